@@ -1,0 +1,115 @@
+// Record types of the element-definition data: the constant trees that say which XML elements a part
+// of a statement has, where each is edited and where its first values come from.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+typedef unsigned short VARTYPE;
+
+enum EsfSourceKind : int32_t {
+  ESF_SRC_TYPED = 0,
+  ESF_SRC_CONST = 1,
+  ESF_SRC_LIST = 2,
+  ESF_SRC_DICT = 3,
+  ESF_SRC_PKD = 4,
+  ESF_SRC_ITEMS = 5,
+  ESF_SRC_AMOUNTS = 6,
+  ESF_SRC_LONGTEXT = 7,
+};
+
+struct XmlDefTabela;
+
+// One XML element of a part and how it is edited.
+struct XmlDef {
+  int32_t m_nLevel;
+  int32_t m_nPageId;
+  int32_t m_nControlId;
+  int32_t m_nCondControlId;
+  VARTYPE m_vt;
+  int32_t m_nSource;
+  std::wstring m_strElement;
+  std::wstring m_strHostField;
+  bool m_bRequired;
+  std::wstring m_strQuery;
+  std::wstring m_strKeyColumn;
+  std::wstring m_strDisplayColumn;
+  const XmlDefTabela* m_pTable;  // not owned
+  std::string m_strMessage;      // 8-bit text
+
+  XmlDef(int32_t level, int32_t page, int32_t control, int32_t condControl, VARTYPE vt, int32_t source,
+         std::wstring element, std::wstring hostField, bool required, std::wstring query, std::wstring keyColumn,
+         std::wstring displayColumn, const XmlDefTabela* table, std::string message)
+      : m_nLevel(level), m_nPageId(page), m_nControlId(control), m_nCondControlId(condControl), m_vt(vt),
+        m_nSource(source), m_strElement(std::move(element)), m_strHostField(std::move(hostField)),
+        m_bRequired(required), m_strQuery(std::move(query)), m_strKeyColumn(std::move(keyColumn)),
+        m_strDisplayColumn(std::move(displayColumn)), m_pTable(table), m_strMessage(std::move(message)) {}
+};
+
+// One position (row) of a financial table.
+struct XmlDefPozycja {
+  int32_t m_nId;
+  int16_t m_nValueCellKind;
+  std::wstring m_strLabel;
+  std::wstring m_strElement;
+  bool m_bMandatory;
+  std::vector<int32_t> m_children;
+  uint32_t m_nEditableColumns;
+  bool m_bUserPosition;
+  bool m_bNestedValues;
+  bool m_bHasValues;
+
+  XmlDefPozycja(int32_t id, int16_t valueCellKind, std::wstring label, std::wstring element, bool mandatory,
+                uint32_t editableColumns, bool userPosition, bool nestedValues, bool hasValues,
+                std::vector<int32_t> children)
+      : m_nId(id), m_nValueCellKind(valueCellKind), m_strLabel(std::move(label)), m_strElement(std::move(element)),
+        m_bMandatory(mandatory), m_children(std::move(children)), m_nEditableColumns(editableColumns),
+        m_bUserPosition(userPosition), m_bNestedValues(nestedValues), m_bHasValues(hasValues) {}
+};
+
+// Column types of XmlDefKolumna.
+enum EsfColumnType : int32_t {
+  ESF_COL_AMOUNT = 1,
+  ESF_COL_TEXT = 2,
+  ESF_COL_FILE = 3,
+  ESF_COL_THOUSANDS = 4,
+  ESF_COL_TITLE = 10,
+  ESF_COL_TAG = 11,
+  ESF_COL_VALUE = 12,
+};
+
+// One column of a position grid or of a list.
+struct XmlDefKolumna {
+  int32_t m_nType;
+  std::wstring m_strCaption;
+  std::wstring m_strElement;
+  std::wstring m_strPath;
+  std::wstring m_strSourceColumn;
+  bool m_bRequired;
+  bool m_bInXml;
+
+  XmlDefKolumna(int32_t type, std::wstring caption, std::wstring element, std::wstring path,
+                std::wstring sourceColumn, bool required, bool inXml)
+      : m_nType(type), m_strCaption(std::move(caption)), m_strElement(std::move(element)),
+        m_strPath(std::move(path)), m_strSourceColumn(std::move(sourceColumn)), m_bRequired(required),
+        m_bInXml(inXml) {
+    if (m_strPath.empty()) m_strPath = m_strElement;
+  }
+};
+
+// A position tree paired with its column set; owns neither.
+struct XmlDefTabela {
+  const std::vector<XmlDefPozycja>& m_positions;
+  const std::vector<XmlDefKolumna>& m_columns;
+};
+
+// Namespace URI -> prefix of one statement kind and version.
+typedef std::map<std::wstring, std::wstring> XmlDefPrefiksy;
+
+// Children of tree[index]: the following nodes one level deeper, up to the first node whose level is
+// not greater than the node's own.
+std::vector<size_t> XmlDefChildren(const std::vector<XmlDef>& tree, size_t index);
+// The position with the given id, or null when the vector lacks it.
+const XmlDefPozycja* FindPozycja(const std::vector<XmlDefPozycja>& positions, int32_t id);
