@@ -1,0 +1,245 @@
+// Tables shared by the parts of the Jednostka inna kind: prefix maps, column sets, the user-item and
+// attachment lists, and the additional-information part (attachments and income tax) of 1-0E.
+#include "definitions/inna/inna.h"
+
+namespace {
+
+const wchar_t kNsTns[] =
+    L"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaWZlotych";
+const wchar_t kNsEtd[] = L"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/";
+const wchar_t kNsDtsf[] =
+    L"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/"
+    L"DefinicjeTypySprawozdaniaFinansowe/";
+const wchar_t kNsJin[] =
+    L"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaStruktury";
+
+// Both schema versions declare the same four namespaces.
+XmlDefPrefiksy MakePrefiksy() {
+  return XmlDefPrefiksy{{kNsTns, L"tns"}, {kNsEtd, L"etd"}, {kNsDtsf, L"dtsf"}, {kNsJin, L"jin"}};
+}
+
+std::vector<XmlDefKolumna> MakeKolumnyKwot() {
+  return {
+      {ESF_COL_TITLE, L"Tytuł", L"Tytul", L"dtsf:NazwaPozycji", L"E1", true, true},
+      {ESF_COL_TAG, L"Tag", L"Tag", L"", L"", false, false},
+      {ESF_COL_AMOUNT, L"Kwota na dzień kończący bieżący rok obrotowy", L"dtsf:KwotaA",
+       L"dtsf:KwotyPozycji.dtsf:KwotaA", L"W2", true, true},
+      {ESF_COL_AMOUNT, L"Kwota na dzień kończący poprzedni rok obrotowy", L"dtsf:KwotaB",
+       L"dtsf:KwotyPozycji.dtsf:KwotaB", L"W1", true, true},
+      {ESF_COL_AMOUNT, L"Przekształcone dane porównawcze za poprzedni rok obrotowy", L"dtsf:KwotaB1",
+       L"dtsf:KwotyPozycji.dtsf:KwotaB1", L"", false, true},
+  };
+}
+
+std::vector<XmlDefKolumna> MakeKolumnyPozycjiUzytkownika() {
+  return {
+      {ESF_COL_TITLE, L"Tytuł", L"Tytul", L"dtsf:NazwaPozycji", L"Tytul", true, true},
+      {ESF_COL_TEXT, L"Opis", L"dtsf:Opis", L"dtsf:Opis", L"Opis", false, true},
+  };
+}
+
+}  // namespace
+
+const XmlDefPrefiksy& PrefiksyJednostkaInna() {
+  static const XmlDefPrefiksy map = MakePrefiksy();
+  return map;
+}
+const XmlDefPrefiksy& PrefiksyJednostkaInna12() {
+  static const XmlDefPrefiksy map = MakePrefiksy();
+  return map;
+}
+
+const std::vector<XmlDefKolumna>& KolumnyKwot() {
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyKwot();
+  return set;
+}
+const std::vector<XmlDefKolumna>& KolumnyKwot12() {
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyKwot();
+  return set;
+}
+
+const std::vector<XmlDefKolumna>& KolumnyPozycjiUzytkownika() {
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyPozycjiUzytkownika();
+  return set;
+}
+const std::vector<XmlDefKolumna>& KolumnyPozycjiUzytkownika12() {
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyPozycjiUzytkownika();
+  return set;
+}
+
+const std::vector<XmlDefPozycja>& ListaPozycjiUzytkownika() {
+  static const std::vector<XmlDefPozycja> none;
+  return none;
+}
+const std::vector<XmlDefPozycja>& ListaPozycjiUzytkownika12() {
+  static const std::vector<XmlDefPozycja> none;
+  return none;
+}
+
+const XmlDefTabela& TabelaPozycjiUzytkownika() {
+  static const XmlDefTabela t{ListaPozycjiUzytkownika(), KolumnyPozycjiUzytkownika()};
+  return t;
+}
+const XmlDefTabela& TabelaPozycjiUzytkownika12() {
+  static const XmlDefTabela t{ListaPozycjiUzytkownika12(), KolumnyPozycjiUzytkownika12()};
+  return t;
+}
+
+// ---- Additional information, 1-0E ----
+
+const std::vector<XmlDefKolumna>& KolumnyZalacznikow() {
+  static const std::vector<XmlDefKolumna> set{
+      {ESF_COL_TEXT, L"Opis", L"dtsf:Opis", L"", L"", true, true},
+      {ESF_COL_TEXT, L"Nazwa pliku", L"dtsf:Plik.dtsf:Nazwa", L"", L"", false, true},
+      {ESF_COL_FILE, L"Zawartość pliku", L"dtsf:Plik.dtsf:Zawartosc", L"", L"", false, true},
+      {ESF_COL_TEXT, L"Path", L"Path", L"", L"", false, false},
+  };
+  return set;
+}
+
+const std::vector<XmlDefPozycja>& ListaZalacznikow() {
+  static const std::vector<XmlDefPozycja> list{
+      {1, 1, L"Załącznik", L"tns:DodatkoweInformacjeIObjasnienia", false, 255, true, false, true, {}},
+  };
+  return list;
+}
+
+const XmlDefTabela& TabelaZalacznikow() {
+  static const XmlDefTabela t{ListaZalacznikow(), KolumnyZalacznikow()};
+  return t;
+}
+
+const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowego() {
+  static const std::vector<XmlDefKolumna> set{
+      {ESF_COL_TITLE, L"Tytuł", L"dtsf:NazwaPozycji", L"dtsf:NazwaPozycji", L"", true, true},
+      {ESF_COL_TAG, L"Tag", L"Tag", L"", L"", true, true},
+      {ESF_COL_VALUE, L"Wartość", L"Value", L"", L"", true, true},
+      {ESF_COL_AMOUNT, L"Wartość łączna", L"dtsf:KwotaA", L"dtsf:Kwota.dtsf:KwotaA", L"", true, true},
+      {ESF_COL_AMOUNT, L"z zysków kapitałowych", L"dtsf:KwotaB", L"dtsf:Kwota.dtsf:KwotaB", L"", false, true},
+      {ESF_COL_AMOUNT, L"z innych źródeł przychodów", L"dtsf:KwotaC", L"dtsf:Kwota.dtsf:KwotaC", L"", false, true},
+      {ESF_COL_TEXT, L"Artykuł - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Art", L"", L"", true, true},
+      {ESF_COL_TEXT, L"Ustęp - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Ust", L"", L"", false, true},
+      {ESF_COL_TEXT, L"Punkt - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Pkt", L"", L"", false, true},
+      {ESF_COL_TEXT, L"Litera - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Lit", L"", L"", false, true},
+  };
+  return set;
+}
+
+// One record per kind of node, shared by every parent that names it (the user rows name themselves, so
+// sub-rows nest to any depth). Records 1018/1019 are the user rows with a legal basis, 1001/1000 those
+// without one.
+const std::vector<XmlDefPozycja>& PodatekDochodowy() {
+  static const std::vector<XmlDefPozycja> tree{
+      // id, value cell kind, label, element, mandatory, editable columns, user, nested, has values, children
+      {0, 1, L"Root", L"Root", true, 255, false, false, true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {1, 1, L"A. Zysk (strata) brutto za dany rok", L"dtsf:P_ID_1", true, 0, false, false, true, {12, 13}},
+      {2, 1, L"B. Przychody zwolnione z opodatkowania", L"dtsf:P_ID_2", true, 0, false, false, true, {14, 1018, 15}},
+      {3,
+       1,
+       L"C. Przychody niepodlegające opodatkowania w roku bieżącym, w tym:",
+       L"dtsf:P_ID_3",
+       true,
+       0,
+       false,
+       false,
+       true,
+       {14, 1018, 15}},
+      {4,
+       1,
+       L"D. Przychody podlegające opodatkowania w roku bieżącym, ujęte w księgach rachunkowych lat ubiegłych "
+       L"w tym:",
+       L"dtsf:P_ID_4",
+       true,
+       0,
+       false,
+       false,
+       true,
+       {14, 1018, 15}},
+      {5,
+       1,
+       L"E. Koszty niestanowiące kosztów uzyskania przychodów ",
+       L"dtsf:P_ID_5",
+       true,
+       0,
+       false,
+       false,
+       true,
+       {14, 1018, 15}},
+      {6,
+       1,
+       L"F. Koszty nieuznawane za koszty uzyskania przychodów w bieżącym roku, w tym:",
+       L"dtsf:P_ID_6",
+       true,
+       0,
+       false,
+       false,
+       true,
+       {14, 1018, 15}},
+      {7,
+       1,
+       L"G. Koszty uznawane za koszty uzyskania przychodów w roku bieżącym ujęte w księgach lat ubiegłych, "
+       L"w tym:",
+       L"dtsf:P_ID_7",
+       true,
+       0,
+       false,
+       false,
+       true,
+       {14, 1018, 15}},
+      {8, 1, L"H. Strata z lat ubiegłych, w tym:", L"dtsf:P_ID_8", true, 0, false, false, true, {14, 1001}},
+      {9,
+       1,
+       L"I. Inne zmiany podstawy opodatkowania, w tym:",
+       L"dtsf:P_ID_9",
+       true,
+       0,
+       false,
+       false,
+       true,
+       {14, 1018, 15}},
+      {10,
+       1,
+       L"J. Podstawa opodatkowania podatkiem dochodowym",
+       L"dtsf:P_ID_10",
+       true,
+       0,
+       false,
+       false,
+       true,
+       {12, 13}},
+      {11, 1, L"K. Podatek dochodowy", L"dtsf:P_ID_11", true, 0, false, false, true, {12, 13}},
+      {12, 6, L"Rok bieżący", L"dtsf:RB", true, 4, false, false, true, {}},
+      {13, 6, L"Rok poprzedni", L"dtsf:RP", false, 4, false, false, true, {}},
+      {14, 1, L"Kwota", L"dtsf:Kwota", true, 0, false, false, true, {16, 17}},
+      {15, 1, L"Pozostale", L"dtsf:Pozostale", false, 0, false, false, true, {16, 17}},
+      {16, 1, L"Rok bieżący", L"dtsf:RB", true, 56, false, false, true, {}},
+      {17, 1, L"Rok poprzedni", L"dtsf:RP", false, 56, false, false, true, {}},
+      {18, 1, L"Rok bieżący", L"dtsf:Kwoty.dtsf:RB", true, 1016, false, true, true, {}},
+      {19, 1, L"Rok bieżący", L"dtsf:Kwoty.dtsf:RB", true, 56, false, false, true, {}},
+      {20, 1, L"Rok poprzedni", L"dtsf:Kwoty.dtsf:RP", false, 56, false, false, true, {}},
+      {1000, 1, L"Pozycja użytkownika", L"dtsf:Podpozycja", false, 1, true, true, true, {19, 20, 1000}},
+      {1019, 1, L"Pozycja użytkownika", L"dtsf:Podpozycja", false, 1, true, true, true, {18, 20, 1019}},
+      {1001, 1, L"Pozycja użytkownika", L"dtsf:PozycjaUzytkownika", false, 1, true, true, true, {19, 20, 1000}},
+      {1018, 1, L"Pozycja użytkownika", L"dtsf:PozycjaUzytkownika", false, 1, true, true, true, {18, 20, 1019}},
+  };
+  return tree;
+}
+
+const XmlDefTabela& TabelaPodatkuDochodowego() {
+  static const XmlDefTabela t{PodatekDochodowy(), KolumnyPodatkuDochodowego()};
+  return t;
+}
+
+const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna() {
+  static const std::vector<XmlDef> root{
+      {1, 0, 0, 0, 1, ESF_SRC_TYPED, L"tns:DodatkoweInformacjeIObjasnieniaJednstkaInna", L"", true, L"", L"", L"",
+       nullptr, ""},
+      {2, 26243, 26001, 0, 1, ESF_SRC_ITEMS, L"tns:DodatkoweInformacjeIObjasnienia", L"", true, L"", L"", L"",
+       &TabelaZalacznikow(),
+       "Według wytycznych Ministerstwa Finansów Dodatkowe informacje muszą zawierać co najmniej jeden "
+       "załącznik."},
+      {2, 26237, 26001, 0, 1, ESF_SRC_AMOUNTS, L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego", L"", true, L"",
+       L"", L"", &TabelaPodatkuDochodowego(), ""},
+  };
+  return root;
+}

@@ -1,0 +1,315 @@
+#include "statement/registry.h"
+
+#include <cwchar>
+#include <iterator>
+
+#include "definitions/inna/inna.h"
+#include "definitions/roots_pending.h"
+#include "platform/com/clock.h"
+
+namespace {
+
+// Hosts at which the main schemas are published: deployment values, kept in one place.
+const wchar_t kMinistryHost[] = L"www.mf.gov.pl";  // schema 1-0E
+const wchar_t kPortalHost[] = L"www.gov.pl";       // schema 1-2
+const wchar_t kPath10[] = L"/documents/764034/6464789/";
+const wchar_t kPath12[] = L"/documents/2034621/2182793/";
+
+const wchar_t kNsBase[] = L"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/";
+
+// Published address of a main schema; the parentheses of the file name are percent-encoded.
+std::wstring PublishedAddress(int32_t version, const std::wstring& fileName) {
+  std::wstring out = L"https://";
+  out += version == ESF_WERSJA_1_0E ? kMinistryHost : kPortalHost;
+  out += version == ESF_WERSJA_1_0E ? kPath10 : kPath12;
+  for (wchar_t c : fileName) {
+    if (c == L'(')
+      out += L"%28";
+    else if (c == L')')
+      out += L"%29";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::wstring SchemaLocation(const wchar_t* mainNamespace, int32_t version, const wchar_t* fileName) {
+  return std::wstring(kNsBase) + mainNamespace + L" " + PublishedAddress(version, fileName);
+}
+
+std::vector<XmlDefCzesc> Parts(std::vector<std::vector<int32_t>> allowed) {
+  std::vector<XmlDefCzesc> parts;
+  for (int32_t part = 0; part < static_cast<int32_t>(allowed.size()); ++part) {
+    const bool mandatory = part != RE_ZESTAWIENIE_ZMIAN && part != RE_PRZEPLYWY;
+    parts.push_back(XmlDefCzesc{part, mandatory, std::move(allowed[part])});
+  }
+  return parts;
+}
+
+std::vector<XmlDefTypElementu> BuildElementTypes() {
+  using R = const std::vector<XmlDef>&;
+  auto T = [](int32_t part, int32_t code, const char* name, R root) {
+    return XmlDefTypElementu{part, code, name, &root};
+  };
+  return {
+      // ---- schema 1-0E ----
+      // Jednostka inna
+      T(0, 101, "Wprowadzenie - Jednostka inna", WprowadzenieJednostkaInna()),
+      T(1, 201, "Bilans - Jednostka inna", RootBilansJednostkaInna()),
+      T(2, 301, "RZS kalkulacyjny - Jednostka inna", RootRZiSKalkJednostkaInna()),
+      T(2, 302, "RZS porównawczy - Jednostka inna", RootRZiSPorJednostkaInna()),
+      T(3, 401, "Zestawienie zmian", RootZestZmianWKapitaleJednostkaInna()),
+      T(4, 501, "Przepływy pieniężne metodą bezpośrednią", RootPrzeplywyBezpJednostkaInna()),
+      T(4, 502, "Przepływy pieniężne metodą pośrednią", RootPrzeplywyPosrJednostkaInna()),
+      T(5, 601, "Dodatkowe informacje - Jednostka inna", DodatkoweInformacjeJednostkaInna()),
+      // Jednostka mała
+      T(0, 102, "Wprowadzenie - Jednostka mała", WprowadzenieJednostkaMala()),
+      T(0, 103, "Wprowadzenie - Jednostka inna", WprowadzenieMalaJednostkaInna()),
+      T(1, 202, "Bilans - Jednostka mała", RootBilansJednostkaMala()),
+      T(1, 201, "Bilans - Jednostka inna", RootBilansMalaJednostkaInna()),
+      T(2, 303, "RZS kalkulacyjny - Jednostka mała", RootRZiSKalkJednostkaMala()),
+      T(2, 304, "RZS porównawczy - Jednostka mała", RootRZiSPorJednostkaMala()),
+      T(2, 301, "RZS kalkulacyjny - Jednostka inna", RootRZiSKalkMalaJednostkaInna()),
+      T(2, 302, "RZS porównawczy - Jednostka inna", RootRZiSPorMalaJednostkaInna()),
+      T(3, 401, "Zestawienie zmian", RootZestZmianWKapitaleMalaJednostkaInna()),
+      T(4, 501, "Przepływy pieniężne metodą bezpośrednią", RootPrzeplywyBezpMalaJednostkaInna()),
+      T(4, 502, "Przepływy pieniężne metodą pośrednią", RootPrzeplywyPosrMalaJednostkaInna()),
+      T(5, 602, "Dodatkowe informacje - Jednostka mała", DodatkoweInformacjeJednostkaMala()),
+      T(5, 601, "Dodatkowe informacje - Jednostka inna", DodatkoweInformacjeMalaJednostkaInna()),
+      // Jednostka mikro
+      T(0, 104, "Wprowadzenie - Jednostka mikro", InformacjeOgolneJednostkaMikro()),
+      T(1, 203, "Bilans - Jednostka mikro", RootBilansJednostkaMikro()),
+      T(2, 305, "RZS - Jednostka mikro", RootRZiSJednostkaMikro()),
+      T(5, 603, "Dodatkowe informacje - Jednostka mikro", InformacjeUzupelniajaceDoBilansuJednostkaMikro()),
+      // Jednostka organizacji pozarządowych
+      T(0, 105, "Wprowadzenie - Jednostka organizacji pozarządowych", WprowadzenieJednostkaOp()),
+      T(1, 204, "Bilans - Jednostka organizacji pozarządowych", RootBilansJednostkaOp()),
+      T(2, 306, "RZS - Jednostka organizacji pozarządowych", RootRZiSJednostkaOp()),
+      T(5, 604, "Dodatkowe informacje - Jednostka organizacji pozarządowych", InformacjaDodatkowaJednostkaOp()),
+      T(5, 601, "Dodatkowe informacje - Jednostka inna", DodatkoweInformacjeOpJednostkaInna()),
+      T(0, 106, "Wprowadzenie - Jednostka inna", WprowadzenieOpJednostkaInna()),
+
+      // ---- schema 1-2 ----
+      // Jednostka inna
+      T(0, 101, "Wprowadzenie - Jednostka inna", WprowadzenieJednostkaInna12()),
+      T(1, 201, "Bilans - Jednostka inna", RootBilansJednostkaInna12()),
+      T(2, 301, "RZS kalkulacyjny - Jednostka inna", RootRZiSKalkJednostkaInna12()),
+      T(2, 302, "RZS porównawczy - Jednostka inna", RootRZiSPorJednostkaInna12()),
+      T(3, 401, "Zestawienie zmian", RootZestZmianWKapitaleJednostkaInna12()),
+      T(4, 501, "Przepływy pieniężne metodą bezpośrednią", RootPrzeplywyBezpJednostkaInna12()),
+      T(4, 502, "Przepływy pieniężne metodą pośrednią", RootPrzeplywyPosrJednostkaInna12()),
+      T(5, 601, "Dodatkowe informacje - Jednostka inna", DodatkoweInformacjeJednostkaInna12()),
+      // Jednostka mała
+      T(0, 102, "Wprowadzenie - Jednostka mała", WprowadzenieJednostkaMala12()),
+      T(0, 103, "Wprowadzenie - Jednostka inna", WprowadzenieMalaJednostkaInna12()),
+      T(1, 202, "Bilans - Jednostka mała", RootBilansJednostkaMala12()),
+      T(1, 201, "Bilans - Jednostka inna", RootBilansMalaJednostkaInna12()),
+      T(2, 303, "RZS kalkulacyjny - Jednostka mała", RootRZiSKalkJednostkaMala12()),
+      T(2, 304, "RZS porównawczy - Jednostka mała", RootRZiSPorJednostkaMala12()),
+      T(2, 301, "RZS kalkulacyjny - Jednostka inna", RootRZiSKalkMalaJednostkaInna12()),
+      T(2, 302, "RZS porównawczy - Jednostka inna", RootRZiSPorMalaJednostkaInna12()),
+      T(3, 401, "Zestawienie zmian", RootZestZmianWKapitaleMalaJednostkaInna12()),
+      T(4, 501, "Przepływy pieniężne metodą bezpośrednią", RootPrzeplywyBezpMalaJednostkaInna12()),
+      T(4, 502, "Przepływy pieniężne metodą pośrednią", RootPrzeplywyPosrMalaJednostkaInna12()),
+      T(5, 602, "Dodatkowe informacje - Jednostka mała", DodatkoweInformacjeJednostkaMala12()),
+      T(5, 601, "Dodatkowe informacje - Jednostka inna", DodatkoweInformacjeMalaJednostkaInna12()),
+      // Jednostka mikro
+      T(0, 104, "Wprowadzenie - Jednostka mikro", InformacjeOgolneJednostkaMikro12()),
+      T(1, 203, "Bilans - Jednostka mikro", RootBilansJednostkaMikro12()),
+      T(2, 305, "RZS - Jednostka mikro", RootRZiSJednostkaMikro12()),
+      T(5, 603, "Dodatkowe informacje - Jednostka mikro", InformacjeUzupelniajaceDoBilansuJednostkaMikro12()),
+      // Jednostka organizacji pozarządowych
+      T(0, 105, "Wprowadzenie - Jednostka organizacji pozarządowych", WprowadzenieJednostkaOp12()),
+      T(1, 204, "Bilans - Jednostka organizacji pozarządowych", RootBilansJednostkaOp12()),
+      T(2, 306, "RZS - Jednostka organizacji pozarządowych", RootRZiSJednostkaOp12()),
+      T(5, 604, "Dodatkowe informacje - Jednostka organizacji pozarządowych", InformacjaDodatkowaJednostkaOp12()),
+      T(5, 601, "Dodatkowe informacje - Jednostka inna", DodatkoweInformacjeOpJednostkaInna12()),
+      T(0, 106, "Wprowadzenie - Jednostka inna", WprowadzenieOpJednostkaInna12()),
+  };
+}
+
+std::vector<XmlDefSprawozdanie> BuildDefinitions() {
+  const DATE from10 = EsfDate(2016, 1, 1);
+  const DATE from12 = EsfDate(1995, 1, 1);
+  const DATE to = EsfDate(2099, 12, 31);
+  const int32_t v10 = ESF_WERSJA_1_0E;
+  const int32_t v12 = ESF_WERSJA_1_2;
+  const wchar_t* nsInna = L"JednostkaInnaWZlotych";
+  const wchar_t* nsMala = L"JednostkaMalaWZlotych";
+  const wchar_t* nsMikro = L"JednostkaMikroWZlotych";
+  const wchar_t* nsOp = L"JednostkaOrganizacjiPozarzadowejWZlotych";
+
+  std::vector<XmlDefSprawozdanie> defs;
+  defs.reserve(8);
+  // ---- 1-0E ----
+  defs.emplace_back(TJ_INNA, v10, L"tns:JednostkaInna", L"jin", L"SprFinJednostkaInnaWZlotych", L"1-0E", L"SFJINZ",
+                    from10, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7015, 7016, 7006},
+                    Parts({{0}, {1}, {2, 3}, {4}, {5, 6}, {7}}),
+                    SchemaLocation(nsInna, v10, L"JednostkaInnaWZlotych(1)_v1-0.xsd"), PrefiksyJednostkaInna());
+  defs.emplace_back(TJ_MALA, v10, L"tns:JednostkaMala", L"jma", L"SprFinJednostkaMalaWZlotych", L"1-0E", L"SFJMAZ",
+                    from10, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7015, 7017, 7016, 7018},
+                    Parts({{8, 9}, {10, 11}, {12, 13, 14, 15}, {16}, {17, 18}, {19, 20}}),
+                    SchemaLocation(nsMala, v10, L"JednostkaMalaWZlotych(1)_v1-0.xsd"), PrefiksyJednostkaMala());
+  defs.emplace_back(TJ_MIKRO, v10, L"tns:JednostkaMikro", L"jmi", L"SprFinJednostkaMikroWZlotych", L"1-0E", L"SFJMIZ",
+                    from10, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7015, 7019, 7017, 7016, 7020},
+                    Parts({{21, 8, 9}, {22, 10, 11}, {23, 12, 13, 14, 15}, {16}, {17, 18}, {24, 19, 20}}),
+                    SchemaLocation(nsMikro, v10, L"JednostkaMikroWZlotych(1)_v1-0.xsd"), PrefiksyJednostkaMikro());
+  defs.emplace_back(TJ_OP, v10, L"tns:JednostkaOp", L"jop", L"SprFinOpWZlotych", L"1-0E", L"SFJOPZ", from10, to,
+                    std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7015, 7021, 7016, 7022},
+                    Parts({{25, 30}, {26, 11}, {27, 14, 15}, {16}, {5, 6}, {28, 29}}),
+                    SchemaLocation(nsOp, v10, L"JednostkaOpWZlotych(1)_v1-0.xsd"), PrefiksyJednostkaOp());
+  // ---- 1-2 ----
+  defs.emplace_back(TJ_INNA, v12, L"tns:JednostkaInna", L"jin", L"SprFinJednostkaInnaWZlotych", L"1-2", L"SFJINZ",
+                    from12, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7037, 7036, 7041},
+                    Parts({{31}, {32}, {33, 34}, {35}, {36, 37}, {38}}),
+                    SchemaLocation(nsInna, v12, L"JednostkaInnaWZlotych(1)_v1-2.xsd"), PrefiksyJednostkaInna12());
+  defs.emplace_back(TJ_MALA, v12, L"tns:JednostkaMala", L"jma", L"SprFinJednostkaMalaWZlotych", L"1-2", L"SFJMAZ",
+                    from12, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7037, 7035, 7036, 7040},
+                    Parts({{39, 40}, {41, 42}, {43, 44, 45, 46}, {47}, {48, 49}, {50, 51}}),
+                    SchemaLocation(nsMala, v12, L"JednostkaMalaWZlotych(1)_v1-2.xsd"), PrefiksyJednostkaMala12());
+  defs.emplace_back(TJ_MIKRO, v12, L"tns:JednostkaMikro", L"jmi", L"SprFinJednostkaMikroWZlotych", L"1-2", L"SFJMIZ",
+                    from12, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7037, 7034, 7035, 7036, 7039},
+                    Parts({{52, 39, 40}, {53, 41, 42}, {54, 43, 44, 45, 46}, {47}, {48, 49}, {55, 50, 51}}),
+                    SchemaLocation(nsMikro, v12, L"JednostkaMikroWZlotych(1)_v1-2.xsd"), PrefiksyJednostkaMikro12());
+  defs.emplace_back(TJ_OP, v12, L"tns:JednostkaOp", L"jop", L"SprFinOpWZlotych", L"1-2", L"SFJOPZ", from12, to,
+                    std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7037, 7033, 7036, 7038},
+                    Parts({{56, 61}, {57, 42}, {58, 45, 46}, {47}, {36, 37}, {59, 60}}),
+                    SchemaLocation(nsOp, v12, L"JednostkaOpWZlotych(1)_v1-2.xsd"), PrefiksyJednostkaOp12());
+  return defs;
+}
+
+}  // namespace
+
+// ---- Schema versions -------------------------------------------------------------------------------
+const std::vector<XmlDefWersja>& XmlDefWersje() {
+  static const std::vector<XmlDefWersja> versions{
+      {ESF_WERSJA_1_0E, "1-0E", EsfDate(2016, 1, 1), EsfDate(2019, 9, 1)},
+      {ESF_WERSJA_1_2, "1-2", EsfDate(2019, 9, 1), EsfDate(2099, 12, 31)},
+  };
+  return versions;
+}
+
+const XmlDefWersja* FindWersja(int32_t key) {
+  for (const auto& v : XmlDefWersje())
+    if (v.m_nKey == key) return &v;
+  return nullptr;
+}
+
+const XmlDefWersja* FindWersjaValidOn(DATE d) {
+  const XmlDefWersja* found = nullptr;
+  for (const auto& v : XmlDefWersje())
+    if (v.IsValidOn(d)) found = &v;
+  return found;
+}
+
+const XmlDefWersja* GetCurrentWersja() { return FindWersjaValidOn(EsfNow()); }
+
+// ---- Element types ---------------------------------------------------------------------------------
+const std::vector<XmlDefTypElementu>& XmlDefTypyElementow() {
+  static const std::vector<XmlDefTypElementu> types = BuildElementTypes();
+  return types;
+}
+
+const XmlDefTypElementu* GetElementType(int32_t index) {
+  const auto& types = XmlDefTypyElementow();
+  if (index < 0 || static_cast<size_t>(index) >= types.size()) return nullptr;
+  return &types[index];
+}
+
+int32_t GetElementTypeIndex(const XmlDefTypElementu* type) {
+  const auto& types = XmlDefTypyElementow();
+  for (size_t i = 0; i < types.size(); ++i)
+    if (&types[i] == type) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// ---- Statement definitions -------------------------------------------------------------------------
+XmlDefSprawozdanie::XmlDefSprawozdanie(int32_t kind, int32_t version, std::wstring rootElement, std::wstring prefix,
+                                       std::wstring kodSprawozdania, std::wstring wersjaSchemy,
+                                       std::wstring kodSystemowy, DATE validFrom, DATE validTo,
+                                       std::vector<int32_t> xsdResources, std::vector<XmlDefCzesc> parts,
+                                       std::wstring schemaLocation, const XmlDefPrefiksy& prefiksy)
+    : m_nKind(kind),
+      m_nVersion(version),
+      m_nSystemCodeNumber(1),
+      m_strRootElement(std::move(rootElement)),
+      m_strPrefix(std::move(prefix)),
+      m_strKodSprawozdania(std::move(kodSprawozdania)),
+      m_strWersjaSchemy(std::move(wersjaSchemy)),
+      m_strKodSystemowy(std::move(kodSystemowy)),
+      m_dtValidFrom(validFrom),
+      m_dtValidTo(validTo),
+      m_xsdResources(std::move(xsdResources)),
+      m_parts(std::move(parts)),
+      m_strSchemaLocation(std::move(schemaLocation)),
+      m_pPrefiksy(&prefiksy) {}
+
+std::wstring XmlDefSprawozdanie::KodSystemowyAttribute() const {
+  return m_strKodSystemowy + L" (" + std::to_wstring(m_nSystemCodeNumber) + L")";
+}
+
+const XmlDefCzesc* XmlDefSprawozdanie::FindPart(int32_t part) const {
+  for (const auto& p : m_parts)
+    if (p.m_nPart == part) return &p;
+  return nullptr;
+}
+
+const std::vector<XmlDefSprawozdanie>& XmlDefSprawozdania() {
+  static const std::vector<XmlDefSprawozdanie> defs = BuildDefinitions();
+  return defs;
+}
+
+const XmlDefSprawozdanie* FindDefinition(int32_t kind, int32_t version) {
+  for (const auto& d : XmlDefSprawozdania())
+    if (d.m_nKind == kind && d.m_nVersion == version) return &d;
+  return nullptr;
+}
+
+const XmlDefSprawozdanie* FindDefinitionByCode(const std::wstring& kodSystemowy, int32_t number,
+                                               const std::wstring& wersjaSchemy) {
+  for (const auto& d : XmlDefSprawozdania())
+    if (d.m_strKodSystemowy == kodSystemowy && d.m_nSystemCodeNumber == number && d.m_strWersjaSchemy == wersjaSchemy)
+      return &d;
+  return nullptr;
+}
+
+std::vector<XmlDefSprawozdanie> GetDefinitionsOfKind(int32_t kind) {
+  std::vector<XmlDefSprawozdanie> out;
+  for (const auto& d : XmlDefSprawozdania())
+    if (d.m_nKind == kind) out.push_back(d);
+  return out;
+}
+
+std::string GetPartName(int32_t part) {
+  static const char* const names[] = {
+      "Wprowadzenie", "Bilans", "RZiS", "Zestawienie zmian", "Rachunek przepływów", "Dodatkowe informacje"};
+  if (part < 0 || part >= static_cast<int32_t>(std::size(names))) return std::string();
+  return names[part];
+}
+
+std::vector<int32_t> GetDefPages(const std::vector<XmlDef>& root) {
+  std::vector<int32_t> pages;
+  for (const auto& node : root) {
+    if (node.m_nPageId == 0) continue;
+    bool seen = false;
+    for (int32_t p : pages) seen = seen || p == node.m_nPageId;
+    if (!seen) pages.push_back(node.m_nPageId);
+  }
+  return pages;
+}
+
+std::vector<int32_t> GetDefPages(const XmlDefTypElementu* type) {
+  if (!type) return {};
+  return GetDefPages(type->Root());
+}
+
+const XmlDef* FindGridDef(const std::vector<XmlDef>& root, int32_t page) {
+  for (const auto& node : root)
+    if (node.m_nPageId == page && node.m_nControlId == ESF_GRID_CONTROL) return &node;
+  return nullptr;
+}
+
+const XmlDef* FindGridDef(const XmlDefTypElementu* type, int32_t page) {
+  if (!type) return nullptr;
+  return FindGridDef(type->Root(), page);
+}

@@ -1,0 +1,366 @@
+#include "statement/xml_helpers.h"
+
+#include <cstdint>
+#include <cwchar>
+
+#include "platform/com/resource.h"
+
+namespace {
+
+const wchar_t kAttr[] = L"<xmlattr>";
+
+// Characters that continue a name step; anything else (start, '.', '/', '@', blanks ...) begins a new one.
+bool IsNameChar(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'-' ||
+         c >= 0x80;
+}
+
+// The node at a dotted path below tree, or null.
+template <class Tree>
+Tree* FindPath(Tree& tree, const std::wstring& path) {
+  auto found = tree.get_child_optional(wptree::path_type(path, L'.'));
+  return found ? &*found : nullptr;
+}
+
+// Child by exact name (no path splitting), or null.
+template <class Tree>
+Tree* FindChild(Tree& tree, const std::wstring& name) {
+  auto it = tree.find(name);
+  return it == tree.not_found() ? nullptr : &it->second;
+}
+
+// An owned VARIANT for temporaries.
+struct Var : VARIANT {
+  Var() { VariantInit(this); }
+  ~Var() { VariantClear(this); }
+  Var(const Var&) = delete;
+  Var& operator=(const Var&) = delete;
+};
+
+// The text of a node as a value of type vt, in the forms the published schemas use (ISO dates, "true" and
+// "false", '.' as decimal separator).
+HRESULT ConvertText(const std::wstring& text, VARTYPE vt, VARIANT* out) {
+  VariantClear(out);
+  if (vt == VT_EMPTY) return S_OK;
+  if (vt == VT_NULL) {
+    out->vt = VT_NULL;
+    return S_OK;
+  }
+  Var src;
+  src.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  if (!src.bstrVal) return E_OUTOFMEMORY;
+  src.vt = VT_BSTR;
+  HRESULT hr = vt == VT_BSTR ? VariantCopy(out, &src) : VariantChangeType(out, &src, 0, vt);
+  if (FAILED(hr)) VariantClear(out);
+  return hr;
+}
+
+HRESULT ToText(const VARIANT& value, std::wstring& text) {
+  if (value.vt == VT_BSTR) {
+    text.assign(value.bstrVal ? value.bstrVal : L"", SysStringLen(value.bstrVal));
+    return S_OK;
+  }
+  if (value.vt == VT_EMPTY || value.vt == VT_NULL) {
+    text.clear();
+    return S_OK;
+  }
+  Var s;
+  HRESULT hr = VariantChangeType(&s, &value, 0, VT_BSTR);
+  if (FAILED(hr)) return hr;
+  text.assign(s.bstrVal ? s.bstrVal : L"", SysStringLen(s.bstrVal));
+  return S_OK;
+}
+
+template <class Tree>
+Tree* FindSubtree(Tree& doc, const XmlDefTypElementu* type, const XmlPrefixMap& prefixes) {
+  if (!type || !type->m_pRoot || type->Root().empty() || doc.empty()) return nullptr;
+  Tree& root = doc.begin()->second;
+  const auto& defs = type->Root();
+  Tree* found = FindPath(root, ReplacePrefixes(prefixes, defs[0].m_strElement));
+  if (!found) return nullptr;
+  // The two variants of the profit and loss account and of the cash flow share their element; the
+  // variant's own element one level down tells them apart.
+  if ((type->m_nPart == RE_RZIS || type->m_nPart == RE_PRZEPLYWY) && defs.size() > 1) {
+    if (!FindPath(*found, ReplacePrefixes(prefixes, defs[1].m_strElement))) return nullptr;
+  }
+  return found;
+}
+
+// ---- Base64 ------------------------------------------------------------------------------------------
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Value(wchar_t c) {
+  if (c >= L'A' && c <= L'Z') return c - L'A';
+  if (c >= L'a' && c <= L'z') return c - L'a' + 26;
+  if (c >= L'0' && c <= L'9') return c - L'0' + 52;
+  if (c == L'+') return 62;
+  if (c == L'/') return 63;
+  return -1;
+}
+
+bool IsBase64Blank(wchar_t c) { return c == L'\r' || c == L'\n' || c == L' ' || c == L'\t'; }
+
+// ---- UTF-8 -------------------------------------------------------------------------------------------
+std::wstring DecodeUtf8(const unsigned char* p, size_t n) {
+  static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  std::wstring out(n, L'\0');
+  wchar_t* w = out.data();
+  size_t i = 0;
+  // A byte-order mark is not part of the text.
+  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) i = 3;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      *w++ = b;
+      ++i;
+      continue;
+    }
+    const int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+    uint32_t cp = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    bool ok = extra > 0 && i + extra < n;
+    for (int k = 1; ok && k <= extra; ++k) {
+      ok = (p[i + k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    ok = ok && cp >= kMin[extra] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    // A malformed sequence stands as one replacement character for its lead byte.
+    *w++ = ok ? static_cast<wchar_t>(cp) : L'\uFFFD';
+    i += ok ? extra + 1 : 1;
+  }
+  out.resize(static_cast<size_t>(w - out.data()));
+  return out;
+}
+
+// Anchors the module's own handle for resource look-ups.
+const char kModuleAnchor = 0;
+
+}  // namespace
+
+// ---- Document look-ups -------------------------------------------------------------------------------
+const XmlDefSprawozdanie* FindDefinitionOfDocument(const wptree& doc) {
+  if (doc.empty()) return nullptr;
+  const std::wstring& rootName = doc.begin()->first;
+  const wptree& root = doc.begin()->second;
+  // A root in the default namespace has unprefixed children.
+  const size_t colon = rootName.find(L':');
+  const std::wstring header = colon == std::wstring::npos ? L"Naglowek" : rootName.substr(0, colon) + L":Naglowek";
+  const wptree* naglowek = FindChild(root, header);
+  if (!naglowek) return nullptr;
+  const wptree* kod = nullptr;
+  for (const auto& child : *naglowek) {
+    if (child.first.find(L"KodSprawozdania") != std::wstring::npos) {
+      kod = &child.second;
+      break;
+    }
+  }
+  if (!kod) return nullptr;
+
+  std::wstring code = kod->get(L"<xmlattr>.kodSystemowy", std::wstring());
+  const std::wstring version = kod->get(L"<xmlattr>.wersjaSchemy", std::wstring());
+  const size_t paren = code.find(L'(');
+  const std::wstring numberText = paren == std::wstring::npos ? code : code.substr(paren + 1);
+  const long number = std::wcstol(numberText.c_str(), nullptr, 10);
+  if (number < INT32_MIN || number > INT32_MAX) return nullptr;
+  const size_t blank = code.find(L' ');
+  code = blank == std::wstring::npos ? std::wstring() : code.substr(0, blank);
+  return FindDefinitionByCode(code, static_cast<int32_t>(number), version);
+}
+
+const wptree* FindElementSubtree(const wptree& doc, const XmlDefTypElementu* type, const XmlPrefixMap& prefixes) {
+  return FindSubtree(doc, type, prefixes);
+}
+
+wptree* FindElementSubtree(wptree& doc, const XmlDefTypElementu* type, const XmlPrefixMap& prefixes) {
+  return FindSubtree(doc, type, prefixes);
+}
+
+HRESULT GetValueAtPath(const std::wstring& path, const wptree& tree, VARTYPE vt, VARIANT* out) {
+  if (!out) return E_POINTER;
+  VariantClear(out);
+  const wptree* node = FindPath(tree, path);
+  if (!node) {
+    out->vt = VT_NULL;
+    return S_OK;
+  }
+  return ConvertText(node->data(), vt, out);
+}
+
+HRESULT CollectValuesByName(const std::wstring& name, const wptree& tree, const std::wstring& path, VARTYPE vt,
+                            std::vector<std::wstring>& values) {
+  const wptree* node = FindPath(tree, path);
+  if (!node) return S_OK;
+  for (const auto& child : *node) {
+    if (child.first != name) continue;
+    Var value;
+    HRESULT hr = ConvertText(child.second.data(), vt, &value);
+    if (FAILED(hr)) return hr;
+    std::wstring text;
+    hr = ToText(value, text);
+    if (FAILED(hr)) return hr;
+    values.push_back(std::move(text));
+  }
+  return S_OK;
+}
+
+// ---- Prefixes and namespaces ------------------------------------------------------------------------
+void BuildPrefixMap(const XmlDefPrefiksy& namespaces, XmlPrefixMap& out, const wptree& doc) {
+  out.clear();
+  for (const auto& entry : namespaces) out[entry.second] = entry.second;
+  if (doc.empty()) return;
+  const wptree* attrs = FindChild(doc.begin()->second, kAttr);
+  if (!attrs) return;
+  for (const auto& attr : *attrs) {
+    // Only namespace declarations bind prefixes; any other attribute whose value happens to be a namespace
+    // URI (a schema location, a code) is not one.
+    std::wstring docPrefix;
+    if (attr.first == L"xmlns")
+      docPrefix.clear();
+    else if (attr.first.compare(0, 6, L"xmlns:") == 0)
+      docPrefix = attr.first.substr(6);
+    else
+      continue;
+    auto ns = namespaces.find(attr.second.data());
+    if (ns != namespaces.end()) out[ns->second] = docPrefix;
+  }
+}
+
+std::wstring ReplacePrefixes(const XmlPrefixMap& prefixes, const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (!IsNameChar(text[i]) || (i > 0 && IsNameChar(text[i - 1]))) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && IsNameChar(text[end])) ++end;
+    if (end < text.size() && text[end] == L':') {
+      auto it = prefixes.find(text.substr(i, end - i));
+      if (it != prefixes.end()) {
+        if (!it->second.empty()) out += it->second + L':';
+        i = end + 1;
+        continue;
+      }
+    }
+    out.append(text, i, end - i);
+    i = end;
+  }
+  return out;
+}
+
+std::wstring ReplaceXmlnsPrefixes(const XmlPrefixMap& prefixes, const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != L':') {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < text.size() && IsNameChar(text[end])) ++end;
+    auto it = prefixes.find(text.substr(i + 1, end - i - 1));
+    if (end > i + 1 && it != prefixes.end()) {
+      if (!it->second.empty()) out += L':' + it->second;
+    } else {
+      out.append(text, i, end - i);
+    }
+    i = end;
+  }
+  return out;
+}
+
+void AddNamespaceDeclarations(wptree& element, const XmlDefPrefiksy& namespaces, const XmlPrefixMap& prefixes) {
+  for (const auto& entry : namespaces) {
+    auto it = prefixes.find(entry.second);
+    const std::wstring& docPrefix = it == prefixes.end() ? entry.second : it->second;
+    const std::wstring name = docPrefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + docPrefix;
+    // Steps are added one by one so that a full stop never splits the attribute's name.
+    wptree* attrs = FindChild(element, kAttr);
+    if (!attrs) attrs = &element.push_back(wptree::value_type(kAttr, wptree()))->second;
+    attrs->push_back(wptree::value_type(name, wptree(entry.first)));
+  }
+}
+
+// ---- Schema resources and files ---------------------------------------------------------------------
+std::wstring LoadXsdResource(unsigned id) {
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+  if (!FindModuleResource(ModuleHandleOf(&kModuleAnchor), L"XSD", id, &data, &size) || !data) return std::wstring();
+  return DecodeUtf8(data, size);
+}
+
+std::wstring EncodeBase64Lines(const BYTE* data, size_t size) {
+  std::wstring out;
+  if (!data || size == 0) return out;
+  const size_t groups = size / 3;
+  out.reserve((size + 2) / 3 * 4 + (groups / 19 + 1) * 2);
+  for (size_t g = 0; g < groups; ++g) {
+    const uint32_t v = (uint32_t(data[3 * g]) << 16) | (uint32_t(data[3 * g + 1]) << 8) | data[3 * g + 2];
+    out += wchar_t(kBase64[(v >> 18) & 63]);
+    out += wchar_t(kBase64[(v >> 12) & 63]);
+    out += wchar_t(kBase64[(v >> 6) & 63]);
+    out += wchar_t(kBase64[v & 63]);
+    // A line of 19 groups (76 characters) ends with CR LF, the last full line included.
+    if ((g + 1) % 19 == 0) out += L"\r\n";
+  }
+  const size_t rest = size % 3;
+  if (rest) {
+    uint32_t v = uint32_t(data[3 * groups]) << 16;
+    if (rest == 2) v |= uint32_t(data[3 * groups + 1]) << 8;
+    out += wchar_t(kBase64[(v >> 18) & 63]);
+    out += wchar_t(kBase64[(v >> 12) & 63]);
+    out += rest == 2 ? wchar_t(kBase64[(v >> 6) & 63]) : L'=';
+    out += L'=';
+  }
+  return out;
+}
+
+std::wstring EncodeFileContent(const VARIANT& value) {
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  if (!(value.vt & VT_ARRAY) || FAILED(ReadByteArrayVariant(&value, &data, &size))) return std::wstring();
+  return EncodeBase64Lines(data, size);
+}
+
+HRESULT DecodeFileContent(const std::wstring& text, VARIANT* out) {
+  if (!out) return E_POINTER;
+  VariantClear(out);
+  if (text.empty()) return S_OK;
+  std::vector<BYTE> bytes;
+  bytes.reserve(text.size() / 4 * 3 + 3);
+  uint32_t acc = 0;
+  int count = 0;    // alphabet characters in the current group
+  int padding = 0;  // '=' seen; only blanks and more '=' may follow
+  for (wchar_t c : text) {
+    if (IsBase64Blank(c)) continue;
+    if (c == L'=') {
+      ++padding;
+      continue;
+    }
+    const int v = Base64Value(c);
+    // Anything outside the alphabet, or data after padding, is not Base64: better refuse than store bytes
+    // that differ from the file.
+    if (v < 0 || padding) return E_INVALIDARG;
+    acc = (acc << 6) | uint32_t(v);
+    if (++count == 4) {
+      bytes.push_back(BYTE(acc >> 16));
+      bytes.push_back(BYTE(acc >> 8));
+      bytes.push_back(BYTE(acc));
+      acc = 0;
+      count = 0;
+    }
+  }
+  // Six bits make no byte: the text was cut. Padding beyond what the last group needs is not Base64 either.
+  if (count == 1) return E_INVALIDARG;
+  if (padding && (count == 0 || count + padding > 4)) return E_INVALIDARG;
+  if (count == 2) {
+    bytes.push_back(BYTE(acc >> 4));
+  } else if (count == 3) {
+    bytes.push_back(BYTE(acc >> 10));
+    bytes.push_back(BYTE(acc >> 2));
+  }
+  if (bytes.empty()) return S_OK;
+  return MakeByteArrayVariant(bytes.data(), bytes.size(), out);
+}
