@@ -1,0 +1,195 @@
+#include "framework/dialogs/lookup_dlg.h"
+
+#include "framework/objects/error_info.h"
+#include "morfalon/rt_instance.h"
+#include "platform/com/comdef.h"
+
+namespace {
+constexpr UINT kOwnFlagSet = 20160;
+constexpr UINT kOwnFlagRemove = 20161;
+constexpr UINT kOwnFlagsRefresh = 0x8011;
+constexpr UINT kOwnFlagsColumn = 0x8032;
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CVktLookupDlg, CVktDialog)
+
+BEGIN_MESSAGE_MAP(CVktLookupDlg, CVktDialog)
+  ON_COMMAND_RANGE(kOwnFlagSet, kOwnFlagRemove, &CVktLookupDlg::OnOwnFlag)
+  ON_UPDATE_COMMAND_UI_RANGE(kOwnFlagSet, kOwnFlagRemove, &CVktLookupDlg::OnUpdateOwnFlag)
+  ON_MESSAGE(kOwnFlagsRefresh, &CVktLookupDlg::OnOwnFlagsRefresh)
+  ON_MESSAGE(kOwnFlagsColumn, &CVktLookupDlg::OnOwnFlagsColumn)
+  ON_WM_SHOWWINDOW()
+END_MESSAGE_MAP()
+
+CVktLookupDlg::CVktLookupDlg(CComVktLookup* lookup, UINT templateId, CWnd* parent)
+    : CVktDialog(templateId, parent), m_pLookup(lookup) {
+  if (m_pLookup) {
+    IVktSkin* skin = nullptr;
+    if (IUnknown* init = m_pLookup->GetInitObject())
+      if (FAILED(init->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin)))) skin = nullptr;
+    SetSkin(skin);
+    if (skin) skin->Release();
+    SetSearchText(m_pLookup->GetTitleText().c_str());
+    m_pLookup->m_pDialog = this;
+  }
+  SetForAllGrids(0);
+}
+
+CVktLookupDlg::~CVktLookupDlg() {
+  if (m_pLookup && m_pLookup->m_pDialog == this) m_pLookup->m_pDialog = nullptr;
+  if (m_hAccel) DestroyAcceleratorTable(m_hAccel);
+  for (auto& p : m_queue) VariantClear(&p.context);
+}
+
+void CVktLookupDlg::ReportOwnerFailure(HRESULT hr) {
+  CComPtr<IVktInstance> instance = CRtInstance::GetInstanceNoAssert();
+  if (instance) {
+    try {
+      ReportComError(instance, m_hWnd, hr, nullptr, IID_NULL);
+      return;
+    } catch (_com_error&) {
+    }
+  }
+  CGetErrorInfo info(hr, nullptr, IID_NULL);
+  TipMsgBox(m_hWnd, "Błąd", info.Description(), MB_ICONHAND);
+}
+
+HRESULT CVktLookupDlg::OnObjectChanged(REFCLSID clsid, tagRefreshType, VARIANT) {
+  if (!m_hWnd || !m_pContainer) return S_OK;
+  bool ours = clsid == CLSID_NULL;
+  for (const CLSID& c : m_refreshClasses) ours = ours || c == clsid;
+  if (ours) m_pContainer->Refresh();
+  return S_OK;
+}
+
+HRESULT CVktLookupDlg::OnLookupRefresh(REFCLSID clsid, tagRefreshType type, VARIANT context) {
+  if (m_pLookup && m_pLookup->IsActive() && m_hWnd && IsWindowVisible()) {
+    CWaitCursor wait;
+    OnObjectChanged(clsid, type, context);
+    m_bPending = false;
+    return S_OK;
+  }
+  for (const auto& p : m_queue)
+    if (p.clsid == clsid && p.type == type) {
+      m_bPending = true;
+      return S_OK;
+    }
+  PendingRefresh p{clsid, type, VARIANT{}};
+  VariantInit(&p.context);
+  VariantCopy(&p.context, &context);
+  m_queue.push_back(p);
+  m_bPending = true;
+  return S_OK;
+}
+
+void CVktLookupDlg::FlushPendingRefreshes() {
+  std::vector<PendingRefresh> queue;
+  queue.swap(m_queue);
+  if (m_bPending) {
+    CWaitCursor wait;
+    for (auto& p : queue) {
+      if (!m_bPending) break;
+      OnObjectChanged(p.clsid, p.type, p.context);
+    }
+    m_bPending = false;
+  }
+  for (auto& p : queue) VariantClear(&p.context);
+}
+
+bool CVktLookupDlg::TakeSelection() {
+  if (!m_pContainer || !m_pContainer->HasCurrentRow() || !m_pLookup) return false;
+  _RecordsetPtr rs = m_pContainer->GetRecordset();
+  return rs && m_pLookup->TakeRow(rs);
+}
+
+BOOL CVktLookupDlg::PreTranslateMessage(MSG* pMsg) {
+  if (m_hAccel && pMsg && TranslateAccelerator(m_hWnd, m_hAccel, pMsg)) return TRUE;
+  return CVktDialog::PreTranslateMessage(pMsg);
+}
+
+void CVktLookupDlg::SubclassControls() {
+  // The framework's type-ahead selection opens only for a dialog that names select columns; no
+  // dialog of this system does, and no own-flags object exists.
+}
+
+BOOL CVktLookupDlg::OnInitDialog() {
+  CVktDialog::OnInitDialog();
+  if (m_pLookup && m_pLookup->GetCaller()) {
+    SetDlgItemText(IDOK, "Wybierz");
+    SetDlgItemText(IDCANCEL, "Zamknij");
+  }
+  if (m_strSearchText.empty() && m_pContainer && m_pContainer->GetContainerWindow())
+    ::SetFocus(m_pContainer->GetContainerWindow());
+  if (IVktLookupOwner* owner = m_pLookup ? m_pLookup->GetOwnerEvents() : nullptr) {
+    HRESULT r = owner->OnDialogInit();
+    if (r == 1) {
+      EndDialog(IDCANCEL);
+    } else if (FAILED(r)) {
+      ReportOwnerFailure(r);
+      EndDialog(IDCANCEL);
+    }
+  }
+  return FALSE;
+}
+
+void CVktLookupDlg::OnOK() {
+  bool caller = m_pLookup && m_pLookup->GetCaller();
+  if (IVktLookupOwner* owner = m_pLookup ? m_pLookup->GetOwnerEvents() : nullptr) {
+    LONG id = m_pContainer && m_pContainer->HasCurrentRow() ? m_pContainer->GetCurrentRowId() : -1;
+    HRESULT r = owner->OnDialogCommand(caller ? 5 : 4, id);
+    if (r == 1) return;
+    if (FAILED(r)) {
+      ReportOwnerFailure(r);
+      return;
+    }
+  }
+  UpdateData(TRUE);
+  if (TakeSelection()) {
+    if (!caller) EndDialog(IDOK);
+    return;
+  }
+  HWND anchor = m_pContainer && m_pContainer->GetContainerWindow() ? m_pContainer->GetContainerWindow() : m_hWnd;
+  TipMsgBox(anchor, "Błąd", "Proszę wybrać pozycję z listy.", MB_ICONHAND);
+}
+
+void CVktLookupDlg::OnCancel() {
+  if (IVktLookupOwner* owner = m_pLookup ? m_pLookup->GetOwnerEvents() : nullptr) {
+    HRESULT r = owner->OnDialogCommand(m_pLookup->GetCaller() ? 6 : 3, -1);
+    if (r == 1) return;
+    if (FAILED(r)) {
+      ReportOwnerFailure(r);
+      return;
+    }
+  }
+  EndDialog(IDCANCEL);
+}
+
+void CVktLookupDlg::OnRefreshDlg() {
+  VARIANT empty;
+  VariantInit(&empty);
+  OnObjectChanged(CLSID_NULL, rhtRefresh, empty);
+}
+
+void CVktLookupDlg::LoadCustomFiltersCfg() { SetActiveFilters(m_pFiltersStream); }
+void CVktLookupDlg::SaveCustomFiltersCfg() { GetActiveFilters(m_pFiltersStream); }
+
+void CVktLookupDlg::OnOwnFlag(UINT) {
+  if (!m_pOwnFlags) return;
+  if (m_pContainer) m_pContainer->Refresh();
+}
+
+void CVktLookupDlg::OnUpdateOwnFlag(CCmdUI* ui) {
+  // Without an own-flags object the flag commands are off.
+  ui->Enable(m_pOwnFlags != nullptr);
+}
+
+LRESULT CVktLookupDlg::OnOwnFlagsRefresh(WPARAM, LPARAM) { return 0; }
+LRESULT CVktLookupDlg::OnOwnFlagsColumn(WPARAM, LPARAM) { return 0; }
+
+void CVktLookupDlg::OnShowWindow(BOOL show, UINT status) {
+  CVktDialog::OnShowWindow(show, status);
+  IVktLookupOwner* owner = m_pLookup ? m_pLookup->GetOwnerEvents() : nullptr;
+  if (!owner) return;
+  HRESULT r = show ? owner->OnDialogShown() : owner->OnDialogHidden();
+  if (FAILED(r)) ReportOwnerFailure(r);
+}

@@ -1,0 +1,32 @@
+#include "framework/objects/host_calls.h"
+
+HRESULT VktQueryInstance(IUnknown* from, IVktInstance** instance) {
+  if (!instance) return E_POINTER;
+  *instance = nullptr;
+  if (!from) return E_NOINTERFACE;
+  return from->QueryInterface(IID_IVktInstance, reinterpret_cast<void**>(instance));
+}
+
+void VktReleaseInstance(IVktInstance* instance) {
+  if (instance) instance->Release();
+}
+
+HRESULT VktRightCheck(IVktInstance* instance, LONG right, std::wstring* info) {
+  if (info) info->clear();
+  if (!instance) return E_POINTER;
+  BSTR text = nullptr;
+  const HRESULT hr = instance->RightCheck(right, &text);
+  if (info && text) *info = std::wstring(text, SysStringLen(text));
+  SysFreeString(text);
+  return hr;
+}
+
+HRESULT VktRefreshAllServices(IVktInstance* instance, REFCLSID clsid, LONG kind, const VARIANT& id) {
+  if (!instance) return E_POINTER;
+  return instance->RefreshAllServices(clsid, static_cast<tagRefreshType>(kind), id);
+}
+
+HRESULT VktSetLastTriggerError(IVktInstance* instance, BSTR text) {
+  if (!instance) return E_POINTER;
+  return instance->SetLastTriggerError(text);
+}

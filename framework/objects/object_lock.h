@@ -1,0 +1,108 @@
+// Object locks: rows of the host's lock table pel_blokada, whose unique key (obid, obextra, obtype)
+// refuses a second holder at once. Every lock statement of the process runs inside one critical
+// section, entered with a bounded wait.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "morfalon/vkt_interfaces.h"
+#include "platform/ado/ado.h"
+
+// The computer's name as lock rows and logs record it: at most 15 characters, empty when the system
+// cannot tell it (never a failure).
+std::wstring PelGetComputerName();
+// The same cut applied to a name as the system gives it (UTF-8): the first 15 characters.
+std::wstring FitComputerName(const char* name);
+
+// The process-wide section around lock statements; Enter waits at most the lock wait (5000 ms).
+class CVktLockSection {
+ public:
+  static bool Enter();
+  static void Leave();
+  static LONG WaitMs();
+  // Tests shorten the wait so that a time-out takes milliseconds; 0 restores 5000 ms.
+  static void SetWaitForTests(LONG ms);
+};
+
+class CVktObjectLock {
+ public:
+  explicit CVktObjectLock(HRESULT messageCode = HR(0x80040F19));
+  ~CVktObjectLock();  // releases a held lock
+  CVktObjectLock(const CVktObjectLock&) = delete;
+  CVktObjectLock& operator=(const CVktObjectLock&) = delete;
+
+  HRESULT Lock(_Connection* connection, const std::wstring& workstation, const std::wstring& userName, LONG type,
+               LONG id, LONG extra);
+  HRESULT Unlock();
+  // The lock connection and the user's name from the factory, the computer's name from the system.
+  HRESULT LockFromFactory(IVktDataFactory* factory, LONG type, LONG id, LONG extra);
+
+  std::string GetMessage() const { return message_; }
+  bool IsLocked() const { return locked_; }
+  LONG GetType() const { return type_; }
+  LONG GetId() const { return id_; }
+  LONG GetExtra() const { return extra_; }
+
+ private:
+  _ConnectionPtr connection_;
+  LONG type_ = 0;
+  LONG id_ = 0;
+  LONG extra_ = 0;
+  std::wstring workstation_;
+  std::wstring userName_;
+  bool locked_ = false;
+  std::string message_ = "Nie można zablokować obiektu.";
+  HRESULT messageCode_;
+};
+
+// The locks of one object type, keyed by (object id, extra).
+class CVktMultiLock {
+ public:
+  CVktMultiLock() = default;
+  ~CVktMultiLock();
+  CVktMultiLock(const CVktMultiLock&) = delete;
+  CVktMultiLock& operator=(const CVktMultiLock&) = delete;
+
+  HRESULT Init(IVktDataFactory* factory, LONG type);
+  HRESULT Lock(LONG id, LONG extra);
+  HRESULT UnlockAll();
+  CVktObjectLock* FindLock(LONG id, LONG extra) const;
+  std::string GetLastMessage() const { return lastMessage_; }
+
+  static uint64_t Key(LONG id, LONG extra) { return (uint64_t(uint32_t(extra)) << 32) | uint32_t(id); }
+
+ private:
+  std::map<uint64_t, std::unique_ptr<CVktObjectLock>> locks_;
+  _ConnectionPtr connection_;
+  AdoPtr<IUnknown> plainConnection_;
+  LONG type_ = 0;
+  std::wstring workstation_;
+  std::wstring userName_;
+  std::string lastMessage_;
+};
+
+// The locks of several object types.
+class CVktLockRegistry {
+ public:
+  CVktLockRegistry() = default;
+  ~CVktLockRegistry();
+  CVktLockRegistry(const CVktLockRegistry&) = delete;
+  CVktLockRegistry& operator=(const CVktLockRegistry&) = delete;
+
+  void SetDataFactory(IVktDataFactory* factory);
+  HRESULT Lock(LONG type, LONG id, LONG extra);
+  std::string GetLastMessage() const { return lastMessage_; }
+
+ private:
+  AdoPtr<IVktDataFactory> factory_;
+  std::string lastMessage_;
+  std::map<LONG, std::unique_ptr<CVktMultiLock>> sets_;
+};
+
+// The user's name from the factory's IVktUserContext.
+HRESULT GetFactoryUserName(IVktDataFactory* factory, std::wstring* name);
+// The factory's connection asked with a flag (1: the lock connection), as an ADO connection.
+HRESULT GetFactoryConnection(IVktDataFactory* factory, LONG flag, _Connection** connection);

@@ -1,0 +1,58 @@
+// CFlagiWlasneImpl: what a framework list needs to show and change own flags of its objects: the
+// group's flags, the flag column's value list, the comment tip, and setting or removing the flag of
+// the selected objects through the host's procedures. A list enables it by holding one; no list of
+// this module does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/objects/own_flags.h"
+
+// The host's flag chooser: the user picks a flag of the group and writes a comment. flagId and
+// comment come in with the starting values (VT_NULL / null when none) and go out with the choice;
+// S_FALSE: the user gave up.
+struct IVktFlagChooser : IUnknown {
+  virtual HRESULT ChooseFlag(IVktDataFactory* factory, IDispatch* flags, LONG group, VARIANT_BOOL single,
+                             VARIANT* flagId, BSTR* comment) = 0;
+};
+ESF_IID(IVktFlagChooser, "3D8BE332-97D9-497A-BECE-A95E3EC8E08C");
+// The chooser's class; also the key of the refresh notice sent when flags change.
+inline constexpr CLSID CLSID_VktFlagChooser = MakeGuid("46495071-0B05-4B48-885E-BFA662B62AE8");
+
+class CFlagiWlasneImpl {
+ public:
+  // factory: the list's data factory (its connection and user); objectType: the list's object type
+  // (0: the objects are not locked while their flags change); group: the flag group.
+  CFlagiWlasneImpl(IVktDataFactory* factory, LONG objectType, LONG group);
+  ~CFlagiWlasneImpl();
+  CFlagiWlasneImpl(const CFlagiWlasneImpl&) = delete;
+  CFlagiWlasneImpl& operator=(const CFlagiWlasneImpl&) = delete;
+
+  // The group's flags (flg_Id, flg_Numer, flg_Text), read unless read already and not forced.
+  HRESULT LoadFlags(bool force);
+  _Recordset* GetFlags() const { return flags_; }
+  // The flag column's value list: "(brak)", then for each flag number 1..flagCount a line feed and
+  // the text of the group's flag of that number (one blank when there is none). A flag number thus
+  // indexes the list.
+  std::wstring BuildFlagValueList(LONG flagCount);
+  // The comment of a row's flag as a tip titled by the flag's text ("Komentarz" without one); nothing
+  // for a NULL or empty comment.
+  void ShowFlagTip(IVktInstance* instance, const VARIANT& flagText, const VARIANT& comment, HWND window);
+  // Sets (after the user chose a flag) or removes (after the user confirmed) the flag of each
+  // selected object, in order. rowComment and rowFlag: the flag of the one selected row, the chooser's
+  // starting values. Every object that fails adds a line to the problems; the summary (with more
+  // than one object) and the problems are shown as a tip at owner. S_FALSE when nothing was done.
+  HRESULT ChangeFlags(IVktInstance* instance, const std::vector<LONG>& selected, bool set, HWND owner,
+                      const VARIANT& rowComment, const VARIANT& rowFlag);
+  // A refresh notice: kinds 1 to 3 for the chooser's key reload the flags.
+  void OnRefresh(LONG kind, REFCLSID key);
+
+ private:
+  AdoPtr<IUnknown> Connection();
+
+  IVktDataFactory* factory_;  // reference held
+  LONG objectType_;
+  LONG group_;
+  _RecordsetPtr flags_;
+};

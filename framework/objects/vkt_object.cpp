@@ -1,0 +1,848 @@
+// CComVktObject: state, interface map, data sets and the factory's notices.
+#include "framework/objects/vkt_object.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/com/comdef.h"
+
+namespace {
+
+HRESULT OutOfRange() { return E_INVALIDARG; }
+
+// A VARIANT's value as a LONG (raises a conversion failure).
+LONG ToLong(const VARIANT& value) {
+  if (value.vt == VT_I4) return value.lVal;
+  _variant_t converted;
+  const HRESULT hr = VariantChangeType(&converted, &value, 0, VT_I4);
+  if (FAILED(hr)) _com_issue_error(hr);
+  return converted.lVal;
+}
+
+bool HasRows(_Recordset* rs) { return !(rs->GetBOF() && rs->GetadoEOF()); }
+
+}  // namespace
+
+CComVktObject::CComVktObject() {
+  VariantInit(&id_);
+  VariantInit(&logType_);
+  errorInfoIids_ = {IID_IVktItem, IID_IVktItemView};
+}
+
+CComVktObject::~CComVktObject() {
+  for (size_t i = sets_.size(); i-- > 0;) sets_[i] = nullptr;
+  for (size_t i = auxSets_.size(); i-- > 0;) auxSets_[i] = nullptr;
+  for (IStateChangeObserver* observer : observers_) observer->Release();
+  observers_.clear();
+  SetOwner(nullptr);
+  if (parentWnd_) parentWnd_->Release();
+  parentWnd_ = nullptr;
+  VariantClear(&id_);
+  VariantClear(&logType_);
+}
+
+HRESULT CComVktObject::QueryFrameworkInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  IUnknown* answer = nullptr;
+  if (riid == IID_IUnknown || riid == IID_IVktDataSet || riid == IID_IVktData)
+    answer = static_cast<IVktDataSet*>(this);
+  else if (riid == IID_IVktDataSetup)
+    answer = static_cast<IVktDataSetup*>(this);
+  else if (riid == IID_IVktDataCallback)
+    answer = static_cast<IVktDataCallback*>(this);
+  else if (riid == IID_IVktItem || riid == IID_IPersist)
+    answer = static_cast<IVktItem*>(this);
+  else if (riid == IID_IVktItemView || riid == IID_IVktWnd || riid == IID_IOleWindow)
+    answer = static_cast<IVktItemView*>(this);
+  else if (riid == IID_IVktText)
+    answer = static_cast<IVktText*>(this);
+  else if (riid == IID_ISupportErrorInfo)
+    answer = static_cast<ISupportErrorInfo*>(this);
+  if (!answer) return E_NOINTERFACE;
+  answer->AddRef();
+  *ppv = answer;
+  return S_OK;
+}
+
+void CComVktObject::SetOwner(IVktDataFactory* owner) {
+  if (owner) owner->AddRef();
+  if (owner_) owner_->Release();
+  owner_ = owner;
+}
+
+HRESULT CComVktObject::CheckSet(LONG set) const {
+  if (!descs_ || descCount_ <= 0) return E_FAIL;
+  if (set < 0 || set >= descCount_) return OutOfRange();
+  return S_OK;
+}
+
+void CComVktObject::EnsureSetArrays() {
+  if (sets_.size() < size_t(std::max<LONG>(descCount_, 0))) sets_.resize(size_t(descCount_));
+  if (auxSets_.size() < size_t(std::max<LONG>(descCount_, 0))) auxSets_.resize(size_t(descCount_));
+}
+
+HRESULT CComVktObject::OpenSet(LONG set) {
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  EnsureSetArrays();
+  for (;;) {
+    if (sets_[size_t(set)]) return S_OK;
+    if (!owner_) return E_POINTER;
+    hr = owner_->OpenRecordset(static_cast<IVktDataSetup*>(this), set);
+    if (FAILED(hr)) return hr;
+    const LONG parent = descs_[set].nParent;
+    if (parent == 0) return S_OK;
+    if (parent < 0 || parent >= descCount_) return E_INVALIDARG;
+    set = parent;
+  }
+}
+
+_RecordsetPtr CComVktObject::GetSetRecordset(LONG set) {
+  if (FAILED(OpenSet(set))) return _RecordsetPtr();
+  return sets_[size_t(set)];
+}
+
+// ---- IVktData ------------------------------------------------------------------------------------
+HRESULT CComVktObject::GetId(VARIANT* id) {
+  VKT_MANAGE_STATE();
+  if (!id) return E_INVALIDARG;
+  VariantInit(id);
+  return VariantCopy(id, &id_);
+}
+
+HRESULT CComVktObject::GetEditState(VARIANT* state) {
+  VKT_MANAGE_STATE();
+  if (!state) return E_INVALIDARG;
+  VariantInit(state);
+  state->vt = VT_I4;
+  state->lVal = editState_;
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetVersion(LONG* version) {
+  VKT_MANAGE_STATE();
+  if (!version) return E_INVALIDARG;
+  *version = 1;
+  return S_OK;
+}
+
+HRESULT CComVktObject::IsLocked(LONG* locked) {
+  VKT_MANAGE_STATE();
+  if (!locked) return E_INVALIDARG;
+  *locked = lock_.IsLocked() ? 1 : 0;
+  return S_OK;
+}
+
+// ---- IVktDataSet ---------------------------------------------------------------------------------
+HRESULT CComVktObject::GetRecordset(LONG set, IDispatch** rs) {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  if (!rs) return E_INVALIDARG;
+  *rs = nullptr;
+  return VktComCall([&]() -> HRESULT {
+    HRESULT hr2 = OpenSet(set);
+    if (FAILED(hr2)) return hr2;
+    _Recordset* recordset = sets_[size_t(set)];
+    if (!recordset) return E_POINTER;
+    // The main set stands on its row for every reader.
+    if (set == 0 && HasRows(recordset) && (recordset->GetBOF() || recordset->GetadoEOF()))
+      recordset->MoveFirst();
+    recordset->AddRef();
+    *rs = recordset;
+    return S_OK;
+  });
+}
+
+HRESULT CComVktObject::AddDetailRow(LONG set) {
+  VKT_MANAGE_STATE();
+  return AddDetailRowEx(set, nullptr);
+}
+
+HRESULT CComVktObject::AddDetailRowEx(LONG set, VARIANT* newId) {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    HRESULT hr2 = OpenSet(set);
+    if (FAILED(hr2)) return hr2;
+    const VKT_RECORDSET_DESC& desc = descs_[set];
+    if (desc.nKind != VKT_SET_DETAIL) return E_FAIL;
+    if (desc.nParent < 0 || desc.nParent >= descCount_) return E_INVALIDARG;
+    hr2 = OpenSet(desc.nParent);
+    if (FAILED(hr2)) return hr2;
+    _Recordset* parent = sets_[size_t(desc.nParent)];
+    if (!parent) return E_POINTER;
+    const LONG parentKey = ToLong(parent->GetCollect(_variant_t(descs_[desc.nParent].szKeyColumn)));
+    VARIANT link;
+    link.vt = VT_I4;
+    link.lVal = parentKey;
+    if (newId) return AddRowEx(set, link, newId);
+    VARIANT ignored;
+    VariantInit(&ignored);
+    hr2 = AddRowEx(set, link, &ignored);
+    VariantClear(&ignored);
+    return hr2;
+  });
+}
+
+HRESULT CComVktObject::AddRow(LONG set, VARIANT link) {
+  VKT_MANAGE_STATE();
+  VARIANT ignored;
+  VariantInit(&ignored);
+  const HRESULT hr = AddRowEx(set, link, &ignored);
+  VariantClear(&ignored);
+  return hr;
+}
+
+HRESULT CComVktObject::AddRowEx(LONG set, VARIANT link, VARIANT* newId) {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    HRESULT hr2 = OpenSet(set);
+    if (FAILED(hr2)) return hr2;
+    _Recordset* rs = sets_[size_t(set)];
+    if (!rs) return E_POINTER;
+    rs->AddNew();
+    return InitNewRow(set, link, newId);
+  });
+}
+
+HRESULT CComVktObject::InitNewRow(LONG set, VARIANT link, VARIANT* newId) {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    HRESULT hr2 = OpenSet(set);
+    if (FAILED(hr2)) return hr2;
+    const VKT_RECORDSET_DESC& desc = descs_[set];
+    _Recordset* rs = sets_[size_t(set)];
+    if (!rs) return E_POINTER;
+    _variant_t linkValue(link);
+    _RecordsetPtr parent;
+    if (desc.nKind == VKT_SET_DETAIL || desc.nLinkInSet != 1) {
+      if (desc.nParent < 0 || desc.nParent >= descCount_) return E_INVALIDARG;
+      hr2 = OpenSet(desc.nParent);
+      if (FAILED(hr2)) return hr2;
+      parent = sets_[size_t(desc.nParent)];
+      if (!parent) return E_POINTER;
+    }
+    if (desc.nKind == VKT_SET_DETAIL) linkValue = parent->GetCollect(_variant_t(descs_[desc.nParent].szKeyColumn));
+    const LONG id = nextNewId_--;
+    rs->PutCollect(_variant_t(desc.szKeyColumn), _variant_t(id));
+    if (desc.nLinkInSet == 1)
+      rs->PutCollect(_variant_t(desc.szLinkColumn), linkValue);
+    else
+      parent->PutCollect(_variant_t(desc.szLinkColumn), _variant_t(id));
+    if (newId) {
+      VariantClear(newId);
+      newId->vt = VT_I4;
+      newId->lVal = id;
+    }
+    return S_OK;
+  });
+}
+
+HRESULT CComVktObject::DeleteRow(LONG set, VARIANT key) {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT { return DeleteRowCore(set, ToLong(key)); });
+}
+
+HRESULT CComVktObject::DeleteRowCore(LONG set, LONG key) {
+  HRESULT hr = OpenSet(set);
+  if (FAILED(hr)) return hr;
+  const VKT_RECORDSET_DESC& desc = descs_[set];
+  _RecordsetPtr rs = sets_[size_t(set)];
+  if (!rs) return E_POINTER;
+  if (!HasRows(rs)) return E_FAIL;
+  char criterion[128];
+  std::snprintf(criterion, sizeof criterion, "%ls=%d", desc.szKeyColumn, static_cast<int>(key));
+  rs->MoveFirst();
+  rs->Find(_com_util::FromUtf8(criterion).c_str());
+  if (rs->GetadoEOF()) return E_FAIL;
+
+  // The sets hanging on this one (never the set itself: the main set is its own parent).
+  std::vector<LONG> children;
+  for (LONG c = 0; c < descCount_; ++c)
+    if (c != set && descs_[c].nParent == set) children.push_back(c);
+  auto hasChildren = [&](LONG c) {
+    for (LONG g = 0; g < descCount_; ++g)
+      if (g != c && descs_[g].nParent == c) return true;
+    return false;
+  };
+  auto linkedTo = [&](LONG c, _Recordset* childRs, const VARIANT& parentLinkValue) {
+    const VKT_RECORDSET_DESC& cd = descs_[c];
+    if (cd.nLinkInSet == 1) {
+      _variant_t link = childRs->GetCollect(_variant_t(cd.szLinkColumn));
+      return !(link.vt == VT_EMPTY || link.vt == VT_NULL) && ToLong(link) == key;
+    }
+    _variant_t own = childRs->GetCollect(_variant_t(cd.szKeyColumn));
+    return !(parentLinkValue.vt == VT_EMPTY || parentLinkValue.vt == VT_NULL) &&
+           !(own.vt == VT_EMPTY || own.vt == VT_NULL) && ToLong(own) == ToLong(parentLinkValue);
+  };
+
+  if (desc.nKind == VKT_SET_DETAIL) {
+    for (LONG c : children) {
+      if (!hasChildren(c)) continue;
+      hr = OpenSet(c);
+      if (FAILED(hr)) return hr;
+      _Recordset* childRs = sets_[size_t(c)];
+      _variant_t parentLink = descs_[c].nLinkInSet == 1 ? _variant_t() : rs->GetCollect(_variant_t(descs_[c].szLinkColumn));
+      std::vector<LONG> keys;
+      if (HasRows(childRs)) {
+        for (childRs->MoveFirst(); !childRs->GetadoEOF(); childRs->MoveNext())
+          if (linkedTo(c, childRs, parentLink)) keys.push_back(ToLong(childRs->GetCollect(_variant_t(descs_[c].szKeyColumn))));
+      }
+      for (LONG childKey : keys) {
+        hr = DeleteRowCore(c, childKey);
+        if (FAILED(hr)) return hr;
+      }
+    }
+  }
+  if (desc.nKind == VKT_SET_DETAIL || desc.nKind == VKT_SET_DEPENDENT) {
+    for (LONG c : children) {
+      hr = OpenSet(c);
+      if (FAILED(hr)) return hr;
+      _Recordset* childRs = sets_[size_t(c)];
+      _variant_t parentLink = descs_[c].nLinkInSet == 1 ? _variant_t() : rs->GetCollect(_variant_t(descs_[c].szLinkColumn));
+      if (!HasRows(childRs)) continue;
+      for (childRs->MoveFirst(); !childRs->GetadoEOF(); childRs->MoveNext())
+        if (linkedTo(c, childRs, parentLink)) childRs->Delete(adAffectCurrent);
+    }
+  }
+  rs->Delete(adAffectCurrent);
+  rs->MoveNext();
+  if (rs->GetadoEOF() && HasRows(rs)) rs->MoveLast();
+  return S_OK;
+}
+
+HRESULT CComVktObject::ClearRecordset(LONG set) {
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    HRESULT hr2 = OpenSet(set);
+    if (FAILED(hr2)) return hr2;
+    _Recordset* rs = sets_[size_t(set)];
+    if (!rs) return E_POINTER;
+    if (!HasRows(rs)) return S_OK;
+    for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) rs->Delete(adAffectCurrent);
+    return S_OK;
+  });
+}
+
+// ---- IVktDataSetup -------------------------------------------------------------------------------
+HRESULT CComVktObject::PutRecordset(LONG set, IUnknown* rs) {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  EnsureSetArrays();
+  sets_[size_t(set)] = nullptr;
+  if (rs) {
+    _Recordset* recordset = nullptr;
+    if (SUCCEEDED(rs->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&recordset))))
+      sets_[size_t(set)].Attach(recordset);
+  }
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetDescriptor(LONG set, VKT_RECORDSET_DESC** desc) {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  if (!desc) return E_INVALIDARG;
+  *desc = &descs_[set];
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetDescriptorCount(LONG* count) {
+  VKT_MANAGE_STATE();
+  if (!count) return E_INVALIDARG;
+  *count = descCount_;
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetNextNewId(LONG* id) {
+  VKT_MANAGE_STATE();
+  if (!id) return E_INVALIDARG;
+  *id = nextNewId_;
+  return S_OK;
+}
+
+HRESULT CComVktObject::PutNextNewId(LONG id) {
+  VKT_MANAGE_STATE();
+  nextNewId_ = id;
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetAuxRecordset(LONG set, IDispatch** rs) {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  if (!rs) return E_INVALIDARG;
+  *rs = nullptr;
+  return VktComCall([&]() -> HRESULT {
+    HRESULT hr2 = OpenSet(set);
+    if (FAILED(hr2)) return hr2;
+    _Recordset* recordset = auxSets_[size_t(set)];
+    if (!recordset) return E_POINTER;
+    if (set == 0 && HasRows(recordset) && (recordset->GetBOF() || recordset->GetadoEOF()))
+      recordset->MoveFirst();
+    recordset->AddRef();
+    *rs = recordset;
+    return S_OK;
+  });
+}
+
+HRESULT CComVktObject::PutAuxRecordset(LONG set, IUnknown* rs) {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  if (!rs) return E_INVALIDARG;
+  EnsureSetArrays();
+  auxSets_[size_t(set)] = nullptr;
+  _Recordset* recordset = nullptr;
+  if (SUCCEEDED(rs->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&recordset))))
+    auxSets_[size_t(set)].Attach(recordset);
+  return S_OK;
+}
+
+HRESULT CComVktObject::PutId(VARIANT id) {
+  VKT_MANAGE_STATE();
+  VARIANT copy;
+  VariantInit(&copy);
+  const HRESULT hr = VariantCopy(&copy, &id);
+  if (FAILED(hr)) return hr;
+  VariantClear(&id_);
+  id_ = copy;
+  return S_OK;
+}
+
+HRESULT CComVktObject::IsRecordsetLoaded(LONG set, LONG* loaded) {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CheckSet(set);
+  if (FAILED(hr)) return hr;
+  if (!loaded) return E_INVALIDARG;
+  *loaded = size_t(set) < sets_.size() && sets_[size_t(set)] ? 1 : 0;
+  return S_OK;
+}
+
+HRESULT CComVktObject::PutRollbackNotify(LONG on) {
+  VKT_MANAGE_STATE();
+  rollbackNotice_ = on;
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetRollbackNotify(LONG* on) {
+  VKT_MANAGE_STATE();
+  if (!on) return E_INVALIDARG;
+  *on = rollbackNotice_;
+  return S_OK;
+}
+
+HRESULT CComVktObject::SetDescriptors(VKT_RECORDSET_DESC* descs, LONG count) {
+  VKT_MANAGE_STATE();
+  descs_ = descs;
+  descCount_ = descs ? count : 0;
+  return S_OK;
+}
+
+// ---- IVktDataCallback ----------------------------------------------------------------------------
+HRESULT CComVktObject::OnFactoryEventA() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnFactoryEventB() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnFactoryEventC() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnFactoryEventD() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnSaveCommitted() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnDeleteCommitted() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnDeleteRolledBack() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+
+HRESULT CComVktObject::OnSaveRolledBack() {
+  VKT_MANAGE_STATE();
+  if (!rollbackNotice_) return S_OK;
+  rollbackNotice_ = 0;
+  if (!owner_) return E_POINTER;
+  return owner_->NotifyRollback(static_cast<IVktDataSetup*>(this));
+}
+
+// ---- small IVktItem members ----------------------------------------------------------------------
+HRESULT CComVktObject::GetClassID(CLSID* clsid) {
+  VKT_MANAGE_STATE();
+  if (!clsid) return E_INVALIDARG;
+  *clsid = GetCLSID();
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetErrorCount(LONG* count) {
+  VKT_MANAGE_STATE();
+  if (!count) return E_INVALIDARG;
+  *count = errorList_->GetSize();
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetErrorText(LONG index, BSTR* text) {
+  VKT_MANAGE_STATE();
+  if (!text) return E_INVALIDARG;
+  *text = nullptr;
+  if (errorList_->IsEmpty()) return S_FALSE;
+  if (index < 0 || index >= errorList_->GetSize()) return E_INVALIDARG;
+  *text = _com_util::ConvertStringToBSTR(errorList_->GetAt(index).strText.c_str());
+  return *text ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CComVktObject::CanEdit() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::CanDelete() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+
+HRESULT CComVktObject::SetUseTransaction(LONG on) {
+  VKT_MANAGE_STATE();
+  useTransaction_ = on;
+  return S_OK;
+}
+HRESULT CComVktObject::SetUseLock(LONG on) {
+  VKT_MANAGE_STATE();
+  useLock_ = on;
+  return S_OK;
+}
+HRESULT CComVktObject::SetCheckRights(LONG on) {
+  VKT_MANAGE_STATE();
+  checkRights_ = on;
+  return S_OK;
+}
+HRESULT CComVktObject::SuppressRefresh() {
+  VKT_MANAGE_STATE();
+  refreshBroadcast_ = 0;
+  return S_OK;
+}
+HRESULT CComVktObject::SetUserTagA(LONG value) {
+  VKT_MANAGE_STATE();
+  userTagA_ = value;
+  return S_OK;
+}
+HRESULT CComVktObject::GetUserTagA(LONG* value) {
+  VKT_MANAGE_STATE();
+  if (!value) return E_INVALIDARG;
+  *value = userTagA_;
+  return S_OK;
+}
+HRESULT CComVktObject::SetUserTagB(LONG value) {
+  VKT_MANAGE_STATE();
+  userTagB_ = value;
+  return S_OK;
+}
+HRESULT CComVktObject::GetUserTagB(LONG* value) {
+  VKT_MANAGE_STATE();
+  if (!value) return E_POINTER;
+  *value = userTagB_;
+  return S_OK;
+}
+HRESULT CComVktObject::SetUserTagC(LONG value) {
+  VKT_MANAGE_STATE();
+  userTagC_ = value;
+  return S_OK;
+}
+HRESULT CComVktObject::GetUserTagC(LONG* value) {
+  VKT_MANAGE_STATE();
+  if (!value) return E_POINTER;
+  *value = userTagC_;
+  return S_OK;
+}
+
+HRESULT CComVktObject::ClearRecordsets() {
+  VKT_MANAGE_STATE();
+  for (size_t i = sets_.size(); i-- > 0;) sets_[i] = nullptr;
+  for (size_t i = auxSets_.size(); i-- > 0;) auxSets_[i] = nullptr;
+  sets_.clear();
+  auxSets_.clear();
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetEditStateLong(LONG* state) {
+  VKT_MANAGE_STATE();
+  if (!state) return E_INVALIDARG;
+  *state = editState_;
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetLastTriggerError(BSTR* text) {
+  VKT_MANAGE_STATE();
+  if (!text) return E_INVALIDARG;
+  *text = hasLastTriggerError_ ? SysAllocStringLen(lastTriggerError_.data(), UINT(lastTriggerError_.size())) : nullptr;
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetLogTypeId(LONG* type) {
+  VKT_MANAGE_STATE();
+  if (!type) return E_INVALIDARG;
+  *type = GetLogTypeId();
+  return S_OK;
+}
+
+HRESULT CComVktObject::GetItemId(LONG* id) {
+  VKT_MANAGE_STATE();
+  if (!id) return E_INVALIDARG;
+  *id = GetItemId();
+  return *id == 0 ? S_FALSE : S_OK;
+}
+
+HRESULT CComVktObject::SetExternalNotifyMode(LONG mode) {
+  VKT_MANAGE_STATE();
+  externalNotifyMode_ = mode;
+  return S_OK;
+}
+
+HRESULT CComVktObject::SetUserFlag(VARIANT_BOOL flag) {
+  VKT_MANAGE_STATE();
+  userFlag_ = flag == VARIANT_TRUE ? 1 : 0;
+  return S_OK;
+}
+
+HRESULT CComVktObject::SetCallContext(LONG value, BSTR text, LONG flag) {
+  VKT_MANAGE_STATE();
+  callContextValue_ = value;
+  hasCallContextText_ = text != nullptr;
+  callContextText_ = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+  callContextFlag_ = flag == 1 ? 1 : 0;
+  return S_OK;
+}
+
+LONG CComVktObject::GetLogTypeId() { return GetLogTypeIdLong(); }
+
+LONG CComVktObject::GetLogTypeIdLong() {
+  if (logType_.vt == VT_EMPTY || logType_.vt == VT_NULL) return 0;
+  _variant_t converted;
+  if (FAILED(VariantChangeType(&converted, &logType_, 0, VT_I4))) return 0;
+  return converted.lVal;
+}
+
+// ---- IVktItemView: window ------------------------------------------------------------------------
+HRESULT CComVktObject::GetWindow(HWND* hwnd) {
+  VKT_MANAGE_STATE();
+  if (!hwnd) return E_INVALIDARG;
+  *hwnd = window_;
+  return S_OK;
+}
+
+HRESULT CComVktObject::ContextSensitiveHelp(BOOL) {
+  VKT_MANAGE_STATE();
+  return E_NOTIMPL;
+}
+
+// ---- IVktPx2Events -------------------------------------------------------------------------------
+HRESULT CComVktObject::OnPx2EventA() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnPx2EventB() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnPx2EventC() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnPx2EventD() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnPx2EventE() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnPx2EventF() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnPx2EventG() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+HRESULT CComVktObject::OnPx2EventH() {
+  VKT_MANAGE_STATE();
+  return S_OK;
+}
+
+// ---- ISupportErrorInfo ---------------------------------------------------------------------------
+HRESULT CComVktObject::InterfaceSupportsErrorInfo(REFIID riid) {
+  VKT_MANAGE_STATE();
+  for (const IID& iid : errorInfoIids_)
+    if (iid == riid) return S_OK;
+  return S_FALSE;
+}
+
+// ---- CObiektZObslugaAutoFlag ---------------------------------------------------------------------
+LONG CComVktObject::GetObjectId() {
+  if (!descs_ || descCount_ <= 0) return id_.vt == VT_I4 ? id_.lVal : -1;
+  try {
+    _RecordsetPtr rs = GetSetRecordset(0);
+    if (!rs || rs->GetBOF() || rs->GetadoEOF()) return -1;
+    _variant_t key = rs->GetCollect(_variant_t(descs_[0].szKeyColumn));
+    if (key.vt == VT_EMPTY || key.vt == VT_NULL) return -1;
+    return ToLong(key);
+  } catch (const _com_error&) {
+    return -1;
+  }
+}
+
+IUnknown* CComVktObject::GetConnection() {
+  if (!owner_) return nullptr;
+  IUnknown* connection = nullptr;
+  if (FAILED(owner_->GetConnection(&connection))) return nullptr;
+  return connection;
+}
+
+LONG CComVktObject::GetAutoFlagUser() {
+  if (!owner_) return E_POINTER;
+  IVktUserContext* user = nullptr;
+  HRESULT hr = owner_->QueryInterface(IID_IVktUserContext, reinterpret_cast<void**>(&user));
+  if (FAILED(hr)) return hr;
+  LONG id = 0;
+  hr = user->GetUserId(&id);
+  user->Release();
+  return FAILED(hr) ? hr : id;
+}
+
+// ---- IPelSpyObj ----------------------------------------------------------------------------------
+bool CComVktObject::CanLog() { return logType_.vt == VT_I4 && logType_.lVal != 0 && id_.vt == VT_I4 && id_.lVal > 0; }
+
+LONG CComVktObject::GetLogObjectId() {
+  if (id_.vt == VT_EMPTY || id_.vt == VT_NULL) return 0;
+  _variant_t converted;
+  if (FAILED(VariantChangeType(&converted, &id_, 0, VT_I4))) return 0;
+  return converted.lVal;
+}
+
+LONG CComVktObject::GetLogType() { return GetLogTypeIdLong(); }
+
+// ---- IPelSpyObjTables ----------------------------------------------------------------------------
+std::wstring CComVktObject::GetTableName(LONG index) {
+  if (!descs_ || index < 0 || index >= descCount_ || !descs_[index].szTable) return std::wstring();
+  return descs_[index].szTable;
+}
+
+IDispatch* CComVktObject::GetTableRecordset(LONG index, LONG mode) {
+  IDispatch* rs = nullptr;
+  const HRESULT hr = (mode == 1 || mode == 2) ? GetAuxRecordset(index, &rs) : GetRecordset(index, &rs);
+  return SUCCEEDED(hr) ? rs : nullptr;
+}
+
+IVktDataFactory* CComVktObject::GetDataFactory() {
+  if (owner_) owner_->AddRef();
+  return owner_;
+}
+
+// ---- observers -----------------------------------------------------------------------------------
+HRESULT CComVktObject::Advise(IStateChangeObserver* observer) {
+  VKT_MANAGE_STATE();
+  if (!observer || std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return S_OK;
+  observer->AddRef();
+  observers_.push_back(observer);
+  return S_OK;
+}
+
+HRESULT CComVktObject::Unadvise(IStateChangeObserver* observer) {
+  VKT_MANAGE_STATE();
+  auto it = std::find(observers_.begin(), observers_.end(), observer);
+  if (it != observers_.end()) {
+    observers_.erase(it);
+    observer->Release();
+  }
+  return S_OK;
+}
+
+HRESULT CComVktObject::NotifyObservers(LONG event) {
+  // A copy: an observer may unadvise itself while it is told.
+  std::vector<IStateChangeObserver*> observers = observers_;
+  for (IStateChangeObserver* o : observers) o->AddRef();
+  HRESULT hr = S_OK;
+  for (IStateChangeObserver* o : observers) {
+    if (FAILED(hr)) break;
+    switch (event) {
+      case 0: hr = o->OnSaved(); break;
+      case 1: hr = o->OnDeleted(); break;
+      case 2: hr = o->OnBeforeSave(); break;
+      case 3: hr = o->OnCommitted(); break;
+      case 4: hr = o->OnRolledBack(); break;
+      default: break;
+    }
+  }
+  for (IStateChangeObserver* o : observers) o->Release();
+  return FAILED(hr) ? hr : S_OK;
+}
+
+// ---- IVktObjProperties ---------------------------------------------------------------------------
+HRESULT CComVktObject::SetObjectType(LONG type) {
+  VKT_MANAGE_STATE();
+  objectType_ = type;
+  return S_OK;
+}
+
+HRESULT CComVktObject::SetLogType(LONG type) {
+  VKT_MANAGE_STATE();
+  VariantClear(&logType_);
+  logType_.vt = VT_I4;
+  logType_.lVal = type;
+  return S_OK;
+}
+
+HRESULT CComVktObject::SetPrintTemplateType(LONG type) {
+  VKT_MANAGE_STATE();
+  printTemplateType_ = type;
+  return S_OK;
+}
+
+HRESULT CComVktObject::SetAutoFlagGroup(LONG group) {
+  VKT_MANAGE_STATE();
+  autoFlagOn_ = 1;
+  autoFlagGroup_ = group;
+  return S_OK;
+}
+
+HRESULT CComVktObject::SetRightIds(LONG add, LONG edit, LONG del, LONG view, LONG print) {
+  VKT_MANAGE_STATE();
+  rightIds_[0] = add;
+  rightIds_[1] = edit;
+  rightIds_[2] = del;
+  rightIds_[3] = view;
+  rightIds_[4] = print;
+  return S_OK;
+}
+
+// ---- errors --------------------------------------------------------------------------------------
+void CComVktObject::AddError(UINT templateId, INT controlId, const std::string& text, HRESULT hr) {
+  if (firstFailure_ >= 0 && hr < 0) firstFailure_ = hr;
+  VKT_OBJECT_ERROR_INFO entry;
+  entry.nCtrlId = controlId;
+  entry.nTemplateId = templateId & 0xFFFFu;
+  entry.strText = text;
+  entry.bMark = 1;
+  if (errorList_->Merge(entry) == -1) errorList_->Add(entry);
+}

@@ -1,0 +1,463 @@
+// CComVktObject: the base of every editable document object. Its records live in data sets, one ADO
+// recordset per set, described by a static array of VKT_RECORDSET_DESC; the host's data factory
+// opens, reads, writes and deletes them through IVktDataSetup and tells the object through
+// IVktDataCallback. The COM identity (IUnknown) is the class wrapper's; InternalQueryInterface gives
+// the framework's part of the interface map.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/objects/error_info.h"
+#include "framework/objects/object_lock.h"
+#include "morfalon/vkt_interfaces.h"
+#include "platform/ado/ado.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/errorinfo.h"
+#include "server/rt_base.h"
+
+class COleDateTime;  // typed field access (b)
+
+// Ids of the rows a duplicate added, by "set name_key column_source key": the new (temporary) key.
+typedef std::map<std::string, LONG> VktIdMap;
+
+// Events of the framework's object trace; 0 to 2 are also the operations of the change log.
+enum tagVktObjectEvent : LONG {
+  vktEventRead = 0,  // the object's whole state: read, or stored as a new object
+  vktEventEdited = 1,
+  vktEventDeleted = 2,
+  vktEventPrinted = 3,
+};
+
+// The framework's trace of business objects: what happened to which object, kept by the process for
+// its lifetime (the newest entries; the oldest go first once the trace is full).
+class CPelTrace {
+ public:
+  struct Entry {
+    LONG type;
+    LONG id;
+    tagVktObjectEvent event;
+  };
+  // TRUE (1) when written.
+  LONG AddTrace(LONG type, const VARIANT& id, tagVktObjectEvent event);
+  // Forgets the entries of one object; TRUE (1).
+  LONG DeleteTraces(LONG type, const VARIANT& id);
+  // The entries of one object, oldest first.
+  static std::vector<Entry> GetTraces(LONG type, LONG id);
+  static constexpr size_t kCapacity = 4096;
+};
+
+class CComVktObject : public CRtBase,
+                      public IVktDataSet,
+                      public IVktDataSetup,
+                      public IVktDataCallback,
+                      public IVktItem,
+                      public IVktItemView,
+                      public IVktText,
+                      public IVktPx2Events,
+                      public ISupportErrorInfo,
+                      public CObiektZObslugaAutoFlag,
+                      public IPelSpyObj,
+                      public IPelSpyObjTables,
+                      public IVktItemSerializer,
+                      public IVktObjProperties {
+ public:
+  CComVktObject();
+  ~CComVktObject() override;
+  CComVktObject(const CComVktObject&) = delete;
+  CComVktObject& operator=(const CComVktObject&) = delete;
+
+  // The COM identity of the object (its IVktDataSet).
+  IUnknown* GetObjectUnknown() { return static_cast<IVktDataSet*>(this); }
+  // The framework's interfaces of QueryInterface: IVktDataSet (and IUnknown), IVktData, IVktDataSetup,
+  // IVktDataCallback, IVktItem, IPersist, IVktItemView, IVktWnd, IOleWindow, IVktText,
+  // ISupportErrorInfo; the class's module interface comes after IVktDataSet in its own map
+  // (VKT_OBJECT_COM_MAP_ENTRIES). Reference added on success.
+  HRESULT QueryFrameworkInterface(REFIID riid, void** ppv);
+
+  // ---- virtual hooks, in slot order ------------------------------------------------------------
+  virtual LONG GetItemId() { return 0; }
+  virtual bool HasSaveExtensions() { return false; }
+  virtual CLSID GetCLSID() = 0;
+  virtual HMENU GetObjectMenu() { return nullptr; }
+  virtual BOOL OnObjectCmdMsg(UINT /*id*/, int /*code*/, void* /*extra*/, void* /*handlerInfo*/) { return FALSE; }
+  virtual HRESULT GetParameter(LONG set, const std::wstring& name, VARIANT* value);
+  virtual HRESULT SetParameter(LONG set, const std::wstring& name, VARIANT value);
+  virtual HRESULT ReservedHookA() { return E_NOTIMPL; }
+  virtual BOOL IsOperationBlocked(LONG_PTR value);
+  virtual void OnGridControlReadOnly(HWND /*window*/) {}
+  virtual LONG GetColumnFlags(const wchar_t* /*column*/) { return 0; }
+  virtual IVktDialogEventsSink* GetDialogEventsSink() { return nullptr; }
+  virtual HRESULT GetPlexaMenu(HMENU* /*menu*/) { return E_FAIL; }
+  virtual BOOL OnPlexaMenuCommand(UINT /*command*/) { return FALSE; }
+  virtual LONG GetOperationState(LONG_PTR /*value*/) { return 1; }
+  virtual HRESULT CheckRightId(IVktInstance* instance, LONG rightId, const IID* iid);
+  virtual HRESULT CheckRight(IVktInstance* instance, LONG operation, LONG reserved);
+  virtual std::string GetObjectName() { return std::string(); }
+  virtual std::string GetDeleteQuestion() { return std::string(); }
+  virtual HRESULT CanShowDialog(LONG /*mode*/) { return S_OK; }
+  virtual LONG ShowDialog(HWND /*parent*/) { return 0; }
+  virtual void OnDialogClosed(LONG /*answer*/, HWND /*parent*/) {}
+  virtual LONG ConfirmDelete(HWND parent);
+  virtual LONG PrintObject(HWND /*parent*/) { return 0; }
+  virtual HRESULT InitNewRecord(VARIANT /*context*/) { return S_OK; }
+  virtual HRESULT OnAfterLoad(VARIANT /*id*/) { return S_OK; }
+  virtual HRESULT CopyDataFrom(IVktDataSet* source, void* idMap);
+  virtual HRESULT OnAfterCopy(VARIANT /*sourceId*/) { return S_OK; }
+  virtual HRESULT CanCopyFrom(IUnknown* source);
+  virtual HRESULT OnBeginEdit() { return S_OK; }
+  virtual HRESULT OnEndEdit() { return S_OK; }
+  // The class's validation rules (called by IVktItem::Validate, whose C++ name it cannot share).
+  virtual HRESULT ValidateObject() { return S_OK; }
+  // Compares the set's current row with its stored row (the newest by orderColumn when one is named),
+  // column by column from the fourth: S_OK when they agree, S_FALSE when not or when none is stored.
+  virtual HRESULT CompareStoredRow(LONG set, const wchar_t* orderColumn);
+  virtual LONG GetLogTypeId();
+  virtual LONG GetLogSubType() { return 0; }
+  virtual bool IsExternalNotifyOn() { return externalNotifyMode_ != 2; }
+  // The serializer's hooks: element is the node's IXMLDOMElement (null for a node that is none),
+  // document its IXMLDOMDocument2; the hook owns that reference.
+  virtual HRESULT XmlElementHook1(IUnknown* element);
+  virtual HRESULT XmlElementHook2(IUnknown* element);
+  virtual HRESULT XmlElementHook3(IUnknown* element);
+  virtual HRESULT XmlElementHook4(IUnknown* element, LONG value);
+  virtual HRESULT XmlElementHook5(IUnknown* element);
+  virtual HRESULT XmlElementHook6(IUnknown* element);
+  virtual bool XmlDocumentHook1(IUnknown* document);
+  virtual bool XmlDocumentHook2(IUnknown* document);
+  virtual HRESULT GetDefaultPrintTemplate(LONG type, LONG* templateId);
+  virtual HRESULT GetDefaultPrintTemplateId(LONG* templateId);
+  virtual void ReservedHookB() {}
+  virtual LONG GetPrintTemplateType() { return printTemplateType_; }
+  virtual std::wstring GetLogNameSql() { return std::wstring(); }
+  virtual LONG TraceEvent(LONG event);
+  virtual LONG AddTrace(LONG event);
+  virtual LONG DeleteTraces();
+  virtual LONG GetLogTypeIdLong();
+  virtual LONG ReservedHookC() { return 0; }
+  virtual void ReservedHookD() {}
+  virtual void OnBeforeDialogOK() {}
+  virtual LONG GetTag() { return tag_; }
+
+  // ---- IVktData --------------------------------------------------------------------------------
+  HRESULT GetId(VARIANT* id) override;
+  HRESULT GetEditState(VARIANT* state) override;
+  HRESULT GetVersion(LONG* version) override;
+  HRESULT IsLocked(LONG* locked) override;
+
+  // ---- IVktDataSet -----------------------------------------------------------------------------
+  HRESULT GetRecordset(LONG set, IDispatch** rs) override;
+  HRESULT AddDetailRow(LONG set) override;
+  HRESULT AddDetailRowEx(LONG set, VARIANT* newId) override;
+  HRESULT AddRow(LONG set, VARIANT link) override;
+  HRESULT AddRowEx(LONG set, VARIANT link, VARIANT* newId) override;
+  HRESULT InitNewRow(LONG set, VARIANT link, VARIANT* newId) override;
+  HRESULT DeleteRow(LONG set, VARIANT key) override;
+
+  // ---- IVktDataSetup ---------------------------------------------------------------------------
+  HRESULT PutRecordset(LONG set, IUnknown* rs) override;
+  HRESULT GetDescriptor(LONG set, VKT_RECORDSET_DESC** desc) override;
+  HRESULT GetDescriptorCount(LONG* count) override;
+  HRESULT GetNextNewId(LONG* id) override;
+  HRESULT PutNextNewId(LONG id) override;
+  HRESULT GetAuxRecordset(LONG set, IDispatch** rs) override;
+  HRESULT PutAuxRecordset(LONG set, IUnknown* rs) override;
+  HRESULT PutId(VARIANT id) override;
+  HRESULT IsRecordsetLoaded(LONG set, LONG* loaded) override;
+  HRESULT PutRollbackNotify(LONG on) override;
+  HRESULT GetRollbackNotify(LONG* on) override;
+  HRESULT SetDescriptors(VKT_RECORDSET_DESC* descs, LONG count) override;
+
+  // ---- IVktDataCallback ------------------------------------------------------------------------
+  HRESULT OnFactoryEventA() override;
+  HRESULT OnFactoryEventB() override;
+  HRESULT OnRecordsWritten() override;
+  HRESULT OnFactoryEventC() override;
+  HRESULT OnSaveCommitted() override;
+  HRESULT OnSaveRolledBack() override;
+  HRESULT OnRecordsDeleted() override;
+  HRESULT OnFactoryEventD() override;
+  HRESULT OnDeleteCommitted() override;
+  HRESULT OnDeleteRolledBack() override;
+
+  // ---- IVktItem --------------------------------------------------------------------------------
+  HRESULT GetClassID(CLSID* clsid) override;
+  HRESULT New(IVktDataFactory* owner, VARIANT context) override;
+  HRESULT Load(IVktDataFactory* owner, VARIANT id) override;
+  HRESULT NewFromSource(IVktDataFactory* owner, VARIANT sourceId) override;
+  HRESULT BeginEdit() override;
+  HRESULT EndEdit() override;
+  HRESULT Save() override;
+  HRESULT Validate() final;
+  HRESULT Delete(IVktDataFactory* owner, VARIANT id) override;
+  HRESULT GetErrorCount(LONG* count) override;
+  HRESULT GetErrorText(LONG index, BSTR* text) override;
+  HRESULT CanEdit() override;
+  HRESULT CanDelete() override;
+  HRESULT SetUseTransaction(LONG on) override;
+  HRESULT SetUseLock(LONG on) override;
+  HRESULT SetCheckRights(LONG on) override;
+  HRESULT SuppressRefresh() override;
+  HRESULT SetUserTagA(LONG value) override;
+  HRESULT GetUserTagA(LONG* value) override;
+  HRESULT SetUserTagB(LONG value) override;
+  HRESULT GetUserTagB(LONG* value) override;
+  HRESULT SetUserTagC(LONG value) override;
+  HRESULT GetUserTagC(LONG* value) override;
+  HRESULT Attach(IVktDataFactory* owner, VARIANT id) override;
+  HRESULT ClearRecordsets() override;
+  HRESULT GetEditStateLong(LONG* state) override;
+  HRESULT SetLastTriggerError(BSTR text) override;
+  HRESULT GetLastTriggerError(BSTR* text) override;
+  HRESULT GetLogTypeId(LONG* type) override;
+  HRESULT GetItemId(LONG* id) override;
+  HRESULT WriteChangeLog(LONG operation) override;
+  HRESULT TakeSnapshot() override;
+  HRESULT SetExternalNotifyMode(LONG mode) override;
+  HRESULT SetUserFlag(VARIANT_BOOL flag) override;
+  HRESULT SetCallContext(LONG value, BSTR text, LONG flag) override;
+
+  // ---- IVktItemView ----------------------------------------------------------------------------
+  HRESULT GetWindow(HWND* hwnd) override;
+  HRESULT ContextSensitiveHelp(BOOL enterMode) override;
+  HRESULT ShowInDialog(IVktWnd* parent, IVktInstance* instance) override;
+  HRESULT EditInDialog(IVktWnd* parent, IUnknown* instance) override;
+  HRESULT DeleteWithConfirmation(IVktWnd* parent, IVktInstance* instance) override;
+  HRESULT PrintObject(IVktWnd* parent, IVktInstance* instance) override;
+
+  // ---- IVktText --------------------------------------------------------------------------------
+  HRESULT GetText(LONG index, BSTR* text) override;
+  HRESULT GetTextForKey(VARIANT key, IVktDataFactory* factory, BSTR* text) override;
+  HRESULT GetTextSql(VARIANT key, BSTR* sql) override;
+
+  // ---- IVktPx2Events ---------------------------------------------------------------------------
+  HRESULT OnPx2EventA() override;
+  HRESULT OnPx2EventB() override;
+  HRESULT OnPx2EventC() override;
+  HRESULT OnPx2EventD() override;
+  HRESULT OnPx2EventE() override;
+  HRESULT OnPx2EventF() override;
+  HRESULT OnPx2EventG() override;
+  HRESULT OnPx2EventH() override;
+
+  // ---- ISupportErrorInfo -----------------------------------------------------------------------
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+
+  // ---- CObiektZObslugaAutoFlag -----------------------------------------------------------------
+  bool HasAutoFlag() override { return autoFlagOn_ != 0; }
+  LONG GetAutoFlagGroup() override { return autoFlagGroup_; }
+  LONG GetAutoFlagUser() override;
+  LONG GetEditState() override { return editState_; }
+  LONG GetFlagObjectType() override { return autoFlagObjectType_; }
+  LONG GetObjectId() override;
+  const wchar_t* GetAutoFlagComment() override { return autoFlagHasComment_ ? autoFlagComment_.c_str() : nullptr; }
+  LONG GetAutoFlagValue() override { return autoFlagValue_; }
+  IUnknown* GetConnection() override;
+
+  // ---- IPelSpyObj ------------------------------------------------------------------------------
+  bool CanLog() override;
+  LONG GetLogObjectId() override;
+  LONG GetLogType() override;
+  LONG GetLogTypeEx() override { return 0; }
+  HRESULT GetLogObjectName(std::wstring& text, LONG operation) override;
+  HRESULT GetSnapshotXml(std::string& text, LONG level, LONG operation) override;
+
+  // ---- IPelSpyObjTables ------------------------------------------------------------------------
+  LONG GetTableCount() override { return descCount_; }
+  std::wstring GetTableName(LONG index) override;
+  IDispatch* GetTableRecordset(LONG index, LONG mode) override;
+  IVktDataFactory* GetDataFactory() override;
+
+  // ---- IStateChangeObservable / IVktItemSerializer ---------------------------------------------
+  HRESULT Advise(IStateChangeObserver* observer) override;
+  HRESULT Unadvise(IStateChangeObserver* observer) override;
+  HRESULT OnXmlElement1(IUnknown* node) override;
+  HRESULT OnXmlElement2(IUnknown* node) override;
+  HRESULT OnXmlElement3(IUnknown* node) override;
+  HRESULT OnXmlElement4(IUnknown* node, LONG value) override;
+  HRESULT OnXmlElement5(IUnknown* node) override;
+  HRESULT OnXmlElement6(IUnknown* node) override;
+  HRESULT OnXmlDocument1(IUnknown* document) override;
+  HRESULT OnXmlDocument2(IUnknown* document) override;
+
+  // ---- IVktObjProperties -----------------------------------------------------------------------
+  HRESULT SetObjectType(LONG type) override;
+  HRESULT SetLogType(LONG type) override;
+  HRESULT SetPrintTemplateType(LONG type) override;
+  HRESULT SetAutoFlagGroup(LONG group) override;
+  HRESULT SetRightIds(LONG add, LONG edit, LONG del, LONG view, LONG print) override;
+
+  // ---- the framework's own operations ----------------------------------------------------------
+  // Grows both recordset arrays to the descriptor count.
+  void EnsureSetArrays();
+  // Opens a set (and the sets it hangs on, up to but without the main set) through the owner.
+  HRESULT OpenSet(LONG set);
+  // Deletes every row of a set (in memory).
+  HRESULT ClearRecordset(LONG set);
+  // The set's recordset, opened on demand; null when the set has none.
+  _RecordsetPtr GetSetRecordset(LONG set);
+  // The owner queried for IVktInstance (reference added); null when it does not answer.
+  IVktInstance* GetInstance();
+  // Calls the operation of the event on every observer in order; the first failure stops the walk.
+  HRESULT NotifyObservers(LONG event);
+  // Adds an error to the list (merged into an entry of the same page and control).
+  void AddError(UINT templateId, INT controlId, const std::string& text, HRESULT hr);
+  HRESULT GetFirstFailure() const { return firstFailure_; }
+  CObjErrorInfoArray* GetErrorList() { return errorList_; }
+  // The default own flag of a saved object (written inside the save's transaction).
+  HRESULT ApplyDefaultFlag();
+  // Sets the info title to "Ostrzeżenie".
+  void SetWarningTitle() { infoTitle_ = "Ostrzeżenie"; }
+
+  // ---- validation rules for the classes' ValidateObject ------------------------------------------
+  // Whether the column of the set's current row is empty, NULL or an empty text (raises ADO failures).
+  bool IsColumnEmpty(const std::wstring& column, LONG set = 0);
+  // Whether the text of the column of the set's current row is stored in another row of the set's
+  // table (for an object that is not new, rows other than the object's own). Only a text is tested;
+  // with ignoreEmpty an empty text is not.
+  HRESULT IsValueTaken(const std::wstring& column, LONG set, bool ignoreEmpty, bool* taken);
+  // An empty column adds the error and answers hr; else 0.
+  HRESULT RequireValue(const std::wstring& column, UINT templateId, INT controlId, const std::string& text, LONG set,
+                       HRESULT hr);
+  // A value taken elsewhere adds the error and answers hr; else 0 (or the failure of the test).
+  HRESULT RequireUnique(const std::wstring& column, UINT templateId, INT controlId, const std::string& text, LONG set,
+                        bool ignoreEmpty, HRESULT hr);
+
+  // ---- duplicating (IVktItem::NewFromSource; CopyDataFrom's idMap is a VktIdMap*) -----------------
+  static std::string IdMapKey(const VKT_RECORDSET_DESC& desc, LONG key);
+  // Copies the source object's rows of one set into this object.
+  HRESULT CopySet(IVktDataSet* source, LONG set, VktIdMap* idMap);
+  // Copies the source row (from) into this object's row (to) and re-links it to its copied parent.
+  HRESULT CopyRow(IVktDataSet* source, LONG set, _Recordset* from, _Recordset* to, VktIdMap* idMap);
+
+  // ==== typed field access (b; implemented in framework/objects/vkt_fields.cpp) ===================
+  // The set's recordset through IVktDataSet::GetRecordset; null when the set has none. Raises a COM
+  // error when the answer fails the query for _Recordset with anything but E_NOINTERFACE.
+  _RecordsetPtr GetRecordset(LONG set);
+  // The same as an HRESULT: the failure of IVktDataSet::GetRecordset, or S_OK (reference added).
+  HRESULT GetRecordsetPtr(LONG set, _Recordset** rs);
+  // Getters of a column of the set's current row. E_INVALIDARG for a null out pointer; a NULL
+  // column gives 0, false, date 0 (valid), the empty text, an empty non-null BSTR (the caller's),
+  // VT_NULL; any COM error on the way is answered as its HRESULT (out value then unspecified).
+  HRESULT GetFieldLong(const std::wstring& column, LONG* value, LONG set = 0);
+  HRESULT GetFieldShort(const std::wstring& column, SHORT* value, LONG set = 0);
+  HRESULT GetFieldDate(const std::wstring& column, COleDateTime* value, LONG set = 0);
+  HRESULT GetFieldBool(const std::wstring& column, bool* value, LONG set = 0);
+  HRESULT GetFieldDouble(const std::wstring& column, double* value, LONG set = 0);
+  HRESULT GetFieldStringW(const std::wstring& column, std::wstring* value, LONG set = 0);
+  HRESULT GetFieldString(const std::wstring& column, std::string* value, LONG set = 0);  // UTF-8
+  HRESULT GetFieldBstr(const std::wstring& column, BSTR* value, LONG set = 0);
+  HRESULT GetFieldVariant(const std::wstring& column, VARIANT* value, LONG set = 0);  // cleared first
+  // Setters of the current row (the save writes it): the VARIANT as it is into the set; a VT_I2 or a
+  // VT_BSTR into set 0.
+  HRESULT SetFieldValue(const std::wstring& column, const VARIANT& value, LONG set = 0);
+  HRESULT SetFieldShort(const std::wstring& column, SHORT value);
+  HRESULT SetFieldText(const std::wstring& column, const std::wstring& text);
+  // ==== end of typed field access =================================================================
+
+  // State read by the dialogs and the module's classes.
+  HWND GetObjectWindow() const { return window_; }
+  void SetObjectWindow(HWND window) { window_ = window; }
+  const std::string& GetInfoTitle() const { return infoTitle_; }
+  const std::string& GetInfoText() const { return infoText_; }
+  LONG GetInfoType() const { return infoType_; }
+  void SetInfo(const std::string& title, const std::string& text, LONG type) {
+    infoTitle_ = title;
+    infoText_ = text;
+    infoType_ = type;
+  }
+  IVktDataFactory* GetOwner() const { return owner_; }
+  IVktWnd* GetParentWnd() const { return parentWnd_; }
+  LONG GetObjectType() const { return objectType_; }
+  CVktObjectLock& GetLock() { return lock_; }
+
+ protected:
+  const VKT_RECORDSET_DESC* Desc(LONG set) const { return &descs_[set]; }
+  // E_FAIL without descriptors, E_INVALIDARG for an index outside them, else S_OK.
+  HRESULT CheckSet(LONG set) const;
+  void SetOwner(IVktDataFactory* owner);
+  HRESULT BeginEditCore(const VARIANT& lockId);
+  // The recordset-level delete of DeleteRow (COM errors raised).
+  HRESULT DeleteRowCore(LONG set, LONG key);
+
+  // ---- state ---------------------------------------------------------------------------------
+  CObjErrorInfoArray errors_;
+  CObjErrorInfoArray* errorList_ = &errors_;
+  CVktObjectLock lock_{HR(0x80040F19)};
+  LONG editState_ = 0;
+  LONG objectType_ = -1;
+  LONG printTemplateType_ = 0;
+  HWND window_ = nullptr;
+  std::vector<_RecordsetPtr> sets_;
+  std::vector<_RecordsetPtr> auxSets_;
+  VKT_RECORDSET_DESC* descs_ = nullptr;
+  LONG descCount_ = 0;
+  LONG nextNewId_ = -1;
+  VARIANT id_;
+  LONG useTransaction_ = 1;
+  LONG useLock_ = 1;
+  LONG checkRights_ = 1;
+  IVktDataFactory* owner_ = nullptr;
+  IVktWnd* parentWnd_ = nullptr;
+  HRESULT firstFailure_ = 0;
+  LONG rightIds_[5] = {0, 0, 0, 0, 0};
+  LONG refreshBroadcast_ = 1;
+  LONG rollbackNotice_ = 0;
+  std::string infoTitle_;
+  std::string infoText_;
+  LONG infoType_ = 64;
+  LONG userFlag_ = 0;
+  VARIANT logType_;
+  std::wstring lastTriggerError_;
+  bool hasLastTriggerError_ = false;
+  LONG userTagA_ = 0, userTagB_ = 0, userTagC_ = 0;
+  BYTE autoFlagOn_ = 0;
+  LONG autoFlagGroup_ = LONG(0x80000000u);
+  LONG autoFlagObjectType_ = 0;
+  LONG autoFlagValue_ = LONG(0x80000000u);
+  std::wstring autoFlagComment_;
+  bool autoFlagHasComment_ = false;
+  LONG externalNotifyMode_ = 1;
+  std::vector<IID> errorInfoIids_;
+  LONG callContextValue_ = 0;
+  std::wstring callContextText_;
+  bool hasCallContextText_ = false;
+  LONG callContextFlag_ = 0;
+  std::vector<IStateChangeObserver*> observers_;
+  std::string snapshot_;
+  LONG tag_ = 0;
+  CPelTrace trace_;
+};
+
+// Makes "Ostrzeżenie" the title of the object's information (before it explains a refusal).
+inline void SetWarningTitle(CComVktObject* object) {
+  if (object) object->SetWarningTitle();
+}
+
+// The framework's entries of a document class's COM map, after IVktDataSet and the module interface:
+//   BEGIN_COM_MAP(CCoX) COM_INTERFACE_ENTRY(IVktDataSet) COM_INTERFACE_ENTRY(IX) VKT_OBJECT_COM_MAP_ENTRIES()
+//   END_COM_MAP()
+#define VKT_OBJECT_COM_MAP_ENTRIES()            \
+  COM_INTERFACE_ENTRY2(IVktData, IVktDataSet)   \
+  COM_INTERFACE_ENTRY(IVktDataSetup)            \
+  COM_INTERFACE_ENTRY(IVktDataCallback)         \
+  COM_INTERFACE_ENTRY(IVktItem)                 \
+  COM_INTERFACE_ENTRY2(IPersist, IVktItem)      \
+  COM_INTERFACE_ENTRY(IVktItemView)             \
+  COM_INTERFACE_ENTRY2(IVktWnd, IVktItemView)   \
+  COM_INTERFACE_ENTRY2(IOleWindow, IVktItemView) \
+  COM_INTERFACE_ENTRY(IVktText)                 \
+  COM_INTERFACE_ENTRY(ISupportErrorInfo)
+
+// Returns a COM error raised inside f as its HRESULT (E_OUTOFMEMORY for an allocation failure).
+template <class F>
+HRESULT VktComCall(F&& f) {
+  try {
+    return f();
+  } catch (const _com_error& e) {
+    return e.Error();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}

@@ -1,0 +1,530 @@
+// CComVktObject: rights and the roads of an object through its life (new, read, duplicate, attach,
+// edit, validate, save, delete) and the dialog, delete and print roads of IVktItemView.
+#include <cstdio>
+
+#include "framework/objects/host_calls.h"
+#include "framework/objects/own_flags.h"
+#include "framework/objects/vkt_object.h"
+#include "platform/com/comdef.h"
+#include "platform/com/runtime.h"
+#include "platform/mfc/app.h"
+
+namespace {
+
+LONG LongOf(const VARIANT& value) {
+  if (value.vt == VT_I4) return value.lVal;
+  _variant_t converted;
+  const HRESULT hr = VariantChangeType(&converted, &value, 0, VT_I4);
+  if (FAILED(hr)) _com_issue_error(hr);
+  return converted.lVal;
+}
+
+// Takes the thread's error information and puts it back when it goes out of scope.
+class KeptErrorInfo {
+ public:
+  KeptErrorInfo() { GetErrorInfo(0, &info_); }
+  ~KeptErrorInfo() {
+    if (info_) {
+      SetErrorInfo(0, info_);
+      info_->Release();
+    }
+  }
+  KeptErrorInfo(const KeptErrorInfo&) = delete;
+  KeptErrorInfo& operator=(const KeptErrorInfo&) = delete;
+
+ private:
+  IErrorInfo* info_ = nullptr;
+};
+
+_ConnectionPtr OwnerConnection(IVktDataFactory* owner) {
+  _ConnectionPtr connection;
+  if (!owner) return connection;
+  IUnknown* unknown = nullptr;
+  if (SUCCEEDED(owner->GetConnection(&unknown)) && unknown) {
+    connection.QueryFrom(unknown);
+    unknown->Release();
+  }
+  return connection;
+}
+
+// A host instance held for one call.
+class OwnerInstance {
+ public:
+  explicit OwnerInstance(IVktInstance* instance) : instance_(instance) {}
+  ~OwnerInstance() { VktReleaseInstance(instance_); }
+  OwnerInstance(const OwnerInstance&) = delete;
+  OwnerInstance& operator=(const OwnerInstance&) = delete;
+  IVktInstance* get() const { return instance_; }
+
+ private:
+  IVktInstance* instance_;
+};
+
+IVktInstance* QueryInstance(IUnknown* from) {
+  IVktInstance* instance = nullptr;
+  VktQueryInstance(from, &instance);
+  return instance;
+}
+
+// The object's parent window for the time of one call; the previous one is put back.
+class ParentWindowScope {
+ public:
+  ParentWindowScope(IVktWnd*& slot, IVktWnd* parent) : slot_(slot), previous_(slot) {
+    if (parent) parent->AddRef();
+    slot_ = parent;
+  }
+  ~ParentWindowScope() {
+    if (slot_) slot_->Release();
+    slot_ = previous_;
+  }
+  ParentWindowScope(const ParentWindowScope&) = delete;
+  ParentWindowScope& operator=(const ParentWindowScope&) = delete;
+
+ private:
+  IVktWnd*& slot_;
+  IVktWnd* previous_;
+};
+
+HWND WindowOf(IVktWnd* window) {
+  HWND handle = nullptr;
+  if (window && FAILED(window->GetWindow(&handle))) handle = nullptr;
+  return handle;
+}
+
+}  // namespace
+
+IVktInstance* CComVktObject::GetInstance() {
+  IVktInstance* instance = nullptr;
+  if (owner_) VktQueryInstance(owner_, &instance);
+  return instance;
+}
+
+// ---- rights --------------------------------------------------------------------------------------
+HRESULT CComVktObject::CheckRight(IVktInstance* instance, LONG operation, LONG /*reserved*/) {
+  if (operation < 0 || operation > 4) return E_INVALIDARG;
+  return CheckRightId(instance, rightIds_[operation], &IID_IVktItemView);
+}
+
+HRESULT CComVktObject::CheckRightId(IVktInstance* instance, LONG rightId, const IID* iid) {
+  if (!checkRights_ || rightId == 0) return S_OK;
+  std::wstring info;
+  // Without a host to ask, the right is not granted.
+  const HRESULT hr = instance ? VktRightCheck(instance, rightId, &info) : E_POINTER;
+  if (SUCCEEDED(hr)) return S_OK;
+  if (info.empty()) info = L"Brak uprawnień do wykonania operacji.";
+  return ReportErrorText(GetCLSID(), iid ? *iid : IID_IVktItemView, hr, info);
+}
+
+BOOL CComVktObject::IsOperationBlocked(LONG_PTR value) {
+  const LONG state = GetOperationState(value);
+  if (state == 1) return FALSE;
+  if (state >= 0) return TRUE;
+  // A state that cannot be told is shown to the user, and the operation stays blocked.
+  try {
+    ReportError(GetCLSID(), IID_IVktItem, VKT_E_OPERATIONBLOCKED, "");
+    OwnerInstance instance(GetInstance());
+    if (instance.get())
+      ReportComError(instance.get(), window_ ? GetAncestorTopLevel(window_) : nullptr, VKT_E_OPERATIONBLOCKED,
+                     nullptr, IID_NULL);
+  } catch (const _com_error&) {
+    // Nothing more can be shown; the operation is blocked all the same.
+  }
+  return TRUE;
+}
+
+// ---- New, Load, NewFromSource, Attach ------------------------------------------------------------
+HRESULT CComVktObject::New(IVktDataFactory* owner, VARIANT context) {
+  VKT_MANAGE_STATE();
+  if (!owner) return E_INVALIDARG;
+  return VktComCall([&]() -> HRESULT {
+    {
+      OwnerInstance instance(QueryInstance(owner));
+      const HRESULT hr = CheckRight(instance.get(), 0, 0);
+      if (FAILED(hr)) return hr;
+    }
+    SetOwner(owner);
+    HRESULT hr = owner_->New(static_cast<IVktDataSetup*>(this));
+    if (FAILED(hr)) return hr;
+    editState_ = VKT_EDIT_NEW;
+    hr = InitNewRecord(context);
+    VariantClear(&id_);
+    if (hr != S_OK) editState_ = VKT_EDIT_NONE;
+    return hr;
+  });
+}
+
+HRESULT CComVktObject::Load(IVktDataFactory* owner, VARIANT id) {
+  VKT_MANAGE_STATE();
+  return VktComCall([&]() -> HRESULT {
+    HRESULT hr = PutId(id);
+    if (FAILED(hr)) return hr;
+    editState_ = VKT_EDIT_EXISTING;
+    if (!owner) _com_issue_error(E_POINTER);
+    SetOwner(owner);
+    hr = owner_->Load(static_cast<IVktDataSetup*>(this));
+    if (FAILED(hr)) return ReportDbError(GetCLSID(), IID_IVktItem, hr, "Błąd odczytu z bazy danych.");
+    hr = TakeSnapshot();
+    if (FAILED(hr)) return hr;
+    AddTrace(vktEventRead);
+    hr = OnAfterLoad(id);
+    if (FAILED(hr)) editState_ = VKT_EDIT_NONE;
+    return ReportDbError(GetCLSID(), IID_IVktItem, hr, "");
+  });
+}
+
+HRESULT CComVktObject::NewFromSource(IVktDataFactory* owner, VARIANT sourceId) {
+  VKT_MANAGE_STATE();
+  if (!owner) return E_INVALIDARG;
+  return VktComCall([&]() -> HRESULT {
+    {
+      OwnerInstance instance(QueryInstance(owner));
+      const HRESULT hr = CheckRight(instance.get(), 0, 0);
+      if (FAILED(hr)) return hr;
+    }
+    // The source is read into an object of this class of its own.
+    IVktItem* raw = nullptr;
+    HRESULT hr = CoCreateInstance(GetCLSID(), nullptr, CLSCTX_ALL, IID_IVktItem, reinterpret_cast<void**>(&raw));
+    if (FAILED(hr)) return hr;
+    if (!raw) return E_POINTER;
+    AdoPtr<IVktItem> source;
+    source.Attach(raw);
+    raw->AddRef();  // the reference CanCopyFrom takes over
+    hr = CanCopyFrom(raw);
+    if (FAILED(hr)) return hr;
+    hr = source->Load(owner, sourceId);
+    if (FAILED(hr)) return hr;
+
+    SetOwner(owner);
+    hr = owner_->New(static_cast<IVktDataSetup*>(this));
+    if (FAILED(hr)) return hr;
+    editState_ = VKT_EDIT_NEW;
+    VariantClear(&id_);
+    AdoPtr<IVktDataSet> data(static_cast<IVktItem*>(source));
+    if (!data) return E_NOINTERFACE;
+    VktIdMap idMap;
+    hr = CopyDataFrom(data, &idMap);
+    if (SUCCEEDED(hr)) hr = OnAfterCopy(sourceId);
+    return hr;
+  });
+}
+
+HRESULT CComVktObject::Attach(IVktDataFactory* owner, VARIANT id) {
+  VKT_MANAGE_STATE();
+  return VktComCall([&]() -> HRESULT {
+    editState_ = VKT_EDIT_EXISTING;
+    SetOwner(owner);
+    return BeginEditCore(id);
+  });
+}
+
+// ---- editing -------------------------------------------------------------------------------------
+HRESULT CComVktObject::BeginEdit() {
+  VKT_MANAGE_STATE();
+  return VktComCall([&]() -> HRESULT { return BeginEditCore(id_); });
+}
+
+HRESULT CComVktObject::BeginEditCore(const VARIANT& lockId) {
+  {
+    OwnerInstance instance(GetInstance());
+    const HRESULT hr = CheckRight(instance.get(), 1, 0);
+    if (FAILED(hr)) return hr;
+  }
+  if (lock_.IsLocked()) return S_OK;
+  if (editState_ != VKT_EDIT_EXISTING) return S_FALSE;
+  if (objectType_ != -1 && useLock_) {
+    const HRESULT hr = lock_.LockFromFactory(owner_, objectType_, LongOf(lockId), 0);
+    if (FAILED(hr)) return ReportError(GetCLSID(), IID_IVktItem, hr, lock_.GetMessage());
+  }
+  editState_ = VKT_EDIT_EDITING;
+  const HRESULT hr = OnBeginEdit();
+  if (FAILED(hr)) editState_ = VKT_EDIT_NONE;
+  return hr;
+}
+
+HRESULT CComVktObject::EndEdit() {
+  VKT_MANAGE_STATE();
+  return VktComCall([&]() -> HRESULT {
+    editState_ = VKT_EDIT_EXISTING;
+    HRESULT hr = lock_.Unlock();
+    if (FAILED(hr)) {
+      editState_ = VKT_EDIT_NONE;
+      return hr;
+    }
+    hr = OnEndEdit();
+    if (FAILED(hr)) editState_ = VKT_EDIT_NONE;
+    return hr;
+  });
+}
+
+HRESULT CComVktObject::Validate() {
+  VKT_MANAGE_STATE();
+  // Every validation starts afresh: the entries of an earlier attempt would block a corrected object.
+  firstFailure_ = 0;
+  errorList_->RemoveAll();
+  return VktComCall([&]() -> HRESULT { return ValidateObject(); });
+}
+
+// ---- saving --------------------------------------------------------------------------------------
+HRESULT CComVktObject::Save() {
+  VKT_MANAGE_STATE();
+  return VktComCall([&]() -> HRESULT {
+    // A notice asked for by an earlier save belongs to that save.
+    rollbackNotice_ = 0;
+    _ConnectionPtr connection;
+    if (useTransaction_) {
+      connection = OwnerConnection(owner_);
+      LONG level = 0;
+      if (!connection || FAILED(connection->raw_BeginTrans(&level))) return VKT_E_NOTRANSACTION;
+    }
+    auto afterRollback = [&]() {
+      NotifyObservers(4);
+      OnSaveRolledBack();
+    };
+    HRESULT hr = NotifyObservers(2);
+    if (FAILED(hr) && useTransaction_) {
+      KeptErrorInfo kept;
+      connection->raw_RollbackTrans();
+      afterRollback();
+      return hr;
+    }
+    const LONG writtenState = editState_;
+    if (!owner_)
+      hr = E_POINTER;
+    else if (editState_ == VKT_EDIT_NEW)
+      hr = owner_->SaveNew(static_cast<IVktDataSetup*>(this));
+    else if (editState_ == VKT_EDIT_EDITING)
+      hr = owner_->SaveEdited(static_cast<IVktDataSetup*>(this));
+    else
+      hr = E_FAIL;
+    if (SUCCEEDED(hr)) hr = ApplyDefaultFlag();
+    // The change log's entry goes with the save (the host's parameter 277 says whether and how much).
+    if (SUCCEEDED(hr)) hr = WriteChangeLog(writtenState == VKT_EDIT_NEW ? vktEventRead : vktEventEdited);
+    if (SUCCEEDED(hr)) hr = NotifyObservers(0);
+    // A commit that fails counts as a failed save: the transaction is rolled back whole.
+    if (SUCCEEDED(hr) && useTransaction_) hr = connection->raw_CommitTrans();
+    if (SUCCEEDED(hr)) {
+      if (SUCCEEDED(NotifyObservers(3))) OnSaveCommitted();
+      if (refreshBroadcast_) {
+        OwnerInstance instance(GetInstance());
+        if (instance.get())
+          VktRefreshAllServices(instance.get(), GetCLSID(), writtenState == VKT_EDIT_NEW ? rhtPostAdd : rhtPostEdit,
+                                id_);
+      }
+      if (writtenState == VKT_EDIT_NEW) editState_ = VKT_EDIT_EXISTING;
+      return S_OK;
+    }
+    {
+      KeptErrorInfo kept;
+      if (useTransaction_) connection->raw_RollbackTrans();
+      afterRollback();
+    }
+    if (hr == VKT_E_SAVECANCELLED) return hr;
+    if (hr == VKT_E_QUIETFAILURE) return E_FAIL;
+    return ReportDbError(GetCLSID(), IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
+  });
+}
+
+// ---- deleting ------------------------------------------------------------------------------------
+HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
+  VKT_MANAGE_STATE();
+  if (!owner) return E_INVALIDARG;
+  return VktComCall([&]() -> HRESULT {
+    {
+      OwnerInstance instance(QueryInstance(owner));
+      const HRESULT hr = CheckRight(instance.get(), 2, 0);
+      if (FAILED(hr)) return hr;
+    }
+    HRESULT hr = PutId(id);
+    if (FAILED(hr)) return hr;
+    SetOwner(owner);
+    bool beganEditing = false;
+    if (!lock_.IsLocked()) {
+      hr = BeginEdit();
+      if (FAILED(hr)) return hr;
+      beganEditing = true;
+    }
+    hr = VktComCall([&]() -> HRESULT {
+      HRESULT result = CanDelete();
+      if (FAILED(result)) return result;
+      editState_ = VKT_EDIT_NONE;
+      _ConnectionPtr connection;
+      bool inTransaction = false;
+      if (useTransaction_) {
+        connection = OwnerConnection(owner_);
+        LONG level = 0;
+        if (connection && SUCCEEDED(connection->raw_BeginTrans(&level)))
+          inTransaction = true;
+        else
+          result = VKT_E_NOTRANSACTION;
+      }
+      if (SUCCEEDED(result) && autoFlagOn_ && autoFlagGroup_ != VKT_NO_FLAG) {
+        result = VktComCall([&]() -> HRESULT {
+          _ConnectionPtr cn = OwnerConnection(owner_);
+          if (!cn) return E_POINTER;
+          _CommandPtr command;
+          AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
+          command->PutRefActiveConnection(cn);
+          command->PutCommandText(
+              L"DELETE FROM fl_Wartosc WHERE flw_IdGrupyFlag = ? AND flw_TypObiektu = ? AND flw_IdObiektu = ?");
+          command->PutCommandType(adCmdText);
+          ParametersPtr parameters = command->GetParameters();
+          for (LONG value : {autoFlagGroup_, autoFlagObjectType_, GetObjectId()})
+            parameters->Append(command->CreateParameter(L"", adInteger, adParamInput, 4, _variant_t(value)));
+          command->Execute(nullptr, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
+          return S_OK;
+        });
+      }
+      // The change log records the object while its rows can still be read.
+      if (SUCCEEDED(result)) result = WriteChangeLog(vktEventDeleted);
+      if (SUCCEEDED(result)) {
+        result = owner_->Delete(static_cast<IVktDataSetup*>(this));
+        if (SUCCEEDED(result)) result = NotifyObservers(1);
+      }
+      if (SUCCEEDED(result) && inTransaction) {
+        result = connection->raw_CommitTrans();
+        if (SUCCEEDED(result)) OnDeleteCommitted();
+      }
+      if (FAILED(result)) {
+        {
+          KeptErrorInfo kept;
+          if (inTransaction) {
+            connection->raw_RollbackTrans();
+            OnDeleteRolledBack();
+          }
+        }
+        if (result == VKT_E_QUIETFAILURE) return E_FAIL;
+        return ReportDbError(GetCLSID(), IID_IVktItem, result, "Błąd usunięcia z bazy danych.");
+      }
+      DeleteTraces();
+      if (refreshBroadcast_) {
+        OwnerInstance instance(GetInstance());
+        if (instance.get()) VktRefreshAllServices(instance.get(), GetCLSID(), rhtPostDelete, id_);
+      }
+      return S_OK;
+    });
+    if (beganEditing) {
+      KeptErrorInfo kept;
+      EndEdit();
+    }
+    return hr;
+  });
+}
+
+// ---- IVktItemView: the dialog, delete and print roads --------------------------------------------
+HRESULT CComVktObject::ShowInDialog(IVktWnd* parent, IVktInstance* instance) {
+  VKT_MANAGE_STATE();
+  if (!instance) return E_INVALIDARG;
+  ParentWindowScope scope(parentWnd_, parent);
+  return VktComCall([&]() -> HRESULT {
+    HRESULT hr = CheckRight(instance, 3, 0);
+    if (FAILED(hr)) return hr;
+    hr = CanShowDialog(1);
+    if (FAILED(hr)) return hr;
+    const LONG answer = ShowDialog(WindowOf(parent));
+    return answer == 0 || answer == 2 ? S_FALSE : S_OK;
+  });
+}
+
+HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
+  VKT_MANAGE_STATE();
+  if (!instance) return E_INVALIDARG;
+  ParentWindowScope scope(parentWnd_, parent);
+  bool beganEditing = false;
+  HRESULT result = S_OK;
+  try {
+    result = [&]() -> HRESULT {
+      if (editState_ != VKT_EDIT_NEW) {
+        const HRESULT allowed = CanEdit();
+        if (FAILED(allowed) && allowed != VKT_E_EDITREFUSEDQUIETLY)
+          return ReportDbError(GetCLSID(), IID_IVktItemView, allowed, "");
+        if (allowed == S_FALSE) {
+          // The object may only be shown.
+          EndEdit();
+          OwnerInstance host(QueryInstance(instance));
+          return ShowInDialog(parent, host.get());
+        }
+      }
+      if (editState_ == VKT_EDIT_EXISTING && !lock_.IsLocked()) {
+        const HRESULT hr = BeginEdit();
+        if (FAILED(hr)) return hr;
+        beganEditing = true;
+      }
+      const HRESULT hr = CanShowDialog(0);
+      if (FAILED(hr)) return hr;
+      const HWND window = WindowOf(parent);
+      const LONG answer = ShowDialog(window);
+      OnDialogClosed(answer, window);
+      switch (answer) {
+        case 1: return S_OK;
+        case 4: return VKT_E_DIALOGANSWER4;
+        default: return S_FALSE;
+      }
+    }();
+  } catch (const _com_error& e) {
+    result = ReportDbError(GetCLSID(), IID_IVktItemView, e.Error(), "");
+  } catch (...) {
+    result = ReportError(GetCLSID(), IID_IVktItemView, E_FAIL, "Niezdefiniowany błąd");
+  }
+  // Editing begun here ends here on every way out, so that no lock outlives the dialog.
+  if (beganEditing) {
+    KeptErrorInfo kept;
+    EndEdit();
+  }
+  return result;
+}
+
+HRESULT CComVktObject::DeleteWithConfirmation(IVktWnd* parent, IVktInstance* instance) {
+  VKT_MANAGE_STATE();
+  if (!instance) return E_INVALIDARG;
+  ParentWindowScope scope(parentWnd_, parent);
+  return VktComCall([&]() -> HRESULT {
+    HRESULT hr = CheckRight(instance, 2, 0);
+    if (FAILED(hr)) return hr;
+    bool beganEditing = false;
+    if (!lock_.IsLocked()) {
+      hr = BeginEdit();
+      if (FAILED(hr)) return hr;
+      beganEditing = true;
+    }
+    hr = VktComCall([&]() -> HRESULT {
+      const LONG answer = ConfirmDelete(WindowOf(parent));
+      if (answer == IDYES) {
+        const _variant_t id(id_);
+        return Delete(owner_, id);
+      }
+      return answer == IDNO || answer == 0 ? S_FALSE : S_OK;
+    });
+    if (beganEditing) {
+      KeptErrorInfo kept;
+      EndEdit();
+    }
+    return hr;
+  });
+}
+
+LONG CComVktObject::ConfirmDelete(HWND /*parent*/) {
+  std::string question = GetDeleteQuestion();
+  if (question.empty()) {
+    const std::string name = GetObjectName();
+    question = name.empty() ? std::string("Czy na pewno usunąć wybraną pozycję?") : "Czy na pewno usunąć " + name + "?";
+  }
+  return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+}
+
+HRESULT CComVktObject::PrintObject(IVktWnd* parent, IVktInstance* instance) {
+  VKT_MANAGE_STATE();
+  if (!instance) return E_INVALIDARG;
+  ParentWindowScope scope(parentWnd_, parent);
+  return VktComCall([&]() -> HRESULT {
+    const HRESULT hr = CheckRight(instance, 4, 0);
+    if (FAILED(hr)) return hr;
+    AddTrace(vktEventPrinted);
+    const LONG answer = PrintObject(WindowOf(parent));
+    if (answer == 1) {
+      // Printing marks the row whether or not the object's own broadcasts are switched off.
+      VktRefreshAllServices(instance, GetCLSID(), rhtPostPrint, id_);
+      return S_OK;
+    }
+    return answer == 0 || answer == 2 ? S_FALSE : S_OK;
+  });
+}

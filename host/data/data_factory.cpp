@@ -1,0 +1,771 @@
+#include "host/data/data_factory.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <map>
+#include <set>
+
+#include "host/data/sql_util.h"
+#include "platform/com/comdef.h"
+
+namespace esf::host {
+namespace {
+
+// Names from the descriptors are pasted into SQL, so they must be plain identifiers.
+bool IsIdentifier(const wchar_t* text) {
+  if (!text || !*text) return false;
+  if (!(std::iswalpha(*text) || *text == L'_')) return false;
+  for (const wchar_t* p = text; *p; ++p)
+    if (!(std::iswalnum(*p) || *p == L'_') || *p > 0x7F) return false;
+  return true;
+}
+
+bool IsColumnList(const wchar_t* text) {
+  if (!text || !*text) return false;
+  std::wstring list(text);
+  if (list == L"*") return true;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = list.find(L',', start);
+    std::wstring name = list.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
+    name.erase(0, name.find_first_not_of(L' '));
+    name.erase(name.find_last_not_of(L' ') + 1);
+    if (!IsIdentifier(name.c_str())) return false;
+    if (comma == std::wstring::npos) return true;
+    start = comma + 1;
+  }
+}
+
+void Raise(HRESULT hr, const wchar_t* text) {
+  ComSetErrorInfo(hr, text, IID_IVktDataFactory);
+  _com_issue_error(hr);
+}
+
+struct SetInfo {
+  VKT_RECORDSET_DESC* desc = nullptr;
+  bool loaded = false;
+};
+
+// The descriptors of an object, checked.
+std::vector<SetInfo> ReadSets(IVktDataSetup* object) {
+  LONG count = 0;
+  AdoCheck(object->GetDescriptorCount(&count), nullptr, IID_IVktDataSetup);
+  if (count <= 0) Raise(E_FAIL, L"The object describes no data sets.");
+  std::vector<SetInfo> sets(static_cast<size_t>(count));
+  for (LONG i = 0; i < count; ++i) {
+    AdoCheck(object->GetDescriptor(i, &sets[size_t(i)].desc), nullptr, IID_IVktDataSetup);
+    const VKT_RECORDSET_DESC* d = sets[size_t(i)].desc;
+    if (!d || !IsIdentifier(d->szTable) || !IsIdentifier(d->szKeyColumn) || !IsColumnList(d->szColumns))
+      Raise(E_INVALIDARG, L"A data set of the object has an invalid description.");
+    if (i > 0 && (d->nParent < 0 || d->nParent >= count || d->nParent == i || !IsIdentifier(d->szLinkColumn)))
+      Raise(E_INVALIDARG, L"A data set of the object has an invalid description.");
+    LONG loaded = 0;
+    AdoCheck(object->IsRecordsetLoaded(i, &loaded), nullptr, IID_IVktDataSetup);
+    sets[size_t(i)].loaded = loaded != 0;
+  }
+  return sets;
+}
+
+// The sets in an order where every set comes after the set it hangs on.
+std::vector<LONG> ParentFirstOrder(const std::vector<SetInfo>& sets) {
+  std::vector<LONG> order{0};
+  std::vector<bool> placed(sets.size(), false);
+  placed[0] = true;
+  for (size_t i = 0; i < order.size(); ++i)
+    for (size_t c = 1; c < sets.size(); ++c)
+      if (!placed[c] && sets[c].desc->nParent == order[i]) {
+        placed[c] = true;
+        order.push_back(LONG(c));
+      }
+  return order;  // a set that hangs on nothing reachable is left out: it cannot belong to the object
+}
+
+std::wstring Placeholders(size_t n) {
+  std::wstring text;
+  for (size_t i = 0; i < n; ++i) text += i ? L", ?" : L"?";
+  return text;
+}
+
+std::vector<_variant_t> AsParams(const std::vector<LONG>& keys) {
+  std::vector<_variant_t> values;
+  values.reserve(keys.size());
+  for (LONG k : keys) values.emplace_back(k);
+  return values;
+}
+
+bool EqualNames(const std::wstring& a, const wchar_t* b) {
+  const std::wstring other(b ? b : L"");
+  if (a.size() != other.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(a[i]) != std::towlower(other[i])) return false;
+  return true;
+}
+
+bool IsNull(const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
+
+LONG KeyOf(const VARIANT& v) {
+  if (v.vt == VT_I4) return v.lVal;
+  _variant_t converted;
+  const HRESULT hr = VariantChangeType(&converted, &v, 0, VT_I4);
+  if (FAILED(hr)) _com_issue_error(hr);
+  return converted.lVal;
+}
+
+// Keys of the stored rows of a set hanging on parent rows with the given keys.
+std::vector<LONG> StoredKeys(_Connection* cn, const VKT_RECORDSET_DESC& d, const VKT_RECORDSET_DESC& parent,
+                             const std::vector<LONG>& parentKeys) {
+  std::vector<LONG> keys;
+  if (parentKeys.empty()) return keys;
+  std::wstring sql;
+  if (d.nLinkInSet == 1)
+    sql = L"SELECT " + std::wstring(d.szKeyColumn) + L" FROM " + d.szTable + L" WHERE " + d.szLinkColumn + L" IN (" +
+          Placeholders(parentKeys.size()) + L")";
+  else
+    sql = L"SELECT " + std::wstring(d.szKeyColumn) + L" FROM " + d.szTable + L" WHERE " + d.szKeyColumn +
+          L" IN (SELECT " + d.szLinkColumn + L" FROM " + parent.szTable + L" WHERE " + parent.szKeyColumn + L" IN (" +
+          Placeholders(parentKeys.size()) + L"))";
+  _RecordsetPtr rs = QueryRecords(cn, sql, AsParams(parentKeys));
+  if (rs->GetState() != adStateOpen) return keys;
+  for (; !rs->GetadoEOF(); rs->MoveNext()) {
+    _variant_t v = rs->GetCollect(_variant_t(0));
+    if (!IsNull(v)) keys.push_back(KeyOf(v));
+  }
+  return keys;
+}
+
+void DeleteKeys(_Connection* cn, const VKT_RECORDSET_DESC& d, const std::vector<LONG>& keys) {
+  if (keys.empty()) return;
+  ExecuteSql(cn, L"DELETE FROM " + std::wstring(d.szTable) + L" WHERE " + d.szKeyColumn + L" IN (" +
+                     Placeholders(keys.size()) + L")",
+             AsParams(keys));
+}
+
+// Deletes the stored rows of the sets hanging on the given rows of set, deepest first. As in memory, a
+// row of the main set or of a set of kind 1 or 2 takes its linked rows with it, one of kind 3 does not.
+void DeleteBelow(_Connection* cn, const std::vector<SetInfo>& sets, LONG set, const std::vector<LONG>& keys) {
+  if (keys.empty()) return;
+  const LONG kind = sets[size_t(set)].desc->nKind;
+  if (set != 0 && kind != VKT_SET_DETAIL && kind != VKT_SET_DEPENDENT) return;
+  for (size_t c = 1; c < sets.size(); ++c) {
+    const VKT_RECORDSET_DESC& cd = *sets[c].desc;
+    if (cd.nParent != set || LONG(c) == set) continue;
+    const std::vector<LONG> childKeys = StoredKeys(cn, cd, *sets[size_t(set)].desc, keys);
+    DeleteBelow(cn, sets, LONG(c), childKeys);
+    DeleteKeys(cn, cd, childKeys);
+  }
+}
+
+_RecordsetPtr OpenClient(_Connection* cn, const std::wstring& sql, const std::vector<_variant_t>& values,
+                         LockTypeEnum lock) {
+  _CommandPtr command = MakeCommand(cn, sql, values);
+  _RecordsetPtr rs;
+  AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
+  rs->PutCursorLocation(adUseClient);
+  rs->Open(_variant_t(static_cast<IDispatch*>(command.GetInterfacePtr())), vtMissing, adOpenStatic, lock,
+           adCmdUnspecified);
+  rs->PutRefActiveConnection(nullptr);
+  return rs;
+}
+
+// A walk over every row of an object's recordset that leaves the object's cursor where it is.
+_RecordsetPtr Rows(_Recordset* rs) {
+  if (rs->GetEditMode() != adEditNone) rs->Update();
+  return rs->Clone();
+}
+
+bool HasRows(_Recordset* rs) { return !(rs->GetBOF() && rs->GetadoEOF()); }
+
+_RecordsetPtr ObjectRecordset(IVktDataSet* data, LONG set) {
+  IDispatch* dispatch = nullptr;
+  AdoCheck(data->GetRecordset(set, &dispatch), nullptr, IID_IVktDataSet);
+  _RecordsetPtr rs(dispatch);
+  if (dispatch) dispatch->Release();
+  if (!rs) Raise(E_POINTER, L"The object holds no recordset for a data set.");
+  return rs;
+}
+
+HRESULT Fail(const _com_error& e) {
+  // Keep the description of the failure for the caller's report.
+  IErrorInfo* info = e.ErrorInfo();
+  if (info) {
+    SetErrorInfo(0, info);
+    info->Release();
+  }
+  return e.Error();
+}
+
+}  // namespace
+
+// ---- COM plumbing --------------------------------------------------------------------------------
+HostDataServices::HostDataServices(HostDatabase* db, IUnknown* outer) : db_(db) {
+  inner_.self = this;
+  outer_ = outer ? outer : &inner_;
+}
+
+HRESULT HostDataServices::Create(HostDatabase* db, IUnknown* outer, IUnknown** inner, HostDataServices** services) {
+  if (!inner || !db) return E_POINTER;
+  HostDataServices* object = new (std::nothrow) HostDataServices(db, outer);
+  if (!object) return E_OUTOFMEMORY;
+  *inner = &object->inner_;
+  if (services) *services = object;
+  return S_OK;
+}
+
+HRESULT HostDataServices::Inner::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  IUnknown* answer = nullptr;
+  if (riid == IID_IUnknown)
+    answer = this;
+  else if (riid == IID_IVktDataFactory)
+    answer = static_cast<IVktDataFactory*>(self);
+  else if (riid == IID_IVktUserContext)
+    answer = static_cast<IVktUserContext*>(self);
+  else if (riid == IID_IHostFiscalYear)
+    answer = static_cast<IHostFiscalYear*>(self);
+  else if (riid == IID_IVktText)
+    answer = static_cast<IVktText*>(self);
+  if (!answer) return E_NOINTERFACE;
+  answer->AddRef();
+  *ppv = answer;
+  return S_OK;
+}
+
+ULONG HostDataServices::Inner::AddRef() { return ++self->refs_; }
+
+ULONG HostDataServices::Inner::Release() {
+  const ULONG left = --self->refs_;
+  if (left == 0) delete self;
+  return left;
+}
+
+// ---- connections ---------------------------------------------------------------------------------
+namespace {
+HRESULT HandOut(_Connection* cn, IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = cn;
+  if (!cn) return E_FAIL;  // the failed open left its description as the error information
+  cn->AddRef();
+  return S_OK;
+}
+}  // namespace
+
+HRESULT HostDataServices::GetConnection(IUnknown** connection) { return HandOut(db_->Plain(), connection); }
+HRESULT HostDataServices::GetSecondConnection(IUnknown** connection) { return HandOut(db_->Second(), connection); }
+HRESULT HostDataServices::GetReadConnection(IUnknown** connection) { return HandOut(db_->Read(), connection); }
+HRESULT HostDataServices::GetConnectionEx(LONG flag, IUnknown** connection) {
+  if (flag != VKT_CONNECTION_LOCK) return HandOut(db_->Plain(), connection);
+  // While a save or delete holds the database for writing, a lock taken by its own steps (an object
+  // deleted along with another) goes on that transaction's connection: a second connection of this
+  // process would wait for a write that cannot end before it.
+  LONG level = 0;
+  if (SUCCEEDED(db_->Plain()->get_TransactionLevel(&level)) && level > 0) return HandOut(db_->Plain(), connection);
+  return HandOut(db_->Lock(), connection);
+}
+
+// ---- reading -------------------------------------------------------------------------------------
+HRESULT HostDataServices::New(IVktDataSetup* object) {
+  if (!object) return E_POINTER;
+  try {
+    std::vector<SetInfo> sets = ReadSets(object);
+    const VKT_RECORDSET_DESC& main = *sets[0].desc;
+    _RecordsetPtr rs = OpenClient(db_->Plain(),
+                                  L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE 1 = 0",
+                                  {}, adLockBatchOptimistic);
+    // The new record's one row, keyed by the next temporary id until it is stored.
+    LONG next = -1;
+    AdoCheck(object->GetNextNewId(&next), nullptr, IID_IVktDataSetup);
+    AdoCheck(object->PutNextNewId(next - 1), nullptr, IID_IVktDataSetup);
+    rs->AddNew();
+    rs->PutCollect(_variant_t(main.szKeyColumn), _variant_t(next));
+    rs->Update();
+    for (size_t i = sets.size(); i-- > 1;) AdoCheck(object->PutRecordset(LONG(i), nullptr), nullptr, IID_IVktDataSetup);
+    AdoCheck(object->PutRecordset(0, rs), nullptr, IID_IVktDataSetup);
+    return S_OK;
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+HRESULT HostDataServices::Load(IVktDataSetup* object) {
+  if (!object) return E_POINTER;
+  try {
+    std::vector<SetInfo> sets = ReadSets(object);
+    _variant_t id;
+    AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
+    if (IsNull(id)) Raise(E_INVALIDARG, L"The object to read has no id.");
+    const VKT_RECORDSET_DESC& main = *sets[0].desc;
+    _RecordsetPtr rs =
+        OpenClient(db_->Plain(),
+                   L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn +
+                       L" = ?",
+                   {_variant_t(KeyOf(id))}, adLockBatchOptimistic);
+    if (!HasRows(rs)) Raise(HR(0x800A0BCD), L"The object does not exist in the database.");
+    for (size_t i = sets.size(); i-- > 1;) AdoCheck(object->PutRecordset(LONG(i), nullptr), nullptr, IID_IVktDataSetup);
+    AdoCheck(object->PutRecordset(0, rs), nullptr, IID_IVktDataSetup);
+    return S_OK;
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+HRESULT HostDataServices::OpenRecordset(IVktDataSetup* object, LONG set) {
+  if (!object) return E_POINTER;
+  try {
+    std::vector<SetInfo> sets = ReadSets(object);
+    if (set < 0 || set >= LONG(sets.size())) return E_INVALIDARG;
+    const VKT_RECORDSET_DESC& d = *sets[size_t(set)].desc;
+    std::wstring sql = L"SELECT " + std::wstring(d.szColumns) + L" FROM " + d.szTable;
+    std::vector<_variant_t> values;
+    if (set == 0) {
+      _variant_t id;
+      AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
+      if (IsNull(id)) {
+        sql += L" WHERE 1 = 0";
+      } else {
+        sql += L" WHERE " + std::wstring(d.szKeyColumn) + L" = ?";
+        values.emplace_back(KeyOf(id));
+      }
+    } else {
+      // The rows hanging on the parent set's rows: by their link column, or by the keys that the
+      // parent rows hold.
+      AdoPtr<IVktDataSet> data(object);
+      if (!data) Raise(E_NOINTERFACE, L"The object does not answer IVktDataSet.");
+      const VKT_RECORDSET_DESC& parent = *sets[size_t(d.nParent)].desc;
+      _RecordsetPtr parentRows = Rows(ObjectRecordset(data, d.nParent));
+      const wchar_t* column = d.nLinkInSet == 1 ? parent.szKeyColumn : d.szLinkColumn;
+      std::set<LONG> keys;
+      if (HasRows(parentRows))
+        for (parentRows->MoveFirst(); !parentRows->GetadoEOF(); parentRows->MoveNext()) {
+          _variant_t v = parentRows->GetCollect(_variant_t(column));
+          if (!IsNull(v) && KeyOf(v) > 0) keys.insert(KeyOf(v));
+        }
+      if (keys.empty()) {
+        sql += L" WHERE 1 = 0";
+      } else {
+        sql += L" WHERE " + std::wstring(d.nLinkInSet == 1 ? d.szLinkColumn : d.szKeyColumn) + L" IN (" +
+               Placeholders(keys.size()) + L")";
+        for (LONG k : keys) values.emplace_back(k);
+      }
+    }
+    sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
+    _RecordsetPtr rs = OpenClient(db_->Plain(), sql, values, adLockBatchOptimistic);
+    AdoCheck(object->PutRecordset(set, rs), nullptr, IID_IVktDataSetup);
+    return S_OK;
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+// ---- writing -------------------------------------------------------------------------------------
+HRESULT HostDataServices::SaveNew(IVktDataSetup* object) { return Write(object, true); }
+HRESULT HostDataServices::SaveEdited(IVktDataSetup* object) { return Write(object, false); }
+
+HRESULT HostDataServices::Write(IVktDataSetup* object, bool isNew) {
+  if (!object) return E_POINTER;
+  _Connection* cn = db_->Plain();
+  // The factory's own statements form one unit (a savepoint inside the caller's transaction).
+  LONG level = 0;
+  HRESULT hr = cn->raw_BeginTrans(&level);
+  if (FAILED(hr)) return hr;
+  lastUndo_ = Undo();
+  Undo undo;
+  undo.object = object;
+  try {
+    WriteCore(object, isNew, &undo);
+    AdoCheck(cn->raw_CommitTrans(), cn, IID__Connection);
+  } catch (const _com_error& e) {
+    IErrorInfo* info = e.ErrorInfo();
+    cn->raw_RollbackTrans();
+    try {
+      ApplyUndo(object, undo);
+    } catch (const _com_error&) {
+      // The stored state is whole again; a recordset that refuses its old values keeps the new ones.
+    }
+    if (info) {
+      SetErrorInfo(0, info);
+      info->Release();
+    }
+    return e.Error();
+  }
+  // The caller's transaction may still roll back: then NotifyRollback puts the temporary ids back.
+  lastUndo_ = std::move(undo);
+  object->PutRollbackNotify(1);
+  return S_OK;
+}
+
+void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) {
+  _Connection* cn = db_->Plain();
+  std::vector<SetInfo> sets = ReadSets(object);
+  const std::vector<LONG> order = ParentFirstOrder(sets);
+  AdoPtr<IVktDataSet> data(object);
+  if (!data) Raise(E_NOINTERFACE, L"The object does not answer IVktDataSet.");
+  AdoPtr<IVktDataCallback> callback(object);
+
+  _variant_t id;
+  AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
+  if (!isNew && IsNull(id)) Raise(E_INVALIDARG, L"The object to store has no id.");
+  if (!sets[0].loaded) Raise(E_FAIL, L"The object's main data set is not loaded.");
+
+  // The stored rows of the object, set by set, before anything is written.
+  std::vector<std::vector<LONG>> stored(sets.size());
+  if (!isNew) {
+    const VKT_RECORDSET_DESC& main = *sets[0].desc;
+    _variant_t found = QueryValue(
+        cn, L"SELECT " + std::wstring(main.szKeyColumn) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn + L" = ?",
+        {_variant_t(KeyOf(id))});
+    if (IsNull(found)) Raise(HR(0x80040E38), L"The object was deleted by another user.");
+    stored[0].push_back(KeyOf(id));
+  }
+  for (size_t i = 1; i < order.size(); ++i) {
+    const LONG s = order[i];
+    stored[size_t(s)] = StoredKeys(cn, *sets[size_t(s)].desc, *sets[size_t(sets[size_t(s)].desc->nParent)].desc,
+                                   stored[size_t(sets[size_t(s)].desc->nParent)]);
+  }
+
+  std::map<LONG, LONG> newIds;  // temporary (or not stored) key -> stored key
+  auto remember = [&](_Recordset* rows, const wchar_t* field, const _variant_t& before, _Recordset* owner) {
+    undo->changes.push_back(Change{_RecordsetPtr(owner), rows->GetBookmark(), field, before});
+  };
+
+  for (LONG s : order) {
+    if (!sets[size_t(s)].loaded) continue;
+    const VKT_RECORDSET_DESC& d = *sets[size_t(s)].desc;
+    _RecordsetPtr own = ObjectRecordset(data, s);
+    _RecordsetPtr rows = Rows(own);
+    const std::set<LONG> storedKeys(stored[size_t(s)].begin(), stored[size_t(s)].end());
+
+    // Rows gone from memory are deleted, with what hangs on them.
+    std::set<LONG> present;
+    if (HasRows(rows))
+      for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
+        _variant_t key = rows->GetCollect(_variant_t(d.szKeyColumn));
+        if (!IsNull(key)) present.insert(KeyOf(key));
+      }
+    std::vector<LONG> gone;
+    for (LONG k : storedKeys)
+      if (!present.count(k)) gone.push_back(k);
+    if (s != 0) {
+      DeleteBelow(cn, sets, s, gone);
+      DeleteKeys(cn, d, gone);
+    }
+
+    if (!HasRows(rows)) continue;
+    FieldsPtr fields = rows->GetFields();
+    const LONG fieldCount = fields->GetCount();
+    std::vector<std::wstring> names;
+    for (LONG f = 0; f < fieldCount; ++f) names.push_back(std::wstring(static_cast<const wchar_t*>(fields->GetItem(_variant_t(f))->GetName())));
+
+    for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
+      // The link to a parent row stored in this save takes the parent's stored key.
+      if (s != 0 && d.nLinkInSet == 1) {
+        _variant_t link = rows->GetCollect(_variant_t(d.szLinkColumn));
+        if (!IsNull(link)) {
+          auto it = newIds.find(KeyOf(link));
+          if (it != newIds.end()) {
+            remember(rows, d.szLinkColumn, link, own);
+            rows->PutCollect(_variant_t(d.szLinkColumn), _variant_t(it->second));
+          }
+        }
+      }
+      _variant_t key = rows->GetCollect(_variant_t(d.szKeyColumn));
+      const bool insert = IsNull(key) || !storedKeys.count(KeyOf(key));
+      std::vector<std::wstring> columns;
+      std::vector<_variant_t> values;
+      for (LONG f = 0; f < fieldCount; ++f) {
+        const std::wstring& name = names[size_t(f)];
+        if (EqualNames(name, d.szKeyColumn)) continue;
+        _variant_t value = rows->GetCollect(_variant_t(f));
+        // A new row leaves unset columns to the table's defaults.
+        if (insert && IsNull(value)) continue;
+        columns.push_back(name);
+        values.push_back(value);
+      }
+      for (const std::wstring& c : columns)
+        if (!IsIdentifier(c.c_str())) Raise(E_INVALIDARG, L"A field of the object has an invalid name.");
+      if (insert) {
+        std::wstring sql = L"INSERT INTO " + std::wstring(d.szTable);
+        if (columns.empty()) {
+          sql += L" DEFAULT VALUES";
+        } else {
+          std::wstring list;
+          for (size_t c = 0; c < columns.size(); ++c) list += (c ? L", " : L"") + columns[c];
+          sql += L" (" + list + L") VALUES (" + Placeholders(columns.size()) + L")";
+        }
+        ExecuteSql(cn, sql, values);
+        const LONG stored = KeyOf(QueryValue(cn, L"SELECT last_insert_rowid()"));
+        if (!IsNull(key)) newIds[KeyOf(key)] = stored;
+        remember(rows, d.szKeyColumn, key, own);
+        rows->PutCollect(_variant_t(d.szKeyColumn), _variant_t(stored));
+        // Columns the table filled in are read back, so that memory and table agree.
+        if (columns.size() + 1 < names.size()) {
+          _RecordsetPtr back = QueryRecords(cn, L"SELECT * FROM " + std::wstring(d.szTable) + L" WHERE " +
+                                                    d.szKeyColumn + L" = ?",
+                                            {_variant_t(stored)});
+          if (back->GetState() == adStateOpen && !back->GetadoEOF())
+            for (LONG f = 0; f < fieldCount; ++f) {
+              const std::wstring& name = names[size_t(f)];
+              if (EqualNames(name, d.szKeyColumn) ||
+                  std::find(columns.begin(), columns.end(), name) != columns.end())
+                continue;
+              _variant_t before = rows->GetCollect(_variant_t(f));
+              rows->PutCollect(_variant_t(f), back->GetCollect(_variant_t(name.c_str())));
+              remember(rows, name.c_str(), before, own);
+            }
+        }
+        if (s == 0) {
+          undo->idChanged = true;
+          AdoCheck(object->GetId(&undo->idBefore), nullptr, IID_IVktDataSetup);
+          AdoCheck(object->PutId(_variant_t(stored)), nullptr, IID_IVktDataSetup);
+        }
+      } else {
+        std::wstring assignments;
+        for (size_t c = 0; c < columns.size(); ++c) assignments += (c ? L", " : L"") + columns[c] + L" = ?";
+        if (!columns.empty()) {
+          values.push_back(_variant_t(KeyOf(key)));
+          ExecuteSql(cn, L"UPDATE " + std::wstring(d.szTable) + L" SET " + assignments + L" WHERE " + d.szKeyColumn +
+                             L" = ?",
+                     values);
+        }
+      }
+    }
+  }
+
+  // A parent row that points at a row of a set without its own link column takes that row's stored key.
+  for (LONG s : order) {
+    const VKT_RECORDSET_DESC& d = *sets[size_t(s)].desc;
+    if (s == 0 || d.nLinkInSet == 1 || !sets[size_t(d.nParent)].loaded) continue;
+    const VKT_RECORDSET_DESC& parent = *sets[size_t(d.nParent)].desc;
+    _RecordsetPtr own = ObjectRecordset(data, d.nParent);
+    _RecordsetPtr rows = Rows(own);
+    if (!HasRows(rows)) continue;
+    for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
+      _variant_t link = rows->GetCollect(_variant_t(d.szLinkColumn));
+      if (IsNull(link)) continue;
+      auto it = newIds.find(KeyOf(link));
+      if (it == newIds.end()) continue;
+      remember(rows, d.szLinkColumn, link, own);
+      rows->PutCollect(_variant_t(d.szLinkColumn), _variant_t(it->second));
+      ExecuteSql(cn, L"UPDATE " + std::wstring(parent.szTable) + L" SET " + d.szLinkColumn + L" = ? WHERE " +
+                         parent.szKeyColumn + L" = ?",
+                 {_variant_t(it->second), rows->GetCollect(_variant_t(parent.szKeyColumn))});
+    }
+  }
+
+  if (callback) AdoCheck(callback->OnRecordsWritten(), nullptr, IID_IVktDataCallback);
+}
+
+void HostDataServices::ApplyUndo(IVktDataSetup* object, const Undo& undo) {
+  // Every value is put back on its own: one that is refused does not keep the others.
+  HRESULT first = S_OK;
+  for (auto it = undo.changes.rbegin(); it != undo.changes.rend(); ++it) {
+    try {
+      _RecordsetPtr rows = it->recordset->Clone();
+      rows->PutBookmark(it->bookmark);
+      rows->PutCollect(_variant_t(it->field.c_str()), it->before);
+      rows->Update();
+    } catch (const _com_error& e) {
+      if (SUCCEEDED(first)) first = e.Error();
+    }
+  }
+  if (undo.idChanged) AdoCheck(object->PutId(undo.idBefore), nullptr, IID_IVktDataSetup);
+  if (FAILED(first)) _com_issue_error(first);
+}
+
+HRESULT HostDataServices::NotifyRollback(IVktDataSetup* object) {
+  if (!object) return E_POINTER;
+  if (lastUndo_.object != object) return S_OK;
+  Undo undo = std::move(lastUndo_);
+  lastUndo_ = Undo();
+  try {
+    ApplyUndo(object, undo);
+    return S_OK;
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+// ---- deleting ------------------------------------------------------------------------------------
+HRESULT HostDataServices::Delete(IVktDataSetup* object) {
+  if (!object) return E_POINTER;
+  _Connection* cn = db_->Plain();
+  LONG level = 0;
+  HRESULT hr = cn->raw_BeginTrans(&level);
+  if (FAILED(hr)) return hr;
+  try {
+    DeleteCore(object);
+    AdoCheck(cn->raw_CommitTrans(), cn, IID__Connection);
+    return S_OK;
+  } catch (const _com_error& e) {
+    IErrorInfo* info = e.ErrorInfo();
+    cn->raw_RollbackTrans();
+    if (info) {
+      SetErrorInfo(0, info);
+      info->Release();
+    }
+    return e.Error();
+  }
+}
+
+void HostDataServices::DeleteCore(IVktDataSetup* object) {
+  _Connection* cn = db_->Plain();
+  std::vector<SetInfo> sets = ReadSets(object);
+  _variant_t id;
+  AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
+  if (IsNull(id)) Raise(E_INVALIDARG, L"The object to delete has no id.");
+  const std::vector<LONG> keys{KeyOf(id)};
+  DeleteBelow(cn, sets, 0, keys);
+  const VKT_RECORDSET_DESC& main = *sets[0].desc;
+  const LONG deleted = ExecuteSql(
+      cn, L"DELETE FROM " + std::wstring(main.szTable) + L" WHERE " + main.szKeyColumn + L" = ?", {_variant_t(keys[0])});
+  if (deleted == 0) Raise(HR(0x80040E38), L"The object was deleted by another user.");
+  AdoPtr<IVktDataCallback> callback(object);
+  if (callback) AdoCheck(callback->OnRecordsDeleted(), nullptr, IID_IVktDataCallback);
+}
+
+// ---- user, fiscal year, rights, parameters -------------------------------------------------------
+LONG HostDataServices::LoggedOnUser() {
+  return VariantToLong(QueryValue(db_->Plain(), L"SELECT MIN(uz_Id) FROM pd_Uzytkownik WHERE uz_Zalogowany = 1"));
+}
+
+HRESULT HostDataServices::GetUserId(LONG* id) {
+  if (!id) return E_POINTER;
+  try {
+    *id = LoggedOnUser();
+    return *id > 0 ? S_OK : ComSetErrorInfo(E_FAIL, L"Nobody is logged on.", IID_IVktUserContext);
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+HRESULT HostDataServices::GetUserName(BSTR* name) {
+  if (!name) return E_POINTER;
+  *name = nullptr;
+  try {
+    _variant_t v = QueryValue(db_->Plain(), L"SELECT uz_Nazwa FROM pd_Uzytkownik WHERE uz_Id = ?", {_variant_t(LoggedOnUser())});
+    if (v.vt != VT_BSTR) return ComSetErrorInfo(E_FAIL, L"Nobody is logged on.", IID_IVktUserContext);
+    *name = SysAllocStringLen(v.bstrVal, SysStringLen(v.bstrVal));
+    return S_OK;
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+HRESULT HostDataServices::GetPermissionUserId(LONG* id) {
+  if (!id) return E_POINTER;
+  try {
+    *id = VariantToLong(QueryValue(db_->Plain(), L"SELECT uz_IdPoziomuUprawnien FROM pd_Uzytkownik WHERE uz_Id = ?",
+                                   {_variant_t(LoggedOnUser())}));
+    return S_OK;
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+HRESULT HostDataServices::GetPermissionUserName(BSTR* name) {
+  if (!name) return E_POINTER;
+  *name = nullptr;
+  try {
+    _variant_t v = QueryValue(db_->Plain(),
+                              L"SELECT p.uz_Nazwa FROM pd_Uzytkownik u JOIN pd_Uzytkownik p ON p.uz_Id = "
+                              L"u.uz_IdPoziomuUprawnien WHERE u.uz_Id = ?",
+                              {_variant_t(LoggedOnUser())});
+    if (v.vt == VT_BSTR) *name = SysAllocStringLen(v.bstrVal, SysStringLen(v.bstrVal));
+    return S_OK;
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+HRESULT HostDataServices::GetCurrentYearId(LONG* id) {
+  if (!id) return E_POINTER;
+  try {
+    *id = VariantToLong(QueryValue(db_->Plain(), L"SELECT MIN(robr_Id) FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));
+    return *id > 0 ? S_OK : ComSetErrorInfo(E_FAIL, L"No current fiscal year is set.", IID_IHostFiscalYear);
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+HRESULT HostDataServices::GetCurrentYearDates(DATE* first, DATE* last) {
+  if (!first || !last) return E_POINTER;
+  try {
+    _RecordsetPtr rs = QueryRecords(db_->Plain(),
+                                    L"SELECT robr_DataOd, robr_DataDo FROM pd_RokObrotowy WHERE robr_Biezacy = 1 "
+                                    L"ORDER BY robr_Id LIMIT 1");
+    if (rs->GetState() != adStateOpen || rs->GetadoEOF())
+      return ComSetErrorInfo(E_FAIL, L"No current fiscal year is set.", IID_IHostFiscalYear);
+    *first = static_cast<double>(rs->GetCollect(_variant_t(L"robr_DataOd")));
+    *last = static_cast<double>(rs->GetCollect(_variant_t(L"robr_DataDo")));
+    return S_OK;
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+HRESULT HostDataServices::GetText(LONG index, BSTR* text) {
+  if (!text) return E_POINTER;
+  *text = nullptr;
+  if (index != 0) return E_INVALIDARG;
+  *text = SysAllocString(L"Pelkor ZQ");
+  return *text ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT HostDataServices::RightCheck(LONG right, BSTR* info) {
+  if (info) *info = nullptr;
+  try {
+    const LONG user = LoggedOnUser();
+    _variant_t held = QueryValue(db_->Plain(),
+                                 L"SELECT 1 FROM pd_Uzytkownik WHERE uz_Id = ? AND (uz_Administrator = 1 OR EXISTS "
+                                 L"(SELECT 1 FROM pd_UzytkownikUprawnienie WHERE uzu_IdUzytkownika = uz_Id AND "
+                                 L"uzu_IdUprawnienia = ?))",
+                                 {_variant_t(user), _variant_t(right)});
+    if (!IsNull(held)) return S_OK;
+    const std::wstring text = L"Brak uprawnienia nr " + std::to_wstring(right) + L" do wykonania tej operacji.";
+    if (info) *info = SysAllocString(text.c_str());
+    return ComSetErrorInfo(HOST_E_NORIGHT, text.c_str());
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+_RecordsetPtr HostDataServices::OpenParam(const std::wstring& sql) {
+  return OpenClient(db_->Plain(), sql, {}, adLockReadOnly);
+}
+
+HRESULT HostDataServices::GetParam(LONG number, IUnknown** recordset) {
+  if (!recordset) return E_POINTER;
+  *recordset = nullptr;
+  try {
+    _RecordsetPtr rs;
+    switch (number) {
+      case 6:
+        rs = OpenClient(db_->Plain(), L"SELECT * FROM pd_Uzytkownik WHERE uz_Id = ?", {_variant_t(LoggedOnUser())},
+                        adLockReadOnly);
+        break;
+      case 240:
+        rs = OpenParam(L"SELECT bl_BlokadaKlv FROM bl_Blokada ORDER BY bl_Id LIMIT 1");
+        break;
+      case 277:
+        rs = OpenParam(L"SELECT pelspt_Typ, pelspt_TypEx, pelspt_Stan FROM pel_SzpiegParametr");
+        break;
+      case 716:
+        rs = OpenParam(L"SELECT syp_PdmType FROM sy_Parametr ORDER BY syp_Id LIMIT 1");
+        break;
+      default:
+        return ComSetErrorInfo(E_INVALIDARG, (L"Unknown host parameter " + std::to_wstring(number) + L".").c_str());
+    }
+    *recordset = rs.Detach();
+    return S_OK;
+  } catch (const _com_error& e) {
+    return Fail(e);
+  }
+}
+
+HRESULT HostDataServices::GetParamFromDb(LONG number, IUnknown** recordset) { return GetParam(number, recordset); }
+
+HRESULT HostDataServices::GetParamFromDbEx(LONG number, VARIANT, VARIANT, IUnknown** recordset) {
+  return GetParam(number, recordset);
+}
+
+}  // namespace esf::host

@@ -1,0 +1,144 @@
+// The host's data services for business objects: the data factory (IVktDataFactory) that reads,
+// writes and deletes an object's data sets as its VKT_RECORDSET_DESC array describes them, the
+// logged-on user (IVktUserContext), the fiscal year (IHostFiscalYear), and the rights and parameters
+// that the host instance's IVktInstance answers with.
+//
+// The host's texts (IVktText) come with them.
+//
+// The object can stand alone or be aggregated by the host instance (outer), so that one COM identity
+// answers IVktInstance and these interfaces together.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/data/host_database.h"
+#include "morfalon/vkt_interfaces.h"
+#include "platform/ado/ado.h"
+
+namespace esf::host {
+
+// The refusal of a right: E_ACCESSDENIED with the text "Brak uprawnienia ..." in info.
+constexpr HRESULT HOST_E_NORIGHT = HR(0x80070005);
+
+class HostDataServices final : public IVktDataFactory,
+                               public IVktUserContext,
+                               public IHostFiscalYear,
+                               public IVktText {
+ public:
+  // db must outlive the object. outer: the aggregating object (its IUnknown takes every
+  // QueryInterface, AddRef and Release of these interfaces), or null to stand alone. *inner receives
+  // the object's own IUnknown (one reference): the aggregator keeps it and releases it last.
+  static HRESULT Create(HostDatabase* db, IUnknown* outer, IUnknown** inner, HostDataServices** services = nullptr);
+
+  // ---- IUnknown (delegating) -------------------------------------------------------------------
+  HRESULT QueryInterface(REFIID riid, void** ppv) override { return outer_->QueryInterface(riid, ppv); }
+  ULONG AddRef() override { return outer_->AddRef(); }
+  ULONG Release() override { return outer_->Release(); }
+
+  // ---- IVktDataFactory -------------------------------------------------------------------------
+  HRESULT New(IVktDataSetup* object) override;
+  HRESULT Load(IVktDataSetup* object) override;
+  HRESULT SaveNew(IVktDataSetup* object) override;
+  HRESULT SaveEdited(IVktDataSetup* object) override;
+  HRESULT Delete(IVktDataSetup* object) override;
+  HRESULT NotifyRollback(IVktDataSetup* object) override;
+  HRESULT OpenRecordset(IVktDataSetup* object, LONG set) override;
+  HRESULT GetConnection(IUnknown** connection) override;
+  HRESULT GetSecondConnection(IUnknown** connection) override;
+  // Flag 1 gives the lock connection, or the plain one while it holds a transaction.
+  HRESULT GetConnectionEx(LONG flag, IUnknown** connection) override;
+  HRESULT GetReadConnection(IUnknown** connection) override;
+
+  // ---- IVktUserContext -------------------------------------------------------------------------
+  HRESULT ReservedUc03() override { return E_NOTIMPL; }
+  HRESULT ReservedUc04() override { return E_NOTIMPL; }
+  HRESULT ReservedUc05() override { return E_NOTIMPL; }
+  HRESULT ReservedUc06() override { return E_NOTIMPL; }
+  HRESULT ReservedUc07() override { return E_NOTIMPL; }
+  HRESULT ReservedUc08() override { return E_NOTIMPL; }
+  HRESULT ReservedUc09() override { return E_NOTIMPL; }
+  HRESULT ReservedUc10() override { return E_NOTIMPL; }
+  HRESULT ReservedUc11() override { return E_NOTIMPL; }
+  HRESULT ReservedUc12() override { return E_NOTIMPL; }
+  HRESULT ReservedUc13() override { return E_NOTIMPL; }
+  HRESULT ReservedUc14() override { return E_NOTIMPL; }
+  HRESULT ReservedUc15() override { return E_NOTIMPL; }
+  HRESULT ReservedUc16() override { return E_NOTIMPL; }
+  HRESULT ReservedUc17() override { return E_NOTIMPL; }
+  HRESULT ReservedUc18() override { return E_NOTIMPL; }
+  HRESULT ReservedUc19() override { return E_NOTIMPL; }
+  HRESULT ReservedUc20() override { return E_NOTIMPL; }
+  HRESULT GetUserName(BSTR* name) override;
+  HRESULT GetUserId(LONG* id) override;
+  HRESULT GetPermissionUserName(BSTR* name) override;
+  HRESULT GetPermissionUserId(LONG* id) override;
+
+  // ---- IHostFiscalYear -------------------------------------------------------------------------
+  HRESULT GetCurrentYearId(LONG* id) override;
+  HRESULT ReservedFy04() override { return E_NOTIMPL; }
+  HRESULT ReservedFy05() override { return E_NOTIMPL; }
+  HRESULT ReservedFy06() override { return E_NOTIMPL; }
+  HRESULT ReservedFy07() override { return E_NOTIMPL; }
+  HRESULT ReservedFy08() override { return E_NOTIMPL; }
+  HRESULT ReservedFy09() override { return E_NOTIMPL; }
+  HRESULT GetCurrentYearDates(DATE* first, DATE* last) override;
+
+  // ---- IVktText: the host's texts (0: the title of message boxes and tips) ----------------------
+  HRESULT GetText(LONG index, BSTR* text) override;
+  HRESULT GetTextForKey(VARIANT, IVktDataFactory*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetTextSql(VARIANT, BSTR*) override { return E_NOTIMPL; }
+
+  // ---- what the host instance's IVktInstance answers with --------------------------------------
+  // S_OK when the logged-on user holds the right; HOST_E_NORIGHT with the refusal's text in info
+  // (and in the COM error information) when not. info may be null.
+  HRESULT RightCheck(LONG right, BSTR* info);
+  // Host parameters as client-side recordsets: 6 the logged-on user's pd_Uzytkownik row, 240 the
+  // accounting lock date (bl_BlokadaKlv), 277 the change-log switches (pelspt_Typ, pelspt_TypEx,
+  // pelspt_Stan), 716 the document-management switch (syp_PdmType). E_INVALIDARG for other numbers.
+  HRESULT GetParam(LONG number, IUnknown** recordset);
+  HRESULT GetParamFromDb(LONG number, IUnknown** recordset);
+  HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** recordset);
+
+  HostDatabase* Database() const { return db_; }
+
+ private:
+  struct Inner : IUnknown {
+    HostDataServices* self;
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+  };
+  // One value the factory changed in an object's recordset while storing it (a temporary id turned
+  // into the stored one), kept to put it back when the object's transaction is rolled back.
+  struct Change {
+    _RecordsetPtr recordset;
+    _variant_t bookmark;
+    std::wstring field;
+    _variant_t before;
+  };
+  struct Undo {
+    IVktDataSetup* object = nullptr;  // identity only, never called
+    std::vector<Change> changes;
+    bool idChanged = false;
+    _variant_t idBefore;
+  };
+
+  HostDataServices(HostDatabase* db, IUnknown* outer);
+  ~HostDataServices() = default;
+
+  HRESULT Write(IVktDataSetup* object, bool isNew);
+  void WriteCore(IVktDataSetup* object, bool isNew, Undo* undo);
+  void DeleteCore(IVktDataSetup* object);
+  static void ApplyUndo(IVktDataSetup* object, const Undo& undo);
+  _RecordsetPtr OpenParam(const std::wstring& sql);
+  LONG LoggedOnUser();
+
+  Inner inner_;
+  IUnknown* outer_;
+  ULONG refs_ = 1;
+  HostDatabase* db_;
+  Undo lastUndo_;
+};
+
+}  // namespace esf::host

@@ -1,0 +1,259 @@
+#include "host/data/host_database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "host/data/sql_util.h"
+#include "platform/com/clock.h"
+#include "platform/com/comdef.h"
+
+namespace esf::host {
+namespace {
+
+std::string Utf8(const std::wstring& text) { return _com_util::ToUtf8(text); }
+std::wstring Wide(const std::string& text) { return _com_util::FromUtf8(text); }
+
+HRESULT Fail(HRESULT hr, const std::wstring& text, std::wstring* message) {
+  if (message) *message = text;
+  return ComSetErrorInfo(hr, text.c_str());
+}
+
+uint32_t BigEndian32(const unsigned char* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// A connection string carries the path between separators; a path that holds one would name
+// another file (or another option), so such paths are refused.
+bool PathFitsConnectionString(const std::wstring& path) {
+  return !path.empty() && path.find(L';') == std::wstring::npos && path.find(L'=') == std::wstring::npos;
+}
+
+void RemoveFileSet(const std::string& file) {
+  unlink(file.c_str());
+  unlink((file + "-wal").c_str());
+  unlink((file + "-shm").c_str());
+  unlink((file + "-journal").c_str());
+}
+
+std::string DateText(DATE date) {
+  SYSTEMTIME st{};
+  VariantTimeToSystemTime(date, &st);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d 00:00:00", st.wYear, st.wMonth, st.wDay);
+  return text;
+}
+
+// Runs the script on a fresh file; false with the SQLite text on failure.
+bool BuildSchema(sqlite3* db, std::string* error) {
+  auto exec = [&](const std::string& sql) {
+    char* text = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &text) == SQLITE_OK) return true;
+    *error = text ? text : sqlite3_errmsg(db);
+    sqlite3_free(text);
+    return false;
+  };
+  // The year of today is the current fiscal year of a new database.
+  SYSTEMTIME today{};
+  VariantTimeToSystemTime(EsfToday(), &today);
+  const int year = today.wYear;
+  std::string firstYear = "INSERT INTO pd_RokObrotowy (robr_Nazwa, robr_DataOd, robr_DataDo, robr_Biezacy) VALUES ('" +
+                          std::to_string(year) + "', '" + DateText(EsfDate(year, 1, 1)) + "', '" +
+                          DateText(EsfDate(year, 12, 31)) + "', 1);";
+  return exec("PRAGMA journal_mode=WAL;") &&
+         exec(std::string("BEGIN;") + HostSchemaSql() + firstYear +
+              "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
+              ";PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";COMMIT;");
+}
+
+// The description of the thread's error information (the last failed ADO call).
+std::wstring LastErrorText() {
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || !info) return L"unknown error";
+  BSTR text = nullptr;
+  info->GetDescription(&text);
+  std::wstring out = text ? std::wstring(text, SysStringLen(text)) : std::wstring(L"unknown error");
+  SysFreeString(text);
+  // Put it back: the caller's caller may still want it.
+  SetErrorInfo(0, info);
+  info->Release();
+  return out;
+}
+
+}  // namespace
+
+std::wstring DefaultHostDatabasePath() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+    base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    base = std::string(home) + "/.local/share";
+  else
+    base = ".";
+  return Wide(base + "/esf/esf.db");
+}
+
+HRESULT CreateHostDatabase(const std::wstring& path, std::wstring* message) {
+  if (!PathFitsConnectionString(path))
+    return Fail(HOSTDB_E_BADPATH, L"Cannot use the database path \"" + path + L"\" (empty, or holds ';' or '=').",
+                message);
+  const std::string file = Utf8(path);
+  struct stat st {};
+  if (lstat(file.c_str(), &st) == 0)
+    return Fail(HOSTDB_E_EXISTS, L"The file \"" + path + L"\" exists already; it was left unchanged.", message);
+
+  // Built beside the target under another name and linked into place at the end, so that a failure
+  // leaves nothing and a file that appears meanwhile is never overwritten.
+  const std::string temp = file + ".new-" + std::to_string(getpid());
+  RemoveFileSet(temp);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::string error;
+  bool built = rc == SQLITE_OK && BuildSchema(db, &error);
+  if (rc != SQLITE_OK) error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  if (sqlite3_close(db) != SQLITE_OK && built) {
+    built = false;
+    error = "the new file could not be closed";
+  }
+  if (!built) {
+    RemoveFileSet(temp);
+    return Fail(HOSTDB_E_CREATE, L"Cannot create the database \"" + path + L"\": " + Wide(error), message);
+  }
+  if (link(temp.c_str(), file.c_str()) != 0) {
+    const int err = errno;
+    RemoveFileSet(temp);
+    if (err == EEXIST)
+      return Fail(HOSTDB_E_EXISTS, L"The file \"" + path + L"\" exists already; it was left unchanged.", message);
+    return Fail(HOSTDB_E_CREATE, L"Cannot create the database \"" + path + L"\": " + Wide(std::strerror(err)), message);
+  }
+  RemoveFileSet(temp);
+  if (message) message->clear();
+  return S_OK;
+}
+
+HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
+  if (!PathFitsConnectionString(path))
+    return Fail(HOSTDB_E_BADPATH, L"Cannot use the database path \"" + path + L"\" (empty, or holds ';' or '=').",
+                message);
+  const std::string file = Utf8(path);
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0)
+    return Fail(HOSTDB_E_NOTFOUND, L"The database file \"" + path + L"\" does not exist.", message);
+  if (!S_ISREG(st.st_mode))
+    return Fail(HOSTDB_E_NOTDATABASE, L"\"" + path + L"\" is not a database file.", message);
+
+  // Only the header is read: nothing is opened through SQLite before the file is known to be ours.
+  unsigned char header[100] = {};
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return Fail(HOSTDB_E_NOTDATABASE,
+                L"The database file \"" + path + L"\" cannot be read: " + Wide(std::strerror(errno)) + L".", message);
+  ssize_t got = 0;
+  while (got < ssize_t(sizeof header)) {
+    const ssize_t n = read(fd, header + got, sizeof header - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  close(fd);
+  if (got < ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+    return Fail(HOSTDB_E_NOTDATABASE, L"\"" + path + L"\" is not a database.", message);
+  if (BigEndian32(header + 68) != kHostApplicationId)
+    return Fail(HOSTDB_E_FOREIGN, L"\"" + path + L"\" is not a database of this program; it was left unchanged.",
+                message);
+  const int version = int(int32_t(BigEndian32(header + 60)));
+  if (version < kHostSchemaVersion)
+    return Fail(HOSTDB_E_OLDSCHEMA,
+                L"The database \"" + path + L"\" has the older schema version " + std::to_wstring(version) +
+                    L"; this program needs version " + std::to_wstring(kHostSchemaVersion) + L".",
+                message);
+  if (version > kHostSchemaVersion)
+    return Fail(HOSTDB_E_NEWSCHEMA,
+                L"The database \"" + path + L"\" has the newer schema version " + std::to_wstring(version) +
+                    L"; this program knows version " + std::to_wstring(kHostSchemaVersion) + L".",
+                message);
+  if (message) message->clear();
+  return S_OK;
+}
+
+HRESULT OpenHostConnection(const std::wstring& path, _Connection** connection, std::wstring* message) {
+  if (!connection) return E_POINTER;
+  *connection = nullptr;
+  HRESULT hr = CheckHostDatabase(path, message);
+  if (FAILED(hr)) return hr;
+  _ConnectionPtr cn;
+  hr = cn.CreateInstance(CLSID_AdoConnection);
+  if (FAILED(hr)) return Fail(hr, L"Cannot open the database \"" + path + L"\".", message);
+  const std::wstring cs =
+      L"Data Source=" + path + L";Busy Timeout=" + std::to_wstring(kHostBusyTimeoutMs) + L";Create=no";
+  BSTR text = SysAllocString(cs.c_str());
+  hr = cn->raw_Open(text, nullptr, nullptr, -1);
+  SysFreeString(text);
+  if (FAILED(hr))
+    return Fail(hr, L"Cannot open the database \"" + path + L"\": " + LastErrorText(), message);
+  *connection = cn.Detach();
+  return S_OK;
+}
+
+HRESULT HostDatabase::Open(const std::wstring& path, std::unique_ptr<HostDatabase>* out, std::wstring* message) {
+  if (!out) return E_POINTER;
+  out->reset();
+  RegisterHostProcedures();
+  std::unique_ptr<HostDatabase> db(new HostDatabase());
+  db->path_ = path;
+  HRESULT hr = OpenHostConnection(path, &db->plain_, message);
+  if (FAILED(hr)) return hr;
+  hr = db->RefreshSessions();
+  if (FAILED(hr)) {
+    const std::wstring text = L"Cannot open the database \"" + path + L"\": " + LastErrorText();
+    return Fail(hr, text, message);
+  }
+  *out = std::move(db);
+  return S_OK;
+}
+
+HostDatabase::~HostDatabase() = default;
+
+_Connection* HostDatabase::Connection(_ConnectionPtr& slot) {
+  if (slot) return slot;
+  _ConnectionPtr opened;
+  if (FAILED(OpenHostConnection(path_, &opened)) || FAILED(RegisterSession(opened))) return nullptr;
+  slot = opened;
+  return slot;
+}
+
+HRESULT HostDatabase::RegisterSession(_Connection* connection) {
+  if (!connection) return E_POINTER;
+  try {
+    LONG spid = 0;
+    AdoCheck(connection->get_Spid(&spid), connection, IID__Connection);
+    ExecuteSql(plain_,
+               L"INSERT OR REPLACE INTO pd_Sesja (ss_spid, ss_IdUzytkownika, ss_data_blokady_rach) SELECT ?, "
+               L"(SELECT MIN(uz_Id) FROM pd_Uzytkownik WHERE uz_Zalogowany = 1), "
+               L"(SELECT bl_BlokadaKlv FROM bl_Blokada ORDER BY bl_Id LIMIT 1)",
+               {_variant_t(spid)});
+    return S_OK;
+  } catch (const _com_error& e) {
+    const _bstr_t text = e.Description();
+    return ComSetErrorInfo(e.Error(), text.length() ? static_cast<const wchar_t*>(text) : L"");
+  }
+}
+
+HRESULT HostDatabase::RefreshSessions() {
+  for (_Connection* cn : {plain_.GetInterfacePtr(), lock_.GetInterfacePtr(), read_.GetInterfacePtr(),
+                          second_.GetInterfacePtr()}) {
+    if (!cn) continue;
+    HRESULT hr = RegisterSession(cn);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+}  // namespace esf::host

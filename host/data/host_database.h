@@ -1,0 +1,84 @@
+// The host's database: one SQLite file made by the host's schema script. Creating a file, checking a
+// file before it is opened (a missing file, a file that is no database, a database of another program
+// or of another schema version is refused with a message naming the file, and nothing is written to
+// it), and the host's connections to it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ado/ado.h"
+
+namespace esf::host {
+
+// Schema version of the file this program makes and accepts, kept in the file's user_version.
+constexpr int kHostSchemaVersion = 1;
+// Marks a file as this host's database (the file's application_id).
+constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
+// Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
+constexpr LONG kHostBusyTimeoutMs = 3000;
+
+// Results of the checks (each also leaves COM error information with the message).
+constexpr HRESULT HOSTDB_E_NOTFOUND = HR(0x80030002);      // STG_E_FILENOTFOUND
+constexpr HRESULT HOSTDB_E_NOTDATABASE = HR(0x8004FD01);   // not an SQLite database
+constexpr HRESULT HOSTDB_E_FOREIGN = HR(0x8004FD02);       // a database, but not this host's
+constexpr HRESULT HOSTDB_E_OLDSCHEMA = HR(0x8004FD03);     // this host's, of an older schema
+constexpr HRESULT HOSTDB_E_NEWSCHEMA = HR(0x8004FD04);     // this host's, of a newer schema
+constexpr HRESULT HOSTDB_E_EXISTS = HR(0x8004FD05);        // create: the file exists already
+constexpr HRESULT HOSTDB_E_BADPATH = HR(0x8004FD06);       // a path the connection string cannot carry
+constexpr HRESULT HOSTDB_E_CREATE = HR(0x8004FD07);        // create: the file could not be made
+
+// The schema script (module tables, host tables, first rows).
+const char* HostSchemaSql();
+
+// Registers the host's stored procedures (spFlaguj, spZdejmijFlage, spDopiszKomentarz) with the ADO
+// layer; HostDatabase::Open does it.
+void RegisterHostProcedures();
+
+// The file esf uses when no --db is given: $XDG_DATA_HOME/esf/esf.db, else ~/.local/share/esf/esf.db.
+std::wstring DefaultHostDatabasePath();
+
+// Makes a new database file at path. An existing file (of any kind) is left alone and refused; a
+// failure leaves no file behind. message (optional) receives the text for the user.
+HRESULT CreateHostDatabase(const std::wstring& path, std::wstring* message = nullptr);
+
+// Checks that path is this host's database of the current schema, without opening it for writing.
+HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message = nullptr);
+
+// Opens one ADO connection to a checked database (WAL mode, bounded busy time-out).
+HRESULT OpenHostConnection(const std::wstring& path, _Connection** connection, std::wstring* message = nullptr);
+
+// The host's connections to one database: the plain connection (saves, deletes and their
+// transactions), the lock connection (object locks, never inside a save's transaction), the read
+// connection and the second connection. The plain one is opened with the database, the others on
+// first use (null, with COM error information, when that fails). Every connection has its row in
+// pd_Sesja.
+class HostDatabase {
+ public:
+  // Checks the file and opens the four connections.
+  static HRESULT Open(const std::wstring& path, std::unique_ptr<HostDatabase>* out, std::wstring* message = nullptr);
+  ~HostDatabase();
+  HostDatabase(const HostDatabase&) = delete;
+  HostDatabase& operator=(const HostDatabase&) = delete;
+
+  const std::wstring& Path() const { return path_; }
+  _Connection* Plain() const { return plain_; }
+  _Connection* Lock() { return Connection(lock_); }
+  _Connection* Read() { return Connection(read_); }
+  _Connection* Second() { return Connection(second_); }
+
+  // Writes (or rewrites) the session row of a connection: its @@SPID, the logged-on user and the
+  // accounting lock date. The host calls it for every further connection it hands out.
+  HRESULT RegisterSession(_Connection* connection);
+  // Rewrites the session rows of the open connections (after the user or the lock date changed).
+  HRESULT RefreshSessions();
+
+ private:
+  HostDatabase() = default;
+  _Connection* Connection(_ConnectionPtr& slot);
+  std::wstring path_;
+  _ConnectionPtr plain_, lock_, read_, second_;
+};
+
+}  // namespace esf::host

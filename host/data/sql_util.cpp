@@ -1,0 +1,78 @@
+#include "host/data/sql_util.h"
+
+namespace esf::host {
+
+DataTypeEnum AdoTypeOfVariant(const VARIANT& value) {
+  switch (value.vt) {
+    case VT_I2:
+    case VT_I4:
+    case VT_INT:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_I1:
+      return adInteger;
+    case VT_UI4:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+      return adBigInt;
+    case VT_R4:
+    case VT_R8:
+      return adDouble;
+    case VT_CY:
+      return adCurrency;
+    case VT_DATE:
+      return adDate;
+    case VT_BOOL:
+      return adBoolean;
+    case VT_BSTR:
+      return adVarWChar;
+    case VT_ARRAY | VT_UI1:
+      return adVarBinary;
+    default:
+      return adInteger;
+  }
+}
+
+_CommandPtr MakeCommand(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
+  _CommandPtr command;
+  AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
+  command->PutRefActiveConnection(connection);
+  command->PutCommandText(sql.c_str());
+  command->PutCommandType(adCmdText);
+  ParametersPtr parameters = command->GetParameters();
+  for (const _variant_t& value : values) {
+    LONG size = -1;
+    if (value.vt == VT_BSTR) size = value.bstrVal ? LONG(SysStringLen(value.bstrVal)) + 1 : 1;
+    parameters->Append(command->CreateParameter(L"", AdoTypeOfVariant(value), adParamInput, size, value));
+  }
+  return command;
+}
+
+_RecordsetPtr QueryRecords(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
+  return MakeCommand(connection, sql, values)->Execute(nullptr, nullptr, adCmdText);
+}
+
+LONG ExecuteSql(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
+  _variant_t affected;
+  MakeCommand(connection, sql, values)->Execute(&affected, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
+  return affected.vt == VT_I4 ? affected.lVal : 0;
+}
+
+_variant_t QueryValue(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
+  _RecordsetPtr rs = QueryRecords(connection, sql, values);
+  if (!rs || rs->GetState() != adStateOpen || rs->GetadoEOF()) return _variant_t();
+  return rs->GetCollect(_variant_t(0));
+}
+
+bool VariantIsNullOrEmpty(const VARIANT& value) { return value.vt == VT_EMPTY || value.vt == VT_NULL; }
+
+LONG VariantToLong(const VARIANT& value) {
+  if (VariantIsNullOrEmpty(value)) return 0;
+  if (value.vt == VT_I4) return value.lVal;
+  _variant_t converted;
+  if (FAILED(VariantChangeType(&converted, &value, 0, VT_I4))) return 0;
+  return converted.lVal;
+}
+
+}  // namespace esf::host

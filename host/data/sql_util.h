@@ -1,0 +1,28 @@
+// Small helpers of the host's data code: parameterised statements on an ADO connection. Values always
+// travel as bound parameters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ado/ado.h"
+#include "platform/com/comdef.h"
+
+namespace esf::host {
+
+// The ADO parameter type that carries a VARIANT of this type (NULL and EMPTY travel as adInteger).
+DataTypeEnum AdoTypeOfVariant(const VARIANT& value);
+
+// A text command with its '?' markers bound in order to values; raises _com_error on failure.
+_CommandPtr MakeCommand(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values);
+_RecordsetPtr QueryRecords(_Connection* connection, const std::wstring& sql,
+                           const std::vector<_variant_t>& values = {});
+LONG ExecuteSql(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values = {});
+// First column of the first row, or VT_EMPTY when there is no row.
+_variant_t QueryValue(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values = {});
+
+// A VARIANT as a LONG (0 for empty, null or unconvertible values).
+LONG VariantToLong(const VARIANT& value);
+bool VariantIsNullOrEmpty(const VARIANT& value);
+
+}  // namespace esf::host

@@ -1,0 +1,233 @@
+#include "host/esf_cli.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+
+#include "host/data/host_database.h"
+#include "platform/com/ole.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: esf [--registry FILE] <command> [options]\n"
+    "commands:\n"
+    "  register [--module PATH]    register the module's classes in the registry file\n"
+    "  unregister [--module PATH]  remove the module's classes from the registry file\n"
+    "  classes                     create each of the module's classes by its ProgID\n"
+    "  init [--db FILE]            create a new host database (default: $XDG_DATA_HOME/esf/esf.db)\n";
+
+std::string HrText(HRESULT hr) {
+  if (const char* name = HResultName(hr)) return name;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+  return buf;
+}
+
+// The thread's error description, if a failure left one.
+std::string ErrorDescription() {
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || !info) return "";
+  BSTR text = nullptr;
+  std::string out;
+  if (SUCCEEDED(info->GetDescription(&text)) && text) out = _com_util::ToUtf8(text, SysStringLen(text));
+  SysFreeString(text);
+  info->Release();
+  return out;
+}
+
+std::string Failure(HRESULT hr) {
+  std::string d = ErrorDescription();
+  return d.empty() ? HrText(hr) : HrText(hr) + ": " + d;
+}
+
+std::string Absolute(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return "";
+  std::string out = resolved;
+  std::free(resolved);
+  return out;
+}
+
+int RunRegistration(bool doRegister, const std::string& requested, const std::string& registry, std::ostream& out,
+                    std::ostream& err) {
+  std::string path = Absolute(requested);
+  if (path.empty()) {
+    err << "esf: module '" << requested << "' not found\n";
+    return 1;
+  }
+  void* module = nullptr;
+  std::string error;
+  HRESULT hr = CoLoadServerModule(path.c_str(), &module, &error);
+  if (FAILED(hr)) {
+    err << "esf: " << error << "\n";
+    return 1;
+  }
+  const char* entry = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
+  auto fn = reinterpret_cast<HRESULT (*)()>(CoGetServerProc(module, entry));
+  if (!fn) {
+    err << "esf: module '" << path << "' has no " << entry << "\n";
+    return 1;
+  }
+  // All or nothing: a failed run leaves the registry file as it was.
+  RegistryBatch batch;
+  SetErrorInfo(0, nullptr);
+  hr = fn();
+  if (FAILED(hr)) {
+    err << "esf: " << (doRegister ? "registration" : "unregistration") << " failed: " << Failure(hr) << "\n";
+    return 1;
+  }
+  if (!batch.Commit(&error)) {
+    err << "esf: " << error << "\n";
+    return 1;
+  }
+  out << (doRegister ? "registered " : "unregistered ") << path << (doRegister ? " in " : " from ")
+      << (registry.empty() ? "the registry" : registry) << "\n";
+  return 0;
+}
+
+int RunClasses(std::ostream& out) {
+  int status = 0;
+  for (const std::wstring& progId : EsfModuleProgIds()) {
+    std::string name = _com_util::ToUtf8(progId);
+    CLSID clsid;
+    SetErrorInfo(0, nullptr);
+    HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+    if (FAILED(hr)) {
+      out << name << " - " << Failure(hr) << "\n";
+      status = 1;
+      continue;
+    }
+    wchar_t text[40];
+    StringFromGUID2(clsid, text, 40);
+    IUnknown* object = nullptr;
+    SetErrorInfo(0, nullptr);
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&object));
+    out << name << " " << _com_util::ToUtf8(text) << " " << (FAILED(hr) ? Failure(hr) : HrText(hr)) << "\n";
+    if (object) object->Release();
+    if (FAILED(hr)) status = 1;
+  }
+  return status;
+}
+
+// Makes a new host database; the default file's folder is made when it is missing.
+int RunInit(const std::string& requested, std::ostream& out, std::ostream& err) {
+  std::wstring path = requested.empty() ? esf::host::DefaultHostDatabasePath() : _com_util::FromUtf8(requested);
+  if (requested.empty()) {
+    const std::string file = _com_util::ToUtf8(path);
+    std::string folder;
+    for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+      folder = file.substr(0, slash);
+      mkdir(folder.c_str(), 0700);
+    }
+  }
+  std::wstring message;
+  const HRESULT hr = esf::host::CreateHostDatabase(path, &message);
+  if (FAILED(hr)) {
+    err << "esf: " << _com_util::ToUtf8(message) << "\n";
+    return 1;
+  }
+  out << "created the database " << _com_util::ToUtf8(path) << "\n";
+  return 0;
+}
+
+}  // namespace
+
+const std::vector<std::wstring>& EsfModuleProgIds() {
+  static const std::vector<std::wstring> ids = {
+      L"Kalvero.PkdLookup",          L"Kalvero.SprawozdaniaFinansoweSvc",      L"Kalvero.SprawozdanieFinElement",
+      L"Kalvero.SprawozdanieFinElementParam", L"Kalvero.SprawozdanieFinHeader", L"Kalvero.SprawozdanieWysylka"};
+  return ids;
+}
+
+std::string EsfDefaultRegistryPath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/esf/registry";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.config/esf/registry";
+  return "";
+}
+
+std::string EsfDefaultModulePath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string exe(buf, size_t(n));
+  std::string dir = exe.substr(0, exe.rfind('/'));
+  return dir + "/../lib/libvestrano.so";
+}
+
+int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string registry;
+  bool registryGiven = false;
+  size_t i = 0;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    const std::string& a = args[i];
+    if (a == "--help") {
+      out << kUsage;
+      return 0;
+    }
+    if (a == "--registry" && i + 1 < args.size()) {
+      registry = args[++i];
+      registryGiven = true;
+    } else if (a.rfind("--registry=", 0) == 0) {
+      registry = a.substr(11);
+      registryGiven = true;
+    } else {
+      err << "esf: unknown or incomplete option '" << a << "'\n" << kUsage;
+      return 2;
+    }
+  }
+  if (i >= args.size()) {
+    err << kUsage;
+    return 2;
+  }
+  std::string command = args[i++];
+  std::string module;
+  std::string database;
+  for (; i < args.size(); ++i) {
+    if ((command == "register" || command == "unregister") && args[i] == "--module" && i + 1 < args.size()) {
+      module = args[++i];
+    } else if ((command == "register" || command == "unregister") && args[i].rfind("--module=", 0) == 0) {
+      module = args[i].substr(9);
+    } else if (command == "init" && args[i] == "--db" && i + 1 < args.size()) {
+      database = args[++i];
+    } else if (command == "init" && args[i].rfind("--db=", 0) == 0) {
+      database = args[i].substr(5);
+    } else {
+      err << "esf: unexpected argument '" << args[i] << "' for " << command << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (command != "register" && command != "unregister" && command != "classes" && command != "init") {
+    err << "esf: unknown command '" << command << "'\n" << kUsage;
+    return 2;
+  }
+  if (command == "init") return RunInit(database, out, err);
+
+  if (!registryGiven) {
+    const char* env = std::getenv("ESF_REGISTRY");
+    registry = env && *env ? env : EsfDefaultRegistryPath();
+  }
+  if (registry.empty()) {
+    err << "esf: no registry file (give --registry FILE)\n";
+    return 2;
+  }
+  if (registry[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) registry = std::string(cwd) + "/" + registry;
+  }
+  std::string error;
+  if (!RegistryUseFile(registry, &error)) {
+    err << "esf: " << error << "\n";
+    return 2;
+  }
+
+  if (command == "classes") return RunClasses(out);
+  if (module.empty()) module = EsfDefaultModulePath();
+  return RunRegistration(command == "register", module, registry, out, err);
+}

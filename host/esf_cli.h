@@ -1,0 +1,26 @@
+// The esf command: how a person runs the module on this platform.
+//
+//   esf [--registry FILE] register [--module PATH]
+//   esf [--registry FILE] unregister [--module PATH]
+//   esf [--registry FILE] classes
+//
+// Global options come before the command. The registry file is --registry, else $ESF_REGISTRY, else
+// the per-user file ($XDG_CONFIG_HOME or ~/.config)/esf/registry. The module is --module, else the
+// libvestrano.so in the lib folder beside the folder of the esf program.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// Runs one command line (without the program name); returns the exit status: 0 done, 1 the command
+// failed, 2 bad usage or an unusable registry file.
+int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The per-user registry file.
+std::string EsfDefaultRegistryPath();
+// The module beside the program: <folder of the program>/../lib/libvestrano.so.
+std::string EsfDefaultModulePath();
+
+// The ProgIDs of the module's six classes, in the order of its object map.
+const std::vector<std::wstring>& EsfModuleProgIds();

@@ -1,0 +1,262 @@
+#include "host/ui/cli_ui_driver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <ostream>
+
+#include "platform/mfc/dlgtemplate.h"
+#include "platform/mfc/ui_actions.h"
+
+namespace {
+
+bool ParseInt(const std::string& s, long* v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  *v = std::strtol(s.c_str(), &end, 10);
+  return end && *end == 0;
+}
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool AnswerByName(const std::string& name, int* answer) {
+  static const std::map<std::string, int> answers = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"yes", IDYES},
+                                                     {"no", IDNO},       {"abort", IDABORT},   {"retry", IDRETRY},
+                                                     {"ignore", IDIGNORE}};
+  auto it = answers.find(Lower(name));
+  if (it == answers.end()) return false;
+  *answer = it->second;
+  return true;
+}
+
+bool KeyByName(const std::string& spec, UINT* vk, bool* ctrl, bool* shift, bool* alt) {
+  std::string s = Lower(spec);
+  *ctrl = *shift = *alt = false;
+  for (;;) {
+    if (s.rfind("ctrl+", 0) == 0) {
+      *ctrl = true;
+      s.erase(0, 5);
+    } else if (s.rfind("shift+", 0) == 0) {
+      *shift = true;
+      s.erase(0, 6);
+    } else if (s.rfind("alt+", 0) == 0) {
+      *alt = true;
+      s.erase(0, 4);
+    } else {
+      break;
+    }
+  }
+  static const std::map<std::string, UINT> keys = {
+      {"tab", VK_TAB},       {"enter", VK_RETURN},      {"esc", VK_ESCAPE},  {"pageup", VK_PRIOR},
+      {"pagedown", VK_NEXT}, {"insert", VK_INSERT},     {"delete", VK_DELETE}, {"space", VK_SPACE},
+      {"up", VK_UP},         {"down", VK_DOWN},         {"left", VK_LEFT},   {"right", VK_RIGHT}};
+  if (auto it = keys.find(s); it != keys.end()) {
+    *vk = it->second;
+    return true;
+  }
+  if (s.size() >= 2 && s[0] == 'f') {
+    long n = 0;
+    if (ParseInt(s.substr(1), &n) && n >= 1 && n <= 12) {
+      *vk = VK_F1 + UINT(n - 1);
+      return true;
+    }
+  }
+  if (s.size() == 1 && std::isalnum(static_cast<unsigned char>(s[0]))) {
+    *vk = UINT(std::toupper(static_cast<unsigned char>(s[0])));
+    return true;
+  }
+  return false;
+}
+
+const char* ButtonName(int id) {
+  switch (id) {
+    case IDOK: return "ok";
+    case IDCANCEL: return "cancel";
+    case IDYES: return "yes";
+    case IDNO: return "no";
+    case IDABORT: return "abort";
+    case IDRETRY: return "retry";
+    case IDIGNORE: return "ignore";
+    default: return "?";
+  }
+}
+
+const char* IconName(UINT icon) {
+  switch (icon & MB_ICONMASK) {
+    case MB_ICONHAND: return "error";
+    case MB_ICONQUESTION: return "question";
+    case MB_ICONEXCLAMATION: return "warning";
+    case MB_ICONINFORMATION: return "information";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+bool CCommandLineUiDriver::AddDialogScript(const std::string& spec, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "--dialog " + spec + ": " + why;
+    return false;
+  };
+  size_t colon = spec.find(':');
+  long id = 0;
+  if (colon == std::string::npos || !ParseInt(spec.substr(0, colon), &id) || id <= 0) return fail("expected ID:STEPS");
+  // Steps are checked before the script is queued, so a bad step leaves nothing behind.
+  struct Step {
+    std::string verb, a, b;
+  };
+  std::vector<Step> steps;
+  std::string rest = spec.substr(colon + 1);
+  size_t p = 0;
+  while (p <= rest.size()) {
+    size_t comma = rest.find(',', p);
+    std::string step = rest.substr(p, comma == std::string::npos ? std::string::npos : comma - p);
+    p = comma == std::string::npos ? rest.size() + 1 : comma + 1;
+    if (step.empty()) continue;
+    Step s;
+    size_t eq = step.find('=');
+    s.verb = Lower(step.substr(0, eq));
+    if (eq != std::string::npos) {
+      std::string args = step.substr(eq + 1);
+      size_t eq2 = args.find('=');
+      s.a = args.substr(0, eq2);
+      if (eq2 != std::string::npos) s.b = args.substr(eq2 + 1);
+    }
+    long n = 0;
+    UINT vk = 0;
+    bool c, sh, al;
+    if (s.verb == "ok" || s.verb == "cancel" || s.verb == "close") {
+    } else if (s.verb == "set" || s.verb == "pick") {
+      if (!ParseInt(s.a, &n) || step.find('=', step.find('=') + 1) == std::string::npos)
+        return fail(s.verb + " needs CTRL=TEXT");
+    } else if (s.verb == "select") {
+      if (!ParseInt(s.a, &n) || !ParseInt(s.b, &n)) return fail("select needs CTRL=INDEX");
+    } else if (s.verb == "check" || s.verb == "uncheck" || s.verb == "click") {
+      if (!ParseInt(s.a, &n)) return fail(s.verb + " needs a control id");
+    } else if (s.verb == "key") {
+      if (!KeyByName(s.a, &vk, &c, &sh, &al)) return fail("unknown key " + s.a);
+    } else {
+      return fail("unknown step " + s.verb);
+    }
+    steps.push_back(s);
+  }
+  DialogScript& script = OnDialog(unsigned(id));
+  for (const Step& s : steps) {
+    long a = 0, b = 0;
+    ParseInt(s.a, &a);
+    ParseInt(s.b, &b);
+    if (s.verb == "ok") script.Ok();
+    else if (s.verb == "cancel") script.Cancel();
+    else if (s.verb == "close") script.Close();
+    else if (s.verb == "set") script.SetText(int(a), s.b);
+    else if (s.verb == "pick") script.SelectText(int(a), s.b);
+    else if (s.verb == "select") script.Select(int(a), int(b));
+    else if (s.verb == "check") script.Check(int(a), true);
+    else if (s.verb == "uncheck") script.Check(int(a), false);
+    else if (s.verb == "click") script.Click(int(a));
+    else if (s.verb == "key") {
+      UINT vk = 0;
+      bool c = false, sh = false, al = false;
+      KeyByName(s.a, &vk, &c, &sh, &al);
+      script.Key(vk, c, sh, al);
+    }
+  }
+  scripted_.push_back(unsigned(id));
+  return true;
+}
+
+bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::string* error) {
+  std::vector<std::string> kept;
+  struct Pending {
+    std::string option, value;
+  };
+  std::vector<Pending> mine;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--answer" || a == "--dialog" || a == "--file" || a == "--menu") {
+      if (i + 1 >= args.size()) {
+        if (error) *error = a + " needs a value";
+        return false;
+      }
+      mine.push_back({a, args[++i]});
+    } else {
+      kept.push_back(a);
+    }
+  }
+  // Everything is checked first: a malformed option changes nothing.
+  for (const Pending& p : mine) {
+    int answer = 0;
+    long n = 0;
+    if (p.option == "--answer" && !AnswerByName(p.value, &answer)) {
+      if (error) *error = "--answer " + p.value + ": expected ok, cancel, yes, no, abort, retry or ignore";
+      return false;
+    }
+    if (p.option == "--menu" && (!ParseInt(p.value, &n) || n < 0)) {
+      if (error) *error = "--menu " + p.value + ": expected a command id";
+      return false;
+    }
+  }
+  for (const Pending& p : mine) {
+    if (p.option == "--dialog") {
+      if (!AddDialogScript(p.value, error)) return false;
+    }
+  }
+  for (const Pending& p : mine) {
+    int answer = 0;
+    long n = 0;
+    if (p.option == "--answer" && AnswerByName(p.value, &answer)) AnswerMessageBox(answer);
+    if (p.option == "--file") AnswerFileDialog(p.value);
+    if (p.option == "--menu" && ParseInt(p.value, &n)) AnswerPopupMenu(UINT(n));
+  }
+  args = kept;
+  return true;
+}
+
+int CCommandLineUiDriver::MessageBox(const std::string& text, const std::string& caption, UINT type) {
+  int answer = CScriptedUiDriver::MessageBox(text, caption, type);
+  out_ << "message box [" << caption << "]";
+  if (*IconName(type)) out_ << " (" << IconName(type) << ")";
+  out_ << ": " << text << " -> " << ButtonName(answer) << "\n";
+  return answer;
+}
+
+void CCommandLineUiDriver::RunModal(HWND dialog) {
+  unsigned id = GetDialogTemplateId(dialog);
+  out_ << "dialog " << id << " \"" << UiText(dialog) << "\"\n" << UiDump(dialog);
+  auto it = std::find(scripted_.begin(), scripted_.end(), id);
+  if (it == scripted_.end()) {
+    out_ << "dialog " << id << ": no --dialog script, cancelled\n";
+    UiClose(dialog);
+    return;
+  }
+  scripted_.erase(it);
+  size_t before = errors.size();
+  CScriptedUiDriver::RunModal(dialog);
+  for (size_t i = before; i < errors.size(); ++i) out_ << "dialog " << id << ": " << errors[i] << "\n";
+}
+
+void CCommandLineUiDriver::ShowTip(const UiTip& tip) {
+  CScriptedUiDriver::ShowTip(tip);
+  out_ << (tip.kind == UiTipKind::ControlError ? "error tip" : "tip");
+  if (tip.anchorId) out_ << " at " << tip.anchorId;
+  out_ << " [" << tip.title << "]: " << tip.text;
+  if (!tip.extra.empty()) out_ << " (" << tip.extra << ")";
+  out_ << "\n";
+}
+
+bool CCommandLineUiDriver::FileDialog(UiFileRequest& request) {
+  bool chosen = CScriptedUiDriver::FileDialog(request);
+  out_ << (request.open ? "open file" : "save file") << " (" << request.fileName << "): "
+       << (chosen ? request.path : std::string("cancelled")) << "\n";
+  return chosen;
+}
+
+UINT CCommandLineUiDriver::PopupMenu(HMENU menu, HWND owner, int x, int y) {
+  UINT id = CScriptedUiDriver::PopupMenu(menu, owner, x, y);
+  out_ << "menu: " << (id ? std::to_string(id) : std::string("none")) << "\n";
+  return id;
+}

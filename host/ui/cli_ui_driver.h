@@ -1,0 +1,40 @@
+// The UI driver of the esf command: it answers from the command line and writes everything a person
+// would see to the output as it happens.
+//
+// Options (each may repeat; answers are used in the order given):
+//   --answer ok|cancel|yes|no|abort|retry|ignore   the next message box
+//   --dialog ID:STEP[,STEP...]                     the next opening of dialog template ID
+//        STEP: set=CTRL=TEXT  check=CTRL  uncheck=CTRL  select=CTRL=INDEX  pick=CTRL=TEXT
+//              click=CTRL  key=[ctrl+][shift+][alt+]KEY  ok  cancel  close
+//        KEY: a letter or digit, tab, enter, esc, pageup, pagedown, insert, delete, f1 .. f12
+//   --file PATH                                    the next file dialog (an empty path cancels)
+//   --menu ID                                      the choice of the next pop-up menu (0: none)
+// A dialog without a --dialog script is shown (its windows written out) and cancelled; a message box
+// without an --answer gets the answer that changes nothing.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/mfc/ui_driver.h"
+
+class CCommandLineUiDriver : public CScriptedUiDriver {
+ public:
+  explicit CCommandLineUiDriver(std::ostream& out) : out_(out) {}
+
+  // Takes the driver's options out of args (the others stay, in order). False with a message for a
+  // malformed option; args is then unchanged.
+  bool ParseOptions(std::vector<std::string>& args, std::string* error);
+
+  int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
+  void RunModal(HWND dialog) override;
+  void ShowTip(const UiTip& tip) override;
+  bool FileDialog(UiFileRequest& request) override;
+  UINT PopupMenu(HMENU menu, HWND owner, int x, int y) override;
+
+ private:
+  bool AddDialogScript(const std::string& spec, std::string* error);
+  std::vector<unsigned> scripted_;  // template ids with scripts left, one entry per script
+  std::ostream& out_;
+};

@@ -1,0 +1,56 @@
+#include "morfalon/rt_instance.h"
+
+#include <atomic>
+
+#include "morfalon/process_state.h"
+#include "platform/com/comdef.h"
+#include "platform/com/runtime.h"
+
+namespace {
+std::atomic<bool> g_erp{false};
+std::atomic<LONG> g_schema{0};
+
+CComPtr<IVktInstance> FromTable(bool raise) {
+  CComPtr<IUnknown> unknown;
+  if (SUCCEEDED(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IUnknown,
+                                 reinterpret_cast<void**>(&unknown))))
+    OleRun(unknown);
+  CComQIPtr<IGlobalInterfaceTable> git(unknown.p);
+  if (!git) {
+    if (raise) _com_issue_error(E_POINTER);
+    return nullptr;
+  }
+  CComPtr<IVktInstance> instance;
+  DWORD cookie = VxlGetProcessState()->m_dwInstanceCookie;
+  if (!cookie || FAILED(git->GetInterfaceFromGlobal(cookie, IID_IVktInstance, reinterpret_cast<void**>(&instance))))
+    instance.Release();
+  return instance;
+}
+}  // namespace
+
+CComPtr<IVktInstance> CRtInstance::GetInstance() { return FromTable(true); }
+CComPtr<IVktInstance> CRtInstance::GetInstanceNoAssert() { return FromTable(false); }
+
+CComPtr<IVktDataFactory> CRtInstance::GetDataFactory() {
+  CComPtr<IVktInstance> instance = GetInstanceNoAssert();
+  CComPtr<IVktDataFactory> factory;
+  if (instance) instance->QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory));
+  return factory;
+}
+
+CComPtr<IUnknown> CRtInstance::GetConnection() {
+  CComPtr<IUnknown> connection;
+  if (CComPtr<IVktDataFactory> factory = GetDataFactory()) factory->GetConnection(&connection);
+  return connection;
+}
+
+CComPtr<IUnknown> CRtInstance::GetConnectionSelect() {
+  CComPtr<IUnknown> connection;
+  if (CComPtr<IVktDataFactory> factory = GetDataFactory()) factory->GetReadConnection(&connection);
+  return connection;
+}
+
+bool CRtInstance::IsERP() { return g_erp; }
+void CRtInstance::SetERP(bool on) { g_erp = on; }
+void CRtInstance::SetColorSchema(LONG schema) { g_schema = schema; }
+LONG CRtInstance::GetColorSchema() { return g_schema; }

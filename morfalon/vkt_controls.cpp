@@ -1,0 +1,126 @@
+#include "morfalon/vkt_controls.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/mfc/ui_driver.h"
+
+namespace {
+
+struct Attached {
+  WNDPROC previous = nullptr;
+  VktControlErrorState state;
+};
+
+std::map<HWND, Attached>& Controls() {
+  static auto* controls = new std::map<HWND, Attached>;
+  return *controls;
+}
+
+LRESULT ErrorDisplayProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  auto it = Controls().find(h);
+  if (it == Controls().end()) return DefWindowProc(h, msg, wp, lp);
+  WNDPROC previous = it->second.previous;
+  VktControlErrorState& s = it->second.state;
+  switch (msg) {
+    case VKT_WM_SETERRORTIP:
+      if (auto* tip = reinterpret_cast<const VKT_ERROR_TIP*>(lp)) {
+        s.hasTip = true;
+        s.title = tip->title ? tip->title : "";
+        s.text = tip->text ? tip->text : "";
+        s.icon = tip->icon;
+      }
+      return TRUE;
+    case VKT_WM_ERRORICON:
+      s.iconKind = int(wp);
+      return TRUE;
+    case VKT_WM_SHOWERRORTIP:
+      if (wp && s.hasTip) {
+        ++s.shown;
+        UiTip tip;
+        tip.kind = UiTipKind::ControlError;
+        tip.anchor = h;
+        tip.title = s.title;
+        tip.text = s.text;
+        tip.icon = s.iconKind == 0 ? MB_ICONHAND : s.iconKind == 1 ? MB_ICONEXCLAMATION : MB_ICONINFORMATION;
+        UiShowTip(tip);
+      }
+      return TRUE;
+    case VKT_WM_MARKERROR: {
+      auto* a = reinterpret_cast<const LONG*>(wp);
+      auto* b = reinterpret_cast<const LONG*>(lp);
+      s.marked = (a && *a == 1) || (b && *b == 1);
+      return TRUE;
+    }
+    case VKT_WM_ATTENTION:
+      if (wp) ++s.attention;
+      return TRUE;
+    case WM_NCDESTROY: {
+      Controls().erase(it);
+      // The window is gone from the table: let the procedure it had end its life.
+      return CallWindowProc(previous, h, msg, wp, lp);
+    }
+    default:
+      return CallWindowProc(previous, h, msg, wp, lp);
+  }
+}
+
+// A hyperlink: a static whose click reaches the parent as WM_NOTIFY with the framework's code.
+LRESULT HyperlinkProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_LBUTTONUP && IsWindowEnabled(h)) {
+    NMHDR nm{h, UINT_PTR(GetDlgCtrlID(h)), VKT_NM_HYPERLINKCLICK};
+    return SendMessage(GetParent(h), WM_NOTIFY, WPARAM(nm.idFrom), reinterpret_cast<LPARAM>(&nm));
+  }
+  WNDCLASS base{};
+  GetClassInfo(nullptr, WC_STATIC, &base);
+  return CallWindowProc(base.lpfnWndProc, h, msg, wp, lp);
+}
+
+LRESULT PlainProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProc(h, msg, wp, lp); }
+
+void Register(const char* name, WNDPROC proc) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  RegisterClass(&wc);
+}
+
+struct Registrar {
+  Registrar() { VktRegisterControlClasses(); }
+} registrar;
+
+}  // namespace
+
+void VktRegisterControlClasses() {
+  Register("pel_hyperlink", &HyperlinkProc);  // names compare without case: also "Pel_hyperlink"
+  Register("pel_combohyperlink", &HyperlinkProc);
+  RegisterClassLike("Pel_dateedit", WC_EDIT);
+  RegisterClassLike("pel_adresedit", WC_EDIT);
+  RegisterClassLike("pel_fileedit", WC_EDIT);
+  Register("pel_gridcnt", &PlainProc);
+  Register("pel_svcwindow", &PlainProc);
+}
+
+void VktAttachErrorDisplay(HWND control) {
+  if (!IsWindow(control) || Controls().count(control)) return;
+  Attached a;
+  a.previous = reinterpret_cast<WNDPROC>(GetWindowLongPtr(control, GWLP_WNDPROC));
+  Controls()[control] = a;
+  SetWindowLongPtr(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ErrorDisplayProc));
+}
+
+VktControlErrorState VktGetControlErrorState(HWND control) {
+  auto it = Controls().find(control);
+  return it == Controls().end() ? VktControlErrorState() : it->second.state;
+}
+
+void VktClearControlError(HWND control) {
+  auto it = Controls().find(control);
+  if (it != Controls().end()) it->second.state = VktControlErrorState();
+}
+
+UINT VktIconToMessageBoxFlag(LONG icon) {
+  if (icon == 32513) return MB_ICONHAND;
+  if (icon == 32515) return MB_ICONEXCLAMATION;
+  return MB_ICONINFORMATION;
+}

@@ -1,0 +1,102 @@
+// The host's interfaces that the module calls: the host instance and its texts. Interfaces are in
+// slot order, IUnknown first.
+#pragma once
+
+#include "platform/com/com.h"
+
+struct IVktDataFactory;
+
+// The host instance handed to every service, business object and dialog.
+// Methods are appended in slot order as the parts that call them are built.
+// The kind of change that RefreshAllServices broadcasts.
+enum tagRefreshType : LONG {
+  rhtRefresh = 0,
+  rhtPostAdd = 1,
+  rhtPostEdit = 2,
+  rhtPostDelete = 3,
+  rhtPostPrint = 4,
+};
+typedef tagRefreshType VktRefreshType;
+
+struct IVktInstance : IUnknown {
+  // Business objects, rights, parameters and notices.
+  // S_OK when the logged-on user holds the right; a failure with the refusal's text in info.
+  virtual HRESULT RightCheck(LONG right, BSTR* info) = 0;
+  // Calls IVktRefresh::Refresh of every open service (CLSID_NULL: every class).
+  virtual HRESULT RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) = 0;
+  // Host parameters as recordsets (the caller queries _Recordset): 6 the user's row, 240 the
+  // accounting lock date, 277 the change-log switches.
+  virtual HRESULT GetParam(LONG number, IUnknown** value) = 0;
+  // The same read from the database each time: 716 the document-management switch.
+  virtual HRESULT GetParamFromDb(LONG number, IUnknown** value) = 0;
+  virtual HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) = 0;
+  // A notice anchored at a window; with a trigger text, that text is shown with it.
+  virtual HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) = 0;
+  virtual HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR triggerText, HWND window) = 0;
+  // The message a database trigger of the user left for the last write.
+  virtual HRESULT SetLastTriggerError(BSTR text) = 0;
+};
+ESF_IID(IVktInstance, "A77B4B28-58E5-46AC-9858-C4050FA96FC3");
+
+// Texts of an object by key; the host instance's text 0 is the caption of the module's message boxes
+// and the title of its notices.
+struct IVktText : IUnknown {
+  virtual HRESULT GetText(LONG key, BSTR* text) = 0;
+  virtual HRESULT GetTextForKey(VARIANT key, IVktDataFactory* factory, BSTR* text) = 0;
+  virtual HRESULT GetTextSql(VARIANT key, BSTR* sql) = 0;
+};
+ESF_IID(IVktText, "08618196-2C4B-4E81-8A85-E37CCD95104A");
+
+// The host's visual skin: bitmaps of the host's look by resource id (the second argument is -1 for
+// the default size). The dialogs keep it; nothing is drawn on this platform.
+struct IVktSkin : IUnknown {
+  virtual HRESULT GetBitmap(LONG bitmapId, LONG size, void** bitmap) = 0;  // an HBITMAP
+};
+ESF_IID(IVktSkin, "9C41D6A2-5E0B-4F3A-8C77-2B1E6D4A9F10");
+
+// The host's command-state object: what the host's menus and toolbars show of one command.
+struct IVktCmdUI : IUnknown {
+  virtual HRESULT SetCheck(LONG on) = 0;
+  virtual HRESULT SetRadio(LONG on) = 0;
+  virtual HRESULT Enable(LONG on) = 0;
+  virtual HRESULT SetText(BSTR text) = 0;
+  virtual HRESULT GetMenu(HMENU* menu) = 0;
+  virtual HRESULT GetSubMenu(HMENU* menu) = 0;
+  virtual HRESULT GetOther(HWND* window) = 0;
+  virtual HRESULT GetID(LONG* id) = 0;
+  virtual HRESULT GetIndex(LONG* index) = 0;
+};
+ESF_IID(IVktCmdUI, "3E0B7C52-9A1D-4E6F-8B24-7C5D1A0E9F63");
+
+// Tested for presence only: a host instance that answers it has the automation product installed
+// (active grid filters are stored then).
+struct IPx2Instance : IUnknown {
+  // ---- own flags (b): the automation product's hooks around setting or removing an object's flag.
+  // BeforeFlagSet: S_OK lets the change go on; any other answer leaves this object's flag alone.
+  // AfterFlagSet follows a change; its answer is not looked at. The VARIANTs: the flag id, its text
+  // and the comment.
+  virtual HRESULT BeforeFlagSet(LONG group, LONG objectId, VARIANT flagId, VARIANT flagText, VARIANT comment) = 0;
+  virtual HRESULT AfterFlagSet(LONG group, LONG objectId, VARIANT flagId, VARIANT flagText, VARIANT comment) = 0;
+};
+ESF_IID(IPx2Instance, "ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A");
+
+// ---- (b) the host frame: the window that holds the services' views. The host instance answers it
+// where the host has a frame. Slots: the service view's menu, tool and pane items, activating a
+// service by class, and the active service view (its IUnknown, which answers IOleWindow; null when
+// no view is active).
+struct IVktFrame : IUnknown {
+  virtual HRESULT AddMenu(HMENU menu) = 0;
+  virtual HRESULT AddToolItem(LONG id, void* bitmap, HMENU dropDown, BSTR text, LONG style) = 0;
+  virtual HRESULT AddPaneItem(LONG id, BSTR text, LONG style) = 0;
+  virtual HRESULT ActivateServiceCLSID(REFCLSID clsid, VARIANT context) = 0;
+  virtual HRESULT GetActiveService(IUnknown** view) = 0;
+};
+ESF_IID(IVktFrame, "5C0E8B3A-7D41-4F26-A9E3-1B6D2F480C97");
+
+// ---- (l) the host's print object, one per printout. The framework asks it for the default template of
+// a print type (S_OK with the id when it has one); the printouts' own operations are appended after it.
+inline constexpr CLSID CLSID_CoWydruk = MakeGuid("07BB3F75-2B25-477D-A3F5-B67B8B643DA9");
+struct IWydruk : IUnknown {
+  virtual HRESULT GetDefaultTemplate(LONG type, LONG* templateId) = 0;
+};
+ESF_IID(IWydruk, "A833B705-B243-4FE6-A313-D04B0C7AF28B");

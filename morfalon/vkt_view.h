@@ -1,0 +1,67 @@
+// The framework's interfaces of views and pick lists: IVktRefresh (refresh notices of the host),
+// IVktView (a view shown for an owner), IVktList / IVktLookup (a pick list), and the callers' sides
+// of a pick list: the owner's events and the selection site.
+#pragma once
+
+#include "morfalon/vkt_host.h"
+#include "morfalon/vkt_interfaces.h"
+
+struct IVktRefresh : IUnknown {
+  virtual HRESULT Refresh(REFCLSID clsid, tagRefreshType type, VARIANT context) = 0;
+  virtual HRESULT SetActive(LONG active) = 0;
+};
+ESF_IID(IVktRefresh, "B321D356-8597-46A9-9CDF-E409019065F4");
+
+// A view: its window while it is shown (IOleWindow), and Show for an owner object.
+struct IVktView : IVktWnd {
+  virtual HRESULT Show(IUnknown* owner) = 0;
+};
+ESF_IID(IVktView, "0DFE86B8-E79B-4928-B766-955032A00450");
+
+struct IVktList : IUnknown {};
+ESF_IID(IVktList, "5A164ED1-4567-44AD-8860-F1A0C4F3ACE4");
+
+struct IVktLookup : IVktList {
+  virtual HRESULT GetRecordset(IDispatch** recordset) = 0;
+  virtual HRESULT GetFlags(LONG* flags) = 0;
+  virtual HRESULT Init(IUnknown* owner, VARIANT context) = 0;
+  virtual HRESULT GetTitle(BSTR* title) = 0;
+  virtual HRESULT SetTitle(BSTR title) = 0;
+  virtual HRESULT SetOwner(IUnknown* hooks, LONG value) = 0;
+  virtual HRESULT Reserved7(LONG value) = 0;  // does nothing
+  virtual HRESULT SetFilterText(BSTR text) = 0;
+  virtual HRESULT GetSelectedText(BSTR* text) = 0;
+  virtual HRESULT SetMultiSelect(VARIANT_BOOL on) = 0;
+  virtual HRESULT SetSelection(VARIANT selection) = 0;
+  virtual HRESULT SetHandler(IUnknown* handler) = 0;
+  virtual HRESULT GetCaption2(BSTR* caption) = 0;
+  virtual HRESULT SetCaption2(BSTR caption) = 0;
+  virtual HRESULT SetFlag2(VARIANT_BOOL on) = 0;
+  virtual HRESULT SetLookupOption(LONG option) = 0;
+};
+ESF_IID(IVktLookup, "59ACC534-D84E-4F4A-95F9-02A67673A970");
+
+// The events of a pick list's owner. Each answers a long: negative for an error; what 1 means is said
+// at each call. The lookup calls OnBeforeShow (with the value given to SetOwner) before its dialog
+// opens and OnAfterShow after it closed; the dialog calls the others.
+struct IVktLookupOwner : IUnknown {
+  virtual HRESULT OnOwnerEvent() = 0;  // not called by the framework
+  virtual HRESULT OnAfterShow() = 0;
+  virtual HRESULT OnBeforeShow(LONG value) = 0;
+  virtual HRESULT OnDialogInit() = 0;
+  virtual HRESULT OnDialogShown() = 0;
+  // code: 4 OK, 5 OK for a caller, 3 Cancel, 6 Cancel for a caller; id: the chosen row's id or -1.
+  virtual HRESULT OnDialogCommand(LONG code, LONG id) = 0;
+  virtual HRESULT OnDialogHidden() = 0;
+};
+ESF_IID(IVktLookupOwner, "6A1E2F0C-3B7D-4C58-9E41-D2F70B8A5C13");
+
+// The caller's site told about every row a pick list takes while its dialog is shown.
+struct IVktLookupSelectionSite : IUnknown {
+  virtual HRESULT OnRowTaken(IDispatch* recordset) = 0;
+};
+ESF_IID(IVktLookupSelectionSite, "BD66CD64-B09C-4155-AE04-D33424398EA1");
+
+// The handler a caller gives a pick list (kept for the lookup dialog).
+struct IVktLookupHandler : IUnknown {};
+ESF_IID(IVktLookupHandler, "9F742B49-C2AC-4103-9A44-6A18D13A40F6");

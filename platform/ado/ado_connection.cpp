@@ -1,0 +1,614 @@
+// Connection, Errors, the SQL engine shared by Connection, Command and Recordset, stored procedures
+// and the class factory.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <cwctype>
+#include <map>
+#include <mutex>
+
+#include "platform/ado/ado_internal.h"
+#include "platform/com/clock.h"
+
+namespace ado {
+namespace {
+
+constexpr int kDefaultBusyMs = 5000;
+const wchar_t kConnectionSource[] = L"ADODB.Connection";
+std::atomic<LONG> g_nextSpid{1};
+
+// ---- Error / Errors ------------------------------------------------------------------------------
+class ErrorImpl : public ComObject<Error> {
+ public:
+  explicit ErrorImpl(ErrorData d) : d_(std::move(d)) {}
+  HRESULT get_Number(LONG* v) override { return v ? (*v = d_.number, S_OK) : E_POINTER; }
+  HRESULT get_Source(BSTR* v) override { return v ? (*v = MakeBstr(d_.source), S_OK) : E_POINTER; }
+  HRESULT get_Description(BSTR* v) override { return v ? (*v = MakeBstr(d_.description), S_OK) : E_POINTER; }
+  HRESULT get_SQLState(BSTR* v) override { return v ? (*v = MakeBstr(L""), S_OK) : E_POINTER; }
+  HRESULT get_NativeError(LONG* v) override { return v ? (*v = d_.native, S_OK) : E_POINTER; }
+
+ private:
+  ErrorData d_;
+};
+
+class ErrorsImpl : public ChildObject<Errors> {
+ public:
+  using ChildObject::ChildObject;
+  HRESULT get_Count(LONG* count) override {
+    if (!count) return E_POINTER;
+    *count = LONG(items.size());
+    return S_OK;
+  }
+  HRESULT get_Item(VARIANT index, Error** item) override {
+    if (!item) return E_POINTER;
+    *item = nullptr;
+    VARIANT i;
+    VariantInit(&i);
+    if (FAILED(VariantChangeType(&i, &index, 0, VT_I4)) || i.lVal < 0 || size_t(i.lVal) >= items.size())
+      return Fail(adErrItemNotFound, L"Item cannot be found in the collection.", IID_Errors, L"ADODB.Errors");
+    *item = new ErrorImpl(items[size_t(i.lVal)]);
+    (*item)->AddRef();
+    return S_OK;
+  }
+  HRESULT raw_Clear() override {
+    items.clear();
+    return S_OK;
+  }
+  std::vector<ErrorData> items;
+};
+
+// ---- connection string ---------------------------------------------------------------------------
+struct ConnectionSettings {
+  std::wstring file;
+  int busyMs = kDefaultBusyMs;
+  bool create = false;
+};
+
+bool ParseConnectionString(const std::wstring& text, ConnectionSettings* out, std::wstring* error) {
+  if (text.find(L'=') == std::wstring::npos) {
+    out->file = Trim(text);
+    return true;
+  }
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t semi = text.find(L';', i);
+    if (semi == std::wstring::npos) semi = text.size();
+    const std::wstring part = text.substr(i, semi - i);
+    i = semi + 1;
+    if (Trim(part).empty()) continue;
+    const size_t eq = part.find(L'=');
+    if (eq == std::wstring::npos) {
+      *error = L"Bad connection string part \"" + part + L"\".";
+      return false;
+    }
+    const std::wstring key = Trim(part.substr(0, eq));
+    std::wstring value = Trim(part.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    if (EqualNoCase(key, L"Data Source") || EqualNoCase(key, L"DataSource") || EqualNoCase(key, L"File")) {
+      out->file = value;
+    } else if (EqualNoCase(key, L"Busy Timeout")) {
+      wchar_t* end = nullptr;
+      const long ms = std::wcstol(value.c_str(), &end, 10);
+      if (value.empty() || *end || ms < 0 || ms > 3600000) {
+        *error = L"Bad busy time-out \"" + value + L"\" (milliseconds expected).";
+        return false;
+      }
+      out->busyMs = int(ms);
+    } else if (EqualNoCase(key, L"Create")) {
+      out->create = EqualNoCase(value, L"yes") || EqualNoCase(value, L"true") || value == L"1";
+    } else if (EqualNoCase(key, L"Provider")) {
+      // Accepted for compatibility: the provider is always this one.
+    } else {
+      *error = L"Unknown connection string key \"" + key + L"\".";
+      return false;
+    }
+  }
+  return true;
+}
+
+// GETDATE(): the process clock.
+void GetDateFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+  const std::string text = FormatIsoDate(EsfNow());
+  sqlite3_result_text(ctx, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// ---- procedures ----------------------------------------------------------------------------------
+std::mutex g_procMutex;
+std::map<std::wstring, AdoProcedure>& Procedures() {
+  static std::map<std::wstring, AdoProcedure> procs;
+  return procs;
+}
+
+}  // namespace
+
+// ---- ConnectionImpl ------------------------------------------------------------------------------
+class ConnectionImpl : public ComObject<_Connection> {
+ public:
+  ConnectionImpl() : errors_(static_cast<_Connection*>(this)) {}
+  ~ConnectionImpl() override { CloseDb(); }
+
+  HRESULT get_ConnectionString(BSTR* v) override { return v ? (*v = MakeBstr(connectionString_), S_OK) : E_POINTER; }
+  HRESULT put_ConnectionString(BSTR v) override {
+    if (db_) return Fail(adErrObjectOpen, L"Operation is not allowed when the object is open.");
+    connectionString_ = FromBstr(v);
+    return S_OK;
+  }
+  HRESULT get_CommandTimeout(LONG* v) override { return v ? (*v = commandTimeout_, S_OK) : E_POINTER; }
+  HRESULT put_CommandTimeout(LONG v) override {
+    commandTimeout_ = v;
+    return S_OK;
+  }
+  HRESULT get_Mode(ConnectModeEnum* v) override { return v ? (*v = mode_, S_OK) : E_POINTER; }
+  HRESULT put_Mode(ConnectModeEnum v) override {
+    if (db_) return Fail(adErrObjectOpen, L"Operation is not allowed when the object is open.");
+    mode_ = v;
+    return S_OK;
+  }
+  HRESULT get_CursorLocation(CursorLocationEnum* v) override { return v ? (*v = location_, S_OK) : E_POINTER; }
+  HRESULT put_CursorLocation(CursorLocationEnum v) override {
+    location_ = v;
+    return S_OK;
+  }
+  HRESULT get_State(LONG* v) override { return v ? (*v = db_ ? adStateOpen : adStateClosed, S_OK) : E_POINTER; }
+  HRESULT get_Errors(Errors** v) override {
+    if (!v) return E_POINTER;
+    *v = &errors_;
+    (*v)->AddRef();
+    return S_OK;
+  }
+
+  HRESULT raw_Open(BSTR connectionString, BSTR, BSTR, LONG) override {
+    if (db_) return Fail(adErrObjectOpen, L"Operation is not allowed when the object is open.");
+    errors_.items.clear();
+    if (connectionString && SysStringLen(connectionString)) connectionString_ = FromBstr(connectionString);
+    ConnectionSettings settings;
+    std::wstring error;
+    if (!ParseConnectionString(connectionString_, &settings, &error)) return Fail(adErrInvalidArgument, error);
+    if (settings.file.empty()) return Fail(ADO_E_OPENFAILED, L"No database file is named in the connection string.");
+    const std::string path = ToUtf8(settings.file);
+    const bool memory = settings.file == L":memory:";
+    struct stat st;
+    if (!memory && !settings.create && ::stat(path.c_str(), &st) != 0)
+      return Fail(ADO_E_OPENFAILED, L"The database file \"" + settings.file + L"\" does not exist.");
+    if (!memory && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return Fail(ADO_E_OPENFAILED, L"\"" + settings.file + L"\" is not a database file.");
+    const bool readOnly = mode_ == adModeRead;
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (settings.create && !readOnly) flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto openError = [&](int code) {
+      const std::wstring text = db ? FromUtf8(sqlite3_errmsg(db), std::strlen(sqlite3_errmsg(db)))
+                                   : FromUtf8(sqlite3_errstr(code), std::strlen(sqlite3_errstr(code)));
+      sqlite3_close_v2(db);
+      return Fail(code == SQLITE_BUSY || code == SQLITE_LOCKED ? DB_E_ABORTLIMITREACHED : ADO_E_OPENFAILED,
+                  L"Cannot open the database file \"" + settings.file + L"\": " + text + L".");
+    };
+    if (rc != SQLITE_OK) return openError(rc);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, settings.busyMs);
+    // Reading the schema proves that the file is a database.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && !readOnly && !memory)
+      rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return openError(rc);
+    sqlite3_create_function_v2(db, "esf_getdate", 0, SQLITE_UTF8, nullptr, GetDateFunction, nullptr, nullptr, nullptr);
+    db_ = db;
+    file_ = settings.file;
+    busyMs_ = settings.busyMs;
+    level_ = 0;
+    return S_OK;
+  }
+
+  HRESULT raw_Close() override {
+    if (!db_) return Fail(adErrObjectClosed, L"Operation is not allowed when the object is closed.");
+    CloseDb();
+    return S_OK;
+  }
+
+  HRESULT raw_Execute(BSTR commandText, VARIANT* recordsAffected, LONG options, _Recordset** rs) override {
+    if (rs) *rs = nullptr;
+    const bool noRecords = options != -1 && (options & adExecuteNoRecords);
+    QueryResult result;
+    HRESULT hr = RunSql(this, FromBstr(commandText), {}, rs && !noRecords, &result, IID__Connection, kConnectionSource);
+    if (FAILED(hr)) return hr;
+    if (recordsAffected) {
+      VariantClear(recordsAffected);
+      recordsAffected->vt = VT_I4;
+      recordsAffected->lVal = result.affected;
+    }
+    if (rs && !noRecords) {
+      return NewRecordset(result.store, this, adLockReadOnly, FromBstr(commandText), rs);
+    }
+    return S_OK;
+  }
+
+  HRESULT raw_BeginTrans(LONG* level) override {
+    if (!db_) return Fail(adErrObjectClosed, L"Operation is not allowed when the object is closed.");
+    errors_.items.clear();
+    SyncLevel();
+    const std::string sql = level_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT esf_level_" + std::to_string(level_ + 1);
+    HRESULT hr = Exec(sql);
+    if (FAILED(hr)) return hr;
+    ++level_;
+    if (level) *level = level_;
+    return S_OK;
+  }
+  HRESULT raw_CommitTrans() override { return End(true); }
+  HRESULT raw_RollbackTrans() override { return End(false); }
+  HRESULT get_Spid(LONG* v) override { return v ? (*v = spid_, S_OK) : E_POINTER; }
+  HRESULT get_TransactionLevel(LONG* v) override {
+    if (!v) return E_POINTER;
+    SyncLevel();
+    *v = level_;
+    return S_OK;
+  }
+
+  // ---- for the engine ----
+  sqlite3* db() const { return db_; }
+  LONG spid() const { return spid_; }
+  const std::wstring& file() const { return file_; }
+  int busyMs() const { return busyMs_; }
+  ErrorsImpl& errors() { return errors_; }
+
+  HRESULT Fail(HRESULT hr, const std::wstring& text) { return NoteAndFail(hr, text, 0); }
+  HRESULT NoteAndFail(HRESULT hr, const std::wstring& text, LONG native) {
+    errors_.items.push_back({hr, text, kConnectionSource, native});
+    return ado::Fail(hr, text, IID__Connection, kConnectionSource);
+  }
+
+  // The text of the last SQLite failure on this connection, with the file for a busy database.
+  std::wstring SqliteError(int rc) const {
+    const char* msg = sqlite3_errmsg(db_);
+    std::wstring text = FromUtf8(msg, std::strlen(msg));
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+      text = L"The database \"" + file_ + L"\" is locked by another connection (waited " + std::to_wstring(busyMs_) +
+             L" ms): " + text + L".";
+    return text;
+  }
+
+  HRESULT End(bool commit) {
+    if (!db_) return Fail(adErrObjectClosed, L"Operation is not allowed when the object is closed.");
+    errors_.items.clear();
+    SyncLevel();
+    if (level_ == 0) return Fail(adErrNoTransaction, L"No transaction is active.");
+    HRESULT hr;
+    if (level_ == 1) {
+      hr = Exec(commit ? "COMMIT" : "ROLLBACK");
+    } else {
+      const std::string name = "esf_level_" + std::to_string(level_);
+      hr = Exec(commit ? "RELEASE " + name : "ROLLBACK TO " + name + "; RELEASE " + name);
+    }
+    if (FAILED(hr)) {
+      SyncLevel();
+      return hr;
+    }
+    --level_;
+    return S_OK;
+  }
+
+ private:
+  HRESULT Exec(const std::string& sql) {
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    if (rc != SQLITE_OK) return NoteAndFail(HrFromSqlite(rc), SqliteError(rc), rc);
+    return S_OK;
+  }
+  // A transaction that SQLite ended on its own (after some errors) is over here too.
+  void SyncLevel() {
+    if (db_ && level_ > 0 && sqlite3_get_autocommit(db_)) level_ = 0;
+  }
+  void CloseDb() {
+    if (!db_) return;
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    level_ = 0;
+  }
+
+  ErrorsImpl errors_;
+  sqlite3* db_ = nullptr;
+  std::wstring connectionString_;
+  std::wstring file_;
+  LONG commandTimeout_ = 30;
+  ConnectModeEnum mode_ = adModeUnknown;
+  CursorLocationEnum location_ = adUseServer;
+  int busyMs_ = kDefaultBusyMs;
+  LONG level_ = 0;
+  const LONG spid_ = g_nextSpid++;
+};
+
+ConnectionImpl* ConnectionOf(IUnknown* c) { return c ? dynamic_cast<ConnectionImpl*>(c) : nullptr; }
+sqlite3* DatabaseOf(_Connection* connection) {
+  ConnectionImpl* c = ConnectionOf(connection);
+  return c ? c->db() : nullptr;
+}
+HRESULT BeginTransaction(_Connection* connection, LONG* level) { return connection->raw_BeginTrans(level); }
+HRESULT EndTransaction(_Connection* connection, bool commit) {
+  return commit ? connection->raw_CommitTrans() : connection->raw_RollbackTrans();
+}
+HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& description, LONG native) {
+  if (ConnectionImpl* c = ConnectionOf(connection)) c->errors().items.push_back({hr, description, L"", native});
+  return hr;
+}
+
+// ---- the engine ----------------------------------------------------------------------------------
+namespace {
+
+// The rows of a statement, with field descriptions from the declared types and the source table.
+HRESULT LoadRows(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<RowStore>* out, int* rcOut) {
+  auto store = std::make_shared<RowStore>();
+  const int cols = sqlite3_column_count(stmt);
+  store->fields.resize(size_t(cols));
+  std::vector<VARTYPE> readAs(static_cast<size_t>(cols));
+  std::string table;
+  bool oneTable = true;
+  for (int c = 0; c < cols; ++c) {
+    FieldInfo& f = store->fields[size_t(c)];
+    const char* name = sqlite3_column_name(stmt, c);
+    f.name = FromUtf8(name, std::strlen(name));
+    const ColumnType ct = TypeFromDeclaration(sqlite3_column_decltype(stmt, c));
+    f.type = ct.type;
+    f.definedSize = ct.definedSize;
+    readAs[size_t(c)] = VarTypeOf(ct.type);
+    const char* tab = sqlite3_column_table_name(stmt, c);
+    const char* origin = sqlite3_column_origin_name(stmt, c);
+    const char* dbName = sqlite3_column_database_name(stmt, c);
+    f.attributes = adFldUpdatable | adFldMayBeNull | adFldIsNullable;
+    if (tab && origin && dbName && std::strcmp(dbName, "main") == 0) {
+      f.baseColumn = origin;
+      if (table.empty()) table = tab;
+      if (table != tab) oneTable = false;
+      int notNull = 0, primaryKey = 0, autoInc = 0;
+      const char* declared = nullptr;
+      if (sqlite3_table_column_metadata(db, dbName, tab, origin, &declared, nullptr, &notNull, &primaryKey, &autoInc) ==
+          SQLITE_OK) {
+        if (notNull) f.attributes &= ~(adFldMayBeNull | adFldIsNullable);
+        f.key = primaryKey != 0;
+        f.autoKey = primaryKey && declared && sqlite3_stricmp(declared, "INTEGER") == 0;
+      }
+    }
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    Row* row = store->AddRow(false);
+    for (int c = 0; c < cols; ++c) {
+      VARIANT& v = row->values[size_t(c)];
+      ReadColumnAs(stmt, c, readAs[size_t(c)], &v, store.get());
+      if (v.vt == VT_BSTR || (v.vt & VT_ARRAY)) store->owned = true;
+    }
+  }
+  *rcOut = rc;
+  if (rc != SQLITE_DONE) return E_FAIL;
+  for (int c = 0; c < cols; ++c) {
+    FieldInfo& f = store->fields[size_t(c)];
+    if (f.type == adEmpty) {
+      // An expression: the type of its first value; text without a size limit.
+      f.type = adVarWChar;
+      for (const Row& row : store->rows) {
+        const VARTYPE vt = row.values[size_t(c)].vt;
+        if (vt == VT_NULL) continue;
+        f.type = vt == kVtRawText            ? adVarWChar
+                 : vt == VT_I4               ? adInteger
+                 : vt == VT_I8               ? adBigInt
+                 : vt == VT_R8               ? adDouble
+                 : vt == (VT_ARRAY | VT_UI1) ? adLongVarBinary
+                                             : adVarWChar;
+        break;
+      }
+      f.definedSize = f.type == adVarWChar ? -1 : DefaultDefinedSize(f.type);
+    }
+    if (!IsTextType(f.type) && !IsBinaryType(f.type)) f.attributes |= adFldFixed;
+    if (IsLongType(f.type)) f.attributes |= adFldLong;
+    if (f.key) f.attributes |= adFldKeyColumn;
+  }
+  // Several columns of one table: the rows can be written back to it. Keys count only when the whole
+  // primary key was selected.
+  if (oneTable && !table.empty()) {
+    store->sourceTable = table;
+    int keysInTable = 0;
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0", -1, &info, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(info) == SQLITE_ROW) keysInTable = sqlite3_column_int(info, 0);
+    }
+    sqlite3_finalize(info);
+    int keysSelected = 0;
+    for (const FieldInfo& f : store->fields) keysSelected += f.key ? 1 : 0;
+    if (keysSelected != keysInTable)
+      for (FieldInfo& f : store->fields) f.key = f.autoKey = false;
+    if (keysInTable != 1)
+      for (FieldInfo& f : store->fields) f.autoKey = false;
+  }
+  store->IndexNames();
+  *out = std::move(store);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT RunSql(_Connection* connection, const std::wstring& sqlText, const std::vector<ParameterImpl*>& params,
+               bool wantRows, QueryResult* result, REFIID iid, const wchar_t* source) {
+  ConnectionImpl* conn = ConnectionOf(connection);
+  if (!conn || !conn->db())
+    return Fail(adErrInvalidConnection,
+                L"The connection cannot be used to perform this operation. It is either closed or invalid in this "
+                L"context.",
+                iid, source);
+  conn->errors().items.clear();
+  sqlite3* db = conn->db();
+  auto fail = [&](HRESULT hr, const std::wstring& text, LONG native) {
+    conn->errors().items.push_back({hr, text, source, native});
+    return Fail(hr, text, iid, source);
+  };
+  const RewriteResult rewritten = Rewrite(sqlText, conn->spid());
+  size_t nextParam = 0;
+  ParameterImpl* output = nullptr;
+  if (rewritten.outputSelect) {
+    if (params.empty()) return fail(DB_E_PARAMNOTOPTIONAL, L"No value given for one or more required parameters.", 0);
+    output = params[0];
+    nextParam = 1;
+  }
+  const char* tail = rewritten.sql.c_str();
+  bool first = true;
+  while (tail && *tail) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* next = nullptr;
+    int rc = sqlite3_prepare_v2(db, tail, -1, &stmt, &next);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return fail(HrFromSqlite(rc), conn->SqliteError(rc), rc);
+    }
+    tail = next;
+    if (!stmt) continue;  // blanks or a comment
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    const int markers = sqlite3_bind_parameter_count(stmt);
+    for (int m = 1; m <= markers; ++m) {
+      if (nextParam >= params.size())
+        return fail(DB_E_PARAMNOTOPTIONAL, L"No value given for one or more required parameters.", 0);
+      ParameterImpl* p = params[nextParam++];
+      VARIANT v;
+      VariantInit(&v);
+      HRESULT hr = p->direction == adParamOutput ? S_OK : Coerce(p->value, p->type, -1, &v);
+      if (FAILED(hr))
+        return fail(DB_E_CANTCONVERTVALUE, L"The value of parameter \"" + p->name + L"\" does not convert to its type.",
+                    0);
+      rc = BindValue(stmt, m, v);
+      VariantClear(&v);
+      if (rc != SQLITE_OK)
+        return fail(DB_E_ERRORSOCCURRED, L"The value of parameter \"" + p->name + L"\" cannot be bound.", rc);
+    }
+    const bool outputStatement = first && output;
+    first = false;
+    if (outputStatement) {
+      // SELECT ?=expr: the value of the last row, or NULL when there is none.
+      VARIANT last;
+      VariantInit(&last);
+      last.vt = VT_NULL;
+      const DataTypeEnum declared =
+          sqlite3_column_count(stmt) ? TypeFromDeclaration(sqlite3_column_decltype(stmt, 0)).type : adEmpty;
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        VariantClear(&last);
+        if (sqlite3_column_count(stmt)) ReadColumn(stmt, 0, declared, &last);
+      }
+      if (rc != SQLITE_DONE) {
+        VariantClear(&last);
+        return fail(HrFromSqlite(rc), conn->SqliteError(rc), rc);
+      }
+      VARIANT converted;
+      VariantInit(&converted);
+      HRESULT hr = Coerce(last, output->type, -1, &converted);
+      VariantClear(&last);
+      if (FAILED(hr))
+        return fail(DB_E_CANTCONVERTVALUE,
+                    L"The selected value does not convert to the type of parameter \"" + output->name + L"\".", 0);
+      VariantClear(&output->value);
+      output->value = converted;
+      continue;
+    }
+    if (sqlite3_column_count(stmt) > 0 && wantRows) {
+      std::shared_ptr<RowStore> store;
+      if (FAILED(LoadRows(db, stmt, &store, &rc))) return fail(HrFromSqlite(rc), conn->SqliteError(rc), rc);
+      result->store = std::move(store);
+      continue;
+    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) return fail(HrFromSqlite(rc), conn->SqliteError(rc), rc);
+    if (!sqlite3_stmt_readonly(stmt)) result->affected += LONG(sqlite3_changes(db));
+  }
+  return S_OK;
+}
+
+// ---- procedures ----------------------------------------------------------------------------------
+HRESULT RunProcedure(_Connection* connection, const std::wstring& name, Parameters* params, _Recordset** result) {
+  AdoProcedure proc;
+  {
+    std::lock_guard<std::mutex> lock(g_procMutex);
+    auto it = Procedures().find(Lower(Trim(name)));
+    if (it != Procedures().end()) proc = it->second;
+  }
+  if (!proc) {
+    const std::wstring text = L"Could not find stored procedure '" + name + L"'.";
+    NoteError(connection, DB_E_ERRORSINCOMMAND, text, 0);
+    return Fail(DB_E_ERRORSINCOMMAND, text, IID__Command, L"ADODB.Command");
+  }
+  return proc(connection, params, result);
+}
+
+}  // namespace ado
+
+void RegisterAdoProcedure(const std::wstring& name, AdoProcedure procedure) {
+  std::lock_guard<std::mutex> lock(ado::g_procMutex);
+  ado::Procedures()[ado::Lower(ado::Trim(name))] = std::move(procedure);
+}
+void UnregisterAdoProcedure(const std::wstring& name) {
+  std::lock_guard<std::mutex> lock(ado::g_procMutex);
+  ado::Procedures().erase(ado::Lower(ado::Trim(name)));
+}
+
+// ---- class factory -------------------------------------------------------------------------------
+namespace ado {
+HRESULT NewCommand(REFIID iid, void** out);
+HRESULT NewEmptyRecordset(REFIID iid, void** out);
+}  // namespace ado
+
+bool AdoClassFromProgId(const wchar_t* progId, CLSID* clsid) {
+  if (!progId || !clsid) return false;
+  std::wstring p = ado::Lower(progId);
+  // "ADODB.Recordset", optionally with a version ("ADODB.Recordset.6.0").
+  const std::wstring prefix = L"adodb.";
+  if (p.compare(0, prefix.size(), prefix) != 0) return false;
+  p = p.substr(prefix.size());
+  const size_t dot = p.find(L'.');
+  if (dot != std::wstring::npos) {
+    for (size_t i = dot; i < p.size(); ++i)
+      if (!(std::iswdigit(p[i]) || p[i] == L'.')) return false;
+    p = p.substr(0, dot);
+  }
+  if (p == L"connection")
+    *clsid = CLSID_AdoConnection;
+  else if (p == L"command")
+    *clsid = CLSID_AdoCommand;
+  else if (p == L"recordset")
+    *clsid = CLSID_AdoRecordset;
+  else if (p == L"parameter")
+    *clsid = CLSID_AdoParameter;
+  else
+    return false;
+  return true;
+}
+
+HRESULT AdoCreateInstance(REFCLSID clsid, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  IUnknown* object = nullptr;
+  if (clsid == CLSID_AdoConnection) {
+    object = static_cast<_Connection*>(new ado::ConnectionImpl());
+  } else if (clsid == CLSID_AdoParameter) {
+    object = static_cast<_Parameter*>(new ado::ParameterImpl());
+  } else if (clsid == CLSID_AdoCommand) {
+    return ado::NewCommand(iid, out);
+  } else if (clsid == CLSID_AdoRecordset) {
+    return ado::NewEmptyRecordset(iid, out);
+  } else {
+    return CLASS_E_CLASSNOTAVAILABLE;
+  }
+  object->AddRef();
+  const HRESULT hr = object->QueryInterface(iid, out);
+  object->Release();
+  return hr;
+}
+
+HRESULT AdoCreateInstance(const wchar_t* progId, REFIID iid, void** out) {
+  CLSID clsid;
+  if (!AdoClassFromProgId(progId, &clsid)) {
+    if (out) *out = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
+  }
+  return AdoCreateInstance(clsid, iid, out);
+}

@@ -1,0 +1,362 @@
+// Shared pieces of the ADO implementation: COM object base, text and value conversion, error
+// reporting, the row store of client cursors and the criteria of Find / Filter / Sort.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ado/ado.h"
+#include "platform/com/errorinfo.h"
+
+namespace ado {
+
+// ---- text ----------------------------------------------------------------------------------------
+std::string ToUtf8(const std::wstring& s);
+std::string ToUtf8(const wchar_t* s, size_t n);
+std::wstring FromUtf8(const char* s, size_t n);
+std::wstring FromBstr(BSTR b);
+BSTR MakeBstr(const std::wstring& s);
+bool EqualNoCase(const std::wstring& a, const std::wstring& b);
+std::wstring Lower(std::wstring s);
+std::wstring Trim(const std::wstring& s);
+
+using RewriteResult = AdoRewrittenSql;
+RewriteResult Rewrite(const std::wstring& sql, LONG spid);
+
+// ---- errors --------------------------------------------------------------------------------------
+// Sets the thread's error information (description, the interface as GUID, "ADODB.<object>" as
+// source) and answers hr.
+HRESULT Fail(HRESULT hr, const std::wstring& description, REFIID iid, const wchar_t* source);
+// The HRESULT of an SQLite result code (extended codes considered).
+HRESULT HrFromSqlite(int rc);
+
+// ---- COM object base -----------------------------------------------------------------------------
+// IUnknown + IDispatch (no type information) + ISupportErrorInfo over one ADO interface. The count is
+// not interlocked: the objects live on one thread.
+template <class Iface>
+class ComObject : public Iface, public ISupportErrorInfo {
+ public:
+  virtual ~ComObject() = default;
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == ESF_UUID_OF(Iface))
+      *ppv = static_cast<Iface*>(this);
+    else if (riid == IID_ISupportErrorInfo)
+      *ppv = static_cast<ISupportErrorInfo*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == ESF_UUID_OF(Iface) ? S_OK : S_FALSE; }
+
+ private:
+  // ISupportErrorInfo's IUnknown forwards to the object's.
+  ULONG refs_ = 0;
+};
+
+// An object whose life is its owner's: the count forwards to the owner (Fields of a recordset,
+// Parameters of a command, Errors of a connection).
+template <class Iface>
+class ChildObject : public ComObject<Iface> {
+ public:
+  explicit ChildObject(IUnknown* owner) : owner_(owner) {}
+  ULONG AddRef() override { return owner_->AddRef(); }
+  ULONG Release() override { return owner_->Release(); }
+
+ protected:
+  IUnknown* owner_;
+};
+
+// ---- values --------------------------------------------------------------------------------------
+VARTYPE VarTypeOf(DataTypeEnum type);
+bool IsTextType(DataTypeEnum type);
+bool IsBinaryType(DataTypeEnum type);
+bool IsLongType(DataTypeEnum type);
+// The field type of a declared column type ("INT", "NVARCHAR(50)", ...); adEmpty when unknown.
+struct ColumnType {
+  DataTypeEnum type = adEmpty;
+  LONG definedSize = -1;
+};
+ColumnType TypeFromDeclaration(const char* declared);
+LONG DefaultDefinedSize(DataTypeEnum type);
+
+// 'YYYY-MM-DD HH:MM:SS' and back (also 'YYYY-MM-DD', 'T' for the blank, fractions of a second).
+std::string FormatIsoDate(DATE date);
+bool ParseIsoDate(const char* text, size_t length, DATE* out);
+
+struct RowStore;
+// Reads column col of the statement's current row as the given field type wants it (the natural
+// type when the stored value does not fit the declared one). out must be initialised. With a store,
+// stored text is kept there as it is and becomes a BSTR or DATE only when read (a raw cell).
+void ReadColumn(sqlite3_stmt* stmt, int col, DataTypeEnum type, VARIANT* out, RowStore* keep = nullptr);
+// The same with the VARTYPE the field type wants (VarTypeOf), worked out once per column.
+void ReadColumnAs(sqlite3_stmt* stmt, int col, VARTYPE vt, VARIANT* out, RowStore* keep);
+
+// A raw cell: vt kVtRawText, wReserved1 the VARTYPE it becomes (VT_BSTR or VT_DATE), rec.pvRecord the
+// UTF-8 text in its store, rec.pRecInfo the length. Clearing one frees nothing.
+constexpr VARTYPE kVtRawText = 0x0FF0;
+// Turns a raw cell into its VARIANT in place; other cells stay.
+void Materialize(VARIANT* cell);
+// Copies a cell out (a raw cell converted, the cell unchanged); out must hold nothing.
+HRESULT ReadCellSlow(const VARIANT& cell, VARIANT* out);
+inline HRESULT ReadCell(const VARIANT& cell, VARIANT* out) {
+  switch (cell.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BOOL:
+      *out = cell;  // nothing owned: a plain copy
+      return S_OK;
+    default:
+      return ReadCellSlow(cell, out);
+  }
+}
+// Binds a value to marker index (1-based); an SQLite result code (SQLITE_MISMATCH for a type that
+// cannot be bound).
+int BindValue(sqlite3_stmt* stmt, int index, const VARIANT& value);
+// Converts a value to what a field or parameter of the type holds (VT_NULL stays VT_NULL; missing
+// becomes VT_NULL). definedSize > 0 limits texts of the variable text types.
+HRESULT Coerce(const VARIANT& in, DataTypeEnum type, LONG definedSize, VARIANT* out);
+
+// ---- rows ----------------------------------------------------------------------------------------
+struct FieldInfo {
+  std::wstring name;
+  DataTypeEnum type = adVarWChar;
+  LONG definedSize = -1;
+  LONG attributes = 0;
+  std::string baseColumn;  // the source table's column (UTF-8); empty for an expression
+  bool key = false;        // part of the source table's primary key
+  bool autoKey = false;    // INTEGER PRIMARY KEY: the database numbers new rows
+};
+
+enum class RowStatus : uint8_t { Unmodified, New, Modified };
+
+// A row's values: a run of VARIANTs in its store's blocks (one allocation per many rows).
+struct Values {
+  VARIANT* p = nullptr;
+  uint32_t n = 0;
+  VARIANT& operator[](size_t i) { return p[i]; }
+  const VARIANT& operator[](size_t i) const { return p[i]; }
+  size_t size() const { return n; }
+  VARIANT* begin() { return p; }
+  VARIANT* end() { return p + n; }
+  const VARIANT* begin() const { return p; }
+  const VARIANT* end() const { return p + n; }
+};
+
+// A row's values are cleared by its store (see RowStore::owned); its original values by itself.
+// Kept small: a query's rows are many.
+struct Row {
+  Row() = default;
+  Row(const Row&) = delete;
+  Row& operator=(const Row&) = delete;
+  Values values;
+  uint32_t id = 0;  // the bookmark
+  RowStatus status = RowStatus::Unmodified;
+  bool deleted = false;  // hidden from every cursor; written by UpdateBatch unless gone
+  bool gone = false;     // nothing left to write (a new row deleted, or the delete written)
+  // The values as loaded or last written, kept from the first change on; none for a new row.
+  std::unique_ptr<std::vector<VARIANT>> original;
+  bool HasOriginal() const { return original && !original->empty(); }
+  ~Row();
+};
+
+// Memory blocks of one size for rows, values and texts. Freed blocks wait in a small cache for the
+// next recordset, so that opening one recordset after another does not grow and shrink the heap.
+constexpr size_t kBlockBytes = 64 * 1024;
+void* TakeBlock();  // kBlockBytes, uninitialised
+void GiveBlock(void* block);
+struct BlockDeleter {
+  void operator()(void* block) const { GiveBlock(block); }
+};
+using Block = std::unique_ptr<void, BlockDeleter>;
+
+// Rows in blocks: addresses stay put as rows are added.
+class RowList {
+ public:
+  RowList() = default;
+  RowList(const RowList&) = delete;
+  RowList& operator=(const RowList&) = delete;
+  ~RowList() {
+    for (size_t i = 0; i < size_; ++i) (*this)[i].~Row();
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Row& operator[](size_t i) { return static_cast<Row*>(chunks_[i / kChunk].get())[i % kChunk]; }
+  const Row& operator[](size_t i) const { return static_cast<const Row*>(chunks_[i / kChunk].get())[i % kChunk]; }
+  Row& emplace_back() {
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(Block(TakeBlock()));
+    Row* row = new (static_cast<Row*>(chunks_[size_ / kChunk].get()) + size_ % kChunk) Row();
+    ++size_;
+    return *row;
+  }
+  template <class R>
+  class Iter {
+   public:
+    Iter(R* list, size_t i) : list_(list), i_(i) {}
+    auto& operator*() const { return (*list_)[i_]; }
+    Iter& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const Iter& o) const { return i_ != o.i_; }
+
+   private:
+    R* list_;
+    size_t i_;
+  };
+  Iter<RowList> begin() { return {this, 0}; }
+  Iter<RowList> end() { return {this, size_}; }
+  Iter<const RowList> begin() const { return {this, 0}; }
+  Iter<const RowList> end() const { return {this, size_}; }
+
+ private:
+  static constexpr size_t kChunk = kBlockBytes / sizeof(Row);
+  std::vector<Block> chunks_;
+  size_t size_ = 0;
+};
+
+// The rows shared by a recordset and its clones.
+struct RowStore {
+  std::vector<FieldInfo> fields;
+  std::unordered_map<std::wstring, int> byName;   // lower-case name -> position
+  std::vector<Block> blocks;                      // the values of the rows
+  std::vector<std::unique_ptr<VARIANT[]>> wide;   // values of rows too wide for a block
+  size_t blockFree = 0;                           // values left in the last block
+  std::vector<Block> texts;                       // the text of raw cells, filled block by block
+  std::vector<std::unique_ptr<char[]>> bigTexts;  // long texts, one allocation each
+  size_t textFree = 0;                            // bytes left in the last text block
+  RowList rows;                                   // in order of arrival; never shrinks while shared
+  std::string sourceTable;                        // one table of a query, empty otherwise (UTF-8)
+  uint64_t version = 0;                           // bumped on every add or delete
+  uint32_t nextId = 1;
+
+  void IndexNames();
+  int Find(const std::wstring& name) const;  // -1 when absent
+  // A new row: its values VT_NULL, or unset for the caller to fill (init false).
+  Row* AddRow(bool init = true);
+  const char* KeepText(const char* text, size_t length);
+  // Every raw cell of the row turned into its VARIANT (before criteria, sorting, editing, writing).
+  void Materialize(Row& row);
+  void Materialize(VARIANT* cell);
+  // Some value of a row may own memory (a BSTR, an array): the rows' values need clearing at the
+  // end. Whoever writes such a value into a row sets it.
+  bool owned = false;
+  ~RowStore();
+  Row* ById(uint32_t id);
+};
+
+// Runs SQL and loads the rows of the last statement that gives columns.
+struct QueryResult {
+  std::shared_ptr<RowStore> store;  // null when no statement gives columns
+  LONG affected = 0;
+};
+
+// ---- criteria ------------------------------------------------------------------------------------
+class Criteria {
+ public:
+  // Parses the text against the store's fields; null with the error text and code on failure
+  // (adErrItemNotFound for an unknown field, adErrInvalidArgument for bad text).
+  static std::unique_ptr<Criteria> Parse(const std::wstring& text, const RowStore& store, std::wstring* error,
+                                         HRESULT* hr);
+  virtual ~Criteria() = default;
+  virtual bool Match(const Row& row) const = 0;
+};
+
+struct SortKey {
+  int field;
+  bool descending;
+};
+// Parses "A, B DESC"; false with an error text on failure.
+bool ParseSort(const std::wstring& text, const RowStore& store, std::vector<SortKey>* keys, std::wstring* error);
+// Orders two values as Sort and the comparisons do: NULL first, numbers by value, texts ignoring case.
+int CompareValues(const VARIANT& a, const VARIANT& b);
+
+// ---- parameters ----------------------------------------------------------------------------------
+class ParameterImpl : public ComObject<_Parameter> {
+ public:
+  ParameterImpl();
+  ~ParameterImpl() override;
+  HRESULT get_Name(BSTR* name) override;
+  HRESULT put_Name(BSTR name) override;
+  HRESULT get_Value(VARIANT* value) override;
+  HRESULT put_Value(VARIANT value) override;
+  HRESULT get_Type(DataTypeEnum* type) override;
+  HRESULT put_Type(DataTypeEnum type) override;
+  HRESULT get_Direction(ParameterDirectionEnum* direction) override;
+  HRESULT put_Direction(ParameterDirectionEnum direction) override;
+  HRESULT get_Size(LONG* size) override;
+  HRESULT put_Size(LONG size) override;
+
+  std::wstring name;
+  DataTypeEnum type = adEmpty;
+  ParameterDirectionEnum direction = adParamInput;
+  LONG size = 0;
+  VARIANT value;
+};
+// The implementation behind a _Parameter of this library; null for a foreign one.
+ParameterImpl* ParameterOf(IUnknown* p);
+
+// ---- connection ----------------------------------------------------------------------------------
+struct ErrorData {
+  HRESULT number;
+  std::wstring description;
+  std::wstring source;
+  LONG native;
+};
+
+class ConnectionImpl;
+// The implementation behind a _Connection of this library; null for a foreign one.
+ConnectionImpl* ConnectionOf(IUnknown* c);
+
+// Runs SQL on a connection (see _Connection::raw_Execute and _Command::raw_Execute): params bind the
+// markers in order; with outputSelect the first parameter takes the output. wantRows loads the rows of
+// the last statement that gives columns. A failure sets error information for iid and source.
+HRESULT RunSql(_Connection* connection, const std::wstring& sql, const std::vector<ParameterImpl*>& params,
+               bool wantRows, QueryResult* result, REFIID iid, const wchar_t* source);
+// Transactions as BeginTrans / CommitTrans / RollbackTrans, for the recordset's batch update.
+HRESULT BeginTransaction(_Connection* connection, LONG* level);
+HRESULT EndTransaction(_Connection* connection, bool commit);
+sqlite3* DatabaseOf(_Connection* connection);  // null when closed or foreign
+// Notes a failure in the connection's Errors collection (and answers hr).
+HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& description, LONG native);
+// Runs the registered procedure of that name; DB_E_ERRORSINCOMMAND when there is none.
+HRESULT RunProcedure(_Connection* connection, const std::wstring& name, Parameters* params, _Recordset** result);
+
+// ---- recordsets ----------------------------------------------------------------------------------
+// A static client recordset over loaded rows (the result of Execute).
+HRESULT NewRecordset(std::shared_ptr<RowStore> store, _Connection* connection, LockTypeEnum lock,
+                     const std::wstring& source, _Recordset** out);
+
+}  // namespace ado

@@ -1,0 +1,63 @@
+// Late binding: IDispatch and what its calls carry. Objects that have no type information answer
+// GetTypeInfoCount with 0 and GetIDsOfNames / Invoke with the dispatch error codes.
+#pragma once
+
+#include "platform/com/com.h"
+
+typedef LONG DISPID;
+typedef DISPID MEMBERID;
+
+constexpr DISPID DISPID_UNKNOWN = -1;
+constexpr DISPID DISPID_VALUE = 0;
+constexpr DISPID DISPID_PROPERTYPUT = -3;
+constexpr DISPID DISPID_NEWENUM = -4;
+
+// An optional argument left out (VT_ERROR with this code, see vtMissing).
+constexpr HRESULT DISP_E_PARAMNOTFOUND = HR(0x80020004);
+
+constexpr WORD DISPATCH_METHOD = 0x1;
+constexpr WORD DISPATCH_PROPERTYGET = 0x2;
+constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
+constexpr WORD DISPATCH_PROPERTYPUTREF = 0x8;
+
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+
+struct DISPPARAMS {
+  VARIANTARG* rgvarg;  // arguments in reverse order
+  DISPID* rgdispidNamedArgs;
+  UINT cArgs;
+  UINT cNamedArgs;
+};
+
+struct EXCEPINFO {
+  WORD wCode;
+  WORD wReserved;
+  BSTR bstrSource;
+  BSTR bstrDescription;
+  BSTR bstrHelpFile;
+  DWORD dwHelpContext;
+  void* pvReserved;
+  HRESULT (*pfnDeferredFillIn)(EXCEPINFO*);
+  SCODE scode;
+};
+
+struct ITypeInfo;  // type information is carried, never interpreted by the platform
+
+struct IDispatch : IUnknown {
+  virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
+  virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
+  virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
+  virtual HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO* excepInfo, UINT* argErr) = 0;
+};
+ESF_IID(IDispatch, "00020400-0000-0000-C000-000000000046");
+typedef IDispatch* LPDISPATCH;
+
+struct IEnumVARIANT : IUnknown {
+  virtual HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) = 0;
+  virtual HRESULT Skip(ULONG count) = 0;
+  virtual HRESULT Reset() = 0;
+  virtual HRESULT Clone(IEnumVARIANT** out) = 0;
+};
+ESF_IID(IEnumVARIANT, "00020404-0000-0000-C000-000000000046");

@@ -1,0 +1,107 @@
+#include "platform/com/errorinfo.h"
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+class ErrorObject final : public ICreateErrorInfo, public IErrorInfo {
+ public:
+  // IUnknown is shared by both faces; ICreateErrorInfo's is the object's identity.
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_ICreateErrorInfo) {
+      *ppv = static_cast<ICreateErrorInfo*>(this);
+    } else if (riid == IID_IErrorInfo) {
+      *ppv = static_cast<IErrorInfo*>(this);
+    } else {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+  HRESULT SetGUID(REFGUID guid) override {
+    guid_ = guid;
+    return S_OK;
+  }
+  HRESULT SetSource(LPOLESTR source) override { return Set(source_, source); }
+  HRESULT SetDescription(LPOLESTR description) override { return Set(description_, description); }
+  HRESULT SetHelpFile(LPOLESTR helpFile) override { return Set(helpFile_, helpFile); }
+  HRESULT SetHelpContext(DWORD helpContext) override {
+    helpContext_ = helpContext;
+    return S_OK;
+  }
+
+  HRESULT GetGUID(GUID* guid) override {
+    if (!guid) return E_INVALIDARG;
+    *guid = guid_;
+    return S_OK;
+  }
+  HRESULT GetSource(BSTR* source) override { return Get(source_, source); }
+  HRESULT GetDescription(BSTR* description) override { return Get(description_, description); }
+  HRESULT GetHelpFile(BSTR* helpFile) override { return Get(helpFile_, helpFile); }
+  HRESULT GetHelpContext(DWORD* helpContext) override {
+    if (!helpContext) return E_INVALIDARG;
+    *helpContext = helpContext_;
+    return S_OK;
+  }
+
+ private:
+  static HRESULT Set(std::wstring& field, LPCOLESTR text) {
+    field = text ? text : L"";
+    return S_OK;
+  }
+  static HRESULT Get(const std::wstring& field, BSTR* out) {
+    if (!out) return E_INVALIDARG;
+    *out = SysAllocStringLen(field.data(), UINT(field.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+
+  std::atomic<ULONG> refs_{1};
+  GUID guid_{};
+  std::wstring source_, description_, helpFile_;
+  DWORD helpContext_ = 0;
+};
+
+// The thread's slot; releases what it holds when the thread ends.
+struct Slot {
+  IErrorInfo* info = nullptr;
+  ~Slot() {
+    if (info) info->Release();
+  }
+};
+thread_local Slot t_slot;
+
+}  // namespace
+
+HRESULT CreateErrorInfo(ICreateErrorInfo** out) {
+  if (!out) return E_INVALIDARG;
+  *out = new ErrorObject();
+  return S_OK;
+}
+
+HRESULT SetErrorInfo(DWORD reserved, IErrorInfo* info) {
+  if (reserved != 0) return E_INVALIDARG;
+  if (info) info->AddRef();
+  IErrorInfo* old = t_slot.info;
+  t_slot.info = info;
+  if (old) old->Release();
+  return S_OK;
+}
+
+HRESULT GetErrorInfo(DWORD reserved, IErrorInfo** info) {
+  if (!info) return E_INVALIDARG;
+  *info = nullptr;
+  if (reserved != 0) return E_INVALIDARG;
+  *info = t_slot.info;
+  t_slot.info = nullptr;
+  return *info ? S_OK : S_FALSE;
+}

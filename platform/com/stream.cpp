@@ -1,0 +1,202 @@
+#include "platform/com/stream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct GlobalBlock {
+  std::vector<BYTE> bytes;
+};
+
+GlobalBlock* AsBlock(HGLOBAL h) { return static_cast<GlobalBlock*>(h); }
+
+// Streams larger than this are refused; nothing in the system comes near it.
+constexpr ULONGLONG kMaxStreamSize = 0x7FFFFFFFull;
+
+struct StreamData {
+  GlobalBlock* block;
+  ULONGLONG size;
+  bool deleteOnRelease;
+  ~StreamData() {
+    if (deleteOnRelease) GlobalFree(block);
+  }
+};
+
+class MemoryStream final : public IStream {
+ public:
+  MemoryStream(std::shared_ptr<StreamData> data, ULONGLONG position) : data_(std::move(data)), position_(position) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
+      *ppv = static_cast<IStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+  HRESULT Read(void* data, ULONG count, ULONG* read) override {
+    if (!data && count) return STG_E_INVALIDPOINTER;
+    ULONG n = 0;
+    if (position_ < data_->size) n = ULONG(std::min<ULONGLONG>(count, data_->size - position_));
+    if (n) std::memcpy(data, data_->block->bytes.data() + position_, n);
+    position_ += n;
+    if (read) *read = n;
+    return S_OK;
+  }
+
+  HRESULT Write(const void* data, ULONG count, ULONG* written) override {
+    if (written) *written = 0;
+    if (!data && count) return STG_E_INVALIDPOINTER;
+    if (!count) return S_OK;
+    ULONGLONG end = position_ + count;
+    if (end > kMaxStreamSize) return STG_E_MEDIUMFULL;
+    if (end > data_->size) {
+      HRESULT hr = Resize(end);
+      if (FAILED(hr)) return hr;
+    }
+    std::memcpy(data_->block->bytes.data() + position_, data, count);
+    position_ = end;
+    if (written) *written = count;
+    return S_OK;
+  }
+
+  HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
+    LONGLONG base;
+    switch (origin) {
+      case STREAM_SEEK_SET: base = 0; break;
+      case STREAM_SEEK_CUR: base = LONGLONG(position_); break;
+      case STREAM_SEEK_END: base = LONGLONG(data_->size); break;
+      default: return STG_E_INVALIDFUNCTION;
+    }
+    if ((move.QuadPart < 0 && base + move.QuadPart < 0) ||
+        (move.QuadPart > 0 && ULONGLONG(base) + ULONGLONG(move.QuadPart) > kMaxStreamSize))
+      return STG_E_INVALIDFUNCTION;
+    position_ = ULONGLONG(base + move.QuadPart);
+    if (newPosition) newPosition->QuadPart = position_;
+    return S_OK;
+  }
+
+  HRESULT SetSize(ULARGE_INTEGER size) override {
+    if (size.QuadPart > kMaxStreamSize) return STG_E_MEDIUMFULL;
+    return Resize(size.QuadPart);
+  }
+
+  HRESULT CopyTo(IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* read, ULARGE_INTEGER* written) override {
+    if (!target) return STG_E_INVALIDPOINTER;
+    ULONGLONG n = 0;
+    if (position_ < data_->size) n = std::min<ULONGLONG>(count.QuadPart, data_->size - position_);
+    // Copy through a buffer: the target may be a clone over the same block.
+    std::vector<BYTE> buffer(data_->block->bytes.begin() + position_, data_->block->bytes.begin() + position_ + n);
+    position_ += n;
+    ULONG done = 0;
+    HRESULT hr = target->Write(buffer.data(), ULONG(n), &done);
+    if (read) read->QuadPart = n;
+    if (written) written->QuadPart = done;
+    return hr;
+  }
+
+  HRESULT Commit(DWORD) override { return S_OK; }
+  HRESULT Revert() override { return S_OK; }
+  HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+
+  HRESULT Stat(STATSTG* stat, DWORD) override {
+    if (!stat) return STG_E_INVALIDPOINTER;
+    std::memset(stat, 0, sizeof *stat);
+    stat->type = STGTY_STREAM;
+    stat->cbSize.QuadPart = data_->size;
+    stat->grfMode = 2;  // read-write
+    return S_OK;
+  }
+
+  HRESULT Clone(IStream** out) override {
+    if (!out) return STG_E_INVALIDPOINTER;
+    *out = new (std::nothrow) MemoryStream(data_, position_);
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+
+  HGLOBAL Block() const { return data_->block; }
+
+ private:
+  HRESULT Resize(ULONGLONG size) {
+    try {
+      if (size > data_->block->bytes.size()) data_->block->bytes.resize(size_t(size), 0);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    // Bytes past a shrink read back as zero when the stream grows again.
+    if (size < data_->size) std::fill(data_->block->bytes.begin() + size, data_->block->bytes.begin() + data_->size, 0);
+    data_->size = size;
+    return S_OK;
+  }
+
+  std::atomic<ULONG> refs_{1};
+  std::shared_ptr<StreamData> data_;
+  ULONGLONG position_;
+};
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT, size_t size) {
+  auto* block = new (std::nothrow) GlobalBlock;
+  if (!block) return nullptr;
+  try {
+    block->bytes.resize(size, 0);
+  } catch (const std::bad_alloc&) {
+    delete block;
+    return nullptr;
+  }
+  return block;
+}
+
+void* GlobalLock(HGLOBAL h) {
+  if (!h) return nullptr;
+  auto& bytes = AsBlock(h)->bytes;
+  return bytes.empty() ? static_cast<void*>(&bytes) : bytes.data();
+}
+
+BOOL GlobalUnlock(HGLOBAL) { return FALSE; }  // FALSE: no lock left, as for an unlocked block
+
+size_t GlobalSize(HGLOBAL h) { return h ? AsBlock(h)->bytes.size() : 0; }
+
+HGLOBAL GlobalFree(HGLOBAL h) {
+  delete AsBlock(h);
+  return nullptr;
+}
+
+HRESULT CreateStreamOnHGlobal(HGLOBAL block, BOOL deleteOnRelease, IStream** out) {
+  if (!out) return E_INVALIDARG;
+  *out = nullptr;
+  bool own = deleteOnRelease != FALSE;
+  if (!block) {
+    block = GlobalAlloc(GMEM_MOVEABLE, 0);
+    if (!block) return E_OUTOFMEMORY;
+  }
+  auto data = std::shared_ptr<StreamData>(new (std::nothrow) StreamData{AsBlock(block), GlobalSize(block), own});
+  if (!data) return E_OUTOFMEMORY;
+  *out = new (std::nothrow) MemoryStream(std::move(data), 0);
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* block) {
+  if (!block) return E_INVALIDARG;
+  *block = nullptr;
+  auto* ms = dynamic_cast<MemoryStream*>(stream);
+  if (!ms) return E_INVALIDARG;
+  *block = ms->Block();
+  return S_OK;
+}

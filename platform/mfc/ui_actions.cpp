@@ -1,0 +1,239 @@
+#include "platform/mfc/ui_actions.h"
+
+#include <sstream>
+
+#include "platform/mfc/cstring.h"
+#include "platform/mfc/dlgtemplate.h"
+#include "platform/mfc/window_impl.h"
+#include "platform/mfc/wnd.h"
+
+using namespace mfc_impl;
+
+namespace {
+bool IsDropList(HWND h) { return (GetWindowLongPtr(h, GWL_STYLE) & 0x3) == CBS_DROPDOWNLIST; }
+
+void Settle() { PumpPostedMessages(); }
+}  // namespace
+
+bool UiIsModalOpen(HWND dialog) {
+  CWnd* w = CWnd::FromHandlePermanent(dialog);
+  return w && w->ContinueModal();
+}
+
+HWND UiFindControl(HWND root, int id) { return FindDescendant(root, id); }
+
+bool UiCanAct(HWND window) {
+  if (!IsWindow(window)) return false;
+  for (HWND__* r = Rec(window); r; r = Rec(r->parent)) {
+    if (!(r->style & WS_VISIBLE) || (r->style & WS_DISABLED)) return false;
+    if (!(r->style & WS_CHILD)) break;
+  }
+  return true;
+}
+
+bool UiSetText(HWND control, const std::string& text) {
+  if (!UiCanAct(control)) return false;
+  Kind k = KindOf(control);
+  DWORD style = DWORD(GetWindowLongPtr(control, GWL_STYLE));
+  if (k == Kind::Edit && (style & ES_READONLY)) return false;
+  if (k == Kind::ComboBox && IsDropList(control)) return false;
+  if (k != Kind::Edit && k != Kind::ComboBox) return false;
+  SetFocus(control);
+  // What fits: the control's limit counts characters.
+  std::wstring w = MfcFromUtf8(text.c_str());
+  int limit = Rec(control)->limitText;
+  if (limit > 0 && int(w.size()) > limit) w.resize(size_t(limit));
+  std::string typed = MfcToUtf8(w.c_str());
+  if (k == Kind::Edit) {
+    SetWindowText(control, typed.c_str());
+    if (HWND__* r = Rec(control)) r->modified = true;
+  } else {
+    DefWindowProc(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+    NotifyParent(control, CBN_EDITUPDATE);
+    NotifyParent(control, CBN_EDITCHANGE);
+  }
+  Settle();
+  return true;
+}
+
+bool UiClick(HWND control) {
+  if (!UiCanAct(control)) return false;
+  Kind k = KindOf(control);
+  if (k == Kind::Button) {
+    DWORD type = DWORD(GetWindowLongPtr(control, GWL_STYLE)) & BS_TYPEMASK;
+    if (type == BS_GROUPBOX) return false;
+    SetFocus(control);
+    if (IsWindow(control)) SendMessage(control, BM_CLICK, 0, 0);
+  } else if (k == Kind::Static) {
+    if (!(GetWindowLongPtr(control, GWL_STYLE) & SS_NOTIFY)) return false;
+    SendMessage(control, WM_LBUTTONUP, 0, 0);
+  } else {
+    SendMessage(control, WM_LBUTTONDOWN, 0, 0);
+    if (IsWindow(control)) SendMessage(control, WM_LBUTTONUP, 0, 0);
+  }
+  Settle();
+  return true;
+}
+
+bool UiSetCheck(HWND control, bool checked) {
+  if (!UiCanAct(control) || KindOf(control) != Kind::Button) return false;
+  for (int i = 0; i < 3; ++i) {
+    if ((SendMessage(control, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked) return true;
+    if (!UiClick(control)) return false;
+  }
+  return (SendMessage(control, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked;
+}
+
+bool UiSelectIndex(HWND control, int index) {
+  if (!UiCanAct(control)) return false;
+  switch (KindOf(control)) {
+    case Kind::ComboBox:
+      if (index < 0 || index >= int(SendMessage(control, CB_GETCOUNT, 0, 0))) return false;
+      SetFocus(control);
+      SendMessage(control, CB_SETCURSEL, WPARAM(index), 0);
+      NotifyParent(control, CBN_SELCHANGE);
+      NotifyParent(control, CBN_SELENDOK);
+      break;
+    case Kind::ListBox:
+      if (index < 0 || index >= int(SendMessage(control, LB_GETCOUNT, 0, 0))) return false;
+      SetFocus(control);
+      if (GetWindowLongPtr(control, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
+        SendMessage(control, LB_SETSEL, TRUE, index);
+      } else {
+        SendMessage(control, LB_SETCURSEL, WPARAM(index), 0);
+      }
+      if (GetWindowLongPtr(control, GWL_STYLE) & LBS_NOTIFY) NotifyParent(control, LBN_SELCHANGE);
+      break;
+    case Kind::Tab:
+      if (index < 0 || index >= int(SendMessage(control, TCM_GETITEMCOUNT, 0, 0))) return false;
+      if (index == int(SendMessage(control, TCM_GETCURSEL, 0, 0))) break;
+      // The parent may refuse the change (TCN_SELCHANGING answers TRUE).
+      if (NotifyParentNm(control, TCN_SELCHANGING)) break;
+      if (!IsWindow(control)) break;
+      SendMessage(control, TCM_SETCURSEL, WPARAM(index), 0);
+      NotifyParentNm(control, TCN_SELCHANGE);
+      break;
+    default:
+      return false;
+  }
+  Settle();
+  return true;
+}
+
+bool UiSelectText(HWND control, const std::string& text) {
+  Kind k = KindOf(control);
+  UINT find = k == Kind::ComboBox ? UINT(CB_FINDSTRINGEXACT) : k == Kind::ListBox ? UINT(LB_FINDSTRINGEXACT) : 0u;
+  if (!find) return false;
+  int i = int(SendMessage(control, find, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())));
+  return i >= 0 && UiSelectIndex(control, i);
+}
+
+bool UiPressKey(UINT vk, bool ctrl, bool shift, bool alt, HWND target) {
+  HWND t = target ? target : GetFocus();
+  if (!t) t = GetActiveWindow();
+  if (!IsWindow(t)) return false;
+  SetKeyHeld(VK_CONTROL, ctrl);
+  SetKeyHeld(VK_SHIFT, shift);
+  SetKeyHeld(VK_MENU, alt);
+  MSG m{t, alt ? UINT(WM_SYSKEYDOWN) : UINT(WM_KEYDOWN), vk, alt ? KF_ALTDOWN_LPARAM : LPARAM(0), GetTickCount(), POINT{0, 0}};
+  try {
+    if (!AfxPreTranslateMessage(&m) && IsWindow(m.hwnd)) DispatchMessage(&m);
+  } catch (...) {
+    ReleaseAllKeys();
+    throw;
+  }
+  ReleaseAllKeys();
+  Settle();
+  return true;
+}
+
+bool UiCommand(HWND window, UINT id) {
+  if (!IsWindow(window) || !IsWindowEnabled(window)) return false;
+  SendMessage(window, WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
+  Settle();
+  return true;
+}
+
+bool UiClose(HWND window) {
+  if (!IsWindow(window)) return false;
+  SendMessage(window, WM_CLOSE, 0, 0);
+  Settle();
+  return true;
+}
+
+// ---- seeing --------------------------------------------------------------------------------------
+std::string UiText(HWND window) {
+  HWND__* r = Rec(window);
+  return r ? r->text : std::string();
+}
+
+std::vector<std::string> UiItems(HWND control) {
+  std::vector<std::string> out;
+  HWND__* r = Rec(control);
+  if (!r) return out;
+  if (KindOf(control) == Kind::Tab) {
+    for (auto& t : r->tabs) out.push_back(t.text);
+  } else {
+    for (auto& i : r->items) out.push_back(i.text);
+  }
+  return out;
+}
+
+LPARAM UiItemData(HWND control, int index) {
+  HWND__* r = Rec(control);
+  if (!r) return 0;
+  if (KindOf(control) == Kind::Tab) return index >= 0 && size_t(index) < r->tabs.size() ? r->tabs[size_t(index)].param : 0;
+  return index >= 0 && size_t(index) < r->items.size() ? r->items[size_t(index)].data : 0;
+}
+
+std::string UiSelectedText(HWND control) {
+  HWND__* r = Rec(control);
+  if (!r || r->curSel < 0) return std::string();
+  std::vector<std::string> items = UiItems(control);
+  return size_t(r->curSel) < items.size() ? items[size_t(r->curSel)] : std::string();
+}
+
+UiControlState UiDescribe(HWND window) {
+  UiControlState s;
+  HWND__* r = Rec(window);
+  if (!r) return s;
+  s.className = r->cls ? r->cls->name : "";
+  s.text = r->text;
+  s.id = int(r->id);
+  s.visible = IsWindowVisible(window);
+  s.enabled = !(r->style & WS_DISABLED);
+  s.focused = GetFocus() == window;
+  Kind k = KindOf(window);
+  s.readOnly = k == Kind::Edit && (r->style & ES_READONLY);
+  s.check = k == Kind::Button ? int(r->check) : 0;
+  s.curSel = (k == Kind::ComboBox || k == Kind::ListBox || k == Kind::Tab) ? r->curSel : -1;
+  s.items = UiItems(window);
+  return s;
+}
+
+HWND UiVisibleChildDialog(HWND root, unsigned templateId) {
+  HWND__* r = Rec(root);
+  if (!r) return nullptr;
+  for (HWND c : r->children) {
+    if (KindOf(c) != Kind::Dialog || !IsWindowVisible(c)) continue;
+    if (!templateId || GetDialogTemplateId(c) == templateId) return c;
+  }
+  return nullptr;
+}
+
+namespace {
+void DumpInto(std::ostringstream& out, HWND h, int depth) {
+  HWND__* r = Rec(h);
+  if (!r) return;
+  out << std::string(size_t(depth) * 2, ' ') << (r->cls ? r->cls->name : "?") << " id=" << r->id << " \"" << r->text
+      << "\"" << ((r->style & WS_VISIBLE) ? "" : " hidden") << ((r->style & WS_DISABLED) ? " disabled" : "")
+      << (GetFocus() == h ? " focused" : "") << "\n";
+  for (HWND c : r->children) DumpInto(out, c, depth + 1);
+}
+}  // namespace
+
+std::string UiDump(HWND root) {
+  std::ostringstream out;
+  DumpInto(out, root, 0);
+  return out.str();
+}

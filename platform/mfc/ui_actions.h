@@ -1,0 +1,60 @@
+// What a person does with the headless windows, and what a person sees of them. UI drivers act
+// through these functions (each runs the messages Windows would send and then the posted messages);
+// tests read the windows back with them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/mfc/winuser.h"
+
+// ---- acting --------------------------------------------------------------------------------------
+// True while the modal loop of dialog runs.
+bool UiIsModalOpen(HWND dialog);
+// The first descendant with the id, depth first (pages of tabbed dialogs included).
+HWND UiFindControl(HWND root, int id);
+// Whether a person can reach the window: it and its parents are visible and enabled.
+bool UiCanAct(HWND window);
+// Types text into an edit (or the edit part of a combo box): replaces its text, within its limit.
+// False for a control that cannot be reached or is read-only.
+bool UiSetText(HWND control, const std::string& text);
+// Clicks a button, check box or radio button (or a static that notifies).
+bool UiClick(HWND control);
+// Sets a check box (clicking it as often as needed).
+bool UiSetCheck(HWND control, bool checked);
+// Chooses an item of a combo box, list box or tab control, with the notifications.
+bool UiSelectIndex(HWND control, int index);
+// Chooses the combo or list item with exactly this text.
+bool UiSelectText(HWND control, const std::string& text);
+// Presses a key (with modifiers held) at target, by default the focused window: pre-translation
+// through the windows' PreTranslateMessage (dialogs' keyboard interface included), then dispatch.
+bool UiPressKey(UINT vk, bool ctrl = false, bool shift = false, bool alt = false, HWND target = nullptr);
+// A menu or accelerator command sent to the window.
+bool UiCommand(HWND window, UINT id);
+// The window's close box.
+bool UiClose(HWND window);
+
+// ---- seeing --------------------------------------------------------------------------------------
+struct UiControlState {
+  std::string className;
+  std::string text;
+  int id = 0;
+  bool visible = false;  // the window and all its parents
+  bool enabled = false;
+  bool focused = false;
+  bool readOnly = false;  // edits with ES_READONLY
+  int check = 0;          // BST_* of buttons
+  int curSel = -1;        // combo, list and tab controls
+  std::vector<std::string> items;  // combo and list items, tab texts
+};
+UiControlState UiDescribe(HWND window);
+std::string UiText(HWND window);
+std::vector<std::string> UiItems(HWND control);
+LPARAM UiItemData(HWND control, int index);
+// Text of the current item of a combo box, list box or tab control ("" with none).
+std::string UiSelectedText(HWND control);
+// The page a tabbed dialog shows: the visible child dialog of root whose template id is given, or
+// null. With templateId 0 the first visible child dialog.
+HWND UiVisibleChildDialog(HWND root, unsigned templateId = 0);
+// Every line of a window tree (class, id, text, state), for failure messages.
+std::string UiDump(HWND root);

@@ -1,0 +1,192 @@
+// The driver's modal loops, tips, file dialogs and menus, and the scripted driver's dialog scripts.
+#include <utility>
+
+#include "platform/mfc/dlgtemplate.h"
+#include "platform/mfc/ui_actions.h"
+#include "platform/mfc/ui_driver.h"
+#include "platform/mfc/window_impl.h"
+
+namespace {
+std::string Describe(unsigned templateId, const std::string& what, int id) {
+  return "dialog " + std::to_string(templateId) + ": " + what + " " + std::to_string(id);
+}
+
+// The template id of the dialog that holds window (itself included), innermost first.
+unsigned DialogIdOf(HWND window) {
+  for (HWND h = window; h && IsWindow(h);) {
+    if (unsigned id = GetDialogTemplateId(h)) {
+      // Pages sit inside their dialog: report the top dialog the person looks at.
+      HWND root = mfc_impl::DialogRoot(h);
+      unsigned rootId = GetDialogTemplateId(root);
+      return rootId ? rootId : id;
+    }
+    if (!(GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD)) break;
+    h = GetParent(h);
+  }
+  return 0;
+}
+}  // namespace
+
+void IUiDriver::RunModal(HWND dialog) { UiClose(dialog); }
+
+void UiShowTip(UiTip tip) {
+  if (tip.anchor && IsWindow(tip.anchor)) {
+    if (GetWindowLongPtr(tip.anchor, GWL_STYLE) & WS_CHILD) tip.anchorId = GetDlgCtrlID(tip.anchor);
+    tip.dialogId = DialogIdOf(tip.anchor);
+  }
+  if (IUiDriver* d = UiGetDriver()) d->ShowTip(tip);
+}
+
+bool UiFileDialog(UiFileRequest& request) {
+  IUiDriver* d = UiGetDriver();
+  return d ? d->FileDialog(request) : false;
+}
+
+UINT UiPopupMenu(HMENU menu, HWND owner, int x, int y) {
+  IUiDriver* d = UiGetDriver();
+  return d ? d->PopupMenu(menu, owner, x, y) : 0;
+}
+
+void UiRunModal(HWND dialog) {
+  if (IUiDriver* d = UiGetDriver())
+    d->RunModal(dialog);
+  else
+    UiClose(dialog);
+}
+
+// ---- the scripted driver -------------------------------------------------------------------------
+using Script = CScriptedUiDriver::DialogScript;
+
+Script& Script::SetText(int id, std::string text) {
+  steps.push_back([id, text](HWND dlg, std::string& err) {
+    HWND c = UiFindControl(dlg, id);
+    if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
+    if (!UiSetText(c, text)) return err = Describe(GetDialogTemplateId(dlg), "cannot type into control", id), false;
+    return true;
+  });
+  return *this;
+}
+
+Script& Script::Check(int id, bool on) {
+  steps.push_back([id, on](HWND dlg, std::string& err) {
+    HWND c = UiFindControl(dlg, id);
+    if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
+    if (!UiSetCheck(c, on)) return err = Describe(GetDialogTemplateId(dlg), "cannot check control", id), false;
+    return true;
+  });
+  return *this;
+}
+
+Script& Script::Select(int id, int index) {
+  steps.push_back([id, index](HWND dlg, std::string& err) {
+    HWND c = UiFindControl(dlg, id);
+    if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
+    if (!UiSelectIndex(c, index)) return err = Describe(GetDialogTemplateId(dlg), "cannot select in control", id), false;
+    return true;
+  });
+  return *this;
+}
+
+Script& Script::SelectText(int id, std::string text) {
+  steps.push_back([id, text](HWND dlg, std::string& err) {
+    HWND c = UiFindControl(dlg, id);
+    if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
+    if (!UiSelectText(c, text))
+      return err = Describe(GetDialogTemplateId(dlg), "no item \"" + text + "\" in control", id), false;
+    return true;
+  });
+  return *this;
+}
+
+Script& Script::Click(int id) {
+  steps.push_back([id](HWND dlg, std::string& err) {
+    HWND c = UiFindControl(dlg, id);
+    if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
+    if (!UiClick(c)) return err = Describe(GetDialogTemplateId(dlg), "cannot click control", id), false;
+    return true;
+  });
+  return *this;
+}
+
+Script& Script::Key(UINT vk, bool ctrl, bool shift, bool alt) {
+  steps.push_back([=](HWND dlg, std::string& err) {
+    HWND focus = GetFocus();
+    HWND target = (focus && (focus == dlg || IsChild(dlg, focus))) ? focus : dlg;
+    if (!UiPressKey(vk, ctrl, shift, alt, target)) return err = Describe(GetDialogTemplateId(dlg), "cannot press key", int(vk)), false;
+    return true;
+  });
+  return *this;
+}
+
+Script& Script::Command(UINT id) {
+  steps.push_back([id](HWND dlg, std::string& err) {
+    if (!UiCommand(dlg, id)) return err = Describe(GetDialogTemplateId(dlg), "cannot send command", int(id)), false;
+    return true;
+  });
+  return *this;
+}
+
+Script& Script::Close() {
+  steps.push_back([](HWND dlg, std::string&) { return UiClose(dlg); });
+  return *this;
+}
+
+Script& Script::Do(std::function<void(HWND)> fn) {
+  steps.push_back([fn = std::move(fn)](HWND dlg, std::string&) {
+    fn(dlg);
+    return true;
+  });
+  return *this;
+}
+
+Script& CScriptedUiDriver::OnDialog(unsigned templateId) { return scripts_[templateId].emplace_back(); }
+
+void CScriptedUiDriver::RunModal(HWND dialog) {
+  unsigned id = GetDialogTemplateId(dialog);
+  dialogs.push_back(DialogCall{id, UiText(dialog)});
+  auto it = scripts_.find(id);
+  if (it == scripts_.end() || it->second.empty()) {
+    errors.push_back("dialog " + std::to_string(id) + " opened without a script");
+    return;
+  }
+  Script script = std::move(it->second.front());
+  it->second.pop_front();
+  for (auto& step : script.steps) {
+    if (!UiIsModalOpen(dialog)) {
+      errors.push_back("dialog " + std::to_string(id) + " closed before the end of its script");
+      return;
+    }
+    std::string error;
+    if (!step(dialog, error)) {
+      errors.push_back(error.empty() ? "dialog " + std::to_string(id) + ": a step failed" : error);
+      return;
+    }
+  }
+  if (UiIsModalOpen(dialog)) errors.push_back("dialog " + std::to_string(id) + " left open by its script");
+}
+
+void CScriptedUiDriver::ShowTip(const UiTip& tip) { tips.push_back(tip); }
+
+bool CScriptedUiDriver::FileDialog(UiFileRequest& request) {
+  std::string answer;
+  if (!fileAnswers_.empty()) {
+    answer = std::move(fileAnswers_.front());
+    fileAnswers_.pop_front();
+  }
+  request.path = answer;
+  fileDialogs.push_back(request);
+  return !answer.empty();
+}
+
+UINT CScriptedUiDriver::PopupMenu(HMENU, HWND, int, int) {
+  if (menuAnswers_.empty()) return 0;
+  UINT id = menuAnswers_.front();
+  menuAnswers_.pop_front();
+  return id;
+}
+
+const UiTip* CScriptedUiDriver::TipAt(int controlId) const {
+  for (auto it = tips.rbegin(); it != tips.rend(); ++it)
+    if (it->anchorId == controlId) return &*it;
+  return nullptr;
+}

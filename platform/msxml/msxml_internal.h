@@ -1,0 +1,157 @@
+// Shared internals of the XML layer: libxml2 set-up, the safe parser, conversions and the object
+// helpers used by the DOM and schema-cache classes.
+#pragma once
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/msxml/msxml.h"
+
+namespace esf_msxml {
+
+// ---- text ----------------------------------------------------------------------------------------
+void AppendUtf8(std::string& out, wchar_t c);
+std::string ToUtf8(const wchar_t* text);  // null gives ""
+std::wstring FromUtf8(const char* text, size_t length);
+inline std::wstring FromUtf8(const xmlChar* text) {
+  return text ? FromUtf8(reinterpret_cast<const char*>(text), xmlStrlen(text)) : std::wstring();
+}
+HRESULT ReturnBstr(const std::wstring& text, BSTR* out);
+HRESULT ReturnBstrUtf8(const xmlChar* text, BSTR* out);
+
+// ---- errors --------------------------------------------------------------------------------------
+// One load's or validation's outcome, as parseError reports it.
+struct ErrorRecord {
+  long code = 0;
+  std::wstring reason;
+  std::wstring url;
+  long line = 0;
+  long linepos = 0;
+};
+
+// Collects the first error libxml2 reports (warnings are ignored).
+struct ErrorSink {
+  bool has = false;
+  std::string message;
+  int line = 0;
+  int column = 0;
+  static void Handler(void* sink, xmlErrorPtr error);
+};
+
+// While alive on a thread: libxml2 errors go to the sink and every external load is answered by
+// the locator (null: refused). Loads outside such a scope go to libxml2's previous loader, so that
+// other users of libxml2 in the process are not affected.
+class LibxmlScope {
+ public:
+  LibxmlScope(ErrorSink* sink, const XsdLocator* locator);
+  ~LibxmlScope();
+  LibxmlScope(const LibxmlScope&) = delete;
+  LibxmlScope& operator=(const LibxmlScope&) = delete;
+  // The first address that was refused in this scope ("" when none).
+  const std::string& FirstRefused() const { return refused_; }
+
+ private:
+  friend xmlParserInputPtr ScopedEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt);
+  ErrorSink* sink_;
+  const XsdLocator* locator_;
+  std::string refused_;
+  LibxmlScope* outer_;
+  xmlStructuredErrorFunc savedHandler_;
+  void* savedContext_;
+};
+
+// ---- parsed trees --------------------------------------------------------------------------------
+// A parsed document, shared by the document object and every node handed out from it, so that a
+// node stays valid after its document loads another text.
+struct Tree {
+  xmlDocPtr doc = nullptr;
+  bool hasDeclaration = false;
+  std::string declaredEncoding;  // as written in the XML declaration; "" when none
+  Tree() = default;
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+  ~Tree() {
+    if (doc) xmlFreeDoc(doc);
+  }
+};
+
+struct ParseOptions {
+  bool preserveWhiteSpace = false;
+  bool prohibitDTD = true;
+  long maxKB = kDefaultMaxXmlKB;  // 0: no cap
+};
+
+// Where the bytes come from: wide text (encoding declaration ignored), a byte block, or a file.
+struct ParseSource {
+  const wchar_t* text = nullptr;
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
+  const char* path = nullptr;
+};
+
+// Parses safely (see msxml.h). On failure the tree is null and error describes why.
+std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& options, ErrorRecord* error);
+
+// Reads no further than the root element: false when there is none; otherwise whether it is an
+// xsd:schema, and its targetNamespace ("" when none).
+bool ReadSchemaRoot(const unsigned char* data, size_t size, bool* isSchema, std::string* targetNamespace);
+
+// ---- objects -------------------------------------------------------------------------------------
+// Reference counting and the IDispatch stubs shared by every object of this layer.
+template <class Base>
+class ComBase : public Base {
+ public:
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
+    if (ids) *ids = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+
+ protected:
+  ComBase() = default;
+  virtual ~ComBase() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// Identify this layer's own objects behind an interface pointer (QueryInterface hands out the
+// object itself, with a reference).
+inline constexpr IID IID_EsfMsxmlDocument = MakeGuid("6C1D3F52-8B0E-4E2A-9A47-3E5B1C7D2F90");
+inline constexpr IID IID_EsfMsxmlSchemaCache = MakeGuid("6C1D3F53-8B0E-4E2A-9A47-3E5B1C7D2F90");
+
+class SchemaCache;
+class Document;
+
+// The compiled schema set of a cache (null when it does not compile); error holds the reason then.
+struct CompiledSchema;
+std::shared_ptr<CompiledSchema> GetCompiledSchema(SchemaCache* cache, std::string* error);
+// Validates doc against a compiled set: true when valid, else the first error in *error.
+bool ValidateAgainst(const CompiledSchema& schema, xmlDocPtr doc, ErrorRecord* error);
+SchemaCache* SchemaCacheFromUnknown(IUnknown* unknown);  // with a reference; null when foreign
+void ReleaseSchemaCache(SchemaCache* cache);
+xmlDocPtr DocumentTreeOf(IUnknown* unknown, std::shared_ptr<Tree>* keep);  // null when foreign or empty
+
+}  // namespace esf_msxml

@@ -1,0 +1,473 @@
+// libxml2 set-up and the one safe way this layer parses documents.
+#include <fcntl.h>
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
+#include <libxml/parserInternals.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/msxml/msxml_internal.h"
+
+namespace esf_msxml {
+
+// ---- text ----------------------------------------------------------------------------------------
+void AppendUtf8(std::string& out, wchar_t wc) {
+  uint32_t c = static_cast<uint32_t>(wc);
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+std::string ToUtf8(const wchar_t* text) {
+  std::string out;
+  if (!text) return out;
+  for (; *text; ++text) AppendUtf8(out, *text);
+  return out;
+}
+
+std::wstring FromUtf8(const char* text, size_t length) {
+  std::wstring out;
+  out.reserve(length);
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  while (i < length) {
+    uint32_t c = s[i];
+    size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    bool ok = extra < 4 && i + extra < length;
+    if (ok && extra) {
+      c &= 0x3F >> extra;
+      for (size_t k = 1; k <= extra && ok; ++k) {
+        ok = (s[i + k] & 0xC0) == 0x80;
+        c = (c << 6) | (s[i + k] & 0x3F);
+      }
+    }
+    if (!ok) {
+      out += L'\xFFFD';
+      ++i;
+      continue;
+    }
+    out += wchar_t(c);
+    i += extra + 1;
+  }
+  return out;
+}
+
+HRESULT ReturnBstr(const std::wstring& text, BSTR* out) {
+  if (!out) return E_POINTER;
+  *out = SysAllocStringLen(text.data(), UINT(text.size()));
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT ReturnBstrUtf8(const xmlChar* text, BSTR* out) { return ReturnBstr(FromUtf8(text), out); }
+
+// ---- errors and the entity loader ----------------------------------------------------------------
+void ErrorSink::Handler(void* context, xmlErrorPtr error) {
+  auto* sink = static_cast<ErrorSink*>(context);
+  if (!sink || !error || error->level < XML_ERR_ERROR || sink->has) return;
+  sink->has = true;
+  sink->message = error->message ? error->message : "XML error";
+  while (!sink->message.empty() && (sink->message.back() == '\n' || sink->message.back() == '\r' ||
+                                    sink->message.back() == ' '))
+    sink->message.pop_back();
+  sink->line = error->line;
+  sink->column = error->int2;
+}
+
+namespace {
+thread_local LibxmlScope* tlsScope = nullptr;
+xmlExternalEntityLoader previousLoader = nullptr;
+std::once_flag initOnce;
+
+void InitLibxml();
+}  // namespace
+
+xmlParserInputPtr ScopedEntityLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+  LibxmlScope* scope = tlsScope;
+  if (!scope) return previousLoader ? previousLoader(url, id, ctxt) : nullptr;
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+  if (url && scope->locator_ && *scope->locator_ && (*scope->locator_)(url, &data, &size) && size < 0x7FFFFFFF) {
+    // A copy: libxml2 2.9's static input buffers misread documents that switch encoding.
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateMem(reinterpret_cast<const char*>(data), int(size), XML_CHAR_ENCODING_NONE);
+    if (!buffer) return nullptr;
+    xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+    if (!input) {
+      xmlFreeParserInputBuffer(buffer);
+      return nullptr;
+    }
+    // The address is the base against which the schema's own relative references resolve.
+    input->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
+    return input;
+  }
+  if (scope->refused_.empty()) scope->refused_ = url ? url : (id ? id : "(no address)");
+  return nullptr;
+}
+
+namespace {
+void InitLibxml() {
+  std::call_once(initOnce, [] {
+    xmlInitParser();
+    previousLoader = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(ScopedEntityLoader);
+  });
+}
+}  // namespace
+
+LibxmlScope::LibxmlScope(ErrorSink* sink, const XsdLocator* locator) : sink_(sink), locator_(locator) {
+  InitLibxml();
+  outer_ = tlsScope;
+  tlsScope = this;
+  savedHandler_ = xmlStructuredError;
+  savedContext_ = xmlStructuredErrorContext;
+  xmlSetStructuredErrorFunc(sink_, ErrorSink::Handler);
+}
+
+LibxmlScope::~LibxmlScope() {
+  xmlSetStructuredErrorFunc(savedContext_, savedHandler_);
+  tlsScope = outer_;
+}
+
+// ---- parsing -------------------------------------------------------------------------------------
+namespace {
+constexpr size_t kChunk = 256 * 1024;
+
+struct ParseState {
+  bool prohibitDTD = true;
+  bool refused = false;
+  std::string refusal;
+  int line = 0;
+  int column = 0;
+};
+
+void Refuse(xmlParserCtxtPtr ctxt, ParseState* state, std::string text) {
+  if (!state->refused) {
+    state->refused = true;
+    state->refusal = std::move(text);
+    if (ctxt->input) {
+      state->line = ctxt->input->line;
+      state->column = ctxt->input->col;
+    }
+  }
+  xmlStopParser(ctxt);
+}
+
+// A DOCTYPE is refused unless allowed, and always when it names an outside document, so that
+// nothing outside is ever read.
+void GuardedInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId) {
+  auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  auto* state = static_cast<ParseState*>(ctxt->_private);
+  if (state->prohibitDTD) return Refuse(ctxt, state, "DTD is prohibited.");
+  if (externalId || systemId) {
+    std::string where = systemId ? reinterpret_cast<const char*>(systemId) : reinterpret_cast<const char*>(externalId);
+    return Refuse(ctxt, state, "The document type declaration refers to an outside document (" + where +
+                                   "), which is not loaded.");
+  }
+  xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+}
+
+// The encoding named by a leading XML declaration ("" when none).
+std::string DeclaredEncoding(const std::string& head) {
+  if (head.compare(0, 5, "<?xml") != 0) return std::string();
+  size_t end = head.find("?>");
+  if (end == std::string::npos) return std::string();
+  std::string decl = head.substr(0, end);
+  size_t at = decl.find("encoding");
+  if (at == std::string::npos) return std::string();
+  size_t eq = decl.find('=', at);
+  if (eq == std::string::npos) return std::string();
+  size_t q = decl.find_first_of("\"'", eq);
+  if (q == std::string::npos) return std::string();
+  size_t qe = decl.find(decl[q], q + 1);
+  if (qe == std::string::npos) return std::string();
+  return decl.substr(q + 1, qe - q - 1);
+}
+
+// Total size of entity replacement text that one document may expand to.
+constexpr size_t kEntityExpansionBudget = 10'000'000;
+
+// With a DTD allowed, references to internal entities are replaced by copies of their content, so
+// that reading text or evaluating XPath never expands anything again. The total replacement is
+// bounded (libxml2 stops nested amplification, not one large entity repeated many times), and an
+// entity that is not internal fails the load: its content was never read.
+bool ExpandEntityReferences(xmlDocPtr doc, std::string* error) {
+  size_t budget = kEntityExpansionBudget;
+  std::vector<xmlNodePtr> stack{doc->children};
+  while (!stack.empty()) {
+    xmlNodePtr n = stack.back();
+    stack.pop_back();
+    while (n) {
+      if (n->type == XML_DTD_NODE) {
+        n = n->next;
+        continue;
+      }
+      if (n->type != XML_ENTITY_REF_NODE) {
+        if (n->type == XML_ELEMENT_NODE)
+          for (xmlAttrPtr a = n->properties; a; a = a->next) stack.push_back(a->children);
+        if (n->children) stack.push_back(n->children);
+        n = n->next;
+        continue;
+      }
+      xmlEntityPtr entity = xmlGetDocEntity(doc, n->name);
+      std::string name = reinterpret_cast<const char*>(n->name);
+      if (!entity || entity->etype != XML_INTERNAL_GENERAL_ENTITY) {
+        *error = "The entity &" + name + "; is not an internal entity of the document and is not read.";
+        return false;
+      }
+      size_t cost = size_t(entity->length > 0 ? entity->length : 0) + 1;
+      if (cost > budget) {
+        *error = "Entity expansion exceeds the limit of " + std::to_string(kEntityExpansionBudget) + " characters.";
+        return false;
+      }
+      budget -= cost;
+      xmlNodePtr copies = entity->children ? xmlDocCopyNodeList(doc, entity->children)
+                                           : xmlStringGetNodeList(doc, entity->content);
+      xmlNodePtr first = nullptr;
+      while (copies) {
+        xmlNodePtr next = copies->next;
+        copies->next = copies->prev = nullptr;
+        copies->parent = nullptr;
+        // Adjacent text is merged into the previous sibling by libxml2; the result is then the sibling.
+        xmlNodePtr placed = xmlAddPrevSibling(n, copies);
+        if (!first) first = placed;
+        copies = next;
+      }
+      xmlNodePtr after = n->next;
+      xmlUnlinkNode(n);
+      xmlFreeNode(n);
+      // Walk the inserted copies too: nested references are expanded and charged in turn.
+      n = first ? first : after;
+    }
+  }
+  return true;
+}
+
+class Feeder {
+ public:
+  Feeder(const ParseOptions& options, const char* url, bool ignoreDeclaredEncoding)
+      : url_(url), ignoreEncoding_(ignoreDeclaredEncoding) {
+    options_ = XML_PARSE_NONET;
+    if (!options.preserveWhiteSpace) options_ |= XML_PARSE_NOBLANKS;
+    keepBlanks_ = options.preserveWhiteSpace;
+    if (ignoreDeclaredEncoding) options_ |= XML_PARSE_IGNORE_ENC;
+    state_.prohibitDTD = options.prohibitDTD;
+    cap_ = options.maxKB > 0 ? uint64_t(options.maxKB) * 1024 : 0;
+  }
+  ~Feeder() {
+    if (ctxt_) {
+      if (ctxt_->myDoc) xmlFreeDoc(ctxt_->myDoc);
+      ctxt_->myDoc = nullptr;
+      xmlFreeParserCtxt(ctxt_);
+    }
+  }
+
+  // False once parsing cannot succeed any more.
+  bool Feed(const char* data, size_t size) {
+    if (failed_) return false;
+    fed_ += size;
+    if (cap_ && fed_ > cap_) {
+      tooLarge_ = true;
+      failed_ = true;
+      return false;
+    }
+    if (!ctxt_) {
+      head_.append(data, std::min(size, size_t(256) - std::min(head_.size(), size_t(256))));
+      // The first bytes decide the encoding, so the context starts with at least four of them.
+      pending_.append(data, size);
+      if (pending_.size() < 4) return true;
+      if (!Start(pending_.data(), pending_.size())) return false;
+      pending_.clear();
+      return Check();
+    }
+    xmlParseChunk(ctxt_, data, int(size), 0);
+    return Check();
+  }
+
+  std::shared_ptr<Tree> Finish(ErrorRecord* error) {
+    if (!failed_) {
+      if (!ctxt_ && !Start(pending_.data(), pending_.size())) failed_ = true;
+      if (!failed_) {
+        xmlParseChunk(ctxt_, nullptr, 0, 1);
+        Check();
+      }
+    }
+    if (!failed_ && ctxt_ && ctxt_->myDoc && ctxt_->myDoc->intSubset &&
+        !ExpandEntityReferences(ctxt_->myDoc, &state_.refusal)) {
+      failed_ = true;
+      state_.refused = true;
+    }
+    if (!failed_ && ctxt_ && ctxt_->myDoc && ctxt_->myDoc->children) {
+      auto tree = std::make_shared<Tree>();
+      tree->doc = ctxt_->myDoc;
+      ctxt_->myDoc = nullptr;
+      // libxml2 leaves standalone at -1 only when there is no XML declaration at all.
+      tree->hasDeclaration = tree->doc->standalone != -1;
+      if (ignoreEncoding_)
+        tree->declaredEncoding = DeclaredEncoding(head_);
+      else if (tree->doc->encoding)
+        tree->declaredEncoding = reinterpret_cast<const char*>(tree->doc->encoding);
+      return tree;
+    }
+    if (error) {
+      error->url = url_ ? FromUtf8(url_, std::strlen(url_)) : std::wstring();
+      if (tooLarge_) {
+        error->code = XML_E_TOO_LARGE;
+        std::string text = TooLargeText();
+        error->reason = FromUtf8(text.data(), text.size());
+      } else if (state_.refused) {
+        error->code = XML_E_NOT_WELL_FORMED;
+        error->reason = FromUtf8(state_.refusal.data(), state_.refusal.size());
+        error->line = state_.line;
+        error->linepos = state_.column;
+      } else {
+        error->code = XML_E_NOT_WELL_FORMED;
+        if (sink_.has) {
+          error->reason = FromUtf8(sink_.message.data(), sink_.message.size());
+          error->line = sink_.line;
+          error->linepos = sink_.column;
+        } else {
+          error->reason = L"The document has no root element.";
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  void FailIo(ErrorRecord* error, const std::string& text) {
+    failed_ = true;
+    if (error) {
+      error->code = XML_E_IO;
+      error->reason = FromUtf8(text.data(), text.size());
+      error->url = url_ ? FromUtf8(url_, std::strlen(url_)) : std::wstring();
+    }
+  }
+  bool TooLarge(uint64_t size) const { return cap_ && size > cap_; }
+  void FailTooLarge() {
+    tooLarge_ = true;
+    failed_ = true;
+  }
+  ErrorSink* Sink() { return &sink_; }
+
+ private:
+  bool Start(const char* data, size_t size) {
+    ctxt_ = xmlCreatePushParserCtxt(nullptr, nullptr, data, int(size), url_);
+    if (!ctxt_) {
+      failed_ = true;
+      return false;
+    }
+    xmlCtxtUseOptions(ctxt_, options_);
+    // Process-wide libxml2 defaults (another library may have switched on entity substitution or
+    // DTD loading) must not reach this parser.
+    ctxt_->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID |
+                        XML_PARSE_HUGE | XML_PARSE_XINCLUDE);
+    ctxt_->replaceEntities = 0;
+    ctxt_->loadsubset = 0;
+    ctxt_->validate = 0;
+    ctxt_->linenumbers = 1;
+    ctxt_->keepBlanks = keepBlanks_ ? 1 : 0;
+    ctxt_->sax->ignorableWhitespace = keepBlanks_ ? xmlSAX2Characters : xmlSAX2IgnorableWhitespace;
+    ctxt_->_private = &state_;
+    ctxt_->sax->internalSubset = GuardedInternalSubset;
+    return true;
+  }
+  // A fatal error, an undeclared prefix or a refusal ends the parse; feeding more is wasted work.
+  bool Check() {
+    if (state_.refused || !ctxt_->wellFormed || !ctxt_->nsWellFormed) failed_ = true;
+    return !failed_;
+  }
+  std::string TooLargeText() const {
+    return "The document is larger than the limit of " + std::to_string(cap_ / 1024) + " KB (MaxXMLSize).";
+  }
+
+  const char* url_;
+  bool ignoreEncoding_;
+  int options_ = 0;
+  bool keepBlanks_ = false;
+  uint64_t cap_ = 0;
+  uint64_t fed_ = 0;
+  bool failed_ = false;
+  bool tooLarge_ = false;
+  ParseState state_;
+  ErrorSink sink_;
+  std::string head_;
+  std::string pending_;
+  xmlParserCtxtPtr ctxt_ = nullptr;
+};
+}  // namespace
+
+std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& options, ErrorRecord* error) {
+  if (error) *error = ErrorRecord{};
+  Feeder feeder(options, source.path, source.text != nullptr);
+  // Documents never load anything from outside: the scope refuses every external load.
+  LibxmlScope scope(feeder.Sink(), nullptr);
+  if (source.text) {
+    // Converted to UTF-8 a chunk at a time, so that the text is never held twice.
+    std::string chunk;
+    chunk.reserve(kChunk + 8);
+    const wchar_t* p = source.text;
+    for (bool more = true; more;) {
+      while (chunk.size() < kChunk) {
+        wchar_t c = *p;
+        if (c == 0) {
+          more = false;
+          break;
+        }
+        if (c < 0x80)
+          chunk.push_back(char(c));
+        else
+          AppendUtf8(chunk, c);
+        ++p;
+      }
+      if (!chunk.empty() && !feeder.Feed(chunk.data(), chunk.size())) break;
+      chunk.clear();
+    }
+  } else if (source.path) {
+    // Only a regular file is read: a FIFO or a device would block or never end.
+    int fd = ::open(source.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (fd >= 0) ::close(fd);
+      feeder.FailIo(error, std::string("The file cannot be read: ") + source.path);
+      return nullptr;
+    }
+    if (feeder.TooLarge(uint64_t(st.st_size))) {
+      ::close(fd);
+      feeder.FailTooLarge();
+      return feeder.Finish(error);
+    }
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (;;) {
+      ssize_t n = ::read(fd, buffer.get(), kChunk);
+      if (n < 0) {
+        ::close(fd);
+        feeder.FailIo(error, std::string("Reading the file failed: ") + source.path);
+        return nullptr;
+      }
+      if (n == 0 || !feeder.Feed(buffer.get(), size_t(n))) break;
+    }
+    ::close(fd);
+  } else if (source.bytes) {
+    for (size_t at = 0; at < source.size; at += kChunk)
+      if (!feeder.Feed(reinterpret_cast<const char*>(source.bytes) + at, std::min(kChunk, source.size - at))) break;
+  }
+  return feeder.Finish(error);
+}
+
+}  // namespace esf_msxml

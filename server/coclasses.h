@@ -1,0 +1,50 @@
+// The six classes of the object map. Until each class is built by its part, it is the smallest object
+// that stands in the map: it answers IUnknown and its module interface. Each class's part replaces its
+// declaration here by an include of the class's own header.
+#pragma once
+
+#include "platform/atl/atlcom.h"
+#include "server/interfaces.h"
+#include "server/resource_ids.h"
+#include "server/rt_base.h"
+#include "server/vkt_com_object.h"
+#include "server/vkt_service.h"
+#include "statement/element.h"
+#include "statement/element_param.h"
+#include "statement/header.h"
+
+class CCoPkdLookup : public CRtBase,
+                     public CComObjectRootEx<CComSingleThreadModel>,
+                     public CComCoClass<CCoPkdLookup, &CLSID_CoPkdLookup>,
+                     public IPkdLookup {
+ public:
+  DECLARE_VKT_COMOBJECT(CCoPkdLookup)
+  DECLARE_REGISTRY_RESOURCEID(IDR_PKDLOOKUP)
+  BEGIN_COM_MAP(CCoPkdLookup)
+  COM_INTERFACE_ENTRY(IPkdLookup)
+  END_COM_MAP()
+};
+
+class CCoSprawozdaniaFinansoweSvc : public CComVktService,
+                                    public CComCoClass<CCoSprawozdaniaFinansoweSvc, &CLSID_CoSprawozdaniaFinansoweSvc>,
+                                    public ISprawozdaniaFinansoweSvc {
+ public:
+  DECLARE_VKT_COMOBJECT(CCoSprawozdaniaFinansoweSvc)
+  DECLARE_REGISTRY_RESOURCEID(IDR_SPRAWOZDANIAFINANSOWESVC)
+  BEGIN_COM_MAP(CCoSprawozdaniaFinansoweSvc)
+  COM_INTERFACE_ENTRY(ISprawozdaniaFinansoweSvc)
+  COM_INTERFACE_ENTRY_CHAIN(CComVktService)
+  END_COM_MAP()
+};
+
+class CCoSprawozdanieWysylka : public CRtBase,
+                               public CComObjectRootEx<CComSingleThreadModel>,
+                               public CComCoClass<CCoSprawozdanieWysylka, &CLSID_CoSprawozdanieWysylka>,
+                               public ISprawozdanieWysylka {
+ public:
+  DECLARE_VKT_COMOBJECT(CCoSprawozdanieWysylka)
+  DECLARE_REGISTRY_RESOURCEID(IDR_SPRAWOZDANIEWYSYLKA)
+  BEGIN_COM_MAP(CCoSprawozdanieWysylka)
+  COM_INTERFACE_ENTRY(ISprawozdanieWysylka)
+  END_COM_MAP()
+};

@@ -1,0 +1,112 @@
+#include "server/module.h"
+
+#include "server/coclasses.h"
+#include "server/interfaces.h"
+#include "server/resource_ids.h"
+
+// The object map: the order of registration and of look-up.
+BEGIN_OBJECT_MAP(ObjectMap)
+OBJECT_ENTRY(CLSID_CoPkdLookup, CCoPkdLookup)
+OBJECT_ENTRY(CLSID_CoSprawozdaniaFinansoweSvc, CCoSprawozdaniaFinansoweSvc)
+OBJECT_ENTRY(CLSID_CoSprawozdanieFinElement, CCoSprawozdanieFinElement)
+OBJECT_ENTRY(CLSID_CoSprawozdanieFinElementParam, CCoSprawozdanieFinElementParam)
+OBJECT_ENTRY(CLSID_CoSprawozdanieFinHeader, CCoSprawozdanieFinHeader)
+OBJECT_ENTRY(CLSID_CoSprawozdanieWysylka, CCoSprawozdanieWysylka)
+END_OBJECT_MAP()
+
+// ---- CVestranoModule -----------------------------------------------------------------------------
+CVestranoModule::CVestranoModule() = default;
+
+CVestranoModule::~CVestranoModule() {
+  if (m_pGIT) m_pGIT->Release();
+  m_pGIT = nullptr;
+}
+
+LONG CVestranoModule::Lock() {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  AfxOleLockApp();
+  return AfxOleGetObjectCount();
+}
+
+LONG CVestranoModule::Unlock() {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  AfxOleUnlockApp();
+  return AfxOleGetObjectCount();
+}
+
+LONG CVestranoModule::GetLockCount() {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  return AfxOleGetObjectCount();
+}
+
+void CVestranoModule::AddCommonRGSReplacements(std::vector<std::pair<std::wstring, std::wstring>>& map) {
+  map.emplace_back(L"MODULE", GetModulePath());
+  map.emplace_back(L"APPID", L"");
+}
+
+HRESULT CVestranoModule::GetGlobalInterfaceTable(IGlobalInterfaceTable** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!m_pGIT) {
+    CComCritSecLock<CComCriticalSection> lock(m_csObjMap);
+    if (!m_pGIT) {
+      HRESULT hr = CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IGlobalInterfaceTable, reinterpret_cast<void**>(&m_pGIT));
+      if (FAILED(hr)) return hr;
+    }
+  }
+  m_pGIT->AddRef();
+  *out = m_pGIT;
+  return S_OK;
+}
+
+HRESULT CVestranoModule::UpdateRegistryAppId(BOOL doRegister) {
+  wchar_t appId[40];
+  StringFromGUID2(APPID_Vestrano, appId, 40);
+  _ATL_REGMAP_ENTRY map[] = {{L"APPID", appId}, {nullptr, nullptr}};
+  return UpdateRegistryFromResource(IDR_VESTRANO, doRegister, map);
+}
+
+HRESULT CVestranoModule::DllRegisterServer() {
+  UpdateRegistryAppId(TRUE);  // its result does not count
+  HRESULT hr = RegisterServer(TRUE);
+  if (hr != S_OK) return hr;
+  return COleObjectFactory::UpdateRegistryAll(TRUE) ? S_OK : SELFREG_E_CLASS;
+}
+
+HRESULT CVestranoModule::DllUnregisterServer() {
+  UpdateRegistryAppId(FALSE);
+  HRESULT hr = UnregisterServer(TRUE);
+  if (hr != S_OK) return hr;
+  return COleObjectFactory::UpdateRegistryAll(FALSE) ? S_OK : SELFREG_E_CLASS;
+}
+
+// ---- CVestranoApp --------------------------------------------------------------------------------
+BOOL CVestranoApp::InitInstance() {
+  COleObjectFactory::RegisterAll();
+  CVktSvcApp::InitInstance();
+  return TRUE;
+}
+
+// ---- the module's life -----------------------------------------------------------------------------
+// The module object first, then the application object, then the attach step: as the module's run-time
+// start-up does before anything else of the module runs. Destruction goes the reverse way.
+CVestranoModule theModule __attribute__((init_priority(1000)));
+CVestranoApp theApp __attribute__((init_priority(1001)));
+
+namespace {
+// The DLL's attach and detach: the object map is opened and the application started when the module is
+// loaded; the application ends and the map closes when it is unloaded.
+struct ModuleAttach {
+  ModuleAttach() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    theModule.Init(ObjectMap, AfxGetInstanceHandle(), &LIBID_VestranoLib);
+    theApp.InitInstance();
+  }
+  ~ModuleAttach() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    theApp.ExitInstance();
+    theModule.Term();
+  }
+} attach __attribute__((init_priority(1002)));
+}  // namespace

@@ -1,0 +1,82 @@
+// The framework's service base as far as start-up needs it, and the adapter that answers the host's
+// question about the commands of a service's view that the host's definitions do not name.
+#pragma once
+
+#include <string>
+
+#include "morfalon/erp_interfaces.h"
+#include "platform/atl/atlcom.h"
+#include "server/rt_base.h"
+
+// One named command of a service: the name's hash, the 8-bit name and the command id.
+struct SCommandTableEntry {
+  LONG m_nHash;
+  std::string m_strName;
+  LONG m_nId;
+};
+
+// Answers IErpQueryNotImplemented for the service TService (which derives from it): the sink gets
+// the module's title, then every command of the view that is not in the service's command table.
+template <class TService>
+class CErpQueryNotImplementedFromComVktService : public IErpQueryNotImplemented {
+ public:
+  HRESULT QueryCommands(IErpViewInfo* view, IErpCommandSink* sink) override {
+    TService* service = static_cast<TService*>(this);
+    AFX_MANAGE_STATE(service->m_pModuleState);
+    if (!view || !sink) return E_INVALIDARG;
+
+    CComBSTR title;
+    HRESULT hr = static_cast<IErpService*>(service)->GetTitle(&title);
+    if (FAILED(hr)) title = L"błąd w odczycie tytułu modułu";
+    hr = sink->SetTitle(title);
+    if (FAILED(hr)) return hr;
+
+    CSet<CCmdInfo> commands(17, 10);
+    view->GetCommands(&commands);
+
+    LONG count = 0;
+    const SCommandTableEntry* table = service->GetCommandTable(&count);
+    auto inTable = [&](LONG id) {
+      for (LONG i = 0; table && i < count; ++i)
+        if (table[i].m_nId == id) return true;
+      return false;
+    };
+    hr = S_OK;
+    commands.ForEach([&](const CCmdInfo& c) {
+      if (FAILED(hr) || inTable(c.m_nId)) return;
+      CComBSTR text(c.m_strText.c_str());
+      hr = sink->AddCommand(c.m_nId, text);
+    });
+    return FAILED(hr) ? hr : S_OK;
+  }
+};
+
+// The base of every list service. The service itself (its view, menus, commands and refresh road) is
+// built with the list services; here it has what the module's start-up and the adapter rely on.
+class CComVktService : public CRtBase,
+                       public CComObjectRootEx<CComSingleThreadModel>,
+                       public IErpService,
+                       public CErpQueryNotImplementedFromComVktService<CComVktService> {
+ public:
+  BEGIN_COM_MAP(CComVktService)
+  COM_INTERFACE_ENTRY(IErpService)
+  END_COM_MAP()
+
+  HRESULT GetTitle(BSTR* title) override {
+    VKT_MANAGE_STATE();
+    if (!title) return E_INVALIDARG;
+    *title = nullptr;
+    return ReadModuleTitle(title);
+  }
+
+  // The title of the service's module from the host's definitions; none by default.
+  virtual HRESULT ReadModuleTitle(BSTR* title) {
+    *title = nullptr;
+    return S_OK;
+  }
+  // The service's static command table and its number of entries; none in the base.
+  virtual const SCommandTableEntry* GetCommandTable(LONG* count) {
+    if (count) *count = 0;
+    return nullptr;
+  }
+};

@@ -1,0 +1,247 @@
+#include "statement/element.h"
+
+#include "framework/objects/error_info.h"
+#include "framework/objects/sql_scalar.h"
+#include "morfalon/rt_instance.h"
+#include "platform/com/comdef.h"
+#include "platform/com/dispatch.h"
+#include "statement/lock_date.h"
+
+namespace {
+
+const char kLockedText[] = "Dokument jest z okresu zablokowanego, nie można go edytować.";
+const char kApprovedText[] = "Dokument jest zatwierdzony, nie można go edytować.";
+constexpr LONG kWarningIcon = 48;
+
+// The company data for an introduction of schema 1-0E: the NIP only for a unit identified by NIP,
+// the (empty) KRS only for one identified by KRS.
+const wchar_t kCompanyData10E[] =
+    L"SELECT CASE WHEN sfn_MiejsceSkladania = 1 THEN REPLACE(REPLACE(RTRIM(LTRIM(adrNIP.adr_NIP)), '-', ''),' ','') "
+    L"ELSE NULL END AS adr_NIP, CASE WHEN sfn_MiejsceSkladania = 0 THEN '' ELSE NULL END as Krs, "
+    L"adrNIP.adr_NazwaPelna, adrADR.adr_Ulica, adrADR.adr_NrDomu, adrADR.adr_NrLokalu, adrADR.adr_Kod, "
+    L"adrADR.adr_Miejscowosc, gm_Nazwa, gm_Powiat, woj_Nazwa, adrADR.adr_Poczta, sfn_OkresOd, sfn_OkresDo, "
+    L"0 AS IdXmlDef, 0 AS Level FROM adr__Ewid AS adrNIP LEFT JOIN sl_Panstwo ON pa_Id = adrNIP.adr_IdPanstwo "
+    L"LEFT JOIN adr__Ewid AS adrADR ON adrNIP.adr_Id = adrADR.adr_Id AND pa_KodPanstwaUE = 'PL' "
+    L"LEFT JOIN sl_Wojewodztwo ON adrADR.adr_IdWojewodztwo = woj_Id LEFT JOIN sl_Gmina ON gm_Id = "
+    L"adrADR.adr_IdGminy LEFT JOIN es_SprawozdanieFinNaglowek ON sfn_Id = ? "
+    L"WHERE adrNIP.adr_TypAdresu = 8 AND adrNIP.adr_IdObiektu = 1";
+// From schema 1-2 on the NIP is always given.
+const wchar_t kCompanyData[] =
+    L"SELECT REPLACE(REPLACE(RTRIM(LTRIM(adrNIP.adr_NIP)), '-', ''),' ','') AS adr_NIP, "
+    L"CASE WHEN sfn_MiejsceSkladania = 0 THEN '' ELSE NULL END as Krs, "
+    L"adrNIP.adr_NazwaPelna, adrADR.adr_Ulica, adrADR.adr_NrDomu, adrADR.adr_NrLokalu, adrADR.adr_Kod, "
+    L"adrADR.adr_Miejscowosc, gm_Nazwa, gm_Powiat, woj_Nazwa, adrADR.adr_Poczta, sfn_OkresOd, sfn_OkresDo, "
+    L"0 AS IdXmlDef, 0 AS Level FROM adr__Ewid AS adrNIP LEFT JOIN sl_Panstwo ON pa_Id = adrNIP.adr_IdPanstwo "
+    L"LEFT JOIN adr__Ewid AS adrADR ON adrNIP.adr_Id = adrADR.adr_Id AND pa_KodPanstwaUE = 'PL' "
+    L"LEFT JOIN sl_Wojewodztwo ON adrADR.adr_IdWojewodztwo = woj_Id LEFT JOIN sl_Gmina ON gm_Id = "
+    L"adrADR.adr_IdGminy LEFT JOIN es_SprawozdanieFinNaglowek ON sfn_Id = ? "
+    L"WHERE adrNIP.adr_TypAdresu = 8 AND adrNIP.adr_IdObiektu = 1";
+
+HRESULT Refuse(HRESULT code, const char* text) {
+  return ReportErrorText(CLSID_CoSprawozdanieFinElement, IID_IVktItemView, code, _com_util::FromUtf8(text));
+}
+
+}  // namespace
+
+VKT_RECORDSET_DESC CCoSprawozdanieFinElement::kSets[1] = {
+    {0, VKT_SET_MAIN, 0, L"Eleme", L"es_SprawozdanieFinElement", L"sfe_Id", L"", L"*", L"", 0, 0},
+};
+
+CCoSprawozdanieFinElement::CCoSprawozdanieFinElement() {
+  SetObjectType(ESF_OBJECT_TYPE_ELEMENT);
+  SetRightIds(5308, 5309, 5310, 5311, 0);
+  SetDescriptors(kSets, 1);
+}
+
+_ConnectionPtr CCoSprawozdanieFinElement::HostConnection() {
+  CComPtr<IUnknown> unknown;
+  if (owner_)
+    owner_->GetConnection(&unknown);
+  else
+    unknown = CRtInstance::GetConnection();
+  _ConnectionPtr connection;
+  if (unknown) connection.QueryFrom(unknown);
+  return connection;
+}
+
+LONG CCoSprawozdanieFinElement::ShowDialog(HWND /*parent*/) {
+  if (!elementType_) {
+    Refuse(E_INVALIDARG, "Nieznany typ elementu e-Sprawozdania.");
+    _com_issue_error(E_INVALIDARG);
+  }
+  // The element dialog belongs to statement editing, which is not part of this build.
+  Refuse(E_NOTIMPL, "Okno elementu e-Sprawozdania nie jest dostępne w tej wersji programu.");
+  _com_issue_error(E_NOTIMPL);
+  return 0;
+}
+
+HRESULT CCoSprawozdanieFinElement::InitNewRecord(VARIANT context) {
+  if (context.vt != VT_UNKNOWN || !context.punkVal) return E_INVALIDARG;
+  return VktComCall([&]() -> HRESULT {
+    CComPtr<ISprawozdanieFinElementParam> param;
+    HRESULT hr = context.punkVal->QueryInterface(IID_ISprawozdanieFinElementParam, reinterpret_cast<void**>(&param));
+    if (hr == E_NOINTERFACE) return E_INVALIDARG;
+    if (FAILED(hr)) _com_issue_error(hr);
+    if (!param) return E_INVALIDARG;
+
+    LONG header = 0;
+    AdoCheck(param->get_IdNaglowka(&header), param, IID_ISprawozdanieFinElementParam);
+    hr = SetFieldValue(L"sfe_IdNaglowka", _variant_t(header));
+    if (FAILED(hr)) return hr;
+
+    LONG typeIndex = -1;
+    AdoCheck(param->get_IdWersja(&typeIndex), param, IID_ISprawozdanieFinElementParam);
+    elementType_ = ::GetElementType(typeIndex);
+    if (!elementType_) return E_INVALIDARG;
+
+    _variant_t source;
+    AdoCheck(param->get_IdZrodla(&source), param, IID_ISprawozdanieFinElementParam);
+    hr = SetFieldValue(L"sfe_IdWersja", _variant_t(typeIndex));
+    if (SUCCEEDED(hr)) hr = SetFieldValue(L"sfe_Rodzaj", _variant_t(LONG(elementType_->m_nPart)));
+    if (SUCCEEDED(hr)) hr = SetFieldValue(L"sfe_Zatwierdzony", _variant_t(false));
+    if (SUCCEEDED(hr)) hr = SetFieldValue(L"sfe_IdSprawozdania", source);
+    if (FAILED(hr)) return hr;
+
+    IDispatch* given = nullptr;
+    AdoCheck(param->get_Zrodlo(&given), param, IID_ISprawozdanieFinElementParam);
+    // A source that cannot be had (the company data unreadable) is a failure, not an empty element.
+    return SetSource(given, this);
+  });
+}
+
+HRESULT CCoSprawozdanieFinElement::SetSource(IDispatch* given, CCoSprawozdanieFinElement* element) {
+  CComPtr<IDispatch> taken;
+  taken.Attach(given);
+  if (!element) return E_POINTER;
+  const XmlDefTypElementu* type = element->elementType_;
+  if (!type) return E_FAIL;
+  element->source_ = nullptr;
+  switch (type->m_nPart) {
+    case 0: {
+      _RecordsetPtr company;
+      const HRESULT hr = QueryCompanyData(element, company);
+      if (FAILED(hr)) return hr;
+      element->source_ = company;
+      return S_OK;
+    }
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
+      if (!taken) return S_OK;
+      _RecordsetPtr figures;
+      const HRESULT hr = figures.QueryFrom(taken);
+      if (FAILED(hr)) return hr;
+      element->source_ = figures;
+      return S_OK;
+    }
+    case 5:
+      return S_OK;
+    default:
+      return E_FAIL;
+  }
+}
+
+HRESULT CCoSprawozdanieFinElement::QueryCompanyData(CCoSprawozdanieFinElement* element, _RecordsetPtr& rs) {
+  rs = nullptr;
+  if (!element) return E_POINTER;
+  LONG header = 0;
+  HRESULT hr = element->GetFieldLong(L"sfe_IdNaglowka", &header);
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    CSqlScalarCommand version;
+    version.Init(element->HostConnection(), adInteger, 4);
+    version.AddInputParameter(adInteger, 4, _variant_t(header));
+    const _variant_t schema =
+        version.Execute(L"SELECT ?=sfn_WersjaTechniczna FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?");
+    const bool v10E = schema.vt == VT_I4 && schema.lVal == 1;
+
+    CComPtr<IUnknown> unknown = CRtInstance::GetConnectionSelect();
+    _ConnectionPtr connection;
+    if (unknown) connection.QueryFrom(unknown);
+    if (!connection) return E_POINTER;
+    _CommandPtr command;
+    AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
+    command->PutRefActiveConnection(connection);
+    command->PutCommandType(adCmdText);
+    command->PutCommandText(v10E ? kCompanyData10E : kCompanyData);
+    command->GetParameters()->Append(command->CreateParameter(L"sfn_Id", adInteger, adParamInput, 4, _variant_t(header)));
+    rs = command->Execute(nullptr, nullptr, LONG(adCmdText));
+    return S_OK;
+  });
+}
+
+HRESULT CCoSprawozdanieFinElement::OnAfterLoad(VARIANT /*id*/) {
+  LONG typeIndex = -1;
+  const HRESULT hr = GetFieldLong(L"sfe_IdWersja", &typeIndex);
+  if (FAILED(hr)) return hr;
+  elementType_ = ::GetElementType(typeIndex);
+  return elementType_ ? S_OK : E_FAIL;
+}
+
+HRESULT CCoSprawozdanieFinElement::ReadPeriodEnd(DATE* end) {
+  LONG header = 0;
+  HRESULT hr = GetFieldLong(L"sfe_IdNaglowka", &header);
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    CSqlScalarCommand query;
+    query.Init(HostConnection(), adDate, -1);
+    query.AddInputParameter(adInteger, 4, _variant_t(header));
+    const _variant_t value = query.Execute(L"SELECT ?=sfn_OkresDo FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?");
+    if (value.vt != VT_DATE) return E_FAIL;
+    *end = value.date;
+    return S_OK;
+  });
+}
+
+HRESULT CCoSprawozdanieFinElement::CanEdit() {
+  VKT_MANAGE_STATE();
+  DATE end = 0;
+  HRESULT hr = ReadPeriodEnd(&end);
+  if (FAILED(hr)) return hr;
+  CComPtr<IVktInstance> instance;
+  instance.Attach(GetInstance());
+  if (FAILED(CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, end))) {
+    SetInfo("Ostrzeżenie", kLockedText, kWarningIcon);
+    return S_FALSE;
+  }
+  VARIANT_BOOL approved = VARIANT_FALSE;
+  hr = get_StatusZatwierdzenia(&approved);
+  if (FAILED(hr)) return hr;
+  if (approved != VARIANT_FALSE) {
+    SetInfo("", kApprovedText, kWarningIcon);
+    SetWarningTitle();
+    return S_FALSE;
+  }
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieFinElement::CanDelete() {
+  VKT_MANAGE_STATE();
+  DATE end = 0;
+  HRESULT hr = ReadPeriodEnd(&end);
+  if (FAILED(hr)) return hr;
+  CComPtr<IVktInstance> instance;
+  instance.Attach(GetInstance());
+  hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, end);
+  if (FAILED(hr)) return hr;
+  VARIANT_BOOL approved = VARIANT_FALSE;
+  hr = get_StatusZatwierdzenia(&approved);
+  if (FAILED(hr)) return hr;
+  return approved != VARIANT_FALSE ? ESF_E_ELEMENT_APPROVED : S_OK;
+}
+
+HRESULT CCoSprawozdanieFinElement::get_StatusZatwierdzenia(VARIANT_BOOL* pVal) {
+  VKT_MANAGE_STATE();
+  if (!pVal) return E_INVALIDARG;
+  bool approved = false;
+  const HRESULT hr = GetFieldBool(L"sfe_Zatwierdzony", &approved);
+  if (FAILED(hr)) return hr;
+  *pVal = approved ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieFinElement::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
+  VKT_MANAGE_STATE();
+  return SetFieldValue(L"sfe_Zatwierdzony", _variant_t(newVal != VARIANT_FALSE));
+}

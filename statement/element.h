@@ -1,0 +1,69 @@
+// CCoSprawozdanieFinElement: the business object of one part of a statement (a row of
+// es_SprawozdanieFinElement). A new element is made from a CCoSprawozdanieFinElementParam (header,
+// element type, source statement); its XML is written by the element dialog or by an import. Edits and
+// deletes are guarded by the header's period lock and the element's own approval.
+#pragma once
+
+#include "framework/objects/vkt_object.h"
+#include "platform/atl/atlcom.h"
+#include "server/interfaces.h"
+#include "server/resource_ids.h"
+#include "server/vkt_com_object.h"
+#include "statement/registry.h"
+
+// Delete of an approved element.
+constexpr HRESULT ESF_E_ELEMENT_APPROVED = HR(0x800418AD);
+// Object type of the element (locks, change log).
+constexpr LONG ESF_OBJECT_TYPE_ELEMENT = 448;
+
+class CCoSprawozdanieFinElement : public CComVktObject,
+                                  public CComObjectRootEx<CComSingleThreadModel>,
+                                  public CComCoClass<CCoSprawozdanieFinElement, &CLSID_CoSprawozdanieFinElement>,
+                                  public ISprawozdanieFinElement {
+ public:
+  CCoSprawozdanieFinElement();
+
+  DECLARE_VKT_COMOBJECT(CCoSprawozdanieFinElement)
+  DECLARE_REGISTRY_RESOURCEID(IDR_SPRAWOZDANIEFINELEMENT)
+  BEGIN_COM_MAP(CCoSprawozdanieFinElement)
+  COM_INTERFACE_ENTRY(IVktDataSet)
+  COM_INTERFACE_ENTRY(ISprawozdanieFinElement)
+  VKT_OBJECT_COM_MAP_ENTRIES()
+  END_COM_MAP()
+
+  // ---- CComVktObject hooks ---------------------------------------------------------------------
+  CLSID GetCLSID() override { return CLSID_CoSprawozdanieFinElement; }
+  LONG ShowDialog(HWND parent) override;
+  // The context is a VT_UNKNOWN holding an ISprawozdanieFinElementParam.
+  HRESULT InitNewRecord(VARIANT context) override;
+  HRESULT OnAfterLoad(VARIANT id) override;
+
+  // ---- IVktItem replaced -----------------------------------------------------------------------
+  HRESULT CanEdit() override;
+  HRESULT CanDelete() override;
+
+  // ---- ISprawozdanieFinElement -----------------------------------------------------------------
+  HRESULT get_StatusZatwierdzenia(VARIANT_BOOL* pVal) override;
+  HRESULT put_StatusZatwierdzenia(VARIANT_BOOL newVal) override;
+
+  // Keeps the source of a new element by its part: the company data for the introduction, the given
+  // recordset (the host statement's figures) for parts 1 to 4, nothing for part 5; E_FAIL for any
+  // other part. Takes over the given reference (released in every case).
+  static HRESULT SetSource(IDispatch* given, CCoSprawozdanieFinElement* element);
+  // The unit's identification and address from the host's tables, for the introduction of the
+  // element's header.
+  static HRESULT QueryCompanyData(CCoSprawozdanieFinElement* element, _RecordsetPtr& rs);
+
+  // Read by the element dialog.
+  const XmlDefTypElementu* ElementType() const { return elementType_; }
+  _Recordset* Source() const { return source_; }
+
+ private:
+  static VKT_RECORDSET_DESC kSets[1];
+  _ConnectionPtr HostConnection();
+  // sfn_OkresDo of the element's header: E_FAIL when the header has none.
+  HRESULT ReadPeriodEnd(DATE* end);
+
+  const XmlDefTypElementu* elementType_ = nullptr;  // not owned
+  _RecordsetPtr source_;
+};

@@ -1,0 +1,444 @@
+#include "statement/header.h"
+
+#include "framework/objects/error_info.h"
+#include "morfalon/rt_instance.h"
+#include "platform/com/clock.h"
+#include "platform/com/comdef.h"
+#include "platform/mfc/filedlg.h"
+#include "platform/mfc/mfc.h"
+#include "platform/msxml/msxml.h"
+#include "statement/lock_date.h"
+#include "statement/statement_xml.h"
+
+namespace {
+
+const char kLockedText[] = "Dokument jest z okresu zablokowanego, nie można go edytować.";
+const char kApprovedText[] = "Dokument jest zatwierdzony, nie można go edytować.";
+const char kWarningTitle[] = "Ostrzeżenie";
+constexpr LONG kWarningIcon = 48;
+
+// A statement name made usable as a file name: characters no file name may hold become '_'.
+std::string ClearFileName(const std::wstring& name) {
+  std::wstring out;
+  for (wchar_t c : name) out += (c < 32 || std::wstring(L"\\/:*?\"<>|").find(c) != std::wstring::npos) ? L'_' : c;
+  while (!out.empty() && (out.back() == L'.' || out.back() == L' ')) out.pop_back();
+  return _com_util::ToUtf8(out);
+}
+
+bool IsNullish(const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
+
+// Sets the error information of a refusal the user must be told about and answers code.
+HRESULT Refuse(HRESULT code, const std::string& text) {
+  return ReportErrorText(CLSID_CoSprawozdanieFinHeader, IID_ISprawozdanieFinHeader, code, _com_util::FromUtf8(text));
+}
+
+}  // namespace
+
+VKT_RECORDSET_DESC CCoSprawozdanieFinHeader::kSets[2] = {
+    {0, VKT_SET_MAIN, 0, L"Header", L"es_SprawozdanieFinNaglowek", L"sfn_Id", L"", L"*", L"", 0, 0},
+    {1, VKT_SET_DETAIL, 0, L"Element", L"es_SprawozdanieFinElement", L"sfe_Id", L"sfe_IdNaglowka", L"*", L"", 0, 1},
+};
+
+CCoSprawozdanieFinHeader::CCoSprawozdanieFinHeader() {
+  SetObjectType(ESF_OBJECT_TYPE_HEADER);
+  SetRightIds(5301, 5302, 5303, 5304, 0);
+  SetDescriptors(kSets, 2);
+}
+
+_ConnectionPtr CCoSprawozdanieFinHeader::HostConnection() {
+  CComPtr<IUnknown> unknown;
+  if (owner_)
+    owner_->GetConnection(&unknown);
+  else
+    unknown = CRtInstance::GetConnection();
+  _ConnectionPtr connection;
+  if (unknown) connection.QueryFrom(unknown);
+  return connection;
+}
+
+// ---- framework hooks -----------------------------------------------------------------------------
+std::string CCoSprawozdanieFinHeader::GetDeleteQuestion() {
+  try {
+    _RecordsetPtr elements = GetSetRecordset(1);
+    if (elements && !(elements->GetBOF() && elements->GetadoEOF()))
+      return "Usunięcie e-Sprawozdania spowoduje usunięcie wygenerowanych elementów. Czy kontynuować?";
+  } catch (const _com_error&) {
+  }
+  return std::string();
+}
+
+LONG CCoSprawozdanieFinHeader::ShowDialog(HWND /*parent*/) {
+  // The header dialog belongs to statement editing, which is not part of this build.
+  Refuse(E_NOTIMPL, "Okno nagłówka e-Sprawozdania nie jest dostępne w tej wersji programu.");
+  _com_issue_error(E_NOTIMPL);
+  return 0;
+}
+
+HRESULT CCoSprawozdanieFinHeader::InitNewRecord(VARIANT /*context*/) {
+  return VktComCall([&]() -> HRESULT {
+    CComPtr<IVktInstance> instance;
+    instance.Attach(GetInstance());
+    if (!instance) return E_FAIL;
+    CComPtr<IHostFiscalYear> year;
+    if (FAILED(instance->QueryInterface(IID_IHostFiscalYear, reinterpret_cast<void**>(&year))) || !year) return E_FAIL;
+    LONG yearId = 0;
+    HRESULT hr = year->GetCurrentYearId(&yearId);
+    if (FAILED(hr)) return hr;
+    DATE first = 0, last = 0;
+    hr = year->GetCurrentYearDates(&first, &last);
+    if (FAILED(hr)) return hr;
+    _variant_t null;
+    null.vt = VT_NULL;
+    const std::pair<const wchar_t*, _variant_t> values[] = {
+        {L"sfn_Typ", _variant_t(LONG(0))},
+        {L"sfn_Wariant", _variant_t(LONG(0))},
+        {L"sfn_WersjaTechniczna", _variant_t(LONG(0))},
+        {L"sfn_WersjaSchemy", _variant_t(L"")},
+        {L"sfn_Nazwa", _variant_t(L"")},
+        {L"sfn_IdRoku", _variant_t(yearId)},
+        {L"sfn_OkresOd", _variant_t(first, VT_DATE)},
+        {L"sfn_OkresDo", _variant_t(last, VT_DATE)},
+        {L"sfn_DataZatwierdzenia", null},
+        {L"sfn_Zatwierdzony", _variant_t(false)},
+        {L"sfn_Wyeksportowany", _variant_t(false)},
+        {L"sfn_Importowany", _variant_t(false)},
+        {L"sfn_WybraneRodzaje", _variant_t(LONG(0))},
+        {L"sfn_MiejsceSkladania", _variant_t(LONG(0))},
+    };
+    for (const auto& v : values) {
+      hr = SetFieldValue(v.first, v.second);
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::CheckVersionDate(LONG versionId) {
+  const XmlDefWersja* chosen = nullptr;
+  const XmlDefWersja* current = nullptr;
+  const DATE today = EsfToday();
+  for (const XmlDefWersja& v : XmlDefWersje()) {
+    if (v.m_nKey == versionId) chosen = &v;
+    if (v.IsValidOn(today)) current = &v;
+  }
+  if (!chosen || !current || chosen->m_nKey == current->m_nKey) return S_OK;
+  const bool older = chosen->m_nKey < current->m_nKey;
+  const std::string limit = COleDateTime(older ? current->m_dtValidFrom : current->m_dtValidTo).Format("%d.%m.%Y").str();
+  const std::string question =
+      std::string("UWAGA! Dla e-Sprawozdań finansowych sporządzonych ") + (older ? "od dnia " : "przed dniem ") + limit +
+      " roku obowiązują struktury w wersji " + current->m_strName +
+      ". Czy kontynuować sporządzenie e-Sprawozdania na wersji " + chosen->m_strName + "?";
+  return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES ? S_OK : E_FAIL;
+}
+
+HRESULT CCoSprawozdanieFinHeader::ValidateObject() {
+  HRESULT result = S_OK;
+  auto keep = [&result](HRESULT hr) {
+    if (FAILED(hr) && result == S_OK) result = hr;
+  };
+  keep(RequireValue(L"sfn_Nazwa", ESF_HEADER_PAGE, ESF_IDC_NAZWA, "Należy podać nazwę.", 0, E_FAIL));
+  keep(RequireUnique(L"sfn_Nazwa", ESF_HEADER_PAGE, ESF_IDC_NAZWA, "Proszę podać unikatową nazwę pliku!", 0, true,
+                     E_FAIL));
+  keep(RequireValue(L"sfn_Typ", ESF_HEADER_PAGE, ESF_IDC_TYP, "Należy podać typ.", 0, E_FAIL));
+  keep(RequireValue(L"sfn_IdRoku", ESF_HEADER_PAGE, ESF_IDC_OKRES, "Należy wybrać okres.", 0, E_FAIL));
+  keep(RequireValue(L"sfn_WersjaTechniczna", ESF_HEADER_PAGE, ESF_IDC_WERSJA, "Należy podać wersję.", 0, E_FAIL));
+
+  bool approved = false;
+  LONG version = 0;
+  HRESULT hr = GetFieldBool(L"sfn_Zatwierdzony", &approved);
+  if (SUCCEEDED(hr)) hr = GetFieldLong(L"sfn_WersjaTechniczna", &version);
+  if (FAILED(hr)) return hr;
+  if (editState_ == VKT_EDIT_NEW && FAILED(CheckVersionDate(version))) return E_FAIL;
+  if (!approved) {
+    LONG status = 0;
+    hr = GetDispatchStatus(&status);
+    if (FAILED(hr)) return hr;
+    if (status != 0) {
+      // Without an entry the dialog would refuse OK and say nothing.
+      AddError(ESF_HEADER_PAGE, -1,
+               "Nie można zapisać niezatwierdzonego e-Sprawozdania, które zostało już podpisane lub wysłane.",
+               ESF_E_DISPATCH_STARTED);
+      result = ESF_E_DISPATCH_STARTED;
+    }
+  }
+  return result;
+}
+
+HRESULT CCoSprawozdanieFinHeader::NewFromSource(IVktDataFactory* owner, VARIANT sourceId) {
+  VKT_MANAGE_STATE();
+  copy_ = true;
+  HRESULT hr = CComVktObject::NewFromSource(owner, sourceId);
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    _variant_t null;
+    null.vt = VT_NULL;
+    HRESULT r = SetFieldValue(L"sfn_DataZatwierdzenia", null);
+    if (SUCCEEDED(r)) r = SetFieldValue(L"sfn_Zatwierdzony", _variant_t(false));
+    if (SUCCEEDED(r)) r = SetFieldValue(L"sfn_Wyeksportowany", _variant_t(false));
+    std::wstring name;
+    if (SUCCEEDED(r)) r = GetFieldStringW(L"sfn_Nazwa", &name);
+    if (FAILED(r)) return r;
+    if (name.size() > 47) name.resize(47);
+    r = SetFieldText(L"sfn_Nazwa", name + L"(1)");
+    if (FAILED(r)) return r;
+    _RecordsetPtr elements = GetRecordset(1);
+    if (elements && !(elements->GetBOF() && elements->GetadoEOF())) {
+      for (elements->MoveFirst(); !elements->GetadoEOF(); elements->MoveNext())
+        elements->PutCollect(_variant_t(L"sfe_Zatwierdzony"), _variant_t(false));
+    }
+    return S_OK;
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::CanEdit() {
+  VKT_MANAGE_STATE();
+  return VktComCall([&]() -> HRESULT {
+    COleDateTime periodEnd;
+    HRESULT hr = GetFieldDate(L"sfn_OkresDo", &periodEnd);
+    if (FAILED(hr)) return hr;
+    CComPtr<IVktInstance> instance;
+    instance.Attach(GetInstance());
+    hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, periodEnd);
+    if (FAILED(hr)) {
+      SetInfo(kWarningTitle, kLockedText, kWarningIcon);
+      return S_FALSE;
+    }
+    bool approved = false;
+    const HRESULT read = GetFieldBool(L"sfn_Zatwierdzony", &approved);
+    if (FAILED(read)) return read;
+    if (approved) {
+      SetInfo(kWarningTitle, kApprovedText, kWarningIcon);
+      return S_FALSE;
+    }
+    return hr;
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::CanDelete() {
+  VKT_MANAGE_STATE();
+  return VktComCall([&]() -> HRESULT {
+    COleDateTime periodEnd;
+    HRESULT hr = GetFieldDate(L"sfn_OkresDo", &periodEnd);
+    if (FAILED(hr)) return hr;
+    CComPtr<IVktInstance> instance;
+    instance.Attach(GetInstance());
+    hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, periodEnd);
+    if (FAILED(hr)) return hr;
+    VARIANT_BOOL approved = VARIANT_FALSE;
+    hr = get_StatusZatwierdzenia(&approved);
+    if (FAILED(hr)) return hr;
+    return approved != VARIANT_FALSE ? ESF_E_HEADER_APPROVED : S_OK;
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::OnRecordsDeleted() {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CComVktObject::OnRecordsDeleted();
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    LONG id = 0;
+    HRESULT r = GetFieldLong(L"sfn_Id", &id);
+    if (FAILED(r)) return r;
+    // On the delete's own connection: a delete that fails later takes the elements back with it.
+    _ConnectionPtr connection = HostConnection();
+    if (!connection) return E_POINTER;
+    _CommandPtr command;
+    AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
+    command->PutRefActiveConnection(connection);
+    command->PutCommandType(adCmdText);
+    command->PutCommandText(L"DELETE FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?");
+    command->GetParameters()->Append(
+        command->CreateParameter(L"sfe_IdNaglowka", adInteger, adParamInput, 4, _variant_t(id)));
+    command->Execute(nullptr, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
+    return DeleteDispatches();
+  });
+}
+
+// ---- ISprawozdanieFinHeader ----------------------------------------------------------------------
+HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header,
+                                           std::wstring& xml) {
+  if (!header) return E_POINTER;
+  return VktComCall([&]() -> HRESULT {
+    _RecordsetPtr row = header->GetRecordset(0);
+    _RecordsetPtr elements = header->GetRecordset(1);
+    if (!row || !elements) return E_POINTER;
+    return StatementXml::BuildXml(approvalDate, row, elements, xml);
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::ValidateXml(CCoSprawozdanieFinHeader* header, const std::wstring& xml,
+                                              std::string& errorText) {
+  if (!header) return E_POINTER;
+  return VktComCall([&]() -> HRESULT {
+    _RecordsetPtr row = header->GetRecordset(0);
+    if (!row) return E_POINTER;
+    return StatementXml::ValidateXml(row, xml, errorText);
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::Eksportuj() {
+  VKT_MANAGE_STATE();
+  return VktComCall([&]() -> HRESULT {
+    _RecordsetPtr row = GetRecordset(0);
+    _RecordsetPtr elements = GetRecordset(1);
+    if (!row || !elements) return E_POINTER;
+    return StatementXml::Eksportuj(row, elements);
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::GenerujPlik(BSTR bstrPath) {
+  VKT_MANAGE_STATE();
+  if (!bstrPath) return E_INVALIDARG;
+  return VktComCall([&]() -> HRESULT {
+    _RecordsetPtr row = GetRecordset(0);
+    _RecordsetPtr elements = GetRecordset(1);
+    if (!row || !elements) return E_POINTER;
+    return StatementXml::GenerujPlik(row, elements, std::wstring(bstrPath, SysStringLen(bstrPath)));
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::Importuj() {
+  VKT_MANAGE_STATE();
+  return VktComCall([&]() -> HRESULT {
+    _RecordsetPtr row = GetRecordset(0);
+    _RecordsetPtr elements = GetRecordset(1);
+    if (!row || !elements) return E_POINTER;
+    StatementXml::ImportHooks hooks;
+    hooks.addElementRow = [this](_Recordset*) { return AddDetailRow(1); };
+    return StatementXml::Importuj(row, elements, hooks);
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::get_StatusZatwierdzenia(VARIANT_BOOL* pVal) {
+  VKT_MANAGE_STATE();
+  if (!pVal) return E_INVALIDARG;
+  bool approved = false;
+  const HRESULT hr = GetFieldBool(L"sfn_Zatwierdzony", &approved);
+  if (FAILED(hr)) return hr;
+  *pVal = approved ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
+  VKT_MANAGE_STATE();
+  return VktComCall([&]() -> HRESULT {
+    if (newVal == VARIANT_FALSE) {
+      LONG status = 0;
+      HRESULT hr = GetDispatchStatus(&status);
+      if (FAILED(hr)) return hr;
+      if (status != 0) return ESF_E_DISPATCH_STARTED;
+      return SetFieldValue(L"sfn_Zatwierdzony", _variant_t(false));
+    }
+
+    CDataZatwierdzeniaDlg dialog;
+    _variant_t stored;
+    HRESULT hr = GetFieldVariant(L"sfn_DataZatwierdzenia", &stored);
+    if (FAILED(hr)) return hr;
+    if (!IsNullish(stored)) {
+      _variant_t asDate;
+      if (SUCCEEDED(VariantChangeType(&asDate, &stored, 0, VT_DATE))) dialog.m_dtData = COleDateTime(asDate.date);
+    }
+    if (dialog.DoModal() != IDOK) return ESF_E_APPROVAL_CANCELLED;
+    const DATE date = dialog.m_dtData;
+
+    std::wstring xml;
+    hr = BuildXml(&date, this, xml);
+    if (FAILED(hr)) return hr;
+    std::string why;
+    hr = ValidateXml(this, xml, why);
+    if (hr == ESF_E_XML_INVALID) {
+      std::string note;
+      const std::string question = "Błąd walidacji xml'a:\n" + why +
+                                   "\n\nCzy zapisać niepoprawne e-sprawozdanie finansowe na dysku w celu dalszej "
+                                   "analizy?";
+      if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES) {
+        std::wstring name;
+        hr = GetFieldStringW(L"sfn_Nazwa", &name);
+        if (FAILED(hr)) return hr;
+        // Asks before replacing a file, as the export does.
+        CFileDialog save(FALSE, "xml", ClearFileName(name).c_str(),
+                         OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT, "Pliki typu XML (*.xml)|*.xml||");
+        if (save.DoModal() == IDOK) {
+          CComPtr<IXMLDOMDocument2> document;
+          VARIANT_BOOL loaded = VARIANT_FALSE;
+          HRESULT saved = CreateDOMDocument60(&document);
+          if (SUCCEEDED(saved)) {
+            document->put_async(VARIANT_FALSE);
+            document->put_validateOnParse(VARIANT_FALSE);
+            document->put_resolveExternals(VARIANT_FALSE);
+            CComBSTR text(xml);
+            saved = document->loadXML(text, &loaded);
+          }
+          if (SUCCEEDED(saved) && loaded) {
+            CComVariant destination(CComBSTR(save.GetPathName().GetString()));
+            saved = document->save(destination);
+          }
+          if (FAILED(saved) || !loaded) note = "\nNie zapisano pliku " + save.GetPathName().str() + ".";
+        }
+      }
+      return Refuse(ESF_E_XML_INVALID, "Błąd walidacji xml'a:\n" + why + note);
+    }
+    if (FAILED(hr)) return hr;
+    hr = SetFieldValue(L"sfn_DataZatwierdzenia", _variant_t(date, VT_DATE));
+    if (FAILED(hr)) return hr;
+    return SetFieldValue(L"sfn_Zatwierdzony", _variant_t(true));
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::get_Nazwa(BSTR* pVal) {
+  VKT_MANAGE_STATE();
+  if (!pVal) return E_INVALIDARG;
+  return GetFieldBstr(L"sfn_Nazwa", pVal);
+}
+
+HRESULT CCoSprawozdanieFinHeader::get_Typ(LONG* pVal) {
+  VKT_MANAGE_STATE();
+  if (!pVal) return E_INVALIDARG;
+  return GetFieldLong(L"sfn_Typ", pVal);
+}
+
+HRESULT CCoSprawozdanieFinHeader::get_OkresOd(VARIANT* pVal) {
+  VKT_MANAGE_STATE();
+  if (!pVal) return E_INVALIDARG;
+  VariantInit(pVal);
+  return GetFieldVariant(L"sfn_OkresOd", pVal);
+}
+
+HRESULT CCoSprawozdanieFinHeader::get_OkresDo(VARIANT* pVal) {
+  VKT_MANAGE_STATE();
+  if (!pVal) return E_INVALIDARG;
+  VariantInit(pVal);
+  return GetFieldVariant(L"sfn_OkresDo", pVal);
+}
+
+HRESULT CCoSprawozdanieFinHeader::get_KodSprawozdania(BSTR* pVal) {
+  VKT_MANAGE_STATE();
+  if (!pVal) return E_INVALIDARG;
+  *pVal = nullptr;
+  LONG kind = 0, version = 0;
+  HRESULT hr = GetFieldLong(L"sfn_Typ", &kind);
+  if (SUCCEEDED(hr)) hr = GetFieldLong(L"sfn_WersjaTechniczna", &version);
+  if (FAILED(hr)) return hr;
+  const XmlDefSprawozdanie* definition = FindDefinition(kind, version);
+  if (!definition) return E_FAIL;
+  const std::wstring& code = definition->m_strKodSprawozdania;
+  *pVal = SysAllocStringLen(code.data(), UINT(code.size()));
+  return *pVal ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CCoSprawozdanieFinHeader::get_HeaderId(VARIANT* pVal) {
+  VKT_MANAGE_STATE();
+  if (!pVal) return E_INVALIDARG;
+  VariantInit(pVal);
+  return GetFieldVariant(L"sfn_Id", pVal);
+}
+
+HRESULT CCoSprawozdanieFinHeader::DrukujNaglowek() {
+  VKT_MANAGE_STATE();
+  return Refuse(E_NOTIMPL, "Drukowanie e-Sprawozdań nie jest dostępne w tej wersji programu.");
+}
+
+HRESULT CCoSprawozdanieFinHeader::DrukujElement(LONG, LONG, LONG, LONG, LONG, BSTR, DATE) {
+  VKT_MANAGE_STATE();
+  return Refuse(E_NOTIMPL, "Drukowanie e-Sprawozdań nie jest dostępne w tej wersji programu.");
+}

@@ -1,0 +1,121 @@
+// CCoSprawozdanieFinHeader: the business object of one e-statement: its header row
+// (es_SprawozdanieFinNaglowek) with its element rows (es_SprawozdanieFinElement) as detail set.
+// It picks the statement definition (kind and schema version), guards edits and deletes against the
+// host's lock date and against approval, approves and withdraws the statement, builds, validates,
+// exports and imports its XML document, removes its elements and its electronic dispatch when it is
+// deleted, and duplicates itself.
+#pragma once
+
+#include <string>
+
+#include "framework/objects/vkt_object.h"
+#include "platform/atl/atlcom.h"
+#include "server/interfaces.h"
+#include "server/resource_ids.h"
+#include "server/vkt_com_object.h"
+#include "statement/registry.h"
+
+// Withdrawal, or a save of an unapproved statement, while its electronic dispatch has gone past
+// "not signed".
+constexpr HRESULT ESF_E_DISPATCH_STARTED = HR(0x800418C2);
+// The approval-date dialog was cancelled.
+constexpr HRESULT ESF_E_APPROVAL_CANCELLED = HR(0x800418C4);
+// Delete of an approved statement.
+constexpr HRESULT ESF_E_HEADER_APPROVED = HR(0x800418AE);
+
+// The header dialog's basic page, which holds the controls the validation errors name.
+constexpr UINT ESF_HEADER_PAGE = 26234;
+constexpr int ESF_IDC_NAZWA = 154;
+constexpr int ESF_IDC_TYP = 3007;
+constexpr int ESF_IDC_OKRES = 3005;
+constexpr int ESF_IDC_WERSJA = 7002;
+
+// Object type of the header (locks, change log).
+constexpr LONG ESF_OBJECT_TYPE_HEADER = 447;
+
+class CCoSprawozdanieFinHeader : public CComVktObject,
+                                 public CComObjectRootEx<CComSingleThreadModel>,
+                                 public CComCoClass<CCoSprawozdanieFinHeader, &CLSID_CoSprawozdanieFinHeader>,
+                                 public ISprawozdanieFinHeader {
+ public:
+  CCoSprawozdanieFinHeader();
+
+  DECLARE_VKT_COMOBJECT(CCoSprawozdanieFinHeader)
+  DECLARE_REGISTRY_RESOURCEID(IDR_SPRAWOZDANIEFINHEADER)
+  BEGIN_COM_MAP(CCoSprawozdanieFinHeader)
+  COM_INTERFACE_ENTRY(IVktDataSet)
+  COM_INTERFACE_ENTRY(ISprawozdanieFinHeader)
+  VKT_OBJECT_COM_MAP_ENTRIES()
+  END_COM_MAP()
+
+  // ---- CComVktObject hooks ---------------------------------------------------------------------
+  CLSID GetCLSID() override { return CLSID_CoSprawozdanieFinHeader; }
+  std::string GetDeleteQuestion() override;
+  LONG ShowDialog(HWND parent) override;
+  using CComVktObject::PrintObject;
+  LONG PrintObject(HWND /*parent*/) override { return 1; }
+  HRESULT InitNewRecord(VARIANT context) override;
+  HRESULT ValidateObject() override;
+
+  // ---- IVktItem / IVktDataCallback replaced ----------------------------------------------------
+  HRESULT NewFromSource(IVktDataFactory* owner, VARIANT sourceId) override;
+  HRESULT CanEdit() override;
+  HRESULT CanDelete() override;
+  HRESULT OnRecordsDeleted() override;
+
+  // ---- ISprawozdanieFinHeader ------------------------------------------------------------------
+  HRESULT Eksportuj() override;
+  HRESULT get_StatusZatwierdzenia(VARIANT_BOOL* pVal) override;
+  HRESULT put_StatusZatwierdzenia(VARIANT_BOOL newVal) override;
+  HRESULT GenerujPlik(BSTR bstrPath) override;
+  HRESULT get_Nazwa(BSTR* pVal) override;
+  HRESULT get_Typ(LONG* pVal) override;
+  HRESULT get_OkresOd(VARIANT* pVal) override;
+  HRESULT get_OkresDo(VARIANT* pVal) override;
+  HRESULT get_KodSprawozdania(BSTR* pVal) override;
+  HRESULT Importuj() override;
+  HRESULT DrukujNaglowek() override;
+  HRESULT DrukujElement(LONG lTyp, LONG bZbiorczy, LONG lKopie, LONG lTypWydruku, LONG lIdWydruku, BSTR strDrukarka,
+                        DATE dtDataNaWydruku) override;
+  HRESULT get_HeaderId(VARIANT* pVal) override;
+
+  // ---- the document ----------------------------------------------------------------------------
+  // The e-statement document of the header's row and element rows; approvalDate (null: the stored
+  // one) becomes its date of drawing up.
+  static HRESULT BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header, std::wstring& xml);
+  // S_OK, or ESF_E_XML_INVALID with the reason in errorText.
+  static HRESULT ValidateXml(CCoSprawozdanieFinHeader* header, const std::wstring& xml, std::string& errorText);
+  // Asks whether to go on when the chosen schema version is not the one valid today; E_FAIL when the
+  // user declines.
+  HRESULT CheckVersionDate(LONG versionId);
+
+  // ---- parts and dispatch (statement/element_lists.cpp) ----------------------------------------
+  // The element-kinds list: one row per part of the definition of kind and version (Wybrany,
+  // Obowiazkowy, Wyliczony, Zatwierdzony, Rodzaj, NazwaTypu, Zrodlo, IdElementu); empty for a kind or
+  // version that is not positive; E_FAIL when no definition matches.
+  static HRESULT CreateElementKindsRs(LONG kind, LONG version, LONG mask, _RecordsetPtr& rs);
+  // The list filled from this header's own element rows.
+  HRESULT LoadElementKinds(_RecordsetPtr& rs);
+  // The list of a stored header, filled from the database.
+  static HRESULT LoadElementList(LONG headerId, LONG kind, LONG version, LONG mask, _RecordsetPtr& rs);
+  // The definition of a stored header's kind and version; null when none (or on any failure).
+  static const XmlDefSprawozdanie* GetTypeAndVersion(LONG headerId);
+  // True when the header has no element of the part (false on a database failure).
+  static bool HasNoElementOfPart(LONG headerId, LONG part);
+  // The status of the header's electronic dispatch (0 without one, and for a new header). A
+  // database failure is answered, never taken for status 0.
+  HRESULT GetDispatchStatus(LONG* status);
+  // Deletes the header's dispatch row (and its log) through the dispatch object, inside the caller's
+  // transaction. A failure of the dispatch object is answered.
+  HRESULT DeleteDispatches();
+
+  // Set by NewFromSource: the header dialog keeps kind, period and version of a copy fixed.
+  bool IsCopy() const { return copy_; }
+
+ private:
+  static VKT_RECORDSET_DESC kSets[2];
+  // The host's connection for this object's queries: the owner's (inside its transaction, when one
+  // is open), else the host instance's.
+  _ConnectionPtr HostConnection();
+  bool copy_ = false;
+};

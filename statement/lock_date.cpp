@@ -1,0 +1,86 @@
+#include "statement/lock_date.h"
+
+#include "morfalon/rt_instance.h"
+#include "platform/ado/ado.h"
+#include "platform/atl/atlbase.h"
+#include "platform/com/comdef.h"
+
+HRESULT ReadLockDateParam(IVktInstance* instance, LONG context, VARIANT* lockDate) {
+  if (!instance || !lockDate) return E_POINTER;
+  try {
+    CComPtr<IUnknown> param;
+    HRESULT hr;
+    if (CRtInstance::IsERP()) {
+      VARIANT ctx, extra;
+      VariantInit(&ctx);
+      VariantInit(&extra);
+      ctx.vt = VT_I4;
+      ctx.lVal = context;
+      extra.vt = VT_I4;
+      extra.lVal = 0;
+      hr = instance->GetParamFromDbEx(ESF_PARAM_LOCK_DATE, ctx, extra, &param);
+    } else {
+      hr = instance->GetParam(ESF_PARAM_LOCK_DATE, &param);
+    }
+    if (FAILED(hr)) return hr;
+    if (!param) return E_POINTER;
+    _RecordsetPtr rs;
+    hr = rs.QueryFrom(param);
+    if (FAILED(hr)) return hr;
+    _variant_t value = rs->GetCollect(_variant_t(kLockDateField));
+    VariantClear(lockDate);
+    *lockDate = value.Detach();
+    return S_OK;
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+}
+
+HRESULT CheckLockDate(IVktInstance* instance, LONG context, DATE date) {
+  if (!instance) return E_POINTER;
+  try {
+    CComPtr<IHostFiscalYear> year;
+    if (FAILED(instance->QueryInterface(IID_IHostFiscalYear, reinterpret_cast<void**>(&year))) || !year)
+      return E_FAIL;
+    _variant_t lock;
+    HRESULT hr = ReadLockDateParam(instance, context, &lock);
+    if (FAILED(hr)) return hr;
+    if (lock.vt == VT_NULL || lock.vt == VT_EMPTY) return S_OK;
+    _variant_t asDate;
+    hr = VariantChangeType(&asDate, &lock, 0, VT_DATE);
+    if (FAILED(hr)) return hr;
+    return COleDateTime(date) <= COleDateTime(asDate.date) ? ESF_E_PERIOD_LOCKED : S_OK;
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+}
+
+// ---- CDataZatwierdzeniaDlg -----------------------------------------------------------------------
+IMPLEMENT_DYNAMIC(CDataZatwierdzeniaDlg, CVktDialog)
+
+CDataZatwierdzeniaDlg::CDataZatwierdzeniaDlg() : CVktDialog(IDD), m_dtData(COleDateTime::GetCurrentTime()) {
+  if (CComPtr<IVktInstance> instance = CRtInstance::GetInstanceNoAssert()) {
+    CComPtr<IVktSkin> skin;
+    if (SUCCEEDED(instance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin))) && skin) SetSkin(skin);
+  }
+  SetColorWindowBkgnd(IDC_COLOR_STRIP);
+  SetHelpKey("eSprawozdania_finansowe");
+}
+
+void CDataZatwierdzeniaDlg::OnLoadData(CVktDataExchange& dx) {
+  m_loadedText = m_dtData.GetStatus() == COleDateTime::valid ? m_dtData.Format("%Y-%m-%d") : CString();
+  DLX_Text(dx, IDC_DATA, m_loadedText);
+}
+
+void CDataZatwierdzeniaDlg::OnSaveData(CVktDataExchange& dx) {
+  CString text;
+  DSX_Text(dx, IDC_DATA, text);
+  // An untouched edit keeps the full moment it was loaded with (the edit shows the day only).
+  if (text.str() == m_loadedText.str()) return;
+  COleDateTime entered;
+  if (!entered.ParseDateTime(text)) {
+    dx.AddError(IDC_DATA, "Niepoprawna data.");
+    return;
+  }
+  m_dtData = entered;
+}

@@ -1,0 +1,151 @@
+// The host database file: creating it, and refusing (without touching) files that are missing, not
+// databases, another program's databases or of another schema version.
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/framework/objects/test_object.h"
+
+namespace {
+
+using esf::host::CheckHostDatabase;
+using esf::host::CreateHostDatabase;
+using esf::host::HostDatabase;
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class HostDatabaseFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    dir_ = esf_test::TempDir() /
+           ("esf-d-file-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // A plain SQLite file with the given application id and schema version.
+  std::filesystem::path MakeSqlite(const char* name, int applicationId, int version) {
+    const std::filesystem::path file = dir_ / name;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
+    const std::string sql = "CREATE TABLE t (a INT); PRAGMA application_id=" + std::to_string(applicationId) +
+                            "; PRAGMA user_version=" + std::to_string(version) + ";";
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+    return file;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(HostDatabaseFile, CreatedFileOpensInWalModeWithTheModuleAndHostTables) {
+  const std::wstring path = (dir_ / "new.db").wstring();
+  std::wstring message;
+  ASSERT_EQ(S_OK, CreateHostDatabase(path, &message)) << _com_util::ToUtf8(message);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "new.db-wal"));
+  std::unique_ptr<HostDatabase> db;
+  ASSERT_EQ(S_OK, HostDatabase::Open(path, &db, &message)) << _com_util::ToUtf8(message);
+  _RecordsetPtr mode = db->Plain()->Execute(L"PRAGMA journal_mode");
+  EXPECT_EQ(std::wstring(L"wal"), std::wstring(static_cast<_bstr_t>(mode->GetCollect(_variant_t(0)))));
+  for (const wchar_t* table : {L"es_SprawozdanieFinNaglowek", L"es_SprawozdanieFinElement", L"es_WysylkaElektroniczna",
+                               L"es_WysylkaElektronicznaLog", L"pel_blokada", L"pel_Szpieg", L"fl__Flagi",
+                               L"fl_Wartosc", L"wy_WzDomyslny", L"vwp_wy_Wzorzec", L"sf_Sprawozdanie", L"adr__Ewid",
+                               L"sl_Panstwo", L"sl_Wojewodztwo", L"sl_Gmina", L"sl_KrajPochodzenia", L"sl_KodPKD",
+                               L"pd_Sesja", L"pd_RokObrotowy", L"pd_Uzytkownik"}) {
+    EXPECT_NO_THROW(db->Plain()->Execute((std::wstring(L"SELECT * FROM ") + table + L" WHERE 1 = 0").c_str()))
+        << _com_util::ToUtf8(table);
+  }
+  // A database held by another writer makes a statement fail after a bounded wait, never hang.
+  BSTR cs = nullptr;
+  ASSERT_EQ(S_OK, db->Plain()->get_ConnectionString(&cs));
+  EXPECT_NE(std::wstring::npos, std::wstring(cs).find(L"Busy Timeout=" + std::to_wstring(esf::host::kHostBusyTimeoutMs)));
+  SysFreeString(cs);
+  // Declared types give the VARIANT types the module expects.
+  db->Plain()->Execute(
+      L"INSERT INTO es_SprawozdanieFinNaglowek (sfn_Nazwa, sfn_Zatwierdzony, sfn_OkresOd) VALUES ('A', 1, "
+      L"'2019-01-01 00:00:00')");
+  _RecordsetPtr rs = db->Plain()->Execute(L"SELECT sfn_Id, sfn_Nazwa, sfn_Zatwierdzony, sfn_OkresOd FROM es_SprawozdanieFinNaglowek");
+  EXPECT_EQ(VT_I4, rs->GetCollect(_variant_t(L"sfn_Id")).vt);
+  EXPECT_EQ(VT_BSTR, rs->GetCollect(_variant_t(L"sfn_Nazwa")).vt);
+  EXPECT_EQ(VT_BOOL, rs->GetCollect(_variant_t(L"sfn_Zatwierdzony")).vt);
+  EXPECT_EQ(VT_DATE, rs->GetCollect(_variant_t(L"sfn_OkresOd")).vt);
+  // Every connection of the host has its session row, the lock connection from its first use.
+  auto sessions = [&] {
+    return static_cast<LONG>(db->Plain()->Execute(L"SELECT COUNT(*) FROM pd_Sesja")->GetCollect(_variant_t(0)));
+  };
+  EXPECT_EQ(1, sessions());
+  ASSERT_NE(nullptr, db->Lock());
+  EXPECT_NE(db->Plain(), db->Lock());
+  EXPECT_EQ(2, sessions());
+}
+
+TEST_F(HostDatabaseFile, CreateRefusesAnExistingFileAndLeavesItAlone) {
+  const std::filesystem::path file = dir_ / "exists.db";
+  std::ofstream(file) << "not mine";
+  std::wstring message;
+  EXPECT_EQ(esf::host::HOSTDB_E_EXISTS, CreateHostDatabase(file.wstring(), &message));
+  EXPECT_NE(std::wstring::npos, message.find(file.wstring()));
+  EXPECT_EQ("not mine", ReadAll(file));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
+}
+
+TEST_F(HostDatabaseFile, BadFilesAreRefusedWithTheirNameAndStayUnchanged) {
+  std::ofstream(dir_ / "text.db") << std::string(200, 'x');
+  std::ofstream(dir_ / "empty.db");
+  const std::filesystem::path foreign = MakeSqlite("foreign.db", 0, 1);
+  const std::filesystem::path old = MakeSqlite("old.db", int32_t(esf::host::kHostApplicationId), 0);
+  const std::filesystem::path newer =
+      MakeSqlite("newer.db", int32_t(esf::host::kHostApplicationId), esf::host::kHostSchemaVersion + 1);
+  struct Case {
+    std::filesystem::path file;
+    HRESULT expected;
+    const wchar_t* words;
+  } cases[] = {
+      {dir_ / "missing.db", esf::host::HOSTDB_E_NOTFOUND, L"does not exist"},
+      {dir_ / "text.db", esf::host::HOSTDB_E_NOTDATABASE, L"is not a database"},
+      {dir_ / "empty.db", esf::host::HOSTDB_E_NOTDATABASE, L"is not a database"},
+      {dir_, esf::host::HOSTDB_E_NOTDATABASE, L"is not a database"},
+      {foreign, esf::host::HOSTDB_E_FOREIGN, L"not a database of this program"},
+      {old, esf::host::HOSTDB_E_OLDSCHEMA, L"older schema version 0"},
+      {newer, esf::host::HOSTDB_E_NEWSCHEMA, L"newer schema version"},
+  };
+  for (const Case& c : cases) {
+    const bool existed = std::filesystem::is_regular_file(c.file);
+    const std::string before = existed ? ReadAll(c.file) : std::string();
+    std::wstring message;
+    std::unique_ptr<HostDatabase> db;
+    EXPECT_EQ(c.expected, HostDatabase::Open(c.file.wstring(), &db, &message)) << c.file;
+    EXPECT_FALSE(db);
+    EXPECT_NE(std::wstring::npos, message.find(c.file.wstring())) << _com_util::ToUtf8(message);
+    EXPECT_NE(std::wstring::npos, message.find(c.words)) << _com_util::ToUtf8(message);
+    EXPECT_EQ(existed, std::filesystem::is_regular_file(c.file)) << c.file;
+    if (existed) {
+      EXPECT_EQ(before, ReadAll(c.file)) << c.file;
+    }
+    EXPECT_FALSE(std::filesystem::exists(c.file.string() + "-wal")) << c.file;
+  }
+}
+
+TEST_F(HostDatabaseFile, APathThatWouldChangeTheConnectionStringIsRefused) {
+  std::wstring message;
+  const std::wstring path = (dir_ / "a.db;Create=yes").wstring();
+  EXPECT_EQ(esf::host::HOSTDB_E_BADPATH, CheckHostDatabase(path, &message));
+  EXPECT_EQ(esf::host::HOSTDB_E_BADPATH, CreateHostDatabase(path, &message));
+  EXPECT_EQ(0, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
+}
+
+TEST_F(HostDatabaseFile, CreateInAMissingFolderFailsAndLeavesNothing) {
+  std::wstring message;
+  const std::filesystem::path file = dir_ / "no" / "such" / "host.db";
+  EXPECT_EQ(esf::host::HOSTDB_E_CREATE, CreateHostDatabase(file.wstring(), &message));
+  EXPECT_NE(std::wstring::npos, message.find(file.wstring()));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
+}
+
+}  // namespace

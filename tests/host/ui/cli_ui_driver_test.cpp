@@ -1,0 +1,73 @@
+// The esf command's UI driver: options, answers and what it writes out.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/ui/cli_ui_driver.h"
+#include "platform/mfc/mfc.h"
+#include "tests/platform/mfc_test_util.h"
+
+namespace {
+
+TEST(CliUiDriver, OptionsAreTakenOutAndMalformedOnesChangeNothing) {
+  std::ostringstream out;
+  CCommandLineUiDriver driver(out);
+  std::vector<std::string> args{"--registry", "r.reg", "--answer", "yes", "show", "--dialog", "500:set=100=Nowak,ok",
+                                "--file", "/tmp/x.xml", "--menu", "13312"};
+  std::string error;
+  ASSERT_TRUE(driver.ParseOptions(args, &error)) << error;
+  EXPECT_EQ(args, (std::vector<std::string>{"--registry", "r.reg", "show"}));
+
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--answer", "maybe"},
+                                       std::vector<std::string>{"--dialog", "500"},
+                                       std::vector<std::string>{"--dialog", "500:frobnicate"},
+                                       std::vector<std::string>{"--dialog", "500:key=ctrl+nothing"},
+                                       std::vector<std::string>{"--menu", "x"}, std::vector<std::string>{"--file"}}) {
+    std::vector<std::string> copy = bad;
+    EXPECT_FALSE(driver.ParseOptions(copy, &error)) << bad[0];
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(copy, bad);
+  }
+}
+
+TEST(CliUiDriver, AnswersAndWritesWhatAPersonSees) {
+  TestResources res;
+  res.Dialog(500, "DIALOG 500\nSTYLE WS_POPUP\nCAPTION \"Dane\"\nCONTROL 100 Edit \"\" WS_TABSTOP\n"
+                  "CONTROL 1 Button \"OK\" BS_DEFPUSHBUTTON\nCONTROL 2 Button \"Anuluj\"\n");
+  std::ostringstream out;
+  CCommandLineUiDriver driver(out);
+  std::vector<std::string> args{"--answer", "no", "--dialog", "500:set=100=Nowak,key=enter", "--file", "/tmp/e.xml"};
+  std::string error;
+  ASSERT_TRUE(driver.ParseOptions(args, &error)) << error;
+  CUiDriverScope scope(&driver);
+
+  EXPECT_EQ(UiMessageBox("Usunąć?", "Kalvero", MB_YESNO | MB_ICONQUESTION), IDNO);
+  EXPECT_EQ(UiMessageBox("Gotowe.", "Kalvero", MB_OK), IDOK);  // no answer left: the safe one
+
+  struct Dlg : CDialog {
+    Dlg(HMODULE m) : CDialog(500u) { m_hResource = m; }
+    CString name;
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, 100, name); }
+  } first(res.Handle()), second(res.Handle());
+  EXPECT_EQ(first.DoModal(), IDOK);
+  EXPECT_EQ(first.name, "Nowak");
+  EXPECT_EQ(second.DoModal(), IDCANCEL);  // no script left: shown and cancelled
+
+  CFileDialog save(FALSE, "xml", "sprawozdanie.xml");
+  EXPECT_EQ(save.DoModal(), IDOK);
+  EXPECT_EQ(save.GetPathName(), "/tmp/e.xml");
+  UiTip tip;
+  tip.title = "Błąd";
+  tip.text = "Plik nie jest zatwierdzony.";
+  UiShowTip(tip);
+
+  std::string text = out.str();
+  EXPECT_NE(text.find("message box [Kalvero] (question): Usunąć? -> no"), std::string::npos) << text;
+  EXPECT_NE(text.find("message box [Kalvero]: Gotowe. -> ok"), std::string::npos);
+  EXPECT_NE(text.find("dialog 500 \"Dane\""), std::string::npos);
+  EXPECT_NE(text.find("dialog 500: no --dialog script, cancelled"), std::string::npos);
+  EXPECT_NE(text.find("save file (sprawozdanie.xml): /tmp/e.xml"), std::string::npos);
+  EXPECT_NE(text.find("tip [Błąd]: Plik nie jest zatwierdzony."), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "tests/platform/ado_fixture.h"
+
+namespace {
+
+class AdoConnection : public AdoTest {
+ protected:
+  // Opens a new connection on the text; the HRESULT and the description of a failure.
+  HRESULT OpenWith(const std::wstring& text, std::wstring* description = nullptr,
+                   ConnectModeEnum mode = adModeUnknown) {
+    _ConnectionPtr c;
+    EXPECT_EQ(c.CreateInstance(CLSID_AdoConnection), S_OK);
+    c->put_Mode(mode);
+    _bstr_t t(text.c_str());
+    const HRESULT hr = c->raw_Open(t, nullptr, nullptr, -1);
+    if (FAILED(hr) && description) {
+      IErrorInfo* info = nullptr;
+      BSTR d = nullptr;
+      if (GetErrorInfo(0, &info) == S_OK) {
+        info->GetDescription(&d);
+        info->Release();
+      }
+      *description = d ? d : L"";
+      SysFreeString(d);
+    }
+    return hr;
+  }
+  HRESULT Try(_Connection* c, const std::wstring& sql) {
+    _bstr_t t(sql.c_str());
+    return c->raw_Execute(t, nullptr, adExecuteNoRecords, nullptr);
+  }
+};
+
+TEST_F(AdoConnection, BadFilesFailWithTheirNameAndCreateNothing) {
+  std::wstring why;
+  const std::wstring missing = (dir_ / "missing.db").wstring();
+  EXPECT_EQ(OpenWith(L"Data Source=" + missing, &why), ADO_E_OPENFAILED);
+  EXPECT_NE(why.find(missing), std::wstring::npos) << Utf8(why.c_str());
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  const std::filesystem::path text = dir_ / "notes.txt";
+  std::ofstream(text) << "this is not a database, only some text that is long enough to have a header";
+  EXPECT_EQ(OpenWith(L"Data Source=" + text.wstring(), &why), ADO_E_OPENFAILED);
+  EXPECT_NE(why.find(text.wstring()), std::wstring::npos) << Utf8(why.c_str());
+
+  EXPECT_EQ(OpenWith(L"Data Source=" + dir_.wstring(), &why), ADO_E_OPENFAILED);
+  EXPECT_EQ(OpenWith(L"Data Source=x.db;Colour=blue", &why), adErrInvalidArgument);
+  EXPECT_NE(why.find(L"Colour"), std::wstring::npos);
+  EXPECT_EQ(OpenWith(L"Data Source=", &why), ADO_E_OPENFAILED);
+
+  EXPECT_EQ(OpenWith(L"Data Source=" + missing + L";Create=yes"), S_OK);
+  EXPECT_TRUE(std::filesystem::exists(missing));
+}
+
+TEST_F(AdoConnection, ReadModeRefusesWrites) {
+  Exec(L"CREATE TABLE t (a INT)");
+  _ConnectionPtr c;
+  ASSERT_EQ(c.CreateInstance(CLSID_AdoConnection), S_OK);
+  c->put_Mode(adModeRead);
+  c->Open(L"Data Source=" + path_);
+  EXPECT_EQ(Try(c, L"INSERT INTO t VALUES (1)"), DB_SEC_E_PERMISSIONDENIED);
+  EXPECT_EQ(Try(c, L"SELECT a FROM t"), S_OK);
+}
+
+TEST_F(AdoConnection, ExecuteCountsRowsAndReportsSqlErrors) {
+  Exec(L"CREATE TABLE t (id INT PRIMARY KEY, name NVARCHAR(20) NOT NULL)");
+  _variant_t affected;
+  conn_->Execute(L"INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b'), (3, 'c')", &affected,
+                 adExecuteNoRecords);
+  EXPECT_EQ(Int(affected), 3);
+  _RecordsetPtr rs = conn_->Execute(L"SELECT count(*) AS n FROM t");
+  EXPECT_EQ(Int(rs, L"n"), 3);
+  EXPECT_EQ(rs->GetLockType(), adLockReadOnly);
+  EXPECT_EQ(conn_->Execute(L"DELETE FROM t WHERE id = 99")->GetState(), adStateClosed);
+
+  EXPECT_EQ(Try(conn_, L"SELEC * FROM t"), DB_E_ERRORSINCOMMAND);
+  ErrorsPtr errors = conn_->GetErrors();
+  ASSERT_EQ(errors->GetCount(), 1);
+  EXPECT_EQ(errors->GetItem(0L)->GetNumber(), DB_E_ERRORSINCOMMAND);
+  EXPECT_NE(std::wstring(errors->GetItem(0L)->GetDescription()).find(L"syntax error"), std::wstring::npos);
+
+  // A duplicate key: the SQL error code with the database's text.
+  EXPECT_EQ(Try(conn_, L"INSERT INTO t VALUES (1, 'again')"), DB_E_ERRORSINCOMMAND);
+  EXPECT_NE(std::wstring(conn_->GetErrors()->GetItem(0L)->GetDescription()).find(L"UNIQUE constraint failed"),
+            std::wstring::npos);
+  EXPECT_EQ(Try(conn_, L"INSERT INTO t VALUES (4, NULL)"), DB_E_INTEGRITYVIOLATION);
+  EXPECT_EQ(Try(conn_, L"SELECT 1"), S_OK);
+  EXPECT_EQ(conn_->GetErrors()->GetCount(), 0);
+
+  // The throwing form raises the same code.
+  EXPECT_EQ(Raised([&] { Exec(L"INSERT INTO t VALUES (2, 'dup')"); }), DB_E_ERRORSINCOMMAND);
+}
+
+TEST_F(AdoConnection, TransactionsNestAndRollBack) {
+  Exec(L"CREATE TABLE t (a INT)");
+  EXPECT_EQ(conn_->BeginTrans(), 1);
+  Exec(L"INSERT INTO t VALUES (1)");
+  EXPECT_EQ(conn_->BeginTrans(), 2);
+  Exec(L"INSERT INTO t VALUES (2)");
+  conn_->RollbackTrans();  // only the inner level
+  Exec(L"INSERT INTO t VALUES (3)");
+  EXPECT_EQ(conn_->BeginTrans(), 2);
+  Exec(L"INSERT INTO t VALUES (4)");
+  conn_->CommitTrans();
+  conn_->CommitTrans();
+  EXPECT_EQ(Column(Query(L"SELECT a FROM t ORDER BY a"), L"a"), (std::vector<LONG>{1, 3, 4}));
+
+  conn_->BeginTrans();
+  Exec(L"DELETE FROM t");
+  conn_->RollbackTrans();
+  EXPECT_EQ(Query(L"SELECT a FROM t")->GetRecordCount(), 3);
+
+  EXPECT_EQ(conn_->raw_CommitTrans(), adErrNoTransaction);
+  EXPECT_EQ(conn_->raw_RollbackTrans(), adErrNoTransaction);
+
+  // Closing with an open transaction rolls it back.
+  conn_->BeginTrans();
+  Exec(L"DELETE FROM t");
+  conn_->Close();
+  conn_ = Connect();
+  EXPECT_EQ(Query(L"SELECT a FROM t")->GetRecordCount(), 3);
+}
+
+// The host hands out several connections on one file: a writer holding its transaction makes the
+// others' writes fail after the busy time-out, while reads go on.
+TEST_F(AdoConnection, LockedDatabaseFailsWithinTheBusyTimeout) {
+  Exec(L"CREATE TABLE t (a INT)");
+  Exec(L"INSERT INTO t VALUES (1)");
+  _ConnectionPtr other = Connect(false, 20);
+  conn_->BeginTrans();
+  Exec(L"INSERT INTO t VALUES (2)");
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Try(other, L"INSERT INTO t VALUES (3)"), DB_E_ABORTLIMITREACHED);
+  LONG level = -1;
+  EXPECT_EQ(other->raw_BeginTrans(&level), DB_E_ABORTLIMITREACHED);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, std::chrono::seconds(2));
+  EXPECT_NE(std::wstring(other->GetErrors()->GetItem(0L)->GetDescription()).find(path_), std::wstring::npos);
+  ASSERT_EQ(other->get_TransactionLevel(&level), S_OK);
+  EXPECT_EQ(level, 0);
+
+  // Readers see the committed state only.
+  EXPECT_EQ(Query(L"SELECT a FROM t", adLockReadOnly, other)->GetRecordCount(), 1);
+  conn_->CommitTrans();
+  EXPECT_EQ(Try(other, L"INSERT INTO t VALUES (3)"), S_OK);
+  EXPECT_EQ(Query(L"SELECT a FROM t")->GetRecordCount(), 3);
+}
+
+TEST_F(AdoConnection, ClosedConnectionRefusesWork) {
+  conn_->Close();
+  EXPECT_EQ(conn_->GetState(), adStateClosed);
+  EXPECT_EQ(Try(conn_, L"SELECT 1"), adErrInvalidConnection);
+  EXPECT_EQ(conn_->raw_Close(), adErrObjectClosed);
+  EXPECT_EQ(Raised([&] { Query(L"SELECT 1"); }), adErrInvalidConnection);
+}
+
+TEST(AdoClasses, ProgIdsAndClassIds) {
+  CLSID id;
+  EXPECT_TRUE(AdoClassFromProgId(L"ADODB.Recordset", &id));
+  EXPECT_EQ(id, MakeGuid("00000535-0000-0010-8000-00AA006D2EA4"));
+  EXPECT_TRUE(AdoClassFromProgId(L"adodb.command.6.0", &id));
+  EXPECT_EQ(id, CLSID_AdoCommand);
+  EXPECT_FALSE(AdoClassFromProgId(L"ADODB.Stream", &id));
+  void* p = nullptr;
+  EXPECT_EQ(AdoCreateInstance(L"ADODB.Nothing", IID_IUnknown, &p), CLASS_E_CLASSNOTAVAILABLE);
+  _RecordsetPtr rs;
+  ASSERT_EQ(rs.CreateInstance(L"ADODB.Recordset"), S_OK);
+  // The recordset travels as IDispatch and comes back by QueryInterface.
+  IDispatch* disp = nullptr;
+  ASSERT_EQ(rs->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp)), S_OK);
+  _RecordsetPtr back(static_cast<IUnknown*>(disp));
+  disp->Release();
+  EXPECT_TRUE(back == rs.GetInterfacePtr());
+  _ConnectionPtr none(static_cast<IUnknown*>(rs.GetInterfacePtr()));
+  EXPECT_FALSE(none);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// Hostile input: nothing is fetched, entity bombs and oversized input fail fast.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "msxml_test_util.h"
+
+using namespace msxml_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMarker[] = "SECRET-MARKER-7731";
+
+class MsxmlSafety : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/esf_msxml_safety_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    std::ofstream(File("secret.txt")) << kMarker;
+    std::ofstream(File("evil.dtd")) << "<!ENTITY leak \"" << kMarker << "\">";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  std::wstring Url(const std::string& name) const { return Widen("file://" + File(name)); }
+
+  // Loads with the DTD prohibited (the default) and allowed; both must finish fast and never show
+  // the marker.
+  std::vector<LoadResult> LoadBoth(const std::wstring& text) {
+    std::vector<LoadResult> results;
+    for (bool prohibit : {true, false}) {
+      auto doc = NewDocument();
+      EXPECT_EQ(SetBoolProperty(doc.get(), L"ProhibitDTD", prohibit), S_OK);
+      auto start = std::chrono::steady_clock::now();
+      results.push_back(LoadText(doc.get(), text));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+      Bstr xml;
+      doc->get_xml(&xml);
+      Bstr all;
+      doc->get_text(&all);
+      EXPECT_EQ(xml.str().find(Widen(kMarker)), std::wstring::npos);
+      EXPECT_EQ(all.str().find(Widen(kMarker)), std::wstring::npos);
+    }
+    return results;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(MsxmlSafety, DoctypeIsProhibitedByDefault) {
+  auto results = LoadBoth(L"<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x</a>");
+  EXPECT_FALSE(results[0].ok);
+  EXPECT_EQ(results[0].reason, L"DTD is prohibited.");
+  EXPECT_EQ(results[0].line, 1);
+  // Allowed, an internal subset that names nothing outside is kept.
+  EXPECT_TRUE(results[1].ok);
+}
+
+TEST_F(MsxmlSafety, AllowedInternalEntitiesAreReplacedOnce) {
+  auto doc = NewDocument();
+  ASSERT_EQ(SetBoolProperty(doc.get(), L"ProhibitDTD", false), S_OK);
+  ASSERT_TRUE(LoadText(doc.get(),
+                       L"<!DOCTYPE a [<!ENTITY who \"świat\"><!ENTITY el \"<b>&who;</b>\">]>"
+                       L"<a t=\"&who;!\">&el;&who;</a>")
+                  .ok);
+  EXPECT_EQ(SelectText(doc.get(), L"/a/b"), L"świat");
+  EXPECT_EQ(SelectText(doc.get(), L"/a"), L"światświat");
+  EXPECT_EQ(SelectText(doc.get(), L"/a/@t"), L"świat!");
+}
+
+TEST_F(MsxmlSafety, ExternalDtdIsRefused) {
+  Tripwire server;
+  ASSERT_NE(server.port(), 0);
+  for (const std::wstring& id : {Url("evil.dtd"), server.Url(L"/evil.dtd")}) {
+    auto results = LoadBoth(L"<!DOCTYPE a SYSTEM \"" + id + L"\"><a>&leak;</a>");
+    for (const LoadResult& r : results) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.code, XML_E_NOT_WELL_FORMED);
+    }
+    EXPECT_NE(results[1].reason.find(L"outside document"), std::wstring::npos);
+  }
+  EXPECT_FALSE(server.Touched());
+}
+
+TEST_F(MsxmlSafety, ExternalEntitiesAreNeverRead) {
+  Tripwire server;
+  ASSERT_NE(server.port(), 0);
+  const std::wstring texts[] = {
+      L"<!DOCTYPE a [<!ENTITY x SYSTEM \"" + Url("secret.txt") + L"\">]><a>&x;</a>",
+      L"<!DOCTYPE a [<!ENTITY x SYSTEM \"" + server.Url(L"/secret.txt") + L"\">]><a>&x;</a>",
+      L"<!DOCTYPE a [<!ENTITY % p SYSTEM \"" + Url("evil.dtd") + L"\"> %p;]><a>&leak;</a>",
+      L"<!DOCTYPE a [<!ENTITY % p SYSTEM \"" + server.Url(L"/evil.dtd") + L"\"> %p;]><a>&leak;</a>",
+      L"<!DOCTYPE a [<!ENTITY x SYSTEM \"" + Url("secret.txt") + L"\">]><a b='&x;'/>",
+  };
+  for (const std::wstring& text : texts) {
+    SCOPED_TRACE(std::string(text.begin(), text.end()));
+    auto results = LoadBoth(text);
+    EXPECT_FALSE(results[0].ok);
+    // With the DTD allowed the document may load or not; the checks of LoadBoth are what matters.
+  }
+  EXPECT_FALSE(server.Touched());
+}
+
+TEST_F(MsxmlSafety, EntityExpansionBombsFailFast) {
+  std::wstring lol = L"<!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+  lol += L"<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">";
+  for (int i = 2; i <= 9; ++i) {
+    std::wstring prev = L"&lol" + std::to_wstring(i - 1) + L";";
+    std::wstring ten;
+    for (int k = 0; k < 10; ++k) ten += prev;
+    lol += L"<!ENTITY lol" + std::to_wstring(i) + L" \"" + ten + L"\">";
+  }
+  lol += L"]><lolz>&lol9;</lolz>";
+  auto results = LoadBoth(lol);
+  EXPECT_FALSE(results[0].ok);
+  EXPECT_FALSE(results[1].ok);
+
+  std::wstring quadratic = L"<!DOCTYPE a [<!ENTITY big \"" + std::wstring(100000, L'x') + L"\">]><a>";
+  for (int i = 0; i < 20000; ++i) quadratic += L"&big;";
+  quadratic += L"</a>";
+  results = LoadBoth(quadratic);
+  EXPECT_FALSE(results[0].ok);
+  EXPECT_FALSE(results[1].ok);
+}
+
+TEST_F(MsxmlSafety, InputLargerThanTheCapIsRefusedBeforeItIsRead) {
+  // A sparse file of 300 MB: refused by its size under the default cap, without reading it.
+  std::string big = File("big.xml");
+  {
+    std::ofstream(big) << "<a>";
+  }
+  fs::resize_file(big, 300ull * 1024 * 1024);
+  auto doc = NewDocument();
+  auto start = std::chrono::steady_clock::now();
+  LoadResult r = LoadPath(doc.get(), big);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.code, XML_E_TOO_LARGE);
+
+  // The cap counts every kind of input.
+  VARIANT kb;
+  VariantInit(&kb);
+  kb.vt = VT_I4;
+  kb.lVal = 1;
+  ASSERT_EQ(SetProperty(doc.get(), L"MaxXMLSize", kb), S_OK);
+  std::wstring text = L"<a>" + std::wstring(2000, L'x') + L"</a>";
+  EXPECT_EQ(LoadText(doc.get(), text).code, XML_E_TOO_LARGE);
+  EXPECT_EQ(LoadBytes(doc.get(), std::string(text.begin(), text.end())).code, XML_E_TOO_LARGE);
+  kb.lVal = 0;  // no cap
+  ASSERT_EQ(SetProperty(doc.get(), L"MaxXMLSize", kb), S_OK);
+  EXPECT_TRUE(LoadText(doc.get(), text).ok);
+}
+
+TEST_F(MsxmlSafety, ExcessiveNestingIsRefused) {
+  std::wstring deep;
+  for (int i = 0; i < 5000; ++i) deep += L"<a>";
+  for (int i = 0; i < 5000; ++i) deep += L"</a>";
+  auto doc = NewDocument();
+  LoadResult r = LoadText(doc.get(), deep);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.reason.find(L"depth"), std::wstring::npos);
+}
+
+}  // namespace

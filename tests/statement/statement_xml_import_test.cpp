@@ -1,0 +1,343 @@
+// Importing an e-statement file into a header row and new element rows, and building it back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/mfc/filedlg.h"
+#include "platform/mfc/ui_driver.h"
+#include "tests/statement/statement_xml_fixture.h"
+
+namespace {
+
+using namespace esfxmltest;
+using namespace StatementXml;
+
+const std::string kSignature =
+    "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"s1\"><ds:SignedInfo>"
+    "<ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/></ds:SignedInfo>"
+    "<ds:SignatureValue>AAAA</ds:SignatureValue></ds:Signature>";
+
+// A header being created and its (empty) element set.
+struct Target {
+  _RecordsetPtr header = NewHeader();
+  _RecordsetPtr elements = NewElements();
+  std::vector<std::wstring> Snap() {
+    std::vector<std::wstring> all = Snapshot(header);
+    for (auto& v : Snapshot(elements)) all.push_back(v);
+    all.push_back(std::to_wstring(elements->GetRecordCount()));
+    return all;
+  }
+};
+
+ImportHooks Answer(bool yes, std::vector<std::string>* asked = nullptr) {
+  ImportHooks hooks;
+  hooks.confirmInvalid = [yes, asked](const std::string& text) {
+    if (asked) asked->push_back(text);
+    return yes;
+  };
+  return hooks;
+}
+
+// The canonical text of each child of the document's root (header and parts), by namespace.
+std::map<std::wstring, std::wstring> CanonicalParts(const std::wstring& xml) {
+  wptree doc = Parse(xml);
+  std::map<std::wstring, std::wstring> scope;
+  const wptree& root = doc.begin()->second;
+  for (const auto& a : root.get_child(L"<xmlattr>")) {
+    if (a.first == L"xmlns") scope[L""] = a.second.data();
+    if (a.first.rfind(L"xmlns:", 0) == 0) scope[a.first.substr(6)] = a.second.data();
+  }
+  std::map<std::wstring, std::wstring> parts;
+  for (const auto& child : root) {
+    if (child.first == L"<xmlattr>") continue;
+    wptree single;
+    single.push_back(child);
+    std::wstring text;
+    Canonical(single, scope, text);
+    parts[text.substr(0, text.find(L'\n'))] = text;
+  }
+  return parts;
+}
+
+std::wstring BuildBack(const Target& t) {
+  std::wstring xml;
+  EXPECT_EQ(S_OK, BuildXml(nullptr, t.header, t.elements, xml));
+  std::string error;
+  EXPECT_EQ(S_OK, ValidateXml(t.header, xml, error)) << error;
+  return xml;
+}
+
+// Import then build: the same header values and the same parts, element for element.
+TEST(StatementXmlImport, RoundTripOfA12Document) {
+  const std::string original = ReadFile(DataPath("inna_12.xml"));
+  TempFile file("Sprawozdanie Żółta Łódź 2020.xml", original);
+  Target t;
+  std::vector<std::string> asked;
+  ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(false, &asked)));
+  EXPECT_TRUE(asked.empty());
+
+  EXPECT_TRUE(Bool(t.header, L"sfn_Importowany"));
+  EXPECT_EQ(Long(t.header, L"sfn_Typ"), 1);
+  EXPECT_EQ(Long(t.header, L"sfn_Wariant"), 1);
+  EXPECT_EQ(Long(t.header, L"sfn_WersjaTechniczna"), 2);
+  EXPECT_EQ(Text(t.header, L"sfn_WersjaSchemy"), L"1-2");
+  EXPECT_EQ(Text(t.header, L"sfn_Nazwa"), L"Sprawozdanie Żółta Łódź 2020");
+  EXPECT_EQ(Date(t.header, L"sfn_OkresOd"), EsfDate(2020, 1, 1));
+  EXPECT_EQ(Date(t.header, L"sfn_OkresDo"), EsfDate(2020, 12, 31));
+  EXPECT_EQ(Date(t.header, L"sfn_DataZatwierdzenia"), EsfDate(2021, 3, 31));
+  EXPECT_EQ(Long(t.header, L"sfn_MiejsceSkladania"), 0);  // P_1E holds the KRS number
+  EXPECT_EQ(Long(t.header, L"sfn_WybraneRodzaje"), 0x27);
+  EXPECT_FALSE(Bool(t.header, L"sfn_Zatwierdzony"));
+
+  ASSERT_EQ(t.elements->GetRecordCount(), 4);
+  const std::vector<std::pair<long, long>> rows{{31, 0}, {32, 1}, {34, 2}, {38, 5}};
+  t.elements->MoveFirst();
+  for (const auto& [type, part] : rows) {
+    EXPECT_EQ(Long(t.elements, L"sfe_IdWersja"), type);
+    EXPECT_EQ(Long(t.elements, L"sfe_Rodzaj"), part);
+    EXPECT_EQ(Value(t.elements, L"sfe_IdSprawozdania").vt, VT_NULL);
+    EXPECT_FALSE(Bool(t.elements, L"sfe_Zatwierdzony"));
+    // Each stored part is a document of its own that declares the definition's namespaces.
+    const wptree stored = Parse(StoredText(t.elements));
+    EXPECT_EQ(stored.begin()->second.get_child(L"<xmlattr>").size(), 4u);
+    t.elements->MoveNext();
+  }
+
+  const std::wstring built = BuildBack(t);
+  EXPECT_EQ(CanonicalParts(built), CanonicalParts(W(original)));
+}
+
+// A 1-0E file under other prefixes (the main namespace as default, "sf" for the structures): the parts
+// keep the file's prefixes and the built document uses them too.
+TEST(StatementXmlImport, RoundTripOfA10EDocumentUnderItsOwnPrefixes) {
+  const std::string original = ReadFile(DataPath("inna_10e.xml"));
+  TempFile file("inna_10e.xml", original);
+  Target t;
+  ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(false)));
+  EXPECT_EQ(Long(t.header, L"sfn_WersjaTechniczna"), 1);
+  EXPECT_EQ(Text(t.header, L"sfn_WersjaSchemy"), L"1-0E");
+  EXPECT_EQ(Long(t.header, L"sfn_MiejsceSkladania"), 1);  // P_1D holds the NIP
+  EXPECT_EQ(Long(t.header, L"sfn_WybraneRodzaje"), 0x27);
+  t.elements->MoveFirst();
+  t.elements->Find(L"sfe_Rodzaj = 2");
+  EXPECT_EQ(Long(t.elements, L"sfe_IdWersja"), 2);  // the cost-of-sales variant
+  EXPECT_EQ(Parse(StoredText(t.elements)).begin()->first, L"RZiS");
+
+  const std::wstring built = BuildBack(t);
+  const wptree doc = Parse(built);
+  EXPECT_EQ(doc.begin()->first, L"JednostkaInna");
+  EXPECT_TRUE(doc.get_child_optional(L"JednostkaInna.Naglowek.sf:KodSprawozdania"));
+  EXPECT_EQ(CanonicalParts(built), CanonicalParts(W(original)));
+}
+
+TEST(StatementXmlImport, PlaceOfFiling) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string from, to;
+    long place;
+  };
+  const Case cases[] = {
+      {"1-2 with KRS", "inna_12.xml", "", "", 0},
+      {"1-2 without KRS", "inna_12.xml", "      <tns:P_1E>0000012345</tns:P_1E>\n", "", 1},
+      {"1-2 with an empty KRS", "inna_12.xml", "<tns:P_1E>0000012345</tns:P_1E>", "<tns:P_1E/>", 1},
+      {"1-0E by NIP", "inna_10e.xml", "", "", 1},
+      {"1-0E by KRS", "inna_10e.xml", "<dtsf:NIP>5261040828</dtsf:NIP>", "<dtsf:KRS>0000012345</dtsf:KRS>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = ReadFile(DataPath(c.file));
+    if (!c.from.empty()) ReplaceAll(bytes, c.from, c.to);
+    TempFile file("miejsce.xml", bytes);
+    Target t;
+    ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(true)));
+    EXPECT_EQ(Long(t.header, L"sfn_MiejsceSkladania"), c.place);
+  }
+}
+
+TEST(StatementXmlImport, HeaderNameIsTheFirst50CharactersOfTheFileTitle) {
+  const std::string title = "Ż" + std::string(59, 'n');  // 60 characters, the first of two bytes
+  TempFile file(title + ".xml", ReadFile(DataPath("inna_12.xml")));
+  Target t;
+  ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements));
+  EXPECT_EQ(Text(t.header, L"sfn_Nazwa"), L"Ż" + std::wstring(49, L'n'));
+}
+
+// A signed filing: the schemas do not allow the signature, so the user is asked; the stored parts
+// carry no signature, and the statement built from them is valid.
+TEST(StatementXmlImport, SignedFiling) {
+  std::string bytes = ReadFile(DataPath("inna_12.xml"));
+  // One signature where filings have it, one hidden inside a part under another prefix.
+  ReplaceAll(bytes, "</tns:JednostkaInna>", kSignature + "\n</tns:JednostkaInna>");
+  std::string inner = kSignature;
+  ReplaceAll(inner, "ds:", "podpis:");
+  ReplaceAll(inner, "xmlns:ds", "xmlns:podpis");
+  ReplaceAll(bytes, "</jin:Aktywa>", "</jin:Aktywa>" + inner);
+  TempFile file("podpisany.xml", bytes);
+
+  Target declined;
+  const auto before = declined.Snap();
+  std::vector<std::string> asked;
+  EXPECT_EQ(S_FALSE, ImportujPlik(file.path(), declined.header, declined.elements, Answer(false, &asked)));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("Signature"), std::string::npos) << asked[0];
+  EXPECT_EQ(declined.Snap(), before);
+
+  Target t;
+  ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(true)));
+  ASSERT_EQ(t.elements->GetRecordCount(), 4);
+  for (t.elements->MoveFirst(); !t.elements->GetadoEOF(); t.elements->MoveNext())
+    EXPECT_EQ(StoredText(t.elements).find(L"Signature"), std::wstring::npos);
+  const std::wstring built = BuildBack(t);
+  EXPECT_EQ(CanonicalParts(built), CanonicalParts(W(ReadFile(DataPath("inna_12.xml")))));
+}
+
+TEST(StatementXmlImport, InvalidFileAsksWithThePartsQuestion) {
+  std::string bytes = ReadFile(DataPath("inna_12.xml"));
+  ReplaceAll(bytes, "<tns:P_4>false</tns:P_4>", "<tns:P_4>może</tns:P_4>");
+  TempFile file("niepoprawny.xml", bytes);
+  CScriptedUiDriver driver;
+  CUiDriverScope scope(&driver);
+
+  Target t;
+  const auto before = t.Snap();
+  driver.AnswerMessageBox(IDNO);
+  EXPECT_EQ(S_FALSE, ImportujPlik(file.path(), t.header, t.elements));
+  ASSERT_EQ(driver.messageBoxes.size(), 1u);
+  const auto& box = driver.messageBoxes[0];
+  EXPECT_EQ(box.text.rfind("Błąd walidacji xml'a:\n", 0), 0u) << box.text;
+  EXPECT_NE(box.text.find("P_4"), std::string::npos) << box.text;
+  const std::string tail = "\n\nCzy mimo to chesz kontynuować import?";
+  EXPECT_EQ(box.text.substr(box.text.size() - tail.size()), tail);
+  EXPECT_EQ(box.Buttons(), UINT(MB_YESNO));
+  EXPECT_EQ(box.Icon(), UINT(MB_ICONWARNING));
+  EXPECT_EQ(box.type & MB_DEFMASK, UINT(MB_DEFBUTTON2));
+  EXPECT_EQ(t.Snap(), before);
+
+  driver.AnswerMessageBox(IDYES);
+  EXPECT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements));
+  EXPECT_EQ(t.elements->GetRecordCount(), 4);
+}
+
+// Bad input is refused with a clear text and changes nothing.
+TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
+  std::string unknownKind = ReadFile(DataPath("inna_12.xml"));
+  ReplaceAll(unknownKind, "SFJINZ (1)", "SFXXXZ (1)");
+  std::string unknownVersion = ReadFile(DataPath("inna_12.xml"));
+  ReplaceAll(unknownVersion, "wersjaSchemy=\"1-2\"", "wersjaSchemy=\"1-3\"");
+  std::string badDate = ReadFile(DataPath("inna_12.xml"));
+  ReplaceAll(badDate, "<dtsf:OkresOd>2020-01-01</dtsf:OkresOd>", "<dtsf:OkresOd>pierwszy</dtsf:OkresOd>");
+  std::string withEntity = ReadFile(DataPath("inna_12.xml"));
+  ReplaceAll(withEntity, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tns:JednostkaInna [<!ENTITY x SYSTEM "
+             "\"file:///etc/passwd\">]>\n");
+  ReplaceAll(withEntity, "<dtsf:Opis>Informacja dodatkowa</dtsf:Opis>", "<dtsf:Opis>&x;</dtsf:Opis>");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    HRESULT hr;
+  };
+  const Case cases[] = {
+      {"not XML", "to nie jest XML", ESF_E_IMPORT_FILE},
+      {"cut short", ReadFile(DataPath("inna_12.xml")).substr(0, 2000), ESF_E_IMPORT_FILE},
+      {"empty", "", ESF_E_IMPORT_FILE},
+      {"not UTF-8", "<?xml version=\"1.0\"?><a>\xB3\xF3\xBF</a>", ESF_E_IMPORT_FILE},
+      {"external entity", withEntity, ESF_E_IMPORT_FILE},
+      {"internal DTD", "<!DOCTYPE a [<!ENTITY l \"lol\"><!ENTITY l2 \"&l;&l;&l;\">]><a>&l2;</a>", ESF_E_IMPORT_FILE},
+      {"unknown kind", unknownKind, ESF_E_IMPORT_FILE},
+      {"unknown version", unknownVersion, ESF_E_IMPORT_FILE},
+      {"another document", "<a:Faktura xmlns:a=\"urn:x\"><a:Naglowek/></a:Faktura>", ESF_E_IMPORT_FILE},
+      {"date that is no date", badDate, ESF_E_IMPORT_FILE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile file("zly.xml", c.bytes);
+    Target t;
+    const auto before = t.Snap();
+    std::string error;
+    bool asked = false;
+    ImportHooks hooks;
+    hooks.confirmInvalid = [&asked](const std::string&) { return asked = true; };
+    EXPECT_EQ(c.hr, ImportujPlik(file.path(), t.header, t.elements, hooks, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(t.Snap(), before);
+  }
+  Target t;
+  std::string error;
+  EXPECT_EQ(ESF_E_IMPORT_FILE, ImportujPlik(::testing::TempDir() + "brak.xml", t.header, t.elements, {}, &error));
+  EXPECT_NE(error.find("brak.xml"), std::string::npos);
+  EXPECT_EQ(ESF_E_IMPORT_FILE, ImportujPlik(::testing::TempDir(), t.header, t.elements, {}, &error));
+}
+
+TEST(StatementXmlImport, FileOverTheSizeCapIsRefusedUnread) {
+  TempFile file("ogromny.xml", "");
+  const int fd = open(file.path().c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ftruncate(fd, off_t(kMaxImportFileBytes + 1)));  // sparse: nothing is written
+  close(fd);
+  Target t;
+  const auto before = t.Snap();
+  std::string error;
+  EXPECT_EQ(ESF_E_IMPORT_FILE, ImportujPlik(file.path(), t.header, t.elements, {}, &error));
+  EXPECT_NE(error.find("za duży"), std::string::npos) << error;
+  EXPECT_EQ(t.Snap(), before);
+}
+
+// Definitions whose element types have no tables yet cannot take a file in.
+TEST(StatementXmlImport, DefinitionWithoutTablesIsInconsistent) {
+  if (!GetElementType(39)->Root().empty()) GTEST_SKIP() << "the Jednostka mała tables are present";
+  std::string bytes = ReadFile(DataPath("inna_12.xml"));
+  ReplaceAll(bytes, "SFJINZ (1)", "SFJMAZ (1)");
+  TempFile file("mala.xml", bytes);
+  Target t;
+  const auto before = t.Snap();
+  std::string error;
+  EXPECT_EQ(ESF_E_IMPORT_DEFINITION, ImportujPlik(file.path(), t.header, t.elements, Answer(true), &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(t.Snap(), before);
+}
+
+TEST(StatementXmlImport, DetailRowsComeFromTheCallersOperation) {
+  TempFile file("wiersze.xml", ReadFile(DataPath("inna_12.xml")));
+  Target t;
+  int next = -1;
+  ImportHooks hooks;
+  hooks.addElementRow = [&next](_Recordset* rs) {
+    HRESULT hr = rs->raw_AddNew(vtMissing, vtMissing);
+    if (SUCCEEDED(hr)) rs->PutCollect(L"sfe_Id", _variant_t(next--));
+    return hr;
+  };
+  ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, hooks));
+  EXPECT_EQ(next, -5);
+  t.elements->MoveLast();
+  EXPECT_EQ(Long(t.elements, L"sfe_Id"), -4);
+  EXPECT_EQ(Long(t.elements, L"sfe_Rodzaj"), 5);
+
+  Target failing;
+  hooks.addElementRow = [](_Recordset*) { return E_OUTOFMEMORY; };
+  EXPECT_EQ(E_OUTOFMEMORY, ImportujPlik(file.path(), failing.header, failing.elements, hooks));
+}
+
+TEST(StatementXmlImport, ImportujAsksForTheFile) {
+  TempFile file("z dialogu.xml", ReadFile(DataPath("inna_12.xml")));
+  CScriptedUiDriver driver;
+  CUiDriverScope scope(&driver);
+  Target t;
+  driver.AnswerFileDialog("");
+  EXPECT_EQ(S_FALSE, Importuj(t.header, t.elements));
+  EXPECT_EQ(t.elements->GetRecordCount(), 0);
+  ASSERT_EQ(driver.fileDialogs.size(), 1u);
+  EXPECT_TRUE(driver.fileDialogs[0].open);
+  EXPECT_EQ(driver.fileDialogs[0].defaultExt, "xml");
+  EXPECT_EQ(driver.fileDialogs[0].fileName, "");
+  EXPECT_EQ(driver.fileDialogs[0].filter, "Pliki typu XML (*.xml)|*.xml||");
+  EXPECT_EQ(driver.fileDialogs[0].flags, DWORD(OFN_ENABLESIZING));
+
+  driver.AnswerFileDialog(file.path());
+  EXPECT_EQ(S_OK, Importuj(t.header, t.elements));
+  EXPECT_EQ(Text(t.header, L"sfn_Nazwa"), L"z dialogu");
+  EXPECT_EQ(t.elements->GetRecordCount(), 4);
+}
+
+}  // namespace

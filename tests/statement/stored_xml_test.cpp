@@ -1,0 +1,179 @@
+// The stored form of a part's XML (4-byte count of UTF-16 units, UTF-16LE text) and the temporary XML
+// file record.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "platform/com/stream.h"
+#include "statement/stored_xml.h"
+#include "statement/temp_xml_file.h"
+#include "tests/statement/statement_xml_fixture.h"
+
+namespace {
+
+using namespace esfxmltest;
+
+struct Stream {
+  IStream* p = nullptr;
+  Stream() { EXPECT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &p)); }
+  explicit Stream(const std::vector<BYTE>& bytes) : Stream() {
+    ULONG written = 0;
+    if (!bytes.empty()) p->Write(bytes.data(), ULONG(bytes.size()), &written);
+    Rewind();
+  }
+  ~Stream() { p->Release(); }
+  void Rewind() {
+    LARGE_INTEGER zero{};
+    p->Seek(zero, STREAM_SEEK_SET, nullptr);
+  }
+  std::vector<BYTE> Bytes() {
+    STATSTG st{};
+    p->Stat(&st, STATFLAG_NONAME);
+    std::vector<BYTE> out(size_t(st.cbSize.QuadPart));
+    Rewind();
+    ULONG read = 0;
+    if (!out.empty()) p->Read(out.data(), ULONG(out.size()), &read);
+    return out;
+  }
+};
+
+TEST(StoredXml, AbcIsCountThenUtf16LittleEndian) {
+  Stream s;
+  ASSERT_EQ(S_OK, WriteStringToStream(s.p, L"abc"));
+  const std::vector<BYTE> expected{0x03, 0, 0, 0, 0x61, 0, 0x62, 0, 0x63, 0};
+  EXPECT_EQ(s.Bytes(), expected);
+  s.Rewind();
+  std::wstring text;
+  ASSERT_EQ(S_OK, ReadStringFromStream(s.p, text));
+  EXPECT_EQ(text, L"abc");
+
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(S_OK, EncodeStoredXml(L"abc", bytes));
+  EXPECT_EQ(bytes, expected);
+}
+
+// Wide text is UTF-32 here; the stored count is of UTF-16 units, a character beyond the BMP taking two.
+TEST(StoredXml, CharactersBeyondTheBmpTravelAsSurrogatePairs) {
+  const std::wstring text = L"\u017B\U0001D11E";  // Ż, musical G clef
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(S_OK, EncodeStoredXml(text, bytes));
+  const std::vector<BYTE> expected{0x03, 0, 0, 0, 0x7B, 0x01, 0x34, 0xD8, 0x1E, 0xDD};
+  EXPECT_EQ(bytes, expected);
+  std::wstring back;
+  ASSERT_EQ(S_OK, DecodeStoredXml(bytes.data(), bytes.size(), back));
+  EXPECT_EQ(back, text);
+  Stream s(bytes);
+  back.clear();
+  ASSERT_EQ(S_OK, ReadStringFromStream(s.p, back));
+  EXPECT_EQ(back, text);
+}
+
+TEST(StoredXml, CountZeroLeavesTheTextAsItWas) {
+  Stream s(std::vector<BYTE>{0, 0, 0, 0});
+  std::wstring text = L"kept";
+  ASSERT_EQ(S_OK, ReadStringFromStream(s.p, text));
+  EXPECT_EQ(text, L"kept");
+  Stream w;
+  ASSERT_EQ(S_OK, WriteStringToStream(w.p, L""));
+  EXPECT_EQ(w.Bytes(), (std::vector<BYTE>{0, 0, 0, 0}));
+}
+
+// A value that promises more than is stored, or whose units are no UTF-16, is refused and read no
+// further than its end.
+TEST(StoredXml, ShortOrDamagedValuesAreRefused) {
+  const std::vector<std::vector<BYTE>> cases{
+      {0x03},                                  // shorter than the count
+      {0x03, 0, 0},                            //
+      {0x03, 0, 0, 0, 0x61, 0, 0x62, 0},       // count 3, two units
+      {0x02, 0, 0, 0, 0x61, 0, 0x62},          // odd half unit
+      {0xFF, 0xFF, 0xFF, 0xFF, 0x61, 0},       // a huge count
+      {0x01, 0, 0, 0, 0x3D, 0xD8},             // high surrogate alone
+      {0x02, 0, 0, 0, 0x3D, 0xD8, 0x61, 0},    // high surrogate before a letter
+      {0x01, 0, 0, 0, 0x1E, 0xDD},             // low surrogate alone
+  };
+  for (const auto& bytes : cases) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    std::wstring text = L"kept";
+    Stream s(bytes);
+    EXPECT_EQ(ESF_E_STORED_XML_DAMAGED, ReadStringFromStream(s.p, text));
+    EXPECT_EQ(text, L"kept");
+    EXPECT_EQ(ESF_E_STORED_XML_DAMAGED, DecodeStoredXml(bytes.data(), bytes.size(), text));
+    EXPECT_EQ(text, L"kept");
+  }
+  // A column holds one value: bytes after it are damage too. A stream may go on.
+  const std::vector<BYTE> longer{0x01, 0, 0, 0, 0x61, 0, 0x62, 0};
+  std::wstring text;
+  EXPECT_EQ(ESF_E_STORED_XML_DAMAGED, DecodeStoredXml(longer.data(), longer.size(), text));
+  Stream s(longer);
+  EXPECT_EQ(S_OK, ReadStringFromStream(s.p, text));
+  EXPECT_EQ(text, L"a");
+  EXPECT_EQ(E_POINTER, ReadStringFromStream(nullptr, text));
+}
+
+TEST(StoredXml, TextUtf16CannotCarryIsNotWritten) {
+  for (const wchar_t c : {wchar_t(0xD800), wchar_t(0xDFFF), wchar_t(0x110000)}) {
+    Stream s;
+    EXPECT_EQ(E_INVALIDARG, WriteStringToStream(s.p, std::wstring(L"a") + c));
+    EXPECT_TRUE(s.Bytes().empty());
+  }
+}
+
+TEST(StoredXml, ColumnOfTheCurrentRow) {
+  _RecordsetPtr rs = NewElements();
+  rs->AddNew();
+  rs->Update();
+  std::wstring text = L"x";
+  ASSERT_EQ(S_OK, ReadStoredXml(rs, kStoredXmlColumn, text));  // NULL: no text
+  EXPECT_EQ(text, L"");
+
+  const std::wstring xml = L"<tns:Bilans xmlns:tns=\"urn:x\">Łąka \U0001F600</tns:Bilans>";
+  ASSERT_EQ(S_OK, WriteStoredXml(rs, kStoredXmlColumn, xml));
+  _variant_t raw = rs->GetCollect(L"sfe_XML");
+  ASSERT_EQ(raw.vt, VT_ARRAY | VT_UI1);
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(S_OK, ReadByteArrayVariant(&raw, &data, &size));
+  EXPECT_EQ(size, 4 + 2 * (xml.size() + 1));  // one character beyond the BMP
+  ASSERT_EQ(S_OK, ReadStoredXml(rs, kStoredXmlColumn, text));
+  EXPECT_EQ(text, xml);
+
+  _variant_t cut;
+  ASSERT_EQ(S_OK, MakeByteArrayVariant(data, 7, &cut));
+  rs->PutCollect(L"sfe_XML", cut);
+  EXPECT_EQ(ESF_E_STORED_XML_DAMAGED, ReadStoredXml(rs, kStoredXmlColumn, text));
+  EXPECT_EQ(text, xml);
+  EXPECT_EQ(adErrItemNotFound, ReadStoredXml(rs, L"sfe_Brak", text));
+}
+
+TEST(TempXmlFile, FreshOwnedFileGoesWithTheRecord) {
+  std::string first, second;
+  {
+    CTempXmlFile a;
+    CTempXmlFile b;
+    first = a.m_strFileName;
+    second = b.m_strFileName;
+    EXPECT_TRUE(a.m_bOwned);
+    EXPECT_NE(first, second);
+    ASSERT_GE(first.size(), 4u);
+    EXPECT_EQ(first.substr(first.size() - 4), ".xml");
+    struct stat st {};
+    ASSERT_EQ(0, stat(first.c_str(), &st));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    WriteFile(first, "<a/>");
+  }
+  struct stat st {};
+  EXPECT_NE(0, stat(first.c_str(), &st));
+  EXPECT_NE(0, stat(second.c_str(), &st));
+
+  std::string kept;
+  {
+    CTempXmlFile c;
+    c.m_bOwned = false;
+    kept = c.m_strFileName;
+  }
+  EXPECT_EQ(0, stat(kept.c_str(), &st));
+  std::remove(kept.c_str());
+}
+
+}  // namespace
