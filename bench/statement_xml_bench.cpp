@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr int kUserRowsPerPlace = 3;      // user rows under every template of a position tree
-constexpr int kListItems = 40;            // rows of every repeated list (policies, user items)
-constexpr int kAttachments = 3;           // attachments of the additional information
+constexpr int kUserRowsPerPlace = 3;  // user rows under every template of a position tree
+constexpr int kListItems = 40;        // rows of every repeated list (policies, user items)
+constexpr int kAttachments = 3;       // attachments of the additional information
 constexpr size_t kAttachmentBytes = 1500 * 1024;
 
 const std::string kSourceDir = ESF_SOURCE_DIR;
@@ -59,7 +59,8 @@ class PartWriter {
         node = &Add(parent, d.m_strElement);
         for (int32_t id : d.m_pTable->m_positions.at(0).m_children) Position(*node, *d.m_pTable, id, 0);
       } else if (d.m_nSource == ESF_SRC_PKD || d.m_nSource == ESF_SRC_LONGTEXT) {
-        for (int i = 0; i < (d.m_nSource == ESF_SRC_PKD ? 3 : kListItems); ++i) node = &Add(parent, d.m_strElement, Value(d));
+        for (int i = 0; i < (d.m_nSource == ESF_SRC_PKD ? 3 : kListItems); ++i)
+          node = &Add(parent, d.m_strElement, Value(d));
       } else {
         node = &Add(parent, d.m_strElement, d.m_vt == VT_NULL && d.m_nSource != ESF_SRC_CONST ? L"" : Value(d));
       }

@@ -165,7 +165,8 @@ HRESULT CCoSprawozdanieFinElement::QueryCompanyData(CCoSprawozdanieFinElement* e
     command->PutRefActiveConnection(connection);
     command->PutCommandType(adCmdText);
     command->PutCommandText(v10E ? kCompanyData10E : kCompanyData);
-    command->GetParameters()->Append(command->CreateParameter(L"sfn_Id", adInteger, adParamInput, 4, _variant_t(header)));
+    command->GetParameters()->Append(
+        command->CreateParameter(L"sfn_Id", adInteger, adParamInput, 4, _variant_t(header)));
     rs = command->Execute(nullptr, nullptr, LONG(adCmdText));
     return S_OK;
   });

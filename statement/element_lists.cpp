@@ -14,8 +14,16 @@ namespace {
 
 bool IsInteger(const VARIANT& v) {
   switch (v.vt) {
-    case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8:
-    case VT_INT: case VT_UINT:
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
       return true;
     default:
       return false;
@@ -134,9 +142,8 @@ HRESULT CCoSprawozdanieFinHeader::LoadElementKinds(_RecordsetPtr& rs) {
         query.AddInputParameter(adInteger, 4, _variant_t(ToLong(source)));
         sourceName = query.Execute(L"SELECT ?=sf_Nazwa FROM sf_Sprawozdanie WHERE sf_Id=?");
       }
-      const XmlDefTypElementu* type = (typeIndex.vt == VT_NULL || typeIndex.vt == VT_EMPTY)
-                                          ? nullptr
-                                          : GetElementType(ToLong(typeIndex));
+      const XmlDefTypElementu* type =
+          (typeIndex.vt == VT_NULL || typeIndex.vt == VT_EMPTY) ? nullptr : GetElementType(ToLong(typeIndex));
       if (!type) return E_FAIL;
       FillKindRow(rs, *type, id, approved, sourceName);
     }
@@ -158,9 +165,8 @@ HRESULT CCoSprawozdanieFinHeader::LoadElementList(LONG headerId, LONG kind, LONG
     if (!HasRows(found)) return S_OK;
     for (found->MoveFirst(); !found->GetadoEOF(); found->MoveNext()) {
       const _variant_t typeIndex = found->GetCollect(_variant_t(L"sfe_IdWersja"));
-      const XmlDefTypElementu* type = (typeIndex.vt == VT_NULL || typeIndex.vt == VT_EMPTY)
-                                          ? nullptr
-                                          : GetElementType(ToLong(typeIndex));
+      const XmlDefTypElementu* type =
+          (typeIndex.vt == VT_NULL || typeIndex.vt == VT_EMPTY) ? nullptr : GetElementType(ToLong(typeIndex));
       if (!type) return E_FAIL;
       FillKindRow(rs, *type, found->GetCollect(_variant_t(L"sfe_Id")),
                   found->GetCollect(_variant_t(L"sfe_Zatwierdzony")), found->GetCollect(_variant_t(L"sf_Nazwa")));

@@ -123,11 +123,12 @@ HRESULT CCoSprawozdanieFinHeader::CheckVersionDate(LONG versionId) {
   }
   if (!chosen || !current || chosen->m_nKey == current->m_nKey) return S_OK;
   const bool older = chosen->m_nKey < current->m_nKey;
-  const std::string limit = COleDateTime(older ? current->m_dtValidFrom : current->m_dtValidTo).Format("%d.%m.%Y").str();
-  const std::string question =
-      std::string("UWAGA! Dla e-Sprawozdań finansowych sporządzonych ") + (older ? "od dnia " : "przed dniem ") + limit +
-      " roku obowiązują struktury w wersji " + current->m_strName +
-      ". Czy kontynuować sporządzenie e-Sprawozdania na wersji " + chosen->m_strName + "?";
+  const std::string limit =
+      COleDateTime(older ? current->m_dtValidFrom : current->m_dtValidTo).Format("%d.%m.%Y").str();
+  const std::string question = std::string("UWAGA! Dla e-Sprawozdań finansowych sporządzonych ") +
+                               (older ? "od dnia " : "przed dniem ") + limit + " roku obowiązują struktury w wersji " +
+                               current->m_strName + ". Czy kontynuować sporządzenie e-Sprawozdania na wersji " +
+                               chosen->m_strName + "?";
   return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES ? S_OK : E_FAIL;
 }
 

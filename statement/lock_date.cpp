@@ -40,8 +40,7 @@ HRESULT CheckLockDate(IVktInstance* instance, LONG context, DATE date) {
   if (!instance) return E_POINTER;
   try {
     CComPtr<IHostFiscalYear> year;
-    if (FAILED(instance->QueryInterface(IID_IHostFiscalYear, reinterpret_cast<void**>(&year))) || !year)
-      return E_FAIL;
+    if (FAILED(instance->QueryInterface(IID_IHostFiscalYear, reinterpret_cast<void**>(&year))) || !year) return E_FAIL;
     _variant_t lock;
     HRESULT hr = ReadLockDateParam(instance, context, &lock);
     if (FAILED(hr)) return hr;

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/property_tree/detail/rapidxml.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -188,9 +188,7 @@ void ReadNode(pt::detail::rapidxml::xml_node<wchar_t>* node, wptree& parent) {
       if (node->first_attribute()) {
         wptree& attrs = element.push_back(wptree::value_type(kAttr, wptree()))->second;
         for (rx::xml_attribute<wchar_t>* a = node->first_attribute(); a; a = a->next_attribute())
-          attrs.push_back(wptree::value_type(a->name(), wptree()))
-              ->second.data()
-              .assign(a->value(), a->value_size());
+          attrs.push_back(wptree::value_type(a->name(), wptree()))->second.data().assign(a->value(), a->value_size());
       }
       for (rx::xml_node<wchar_t>* child = node->first_node(); child; child = child->next_sibling())
         ReadNode(child, element);
@@ -445,8 +443,7 @@ HRESULT MainSchemaDeclarations(const XmlDefSprawozdanie& def, const Declarations
     wptree schema;
     std::string why;
     if (text.empty() || !ParseXml(text, schema, why)) {
-      return Fail(E_FAIL,
-                  "Nie można odczytać schematu XSD " + std::to_string(def.m_xsdResources.back()) + ": " + why,
+      return Fail(E_FAIL, "Nie można odczytać schematu XSD " + std::to_string(def.m_xsdResources.back()) + ": " + why,
                   errorText);
     }
     Declarations decls;
@@ -515,7 +512,9 @@ bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why,
 // Strict UTF-8: a malformed sequence is not silently replaced, so the stored parts hold exactly the file's
 // characters or nothing.
 bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring& out, size_t* bad) {
-  std::wstring text(n, L'\0');
+  std::wstring text;
+  text.reserve(n + 1);  // and the terminator of the in-place parse
+  text.resize(n);
   wchar_t* w = text.data();
   size_t i = (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) ? 3 : 0;
   while (i < n) {
@@ -547,7 +546,8 @@ bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring& out, size_t* bad
 }
 
 HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::wstring& text, std::string* errorText) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a pipe or a device named as the file cannot hold the import up.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Fail(ESF_E_IMPORT_FILE, "Nie można otworzyć pliku \"" + path + "\".", errorText);
   struct FdCloser {
     int fd;
@@ -558,7 +558,8 @@ HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::wstring
     return Fail(ESF_E_IMPORT_FILE, "\"" + path + "\" nie jest plikiem.", errorText);
   if (uint64_t(st.st_size) > kMaxImportFileBytes) {
     return Fail(ESF_E_IMPORT_FILE,
-                "Plik \"" + path + "\" jest za duży (" + std::to_string(uint64_t(st.st_size) / (1024 * 1024)) +
+                "Plik \"" + path + "\" jest za duży (" +
+                    std::to_string((uint64_t(st.st_size) + 1024 * 1024 - 1) / (1024 * 1024)) +
                     " MB); największy plik e-sprawozdania, jaki można zaimportować, ma " +
                     std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB.",
                 errorText);
@@ -658,8 +659,8 @@ HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, 
       if (SUCCEEDED(schema->get_parseError(&error)) && error.p) reason = ParseErrorText(error.p, &line, &position);
       // The resource is named as the original resource table names it, whichever resource it was.
       return Fail(ESF_E_XML_INVALID,
-                  "Błąd w strukturze zasobu XMLDEF_XSD:XSD_JEDNOSTKA_INNA_ZLOTE_V1_0 \n" + reason + "Linia : " +
-                      std::to_string(line) + "; Pozycja : " + std::to_string(position) + "\n",
+                  "Błąd w strukturze zasobu XMLDEF_XSD:XSD_JEDNOSTKA_INNA_ZLOTE_V1_0 \n" + reason +
+                      "Linia : " + std::to_string(line) + "; Pozycja : " + std::to_string(position) + "\n",
                   errorText);
     }
     ComRef<IXMLDOMNode> tns;
@@ -677,7 +678,8 @@ HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, 
     schema.p->AddRef();
     Bstr nsText(uri);
     hr = cache->add(nsText.b, doc);
-    if (FAILED(hr)) return Fail(ESF_E_XML_INVALID, "Schemat XSD " + std::to_string(id) + " nie daje się dodać.", errorText);
+    if (FAILED(hr))
+      return Fail(ESF_E_XML_INVALID, "Schemat XSD " + std::to_string(id) + " nie daje się dodać.", errorText);
   }
   BSTR reason = nullptr;
   hr = cache->compile(&reason);
@@ -1022,8 +1024,8 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
         const XmlDefTypElementu* type = GetElementType(index);
         if (!type || !type->m_pRoot || type->Root().empty()) {
           return Fail(ESF_E_IMPORT_DEFINITION,
-                      "Definicja e-sprawozdania jest niespójna: typ elementu " + std::to_string(index) +
-                          " części \"" + GetPartName(part.m_nPart) + "\" nie ma definicji.",
+                      "Definicja e-sprawozdania jest niespójna: typ elementu " + std::to_string(index) + " części \"" +
+                          GetPartName(part.m_nPart) + "\" nie ma definicji.",
                       errorText);
         }
         if (wptree* subtree = FindElementSubtree(doc, type, prefixes)) {
@@ -1038,7 +1040,8 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     hr = GetValueAtPath(name(L"tns:Naglowek.dtsf:OkresOd"), docRoot, VT_DATE, &from);
     if (SUCCEEDED(hr)) hr = GetValueAtPath(name(L"tns:Naglowek.dtsf:OkresDo"), docRoot, VT_DATE, &to);
     if (SUCCEEDED(hr)) hr = GetValueAtPath(name(L"tns:Naglowek.dtsf:DataSporzadzenia"), docRoot, VT_DATE, &prepared);
-    if (FAILED(hr)) return Fail(ESF_E_IMPORT_FILE, "Nagłówek pliku \"" + path + "\" zawiera niepoprawną datę.", errorText);
+    if (FAILED(hr))
+      return Fail(ESF_E_IMPORT_FILE, "Nagłówek pliku \"" + path + "\" zawiera niepoprawną datę.", errorText);
 
     long place = 0;
     if (def->m_nVersion == ESF_WERSJA_1_0E) {
@@ -1061,8 +1064,6 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     long mask = 0;
     NsScope rootScope;
     AddDeclarations(docRoot, rootScope);
-    std::set<std::wstring> declaredNamespaces;
-    for (const auto& ns : namespaces) declaredNamespaces.insert(ns.first);
     for (const Found& f : found) {
       wptree partDoc;
       wptree& element = AppendChild(partDoc, name(f.type->Root()[0].m_strElement));
@@ -1087,11 +1088,11 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
           a = adding.count(a->first) ? attrs->second.erase(a) : std::next(a);
       }
       AddNamespaceDeclarations(element, namespaces, prefixes);
-      // Prefixes bound on the document root to other namespaces (xsi and the like) that the part uses.
+      // Other prefixes bound on the document root (xsi, a second name of a namespace) that the part uses.
       wptree& partAttrs = Attributes(element);
       for (const auto& s : rootScope) {
         const std::wstring attr = s.first.empty() ? std::wstring(L"xmlns") : L"xmlns:" + s.first;
-        if (!used.count(s.first) || declaredNamespaces.count(s.second) || adding.count(attr)) continue;
+        if (!used.count(s.first) || adding.count(attr)) continue;
         if (partAttrs.find(attr) == partAttrs.not_found()) AppendChild(partAttrs, attr, s.second);
       }
       parts.push_back(ImportedPart{f.part, f.typeIndex, std::wstring()});

@@ -10,8 +10,8 @@ namespace {
 
 bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// UTF-32 text to UTF-16LE bytes appended to out; false for a code point UTF-16 cannot carry.
-bool AppendUtf16(const std::wstring& text, std::vector<BYTE>& out, uint32_t* units) {
+// The UTF-16 length of text; false for a code point UTF-16 cannot carry or a count beyond 32 bits.
+bool Utf16Length(const std::wstring& text, uint32_t* units) {
   size_t n = 0;
   for (wchar_t wc : text) {
     const uint32_t c = static_cast<uint32_t>(wc);
@@ -20,9 +20,15 @@ bool AppendUtf16(const std::wstring& text, std::vector<BYTE>& out, uint32_t* uni
   }
   if (n > std::numeric_limits<uint32_t>::max()) return false;
   *units = static_cast<uint32_t>(n);
-  const size_t start = out.size();
-  out.resize(start + 2 * n);
-  BYTE* p = out.data() + start;
+  return true;
+}
+
+// Writes the count and the UTF-16LE units of text (checked by Utf16Length) at p.
+void PutStored(const std::wstring& text, uint32_t units, BYTE* p) {
+  *p++ = BYTE(units);
+  *p++ = BYTE(units >> 8);
+  *p++ = BYTE(units >> 16);
+  *p++ = BYTE(units >> 24);
   auto put = [&p](uint32_t u) {
     *p++ = BYTE(u & 0xFF);
     *p++ = BYTE(u >> 8);
@@ -37,7 +43,6 @@ bool AppendUtf16(const std::wstring& text, std::vector<BYTE>& out, uint32_t* uni
       put(c);
     }
   }
-  return true;
 }
 
 // n UTF-16LE units to UTF-32; false on an unpaired surrogate.
@@ -91,13 +96,10 @@ HRESULT GetField(_Recordset* recordset, const wchar_t* column, FieldPtr& field) 
 }  // namespace
 
 HRESULT EncodeStoredXml(const std::wstring& text, std::vector<BYTE>& bytes) {
-  std::vector<BYTE> out(4);
   uint32_t n = 0;
-  if (!AppendUtf16(text, out, &n)) return E_INVALIDARG;
-  out[0] = BYTE(n);
-  out[1] = BYTE(n >> 8);
-  out[2] = BYTE(n >> 16);
-  out[3] = BYTE(n >> 24);
+  if (!Utf16Length(text, &n)) return E_INVALIDARG;
+  std::vector<BYTE> out(4 + 2 * size_t(n));
+  PutStored(text, n, out.data());
   bytes.swap(out);
   return S_OK;
 }
@@ -156,8 +158,7 @@ HRESULT ReadStringFromStream(IStream* stream, std::wstring& text) {
   ULARGE_INTEGER position{};
   hr = stream->Seek(zero, STREAM_SEEK_CUR, &position);
   if (FAILED(hr)) return hr;
-  const uint64_t remaining =
-      stat.cbSize.QuadPart > position.QuadPart ? stat.cbSize.QuadPart - position.QuadPart : 0;
+  const uint64_t remaining = stat.cbSize.QuadPart > position.QuadPart ? stat.cbSize.QuadPart - position.QuadPart : 0;
   if (remaining < 4) return ESF_E_STORED_XML_DAMAGED;
 
   BYTE head[4];
@@ -196,16 +197,22 @@ HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::wstring
 }
 
 HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::wstring& text) {
+  uint32_t n = 0;
+  if (!Utf16Length(text, &n)) return E_INVALIDARG;
   FieldPtr field;
   HRESULT hr = GetField(recordset, column, field);
   if (FAILED(hr)) return hr;
   // Encoded straight into the array the field takes: a part can be megabytes.
-  std::vector<BYTE> encoded;
-  hr = EncodeStoredXml(text, encoded);
-  if (FAILED(hr)) return hr;
+  const size_t size = 4 + 2 * size_t(n);
+  if (size > std::numeric_limits<ULONG>::max()) return E_INVALIDARG;
   Var value;
-  hr = MakeByteArrayVariant(encoded.data(), encoded.size(), &value);
+  value.parray = SafeArrayCreateVector(VT_UI1, 0, ULONG(size));
+  if (!value.parray) return E_OUTOFMEMORY;
+  value.vt = VT_ARRAY | VT_UI1;
+  void* data = nullptr;
+  hr = SafeArrayAccessData(value.parray, &data);
   if (FAILED(hr)) return hr;
-  std::vector<BYTE>().swap(encoded);
+  PutStored(text, n, static_cast<BYTE*>(data));
+  SafeArrayUnaccessData(value.parray);
   return field->put_Value(value);
 }

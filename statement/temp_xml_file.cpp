@@ -1,7 +1,8 @@
 #include "statement/temp_xml_file.h"
 
-#include <cstdlib>
 #include <unistd.h>
+
+#include <cstdlib>
 #include <vector>
 
 CTempXmlFile::CTempXmlFile() {

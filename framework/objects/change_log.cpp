@@ -31,10 +31,18 @@ std::string Escaped(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -61,8 +69,8 @@ std::string DoubleText(double value) {
 
 std::string CurrencyText(LONGLONG scaled) {
   const bool negative = scaled < 0;
-  const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(scaled)
-                                                : static_cast<unsigned long long>(scaled);
+  const unsigned long long magnitude =
+      negative ? 0ULL - static_cast<unsigned long long>(scaled) : static_cast<unsigned long long>(scaled);
   std::string text = std::to_string(magnitude / 10000);
   unsigned long long fraction = magnitude % 10000;
   if (fraction) {
@@ -204,23 +212,52 @@ std::string VariantToStr(const VARIANT& input, DWORD /*flags*/, size_t maxChars)
   std::string text;
   switch (v->vt) {
     case VT_EMPTY:
-    case VT_NULL: break;
-    case VT_BSTR: text = ToUtf8(v->bstrVal ? v->bstrVal : L"", SysStringLen(v->bstrVal)); break;
-    case VT_BOOL: text = v->boolVal ? "1" : "0"; break;
-    case VT_I1: text = std::to_string(int(v->cVal)); break;
-    case VT_UI1: text = std::to_string(unsigned(v->bVal)); break;
-    case VT_I2: text = std::to_string(v->iVal); break;
-    case VT_UI2: text = std::to_string(v->uiVal); break;
+    case VT_NULL:
+      break;
+    case VT_BSTR:
+      text = ToUtf8(v->bstrVal ? v->bstrVal : L"", SysStringLen(v->bstrVal));
+      break;
+    case VT_BOOL:
+      text = v->boolVal ? "1" : "0";
+      break;
+    case VT_I1:
+      text = std::to_string(int(v->cVal));
+      break;
+    case VT_UI1:
+      text = std::to_string(unsigned(v->bVal));
+      break;
+    case VT_I2:
+      text = std::to_string(v->iVal);
+      break;
+    case VT_UI2:
+      text = std::to_string(v->uiVal);
+      break;
     case VT_I4:
-    case VT_INT: text = std::to_string(v->lVal); break;
+    case VT_INT:
+      text = std::to_string(v->lVal);
+      break;
     case VT_UI4:
-    case VT_UINT: text = std::to_string(v->ulVal); break;
-    case VT_I8: text = std::to_string(v->llVal); break;
-    case VT_UI8: text = std::to_string(v->ullVal); break;
-    case VT_R4: text = DoubleText(v->fltVal); break;
-    case VT_R8: text = DoubleText(v->dblVal); break;
-    case VT_CY: text = CurrencyText(v->cyVal.int64); break;
-    case VT_DATE: text = COleDateTime(v->date).Format("%Y-%m-%d %H:%M:%S").GetString(); break;
+    case VT_UINT:
+      text = std::to_string(v->ulVal);
+      break;
+    case VT_I8:
+      text = std::to_string(v->llVal);
+      break;
+    case VT_UI8:
+      text = std::to_string(v->ullVal);
+      break;
+    case VT_R4:
+      text = DoubleText(v->fltVal);
+      break;
+    case VT_R8:
+      text = DoubleText(v->dblVal);
+      break;
+    case VT_CY:
+      text = CurrencyText(v->cyVal.int64);
+      break;
+    case VT_DATE:
+      text = COleDateTime(v->date).Format("%Y-%m-%d %H:%M:%S").GetString();
+      break;
     default:
       if (v->vt == (VT_ARRAY | VT_UI1)) {
         const BYTE* data = nullptr;
@@ -290,9 +327,9 @@ std::wstring ReadObjectName(IPelSpyObjTables* tables, const std::wstring& column
         factory.Attach(tables->GetDataFactory());
         _ConnectionPtr connection = ConnectionOf(factory);
         // The key travels as a bound value; the names are the object's own.
-        const std::wstring sql = VktFormatW(L"SELECT %ls FROM %ls WHERE %ls = ?", columnExpression.c_str(),
-                                            tables->GetTableName(0).c_str(),
-                                            static_cast<const wchar_t*>(first->GetName()));
+        const std::wstring sql =
+            VktFormatW(L"SELECT %ls FROM %ls WHERE %ls = ?", columnExpression.c_str(), tables->GetTableName(0).c_str(),
+                       static_cast<const wchar_t*>(first->GetName()));
         _CommandPtr command;
         HRESULT hr = command.CreateInstance(CLSID_AdoCommand);
         if (FAILED(hr)) _com_issue_error(hr);
@@ -431,7 +468,8 @@ BOOL CPelSpyLog::HasLogEntry() {
   if (!object_) return FALSE;
   try {
     const std::wstring sql = VktFormatW(
-        L"SELECT TOP 1 * FROM pel_Szpieg WHERE pels_TypObiektu = %ld AND pels_TypObiektuEx = %ld AND pels_IdObiektu = %ld",
+        L"SELECT TOP 1 * FROM pel_Szpieg WHERE pels_TypObiektu = %ld AND pels_TypObiektuEx = %ld AND pels_IdObiektu = "
+        L"%ld",
         long(object_->GetLogType()), long(object_->GetLogTypeEx()), long(object_->GetLogObjectId()));
     _RecordsetPtr rs = OpenRS(Connection(), _variant_t(sql.c_str()), adLockReadOnly);
     return HasRows(rs) ? TRUE : FALSE;
@@ -479,9 +517,8 @@ HRESULT CPelSpyLog::Log(LONG operation, const std::string* snapshot) {
     if (FAILED(object_->GetLogObjectName(entry.objectName, operation))) entry.objectName.clear();
     entry.workstation = PelGetComputerName();
     const COleDateTime now = COleDateTime::GetCurrentTime();
-    entry.time = COleDateTime(now.GetYear(), now.GetMonth(), now.GetDay(), now.GetHour(), now.GetMinute(),
-                              now.GetSecond())
-                     .m_dt;
+    entry.time =
+        COleDateTime(now.GetYear(), now.GetMonth(), now.GetDay(), now.GetHour(), now.GetMinute(), now.GetSecond()).m_dt;
     return WriteEntry(entry);
   } catch (const _com_error& e) {
     return e.Error();

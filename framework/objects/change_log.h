@@ -111,8 +111,8 @@ class CPelSpyLog {
   HRESULT WriteEntry(const Entry& entry);
 
  private:
-  IVktInstance* Instance();           // no reference added; null when there is none
-  IVktDataFactory* DataFactory();     // reference added; null when there is none
+  IVktInstance* Instance();        // no reference added; null when there is none
+  IVktDataFactory* DataFactory();  // reference added; null when there is none
   _ConnectionPtr Connection();
 
   IPelSpyObj* object_;

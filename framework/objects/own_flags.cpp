@@ -44,9 +44,10 @@ _ParameterPtr Integer(_Command* command, const wchar_t* name, const _variant_t& 
 
 // ---- queries -------------------------------------------------------------------------------------
 _variant_t GetObjectFlagId(IUnknown* connection, LONG group, LONG objectId) {
-  return Scalar(connection, adInteger, 4,
-                VktFormatW(L"select ? = flw_IdFlagi from fl_Wartosc where flw_IdGrupyFlag = %ld and flw_IdObiektu = %ld",
-                           long(group), long(objectId)));
+  return Scalar(
+      connection, adInteger, 4,
+      VktFormatW(L"select ? = flw_IdFlagi from fl_Wartosc where flw_IdGrupyFlag = %ld and flw_IdObiektu = %ld",
+                 long(group), long(objectId)));
 }
 
 _variant_t GetFlagColumnValue(IUnknown* connection, LONG flagId, const std::wstring& column) {
@@ -63,8 +64,9 @@ _variant_t GetFlagClearRight(IUnknown* connection, LONG flagId) {
 }
 
 _variant_t GetDefaultFlagId(IUnknown* connection, LONG group) {
-  return Scalar(connection, adInteger, 4,
-                VktFormatW(L"select ? = flg_Id from fl__Flagi where flg_IdGrupy = %ld and flg_Domyslna = 1", long(group)));
+  return Scalar(
+      connection, adInteger, 4,
+      VktFormatW(L"select ? = flg_Id from fl__Flagi where flg_IdGrupy = %ld and flg_Domyslna = 1", long(group)));
 }
 
 _variant_t GetFlagText(IUnknown* connection, LONG flagId) {
@@ -175,8 +177,8 @@ HRESULT ApplyDefaultFlag(CObiektZObslugaAutoFlag& object, IVktInstance* instance
       parameters->Append(Integer(command, L"@IdGrupyFlag", _variant_t(group)));
       parameters->Append(Integer(command, L"@TypObiektu", _variant_t(object.GetFlagObjectType())));
       parameters->Append(Integer(command, L"@IdObiektu", _variant_t(object.GetObjectId())));
-      parameters->Append(command->CreateParameter(L"@Komentarz", adVarWChar, adParamInput, 1000,
-                                                  _variant_t(Cut(comment, 1000))));
+      parameters->Append(
+          command->CreateParameter(L"@Komentarz", adVarWChar, adParamInput, 1000, _variant_t(Cut(comment, 1000))));
       parameters->Append(Integer(command, L"@IdUzytkownika", _variant_t(user)));
       parameters->Append(Integer(command, L"@IdFlagi", _variant_t(explicitFlag)));
       command->Execute(nullptr, nullptr, adCmdStoredProc | adExecuteNoRecords);

@@ -22,8 +22,8 @@ _variant_t GetFlagColumnValue(IUnknown* connection, LONG flagId, const std::wstr
 _variant_t GetFlagSetRight(IUnknown* connection, LONG flagId);    // flg_IdUprNadaj
 _variant_t GetFlagClearRight(IUnknown* connection, LONG flagId);  // flg_IdUprZdejmij
 _variant_t GetDefaultFlagId(IUnknown* connection, LONG group);
-_variant_t GetFlagText(IUnknown* connection, LONG flagId);             // text of up to 50
-_variant_t GetFlagDefaultComment(IUnknown* connection, LONG flagId);   // text of up to 1000
+_variant_t GetFlagText(IUnknown* connection, LONG flagId);            // text of up to 50
+_variant_t GetFlagDefaultComment(IUnknown* connection, LONG flagId);  // text of up to 1000
 
 typedef _variant_t (*FlagRightGetter)(IUnknown* connection, LONG flagId);
 // The user's right to set (GetFlagSetRight) or remove (GetFlagClearRight) a flag. A flag id that is

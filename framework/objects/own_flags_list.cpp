@@ -102,8 +102,8 @@ void CFlagiWlasneImpl::ShowFlagTip(IVktInstance* instance, const VARIANT& flagTe
   instance->ShowInfoTip(title, comment.bstrVal, window);
 }
 
-HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<LONG>& selected, bool set,
-                                      HWND owner, const VARIANT& rowComment, const VARIANT& rowFlag) {
+HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<LONG>& selected, bool set, HWND owner,
+                                      const VARIANT& rowComment, const VARIANT& rowFlag) {
   if (selected.empty()) return S_FALSE;
   AdoPtr<IUnknown> connection = Connection();
   _variant_t flag = Null();
@@ -114,13 +114,14 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
       if (rowComment.vt == VT_BSTR) comment = _bstr_t(rowComment.bstrVal, true);
     }
     if (FAILED(LoadFlags(false)) || !flags_ || flags_->GetRecordCount() == 0) {
-      if (instance) instance->ShowInfoTip(_bstr_t(kTitle), _bstr_t(L"Nie zdefiniowano flag własnych dla obiektu."), owner);
+      if (instance)
+        instance->ShowInfoTip(_bstr_t(kTitle), _bstr_t(L"Nie zdefiniowano flag własnych dla obiektu."), owner);
       return S_FALSE;
     }
     AdoPtr<IVktFlagChooser> chooser;
     IUnknown* unknown = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_VktFlagChooser, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                  reinterpret_cast<void**>(&unknown));
+    HRESULT hr =
+        CoCreateInstance(CLSID_VktFlagChooser, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown));
     if (SUCCEEDED(hr)) {
       hr = OleRun(unknown);
       if (SUCCEEDED(hr)) hr = chooser.QueryFrom(unknown);
@@ -203,10 +204,11 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
 
   std::string summary;
   if (selected.size() > 1)
-    summary = Format2(set ? "Dodano/zmieniono flagę dla %d z %d obiektów." : "Usunięto flagę dla %d z %d obiektów.", done,
-                      LONG(selected.size()));
+    summary = Format2(set ? "Dodano/zmieniono flagę dla %d z %d obiektów." : "Usunięto flagę dla %d z %d obiektów.",
+                      done, LONG(selected.size()));
   std::string shown = summary;
-  if (!problems.empty()) shown = summary.empty() ? problems : summary + "\n\nWystąpiły następujące problemy:\n\n" + problems;
+  if (!problems.empty())
+    shown = summary.empty() ? problems : summary + "\n\nWystąpiły następujące problemy:\n\n" + problems;
   if (!shown.empty() && instance) instance->ShowInfoTip(_bstr_t(kTitle), _bstr_t(shown.c_str()), owner);
   return done > 0 ? S_OK : S_FALSE;
 }

@@ -37,8 +37,8 @@ void CSqlScalarCommand::Init(IUnknown* connection, DataTypeEnum type, LONG size)
   command_ = nullptr;
   inputs_ = 0;
   IUnknown* unknown = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_AdoCommand, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                 reinterpret_cast<void**>(&unknown)))) {
+  if (SUCCEEDED(
+          CoCreateInstance(CLSID_AdoCommand, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)))) {
     if (SUCCEEDED(OleRun(unknown))) command_.QueryFrom(unknown);
     unknown->Release();
   }

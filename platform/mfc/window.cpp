@@ -839,6 +839,20 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void*) {
 }
 BOOL KillTimer(HWND hwnd, UINT_PTR id) { return S().timers.erase({hwnd, id}) ? TRUE : FALSE; }
 
+int FireTimers(HWND hwnd) {
+  std::vector<std::pair<HWND, UINT_PTR>> due;
+  for (auto& [key, elapse] : S().timers)
+    if (!hwnd || key.first == hwnd) due.push_back(key);
+  int n = 0;
+  for (auto& [h, id] : due) {
+    // A handler may kill other timers or destroy windows on the way.
+    if (!S().timers.count({h, id}) || !Rec(h)) continue;
+    SendMessage(h, WM_TIMER, id, 0);
+    ++n;
+  }
+  return n;
+}
+
 // ---- rectangles ----------------------------------------------------------------------------------
 BOOL SetRect(RECT* r, int left, int top, int right, int bottom) {
   if (!r) return FALSE;

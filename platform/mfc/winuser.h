@@ -815,8 +815,11 @@ HANDLE RemoveProp(HWND hwnd, LPCTSTR name);
 BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetMenu(HWND hwnd);
 
+// Timers never elapse by themselves on this platform: FireTimers sends WM_TIMER once for every timer
+// set (of hwnd, or of every window), as if each had elapsed, and answers how many were sent.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void* proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
+int FireTimers(HWND hwnd = nullptr);
 
 // Rectangles.
 BOOL SetRect(RECT* r, int left, int top, int right, int bottom);
@@ -873,14 +876,25 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
 // Shows a pop-up menu through the UI driver; with TPM_RETURNCMD the chosen id (0 for none) is
 // answered, otherwise the choice is sent to the owner as WM_COMMAND and TRUE is answered.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
-// A menu resource (type "MENU") of the module, null when there is none or it is malformed.
+// A menu resource (type "MENU", resources/menus/, listed as "MENU <id> menus/<file>") of the module,
+// null when there is none or it is malformed. The text:
+//   MENU 7003
+//   POPUP "Sprawozdanie"
+//     ITEM 13312 "Dodaj\tIns"      (flags after the text: GRAYED, DISABLED, CHECKED)
+//     SEPARATOR
+//     POPUP "Eksportuj" ... END
+//   END
 HMENU LoadMenu(HINSTANCE module, UINT id);
 
 // ---- accelerators --------------------------------------------------------------------------------
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
 BOOL DestroyAcceleratorTable(HACCEL table);
 int CopyAcceleratorTable(HACCEL table, ACCEL* out, int count);  // with null out: the number of entries
-// An accelerator resource (type "ACCELERATOR") of the module, null when there is none.
+// An accelerator resource (type "ACCELERATOR", listed as "ACCELERATOR <id> menus/<file>") of the
+// module, null when there is none or it is malformed. The text, one entry a line after the header:
+//   ACCELERATORS 7018
+//   VK_INSERT 13312 VIRTKEY
+//   "N" 13313 VIRTKEY CONTROL           (flags: VIRTKEY, CONTROL, SHIFT, ALT, NOINVERT)
 HACCEL LoadAccelerators(HINSTANCE module, UINT id);
 // When the key message matches an entry: WM_COMMAND (id, 1) goes to the window, TRUE is answered.
 int TranslateAccelerator(HWND hwnd, HACCEL table, const MSG* msg);

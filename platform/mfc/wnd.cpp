@@ -609,16 +609,6 @@ void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) { ::InvalidateRect(m_hWnd, r
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
 BOOL CWnd::RedrawWindow(LPCRECT rect, void*, UINT flags) { return ::RedrawWindow(m_hWnd, rect, nullptr, flags); }
 
-namespace {
-// WM_SIZEPARENT's parameters, as MFC's layout passes them to control bars.
-struct AFX_SIZEPARENTPARAMS {
-  HDWP hDWP;
-  RECT rect;
-  SIZE sizeTotal;
-  BOOL bStretch;
-};
-}  // namespace
-
 void CWnd::RepositionBars(UINT idFirst, UINT idLast, UINT idLeft, UINT, LPRECT rectParam, LPCRECT rectClient, BOOL stretch) {
   AFX_SIZEPARENTPARAMS layout{};
   layout.bStretch = stretch;

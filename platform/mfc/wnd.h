@@ -37,6 +37,14 @@ struct AFX_NOTIFY {
   NMHDR* pNMHDR;
 };
 
+// WM_SIZEPARENT's lParam: the area left to lay out; a bar takes its part of rect and defers its move.
+struct AFX_SIZEPARENTPARAMS {
+  HDWP hDWP;
+  RECT rect;
+  SIZE sizeTotal;
+  BOOL bStretch;
+};
+
 // Arguments of one handler call.
 struct AFX_MSGCALL {
   UINT nMsg;

@@ -179,6 +179,32 @@ TEST_F(Windows, DestroyingAWindowReleasesChildrenAndFocus) {
   EXPECT_EQ(GetFocus(), nullptr);
 }
 
+class TimerWnd : public CWnd {
+ public:
+  std::vector<UINT_PTR> fired;
+
+ protected:
+  afx_msg void OnTimer(UINT_PTR id) {
+    fired.push_back(id);
+    KillTimer(7);  // a handler may stop another timer on the way
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TimerWnd, CWnd)
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST(Timers, FireOnlyWhenAskedAndNotAfterTheyAreKilled) {
+  TimerWnd wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, WC_DIALOG, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  wnd.SetTimer(3, 1000, nullptr);
+  wnd.SetTimer(7, 1000, nullptr);
+  EXPECT_EQ(FireTimers(wnd.m_hWnd), 1);
+  EXPECT_EQ(wnd.fired, (std::vector<UINT_PTR>{3}));
+  wnd.DestroyWindow();
+  EXPECT_EQ(FireTimers(), 0);  // the window's timers went with it
+}
+
 TEST(Menus, ResourceMenusPopupsAndTracking) {
   TestResources res;
   res.Add(L"MENU", 7003, R"(MENU 7003

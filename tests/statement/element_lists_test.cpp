@@ -1,5 +1,6 @@
 // The element-kinds list of a header and the small queries about its elements and its dispatch.
 #include "statement/element_lists.h"
+
 #include "tests/statement/header_fixture.h"
 
 namespace {

@@ -48,7 +48,8 @@ class ElementTest : public StatementTest {
     return e.item->New(Owner(), context);
   }
   void InsertCompany(const wchar_t* nip) {
-    esf::host::ExecuteSql(Plain(), L"INSERT INTO sl_Panstwo (pa_Id, pa_Nazwa, pa_KodPanstwaUE) VALUES (1, 'Polska', 'PL')");
+    esf::host::ExecuteSql(Plain(),
+                          L"INSERT INTO sl_Panstwo (pa_Id, pa_Nazwa, pa_KodPanstwaUE) VALUES (1, 'Polska', 'PL')");
     esf::host::ExecuteSql(Plain(), L"INSERT INTO sl_Wojewodztwo (woj_Id, woj_Nazwa) VALUES (6, 'małopolskie')");
     esf::host::ExecuteSql(Plain(),
                           L"INSERT INTO sl_Gmina (gm_Id, gm_Nazwa, gm_Powiat, gm_IdWojewodztwa) VALUES (3, 'Kraków', "

@@ -23,6 +23,8 @@
 #include "statement/lock_date.h"
 #include "tests/framework/objects/test_object.h"
 
+extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
+
 namespace stmt_test {
 
 using esf_test::Ref;
@@ -156,7 +158,9 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // The valid Jednostka inna 1-2 statement of the examples.
-inline std::string ExampleStatement() { return ReadFile(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"); }
+inline std::string ExampleStatement() {
+  return ReadFile(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml");
+}
 
 class StatementTest : public esf_test::HostDbFixture {
  protected:
@@ -170,11 +174,20 @@ class StatementTest : public esf_test::HostDbFixture {
     ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_CoSprawozdanieWysylka, &dispatchFactory_, CLSCTX_INPROC_SERVER,
                                           REGCLS_MULTIPLEUSE, &dispatchCookie_));
     FakeDispatch::canDelete = S_OK;
+    // The module's own classes, as the registry would find them (duplicating creates by class).
+    for (const CLSID* clsid : {&CLSID_CoSprawozdanieFinHeader, &CLSID_CoSprawozdanieFinElement}) {
+      CComPtr<IUnknown> factory;
+      ASSERT_EQ(S_OK, DllGetClassObject(*clsid, IID_IUnknown, reinterpret_cast<void**>(&factory)));
+      DWORD cookie = 0;
+      ASSERT_EQ(S_OK, CoRegisterClassObject(*clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
+      classCookies_.push_back(cookie);
+    }
     SetEsfClockForTests(EsfDate(2021, 3, 15) + 0.5);
   }
   void TearDown() override {
     ClearEsfClockForTests();
     CoRevokeClassObject(dispatchCookie_);
+    for (DWORD cookie : classCookies_) CoRevokeClassObject(cookie);
     VxlGetProcessState()->m_dwInstanceCookie = 0;
     if (git_) git_->RevokeInterfaceFromGlobal(cookie_);
     git_.Release();
@@ -222,8 +235,8 @@ class StatementTest : public esf_test::HostDbFixture {
     return v;
   }
   LONG CountWhere(const std::wstring& table, const std::wstring& where, LONG id) {
-    return esf::host::VariantToLong(
-        esf::host::QueryValue(Plain(), L"SELECT COUNT(*) FROM " + table + L" WHERE " + where + L" = ?", {_variant_t(id)}));
+    return esf::host::VariantToLong(esf::host::QueryValue(
+        Plain(), L"SELECT COUNT(*) FROM " + table + L" WHERE " + where + L" = ?", {_variant_t(id)}));
   }
 
   // ---- objects ----------------------------------------------------------------------------------
@@ -285,6 +298,7 @@ class StatementTest : public esf_test::HostDbFixture {
   DWORD cookie_ = 0;
   FakeDispatchFactory dispatchFactory_;
   DWORD dispatchCookie_ = 0;
+  std::vector<DWORD> classCookies_;
 };
 
 }  // namespace stmt_test

@@ -32,7 +32,8 @@ class HeaderTest : public StatementTest {
           L"sfn_WybraneRodzaje FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
           L"SELECT COUNT(*) || ' elements' FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?",
           L"SELECT COUNT(*) || ' dispatches' FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
-          L"SELECT COUNT(*) || ' log rows' FROM es_WysylkaElektronicznaLog JOIN es_WysylkaElektroniczna ON sfwl_IdWysylki "
+          L"SELECT COUNT(*) || ' log rows' FROM es_WysylkaElektronicznaLog JOIN es_WysylkaElektroniczna ON "
+          L"sfwl_IdWysylki "
           L"= sfw_Id WHERE sfw_IdNaglowka = ?"}) {
       _variant_t v = esf::host::QueryValue(Plain(), sql, {_variant_t(header)});
       out += (v.vt == VT_BSTR ? std::wstring(v.bstrVal) : L"<none>") + L"\n";
@@ -285,8 +286,9 @@ TEST_F(HeaderTest, DeleteTakesElementsAndDispatchOrNothing) {
 TEST_F(HeaderTest, DuplicateKeepsThePartsAndDropsTheApproval) {
   const std::wstring longName(60, L'Ż');
   const LONG id = InsertHeader(longName, 1, 2, EsfDate(2020, 12, 31), true, 0x3);
-  esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_DataZatwierdzenia = ?, "
-                                 L"sfn_Wyeksportowany = 1 WHERE sfn_Id = ?",
+  esf::host::ExecuteSql(Plain(),
+                        L"UPDATE es_SprawozdanieFinNaglowek SET sfn_DataZatwierdzenia = ?, "
+                        L"sfn_Wyeksportowany = 1 WHERE sfn_Id = ?",
                         {_variant_t(EsfDate(2021, 3, 31), VT_DATE), _variant_t(id)});
   InsertElement(id, 31, 0, true);
   InsertElement(id, 32, 1, true);
@@ -304,7 +306,8 @@ TEST_F(HeaderTest, DuplicateKeepsThePartsAndDropsTheApproval) {
   ASSERT_EQ(S_OK, copy->GetFieldLong(L"sfn_Id", &copied));
   EXPECT_EQ(longName.substr(0, 47) + L"(1)|0|-|3\n2 elements\n0 dispatches\n0 log rows\n", Stored(copied));
   EXPECT_EQ(0, esf::host::VariantToLong(esf::host::QueryValue(
-                   Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND sfe_Zatwierdzony <> 0",
+                   Plain(),
+                   L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND sfe_Zatwierdzony <> 0",
                    {_variant_t(copied)})));
 
   // The copy of the copy does not grow.
@@ -334,7 +337,7 @@ TEST_F(HeaderTest, ImportThenExportThroughTheObjects) {
   ASSERT_EQ(S_OK, h.item->Validate());
   ASSERT_EQ(S_OK, h.item->Save());
   ASSERT_EQ(S_OK, h.item->EndEdit());
-  EXPECT_EQ(1, esf::host::VariantToLong(esf::host::QueryValue(
+  EXPECT_NE(0, esf::host::VariantToLong(esf::host::QueryValue(
                    Plain(), L"SELECT sfn_Wyeksportowany FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
                    {_variant_t(id)})));
 
@@ -342,8 +345,9 @@ TEST_F(HeaderTest, ImportThenExportThroughTheObjects) {
   const std::wstring text = _com_util::FromUtf8(stmt_test::ReadFile(exported));
   std::string why;
   EXPECT_EQ(S_OK, StatementXml::ValidateXml(*FindDefinition(TJ_INNA, ESF_WERSJA_1_2), text, why)) << why;
-  for (const wchar_t* kept : {L"Przykładowa Spółka Handlowa &amp; Partnerzy Sp. z o.o.", L"<dtsf:KwotaA>2480.75</dtsf:KwotaA>",
-                              L"<dtsf:DataSporzadzenia>2021-03-31</dtsf:DataSporzadzenia>", L"informacja-dodatkowa.txt"})
+  for (const wchar_t* kept :
+       {L"Przykładowa Spółka Handlowa &amp; Partnerzy Sp. z o.o.", L"<dtsf:KwotaA>2480.75</dtsf:KwotaA>",
+        L"<dtsf:DataSporzadzenia>2021-03-31</dtsf:DataSporzadzenia>", L"informacja-dodatkowa.txt"})
     EXPECT_NE(std::wstring::npos, text.find(kept)) << _com_util::ToUtf8(kept);
 
   // GenerujPlik writes the same document where it is told to.

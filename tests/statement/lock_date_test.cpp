@@ -1,6 +1,7 @@
 // The host's accounting lock date and the approval-date dialog.
-#include "platform/mfc/ui_actions.h"
 #include "statement/lock_date.h"
+
+#include "platform/mfc/ui_actions.h"
 #include "tests/statement/header_fixture.h"
 
 namespace {

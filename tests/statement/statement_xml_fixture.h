@@ -20,7 +20,9 @@
 
 namespace esfxmltest {
 
-inline std::string DataPath(const std::string& name) { return std::string(ESF_TEST_DATA) + "/statement_xml_data/" + name; }
+inline std::string DataPath(const std::string& name) {
+  return std::string(ESF_TEST_DATA) + "/statement_xml_data/" + name;
+}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -219,8 +221,7 @@ inline std::wstring CanonicalDocument(const std::wstring& xml) {
 // Writes a file for the test and removes it afterwards.
 class TempFile {
  public:
-  TempFile(const std::string& name, const std::string& bytes)
-      : path_(std::string(::testing::TempDir()) + name) {
+  TempFile(const std::string& name, const std::string& bytes) : path_(std::string(::testing::TempDir()) + name) {
     WriteFile(path_, bytes);
   }
   ~TempFile() { std::remove(path_.c_str()); }

@@ -5,6 +5,7 @@
 
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/ui_driver.h"
+#include "platform/msxml/msxml.h"
 #include "tests/statement/statement_xml_fixture.h"
 
 namespace {
@@ -190,6 +191,38 @@ TEST(StatementXmlImport, SignedFiling) {
     EXPECT_EQ(StoredText(t.elements).find(L"Signature"), std::wstring::npos);
   const std::wstring built = BuildBack(t);
   EXPECT_EQ(CanonicalParts(built), CanonicalParts(W(ReadFile(DataPath("inna_12.xml")))));
+}
+
+// A stored part is a document of its own: every prefix it uses is declared once on its root, also one the
+// file binds on its root to a namespace outside the definition, and also when the part's element in the
+// file declares the definition's namespaces itself.
+TEST(StatementXmlImport, StoredPartsDeclareEveryPrefixTheyUseOnce) {
+  std::string bytes = ReadFile(DataPath("inna_12.xml"));
+  ReplaceAll(bytes, "<tns:JednostkaInna ", "<tns:JednostkaInna xmlns:x=\"urn:dodatek\" ");
+  ReplaceAll(bytes, "<jin:Aktywa>", "<jin:Aktywa x:uwaga=\"1\">");
+  ReplaceAll(bytes, "<tns:RZiS>",
+             "<tns:RZiS xmlns:jin=\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/"
+             "JednostkaInnaStruktury\">");
+  TempFile file("deklaracje.xml", bytes);
+  Target t;
+  std::vector<std::string> asked;
+  ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(true, &asked)));
+  EXPECT_EQ(asked.size(), 1u);  // x:uwaga is no attribute of the schema
+  for (t.elements->MoveFirst(); !t.elements->GetadoEOF(); t.elements->MoveNext()) {
+    const std::wstring stored = StoredText(t.elements);
+    IXMLDOMDocument2* dom = nullptr;
+    ASSERT_EQ(S_OK, CreateDOMDocument60(&dom));
+    BSTR text = SysAllocStringLen(stored.data(), UINT(stored.size()));
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    dom->loadXML(text, &ok);
+    SysFreeString(text);
+    dom->Release();
+    EXPECT_TRUE(ok) << N(stored);
+    const wptree part = Parse(stored);
+    const wptree& attrs = part.begin()->second.get_child(L"<xmlattr>");
+    EXPECT_EQ(attrs.count(L"xmlns:jin"), 1u);
+    EXPECT_EQ(attrs.count(L"xmlns:x"), Long(t.elements, L"sfe_Rodzaj") == 1 ? 1u : 0u);
+  }
 }
 
 TEST(StatementXmlImport, InvalidFileAsksWithThePartsQuestion) {

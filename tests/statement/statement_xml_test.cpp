@@ -127,9 +127,10 @@ TEST(StatementXmlBuild, ChosenPartsWithStoredXmlBuildAValidDocument) {
   std::wstring xml;
   ASSERT_EQ(S_OK, BuildXml(nullptr, s.header, s.elements, xml));
   wptree doc = Parse(xml);
-  EXPECT_EQ(ChildNames(doc.begin()->second),
-            (std::vector<std::wstring>{L"<xmlattr>", L"tns:Naglowek", L"tns:WprowadzenieDoSprawozdaniaFinansowego",
-                                       L"tns:Bilans", L"tns:RZiS", L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna"}));
+  EXPECT_EQ(
+      ChildNames(doc.begin()->second),
+      (std::vector<std::wstring>{L"<xmlattr>", L"tns:Naglowek", L"tns:WprowadzenieDoSprawozdaniaFinansowego",
+                                 L"tns:Bilans", L"tns:RZiS", L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna"}));
   // The parts carry no declarations of their own: the root declares them.
   EXPECT_FALSE(doc.get_child_optional(L"tns:JednostkaInna.tns:Bilans.<xmlattr>"));
   std::string error;

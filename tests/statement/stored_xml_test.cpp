@@ -1,12 +1,13 @@
 // The stored form of a part's XML (4-byte count of UTF-16 units, UTF-16LE text) and the temporary XML
 // file record.
+#include "statement/stored_xml.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <vector>
 
 #include "platform/com/stream.h"
-#include "statement/stored_xml.h"
 #include "statement/temp_xml_file.h"
 #include "tests/statement/statement_xml_fixture.h"
 
@@ -69,6 +70,20 @@ TEST(StoredXml, CharactersBeyondTheBmpTravelAsSurrogatePairs) {
   EXPECT_EQ(back, text);
 }
 
+// The head of a value, for reading a part's root element: never half a surrogate pair.
+TEST(StoredXml, HeadKeepsSurrogatePairsWhole) {
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(S_OK, EncodeStoredXml(L"a\U0001D11Eb", bytes));
+  std::wstring head;
+  ASSERT_EQ(S_OK, DecodeStoredXmlHead(bytes.data(), bytes.size(), 2, head));
+  EXPECT_EQ(head, L"a\U0001D11E");
+  ASSERT_EQ(S_OK, DecodeStoredXmlHead(bytes.data(), bytes.size(), 1, head));
+  EXPECT_EQ(head, L"a");
+  ASSERT_EQ(S_OK, DecodeStoredXmlHead(bytes.data(), bytes.size(), 100, head));
+  EXPECT_EQ(head, L"a\U0001D11Eb");
+  EXPECT_EQ(ESF_E_STORED_XML_DAMAGED, DecodeStoredXmlHead(bytes.data(), bytes.size() - 1, 2, head));
+}
+
 TEST(StoredXml, CountZeroLeavesTheTextAsItWas) {
   Stream s(std::vector<BYTE>{0, 0, 0, 0});
   std::wstring text = L"kept";
@@ -83,14 +98,14 @@ TEST(StoredXml, CountZeroLeavesTheTextAsItWas) {
 // further than its end.
 TEST(StoredXml, ShortOrDamagedValuesAreRefused) {
   const std::vector<std::vector<BYTE>> cases{
-      {0x03},                                  // shorter than the count
-      {0x03, 0, 0},                            //
-      {0x03, 0, 0, 0, 0x61, 0, 0x62, 0},       // count 3, two units
-      {0x02, 0, 0, 0, 0x61, 0, 0x62},          // odd half unit
-      {0xFF, 0xFF, 0xFF, 0xFF, 0x61, 0},       // a huge count
-      {0x01, 0, 0, 0, 0x3D, 0xD8},             // high surrogate alone
-      {0x02, 0, 0, 0, 0x3D, 0xD8, 0x61, 0},    // high surrogate before a letter
-      {0x01, 0, 0, 0, 0x1E, 0xDD},             // low surrogate alone
+      {0x03},                                // shorter than the count
+      {0x03, 0, 0},                          //
+      {0x03, 0, 0, 0, 0x61, 0, 0x62, 0},     // count 3, two units
+      {0x02, 0, 0, 0, 0x61, 0, 0x62},        // odd half unit
+      {0xFF, 0xFF, 0xFF, 0xFF, 0x61, 0},     // a huge count
+      {0x01, 0, 0, 0, 0x3D, 0xD8},           // high surrogate alone
+      {0x02, 0, 0, 0, 0x3D, 0xD8, 0x61, 0},  // high surrogate before a letter
+      {0x01, 0, 0, 0, 0x1E, 0xDD},           // low surrogate alone
   };
   for (const auto& bytes : cases) {
     SCOPED_TRACE(::testing::PrintToString(bytes));

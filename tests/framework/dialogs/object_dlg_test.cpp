@@ -191,6 +191,7 @@ struct Source : IConnectionPointContainer, IConnectionPoint {
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID_IConnectionPointContainer) {
       *ppv = static_cast<IConnectionPointContainer*>(this);
+      ++refs;
       return S_OK;
     }
     *ppv = nullptr;

@@ -1,9 +1,10 @@
 // The change log: the XML snapshot of an object's tables and its row in pel_Szpieg at the level the
 // host sets for the object type (parameter 277).
+#include "framework/objects/change_log.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "framework/objects/change_log.h"
 #include "framework/objects/object_lock.h"
 #include "platform/com/clock.h"
 #include "tests/framework/objects/change_log_host.h"
@@ -85,27 +86,30 @@ TEST(ChangeLogSnapshot, LayoutEscapingAndEmptyElements) {
                    {L"", Rows({{V(5), Null()}})},
                    {L"t_C", Rows({{Null(), Null()}})}};
   const std::string v = GetProgramVersionText();
-  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>\r\n"
-            "<tabele>\r\n"
-            "\t<wersja>" + v + "</wersja>\r\n"
-            "\t<t_A>\r\n"
-            "\t\t<wiersz>\r\n"
-            "\t\t\t<id>1</id>\r\n"
-            "\t\t\t<txt/>\r\n"
-            "\t\t</wiersz>\r\n"
-            "\t\t<wiersz>\r\n"
-            "\t\t\t<id>2</id>\r\n"
-            "\t\t\t<txt> a&lt;b&amp;c&gt; </txt>\r\n"
-            "\t\t</wiersz>\r\n"
-            "\t</t_A>\r\n"
-            "\t<t_C>\r\n"
-            "\t\t<wiersz>\r\n"
-            "\t\t\t<id/>\r\n"
-            "\t\t\t<txt/>\r\n"
-            "\t\t</wiersz>\r\n"
-            "\t</t_C>\r\n"
-            "</tabele>\r\n",
-            BuildSnapshotXml(&object, 2, 0));
+  EXPECT_EQ(
+      "<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>\r\n"
+      "<tabele>\r\n"
+      "\t<wersja>" +
+          v +
+          "</wersja>\r\n"
+          "\t<t_A>\r\n"
+          "\t\t<wiersz>\r\n"
+          "\t\t\t<id>1</id>\r\n"
+          "\t\t\t<txt/>\r\n"
+          "\t\t</wiersz>\r\n"
+          "\t\t<wiersz>\r\n"
+          "\t\t\t<id>2</id>\r\n"
+          "\t\t\t<txt> a&lt;b&amp;c&gt; </txt>\r\n"
+          "\t\t</wiersz>\r\n"
+          "\t</t_A>\r\n"
+          "\t<t_C>\r\n"
+          "\t\t<wiersz>\r\n"
+          "\t\t\t<id/>\r\n"
+          "\t\t\t<txt/>\r\n"
+          "\t\t</wiersz>\r\n"
+          "\t</t_C>\r\n"
+          "</tabele>\r\n",
+      BuildSnapshotXml(&object, 2, 0));
   // Level 1: the first table only.
   const std::string first = BuildSnapshotXml(&object, 1, 0);
   EXPECT_NE(std::string::npos, first.find("<t_A>"));
@@ -189,9 +193,9 @@ class ChangeLog : public HostDbFixture {
     HostDbFixture::TearDown();
   }
   void Level(LONG type, LONG state) {
-    Plain()->Execute((L"INSERT INTO pel_SzpiegParametr VALUES (" + std::to_wstring(type) + L", 0, " +
-                      std::to_wstring(state) + L")")
-                         .c_str());
+    Plain()->Execute(
+        (L"INSERT INTO pel_SzpiegParametr VALUES (" + std::to_wstring(type) + L", 0, " + std::to_wstring(state) + L")")
+            .c_str());
   }
   // The stored snapshot's bytes.
   std::string StoredXml() {
@@ -244,7 +248,8 @@ TEST_F(ChangeLog, TheEntryRecordsWhoWhenWhereAndTheSnapshot) {
   EXPECT_EQ(0, static_cast<LONG>(row->GetCollect(L"pels_TypObiektuEx")));
   EXPECT_EQ(12, static_cast<LONG>(row->GetCollect(L"pels_IdObiektu")));
   EXPECT_EQ(1, static_cast<LONG>(row->GetCollect(L"pels_TypOperacji")));
-  EXPECT_EQ(std::wstring(L"Sprawozdanie 2019"), static_cast<const wchar_t*>(_bstr_t(row->GetCollect(L"pels_NazwaObiektu"))));
+  EXPECT_EQ(std::wstring(L"Sprawozdanie 2019"),
+            static_cast<const wchar_t*>(_bstr_t(row->GetCollect(L"pels_NazwaObiektu"))));
   const _variant_t when = row->GetCollect(L"pels_CzasOperacji");
   ASSERT_EQ(VT_R8, when.vt);
   EXPECT_DOUBLE_EQ(EsfDate(2019, 9, 2) + 0.25, when.dblVal);  // to the second
@@ -252,7 +257,8 @@ TEST_F(ChangeLog, TheEntryRecordsWhoWhenWhereAndTheSnapshot) {
   EXPECT_EQ(std::wstring(L"Administrator"), static_cast<const wchar_t*>(_bstr_t(row->GetCollect(L"pels_Uzytkownik"))));
   EXPECT_EQ(VT_NULL, row->GetCollect(L"pels_PoziomUprawnienUzytkownik").vt);  // no permission-level user
   EXPECT_EQ(VT_NULL, row->GetCollect(L"pels_PoziomUprawnienIdUzytkownika").vt);
-  EXPECT_EQ(PelGetComputerName(), std::wstring(static_cast<const wchar_t*>(_bstr_t(row->GetCollect(L"pels_Stanowisko")))));
+  EXPECT_EQ(PelGetComputerName(),
+            std::wstring(static_cast<const wchar_t*>(_bstr_t(row->GetCollect(L"pels_Stanowisko")))));
 
   // The stored bytes are the ISO-8859-2 document they declare.
   const std::string xml = StoredXml();

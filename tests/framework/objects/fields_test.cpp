@@ -182,7 +182,8 @@ TEST_F(Scalar, OutputAndInputParameters) {
 
   CSqlScalarCommand status;
   status.Init(Plain(), adInteger, -1);
-  _variant_t value = status.ExecuteFormat(L"SELECT ?=sfw_Status FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka=%ld", 9L);
+  _variant_t value =
+      status.ExecuteFormat(L"SELECT ?=sfw_Status FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka=%ld", 9L);
   ASSERT_EQ(VT_I4, value.vt);
   EXPECT_EQ(3, value.lVal);
   // No row: not an integer, so the caller's no-value branch runs. The command can run again.

@@ -1,8 +1,9 @@
 // The host's object-type table and the per-object-type handler the host asks for in ERP mode with its
 // document-management option on.
+#include "framework/objects/object_types.h"
+
 #include <set>
 
-#include "framework/objects/object_types.h"
 #include "morfalon/process_state.h"
 #include "morfalon/rt_instance.h"
 #include "platform/com/runtime.h"
@@ -48,10 +49,10 @@ TEST(ObjectTypes, LookupsCompareTypeAndKind) {
     LONG type;
     int kind;  // -1: not in the table
   };
-  const Case cases[] = {{-2, 0}, {-1, 0}, {-213, 0}, {-210, 1}, {-139, 1}, {-209, 2}, {-12, 2},
-                        {-192, 3}, {-188, 3}, {-10, -1}, {0, -1}, {447, -1}, {448, -1}, {449, -1}};
-  BOOL (*const byKind[4])(LONG) = {&IsObjectTypeOfKind0, &IsObjectTypeOfKind1, &IsObjectTypeOfKind2,
-                                   &IsObjectTypeOfKind3};
+  const Case cases[] = {{-2, 0},   {-1, 0},   {-213, 0}, {-210, 1}, {-139, 1}, {-209, 2}, {-12, 2},
+                        {-192, 3}, {-188, 3}, {-10, -1}, {0, -1},   {447, -1}, {448, -1}, {449, -1}};
+  BOOL (*const byKind[4])
+  (LONG) = {&IsObjectTypeOfKind0, &IsObjectTypeOfKind1, &IsObjectTypeOfKind2, &IsObjectTypeOfKind3};
   for (const Case& c : cases) {
     EXPECT_EQ(c.kind >= 0, IsKnownObjectType(c.type) != FALSE) << c.type;
     for (int k = 0; k < 4; ++k) EXPECT_EQ(c.kind == k, byKind[k](c.type) != FALSE) << c.type << " kind " << k;
@@ -106,8 +107,8 @@ class PdmHandler : public HostDbFixture {
     host_ = std::make_unique<TestHost>(db_.get());
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
                                      reinterpret_cast<void**>(&git_)));
-    ASSERT_EQ(S_OK, git_->RegisterInterfaceInGlobal(static_cast<IVktInstance*>(host_.get()), IID_IVktInstance,
-                                                   &cookie_));
+    ASSERT_EQ(S_OK,
+              git_->RegisterInterfaceInGlobal(static_cast<IVktInstance*>(host_.get()), IID_IVktInstance, &cookie_));
     VxlGetProcessState()->m_dwInstanceCookie = cookie_;
   }
   void TearDown() override {

@@ -1,7 +1,8 @@
 // The own-flags list helper: the flag column's values, the comment tip, and setting or removing the
 // flag of the selected objects through the host's procedures, each object locked for the run.
-#include "framework/objects/object_lock.h"
 #include "framework/objects/own_flags_list.h"
+
+#include "framework/objects/object_lock.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_driver.h"
 #include "tests/framework/objects/change_log_host.h"
@@ -37,7 +38,8 @@ struct Chooser : IVktFlagChooser, IClassFactory {
   ULONG Release() override { return 1; }
   HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return QueryInterface(riid, ppv); }
   HRESULT LockServer(BOOL) override { return S_OK; }
-  HRESULT ChooseFlag(IVktDataFactory*, IDispatch* flags, LONG, VARIANT_BOOL one, VARIANT* flagId, BSTR* comment) override {
+  HRESULT ChooseFlag(IVktDataFactory*, IDispatch* flags, LONG, VARIANT_BOOL one, VARIANT* flagId,
+                     BSTR* comment) override {
     single = one;
     startFlag = flagId->vt == VT_I4 ? flagId->lVal : -1;
     startComment = *comment ? std::wstring(*comment, SysStringLen(*comment)) : L"";
@@ -59,7 +61,8 @@ class FlagList : public HostDbFixture {
     HostDbFixture::SetUp();
     host_ = std::make_unique<TestHost>(db_.get());
     Plain()->Execute(
-        L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text, flg_Domyslna, flg_IdUprNadaj, flg_IdUprZdejmij) "
+        L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text, flg_Domyslna, flg_IdUprNadaj, "
+        L"flg_IdUprZdejmij) "
         L"VALUES (5, 10, 1, 'Pilne', 1, NULL, 5402), (9, 10, 2, 'Sprawdzone', 0, NULL, NULL), "
         L"(3, 10, 4, 'Stare', 0, NULL, NULL)");
     Plain()->Execute(
@@ -76,7 +79,8 @@ class FlagList : public HostDbFixture {
                                           CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &registration_));
   }
   LONG FlagOf(LONG objectId) {
-    const _variant_t v = Scalar(L"SELECT flw_IdFlagi FROM fl_Wartosc WHERE flw_IdObiektu = " + std::to_wstring(objectId));
+    const _variant_t v =
+        Scalar(L"SELECT flw_IdFlagi FROM fl_Wartosc WHERE flw_IdObiektu = " + std::to_wstring(objectId));
     return v.vt == VT_I4 ? v.lVal : -1;
   }
   HWND Owner() { return reinterpret_cast<HWND>(0x77); }
@@ -124,11 +128,13 @@ TEST_F(FlagList, SettingOnSeveralObjectsSkipsALockedOne) {
   EXPECT_EQ(9, FlagOf(41));
   EXPECT_EQ(3, FlagOf(42));  // locked elsewhere: left alone
   EXPECT_EQ(9, FlagOf(44));
-  EXPECT_EQ(std::wstring(L"wybrany"),
-            static_cast<const wchar_t*>(_bstr_t(Scalar(L"SELECT flw_Komentarz FROM fl_Wartosc WHERE flw_IdObiektu = 44"))));
+  EXPECT_EQ(
+      std::wstring(L"wybrany"),
+      static_cast<const wchar_t*>(_bstr_t(Scalar(L"SELECT flw_Komentarz FROM fl_Wartosc WHERE flw_IdObiektu = 44"))));
   ASSERT_EQ(1u, host_->tips.size());
   EXPECT_EQ("Flagi własne", host_->tips[0].title);
-  EXPECT_EQ(0u, host_->tips[0].text.find("Dodano/zmieniono flagę dla 2 z 3 obiektów.\n\nWystąpiły następujące problemy:\n\n"));
+  EXPECT_EQ(0u, host_->tips[0].text.find(
+                    "Dodano/zmieniono flagę dla 2 z 3 obiektów.\n\nWystąpiły następujące problemy:\n\n"));
   EXPECT_EQ(Owner(), host_->tips[0].window);
   EXPECT_EQ(1, Count(L"pel_blokada"));  // the run's locks are gone, the other holder's stays
 }
@@ -142,7 +148,7 @@ TEST_F(FlagList, OneRowStartsTheChooserFromItsFlag) {
   EXPECT_EQ(L"pierwszy", chooser_.startComment);
   EXPECT_EQ(9, FlagOf(41));
   EXPECT_TRUE(host_->tips.empty());  // one object: no summary
-  chooser_.answer = S_FALSE;  // the user gave up
+  chooser_.answer = S_FALSE;         // the user gave up
   chooser_.choice = 3;
   EXPECT_EQ(S_FALSE, flags.ChangeFlags(host_.get(), {41}, true, Owner(), _variant_t(L""), _variant_t(9L)));
   EXPECT_EQ(9, FlagOf(41));

@@ -1,6 +1,7 @@
 // Own flags: the flag queries, the right check, the group's default flag written when a business
 // object is saved, and the host's flag procedures.
 #include "framework/objects/own_flags.h"
+
 #include "framework/objects/sql_scalar.h"
 #include "platform/com/clock.h"
 #include "tests/framework/objects/change_log_host.h"
@@ -59,7 +60,8 @@ class OwnFlags : public HostDbFixture {
     HostDbFixture::TearDown();
   }
   void LogOnClerk(bool withRight) {
-    Plain()->Execute(L"INSERT INTO pd_Uzytkownik (uz_Id, uz_Nazwa, uz_Administrator, uz_Zalogowany) VALUES (2, 'Ola', 0, 1)");
+    Plain()->Execute(
+        L"INSERT INTO pd_Uzytkownik (uz_Id, uz_Nazwa, uz_Administrator, uz_Zalogowany) VALUES (2, 'Ola', 0, 1)");
     Plain()->Execute(L"UPDATE pd_Uzytkownik SET uz_Zalogowany = 0 WHERE uz_Id = 1");
     if (withRight) Plain()->Execute(L"INSERT INTO pd_UzytkownikUprawnienie VALUES (2, 5401)");
   }
@@ -68,7 +70,8 @@ class OwnFlags : public HostDbFixture {
     return v.vt == VT_BSTR ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : L"<not text>";
   }
   LONG FlagOf(LONG objectId) {
-    const _variant_t v = Scalar(L"SELECT flw_IdFlagi FROM fl_Wartosc WHERE flw_IdObiektu = " + std::to_wstring(objectId));
+    const _variant_t v =
+        Scalar(L"SELECT flw_IdFlagi FROM fl_Wartosc WHERE flw_IdObiektu = " + std::to_wstring(objectId));
     return v.vt == VT_I4 ? v.lVal : -1;
   }
   std::wstring CommentOf(LONG objectId) {
@@ -90,7 +93,8 @@ TEST_F(OwnFlags, QueriesGiveTheValueOrNull) {
   EXPECT_EQ(VT_NULL, GetFlagSetRight(Plain(), 9).vt);
   EXPECT_EQ(2, static_cast<LONG>(GetFlagColumnValue(Plain(), 9, L"flg_Numer")));
   EXPECT_EQ(VT_NULL, GetObjectFlagId(Plain(), 10, 31).vt);
-  Plain()->Execute(L"INSERT INTO fl_Wartosc (flw_IdGrupyFlag, flw_TypObiektu, flw_IdObiektu, flw_IdFlagi) VALUES (10, 447, 31, 9)");
+  Plain()->Execute(
+      L"INSERT INTO fl_Wartosc (flw_IdGrupyFlag, flw_TypObiektu, flw_IdObiektu, flw_IdFlagi) VALUES (10, 447, 31, 9)");
   EXPECT_EQ(9, static_cast<LONG>(GetObjectFlagId(Plain(), 10, 31)));
   // Errors are no value.
   EXPECT_EQ(VT_NULL, GetDefaultFlagId(nullptr, 10).vt);
@@ -101,7 +105,7 @@ TEST_F(OwnFlags, RightCheck) {
   LogOnClerk(false);
   IVktInstance* instance = host_.get();
   std::string message;
-  EXPECT_TRUE(CheckFlagRight(instance, Plain(), _variant_t(), &message, &GetFlagSetRight));  // no flag
+  EXPECT_TRUE(CheckFlagRight(instance, Plain(), _variant_t(), &message, &GetFlagSetRight));    // no flag
   EXPECT_TRUE(CheckFlagRight(instance, Plain(), _variant_t(9L), &message, &GetFlagSetRight));  // no right needed
   EXPECT_EQ("", message);
   EXPECT_FALSE(CheckFlagRight(instance, Plain(), _variant_t(5L), &message, &GetFlagSetRight));
@@ -144,7 +148,7 @@ TEST_F(OwnFlags, ANewObjectTakesTheDefaultOrTheHigherExplicitFlag) {
   const Case cases[] = {
       {10, VKT_NO_FLAG, L"Obiekt", 5, L"Domyślny. Obiekt"},
       {10, VKT_NO_FLAG, nullptr, 5, L"Domyślny. "},
-      {10, 9, L"Obiekt", 9, L"Obiekt"},             // explicit 9 above default 5: only the object's comment
+      {10, 9, L"Obiekt", 9, L"Obiekt"},            // explicit 9 above default 5: only the object's comment
       {10, 3, L"Obiekt", 5, L"Domyślny. Obiekt"},  // explicit 3 below default 5
       {20, VKT_NO_FLAG, L"Obiekt", -1, nullptr},   // neither a default nor an explicit flag
       {20, 21, L"Obiekt", 21, L"Obiekt"},
@@ -198,7 +202,8 @@ TEST_F(OwnFlags, TheFlagIsPartOfTheSavesTransaction) {
   Plain()->RollbackTrans();
   EXPECT_EQ(0, Count(L"fl_Wartosc"));
   // A failing write is the save's failure.
-  Plain()->Execute(L"INSERT INTO fl_Wartosc (flw_IdGrupyFlag, flw_TypObiektu, flw_IdObiektu, flw_IdFlagi) VALUES (10, 447, 31, 9)");
+  Plain()->Execute(
+      L"INSERT INTO fl_Wartosc (flw_IdGrupyFlag, flw_TypObiektu, flw_IdObiektu, flw_IdFlagi) VALUES (10, 447, 31, 9)");
   EXPECT_TRUE(FAILED(ApplyDefaultFlag(object_, host_.get())));
 }
 
@@ -264,24 +269,34 @@ TEST_F(OwnFlags, HostProceduresSetChangeAndRemoveAFlag) {
     command->PutCommandType(adCmdStoredProc);
     command->PutCommandText(name);
     for (auto& p : parameters)
-      command->GetParameters()->Append(command->CreateParameter(
-          p.first, p.second.vt == VT_BSTR ? adVarWChar : adInteger, adParamInput, p.second.vt == VT_BSTR ? 1000 : 4,
-          p.second));
+      command->GetParameters()->Append(
+          command->CreateParameter(p.first, p.second.vt == VT_BSTR ? adVarWChar : adInteger, adParamInput,
+                                   p.second.vt == VT_BSTR ? 1000 : 4, p.second));
     command->Execute(nullptr, nullptr, adCmdStoredProc | adExecuteNoRecords);
   };
   object_.value = 9;
   object_.comment = L"a";
   ASSERT_EQ(S_OK, ApplyDefaultFlag(object_, host_.get()));  // the group's rows give the object type
-  run(L"spFlaguj", {{L"@IdGrupyFlag", 10L}, {L"@IdUzytkownika", 1L}, {L"@IdObiektu", 31L}, {L"@IdFlagi", 3L},
+  run(L"spFlaguj", {{L"@IdGrupyFlag", 10L},
+                    {L"@IdUzytkownika", 1L},
+                    {L"@IdObiektu", 31L},
+                    {L"@IdFlagi", 3L},
                     {L"@Komentarz", L"zmiana"}});
   EXPECT_EQ(3, FlagOf(31));
   EXPECT_EQ(L"zmiana", CommentOf(31));
-  run(L"spFlaguj", {{L"@IdGrupyFlag", 10L}, {L"@IdUzytkownika", 1L}, {L"@IdObiektu", 40L}, {L"@IdFlagi", 5L},
+  run(L"spFlaguj", {{L"@IdGrupyFlag", 10L},
+                    {L"@IdUzytkownika", 1L},
+                    {L"@IdObiektu", 40L},
+                    {L"@IdFlagi", 5L},
                     {L"@Komentarz", L"O'Neil"}});
   EXPECT_EQ(5, FlagOf(40));
   EXPECT_EQ(447, static_cast<LONG>(Scalar(L"SELECT flw_TypObiektu FROM fl_Wartosc WHERE flw_IdObiektu = 40")));
-  run(L"spDopiszKomentarz", {{L"@IdGrupyFlag", 10L}, {L"@TypObiektu", 447L}, {L"@IdObiektu", 40L},
-                             {L"@Komentarz", L" i dalej"}, {L"@IdUzytkownika", 1L}, {L"@IdFlagi", 5L}});
+  run(L"spDopiszKomentarz", {{L"@IdGrupyFlag", 10L},
+                             {L"@TypObiektu", 447L},
+                             {L"@IdObiektu", 40L},
+                             {L"@Komentarz", L" i dalej"},
+                             {L"@IdUzytkownika", 1L},
+                             {L"@IdFlagi", 5L}});
   EXPECT_EQ(L"O'Neil i dalej", CommentOf(40));
   run(L"spZdejmijFlage", {{L"@IdGrupyFlag", 10L}, {L"@IdUzytkownika", 1L}, {L"@IdObiektu", 40L}});
   EXPECT_EQ(-1, FlagOf(40));

@@ -1,0 +1,566 @@
+#include "host/esf_statement.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <ostream>
+
+#include "host/data/data_factory.h"
+#include "host/data/host_database.h"
+#include "host/data/sql_util.h"
+#include "host/esf_cli.h"
+#include "morfalon/process_state.h"
+#include "morfalon/vkt_interfaces.h"
+#include "platform/atl/atlbase.h"
+#include "platform/com/comdef.h"
+#include "platform/com/registry.h"
+#include "platform/com/runtime.h"
+#include "platform/mfc/filedlg.h"
+#include "platform/mfc/oledate.h"
+#include "platform/mfc/ui_actions.h"
+#include "platform/mfc/ui_driver.h"
+#include "server/interfaces.h"
+
+namespace {
+
+const char kUsage[] =
+    "  [--db FILE] import FILE [--yes]     import an e-statement file as a new statement; prints its id\n"
+    "                                      (--yes: import it although it fails the schemas or its version\n"
+    "                                      is not the one valid today)\n"
+    "  [--db FILE] export ID FILE          write the statement's e-statement document to FILE\n"
+    "  [--db FILE] approve ID --date YYYY-MM-DD\n"
+    "                                      approve the statement, drawn up on that date\n"
+    "  [--db FILE] list                    the statements: id, name, kind, version, period, approval, parts\n";
+
+// The module's answers the user needs explained.
+constexpr HRESULT kXmlInvalid = HR(0x800418AC);
+constexpr HRESULT kImportFile = HR(0x800418C9);
+constexpr HRESULT kImportDefinition = HR(0x800418C8);
+constexpr HRESULT kDispatchStarted = HR(0x800418C2);
+constexpr HRESULT kApprovalCancelled = HR(0x800418C4);
+constexpr HRESULT kPeriodLocked = HR(0x80040F99);
+constexpr int kApprovalDialog = 26255;
+constexpr int kApprovalDateEdit = 3010;
+
+std::string HrText(HRESULT hr) {
+  if (const char* name = HResultName(hr)) return name;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+  return buf;
+}
+
+std::string ErrorDescription() {
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || !info) return "";
+  BSTR text = nullptr;
+  std::string out;
+  if (SUCCEEDED(info->GetDescription(&text)) && text) out = _com_util::ToUtf8(text, SysStringLen(text));
+  SysFreeString(text);
+  info->Release();
+  return out;
+}
+
+std::string Failure(HRESULT hr) {
+  std::string text = ErrorDescription();
+  if (text.empty()) {
+    switch (hr) {
+      case kXmlInvalid:
+        text = "the document does not satisfy its schemas";
+        break;
+      case kImportFile:
+        text = "the file is no e-statement of a known kind";
+        break;
+      case kImportDefinition:
+        text = "the statement definition names an unknown element type";
+        break;
+      case kDispatchStarted:
+        text = "the statement has been signed or sent";
+        break;
+      case kApprovalCancelled:
+        text = "no approval date was given";
+        break;
+      case kPeriodLocked:
+        text = "the statement's period is locked in the books";
+        break;
+      default:
+        break;
+    }
+  }
+  return text.empty() ? HrText(hr) : HrText(hr) + ": " + text;
+}
+
+// The questions of the module, answered as the command line says; everything shown goes to err.
+class CommandDriver : public IUiDriver {
+ public:
+  explicit CommandDriver(std::ostream& err) : err_(err) {}
+
+  bool yes = false;               // Yes to the Yes/No questions
+  std::deque<std::string> files;  // the answers of the file dialogs, in order
+  std::string approvalDate;       // typed into the approval-date dialog
+
+  int MessageBox(const std::string& text, const std::string& caption, UINT type) override {
+    const UINT buttons = type & MB_TYPEMASK;
+    const int answer = (yes && (buttons == MB_YESNO || buttons == MB_YESNOCANCEL)) ? IDYES : UiSafeAnswer(type);
+    err_ << "esf: " << (caption.empty() ? "" : caption + ": ") << text << "\n";
+    if (buttons != MB_OK)
+      err_ << "esf: answered " << (answer == IDYES ? "Yes" : answer == IDNO ? "No" : "Cancel") << "\n";
+    return answer;
+  }
+  bool FileDialog(UiFileRequest& request) override {
+    if (files.empty()) return false;
+    std::string path = files.front();
+    files.pop_front();
+    struct stat st {};
+    if (!request.open && (request.flags & OFN_OVERWRITEPROMPT) && stat(path.c_str(), &st) == 0) {
+      err_ << "esf: " << path << " exists; it is not replaced\n";
+      return false;
+    }
+    request.path = path;
+    return true;
+  }
+  void RunModal(HWND dialog) override {
+    if (GetDialogTemplateId(dialog) != unsigned(kApprovalDialog) || approvalDate.empty()) return;
+    UiSetText(UiFindControl(dialog, kApprovalDateEdit), approvalDate);
+    UiClick(UiFindControl(dialog, IDOK));
+  }
+  void ShowTip(const UiTip& tip) override {
+    err_ << "esf: " << (tip.title.empty() ? "" : tip.title + ": ") << tip.text << "\n";
+  }
+
+ private:
+  std::ostream& err_;
+};
+
+// The host instance that esf hands to the module: IVktInstance of its own with the host's data
+// services inside, registered where the module's framework looks for it.
+class HostInstance : public IVktInstance {
+ public:
+  static HRESULT Create(esf::host::HostDatabase* db, std::unique_ptr<HostInstance>* out) {
+    std::unique_ptr<HostInstance> host(new HostInstance());
+    IUnknown* inner = nullptr;
+    HRESULT hr = esf::host::HostDataServices::Create(db, host.get(), &inner, &host->services_);
+    if (FAILED(hr)) return hr;
+    host->inner_ = inner;
+    hr = host->git_.CoCreateInstance(CLSID_StdGlobalInterfaceTable);
+    if (SUCCEEDED(hr)) hr = host->git_->RegisterInterfaceInGlobal(host.get(), IID_IVktInstance, &host->cookie_);
+    if (FAILED(hr)) return hr;
+    VxlGetProcessState()->m_dwInstanceCookie = host->cookie_;
+    *out = std::move(host);
+    return S_OK;
+  }
+  ~HostInstance() {
+    if (cookie_) {
+      VxlGetProcessState()->m_dwInstanceCookie = 0;
+      git_->RevokeInterfaceFromGlobal(cookie_);
+    }
+    git_.Release();
+    if (inner_) inner_->Release();
+  }
+  HostInstance(const HostInstance&) = delete;
+  HostInstance& operator=(const HostInstance&) = delete;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IVktInstance) {
+      *ppv = static_cast<IVktInstance*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return inner_->QueryInterface(riid, ppv);
+  }
+  // Lives on the command's stack frame; references only keep track.
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override { return --refs_; }
+
+  HRESULT RightCheck(LONG right, BSTR* info) override { return services_->RightCheck(right, info); }
+  HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
+  HRESULT GetParam(LONG number, IUnknown** value) override { return services_->GetParam(number, value); }
+  HRESULT GetParamFromDb(LONG number, IUnknown** value) override { return services_->GetParamFromDb(number, value); }
+  HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
+    return services_->GetParamFromDbEx(number, context, extra, value);
+  }
+  HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) override {
+    return ShowInfoTipEx(title, text, nullptr, window);
+  }
+  HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR trigger, HWND window) override {
+    UiTip tip;
+    tip.anchor = window;
+    tip.title = title ? _com_util::ToUtf8(title) : "";
+    tip.text = text ? _com_util::ToUtf8(text) : "";
+    tip.extra = trigger ? _com_util::ToUtf8(trigger) : "";
+    UiShowTip(tip);
+    return S_OK;
+  }
+  HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+
+  IVktDataFactory* Factory() {
+    IVktDataFactory* factory = nullptr;
+    if (SUCCEEDED(QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory)))) factory->Release();
+    return factory;
+  }
+
+ private:
+  HostInstance() = default;
+  esf::host::HostDataServices* services_ = nullptr;
+  IUnknown* inner_ = nullptr;
+  CComPtr<IGlobalInterfaceTable> git_;
+  DWORD cookie_ = 0;
+  ULONG refs_ = 1;
+};
+
+// What every command stands on: the registry, the database, the host instance and the driver.
+struct Session {
+  explicit Session(std::ostream& err) : driver(err), scope(&driver) {}
+  std::unique_ptr<esf::host::HostDatabase> db;
+  std::unique_ptr<HostInstance> host;
+  CommandDriver driver;
+  CUiDriverScope scope;
+};
+
+bool ParseId(const std::string& text, LONG* id) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  *id = std::atol(text.c_str());
+  return *id > 0;
+}
+
+// Exactly YYYY-MM-DD of a day that exists.
+bool ParseDay(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+    if (text[i] < '0' || text[i] > '9') return false;
+  COleDateTime day;
+  return day.SetDate(std::atoi(text.substr(0, 4).c_str()), std::atoi(text.substr(5, 2).c_str()),
+                     std::atoi(text.substr(8, 2).c_str())) == 0;
+}
+
+std::string ItemErrors(IVktItem* item) {
+  std::string out;
+  LONG count = 0;
+  if (FAILED(item->GetErrorCount(&count))) return out;
+  for (LONG i = 0; i < count; ++i) {
+    BSTR text = nullptr;
+    if (SUCCEEDED(item->GetErrorText(i, &text)) && text) out += "\n  " + _com_util::ToUtf8(text, SysStringLen(text));
+    SysFreeString(text);
+  }
+  return out;
+}
+
+int Fail(std::ostream& err, const std::string& what, HRESULT hr) {
+  err << "esf: " << what << ": " << Failure(hr) << "\n";
+  return 1;
+}
+
+// The statement object, created by its class id as the statement list creates it.
+HRESULT CreateHeader(CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header) {
+  SetErrorInfo(0, nullptr);
+  HRESULT hr = item.CoCreateInstance(CLSID_CoSprawozdanieFinHeader);
+  if (FAILED(hr)) return hr;
+  return item.QueryInterface(&header.p);
+}
+
+// Validate and save; the object's own reasons are shown when it refuses.
+int ValidateAndSave(IVktItem* item, std::ostream& err) {
+  SetErrorInfo(0, nullptr);
+  HRESULT hr = item->Validate();
+  if (FAILED(hr)) {
+    const std::string reasons = ItemErrors(item);
+    err << "esf: the statement is not valid: " << (reasons.empty() ? Failure(hr) : reasons.substr(3)) << "\n";
+    return 1;
+  }
+  SetErrorInfo(0, nullptr);
+  hr = item->Save();
+  if (FAILED(hr)) return Fail(err, "saving failed", hr);
+  return 0;
+}
+
+int RunImport(Session& s, const std::string& file, std::ostream& out, std::ostream& err) {
+  CComPtr<IVktItem> item;
+  CComPtr<ISprawozdanieFinHeader> header;
+  HRESULT hr = CreateHeader(item, header);
+  if (FAILED(hr)) return Fail(err, "the statement object cannot be created", hr);
+  VARIANT none;
+  VariantInit(&none);
+  SetErrorInfo(0, nullptr);
+  hr = item->New(s.host->Factory(), none);
+  if (FAILED(hr)) return Fail(err, "a new statement cannot be made", hr);
+  s.driver.files.push_back(file);
+  SetErrorInfo(0, nullptr);
+  hr = header->Importuj();
+  if (FAILED(hr)) return Fail(err, "import of " + file + " failed", hr);
+  if (hr == S_FALSE) {
+    err << "esf: " << file << " was not imported\n";
+    return 1;
+  }
+  if (int status = ValidateAndSave(item, err)) return status;
+  VARIANT id;
+  VariantInit(&id);
+  hr = header->get_HeaderId(&id);
+  if (FAILED(hr)) return Fail(err, "the statement was saved, but its id cannot be read", hr);
+  out << esf::host::VariantToLong(id) << "\n";
+  VariantClear(&id);
+  return 0;
+}
+
+// Loads the statement and begins editing it (the lock is held until the object ends editing).
+HRESULT OpenForEditing(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header,
+                       std::string* what) {
+  HRESULT hr = CreateHeader(item, header);
+  if (FAILED(hr)) {
+    *what = "the statement object cannot be created";
+    return hr;
+  }
+  VARIANT key;
+  VariantInit(&key);
+  key.vt = VT_I4;
+  key.lVal = id;
+  SetErrorInfo(0, nullptr);
+  hr = item->Load(s.host->Factory(), key);
+  if (FAILED(hr)) {
+    *what = "statement " + std::to_string(id) + " cannot be read";
+    return hr;
+  }
+  SetErrorInfo(0, nullptr);
+  hr = item->BeginEdit();
+  if (FAILED(hr)) *what = "statement " + std::to_string(id) + " cannot be edited";
+  return hr;
+}
+
+int RunExport(Session& s, LONG id, const std::string& file, std::ostream& out, std::ostream& err) {
+  CComPtr<IVktItem> item;
+  CComPtr<ISprawozdanieFinHeader> header;
+  std::string what;
+  HRESULT hr = OpenForEditing(s, id, item, header, &what);
+  if (FAILED(hr)) return Fail(err, what, hr);
+  int status = 0;
+  s.driver.files.push_back(file);
+  SetErrorInfo(0, nullptr);
+  hr = header->Eksportuj();
+  if (FAILED(hr)) {
+    status = Fail(err, "export failed", hr);
+  } else if (hr == S_FALSE) {
+    err << "esf: statement " << id << " was not exported\n";
+    status = 1;
+  } else {
+    status = ValidateAndSave(item, err);
+    if (status == 0) out << "exported statement " << id << " to " << file << "\n";
+  }
+  item->EndEdit();
+  return status;
+}
+
+int RunApprove(Session& s, LONG id, const std::string& date, std::ostream& out, std::ostream& err) {
+  CComPtr<IVktItem> item;
+  CComPtr<ISprawozdanieFinHeader> header;
+  std::string what;
+  HRESULT hr = OpenForEditing(s, id, item, header, &what);
+  if (FAILED(hr)) return Fail(err, what, hr);
+  int status = 0;
+  SetErrorInfo(0, nullptr);
+  hr = item->CanEdit();
+  VARIANT_BOOL approved = VARIANT_FALSE;
+  if (hr == S_FALSE) {
+    // The object says why: a locked period or an approved statement.
+    err << "esf: statement " << id << " cannot be changed";
+    if (SUCCEEDED(header->get_StatusZatwierdzenia(&approved)) && approved)
+      err << ": it is approved already";
+    else
+      err << ": its period is locked in the books";
+    err << "\n";
+    status = 1;
+  } else if (FAILED(hr)) {
+    status = Fail(err, "statement " + std::to_string(id) + " cannot be changed", hr);
+  } else {
+    s.driver.approvalDate = date;
+    SetErrorInfo(0, nullptr);
+    hr = header->put_StatusZatwierdzenia(VARIANT_TRUE);
+    if (FAILED(hr)) {
+      status = Fail(err, "approval failed", hr);
+    } else {
+      status = ValidateAndSave(item, err);
+      if (status == 0) out << "approved statement " << id << " on " << date << "\n";
+    }
+  }
+  item->EndEdit();
+  return status;
+}
+
+std::string KindName(LONG kind) {
+  switch (kind) {
+    case 1:
+      return "Jednostka inna";
+    case 2:
+      return "Jednostka mała";
+    case 3:
+      return "Jednostka mikro";
+    case 4:
+      return "Jednostka organizacji pozarządowych";
+    default:
+      return "-";
+  }
+}
+
+std::string Day(const _variant_t& v) {
+  if (v.vt == VT_NULL || v.vt == VT_EMPTY) return "-";
+  _variant_t date;
+  if (FAILED(VariantChangeType(&date, &v, 0, VT_DATE))) return "?";
+  return COleDateTime(date.date).Format("%Y-%m-%d").str();
+}
+
+std::string Text(const _variant_t& v) {
+  if (v.vt != VT_BSTR || !v.bstrVal) return "";
+  return _com_util::ToUtf8(v.bstrVal, SysStringLen(v.bstrVal));
+}
+
+int RunList(Session& s, std::ostream& out, std::ostream& err) {
+  try {
+    _RecordsetPtr rs = esf::host::QueryRecords(
+        s.db->Read(),
+        L"SELECT sfn_Id, sfn_Nazwa, sfn_Typ, sfn_WersjaSchemy, sfn_OkresOd, sfn_OkresDo, sfn_Zatwierdzony, "
+        L"sfn_DataZatwierdzenia, sfn_WybraneRodzaje FROM es_SprawozdanieFinNaglowek ORDER BY sfn_Id");
+    out << "id\tname\tkind\tversion\tperiod\tapproved\tparts\n";
+    if (rs->GetState() != adStateOpen || (rs->GetBOF() && rs->GetadoEOF())) return 0;
+    for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
+      const LONG mask = esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_WybraneRodzaje")));
+      std::string parts;
+      for (int part = 0; part < 6; ++part)
+        if (mask & (1L << part)) parts += (parts.empty() ? "" : ",") + std::to_string(part);
+      const bool approved = esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_Zatwierdzony"))) != 0;
+      const std::string version = Text(rs->GetCollect(_variant_t(L"sfn_WersjaSchemy")));
+      out << esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_Id"))) << "\t"
+          << Text(rs->GetCollect(_variant_t(L"sfn_Nazwa"))) << "\t"
+          << KindName(esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_Typ")))) << "\t"
+          << (version.empty() ? "-" : version) << "\t" << Day(rs->GetCollect(_variant_t(L"sfn_OkresOd"))) << ".."
+          << Day(rs->GetCollect(_variant_t(L"sfn_OkresDo"))) << "\t"
+          << (approved ? "yes " + Day(rs->GetCollect(_variant_t(L"sfn_DataZatwierdzenia"))) : std::string("no")) << "\t"
+          << (parts.empty() ? "-" : parts) << "\n";
+    }
+    return 0;
+  } catch (const _com_error& e) {
+    return Fail(err, "the statements cannot be read", e.Error());
+  }
+}
+
+bool IsStatementCommand(const std::string& command) {
+  return command == "import" || command == "export" || command == "approve" || command == "list";
+}
+
+}  // namespace
+
+const char* EsfStatementUsage() { return kUsage; }
+
+int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string registry, database;
+  bool registryGiven = false, databaseGiven = false;
+  size_t i = 0;
+  size_t dbAt = args.size();
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    const std::string& a = args[i];
+    if (a == "--registry" && i + 1 < args.size()) {
+      registry = args[++i];
+      registryGiven = true;
+    } else if (a.rfind("--registry=", 0) == 0) {
+      registry = a.substr(11);
+      registryGiven = true;
+    } else if (a == "--db" && i + 1 < args.size()) {
+      dbAt = i;
+      database = args[++i];
+      databaseGiven = true;
+    } else {
+      return -1;  // esf's own options and usage
+    }
+  }
+  if (i >= args.size() || !IsStatementCommand(args[i])) {
+    // "esf --db FILE init": the database option goes behind the command, where esf's commands take it.
+    if (databaseGiven && i < args.size()) {
+      std::vector<std::string> moved;
+      for (size_t k = 0; k < i; ++k) {
+        if (k == dbAt) {
+          ++k;
+          continue;
+        }
+        moved.push_back(args[k]);
+      }
+      moved.push_back(args[i]);
+      moved.push_back("--db");
+      moved.push_back(database);
+      moved.insert(moved.end(), args.begin() + long(i) + 1, args.end());
+      args = std::move(moved);
+    }
+    return -1;
+  }
+  const std::string command = args[i++];
+  std::vector<std::string> rest(args.begin() + long(i), args.end());
+  auto usage = [&]() {
+    err << "usage: esf [--registry FILE] [--db FILE] <command>\n" << kUsage;
+    return 2;
+  };
+
+  std::string file, date;
+  LONG id = 0;
+  bool yes = false;
+  if (command == "import") {
+    for (const std::string& a : rest) {
+      if (a == "--yes")
+        yes = true;
+      else if (file.empty() && a.rfind("--", 0) != 0)
+        file = a;
+      else
+        return usage();
+    }
+    if (file.empty()) return usage();
+  } else if (command == "export") {
+    if (rest.size() != 2 || !ParseId(rest[0], &id) || rest[1].empty()) return usage();
+    file = rest[1];
+  } else if (command == "approve") {
+    if (rest.size() != 3 || !ParseId(rest[0], &id) || rest[1] != "--date") return usage();
+    date = rest[2];
+    if (!ParseDay(date)) {
+      err << "esf: '" << date << "' is no date of the form YYYY-MM-DD\n";
+      return 2;
+    }
+  } else if (!rest.empty()) {
+    return usage();
+  }
+
+  if (!registryGiven) {
+    const char* env = std::getenv("ESF_REGISTRY");
+    registry = env && *env ? env : EsfDefaultRegistryPath();
+  }
+  if (registry.empty()) {
+    err << "esf: no registry file (give --registry FILE)\n";
+    return 2;
+  }
+  std::string error;
+  if (!RegistryUseFile(registry, &error)) {
+    err << "esf: " << error << "\n";
+    return 2;
+  }
+
+  Session s(err);
+  s.driver.yes = yes;
+  std::wstring message;
+  const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
+  if (FAILED(esf::host::HostDatabase::Open(path, &s.db, &message))) {
+    err << "esf: " << _com_util::ToUtf8(message) << "\n";
+    return 1;
+  }
+  if (command == "list") return RunList(s, out, err);
+  HRESULT hr = HostInstance::Create(s.db.get(), &s.host);
+  if (FAILED(hr)) return Fail(err, "the host cannot start", hr);
+  int status = 1;
+  if (command == "import")
+    status = RunImport(s, file, out, err);
+  else if (command == "export")
+    status = RunExport(s, id, file, out, err);
+  else
+    status = RunApprove(s, id, date, out, err);
+  s.host.reset();
+  return status;
+}

@@ -1,0 +1,211 @@
+// The roads of IVktItemView: showing and editing an object in its dialog, deleting it after a
+// question, printing it.
+#include "tests/framework/objects/roads_fixture.h"
+
+namespace {
+
+using esf_test::Ref;
+using roads_test::RoadObject;
+using roads_test::RoadsFixture;
+
+// A window object of the host, the parent of the object's dialog.
+class ParentWindow : public IVktWnd {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IOleWindow || riid == IID_IVktWnd) {
+      *ppv = static_cast<IVktWnd*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT GetWindow(HWND* hwnd) override {
+    *hwnd = reinterpret_cast<HWND>(0x4321);
+    return S_OK;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  ULONG refs = 1;
+};
+
+class DialogRoads : public RoadsFixture {
+ protected:
+  void SetUp() override {
+    RoadsFixture::SetUp();
+    id_ = StoreHeader(L"Roczne");
+  }
+  // A stored header read into a new object.
+  RoadObject* Loaded() {
+    RoadObject* o = new RoadObject();
+    EXPECT_EQ(S_OK, o->Load(Owner(), _variant_t(id_)));
+    return o;
+  }
+
+  LONG id_ = 0;
+  ParentWindow parent_;
+  CScriptedUiDriver driver_;
+  CUiDriverScope scope_{&driver_};
+};
+
+TEST_F(DialogRoads, EditInDialogLocksForTheDialogAndAnswersByItsResult) {
+  const struct {
+    LONG answer;
+    HRESULT result;
+  } cases[] = {{1, S_OK}, {0, S_FALSE}, {2, S_FALSE}, {4, VKT_E_DIALOGANSWER4}, {7, S_FALSE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Ref<RoadObject> o(Loaded());
+    o->dialogAnswer = c.answer;
+    bool lockedWhileShown = false;
+    LONG stateWhileShown = -1;
+    IVktWnd* parentWhileShown = nullptr;
+    o->whileShown = [&]() {
+      lockedWhileShown = Locks() == 1;
+      stateWhileShown = o->State();
+      parentWhileShown = o->GetParentWnd();
+    };
+    EXPECT_EQ(c.result, o->EditInDialog(&parent_, Host()));
+    EXPECT_TRUE(lockedWhileShown);
+    EXPECT_EQ(VKT_EDIT_EDITING, stateWhileShown);
+    EXPECT_EQ(&parent_, parentWhileShown);
+    EXPECT_EQ(nullptr, o->GetParentWnd());
+    EXPECT_EQ(1u, parent_.refs);
+    EXPECT_EQ((std::vector<LONG>{0}), o->canShowModes);
+    EXPECT_EQ((std::vector<LONG>{c.answer}), o->closedAnswers);
+    EXPECT_EQ(0, Locks());
+    EXPECT_EQ(VKT_EDIT_EXISTING, o->State());
+  }
+}
+
+TEST_F(DialogRoads, EditInDialogOfANewObjectNeitherAsksNorLocks) {
+  Ref<RoadObject> o(new RoadObject());
+  ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
+  o->canEditResult = E_FAIL;  // not asked for a new object
+  o->whileShown = [&]() { EXPECT_EQ(0, Locks()); };
+  EXPECT_EQ(S_OK, o->EditInDialog(nullptr, Host()));
+  EXPECT_EQ(1, o->dialogs);
+  EXPECT_EQ(VKT_EDIT_NEW, o->State());
+  EXPECT_EQ(E_INVALIDARG, o->EditInDialog(nullptr, nullptr));
+}
+
+TEST_F(DialogRoads, EditInDialogFollowsWhatTheObjectAllows) {
+  // Only to be shown: the dialog opens for showing.
+  Ref<RoadObject> shown(Loaded());
+  shown->canEditResult = S_FALSE;
+  shown->whileShown = [&]() { EXPECT_EQ(0, Locks()); };
+  EXPECT_EQ(S_OK, shown->EditInDialog(&parent_, Host()));
+  EXPECT_EQ((std::vector<LONG>{1}), shown->canShowModes);
+
+  // Refused quietly still edits.
+  Ref<RoadObject> quiet(Loaded());
+  quiet->canEditResult = VKT_E_EDITREFUSEDQUIETLY;
+  EXPECT_EQ(S_OK, quiet->EditInDialog(&parent_, Host()));
+  EXPECT_EQ((std::vector<LONG>{0}), quiet->canShowModes);
+
+  // Any other refusal is reported and opens nothing.
+  Ref<RoadObject> refused(Loaded());
+  refused->canEditResult = VKT_E_PERIODLOCKED;
+  EXPECT_EQ(VKT_E_PERIODLOCKED, refused->EditInDialog(&parent_, Host()));
+  EXPECT_EQ(0, refused->dialogs);
+
+  // A dialog that may not open gives its editing back.
+  Ref<RoadObject> closed(Loaded());
+  closed->canShowResult = E_ACCESSDENIED;
+  EXPECT_EQ(E_ACCESSDENIED, closed->EditInDialog(&parent_, Host()));
+  EXPECT_EQ(0, closed->dialogs);
+  EXPECT_EQ(0, Locks());
+  EXPECT_EQ(VKT_EDIT_EXISTING, closed->State());
+}
+
+TEST_F(DialogRoads, ShowInDialogAsksForShowingOnly) {
+  Ref<RoadObject> o(Loaded());
+  o->dialogAnswer = 2;
+  EXPECT_EQ(S_FALSE, o->ShowInDialog(&parent_, Host()));
+  o->dialogAnswer = 1;
+  EXPECT_EQ(S_OK, o->ShowInDialog(&parent_, Host()));
+  EXPECT_EQ((std::vector<LONG>{1, 1}), o->canShowModes);
+  EXPECT_EQ(0, Locks());
+  o->canShowResult = E_ACCESSDENIED;
+  EXPECT_EQ(E_ACCESSDENIED, o->ShowInDialog(&parent_, Host()));
+  EXPECT_EQ(2, o->dialogs);
+  EXPECT_EQ(E_INVALIDARG, o->ShowInDialog(&parent_, nullptr));
+}
+
+TEST_F(DialogRoads, DeleteWithConfirmationAsksFirst) {
+  Ref<RoadObject> o(Loaded());
+  driver_.AnswerMessageBox(IDNO);
+  EXPECT_EQ(S_FALSE, o->DeleteWithConfirmation(&parent_, Host()));
+  ASSERT_EQ(1u, driver_.messageBoxes.size());
+  EXPECT_EQ("Czy na pewno usunąć wybraną pozycję?", driver_.messageBoxes[0].text);
+  EXPECT_EQ(UINT(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2), driver_.messageBoxes[0].type);
+  EXPECT_EQ(1, Headers());
+  EXPECT_EQ(0, Locks());
+  EXPECT_EQ(VKT_EDIT_EXISTING, o->State());
+
+  // The object's name, and its own question above all.
+  o->name = "Roczne";
+  EXPECT_EQ(S_FALSE, o->DeleteWithConfirmation(&parent_, Host()));
+  o->question = "Usunąć sprawozdanie?";
+  EXPECT_EQ(S_FALSE, o->DeleteWithConfirmation(&parent_, Host()));
+  ASSERT_EQ(3u, driver_.messageBoxes.size());
+  EXPECT_EQ("Czy na pewno usunąć Roczne?", driver_.messageBoxes[1].text);
+  EXPECT_EQ("Usunąć sprawozdanie?", driver_.messageBoxes[2].text);
+
+  driver_.AnswerMessageBox(IDYES);
+  EXPECT_EQ(S_OK, o->DeleteWithConfirmation(&parent_, Host()));
+  EXPECT_EQ(0, Headers());
+  EXPECT_EQ(0, Locks());
+  ASSERT_EQ(1u, host_->refreshes.size());
+  EXPECT_EQ(rhtPostDelete, host_->refreshes[0].kind);
+  EXPECT_EQ(id_, static_cast<LONG>(host_->refreshes[0].id));
+}
+
+TEST_F(DialogRoads, AFailedDeleteAfterYesKeepsItsErrorThroughTheEndOfEditing) {
+  Ref<RoadObject> o(Loaded());
+  roads_test::Observer observer;
+  observer.failOn = 1;
+  ASSERT_EQ(S_OK, o->Advise(&observer));
+  driver_.AnswerMessageBox(IDYES);
+  EXPECT_EQ(HR(0x80040F20), o->DeleteWithConfirmation(&parent_, Host()));
+  EXPECT_NE(std::string::npos, ErrorText().find("Błąd usunięcia z bazy danych."));
+  EXPECT_EQ(1, Headers());
+  EXPECT_EQ(0, Locks());
+  o->Unadvise(&observer);
+}
+
+TEST_F(DialogRoads, PrintingBroadcastsWhenTheObjectPrinted) {
+  Ref<RoadObject> o(Loaded());
+  o->SetLogType(447);
+  o->SuppressRefresh();  // printing broadcasts regardless
+  o->printAnswer = 2;
+  EXPECT_EQ(S_FALSE, o->PrintObject(&parent_, Host()));
+  EXPECT_TRUE(host_->refreshes.empty());
+  o->printAnswer = 1;
+  EXPECT_EQ(S_OK, o->PrintObject(&parent_, Host()));
+  ASSERT_EQ(1u, host_->refreshes.size());
+  EXPECT_EQ(rhtPostPrint, host_->refreshes[0].kind);
+  EXPECT_EQ(id_, static_cast<LONG>(host_->refreshes[0].id));
+  EXPECT_EQ(2, o->prints);
+  // Each print is in the object's trace.
+  const std::vector<CPelTrace::Entry> traces = CPelTrace::GetTraces(447, id_);
+  ASSERT_FALSE(traces.empty());
+  EXPECT_EQ(vktEventPrinted, traces.back().event);
+  EXPECT_EQ(E_INVALIDARG, o->PrintObject(&parent_, nullptr));
+  CPelTrace().DeleteTraces(447, _variant_t(id_));
+}
+
+TEST_F(DialogRoads, AnOperationWhoseStateCannotBeToldIsBlockedAndShown) {
+  Ref<RoadObject> o(Loaded());
+  EXPECT_FALSE(o->IsOperationBlocked(0));
+  o->operationState = 0;
+  EXPECT_TRUE(o->IsOperationBlocked(0));
+  EXPECT_TRUE(host_->tips.empty());
+  o->operationState = -1;
+  EXPECT_TRUE(o->IsOperationBlocked(0));
+  ASSERT_EQ(1u, host_->tips.size());
+  EXPECT_EQ("Operacja jest niedostępna.", host_->tips[0].text);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The statement commands of esf: import, list, approve and export of a statement, as a person runs them.
+#include "host/esf_statement.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/data/host_database.h"
+#include "host/data/sql_util.h"
+#include "host/esf_cli.h"
+#include "platform/com/clock.h"
+#include "platform/com/registry.h"
+#include "statement/statement_xml.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+class EsfStatementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Memory-backed storage where there is one: the database's commits then wait on no disk.
+    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string tmpl = base + "/esf-stmt-XXXXXX";
+    dir_ = mkdtemp(tmpl.data());
+    registry_ = dir_ + "/registry";
+    db_ = dir_ + "/host.db";
+    example_ = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
+    SetEsfClockForTests(EsfDate(2021, 3, 15) + 0.5);
+    std::vector<std::string> reg = {"--registry", registry_, "register", "--module", ESF_LIB_DIR "/libvestrano.so"};
+    ASSERT_EQ(0, EsfMain(reg, out_, err_)) << err_.str();
+    std::vector<std::string> init = {"init", "--db", db_};
+    ASSERT_EQ(0, EsfMain(init, out_, err_)) << err_.str();
+  }
+  void TearDown() override {
+    ClearEsfClockForTests();
+    RegistryUseMemory();
+    std::filesystem::remove_all(dir_);
+  }
+  int Run(std::vector<std::string> command) {
+    out_.str("");
+    err_.str("");
+    std::vector<std::string> args = {"--registry", registry_, "--db", db_};
+    args.insert(args.end(), command.begin(), command.end());
+    return EsfStatementMain(args, out_, err_);
+  }
+  // Everything the database holds of statements.
+  std::string Stored() {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    EXPECT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    if (!db) return "";
+    _variant_t v = esf::host::QueryValue(
+        db->Plain(),
+        L"SELECT (SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek) || ' headers, ' || (SELECT COUNT(*) FROM "
+        L"es_SprawozdanieFinElement) || ' elements, ' || IFNULL((SELECT GROUP_CONCAT(sfn_Nazwa || ':' || "
+        L"sfn_Zatwierdzony, ';') FROM es_SprawozdanieFinNaglowek), '')");
+    return _com_util::ToUtf8(v.bstrVal);
+  }
+
+  std::string dir_, registry_, db_, example_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(EsfStatementTest, ImportApproveExportRoundTrip) {
+  const std::string source = dir_ + "/Sprawozdanie 2020.xml";
+  Spit(source, Slurp(example_));
+  ASSERT_EQ(0, Run({"import", source})) << err_.str();
+  EXPECT_EQ("1\n", out_.str());
+
+  ASSERT_EQ(0, Run({"list"})) << err_.str();
+  EXPECT_EQ(
+      "id\tname\tkind\tversion\tperiod\tapproved\tparts\n"
+      "1\tSprawozdanie 2020\tJednostka inna\t1-2\t2020-01-01..2020-12-31\tno\t0,1,2,5\n",
+      out_.str());
+
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-04-12"})) << err_.str();
+  ASSERT_EQ(0, Run({"list"}));
+  EXPECT_NE(std::string::npos, out_.str().find("\tyes 2021-04-12\t0,1,2,5\n")) << out_.str();
+  // An approved statement is not approved again.
+  EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-05-01"}));
+  EXPECT_NE(std::string::npos, err_.str().find("approved already")) << err_.str();
+
+  const std::string exported = dir_ + "/eksport.xml";
+  ASSERT_EQ(0, Run({"export", "1", exported})) << err_.str();
+  const std::string text = Slurp(exported);
+  std::string why;
+  EXPECT_EQ(S_OK, StatementXml::ValidateXml(*FindDefinition(TJ_INNA, ESF_WERSJA_1_2), _com_util::FromUtf8(text), why))
+      << why;
+  EXPECT_NE(std::string::npos, text.find("<dtsf:DataSporzadzenia>2021-04-12</dtsf:DataSporzadzenia>"));
+  EXPECT_NE(std::string::npos, text.find("<dtsf:KwotaA>2480.75</dtsf:KwotaA>"));
+
+  // An existing file is never replaced.
+  Spit(exported, "moje notatki");
+  EXPECT_EQ(1, Run({"export", "1", exported}));
+  EXPECT_EQ("moje notatki", Slurp(exported));
+  EXPECT_EQ("1 headers, 4 elements, Sprawozdanie 2020:1", Stored());
+}
+
+TEST_F(EsfStatementTest, BadInputChangesNothing) {
+  const std::string example = Slurp(example_);
+  std::string unknownKind = example;
+  unknownKind.replace(unknownKind.find("SFJINZ (1)"), 10, "SFJXYZ (1)");
+  std::string invalid = example;
+  invalid.replace(invalid.find("<dtsf:KwotaA>2480.75</dtsf:KwotaA>"), 34, "<dtsf:KwotaA>dużo</dtsf:KwotaA>");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* said;
+  } cases[] = {
+      {"not XML", "<tns:JednostkaInna><tns:Naglowek>", "nie jest poprawnym dokumentem XML"},
+      {"unknown kind", unknownKind, "nie jest e-sprawozdaniem finansowym znanego rodzaju"},
+      {"fails the schemas", invalid, "answered No"},
+  };
+  const std::string file = dir_ + "/plik.xml";
+  for (const Case& c : cases) {
+    Spit(file, c.bytes);
+    EXPECT_EQ(1, Run({"import", file})) << c.name;
+    EXPECT_NE(std::string::npos, err_.str().find(c.said)) << c.name << ": " << err_.str();
+  }
+  EXPECT_EQ(1, Run({"import", dir_ + "/brak.xml"}));
+  EXPECT_EQ("0 headers, 0 elements, ", Stored());
+
+  // Told to, the invalid file is taken as it is; then the same name is taken.
+  ASSERT_EQ(0, Run({"import", file, "--yes"})) << err_.str();
+  EXPECT_EQ(1, Run({"import", file, "--yes"}));
+  EXPECT_NE(std::string::npos, err_.str().find("Proszę podać unikatową nazwę pliku!"));
+  // ... and it is not approved.
+  EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-04-12"}));
+  EXPECT_NE(std::string::npos, err_.str().find("0x800418AC")) << err_.str();
+  EXPECT_EQ("1 headers, 4 elements, plik:0", Stored());
+
+  for (std::vector<std::string> usage : {std::vector<std::string>{"import"},
+                                         {"export", "1"},
+                                         {"export", "x", "f.xml"},
+                                         {"approve", "1"},
+                                         {"approve", "1", "--date", "12.04.2021"},
+                                         {"approve", "1", "--date", "2021-02-30"},
+                                         {"list", "extra"}})
+    EXPECT_EQ(2, Run(usage)) << usage[0];
+  EXPECT_EQ(1, Run({"export", "7", dir_ + "/x.xml"}));
+  EXPECT_EQ("1 headers, 4 elements, plik:0", Stored());
+}
+
+TEST_F(EsfStatementTest, OtherCommandsAreLeftToEsf) {
+  std::vector<std::string> args = {"--db", "x.db", "init"};
+  EXPECT_EQ(-1, EsfStatementMain(args, out_, err_));
+  EXPECT_EQ((std::vector<std::string>{"init", "--db", "x.db"}), args);
+  args = {"--registry", "r", "classes"};
+  EXPECT_EQ(-1, EsfStatementMain(args, out_, err_));
+  EXPECT_EQ((std::vector<std::string>{"--registry", "r", "classes"}), args);
+}
+
+}  // namespace
