@@ -21,25 +21,6 @@ const char kUsage[] =
     "  classes                     create each of the module's classes by its ProgID\n"
     "  init [--db FILE]            create a new host database (default: $XDG_DATA_HOME/esf/esf.db)\n";
 
-std::string HrText(HRESULT hr) {
-  if (const char* name = HResultName(hr)) return name;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
-  return buf;
-}
-
-// The thread's error description, if a failure left one.
-std::string ErrorDescription() {
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || !info) return "";
-  BSTR text = nullptr;
-  std::string out;
-  if (SUCCEEDED(info->GetDescription(&text)) && text) out = _com_util::ToUtf8(text, SysStringLen(text));
-  SysFreeString(text);
-  info->Release();
-  return out;
-}
-
 std::string Failure(HRESULT hr) {
   std::string d = ErrorDescription();
   return d.empty() ? HrText(hr) : HrText(hr) + ": " + d;
@@ -136,6 +117,25 @@ int RunInit(const std::string& requested, std::ostream& out, std::ostream& err) 
 }
 
 }  // namespace
+
+std::string HrText(HRESULT hr) {
+  if (const char* name = HResultName(hr)) return name;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+  return buf;
+}
+
+std::string ErrorDescription() {
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || !info) return "";
+  BSTR text = nullptr;
+  std::string out;
+  if (SUCCEEDED(info->GetDescription(&text)) && text) out = _com_util::ToUtf8(text, SysStringLen(text));
+  SysFreeString(text);
+  info->Release();
+  return out;
+}
+
 
 const std::vector<std::wstring>& EsfModuleProgIds() {
   static const std::vector<std::wstring> ids = {

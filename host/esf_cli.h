@@ -10,6 +10,8 @@
 #pragma once
 
 #include <iosfwd>
+
+#include "platform/com/com.h"
 #include <string>
 #include <vector>
 
@@ -24,3 +26,8 @@ std::string EsfDefaultModulePath();
 
 // The ProgIDs of the module's six classes, in the order of its object map.
 const std::vector<std::wstring>& EsfModuleProgIds();
+
+// The name of a failure code ("S_OK", "E_FAIL", ...) or its hexadecimal value.
+std::string HrText(HRESULT hr);
+// The thread's error description, if a failure left one; empty otherwise.
+std::string ErrorDescription();

@@ -1,5 +1,7 @@
 #include "host/esf_statement.h"
 
+#include "host/esf_cli.h"
+
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,24 +48,6 @@ constexpr HRESULT kApprovalCancelled = HR(0x800418C4);
 constexpr HRESULT kPeriodLocked = HR(0x80040F99);
 constexpr int kApprovalDialog = 26255;
 constexpr int kApprovalDateEdit = 3010;
-
-std::string HrText(HRESULT hr) {
-  if (const char* name = HResultName(hr)) return name;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
-  return buf;
-}
-
-std::string ErrorDescription() {
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || !info) return "";
-  BSTR text = nullptr;
-  std::string out;
-  if (SUCCEEDED(info->GetDescription(&text)) && text) out = _com_util::ToUtf8(text, SysStringLen(text));
-  SysFreeString(text);
-  info->Release();
-  return out;
-}
 
 std::string Failure(HRESULT hr) {
   std::string text = ErrorDescription();

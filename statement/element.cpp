@@ -3,6 +3,7 @@
 #include "framework/objects/error_info.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
+#include "statement/owner_connection.h"
 #include "platform/com/comdef.h"
 #include "platform/com/dispatch.h"
 #include "statement/lock_date.h"
@@ -53,16 +54,7 @@ CCoSprawozdanieFinElement::CCoSprawozdanieFinElement() {
   SetDescriptors(kSets, 1);
 }
 
-_ConnectionPtr CCoSprawozdanieFinElement::HostConnection() {
-  CComPtr<IUnknown> unknown;
-  if (owner_)
-    owner_->GetConnection(&unknown);
-  else
-    unknown = CRtInstance::GetConnection();
-  _ConnectionPtr connection;
-  if (unknown) connection.QueryFrom(unknown);
-  return connection;
-}
+_ConnectionPtr CCoSprawozdanieFinElement::HostConnection() { return OwnerConnection(owner_); }
 
 LONG CCoSprawozdanieFinElement::ShowDialog(HWND /*parent*/) {
   if (!elementType_) {

@@ -2,6 +2,7 @@
 
 #include "framework/objects/error_info.h"
 #include "morfalon/rt_instance.h"
+#include "statement/owner_connection.h"
 #include "platform/com/clock.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/filedlg.h"
@@ -45,16 +46,7 @@ CCoSprawozdanieFinHeader::CCoSprawozdanieFinHeader() {
   SetDescriptors(kSets, 2);
 }
 
-_ConnectionPtr CCoSprawozdanieFinHeader::HostConnection() {
-  CComPtr<IUnknown> unknown;
-  if (owner_)
-    owner_->GetConnection(&unknown);
-  else
-    unknown = CRtInstance::GetConnection();
-  _ConnectionPtr connection;
-  if (unknown) connection.QueryFrom(unknown);
-  return connection;
-}
+_ConnectionPtr CCoSprawozdanieFinHeader::HostConnection() { return OwnerConnection(owner_); }
 
 // ---- framework hooks -----------------------------------------------------------------------------
 std::string CCoSprawozdanieFinHeader::GetDeleteQuestion() {

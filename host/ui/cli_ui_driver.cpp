@@ -33,8 +33,8 @@ bool AnswerByName(const std::string& name, int* answer) {
   return true;
 }
 
-bool KeyByName(const std::string& spec, UINT* vk, bool* ctrl, bool* shift, bool* alt) {
-  std::string s = Lower(spec);
+bool KeyByName(const std::string& arg, UINT* vk, bool* ctrl, bool* shift, bool* alt) {
+  std::string s = Lower(arg);
   *ctrl = *shift = *alt = false;
   for (;;) {
     if (s.rfind("ctrl+", 0) == 0) {
@@ -97,20 +97,20 @@ const char* IconName(UINT icon) {
 
 }  // namespace
 
-bool CCommandLineUiDriver::AddDialogScript(const std::string& spec, std::string* error) {
+bool CCommandLineUiDriver::AddDialogScript(const std::string& arg, std::string* error) {
   auto fail = [&](const std::string& why) {
-    if (error) *error = "--dialog " + spec + ": " + why;
+    if (error) *error = "--dialog " + arg + ": " + why;
     return false;
   };
-  size_t colon = spec.find(':');
+  size_t colon = arg.find(':');
   long id = 0;
-  if (colon == std::string::npos || !ParseInt(spec.substr(0, colon), &id) || id <= 0) return fail("expected ID:STEPS");
+  if (colon == std::string::npos || !ParseInt(arg.substr(0, colon), &id) || id <= 0) return fail("expected ID:STEPS");
   // Steps are checked before the script is queued, so a bad step leaves nothing behind.
   struct Step {
     std::string verb, a, b;
   };
   std::vector<Step> steps;
-  std::string rest = spec.substr(colon + 1);
+  std::string rest = arg.substr(colon + 1);
   size_t p = 0;
   while (p <= rest.size()) {
     size_t comma = rest.find(',', p);

@@ -34,7 +34,7 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   UINT PopupMenu(HMENU menu, HWND owner, int x, int y) override;
 
  private:
-  bool AddDialogScript(const std::string& spec, std::string* error);
+  bool AddDialogScript(const std::string& arg, std::string* error);
   std::vector<unsigned> scripted_;  // template ids with scripts left, one entry per script
   std::ostream& out_;
 };

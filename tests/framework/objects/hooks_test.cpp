@@ -134,6 +134,29 @@ TEST_F(Hooks, NothingIsLoggedForATypeTheHostDoesNotLog) {
   EXPECT_TRUE(CPelTrace::GetTraces(0, static_cast<LONG>(untyped->Id())).empty());
 }
 
+// ---- the default own flag ------------------------------------------------------------------------
+TEST_F(Hooks, TheDefaultFlagIsSetWithTheSaveAndRemovedWithTheDelete) {
+  Plain()->Execute(
+      L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text, flg_Domyslna) VALUES (5, 10, 1, 'Pilne', 1)");
+  Ref<RoadObject> o(new RoadObject());
+  ASSERT_EQ(S_OK, o->SetAutoFlagGroup(10));
+  ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
+  Observer failing;
+  failing.failOn = 0;
+  ASSERT_EQ(S_OK, o->Advise(&failing));
+  EXPECT_TRUE(FAILED(o->Save()));
+  EXPECT_EQ(0, Count(L"fl_Wartosc"));  // gone with the failed save
+  o->Unadvise(&failing);
+
+  ASSERT_EQ(S_OK, o->Save());
+  const LONG id = static_cast<LONG>(o->Id());
+  EXPECT_EQ(_variant_t(5L), Scalar(L"SELECT flw_IdFlagi FROM fl_Wartosc WHERE flw_IdGrupyFlag = 10 AND flw_TypObiektu = 0 "
+                                   L"AND flw_IdObiektu = " +
+                                   std::to_wstring(id)));
+  ASSERT_EQ(S_OK, o->Delete(Owner(), _variant_t(id)));
+  EXPECT_EQ(0, Count(L"fl_Wartosc"));
+}
+
 // ---- the host's per-object-type handler ----------------------------------------------------------
 struct Handler : IObslugaPdm {
   HRESULT QueryInterface(REFIID riid, void** ppv) override {

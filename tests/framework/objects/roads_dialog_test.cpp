@@ -1,6 +1,8 @@
 // The roads of IVktItemView: showing and editing an object in its dialog, deleting it after a
 // question, printing it.
+#include "framework/dialogs/object_dlg.h"
 #include "tests/framework/objects/roads_fixture.h"
+#include "tests/platform/mfc_test_util.h"
 
 namespace {
 
@@ -206,6 +208,69 @@ TEST_F(DialogRoads, AnOperationWhoseStateCannotBeToldIsBlockedAndShown) {
   EXPECT_TRUE(o->IsOperationBlocked(0));
   ASSERT_EQ(1u, host_->tips.size());
   EXPECT_EQ("Operacja jest niedostępna.", host_->tips[0].text);
+}
+
+// The road with the framework's object dialog: the header's name in control 101.
+inline const char* kNameDlg = R"(DIALOG 600
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "Sprawozdanie"
+RECT 0 0 200 80
+CONTROL 101 Edit "" ES_AUTOHSCROLL | WS_TABSTOP
+CONTROL 1 Button "OK" BS_DEFPUSHBUTTON | WS_TABSTOP
+CONTROL 2 Button "Anuluj" WS_TABSTOP
+)";
+
+class NameDlg : public CVktObjectDlg {
+ public:
+  NameDlg(RoadObject* object, HMODULE module) : CVktObjectDlg(object, 600u, nullptr), object_(object) {
+    m_hResource = module;
+  }
+  void OnLoadData(CVktDataExchange& dx) override {
+    const _variant_t name = object_->Field(L"sfn_Nazwa");
+    DLX_Text(dx, 101, name.vt == VT_BSTR ? std::wstring(name.bstrVal) : std::wstring());
+  }
+  void OnSaveData(CVktDataExchange& dx) override {
+    std::wstring name;
+    DSX_Text(dx, 101, name);
+    object_->Put(L"sfn_Nazwa", _variant_t(name.c_str()));
+  }
+
+ private:
+  RoadObject* object_;
+};
+
+class DialogObject : public RoadObject {
+ public:
+  HMODULE module = nullptr;
+  LONG ShowDialog(HWND) override {
+    NameDlg dialog(this, module);
+    return static_cast<LONG>(dialog.DoModal());
+  }
+};
+
+TEST_F(DialogRoads, TheObjectDialogSavesUnderTheLockOfTheRoad) {
+  TestResources resources;
+  resources.Dialog(600, kNameDlg);
+  Ref<DialogObject> o(new DialogObject());
+  o->module = resources.Handle();
+  o->requireName = true;
+  ASSERT_EQ(S_OK, o->Load(Owner(), _variant_t(id_)));
+
+  // An empty name keeps the dialog open and stores nothing; cancelled, the road answers S_FALSE.
+  driver_.OnDialog(600).SetText(101, "").Ok().Do([&](HWND) { EXPECT_EQ(1, Locks()); }).Cancel();
+  EXPECT_EQ(S_FALSE, o->EditInDialog(&parent_, Host()));
+  EXPECT_EQ(_variant_t(L"Roczne"), Scalar(L"SELECT sfn_Nazwa FROM es_SprawozdanieFinNaglowek"));
+  EXPECT_EQ(0, Locks());
+  EXPECT_TRUE(host_->refreshes.empty());
+
+  driver_.OnDialog(600).SetText(101, "Roczne 2024").Ok();
+  EXPECT_EQ(S_OK, o->EditInDialog(&parent_, Host()));
+  EXPECT_TRUE(driver_.errors.empty()) << driver_.errors.front();
+  EXPECT_EQ(_variant_t(L"Roczne 2024"), Scalar(L"SELECT sfn_Nazwa FROM es_SprawozdanieFinNaglowek"));
+  EXPECT_EQ(0, Locks());
+  EXPECT_EQ(VKT_EDIT_EXISTING, o->State());
+  ASSERT_EQ(1u, host_->refreshes.size());
+  EXPECT_EQ(rhtPostEdit, host_->refreshes[0].kind);
 }
 
 }  // namespace
