@@ -94,6 +94,15 @@ TEST_F(Roads, NewIsStoredOnceThenEditedUnderItsLockAndDeleted) {
   EXPECT_EQ(id, static_cast<LONG>(host_->refreshes[2].id));
 }
 
+TEST_F(Roads, AFailedLoadKeepsTheIdAndTheExistingState) {
+  Ref<RoadObject> o(new RoadObject());
+  EXPECT_EQ(VKT_E_NOCURRENTRECORD, o->Load(Owner(), _variant_t(404L)));
+  EXPECT_NE(std::string::npos, ErrorText().find("Błąd odczytu z bazy danych."));
+  EXPECT_EQ(VKT_EDIT_EXISTING, o->State());
+  EXPECT_EQ(404, static_cast<LONG>(o->Id()));
+  EXPECT_EQ(Owner(), o->GetOwner());
+}
+
 TEST_F(Roads, SuppressedRefreshBroadcastsNothing) {
   Ref<RoadObject> o(new RoadObject());
   ASSERT_EQ(S_OK, o->SuppressRefresh());
