@@ -414,7 +414,10 @@ int RunList(Session& s, std::ostream& out, std::ostream& err) {
       const LONG mask = esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_WybraneRodzaje")));
       std::string parts;
       for (int part = 0; part < 6; ++part)
-        if (mask & (1L << part)) parts += (parts.empty() ? "" : ",") + std::to_string(part);
+        if (mask & (1L << part)) {
+          if (!parts.empty()) parts += ',';
+          parts += std::to_string(part);
+        }
       const bool approved = esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_Zatwierdzony"))) != 0;
       const std::string version = Text(rs->GetCollect(_variant_t(L"sfn_WersjaSchemy")));
       out << esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_Id"))) << "\t"

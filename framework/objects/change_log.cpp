@@ -218,7 +218,7 @@ std::string VariantToStr(const VARIANT& input, DWORD /*flags*/, size_t maxChars)
       text = ToUtf8(v->bstrVal ? v->bstrVal : L"", SysStringLen(v->bstrVal));
       break;
     case VT_BOOL:
-      text = v->boolVal ? "1" : "0";
+      text.assign(1, v->boolVal ? '1' : '0');
       break;
     case VT_I1:
       text = std::to_string(int(v->cVal));

@@ -167,6 +167,42 @@ _RecordsetPtr OpenClient(_Connection* cn, const std::wstring& sql, const std::ve
   return rs;
 }
 
+// The object's aux recordset of a set holds the set's rows as the database holds them, apart from
+// the rows the object edits: the change log records an edit or a delete from it.
+void PutStoredCopy(IVktDataSetup* object, LONG set, _Connection* cn, const std::wstring& sql,
+                   const std::vector<_variant_t>& values) {
+  _RecordsetPtr aux = OpenClient(cn, sql, values, adLockReadOnly);
+  AdoCheck(object->PutAuxRecordset(set, aux), nullptr, IID_IVktDataSetup);
+}
+
+// Keys of the object's stored rows, set by set, from the main row's key down the sets in order.
+std::vector<std::vector<LONG>> StoredTree(_Connection* cn, const std::vector<SetInfo>& sets,
+                                          const std::vector<LONG>& order, LONG id) {
+  std::vector<std::vector<LONG>> stored(sets.size());
+  stored[0].push_back(id);
+  for (size_t i = 1; i < order.size(); ++i) {
+    const LONG s = order[i];
+    const LONG parent = sets[size_t(s)].desc->nParent;
+    stored[size_t(s)] = StoredKeys(cn, *sets[size_t(s)].desc, *sets[size_t(parent)].desc, stored[size_t(parent)]);
+  }
+  return stored;
+}
+
+// Puts the stored rows of every set the object has loaded into its aux recordsets (a set it has not
+// loaded gets both recordsets when it is opened).
+void PutStoredRows(IVktDataSetup* object, _Connection* cn, const std::vector<SetInfo>& sets,
+                   const std::vector<std::vector<LONG>>& stored) {
+  for (size_t s = 0; s < sets.size(); ++s) {
+    if (!sets[s].loaded) continue;
+    const VKT_RECORDSET_DESC& d = *sets[s].desc;
+    std::wstring sql = L"SELECT " + std::wstring(d.szColumns) + L" FROM " + d.szTable;
+    sql += stored[s].empty() ? std::wstring(L" WHERE 1 = 0")
+                             : L" WHERE " + std::wstring(d.szKeyColumn) + L" IN (" + Placeholders(stored[s].size()) + L")";
+    sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
+    PutStoredCopy(object, LONG(s), cn, sql, AsParams(stored[s]));
+  }
+}
+
 // A walk over every row of an object's recordset that leaves the object's cursor where it is.
 _RecordsetPtr Rows(_Recordset* rs) {
   if (rs->GetEditMode() != adEditNone) rs->Update();
@@ -303,6 +339,10 @@ HRESULT HostDataServices::Load(IVktDataSetup* object) {
     if (!HasRows(rs)) Raise(HR(0x800A0BCD), L"The object does not exist in the database.");
     for (size_t i = sets.size(); i-- > 1;) AdoCheck(object->PutRecordset(LONG(i), nullptr), nullptr, IID_IVktDataSetup);
     AdoCheck(object->PutRecordset(0, rs), nullptr, IID_IVktDataSetup);
+    PutStoredCopy(object, 0, db_->Plain(),
+                  L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn +
+                      L" = ?",
+                  {_variant_t(KeyOf(id))});
     return S_OK;
   } catch (const _com_error& e) {
     return Fail(e);
@@ -351,6 +391,7 @@ HRESULT HostDataServices::OpenRecordset(IVktDataSetup* object, LONG set) {
     sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
     _RecordsetPtr rs = OpenClient(db_->Plain(), sql, values, adLockBatchOptimistic);
     AdoCheck(object->PutRecordset(set, rs), nullptr, IID_IVktDataSetup);
+    PutStoredCopy(object, set, db_->Plain(), sql, values);
     return S_OK;
   } catch (const _com_error& e) {
     return Fail(e);
@@ -415,12 +456,10 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         cn, L"SELECT " + std::wstring(main.szKeyColumn) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn + L" = ?",
         {_variant_t(KeyOf(id))});
     if (IsNull(found)) Raise(HR(0x80040E38), L"The object was deleted by another user.");
-    stored[0].push_back(KeyOf(id));
-  }
-  for (size_t i = 1; i < order.size(); ++i) {
-    const LONG s = order[i];
-    stored[size_t(s)] = StoredKeys(cn, *sets[size_t(s)].desc, *sets[size_t(sets[size_t(s)].desc->nParent)].desc,
-                                   stored[size_t(sets[size_t(s)].desc->nParent)]);
+    stored = StoredTree(cn, sets, order, KeyOf(id));
+    // The edit's change-log entry records the state this write replaces, also when the object was
+    // stored again since it was read.
+    PutStoredRows(object, cn, sets, stored);
   }
 
   std::map<LONG, LONG> newIds;  // temporary (or not stored) key -> stored key
@@ -550,6 +589,13 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
                          parent.szKeyColumn + L" = ?",
                  {_variant_t(it->second), rows->GetCollect(_variant_t(parent.szKeyColumn))});
     }
+  }
+
+  // A new object is from now on edited or deleted against what was just stored.
+  if (isNew) {
+    _variant_t storedId;
+    AdoCheck(object->GetId(&storedId), nullptr, IID_IVktDataSetup);
+    if (!IsNull(storedId)) PutStoredRows(object, cn, sets, StoredTree(cn, sets, order, KeyOf(storedId)));
   }
 
   if (callback) AdoCheck(callback->OnRecordsWritten(), nullptr, IID_IVktDataCallback);

@@ -94,11 +94,14 @@ std::wstring DefaultHostDatabasePath() {
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
     base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-    base = std::string(home) + "/.local/share";
-  else
-    base = ".";
-  return Wide(base + "/esf/esf.db");
+  else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    base = home;
+    base += "/.local/share";
+  } else {
+    base.assign(1, '.');
+  }
+  base += "/esf/esf.db";
+  return Wide(base);
 }
 
 HRESULT CreateHostDatabase(const std::wstring& path, std::wstring* message) {

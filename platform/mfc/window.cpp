@@ -92,7 +92,11 @@ void Unlink(HWND h) {
 }
 
 std::string PropKey(LPCTSTR name) {
-  if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+  if (IS_INTRESOURCE(name)) {
+    std::string key(1, '#');
+    key += std::to_string(reinterpret_cast<uintptr_t>(name));
+    return key;
+  }
   return name;
 }
 
