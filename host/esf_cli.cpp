@@ -152,6 +152,16 @@ std::string EsfDefaultRegistryPath() {
   return "";
 }
 
+std::string EsfChooseRegistry(bool given, const std::string& registry, std::ostream& err) {
+  std::string chosen = registry;
+  if (!given) {
+    const char* env = std::getenv("ESF_REGISTRY");
+    chosen = env && *env ? env : EsfDefaultRegistryPath();
+  }
+  if (chosen.empty()) err << "esf: no registry file (give --registry FILE)\n";
+  return chosen;
+}
+
 std::string EsfDefaultModulePath() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -209,14 +219,8 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   if (command == "init") return RunInit(database, out, err);
 
-  if (!registryGiven) {
-    const char* env = std::getenv("ESF_REGISTRY");
-    registry = env && *env ? env : EsfDefaultRegistryPath();
-  }
-  if (registry.empty()) {
-    err << "esf: no registry file (give --registry FILE)\n";
-    return 2;
-  }
+  registry = EsfChooseRegistry(registryGiven, registry, err);
+  if (registry.empty()) return 2;
   if (registry[0] != '/') {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd)) registry = std::string(cwd) + "/" + registry;

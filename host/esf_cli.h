@@ -21,6 +21,9 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 // The per-user registry file.
 std::string EsfDefaultRegistryPath();
+// The registry file: the one given, else $ESF_REGISTRY, else the per-user file. Empty, with the
+// reason written to err, when there is none.
+std::string EsfChooseRegistry(bool given, const std::string& registry, std::ostream& err);
 // The module beside the program: <folder of the program>/../lib/libvestrano.so.
 std::string EsfDefaultModulePath();
 

@@ -516,14 +516,8 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
     return usage();
   }
 
-  if (!registryGiven) {
-    const char* env = std::getenv("ESF_REGISTRY");
-    registry = env && *env ? env : EsfDefaultRegistryPath();
-  }
-  if (registry.empty()) {
-    err << "esf: no registry file (give --registry FILE)\n";
-    return 2;
-  }
+  registry = EsfChooseRegistry(registryGiven, registry, err);
+  if (registry.empty()) return 2;
   std::string error;
   if (!RegistryUseFile(registry, &error)) {
     err << "esf: " << error << "\n";

@@ -264,19 +264,6 @@ void SendTip(HWND control, const CVktErrorEntry& e) {
     ::SendMessage(control, VKT_WM_MARKERROR, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
   }
 }
-
-HWND FindDialogByTemplate(HWND root, UINT templateId) {
-  std::vector<HWND> stack{root};
-  while (!stack.empty()) {
-    HWND h = stack.back();
-    stack.pop_back();
-    for (HWND c = ::GetWindow(h, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-      if (GetDialogTemplateId(c) == templateId) return c;
-      stack.push_back(c);
-    }
-  }
-  return nullptr;
-}
 }  // namespace
 
 void CVktDialog::SendErrorMsgToCtrl(const CVktErrorEntry& e) {

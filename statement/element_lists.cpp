@@ -55,6 +55,14 @@ _RecordsetPtr SelectById(_Connection* connection, const wchar_t* sql, const wcha
   return command->Execute(nullptr, nullptr, LONG(adCmdText));
 }
 
+// One column of the header's electronic dispatch row.
+_variant_t DispatchScalar(IUnknown* connection, const std::wstring& column, LONG headerId) {
+  CSqlScalarCommand query;
+  query.Init(connection, adInteger, 4);
+  query.AddInputParameter(adInteger, 4, _variant_t(headerId));
+  return query.Execute(L"SELECT ?=" + column + L" FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka=?");
+}
+
 bool HasRows(_Recordset* rs) { return rs && rs->GetState() == adStateOpen && !(rs->GetBOF() && rs->GetadoEOF()); }
 
 // Marks the list row of the type's part as computed by one element.
@@ -215,10 +223,7 @@ HRESULT CCoSprawozdanieFinHeader::GetDispatchStatus(LONG* status) {
   HRESULT hr = GetFieldLong(L"sfn_Id", &id);
   if (FAILED(hr)) return hr;
   return VktComCall([&]() -> HRESULT {
-    CSqlScalarCommand query;
-    query.Init(HostConnection(), adInteger, 4);
-    query.AddInputParameter(adInteger, 4, _variant_t(id));
-    const _variant_t value = query.Execute(L"SELECT ?=sfw_Status FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka=?");
+    const _variant_t value = DispatchScalar(HostConnection(), L"sfw_Status", id);
     *status = IsInteger(value) ? ToLong(value) : 0;
     return S_OK;
   });
@@ -229,10 +234,7 @@ HRESULT CCoSprawozdanieFinHeader::DeleteDispatches() {
   HRESULT hr = GetFieldLong(L"sfn_Id", &id);
   if (FAILED(hr)) return hr;
   return VktComCall([&]() -> HRESULT {
-    CSqlScalarCommand query;
-    query.Init(HostConnection(), adInteger, 4);
-    query.AddInputParameter(adInteger, 4, _variant_t(id));
-    const _variant_t dispatch = query.Execute(L"SELECT ?=sfw_Id FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka=?");
+    const _variant_t dispatch = DispatchScalar(HostConnection(), L"sfw_Id", id);
     if (!IsInteger(dispatch)) return S_OK;
     CComPtr<IVktItem> item;
     HRESULT r = CoCreateInstance(CLSID_CoSprawozdanieWysylka, nullptr, CLSCTX_ALL, IID_IVktItem,

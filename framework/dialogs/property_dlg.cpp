@@ -491,21 +491,6 @@ void CVktPropertyDlgTempl<TDialog, TPage>::ShowErrors() {
   }
 }
 
-namespace {
-HWND FindDialogWithTemplate(HWND root, UINT templateId) {
-  std::vector<HWND> stack{root};
-  while (!stack.empty()) {
-    HWND h = stack.back();
-    stack.pop_back();
-    for (HWND c = ::GetWindow(h, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-      if (GetDialogTemplateId(c) == templateId) return c;
-      stack.push_back(c);
-    }
-  }
-  return nullptr;
-}
-}  // namespace
-
 template <class TDialog, class TPage>
 void CVktPropertyDlgTempl<TDialog, TPage>::SendErrorMsgToCtrl(const CVktErrorEntry& e) {
   HWND self = this->m_hWnd;
@@ -521,7 +506,7 @@ void CVktPropertyDlgTempl<TDialog, TPage>::SendErrorMsgToCtrl(const CVktErrorEnt
       m_tab.CreatePageAt(index);
       window = m_tab.GetPage(index)->m_hWnd;
     } else {
-      window = FindDialogWithTemplate(self, e.nTemplateId);
+      window = FindDialogByTemplate(self, e.nTemplateId);
     }
   }
   if (!window || !::IsWindow(window)) window = self;

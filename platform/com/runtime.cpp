@@ -222,6 +222,13 @@ HRESULT CoLoadServerModule(const char* path, void** handle, std::string* error) 
 
 void* CoGetServerProc(void* handle, const char* name) { return handle && name ? dlsym(handle, name) : nullptr; }
 
+HRESULT CoCreateProviderFactory(ComClassProvider create, REFCLSID clsid, REFIID riid, void** ppv) {
+  auto* factory = new BuiltinFactory(create, clsid);
+  HRESULT hr = factory->QueryInterface(riid, ppv);
+  factory->Release();
+  return hr;
+}
+
 void CoRegisterBuiltinClasses(ComClassKnown knows, ComClassProvider create, ComProgIdProvider progIds) {
   if (!knows || !create) return;
   std::lock_guard<std::recursive_mutex> lock(R().mutex);
@@ -271,10 +278,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
   }
   for (const Provider& p : Providers()) {
     if (!p.knows(clsid)) continue;
-    auto* factory = new BuiltinFactory(p.create, clsid);
-    HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return CoCreateProviderFactory(p.create, clsid, riid, ppv);
   }
   if (!(context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER))) return REGDB_E_CLASSNOTREG;
 

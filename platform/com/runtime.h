@@ -69,6 +69,8 @@ typedef bool (*ComClassKnown)(REFCLSID clsid);
 typedef HRESULT (*ComClassProvider)(REFCLSID clsid, IUnknown* outer, REFIID riid, void** ppv);
 typedef bool (*ComProgIdProvider)(LPCOLESTR progId, CLSID* clsid);
 void CoRegisterBuiltinClasses(ComClassKnown knows, ComClassProvider create, ComProgIdProvider progIds);
+// A class object for one class of a provider: its CreateInstance hands the class id to create.
+HRESULT CoCreateProviderFactory(ComClassProvider create, REFCLSID clsid, REFIID riid, void** ppv);
 
 // ---- Global Interface Table ----------------------------------------------------------------------
 // Process-wide table of interfaces by cookie. The table keeps a reference until the cookie is revoked.

@@ -276,3 +276,16 @@ unsigned GetDialogTemplateId(HWND dialog) {
   HWND__* r = mfc_impl::Rec(dialog);
   return r ? r->templateId : 0;
 }
+
+HWND FindDialogByTemplate(HWND root, unsigned templateId) {
+  std::vector<HWND> stack{root};
+  while (!stack.empty()) {
+    HWND h = stack.back();
+    stack.pop_back();
+    for (HWND c = ::GetWindow(h, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+      if (GetDialogTemplateId(c) == templateId) return c;
+      stack.push_back(c);
+    }
+  }
+  return nullptr;
+}

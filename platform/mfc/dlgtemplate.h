@@ -57,3 +57,5 @@ RECT DialogUnitsToPixels(const RECT& rect);
 HWND CreateDialogFromTemplate(const DlgTemplate& dlg, HWND parent, HINSTANCE instance, LPARAM initParam);
 // The template id a dialog window was made from (0 for other windows).
 unsigned GetDialogTemplateId(HWND dialog);
+// The first window below root (root itself not included) made from the template id; null when none.
+HWND FindDialogByTemplate(HWND root, unsigned templateId);

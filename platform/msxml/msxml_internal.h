@@ -7,16 +7,20 @@
 #include <libxml/xmlerror.h>
 
 #include <atomic>
+#include <cwchar>
 #include <memory>
 #include <string>
 
+#include "platform/com/comdef.h"
 #include "platform/msxml/msxml.h"
 
 namespace esf_msxml {
 
 // ---- text ----------------------------------------------------------------------------------------
-void AppendUtf8(std::string& out, wchar_t c);
-std::string ToUtf8(const wchar_t* text);  // null gives ""
+using _com_util::AppendUtf8;
+inline std::string ToUtf8(const wchar_t* text) {  // null gives ""
+  return text ? _com_util::ToUtf8(text, std::wcslen(text)) : std::string();
+}
 std::wstring FromUtf8(const char* text, size_t length);
 inline std::wstring FromUtf8(const xmlChar* text) {
   return text ? FromUtf8(reinterpret_cast<const char*>(text), xmlStrlen(text)) : std::wstring();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/com/comdef.h"
+#include "platform/com/runtime.h"
 #include "platform/msxml/msxml_internal.h"
 
 namespace esf_msxml {
@@ -330,37 +331,6 @@ SchemaCache* SchemaCacheFromUnknown(IUnknown* unknown) {
 
 void ReleaseSchemaCache(SchemaCache* cache) { cache->Release(); }
 
-namespace {
-class ClassFactory final : public IClassFactory {
- public:
-  explicit ClassFactory(const CLSID& clsid) : clsid_(clsid) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-    return MsxmlCreateInstance(clsid_, outer, iid, object);
-  }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-
- private:
-  CLSID clsid_;
-  std::atomic<ULONG> refs_{1};
-};
-}  // namespace
-
 }  // namespace esf_msxml
 
 HRESULT CreateXMLSchemaCache60(IXMLDOMSchemaCollection** cache) {
@@ -394,8 +364,5 @@ HRESULT MsxmlGetClassObject(REFCLSID clsid, REFIID iid, void** factory) {
   if (!factory) return E_POINTER;
   *factory = nullptr;
   if (clsid != CLSID_DOMDocument60 && clsid != CLSID_XMLSchemaCache60) return CLASS_E_CLASSNOTAVAILABLE;
-  auto* object = new esf_msxml::ClassFactory(clsid);
-  HRESULT hr = object->QueryInterface(iid, factory);
-  object->Release();
-  return hr;
+  return CoCreateProviderFactory(MsxmlCreateInstance, clsid, iid, factory);
 }

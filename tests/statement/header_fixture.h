@@ -22,6 +22,7 @@
 #include "statement/header.h"
 #include "statement/lock_date.h"
 #include "tests/framework/objects/test_object.h"
+#include "tests/static_class_factory.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 
@@ -123,18 +124,8 @@ class FakeDispatch : public CComVktObject {
   ULONG refs_ = 1;
 };
 
-class FakeDispatchFactory : public IClassFactory {
+class FakeDispatchFactory : public esf_test::StaticClassFactory {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     auto* object = new FakeDispatch();
@@ -142,7 +133,6 @@ class FakeDispatchFactory : public IClassFactory {
     object->Release();
     return hr;
   }
-  HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
 inline std::string ReadFile(const std::string& path) {

@@ -6,6 +6,7 @@
 #include "morfalon/rt_instance.h"
 #include "platform/msxml/msxml.h"
 #include "tests/framework/objects/roads_fixture.h"
+#include "tests/static_class_factory.h"
 
 namespace {
 
@@ -183,20 +184,9 @@ struct Handler : IObslugaPdm {
   ULONG refs = 1;
 };
 
-struct HandlerFactory : IClassFactory {
+struct HandlerFactory : esf_test::StaticClassFactory {
   Handler* handler = nullptr;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return handler->QueryInterface(riid, ppv); }
-  HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
 // The host as the process's instance, in ERP mode with document management on.
@@ -341,20 +331,9 @@ class PrintObject : public IWydruk {
   ULONG refs = 1;
 };
 
-struct PrintFactory : IClassFactory {
+struct PrintFactory : esf_test::StaticClassFactory {
   PrintObject* object = nullptr;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return object->QueryInterface(riid, ppv); }
-  HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
 TEST_F(Hooks, DefaultPrintTemplatePrefersThisComputer) {

@@ -9,6 +9,7 @@
 #include "platform/com/runtime.h"
 #include "tests/framework/objects/change_log_host.h"
 #include "tests/framework/objects/test_object.h"
+#include "tests/static_class_factory.h"
 
 namespace {
 
@@ -79,24 +80,13 @@ struct Handler : IObslugaPdm {
   ULONG refs = 1;
 };
 
-struct HandlerFactory : IClassFactory {
+struct HandlerFactory : esf_test::StaticClassFactory {
   Handler* handler = nullptr;
   int created = 0;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
     ++created;
     return handler->QueryInterface(riid, ppv);
   }
-  HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
 // The host instance registered as the process's instance (Global Interface Table), ERP mode steered.

@@ -11,6 +11,7 @@
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_driver.h"
 #include "tests/framework/objects/test_object.h"
+#include "tests/static_class_factory.h"
 
 namespace roads_test {
 
@@ -165,18 +166,8 @@ class RoadObject : public esf_test::TestObject {
 };
 
 // The class object that makes RoadObjects (the duplicate road creates its source by class id).
-class RoadFactory : public IClassFactory {
+class RoadFactory : public esf_test::StaticClassFactory {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     RoadObject* object = new RoadObject(sets, count);
@@ -185,7 +176,6 @@ class RoadFactory : public IClassFactory {
     object->Release();
     return hr;
   }
-  HRESULT LockServer(BOOL) override { return S_OK; }
   int made = 0;
   VKT_RECORDSET_DESC* sets = esf_test::kHeaderSets;
   LONG count = 2;
