@@ -60,6 +60,7 @@ class CComVktService : public CRtBase,
  public:
   BEGIN_COM_MAP(CComVktService)
   COM_INTERFACE_ENTRY(IErpService)
+  COM_INTERFACE_ENTRY(IErpQueryNotImplemented)
   END_COM_MAP()
 
   HRESULT GetTitle(BSTR* title) override {
