@@ -13,7 +13,7 @@
 namespace esf::host {
 
 // Schema version of the file this program makes and accepts, kept in the file's user_version.
-constexpr int kHostSchemaVersion = 1;
+constexpr int kHostSchemaVersion = 2;  // 2: lock rows record their process
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
