@@ -50,7 +50,7 @@ class SectionGuard {
 // Runs a command with its values bound in order; with rows, its result set is handed out, else the
 // count of changed rows when asked.
 HRESULT ExecuteCommand(_Connection* connection, const wchar_t* sql, const std::vector<_variant_t>& values,
-                       std::wstring* description, LONG* affected = nullptr, _Recordset** rows = nullptr) {
+                       LONG* affected = nullptr, _Recordset** rows = nullptr) {
   try {
     _CommandPtr command;
     AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
@@ -72,10 +72,6 @@ HRESULT ExecuteCommand(_Connection* connection, const wchar_t* sql, const std::v
     if (affected) *affected = changed.vt == VT_I4 ? changed.lVal : 0;
     return S_OK;
   } catch (const _com_error& e) {
-    if (description) {
-      const _bstr_t text = e.Description();
-      *description = text.length() ? static_cast<const wchar_t*>(text) : L"";
-    }
     return e.Error();
   }
 }
@@ -141,7 +137,7 @@ std::wstring TextOf(const _variant_t& value) {
                                               : std::wstring();
 }
 
-// The row of the key: FALSE when there is none.
+// The holder of the key's row; found stays false when there is none.
 HRESULT ReadHolder(_Connection* connection, LONG type, LONG id, LONG extra, CVktLockHolder* holder, bool* found) {
   *found = false;
   _RecordsetPtr rows;
@@ -149,7 +145,7 @@ HRESULT ReadHolder(_Connection* connection, LONG type, LONG id, LONG extra, CVkt
       connection,
       L"SELECT workstation, username, processid, processmark FROM pel_blokada WHERE obid = ? AND obextra = ? "
       L"AND obtype = ?",
-      {_variant_t(id), _variant_t(extra), _variant_t(type)}, nullptr, nullptr, &rows);
+      {_variant_t(id), _variant_t(extra), _variant_t(type)}, nullptr, &rows);
   if (FAILED(hr)) return hr;
   try {
     if (rows->GetadoEOF()) return S_OK;
@@ -275,8 +271,7 @@ HRESULT CVktObjectLock::Lock(_Connection* connection, const std::wstring& workst
                         L"INSERT INTO pel_blokada (obid, obextra, obtype, workstation, username, processid, "
                         L"processmark) VALUES (?, ?, ?, ?, ?, ?, ?)",
                         {_variant_t(id), _variant_t(extra), _variant_t(type), _variant_t(workstation),
-                         _variant_t(userName), processId, processMark},
-                        nullptr);
+                         _variant_t(userName), processId, processMark});
     if (SUCCEEDED(hr)) {
       locked_ = true;
       return S_OK;
@@ -298,7 +293,7 @@ HRESULT CVktObjectLock::Lock(_Connection* connection, const std::wstring& workst
                         {_variant_t(workstation), _variant_t(userName), processId, processMark, _variant_t(id),
                          _variant_t(extra), _variant_t(type), _variant_t(holder.workstation),
                          _variant_t(holder.processId), _variant_t(holder.processMark)},
-                        nullptr, &taken);
+                        &taken);
     if (FAILED(hr)) return hr;
     if (taken == 1) {
       locked_ = true;
@@ -316,7 +311,7 @@ HRESULT CVktObjectLock::Unlock() {
   if (!section.Entered()) return HR(0x80040F1F);
   const HRESULT hr =
       ExecuteCommand(connection_, L"DELETE FROM pel_blokada WHERE obid = ? AND obextra = ? AND obtype = ?",
-                       {_variant_t(id_), _variant_t(extra_), _variant_t(type_)}, nullptr);
+                       {_variant_t(id_), _variant_t(extra_), _variant_t(type_)});
   if (FAILED(hr)) return hr;
   locked_ = false;
   return S_OK;
