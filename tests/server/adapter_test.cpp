@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "server/vkt_service.h"
+#include "framework/module/vkt_service.h"
 #include "tests/server/server_fixture.h"
 
 namespace {
