@@ -146,8 +146,8 @@ TEST(ModuleImage, ExportsOnlyItsFourEntryPoints) {
   while (fgets(line, sizeof line, nm)) {
     char type = 0;
     char name[900] = {};
-    // "address type name": only code and data count, not the version and section markers.
-    if (sscanf(line, "%*s %c %899s", &type, name) == 2 && (type == 'T' || type == 'D' || type == 'B' || type == 'R'))
+    // "address type name"; absolute symbols (A) are version markers, not exports.
+    if (sscanf(line, "%*s %c %899s", &type, name) == 2 && type != 'A')
       exported.push_back(name);
   }
   EXPECT_EQ(pclose(nm), 0);
