@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 // ---- Namespace-prefix maps ----
 // Jednostka mała: tns (JednostkaMalaWZlotych), etd, dtsf, jin, jma.

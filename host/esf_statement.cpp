@@ -26,7 +26,7 @@
 #include "platform/mfc/oledate.h"
 #include "platform/mfc/ui_actions.h"
 #include "platform/mfc/ui_driver.h"
-#include "server/interfaces.h"
+#include "framework/module/interfaces.h"
 
 namespace {
 

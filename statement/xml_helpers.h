@@ -13,7 +13,7 @@
 
 #include "platform/com/com.h"
 #include "statement/registry.h"
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 using boost::property_tree::wptree;
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 namespace inna {
 

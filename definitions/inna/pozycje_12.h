@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/com/com.h"
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 namespace inna12 {
 

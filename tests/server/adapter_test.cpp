@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "server/interfaces.h"
-#include "server/vkt_service.h"
+#include "framework/module/interfaces.h"
+#include "framework/module/vkt_service.h"
 #include "tests/server/server_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 namespace xsdtables {
 

@@ -6,7 +6,7 @@
 
 #include "morfalon/erp_interfaces.h"
 #include "platform/atl/atlcom.h"
-#include "server/rt_base.h"
+#include "framework/module/rt_base.h"
 
 // One named command of a service: the name's hash, the 8-bit name and the command id.
 struct SCommandTableEntry {
