@@ -3,6 +3,9 @@
 // and a comparison of XML trees by namespace instead of by prefix.
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/property_tree/xml_parser.hpp>
@@ -218,10 +221,23 @@ inline std::wstring CanonicalDocument(const std::wstring& xml) {
   return out;
 }
 
+// A folder of this process's own, so that test programs running side by side never share a file name.
+inline std::string ProcessTempDir() {
+  struct Dir {
+    Dir() : path(std::string(::testing::TempDir()) + "esf-" + std::to_string(::getpid()) + "/") {
+      ::mkdir(path.c_str(), 0700);
+    }
+    ~Dir() { ::rmdir(path.c_str()); }
+    std::string path;
+  };
+  static const Dir dir;
+  return dir.path;
+}
+
 // Writes a file for the test and removes it afterwards.
 class TempFile {
  public:
-  TempFile(const std::string& name, const std::string& bytes) : path_(std::string(::testing::TempDir()) + name) {
+  TempFile(const std::string& name, const std::string& bytes) : path_(ProcessTempDir() + name) {
     WriteFile(path_, bytes);
   }
   ~TempFile() { std::remove(path_.c_str()); }

@@ -5,7 +5,7 @@
 #include "framework/dialogs/object_dlg.h"
 #include "platform/mfc/ui_actions.h"
 #include "platform/mfc/ui_driver.h"
-#include "server/rt_base.h"
+#include "framework/module/rt_base.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {
