@@ -133,8 +133,16 @@ class CommandDriver : public IUiDriver {
       // Told before anything is written, with the cause the system gives.
       const size_t slash = path.rfind('/');
       const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-      if (access(folder.c_str(), W_OK) != 0) {
-        err_ << "esf: cannot write " << path << ": the folder " << folder << ": " << std::strerror(errno) << "\n";
+      int cause = 0;
+      struct stat st {};
+      if (stat(folder.c_str(), &st) != 0)
+        cause = errno;
+      else if (!S_ISDIR(st.st_mode))
+        cause = ENOTDIR;
+      else if (access(folder.c_str(), W_OK) != 0)
+        cause = errno;
+      if (cause) {
+        err_ << "esf: cannot write " << path << ": the folder " << folder << ": " << std::strerror(cause) << "\n";
         return false;
       }
     }
