@@ -1023,9 +1023,11 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
       for (int32_t index : part.m_allowedTypes) {
         const XmlDefTypElementu* type = GetElementType(index);
         if (!type || !type->m_pRoot || type->Root().empty()) {
+          // A kind whose part tables are not built yet, not a damaged definition.
           return Fail(ESF_E_IMPORT_DEFINITION,
-                      "Definicja e-sprawozdania jest niespójna: typ elementu " + std::to_string(index) + " części \"" +
-                          GetPartName(part.m_nPart) + "\" nie ma definicji.",
+                      "Rodzaj sprawozdania \"" + Narrow(def->m_strKodSprawozdania) + "\" (wersja schematu " +
+                          Narrow(def->m_strWersjaSchemy) + ") nie jest obsługiwany w tej wersji programu: część \"" +
+                          GetPartName(part.m_nPart) + "\" nie ma jeszcze definicji.",
                       errorText);
         }
         if (wptree* subtree = FindElementSubtree(doc, type, prefixes)) {

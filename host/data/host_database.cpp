@@ -98,7 +98,7 @@ std::wstring DefaultHostDatabasePath() {
     base = home;
     base += "/.local/share";
   } else {
-    base.assign(1, '.');
+    return L"";
   }
   base += "/esf/esf.db";
   return Wide(base);

@@ -36,7 +36,8 @@ const char* HostSchemaSql();
 // layer; HostDatabase::Open does it.
 void RegisterHostProcedures();
 
-// The file esf uses when no --db is given: $XDG_DATA_HOME/esf/esf.db, else ~/.local/share/esf/esf.db.
+// The file esf uses when no --db is given: $XDG_DATA_HOME/esf/esf.db, else ~/.local/share/esf/esf.db;
+// empty when neither is an absolute path (a database is never made in whatever folder esf runs in).
 std::wstring DefaultHostDatabasePath();
 
 // Makes a new database file at path. An existing file (of any kind) is left alone and refused; a
