@@ -7,6 +7,7 @@
 // introduction of the same version, and the Jednostka inna format is that introduction as a whole plus
 // the text on simplifications (tns:P_9); so both are built from it and stay equal to it by construction.
 #include "definitions/inna/inna.h"
+#include "definitions/wezly.h"
 #include "platform/com/com.h"
 #include "definitions/roots_pending.h"
 
@@ -26,16 +27,8 @@ constexpr int32_t kGrid = 26001;
 // Records 2 to 28 of the introductions: tns:P_1 with the name and seat (P_1A) and the addresses (P_1B).
 constexpr size_t kIdentificationEnd = 28;
 
-// A group: no page, no value of its own.
-XmlDef Group(int32_t level, const wchar_t* element, bool required) {
-  return XmlDef(level, 0, 0, 0, VT_NULL, ESF_SRC_TYPED, element, L"", required, L"", L"", L"", nullptr, "");
-}
-
-// A value edited in a control, optionally filled from a host field.
-XmlDef Field(int32_t level, const wchar_t* element, int32_t page, int32_t control, int32_t condition, VARTYPE vt,
-             const wchar_t* hostField, bool required, int32_t source = ESF_SRC_TYPED) {
-  return XmlDef(level, page, control, condition, vt, source, element, hostField, required, L"", L"", L"", nullptr, "");
-}
+using wezly::Field;
+using wezly::Group;
 
 // The root and the identification records of the Jednostka inna introduction `inna`.
 std::vector<XmlDef> Identification(const std::vector<XmlDef>& inna, const wchar_t* root) {

@@ -7,6 +7,7 @@
 
 #include "definitions/mala/mala.h"
 #include "definitions/roots_pending.h"
+#include "tests/definitions/tree_compare.h"
 #include "tools/xsdtables/xsdtables.h"
 
 namespace {
@@ -25,25 +26,7 @@ const SchemaSet& Schemas(bool v12) {
   return v12 ? set12 : set10;
 }
 
-void ExpectSameTree(const std::vector<XmlDefPozycja>& actual, const std::vector<XmlDefPozycja>& expected) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) {
-    const XmlDefPozycja& a = actual[i];
-    const XmlDefPozycja& e = expected[i];
-    SCOPED_TRACE(testing::Message() << "record " << i << " id " << e.m_nId << " " << xsdtables::ToUtf8(e.m_strElement));
-    EXPECT_EQ(a.m_nId, e.m_nId);
-    EXPECT_EQ(a.m_strElement, e.m_strElement);
-    EXPECT_TRUE(a.m_strLabel == e.m_strLabel) << xsdtables::ToUtf8(a.m_strLabel) << " vs "
-                                              << xsdtables::ToUtf8(e.m_strLabel);
-    EXPECT_EQ(a.m_children, e.m_children);
-    EXPECT_EQ(a.m_bMandatory, e.m_bMandatory);
-    EXPECT_EQ(a.m_nValueCellKind, e.m_nValueCellKind);
-    EXPECT_EQ(a.m_nEditableColumns, e.m_nEditableColumns);
-    EXPECT_EQ(a.m_bUserPosition, e.m_bUserPosition);
-    EXPECT_EQ(a.m_bNestedValues, e.m_bNestedValues);
-    EXPECT_EQ(a.m_bHasValues, e.m_bHasValues);
-  }
-}
+using deftest::ExpectSameTree;
 
 // The rule numbers a variant's positions from 1 under the variant itself (the tree's root), and the
 // comparative variant continues after the other: the schema's numbering of the whole type, moved by delta.
