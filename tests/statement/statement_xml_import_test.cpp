@@ -319,10 +319,10 @@ TEST(StatementXmlImport, FileOverTheSizeCapIsRefusedUnread) {
 
 // Definitions whose element types have no tables yet cannot take a file in.
 TEST(StatementXmlImport, DefinitionWithoutTablesIsInconsistent) {
-  if (!GetElementType(39)->Root().empty()) GTEST_SKIP() << "the Jednostka mała tables are present";
+  if (!GetElementType(52)->Root().empty()) GTEST_SKIP() << "the Jednostka mikro tables are present";
   std::string bytes = ReadFile(DataPath("inna_12.xml"));
-  ReplaceAll(bytes, "SFJINZ (1)", "SFJMAZ (1)");
-  TempFile file("mala.xml", bytes);
+  ReplaceAll(bytes, "SFJINZ (1)", "SFJMIZ (1)");
+  TempFile file("mikro.xml", bytes);
   Target t;
   const auto before = t.Snap();
   std::string error;
