@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/ui_driver.h"
 #include "platform/msxml/msxml.h"
@@ -129,6 +131,125 @@ TEST(StatementXmlImport, RoundTripOfA10EDocumentUnderItsOwnPrefixes) {
   EXPECT_EQ(doc.begin()->first, L"JednostkaInna");
   EXPECT_TRUE(doc.get_child_optional(L"JednostkaInna.Naglowek.sf:KodSprawozdania"));
   EXPECT_EQ(CanonicalParts(built), CanonicalParts(W(original)));
+}
+
+// The text between the start tag of the first element named name and the end of its end tag.
+std::pair<size_t, size_t> ElementSpan(const std::string& xml, const std::string& name) {
+  const size_t start = xml.find("<" + name + ">");
+  const std::string close = "</" + name + ">";
+  return {start, xml.find(close, start) + close.size() - start};
+}
+
+// Within part, each "from:" name becomes "to:" and the other way round.
+std::string SwapPrefixes(std::string part, const std::string& a, const std::string& b) {
+  ReplaceAll(part, a + ":", "\x01:");
+  ReplaceAll(part, b + ":", a + ":");
+  ReplaceAll(part, "\x01:", b + ":");
+  return part;
+}
+
+// Valid spellings of one statement's namespaces all import the same statement, which builds back into a valid
+// document that imports again: aliases first or last (also under the names the built document gives xsi and
+// xsd), the default namespace, swapped prefixes, and declarations on inner elements.
+TEST(StatementXmlImport, AnySpellingOfThePrefixesImportsTheSameStatement) {
+  const std::string original = ReadFile(DataPath("inna_12.xml"));
+  const std::string kT = "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaWZlotych\"";
+  const std::string kJ = "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaStruktury\"";
+  const std::string kD = "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/"
+                         "DefinicjeTypySprawozdaniaFinansowe/\"";
+  const size_t rootEnd = original.find('>', original.find("<tns:JednostkaInna"));
+  auto rootDeclaring = [&](const std::string& declaration, bool first) {
+    std::string bytes = original;
+    bytes.insert(first ? original.find("<tns:JednostkaInna") + 18 : rootEnd, " " + declaration);
+    return bytes;
+  };
+  auto inPart = [&](const std::string& name, const std::function<std::string(std::string)>& change) {
+    std::string bytes = original;
+    const auto [at, size] = ElementSpan(bytes, name);
+    bytes.replace(at, size, change(bytes.substr(at, size)));
+    return bytes;
+  };
+  std::string defaultNamespace = original;
+  ReplaceAll(defaultNamespace, "<tns:", "<");
+  ReplaceAll(defaultNamespace, "</tns:", "</");
+  ReplaceAll(defaultNamespace, "xmlns:tns=", "xmlns=");
+  std::string swapped = SwapPrefixes(original, "tns", "jin");
+  ReplaceAll(swapped, "xmlns:tns=", "xmlns:\x01=");
+  ReplaceAll(swapped, "xmlns:jin=", "xmlns:tns=");
+  ReplaceAll(swapped, "xmlns:\x01=", "xmlns:jin=");
+  std::string onChildren = original;
+  ReplaceAll(onChildren, " xmlns:dtsf=" + kD, "");
+  for (const char* child : {"Naglowek", "WprowadzenieDoSprawozdaniaFinansowego", "Bilans", "RZiS",
+                            "DodatkoweInformacjeIObjasnieniaJednostkaInna"})
+    ReplaceAll(onChildren, std::string("  <tns:") + child + ">", std::string("  <tns:") + child + " xmlns:dtsf=" + kD + ">");
+
+  const std::pair<const char*, std::string> spellings[] = {
+      {"an alias of the main namespace last", rootDeclaring("xmlns:alias=" + kT, false)},
+      {"an alias of the main namespace first", rootDeclaring("xmlns:alias=" + kT, true)},
+      {"an alias of the structures last", rootDeclaring("xmlns:s=" + kJ, false)},
+      {"an alias named xsi", rootDeclaring("xmlns:xsi=" + kT, false)},
+      {"an alias named xsd", rootDeclaring("xmlns:xsd=" + kJ, false)},
+      {"the main namespace as the default one", defaultNamespace},
+      {"tns and jin swapped", swapped},
+      {"dtsf declared on the root's children only", onChildren},
+      {"jin and dtsf swapped inside one part",
+       inPart("tns:Bilans",
+              [&](std::string part) {
+                part = SwapPrefixes(part, "jin", "dtsf");
+                ReplaceAll(part, "<tns:Bilans>", "<tns:Bilans xmlns:jin=" + kD + " xmlns:dtsf=" + kJ + ">");
+                return part;
+              })},
+      {"a part under an alias declared on it",
+       inPart("tns:RZiS",
+              [&](std::string part) {
+                ReplaceAll(part, "tns:", "r:");
+                ReplaceAll(part, "<r:RZiS>", "<r:RZiS xmlns:r=" + kT + ">");
+                return part;
+              })},
+      {"the header under an alias declared on it",
+       inPart("tns:Naglowek", [&](std::string part) {
+         ReplaceAll(part, "tns:", "h:");
+         ReplaceAll(part, "<h:Naglowek>", "<h:Naglowek xmlns:h=" + kT + ">");
+         return part;
+       })},
+  };
+
+  Target reference;
+  {
+    TempFile file("pisownia.xml", original);
+    ASSERT_EQ(S_OK, ImportujPlik(file.path(), reference.header, reference.elements, Answer(false)));
+  }
+  const auto expected = CanonicalParts(W(original));
+  for (const auto& [name, bytes] : spellings) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(bytes, original);
+    std::string error;
+    ASSERT_EQ(S_OK, ValidateXml(*FindDefinition(1, 2), W(bytes), error)) << error;
+    TempFile file("pisownia.xml", bytes);
+    Target t;
+    std::vector<std::string> asked;
+    ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(false, &asked)));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Snapshot(t.header), Snapshot(reference.header));
+    ASSERT_EQ(t.elements->GetRecordCount(), reference.elements->GetRecordCount());
+    for (t.elements->MoveFirst(), reference.elements->MoveFirst(); !t.elements->GetadoEOF();
+         t.elements->MoveNext(), reference.elements->MoveNext()) {
+      EXPECT_EQ(Long(t.elements, L"sfe_IdWersja"), Long(reference.elements, L"sfe_IdWersja"));
+      EXPECT_EQ(CanonicalDocument(StoredText(t.elements)), CanonicalDocument(StoredText(reference.elements)));
+    }
+    t.elements->MoveFirst();
+    const std::wstring built = BuildBack(t);
+    EXPECT_EQ(CanonicalParts(built), expected);
+
+    // The exported file is a statement of its own again.
+    TempFile exported("wyeksportowany.xml", "");
+    ASSERT_EQ(S_OK, GenerujPlik(t.header, t.elements, W(exported.path()), &error)) << error;
+    Target again;
+    asked.clear();
+    EXPECT_EQ(S_OK, ImportujPlik(exported.path(), again.header, again.elements, Answer(false, &asked)));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(again.elements->GetRecordCount(), reference.elements->GetRecordCount());
+  }
 }
 
 TEST(StatementXmlImport, PlaceOfFiling) {
