@@ -123,6 +123,7 @@ namespace {
 constexpr size_t kChunk = 256 * 1024;
 
 struct ParseState {
+  startElementNsSAX2Func startElement = nullptr;
   bool prohibitDTD = true;
   bool refused = false;
   std::string refusal;
@@ -154,6 +155,21 @@ void GuardedInternalSubset(void* ctx, const xmlChar* name, const xmlChar* extern
                                    "), which is not loaded.");
   }
   xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+}
+
+// libxml2's own nesting limit for documents that are not huge; it holds for huge ones too, so that nothing
+// that walks a loaded tree recursively meets a deeper one.
+constexpr int kMaxDepth = 256;
+
+void GuardedStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                         const xmlChar** attributes) {
+  auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  auto* state = static_cast<ParseState*>(ctxt->_private);
+  if (ctxt->nameNr > kMaxDepth)
+    return Refuse(ctxt, state, "Excessive depth in document: more than " + std::to_string(kMaxDepth) + " levels.");
+  state->startElement(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
+                      attributes);
 }
 
 // The encoding named by a leading XML declaration ("" when none).
@@ -242,6 +258,10 @@ class Feeder {
     if (ignoreDeclaredEncoding) options_ |= XML_PARSE_IGNORE_ENC;
     state_.prohibitDTD = options.prohibitDTD;
     cap_ = options.maxKB > 0 ? uint64_t(options.maxKB) * 1024 : 0;
+    // libxml2 refuses a text node over 10 MB (a Base64 attachment of 7.5 MB) unless told the input is
+    // huge. With the size cap bounding the whole document and no DTD (so no entity to amplify), a long
+    // text costs no more than the cap allows; a document with a DTD keeps libxml2's own limits.
+    if (cap_ && options.prohibitDTD) options_ |= XML_PARSE_HUGE;
   }
   ~Feeder() {
     if (ctxt_) {
@@ -349,7 +369,8 @@ class Feeder {
     // Process-wide libxml2 defaults (another library may have switched on entity substitution or
     // DTD loading) must not reach this parser.
     ctxt_->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID |
-                        XML_PARSE_HUGE | XML_PARSE_XINCLUDE);
+                        XML_PARSE_XINCLUDE);
+    if (!(options_ & XML_PARSE_HUGE)) ctxt_->options &= ~XML_PARSE_HUGE;
     ctxt_->replaceEntities = 0;
     ctxt_->loadsubset = 0;
     ctxt_->validate = 0;
@@ -358,11 +379,17 @@ class Feeder {
     ctxt_->sax->ignorableWhitespace = keepBlanks_ ? xmlSAX2Characters : xmlSAX2IgnorableWhitespace;
     ctxt_->_private = &state_;
     ctxt_->sax->internalSubset = GuardedInternalSubset;
+    if (ctxt_->sax->startElementNs) {
+      state_.startElement = ctxt_->sax->startElementNs;
+      ctxt_->sax->startElementNs = GuardedStartElement;
+    }
     return true;
   }
-  // A fatal error, an undeclared prefix or a refusal ends the parse; feeding more is wasted work.
+  // A fatal error, an undeclared prefix or a refusal ends the parse; feeding more is wasted work. libxml2
+  // stops some parses without marking the document malformed (a text node over its limit, memory): the tree
+  // it leaves is cut short, so that is a failure too.
   bool Check() {
-    if (state_.refused || !ctxt_->wellFormed || !ctxt_->nsWellFormed) failed_ = true;
+    if (state_.refused || !ctxt_->wellFormed || !ctxt_->nsWellFormed || ctxt_->disableSAX) failed_ = true;
     return !failed_;
   }
   std::string TooLargeText() const {

@@ -344,6 +344,14 @@ TEST(StatementXmlImport, StoredPartsDeclareEveryPrefixTheyUseOnce) {
     EXPECT_EQ(attrs.count(L"xmlns:jin"), 1u);
     EXPECT_EQ(attrs.count(L"xmlns:x"), Long(t.elements, L"sfe_Rodzaj") == 1 ? 1u : 0u);
   }
+  // What was taken in with the user's consent exports too, with the outside namespace declared.
+  TempFile exported("deklaracje-eksport.xml", "");
+  std::string error;
+  t.elements->MoveFirst();
+  ASSERT_EQ(S_OK, GenerujPlik(t.header, t.elements, W(exported.path()), &error)) << error;
+  const std::string written = ReadFile(exported.path());
+  EXPECT_NE(written.find("x:uwaga=\"1\""), std::string::npos);
+  EXPECT_NE(written.find("xmlns:x=\"urn:dodatek\""), std::string::npos);
 }
 
 TEST(StatementXmlImport, InvalidFileAsksWithThePartsQuestion) {
@@ -422,6 +430,29 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
   EXPECT_EQ(ESF_E_IMPORT_FILE, ImportujPlik(::testing::TempDir() + "brak.xml", t.header, t.elements, {}, &error));
   EXPECT_NE(error.find("brak.xml"), std::string::npos);
   EXPECT_EQ(ESF_E_IMPORT_FILE, ImportujPlik(::testing::TempDir(), t.header, t.elements, {}, &error));
+}
+
+// An attachment whose Base64 text passes libxml2's 10 MB text limit imports without a question, is stored
+// and exports whole, and the exported file validates.
+TEST(StatementXmlImport, AttachmentOverTenMillionCharactersTravelsWhole) {
+  std::string base64;
+  base64.reserve(10'000'080);
+  while (base64.size() < 10'000'080) base64 += "QUJD";
+  std::string bytes = ReadFile(DataPath("inna_12.xml"));
+  ReplaceAll(bytes, "WmHFvMOzxYLEhyBnxJnFm2zEhSBqYcW6xYQ=", base64);
+  TempFile file("zalacznik.xml", bytes);
+  Target t;
+  std::vector<std::string> asked;
+  ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(false, &asked)));
+  EXPECT_TRUE(asked.empty()) << (asked.empty() ? "" : asked[0]);
+
+  TempFile exported("zalacznik-eksport.xml", "");
+  std::string error;
+  t.elements->MoveFirst();
+  ASSERT_EQ(S_OK, GenerujPlik(t.header, t.elements, W(exported.path()), &error)) << error;
+  const std::string written = ReadFile(exported.path());
+  EXPECT_NE(written.find(">" + base64 + "<"), std::string::npos);
+  EXPECT_EQ(S_OK, ValidateXml(*FindDefinition(1, 2), W(written), error)) << error;
 }
 
 TEST(StatementXmlImport, FileOverTheSizeCapIsRefusedUnread) {
