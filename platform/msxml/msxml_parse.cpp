@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/msxml/msxml_internal.h"
@@ -55,6 +56,7 @@ void ErrorSink::Handler(void* context, xmlErrorPtr error) {
   auto* sink = static_cast<ErrorSink*>(context);
   if (!sink || !error || error->level < XML_ERR_ERROR || sink->has) return;
   sink->has = true;
+  sink->code = error->code;
   sink->message = error->message ? error->message : "XML error";
   while (!sink->message.empty() && (sink->message.back() == '\n' || sink->message.back() == '\r' ||
                                     sink->message.back() == ' '))
@@ -125,6 +127,7 @@ constexpr size_t kChunk = 256 * 1024;
 struct ParseState {
   startElementNsSAX2Func startElement = nullptr;
   bool prohibitDTD = true;
+  bool sawElement = false;
   bool refused = false;
   std::string refusal;
   int line = 0;
@@ -168,6 +171,7 @@ void GuardedStartElement(void* ctx, const xmlChar* localname, const xmlChar* pre
   auto* state = static_cast<ParseState*>(ctxt->_private);
   if (ctxt->nameNr > kMaxDepth)
     return Refuse(ctxt, state, "Excessive depth in document: more than " + std::to_string(kMaxDepth) + " levels.");
+  state->sawElement = true;
   state->startElement(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
                       attributes);
 }
@@ -274,6 +278,9 @@ class Feeder {
   // False once parsing cannot succeed any more.
   bool Feed(const char* data, size_t size) {
     if (failed_) return false;
+    // A byte-order mark is no content; it can only stand first.
+    const size_t mark = fed_ == 0 && size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    if (!content_) content_ = std::string_view(data + mark, size - mark).find_first_not_of(" \t\r\n") != std::string_view::npos;
     fed_ += size;
     if (cap_ && fed_ > cap_) {
       tooLarge_ = true;
@@ -335,8 +342,17 @@ class Feeder {
           error->reason = FromUtf8(sink_.message.data(), sink_.message.size());
           error->line = sink_.line;
           error->linepos = sink_.column;
-        } else {
-          error->reason = L"The document has no root element.";
+        }
+        // Fed in chunks, libxml2 names an empty input "extra content" and text that is no markup "empty";
+        // its whole-document parser's words say what is wrong.
+        const bool noElement = !state_.sawElement &&
+                               (!sink_.has || sink_.code == XML_ERR_DOCUMENT_EMPTY || sink_.code == XML_ERR_DOCUMENT_END);
+        if (noElement) {
+          error->reason = content_ ? L"Start tag expected, '<' not found" : L"Document is empty";
+        } else if (sink_.has && sink_.code == XML_ERR_DOCUMENT_END && ctxt_ && ctxt_->nameNr > 0 && ctxt_->name) {
+          // Input that ends inside an element was cut short; there is no content after its end.
+          const std::string name = reinterpret_cast<const char*>(ctxt_->name);
+          error->reason = L"Premature end of data in tag " + FromUtf8(name.data(), name.size());
         }
       }
     }
@@ -404,6 +420,7 @@ class Feeder {
   uint64_t fed_ = 0;
   bool failed_ = false;
   bool tooLarge_ = false;
+  bool content_ = false;  // a byte other than blanks was fed
   ParseState state_;
   ErrorSink sink_;
   std::string head_;

@@ -398,11 +398,16 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
     const char* name;
     std::string bytes;
     HRESULT hr;
+    const char* reason = nullptr;  // the parser's own words, when the text must carry them
   };
   const Case cases[] = {
-      {"not XML", "to nie jest XML", ESF_E_IMPORT_FILE},
-      {"cut short", ReadFile(DataPath("inna_12.xml")).substr(0, 2000), ESF_E_IMPORT_FILE},
-      {"empty", "", ESF_E_IMPORT_FILE},
+      {"not XML", "to nie jest XML", ESF_E_IMPORT_FILE, "Start tag expected, '<' not found"},
+      {"cut short", ReadFile(DataPath("inna_12.xml")).substr(0, 2000), ESF_E_IMPORT_FILE,
+       "Couldn't find end of Start Tag"},
+      {"cut short after a tag", ReadFile(DataPath("inna_12.xml")).substr(0, 1000), ESF_E_IMPORT_FILE,
+       "Premature end of data"},
+      {"empty", "", ESF_E_IMPORT_FILE, "Document is empty"},
+      {"blanks only", "\xEF\xBB\xBF \n", ESF_E_IMPORT_FILE, "Document is empty"},
       {"not UTF-8", "<?xml version=\"1.0\"?><a>\xB3\xF3\xBF</a>", ESF_E_IMPORT_FILE},
       {"external entity", withEntity, ESF_E_IMPORT_FILE},
       {"internal DTD", "<!DOCTYPE a [<!ENTITY l \"lol\"><!ENTITY l2 \"&l;&l;&l;\">]><a>&l2;</a>", ESF_E_IMPORT_FILE},
@@ -422,6 +427,9 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
     hooks.confirmInvalid = [&asked](const std::string&) { return asked = true; };
     EXPECT_EQ(c.hr, ImportujPlik(file.path(), t.header, t.elements, hooks, &error));
     EXPECT_FALSE(error.empty());
+    if (c.reason) {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
     EXPECT_FALSE(asked);
     EXPECT_EQ(t.Snap(), before);
   }
