@@ -94,10 +94,11 @@ const wchar_t kXmlNamespace[] = L"http://www.w3.org/XML/1998/namespace";
 bool IsElementName(const std::wstring& name) { return !name.empty() && name[0] != L'<'; }
 
 // The namespace a prefix binds in scope; empty when none ("" unbound is no namespace).
-std::wstring ResolvePrefix(const XmlNamespaceScope& scope, const std::wstring& prefix) {
-  if (prefix == L"xml") return kXmlNamespace;
+const std::wstring& ResolvePrefix(const XmlNamespaceScope& scope, const std::wstring& prefix) {
+  static const std::wstring xml(kXmlNamespace), none;
+  if (prefix == L"xml") return xml;
   auto it = scope.find(prefix);
-  return it == scope.end() ? std::wstring() : it->second;
+  return it == scope.end() ? none : it->second;
 }
 
 // "ns1", "ns2", ...: the first that is in neither set.
@@ -110,7 +111,15 @@ std::wstring FreshPrefix(const std::set<std::wstring>& taken, const std::set<std
 
 // What the names of a document use: each namespace with the prefixes it is written with, in document order.
 struct NamespaceUse {
-  std::vector<std::pair<std::wstring, std::wstring>> claims;  // namespace, prefix
+  std::vector<std::pair<std::wstring, std::wstring>> claims;  // namespace, prefix; each pair once
+  std::set<std::pair<std::wstring, std::wstring>> claimed;
+  void Claim(const std::wstring& ns, const std::wstring& prefix) {
+    auto pair = std::make_pair(ns, prefix);
+    if (!claimed.count(pair)) {
+      claimed.insert(pair);
+      claims.push_back(std::move(pair));
+    }
+  }
   std::set<std::wstring> ofAttributes;                        // namespaces of prefixed attributes
   bool noNamespace = false;                                   // an element outside every namespace
 };
@@ -126,7 +135,7 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
       if (AddNamespaceScope(child.second, own)) childScope = &own;
     }
     const std::wstring prefix = PrefixOfName(child.first);
-    const std::wstring ns = ResolvePrefix(*childScope, prefix);
+    const std::wstring& ns = ResolvePrefix(*childScope, prefix);
     if (ns.empty() && !prefix.empty()) {
       if (unbound) *unbound = prefix;
       return false;
@@ -134,17 +143,17 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
     if (ns.empty())
       use.noNamespace = true;
     else
-      use.claims.emplace_back(ns, prefix);
+      use.Claim(ns, prefix);
     if (const wptree* attrs = FindChild(child.second, kAttr)) {
       for (const auto& a : *attrs) {
         const std::wstring attrPrefix = PrefixOfName(a.first);
         if (attrPrefix.empty() || attrPrefix == L"xmlns") continue;
-        const std::wstring attrNs = ResolvePrefix(*childScope, attrPrefix);
+        const std::wstring& attrNs = ResolvePrefix(*childScope, attrPrefix);
         if (attrNs.empty()) {
           if (unbound) *unbound = attrPrefix;
           return false;
         }
-        use.claims.emplace_back(attrNs, attrPrefix);
+        use.Claim(attrNs, attrPrefix);
         use.ofAttributes.insert(attrNs);
       }
     }
@@ -153,10 +162,13 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
   return true;
 }
 
-std::wstring Renamed(const std::wstring& name, const std::wstring& ns, const std::map<std::wstring, std::wstring>& prefixOf) {
-  const std::wstring& prefix = prefixOf.at(ns);
+// The name under its namespace's new prefix; empty when that is the prefix it has.
+std::wstring Renamed(const std::wstring& name, const std::wstring& prefix, const std::wstring& ns,
+                     const std::map<std::wstring, std::wstring>& prefixOf) {
+  const std::wstring& target = prefixOf.at(ns);
+  if (target == prefix) return std::wstring();
   const std::wstring local = LocalOfName(name);
-  return prefix.empty() ? local : prefix + L':' + local;
+  return target.empty() ? local : target + L':' + local;
 }
 
 // Renames by prefixOf (namespace -> prefix) below parent and removes the namespace declarations there.
@@ -184,8 +196,9 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
           a = list.erase(a);
           continue;
         }
-        const std::wstring name = prefix.empty() ? a->first : Renamed(a->first, ResolvePrefix(*childScope, prefix), prefixOf);
-        if (name == a->first) {
+        const std::wstring name =
+            prefix.empty() ? std::wstring() : Renamed(a->first, prefix, ResolvePrefix(*childScope, prefix), prefixOf);
+        if (name.empty()) {
           ++a;
           continue;
         }
@@ -195,9 +208,10 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
       }
       if (list.empty()) element.erase(kAttr);
     }
-    const std::wstring ns = ResolvePrefix(*childScope, PrefixOfName(it->first));
-    const std::wstring name = ns.empty() ? it->first : Renamed(it->first, ns, prefixOf);
-    if (name == it->first) {
+    const std::wstring prefix = PrefixOfName(it->first);
+    const std::wstring& ns = ResolvePrefix(*childScope, prefix);
+    const std::wstring name = ns.empty() ? std::wstring() : Renamed(it->first, prefix, ns, prefixOf);
+    if (name.empty()) {
       ++it;
       continue;
     }
@@ -265,7 +279,7 @@ const XmlDefSprawozdanie* FindDefinitionOfDocument(const wptree& doc) {
   // The header is the root's child of that name in the root's namespace, under whatever prefix binds it.
   XmlNamespaceScope scope;
   AddNamespaceScope(root, scope);
-  const std::wstring rootNamespace = ResolvePrefix(scope, PrefixOfName(rootName));
+  const std::wstring& rootNamespace = ResolvePrefix(scope, PrefixOfName(rootName));
   const wptree* naglowek = nullptr;
   for (const auto& child : root) {
     if (LocalOfName(child.first) != L"Naglowek" || !IsElementName(child.first)) continue;

@@ -183,7 +183,16 @@ TEST(StatementXmlImport, AnySpellingOfThePrefixesImportsTheSameStatement) {
                             "DodatkoweInformacjeIObjasnieniaJednostkaInna"})
     ReplaceAll(onChildren, std::string("  <tns:") + child + ">", std::string("  <tns:") + child + " xmlns:dtsf=" + kD + ">");
 
+  // The main namespace under the names the built document gives xsi and the schema's own namespace.
+  auto renamed = [&](const std::string& prefix) {
+    std::string bytes = original;
+    ReplaceAll(bytes, "tns:", prefix + ":");
+    ReplaceAll(bytes, "xmlns:tns=", "xmlns:" + prefix + "=");
+    return bytes;
+  };
   const std::pair<const char*, std::string> spellings[] = {
+      {"the main namespace under xsi", renamed("xsi")},
+      {"the main namespace under xsd", renamed("xsd")},
       {"an alias of the main namespace last", rootDeclaring("xmlns:alias=" + kT, false)},
       {"an alias of the main namespace first", rootDeclaring("xmlns:alias=" + kT, true)},
       {"an alias of the structures last", rootDeclaring("xmlns:s=" + kJ, false)},
