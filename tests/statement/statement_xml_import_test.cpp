@@ -231,33 +231,36 @@ TEST(StatementXmlImport, AnySpellingOfThePrefixesImportsTheSameStatement) {
   const auto expected = CanonicalParts(W(original));
   for (const auto& [name, bytes] : spellings) {
     SCOPED_TRACE(name);
-    ASSERT_NE(bytes, original);
-    std::string error;
-    ASSERT_EQ(S_OK, ValidateXml(*FindDefinition(1, 2), W(bytes), error)) << error;
-    TempFile file("pisownia.xml", bytes);
-    Target t;
-    std::vector<std::string> asked;
-    ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(false, &asked)));
-    EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(Snapshot(t.header), Snapshot(reference.header));
-    ASSERT_EQ(t.elements->GetRecordCount(), reference.elements->GetRecordCount());
-    for (t.elements->MoveFirst(), reference.elements->MoveFirst(); !t.elements->GetadoEOF();
-         t.elements->MoveNext(), reference.elements->MoveNext()) {
-      EXPECT_EQ(Long(t.elements, L"sfe_IdWersja"), Long(reference.elements, L"sfe_IdWersja"));
-      EXPECT_EQ(CanonicalDocument(StoredText(t.elements)), CanonicalDocument(StoredText(reference.elements)));
-    }
-    t.elements->MoveFirst();
-    const std::wstring built = BuildBack(t);
-    EXPECT_EQ(CanonicalParts(built), expected);
+    // A spelling that fails stops only its own checks.
+    [&] {
+      ASSERT_NE(bytes, original);
+      std::string error;
+      ASSERT_EQ(S_OK, ValidateXml(*FindDefinition(1, 2), W(bytes), error)) << error;
+      TempFile file("pisownia.xml", bytes);
+      Target t;
+      std::vector<std::string> asked;
+      ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(false, &asked)));
+      EXPECT_TRUE(asked.empty());
+      EXPECT_EQ(Snapshot(t.header), Snapshot(reference.header));
+      ASSERT_EQ(t.elements->GetRecordCount(), reference.elements->GetRecordCount());
+      for (t.elements->MoveFirst(), reference.elements->MoveFirst(); !t.elements->GetadoEOF();
+           t.elements->MoveNext(), reference.elements->MoveNext()) {
+        EXPECT_EQ(Long(t.elements, L"sfe_IdWersja"), Long(reference.elements, L"sfe_IdWersja"));
+        EXPECT_EQ(CanonicalDocument(StoredText(t.elements)), CanonicalDocument(StoredText(reference.elements)));
+      }
+      t.elements->MoveFirst();
+      const std::wstring built = BuildBack(t);
+      EXPECT_EQ(CanonicalParts(built), expected);
 
-    // The exported file is a statement of its own again.
-    TempFile exported("wyeksportowany.xml", "");
-    ASSERT_EQ(S_OK, GenerujPlik(t.header, t.elements, W(exported.path()), &error)) << error;
-    Target again;
-    asked.clear();
-    EXPECT_EQ(S_OK, ImportujPlik(exported.path(), again.header, again.elements, Answer(false, &asked)));
-    EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(again.elements->GetRecordCount(), reference.elements->GetRecordCount());
+      // The exported file is a statement of its own again.
+      TempFile exported("wyeksportowany.xml", "");
+      ASSERT_EQ(S_OK, GenerujPlik(t.header, t.elements, W(exported.path()), &error)) << error;
+      Target again;
+      asked.clear();
+      EXPECT_EQ(S_OK, ImportujPlik(exported.path(), again.header, again.elements, Answer(false, &asked)));
+      EXPECT_TRUE(asked.empty());
+      EXPECT_EQ(again.elements->GetRecordCount(), reference.elements->GetRecordCount());
+    }();
   }
 }
 
