@@ -92,9 +92,10 @@ TEST(XmlHelpers, ReplacePrefixes) {
       {toNs1, L"Tytul", L"Tytul"},
       {toNs1, L"", L""},
       {toNs1, L"dtsf:KwotyPozycji.dtsf:KwotaA", L"dtsf:KwotyPozycji.dtsf:KwotaA"},
-      // Only whole prefixes are rewritten.
+      // Only whole prefixes are rewritten (a plain text replacement of "jin:" would give "xns1:A").
       {toNs1, L"xjin:A.jinx:B", L"xjin:A.jinx:B"},
-      // A document that swaps two prefixes: each name is rewritten once, by its own namespace.
+      // A document that swaps two prefixes: each name is rewritten once, by its own namespace (rewriting
+      // for one entry after another would give "jin:RZiS.jin:RZiSKalk").
       {{{L"jin", L"tns"}, {L"tns", L"jin"}}, L"tns:RZiS.jin:RZiSKalk", L"jin:RZiS.tns:RZiSKalk"},
       {{{L"jin", L"tns"}, {L"tns", L"ns0"}}, L"jin:A", L"tns:A"},
       // The default namespace: no prefix at all.
