@@ -207,7 +207,20 @@ inline void Canonical(const wptree& element, std::map<std::wstring, std::wstring
     out += std::wstring(depth, L' ') + L"'" + element.data() + L"'\n";
   for (const auto& child : element) {
     if (child.first == L"<xmlattr>" || child.first == L"<xmlcomment>") continue;
-    out += std::wstring(depth, L' ') + resolve(child.first, false) + L"\n";
+    // An element's own declarations bind its own name too.
+    std::map<std::wstring, std::wstring> own = scope;
+    auto childAttrs = child.second.find(L"<xmlattr>");
+    if (childAttrs != child.second.not_found()) {
+      for (const auto& a : childAttrs->second) {
+        if (a.first == L"xmlns") own[L""] = a.second.data();
+        if (a.first.rfind(L"xmlns:", 0) == 0) own[a.first.substr(6)] = a.second.data();
+      }
+    }
+    const size_t colon = child.first.find(L':');
+    const std::wstring prefix = colon == std::wstring::npos ? L"" : child.first.substr(0, colon);
+    const std::wstring local = colon == std::wstring::npos ? child.first : child.first.substr(colon + 1);
+    out += std::wstring(depth, L' ') + L"{" + (own.count(prefix) ? own.at(prefix) : L"?" + prefix) + L"}" + local +
+           L"\n";
     Canonical(child.second, scope, out, depth + 1);
   }
 }
