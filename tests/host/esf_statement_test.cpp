@@ -16,6 +16,7 @@
 #include "platform/com/registry.h"
 #include "statement/registry.h"
 #include "statement/statement_xml.h"
+#include "tests/clock_pin.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void Spit(const std::string& path, const std::string& bytes) { std::ofstream(pat
 
 class EsfStatementTest : public ::testing::Test {
  protected:
+  ClockPin clock_;
   void SetUp() override {
     // Memory-backed storage where there is one: the database's commits then wait on no disk.
     std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
@@ -38,14 +40,13 @@ class EsfStatementTest : public ::testing::Test {
     registry_ = dir_ + "/registry";
     db_ = dir_ + "/host.db";
     example_ = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
-    SetEsfClockForTests(EsfDate(2021, 3, 15) + 0.5);
+    clock_.Set(EsfDate(2021, 3, 15) + 0.5);
     std::vector<std::string> reg = {"--registry", registry_, "register", "--module", ESF_LIB_DIR "/libvestrano.so"};
     ASSERT_EQ(0, EsfMain(reg, out_, err_)) << err_.str();
     std::vector<std::string> init = {"init", "--db", db_};
     ASSERT_EQ(0, EsfMain(init, out_, err_)) << err_.str();
   }
   void TearDown() override {
-    ClearEsfClockForTests();
     RegistryUseMemory();
     std::filesystem::remove_all(dir_);
   }

@@ -20,6 +20,7 @@
 #include "statement/statement_xml.h"
 #include "statement/stored_xml.h"
 #include "statement/xml_helpers.h"
+#include "tests/clock_pin.h"
 
 namespace esfxmltest {
 
@@ -260,15 +261,6 @@ class TempFile {
 
  private:
   std::string path_;
-};
-
-// Pins the process clock for a test.
-class ClockPin {
- public:
-  explicit ClockPin(DATE now) { SetEsfClockForTests(now); }
-  ~ClockPin() { ClearEsfClockForTests(); }
-  ClockPin(const ClockPin&) = delete;
-  ClockPin& operator=(const ClockPin&) = delete;
 };
 
 }  // namespace esfxmltest
