@@ -26,19 +26,6 @@ XmlDefPrefiksy MalaPrefixes() {
   return m;
 }
 
-XmlDefPrefiksy MikroPrefixes() {
-  XmlDefPrefiksy m = CommonPrefixes(L"JednostkaMikroWZlotych");
-  m.emplace(Ns(L"JednostkaMalaStruktury"), L"jma");
-  m.emplace(Ns(L"JednostkaMikroStruktury"), L"jmi");
-  return m;
-}
-
-XmlDefPrefiksy OpPrefixes() {
-  XmlDefPrefiksy m = CommonPrefixes(L"JednostkaOrganizacjiPozarzadowejWZlotych");
-  m.emplace(Ns(L"JednostkaOpStruktury"), L"jop");
-  return m;
-}
-
 }  // namespace
 
 // Each accessor keeps its own empty vector, so every element type keeps a distinct root address.
@@ -55,22 +42,6 @@ ESF_WEAK const XmlDefPrefiksy& PrefiksyJednostkaMala() {
 }
 ESF_WEAK const XmlDefPrefiksy& PrefiksyJednostkaMala12() {
   static const XmlDefPrefiksy m = MalaPrefixes();
-  return m;
-}
-ESF_WEAK const XmlDefPrefiksy& PrefiksyJednostkaMikro() {
-  static const XmlDefPrefiksy m = MikroPrefixes();
-  return m;
-}
-ESF_WEAK const XmlDefPrefiksy& PrefiksyJednostkaMikro12() {
-  static const XmlDefPrefiksy m = MikroPrefixes();
-  return m;
-}
-ESF_WEAK const XmlDefPrefiksy& PrefiksyJednostkaOp() {
-  static const XmlDefPrefiksy m = OpPrefixes();
-  return m;
-}
-ESF_WEAK const XmlDefPrefiksy& PrefiksyJednostkaOp12() {
-  static const XmlDefPrefiksy m = OpPrefixes();
   return m;
 }
 
@@ -101,23 +72,3 @@ ESF_PENDING_ROOT(DodatkoweInformacjeJednostkaMala)
 ESF_PENDING_ROOT(DodatkoweInformacjeJednostkaMala12)
 ESF_PENDING_ROOT(DodatkoweInformacjeMalaJednostkaInna)
 ESF_PENDING_ROOT(DodatkoweInformacjeMalaJednostkaInna12)
-ESF_PENDING_ROOT(InformacjeOgolneJednostkaMikro)
-ESF_PENDING_ROOT(InformacjeOgolneJednostkaMikro12)
-ESF_PENDING_ROOT(RootBilansJednostkaMikro)
-ESF_PENDING_ROOT(RootBilansJednostkaMikro12)
-ESF_PENDING_ROOT(RootRZiSJednostkaMikro)
-ESF_PENDING_ROOT(RootRZiSJednostkaMikro12)
-ESF_PENDING_ROOT(InformacjeUzupelniajaceDoBilansuJednostkaMikro)
-ESF_PENDING_ROOT(InformacjeUzupelniajaceDoBilansuJednostkaMikro12)
-ESF_PENDING_ROOT(WprowadzenieJednostkaOp)
-ESF_PENDING_ROOT(WprowadzenieJednostkaOp12)
-ESF_PENDING_ROOT(RootBilansJednostkaOp)
-ESF_PENDING_ROOT(RootBilansJednostkaOp12)
-ESF_PENDING_ROOT(RootRZiSJednostkaOp)
-ESF_PENDING_ROOT(RootRZiSJednostkaOp12)
-ESF_PENDING_ROOT(InformacjaDodatkowaJednostkaOp)
-ESF_PENDING_ROOT(InformacjaDodatkowaJednostkaOp12)
-ESF_PENDING_ROOT(DodatkoweInformacjeOpJednostkaInna)
-ESF_PENDING_ROOT(DodatkoweInformacjeOpJednostkaInna12)
-ESF_PENDING_ROOT(WprowadzenieOpJednostkaInna)
-ESF_PENDING_ROOT(WprowadzenieOpJednostkaInna12)

@@ -1,10 +1,10 @@
-// Definition tables of the kinds "Jednostka mała", "Jednostka mikro" and "Jednostka organizacji
-// pozarządowych" that the registry binds to its element types and statement definitions.
+// Definition tables of the kind "Jednostka mała" that the registry binds to its element types and
+// statement definitions.
 //
 // The namespace-prefix maps are complete. The XmlDef vectors of the element types are placeholders: until a
 // kind's own tables are written they answer an empty vector, so an element type of such a kind has no
 // records (no pages, no grid, no subtree in a document). Every accessor here is a weak definition: the
-// kind's own folder (definitions/mala, definitions/mikro_op) replaces one by defining the same function.
+// kind's own folder (definitions/mala) replaces one by defining the same function.
 //
 // Naming follows definitions/inna/inna.h: an accessor without suffix answers the 1-0E table, the suffix
 // "12" the 1-2 table. Each table is built on first use inside its accessor.
@@ -18,12 +18,6 @@
 // Jednostka mała: tns (JednostkaMalaWZlotych), etd, dtsf, jin, jma.
 const XmlDefPrefiksy& PrefiksyJednostkaMala();
 const XmlDefPrefiksy& PrefiksyJednostkaMala12();
-// Jednostka mikro: tns (JednostkaMikroWZlotych), etd, dtsf, jin, jma, jmi.
-const XmlDefPrefiksy& PrefiksyJednostkaMikro();
-const XmlDefPrefiksy& PrefiksyJednostkaMikro12();
-// Jednostka organizacji pozarządowych: tns (JednostkaOrganizacjiPozarzadowejWZlotych), etd, dtsf, jin, jop.
-const XmlDefPrefiksy& PrefiksyJednostkaOp();
-const XmlDefPrefiksy& PrefiksyJednostkaOp12();
 
 // ---- XmlDef vectors of the element types (index 1-0E / 1-2) ----
 // Jednostka mała
@@ -53,25 +47,3 @@ const std::vector<XmlDef>& DodatkoweInformacjeJednostkaMala();           // 19
 const std::vector<XmlDef>& DodatkoweInformacjeJednostkaMala12();         // 50
 const std::vector<XmlDef>& DodatkoweInformacjeMalaJednostkaInna();       // 20
 const std::vector<XmlDef>& DodatkoweInformacjeMalaJednostkaInna12();     // 51
-// Jednostka mikro
-const std::vector<XmlDef>& InformacjeOgolneJednostkaMikro();                    // 21
-const std::vector<XmlDef>& InformacjeOgolneJednostkaMikro12();                  // 52
-const std::vector<XmlDef>& RootBilansJednostkaMikro();                          // 22
-const std::vector<XmlDef>& RootBilansJednostkaMikro12();                        // 53
-const std::vector<XmlDef>& RootRZiSJednostkaMikro();                            // 23
-const std::vector<XmlDef>& RootRZiSJednostkaMikro12();                          // 54
-const std::vector<XmlDef>& InformacjeUzupelniajaceDoBilansuJednostkaMikro();    // 24
-const std::vector<XmlDef>& InformacjeUzupelniajaceDoBilansuJednostkaMikro12();  // 55
-// Jednostka organizacji pozarządowych
-const std::vector<XmlDef>& WprowadzenieJednostkaOp();               // 25
-const std::vector<XmlDef>& WprowadzenieJednostkaOp12();             // 56
-const std::vector<XmlDef>& RootBilansJednostkaOp();                 // 26
-const std::vector<XmlDef>& RootBilansJednostkaOp12();               // 57
-const std::vector<XmlDef>& RootRZiSJednostkaOp();                   // 27
-const std::vector<XmlDef>& RootRZiSJednostkaOp12();                 // 58
-const std::vector<XmlDef>& InformacjaDodatkowaJednostkaOp();        // 28
-const std::vector<XmlDef>& InformacjaDodatkowaJednostkaOp12();      // 59
-const std::vector<XmlDef>& DodatkoweInformacjeOpJednostkaInna();    // 29
-const std::vector<XmlDef>& DodatkoweInformacjeOpJednostkaInna12();  // 60
-const std::vector<XmlDef>& WprowadzenieOpJednostkaInna();           // 30
-const std::vector<XmlDef>& WprowadzenieOpJednostkaInna12();         // 61

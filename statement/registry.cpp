@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "definitions/inna/inna.h"
+#include "definitions/mikro_op/mikro_op.h"
 #include "definitions/roots_pending.h"
 #include "platform/com/clock.h"
 
