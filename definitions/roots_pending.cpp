@@ -1,30 +1,12 @@
 #include "definitions/roots_pending.h"
 
-#include <string>
+#include "definitions/prefiksy.h"
 
 #define ESF_WEAK __attribute__((weak))
 
 namespace {
-const wchar_t kNsBase[] = L"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/";
-const wchar_t kNsEtd[] = L"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/";
 
-std::wstring Ns(const wchar_t* tail) { return std::wstring(kNsBase) + tail; }
-
-// The entries every kind shares; "tns" is the kind's own main schema.
-XmlDefPrefiksy CommonPrefixes(const wchar_t* mainSchema) {
-  return XmlDefPrefiksy{
-      {Ns(mainSchema), L"tns"},
-      {kNsEtd, L"etd"},
-      {Ns(L"DefinicjeTypySprawozdaniaFinansowe/"), L"dtsf"},
-      {Ns(L"JednostkaInnaStruktury"), L"jin"},
-  };
-}
-
-XmlDefPrefiksy MalaPrefixes() {
-  XmlDefPrefiksy m = CommonPrefixes(L"JednostkaMalaWZlotych");
-  m.emplace(Ns(L"JednostkaMalaStruktury"), L"jma");
-  return m;
-}
+XmlDefPrefiksy MalaPrefixes() { return prefiksy::Kind(L"JednostkaMalaWZlotych", {{L"JednostkaMalaStruktury", L"jma"}}); }
 
 }  // namespace
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "definitions/mikro_op/mikro_op.h"
-#include "platform/com/comdef.h"
 #include "statement/registry.h"
+#include "tests/definitions/position_trees.h"
 #include "tools/xsdtables/xsdtables.h"
 
 namespace {
@@ -41,22 +41,7 @@ std::wstring Folded(const std::wstring& s) {
 
 void ExpectSameTree(const std::vector<XmlDefPozycja>& actual, std::vector<XmlDefPozycja> expected) {
   for (auto& p : expected) p.m_strLabel = Folded(p.m_strLabel);
-  ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < actual.size(); ++i) {
-    const XmlDefPozycja& a = actual[i];
-    const XmlDefPozycja& e = expected[i];
-    SCOPED_TRACE(testing::Message() << "record " << i << " id " << e.m_nId << " " << _com_util::ToUtf8(e.m_strElement));
-    EXPECT_EQ(a.m_nId, e.m_nId);
-    EXPECT_EQ(a.m_strElement, e.m_strElement);
-    EXPECT_TRUE(a.m_strLabel == e.m_strLabel) << _com_util::ToUtf8(a.m_strLabel);
-    EXPECT_EQ(a.m_children, e.m_children);
-    EXPECT_EQ(a.m_bMandatory, e.m_bMandatory);
-    EXPECT_EQ(a.m_nValueCellKind, e.m_nValueCellKind);
-    EXPECT_EQ(a.m_nEditableColumns, e.m_nEditableColumns);
-    EXPECT_EQ(a.m_bUserPosition, e.m_bUserPosition);
-    EXPECT_EQ(a.m_bNestedValues, e.m_bNestedValues);
-    EXPECT_EQ(a.m_bHasValues, e.m_bHasValues);
-  }
+  deftest::ExpectSameTree(actual, expected);
 }
 
 struct TreeCase {

@@ -1,6 +1,6 @@
-// Invariants of the Jednostka mikro and Jednostka organizacji pozarządowych definition tables: counts,
-// ids, order, mandatory sets, the stated exceptions, the roots of the element types with their table
-// pairs and pages, and the introductions of both versions.
+// Invariants of the Jednostka mikro and Jednostka organizacji pozarządowych definition tables: the stated
+// positions and exceptions, the roots of the element types with their table pairs and pages, and the
+// introductions of both versions (the trees' counts, ids, order and mandatory sets: amount_trees_test).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,105 +12,10 @@
 
 namespace {
 
-struct TreeCase {
-  const char* name;
-  const std::vector<XmlDefPozycja>& (*tree)();
-  size_t records;
-  int32_t lastPosition;
-  int32_t lastUserRow;
-  std::set<int32_t> mandatory;
-  std::vector<int32_t> rootChildren;
-  const wchar_t* prefix;
-};
-
-void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
-
 const std::vector<int32_t> kRZiSMikroRoot{1002, 1, 1003, 3, 1004, 8, 1005, 10, 1006, 12, 1007, 13, 1008};
 const std::vector<int32_t> kRZiSOpRoot{1002, 1,    1003, 5,    1004, 9,    1005, 10,   1006, 11,   1007,
                                        12,   1008, 13,   1009, 14,   1010, 15,   1011, 16,   1012, 17,
                                        1013, 18,   1014, 19,   1015, 20,   1016, 21,   1017};
-
-const TreeCase kTrees[] = {
-    {"BilansMikro", BilansJednostkaMikro, 21, 13, 1006, {0, 1, 8}, {1, 8}, L"jmi:"},
-    {"RZiSMikro", RZiSJednostkaMikro, 23, 13, 1008, {0, 13}, kRZiSMikroRoot, L"jmi:"},
-    {"RZiSMikro12", RZiSJednostkaMikro12, 23, 13, 1008, {0, 13}, kRZiSMikroRoot, L"jmi:"},
-    {"BilansOp", BilansJednostkaOp, 33, 24, 1007, {0, 1, 14}, {1, 14}, L"jop:"},
-    {"BilansOp12", BilansJednostkaOp12, 33, 24, 1007, {0, 1, 14}, {1, 14}, L"jop:"},
-    {"RZiSOp", RZiSJednostkaOp, 40, 21, 1017, {0, 19, 21}, kRZiSOpRoot, L"jop:"},
-    {"RZiSOp12", RZiSJednostkaOp12, 40, 21, 1017, {0, 19, 21}, kRZiSOpRoot, L"jop:"},
-};
-
-class MikroOpTree : public ::testing::TestWithParam<TreeCase> {};
-
-TEST_P(MikroOpTree, CountsIdsOrderAndFlags) {
-  const TreeCase& c = GetParam();
-  const auto& tree = c.tree();
-  ASSERT_EQ(tree.size(), c.records);
-  // Root, positions 1.. without gaps, user-row definitions 1000.. ascending.
-  std::vector<int32_t> expected{0};
-  for (int32_t id = 1; id <= c.lastPosition; ++id) expected.push_back(id);
-  for (int32_t id = 1000; id <= c.lastUserRow; ++id) expected.push_back(id);
-  std::vector<int32_t> ids;
-  for (const auto& p : tree) ids.push_back(p.m_nId);
-  EXPECT_EQ(ids, expected);
-  EXPECT_EQ(tree.front().m_children, c.rootChildren);
-
-  std::set<int32_t> named;
-  for (const auto& p : tree) {
-    SCOPED_TRACE(p.m_nId);
-    EXPECT_EQ(p.m_nValueCellKind, 1);
-    EXPECT_EQ(p.m_nEditableColumns, 255u);
-    EXPECT_TRUE(p.m_bHasValues);
-    EXPECT_EQ(p.m_bMandatory, c.mandatory.count(p.m_nId) == 1);
-    const bool user = p.m_nId >= 1000;
-    EXPECT_EQ(p.m_bUserPosition, user);
-    EXPECT_EQ(p.m_bNestedValues, user);
-    for (int32_t child : p.m_children) {
-      EXPECT_NE(FindPozycja(tree, child), nullptr) << "child " << child;
-      named.insert(child);
-    }
-    if (user) {
-      EXPECT_EQ(p.m_strLabel, L"Pozycja użytkownika");
-      EXPECT_EQ(p.m_children, std::vector<int32_t>{1000});
-      EXPECT_EQ(p.m_strElement, p.m_nId == 1000   ? std::wstring(L"dtsf:Podpozycja")
-                                : p.m_nId == 1001 ? std::wstring(L"dtsf:PozycjaUszczegolawiajaca")
-                                                  : c.prefix + (L"PozycjaUszczegolawiajaca_" +
-                                                                std::to_wstring(p.m_nId - 1001)));
-    } else {
-      EXPECT_EQ(p.m_strElement.rfind(c.prefix, 0), 0u);
-      EXPECT_FALSE(p.m_strLabel.empty());
-      // A leaf position holds detail rows only.
-      EXPECT_FALSE(p.m_children.empty());
-    }
-  }
-  // Every record but the root stands in some children list.
-  EXPECT_EQ(named.count(0), 0u);
-  for (const auto& p : tree) {
-    if (p.m_nId != 0) {
-      EXPECT_EQ(named.count(p.m_nId), 1u) << p.m_nId;
-    }
-  }
-}
-
-// The grid's rows follow the children lists depth first; they meet the positions in ascending id.
-TEST_P(MikroOpTree, DepthFirstRowsMeetPositionsInIdOrder) {
-  const auto& tree = GetParam().tree();
-  std::vector<int32_t> rows;
-  auto walk = [&](auto&& self, int32_t id) -> void {
-    for (int32_t child : FindPozycja(tree, id)->m_children) {
-      if (child >= 1000) continue;
-      rows.push_back(child);
-      self(self, child);
-    }
-  };
-  walk(walk, 0);
-  std::vector<int32_t> expected;
-  for (int32_t id = 1; id <= GetParam().lastPosition; ++id) expected.push_back(id);
-  EXPECT_EQ(rows, expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(All, MikroOpTree, ::testing::ValuesIn(kTrees),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MikroOpTrees, StatedPositionsAndExceptions) {
   struct Row {
