@@ -10,7 +10,7 @@
 
 #include "definitions/inna/inna.h"
 #include "definitions/mikro_op/mikro_op.h"
-#include "platform/com/com.h"
+#include "definitions/wezly.h"
 
 namespace {
 
@@ -30,16 +30,11 @@ class Builder {
 
   std::vector<XmlDef> Take() { return std::move(v_); }
 
-  // A group: no page, no value of its own.
-  void Group(int32_t level, const wchar_t* element, bool required = true) {
-    v_.emplace_back(level, 0, 0, 0, VT_NULL, ESF_SRC_TYPED, element, L"", required, L"", L"", L"", nullptr, "");
-  }
+  void Group(int32_t level, const wchar_t* element) { v_.push_back(wezly::Group(level, element, true)); }
 
-  // A value edited in a control, optionally filled from a host field.
   void Field(int32_t level, const wchar_t* element, int32_t page, int32_t control, int32_t condition, VARTYPE vt,
              const wchar_t* hostField, bool required, int32_t source = ESF_SRC_TYPED) {
-    v_.emplace_back(level, page, control, condition, vt, source, element, hostField, required, L"", L"", L"", nullptr,
-                    "");
+    v_.push_back(wezly::Field(level, element, page, control, condition, vt, hostField, required, source));
   }
 
   // P_1: name and seat, the Polish and the foreign address, and the identifier `identifier` (1-0E: a group

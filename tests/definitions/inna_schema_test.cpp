@@ -6,12 +6,11 @@
 #include <string>
 
 #include "definitions/inna/inna.h"
-#include "tests/definitions/position_trees.h"
+#include "tests/definitions/tree_compare.h"
 #include "tools/xsdtables/xsdtables.h"
 
 namespace {
 
-using deftest::ExpectSameTree;
 using xsdtables::SchemaSet;
 
 const std::string kXsd = std::string(ESF_SOURCE_DIR) + "/resources/xsd";
@@ -28,6 +27,9 @@ const SchemaSet& Schemas12() {
   static const SchemaSet set(kXsd, "v1-2");
   return set;
 }
+
+
+using deftest::ExpectSameTree;
 
 void Relabel(std::vector<XmlDefPozycja>& tree, const std::map<int32_t, std::wstring>& labels) {
   for (auto& p : tree)

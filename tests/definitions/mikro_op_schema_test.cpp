@@ -9,7 +9,7 @@
 
 #include "definitions/mikro_op/mikro_op.h"
 #include "statement/registry.h"
-#include "tests/definitions/position_trees.h"
+#include "tests/definitions/tree_compare.h"
 #include "tools/xsdtables/xsdtables.h"
 
 namespace {
