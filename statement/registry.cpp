@@ -4,7 +4,8 @@
 #include <iterator>
 
 #include "definitions/inna/inna.h"
-#include "definitions/roots_pending.h"
+#include "definitions/mikro_op/mikro_op.h"
+#include "definitions/mala/mala.h"
 #include "platform/com/clock.h"
 
 namespace {

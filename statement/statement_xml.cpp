@@ -1013,19 +1013,22 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     if (FAILED(hr))
       return Fail(ESF_E_IMPORT_FILE, "Nagłówek pliku \"" + path + "\" zawiera niepoprawną datę.", errorText);
 
-    long place = 0;
-    if (def->m_nVersion == ESF_WERSJA_1_0E) {
-      // 1-0E: P_1D holds either the NIP or the KRS number.
-      auto nip = docRoot.get_optional<std::wstring>(
-          wptree::path_type(name(L"tns:WprowadzenieDoSprawozdaniaFinansowego.tns:P_1.tns:P_1D.dtsf:NIP"), L'.'));
-      place = nip && !nip->empty() ? 1 : 0;
-    } else {
-      // From 1-2 on P_1D is always the NIP and P_1E the KRS number, when the unit has one.
-      place = 1;
-      for (const Found& f : found) {
-        if (f.part != RE_WPROWADZENIE) continue;
-        auto krs = f.subtree->get_optional<std::wstring>(wptree::path_type(name(L"tns:P_1.tns:P_1E"), L'.'));
-        if (krs && !krs->empty()) place = 0;
+    // The place of filing follows the introduction's identifier, found through its definition: in 1-0E the
+    // NIP is chosen instead of the KRS number, from 1-2 on the KRS number stands beside the NIP when the
+    // unit has one.
+    const bool byNip = def->m_nVersion == ESF_WERSJA_1_0E;
+    long place = byNip ? 0 : 1;
+    for (const Found& f : found) {
+      if (f.part != RE_WPROWADZENIE) continue;
+      std::vector<std::wstring> names;  // the node's element and its ancestors', the part's element first
+      for (const XmlDef& d : f.type->Root()) {
+        names.resize(static_cast<size_t>(std::max(d.m_nLevel - 1, 0)));
+        names.push_back(d.m_strElement);
+        if (d.m_strHostField != (byNip ? L"adr_NIP" : L"Krs") || names.size() < 2) continue;
+        std::wstring below;
+        for (size_t i = 1; i < names.size(); ++i) below += (i > 1 ? L"." : L"") + names[i];
+        auto id = f.subtree->get_optional<std::wstring>(wptree::path_type(name(below), L'.'));
+        if (id && !id->empty()) place = byNip ? 1 : 0;
       }
     }
 

@@ -3,7 +3,6 @@
 // Jednostka inna format, with the Jednostka inna trees under this kind's root elements.
 #include "definitions/inna/inna.h"
 #include "definitions/mala/mala.h"
-#include "definitions/roots_pending.h"
 #include "platform/com/com.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "definitions/inna/inna.h"
 #include "definitions/wezly.h"
 #include "platform/com/com.h"
-#include "definitions/roots_pending.h"
+#include "definitions/mala/mala.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "definitions/mala/mala.h"
-#include "definitions/roots_pending.h"
 #include "tests/definitions/tree_compare.h"
 #include "tools/xsdtables/xsdtables.h"
 

@@ -9,7 +9,6 @@
 
 #include "definitions/inna/inna.h"
 #include "definitions/mala/mala.h"
-#include "definitions/roots_pending.h"
 #include "platform/com/com.h"
 #include "statement/registry.h"
 

@@ -230,18 +230,6 @@ TEST_F(EsfStatementTest, RefusalsSayWhatAndWhy) {
   EXPECT_EQ("1 headers, 4 elements, dwa:0", Stored());
 }
 
-// A kind whose part tables are not built yet is refused as not supported, not as a damaged definition.
-TEST_F(EsfStatementTest, AKindNotBuiltYetIsNotSupported) {
-  if (!GetElementType(39)->Root().empty()) GTEST_SKIP() << "the Jednostka mała tables are present";
-  std::string mala = Slurp(example_);
-  mala.replace(mala.find("SFJINZ (1)"), 10, "SFJMAZ (1)");
-  Spit(dir_ + "/mala.xml", mala);
-  EXPECT_EQ(1, Run({"import", dir_ + "/mala.xml", "--yes"}));
-  EXPECT_NE(std::string::npos, err_.str().find("nie jest obsługiwany w tej wersji programu")) << err_.str();
-  EXPECT_EQ(std::string::npos, err_.str().find("niespójna")) << err_.str();
-  EXPECT_EQ("0 headers, 0 elements, ", Stored());
-}
-
 // What the XML parser says is passed on with the file's name.
 TEST_F(EsfStatementTest, ParseErrorsGiveTheParsersReason) {
   for (const std::string& bytes : {std::string(), Slurp(example_).substr(0, 500), std::string("hello world\n")}) {

@@ -264,6 +264,46 @@ TEST(StatementXmlImport, AnySpellingOfThePrefixesImportsTheSameStatement) {
   }
 }
 
+// Filings of the micro and organisation kinds, in their own forms and in borrowed ones: the element types
+// found, the header's kind, version, parts and place of filing, and the same parts built back.
+TEST(StatementXmlImport, RoundTripOfMikroAndOrganisationFilings) {
+  struct Case {
+    const char* file;
+    long kind;
+    long version;
+    std::vector<std::pair<long, long>> rows;  // element type, part
+    long parts;
+    long place;
+  };
+  const Case cases[] = {
+      {"mikro_10e.xml", 3, 1, {{21, 0}, {22, 1}, {23, 2}, {24, 5}}, 0x27, 0},
+      {"mikro_12.xml", 3, 2, {{52, 0}, {53, 1}, {54, 2}, {55, 5}}, 0x27, 0},
+      {"op_10e.xml", 4, 1, {{25, 0}, {26, 1}, {27, 2}, {5, 4}, {29, 5}}, 0x37, 1},
+      {"op_12.xml", 4, 2, {{61, 0}, {57, 1}, {58, 2}, {37, 4}, {59, 5}}, 0x37, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string original = ReadFile(DataPath(c.file));
+    TempFile file(c.file, original);
+    Target t;
+    std::vector<std::string> asked;
+    ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(false, &asked)));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Long(t.header, L"sfn_Typ"), c.kind);
+    EXPECT_EQ(Long(t.header, L"sfn_WersjaTechniczna"), c.version);
+    EXPECT_EQ(Long(t.header, L"sfn_WybraneRodzaje"), c.parts);
+    EXPECT_EQ(Long(t.header, L"sfn_MiejsceSkladania"), c.place);
+    ASSERT_EQ(t.elements->GetRecordCount(), static_cast<long>(c.rows.size()));
+    t.elements->MoveFirst();
+    for (const auto& [type, part] : c.rows) {
+      EXPECT_EQ(Long(t.elements, L"sfe_IdWersja"), type);
+      EXPECT_EQ(Long(t.elements, L"sfe_Rodzaj"), part);
+      t.elements->MoveNext();
+    }
+    EXPECT_EQ(CanonicalParts(BuildBack(t)), CanonicalParts(W(original)));
+  }
+}
+
 TEST(StatementXmlImport, PlaceOfFiling) {
   struct Case {
     const char* name;
@@ -486,20 +526,6 @@ TEST(StatementXmlImport, FileOverTheSizeCapIsRefusedUnread) {
   std::string error;
   EXPECT_EQ(ESF_E_IMPORT_FILE, ImportujPlik(file.path(), t.header, t.elements, {}, &error));
   EXPECT_NE(error.find("za duży"), std::string::npos) << error;
-  EXPECT_EQ(t.Snap(), before);
-}
-
-// Definitions whose element types have no tables yet cannot take a file in.
-TEST(StatementXmlImport, DefinitionWithoutTablesIsInconsistent) {
-  if (!GetElementType(52)->Root().empty()) GTEST_SKIP() << "the Jednostka mikro tables are present";
-  std::string bytes = ReadFile(DataPath("inna_12.xml"));
-  ReplaceAll(bytes, "SFJINZ (1)", "SFJMIZ (1)");
-  TempFile file("mikro.xml", bytes);
-  Target t;
-  const auto before = t.Snap();
-  std::string error;
-  EXPECT_EQ(ESF_E_IMPORT_DEFINITION, ImportujPlik(file.path(), t.header, t.elements, Answer(true), &error));
-  EXPECT_FALSE(error.empty());
   EXPECT_EQ(t.Snap(), before);
 }
 

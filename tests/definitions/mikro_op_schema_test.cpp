@@ -1,0 +1,169 @@
+// The Jednostka mikro and Jednostka organizacji pozarządowych tables against the published schemas in
+// resources/xsd, in both versions: the position trees follow the structure schemas by the rule, and the
+// introductions and additional information follow the main schemas element for element, wherever no
+// exception is stated.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "definitions/mikro_op/mikro_op.h"
+#include "statement/registry.h"
+#include "tests/definitions/tree_compare.h"
+#include "tools/xsdtables/xsdtables.h"
+
+namespace {
+
+using xsdtables::SchemaSet;
+
+const std::string kXsd = std::string(ESF_SOURCE_DIR) + "/resources/xsd";
+const std::string kNs = "http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/";
+
+const SchemaSet& Schemas(const char* version) {
+  static const SchemaSet v10(kXsd, "v1-0");
+  static const SchemaSet v12(kXsd, "v1-2");
+  return std::string(version) == "v1-0" ? v10 : v12;
+}
+
+// Labels of these trees fold every run of white space into one blank, without blanks at either end.
+std::wstring Folded(const std::wstring& s) {
+  std::wstring out;
+  for (wchar_t c : s) {
+    const bool blank = c == L' ' || c == L'\n' || c == L'\r' || c == L'\t';
+    if (!blank)
+      out += c;
+    else if (!out.empty() && out.back() != L' ')
+      out += L' ';
+  }
+  if (!out.empty() && out.back() == L' ') out.pop_back();
+  return out;
+}
+
+void ExpectSameTree(const std::vector<XmlDefPozycja>& actual, std::vector<XmlDefPozycja> expected) {
+  for (auto& p : expected) p.m_strLabel = Folded(p.m_strLabel);
+  deftest::ExpectSameTree(actual, expected);
+}
+
+struct TreeCase {
+  const char* version;
+  const char* structure;  // namespace tail of the structure schema
+  const char* type;
+  const std::vector<XmlDefPozycja>& (*tree)();
+  const wchar_t* prefix;
+};
+
+// Every tree without exception but the micro profit and loss account, tested below.
+TEST(MikroOpSchema, PositionTreesFollowTheStructureSchemas) {
+  const TreeCase cases[] = {
+      {"v1-0", "JednostkaMikroStruktury", "BilansJednostkaMikro", BilansJednostkaMikro, L"jmi:"},
+      {"v1-2", "JednostkaMikroStruktury", "BilansJednostkaMikro", BilansJednostkaMikro, L"jmi:"},
+      {"v1-0", "JednostkaOpStruktury", "BilansJednostkaOp", BilansJednostkaOp, L"jop:"},
+      {"v1-2", "JednostkaOpStruktury", "BilansJednostkaOp", BilansJednostkaOp12, L"jop:"},
+      {"v1-0", "JednostkaOpStruktury", "RZiSJednostkaOp", RZiSJednostkaOp, L"jop:"},
+      {"v1-2", "JednostkaOpStruktury", "RZiSJednostkaOp", RZiSJednostkaOp12, L"jop:"},
+  };
+  for (const TreeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.version << " " << c.type);
+    const auto schema = xsdtables::ReadPositionTree(Schemas(c.version), kNs + c.structure, c.type);
+    ASSERT_TRUE(schema.typeDocumentation);
+    const int last = static_cast<int>(schema.positions.size());
+    ExpectSameTree(c.tree(), xsdtables::DerivePositionTable(schema, 1, last, schema.top, *schema.typeDocumentation,
+                                                            c.prefix + xsdtables::FromUtf8(c.type), c.prefix));
+  }
+}
+
+// The schema closes the micro account with the choice F / G (G with G_I and G_II); the tree keeps F alone,
+// mandatory, and the root's list goes on after it with the place that follows G.
+TEST(MikroOpSchema, MikroProfitAndLossLeavesOutTheAlternativeG) {
+  for (const char* version : {"v1-0", "v1-2"}) {
+    SCOPED_TRACE(version);
+    const auto schema = xsdtables::ReadPositionTree(Schemas(version), kNs + "JednostkaMikroStruktury",
+                                                    "RZiSJednostkaMikro");
+    ASSERT_EQ(schema.positions.size(), 16u);
+    EXPECT_EQ(schema.positions.at(13).name, "F");
+    EXPECT_EQ(schema.positions.at(14).name, "G");
+    EXPECT_EQ(schema.positions.at(15).name, "G_I");
+    EXPECT_EQ(schema.positions.at(16).name, "G_II");
+    std::vector<int32_t> top;
+    for (int32_t id : schema.top)
+      if (id != 14) top.push_back(id);
+    ASSERT_TRUE(schema.typeDocumentation);
+    auto expected = xsdtables::DerivePositionTable(schema, 1, 13, top, *schema.typeDocumentation,
+                                                   L"jmi:RZiSJednostkaMikro", L"jmi:");
+    // G's own places (1002 to 1004) are below the highest place of the account, so the user rows stay.
+    ExpectSameTree(RZiSJednostkaMikro(), expected);
+    ExpectSameTree(RZiSJednostkaMikro12(), expected);
+  }
+}
+
+struct ElementCase {
+  const char* version;
+  const char* mainSchema;  // namespace tail
+  const char* element;
+  const std::vector<XmlDef>& (*vector)();
+  const XmlDefPrefiksy& (*prefixes)();
+  std::set<std::string> requiredAgainstSchema;  // stated exceptions: required in the table, optional in the schema
+  std::set<std::string> optionalAgainstSchema;  // stated exceptions: switched on by a condition
+};
+
+// One record per element declaration, depth first, with its level, the prefix of the declaring namespace
+// and the required rule (no minOccurs="0", no choice member) but for the stated exceptions; the inner
+// elements of user items and attachments are the columns of their lists.
+TEST(MikroOpSchema, IntroductionsAndAdditionalInformationFollowTheMainSchemas) {
+  const char* mikro = "JednostkaMikroWZlotych";
+  const char* op = "JednostkaOrganizacjiPozarzadowejWZlotych";
+  const std::string tax = "InformacjaDodatkowaDotyczacaPodatkuDochodowego";
+  const ElementCase cases[] = {
+      {"v1-0", mikro, "InformacjeOgolneJednostkaMikro", InformacjeOgolneJednostkaMikro, PrefiksyJednostkaMikro, {}, {}},
+      {"v1-2", mikro, "InformacjeOgolneJednostkaMikro", InformacjeOgolneJednostkaMikro12, PrefiksyJednostkaMikro12,
+       {"P_6D"}, {}},
+      {"v1-0", mikro, "InformacjeUzupelniajaceDoBilansuJednostkaMikro", InformacjeUzupelniajaceDoBilansuJednostkaMikro,
+       PrefiksyJednostkaMikro, {tax}, {}},
+      {"v1-2", mikro, "InformacjeUzupelniajaceDoBilansuJednostkaMikro",
+       InformacjeUzupelniajaceDoBilansuJednostkaMikro12, PrefiksyJednostkaMikro12, {tax}, {}},
+      {"v1-0", op, "WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp", WprowadzenieJednostkaOp, PrefiksyJednostkaOp, {},
+       {}},
+      {"v1-2", op, "WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp", WprowadzenieJednostkaOp12,
+       PrefiksyJednostkaOp12, {"P_5D"}, {}},
+      {"v1-0", op, "WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna", WprowadzenieOpJednostkaInna,
+       PrefiksyJednostkaOp, {}, {"P_6B"}},
+      {"v1-2", op, "WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna", WprowadzenieOpJednostkaInna12,
+       PrefiksyJednostkaOp12, {"P_7D"}, {"P_6B"}},
+      {"v1-0", op, "InformacjaDodatkowaJednostkaOp", InformacjaDodatkowaJednostkaOp, PrefiksyJednostkaOp, {tax}, {}},
+      {"v1-2", op, "InformacjaDodatkowaJednostkaOp", InformacjaDodatkowaJednostkaOp12, PrefiksyJednostkaOp12, {tax},
+       {}},
+      {"v1-0", op, "DodatkoweInformacjeIObjasnieniaJednostkaInna", DodatkoweInformacjeOpJednostkaInna,
+       PrefiksyJednostkaOp, {}, {}},
+      {"v1-2", op, "DodatkoweInformacjeIObjasnieniaJednostkaInna", DodatkoweInformacjeOpJednostkaInna12,
+       PrefiksyJednostkaOp12, {tax}, {}},
+  };
+  const std::string dtsf = xsdtables::kLeafTypeNs;
+  const std::vector<std::pair<std::string, std::string>> lists{
+      {dtsf, "TPozycjaUzytkownika"},
+      {dtsf, "TInformacjaDodatkowa"},
+      {dtsf, "TInformacjaDodatkowaDotyczacaPodatkuDochodowego"}};
+  for (const ElementCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.version << " " << c.element);
+    const auto records = xsdtables::ReadElementTree(Schemas(c.version), kNs + c.mainSchema, c.element, lists);
+    const auto& tree = c.vector();
+    ASSERT_EQ(records.size(), tree.size());
+    for (size_t i = 0; i < tree.size(); ++i) {
+      const auto& r = records[i];
+      const XmlDef& d = tree[i];
+      SCOPED_TRACE(testing::Message() << "node " << i << " " << r.name);
+      const auto prefix = c.prefixes().find(xsdtables::FromUtf8(r.ns));
+      ASSERT_NE(prefix, c.prefixes().end());
+      EXPECT_EQ(d.m_strElement, prefix->second + L":" + xsdtables::FromUtf8(r.name));
+      EXPECT_EQ(d.m_nLevel, r.level);
+      const bool required = (r.required || c.requiredAgainstSchema.count(r.name)) &&
+                            !c.optionalAgainstSchema.count(r.name);
+      EXPECT_EQ(d.m_bRequired, required);
+      // A record with element content has no value of its own.
+      if (r.hasChildren) {
+        EXPECT_EQ(d.m_vt, 1);
+      }
+    }
+  }
+}
+
+}  // namespace
