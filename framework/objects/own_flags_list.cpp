@@ -4,6 +4,7 @@
 #include "framework/objects/object_lock.h"
 #include "framework/objects/sql_scalar.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/app.h"
 
 namespace {
@@ -15,8 +16,6 @@ _variant_t Null() {
   v.vt = VT_NULL;
   return v;
 }
-
-bool IsNullOrEmpty(const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
 
 std::string Description(const _com_error& e) {
   const _bstr_t text = e.Description();
@@ -110,7 +109,7 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
   _bstr_t comment;
   if (set) {
     if (selected.size() == 1) {
-      if (!IsNullOrEmpty(rowFlag)) flag = rowFlag;
+      if (!VariantIsNull(rowFlag)) flag = rowFlag;
       if (rowComment.vt == VT_BSTR) comment = _bstr_t(rowComment.bstrVal, true);
     }
     if (FAILED(LoadFlags(false)) || !flags_ || flags_->GetRecordCount() == 0) {

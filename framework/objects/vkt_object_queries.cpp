@@ -10,18 +10,9 @@
 #include "framework/objects/vkt_object.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
 
 namespace {
-
-bool IsNull(const VARIANT& value) { return value.vt == VT_EMPTY || value.vt == VT_NULL; }
-
-LONG ToLong(const VARIANT& value) {
-  if (value.vt == VT_I4) return value.lVal;
-  _variant_t converted;
-  const HRESULT hr = VariantChangeType(&converted, &value, 0, VT_I4);
-  if (FAILED(hr)) _com_issue_error(hr);
-  return converted.lVal;
-}
 
 // The connection handed out as IUnknown, as an ADO connection (E_POINTER raised when there is none).
 _ConnectionPtr AsConnection(HRESULT hr, IUnknown* unknown) {
@@ -57,7 +48,7 @@ _RecordsetPtr Query(_Connection* connection, const std::wstring& sql, const std:
 
 // Two values agree when both are empty or both read as the same text.
 bool SameValue(const VARIANT& a, const VARIANT& b) {
-  if (IsNull(a) || IsNull(b)) return IsNull(a) == IsNull(b);
+  if (VariantIsNull(a) || VariantIsNull(b)) return VariantIsNull(a) == VariantIsNull(b);
   _variant_t ta, tb;
   if (FAILED(VariantChangeType(&ta, &a, 0, VT_BSTR)) || FAILED(VariantChangeType(&tb, &b, 0, VT_BSTR))) return false;
   return std::wstring(ta.bstrVal, SysStringLen(ta.bstrVal)) == std::wstring(tb.bstrVal, SysStringLen(tb.bstrVal));
@@ -83,7 +74,7 @@ bool CComVktObject::IsColumnEmpty(const std::wstring& column, LONG set) {
   _RecordsetPtr rs = GetSetRecordset(set);
   if (!rs) _com_issue_error(E_POINTER);
   const _variant_t value = rs->GetCollect(_variant_t(column.c_str()));
-  if (IsNull(value)) return true;
+  if (VariantIsNull(value)) return true;
   return value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0;
 }
 
@@ -106,7 +97,7 @@ HRESULT CComVktObject::IsValueTaken(const std::wstring& column, LONG set, bool i
     std::vector<_variant_t> values{value};
     if (editState_ != VKT_EDIT_NEW) {
       sql += std::wstring(L" AND ") + desc.szKeyColumn + L"<>?";
-      values.emplace_back(IsNull(id_) ? 0L : ToLong(id_));
+      values.emplace_back(VariantIsNull(id_) ? 0L : VariantToLongChecked(id_));
     }
     IUnknown* unknown = nullptr;
     const HRESULT got = owner_ ? owner_->GetConnection(&unknown) : E_POINTER;
@@ -178,7 +169,7 @@ HRESULT CComVktObject::GetDefaultPrintTemplate(LONG type, LONG* templateId) {
     _RecordsetPtr rs = Query(connection, sql, {_variant_t(type), _variant_t(PelGetComputerName().c_str())});
     if (!HasRows(rs)) return S_FALSE;
     rs->MoveFirst();
-    *templateId = ToLong(rs->GetCollect(_variant_t(L"wzd_WzorzecId")));
+    *templateId = VariantToLongChecked(rs->GetCollect(_variant_t(L"wzd_WzorzecId")));
     return S_OK;
   });
 }
@@ -199,14 +190,14 @@ HRESULT CComVktObject::CompareStoredRow(LONG set, const wchar_t* orderColumn) {
     _RecordsetPtr own = GetSetRecordset(set);
     if (!own) return E_POINTER;
     const _variant_t key = own->GetCollect(_variant_t(desc.szKeyColumn));
-    if (IsNull(key)) return S_FALSE;
+    if (VariantIsNull(key)) return S_FALSE;
     std::wstring sql = std::wstring(L"SELECT * FROM ") + desc.szTable + L" WHERE " + desc.szKeyColumn + L"=?";
     if (ordered) sql += std::wstring(L" ORDER BY ") + orderColumn + L" DESC";
     if (!owner_) return E_POINTER;
     IUnknown* unknown = nullptr;
     const HRESULT got = owner_->GetConnection(&unknown);
     _ConnectionPtr connection = AsConnection(got, unknown);
-    _RecordsetPtr stored = Query(connection, sql, {_variant_t(ToLong(key))});
+    _RecordsetPtr stored = Query(connection, sql, {_variant_t(VariantToLongChecked(key))});
     if (!HasRows(stored)) return S_FALSE;
     stored->MoveFirst();
     FieldsPtr fields = stored->GetFields();

@@ -7,17 +7,10 @@
 #include "framework/objects/vkt_object.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/app.h"
 
 namespace {
-
-LONG LongOf(const VARIANT& value) {
-  if (value.vt == VT_I4) return value.lVal;
-  _variant_t converted;
-  const HRESULT hr = VariantChangeType(&converted, &value, 0, VT_I4);
-  if (FAILED(hr)) _com_issue_error(hr);
-  return converted.lVal;
-}
 
 // Takes the thread's error information and puts it back when it goes out of scope.
 class KeptErrorInfo {
@@ -232,7 +225,7 @@ HRESULT CComVktObject::BeginEditCore(const VARIANT& lockId) {
   if (lock_.IsLocked()) return S_OK;
   if (editState_ != VKT_EDIT_EXISTING) return S_FALSE;
   if (objectType_ != -1 && useLock_) {
-    const HRESULT hr = lock_.LockFromFactory(owner_, objectType_, LongOf(lockId), 0);
+    const HRESULT hr = lock_.LockFromFactory(owner_, objectType_, VariantToLongChecked(lockId), 0);
     if (FAILED(hr)) return ReportError(GetCLSID(), IID_IVktItem, hr, lock_.GetMessage());
   }
   editState_ = VKT_EDIT_EDITING;
