@@ -449,15 +449,3 @@ inline void SetWarningTitle(CComVktObject* object) {
   COM_INTERFACE_ENTRY2(IOleWindow, IVktItemView) \
   COM_INTERFACE_ENTRY(IVktText)                 \
   COM_INTERFACE_ENTRY(ISupportErrorInfo)
-
-// Returns a COM error raised inside f as its HRESULT (E_OUTOFMEMORY for an allocation failure).
-template <class F>
-HRESULT VktComCall(F&& f) {
-  try {
-    return f();
-  } catch (const _com_error& e) {
-    return e.Error();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-}
