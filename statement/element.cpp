@@ -192,8 +192,7 @@ HRESULT CCoSprawozdanieFinElement::CanEdit() {
   DATE end = 0;
   HRESULT hr = ReadPeriodEnd(&end);
   if (FAILED(hr)) return hr;
-  CComPtr<IVktInstance> instance;
-  instance.Attach(GetInstance());
+  const CComPtr<IVktInstance> instance = GetInstance();
   if (FAILED(CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, end))) {
     SetInfo("Ostrzeżenie", kLockedText, kWarningIcon);
     return S_FALSE;
@@ -214,8 +213,7 @@ HRESULT CCoSprawozdanieFinElement::CanDelete() {
   DATE end = 0;
   HRESULT hr = ReadPeriodEnd(&end);
   if (FAILED(hr)) return hr;
-  CComPtr<IVktInstance> instance;
-  instance.Attach(GetInstance());
+  const CComPtr<IVktInstance> instance = GetInstance();
   hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, end);
   if (FAILED(hr)) return hr;
   VARIANT_BOOL approved = VARIANT_FALSE;

@@ -68,8 +68,7 @@ LONG CCoSprawozdanieFinHeader::ShowDialog(HWND /*parent*/) {
 
 HRESULT CCoSprawozdanieFinHeader::InitNewRecord(VARIANT /*context*/) {
   return VktComCall([&]() -> HRESULT {
-    CComPtr<IVktInstance> instance;
-    instance.Attach(GetInstance());
+    const CComPtr<IVktInstance> instance = GetInstance();
     if (!instance) return E_FAIL;
     CComPtr<IHostFiscalYear> year;
     if (FAILED(instance->QueryInterface(IID_IHostFiscalYear, reinterpret_cast<void**>(&year))) || !year) return E_FAIL;
@@ -189,8 +188,7 @@ HRESULT CCoSprawozdanieFinHeader::CanEdit() {
     COleDateTime periodEnd;
     HRESULT hr = GetFieldDate(L"sfn_OkresDo", &periodEnd);
     if (FAILED(hr)) return hr;
-    CComPtr<IVktInstance> instance;
-    instance.Attach(GetInstance());
+    const CComPtr<IVktInstance> instance = GetInstance();
     hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, periodEnd);
     if (FAILED(hr)) {
       SetInfo(kWarningTitle, kLockedText, kWarningIcon);
@@ -213,8 +211,7 @@ HRESULT CCoSprawozdanieFinHeader::CanDelete() {
     COleDateTime periodEnd;
     HRESULT hr = GetFieldDate(L"sfn_OkresDo", &periodEnd);
     if (FAILED(hr)) return hr;
-    CComPtr<IVktInstance> instance;
-    instance.Attach(GetInstance());
+    const CComPtr<IVktInstance> instance = GetInstance();
     hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, periodEnd);
     if (FAILED(hr)) return hr;
     VARIANT_BOOL approved = VARIANT_FALSE;

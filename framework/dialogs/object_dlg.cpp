@@ -88,13 +88,10 @@ void CVktObjectDlg::SetObject(CComVktObject* object) {
   SetErrorList(&m_objectErrors);
   LONG state = object->GetEditState();
   SetReadOnly(state != 1 && state != 2);
-  IVktSkin* skin = nullptr;
-  if (IVktInstance* instance = object->GetInstance()) {
+  CComPtr<IVktSkin> skin;
+  if (const CComPtr<IVktInstance> instance = object->GetInstance())
     instance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin));
-    instance->Release();
-  }
   SetSkin(skin);
-  if (skin) skin->Release();
 }
 
 HRESULT CVktObjectDlg::ValidateObject() {
@@ -144,9 +141,7 @@ void CVktObjectDlg::ShowObjectError(HRESULT code) {
 void CVktObjectDlg::ShowObjectDetails() {
   if (!m_pObject) return;
   CObjTestRsSource source(static_cast<IVktDataSetup*>(m_pObject));
-  IVktInstance* instance = m_pObject->GetInstance();
-  CObjDetailsDlg details(instance, &source, this);
-  if (instance) instance->Release();
+  CObjDetailsDlg details(m_pObject->GetInstance(), &source, this);
   details.DoModal();
 }
 
@@ -272,13 +267,11 @@ BOOL CVktObjectDlg::OnSetCtrlsReadOnly(HWND control, const char* className) {
 
 void CVktObjectDlg::OnPlexaMenu(UINT command) {
   if (!m_pObject || m_pObject->OnPlexaMenuCommand(command)) return;
-  IVktInstance* instance = m_pObject->GetInstance();
-  if (instance) {
+  if (const CComPtr<IVktInstance> instance = m_pObject->GetInstance()) {
     try {
       ReportComError(instance, m_hWnd, VKT_E_OPERATIONBLOCKED, nullptr, IID_NULL);
     } catch (_com_error&) {
     }
-    instance->Release();
   } else {
     TipMsgBox(m_hWnd, "Błąd", VktMessageText(VKT_E_OPERATIONBLOCKED).c_str(), MB_ICONHAND);
   }

@@ -339,10 +339,8 @@ HRESULT CVktMultiLock::Init(IVktDataFactory* factory, LONG type) {
   if (!factory) return E_POINTER;
   HRESULT hr = GetFactoryConnection(factory, VKT_CONNECTION_LOCK, &connection_);
   if (FAILED(hr)) return hr;
-  IUnknown* plain = nullptr;
-  hr = factory->GetConnection(&plain);
+  hr = factory->GetConnection(&plainConnection_);
   if (FAILED(hr)) return hr;
-  plainConnection_.Attach(plain);
   type_ = type;
   workstation_ = PelGetComputerName();
   return GetFactoryUserName(factory, &userName_);

@@ -699,22 +699,20 @@ LONG CComVktObject::GetObjectId() {
   }
 }
 
-IUnknown* CComVktObject::GetConnection() {
-  if (!owner_) return nullptr;
-  IUnknown* connection = nullptr;
-  if (FAILED(owner_->GetConnection(&connection))) return nullptr;
+CComPtr<IUnknown> CComVktObject::GetConnection() {
+  CComPtr<IUnknown> connection;
+  if (owner_ && FAILED(owner_->GetConnection(&connection))) connection.Release();
   return connection;
 }
 
-LONG CComVktObject::GetAutoFlagUser() {
+HRESULT CComVktObject::GetAutoFlagUser(LONG* user) {
+  if (!user) return E_POINTER;
+  *user = 0;
   if (!owner_) return E_POINTER;
-  IVktUserContext* user = nullptr;
-  HRESULT hr = owner_->QueryInterface(IID_IVktUserContext, reinterpret_cast<void**>(&user));
+  CComPtr<IVktUserContext> context;
+  const HRESULT hr = owner_->QueryInterface(IID_IVktUserContext, reinterpret_cast<void**>(&context));
   if (FAILED(hr)) return hr;
-  LONG id = 0;
-  hr = user->GetUserId(&id);
-  user->Release();
-  return FAILED(hr) ? hr : id;
+  return context->GetUserId(user);
 }
 
 // ---- IPelSpyObj ----------------------------------------------------------------------------------

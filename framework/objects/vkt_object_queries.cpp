@@ -7,24 +7,13 @@
 
 #include "framework/objects/host_calls.h"
 #include "framework/objects/object_lock.h"
+#include "framework/objects/owner_connection.h"
 #include "framework/objects/vkt_object.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
 
 namespace {
-
-// The connection handed out as IUnknown, as an ADO connection (E_POINTER raised when there is none).
-_ConnectionPtr AsConnection(HRESULT hr, IUnknown* unknown) {
-  _ConnectionPtr connection;
-  if (unknown) {
-    connection.QueryFrom(unknown);
-    unknown->Release();
-  }
-  if (FAILED(hr)) _com_issue_error(hr);
-  if (!connection) _com_issue_error(E_POINTER);
-  return connection;
-}
 
 // Runs a text query with its values bound to the '?' markers in order; the rows come back in a
 // static client-side recordset.
@@ -99,9 +88,9 @@ HRESULT CComVktObject::IsValueTaken(const std::wstring& column, LONG set, bool i
       sql += std::wstring(L" AND ") + desc.szKeyColumn + L"<>?";
       values.emplace_back(VariantIsNull(id_) ? 0L : VariantToLongChecked(id_));
     }
-    IUnknown* unknown = nullptr;
+    CComPtr<IUnknown> unknown;
     const HRESULT got = owner_ ? owner_->GetConnection(&unknown) : E_POINTER;
-    _ConnectionPtr connection = AsConnection(got, unknown);
+    _ConnectionPtr connection = VktRequireConnection(got, unknown);
     *taken = HasRows(Query(connection, sql, values));
     return S_OK;
   });
@@ -134,21 +123,14 @@ HRESULT CComVktObject::GetDefaultPrintTemplate(LONG type, LONG* templateId) {
   *templateId = 0;
   if (type <= 0) return S_FALSE;
   return VktComCall([&]() -> HRESULT {
-    IVktInstance* raw = GetInstance();
-    AdoPtr<IVktInstance> instance;
-    instance.Attach(raw);
-    AdoPtr<IPx2Instance> px2;
-    if (instance) px2.QueryFrom(instance);
+    const CComQIPtr<IPx2Instance> px2(GetInstance().p);
 
     // With the automation product the host's print object knows the template.
     if (px2) {
-      IUnknown* unknown = nullptr;
-      if (SUCCEEDED(CoCreateInstance(CLSID_CoWydruk, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                     reinterpret_cast<void**>(&unknown))) &&
-          unknown) {
-        AdoPtr<IWydruk> print;
-        if (SUCCEEDED(OleRun(unknown))) print.QueryFrom(unknown);
-        unknown->Release();
+      CComPtr<IUnknown> unknown;
+      if (SUCCEEDED(unknown.CoCreateInstance(CLSID_CoWydruk)) && unknown) {
+        CComQIPtr<IWydruk> print;
+        if (SUCCEEDED(OleRun(unknown))) print = unknown.p;
         LONG found = 0;
         if (print && SUCCEEDED(print->GetDefaultTemplate(type, &found))) {
           *templateId = found;
@@ -163,9 +145,9 @@ HRESULT CComVktObject::GetDefaultPrintTemplate(LONG type, LONG* templateId) {
     sql += L" WHERE wzd_Typ = ? AND (wzd_NazwaKomputera = ? OR wzd_NazwaKomputera = '')"
            L" ORDER BY wzd_NazwaKomputera DESC";
     if (!owner_) return E_POINTER;
-    IUnknown* unknown = nullptr;
+    CComPtr<IUnknown> unknown;
     const HRESULT got = owner_->GetReadConnection(&unknown);
-    _ConnectionPtr connection = AsConnection(got, unknown);
+    _ConnectionPtr connection = VktRequireConnection(got, unknown);
     _RecordsetPtr rs = Query(connection, sql, {_variant_t(type), _variant_t(PelGetComputerName().c_str())});
     if (!HasRows(rs)) return S_FALSE;
     rs->MoveFirst();
@@ -194,9 +176,9 @@ HRESULT CComVktObject::CompareStoredRow(LONG set, const wchar_t* orderColumn) {
     std::wstring sql = std::wstring(L"SELECT * FROM ") + desc.szTable + L" WHERE " + desc.szKeyColumn + L"=?";
     if (ordered) sql += std::wstring(L" ORDER BY ") + orderColumn + L" DESC";
     if (!owner_) return E_POINTER;
-    IUnknown* unknown = nullptr;
+    CComPtr<IUnknown> unknown;
     const HRESULT got = owner_->GetConnection(&unknown);
-    _ConnectionPtr connection = AsConnection(got, unknown);
+    _ConnectionPtr connection = VktRequireConnection(got, unknown);
     _RecordsetPtr stored = Query(connection, sql, {_variant_t(VariantToLongChecked(key))});
     if (!HasRows(stored)) return S_FALSE;
     stored->MoveFirst();

@@ -4,6 +4,7 @@
 
 #include "framework/objects/host_calls.h"
 #include "framework/objects/own_flags.h"
+#include "framework/objects/owner_connection.h"
 #include "framework/objects/vkt_object.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
@@ -28,36 +29,6 @@ class KeptErrorInfo {
  private:
   IErrorInfo* info_ = nullptr;
 };
-
-_ConnectionPtr OwnerConnection(IVktDataFactory* owner) {
-  _ConnectionPtr connection;
-  if (!owner) return connection;
-  IUnknown* unknown = nullptr;
-  if (SUCCEEDED(owner->GetConnection(&unknown)) && unknown) {
-    connection.QueryFrom(unknown);
-    unknown->Release();
-  }
-  return connection;
-}
-
-// A host instance held for one call.
-class OwnerInstance {
- public:
-  explicit OwnerInstance(IVktInstance* instance) : instance_(instance) {}
-  ~OwnerInstance() { VktReleaseInstance(instance_); }
-  OwnerInstance(const OwnerInstance&) = delete;
-  OwnerInstance& operator=(const OwnerInstance&) = delete;
-  IVktInstance* get() const { return instance_; }
-
- private:
-  IVktInstance* instance_;
-};
-
-IVktInstance* QueryInstance(IUnknown* from) {
-  IVktInstance* instance = nullptr;
-  VktQueryInstance(from, &instance);
-  return instance;
-}
 
 // The object's parent window for the time of one call; the previous one is put back.
 class ParentWindowScope {
@@ -86,11 +57,7 @@ HWND WindowOf(IVktWnd* window) {
 
 }  // namespace
 
-IVktInstance* CComVktObject::GetInstance() {
-  IVktInstance* instance = nullptr;
-  if (owner_) VktQueryInstance(owner_, &instance);
-  return instance;
-}
+CComPtr<IVktInstance> CComVktObject::GetInstance() { return VktQueryInstance(owner_); }
 
 // ---- rights --------------------------------------------------------------------------------------
 HRESULT CComVktObject::CheckRight(IVktInstance* instance, LONG operation, LONG /*reserved*/) {
@@ -115,9 +82,9 @@ BOOL CComVktObject::IsOperationBlocked(LONG_PTR value) {
   // A state that cannot be told is shown to the user, and the operation stays blocked.
   try {
     ReportError(GetCLSID(), IID_IVktItem, VKT_E_OPERATIONBLOCKED, "");
-    OwnerInstance instance(GetInstance());
-    if (instance.get())
-      ReportComError(instance.get(), window_ ? GetAncestorTopLevel(window_) : nullptr, VKT_E_OPERATIONBLOCKED,
+    const CComPtr<IVktInstance> instance = GetInstance();
+    if (instance)
+      ReportComError(instance, window_ ? GetAncestorTopLevel(window_) : nullptr, VKT_E_OPERATIONBLOCKED,
                      nullptr, IID_NULL);
   } catch (const _com_error&) {
     // Nothing more can be shown; the operation is blocked all the same.
@@ -131,8 +98,8 @@ HRESULT CComVktObject::New(IVktDataFactory* owner, VARIANT context) {
   if (!owner) return E_INVALIDARG;
   return VktComCall([&]() -> HRESULT {
     {
-      OwnerInstance instance(QueryInstance(owner));
-      const HRESULT hr = CheckRight(instance.get(), 0, 0);
+      const CComPtr<IVktInstance> instance = VktQueryInstance(owner);
+      const HRESULT hr = CheckRight(instance, 0, 0);
       if (FAILED(hr)) return hr;
     }
     SetOwner(owner);
@@ -170,19 +137,17 @@ HRESULT CComVktObject::NewFromSource(IVktDataFactory* owner, VARIANT sourceId) {
   if (!owner) return E_INVALIDARG;
   return VktComCall([&]() -> HRESULT {
     {
-      OwnerInstance instance(QueryInstance(owner));
-      const HRESULT hr = CheckRight(instance.get(), 0, 0);
+      const CComPtr<IVktInstance> instance = VktQueryInstance(owner);
+      const HRESULT hr = CheckRight(instance, 0, 0);
       if (FAILED(hr)) return hr;
     }
     // The source is read into an object of this class of its own.
-    IVktItem* raw = nullptr;
-    HRESULT hr = CoCreateInstance(GetCLSID(), nullptr, CLSCTX_ALL, IID_IVktItem, reinterpret_cast<void**>(&raw));
+    CComPtr<IVktItem> source;
+    HRESULT hr = source.CoCreateInstance(GetCLSID());
     if (FAILED(hr)) return hr;
-    if (!raw) return E_POINTER;
-    AdoPtr<IVktItem> source;
-    source.Attach(raw);
-    raw->AddRef();  // the reference CanCopyFrom takes over
-    hr = CanCopyFrom(raw);
+    if (!source) return E_POINTER;
+    source->AddRef();  // the reference CanCopyFrom takes over
+    hr = CanCopyFrom(source);
     if (FAILED(hr)) return hr;
     hr = source->Load(owner, sourceId);
     if (FAILED(hr)) return hr;
@@ -192,7 +157,7 @@ HRESULT CComVktObject::NewFromSource(IVktDataFactory* owner, VARIANT sourceId) {
     if (FAILED(hr)) return hr;
     editState_ = VKT_EDIT_NEW;
     VariantClear(&id_);
-    AdoPtr<IVktDataSet> data(static_cast<IVktItem*>(source));
+    const CComQIPtr<IVktDataSet> data(source.p);
     if (!data) return E_NOINTERFACE;
     VktIdMap idMap;
     hr = CopyDataFrom(data, &idMap);
@@ -218,8 +183,8 @@ HRESULT CComVktObject::BeginEdit() {
 
 HRESULT CComVktObject::BeginEditCore(const VARIANT& lockId) {
   {
-    OwnerInstance instance(GetInstance());
-    const HRESULT hr = CheckRight(instance.get(), 1, 0);
+    const CComPtr<IVktInstance> instance = GetInstance();
+    const HRESULT hr = CheckRight(instance, 1, 0);
     if (FAILED(hr)) return hr;
   }
   if (lock_.IsLocked()) return S_OK;
@@ -265,7 +230,7 @@ HRESULT CComVktObject::Save() {
     rollbackNotice_ = 0;
     _ConnectionPtr connection;
     if (useTransaction_) {
-      connection = OwnerConnection(owner_);
+      connection = VktOwnerConnection(owner_);
       LONG level = 0;
       if (!connection || FAILED(connection->raw_BeginTrans(&level))) return VKT_E_NOTRANSACTION;
     }
@@ -298,9 +263,9 @@ HRESULT CComVktObject::Save() {
     if (SUCCEEDED(hr)) {
       if (SUCCEEDED(NotifyObservers(3))) OnSaveCommitted();
       if (refreshBroadcast_) {
-        OwnerInstance instance(GetInstance());
-        if (instance.get())
-          VktRefreshAllServices(instance.get(), GetCLSID(), writtenState == VKT_EDIT_NEW ? rhtPostAdd : rhtPostEdit,
+        const CComPtr<IVktInstance> instance = GetInstance();
+        if (instance)
+          VktRefreshAllServices(instance, GetCLSID(), writtenState == VKT_EDIT_NEW ? rhtPostAdd : rhtPostEdit,
                                 id_);
       }
       if (writtenState == VKT_EDIT_NEW) editState_ = VKT_EDIT_EXISTING;
@@ -323,8 +288,8 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
   if (!owner) return E_INVALIDARG;
   return VktComCall([&]() -> HRESULT {
     {
-      OwnerInstance instance(QueryInstance(owner));
-      const HRESULT hr = CheckRight(instance.get(), 2, 0);
+      const CComPtr<IVktInstance> instance = VktQueryInstance(owner);
+      const HRESULT hr = CheckRight(instance, 2, 0);
       if (FAILED(hr)) return hr;
     }
     HRESULT hr = PutId(id);
@@ -343,7 +308,7 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       _ConnectionPtr connection;
       bool inTransaction = false;
       if (useTransaction_) {
-        connection = OwnerConnection(owner_);
+        connection = VktOwnerConnection(owner_);
         LONG level = 0;
         if (connection && SUCCEEDED(connection->raw_BeginTrans(&level)))
           inTransaction = true;
@@ -352,7 +317,7 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       }
       if (SUCCEEDED(result) && autoFlagOn_ && autoFlagGroup_ != VKT_NO_FLAG) {
         result = VktComCall([&]() -> HRESULT {
-          _ConnectionPtr cn = OwnerConnection(owner_);
+          _ConnectionPtr cn = VktOwnerConnection(owner_);
           if (!cn) return E_POINTER;
           _CommandPtr command;
           AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
@@ -390,8 +355,8 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       }
       DeleteTraces();
       if (refreshBroadcast_) {
-        OwnerInstance instance(GetInstance());
-        if (instance.get()) VktRefreshAllServices(instance.get(), GetCLSID(), rhtPostDelete, id_);
+        const CComPtr<IVktInstance> instance = GetInstance();
+        if (instance) VktRefreshAllServices(instance, GetCLSID(), rhtPostDelete, id_);
       }
       return S_OK;
     });
@@ -433,8 +398,8 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
         if (allowed == S_FALSE) {
           // The object may only be shown.
           EndEdit();
-          OwnerInstance host(QueryInstance(instance));
-          return ShowInDialog(parent, host.get());
+          const CComPtr<IVktInstance> host = VktQueryInstance(instance);
+          return ShowInDialog(parent, host);
         }
       }
       if (editState_ == VKT_EDIT_EXISTING && !lock_.IsLocked()) {

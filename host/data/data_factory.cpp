@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host/data/sql_util.h"
+#include "platform/atl/atlbase.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 
@@ -360,7 +361,7 @@ HRESULT HostDataServices::OpenRecordset(IVktDataSetup* object, LONG set) {
     } else {
       // The rows hanging on the parent set's rows: by their link column, or by the keys that the
       // parent rows hold.
-      AdoPtr<IVktDataSet> data(object);
+      const CComQIPtr<IVktDataSet> data(object);
       if (!data) Raise(E_NOINTERFACE, L"The object does not answer IVktDataSet.");
       const VKT_RECORDSET_DESC& parent = *sets[size_t(d.nParent)].desc;
       _RecordsetPtr parentRows = Rows(ObjectRecordset(data, d.nParent));
@@ -430,9 +431,9 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
   _Connection* cn = db_->Plain();
   std::vector<SetInfo> sets = ReadSets(object);
   const std::vector<LONG> order = ParentFirstOrder(sets);
-  AdoPtr<IVktDataSet> data(object);
+  const CComQIPtr<IVktDataSet> data(object);
   if (!data) Raise(E_NOINTERFACE, L"The object does not answer IVktDataSet.");
-  AdoPtr<IVktDataCallback> callback(object);
+  const CComQIPtr<IVktDataCallback> callback(object);
 
   _variant_t id;
   AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
@@ -656,7 +657,7 @@ void HostDataServices::DeleteCore(IVktDataSetup* object) {
   const LONG deleted = ExecuteSql(
       cn, L"DELETE FROM " + std::wstring(main.szTable) + L" WHERE " + main.szKeyColumn + L" = ?", {_variant_t(keys[0])});
   if (deleted == 0) Raise(HR(0x80040E38), L"The object was deleted by another user.");
-  AdoPtr<IVktDataCallback> callback(object);
+  const CComQIPtr<IVktDataCallback> callback(object);
   if (callback) AdoCheck(callback->OnRecordsDeleted(), nullptr, IID_IVktDataCallback);
 }
 
