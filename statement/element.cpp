@@ -193,10 +193,13 @@ HRESULT CCoSprawozdanieFinElement::CanEdit() {
   HRESULT hr = ReadPeriodEnd(&end);
   if (FAILED(hr)) return hr;
   const CComPtr<IVktInstance> instance = GetInstance();
-  if (FAILED(CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, end))) {
+  hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, end);
+  if (hr == ESF_E_PERIOD_LOCKED) {
     SetInfo("Ostrzeżenie", kLockedText, kWarningIcon);
     return S_FALSE;
   }
+  // A lock date that cannot be read is a failure, not a locked period.
+  if (FAILED(hr)) return hr;
   VARIANT_BOOL approved = VARIANT_FALSE;
   hr = get_StatusZatwierdzenia(&approved);
   if (FAILED(hr)) return hr;

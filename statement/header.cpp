@@ -190,10 +190,12 @@ HRESULT CCoSprawozdanieFinHeader::CanEdit() {
     if (FAILED(hr)) return hr;
     const CComPtr<IVktInstance> instance = GetInstance();
     hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, periodEnd);
-    if (FAILED(hr)) {
+    if (hr == ESF_E_PERIOD_LOCKED) {
       SetInfo(kWarningTitle, kLockedText, kWarningIcon);
       return S_FALSE;
     }
+    // A lock date that cannot be read is a failure, not a locked period.
+    if (FAILED(hr)) return hr;
     bool approved = false;
     const HRESULT read = GetFieldBool(L"sfn_Zatwierdzony", &approved);
     if (FAILED(read)) return read;
