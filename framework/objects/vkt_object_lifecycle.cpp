@@ -1,5 +1,5 @@
-// CComVktObject: rights and the roads of an object through its life (new, read, duplicate, attach,
-// edit, validate, save, delete) and the dialog, delete and print roads of IVktItemView.
+// CComVktObject: the object's lifecycle (new, read, duplicate, attach, edit, validate, save, delete)
+// with the rights each step asks for, and the dialog, delete and print roads of IVktItemView.
 #include <cstdio>
 
 #include "framework/objects/host_calls.h"
