@@ -17,7 +17,6 @@ struct MessageTextRegistrar {
   }
 } messageTextRegistrar;
 
-std::string Utf8(BSTR b) { return b ? _com_util::ToUtf8(b, SysStringLen(b)) : std::string(); }
 }  // namespace
 
 // ---- the object's error list ---------------------------------------------------------------------
@@ -118,7 +117,7 @@ void CVktObjectDlg::ShowObjectError(HRESULT code) {
   IVktItem* item = m_pObject;
   BSTR triggerBstr = nullptr;
   item->GetLastTriggerError(&triggerBstr);
-  std::string trigger = Utf8(triggerBstr);
+  std::string trigger = _com_util::ToUtf8(triggerBstr, SysStringLen(triggerBstr));
   SysFreeString(triggerBstr);
   CGetErrorInfo info(code, item, IID_IVktItem);
   CComPtr<IVktInstance> instance;
@@ -151,7 +150,7 @@ BOOL CVktObjectDlg::GetObjectCaption(CString& caption) {
   try {
     BSTR b = nullptr;
     HRESULT hr = item->GetCaption(&b);
-    std::string text = Utf8(b);
+    std::string text = _com_util::ToUtf8(b, SysStringLen(b));
     SysFreeString(b);
     if (hr != S_OK) return FALSE;
     caption = text;
