@@ -25,6 +25,7 @@
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/oledate.h"
 #include "platform/mfc/ui_actions.h"
@@ -455,7 +456,7 @@ std::string KindName(LONG kind) {
 }
 
 std::string Day(const _variant_t& v) {
-  if (v.vt == VT_NULL || v.vt == VT_EMPTY) return "-";
+  if (VariantIsNull(v)) return "-";
   _variant_t date;
   if (FAILED(VariantChangeType(&date, &v, 0, VT_DATE))) return "?";
   return COleDateTime(date.date).Format("%Y-%m-%d").str();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "morfalon/vkt_host.h"
+#include "platform/atl/atlbase.h"
 #include "platform/com/com.h"
 
 #include <string>
@@ -278,13 +279,13 @@ class CObiektZObslugaAutoFlag {
  public:
   virtual bool HasAutoFlag() = 0;
   virtual LONG GetAutoFlagGroup() = 0;
-  virtual LONG GetAutoFlagUser() = 0;
+  virtual HRESULT GetAutoFlagUser(LONG* user) = 0;
   virtual LONG GetEditState() = 0;
   virtual LONG GetFlagObjectType() = 0;
   virtual LONG GetObjectId() = 0;
   virtual const wchar_t* GetAutoFlagComment() = 0;  // null when none
   virtual LONG GetAutoFlagValue() = 0;
-  virtual IUnknown* GetConnection() = 0;  // the owner's connection, reference added; null without owner
+  virtual CComPtr<IUnknown> GetConnection() = 0;  // the owner's connection; null without owner
 
  protected:
   ~CObiektZObslugaAutoFlag() = default;

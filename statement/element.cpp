@@ -192,12 +192,14 @@ HRESULT CCoSprawozdanieFinElement::CanEdit() {
   DATE end = 0;
   HRESULT hr = ReadPeriodEnd(&end);
   if (FAILED(hr)) return hr;
-  CComPtr<IVktInstance> instance;
-  instance.Attach(GetInstance());
-  if (FAILED(CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, end))) {
+  const CComPtr<IVktInstance> instance = GetInstance();
+  hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, end);
+  if (hr == ESF_E_PERIOD_LOCKED) {
     SetInfo("Ostrzeżenie", kLockedText, kWarningIcon);
     return S_FALSE;
   }
+  // A lock date that cannot be read is a failure, not a locked period.
+  if (FAILED(hr)) return hr;
   VARIANT_BOOL approved = VARIANT_FALSE;
   hr = get_StatusZatwierdzenia(&approved);
   if (FAILED(hr)) return hr;
@@ -214,8 +216,7 @@ HRESULT CCoSprawozdanieFinElement::CanDelete() {
   DATE end = 0;
   HRESULT hr = ReadPeriodEnd(&end);
   if (FAILED(hr)) return hr;
-  CComPtr<IVktInstance> instance;
-  instance.Attach(GetInstance());
+  const CComPtr<IVktInstance> instance = GetInstance();
   hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, end);
   if (FAILED(hr)) return hr;
   VARIANT_BOOL approved = VARIANT_FALSE;

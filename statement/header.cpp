@@ -68,8 +68,7 @@ LONG CCoSprawozdanieFinHeader::ShowDialog(HWND /*parent*/) {
 
 HRESULT CCoSprawozdanieFinHeader::InitNewRecord(VARIANT /*context*/) {
   return VktComCall([&]() -> HRESULT {
-    CComPtr<IVktInstance> instance;
-    instance.Attach(GetInstance());
+    const CComPtr<IVktInstance> instance = GetInstance();
     if (!instance) return E_FAIL;
     CComPtr<IHostFiscalYear> year;
     if (FAILED(instance->QueryInterface(IID_IHostFiscalYear, reinterpret_cast<void**>(&year))) || !year) return E_FAIL;
@@ -189,13 +188,14 @@ HRESULT CCoSprawozdanieFinHeader::CanEdit() {
     COleDateTime periodEnd;
     HRESULT hr = GetFieldDate(L"sfn_OkresDo", &periodEnd);
     if (FAILED(hr)) return hr;
-    CComPtr<IVktInstance> instance;
-    instance.Attach(GetInstance());
+    const CComPtr<IVktInstance> instance = GetInstance();
     hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, periodEnd);
-    if (FAILED(hr)) {
+    if (hr == ESF_E_PERIOD_LOCKED) {
       SetInfo(kWarningTitle, kLockedText, kWarningIcon);
       return S_FALSE;
     }
+    // A lock date that cannot be read is a failure, not a locked period.
+    if (FAILED(hr)) return hr;
     bool approved = false;
     const HRESULT read = GetFieldBool(L"sfn_Zatwierdzony", &approved);
     if (FAILED(read)) return read;
@@ -213,8 +213,7 @@ HRESULT CCoSprawozdanieFinHeader::CanDelete() {
     COleDateTime periodEnd;
     HRESULT hr = GetFieldDate(L"sfn_OkresDo", &periodEnd);
     if (FAILED(hr)) return hr;
-    CComPtr<IVktInstance> instance;
-    instance.Attach(GetInstance());
+    const CComPtr<IVktInstance> instance = GetInstance();
     hr = CheckLockDate(instance, ESF_LOCK_DATE_CONTEXT, periodEnd);
     if (FAILED(hr)) return hr;
     VARIANT_BOOL approved = VARIANT_FALSE;

@@ -4,6 +4,7 @@
 
 #include "framework/dialogs/lookup_dlg.h"
 #include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
 
 namespace {
 template <class T>
@@ -58,18 +59,16 @@ void CComVktLookup::CreateRecordset() {
 }
 
 void CComVktLookup::FindRow(const VARIANT& id) {
-  _variant_t v;
-  HRESULT hr = VariantChangeType(&v, &id, 0, VT_I4);
-  if (FAILED(hr)) _com_issue_error(hr);
+  const LONG key = VariantToLongChecked(id);
   char criterion[32];
-  std::snprintf(criterion, sizeof criterion, "ID=%ld", static_cast<long>(v.lVal));
+  std::snprintf(criterion, sizeof criterion, "ID=%ld", static_cast<long>(key));
   if (!(m_pRecordset->GetBOF() && m_pRecordset->GetadoEOF())) {
     m_pRecordset->MoveFirst();
     m_pRecordset->Find(criterion, 0, adSearchForward);
   }
   if (m_pRecordset->GetadoEOF()) {
     m_pRecordset->AddNew();
-    m_pRecordset->PutCollect(L"ID", v);
+    m_pRecordset->PutCollect(L"ID", _variant_t(key));
     m_pRecordset->PutCollect(L"Nazwa", _variant_t(L""));
   }
 }

@@ -17,7 +17,6 @@ struct MessageTextRegistrar {
   }
 } messageTextRegistrar;
 
-std::string Utf8(BSTR b) { return b ? _com_util::ToUtf8(b, SysStringLen(b)) : std::string(); }
 }  // namespace
 
 // ---- the object's error list ---------------------------------------------------------------------
@@ -88,13 +87,10 @@ void CVktObjectDlg::SetObject(CComVktObject* object) {
   SetErrorList(&m_objectErrors);
   LONG state = object->GetEditState();
   SetReadOnly(state != 1 && state != 2);
-  IVktSkin* skin = nullptr;
-  if (IVktInstance* instance = object->GetInstance()) {
+  CComPtr<IVktSkin> skin;
+  if (const CComPtr<IVktInstance> instance = object->GetInstance())
     instance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin));
-    instance->Release();
-  }
   SetSkin(skin);
-  if (skin) skin->Release();
 }
 
 HRESULT CVktObjectDlg::ValidateObject() {
@@ -121,7 +117,7 @@ void CVktObjectDlg::ShowObjectError(HRESULT code) {
   IVktItem* item = m_pObject;
   BSTR triggerBstr = nullptr;
   item->GetLastTriggerError(&triggerBstr);
-  std::string trigger = Utf8(triggerBstr);
+  std::string trigger = _com_util::ToUtf8(triggerBstr, SysStringLen(triggerBstr));
   SysFreeString(triggerBstr);
   CGetErrorInfo info(code, item, IID_IVktItem);
   CComPtr<IVktInstance> instance;
@@ -144,9 +140,7 @@ void CVktObjectDlg::ShowObjectError(HRESULT code) {
 void CVktObjectDlg::ShowObjectDetails() {
   if (!m_pObject) return;
   CObjTestRsSource source(static_cast<IVktDataSetup*>(m_pObject));
-  IVktInstance* instance = m_pObject->GetInstance();
-  CObjDetailsDlg details(instance, &source, this);
-  if (instance) instance->Release();
+  CObjDetailsDlg details(m_pObject->GetInstance(), &source, this);
   details.DoModal();
 }
 
@@ -156,7 +150,7 @@ BOOL CVktObjectDlg::GetObjectCaption(CString& caption) {
   try {
     BSTR b = nullptr;
     HRESULT hr = item->GetCaption(&b);
-    std::string text = Utf8(b);
+    std::string text = _com_util::ToUtf8(b, SysStringLen(b));
     SysFreeString(b);
     if (hr != S_OK) return FALSE;
     caption = text;
@@ -272,13 +266,11 @@ BOOL CVktObjectDlg::OnSetCtrlsReadOnly(HWND control, const char* className) {
 
 void CVktObjectDlg::OnPlexaMenu(UINT command) {
   if (!m_pObject || m_pObject->OnPlexaMenuCommand(command)) return;
-  IVktInstance* instance = m_pObject->GetInstance();
-  if (instance) {
+  if (const CComPtr<IVktInstance> instance = m_pObject->GetInstance()) {
     try {
       ReportComError(instance, m_hWnd, VKT_E_OPERATIONBLOCKED, nullptr, IID_NULL);
     } catch (_com_error&) {
     }
-    instance->Release();
   } else {
     TipMsgBox(m_hWnd, "Błąd", VktMessageText(VKT_E_OPERATIONBLOCKED).c_str(), MB_ICONHAND);
   }

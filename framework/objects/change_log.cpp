@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "framework/objects/object_lock.h"
+#include "framework/objects/owner_connection.h"
 #include "framework/objects/rs_tools.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
@@ -83,14 +84,6 @@ std::string CurrencyText(LONGLONG scaled) {
   return negative ? "-" + text : text;
 }
 
-// The Fields (or Field) behind the IDispatch a walk hands over.
-template <class T>
-AdoPtr<T> As(IDispatch* element) {
-  AdoPtr<T> p;
-  if (element) p.QueryFrom(element);
-  return p;
-}
-
 struct RowContext {
   CVktXmlTextWriter* writer;
   const std::string* rowName;
@@ -98,27 +91,16 @@ struct RowContext {
 
 void RowCallback(void* context, IDispatch* element, void*) {
   auto* row = static_cast<RowContext*>(context);
-  FieldsPtr fields = As<Fields>(element);
+  const FieldsPtr fields(element);
   if (fields) WriteRowElement(*row->writer, fields, *row->rowName);
 }
 
 void FieldCallback(void* context, IDispatch* element, void*) {
-  FieldPtr field = As<Field>(element);
+  const FieldPtr field(element);
   if (field) WriteFieldElement(*static_cast<CVktXmlTextWriter*>(context), field);
 }
 
 bool HasRows(_Recordset* rs) { return !(rs->GetBOF() && rs->GetadoEOF()); }
-
-_ConnectionPtr ConnectionOf(IVktDataFactory* factory) {
-  _ConnectionPtr connection;
-  if (!factory) return connection;
-  IUnknown* unknown = nullptr;
-  if (SUCCEEDED(factory->GetConnection(&unknown)) && unknown) {
-    connection.QueryFrom(unknown);
-    unknown->Release();
-  }
-  return connection;
-}
 
 // A client-side, static recordset of a query on the connection.
 _RecordsetPtr OpenRS(_Connection* connection, const _variant_t& source, LockTypeEnum lock) {
@@ -323,9 +305,9 @@ std::wstring ReadObjectName(IPelSpyObjTables* tables, const std::wstring& column
       FieldPtr first = main->GetFields()->GetItem(_variant_t(0L));
       const _variant_t key = first->GetValue();
       if (key.vt == VT_I4) {
-        AdoPtr<IVktDataFactory> factory;
+        CComPtr<IVktDataFactory> factory;
         factory.Attach(tables->GetDataFactory());
-        _ConnectionPtr connection = ConnectionOf(factory);
+        _ConnectionPtr connection = VktOwnerConnection(factory);
         // The key travels as a bound value; the names are the object's own.
         const std::wstring sql =
             VktFormatW(L"SELECT %ls FROM %ls WHERE %ls = ?", columnExpression.c_str(), tables->GetTableName(0).c_str(),
@@ -410,9 +392,9 @@ IVktDataFactory* CPelSpyLog::DataFactory() {
 _ConnectionPtr CPelSpyLog::Connection() {
   _ConnectionPtr connection;
   if (instance_) {
-    AdoPtr<IVktDataFactory> factory;
+    CComPtr<IVktDataFactory> factory;
     factory.Attach(DataFactory());
-    return ConnectionOf(factory);
+    return VktOwnerConnection(factory);
   }
   CComPtr<IUnknown> global = CRtInstance::GetConnection();
   connection.QueryFrom(global);
@@ -485,11 +467,11 @@ HRESULT CPelSpyLog::Log(LONG operation, const std::string* snapshot) {
     entry.snapshot = snapshot ? *snapshot : GetSnapshotXml(operation);
     if (entry.snapshot.empty()) return S_OK;
 
-    AdoPtr<IVktDataFactory> factory;
+    CComPtr<IVktDataFactory> factory;
     factory.Attach(DataFactory());
     if (!factory) return E_POINTER;
-    AdoPtr<IVktUserContext> user;
-    HRESULT hr = user.QueryFrom(factory);
+    CComPtr<IVktUserContext> user;
+    HRESULT hr = factory.QueryInterface(&user);
     if (FAILED(hr)) return hr;
     if (!user) return E_NOINTERFACE;
     BSTR text = nullptr;

@@ -203,3 +203,23 @@ void ShowInfoTipFormat(IVktInstance* instance, HWND window, const char* format, 
   _bstr_t title = HostTitle(instance);
   instance->ShowInfoTip(title, _bstr_t(text.c_str()), window);
 }
+
+HRESULT VktComErrorResult(const _com_error& error) {
+  if (IErrorInfo* info = error.ErrorInfo()) {
+    SetErrorInfo(0, info);
+    info->Release();
+    return error.Error();
+  }
+  return VktExceptionResult(error.Error(), nullptr);
+}
+
+HRESULT VktExceptionResult(HRESULT code, const char* text) noexcept {
+  try {
+    // Without a text of its own the failure is described by its code.
+    const std::wstring description = _com_util::FromUtf8(text && *text ? text : _com_error(code).ErrorMessage());
+    return ComSetErrorInfo(code, description.c_str());
+  } catch (...) {
+    // Out of memory for the description: the code alone still tells the failure.
+    return code;
+  }
+}

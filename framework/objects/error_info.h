@@ -2,12 +2,15 @@
 // the text of the framework's message table, the translation of database codes, and tips of the host.
 #pragma once
 
+#include <exception>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/objects/pel_message.h"
 #include "platform/com/com.h"
+#include "platform/com/comdef.h"
 
 // One error of one object.
 struct VKT_OBJECT_ERROR_INFO {
@@ -82,3 +85,24 @@ void ShowInfoTipFormat(IVktInstance* instance, HWND window, const char* format, 
 // The bit of the host program that answers the first of the known application interfaces; 0 for none.
 // A failing QueryInterface other than E_NOINTERFACE raises _com_error.
 LONG GetHostApplicationKind(IUnknown* host);
+
+// The guard at the COM boundary: nothing f throws crosses it. Whatever it throws comes back as an
+// HRESULT with the thread's error information describing it: a COM error as its code with the error
+// object it carries (or its code's text), an allocation failure as E_OUTOFMEMORY, any other exception
+// as E_FAIL with its text, anything else as E_FAIL.
+HRESULT VktComErrorResult(const _com_error& error);
+HRESULT VktExceptionResult(HRESULT code, const char* text) noexcept;
+template <class F>
+HRESULT VktComCall(F&& f) {
+  try {
+    return f();
+  } catch (const _com_error& e) {
+    return VktComErrorResult(e);
+  } catch (const std::bad_alloc&) {
+    return VktExceptionResult(E_OUTOFMEMORY, nullptr);
+  } catch (const std::exception& e) {
+    return VktExceptionResult(E_FAIL, e.what());
+  } catch (...) {
+    return VktExceptionResult(E_FAIL, nullptr);
+  }
+}

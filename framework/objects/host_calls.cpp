@@ -1,14 +1,9 @@
 #include "framework/objects/host_calls.h"
 
-HRESULT VktQueryInstance(IUnknown* from, IVktInstance** instance) {
-  if (!instance) return E_POINTER;
-  *instance = nullptr;
-  if (!from) return E_NOINTERFACE;
-  return from->QueryInterface(IID_IVktInstance, reinterpret_cast<void**>(instance));
-}
-
-void VktReleaseInstance(IVktInstance* instance) {
-  if (instance) instance->Release();
+CComPtr<IVktInstance> VktQueryInstance(IUnknown* from) {
+  CComPtr<IVktInstance> instance;
+  if (from) from->QueryInterface(IID_IVktInstance, reinterpret_cast<void**>(&instance));
+  return instance;
 }
 
 HRESULT VktRightCheck(IVktInstance* instance, LONG right, std::wstring* info) {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "morfalon/vkt_interfaces.h"
+#include "platform/atl/atlbase.h"
 
-// The object queried for IVktInstance; null (and E_NOINTERFACE) when it does not answer.
-HRESULT VktQueryInstance(IUnknown* from, IVktInstance** instance);
-void VktReleaseInstance(IVktInstance* instance);
+// The object queried for IVktInstance; null when there is none or it does not answer.
+CComPtr<IVktInstance> VktQueryInstance(IUnknown* from);
 // The host's answer on a right; on refusal info receives the host's text.
 HRESULT VktRightCheck(IVktInstance* instance, LONG right, std::wstring* info);
 HRESULT VktRefreshAllServices(IVktInstance* instance, REFCLSID clsid, LONG kind, const VARIANT& id);

@@ -1,4 +1,5 @@
 #include "framework/objects/object_lock.h"
+#include "platform/com/variant_util.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -152,7 +153,7 @@ HRESULT ReadHolder(_Connection* connection, LONG type, LONG id, LONG extra, CVkt
     holder->workstation = TextOf(rows->GetCollect(0L));
     holder->userName = TextOf(rows->GetCollect(1L));
     const _variant_t pid = rows->GetCollect(2L);
-    holder->processId = pid.vt == VT_NULL || pid.vt == VT_EMPTY ? 0 : LONG(pid);
+    holder->processId = VariantIsNull(pid) ? 0 : LONG(pid);
     holder->processMark = TextOf(rows->GetCollect(3L));
     *found = true;
     return S_OK;
@@ -338,10 +339,8 @@ HRESULT CVktMultiLock::Init(IVktDataFactory* factory, LONG type) {
   if (!factory) return E_POINTER;
   HRESULT hr = GetFactoryConnection(factory, VKT_CONNECTION_LOCK, &connection_);
   if (FAILED(hr)) return hr;
-  IUnknown* plain = nullptr;
-  hr = factory->GetConnection(&plain);
+  hr = factory->GetConnection(&plainConnection_);
   if (FAILED(hr)) return hr;
-  plainConnection_.Attach(plain);
   type_ = type;
   workstation_ = PelGetComputerName();
   return GetFactoryUserName(factory, &userName_);

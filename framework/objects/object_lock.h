@@ -10,6 +10,7 @@
 
 #include "morfalon/vkt_interfaces.h"
 #include "platform/ado/ado.h"
+#include "platform/atl/atlbase.h"
 
 // The computer's name as lock rows and logs record it: at most 15 characters, empty when the system
 // cannot tell it (never a failure).
@@ -98,7 +99,7 @@ class CVktMultiLock {
  private:
   std::map<uint64_t, std::unique_ptr<CVktObjectLock>> locks_;
   _ConnectionPtr connection_;
-  AdoPtr<IUnknown> plainConnection_;
+  CComPtr<IUnknown> plainConnection_;
   LONG type_ = 0;
   std::wstring workstation_;
   std::wstring userName_;
@@ -118,7 +119,7 @@ class CVktLockRegistry {
   std::string GetLastMessage() const { return lastMessage_; }
 
  private:
-  AdoPtr<IVktDataFactory> factory_;
+  CComPtr<IVktDataFactory> factory_;
   std::string lastMessage_;
   std::map<LONG, std::unique_ptr<CVktMultiLock>> sets_;
 };

@@ -148,12 +148,9 @@ IObslugaPdmPtr CreateObslugaPdm(LONG type, LONG /*subType*/) {
   // The table first: the module's own (positive) types never ask the host.
   if (!CRtInstance::IsERP() || !IsKnownObjectType(type) || !IsPdmTypeSet()) return handler;
   try {
-    IUnknown* unknown = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_CoObslugaPdm, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                reinterpret_cast<void**>(&unknown))))
-      return handler;
-    if (SUCCEEDED(OleRun(unknown))) handler.QueryFrom(unknown);
-    unknown->Release();
+    CComPtr<IUnknown> unknown;
+    if (FAILED(unknown.CoCreateInstance(CLSID_CoObslugaPdm))) return handler;
+    if (SUCCEEDED(OleRun(unknown))) unknown.QueryInterface(&handler);
   } catch (const _com_error&) {
     handler = nullptr;
   }

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/ado/ado.h"
+#include "platform/atl/atlbase.h"
 #include "platform/com/com.h"
 
 // The host's per-object-type handler: told about every write (mode 0) and delete (mode 1).
@@ -14,7 +14,7 @@ struct IObslugaPdm : IUnknown {
 };
 ESF_IID(IObslugaPdm, "96AEA78B-230C-4C0C-8D59-1846AE5B1D5E");
 inline constexpr CLSID CLSID_CoObslugaPdm = MakeGuid("84E3F777-36AE-4072-BE04-EEF21C019B15");
-typedef AdoPtr<IObslugaPdm> IObslugaPdmPtr;
+typedef CComPtr<IObslugaPdm> IObslugaPdmPtr;
 
 struct PdmObjectTypeEntry {
   LONG type;  // the host's object type (negative)

@@ -27,13 +27,6 @@ _variant_t Scalar(IUnknown* connection, DataTypeEnum type, LONG size, const std:
   }
 }
 
-template <class T>
-AdoPtr<T> Query(IUnknown* from) {
-  AdoPtr<T> p;
-  if (from) p.QueryFrom(from);
-  return p;
-}
-
 std::wstring Cut(const std::wstring& text, size_t chars) { return text.size() > chars ? text.substr(0, chars) : text; }
 
 _ParameterPtr Integer(_Command* command, const wchar_t* name, const _variant_t& value) {
@@ -96,12 +89,11 @@ bool CheckFlagRight(IVktInstance* instance, IUnknown* connection, const VARIANT&
 
 void ShowFlagsMessage(IVktInstance* instance, const std::string& text) {
   if (!instance) return;
-  AdoPtr<IVktFrame> frame = Query<IVktFrame>(instance);
+  const CComQIPtr<IVktFrame> frame(instance);
   if (!frame) return;
-  IUnknown* view = nullptr;
+  CComPtr<IUnknown> view;
   if (FAILED(frame->GetActiveService(&view)) || !view) return;
-  AdoPtr<IOleWindow> window = Query<IOleWindow>(view);
-  view->Release();
+  const CComQIPtr<IOleWindow> window(view.p);
   HWND hwnd = nullptr;
   if (!window || FAILED(window->GetWindow(&hwnd)) || !hwnd) return;
   _bstr_t title(L"Flagi własne");
@@ -115,12 +107,14 @@ HRESULT ApplyDefaultFlag(CObiektZObslugaAutoFlag& object, IVktInstance* instance
   const LONG group = object.GetAutoFlagGroup();
   if (group == VKT_NO_FLAG) return S_OK;
   try {
-    const LONG user = object.GetAutoFlagUser();
+    LONG user = 0;
+    const HRESULT userResult = object.GetAutoFlagUser(&user);
+    // A user that cannot be told is not written as one.
+    if (FAILED(userResult)) return userResult;
     const wchar_t* commentText = object.GetAutoFlagComment();
     const std::wstring comment = commentText ? commentText : L"";
     const LONG state = object.GetEditState();
-    AdoPtr<IUnknown> connection;
-    connection.Attach(object.GetConnection());
+    const CComPtr<IUnknown> connection = object.GetConnection();
 
     if (state == 1) {
       const _variant_t defaultFlag = GetDefaultFlagId(connection, group);
@@ -128,7 +122,7 @@ HRESULT ApplyDefaultFlag(CObiektZObslugaAutoFlag& object, IVktInstance* instance
       const _variant_t flagText = hasDefault ? GetFlagText(connection, defaultFlag.lVal) : Null();
       const _variant_t defaultComment = hasDefault ? GetFlagDefaultComment(connection, defaultFlag.lVal) : Null();
       const LONG objectId = object.GetObjectId();
-      AdoPtr<IPx2Instance> px2 = Query<IPx2Instance>(instance);
+      const CComQIPtr<IPx2Instance> px2(instance);
       const bool hooks = px2 && hasDefault;
       if (hooks) {
         std::string message;
@@ -139,7 +133,7 @@ HRESULT ApplyDefaultFlag(CObiektZObslugaAutoFlag& object, IVktInstance* instance
         if (px2->BeforeFlagSet(group, objectId, defaultFlag, flagText, defaultComment) != S_OK) return S_OK;
       }
 
-      _ConnectionPtr active = Query<_Connection>(connection);
+      _ConnectionPtr active(connection.p);
       _CommandPtr command;
       HRESULT hr = command.CreateInstance(CLSID_AdoCommand);
       if (FAILED(hr)) return hr;
@@ -166,7 +160,7 @@ HRESULT ApplyDefaultFlag(CObiektZObslugaAutoFlag& object, IVktInstance* instance
 
     const LONG explicitFlag = object.GetAutoFlagValue();
     if (state == 2 && explicitFlag != VKT_NO_FLAG && !comment.empty()) {
-      _ConnectionPtr active = Query<_Connection>(connection);
+      _ConnectionPtr active(connection.p);
       _CommandPtr command;
       HRESULT hr = command.CreateInstance(CLSID_AdoCommand);
       if (FAILED(hr)) return hr;

@@ -4,6 +4,7 @@
 #include "framework/objects/object_lock.h"
 #include "framework/objects/sql_scalar.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/app.h"
 
 namespace {
@@ -15,8 +16,6 @@ _variant_t Null() {
   v.vt = VT_NULL;
   return v;
 }
-
-bool IsNullOrEmpty(const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
 
 std::string Description(const _com_error& e) {
   const _bstr_t text = e.Description();
@@ -43,12 +42,9 @@ CFlagiWlasneImpl::~CFlagiWlasneImpl() {
   if (factory_) factory_->Release();
 }
 
-AdoPtr<IUnknown> CFlagiWlasneImpl::Connection() {
-  AdoPtr<IUnknown> connection;
-  if (factory_) {
-    IUnknown* unknown = nullptr;
-    if (SUCCEEDED(factory_->GetConnection(&unknown))) connection.Attach(unknown);
-  }
+CComPtr<IUnknown> CFlagiWlasneImpl::Connection() {
+  CComPtr<IUnknown> connection;
+  if (factory_ && FAILED(factory_->GetConnection(&connection))) connection.Release();
   return connection;
 }
 
@@ -105,12 +101,12 @@ void CFlagiWlasneImpl::ShowFlagTip(IVktInstance* instance, const VARIANT& flagTe
 HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<LONG>& selected, bool set, HWND owner,
                                       const VARIANT& rowComment, const VARIANT& rowFlag) {
   if (selected.empty()) return S_FALSE;
-  AdoPtr<IUnknown> connection = Connection();
+  const CComPtr<IUnknown> connection = Connection();
   _variant_t flag = Null();
   _bstr_t comment;
   if (set) {
     if (selected.size() == 1) {
-      if (!IsNullOrEmpty(rowFlag)) flag = rowFlag;
+      if (!VariantIsNull(rowFlag)) flag = rowFlag;
       if (rowComment.vt == VT_BSTR) comment = _bstr_t(rowComment.bstrVal, true);
     }
     if (FAILED(LoadFlags(false)) || !flags_ || flags_->GetRecordCount() == 0) {
@@ -118,14 +114,12 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
         instance->ShowInfoTip(_bstr_t(kTitle), _bstr_t(L"Nie zdefiniowano flag własnych dla obiektu."), owner);
       return S_FALSE;
     }
-    AdoPtr<IVktFlagChooser> chooser;
-    IUnknown* unknown = nullptr;
-    HRESULT hr =
-        CoCreateInstance(CLSID_VktFlagChooser, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown));
+    CComPtr<IVktFlagChooser> chooser;
+    CComPtr<IUnknown> unknown;
+    HRESULT hr = unknown.CoCreateInstance(CLSID_VktFlagChooser);
     if (SUCCEEDED(hr)) {
       hr = OleRun(unknown);
-      if (SUCCEEDED(hr)) hr = chooser.QueryFrom(unknown);
-      unknown->Release();
+      if (SUCCEEDED(hr)) hr = unknown.QueryInterface(&chooser);
     }
     if (SUCCEEDED(hr)) {
       BSTR chosenComment = comment.copy();
@@ -149,8 +143,7 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
   locks.SetDataFactory(factory_);
   try {
     LONG user = 0;
-    AdoPtr<IVktUserContext> context;
-    if (factory_) context.QueryFrom(factory_);
+    const CComQIPtr<IVktUserContext> context(factory_);
     if (context) context->GetUserId(&user);
     _ConnectionPtr active;
     active.QueryFrom(connection);
@@ -176,8 +169,7 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
       if (flag.vt == VT_I4) flagText = GetFlagText(connection, flag.lVal);
     }
 
-    AdoPtr<IPx2Instance> px2;
-    if (instance) px2.QueryFrom(instance);
+    const CComQIPtr<IPx2Instance> px2(instance);
     for (LONG id : selected) {
       try {
         if (objectType_ != 0 && FAILED(locks.Lock(objectType_, id, 0))) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/objects/own_flags.h"
+#include "platform/atl/atlbase.h"
 
 // The host's flag chooser: the user picks a flag of the group and writes a comment. flagId and
 // comment come in with the starting values (VT_NULL / null when none) and go out with the choice;
@@ -49,7 +50,7 @@ class CFlagiWlasneImpl {
   void OnRefresh(LONG kind, REFCLSID key);
 
  private:
-  AdoPtr<IUnknown> Connection();
+  CComPtr<IUnknown> Connection();
 
   IVktDataFactory* factory_;  // reference held
   LONG objectType_;

@@ -5,19 +5,11 @@
 #include <cstdio>
 
 #include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
 
 namespace {
 
 HRESULT OutOfRange() { return E_INVALIDARG; }
-
-// A VARIANT's value as a LONG (raises a conversion failure).
-LONG ToLong(const VARIANT& value) {
-  if (value.vt == VT_I4) return value.lVal;
-  _variant_t converted;
-  const HRESULT hr = VariantChangeType(&converted, &value, 0, VT_I4);
-  if (FAILED(hr)) _com_issue_error(hr);
-  return converted.lVal;
-}
 
 bool HasRows(_Recordset* rs) { return !(rs->GetBOF() && rs->GetadoEOF()); }
 
@@ -174,7 +166,7 @@ HRESULT CComVktObject::AddDetailRowEx(LONG set, VARIANT* newId) {
     if (FAILED(hr2)) return hr2;
     _Recordset* parent = sets_[size_t(desc.nParent)];
     if (!parent) return E_POINTER;
-    const LONG parentKey = ToLong(parent->GetCollect(_variant_t(descs_[desc.nParent].szKeyColumn)));
+    const LONG parentKey = VariantToLongChecked(parent->GetCollect(_variant_t(descs_[desc.nParent].szKeyColumn)));
     VARIANT link;
     link.vt = VT_I4;
     link.lVal = parentKey;
@@ -249,7 +241,7 @@ HRESULT CComVktObject::DeleteRow(LONG set, VARIANT key) {
   VKT_MANAGE_STATE();
   HRESULT hr = CheckSet(set);
   if (FAILED(hr)) return hr;
-  return VktComCall([&]() -> HRESULT { return DeleteRowCore(set, ToLong(key)); });
+  return VktComCall([&]() -> HRESULT { return DeleteRowCore(set, VariantToLongChecked(key)); });
 }
 
 HRESULT CComVktObject::DeleteRowCore(LONG set, LONG key) {
@@ -278,11 +270,11 @@ HRESULT CComVktObject::DeleteRowCore(LONG set, LONG key) {
     const VKT_RECORDSET_DESC& cd = descs_[c];
     if (cd.nLinkInSet == 1) {
       _variant_t link = childRs->GetCollect(_variant_t(cd.szLinkColumn));
-      return !(link.vt == VT_EMPTY || link.vt == VT_NULL) && ToLong(link) == key;
+      return !VariantIsNull(link) && VariantToLongChecked(link) == key;
     }
     _variant_t own = childRs->GetCollect(_variant_t(cd.szKeyColumn));
-    return !(parentLinkValue.vt == VT_EMPTY || parentLinkValue.vt == VT_NULL) &&
-           !(own.vt == VT_EMPTY || own.vt == VT_NULL) && ToLong(own) == ToLong(parentLinkValue);
+    return !VariantIsNull(parentLinkValue) &&
+           !VariantIsNull(own) && VariantToLongChecked(own) == VariantToLongChecked(parentLinkValue);
   };
 
   if (desc.nKind == VKT_SET_DETAIL) {
@@ -295,7 +287,7 @@ HRESULT CComVktObject::DeleteRowCore(LONG set, LONG key) {
       std::vector<LONG> keys;
       if (HasRows(childRs)) {
         for (childRs->MoveFirst(); !childRs->GetadoEOF(); childRs->MoveNext())
-          if (linkedTo(c, childRs, parentLink)) keys.push_back(ToLong(childRs->GetCollect(_variant_t(descs_[c].szKeyColumn))));
+          if (linkedTo(c, childRs, parentLink)) keys.push_back(VariantToLongChecked(childRs->GetCollect(_variant_t(descs_[c].szKeyColumn))));
       }
       for (LONG childKey : keys) {
         hr = DeleteRowCore(c, childKey);
@@ -636,12 +628,7 @@ HRESULT CComVktObject::SetCallContext(LONG value, BSTR text, LONG flag) {
 
 LONG CComVktObject::GetLogTypeId() { return GetLogTypeIdLong(); }
 
-LONG CComVktObject::GetLogTypeIdLong() {
-  if (logType_.vt == VT_EMPTY || logType_.vt == VT_NULL) return 0;
-  _variant_t converted;
-  if (FAILED(VariantChangeType(&converted, &logType_, 0, VT_I4))) return 0;
-  return converted.lVal;
-}
+LONG CComVktObject::GetLogTypeIdLong() { return VariantToLongOr(logType_, 0); }
 
 // ---- IVktItemView: window ------------------------------------------------------------------------
 HRESULT CComVktObject::GetWindow(HWND* hwnd) {
@@ -705,40 +692,33 @@ LONG CComVktObject::GetObjectId() {
     _RecordsetPtr rs = GetSetRecordset(0);
     if (!rs || rs->GetBOF() || rs->GetadoEOF()) return -1;
     _variant_t key = rs->GetCollect(_variant_t(descs_[0].szKeyColumn));
-    if (key.vt == VT_EMPTY || key.vt == VT_NULL) return -1;
-    return ToLong(key);
+    if (VariantIsNull(key)) return -1;
+    return VariantToLongChecked(key);
   } catch (const _com_error&) {
     return -1;
   }
 }
 
-IUnknown* CComVktObject::GetConnection() {
-  if (!owner_) return nullptr;
-  IUnknown* connection = nullptr;
-  if (FAILED(owner_->GetConnection(&connection))) return nullptr;
+CComPtr<IUnknown> CComVktObject::GetConnection() {
+  CComPtr<IUnknown> connection;
+  if (owner_ && FAILED(owner_->GetConnection(&connection))) connection.Release();
   return connection;
 }
 
-LONG CComVktObject::GetAutoFlagUser() {
+HRESULT CComVktObject::GetAutoFlagUser(LONG* user) {
+  if (!user) return E_POINTER;
+  *user = 0;
   if (!owner_) return E_POINTER;
-  IVktUserContext* user = nullptr;
-  HRESULT hr = owner_->QueryInterface(IID_IVktUserContext, reinterpret_cast<void**>(&user));
+  CComPtr<IVktUserContext> context;
+  const HRESULT hr = owner_->QueryInterface(IID_IVktUserContext, reinterpret_cast<void**>(&context));
   if (FAILED(hr)) return hr;
-  LONG id = 0;
-  hr = user->GetUserId(&id);
-  user->Release();
-  return FAILED(hr) ? hr : id;
+  return context->GetUserId(user);
 }
 
 // ---- IPelSpyObj ----------------------------------------------------------------------------------
 bool CComVktObject::CanLog() { return logType_.vt == VT_I4 && logType_.lVal != 0 && id_.vt == VT_I4 && id_.lVal > 0; }
 
-LONG CComVktObject::GetLogObjectId() {
-  if (id_.vt == VT_EMPTY || id_.vt == VT_NULL) return 0;
-  _variant_t converted;
-  if (FAILED(VariantChangeType(&converted, &id_, 0, VT_I4))) return 0;
-  return converted.lVal;
-}
+LONG CComVktObject::GetLogObjectId() { return VariantToLongOr(id_, 0); }
 
 LONG CComVktObject::GetLogType() { return GetLogTypeIdLong(); }
 

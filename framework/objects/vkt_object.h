@@ -247,13 +247,13 @@ class CComVktObject : public CRtBase,
   // ---- CObiektZObslugaAutoFlag -----------------------------------------------------------------
   bool HasAutoFlag() override { return autoFlagOn_ != 0; }
   LONG GetAutoFlagGroup() override { return autoFlagGroup_; }
-  LONG GetAutoFlagUser() override;
+  HRESULT GetAutoFlagUser(LONG* user) override;
   LONG GetEditState() override { return editState_; }
   LONG GetFlagObjectType() override { return autoFlagObjectType_; }
   LONG GetObjectId() override;
   const wchar_t* GetAutoFlagComment() override { return autoFlagHasComment_ ? autoFlagComment_.c_str() : nullptr; }
   LONG GetAutoFlagValue() override { return autoFlagValue_; }
-  IUnknown* GetConnection() override;
+  CComPtr<IUnknown> GetConnection() override;
 
   // ---- IPelSpyObj ------------------------------------------------------------------------------
   bool CanLog() override;
@@ -298,7 +298,7 @@ class CComVktObject : public CRtBase,
   // The set's recordset, opened on demand; null when the set has none.
   _RecordsetPtr GetSetRecordset(LONG set);
   // The owner queried for IVktInstance (reference added); null when it does not answer.
-  IVktInstance* GetInstance();
+  CComPtr<IVktInstance> GetInstance();
   // Calls the operation of the event on every observer in order; the first failure stops the walk.
   HRESULT NotifyObservers(LONG event);
   // Adds an error to the list (merged into an entry of the same page and control).
@@ -449,15 +449,3 @@ inline void SetWarningTitle(CComVktObject* object) {
   COM_INTERFACE_ENTRY2(IOleWindow, IVktItemView) \
   COM_INTERFACE_ENTRY(IVktText)                 \
   COM_INTERFACE_ENTRY(ISupportErrorInfo)
-
-// Returns a COM error raised inside f as its HRESULT (E_OUTOFMEMORY for an allocation failure).
-template <class F>
-HRESULT VktComCall(F&& f) {
-  try {
-    return f();
-  } catch (const _com_error& e) {
-    return e.Error();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-}

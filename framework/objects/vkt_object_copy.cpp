@@ -6,18 +6,9 @@
 
 #include "framework/objects/vkt_object.h"
 #include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
 
 namespace {
-
-LONG ToLong(const VARIANT& value) {
-  if (value.vt == VT_I4) return value.lVal;
-  _variant_t converted;
-  const HRESULT hr = VariantChangeType(&converted, &value, 0, VT_I4);
-  if (FAILED(hr)) _com_issue_error(hr);
-  return converted.lVal;
-}
-
-bool IsNull(const VARIANT& value) { return value.vt == VT_EMPTY || value.vt == VT_NULL; }
 
 bool HasRows(_Recordset* rs) { return !(rs->GetBOF() && rs->GetadoEOF()); }
 
@@ -72,7 +63,7 @@ HRESULT CComVktObject::CopySet(IVktDataSet* source, LONG set, VktIdMap* idMap) {
           added = AddRowEx(set, link, &newId);
         }
         if (FAILED(added)) return added;
-        if (!IsNull(sourceKey)) (*idMap)[IdMapKey(desc, ToLong(sourceKey))] = ToLong(newId);
+        if (!VariantIsNull(sourceKey)) (*idMap)[IdMapKey(desc, VariantToLongChecked(sourceKey))] = VariantToLongChecked(newId);
       }
       _RecordsetPtr to = GetSetRecordset(set);
       if (!to) return E_POINTER;
@@ -80,9 +71,9 @@ HRESULT CComVktObject::CopySet(IVktDataSet* source, LONG set, VktIdMap* idMap) {
       const HRESULT copied = CopyRow(source, set, from, to, idMap);
       if (FAILED(copied)) return copied;
       // The main row is mapped too: sets that hang on it by an explicit link follow it.
-      if (set == 0 && !IsNull(sourceKey)) {
+      if (set == 0 && !VariantIsNull(sourceKey)) {
         const _variant_t ownKey = to->GetCollect(_variant_t(desc.szKeyColumn));
-        if (!IsNull(ownKey)) (*idMap)[IdMapKey(desc, ToLong(sourceKey))] = ToLong(ownKey);
+        if (!VariantIsNull(ownKey)) (*idMap)[IdMapKey(desc, VariantToLongChecked(sourceKey))] = VariantToLongChecked(ownKey);
       }
     }
     return S_OK;
@@ -111,8 +102,8 @@ HRESULT CComVktObject::CopyRow(IVktDataSet* /*source*/, LONG set, _Recordset* fr
     // A row that carries its link points at the copy of its source parent (when that was copied).
     if (linkInRow && desc.nParent >= 0 && desc.nParent < descCount_) {
       const _variant_t link = from->GetCollect(_variant_t(desc.szLinkColumn));
-      if (!IsNull(link)) {
-        const LONG parentKey = ToLong(link);
+      if (!VariantIsNull(link)) {
+        const LONG parentKey = VariantToLongChecked(link);
         const auto found = idMap->find(IdMapKey(descs_[desc.nParent], parentKey));
         if (parentKey > 0 && found != idMap->end())
           to->PutCollect(_variant_t(desc.szLinkColumn), _variant_t(found->second));

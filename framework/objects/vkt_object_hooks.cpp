@@ -14,19 +14,6 @@
 
 namespace {
 
-// A host instance held for one call.
-class HeldInstance {
- public:
-  explicit HeldInstance(IVktInstance* instance) : instance_(instance) {}
-  ~HeldInstance() { VktReleaseInstance(instance_); }
-  HeldInstance(const HeldInstance&) = delete;
-  HeldInstance& operator=(const HeldInstance&) = delete;
-  IVktInstance* get() const { return instance_; }
-
- private:
-  IVktInstance* instance_;
-};
-
 bool IsI4(const VARIANT& value) { return value.vt == VT_I4; }
 
 }  // namespace
@@ -84,8 +71,8 @@ LONG CComVktObject::DeleteTraces() {
 HRESULT CComVktObject::TakeSnapshot() {
   VKT_MANAGE_STATE();
   return VktComCall([&]() -> HRESULT {
-    HeldInstance instance(GetInstance());
-    CPelSpyLog log(static_cast<IPelSpyObj*>(this), instance.get());
+    const CComPtr<IVktInstance> instance = GetInstance();
+    CPelSpyLog log(static_cast<IPelSpyObj*>(this), instance);
     snapshot_ = log.GetSnapshotXml(0);
     return S_OK;
   });
@@ -95,8 +82,8 @@ HRESULT CComVktObject::WriteChangeLog(LONG operation) {
   VKT_MANAGE_STATE();
   return VktComCall([&]() -> HRESULT {
     TraceEvent(operation);
-    HeldInstance instance(GetInstance());
-    CPelSpyLog log(static_cast<IPelSpyObj*>(this), instance.get());
+    const CComPtr<IVktInstance> instance = GetInstance();
+    CPelSpyLog log(static_cast<IPelSpyObj*>(this), instance);
     // A deleted object that was never logged has its state as read put on record first.
     if (operation == vktEventDeleted && !snapshot_.empty() && !log.HasLogEntry()) {
       const HRESULT hr = log.Log(vktEventRead, &snapshot_);
@@ -152,8 +139,8 @@ HRESULT CComVktObject::ApplyDefaultFlag() {
   VKT_MANAGE_STATE();
   if (!HasAutoFlag() || GetAutoFlagGroup() == VKT_NO_FLAG) return S_OK;
   return VktComCall([&]() -> HRESULT {
-    HeldInstance instance(GetInstance());
-    return ::ApplyDefaultFlag(static_cast<CObiektZObslugaAutoFlag&>(*this), instance.get());
+    const CComPtr<IVktInstance> instance = GetInstance();
+    return ::ApplyDefaultFlag(static_cast<CObiektZObslugaAutoFlag&>(*this), instance);
   });
 }
 
@@ -162,8 +149,8 @@ HRESULT CComVktObject::SetLastTriggerError(BSTR text) {
   VKT_MANAGE_STATE();
   hasLastTriggerError_ = text != nullptr;
   lastTriggerError_ = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
-  HeldInstance instance(GetInstance());
-  if (instance.get()) VktSetLastTriggerError(instance.get(), text);
+  const CComPtr<IVktInstance> instance = GetInstance();
+  if (instance) VktSetLastTriggerError(instance, text);
   return S_OK;
 }
 
@@ -197,11 +184,9 @@ HRESULT CComVktObject::GetTextForKey(VARIANT key, IVktDataFactory* factory, BSTR
   const _bstr_t query(sql, false);
   if (query.length() == 0) return S_OK;
   return VktComCall([&]() -> HRESULT {
-    IUnknown* unknown = nullptr;
+    CComPtr<IUnknown> unknown;
     AdoCheck(factory->GetConnection(&unknown), nullptr, IID_IVktDataFactory);
-    _ConnectionPtr connection;
-    connection.QueryFrom(unknown);
-    if (unknown) unknown->Release();
+    const _ConnectionPtr connection(unknown.p);
     if (!connection) return E_POINTER;
     _RecordsetPtr rs = connection->Execute(query);
     if (rs && rs->GetState() == adStateOpen && !rs->GetadoEOF()) {

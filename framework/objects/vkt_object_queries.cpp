@@ -7,33 +7,13 @@
 
 #include "framework/objects/host_calls.h"
 #include "framework/objects/object_lock.h"
+#include "framework/objects/owner_connection.h"
 #include "framework/objects/vkt_object.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
 
 namespace {
-
-bool IsNull(const VARIANT& value) { return value.vt == VT_EMPTY || value.vt == VT_NULL; }
-
-LONG ToLong(const VARIANT& value) {
-  if (value.vt == VT_I4) return value.lVal;
-  _variant_t converted;
-  const HRESULT hr = VariantChangeType(&converted, &value, 0, VT_I4);
-  if (FAILED(hr)) _com_issue_error(hr);
-  return converted.lVal;
-}
-
-// The connection handed out as IUnknown, as an ADO connection (E_POINTER raised when there is none).
-_ConnectionPtr AsConnection(HRESULT hr, IUnknown* unknown) {
-  _ConnectionPtr connection;
-  if (unknown) {
-    connection.QueryFrom(unknown);
-    unknown->Release();
-  }
-  if (FAILED(hr)) _com_issue_error(hr);
-  if (!connection) _com_issue_error(E_POINTER);
-  return connection;
-}
 
 // Runs a text query with its values bound to the '?' markers in order; the rows come back in a
 // static client-side recordset.
@@ -57,7 +37,7 @@ _RecordsetPtr Query(_Connection* connection, const std::wstring& sql, const std:
 
 // Two values agree when both are empty or both read as the same text.
 bool SameValue(const VARIANT& a, const VARIANT& b) {
-  if (IsNull(a) || IsNull(b)) return IsNull(a) == IsNull(b);
+  if (VariantIsNull(a) || VariantIsNull(b)) return VariantIsNull(a) == VariantIsNull(b);
   _variant_t ta, tb;
   if (FAILED(VariantChangeType(&ta, &a, 0, VT_BSTR)) || FAILED(VariantChangeType(&tb, &b, 0, VT_BSTR))) return false;
   return std::wstring(ta.bstrVal, SysStringLen(ta.bstrVal)) == std::wstring(tb.bstrVal, SysStringLen(tb.bstrVal));
@@ -83,7 +63,7 @@ bool CComVktObject::IsColumnEmpty(const std::wstring& column, LONG set) {
   _RecordsetPtr rs = GetSetRecordset(set);
   if (!rs) _com_issue_error(E_POINTER);
   const _variant_t value = rs->GetCollect(_variant_t(column.c_str()));
-  if (IsNull(value)) return true;
+  if (VariantIsNull(value)) return true;
   return value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0;
 }
 
@@ -106,11 +86,11 @@ HRESULT CComVktObject::IsValueTaken(const std::wstring& column, LONG set, bool i
     std::vector<_variant_t> values{value};
     if (editState_ != VKT_EDIT_NEW) {
       sql += std::wstring(L" AND ") + desc.szKeyColumn + L"<>?";
-      values.emplace_back(IsNull(id_) ? 0L : ToLong(id_));
+      values.emplace_back(VariantIsNull(id_) ? 0L : VariantToLongChecked(id_));
     }
-    IUnknown* unknown = nullptr;
+    CComPtr<IUnknown> unknown;
     const HRESULT got = owner_ ? owner_->GetConnection(&unknown) : E_POINTER;
-    _ConnectionPtr connection = AsConnection(got, unknown);
+    _ConnectionPtr connection = VktRequireConnection(got, unknown);
     *taken = HasRows(Query(connection, sql, values));
     return S_OK;
   });
@@ -143,21 +123,14 @@ HRESULT CComVktObject::GetDefaultPrintTemplate(LONG type, LONG* templateId) {
   *templateId = 0;
   if (type <= 0) return S_FALSE;
   return VktComCall([&]() -> HRESULT {
-    IVktInstance* raw = GetInstance();
-    AdoPtr<IVktInstance> instance;
-    instance.Attach(raw);
-    AdoPtr<IPx2Instance> px2;
-    if (instance) px2.QueryFrom(instance);
+    const CComQIPtr<IPx2Instance> px2(GetInstance().p);
 
     // With the automation product the host's print object knows the template.
     if (px2) {
-      IUnknown* unknown = nullptr;
-      if (SUCCEEDED(CoCreateInstance(CLSID_CoWydruk, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                     reinterpret_cast<void**>(&unknown))) &&
-          unknown) {
-        AdoPtr<IWydruk> print;
-        if (SUCCEEDED(OleRun(unknown))) print.QueryFrom(unknown);
-        unknown->Release();
+      CComPtr<IUnknown> unknown;
+      if (SUCCEEDED(unknown.CoCreateInstance(CLSID_CoWydruk)) && unknown) {
+        CComQIPtr<IWydruk> print;
+        if (SUCCEEDED(OleRun(unknown))) print = unknown.p;
         LONG found = 0;
         if (print && SUCCEEDED(print->GetDefaultTemplate(type, &found))) {
           *templateId = found;
@@ -172,13 +145,13 @@ HRESULT CComVktObject::GetDefaultPrintTemplate(LONG type, LONG* templateId) {
     sql += L" WHERE wzd_Typ = ? AND (wzd_NazwaKomputera = ? OR wzd_NazwaKomputera = '')"
            L" ORDER BY wzd_NazwaKomputera DESC";
     if (!owner_) return E_POINTER;
-    IUnknown* unknown = nullptr;
+    CComPtr<IUnknown> unknown;
     const HRESULT got = owner_->GetReadConnection(&unknown);
-    _ConnectionPtr connection = AsConnection(got, unknown);
+    _ConnectionPtr connection = VktRequireConnection(got, unknown);
     _RecordsetPtr rs = Query(connection, sql, {_variant_t(type), _variant_t(PelGetComputerName().c_str())});
     if (!HasRows(rs)) return S_FALSE;
     rs->MoveFirst();
-    *templateId = ToLong(rs->GetCollect(_variant_t(L"wzd_WzorzecId")));
+    *templateId = VariantToLongChecked(rs->GetCollect(_variant_t(L"wzd_WzorzecId")));
     return S_OK;
   });
 }
@@ -199,14 +172,14 @@ HRESULT CComVktObject::CompareStoredRow(LONG set, const wchar_t* orderColumn) {
     _RecordsetPtr own = GetSetRecordset(set);
     if (!own) return E_POINTER;
     const _variant_t key = own->GetCollect(_variant_t(desc.szKeyColumn));
-    if (IsNull(key)) return S_FALSE;
+    if (VariantIsNull(key)) return S_FALSE;
     std::wstring sql = std::wstring(L"SELECT * FROM ") + desc.szTable + L" WHERE " + desc.szKeyColumn + L"=?";
     if (ordered) sql += std::wstring(L" ORDER BY ") + orderColumn + L" DESC";
     if (!owner_) return E_POINTER;
-    IUnknown* unknown = nullptr;
+    CComPtr<IUnknown> unknown;
     const HRESULT got = owner_->GetConnection(&unknown);
-    _ConnectionPtr connection = AsConnection(got, unknown);
-    _RecordsetPtr stored = Query(connection, sql, {_variant_t(ToLong(key))});
+    _ConnectionPtr connection = VktRequireConnection(got, unknown);
+    _RecordsetPtr stored = Query(connection, sql, {_variant_t(VariantToLongChecked(key))});
     if (!HasRows(stored)) return S_FALSE;
     stored->MoveFirst();
     FieldsPtr fields = stored->GetFields();

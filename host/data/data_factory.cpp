@@ -6,7 +6,9 @@
 #include <set>
 
 #include "host/data/sql_util.h"
+#include "platform/atl/atlbase.h"
 #include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
 
 namespace esf::host {
 namespace {
@@ -101,16 +103,6 @@ bool EqualNames(const std::wstring& a, const wchar_t* b) {
   return true;
 }
 
-bool IsNull(const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
-
-LONG KeyOf(const VARIANT& v) {
-  if (v.vt == VT_I4) return v.lVal;
-  _variant_t converted;
-  const HRESULT hr = VariantChangeType(&converted, &v, 0, VT_I4);
-  if (FAILED(hr)) _com_issue_error(hr);
-  return converted.lVal;
-}
-
 // Keys of the stored rows of a set hanging on parent rows with the given keys.
 std::vector<LONG> StoredKeys(_Connection* cn, const VKT_RECORDSET_DESC& d, const VKT_RECORDSET_DESC& parent,
                              const std::vector<LONG>& parentKeys) {
@@ -128,7 +120,7 @@ std::vector<LONG> StoredKeys(_Connection* cn, const VKT_RECORDSET_DESC& d, const
   if (rs->GetState() != adStateOpen) return keys;
   for (; !rs->GetadoEOF(); rs->MoveNext()) {
     _variant_t v = rs->GetCollect(_variant_t(0));
-    if (!IsNull(v)) keys.push_back(KeyOf(v));
+    if (!VariantIsNull(v)) keys.push_back(VariantToLongChecked(v));
   }
   return keys;
 }
@@ -329,20 +321,20 @@ HRESULT HostDataServices::Load(IVktDataSetup* object) {
     std::vector<SetInfo> sets = ReadSets(object);
     _variant_t id;
     AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
-    if (IsNull(id)) Raise(E_INVALIDARG, L"The object to read has no id.");
+    if (VariantIsNull(id)) Raise(E_INVALIDARG, L"The object to read has no id.");
     const VKT_RECORDSET_DESC& main = *sets[0].desc;
     _RecordsetPtr rs =
         OpenClient(db_->Plain(),
                    L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn +
                        L" = ?",
-                   {_variant_t(KeyOf(id))}, adLockBatchOptimistic);
+                   {_variant_t(VariantToLongChecked(id))}, adLockBatchOptimistic);
     if (!HasRows(rs)) Raise(HR(0x800A0BCD), L"The object does not exist in the database.");
     for (size_t i = sets.size(); i-- > 1;) AdoCheck(object->PutRecordset(LONG(i), nullptr), nullptr, IID_IVktDataSetup);
     AdoCheck(object->PutRecordset(0, rs), nullptr, IID_IVktDataSetup);
     PutStoredCopy(object, 0, db_->Plain(),
                   L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn +
                       L" = ?",
-                  {_variant_t(KeyOf(id))});
+                  {_variant_t(VariantToLongChecked(id))});
     return S_OK;
   } catch (const _com_error& e) {
     return Fail(e);
@@ -360,16 +352,16 @@ HRESULT HostDataServices::OpenRecordset(IVktDataSetup* object, LONG set) {
     if (set == 0) {
       _variant_t id;
       AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
-      if (IsNull(id)) {
+      if (VariantIsNull(id)) {
         sql += L" WHERE 1 = 0";
       } else {
         sql += L" WHERE " + std::wstring(d.szKeyColumn) + L" = ?";
-        values.emplace_back(KeyOf(id));
+        values.emplace_back(VariantToLongChecked(id));
       }
     } else {
       // The rows hanging on the parent set's rows: by their link column, or by the keys that the
       // parent rows hold.
-      AdoPtr<IVktDataSet> data(object);
+      const CComQIPtr<IVktDataSet> data(object);
       if (!data) Raise(E_NOINTERFACE, L"The object does not answer IVktDataSet.");
       const VKT_RECORDSET_DESC& parent = *sets[size_t(d.nParent)].desc;
       _RecordsetPtr parentRows = Rows(ObjectRecordset(data, d.nParent));
@@ -378,7 +370,7 @@ HRESULT HostDataServices::OpenRecordset(IVktDataSetup* object, LONG set) {
       if (HasRows(parentRows))
         for (parentRows->MoveFirst(); !parentRows->GetadoEOF(); parentRows->MoveNext()) {
           _variant_t v = parentRows->GetCollect(_variant_t(column));
-          if (!IsNull(v) && KeyOf(v) > 0) keys.insert(KeyOf(v));
+          if (!VariantIsNull(v) && VariantToLongChecked(v) > 0) keys.insert(VariantToLongChecked(v));
         }
       if (keys.empty()) {
         sql += L" WHERE 1 = 0";
@@ -439,13 +431,13 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
   _Connection* cn = db_->Plain();
   std::vector<SetInfo> sets = ReadSets(object);
   const std::vector<LONG> order = ParentFirstOrder(sets);
-  AdoPtr<IVktDataSet> data(object);
+  const CComQIPtr<IVktDataSet> data(object);
   if (!data) Raise(E_NOINTERFACE, L"The object does not answer IVktDataSet.");
-  AdoPtr<IVktDataCallback> callback(object);
+  const CComQIPtr<IVktDataCallback> callback(object);
 
   _variant_t id;
   AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
-  if (!isNew && IsNull(id)) Raise(E_INVALIDARG, L"The object to store has no id.");
+  if (!isNew && VariantIsNull(id)) Raise(E_INVALIDARG, L"The object to store has no id.");
   if (!sets[0].loaded) Raise(E_FAIL, L"The object's main data set is not loaded.");
 
   // The stored rows of the object, set by set, before anything is written.
@@ -454,9 +446,9 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     const VKT_RECORDSET_DESC& main = *sets[0].desc;
     _variant_t found = QueryValue(
         cn, L"SELECT " + std::wstring(main.szKeyColumn) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn + L" = ?",
-        {_variant_t(KeyOf(id))});
-    if (IsNull(found)) Raise(HR(0x80040E38), L"The object was deleted by another user.");
-    stored = StoredTree(cn, sets, order, KeyOf(id));
+        {_variant_t(VariantToLongChecked(id))});
+    if (VariantIsNull(found)) Raise(HR(0x80040E38), L"The object was deleted by another user.");
+    stored = StoredTree(cn, sets, order, VariantToLongChecked(id));
     // The edit's change-log entry records the state this write replaces, also when the object was
     // stored again since it was read.
     PutStoredRows(object, cn, sets, stored);
@@ -479,7 +471,7 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     if (HasRows(rows))
       for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
         _variant_t key = rows->GetCollect(_variant_t(d.szKeyColumn));
-        if (!IsNull(key)) present.insert(KeyOf(key));
+        if (!VariantIsNull(key)) present.insert(VariantToLongChecked(key));
       }
     std::vector<LONG> gone;
     for (LONG k : storedKeys)
@@ -499,8 +491,8 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
       // The link to a parent row stored in this save takes the parent's stored key.
       if (s != 0 && d.nLinkInSet == 1) {
         _variant_t link = rows->GetCollect(_variant_t(d.szLinkColumn));
-        if (!IsNull(link)) {
-          auto it = newIds.find(KeyOf(link));
+        if (!VariantIsNull(link)) {
+          auto it = newIds.find(VariantToLongChecked(link));
           if (it != newIds.end()) {
             remember(rows, d.szLinkColumn, link, own);
             rows->PutCollect(_variant_t(d.szLinkColumn), _variant_t(it->second));
@@ -508,7 +500,7 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         }
       }
       _variant_t key = rows->GetCollect(_variant_t(d.szKeyColumn));
-      const bool insert = IsNull(key) || !storedKeys.count(KeyOf(key));
+      const bool insert = VariantIsNull(key) || !storedKeys.count(VariantToLongChecked(key));
       std::vector<std::wstring> columns;
       std::vector<_variant_t> values;
       for (LONG f = 0; f < fieldCount; ++f) {
@@ -516,7 +508,7 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         if (EqualNames(name, d.szKeyColumn)) continue;
         _variant_t value = rows->GetCollect(_variant_t(f));
         // A new row leaves unset columns to the table's defaults.
-        if (insert && IsNull(value)) continue;
+        if (insert && VariantIsNull(value)) continue;
         columns.push_back(name);
         values.push_back(value);
       }
@@ -532,8 +524,8 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
           sql += L" (" + list + L") VALUES (" + Placeholders(columns.size()) + L")";
         }
         ExecuteSql(cn, sql, values);
-        const LONG stored = KeyOf(QueryValue(cn, L"SELECT last_insert_rowid()"));
-        if (!IsNull(key)) newIds[KeyOf(key)] = stored;
+        const LONG stored = VariantToLongChecked(QueryValue(cn, L"SELECT last_insert_rowid()"));
+        if (!VariantIsNull(key)) newIds[VariantToLongChecked(key)] = stored;
         remember(rows, d.szKeyColumn, key, own);
         rows->PutCollect(_variant_t(d.szKeyColumn), _variant_t(stored));
         // Columns the table filled in are read back, so that memory and table agree.
@@ -561,7 +553,7 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         std::wstring assignments;
         for (size_t c = 0; c < columns.size(); ++c) assignments += (c ? L", " : L"") + columns[c] + L" = ?";
         if (!columns.empty()) {
-          values.push_back(_variant_t(KeyOf(key)));
+          values.push_back(_variant_t(VariantToLongChecked(key)));
           ExecuteSql(cn, L"UPDATE " + std::wstring(d.szTable) + L" SET " + assignments + L" WHERE " + d.szKeyColumn +
                              L" = ?",
                      values);
@@ -580,8 +572,8 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     if (!HasRows(rows)) continue;
     for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
       _variant_t link = rows->GetCollect(_variant_t(d.szLinkColumn));
-      if (IsNull(link)) continue;
-      auto it = newIds.find(KeyOf(link));
+      if (VariantIsNull(link)) continue;
+      auto it = newIds.find(VariantToLongChecked(link));
       if (it == newIds.end()) continue;
       remember(rows, d.szLinkColumn, link, own);
       rows->PutCollect(_variant_t(d.szLinkColumn), _variant_t(it->second));
@@ -595,7 +587,7 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
   if (isNew) {
     _variant_t storedId;
     AdoCheck(object->GetId(&storedId), nullptr, IID_IVktDataSetup);
-    if (!IsNull(storedId)) PutStoredRows(object, cn, sets, StoredTree(cn, sets, order, KeyOf(storedId)));
+    if (!VariantIsNull(storedId)) PutStoredRows(object, cn, sets, StoredTree(cn, sets, order, VariantToLongChecked(storedId)));
   }
 
   if (callback) AdoCheck(callback->OnRecordsWritten(), nullptr, IID_IVktDataCallback);
@@ -658,14 +650,14 @@ void HostDataServices::DeleteCore(IVktDataSetup* object) {
   std::vector<SetInfo> sets = ReadSets(object);
   _variant_t id;
   AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
-  if (IsNull(id)) Raise(E_INVALIDARG, L"The object to delete has no id.");
-  const std::vector<LONG> keys{KeyOf(id)};
+  if (VariantIsNull(id)) Raise(E_INVALIDARG, L"The object to delete has no id.");
+  const std::vector<LONG> keys{VariantToLongChecked(id)};
   DeleteBelow(cn, sets, 0, keys);
   const VKT_RECORDSET_DESC& main = *sets[0].desc;
   const LONG deleted = ExecuteSql(
       cn, L"DELETE FROM " + std::wstring(main.szTable) + L" WHERE " + main.szKeyColumn + L" = ?", {_variant_t(keys[0])});
   if (deleted == 0) Raise(HR(0x80040E38), L"The object was deleted by another user.");
-  AdoPtr<IVktDataCallback> callback(object);
+  const CComQIPtr<IVktDataCallback> callback(object);
   if (callback) AdoCheck(callback->OnRecordsDeleted(), nullptr, IID_IVktDataCallback);
 }
 
@@ -766,7 +758,7 @@ HRESULT HostDataServices::RightCheck(LONG right, BSTR* info) {
                                  L"(SELECT 1 FROM pd_UzytkownikUprawnienie WHERE uzu_IdUzytkownika = uz_Id AND "
                                  L"uzu_IdUprawnienia = ?))",
                                  {_variant_t(user), _variant_t(right)});
-    if (!IsNull(held)) return S_OK;
+    if (!VariantIsNull(held)) return S_OK;
     const std::wstring text = L"Brak uprawnienia nr " + std::to_wstring(right) + L" do wykonania tej operacji.";
     if (info) *info = SysAllocString(text.c_str());
     return ComSetErrorInfo(HOST_E_NORIGHT, text.c_str());

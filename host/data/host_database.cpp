@@ -19,8 +19,8 @@
 namespace esf::host {
 namespace {
 
-std::string Utf8(const std::wstring& text) { return _com_util::ToUtf8(text); }
-std::wstring Wide(const std::string& text) { return _com_util::FromUtf8(text); }
+using _com_util::FromUtf8;
+using _com_util::ToUtf8;
 
 HRESULT Fail(HRESULT hr, const std::wstring& text, std::wstring* message) {
   if (message) *message = text;
@@ -137,14 +137,14 @@ std::wstring DefaultHostDatabasePath() {
     return L"";
   }
   base += "/esf/esf.db";
-  return Wide(base);
+  return FromUtf8(base);
 }
 
 HRESULT CreateHostDatabase(const std::wstring& path, std::wstring* message) {
   if (!PathFitsConnectionString(path))
     return Fail(HOSTDB_E_BADPATH, L"Cannot use the database path \"" + path + L"\" (empty, or holds ';' or '=').",
                 message);
-  const std::string file = Utf8(path);
+  const std::string file = ToUtf8(path);
   struct stat st {};
   if (lstat(file.c_str(), &st) == 0)
     return Fail(HOSTDB_E_EXISTS, L"The file \"" + path + L"\" exists already; it was left unchanged.", message);
@@ -164,14 +164,15 @@ HRESULT CreateHostDatabase(const std::wstring& path, std::wstring* message) {
   }
   if (!built) {
     RemoveFileSet(temp);
-    return Fail(HOSTDB_E_CREATE, L"Cannot create the database \"" + path + L"\": " + Wide(error), message);
+    return Fail(HOSTDB_E_CREATE, L"Cannot create the database \"" + path + L"\": " + FromUtf8(error), message);
   }
   if (link(temp.c_str(), file.c_str()) != 0) {
     const int err = errno;
     RemoveFileSet(temp);
     if (err == EEXIST)
       return Fail(HOSTDB_E_EXISTS, L"The file \"" + path + L"\" exists already; it was left unchanged.", message);
-    return Fail(HOSTDB_E_CREATE, L"Cannot create the database \"" + path + L"\": " + Wide(std::strerror(err)), message);
+    return Fail(HOSTDB_E_CREATE, L"Cannot create the database \"" + path + L"\": " + FromUtf8(std::strerror(err)),
+                message);
   }
   RemoveFileSet(temp);
   if (message) message->clear();
@@ -182,7 +183,7 @@ HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
   if (!PathFitsConnectionString(path))
     return Fail(HOSTDB_E_BADPATH, L"Cannot use the database path \"" + path + L"\" (empty, or holds ';' or '=').",
                 message);
-  const std::string file = Utf8(path);
+  const std::string file = ToUtf8(path);
   struct stat st {};
   if (stat(file.c_str(), &st) != 0)
     return Fail(HOSTDB_E_NOTFOUND, L"The database file \"" + path + L"\" does not exist.", message);
@@ -194,7 +195,8 @@ HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return Fail(HOSTDB_E_NOTDATABASE,
-                L"The database file \"" + path + L"\" cannot be read: " + Wide(std::strerror(errno)) + L".", message);
+                L"The database file \"" + path + L"\" cannot be read: " + FromUtf8(std::strerror(errno)) + L".",
+                message);
   ssize_t got = 0;
   while (got < ssize_t(sizeof header)) {
     const ssize_t n = read(fd, header + got, sizeof header - got);

@@ -1,5 +1,7 @@
 #include "host/data/sql_util.h"
 
+#include "platform/com/variant_util.h"
+
 namespace esf::host {
 
 DataTypeEnum AdoTypeOfVariant(const VARIANT& value) {
@@ -65,14 +67,8 @@ _variant_t QueryValue(_Connection* connection, const std::wstring& sql, const st
   return rs->GetCollect(_variant_t(0));
 }
 
-bool VariantIsNullOrEmpty(const VARIANT& value) { return value.vt == VT_EMPTY || value.vt == VT_NULL; }
+bool VariantIsNullOrEmpty(const VARIANT& value) { return ::VariantIsNull(value); }
 
-LONG VariantToLong(const VARIANT& value) {
-  if (VariantIsNullOrEmpty(value)) return 0;
-  if (value.vt == VT_I4) return value.lVal;
-  _variant_t converted;
-  if (FAILED(VariantChangeType(&converted, &value, 0, VT_I4))) return 0;
-  return converted.lVal;
-}
+LONG VariantToLong(const VARIANT& value) { return VariantToLongOr(value, 0); }
 
 }  // namespace esf::host

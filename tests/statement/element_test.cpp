@@ -255,4 +255,17 @@ TEST_F(ElementTest, EditAndDeleteGuards) {
   EXPECT_TRUE(FAILED(bad.item->Load(Owner(), esf_test::V(InsertElement(9999, 99, 1)))));
 }
 
+TEST_F(ElementTest, ALockDateThatCannotBeReadIsAFailureNotALockedPeriod) {
+  const LONG id = InsertElement(InsertHeader(L"Bez blokady", 1, 2, EsfDate(2021, 12, 31), false), 32, 1);
+  auto e = MakeElement();
+  ASSERT_EQ(S_OK, e.item->Load(Owner(), esf_test::V(id)));
+  host_->offerFiscalYear = false;
+  EXPECT_EQ(E_FAIL, e.item->CanEdit());
+  host_->offerFiscalYear = true;
+  Plain()->Execute(L"DROP TABLE bl_Blokada");
+  const HRESULT unread = e.item->CanEdit();
+  EXPECT_TRUE(FAILED(unread)) << std::hex << unread;
+  EXPECT_EQ("", e->GetInfoText());
+}
+
 }  // namespace

@@ -161,6 +161,17 @@ TEST_F(HeaderTest, EditAndDeleteGuards) {
   }
 }
 
+TEST_F(HeaderTest, ALockDateThatCannotBeReadIsAFailureNotALockedPeriod) {
+  auto h = LoadHeader(InsertHeader(L"Bez blokady", 1, 2, EsfDate(2021, 12, 31), false));
+  host_->offerFiscalYear = false;
+  EXPECT_EQ(E_FAIL, h.item->CanEdit());
+  host_->offerFiscalYear = true;
+  Plain()->Execute(L"DROP TABLE bl_Blokada");
+  const HRESULT unread = h.item->CanEdit();
+  EXPECT_TRUE(FAILED(unread)) << std::hex << unread;
+  EXPECT_EQ("", h->GetInfoText());
+}
+
 TEST_F(HeaderTest, ApprovingAndWithdrawing) {
   const LONG id = ImportExample();
   auto h = LoadHeader(id);

@@ -3,18 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/framework/objects/roads_fixture.h"
+#include "tests/framework/objects/lifecycle_fixture.h"
 
 namespace {
 
 using esf_test::Ref;
-using roads_test::RoadObject;
-using roads_test::RoadsFixture;
+using lifecycle_test::LifecycleObject;
+using lifecycle_test::LifecycleFixture;
 
-class StoredSnapshot : public RoadsFixture {
+class StoredSnapshot : public LifecycleFixture {
  protected:
   void SetUp() override {
-    RoadsFixture::SetUp();
+    LifecycleFixture::SetUp();
     Plain()->Execute(L"INSERT INTO pel_SzpiegParametr (pelspt_Typ, pelspt_TypEx, pelspt_Stan) VALUES (447, 0, 2)");
   }
   // A stored header with elements of the given kinds; its id.
@@ -27,8 +27,8 @@ class StoredSnapshot : public RoadsFixture {
     return id;
   }
   // A header-shaped object of the logged type (one reference, for a Ref).
-  static RoadObject* Logged() {
-    RoadObject* o = new RoadObject();
+  static LifecycleObject* Logged() {
+    LifecycleObject* o = new LifecycleObject();
     o->SetLogType(447);
     return o;
   }
@@ -43,7 +43,7 @@ class StoredSnapshot : public RoadsFixture {
     return texts;
   }
   static bool Has(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
-  static std::wstring AuxName(RoadObject* o) {
+  static std::wstring AuxName(LifecycleObject* o) {
     IDispatch* dispatch = nullptr;
     if (FAILED(o->GetAuxRecordset(0, &dispatch)) || !dispatch) return L"<none>";
     _RecordsetPtr rs(dispatch);
@@ -54,7 +54,7 @@ class StoredSnapshot : public RoadsFixture {
 
 TEST_F(StoredSnapshot, AnEditIsLoggedWithTheRowsItReplaced) {
   const LONG id = StoreWithElements(L"Stare", {1, 2});
-  Ref<RoadObject> o(Logged());
+  Ref<LifecycleObject> o(Logged());
   ASSERT_EQ(S_OK, o->Load(Owner(), _variant_t(id)));
   ASSERT_EQ(S_OK, o->BeginEdit());
   o->Put(L"sfn_Nazwa", _variant_t(L"Nowe"));
@@ -90,7 +90,7 @@ TEST_F(StoredSnapshot, AnEditIsLoggedWithTheRowsItReplaced) {
 TEST_F(StoredSnapshot, ADeleteIsLoggedWithTheStoredRows) {
   // Deleted by id without being read first (as from a list).
   const LONG id = StoreWithElements(L"Usuwany", {3});
-  Ref<RoadObject> byId(Logged());
+  Ref<LifecycleObject> byId(Logged());
   ASSERT_EQ(S_OK, byId->Delete(Owner(), _variant_t(id)));
   std::vector<std::wstring> deletes = Entries(2);
   ASSERT_EQ(1u, deletes.size());
@@ -98,7 +98,7 @@ TEST_F(StoredSnapshot, ADeleteIsLoggedWithTheStoredRows) {
   EXPECT_TRUE(Has(deletes[0], L"<sfe_Rodzaj>3</sfe_Rodzaj>"));
 
   // Deleted right after it was first stored.
-  Ref<RoadObject> fresh(Logged());
+  Ref<LifecycleObject> fresh(Logged());
   ASSERT_EQ(S_OK, fresh->New(Owner(), _variant_t()));
   fresh->Put(L"sfn_Nazwa", _variant_t(L"Nowy"));
   ASSERT_EQ(S_OK, fresh->Save());

@@ -1,5 +1,8 @@
 // The object's error list and the framework's reporting: merging, the first failure, the database
 // code table and the COM error information that a report leaves.
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "framework/objects/error_info.h"
@@ -141,6 +144,34 @@ struct HostLike : IUnknown {
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
 };
+
+TEST(VktComCall, NothingThrownCrossesTheBoundaryAndEveryFailureLeavesItsDescription) {
+  struct Case {
+    const char* name;
+    std::function<HRESULT()> body;
+    HRESULT expected;
+    std::wstring description;
+  } cases[] = {
+      {"a result passes", [] { return S_FALSE; }, S_FALSE, L"<none>"},
+      {"a COM error keeps its error object",
+       []() -> HRESULT {
+         ComSetErrorInfo(E_ACCESSDENIED, L"Odmowa.");
+         _com_issue_error(E_ACCESSDENIED);
+       },
+       E_ACCESSDENIED, L"Odmowa."},
+      {"a bare COM error is described by its code", []() -> HRESULT { throw _com_error(E_INVALIDARG); },
+       E_INVALIDARG, L"E_INVALIDARG"},
+      {"an allocation failure", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY, L"E_OUTOFMEMORY"},
+      {"a standard exception gives its text",
+       []() -> HRESULT { throw std::runtime_error("Zły stan obiektu."); }, E_FAIL, L"Zły stan obiektu."},
+      {"anything else", []() -> HRESULT { throw 42; }, E_FAIL, L"E_FAIL"},
+  };
+  for (const Case& c : cases) {
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(c.expected, VktComCall(c.body)) << c.name;
+    EXPECT_EQ(c.description, TakeDescription()) << c.name;
+  }
+}
 
 TEST(HostApplicationKind, TheFirstAnsweredInterfaceDecides) {
   HostLike host;

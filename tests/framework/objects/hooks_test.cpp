@@ -5,17 +5,17 @@
 #include "morfalon/process_state.h"
 #include "morfalon/rt_instance.h"
 #include "platform/msxml/msxml.h"
-#include "tests/framework/objects/roads_fixture.h"
+#include "tests/framework/objects/lifecycle_fixture.h"
 #include "tests/static_class_factory.h"
 
 namespace {
 
 using esf_test::Ref;
-using roads_test::Observer;
-using roads_test::RoadObject;
-using roads_test::RoadsFixture;
+using lifecycle_test::Observer;
+using lifecycle_test::LifecycleObject;
+using lifecycle_test::LifecycleFixture;
 
-class Hooks : public RoadsFixture {
+class Hooks : public LifecycleFixture {
  protected:
   void Level(LONG type, LONG level) {
     Plain()->Execute((L"INSERT INTO pel_SzpiegParametr (pelspt_Typ, pelspt_TypEx, pelspt_Stan) VALUES (" +
@@ -41,7 +41,7 @@ class Hooks : public RoadsFixture {
 
 // ---- observers -----------------------------------------------------------------------------------
 TEST_F(Hooks, ObserversAreToldOnceEachAndAFailureBeforeSavingStopsTheSave) {
-  Ref<RoadObject> o(new RoadObject());
+  Ref<LifecycleObject> o(new LifecycleObject());
   Observer first, second;
   ASSERT_EQ(S_OK, o->Advise(&first));
   ASSERT_EQ(S_OK, o->Advise(&first));
@@ -76,7 +76,7 @@ TEST_F(Hooks, ObserversAreToldOnceEachAndAFailureBeforeSavingStopsTheSave) {
 // ---- change log and trace ------------------------------------------------------------------------
 TEST_F(Hooks, SavesAndDeletesAreLoggedAtTheHostsLevel) {
   Level(447, 2);
-  Ref<RoadObject> o(new RoadObject());
+  Ref<LifecycleObject> o(new LifecycleObject());
   o->SetLogType(447);
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   o->Put(L"sfn_Nazwa", _variant_t(L"Logowane"));
@@ -85,7 +85,7 @@ TEST_F(Hooks, SavesAndDeletesAreLoggedAtTheHostsLevel) {
   EXPECT_EQ((std::vector<LONG>{0}), Logged(id));
   EXPECT_EQ(1, Snapshots(L"<sfn_Nazwa>Logowane</sfn_Nazwa>", 0));
 
-  Ref<RoadObject> e(new RoadObject());
+  Ref<LifecycleObject> e(new LifecycleObject());
   e->SetLogType(447);
   ASSERT_EQ(S_OK, e->Load(Owner(), _variant_t(id)));
   ASSERT_EQ(S_OK, e->BeginEdit());
@@ -113,7 +113,7 @@ TEST_F(Hooks, SavesAndDeletesAreLoggedAtTheHostsLevel) {
 TEST_F(Hooks, ADeletedObjectNeverLoggedHasItsStateAsReadOnRecord) {
   Level(447, 1);
   const LONG id = StoreHeader(L"Stare");
-  Ref<RoadObject> o(new RoadObject());
+  Ref<LifecycleObject> o(new LifecycleObject());
   o->SetLogType(447);
   ASSERT_EQ(S_OK, o->Load(Owner(), _variant_t(id)));
   ASSERT_EQ(S_OK, o->Delete(Owner(), _variant_t(id)));
@@ -123,12 +123,12 @@ TEST_F(Hooks, ADeletedObjectNeverLoggedHasItsStateAsReadOnRecord) {
 
 TEST_F(Hooks, NothingIsLoggedForATypeTheHostDoesNotLog) {
   Level(447, 0);
-  Ref<RoadObject> o(new RoadObject());
+  Ref<LifecycleObject> o(new LifecycleObject());
   o->SetLogType(447);
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   ASSERT_EQ(S_OK, o->Save());
   ASSERT_EQ(S_OK, o->Delete(Owner(), o->Id()));
-  Ref<RoadObject> untyped(new RoadObject());  // no log type: nothing asked, nothing written
+  Ref<LifecycleObject> untyped(new LifecycleObject());  // no log type: nothing asked, nothing written
   ASSERT_EQ(S_OK, untyped->New(Owner(), _variant_t()));
   ASSERT_EQ(S_OK, untyped->Save());
   EXPECT_EQ(0, Count(L"pel_Szpieg"));
@@ -139,7 +139,7 @@ TEST_F(Hooks, NothingIsLoggedForATypeTheHostDoesNotLog) {
 TEST_F(Hooks, TheDefaultFlagIsSetWithTheSaveAndRemovedWithTheDelete) {
   Plain()->Execute(
       L"INSERT INTO fl__Flagi (flg_Id, flg_IdGrupy, flg_Numer, flg_Text, flg_Domyslna) VALUES (5, 10, 1, 'Pilne', 1)");
-  Ref<RoadObject> o(new RoadObject());
+  Ref<LifecycleObject> o(new LifecycleObject());
   ASSERT_EQ(S_OK, o->SetAutoFlagGroup(10));
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   Observer failing;
@@ -220,7 +220,7 @@ class HandlerNotices : public Hooks {
 };
 
 TEST_F(HandlerNotices, WritesAndDeletesAreToldAndALockedHandlerStopsTheSave) {
-  Ref<RoadObject> o(new RoadObject());
+  Ref<LifecycleObject> o(new LifecycleObject());
   o->SetLogType(-2);  // a host object type that takes part in document management
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   ASSERT_EQ(S_OK, o->Save());
@@ -260,9 +260,9 @@ VKT_RECORDSET_DESC kParameterSets[] = {
     {1, VKT_SET_DETAIL, 0, L"Atrybut", L"t_Atrybut", L"zqa_Id", L"zqa_IdNaglowka", L"*", L"", 0, 1},
 };
 
-class ParameterObject : public RoadObject {
+class ParameterObject : public LifecycleObject {
  public:
-  ParameterObject() : RoadObject(kParameterSets, 2) {}
+  ParameterObject() : LifecycleObject(kParameterSets, 2) {}
   using CComVktObject::GetParameter;
   using CComVktObject::SetParameter;
   void NullLogType() {
@@ -337,14 +337,14 @@ struct PrintFactory : esf_test::StaticClassFactory {
 };
 
 TEST_F(Hooks, DefaultPrintTemplatePrefersThisComputer) {
-  Ref<RoadObject> bare(new RoadObject());
+  Ref<LifecycleObject> bare(new LifecycleObject());
   LONG found = -1;
   EXPECT_EQ(S_FALSE, bare->GetDefaultPrintTemplate(0, &found));  // no owner needed to say no
   EXPECT_EQ(0, found);
   EXPECT_EQ(S_FALSE, bare->GetDefaultPrintTemplateId(&found));   // no print type set
   EXPECT_EQ(E_INVALIDARG, bare->GetDefaultPrintTemplate(7, nullptr));
 
-  Ref<RoadObject> o(new RoadObject());
+  Ref<LifecycleObject> o(new LifecycleObject());
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   o->SetPrintTemplateType(7);
   EXPECT_EQ(S_FALSE, o->GetDefaultPrintTemplateId(&found));
@@ -387,7 +387,7 @@ TEST_F(Hooks, DefaultPrintTemplatePrefersThisComputer) {
 }
 
 // ---- serializer hooks ----------------------------------------------------------------------------
-class XmlObject : public RoadObject {
+class XmlObject : public LifecycleObject {
  public:
   HRESULT XmlElementHook1(IUnknown* element) override {
     elements.push_back(element != nullptr);
@@ -446,7 +446,7 @@ TEST_F(Hooks, SerializerHooksGetTheElementOrTheDocument) {
 }
 
 // ---- texts, tables and the stored row ------------------------------------------------------------
-class TextObject : public RoadObject {
+class TextObject : public LifecycleObject {
  public:
   HRESULT GetTextSql(VARIANT key, BSTR* sql) override {
     *sql = SysAllocString(
@@ -465,7 +465,7 @@ TEST_F(Hooks, TextsTablesAndTheStoredRow) {
   SysFreeString(text);
   ASSERT_EQ(S_OK, t->GetTextForKey(_variant_t(id + 1), Owner(), &text));
   EXPECT_EQ(nullptr, text);
-  Ref<RoadObject> plain(new RoadObject());
+  Ref<LifecycleObject> plain(new LifecycleObject());
   ASSERT_EQ(S_OK, plain->GetTextForKey(_variant_t(id), Owner(), &text));  // no SQL, no text
   EXPECT_EQ(nullptr, text);
   EXPECT_EQ(E_NOTIMPL, plain->GetText(0, &text));

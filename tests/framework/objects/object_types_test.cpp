@@ -155,7 +155,7 @@ TEST_F(PdmHandler, InErpModeTheSwitchAndTheTableDecide) {
   EXPECT_EQ(0, factory_.created);
   IObslugaPdmPtr created = CreateObslugaPdm(-2, 7);
   ASSERT_TRUE(created);
-  EXPECT_EQ(static_cast<IObslugaPdm*>(&handler_), created.GetInterfacePtr());
+  EXPECT_EQ(static_cast<IObslugaPdm*>(&handler_), created.p);
   EXPECT_EQ(1, factory_.created);
 }
 

@@ -19,6 +19,7 @@ class FlagObject : public CObiektZObslugaAutoFlag {
   bool on = true;
   LONG group = 10;
   LONG user = 1;
+  HRESULT userResult = S_OK;
   LONG state = 1;
   LONG objectType = 447;
   LONG objectId = 31;
@@ -28,16 +29,16 @@ class FlagObject : public CObiektZObslugaAutoFlag {
 
   bool HasAutoFlag() override { return on; }
   LONG GetAutoFlagGroup() override { return group; }
-  LONG GetAutoFlagUser() override { return user; }
+  HRESULT GetAutoFlagUser(LONG* id) override {
+    *id = user;
+    return userResult;
+  }
   LONG GetEditState() override { return state; }
   LONG GetFlagObjectType() override { return objectType; }
   LONG GetObjectId() override { return objectId; }
   const wchar_t* GetAutoFlagComment() override { return comment; }
   LONG GetAutoFlagValue() override { return value; }
-  IUnknown* GetConnection() override {
-    if (connection) connection->AddRef();
-    return connection;
-  }
+  CComPtr<IUnknown> GetConnection() override { return connection; }
 };
 
 class OwnFlags : public HostDbFixture {
@@ -206,6 +207,14 @@ TEST_F(OwnFlags, TheFlagIsPartOfTheSavesTransaction) {
   Plain()->Execute(
       L"INSERT INTO fl_Wartosc (flw_IdGrupyFlag, flw_TypObiektu, flw_IdObiektu, flw_IdFlagi) VALUES (10, 447, 31, 9)");
   EXPECT_TRUE(FAILED(ApplyDefaultFlag(object_, host_.get())));
+}
+
+TEST_F(OwnFlags, AUserThatCannotBeToldWritesNoFlag) {
+  // The failure's code is not taken for a user id.
+  object_.userResult = E_NOINTERFACE;
+  object_.user = 0x7ACE;
+  EXPECT_EQ(E_NOINTERFACE, ApplyDefaultFlag(object_, host_.get()));
+  EXPECT_EQ(0, Count(L"fl_Wartosc"));
 }
 
 TEST_F(OwnFlags, TheAutomationProductIsAskedFirst) {

@@ -1,14 +1,14 @@
 // The roads of IVktItemView: showing and editing an object in its dialog, deleting it after a
 // question, printing it.
 #include "framework/dialogs/object_dlg.h"
-#include "tests/framework/objects/roads_fixture.h"
+#include "tests/framework/objects/lifecycle_fixture.h"
 #include "tests/platform/mfc_test_util.h"
 
 namespace {
 
 using esf_test::Ref;
-using roads_test::RoadObject;
-using roads_test::RoadsFixture;
+using lifecycle_test::LifecycleObject;
+using lifecycle_test::LifecycleFixture;
 
 // A window object of the host, the parent of the object's dialog.
 class ParentWindow : public IVktWnd {
@@ -32,15 +32,15 @@ class ParentWindow : public IVktWnd {
   ULONG refs = 1;
 };
 
-class DialogRoads : public RoadsFixture {
+class DialogLifecycle : public LifecycleFixture {
  protected:
   void SetUp() override {
-    RoadsFixture::SetUp();
+    LifecycleFixture::SetUp();
     id_ = StoreHeader(L"Roczne");
   }
   // A stored header read into a new object.
-  RoadObject* Loaded() {
-    RoadObject* o = new RoadObject();
+  LifecycleObject* Loaded() {
+    LifecycleObject* o = new LifecycleObject();
     EXPECT_EQ(S_OK, o->Load(Owner(), _variant_t(id_)));
     return o;
   }
@@ -51,14 +51,14 @@ class DialogRoads : public RoadsFixture {
   CUiDriverScope scope_{&driver_};
 };
 
-TEST_F(DialogRoads, EditInDialogLocksForTheDialogAndAnswersByItsResult) {
+TEST_F(DialogLifecycle, EditInDialogLocksForTheDialogAndAnswersByItsResult) {
   const struct {
     LONG answer;
     HRESULT result;
   } cases[] = {{1, S_OK}, {0, S_FALSE}, {2, S_FALSE}, {4, VKT_E_DIALOGANSWER4}, {7, S_FALSE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    Ref<RoadObject> o(Loaded());
+    Ref<LifecycleObject> o(Loaded());
     o->dialogAnswer = c.answer;
     bool lockedWhileShown = false;
     LONG stateWhileShown = -1;
@@ -81,8 +81,8 @@ TEST_F(DialogRoads, EditInDialogLocksForTheDialogAndAnswersByItsResult) {
   }
 }
 
-TEST_F(DialogRoads, EditInDialogOfANewObjectNeitherAsksNorLocks) {
-  Ref<RoadObject> o(new RoadObject());
+TEST_F(DialogLifecycle, EditInDialogOfANewObjectNeitherAsksNorLocks) {
+  Ref<LifecycleObject> o(new LifecycleObject());
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   o->canEditResult = E_FAIL;  // not asked for a new object
   o->whileShown = [&]() { EXPECT_EQ(0, Locks()); };
@@ -92,28 +92,28 @@ TEST_F(DialogRoads, EditInDialogOfANewObjectNeitherAsksNorLocks) {
   EXPECT_EQ(E_INVALIDARG, o->EditInDialog(nullptr, nullptr));
 }
 
-TEST_F(DialogRoads, EditInDialogFollowsWhatTheObjectAllows) {
+TEST_F(DialogLifecycle, EditInDialogFollowsWhatTheObjectAllows) {
   // Only to be shown: the dialog opens for showing.
-  Ref<RoadObject> shown(Loaded());
+  Ref<LifecycleObject> shown(Loaded());
   shown->canEditResult = S_FALSE;
   shown->whileShown = [&]() { EXPECT_EQ(0, Locks()); };
   EXPECT_EQ(S_OK, shown->EditInDialog(&parent_, Host()));
   EXPECT_EQ((std::vector<LONG>{1}), shown->canShowModes);
 
   // Refused quietly still edits.
-  Ref<RoadObject> quiet(Loaded());
+  Ref<LifecycleObject> quiet(Loaded());
   quiet->canEditResult = VKT_E_EDITREFUSEDQUIETLY;
   EXPECT_EQ(S_OK, quiet->EditInDialog(&parent_, Host()));
   EXPECT_EQ((std::vector<LONG>{0}), quiet->canShowModes);
 
   // Any other refusal is reported and opens nothing.
-  Ref<RoadObject> refused(Loaded());
+  Ref<LifecycleObject> refused(Loaded());
   refused->canEditResult = VKT_E_PERIODLOCKED;
   EXPECT_EQ(VKT_E_PERIODLOCKED, refused->EditInDialog(&parent_, Host()));
   EXPECT_EQ(0, refused->dialogs);
 
   // A dialog that may not open gives its editing back.
-  Ref<RoadObject> closed(Loaded());
+  Ref<LifecycleObject> closed(Loaded());
   closed->canShowResult = E_ACCESSDENIED;
   EXPECT_EQ(E_ACCESSDENIED, closed->EditInDialog(&parent_, Host()));
   EXPECT_EQ(0, closed->dialogs);
@@ -121,8 +121,8 @@ TEST_F(DialogRoads, EditInDialogFollowsWhatTheObjectAllows) {
   EXPECT_EQ(VKT_EDIT_EXISTING, closed->State());
 }
 
-TEST_F(DialogRoads, ShowInDialogAsksForShowingOnly) {
-  Ref<RoadObject> o(Loaded());
+TEST_F(DialogLifecycle, ShowInDialogAsksForShowingOnly) {
+  Ref<LifecycleObject> o(Loaded());
   o->dialogAnswer = 2;
   EXPECT_EQ(S_FALSE, o->ShowInDialog(&parent_, Host()));
   o->dialogAnswer = 1;
@@ -135,8 +135,8 @@ TEST_F(DialogRoads, ShowInDialogAsksForShowingOnly) {
   EXPECT_EQ(E_INVALIDARG, o->ShowInDialog(&parent_, nullptr));
 }
 
-TEST_F(DialogRoads, DeleteWithConfirmationAsksFirst) {
-  Ref<RoadObject> o(Loaded());
+TEST_F(DialogLifecycle, DeleteWithConfirmationAsksFirst) {
+  Ref<LifecycleObject> o(Loaded());
   driver_.AnswerMessageBox(IDNO);
   EXPECT_EQ(S_FALSE, o->DeleteWithConfirmation(&parent_, Host()));
   ASSERT_EQ(1u, driver_.messageBoxes.size());
@@ -164,9 +164,9 @@ TEST_F(DialogRoads, DeleteWithConfirmationAsksFirst) {
   EXPECT_EQ(id_, static_cast<LONG>(host_->refreshes[0].id));
 }
 
-TEST_F(DialogRoads, AFailedDeleteAfterYesKeepsItsErrorThroughTheEndOfEditing) {
-  Ref<RoadObject> o(Loaded());
-  roads_test::Observer observer;
+TEST_F(DialogLifecycle, AFailedDeleteAfterYesKeepsItsErrorThroughTheEndOfEditing) {
+  Ref<LifecycleObject> o(Loaded());
+  lifecycle_test::Observer observer;
   observer.failOn = 1;
   ASSERT_EQ(S_OK, o->Advise(&observer));
   driver_.AnswerMessageBox(IDYES);
@@ -177,8 +177,8 @@ TEST_F(DialogRoads, AFailedDeleteAfterYesKeepsItsErrorThroughTheEndOfEditing) {
   o->Unadvise(&observer);
 }
 
-TEST_F(DialogRoads, PrintingBroadcastsWhenTheObjectPrinted) {
-  Ref<RoadObject> o(Loaded());
+TEST_F(DialogLifecycle, PrintingBroadcastsWhenTheObjectPrinted) {
+  Ref<LifecycleObject> o(Loaded());
   o->SetLogType(447);
   o->SuppressRefresh();  // printing broadcasts regardless
   o->printAnswer = 2;
@@ -198,8 +198,8 @@ TEST_F(DialogRoads, PrintingBroadcastsWhenTheObjectPrinted) {
   CPelTrace().DeleteTraces(447, _variant_t(id_));
 }
 
-TEST_F(DialogRoads, AnOperationWhoseStateCannotBeToldIsBlockedAndShown) {
-  Ref<RoadObject> o(Loaded());
+TEST_F(DialogLifecycle, AnOperationWhoseStateCannotBeToldIsBlockedAndShown) {
+  Ref<LifecycleObject> o(Loaded());
   EXPECT_FALSE(o->IsOperationBlocked(0));
   o->operationState = 0;
   EXPECT_TRUE(o->IsOperationBlocked(0));
@@ -222,7 +222,7 @@ CONTROL 2 Button "Anuluj" WS_TABSTOP
 
 class NameDlg : public CVktObjectDlg {
  public:
-  NameDlg(RoadObject* object, HMODULE module) : CVktObjectDlg(object, 600u, nullptr), object_(object) {
+  NameDlg(LifecycleObject* object, HMODULE module) : CVktObjectDlg(object, 600u, nullptr), object_(object) {
     m_hResource = module;
   }
   void OnLoadData(CVktDataExchange& dx) override {
@@ -236,10 +236,10 @@ class NameDlg : public CVktObjectDlg {
   }
 
  private:
-  RoadObject* object_;
+  LifecycleObject* object_;
 };
 
-class DialogObject : public RoadObject {
+class DialogObject : public LifecycleObject {
  public:
   HMODULE module = nullptr;
   LONG ShowDialog(HWND) override {
@@ -248,7 +248,7 @@ class DialogObject : public RoadObject {
   }
 };
 
-TEST_F(DialogRoads, TheObjectDialogSavesUnderTheLockOfTheRoad) {
+TEST_F(DialogLifecycle, TheObjectDialogSavesUnderTheLockOfTheRoad) {
   TestResources resources;
   resources.Dialog(600, kNameDlg);
   Ref<DialogObject> o(new DialogObject());

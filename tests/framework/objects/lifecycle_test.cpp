@@ -1,22 +1,22 @@
-// The roads of a business object through its life: new, stored, read, edited under its lock, deleted;
+// A business object's lifecycle: new, stored, read, edited under its lock, deleted;
 // what a failed save leaves behind; rights on every road; the broadcasts after saving and deleting;
 // validation; duplicating.
-#include "tests/framework/objects/roads_fixture.h"
+#include "tests/framework/objects/lifecycle_fixture.h"
 
 namespace {
 
-using roads_test::Observer;
-using roads_test::RoadObject;
-using roads_test::RoadsFixture;
+using lifecycle_test::Observer;
+using lifecycle_test::LifecycleObject;
+using lifecycle_test::LifecycleFixture;
 using esf_test::Ref;
 
 constexpr HRESULT kDbFailure = HR(0x80040F20);  // the framework's code of a database failure
 
-class Roads : public RoadsFixture {
+class Lifecycle : public LifecycleFixture {
  protected:
   // A header stored through the roads; its id.
   LONG SaveNewHeader(const wchar_t* name) {
-    Ref<RoadObject> o(new RoadObject());
+    Ref<LifecycleObject> o(new LifecycleObject());
     EXPECT_EQ(S_OK, o->New(Owner(), _variant_t()));
     o->Put(L"sfn_Nazwa", _variant_t(name));
     EXPECT_EQ(S_OK, o->Save());
@@ -32,8 +32,8 @@ class Roads : public RoadsFixture {
   }
 };
 
-TEST_F(Roads, NewIsStoredOnceThenEditedUnderItsLockAndDeleted) {
-  Ref<RoadObject> o(new RoadObject());
+TEST_F(Lifecycle, NewIsStoredOnceThenEditedUnderItsLockAndDeleted) {
+  Ref<LifecycleObject> o(new LifecycleObject());
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   EXPECT_EQ(VKT_EDIT_NEW, o->State());
   EXPECT_EQ(VT_EMPTY, o->Id().vt);
@@ -46,7 +46,7 @@ TEST_F(Roads, NewIsStoredOnceThenEditedUnderItsLockAndDeleted) {
   const LONG id = static_cast<LONG>(o->Id());
   EXPECT_GT(id, 0);
   ASSERT_EQ(1u, host_->refreshes.size());
-  EXPECT_EQ(roads_test::kRoadClsid, host_->refreshes[0].clsid);
+  EXPECT_EQ(lifecycle_test::kLifecycleClsid, host_->refreshes[0].clsid);
   EXPECT_EQ(rhtPostAdd, host_->refreshes[0].kind);
   EXPECT_EQ(id, static_cast<LONG>(host_->refreshes[0].id));
 
@@ -56,7 +56,7 @@ TEST_F(Roads, NewIsStoredOnceThenEditedUnderItsLockAndDeleted) {
   EXPECT_EQ(1, Headers());
   EXPECT_EQ(1u, host_->refreshes.size());
 
-  Ref<RoadObject> e(new RoadObject());
+  Ref<LifecycleObject> e(new LifecycleObject());
   ASSERT_EQ(S_OK, e->Load(Owner(), _variant_t(id)));
   EXPECT_EQ(VKT_EDIT_EXISTING, e->State());
   ASSERT_EQ(S_OK, e->BeginEdit());
@@ -66,7 +66,7 @@ TEST_F(Roads, NewIsStoredOnceThenEditedUnderItsLockAndDeleted) {
   EXPECT_EQ(1, Locks());
 
   // Someone else cannot begin editing it meanwhile.
-  Ref<RoadObject> other(new RoadObject());
+  Ref<LifecycleObject> other(new LifecycleObject());
   ASSERT_EQ(S_OK, other->Load(Owner(), _variant_t(id)));
   EXPECT_EQ(VKT_E_OBJECTLOCKED, other->BeginEdit());
   EXPECT_NE(std::string::npos, ErrorText().find("Obiekt jest edytowany przez innego użytkownika."));
@@ -94,8 +94,8 @@ TEST_F(Roads, NewIsStoredOnceThenEditedUnderItsLockAndDeleted) {
   EXPECT_EQ(id, static_cast<LONG>(host_->refreshes[2].id));
 }
 
-TEST_F(Roads, AFailedLoadKeepsTheIdAndTheExistingState) {
-  Ref<RoadObject> o(new RoadObject());
+TEST_F(Lifecycle, AFailedLoadKeepsTheIdAndTheExistingState) {
+  Ref<LifecycleObject> o(new LifecycleObject());
   EXPECT_EQ(VKT_E_NOCURRENTRECORD, o->Load(Owner(), _variant_t(404L)));
   EXPECT_NE(std::string::npos, ErrorText().find("Błąd odczytu z bazy danych."));
   EXPECT_EQ(VKT_EDIT_EXISTING, o->State());
@@ -103,8 +103,8 @@ TEST_F(Roads, AFailedLoadKeepsTheIdAndTheExistingState) {
   EXPECT_EQ(Owner(), o->GetOwner());
 }
 
-TEST_F(Roads, SuppressedRefreshBroadcastsNothing) {
-  Ref<RoadObject> o(new RoadObject());
+TEST_F(Lifecycle, SuppressedRefreshBroadcastsNothing) {
+  Ref<LifecycleObject> o(new LifecycleObject());
   ASSERT_EQ(S_OK, o->SuppressRefresh());
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   ASSERT_EQ(S_OK, o->Save());
@@ -114,8 +114,8 @@ TEST_F(Roads, SuppressedRefreshBroadcastsNothing) {
 
 // A save that fails after the factory wrote the rows: the transaction goes, and the object is what it
 // was before the save, so that a second attempt stores it once.
-TEST_F(Roads, FailedSaveLeavesTheObjectAndTheDatabaseAsTheyWere) {
-  Ref<RoadObject> o(new RoadObject());
+TEST_F(Lifecycle, FailedSaveLeavesTheObjectAndTheDatabaseAsTheyWere) {
+  Ref<LifecycleObject> o(new LifecycleObject());
   Observer observer;
   ASSERT_EQ(S_OK, o->Advise(&observer));
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
@@ -142,7 +142,7 @@ TEST_F(Roads, FailedSaveLeavesTheObjectAndTheDatabaseAsTheyWere) {
   EXPECT_EQ(_variant_t(id), Scalar(L"SELECT sfe_IdNaglowka FROM es_SprawozdanieFinElement"));
 
   // An edited object keeps its state, its lock and its changes; the stored row keeps its own.
-  Ref<RoadObject> e(new RoadObject());
+  Ref<LifecycleObject> e(new LifecycleObject());
   ASSERT_EQ(S_OK, e->Load(Owner(), _variant_t(id)));
   ASSERT_EQ(S_OK, e->BeginEdit());
   ASSERT_EQ(S_OK, e->Advise(&observer));
@@ -161,13 +161,13 @@ TEST_F(Roads, FailedSaveLeavesTheObjectAndTheDatabaseAsTheyWere) {
 
 // The commit itself fails (a deferred constraint broken inside the save): the transaction is rolled
 // back before the failure reaches the caller, and nothing of the save stays.
-TEST_F(Roads, FailedCommitIsRolledBackBeforeTheFailureIsReported) {
+TEST_F(Lifecycle, FailedCommitIsRolledBackBeforeTheFailureIsReported) {
   Plain()->Execute(L"PRAGMA foreign_keys = ON");
   Plain()->Execute(L"CREATE TABLE t_Rodzic (id INTEGER PRIMARY KEY)");
   Plain()->Execute(
       L"CREATE TABLE t_Dziecko (id INTEGER PRIMARY KEY, rodzic INT REFERENCES t_Rodzic(id) DEFERRABLE INITIALLY "
       L"DEFERRED)");
-  Ref<RoadObject> o(new RoadObject());
+  Ref<LifecycleObject> o(new LifecycleObject());
   Observer observer;
   LONG levelAtRollback = -1;
   observer.onEvent = [&](int event) {
@@ -190,9 +190,9 @@ TEST_F(Roads, FailedCommitIsRolledBackBeforeTheFailureIsReported) {
   o->Unadvise(&observer);
 }
 
-TEST_F(Roads, FailedDeleteKeepsTheRowAndEndsTheEditingItBegan) {
+TEST_F(Lifecycle, FailedDeleteKeepsTheRowAndEndsTheEditingItBegan) {
   const LONG id = SaveNewHeader(L"Do usunięcia");
-  Ref<RoadObject> o(new RoadObject());
+  Ref<LifecycleObject> o(new LifecycleObject());
   Observer observer;
   ASSERT_EQ(S_OK, o->Advise(&observer));
   observer.failOn = 1;  // OnDeleted, after the factory deleted the rows
@@ -212,7 +212,7 @@ TEST_F(Roads, FailedDeleteKeepsTheRowAndEndsTheEditingItBegan) {
 
 // Every road asks for its right; a refusal comes back with the host's code and text, and the road
 // does nothing else.
-TEST_F(Roads, ARefusedRightStopsEveryRoad) {
+TEST_F(Lifecycle, ARefusedRightStopsEveryRoad) {
   const LONG id = SaveNewHeader(L"Chronione");
   RevokeRights();
   CScriptedUiDriver driver;
@@ -220,30 +220,30 @@ TEST_F(Roads, ARefusedRightStopsEveryRoad) {
   struct Case {
     const char* road;
     LONG right;
-    std::function<HRESULT(RoadObject*)> run;
+    std::function<HRESULT(LifecycleObject*)> run;
   };
   const std::vector<Case> cases = {
-      {"New", 5301, [&](RoadObject* o) { return o->New(Owner(), _variant_t()); }},
-      {"NewFromSource", 5301, [&](RoadObject* o) { return o->NewFromSource(Owner(), _variant_t(id)); }},
+      {"New", 5301, [&](LifecycleObject* o) { return o->New(Owner(), _variant_t()); }},
+      {"NewFromSource", 5301, [&](LifecycleObject* o) { return o->NewFromSource(Owner(), _variant_t(id)); }},
       {"BeginEdit", 5302,
-       [&](RoadObject* o) {
+       [&](LifecycleObject* o) {
          EXPECT_EQ(S_OK, o->Load(Owner(), _variant_t(id)));
          return o->BeginEdit();
        }},
-      {"Attach", 5302, [&](RoadObject* o) { return o->Attach(Owner(), _variant_t(id)); }},
-      {"Delete", 5303, [&](RoadObject* o) { return o->Delete(Owner(), _variant_t(id)); }},
-      {"ShowInDialog", 5304, [&](RoadObject* o) { return o->ShowInDialog(nullptr, Host()); }},
+      {"Attach", 5302, [&](LifecycleObject* o) { return o->Attach(Owner(), _variant_t(id)); }},
+      {"Delete", 5303, [&](LifecycleObject* o) { return o->Delete(Owner(), _variant_t(id)); }},
+      {"ShowInDialog", 5304, [&](LifecycleObject* o) { return o->ShowInDialog(nullptr, Host()); }},
       {"EditInDialog", 5302,
-       [&](RoadObject* o) {
+       [&](LifecycleObject* o) {
          EXPECT_EQ(S_OK, o->Load(Owner(), _variant_t(id)));
          return o->EditInDialog(nullptr, Host());
        }},
-      {"DeleteWithConfirmation", 5303, [&](RoadObject* o) { return o->DeleteWithConfirmation(nullptr, Host()); }},
-      {"PrintObject", 5305, [&](RoadObject* o) { return o->PrintObject(nullptr, Host()); }},
+      {"DeleteWithConfirmation", 5303, [&](LifecycleObject* o) { return o->DeleteWithConfirmation(nullptr, Host()); }},
+      {"PrintObject", 5305, [&](LifecycleObject* o) { return o->PrintObject(nullptr, Host()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.road);
-    Ref<RoadObject> o(new RoadObject());
+    Ref<LifecycleObject> o(new LifecycleObject());
     o->SetRightIds(5301, 5302, 5303, 5304, 5305);
     o->printAnswer = 1;
     EXPECT_EQ(esf::host::HOST_E_NORIGHT, c.run(o));
@@ -261,10 +261,10 @@ TEST_F(Roads, ARefusedRightStopsEveryRoad) {
 
   // Held rights, or rights not enforced, let the road go on.
   Plain()->Execute(L"INSERT INTO pd_UzytkownikUprawnienie (uzu_IdUzytkownika, uzu_IdUprawnienia) VALUES (1, 5301)");
-  Ref<RoadObject> allowed(new RoadObject());
+  Ref<LifecycleObject> allowed(new LifecycleObject());
   allowed->SetRightIds(5301, 5302, 5303, 5304, 5305);
   EXPECT_EQ(S_OK, allowed->New(Owner(), _variant_t()));
-  Ref<RoadObject> unchecked(new RoadObject());
+  Ref<LifecycleObject> unchecked(new LifecycleObject());
   unchecked->SetRightIds(5301, 5302, 5303, 5304, 5305);
   unchecked->SetCheckRights(0);
   EXPECT_EQ(S_OK, unchecked->Load(Owner(), _variant_t(id)));
@@ -272,9 +272,9 @@ TEST_F(Roads, ARefusedRightStopsEveryRoad) {
   EXPECT_EQ(S_OK, unchecked->EndEdit());
 }
 
-TEST_F(Roads, ValidationStartsFromAnEmptyListAndChecksUniquenessWithBoundValues) {
+TEST_F(Lifecycle, ValidationStartsFromAnEmptyListAndChecksUniquenessWithBoundValues) {
   const LONG taken = StoreHeader(L"O''Brien");
-  Ref<RoadObject> o(new RoadObject());
+  Ref<LifecycleObject> o(new LifecycleObject());
   o->requireName = true;
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   EXPECT_EQ(E_FAIL, o->Validate());
@@ -303,19 +303,19 @@ TEST_F(Roads, ValidationStartsFromAnEmptyListAndChecksUniquenessWithBoundValues)
   EXPECT_EQ(S_OK, o->Validate());
 
   // An object does not collide with its own stored row.
-  Ref<RoadObject> own(new RoadObject());
+  Ref<LifecycleObject> own(new LifecycleObject());
   own->requireName = true;
   ASSERT_EQ(S_OK, own->Load(Owner(), _variant_t(taken)));
   EXPECT_EQ(S_OK, own->Validate());
 }
 
-TEST_F(Roads, DuplicateCopiesTheRowsUnderNewTemporaryKeys) {
+TEST_F(Lifecycle, DuplicateCopiesTheRowsUnderNewTemporaryKeys) {
   const LONG source = StoreHeader(L"Źródło");
   for (int kind : {1, 3})
     Plain()->Execute((L"INSERT INTO es_SprawozdanieFinElement (sfe_IdNaglowka, sfe_Rodzaj) VALUES (" +
                       std::to_wstring(source) + L", " + std::to_wstring(kind) + L")")
                          .c_str());
-  Ref<RoadObject> copy(new RoadObject());
+  Ref<LifecycleObject> copy(new LifecycleObject());
   ASSERT_EQ(S_OK, copy->NewFromSource(Owner(), _variant_t(source)));
   EXPECT_EQ(1, classObject_.made);
   EXPECT_EQ(VKT_EDIT_NEW, copy->State());
@@ -349,7 +349,7 @@ VKT_RECORDSET_DESC kDispatchSets[] = {
     {2, VKT_SET_DETAIL, 1, L"WysylkaLog", L"es_WysylkaElektronicznaLog", L"sfwl_Id", L"sfwl_IdWysylki", L"*", L"", 0, 1},
 };
 
-TEST_F(Roads, DuplicateRelinksDeeperRowsToTheCopiesOfTheirParents) {
+TEST_F(Lifecycle, DuplicateRelinksDeeperRowsToTheCopiesOfTheirParents) {
   classObject_.sets = kDispatchSets;
   classObject_.count = 3;
   const LONG source = StoreHeader(L"Wysłane");
@@ -362,7 +362,7 @@ TEST_F(Roads, DuplicateRelinksDeeperRowsToTheCopiesOfTheirParents) {
                       std::wstring(reference) + L"')")
                          .c_str());
   }
-  Ref<RoadObject> copy(new RoadObject(kDispatchSets, 3));
+  Ref<LifecycleObject> copy(new LifecycleObject(kDispatchSets, 3));
   ASSERT_EQ(S_OK, copy->NewFromSource(Owner(), _variant_t(source)));
   ASSERT_EQ(S_OK, copy->Save());
   const std::wstring header = std::to_wstring(static_cast<LONG>(copy->Id()));

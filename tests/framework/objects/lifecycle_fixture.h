@@ -1,4 +1,4 @@
-// The world of the road tests: a host instance over a test database (one identity answers
+// The world of the lifecycle tests: a host instance over a test database (one identity answers
 // IVktInstance and the host's data services) that records its broadcasts and tips, a business object
 // of the header's shape whose hooks the test steers, and an observer that records what it is told.
 #pragma once
@@ -13,11 +13,11 @@
 #include "tests/framework/objects/test_object.h"
 #include "tests/static_class_factory.h"
 
-namespace roads_test {
+namespace lifecycle_test {
 
 using esf_test::Ref;
 
-inline constexpr CLSID kRoadClsid = MakeGuid("5B7E2C61-0A4D-4E8B-9F13-2C6D7A8B9E01");
+inline constexpr CLSID kLifecycleClsid = MakeGuid("5B7E2C61-0A4D-4E8B-9F13-2C6D7A8B9E01");
 
 class RoadsHost : public IVktInstance, public IPx2Instance {
  public:
@@ -98,12 +98,12 @@ class RoadsHost : public IVktInstance, public IPx2Instance {
 };
 
 // A header-shaped object (header row, element rows) whose hooks answer as the test says.
-class RoadObject : public esf_test::TestObject {
+class LifecycleObject : public esf_test::TestObject {
  public:
-  explicit RoadObject(VKT_RECORDSET_DESC* sets = esf_test::kHeaderSets, LONG count = 2) : TestObject(sets, count) {
+  explicit LifecycleObject(VKT_RECORDSET_DESC* sets = esf_test::kHeaderSets, LONG count = 2) : TestObject(sets, count) {
     SetCheckRights(1);
   }
-  CLSID GetCLSID() override { return kRoadClsid; }
+  CLSID GetCLSID() override { return kLifecycleClsid; }
 
   // Validation: an empty name is refused; a taken name too.
   bool requireName = false;
@@ -165,12 +165,12 @@ class RoadObject : public esf_test::TestObject {
   }
 };
 
-// The class object that makes RoadObjects (the duplicate road creates its source by class id).
+// The class object that makes LifecycleObjects (the duplicate road creates its source by class id).
 class RoadFactory : public esf_test::StaticClassFactory {
  public:
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
-    RoadObject* object = new RoadObject(sets, count);
+    LifecycleObject* object = new LifecycleObject(sets, count);
     ++made;
     const HRESULT hr = object->QueryInterface(riid, ppv);
     object->Release();
@@ -214,12 +214,12 @@ class Observer : public IStateChangeObserver {
   }
 };
 
-class RoadsFixture : public esf_test::HostDbFixture {
+class LifecycleFixture : public esf_test::HostDbFixture {
  protected:
   void SetUp() override {
     esf_test::HostDbFixture::SetUp();
     host_ = std::make_unique<RoadsHost>(db_.get());
-    ASSERT_EQ(S_OK, CoRegisterClassObject(kRoadClsid, &classObject_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+    ASSERT_EQ(S_OK, CoRegisterClassObject(kLifecycleClsid, &classObject_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
                                           &cookie_));
   }
   void TearDown() override {
@@ -257,4 +257,4 @@ class RoadsFixture : public esf_test::HostDbFixture {
   DWORD cookie_ = 0;
 };
 
-}  // namespace roads_test
+}  // namespace lifecycle_test

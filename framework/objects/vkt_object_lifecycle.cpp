@@ -1,23 +1,17 @@
-// CComVktObject: rights and the roads of an object through its life (new, read, duplicate, attach,
-// edit, validate, save, delete) and the dialog, delete and print roads of IVktItemView.
+// CComVktObject: the object's lifecycle (new, read, duplicate, attach, edit, validate, save, delete)
+// with the rights each step asks for, and the dialog, delete and print roads of IVktItemView.
 #include <cstdio>
 
 #include "framework/objects/host_calls.h"
 #include "framework/objects/own_flags.h"
+#include "framework/objects/owner_connection.h"
 #include "framework/objects/vkt_object.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/app.h"
 
 namespace {
-
-LONG LongOf(const VARIANT& value) {
-  if (value.vt == VT_I4) return value.lVal;
-  _variant_t converted;
-  const HRESULT hr = VariantChangeType(&converted, &value, 0, VT_I4);
-  if (FAILED(hr)) _com_issue_error(hr);
-  return converted.lVal;
-}
 
 // Takes the thread's error information and puts it back when it goes out of scope.
 class KeptErrorInfo {
@@ -35,36 +29,6 @@ class KeptErrorInfo {
  private:
   IErrorInfo* info_ = nullptr;
 };
-
-_ConnectionPtr OwnerConnection(IVktDataFactory* owner) {
-  _ConnectionPtr connection;
-  if (!owner) return connection;
-  IUnknown* unknown = nullptr;
-  if (SUCCEEDED(owner->GetConnection(&unknown)) && unknown) {
-    connection.QueryFrom(unknown);
-    unknown->Release();
-  }
-  return connection;
-}
-
-// A host instance held for one call.
-class OwnerInstance {
- public:
-  explicit OwnerInstance(IVktInstance* instance) : instance_(instance) {}
-  ~OwnerInstance() { VktReleaseInstance(instance_); }
-  OwnerInstance(const OwnerInstance&) = delete;
-  OwnerInstance& operator=(const OwnerInstance&) = delete;
-  IVktInstance* get() const { return instance_; }
-
- private:
-  IVktInstance* instance_;
-};
-
-IVktInstance* QueryInstance(IUnknown* from) {
-  IVktInstance* instance = nullptr;
-  VktQueryInstance(from, &instance);
-  return instance;
-}
 
 // The object's parent window for the time of one call; the previous one is put back.
 class ParentWindowScope {
@@ -93,11 +57,7 @@ HWND WindowOf(IVktWnd* window) {
 
 }  // namespace
 
-IVktInstance* CComVktObject::GetInstance() {
-  IVktInstance* instance = nullptr;
-  if (owner_) VktQueryInstance(owner_, &instance);
-  return instance;
-}
+CComPtr<IVktInstance> CComVktObject::GetInstance() { return VktQueryInstance(owner_); }
 
 // ---- rights --------------------------------------------------------------------------------------
 HRESULT CComVktObject::CheckRight(IVktInstance* instance, LONG operation, LONG /*reserved*/) {
@@ -122,9 +82,9 @@ BOOL CComVktObject::IsOperationBlocked(LONG_PTR value) {
   // A state that cannot be told is shown to the user, and the operation stays blocked.
   try {
     ReportError(GetCLSID(), IID_IVktItem, VKT_E_OPERATIONBLOCKED, "");
-    OwnerInstance instance(GetInstance());
-    if (instance.get())
-      ReportComError(instance.get(), window_ ? GetAncestorTopLevel(window_) : nullptr, VKT_E_OPERATIONBLOCKED,
+    const CComPtr<IVktInstance> instance = GetInstance();
+    if (instance)
+      ReportComError(instance, window_ ? GetAncestorTopLevel(window_) : nullptr, VKT_E_OPERATIONBLOCKED,
                      nullptr, IID_NULL);
   } catch (const _com_error&) {
     // Nothing more can be shown; the operation is blocked all the same.
@@ -138,8 +98,8 @@ HRESULT CComVktObject::New(IVktDataFactory* owner, VARIANT context) {
   if (!owner) return E_INVALIDARG;
   return VktComCall([&]() -> HRESULT {
     {
-      OwnerInstance instance(QueryInstance(owner));
-      const HRESULT hr = CheckRight(instance.get(), 0, 0);
+      const CComPtr<IVktInstance> instance = VktQueryInstance(owner);
+      const HRESULT hr = CheckRight(instance, 0, 0);
       if (FAILED(hr)) return hr;
     }
     SetOwner(owner);
@@ -177,19 +137,17 @@ HRESULT CComVktObject::NewFromSource(IVktDataFactory* owner, VARIANT sourceId) {
   if (!owner) return E_INVALIDARG;
   return VktComCall([&]() -> HRESULT {
     {
-      OwnerInstance instance(QueryInstance(owner));
-      const HRESULT hr = CheckRight(instance.get(), 0, 0);
+      const CComPtr<IVktInstance> instance = VktQueryInstance(owner);
+      const HRESULT hr = CheckRight(instance, 0, 0);
       if (FAILED(hr)) return hr;
     }
     // The source is read into an object of this class of its own.
-    IVktItem* raw = nullptr;
-    HRESULT hr = CoCreateInstance(GetCLSID(), nullptr, CLSCTX_ALL, IID_IVktItem, reinterpret_cast<void**>(&raw));
+    CComPtr<IVktItem> source;
+    HRESULT hr = source.CoCreateInstance(GetCLSID());
     if (FAILED(hr)) return hr;
-    if (!raw) return E_POINTER;
-    AdoPtr<IVktItem> source;
-    source.Attach(raw);
-    raw->AddRef();  // the reference CanCopyFrom takes over
-    hr = CanCopyFrom(raw);
+    if (!source) return E_POINTER;
+    source->AddRef();  // the reference CanCopyFrom takes over
+    hr = CanCopyFrom(source);
     if (FAILED(hr)) return hr;
     hr = source->Load(owner, sourceId);
     if (FAILED(hr)) return hr;
@@ -199,7 +157,7 @@ HRESULT CComVktObject::NewFromSource(IVktDataFactory* owner, VARIANT sourceId) {
     if (FAILED(hr)) return hr;
     editState_ = VKT_EDIT_NEW;
     VariantClear(&id_);
-    AdoPtr<IVktDataSet> data(static_cast<IVktItem*>(source));
+    const CComQIPtr<IVktDataSet> data(source.p);
     if (!data) return E_NOINTERFACE;
     VktIdMap idMap;
     hr = CopyDataFrom(data, &idMap);
@@ -225,14 +183,14 @@ HRESULT CComVktObject::BeginEdit() {
 
 HRESULT CComVktObject::BeginEditCore(const VARIANT& lockId) {
   {
-    OwnerInstance instance(GetInstance());
-    const HRESULT hr = CheckRight(instance.get(), 1, 0);
+    const CComPtr<IVktInstance> instance = GetInstance();
+    const HRESULT hr = CheckRight(instance, 1, 0);
     if (FAILED(hr)) return hr;
   }
   if (lock_.IsLocked()) return S_OK;
   if (editState_ != VKT_EDIT_EXISTING) return S_FALSE;
   if (objectType_ != -1 && useLock_) {
-    const HRESULT hr = lock_.LockFromFactory(owner_, objectType_, LongOf(lockId), 0);
+    const HRESULT hr = lock_.LockFromFactory(owner_, objectType_, VariantToLongChecked(lockId), 0);
     if (FAILED(hr)) return ReportError(GetCLSID(), IID_IVktItem, hr, lock_.GetMessage());
   }
   editState_ = VKT_EDIT_EDITING;
@@ -272,7 +230,7 @@ HRESULT CComVktObject::Save() {
     rollbackNotice_ = 0;
     _ConnectionPtr connection;
     if (useTransaction_) {
-      connection = OwnerConnection(owner_);
+      connection = VktOwnerConnection(owner_);
       LONG level = 0;
       if (!connection || FAILED(connection->raw_BeginTrans(&level))) return VKT_E_NOTRANSACTION;
     }
@@ -305,9 +263,9 @@ HRESULT CComVktObject::Save() {
     if (SUCCEEDED(hr)) {
       if (SUCCEEDED(NotifyObservers(3))) OnSaveCommitted();
       if (refreshBroadcast_) {
-        OwnerInstance instance(GetInstance());
-        if (instance.get())
-          VktRefreshAllServices(instance.get(), GetCLSID(), writtenState == VKT_EDIT_NEW ? rhtPostAdd : rhtPostEdit,
+        const CComPtr<IVktInstance> instance = GetInstance();
+        if (instance)
+          VktRefreshAllServices(instance, GetCLSID(), writtenState == VKT_EDIT_NEW ? rhtPostAdd : rhtPostEdit,
                                 id_);
       }
       if (writtenState == VKT_EDIT_NEW) editState_ = VKT_EDIT_EXISTING;
@@ -330,8 +288,8 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
   if (!owner) return E_INVALIDARG;
   return VktComCall([&]() -> HRESULT {
     {
-      OwnerInstance instance(QueryInstance(owner));
-      const HRESULT hr = CheckRight(instance.get(), 2, 0);
+      const CComPtr<IVktInstance> instance = VktQueryInstance(owner);
+      const HRESULT hr = CheckRight(instance, 2, 0);
       if (FAILED(hr)) return hr;
     }
     HRESULT hr = PutId(id);
@@ -350,7 +308,7 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       _ConnectionPtr connection;
       bool inTransaction = false;
       if (useTransaction_) {
-        connection = OwnerConnection(owner_);
+        connection = VktOwnerConnection(owner_);
         LONG level = 0;
         if (connection && SUCCEEDED(connection->raw_BeginTrans(&level)))
           inTransaction = true;
@@ -359,7 +317,7 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       }
       if (SUCCEEDED(result) && autoFlagOn_ && autoFlagGroup_ != VKT_NO_FLAG) {
         result = VktComCall([&]() -> HRESULT {
-          _ConnectionPtr cn = OwnerConnection(owner_);
+          _ConnectionPtr cn = VktOwnerConnection(owner_);
           if (!cn) return E_POINTER;
           _CommandPtr command;
           AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
@@ -397,8 +355,8 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       }
       DeleteTraces();
       if (refreshBroadcast_) {
-        OwnerInstance instance(GetInstance());
-        if (instance.get()) VktRefreshAllServices(instance.get(), GetCLSID(), rhtPostDelete, id_);
+        const CComPtr<IVktInstance> instance = GetInstance();
+        if (instance) VktRefreshAllServices(instance, GetCLSID(), rhtPostDelete, id_);
       }
       return S_OK;
     });
@@ -440,8 +398,8 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
         if (allowed == S_FALSE) {
           // The object may only be shown.
           EndEdit();
-          OwnerInstance host(QueryInstance(instance));
-          return ShowInDialog(parent, host.get());
+          const CComPtr<IVktInstance> host = VktQueryInstance(instance);
+          return ShowInDialog(parent, host);
         }
       }
       if (editState_ == VKT_EDIT_EXISTING && !lock_.IsLocked()) {
