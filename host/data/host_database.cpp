@@ -215,7 +215,7 @@ HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
     if (!UpgradeFromVersion1(file, &error))
       return Fail(HOSTDB_E_OLDSCHEMA,
                   L"The database \"" + path + L"\" has the older schema version 1 and could not be brought to version " +
-                      std::to_wstring(kHostSchemaVersion) + L": " + Wide(error) + L".",
+                      std::to_wstring(kHostSchemaVersion) + L": " + _com_util::FromUtf8(error) + L".",
                   message);
     if (message) message->clear();
     return S_OK;
