@@ -631,10 +631,11 @@ struct ImportedPart {
 }  // namespace
 
 // ---- schema sets -------------------------------------------------------------------------------------
-HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, IXMLDOMSchemaCollection** set,
-                       std::string* errorText) {
-  if (!set) return E_POINTER;
-  *set = nullptr;
+namespace {
+// The set built from the resources loaded as documents: slower, but a resource that does not load is
+// named with the parser's position.
+HRESULT BuildSchemaSetFromDocuments(HMODULE module, const std::vector<int32_t>& resourceIds,
+                                    IXMLDOMSchemaCollection** set, std::string* errorText) {
   ComRef<IXMLDOMSchemaCollection> cache;
   HRESULT hr = CreateXMLSchemaCache60(&cache);
   if (FAILED(hr)) return hr;
@@ -686,6 +687,24 @@ HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, 
   const std::wstring why = reason ? std::wstring(reason, SysStringLen(reason)) : std::wstring();
   SysFreeString(reason);
   if (FAILED(hr)) return Fail(ESF_E_XML_INVALID, "Schematy XSD e-sprawozdania są niespójne: " + Narrow(why), errorText);
+  *set = cache.p;
+  cache.p = nullptr;
+  return S_OK;
+}
+}  // namespace
+
+// The set is compiled from the resource bytes as they are; a set that does not build so is built again
+// from documents to say why.
+HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, IXMLDOMSchemaCollection** set,
+                       std::string* errorText) {
+  if (!set) return E_POINTER;
+  *set = nullptr;
+  ComRef<IXMLDOMSchemaCollection> cache;
+  HRESULT hr = CreateXMLSchemaCache60(&cache);
+  if (FAILED(hr)) return hr;
+  hr = AddXsdResources(cache.p, module, resourceIds.data(), resourceIds.size(), nullptr);
+  if (SUCCEEDED(hr)) hr = cache->compile(nullptr);
+  if (FAILED(hr)) return hr == E_OUTOFMEMORY ? hr : BuildSchemaSetFromDocuments(module, resourceIds, set, errorText);
   *set = cache.p;
   cache.p = nullptr;
   return S_OK;
