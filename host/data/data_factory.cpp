@@ -518,7 +518,7 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         // A new row leaves unset columns to the table's defaults.
         if (insert && IsNull(value)) continue;
         columns.push_back(name);
-        values.push_back(value);
+        values.push_back(std::move(value));
       }
       for (const std::wstring& c : columns)
         if (!IsIdentifier(c.c_str())) Raise(E_INVALIDARG, L"A field of the object has an invalid name.");
@@ -536,17 +536,25 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         if (!IsNull(key)) newIds[KeyOf(key)] = stored;
         remember(rows, d.szKeyColumn, key, own);
         rows->PutCollect(_variant_t(d.szKeyColumn), _variant_t(stored));
-        // Columns the table filled in are read back, so that memory and table agree.
-        if (columns.size() + 1 < names.size()) {
-          _RecordsetPtr back = QueryRecords(cn, L"SELECT * FROM " + std::wstring(d.szTable) + L" WHERE " +
-                                                    d.szKeyColumn + L" = ?",
+        // Columns the table filled in are read back, so that memory and table agree; the written ones,
+        // large values among them, are not read again.
+        std::vector<LONG> filled;
+        std::wstring filledList;
+        for (LONG f = 0; f < fieldCount; ++f) {
+          const std::wstring& name = names[size_t(f)];
+          if (EqualNames(name, d.szKeyColumn) || std::find(columns.begin(), columns.end(), name) != columns.end())
+            continue;
+          filled.push_back(f);
+          filledList += (filledList.empty() ? L"" : L", ") + (IsIdentifier(name.c_str()) ? name : L"*");
+        }
+        if (filledList.find(L'*') != std::wstring::npos) filledList = L"*";
+        if (!filled.empty()) {
+          _RecordsetPtr back = QueryRecords(cn, L"SELECT " + filledList + L" FROM " + std::wstring(d.szTable) +
+                                                    L" WHERE " + d.szKeyColumn + L" = ?",
                                             {_variant_t(stored)});
           if (back->GetState() == adStateOpen && !back->GetadoEOF())
-            for (LONG f = 0; f < fieldCount; ++f) {
+            for (LONG f : filled) {
               const std::wstring& name = names[size_t(f)];
-              if (EqualNames(name, d.szKeyColumn) ||
-                  std::find(columns.begin(), columns.end(), name) != columns.end())
-                continue;
               _variant_t before = rows->GetCollect(_variant_t(f));
               rows->PutCollect(_variant_t(f), back->GetCollect(_variant_t(name.c_str())));
               remember(rows, name.c_str(), before, own);
