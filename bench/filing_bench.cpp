@@ -34,6 +34,7 @@ const std::string kEsf = ESF_BIN_DIR "/esf";
 struct Run {
   int status = -1;
   double ms = 0;
+  double cpuMs = 0;  // user and system time, the measure that holds when the machine is busy
   double peakMiB = 0;
 };
 
@@ -61,8 +62,11 @@ Run Spawn(const std::vector<std::string>& args, const std::string& out, const st
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);  // time(1)'s own usage includes the command it waited for
     run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ifstream peak(peakFile);
     double kib = 0;
@@ -110,6 +114,7 @@ Filing Write(const fs::path& dir, const std::string& label, const Shape& shape, 
 
 struct Measure {
   double ms = 0;
+  double cpuMs = 0;
   double peakMiB = 0;
   bool ok = true;
 };
@@ -122,7 +127,7 @@ double Median(std::vector<double> v) {
 // Runs `args` that many times, each after `prepare`.
 template <typename Prepare>
 Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& args, Prepare prepare) {
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   Measure m;
   for (int i = 0; i < runs; ++i) {
     prepare();
@@ -135,9 +140,11 @@ Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& ar
       m.ok = false;
     }
     times.push_back(r.ms);
+    cpu.push_back(r.cpuMs);
     m.peakMiB = std::max(m.peakMiB, r.peakMiB);
   }
   m.ms = Median(times);
+  m.cpuMs = Median(cpu);
   return m;
 }
 
@@ -176,8 +183,9 @@ int main(int argc, char** argv) {
                                                     .attachmentBytes = 1024}, 64));
   filings.push_back(Write(dir, "user-rows", {.userRowsPerPlace = 12, .listItems = 200, .attachments = 0}));
 
-  std::printf("%-18s %8s | %9s %9s %6s %9s %6s | %8s %8s %6s %8s %6s\n", "file", "MiB", "xmllint", "import", "x",
-              "approve", "x", "xl MiB", "imp MiB", "x", "apr MiB", "x");
+  // Times are medians in ms, wall / cpu; ratios are to xmllint's cpu time (and wall time in brackets).
+  std::printf("%-17s %6s | %11s | %11s %12s | %11s %12s | %6s %6s %5s %6s %5s\n", "file", "MiB", "xmllint", "import",
+              "x cpu (wall)", "approve", "x cpu (wall)", "xl MiB", "import", "x", "appr.", "x");
   std::vector<Measure> imports, approves;
   for (const Filing& f : filings) {
     const double size = double(fs::file_size(f.file)) / (1 << 20);
@@ -196,14 +204,16 @@ int main(int argc, char** argv) {
     });
     imports.push_back(import);
     approves.push_back(approve);
-    std::printf("%-18s %8.2f | %9.0f %9.0f %6.2f %9.0f %6.2f | %8.0f %8.0f %6.2f %8.0f %6.2f%s\n", f.label.c_str(),
-                size, lint.ms, import.ms, import.ms / lint.ms, approve.ms, approve.ms / lint.ms, lint.peakMiB,
-                import.peakMiB, import.peakMiB / lint.peakMiB, approve.peakMiB, approve.peakMiB / lint.peakMiB,
-                lint.ok && import.ok && approve.ok ? "" : "  (a run failed)");
+    std::printf("%-17s %6.2f | %5.0f/%5.0f | %5.0f/%5.0f %5.2f (%4.2f) | %5.0f/%5.0f %5.2f (%4.2f) | %6.0f %6.0f %5.2f %6.0f "
+                "%5.2f%s\n",
+                f.label.c_str(), size, lint.ms, lint.cpuMs, import.ms, import.cpuMs, import.cpuMs / lint.cpuMs,
+                import.ms / lint.ms, approve.ms, approve.cpuMs, approve.cpuMs / lint.cpuMs, approve.ms / lint.ms,
+                lint.peakMiB, import.peakMiB, import.peakMiB / lint.peakMiB, approve.peakMiB,
+                approve.peakMiB / lint.peakMiB, lint.ok && import.ok && approve.ok ? "" : "  (a run failed)");
     std::fflush(stdout);
   }
-  std::printf("64 MiB / 16 MiB: import %.2f, approve %.2f (file sizes %.2f)\n", imports[2].ms / imports[1].ms,
-              approves[2].ms / approves[1].ms, double(fs::file_size(filings[2].file)) / double(fs::file_size(filings[1].file)));
+  std::printf("64 MiB / 16 MiB (cpu): import %.2f, approve %.2f (file sizes %.2f)\n",
+              imports[2].cpuMs / imports[1].cpuMs, approves[2].cpuMs / approves[1].cpuMs, double(fs::file_size(filings[2].file)) / double(fs::file_size(filings[1].file)));
   if (!keep) fs::remove_all(dir);
   return 0;
 }

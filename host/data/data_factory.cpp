@@ -1,6 +1,7 @@
 #include "host/data/data_factory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <map>
 #include <set>
@@ -210,6 +211,37 @@ _RecordsetPtr Rows(_Recordset* rs) {
 }
 
 bool HasRows(_Recordset* rs) { return !(rs->GetBOF() && rs->GetadoEOF()); }
+
+// The object's copy of a set's stored rows by key; empty when it has none.
+std::map<LONG, _variant_t> StoredCopyRows(IVktDataSetup* object, LONG set, const wchar_t* keyColumn,
+                                          _RecordsetPtr& copy) {
+  std::map<LONG, _variant_t> rows;
+  IDispatch* dispatch = nullptr;
+  if (FAILED(object->GetAuxRecordset(set, &dispatch)) || !dispatch) return rows;
+  _RecordsetPtr held(dispatch);
+  dispatch->Release();
+  if (!held || held->GetState() != adStateOpen || !HasRows(held)) return rows;
+  copy = held->Clone();  // the object's own cursor stays where it is
+  for (copy->MoveFirst(); !copy->GetadoEOF(); copy->MoveNext()) {
+    _variant_t key = copy->GetCollect(_variant_t(keyColumn));
+    if (!IsNull(key)) rows[KeyOf(key)] = copy->GetBookmark();
+  }
+  return rows;
+}
+
+// Whether a byte array equals the stored copy's value of the column.
+bool SameStoredBytes(_Recordset* copy, const std::wstring& column, const VARIANT& value) {
+  const BYTE *data = nullptr, *stored = nullptr;
+  size_t size = 0, storedSize = 0;
+  if (FAILED(ReadByteArrayVariant(&value, &data, &size))) return false;
+  Field* field = nullptr;
+  if (FAILED(copy->GetFields()->get_Item(_variant_t(column.c_str()), &field)) || !field) return false;
+  _variant_t held;
+  const HRESULT hr = field->get_Value(&held);
+  field->Release();
+  if (FAILED(hr) || FAILED(ReadByteArrayVariant(&held, &stored, &storedSize))) return false;
+  return size == storedSize && (!size || std::memcmp(data, stored, size) == 0);
+}
 
 _RecordsetPtr ObjectRecordset(IVktDataSet* data, LONG set) {
   IDispatch* dispatch = nullptr;
@@ -490,6 +522,11 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     }
 
     if (!HasRows(rows)) continue;
+    // Large values the table holds already are not written again: the stored copy was read above, in
+    // this write's transaction.
+    _RecordsetPtr storedCopy;
+    const std::map<LONG, _variant_t> storedRows =
+        isNew ? std::map<LONG, _variant_t>() : StoredCopyRows(object, s, d.szKeyColumn, storedCopy);
     FieldsPtr fields = rows->GetFields();
     const LONG fieldCount = fields->GetCount();
     std::vector<std::wstring> names;
@@ -566,6 +603,15 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
           AdoCheck(object->PutId(_variant_t(stored)), nullptr, IID_IVktDataSetup);
         }
       } else {
+        auto storedRow = storedRows.find(KeyOf(key));
+        if (storedRow != storedRows.end()) {
+          storedCopy->PutBookmark(storedRow->second);
+          for (size_t c = columns.size(); c-- > 0;)
+            if (values[c].vt == (VT_ARRAY | VT_UI1) && SameStoredBytes(storedCopy, columns[c], values[c])) {
+              columns.erase(columns.begin() + long(c));
+              values.erase(values.begin() + long(c));
+            }
+        }
         std::wstring assignments;
         for (size_t c = 0; c < columns.size(); ++c) assignments += (c ? L", " : L"") + columns[c] + L" = ?";
         if (!columns.empty()) {
