@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 namespace pozycje {
 

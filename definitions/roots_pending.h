@@ -1,10 +1,10 @@
 // Definition tables of the kinds "Jednostka mała", "Jednostka mikro" and "Jednostka organizacji
 // pozarządowych" that the registry binds to its element types and statement definitions.
 //
-// The namespace-prefix maps are complete. The XmlDef vectors of the element types are placeholders: until a
-// kind's own tables are written they answer an empty vector, so an element type of such a kind has no
-// records (no pages, no grid, no subtree in a document). Every accessor here is a weak definition: the
-// kind's own folder (definitions/mala, definitions/mikro_op) replaces one by defining the same function.
+// The namespace-prefix maps are complete. The XmlDef vectors of the element types are defined by each
+// kind's own folder (definitions/mala); where a kind's tables are not written yet a weak placeholder in
+// roots_pending.cpp answers an empty vector, so an element type of such a kind has no records (no pages,
+// no grid, no subtree in a document), until the kind's folder defines the same function.
 //
 // Naming follows definitions/inna/inna.h: an accessor without suffix answers the 1-0E table, the suffix
 // "12" the 1-2 table. Each table is built on first use inside its accessor.
@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 // ---- Namespace-prefix maps ----
 // Jednostka mała: tns (JednostkaMalaWZlotych), etd, dtsf, jin, jma.

@@ -4,22 +4,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
 
 #include "host/data/host_database.h"
+#include "host/esf_statement.h"
 #include "platform/com/ole.h"
 
 namespace {
 
+// The version of the module's type library, which esf is built with.
+const char kVersion[] = "esf 1.0\n";
+
 const char kUsage[] =
-    "usage: esf [--registry FILE] <command> [options]\n"
-    "commands:\n"
-    "  register [--module PATH]    register the module's classes in the registry file\n"
-    "  unregister [--module PATH]  remove the module's classes from the registry file\n"
-    "  classes                     create each of the module's classes by its ProgID\n"
-    "  init [--db FILE]            create a new host database (default: $XDG_DATA_HOME/esf/esf.db)\n";
+    "usage: esf [--registry FILE] [--db FILE] <command> [options]\n"
+    "commands (register first, then init):\n"
+    "  register [--module PATH]            register the module's classes in the registry file\n"
+    "  unregister [--module PATH]          remove the module's classes from the registry file\n"
+    "  classes                             create each of the module's classes by its ProgID\n"
+    "  init [--db FILE]                    create a new host database (default: $XDG_DATA_HOME/esf/esf.db,\n"
+    "                                      else ~/.local/share/esf/esf.db)\n";
+const char kUsageEnd[] =
+    "  help, -h, --help                    this text\n"
+    "  --version                           the version of esf\n"
+    "exit status: 0 done, 1 failed or refused, 2 bad usage\n";
+
+int UsageError(std::ostream& err, const std::string& what) {
+  err << "esf: " << what << "\n" << EsfUsage();
+  return 2;
+}
 
 std::string Failure(HRESULT hr) {
   std::string d = ErrorDescription();
@@ -98,6 +113,10 @@ int RunClasses(std::ostream& out) {
 // Makes a new host database; the default file's folder is made when it is missing.
 int RunInit(const std::string& requested, std::ostream& out, std::ostream& err) {
   std::wstring path = requested.empty() ? esf::host::DefaultHostDatabasePath() : _com_util::FromUtf8(requested);
+  if (path.empty()) {
+    err << "esf: no place for the database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
+    return 1;
+  }
   if (requested.empty()) {
     const std::string file = _com_util::ToUtf8(path);
     std::string folder;
@@ -117,6 +136,8 @@ int RunInit(const std::string& requested, std::ostream& out, std::ostream& err) 
 }
 
 }  // namespace
+
+std::string EsfUsage() { return std::string(kUsage) + EsfStatementUsage() + kUsageEnd; }
 
 std::string HrText(HRESULT hr) {
   if (const char* name = HResultName(hr)) return name;
@@ -173,12 +194,17 @@ std::string EsfDefaultModulePath() {
 
 int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string registry;
+  std::string database;
   bool registryGiven = false;
   size_t i = 0;
-  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+  for (; i < args.size() && args[i].rfind("-", 0) == 0; ++i) {
     const std::string& a = args[i];
-    if (a == "--help") {
-      out << kUsage;
+    if (a == "--help" || a == "-h") {
+      out << EsfUsage();
+      return 0;
+    }
+    if (a == "--version") {
+      out << kVersion;
       return 0;
     }
     if (a == "--registry" && i + 1 < args.size()) {
@@ -187,18 +213,21 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     } else if (a.rfind("--registry=", 0) == 0) {
       registry = a.substr(11);
       registryGiven = true;
+    } else if (a == "--db" && i + 1 < args.size()) {
+      database = args[++i];
+    } else if (a == "--registry" || a == "--db") {
+      return UsageError(err, a + " needs a FILE");
     } else {
-      err << "esf: unknown or incomplete option '" << a << "'\n" << kUsage;
-      return 2;
+      return UsageError(err, "unknown option '" + a + "'");
     }
   }
-  if (i >= args.size()) {
-    err << kUsage;
-    return 2;
-  }
+  if (i >= args.size()) return UsageError(err, "no command given");
   std::string command = args[i++];
+  if (command == "help") {
+    out << EsfUsage();
+    return 0;
+  }
   std::string module;
-  std::string database;
   for (; i < args.size(); ++i) {
     if ((command == "register" || command == "unregister") && args[i] == "--module" && i + 1 < args.size()) {
       module = args[++i];
@@ -208,30 +237,47 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       database = args[++i];
     } else if (command == "init" && args[i].rfind("--db=", 0) == 0) {
       database = args[i].substr(5);
+    } else if (args[i] == "--help" || args[i] == "-h") {
+      out << EsfUsage();
+      return 0;
+    } else if ((command == "register" || command == "unregister") && args[i] == "--module") {
+      return UsageError(err, "--module needs a PATH");
+    } else if (command == "init" && args[i] == "--db") {
+      return UsageError(err, "--db needs a FILE");
+    } else if (command == "register" || command == "unregister" || command == "classes" || command == "init") {
+      return UsageError(err, "unexpected argument '" + args[i] + "' for " + command);
     } else {
-      err << "esf: unexpected argument '" << args[i] << "' for " << command << "\n" << kUsage;
-      return 2;
+      break;
     }
   }
-  if (command != "register" && command != "unregister" && command != "classes" && command != "init") {
-    err << "esf: unknown command '" << command << "'\n" << kUsage;
-    return 2;
-  }
+  if (command != "register" && command != "unregister" && command != "classes" && command != "init")
+    return UsageError(err, "unknown command '" + command + "'");
   if (command == "init") return RunInit(database, out, err);
 
   registry = EsfChooseRegistry(registryGiven, registry, err);
-  if (registry.empty()) return 2;
+  if (registry.empty()) return 1;
   if (registry[0] != '/') {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd)) registry = std::string(cwd) + "/" + registry;
   }
+  struct stat st {};
+  if (command == "unregister" && lstat(registry.c_str(), &st) != 0 && errno == ENOENT) {
+    // Nothing is registered there; a file made now would only hold nothing.
+    out << "nothing to unregister: " << registry << " does not exist\n";
+    return 0;
+  }
   std::string error;
   if (!RegistryUseFile(registry, &error)) {
     err << "esf: " << error << "\n";
-    return 2;
+    return 1;
   }
 
   if (command == "classes") return RunClasses(out);
   if (module.empty()) module = EsfDefaultModulePath();
   return RunRegistration(command == "register", module, registry, out, err);
+}
+
+int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+  const int statement = EsfStatementMain(args, out, err);
+  return statement >= 0 ? statement : EsfMain(args, out, err);
 }

@@ -3,6 +3,8 @@
 //   esf [--registry FILE] register [--module PATH]
 //   esf [--registry FILE] unregister [--module PATH]
 //   esf [--registry FILE] classes
+//   esf [--db FILE] init
+//   esf help | -h | --help | --version
 //
 // Global options come before the command. The registry file is --registry, else $ESF_REGISTRY, else
 // the per-user file ($XDG_CONFIG_HOME or ~/.config)/esf/registry. The module is --module, else the
@@ -15,9 +17,14 @@
 #include <string>
 #include <vector>
 
-// Runs one command line (without the program name); returns the exit status: 0 done, 1 the command
-// failed, 2 bad usage or an unusable registry file.
+// Runs one command line of esf (without the program name), the statement commands included; returns
+// the exit status: 0 done, 1 the command failed or was refused, 2 bad usage.
+int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err);
+// The same for the commands above (and help and the version), without the statement commands.
 int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The usage text of every command.
+std::string EsfUsage();
 
 // The per-user registry file.
 std::string EsfDefaultRegistryPath();

@@ -4,9 +4,12 @@
 
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -26,7 +29,7 @@
 #include "platform/mfc/oledate.h"
 #include "platform/mfc/ui_actions.h"
 #include "platform/mfc/ui_driver.h"
-#include "server/interfaces.h"
+#include "framework/module/interfaces.h"
 
 namespace {
 
@@ -71,11 +74,32 @@ std::string Failure(HRESULT hr) {
       case kPeriodLocked:
         text = "the statement's period is locked in the books";
         break;
+      case REGDB_E_CLASSNOTREG:
+        text = "the module is not registered (run `esf register` first)";
+        break;
       default:
         break;
     }
   }
-  return text.empty() ? HrText(hr) : HrText(hr) + ": " + text;
+  // The code only where nothing says in words what went wrong.
+  return text.empty() ? "error " + HrText(hr) : text;
+}
+
+// The folder a file of that path is in.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Says so when the disk that holds path (a file, or the folder it would be in) has no room left: the
+// layers below often report that only as an I/O error.
+void DiskFullNote(const std::string& path, std::ostream& err) {
+  std::string folder = path;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) folder = FolderOf(path);
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) == 0 && fs.f_blocks > 0 && fs.f_bavail == 0)
+    err << "esf: the disk is full (no space left in " << folder << ")\n";
 }
 
 // The questions of the module, answered as the command line says; everything shown goes to err.
@@ -84,12 +108,16 @@ class CommandDriver : public IUiDriver {
   explicit CommandDriver(std::ostream& err) : err_(err) {}
 
   bool yes = false;               // Yes to the Yes/No questions
+  bool declined = false;          // a Yes/No question was answered No for want of --yes
   std::deque<std::string> files;  // the answers of the file dialogs, in order
+  std::string chosen;             // the last file a dialog was answered with, as used
   std::string approvalDate;       // typed into the approval-date dialog
 
   int MessageBox(const std::string& text, const std::string& caption, UINT type) override {
     const UINT buttons = type & MB_TYPEMASK;
-    const int answer = (yes && (buttons == MB_YESNO || buttons == MB_YESNOCANCEL)) ? IDYES : UiSafeAnswer(type);
+    const bool question = buttons == MB_YESNO || buttons == MB_YESNOCANCEL;
+    const int answer = (yes && question) ? IDYES : UiSafeAnswer(type);
+    if (question && answer != IDYES) declined = true;
     err_ << "esf: " << (caption.empty() ? "" : caption + ": ") << text << "\n";
     if (buttons != MB_OK)
       err_ << "esf: answered " << (answer == IDYES ? "Yes" : answer == IDNO ? "No" : "Cancel") << "\n";
@@ -97,14 +125,31 @@ class CommandDriver : public IUiDriver {
   }
   bool FileDialog(UiFileRequest& request) override {
     if (files.empty()) return false;
+    // The name as given: no default extension, so that the file looked at is the file written.
     std::string path = files.front();
     files.pop_front();
-    struct stat st {};
-    if (!request.open && (request.flags & OFN_OVERWRITEPROMPT) && stat(path.c_str(), &st) == 0) {
+    if (UiFileWouldReplace(request, path)) {
       err_ << "esf: " << path << " exists; it is not replaced\n";
       return false;
     }
+    if (!request.open) {
+      // Told before anything is written, with the cause the system gives.
+      const std::string folder = FolderOf(path);
+      int cause = 0;
+      struct stat st {};
+      if (stat(folder.c_str(), &st) != 0)
+        cause = errno;
+      else if (!S_ISDIR(st.st_mode))
+        cause = ENOTDIR;
+      else if (access(folder.c_str(), W_OK) != 0)
+        cause = errno;
+      if (cause) {
+        err_ << "esf: cannot write " << path << ": the folder " << folder << ": " << std::strerror(cause) << "\n";
+        return false;
+      }
+    }
     request.path = path;
+    chosen = path;
     return true;
   }
   void RunModal(HWND dialog) override {
@@ -277,12 +322,31 @@ int RunImport(Session& s, const std::string& file, std::ostream& out, std::ostre
   s.driver.files.push_back(file);
   SetErrorInfo(0, nullptr);
   hr = header->Importuj();
-  if (FAILED(hr)) return Fail(err, "import of " + file + " failed", hr);
+  const std::string yesNote = " (give --yes to import it as it is)";
+  if (FAILED(hr)) {
+    const int status = Fail(err, "import of " + file + " failed", hr);
+    if (s.driver.declined) err << "esf: " << file << " was not imported" << yesNote << "\n";
+    return status;
+  }
   if (hr == S_FALSE) {
-    err << "esf: " << file << " was not imported\n";
+    err << "esf: " << file << " was not imported" << (s.driver.declined ? yesNote : std::string()) << "\n";
     return 1;
   }
-  if (int status = ValidateAndSave(item, err)) return status;
+  if (int status = ValidateAndSave(item, err)) {
+    // The name is the file's name without its folder and extension: say which statement is in the way.
+    CComBSTR name;
+    try {
+      if (SUCCEEDED(header->get_Nazwa(&name)) && name &&
+          esf::host::VariantToLong(esf::host::QueryValue(
+              s.db->Read(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Nazwa = ?",
+              {_variant_t(name.m_str)})) > 0)
+        err << "esf: a statement named \"" << _com_util::ToUtf8(name.m_str, name.Length())
+            << "\" exists already (esf list); rename the file to import it as another statement\n";
+    } catch (const _com_error&) {
+      // Only the explanation is lost; the refusal stands as the object gave it.
+    }
+    return status;
+  }
   VARIANT id;
   VariantInit(&id);
   hr = header->get_HeaderId(&id);
@@ -333,7 +397,7 @@ int RunExport(Session& s, LONG id, const std::string& file, std::ostream& out, s
     status = 1;
   } else {
     status = ValidateAndSave(item, err);
-    if (status == 0) out << "exported statement " << id << " to " << file << "\n";
+    if (status == 0) out << "exported statement " << id << " to " << s.driver.chosen << "\n";
   }
   item->EndEdit();
   return status;
@@ -484,10 +548,15 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
   }
   const std::string command = args[i++];
   std::vector<std::string> rest(args.begin() + long(i), args.end());
-  auto usage = [&]() {
-    err << "usage: esf [--registry FILE] [--db FILE] <command>\n" << kUsage;
+  auto usage = [&](const std::string& what) {
+    err << "esf: " << what << "\n" << EsfUsage();
     return 2;
   };
+  for (const std::string& a : rest)
+    if (a == "--help" || a == "-h") {
+      out << EsfUsage();
+      return 0;
+    }
 
   std::string file, date;
   LONG id = 0;
@@ -496,40 +565,54 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
     for (const std::string& a : rest) {
       if (a == "--yes")
         yes = true;
-      else if (file.empty() && a.rfind("--", 0) != 0)
+      else if (file.empty() && a.rfind("--", 0) != 0 && !a.empty())
         file = a;
       else
-        return usage();
+        return usage("unexpected argument '" + a + "' for import");
     }
-    if (file.empty()) return usage();
+    if (file.empty()) return usage("import needs the FILE to import");
   } else if (command == "export") {
-    if (rest.size() != 2 || !ParseId(rest[0], &id) || rest[1].empty()) return usage();
+    if (rest.empty()) return usage("export needs the ID of a statement and the FILE to write");
+    if (!ParseId(rest[0], &id)) return usage("'" + rest[0] + "' is no statement ID (a number from 1)");
+    if (rest.size() < 2 || rest[1].empty()) return usage("export needs the FILE to write");
+    if (rest.size() > 2) return usage("unexpected argument '" + rest[2] + "' for export");
     file = rest[1];
   } else if (command == "approve") {
-    if (rest.size() != 3 || !ParseId(rest[0], &id) || rest[1] != "--date") return usage();
+    if (rest.empty()) return usage("approve needs the ID of a statement and --date YYYY-MM-DD");
+    if (!ParseId(rest[0], &id)) return usage("'" + rest[0] + "' is no statement ID (a number from 1)");
+    if (rest.size() < 3 || rest[1] != "--date") return usage("approve needs --date YYYY-MM-DD");
+    if (rest.size() > 3) return usage("unexpected argument '" + rest[3] + "' for approve");
     date = rest[2];
     if (!ParseDay(date)) {
       err << "esf: '" << date << "' is no date of the form YYYY-MM-DD\n";
       return 2;
     }
   } else if (!rest.empty()) {
-    return usage();
+    return usage("unexpected argument '" + rest[0] + "' for " + command);
   }
 
   registry = EsfChooseRegistry(registryGiven, registry, err);
-  if (registry.empty()) return 2;
+  if (registry.empty()) return 1;
   std::string error;
   if (!RegistryUseFile(registry, &error)) {
     err << "esf: " << error << "\n";
-    return 2;
+    return 1;
   }
 
   Session s(err);
   s.driver.yes = yes;
   std::wstring message;
   const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
-  if (FAILED(esf::host::HostDatabase::Open(path, &s.db, &message))) {
+  if (path.empty()) {
+    err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
+    return 1;
+  }
+  const HRESULT opened = esf::host::HostDatabase::Open(path, &s.db, &message);
+  if (FAILED(opened)) {
     err << "esf: " << _com_util::ToUtf8(message) << "\n";
+    if (opened == esf::host::HOSTDB_E_NOTFOUND)
+      err << "esf: run `esf " << (databaseGiven ? "--db " + database + " " : std::string()) << "init` to create it\n";
+    DiskFullNote(_com_util::ToUtf8(path), err);
     return 1;
   }
   if (command == "list") return RunList(s, out, err);
@@ -543,5 +626,9 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
   else
     status = RunApprove(s, id, date, out, err);
   s.host.reset();
+  if (status != 0) {
+    DiskFullNote(_com_util::ToUtf8(path), err);
+    if (command == "export") DiskFullNote(file, err);
+  }
   return status;
 }

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "platform/atl/atlcom.h"
-#include "server/interfaces.h"
-#include "server/resource_ids.h"
-#include "server/rt_base.h"
-#include "server/vkt_com_object.h"
-#include "server/vkt_service.h"
+#include "framework/module/interfaces.h"
+#include "framework/module/resource_ids.h"
+#include "framework/module/rt_base.h"
+#include "framework/module/vkt_com_object.h"
+#include "framework/module/vkt_service.h"
 #include "statement/element.h"
 #include "statement/element_param.h"
 #include "statement/header.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/atl/atlcom.h"
-#include "server/vkt_svc_app.h"
+#include "framework/module/vkt_svc_app.h"
 
 // The ATL module of the module: its lock count is MFC's object count, so that ATL objects, class
 // objects, server locks and MFC objects are counted in one place.

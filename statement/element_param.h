@@ -4,9 +4,9 @@
 #pragma once
 
 #include "platform/atl/atlcom.h"
-#include "server/interfaces.h"
-#include "server/resource_ids.h"
-#include "server/rt_base.h"
+#include "framework/module/interfaces.h"
+#include "framework/module/resource_ids.h"
+#include "framework/module/rt_base.h"
 
 class CCoSprawozdanieFinElementParam
     : public CComObjectRootEx<CComSingleThreadModel>,

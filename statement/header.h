@@ -10,9 +10,9 @@
 
 #include "framework/objects/vkt_object.h"
 #include "platform/atl/atlcom.h"
-#include "server/interfaces.h"
-#include "server/resource_ids.h"
-#include "server/vkt_com_object.h"
+#include "framework/module/interfaces.h"
+#include "framework/module/resource_ids.h"
+#include "framework/module/vkt_com_object.h"
 #include "statement/registry.h"
 
 // Withdrawal, or a save of an unapproved statement, while its electronic dispatch has gone past

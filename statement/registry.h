@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/com/com.h"
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 // Entity kinds (sfn_Typ).
 enum TypJednostki : int32_t {

@@ -324,20 +324,6 @@ wptree& Attributes(wptree& element) {
   return it != element.not_found() ? it->second : AppendChild(element, kAttr);
 }
 
-std::wstring PrefixOf(const std::wstring& name) {
-  const size_t colon = name.find(L':');
-  return colon == std::wstring::npos ? std::wstring() : name.substr(0, colon);
-}
-
-std::wstring LocalOf(const std::wstring& name) {
-  const size_t colon = name.find(L':');
-  return colon == std::wstring::npos ? name : name.substr(colon + 1);
-}
-
-std::wstring WithPrefix(const std::wstring& prefix, const std::wstring& local) {
-  return prefix.empty() ? local : prefix + L':' + local;
-}
-
 // The root element's start tag of an XML text as a document of its own ("<a:X xmlns:a='...'/>"), for
 // reading the root's namespace declarations without parsing the whole text. Empty when there is none.
 std::wstring RootStartTag(const std::wstring& text) {
@@ -372,33 +358,14 @@ std::wstring RootStartTag(const std::wstring& text) {
   return std::wstring();
 }
 
-// Prefix -> namespace of the declarations in scope; "" is the default namespace.
-typedef std::map<std::wstring, std::wstring> NsScope;
-
-bool AddDeclarations(const wptree& element, NsScope& scope) {
-  auto attrs = element.find(kAttr);
-  if (attrs == element.not_found()) return false;
-  bool any = false;
-  for (const auto& a : attrs->second) {
-    if (a.first == L"xmlns") {
-      scope[std::wstring()] = a.second.data();
-      any = true;
-    } else if (a.first.compare(0, 6, L"xmlns:") == 0) {
-      scope[a.first.substr(6)] = a.second.data();
-      any = true;
-    }
-  }
-  return any;
-}
-
 // Removes the XML signatures below element (whatever prefix binds their namespace) and notes every
 // prefix that the remaining element and attribute names use.
-void StripSignatures(wptree& element, const NsScope& scope, std::set<std::wstring>& used) {
+void StripSignatures(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used) {
   for (auto it = element.begin(); it != element.end();) {
     const std::wstring& name = it->first;
     if (name == kAttr) {
       for (const auto& a : it->second) {
-        const std::wstring prefix = PrefixOf(a.first);
+        const std::wstring prefix = PrefixOfName(a.first);
         if (!prefix.empty() && prefix != L"xmlns") used.insert(prefix);
       }
       ++it;
@@ -408,15 +375,15 @@ void StripSignatures(wptree& element, const NsScope& scope, std::set<std::wstrin
       ++it;
       continue;
     }
-    NsScope own;
-    const NsScope* childScope = &scope;
+    XmlNamespaceScope own;
+    const XmlNamespaceScope* childScope = &scope;
     if (it->second.find(kAttr) != it->second.not_found()) {
       own = scope;
-      if (AddDeclarations(it->second, own)) childScope = &own;
+      if (AddNamespaceScope(it->second, own)) childScope = &own;
     }
-    const std::wstring prefix = PrefixOf(name);
+    const std::wstring prefix = PrefixOfName(name);
     auto ns = childScope->find(prefix);
-    if (LocalOf(name) == L"Signature" && ns != childScope->end() && ns->second == kDsigNamespace) {
+    if (LocalOfName(name) == L"Signature" && ns != childScope->end() && ns->second == kDsigNamespace) {
       it = element.erase(it);
       continue;
     }
@@ -436,42 +403,6 @@ void DropLayoutBlanks(wptree& element) {
   }
   std::wstring& text = element.data();
   if (children && !text.empty() && text.find_first_not_of(L" \t\r\n") == std::wstring::npos) text.clear();
-}
-
-// Renames the prefixes of element and attribute names below element (not of element itself).
-void RenamePrefixes(wptree& element, const std::map<std::wstring, std::wstring>& rename) {
-  for (auto it = element.begin(); it != element.end();) {
-    const bool attributes = it->first == kAttr;
-    if (!attributes && !it->first.empty() && it->first[0] == L'<') {
-      ++it;
-      continue;
-    }
-    if (attributes) {
-      wptree& attrs = it->second;
-      for (auto a = attrs.begin(); a != attrs.end();) {
-        const std::wstring prefix = PrefixOf(a->first);
-        auto r = prefix.empty() || prefix == L"xmlns" ? rename.end() : rename.find(prefix);
-        if (r == rename.end() || r->second.empty()) {
-          ++a;
-          continue;
-        }
-        auto pos = attrs.insert(a, wptree::value_type(WithPrefix(r->second, LocalOf(a->first)), wptree()));
-        pos->second.swap(a->second);
-        a = attrs.erase(a);
-      }
-      ++it;
-      continue;
-    }
-    RenamePrefixes(it->second, rename);
-    auto r = rename.find(PrefixOf(it->first));
-    if (r == rename.end()) {
-      ++it;
-      continue;
-    }
-    auto pos = element.insert(it, wptree::value_type(WithPrefix(r->second, LocalOf(it->first)), wptree()));
-    pos->second.swap(it->second);
-    it = element.erase(it);
-  }
 }
 
 // ---- the main schema's namespace declarations, per definition --------------------------------------
@@ -854,10 +785,36 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
     wptree out;
     wptree& root = AppendChild(out, ReplacePrefixes(prefixes, def->m_strRootElement));
     wptree& rootAttrs = AppendChild(root, kAttr);
-    for (const auto& d : *declarations) AppendChild(rootAttrs, ReplaceXmlnsPrefixes(prefixes, d.first), d.second);
+    // Each namespace is declared once: the definition's under the document's prefixes (by namespace, not by
+    // the schema's spelling), the schema's others and xsi under their own names unless already taken.
+    std::vector<std::pair<std::wstring, std::wstring>> rootNamespaces;
+    std::set<std::wstring> taken;
+    for (const auto& p : prefixes) taken.insert(p.second);
+    auto declare = [&](const std::wstring& ns, const std::wstring& prefix) {
+      rootNamespaces.emplace_back(ns, prefix);
+      AppendChild(rootAttrs, prefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + prefix, ns);
+    };
+    std::set<std::wstring> declaredDefinition;
+    for (const auto& d : *declarations) {
+      auto known = namespaces.find(d.second);
+      if (known != namespaces.end()) {
+        auto p = prefixes.find(known->second);
+        if (p != prefixes.end() && declaredDefinition.insert(d.second).second) declare(d.second, p->second);
+      } else {
+        const std::wstring prefix = d.first == L"xmlns" ? std::wstring() : d.first.substr(6);
+        if (taken.insert(prefix).second) declare(d.second, prefix);
+      }
+    }
+    for (const auto& ns : namespaces) {
+      auto p = prefixes.find(ns.second);
+      if (p != prefixes.end() && declaredDefinition.insert(ns.first).second) declare(ns.first, p->second);
+    }
     if (def->m_nKind >= TJ_INNA && def->m_nKind <= TJ_OP) {
-      AppendChild(rootAttrs, L"xmlns:xsi", kXsiNamespace);
-      AppendChild(rootAttrs, L"xsi:schemaLocation", def->m_strSchemaLocation);
+      std::wstring xsi = L"xsi";
+      for (unsigned n = 1; taken.count(xsi); ++n) xsi = L"xsi" + std::to_wstring(n);
+      taken.insert(xsi);
+      declare(kXsiNamespace, xsi);
+      AppendChild(rootAttrs, xsi + L":schemaLocation", def->m_strSchemaLocation);
     }
 
     // Header.
@@ -938,23 +895,25 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
       }
       if (partTree.empty()) continue;
 
-      // A part written under other prefixes than the document's gets the document's.
-      XmlPrefixMap own;
-      BuildPrefixMap(namespaces, own, partTree);
-      std::map<std::wstring, std::wstring> rename;
-      for (const auto& p : own) {
-        auto target = prefixes.find(p.first);
-        if (target != prefixes.end() && target->second != p.second) rename.emplace(p.second, target->second);
+      // A part written under other prefixes than the document's gets the document's; any other namespace
+      // its content uses stays declared on it.
+      std::wstring unbound;
+      if (!UnifyNamespacePrefixes(partTree, rootNamespaces, namespaces, &unbound)) {
+        return Fail(ESF_E_XML_INVALID,
+                    "Zapisany XML elementu \"" + partName + "\" nie jest poprawny: prefiks \"" + Narrow(unbound) +
+                        "\" nie jest zadeklarowany.",
+                    errorText);
       }
       wptree& element = partTree.begin()->second;
-      element.erase(kAttr);
-      std::wstring elementName = partTree.begin()->first;
-      if (rename.empty()) {
-        elementName = ReplacePrefixes(prefixes, elementName);
-      } else {
-        RenamePrefixes(element, rename);
-        auto r = rename.find(PrefixOf(elementName));
-        if (r != rename.end()) elementName = WithPrefix(r->second, LocalOf(elementName));
+      const std::wstring elementName = partTree.begin()->first;
+      auto attrs = element.find(kAttr);
+      if (attrs != element.not_found()) {
+        wptree& list = attrs->second;
+        for (auto a = list.begin(); a != list.end();) {
+          auto same = rootAttrs.find(a->first);
+          a = same != rootAttrs.not_found() && same->second.data() == a->second.data() ? list.erase(a) : std::next(a);
+        }
+        if (list.empty()) element.erase(kAttr);
       }
       auto existing = root.find(elementName);
       wptree& target = existing != root.not_found() ? existing->second : AppendChild(root, elementName);
@@ -1071,6 +1030,15 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
                   errorText);
     }
     const XmlDefPrefiksy& namespaces = def->Prefiksy();
+    // Names are looked up by prefix from here on: each namespace gets one prefix, declared on the root, whatever
+    // spelling the file used (aliases, the default namespace, declarations on inner elements).
+    std::wstring unbound;
+    if (!UnifyNamespacePrefixes(doc, {}, namespaces, &unbound)) {
+      return Fail(ESF_E_IMPORT_FILE,
+                  "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: prefiks \"" + Narrow(unbound) +
+                      "\" nie jest zadeklarowany.",
+                  errorText);
+    }
     XmlPrefixMap prefixes;
     BuildPrefixMap(namespaces, prefixes, doc);
     wptree& docRoot = doc.begin()->second;
@@ -1088,9 +1056,11 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
       for (int32_t index : part.m_allowedTypes) {
         const XmlDefTypElementu* type = GetElementType(index);
         if (!type || !type->m_pRoot || type->Root().empty()) {
+          // A kind whose part tables are not built yet, not a damaged definition.
           return Fail(ESF_E_IMPORT_DEFINITION,
-                      "Definicja e-sprawozdania jest niespójna: typ elementu " + std::to_string(index) + " części \"" +
-                          GetPartName(part.m_nPart) + "\" nie ma definicji.",
+                      "Rodzaj sprawozdania \"" + Narrow(def->m_strKodSprawozdania) + "\" (wersja schematu " +
+                          Narrow(def->m_strWersjaSchemy) + ") nie jest obsługiwany w tej wersji programu: część \"" +
+                          GetPartName(part.m_nPart) + "\" nie ma jeszcze definicji.",
                       errorText);
         }
         if (wptree* subtree = FindElementSubtree(doc, type, prefixes)) {
@@ -1127,16 +1097,16 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     // The stored parts: each under the type's element with the definition's namespaces declared.
     std::vector<ImportedPart> parts;
     long mask = 0;
-    NsScope rootScope;
-    AddDeclarations(docRoot, rootScope);
+    XmlNamespaceScope rootScope;
+    AddNamespaceScope(docRoot, rootScope);
     for (const Found& f : found) {
       wptree partDoc;
       wptree& element = AppendChild(partDoc, name(f.type->Root()[0].m_strElement));
       element.swap(*f.subtree);
-      NsScope scope = rootScope;
-      AddDeclarations(element, scope);
+      XmlNamespaceScope scope = rootScope;
+      AddNamespaceScope(element, scope);
       std::set<std::wstring> used;
-      used.insert(PrefixOf(name(f.type->Root()[0].m_strElement)));
+      used.insert(PrefixOfName(name(f.type->Root()[0].m_strElement)));
       StripSignatures(element, scope, used);
       DropLayoutBlanks(element);
 

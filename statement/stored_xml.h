@@ -16,20 +16,11 @@
 struct _Recordset;
 
 // A stored value that is too short for its count, or whose text is not valid UTF-16.
-constexpr HRESULT ESF_E_STORED_XML_DAMAGED = HRESULT_FROM_WIN32(13);  // ERROR_INVALID_DATA
+constexpr HRESULT ESF_E_STORED_XML_DAMAGED = STREAM_E_INVALID_TEXT;
 // The element column that holds the stored part.
 inline constexpr wchar_t kStoredXmlColumn[] = L"sfe_XML";
 
-// Writes N and the code units of text at the stream's position. E_INVALIDARG for text that UTF-16
-// cannot carry (a lone surrogate, a value above U+10FFFF) or longer than a 32-bit count allows;
-// nothing is written then.
-HRESULT WriteStringToStream(IStream* stream, const std::wstring& text);
-// Reads N and, for N > 0, the N code units into text; for N = 0 text keeps what it held.
-// ESF_E_STORED_XML_DAMAGED when fewer than 4 + 2*N bytes remain or the units are not valid UTF-16
-// (text is then unchanged and the stream position is not defined).
-HRESULT ReadStringFromStream(IStream* stream, std::wstring& text);
-
-// The same format over bytes in memory.
+// The format of WriteStringToStream (platform/com/stream.h) over bytes in memory.
 HRESULT EncodeStoredXml(const std::wstring& text, std::vector<BYTE>& bytes);
 // An empty byte run stands for no text (text cleared); otherwise as ReadStringFromStream, except that
 // bytes after the text are also refused: a column holds exactly one value.

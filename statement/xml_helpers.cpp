@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <set>
 
 #include "platform/com/resource.h"
 
@@ -86,6 +87,140 @@ Tree* FindSubtree(Tree& doc, const XmlDefTypElementu* type, const XmlPrefixMap& 
   return found;
 }
 
+// ---- Namespaces --------------------------------------------------------------------------------------
+const wchar_t kXmlNamespace[] = L"http://www.w3.org/XML/1998/namespace";
+
+// Element names; the others are the tree's own ("<xmlattr>", "<xmlcomment>").
+bool IsElementName(const std::wstring& name) { return !name.empty() && name[0] != L'<'; }
+
+// The namespace a prefix binds in scope; empty when none ("" unbound is no namespace).
+const std::wstring& ResolvePrefix(const XmlNamespaceScope& scope, const std::wstring& prefix) {
+  static const std::wstring xml(kXmlNamespace), none;
+  if (prefix == L"xml") return xml;
+  auto it = scope.find(prefix);
+  return it == scope.end() ? none : it->second;
+}
+
+// "ns1", "ns2", ...: the first that is in neither set.
+std::wstring FreshPrefix(const std::set<std::wstring>& taken, const std::set<std::wstring>& alsoTaken) {
+  for (unsigned n = 1;; ++n) {
+    std::wstring prefix = L"ns" + std::to_wstring(n);
+    if (!taken.count(prefix) && !alsoTaken.count(prefix)) return prefix;
+  }
+}
+
+// What the names of a document use: each namespace with the prefixes it is written with, in document order.
+struct NamespaceUse {
+  std::vector<std::pair<std::wstring, std::wstring>> claims;  // namespace, prefix; each pair once
+  std::set<std::pair<std::wstring, std::wstring>> claimed;
+  void Claim(const std::wstring& ns, const std::wstring& prefix) {
+    auto pair = std::make_pair(ns, prefix);
+    if (!claimed.count(pair)) {
+      claimed.insert(pair);
+      claims.push_back(std::move(pair));
+    }
+  }
+  std::set<std::wstring> ofAttributes;                        // namespaces of prefixed attributes
+  bool noNamespace = false;                                   // an element outside every namespace
+};
+
+bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, NamespaceUse& use,
+                         std::wstring* unbound) {
+  for (const auto& child : parent) {
+    if (!IsElementName(child.first)) continue;
+    XmlNamespaceScope own;
+    const XmlNamespaceScope* childScope = &scope;
+    if (FindChild(child.second, kAttr)) {
+      own = scope;
+      if (AddNamespaceScope(child.second, own)) childScope = &own;
+    }
+    const std::wstring prefix = PrefixOfName(child.first);
+    const std::wstring& ns = ResolvePrefix(*childScope, prefix);
+    if (ns.empty() && !prefix.empty()) {
+      if (unbound) *unbound = prefix;
+      return false;
+    }
+    if (ns.empty())
+      use.noNamespace = true;
+    else
+      use.Claim(ns, prefix);
+    if (const wptree* attrs = FindChild(child.second, kAttr)) {
+      for (const auto& a : *attrs) {
+        const std::wstring attrPrefix = PrefixOfName(a.first);
+        if (attrPrefix.empty() || attrPrefix == L"xmlns") continue;
+        const std::wstring& attrNs = ResolvePrefix(*childScope, attrPrefix);
+        if (attrNs.empty()) {
+          if (unbound) *unbound = attrPrefix;
+          return false;
+        }
+        use.Claim(attrNs, attrPrefix);
+        use.ofAttributes.insert(attrNs);
+      }
+    }
+    if (!CollectNamespaceUse(child.second, *childScope, use, unbound)) return false;
+  }
+  return true;
+}
+
+// The name under its namespace's new prefix; empty when that is the prefix it has.
+std::wstring Renamed(const std::wstring& name, const std::wstring& prefix, const std::wstring& ns,
+                     const std::map<std::wstring, std::wstring>& prefixOf) {
+  const std::wstring& target = prefixOf.at(ns);
+  if (target == prefix) return std::wstring();
+  const std::wstring local = LocalOfName(name);
+  return target.empty() ? local : target + L':' + local;
+}
+
+// Renames by prefixOf (namespace -> prefix) below parent and removes the namespace declarations there.
+void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
+                       const std::map<std::wstring, std::wstring>& prefixOf) {
+  for (auto it = parent.begin(); it != parent.end();) {
+    if (!IsElementName(it->first)) {
+      ++it;
+      continue;
+    }
+    wptree& element = it->second;
+    XmlNamespaceScope own;
+    const XmlNamespaceScope* childScope = &scope;
+    auto attrs = element.find(kAttr);
+    if (attrs != element.not_found()) {
+      own = scope;
+      if (AddNamespaceScope(element, own)) childScope = &own;
+    }
+    RenameByNamespace(element, *childScope, prefixOf);
+    if (attrs != element.not_found()) {
+      wptree& list = attrs->second;
+      for (auto a = list.begin(); a != list.end();) {
+        const std::wstring prefix = PrefixOfName(a->first);
+        if (a->first == L"xmlns" || prefix == L"xmlns") {
+          a = list.erase(a);
+          continue;
+        }
+        const std::wstring name =
+            prefix.empty() ? std::wstring() : Renamed(a->first, prefix, ResolvePrefix(*childScope, prefix), prefixOf);
+        if (name.empty()) {
+          ++a;
+          continue;
+        }
+        auto pos = list.insert(a, wptree::value_type(name, wptree()));
+        pos->second.swap(a->second);
+        a = list.erase(a);
+      }
+      if (list.empty()) element.erase(kAttr);
+    }
+    const std::wstring prefix = PrefixOfName(it->first);
+    const std::wstring& ns = ResolvePrefix(*childScope, prefix);
+    const std::wstring name = ns.empty() ? std::wstring() : Renamed(it->first, prefix, ns, prefixOf);
+    if (name.empty()) {
+      ++it;
+      continue;
+    }
+    auto pos = parent.insert(it, wptree::value_type(name, wptree()));
+    pos->second.swap(element);
+    it = parent.erase(it);
+  }
+}
+
 // ---- Base64 ------------------------------------------------------------------------------------------
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -141,10 +276,20 @@ const XmlDefSprawozdanie* FindDefinitionOfDocument(const wptree& doc) {
   if (doc.empty()) return nullptr;
   const std::wstring& rootName = doc.begin()->first;
   const wptree& root = doc.begin()->second;
-  // A root in the default namespace has unprefixed children.
-  const size_t colon = rootName.find(L':');
-  const std::wstring header = colon == std::wstring::npos ? L"Naglowek" : rootName.substr(0, colon) + L":Naglowek";
-  const wptree* naglowek = FindChild(root, header);
+  // The header is the root's child of that name in the root's namespace, under whatever prefix binds it.
+  XmlNamespaceScope scope;
+  AddNamespaceScope(root, scope);
+  const std::wstring& rootNamespace = ResolvePrefix(scope, PrefixOfName(rootName));
+  const wptree* naglowek = nullptr;
+  for (const auto& child : root) {
+    if (LocalOfName(child.first) != L"Naglowek" || !IsElementName(child.first)) continue;
+    XmlNamespaceScope own = scope;
+    AddNamespaceScope(child.second, own);
+    if (ResolvePrefix(own, PrefixOfName(child.first)) == rootNamespace) {
+      naglowek = &child.second;
+      break;
+    }
+  }
   if (!naglowek) return nullptr;
   const wptree* kod = nullptr;
   for (const auto& child : *naglowek) {
@@ -207,8 +352,17 @@ void BuildPrefixMap(const XmlDefPrefiksy& namespaces, XmlPrefixMap& out, const w
   out.clear();
   for (const auto& entry : namespaces) out[entry.second] = entry.second;
   if (doc.empty()) return;
-  const wptree* attrs = FindChild(doc.begin()->second, kAttr);
+  const wptree& root = doc.begin()->second;
+  const wptree* attrs = FindChild(root, kAttr);
   if (!attrs) return;
+  // The prefixes the root's own names use tell which of two declarations of one namespace the document
+  // writes in.
+  std::set<std::wstring> used{PrefixOfName(doc.begin()->first)};
+  for (const auto& child : root) {
+    if (IsElementName(child.first)) used.insert(PrefixOfName(child.first));
+  }
+  for (const auto& attr : *attrs) used.insert(PrefixOfName(attr.first));
+  std::set<std::wstring> declared, mapped;
   for (const auto& attr : *attrs) {
     // Only namespace declarations bind prefixes; any other attribute whose value happens to be a namespace
     // URI (a schema location, a code) is not one.
@@ -219,8 +373,24 @@ void BuildPrefixMap(const XmlDefPrefiksy& namespaces, XmlPrefixMap& out, const w
       docPrefix = attr.first.substr(6);
     else
       continue;
+    declared.insert(docPrefix);
     auto ns = namespaces.find(attr.second.data());
-    if (ns != namespaces.end()) out[ns->second] = docPrefix;
+    if (ns == namespaces.end()) continue;
+    const bool first = mapped.insert(ns->second).second;
+    if (first || (used.count(docPrefix) && !used.count(out[ns->second]))) out[ns->second] = docPrefix;
+  }
+  // A definition prefix left to itself must not name what the document binds to another namespace.
+  std::set<std::wstring> taken;
+  for (const auto& entry : out) {
+    if (mapped.count(entry.first)) taken.insert(entry.second);
+  }
+  for (auto& entry : out) {
+    if (mapped.count(entry.first) || (!taken.count(entry.second) && !declared.count(entry.second))) {
+      taken.insert(entry.second);
+      continue;
+    }
+    entry.second = FreshPrefix(taken, declared);
+    taken.insert(entry.second);
   }
 }
 
@@ -281,6 +451,78 @@ void AddNamespaceDeclarations(wptree& element, const XmlDefPrefiksy& namespaces,
     if (!attrs) attrs = &element.push_back(wptree::value_type(kAttr, wptree()))->second;
     attrs->push_back(wptree::value_type(name, wptree(entry.first)));
   }
+}
+
+bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope) {
+  const wptree* attrs = FindChild(element, kAttr);
+  if (!attrs) return false;
+  bool any = false;
+  for (const auto& a : *attrs) {
+    if (a.first == L"xmlns") {
+      scope[std::wstring()] = a.second.data();
+      any = true;
+    } else if (a.first.compare(0, 6, L"xmlns:") == 0) {
+      scope[a.first.substr(6)] = a.second.data();
+      any = true;
+    }
+  }
+  return any;
+}
+
+std::wstring PrefixOfName(const std::wstring& name) {
+  const size_t colon = name.find(L':');
+  return colon == std::wstring::npos ? std::wstring() : name.substr(0, colon);
+}
+
+std::wstring LocalOfName(const std::wstring& name) {
+  const size_t colon = name.find(L':');
+  return colon == std::wstring::npos ? name : name.substr(colon + 1);
+}
+
+bool UnifyNamespacePrefixes(wptree& doc, const std::vector<std::pair<std::wstring, std::wstring>>& wishes,
+                            const XmlDefPrefiksy& declare, std::wstring* unbound) {
+  if (doc.empty()) return true;
+  // Parts the module writes itself may leave the definition's own prefixes undeclared.
+  XmlNamespaceScope outer;
+  for (const auto& d : declare) outer[d.second] = d.first;
+  NamespaceUse use;
+  if (!CollectNamespaceUse(doc, outer, use, unbound)) return false;
+
+  std::map<std::wstring, std::wstring> prefixOf{{kXmlNamespace, L"xml"}};
+  std::set<std::wstring> taken{L"xml", L"xmlns"};
+  // Unprefixed element names outside every namespace keep the default namespace empty.
+  if (use.noNamespace) taken.insert(std::wstring());
+  std::vector<std::wstring> order;  // the namespaces to declare, in the order they were first met
+  auto take = [&](const std::wstring& ns, const std::wstring& prefix) {
+    if (prefixOf.count(ns) || taken.count(prefix) || (prefix.empty() && use.ofAttributes.count(ns))) return;
+    prefixOf[ns] = prefix;
+    taken.insert(prefix);
+  };
+  std::set<std::wstring> needed;
+  auto need = [&](const std::wstring& ns) {
+    if (ns != kXmlNamespace && needed.insert(ns).second) order.push_back(ns);
+  };
+  for (const auto& c : use.claims) need(c.first);
+  for (const auto& d : declare) need(d.first);
+  for (const auto& w : wishes) {
+    if (needed.count(w.first)) take(w.first, w.second);
+  }
+  for (const auto& c : use.claims) take(c.first, c.second);
+  for (const auto& d : declare) take(d.first, d.second);
+  for (const std::wstring& ns : order) {
+    if (!prefixOf.count(ns)) take(ns, FreshPrefix(taken, {}));
+  }
+
+  RenameByNamespace(doc, outer, prefixOf);
+  wptree& root = doc.begin()->second;
+  auto attrs = root.find(kAttr);
+  wptree& list = attrs != root.not_found() ? attrs->second : root.push_front(wptree::value_type(kAttr, wptree()))->second;
+  auto at = list.begin();
+  for (const std::wstring& ns : order) {
+    const std::wstring& prefix = prefixOf.at(ns);
+    at = std::next(list.insert(at, wptree::value_type(prefix.empty() ? L"xmlns" : L"xmlns:" + prefix, wptree(ns))));
+  }
+  return true;
 }
 
 // ---- Schema resources and files ---------------------------------------------------------------------

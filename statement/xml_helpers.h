@@ -13,7 +13,7 @@
 
 #include "platform/com/com.h"
 #include "statement/registry.h"
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 using boost::property_tree::wptree;
 
@@ -46,8 +46,29 @@ HRESULT CollectValuesByName(const std::wstring& name, const wptree& tree, const 
 // ---- Prefixes and namespaces ------------------------------------------------------------------------
 // out := every definition prefix mapped to itself, then, for each namespace declaration on the document's
 // root element whose namespace the definition knows, that namespace's definition prefix mapped to the
-// declared prefix (the later declaration wins; "xmlns" alone declares the default namespace, prefix "").
+// declared prefix ("xmlns" alone declares the default namespace, prefix ""). A namespace declared under
+// several prefixes maps to the one the root's own name, attributes or children use, else to the first
+// declared. No two definition prefixes map to one document prefix: a definition prefix the root does not
+// declare, whose name the document binds to another namespace, maps to a fresh prefix.
 void BuildPrefixMap(const XmlDefPrefiksy& namespaces, XmlPrefixMap& out, const wptree& doc);
+
+// Prefix -> namespace of the declarations in scope; "" is the default namespace.
+typedef std::map<std::wstring, std::wstring> XmlNamespaceScope;
+// Adds the element's namespace declarations to scope; true when it makes any.
+bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope);
+// The prefix of a qualified name ("" for none) and its local part.
+std::wstring PrefixOfName(const std::wstring& name);
+std::wstring LocalOfName(const std::wstring& name);
+
+// Rewrites the document (the top node of a parsed tree) so that every namespace has one prefix: each element
+// and prefixed attribute name is resolved in its own scope and renamed, every namespace declaration is
+// removed, and the root element declares each namespace its names use, and each namespace of declare, once.
+// A namespace takes the first of: its prefix in wishes (namespace -> prefix), the first prefix a name uses
+// for it in document order, its prefix in declare, a fresh "nsN"; never a prefix another namespace has
+// taken. A prefix of declare that no declaration in scope binds stands for declare's namespace. A name whose
+// prefix nothing binds fails with that prefix in unbound, the tree unchanged.
+bool UnifyNamespacePrefixes(wptree& doc, const std::vector<std::pair<std::wstring, std::wstring>>& wishes,
+                            const XmlDefPrefiksy& declare, std::wstring* unbound);
 
 // Every "key:" that begins a name step (at the start, or after a character that is not part of a name)
 // rewritten to "value:" ("" when the value is empty). One pass: a replaced prefix is never rewritten again.

@@ -24,7 +24,7 @@
 
 #include <vector>
 
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 // ---- Namespace-prefix maps (4 entries: tns, etd, dtsf, jin) ----
 const XmlDefPrefiksy& PrefiksyJednostkaInna();

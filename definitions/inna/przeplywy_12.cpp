@@ -6,7 +6,8 @@
 // groups without amounts of their own, so their values are not written. Ids are fixed: host data name
 // positions by them.
 #include "definitions/inna/inna.h"
-#include "definitions/inna/pozycje_12.h"
+#include "definitions/pozycje.h"
+#include "platform/com/com.h"
 
 namespace {
 constexpr int32_t kPageGrid = 26237;  // position grid page
@@ -14,7 +15,7 @@ constexpr int32_t kGrid = 26001;
 }  // namespace
 
 const std::vector<XmlDefPozycja>& PrzeplywyBezpJednostkaInna12() {
-  using namespace inna12;
+  using namespace pozycje;
   static const std::vector<XmlDefPozycja> v = {
       Pozycja(0, L"Rachunek przepływów pieniężnych (metoda bezpośrednia)", L"jin:PrzeplywyBezp", true, true,
               {1002, 2, 1003, 13, 1004, 36, 1005, 53, 1006, 54, 1007, 56, 1008, 57, 1009}),
@@ -105,7 +106,7 @@ const std::vector<XmlDefPozycja>& PrzeplywyBezpJednostkaInna12() {
 }
 
 const std::vector<XmlDefPozycja>& PrzeplywyPosrJednostkaInna12() {
-  using namespace inna12;
+  using namespace pozycje;
   static const std::vector<XmlDefPozycja> v = {
       Pozycja(0, L"Rachunek przepływów pieniężnych (metoda pośrednia)", L"jin:PrzeplywyPosr", true, true,
               {1002, 60, 1003, 74, 1004, 97, 1005, 114, 1006, 115, 1007, 117, 1008, 118, 1009}),

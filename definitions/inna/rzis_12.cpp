@@ -6,7 +6,8 @@
 // themselves, are the roots' numbers and appear in neither tree). The roots carry the variant's bare name
 // as element and label. Ids are fixed: host data name positions by them.
 #include "definitions/inna/inna.h"
-#include "definitions/inna/pozycje_12.h"
+#include "definitions/pozycje.h"
+#include "platform/com/com.h"
 
 namespace {
 constexpr int32_t kPageGrid = 26237;  // position grid page
@@ -14,7 +15,7 @@ constexpr int32_t kGrid = 26001;
 }  // namespace
 
 const std::vector<XmlDefPozycja>& RZiSKalkJednostkaInna12() {
-  using namespace inna12;
+  using namespace pozycje;
   static const std::vector<XmlDefPozycja> v = {
       Pozycja(0, L"RZiSKalk", L"RZiSKalk", true, true,
               {1002, 2,  1003, 6,  1004, 10, 1005, 11, 1006, 12, 1007, 13, 1008, 14, 1009, 19,
@@ -91,7 +92,7 @@ const std::vector<XmlDefPozycja>& RZiSKalkJednostkaInna12() {
 }
 
 const std::vector<XmlDefPozycja>& RZiSPorJednostkaInna12() {
-  using namespace inna12;
+  using namespace pozycje;
   static const std::vector<XmlDefPozycja> v = {
       Pozycja(0, L"RZiSPor", L"RZiSPor", true, true,
               {1002, 48,   1003, 54,   1004, 65,   1005, 66,   1006, 71,   1007, 75,  1008,

@@ -8,6 +8,7 @@
 // Deliberate departures from the schema's occurrence rules: P_6B is not required (its condition control
 // makes it behave as required whenever P_6 is written) and P_7D is required although 1-2 makes it optional.
 #include "definitions/inna/inna.h"
+#include "definitions/wezly.h"
 #include "platform/com/com.h"
 
 namespace {
@@ -25,16 +26,8 @@ const wchar_t kSqlWojewodztwo[] = L"SELECT %ls FROM sl_Wojewodztwo";
 const wchar_t kSqlKraj[] = L"SELECT %ls FROM sl_KrajPochodzenia";
 const wchar_t kSqlPkd[] = L"SELECT pkd_Id, pkd_Kod, pkd_Opis FROM sl_KodPKD";
 
-// A group: no page, no value of its own.
-XmlDef Group(int32_t level, const wchar_t* element, bool required) {
-  return XmlDef(level, 0, 0, 0, VT_NULL, ESF_SRC_TYPED, element, L"", required, L"", L"", L"", nullptr, "");
-}
-
-// A value edited in a control, optionally filled from a host field.
-XmlDef Field(int32_t level, const wchar_t* element, int32_t page, int32_t control, int32_t condition, VARTYPE vt,
-             const wchar_t* hostField, bool required, int32_t source = ESF_SRC_TYPED) {
-  return XmlDef(level, page, control, condition, vt, source, element, hostField, required, L"", L"", L"", nullptr, "");
-}
+using wezly::Field;
+using wezly::Group;
 
 // A value picked from a dictionary; the XML holds the displayed column.
 XmlDef Dict(int32_t level, const wchar_t* element, int32_t control, const wchar_t* hostField, const wchar_t* sql,

@@ -4,7 +4,8 @@
 // for that type (element and label from the type, not from an element of the schema). The part's element
 // is itself the grid node. Ids are fixed: host data name positions by them.
 #include "definitions/inna/inna.h"
-#include "definitions/inna/pozycje_12.h"
+#include "definitions/pozycje.h"
+#include "platform/com/com.h"
 
 namespace {
 constexpr int32_t kPageGrid = 26237;  // position grid page
@@ -12,7 +13,7 @@ constexpr int32_t kGrid = 26001;
 }  // namespace
 
 const std::vector<XmlDefPozycja>& ZestZmianWKapitaleJednostkaInna12() {
-  using namespace inna12;
+  using namespace pozycje;
   static const std::vector<XmlDefPozycja> v = {
       Pozycja(0, L"Zestawienie zmian w kapitale (funduszu) własnym jednostki innej",
               L"jin:ZestZmianWKapitaleJednostkaInna", true, true, {1002, 1, 1003, 4, 1004, 54, 1005, 55, 1006}),

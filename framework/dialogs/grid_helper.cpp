@@ -1,7 +1,7 @@
 #include "framework/dialogs/grid_helper.h"
 
 #include "platform/com/comdef.h"
-#include "statement/stored_xml.h"
+#include "platform/com/stream.h"
 
 HRESULT CErpGridHelper::GetGridCount(LONG* count) {
   if (!count) return E_POINTER;

@@ -13,7 +13,7 @@
 #include "platform/ado/ado.h"
 #include "platform/atl/atlcom.h"
 #include "platform/com/errorinfo.h"
-#include "server/rt_base.h"
+#include "framework/module/rt_base.h"
 
 class CVktLookupDlg;
 

@@ -1,5 +1,6 @@
 #include "framework/dialogs/object_dlg.h"
 
+#include "framework/dialogs/object_details_dlg.h"
 #include "framework/objects/error_info.h"
 #include "morfalon/rt_instance.h"
 #include "platform/atl/atlbase.h"
@@ -141,7 +142,12 @@ void CVktObjectDlg::ShowObjectError(HRESULT code) {
 }
 
 void CVktObjectDlg::ShowObjectDetails() {
-  // The framework's object-details window is not part of this system; nothing is shown.
+  if (!m_pObject) return;
+  CObjTestRsSource source(static_cast<IVktDataSetup*>(m_pObject));
+  IVktInstance* instance = m_pObject->GetInstance();
+  CObjDetailsDlg details(instance, &source, this);
+  if (instance) instance->Release();
+  details.DoModal();
 }
 
 BOOL CVktObjectDlg::GetObjectCaption(CString& caption) {

@@ -1,10 +1,14 @@
 #include "framework/objects/object_lock.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 #include "platform/com/comdef.h"
@@ -43,8 +47,10 @@ class SectionGuard {
   bool entered_;
 };
 
-HRESULT ExecuteNoRecords(_Connection* connection, const wchar_t* sql, const std::vector<_variant_t>& values,
-                         std::wstring* description) {
+// Runs a command with its values bound in order; with rows, its result set is handed out, else the
+// count of changed rows when asked.
+HRESULT ExecuteCommand(_Connection* connection, const wchar_t* sql, const std::vector<_variant_t>& values,
+                       LONG* affected = nullptr, _Recordset** rows = nullptr) {
   try {
     _CommandPtr command;
     AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
@@ -57,18 +63,151 @@ HRESULT ExecuteNoRecords(_Connection* connection, const wchar_t* sql, const std:
       const LONG size = text ? LONG(value.bstrVal ? SysStringLen(value.bstrVal) : 0) + 1 : 4;
       parameters->Append(command->CreateParameter(L"", text ? adVarWChar : adInteger, adParamInput, size, value));
     }
-    command->Execute(nullptr, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
+    if (rows) {
+      *rows = command->Execute(nullptr, nullptr, LONG(adCmdText)).Detach();
+      return S_OK;
+    }
+    _variant_t changed;
+    command->Execute(&changed, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
+    if (affected) *affected = changed.vt == VT_I4 ? changed.lVal : 0;
     return S_OK;
   } catch (const _com_error& e) {
-    if (description) {
-      const _bstr_t text = e.Description();
-      *description = text.length() ? static_cast<const wchar_t*>(text) : L"";
-    }
+    return e.Error();
+  }
+}
+
+std::string ReadFirstLine(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The machine's id; without one, its full host name.
+std::string MachineId() {
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    const std::string id = ReadFirstLine(path);
+    if (!id.empty()) return id;
+  }
+  char name[256] = {};
+  return gethostname(name, sizeof name - 1) == 0 ? std::string("host:") + name : std::string();
+}
+
+std::string PidNamespace() {
+  char link[64] = {};
+  const ssize_t n = readlink("/proc/self/ns/pid", link, sizeof link - 1);
+  return n > 0 ? std::string(link, size_t(n)) : std::string();
+}
+
+enum class ProcessState { Running, Gone, Unknown };
+
+// The state of a process of this namespace and its start tick (field 22 of /proc/<pid>/stat). A
+// zombie has ended: it holds nothing any more.
+ProcessState ReadProcess(LONG pid, std::string* startTick) {
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ESRCH ? ProcessState::Gone : ProcessState::Unknown;
+  std::string stat;
+  char buffer[512];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) stat.append(buffer, size_t(n));
+  close(fd);
+  // The command name in parentheses may hold spaces and parentheses itself: fields follow the last ')'.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return ProcessState::Unknown;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  std::vector<std::string> rest;
+  while (fields >> field) rest.push_back(field);
+  if (rest.size() < 20) return ProcessState::Unknown;
+  if (rest[0] == "Z" || rest[0] == "X") return ProcessState::Gone;
+  *startTick = rest[19];
+  return ProcessState::Running;
+}
+
+std::vector<std::wstring> SplitMark(const std::wstring& mark) {
+  std::vector<std::wstring> parts;
+  size_t from = 0;
+  for (size_t at; (at = mark.find(L'/', from)) != std::wstring::npos; from = at + 1)
+    parts.push_back(mark.substr(from, at - from));
+  parts.push_back(mark.substr(from));
+  return parts;
+}
+
+std::wstring TextOf(const _variant_t& value) {
+  return value.vt == VT_BSTR && value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal))
+                                              : std::wstring();
+}
+
+// The holder of the key's row; found stays false when there is none.
+HRESULT ReadHolder(_Connection* connection, LONG type, LONG id, LONG extra, CVktLockHolder* holder, bool* found) {
+  *found = false;
+  _RecordsetPtr rows;
+  const HRESULT hr = ExecuteCommand(
+      connection,
+      L"SELECT workstation, username, processid, processmark FROM pel_blokada WHERE obid = ? AND obextra = ? "
+      L"AND obtype = ?",
+      {_variant_t(id), _variant_t(extra), _variant_t(type)}, nullptr, &rows);
+  if (FAILED(hr)) return hr;
+  try {
+    if (rows->GetadoEOF()) return S_OK;
+    holder->workstation = TextOf(rows->GetCollect(0L));
+    holder->userName = TextOf(rows->GetCollect(1L));
+    const _variant_t pid = rows->GetCollect(2L);
+    holder->processId = pid.vt == VT_NULL || pid.vt == VT_EMPTY ? 0 : LONG(pid);
+    holder->processMark = TextOf(rows->GetCollect(3L));
+    *found = true;
+    return S_OK;
+  } catch (const _com_error& e) {
     return e.Error();
   }
 }
 
 }  // namespace
+
+std::wstring CurrentProcessMark() {
+  // Kept per process id: a forked child is another process with its own start.
+  static std::mutex guard;
+  static LONG markedPid = 0;
+  static std::wstring mark;
+  std::lock_guard<std::mutex> hold(guard);
+  const LONG pid = LONG(getpid());
+  if (pid != markedPid) {
+    std::string start;
+    ReadProcess(pid, &start);
+    mark = _com_util::FromUtf8((MachineId() + "/" + ReadFirstLine("/proc/sys/kernel/random/boot_id") + "/" +
+                                PidNamespace() + "/" + start)
+                                   .c_str());
+    markedPid = pid;
+  }
+  return mark;
+}
+
+bool IsLockHolderGone(const CVktLockHolder& holder) {
+  if (holder.processId <= 0 || holder.workstation != PelGetComputerName()) return false;
+  const std::vector<std::wstring> theirs = SplitMark(holder.processMark);
+  const std::vector<std::wstring> ours = SplitMark(CurrentProcessMark());
+  if (theirs.size() != 4 || ours.size() != 4 || ours[0].empty() || theirs[0] != ours[0]) return false;
+  if (ours[1].empty()) return false;
+  if (theirs[1] != ours[1]) return true;  // the computer has started again since: its processes are gone
+  if (ours[2].empty() || theirs[2] != ours[2]) return false;
+  std::string start;
+  switch (ReadProcess(holder.processId, &start)) {
+    case ProcessState::Gone:
+      return true;
+    case ProcessState::Running:
+      return _com_util::FromUtf8(start.c_str()) != theirs[3];  // the id now belongs to another process
+    default:
+      return false;
+  }
+}
+
+std::string DescribeLockHolder(const CVktLockHolder& holder) {
+  std::string text = holder.userName.empty() ? "Obiekt zablokowano"
+                                             : "Obiekt zablokował użytkownik " + _com_util::ToUtf8(holder.userName);
+  text += holder.workstation.empty() ? " na nieznanym komputerze"
+                                     : " na komputerze " + _com_util::ToUtf8(holder.workstation);
+  if (holder.processId > 0) text += " (proces " + std::to_string(holder.processId) + ")";
+  return text + ".";
+}
 
 bool CVktLockSection::Enter() { return LockMutex().try_lock_for(std::chrono::milliseconds(WaitMs())); }
 void CVktLockSection::Leave() { LockMutex().unlock(); }
@@ -121,20 +260,49 @@ HRESULT CVktObjectLock::Lock(_Connection* connection, const std::wstring& workst
   workstation_ = workstation;
   userName_ = userName;
   if (!connection) return E_POINTER;
-  std::wstring description;
-  const HRESULT hr = ExecuteNoRecords(
-      connection, L"INSERT INTO pel_blokada (obid, obextra, obtype, workstation, username) VALUES (?, ?, ?, ?, ?)",
-      {_variant_t(id), _variant_t(extra), _variant_t(type), _variant_t(workstation), _variant_t(userName)},
-      &description);
-  if (SUCCEEDED(hr)) {
-    locked_ = true;
-    return S_OK;
+  const _variant_t processId(static_cast<LONG>(getpid()));
+  const _variant_t processMark(CurrentProcessMark().c_str());
+  // A row left by a process that has ended is taken over by one UPDATE that matches the dead holder
+  // exactly, so two processes racing for it cannot both win; the loser looks again.
+  HRESULT hr = S_OK;
+  bool refused = false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    hr = ExecuteCommand(connection,
+                        L"INSERT INTO pel_blokada (obid, obextra, obtype, workstation, username, processid, "
+                        L"processmark) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                        {_variant_t(id), _variant_t(extra), _variant_t(type), _variant_t(workstation),
+                         _variant_t(userName), processId, processMark});
+    if (SUCCEEDED(hr)) {
+      locked_ = true;
+      return S_OK;
+    }
+    if (hr != HR(0x80040E14)) return hr;
+    bool found = false;
+    CVktLockHolder holder;
+    const HRESULT read = ReadHolder(connection, type, id, extra, &holder, &found);
+    if (FAILED(read)) return read;
+    if (!found) continue;  // released meanwhile
+    holder_ = holder;
+    refused = true;
+    if (!IsLockHolderGone(holder)) break;
+    LONG taken = 0;
+    hr = ExecuteCommand(connection,
+                        L"UPDATE pel_blokada SET workstation = ?, username = ?, processid = ?, processmark = ? "
+                        L"WHERE obid = ? AND obextra = ? AND obtype = ? AND workstation = ? AND processid = ? "
+                        L"AND processmark = ?",
+                        {_variant_t(workstation), _variant_t(userName), processId, processMark, _variant_t(id),
+                         _variant_t(extra), _variant_t(type), _variant_t(holder.workstation),
+                         _variant_t(holder.processId), _variant_t(holder.processMark)},
+                        &taken);
+    if (FAILED(hr)) return hr;
+    if (taken == 1) {
+      locked_ = true;
+      return S_OK;
+    }
   }
-  if (hr == HR(0x80040E14)) {
-    message_ = _com_util::ToUtf8(description);
-    return messageCode_;
-  }
-  return hr;
+  if (!refused) return hr;
+  message_ = DescribeLockHolder(holder_);
+  return messageCode_;
 }
 
 HRESULT CVktObjectLock::Unlock() {
@@ -142,8 +310,8 @@ HRESULT CVktObjectLock::Unlock() {
   SectionGuard section;
   if (!section.Entered()) return HR(0x80040F1F);
   const HRESULT hr =
-      ExecuteNoRecords(connection_, L"DELETE FROM pel_blokada WHERE obid = ? AND obextra = ? AND obtype = ?",
-                       {_variant_t(id_), _variant_t(extra_), _variant_t(type_)}, nullptr);
+      ExecuteCommand(connection_, L"DELETE FROM pel_blokada WHERE obid = ? AND obextra = ? AND obtype = ?",
+                       {_variant_t(id_), _variant_t(extra_), _variant_t(type_)});
   if (FAILED(hr)) return hr;
   locked_ = false;
   return S_OK;

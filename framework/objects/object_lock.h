@@ -17,6 +17,23 @@ std::wstring PelGetComputerName();
 // The same cut applied to a name as the system gives it (UTF-8): the first 15 characters.
 std::wstring FitComputerName(const char* name);
 
+// Who holds a lock row. The process mark is "machine/boot/pid namespace/start tick" of the holding
+// process: with it a row of this computer whose process has ended (killed, crashed) is told from a
+// live one even when its process id was given to another process since.
+struct CVktLockHolder {
+  std::wstring workstation;
+  std::wstring userName;
+  LONG processId = 0;
+  std::wstring processMark;
+};
+// The mark of the running process.
+std::wstring CurrentProcessMark();
+// TRUE only when the holder ran on this computer and has ended. A row of another computer, another
+// process namespace or without a mark is never judged: its process cannot be seen from here.
+bool IsLockHolderGone(const CVktLockHolder& holder);
+// The holder in words for the refused user.
+std::string DescribeLockHolder(const CVktLockHolder& holder);
+
 // The process-wide section around lock statements; Enter waits at most the lock wait (5000 ms).
 class CVktLockSection {
  public:
@@ -40,6 +57,9 @@ class CVktObjectLock {
   // The lock connection and the user's name from the factory, the computer's name from the system.
   HRESULT LockFromFactory(IVktDataFactory* factory, LONG type, LONG id, LONG extra);
 
+  // The holder that refused the last Lock.
+  const CVktLockHolder& GetHolder() const { return holder_; }
+
   std::string GetMessage() const { return message_; }
   bool IsLocked() const { return locked_; }
   LONG GetType() const { return type_; }
@@ -56,6 +76,7 @@ class CVktObjectLock {
   bool locked_ = false;
   std::string message_ = "Nie można zablokować obiektu.";
   HRESULT messageCode_;
+  CVktLockHolder holder_;
 };
 
 // The locks of one object type, keyed by (object id, extra).

@@ -15,7 +15,7 @@
 #include "platform/ado/ado.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/errorinfo.h"
-#include "server/rt_base.h"
+#include "framework/module/rt_base.h"
 
 class COleDateTime;  // typed field access (b)
 

@@ -88,6 +88,42 @@ std::wstring LastErrorText() {
   return out;
 }
 
+// Brings a database of schema 1 to the current schema in one transaction: lock rows gained the columns
+// that name their process. Another process may be doing the same: the version is read again under the
+// write lock, and a failed step leaves the file at version 1.
+bool UpgradeFromVersion1(const std::string& file, std::string* error) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    *error = db ? sqlite3_errmsg(db) : "cannot open";
+    sqlite3_close(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, kHostBusyTimeoutMs);
+  auto exec = [&](const char* sql) {
+    char* text = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &text) == SQLITE_OK) return true;
+    *error = text ? text : sqlite3_errmsg(db);
+    sqlite3_free(text);
+    return false;
+  };
+  int version = -1;
+  bool ok = exec("BEGIN IMMEDIATE;");
+  if (ok) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (version == 1)
+      ok = exec("ALTER TABLE pel_blokada ADD COLUMN processid INT NULL;"
+                "ALTER TABLE pel_blokada ADD COLUMN processmark NVARCHAR(200) NULL;"
+                "PRAGMA user_version=2;");
+    ok = ok && exec("COMMIT;");
+    if (!ok) sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
 }  // namespace
 
 std::wstring DefaultHostDatabasePath() {
@@ -98,7 +134,7 @@ std::wstring DefaultHostDatabasePath() {
     base = home;
     base += "/.local/share";
   } else {
-    base.assign(1, '.');
+    return L"";
   }
   base += "/esf/esf.db";
   return Wide(base);
@@ -172,6 +208,16 @@ HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
     return Fail(HOSTDB_E_FOREIGN, L"\"" + path + L"\" is not a database of this program; it was left unchanged.",
                 message);
   const int version = int(int32_t(BigEndian32(header + 60)));
+  if (version == 1 && kHostSchemaVersion == 2) {
+    std::string error;
+    if (!UpgradeFromVersion1(file, &error))
+      return Fail(HOSTDB_E_OLDSCHEMA,
+                  L"The database \"" + path + L"\" has the older schema version 1 and could not be brought to version " +
+                      std::to_wstring(kHostSchemaVersion) + L": " + Wide(error) + L".",
+                  message);
+    if (message) message->clear();
+    return S_OK;
+  }
   if (version < kHostSchemaVersion)
     return Fail(HOSTDB_E_OLDSCHEMA,
                 L"The database \"" + path + L"\" has the older schema version " + std::to_wstring(version) +

@@ -13,7 +13,7 @@
 namespace esf::host {
 
 // Schema version of the file this program makes and accepts, kept in the file's user_version.
-constexpr int kHostSchemaVersion = 1;
+constexpr int kHostSchemaVersion = 2;  // 2: lock rows record their process
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
@@ -36,7 +36,8 @@ const char* HostSchemaSql();
 // layer; HostDatabase::Open does it.
 void RegisterHostProcedures();
 
-// The file esf uses when no --db is given: $XDG_DATA_HOME/esf/esf.db, else ~/.local/share/esf/esf.db.
+// The file esf uses when no --db is given: $XDG_DATA_HOME/esf/esf.db, else ~/.local/share/esf/esf.db;
+// empty when neither is an absolute path (a database is never made in whatever folder esf runs in).
 std::wstring DefaultHostDatabasePath();
 
 // Makes a new database file at path. An existing file (of any kind) is left alone and refused; a

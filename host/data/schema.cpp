@@ -68,6 +68,9 @@ CREATE TABLE pel_blokada (
   obtype INT NOT NULL,
   workstation NVARCHAR(50) NULL,
   username NVARCHAR(100) NULL,
+  -- The holding process, so that a lock whose process has died can be told from a live one.
+  processid INT NULL,
+  processmark NVARCHAR(200) NULL,
   CONSTRAINT pel_blokada_klucz UNIQUE (obid, obextra, obtype)
 );
 

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "platform/mfc/dlgtemplate.h"
+#include "platform/mfc/filedlg.h"
 #include "platform/mfc/ui_actions.h"
 
 namespace {
@@ -250,8 +251,14 @@ void CCommandLineUiDriver::ShowTip(const UiTip& tip) {
 
 bool CCommandLineUiDriver::FileDialog(UiFileRequest& request) {
   bool chosen = CScriptedUiDriver::FileDialog(request);
-  out_ << (request.open ? "open file" : "save file") << " (" << request.fileName << "): "
-       << (chosen ? request.path : std::string("cancelled")) << "\n";
+  out_ << (request.open ? "open file" : "save file") << " (" << request.fileName << "): ";
+  // Nobody is there to confirm replacing a file: such an answer is a refusal.
+  if (chosen && UiFileWouldReplace(request, request.path)) {
+    out_ << request.path << " exists, not replaced; cancelled\n";
+    request.path.clear();
+    return false;
+  }
+  out_ << (chosen ? request.path : std::string("cancelled")) << "\n";
   return chosen;
 }
 

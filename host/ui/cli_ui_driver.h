@@ -7,7 +7,8 @@
 //        STEP: set=CTRL=TEXT  check=CTRL  uncheck=CTRL  select=CTRL=INDEX  pick=CTRL=TEXT
 //              click=CTRL  key=[ctrl+][shift+][alt+]KEY  ok  cancel  close
 //        KEY: a letter or digit, tab, enter, esc, pageup, pagedown, insert, delete, f1 .. f12
-//   --file PATH                                    the next file dialog (an empty path cancels)
+//   --file PATH                                    the next file dialog (an empty path cancels); the
+//                                                  path as given, and never over a file when saving
 //   --menu ID                                      the choice of the next pop-up menu (0: none)
 // A dialog without a --dialog script is shown (its windows written out) and cancelled; a message box
 // without an --answer gets the answer that changes nothing.

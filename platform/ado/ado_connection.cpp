@@ -10,6 +10,7 @@
 
 #include "platform/ado/ado_internal.h"
 #include "platform/com/clock.h"
+#include "platform/com/runtime.h"
 
 namespace ado {
 namespace {
@@ -618,3 +619,18 @@ HRESULT AdoCreateInstance(const wchar_t* progId, REFIID iid, void** out) {
   }
   return AdoCreateInstance(clsid, iid, out);
 }
+
+// Makes the ADO classes creatable through CoCreateInstance and their ProgIDs.
+namespace {
+bool KnowsAdoClass(REFCLSID clsid) {
+  return clsid == CLSID_AdoConnection || clsid == CLSID_AdoCommand || clsid == CLSID_AdoRecordset ||
+         clsid == CLSID_AdoParameter;
+}
+HRESULT CreateAdoClass(REFCLSID clsid, IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  return AdoCreateInstance(clsid, riid, ppv);
+}
+struct AdoClassRegistrar {
+  AdoClassRegistrar() { CoRegisterBuiltinClasses(KnowsAdoClass, CreateAdoClass, AdoClassFromProgId); }
+} adoClassRegistrar;
+}  // namespace

@@ -9,13 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/ado/ado.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
-
-// The ADO classes live in this library; reached when present.
-HRESULT AdoCreateInstance(REFCLSID clsid, REFIID iid, void** out) __attribute__((weak));
-bool AdoClassFromProgId(const wchar_t* progId, CLSID* clsid) __attribute__((weak));
 
 namespace {
 
@@ -151,19 +146,8 @@ HRESULT CreateGit(REFCLSID, IUnknown* outer, REFIID riid, void** ppv) {
   return Git().QueryInterface(riid, ppv);
 }
 
-bool IsAdo(REFCLSID clsid) {
-  HRESULT (*create)(REFCLSID, REFIID, void**) = AdoCreateInstance;
-  return create && (clsid == CLSID_AdoConnection || clsid == CLSID_AdoCommand ||
-                               clsid == CLSID_AdoRecordset || clsid == CLSID_AdoParameter);
-}
-HRESULT CreateAdo(REFCLSID clsid, IUnknown* outer, REFIID riid, void** ppv) {
-  if (outer) return CLASS_E_NOAGGREGATION;
-  return AdoCreateInstance(clsid, riid, ppv);
-}
-bool AdoProgId(LPCOLESTR progId, CLSID* clsid) { return AdoClassFromProgId && AdoClassFromProgId(progId, clsid); }
-
 std::vector<Provider> Providers() {
-  std::vector<Provider> all{{IsGit, CreateGit, nullptr}, {IsAdo, CreateAdo, AdoProgId}};
+  std::vector<Provider> all{{IsGit, CreateGit, nullptr}};
   std::lock_guard<std::recursive_mutex> lock(R().mutex);
   all.insert(all.end(), R().providers.begin(), R().providers.end());
   return all;

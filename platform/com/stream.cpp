@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -199,4 +201,125 @@ HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* block) {
   if (!ms) return E_INVALIDARG;
   *block = ms->Block();
   return S_OK;
+}
+
+// ---- counted UTF-16LE text --------------------------------------------------------------------
+namespace {
+bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+}  // namespace
+
+// The UTF-16 length of text; false for a code point UTF-16 cannot carry or a count beyond 32 bits.
+bool Utf16Length(const std::wstring& text, uint32_t* units) {
+  size_t n = 0;
+  for (wchar_t wc : text) {
+    const uint32_t c = static_cast<uint32_t>(wc);
+    if (IsSurrogate(c) || c > 0x10FFFF) return false;
+    n += c >= 0x10000 ? 2 : 1;
+  }
+  if (n > std::numeric_limits<uint32_t>::max()) return false;
+  *units = static_cast<uint32_t>(n);
+  return true;
+}
+
+// Writes the count and the UTF-16LE units of text (checked by Utf16Length) at p.
+void PutCountedUtf16(const std::wstring& text, uint32_t units, BYTE* p) {
+  *p++ = BYTE(units);
+  *p++ = BYTE(units >> 8);
+  *p++ = BYTE(units >> 16);
+  *p++ = BYTE(units >> 24);
+  auto put = [&p](uint32_t u) {
+    *p++ = BYTE(u & 0xFF);
+    *p++ = BYTE(u >> 8);
+  };
+  for (wchar_t wc : text) {
+    uint32_t c = static_cast<uint32_t>(wc);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      put(0xD800 + (c >> 10));
+      put(0xDC00 + (c & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+}
+
+// n UTF-16LE units to UTF-32; false on an unpaired surrogate.
+bool DecodeUtf16(const BYTE* p, size_t n, std::wstring& out) {
+  std::wstring text;
+  // One more for the terminator an in-place parser appends.
+  text.reserve(n + 1);
+  text.resize(n);
+  size_t w = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t u = uint32_t(p[2 * i]) | (uint32_t(p[2 * i + 1]) << 8);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 >= n) return false;
+      const uint32_t low = uint32_t(p[2 * i + 2]) | (uint32_t(p[2 * i + 3]) << 8);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      text[w++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+      ++i;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return false;
+    } else {
+      text[w++] = static_cast<wchar_t>(u);
+    }
+  }
+  text.resize(w);
+  out.swap(text);
+  return true;
+}
+
+uint32_t ReadUtf16Count(const BYTE* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+HRESULT EncodeCountedUtf16(const std::wstring& text, std::vector<BYTE>& bytes) {
+  uint32_t n = 0;
+  if (!Utf16Length(text, &n)) return E_INVALIDARG;
+  std::vector<BYTE> out(4 + 2 * size_t(n));
+  PutCountedUtf16(text, n, out.data());
+  bytes.swap(out);
+  return S_OK;
+}
+
+HRESULT WriteStringToStream(IStream* stream, const std::wstring& text) {
+  if (!stream) return E_POINTER;
+  std::vector<BYTE> bytes;
+  HRESULT hr = EncodeCountedUtf16(text, bytes);
+  if (FAILED(hr)) return hr;
+  if (bytes.size() > std::numeric_limits<ULONG>::max()) return E_INVALIDARG;
+  ULONG written = 0;
+  hr = stream->Write(bytes.data(), ULONG(bytes.size()), &written);
+  if (FAILED(hr)) return hr;
+  return written == bytes.size() ? S_OK : STG_E_MEDIUMFULL;
+}
+
+HRESULT ReadStringFromStream(IStream* stream, std::wstring& text) {
+  if (!stream) return E_POINTER;
+  // What is left after the current position bounds what the count may promise.
+  STATSTG stat{};
+  HRESULT hr = stream->Stat(&stat, STATFLAG_NONAME);
+  if (FAILED(hr)) return hr;
+  LARGE_INTEGER zero{};
+  ULARGE_INTEGER position{};
+  hr = stream->Seek(zero, STREAM_SEEK_CUR, &position);
+  if (FAILED(hr)) return hr;
+  const uint64_t remaining = stat.cbSize.QuadPart > position.QuadPart ? stat.cbSize.QuadPart - position.QuadPart : 0;
+  if (remaining < 4) return STREAM_E_INVALID_TEXT;
+
+  BYTE head[4];
+  ULONG read = 0;
+  hr = stream->Read(head, 4, &read);
+  if (FAILED(hr)) return hr;
+  if (read != 4) return STREAM_E_INVALID_TEXT;
+  const uint64_t n = ReadUtf16Count(head);
+  if (2 * n > remaining - 4) return STREAM_E_INVALID_TEXT;
+  if (n == 0) return S_OK;
+
+  std::vector<BYTE> units(size_t(2 * n));
+  if (units.size() > std::numeric_limits<ULONG>::max()) return STREAM_E_INVALID_TEXT;
+  hr = stream->Read(units.data(), ULONG(units.size()), &read);
+  if (FAILED(hr)) return hr;
+  if (read != units.size()) return STREAM_E_INVALID_TEXT;
+  return DecodeUtf16(units.data(), size_t(n), text) ? S_OK : STREAM_E_INVALID_TEXT;
 }

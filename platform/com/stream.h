@@ -2,6 +2,10 @@
 // global-memory functions that go with it.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "platform/com/com.h"
 
 union LARGE_INTEGER {
@@ -79,3 +83,29 @@ HGLOBAL GlobalFree(HGLOBAL block);  // null on success
 HRESULT CreateStreamOnHGlobal(HGLOBAL block, BOOL deleteOnRelease, IStream** out);
 // The block under a stream made by CreateStreamOnHGlobal; E_INVALIDARG for any other stream.
 HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* block);
+
+// ---- counted UTF-16LE text -------------------------------------------------------------------------
+// Text as a 4-byte little-endian count N of UTF-16 code units, then 2*N bytes of UTF-16LE without
+// terminator. Wide text is UTF-32 here, so characters outside the Basic Multilingual Plane travel as
+// surrogate pairs; a count that promises more bytes than there are, or an unpaired surrogate, is refused
+// rather than read past its end.
+constexpr HRESULT STREAM_E_INVALID_TEXT = HRESULT_FROM_WIN32(13);  // ERROR_INVALID_DATA
+
+// The count and the units of text. E_INVALIDARG for text UTF-16 cannot carry (a lone surrogate, a value
+// above U+10FFFF) or longer than a 32-bit count allows.
+HRESULT EncodeCountedUtf16(const std::wstring& text, std::vector<BYTE>& bytes);
+// The UTF-16 length of text; false for a code point UTF-16 cannot carry or a count beyond 32 bits.
+bool Utf16Length(const std::wstring& text, uint32_t* units);
+// Writes the count and the units of text (measured by Utf16Length) at p, 4 + 2 * units bytes.
+void PutCountedUtf16(const std::wstring& text, uint32_t units, BYTE* p);
+// The little-endian count at p.
+uint32_t ReadUtf16Count(const BYTE* p);
+// n UTF-16LE units to text; false on an unpaired surrogate (out unchanged then).
+bool DecodeUtf16(const BYTE* p, size_t n, std::wstring& out);
+// Writes the count and the units of text at the stream's position; nothing is written when
+// EncodeCountedUtf16 refuses the text.
+HRESULT WriteStringToStream(IStream* stream, const std::wstring& text);
+// Reads the count and, for N > 0, the N units into text; for N = 0 text keeps what it held.
+// STREAM_E_INVALID_TEXT when fewer than 4 + 2*N bytes remain or the units are not valid UTF-16 (text is
+// then unchanged and the stream position is not defined).
+HRESULT ReadStringFromStream(IStream* stream, std::wstring& text);

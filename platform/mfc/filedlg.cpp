@@ -1,10 +1,18 @@
 #include "platform/mfc/filedlg.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/mfc/ui_driver.h"
 
 IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
+
+bool UiFileWouldReplace(const UiFileRequest& request, const std::string& path) {
+  struct stat st {};
+  // lstat: a dangling link is something there too; writing through it would create its target.
+  return !request.open && (request.flags & OFN_OVERWRITEPROMPT) && lstat(path.c_str(), &st) == 0;
+}
 
 CFileDialog::CFileDialog(BOOL openFileDialog, LPCTSTR defaultExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
                          CWnd* parent)
@@ -22,7 +30,6 @@ INT_PTR CFileDialog::DoModal() {
   request.flags = m_flags;
   if (!UiFileDialog(request) || request.path.empty()) return IDCANCEL;
   m_path = request.path;
-  if (!m_defaultExt.IsEmpty() && GetFileExt().IsEmpty()) m_path += "." + m_defaultExt;
   return IDOK;
 }
 

@@ -1,7 +1,10 @@
 // CFileDialog: the file choice goes to the installed UI driver (platform/mfc/ui_driver.h).
 #pragma once
 
+#include <string>
+
 #include "platform/mfc/dialog.h"
+#include "platform/mfc/ui_driver.h"
 
 enum : DWORD {
   OFN_READONLY = 0x1,
@@ -15,14 +18,19 @@ enum : DWORD {
   OFN_ENABLESIZING = 0x800000,
 };
 
+// True when a save dialog that asks before replacing a file (OFN_OVERWRITEPROMPT) is answered with
+// path and something is there already: a driver that cannot ask a person refuses such an answer.
+bool UiFileWouldReplace(const UiFileRequest& request, const std::string& path);
+
 class CFileDialog : public CDialog {
   DECLARE_DYNAMIC(CFileDialog)
  public:
   CFileDialog(BOOL openFileDialog, LPCTSTR defaultExt = nullptr, LPCTSTR fileName = nullptr,
               DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCTSTR filter = nullptr,
               CWnd* parent = nullptr);
-  // IDOK with the chosen path, IDCANCEL when the person cancelled. A chosen path without an extension
-  // gets the default one.
+  // IDOK with the chosen path, IDCANCEL when the person cancelled. The path is the driver's answer as
+  // it stands: a dialog adds the default extension to a typed name before it asks about replacing a
+  // file, so a name changed after the answer could replace a file nobody was asked about.
   INT_PTR DoModal() override;
   CString GetPathName() const { return m_path; }
   CString GetFileName() const;   // name with extension

@@ -41,6 +41,7 @@ struct ErrorRecord {
 // Collects the first error libxml2 reports (warnings are ignored).
 struct ErrorSink {
   bool has = false;
+  int code = 0;  // libxml2's error number
   std::string message;
   int line = 0;
   int column = 0;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/msxml/msxml_internal.h"
@@ -55,6 +56,7 @@ void ErrorSink::Handler(void* context, xmlErrorPtr error) {
   auto* sink = static_cast<ErrorSink*>(context);
   if (!sink || !error || error->level < XML_ERR_ERROR || sink->has) return;
   sink->has = true;
+  sink->code = error->code;
   sink->message = error->message ? error->message : "XML error";
   while (!sink->message.empty() && (sink->message.back() == '\n' || sink->message.back() == '\r' ||
                                     sink->message.back() == ' '))
@@ -123,7 +125,9 @@ namespace {
 constexpr size_t kChunk = 256 * 1024;
 
 struct ParseState {
+  startElementNsSAX2Func startElement = nullptr;
   bool prohibitDTD = true;
+  bool sawElement = false;
   bool refused = false;
   std::string refusal;
   int line = 0;
@@ -154,6 +158,22 @@ void GuardedInternalSubset(void* ctx, const xmlChar* name, const xmlChar* extern
                                    "), which is not loaded.");
   }
   xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+}
+
+// libxml2's own nesting limit for documents that are not huge; it holds for huge ones too, so that nothing
+// that walks a loaded tree recursively meets a deeper one.
+constexpr int kMaxDepth = 256;
+
+void GuardedStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                         int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                         const xmlChar** attributes) {
+  auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  auto* state = static_cast<ParseState*>(ctxt->_private);
+  if (ctxt->nameNr > kMaxDepth)
+    return Refuse(ctxt, state, "Excessive depth in document: more than " + std::to_string(kMaxDepth) + " levels.");
+  state->sawElement = true;
+  state->startElement(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
+                      attributes);
 }
 
 // The encoding named by a leading XML declaration ("" when none).
@@ -242,6 +262,10 @@ class Feeder {
     if (ignoreDeclaredEncoding) options_ |= XML_PARSE_IGNORE_ENC;
     state_.prohibitDTD = options.prohibitDTD;
     cap_ = options.maxKB > 0 ? uint64_t(options.maxKB) * 1024 : 0;
+    // libxml2 refuses a text node over 10 MB (a Base64 attachment of 7.5 MB) unless told the input is
+    // huge. With the size cap bounding the whole document and no DTD (so no entity to amplify), a long
+    // text costs no more than the cap allows; a document with a DTD keeps libxml2's own limits.
+    if (cap_ && options.prohibitDTD) options_ |= XML_PARSE_HUGE;
   }
   ~Feeder() {
     if (ctxt_) {
@@ -254,6 +278,9 @@ class Feeder {
   // False once parsing cannot succeed any more.
   bool Feed(const char* data, size_t size) {
     if (failed_) return false;
+    // A byte-order mark is no content; it can only stand first.
+    const size_t mark = fed_ == 0 && size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    if (!content_) content_ = std::string_view(data + mark, size - mark).find_first_not_of(" \t\r\n") != std::string_view::npos;
     fed_ += size;
     if (cap_ && fed_ > cap_) {
       tooLarge_ = true;
@@ -315,8 +342,17 @@ class Feeder {
           error->reason = FromUtf8(sink_.message.data(), sink_.message.size());
           error->line = sink_.line;
           error->linepos = sink_.column;
-        } else {
-          error->reason = L"The document has no root element.";
+        }
+        // Fed in chunks, libxml2 names an empty input "extra content" and text that is no markup "empty";
+        // its whole-document parser's words say what is wrong.
+        const bool noElement = !state_.sawElement &&
+                               (!sink_.has || sink_.code == XML_ERR_DOCUMENT_EMPTY || sink_.code == XML_ERR_DOCUMENT_END);
+        if (noElement) {
+          error->reason = content_ ? L"Start tag expected, '<' not found" : L"Document is empty";
+        } else if (sink_.has && sink_.code == XML_ERR_DOCUMENT_END && ctxt_ && ctxt_->nameNr > 0 && ctxt_->name) {
+          // Input that ends inside an element was cut short; there is no content after its end.
+          const std::string name = reinterpret_cast<const char*>(ctxt_->name);
+          error->reason = L"Premature end of data in tag " + FromUtf8(name.data(), name.size());
         }
       }
     }
@@ -349,7 +385,8 @@ class Feeder {
     // Process-wide libxml2 defaults (another library may have switched on entity substitution or
     // DTD loading) must not reach this parser.
     ctxt_->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID |
-                        XML_PARSE_HUGE | XML_PARSE_XINCLUDE);
+                        XML_PARSE_XINCLUDE);
+    if (!(options_ & XML_PARSE_HUGE)) ctxt_->options &= ~XML_PARSE_HUGE;
     ctxt_->replaceEntities = 0;
     ctxt_->loadsubset = 0;
     ctxt_->validate = 0;
@@ -358,11 +395,17 @@ class Feeder {
     ctxt_->sax->ignorableWhitespace = keepBlanks_ ? xmlSAX2Characters : xmlSAX2IgnorableWhitespace;
     ctxt_->_private = &state_;
     ctxt_->sax->internalSubset = GuardedInternalSubset;
+    if (ctxt_->sax->startElementNs) {
+      state_.startElement = ctxt_->sax->startElementNs;
+      ctxt_->sax->startElementNs = GuardedStartElement;
+    }
     return true;
   }
-  // A fatal error, an undeclared prefix or a refusal ends the parse; feeding more is wasted work.
+  // A fatal error, an undeclared prefix or a refusal ends the parse; feeding more is wasted work. libxml2
+  // stops some parses without marking the document malformed (a text node over its limit, memory): the tree
+  // it leaves is cut short, so that is a failure too.
   bool Check() {
-    if (state_.refused || !ctxt_->wellFormed || !ctxt_->nsWellFormed) failed_ = true;
+    if (state_.refused || !ctxt_->wellFormed || !ctxt_->nsWellFormed || ctxt_->disableSAX) failed_ = true;
     return !failed_;
   }
   std::string TooLargeText() const {
@@ -377,6 +420,7 @@ class Feeder {
   uint64_t fed_ = 0;
   bool failed_ = false;
   bool tooLarge_ = false;
+  bool content_ = false;  // a byte other than blanks was fed
   ParseState state_;
   ErrorSink sink_;
   std::string head_;

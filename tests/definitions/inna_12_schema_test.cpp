@@ -11,15 +11,20 @@
 
 #include "definitions/inna/inna.h"
 #include "platform/com/com.h"
-#include "tests/definitions/inna_12_support.h"
+#include "tools/xsdtables/xsdtables.h"
 
 namespace {
 
-using namespace inna12test;
+using namespace xsdtables;
+
+std::string XsdPath(const char* file) { return std::string(ESF_SOURCE_DIR) + "/resources/xsd/" + file; }
+
+// The schema text of a declaration, empty where it has none.
+std::wstring Documentation(const xmlNode* decl) { return DocumentationOf(decl).value_or(L""); }
 
 // Parsed once for all trees: the structure schema is large.
 const SchemaDoc& Struktury() {
-  static const SchemaDoc doc("JednostkaInnaStrukturyDanychSprFin_v1-2.xsd");
+  static const SchemaDoc doc(XsdPath("JednostkaInnaStrukturyDanychSprFin_v1-2.xsd"));
   return doc;
 }
 
@@ -35,7 +40,7 @@ struct Derived {
 
 // Element declarations of a declaration's content model, through sequences, choices and extensions.
 void ContentDecls(const xmlNode* n, std::vector<xmlNode*>& out) {
-  for (xmlNode* c : Children(n)) {
+  for (xmlNode* c : ElementChildren(n)) {
     if (IsXsd(c, "element"))
       out.push_back(c);
     else if (IsXsd(c, "sequence") || IsXsd(c, "choice") || IsXsd(c, "complexType") || IsXsd(c, "complexContent") ||
@@ -75,11 +80,11 @@ class Deriver {
 
   static bool HasValues(const xmlNode* decl) {
     if (Attr(decl, "type") == "dtsf:TPozycjaSprawozdania") return true;
-    for (xmlNode* ct : Children(decl))
+    for (xmlNode* ct : ElementChildren(decl))
       if (IsXsd(ct, "complexType"))
-        for (xmlNode* cc : Children(ct))
+        for (xmlNode* cc : ElementChildren(ct))
           if (IsXsd(cc, "complexContent"))
-            for (xmlNode* ext : Children(cc))
+            for (xmlNode* ext : ElementChildren(cc))
               if (IsXsd(ext, "extension") && Attr(ext, "base") == "dtsf:TKwotyPozycji") return true;
     return false;
   }
@@ -88,7 +93,7 @@ class Deriver {
   void Below(const xmlNode* decl, std::vector<Derived>& out) const {
     for (xmlNode* c : ContentDecls(decl)) {
       if (SlotNumber(Attr(c, "name"))) continue;
-      out.push_back({IdOf(c), L"jin:" + Wide(Attr(c, "name")), Documentation(c), Attr(c, "minOccurs") != "0",
+      out.push_back({IdOf(c), L"jin:" + FromUtf8(Attr(c, "name")), Documentation(c), Attr(c, "minOccurs") != "0",
                      ChildList(c), HasValues(c)});
       Below(c, out);
     }
@@ -189,7 +194,7 @@ class IntroWalker {
   explicit IntroWalker(const SchemaDoc& types) : types_(types) {}
 
   void Walk(const xmlNode* content, int level, const char* prefix, bool inChoice, std::vector<IntroDecl>& out) {
-    for (xmlNode* c : Children(content)) {
+    for (xmlNode* c : ElementChildren(content)) {
       if (IsXsd(c, "sequence") || IsXsd(c, "complexContent") || IsXsd(c, "extension")) {
         Walk(c, level, prefix, inChoice, out);
       } else if (IsXsd(c, "choice")) {
@@ -199,11 +204,11 @@ class IntroWalker {
         const std::string type = Attr(c, "type");
         const bool required = Attr(c, "minOccurs") != "0" && !inChoice;
         const xmlNode* inlineType = nullptr;
-        for (xmlNode* t : Children(c))
+        for (xmlNode* t : ElementChildren(c))
           if (IsXsd(t, "complexType")) inlineType = t;
         const xmlNode* namedType = type.rfind("dtsf:", 0) == 0 ? types_.Global("complexType", type.substr(5)) : nullptr;
         const bool group = inlineType || namedType;
-        out.push_back({level, Wide(std::string(prefix) + ":" + name), required, group ? "" : type, group});
+        out.push_back({level, FromUtf8(std::string(prefix) + ":" + name), required, group ? "" : type, group});
         // The items of P_8 are the columns of the user-item set, not records.
         if (type == "dtsf:TPozycjaUzytkownika") continue;
         if (inlineType) Walk(inlineType, level + 1, prefix, false, out);
@@ -217,8 +222,8 @@ class IntroWalker {
 };
 
 TEST(InnaSchemaWprowadzenie12, RecordsFollowTheStatementSchema) {
-  SchemaDoc main("JednostkaInnaWZlotych(1)_v1-2.xsd");
-  SchemaDoc types("StrukturyDanychSprFin_v1-2.xsd");
+  SchemaDoc main(XsdPath("JednostkaInnaWZlotych(1)_v1-2.xsd"));
+  SchemaDoc types(XsdPath("StrukturyDanychSprFin_v1-2.xsd"));
   ASSERT_TRUE(main.ok());
   ASSERT_TRUE(types.ok());
   const xmlNode* part = nullptr;
@@ -228,7 +233,7 @@ TEST(InnaSchemaWprowadzenie12, RecordsFollowTheStatementSchema) {
 
   std::vector<IntroDecl> decls{{1, L"tns:WprowadzenieDoSprawozdaniaFinansowego", true, "", true}};
   IntroWalker walker(types);
-  for (xmlNode* t : Children(part))
+  for (xmlNode* t : ElementChildren(part))
     if (IsXsd(t, "complexType")) walker.Walk(t, 2, "tns", false, decls);
 
   const auto& tree = WprowadzenieJednostkaInna12();
@@ -236,7 +241,7 @@ TEST(InnaSchemaWprowadzenie12, RecordsFollowTheStatementSchema) {
   for (size_t i = 0; i < tree.size(); ++i) {
     const XmlDef& r = tree[i];
     const IntroDecl& d = decls[i];
-    SCOPED_TRACE(std::to_string(i + 1) + " " + Utf8(r.m_strElement));
+    SCOPED_TRACE(std::to_string(i + 1) + " " + ToUtf8(r.m_strElement));
     EXPECT_EQ(r.m_strElement, d.element);
     EXPECT_EQ(r.m_nLevel, d.level);
     // Stated departures: P_6B is left to its condition control, P_7D is demanded although optional.

@@ -2,7 +2,7 @@
 // default of a column and the position look-up.
 #include <gtest/gtest.h>
 
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 namespace {
 

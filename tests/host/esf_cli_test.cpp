@@ -80,7 +80,8 @@ TEST_F(EsfTest, DamagedRegistryIsNamedAndLeftAlone) {
   std::ofstream(registry_) << damaged;
   for (const char* command : {"register", "classes", "unregister"}) {
     SCOPED_TRACE(command);
-    EXPECT_EQ(RunWithRegistry(command, std::string(command) == "classes" ? std::vector<std::string>{} : Module()), 2);
+    // Not bad usage: the command line was right, the file is not.
+    EXPECT_EQ(RunWithRegistry(command, std::string(command) == "classes" ? std::vector<std::string>{} : Module()), 1);
     EXPECT_NE(err_.str().find(registry_), std::string::npos) << err_.str();
     EXPECT_NE(err_.str().find("line 2"), std::string::npos) << err_.str();
     EXPECT_EQ(Slurp(registry_), damaged);
@@ -107,14 +108,81 @@ TEST_F(EsfTest, AModuleThatDoesNotLoadIsNamed) {
   EXPECT_FALSE(std::filesystem::exists(registry_));  // failed runs wrote nothing
 }
 
-TEST_F(EsfTest, UsageErrors) {
-  EXPECT_EQ(Run({}), 2);
-  EXPECT_EQ(Run({"frobnicate"}), 2);
-  EXPECT_NE(err_.str().find("unknown command 'frobnicate'"), std::string::npos);
-  EXPECT_EQ(Run({"--registry"}), 2);
-  EXPECT_EQ(Run({"classes", "--registry", registry_}), 2);  // global options come first
-  EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_NE(out_.str().find("usage: esf"), std::string::npos);
+TEST_F(EsfTest, HelpVersionAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // in the output, or empty when nothing is written there
+    const char* err;  // in the error output, or empty when nothing is written there
+  } cases[] = {
+      {{}, 2, "", "esf: no command given\nusage: esf"},
+      {{"help"}, 0, "usage: esf", ""},
+      {{"-h"}, 0, "usage: esf", ""},
+      {{"--help"}, 0, "usage: esf", ""},
+      {{"import", "--help"}, 0, "usage: esf", ""},
+      {{"--version"}, 0, "esf 1.0\n", ""},
+      {{"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
+      {{"--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
+      {{"--registry"}, 2, "", "--registry needs a FILE"},
+      {{"--db"}, 2, "", "--db needs a FILE"},
+      {{"init", "--db"}, 2, "", "--db needs a FILE"},
+      {{"register", "--module"}, 2, "", "--module needs a PATH"},
+      {{"classes", "--registry", "r"}, 2, "", "unexpected argument '--registry' for classes"},  // options first
+      {{"import"}, 2, "", "import needs the FILE"},
+      {{"export"}, 2, "", "export needs the ID of a statement and the FILE"},
+      {{"export", "1"}, 2, "", "export needs the FILE"},
+      {{"export", "x", "f.xml"}, 2, "", "'x' is no statement ID"},
+      {{"approve", "1"}, 2, "", "approve needs --date YYYY-MM-DD"},
+      {{"list", "extra"}, 2, "", "unexpected argument 'extra' for list"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = c.args.empty() ? "(nothing)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    SCOPED_TRACE(line);
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(EsfRun(c.args, out_, err_), c.status);
+    if (*c.out)
+      EXPECT_NE(out_.str().find(c.out), std::string::npos) << out_.str();
+    else
+      EXPECT_EQ(out_.str(), "");
+    if (*c.err)
+      EXPECT_NE(err_.str().find(c.err), std::string::npos) << err_.str();
+    else
+      EXPECT_EQ(err_.str(), "");
+  }
+  // The whole text names the statement commands as well.
+  ASSERT_EQ(EsfRun({"help"}, out_, err_), 0);
+  EXPECT_NE(out_.str().find("import FILE [--yes]"), std::string::npos) << out_.str();
+}
+
+TEST_F(EsfTest, UnregisterOfAMissingRegistryMakesNoFile) {
+  EXPECT_EQ(RunWithRegistry("unregister", Module()), 0) << err_.str();
+  EXPECT_NE(out_.str().find("nothing to unregister"), std::string::npos) << out_.str();
+  EXPECT_FALSE(std::filesystem::exists(registry_));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/conf"));
+}
+
+// Without a home there is no per-user database: nothing is made in the folder esf runs in.
+TEST_F(EsfTest, InitWithoutDbOrHomeRefuses) {
+  const char* home = getenv("HOME");
+  const char* data = getenv("XDG_DATA_HOME");
+  const std::string savedHome = home ? home : "", savedData = data ? data : "";
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  unsetenv("XDG_DATA_HOME");
+  for (const char* value : {"", "relative"}) {
+    SCOPED_TRACE(value);
+    setenv("HOME", value, 1);
+    EXPECT_EQ(Run({"init"}), 1);
+    EXPECT_NE(err_.str().find("give --db FILE"), std::string::npos) << err_.str();
+    EXPECT_EQ(EsfRun({"list"}, out_, err_), 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/esf")) << "made in the working folder";
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/relative"));
+  std::filesystem::current_path(cwd);
+  if (home) setenv("HOME", savedHome.c_str(), 1);
+  else unsetenv("HOME");
+  if (data) setenv("XDG_DATA_HOME", savedData.c_str(), 1);
 }
 
 TEST(EsfDefaults, RegistryPerUserAndModuleBesideTheProgram) {

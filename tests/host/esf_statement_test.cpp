@@ -14,7 +14,9 @@
 #include "host/esf_cli.h"
 #include "platform/com/clock.h"
 #include "platform/com/registry.h"
+#include "statement/registry.h"
 #include "statement/statement_xml.h"
+#include "tests/clock_pin.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ void Spit(const std::string& path, const std::string& bytes) { std::ofstream(pat
 
 class EsfStatementTest : public ::testing::Test {
  protected:
+  ClockPin clock_;
   void SetUp() override {
     // Memory-backed storage where there is one: the database's commits then wait on no disk.
     std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
@@ -37,14 +40,13 @@ class EsfStatementTest : public ::testing::Test {
     registry_ = dir_ + "/registry";
     db_ = dir_ + "/host.db";
     example_ = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
-    SetEsfClockForTests(EsfDate(2021, 3, 15) + 0.5);
+    clock_.Set(EsfDate(2021, 3, 15) + 0.5);
     std::vector<std::string> reg = {"--registry", registry_, "register", "--module", ESF_LIB_DIR "/libvestrano.so"};
     ASSERT_EQ(0, EsfMain(reg, out_, err_)) << err_.str();
     std::vector<std::string> init = {"init", "--db", db_};
     ASSERT_EQ(0, EsfMain(init, out_, err_)) << err_.str();
   }
   void TearDown() override {
-    ClearEsfClockForTests();
     RegistryUseMemory();
     std::filesystem::remove_all(dir_);
   }
@@ -137,7 +139,8 @@ TEST_F(EsfStatementTest, BadInputChangesNothing) {
   EXPECT_NE(std::string::npos, err_.str().find("Proszę podać unikatową nazwę pliku!"));
   // ... and it is not approved.
   EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-04-12"}));
-  EXPECT_NE(std::string::npos, err_.str().find("0x800418AC")) << err_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("Błąd walidacji xml'a")) << err_.str();
+  EXPECT_EQ(std::string::npos, err_.str().find("0x800418AC")) << err_.str();
   EXPECT_EQ("1 headers, 4 elements, plik:0", Stored());
 
   for (std::vector<std::string> usage : {std::vector<std::string>{"import"},
@@ -150,6 +153,105 @@ TEST_F(EsfStatementTest, BadInputChangesNothing) {
     EXPECT_EQ(2, Run(usage)) << usage[0];
   EXPECT_EQ(1, Run({"export", "7", dir_ + "/x.xml"}));
   EXPECT_EQ("1 headers, 4 elements, plik:0", Stored());
+}
+
+// A name on the command line is the file used: no extension is added, so no other file is read or
+// replaced, and the messages name that file.
+TEST_F(EsfStatementTest, FileNamesAreUsedAsGiven) {
+  const std::string example = Slurp(example_);
+  Spit(dir_ + "/noext", example);
+  ASSERT_EQ(0, Run({"import", dir_ + "/noext"})) << err_.str();
+
+  // "sample" is not a statement, "sample.xml" is: the one named is read.
+  Spit(dir_ + "/sample", "to nie jest XML");
+  Spit(dir_ + "/sample.xml", example);
+  EXPECT_EQ(1, Run({"import", dir_ + "/sample"}));
+  EXPECT_NE(std::string::npos, err_.str().find("\"" + dir_ + "/sample\" nie jest poprawnym")) << err_.str();
+  std::filesystem::create_directory(dir_ + "/adir");
+  EXPECT_EQ(1, Run({"import", dir_ + "/adir"}));
+  EXPECT_NE(std::string::npos, err_.str().find(dir_ + "/adir\" nie jest plikiem")) << err_.str();
+  EXPECT_EQ(std::string::npos, err_.str().find("adir.xml")) << err_.str();
+
+  Spit(dir_ + "/keep.xml", "moje notatki");
+  ASSERT_EQ(0, Run({"export", "1", dir_ + "/keep"})) << err_.str();
+  EXPECT_EQ("exported statement 1 to " + dir_ + "/keep\n", out_.str());
+  EXPECT_NE(std::string::npos, Slurp(dir_ + "/keep").find("<tns:Naglowek>"));
+  EXPECT_EQ("moje notatki", Slurp(dir_ + "/keep.xml"));
+  // Whatever the name, an existing file stays as it was.
+  for (const char* name : {"keep", "keep.xml", "adir"}) {
+    const std::string before = Slurp(dir_ + "/" + name);
+    EXPECT_EQ(1, Run({"export", "1", dir_ + "/" + name})) << name;
+    EXPECT_NE(std::string::npos, err_.str().find(dir_ + "/" + name + " exists; it is not replaced")) << err_.str();
+    EXPECT_EQ(before, Slurp(dir_ + "/" + name)) << name;
+  }
+  EXPECT_EQ("1 headers, 4 elements, noext:0", Stored());
+}
+
+// Refusals say in words what is wrong and what to do, without bare error codes.
+TEST_F(EsfStatementTest, RefusalsSayWhatAndWhy) {
+  const std::string example = Slurp(example_);
+  std::string invalid = example;
+  invalid.replace(invalid.find("<dtsf:KwotaA>2480.75</dtsf:KwotaA>"), 34, "<dtsf:KwotaA>dużo</dtsf:KwotaA>");
+  Spit(dir_ + "/niepoprawny.xml", invalid);
+  Spit(dir_ + "/dwa.xml", example);
+  ASSERT_EQ(0, Run({"import", dir_ + "/dwa.xml"})) << err_.str();
+  std::filesystem::create_directory(dir_ + "/inny");
+  Spit(dir_ + "/inny/dwa.xml", example);
+
+  auto statement = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--registry", registry_, "--db", db_});
+    return args;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {"needs --yes", statement({"import", dir_ + "/niepoprawny.xml"}), "was not imported (give --yes"},
+      {"name taken", statement({"import", dir_ + "/inny/dwa.xml"}), "a statement named \"dwa\" exists already"},
+      {"missing folder", statement({"export", "1", dir_ + "/brak/e.xml"}),
+       "cannot write " + dir_ + "/brak/e.xml: the folder " + dir_ + "/brak: No such file or directory"},
+      {"not a folder", statement({"export", "1", dir_ + "/dwa.xml/e.xml"}), "Not a directory"},
+      {"before register", {"--registry", dir_ + "/pusty", "--db", db_, "import", dir_ + "/dwa.xml"},
+       "run `esf register` first"},
+      {"before init", {"--registry", registry_, "--db", dir_ + "/brak.db", "list"},
+       "run `esf --db " + dir_ + "/brak.db init` to create it"},
+  };
+  for (const Case& c : cases) {
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(1, EsfRun(c.args, out_, err_)) << c.name;
+    EXPECT_NE(std::string::npos, err_.str().find(c.said)) << c.name << ": " << err_.str();
+    EXPECT_EQ(std::string::npos, err_.str().find("REGDB_")) << c.name << ": " << err_.str();
+    EXPECT_EQ(std::string::npos, err_.str().find("STG_E_")) << c.name << ": " << err_.str();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/brak.db"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/pusty"));
+  EXPECT_EQ("1 headers, 4 elements, dwa:0", Stored());
+}
+
+// A kind whose part tables are not built yet is refused as not supported, not as a damaged definition.
+TEST_F(EsfStatementTest, AKindNotBuiltYetIsNotSupported) {
+  if (!GetElementType(39)->Root().empty()) GTEST_SKIP() << "the Jednostka mała tables are present";
+  std::string mala = Slurp(example_);
+  mala.replace(mala.find("SFJINZ (1)"), 10, "SFJMAZ (1)");
+  Spit(dir_ + "/mala.xml", mala);
+  EXPECT_EQ(1, Run({"import", dir_ + "/mala.xml", "--yes"}));
+  EXPECT_NE(std::string::npos, err_.str().find("nie jest obsługiwany w tej wersji programu")) << err_.str();
+  EXPECT_EQ(std::string::npos, err_.str().find("niespójna")) << err_.str();
+  EXPECT_EQ("0 headers, 0 elements, ", Stored());
+}
+
+// What the XML parser says is passed on with the file's name.
+TEST_F(EsfStatementTest, ParseErrorsGiveTheParsersReason) {
+  for (const std::string& bytes : {std::string(), Slurp(example_).substr(0, 500), std::string("hello world\n")}) {
+    Spit(dir_ + "/zly.xml", bytes);
+    EXPECT_EQ(1, Run({"import", dir_ + "/zly.xml"}));
+    const std::string said = "\"" + dir_ + "/zly.xml\" nie jest poprawnym dokumentem XML: ";
+    const size_t at = err_.str().find(said);
+    ASSERT_NE(std::string::npos, at) << err_.str();
+    EXPECT_NE('(', err_.str()[at + said.size()]) << "no reason: " << err_.str();
+  }
 }
 
 TEST_F(EsfStatementTest, OtherCommandsAreLeftToEsf) {

@@ -1,8 +1,10 @@
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "platform/ado/ado.h"
 #include "platform/com/clock.h"
 #include "tests/platform/ado_fixture.h"
+#include "tests/clock_pin.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ TEST_F(AdoRewriteRun, FlagInsertRunsOnSqlite) {
       L"INSERT INTO fl__Flagi VALUES (1, 10, 1, 'default: '), (2, 10, 0, NULL), (3, 11, 0, NULL)");
   DATE pinned;
   ASSERT_TRUE(MakeOleDate(2019, 9, 1, 10, 30, 0, &pinned));
-  SetEsfClockForTests(pinned);
+  auto clock = std::make_unique<ClockPin>(pinned);
   _CommandPtr cmd;
   ASSERT_EQ(cmd.CreateInstance(L"ADODB.Command"), S_OK);
   cmd->PutRefActiveConnection(conn_);
@@ -90,7 +92,7 @@ TEST_F(AdoRewriteRun, FlagInsertRunsOnSqlite) {
   params->Append(cmd->CreateParameter(L"IN5", adInteger, adParamInput, 4, 10));
   _variant_t affected;
   cmd->Execute(&affected, nullptr, adCmdText | adExecuteNoRecords);
-  ClearEsfClockForTests();
+  clock.reset();
   EXPECT_EQ(Int(affected), 1);
 
   _RecordsetPtr rs = Query(L"SELECT * FROM fl_Wartosc");

@@ -157,6 +157,28 @@ TEST_F(MsxmlSafety, InputLargerThanTheCapIsRefusedBeforeItIsRead) {
   EXPECT_TRUE(LoadText(doc.get(), text).ok);
 }
 
+// A text over libxml2's 10 MB limit (an attachment of 7.5 MB) loads whole while the size cap bounds the
+// document; with the cap lifted it is refused with the parser's reason, never cut short.
+TEST_F(MsxmlSafety, LongTextLoadsWholeUnderTheCapAndIsNeverCut) {
+  const size_t length = 10'000'000 + 77;
+  const std::string bytes = "<a>" + std::string(length, 'Q') + "</a>";
+  auto doc = NewDocument();
+  LoadResult r = LoadBytes(doc.get(), bytes);
+  ASSERT_TRUE(r.ok) << Narrow(r.reason);
+  Bstr text;
+  ASSERT_EQ(doc->get_text(&text), S_OK);
+  EXPECT_EQ(text.str().size(), length);
+
+  VARIANT kb;
+  VariantInit(&kb);
+  kb.vt = VT_I4;
+  kb.lVal = 0;
+  ASSERT_EQ(SetProperty(doc.get(), L"MaxXMLSize", kb), S_OK);
+  r = LoadBytes(doc.get(), bytes);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.reason.find(L"huge text node"), std::wstring::npos) << Narrow(r.reason);
+}
+
 TEST_F(MsxmlSafety, ExcessiveNestingIsRefused) {
   std::wstring deep;
   for (int i = 0; i < 5000; ++i) deep += L"<a>";

@@ -1,6 +1,7 @@
 #include <vector>
 
-#include "server/vkt_service.h"
+#include "framework/module/interfaces.h"
+#include "framework/module/vkt_service.h"
 #include "tests/server/server_fixture.h"
 
 namespace {
@@ -120,6 +121,27 @@ TEST_F(AdapterTest, MissingPartnersAreRefused) {
   EXPECT_EQ(q->QueryCommands(nullptr, sink), E_INVALIDARG);
   EXPECT_EQ(q->QueryCommands(view, nullptr), E_INVALIDARG);
   EXPECT_EQ(static_cast<IErpService*>(service)->GetTitle(nullptr), E_INVALIDARG);
-  CComPtr<IErpQueryNotImplemented> hidden;  // answered inside the service only
-  EXPECT_EQ(service->QueryInterface(IID_IErpQueryNotImplemented, reinterpret_cast<void**>(&hidden)), E_NOINTERFACE);
+}
+
+TEST_F(AdapterTest, TheHostReachesTheAdapterThroughQueryInterface) {
+  CComPtr<IErpQueryNotImplemented> query;
+  ASSERT_EQ(service->QueryInterface(IID_IErpQueryNotImplemented, reinterpret_cast<void**>(&query)), S_OK);
+  CComPtr<IUnknown> self;
+  ASSERT_EQ(query->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&self)), S_OK);
+  EXPECT_EQ(self.p, service->GetUnknown());
+  view->known = {{7, "z"}, {100, ""}};
+  ASSERT_EQ(query->QueryCommands(view, sink), S_OK);
+  EXPECT_EQ(sink->title, "Sprawozdania finansowe");
+  EXPECT_EQ(sink->ids, std::vector<LONG>{7});
+}
+
+TEST_F(AdapterTest, TheModulesListServiceAnswersTheHostsCommandQuery) {
+  CComPtr<IClassFactory> cf = ClassFactory(CLSID_CoSprawozdaniaFinansoweSvc);
+  ASSERT_TRUE(cf);
+  CComPtr<IErpQueryNotImplemented> query;
+  ASSERT_EQ(cf->CreateInstance(nullptr, IID_IErpQueryNotImplemented, reinterpret_cast<void**>(&query)), S_OK);
+  view->known = {{3, "c"}};
+  EXPECT_EQ(query->QueryCommands(view, sink), S_OK);
+  EXPECT_EQ(sink->ids, std::vector<LONG>{3});
+  EXPECT_EQ(query->QueryCommands(nullptr, sink), E_INVALIDARG);
 }

@@ -44,12 +44,12 @@ TEST_F(MessageBoxTest, CaptionIsTheHostsTextZero) {
 
   host.host->getTextAnswer = E_FAIL;  // no text: the application's name
   Show("x", MB_OK);
-  EXPECT_EQ(Last().caption, "vestrano");
+  EXPECT_EQ(Last().caption, ImageName());
 
   host.host->getTextAnswer = S_OK;
   host.host->textAnswer = E_NOINTERFACE;  // a host without texts
   Show("x", MB_OK);
-  EXPECT_EQ(Last().caption, "vestrano");
+  EXPECT_EQ(Last().caption, ImageName());
 
   host.host->textAnswer = E_ACCESSDENIED;  // any other refusal is raised
   size_t shown = driver_.messageBoxes.size();
@@ -64,7 +64,7 @@ TEST_F(MessageBoxTest, CaptionIsTheHostsTextZero) {
 
 TEST_F(MessageBoxTest, WithoutAHostTheApplicationsName) {
   Show("x", MB_OK);
-  EXPECT_EQ(Last().caption, "vestrano");
+  EXPECT_EQ(Last().caption, ImageName());
 }
 
 namespace {

@@ -1,5 +1,10 @@
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "morfalon/hook_supp.h"
-#include "server/interfaces.h"
+#include "framework/module/interfaces.h"
+#include "framework/module/rt_base.h"
 #include "server/module.h"
 #include "tests/server/server_fixture.h"
 
@@ -34,14 +39,14 @@ class Outer : public CComObjectRootEx<CComSingleThreadModel>, public IPersist {
 TEST(ModuleStartUp, LoadingTheModuleStartedTheApplication) {
   EXPECT_TRUE(theModule.IsInitialized());
   EXPECT_STREQ(theApp.m_pszRegistryKey, "Pelkor\\Pelkor ZQ");
-  EXPECT_STREQ(theApp.m_pszProfileName, "vestrano\\1.0");
+  EXPECT_EQ(std::string(theApp.m_pszProfileName), ImageName() + "\\1.0");
   EXPECT_TRUE(CHookSupp::IsCtrlsDllInitialized());
   EXPECT_EQ(CHookSupp::GridInitCount(), 1);
   EXPECT_EQ(CHookSupp::GridFlags(), 2u);
   EXPECT_TRUE(theApp.m_pModuleState->m_bControlContainer);
   EXPECT_EQ(theApp.m_tracerHook, TracerHook::Absent);
-  // The module has its own state, apart from this program's.
-  EXPECT_NE(theApp.m_pModuleState, AfxGetStaticModuleState());
+  // The module's state is its image's static state; outside a module call no application is current.
+  EXPECT_EQ(theApp.m_pModuleState, VktModuleState());
   EXPECT_EQ(theApp.m_pModuleState->m_pCurrentWinApp, &theApp);
   EXPECT_EQ(AfxGetApp(), nullptr);
 }
@@ -49,7 +54,8 @@ TEST(ModuleStartUp, LoadingTheModuleStartedTheApplication) {
 TEST_F(ServerTest, ProfileIsKeptUnderTheMakersKey) {
   EXPECT_EQ(theApp.GetProfileInt("eSprawozdania", "TestGate", 0), 0u);
   EXPECT_TRUE(theApp.WriteProfileInt("eSprawozdania", "TestGate", 1));
-  EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, L"Software\\Pelkor\\Pelkor ZQ\\vestrano\\1.0\\eSprawozdania"));
+  const std::wstring key = L"Software\\Pelkor\\Pelkor ZQ\\" + _com_util::FromUtf8(ImageName()) + L"\\1.0\\eSprawozdania";
+  EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, key.c_str()));
   EXPECT_EQ(theApp.GetProfileInt("eSprawozdania", "TestGate", 0), 1u);
 }
 
@@ -130,4 +136,22 @@ TEST(ModuleGlobalInterfaceTable, HandedOutWithAReference) {
   EXPECT_EQ(theModule.GetGlobalInterfaceTable(&b), S_OK);
   EXPECT_EQ(a.p, b.p);
   EXPECT_EQ(theModule.GetGlobalInterfaceTable(nullptr), E_POINTER);
+}
+
+TEST(ModuleImage, ExportsOnlyItsFourEntryPoints) {
+  FILE* nm = popen("nm -D --defined-only " ESF_LIB_DIR "/libvestrano.so", "r");
+  ASSERT_NE(nm, nullptr);
+  std::vector<std::string> exported;
+  char line[1024];
+  while (fgets(line, sizeof line, nm)) {
+    char type = 0;
+    char name[900] = {};
+    // "address type name"; absolute symbols (A) are version markers, not exports.
+    if (sscanf(line, "%*s %c %899s", &type, name) == 2 && type != 'A')
+      exported.push_back(name);
+  }
+  EXPECT_EQ(pclose(nm), 0);
+  std::sort(exported.begin(), exported.end());
+  EXPECT_EQ(exported, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
+                                                  "DllUnregisterServer"}));
 }

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "server/interfaces.h"
+#include "framework/module/interfaces.h"
 #include "tests/server/server_fixture.h"
 
 namespace {
@@ -12,12 +12,8 @@ const wchar_t* const kProgIds[] = {L"Kalvero.PkdLookup",
                                    L"Kalvero.SprawozdanieFinHeader",
                                    L"Kalvero.SprawozdanieWysylka"};
 
-std::wstring ModulePath() {
-  char* p = realpath(ESF_LIB_DIR "/libvestrano.so", nullptr);
-  std::wstring w = _com_util::FromUtf8(p ? p : "");
-  std::free(p);
-  return w;
-}
+// Registration names the image that carries the module's code.
+std::wstring ModulePath() { return _com_util::FromUtf8(ImagePath()); }
 
 std::wstring ClsidKey(REFCLSID clsid) {
   wchar_t text[40];
@@ -99,14 +95,23 @@ TEST_F(Registration, UnregisterKeepsTheRootsAndOthersKeys) {
   EXPECT_EQ(DllUnregisterServer(), S_OK);  // again: nothing left to remove
 }
 
+// As a host meets it: the built module registers itself, and every class is created through the registry.
 TEST_F(Registration, ClassesAreCreatedThroughTheRegistry) {
+  LoadedModule module;
+  ASSERT_NE(module.handle, nullptr) << dlerror();
+  auto registerServer = module.Export<HRESULT()>("DllRegisterServer");
+  auto canUnloadNow = module.Export<HRESULT()>("DllCanUnloadNow");
+  ASSERT_TRUE(registerServer && canUnloadNow);
   IUnknown* p = nullptr;
   CLSID clsid;
   EXPECT_EQ(CLSIDFromProgID(L"Kalvero.SprawozdanieFinHeader", &clsid), CO_E_CLASSSTRING);
   EXPECT_EQ(CoCreateInstance(CLSID_CoSprawozdanieFinHeader, nullptr, CLSCTX_ALL, IID_IUnknown,
                              reinterpret_cast<void**>(&p)),
             REGDB_E_CLASSNOTREG);
-  ASSERT_EQ(DllRegisterServer(), S_OK);
+  ASSERT_EQ(registerServer(), S_OK);
+  char* built = realpath(ESF_LIB_DIR "/libvestrano.so", nullptr);
+  EXPECT_EQ(RegText(ClsidKey(CLSID_CoSprawozdanieFinHeader) + L"\\InprocServer32"), _com_util::FromUtf8(built));
+  std::free(built);
   for (const wchar_t* progId : kProgIds) {
     SCOPED_TRACE(_com_util::ToUtf8(progId));
     ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
@@ -114,5 +119,5 @@ TEST_F(Registration, ClassesAreCreatedThroughTheRegistry) {
     EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&object)), S_OK);
     EXPECT_EQ(OleRun(object), S_OK);
   }
-  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  EXPECT_EQ(canUnloadNow(), S_OK);
 }

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "morfalon/process_state.h"
@@ -17,6 +22,34 @@ HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 HRESULT DllRegisterServer();
 HRESULT DllUnregisterServer();
 }
+
+// The image that carries the module's code in this program (the test program itself: the module's layers are
+// linked in), and the name the application goes by there.
+inline std::string ImagePath() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) || !info.dli_fname) return {};
+  char* p = realpath(info.dli_fname, nullptr);
+  std::string path = p ? p : "";
+  std::free(p);
+  return path;
+}
+inline std::string ImageName() {
+  std::string name = ImagePath();
+  return name.substr(name.rfind('/') + 1);
+}
+
+// The built module, loaded as a host loads it: only its exports are in reach.
+struct LoadedModule {
+  LoadedModule() { handle = dlopen(ESF_LIB_DIR "/libvestrano.so", RTLD_NOW | RTLD_LOCAL); }
+  ~LoadedModule() {
+    if (handle) dlclose(handle);
+  }
+  template <class F>
+  F* Export(const char* name) {
+    return reinterpret_cast<F*>(dlsym(handle, name));
+  }
+  void* handle = nullptr;
+};
 
 class ServerTest : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include "statement/lock_date.h"
 #include "tests/framework/objects/test_object.h"
 #include "tests/static_class_factory.h"
+#include "tests/clock_pin.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 
@@ -154,6 +155,7 @@ inline std::string ExampleStatement() {
 
 class StatementTest : public esf_test::HostDbFixture {
  protected:
+  ClockPin clock_;
   void SetUp() override {
     HostDbFixture::SetUp();
     host_ = std::make_unique<Host>(db_.get());
@@ -172,10 +174,9 @@ class StatementTest : public esf_test::HostDbFixture {
       ASSERT_EQ(S_OK, CoRegisterClassObject(*clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
       classCookies_.push_back(cookie);
     }
-    SetEsfClockForTests(EsfDate(2021, 3, 15) + 0.5);
+    clock_.Set(EsfDate(2021, 3, 15) + 0.5);
   }
   void TearDown() override {
-    ClearEsfClockForTests();
     CoRevokeClassObject(dispatchCookie_);
     for (DWORD cookie : classCookies_) CoRevokeClassObject(cookie);
     VxlGetProcessState()->m_dwInstanceCookie = 0;

@@ -6,6 +6,7 @@
 #include "platform/mfc/filedlg.h"
 #include "statement/statement_xml.h"
 #include "tests/statement/header_fixture.h"
+#include "tests/clock_pin.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_F(HeaderTest, ANewHeaderOfAnOlderVersionAsksFirst) {
   ASSERT_EQ(S_OK, h.item->Save());
 
   // Before 1 September 2019 the newer version is the one asked about; an existing header never is.
-  SetEsfClockForTests(EsfDate(2019, 5, 1));
+  ClockPin clock(EsfDate(2019, 5, 1));
   EXPECT_EQ(S_OK, h->CheckVersionDate(ESF_WERSJA_1_0E));
   driver_.AnswerMessageBox(IDYES);
   EXPECT_EQ(S_OK, h->CheckVersionDate(ESF_WERSJA_1_2));

@@ -8,6 +8,7 @@
 #include "platform/com/clock.h"
 #include "platform/com/resource.h"
 #include "statement/xml_helpers.h"
+#include "tests/clock_pin.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ TEST(Registry, PartNames) {
 
 class RegistryClock : public testing::Test {
  protected:
-  void TearDown() override { ClearEsfClockForTests(); }
+  ClockPin clock_;
 };
 
 TEST_F(RegistryClock, VersionValidOnEitherSideOfTheChange) {
@@ -326,7 +327,7 @@ TEST_F(RegistryClock, VersionValidOnEitherSideOfTheChange) {
     SCOPED_TRACE(c.when);
     const XmlDefWersja* v = FindWersjaValidOn(c.when);
     EXPECT_EQ(v ? v->m_nKey : 0, c.key);
-    SetEsfClockForTests(c.when);
+    clock_.Set(c.when);
     const XmlDefWersja* now = GetCurrentWersja();
     EXPECT_EQ(now ? now->m_nKey : 0, c.key);
   }

@@ -3,6 +3,9 @@
 // and a comparison of XML trees by namespace instead of by prefix.
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/property_tree/xml_parser.hpp>
@@ -17,6 +20,7 @@
 #include "statement/statement_xml.h"
 #include "statement/stored_xml.h"
 #include "statement/xml_helpers.h"
+#include "tests/clock_pin.h"
 
 namespace esfxmltest {
 
@@ -204,7 +208,20 @@ inline void Canonical(const wptree& element, std::map<std::wstring, std::wstring
     out += std::wstring(depth, L' ') + L"'" + element.data() + L"'\n";
   for (const auto& child : element) {
     if (child.first == L"<xmlattr>" || child.first == L"<xmlcomment>") continue;
-    out += std::wstring(depth, L' ') + resolve(child.first, false) + L"\n";
+    // An element's own declarations bind its own name too.
+    std::map<std::wstring, std::wstring> own = scope;
+    auto childAttrs = child.second.find(L"<xmlattr>");
+    if (childAttrs != child.second.not_found()) {
+      for (const auto& a : childAttrs->second) {
+        if (a.first == L"xmlns") own[L""] = a.second.data();
+        if (a.first.rfind(L"xmlns:", 0) == 0) own[a.first.substr(6)] = a.second.data();
+      }
+    }
+    const size_t colon = child.first.find(L':');
+    const std::wstring prefix = colon == std::wstring::npos ? L"" : child.first.substr(0, colon);
+    const std::wstring local = colon == std::wstring::npos ? child.first : child.first.substr(colon + 1);
+    out += std::wstring(depth, L' ') + L"{" + (own.count(prefix) ? own.at(prefix) : L"?" + prefix) + L"}" + local +
+           L"\n";
     Canonical(child.second, scope, out, depth + 1);
   }
 }
@@ -218,10 +235,23 @@ inline std::wstring CanonicalDocument(const std::wstring& xml) {
   return out;
 }
 
+// A folder of this process's own, so that test programs running side by side never share a file name.
+inline std::string ProcessTempDir() {
+  struct Dir {
+    Dir() : path(std::string(::testing::TempDir()) + "esf-" + std::to_string(::getpid()) + "/") {
+      ::mkdir(path.c_str(), 0700);
+    }
+    ~Dir() { ::rmdir(path.c_str()); }
+    std::string path;
+  };
+  static const Dir dir;
+  return dir.path;
+}
+
 // Writes a file for the test and removes it afterwards.
 class TempFile {
  public:
-  TempFile(const std::string& name, const std::string& bytes) : path_(std::string(::testing::TempDir()) + name) {
+  TempFile(const std::string& name, const std::string& bytes) : path_(ProcessTempDir() + name) {
     WriteFile(path_, bytes);
   }
   ~TempFile() { std::remove(path_.c_str()); }
@@ -231,15 +261,6 @@ class TempFile {
 
  private:
   std::string path_;
-};
-
-// Pins the process clock for a test.
-class ClockPin {
- public:
-  explicit ClockPin(DATE now) { SetEsfClockForTests(now); }
-  ~ClockPin() { ClearEsfClockForTests(); }
-  ClockPin(const ClockPin&) = delete;
-  ClockPin& operator=(const ClockPin&) = delete;
 };
 
 }  // namespace esfxmltest

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/ui_driver.h"
 #include "platform/msxml/msxml.h"
@@ -131,6 +133,137 @@ TEST(StatementXmlImport, RoundTripOfA10EDocumentUnderItsOwnPrefixes) {
   EXPECT_EQ(CanonicalParts(built), CanonicalParts(W(original)));
 }
 
+// The text between the start tag of the first element named name and the end of its end tag.
+std::pair<size_t, size_t> ElementSpan(const std::string& xml, const std::string& name) {
+  const size_t start = xml.find("<" + name + ">");
+  const std::string close = "</" + name + ">";
+  return {start, xml.find(close, start) + close.size() - start};
+}
+
+// Within part, each "from:" name becomes "to:" and the other way round.
+std::string SwapPrefixes(std::string part, const std::string& a, const std::string& b) {
+  ReplaceAll(part, a + ":", "\x01:");
+  ReplaceAll(part, b + ":", a + ":");
+  ReplaceAll(part, "\x01:", b + ":");
+  return part;
+}
+
+// Valid spellings of one statement's namespaces all import the same statement, which builds back into a valid
+// document that imports again: aliases first or last (also under the names the built document gives xsi and
+// xsd), the default namespace, swapped prefixes, and declarations on inner elements.
+TEST(StatementXmlImport, AnySpellingOfThePrefixesImportsTheSameStatement) {
+  const std::string original = ReadFile(DataPath("inna_12.xml"));
+  const std::string kT = "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaWZlotych\"";
+  const std::string kJ = "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaStruktury\"";
+  const std::string kD = "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/"
+                         "DefinicjeTypySprawozdaniaFinansowe/\"";
+  const size_t rootEnd = original.find('>', original.find("<tns:JednostkaInna"));
+  auto rootDeclaring = [&](const std::string& declaration, bool first) {
+    std::string bytes = original;
+    bytes.insert(first ? original.find("<tns:JednostkaInna") + 18 : rootEnd, " " + declaration);
+    return bytes;
+  };
+  auto inPart = [&](const std::string& name, const std::function<std::string(std::string)>& change) {
+    std::string bytes = original;
+    const auto [at, size] = ElementSpan(bytes, name);
+    bytes.replace(at, size, change(bytes.substr(at, size)));
+    return bytes;
+  };
+  std::string defaultNamespace = original;
+  ReplaceAll(defaultNamespace, "<tns:", "<");
+  ReplaceAll(defaultNamespace, "</tns:", "</");
+  ReplaceAll(defaultNamespace, "xmlns:tns=", "xmlns=");
+  std::string swapped = SwapPrefixes(original, "tns", "jin");
+  ReplaceAll(swapped, "xmlns:tns=", "xmlns:\x01=");
+  ReplaceAll(swapped, "xmlns:jin=", "xmlns:tns=");
+  ReplaceAll(swapped, "xmlns:\x01=", "xmlns:jin=");
+  std::string onChildren = original;
+  ReplaceAll(onChildren, " xmlns:dtsf=" + kD, "");
+  for (const char* child : {"Naglowek", "WprowadzenieDoSprawozdaniaFinansowego", "Bilans", "RZiS",
+                            "DodatkoweInformacjeIObjasnieniaJednostkaInna"})
+    ReplaceAll(onChildren, std::string("  <tns:") + child + ">", std::string("  <tns:") + child + " xmlns:dtsf=" + kD + ">");
+
+  // The main namespace under the names the built document gives xsi and the schema's own namespace.
+  auto renamed = [&](const std::string& prefix) {
+    std::string bytes = original;
+    ReplaceAll(bytes, "tns:", prefix + ":");
+    ReplaceAll(bytes, "xmlns:tns=", "xmlns:" + prefix + "=");
+    return bytes;
+  };
+  const std::pair<const char*, std::string> spellings[] = {
+      {"the main namespace under xsi", renamed("xsi")},
+      {"the main namespace under xsd", renamed("xsd")},
+      {"an alias of the main namespace last", rootDeclaring("xmlns:alias=" + kT, false)},
+      {"an alias of the main namespace first", rootDeclaring("xmlns:alias=" + kT, true)},
+      {"an alias of the structures last", rootDeclaring("xmlns:s=" + kJ, false)},
+      {"an alias named xsi", rootDeclaring("xmlns:xsi=" + kT, false)},
+      {"an alias named xsd", rootDeclaring("xmlns:xsd=" + kJ, false)},
+      {"the main namespace as the default one", defaultNamespace},
+      {"tns and jin swapped", swapped},
+      {"dtsf declared on the root's children only", onChildren},
+      {"jin and dtsf swapped inside one part",
+       inPart("tns:Bilans",
+              [&](std::string part) {
+                part = SwapPrefixes(part, "jin", "dtsf");
+                ReplaceAll(part, "<tns:Bilans>", "<tns:Bilans xmlns:jin=" + kD + " xmlns:dtsf=" + kJ + ">");
+                return part;
+              })},
+      {"a part under an alias declared on it",
+       inPart("tns:RZiS",
+              [&](std::string part) {
+                ReplaceAll(part, "tns:", "r:");
+                ReplaceAll(part, "<r:RZiS>", "<r:RZiS xmlns:r=" + kT + ">");
+                return part;
+              })},
+      {"the header under an alias declared on it",
+       inPart("tns:Naglowek", [&](std::string part) {
+         ReplaceAll(part, "tns:", "h:");
+         ReplaceAll(part, "<h:Naglowek>", "<h:Naglowek xmlns:h=" + kT + ">");
+         return part;
+       })},
+  };
+
+  Target reference;
+  {
+    TempFile file("pisownia.xml", original);
+    ASSERT_EQ(S_OK, ImportujPlik(file.path(), reference.header, reference.elements, Answer(false)));
+  }
+  const auto expected = CanonicalParts(W(original));
+  for (const auto& [name, bytes] : spellings) {
+    SCOPED_TRACE(name);
+    // A spelling that fails stops only its own checks.
+    [&] {
+      ASSERT_NE(bytes, original);
+      std::string error;
+      ASSERT_EQ(S_OK, ValidateXml(*FindDefinition(1, 2), W(bytes), error)) << error;
+      TempFile file("pisownia.xml", bytes);
+      Target t;
+      std::vector<std::string> asked;
+      ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(false, &asked)));
+      EXPECT_TRUE(asked.empty());
+      EXPECT_EQ(Snapshot(t.header), Snapshot(reference.header));
+      ASSERT_EQ(t.elements->GetRecordCount(), reference.elements->GetRecordCount());
+      for (t.elements->MoveFirst(), reference.elements->MoveFirst(); !t.elements->GetadoEOF();
+           t.elements->MoveNext(), reference.elements->MoveNext()) {
+        EXPECT_EQ(Long(t.elements, L"sfe_IdWersja"), Long(reference.elements, L"sfe_IdWersja"));
+        EXPECT_EQ(CanonicalDocument(StoredText(t.elements)), CanonicalDocument(StoredText(reference.elements)));
+      }
+      t.elements->MoveFirst();
+      const std::wstring built = BuildBack(t);
+      EXPECT_EQ(CanonicalParts(built), expected);
+
+      // The exported file is a statement of its own again.
+      TempFile exported("wyeksportowany.xml", "");
+      ASSERT_EQ(S_OK, GenerujPlik(t.header, t.elements, W(exported.path()), &error)) << error;
+      Target again;
+      asked.clear();
+      EXPECT_EQ(S_OK, ImportujPlik(exported.path(), again.header, again.elements, Answer(false, &asked)));
+      EXPECT_TRUE(asked.empty());
+      EXPECT_EQ(again.elements->GetRecordCount(), reference.elements->GetRecordCount());
+    }();
+  }
+}
+
 TEST(StatementXmlImport, PlaceOfFiling) {
   struct Case {
     const char* name;
@@ -223,6 +356,14 @@ TEST(StatementXmlImport, StoredPartsDeclareEveryPrefixTheyUseOnce) {
     EXPECT_EQ(attrs.count(L"xmlns:jin"), 1u);
     EXPECT_EQ(attrs.count(L"xmlns:x"), Long(t.elements, L"sfe_Rodzaj") == 1 ? 1u : 0u);
   }
+  // What was taken in with the user's consent exports too, with the outside namespace declared.
+  TempFile exported("deklaracje-eksport.xml", "");
+  std::string error;
+  t.elements->MoveFirst();
+  ASSERT_EQ(S_OK, GenerujPlik(t.header, t.elements, W(exported.path()), &error)) << error;
+  const std::string written = ReadFile(exported.path());
+  EXPECT_NE(written.find("x:uwaga=\"1\""), std::string::npos);
+  EXPECT_NE(written.find("xmlns:x=\"urn:dodatek\""), std::string::npos);
 }
 
 TEST(StatementXmlImport, InvalidFileAsksWithThePartsQuestion) {
@@ -269,11 +410,16 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
     const char* name;
     std::string bytes;
     HRESULT hr;
+    const char* reason = nullptr;  // the parser's own words, when the text must carry them
   };
   const Case cases[] = {
-      {"not XML", "to nie jest XML", ESF_E_IMPORT_FILE},
-      {"cut short", ReadFile(DataPath("inna_12.xml")).substr(0, 2000), ESF_E_IMPORT_FILE},
-      {"empty", "", ESF_E_IMPORT_FILE},
+      {"not XML", "to nie jest XML", ESF_E_IMPORT_FILE, "Start tag expected, '<' not found"},
+      {"cut short", ReadFile(DataPath("inna_12.xml")).substr(0, 2000), ESF_E_IMPORT_FILE,
+       "Couldn't find end of Start Tag"},
+      {"cut short after a tag", ReadFile(DataPath("inna_12.xml")).substr(0, 1000), ESF_E_IMPORT_FILE,
+       "Premature end of data"},
+      {"empty", "", ESF_E_IMPORT_FILE, "Document is empty"},
+      {"blanks only", "\xEF\xBB\xBF \n", ESF_E_IMPORT_FILE, "Document is empty"},
       {"not UTF-8", "<?xml version=\"1.0\"?><a>\xB3\xF3\xBF</a>", ESF_E_IMPORT_FILE},
       {"external entity", withEntity, ESF_E_IMPORT_FILE},
       {"internal DTD", "<!DOCTYPE a [<!ENTITY l \"lol\"><!ENTITY l2 \"&l;&l;&l;\">]><a>&l2;</a>", ESF_E_IMPORT_FILE},
@@ -293,6 +439,9 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
     hooks.confirmInvalid = [&asked](const std::string&) { return asked = true; };
     EXPECT_EQ(c.hr, ImportujPlik(file.path(), t.header, t.elements, hooks, &error));
     EXPECT_FALSE(error.empty());
+    if (c.reason) {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
     EXPECT_FALSE(asked);
     EXPECT_EQ(t.Snap(), before);
   }
@@ -301,6 +450,29 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
   EXPECT_EQ(ESF_E_IMPORT_FILE, ImportujPlik(::testing::TempDir() + "brak.xml", t.header, t.elements, {}, &error));
   EXPECT_NE(error.find("brak.xml"), std::string::npos);
   EXPECT_EQ(ESF_E_IMPORT_FILE, ImportujPlik(::testing::TempDir(), t.header, t.elements, {}, &error));
+}
+
+// An attachment whose Base64 text passes libxml2's 10 MB text limit imports without a question, is stored
+// and exports whole, and the exported file validates.
+TEST(StatementXmlImport, AttachmentOverTenMillionCharactersTravelsWhole) {
+  std::string base64;
+  base64.reserve(10'000'080);
+  while (base64.size() < 10'000'080) base64 += "QUJD";
+  std::string bytes = ReadFile(DataPath("inna_12.xml"));
+  ReplaceAll(bytes, "WmHFvMOzxYLEhyBnxJnFm2zEhSBqYcW6xYQ=", base64);
+  TempFile file("zalacznik.xml", bytes);
+  Target t;
+  std::vector<std::string> asked;
+  ASSERT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(false, &asked)));
+  EXPECT_TRUE(asked.empty()) << (asked.empty() ? "" : asked[0]);
+
+  TempFile exported("zalacznik-eksport.xml", "");
+  std::string error;
+  t.elements->MoveFirst();
+  ASSERT_EQ(S_OK, GenerujPlik(t.header, t.elements, W(exported.path()), &error)) << error;
+  const std::string written = ReadFile(exported.path());
+  EXPECT_NE(written.find(">" + base64 + "<"), std::string::npos);
+  EXPECT_EQ(S_OK, ValidateXml(*FindDefinition(1, 2), W(written), error)) << error;
 }
 
 TEST(StatementXmlImport, FileOverTheSizeCapIsRefusedUnread) {
@@ -319,10 +491,10 @@ TEST(StatementXmlImport, FileOverTheSizeCapIsRefusedUnread) {
 
 // Definitions whose element types have no tables yet cannot take a file in.
 TEST(StatementXmlImport, DefinitionWithoutTablesIsInconsistent) {
-  if (!GetElementType(39)->Root().empty()) GTEST_SKIP() << "the Jednostka mała tables are present";
+  if (!GetElementType(52)->Root().empty()) GTEST_SKIP() << "the Jednostka mikro tables are present";
   std::string bytes = ReadFile(DataPath("inna_12.xml"));
-  ReplaceAll(bytes, "SFJINZ (1)", "SFJMAZ (1)");
-  TempFile file("mala.xml", bytes);
+  ReplaceAll(bytes, "SFJINZ (1)", "SFJMIZ (1)");
+  TempFile file("mikro.xml", bytes);
   Target t;
   const auto before = t.Snap();
   std::string error;

@@ -61,8 +61,14 @@ TEST(XmlHelpers, FindDefinitionOfDocumentReadsTheHeaderCodes) {
       {L"<JednostkaOp xmlns=\"u\"><Naglowek><KodSprawozdania kodSystemowy=\"SFJOPZ (1)\" "
        L"wersjaSchemy=\"1-2\"/></Naglowek></JednostkaOp>",
        &defs[7]},
-      // A header under another prefix than the root's is not the header.
+      // The header is found by namespace, under whatever prefix binds the root's.
       {L"<tns:JednostkaInna xmlns:tns=\"u\" xmlns:b=\"u\"><b:Naglowek><b:KodSprawozdania "
+       L"kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-2\"/></b:Naglowek></tns:JednostkaInna>",
+       &defs[4]},
+      {L"<tns:JednostkaInna xmlns:tns=\"u\"><b:Naglowek xmlns:b=\"u\"><b:KodSprawozdania "
+       L"kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-2\"/></b:Naglowek></tns:JednostkaInna>",
+       &defs[4]},
+      {L"<tns:JednostkaInna xmlns:tns=\"u\" xmlns:b=\"v\"><b:Naglowek><b:KodSprawozdania "
        L"kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-2\"/></b:Naglowek></tns:JednostkaInna>",
        nullptr},
   };
@@ -86,9 +92,10 @@ TEST(XmlHelpers, ReplacePrefixes) {
       {toNs1, L"Tytul", L"Tytul"},
       {toNs1, L"", L""},
       {toNs1, L"dtsf:KwotyPozycji.dtsf:KwotaA", L"dtsf:KwotyPozycji.dtsf:KwotaA"},
-      // Only whole prefixes are rewritten.
+      // Only whole prefixes are rewritten (a plain text replacement of "jin:" would give "xns1:A").
       {toNs1, L"xjin:A.jinx:B", L"xjin:A.jinx:B"},
-      // A document that swaps two prefixes: each name is rewritten once, by its own namespace.
+      // A document that swaps two prefixes: each name is rewritten once, by its own namespace (rewriting
+      // for one entry after another would give "jin:RZiS.jin:RZiSKalk").
       {{{L"jin", L"tns"}, {L"tns", L"jin"}}, L"tns:RZiS.jin:RZiSKalk", L"jin:RZiS.tns:RZiSKalk"},
       {{{L"jin", L"tns"}, {L"tns", L"ns0"}}, L"jin:A", L"tns:A"},
       // The default namespace: no prefix at all.
@@ -118,17 +125,79 @@ TEST(XmlHelpers, BuildPrefixMapFollowsTheDocumentsDeclarations) {
                        L"\" xmlns:other=\"urn:x\" schema=\"" + kNsDtsf + L"\"/>"));
   EXPECT_EQ(map, (XmlPrefixMap{{L"dtsf", L"dtsf"}, {L"etd", L"etd"}, {L"jin", L"ns1"}, {L"tns", L"ns0"}}));
 
-  // The later declaration of one namespace wins; the default namespace has no prefix.
+  // Of two declarations of one namespace the first wins unless the root's names use the other; the
+  // default namespace has no prefix.
   BuildPrefixMap(
       ns, map,
       Parse(L"<JednostkaInna xmlns=\"" + kNsTns + L"\" xmlns:a=\"" + kNsJin + L"\" xmlns:b=\"" + kNsJin + L"\"/>"));
   EXPECT_EQ(map.at(L"tns"), L"");
-  EXPECT_EQ(map.at(L"jin"), L"b");
+  EXPECT_EQ(map.at(L"jin"), L"a");
+  for (const std::wstring& decls : {L"xmlns:tns=\"" + kNsTns + L"\" xmlns:alias=\"" + kNsTns + L"\"",
+                                    L"xmlns:alias=\"" + kNsTns + L"\" xmlns:tns=\"" + kNsTns + L"\""}) {
+    BuildPrefixMap(ns, map, Parse(L"<tns:JednostkaInna " + decls + L"><tns:Naglowek/></tns:JednostkaInna>"));
+    EXPECT_EQ(map.at(L"tns"), L"tns") << std::string(decls.begin(), decls.end());
+  }
+  // A definition prefix the document gives to another namespace is not used for its own.
+  BuildPrefixMap(ns, map, Parse(L"<dtsf:JednostkaInna xmlns:dtsf=\"" + kNsTns + L"\" xmlns:ns1=\"urn:x\"/>"));
+  EXPECT_EQ(map, (XmlPrefixMap{{L"dtsf", L"ns2"}, {L"etd", L"etd"}, {L"jin", L"jin"}, {L"tns", L"dtsf"}}));
 
   BuildPrefixMap(ns, map, wptree());
   EXPECT_EQ(map, (XmlPrefixMap{{L"dtsf", L"dtsf"}, {L"etd", L"etd"}, {L"jin", L"jin"}, {L"tns", L"tns"}}));
   BuildPrefixMap(ns, map, Parse(L"<tns:JednostkaInna/>"));
   EXPECT_EQ(map.size(), 4u);
+}
+
+// One prefix per namespace, declared on the root only, whatever the spelling.
+TEST(XmlHelpers, UnifyNamespacePrefixesResolvesEveryNameByNamespace) {
+  const XmlDefPrefiksy& ns = PrefiksyJednostkaInna();
+  struct Case {
+    const char* name;
+    std::wstring xml;
+    std::vector<std::pair<std::wstring, std::wstring>> wishes;
+    std::wstring expected;
+  };
+  // Namespaces no name uses follow in the definition's order.
+  const std::wstring etd = L"xmlns:etd=\"http://crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/\"";
+  const std::wstring dtsf = L"xmlns:dtsf=\"" + kNsDtsf + L"\"";
+  const std::wstring jin = L"xmlns:jin=\"" + kNsJin + L"\"";
+  const std::wstring tns = L"xmlns:tns=\"" + kNsTns + L"\"";
+  const Case cases[] = {
+      {"an alias declared last, unused", L"<tns:A " + tns + L" xmlns:x=\"" + kNsTns + L"\"><tns:B/></tns:A>", {},
+       L"<tns:A " + tns + L" " + etd + L" " + dtsf + L" " + jin + L"><tns:B/></tns:A>"},
+      {"an alias declared first, unused", L"<tns:A xmlns:x=\"" + kNsTns + L"\" " + tns + L"><tns:B/></tns:A>", {},
+       L"<tns:A " + tns + L" " + etd + L" " + dtsf + L" " + jin + L"><tns:B/></tns:A>"},
+      // The names claim prefixes in document order: jin goes to the namespace it names first.
+      {"prefixes bound again on an inner element, to other namespaces",
+       L"<tns:A " + tns + L" " + jin + L"><jin:B xmlns:jin=\"" + kNsDtsf + L"\" xmlns:tns=\"" + kNsJin +
+           L"\"><tns:C jin:d=\"1\"/></jin:B></tns:A>",
+       {},
+       L"<tns:A " + tns + L" xmlns:jin=\"" + kNsDtsf + L"\" xmlns:ns1=\"" + kNsJin + L"\" " + etd +
+           L"><jin:B><ns1:C jin:d=\"1\"/></jin:B></tns:A>"},
+      {"wishes first; a foreign namespace on a wished prefix moves; no namespace stays unprefixed",
+       L"<a:A xmlns:a=\"" + kNsTns + L"\" xmlns:tns=\"urn:x\"><tns:B/><C xmlns=\"\"/></a:A>",
+       {{kNsTns, L"tns"}},
+       L"<tns:A " + tns + L" xmlns:ns1=\"urn:x\" " + etd + L" " + dtsf + L" " + jin + L"><ns1:B/><C/></tns:A>"},
+      {"the default namespace", L"<A xmlns=\"" + kNsTns + L"\"><B " + jin + L"><jin:C/></B></A>", {},
+       L"<A xmlns=\"" + kNsTns + L"\" " + jin + L" " + etd + L" " + dtsf + L"><B><jin:C/></B></A>"},
+      {"undeclared definition prefixes", L"<tns:A><jin:B/></tns:A>", {},
+       L"<tns:A " + tns + L" " + jin + L" " + etd + L" " + dtsf + L"><jin:B/></tns:A>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wptree doc = Parse(c.xml);
+    std::wstring unbound;
+    ASSERT_TRUE(UnifyNamespacePrefixes(doc, c.wishes, ns, &unbound));
+    std::wostringstream out;
+    boost::property_tree::write_xml(out, doc);
+    const std::wstring text = out.str();
+    EXPECT_EQ(text.substr(text.find(L"?>") + 3), c.expected);
+  }
+  wptree doc = Parse(L"<tns:A><q:B/></tns:A>");
+  const wptree before = doc;
+  std::wstring unbound;
+  EXPECT_FALSE(UnifyNamespacePrefixes(doc, {}, ns, &unbound));
+  EXPECT_EQ(unbound, L"q");
+  EXPECT_EQ(doc, before);
 }
 
 TEST(XmlHelpers, AddNamespaceDeclarationsAppendsOnePerNamespace) {

@@ -17,42 +17,17 @@
 #include <utility>
 #include <vector>
 
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
+#include "platform/com/comdef.h"
 
 namespace xsdtables {
 
 inline const char kXsdNs[] = "http://www.w3.org/2001/XMLSchema";
 
-inline std::wstring FromUtf8(const std::string& s) {
-  std::wstring out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t cp;
-    size_t n;
-    if (c < 0x80) {
-      cp = c;
-      n = 1;
-    } else if ((c >> 5) == 6) {
-      cp = c & 0x1F;
-      n = 2;
-    } else if ((c >> 4) == 14) {
-      cp = c & 0x0F;
-      n = 3;
-    } else if ((c >> 3) == 30) {
-      cp = c & 0x07;
-      n = 4;
-    } else {
-      throw std::runtime_error("invalid UTF-8 in schema text");
-    }
-    if (i + n > s.size()) throw std::runtime_error("truncated UTF-8 in schema text");
-    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(static_cast<wchar_t>(cp));
-    i += n;
-  }
-  return out;
-}
+inline std::wstring FromUtf8(const std::string& s) { return _com_util::FromUtf8(s); }
+inline std::string ToUtf8(const std::wstring& s) { return _com_util::ToUtf8(s); }
 
-inline std::string Attr(xmlNodePtr node, const char* name) {
+inline std::string Attr(const xmlNode* node, const char* name) {
   xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
   if (!v) return {};
   std::string s(reinterpret_cast<const char*>(v));
@@ -60,11 +35,55 @@ inline std::string Attr(xmlNodePtr node, const char* name) {
   return s;
 }
 
-inline bool IsXsd(xmlNodePtr node, const char* local) {
+inline bool IsXsd(const xmlNode* node, const char* local) {
   return node && node->type == XML_ELEMENT_NODE && node->ns &&
          xmlStrEqual(node->ns->href, reinterpret_cast<const xmlChar*>(kXsdNs)) &&
          xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(local));
 }
+
+// The element children of a node, in document order.
+inline std::vector<xmlNode*> ElementChildren(const xmlNode* node) {
+  std::vector<xmlNode*> out;
+  for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) out.push_back(c);
+  return out;
+}
+
+// The first xsd:documentation of a declaration, verbatim; none when it has no documentation.
+inline std::optional<std::wstring> DocumentationOf(const xmlNode* node) {
+  for (xmlNode* a : ElementChildren(node))
+    if (IsXsd(a, "annotation"))
+      for (xmlNode* d : ElementChildren(a))
+        if (IsXsd(d, "documentation")) {
+          xmlChar* t = xmlNodeGetContent(d);
+          std::wstring s = t ? FromUtf8(reinterpret_cast<const char*>(t)) : std::wstring();
+          xmlFree(t);
+          return s;
+        }
+  return std::nullopt;
+}
+
+// One schema file, read without network access, for rules that walk a single file's declarations.
+class SchemaDoc {
+ public:
+  explicit SchemaDoc(const std::string& path) : doc_(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET)) {}
+  ~SchemaDoc() { xmlFreeDoc(doc_); }
+  SchemaDoc(const SchemaDoc&) = delete;
+  SchemaDoc& operator=(const SchemaDoc&) = delete;
+
+  bool ok() const { return doc_ != nullptr; }
+  xmlNode* root() const { return xmlDocGetRootElement(doc_); }
+
+  // A top-level declaration of the kind ("complexType", "element") with that name, or null.
+  xmlNode* Global(const char* kind, const std::string& name) const {
+    for (xmlNode* n : ElementChildren(root()))
+      if (IsXsd(n, kind) && Attr(n, "name") == name) return n;
+    return nullptr;
+  }
+
+ private:
+  xmlDocPtr doc_;
+};
 
 // One element declaration met while walking a content model.
 struct Decl {
@@ -132,18 +151,7 @@ class SchemaSet {
     return out;
   }
 
-  std::optional<std::wstring> Documentation(xmlNodePtr node) const {
-    for (xmlNodePtr a = node->children; a; a = a->next)
-      if (IsXsd(a, "annotation"))
-        for (xmlNodePtr d = a->children; d; d = d->next)
-          if (IsXsd(d, "documentation")) {
-            xmlChar* t = xmlNodeGetContent(d);
-            std::wstring s = t ? FromUtf8(reinterpret_cast<const char*>(t)) : std::wstring();
-            xmlFree(t);
-            return s;
-          }
-    return std::nullopt;
-  }
+  std::optional<std::wstring> Documentation(xmlNodePtr node) const { return DocumentationOf(node); }
 
   // Documentation of the element `element` declared (at any depth) inside the named complex type.
   std::optional<std::wstring> ElementDocumentation(const std::string& typeNs, const std::string& typeName,

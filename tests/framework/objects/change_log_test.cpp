@@ -9,6 +9,7 @@
 #include "platform/com/clock.h"
 #include "tests/framework/objects/change_log_host.h"
 #include "tests/framework/objects/test_object.h"
+#include "tests/clock_pin.h"
 
 namespace {
 
@@ -179,16 +180,16 @@ TEST(ChangeLogSnapshot, TextIsStoredAsIso88592WithCharacterReferences) {
 // ---- the log writer ------------------------------------------------------------------------------
 class ChangeLog : public HostDbFixture {
  protected:
+  ClockPin clock_;
   void SetUp() override {
     HostDbFixture::SetUp();
     host_ = std::make_unique<TestHost>(db_.get());
     object_.factory = host_->Factory();
     object_.tables = {{L"es_SprawozdanieFinNaglowek", Rows({{V(12), _variant_t(L"Sprawozdanie ąę €")}})},
                       {L"es_SprawozdanieFinElement", Rows({{V(1), Null()}, {V(2), _variant_t(L"x")}})}};
-    SetEsfClockForTests(EsfDate(2019, 9, 2) + 0.25 + 0.4 / 86400);  // 06:00:00.4
+    clock_.Set(EsfDate(2019, 9, 2) + 0.25 + 0.4 / 86400);  // 06:00:00.4
   }
   void TearDown() override {
-    ClearEsfClockForTests();
     host_.reset();
     HostDbFixture::TearDown();
   }

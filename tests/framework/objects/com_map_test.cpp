@@ -1,7 +1,7 @@
 // A document class built the module's way: ATL root and COM map with the framework's entries, created
 // as CVktComObject. One identity answers exactly the framework's interfaces.
 #include "platform/atl/atlcom.h"
-#include "server/vkt_com_object.h"
+#include "framework/module/vkt_com_object.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {

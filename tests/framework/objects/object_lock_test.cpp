@@ -1,5 +1,6 @@
 // Object locks: one row of pel_blokada per held lock; a second holder (another object, connection or
 // process) is refused at once with the object-locked code; the lock section's wait is bounded.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,8 +41,8 @@ TEST_F(ObjectLock, ASecondHolderIsRefusedAtOnceAndTheFirstKeepsItsRow) {
     EXPECT_EQ(kLocked, second.Lock(connection, L"INNA", L"Anna", 447, 12, 0));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_FALSE(second.IsLocked());
-    EXPECT_NE("Nie można zablokować obiektu.", second.GetMessage());  // the database's own text
-    EXPECT_FALSE(second.GetMessage().empty());
+    EXPECT_EQ("Obiekt zablokował użytkownik Jan na komputerze STACJA (proces " + std::to_string(getpid()) + ").",
+              second.GetMessage());
     EXPECT_EQ(S_OK, second.Unlock());  // not held: deletes nothing
   }
   EXPECT_EQ(1, Rows(12, 0, 447));
@@ -70,6 +71,140 @@ TEST_F(ObjectLock, ALockHeldByAnotherProcessIsRefused) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(0, WEXITSTATUS(status));
   EXPECT_EQ(1, Rows(7, 0, 448));
+}
+
+// A child process that takes the lock and keeps it until it is killed.
+class LockHoldingChild {
+ public:
+  LockHoldingChild(const std::wstring& path, LONG type, LONG id) {
+    int ready[2], hold[2];
+    if (pipe(ready) != 0 || pipe(hold) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(hold[1]);
+      char answer = 'n';
+      _Connection* connection = nullptr;
+      CVktObjectLock lock;
+      if (SUCCEEDED(esf::host::OpenHostConnection(path, &connection)) &&
+          lock.Lock(connection, PelGetComputerName(), L"Ewa", type, id, 0) == S_OK)
+        answer = 'y';
+      if (write(ready[1], &answer, 1) != 1) _exit(12);
+      char none;
+      while (read(hold[0], &none, 1) != 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    holdWrite_ = hold[1];
+    char answer = 'n';
+    locked_ = pid_ > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+  }
+  ~LockHoldingChild() {
+    Kill();
+    Reap();
+    if (holdWrite_ >= 0) close(holdWrite_);
+  }
+  // SIGKILL, and wait until the child has ended without reaping it: it stays a zombie.
+  void Kill() {
+    if (pid_ <= 0 || killed_) return;
+    kill(pid_, SIGKILL);
+    siginfo_t info{};
+    waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT);
+    killed_ = true;
+  }
+  void Reap() {
+    if (pid_ > 0 && killed_) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  bool Locked() const { return locked_; }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int holdWrite_ = -1;
+  bool locked_ = false;
+  bool killed_ = false;
+};
+
+TEST_F(ObjectLock, ALiveHolderIsNamedAndTheLockOfAKilledProcessIsTakenOver) {
+  for (bool reaped : {false, true}) {
+    SCOPED_TRACE(reaped ? "reaped" : "zombie");
+    LockHoldingChild child(path_, 452, 9);
+    ASSERT_TRUE(child.Locked());
+
+    CVktObjectLock mine;
+    EXPECT_EQ(kLocked, mine.Lock(db_->Lock(), PelGetComputerName(), L"Jan", 452, 9, 0));
+    const std::string expected = "Obiekt zablokował użytkownik Ewa na komputerze " +
+                                 _com_util::ToUtf8(PelGetComputerName()) + " (proces " +
+                                 std::to_string(child.Pid()) + ").";
+    EXPECT_EQ(expected, mine.GetMessage());
+    EXPECT_EQ(LONG(child.Pid()), mine.GetHolder().processId);
+    EXPECT_EQ(1, Rows(9, 0, 452));
+
+    child.Kill();
+    if (reaped) child.Reap();
+    ASSERT_EQ(S_OK, mine.Lock(db_->Lock(), PelGetComputerName(), L"Jan", 452, 9, 0));
+    EXPECT_EQ(1, Rows(9, 0, 452));
+    EXPECT_EQ(LONG(getpid()), static_cast<LONG>(Scalar(L"SELECT processid FROM pel_blokada")));
+    EXPECT_EQ(std::wstring(L"Jan"), std::wstring(static_cast<_bstr_t>(Scalar(L"SELECT username FROM pel_blokada"))));
+    ASSERT_EQ(S_OK, mine.Unlock());
+    EXPECT_EQ(0, Count(L"pel_blokada"));
+  }
+}
+
+TEST_F(ObjectLock, OnlyARowOfThisComputerWhoseProcessHasEndedIsFree) {
+  const std::wstring ours = CurrentProcessMark();
+  const size_t a = ours.find(L'/'), b = ours.find(L'/', a + 1), c = ours.find(L'/', b + 1);
+  ASSERT_NE(std::wstring::npos, c);
+  const std::wstring machine = ours.substr(0, a), boot = ours.substr(a + 1, b - a - 1),
+                     space = ours.substr(b + 1, c - b - 1);
+  const std::wstring here = PelGetComputerName();
+  const LONG noSuchProcess = 2147483000;  // above any process id the system gives
+  struct Case {
+    const char* what;
+    std::wstring workstation;
+    LONG pid;
+    std::wstring mark;
+    bool free;
+  };
+  const Case cases[] = {
+      {"another computer", L"INNY-KOMPUTER", noSuchProcess, ours, false},
+      {"same name, another machine", here, noSuchProcess, L"inna/" + boot + L"/" + space + L"/1", false},
+      {"another process namespace", here, noSuchProcess, machine + L"/" + boot + L"/pid:[1]/1", false},
+      {"no process recorded", here, 0, L"", false},
+      {"a mark not of this system", here, noSuchProcess, L"kto to wie", false},
+      {"the process has ended", here, noSuchProcess, ours, true},
+      {"the computer has restarted since", here, LONG(getpid()), machine + L"/inny-start/" + space + L"/1", true},
+      {"the process id now belongs to another process", here, LONG(getpid()),
+       machine + L"/" + boot + L"/" + space + L"/1", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    _CommandPtr insert;
+    ASSERT_EQ(S_OK, insert.CreateInstance(CLSID_AdoCommand));
+    insert->PutRefActiveConnection(Plain());
+    insert->PutCommandText(
+        L"INSERT INTO pel_blokada (obid, obextra, obtype, workstation, username, processid, processmark) "
+        L"VALUES (4, 0, 453, ?, 'Ewa', NULLIF(?, 0), NULLIF(?, ''))");
+    ParametersPtr parameters = insert->GetParameters();
+    parameters->Append(insert->CreateParameter(L"", adVarWChar, adParamInput, 100, _variant_t(k.workstation.c_str())));
+    parameters->Append(insert->CreateParameter(L"", adInteger, adParamInput, 4, _variant_t(k.pid)));
+    parameters->Append(insert->CreateParameter(L"", adVarWChar, adParamInput, 200, _variant_t(k.mark.c_str())));
+    insert->Execute(nullptr, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
+
+    CVktObjectLock lock;
+    const HRESULT hr = lock.Lock(db_->Lock(), here, L"Jan", 453, 4, 0);
+    EXPECT_EQ(k.free ? S_OK : kLocked, hr);
+    EXPECT_EQ(1, Rows(4, 0, 453));
+    if (!k.free) {
+      EXPECT_EQ(std::string::npos, lock.GetMessage().find("UNIQUE"));
+      EXPECT_NE(std::string::npos, lock.GetMessage().find("użytkownik Ewa"));
+    }
+    Plain()->Execute(L"DELETE FROM pel_blokada");
+  }
 }
 
 TEST_F(ObjectLock, WorkstationAndUserAreWrittenAsTheyAre) {

@@ -6,6 +6,7 @@
 #include "platform/com/clock.h"
 #include "tests/framework/objects/change_log_host.h"
 #include "tests/framework/objects/test_object.h"
+#include "tests/clock_pin.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ class FlagObject : public CObiektZObslugaAutoFlag {
 
 class OwnFlags : public HostDbFixture {
  protected:
+  ClockPin clock_;
   void SetUp() override {
     HostDbFixture::SetUp();
     host_ = std::make_unique<TestHost>(db_.get());
@@ -52,10 +54,9 @@ class OwnFlags : public HostDbFixture {
         L"(9, 10, 2, 'Sprawdzone', 0, 'Nie dla niej', NULL, NULL), (3, 10, 3, 'Stare', 0, NULL, NULL, NULL), "
         L"(21, 20, 1, 'Inna', 0, NULL, NULL, NULL)");
     object_.connection = Plain();
-    SetEsfClockForTests(EsfDate(2019, 9, 2) + 0.5);
+    clock_.Set(EsfDate(2019, 9, 2) + 0.5);
   }
   void TearDown() override {
-    ClearEsfClockForTests();
     host_.reset();
     HostDbFixture::TearDown();
   }

@@ -95,6 +95,26 @@ TEST_F(HostDatabaseFile, CreateRefusesAnExistingFileAndLeavesItAlone) {
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
 }
 
+// A database of the first schema, whose lock rows did not name their process, opens after an upgrade in place.
+TEST_F(HostDatabaseFile, FirstSchemaIsUpgradedInPlace) {
+  const std::filesystem::path file = dir_ / "v1.db";
+  std::wstring message;
+  ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring(), &message)) << _com_util::ToUtf8(message);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &raw));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(raw,
+                                    "ALTER TABLE pel_blokada DROP COLUMN processid;"
+                                    "ALTER TABLE pel_blokada DROP COLUMN processmark; PRAGMA user_version=1;",
+                                    nullptr, nullptr, nullptr));
+  sqlite3_close(raw);
+
+  std::unique_ptr<HostDatabase> db;
+  ASSERT_EQ(S_OK, HostDatabase::Open(file.wstring(), &db, &message)) << _com_util::ToUtf8(message);
+  _RecordsetPtr version = db->Plain()->Execute(L"PRAGMA user_version");
+  EXPECT_EQ(esf::host::kHostSchemaVersion, long(version->GetCollect(_variant_t(0))));
+  EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT processid, processmark FROM pel_blokada"));
+}
+
 TEST_F(HostDatabaseFile, BadFilesAreRefusedWithTheirNameAndStayUnchanged) {
   std::ofstream(dir_ / "text.db") << std::string(200, 'x');
   std::ofstream(dir_ / "empty.db");

@@ -1,6 +1,9 @@
 // The esf command's UI driver: options, answers and what it writes out.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "host/ui/cli_ui_driver.h"
@@ -68,6 +71,31 @@ TEST(CliUiDriver, AnswersAndWritesWhatAPersonSees) {
   EXPECT_NE(text.find("dialog 500: no --dialog script, cancelled"), std::string::npos);
   EXPECT_NE(text.find("save file (sprawozdanie.xml): /tmp/e.xml"), std::string::npos);
   EXPECT_NE(text.find("tip [Błąd]: Plik nie jest zatwierdzony."), std::string::npos);
+}
+
+// A --file name is the file: no default extension is added after the answer, and a save never lands
+// on a file that is there, whatever its name.
+TEST(CliUiDriver, FileNamesAreTakenAsGivenAndNeverReplaced) {
+  char tmpl[] = "/tmp/esf-cli-ui-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/keep.xml") << "moje notatki";
+  std::ostringstream out;
+  CCommandLineUiDriver driver(out);
+  std::vector<std::string> args{"--file", dir + "/keep", "--file", dir + "/keep.xml", "--file", dir + "/noext"};
+  std::string error;
+  ASSERT_TRUE(driver.ParseOptions(args, &error)) << error;
+  CUiDriverScope scope(&driver);
+
+  CFileDialog save(FALSE, "xml", "sprawozdanie.xml");
+  EXPECT_EQ(save.DoModal(), IDOK);
+  EXPECT_EQ(save.GetPathName(), dir + "/keep");
+  CFileDialog again(FALSE, "xml", "sprawozdanie.xml");
+  EXPECT_EQ(again.DoModal(), IDCANCEL);
+  EXPECT_NE(out.str().find(dir + "/keep.xml exists, not replaced; cancelled"), std::string::npos) << out.str();
+  CFileDialog open(TRUE, "xml");
+  EXPECT_EQ(open.DoModal(), IDOK);
+  EXPECT_EQ(open.GetPathName(), dir + "/noext");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "server/tracer.h"
+#include "framework/module/tracer.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -6,7 +6,7 @@
 
 #include "morfalon/erp_interfaces.h"
 #include "platform/atl/atlcom.h"
-#include "server/rt_base.h"
+#include "framework/module/rt_base.h"
 
 // One named command of a service: the name's hash, the 8-bit name and the command id.
 struct SCommandTableEntry {
@@ -60,6 +60,7 @@ class CComVktService : public CRtBase,
  public:
   BEGIN_COM_MAP(CComVktService)
   COM_INTERFACE_ENTRY(IErpService)
+  COM_INTERFACE_ENTRY(IErpQueryNotImplemented)
   END_COM_MAP()
 
   HRESULT GetTitle(BSTR* title) override {

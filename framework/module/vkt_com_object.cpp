@@ -1,4 +1,4 @@
-#include "server/vkt_com_object.h"
+#include "framework/module/vkt_com_object.h"
 
 HRESULT CVktComClassFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
   AFX_MANAGE_STATE(VktModuleState());

@@ -1,4 +1,4 @@
-#include "server/vkt_svc_app.h"
+#include "framework/module/vkt_svc_app.h"
 
 #include <cstdlib>
 #include <cstring>

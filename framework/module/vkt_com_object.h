@@ -5,7 +5,7 @@
 
 #include "platform/atl/atlcom.h"
 #include "platform/mfc/app.h"
-#include "server/rt_base.h"
+#include "framework/module/rt_base.h"
 
 template <class T>
 class CVktComObject : public CComObject<T> {

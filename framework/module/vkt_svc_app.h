@@ -5,7 +5,7 @@
 #include "morfalon/vkt_host.h"
 #include "platform/atl/atlbase.h"
 #include "platform/mfc/app.h"
-#include "server/tracer.h"
+#include "framework/module/tracer.h"
 
 class CVktSvcApp : public CWinApp {
  public:

@@ -1,4 +1,4 @@
-#include "statement/xmldef.h"
+#include "definitions/xmldef.h"
 
 std::vector<size_t> XmlDefChildren(const std::vector<XmlDef>& tree, size_t index) {
   std::vector<size_t> out;
