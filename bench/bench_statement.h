@@ -238,8 +238,7 @@ struct Statement {
       elements->Update();
     }
 
-    file = (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".xml"))
-               .string();
+    file = (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".xml")).string();
     std::string error;
     if (FAILED(StatementXml::GenerujPlik(header, elements, _com_util::FromUtf8(file), &error))) {
       std::fprintf(stderr, "the statement does not build: %s\n", error.c_str());

@@ -65,8 +65,8 @@ Run Spawn(const std::vector<std::string>& args, const std::string& out, const st
     rusage usage{};
     wait4(pid, &status, 0, &usage);  // time(1)'s own usage includes the command it waited for
     run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    run.cpuMs =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ifstream peak(peakFile);
     double kib = 0;
@@ -175,12 +175,12 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Filing> filings;
-  filings.push_back(Write(dir, "public-1mb", {.userRowsPerPlace = 1, .listItems = 8, .attachments = 1,
-                                              .attachmentBytes = 400 * 1024}));
-  filings.push_back(Write(dir, "attachment-16mib", {.userRowsPerPlace = 0, .listItems = 1, .attachments = 1,
-                                                    .attachmentBytes = 1024}, 16));
-  filings.push_back(Write(dir, "attachment-64mib", {.userRowsPerPlace = 0, .listItems = 1, .attachments = 1,
-                                                    .attachmentBytes = 1024}, 64));
+  filings.push_back(Write(dir, "public-1mb",
+                          {.userRowsPerPlace = 1, .listItems = 8, .attachments = 1, .attachmentBytes = 400 * 1024}));
+  filings.push_back(Write(dir, "attachment-16mib",
+                          {.userRowsPerPlace = 0, .listItems = 1, .attachments = 1, .attachmentBytes = 1024}, 16));
+  filings.push_back(Write(dir, "attachment-64mib",
+                          {.userRowsPerPlace = 0, .listItems = 1, .attachments = 1, .attachmentBytes = 1024}, 64));
   filings.push_back(Write(dir, "user-rows", {.userRowsPerPlace = 12, .listItems = 200, .attachments = 0}));
 
   // Times are medians in ms, wall / cpu; ratios are to xmllint's cpu time (and wall time in brackets).
@@ -189,7 +189,8 @@ int main(int argc, char** argv) {
   std::vector<Measure> imports, approves;
   for (const Filing& f : filings) {
     const double size = double(fs::file_size(f.file)) / (1 << 20);
-    const Measure lint = Repeat(runs, dir, {"xmllint", "--nonet", "--huge", "--noout", "--schema", kMainSchema, f.file}, [] {});
+    const Measure lint =
+        Repeat(runs, dir, {"xmllint", "--nonet", "--huge", "--noout", "--schema", kMainSchema, f.file}, [] {});
     const auto fresh = [&] { fs::copy_file(empty, db, fs::copy_options::overwrite_existing); };
     const Measure import = Repeat(runs, dir, esf(db, {"import", f.file, "--yes"}), fresh);
     // The statement to approve: imported once, then approved in a fresh copy each run.
@@ -199,21 +200,22 @@ int main(int argc, char** argv) {
     fs::copy_file(db, imported, fs::copy_options::overwrite_existing);
     std::string id = Slurp(out);
     id.erase(id.find_last_not_of("\n") + 1);
-    const Measure approve = Repeat(runs, dir, esf(db, {"approve", id, "--date", "2021-03-31"}), [&] {
-      fs::copy_file(imported, db, fs::copy_options::overwrite_existing);
-    });
+    const Measure approve = Repeat(runs, dir, esf(db, {"approve", id, "--date", "2021-03-31"}),
+                                   [&] { fs::copy_file(imported, db, fs::copy_options::overwrite_existing); });
     imports.push_back(import);
     approves.push_back(approve);
-    std::printf("%-17s %6.2f | %5.0f/%5.0f | %5.0f/%5.0f %5.2f (%4.2f) | %5.0f/%5.0f %5.2f (%4.2f) | %6.0f %6.0f %5.2f %6.0f "
-                "%5.2f%s\n",
-                f.label.c_str(), size, lint.ms, lint.cpuMs, import.ms, import.cpuMs, import.cpuMs / lint.cpuMs,
-                import.ms / lint.ms, approve.ms, approve.cpuMs, approve.cpuMs / lint.cpuMs, approve.ms / lint.ms,
-                lint.peakMiB, import.peakMiB, import.peakMiB / lint.peakMiB, approve.peakMiB,
-                approve.peakMiB / lint.peakMiB, lint.ok && import.ok && approve.ok ? "" : "  (a run failed)");
+    std::printf(
+        "%-17s %6.2f | %5.0f/%5.0f | %5.0f/%5.0f %5.2f (%4.2f) | %5.0f/%5.0f %5.2f (%4.2f) | %6.0f %6.0f %5.2f %6.0f "
+        "%5.2f%s\n",
+        f.label.c_str(), size, lint.ms, lint.cpuMs, import.ms, import.cpuMs, import.cpuMs / lint.cpuMs,
+        import.ms / lint.ms, approve.ms, approve.cpuMs, approve.cpuMs / lint.cpuMs, approve.ms / lint.ms, lint.peakMiB,
+        import.peakMiB, import.peakMiB / lint.peakMiB, approve.peakMiB, approve.peakMiB / lint.peakMiB,
+        lint.ok && import.ok && approve.ok ? "" : "  (a run failed)");
     std::fflush(stdout);
   }
   std::printf("64 MiB / 16 MiB (cpu): import %.2f, approve %.2f (file sizes %.2f)\n",
-              imports[2].cpuMs / imports[1].cpuMs, approves[2].cpuMs / approves[1].cpuMs, double(fs::file_size(filings[2].file)) / double(fs::file_size(filings[1].file)));
+              imports[2].cpuMs / imports[1].cpuMs, approves[2].cpuMs / approves[1].cpuMs,
+              double(fs::file_size(filings[2].file)) / double(fs::file_size(filings[1].file)));
   if (!keep) fs::remove_all(dir);
   return 0;
 }

@@ -253,15 +253,14 @@ void AppendEscaped(std::wstring& out, const std::wstring& text) {
   }
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const wchar_t* entity = nullptr;
-    switch (text[i]) {
-      case L'<': entity = L"&lt;"; break;
-      case L'>': entity = L"&gt;"; break;
-      case L'&': entity = L"&amp;"; break;
-      case L'"': entity = L"&quot;"; break;
-      case L'\'': entity = L"&apos;"; break;
-      default: continue;
-    }
+    const wchar_t c = text[i];
+    const wchar_t* entity = c == L'<'    ? L"&lt;"
+                            : c == L'>'  ? L"&gt;"
+                            : c == L'&'  ? L"&amp;"
+                            : c == L'"'  ? L"&quot;"
+                            : c == L'\'' ? L"&apos;"
+                                         : nullptr;
+    if (!entity) continue;
     out.append(text, run, i - run);
     out += entity;
     run = i + 1;

@@ -586,9 +586,9 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         }
         if (filledList.find(L'*') != std::wstring::npos) filledList = L"*";
         if (!filled.empty()) {
-          _RecordsetPtr back = QueryRecords(cn, L"SELECT " + filledList + L" FROM " + std::wstring(d.szTable) +
-                                                    L" WHERE " + d.szKeyColumn + L" = ?",
-                                            {_variant_t(stored)});
+          _RecordsetPtr back = QueryRecords(
+              cn, L"SELECT " + filledList + L" FROM " + std::wstring(d.szTable) + L" WHERE " + d.szKeyColumn + L" = ?",
+              {_variant_t(stored)});
           if (back->GetState() == adStateOpen && !back->GetadoEOF())
             for (LONG f : filled) {
               const std::wstring& name = names[size_t(f)];

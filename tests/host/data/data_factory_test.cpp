@@ -97,8 +97,9 @@ TEST_F(DataFactory, LoadEditAndSaveWritesChangesAddsAndDeletesDetailRows) {
 // A save writes a large value only where it differs from the stored one; a changed one is written whole.
 TEST_F(DataFactory, ASaveRewritesOnlyTheLargeValuesThatChanged) {
   Plain()->Execute(L"CREATE TABLE written (n INT)");
-  Plain()->Execute(L"CREATE TRIGGER xml_written AFTER UPDATE OF sfe_XML ON es_SprawozdanieFinElement "
-                   L"BEGIN INSERT INTO written VALUES (1); END");
+  Plain()->Execute(
+      L"CREATE TRIGGER xml_written AFTER UPDATE OF sfe_XML ON es_SprawozdanieFinElement "
+      L"BEGIN INSERT INTO written VALUES (1); END");
   const std::vector<BYTE> first(100000, 7), second(100000, 8);
   const auto bytes = [](const std::vector<BYTE>& b) {
     _variant_t v;
