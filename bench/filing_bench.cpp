@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_statement.h"
+#include "bench_statement.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include "bench/bench_statement.h"
+#include "bench_statement.h"
 
 namespace {
 
