@@ -241,32 +241,77 @@ bool ParseXml(const std::wstring& text, wptree& tree, std::string& why) {
   return ParseXmlInPlace(copy, tree, why);
 }
 
-// A wide stream buffer that appends to a string the caller has reserved.
-class AppendBuffer : public std::wstreambuf {
- public:
-  explicit AppendBuffer(std::wstring& out) : out_(out) {}
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) out_.push_back(traits_type::to_char_type(c));
-    return traits_type::not_eof(c);
+// Text with the characters XML reserves as entities, appended in runs; a text of spaces only starts with
+// a character reference, so that a reader keeps it. This is the property-tree writer's format, which
+// stored parts and exported files have, without its copy of every text.
+void AppendEscaped(std::wstring& out, const std::wstring& text) {
+  if (text.empty()) return;
+  if (text.find_first_not_of(L' ') == std::wstring::npos) {
+    out += L"&#32;";
+    out.append(text.size() - 1, L' ');
+    return;
   }
-  std::streamsize xsputn(const wchar_t* s, std::streamsize n) override {
-    out_.append(s, size_t(n));
-    return n;
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    const wchar_t* entity = c == L'<'    ? L"&lt;"
+                            : c == L'>'  ? L"&gt;"
+                            : c == L'&'  ? L"&amp;"
+                            : c == L'"'  ? L"&quot;"
+                            : c == L'\'' ? L"&apos;"
+                                         : nullptr;
+    if (!entity) continue;
+    out.append(text, run, i - run);
+    out += entity;
+    run = i + 1;
   }
+  out.append(text, run, std::wstring::npos);
+}
 
- private:
-  std::wstring& out_;
-};
+// An element of the tree (the document itself when root): attributes from its first attribute node,
+// its text, then comments, texts and elements in order; no layout whitespace.
+void AppendElement(std::wstring& out, const std::wstring& name, const wptree& element, bool root) {
+  static const std::wstring kComment = L"<xmlcomment>", kText = L"<xmltext>";
+  bool attributesOnly = element.data().empty();
+  for (const auto& child : element)
+    if (child.first != kAttr) {
+      attributesOnly = false;
+      break;
+    }
+  if (element.data().empty() && element.empty()) {
+    if (!root) out.append(L"<").append(name).append(L"/>");
+    return;
+  }
+  if (!root) {
+    out.append(L"<").append(name);
+    auto attributes = element.find(kAttr);
+    if (attributes != element.not_found())
+      for (const auto& a : attributes->second) {
+        out.append(L" ").append(a.first).append(L"=\"");
+        AppendEscaped(out, a.second.data());
+        out += L'"';
+      }
+    out += attributesOnly ? L"/>" : L">";
+  }
+  AppendEscaped(out, element.data());
+  for (const auto& child : element) {
+    if (child.first == kAttr) continue;
+    if (child.first == kComment)
+      out.append(L"<!--").append(child.second.data()).append(L"-->");
+    else if (child.first == kText)
+      AppendEscaped(out, child.second.data());
+    else
+      AppendElement(out, child.first, child.second, false);
+  }
+  if (!root && !attributesOnly) out.append(L"</").append(name).append(L">");
+}
 
-// Writes the tree (blank, indent 0, "utf-8") into out; sizeHint reserves room for it.
+// Writes the tree as an XML document declared "utf-8" into out; sizeHint reserves room for it.
 void WriteXml(const wptree& tree, std::wstring& out, size_t sizeHint) {
   out.clear();
   out.reserve(sizeHint + 4096);
-  AppendBuffer buffer(out);
-  std::wostream stream(&buffer);
-  pt::write_xml(stream, tree, pt::xml_writer_make_settings<std::wstring>(L' ', 0, L"utf-8"));
+  out += L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  AppendElement(out, std::wstring(), tree, true);
 }
 
 wptree& AppendChild(wptree& parent, const std::wstring& name, const std::wstring& text = std::wstring()) {
@@ -562,10 +607,11 @@ struct ImportedPart {
 }  // namespace
 
 // ---- schema sets -------------------------------------------------------------------------------------
-HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, IXMLDOMSchemaCollection** set,
-                       std::string* errorText) {
-  if (!set) return E_POINTER;
-  *set = nullptr;
+namespace {
+// The set built from the resources loaded as documents: slower, but a resource that does not load is
+// named with the parser's position.
+HRESULT BuildSchemaSetFromDocuments(HMODULE module, const std::vector<int32_t>& resourceIds,
+                                    IXMLDOMSchemaCollection** set, std::string* errorText) {
   ComRef<IXMLDOMSchemaCollection> cache;
   HRESULT hr = CreateXMLSchemaCache60(&cache);
   if (FAILED(hr)) return hr;
@@ -617,6 +663,24 @@ HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, 
   const std::wstring why = reason ? std::wstring(reason, SysStringLen(reason)) : std::wstring();
   SysFreeString(reason);
   if (FAILED(hr)) return Fail(ESF_E_XML_INVALID, "Schematy XSD e-sprawozdania są niespójne: " + Narrow(why), errorText);
+  *set = cache.p;
+  cache.p = nullptr;
+  return S_OK;
+}
+}  // namespace
+
+// The set is compiled from the resource bytes as they are; a set that does not build so is built again
+// from documents to say why.
+HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, IXMLDOMSchemaCollection** set,
+                       std::string* errorText) {
+  if (!set) return E_POINTER;
+  *set = nullptr;
+  ComRef<IXMLDOMSchemaCollection> cache;
+  HRESULT hr = CreateXMLSchemaCache60(&cache);
+  if (FAILED(hr)) return hr;
+  hr = AddXsdResources(cache.p, module, resourceIds.data(), resourceIds.size(), nullptr);
+  if (SUCCEEDED(hr)) hr = cache->compile(nullptr);
+  if (FAILED(hr)) return hr == E_OUTOFMEMORY ? hr : BuildSchemaSetFromDocuments(module, resourceIds, set, errorText);
   *set = cache.p;
   cache.p = nullptr;
   return S_OK;

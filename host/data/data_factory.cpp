@@ -1,6 +1,7 @@
 #include "host/data/data_factory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <map>
 #include <set>
@@ -202,6 +203,37 @@ _RecordsetPtr Rows(_Recordset* rs) {
 }
 
 bool HasRows(_Recordset* rs) { return !(rs->GetBOF() && rs->GetadoEOF()); }
+
+// The object's copy of a set's stored rows by key; empty when it has none.
+std::map<LONG, _variant_t> StoredCopyRows(IVktDataSetup* object, LONG set, const wchar_t* keyColumn,
+                                          _RecordsetPtr& copy) {
+  std::map<LONG, _variant_t> rows;
+  IDispatch* dispatch = nullptr;
+  if (FAILED(object->GetAuxRecordset(set, &dispatch)) || !dispatch) return rows;
+  _RecordsetPtr held(dispatch);
+  dispatch->Release();
+  if (!held || held->GetState() != adStateOpen || !HasRows(held)) return rows;
+  copy = held->Clone();  // the object's own cursor stays where it is
+  for (copy->MoveFirst(); !copy->GetadoEOF(); copy->MoveNext()) {
+    _variant_t key = copy->GetCollect(_variant_t(keyColumn));
+    if (!IsNull(key)) rows[KeyOf(key)] = copy->GetBookmark();
+  }
+  return rows;
+}
+
+// Whether a byte array equals the stored copy's value of the column.
+bool SameStoredBytes(_Recordset* copy, const std::wstring& column, const VARIANT& value) {
+  const BYTE *data = nullptr, *stored = nullptr;
+  size_t size = 0, storedSize = 0;
+  if (FAILED(ReadByteArrayVariant(&value, &data, &size))) return false;
+  Field* field = nullptr;
+  if (FAILED(copy->GetFields()->get_Item(_variant_t(column.c_str()), &field)) || !field) return false;
+  _variant_t held;
+  const HRESULT hr = field->get_Value(&held);
+  field->Release();
+  if (FAILED(hr) || FAILED(ReadByteArrayVariant(&held, &stored, &storedSize))) return false;
+  return size == storedSize && (!size || std::memcmp(data, stored, size) == 0);
+}
 
 _RecordsetPtr ObjectRecordset(IVktDataSet* data, LONG set) {
   IDispatch* dispatch = nullptr;
@@ -482,6 +514,11 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     }
 
     if (!HasRows(rows)) continue;
+    // Large values the table holds already are not written again: the stored copy was read above, in
+    // this write's transaction.
+    _RecordsetPtr storedCopy;
+    const std::map<LONG, _variant_t> storedRows =
+        isNew ? std::map<LONG, _variant_t>() : StoredCopyRows(object, s, d.szKeyColumn, storedCopy);
     FieldsPtr fields = rows->GetFields();
     const LONG fieldCount = fields->GetCount();
     std::vector<std::wstring> names;
@@ -510,7 +547,7 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         // A new row leaves unset columns to the table's defaults.
         if (insert && VariantIsNull(value)) continue;
         columns.push_back(name);
-        values.push_back(value);
+        values.push_back(std::move(value));
       }
       for (const std::wstring& c : columns)
         if (!IsIdentifier(c.c_str())) Raise(E_INVALIDARG, L"A field of the object has an invalid name.");
@@ -528,17 +565,25 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         if (!VariantIsNull(key)) newIds[VariantToLongChecked(key)] = stored;
         remember(rows, d.szKeyColumn, key, own);
         rows->PutCollect(_variant_t(d.szKeyColumn), _variant_t(stored));
-        // Columns the table filled in are read back, so that memory and table agree.
-        if (columns.size() + 1 < names.size()) {
-          _RecordsetPtr back = QueryRecords(cn, L"SELECT * FROM " + std::wstring(d.szTable) + L" WHERE " +
-                                                    d.szKeyColumn + L" = ?",
-                                            {_variant_t(stored)});
+        // Columns the table filled in are read back, so that memory and table agree; the written ones,
+        // large values among them, are not read again.
+        std::vector<LONG> filled;
+        std::wstring filledList;
+        for (LONG f = 0; f < fieldCount; ++f) {
+          const std::wstring& name = names[size_t(f)];
+          if (EqualNames(name, d.szKeyColumn) || std::find(columns.begin(), columns.end(), name) != columns.end())
+            continue;
+          filled.push_back(f);
+          filledList += (filledList.empty() ? L"" : L", ") + (IsIdentifier(name.c_str()) ? name : L"*");
+        }
+        if (filledList.find(L'*') != std::wstring::npos) filledList = L"*";
+        if (!filled.empty()) {
+          _RecordsetPtr back = QueryRecords(
+              cn, L"SELECT " + filledList + L" FROM " + std::wstring(d.szTable) + L" WHERE " + d.szKeyColumn + L" = ?",
+              {_variant_t(stored)});
           if (back->GetState() == adStateOpen && !back->GetadoEOF())
-            for (LONG f = 0; f < fieldCount; ++f) {
+            for (LONG f : filled) {
               const std::wstring& name = names[size_t(f)];
-              if (EqualNames(name, d.szKeyColumn) ||
-                  std::find(columns.begin(), columns.end(), name) != columns.end())
-                continue;
               _variant_t before = rows->GetCollect(_variant_t(f));
               rows->PutCollect(_variant_t(f), back->GetCollect(_variant_t(name.c_str())));
               remember(rows, name.c_str(), before, own);
@@ -550,6 +595,15 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
           AdoCheck(object->PutId(_variant_t(stored)), nullptr, IID_IVktDataSetup);
         }
       } else {
+        auto storedRow = storedRows.find(KeyOf(key));
+        if (storedRow != storedRows.end()) {
+          storedCopy->PutBookmark(storedRow->second);
+          for (size_t c = columns.size(); c-- > 0;)
+            if (values[c].vt == (VT_ARRAY | VT_UI1) && SameStoredBytes(storedCopy, columns[c], values[c])) {
+              columns.erase(columns.begin() + long(c));
+              values.erase(values.begin() + long(c));
+            }
+        }
         std::wstring assignments;
         for (size_t c = 0; c < columns.size(); ++c) assignments += (c ? L", " : L"") + columns[c] + L" = ?";
         if (!columns.empty()) {

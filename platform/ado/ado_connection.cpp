@@ -468,18 +468,24 @@ HRESULT RunSql(_Connection* connection, const std::wstring& sqlText, const std::
     if (!stmt) continue;  // blanks or a comment
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
     const int markers = sqlite3_bind_parameter_count(stmt);
+    // Bound values are read by the steps below, so they live as long as the statement.
+    std::vector<_variant_t> coerced(static_cast<size_t>(markers));
     for (int m = 1; m <= markers; ++m) {
       if (nextParam >= params.size())
         return fail(DB_E_PARAMNOTOPTIONAL, L"No value given for one or more required parameters.", 0);
       ParameterImpl* p = params[nextParam++];
-      VARIANT v;
-      VariantInit(&v);
-      HRESULT hr = p->direction == adParamOutput ? S_OK : Coerce(p->value, p->type, -1, &v);
+      const VARIANT* in = &p->value;
+      if (in->vt == (VT_BYREF | VT_VARIANT) && in->pvarVal) in = in->pvarVal;
+      const VARTYPE wanted = VarTypeOf(p->type);
+      // A byte array for a binary parameter is bound where the parameter holds it, not copied.
+      const bool asHeld = p->direction != adParamOutput && in->vt == (VT_ARRAY | VT_UI1) &&
+                          (wanted == (VT_ARRAY | VT_UI1) || wanted == VT_VARIANT);
+      VARIANT& v = coerced[size_t(m - 1)];
+      HRESULT hr = p->direction == adParamOutput || asHeld ? S_OK : Coerce(p->value, p->type, -1, &v);
       if (FAILED(hr))
         return fail(DB_E_CANTCONVERTVALUE, L"The value of parameter \"" + p->name + L"\" does not convert to its type.",
                     0);
-      rc = BindValue(stmt, m, v);
-      VariantClear(&v);
+      rc = BindValue(stmt, m, asHeld ? *in : v);
       if (rc != SQLITE_OK)
         return fail(DB_E_ERRORSOCCURRED, L"The value of parameter \"" + p->name + L"\" cannot be bound.", rc);
     }

@@ -143,7 +143,7 @@ inline HRESULT ReadCell(const VARIANT& cell, VARIANT* out) {
   }
 }
 // Binds a value to marker index (1-based); an SQLite result code (SQLITE_MISMATCH for a type that
-// cannot be bound).
+// cannot be bound). A byte array is bound without a copy: it must outlive the statement's steps.
 int BindValue(sqlite3_stmt* stmt, int index, const VARIANT& value);
 // Converts a value to what a field or parameter of the type holds (VT_NULL stays VT_NULL; missing
 // becomes VT_NULL). definedSize > 0 limits texts of the variable text types.

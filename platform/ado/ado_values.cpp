@@ -527,7 +527,7 @@ int BindValue(sqlite3_stmt* stmt, int index, const VARIANT& v) {
         size_t size = 0;
         if (FAILED(ReadByteArrayVariant(p, &data, &size))) return SQLITE_MISMATCH;
         static const BYTE kEmpty = 0;
-        return sqlite3_bind_blob64(stmt, index, size ? data : &kEmpty, size, SQLITE_TRANSIENT);
+        return sqlite3_bind_blob64(stmt, index, size ? data : &kEmpty, size, SQLITE_STATIC);
       }
       return SQLITE_MISMATCH;
   }

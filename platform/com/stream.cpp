@@ -204,19 +204,24 @@ HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* block) {
 }
 
 // ---- counted UTF-16LE text --------------------------------------------------------------------
+// Texts run to megabytes: the loops take blocks without branches where a block is plain (no character
+// beyond U+FFFF, no surrogate), so that the compiler can use vectors, and fall back to one character at a
+// time only in a block that is not.
 namespace {
+constexpr size_t kBlock = 64;
 bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 }  // namespace
 
 // The UTF-16 length of text; false for a code point UTF-16 cannot carry or a count beyond 32 bits.
 bool Utf16Length(const std::wstring& text, uint32_t* units) {
-  size_t n = 0;
+  size_t n = text.size();
+  bool bad = false;
   for (wchar_t wc : text) {
     const uint32_t c = static_cast<uint32_t>(wc);
-    if (IsSurrogate(c) || c > 0x10FFFF) return false;
-    n += c >= 0x10000 ? 2 : 1;
+    bad |= IsSurrogate(c) | (c > 0x10FFFF);
+    n += c >= 0x10000;
   }
-  if (n > std::numeric_limits<uint32_t>::max()) return false;
+  if (bad || n > std::numeric_limits<uint32_t>::max()) return false;
   *units = static_cast<uint32_t>(n);
   return true;
 }
@@ -231,14 +236,30 @@ void PutCountedUtf16(const std::wstring& text, uint32_t units, BYTE* p) {
     *p++ = BYTE(u & 0xFF);
     *p++ = BYTE(u >> 8);
   };
-  for (wchar_t wc : text) {
-    uint32_t c = static_cast<uint32_t>(wc);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      put(0xD800 + (c >> 10));
-      put(0xDC00 + (c & 0x3FF));
-    } else {
-      put(c);
+  const wchar_t* s = text.data();
+  for (size_t i = 0, size = text.size(); i < size;) {
+    const size_t end = std::min(size, i + kBlock);
+    uint32_t all = 0;
+    for (size_t k = i; k < end; ++k) all |= static_cast<uint32_t>(s[k]);
+    if (all < 0x10000) {
+      for (size_t k = 0; k < end - i; ++k) {
+        const uint32_t c = static_cast<uint32_t>(s[i + k]);
+        p[2 * k] = BYTE(c);
+        p[2 * k + 1] = BYTE(c >> 8);
+      }
+      p += 2 * (end - i);
+      i = end;
+      continue;
+    }
+    for (; i < end; ++i) {
+      uint32_t c = static_cast<uint32_t>(s[i]);
+      if (c >= 0x10000) {
+        c -= 0x10000;
+        put(0xD800 + (c >> 10));
+        put(0xDC00 + (c & 0x3FF));
+      } else {
+        put(c);
+      }
     }
   }
 }
@@ -249,19 +270,33 @@ bool DecodeUtf16(const BYTE* p, size_t n, std::wstring& out) {
   // One more for the terminator an in-place parser appends.
   text.reserve(n + 1);
   text.resize(n);
+  wchar_t* t = text.data();
   size_t w = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t u = uint32_t(p[2 * i]) | (uint32_t(p[2 * i + 1]) << 8);
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 1 >= n) return false;
-      const uint32_t low = uint32_t(p[2 * i + 2]) | (uint32_t(p[2 * i + 3]) << 8);
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      text[w++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-      ++i;
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      return false;
-    } else {
-      text[w++] = static_cast<wchar_t>(u);
+  for (size_t i = 0; i < n;) {
+    const size_t end = std::min(n, i + kBlock);
+    bool plain = true;
+    for (size_t k = i; k < end; ++k) plain &= !IsSurrogate(uint32_t(p[2 * k]) | (uint32_t(p[2 * k + 1]) << 8));
+    if (plain) {
+      for (size_t k = i; k < end; ++k)
+        t[w + k - i] = static_cast<wchar_t>(uint32_t(p[2 * k]) | (uint32_t(p[2 * k + 1]) << 8));
+      w += end - i;
+      i = end;
+      continue;
+    }
+    // One unit at a time; a pair may reach into the next block.
+    for (; i < end; ++i) {
+      const uint32_t u = uint32_t(p[2 * i]) | (uint32_t(p[2 * i + 1]) << 8);
+      if (u >= 0xD800 && u <= 0xDBFF) {
+        if (i + 1 >= n) return false;
+        const uint32_t low = uint32_t(p[2 * i + 2]) | (uint32_t(p[2 * i + 3]) << 8);
+        if (low < 0xDC00 || low > 0xDFFF) return false;
+        t[w++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+      } else if (u >= 0xDC00 && u <= 0xDFFF) {
+        return false;
+      } else {
+        t[w++] = static_cast<wchar_t>(u);
+      }
     }
   }
   text.resize(w);

@@ -107,3 +107,41 @@ TEST(MemoryStream, OverAnExistingBlockKeptByTheCaller) {
   EXPECT_EQ(std::memcmp(GlobalLock(block), "abcd", 4), 0);
   GlobalFree(block);
 }
+
+// Long texts are taken in blocks of plain characters: a pair or a damaged unit anywhere, also at a
+// block's edge, reads and writes as it does alone.
+TEST(CountedUtf16, PairsAndDamageAtEveryPlaceOfALongText) {
+  const wchar_t pair = wchar_t(0x1F600);  // two units
+  for (size_t at : {size_t(0), size_t(62), size_t(63), size_t(64), size_t(127), size_t(128), size_t(199)}) {
+    SCOPED_TRACE(at);
+    std::wstring text(200, L'a');
+    text[at] = pair;
+    std::vector<BYTE> bytes;
+    ASSERT_EQ(EncodeCountedUtf16(text, bytes), S_OK);
+    ASSERT_EQ(ReadUtf16Count(bytes.data()), 201u);
+    EXPECT_EQ(bytes[4 + 2 * at], 0x3D);  // high surrogate D83D, little-endian
+    EXPECT_EQ(bytes[4 + 2 * at + 1], 0xD8);
+    EXPECT_EQ(bytes[4 + 2 * at + 2], 0x00);  // low surrogate DE00
+    EXPECT_EQ(bytes[4 + 2 * at + 3], 0xDE);
+    std::wstring back;
+    ASSERT_TRUE(DecodeUtf16(bytes.data() + 4, 201, back));
+    EXPECT_EQ(back, text);
+
+    // A lone high surrogate, then a lone low one, at the same place.
+    std::vector<BYTE> damaged(bytes.begin() + 4, bytes.end());
+    damaged[2 * at + 2] = 'a';
+    damaged[2 * at + 3] = 0;
+    back = L"kept";
+    EXPECT_FALSE(DecodeUtf16(damaged.data(), 201, back));
+    EXPECT_EQ(back, L"kept");
+    damaged[2 * at] = 0x00;
+    damaged[2 * at + 1] = 0xDE;
+    EXPECT_FALSE(DecodeUtf16(damaged.data(), 201, back));
+
+    // UTF-16 cannot carry a lone surrogate or a value beyond U+10FFFF.
+    text[at] = wchar_t(0xDC00);
+    EXPECT_EQ(EncodeCountedUtf16(text, bytes), E_INVALIDARG);
+    text[at] = wchar_t(0x110000);
+    EXPECT_EQ(EncodeCountedUtf16(text, bytes), E_INVALIDARG);
+  }
+}

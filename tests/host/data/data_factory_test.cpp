@@ -94,6 +94,46 @@ TEST_F(DataFactory, LoadEditAndSaveWritesChangesAddsAndDeletesDetailRows) {
                                          std::to_wstring(id))));
 }
 
+// A save writes a large value only where it differs from the stored one; a changed one is written whole.
+TEST_F(DataFactory, ASaveRewritesOnlyTheLargeValuesThatChanged) {
+  Plain()->Execute(L"CREATE TABLE written (n INT)");
+  Plain()->Execute(
+      L"CREATE TRIGGER xml_written AFTER UPDATE OF sfe_XML ON es_SprawozdanieFinElement "
+      L"BEGIN INSERT INTO written VALUES (1); END");
+  const std::vector<BYTE> first(100000, 7), second(100000, 8);
+  const auto bytes = [](const std::vector<BYTE>& b) {
+    _variant_t v;
+    MakeByteArrayVariant(b.data(), b.size(), &v);
+    return v;
+  };
+  LONG id = 0;
+  {
+    Ref<TestObject> header(NewHeader(L"Z załącznikiem", 1));
+    header->Set(1)->PutCollect(_variant_t(L"sfe_XML"), bytes(first));
+    ASSERT_EQ(S_OK, header->Save());
+    id = Id(header);
+  }
+  Ref<TestObject> header(new TestObject());
+  ASSERT_EQ(S_OK, header->Load(factory_, V(id)));
+  ASSERT_EQ(S_OK, header->BeginEdit());
+  header->Set(0)->PutCollect(_variant_t(L"sfn_Nazwa"), _variant_t(L"Zatwierdzone"));
+  header->Set(1)->PutCollect(_variant_t(L"sfe_Rodzaj"), V(4));
+  ASSERT_EQ(S_OK, header->Save());
+  EXPECT_EQ(0, Count(L"written"));
+  EXPECT_EQ(4, static_cast<LONG>(Scalar(L"SELECT sfe_Rodzaj FROM es_SprawozdanieFinElement")));
+  const auto stored = [this] {
+    return std::wstring(static_cast<_bstr_t>(
+        Scalar(L"SELECT length(sfe_XML) || ' ' || hex(substr(sfe_XML, 100000, 1)) FROM es_SprawozdanieFinElement")));
+  };
+  EXPECT_EQ(L"100000 07", stored());
+
+  header->Set(1)->PutCollect(_variant_t(L"sfe_XML"), bytes(second));
+  ASSERT_EQ(S_OK, header->Save());
+  EXPECT_EQ(1, Count(L"written"));
+  EXPECT_EQ(L"100000 08", stored());
+  ASSERT_EQ(S_OK, header->EndEdit());
+}
+
 TEST_F(DataFactory, AFailedSaveLeavesNothingAndPutsTheTemporaryIdsBack) {
   // The third element row cannot be stored: the save must take the header and the first two back.
   Plain()->Execute(

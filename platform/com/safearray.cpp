@@ -1,0 +1,266 @@
+// SAFEARRAY: arrays of automation values with their bounds.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/com/com.h"
+
+namespace {
+ULONG ElementSize(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+      return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+      return 8;
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+      return sizeof(void*);
+    case VT_VARIANT:
+      return sizeof(VARIANT);
+    case VT_RECORD:
+      return sizeof(void*) * 2;
+    default:
+      return 0;
+  }
+}
+// Elements that own nothing: copied as one block, freed without a walk.
+bool IsPlain(VARTYPE vt) { return vt != VT_BSTR && vt != VT_UNKNOWN && vt != VT_DISPATCH && vt != VT_VARIANT; }
+size_t ElementCount(const SAFEARRAY* psa) {
+  size_t n = 1;
+  for (USHORT i = 0; i < psa->cDims; ++i) n *= psa->rgsabound[i].cElements;
+  return n;
+}
+void ReleaseElements(SAFEARRAY* psa) {
+  const size_t n = ElementCount(psa);
+  for (size_t i = 0; i < n; ++i) {
+    char* p = static_cast<char*>(psa->pvData) + i * psa->cbElements;
+    switch (psa->vt) {
+      case VT_BSTR:
+        SysFreeString(*reinterpret_cast<BSTR*>(p));
+        break;
+      case VT_UNKNOWN:
+      case VT_DISPATCH:
+        if (*reinterpret_cast<IUnknown**>(p)) (*reinterpret_cast<IUnknown**>(p))->Release();
+        break;
+      case VT_VARIANT:
+        VariantClear(reinterpret_cast<VARIANT*>(p));
+        break;
+      default:
+        break;
+    }
+  }
+}
+}  // namespace
+
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds) {
+  const ULONG size = ElementSize(vt);
+  if (!size || dims == 0 || !bounds || dims > 64) return nullptr;
+  const size_t header = sizeof(SAFEARRAY) + sizeof(SAFEARRAYBOUND) * (dims - 1);
+  SAFEARRAY* psa = static_cast<SAFEARRAY*>(std::calloc(1, header));
+  if (!psa) return nullptr;
+  psa->cDims = USHORT(dims);
+  psa->cbElements = size;
+  psa->vt = vt;
+  // Windows keeps the bounds in reverse order; callers here only read them through the API.
+  for (UINT i = 0; i < dims; ++i) psa->rgsabound[i] = bounds[i];
+  const size_t n = ElementCount(psa);
+  psa->pvData = std::calloc(n ? n : 1, size);
+  if (!psa->pvData) {
+    std::free(psa);
+    return nullptr;
+  }
+  return psa;
+}
+
+SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
+  SAFEARRAYBOUND b{elements, lowerBound};
+  return SafeArrayCreate(vt, 1, &b);
+}
+
+HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
+  if (!psa) return S_OK;
+  if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
+  if (!IsPlain(psa->vt)) ReleaseElements(psa);
+  std::free(psa->pvData);
+  std::free(psa);
+  return S_OK;
+}
+
+HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) {
+  if (!out) return E_INVALIDARG;
+  *out = nullptr;
+  if (!psa) return S_OK;
+  SAFEARRAY* copy = SafeArrayCreate(psa->vt, psa->cDims, psa->rgsabound);
+  if (!copy) return E_OUTOFMEMORY;
+  const size_t n = ElementCount(psa);
+  if (IsPlain(psa->vt)) {
+    std::memcpy(copy->pvData, psa->pvData, n * psa->cbElements);
+    *out = copy;
+    return S_OK;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const char* src = static_cast<const char*>(psa->pvData) + i * psa->cbElements;
+    char* dst = static_cast<char*>(copy->pvData) + i * psa->cbElements;
+    switch (psa->vt) {
+      case VT_BSTR: {
+        BSTR s = *reinterpret_cast<const BSTR*>(src);
+        *reinterpret_cast<BSTR*>(dst) = s ? SysAllocStringLen(s, SysStringLen(s)) : nullptr;
+        break;
+      }
+      case VT_UNKNOWN:
+      case VT_DISPATCH: {
+        IUnknown* u = *reinterpret_cast<IUnknown* const*>(src);
+        if (u) u->AddRef();
+        *reinterpret_cast<IUnknown**>(dst) = u;
+        break;
+      }
+      case VT_VARIANT:
+        VariantCopy(reinterpret_cast<VARIANT*>(dst), reinterpret_cast<const VARIANT*>(src));
+        break;
+      default:
+        std::memcpy(dst, src, psa->cbElements);
+    }
+  }
+  *out = copy;
+  return S_OK;
+}
+
+HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** data) {
+  if (!psa || !data) return E_INVALIDARG;
+  ++psa->cLocks;
+  *data = psa->pvData;
+  return S_OK;
+}
+HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) {
+  if (!psa) return E_INVALIDARG;
+  if (!psa->cLocks) return E_UNEXPECTED;
+  --psa->cLocks;
+  return S_OK;
+}
+HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT dim, LONG* bound) {
+  if (!psa || !bound) return E_INVALIDARG;
+  if (dim < 1 || dim > psa->cDims) return DISP_E_BADINDEX;
+  *bound = psa->rgsabound[dim - 1].lLbound;
+  return S_OK;
+}
+HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT dim, LONG* bound) {
+  if (!psa || !bound) return E_INVALIDARG;
+  if (dim < 1 || dim > psa->cDims) return DISP_E_BADINDEX;
+  *bound = psa->rgsabound[dim - 1].lLbound + LONG(psa->rgsabound[dim - 1].cElements) - 1;
+  return S_OK;
+}
+UINT SafeArrayGetDim(SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
+HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* vt) {
+  if (!psa || !vt) return E_INVALIDARG;
+  *vt = psa->vt;
+  return S_OK;
+}
+
+namespace {
+HRESULT ElementPointer(SAFEARRAY* psa, LONG* indices, char** out) {
+  if (!psa || !indices) return E_INVALIDARG;
+  size_t offset = 0, stride = 1;
+  for (USHORT i = 0; i < psa->cDims; ++i) {
+    const LONG rel = indices[i] - psa->rgsabound[i].lLbound;
+    if (rel < 0 || ULONG(rel) >= psa->rgsabound[i].cElements) return DISP_E_BADINDEX;
+    offset += size_t(rel) * stride;
+    stride *= psa->rgsabound[i].cElements;
+  }
+  *out = static_cast<char*>(psa->pvData) + offset * psa->cbElements;
+  return S_OK;
+}
+}  // namespace
+
+HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* indices, void* out) {
+  char* p = nullptr;
+  HRESULT hr = ElementPointer(psa, indices, &p);
+  if (FAILED(hr)) return hr;
+  if (!out) return E_INVALIDARG;
+  switch (psa->vt) {
+    case VT_BSTR: {
+      BSTR s = *reinterpret_cast<BSTR*>(p);
+      *static_cast<BSTR*>(out) = s ? SysAllocStringLen(s, SysStringLen(s)) : nullptr;
+      return S_OK;
+    }
+    case VT_UNKNOWN:
+    case VT_DISPATCH: {
+      IUnknown* u = *reinterpret_cast<IUnknown**>(p);
+      if (u) u->AddRef();
+      *static_cast<IUnknown**>(out) = u;
+      return S_OK;
+    }
+    case VT_VARIANT:
+      VariantInit(static_cast<VARIANT*>(out));
+      return VariantCopy(static_cast<VARIANT*>(out), reinterpret_cast<VARIANT*>(p));
+    default:
+      std::memcpy(out, p, psa->cbElements);
+      return S_OK;
+  }
+}
+
+HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* indices, void* value) {
+  char* p = nullptr;
+  HRESULT hr = ElementPointer(psa, indices, &p);
+  if (FAILED(hr)) return hr;
+  switch (psa->vt) {
+    case VT_BSTR: {
+      BSTR s = static_cast<BSTR>(value);
+      BSTR copy = s ? SysAllocStringLen(s, SysStringLen(s)) : nullptr;
+      if (s && !copy) return E_OUTOFMEMORY;
+      SysFreeString(*reinterpret_cast<BSTR*>(p));
+      *reinterpret_cast<BSTR*>(p) = copy;
+      return S_OK;
+    }
+    case VT_UNKNOWN:
+    case VT_DISPATCH: {
+      IUnknown* u = static_cast<IUnknown*>(value);
+      if (u) u->AddRef();
+      IUnknown*& slot = *reinterpret_cast<IUnknown**>(p);
+      if (slot) slot->Release();
+      slot = u;
+      return S_OK;
+    }
+    case VT_VARIANT:
+      return VariantCopy(reinterpret_cast<VARIANT*>(p), static_cast<VARIANT*>(value));
+    default:
+      if (!value) return E_INVALIDARG;
+      std::memcpy(p, value, psa->cbElements);
+      return S_OK;
+  }
+}
+
+HRESULT MakeByteArrayVariant(const void* data, size_t size, VARIANT* out) {
+  if (!out) return E_POINTER;
+  VariantInit(out);
+  if (size > 0xFFFFFFFFu) return E_OUTOFMEMORY;
+  SAFEARRAY* psa = SafeArrayCreateVector(VT_UI1, 0, ULONG(size));
+  if (!psa) return E_OUTOFMEMORY;
+  if (size) std::memcpy(psa->pvData, data, size);
+  out->vt = VT_ARRAY | VT_UI1;
+  out->parray = psa;
+  return S_OK;
+}
+
+HRESULT ReadByteArrayVariant(const VARIANT* v, const BYTE** data, size_t* size) {
+  if (!v || !data || !size) return E_POINTER;
+  if (v->vt != (VT_ARRAY | VT_UI1) || !v->parray || v->parray->cDims != 1) return DISP_E_TYPEMISMATCH;
+  *data = static_cast<const BYTE*>(v->parray->pvData);
+  *size = v->parray->rgsabound[0].cElements;
+  return S_OK;
+}
