@@ -216,7 +216,7 @@ std::map<LONG, _variant_t> StoredCopyRows(IVktDataSetup* object, LONG set, const
   copy = held->Clone();  // the object's own cursor stays where it is
   for (copy->MoveFirst(); !copy->GetadoEOF(); copy->MoveNext()) {
     _variant_t key = copy->GetCollect(_variant_t(keyColumn));
-    if (!IsNull(key)) rows[KeyOf(key)] = copy->GetBookmark();
+    if (!VariantIsNull(key)) rows[VariantToLongChecked(key)] = copy->GetBookmark();
   }
   return rows;
 }
@@ -595,7 +595,7 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
           AdoCheck(object->PutId(_variant_t(stored)), nullptr, IID_IVktDataSetup);
         }
       } else {
-        auto storedRow = storedRows.find(KeyOf(key));
+        auto storedRow = storedRows.find(VariantToLongChecked(key));
         if (storedRow != storedRows.end()) {
           storedCopy->PutBookmark(storedRow->second);
           for (size_t c = columns.size(); c-- > 0;)
