@@ -12,7 +12,7 @@
 #include "morfalon/vkt_controls.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/mfc.h"
-#include "tests/platform/mfc_test_util.h"
+#include "tests/platform/mfc/test_util.h"
 
 namespace dlg_test {
 

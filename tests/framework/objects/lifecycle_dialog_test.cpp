@@ -2,7 +2,7 @@
 // question, printing it.
 #include "framework/dialogs/object_dlg.h"
 #include "tests/framework/objects/lifecycle_fixture.h"
-#include "tests/platform/mfc_test_util.h"
+#include "tests/platform/mfc/test_util.h"
 
 namespace {
 

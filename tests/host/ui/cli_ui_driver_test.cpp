@@ -8,7 +8,7 @@
 
 #include "host/ui/cli_ui_driver.h"
 #include "platform/mfc/mfc.h"
-#include "tests/platform/mfc_test_util.h"
+#include "tests/platform/mfc/test_util.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "msxml_test_util.h"
+#include "tests/platform/msxml/test_util.h"
 #include "platform/msxml/xsd_catalog.h"
 
 using namespace msxml_test;

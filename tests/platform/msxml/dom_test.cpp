@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "msxml_test_util.h"
+#include "tests/platform/msxml/test_util.h"
 #include "platform/com/runtime.h"
 #include "platform/com/stream.h"
 

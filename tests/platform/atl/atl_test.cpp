@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/atl/atlcom.h"
-#include "tests/platform/com_test_util.h"
+#include "tests/platform/com/test_util.h"
 
 struct IAlpha : IUnknown {
   virtual int Alpha() = 0;

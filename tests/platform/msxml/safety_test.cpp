@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "msxml_test_util.h"
+#include "tests/platform/msxml/test_util.h"
 
 using namespace msxml_test;
 namespace fs = std::filesystem;

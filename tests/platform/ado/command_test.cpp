@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/platform/ado_fixture.h"
+#include "tests/platform/ado/fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/com/com.h"
-#include "tests/platform/com_variant_util.h"
+#include "tests/platform/com/variant_util.h"
 
 TEST(Variant, CopyOwnsItsText) {
   ScopedVariant a, b;

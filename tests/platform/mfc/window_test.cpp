@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/mfc/mfc.h"
-#include "tests/platform/mfc_test_util.h"
+#include "tests/platform/mfc/test_util.h"
 
 namespace {
 

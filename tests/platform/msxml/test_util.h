@@ -88,7 +88,7 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 inline std::string DataFile(const std::string& name) {
-  return ReadFile(std::string(ESF_TEST_DATA) + "/msxml_data/" + name);
+  return ReadFile(std::string(ESF_TEST_DATA) + "/msxml/data/" + name);
 }
 
 inline Ref<IXMLDOMDocument2> NewDocument() {

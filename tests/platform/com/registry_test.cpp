@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/com/ole.h"
-#include "tests/platform/com_test_util.h"
+#include "tests/platform/com/test_util.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/mfc/app.h"
 #include "platform/mfc/ui_driver.h"
-#include "tests/platform/com_test_util.h"
+#include "tests/platform/com/test_util.h"
 
 TEST(ModuleState, GuardSwitchesAndRestores) {
   AFX_MODULE_STATE* process = AfxGetModuleState();

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "tests/platform/ado_fixture.h"
+#include "tests/platform/ado/fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "platform/ado/ado.h"
 #include "platform/com/clock.h"
-#include "tests/platform/ado_fixture.h"
+#include "tests/platform/ado/fixture.h"
 #include "tests/clock_pin.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/com/com.h"
-#include "tests/platform/com_variant_util.h"
+#include "tests/platform/com/variant_util.h"
 
 TEST(SafeArray, ByteArrayVariantRoundTrip) {
   const unsigned char bytes[] = {1, 2, 3, 250};

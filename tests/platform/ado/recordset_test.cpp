@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tests/platform/ado_fixture.h"
+#include "tests/platform/ado/fixture.h"
 
 namespace {
 
