@@ -7,13 +7,7 @@
 #include "morfalon/erp_interfaces.h"
 #include "platform/atl/atlcom.h"
 #include "framework/module/rt_base.h"
-
-// One named command of a service: the name's hash, the 8-bit name and the command id.
-struct SCommandTableEntry {
-  LONG m_nHash;
-  std::string m_strName;
-  LONG m_nId;
-};
+#include "framework/services/service_ui.h"
 
 // Answers IErpQueryNotImplemented for the service TService (which derives from it): the sink gets
 // the module's title, then every command of the view that is not in the service's command table.
@@ -55,7 +49,7 @@ class CErpQueryNotImplementedFromComVktService : public IErpQueryNotImplemented 
 // built with the list services; here it has what the module's start-up and the adapter rely on.
 class CComVktService : public CRtBase,
                        public CComObjectRootEx<CComSingleThreadModel>,
-                       public IErpService,
+                       public CVktServiceUi,
                        public CErpQueryNotImplementedFromComVktService<CComVktService> {
  public:
   BEGIN_COM_MAP(CComVktService)
@@ -63,21 +57,11 @@ class CComVktService : public CRtBase,
   COM_INTERFACE_ENTRY(IErpQueryNotImplemented)
   END_COM_MAP()
 
-  HRESULT GetTitle(BSTR* title) override {
-    VKT_MANAGE_STATE();
-    if (!title) return E_INVALIDARG;
-    *title = nullptr;
-    return ReadModuleTitle(title);
-  }
-
-  // The title of the service's module from the host's definitions; none by default.
-  virtual HRESULT ReadModuleTitle(BSTR* title) {
-    *title = nullptr;
-    return S_OK;
-  }
-  // The service's static command table and its number of entries; none in the base.
-  virtual const SCommandTableEntry* GetCommandTable(LONG* count) {
-    if (count) *count = 0;
-    return nullptr;
+  // What needs the view window; no view yet.
+  HRESULT GetViewKind(LONG* kind) override { return kind ? E_FAIL : E_INVALIDARG; }
+  HRESULT GetViewTexts(BSTR* title, BSTR* subtitle) override { return title && subtitle ? E_FAIL : E_INVALIDARG; }
+  HRESULT SetViewText(BSTR text) override { return text ? E_FAIL : E_INVALIDARG; }
+  HRESULT QueryViewCommands(IVktWnd*, IVktInstance*, IErpCommandSink* sink) override {
+    return sink ? E_NOTIMPL : E_INVALIDARG;
   }
 };

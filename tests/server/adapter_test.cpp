@@ -10,7 +10,7 @@ SCommandTableEntry kTable[] = {{0, "EDYTUJ", 100}, {0, "USUN", 200}};
 
 class FakeService : public CComVktService {
  public:
-  HRESULT ReadModuleTitle(BSTR* title) override {
+  HRESULT GetTitle(BSTR* title) override {
     if (FAILED(titleAnswer)) return titleAnswer;
     *title = SysAllocString(L"Sprawozdania finansowe");
     return S_OK;
