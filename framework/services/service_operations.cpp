@@ -5,6 +5,7 @@
 
 #include "framework/module/rt_base.h"
 #include "framework/objects/error_info.h"
+#include "framework/objects/pel_message.h"
 #include "framework/services/service_ui.h"
 #include "morfalon/filter_dlg.h"
 #include "morfalon/rt_instance.h"
@@ -128,10 +129,11 @@ HRESULT CVktServiceUi::ExecuteOperation(LONG type, LONG id, BSTR name, BSTR para
     if (type == VKT_OPERATION_EXTENSION) {
       if (SUCCEEDED(ExecuteExtension(id))) return S_OK;
       // The framework's own message, not whatever the extension left on the thread.
-      SetErrorInfo(0, nullptr);
-      IVktInstance* instance = GetHostInstance();
-      if (instance) ReportComError(instance, GetViewWindow(), VKT_E_EXTENSION_FAILED, nullptr, GUID_NULL);
-      return VKT_E_EXTENSION_FAILED;
+      ReportErrorText(CLSID_NULL, GUID_NULL, VKT_E_OPERATIONBLOCKED,
+                      _com_util::FromUtf8(CPelSmartMessage::FormatMessage(VKT_E_OPERATIONBLOCKED, 0, 0, {})));
+      if (IVktInstance* instance = GetHostInstance())
+        ReportComError(instance, GetViewWindow(), VKT_E_OPERATIONBLOCKED, nullptr, GUID_NULL);
+      return VKT_E_OPERATIONBLOCKED;
     }
     if (type == VKT_OPERATION_COMMAND) {
       if (!name) return E_INVALIDARG;

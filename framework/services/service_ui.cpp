@@ -92,12 +92,13 @@ CVktServiceUi::~CVktServiceUi() { ClearDefinitions(); }
 
 // ---- getters ---------------------------------------------------------------------------------------
 
-HRESULT CVktServiceUi::Count(size_t size, LONG* count) {
+template <class T>
+HRESULT CVktServiceUi::Count(const std::vector<T>& items, LONG* count) {
   if (!count) return E_INVALIDARG;
   AFX_MANAGE_STATE(VktModuleState());
   HRESULT hr = EnsureDefinitions();
   if (FAILED(hr)) return hr;
-  *count = LONG(size);
+  *count = LONG(items.size());
   return S_OK;
 }
 
@@ -153,10 +154,10 @@ HRESULT CVktServiceUi::GetColorScheme(LONG* scheme) {
 HRESULT CVktServiceUi::GetTitle(BSTR* text) { return Text(m_title, text); }
 HRESULT CVktServiceUi::GetSubtitle(BSTR* text) { return Text(m_subtitle, text); }
 HRESULT CVktServiceUi::GetExtraText(BSTR* text) { return Text(m_extraText, text); }
-HRESULT CVktServiceUi::GetFunctionCount(LONG* count) { return Count(m_functions.size(), count); }
-HRESULT CVktServiceUi::GetToolCount(LONG* count) { return Count(m_tools.size(), count); }
-HRESULT CVktServiceUi::GetAssocSvcCount(LONG* count) { return Count(m_assocSvcs.size(), count); }
-HRESULT CVktServiceUi::GetFilterCount(LONG* count) { return Count(m_filters.size(), count); }
+HRESULT CVktServiceUi::GetFunctionCount(LONG* count) { return Count(m_functions, count); }
+HRESULT CVktServiceUi::GetToolCount(LONG* count) { return Count(m_tools, count); }
+HRESULT CVktServiceUi::GetAssocSvcCount(LONG* count) { return Count(m_assocSvcs, count); }
+HRESULT CVktServiceUi::GetFilterCount(LONG* count) { return Count(m_filters, count); }
 HRESULT CVktServiceUi::GetFunction(LONG index, tagErpFunctionData** item) { return Item(m_functions, index, item); }
 HRESULT CVktServiceUi::GetTool(LONG index, tagErpToolData** item) { return Item(m_tools, index, item); }
 HRESULT CVktServiceUi::GetAssocSvc(LONG index, tagErpAssocSvcData** item) { return Item(m_assocSvcs, index, item); }

@@ -31,8 +31,6 @@ constexpr LONG VKT_LAST_SERVICE_COMMAND = 18943;
 // Operation types the service runs itself: a command of the service, and an extension by number.
 constexpr LONG VKT_OPERATION_COMMAND = 1;
 constexpr LONG VKT_OPERATION_EXTENSION = 11;
-// The framework message reported for a failing extension operation.
-constexpr HRESULT VKT_E_EXTENSION_FAILED = HR(0x8004142C);
 
 // h = h * 33 + c over the bytes of the text (as signed 8-bit values), 32-bit wrap-around; 0 for null.
 LONG HashCommandName(const char* text);
@@ -209,7 +207,8 @@ class CVktServiceUi : public IErpService {
   void ShowError(const char* text, const char* detail);
   template <class T>
   HRESULT Item(std::vector<T>& items, LONG index, T** item);
-  HRESULT Count(size_t size, LONG* count);
+  template <class T>
+  HRESULT Count(const std::vector<T>& items, LONG* count);
   HRESULT Text(const CComBSTR& text, BSTR* out);
   HRESULT LoadItems(LONG worek);
 
