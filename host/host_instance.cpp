@@ -34,7 +34,8 @@ HRESULT HostInstance::Create(HostDatabase* db, std::unique_ptr<HostInstance>* ou
   if (!host->SetConfiguration(kDefaultHostConfiguration)) return E_FAIL;
   hr = host->git_.CoCreateInstance(CLSID_StdGlobalInterfaceTable);
   if (SUCCEEDED(hr))
-    hr = host->git_->RegisterInterfaceInGlobal(static_cast<IVktInstance*>(host.get()), IID_IVktInstance, &host->cookie_);
+    hr =
+        host->git_->RegisterInterfaceInGlobal(static_cast<IVktInstance*>(host.get()), IID_IVktInstance, &host->cookie_);
   if (FAILED(hr)) return hr;
   VxlGetProcessState()->m_dwInstanceCookie = host->cookie_;
   *out = std::move(host);

@@ -41,7 +41,9 @@ class HostInstance : public IVktInstance, public IHostPeriod, public IVktSkin {
   HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
     return services_->GetParamFromDbEx(number, context, extra, value);
   }
-  HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) override { return ShowInfoTipEx(title, text, nullptr, window); }
+  HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) override {
+    return ShowInfoTipEx(title, text, nullptr, window);
+  }
   HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR trigger, HWND window) override;
   HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
   // The refusal's text as the host's tip, titled with the host's text 0; nothing when the right is held.

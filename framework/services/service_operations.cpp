@@ -45,8 +45,16 @@ bool FormatSqlLiteral(const VARIANT& value, std::string* text) {
     case VT_EMPTY:
     case VT_NULL:
       return false;
-    case VT_I1: case VT_I2: case VT_I4: case VT_INT: case VT_I8:
-    case VT_UI1: case VT_UI2: case VT_UI4: case VT_UINT: case VT_UI8: {
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_INT:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UINT:
+    case VT_UI8: {
       _variant_t wide;
       if (FAILED(VariantChangeType(&wide, &value, 0, VT_I8))) return false;
       *text = std::to_string(static_cast<long long>(wide.llVal));
@@ -288,7 +296,8 @@ bool CVktServiceUi::BuildSqlExtensionParams(bool multiSelect, const std::string&
       return false;
     }
     std::string value;
-    const HRESULT hr = multiSelect ? GetGridColumnValues(grid, column, &value) : GetGridColumnValue(grid, column, &value);
+    const HRESULT hr =
+        multiSelect ? GetGridColumnValues(grid, column, &value) : GetGridColumnValue(grid, column, &value);
     if (FAILED(hr)) _com_issue_error(hr);
     ReplaceAll(*sql, placeholder, value);
     from = open + value.size();

@@ -174,7 +174,8 @@ HRESULT CVktServiceUi::SetModuleId(LONG moduleId) {
     _ConnectionPtr second = GetSecondConnection();
     CSqlScalarCommand command;
     command.Init(second, adInteger, -1);
-    const _variant_t program = command.ExecuteFormat(L"select ? = uim_Program from ui_Modul where uim_Id = %ld", moduleId);
+    const _variant_t program =
+        command.ExecuteFormat(L"select ? = uim_Program from ui_Modul where uim_Id = %ld", moduleId);
     m_nProgram = program.vt == VT_I4 && program.lVal == 2 ? 1 : 0;
   } catch (const _com_error&) {
     // The program flag stays as it was.
@@ -193,7 +194,8 @@ HRESULT CVktServiceUi::LoadColorScheme() {
   m_nColorScheme = -1;
   if (m_nModuleId == 0 || m_nModuleId == 500000 || m_nModuleId == 500001) return S_OK;
   _RecordsetPtr rs;
-  HRESULT hr = OpenRS(&rs, GetConnection(), Format(L"SELECT uim_SchematKolorow FROM ui_Modul WHERE uim_Id=%ld", m_nModuleId));
+  HRESULT hr =
+      OpenRS(&rs, GetConnection(), Format(L"SELECT uim_SchematKolorow FROM ui_Modul WHERE uim_Id=%ld", m_nModuleId));
   if (FAILED(hr)) return hr;
   try {
     if (AtEnd(rs)) return S_OK;
@@ -251,8 +253,9 @@ HRESULT CVktServiceUi::LoadUserFilter() {
   if (FAILED(hr)) return hr;
   if (user < 1) return S_FALSE;
   _RecordsetPtr rs;
-  hr = OpenRS(&rs, connection,
-              Format(L"SELECT uiu_FilterId FROM ui_FiltrModul WHERE uiu_UserId=%ld AND uiu_ServiceId=%ld", user, m_nModuleId));
+  hr = OpenRS(
+      &rs, connection,
+      Format(L"SELECT uiu_FilterId FROM ui_FiltrModul WHERE uiu_UserId=%ld AND uiu_ServiceId=%ld", user, m_nModuleId));
   if (FAILED(hr)) return hr;
   const _variant_t chosen = AtEnd(rs) ? _variant_t() : Column(rs, L"uiu_FilterId");
   if (chosen.vt == VT_I4 && chosen.lVal > 0)
@@ -271,13 +274,14 @@ HRESULT CVktServiceUi::SaveUserFilter() {
   if (FAILED(hr)) return hr;
   if (user < 1) return S_FALSE;
   _RecordsetPtr rs;
-  hr = OpenRS(&rs, connection,
-              Format(L"SELECT uiu_Id FROM ui_FiltrModul WHERE uiu_UserId=%ld AND uiu_ServiceId=%ld", user, m_nModuleId));
+  hr =
+      OpenRS(&rs, connection,
+             Format(L"SELECT uiu_Id FROM ui_FiltrModul WHERE uiu_UserId=%ld AND uiu_ServiceId=%ld", user, m_nModuleId));
   if (FAILED(hr)) return hr;
   std::wstring statement;
   if (AtEnd(rs)) {
-    statement = Format(L"INSERT INTO ui_FiltrModul (uiu_UserId, uiu_ServiceId, uiu_FilterId) VALUES (%ld, %ld, %ld)", user,
-                       m_nModuleId, m_nSelectedFilter);
+    statement = Format(L"INSERT INTO ui_FiltrModul (uiu_UserId, uiu_ServiceId, uiu_FilterId) VALUES (%ld, %ld, %ld)",
+                       user, m_nModuleId, m_nSelectedFilter);
   } else {
     const _variant_t id = Column(rs, L"uiu_Id");
     if (id.vt != VT_I4) return E_UNEXPECTED;
@@ -398,8 +402,8 @@ HRESULT CVktServiceUi::LoadFilters() {
   HRESULT hr = OpenRS(&rs, GetConnection(), Format(L"SELECT * FROM ui_Filtr WHERE uil_IdModulu=%ld", m_nModuleId));
   if (FAILED(hr)) return hr;
   for (; !AtEnd(rs); rs->MoveNext())
-    m_filters.push_back({IntOrNone(Column(rs, L"uil_Id")), TextOrNull(Column(rs, L"uil_Nazwa")),
-                         TextOrNull(Column(rs, L"uil_Sql"))});
+    m_filters.push_back(
+        {IntOrNone(Column(rs, L"uil_Id")), TextOrNull(Column(rs, L"uil_Nazwa")), TextOrNull(Column(rs, L"uil_Sql"))});
   return S_OK;
 }
 

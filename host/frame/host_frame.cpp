@@ -158,12 +158,14 @@ void HostFrame::ReadDefinitions(IErpService* service) {
     for (LONG i = 0; i < count; ++i) {
       tagErpAssocSvcData* a = nullptr;
       if (SUCCEEDED(service->GetAssocSvc(i, &a)) && a)
-        erpAssoc_.push_back({a->lType, a->lObjectId, std::wstring(), Wide(a->bstrCaption), std::wstring(), 0, a->lStyle});
+        erpAssoc_.push_back(
+            {a->lType, a->lObjectId, std::wstring(), Wide(a->bstrCaption), std::wstring(), 0, a->lStyle});
     }
   if (SUCCEEDED(service->GetFilterCount(&count)))
     for (LONG i = 0; i < count; ++i) {
       tagErpSvcFilterData* f = nullptr;
-      if (SUCCEEDED(service->GetFilter(i, &f)) && f) erpFilters_.push_back({f->lFilterId, Wide(f->bstrName), Wide(f->bstrSql)});
+      if (SUCCEEDED(service->GetFilter(i, &f)) && f)
+        erpFilters_.push_back({f->lFilterId, Wide(f->bstrName), Wide(f->bstrSql)});
     }
   CComBSTR title;
   if (SUCCEEDED(service->GetTitle(&title))) title_ = Wide(title);
@@ -251,7 +253,8 @@ HRESULT HostFrame::GetActiveService(IUnknown** view) {
 }
 
 void HostFrame::CloseService(IUnknown* service) {
-  auto it = std::find_if(open_.begin(), open_.end(), [&](const OpenService& s) { return s.unknown.IsEqualObject(service); });
+  auto it =
+      std::find_if(open_.begin(), open_.end(), [&](const OpenService& s) { return s.unknown.IsEqualObject(service); });
   if (it == open_.end()) return;
   OpenService closing = *it;
   open_.erase(it);

@@ -3,7 +3,6 @@
 // open service; the configuration tree, banned services, the period context and the refusal tip.
 #include "platform/com/clock.h"
 #include "platform/msxml/msxml.h"
-
 #include "tests/framework/services/service_fixture.h"
 
 namespace {
@@ -106,8 +105,8 @@ TEST_F(HostFrameTest, RefreshNoticesReachEveryOpenServiceAndAnotherServiceTakesT
 }
 
 TEST_F(HostFrameTest, AClassThatIsNoServiceIsRefused) {
-  EXPECT_EQ(REGDB_E_CLASSNOTREG, frame_->ActivateServiceCLSID(MakeGuid("00000000-0000-0000-0000-0000000000AB"),
-                                                              _variant_t()));
+  EXPECT_EQ(REGDB_E_CLASSNOTREG,
+            frame_->ActivateServiceCLSID(MakeGuid("00000000-0000-0000-0000-0000000000AB"), _variant_t()));
   EXPECT_EQ(0u, frame_->ServiceCount());
 }
 
@@ -152,8 +151,8 @@ TEST_F(HostInstanceTest, TheConfigurationTreeAnswersXPathsAndBansServices) {
   EXPECT_EQ(nullptr, node.p);
 
   EXPECT_FALSE(host_->SetConfiguration(L"<cfg><banned>"));
-  ASSERT_TRUE(host_->SetConfiguration(
-      L"<cfg><banned><service progid=\"Zadazudivov.ZestawienieSql.1\"/></banned></cfg>"));
+  ASSERT_TRUE(
+      host_->SetConfiguration(L"<cfg><banned><service progid=\"Zadazudivov.ZestawienieSql.1\"/></banned></cfg>"));
   const struct {
     const wchar_t* progId;
     HRESULT banned;

@@ -61,8 +61,8 @@ class ServiceFixture : public HostDbFixture {
 
   // Registers the test service's class under a ProgID, as a registered service of the host would be.
   void RegisterTestService(const wchar_t* progId) {
-    ASSERT_EQ(S_OK, CoRegisterClassObject(kTestServiceClsid, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                          &cookie_));
+    ASSERT_EQ(S_OK,
+              CoRegisterClassObject(kTestServiceClsid, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_));
     HKEY key = nullptr;
     ASSERT_EQ(0, RegCreateKeyW(HKEY_CLASSES_ROOT, L"CLSID\\{5D7E1C52-8A3B-4F60-9E21-0C4B7A6D3F18}\\ProgID", &key));
     RegSetString(key, nullptr, progId);

@@ -64,11 +64,8 @@ TEST_F(ServiceOperations, CommandsByIdOrByNameReachTheView) {
     HRESULT result;
     LONG command;  // 0: none sent
   } cases[] = {
-      {1, L"#13312", S_OK, 13312},
-      {1, L"popraw obiekt", S_OK, 13328},  // names compare upper-cased
-      {1, L"Nieznane polecenie", E_FAIL, 0},
-      {1, nullptr, E_INVALIDARG, 0},
-      {1, L"", E_FAIL, 0},
+      {1, L"#13312", S_OK, 13312},           {1, L"popraw obiekt", S_OK, 13328},  // names compare upper-cased
+      {1, L"Nieznane polecenie", E_FAIL, 0}, {1, nullptr, E_INVALIDARG, 0},      {1, L"", E_FAIL, 0},
       {5, L"#13312", E_NOTIMPL, 0},  // handed to the host frame, which runs none
   };
   for (const auto& c : cases) {
@@ -126,10 +123,8 @@ TEST_F(ServiceOperations, TheEnabledStateComesFromTheViewsUpdateHandlers) {
     HRESULT result;
     LONG enabled;
   } cases[] = {
-      {L"#13312", S_FALSE, 1},  // the handler does not call Enable
-      {L"#13328", S_OK, 0},
-      {L"#13344", S_OK, 1},
-      {L"#1", S_FALSE, 1},  // nobody handles it
+      {L"#13312", S_FALSE, 1},                                               // the handler does not call Enable
+      {L"#13328", S_OK, 0},      {L"#13344", S_OK, 1}, {L"#1", S_FALSE, 1},  // nobody handles it
       {L"Nieznane", E_FAIL, -7},
   };
   for (const auto& c : cases) {
@@ -160,10 +155,11 @@ class SqlExtensions : public ServiceOperations {
     service->grids[2].rows = grid.rows;
   }
   LONG AddExtension(const std::wstring& sql, bool multi, const wchar_t* message = nullptr, bool refresh = false) {
-    Exec(L"INSERT INTO roz_RozszerzenieSql (rozs_Polecenie, rozs_Multiwybor, rozs_Komunikat, rozs_Odswiezanie, "
-         L"rozs_TytulOknaParametrow) VALUES ('" +
-         sql + L"', " + (multi ? L"1" : L"0") + L", " + (message ? L"'" + std::wstring(message) + L"'" : L"NULL") + L", " +
-         (refresh ? L"1" : L"0") + L", 'Parametry rozszerzenia')");
+    Exec(
+        L"INSERT INTO roz_RozszerzenieSql (rozs_Polecenie, rozs_Multiwybor, rozs_Komunikat, rozs_Odswiezanie, "
+        L"rozs_TytulOknaParametrow) VALUES ('" +
+        sql + L"', " + (multi ? L"1" : L"0") + L", " + (message ? L"'" + std::wstring(message) + L"'" : L"NULL") +
+        L", " + (refresh ? L"1" : L"0") + L", 'Parametry rozszerzenia')");
     return LONG(Scalar(L"SELECT MAX(rozs_Id) FROM roz_RozszerzenieSql"));
   }
   // Confirms the next parameter window and keeps the statement it showed.

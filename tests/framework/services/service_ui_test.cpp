@@ -1,6 +1,7 @@
 // The user-interface definitions of a list service, read from the host's ui_ tables (the statement
 // list's module 1 that every host database carries, and modules the tests add), or built from the
 // service's resource menu and its view's tool items.
+#include "morfalon/rt_instance.h"
 #include "tests/framework/services/service_fixture.h"
 
 namespace {
@@ -19,7 +20,7 @@ TEST(HashCommandName, IsTimesThirtyThreePlusEachSignedByte) {
       {"", 0},
       {"abc", 108966},
       {"\xC5\x82", -59 * 33 - 126},  // bytes above 127 count as negative
-      {"AAAAAAAA", 614253960},  // 65 * 33^7 alone is past 32 bits: wrapped
+      {"AAAAAAAA", 614253960},       // 65 * 33^7 alone is past 32 bits: wrapped
   };
   for (const auto& c : cases) EXPECT_EQ(c.hash, HashCommandName(c.text)) << (c.text ? c.text : "null");
 }
@@ -86,8 +87,8 @@ TEST_F(ServiceUi, TheModuleRowsGiveMenusToolsFiltersAndTheViewsContextMenusAndSh
   EXPECT_TRUE(menu.entries[3].separator);
   EXPECT_EQ(18435u, menu.entries[4].id);
   ASSERT_EQ(4u, service->accelerators.size());
-  const ACCEL expected[] = {{FVIRTKEY, 45, 18436}, {FVIRTKEY, 46, 18437}, {FVIRTKEY | FCONTROL, 80, 18438},
-                            {FVIRTKEY, VK_RETURN, 18432}};
+  const ACCEL expected[] = {
+      {FVIRTKEY, 45, 18436}, {FVIRTKEY, 46, 18437}, {FVIRTKEY | FCONTROL, 80, 18438}, {FVIRTKEY, VK_RETURN, 18432}};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(expected[i].fVirt, service->accelerators[i].fVirt) << i;
     EXPECT_EQ(expected[i].key, service->accelerators[i].key) << i;
@@ -99,10 +100,11 @@ TEST_F(ServiceUi, TheModuleRowsGiveMenusToolsFiltersAndTheViewsContextMenusAndSh
 // one more in sub-view 1.
 TEST_F(ServiceUi, ContextItemsNestByParentPositionAndTheFirstDefaultOfASubViewWins) {
   Exec(L"INSERT INTO ui_Modul (uim_Id, uim_Tytul) VALUES (2, 'Druga')");
-  Exec(L"INSERT INTO ui_Funkcja (uif_IdModulu, uif_Worek, uif_Pozycja, uif_PozycjaOjca, uif_Napis, uif_TypOperacji, "
-       L"uif_IdOperacji, uif_Podwidok, uif_Domyslna) VALUES "
-       L"(2, 2, 1, 0, 'A', 1, 1, 0, 1), (2, 2, 2, 0, 'B', 1, 2, 0, 1), (2, 2, 3, 5, 'C', 1, 3, 0, 0), "
-       L"(2, 2, 4, 5, 'D', 1, 4, 0, 0), (2, 2, 5, 0, 'E', 1, 5, 0, 0), (2, 2, 6, 0, 'F', 1, 1, 1, 1)");
+  Exec(
+      L"INSERT INTO ui_Funkcja (uif_IdModulu, uif_Worek, uif_Pozycja, uif_PozycjaOjca, uif_Napis, uif_TypOperacji, "
+      L"uif_IdOperacji, uif_Podwidok, uif_Domyslna) VALUES "
+      L"(2, 2, 1, 0, 'A', 1, 1, 0, 1), (2, 2, 2, 0, 'B', 1, 2, 0, 1), (2, 2, 3, 5, 'C', 1, 3, 0, 0), "
+      L"(2, 2, 4, 5, 'D', 1, 4, 0, 0), (2, 2, 5, 0, 'E', 1, 5, 0, 0), (2, 2, 6, 0, 'F', 1, 1, 1, 1)");
   TestService* service = MakeService(2);
   service->enterEdits = true;
   LONG count = 0;
@@ -244,6 +246,32 @@ TEST_F(ServiceUi, WithoutAModuleTheResourceMenuAndTheToolItemsGiveTheRecords) {
     EXPECT_EQ(0, count);
   }
   EXPECT_TRUE(service->contextMenus.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServiceUi, TheModuleIdSetsTheColourSchemeAndTheProgramFlag) {
+  Exec(L"INSERT INTO ui_Modul (uim_Id, uim_SchematKolorow, uim_Program) VALUES (3, 5, 2), (4, 6, 1)");
+  const struct {
+    LONG module;
+    LONG scheme;
+    LONG program;
+  } cases[] = {{3, 5, 1}, {4, 6, 0}, {500000, -1, 0}};
+  for (const auto& c : cases) {
+    CComObject<TestService>* service = nullptr;
+    ASSERT_EQ(S_OK, CComObject<TestService>::CreateInstance(&service));
+    service->AddRef();
+    service->Init(host_->Factory(), _variant_t());
+    EXPECT_EQ(S_OK, service->SetModuleId(c.module));
+    EXPECT_EQ(c.scheme, CRtInstance::GetColorSchema()) << c.module;
+    EXPECT_EQ(c.program, service->ProgramFlag()) << c.module;
+    LONG id = 0;
+    service->GetModuleId(&id);
+    EXPECT_EQ(c.module, id);
+    service->Release();
+  }
 }
 
 }  // namespace

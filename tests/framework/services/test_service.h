@@ -233,7 +233,8 @@ class TestService : public CComVktService, public IVktService, public IVktServic
   _ConnectionPtr Connection(bool second) {
     if (!factory_) return nullptr;
     CComPtr<IUnknown> unknown;
-    if (FAILED(second ? factory_->GetSecondConnection(&unknown.p) : factory_->GetConnection(&unknown.p))) return nullptr;
+    if (FAILED(second ? factory_->GetSecondConnection(&unknown.p) : factory_->GetConnection(&unknown.p)))
+      return nullptr;
     _ConnectionPtr connection;
     unknown->QueryInterface(IID__Connection, reinterpret_cast<void**>(&connection));
     return connection;
