@@ -45,8 +45,9 @@ class CErpQueryNotImplementedFromComVktService : public IErpQueryNotImplemented 
   }
 };
 
-// The base of every list service. The service itself (its view, menus, commands and refresh road) is
-// built with the list services; here it has what the module's start-up and the adapter rely on.
+// The base of every list service: its user-interface definitions and operations (CVktServiceUi) and
+// what the module's start-up and the adapter rely on. The view, its commands and the refresh road are
+// built with the list services.
 class CComVktService : public CRtBase,
                        public CComObjectRootEx<CComSingleThreadModel>,
                        public CVktServiceUi,

@@ -58,7 +58,7 @@ struct FrameFilter {
 class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
  public:
   // erpFrame: the frame builds the services' menus itself from IErpService (and answers IErpFrame);
-  // otherwise services put their own menu and tool items into it.
+  // otherwise services put their own menu and tool items into it. host must outlive the frame.
   static HRESULT Create(HostInstance* host, bool erpFrame, std::unique_ptr<HostFrame>* out);
   // Closes every open service.
   ~HostFrame();
