@@ -19,7 +19,7 @@
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
 #include "host/esf_cli.h"
-#include "morfalon/process_state.h"
+#include "host/host_instance.h"
 #include "morfalon/vkt_interfaces.h"
 #include "platform/atl/atlbase.h"
 #include "platform/com/comdef.h"
@@ -166,88 +166,11 @@ class CommandDriver : public IUiDriver {
   std::ostream& err_;
 };
 
-// The host instance that esf hands to the module: IVktInstance of its own with the host's data
-// services inside, registered where the module's framework looks for it.
-class HostInstance : public IVktInstance {
- public:
-  static HRESULT Create(esf::host::HostDatabase* db, std::unique_ptr<HostInstance>* out) {
-    std::unique_ptr<HostInstance> host(new HostInstance());
-    IUnknown* inner = nullptr;
-    HRESULT hr = esf::host::HostDataServices::Create(db, host.get(), &inner, &host->services_);
-    if (FAILED(hr)) return hr;
-    host->inner_ = inner;
-    hr = host->git_.CoCreateInstance(CLSID_StdGlobalInterfaceTable);
-    if (SUCCEEDED(hr)) hr = host->git_->RegisterInterfaceInGlobal(host.get(), IID_IVktInstance, &host->cookie_);
-    if (FAILED(hr)) return hr;
-    VxlGetProcessState()->m_dwInstanceCookie = host->cookie_;
-    *out = std::move(host);
-    return S_OK;
-  }
-  ~HostInstance() {
-    if (cookie_) {
-      VxlGetProcessState()->m_dwInstanceCookie = 0;
-      git_->RevokeInterfaceFromGlobal(cookie_);
-    }
-    git_.Release();
-    if (inner_) inner_->Release();
-  }
-  HostInstance(const HostInstance&) = delete;
-  HostInstance& operator=(const HostInstance&) = delete;
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IVktInstance) {
-      *ppv = static_cast<IVktInstance*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return inner_->QueryInterface(riid, ppv);
-  }
-  // Lives on the command's stack frame; references only keep track.
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override { return --refs_; }
-
-  HRESULT RightCheck(LONG right, BSTR* info) override { return services_->RightCheck(right, info); }
-  HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
-  HRESULT GetParam(LONG number, IUnknown** value) override { return services_->GetParam(number, value); }
-  HRESULT GetParamFromDb(LONG number, IUnknown** value) override { return services_->GetParamFromDb(number, value); }
-  HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
-    return services_->GetParamFromDbEx(number, context, extra, value);
-  }
-  HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) override {
-    return ShowInfoTipEx(title, text, nullptr, window);
-  }
-  HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR trigger, HWND window) override {
-    UiTip tip;
-    tip.anchor = window;
-    tip.title = title ? _com_util::ToUtf8(title) : "";
-    tip.text = text ? _com_util::ToUtf8(text) : "";
-    tip.extra = trigger ? _com_util::ToUtf8(trigger) : "";
-    UiShowTip(tip);
-    return S_OK;
-  }
-  HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
-
-  IVktDataFactory* Factory() {
-    IVktDataFactory* factory = nullptr;
-    if (SUCCEEDED(QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory)))) factory->Release();
-    return factory;
-  }
-
- private:
-  HostInstance() = default;
-  esf::host::HostDataServices* services_ = nullptr;
-  IUnknown* inner_ = nullptr;
-  CComPtr<IGlobalInterfaceTable> git_;
-  DWORD cookie_ = 0;
-  ULONG refs_ = 1;
-};
-
 // What every command stands on: the registry, the database, the host instance and the driver.
 struct Session {
   explicit Session(std::ostream& err) : driver(err), scope(&driver) {}
   std::unique_ptr<esf::host::HostDatabase> db;
-  std::unique_ptr<HostInstance> host;
+  std::unique_ptr<esf::host::HostInstance> host;
   CommandDriver driver;
   CUiDriverScope scope;
 };
@@ -617,7 +540,7 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
     return 1;
   }
   if (command == "list") return RunList(s, out, err);
-  HRESULT hr = HostInstance::Create(s.db.get(), &s.host);
+  HRESULT hr = esf::host::HostInstance::Create(s.db.get(), &s.host);
   if (FAILED(hr)) return Fail(err, "the host cannot start", hr);
   int status = 1;
   if (command == "import")

@@ -1,5 +1,7 @@
 // The host's service interfaces around a module's list service: the command collector, the view's
-// command information and the query that fills one from the other; and the framework's hash set.
+// command information and the query that fills one from the other, the service's user-interface
+// definitions and operations (IErpService) and the host frame's side of them (IErpFrame); and the
+// framework's hash set.
 #pragma once
 
 #include <string>
@@ -85,10 +87,108 @@ struct IErpQueryNotImplemented : IUnknown {
 };
 ESF_IID(IErpQueryNotImplemented, "5FCD2391-EF7A-4728-9C36-AD3A2755B3D2");
 
-// The service's face to the host's user-interface definitions. Slots before and after GetTitle
-// (module id, operations, filters, texts, items) are added in slot order by the service's part.
+// ---- records of a service's user-interface definitions ------------------------------------------
+// Integer fields hold 0x80000000 where their column was NULL or not an integer; texts are owned by the
+// service and stay valid until its definitions are cleared.
+struct tagErpFunctionData {  // a menu item
+  LONG lOperationId;
+  LONG lOperationType;
+  BSTR bstrStrId;
+  LONG lParentPos;
+  LONG lStyle;  // 1: separator
+  BSTR bstrCaption;
+  BSTR bstrIconUrl;
+  LONG bDropDown;
+  LONG bNoImmediateMenu;
+  BSTR bstrParam;
+};
+
+struct tagErpToolData {  // a toolbar item
+  LONG lOperationId;
+  LONG lOperationType;
+  BSTR bstrStrId;
+  LONG lParentPos;
+  LONG lStyle;
+  BSTR bstrCaption;
+  BSTR bstrIconUrl;
+  BSTR bstrParam;
+};
+
+struct tagErpContextMenuData {  // a context-menu item of a sub-view
+  LONG lOperationId;
+  LONG lOperationType;
+  BSTR bstrStrId;
+  LONG lParentPos;
+  LONG lStyle;
+  BSTR bstrCaption;
+  LONG lCommandId;  // 0 for separators
+  BSTR bstrParam;
+};
+
+struct tagErpAcceleratorData {  // a keyboard shortcut
+  LONG lOperationId;
+  LONG lOperationType;
+  BSTR bstrStrId;
+  LONG lKey;    // virtual-key code
+  LONG lFlags;  // FVIRTKEY, with FSHIFT, FCONTROL, FALT
+  LONG lCommandId;
+  BSTR bstrParam;  // always null
+};
+
+struct tagErpAssocSvcData {  // an associated module
+  LONG lObjectId;
+  LONG lType;
+  LONG lStyle;
+  BSTR bstrCaption;
+};
+
+struct tagErpSvcFilterData {  // a predefined filter
+  LONG lFilterId;
+  BSTR bstrName;
+  BSTR bstrSql;
+};
+
+struct IVktWnd;
+struct IVktInstance;
+
+// The service's face to the host's user-interface definitions and operations. A null out argument
+// gives E_INVALIDARG.
 struct IErpService : IUnknown {
-  // The title of the service's module; E_INVALIDARG for a null pointer; null when it has none.
-  virtual HRESULT GetTitle(BSTR* title) = 0;
+  virtual HRESULT SetModuleId(LONG moduleId) = 0;
+  virtual HRESULT GetModuleId(LONG* id) = 0;
+  virtual HRESULT ExecuteOperation(LONG type, LONG id, BSTR name, BSTR param) = 0;
+  virtual HRESULT ExecuteOperationEx(LONG type, LONG id, BSTR name, BSTR param) = 0;
+  virtual HRESULT RunSqlExtension(LONG extensionId) = 0;
+  virtual HRESULT UpdateOperationUI(LONG type, LONG id, BSTR name, LONG* enabled) = 0;
+  virtual HRESULT UpdateOperationUIEx(LONG type, LONG id, BSTR name, LONG* enabled) = 0;
+  virtual HRESULT SelectFilter(LONG filterId) = 0;
+  virtual HRESULT GetSelectedFilter(LONG* filterId) = 0;
+  virtual HRESULT GetFilterRequired(LONG* flag) = 0;
+  virtual HRESULT GetColorScheme(LONG* scheme) = 0;
+  virtual HRESULT GetViewKind(LONG* kind) = 0;
+  // The title of the service's module; null when it has none.
+  virtual HRESULT GetTitle(BSTR* text) = 0;
+  virtual HRESULT GetSubtitle(BSTR* text) = 0;
+  virtual HRESULT GetExtraText(BSTR* text) = 0;
+  virtual HRESULT GetViewTexts(BSTR* title, BSTR* subtitle) = 0;
+  virtual HRESULT SetViewText(BSTR text) = 0;
+  virtual HRESULT GetFunctionCount(LONG* count) = 0;
+  virtual HRESULT GetFunction(LONG index, tagErpFunctionData** item) = 0;
+  virtual HRESULT GetToolCount(LONG* count) = 0;
+  virtual HRESULT GetTool(LONG index, tagErpToolData** item) = 0;
+  virtual HRESULT GetAssocSvcCount(LONG* count) = 0;
+  virtual HRESULT GetAssocSvc(LONG index, tagErpAssocSvcData** item) = 0;
+  virtual HRESULT GetFilterCount(LONG* count) = 0;
+  virtual HRESULT GetFilter(LONG index, tagErpSvcFilterData** item) = 0;
+  virtual HRESULT QueryViewCommands(IVktWnd* hostWindow, IVktInstance* instance, IErpCommandSink* sink) = 0;
 };
 ESF_IID(IErpService, "0A624980-1F08-41DD-B2BB-6B70282A75FA");
+
+// Asked of the host window object: a host that answers it builds a service's menus itself from
+// IErpService, may override the colour scheme, and runs the operation types the service does not.
+struct IErpFrame : IUnknown {
+  // An object when the host overrides the modules' colour schemes; S_FALSE and null otherwise.
+  virtual HRESULT GetSchemeOverride(IUnknown** override) = 0;
+  virtual HRESULT ExecuteOperation(LONG type, LONG id, BSTR name, BSTR param) = 0;
+};
+ESF_IID(IErpFrame, "AD653FDB-628B-4E1B-A3D7-D7EDB3A4533E");

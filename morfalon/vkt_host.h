@@ -5,6 +5,8 @@
 #include "platform/com/com.h"
 
 struct IVktDataFactory;
+struct IXMLDOMNode;  // platform/msxml
+struct MSG;          // platform/mfc
 
 // The host instance handed to every service, business object and dialog.
 // Methods are appended in slot order as the parts that call them are built.
@@ -35,6 +37,13 @@ struct IVktInstance : IUnknown {
   virtual HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR triggerText, HWND window) = 0;
   // The message a database trigger of the user left for the last write.
   virtual HRESULT SetLastTriggerError(BSTR text) = 0;
+  // The host's refusal tip of a right, anchored at the window.
+  virtual HRESULT RightShowTip(LONG right, HWND window) = 0;
+  // The node of the host's configuration XML that the XPath finds (a reference); a failure, with null,
+  // when none does.
+  virtual HRESULT GetConfigNode(BSTR xpath, IXMLDOMNode** node) = 0;
+  // S_OK when the host bans the service of that ProgID, S_FALSE otherwise.
+  virtual HRESULT IsServiceBanned(BSTR progId) = 0;
 };
 ESF_IID(IVktInstance, "A77B4B28-58E5-46AC-9858-C4050FA96FC3");
 
@@ -92,6 +101,21 @@ struct IVktFrame : IUnknown {
   virtual HRESULT GetActiveService(IUnknown** view) = 0;
 };
 ESF_IID(IVktFrame, "5C0E8B3A-7D41-4F26-A9E3-1B6D2F480C97");
+
+// The host's period context: the dates of the period the user works in (slot 11). The slots before it
+// belong to host services the module never calls.
+struct IHostPeriod : IUnknown {
+  virtual HRESULT ReservedPd03() = 0;
+  virtual HRESULT ReservedPd04() = 0;
+  virtual HRESULT ReservedPd05() = 0;
+  virtual HRESULT ReservedPd06() = 0;
+  virtual HRESULT ReservedPd07() = 0;
+  virtual HRESULT ReservedPd08() = 0;
+  virtual HRESULT ReservedPd09() = 0;
+  virtual HRESULT ReservedPd10() = 0;
+  virtual HRESULT GetCurrentPeriodDates(DATE* first, DATE* last) = 0;  // slot 11
+};
+ESF_IID(IHostPeriod, "CC3C63A5-B3BF-4F93-9353-A9AA9EDB7A14");
 
 // ---- (l) the host's print object, one per printout. The framework asks it for the default template of
 // a print type (S_OK with the id when it has one); the printouts' own operations are appended after it.

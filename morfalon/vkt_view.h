@@ -12,6 +12,35 @@ struct IVktRefresh : IUnknown {
 };
 ESF_IID(IVktRefresh, "B321D356-8597-46A9-9CDF-E409019065F4");
 
+// A list service as the host drives it: set up with the data factory and a context, compared with a
+// wanted class and context, asked for its automation object and its flags.
+struct IVktService : IUnknown {
+  virtual HRESULT Init(IVktDataFactory* factory, VARIANT context) = 0;
+  virtual HRESULT IsSameService(REFCLSID clsid, VARIANT context) = 0;
+  virtual HRESULT GetAutomationObject(IUnknown** object) = 0;  // no reference added
+  virtual HRESULT GetServiceFlags(LONG* flags) = 0;
+  virtual HRESULT Reserved(LONG arg) = 0;
+};
+ESF_IID(IVktService, "6BA2F4AA-BDE8-4D18-8B4E-504CF7FE81D5");
+
+// The service's view window inside the host's frame (GetWindow: the view's window).
+struct IVktServiceView : IVktWnd {
+  virtual HRESULT Create(IVktWnd* hostWindow, IVktInstance* instance) = 0;
+  virtual HRESULT Destroy() = 0;
+  virtual HRESULT AddItem(REFCLSID clsid, VARIANT context) = 0;
+  virtual HRESULT AddDefault() = 0;
+  virtual HRESULT OnCmd(UINT id, LONG isHandler) = 0;
+  virtual HRESULT OnUpdateCmdUI(UINT id, IVktCmdUI* cmdUI) = 0;
+  virtual HRESULT ActivateView() = 0;
+  virtual HRESULT DeactivateView() = 0;
+  virtual HRESULT CanDeactivate() = 0;
+  virtual HRESULT PreTranslateMessage(MSG* message) = 0;
+  virtual HRESULT OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+  virtual HRESULT GetSelectedItem(LONG index, LONG* classRot, LONG* id) = 0;
+  virtual HRESULT CreateOnDialogCtrl(IVktWnd* hostWindow, IVktInstance* instance, UINT controlId) = 0;
+};
+ESF_IID(IVktServiceView, "AC982839-8B92-4AEC-BBCD-98DBC5999B0C");
+
 // A view: its window while it is shown (IOleWindow), and Show for an owner object.
 struct IVktView : IVktWnd {
   virtual HRESULT Show(IUnknown* owner) = 0;

@@ -7,13 +7,7 @@
 #include "morfalon/erp_interfaces.h"
 #include "platform/atl/atlcom.h"
 #include "framework/module/rt_base.h"
-
-// One named command of a service: the name's hash, the 8-bit name and the command id.
-struct SCommandTableEntry {
-  LONG m_nHash;
-  std::string m_strName;
-  LONG m_nId;
-};
+#include "framework/services/service_ui.h"
 
 // Answers IErpQueryNotImplemented for the service TService (which derives from it): the sink gets
 // the module's title, then every command of the view that is not in the service's command table.
@@ -51,11 +45,12 @@ class CErpQueryNotImplementedFromComVktService : public IErpQueryNotImplemented 
   }
 };
 
-// The base of every list service. The service itself (its view, menus, commands and refresh road) is
-// built with the list services; here it has what the module's start-up and the adapter rely on.
+// The base of every list service: its user-interface definitions and operations (CVktServiceUi) and
+// what the module's start-up and the adapter rely on. The view, its commands and the refresh road are
+// built with the list services.
 class CComVktService : public CRtBase,
                        public CComObjectRootEx<CComSingleThreadModel>,
-                       public IErpService,
+                       public CVktServiceUi,
                        public CErpQueryNotImplementedFromComVktService<CComVktService> {
  public:
   BEGIN_COM_MAP(CComVktService)
@@ -63,21 +58,11 @@ class CComVktService : public CRtBase,
   COM_INTERFACE_ENTRY(IErpQueryNotImplemented)
   END_COM_MAP()
 
-  HRESULT GetTitle(BSTR* title) override {
-    VKT_MANAGE_STATE();
-    if (!title) return E_INVALIDARG;
-    *title = nullptr;
-    return ReadModuleTitle(title);
-  }
-
-  // The title of the service's module from the host's definitions; none by default.
-  virtual HRESULT ReadModuleTitle(BSTR* title) {
-    *title = nullptr;
-    return S_OK;
-  }
-  // The service's static command table and its number of entries; none in the base.
-  virtual const SCommandTableEntry* GetCommandTable(LONG* count) {
-    if (count) *count = 0;
-    return nullptr;
+  // What needs the view window; no view yet.
+  HRESULT GetViewKind(LONG* kind) override { return kind ? E_FAIL : E_INVALIDARG; }
+  HRESULT GetViewTexts(BSTR* title, BSTR* subtitle) override { return title && subtitle ? E_FAIL : E_INVALIDARG; }
+  HRESULT SetViewText(BSTR text) override { return text ? E_FAIL : E_INVALIDARG; }
+  HRESULT QueryViewCommands(IVktWnd*, IVktInstance*, IErpCommandSink* sink) override {
+    return sink ? E_NOTIMPL : E_INVALIDARG;
   }
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,7 +70,7 @@ bool BuildSchema(sqlite3* db, std::string* error) {
                           std::to_string(year) + "', '" + DateText(EsfDate(year, 1, 1)) + "', '" +
                           DateText(EsfDate(year, 12, 31)) + "', 1);";
   return exec("PRAGMA journal_mode=WAL;") &&
-         exec(std::string("BEGIN;") + HostSchemaSql() + firstYear +
+         exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + firstYear +
               "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
               ";PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";COMMIT;");
 }
@@ -88,10 +89,23 @@ std::wstring LastErrorText() {
   return out;
 }
 
-// Brings a database of schema 1 to the current schema in one transaction: lock rows gained the columns
-// that name their process. Another process may be doing the same: the version is read again under the
-// write lock, and a failed step leaves the file at version 1.
-bool UpgradeFromVersion1(const std::string& file, std::string* error) {
+// The steps from each older schema to the next one.
+bool UpgradeStep(int from, const std::function<bool(const char*)>& exec) {
+  switch (from) {
+    case 1:  // lock rows gained the columns that name their process
+      return exec("ALTER TABLE pel_blokada ADD COLUMN processid INT NULL;"
+                  "ALTER TABLE pel_blokada ADD COLUMN processmark NVARCHAR(200) NULL;");
+    case 2:  // the list services' tables
+      return exec(HostListSchemaSql());
+    default:
+      return false;
+  }
+}
+
+// Brings a database of an older schema to the current one in one transaction, step by step. Another
+// process may be doing the same: the version is read again under the write lock, and a failed step
+// leaves the file at the version it had.
+bool UpgradeSchema(const std::string& file, std::string* error) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     *error = db ? sqlite3_errmsg(db) : "cannot open";
@@ -113,10 +127,10 @@ bool UpgradeFromVersion1(const std::string& file, std::string* error) {
     if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
       version = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
-    if (version == 1)
-      ok = exec("ALTER TABLE pel_blokada ADD COLUMN processid INT NULL;"
-                "ALTER TABLE pel_blokada ADD COLUMN processmark NVARCHAR(200) NULL;"
-                "PRAGMA user_version=2;");
+    if (version >= 1 && version < kHostSchemaVersion) {
+      for (int from = version; ok && from < kHostSchemaVersion; ++from) ok = UpgradeStep(from, exec);
+      ok = ok && exec(("PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";").c_str());
+    }
     ok = ok && exec("COMMIT;");
     if (!ok) sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
   }
@@ -210,12 +224,13 @@ HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
     return Fail(HOSTDB_E_FOREIGN, L"\"" + path + L"\" is not a database of this program; it was left unchanged.",
                 message);
   const int version = int(int32_t(BigEndian32(header + 60)));
-  if (version == 1 && kHostSchemaVersion == 2) {
+  if (version >= 1 && version < kHostSchemaVersion) {
     std::string error;
-    if (!UpgradeFromVersion1(file, &error))
+    if (!UpgradeSchema(file, &error))
       return Fail(HOSTDB_E_OLDSCHEMA,
-                  L"The database \"" + path + L"\" has the older schema version 1 and could not be brought to version " +
-                      std::to_wstring(kHostSchemaVersion) + L": " + _com_util::FromUtf8(error) + L".",
+                  L"The database \"" + path + L"\" has the older schema version " + std::to_wstring(version) +
+                      L" and could not be brought to version " + std::to_wstring(kHostSchemaVersion) + L": " +
+                      _com_util::FromUtf8(error) + L".",
                   message);
     if (message) message->clear();
     return S_OK;

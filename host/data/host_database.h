@@ -13,7 +13,9 @@
 namespace esf::host {
 
 // Schema version of the file this program makes and accepts, kept in the file's user_version.
-constexpr int kHostSchemaVersion = 2;  // 2: lock rows record their process
+// 2: lock rows record their process; 3: the list services' user-interface definitions, SQL extensions
+// and view configurations.
+constexpr int kHostSchemaVersion = 3;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
@@ -31,6 +33,9 @@ constexpr HRESULT HOSTDB_E_CREATE = HR(0x8004FD07);        // create: the file c
 
 // The schema script (module tables, host tables, first rows).
 const char* HostSchemaSql();
+// The tables that schema 3 added (user-interface definitions, SQL extensions, view configurations) with
+// the statement list's module rows; a new file runs it after HostSchemaSql, an upgrade from 2 alone.
+const char* HostListSchemaSql();
 
 // Registers the host's stored procedures (spFlaguj, spZdejmijFlage, spDopiszKomentarz) with the ADO
 // layer; HostDatabase::Open does it.

@@ -1,5 +1,5 @@
 // The host database's schema: the module's four tables and the host tables the module reads and
-// writes. Declared types decide the VARIANT types the ADO layer hands out (INT, BIT, DATETIME, MONEY,
+// writes, with the user-interface definitions of the list services. Declared types decide the VARIANT types the ADO layer hands out (INT, BIT, DATETIME, MONEY,
 // NVARCHAR(n), VARBINARY); keys that the data factory assigns are INTEGER PRIMARY KEY AUTOINCREMENT,
 // so an id is never given out twice, not even after a delete. The module's value columns take NULL
 // (an object may hold one until it is validated); their defaults fill what a new row leaves unset.
@@ -242,6 +242,155 @@ CREATE TABLE pd_Sesja (
 INSERT INTO pd_Uzytkownik (uz_Id, uz_Nazwa, uz_Administrator, uz_Zalogowany) VALUES (1, 'Administrator', 1, 1);
 INSERT INTO bl_Blokada (bl_Id, bl_BlokadaKlv) VALUES (1, NULL);
 INSERT INTO sy_Parametr (syp_Id, syp_PdmType) VALUES (1, 0);
+)SQL";
+}
+
+const char* HostListSchemaSql() {
+  return R"SQL(
+-- ---- user-interface definitions of the list services --------------------------------------------
+-- One row per module window. uim_ProgId names the service class the host opens for the module (the
+-- host gives the service the module id); uim_Program 2 marks a program module.
+CREATE TABLE ui_Modul (
+  uim_Id INTEGER PRIMARY KEY,
+  uim_ProgId NVARCHAR(100) NULL,
+  uim_IdWzorca INT NULL,
+  uim_Tytul NVARCHAR(100) NULL,
+  uim_Podtytul NVARCHAR(200) NULL,
+  uim_SchematKolorow INT NOT NULL DEFAULT 0,
+  uim_FiltrWymagany BIT NOT NULL DEFAULT 0,
+  uim_Program INT NOT NULL DEFAULT 0
+);
+
+-- Menu (uif_Worek 0), toolbar (1) and context-menu (2) items of a module, in uif_Pozycja order;
+-- uif_PozycjaOjca is the index of the parent item among the module's items of the same kind.
+CREATE TABLE ui_Funkcja (
+  uif_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uif_IdModulu INT NOT NULL,
+  uif_Worek INT NOT NULL,
+  uif_Pozycja INT NOT NULL,
+  uif_PozycjaOjca INT NULL,
+  uif_Styl INT NOT NULL DEFAULT 0,
+  uif_Napis NVARCHAR(100) NULL,
+  uif_TypOperacji INT NULL,
+  uif_IdOperacji INT NULL,
+  uif_Rozwijaj BIT NOT NULL DEFAULT 0,
+  uif_OdRazuMenu BIT NOT NULL DEFAULT 0,
+  uif_Parametr NVARCHAR(200) NULL,
+  uif_Podwidok INT NOT NULL DEFAULT 0,
+  uif_Domyslna BIT NOT NULL DEFAULT 0
+);
+CREATE INDEX ui_Funkcja_Modul ON ui_Funkcja (uif_IdModulu, uif_Worek);
+
+-- Operations by string id: "#" and a command id, a name of the service's command table, or the number
+-- of an extension.
+CREATE TABLE ui_Operacja (
+  uio_Id INTEGER PRIMARY KEY,
+  uio_StrId NVARCHAR(100) NOT NULL
+);
+
+CREATE TABLE ui_Ikona (
+  uik_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uik_TypPolecenia INT NOT NULL,
+  uik_IdPolecenia INT NOT NULL,
+  uik_IdSerwisu INT NULL,
+  uik_URL NVARCHAR(200) NULL,
+  uik_Ikona VARBINARY NULL
+);
+
+-- Keyboard shortcuts of a module: a virtual-key code and its modifiers.
+CREATE TABLE ui_SkrotModul (
+  uis_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uis_IdModulu INT NOT NULL,
+  uis_IdOperacji INT NULL,
+  uis_TypOperacji INT NULL,
+  uis_Klawisz INT NOT NULL,
+  uis_Alt BIT NOT NULL DEFAULT 0,
+  uis_Ctrl BIT NOT NULL DEFAULT 0,
+  uis_Shift BIT NOT NULL DEFAULT 0
+);
+
+-- Predefined filters: a name and a condition on the module's list.
+CREATE TABLE ui_Filtr (
+  uil_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uil_IdModulu INT NOT NULL,
+  uil_Nazwa NVARCHAR(100) NULL,
+  uil_Sql NVARCHAR(2000) NULL
+);
+
+-- The filter each user chose last in a module (uiu_ServiceId holds the module id).
+CREATE TABLE ui_FiltrModul (
+  uiu_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uiu_UserId INT NOT NULL,
+  uiu_ServiceId INT NOT NULL,
+  uiu_FilterId INT NULL,
+  CONSTRAINT ui_FiltrModul_klucz UNIQUE (uiu_UserId, uiu_ServiceId)
+);
+
+CREATE TABLE ui_ModulPowiazany (
+  uimp_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  uimp_IdModulu INT NOT NULL,
+  uimp_Pozycja INT NOT NULL DEFAULT 0,
+  uimp_IdObiektu INT NOT NULL DEFAULT 0,
+  uimp_Typ INT NOT NULL DEFAULT 0,
+  uimp_Styl INT NOT NULL DEFAULT 0,
+  uimp_Napis NVARCHAR(100) NULL
+);
+
+-- SQL extensions a user defined: a statement run on the list's selected rows.
+CREATE TABLE roz_RozszerzenieSql (
+  rozs_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  rozs_Nazwa NVARCHAR(100) NULL,
+  rozs_Polecenie NVARCHAR(4000) NULL,
+  rozs_Multiwybor BIT NOT NULL DEFAULT 0,
+  rozs_Komunikat NVARCHAR(500) NULL,
+  rozs_Odswiezanie BIT NOT NULL DEFAULT 0,
+  rozs_TytulOknaParametrow NVARCHAR(200) NULL
+);
+
+-- A view's stored configuration: one row per section, user and module.
+CREATE TABLE vwcg_KonfiguracjaWidoku (
+  vwcg_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  vwcg_Section NVARCHAR(200) NOT NULL,
+  vwcg_User INT NOT NULL,
+  vwcg_Service INT NOT NULL DEFAULT 0,
+  vwcg_Data VARBINARY NULL,
+  vwcg_FiltersData VARBINARY NULL,
+  CONSTRAINT vwcg_KonfiguracjaWidoku_klucz UNIQUE (vwcg_Section, vwcg_User, vwcg_Service)
+);
+
+-- ---- the statement list's module ----------------------------------------------------------------
+INSERT INTO ui_Modul (uim_Id, uim_ProgId, uim_IdWzorca, uim_Tytul, uim_Podtytul, uim_SchematKolorow, uim_FiltrWymagany,
+                      uim_Program)
+  VALUES (1, 'Kalvero.SprawozdaniaFinansoweSvc.1', 1, 'Sprawozdania finansowe', 'e-Sprawozdania', 0, 0, 0);
+INSERT INTO ui_Operacja (uio_Id, uio_StrId) VALUES
+  (1, '#13312'), (2, '#13328'), (3, '#13344'), (4, '#13360'), (5, '#13392');
+INSERT INTO ui_Funkcja (uif_IdModulu, uif_Worek, uif_Pozycja, uif_PozycjaOjca, uif_Styl, uif_Napis, uif_TypOperacji,
+                        uif_IdOperacji, uif_Podwidok, uif_Domyslna) VALUES
+  (1, 0, 0, NULL, 0, 'Sprawozdanie', NULL, NULL, 0, 0),
+  (1, 0, 1, 0, 0, 'Dodaj', 1, 1, 0, 0),
+  (1, 0, 2, 0, 0, 'Popraw', 1, 2, 0, 0),
+  (1, 0, 3, 0, 0, 'Usuń', 1, 3, 0, 0),
+  (1, 0, 4, 0, 1, NULL, NULL, NULL, 0, 0),
+  (1, 0, 5, 0, 0, 'Drukuj', 1, 4, 0, 0),
+  (1, 1, 0, NULL, 0, 'Dodaj', 1, 1, 0, 0),
+  (1, 1, 1, NULL, 0, 'Popraw', 1, 2, 0, 0),
+  (1, 1, 2, NULL, 0, 'Usuń', 1, 3, 0, 0),
+  (1, 2, 0, 0, 0, 'Popraw', 1, 2, 0, 1),
+  (1, 2, 1, 0, 0, 'Dodaj', 1, 1, 0, 0),
+  (1, 2, 2, 0, 0, 'Powiel', 1, 5, 0, 0),
+  (1, 2, 3, 0, 1, NULL, NULL, NULL, 0, 0),
+  (1, 2, 4, 0, 0, 'Usuń', 1, 3, 0, 0);
+INSERT INTO ui_Ikona (uik_TypPolecenia, uik_IdPolecenia, uik_IdSerwisu, uik_URL) VALUES
+  (1, 1, 1, 'skin://#13312'), (1, 2, 1, 'skin://#13328'), (1, 3, 1, 'skin://#13344');
+-- Insert adds, Delete deletes, Ctrl+P prints.
+INSERT INTO ui_SkrotModul (uis_IdModulu, uis_IdOperacji, uis_TypOperacji, uis_Klawisz, uis_Alt, uis_Ctrl, uis_Shift) VALUES
+  (1, 1, 1, 45, 0, 0, 0), (1, 3, 1, 46, 0, 0, 0), (1, 4, 1, 80, 0, 1, 0);
+INSERT INTO ui_Filtr (uil_IdModulu, uil_Nazwa, uil_Sql) VALUES
+  (1, 'Zatwierdzone', 'sfn_Zatwierdzony = 1'),
+  (1, 'Niezatwierdzone', 'sfn_Zatwierdzony = 0'),
+  (1, 'Wyeksportowane', 'sfn_Wyeksportowany = 1');
+INSERT INTO ui_ModulPowiazany (uimp_IdModulu, uimp_Pozycja, uimp_IdObiektu, uimp_Typ, uimp_Styl, uimp_Napis) VALUES
+  (1, 0, 2, 1, 0, 'Rok obrotowy');
 )SQL";
 }
 

@@ -52,7 +52,8 @@ class CDialog : public CWnd {
   LRESULT HandleInitDialog(WPARAM, LPARAM);
   afx_msg void OnOkCommand() { OnOK(); }
   afx_msg void OnCancelCommand() { OnCancel(); }
-  bool LoadTemplate(DlgTemplate& out) const;
+  // The dialog's template; a dialog that carries its own overrides it.
+  virtual bool LoadTemplate(DlgTemplate& out) const;
   BOOL CreateDialogWindow(const DlgTemplate& dlg, HWND parent, HINSTANCE instance);
   DECLARE_MESSAGE_MAP()
 };

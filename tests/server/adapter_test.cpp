@@ -10,7 +10,8 @@ SCommandTableEntry kTable[] = {{0, "EDYTUJ", 100}, {0, "USUN", 200}};
 
 class FakeService : public CComVktService {
  public:
-  HRESULT ReadModuleTitle(BSTR* title) override {
+  HRESULT GetTitle(BSTR* title) override {
+    if (!title) return E_INVALIDARG;
     if (FAILED(titleAnswer)) return titleAnswer;
     *title = SysAllocString(L"Sprawozdania finansowe");
     return S_OK;

@@ -108,6 +108,9 @@ class FakeHost : public IVktInstance, public IVktDataFactory, public IVktText, p
     return Tip(title, text, trigger, window);
   }
   HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
   HRESULT BeforeFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
   HRESULT AfterFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
 

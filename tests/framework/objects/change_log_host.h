@@ -65,6 +65,9 @@ class TestHost : public IVktInstance, public IPx2Instance, public IVktFrame {
   }
   HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR, HWND window) override { return ShowInfoTip(title, text, window); }
   HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
 
   // ---- IPx2Instance ----------------------------------------------------------------------------
   struct HookCall {

@@ -213,6 +213,9 @@ struct TipHost : IVktInstance, IVktText {
     return S_OK;
   }
   HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
   HRESULT GetText(LONG, BSTR* text) override {
     *text = SysAllocString(L"Host");
     return S_OK;

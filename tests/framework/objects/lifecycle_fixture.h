@@ -65,6 +65,9 @@ class RoadsHost : public IVktInstance, public IPx2Instance {
   }
   HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR, HWND window) override { return ShowInfoTip(title, text, window); }
   HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
   // The automation product (present when px2 is set) lets every flag change go on.
   HRESULT BeforeFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
   HRESULT AfterFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }

@@ -95,24 +95,82 @@ TEST_F(HostDatabaseFile, CreateRefusesAnExistingFileAndLeavesItAlone) {
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
 }
 
-// A database of the first schema, whose lock rows did not name their process, opens after an upgrade in place.
-TEST_F(HostDatabaseFile, FirstSchemaIsUpgradedInPlace) {
-  const std::filesystem::path file = dir_ / "v1.db";
-  std::wstring message;
-  ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring(), &message)) << _com_util::ToUtf8(message);
+// Takes a new file back to an older schema: SQL run on it raw, then the version.
+void DowngradeTo(const std::filesystem::path& file, const std::string& sql, int version) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &raw));
-  ASSERT_EQ(SQLITE_OK, sqlite3_exec(raw,
-                                    "ALTER TABLE pel_blokada DROP COLUMN processid;"
-                                    "ALTER TABLE pel_blokada DROP COLUMN processmark; PRAGMA user_version=1;",
-                                    nullptr, nullptr, nullptr));
+  const std::string script = sql + "PRAGMA user_version=" + std::to_string(version) + ";";
+  char* error = nullptr;
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(raw, script.c_str(), nullptr, nullptr, &error)) << (error ? error : "");
+  sqlite3_free(error);
   sqlite3_close(raw);
+}
+
+constexpr const char* kDropListTables =
+    "DROP TABLE ui_Modul; DROP TABLE ui_Funkcja; DROP TABLE ui_Operacja; DROP TABLE ui_Ikona; DROP TABLE ui_SkrotModul;"
+    "DROP TABLE ui_Filtr; DROP TABLE ui_FiltrModul; DROP TABLE ui_ModulPowiazany; DROP TABLE roz_RozszerzenieSql;"
+    "DROP TABLE vwcg_KonfiguracjaWidoku;";
+
+// Databases of older schemas open after an upgrade in place that runs every step from their version:
+// schema 1's lock rows did not name their process, schema 2 had no list tables.
+TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
+  const struct {
+    int version;
+    std::string sql;
+  } cases[] = {
+      {1, std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
+              kDropListTables},
+      {2, kDropListTables},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    const std::filesystem::path file = dir_ / ("v" + std::to_string(c.version) + ".db");
+    std::wstring message;
+    ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring(), &message)) << _com_util::ToUtf8(message);
+    DowngradeTo(file, c.sql, c.version);
+
+    std::unique_ptr<HostDatabase> db;
+    ASSERT_EQ(S_OK, HostDatabase::Open(file.wstring(), &db, &message)) << _com_util::ToUtf8(message);
+    _RecordsetPtr version = db->Plain()->Execute(L"PRAGMA user_version");
+    EXPECT_EQ(esf::host::kHostSchemaVersion, long(version->GetCollect(_variant_t(0))));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT processid, processmark FROM pel_blokada"));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT vwcg_Data, vwcg_FiltersData FROM vwcg_KonfiguracjaWidoku"));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT rozs_Polecenie FROM roz_RozszerzenieSql"));
+    // The statement list's module came with its rows.
+    _RecordsetPtr rows = db->Plain()->Execute(L"SELECT COUNT(*) FROM ui_Funkcja WHERE uif_IdModulu = 1");
+    EXPECT_LT(0, long(rows->GetCollect(_variant_t(0))));
+  }
+}
+
+// A step that fails leaves the file at the version it had, and says so.
+TEST_F(HostDatabaseFile, AFailedUpgradeLeavesTheOlderSchema) {
+  const std::filesystem::path file = dir_ / "v2.db";
+  std::wstring message;
+  ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring(), &message)) << _com_util::ToUtf8(message);
+  // A table of schema 3's names that is in the way.
+  DowngradeTo(file, std::string(kDropListTables) + "CREATE TABLE vwcg_KonfiguracjaWidoku (x INT);", 2);
 
   std::unique_ptr<HostDatabase> db;
-  ASSERT_EQ(S_OK, HostDatabase::Open(file.wstring(), &db, &message)) << _com_util::ToUtf8(message);
-  _RecordsetPtr version = db->Plain()->Execute(L"PRAGMA user_version");
-  EXPECT_EQ(esf::host::kHostSchemaVersion, long(version->GetCollect(_variant_t(0))));
-  EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT processid, processmark FROM pel_blokada"));
+  EXPECT_EQ(esf::host::HOSTDB_E_OLDSCHEMA, HostDatabase::Open(file.wstring(), &db, &message));
+  EXPECT_NE(std::wstring::npos, message.find(L"version 2")) << _com_util::ToUtf8(message);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &raw));
+  auto number = [&](const char* sql) {
+    int value = -1;
+    sqlite3_exec(
+        raw, sql,
+        [](void* out, int, char** values, char**) {
+          *static_cast<int*>(out) = std::atoi(values[0]);
+          return 0;
+        },
+        &value, nullptr);
+    return value;
+  };
+  const int version = number("SELECT user_version FROM pragma_user_version");
+  const int uiTables = number("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ui_Modul'");
+  sqlite3_close(raw);
+  EXPECT_EQ(2, version);
+  EXPECT_EQ(0, uiTables);
 }
 
 TEST_F(HostDatabaseFile, BadFilesAreRefusedWithTheirNameAndStayUnchanged) {

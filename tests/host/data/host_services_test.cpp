@@ -49,6 +49,9 @@ class TestInstance : public IVktInstance {
   HRESULT ShowInfoTip(BSTR, BSTR, HWND) override { return S_OK; }
   HRESULT ShowInfoTipEx(BSTR, BSTR, BSTR, HWND) override { return S_OK; }
   HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
 
   IVktDataFactory* Factory() {
     IVktDataFactory* factory = nullptr;

@@ -1,0 +1,314 @@
+#include "host/frame/host_frame.h"
+
+#include <algorithm>
+
+#include "host/data/sql_util.h"
+#include "platform/com/comdef.h"
+#include "platform/com/runtime.h"
+#include "platform/mfc/winuser.h"
+
+namespace esf::host {
+namespace {
+
+constexpr char kFrameClass[] = "esf_frame";
+
+std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text, SysStringLen(text)) : std::string(); }
+std::wstring Wide(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
+
+void FlattenMenu(HMENU menu, int level, std::vector<FrameMenuEntry>* out) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    FrameMenuEntry entry;
+    entry.level = level;
+    const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+    entry.separator = state != UINT(-1) && (state & MF_SEPARATOR);
+    char text[257] = {};
+    GetMenuString(menu, UINT(i), text, 256, MF_BYPOSITION);
+    entry.text = text;
+    HMENU sub = GetSubMenu(menu, i);
+    entry.popup = sub != nullptr;
+    entry.id = sub ? 0 : GetMenuItemID(menu, i);
+    out->push_back(entry);
+    if (sub) FlattenMenu(sub, level + 1, out);
+  }
+}
+
+// The host's command-state object for one question: what the handler said.
+class CommandStateObject : public IVktCmdUI {
+ public:
+  explicit CommandStateObject(UINT id) : id_(id) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IVktCmdUI) {
+      *ppv = static_cast<IVktCmdUI*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT SetCheck(LONG) override { return S_OK; }
+  HRESULT SetRadio(LONG) override { return S_OK; }
+  HRESULT Enable(LONG on) override {
+    enabled = on != 0;
+    return S_OK;
+  }
+  HRESULT SetText(BSTR) override { return S_OK; }
+  HRESULT GetMenu(HMENU* menu) override { return menu ? (*menu = nullptr, S_OK) : E_POINTER; }
+  HRESULT GetSubMenu(HMENU* menu) override { return menu ? (*menu = nullptr, S_OK) : E_POINTER; }
+  HRESULT GetOther(HWND* window) override { return window ? (*window = nullptr, S_OK) : E_POINTER; }
+  HRESULT GetID(LONG* id) override { return id ? (*id = LONG(id_), S_OK) : E_POINTER; }
+  HRESULT GetIndex(LONG* index) override { return index ? (*index = 0, S_OK) : E_POINTER; }
+  bool enabled = true;
+
+ private:
+  UINT id_;
+};
+
+}  // namespace
+
+HRESULT HostFrame::Create(HostInstance* host, bool erpFrame, std::unique_ptr<HostFrame>* out) {
+  if (!host || !out) return E_POINTER;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = kFrameClass;
+  RegisterClass(&wc);  // FALSE once it exists: the first registration stays
+  std::unique_ptr<HostFrame> frame(new HostFrame(host, erpFrame));
+  frame->window_ = CreateWindowEx(0, kFrameClass, "esf", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 800, 600, nullptr,
+                                  nullptr, nullptr, nullptr);
+  if (!frame->window_) return E_FAIL;
+  *out = std::move(frame);
+  return S_OK;
+}
+
+HostFrame::~HostFrame() {
+  CloseAll();
+  if (window_ && IsWindow(window_)) DestroyWindow(window_);
+}
+
+HRESULT HostFrame::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  IUnknown* answer = nullptr;
+  if (riid == IID_IUnknown || riid == IID_IVktWnd || riid == IID_IOleWindow)
+    answer = static_cast<IVktWnd*>(this);
+  else if (riid == IID_IVktFrame)
+    answer = static_cast<IVktFrame*>(this);
+  else if (riid == IID_IErpFrame && erpFrame_)
+    answer = static_cast<IErpFrame*>(this);
+  if (!answer) return E_NOINTERFACE;
+  answer->AddRef();
+  *ppv = answer;
+  return S_OK;
+}
+
+HRESULT HostFrame::GetWindow(HWND* window) {
+  if (!window) return E_POINTER;
+  *window = window_;
+  return S_OK;
+}
+
+// ---- what the active service puts into the frame ---------------------------------------------------
+
+HRESULT HostFrame::AddMenu(HMENU menu) {
+  menu_.clear();
+  if (menu) FlattenMenu(menu, 0, &menu_);
+  return S_OK;
+}
+
+HRESULT HostFrame::AddToolItem(LONG id, void*, HMENU dropDown, BSTR text, LONG style) {
+  tools_.push_back({id, Utf8(text), style, dropDown != nullptr});
+  return S_OK;
+}
+
+HRESULT HostFrame::AddPaneItem(LONG id, BSTR text, LONG style) {
+  panes_.push_back({id, Utf8(text), style});
+  return S_OK;
+}
+
+void HostFrame::ClearShown() {
+  menu_.clear();
+  tools_.clear();
+  panes_.clear();
+  erpMenu_.clear();
+  erpTools_.clear();
+  erpAssoc_.clear();
+  erpFilters_.clear();
+  title_.clear();
+}
+
+void HostFrame::ReadDefinitions(IErpService* service) {
+  LONG count = 0;
+  if (SUCCEEDED(service->GetFunctionCount(&count)))
+    for (LONG i = 0; i < count; ++i) {
+      tagErpFunctionData* f = nullptr;
+      if (SUCCEEDED(service->GetFunction(i, &f)) && f)
+        erpMenu_.push_back({f->lOperationType, f->lOperationId, Wide(f->bstrStrId), Wide(f->bstrCaption),
+                            Wide(f->bstrParam), f->lParentPos, f->lStyle});
+    }
+  if (SUCCEEDED(service->GetToolCount(&count)))
+    for (LONG i = 0; i < count; ++i) {
+      tagErpToolData* t = nullptr;
+      if (SUCCEEDED(service->GetTool(i, &t)) && t)
+        erpTools_.push_back({t->lOperationType, t->lOperationId, Wide(t->bstrStrId), Wide(t->bstrCaption),
+                             Wide(t->bstrParam), t->lParentPos, t->lStyle});
+    }
+  if (SUCCEEDED(service->GetAssocSvcCount(&count)))
+    for (LONG i = 0; i < count; ++i) {
+      tagErpAssocSvcData* a = nullptr;
+      if (SUCCEEDED(service->GetAssocSvc(i, &a)) && a)
+        erpAssoc_.push_back(
+            {a->lType, a->lObjectId, std::wstring(), Wide(a->bstrCaption), std::wstring(), 0, a->lStyle});
+    }
+  if (SUCCEEDED(service->GetFilterCount(&count)))
+    for (LONG i = 0; i < count; ++i) {
+      tagErpSvcFilterData* f = nullptr;
+      if (SUCCEEDED(service->GetFilter(i, &f)) && f)
+        erpFilters_.push_back({f->lFilterId, Wide(f->bstrName), Wide(f->bstrSql)});
+    }
+  CComBSTR title;
+  if (SUCCEEDED(service->GetTitle(&title))) title_ = Wide(title);
+}
+
+// ---- opening and activating services -----------------------------------------------------------------
+
+LONG HostFrame::ModuleOfClass(REFCLSID clsid) {
+  LPOLESTR progId = nullptr;
+  if (FAILED(ProgIDFromCLSID(clsid, &progId)) || !progId) return 0;
+  const std::wstring name(progId);
+  CoTaskMemFree(progId);
+  try {
+    return VariantToLong(QueryValue(host_->DataServices()->Database()->Plain(),
+                                    L"SELECT uim_Id FROM ui_Modul WHERE uim_ProgId = ?", {_variant_t(name.c_str())}));
+  } catch (const _com_error&) {
+    return 0;
+  }
+}
+
+HRESULT HostFrame::Open(REFCLSID clsid, VARIANT context, OpenService* out) {
+  CComPtr<IUnknown> unknown;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown.p));
+  if (FAILED(hr)) return hr;
+  hr = OleRun(unknown);
+  if (FAILED(hr)) return hr;
+  OpenService s;
+  s.unknown = unknown;
+  hr = unknown->QueryInterface(IID_IVktService, reinterpret_cast<void**>(&s.service.p));
+  if (SUCCEEDED(hr)) hr = unknown->QueryInterface(IID_IVktServiceView, reinterpret_cast<void**>(&s.view.p));
+  if (FAILED(hr)) return hr;
+  unknown->QueryInterface(IID_IVktRefresh, reinterpret_cast<void**>(&s.refresh.p));
+  hr = s.service->Init(host_->Factory(), context);
+  if (FAILED(hr)) return hr;
+  CComPtr<IErpService> erp;
+  if (SUCCEEDED(unknown->QueryInterface(IID_IErpService, reinterpret_cast<void**>(&erp.p)))) {
+    const LONG module = ModuleOfClass(clsid);
+    if (module > 0) erp->SetModuleId(module);
+  }
+  hr = s.view->Create(static_cast<IVktWnd*>(this), static_cast<IVktInstance*>(host_));
+  if (FAILED(hr)) return hr;
+  if (s.refresh) host_->RegisterService(s.refresh);
+  *out = s;
+  return S_OK;
+}
+
+HRESULT HostFrame::Activate(OpenService& service) {
+  if (active_ && !service.unknown.IsEqualObject(active_)) {
+    for (OpenService& other : open_) {
+      if (!other.unknown.IsEqualObject(active_)) continue;
+      other.view->DeactivateView();
+      if (other.refresh) other.refresh->SetActive(0);
+    }
+  }
+  ClearShown();
+  active_ = service.unknown;
+  HRESULT hr = service.view->ActivateView();
+  if (service.refresh) service.refresh->SetActive(1);
+  if (erpFrame_) {
+    CComPtr<IErpService> erp;
+    if (SUCCEEDED(service.unknown->QueryInterface(IID_IErpService, reinterpret_cast<void**>(&erp.p))))
+      ReadDefinitions(erp);
+  }
+  return hr;
+}
+
+HRESULT HostFrame::ActivateServiceCLSID(REFCLSID clsid, VARIANT context) {
+  for (OpenService& s : open_)
+    if (s.service->IsSameService(clsid, context) == S_OK) return Activate(s);
+  OpenService opened;
+  HRESULT hr = Open(clsid, context, &opened);
+  if (FAILED(hr)) {
+    if (opened.view) opened.view->Destroy();
+    return hr;
+  }
+  open_.push_back(opened);
+  return Activate(open_.back());
+}
+
+HRESULT HostFrame::GetActiveService(IUnknown** view) {
+  if (!view) return E_POINTER;
+  *view = active_;
+  if (active_) active_->AddRef();
+  return S_OK;
+}
+
+void HostFrame::CloseService(IUnknown* service) {
+  auto it =
+      std::find_if(open_.begin(), open_.end(), [&](const OpenService& s) { return s.unknown.IsEqualObject(service); });
+  if (it == open_.end()) return;
+  OpenService closing = *it;
+  open_.erase(it);
+  if (closing.unknown.IsEqualObject(active_)) {
+    closing.view->DeactivateView();
+    active_ = nullptr;
+    ClearShown();
+  }
+  if (closing.refresh) host_->UnregisterService(closing.refresh);
+  closing.view->Destroy();
+}
+
+void HostFrame::CloseAll() {
+  while (!open_.empty()) CloseService(open_.back().unknown);
+}
+
+// ---- commands and operations ---------------------------------------------------------------------------
+
+HRESULT HostFrame::RunCommand(UINT id) {
+  for (OpenService& s : open_)
+    if (s.unknown.IsEqualObject(active_)) return s.view->OnCmd(id, 0);
+  return E_FAIL;
+}
+
+HRESULT HostFrame::CommandState(UINT id, bool* enabled, bool* handled) {
+  if (!enabled || !handled) return E_POINTER;
+  for (OpenService& s : open_) {
+    if (!s.unknown.IsEqualObject(active_)) continue;
+    CommandStateObject state(id);
+    const HRESULT hr = s.view->OnUpdateCmdUI(id, &state);
+    *handled = hr == S_OK;
+    *enabled = state.enabled;
+    return FAILED(hr) ? hr : S_OK;
+  }
+  return E_FAIL;
+}
+
+HRESULT HostFrame::RunOperation(const FrameOperation& operation) {
+  if (!active_) return E_FAIL;
+  CComPtr<IErpService> erp;
+  HRESULT hr = active_->QueryInterface(IID_IErpService, reinterpret_cast<void**>(&erp.p));
+  if (FAILED(hr)) return hr;
+  CComBSTR name(operation.strId.c_str());
+  CComBSTR param;
+  if (!operation.param.empty()) param = operation.param.c_str();
+  return erp->ExecuteOperation(operation.type, operation.id, operation.strId.empty() ? nullptr : name.m_str, param);
+}
+
+HRESULT HostFrame::GetSchemeOverride(IUnknown** override) {
+  if (!override) return E_POINTER;
+  *override = nullptr;
+  return S_FALSE;
+}
+
+HRESULT HostFrame::ExecuteOperation(LONG, LONG, BSTR, BSTR) { return E_NOTIMPL; }
+
+}  // namespace esf::host
