@@ -6,16 +6,18 @@
 // Notices: the container's observers (CGridEvents) hear of refreshes, selection counts, current-row
 // changes and set-up; the container's parent receives VKT_WM_CURROWCHANGED (wParam: the container's
 // control id, lParam: the current row's key as a long, -1 when there is no row or the key is no long).
-// Commands the container handles itself: 20465 filter, 20466 find, 20469 refresh.
+// Commands the container handles itself: 20469 refresh. (20465 filter and 20466 find open the
+// library's find and filter dialogs, which this platform does not have: they do nothing.)
 #pragma once
 
-#include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "morfalon/grid_info.h"
 #include "morfalon/grid_wnd.h"
 #include "morfalon/vkt_host.h"
+#include "platform/atl/atlbase.h"
 
 constexpr UINT VKT_WM_CURROWCHANGED = 0x8011;  // WM_APP + 17
 constexpr UINT ID_CNT_FILTER = 20465;
@@ -69,6 +71,7 @@ class CBaseCnt : public CWnd {
   BOOL Init(CWnd* placeholder);
   BOOL Init(HWND placeholder) { return Init(CWnd::FromHandle(placeholder)); }
   // A new container window as a child (ex style, style, rectangle, parent, id), with its grid.
+  using CWnd::Create;
   BOOL Create(DWORD exStyle, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
   // ---- rows ----
@@ -122,7 +125,7 @@ class CBaseCnt : public CWnd {
   void AddContextMenuEntry(const char* text, UINT command);
   int GetContextMenuExtraElementsCount() const { return int(m_menuEntries.size()); }
   CString GetContextMenuElement(int index) const;
-  // The container's commands are enabled when it has rows (refresh: always).
+  // Commands that act on the list: kind 1 needs a current row, kind 0 only the grid.
   virtual void OnUpdateSvcCmds(CCmdUI* ui, int kind);
 
   // ---- options kept for the grid library ----
@@ -143,8 +146,8 @@ class CBaseCnt : public CWnd {
   void OnGridCurRowChanged(ROWCOL row);
   void OnGridSelCountChanged(ROWCOL count);
 
-  BOOL PreTranslateMessage(MSG* pMsg) override;
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // The last failure of the container's query (empty after a good one).
+  const CString& GetLastError() const { return m_strLastError; }
 
  protected:
   virtual CBaseGrid* CreateDefaultGrid();
@@ -157,8 +160,6 @@ class CBaseCnt : public CWnd {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnSetFocus(CWnd* oldWnd);
   afx_msg void OnRefreshCommand();
-  afx_msg void OnFindCommand();
-  afx_msg void OnFilterCommand();
   DECLARE_MESSAGE_MAP()
 
   CBaseGrid* m_pGrid = nullptr;
@@ -186,6 +187,10 @@ class CBaseCnt : public CWnd {
   std::vector<std::string> m_selectColumns;
   std::map<int, LONG> m_options;
   std::vector<CGridEvents*> m_observers;
+  ROWCOL m_nLastRow = GX_INVALID;
+  CString m_strLastKey;
+  std::string m_keyField;
+  CString m_strLastError;
 };
 
 // A read-only list (several rows selectable).

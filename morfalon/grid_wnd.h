@@ -54,7 +54,7 @@ class CBaseGrid : public CFixedAdoGridWnd {
 
   virtual BOOL IsEditGrid() { return FALSE; }
   void SelectAllRows();
-  // Makes (row, col) current and the only selected row.
+  // Makes (row, col) the current cell; other selected rows are dropped.
   BOOL SelectRowCol(ROWCOL row, ROWCOL col);
   long GetRecordCountFromRecordset();
   // The configuration index of a grid column: the recordset field it shows (-1 for none).
@@ -69,6 +69,7 @@ class CBaseGrid : public CFixedAdoGridWnd {
   virtual BOOL OnDeleteRow(ROWCOL row);
 
   void OnMovedCurrentCell(ROWCOL row, ROWCOL col) override;
+  void OnRefresh() override;
   void OnChangedSelection(const CGXRange* range, BOOL isDragging, BOOL isKeyboard) override;
 
   // Locks held by CGridLocker: while locked the grid sends no row or selection notices.

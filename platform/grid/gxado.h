@@ -23,6 +23,8 @@ class CGXAdoGrid : public CGXBrowserGrid {
   CString GetFieldName(short field) override;
   BOOL MoveTo(ROWCOL row) override;
   BOOL OnLoadCellValue(short field, CString& text) override;
+  // The value's text in the column style's format.
+  BOOL OnLoadCellStyle(ROWCOL row, ROWCOL col, CGXStyle& style, LPCTSTR existing) override;
   // The value of a field of the current record (VT_EMPTY when there is none).
   _variant_t GetFieldValue(short field);
   // The display text of a value (format: the framework's format strings, see morfalon's grid formats).
@@ -58,6 +60,7 @@ class CGXAdoRecordWnd : public CWnd, public CGXAdoGrid {
   CGXAdoRecordWnd() = default;
   ~CGXAdoRecordWnd() override;
   // Creates the grid window ("GXWND") as a child.
+  using CWnd::Create;
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   CWnd* GridWnd() override { return this; }
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -70,4 +73,7 @@ class CGXAdoRecordWnd : public CWnd, public CGXAdoGrid {
   afx_msg UINT OnGetDlgCode();
   afx_msg LRESULT OnUiDescribe(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
+
+  ROWCOL m_nSortCol = GX_INVALID;
+  bool m_bSortAscending = true;
 };

@@ -160,7 +160,7 @@ class CGXGridCore {
   // Enter: store the edit, then the next cell that can be edited (right, then the following rows from
   // column 1). FALSE when the edit was refused or no such cell follows (the current cell stays).
   BOOL MoveToNextEditableCell();
-  // Clears the current cell's value when it can be edited (the value becomes empty, stored at once).
+  // Clears the current cell's value when it can be edited (stored as an empty text, like an edit).
   BOOL ClearCurrentCell();
 
   // ---- overridables ----
@@ -228,6 +228,10 @@ class CGXGridCore {
   ROWCOL FirstDataCol() { return GetHeaderCols() + 1; }
   void NotifySelection(BOOL isKeyboard);
   void DropSelectionBeyond(ROWCOL lastRow);
+  // The current cell's control is bound afresh at its next use (after the data changed).
+  void UnbindControl() { m_pBoundControl = nullptr; }
+  // The column's style (null when none was set).
+  const CGXStyle* GetColStyle(ROWCOL col) const;
 
   ROWCOL m_nCurRow = GX_INVALID, m_nCurCol = GX_INVALID;
   ROWCOL m_nTopRow = 1;
