@@ -103,7 +103,8 @@ BOOL CBaseCnt::Init(CWnd* placeholder) {
   if (!CreateEx(WS_EX_CONTROLPARENT, kContainerClass, "", WS_CHILD | WS_CLIPCHILDREN | kept, rect, parent, id))
     return FALSE;
   SetWindowPos(placeholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  placeholder->DestroyWindow();
+  // By handle: a temporary object of the placeholder goes with its window.
+  ::DestroyWindow(placeholder->m_hWnd);
   if (!CreateGridWindow()) return FALSE;
   Refresh();
   FireSetup();
