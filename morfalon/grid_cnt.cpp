@@ -6,6 +6,7 @@
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_interfaces.h"
 #include "platform/com/comdef.h"
+#include "platform/mfc/ui_actions.h"
 
 namespace {
 constexpr char kContainerClass[] = "pel_gridcnt";
@@ -28,6 +29,7 @@ BEGIN_MESSAGE_MAP(CBaseCnt, CWnd)
   ON_WM_SIZE()
   ON_WM_SETFOCUS()
   ON_COMMAND(ID_CNT_REFRESH, &CBaseCnt::OnRefreshCommand)
+  ON_MESSAGE(UI_WM_DESCRIBE, &CBaseCnt::OnUiDescribe)
 END_MESSAGE_MAP()
 
 CBaseCnt::CBaseCnt() = default;
@@ -338,6 +340,10 @@ void CBaseCnt::OnSetFocus(CWnd* oldWnd) {
 }
 
 void CBaseCnt::OnRefreshCommand() { Refresh(); }
+
+LRESULT CBaseCnt::OnUiDescribe(WPARAM wParam, LPARAM lParam) {
+  return m_pGrid && m_pGrid->m_hWnd ? m_pGrid->SendMessage(UI_WM_DESCRIBE, wParam, lParam) : 0;
+}
 
 IMPLEMENT_DYNAMIC(CListCnt, CBaseCnt)
 CBaseGrid* CListCnt::CreateDefaultGrid() { return new CListGrid; }

@@ -160,6 +160,8 @@ class CBaseCnt : public CWnd {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnSetFocus(CWnd* oldWnd);
   afx_msg void OnRefreshCommand();
+  // A UI driver describing the container sees its grid.
+  afx_msg LRESULT OnUiDescribe(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   CBaseGrid* m_pGrid = nullptr;

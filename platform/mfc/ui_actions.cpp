@@ -243,15 +243,19 @@ void DumpRows(std::ostringstream& out, const UiControlState& s, int depth) {
   if (s.editing) out << indent << "editing: " << s.editText << "\n";
 }
 
-void DumpInto(std::ostringstream& out, HWND h, int depth) {
+void DumpInto(std::ostringstream& out, HWND h, int depth, bool rowsShown = false) {
   HWND__* r = Rec(h);
   if (!r) return;
   out << std::string(size_t(depth) * 2, ' ') << (r->cls ? r->cls->name : "?") << " id=" << r->id << " \"" << r->text
       << "\"" << ((r->style & WS_VISIBLE) ? "" : " hidden") << ((r->style & WS_DISABLED) ? " disabled" : "")
       << (GetFocus() == h ? " focused" : "") << "\n";
   UiControlState s;
-  if (SendMessage(h, UI_WM_DESCRIBE, 0, reinterpret_cast<LPARAM>(&s))) DumpRows(out, s, depth + 1);
-  for (HWND c : r->children) DumpInto(out, c, depth + 1);
+  // A window that shows rows of a window below it (a grid's container) shows them once.
+  if (!rowsShown && SendMessage(h, UI_WM_DESCRIBE, 0, reinterpret_cast<LPARAM>(&s))) {
+    DumpRows(out, s, depth + 1);
+    rowsShown = true;
+  }
+  for (HWND c : r->children) DumpInto(out, c, depth + 1, rowsShown);
 }
 }  // namespace
 
