@@ -1,6 +1,9 @@
 #include "platform/grid/gxado.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cwctype>
+#include <set>
 
 #include "platform/com/comdef.h"
 #include "platform/mfc/oledate.h"
@@ -79,6 +82,8 @@ void CGXAdoGrid::SetRecordset(_Recordset* rs) {
   TransferCurrentCell(FALSE);
   ClearDirty();
   m_pRecordset = rs;
+  m_nSortField = -1;
+  m_order.clear();
   m_bFieldColsSet = false;
   m_colFields.clear();
   ClearSelection(FALSE);
@@ -88,6 +93,7 @@ void CGXAdoGrid::SetRecordset(_Recordset* rs) {
 }
 
 long CGXAdoGrid::OnGetRecordCount() {
+  if (m_nSortField >= 0) return long(m_order.size());
   _Recordset* rs = OnGetRecordset();
   LONG count = 0, state = 0;
   if (!rs || FAILED(rs->get_State(&state)) || state == adStateClosed || FAILED(rs->get_RecordCount(&count))) return 0;
@@ -110,9 +116,14 @@ BOOL CGXAdoGrid::MoveTo(ROWCOL row) {
   _Recordset* rs = OnGetRecordset();
   long record = GetRecordFromRow(row);
   if (!rs || record < 0) return FALSE;
+  const LONG wanted = PositionOfRecord(record);
   LONG pos = 0;
-  if (SUCCEEDED(rs->get_AbsolutePosition(&pos)) && pos == record + 1) return TRUE;
-  return SUCCEEDED(rs->put_AbsolutePosition(record + 1));
+  if (SUCCEEDED(rs->get_AbsolutePosition(&pos)) && pos == wanted) return TRUE;
+  return SUCCEEDED(rs->put_AbsolutePosition(wanted));
+}
+
+LONG CGXAdoGrid::PositionOfRecord(long record) const {
+  return m_nSortField >= 0 ? m_order[size_t(record)] : LONG(record + 1);
 }
 
 _variant_t CGXAdoGrid::GetFieldValue(short field) {
@@ -187,6 +198,12 @@ BOOL CGXAdoGrid::OnFlushRecord(ROWCOL row, CString* message) {
       if (!OnFlushCellValue(row, col, text)) _com_issue_error(E_FAIL);
     OnPrepareRecordUpdate(row, adding);
     rs->Update();
+    if (adding && m_nSortField >= 0) {
+      // The new record joins the order at its place; the current cell goes with it.
+      LONG pos = 0;
+      rs->get_AbsolutePosition(&pos);
+      BuildOrder(pos);
+    }
     return TRUE;
   } catch (_com_error& e) {
     rs->raw_CancelUpdate();
@@ -206,34 +223,135 @@ BOOL CGXAdoGrid::OnDeleteRecord(ROWCOL row) {
   return rs && MoveTo(row) && SUCCEEDED(rs->raw_Delete(adAffectCurrent));
 }
 
-BOOL CGXAdoGrid::SortByCol(ROWCOL col, BOOL ascending) {
+namespace {
+// A sort key read once per record: empty values first, then numbers and dates, then texts folded to
+// lower case.
+struct SortKey {
+  int kind;  // 0 empty, 1 number, 2 text
+  double number;
+  std::wstring text;
+  LONG position;
+};
+
+bool KeyLess(const SortKey& a, const SortKey& b) {
+  if (a.kind != b.kind) return a.kind < b.kind;
+  if (a.kind == 1) return a.number < b.number;
+  return a.text < b.text;
+}
+
+SortKey KeyOf(const _variant_t& v, LONG position) {
+  SortKey key{0, 0, std::wstring(), position};
+  if (v.vt == VT_EMPTY || v.vt == VT_NULL) return key;
+  if (v.vt == VT_BSTR) {
+    key.kind = 2;
+    key.text.assign(v.bstrVal ? v.bstrVal : L"", v.bstrVal ? SysStringLen(v.bstrVal) : 0);
+    for (wchar_t& c : key.text) c = wchar_t(std::towlower(wint_t(c)));
+    return key;
+  }
+  VARIANT d;
+  VariantInit(&d);
+  if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_R8))) {
+    key.kind = 1;
+    key.number = d.dblVal;
+  }
+  return key;
+}
+}  // namespace
+
+LONG CGXAdoGrid::CurrentPosition() {
+  LONG pos = 0;
+  ROWCOL row = GX_INVALID, col = GX_INVALID;
+  if (GetCurrentCell(&row, &col) && MoveTo(row)) OnGetRecordset()->get_AbsolutePosition(&pos);
+  return pos;
+}
+
+void CGXAdoGrid::BuildOrder(LONG keepPos) {
   _Recordset* rs = OnGetRecordset();
-  short field = GetFieldFromCol(col);
-  if (!rs || field < 0 || !Update()) return FALSE;
-  _variant_t bookmark;
-  ROWCOL curRow = GX_INVALID, curCol = GX_INVALID;
-  if (GetCurrentCell(&curRow, &curCol) && MoveTo(curRow)) rs->get_Bookmark(&bookmark);
-  _bstr_t sort = FieldName(rs, field);
-  if (!ascending) sort += L" DESC";
-  if (FAILED(rs->put_Sort(sort))) return FALSE;
-  ClearSelection(FALSE);
-  if (bookmark.vt != VT_EMPTY && SUCCEEDED(rs->put_Bookmark(bookmark))) {
-    LONG pos = 0;
-    rs->get_AbsolutePosition(&pos);
-    if (pos > 0) {
-      m_nCurRow = GetRowFromRecord(pos - 1);
+  m_order.clear();
+  if (!rs || m_nSortField < 0) return;
+  LONG count = 0;
+  rs->get_RecordCount(&count);
+  std::vector<SortKey> keys;
+  keys.reserve(size_t(count));
+  FieldsPtr fields;
+  FieldPtr field;
+  if (count > 0 && SUCCEEDED(rs->get_Fields(&fields)) &&
+      SUCCEEDED(fields->get_Item(_variant_t(LONG(m_nSortField)), &field)) && SUCCEEDED(rs->raw_MoveFirst())) {
+    for (LONG pos = 1; pos <= count; ++pos) {
+      _variant_t value;
+      field->get_Value(&value);
+      keys.push_back(KeyOf(value, pos));
+      if (FAILED(rs->raw_MoveNext())) break;
+    }
+  }
+  if (m_bSortAscending)
+    std::stable_sort(keys.begin(), keys.end(), KeyLess);
+  else
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) { return KeyLess(b, a); });
+  m_order.reserve(keys.size());
+  for (const SortKey& k : keys) m_order.push_back(k.position);
+  if (keepPos > 0) {
+    auto it = std::find(m_order.begin(), m_order.end(), keepPos);
+    if (it != m_order.end()) {
+      m_nCurRow = GetRowFromRecord(long(it - m_order.begin()));
       UnbindControl();
       ROWCOL visible = GetVisibleRowCount();
       if (m_nCurRow < m_nTopRow || m_nCurRow >= m_nTopRow + visible) m_nTopRow = m_nCurRow;
     }
   }
+}
+
+BOOL CGXAdoGrid::SortByCol(ROWCOL col, BOOL ascending) {
+  short field = GetFieldFromCol(col);
+  if (!OnGetRecordset() || field < 0 || !Update()) return FALSE;
+  ClearSelection(FALSE);
+  const LONG currentPos = CurrentPosition();
+  m_nSortField = field;
+  m_bSortAscending = ascending != FALSE;
+  BuildOrder(currentPos);
   Redraw();
   return TRUE;
+}
+
+void CGXAdoGrid::ClearSort() {
+  if (m_nSortField < 0) return;
+  const LONG currentPos = CurrentPosition();
+  m_nSortField = -1;
+  m_order.clear();
+  if (currentPos > 0) m_nCurRow = GetRowFromRecord(currentPos - 1);
+  Redraw();
+}
+
+void CGXAdoGrid::OnRefresh() {
+  // The rows may have changed: the order is read again before the current cell is checked.
+  if (m_nSortField >= 0) {
+    TransferCurrentCell(FALSE);
+    ClearDirty();
+    BuildOrder(0);
+  }
+  CGXBrowserGrid::OnRefresh();
 }
 
 ROWCOL CGXAdoGrid::FindRow(const CString& criterion, ROWCOL fromRow, BOOL forward) {
   _Recordset* rs = OnGetRecordset();
   if (!rs || OnGetRecordCount() == 0) return GX_INVALID;
+  if (m_nSortField >= 0) {
+    // The matches in the recordset's order, then the first of them in the grid's.
+    _bstr_t text(_com_util::FromUtf8(static_cast<const char*>(criterion)).c_str());
+    std::set<LONG> matches;
+    HRESULT hr = rs->raw_MoveFirst();
+    while (SUCCEEDED(hr) && SUCCEEDED(rs->raw_Find(text, matches.empty() ? 0 : 1, adSearchForward, vtMissing))) {
+      LONG pos = 0;
+      if (FAILED(rs->get_AbsolutePosition(&pos)) || pos < 1) break;
+      matches.insert(pos);
+    }
+    const long count = OnGetRecordCount();
+    long record = GetRecordFromRow(fromRow);
+    if (record < 0) record = forward ? 0 : count - 1;
+    for (; record >= 0 && record < count; record += forward ? 1 : -1)
+      if (matches.count(m_order[size_t(record)])) return GetRowFromRecord(record);
+    return GX_INVALID;
+  }
   if (!MoveTo(fromRow) && FAILED(forward ? rs->raw_MoveFirst() : rs->raw_MoveLast())) return GX_INVALID;
   _bstr_t text(_com_util::FromUtf8(static_cast<const char*>(criterion)).c_str());
   if (FAILED(rs->raw_Find(text, 0, forward ? adSearchForward : adSearchBackward, vtMissing))) return GX_INVALID;
@@ -249,6 +367,7 @@ BOOL CGXAdoGrid::SetFilter(const CString& criterion) {
   if (FAILED(rs->put_Filter(filter))) return FALSE;
   ClearSelection(FALSE);
   ResetCurrentCell(FALSE);
+  BuildOrder(0);
   m_nTopRow = FirstDataRow();
   if (GetRowCount() >= FirstDataRow() && GetColCount() >= FirstDataCol()) SetCurrentCell(FirstDataRow(), FirstDataCol());
   Redraw();
@@ -306,8 +425,8 @@ void CGXAdoRecordWnd::OnLButtonDown(UINT, CPoint pt) {
   if (hit == GX_HEADERHIT) {
     if (row == 0 && col >= FirstDataCol()) {
       // A heading sorts by its column; a second click turns the order round.
-      bool descending = m_nSortCol == col && m_bSortAscending;
-      if (SortByCol(col, !descending)) m_nSortCol = col, m_bSortAscending = !descending;
+      bool descending = m_nSortField == GetFieldFromCol(col) && m_bSortAscending;
+      SortByCol(col, !descending);
     } else if (col == 0 && row >= FirstDataRow()) {
       if (GetKeyState(VK_CONTROL) >= 0) ClearSelection();
       SelectRange(CGXRange().SetRows(row));

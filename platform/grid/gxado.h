@@ -1,6 +1,8 @@
 // Grids bound to an ADO recordset. Row r of the grid is the record at AbsolutePosition r (after the
-// heading rows) in the recordset's current sort and filter, so sorting and filtering are the
-// recordset's own (Sort, Filter); only the rows in view are read.
+// heading rows) in the recordset's current sort and filter; filtering is the recordset's own (Filter).
+// Sorting by a column (SortByCol) is the grid's: it reads the column once and keeps its own order of
+// the recordset's positions, rebuilt whenever the rows change (filter, refresh, added or deleted
+// records); the recordset's Sort is left as the caller set it. Only the rows in view are read.
 //
 // Cell texts: a NULL value shows as "", a date as its display format (the column style's format, by
 // default "%Y-%m-%d"), everything else as VariantChangeType gives it. Stored texts go back through
@@ -33,10 +35,14 @@ class CGXAdoGrid : public CGXBrowserGrid {
   // Writes the text into the field of the current record (the caller positioned it).
   virtual BOOL OnFlushCellValue(ROWCOL row, ROWCOL col, LPCTSTR text);
   BOOL OnDeleteRecord(ROWCOL row) override;
+  void OnRefresh() override;
 
-  // ---- sort, find, filter: the recordset's own ----
-  // Sorts by the column's field; the current cell follows its record.
+  // ---- sort, find, filter ----
+  // Sorts by the column's field (text without regard to case, empty values first); the current cell
+  // follows its record. ClearSort goes back to the recordset's order.
   BOOL SortByCol(ROWCOL col, BOOL ascending = TRUE);
+  void ClearSort();
+  BOOL IsSorted() const { return m_nSortField >= 0; }
   // The row of the first record from row on (or before it, backwards) that matches an ADO Find
   // criterion; GX_INVALID when none. The recordset's position is kept.
   ROWCOL FindRow(const CString& criterion, ROWCOL fromRow = 1, BOOL forward = TRUE);
@@ -48,8 +54,18 @@ class CGXAdoGrid : public CGXBrowserGrid {
   BOOL OnFlushRecord(ROWCOL row, CString* message) override;
   // Called after the changed fields were written and before the record is updated.
   virtual void OnPrepareRecordUpdate(ROWCOL row, BOOL adding);
+  // Reads the sort column and orders the positions; the current cell goes to the record at keepPos
+  // (a recordset position; 0: the current cell stays).
+  void BuildOrder(LONG keepPos);
+  // The recordset position of the current cell's record (0 when none).
+  LONG CurrentPosition();
+  // The recordset position (1-based) of a record of the grid.
+  LONG PositionOfRecord(long record) const;
 
   _RecordsetPtr m_pRecordset;
+  short m_nSortField = -1;
+  bool m_bSortAscending = true;
+  std::vector<LONG> m_order;  // record -> recordset position, while sorted
 };
 
 // The window of a recordset grid: a CWnd that carries the grid. Keys reach ProcessKeys; the window
@@ -73,7 +89,4 @@ class CGXAdoRecordWnd : public CWnd, public CGXAdoGrid {
   afx_msg UINT OnGetDlgCode();
   afx_msg LRESULT OnUiDescribe(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
-
-  ROWCOL m_nSortCol = GX_INVALID;
-  bool m_bSortAscending = true;
 };
