@@ -118,6 +118,12 @@ class GridCntTest : public AdoTest {
     cnt.SetConfig(&kList, kCols, int(std::size(kCols)), kTables, int(std::size(kTables)), host.get(), "Dok.Lista");
   }
   Rows Shown(CWnd& cnt) { return UiDescribe(cnt.m_hWnd).rows; }
+  // The list of documents on the placeholder, its events heard by events.
+  void OpenList(CListCnt& cnt, Events& events) {
+    Configure(cnt);
+    cnt.AttachObserver(&events);
+    ASSERT_TRUE(cnt.Init(placeholder));
+  }
 
   std::unique_ptr<FakeHost> host;
   Holder holder;
@@ -159,10 +165,8 @@ TEST_F(GridCntTest, TheQueryOfAList) {
 
 TEST_F(GridCntTest, AListShowsItsDescribedColumnsAndFollowsItsCurrentRow) {
   CListCnt cnt;
-  Configure(cnt);
   Events events;
-  cnt.AttachObserver(&events);
-  ASSERT_TRUE(cnt.Init(placeholder));
+  OpenList(cnt, events);
   // The container took the placeholder's place and id.
   EXPECT_EQ(UiFindControl(holder.m_hWnd, 700), cnt.m_hWnd);
   EXPECT_EQ(CWnd::GetClassNameOf(cnt.m_hWnd), "pel_gridcnt");
@@ -212,10 +216,8 @@ TEST_F(GridCntTest, AListShowsItsDescribedColumnsAndFollowsItsCurrentRow) {
 
 TEST_F(GridCntTest, SelectionsAndTheirEnumerator) {
   CListCnt cnt;
-  Configure(cnt);
   Events events;
-  cnt.AttachObserver(&events);
-  ASSERT_TRUE(cnt.Init(placeholder));
+  OpenList(cnt, events);
   events.log.clear();
   cnt.GetGrid()->SelectAllRows();
   EXPECT_EQ(events.log, (std::vector<std::string>{"selected 4"}));
