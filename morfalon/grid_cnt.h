@@ -57,6 +57,10 @@ class CBaseCnt : public CWnd {
   // the container's default grid.
   void AttachGrid(CBaseGrid* grid, BOOL autoDelete = TRUE);
   CBaseGrid* GetGrid() const { return m_pGrid; }
+  // The grid is being destroyed by its owner: the container lets go of it.
+  void OnGridDestroyed(CBaseGrid* grid) {
+    if (m_pGrid == grid) m_pGrid = nullptr;
+  }
   CBaseGrid& GridByRef() const { return *m_pGrid; }
   // The grid configuration (columns from the descriptors, or from the recordset's fields when there
   // are none); change it, then UpdateGridWndCfg.

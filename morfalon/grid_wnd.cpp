@@ -62,7 +62,7 @@ IMPLEMENT_DYNAMIC(CBaseGrid, CFixedAdoGridWnd)
 
 CBaseGrid::CBaseGrid() = default;
 CBaseGrid::~CBaseGrid() {
-  if (m_pContainer && m_pContainer->GetGrid() == this) m_pContainer->AttachGrid(nullptr, FALSE);
+  if (m_pContainer) m_pContainer->OnGridDestroyed(this);
 }
 
 _variant_t CBaseGrid::GetID() {

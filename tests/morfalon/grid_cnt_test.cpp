@@ -336,6 +336,23 @@ TEST_F(GridCntTest, AnEditContainerOverARecordsetInMemory) {
   EXPECT_EQ(rs->GetAbsolutePosition(), 2);
 }
 
+TEST_F(GridCntTest, AGridKeptByItsWindowOutlivesOrPrecedesItsContainer) {
+  {
+    CEditCnt cnt;
+    CEditGrid grid;  // destroyed first
+    cnt.AttachGrid(&grid, FALSE);
+    cnt.SetMainRecordset(Query(L"SELECT * FROM dok"));
+    ASSERT_TRUE(cnt.Init(placeholder));
+    EXPECT_EQ(cnt.GetGrid(), &grid);
+  }
+  CEditGrid grid;  // destroyed last
+  {
+    CEditCnt cnt;
+    cnt.AttachGrid(&grid, FALSE);
+  }
+  EXPECT_EQ(grid.GetContainer(), nullptr);
+}
+
 TEST(GridInfo, FieldsOfSelectExpressions) {
   struct Case {
     const char* select;
