@@ -225,8 +225,16 @@ void CBaseCnt::Refresh() {
   {
     CGridLocker lock(m_pGrid);
     if (!m_bMainRecordset && !m_tables.empty()) OpenQuery();
-    if (m_pGrid->OnGetRecordset() != m_rs.GetInterfacePtr()) ApplyToGrid();
-    else m_pGrid->OnRefresh();
+    if (m_pGrid->OnGetRecordset() != m_rs.GetInterfacePtr()) {
+      // New rows keep the order the person chose.
+      const short sortField = m_pGrid->GetSortField();
+      const BOOL ascending = m_pGrid->GetSortAscending();
+      ApplyToGrid();
+      const ROWCOL sortCol = sortField >= 0 ? m_pGrid->GetColFromField(sortField) : GX_INVALID;
+      if (sortCol != GX_INVALID) m_pGrid->SortByCol(sortCol, ascending);
+    } else {
+      m_pGrid->OnRefresh();
+    }
     if (hadCell) {
       ROWCOL found = m_pGrid->FindRowByID(key);
       if (found != GX_INVALID) m_pGrid->SetCurrentCell(found, std::min(col, m_pGrid->GetColCount()));

@@ -12,6 +12,12 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+std::vector<std::string> Column0(const Rows& rows) {
+  std::vector<std::string> out;
+  for (auto& r : rows) out.push_back(r.front());
+  return out;
+}
+
 // A host instance whose data factory hands out one connection for reading.
 class FakeHost : public IVktInstance, public IVktDataFactory {
  public:
@@ -204,6 +210,10 @@ TEST_F(GridCntTest, AListShowsItsDescribedColumnsAndFollowsItsCurrentRow) {
   EXPECT_TRUE(cnt.GetGrid()->PostDel(_variant_t(7L)));
   EXPECT_EQ(Shown(cnt).size(), 4u);
   EXPECT_EQ(holder.notices.back().first, 700u);
+  // The order a person chose survives a refresh.
+  ASSERT_TRUE(cnt.GetGrid()->SortByCol(1, FALSE));
+  cnt.Refresh();
+  EXPECT_EQ(Column0(Shown(cnt)), (std::vector<std::string>{"FV/3", "FV/2", "FV/1", "FV/0"}));
 
   // Commands that need a row.
   CTestCmdUI ui;
