@@ -346,6 +346,20 @@ TEST_F(GridCntTest, AnEditContainerOverARecordsetInMemory) {
   EXPECT_EQ(rs->GetAbsolutePosition(), 2);
 }
 
+TEST_F(GridCntTest, APaneContainerFollowsItsSize) {
+  CListCntEx cnt;
+  Configure(cnt);
+  ASSERT_TRUE(cnt.Create(WS_EX_CONTROLPARENT, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, CRect(), &holder,
+                         59648));
+  EXPECT_EQ(UiFindControl(holder.m_hWnd, 59648), cnt.m_hWnd);
+  EXPECT_EQ(Shown(cnt).size(), 4u);
+  cnt.MoveWindow(0, 0, 300, 20 + 3 * 18);
+  EXPECT_EQ(cnt.GetGrid()->GetVisibleRowCount(), 3u);
+  CRect rect;
+  cnt.GetGrid()->GetClientRect(&rect);
+  EXPECT_EQ(rect.Width(), 300);
+}
+
 TEST_F(GridCntTest, AGridKeptByItsWindowOutlivesOrPrecedesItsContainer) {
   {
     CEditCnt cnt;
