@@ -179,8 +179,11 @@ BOOL CGXAdoGrid::OnFlushCellValue(ROWCOL, ROWCOL col, LPCTSTR text) {
   if (!rs || field < 0) return FALSE;
   FieldPtr f = rs->GetFields()->GetItem(LONG(field));
   _variant_t value;
-  HRESULT hr = TextToValue(CString(text ? text : ""), f->GetType(), value);
-  if (FAILED(hr)) _com_issue_error(hr);
+  const CString typed(text ? text : "");
+  if (FAILED(TextToValue(typed, f->GetType(), value))) {
+    m_strLastError = "The field " + GetFieldName(field) + " cannot take \"" + typed + "\".";
+    return FALSE;
+  }
   f->PutValue(value);
   return TRUE;
 }
@@ -194,8 +197,13 @@ BOOL CGXAdoGrid::OnFlushRecord(ROWCOL row, CString* message) {
       rs->AddNew();
     else if (!MoveTo(row))
       return FALSE;
+    m_strLastError.Empty();
     for (auto& [col, text] : DirtyCells())
-      if (!OnFlushCellValue(row, col, text)) _com_issue_error(E_FAIL);
+      if (!OnFlushCellValue(row, col, text)) {
+        rs->raw_CancelUpdate();
+        if (message) *message = m_strLastError;
+        return FALSE;
+      }
     OnPrepareRecordUpdate(row, adding);
     rs->Update();
     if (adding && m_nSortField >= 0) {

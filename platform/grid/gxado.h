@@ -32,8 +32,8 @@ class CGXAdoGrid : public CGXBrowserGrid {
   // The display text of a value (format: the framework's format strings, see morfalon's grid formats).
   static CString ValueToText(const _variant_t& value, const CString& format = CString());
 
-  // Writes the text into the field of the current record (the caller positioned it); a text the field
-  // cannot take raises a COM error (the record write then fails whole).
+  // Writes the text into the field of the current record (the caller positioned it). FALSE, with the
+  // reason in GetLastError, for a text the field cannot take (the record write then fails whole).
   virtual BOOL OnFlushCellValue(ROWCOL row, ROWCOL col, LPCTSTR text);
   BOOL OnDeleteRecord(ROWCOL row) override;
   void OnRefresh() override;

@@ -1,5 +1,7 @@
 #include "platform/grid/gxbrowse.h"
 
+#include "platform/mfc/app.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -121,7 +123,11 @@ void CGXBrowserGrid::ClearDirty() {
 BOOL CGXBrowserGrid::SetCurrentCell(ROWCOL row, ROWCOL col, UINT flags) {
   if (row != m_nCurRow && row != GX_INVALID) {
     if (!TransferCurrentCell(TRUE)) return FALSE;
-    if (m_nEditRow != GX_INVALID && m_nEditRow != row && !Update()) return FALSE;
+    CString message;
+    if (m_nEditRow != GX_INVALID && m_nEditRow != row && !Update(&message)) {
+      OnUpdateFailed(message);
+      return FALSE;
+    }
   }
   return CGXGridCore::SetCurrentCell(row, col, flags);
 }
@@ -158,3 +164,5 @@ void CGXBrowserGrid::OnRefresh() {
   if (m_nTopRow > last) m_nTopRow = std::max(FirstDataRow(), last);
   Redraw();
 }
+
+void CGXBrowserGrid::OnUpdateFailed(const CString& message) { AfxMessageBox(message, MB_OK | MB_ICONHAND); }

@@ -55,7 +55,8 @@ class CGXBrowserGrid : public CGXGridCore {
   BOOL IsRecordDirty() const { return m_nEditRow != GX_INVALID; }
   ROWCOL GetEditRow() const { return m_nEditRow; }
   BOOL IsAddNewMode() const { return m_bAddNew; }
-  // Moving to another row writes the buffered row first; a failed write keeps the current cell.
+  // Moving to another row writes the buffered row first; a failed write keeps the current cell and the
+  // edits, and is shown (OnUpdateFailed).
   BOOL SetCurrentCell(ROWCOL row, ROWCOL col, UINT flags = GX_SCROLLINVIEW | GX_UPDATENOW) override;
   // Deletes the records of the rows (highest first); FALSE when one failed.
   virtual BOOL DeleteRows(const CRowColArray& rows);
@@ -64,8 +65,10 @@ class CGXBrowserGrid : public CGXGridCore {
   // kept within the rows.
   virtual void OnRefresh();
 
-  // The last failure of a write, for the caller to show.
+  // The last failure of a write.
   const CString& GetLastError() const { return m_strLastError; }
+  // Shows why a row could not be written when the person left it (a message box with the reason).
+  virtual void OnUpdateFailed(const CString& message);
 
  protected:
   // Writes one record: the changed fields of the row (a new record for the append row).

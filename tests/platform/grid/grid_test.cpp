@@ -235,11 +235,17 @@ TEST_F(GridTest, EditingWritesTheRecordWhenTheRowIsLeft) {
   UiPressKey(VK_ESCAPE, false, false, false, grid.m_hWnd);
   EXPECT_FALSE(UiDescribe(grid.m_hWnd).editing);
   EXPECT_EQ(Shown()[2][2], "30.25");
-  // A text the field cannot take fails the write: the record stays as it was, the reason is kept.
+  // A text the field cannot take fails the write: the record stays as it was, the reason is shown.
+  CScriptedUiDriver driver;
+  CUiDriverScope scope(&driver);
   ASSERT_TRUE(grid.SetCurrentCell(3, 1));
   ASSERT_TRUE(UiGridType(grid.m_hWnd, "trzy"));
   EXPECT_FALSE(grid.SetCurrentCell(4, 1));
   EXPECT_FALSE(grid.GetLastError().IsEmpty());
+  ASSERT_EQ(driver.messageBoxes.size(), 1u);
+  EXPECT_EQ(driver.messageBoxes[0].text, std::string(grid.GetLastError()));
+  EXPECT_EQ(driver.messageBoxes[0].text, "The field Id cannot take \"trzy\".");
+  EXPECT_EQ(driver.messageBoxes[0].Icon(), UINT(MB_ICONHAND));
   EXPECT_EQ(Current(), std::make_pair(ROWCOL(3), ROWCOL(1)));
   grid.CancelRecord();
   EXPECT_FALSE(grid.IsRecordDirty());
