@@ -22,14 +22,15 @@ _ConnectionPtr Connection() {
     _ConnectionPtr c;
     c.CreateInstance(CLSID_AdoConnection);
     c->Open(_bstr_t(("Data Source=" + path + ";Create=yes").c_str()));
-    c->Execute(L"CREATE TABLE items (Id INT PRIMARY KEY, Name NVARCHAR(50), Amount MONEY, Created DATETIME, "
-               L"Level INT, Chosen BIT, Note NVARCHAR(200))",
-               nullptr, adCmdText | adExecuteNoRecords);
+    c->Execute(
+        L"CREATE TABLE items (Id INT PRIMARY KEY, Name NVARCHAR(50), Amount MONEY, Created DATETIME, "
+        L"Level INT, Chosen BIT, Note NVARCHAR(200))",
+        nullptr, adCmdText | adExecuteNoRecords);
     _RecordsetPtr rs;
     rs.CreateInstance(CLSID_AdoRecordset);
     rs->PutCursorLocation(adUseClient);
-    rs->Open(L"SELECT * FROM items WHERE 1 = 0", _variant_t(static_cast<IUnknown*>(c.GetInterfacePtr())),
-             adOpenKeyset, adLockBatchOptimistic, adCmdText);
+    rs->Open(L"SELECT * FROM items WHERE 1 = 0", _variant_t(static_cast<IUnknown*>(c.GetInterfacePtr())), adOpenKeyset,
+             adLockBatchOptimistic, adCmdText);
     for (int i = 1; i <= kRows; ++i) {
       rs->AddNew();
       rs->PutCollect(L"Id", _variant_t(LONG(i)));

@@ -26,10 +26,10 @@ void CListCntFilterHelper::GetFilter(CString& result, void*, const CString& user
 IMPLEMENT_DYNAMIC(CBaseCnt, CWnd)
 
 BEGIN_MESSAGE_MAP(CBaseCnt, CWnd)
-  ON_WM_SIZE()
-  ON_WM_SETFOCUS()
-  ON_COMMAND(ID_CNT_REFRESH, &CBaseCnt::OnRefreshCommand)
-  ON_MESSAGE(UI_WM_DESCRIBE, &CBaseCnt::OnUiDescribe)
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+ON_COMMAND(ID_CNT_REFRESH, &CBaseCnt::OnRefreshCommand)
+ON_MESSAGE(UI_WM_DESCRIBE, &CBaseCnt::OnUiDescribe)
 END_MESSAGE_MAP()
 
 CBaseCnt::CBaseCnt() = default;
@@ -271,7 +271,9 @@ void CBaseCnt::SetViewAppendMenu(UINT menuId, int subMenu, int defaultCommand) {
   m_nDefaultCommand = defaultCommand;
 }
 
-void CBaseCnt::AddContextMenuEntry(const char* text, UINT command) { m_menuEntries.emplace_back(CString(text), command); }
+void CBaseCnt::AddContextMenuEntry(const char* text, UINT command) {
+  m_menuEntries.emplace_back(CString(text), command);
+}
 
 CString CBaseCnt::GetContextMenuElement(int index) const {
   return index >= 0 && size_t(index) < m_menuEntries.size() ? m_menuEntries[size_t(index)].first : CString();

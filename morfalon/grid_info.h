@@ -29,8 +29,8 @@ enum : UINT {
 // the grid's field is the alias (or the field name).
 struct CPelColInfo {
   const char* szSelect;
-  const char* szCaption;       // null: no heading (key columns)
-  int nWidth;                  // pixels; 0 with PCI_KEY
+  const char* szCaption;  // null: no heading (key columns)
+  int nWidth;             // pixels; 0 with PCI_KEY
   UINT nFlags;
   const char* szFormat;        // display format, or null
   const char* szValueList;     // "text0\ntext1\n..." shown for the values 0, 1, ...; null: the value
@@ -50,7 +50,7 @@ struct CPelTableInfo {
   const char* szName;
   const char* szTable;  // null: a recordset held in memory (SetMainRecordset)
   const char* szKey;
-  const char* szLink;   // a further set's column holding the main key; null for the main set
+  const char* szLink;  // a further set's column holding the main key; null for the main set
 };
 
 // The field name a select expression gives the recordset ("a.b" -> "b"; "x AS Y" -> "Y").
@@ -58,8 +58,8 @@ std::string PelFieldOfSelect(const char* select);
 
 // One column of a grid configuration, in display order.
 struct CCustColCfg {
-  std::string field;      // recordset field name
-  int fieldIndex = -1;    // recordset field index (-1: the recordset lacks it)
+  std::string field;    // recordset field name
+  int fieldIndex = -1;  // recordset field index (-1: the recordset lacks it)
   std::string caption;
   int width = 100;
   bool visible = true;
@@ -71,7 +71,7 @@ struct CCustColCfg {
 
 class CMapCustGridCfg {
  public:
-  std::string name;                // configuration name
+  std::string name;  // configuration name
   std::string title;
   bool allowMultiSelect = true;
   std::vector<CCustColCfg> columns;

@@ -14,20 +14,30 @@ constexpr char kGridClass[] = "GXWND";
 
 VARTYPE VarTypeOfField(DataTypeEnum type) {
   switch (type) {
-    case adInteger: return VT_I4;
-    case adSmallInt: return VT_I2;
-    case adTinyInt: return VT_I1;
-    case adUnsignedTinyInt: return VT_UI1;
-    case adBigInt: return VT_I8;
-    case adBoolean: return VT_BOOL;
-    case adCurrency: return VT_CY;
+    case adInteger:
+      return VT_I4;
+    case adSmallInt:
+      return VT_I2;
+    case adTinyInt:
+      return VT_I1;
+    case adUnsignedTinyInt:
+      return VT_UI1;
+    case adBigInt:
+      return VT_I8;
+    case adBoolean:
+      return VT_BOOL;
+    case adCurrency:
+      return VT_CY;
     case adSingle:
     case adDouble:
     case adDecimal:
-    case adNumeric: return VT_R8;
+    case adNumeric:
+      return VT_R8;
     case adDate:
-    case adDBTimeStamp: return VT_DATE;
-    default: return VT_BSTR;
+    case adDBTimeStamp:
+      return VT_DATE;
+    default:
+      return VT_BSTR;
   }
 }
 
@@ -43,9 +53,12 @@ HRESULT TextToValue(const CString& text, DataTypeEnum type, _variant_t& out) {
   if (vt == VT_BOOL) {
     CString lower = text;
     lower.MakeLower();
-    if (lower == "1" || lower == "true" || lower == "tak") out = _variant_t(true);
-    else if (lower == "0" || lower == "false" || lower == "nie") out = _variant_t(false);
-    else return DISP_E_TYPEMISMATCH;
+    if (lower == "1" || lower == "true" || lower == "tak")
+      out = _variant_t(true);
+    else if (lower == "0" || lower == "false" || lower == "nie")
+      out = _variant_t(false);
+    else
+      return DISP_E_TYPEMISMATCH;
     return S_OK;
   }
   if (vt == VT_CY || vt == VT_R8) {
@@ -145,15 +158,18 @@ BOOL CGXAdoGrid::OnLoadCellValue(short field, CString& text) {
 CString CGXAdoGrid::ValueToText(const _variant_t& value, const CString& format) {
   switch (value.vt) {
     case VT_EMPTY:
-    case VT_NULL: return CString();
-    case VT_BOOL: return value.boolVal ? "1" : "0";
+    case VT_NULL:
+      return CString();
+    case VT_BOOL:
+      return value.boolVal ? "1" : "0";
     case VT_DATE: {
       COleDateTime date(value.date);
       if (!format.IsEmpty()) return date.Format(format);
       double whole = 0;
       return date.Format(std::modf(value.date, &whole) == 0 ? "%Y-%m-%d" : "%Y-%m-%d %H:%M:%S");
     }
-    default: break;
+    default:
+      break;
   }
   if (value.vt & VT_ARRAY) return CString();
   VARIANT text;
@@ -377,7 +393,8 @@ BOOL CGXAdoGrid::SetFilter(const CString& criterion) {
   ResetCurrentCell(FALSE);
   BuildOrder(0);
   m_nTopRow = FirstDataRow();
-  if (GetRowCount() >= FirstDataRow() && GetColCount() >= FirstDataCol()) SetCurrentCell(FirstDataRow(), FirstDataCol());
+  if (GetRowCount() >= FirstDataRow() && GetColCount() >= FirstDataCol())
+    SetCurrentCell(FirstDataRow(), FirstDataCol());
   Redraw();
   return TRUE;
 }
@@ -393,12 +410,12 @@ CString CGXAdoGrid::GetFilter() {
 IMPLEMENT_DYNAMIC(CGXAdoRecordWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CGXAdoRecordWnd, CWnd)
-  ON_WM_KEYDOWN()
-  ON_WM_CHAR()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_GETDLGCODE()
-  ON_MESSAGE(UI_WM_DESCRIBE, &CGXAdoRecordWnd::OnUiDescribe)
+ON_WM_KEYDOWN()
+ON_WM_CHAR()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_GETDLGCODE()
+ON_MESSAGE(UI_WM_DESCRIBE, &CGXAdoRecordWnd::OnUiDescribe)
 END_MESSAGE_MAP()
 
 CGXAdoRecordWnd::~CGXAdoRecordWnd() {

@@ -1,9 +1,9 @@
 #include "platform/grid/gxbrowse.h"
 
-#include "platform/mfc/app.h"
-
 #include <algorithm>
 #include <functional>
+
+#include "platform/mfc/app.h"
 
 CGXBrowserGrid::CGXBrowserGrid() = default;
 
@@ -22,7 +22,9 @@ long CGXBrowserGrid::GetRecordFromRow(ROWCOL row) {
   return record < OnGetRecordCount() ? record : -1;
 }
 
-ROWCOL CGXBrowserGrid::GetRowFromRecord(long record) { return record < 0 ? GX_INVALID : FirstDataRow() + ROWCOL(record); }
+ROWCOL CGXBrowserGrid::GetRowFromRecord(long record) {
+  return record < 0 ? GX_INVALID : FirstDataRow() + ROWCOL(record);
+}
 
 short CGXBrowserGrid::GetFieldFromCol(ROWCOL col) {
   if (col < FirstDataCol() || col > GetColCount()) return -1;

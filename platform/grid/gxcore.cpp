@@ -165,8 +165,10 @@ BOOL CGXGridCore::SetCurrentCell(ROWCOL row, ROWCOL col, UINT flags) {
   m_pBoundControl = nullptr;
   if (flags & GX_SCROLLINVIEW) {
     ROWCOL visible = GetVisibleRowCount();
-    if (row < m_nTopRow) m_nTopRow = row;
-    else if (row >= m_nTopRow + visible) m_nTopRow = row - visible + 1;
+    if (row < m_nTopRow)
+      m_nTopRow = row;
+    else if (row >= m_nTopRow + visible)
+      m_nTopRow = row - visible + 1;
   }
   if (oldRow != GX_INVALID) RedrawRowCol(oldRow, oldCol);
   RedrawRowCol(row, col);
@@ -193,16 +195,36 @@ BOOL CGXGridCore::MoveCurrentCell(GXDirectionType direction, UINT count, BOOL) {
   };
   const ROWCOL page = GetVisibleRowCount();
   switch (direction) {
-    case GX_LEFT: col = col > FirstDataCol() ? visibleCol(col - 1, -1) : col; break;
-    case GX_RIGHT: col = col < lastCol ? visibleCol(col + 1, 1) : col; break;
-    case GX_UP: row = row >= FirstDataRow() + count ? row - count : FirstDataRow(); break;
-    case GX_DOWN: row = std::min(lastRow, row + count); break;
-    case GX_PGUP: row = row >= FirstDataRow() + page ? row - page : FirstDataRow(); break;
-    case GX_PGDOWN: row = std::min(lastRow, row + page); break;
-    case GX_TOP: row = FirstDataRow(); break;
-    case GX_BOTTOM: row = lastRow; break;
-    case GX_MOSTLEFT: col = visibleCol(FirstDataCol(), 1); break;
-    case GX_MOSTRIGHT: col = visibleCol(lastCol, -1); break;
+    case GX_LEFT:
+      col = col > FirstDataCol() ? visibleCol(col - 1, -1) : col;
+      break;
+    case GX_RIGHT:
+      col = col < lastCol ? visibleCol(col + 1, 1) : col;
+      break;
+    case GX_UP:
+      row = row >= FirstDataRow() + count ? row - count : FirstDataRow();
+      break;
+    case GX_DOWN:
+      row = std::min(lastRow, row + count);
+      break;
+    case GX_PGUP:
+      row = row >= FirstDataRow() + page ? row - page : FirstDataRow();
+      break;
+    case GX_PGDOWN:
+      row = std::min(lastRow, row + page);
+      break;
+    case GX_TOP:
+      row = FirstDataRow();
+      break;
+    case GX_BOTTOM:
+      row = lastRow;
+      break;
+    case GX_MOSTLEFT:
+      col = visibleCol(FirstDataCol(), 1);
+      break;
+    case GX_MOSTRIGHT:
+      col = visibleCol(lastCol, -1);
+      break;
   }
   if (col < FirstDataCol() || col > lastCol) col = m_nCurCol == GX_INVALID ? FirstDataCol() : m_nCurCol;
   return SetCurrentCell(row, col);
@@ -306,14 +328,32 @@ BOOL CGXGridCore::ProcessKeys(CWnd*, UINT message, UINT ch, UINT repeat, UINT) {
       if (!control || !control->IsActive()) return FALSE;
       return TransferCurrentCell(FALSE);
     }
-    case VK_DELETE: return ClearCurrentCell();
-    case VK_F2: return StartEditing();
-    case VK_LEFT: MoveCurrentCell(GX_LEFT, count); return TRUE;
-    case VK_RIGHT: MoveCurrentCell(GX_RIGHT, count); return TRUE;
-    case VK_UP: ClearSelection(); MoveCurrentCell(GX_UP, count); return TRUE;
-    case VK_DOWN: ClearSelection(); MoveCurrentCell(GX_DOWN, count); return TRUE;
-    case VK_PRIOR: ClearSelection(); MoveCurrentCell(GX_PGUP); return TRUE;
-    case VK_NEXT: ClearSelection(); MoveCurrentCell(GX_PGDOWN); return TRUE;
+    case VK_DELETE:
+      return ClearCurrentCell();
+    case VK_F2:
+      return StartEditing();
+    case VK_LEFT:
+      MoveCurrentCell(GX_LEFT, count);
+      return TRUE;
+    case VK_RIGHT:
+      MoveCurrentCell(GX_RIGHT, count);
+      return TRUE;
+    case VK_UP:
+      ClearSelection();
+      MoveCurrentCell(GX_UP, count);
+      return TRUE;
+    case VK_DOWN:
+      ClearSelection();
+      MoveCurrentCell(GX_DOWN, count);
+      return TRUE;
+    case VK_PRIOR:
+      ClearSelection();
+      MoveCurrentCell(GX_PGUP);
+      return TRUE;
+    case VK_NEXT:
+      ClearSelection();
+      MoveCurrentCell(GX_PGDOWN);
+      return TRUE;
     case VK_HOME:
       if (ctrl) ClearSelection();
       MoveCurrentCell(ctrl ? GX_TOP : GX_MOSTLEFT);
@@ -326,7 +366,8 @@ BOOL CGXGridCore::ProcessKeys(CWnd*, UINT message, UINT ch, UINT repeat, UINT) {
       if (!ctrl || !m_bMultiSelect) return FALSE;
       SelectRange(CGXRange().SetTable());
       return TRUE;
-    default: return FALSE;
+    default:
+      return FALSE;
   }
 }
 
@@ -404,8 +445,10 @@ BOOL CGXGridCore::SetColWidth(ROWCOL first, ROWCOL last, int width) {
 
 BOOL CGXGridCore::HideCols(ROWCOL first, ROWCOL last, BOOL hide) {
   for (ROWCOL c = first; c <= last; ++c)
-    if (hide) m_hiddenCols.insert(c);
-    else m_hiddenCols.erase(c);
+    if (hide)
+      m_hiddenCols.insert(c);
+    else
+      m_hiddenCols.erase(c);
   return TRUE;
 }
 
@@ -471,8 +514,10 @@ void CGXGridCore::SelectRange(const CGXRange& range, BOOL select, BOOL update) {
     first = last;
   }
   for (ROWCOL r = first; r <= last; ++r)
-    if (select) m_selected.insert(r);
-    else m_selected.erase(r);
+    if (select)
+      m_selected.insert(r);
+    else
+      m_selected.erase(r);
   if (update) {
     OnChangedSelection(&range, FALSE, FALSE);
     Redraw();

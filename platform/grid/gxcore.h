@@ -38,7 +38,18 @@ constexpr int GX_HEADERHIT = 1;
 constexpr int GX_SELEDGEHIT = 2;
 constexpr int GX_CELLHIT = 3;
 // MoveCurrentCell directions.
-enum GXDirectionType { GX_LEFT, GX_RIGHT, GX_UP, GX_DOWN, GX_TOP, GX_BOTTOM, GX_MOSTLEFT, GX_MOSTRIGHT, GX_PGUP, GX_PGDOWN };
+enum GXDirectionType {
+  GX_LEFT,
+  GX_RIGHT,
+  GX_UP,
+  GX_DOWN,
+  GX_TOP,
+  GX_BOTTOM,
+  GX_MOSTLEFT,
+  GX_MOSTRIGHT,
+  GX_PGUP,
+  GX_PGDOWN
+};
 
 // A cell control: shows a cell and, for the current cell, edits it.
 class CGXControl {

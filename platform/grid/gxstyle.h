@@ -39,11 +39,26 @@ typedef CArray<ROWCOL, ROWCOL> CRowColArray;
 // Attribute-wise font: only what was set counts.
 class CGXFont {
  public:
-  CGXFont& SetBold(BOOL on) { m_bold = on != FALSE; return *this; }
-  CGXFont& SetItalic(BOOL on) { m_italic = on != FALSE; return *this; }
-  CGXFont& SetUnderline(BOOL on) { m_underline = on != FALSE; return *this; }
-  CGXFont& SetSize(int points) { m_size = points; return *this; }
-  CGXFont& SetFaceName(const char* name) { m_face = CString(name); return *this; }
+  CGXFont& SetBold(BOOL on) {
+    m_bold = on != FALSE;
+    return *this;
+  }
+  CGXFont& SetItalic(BOOL on) {
+    m_italic = on != FALSE;
+    return *this;
+  }
+  CGXFont& SetUnderline(BOOL on) {
+    m_underline = on != FALSE;
+    return *this;
+  }
+  CGXFont& SetSize(int points) {
+    m_size = points;
+    return *this;
+  }
+  CGXFont& SetFaceName(const char* name) {
+    m_face = CString(name);
+    return *this;
+  }
   BOOL GetBold() const { return m_bold.value_or(false); }
   BOOL GetItalic() const { return m_italic.value_or(false); }
   BOOL GetUnderline() const { return m_underline.value_or(false); }
@@ -63,9 +78,18 @@ class CGXPen {
  public:
   CGXPen() = default;
   CGXPen(int style, int width, COLORREF color) : m_style(style), m_width(width), m_color(color) {}
-  CGXPen& SetStyle(int style) { m_style = style; return *this; }
-  CGXPen& SetWidth(int width) { m_width = width; return *this; }
-  CGXPen& SetColor(COLORREF color) { m_color = color; return *this; }
+  CGXPen& SetStyle(int style) {
+    m_style = style;
+    return *this;
+  }
+  CGXPen& SetWidth(int width) {
+    m_width = width;
+    return *this;
+  }
+  CGXPen& SetColor(COLORREF color) {
+    m_color = color;
+    return *this;
+  }
   int GetStyle() const { return m_style; }
   int GetWidth() const { return m_width; }
   COLORREF GetColor() const { return m_color; }
@@ -97,46 +121,79 @@ class CGXStyle {
   CGXStyle() = default;
 
   // The cell's text (what the cell shows and what its editor starts with).
-  CGXStyle& SetValue(const CString& value) { m_value = value; return *this; }
+  CGXStyle& SetValue(const CString& value) {
+    m_value = value;
+    return *this;
+  }
   CGXStyle& SetValue(const char* value) { return SetValue(CString(value)); }
   BOOL GetIncludeValue() const { return m_value.has_value(); }
   const CString& GetValue() const;
-  CGXStyle& SetReadOnly(BOOL on) { m_readOnly = on != FALSE; return *this; }
+  CGXStyle& SetReadOnly(BOOL on) {
+    m_readOnly = on != FALSE;
+    return *this;
+  }
   BOOL GetIncludeReadOnly() const { return m_readOnly.has_value(); }
   BOOL GetReadOnly() const { return m_readOnly.value_or(false); }
-  CGXStyle& SetEnabled(BOOL on) { m_enabled = on != FALSE; return *this; }
+  CGXStyle& SetEnabled(BOOL on) {
+    m_enabled = on != FALSE;
+    return *this;
+  }
   BOOL GetEnabled() const { return m_enabled.value_or(true); }
-  CGXStyle& SetInterior(COLORREF color) { m_interior = color; return *this; }
+  CGXStyle& SetInterior(COLORREF color) {
+    m_interior = color;
+    return *this;
+  }
   BOOL GetIncludeInterior() const { return m_interior.has_value(); }
   COLORREF GetInterior() const { return m_interior.value_or(RGB(255, 255, 255)); }
-  CGXStyle& SetTextColor(COLORREF color) { m_textColor = color; return *this; }
+  CGXStyle& SetTextColor(COLORREF color) {
+    m_textColor = color;
+    return *this;
+  }
   BOOL GetIncludeTextColor() const { return m_textColor.has_value(); }
   COLORREF GetTextColor() const { return m_textColor.value_or(RGB(0, 0, 0)); }
   // Combines with the font attributes set so far.
   CGXStyle& SetFont(const CGXFont& font);
   BOOL GetIncludeFont() const { return m_font.has_value(); }
   CGXFont GetFont() const { return m_font.value_or(CGXFont()); }
-  CGXStyle& SetBorders(GXBorderType side, const CGXPen& pen) { m_borders[side] = pen; return *this; }
+  CGXStyle& SetBorders(GXBorderType side, const CGXPen& pen) {
+    m_borders[side] = pen;
+    return *this;
+  }
   BOOL GetIncludeBorders(GXBorderType side) const { return m_borders.count(side) != 0; }
   CGXPen GetBorders(GXBorderType side) const;
   // DT_LEFT, DT_CENTER or DT_RIGHT.
-  CGXStyle& SetHorizontalAlignment(UINT align) { m_align = align; return *this; }
+  CGXStyle& SetHorizontalAlignment(UINT align) {
+    m_align = align;
+    return *this;
+  }
   BOOL GetIncludeHorizontalAlignment() const { return m_align.has_value(); }
   UINT GetHorizontalAlignment() const { return m_align.value_or(DT_LEFT); }
-  CGXStyle& SetControl(WORD id) { m_control = id; return *this; }
+  CGXStyle& SetControl(WORD id) {
+    m_control = id;
+    return *this;
+  }
   BOOL GetIncludeControl() const { return m_control.has_value(); }
   WORD GetControl() const { return m_control.value_or(GX_IDS_CTRL_EDIT); }
   // A display format (the framework's format strings, e.g. a date format) the cell's text follows.
-  CGXStyle& SetFormat(const CString& format) { m_format = format; return *this; }
+  CGXStyle& SetFormat(const CString& format) {
+    m_format = format;
+    return *this;
+  }
   BOOL GetIncludeFormat() const { return m_format.has_value(); }
   CString GetFormat() const { return m_format.value_or(CString()); }
   // Further attributes by number, as text.
-  CGXStyle& SetUserAttribute(WORD id, const CString& value) { m_user[id] = value; return *this; }
+  CGXStyle& SetUserAttribute(WORD id, const CString& value) {
+    m_user[id] = value;
+    return *this;
+  }
   CGXStyle& SetUserAttribute(WORD id, const char* value) { return SetUserAttribute(id, CString(value)); }
   BOOL GetIncludeUserAttribute(WORD id) const { return m_user.count(id) != 0; }
   const CString& GetUserAttribute(WORD id) const;
   const std::map<WORD, CString>& GetUserAttributes() const { return m_user; }
-  CGXStyle& SetItemDataPtr(void* p) { m_itemData = p; return *this; }
+  CGXStyle& SetItemDataPtr(void* p) {
+    m_itemData = p;
+    return *this;
+  }
   void* GetItemDataPtr() const { return m_itemData; }
 
   // Composes other into this style (see GXModifyType).

@@ -2,6 +2,7 @@
 // rows by key, row notices, events to observers and to the parent window, editing through an edit
 // container, and the selected-row enumerator, the grid lock and the recordset bookmark.
 #include "morfalon/grid_cnt.h"
+
 #include "morfalon/vkt_interfaces.h"
 #include "platform/grid/gxui.h"
 #include "platform/mfc/mfc.h"
@@ -23,9 +24,12 @@ class FakeHost : public IVktInstance, public IVktDataFactory {
  public:
   explicit FakeHost(_Connection* c) : conn(c) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IVktInstance) *ppv = static_cast<IVktInstance*>(this);
-    else if (riid == IID_IVktDataFactory) *ppv = static_cast<IVktDataFactory*>(this);
-    else *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IVktInstance)
+      *ppv = static_cast<IVktInstance*>(this);
+    else if (riid == IID_IVktDataFactory)
+      *ppv = static_cast<IVktDataFactory*>(this);
+    else
+      *ppv = nullptr;
     return *ppv ? S_OK : E_NOINTERFACE;
   }
   ULONG AddRef() override { return 2; }
@@ -67,7 +71,7 @@ class Holder : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Holder, CWnd)
-  ON_MESSAGE(VKT_WM_CURROWCHANGED, &Holder::OnCurRow)
+ON_MESSAGE(VKT_WM_CURROWCHANGED, &Holder::OnCurRow)
 END_MESSAGE_MAP()
 
 class Events : public CGridEvents {
@@ -91,8 +95,10 @@ const CPelColInfo kCols[] = {
     {"doc_Id", nullptr, 0, PCI_KEY, nullptr, nullptr, 0, nullptr, 0, nullptr},
     {"doc_Numer", "Numer", 80, 0, nullptr, nullptr, 0, nullptr, 0, nullptr},
     {"doc_Data", "Data", 60, 0, szFormatDateLongYear, nullptr, 0, nullptr, 0, nullptr},
-    {"doc_Status", "Status", 15, PCI_ICON, nullptr, "nowy\nzatwierdzony\nwysłany", 0, "S", 46, "cx=15\ncy=15\nval=0\n1"},
-    {"CASE WHEN doc_Kwota > 100 THEN 1 ELSE 0 END AS Duzy", "Duży", 15, PCI_CHECK, szFormatBoolTrueFalse, nullptr, 0, nullptr, 0, nullptr},
+    {"doc_Status", "Status", 15, PCI_ICON, nullptr, "nowy\nzatwierdzony\nwysłany", 0, "S", 46,
+     "cx=15\ncy=15\nval=0\n1"},
+    {"CASE WHEN doc_Kwota > 100 THEN 1 ELSE 0 END AS Duzy", "Duży", 15, PCI_CHECK, szFormatBoolTrueFalse, nullptr, 0,
+     nullptr, 0, nullptr},
     {"wys_Stan", "Wysyłka", 40, 0, nullptr, nullptr, 1, nullptr, 0, nullptr},
 };
 const CPelTableInfo kTables[] = {
@@ -105,11 +111,14 @@ class GridCntTest : public AdoTest {
  protected:
   void SetUp() override {
     AdoTest::SetUp();
-    Exec(L"CREATE TABLE dok (doc_Id INT PRIMARY KEY, doc_Numer NVARCHAR(20), doc_Data DATETIME, doc_Status INT, "
-         L"doc_Kwota MONEY)");
+    Exec(
+        L"CREATE TABLE dok (doc_Id INT PRIMARY KEY, doc_Numer NVARCHAR(20), doc_Data DATETIME, doc_Status INT, "
+        L"doc_Kwota MONEY)");
     Exec(L"CREATE TABLE wys (wys_Id INT PRIMARY KEY, wys_IdDok INT, wys_Stan NVARCHAR(20))");
-    Exec(L"INSERT INTO dok VALUES (1, 'FV/1', '2019-03-01 00:00:00', 0, 50), (2, 'FV/2', '2019-03-02 00:00:00', 1, 150), "
-         L"(3, 'FV/3', '2019-03-03 00:00:00', 2, 0), (4, 'FV/4', NULL, NULL, 300)");
+    Exec(
+        L"INSERT INTO dok VALUES (1, 'FV/1', '2019-03-01 00:00:00', 0, 50), (2, 'FV/2', '2019-03-02 00:00:00', 1, "
+        L"150), "
+        L"(3, 'FV/3', '2019-03-03 00:00:00', 2, 0), (4, 'FV/4', NULL, NULL, 300)");
     Exec(L"INSERT INTO wys VALUES (1, 2, 'wysłana')");
     host = std::make_unique<FakeHost>(conn_.GetInterfacePtr());
     ASSERT_TRUE(holder.CreateEx(0, WC_DIALOG, "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr));
@@ -349,8 +358,8 @@ TEST_F(GridCntTest, AnEditContainerOverARecordsetInMemory) {
 TEST_F(GridCntTest, APaneContainerFollowsItsSize) {
   CListCntEx cnt;
   Configure(cnt);
-  ASSERT_TRUE(cnt.Create(WS_EX_CONTROLPARENT, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, CRect(), &holder,
-                         59648));
+  ASSERT_TRUE(cnt.Create(WS_EX_CONTROLPARENT, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, CRect(),
+                         &holder, 59648));
   EXPECT_EQ(UiFindControl(holder.m_hWnd, 59648), cnt.m_hWnd);
   EXPECT_EQ(Shown(cnt).size(), 4u);
   cnt.MoveWindow(0, 0, 300, 20 + 3 * 18);

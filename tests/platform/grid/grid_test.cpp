@@ -30,9 +30,10 @@ class GridTest : public AdoTest {
   void SetUp() override {
     AdoTest::SetUp();
     Exec(L"CREATE TABLE items (Id INT PRIMARY KEY, Name NVARCHAR(50), Amount MONEY, Created DATETIME, Chosen BIT)");
-    Exec(L"INSERT INTO items VALUES (1, 'Delta', 40.5, '2019-01-05 00:00:00', 1), (2, 'Alfa', 10, NULL, 0), "
-         L"(3, 'Gamma', 30.25, '2020-12-31 00:00:00', 1), (4, 'Beta', 20, '2019-09-01 00:00:00', 0), "
-         L"(5, NULL, NULL, NULL, NULL)");
+    Exec(
+        L"INSERT INTO items VALUES (1, 'Delta', 40.5, '2019-01-05 00:00:00', 1), (2, 'Alfa', 10, NULL, 0), "
+        L"(3, 'Gamma', 30.25, '2020-12-31 00:00:00', 1), (4, 'Beta', 20, '2019-09-01 00:00:00', 0), "
+        L"(5, NULL, NULL, NULL, NULL)");
     ASSERT_TRUE(parent.CreateEx(0, WC_DIALOG, "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
     // 200 pixels: the heading row and ten rows.
     ASSERT_TRUE(grid.Create(WS_VISIBLE, CRect(0, 0, 380, 200), &parent, 10));
@@ -74,7 +75,7 @@ TEST_F(GridTest, ShowsTheFieldsAndTheRecords) {
   ASSERT_EQ(s.rows.size(), 5u);
   EXPECT_EQ(s.rows[0], (std::vector<std::string>{"1", "Delta", "40.5", "2019-01-05", "1"}));
   EXPECT_EQ(s.rows[4], (std::vector<std::string>{"5", "", "", "", ""}));  // NULL shows as nothing
-  EXPECT_EQ(s.curRow, -1);  // no current cell until a person picks one
+  EXPECT_EQ(s.curRow, -1);                                                // no current cell until a person picks one
   EXPECT_EQ(grid.GetRowCount(), 5u);
   EXPECT_EQ(grid.GetColCount(), 5u);
   // Field columns choose and order what is shown; a column format shapes dates.
@@ -128,9 +129,7 @@ TEST_F(GridTest, SelectingRows) {
     std::vector<ROWCOL> pick;
     std::vector<ROWCOL> want;
   } cases[] = {
-      {true, {2, 4}, {2, 4}},
-      {true, {5, 1, 3}, {1, 3, 5}},
-      {false, {2, 4}, {4}},  // one row at a time: the last pick
+      {true, {2, 4}, {2, 4}}, {true, {5, 1, 3}, {1, 3, 5}}, {false, {2, 4}, {4}},  // one row at a time: the last pick
   };
   for (const Case& c : cases) {
     grid.SetAllowMultiSelect(c.multi);
@@ -184,7 +183,7 @@ TEST_F(GridTest, SortFindAndFilterAreTheRecordsetsOwn) {
     BOOL forward;
     ROWCOL want;
   } finds[] = {
-      {"Name = 'Beta'", 1, TRUE, 3}, {"Name LIKE 'D*'", 1, TRUE, 2}, {"Amount > 15", 3, TRUE, 3},
+      {"Name = 'Beta'", 1, TRUE, 3}, {"Name LIKE 'D*'", 1, TRUE, 2},         {"Amount > 15", 3, TRUE, 3},
       {"Amount > 15", 5, FALSE, 3},  {"Name = 'Zeta'", 1, TRUE, GX_INVALID},
   };
   for (const FindCase& f : finds)
@@ -354,7 +353,7 @@ TEST_F(GridTest, StylesHitTestsAndRedraws) {
     int want;
     ROWCOL row, col;
   } hits[] = {
-      {5, 5, GX_HEADERHIT, 0, 0},  {30, 5, GX_HEADERHIT, 0, 1},  {30, 25, GX_CELLHIT, 1, 1},
+      {5, 5, GX_HEADERHIT, 0, 0},  {30, 5, GX_HEADERHIT, 0, 1},           {30, 25, GX_CELLHIT, 1, 1},
       {100, 60, GX_CELLHIT, 3, 2}, {30, 20 + 5 * 18 + 1, GX_NOHIT, 0, 0}, {2000, 25, GX_NOHIT, 0, 0},
   };
   for (const Hit& h : hits) {
