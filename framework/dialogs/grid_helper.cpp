@@ -41,7 +41,8 @@ HRESULT CErpGridHelper::GetActiveFilters(IStream* stream) {
     CBaseCnt* c = GetContainer(i);
     if (!c) continue;
     HRESULT hr = WriteStringToStream(stream, _com_util::FromUtf8(static_cast<const char*>(c->GetActiveFilterName())));
-    if (SUCCEEDED(hr)) hr = WriteStringToStream(stream, _com_util::FromUtf8(static_cast<const char*>(c->GetActiveFilterSql(0))));
+    if (SUCCEEDED(hr))
+      hr = WriteStringToStream(stream, _com_util::FromUtf8(static_cast<const char*>(c->GetActiveFilterSql(0))));
     if (FAILED(hr)) return hr;
   }
   return S_OK;

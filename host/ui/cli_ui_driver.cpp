@@ -122,7 +122,8 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, int id, 
     } else {
       std::vector<ROWCOL> numbers;
       ParseRowList(arg, verb == "cell" ? ':' : '+', &numbers);
-      done = verb == "cell" ? UiGridSetCurrentCell(control, numbers[0], numbers[1]) : UiGridSelectRows(control, numbers);
+      done =
+          verb == "cell" ? UiGridSetCurrentCell(control, numbers[0], numbers[1]) : UiGridSelectRows(control, numbers);
     }
     if (!done) error = verb + " " + std::to_string(id) + "=" + arg + ": no grid there, or it refused";
     return done;

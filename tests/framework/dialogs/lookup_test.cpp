@@ -27,7 +27,8 @@ _RecordsetPtr Source(int rows) {
 // The dialog as a pick list's own dialog makes it: its list on the placeholder 700, over the rows.
 class TestLookupDlg : public CVktLookupDlg {
  public:
-  TestLookupDlg(CComVktLookup* lookup, CWnd* parent, _RecordsetPtr rows) : CVktLookupDlg(lookup, 630, parent), rows_(rows) {}
+  TestLookupDlg(CComVktLookup* lookup, CWnd* parent, _RecordsetPtr rows)
+      : CVktLookupDlg(lookup, 630, parent), rows_(rows) {}
   void SubclassControls() override {
     CVktLookupDlg::SubclassControls();
     GetList().SetMainRecordset(rows_);
@@ -171,11 +172,7 @@ TEST_F(Lookup, TakingRows) {
 
 TEST_F(Lookup, OkWithoutARowKeepsTheDialogOpenWithATip) {
   bool open = false;
-  driver.OnDialog(630)
-      .Ok()
-      .Do([&](HWND h) { open = UiIsModalOpen(h); })
-      .Do([&](HWND h) { PickRow(h, 2); })
-      .Ok();
+  driver.OnDialog(630).Ok().Do([&](HWND h) { open = UiIsModalOpen(h); }).Do([&](HWND h) { PickRow(h, 2); }).Ok();
   EXPECT_EQ(lookup.Show(nullptr), S_OK);
   EXPECT_TRUE(driver.errors.empty()) << driver.errors.front();
   EXPECT_TRUE(open);

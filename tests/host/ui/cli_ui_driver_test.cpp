@@ -79,8 +79,9 @@ TEST(CliUiDriver, AnswersAndWritesWhatAPersonSees) {
 // Grids are written out with their rows, and the steps act on them as a person would.
 TEST(CliUiDriver, GridSteps) {
   TestResources res;
-  res.Dialog(510, "DIALOG 510\nSTYLE WS_POPUP\nCAPTION \"Kody\"\nCONTROL 700 pel_gridcnt \"\" WS_TABSTOP RECT 0 0 200 100\n"
-                  "CONTROL 1 Button \"OK\" BS_DEFPUSHBUTTON\nCONTROL 2 Button \"Anuluj\"\n");
+  res.Dialog(510,
+             "DIALOG 510\nSTYLE WS_POPUP\nCAPTION \"Kody\"\nCONTROL 700 pel_gridcnt \"\" WS_TABSTOP RECT 0 0 200 100\n"
+             "CONTROL 1 Button \"OK\" BS_DEFPUSHBUTTON\nCONTROL 2 Button \"Anuluj\"\n");
   _RecordsetPtr rs;
   ASSERT_EQ(S_OK, AdoCreateInstance(CLSID_AdoRecordset, IID__Recordset, reinterpret_cast<void**>(&rs)));
   rs->GetFields()->Append(L"Kod", adVarWChar, 10, adFldUpdatable);
