@@ -332,6 +332,14 @@ BOOL CGXGridCore::ProcessKeys(CWnd*, UINT message, UINT ch, UINT repeat, UINT) {
       return ClearCurrentCell();
     case VK_F2:
       return StartEditing();
+    case VK_SPACE: {
+      CGXControl* control = GetCurrentCellControl();
+      if (!dynamic_cast<CGXCheckBox*>(control) || !StartEditing()) return FALSE;
+      CString text;
+      control->GetCurrentText(text);
+      control->SetCurrentText(text == "1" ? "0" : "1");
+      return TRUE;
+    }
     case VK_LEFT:
       MoveCurrentCell(GX_LEFT, count);
       return TRUE;

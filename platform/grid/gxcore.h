@@ -102,7 +102,7 @@ class CGXStatic : public CGXControl {
   BOOL IsEditable() const override { return FALSE; }
 };
 
-// "1" checked, "0" (or empty) unchecked; typing a space or "x" toggles.
+// "1" checked, "0" (or empty) unchecked; the space key turns it over.
 class CGXCheckBox : public CGXControl {
  public:
   using CGXControl::CGXControl;

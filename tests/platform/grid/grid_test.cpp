@@ -257,6 +257,13 @@ TEST_F(GridTest, ClearingAValueAndAppendingARecord) {
   UiPressKey(VK_DELETE, false, false, false, grid.m_hWnd);
   EXPECT_TRUE(grid.Update());
   EXPECT_EQ(DbName(1), L"<null>");
+  // The space key turns a check box over.
+  grid.SetColStyle(5, CGXStyle().SetControl(GX_IDS_CTRL_CHECKBOX));
+  ASSERT_TRUE(grid.SetCurrentCell(2, 5));
+  UiPressKey(VK_SPACE, false, false, false, grid.m_hWnd);
+  EXPECT_EQ(UiDescribe(grid.m_hWnd).editText, "1");
+  EXPECT_TRUE(grid.Update());
+  EXPECT_EQ(Shown()[1][4], "1");
   // Read-only cells are not cleared, and Enter passes over them.
   grid.SetColStyle(3, CGXStyle().SetReadOnly(TRUE));
   ASSERT_TRUE(grid.SetCurrentCell(1, 3));
