@@ -12,45 +12,16 @@
 namespace {
 constexpr char kGridClass[] = "GXWND";
 
-VARTYPE VarTypeOfField(DataTypeEnum type) {
-  switch (type) {
-    case adInteger:
-      return VT_I4;
-    case adSmallInt:
-      return VT_I2;
-    case adTinyInt:
-      return VT_I1;
-    case adUnsignedTinyInt:
-      return VT_UI1;
-    case adBigInt:
-      return VT_I8;
-    case adBoolean:
-      return VT_BOOL;
-    case adCurrency:
-      return VT_CY;
-    case adSingle:
-    case adDouble:
-    case adDecimal:
-    case adNumeric:
-      return VT_R8;
-    case adDate:
-    case adDBTimeStamp:
-      return VT_DATE;
-    default:
-      return VT_BSTR;
-  }
-}
-
-// A text as a person types it into a cell, as the field's value.
+// A text as a person types it into a cell, in the form the field takes it (the recordset converts it
+// to the field's type): empty is NULL, a decimal comma is a point, "tak" / "nie" are booleans.
 HRESULT TextToValue(const CString& text, DataTypeEnum type, _variant_t& out) {
   if (text.IsEmpty()) {
     out = _variant_t();
     out.vt = VT_NULL;
     return S_OK;
   }
-  VARTYPE vt = VarTypeOfField(type);
   std::string t = static_cast<const char*>(text);
-  if (vt == VT_BOOL) {
+  if (type == adBoolean) {
     CString lower = text;
     lower.MakeLower();
     if (lower == "1" || lower == "true" || lower == "tak")
@@ -61,21 +32,12 @@ HRESULT TextToValue(const CString& text, DataTypeEnum type, _variant_t& out) {
       return DISP_E_TYPEMISMATCH;
     return S_OK;
   }
-  if (vt == VT_CY || vt == VT_R8) {
-    for (char& c : t)
-      if (c == ',') c = '.';
+  if (type == adCurrency || type == adDouble || type == adSingle || type == adDecimal || type == adNumeric) {
+    std::replace(t.begin(), t.end(), ',', '.');
     t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
   }
-  _variant_t src(_com_util::FromUtf8(t).c_str());
-  if (vt == VT_BSTR) {
-    out = src;
-    return S_OK;
-  }
-  VARIANT v;
-  VariantInit(&v);
-  HRESULT hr = VariantChangeType(&v, &src, 0, vt);
-  if (SUCCEEDED(hr)) out.Attach(v);
-  return hr;
+  out = _variant_t(_com_util::FromUtf8(t).c_str());
+  return S_OK;
 }
 
 _bstr_t FieldName(_Recordset* rs, short field) {
@@ -196,11 +158,10 @@ BOOL CGXAdoGrid::OnFlushCellValue(ROWCOL, ROWCOL col, LPCTSTR text) {
   FieldPtr f = rs->GetFields()->GetItem(LONG(field));
   _variant_t value;
   const CString typed(text ? text : "");
-  if (FAILED(TextToValue(typed, f->GetType(), value))) {
+  if (FAILED(TextToValue(typed, f->GetType(), value)) || FAILED(f->put_Value(value))) {
     m_strLastError = "The field " + GetFieldName(field) + " cannot take \"" + typed + "\".";
     return FALSE;
   }
-  f->PutValue(value);
   return TRUE;
 }
 
