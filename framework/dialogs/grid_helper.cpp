@@ -20,9 +20,9 @@ void CErpGridHelper::SetForAllGrids(LONG value) {
   m_bGridContextSet = true;
   m_nGridContext = value;
   for (int i = 1; i <= GetContainerCount(); ++i) {
-    CVktListContainer* c = GetContainer(i);
+    CBaseCnt* c = GetContainer(i);
     if (!c) break;
-    c->SetServiceContext(value);
+    c->SetContextValue(value);
   }
 }
 
@@ -38,10 +38,11 @@ bool CErpGridHelper::HasAutomation() {
 HRESULT CErpGridHelper::GetActiveFilters(IStream* stream) {
   if (!stream || !HasAutomation()) return S_OK;
   for (int i = 1; i <= GetContainerCount(); ++i) {
-    CVktListContainer* c = GetContainer(i);
+    CBaseCnt* c = GetContainer(i);
     if (!c) continue;
-    HRESULT hr = WriteStringToStream(stream, _com_util::FromUtf8(c->GetActiveFilterName()));
-    if (SUCCEEDED(hr)) hr = WriteStringToStream(stream, _com_util::FromUtf8(c->GetActiveFilterSql(0)));
+    HRESULT hr = WriteStringToStream(stream, _com_util::FromUtf8(static_cast<const char*>(c->GetActiveFilterName())));
+    if (SUCCEEDED(hr))
+      hr = WriteStringToStream(stream, _com_util::FromUtf8(static_cast<const char*>(c->GetActiveFilterSql(0))));
     if (FAILED(hr)) return hr;
   }
   return S_OK;
@@ -50,7 +51,7 @@ HRESULT CErpGridHelper::GetActiveFilters(IStream* stream) {
 HRESULT CErpGridHelper::SetActiveFilters(IStream* stream) {
   if (!stream || !HasAutomation()) return S_OK;
   for (int i = 1; i <= GetContainerCount(); ++i) {
-    CVktListContainer* c = GetContainer(i);
+    CBaseCnt* c = GetContainer(i);
     if (!c) continue;
     LARGE_INTEGER zero{};
     ULARGE_INTEGER position{};
@@ -62,8 +63,8 @@ HRESULT CErpGridHelper::SetActiveFilters(IStream* stream) {
     HRESULT hr = ReadStringFromStream(stream, name);
     if (SUCCEEDED(hr)) hr = ReadStringFromStream(stream, sql);
     if (FAILED(hr)) return hr;
-    c->SetActiveFilterName(_com_util::ToUtf8(name));
-    c->SetActiveFilterSql(_com_util::ToUtf8(sql));
+    c->SetActiveFilterName(_com_util::ToUtf8(name).c_str());
+    c->SetActiveFilterSql(_com_util::ToUtf8(sql).c_str());
   }
   return S_OK;
 }

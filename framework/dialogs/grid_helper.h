@@ -5,27 +5,9 @@
 
 #include <string>
 
+#include "morfalon/grid_cnt.h"
 #include "morfalon/vkt_host.h"
-#include "platform/ado/ado.h"
 #include "platform/com/stream.h"
-
-// A list-grid container of a window as the helpers and the lookup dialog use it (the framework's grid
-// containers answer it).
-class CVktListContainer {
- public:
-  virtual ~CVktListContainer() = default;
-  virtual HWND GetContainerWindow() = 0;
-  virtual bool HasCurrentRow() = 0;
-  virtual LONG GetCurrentRowId() = 0;  // -1 without a current row
-  // The container's recordset, positioned on the current row.
-  virtual _RecordsetPtr GetRecordset() = 0;
-  virtual void Refresh() = 0;
-  virtual std::string GetActiveFilterName() = 0;
-  virtual std::string GetActiveFilterSql(int index) = 0;
-  virtual void SetActiveFilterName(const std::string& name) = 0;
-  virtual void SetActiveFilterSql(const std::string& sql) = 0;
-  virtual void SetServiceContext(LONG value) = 0;
-};
 
 class CErpGridHelperBase {
  public:
@@ -41,7 +23,7 @@ class CErpGridHelper : public CErpGridHelperBase {
   // grid objects come with the automation product, which this system does not have: E_NOTIMPL.
   virtual HRESULT GetGridObject(LONG index, IDispatch** object);
   virtual int GetContainerCount() = 0;
-  virtual CVktListContainer* GetContainer(int index) = 0;  // 1..count, or null
+  virtual CBaseCnt* GetContainer(int index) = 0;  // 1..count, or null
   // Each existing container's name and SQL, read while the stream has data left.
   virtual HRESULT SetActiveFilters(IStream* stream);
   // Each existing container's name and SQL (the 4-byte count of UTF-16 units, then the units).
@@ -62,14 +44,14 @@ class CErpGridHelper : public CErpGridHelperBase {
 
 class CErpSingleGridHelper : public CErpGridHelper {
  public:
-  explicit CErpSingleGridHelper(CVktListContainer* container = nullptr) : m_pContainer(container) {}
+  explicit CErpSingleGridHelper(CBaseCnt* container = nullptr) : m_pContainer(container) {}
   int GetContainerCount() override { return 1; }
-  CVktListContainer* GetContainer(int index) override { return index == 1 ? m_pContainer : nullptr; }
-  void BindContainer(CVktListContainer* container) {
+  CBaseCnt* GetContainer(int index) override { return index == 1 ? m_pContainer : nullptr; }
+  void BindContainer(CBaseCnt* container) {
     m_pContainer = container;
-    if (m_pContainer && m_bGridContextSet) m_pContainer->SetServiceContext(m_nGridContext);
+    if (m_pContainer && m_bGridContextSet) m_pContainer->SetContextValue(m_nGridContext);
   }
 
  protected:
-  CVktListContainer* m_pContainer;
+  CBaseCnt* m_pContainer;
 };

@@ -9,6 +9,16 @@ constexpr UINT kOwnFlagSet = 20160;
 constexpr UINT kOwnFlagRemove = 20161;
 constexpr UINT kOwnFlagsRefresh = 0x8011;
 constexpr UINT kOwnFlagsColumn = 0x8032;
+// The grid library's option that the lookup dialog switches on for its list.
+constexpr int kLookupListOption = 1;
+
+// The current row's key as a long; -1 without a row or for another kind of key.
+LONG CurrentRowId(CBaseCnt& list) {
+  if (!list.HasCurrentRow()) return -1;
+  _variant_t id = list.GetCurrentID();
+  if (id.vt != VT_I4 && id.vt != VT_I2 && id.vt != VT_INT) return -1;
+  return LONG(id);
+}
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CVktLookupDlg, CVktDialog)
@@ -23,6 +33,8 @@ END_MESSAGE_MAP()
 
 CVktLookupDlg::CVktLookupDlg(CComVktLookup* lookup, UINT templateId, CWnd* parent)
     : CVktDialog(templateId, parent), m_pLookup(lookup) {
+  BindContainer(&m_list);
+  m_list.SetOption(kLookupListOption, 1);
   if (m_pLookup) {
     IVktSkin* skin = nullptr;
     if (IUnknown* init = m_pLookup->GetInitObject())
@@ -55,10 +67,10 @@ void CVktLookupDlg::ReportOwnerFailure(HRESULT hr) {
 }
 
 HRESULT CVktLookupDlg::OnObjectChanged(REFCLSID clsid, tagRefreshType, VARIANT) {
-  if (!m_hWnd || !m_pContainer) return S_OK;
+  if (!m_hWnd) return S_OK;
   bool ours = clsid == CLSID_NULL;
   for (const CLSID& c : m_refreshClasses) ours = ours || c == clsid;
-  if (ours) m_pContainer->Refresh();
+  if (ours) m_list.Refresh();
   return S_OK;
 }
 
@@ -97,9 +109,12 @@ void CVktLookupDlg::FlushPendingRefreshes() {
 }
 
 bool CVktLookupDlg::TakeSelection() {
-  if (!m_pContainer || !m_pContainer->HasCurrentRow() || !m_pLookup) return false;
-  _RecordsetPtr rs = m_pContainer->GetRecordset();
-  return rs && m_pLookup->TakeRow(rs);
+  if (!m_list.HasCurrentRow() || !m_pLookup) return false;
+  // The lookup reads the row where the recordset stands: on the current row.
+  ROWCOL row = 0, col = 0;
+  m_list.GetGrid()->GetCurrentCell(&row, &col);
+  _RecordsetPtr rs = m_list.GetRS();
+  return rs && m_list.GetGrid()->MoveTo(row) && m_pLookup->TakeRow(rs);
 }
 
 BOOL CVktLookupDlg::PreTranslateMessage(MSG* pMsg) {
@@ -118,8 +133,7 @@ BOOL CVktLookupDlg::OnInitDialog() {
     SetDlgItemText(IDOK, "Wybierz");
     SetDlgItemText(IDCANCEL, "Zamknij");
   }
-  if (m_strSearchText.empty() && m_pContainer && m_pContainer->GetContainerWindow())
-    ::SetFocus(m_pContainer->GetContainerWindow());
+  if (m_strSearchText.empty() && m_list.m_hWnd) m_list.SetFocus();
   if (IVktLookupOwner* owner = m_pLookup ? m_pLookup->GetOwnerEvents() : nullptr) {
     HRESULT r = owner->OnDialogInit();
     if (r == 1) {
@@ -135,7 +149,7 @@ BOOL CVktLookupDlg::OnInitDialog() {
 void CVktLookupDlg::OnOK() {
   bool caller = m_pLookup && m_pLookup->GetCaller();
   if (IVktLookupOwner* owner = m_pLookup ? m_pLookup->GetOwnerEvents() : nullptr) {
-    LONG id = m_pContainer && m_pContainer->HasCurrentRow() ? m_pContainer->GetCurrentRowId() : -1;
+    LONG id = CurrentRowId(m_list);
     HRESULT r = owner->OnDialogCommand(caller ? 5 : 4, id);
     if (r == 1) return;
     if (FAILED(r)) {
@@ -148,7 +162,7 @@ void CVktLookupDlg::OnOK() {
     if (!caller) EndDialog(IDOK);
     return;
   }
-  HWND anchor = m_pContainer && m_pContainer->GetContainerWindow() ? m_pContainer->GetContainerWindow() : m_hWnd;
+  HWND anchor = m_list.m_hWnd ? m_list.m_hWnd : m_hWnd;
   TipMsgBox(anchor, "Błąd", "Proszę wybrać pozycję z listy.", MB_ICONHAND);
 }
 
@@ -175,7 +189,7 @@ void CVktLookupDlg::SaveCustomFiltersCfg() { GetActiveFilters(m_pFiltersStream);
 
 void CVktLookupDlg::OnOwnFlag(UINT) {
   if (!m_pOwnFlags) return;
-  if (m_pContainer) m_pContainer->Refresh();
+  m_list.Refresh();
 }
 
 void CVktLookupDlg::OnUpdateOwnFlag(CCmdUI* ui) {

@@ -27,9 +27,9 @@ class CVktLookupDlg : public CVktDialog, public CErpSingleGridHelper {
   HRESULT OnLookupRefresh(REFCLSID clsid, tagRefreshType type, VARIANT context);
   // Classes whose notices refresh the list (beside the all-zero class).
   void AddRefreshClass(REFCLSID clsid) { m_refreshClasses.push_back(clsid); }
-  // The list container of the dialog (a derived dialog binds its grid container).
-  void SetContainer(CVktListContainer* container) { BindContainer(container); }
-  CVktListContainer* GetListContainer() const { return m_pContainer; }
+  // The dialog's list grid container; a derived dialog configures it and puts it on its placeholder
+  // (CBaseCnt::Init) in SubclassControls.
+  CListCnt& GetList() { return m_list; }
   void SetAccelerators(HACCEL accelerators) { m_hAccel = accelerators; }
   // The window's saved filter configuration (the stream LoadCustomFiltersCfg reads and
   // SaveCustomFiltersCfg writes); none by default.
@@ -66,6 +66,7 @@ class CVktLookupDlg : public CVktDialog, public CErpSingleGridHelper {
     tagRefreshType type;
     VARIANT context;
   };
+  CListCnt m_list;
   std::string m_strSearchText;
   bool m_bPending = false;
   std::vector<PendingRefresh> m_queue;

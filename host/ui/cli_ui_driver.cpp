@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 
+#include "platform/grid/gxui.h"
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/ui_actions.h"
@@ -96,6 +97,39 @@ const char* IconName(UINT icon) {
   }
 }
 
+// "1+3+5" or "2:4": positive numbers joined by sep.
+bool ParseRowList(const std::string& text, char sep, std::vector<ROWCOL>* out) {
+  out->clear();
+  size_t p = 0;
+  while (p <= text.size()) {
+    size_t end = text.find(sep, p);
+    long n = 0;
+    if (!ParseInt(text.substr(p, end == std::string::npos ? std::string::npos : end - p), &n) || n <= 0) return false;
+    out->push_back(ROWCOL(n));
+    p = end == std::string::npos ? text.size() + 1 : end + 1;
+  }
+  return !out->empty();
+}
+
+// A step on the grid in control id: cell (make a cell current), rows (select rows), type (type into the
+// current cell).
+CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, int id, const std::string& arg) {
+  return [verb, id, arg](HWND dialog, std::string& error) {
+    HWND control = UiFindControl(dialog, id);
+    bool done = false;
+    if (verb == "type") {
+      done = UiGridType(control, arg);
+    } else {
+      std::vector<ROWCOL> numbers;
+      ParseRowList(arg, verb == "cell" ? ':' : '+', &numbers);
+      done =
+          verb == "cell" ? UiGridSetCurrentCell(control, numbers[0], numbers[1]) : UiGridSelectRows(control, numbers);
+    }
+    if (!done) error = verb + " " + std::to_string(id) + "=" + arg + ": no grid there, or it refused";
+    return done;
+  };
+}
+
 }  // namespace
 
 bool CCommandLineUiDriver::AddDialogScript(const std::string& arg, std::string* error) {
@@ -140,6 +174,15 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& arg, std::string* 
       if (!ParseInt(s.a, &n)) return fail(s.verb + " needs a control id");
     } else if (s.verb == "key") {
       if (!KeyByName(s.a, &vk, &c, &sh, &al)) return fail("unknown key " + s.a);
+    } else if (s.verb == "cell") {
+      std::vector<ROWCOL> rc;
+      if (!ParseInt(s.a, &n) || !ParseRowList(s.b, ':', &rc) || rc.size() != 2) return fail("cell needs CTRL=ROW:COL");
+    } else if (s.verb == "rows") {
+      std::vector<ROWCOL> rows;
+      if (!ParseInt(s.a, &n) || !ParseRowList(s.b, '+', &rows)) return fail("rows needs CTRL=ROW[+ROW...]");
+    } else if (s.verb == "type") {
+      if (!ParseInt(s.a, &n) || step.find('=', step.find('=') + 1) == std::string::npos)
+        return fail("type needs CTRL=TEXT");
     } else {
       return fail("unknown step " + s.verb);
     }
@@ -164,6 +207,8 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& arg, std::string* 
       bool c = false, sh = false, al = false;
       KeyByName(s.a, &vk, &c, &sh, &al);
       script.Key(vk, c, sh, al);
+    } else if (s.verb == "cell" || s.verb == "rows" || s.verb == "type") {
+      script.steps.push_back(GridStep(s.verb, int(a), s.b));
     }
   }
   scripted_.push_back(unsigned(id));

@@ -6,10 +6,13 @@
 //   --dialog ID:STEP[,STEP...]                     the next opening of dialog template ID
 //        STEP: set=CTRL=TEXT  check=CTRL  uncheck=CTRL  select=CTRL=INDEX  pick=CTRL=TEXT
 //              click=CTRL  key=[ctrl+][shift+][alt+]KEY  ok  cancel  close
+//              cell=GRID=ROW:COL (a grid's current cell)  rows=GRID=ROW[+ROW...] (selected rows)
+//              type=GRID=TEXT (typed into the grid's current cell; key=enter stores it)
 //        KEY: a letter or digit, tab, enter, esc, pageup, pagedown, insert, delete, f1 .. f12
 //   --file PATH                                    the next file dialog (an empty path cancels); the
 //                                                  path as given, and never over a file when saving
 //   --menu ID                                      the choice of the next pop-up menu (0: none)
+// Grids are written out with their columns and rows ("*" the current row, "+" a selected one).
 // A dialog without a --dialog script is shown (its windows written out) and cancelled; a message box
 // without an --answer gets the answer that changes nothing.
 #pragma once

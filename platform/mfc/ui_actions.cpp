@@ -1,5 +1,6 @@
 #include "platform/mfc/ui_actions.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/mfc/cstring.h"
@@ -208,6 +209,7 @@ UiControlState UiDescribe(HWND window) {
   s.check = k == Kind::Button ? int(r->check) : 0;
   s.curSel = (k == Kind::ComboBox || k == Kind::ListBox || k == Kind::Tab) ? r->curSel : -1;
   s.items = UiItems(window);
+  SendMessage(window, UI_WM_DESCRIBE, 0, reinterpret_cast<LPARAM>(&s));
   return s;
 }
 
@@ -222,13 +224,38 @@ HWND UiVisibleChildDialog(HWND root, unsigned templateId) {
 }
 
 namespace {
-void DumpInto(std::ostringstream& out, HWND h, int depth) {
+// A grid's lines: the headings, then each row ("*" marks the current row, "+" a selected one).
+void DumpRows(std::ostringstream& out, const UiControlState& s, int depth) {
+  const std::string indent(size_t(depth) * 2, ' ');
+  auto line = [&](const std::vector<std::string>& cells) {
+    for (size_t i = 0; i < cells.size(); ++i) out << (i ? " | " : "") << cells[i];
+  };
+  out << indent << "columns: ";
+  line(s.columns);
+  out << "\n";
+  for (size_t r = 0; r < s.rows.size(); ++r) {
+    const int row = int(r) + 1;
+    const bool selected = std::find(s.selectedRows.begin(), s.selectedRows.end(), row) != s.selectedRows.end();
+    out << indent << (row == s.curRow ? '*' : ' ') << (selected ? '+' : ' ') << row << ": ";
+    line(s.rows[r]);
+    out << "\n";
+  }
+  if (s.editing) out << indent << "editing: " << s.editText << "\n";
+}
+
+void DumpInto(std::ostringstream& out, HWND h, int depth, bool rowsShown = false) {
   HWND__* r = Rec(h);
   if (!r) return;
   out << std::string(size_t(depth) * 2, ' ') << (r->cls ? r->cls->name : "?") << " id=" << r->id << " \"" << r->text
       << "\"" << ((r->style & WS_VISIBLE) ? "" : " hidden") << ((r->style & WS_DISABLED) ? " disabled" : "")
       << (GetFocus() == h ? " focused" : "") << "\n";
-  for (HWND c : r->children) DumpInto(out, c, depth + 1);
+  UiControlState s;
+  // A window that shows rows of a window below it (a grid's container) shows them once.
+  if (!rowsShown && SendMessage(h, UI_WM_DESCRIBE, 0, reinterpret_cast<LPARAM>(&s))) {
+    DumpRows(out, s, depth + 1);
+    rowsShown = true;
+  }
+  for (HWND c : r->children) DumpInto(out, c, depth + 1, rowsShown);
 }
 }  // namespace
 

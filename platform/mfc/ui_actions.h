@@ -46,7 +46,17 @@ struct UiControlState {
   int check = 0;          // BST_* of buttons
   int curSel = -1;        // combo, list and tab controls
   std::vector<std::string> items;  // combo and list items, tab texts
+  // Windows that show rows (the grid kit's grids) fill these when asked with UI_WM_DESCRIBE.
+  std::vector<std::string> columns;            // column headings
+  std::vector<std::vector<std::string>> rows;  // cell texts of every data row
+  int curRow = -1, curCol = -1;                // the current cell (1-based), -1 without one
+  std::vector<int> selectedRows;               // 1-based
+  std::string editText;                        // the current cell's editor while it edits
+  bool editing = false;
 };
+// Sent by UiDescribe to every window, lParam the UiControlState being filled; a window that shows rows
+// adds them and answers non-zero.
+constexpr UINT UI_WM_DESCRIBE = 0x7FF0;
 UiControlState UiDescribe(HWND window);
 std::string UiText(HWND window);
 std::vector<std::string> UiItems(HWND control);

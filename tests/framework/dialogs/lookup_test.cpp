@@ -1,6 +1,7 @@
 // The lookup base and its dialog: the picked rows, the owner's hooks, OK without and with a row,
 // waiting refreshes and the active filters.
 #include "framework/dialogs/lookup_dlg.h"
+#include "platform/grid/gxui.h"
 #include "tests/framework/dialogs/dialog_fixture.h"
 
 namespace dlg_test {
@@ -23,34 +24,30 @@ _RecordsetPtr Source(int rows) {
   return rs;
 }
 
-// The dialog's list grid: rows of a recordset, one of them current (or none).
-class FakeList : public CVktListContainer {
+// The dialog as a pick list's own dialog makes it: its list on the placeholder 700, over the rows.
+class TestLookupDlg : public CVktLookupDlg {
  public:
-  explicit FakeList(_RecordsetPtr rows) : rows_(rows) {}
-  CWnd* dialog = nullptr;
-  int current = -1;
-  int refreshes = 0;
-  std::string filterName, filterSql;
-  LONG context = 99;
-  HWND GetContainerWindow() override { return dialog && dialog->m_hWnd ? ::GetDlgItem(dialog->m_hWnd, 700) : nullptr; }
-  bool HasCurrentRow() override { return current >= 0; }
-  LONG GetCurrentRowId() override { return LONG(_variant_t(Position()->GetCollect(L"ID"))); }
-  _RecordsetPtr GetRecordset() override { return Position(); }
-  void Refresh() override { ++refreshes; }
-  std::string GetActiveFilterName() override { return filterName; }
-  std::string GetActiveFilterSql(int) override { return filterSql; }
-  void SetActiveFilterName(const std::string& n) override { filterName = n; }
-  void SetActiveFilterSql(const std::string& s) override { filterSql = s; }
-  void SetServiceContext(LONG v) override { context = v; }
+  TestLookupDlg(CComVktLookup* lookup, CWnd* parent, _RecordsetPtr rows)
+      : CVktLookupDlg(lookup, 630, parent), rows_(rows) {}
+  void SubclassControls() override {
+    CVktLookupDlg::SubclassControls();
+    GetList().SetMainRecordset(rows_);
+    GetList().Init(GetDlgItem(700));
+  }
 
  private:
-  _RecordsetPtr Position() {
-    rows_->MoveFirst();
-    if (current > 0) rows_->Move(current);
-    return rows_;
-  }
   _RecordsetPtr rows_;
 };
+
+// Counts the list's refreshes.
+class RefreshCounter : public CGridEvents {
+ public:
+  void OnGridRefreshed() override { ++refreshes; }
+  int refreshes = 0;
+};
+
+// Clicks row n of the dialog's list, as a person picks a row.
+void PickRow(HWND dialog, ROWCOL row) { ASSERT_TRUE(UiGridSetCurrentCell(UiFindControl(dialog, 700), row, 1)); }
 
 // A pick list like the PKD codes: Nazwa takes the code, the column "Opis" the description.
 class TestLookup : public CComVktLookup {
@@ -66,14 +63,11 @@ class TestLookup : public CComVktLookup {
   }
   BOOL FillRow(_Recordset*) override { return fill; }
   INT_PTR ShowDialog(HWND parent) override {
-    CVktLookupDlg dlg(this, 630, CWnd::FromHandle(parent));
+    TestLookupDlg dlg(this, CWnd::FromHandle(parent), rows);
     dlg.m_hResource = module;
-    list.dialog = &dlg;
-    dlg.SetContainer(&list);
+    dlg.GetList().AttachObserver(&counter);
     if (setup) setup(dlg);
-    INT_PTR r = dlg.DoModal();
-    list.dialog = nullptr;
-    return r;
+    return dlg.DoModal();
   }
   // The picked rows: (ID, Nazwa).
   std::vector<std::pair<LONG, std::string>> Rows() {
@@ -88,7 +82,8 @@ class TestLookup : public CComVktLookup {
   ULONG refs = 1;
   BOOL fill = TRUE;
   HMODULE module = nullptr;
-  FakeList list{Source(3)};
+  _RecordsetPtr rows = Source(3);
+  RefreshCounter counter;
   std::function<void(CVktLookupDlg&)> setup;
 };
 
@@ -177,11 +172,7 @@ TEST_F(Lookup, TakingRows) {
 
 TEST_F(Lookup, OkWithoutARowKeepsTheDialogOpenWithATip) {
   bool open = false;
-  driver.OnDialog(630)
-      .Ok()
-      .Do([&](HWND h) { open = UiIsModalOpen(h); })
-      .Do([&](HWND) { lookup.list.current = 1; })
-      .Ok();
+  driver.OnDialog(630).Ok().Do([&](HWND h) { open = UiIsModalOpen(h); }).Do([&](HWND h) { PickRow(h, 2); }).Ok();
   EXPECT_EQ(lookup.Show(nullptr), S_OK);
   EXPECT_TRUE(driver.errors.empty()) << driver.errors.front();
   EXPECT_TRUE(open);
@@ -222,8 +213,7 @@ TEST_F(Lookup, OwnerHooks) {
   owner.init = S_OK;
   owner.command = 1;
   owner.log.clear();
-  lookup.list.current = 2;
-  driver.OnDialog(630).Ok().Do([&](HWND) { owner.command = S_OK; }).Ok();
+  driver.OnDialog(630).Do([&](HWND h) { PickRow(h, 3); }).Ok().Do([&](HWND) { owner.command = S_OK; }).Ok();
   EXPECT_EQ(lookup.Show(nullptr), S_OK);
   EXPECT_EQ(owner.log, (std::vector<std::string>{"before 42", "init", "shown", "command 4 30", "command 4 30",
                                                  "hidden", "after"}));
@@ -235,10 +225,10 @@ TEST_F(Lookup, WithACallerTheDialogStaysOpenAfterAChoice) {
   FakeOwner owner;
   lookup.SetOwner(&owner, 0);
   lookup.SetCaller(&owner);
-  lookup.list.current = 0;
   std::string ok, cancel;
   bool open = false;
   driver.OnDialog(630)
+      .Do([&](HWND h) { PickRow(h, 1); })
       .Do([&](HWND h) {
         ok = UiText(UiFindControl(h, IDOK));
         cancel = UiText(UiFindControl(h, IDCANCEL));
@@ -264,15 +254,16 @@ TEST_F(Lookup, RefreshesWaitWhileTheLookupIsInactive) {
   lookup.setup = [&](CVktLookupDlg& dlg) { dlg.AddRefreshClass(kClass); };
   driver.OnDialog(630)
       .Do([&](HWND) {
+        lookup.counter.refreshes = 0;  // the list's first reading
         lookup.Refresh(kClass, rhtPostEdit, _variant_t(1L));
-        direct = lookup.list.refreshes;
+        direct = lookup.counter.refreshes;
         lookup.SetActive(0);
         lookup.Refresh(kClass, rhtPostEdit, _variant_t(2L));
         lookup.Refresh(kClass, rhtPostEdit, _variant_t(3L));  // the same class and kind: once
         lookup.Refresh(CLSID_NULL, rhtRefresh, _variant_t());
         queued = lookup.m_pDialog->PendingRefreshCount();
         lookup.SetActive(1);
-        afterFlush = lookup.list.refreshes;
+        afterFlush = lookup.counter.refreshes;
       })
       .Cancel();
   lookup.Show(nullptr);
@@ -282,12 +273,13 @@ TEST_F(Lookup, RefreshesWaitWhileTheLookupIsInactive) {
 }
 
 TEST_F(Lookup, ActiveFiltersNeedTheAutomationProduct) {
-  lookup.list.filterName = "Rolnictwo";
-  lookup.list.filterSql = "pkd_Kod LIKE '01%'";
   driver.OnDialog(630)
       .Do([&](HWND) {
         CVktLookupDlg* dlg = lookup.m_pDialog;
-        EXPECT_EQ(lookup.list.context, 0);  // SetForAllGrids(0)
+        CListCnt& list = dlg->GetList();
+        list.SetActiveFilterName("Rolnictwo");
+        list.SetActiveFilterSql("pkd_Kod LIKE '01%'");
+        EXPECT_EQ(list.GetContextValue(), 0);  // SetForAllGrids(0)
         IStream* stream = nullptr;
         ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
         EXPECT_EQ(dlg->GetActiveFilters(stream), S_OK);
@@ -307,26 +299,27 @@ TEST_F(Lookup, ActiveFiltersNeedTheAutomationProduct) {
 
 TEST_F(Lookup, ActiveFiltersRoundTripWithTheAutomationProduct) {
   host.px2 = true;
-  lookup.list.filterName = "Rolnictwo";
-  lookup.list.filterSql = "pkd_Kod LIKE '01%'";
   driver.OnDialog(630)
       .Do([&](HWND) {
         CVktLookupDlg* dlg = lookup.m_pDialog;
+        CListCnt& list = dlg->GetList();
+        list.SetActiveFilterName("Rolnictwo");
+        list.SetActiveFilterSql("pkd_Kod LIKE '01%'");
         IStream* stream = nullptr;
         ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
         dlg->SetFiltersStream(stream);
         dlg->SaveCustomFiltersCfg();
-        lookup.list.filterName.clear();
-        lookup.list.filterSql.clear();
+        list.SetActiveFilterName("");
+        list.SetActiveFilterSql("");
         LARGE_INTEGER zero{};
         stream->Seek(zero, STREAM_SEEK_SET, nullptr);
         dlg->LoadCustomFiltersCfg();
-        EXPECT_EQ(lookup.list.filterName, "Rolnictwo");
-        EXPECT_EQ(lookup.list.filterSql, "pkd_Kod LIKE '01%'");
+        EXPECT_EQ(list.GetActiveFilterName(), "Rolnictwo");
+        EXPECT_EQ(list.GetActiveFilterSql(), "pkd_Kod LIKE '01%'");
         // A stream with nothing left leaves the filter as it is.
-        lookup.list.filterName = "Inne";
+        list.SetActiveFilterName("Inne");
         dlg->LoadCustomFiltersCfg();
-        EXPECT_EQ(lookup.list.filterName, "Inne");
+        EXPECT_EQ(list.GetActiveFilterName(), "Inne");
         dlg->SetFiltersStream(nullptr);
         stream->Release();
       })

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/ui/cli_ui_driver.h"
+#include "morfalon/grid_cnt.h"
 #include "platform/mfc/mfc.h"
 #include "tests/platform/mfc/test_util.h"
 
@@ -25,6 +26,8 @@ TEST(CliUiDriver, OptionsAreTakenOutAndMalformedOnesChangeNothing) {
                                        std::vector<std::string>{"--dialog", "500"},
                                        std::vector<std::string>{"--dialog", "500:frobnicate"},
                                        std::vector<std::string>{"--dialog", "500:key=ctrl+nothing"},
+                                       std::vector<std::string>{"--dialog", "500:cell=700=2"},
+                                       std::vector<std::string>{"--dialog", "500:rows=700=1+x"},
                                        std::vector<std::string>{"--menu", "x"}, std::vector<std::string>{"--file"}}) {
     std::vector<std::string> copy = bad;
     EXPECT_FALSE(driver.ParseOptions(copy, &error)) << bad[0];
@@ -71,6 +74,61 @@ TEST(CliUiDriver, AnswersAndWritesWhatAPersonSees) {
   EXPECT_NE(text.find("dialog 500: no --dialog script, cancelled"), std::string::npos);
   EXPECT_NE(text.find("save file (sprawozdanie.xml): /tmp/e.xml"), std::string::npos);
   EXPECT_NE(text.find("tip [Błąd]: Plik nie jest zatwierdzony."), std::string::npos);
+}
+
+// Grids are written out with their rows, and the steps act on them as a person would.
+TEST(CliUiDriver, GridSteps) {
+  TestResources res;
+  res.Dialog(510,
+             "DIALOG 510\nSTYLE WS_POPUP\nCAPTION \"Kody\"\nCONTROL 700 pel_gridcnt \"\" WS_TABSTOP RECT 0 0 200 100\n"
+             "CONTROL 1 Button \"OK\" BS_DEFPUSHBUTTON\nCONTROL 2 Button \"Anuluj\"\n");
+  _RecordsetPtr rs;
+  ASSERT_EQ(S_OK, AdoCreateInstance(CLSID_AdoRecordset, IID__Recordset, reinterpret_cast<void**>(&rs)));
+  rs->GetFields()->Append(L"Kod", adVarWChar, 10, adFldUpdatable);
+  rs->GetFields()->Append(L"Opis", adVarWChar, 50, adFldUpdatable | adFldMayBeNull);
+  rs->Open(vtMissing, vtMissing, adOpenStatic, adLockBatchOptimistic, adCmdUnspecified);
+  for (const wchar_t* kod : {L"01.11", L"01.12", L"01.13"}) {
+    rs->AddNew();
+    rs->PutCollect(L"Kod", _variant_t(kod));
+    rs->Update();
+  }
+  std::ostringstream out;
+  CCommandLineUiDriver driver(out);
+  std::vector<std::string> args{"--dialog", "510:cell=700=1:2,type=700=Zboża,key=enter,rows=700=1+3,ok", "--dialog",
+                                "510:cell=701=1:1,ok"};
+  std::string error;
+  ASSERT_TRUE(driver.ParseOptions(args, &error)) << error;
+  CUiDriverScope scope(&driver);
+  struct Dlg : CDialog {
+    Dlg(HMODULE m, _RecordsetPtr rows) : CDialog(510u), rows_(rows) { m_hResource = m; }
+    BOOL OnInitDialog() override {
+      CDialog::OnInitDialog();
+      list.AttachGrid(new CEditGrid);
+      list.SetMainRecordset(rows_);
+      list.Init(GetDlgItem(700));
+      list.GetGrid()->SetAllowMultiSelect(TRUE);
+      return TRUE;
+    }
+    void OnOK() override {
+      CRowColArray rows;
+      list.GetGrid()->GetSelectedRows(rows);
+      selected = ROWCOL(rows.GetSize());
+      CDialog::OnOK();
+    }
+    CEditCnt list;
+    ROWCOL selected = 0;
+    _RecordsetPtr rows_;
+  } first(res.Handle(), rs), second(res.Handle(), rs);
+  EXPECT_EQ(first.DoModal(), IDOK);
+  EXPECT_EQ(first.selected, 2u);
+  rs->MoveFirst();
+  EXPECT_EQ(std::wstring(_bstr_t(rs->GetCollect(L"Opis"))), L"Zboża");
+  EXPECT_EQ(second.DoModal(), -1);  // no grid at 701: the script stops there
+
+  std::string text = out.str();
+  EXPECT_NE(text.find("columns: Kod | Opis"), std::string::npos) << text;
+  EXPECT_NE(text.find("1: 01.11 | \n"), std::string::npos) << text;
+  EXPECT_NE(text.find("dialog 510: cell 701=1:1: no grid there, or it refused"), std::string::npos) << text;
 }
 
 // A --file name is the file: no default extension is added after the answer, and a save never lands

@@ -1,0 +1,109 @@
+// A list grid over 10,000 rows: opening, sorting, filtering and scrolling to the end, against the same
+// query read straight through the ADO layer (every field of every row).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "morfalon/grid_cnt.h"
+#include "platform/mfc/mfc.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+const wchar_t kQuery[] = L"SELECT Id, Name, Amount, Created, Level, Chosen, Note FROM items";
+
+_ConnectionPtr Connection() {
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("grid_bench_" + std::to_string(::getpid()) + ".db")).string();
+  static _ConnectionPtr conn = [] {
+    std::filesystem::remove(path);
+    _ConnectionPtr c;
+    c.CreateInstance(CLSID_AdoConnection);
+    c->Open(_bstr_t(("Data Source=" + path + ";Create=yes").c_str()));
+    c->Execute(
+        L"CREATE TABLE items (Id INT PRIMARY KEY, Name NVARCHAR(50), Amount MONEY, Created DATETIME, "
+        L"Level INT, Chosen BIT, Note NVARCHAR(200))",
+        nullptr, adCmdText | adExecuteNoRecords);
+    _RecordsetPtr rs;
+    rs.CreateInstance(CLSID_AdoRecordset);
+    rs->PutCursorLocation(adUseClient);
+    rs->Open(L"SELECT * FROM items WHERE 1 = 0", _variant_t(static_cast<IUnknown*>(c.GetInterfacePtr())), adOpenKeyset,
+             adLockBatchOptimistic, adCmdText);
+    for (int i = 1; i <= kRows; ++i) {
+      rs->AddNew();
+      rs->PutCollect(L"Id", _variant_t(LONG(i)));
+      rs->PutCollect(L"Name", _variant_t((L"Pozycja sprawozdania " + std::to_wstring((i * 7919) % kRows)).c_str()));
+      rs->PutCollect(L"Amount", _variant_t(double(i % 977) * 12.34));
+      rs->PutCollect(L"Created", _variant_t(43466.0 + i % 365, VT_DATE));
+      rs->PutCollect(L"Level", _variant_t(LONG(i % 5)));
+      rs->PutCollect(L"Chosen", _variant_t(i % 2 == 0));
+      if (i % 3) rs->PutCollect(L"Note", _variant_t((L"Uwagi do pozycji " + std::to_wstring(i * 7)).c_str()));
+    }
+    rs->UpdateBatch();
+    std::atexit([] {
+      conn = nullptr;
+      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+    });
+    return c;
+  }();
+  return conn;
+}
+
+_RecordsetPtr Open() {
+  _RecordsetPtr rs;
+  rs.CreateInstance(CLSID_AdoRecordset);
+  rs->PutCursorLocation(adUseClient);
+  rs->Open(kQuery, _variant_t(static_cast<IUnknown*>(Connection().GetInterfacePtr())), adOpenStatic, adLockReadOnly,
+           adCmdText);
+  return rs;
+}
+
+void BM_AdoReadAll(benchmark::State& state) {
+  for (auto _ : state) {
+    _RecordsetPtr rs = Open();
+    FieldsPtr fields = rs->GetFields();
+    const LONG count = fields->GetCount();
+    size_t sum = 0;
+    for (; !rs->GetadoEOF(); rs->MoveNext())
+      for (LONG i = 0; i < count; ++i) sum += fields->GetItem(i)->GetValue().vt;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_AdoReadAll)->Unit(benchmark::kMillisecond);
+
+// The list as a person uses it: it opens, is sorted by the name, filtered, and Ctrl+End shows the last
+// rows (their cells are read as drawing would).
+void BM_GridOpenSortFilterEnd(benchmark::State& state) {
+  CWnd parent;
+  parent.CreateEx(0, WC_DIALOG, "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr);
+  HWND placeholder = ::CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 0, 0, 780, 560, parent.m_hWnd,
+                                      reinterpret_cast<HMENU>(700), nullptr, nullptr);
+  size_t sum = 0;
+  for (auto _ : state) {
+    CListCnt list;
+    list.SetMainRecordset(Open());
+    list.Init(placeholder);
+    CBaseGrid* grid = list.GetGrid();
+    grid->SortByCol(2, FALSE);
+    grid->SetFilter("Level = 3 OR Chosen = 1");
+    grid->ProcessKeys(grid, WM_KEYDOWN, VK_NEXT);
+    SetKeyHeld(VK_CONTROL, true);
+    grid->ProcessKeys(grid, WM_KEYDOWN, VK_END);
+    SetKeyHeld(VK_CONTROL, false);
+    for (ROWCOL row = grid->GetTopRow(); row <= grid->GetLastVisibleRow(); ++row)
+      for (ROWCOL col = 1; col <= grid->GetColCount(); ++col) sum += grid->GetValueRowCol(row, col).GetLength();
+    state.PauseTiming();
+    placeholder = ::CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 0, 0, 780, 560, parent.m_hWnd,
+                                   reinterpret_cast<HMENU>(700), nullptr, nullptr);
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(sum);
+  parent.DestroyWindow();
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_GridOpenSortFilterEnd)->Unit(benchmark::kMillisecond);
+
+}  // namespace

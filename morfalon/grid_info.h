@@ -1,0 +1,86 @@
+// Grid descriptors of the framework library: static tables of a list's columns (CPelColInfo), the list
+// (CPelListInfo) and its data sets (CPelTableInfo), and the grid configuration built from them or from a
+// recordset's fields (CMapCustGridCfg). Display formats and the value lists of list columns.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ado/ado.h"
+#include "platform/mfc/cstring.h"
+
+// Display formats of columns (COleDateTime formats for dates; the others name a rendering).
+extern const char szFormatDateLongYear[];               // "%Y-%m-%d"
+extern const char szFormatDateLongYearHourMinuteSec[];  // "%Y-%m-%d %H:%M:%S"
+extern const char szFormatCy0Dec[];                     // an amount without decimals
+extern const char szFormatBoolTrueFalse[];              // a check box: "1" true, "0" false
+
+// Column kinds and flags.
+enum : UINT {
+  PCI_KEY = 0x0001,       // read by the commands, never shown
+  PCI_HIDDEN = 0x0002,    // not shown (the person may show it)
+  PCI_EDITABLE = 0x0004,  // editable in an edit grid
+  PCI_ICON = 0x0008,      // a status icon chosen by the value (szIcon, nImage, szShortCaption)
+  PCI_CHECK = 0x0010,     // a check box
+  PCI_RIGHT = 0x0020,     // right-aligned
+};
+
+// One column: the select expression is a field of a data set, or an SQL expression ("... AS Name");
+// the grid's field is the alias (or the field name).
+struct CPelColInfo {
+  const char* szSelect;
+  const char* szCaption;  // null: no heading (key columns)
+  int nWidth;             // pixels; 0 with PCI_KEY
+  UINT nFlags;
+  const char* szFormat;        // display format, or null
+  const char* szValueList;     // "text0\ntext1\n..." shown for the values 0, 1, ...; null: the value
+  int nDataSet;                // index of the CPelTableInfo whose table holds the field (0: the main one)
+  const char* szShortCaption;  // icon columns
+  int nImage;                  // icon columns: the library's image
+  const char* szIcon;          // icon columns: "cx=15\ncy=15\nval=0\n1"
+};
+
+struct CPelListInfo {
+  const char* szName;   // the list's name (key of its stored configuration)
+  const char* szTitle;  // caption of the list; null: none
+};
+
+// A data set: the first is the main table; a further set joins the main key by its link column.
+struct CPelTableInfo {
+  const char* szName;
+  const char* szTable;  // null: a recordset held in memory (SetMainRecordset)
+  const char* szKey;
+  const char* szLink;  // a further set's column holding the main key; null for the main set
+};
+
+// The field name a select expression gives the recordset ("a.b" -> "b"; "x AS Y" -> "Y").
+std::string PelFieldOfSelect(const char* select);
+
+// One column of a grid configuration, in display order.
+struct CCustColCfg {
+  std::string field;    // recordset field name
+  int fieldIndex = -1;  // recordset field index (-1: the recordset lacks it)
+  std::string caption;
+  int width = 100;
+  bool visible = true;
+  bool editable = false;
+  UINT flags = 0;
+  std::string format;
+  std::string valueList;  // "\n"-separated texts by value
+};
+
+class CMapCustGridCfg {
+ public:
+  std::string name;  // configuration name
+  std::string title;
+  bool allowMultiSelect = true;
+  std::vector<CCustColCfg> columns;
+  // One column per field of rs, in field order: caption = field name, width 100, visible.
+  static void GenerateDefaultColumnsInfo(_Recordset* rs, CMapCustGridCfg& cfg);
+  // The configuration of descriptors (columns in descriptor order).
+  static void FromDescriptors(const CPelColInfo* cols, int count, CMapCustGridCfg& cfg);
+  // Binds the columns to the recordset's fields by name (fieldIndex).
+  void BindFields(_Recordset* rs);
+  // The column index of a field, or -1.
+  int FindField(const std::string& field) const;
+};

@@ -1,0 +1,61 @@
+#include "platform/grid/gxui.h"
+
+#include "platform/grid/gxado.h"
+#include "platform/mfc/ui_actions.h"
+
+namespace {
+CGXAdoRecordWnd* GridWindowOf(HWND window) {
+  if (!IsWindow(window)) return nullptr;
+  if (auto* grid = dynamic_cast<CGXAdoRecordWnd*>(CWnd::FromHandlePermanent(window))) return grid;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (CGXAdoRecordWnd* grid = GridWindowOf(child)) return grid;
+  return nullptr;
+}
+
+CGXAdoRecordWnd* ReachableGrid(HWND window) {
+  CGXAdoRecordWnd* grid = GridWindowOf(window);
+  return grid && UiCanAct(grid->m_hWnd) ? grid : nullptr;
+}
+}  // namespace
+
+CGXGridCore* UiGridOf(HWND window) { return GridWindowOf(window); }
+
+HWND UiGridWindow(HWND window) {
+  CGXAdoRecordWnd* grid = GridWindowOf(window);
+  return grid ? grid->m_hWnd : nullptr;
+}
+
+bool UiGridSetCurrentCell(HWND window, ROWCOL row, ROWCOL col) {
+  CGXAdoRecordWnd* grid = ReachableGrid(window);
+  if (!grid) return false;
+  grid->SetFocus();
+  grid->ClearSelection();
+  bool ok = grid->SetCurrentCell(row, col);
+  PumpPostedMessages();  // the notices a click leaves behind
+  return ok;
+}
+
+bool UiGridSelectRows(HWND window, const std::vector<ROWCOL>& rows) {
+  CGXAdoRecordWnd* grid = ReachableGrid(window);
+  if (!grid) return false;
+  grid->SetFocus();
+  grid->ClearSelection();
+  bool ok = true;
+  for (ROWCOL row : rows) {
+    if (row < 1 || row > grid->GetRowCount()) return false;
+    grid->SelectRange(CGXRange().SetRows(row));
+    ROWCOL curRow = 0, curCol = 1;
+    grid->GetCurrentCell(&curRow, &curCol);
+    ok = grid->SetCurrentCell(row, curCol ? curCol : 1) && ok;
+  }
+  return ok;
+}
+
+bool UiGridType(HWND window, const std::string& text) {
+  CGXAdoRecordWnd* grid = ReachableGrid(window);
+  if (!grid || !grid->StartEditing()) return false;
+  CGXControl* control = grid->GetCurrentCellControl();
+  if (!control) return false;
+  control->SetCurrentText(CString(text.c_str()));
+  return true;
+}
