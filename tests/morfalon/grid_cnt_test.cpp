@@ -7,7 +7,7 @@
 #include "platform/grid/gxui.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/ui_actions.h"
-#include "tests/platform/ado_fixture.h"
+#include "tests/platform/ado/fixture.h"
 
 namespace {
 
@@ -42,6 +42,9 @@ class FakeHost : public IVktInstance, public IVktDataFactory {
   HRESULT ShowInfoTip(BSTR, BSTR, HWND) override { return S_OK; }
   HRESULT ShowInfoTipEx(BSTR, BSTR, BSTR, HWND) override { return S_OK; }
   HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
   HRESULT New(IVktDataSetup*) override { return E_NOTIMPL; }
   HRESULT Load(IVktDataSetup*) override { return E_NOTIMPL; }
   HRESULT SaveNew(IVktDataSetup*) override { return E_NOTIMPL; }

@@ -4,7 +4,7 @@
 #include "platform/grid/gxui.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/ui_actions.h"
-#include "tests/platform/ado_fixture.h"
+#include "tests/platform/ado/fixture.h"
 
 namespace {
 
