@@ -4,6 +4,7 @@
 #include "platform/ado/ado.h"
 #include "platform/atl/atlbase.h"
 #include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
 
 HRESULT ReadLockDateParam(IVktInstance* instance, LONG context, VARIANT* lockDate) {
   if (!instance || !lockDate) return E_POINTER;
@@ -44,7 +45,7 @@ HRESULT CheckLockDate(IVktInstance* instance, LONG context, DATE date) {
     _variant_t lock;
     HRESULT hr = ReadLockDateParam(instance, context, &lock);
     if (FAILED(hr)) return hr;
-    if (lock.vt == VT_NULL || lock.vt == VT_EMPTY) return S_OK;
+    if (VariantIsNull(lock)) return S_OK;
     _variant_t asDate;
     hr = VariantChangeType(&asDate, &lock, 0, VT_DATE);
     if (FAILED(hr)) return hr;
