@@ -351,8 +351,8 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
       std::wstring unbound;
       if (!UnifyNamespacePrefixes(partTree, rootNamespaces, namespaces, &unbound)) {
         return Fail(ESF_E_XML_INVALID,
-                    "Zapisany XML elementu \"" + partName + "\" nie jest poprawny: prefiks \"" + _com_util::ToUtf8(unbound) +
-                        "\" nie jest zadeklarowany.",
+                    "Zapisany XML elementu \"" + partName + "\" nie jest poprawny: prefiks \"" +
+                        _com_util::ToUtf8(unbound) + "\" nie jest zadeklarowany.",
                     errorText);
       }
       wptree& element = partTree.begin()->second;

@@ -219,8 +219,9 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
           // A kind whose part tables are not built yet, not a damaged definition.
           return Fail(ESF_E_IMPORT_DEFINITION,
                       "Rodzaj sprawozdania \"" + _com_util::ToUtf8(def->m_strKodSprawozdania) + "\" (wersja schematu " +
-                          _com_util::ToUtf8(def->m_strWersjaSchemy) + ") nie jest obsługiwany w tej wersji programu: część \"" +
-                          GetPartName(part.m_nPart) + "\" nie ma jeszcze definicji.",
+                          _com_util::ToUtf8(def->m_strWersjaSchemy) +
+                          ") nie jest obsługiwany w tej wersji programu: część \"" + GetPartName(part.m_nPart) +
+                          "\" nie ma jeszcze definicji.",
                       errorText);
         }
         if (wptree* subtree = FindElementSubtree(doc, type, prefixes)) {
