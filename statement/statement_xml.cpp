@@ -1,3 +1,5 @@
+// Building the document and validating it against the definition's schemas; reading a document file is in
+// statement_xml_import.cpp, writing one to a file in statement_xml_files.cpp.
 #include "statement/statement_xml.h"
 
 #include <cstdio>
