@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/comdef.h"
 #include "platform/com/resource.h"
 #include "platform/msxml/msxml.h"
 #include "platform/msxml/xsd_catalog.h"
@@ -102,20 +103,6 @@ std::string LargeStatement() {
   return s;
 }
 
-std::wstring Widen(const std::string& utf8) {
-  std::wstring out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = utf8[i];
-    int n = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    uint32_t cp = n == 0 ? c : c & (0x3F >> n);
-    for (int k = 1; k <= n; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-    out += wchar_t(cp);
-    i += n + 1;
-  }
-  return out;
-}
-
 HMODULE ModuleWithResources() {
   const char* path = ESF_LIB_DIR "/libvestrano.so";
   void* h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
@@ -142,7 +129,7 @@ struct Fixture {
     std::string xml = LargeStatement();
     std::ofstream(statement, std::ios::binary) << xml;
     std::ofstream(tiny) << "<a/>";
-    text = Widen(xml);
+    text = _com_util::FromUtf8(xml);
     CreateXMLSchemaCache60(&cache);
     std::wstring why;
     HMODULE module = ModuleWithResources();
@@ -203,7 +190,7 @@ void Load(benchmark::State& state) {
   VARIANT path;
   VariantInit(&path);
   path.vt = VT_BSTR;
-  path.bstrVal = SysAllocString(Widen(f.statement).c_str());
+  path.bstrVal = SysAllocString(_com_util::FromUtf8(f.statement).c_str());
   for (auto _ : state) {
     IXMLDOMDocument2* doc = NewValidatingDocument(f.cache);
     VARIANT_BOOL ok = VARIANT_FALSE;

@@ -3,6 +3,7 @@
 #include "framework/objects/error_info.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
+#include "framework/objects/owner_connection.h"
 #include "statement/owner_connection.h"
 #include "platform/com/comdef.h"
 #include "platform/com/dispatch.h"
@@ -148,10 +149,7 @@ HRESULT CCoSprawozdanieFinElement::QueryCompanyData(CCoSprawozdanieFinElement* e
         version.Execute(L"SELECT ?=sfn_WersjaTechniczna FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?");
     const bool v10E = schema.vt == VT_I4 && schema.lVal == 1;
 
-    CComPtr<IUnknown> unknown = CRtInstance::GetConnectionSelect();
-    _ConnectionPtr connection;
-    if (unknown) connection.QueryFrom(unknown);
-    if (!connection) return E_POINTER;
+    _ConnectionPtr connection = VktRequireConnection(S_OK, CRtInstance::GetConnectionSelect());
     _CommandPtr command;
     AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
     command->PutRefActiveConnection(connection);

@@ -4,10 +4,12 @@
 
 #include <cwchar>
 
+#include "framework/objects/owner_connection.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
 #include "statement/header.h"
 
 namespace {
@@ -30,19 +32,6 @@ bool IsInteger(const VARIANT& v) {
   }
 }
 
-LONG ToLong(const VARIANT& v) {
-  _variant_t out;
-  const HRESULT hr = VariantChangeType(&out, &v, 0, VT_I4);
-  if (FAILED(hr)) _com_issue_error(hr);
-  return out.lVal;
-}
-
-_ConnectionPtr ConnectionOf(const CComPtr<IUnknown>& unknown) {
-  _ConnectionPtr connection;
-  if (unknown) connection.QueryFrom(unknown);
-  if (!connection) _com_issue_error(E_POINTER);
-  return connection;
-}
 
 // A text command with one integer parameter, run for its rows.
 _RecordsetPtr SelectById(_Connection* connection, const wchar_t* sql, const wchar_t* parameter, LONG id) {
@@ -76,7 +65,7 @@ void FillKindRow(_Recordset* list, const XmlDefTypElementu& type, const _variant
   list->PutCollect(_variant_t(L"NazwaTypu"), _variant_t(_com_util::FromUtf8(type.m_strName).c_str()));
   list->PutCollect(_variant_t(L"IdElementu"), elementId);
   _variant_t flag(false);
-  if (approved.vt != VT_NULL && approved.vt != VT_EMPTY) {
+  if (!VariantIsNull(approved)) {
     const HRESULT hr = VariantChangeType(&flag, &approved, 0, VT_BOOL);
     if (FAILED(hr)) _com_issue_error(hr);
   }
@@ -147,11 +136,11 @@ HRESULT CCoSprawozdanieFinHeader::LoadElementKinds(_RecordsetPtr& rs) {
       if (IsInteger(source)) {
         CSqlScalarCommand query;
         query.Init(HostConnection(), adVarChar, 50);
-        query.AddInputParameter(adInteger, 4, _variant_t(ToLong(source)));
+        query.AddInputParameter(adInteger, 4, _variant_t(VariantToLongChecked(source)));
         sourceName = query.Execute(L"SELECT ?=sf_Nazwa FROM sf_Sprawozdanie WHERE sf_Id=?");
       }
       const XmlDefTypElementu* type =
-          (typeIndex.vt == VT_NULL || typeIndex.vt == VT_EMPTY) ? nullptr : GetElementType(ToLong(typeIndex));
+          VariantIsNull(typeIndex) ? nullptr : GetElementType(VariantToLongChecked(typeIndex));
       if (!type) return E_FAIL;
       FillKindRow(rs, *type, id, approved, sourceName);
     }
@@ -164,7 +153,7 @@ HRESULT CCoSprawozdanieFinHeader::LoadElementList(LONG headerId, LONG kind, LONG
   HRESULT hr = CreateElementKindsRs(kind, version, mask, rs);
   if (FAILED(hr)) return hr;
   return VktComCall([&]() -> HRESULT {
-    _ConnectionPtr connection = ConnectionOf(CRtInstance::GetConnectionSelect());
+    _ConnectionPtr connection = VktRequireConnection(S_OK, CRtInstance::GetConnectionSelect());
     _RecordsetPtr found = SelectById(connection,
                                      L"SELECT sfe_Id, sfe_IdWersja, sfe_Zatwierdzony, sf_Nazwa FROM "
                                      L"es_SprawozdanieFinElement LEFT JOIN sf_Sprawozdanie ON sfe_idSprawozdania = "
@@ -174,7 +163,7 @@ HRESULT CCoSprawozdanieFinHeader::LoadElementList(LONG headerId, LONG kind, LONG
     for (found->MoveFirst(); !found->GetadoEOF(); found->MoveNext()) {
       const _variant_t typeIndex = found->GetCollect(_variant_t(L"sfe_IdWersja"));
       const XmlDefTypElementu* type =
-          (typeIndex.vt == VT_NULL || typeIndex.vt == VT_EMPTY) ? nullptr : GetElementType(ToLong(typeIndex));
+          VariantIsNull(typeIndex) ? nullptr : GetElementType(VariantToLongChecked(typeIndex));
       if (!type) return E_FAIL;
       FillKindRow(rs, *type, found->GetCollect(_variant_t(L"sfe_Id")),
                   found->GetCollect(_variant_t(L"sfe_Zatwierdzony")), found->GetCollect(_variant_t(L"sf_Nazwa")));
@@ -185,15 +174,15 @@ HRESULT CCoSprawozdanieFinHeader::LoadElementList(LONG headerId, LONG kind, LONG
 
 const XmlDefSprawozdanie* CCoSprawozdanieFinHeader::GetTypeAndVersion(LONG headerId) {
   try {
-    _ConnectionPtr connection = ConnectionOf(CRtInstance::GetConnectionSelect());
+    _ConnectionPtr connection = VktRequireConnection(S_OK, CRtInstance::GetConnectionSelect());
     _RecordsetPtr row = SelectById(connection,
                                    L"SELECT sfn_Typ, sfn_WersjaTechniczna FROM es_SprawozdanieFinNaglowek WHERE "
                                    L"sfn_Id = ?",
                                    L"sfn_Id", headerId);
     if (!HasRows(row)) return nullptr;
     row->MoveFirst();
-    return FindDefinition(ToLong(row->GetCollect(_variant_t(L"sfn_Typ"))),
-                          ToLong(row->GetCollect(_variant_t(L"sfn_WersjaTechniczna"))));
+    return FindDefinition(VariantToLongChecked(row->GetCollect(_variant_t(L"sfn_Typ"))),
+                          VariantToLongChecked(row->GetCollect(_variant_t(L"sfn_WersjaTechniczna"))));
   } catch (const _com_error&) {
     return nullptr;
   }
@@ -209,7 +198,7 @@ bool CCoSprawozdanieFinHeader::HasNoElementOfPart(LONG headerId, LONG part) {
     query.AddInputParameter(adInteger, 4, _variant_t(part));
     const _variant_t count =
         query.Execute(L"SELECT ?=COUNT(1) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND sfe_Rodzaj = ?");
-    return IsInteger(count) && ToLong(count) == 0;
+    return IsInteger(count) && VariantToLongChecked(count) == 0;
   } catch (const _com_error&) {
     return false;
   }
@@ -224,7 +213,7 @@ HRESULT CCoSprawozdanieFinHeader::GetDispatchStatus(LONG* status) {
   if (FAILED(hr)) return hr;
   return VktComCall([&]() -> HRESULT {
     const _variant_t value = DispatchScalar(HostConnection(), L"sfw_Status", id);
-    *status = IsInteger(value) ? ToLong(value) : 0;
+    *status = IsInteger(value) ? VariantToLongChecked(value) : 0;
     return S_OK;
   });
 }
@@ -247,7 +236,7 @@ HRESULT CCoSprawozdanieFinHeader::DeleteDispatches() {
     VARIANT key;
     VariantInit(&key);
     key.vt = VT_I4;
-    key.lVal = ToLong(dispatch);
+    key.lVal = VariantToLongChecked(dispatch);
     // A dispatch that cannot be loaded or deleted fails the header's delete, which then rolls back.
     r = item->Load(owner_, key);
     if (FAILED(r)) return r;

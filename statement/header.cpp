@@ -5,6 +5,7 @@
 #include "statement/owner_connection.h"
 #include "platform/com/clock.h"
 #include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
 #include "platform/msxml/msxml.h"
@@ -25,8 +26,6 @@ std::string ClearFileName(const std::wstring& name) {
   while (!out.empty() && (out.back() == L'.' || out.back() == L' ')) out.pop_back();
   return _com_util::ToUtf8(out);
 }
-
-bool IsNullish(const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
 
 // Sets the error information of a refusal the user must be told about and answers code.
 HRESULT Refuse(HRESULT code, const std::string& text) {
@@ -326,7 +325,7 @@ HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
     _variant_t stored;
     HRESULT hr = GetFieldVariant(L"sfn_DataZatwierdzenia", &stored);
     if (FAILED(hr)) return hr;
-    if (!IsNullish(stored)) {
+    if (!VariantIsNull(stored)) {
       _variant_t asDate;
       if (SUCCEEDED(VariantChangeType(&asDate, &stored, 0, VT_DATE))) dialog.m_dtData = COleDateTime(asDate.date);
     }

@@ -1,24 +1,19 @@
 #include "statement/lock_date.h"
 
+#include "framework/objects/error_info.h"
 #include "morfalon/rt_instance.h"
 #include "platform/ado/ado.h"
 #include "platform/atl/atlbase.h"
 #include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
 
 HRESULT ReadLockDateParam(IVktInstance* instance, LONG context, VARIANT* lockDate) {
   if (!instance || !lockDate) return E_POINTER;
-  try {
+  return VktComCall([&]() -> HRESULT {
     CComPtr<IUnknown> param;
     HRESULT hr;
     if (CRtInstance::IsERP()) {
-      VARIANT ctx, extra;
-      VariantInit(&ctx);
-      VariantInit(&extra);
-      ctx.vt = VT_I4;
-      ctx.lVal = context;
-      extra.vt = VT_I4;
-      extra.lVal = 0;
-      hr = instance->GetParamFromDbEx(ESF_PARAM_LOCK_DATE, ctx, extra, &param);
+      hr = instance->GetParamFromDbEx(ESF_PARAM_LOCK_DATE, _variant_t(context), _variant_t(0), &param);
     } else {
       hr = instance->GetParam(ESF_PARAM_LOCK_DATE, &param);
     }
@@ -31,27 +26,23 @@ HRESULT ReadLockDateParam(IVktInstance* instance, LONG context, VARIANT* lockDat
     VariantClear(lockDate);
     *lockDate = value.Detach();
     return S_OK;
-  } catch (const _com_error& e) {
-    return e.Error();
-  }
+  });
 }
 
 HRESULT CheckLockDate(IVktInstance* instance, LONG context, DATE date) {
   if (!instance) return E_POINTER;
-  try {
+  return VktComCall([&]() -> HRESULT {
     CComPtr<IHostFiscalYear> year;
     if (FAILED(instance->QueryInterface(IID_IHostFiscalYear, reinterpret_cast<void**>(&year))) || !year) return E_FAIL;
     _variant_t lock;
     HRESULT hr = ReadLockDateParam(instance, context, &lock);
     if (FAILED(hr)) return hr;
-    if (lock.vt == VT_NULL || lock.vt == VT_EMPTY) return S_OK;
+    if (VariantIsNull(lock)) return S_OK;
     _variant_t asDate;
     hr = VariantChangeType(&asDate, &lock, 0, VT_DATE);
     if (FAILED(hr)) return hr;
     return COleDateTime(date) <= COleDateTime(asDate.date) ? ESF_E_PERIOD_LOCKED : S_OK;
-  } catch (const _com_error& e) {
-    return e.Error();
-  }
+  });
 }
 
 // ---- CDataZatwierdzeniaDlg -----------------------------------------------------------------------

@@ -5,28 +5,8 @@
 #include <limits>
 
 #include "platform/ado/ado.h"
-
-namespace {
-
-struct Var : VARIANT {
-  Var() { VariantInit(this); }
-  ~Var() { VariantClear(this); }
-  Var(const Var&) = delete;
-  Var& operator=(const Var&) = delete;
-};
-
-HRESULT GetField(_Recordset* recordset, const wchar_t* column, FieldPtr& field) {
-  if (!recordset || !column) return E_POINTER;
-  FieldsPtr fields;
-  HRESULT hr = recordset->get_Fields(&fields);
-  if (FAILED(hr)) return hr;
-  Var name;
-  name.vt = VT_BSTR;
-  name.bstrVal = SysAllocString(column);
-  return fields->get_Item(name, &field);
-}
-
-}  // namespace
+#include "platform/com/variant_util.h"
+#include "statement/row_fields.h"
 
 HRESULT EncodeStoredXml(const std::wstring& text, std::vector<BYTE>& bytes) { return EncodeCountedUtf16(text, bytes); }
 
@@ -64,12 +44,12 @@ HRESULT DecodeStoredXmlHead(const BYTE* data, size_t size, size_t maxUnits, std:
 
 HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::wstring& text) {
   FieldPtr field;
-  HRESULT hr = GetField(recordset, column, field);
+  HRESULT hr = RowFields::Field(recordset, column, field);
   if (FAILED(hr)) return hr;
-  Var value;
+  _variant_t value;
   hr = field->get_Value(&value);
   if (FAILED(hr)) return hr;
-  if (value.vt == VT_NULL || value.vt == VT_EMPTY) {
+  if (VariantIsNull(value)) {
     text.clear();
     return S_OK;
   }
@@ -84,12 +64,12 @@ HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::
   uint32_t n = 0;
   if (!Utf16Length(text, &n)) return E_INVALIDARG;
   FieldPtr field;
-  HRESULT hr = GetField(recordset, column, field);
+  HRESULT hr = RowFields::Field(recordset, column, field);
   if (FAILED(hr)) return hr;
   // Encoded straight into the array the field takes: a part can be megabytes.
   const size_t size = 4 + 2 * size_t(n);
   if (size > std::numeric_limits<ULONG>::max()) return E_INVALIDARG;
-  Var value;
+  _variant_t value;
   value.parray = SafeArrayCreateVector(VT_UI1, 0, ULONG(size));
   if (!value.parray) return E_OUTOFMEMORY;
   value.vt = VT_ARRAY | VT_UI1;

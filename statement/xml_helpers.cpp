@@ -4,11 +4,11 @@
 #include <cwchar>
 #include <set>
 
+#include "platform/com/comdef.h"
 #include "platform/com/resource.h"
+#include "platform/com/variant_util.h"
 
 namespace {
-
-const wchar_t kAttr[] = L"<xmlattr>";
 
 // Characters that continue a name step; anything else (start, '.', '/', '@', blanks ...) begins a new one.
 bool IsNameChar(wchar_t c) {
@@ -30,14 +30,6 @@ Tree* FindChild(Tree& tree, const std::wstring& name) {
   return it == tree.not_found() ? nullptr : &it->second;
 }
 
-// An owned VARIANT for temporaries.
-struct Var : VARIANT {
-  Var() { VariantInit(this); }
-  ~Var() { VariantClear(this); }
-  Var(const Var&) = delete;
-  Var& operator=(const Var&) = delete;
-};
-
 // The text of a node as a value of type vt, in the forms the published schemas use (ISO dates, "true" and
 // "false", '.' as decimal separator).
 HRESULT ConvertText(const std::wstring& text, VARTYPE vt, VARIANT* out) {
@@ -47,7 +39,7 @@ HRESULT ConvertText(const std::wstring& text, VARTYPE vt, VARIANT* out) {
     out->vt = VT_NULL;
     return S_OK;
   }
-  Var src;
+  _variant_t src;
   src.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   if (!src.bstrVal) return E_OUTOFMEMORY;
   src.vt = VT_BSTR;
@@ -61,11 +53,11 @@ HRESULT ToText(const VARIANT& value, std::wstring& text) {
     text.assign(value.bstrVal ? value.bstrVal : L"", SysStringLen(value.bstrVal));
     return S_OK;
   }
-  if (value.vt == VT_EMPTY || value.vt == VT_NULL) {
+  if (VariantIsNull(value)) {
     text.clear();
     return S_OK;
   }
-  Var s;
+  _variant_t s;
   HRESULT hr = VariantChangeType(&s, &value, 0, VT_BSTR);
   if (FAILED(hr)) return hr;
   text.assign(s.bstrVal ? s.bstrVal : L"", SysStringLen(s.bstrVal));
@@ -130,7 +122,7 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
     if (!IsElementName(child.first)) continue;
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    if (FindChild(child.second, kAttr)) {
+    if (FindChild(child.second, kXmlAttributes)) {
       own = scope;
       if (AddNamespaceScope(child.second, own)) childScope = &own;
     }
@@ -144,7 +136,7 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
       use.noNamespace = true;
     else
       use.Claim(ns, prefix);
-    if (const wptree* attrs = FindChild(child.second, kAttr)) {
+    if (const wptree* attrs = FindChild(child.second, kXmlAttributes)) {
       for (const auto& a : *attrs) {
         const std::wstring attrPrefix = PrefixOfName(a.first);
         if (attrPrefix.empty() || attrPrefix == L"xmlns") continue;
@@ -182,7 +174,7 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
     wptree& element = it->second;
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    auto attrs = element.find(kAttr);
+    auto attrs = element.find(kXmlAttributes);
     if (attrs != element.not_found()) {
       own = scope;
       if (AddNamespaceScope(element, own)) childScope = &own;
@@ -206,7 +198,7 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
         pos->second.swap(a->second);
         a = list.erase(a);
       }
-      if (list.empty()) element.erase(kAttr);
+      if (list.empty()) element.erase(kXmlAttributes);
     }
     const std::wstring prefix = PrefixOfName(it->first);
     const std::wstring& ns = ResolvePrefix(*childScope, prefix);
@@ -234,37 +226,6 @@ int Base64Value(wchar_t c) {
 }
 
 bool IsBase64Blank(wchar_t c) { return c == L'\r' || c == L'\n' || c == L' ' || c == L'\t'; }
-
-// ---- UTF-8 -------------------------------------------------------------------------------------------
-std::wstring DecodeUtf8(const unsigned char* p, size_t n) {
-  static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  std::wstring out(n, L'\0');
-  wchar_t* w = out.data();
-  size_t i = 0;
-  // A byte-order mark is not part of the text.
-  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) i = 3;
-  while (i < n) {
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      *w++ = b;
-      ++i;
-      continue;
-    }
-    const int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
-    uint32_t cp = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = extra > 0 && i + extra < n;
-    for (int k = 1; ok && k <= extra; ++k) {
-      ok = (p[i + k] & 0xC0) == 0x80;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    ok = ok && cp >= kMin[extra] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    // A malformed sequence stands as one replacement character for its lead byte.
-    *w++ = ok ? static_cast<wchar_t>(cp) : L'\uFFFD';
-    i += ok ? extra + 1 : 1;
-  }
-  out.resize(static_cast<size_t>(w - out.data()));
-  return out;
-}
 
 // Anchors the module's own handle for resource look-ups.
 const char kModuleAnchor = 0;
@@ -336,7 +297,7 @@ HRESULT CollectValuesByName(const std::wstring& name, const wptree& tree, const 
   if (!node) return S_OK;
   for (const auto& child : *node) {
     if (child.first != name) continue;
-    Var value;
+    _variant_t value;
     HRESULT hr = ConvertText(child.second.data(), vt, &value);
     if (FAILED(hr)) return hr;
     std::wstring text;
@@ -353,7 +314,7 @@ void BuildPrefixMap(const XmlDefPrefiksy& namespaces, XmlPrefixMap& out, const w
   for (const auto& entry : namespaces) out[entry.second] = entry.second;
   if (doc.empty()) return;
   const wptree& root = doc.begin()->second;
-  const wptree* attrs = FindChild(root, kAttr);
+  const wptree* attrs = FindChild(root, kXmlAttributes);
   if (!attrs) return;
   // The prefixes the root's own names use tell which of two declarations of one namespace the document
   // writes in.
@@ -447,14 +408,14 @@ void AddNamespaceDeclarations(wptree& element, const XmlDefPrefiksy& namespaces,
     const std::wstring& docPrefix = it == prefixes.end() ? entry.second : it->second;
     const std::wstring name = docPrefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + docPrefix;
     // Steps are added one by one so that a full stop never splits the attribute's name.
-    wptree* attrs = FindChild(element, kAttr);
-    if (!attrs) attrs = &element.push_back(wptree::value_type(kAttr, wptree()))->second;
+    wptree* attrs = FindChild(element, kXmlAttributes);
+    if (!attrs) attrs = &element.push_back(wptree::value_type(kXmlAttributes, wptree()))->second;
     attrs->push_back(wptree::value_type(name, wptree(entry.first)));
   }
 }
 
 bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope) {
-  const wptree* attrs = FindChild(element, kAttr);
+  const wptree* attrs = FindChild(element, kXmlAttributes);
   if (!attrs) return false;
   bool any = false;
   for (const auto& a : *attrs) {
@@ -515,8 +476,8 @@ bool UnifyNamespacePrefixes(wptree& doc, const std::vector<std::pair<std::wstrin
 
   RenameByNamespace(doc, outer, prefixOf);
   wptree& root = doc.begin()->second;
-  auto attrs = root.find(kAttr);
-  wptree& list = attrs != root.not_found() ? attrs->second : root.push_front(wptree::value_type(kAttr, wptree()))->second;
+  auto attrs = root.find(kXmlAttributes);
+  wptree& list = attrs != root.not_found() ? attrs->second : root.push_front(wptree::value_type(kXmlAttributes, wptree()))->second;
   auto at = list.begin();
   for (const std::wstring& ns : order) {
     const std::wstring& prefix = prefixOf.at(ns);
@@ -530,7 +491,9 @@ std::wstring LoadXsdResource(unsigned id) {
   const unsigned char* data = nullptr;
   size_t size = 0;
   if (!FindModuleResource(ModuleHandleOf(&kModuleAnchor), L"XSD", id, &data, &size) || !data) return std::wstring();
-  return DecodeUtf8(data, size);
+  // A byte-order mark is not part of the text.
+  const size_t bom = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+  return _com_util::FromUtf8(reinterpret_cast<const char*>(data) + bom, size - bom);
 }
 
 std::wstring EncodeBase64Lines(const BYTE* data, size_t size) {

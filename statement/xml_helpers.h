@@ -17,6 +17,9 @@
 
 using boost::property_tree::wptree;
 
+// The name of the child that holds an element's attributes.
+inline constexpr wchar_t kXmlAttributes[] = L"<xmlattr>";
+
 // Definition prefix -> the prefix a particular document uses for the same namespace. An empty document
 // prefix stands for the default namespace (unprefixed names).
 typedef std::map<std::wstring, std::wstring> XmlPrefixMap;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "definitions/inna/inna.h"
+#include "platform/com/comdef.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ wptree Parse(const std::wstring& xml) {
   boost::property_tree::read_xml(in, tree);
   return tree;
 }
-
-// An owned VARIANT for the out parameters.
-struct Var : VARIANT {
-  Var() { VariantInit(this); }
-  ~Var() { VariantClear(this); }
-};
 
 std::wstring Header(const std::wstring& kodChildren) {
   return L"<tns:JednostkaInna xmlns:tns=\"" + kNsTns + L"\"><tns:Naglowek>" + kodChildren +
@@ -270,7 +265,7 @@ TEST(XmlHelpers, FindElementSubtreeTellsTheVariantsApart) {
 
 TEST(XmlHelpers, GetValueAtPathConvertsOrAnswersNull) {
   const wptree tree = Parse(L"<r><a><b>2019-09-01</b><t>true</t><n>12.50</n><s> tekst </s><bad>jutro</bad></a></r>");
-  Var v;
+  _variant_t v;
   ASSERT_EQ(GetValueAtPath(L"r.a.b", tree, VT_BSTR, &v), S_OK);
   ASSERT_EQ(v.vt, VT_BSTR);
   EXPECT_STREQ(v.bstrVal, L"2019-09-01");
@@ -327,7 +322,7 @@ std::vector<BYTE> Bytes(size_t n) {
 }
 
 std::wstring Encode(const std::vector<BYTE>& bytes) {
-  Var v;
+  _variant_t v;
   EXPECT_EQ(MakeByteArrayVariant(bytes.data(), bytes.size(), &v), S_OK);
   return EncodeFileContent(v);
 }
@@ -359,13 +354,11 @@ TEST(XmlHelpers, EncodeFileContentBreaksLinesAfter76Characters) {
 
 TEST(XmlHelpers, EncodeFileContentOfNoBytesIsEmpty) {
   EXPECT_EQ(Encode({}), L"");
-  Var empty;
+  _variant_t empty;
   EXPECT_EQ(EncodeFileContent(empty), L"");
-  Var text;
-  text.vt = VT_BSTR;
-  text.bstrVal = SysAllocString(L"abc");
+  _variant_t text(L"abc");
   EXPECT_EQ(EncodeFileContent(text), L"");
-  Var ints;
+  _variant_t ints;
   ints.vt = VT_ARRAY | VT_I4;
   ints.parray = SafeArrayCreateVector(VT_I4, 0, 2);
   EXPECT_EQ(EncodeFileContent(ints), L"");
@@ -382,7 +375,7 @@ TEST(XmlHelpers, DecodeFileContentRoundTrips) {
   for (size_t n : {1u, 2u, 3u, 56u, 57u, 58u, 114u, 115u, 1000u}) {
     SCOPED_TRACE(n);
     const std::vector<BYTE> bytes = Bytes(n);
-    Var v;
+    _variant_t v;
     ASSERT_EQ(DecodeFileContent(Encode(bytes), &v), S_OK);
     EXPECT_EQ(v.vt, VT_ARRAY | VT_UI1);
     EXPECT_EQ(Decoded(v), bytes);
@@ -397,14 +390,14 @@ TEST(XmlHelpers, DecodeFileContentRoundTrips) {
       {L"TQ==\n", {'M'}},         {L"TQ=", {'M'}},
   };
   for (const auto& c : cases) {
-    Var v;
+    _variant_t v;
     ASSERT_EQ(DecodeFileContent(c.text, &v), S_OK) << c.text;
     EXPECT_EQ(Decoded(v), c.bytes) << c.text;
   }
 }
 
 TEST(XmlHelpers, DecodeFileContentRefusesWhatIsNotBase64) {
-  Var v;
+  _variant_t v;
   ASSERT_EQ(DecodeFileContent(L"", &v), S_OK);
   EXPECT_EQ(v.vt, VT_EMPTY);
   ASSERT_EQ(DecodeFileContent(L"\r\n", &v), S_OK);

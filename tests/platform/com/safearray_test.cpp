@@ -3,26 +3,25 @@
 #include <cstring>
 
 #include "platform/com/com.h"
-#include "tests/platform/com/variant_util.h"
+#include "platform/com/comdef.h"
 
 TEST(SafeArray, ByteArrayVariantRoundTrip) {
   const unsigned char bytes[] = {1, 2, 3, 250};
-  ScopedVariant v;
-  ASSERT_EQ(MakeByteArrayVariant(bytes, sizeof bytes, &v.v), S_OK);
-  EXPECT_EQ(v.v.vt, VT_ARRAY | VT_UI1);
-  ScopedVariant copy;
-  ASSERT_EQ(VariantCopy(&copy.v, &v.v), S_OK);
+  _variant_t v;
+  ASSERT_EQ(MakeByteArrayVariant(bytes, sizeof bytes, &v), S_OK);
+  EXPECT_EQ(v.vt, VT_ARRAY | VT_UI1);
+  _variant_t copy;
+  ASSERT_EQ(VariantCopy(&copy, &v), S_OK);
   const BYTE* data;
   size_t size;
-  ASSERT_EQ(ReadByteArrayVariant(&copy.v, &data, &size), S_OK);
+  ASSERT_EQ(ReadByteArrayVariant(&copy, &data, &size), S_OK);
   ASSERT_EQ(size, 4u);
   EXPECT_EQ(data[3], 250);
   LONG idx = 4;
   BYTE b;
-  EXPECT_EQ(SafeArrayGetElement(v.v.parray, &idx, &b), DISP_E_BADINDEX);
-  ScopedVariant text;
-  text.v = TextVariant(L"x");
-  EXPECT_EQ(ReadByteArrayVariant(&text.v, &data, &size), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(SafeArrayGetElement(v.parray, &idx, &b), DISP_E_BADINDEX);
+  _variant_t text(L"x");
+  EXPECT_EQ(ReadByteArrayVariant(&text, &data, &size), DISP_E_TYPEMISMATCH);
 }
 
 TEST(SafeArray, LockedArrayIsNotDestroyed) {
@@ -87,13 +86,12 @@ TEST(SafeArray, ElementTypesTable) {
     // The last element, so that a copy that stops short of the whole block shows.
     LONG last[] = {1, 6};
     LONG outside[] = {2, 6};
-    ScopedVariant nested;
-    nested.v = TextVariant(L"zagnieżdżony");
+    _variant_t nested(L"zagnieżdżony");
     BSTR text = SysAllocString(L"tekst");
     unsigned char bytes[8] = {0x81, 2, 3, 4, 5, 6, 7, 0x88};
     void* value = c.vt == VT_BSTR                             ? static_cast<void*>(text)
                   : c.vt == VT_UNKNOWN || c.vt == VT_DISPATCH ? static_cast<void*>(&object)
-                  : c.vt == VT_VARIANT                        ? static_cast<void*>(&nested.v)
+                  : c.vt == VT_VARIANT                        ? static_cast<void*>(static_cast<VARIANT*>(&nested))
                                                               : static_cast<void*>(bytes);
     ASSERT_EQ(SafeArrayPutElement(psa, last, value), S_OK);
     EXPECT_EQ(SafeArrayPutElement(psa, outside, value), DISP_E_BADINDEX);

@@ -4,14 +4,13 @@
 #include <string>
 
 #include "platform/com/com.h"
-#include "tests/platform/com/variant_util.h"
+#include "platform/com/comdef.h"
 
 TEST(Variant, CopyOwnsItsText) {
-  ScopedVariant a, b;
-  a.v = TextVariant(L"tekst");
-  ASSERT_EQ(VariantCopy(&b.v, &a.v), S_OK);
-  EXPECT_NE(a.v.bstrVal, b.v.bstrVal);
-  EXPECT_STREQ(b.v.bstrVal, L"tekst");
+  _variant_t a(L"tekst"), b;
+  ASSERT_EQ(VariantCopy(&b, &a), S_OK);
+  EXPECT_NE(a.bstrVal, b.bstrVal);
+  EXPECT_STREQ(b.bstrVal, L"tekst");
 }
 
 TEST(Variant, ChangeTypeTable) {
@@ -36,17 +35,18 @@ TEST(Variant, ChangeTypeTable) {
       {L"0", VT_BOOL, S_OK, 0},
   };
   for (const Case& c : cases) {
-    ScopedVariant src, dst;
-    src.v = TextVariant(c.text);
-    HRESULT hr = VariantChangeType(&dst.v, &src.v, 0, c.to);
+    _variant_t src(c.text), dst;
+    HRESULT hr = VariantChangeType(&dst, &src, 0, c.to);
     EXPECT_EQ(hr, c.hr) << c.text;
     if (hr != S_OK) {
-      EXPECT_EQ(dst.v.vt, VT_EMPTY) << c.text;
+      EXPECT_EQ(dst.vt, VT_EMPTY) << c.text;
       continue;
     }
-    ASSERT_EQ(dst.v.vt, c.to);
-    double got = c.to == VT_I4 ? dst.v.lVal : c.to == VT_R8 ? dst.v.dblVal : c.to == VT_CY ? double(dst.v.cyVal.int64)
-                                                                                            : dst.v.boolVal;
+    ASSERT_EQ(dst.vt, c.to);
+    double got = c.to == VT_I4   ? dst.lVal
+                 : c.to == VT_R8 ? dst.dblVal
+                 : c.to == VT_CY ? double(dst.cyVal.int64)
+                                 : dst.boolVal;
     EXPECT_DOUBLE_EQ(got, c.expect) << c.text;
   }
 }
@@ -78,23 +78,22 @@ TEST(Variant, ChangeTypeToText) {
                   {boolean, 0, L"-1"},     {boolean, VARIANT_ALPHABOOL, L"True"},
                   {date, 0, L"2018-12-31"}, {empty, 0, L""}};
   for (Case& c : cases) {
-    ScopedVariant dst;
-    ASSERT_EQ(VariantChangeType(&dst.v, &c.v, c.flags, VT_BSTR), S_OK);
-    EXPECT_STREQ(dst.v.bstrVal, c.expect);
+    _variant_t dst;
+    ASSERT_EQ(VariantChangeType(&dst, &c.v, c.flags, VT_BSTR), S_OK);
+    EXPECT_STREQ(dst.bstrVal, c.expect);
   }
 }
 
 TEST(Variant, NullConvertsToNothingButEmpty) {
-  ScopedVariant src, dst;
-  src.v.vt = VT_NULL;
-  EXPECT_EQ(VariantChangeType(&dst.v, &src.v, 0, VT_I4), DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(VariantChangeType(&dst.v, &src.v, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(VariantChangeType(&dst.v, &src.v, 0, VT_EMPTY), S_OK);
+  _variant_t src, dst;
+  src.vt = VT_NULL;
+  EXPECT_EQ(VariantChangeType(&dst, &src, 0, VT_I4), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(VariantChangeType(&dst, &src, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(VariantChangeType(&dst, &src, 0, VT_EMPTY), S_OK);
 }
 
 TEST(Variant, InPlaceChangeKeepsValue) {
-  ScopedVariant v;
-  v.v = TextVariant(L"2019-09-01");
-  ASSERT_EQ(VariantChangeType(&v.v, &v.v, 0, VT_DATE), S_OK);
-  EXPECT_DOUBLE_EQ(v.v.date, 43709.0);
+  _variant_t v(L"2019-09-01");
+  ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_DATE), S_OK);
+  EXPECT_DOUBLE_EQ(v.date, 43709.0);
 }

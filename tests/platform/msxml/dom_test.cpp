@@ -48,7 +48,7 @@ TEST(MsxmlDocument, ParseErrorsCarryReasonLineAndPosition) {
   for (const BadInput& c : cases) {
     SCOPED_TRACE(testing::Message() << "input: " << std::string(c.text, c.text + std::wcslen(c.text)).c_str());
     auto doc = NewDocument();
-    LoadResult r = LoadText(doc.get(), c.text);
+    LoadResult r = LoadText(doc.p, c.text);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.hr, S_FALSE);
     EXPECT_EQ(r.code, XML_E_NOT_WELL_FORMED);
@@ -56,9 +56,9 @@ TEST(MsxmlDocument, ParseErrorsCarryReasonLineAndPosition) {
     if (c.line) {
       EXPECT_EQ(r.line, c.line);
       EXPECT_GT(r.linepos, 0);
-      EXPECT_NE(r.reason.find(c.reasonPart), std::wstring::npos) << Narrow(r.reason);
+      EXPECT_NE(r.reason.find(c.reasonPart), std::wstring::npos) << _com_util::ToUtf8(r.reason);
     }
-    Ref<IXMLDOMElement> root;
+    CComPtr<IXMLDOMElement> root;
     EXPECT_EQ(doc->get_documentElement(&root), S_FALSE);
     EXPECT_FALSE(root);
   }
@@ -66,8 +66,8 @@ TEST(MsxmlDocument, ParseErrorsCarryReasonLineAndPosition) {
 
 TEST(MsxmlDocument, SuccessfulLoadClearsThePreviousError) {
   auto doc = NewDocument();
-  EXPECT_FALSE(LoadText(doc.get(), L"<a>").ok);
-  LoadResult r = LoadText(doc.get(), L"<a/>");
+  EXPECT_FALSE(LoadText(doc.p, L"<a>").ok);
+  LoadResult r = LoadText(doc.p, L"<a/>");
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.hr, S_OK);
   EXPECT_EQ(r.code, 0);
@@ -79,13 +79,13 @@ TEST(MsxmlDocument, LoadsTextBytesAndFilesInTheirEncodings) {
   auto doc = NewDocument();
 
   // Wide text: the declared encoding is only a label.
-  ASSERT_TRUE(LoadText(doc.get(), L"<?xml version='1.0' encoding='windows-1250'?><a>" + expected + L"</a>").ok);
-  EXPECT_EQ(SelectText(doc.get(), L"/a"), expected);
+  ASSERT_TRUE(LoadText(doc.p, L"<?xml version='1.0' encoding='windows-1250'?><a>" + expected + L"</a>").ok);
+  EXPECT_EQ(SelectText(doc.p, L"/a"), expected);
 
   // Bytes in a declared single-byte encoding.
   std::string cp1250 = "<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1</a>";
-  ASSERT_TRUE(LoadBytes(doc.get(), cp1250).ok);
-  EXPECT_EQ(SelectText(doc.get(), L"/a"), expected);
+  ASSERT_TRUE(LoadBytes(doc.p, cp1250).ok);
+  EXPECT_EQ(SelectText(doc.p, L"/a"), expected);
 
   // UTF-16 with a byte-order mark.
   std::string utf16 = "\xFF\xFE";
@@ -93,17 +93,17 @@ TEST(MsxmlDocument, LoadsTextBytesAndFilesInTheirEncodings) {
     utf16 += char(c & 0xFF);
     utf16 += char(c >> 8);
   }
-  ASSERT_TRUE(LoadBytes(doc.get(), utf16).ok);
-  EXPECT_EQ(SelectText(doc.get(), L"/a"), expected);
+  ASSERT_TRUE(LoadBytes(doc.p, utf16).ok);
+  EXPECT_EQ(SelectText(doc.p, L"/a"), expected);
 
   TempDir dir;
   std::string path = dir.File("doc.xml");
   std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84</a>";
-  ASSERT_TRUE(LoadPath(doc.get(), path).ok);
-  EXPECT_EQ(SelectText(doc.get(), L"/a"), expected);
-  Bstr url;
+  ASSERT_TRUE(LoadPath(doc.p, path).ok);
+  EXPECT_EQ(SelectText(doc.p, L"/a"), expected);
+  CComBSTR url;
   doc->get_url(&url);
-  EXPECT_EQ(url.str(), Widen(path));
+  EXPECT_EQ(url.ToWString(), _com_util::FromUtf8(path));
 }
 
 TEST(MsxmlDocument, RefusesAddressesAndFilesThatCannotBeReadWithoutWaiting) {
@@ -114,7 +114,7 @@ TEST(MsxmlDocument, RefusesAddressesAndFilesThatCannotBeReadWithoutWaiting) {
   for (const std::string& source : {fifo, dir.File("missing.xml"), dir.path.string(), std::string("http://127.0.0.1:9/a.xml")}) {
     SCOPED_TRACE(source);
     auto start = std::chrono::steady_clock::now();
-    LoadResult r = LoadPath(doc.get(), source);
+    LoadResult r = LoadPath(doc.p, source);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.code, XML_E_IO);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -123,7 +123,7 @@ TEST(MsxmlDocument, RefusesAddressesAndFilesThatCannotBeReadWithoutWaiting) {
 
 TEST(MsxmlDocument, NodeWalkNamesTypesAndAttributes) {
   auto doc = NewDocument();
-  ASSERT_TRUE(LoadText(doc.get(),
+  ASSERT_TRUE(LoadText(doc.p,
                        L"<Form xmlns:x='urn:x'>\n"
                        L"  <Controlers>\n"
                        L"    <Controler ProgId='A.One' x:flag='1'/>\n"
@@ -132,8 +132,8 @@ TEST(MsxmlDocument, NodeWalkNamesTypesAndAttributes) {
                        L"  </Controlers>\n"
                        L"</Form>")
                   .ok);
-  Ref<IXMLDOMNode> list;
-  ASSERT_EQ(doc->selectSingleNode(Bstr(L"/Form/Controlers"), &list), S_OK);
+  CComPtr<IXMLDOMNode> list;
+  ASSERT_EQ(doc->selectSingleNode(CComBSTR(L"/Form/Controlers"), &list), S_OK);
   // The controller-list walk: first child, then next siblings until there is none.
   std::vector<std::wstring> seen;
   IXMLDOMNode* node = nullptr;
@@ -141,18 +141,18 @@ TEST(MsxmlDocument, NodeWalkNamesTypesAndAttributes) {
   while (node) {
     DOMNodeType type = NODE_INVALID;
     node->get_nodeType(&type);
-    Bstr name;
+    CComBSTR name;
     node->get_nodeName(&name);
-    std::wstring entry = name.str();
-    Ref<IXMLDOMElement> element;
+    std::wstring entry = name.ToWString();
+    CComPtr<IXMLDOMElement> element;
     if (SUCCEEDED(node->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(&element)))) {
       EXPECT_EQ(type, NODE_ELEMENT);
       VARIANT v;
-      EXPECT_EQ(element->getAttribute(Bstr(L"ProgId"), &v), S_OK);
+      EXPECT_EQ(element->getAttribute(CComBSTR(L"ProgId"), &v), S_OK);
       EXPECT_EQ(v.vt, VT_BSTR);
       if (v.vt == VT_BSTR) entry += L"=" + std::wstring(v.bstrVal);
       VariantClear(&v);
-      EXPECT_EQ(element->getAttribute(Bstr(L"Missing"), &v), S_FALSE);
+      EXPECT_EQ(element->getAttribute(CComBSTR(L"Missing"), &v), S_FALSE);
       EXPECT_EQ(v.vt, VT_NULL);
     } else {
       EXPECT_EQ(type, NODE_COMMENT);
@@ -166,27 +166,27 @@ TEST(MsxmlDocument, NodeWalkNamesTypesAndAttributes) {
   EXPECT_EQ(seen, (std::vector<std::wstring>{L"Controler=A.One", L"#comment",
                                              L"Controler={00000000-0000-0000-0000-000000000001}"}));
 
-  Ref<IXMLDOMNode> first;
-  ASSERT_EQ(doc->selectSingleNode(Bstr(L"//Controler"), &first), S_OK);
-  Ref<IXMLDOMNamedNodeMap> attributes;
+  CComPtr<IXMLDOMNode> first;
+  ASSERT_EQ(doc->selectSingleNode(CComBSTR(L"//Controler"), &first), S_OK);
+  CComPtr<IXMLDOMNamedNodeMap> attributes;
   ASSERT_EQ(first->get_attributes(&attributes), S_OK);
   long count = 0;
   attributes->get_length(&count);
   EXPECT_EQ(count, 2);
-  Ref<IXMLDOMNode> flag;
-  ASSERT_EQ(attributes->getNamedItem(Bstr(L"x:flag"), &flag), S_OK);
-  Bstr ns, base, value;
+  CComPtr<IXMLDOMNode> flag;
+  ASSERT_EQ(attributes->getNamedItem(CComBSTR(L"x:flag"), &flag), S_OK);
+  CComBSTR ns, base, value;
   flag->get_namespaceURI(&ns);
   flag->get_baseName(&base);
   flag->get_text(&value);
-  EXPECT_EQ(ns.str(), L"urn:x");
-  EXPECT_EQ(base.str(), L"flag");
-  EXPECT_EQ(value.str(), L"1");
+  EXPECT_EQ(ns.ToWString(), L"urn:x");
+  EXPECT_EQ(base.ToWString(), L"flag");
+  EXPECT_EQ(value.ToWString(), L"1");
 
-  Ref<IXMLDOMElement> root;
+  CComPtr<IXMLDOMElement> root;
   ASSERT_EQ(doc->get_documentElement(&root), S_OK);
   VARIANT decl;
-  EXPECT_EQ(root->getAttribute(Bstr(L"xmlns:x"), &decl), S_OK);
+  EXPECT_EQ(root->getAttribute(CComBSTR(L"xmlns:x"), &decl), S_OK);
   EXPECT_EQ(std::wstring(decl.bstrVal), L"urn:x");
   VariantClear(&decl);
 }
@@ -196,82 +196,82 @@ TEST(MsxmlDocument, WhitespaceOnlyTextIsDroppedUnlessPreserved) {
   for (bool preserve : {false, true}) {
     auto doc = NewDocument();
     doc->put_preserveWhiteSpace(preserve ? VARIANT_TRUE : VARIANT_FALSE);
-    ASSERT_TRUE(LoadText(doc.get(), text).ok);
-    Ref<IXMLDOMElement> root;
+    ASSERT_TRUE(LoadText(doc.p, text).ok);
+    CComPtr<IXMLDOMElement> root;
     doc->get_documentElement(&root);
-    Ref<IXMLDOMNode> first;
+    CComPtr<IXMLDOMNode> first;
     root->get_firstChild(&first);
     DOMNodeType type = NODE_INVALID;
     first->get_nodeType(&type);
     EXPECT_EQ(type, preserve ? NODE_TEXT : NODE_ELEMENT);
-    EXPECT_EQ(SelectText(doc.get(), L"/a/b"), L" x ");
+    EXPECT_EQ(SelectText(doc.p, L"/a/b"), L" x ");
   }
 }
 
 TEST(MsxmlDocument, XPathWithSelectionNamespacesAndLocalNames) {
   auto doc = NewDocument();
-  ASSERT_TRUE(LoadText(doc.get(),
+  ASSERT_TRUE(LoadText(doc.p,
                        L"<u:Potwierdzenie xmlns:u='urn:upo' xmlns:v='urn:other'>"
                        L"<u:Dane><u:NumerReferencyjny>REF-1</u:NumerReferencyjny></u:Dane>"
                        L"<v:KodFormularza>SF</v:KodFormularza></u:Potwierdzenie>")
                   .ok);
-  Ref<IXMLDOMNode> upo;
-  ASSERT_EQ(doc->selectSingleNode(Bstr(L"//*[local-name()='Potwierdzenie']"), &upo), S_OK);
-  EXPECT_EQ(SelectText(upo.get(), L".//*[local-name()='NumerReferencyjny']"), L"REF-1");
-  EXPECT_EQ(SelectText(upo.get(), L".//*[local-name()='KodFormularza']"), L"SF");
-  EXPECT_EQ(SelectText(upo.get(), L".//*[local-name()='Brak']"), L"<none>");
+  CComPtr<IXMLDOMNode> upo;
+  ASSERT_EQ(doc->selectSingleNode(CComBSTR(L"//*[local-name()='Potwierdzenie']"), &upo), S_OK);
+  EXPECT_EQ(SelectText(upo.p, L".//*[local-name()='NumerReferencyjny']"), L"REF-1");
+  EXPECT_EQ(SelectText(upo.p, L".//*[local-name()='KodFormularza']"), L"SF");
+  EXPECT_EQ(SelectText(upo.p, L".//*[local-name()='Brak']"), L"<none>");
 
   // Prefixes of the query are the document's SelectionNamespaces, not the document's own.
-  EXPECT_EQ(SelectText(doc.get(), L"//p:NumerReferencyjny"), L"<error>");
-  ASSERT_EQ(SetTextProperty(doc.get(), L"SelectionNamespaces", L"xmlns:p='urn:upo' xmlns:q=\"urn:other\""), S_OK);
-  EXPECT_EQ(SelectText(doc.get(), L"//p:NumerReferencyjny"), L"REF-1");
-  EXPECT_EQ(SelectText(doc.get(), L"/p:Potwierdzenie/q:KodFormularza"), L"SF");
-  EXPECT_EQ(SetTextProperty(doc.get(), L"SelectionNamespaces", L"prefix=urn"), E_INVALIDARG);
+  EXPECT_EQ(SelectText(doc.p, L"//p:NumerReferencyjny"), L"<error>");
+  ASSERT_EQ(SetTextProperty(doc.p, L"SelectionNamespaces", L"xmlns:p='urn:upo' xmlns:q=\"urn:other\""), S_OK);
+  EXPECT_EQ(SelectText(doc.p, L"//p:NumerReferencyjny"), L"REF-1");
+  EXPECT_EQ(SelectText(doc.p, L"/p:Potwierdzenie/q:KodFormularza"), L"SF");
+  EXPECT_EQ(SetTextProperty(doc.p, L"SelectionNamespaces", L"prefix=urn"), E_INVALIDARG);
 
-  Ref<IXMLDOMNodeList> all;
-  ASSERT_EQ(doc->selectNodes(Bstr(L"//*"), &all), S_OK);
+  CComPtr<IXMLDOMNodeList> all;
+  ASSERT_EQ(doc->selectNodes(CComBSTR(L"//*"), &all), S_OK);
   long n = 0;
   all->get_length(&n);
   EXPECT_EQ(n, 4);
-  Ref<IXMLDOMNode> item;
+  CComPtr<IXMLDOMNode> item;
   EXPECT_EQ(all->get_item(4, &item), S_FALSE);
 
   // An expression that is not XPath, or selects no nodes, fails.
-  Ref<IXMLDOMNodeList> none;
-  EXPECT_EQ(doc->selectNodes(Bstr(L"//*["), &none), E_FAIL);
-  EXPECT_EQ(doc->selectNodes(Bstr(L"count(//*)"), &none), E_FAIL);
+  CComPtr<IXMLDOMNodeList> none;
+  EXPECT_EQ(doc->selectNodes(CComBSTR(L"//*["), &none), E_FAIL);
+  EXPECT_EQ(doc->selectNodes(CComBSTR(L"count(//*)"), &none), E_FAIL);
 }
 
 TEST(MsxmlDocument, NodesOutliveTheirDocumentAndItsNextLoad) {
-  Ref<IXMLDOMNode> kept;
+  CComPtr<IXMLDOMNode> kept;
   {
     auto doc = NewDocument();
-    ASSERT_TRUE(LoadText(doc.get(), L"<a><b>old</b></a>").ok);
-    ASSERT_EQ(doc->selectSingleNode(Bstr(L"/a/b"), &kept), S_OK);
-    ASSERT_TRUE(LoadText(doc.get(), L"<c/>").ok);
+    ASSERT_TRUE(LoadText(doc.p, L"<a><b>old</b></a>").ok);
+    ASSERT_EQ(doc->selectSingleNode(CComBSTR(L"/a/b"), &kept), S_OK);
+    ASSERT_TRUE(LoadText(doc.p, L"<c/>").ok);
   }
-  Bstr text;
+  CComBSTR text;
   kept->get_text(&text);
-  EXPECT_EQ(text.str(), L"old");
-  Ref<IXMLDOMDocument> owner;
+  EXPECT_EQ(text.ToWString(), L"old");
+  CComPtr<IXMLDOMDocument> owner;
   ASSERT_EQ(kept->get_ownerDocument(&owner), S_OK);
-  Ref<IXMLDOMElement> root;
+  CComPtr<IXMLDOMElement> root;
   owner->get_documentElement(&root);
-  Bstr name;
+  CComBSTR name;
   root->get_nodeName(&name);
-  EXPECT_EQ(name.str(), L"c");
+  EXPECT_EQ(name.ToWString(), L"c");
 }
 
 TEST(MsxmlDocument, XmlPropertyGivesTheMarkup) {
   auto doc = NewDocument();
-  ASSERT_TRUE(LoadText(doc.get(), L"<?xml version=\"1.0\" encoding=\"utf-8\"?><a x=\"1&amp;2\"><b>t</b></a>").ok);
-  Bstr xml;
+  ASSERT_TRUE(LoadText(doc.p, L"<?xml version=\"1.0\" encoding=\"utf-8\"?><a x=\"1&amp;2\"><b>t</b></a>").ok);
+  CComBSTR xml;
   doc->get_xml(&xml);
-  EXPECT_EQ(xml.str(), L"<?xml version=\"1.0\"?>\r\n<a x=\"1&amp;2\"><b>t</b></a>\r\n");
-  Ref<IXMLDOMNode> attr;
-  doc->selectSingleNode(Bstr(L"/a/@x"), &attr);
+  EXPECT_EQ(xml.ToWString(), L"<?xml version=\"1.0\"?>\r\n<a x=\"1&amp;2\"><b>t</b></a>\r\n");
+  CComPtr<IXMLDOMNode> attr;
+  doc->selectSingleNode(CComBSTR(L"/a/@x"), &attr);
   attr->get_xml(&xml);
-  EXPECT_EQ(xml.str(), L"x=\"1&amp;2\"");
+  EXPECT_EQ(xml.ToWString(), L"x=\"1&amp;2\"");
 }
 
 TEST(MsxmlDocument, SaveWritesTheDeclaredEncoding) {
@@ -281,32 +281,32 @@ TEST(MsxmlDocument, SaveWritesTheDeclaredEncoding) {
   VariantInit(&path);
   path.vt = VT_BSTR;
 
-  ASSERT_TRUE(LoadText(doc.get(), L"<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>ł€</a>").ok);
-  path.bstrVal = SysAllocString(Widen(dir.File("cp1250.xml")).c_str());
+  ASSERT_TRUE(LoadText(doc.p, L"<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>ł€</a>").ok);
+  path.bstrVal = SysAllocString(_com_util::FromUtf8(dir.File("cp1250.xml")).c_str());
   ASSERT_EQ(doc->save(path), S_OK);
   VariantClear(&path);
   EXPECT_EQ(ReadFile(dir.File("cp1250.xml")), "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<a>\xB3\x80</a>\n");
 
-  ASSERT_TRUE(LoadText(doc.get(), L"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>ł</a>").ok);
+  ASSERT_TRUE(LoadText(doc.p, L"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>ł</a>").ok);
   path.vt = VT_BSTR;
-  path.bstrVal = SysAllocString(Widen(dir.File("utf8.xml")).c_str());
+  path.bstrVal = SysAllocString(_com_util::FromUtf8(dir.File("utf8.xml")).c_str());
   ASSERT_EQ(doc->save(path), S_OK);
   VariantClear(&path);
   EXPECT_EQ(ReadFile(dir.File("utf8.xml")), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\xC5\x82</a>\n");
 
   // Bytes keep their declared encoding too.
   std::string cp1250 = "<?xml version=\"1.0\" encoding=\"windows-1250\" standalone=\"yes\"?>\n<a>\xB3</a>\n";
-  ASSERT_TRUE(LoadBytes(doc.get(), cp1250).ok);
+  ASSERT_TRUE(LoadBytes(doc.p, cp1250).ok);
   path.vt = VT_BSTR;
-  path.bstrVal = SysAllocString(Widen(dir.File("bytes.xml")).c_str());
+  path.bstrVal = SysAllocString(_com_util::FromUtf8(dir.File("bytes.xml")).c_str());
   ASSERT_EQ(doc->save(path), S_OK);
   VariantClear(&path);
   EXPECT_EQ(ReadFile(dir.File("bytes.xml")), cp1250);
 
   // Without a declaration the file is UTF-8 without one.
-  ASSERT_TRUE(LoadText(doc.get(), L"<a>ł</a>").ok);
+  ASSERT_TRUE(LoadText(doc.p, L"<a>ł</a>").ok);
   path.vt = VT_BSTR;
-  path.bstrVal = SysAllocString(Widen(dir.File("plain.xml")).c_str());
+  path.bstrVal = SysAllocString(_com_util::FromUtf8(dir.File("plain.xml")).c_str());
   ASSERT_EQ(doc->save(path), S_OK);
   VariantClear(&path);
   EXPECT_EQ(ReadFile(dir.File("plain.xml")), "<a>\xC5\x82</a>\n");
@@ -314,7 +314,7 @@ TEST(MsxmlDocument, SaveWritesTheDeclaredEncoding) {
 
 TEST(MsxmlDocument, SaveIntoAStreamWritesTheFileBytes) {
   auto doc = NewDocument();
-  ASSERT_TRUE(LoadText(doc.get(), L"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>ł</a>").ok);
+  ASSERT_TRUE(LoadText(doc.p, L"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>ł</a>").ok);
   IStream* stream = nullptr;
   ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
   VARIANT destination;
@@ -338,19 +338,19 @@ TEST(MsxmlDocument, FailedSaveKeepsTheExistingFile) {
   std::ofstream(target) << "old";
   auto doc = NewDocument();
   // An encoding no converter knows: the text loads, but cannot be written in it.
-  ASSERT_TRUE(LoadText(doc.get(), L"<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><a/>").ok);
+  ASSERT_TRUE(LoadText(doc.p, L"<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><a/>").ok);
   VARIANT path;
   VariantInit(&path);
   path.vt = VT_BSTR;
-  path.bstrVal = SysAllocString(Widen(target).c_str());
+  path.bstrVal = SysAllocString(_com_util::FromUtf8(target).c_str());
   EXPECT_TRUE(FAILED(doc->save(path)));
   VariantClear(&path);
   EXPECT_EQ(ReadFile(target), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 
   path.vt = VT_BSTR;
-  path.bstrVal = SysAllocString(Widen(dir.File("no/such/folder/a.xml")).c_str());
-  ASSERT_TRUE(LoadText(doc.get(), L"<a/>").ok);
+  path.bstrVal = SysAllocString(_com_util::FromUtf8(dir.File("no/such/folder/a.xml")).c_str());
+  ASSERT_TRUE(LoadText(doc.p, L"<a/>").ok);
   EXPECT_TRUE(FAILED(doc->save(path)));
   VariantClear(&path);
 }
@@ -369,7 +369,7 @@ TEST(MsxmlDocument, CreatedByClassIdAndProgId) {
   ASSERT_EQ(unknown->QueryInterface(IID_IXMLDOMDocument, reinterpret_cast<void**>(&doc)), S_OK);
   unknown->Release();
   VARIANT_BOOL ok = VARIANT_FALSE;
-  EXPECT_EQ(doc->loadXML(Bstr(L"<a/>"), &ok), S_OK);
+  EXPECT_EQ(doc->loadXML(CComBSTR(L"<a/>"), &ok), S_OK);
   EXPECT_EQ(ok, VARIANT_TRUE);
   doc->Release();
 }

@@ -28,7 +28,7 @@ class MsxmlSafety : public testing::Test {
     fs::remove_all(dir_, ec);
   }
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
-  std::wstring Url(const std::string& name) const { return Widen("file://" + File(name)); }
+  std::wstring Url(const std::string& name) const { return _com_util::FromUtf8("file://" + File(name)); }
 
   // Loads with the DTD prohibited (the default) and allowed; both must finish fast and never show
   // the marker.
@@ -36,16 +36,16 @@ class MsxmlSafety : public testing::Test {
     std::vector<LoadResult> results;
     for (bool prohibit : {true, false}) {
       auto doc = NewDocument();
-      EXPECT_EQ(SetBoolProperty(doc.get(), L"ProhibitDTD", prohibit), S_OK);
+      EXPECT_EQ(SetBoolProperty(doc.p, L"ProhibitDTD", prohibit), S_OK);
       auto start = std::chrono::steady_clock::now();
-      results.push_back(LoadText(doc.get(), text));
+      results.push_back(LoadText(doc.p, text));
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-      Bstr xml;
+      CComBSTR xml;
       doc->get_xml(&xml);
-      Bstr all;
+      CComBSTR all;
       doc->get_text(&all);
-      EXPECT_EQ(xml.str().find(Widen(kMarker)), std::wstring::npos);
-      EXPECT_EQ(all.str().find(Widen(kMarker)), std::wstring::npos);
+      EXPECT_EQ(xml.ToWString().find(_com_util::FromUtf8(kMarker)), std::wstring::npos);
+      EXPECT_EQ(all.ToWString().find(_com_util::FromUtf8(kMarker)), std::wstring::npos);
     }
     return results;
   }
@@ -64,14 +64,14 @@ TEST_F(MsxmlSafety, DoctypeIsProhibitedByDefault) {
 
 TEST_F(MsxmlSafety, AllowedInternalEntitiesAreReplacedOnce) {
   auto doc = NewDocument();
-  ASSERT_EQ(SetBoolProperty(doc.get(), L"ProhibitDTD", false), S_OK);
-  ASSERT_TRUE(LoadText(doc.get(),
+  ASSERT_EQ(SetBoolProperty(doc.p, L"ProhibitDTD", false), S_OK);
+  ASSERT_TRUE(LoadText(doc.p,
                        L"<!DOCTYPE a [<!ENTITY who \"świat\"><!ENTITY el \"<b>&who;</b>\">]>"
                        L"<a t=\"&who;!\">&el;&who;</a>")
                   .ok);
-  EXPECT_EQ(SelectText(doc.get(), L"/a/b"), L"świat");
-  EXPECT_EQ(SelectText(doc.get(), L"/a"), L"światświat");
-  EXPECT_EQ(SelectText(doc.get(), L"/a/@t"), L"świat!");
+  EXPECT_EQ(SelectText(doc.p, L"/a/b"), L"świat");
+  EXPECT_EQ(SelectText(doc.p, L"/a"), L"światświat");
+  EXPECT_EQ(SelectText(doc.p, L"/a/@t"), L"świat!");
 }
 
 TEST_F(MsxmlSafety, ExternalDtdIsRefused) {
@@ -138,7 +138,7 @@ TEST_F(MsxmlSafety, InputLargerThanTheCapIsRefusedBeforeItIsRead) {
   fs::resize_file(big, 300ull * 1024 * 1024);
   auto doc = NewDocument();
   auto start = std::chrono::steady_clock::now();
-  LoadResult r = LoadPath(doc.get(), big);
+  LoadResult r = LoadPath(doc.p, big);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.code, XML_E_TOO_LARGE);
@@ -148,13 +148,13 @@ TEST_F(MsxmlSafety, InputLargerThanTheCapIsRefusedBeforeItIsRead) {
   VariantInit(&kb);
   kb.vt = VT_I4;
   kb.lVal = 1;
-  ASSERT_EQ(SetProperty(doc.get(), L"MaxXMLSize", kb), S_OK);
+  ASSERT_EQ(SetProperty(doc.p, L"MaxXMLSize", kb), S_OK);
   std::wstring text = L"<a>" + std::wstring(2000, L'x') + L"</a>";
-  EXPECT_EQ(LoadText(doc.get(), text).code, XML_E_TOO_LARGE);
-  EXPECT_EQ(LoadBytes(doc.get(), std::string(text.begin(), text.end())).code, XML_E_TOO_LARGE);
+  EXPECT_EQ(LoadText(doc.p, text).code, XML_E_TOO_LARGE);
+  EXPECT_EQ(LoadBytes(doc.p, std::string(text.begin(), text.end())).code, XML_E_TOO_LARGE);
   kb.lVal = 0;  // no cap
-  ASSERT_EQ(SetProperty(doc.get(), L"MaxXMLSize", kb), S_OK);
-  EXPECT_TRUE(LoadText(doc.get(), text).ok);
+  ASSERT_EQ(SetProperty(doc.p, L"MaxXMLSize", kb), S_OK);
+  EXPECT_TRUE(LoadText(doc.p, text).ok);
 }
 
 // A text over libxml2's 10 MB limit (an attachment of 7.5 MB) loads whole while the size cap bounds the
@@ -163,20 +163,20 @@ TEST_F(MsxmlSafety, LongTextLoadsWholeUnderTheCapAndIsNeverCut) {
   const size_t length = 10'000'000 + 77;
   const std::string bytes = "<a>" + std::string(length, 'Q') + "</a>";
   auto doc = NewDocument();
-  LoadResult r = LoadBytes(doc.get(), bytes);
-  ASSERT_TRUE(r.ok) << Narrow(r.reason);
-  Bstr text;
+  LoadResult r = LoadBytes(doc.p, bytes);
+  ASSERT_TRUE(r.ok) << _com_util::ToUtf8(r.reason);
+  CComBSTR text;
   ASSERT_EQ(doc->get_text(&text), S_OK);
-  EXPECT_EQ(text.str().size(), length);
+  EXPECT_EQ(text.ToWString().size(), length);
 
   VARIANT kb;
   VariantInit(&kb);
   kb.vt = VT_I4;
   kb.lVal = 0;
-  ASSERT_EQ(SetProperty(doc.get(), L"MaxXMLSize", kb), S_OK);
-  r = LoadBytes(doc.get(), bytes);
+  ASSERT_EQ(SetProperty(doc.p, L"MaxXMLSize", kb), S_OK);
+  r = LoadBytes(doc.p, bytes);
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.reason.find(L"huge text node"), std::wstring::npos) << Narrow(r.reason);
+  EXPECT_NE(r.reason.find(L"huge text node"), std::wstring::npos) << _com_util::ToUtf8(r.reason);
 }
 
 TEST_F(MsxmlSafety, ExcessiveNestingIsRefused) {
@@ -184,7 +184,7 @@ TEST_F(MsxmlSafety, ExcessiveNestingIsRefused) {
   for (int i = 0; i < 5000; ++i) deep += L"<a>";
   for (int i = 0; i < 5000; ++i) deep += L"</a>";
   auto doc = NewDocument();
-  LoadResult r = LoadText(doc.get(), deep);
+  LoadResult r = LoadText(doc.p, deep);
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.reason.find(L"depth"), std::wstring::npos);
 }

@@ -38,10 +38,10 @@ const std::vector<Definition>& Definitions() {
   return all;
 }
 
-Ref<IXMLDOMSchemaCollection> NewCache() {
-  IXMLDOMSchemaCollection* c = nullptr;
+CComPtr<IXMLDOMSchemaCollection> NewCache() {
+  CComPtr<IXMLDOMSchemaCollection> c;
   CreateXMLSchemaCache60(&c);
-  return Ref<IXMLDOMSchemaCollection>(c);
+  return c;
 }
 
 // Loads text with validation against the cache.
@@ -56,9 +56,9 @@ LoadResult Validate(IXMLDOMSchemaCollection* cache, const std::wstring& text, bo
   doc->put_validateOnParse(VARIANT_TRUE);
   doc->put_resolveExternals(VARIANT_FALSE);
   if (ignoreSignatures) {
-    EXPECT_EQ(SetBoolProperty(doc.get(), L"IgnoreSignatures", true), S_OK);
+    EXPECT_EQ(SetBoolProperty(doc.p, L"IgnoreSignatures", true), S_OK);
   }
-  return LoadText(doc.get(), text);
+  return LoadText(doc.p, text);
 }
 
 TEST(MsxmlSchemaResources, EmbeddedSchemasAreThePublishedFilesByteForByte) {
@@ -129,11 +129,11 @@ class MsxmlStatementSchemas : public testing::Test {
     auto build = [&](size_t i) {
       CreateXMLSchemaCache60(&caches_[i]);
       std::wstring error;
-      Bstr reason;
+      CComBSTR reason;
       if (FAILED(AddXsdResources(caches_[i], module, defs[i].xsd.data(), defs[i].xsd.size(), &error)))
-        errors[i] = Narrow(error);
+        errors[i] = _com_util::ToUtf8(error);
       else if (FAILED(caches_[i]->compile(&reason)))
-        errors[i] = Narrow(reason.str());
+        errors[i] = _com_util::ToUtf8(reason.ToWString());
     };
     // The first set on this thread (libxml2 sets up its built-in types once), the others side by side.
     build(0);
@@ -157,12 +157,12 @@ std::vector<IXMLDOMSchemaCollection*> MsxmlStatementSchemas::caches_;
 TEST_F(MsxmlStatementSchemas, EachStatementValidatesOnlyAgainstItsOwnKindAndVersion) {
   const auto& defs = Definitions();
   for (size_t doc = 0; doc < defs.size(); ++doc) {
-    std::wstring text = Widen(DataFile(defs[doc].document));
+    std::wstring text = _com_util::FromUtf8(DataFile(defs[doc].document));
     for (size_t schema = 0; schema < defs.size(); ++schema) {
       SCOPED_TRACE(std::string(defs[doc].document) + " against " + defs[schema].name);
       LoadResult r = Validate(caches_[schema], text);
       if (doc == schema) {
-        EXPECT_TRUE(r.ok) << Narrow(r.reason);
+        EXPECT_TRUE(r.ok) << _com_util::ToUtf8(r.reason);
         EXPECT_EQ(r.code, 0);
       } else {
         EXPECT_FALSE(r.ok);
@@ -174,7 +174,7 @@ TEST_F(MsxmlStatementSchemas, EachStatementValidatesOnlyAgainstItsOwnKindAndVers
 }
 
 TEST_F(MsxmlStatementSchemas, InvalidContentIsReportedWithItsLine) {
-  std::wstring text = Widen(DataFile("inna_1-2.xml"));
+  std::wstring text = _com_util::FromUtf8(DataFile("inna_1-2.xml"));
   // A tax number of letters, on a line of its own.
   size_t at = text.find(L"<tns:P_1D>5260250274</tns:P_1D>");
   ASSERT_NE(at, std::wstring::npos);
@@ -184,11 +184,11 @@ TEST_F(MsxmlStatementSchemas, InvalidContentIsReportedWithItsLine) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.code, XML_E_SCHEMA_INVALID);
   EXPECT_EQ(r.line, expectedLine);
-  EXPECT_NE(r.reason.find(L"P_1D"), std::wstring::npos) << Narrow(r.reason);
+  EXPECT_NE(r.reason.find(L"P_1D"), std::wstring::npos) << _com_util::ToUtf8(r.reason);
 }
 
 TEST_F(MsxmlStatementSchemas, SignaturesAreLeftOutOnlyWhenAsked) {
-  std::wstring text = Widen(DataFile("inna_1-2.xml"));
+  std::wstring text = _com_util::FromUtf8(DataFile("inna_1-2.xml"));
   const std::wstring signature =
       L"<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"s1\"><ds:SignedInfo/>"
       L"<ds:SignatureValue>AAAA</ds:SignatureValue></ds:Signature>";
@@ -207,23 +207,23 @@ TEST_F(MsxmlStatementSchemas, SignaturesAreLeftOutOnlyWhenAsked) {
   v.pdispVal = caches_[4];
   doc->putref_schemas(v);
   doc->put_validateOnParse(VARIANT_FALSE);
-  ASSERT_TRUE(LoadText(doc.get(), text).ok);
-  ASSERT_EQ(SetBoolProperty(doc.get(), L"IgnoreSignatures", true), S_OK);
-  Ref<IXMLDOMParseError> error;
+  ASSERT_TRUE(LoadText(doc.p, text).ok);
+  ASSERT_EQ(SetBoolProperty(doc.p, L"IgnoreSignatures", true), S_OK);
+  CComPtr<IXMLDOMParseError> error;
   EXPECT_EQ(doc->validate(&error), S_OK);
-  ASSERT_EQ(SetTextProperty(doc.get(), L"SelectionNamespaces", L"xmlns:ds='http://www.w3.org/2000/09/xmldsig#'"), S_OK);
-  Ref<IXMLDOMNodeList> signatures;
-  ASSERT_EQ(doc->selectNodes(Bstr(L"/*/ds:Signature"), &signatures), S_OK);
+  ASSERT_EQ(SetTextProperty(doc.p, L"SelectionNamespaces", L"xmlns:ds='http://www.w3.org/2000/09/xmldsig#'"), S_OK);
+  CComPtr<IXMLDOMNodeList> signatures;
+  ASSERT_EQ(doc->selectNodes(CComBSTR(L"/*/ds:Signature"), &signatures), S_OK);
   long n = 0;
   signatures->get_length(&n);
   EXPECT_EQ(n, 2);
-  Ref<IXMLDOMNode> last;
-  doc->selectSingleNode(Bstr(L"/*/*[last()]"), &last);
-  Bstr name;
+  CComPtr<IXMLDOMNode> last;
+  doc->selectSingleNode(CComBSTR(L"/*/*[last()]"), &last);
+  CComBSTR name;
   last->get_nodeName(&name);
-  EXPECT_EQ(name.str(), L"ds:Signature");
+  EXPECT_EQ(name.ToWString(), L"ds:Signature");
 
-  ASSERT_EQ(SetBoolProperty(doc.get(), L"IgnoreSignatures", false), S_OK);
+  ASSERT_EQ(SetBoolProperty(doc.p, L"IgnoreSignatures", false), S_OK);
   EXPECT_EQ(doc->validate(&error), S_FALSE);
 }
 
@@ -240,31 +240,31 @@ std::string SmallSchema(const std::string& import) {
 HRESULT AddBytes(IXMLDOMSchemaCollection* cache, const wchar_t* ns, const std::string& bytes) {
   VARIANT v;
   MakeByteArrayVariant(bytes.data(), bytes.size(), &v);
-  HRESULT hr = cache->add(Bstr(ns), v);
+  HRESULT hr = cache->add(CComBSTR(ns), v);
   VariantClear(&v);
   return hr;
 }
 
 TEST(MsxmlSchemaCache, AddChecksTheNamespaceAndReplacesByNamespace) {
   auto cache = NewCache();
-  EXPECT_EQ(AddBytes(cache.get(), L"urn:other", SmallSchema("")), E_FAIL);
-  EXPECT_EQ(AddBytes(cache.get(), L"urn:t", "<notaschema/>"), E_FAIL);
-  EXPECT_EQ(AddBytes(cache.get(), L"urn:t", "<broken"), E_FAIL);
-  ASSERT_EQ(AddBytes(cache.get(), L"urn:t", SmallSchema("")), S_OK);
-  EXPECT_TRUE(Validate(cache.get(), L"<r xmlns='urn:t'>12</r>").ok);
-  EXPECT_FALSE(Validate(cache.get(), L"<r xmlns='urn:t'>x</r>").ok);
+  EXPECT_EQ(AddBytes(cache.p, L"urn:other", SmallSchema("")), E_FAIL);
+  EXPECT_EQ(AddBytes(cache.p, L"urn:t", "<notaschema/>"), E_FAIL);
+  EXPECT_EQ(AddBytes(cache.p, L"urn:t", "<broken"), E_FAIL);
+  ASSERT_EQ(AddBytes(cache.p, L"urn:t", SmallSchema("")), S_OK);
+  EXPECT_TRUE(Validate(cache.p, L"<r xmlns='urn:t'>12</r>").ok);
+  EXPECT_FALSE(Validate(cache.p, L"<r xmlns='urn:t'>x</r>").ok);
 
   // The same namespace again replaces the schema; the set is compiled anew.
   std::string text = SmallSchema("");
   text.replace(text.find("xs:int"), 6, "xs:string");
-  ASSERT_EQ(AddBytes(cache.get(), L"urn:t", text), S_OK);
+  ASSERT_EQ(AddBytes(cache.p, L"urn:t", text), S_OK);
   long length = 0;
   cache->get_length(&length);
   EXPECT_EQ(length, 1);
-  EXPECT_TRUE(Validate(cache.get(), L"<r xmlns='urn:t'>x</r>").ok);
+  EXPECT_TRUE(Validate(cache.p, L"<r xmlns='urn:t'>x</r>").ok);
 
-  EXPECT_EQ(cache->remove(Bstr(L"urn:t")), S_OK);
-  LoadResult r = Validate(cache.get(), L"<r xmlns='urn:t'>x</r>");
+  EXPECT_EQ(cache->remove(CComBSTR(L"urn:t")), S_OK);
+  LoadResult r = Validate(cache.p, L"<r xmlns='urn:t'>x</r>");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.code, XML_E_SCHEMA_SET);
 }
@@ -283,16 +283,17 @@ TEST(MsxmlSchemaCache, ImportsOutsideTheLocatorAreRefusedWithoutFetching) {
     SCOPED_TRACE(address);
     auto cache = NewCache();
     cache->put_locator(ModuleXsdLocator(module));
-    ASSERT_EQ(AddBytes(cache.get(), L"urn:t",
+    ASSERT_EQ(AddBytes(cache.p, L"urn:t",
                        SmallSchema("<xs:import namespace='urn:u' schemaLocation='" + address + "'/>")),
               S_OK);
     // Nothing uses the import, so the set may compile without it; either way nothing is fetched.
     auto start = std::chrono::steady_clock::now();
-    Bstr reason;
+    CComBSTR reason;
     HRESULT hr = cache->compile(&reason);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     if (FAILED(hr)) {
-      EXPECT_NE(reason.str().find(L"refused schema address"), std::wstring::npos) << Narrow(reason.str());
+      EXPECT_NE(reason.ToWString().find(L"refused schema address"), std::wstring::npos)
+          << _com_util::ToUtf8(reason.ToWString());
     }
   }
 
@@ -304,10 +305,11 @@ TEST(MsxmlSchemaCache, ImportsOutsideTheLocatorAreRefusedWithoutFetching) {
       "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:t' xmlns:u='urn:u'>"
       "<xs:import namespace='urn:u' schemaLocation='" + address + "'/>"
       "<xs:element name='r' type='u:T'/></xs:schema>";
-  ASSERT_EQ(AddBytes(cache.get(), L"urn:t", schema), S_OK);
-  Bstr reason;
+  ASSERT_EQ(AddBytes(cache.p, L"urn:t", schema), S_OK);
+  CComBSTR reason;
   EXPECT_EQ(cache->compile(&reason), XML_E_SCHEMA_SET);
-  EXPECT_NE(reason.str().find(Widen(address)), std::wstring::npos) << Narrow(reason.str());
+  EXPECT_NE(reason.ToWString().find(_com_util::FromUtf8(address)), std::wstring::npos)
+      << _com_util::ToUtf8(reason.ToWString());
   EXPECT_FALSE(server.Touched());
 }
 
@@ -321,50 +323,50 @@ TEST(MsxmlSchemaCache, MainSchemaAloneNeedsTheLocatorForItsImports) {
   const wchar_t* ns = L"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaWZlotych";
 
   auto bare = NewCache();
-  ASSERT_EQ(AddBytes(bare.get(), ns, main), S_OK);
-  Bstr reason;
+  ASSERT_EQ(AddBytes(bare.p, ns, main), S_OK);
+  CComBSTR reason;
   EXPECT_EQ(bare->compile(&reason), XML_E_SCHEMA_SET);
-  EXPECT_NE(reason.str().find(L"refused schema address"), std::wstring::npos);
+  EXPECT_NE(reason.ToWString().find(L"refused schema address"), std::wstring::npos);
 
   // With the module's locator the published addresses resolve to the embedded schemas. The schema
   // is given as a loaded document this time.
   auto located = NewCache();
   located->put_locator(ModuleXsdLocator(module));
   auto schema = NewDocument();
-  ASSERT_TRUE(LoadBytes(schema.get(), main).ok);
+  ASSERT_TRUE(LoadBytes(schema.p, main).ok);
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_DISPATCH;
-  v.pdispVal = schema.get();
-  EXPECT_EQ(located->add(Bstr(L"urn:wrong"), v), E_FAIL);
-  ASSERT_EQ(located->add(Bstr(ns), v), S_OK);
-  EXPECT_TRUE(Validate(located.get(), Widen(DataFile("inna_1-2.xml"))).ok);
-  EXPECT_FALSE(Validate(located.get(), Widen(DataFile("inna_1-0.xml"))).ok);
+  v.pdispVal = schema.p;
+  EXPECT_EQ(located->add(CComBSTR(L"urn:wrong"), v), E_FAIL);
+  ASSERT_EQ(located->add(CComBSTR(ns), v), S_OK);
+  EXPECT_TRUE(Validate(located.p, _com_util::FromUtf8(DataFile("inna_1-2.xml"))).ok);
+  EXPECT_FALSE(Validate(located.p, _com_util::FromUtf8(DataFile("inna_1-0.xml"))).ok);
 }
 
 TEST(MsxmlSchemaCache, ValidateNeedsDocumentAndSchemas) {
   auto doc = NewDocument();
-  Ref<IXMLDOMParseError> error;
+  CComPtr<IXMLDOMParseError> error;
   EXPECT_EQ(doc->validate(&error), S_FALSE);
-  ASSERT_TRUE(LoadText(doc.get(), L"<r xmlns='urn:t'>1</r>").ok);
+  ASSERT_TRUE(LoadText(doc.p, L"<r xmlns='urn:t'>1</r>").ok);
   EXPECT_EQ(doc->validate(&error), S_FALSE);
   long code = 0;
   error->get_errorCode(&code);
   EXPECT_EQ(code, XML_E_NO_SCHEMA);
 
   auto cache = NewCache();
-  ASSERT_EQ(AddBytes(cache.get(), L"urn:t", SmallSchema("")), S_OK);
+  ASSERT_EQ(AddBytes(cache.p, L"urn:t", SmallSchema("")), S_OK);
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_UNKNOWN;
-  v.punkVal = cache.get();
+  v.punkVal = cache.p;
   ASSERT_EQ(doc->putref_schemas(v), S_OK);
   EXPECT_EQ(doc->validate(&error), S_OK);
   error->get_errorCode(&code);
   EXPECT_EQ(code, 0);
 
   // A foreign object is no schema cache.
-  v.punkVal = doc.get();
+  v.punkVal = doc.p;
   EXPECT_EQ(doc->putref_schemas(v), E_INVALIDARG);
 }
 

@@ -12,73 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "platform/atl/atlbase.h"
+#include "platform/com/comdef.h"
 #include "platform/com/resource.h"
 #include "platform/msxml/msxml.h"
 
 namespace msxml_test {
-
-// Owns one reference.
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  explicit Ref(T* p) : p_(p) {}
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() {
-    if (p_) p_->Release();
-  }
-  T** operator&() {
-    if (p_) p_->Release();
-    p_ = nullptr;
-    return &p_;
-  }
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
-
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(const std::wstring& s) : b_(SysAllocStringLen(s.data(), UINT(s.size()))) {}
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  ~Bstr() { SysFreeString(b_); }
-  BSTR* operator&() {
-    SysFreeString(b_);
-    b_ = nullptr;
-    return &b_;
-  }
-  operator BSTR() const { return b_; }  // NOLINT
-  std::wstring str() const { return b_ ? std::wstring(b_, SysStringLen(b_)) : std::wstring(); }
-
- private:
-  BSTR b_ = nullptr;
-};
-
-inline std::wstring Widen(const std::string& utf8) {
-  std::wstring out;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = utf8[i];
-    int n = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    uint32_t cp = n == 0 ? c : c & (0x3F >> n);
-    for (int k = 1; k <= n; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-    out += wchar_t(cp);
-    i += n + 1;
-  }
-  return out;
-}
-
-// For messages only: non-ASCII characters become '?'.
-inline std::string Narrow(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) out += c < 0x80 ? char(c) : '?';
-  return out;
-}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,10 +30,10 @@ inline std::string DataFile(const std::string& name) {
   return ReadFile(std::string(ESF_TEST_DATA) + "/msxml/data/" + name);
 }
 
-inline Ref<IXMLDOMDocument2> NewDocument() {
-  IXMLDOMDocument2* d = nullptr;
+inline CComPtr<IXMLDOMDocument2> NewDocument() {
+  CComPtr<IXMLDOMDocument2> d;
   CreateDOMDocument60(&d);
-  return Ref<IXMLDOMDocument2>(d);
+  return d;
 }
 
 struct LoadResult {
@@ -108,19 +47,19 @@ struct LoadResult {
 
 inline LoadResult ErrorOf(IXMLDOMDocument2* doc) {
   LoadResult r;
-  Ref<IXMLDOMParseError> e;
+  CComPtr<IXMLDOMParseError> e;
   doc->get_parseError(&e);
   e->get_errorCode(&r.code);
-  Bstr reason;
+  CComBSTR reason;
   e->get_reason(&reason);
-  r.reason = reason.str();
+  r.reason = reason.ToWString();
   e->get_line(&r.line);
   e->get_linepos(&r.linepos);
   return r;
 }
 
 inline LoadResult LoadText(IXMLDOMDocument2* doc, const std::wstring& text) {
-  Bstr b(text);
+  CComBSTR b(text);
   VARIANT_BOOL ok = VARIANT_FALSE;
   HRESULT hr = doc->loadXML(b, &ok);
   LoadResult r = ErrorOf(doc);
@@ -145,7 +84,7 @@ inline LoadResult LoadPath(IXMLDOMDocument2* doc, const std::string& path) {
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(Widen(path).c_str());
+  v.bstrVal = SysAllocString(_com_util::FromUtf8(path).c_str());
   VARIANT_BOOL ok = VARIANT_FALSE;
   HRESULT hr = doc->load(v, &ok);
   VariantClear(&v);
@@ -157,17 +96,17 @@ inline LoadResult LoadPath(IXMLDOMDocument2* doc, const std::string& path) {
 
 // Text of the first node the query selects; "<none>" when nothing matches.
 inline std::wstring SelectText(IXMLDOMNode* from, const std::wstring& query) {
-  Ref<IXMLDOMNode> node;
-  HRESULT hr = from->selectSingleNode(Bstr(query), &node);
+  CComPtr<IXMLDOMNode> node;
+  HRESULT hr = from->selectSingleNode(CComBSTR(query), &node);
   if (FAILED(hr)) return L"<error>";
   if (!node) return L"<none>";
-  Bstr text;
+  CComBSTR text;
   node->get_text(&text);
-  return text.str();
+  return text.ToWString();
 }
 
 inline HRESULT SetProperty(IXMLDOMDocument2* doc, const wchar_t* name, const VARIANT& value) {
-  return doc->setProperty(Bstr(name), value);
+  return doc->setProperty(CComBSTR(name), value);
 }
 inline HRESULT SetBoolProperty(IXMLDOMDocument2* doc, const wchar_t* name, bool value) {
   VARIANT v;

@@ -1,0 +1,358 @@
+// Reading an e-statement document file into a header row and new element rows.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "framework/objects/error_info.h"
+#include "platform/ado/ado.h"
+#include "platform/com/comdef.h"
+#include "platform/mfc/app.h"
+#include "statement/row_fields.h"
+#include "statement/statement_xml.h"
+#include "statement/stored_xml.h"
+#include "statement/xml_document.h"
+#include "statement/xml_tree_io.h"
+
+namespace StatementXml {
+namespace {
+
+// Longest statement name the module writes (sfn_Nazwa).
+constexpr size_t kMaxNameLength = 50;
+
+// Strict UTF-8: a malformed sequence is not silently replaced, so the stored parts hold exactly the file's
+// characters or nothing.
+bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring& out, size_t* bad) {
+  std::wstring text;
+  text.reserve(n + 1);  // and the terminator of the in-place parse
+  text.resize(n);
+  wchar_t* w = text.data();
+  size_t i = (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) ? 3 : 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      *w++ = b;
+      ++i;
+      continue;
+    }
+    const int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+    static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    uint32_t cp = extra == 1 ? (b & 0x1Fu) : extra == 2 ? (b & 0x0Fu) : (b & 0x07u);
+    bool ok = extra > 0 && i + extra < n;
+    for (int k = 1; ok && k <= extra; ++k) {
+      ok = (p[i + k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (p[i + k] & 0x3Fu);
+    }
+    ok = ok && cp >= kMin[extra] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!ok) {
+      *bad = i;
+      return false;
+    }
+    *w++ = static_cast<wchar_t>(cp);
+    i += extra + 1;
+  }
+  text.resize(size_t(w - text.data()));
+  out.swap(text);
+  return true;
+}
+
+HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::wstring& text, std::string* errorText) {
+  // Non-blocking, so that a pipe or a device named as the file cannot hold the import up.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Fail(ESF_E_IMPORT_FILE, "Nie można otworzyć pliku \"" + path + "\".", errorText);
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return Fail(ESF_E_IMPORT_FILE, "\"" + path + "\" nie jest plikiem.", errorText);
+  if (uint64_t(st.st_size) > kMaxImportFileBytes) {
+    return Fail(ESF_E_IMPORT_FILE,
+                "Plik \"" + path + "\" jest za duży (" +
+                    std::to_string((uint64_t(st.st_size) + 1024 * 1024 - 1) / (1024 * 1024)) +
+                    " MB); największy plik e-sprawozdania, jaki można zaimportować, ma " +
+                    std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB.",
+                errorText);
+  }
+  bytes.resize(size_t(st.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) return Fail(ESF_E_IMPORT_FILE, "Nie można odczytać pliku \"" + path + "\".", errorText);
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  // The file may not grow past the cap while it is read either.
+  char more;
+  if (done == bytes.size() && read(fd, &more, 1) > 0)
+    return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" zmienił się w trakcie odczytu.", errorText);
+  bytes.resize(done);
+  size_t bad = 0;
+  if (!DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), text, &bad)) {
+    return Fail(ESF_E_IMPORT_FILE,
+                "Plik \"" + path + "\" nie jest tekstem w kodowaniu UTF-8 (bajt " + std::to_string(bad) + ").",
+                errorText);
+  }
+  return S_OK;
+}
+
+// The encoding named by the text's XML declaration, lower case; empty when it names none.
+std::string DeclaredEncoding(const std::string& bytes) {
+  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (bytes.compare(start, 5, "<?xml") != 0) return std::string();
+  const size_t end = bytes.find("?>", start);
+  const size_t at = bytes.find("encoding", start);
+  if (end == std::string::npos || at == std::string::npos || at > end) return std::string();
+  size_t q = bytes.find_first_of("\"'", at);
+  if (q == std::string::npos || q > end) return std::string();
+  const size_t close = bytes.find(bytes[q], q + 1);
+  if (close == std::string::npos || close > end) return std::string();
+  std::string name = bytes.substr(q + 1, close - q - 1);
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// The file's name without folder and extension, cut to the length of a statement name.
+std::wstring StatementNameFromPath(const std::string& path) {
+  std::wstring name = _com_util::FromUtf8(path);
+  const size_t slash = name.find_last_of(L"/\\");
+  if (slash != std::wstring::npos) name.erase(0, slash + 1);
+  const size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos) name.erase(dot);
+  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
+  return name;
+}
+
+// One part found in an imported document.
+struct ImportedPart {
+  int32_t part;
+  int32_t typeIndex;
+  std::wstring xml;
+};
+
+}  // namespace
+
+HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* elements, const ImportHooks& hooks,
+                     std::string* errorText) {
+  if (!header || !elements) return E_POINTER;
+  return VktComCall([&]() -> HRESULT {
+    // Everything is read and checked before the first field is written.
+    std::string bytes;
+    std::wstring text;
+    HRESULT hr = ReadImportFile(path, bytes, text, errorText);
+    if (FAILED(hr)) return hr;
+
+    // Well-formed, no DTD, no entities: the XML layer refuses the rest before anything is looked at.
+    // The file is read as UTF-8 whatever it declares; the bytes go to the parser as they are when the
+    // declaration agrees, which spares converting the text back.
+    CComPtr<IXMLDOMDocument2> dom;
+    hr = NewDocument(dom, false);
+    if (FAILED(hr)) return hr;
+    std::string why;
+    long line = 0, position = 0;
+    bool loaded = false;
+    const std::string encoding = DeclaredEncoding(bytes);
+    if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") {
+      _variant_t source;
+      hr = MakeByteArrayVariant(bytes.data(), bytes.size(), &source);
+      if (FAILED(hr)) return hr;
+      VARIANT_BOOL ok = VARIANT_FALSE;
+      loaded = SUCCEEDED(dom->load(source, &ok)) && ok;
+      CComPtr<IXMLDOMParseError> error;
+      if (!loaded && SUCCEEDED(dom->get_parseError(&error)) && error) why = ParseErrorText(error, &line, &position);
+    } else {
+      loaded = LoadText(dom, text, why, &line, &position);
+    }
+    std::string().swap(bytes);
+    if (!loaded) {
+      return Fail(ESF_E_IMPORT_FILE,
+                  "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why + " (linia " +
+                      std::to_string(line) + ", pozycja " + std::to_string(position) + ").",
+                  errorText);
+    }
+    wptree doc;
+    if (!ParseXmlInPlace(text, doc, why) || doc.empty()) {
+      return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why, errorText);
+    }
+    text.clear();
+    text.shrink_to_fit();
+
+    const XmlDefSprawozdanie* def = FindDefinitionOfDocument(doc);
+    if (!def) {
+      return Fail(ESF_E_IMPORT_FILE,
+                  "Plik \"" + path +
+                      "\" nie jest e-sprawozdaniem finansowym znanego rodzaju (nagłówek nie wskazuje znanego "
+                      "kodu systemowego i wersji schematu).",
+                  errorText);
+    }
+    const XmlDefPrefiksy& namespaces = def->Prefiksy();
+    // Names are looked up by prefix from here on: each namespace gets one prefix, declared on the root, whatever
+    // spelling the file used (aliases, the default namespace, declarations on inner elements).
+    std::wstring unbound;
+    if (!UnifyNamespacePrefixes(doc, {}, namespaces, &unbound)) {
+      return Fail(ESF_E_IMPORT_FILE,
+                  "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: prefiks \"" + _com_util::ToUtf8(unbound) +
+                      "\" nie jest zadeklarowany.",
+                  errorText);
+    }
+    XmlPrefixMap prefixes;
+    BuildPrefixMap(namespaces, prefixes, doc);
+    wptree& docRoot = doc.begin()->second;
+    auto name = [&prefixes](const std::wstring& n) { return ReplacePrefixes(prefixes, n); };
+
+    // The parts the document holds: the first allowed element type of each part found in it.
+    struct Found {
+      int32_t part;
+      int32_t typeIndex;
+      const XmlDefTypElementu* type;
+      wptree* subtree;
+    };
+    std::vector<Found> found;
+    for (const XmlDefCzesc& part : def->m_parts) {
+      for (int32_t index : part.m_allowedTypes) {
+        const XmlDefTypElementu* type = GetElementType(index);
+        if (!type || !type->m_pRoot || type->Root().empty()) {
+          // A kind whose part tables are not built yet, not a damaged definition.
+          return Fail(ESF_E_IMPORT_DEFINITION,
+                      "Rodzaj sprawozdania \"" + _com_util::ToUtf8(def->m_strKodSprawozdania) + "\" (wersja schematu " +
+                          _com_util::ToUtf8(def->m_strWersjaSchemy) +
+                          ") nie jest obsługiwany w tej wersji programu: część \"" + GetPartName(part.m_nPart) +
+                          "\" nie ma jeszcze definicji.",
+                      errorText);
+        }
+        if (wptree* subtree = FindElementSubtree(doc, type, prefixes)) {
+          found.push_back(Found{part.m_nPart, index, type, subtree});
+          break;
+        }
+      }
+    }
+
+    // Header values.
+    _variant_t from, to, prepared;
+    hr = GetValueAtPath(name(L"tns:Naglowek.dtsf:OkresOd"), docRoot, VT_DATE, &from);
+    if (SUCCEEDED(hr)) hr = GetValueAtPath(name(L"tns:Naglowek.dtsf:OkresDo"), docRoot, VT_DATE, &to);
+    if (SUCCEEDED(hr)) hr = GetValueAtPath(name(L"tns:Naglowek.dtsf:DataSporzadzenia"), docRoot, VT_DATE, &prepared);
+    if (FAILED(hr))
+      return Fail(ESF_E_IMPORT_FILE, "Nagłówek pliku \"" + path + "\" zawiera niepoprawną datę.", errorText);
+
+    // The place of filing follows the introduction's identifier, found through its definition: in 1-0E the
+    // NIP is chosen instead of the KRS number, from 1-2 on the KRS number stands beside the NIP when the
+    // unit has one.
+    const bool byNip = def->m_nVersion == ESF_WERSJA_1_0E;
+    long place = byNip ? 0 : 1;
+    for (const Found& f : found) {
+      if (f.part != RE_WPROWADZENIE) continue;
+      std::vector<std::wstring> names;  // the node's element and its ancestors', the part's element first
+      for (const XmlDef& d : f.type->Root()) {
+        names.resize(static_cast<size_t>(std::max(d.m_nLevel - 1, 0)));
+        names.push_back(d.m_strElement);
+        if (d.m_strHostField != (byNip ? L"adr_NIP" : L"Krs") || names.size() < 2) continue;
+        std::wstring below;
+        for (size_t i = 1; i < names.size(); ++i) below += (i > 1 ? L"." : L"") + names[i];
+        auto id = f.subtree->get_optional<std::wstring>(wptree::path_type(name(below), L'.'));
+        if (id && !id->empty()) place = byNip ? 1 : 0;
+      }
+    }
+
+    // The stored parts: each under the type's element with the definition's namespaces declared.
+    std::vector<ImportedPart> parts;
+    long mask = 0;
+    XmlNamespaceScope rootScope;
+    AddNamespaceScope(docRoot, rootScope);
+    for (const Found& f : found) {
+      wptree partDoc;
+      wptree& element = AppendChild(partDoc, name(f.type->Root()[0].m_strElement));
+      element.swap(*f.subtree);
+      XmlNamespaceScope scope = rootScope;
+      AddNamespaceScope(element, scope);
+      std::set<std::wstring> used;
+      used.insert(PrefixOfName(name(f.type->Root()[0].m_strElement)));
+      StripSignatures(element, scope, used);
+      DropLayoutBlanks(element);
+
+      // Declarations the element already makes under a name about to be declared would be doubled.
+      std::set<std::wstring> adding;
+      for (const auto& ns : namespaces) {
+        auto p = prefixes.find(ns.second);
+        const std::wstring prefix = p == prefixes.end() ? ns.second : p->second;
+        adding.insert(prefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + prefix);
+      }
+      auto attrs = element.find(kXmlAttributes);
+      if (attrs != element.not_found()) {
+        for (auto a = attrs->second.begin(); a != attrs->second.end();)
+          a = adding.count(a->first) ? attrs->second.erase(a) : std::next(a);
+      }
+      AddNamespaceDeclarations(element, namespaces, prefixes);
+      // Other prefixes bound on the document root (xsi, a second name of a namespace) that the part uses.
+      wptree& partAttrs = Attributes(element);
+      for (const auto& s : rootScope) {
+        const std::wstring attr = s.first.empty() ? std::wstring(L"xmlns") : L"xmlns:" + s.first;
+        if (!used.count(s.first) || adding.count(attr)) continue;
+        if (partAttrs.find(attr) == partAttrs.not_found()) AppendChild(partAttrs, attr, s.second);
+      }
+      parts.push_back(ImportedPart{f.part, f.typeIndex, std::wstring()});
+      WriteXml(partDoc, parts.back().xml, WrittenSize(partDoc));
+      mask |= 1L << f.part;
+    }
+
+    // The schemas: an invalid file is imported only when the user says so.
+    std::string validationError;
+    {
+      CComPtr<IXMLDOMSchemaCollection> set;
+      hr = GetSchemaSet(*def, &set, &validationError);
+      if (SUCCEEDED(hr)) {
+        hr = dom->putref_schemas(_variant_t(static_cast<IDispatch*>(set)));
+        CComPtr<IXMLDOMParseError> error;
+        if (SUCCEEDED(hr)) hr = dom->validate(&error);
+        if (hr == S_FALSE && error) validationError = ParseErrorText(error, nullptr, nullptr);
+        if (hr != S_OK && validationError.empty()) validationError = "Nie można sprawdzić pliku ze schematem.";
+      }
+    }
+    if (!validationError.empty()) {
+      bool go = false;
+      if (hooks.confirmInvalid) {
+        go = hooks.confirmInvalid(validationError);
+      } else {
+        const std::string question =
+            "Błąd walidacji xml'a:\n" + validationError + "\n\nCzy mimo to chesz kontynuować import?";
+        go = AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+      }
+      if (!go) return S_FALSE;
+    }
+
+    // Writing.
+    hr = RowFields::PutBool(header, L"sfn_Importowany", true);
+    if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_Typ", def->m_nKind);
+    if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_Wariant", def->m_nSystemCodeNumber);
+    if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_WersjaTechniczna", def->m_nVersion);
+    if (SUCCEEDED(hr)) hr = RowFields::PutText(header, L"sfn_WersjaSchemy", def->m_strWersjaSchemy);
+    if (SUCCEEDED(hr)) hr = RowFields::PutText(header, L"sfn_Nazwa", StatementNameFromPath(path));
+    if (SUCCEEDED(hr)) hr = RowFields::Put(header, L"sfn_OkresOd", from);
+    if (SUCCEEDED(hr)) hr = RowFields::Put(header, L"sfn_OkresDo", to);
+    if (SUCCEEDED(hr)) hr = RowFields::Put(header, L"sfn_DataZatwierdzenia", prepared);
+    if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_MiejsceSkladania", place);
+    if (FAILED(hr)) return hr;
+    for (const ImportedPart& part : parts) {
+      hr = hooks.addElementRow ? hooks.addElementRow(elements) : elements->raw_AddNew(vtMissing, vtMissing);
+      if (SUCCEEDED(hr)) hr = elements->raw_MoveLast();
+      if (SUCCEEDED(hr)) hr = RowFields::PutLong(elements, L"sfe_IdWersja", part.typeIndex);
+      if (SUCCEEDED(hr)) hr = RowFields::PutLong(elements, L"sfe_Rodzaj", part.part);
+      if (SUCCEEDED(hr)) {
+        _variant_t null;
+        null.vt = VT_NULL;
+        hr = RowFields::Put(elements, L"sfe_IdSprawozdania", null);
+      }
+      if (SUCCEEDED(hr)) hr = RowFields::PutBool(elements, L"sfe_Zatwierdzony", false);
+      if (SUCCEEDED(hr)) hr = WriteStoredXml(elements, kStoredXmlColumn, part.xml);
+      if (FAILED(hr)) return hr;
+    }
+    return RowFields::PutLong(header, L"sfn_WybraneRodzaje", mask);
+  });
+}
+
+
+}  // namespace StatementXml

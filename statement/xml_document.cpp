@@ -1,0 +1,48 @@
+#include "statement/xml_document.h"
+
+#include <cstdio>
+
+#include "platform/com/comdef.h"
+
+namespace StatementXml {
+
+HRESULT Fail(HRESULT hr, const std::string& text, std::string* errorText) {
+  if (errorText) *errorText = text;
+  ComSetErrorInfo(hr, _com_util::FromUtf8(text).c_str());
+  return hr;
+}
+
+HRESULT NewDocument(CComPtr<IXMLDOMDocument2>& doc, bool validateOnParse) {
+  HRESULT hr = CreateDOMDocument60(&doc);
+  if (FAILED(hr)) return hr;
+  doc->put_async(VARIANT_FALSE);
+  doc->put_validateOnParse(validateOnParse ? VARIANT_TRUE : VARIANT_FALSE);
+  doc->put_resolveExternals(VARIANT_FALSE);
+  return S_OK;
+}
+
+std::string ParseErrorText(IXMLDOMParseError* error, long* line, long* position) {
+  CComBSTR reason;
+  error->get_reason(&reason);
+  std::string text = _com_util::ToUtf8(reason.m_str, reason.Length());
+  if (line) error->get_line(line);
+  if (position) error->get_linepos(position);
+  return text;
+}
+
+bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why, long* line, long* position) {
+  CComBSTR source(text);
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  HRESULT hr = doc->loadXML(source, &ok);
+  if (SUCCEEDED(hr) && ok) return true;
+  CComPtr<IXMLDOMParseError> error;
+  if (SUCCEEDED(doc->get_parseError(&error)) && error) why = ParseErrorText(error, line, position);
+  if (why.empty()) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "błąd 0x%08X", unsigned(hr));
+    why = buf;
+  }
+  return false;
+}
+
+}  // namespace StatementXml

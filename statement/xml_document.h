@@ -1,0 +1,24 @@
+// What the statement's XML operations share on the MSXML side: documents set up alike, text loaded with
+// the parser's reason, and the answer of a failure that has a text for the user.
+#pragma once
+
+#include <string>
+
+#include "platform/atl/atlbase.h"
+#include "platform/com/com.h"
+#include "platform/msxml/msxml.h"
+
+namespace StatementXml {
+
+// Answers hr with a text for the user: in errorText (when given) and as the thread's error information.
+HRESULT Fail(HRESULT hr, const std::string& text, std::string* errorText);
+
+// A new document that loads synchronously and resolves nothing external; validateOnParse as asked.
+HRESULT NewDocument(CComPtr<IXMLDOMDocument2>& doc, bool validateOnParse);
+// The parser's reason (UTF-8), and where when line and position are given.
+std::string ParseErrorText(IXMLDOMParseError* error, long* line, long* position);
+// Loads text into doc; on failure the parser's reason (and where) in why.
+bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why, long* line = nullptr,
+              long* position = nullptr);
+
+}  // namespace StatementXml
