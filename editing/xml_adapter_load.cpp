@@ -383,28 +383,31 @@ void CEsfXmlDialogAdapter::LoadAmountTree(const XmlDef& node, const std::vector<
     return;
   }
   CRecordsetHandler handler(false, &table);
+  // One cursor for the whole build: each row is appended and filled through it.
+  _RecordsetPtr rows = handler.Clone();
   std::vector<const wptree*> occurrences;
   for (int32_t id : table.m_positions.at(0).m_children) {
     const XmlDefPozycja* p = FindPozycja(table.m_positions, id);
     if (!p) continue;
     FindChildRange(*range[0], MapElementName(p->m_strElement), occurrences);
-    BuildXmlRows(handler, 1, 0, *p, occurrences);
+    BuildXmlRows(handler, rows, 1, 0, *p, occurrences);
   }
   dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, handler.GetRecordset());
 }
 
-void CEsfXmlDialogAdapter::BuildXmlRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId,
-                                        const XmlDefPozycja& position, const std::vector<const wptree*>& occurrences) {
+void CEsfXmlDialogAdapter::BuildXmlRows(CRecordsetHandler& handler, _Recordset* rows, int32_t depth,
+                                        int32_t parentId, const XmlDefPozycja& position,
+                                        const std::vector<const wptree*>& occurrences) {
   const XmlDefTabela& table = *handler.Table();
   std::vector<const wptree*> below;
   if (occurrences.empty()) {
     if (position.m_bUserPosition) return;
-    const int32_t id = handler.AppendPositionRow(parentId, &position, false, false);
+    const int32_t id = handler.AppendPositionRow(rows, parentId, &position, false);
     for (int32_t child : position.m_children)
-      if (const XmlDefPozycja* c = FindPozycja(table.m_positions, child)) BuildXmlRows(handler, depth + 1, id, *c, below);
+      if (const XmlDefPozycja* c = FindPozycja(table.m_positions, child))
+        BuildXmlRows(handler, rows, depth + 1, id, *c, below);
     return;
   }
-  _RecordsetPtr rows = handler.Clone();
   FieldsPtr fields = rows->GetFields();
   for (const wptree* occurrence : occurrences) {
     const int32_t id = handler.AppendPositionRow(rows, parentId, &position, true);
@@ -452,7 +455,7 @@ void CEsfXmlDialogAdapter::BuildXmlRows(CRecordsetHandler& handler, int32_t dept
       const XmlDefPozycja* c = FindPozycja(table.m_positions, child);
       if (!c) continue;
       FindChildRange(*occurrence, MapElementName(c->m_strElement), below);
-      BuildXmlRows(handler, depth + 1, id, *c, below);
+      BuildXmlRows(handler, rows, depth + 1, id, *c, below);
     }
   }
 }

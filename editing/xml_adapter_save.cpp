@@ -80,9 +80,20 @@ void AddItem(CEsfXmlDialogAdapter::Items& items, const std::wstring& name, const
   items.emplace_back(name, wptree(text));
 }
 
+// Moves the subtree into a new item (the subtree is left empty).
+void AddItem(CEsfXmlDialogAdapter::Items& items, const std::wstring& name, wptree& subtree) {
+  items.emplace_back(name, wptree());
+  items.back().second.swap(subtree);
+}
+
+// Moves the subtree under parent as its last child of that name (the subtree is left empty).
+void MoveChild(wptree& parent, const std::wstring& name, wptree& subtree) {
+  parent.push_back(wptree::value_type(name, wptree()))->second.swap(subtree);
+}
+
 // Appends item under target at the steps: the leading steps continue target's last element when it has
 // that name, so that the items of one dotted position share their intermediate element.
-void AppendAt(wptree& target, const std::vector<std::wstring>& steps, wptree&& item) {
+void AppendAt(wptree& target, const std::vector<std::wstring>& steps, wptree& item) {
   wptree* at = &target;
   for (size_t i = 0; i + 1 < steps.size(); ++i) {
     if (!at->empty() && at->back().first == steps[i])
@@ -90,7 +101,7 @@ void AppendAt(wptree& target, const std::vector<std::wstring>& steps, wptree&& i
     else
       at = &at->push_back(wptree::value_type(steps[i], wptree()))->second;
   }
-  at->push_back(wptree::value_type(steps.back(), std::move(item)));
+  MoveChild(*at, steps.back(), item);
 }
 
 // The pieces of a long text: at most kLongTextPiece units each, never a surrogate pair split.
@@ -125,7 +136,7 @@ bool CEsfXmlDialogAdapter::SaveXml(EsfFieldErrors& errors, std::wstring& text) {
     wptree out;
     for (auto& item : items) {
       if (!namespaces_.empty()) AddNamespaceDeclarations(item.second, namespaces_, docPrefixes_);
-      out.push_back(wptree::value_type(item.first, std::move(item.second)));
+      MoveChild(out, item.first, item.second);
     }
     std::wostringstream stream;
     boost::property_tree::write_xml(stream, out,
@@ -188,14 +199,14 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
     EsfFieldErrors ownErrors;
     const bool w = SaveNode(j, path, own, ownErrors);
     if (!w && !defs[j].m_bRequired) continue;  // an optional element left empty reports nothing
-    for (auto& item : own) childItems.push_back(std::move(item));
+    childItems.splice(childItems.end(), own);
     errors.insert(errors.end(), ownErrors.begin(), ownErrors.end());
     childWrote = childWrote || w;
   }
   if ((node.m_bRequired || switchedOn || wrote || childWrote) && !childItems.empty()) {
     if (items.empty()) items.emplace_back(name, wptree());
     wptree& first = items.front().second;
-    for (auto& item : childItems) first.push_back(wptree::value_type(item.first, std::move(item.second)));
+    for (auto& item : childItems) MoveChild(first, item.first, item.second);
   }
   return wrote || childWrote || switchedOn;
 }
@@ -327,7 +338,7 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
       any = any || present;
     }
     if (!any) continue;
-    items.emplace_back(name, std::move(element));
+    AddItem(items, name, element);
     added = true;
   }
   return added;
@@ -357,7 +368,7 @@ bool CEsfXmlDialogAdapter::SaveAmountTree(const XmlDef& node, _Recordset* rows, 
     e.m_nControl = node.m_nControlId;
   }
   errors.insert(errors.end(), own.begin(), own.end());
-  items.emplace_back(name, std::move(element));
+  AddItem(items, name, element);
   return any;
 }
 
@@ -371,7 +382,7 @@ bool CEsfXmlDialogAdapter::SaveAmountChildren(const XmlDefTabela& table, int32_t
     const bool wrote = SaveAmountRow(table, *p, depth, rows, own, errors);
     if (wrote || p->m_bMandatory) {
       const std::vector<std::wstring>& steps = MappedSteps(p->m_strElement);
-      for (auto& item : own) AppendAt(target, steps, std::move(item.second));
+      for (auto& item : own) AppendAt(target, steps, item.second);
     }
     any = any || wrote;
   }
@@ -442,7 +453,7 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
     }
     rows->MoveNext();
     const bool below = SaveAmountChildren(table, depth + 1, position, rows, element, errors);
-    if (present || below || (position.m_bMandatory && items.empty())) items.emplace_back(std::wstring(), std::move(element));
+    if (present || below || (position.m_bMandatory && items.empty())) AddItem(items, std::wstring(), element);
     wroteAny = wroteAny || present || below;
   }
   return wroteAny;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <boost/property_tree/ptree.hpp>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -59,8 +60,9 @@ class CEsfXmlDialogAdapter {
   const std::string& LastErrorText() const { return lastErrorText_; }
   HRESULT LastError() const { return lastError_; }
 
-  // One element written by saving: its name (with the document's prefix) and its subtree.
-  typedef std::vector<std::pair<std::wstring, wptree>> Items;
+  // The elements written by saving: name (with the document's prefix) and subtree. A list, because
+  // property trees are copied, not moved: subtrees travel up by swapping and must never be relocated.
+  typedef std::list<std::pair<std::wstring, wptree>> Items;
 
  private:
   struct SaveContext;
@@ -73,8 +75,8 @@ class CEsfXmlDialogAdapter {
   void ApplyPkd(const XmlDef& node, const std::vector<const wptree*>& range);
   void ApplyItems(const XmlDef& node, const std::vector<const wptree*>& range);
   void LoadAmountTree(const XmlDef& node, const std::vector<const wptree*>& range);
-  void BuildXmlRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId, const XmlDefPozycja& position,
-                    const std::vector<const wptree*>& occurrences);
+  void BuildXmlRows(CRecordsetHandler& handler, _Recordset* rows, int32_t depth, int32_t parentId,
+                    const XmlDefPozycja& position, const std::vector<const wptree*>& occurrences);
   void LoadAmountTreeFromSource(const XmlDef& node);
   void BuildSourceRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId, const XmlDefPozycja& position);
 
