@@ -146,12 +146,6 @@ _RecordsetPtr Source(std::vector<std::tuple<_variant_t, long, double>> rows) {
   return rs;
 }
 
-_variant_t Null() {
-  _variant_t v;
-  v.vt = VT_NULL;
-  return v;
-}
-
 TEST_F(Binding, PositionTreeFromTheSource) {
   struct Case {
     const wchar_t* name;

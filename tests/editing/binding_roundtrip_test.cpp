@@ -105,7 +105,9 @@ TEST_P(ComputedType, FilledFromItsSourceMakesAValidStatement) {
     for (const EsfFieldError& e : errors) ADD_FAILURE() << e.m_nRowId << "/" << e.m_nColumn << ": " << e.m_strText;
     // Saved for the first time: the statement declares the namespaces.
     EXPECT_EQ(saved.find(L"xmlns"), std::wstring::npos);
-    if (openPages) EXPECT_NE(saved.find(L"1234.56"), std::wstring::npos);
+    if (openPages) {
+      EXPECT_NE(saved.find(L"1234.56"), std::wstring::npos);
+    }
 
     _RecordsetPtr header, elements;
     ImportStatement(index, header, elements);
