@@ -68,6 +68,18 @@ LONG Int(Fields* fields, LONG index) { return VariantToLongOr(fields->GetItem(in
 
 void Put(Fields* fields, LONG index, const _variant_t& value) { fields->GetItem(index)->PutValue(value); }
 
+// The clone on the row with that Id (-1: the last row; an Id that no row has: at its end).
+_RecordsetPtr AtRow(_RecordsetPtr clone, int32_t id) {
+  if (!clone->GetRecordCount()) return clone;
+  if (id == -1) {
+    clone->MoveLast();
+  } else {
+    clone->MoveFirst();
+    clone->Find((L"Id = " + std::to_wstring(id)).c_str(), 0, adSearchForward);
+  }
+  return clone;
+}
+
 // Positions the clone on the row with that Id; false (at its end) when there is none.
 bool FindId(_Recordset* clone, int32_t id) {
   if (clone->GetRecordCount() == 0) return false;
@@ -288,17 +300,7 @@ _RecordsetPtr CRecordsetHandler::GetRecordset() {
   return clone;
 }
 
-_RecordsetPtr CRecordsetHandler::GetRecordsetAtRow(int32_t id) {
-  _RecordsetPtr clone = GetRecordset();
-  if (!clone->GetRecordCount()) return clone;
-  if (id == -1) {
-    clone->MoveLast();
-  } else {
-    clone->MoveFirst();
-    clone->Find((L"Id = " + std::to_wstring(id)).c_str(), 0, adSearchForward);
-  }
-  return clone;
-}
+_RecordsetPtr CRecordsetHandler::GetRecordsetAtRow(int32_t id) { return AtRow(GetRecordset(), id); }
 
 void CRecordsetHandler::ReplaceRecordset(_Recordset* recordset) {
   if (!table_ || !recordset_) _com_issue_error(E_INVALIDARG);
@@ -399,14 +401,7 @@ _RecordsetPtr CListHandler::GetRecordset() {
 _RecordsetPtr CListHandler::GetRecordsetAtRow(int32_t id) {
   _RecordsetPtr clone = GetRecordset();
   clone->PutSort(kRsId);
-  if (!clone->GetRecordCount()) return clone;
-  if (id == -1) {
-    clone->MoveLast();
-  } else {
-    clone->MoveFirst();
-    clone->Find((L"Id = " + std::to_wstring(id)).c_str(), 0, adSearchForward);
-  }
-  return clone;
+  return AtRow(clone, id);
 }
 
 void CListHandler::ReplaceRecordset(_Recordset* recordset) {

@@ -109,25 +109,11 @@ bool HasDefaultValue(const VARIANT& value) {
       return value.cyVal.int64 == 0;
     case VT_DATE:
       return value.date == 0;
-    case VT_R4:
-      return value.fltVal == 0;
-    case VT_R8:
-      return value.dblVal == 0;
-    case VT_I1:
-    case VT_I2:
-    case VT_I4:
-    case VT_I8:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UI8:
-    case VT_INT:
-    case VT_UINT: {
+    default: {
+      // Any number: zero is its default; what is no number has none.
       _variant_t n;
-      return SUCCEEDED(VariantChangeType(&n, &value, 0, VT_I8)) && n.llVal == 0;
+      return SUCCEEDED(VariantChangeType(&n, &value, 0, VT_R8)) && n.dblVal == 0;
     }
-    default:
-      return false;
   }
 }
 

@@ -58,6 +58,18 @@ class Binding : public BindingTest {
     return Parse(text);
   }
   std::wstring saved;
+
+  // A fresh dialog with the page shown and loaded, edited, then saved: the text.
+  std::wstring EditAndSave(int32_t page, const std::function<void(FakeElementDlg&)>& edit, EsfFieldErrors& e) {
+    FakeElementDlg d;
+    CEsfXmlDialogAdapter a(&kTestType, &d, Plain());
+    d.Show(page);
+    EXPECT_TRUE(a.LoadPage(page));
+    edit(d);
+    std::wstring text;
+    EXPECT_TRUE(a.SaveXml(e, text)) << a.LastErrorText();
+    return text;
+  }
 };
 
 std::wstring At(const wptree& doc, const std::wstring& path, const std::wstring& missing = L"<none>") {
@@ -268,15 +280,8 @@ TEST_F(Binding, RequiredValuesConditionsAndTheirMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeElementDlg d;
-    CEsfXmlDialogAdapter a(&kTestType, &d, Plain());
-    d.Show(kPageMain);
-    ASSERT_TRUE(a.LoadPage(kPageMain));
-    c.edit(d);
     EsfFieldErrors e;
-    std::wstring text;
-    ASSERT_TRUE(a.SaveXml(e, text));
-    const wptree doc = Parse(text);
+    const wptree doc = Parse(EditAndSave(kPageMain, c.edit, e));
     for (const auto& [path, value] : c.values) EXPECT_EQ(At(doc, L"tns:Root." + path), value) << path;
     // Only the errors of the main page (the other pages were never shown; the table is required).
     EsfFieldErrors mainPage;
@@ -364,17 +369,11 @@ TEST_F(Binding, LongTextIsCutIntoPiecesOfAtMost3500) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeElementDlg d;
-    CEsfXmlDialogAdapter a(&kTestType, &d, Plain());
-    d.Show(kPageMain);
-    ASSERT_TRUE(a.LoadPage(kPageMain));
-    d.Put(kPageMain, kCtrlLong, _variant_t(c.text));
     EsfFieldErrors e;
-    std::wstring text;
-    ASSERT_TRUE(a.SaveXml(e, text));
+    const wptree doc = Parse(
+        EditAndSave(kPageMain, [&c](FakeElementDlg& d) { d.Put(kPageMain, kCtrlLong, _variant_t(c.text)); }, e));
     std::vector<size_t> sizes;
     std::wstring joined;
-    const wptree doc = Parse(text);
     for (const auto& child : doc.begin()->second) {
       if (child.first != L"tns:Dlugi") continue;
       sizes.push_back(child.second.data().size());
