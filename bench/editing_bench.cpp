@@ -92,8 +92,7 @@ class ElementWriter {
       const XmlDefPozycja* c = FindPozycja(table_.m_positions, id);
       if (!c) continue;
       if (c->m_bUserPosition) {
-        for (int n = 0; n < perPlace_ && written_ < kUserRows; ++n, ++written_)
-          Values(AddPath(e, c->m_strElement), *c);
+        for (int n = 0; n < perPlace_ && written_ < kUserRows; ++n, ++written_) Values(AddPath(e, c->m_strElement), *c);
         continue;
       }
       wptree& child = AddPath(e, c->m_strElement);

@@ -71,8 +71,7 @@ class CRecordsetHandler {
  private:
   // Brings the Id -> Level index up to date with the rows (rebuilt when rows came or went elsewhere).
   void Sync(_Recordset* clone);
-  int32_t AddRow(_Recordset* clone, int32_t position, int32_t parentId, const XmlDefPozycja& pozycja,
-                 bool defaults);
+  int32_t AddRow(_Recordset* clone, int32_t position, int32_t parentId, const XmlDefPozycja& pozycja, bool defaults);
 
   const XmlDefTabela* table_;
   _RecordsetPtr recordset_;

@@ -236,7 +236,8 @@ bool CEsfXmlDialogAdapter::LoadPage(int32_t pageId) {
 }
 
 void CEsfXmlDialogAdapter::ApplySourceValue(const _variant_t& value, const XmlDef& node) {
-  if (node.m_nCondControlId) dlg_->SetCtrlValue(node.m_nPageId, node.m_nCondControlId, Bool(value.vt != VT_NULL).Detach());
+  if (node.m_nCondControlId)
+    dlg_->SetCtrlValue(node.m_nPageId, node.m_nCondControlId, Bool(value.vt != VT_NULL).Detach());
   if (ConvertTools::HasDefaultValue(value) && node.m_nSource != ESF_SRC_AMOUNTS) return;
   switch (node.m_nSource) {
     case ESF_SRC_TYPED:
@@ -310,7 +311,8 @@ void CEsfXmlDialogAdapter::ApplyList(const XmlDef& node, const std::wstring& tex
 
 void CEsfXmlDialogAdapter::ApplyDictionary(const XmlDef& node, const std::wstring& text) {
   // The columns come from the definition tables; the text is bound.
-  const std::wstring sql = WithColumn(node.m_strQuery, node.m_strKeyColumn) + L" WHERE " + node.m_strDisplayColumn + L" = ?";
+  const std::wstring sql =
+      WithColumn(node.m_strQuery, node.m_strKeyColumn) + L" WHERE " + node.m_strDisplayColumn + L" = ?";
   _variant_t key = FirstValue(NewCommand(connection_, sql, {_variant_t(text)}));
   if (key.vt == VT_I4) dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, key.Detach());
 }
@@ -395,9 +397,8 @@ void CEsfXmlDialogAdapter::LoadAmountTree(const XmlDef& node, const std::vector<
   dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, handler.GetRecordset());
 }
 
-void CEsfXmlDialogAdapter::BuildXmlRows(CRecordsetHandler& handler, _Recordset* rows, int32_t depth,
-                                        int32_t parentId, const XmlDefPozycja& position,
-                                        const std::vector<const wptree*>& occurrences) {
+void CEsfXmlDialogAdapter::BuildXmlRows(CRecordsetHandler& handler, _Recordset* rows, int32_t depth, int32_t parentId,
+                                        const XmlDefPozycja& position, const std::vector<const wptree*>& occurrences) {
   const XmlDefTabela& table = *handler.Table();
   std::vector<const wptree*> below;
   if (occurrences.empty()) {

@@ -264,7 +264,8 @@ bool CEsfXmlDialogAdapter::WriteDictionary(const XmlDef& node, const std::wstrin
   _variant_t key = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, VT_I4));
   if (key.vt != VT_I4) return false;
   // The columns come from the definition tables; the key is bound.
-  const std::wstring sql = WithColumn(node.m_strQuery, node.m_strDisplayColumn) + L" WHERE " + node.m_strKeyColumn + L" = ?";
+  const std::wstring sql =
+      WithColumn(node.m_strQuery, node.m_strDisplayColumn) + L" WHERE " + node.m_strKeyColumn + L" = ?";
   const _variant_t text = FirstValue(NewCommand(ReadConnection(), sql, {key}));
   if (text.vt != VT_BSTR || SysStringLen(text.bstrVal) == 0) return false;
   AddItem(items, name, ConvertTools::CV2S(text));
@@ -308,7 +309,8 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
         case ESF_COL_AMOUNT:
         case ESF_COL_TEXT:
           present = !ConvertTools::HasDefaultValue(v);
-          if (present || c.m_bRequired) MakePath(element, MappedSteps(c.m_strElement)).data() = Trimmed(ConvertTools::CV2S(v));
+          if (present || c.m_bRequired)
+            MakePath(element, MappedSteps(c.m_strElement)).data() = Trimmed(ConvertTools::CV2S(v));
           break;
         case ESF_COL_FILE: {
           const std::wstring base64 = EncodeFileContent(v);
@@ -319,7 +321,8 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
         case ESF_COL_TITLE:
           if (c.m_strPath.empty()) break;
           present = !ConvertTools::HasDefaultValue(v);
-          if (present || c.m_bRequired) MakePath(element, MappedSteps(c.m_strPath)).data() = Trimmed(ConvertTools::CV2S(v));
+          if (present || c.m_bRequired)
+            MakePath(element, MappedSteps(c.m_strPath)).data() = Trimmed(ConvertTools::CV2S(v));
           break;
         case ESF_COL_VALUE:
           if (v.vt == VT_BSTR) {
@@ -352,8 +355,8 @@ bool CEsfXmlDialogAdapter::WriteLongText(const XmlDef& node, const std::wstring&
 }
 
 // ---- amount trees -----------------------------------------------------------------------------------
-bool CEsfXmlDialogAdapter::SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name,
-                                          Items& items, EsfFieldErrors& errors) {
+bool CEsfXmlDialogAdapter::SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name, Items& items,
+                                          EsfFieldErrors& errors) {
   if (!rows || !node.m_pTable) return false;
   const XmlDefTabela& table = *node.m_pTable;
   wptree element;
@@ -429,12 +432,15 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
           case ESF_COL_THOUSANDS:
             has = v.vt == VT_R8;
             // Whole numbers, truncated toward zero.
-            text = null ? CV2S(VtDefValue(VT_I4)) : has ? std::to_wstring(static_cast<long long>(v.dblVal)) : std::wstring();
+            text = null  ? CV2S(VtDefValue(VT_I4))
+                   : has ? std::to_wstring(static_cast<long long>(v.dblVal))
+                         : std::wstring();
             break;
           case ESF_COL_VALUE:
             has = v.vt == VT_BSTR;
-            text = null ? CV2S(VtDefValue(position.m_nValueCellKind))
-                        : has ? Trimmed(CV2S(ConvertTools::CS2V(CV2S(v), position.m_nValueCellKind))) : std::wstring();
+            text = null  ? CV2S(VtDefValue(position.m_nValueCellKind))
+                   : has ? Trimmed(CV2S(ConvertTools::CS2V(CV2S(v), position.m_nValueCellKind)))
+                         : std::wstring();
             break;
           default:
             continue;

@@ -90,8 +90,8 @@ class CEsfXmlDialogAdapter {
   bool WriteLongText(const XmlDef& node, const std::wstring& name, Items& items);
   bool SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name, Items& items,
                       EsfFieldErrors& errors);
-  bool SaveAmountChildren(const XmlDefTabela& table, int32_t depth, const XmlDefPozycja& parent,
-                          _Recordset* rows, wptree& target, EsfFieldErrors& errors);
+  bool SaveAmountChildren(const XmlDefTabela& table, int32_t depth, const XmlDefPozycja& parent, _Recordset* rows,
+                          wptree& target, EsfFieldErrors& errors);
   bool SaveAmountRow(const XmlDefTabela& table, const XmlDefPozycja& position, int32_t depth, _Recordset* rows,
                      Items& items, EsfFieldErrors& errors);
 

@@ -1,11 +1,11 @@
 // The engine's edge cases on a small element type: what loading puts into the pages, what saving writes
 // and reports, and what it refuses to overwrite.
-#include "tests/editing/binding_fixture.h"
 #include <functional>
 #include <optional>
 #include <tuple>
 
 #include "editing/xml_adapter_internal.h"
+#include "tests/editing/binding_fixture.h"
 #include "tests/editing/binding_tables.h"
 
 namespace edit_test {
@@ -18,7 +18,8 @@ std::wstring Stored(const std::wstring& body, const std::wstring& tns = L"tns", 
   std::wstring text = L"<" + tns + L":Root xmlns:" + tns + L"=\"" + kNsTns + L"\" xmlns:" + dtsf + L"=\"" + kNsDtsf +
                       L"\">" + body + L"</" + tns + L":Root>";
   // The body is written with the definition's prefixes.
-  for (auto [from, to] : {std::pair{std::wstring(L"tns:"), tns + L":"}, std::pair{std::wstring(L"dtsf:"), dtsf + L":"}}) {
+  for (auto [from, to] :
+       {std::pair{std::wstring(L"tns:"), tns + L":"}, std::pair{std::wstring(L"dtsf:"), dtsf + L":"}}) {
     if (from == to) continue;
     for (size_t at = text.find(L"<" + from); at != std::wstring::npos; at = text.find(L"<" + from, at))
       text.replace(at + 1, from.size(), to);
@@ -123,7 +124,9 @@ TEST_F(Binding, PositionTreeFromTheXml) {
     std::vector<std::wstring> rows;
   };
   const std::vector<Case> cases{
-      {L"no table: every position with its defaults", L"", {L"1:1:A:0.00", L"11:2:   A1:0.00", L"2:1:C:0.00", L"3:1:D:0.00"}},
+      {L"no table: every position with its defaults",
+       L"",
+       {L"1:1:A:0.00", L"11:2:   A1:0.00", L"2:1:C:0.00", L"3:1:D:0.00"}},
       {L"user rows in document order; a missing position still gets its row",
        L"<tns:Tabela><dtsf:A><dtsf:KwotaA>10.00</dtsf:KwotaA><dtsf:A1/>"
        L"<dtsf:Podpozycja><dtsf:NazwaPozycji>P1</dtsf:NazwaPozycji><dtsf:KwotyPozycji><dtsf:KwotaA>1.5</dtsf:KwotaA>"
@@ -144,9 +147,15 @@ TEST_F(Binding, PositionTreeFromTheXml) {
 }
 
 _RecordsetPtr Source(std::vector<std::tuple<_variant_t, long, double>> rows) {
-  _RecordsetPtr rs = esfxmltest::NewRecordset({{L"IdXmlDef", adInteger}, {L"Level", adInteger}, {L"W2", adCurrency}, {L"W1", adCurrency},
-                                               {L"E1", adVarWChar}, {L"HostData", adDate}, {L"HostGrupa", adVarWChar},
-                                               {L"HostWoj", adVarWChar}, {L"HostInne", adVarWChar}});
+  _RecordsetPtr rs = esfxmltest::NewRecordset({{L"IdXmlDef", adInteger},
+                                               {L"Level", adInteger},
+                                               {L"W2", adCurrency},
+                                               {L"W1", adCurrency},
+                                               {L"E1", adVarWChar},
+                                               {L"HostData", adDate},
+                                               {L"HostGrupa", adVarWChar},
+                                               {L"HostWoj", adVarWChar},
+                                               {L"HostInne", adVarWChar}});
   for (auto& [id, level, amount] : rows) {
     rs->AddNew();
     rs->PutCollect(L"IdXmlDef", id);
@@ -166,12 +175,19 @@ TEST_F(Binding, PositionTreeFromTheSource) {
   };
   const std::vector<Case> cases{
       {L"tree order, a user row at each depth",
-       {{_variant_t(1), 1, 1}, {_variant_t(11), 2, 2}, {Null(), 2, 3}, {Null(), 3, 4}, {_variant_t(2), 1, 5},
-        {_variant_t(3), 1, 6}, {Null(), 1, 7}},
-       {L"1:1:A:1.00", L"11:2:   A1:2.00", L"1000:2:Dodana:3.00", L"1000:3:Dodana:4.00", L"2:1:C:5.00",
-        L"3:1:D:6.00", L"1000:1:Dodana:7.00"}},
+       {{_variant_t(1), 1, 1},
+        {_variant_t(11), 2, 2},
+        {Null(), 2, 3},
+        {Null(), 3, 4},
+        {_variant_t(2), 1, 5},
+        {_variant_t(3), 1, 6},
+        {Null(), 1, 7}},
+       {L"1:1:A:1.00", L"11:2:   A1:2.00", L"1000:2:Dodana:3.00", L"1000:3:Dodana:4.00", L"2:1:C:5.00", L"3:1:D:6.00",
+        L"1000:1:Dodana:7.00"}},
       // Rows are compared with the current source row only, never searched for.
-      {L"out of order", {{_variant_t(3), 1, 6}, {_variant_t(1), 1, 1}}, {L"1:1:A:", L"11:2:   A1:", L"2:1:C:", L"3:1:D:6.00"}},
+      {L"out of order",
+       {{_variant_t(3), 1, 6}, {_variant_t(1), 1, 1}},
+       {L"1:1:A:", L"11:2:   A1:", L"2:1:C:", L"3:1:D:6.00"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,9 +227,9 @@ TEST_F(Binding, TheLaterNodeOfASharedCheckBoxDecides) {
     std::wstring body;
     std::wstring box;
   };
-  for (const Case& c : std::vector<Case>{{L"<tns:BrakZagrozen>true</tns:BrakZagrozen>", L"false"},
-                                         {L"<tns:BrakZagrozen>false</tns:BrakZagrozen><tns:OpisZagrozen>x</tns:OpisZagrozen>",
-                                          L"true"}}) {
+  for (const Case& c : std::vector<Case>{
+           {L"<tns:BrakZagrozen>true</tns:BrakZagrozen>", L"false"},
+           {L"<tns:BrakZagrozen>false</tns:BrakZagrozen><tns:OpisZagrozen>x</tns:OpisZagrozen>", L"true"}}) {
     FakeElementDlg d;
     CEsfXmlDialogAdapter a(&kTestType, &d, Plain());
     ASSERT_TRUE(a.LoadXml(Stored(c.body), kTestNamespaces));
@@ -370,8 +386,8 @@ TEST_F(Binding, LongTextIsCutIntoPiecesOfAtMost3500) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EsfFieldErrors e;
-    const wptree doc = Parse(
-        EditAndSave(kPageMain, [&c](FakeElementDlg& d) { d.Put(kPageMain, kCtrlLong, _variant_t(c.text)); }, e));
+    const wptree doc = Parse(EditAndSave(
+        kPageMain, [&c](FakeElementDlg& d) { d.Put(kPageMain, kCtrlLong, _variant_t(c.text)); }, e));
     std::vector<size_t> sizes;
     std::wstring joined;
     for (const auto& child : doc.begin()->second) {

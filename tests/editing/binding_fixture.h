@@ -39,10 +39,12 @@ class BindingTest : public stmt_test::StatementTest {
   void SetUp() override {
     StatementTest::SetUp();
     esf::host::ExecuteSql(Plain(), L"INSERT INTO sl_Wojewodztwo (woj_Nazwa) VALUES ('mazowieckie'), ('Tekst')");
-    esf::host::ExecuteSql(Plain(), L"INSERT INTO sl_KrajPochodzenia (krp_Kod, krp_Nazwa) VALUES ('PL', 'Polska'), "
-                                   L"('DE', 'Niemcy')");
-    esf::host::ExecuteSql(Plain(), L"INSERT INTO sl_KodPKD (pkd_Kod, pkd_Opis) VALUES ('6201Z', 'Programowanie'), "
-                                   L"('0111Z', 'Uprawa zbóż')");
+    esf::host::ExecuteSql(Plain(),
+                          L"INSERT INTO sl_KrajPochodzenia (krp_Kod, krp_Nazwa) VALUES ('PL', 'Polska'), "
+                          L"('DE', 'Niemcy')");
+    esf::host::ExecuteSql(Plain(),
+                          L"INSERT INTO sl_KodPKD (pkd_Kod, pkd_Opis) VALUES ('6201Z', 'Programowanie'), "
+                          L"('0111Z', 'Uprawa zbóż')");
   }
 
   // A statement written from the tables with the type in its part (every record, position and user row)

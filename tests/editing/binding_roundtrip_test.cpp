@@ -36,7 +36,8 @@ void AddSourceRows(const XmlDefTabela& table, const XmlDefPozycja& p, int32_t de
     rs->PutCollect(L"Level", _variant_t(depth));
     for (const XmlDefKolumna& c : table.m_columns) {
       if (c.m_strSourceColumn.empty()) continue;
-      if (c.m_nType == ESF_COL_AMOUNT) rs->PutCollect(c.m_strSourceColumn.c_str(), ConvertTools::CS2V(L"1234.56", VT_CY));
+      if (c.m_nType == ESF_COL_AMOUNT)
+        rs->PutCollect(c.m_strSourceColumn.c_str(), ConvertTools::CS2V(L"1234.56", VT_CY));
       if (c.m_nType == ESF_COL_TITLE) rs->PutCollect(c.m_strSourceColumn.c_str(), _variant_t(L"Pozycja dodana"));
     }
     rs->Update();
@@ -121,9 +122,8 @@ TEST_P(ComputedType, FilledFromItsSourceMakesAValidStatement) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ComputedType, ::testing::ValuesIn(ComputedTypes()), [](const auto& info) {
-  return "Type" + std::to_string(info.param);
-});
+INSTANTIATE_TEST_SUITE_P(All, ComputedType, ::testing::ValuesIn(ComputedTypes()),
+                         [](const auto& info) { return "Type" + std::to_string(info.param); });
 
 std::string TypeName(const ::testing::TestParamInfo<int32_t>& info) { return "Type" + std::to_string(info.param); }
 

@@ -1,8 +1,9 @@
 // The position tree and item list recordsets: ids, positions and levels after every structural change,
 // the rows made with all positions, and the cells filled when a row is made.
+#include "editing/recordset_handler.h"
+
 #include <gtest/gtest.h>
 
-#include "editing/recordset_handler.h"
 #include "tests/editing/binding_tables.h"
 
 namespace edit_test {
@@ -47,8 +48,8 @@ TEST(RecordsetHandler, AddingShiftsTheRowsBelowAndAppendingShiftsNothing) {
   // Position 3 of five rows: the rows at 3, 4 and 5 move to 4, 5 and 6.
   const int32_t inserted = h.AddPositionRow(3, 0, &Pos(1000), false, false);
   EXPECT_EQ(inserted, 6);
-  EXPECT_EQ(Rows(h), (std::vector<std::wstring>{L"1:1:3:0:1", L"2:2:3:0:1", L"6:3:1000:0:1", L"3:4:3:0:1",
-                                                L"4:5:3:0:1", L"5:6:3:0:1"}));
+  EXPECT_EQ(Rows(h), (std::vector<std::wstring>{L"1:1:3:0:1", L"2:2:3:0:1", L"6:3:1000:0:1", L"3:4:3:0:1", L"4:5:3:0:1",
+                                                L"5:6:3:0:1"}));
   h.AddPositionRow(7, first, &Pos(11), false, false);
   EXPECT_EQ(Rows(h).back(), L"7:7:11:1:2");
   // A parent that no row has leaves the row at the top level.
@@ -59,14 +60,14 @@ TEST(RecordsetHandler, AddingShiftsTheRowsBelowAndAppendingShiftsNothing) {
 TEST(RecordsetHandler, ChildrenFollowAnInsertedRow) {
   CRecordsetHandler h(true, &kTestTable);
   h.AddPositionRow(1, 0, &Pos(1), true, true);
-  EXPECT_EQ(Rows(h), (std::vector<std::wstring>{L"5:1:1:0:1", L"6:2:11:5:2", L"1:3:1:0:1", L"2:4:11:1:2",
-                                                L"3:5:2:0:1", L"4:6:3:0:1"}));
+  EXPECT_EQ(Rows(h), (std::vector<std::wstring>{L"5:1:1:0:1", L"6:2:11:5:2", L"1:3:1:0:1", L"2:4:11:1:2", L"3:5:2:0:1",
+                                                L"4:6:3:0:1"}));
 }
 
 TEST(RecordsetHandler, DeletingASubtreeClosesTheGap) {
   CRecordsetHandler h(true, &kTestTable);
-  const int32_t user = h.AddPositionRow(3, 2, &Pos(1000), false, false);     // under A1: level 3
-  h.AddPositionRow(4, user, &Pos(1000), false, false);                       // level 4
+  const int32_t user = h.AddPositionRow(3, 2, &Pos(1000), false, false);  // under A1: level 3
+  h.AddPositionRow(4, user, &Pos(1000), false, false);                    // level 4
   EXPECT_EQ(Rows(h)[3], L"6:4:1000:5:4");
   EXPECT_FALSE(h.DeleteSubtree(42));
   EXPECT_EQ(Rows(h).size(), 6u);
@@ -79,7 +80,8 @@ TEST(RecordsetHandler, CellsOfANewRow) {
   CRecordsetHandler h(false, &kTestTable);
   const int32_t plain = h.AppendPositionRow(0, &Pos(1), false, false);
   const int32_t defaults = h.AppendPositionRow(0, &Pos(1), true, false);
-  const int32_t deep = h.AppendPositionRow(h.AppendPositionRow(defaults, &Pos(11), true, false), &Pos(1000), true, false);
+  const int32_t deep =
+      h.AppendPositionRow(h.AppendPositionRow(defaults, &Pos(11), true, false), &Pos(1000), true, false);
   // Title and tag always; the required amount only with defaults, the optional one never.
   EXPECT_EQ(std::wstring(_bstr_t(Cell(h, plain, L"Tytul"))), L"A");
   EXPECT_EQ(std::wstring(_bstr_t(Cell(h, plain, L"Tag"))), L"<dtsf:A>");
@@ -90,8 +92,9 @@ TEST(RecordsetHandler, CellsOfANewRow) {
   EXPECT_TRUE(bool(Cell(h, deep, kRsUserPos)));
 
   // A required amount outside the row's mask stays empty even with defaults.
-  static const std::vector<XmlDefPozycja> masked{pozycje::Pozycja(0, L"", L"tns:T", true, false, {5}),
-                                                 XmlDefPozycja(5, 1, L"E", L"dtsf:E", true, 0x1, false, false, true, {})};
+  static const std::vector<XmlDefPozycja> masked{
+      pozycje::Pozycja(0, L"", L"tns:T", true, false, {5}),
+      XmlDefPozycja(5, 1, L"E", L"dtsf:E", true, 0x1, false, false, true, {})};
   static const XmlDefTabela table{masked, TestColumns()};
   CRecordsetHandler m(true, &table);
   EXPECT_EQ(Cell(m, 1, L"dtsf:KwotaA").vt, VT_NULL);

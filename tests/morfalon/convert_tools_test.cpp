@@ -1,7 +1,8 @@
 // The conversions between values and the texts of the e-statement XML, as a table of cases both ways.
+#include "morfalon/convert_tools.h"
+
 #include <gtest/gtest.h>
 
-#include "morfalon/convert_tools.h"
 #include "platform/com/clock.h"
 
 namespace {
