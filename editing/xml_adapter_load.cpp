@@ -8,6 +8,7 @@
 #include "morfalon/convert_tools.h"
 #include "morfalon/rt_instance.h"
 #include "platform/mfc/wnd.h"
+#include "statement/stored_xml.h"
 
 using namespace esf_binding;
 
@@ -142,6 +143,21 @@ bool CEsfXmlDialogAdapter::LoadXml(const std::wstring& xml, const XmlDefPrefiksy
   mappedSteps_.clear();
   BuildPrefixMap(namespaces_, docPrefixes_, tree_);
   return true;
+}
+
+bool CEsfXmlDialogAdapter::LoadStoredXml(_Recordset* element, const XmlDefPrefiksy& namespaces) {
+  std::wstring xml;
+  const HRESULT hr = ReadStoredXml(element, kStoredXmlColumn, xml);
+  if (FAILED(hr)) {
+    namespaces_ = namespaces;
+    tree_.clear();
+    docPrefixes_.clear();
+    damaged_ = true;
+    const std::string part = type_ ? GetPartName(type_->m_nPart) : std::string();
+    Fail(hr, "Zapisany XML elementu \"" + part + "\" jest uszkodzony.");
+    return false;
+  }
+  return LoadXml(xml, namespaces);
 }
 
 void CEsfXmlDialogAdapter::SetSourceRecordset(_Recordset* source) { source_ = source; }

@@ -34,6 +34,9 @@ class CEsfXmlDialogAdapter {
   // not well-formed XML gives false and marks the element damaged (LoadError says why): SaveXml then
   // refuses, so the stored XML stays as it was.
   bool LoadXml(const std::wstring& xml, const XmlDefPrefiksy& namespaces);
+  // LoadXml of the stored XML in the element row's current sfe_XML; a stored value that cannot be
+  // decoded marks the element damaged the same way.
+  bool LoadStoredXml(_Recordset* element, const XmlDefPrefiksy& namespaces);
   // The source recordset of a newly computed element (a reference is kept).
   void SetSourceRecordset(_Recordset* source);
   // Fills every control, list and grid of the page; false when there is nothing to do or a data-layer

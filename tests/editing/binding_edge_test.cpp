@@ -488,6 +488,29 @@ TEST_F(Binding, DamagedXmlIsNeverReplaced) {
   EXPECT_FALSE(adapter->LastErrorText().empty());
 }
 
+TEST_F(Binding, AStoredValueThatCannotBeReadIsNeverReplaced) {
+  _RecordsetPtr row = esfxmltest::NewElements();
+  row->AddNew();
+  BYTE cut[] = {10, 0, 0, 0, 'a', 0};  // ten units promised, one stored
+  _variant_t bytes;
+  ASSERT_EQ(S_OK, MakeByteArrayVariant(cut, sizeof cut, &bytes));
+  row->PutCollect(kStoredXmlColumn, bytes);
+  row->Update();
+  EXPECT_FALSE(adapter->LoadStoredXml(row, kTestNamespaces));
+  EXPECT_TRUE(adapter->IsDamaged());
+  EXPECT_EQ(adapter->LastErrorText(), "Zapisany XML elementu \"Wprowadzenie\" jest uszkodzony.");
+  std::wstring text = L"previous";
+  EXPECT_FALSE(adapter->SaveXml(errors, text));
+  EXPECT_EQ(text, L"previous");
+
+  // An intact value loads.
+  ASSERT_EQ(S_OK, WriteStoredXml(row, kStoredXmlColumn, Stored(L"<tns:Inne>x</tns:Inne>")));
+  row->Update();
+  EXPECT_TRUE(adapter->LoadStoredXml(row, kTestNamespaces));
+  EXPECT_TRUE(adapter->SaveXml(errors, text));
+  EXPECT_EQ(At(Parse(text), L"tns:Root.tns:Inne"), L"x");
+}
+
 TEST_F(Binding, AFailedRebuildLeavesTheTextAndSaysWhy) {
   ASSERT_TRUE(adapter->LoadXml(Stored(L""), kTestNamespaces));
   Open({kPageMain});
