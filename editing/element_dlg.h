@@ -1,0 +1,57 @@
+// What the binding engine sees of the element dialog: its pages' controls, lists and grids by page and
+// control id, and the validation problems it hands back for them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/com/com.h"
+
+class CWnd;
+struct _Recordset;
+
+// Controls with a fixed meaning in every element dialog.
+constexpr int32_t ESF_PAGE_GRID = 26237;          // the position grid page
+constexpr int32_t ESF_PAGE_PKD = 26245;           // the PKD codes page
+constexpr int32_t ESF_CTRL_PKD = 16663;           // its list of codes
+constexpr int32_t ESF_CTRL_GOING_CONCERN = 7011;  // always written
+constexpr int32_t ESF_CTRL_THREATS = 7048;        // always written, and negated
+
+// The element dialog's control interface: plain calls, no reference counting. A page that was never
+// shown has no window; its controls read as VT_NULL and take nothing.
+struct ISprawozdanieFinElementDlg {
+  // The page of that dialog template, or null.
+  virtual CWnd* GetPage(int32_t pageId) = 0;
+  // The control's value as a VARIANT of that type.
+  virtual VARIANT GetCtrlValue(int32_t pageId, int32_t ctrlId, VARTYPE vt) = 0;
+  // Puts the value into the control (VT_BOOL: a check box, which then reacts as to a click; VT_I4: the
+  // combo item with that item data); the VARIANT is cleared.
+  virtual void SetCtrlValue(int32_t pageId, int32_t ctrlId, VARIANT value) = 0;
+  // The recordset behind a list or grid (a reference added; positioned on its first row in display
+  // order), or null.
+  virtual _Recordset* GetCtrlRecordset(int32_t pageId, int32_t ctrlId) = 0;
+  virtual void SetCtrlRecordset(int32_t pageId, int32_t ctrlId, _Recordset* recordset) = 0;
+
+ protected:
+  ~ISprawozdanieFinElementDlg() = default;
+};
+
+// One validation problem, shown at a control or at a grid cell.
+struct EsfFieldError {
+  int32_t m_nPage;
+  int32_t m_nControl;
+  int32_t m_nRowId;   // "Id" of the row; 0 for a plain control
+  int32_t m_nColumn;  // index in the column set; 0 for a plain control
+  std::string m_strText;
+
+  bool operator==(const EsfFieldError&) const = default;
+};
+typedef std::vector<EsfFieldError> EsfFieldErrors;
+
+inline EsfFieldError MakeFieldError(const std::string& text, int32_t page, int32_t control) {
+  return EsfFieldError{page, control, 0, 0, text};
+}
+inline EsfFieldError MakeCellError(int32_t page, int32_t control, int32_t rowId, int32_t column,
+                                   const std::string& text) {
+  return EsfFieldError{page, control, rowId, column, text};
+}

@@ -1,0 +1,40 @@
+// Pieces shared by the loading and the saving half of the binding engine.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ado/ado.h"
+#include "statement/xml_helpers.h"
+
+namespace esf_binding {
+
+// Takes over a VARIANT that a call handed out.
+inline _variant_t Owned(VARIANT value) {
+  _variant_t owned;
+  owned.Attach(value);
+  return owned;
+}
+
+// The steps of a dotted path.
+std::vector<std::wstring> SplitPath(const std::wstring& path);
+// The first child of that name, or null.
+const wptree* FirstChild(const wptree& parent, const std::wstring& name);
+// The node at the steps below from (each step the first child of its name), or null.
+const wptree* Walk(const wptree& from, const std::vector<std::wstring>& steps, size_t count);
+inline const wptree* Walk(const wptree& from, const std::vector<std::wstring>& steps) {
+  return Walk(from, steps, steps.size());
+}
+// The children of that name, in document order.
+void Children(const wptree& parent, const std::wstring& name, std::vector<const wptree*>& out);
+
+// The statement with its "%ls" replaced by the column.
+std::wstring WithColumn(const std::wstring& sql, const std::wstring& column);
+// A text command on the connection with the values bound to its markers, in order.
+_CommandPtr NewCommand(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values);
+// The command's rows as a client-side, static, batch-optimistic recordset, disconnected.
+_RecordsetPtr OpenDisconnected(_Command* command);
+// The first column of the command's first row; VT_EMPTY when there is none.
+_variant_t FirstValue(_Command* command);
+
+}  // namespace esf_binding

@@ -1,0 +1,528 @@
+// Loading: the adapter's data, the prefix map, and filling a page from the XML or from the source.
+#include <algorithm>
+#include <boost/property_tree/xml_parser.hpp>
+#include <sstream>
+
+#include "editing/xml_adapter_internal.h"
+#include "editing/xml_dialog_adapter.h"
+#include "morfalon/convert_tools.h"
+#include "morfalon/rt_instance.h"
+#include "platform/mfc/wnd.h"
+#include "statement/stored_xml.h"
+
+using namespace esf_binding;
+
+namespace {
+
+_variant_t Bool(bool value) { return _variant_t(value); }
+
+// The children of occurrence named by a position's (mapped) element: a dotted name is a child and, below
+// its first occurrence, the grandchildren named with the rest; a name whose first step is missing is
+// looked up whole.
+void FindChildRange(const wptree& occurrence, const std::wstring& name, std::vector<const wptree*>& out) {
+  out.clear();
+  const size_t dot = name.find(L'.');
+  if (dot != std::wstring::npos) {
+    if (const wptree* first = FirstChild(occurrence, name.substr(0, dot))) {
+      FindChildRange(*first, name.substr(dot + 1), out);
+      return;
+    }
+  }
+  Children(occurrence, name, out);
+}
+
+}  // namespace
+
+namespace esf_binding {
+
+std::vector<std::wstring> SplitPath(const std::wstring& path) {
+  std::vector<std::wstring> steps;
+  size_t start = 0;
+  for (size_t dot; (dot = path.find(L'.', start)) != std::wstring::npos; start = dot + 1)
+    steps.push_back(path.substr(start, dot - start));
+  steps.push_back(path.substr(start));
+  return steps;
+}
+
+const wptree* FirstChild(const wptree& parent, const std::wstring& name) {
+  auto it = parent.find(name);
+  if (it == parent.not_found()) return nullptr;
+  // The by-name index may hold equal names in any order; the first in document order counts.
+  for (const auto& child : parent)
+    if (child.first == name) return &child.second;
+  return nullptr;
+}
+
+const wptree* Walk(const wptree& from, const std::vector<std::wstring>& steps, size_t count) {
+  const wptree* at = &from;
+  for (size_t i = 0; i < count && at; ++i) {
+    if (steps[i].empty()) continue;
+    at = FirstChild(*at, steps[i]);
+  }
+  return at;
+}
+
+void Children(const wptree& parent, const std::wstring& name, std::vector<const wptree*>& out) {
+  if (parent.find(name) == parent.not_found()) return;
+  for (const auto& child : parent)
+    if (child.first == name) out.push_back(&child.second);
+}
+
+std::wstring WithColumn(const std::wstring& sql, const std::wstring& column) {
+  std::wstring out = sql;
+  const size_t at = out.find(L"%ls");
+  if (at != std::wstring::npos) out.replace(at, 3, column);
+  return out;
+}
+
+_CommandPtr NewCommand(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
+  _CommandPtr command;
+  if (FAILED(command.CreateInstance(CLSID_AdoCommand)) || !command) _com_issue_error(E_POINTER);
+  command->PutRefActiveConnection(connection);
+  command->PutCommandText(sql.c_str());
+  command->PutCommandType(adCmdText);
+  ParametersPtr parameters = command->GetParameters();
+  for (size_t i = 0; i < values.size(); ++i) {
+    const _variant_t& v = values[i];
+    const DataTypeEnum type = v.vt == VT_BSTR ? adVarWChar : v.vt == VT_I4 ? adInteger : adVariant;
+    const LONG size = v.vt == VT_BSTR ? LONG(SysStringLen(v.bstrVal)) + 1 : 0;
+    parameters->Append(command->CreateParameter((L"p" + std::to_wstring(i + 1)).c_str(), type, adParamInput, size, v));
+  }
+  return command;
+}
+
+_RecordsetPtr OpenDisconnected(_Command* command) {
+  _RecordsetPtr rs;
+  if (FAILED(rs.CreateInstance(CLSID_AdoRecordset)) || !rs) _com_issue_error(E_POINTER);
+  rs->PutCursorLocation(adUseClient);
+  rs->Open(_variant_t(static_cast<IDispatch*>(command)), vtMissing, adOpenStatic, adLockBatchOptimistic, adCmdText);
+  rs->PutRefActiveConnection(nullptr);
+  return rs;
+}
+
+_variant_t FirstValue(_Command* command) {
+  _RecordsetPtr rs = command->Execute(nullptr, nullptr, adCmdText);
+  if (!rs || rs->GetState() != adStateOpen || rs->GetadoEOF()) return _variant_t();
+  return rs->GetFields()->GetItem(LONG(0))->GetValue();
+}
+
+}  // namespace esf_binding
+
+// ---- the adapter's data ----------------------------------------------------------------------------
+CEsfXmlDialogAdapter::CEsfXmlDialogAdapter(const XmlDefTypElementu* type, ISprawozdanieFinElementDlg* dlg,
+                                           _Connection* connection)
+    : dlg_(dlg), type_(type), connection_(connection) {}
+
+CEsfXmlDialogAdapter::~CEsfXmlDialogAdapter() = default;
+
+void CEsfXmlDialogAdapter::Fail(HRESULT hr, const std::string& text) {
+  lastError_ = hr;
+  lastErrorText_ = text;
+}
+
+bool CEsfXmlDialogAdapter::LoadXml(const std::wstring& xml, const XmlDefPrefiksy& namespaces) {
+  namespaces_ = namespaces;
+  wptree parsed;
+  if (!xml.empty()) {
+    try {
+      std::wistringstream in(xml);
+      boost::property_tree::read_xml(in, parsed);
+    } catch (const boost::property_tree::xml_parser_error& e) {
+      // Rebuilding from an empty tree would overwrite the stored XML with nothing.
+      damaged_ = true;
+      const std::string part = type_ ? GetPartName(type_->m_nPart) : std::string();
+      Fail(ESF_E_ELEMENT_XML_DAMAGED, "Zapisany XML elementu \"" + part + "\" nie jest poprawny: " + e.message() +
+                                          " (linia " + std::to_string(e.line()) + ")");
+      tree_.clear();
+      docPrefixes_.clear();
+      return false;
+    }
+  }
+  tree_.swap(parsed);
+  damaged_ = false;
+  mappedSteps_.clear();
+  BuildPrefixMap(namespaces_, docPrefixes_, tree_);
+  return true;
+}
+
+bool CEsfXmlDialogAdapter::LoadStoredXml(_Recordset* element, const XmlDefPrefiksy& namespaces) {
+  std::wstring xml;
+  const HRESULT hr = ReadStoredXml(element, kStoredXmlColumn, xml);
+  if (FAILED(hr)) {
+    namespaces_ = namespaces;
+    tree_.clear();
+    docPrefixes_.clear();
+    damaged_ = true;
+    const std::string part = type_ ? GetPartName(type_->m_nPart) : std::string();
+    Fail(hr, "Zapisany XML elementu \"" + part + "\" jest uszkodzony.");
+    return false;
+  }
+  return LoadXml(xml, namespaces);
+}
+
+void CEsfXmlDialogAdapter::SetSourceRecordset(_Recordset* source) { source_ = source; }
+
+std::wstring CEsfXmlDialogAdapter::MapElementName(const std::wstring& name) const {
+  if (docPrefixes_.empty() || name.find(L':') == std::wstring::npos) return name;
+  return ReplacePrefixes(docPrefixes_, name);
+}
+
+const std::vector<std::wstring>& CEsfXmlDialogAdapter::MappedSteps(const std::wstring& name) {
+  auto it = mappedSteps_.find(&name);
+  if (it == mappedSteps_.end()) it = mappedSteps_.emplace(&name, SplitPath(MapElementName(name))).first;
+  return it->second;
+}
+
+_ConnectionPtr CEsfXmlDialogAdapter::ReadConnection() {
+  _ConnectionPtr read(CRtInstance::GetConnectionSelect().p);
+  return read ? read : connection_;
+}
+
+bool CEsfXmlDialogAdapter::IsShown(int32_t pageId) {
+  CWnd* page = dlg_->GetPage(pageId);
+  return page && page->GetSafeHwnd();
+}
+
+// ---- handlers ------------------------------------------------------------------------------------------
+std::unique_ptr<CRecordsetHandler> CEsfXmlDialogAdapter::CreateGridHandler() {
+  const XmlDef* node = type_ ? FindGridDef(type_, ESF_PAGE_GRID) : nullptr;
+  if (!node || !node->m_pTable) return nullptr;
+  try {
+    return std::make_unique<CRecordsetHandler>(false, node->m_pTable);
+  } catch (const _com_error&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<CListHandler> CEsfXmlDialogAdapter::CreateListHandler(int32_t pageId) {
+  const XmlDef* node = type_ ? FindGridDef(type_, pageId) : nullptr;
+  if (!node) return nullptr;
+  try {
+    return std::make_unique<CListHandler>(node);
+  } catch (const _com_error&) {
+    return nullptr;
+  }
+}
+
+_RecordsetPtr CEsfXmlDialogAdapter::CreatePkdRecordset() {
+  if (!type_) return nullptr;
+  const XmlDef* node = nullptr;
+  for (const XmlDef& d : type_->Root()) {
+    if (d.m_nPageId == ESF_PAGE_PKD && d.m_nControlId == ESF_CTRL_PKD) {
+      node = &d;
+      break;
+    }
+  }
+  if (!node || node->m_nSource != ESF_SRC_PKD || node->m_strQuery.empty()) return nullptr;
+  return OpenDisconnected(NewCommand(ReadConnection(), node->m_strQuery + L" WHERE 1 = 0", {}));
+}
+
+// ---- loading a page -------------------------------------------------------------------------------------
+bool CEsfXmlDialogAdapter::LoadPage(int32_t pageId) {
+  if (!dlg_ || !type_ || type_->Root().empty()) return false;
+  const std::vector<XmlDef>& defs = type_->Root();
+  int32_t maxLevel = 0;
+  for (const XmlDef& d : defs) maxLevel = std::max(maxLevel, d.m_nLevel);
+  std::vector<std::wstring> names(size_t(maxLevel) + 1);
+  std::vector<const wptree*> range;
+  try {
+    for (const XmlDef& node : defs) {
+      if (node.m_nLevel < 1) continue;
+      names[size_t(node.m_nLevel)] = MapElementName(node.m_strElement);
+      if (node.m_nPageId != pageId) continue;
+      if (source_) {
+        _variant_t value;
+        value.vt = VT_NULL;
+        if (!node.m_strHostField.empty()) value = source_->GetCollect(node.m_strHostField.c_str());
+        ApplySourceValue(value, node);
+        continue;
+      }
+      range.clear();
+      if (!tree_.empty()) {
+        // names[1 .. level-1] is the path of the node's parent; names[0] stays empty (the top node).
+        const wptree* parent = Walk(tree_, names, size_t(node.m_nLevel));
+        if (parent) Children(*parent, names[size_t(node.m_nLevel)], range);
+      }
+      ApplyXmlValue(node, range);
+    }
+  } catch (const _com_error&) {
+    return false;
+  }
+  return true;
+}
+
+void CEsfXmlDialogAdapter::ApplySourceValue(const _variant_t& value, const XmlDef& node) {
+  if (node.m_nCondControlId)
+    dlg_->SetCtrlValue(node.m_nPageId, node.m_nCondControlId, Bool(value.vt != VT_NULL).Detach());
+  if (ConvertTools::HasDefaultValue(value) && node.m_nSource != ESF_SRC_AMOUNTS) return;
+  switch (node.m_nSource) {
+    case ESF_SRC_TYPED:
+      if (value.vt == node.m_vt) dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, _variant_t(value).Detach());
+      break;
+    case ESF_SRC_LIST:
+      if (value.vt == VT_BSTR) ApplyList(node, ConvertTools::CV2S(value));
+      break;
+    case ESF_SRC_DICT:
+      if (value.vt == VT_BSTR) ApplyDictionary(node, ConvertTools::CV2S(value));
+      break;
+    case ESF_SRC_AMOUNTS:
+      LoadAmountTreeFromSource(node);
+      break;
+    default:
+      break;
+  }
+}
+
+void CEsfXmlDialogAdapter::ApplyXmlValue(const XmlDef& node, const std::vector<const wptree*>& range) {
+  if (node.m_nCondControlId) dlg_->SetCtrlValue(node.m_nPageId, node.m_nCondControlId, Bool(!range.empty()).Detach());
+  if (range.empty() && node.m_nSource != ESF_SRC_AMOUNTS) return;
+  switch (node.m_nSource) {
+    case ESF_SRC_TYPED:
+      if (node.m_vt != VT_NULL)
+        dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, ConvertTools::CS2V(range[0]->data(), node.m_vt).Detach());
+      break;
+    case ESF_SRC_LIST:
+      ApplyList(node, range[0]->data());
+      break;
+    case ESF_SRC_DICT:
+      if (!range[0]->data().empty()) ApplyDictionary(node, range[0]->data());
+      break;
+    case ESF_SRC_PKD:
+      ApplyPkd(node, range);
+      break;
+    case ESF_SRC_ITEMS:
+      ApplyItems(node, range);
+      break;
+    case ESF_SRC_AMOUNTS:
+      LoadAmountTree(node, range);
+      break;
+    case ESF_SRC_LONGTEXT:
+      if (node.m_vt == VT_BSTR) {
+        std::wstring text;
+        for (const wptree* e : range) text += e->data();
+        dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, _variant_t(text).Detach());
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CEsfXmlDialogAdapter::ApplyList(const XmlDef& node, const std::wstring& text) {
+  LONG index = 0;
+  size_t start = 0;
+  while (start <= node.m_strQuery.size()) {
+    size_t end = node.m_strQuery.find(L'\n', start);
+    if (end == std::wstring::npos) end = node.m_strQuery.size();
+    if (end > start) {
+      if (node.m_strQuery.compare(start, end - start, text) == 0) {
+        dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, _variant_t(index).Detach());
+        return;
+      }
+      ++index;
+    }
+    start = end + 1;
+  }
+}
+
+void CEsfXmlDialogAdapter::ApplyDictionary(const XmlDef& node, const std::wstring& text) {
+  // The columns come from the definition tables; the text is bound.
+  const std::wstring sql =
+      WithColumn(node.m_strQuery, node.m_strKeyColumn) + L" WHERE " + node.m_strDisplayColumn + L" = ?";
+  _variant_t key = FirstValue(NewCommand(connection_, sql, {_variant_t(text)}));
+  if (key.vt == VT_I4) dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, key.Detach());
+}
+
+void CEsfXmlDialogAdapter::ApplyPkd(const XmlDef& node, const std::vector<const wptree*>& range) {
+  std::vector<_variant_t> codes;
+  std::wstring markers;
+  for (const wptree* e : range) {
+    if (e->data().empty()) continue;
+    codes.push_back(node.m_vt == VT_BSTR ? _variant_t(e->data()) : ConvertTools::CS2V(e->data(), node.m_vt));
+    markers += markers.empty() ? L"?" : L", ?";
+  }
+  if (codes.empty()) return;
+  const std::wstring sql = node.m_strQuery + L" WHERE " + node.m_strKeyColumn + L" IN (" + markers + L")";
+  _RecordsetPtr rs = OpenDisconnected(NewCommand(ReadConnection(), sql, codes));
+  if (rs->GetRecordCount() > 0) dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, rs);
+}
+
+void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<const wptree*>& range) {
+  if (!node.m_pTable || node.m_pTable->m_columns.empty()) return;
+  CListHandler list(&node);
+  const auto& columns = node.m_pTable->m_columns;
+  for (const wptree* element : range) {
+    _RecordsetPtr row = list.GetRecordsetAtRow(list.AppendRow());
+    FieldsPtr fields = row->GetFields();
+    auto textAt = [&](const std::wstring& path) {
+      const wptree* at = Walk(*element, MappedSteps(path));
+      return at ? at->data() : std::wstring();
+    };
+    for (const XmlDefKolumna& c : columns) {
+      if (!c.m_bInXml) continue;
+      FieldPtr field = fields->GetItem(_variant_t(c.m_strElement.c_str()));
+      switch (c.m_nType) {
+        case ESF_COL_AMOUNT:
+          field->PutValue(ConvertTools::CS2V(textAt(c.m_strElement), VT_CY));
+          break;
+        case ESF_COL_TEXT:
+          field->PutValue(_variant_t(textAt(c.m_strElement)));
+          break;
+        case ESF_COL_FILE: {
+          _variant_t bytes;
+          const HRESULT hr = DecodeFileContent(textAt(c.m_strElement), &bytes);
+          if (FAILED(hr)) _com_issue_error(hr);
+          if (bytes.vt != VT_EMPTY) field->AppendChunk(bytes);
+          break;
+        }
+        case ESF_COL_TITLE:
+          if (!c.m_strPath.empty()) field->PutValue(_variant_t(textAt(c.m_strPath)));
+          break;
+        case ESF_COL_VALUE:
+          field->PutValue(ConvertTools::CS2V(element->data(), node.m_vt));
+          break;
+        default:
+          field->PutValue(_variant_t());
+          break;
+      }
+    }
+    row->Update();
+  }
+  dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, list.GetRecordset());
+}
+
+// ---- amount trees -----------------------------------------------------------------------------------
+void CEsfXmlDialogAdapter::LoadAmountTree(const XmlDef& node, const std::vector<const wptree*>& range) {
+  if (!node.m_pTable) return;
+  const XmlDefTabela& table = *node.m_pTable;
+  if (range.empty()) {
+    CRecordsetHandler all(true, &table);
+    dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, all.GetRecordset());
+    return;
+  }
+  CRecordsetHandler handler(false, &table);
+  // One cursor for the whole build: each row is appended and filled through it.
+  _RecordsetPtr rows = handler.Clone();
+  std::vector<const wptree*> occurrences;
+  for (int32_t id : table.m_positions.at(0).m_children) {
+    const XmlDefPozycja* p = FindPozycja(table.m_positions, id);
+    if (!p) continue;
+    FindChildRange(*range[0], MapElementName(p->m_strElement), occurrences);
+    BuildXmlRows(handler, rows, 1, 0, *p, occurrences);
+  }
+  dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, handler.GetRecordset());
+}
+
+void CEsfXmlDialogAdapter::BuildXmlRows(CRecordsetHandler& handler, _Recordset* rows, int32_t depth, int32_t parentId,
+                                        const XmlDefPozycja& position, const std::vector<const wptree*>& occurrences) {
+  const XmlDefTabela& table = *handler.Table();
+  std::vector<const wptree*> below;
+  if (occurrences.empty()) {
+    if (position.m_bUserPosition) return;
+    const int32_t id = handler.AppendPositionRow(rows, parentId, &position, false);
+    for (int32_t child : position.m_children)
+      if (const XmlDefPozycja* c = FindPozycja(table.m_positions, child))
+        BuildXmlRows(handler, rows, depth + 1, id, *c, below);
+    return;
+  }
+  FieldsPtr fields = rows->GetFields();
+  for (const wptree* occurrence : occurrences) {
+    const int32_t id = handler.AppendPositionRow(rows, parentId, &position, true);
+    for (size_t i = 0; i < table.m_columns.size(); ++i) {
+      const XmlDefKolumna& c = table.m_columns[i];
+      const int field = handler.ColumnField(i);
+      if (c.m_nType == ESF_COL_TAG || field < 0) continue;
+      if (c.m_nType == ESF_COL_VALUE) {
+        fields->GetItem(LONG(field))->PutValue(_variant_t(occurrence->data()));
+        continue;
+      }
+      const wptree* at = Walk(*occurrence, MappedSteps(position.m_bNestedValues ? c.m_strPath : c.m_strElement));
+      if (!at) continue;
+      FieldPtr f = fields->GetItem(LONG(field));
+      switch (c.m_nType) {
+        case ESF_COL_AMOUNT:
+          f->PutValue(ConvertTools::CS2V(at->data(), VT_CY));
+          break;
+        case ESF_COL_TEXT:
+          f->PutValue(_variant_t(at->data()));
+          break;
+        case ESF_COL_FILE: {
+          _variant_t bytes;
+          const HRESULT hr = DecodeFileContent(at->data(), &bytes);
+          if (FAILED(hr)) _com_issue_error(hr);
+          if (bytes.vt != VT_EMPTY) f->AppendChunk(bytes);
+          break;
+        }
+        case ESF_COL_THOUSANDS:
+          f->PutValue(ConvertTools::CS2V(at->data(), VT_I8));
+          break;
+        case ESF_COL_TITLE:
+          if (position.m_bUserPosition) {
+            std::wstring title;
+            for (int32_t d = 1; d < depth; ++d) title += L"   ";
+            f->PutValue(_variant_t(title + at->data()));
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    rows->Update();
+    for (int32_t child : position.m_children) {
+      const XmlDefPozycja* c = FindPozycja(table.m_positions, child);
+      if (!c) continue;
+      FindChildRange(*occurrence, MapElementName(c->m_strElement), below);
+      BuildXmlRows(handler, rows, depth + 1, id, *c, below);
+    }
+  }
+}
+
+void CEsfXmlDialogAdapter::LoadAmountTreeFromSource(const XmlDef& node) {
+  if (!node.m_pTable) return;
+  CRecordsetHandler handler(false, node.m_pTable);
+  if (source_->GetRecordCount() != 0) source_->MoveFirst();
+  for (int32_t id : node.m_pTable->m_positions.at(0).m_children)
+    if (const XmlDefPozycja* p = FindPozycja(node.m_pTable->m_positions, id)) BuildSourceRows(handler, 1, 0, *p);
+  dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, handler.GetRecordset());
+}
+
+void CEsfXmlDialogAdapter::BuildSourceRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId,
+                                           const XmlDefPozycja& position) {
+  const XmlDefTabela& table = *handler.Table();
+  for (;;) {
+    bool matches = false, user = false;
+    while (!source_->GetadoEOF() && !source_->GetBOF()) {
+      const _variant_t def = source_->GetCollect(kRsIdXmlDef);
+      if (def.vt == VT_I4 && def.lVal == position.m_nId) {
+        matches = true;
+      } else if (def.vt == VT_NULL && position.m_bUserPosition) {
+        const _variant_t level = source_->GetCollect(kRsLevel);
+        user = level.vt == VT_I4 && level.lVal == depth;
+      } else if (def.vt == VT_NULL) {
+        source_->MoveNext();  // a user row where this position has none
+        continue;
+      }
+      break;
+    }
+    if (position.m_bUserPosition && !user) return;
+    _RecordsetPtr rows = handler.Clone();
+    const int32_t id = handler.AppendPositionRow(rows, parentId, &position, false);
+    if (matches || user) {
+      FieldsPtr fields = rows->GetFields();
+      for (size_t i = 0; i < table.m_columns.size(); ++i) {
+        const XmlDefKolumna& c = table.m_columns[i];
+        const int field = handler.ColumnField(i);
+        if (c.m_strSourceColumn.empty() || field < 0) continue;
+        const _variant_t value = source_->GetCollect(c.m_strSourceColumn.c_str());
+        if ((c.m_nType == ESF_COL_AMOUNT && value.vt == VT_CY) ||
+            (c.m_nType == ESF_COL_TITLE && position.m_bUserPosition && value.vt == VT_BSTR))
+          fields->GetItem(LONG(field))->PutValue(value);
+      }
+      rows->Update();
+      source_->MoveNext();
+    }
+    for (int32_t child : position.m_children)
+      if (const XmlDefPozycja* c = FindPozycja(table.m_positions, child)) BuildSourceRows(handler, depth + 1, id, *c);
+    if (!position.m_bUserPosition) return;
+  }
+}

@@ -1,0 +1,466 @@
+// Saving: the element's XML rebuilt from the definition, and its validation problems.
+#include <algorithm>
+#include <boost/property_tree/xml_parser.hpp>
+#include <cwctype>
+#include <sstream>
+
+#include "editing/xml_adapter_internal.h"
+#include "editing/xml_dialog_adapter.h"
+#include "morfalon/convert_tools.h"
+#include "platform/com/variant_util.h"
+
+using namespace esf_binding;
+
+namespace {
+
+constexpr size_t kLongTextPiece = 3500;
+
+std::string GetNodeErrorText(const XmlDef& node) {
+  if (!node.m_strMessage.empty()) return node.m_strMessage;
+  switch (node.m_nSource) {
+    case ESF_SRC_TYPED:
+    case ESF_SRC_LIST:
+    case ESF_SRC_DICT:
+    case ESF_SRC_LONGTEXT:
+      return "Pole nie może być puste.";
+    case ESF_SRC_PKD:
+    case ESF_SRC_ITEMS:
+    case ESF_SRC_AMOUNTS:
+      return "Należy dodać przynajmniej jeden element.";
+    default:
+      return std::string();
+  }
+}
+
+std::string GetColumnErrorText(const XmlDefKolumna& column) {
+  switch (column.m_nType) {
+    case 0:
+    case ESF_COL_AMOUNT:
+    case ESF_COL_TEXT:
+    case ESF_COL_FILE:
+    case ESF_COL_THOUSANDS:
+    case ESF_COL_TAG:
+    case ESF_COL_VALUE:
+      return "Pole w kolumnie '" + _com_util::ToUtf8(column.m_strCaption) + "' nie może być puste.";
+    case ESF_COL_TITLE:
+      return "Tytuł pozycji użytkownika nie może być pusty.";
+    default:
+      return std::string();
+  }
+}
+
+std::wstring Trimmed(const std::wstring& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && std::iswspace(text[begin])) ++begin;
+  while (end > begin && std::iswspace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool IsTrue(const VARIANT& v) { return v.vt == VT_BOOL && v.boolVal == VARIANT_TRUE; }
+
+// The element at the steps below e, made where missing (each step the first child of its name).
+wptree& MakePath(wptree& e, const std::vector<std::wstring>& steps) {
+  wptree* at = &e;
+  for (const std::wstring& step : steps) {
+    wptree* next = nullptr;
+    if (at->find(step) != at->not_found()) {
+      for (auto& child : *at) {
+        if (child.first == step) {
+          next = &child.second;
+          break;
+        }
+      }
+    }
+    at = next ? next : &at->push_back(wptree::value_type(step, wptree()))->second;
+  }
+  return *at;
+}
+
+void AddItem(CEsfXmlDialogAdapter::Items& items, const std::wstring& name, const std::wstring& text) {
+  items.emplace_back(name, wptree(text));
+}
+
+// Moves the subtree into a new item (the subtree is left empty).
+void AddItem(CEsfXmlDialogAdapter::Items& items, const std::wstring& name, wptree& subtree) {
+  items.emplace_back(name, wptree());
+  items.back().second.swap(subtree);
+}
+
+// Moves the subtree under parent as its last child of that name (the subtree is left empty).
+void MoveChild(wptree& parent, const std::wstring& name, wptree& subtree) {
+  parent.push_back(wptree::value_type(name, wptree()))->second.swap(subtree);
+}
+
+// Appends item under target at the steps: the leading steps continue target's last element when it has
+// that name, so that the items of one dotted position share their intermediate element.
+void AppendAt(wptree& target, const std::vector<std::wstring>& steps, wptree& item) {
+  wptree* at = &target;
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    if (!at->empty() && at->back().first == steps[i])
+      at = &at->back().second;
+    else
+      at = &at->push_back(wptree::value_type(steps[i], wptree()))->second;
+  }
+  MoveChild(*at, steps.back(), item);
+}
+
+// The pieces of a long text: at most kLongTextPiece units each, never a surrogate pair split.
+std::vector<std::wstring> LongTextPieces(const std::wstring& text) {
+  std::vector<std::wstring> pieces;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = std::min(text.size(), start + kLongTextPiece);
+    if (end < text.size() && end > start + 1 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+    pieces.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return pieces;
+}
+
+}  // namespace
+
+bool CEsfXmlDialogAdapter::SaveXml(EsfFieldErrors& errors, std::wstring& text) {
+  lastError_ = S_OK;
+  lastErrorText_.clear();
+  if (!dlg_ || !type_ || type_->Root().empty()) {
+    Fail(E_FAIL, "Brak definicji elementu.");
+    return false;
+  }
+  if (damaged_) {
+    Fail(ESF_E_ELEMENT_XML_DAMAGED, "Zapisany XML elementu \"" + GetPartName(type_->m_nPart) +
+                                        "\" nie jest poprawny i nie może zostać zastąpiony.");
+    return false;
+  }
+  try {
+    Items items;
+    SaveNode(0, std::wstring(), items, errors);
+    wptree out;
+    for (auto& item : items) {
+      if (!namespaces_.empty()) AddNamespaceDeclarations(item.second, namespaces_, docPrefixes_);
+      MoveChild(out, item.first, item.second);
+    }
+    std::wostringstream stream;
+    boost::property_tree::write_xml(stream, out,
+                                    boost::property_tree::xml_writer_make_settings<std::wstring>(L' ', 0, L"utf-8"));
+    if (!stream) {
+      Fail(E_FAIL, "Nie można zapisać XML elementu.");
+      return false;
+    }
+    text = stream.str();
+    return true;
+  } catch (const _com_error& e) {
+    Fail(e.Error(), e.ErrorMessage());
+  } catch (const boost::property_tree::ptree_error& e) {
+    Fail(E_FAIL, e.what());
+  }
+  return false;
+}
+
+bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath, Items& items,
+                                    EsfFieldErrors& errors) {
+  const std::vector<XmlDef>& defs = type_->Root();
+  const XmlDef& node = defs[index];
+  const std::wstring name = MapElementName(node.m_strElement);
+  const std::wstring path = parentPath.empty() ? name : parentPath + L"." + name;
+  bool wrote = false, switchedOn = false;
+  if (node.m_nPageId) {
+    const bool shown = IsShown(node.m_nPageId);
+    if (node.m_nCondControlId && shown) {
+      _variant_t on = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nCondControlId, VT_BOOL));
+      if (!IsTrue(on)) return false;
+      switchedOn = true;
+    }
+    if (node.m_nControlId) {
+      wrote = shown ? WriteByKind(node, name, items, errors) : WriteUnshown(node, name, path, items);
+      if (!wrote && (switchedOn || node.m_bRequired)) {
+        if (node.m_nSource == ESF_SRC_AMOUNTS) {
+          if (node.m_pTable) {
+            CRecordsetHandler all(true, node.m_pTable);
+            wrote = SaveAmountTree(node, all.GetRecordset(), name, items, errors);
+          }
+        } else {
+          const bool alwaysTrue = node.m_nControlId == ESF_CTRL_GOING_CONCERN || node.m_nControlId == ESF_CTRL_THREATS;
+          if (node.m_vt != VT_NULL)
+            AddItem(items, name, alwaysTrue ? L"true" : ConvertTools::CV2S(ConvertTools::VtDefValue(node.m_vt)));
+          if (node.m_vt != VT_BOOL)
+            errors.push_back(MakeFieldError(GetNodeErrorText(node), node.m_nPageId, node.m_nControlId));
+        }
+      }
+    }
+  } else if (node.m_nSource == ESF_SRC_CONST) {
+    AddItem(items, name, node.m_strQuery);
+    wrote = true;
+  }
+
+  Items childItems;
+  bool childWrote = false;
+  for (size_t j = index + 1; j < defs.size() && defs[j].m_nLevel > node.m_nLevel; ++j) {
+    if (defs[j].m_nLevel != node.m_nLevel + 1) continue;
+    Items own;
+    EsfFieldErrors ownErrors;
+    const bool w = SaveNode(j, path, own, ownErrors);
+    if (!w && !defs[j].m_bRequired) continue;  // an optional element left empty reports nothing
+    childItems.splice(childItems.end(), own);
+    errors.insert(errors.end(), ownErrors.begin(), ownErrors.end());
+    childWrote = childWrote || w;
+  }
+  if ((node.m_bRequired || switchedOn || wrote || childWrote) && !childItems.empty()) {
+    if (items.empty()) items.emplace_back(name, wptree());
+    wptree& first = items.front().second;
+    for (auto& item : childItems) MoveChild(first, item.first, item.second);
+  }
+  return wrote || childWrote || switchedOn;
+}
+
+bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& name, Items& items,
+                                       EsfFieldErrors& errors) {
+  switch (node.m_nSource) {
+    case ESF_SRC_TYPED:
+    case ESF_SRC_LIST: {
+      _variant_t v = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, node.m_vt));
+      const bool always = node.m_nControlId == ESF_CTRL_GOING_CONCERN || node.m_nControlId == ESF_CTRL_THREATS;
+      // The element states that no threats exist: the opposite of the check box.
+      if (node.m_nControlId == ESF_CTRL_THREATS) v = _variant_t(!IsTrue(v));
+      if (ConvertTools::HasDefaultValue(v) && !always) return false;
+      AddItem(items, name, ConvertTools::CV2S(v));
+      return true;
+    }
+    case ESF_SRC_DICT:
+      return WriteDictionary(node, name, items);
+    case ESF_SRC_PKD:
+      return WritePkd(node, name, items);
+    case ESF_SRC_ITEMS:
+      return WriteItems(node, name, items, errors);
+    case ESF_SRC_AMOUNTS: {
+      _RecordsetPtr rows;
+      rows.Attach(dlg_->GetCtrlRecordset(node.m_nPageId, node.m_nControlId));
+      return SaveAmountTree(node, rows, name, items, errors);
+    }
+    case ESF_SRC_LONGTEXT:
+      return WriteLongText(node, name, items);
+    default:
+      return false;
+  }
+}
+
+bool CEsfXmlDialogAdapter::WriteUnshown(const XmlDef& node, const std::wstring& name, const std::wstring& path,
+                                        Items& items) {
+  if (source_) {
+    if (node.m_strHostField.empty()) return false;
+    AddItem(items, name, ConvertTools::CV2S(source_->GetCollect(node.m_strHostField.c_str())));
+    return true;
+  }
+  if (tree_.empty()) return false;
+  std::vector<std::wstring> steps = SplitPath(path);
+  steps.pop_back();
+  const wptree* parent = Walk(tree_, steps);
+  if (!parent) return false;
+  std::vector<const wptree*> found;
+  Children(*parent, name, found);
+  for (const wptree* e : found) items.emplace_back(name, *e);
+  return !found.empty();
+}
+
+bool CEsfXmlDialogAdapter::WriteDictionary(const XmlDef& node, const std::wstring& name, Items& items) {
+  _variant_t key = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, VT_I4));
+  if (key.vt != VT_I4) return false;
+  // The columns come from the definition tables; the key is bound.
+  const std::wstring sql =
+      WithColumn(node.m_strQuery, node.m_strDisplayColumn) + L" WHERE " + node.m_strKeyColumn + L" = ?";
+  const _variant_t text = FirstValue(NewCommand(ReadConnection(), sql, {key}));
+  if (text.vt != VT_BSTR || SysStringLen(text.bstrVal) == 0) return false;
+  AddItem(items, name, ConvertTools::CV2S(text));
+  return true;
+}
+
+bool CEsfXmlDialogAdapter::WritePkd(const XmlDef& node, const std::wstring& name, Items& items) {
+  _RecordsetPtr rs;
+  rs.Attach(dlg_->GetCtrlRecordset(node.m_nPageId, node.m_nControlId));
+  if (!rs || rs->GetRecordCount() == 0) return false;
+  const size_t before = items.size();
+  for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
+    const _variant_t code = rs->GetCollect(node.m_strKeyColumn.c_str());
+    if (code.vt != VT_BSTR) {
+      items.resize(before);
+      return false;
+    }
+    AddItem(items, name, ConvertTools::CV2S(code));
+  }
+  return items.size() > before;
+}
+
+bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& name, Items& items,
+                                      EsfFieldErrors& errors) {
+  if (!node.m_pTable || node.m_pTable->m_columns.empty()) return false;
+  _RecordsetPtr rs;
+  rs.Attach(dlg_->GetCtrlRecordset(node.m_nPageId, node.m_nControlId));
+  if (!rs || rs->GetRecordCount() == 0) return false;
+  const auto& columns = node.m_pTable->m_columns;
+  bool added = false;
+  for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
+    FieldsPtr fields = rs->GetFields();
+    wptree element;
+    bool any = false;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const XmlDefKolumna& c = columns[i];
+      if (c.m_nType == ESF_COL_TAG || !c.m_bInXml) continue;
+      const _variant_t v = fields->GetItem(_variant_t(c.m_strElement.c_str()))->GetValue();
+      bool present = false;
+      switch (c.m_nType) {
+        case ESF_COL_AMOUNT:
+        case ESF_COL_TEXT:
+          present = !ConvertTools::HasDefaultValue(v);
+          if (present || c.m_bRequired)
+            MakePath(element, MappedSteps(c.m_strElement)).data() = Trimmed(ConvertTools::CV2S(v));
+          break;
+        case ESF_COL_FILE: {
+          const std::wstring base64 = EncodeFileContent(v);
+          present = !base64.empty();
+          if (present || c.m_bRequired) MakePath(element, MappedSteps(c.m_strElement)).data() = base64;
+          break;
+        }
+        case ESF_COL_TITLE:
+          if (c.m_strPath.empty()) break;
+          present = !ConvertTools::HasDefaultValue(v);
+          if (present || c.m_bRequired)
+            MakePath(element, MappedSteps(c.m_strPath)).data() = Trimmed(ConvertTools::CV2S(v));
+          break;
+        case ESF_COL_VALUE:
+          if (v.vt == VT_BSTR) {
+            const _variant_t typed = ConvertTools::CS2V(ConvertTools::CV2S(v), node.m_vt);
+            present = !ConvertTools::HasDefaultValue(typed);
+            if (present || c.m_bRequired) element.data() = Trimmed(ConvertTools::CV2S(typed));
+          }
+          break;
+        default:
+          break;
+      }
+      if (!present && c.m_bRequired && (c.m_nType == ESF_COL_TEXT || c.m_nType == ESF_COL_TITLE))
+        errors.push_back(MakeCellError(node.m_nPageId, node.m_nControlId,
+                                       VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0), int32_t(i),
+                                       GetColumnErrorText(c)));
+      any = any || present;
+    }
+    if (!any) continue;
+    AddItem(items, name, element);
+    added = true;
+  }
+  return added;
+}
+
+bool CEsfXmlDialogAdapter::WriteLongText(const XmlDef& node, const std::wstring& name, Items& items) {
+  _variant_t v = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, node.m_vt));
+  if (v.vt != VT_BSTR || SysStringLen(v.bstrVal) == 0) return false;
+  for (std::wstring& piece : LongTextPieces(ConvertTools::CV2S(v))) AddItem(items, name, piece);
+  return true;
+}
+
+// ---- amount trees -----------------------------------------------------------------------------------
+bool CEsfXmlDialogAdapter::SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name, Items& items,
+                                          EsfFieldErrors& errors) {
+  if (!rows || !node.m_pTable) return false;
+  const XmlDefTabela& table = *node.m_pTable;
+  wptree element;
+  EsfFieldErrors own;
+  const bool any = rows->GetRecordCount() > 0;
+  if (any) {
+    rows->MoveFirst();
+    SaveAmountChildren(table, 1, table.m_positions.at(0), rows, element, own);
+  }
+  for (EsfFieldError& e : own) {
+    e.m_nPage = node.m_nPageId;
+    e.m_nControl = node.m_nControlId;
+  }
+  errors.insert(errors.end(), own.begin(), own.end());
+  AddItem(items, name, element);
+  return any;
+}
+
+bool CEsfXmlDialogAdapter::SaveAmountChildren(const XmlDefTabela& table, int32_t depth, const XmlDefPozycja& parent,
+                                              _Recordset* rows, wptree& target, EsfFieldErrors& errors) {
+  bool any = false;
+  for (int32_t id : parent.m_children) {
+    const XmlDefPozycja* p = FindPozycja(table.m_positions, id);
+    if (!p) continue;
+    Items own;
+    const bool wrote = SaveAmountRow(table, *p, depth, rows, own, errors);
+    if (wrote || p->m_bMandatory) {
+      const std::vector<std::wstring>& steps = MappedSteps(p->m_strElement);
+      for (auto& item : own) AppendAt(target, steps, item.second);
+    }
+    any = any || wrote;
+  }
+  return any;
+}
+
+bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDefPozycja& position, int32_t depth,
+                                         _Recordset* rows, Items& items, EsfFieldErrors& errors) {
+  using ConvertTools::CV2S;
+  using ConvertTools::VtDefValue;
+  FieldsPtr fields = rows->GetFields();
+  const auto& columns = table.m_columns;
+  bool wroteAny = false;
+  while (!rows->GetadoEOF()) {
+    const _variant_t def = fields->GetItem(_variant_t(kRsIdXmlDef))->GetValue();
+    const _variant_t level = fields->GetItem(_variant_t(kRsLevel))->GetValue();
+    if (!(def.vt == VT_I4 && def.lVal == position.m_nId && level.vt == VT_I4 && level.lVal == depth)) break;
+    const LONG rowId = VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0);
+    wptree element;
+    bool present = false;
+    if (position.m_bHasValues) {
+      for (size_t i = 0; i < columns.size(); ++i) {
+        const XmlDefKolumna& c = columns[i];
+        if (!c.m_bInXml || c.m_nType == ESF_COL_TAG || !(position.m_nEditableColumns & (1u << i))) continue;
+        if (c.m_nType == ESF_COL_TITLE && (!position.m_bUserPosition || c.m_strPath.empty())) continue;
+        const _variant_t v = fields->GetItem(_variant_t(c.m_strElement.c_str()))->GetValue();
+        const bool null = VariantIsNull(v);
+        std::wstring text;
+        bool has = false;  // a value of the column's kind was there
+        switch (c.m_nType) {
+          case ESF_COL_AMOUNT:
+            has = v.vt == VT_CY;
+            text = null ? CV2S(VtDefValue(VT_CY)) : has ? Trimmed(CV2S(v)) : std::wstring();
+            break;
+          case ESF_COL_TEXT:
+          case ESF_COL_TITLE:
+            has = v.vt == VT_BSTR;
+            text = null ? CV2S(VtDefValue(VT_BSTR)) : has ? Trimmed(CV2S(v)) : std::wstring();
+            break;
+          case ESF_COL_FILE:
+            text = EncodeFileContent(v);
+            has = !text.empty();
+            break;
+          case ESF_COL_THOUSANDS:
+            has = v.vt == VT_R8;
+            // Whole numbers, truncated toward zero.
+            text = null  ? CV2S(VtDefValue(VT_I4))
+                   : has ? std::to_wstring(static_cast<long long>(v.dblVal))
+                         : std::wstring();
+            break;
+          case ESF_COL_VALUE:
+            has = v.vt == VT_BSTR;
+            text = null  ? CV2S(VtDefValue(position.m_nValueCellKind))
+                   : has ? Trimmed(CV2S(ConvertTools::CS2V(CV2S(v), position.m_nValueCellKind)))
+                         : std::wstring();
+            break;
+          default:
+            continue;
+        }
+        const bool isPresent = has && !text.empty();
+        if (isPresent || (c.m_bRequired && (null || has))) {
+          if (c.m_nType == ESF_COL_VALUE)
+            element.data() = text;
+          else
+            MakePath(element, MappedSteps(position.m_bNestedValues ? c.m_strPath : c.m_strElement)).data() = text;
+        }
+        if (!isPresent && c.m_bRequired && (c.m_nType == ESF_COL_TEXT || c.m_nType == ESF_COL_TITLE))
+          errors.push_back(MakeCellError(0, 0, rowId, int32_t(i), GetColumnErrorText(c)));
+        present = present || isPresent;
+      }
+    }
+    rows->MoveNext();
+    const bool below = SaveAmountChildren(table, depth + 1, position, rows, element, errors);
+    if (present || below || (position.m_bMandatory && items.empty())) AddItem(items, std::wstring(), element);
+    wroteAny = wroteAny || present || below;
+  }
+  return wroteAny;
+}

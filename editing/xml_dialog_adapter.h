@@ -1,0 +1,119 @@
+// CEsfXmlDialogAdapter: the binding engine between one statement element's XML and the pages of its
+// element dialog. Everything it does is driven by the element type's XmlDef nodes: loading fills a
+// page's controls, lists and grids from the stored XML (or, for a newly computed element, from the
+// source recordset); saving rebuilds the whole XML from the definition, taking each value from its
+// page, from the old XML or the source when the page was never shown, or from the definition, and
+// collects the validation problems.
+#pragma once
+
+#include <boost/property_tree/ptree.hpp>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "editing/element_dlg.h"
+#include "editing/recordset_handler.h"
+#include "platform/ado/ado.h"
+#include "statement/registry.h"
+#include "statement/xml_helpers.h"
+
+// The stored XML of the element cannot be read: saving would replace it with what the pages hold.
+constexpr HRESULT ESF_E_ELEMENT_XML_DAMAGED = HR(0x800418CA);
+
+class CEsfXmlDialogAdapter {
+ public:
+  CEsfXmlDialogAdapter(const XmlDefTypElementu* type, ISprawozdanieFinElementDlg* dlg, _Connection* connection);
+  virtual ~CEsfXmlDialogAdapter();
+  CEsfXmlDialogAdapter(const CEsfXmlDialogAdapter&) = delete;
+  CEsfXmlDialogAdapter& operator=(const CEsfXmlDialogAdapter&) = delete;
+
+  // Parses the stored element XML and maps the definition's prefixes to the document's. Text that is
+  // not well-formed XML gives false and marks the element damaged (LoadError says why): SaveXml then
+  // refuses, so the stored XML stays as it was.
+  bool LoadXml(const std::wstring& xml, const XmlDefPrefiksy& namespaces);
+  // LoadXml of the stored XML in the element row's current sfe_XML; a stored value that cannot be
+  // decoded marks the element damaged the same way.
+  bool LoadStoredXml(_Recordset* element, const XmlDefPrefiksy& namespaces);
+  // The source recordset of a newly computed element (a reference is kept).
+  void SetSourceRecordset(_Recordset* source);
+  // Fills every control, list and grid of the page; false when there is nothing to do or a data-layer
+  // error ended the walk (the controls filled before it keep their values).
+  bool LoadPage(int32_t pageId);
+
+  // Rebuilds the element's XML into text and appends the problems to errors. False (text unchanged)
+  // without dialog or element type, for a damaged element, or on a data-layer error; LastError then
+  // holds the HRESULT and its text for the user.
+  bool SaveXml(EsfFieldErrors& errors, std::wstring& text);
+
+  // An empty tree handler for the position grid page, or null.
+  std::unique_ptr<CRecordsetHandler> CreateGridHandler();
+  // An empty list handler for the list of that page, or null.
+  std::unique_ptr<CListHandler> CreateListHandler(int32_t pageId);
+  // The empty PKD list; null when the element type has no PKD node. A data-layer error is raised.
+  _RecordsetPtr CreatePkdRecordset();
+
+  // The name with the document's prefixes.
+  std::wstring MapElementName(const std::wstring& name) const;
+
+  bool IsDamaged() const { return damaged_; }
+  // What went wrong in the last failed LoadXml or SaveXml (8-bit text for the user).
+  const std::string& LastErrorText() const { return lastErrorText_; }
+  HRESULT LastError() const { return lastError_; }
+
+  // The elements written by saving: name (with the document's prefix) and subtree. A list, because
+  // property trees are copied, not moved: subtrees travel up by swapping and must never be relocated.
+  typedef std::list<std::pair<std::wstring, wptree>> Items;
+
+ private:
+  struct SaveContext;
+
+  // ---- loading ----
+  void ApplySourceValue(const _variant_t& value, const XmlDef& node);
+  void ApplyXmlValue(const XmlDef& node, const std::vector<const wptree*>& range);
+  void ApplyDictionary(const XmlDef& node, const std::wstring& text);
+  void ApplyList(const XmlDef& node, const std::wstring& text);
+  void ApplyPkd(const XmlDef& node, const std::vector<const wptree*>& range);
+  void ApplyItems(const XmlDef& node, const std::vector<const wptree*>& range);
+  void LoadAmountTree(const XmlDef& node, const std::vector<const wptree*>& range);
+  void BuildXmlRows(CRecordsetHandler& handler, _Recordset* rows, int32_t depth, int32_t parentId,
+                    const XmlDefPozycja& position, const std::vector<const wptree*>& occurrences);
+  void LoadAmountTreeFromSource(const XmlDef& node);
+  void BuildSourceRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId, const XmlDefPozycja& position);
+
+  // ---- saving ----
+  bool SaveNode(size_t index, const std::wstring& parentPath, Items& items, EsfFieldErrors& errors);
+  bool WriteByKind(const XmlDef& node, const std::wstring& name, Items& items, EsfFieldErrors& errors);
+  bool WriteUnshown(const XmlDef& node, const std::wstring& name, const std::wstring& path, Items& items);
+  bool WriteDictionary(const XmlDef& node, const std::wstring& name, Items& items);
+  bool WritePkd(const XmlDef& node, const std::wstring& name, Items& items);
+  bool WriteItems(const XmlDef& node, const std::wstring& name, Items& items, EsfFieldErrors& errors);
+  bool WriteLongText(const XmlDef& node, const std::wstring& name, Items& items);
+  bool SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name, Items& items,
+                      EsfFieldErrors& errors);
+  bool SaveAmountChildren(const XmlDefTabela& table, int32_t depth, const XmlDefPozycja& parent, _Recordset* rows,
+                          wptree& target, EsfFieldErrors& errors);
+  bool SaveAmountRow(const XmlDefTabela& table, const XmlDefPozycja& position, int32_t depth, _Recordset* rows,
+                     Items& items, EsfFieldErrors& errors);
+
+  // The steps of a definition name or path with the document's prefixes (kept per definition string:
+  // the tables are constant, and a page of a thousand rows asks for the same few paths again and again).
+  const std::vector<std::wstring>& MappedSteps(const std::wstring& name);
+  _ConnectionPtr ReadConnection();
+  bool IsShown(int32_t pageId);
+  void Fail(HRESULT hr, const std::string& text);
+
+  ISprawozdanieFinElementDlg* dlg_;
+  const XmlDefTypElementu* type_;
+  _ConnectionPtr connection_;
+  wptree tree_;
+  XmlDefPrefiksy namespaces_;
+  XmlPrefixMap docPrefixes_;
+  _RecordsetPtr source_;
+  bool damaged_ = false;
+  HRESULT lastError_ = S_OK;
+  std::string lastErrorText_;
+  std::unordered_map<const std::wstring*, std::vector<std::wstring>> mappedSteps_;
+};
