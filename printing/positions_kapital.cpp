@@ -126,6 +126,21 @@ void AppendInvestingAndFinancing(std::vector<PrintPositionDef>& t) {
   t.insert(t.end(), std::begin(rows), std::end(rows));
 }
 
+// The net flow and the cash at both ends; the methods word the net total differently.
+void AppendTotals(std::vector<PrintPositionDef>& t, const wchar_t* netTotal) {
+  const PrintPositionDef rows[] = {
+      // clang-format off
+      Row(netTotal, L"jin:D"),
+      Row(L"Bilansowa zmiana stanu środków pieniężnych, w tym:", L"jin:E"),
+      Row(L"– zmiana stanu środków pieniężnych z tytułu różnic kursowych", L"jin:E_1"),
+      Row(L"Środki pieniężne na początek okresu", L"jin:F"),
+      Row(L"Środki pieniężne na koniec okresu (F±D), w tym:", L"jin:G"),
+      Row(L"– o ograniczonej możliwości dysponowania", L"jin:G_1"),
+      // clang-format on
+  };
+  t.insert(t.end(), std::begin(rows), std::end(rows));
+}
+
 std::vector<PrintPositionDef> MakePrzeplywyBezpInna() {
   std::vector<PrintPositionDef> t{
       // clang-format off
@@ -144,17 +159,7 @@ std::vector<PrintPositionDef> MakePrzeplywyBezpInna() {
       // clang-format on
   };
   AppendInvestingAndFinancing(t);
-  const PrintPositionDef totals[] = {
-      // clang-format off
-      Row(L"Przepływy pieniężne netto, razem (A.III±B.III±C.III)", L"jin:D"),
-      Row(L"Bilansowa zmiana stanu środków pieniężnych, w tym:", L"jin:E"),
-      Row(L"– zmiana stanu środków pieniężnych z tytułu różnic kursowych", L"jin:E_1"),
-      Row(L"Środki pieniężne na początek okresu", L"jin:F"),
-      Row(L"Środki pieniężne na koniec okresu (F±D), w tym:", L"jin:G"),
-      Row(L"– o ograniczonej możliwości dysponowania", L"jin:G_1"),
-      // clang-format on
-  };
-  t.insert(t.end(), std::begin(totals), std::end(totals));
+  AppendTotals(t, L"Przepływy pieniężne netto, razem (A.III±B.III±C.III)");
   AppendUserRows(t, L"jin", 10);
   return t;
 }
@@ -180,17 +185,7 @@ std::vector<PrintPositionDef> MakePrzeplywyPosrInna() {
       // clang-format on
   };
   AppendInvestingAndFinancing(t);
-  const PrintPositionDef totals[] = {
-      // clang-format off
-      Row(L"Przepływy pieniężne netto razem (A.III±B.III±C.III)", L"jin:D"),
-      Row(L"Bilansowa zmiana stanu środków pieniężnych, w tym:", L"jin:E"),
-      Row(L"– zmiana stanu środków pieniężnych z tytułu różnic kursowych", L"jin:E_1"),
-      Row(L"Środki pieniężne na początek okresu", L"jin:F"),
-      Row(L"Środki pieniężne na koniec okresu (F±D), w tym:", L"jin:G"),
-      Row(L"– o ograniczonej możliwości dysponowania", L"jin:G_1"),
-      // clang-format on
-  };
-  t.insert(t.end(), std::begin(totals), std::end(totals));
+  AppendTotals(t, L"Przepływy pieniężne netto razem (A.III±B.III±C.III)");
   AppendUserRows(t, L"jin", 11);
   return t;
 }

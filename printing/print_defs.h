@@ -11,18 +11,23 @@
 // One field of the introduction printout. A record without a print field is structural: it only places
 // its element on the path of the records after it.
 struct PrintFieldDef {
-  int32_t m_nLength;           // declared maximum text length; no builder reads it
-  int32_t m_nLevel;            // depth in the element's XML, the root at 1
-  std::wstring m_strElement;   // qualified name under the definition prefixes
+  int32_t m_nLength;          // declared maximum text length; no builder reads it
+  int32_t m_nLevel;           // depth in the element's XML, the root at 1
+  std::wstring m_strElement;  // qualified name under the definition prefixes
   std::wstring m_strPrintField;
-  bool m_bRepeat;              // the element may repeat; the texts of all occurrences are joined
-  bool m_bItem;                // belongs to the repeated user-item element of a user-items tree
-  uint8_t m_nTypeMask;         // bit n: counts for the introduction type 101 + n
+  bool m_bRepeat;       // the element may repeat; the texts of all occurrences are joined
+  bool m_bItem;         // belongs to the repeated user-item element of a user-items tree
+  uint8_t m_nTypeMask;  // bit n: counts for the introduction type 101 + n
 
-  PrintFieldDef(int32_t level, std::wstring element, std::wstring printField, bool repeat, bool item,
-                uint8_t typeMask, int32_t length)
-      : m_nLength(length), m_nLevel(level), m_strElement(std::move(element)), m_strPrintField(std::move(printField)),
-        m_bRepeat(repeat), m_bItem(item), m_nTypeMask(typeMask) {}
+  PrintFieldDef(int32_t level, std::wstring element, std::wstring printField, bool repeat, bool item, uint8_t typeMask,
+                int32_t length)
+      : m_nLength(length),
+        m_nLevel(level),
+        m_strElement(std::move(element)),
+        m_strPrintField(std::move(printField)),
+        m_bRepeat(repeat),
+        m_bItem(item),
+        m_nTypeMask(typeMask) {}
   PrintFieldDef(int32_t level, std::wstring element, std::wstring printField, uint8_t typeMask, int32_t length)
       : PrintFieldDef(level, std::move(element), std::move(printField), false, false, typeMask, length) {}
   // Structural.
@@ -32,10 +37,10 @@ struct PrintFieldDef {
 
 // One position of a financial-table or income-tax printout.
 struct PrintPositionDef {
-  int32_t m_nNumber;           // always 1; no builder reads it
-  std::wstring m_strLabel;     // caption of the row; never printed on a list's root row
-  std::wstring m_strElement;   // qualified name under the definition prefixes
-  bool m_bUserPosition;        // captioned with the user's own name held in the element
+  int32_t m_nNumber;          // always 1; no builder reads it
+  std::wstring m_strLabel;    // caption of the row; never printed on a list's root row
+  std::wstring m_strElement;  // qualified name under the definition prefixes
+  bool m_bUserPosition;       // captioned with the user's own name held in the element
 
   PrintPositionDef(std::wstring label, std::wstring element, bool userPosition)
       : m_nNumber(1), m_strLabel(std::move(label)), m_strElement(std::move(element)), m_bUserPosition(userPosition) {}

@@ -123,8 +123,8 @@ struct PdfCanvas::Impl {
       const double indent = i == 0 ? row.indent : 0;
       const double width = columns[i].width * kTextWidth - 2 * kCellPad - indent;
       const std::string& text = i < row.cells.size() ? row.cells[i] : std::string();
-      out->cells.push_back(Layout(text, header ? 8.5 : 9, header || row.bold, false, std::max(width, 10.0),
-                                  columns[i].alignRight));
+      out->cells.push_back(
+          Layout(text, header ? 8.5 : 9, header || row.bold, false, std::max(width, 10.0), columns[i].alignRight));
       out->x.push_back(x + kCellPad + indent);
       out->height = std::max(out->height, Height(out->cells.back()));
       x += columns[i].width * kTextWidth;

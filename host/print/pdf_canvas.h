@@ -11,13 +11,13 @@ namespace esf::host::print {
 
 struct PdfColumn {
   std::string title;
-  double width;        // share of the text width; the shares of a table add up to 1
-  bool alignRight;     // amounts
+  double width;     // share of the text width; the shares of a table add up to 1
+  bool alignRight;  // amounts
 };
 
 struct PdfRow {
   std::vector<std::string> cells;
-  double indent = 0;   // points before the first cell's text
+  double indent = 0;  // points before the first cell's text
   bool bold = false;
 };
 

@@ -65,28 +65,45 @@ struct Section {
 
 const std::vector<Section>& IntroductionSections() {
   static const std::vector<Section> s = {
-      {"Dane jednostki",
-       {{"NazwaFirmy", "Nazwa"}, {"NIP", "NIP"}, {"Krs", "KRS"}, {"KodPKD", "Kody PKD"}}},
+      {"Dane jednostki", {{"NazwaFirmy", "Nazwa"}, {"NIP", "NIP"}, {"Krs", "KRS"}, {"KodPKD", "Kody PKD"}}},
       {"Siedziba",
-       {{"di_Wojewodztwo", "Województwo"}, {"di_Powiat", "Powiat"}, {"di_Gmina", "Gmina"},
+       {{"di_Wojewodztwo", "Województwo"},
+        {"di_Powiat", "Powiat"},
+        {"di_Gmina", "Gmina"},
         {"di_Miejscowosc", "Miejscowość"}}},
       {"Adres",
-       {{"adr_KodKraju", "Kraj"}, {"adr_Wojewodztwo", "Województwo"}, {"adr_Powiat", "Powiat"},
-        {"adr_Gmina", "Gmina"}, {"adr_Ulica", "Ulica"}, {"adr_NrDomu", "Nr domu"}, {"adr_NrLokalu", "Nr lokalu"},
-        {"adr_Miejscowosc", "Miejscowość"}, {"adr_KodPocztowy", "Kod pocztowy"}, {"adr_Poczta", "Poczta"}}},
+       {{"adr_KodKraju", "Kraj"},
+        {"adr_Wojewodztwo", "Województwo"},
+        {"adr_Powiat", "Powiat"},
+        {"adr_Gmina", "Gmina"},
+        {"adr_Ulica", "Ulica"},
+        {"adr_NrDomu", "Nr domu"},
+        {"adr_NrLokalu", "Nr lokalu"},
+        {"adr_Miejscowosc", "Miejscowość"},
+        {"adr_KodPocztowy", "Kod pocztowy"},
+        {"adr_Poczta", "Poczta"}}},
       {"Adres przedsiębiorcy zagranicznego",
-       {{"zg_KodKraju", "Kraj"}, {"zg_KodPocztowy", "Kod pocztowy"}, {"zg_Miejscowosc", "Miejscowość"},
-        {"zg_Ulica", "Ulica"}, {"zg_NrDomu", "Nr domu"}, {"zg_NrLokalu", "Nr lokalu"}}},
-      {"Czas trwania działalności jednostki",
-       {{"DataOd", "Od"}, {"DataDo", "Do"}, {"DataOpis", "Opis"}}},
+       {{"zg_KodKraju", "Kraj"},
+        {"zg_KodPocztowy", "Kod pocztowy"},
+        {"zg_Miejscowosc", "Miejscowość"},
+        {"zg_Ulica", "Ulica"},
+        {"zg_NrDomu", "Nr domu"},
+        {"zg_NrLokalu", "Nr lokalu"}}},
+      {"Czas trwania działalności jednostki", {{"DataOd", "Od"}, {"DataDo", "Do"}, {"DataOpis", "Opis"}}},
       {"Okres objęty sprawozdaniem finansowym", {{"OkresOd", "Od"}, {"OkresDo", "Do"}}},
       {"Zasady sporządzenia sprawozdania",
-       {{"DaneLaczne", "Dane łączne"}, {"Uproszczenia", "Uproszczenia"},
-        {"Kontynuacja", "Kontynuacja działalności"}, {"Zagrozenia", "Zagrożenia kontynuacji działalności"},
-        {"OpisZagrozenia", "Opis zagrożeń"}, {"Polaczenie", "Połączenie spółek"},
-        {"MetodaRozliczenia", "Metoda rozliczenia połączenia"}, {"Zasady", "Zasady (polityka) rachunkowości"},
-        {"Wycena", "Metody wyceny aktywów i pasywów"}, {"Wynik", "Ustalenie wyniku finansowego"},
-        {"Sposob", "Sposób sporządzenia sprawozdania"}, {"Pozostale", "Pozostałe zasady"}}},
+       {{"DaneLaczne", "Dane łączne"},
+        {"Uproszczenia", "Uproszczenia"},
+        {"Kontynuacja", "Kontynuacja działalności"},
+        {"Zagrozenia", "Zagrożenia kontynuacji działalności"},
+        {"OpisZagrozenia", "Opis zagrożeń"},
+        {"Polaczenie", "Połączenie spółek"},
+        {"MetodaRozliczenia", "Metoda rozliczenia połączenia"},
+        {"Zasady", "Zasady (polityka) rachunkowości"},
+        {"Wycena", "Metody wyceny aktywów i pasywów"},
+        {"Wynik", "Ustalenie wyniku finansowego"},
+        {"Sposob", "Sposób sporządzenia sprawozdania"},
+        {"Pozostale", "Pozostałe zasady"}}},
   };
   return s;
 }
@@ -142,7 +159,9 @@ void Positions(const Report& r, PdfCanvas& c) {
   for (const Row& p : main) restated = restated || !Value(p, "KwotaB1").empty();
   std::vector<PdfColumn> columns;
   if (restated)
-    columns = {{"Pozycja", 0.49, false}, {"Rok bieżący", 0.17, true}, {"Rok poprzedni", 0.17, true},
+    columns = {{"Pozycja", 0.49, false},
+               {"Rok bieżący", 0.17, true},
+               {"Rok poprzedni", 0.17, true},
                {"Rok poprzedni (dane przekształcone)", 0.17, true}};
   else
     columns = {{"Pozycja", 0.6, false}, {"Rok bieżący", 0.2, true}, {"Rok poprzedni", 0.2, true}};
@@ -195,15 +214,18 @@ void AdditionalInformation(const Report& r, PdfCanvas& c) {
   }
   const std::vector<Row>& tax = Rows(r, "SF_main");
   if (tax.empty()) return;
-  c.Heading("Rozliczenie różnicy pomiędzy podstawą opodatkowania podatkiem dochodowym a wynikiem finansowym "
-            "(zyskiem, stratą) brutto",
-            12);
+  c.Heading(
+      "Rozliczenie różnicy pomiędzy podstawą opodatkowania podatkiem dochodowym a wynikiem finansowym "
+      "(zyskiem, stratą) brutto",
+      12);
   std::vector<PdfRow> rows;
   for (const Row& p : tax)
     rows.push_back(PositionRow(Value(p, "NazwaPola"),
                                {TaxAmount(p, "RokBiezacy", "RB"), TaxAmount(p, "RokPoprzedni", "RP"), LegalBasis(p)},
                                false));
-  c.Table({{"Pozycja", 0.4, false}, {"Rok bieżący", 0.18, true}, {"Rok poprzedni", 0.18, true},
+  c.Table({{"Pozycja", 0.4, false},
+           {"Rok bieżący", 0.18, true},
+           {"Rok poprzedni", 0.18, true},
            {"Podstawa prawna", 0.24, false}},
           rows);
 }
@@ -212,11 +234,16 @@ typedef void (*Layout)(const Report&, PdfCanvas&);
 
 Layout LayoutOf(long type) {
   switch (type) {
-    case 436: return Header;
-    case 437: return Introduction;
-    case 438: return Positions;
-    case 439: return AdditionalInformation;
-    default: return nullptr;
+    case 436:
+      return Header;
+    case 437:
+      return Introduction;
+    case 438:
+      return Positions;
+    case 439:
+      return AdditionalInformation;
+    default:
+      return nullptr;
   }
 }
 

@@ -107,8 +107,8 @@ std::vector<PrintPositionDef> Derive(const SchemaSet& set, const Scope& s) {
   out.emplace_back(L"Pozycja użytkownika", L"dtsf:Podpozycja", true);
   out.emplace_back(L"Pozycja użytkownika", L"dtsf:PozycjaUszczegolawiajaca", true);
   for (int32_t n = 1; n <= maxSlot; ++n)
-    out.emplace_back(L"Pozycja użytkownika", std::wstring(s.prefix) + L":PozycjaUszczegolawiajaca_" + std::to_wstring(n),
-                     true);
+    out.emplace_back(L"Pozycja użytkownika",
+                     std::wstring(s.prefix) + L":PozycjaUszczegolawiajaca_" + std::to_wstring(n), true);
   return out;
 }
 

@@ -1,6 +1,8 @@
 // The print-definition records and tables: the introduction trees per type and version (checked against
 // the statement schemas element by element), the user-item trees, the column list, the tax lists and the
 // choice of list and root per element type and statement kind.
+#include "printing/print_defs.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "definitions/prefiksy.h"
-#include "printing/print_defs.h"
 #include "tools/xsdtables/xsdtables.h"
 
 namespace {
@@ -236,10 +237,12 @@ TEST(SelectPrintPositions, ListAndRootByTypeAndKind) {
 // Row counts and the rows that the user adds: the indirect cash flow prints slot 11 of "Korekty razem".
 TEST(PrintPositions, RowCountsAndUserRows) {
   const std::pair<const std::vector<PrintPositionDef>&, size_t> lists[] = {
-      {PrintPositionsBilansInna(), 161},  {PrintPositionsBilansMala(), 57},     {PrintPositionsBilansMikro(), 21},
-      {PrintPositionsBilansOp(), 33},     {PrintPositionsRZiSKalkInna(), 64},   {PrintPositionsRZiSPorInna(), 67},
-      {PrintPositionsRZiSKalkMala(), 42}, {PrintPositionsRZiSPorMala(), 49},    {PrintPositionsRZiSMikro(), 26},
-      {PrintPositionsRZiSOp(), 40},       {PrintPositionsZestZmianInna(), 66}, {PrintPositionsPrzeplywyBezpInna(), 70},
+      {PrintPositionsBilansInna(), 161},       {PrintPositionsBilansMala(), 57},
+      {PrintPositionsBilansMikro(), 21},       {PrintPositionsBilansOp(), 33},
+      {PrintPositionsRZiSKalkInna(), 64},      {PrintPositionsRZiSPorInna(), 67},
+      {PrintPositionsRZiSKalkMala(), 42},      {PrintPositionsRZiSPorMala(), 49},
+      {PrintPositionsRZiSMikro(), 26},         {PrintPositionsRZiSOp(), 40},
+      {PrintPositionsZestZmianInna(), 66},     {PrintPositionsPrzeplywyBezpInna(), 70},
       {PrintPositionsPrzeplywyPosrInna(), 74},
   };
   for (const auto& [list, rows] : lists) {

@@ -1,8 +1,9 @@
 // The host's print object: created by its class id, handed recordsets, parameters and a report type as
 // a printout hands them, it writes a PDF whose text (read back with pdftotext) holds what a person
 // needs: titles, period, labels with their en dashes, amounts as given, signatures.
-#include <gtest/gtest.h>
+#include "host/print/print_object.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "host/esf_cli.h"
-#include "host/print/print_object.h"
 #include "platform/ado/ado.h"
 #include "platform/atl/atlbase.h"
 #include "platform/com/comdef.h"
@@ -24,8 +24,7 @@ namespace {
 
 // A recordset built field by field, as the printouts build theirs: every field text (adVarChar, or
 // adDate / adInteger where a value of that type is given), a Null where the row leaves a field out.
-_RecordsetPtr MakeRecordset(const std::vector<std::wstring>& fields,
-                            const std::vector<std::vector<_variant_t>>& rows) {
+_RecordsetPtr MakeRecordset(const std::vector<std::wstring>& fields, const std::vector<std::vector<_variant_t>>& rows) {
   _RecordsetPtr rs;
   AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
   rs->PutCursorLocation(adUseClient);
@@ -119,15 +118,14 @@ class PrintObjectTest : public ::testing::Test {
 
 TEST_F(PrintObjectTest, HeaderShowsPeriodCodesAndSignaturesInOrder) {
   print_->SetReportType(436);
-  Add(MakeRecordset({L"sfn_OkresOd", L"sfn_OkresDo", L"sfn_DataZatwierdzenia", L"sf_KodSpr", L"sf_KodSys",
-                     L"sfn_WersjaSchemy", L"sfn_Wariant"},
-                    {{_variant_t(L"2023-01-01"), _variant_t(L"2023-12-31"), Null(),
-                      _variant_t(L"SprFinJednostkaInnaWZlotych"), _variant_t(L"SFJINZ"), _variant_t(L"1-2"),
-                      _variant_t(1L)}}),
+  Add(MakeRecordset(
+          {L"sfn_OkresOd", L"sfn_OkresDo", L"sfn_DataZatwierdzenia", L"sf_KodSpr", L"sf_KodSys", L"sfn_WersjaSchemy",
+           L"sfn_Wariant"},
+          {{_variant_t(L"2023-01-01"), _variant_t(L"2023-12-31"), Null(), _variant_t(L"SprFinJednostkaInnaWZlotych"),
+            _variant_t(L"SFJINZ"), _variant_t(L"1-2"), _variant_t(1L)}}),
       L"SF");
-  Add(MakeRecordset({L"SimpleName", L"SigningTime"},
-                    {{_variant_t(L"Anna Kowalska"), _variant_t(45300.5, VT_DATE)},
-                     {_variant_t(L"Jan Żółkiewski"), _variant_t(45301.25, VT_DATE)}}),
+  Add(MakeRecordset({L"SimpleName", L"SigningTime"}, {{_variant_t(L"Anna Kowalska"), _variant_t(45300.5, VT_DATE)},
+                                                      {_variant_t(L"Jan Żółkiewski"), _variant_t(45301.25, VT_DATE)}}),
       L"Podpisy", L"Subreport1");
   const std::string text = PrintTo("header.pdf");
   EXPECT_NE(text.find("2023-01-01 – 2023-12-31"), std::string::npos) << text;
@@ -155,13 +153,12 @@ TEST_F(PrintObjectTest, HeaderWithoutSignatures) {
 
 TEST_F(PrintObjectTest, FinancialTableIndentsPositionsAndKeepsAmountsAsGiven) {
   print_->SetReportType(438);
-  Add(MakeRecordset({L"Nazwa", L"KwotaA", L"KwotaB", L"KwotaB1"},
-                    {{_variant_t(L"Aktywa razem"), _variant_t(L"1500000.00"), _variant_t(L"1400000.00"),
-                      _variant_t(L"")},
-                     {_variant_t(L"  Aktywa trwałe"), _variant_t(L"-1234.56"), _variant_t(L""), _variant_t(L"")},
-                     {_variant_t(L"   – od jednostek powiązanych"), _variant_t(L"0.00"), _variant_t(L"17.50"),
-                      _variant_t(L"")},
-                     {_variant_t(L"  Remont hali"), _variant_t(L"99.99"), _variant_t(L""), _variant_t(L"")}}),
+  Add(MakeRecordset(
+          {L"Nazwa", L"KwotaA", L"KwotaB", L"KwotaB1"},
+          {{_variant_t(L"Aktywa razem"), _variant_t(L"1500000.00"), _variant_t(L"1400000.00"), _variant_t(L"")},
+           {_variant_t(L"  Aktywa trwałe"), _variant_t(L"-1234.56"), _variant_t(L""), _variant_t(L"")},
+           {_variant_t(L"   – od jednostek powiązanych"), _variant_t(L"0.00"), _variant_t(L"17.50"), _variant_t(L"")},
+           {_variant_t(L"  Remont hali"), _variant_t(L"99.99"), _variant_t(L""), _variant_t(L"")}}),
       L"SF_main");
   Parameter(L"Ustawa", L"Rachunek zysków i strat (wariant kalkulacyjny)");
   Parameter(L"Informacje", L"");
@@ -201,8 +198,8 @@ TEST_F(PrintObjectTest, LongTableRunsOverPagesWithItsHeaderOnEach) {
 TEST_F(PrintObjectTest, IntroductionShowsNamePeriodAndUserItems) {
   print_->SetReportType(437);
   Add(MakeRecordset({L"NazwaFirmy", L"NIP", L"KodPKD", L"OkresOd", L"OkresDo", L"Polaczenie"},
-                    {{_variant_t(L"Przykładowa Spółka z o.o."), _variant_t(L"1234567890"),
-                      _variant_t(L"6201Z, 6202Z"), _variant_t(L"2023-01-01"), _variant_t(L"2023-12-31"), Null()}}),
+                    {{_variant_t(L"Przykładowa Spółka z o.o."), _variant_t(L"1234567890"), _variant_t(L"6201Z, 6202Z"),
+                      _variant_t(L"2023-01-01"), _variant_t(L"2023-12-31"), Null()}}),
       L"SF_main");
   Add(MakeRecordset({L"NazwaPozycji", L"Opis"}, {{_variant_t(L"Zatrudnienie"), _variant_t(L"Średnio 12 osób")}}),
       L"SF_userfields", L"Subreport1");
@@ -217,9 +214,9 @@ TEST_F(PrintObjectTest, IntroductionShowsNamePeriodAndUserItems) {
 
 TEST_F(PrintObjectTest, AdditionalInformationShowsTaxAndDescriptions) {
   print_->SetReportType(439);
-  const std::vector<std::wstring> fields = {L"NazwaPola", L"RokBiezacy", L"RBKwotaA", L"RBKwotaB", L"RBKwotaC",
-                                            L"RokPoprzedni", L"RPKwotaA", L"RPKwotaB", L"RPKwotaC",
-                                            L"Artykul", L"Ustep", L"Punkt", L"Litera"};
+  const std::vector<std::wstring> fields = {L"NazwaPola",    L"RokBiezacy", L"RBKwotaA", L"RBKwotaB", L"RBKwotaC",
+                                            L"RokPoprzedni", L"RPKwotaA",   L"RPKwotaB", L"RPKwotaC", L"Artykul",
+                                            L"Ustep",        L"Punkt",      L"Litera"};
   Add(MakeRecordset(fields, {{_variant_t(L"A. Zysk (strata) brutto za dany rok"), _variant_t(L"5000.00"), Null(),
                               Null(), Null(), _variant_t(L"4000.00")},
                              {_variant_t(L"B. Przychody zwolnione z opodatkowania"), Null(), _variant_t(L"300.00"),
