@@ -118,9 +118,26 @@ struct IHostPeriod : IUnknown {
 ESF_IID(IHostPeriod, "CC3C63A5-B3BF-4F93-9353-A9AA9EDB7A14");
 
 // ---- (l) the host's print object, one per printout. The framework asks it for the default template of
-// a print type (S_OK with the id when it has one); the printouts' own operations are appended after it.
+// a print type (S_OK with the id when it has one); the printouts hand it a report type, named recordsets
+// and parameters, and print interactively (Print) or straight to a printer (PrintDirect).
 inline constexpr CLSID CLSID_CoWydruk = MakeGuid("07BB3F75-2B25-477D-A3F5-B67B8B643DA9");
+struct _Recordset;  // platform/ado
+struct IVktItem;
 struct IWydruk : IUnknown {
   virtual HRESULT GetDefaultTemplate(LONG type, LONG* templateId) = 0;
+  // 436 statement header, 437 introduction, 438 financial tables, 439 additional information.
+  virtual HRESULT SetReportType(LONG type) = 0;
+  virtual HRESULT SelectTemplate(LONG templateType, LONG templateId) = 0;
+  virtual HRESULT SetPrinter(BSTR printer) = 0;
+  virtual HRESULT SetCopies(LONG copies) = 0;
+  virtual HRESULT PrintDirect() = 0;
+  // The recordset feeds the main report under that name when subreport is "", else the subreport; the
+  // print object keeps its own reference.
+  virtual HRESULT AddDataSource(_Recordset* recordset, BSTR name, BSTR subreport) = 0;
+  virtual HRESULT SetParameter(BSTR name, VARIANT value) = 0;
+  virtual HRESULT SetOwner(IVktDataFactory* owner) = 0;
+  virtual HRESULT Print() = 0;
+  virtual HRESULT SetPrintedObject(IVktItem* item) = 0;
+  virtual HRESULT SetPrintDate(DATE date) = 0;
 };
 ESF_IID(IWydruk, "A833B705-B243-4FE6-A313-D04B0C7AF28B");

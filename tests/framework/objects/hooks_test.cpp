@@ -326,6 +326,17 @@ class PrintObject : public IWydruk {
     *templateId = 42;
     return answer;
   }
+  HRESULT SetReportType(LONG) override { return E_NOTIMPL; }
+  HRESULT SelectTemplate(LONG, LONG) override { return E_NOTIMPL; }
+  HRESULT SetPrinter(BSTR) override { return E_NOTIMPL; }
+  HRESULT SetCopies(LONG) override { return E_NOTIMPL; }
+  HRESULT PrintDirect() override { return E_NOTIMPL; }
+  HRESULT AddDataSource(_Recordset*, BSTR, BSTR) override { return E_NOTIMPL; }
+  HRESULT SetParameter(BSTR, VARIANT) override { return E_NOTIMPL; }
+  HRESULT SetOwner(IVktDataFactory*) override { return E_NOTIMPL; }
+  HRESULT Print() override { return E_NOTIMPL; }
+  HRESULT SetPrintedObject(IVktItem*) override { return E_NOTIMPL; }
+  HRESULT SetPrintDate(DATE) override { return E_NOTIMPL; }
   std::vector<LONG> asked;
   HRESULT answer = S_OK;
   ULONG refs = 1;

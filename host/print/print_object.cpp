@@ -1,0 +1,228 @@
+#include "host/print/print_object.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/print/report.h"
+#include "platform/com/comdef.h"
+#include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
+#include "platform/mfc/filedlg.h"
+#include "platform/mfc/oledate.h"
+
+namespace esf::host::print {
+
+namespace {
+
+constexpr HRESULT kFileExists = HRESULT_FROM_WIN32(80);  // ERROR_FILE_EXISTS
+
+std::string Utf8(const std::wstring& s) { return _com_util::ToUtf8(s); }
+std::wstring Wide(BSTR s) { return s ? std::wstring(s, SysStringLen(s)) : std::wstring(); }
+
+// A value as the printout shows it; false for Null.
+bool Text(const VARIANT& value, std::string* text) {
+  if (VariantIsNull(value)) return false;
+  if (value.vt == VT_BSTR) {
+    *text = _com_util::ToUtf8(value.bstrVal, SysStringLen(value.bstrVal));
+    return true;
+  }
+  if (value.vt == VT_DATE) {
+    const COleDateTime date(value.date);
+    *text = static_cast<std::string>(date.Format(date.GetHour() || date.GetMinute() ? "%Y-%m-%d %H:%M" : "%Y-%m-%d"));
+    return true;
+  }
+  _variant_t converted;
+  if (FAILED(VariantChangeType(&converted, &value, 0, VT_BSTR))) return false;
+  *text = _com_util::ToUtf8(converted.bstrVal, SysStringLen(converted.bstrVal));
+  return true;
+}
+
+HRESULT Fail(HRESULT hr, const std::string& text) {
+  return ComSetErrorInfo(hr, _com_util::FromUtf8(text).c_str(), IID_IWydruk);
+}
+
+}  // namespace
+
+HRESULT PrintObject::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IWydruk) {
+    *ppv = static_cast<IWydruk*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG PrintObject::Release() {
+  const ULONG refs = --refs_;
+  if (refs == 0) delete this;
+  return refs;
+}
+
+HRESULT PrintObject::GetDefaultTemplate(LONG, LONG* templateId) {
+  if (templateId) *templateId = 0;
+  return E_NOTIMPL;
+}
+
+HRESULT PrintObject::SetReportType(LONG type) {
+  type_ = type;
+  return S_OK;
+}
+
+HRESULT PrintObject::SelectTemplate(LONG, LONG) { return S_OK; }
+
+HRESULT PrintObject::SetPrinter(BSTR printer) {
+  printer_ = Wide(printer);
+  return S_OK;
+}
+
+HRESULT PrintObject::SetCopies(LONG copies) {
+  if (copies < 1) return E_INVALIDARG;
+  copies_ = copies;
+  return S_OK;
+}
+
+HRESULT PrintObject::AddDataSource(_Recordset* recordset, BSTR name, BSTR subreport) {
+  if (!recordset) return E_POINTER;
+  const std::wstring key = Wide(name);
+  for (Source& s : sources_)
+    if (s.name == key) {
+      s = Source{key, Wide(subreport), _RecordsetPtr(recordset)};
+      return S_OK;
+    }
+  sources_.push_back(Source{key, Wide(subreport), _RecordsetPtr(recordset)});
+  return S_OK;
+}
+
+HRESULT PrintObject::SetParameter(BSTR name, VARIANT value) {
+  const std::wstring key = Wide(name);
+  for (auto& [n, v] : parameters_)
+    if (n == key) {
+      v = value;
+      return S_OK;
+    }
+  parameters_.emplace_back(key, _variant_t(value));
+  return S_OK;
+}
+
+HRESULT PrintObject::SetOwner(IVktDataFactory* owner) {
+  owner_ = reinterpret_cast<IUnknown*>(owner);
+  return S_OK;
+}
+
+HRESULT PrintObject::SetPrintedObject(IVktItem* item) {
+  printed_ = reinterpret_cast<IUnknown*>(item);
+  return S_OK;
+}
+
+HRESULT PrintObject::SetPrintDate(DATE date) {
+  printDate_ = date;
+  return S_OK;
+}
+
+HRESULT PrintObject::ReadReport(Report* report) {
+  report->type = type_;
+  if (printDate_ != 0) report->printDate = static_cast<std::string>(COleDateTime(printDate_).Format("%Y-%m-%d"));
+  for (const auto& [name, value] : parameters_) {
+    std::string text;
+    if (Text(value, &text)) report->parameters[Utf8(name)] = text;
+  }
+  try {
+    for (const Source& s : sources_) {
+      ReportTable& table = report->sources[Utf8(s.name)];
+      // A cursor of its own, so that the printout's position in the rows stays where it was.
+      _RecordsetPtr rows = s.recordset->Clone();
+      FieldsPtr fields = rows->GetFields();
+      const LONG count = fields->GetCount();
+      for (; !rows->GetadoEOF(); rows->MoveNext()) {
+        auto& row = table.rows.emplace_back();
+        for (LONG i = 0; i < count; ++i) {
+          FieldPtr field = fields->GetItem(_variant_t(i));
+          std::string text;
+          if (Text(field->GetValue(), &text)) row[Utf8(std::wstring(field->GetName()))] = text;
+        }
+      }
+    }
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+  return S_OK;
+}
+
+HRESULT PrintObject::Render(const std::string& path, bool replace) {
+  if (!HasLayout(type_)) return Fail(E_INVALIDARG, "no layout for report type " + std::to_string(type_));
+  Report report;
+  HRESULT hr = ReadReport(&report);
+  if (FAILED(hr)) return hr;
+  std::string pdf, error;
+  if (!RenderReport(report, copies_, &pdf, &error)) return Fail(E_FAIL, "the printout cannot be drawn: " + error);
+  const int rc = WriteFileWhole(path, pdf, replace);
+  if (rc == EEXIST) return Fail(kFileExists, "the file " + path + " exists already");
+  if (rc != 0) return Fail(STG_E_WRITEFAULT, "the file " + path + " cannot be written: " + std::strerror(rc));
+  return S_OK;
+}
+
+HRESULT PrintObject::Print() {
+  UiFileRequest request;
+  request.open = false;
+  request.title = "Drukuj do pliku PDF";
+  request.defaultExt = "pdf";
+  request.filter = "Dokumenty PDF (*.pdf)|*.pdf||";
+  request.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  if (!UiFileDialog(request)) return S_FALSE;
+  // The dialog asked before the answer could replace a file.
+  return Render(request.path, true);
+}
+
+HRESULT PrintObject::PrintDirect() {
+  if (printer_.empty()) return Fail(E_INVALIDARG, "no printer (a PDF file) was chosen");
+  return Render(Utf8(printer_), false);
+}
+
+int WriteFileWhole(const std::string& path, const std::string& bytes, bool replace) {
+  static std::atomic<unsigned> counter{0};
+  const std::string temp = path + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int rc = 0;
+  for (size_t done = 0; done < bytes.size() && rc == 0;) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno != EINTR) rc = errno;
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+  if (rc == 0 && ::fsync(fd) != 0) rc = errno;
+  if (::close(fd) != 0 && rc == 0) rc = errno;
+  // link fails when the name is taken, so an existing file is never replaced unasked.
+  if (rc == 0 && (replace ? std::rename(temp.c_str(), path.c_str()) : ::link(temp.c_str(), path.c_str())) != 0)
+    rc = errno;
+  ::unlink(temp.c_str());
+  return rc;
+}
+
+// ---- the class, built into the host ----
+
+namespace {
+
+bool KnowsPrintClass(REFCLSID clsid) { return clsid == CLSID_CoWydruk; }
+
+HRESULT CreatePrintObject(REFCLSID, IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  PrintObject* object = new PrintObject();
+  const HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
+struct PrintClassRegistrar {
+  PrintClassRegistrar() { CoRegisterBuiltinClasses(KnowsPrintClass, CreatePrintObject, nullptr); }
+} printClassRegistrar;
+
+}  // namespace
+
+}  // namespace esf::host::print

@@ -1,0 +1,74 @@
+// The host's print object (CoWydruk): one per printout. It keeps the report type, the named recordsets
+// and the parameters it is handed and renders them as a PDF file, one layout per report type. Print asks
+// the person for the file (a save dialog through the UI driver); PrintDirect writes to the file that the
+// printer name gives and never replaces one that is there. The class is built into the host: creating
+// CoWydruk in the host's process gives this object.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "morfalon/vkt_host.h"
+#include "platform/ado/ado.h"
+#include "platform/atl/atlbase.h"
+
+namespace esf::host::print {
+
+struct Report;
+
+class PrintObject final : public IWydruk {
+ public:
+  PrintObject() = default;
+  PrintObject(const PrintObject&) = delete;
+  PrintObject& operator=(const PrintObject&) = delete;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+
+  // E_NOTIMPL: it keeps no templates (every report type has one layout), so callers take the host's
+  // table of default templates.
+  HRESULT GetDefaultTemplate(LONG type, LONG* templateId) override;
+  HRESULT SetReportType(LONG type) override;
+  HRESULT SelectTemplate(LONG templateType, LONG templateId) override;
+  HRESULT SetPrinter(BSTR printer) override;
+  HRESULT SetCopies(LONG copies) override;
+  // E_INVALIDARG without a printer; the file's failure (with error info) when it cannot be written.
+  HRESULT PrintDirect() override;
+  // A second source of the same name replaces the first.
+  HRESULT AddDataSource(_Recordset* recordset, BSTR name, BSTR subreport) override;
+  HRESULT SetParameter(BSTR name, VARIANT value) override;
+  HRESULT SetOwner(IVktDataFactory* owner) override;
+  // S_FALSE when the person cancels the file dialog.
+  HRESULT Print() override;
+  HRESULT SetPrintedObject(IVktItem* item) override;
+  HRESULT SetPrintDate(DATE date) override;
+
+ private:
+  ~PrintObject() = default;
+  struct Source {
+    std::wstring name;
+    std::wstring subreport;
+    _RecordsetPtr recordset;
+  };
+  // The sources read into texts, with the type and parameters.
+  HRESULT ReadReport(Report* report);
+  HRESULT Render(const std::string& path, bool replace);
+
+  ULONG refs_ = 1;
+  LONG type_ = 0;
+  LONG copies_ = 1;
+  DATE printDate_ = 0;
+  std::wstring printer_;
+  std::vector<Source> sources_;
+  std::vector<std::pair<std::wstring, _variant_t>> parameters_;
+  CComPtr<IUnknown> owner_;
+  CComPtr<IUnknown> printed_;
+};
+
+// Writes bytes to path through a new file beside it, so that a failure
+// leaves nothing half-written; without replace an existing file stays and the write fails with EEXIST.
+// 0 or the errno.
+int WriteFileWhole(const std::string& path, const std::string& bytes, bool replace);
+
+}  // namespace esf::host::print

@@ -1,0 +1,268 @@
+// The layouts of the four report types: the statement header with its signatures, the introduction, the
+// financial tables and the additional information. Captions are the printout's own; values are the
+// texts handed over, unchanged.
+#include <algorithm>
+#include <utility>
+
+#include "host/print/pdf_canvas.h"
+#include "host/print/report.h"
+
+namespace esf::host::print {
+
+namespace {
+
+typedef std::map<std::string, std::string> Row;
+
+const std::string kNone;
+
+const std::string& Value(const Row& row, const std::string& field) {
+  auto it = row.find(field);
+  return it == row.end() ? kNone : it->second;
+}
+
+const std::vector<Row>& Rows(const Report& r, const std::string& source) {
+  static const std::vector<Row> none;
+  auto it = r.sources.find(source);
+  return it == r.sources.end() ? none : it->second.rows;
+}
+
+const std::string& Parameter(const Report& r, const std::string& name) {
+  auto it = r.parameters.find(name);
+  return it == r.parameters.end() ? kNone : it->second;
+}
+
+// ---- 436: the statement header ----
+
+void Header(const Report& r, PdfCanvas& c) {
+  c.Heading("Sprawozdanie finansowe", 18);
+  const std::vector<Row>& sf = Rows(r, "SF");
+  const Row& h = sf.empty() ? Row() : sf.front();
+  c.LabelValue("Okres sprawozdawczy", Value(h, "sfn_OkresOd") + " – " + Value(h, "sfn_OkresDo"));
+  const std::string& approved = Value(h, "sfn_DataZatwierdzenia");
+  c.LabelValue("Data zatwierdzenia", approved.empty() ? "nie zatwierdzono" : approved);
+  c.LabelValue("Kod sprawozdania", Value(h, "sf_KodSpr"));
+  c.LabelValue("Kod systemowy", Value(h, "sf_KodSys"));
+  c.LabelValue("Wersja schematu", Value(h, "sfn_WersjaSchemy"));
+  c.LabelValue("Wariant", Value(h, "sfn_Wariant"));
+  c.Space(8);
+  c.Heading("Podpisy", 13);
+  const std::vector<Row>& signatures = Rows(r, "Podpisy");
+  if (signatures.empty()) {
+    c.Paragraph("Sprawozdanie nie zostało podpisane.", 10, true);
+    return;
+  }
+  std::vector<PdfRow> rows;
+  for (const Row& s : signatures) rows.push_back({{Value(s, "SimpleName"), Value(s, "SigningTime")}});
+  c.Table({{"Podpisujący", 0.6, false}, {"Czas złożenia podpisu", 0.4, false}}, rows);
+}
+
+// ---- 437: the introduction ----
+
+struct Section {
+  const char* title;
+  std::vector<std::pair<const char*, const char*>> fields;  // column, caption
+};
+
+const std::vector<Section>& IntroductionSections() {
+  static const std::vector<Section> s = {
+      {"Dane jednostki", {{"NazwaFirmy", "Nazwa"}, {"NIP", "NIP"}, {"Krs", "KRS"}, {"KodPKD", "Kody PKD"}}},
+      {"Siedziba",
+       {{"di_Wojewodztwo", "Województwo"},
+        {"di_Powiat", "Powiat"},
+        {"di_Gmina", "Gmina"},
+        {"di_Miejscowosc", "Miejscowość"}}},
+      {"Adres",
+       {{"adr_KodKraju", "Kraj"},
+        {"adr_Wojewodztwo", "Województwo"},
+        {"adr_Powiat", "Powiat"},
+        {"adr_Gmina", "Gmina"},
+        {"adr_Ulica", "Ulica"},
+        {"adr_NrDomu", "Nr domu"},
+        {"adr_NrLokalu", "Nr lokalu"},
+        {"adr_Miejscowosc", "Miejscowość"},
+        {"adr_KodPocztowy", "Kod pocztowy"},
+        {"adr_Poczta", "Poczta"}}},
+      {"Adres przedsiębiorcy zagranicznego",
+       {{"zg_KodKraju", "Kraj"},
+        {"zg_KodPocztowy", "Kod pocztowy"},
+        {"zg_Miejscowosc", "Miejscowość"},
+        {"zg_Ulica", "Ulica"},
+        {"zg_NrDomu", "Nr domu"},
+        {"zg_NrLokalu", "Nr lokalu"}}},
+      {"Czas trwania działalności jednostki", {{"DataOd", "Od"}, {"DataDo", "Do"}, {"DataOpis", "Opis"}}},
+      {"Okres objęty sprawozdaniem finansowym", {{"OkresOd", "Od"}, {"OkresDo", "Do"}}},
+      {"Zasady sporządzenia sprawozdania",
+       {{"DaneLaczne", "Dane łączne"},
+        {"Uproszczenia", "Uproszczenia"},
+        {"Kontynuacja", "Kontynuacja działalności"},
+        {"Zagrozenia", "Zagrożenia kontynuacji działalności"},
+        {"OpisZagrozenia", "Opis zagrożeń"},
+        {"Polaczenie", "Połączenie spółek"},
+        {"MetodaRozliczenia", "Metoda rozliczenia połączenia"},
+        {"Zasady", "Zasady (polityka) rachunkowości"},
+        {"Wycena", "Metody wyceny aktywów i pasywów"},
+        {"Wynik", "Ustalenie wyniku finansowego"},
+        {"Sposob", "Sposób sporządzenia sprawozdania"},
+        {"Pozostale", "Pozostałe zasady"}}},
+  };
+  return s;
+}
+
+void Introduction(const Report& r, PdfCanvas& c) {
+  c.Heading("Wprowadzenie do sprawozdania finansowego", 18);
+  const std::vector<Row>& main = Rows(r, "SF_main");
+  const Row& v = main.empty() ? Row() : main.front();
+  Row rest = v;
+  for (const Section& s : IntroductionSections()) {
+    bool titled = false;
+    for (const auto& [field, caption] : s.fields) {
+      rest.erase(field);
+      const std::string& text = Value(v, field);
+      if (text.empty()) continue;
+      if (!titled) c.Heading(s.title, 12);
+      titled = true;
+      c.LabelValue(caption, text);
+    }
+  }
+  // Columns that no section names still print, under their own names.
+  if (!rest.empty()) c.Heading("Pozostałe informacje", 12);
+  for (const auto& [field, text] : rest) c.LabelValue(field, text);
+  const std::vector<Row>& items = Rows(r, "SF_userfields");
+  if (items.empty()) return;
+  c.Heading("Informacje uzupełniające", 12);
+  std::vector<PdfRow> rows;
+  for (const Row& i : items) rows.push_back({{Value(i, "NazwaPozycji"), Value(i, "Opis")}});
+  c.Table({{"Pozycja", 0.35, false}, {"Opis", 0.65, false}}, rows);
+}
+
+// ---- 438: balance sheet, profit and loss, changes in equity, cash flow ----
+
+// The printout indents a position's name with blanks, one more for each level below the first; bold
+// marks the positions at the top.
+PdfRow PositionRow(const std::string& name, std::vector<std::string> amounts, bool boldTop) {
+  const size_t blanks = name.find_first_not_of(' ');
+  PdfRow row;
+  row.cells.push_back(blanks == std::string::npos ? std::string() : name.substr(blanks));
+  for (std::string& a : amounts) row.cells.push_back(std::move(a));
+  row.indent = (blanks == std::string::npos ? 0 : static_cast<double>(blanks)) * 6;
+  row.bold = boldTop && blanks == 0;
+  return row;
+}
+
+void Positions(const Report& r, PdfCanvas& c) {
+  const std::string& title = Parameter(r, "Ustawa");
+  c.Heading(title.empty() ? "Sprawozdanie finansowe" : title, 16);
+  const std::string& info = Parameter(r, "Informacje");
+  if (!info.empty()) c.Paragraph(info, 10, true);
+  const std::vector<Row>& main = Rows(r, "SF_main");
+  bool restated = false;
+  for (const Row& p : main) restated = restated || !Value(p, "KwotaB1").empty();
+  std::vector<PdfColumn> columns;
+  if (restated)
+    columns = {{"Pozycja", 0.49, false},
+               {"Rok bieżący", 0.17, true},
+               {"Rok poprzedni", 0.17, true},
+               {"Rok poprzedni (dane przekształcone)", 0.17, true}};
+  else
+    columns = {{"Pozycja", 0.6, false}, {"Rok bieżący", 0.2, true}, {"Rok poprzedni", 0.2, true}};
+  std::vector<PdfRow> rows;
+  for (const Row& p : main) {
+    std::vector<std::string> amounts = {Value(p, "KwotaA"), Value(p, "KwotaB")};
+    if (restated) amounts.push_back(Value(p, "KwotaB1"));
+    rows.push_back(PositionRow(Value(p, "Nazwa"), std::move(amounts), true));
+  }
+  c.Table(columns, rows);
+}
+
+// ---- 439: additional information ----
+
+// A year's amount: the amount itself, or the total and its parts.
+std::string TaxAmount(const Row& p, const char* whole, const char* prefix) {
+  const std::string& own = Value(p, whole);
+  if (!own.empty()) return own;
+  const std::string base = prefix;
+  std::string text = Value(p, base + "KwotaA");
+  const std::pair<const char*, const char*> parts[] = {{"KwotaB", "z zysków kapitałowych: "},
+                                                       {"KwotaC", "z innych źródeł przychodów: "}};
+  for (const auto& [field, caption] : parts) {
+    const std::string& part = Value(p, base + field);
+    if (!part.empty()) text += (text.empty() ? "" : "\n") + std::string(caption) + part;
+  }
+  return text;
+}
+
+std::string LegalBasis(const Row& p) {
+  std::string text;
+  const std::pair<const char*, const char*> parts[] = {
+      {"Artykul", "art. "}, {"Ustep", "ust. "}, {"Punkt", "pkt "}, {"Litera", "lit. "}};
+  for (const auto& [field, caption] : parts) {
+    const std::string& part = Value(p, field);
+    if (!part.empty()) text += (text.empty() ? "" : " ") + std::string(caption) + part;
+  }
+  return text;
+}
+
+void AdditionalInformation(const Report& r, PdfCanvas& c) {
+  c.Heading("Dodatkowe informacje i objaśnienia", 16);
+  const std::string& info = Parameter(r, "Informacje");
+  if (!info.empty()) c.Paragraph(info, 10, true);
+  const std::vector<Row>& descriptions = Rows(r, "SF_opis");
+  if (!descriptions.empty()) c.Heading("Informacje i objaśnienia", 12);
+  for (const Row& d : descriptions) {
+    if (!Value(d, "Opis").empty()) c.Paragraph(Value(d, "Opis"));
+    if (!Value(d, "Plik").empty()) c.LabelValue("Załącznik", Value(d, "Plik"));
+  }
+  const std::vector<Row>& tax = Rows(r, "SF_main");
+  if (tax.empty()) return;
+  c.Heading(
+      "Rozliczenie różnicy pomiędzy podstawą opodatkowania podatkiem dochodowym a wynikiem finansowym "
+      "(zyskiem, stratą) brutto",
+      12);
+  std::vector<PdfRow> rows;
+  for (const Row& p : tax)
+    rows.push_back(PositionRow(Value(p, "NazwaPola"),
+                               {TaxAmount(p, "RokBiezacy", "RB"), TaxAmount(p, "RokPoprzedni", "RP"), LegalBasis(p)},
+                               false));
+  c.Table({{"Pozycja", 0.4, false},
+           {"Rok bieżący", 0.18, true},
+           {"Rok poprzedni", 0.18, true},
+           {"Podstawa prawna", 0.24, false}},
+          rows);
+}
+
+typedef void (*Layout)(const Report&, PdfCanvas&);
+
+Layout LayoutOf(long type) {
+  switch (type) {
+    case 436:
+      return Header;
+    case 437:
+      return Introduction;
+    case 438:
+      return Positions;
+    case 439:
+      return AdditionalInformation;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+bool HasLayout(long type) { return LayoutOf(type) != nullptr; }
+
+bool RenderReport(const Report& report, int copies, std::string* pdf, std::string* error) {
+  const Layout layout = LayoutOf(report.type);
+  if (!layout) {
+    *error = "no layout for report type " + std::to_string(report.type);
+    return false;
+  }
+  PdfCanvas canvas(report.printDate.empty() ? std::string() : "Data wydruku: " + report.printDate);
+  for (int copy = 0; copy < std::max(copies, 1); ++copy) {
+    canvas.NewPage();
+    layout(report, canvas);
+  }
+  return canvas.Finish(pdf, error);
+}
+
+}  // namespace esf::host::print

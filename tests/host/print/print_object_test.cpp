@@ -1,0 +1,282 @@
+// The host's print object: created by its class id, handed recordsets, parameters and a report type as
+// a printout hands them, it writes a PDF whose text (read back with pdftotext) holds what a person
+// needs: titles, period, labels with their en dashes, amounts as given, signatures.
+#include "host/print/print_object.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/esf_cli.h"
+#include "platform/ado/ado.h"
+#include "platform/atl/atlbase.h"
+#include "platform/com/comdef.h"
+#include "platform/com/runtime.h"
+#include "platform/mfc/ui_driver.h"
+
+namespace {
+
+// A recordset built field by field, as the printouts build theirs: every field text (adVarChar, or
+// adDate / adInteger where a value of that type is given), a Null where the row leaves a field out.
+_RecordsetPtr MakeRecordset(const std::vector<std::wstring>& fields, const std::vector<std::vector<_variant_t>>& rows) {
+  _RecordsetPtr rs;
+  AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
+  rs->PutCursorLocation(adUseClient);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    DataTypeEnum type = adVarChar;
+    for (const auto& row : rows) {
+      if (i < row.size() && row[i].vt == VT_DATE) type = adDate;
+      if (i < row.size() && row[i].vt == VT_I4) type = adInteger;
+    }
+    rs->GetFields()->Append(fields[i].c_str(), type, type == adVarChar ? 3500 : -1, adFldIsNullable);
+  }
+  rs->Open(vtMissing, vtMissing, adOpenStatic, adLockOptimistic, -1);
+  for (const auto& row : rows) {
+    rs->AddNew();
+    for (size_t i = 0; i < fields.size(); ++i)
+      rs->PutCollect(fields[i].c_str(), i < row.size() ? row[i] : _variant_t());
+    rs->Update();
+  }
+  return rs;
+}
+
+_variant_t Null() {
+  _variant_t v;
+  v.vt = VT_NULL;
+  return v;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The PDF's text, laid out as on the page.
+std::string PdfText(const std::string& path) {
+  std::string text;
+  FILE* p = popen(("pdftotext -layout '" + path + "' - 2>&1").c_str(), "r");
+  if (!p) return text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+  pclose(p);
+  return text;
+}
+
+// The line of the text that holds what, or empty.
+std::string LineWith(const std::string& text, const std::string& what) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(what) != std::string::npos) return line;
+  return {};
+}
+
+class PrintObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/esf-print-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(S_OK, print_.CoCreateInstance(CLSID_CoWydruk));
+  }
+  void TearDown() override {
+    print_.Release();
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  void Add(const _RecordsetPtr& rs, const wchar_t* name, const wchar_t* subreport = L"") {
+    EXPECT_EQ(S_OK, print_->AddDataSource(rs, _bstr_t(name), _bstr_t(subreport)));
+  }
+  void Parameter(const wchar_t* name, const wchar_t* value) {
+    EXPECT_EQ(S_OK, print_->SetParameter(_bstr_t(name), _variant_t(value)));
+  }
+  // Prints interactively, the file dialog answered with path; the PDF's text.
+  std::string PrintTo(const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    CScriptedUiDriver driver;
+    CUiDriverScope scope(&driver);
+    driver.AnswerFileDialog(path);
+    EXPECT_EQ(S_OK, print_->Print());
+    EXPECT_EQ(driver.fileDialogs.size(), 1u);
+    if (!driver.fileDialogs.empty()) {
+      EXPECT_FALSE(driver.fileDialogs[0].open);
+    }
+    EXPECT_EQ(ReadFile(path).substr(0, 5), "%PDF-");
+    return PdfText(path);
+  }
+
+  std::string dir_;
+  CComPtr<IWydruk> print_;
+};
+
+TEST_F(PrintObjectTest, HeaderShowsPeriodCodesAndSignaturesInOrder) {
+  print_->SetReportType(436);
+  Add(MakeRecordset(
+          {L"sfn_OkresOd", L"sfn_OkresDo", L"sfn_DataZatwierdzenia", L"sf_KodSpr", L"sf_KodSys", L"sfn_WersjaSchemy",
+           L"sfn_Wariant"},
+          {{_variant_t(L"2023-01-01"), _variant_t(L"2023-12-31"), Null(), _variant_t(L"SprFinJednostkaInnaWZlotych"),
+            _variant_t(L"SFJINZ"), _variant_t(L"1-2"), _variant_t(1L)}}),
+      L"SF");
+  Add(MakeRecordset({L"SimpleName", L"SigningTime"}, {{_variant_t(L"Anna Kowalska"), _variant_t(45300.5, VT_DATE)},
+                                                      {_variant_t(L"Jan Żółkiewski"), _variant_t(45301.25, VT_DATE)}}),
+      L"Podpisy", L"Subreport1");
+  const std::string text = PrintTo("header.pdf");
+  EXPECT_NE(text.find("2023-01-01 – 2023-12-31"), std::string::npos) << text;
+  EXPECT_NE(text.find("nie zatwierdzono"), std::string::npos);
+  EXPECT_NE(text.find("SprFinJednostkaInnaWZlotych"), std::string::npos);
+  EXPECT_NE(text.find("SFJINZ"), std::string::npos);
+  EXPECT_NE(LineWith(text, "Wariant").find("1"), std::string::npos);
+  const size_t first = text.find("Anna Kowalska"), second = text.find("Jan Żółkiewski");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_NE(LineWith(text, "Anna Kowalska").find("2024-01-09 12:00"), std::string::npos) << text;
+}
+
+TEST_F(PrintObjectTest, HeaderWithoutSignatures) {
+  print_->SetReportType(436);
+  Add(MakeRecordset({L"sfn_OkresOd", L"sfn_OkresDo", L"sfn_DataZatwierdzenia"},
+                    {{_variant_t(L"2024-01-01"), _variant_t(L"2024-06-30"), _variant_t(L"2024-09-15")}}),
+      L"SF");
+  Add(MakeRecordset({L"SimpleName", L"SigningTime"}, {}), L"Podpisy", L"Subreport1");
+  const std::string text = PrintTo("unsigned.pdf");
+  EXPECT_NE(LineWith(text, "Data zatwierdzenia").find("2024-09-15"), std::string::npos) << text;
+  EXPECT_NE(text.find("Sprawozdanie nie zostało podpisane."), std::string::npos);
+}
+
+TEST_F(PrintObjectTest, FinancialTableIndentsPositionsAndKeepsAmountsAsGiven) {
+  print_->SetReportType(438);
+  Add(MakeRecordset(
+          {L"Nazwa", L"KwotaA", L"KwotaB", L"KwotaB1"},
+          {{_variant_t(L"Aktywa razem"), _variant_t(L"1500000.00"), _variant_t(L"1400000.00"), _variant_t(L"")},
+           {_variant_t(L"  Aktywa trwałe"), _variant_t(L"-1234.56"), _variant_t(L""), _variant_t(L"")},
+           {_variant_t(L"   – od jednostek powiązanych"), _variant_t(L"0.00"), _variant_t(L"17.50"), _variant_t(L"")},
+           {_variant_t(L"  Remont hali"), _variant_t(L"99.99"), _variant_t(L""), _variant_t(L"")}}),
+      L"SF_main");
+  Parameter(L"Ustawa", L"Rachunek zysków i strat (wariant kalkulacyjny)");
+  Parameter(L"Informacje", L"");
+  const std::string text = PrintTo("bilans.pdf");
+  EXPECT_NE(text.find("Rachunek zysków i strat (wariant kalkulacyjny)"), std::string::npos) << text;
+  const std::string top = LineWith(text, "Aktywa razem");
+  const std::string middle = LineWith(text, "Aktywa trwałe");
+  const std::string deep = LineWith(text, "– od jednostek powiązanych");
+  EXPECT_NE(top.find("1500000.00"), std::string::npos) << text;
+  EXPECT_NE(top.find("1400000.00"), std::string::npos);
+  EXPECT_NE(middle.find("-1234.56"), std::string::npos);
+  EXPECT_NE(deep.find("17.50"), std::string::npos);
+  EXPECT_NE(LineWith(text, "Remont hali").find("99.99"), std::string::npos);
+  // Deeper positions start further right; no restated column without restated figures.
+  EXPECT_LT(top.find("Aktywa"), middle.find("Aktywa"));
+  EXPECT_LT(middle.find("Aktywa"), deep.find("–"));
+  EXPECT_EQ(text.find("dane przekształcone"), std::string::npos);
+}
+
+TEST_F(PrintObjectTest, LongTableRunsOverPagesWithItsHeaderOnEach) {
+  print_->SetReportType(438);
+  std::vector<std::vector<_variant_t>> rows;
+  for (int i = 1; i <= 120; ++i)
+    rows.push_back({_variant_t(("  Pozycja " + std::to_string(i)).c_str()), _variant_t(std::to_string(i).c_str()),
+                    _variant_t(L""), _variant_t(L"7.00")});
+  Add(MakeRecordset({L"Nazwa", L"KwotaA", L"KwotaB", L"KwotaB1"}, rows), L"SF_main");
+  Parameter(L"Ustawa", L"Zestawienie zmian w kapitale");
+  const std::string text = PrintTo("long.pdf");
+  EXPECT_NE(text.find("Strona 2"), std::string::npos);
+  EXPECT_NE(LineWith(text, "Pozycja 120").find("7.00"), std::string::npos);
+  size_t headers = 0;
+  for (size_t at = 0; (at = text.find("Rok bieżący", at)) != std::string::npos; ++at) ++headers;
+  EXPECT_GE(headers, 2u);
+  EXPECT_NE(text.find("przekształcone"), std::string::npos);
+}
+
+TEST_F(PrintObjectTest, IntroductionShowsNamePeriodAndUserItems) {
+  print_->SetReportType(437);
+  Add(MakeRecordset({L"NazwaFirmy", L"NIP", L"KodPKD", L"OkresOd", L"OkresDo", L"Polaczenie"},
+                    {{_variant_t(L"Przykładowa Spółka z o.o."), _variant_t(L"1234567890"), _variant_t(L"6201Z, 6202Z"),
+                      _variant_t(L"2023-01-01"), _variant_t(L"2023-12-31"), Null()}}),
+      L"SF_main");
+  Add(MakeRecordset({L"NazwaPozycji", L"Opis"}, {{_variant_t(L"Zatrudnienie"), _variant_t(L"Średnio 12 osób")}}),
+      L"SF_userfields", L"Subreport1");
+  const std::string text = PrintTo("intro.pdf");
+  EXPECT_NE(text.find("Przykładowa Spółka z o.o."), std::string::npos) << text;
+  EXPECT_NE(LineWith(text, "Kody PKD").find("6201Z, 6202Z"), std::string::npos);
+  EXPECT_NE(text.find("Okres objęty sprawozdaniem finansowym"), std::string::npos);
+  EXPECT_NE(text.find("2023-12-31"), std::string::npos);
+  EXPECT_NE(LineWith(text, "Zatrudnienie").find("Średnio 12 osób"), std::string::npos);
+  EXPECT_EQ(text.find("Połączenie"), std::string::npos);  // a Null column prints nothing
+}
+
+TEST_F(PrintObjectTest, AdditionalInformationShowsTaxAndDescriptions) {
+  print_->SetReportType(439);
+  const std::vector<std::wstring> fields = {L"NazwaPola",    L"RokBiezacy", L"RBKwotaA", L"RBKwotaB", L"RBKwotaC",
+                                            L"RokPoprzedni", L"RPKwotaA",   L"RPKwotaB", L"RPKwotaC", L"Artykul",
+                                            L"Ustep",        L"Punkt",      L"Litera"};
+  Add(MakeRecordset(fields, {{_variant_t(L"A. Zysk (strata) brutto za dany rok"), _variant_t(L"5000.00"), Null(),
+                              Null(), Null(), _variant_t(L"4000.00")},
+                             {_variant_t(L"B. Przychody zwolnione z opodatkowania"), Null(), _variant_t(L"300.00"),
+                              _variant_t(L"100.00"), Null(), Null(), Null(), Null(), Null(), _variant_t(L"17"),
+                              _variant_t(L"1"), _variant_t(L"34")}}),
+      L"SF_main");
+  Add(MakeRecordset({L"Opis", L"Plik"}, {{_variant_t(L"Informacja o zatrudnieniu"), _variant_t(L"zatrudnienie.pdf")}}),
+      L"SF_opis", L"Subreport1");
+  Parameter(L"Informacje", L"Jednostka mała");
+  const std::string text = PrintTo("dodatkowe.pdf");
+  EXPECT_NE(text.find("Jednostka mała"), std::string::npos) << text;
+  EXPECT_NE(LineWith(text, "A. Zysk (strata) brutto").find("5000.00"), std::string::npos);
+  EXPECT_NE(LineWith(text, "A. Zysk (strata) brutto").find("4000.00"), std::string::npos);
+  EXPECT_NE(LineWith(text, "B. Przychody zwolnione").find("300.00"), std::string::npos);
+  EXPECT_NE(LineWith(text, "B. Przychody zwolnione").find("art. 17 ust. 1"), std::string::npos);
+  EXPECT_NE(text.find("pkt 34"), std::string::npos);
+  EXPECT_NE(text.find("z zysków"), std::string::npos);
+  EXPECT_NE(text.find("100.00"), std::string::npos);
+  EXPECT_NE(LineWith(text, "Załącznik").find("zatrudnienie.pdf"), std::string::npos);
+}
+
+// Direct printing writes to the printer's file, each copy after the other, and never over a file.
+TEST_F(PrintObjectTest, DirectPrintingWritesCopiesAndNeverReplacesAFile) {
+  print_->SetReportType(438);
+  Add(MakeRecordset({L"Nazwa", L"KwotaA"}, {{_variant_t(L"Aktywa razem"), _variant_t(L"10.00")}}), L"SF_main");
+  Parameter(L"Ustawa", L"Bilans");
+  const std::string path = dir_ + "/direct.pdf";
+  EXPECT_EQ(E_INVALIDARG, print_->PrintDirect());  // no printer
+  print_->SelectTemplate(1, 2);
+  print_->SetPrinter(_bstr_t(path.c_str()));
+  print_->SetCopies(2);
+  print_->SetPrintDate(45292);  // 2024-01-01
+  ASSERT_EQ(S_OK, print_->PrintDirect());
+  const std::string text = PdfText(path);
+  EXPECT_NE(text.find("Data wydruku: 2024-01-01"), std::string::npos) << text;
+  EXPECT_NE(text.find("Strona 2"), std::string::npos);
+  EXPECT_NE(text.find("Aktywa razem"), text.rfind("Aktywa razem"));
+
+  const std::string before = ReadFile(path);
+  SetErrorInfo(0, nullptr);
+  EXPECT_TRUE(FAILED(print_->PrintDirect()));
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_NE(ErrorDescription().find("exists already"), std::string::npos);
+  // Nothing is left beside it.
+  EXPECT_EQ(std::system(("test $(ls '" + dir_ + "' | wc -l) -eq 1").c_str()), 0);
+}
+
+TEST_F(PrintObjectTest, CancelledDialogOrUnknownReportWritesNothing) {
+  print_->SetReportType(438);
+  {
+    CScriptedUiDriver driver;
+    CUiDriverScope scope(&driver);
+    driver.AnswerFileDialog("");
+    EXPECT_EQ(S_FALSE, print_->Print());
+  }
+  print_->SetReportType(440);
+  print_->SetPrinter(_bstr_t((dir_ + "/none.pdf").c_str()));
+  EXPECT_TRUE(FAILED(print_->PrintDirect()));
+  struct stat st {};
+  EXPECT_NE(stat((dir_ + "/none.pdf").c_str(), &st), 0);
+}
+
+}  // namespace
