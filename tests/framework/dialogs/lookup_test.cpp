@@ -30,10 +30,12 @@ class TestLookupDlg : public CVktLookupDlg {
   TestLookupDlg(CComVktLookup* lookup, CWnd* parent, _RecordsetPtr rows)
       : CVktLookupDlg(lookup, 630, parent), rows_(rows) {}
   void SubclassControls() override {
-    CVktLookupDlg::SubclassControls();
     GetList().SetMainRecordset(rows_);
     GetList().Init(GetDlgItem(700));
+    CVktLookupDlg::SubclassControls();
   }
+  const std::vector<std::string>* GetSelectColumns() override { return select.empty() ? nullptr : &select; }
+  std::vector<std::string> select;
 
  private:
   _RecordsetPtr rows_;
@@ -270,6 +272,15 @@ TEST_F(Lookup, RefreshesWaitWhileTheLookupIsInactive) {
   EXPECT_EQ(direct, 1);
   EXPECT_EQ(queued, 2u);
   EXPECT_EQ(afterFlush, 3);
+}
+
+TEST_F(Lookup, TheSearchTextPicksTheFirstMatchingRow) {
+  lookup.SetTitle(_bstr_t(L"02"));
+  lookup.setup = [](CVktLookupDlg& dlg) { static_cast<TestLookupDlg&>(dlg).select = {"Kod"}; };
+  _variant_t picked;
+  driver.OnDialog(630).Do([&](HWND) { picked = lookup.m_pDialog->GetList().GetCurrentID(); }).Cancel();
+  lookup.Show(nullptr);
+  EXPECT_EQ(_variant_t(20L), picked);
 }
 
 TEST_F(Lookup, ActiveFiltersNeedTheAutomationProduct) {
