@@ -386,6 +386,19 @@ TEST_F(Panes, WithoutItsConfigurationTheMenuIsAskedForAgain) {
   EXPECT_EQ(nullptr, nm.hMenu);
 }
 
+TEST_F(Panes, TheModulesTitlePaneCarriesTheListsLinks) {
+  MakeParents();
+  CVktTitleWnd title;  // the module's template 3009
+  title.m_hResource = ModuleHandleOf(reinterpret_cast<const void*>(&CGridInfoImpl::FormatInfoText));
+  title.SetCmdToMainWnd(0);
+  ASSERT_TRUE(title.Create(title.GetTemplateID(), &plain));
+  EXPECT_EQ(3009u, title.GetTemplateID());
+  EXPECT_EQ("e-Sprawozdania finansowe", UiText(title.GetDlgItem(3004)->m_hWnd));
+  EXPECT_TRUE(UiClick(title.GetDlgItem(13328)->m_hWnd));
+  ASSERT_EQ(1u, plain.commands.size());
+  EXPECT_EQ(13328u, plain.commands[0].first);
+}
+
 TEST(TitleColours, TheFirstChildIsLighter) {
   EXPECT_EQ(RGB(89, 89, 89), CVktTitleWnd::TextColorFor(RGB(0, 0, 0), true));
   EXPECT_EQ(RGB(0, 0, 0), CVktTitleWnd::TextColorFor(RGB(0, 0, 0), false));
