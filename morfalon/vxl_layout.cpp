@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 
-namespace {
-
-RECT RectInParent(HWND child) {
+RECT VxlChildRect(HWND child) {
   RECT r{};
   GetWindowRect(child, &r);
   HWND parent = GetParent(child);
@@ -14,16 +12,14 @@ RECT RectInParent(HWND child) {
   return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
-}  // namespace
-
-bool VxlSameLine(HWND a, HWND b) { return std::abs(RectInParent(a).top - RectInParent(b).top) <= 4; }
+bool VxlSameLine(HWND a, HWND b) { return std::abs(VxlChildRect(a).top - VxlChildRect(b).top) <= 4; }
 
 int VxlLineLayout(HWND first, HWND end, const RECT& rect, int spacing) {
   int x = rect.left;
   int right = rect.left;
   for (HWND w = first; w && w != end && VxlSameLine(w, first); w = GetWindow(w, GW_HWNDNEXT)) {
     if (!(GetWindowLong(w, GWL_STYLE) & WS_VISIBLE)) continue;
-    const RECT r = RectInParent(w);
+    const RECT r = VxlChildRect(w);
     SetWindowPos(w, nullptr, x, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     right = x + (r.right - r.left);
     x = right + spacing;
@@ -45,7 +41,7 @@ BOOL GetRectForLayout(HWND control, RECT* rect) {
   if (!rect || !IsWindow(control)) return FALSE;
   HWND parent = GetParent(control);
   GetClientRect(parent, rect);
-  const RECT line = RectInParent(VxlLineStart(control));
+  const RECT line = VxlChildRect(VxlLineStart(control));
   rect->left = line.left;
   rect->top = line.top;
   return TRUE;

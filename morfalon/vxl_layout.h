@@ -4,6 +4,8 @@
 
 #include "platform/mfc/winuser.h"
 
+// A child's rectangle in its parent's client coordinates.
+RECT VxlChildRect(HWND child);
 // Whether two children stand in one line (their tops differ by 4 pixels or less).
 bool VxlSameLine(HWND a, HWND b);
 // Arranges the line that starts at first: from rect.left, each visible child of the line keeps its

@@ -16,27 +16,18 @@ constexpr char kServiceViewClass[] = "CVktServiceView";
 constexpr LONG kNoOffsetButton = 44;
 constexpr int kMenuButtonWidth = 40;
 
-RECT ChildRect(HWND child) {
-  RECT r{};
-  GetWindowRect(child, &r);
-  POINT a{r.left, r.top}, b{r.right, r.bottom};
-  ScreenToClient(GetParent(child), &a);
-  ScreenToClient(GetParent(child), &b);
-  return RECT{a.x, a.y, b.x, b.y};
-}
-
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CVktFilterDlg, CVktDialog)
 
 BEGIN_MESSAGE_MAP(CVktFilterDlg, CVktDialog)
-  ON_MESSAGE(WM_SIZEPARENT, &CVktFilterDlg::OnSizeParent)
-  ON_MESSAGE(WM_GETTEXT, &CVktFilterDlg::OnGetText)
-  ON_MESSAGE(WM_GETTEXTLENGTH, &CVktFilterDlg::OnGetTextLength)
-  ON_WM_CTLCOLOR()
-  ON_WM_ERASEBKGND()
-  ON_WM_SIZE()
-  ON_WM_CONTEXTMENU()
+ON_MESSAGE(WM_SIZEPARENT, &CVktFilterDlg::OnSizeParent)
+ON_MESSAGE(WM_GETTEXT, &CVktFilterDlg::OnGetText)
+ON_MESSAGE(WM_GETTEXTLENGTH, &CVktFilterDlg::OnGetTextLength)
+ON_WM_CTLCOLOR()
+ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CVktFilterDlg::CVktFilterDlg(UINT templateId, CWnd* parent) : CGridInfoWndImpl<CVktDialog>(templateId, parent) {}
@@ -104,7 +95,7 @@ void CVktFilterDlg::LayoutLines(HWND first, HWND end, bool withButton) {
     if (!withButton && !IsLayoutControl(w)) continue;
     // Each line takes its own top; inside a view the left edge moves right of the button.
     CRect in = rect;
-    in.top = ChildRect(w).top;
+    in.top = VxlChildRect(w).top;
     if (withButton) {
       if (firstLine || !IsButtonOffsetOnce()) rect.left += GetButtonOffset();
       in.left = rect.left;

@@ -8,8 +8,8 @@
 
 #include "morfalon/vkt_host.h"
 #include "platform/com/comdef.h"
-#include "platform/msxml/msxml.h"
 #include "platform/mfc/wnd.h"
+#include "platform/msxml/msxml.h"
 
 // One entry of the menu, read from the attributes of its element.
 class CRtCfgNode {

@@ -3,6 +3,7 @@
 // associated-services menu read from the host's configuration.
 #include "framework/dialogs/title_wnd.h"
 #include "framework/dialogs/vkt_filter_dlg.h"
+#include "morfalon/vxl_layout.h"
 #include "platform/mfc/ui_actions.h"
 #include "tests/framework/services/service_fixture.h"
 #include "tests/platform/mfc/test_util.h"
@@ -40,8 +41,7 @@ class CommandSink : public CWnd {
 class ServiceViewStandIn : public CommandSink {
  public:
   CRuntimeClass* GetRuntimeClass() const override {
-    static CRuntimeClass rc{"CVktServiceView", int(sizeof(ServiceViewStandIn)), 0xFFFF, nullptr,
-                            &CWnd::GetThisClass};
+    static CRuntimeClass rc{"CVktServiceView", int(sizeof(ServiceViewStandIn)), 0xFFFF, nullptr, &CWnd::GetThisClass};
     return &rc;
   }
 };
@@ -70,14 +70,6 @@ class RefreshCounter : public IVktRefresh {
   int refreshes = 0;
 };
 
-RECT RectIn(HWND child) {
-  RECT r{};
-  GetWindowRect(child, &r);
-  POINT a{r.left, r.top};
-  ScreenToClient(GetParent(child), &a);
-  return RECT{a.x, a.y, a.x + (r.right - r.left), a.y + (r.bottom - r.top)};
-}
-
 class Panes : public ServiceFixture {
  protected:
   void SetUp() override {
@@ -96,7 +88,9 @@ class Panes : public ServiceFixture {
   void SetInfoFlags(long flags) {
     Exec(L"UPDATE pd_Uzytkownik SET uz_RodzajInfoOWierszachListy = " + std::to_wstring(flags));
   }
-  LONG StoredInfoFlags() { return LONG(Scalar(L"SELECT uz_RodzajInfoOWierszachListy FROM pd_Uzytkownik WHERE uz_Id = 1")); }
+  LONG StoredInfoFlags() {
+    return LONG(Scalar(L"SELECT uz_RodzajInfoOWierszachListy FROM pd_Uzytkownik WHERE uz_Id = 1"));
+  }
 
   TestResources res;
   CommandSink plain;
@@ -111,15 +105,9 @@ TEST(GridInfoText, FollowsTheUsersSetting) {
     int current, selected, rows;
     const wchar_t* text;
   } const kCases[] = {
-      {7, 5, 2, 120, L"5/2/120"},
-      {1, 5, 2, 120, L"/120"},  // the separator stands also without a number before it
-      {3, 5, 2, 120, L"5/120"},
-      {6, 5, 3, 120, L"5/3"},
-      {4, 5, 3, 120, L"3"},
-      {5, 5, 3, 120, L"3/120"},
-      {2, 0, 0, 0, L"0"},
-      {0, 5, 2, 120, L""},
-      {-1, 5, 2, 120, L""},
+      {7, 5, 2, 120, L"5/2/120"}, {1, 5, 2, 120, L"/120"},  // the separator stands also without a number before it
+      {3, 5, 2, 120, L"5/120"},   {6, 5, 3, 120, L"5/3"},  {4, 5, 3, 120, L"3"}, {5, 5, 3, 120, L"3/120"},
+      {2, 0, 0, 0, L"0"},         {0, 5, 2, 120, L""},     {-1, 5, 2, 120, L""},
   };
   for (const Case& c : kCases)
     EXPECT_EQ(c.text, CGridInfoImpl::FormatInfoText(c.flags, c.current, c.selected, c.rows)) << c.flags;
@@ -170,10 +158,10 @@ TEST_F(Panes, OutsideAServiceViewThereIsNoButtonAndNoOffset) {
   EXPECT_FALSE(pane.IsInServiceView());
   EXPECT_EQ(nullptr, pane.GetDlgItem(2000));
   EXPECT_EQ(0, pane.GetButtonOffset());
-  EXPECT_EQ(0, RectIn(pane.GetDlgItem(101)->m_hWnd).left);
-  EXPECT_EQ(0, RectIn(pane.GetDlgItem(103)->m_hWnd).left);
+  EXPECT_EQ(0, VxlChildRect(pane.GetDlgItem(101)->m_hWnd).left);
+  EXPECT_EQ(0, VxlChildRect(pane.GetDlgItem(103)->m_hWnd).left);
   // The second control of a line follows the first at the line spacing.
-  EXPECT_EQ(RectIn(pane.GetDlgItem(101)->m_hWnd).right + 2, RectIn(pane.GetDlgItem(102)->m_hWnd).left);
+  EXPECT_EQ(VxlChildRect(pane.GetDlgItem(101)->m_hWnd).right + 2, VxlChildRect(pane.GetDlgItem(102)->m_hWnd).left);
 }
 
 TEST_F(Panes, InsideAServiceViewTheLinesStartRightOfTheButton) {
@@ -185,18 +173,18 @@ TEST_F(Panes, InsideAServiceViewTheLinesStartRightOfTheButton) {
   ASSERT_NE(nullptr, button);
   EXPECT_EQ("Filtr: ", button->GetWindowTextString().str());
   EXPECT_EQ(button->m_hWnd, ::GetWindow(pane.m_hWnd, GW_CHILD));  // top of the z-order
-  const RECT b = RectIn(button->m_hWnd);
+  const RECT b = VxlChildRect(button->m_hWnd);
   EXPECT_EQ(40, b.right - b.left);
   pane.Relayout();
   EXPECT_EQ(42, pane.GetButtonOffset());
-  EXPECT_EQ(42, RectIn(pane.GetDlgItem(101)->m_hWnd).left);
-  EXPECT_EQ(42, RectIn(pane.GetDlgItem(103)->m_hWnd).left);  // the offset is taken once and kept
+  EXPECT_EQ(42, VxlChildRect(pane.GetDlgItem(101)->m_hWnd).left);
+  EXPECT_EQ(42, VxlChildRect(pane.GetDlgItem(103)->m_hWnd).left);  // the offset is taken once and kept
 
   // A button carrying the value 44 takes no room: the first line starts at the left edge.
   ::SetWindowLong(button->m_hWnd, GWL_USERDATA, 44);
   pane.Relayout();
   EXPECT_EQ(0, pane.GetButtonOffset());
-  EXPECT_EQ(0, RectIn(pane.GetDlgItem(101)->m_hWnd).left);
+  EXPECT_EQ(0, VxlChildRect(pane.GetDlgItem(101)->m_hWnd).left);
 
   // The pane's text starts with the button's caption; each child's text ends at its line feed.
   EXPECT_EQ("Filtr: Okres:StanEksport", pane.GetPaneText().str());
@@ -244,7 +232,7 @@ TEST_F(Panes, PanesDockAtTheTopOfTheView) {
   EndDeferWindowPos(layout.hDWP);
   EXPECT_EQ(titleRect.Height() + filterRect.Height(), layout.rect.top);
   EXPECT_EQ(layout.rect.top, layout.sizeTotal.cy);
-  const RECT f = RectIn(filter.m_hWnd);
+  const RECT f = VxlChildRect(filter.m_hWnd);
   EXPECT_EQ(titleRect.Height(), f.top);
   EXPECT_EQ(600, f.right - f.left);
   // A collapsed filter pane takes no room.
