@@ -283,6 +283,35 @@ TEST_F(Lookup, TheSearchTextPicksTheFirstMatchingRow) {
   EXPECT_EQ(_variant_t(20L), picked);
 }
 
+TEST_F(Lookup, GridComponentReadsTheList) {
+  std::vector<LONG> selected;
+  LONG current = -1;
+  _variant_t code;
+  HRESULT outside = S_OK, unknownColumn = S_OK, noGrid = S_OK;
+  driver.OnDialog(630)
+      .Do([&](HWND h) { ASSERT_TRUE(UiGridSelectRows(UiFindControl(h, 700), {1, 3})); })
+      .Do([&](HWND) {
+        IServiceGridValues* grid = nullptr;
+        IServiceGridValues* none = nullptr;
+        ASSERT_EQ(S_OK, lookup.m_pDialog->GetGridComponent(1, &grid));
+        noGrid = lookup.m_pDialog->GetGridComponent(2, &none);
+        current = grid->CurrentRow();
+        selected = grid->SelectedRows();
+        EXPECT_EQ(S_OK, grid->GetValue(2, L"Kod", &code));
+        _variant_t v;
+        outside = grid->GetValue(4, L"Kod", &v);
+        unknownColumn = grid->GetValue(1, L"Nazwa", &v);
+      })
+      .Cancel();
+  lookup.Show(nullptr);
+  EXPECT_EQ(3, current);
+  EXPECT_EQ((std::vector<LONG>{1, 3}), selected);
+  EXPECT_EQ(_variant_t(L"02.11"), code);
+  EXPECT_EQ(E_INVALIDARG, outside);
+  EXPECT_EQ(E_INVALIDARG, unknownColumn);
+  EXPECT_EQ(E_INVALIDARG, noGrid);
+}
+
 TEST_F(Lookup, ActiveFiltersNeedTheAutomationProduct) {
   driver.OnDialog(630)
       .Do([&](HWND) {
