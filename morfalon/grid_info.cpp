@@ -8,6 +8,7 @@ const char szFormatDateLongYear[] = "%Y-%m-%d";
 const char szFormatDateLongYearHourMinuteSec[] = "%Y-%m-%d %H:%M:%S";
 const char szFormatCy0Dec[] = "cy0";
 const char szFormatBoolTrueFalse[] = "bool";
+const char dorn_lpszFlagiExt[] = "flagi";
 
 namespace {
 std::string Trim(const std::string& s) {

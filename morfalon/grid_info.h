@@ -67,7 +67,13 @@ struct CCustColCfg {
   UINT flags = 0;
   std::string format;
   std::string valueList;  // "\n"-separated texts by value
+  int kind = 0;           // the column's kind (PCC_KIND_FLAG: a list's own-flag column)
+  std::string extension;  // the column's extension attribute (dorn_lpszFlagiExt for a flag column)
 };
+
+// The kind of a list's own-flag column and the extension attribute it takes.
+constexpr int PCC_KIND_FLAG = 132;
+extern const char dorn_lpszFlagiExt[];
 
 class CMapCustGridCfg {
  public:

@@ -9,6 +9,7 @@
 namespace {
 std::atomic<bool> g_erp{false};
 std::atomic<LONG> g_schema{0};
+std::atomic<LONG> g_flagCount{10};
 
 CComPtr<IVktInstance> FromTable(bool raise) {
   CComPtr<IUnknown> unknown;
@@ -53,4 +54,6 @@ CComPtr<IUnknown> CRtInstance::GetConnectionSelect() {
 bool CRtInstance::IsERP() { return g_erp; }
 void CRtInstance::SetERP(bool on) { g_erp = on; }
 void CRtInstance::SetColorSchema(LONG schema) { g_schema = schema; }
+LONG CRtInstance::LiczbaFlag() { return g_flagCount; }
+void CRtInstance::SetLiczbaFlag(LONG count) { g_flagCount = count; }
 LONG CRtInstance::GetColorSchema() { return g_schema; }

@@ -25,4 +25,7 @@ class CRtInstance {
   // The colour schema the host chose for the library's windows (kept; nothing is drawn).
   static void SetColorSchema(LONG schema);
   static LONG GetColorSchema();
+  // How many own flags a flag group may hold (the host sets it; 10 unless it does).
+  static LONG LiczbaFlag();
+  static void SetLiczbaFlag(LONG count);
 };

@@ -65,12 +65,43 @@ LRESULT ErrorDisplayProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-// A hyperlink: a static whose click reaches the parent as WM_NOTIFY with the framework's code.
+// The menus of the hyperlinks that carry one (given by VKT_WM_LINKSETMENU; the entry may hold none).
+std::map<HWND, HMENU>& LinkMenus() {
+  static std::map<HWND, HMENU> menus;
+  return menus;
+}
+
+// A link with a menu asks its parent for the menu as it opens, shows it and reports the choice.
+LRESULT OpenLinkMenu(HWND h, HMENU menu) {
+  HWND parent = GetParent(h);
+  VKT_NMHYPERLINK nm{{h, UINT_PTR(GetDlgCtrlID(h)), VKT_NM_LINKMENUOPENING}, menu, 0};
+  if (SendMessage(parent, WM_NOTIFY, WPARAM(nm.hdr.idFrom), reinterpret_cast<LPARAM>(&nm)) == 1)
+    LinkMenus()[h] = menu = nm.hMenu;
+  if (!menu) return 0;
+  RECT r{};
+  GetWindowRect(h, &r);
+  const UINT chosen = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, r.left, r.bottom, 0, h, nullptr));
+  if (!chosen) return 0;
+  nm.hdr.code = VKT_NM_LINKMENUCHOSEN;
+  nm.nCommand = chosen;
+  return SendMessage(parent, WM_NOTIFY, WPARAM(nm.hdr.idFrom), reinterpret_cast<LPARAM>(&nm));
+}
+
+// A hyperlink: a static whose click reaches the parent as WM_NOTIFY with the framework's code, or
+// opens the link's menu.
 LRESULT HyperlinkProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_LBUTTONUP && IsWindowEnabled(h)) {
+    auto menu = LinkMenus().find(h);
+    if (menu != LinkMenus().end()) return OpenLinkMenu(h, menu->second);
     NMHDR nm{h, UINT_PTR(GetDlgCtrlID(h)), VKT_NM_HYPERLINKCLICK};
     return SendMessage(GetParent(h), WM_NOTIFY, WPARAM(nm.idFrom), reinterpret_cast<LPARAM>(&nm));
   }
+  if (msg == VKT_WM_LINKSETMENU) {
+    LinkMenus()[h] = reinterpret_cast<HMENU>(wp);
+    return 0;
+  }
+  if (msg == VKT_WM_LINKISBUSY) return 0;
+  if (msg == WM_NCDESTROY) LinkMenus().erase(h);
   WNDCLASS base{};
   GetClassInfo(nullptr, WC_STATIC, &base);
   return CallWindowProc(base.lpfnWndProc, h, msg, wp, lp);

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/mfc/controls.h"
 #include "platform/mfc/winuser.h"
 
 constexpr UINT VKT_WM_SHOWERRORTIP = 0x8006;
@@ -21,6 +22,21 @@ constexpr UINT VKT_WM_ERRORICON = 0x8027;
 
 // The notification code of a hyperlink's click (WM_NOTIFY from the link's control id).
 constexpr UINT VKT_NM_HYPERLINKCLICK = 0xEC31;
+// A hyperlink carrying a menu: about to open it (VKT_NMHYPERLINK.hMenu may receive the menu; answer 1
+// when it did, -1 when there is none) and an item of it chosen (VKT_NMHYPERLINK.nCommand). A link
+// without a menu sends the second code when its text changed and the pane must lay its line out again.
+constexpr UINT VKT_NM_LINKMENUOPENING = 0xEC39;
+constexpr UINT VKT_NM_LINKMENUCHOSEN = 0xEC3B;
+// Private messages of a hyperlink: 0x8001 gives it the menu it opens (wParam; 0 none), 0x8012 asks
+// whether its click is handled inside it (non-zero: the parent does nothing).
+constexpr UINT VKT_WM_LINKSETMENU = 0x8001;
+constexpr UINT VKT_WM_LINKISBUSY = 0x8012;
+
+struct VKT_NMHYPERLINK {
+  NMHDR hdr;
+  HMENU hMenu;
+  UINT nCommand;
+};
 
 struct VKT_ERROR_TIP {
   const char* title;
@@ -56,3 +72,17 @@ void VktClearControlError(HWND control);
 
 // The system icon id of an error entry as a message-box icon flag.
 UINT VktIconToMessageBoxFlag(LONG icon);
+
+// The framework's bitmap button: a button showing a bitmap, flat or raised, on a background colour
+// (kept for the drawing; nothing is drawn on this platform).
+class CBmpButton : public CButton {
+ public:
+  void SetFlat(BOOL flat = TRUE) { m_bFlat = flat; }
+  BOOL IsFlat() const { return m_bFlat; }
+  void SetBackgroundColor(COLORREF color) { m_background = color; }
+  COLORREF GetBackgroundColor() const { return m_background; }
+
+ private:
+  BOOL m_bFlat = FALSE;
+  COLORREF m_background = 0;
+};

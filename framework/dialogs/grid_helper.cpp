@@ -16,6 +16,49 @@ HRESULT CErpGridHelper::GetGridObject(LONG index, IDispatch** object) {
   return E_NOTIMPL;
 }
 
+LONG CErpGridComponent::CurrentRow() {
+  CBaseGrid* grid = m_pContainer ? m_pContainer->GetGrid() : nullptr;
+  ROWCOL row = 0, col = 0;
+  if (!grid || !m_pContainer->HasCurrentRow() || !grid->GetCurrentCell(&row, &col)) return 0;
+  return LONG(row - grid->GetHeaderRows());
+}
+
+std::vector<LONG> CErpGridComponent::SelectedRows() {
+  std::vector<LONG> rows;
+  CBaseGrid* grid = m_pContainer ? m_pContainer->GetGrid() : nullptr;
+  CListEnum selected;
+  if (!selected.Reset(grid)) return rows;
+  for (ROWCOL row = 0; selected.Next(row);)
+    if (row > grid->GetHeaderRows()) rows.push_back(LONG(row - grid->GetHeaderRows()));
+  return rows;
+}
+
+HRESULT CErpGridComponent::GetValue(LONG row, const std::wstring& column, VARIANT* value) {
+  if (!value) return E_POINTER;
+  CBaseGrid* grid = m_pContainer ? m_pContainer->GetGrid() : nullptr;
+  _Recordset* rs = m_pContainer ? m_pContainer->GetRS() : nullptr;
+  if (!grid || !rs || row < 1 || row > grid->GetRecordCountFromRecordset()) return E_INVALIDARG;
+  FieldsPtr fields;
+  FieldPtr field;
+  if (FAILED(rs->get_Fields(&fields)) || FAILED(fields->get_Item(_variant_t(column.c_str()), &field)) || !field)
+    return E_INVALIDARG;
+  _variant_t found = grid->GetValueFromRow(ROWCOL(row) + grid->GetHeaderRows(), _variant_t(column.c_str()));
+  VariantClear(value);
+  *value = found.Detach();
+  return S_OK;
+}
+
+HRESULT CErpGridHelper::GetGridComponent(LONG index, IServiceGridValues** component) {
+  if (!component) return E_POINTER;
+  *component = nullptr;
+  const int count = GetContainerCount();
+  if (m_components.empty())
+    for (int i = 1; i <= count; ++i) m_components.push_back(std::make_unique<CErpGridComponent>(GetContainer(i)));
+  if (index < 1 || index > count || !GetContainer(int(index))) return E_INVALIDARG;
+  *component = m_components[size_t(index - 1)].get();
+  return S_OK;
+}
+
 void CErpGridHelper::SetForAllGrids(LONG value) {
   m_bGridContextSet = true;
   m_nGridContext = value;

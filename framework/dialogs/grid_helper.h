@@ -3,9 +3,12 @@
 // filter (name and SQL) in the window's saved configuration.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "morfalon/grid_cnt.h"
+#include "framework/services/service_ui.h"
 #include "morfalon/vkt_host.h"
 #include "platform/com/stream.h"
 
@@ -14,13 +17,28 @@ class CErpGridHelperBase {
   virtual ~CErpGridHelperBase() = default;
 };
 
+// The grid object of one container as scripts and SQL extensions read it: rows are numbered from 1
+// (the first data row); a row outside the grid or a column the rows lack is a failure.
+class CErpGridComponent : public IServiceGridValues {
+ public:
+  explicit CErpGridComponent(CBaseCnt* container) : m_pContainer(container) {}
+  virtual ~CErpGridComponent() = default;
+  LONG CurrentRow() override;
+  std::vector<LONG> SelectedRows() override;
+  HRESULT GetValue(LONG row, const std::wstring& column, VARIANT* value) override;
+
+ private:
+  CBaseCnt* m_pContainer;
+};
+
 class CErpGridHelper : public CErpGridHelperBase {
  public:
   // Virtual operations, in slot order (the destructor first).
   ~CErpGridHelper() override = default;
   virtual HRESULT GetGridCount(LONG* count);
-  // The automation object of container index (1-based); E_INVALIDARG outside 1..count. The automation
-  // grid objects come with the automation product, which this system does not have: E_NOTIMPL.
+  // The automation object of container index (1-based); E_INVALIDARG outside 1..count. Automation
+  // objects come with the automation product, which this system does not have: E_NOTIMPL. The same
+  // grids are read through GetGridComponent.
   virtual HRESULT GetGridObject(LONG index, IDispatch** object);
   virtual int GetContainerCount() = 0;
   virtual CBaseCnt* GetContainer(int index) = 0;  // 1..count, or null
@@ -32,6 +50,9 @@ class CErpGridHelper : public CErpGridHelperBase {
   // Stores value in containers 1..count, stopping at the first missing one; a container bound later
   // gets it too.
   void SetForAllGrids(LONG value);
+  // The grid object of container index (1-based), made for every container at the first demand and
+  // kept by the helper; E_INVALIDARG outside 1..count or for a missing container.
+  HRESULT GetGridComponent(LONG index, IServiceGridValues** component);
 
  protected:
   // The host instance the helper asks whether the automation product is there (null: none).
@@ -40,6 +61,7 @@ class CErpGridHelper : public CErpGridHelperBase {
 
   bool m_bGridContextSet = false;
   LONG m_nGridContext = 0;
+  std::vector<std::unique_ptr<CErpGridComponent>> m_components;  // by index - 1
 };
 
 class CErpSingleGridHelper : public CErpGridHelper {

@@ -50,6 +50,7 @@ CVktLookupDlg::CVktLookupDlg(CComVktLookup* lookup, UINT templateId, CWnd* paren
 CVktLookupDlg::~CVktLookupDlg() {
   if (m_pLookup && m_pLookup->m_pDialog == this) m_pLookup->m_pDialog = nullptr;
   if (m_hAccel) DestroyAcceleratorTable(m_hAccel);
+  delete m_pOwnFlags;
   for (auto& p : m_queue) VariantClear(&p.context);
 }
 
@@ -123,8 +124,13 @@ BOOL CVktLookupDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CVktLookupDlg::SubclassControls() {
-  // The framework's type-ahead selection opens only for a dialog that names select columns; no
-  // dialog of this system does, and no own-flags object exists.
+  // A derived dialog calls this once its list is on its placeholder, so that the type-ahead selection
+  // finds the rows.
+  if (const std::vector<std::string>* columns = GetSelectColumns()) {
+    m_list.SetSelectParams(*columns, 0, 0, 0);
+    m_list.ShowSelectDlg(m_strSearchText.c_str());
+  }
+  if (m_pOwnFlags) m_pOwnFlags->SetupFlagColumn(&m_list);
 }
 
 BOOL CVktLookupDlg::OnInitDialog() {
@@ -187,18 +193,40 @@ void CVktLookupDlg::OnRefreshDlg() {
 void CVktLookupDlg::LoadCustomFiltersCfg() { SetActiveFilters(m_pFiltersStream); }
 void CVktLookupDlg::SaveCustomFiltersCfg() { GetActiveFilters(m_pFiltersStream); }
 
-void CVktLookupDlg::OnOwnFlag(UINT) {
+void CVktLookupDlg::OnOwnFlag(UINT id) {
   if (!m_pOwnFlags) return;
+  if (id == kOwnFlagSet)
+    m_pOwnFlags->SetFlag(&m_list, m_hWnd);
+  else
+    m_pOwnFlags->RemoveFlag(&m_list, m_hWnd);
   m_list.Refresh();
 }
 
 void CVktLookupDlg::OnUpdateOwnFlag(CCmdUI* ui) {
   // Without an own-flags object the flag commands are off.
-  ui->Enable(m_pOwnFlags != nullptr);
+  if (!m_pOwnFlags)
+    ui->Enable(FALSE);
+  else
+    m_list.OnUpdateSvcCmds(ui, 0);
 }
 
-LRESULT CVktLookupDlg::OnOwnFlagsRefresh(WPARAM, LPARAM) { return 0; }
-LRESULT CVktLookupDlg::OnOwnFlagsColumn(WPARAM, LPARAM) { return 0; }
+LRESULT CVktLookupDlg::OnOwnFlagsRefresh(WPARAM, LPARAM) {
+  // The comment of the new current row's flag.
+  if (m_pOwnFlags && m_list.GetGrid() && m_list.HasCurrentRow()) {
+    ROWCOL row = 0, col = 0;
+    m_list.GetGrid()->GetCurrentCell(&row, &col);
+    m_pOwnFlags->ShowFlagTip(&m_list, row);
+  }
+  return 0;
+}
+
+LRESULT CVktLookupDlg::OnOwnFlagsColumn(WPARAM, LPARAM) {
+  if (m_pOwnFlags && m_pOwnFlags->SetupFlagColumn(&m_list)) {
+    const CMapCustGridCfg cfg = m_list.GetGridCfg();
+    m_list.ApplyConfiguration(cfg);
+  }
+  return 0;
+}
 
 void CVktLookupDlg::OnShowWindow(BOOL show, UINT status) {
   CVktDialog::OnShowWindow(show, status);

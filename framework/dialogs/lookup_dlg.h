@@ -7,6 +7,7 @@
 
 #include "framework/dialogs/grid_helper.h"
 #include "framework/dialogs/lookup.h"
+#include "framework/objects/own_flags_list.h"
 #include "morfalon/vkt_dialog.h"
 
 class CVktLookupDlg : public CVktDialog, public CErpSingleGridHelper {
@@ -71,7 +72,8 @@ class CVktLookupDlg : public CVktDialog, public CErpSingleGridHelper {
   bool m_bPending = false;
   std::vector<PendingRefresh> m_queue;
   std::vector<CLSID> m_refreshClasses;
-  void* m_pOwnFlags = nullptr;  // the own-flags object of lists; nothing in this system makes one
+  // The own flags of the list (owned); nothing in this system makes one, a derived dialog may.
+  CFlagiWlasneImpl* m_pOwnFlags = nullptr;
   HACCEL m_hAccel = nullptr;
   IStream* m_pFiltersStream = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "framework/objects/error_info.h"
 #include "framework/objects/object_lock.h"
 #include "framework/objects/sql_scalar.h"
+#include "morfalon/rt_instance.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/app.h"
@@ -205,6 +206,59 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
   return done > 0 ? S_OK : S_FALSE;
 }
 
-void CFlagiWlasneImpl::OnRefresh(LONG kind, REFCLSID key) {
-  if (kind >= 1 && kind <= 3 && key == CLSID_VktFlagChooser) LoadFlags(true);
+bool CFlagiWlasneImpl::OnRefresh(LONG kind, REFCLSID key) {
+  if (kind < 1 || kind > 3 || key != CLSID_VktFlagChooser) return false;
+  LoadFlags(true);
+  return true;
+}
+
+void CFlagiWlasneImpl::OnRefresh(LONG kind, REFCLSID key, const std::vector<CBaseCnt*>& lists) {
+  if (!OnRefresh(kind, key)) return;
+  for (CBaseCnt* list : lists) SetupFlagColumn(list);
+}
+
+int CFlagiWlasneImpl::FindFlagColumn(const CMapCustGridCfg& columns) {
+  for (size_t i = 0; i < columns.columns.size(); ++i)
+    if (columns.columns[i].kind == PCC_KIND_FLAG) return int(i);
+  return -1;
+}
+
+bool CFlagiWlasneImpl::SetupFlagColumn(CBaseCnt* list) {
+  if (!list) return false;
+  const int column = FindFlagColumn(list->GetGridCfg());
+  if (column < 0) return false;
+  CCustColCfg& flag = list->GetGridCfg().columns[size_t(column)];
+  flag.valueList = _com_util::ToUtf8(BuildFlagValueList(CRtInstance::LiczbaFlag()));
+  flag.extension = dorn_lpszFlagiExt;
+  if (list->GetGrid() && list->GetGrid()->m_hWnd) list->UpdateGridWndCfg();
+  return true;
+}
+
+void CFlagiWlasneImpl::ShowFlagTip(CBaseCnt* list, ROWCOL row) {
+  CBaseGrid* grid = list ? list->GetGrid() : nullptr;
+  if (!grid) return;
+  ShowFlagTip(CRtInstance::GetInstanceNoAssert(), grid->GetValueFromRow(row, _variant_t(L"flg_Text")),
+              grid->GetValueFromRow(row, _variant_t(L"flw_Komentarz")), grid->m_hWnd);
+}
+
+HRESULT CFlagiWlasneImpl::ChangeFlags(CBaseCnt* list, bool set, HWND owner) {
+  CBaseGrid* grid = list ? list->GetGrid() : nullptr;
+  if (!grid) return S_FALSE;
+  std::vector<LONG> selected;
+  std::vector<ROWCOL> rows;
+  const _variant_t key = grid->GetKeyField().empty() ? _variant_t(0L) : _variant_t(grid->GetKeyField().c_str());
+  CListEnum rowsOf;
+  if (rowsOf.Reset(grid))
+    for (ROWCOL row = 0; rowsOf.Next(row);) {
+      const LONG id = VariantToLongOr(grid->GetValueFromRow(row, key), 0);
+      if (id == 0) continue;
+      selected.push_back(id);
+      rows.push_back(row);
+    }
+  _variant_t comment, flag;
+  if (set && rows.size() == 1) {
+    comment = grid->GetValueFromRow(rows[0], _variant_t(L"flw_Komentarz"));
+    flag = grid->GetValueFromRow(rows[0], _variant_t(L"flw_IdFlagi"));
+  }
+  return ChangeFlags(CRtInstance::GetInstanceNoAssert(), selected, set, owner, comment, flag);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/objects/own_flags.h"
+#include "morfalon/grid_cnt.h"
 #include "platform/atl/atlbase.h"
 
 // The host's flag chooser: the user picks a flag of the group and writes a comment. flagId and
@@ -46,11 +47,27 @@ class CFlagiWlasneImpl {
   // than one object) and the problems are shown as a tip at owner. S_FALSE when nothing was done.
   HRESULT ChangeFlags(IVktInstance* instance, const std::vector<LONG>& selected, bool set, HWND owner,
                       const VARIANT& rowComment, const VARIANT& rowFlag);
-  // A refresh notice: kinds 1 to 3 for the chooser's key reload the flags.
-  void OnRefresh(LONG kind, REFCLSID key);
+  // A refresh notice: kinds 1 to 3 for the chooser's key reload the flags. Answers whether they were.
+  bool OnRefresh(LONG kind, REFCLSID key);
+  // The same, with the flag column of each of the view's lists built again.
+  void OnRefresh(LONG kind, REFCLSID key, const std::vector<CBaseCnt*>& lists);
+
+  // ---- on a list's grid ----
+  // The list's flag column: the first column of kind PCC_KIND_FLAG; -1 for none.
+  static int FindFlagColumn(const CMapCustGridCfg& columns);
+  // Gives the list's flag column its value list (the host's flag count of entries) and the flags'
+  // extension attribute; false when the list has no flag column.
+  bool SetupFlagColumn(CBaseCnt* list);
+  // The comment of a row's flag as a tip at the grid (the row's flg_Text and flw_Komentarz).
+  void ShowFlagTip(CBaseCnt* list, ROWCOL row);
+  // Sets or removes the flag of the list's selected objects (their keys); one selected row starts the
+  // chooser from its flw_IdFlagi and flw_Komentarz.
+  HRESULT SetFlag(CBaseCnt* list, HWND owner) { return ChangeFlags(list, true, owner); }
+  HRESULT RemoveFlag(CBaseCnt* list, HWND owner) { return ChangeFlags(list, false, owner); }
 
  private:
   CComPtr<IUnknown> Connection();
+  HRESULT ChangeFlags(CBaseCnt* list, bool set, HWND owner);
 
   IVktDataFactory* factory_;  // reference held
   LONG objectType_;

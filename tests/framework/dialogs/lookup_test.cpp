@@ -30,10 +30,12 @@ class TestLookupDlg : public CVktLookupDlg {
   TestLookupDlg(CComVktLookup* lookup, CWnd* parent, _RecordsetPtr rows)
       : CVktLookupDlg(lookup, 630, parent), rows_(rows) {}
   void SubclassControls() override {
-    CVktLookupDlg::SubclassControls();
     GetList().SetMainRecordset(rows_);
     GetList().Init(GetDlgItem(700));
+    CVktLookupDlg::SubclassControls();
   }
+  const std::vector<std::string>* GetSelectColumns() override { return select.empty() ? nullptr : &select; }
+  std::vector<std::string> select;
 
  private:
   _RecordsetPtr rows_;
@@ -270,6 +272,44 @@ TEST_F(Lookup, RefreshesWaitWhileTheLookupIsInactive) {
   EXPECT_EQ(direct, 1);
   EXPECT_EQ(queued, 2u);
   EXPECT_EQ(afterFlush, 3);
+}
+
+TEST_F(Lookup, TheSearchTextPicksTheFirstMatchingRow) {
+  lookup.SetTitle(_bstr_t(L"02"));
+  lookup.setup = [](CVktLookupDlg& dlg) { static_cast<TestLookupDlg&>(dlg).select = {"Kod"}; };
+  _variant_t picked;
+  driver.OnDialog(630).Do([&](HWND) { picked = lookup.m_pDialog->GetList().GetCurrentID(); }).Cancel();
+  lookup.Show(nullptr);
+  EXPECT_EQ(_variant_t(20L), picked);
+}
+
+TEST_F(Lookup, GridComponentReadsTheList) {
+  std::vector<LONG> selected;
+  LONG current = -1;
+  _variant_t code;
+  HRESULT outside = S_OK, unknownColumn = S_OK, noGrid = S_OK;
+  driver.OnDialog(630)
+      .Do([&](HWND h) { ASSERT_TRUE(UiGridSelectRows(UiFindControl(h, 700), {1, 3})); })
+      .Do([&](HWND) {
+        IServiceGridValues* grid = nullptr;
+        IServiceGridValues* none = nullptr;
+        ASSERT_EQ(S_OK, lookup.m_pDialog->GetGridComponent(1, &grid));
+        noGrid = lookup.m_pDialog->GetGridComponent(2, &none);
+        current = grid->CurrentRow();
+        selected = grid->SelectedRows();
+        EXPECT_EQ(S_OK, grid->GetValue(2, L"Kod", &code));
+        _variant_t v;
+        outside = grid->GetValue(4, L"Kod", &v);
+        unknownColumn = grid->GetValue(1, L"Nazwa", &v);
+      })
+      .Cancel();
+  lookup.Show(nullptr);
+  EXPECT_EQ(3, current);
+  EXPECT_EQ((std::vector<LONG>{1, 3}), selected);
+  EXPECT_EQ(_variant_t(L"02.11"), code);
+  EXPECT_EQ(E_INVALIDARG, outside);
+  EXPECT_EQ(E_INVALIDARG, unknownColumn);
+  EXPECT_EQ(E_INVALIDARG, noGrid);
 }
 
 TEST_F(Lookup, ActiveFiltersNeedTheAutomationProduct) {
