@@ -35,6 +35,9 @@ class ServiceFixture : public HostDbFixture {
     HostDbFixture::SetUp();
     ASSERT_EQ(S_OK, esf::host::HostInstance::Create(db_.get(), &host_));
     ASSERT_EQ(S_OK, esf::host::HostFrame::Create(host_.get(), true, &frame_));
+    const std::wstring tables = kTestServiceTables;
+    for (size_t start = 0, end; (end = tables.find(L';', start)) != std::wstring::npos; start = end + 1)
+      Exec(tables.substr(start, end - start));
   }
   void TearDown() override {
     if (service_) {
@@ -75,6 +78,12 @@ class ServiceFixture : public HostDbFixture {
   }
 
   void Exec(const std::wstring& sql) { Plain()->Execute(sql.c_str()); }
+
+  // Makes a row of the service's upper list current (1: the first).
+  static void SelectUpperRow(TestService* service, ROWCOL row) {
+    CBaseGrid* grid = service->View()->GetUpperContainer().GetGrid();
+    ASSERT_TRUE(grid && grid->SelectRowCol(row + grid->GetHeaderRows(), 1));
+  }
 
   CScriptedUiDriver driver_;
   CUiDriverScope scope_{&driver_};
