@@ -44,6 +44,33 @@ class TestGrid : public IServiceGridValues {
   std::vector<LONG> selected;
 };
 
+// A filter pane for the view's tests: docked at the top with the height given, with a text and a
+// row-information strip that records what the grid listener tells it.
+class TestFilterPane : public CWnd, public IVktServiceFilterPane, public IVktGridInfoStrip {
+ public:
+  BOOL Make(CWnd* parent) {
+    return m_hWnd || CreateEx(0, WC_STATIC, "Filtr: wszystkie", WS_CHILD | WS_VISIBLE, 0, 0, 100, height,
+                              parent->m_hWnd, nullptr);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_SIZEPARENT) return CWnd::WindowProc(message, wParam, lParam);
+    auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
+    layout->hDWP = DeferWindowPos(layout->hDWP, m_hWnd, nullptr, layout->rect.left, layout->rect.top,
+                                  layout->rect.right - layout->rect.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    layout->rect.top += height;
+    return 0;
+  }
+  IVktGridInfoStrip* GetGridInfoStrip() override { return this; }
+  void Relayout() override { ++relayouts; }
+  void SetRowCount(int count) override { rowCount = count; }
+  void SetCurrentRow(int row) override { currentRow = row; }
+  void SetSelectedCount(int count) override { selectedCount = count; }
+  void SetSelectAll(bool on) override { selectAll = on ? 1 : 0; }
+
+  int height = 40;
+  int rowCount = -1, currentRow = -1, selectedCount = -1, selectAll = -1, relayouts = 0;
+};
+
 class TestService;
 
 class TestView : public CVktSplitGridView {
@@ -184,8 +211,9 @@ class TestService : public CComVktService {
   std::map<LONG, int> updateHandlers;  // command -> Enable argument (-1: the handler does not call it)
   std::map<LONG, TestGrid> grids;
   HRESULT extensionResult = E_FAIL;
-  std::string where;        // the upper list's WHERE
-  CWnd* filterPane = nullptr;  // given to the view as its filter pane
+  std::string where;                     // the upper list's WHERE
+  TestFilterPane* filterPane = nullptr;  // given to the view as its filter pane
+  bool oneGrid = false;                  // the view has no lower list
 
   std::vector<ContextMenu> contextMenus;
   std::vector<ACCEL> accelerators;
@@ -230,6 +258,7 @@ inline const CPelListInfo kTestLowerList = {"TestSzczegoly", "Szczegóły"};
 inline TestView::TestView(TestService* service, IVktWnd* parent, IVktInstance* instance)
     : CVktSplitGridView(service, parent, instance), m_pTestService(service) {
   m_strCfgSection = "TestowaLista";
+  if (service->oneGrid) m_bHasSecondGrid = 0;
   m_upper.SetConfig(&kTestUpperList, kTestUpperCols, 3, kTestUpperTables, 1, instance, "TestPozycje");
   m_lower.SetConfig(&kTestLowerList, kTestLowerCols, 2, kTestLowerTables, 1, instance, "TestSzczegoly");
 }
@@ -264,7 +293,10 @@ inline const SVktReportItem* TestView::GetReportItems(LONG* count, LONG* positio
   return m_pTestService->reportItems.data();
 }
 
-inline CWnd* TestView::GetFilterWnd() { return m_pTestService->filterPane; }
+inline CWnd* TestView::GetFilterWnd() {
+  TestFilterPane* pane = m_pTestService->filterPane;
+  return pane && pane->Make(this) ? pane : nullptr;
+}
 
 // The settings: a 4-byte length and the name filter's bytes; anything else is refused.
 inline BOOL TestView::LoadFiltersData(IStream* stream, LONG version) {
