@@ -70,11 +70,17 @@ class ServiceFixture : public HostDbFixture {
     ASSERT_EQ(0, RegCreateKeyW(HKEY_CLASSES_ROOT, L"CLSID\\{5D7E1C52-8A3B-4F60-9E21-0C4B7A6D3F18}\\ProgID", &key));
     RegSetString(key, nullptr, progId);
     RegCloseKey(key);
+    ASSERT_EQ(0, RegCreateKeyW(HKEY_CLASSES_ROOT, (std::wstring(progId) + L"\\CLSID").c_str(), &key));
+    RegSetString(key, nullptr, L"{5D7E1C52-8A3B-4F60-9E21-0C4B7A6D3F18}");
+    RegCloseKey(key);
+    progId_ = progId;
   }
   void UnregisterTestService() {
     if (cookie_) CoRevokeClassObject(cookie_);
     cookie_ = 0;
     RegDeleteTreeW(HKEY_CLASSES_ROOT, L"CLSID\\{5D7E1C52-8A3B-4F60-9E21-0C4B7A6D3F18}");
+    if (!progId_.empty()) RegDeleteTreeW(HKEY_CLASSES_ROOT, progId_.c_str());
+    progId_.clear();
   }
 
   void Exec(const std::wstring& sql) { Plain()->Execute(sql.c_str()); }
@@ -92,6 +98,7 @@ class ServiceFixture : public HostDbFixture {
   TestService* service_ = nullptr;
   TestServiceFactory factory;
   DWORD cookie_ = 0;
+  std::wstring progId_;
 };
 
 }  // namespace esf_test
