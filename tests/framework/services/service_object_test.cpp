@@ -237,6 +237,22 @@ TEST_F(ServiceObject, TheViewsCommandsAreQueriedWithoutShowingIt) {
   EXPECT_EQ((std::vector<LONG>{17537, 17538, 17539, 17540, 17541}), sink.ids);
 }
 
+TEST_F(ServiceObject, TheHostsAddMakesTheObjectAndOpensItsDialogOrShowsWhyNot) {
+  esf_test::RecordingClasses classes;
+  TestService* service = MakeService(1);
+  ASSERT_EQ(S_OK, service->AddItem(esf_test::kRecordingItemClsid, _variant_t(LONG(3))));
+  EXPECT_EQ((std::vector<std::string>{"A New 3", "A EditInDialog"}), classes.script.log);
+  classes.script.log.clear();
+  classes.script.newResult = E_ACCESSDENIED;
+  EXPECT_EQ(E_ACCESSDENIED, service->AddItem(esf_test::kRecordingItemClsid, _variant_t()));
+  EXPECT_EQ(std::vector<std::string>{"A New"}, classes.script.log);
+  EXPECT_EQ(1u, driver_.tips.size());
+  classes.script.newResult = S_FALSE;
+  EXPECT_EQ(S_FALSE, service->AddItem(esf_test::kRecordingItemClsid, _variant_t()));
+  EXPECT_EQ(1u, driver_.tips.size());
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, service->AddItem(MakeGuid("00000000-0000-0000-0000-0000000000AB"), _variant_t()));
+}
+
 HMENU ListMenu() {
   HMENU menu = CreateMenu();
   HMENU list = CreatePopupMenu();
