@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_items.h"
 #include "framework/services/split_view.h"
 #include "host/data/host_database.h"
 #include "host/frame/host_frame.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kRows = 10000;
+constexpr int kRows = esf_bench::kItemRows;
 
 const CPelColInfo kCols[] = {
     {"Id", nullptr, 0, PCI_KEY, nullptr, nullptr, 0, nullptr, 0, nullptr},
@@ -56,28 +57,9 @@ struct Host {
     esf::host::CreateHostDatabase(path.wstring());
     esf::host::HostDatabase::Open(path.wstring(), &db);
     _Connection* c = db->Plain();
-    c->Execute(
-        L"CREATE TABLE items (Id INT PRIMARY KEY, Name NVARCHAR(50), Amount MONEY, Created DATETIME, "
-        L"Level INT, Chosen BIT, Note NVARCHAR(200))",
-        nullptr, adCmdText | adExecuteNoRecords);
+    esf_bench::CreateItems(c);
     c->Execute(L"CREATE TABLE item_details (DetailId INT PRIMARY KEY, Text NVARCHAR(50))", nullptr,
                adCmdText | adExecuteNoRecords);
-    _RecordsetPtr rs;
-    rs.CreateInstance(CLSID_AdoRecordset);
-    rs->PutCursorLocation(adUseClient);
-    rs->Open(L"SELECT * FROM items WHERE 1 = 0", _variant_t(static_cast<IUnknown*>(c)), adOpenKeyset,
-             adLockBatchOptimistic, adCmdText);
-    for (int i = 1; i <= kRows; ++i) {
-      rs->AddNew();
-      rs->PutCollect(L"Id", _variant_t(LONG(i)));
-      rs->PutCollect(L"Name", _variant_t((L"Pozycja sprawozdania " + std::to_wstring((i * 7919) % kRows)).c_str()));
-      rs->PutCollect(L"Amount", _variant_t(double(i % 977) * 12.34));
-      rs->PutCollect(L"Created", _variant_t(43466.0 + i % 365, VT_DATE));
-      rs->PutCollect(L"Level", _variant_t(LONG(i % 5)));
-      rs->PutCollect(L"Chosen", _variant_t(i % 2 == 0));
-      if (i % 3) rs->PutCollect(L"Note", _variant_t((L"Uwagi do pozycji " + std::to_wstring(i * 7)).c_str()));
-    }
-    rs->UpdateBatch();
     esf::host::HostInstance::Create(db.get(), &instance);
     esf::host::HostFrame::Create(instance.get(), true, &frame);
   }
@@ -108,12 +90,7 @@ void BM_AdoReadAll(benchmark::State& state) {
     rs->PutCursorLocation(adUseClient);
     rs->Open(query.c_str(), _variant_t(static_cast<IUnknown*>(host.db->Read())), adOpenStatic, adLockReadOnly,
              adCmdText);
-    FieldsPtr fields = rs->GetFields();
-    const LONG count = fields->GetCount();
-    size_t sum = 0;
-    for (; !rs->GetadoEOF(); rs->MoveNext())
-      for (LONG i = 0; i < count; ++i) sum += fields->GetItem(i)->GetValue().vt;
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(esf_bench::ReadAll(rs));
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }

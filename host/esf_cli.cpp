@@ -138,6 +138,24 @@ int RunInit(const std::string& requested, std::ostream& out, std::ostream& err) 
 
 }  // namespace
 
+bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::string* registry, bool* registryGiven,
+                     std::string* database, bool* databaseGiven) {
+  const std::string& a = args[*i];
+  if (a == "--registry" && *i + 1 < args.size()) {
+    *registry = args[++*i];
+    *registryGiven = true;
+  } else if (a.rfind("--registry=", 0) == 0) {
+    *registry = a.substr(11);
+    *registryGiven = true;
+  } else if (a == "--db" && *i + 1 < args.size()) {
+    *database = args[++*i];
+    *databaseGiven = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::string EsfUsage() { return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + kUsageEnd; }
 
 std::string HrText(HRESULT hr) {
@@ -196,7 +214,7 @@ std::string EsfDefaultModulePath() {
 int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string registry;
   std::string database;
-  bool registryGiven = false;
+  bool registryGiven = false, databaseGiven = false;
   size_t i = 0;
   for (; i < args.size() && args[i].rfind("-", 0) == 0; ++i) {
     const std::string& a = args[i];
@@ -208,19 +226,9 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       out << kVersion;
       return 0;
     }
-    if (a == "--registry" && i + 1 < args.size()) {
-      registry = args[++i];
-      registryGiven = true;
-    } else if (a.rfind("--registry=", 0) == 0) {
-      registry = a.substr(11);
-      registryGiven = true;
-    } else if (a == "--db" && i + 1 < args.size()) {
-      database = args[++i];
-    } else if (a == "--registry" || a == "--db") {
-      return UsageError(err, a + " needs a FILE");
-    } else {
-      return UsageError(err, "unknown option '" + a + "'");
-    }
+    if (EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) continue;
+    if (a == "--registry" || a == "--db") return UsageError(err, a + " needs a FILE");
+    return UsageError(err, "unknown option '" + a + "'");
   }
   if (i >= args.size()) return UsageError(err, "no command given");
   std::string command = args[i++];

@@ -117,21 +117,8 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   std::string registry, database;
   bool registryGiven = false, databaseGiven = false;
   size_t i = 0;
-  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
-    const std::string& a = args[i];
-    if (a == "--registry" && i + 1 < args.size()) {
-      registry = args[++i];
-      registryGiven = true;
-    } else if (a.rfind("--registry=", 0) == 0) {
-      registry = a.substr(11);
-      registryGiven = true;
-    } else if (a == "--db" && i + 1 < args.size()) {
-      database = args[++i];
-      databaseGiven = true;
-    } else {
-      return -1;
-    }
-  }
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i)
+    if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
   if (i >= args.size() || args[i] != "service") return -1;
   std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
   auto usage = [&](const std::string& what) {

@@ -80,24 +80,42 @@ HRESULT CVktGridViewCommOpHelper::PrepareItem(UINT id, UINT base, CComPtr<IVktIt
   return hr < 0 ? hr : S_OK;
 }
 
+HRESULT CVktGridViewCommOpHelper::NewAndEdit(IVktItem* item, IVktDataFactory* factory, const VARIANT& arg,
+                                             bool fromSource, bool* edited) {
+  *edited = false;
+  HRESULT hr = fromSource ? item->NewFromSource(factory, arg) : item->New(factory, arg);
+  if (FAILED(hr)) {
+    ReportError(GridWindow(), hr, item, IID_IVktItem);
+    return hr;
+  }
+  if (hr != S_OK) return hr;
+  CComPtr<IVktItemView> view;
+  hr = item->QueryInterface(IID_IVktItemView, reinterpret_cast<void**>(&view.p));
+  if (SUCCEEDED(hr)) hr = view->EditInDialog(OwnerWindow(), m_pInstance);
+  *edited = true;
+  return hr;
+}
+
 HRESULT CVktGridViewCommOpHelper::AddObject(UINT id, VARIANT* newId) {
+  return NewObject(id, VKT_ID_ADD, _variant_t(), false, newId);
+}
+
+HRESULT CVktGridViewCommOpHelper::DuplicateObject(const VARIANT& sourceId, UINT id, VARIANT* newId) {
+  return NewObject(id, VKT_ID_DUPLICATE, sourceId, true, newId);
+}
+
+HRESULT CVktGridViewCommOpHelper::NewObject(UINT id, UINT base, const VARIANT& sourceId, bool fromSource,
+                                            VARIANT* newId) {
   CWaitCursor wait;
   try {
     CComPtr<IVktItem> item;
     CComPtr<IVktDataFactory> factory;
     int k = 0;
-    HRESULT hr = PrepareItem(id, VKT_ID_ADD, item, factory, &k);
+    HRESULT hr = PrepareItem(id, base, item, factory, &k);
     if (FAILED(hr)) return hr;
-    hr = item->New(factory, m_contexts[k]);
-    if (FAILED(hr)) {
-      ReportError(GridWindow(), hr, item, IID_IVktItem);
-      return hr;
-    }
-    if (hr != S_OK) return hr;
-    CComPtr<IVktItemView> view;
-    hr = item->QueryInterface(IID_IVktItemView, reinterpret_cast<void**>(&view.p));
-    if (SUCCEEDED(hr)) hr = view->EditInDialog(OwnerWindow(), m_pInstance);
-    if (SUCCEEDED(hr)) ReadId(item, newId);
+    bool edited = false;
+    hr = NewAndEdit(item, factory, fromSource ? sourceId : m_contexts[k], fromSource, &edited);
+    if (edited && SUCCEEDED(hr)) ReadId(item, newId);
     return hr;
   } catch (const _com_error& e) {
     return e.Error();
@@ -112,56 +130,17 @@ HRESULT CVktGridViewCommOpHelper::AddObjectChained(UINT id, VARIANT* chain) {
     int k = 0;
     HRESULT hr = PrepareItem(id, VKT_ID_ADD, item, factory, &k);
     if (FAILED(hr)) return hr;
-    hr = item->New(factory, m_contexts[k]);
-    if (FAILED(hr)) {
-      ReportError(GridWindow(), hr, item, IID_IVktItem);
-      return hr;
-    }
-    if (hr != S_OK) return hr;
-    CComPtr<IVktItemView> view;
-    hr = item->QueryInterface(IID_IVktItemView, reinterpret_cast<void**>(&view.p));
-    if (SUCCEEDED(hr)) hr = view->EditInDialog(OwnerWindow(), m_pInstance);
+    bool edited = false;
+    hr = NewAndEdit(item, factory, m_contexts[k], false, &edited);
     if (hr == VKT_S_DIALOG_CHAIN_NEXT && k + 1 < VKT_CLASS_ENTRIES) {
+      // The first object's id is the next object's creation context.
       ReadId(item, chain);
-      view.Release();
       item.Release();
       hr = CreateItem(m_classes[k + 1], item);
       if (FAILED(hr)) return hr;
-      hr = item->New(factory, *chain);
-      if (FAILED(hr)) {
-        ReportError(GridWindow(), hr, item, IID_IVktItem);
-        return hr;
-      }
-      if (hr == S_OK) {
-        hr = item->QueryInterface(IID_IVktItemView, reinterpret_cast<void**>(&view.p));
-        if (SUCCEEDED(hr)) hr = view->EditInDialog(OwnerWindow(), m_pInstance);
-      }
+      hr = NewAndEdit(item, factory, *chain, false, &edited);
     }
     if (hr >= 0) ReadId(item, chain);
-    return hr;
-  } catch (const _com_error& e) {
-    return e.Error();
-  }
-}
-
-HRESULT CVktGridViewCommOpHelper::DuplicateObject(const VARIANT& sourceId, UINT id, VARIANT* newId) {
-  CWaitCursor wait;
-  try {
-    CComPtr<IVktItem> item;
-    CComPtr<IVktDataFactory> factory;
-    int k = 0;
-    HRESULT hr = PrepareItem(id, VKT_ID_DUPLICATE, item, factory, &k);
-    if (FAILED(hr)) return hr;
-    hr = item->NewFromSource(factory, sourceId);
-    if (FAILED(hr)) {
-      ReportError(GridWindow(), hr, item, IID_IVktItem);
-      return hr;
-    }
-    if (hr != S_OK) return hr;
-    CComPtr<IVktItemView> view;
-    hr = item->QueryInterface(IID_IVktItemView, reinterpret_cast<void**>(&view.p));
-    if (SUCCEEDED(hr)) hr = view->EditInDialog(OwnerWindow(), m_pInstance);
-    if (SUCCEEDED(hr)) ReadId(item, newId);
     return hr;
   } catch (const _com_error& e) {
     return e.Error();

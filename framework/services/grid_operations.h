@@ -50,6 +50,10 @@ class CVktGridViewCommOpHelper {
   // Steps 2-5 of every operation: the entry of the command, the data factory, the item of its class
   // and its prepared context; a failure ends the operation with its answer.
   HRESULT PrepareItem(UINT id, UINT base, CComPtr<IVktItem>& item, CComPtr<IVktDataFactory>& factory, int* entry);
+  // New (or NewFromSource) of the object, reported when it fails; on S_OK its dialog (edited then true).
+  HRESULT NewAndEdit(IVktItem* item, IVktDataFactory* factory, const VARIANT& arg, bool fromSource, bool* edited);
+  // Add and duplicate: the new object's id comes back when its dialog did not fail.
+  HRESULT NewObject(UINT id, UINT base, const VARIANT& sourceId, bool fromSource, VARIANT* newId);
   // Load, then the view call on the loaded object (failures reported with IVktItemView).
   template <class Call>
   HRESULT LoadedObjectCall(const VARIANT& objectId, UINT id, UINT base, Call call, bool restoreCursor);

@@ -50,12 +50,14 @@ class ServiceFixture : public HostDbFixture {
     HostDbFixture::TearDown();
   }
 
-  // Makes the test service of the module by hand, with a view and the frame as its host window.
-  TestService* MakeService(LONG moduleId) {
+  // Makes the test service of the module by hand, with a view (and the filter pane given) and the frame
+  // as its host window.
+  TestService* MakeService(LONG moduleId, TestFilterPane* filterPane = nullptr) {
     CComObject<TestService>* service = nullptr;
     EXPECT_EQ(S_OK, CComObject<TestService>::CreateInstance(&service));
     service->AddRef();
     service_ = service;
+    service->filterPane = filterPane;
     service->Init(host_->Factory(), _variant_t());
     service->SetModuleId(moduleId);
     EXPECT_EQ(S_OK, service->Create(static_cast<IVktWnd*>(frame_.get()), static_cast<IVktInstance*>(host_.get())));

@@ -38,13 +38,8 @@ TEST_F(SplitView, TheCreatedPanesShareThePaneAreaAcrossTheBar) {
 
 TEST_F(SplitView, ResizingKeepsTheLowerPaneAndAGrowingDockedPaneShrinksItOnce) {
   TestFilterPane pane;
-  CComObject<TestService>* service = nullptr;
-  ASSERT_EQ(S_OK, CComObject<TestService>::CreateInstance(&service));
-  service->AddRef();
-  service_ = service;
-  service->filterPane = &pane;
-  service->Init(host_->Factory(), _variant_t());
-  ASSERT_EQ(S_OK, service->Create(static_cast<IVktWnd*>(frame_.get()), static_cast<IVktInstance*>(host_.get())));
+  TestService* service = MakeService(1, &pane);
+  ASSERT_NE(nullptr, service->GetView());
   CVktSplitView* view = Sized(service);
   EXPECT_EQ(int(VKT_ID_FILTER_PANE), GetDlgCtrlID(pane.m_hWnd));
   EXPECT_TRUE(CRect(3, 43, 397, 497) == CRect(view->GetPaneArea()));
@@ -68,9 +63,7 @@ TEST_F(SplitView, ResizingKeepsTheLowerPaneAndAGrowingDockedPaneShrinksItOnce) {
     EXPECT_EQ(view->GetPaneArea().top, PaneRect(view, view->GetMainPane()).top);
     EXPECT_EQ(view->GetSplitterPos() + 13, PaneRect(view, view->GetSecondPane()).top);
   }
-  service->Destroy();
-  service->Release();
-  service_ = nullptr;
+  service->Destroy();  // before the pane goes
 }
 
 TEST_F(SplitView, TheBarDragsBetweenTheTopOfTheUpperPaneAndAnEmptyLowerPane) {
@@ -159,13 +152,8 @@ TEST_F(SplitView, TheUpperListsConditionJoinsTheUsersWhereAndTheViewsFilter) {
 
 TEST_F(SplitView, TheCurrentRowBringsItsDetailsAndTheStripHearsOfTheList) {
   TestFilterPane pane;
-  CComObject<TestService>* service = nullptr;
-  ASSERT_EQ(S_OK, CComObject<TestService>::CreateInstance(&service));
-  service->AddRef();
-  service_ = service;
-  service->filterPane = &pane;
-  service->Init(host_->Factory(), _variant_t());
-  ASSERT_EQ(S_OK, service->Create(static_cast<IVktWnd*>(frame_.get()), static_cast<IVktInstance*>(host_.get())));
+  TestService* service = MakeService(1, &pane);
+  ASSERT_NE(nullptr, service->GetView());
   EXPECT_EQ(1, pane.selectAll);  // the list lets several rows be selected
   ASSERT_EQ(S_OK, service->ActivateView());
   EXPECT_EQ(3, pane.rowCount);
@@ -187,6 +175,7 @@ TEST_F(SplitView, TheCurrentRowBringsItsDetailsAndTheStripHearsOfTheList) {
   }
   service->View()->OnSelectAll();
   EXPECT_EQ(3, pane.selectedCount);
+  service->Destroy();  // before the pane goes
 }
 
 }  // namespace
