@@ -104,34 +104,35 @@ HRESULT CVktGridViewCommOpHelper::DuplicateObject(const VARIANT& sourceId, UINT 
   return NewObject(id, VKT_ID_DUPLICATE, sourceId, true, newId);
 }
 
-HRESULT CVktGridViewCommOpHelper::NewObject(UINT id, UINT base, const VARIANT& sourceId, bool fromSource,
-                                            VARIANT* newId) {
+template <class Steps>
+HRESULT CVktGridViewCommOpHelper::Operate(UINT id, UINT base, Steps steps) {
   CWaitCursor wait;
   try {
     CComPtr<IVktItem> item;
     CComPtr<IVktDataFactory> factory;
     int k = 0;
-    HRESULT hr = PrepareItem(id, base, item, factory, &k);
+    const HRESULT hr = PrepareItem(id, base, item, factory, &k);
     if (FAILED(hr)) return hr;
-    bool edited = false;
-    hr = NewAndEdit(item, factory, fromSource ? sourceId : m_contexts[k], fromSource, &edited);
-    if (edited && SUCCEEDED(hr)) ReadId(item, newId);
-    return hr;
+    return steps(item, factory, k, wait);
   } catch (const _com_error& e) {
     return e.Error();
   }
 }
 
-HRESULT CVktGridViewCommOpHelper::AddObjectChained(UINT id, VARIANT* chain) {
-  CWaitCursor wait;
-  try {
-    CComPtr<IVktItem> item;
-    CComPtr<IVktDataFactory> factory;
-    int k = 0;
-    HRESULT hr = PrepareItem(id, VKT_ID_ADD, item, factory, &k);
-    if (FAILED(hr)) return hr;
+HRESULT CVktGridViewCommOpHelper::NewObject(UINT id, UINT base, const VARIANT& sourceId, bool fromSource,
+                                            VARIANT* newId) {
+  return Operate(id, base, [&](CComPtr<IVktItem>& item, IVktDataFactory* factory, int k, CWaitCursor&) {
     bool edited = false;
-    hr = NewAndEdit(item, factory, m_contexts[k], false, &edited);
+    const HRESULT hr = NewAndEdit(item, factory, fromSource ? sourceId : m_contexts[k], fromSource, &edited);
+    if (edited && SUCCEEDED(hr)) ReadId(item, newId);
+    return hr;
+  });
+}
+
+HRESULT CVktGridViewCommOpHelper::AddObjectChained(UINT id, VARIANT* chain) {
+  return Operate(id, VKT_ID_ADD, [&](CComPtr<IVktItem>& item, IVktDataFactory* factory, int k, CWaitCursor&) {
+    bool edited = false;
+    HRESULT hr = NewAndEdit(item, factory, m_contexts[k], false, &edited);
     if (hr == VKT_S_DIALOG_CHAIN_NEXT && k + 1 < VKT_CLASS_ENTRIES) {
       // The first object's id is the next object's creation context.
       ReadId(item, chain);
@@ -142,22 +143,14 @@ HRESULT CVktGridViewCommOpHelper::AddObjectChained(UINT id, VARIANT* chain) {
     }
     if (hr >= 0) ReadId(item, chain);
     return hr;
-  } catch (const _com_error& e) {
-    return e.Error();
-  }
+  });
 }
 
 template <class Call>
 HRESULT CVktGridViewCommOpHelper::LoadedObjectCall(const VARIANT& objectId, UINT id, UINT base, Call call,
                                                    bool restoreCursor) {
-  CWaitCursor wait;
-  try {
-    CComPtr<IVktItem> item;
-    CComPtr<IVktDataFactory> factory;
-    int k = 0;
-    HRESULT hr = PrepareItem(id, base, item, factory, &k);
-    if (FAILED(hr)) return hr;
-    hr = item->Load(factory, objectId);
+  return Operate(id, base, [&](CComPtr<IVktItem>& item, IVktDataFactory* factory, int, CWaitCursor& wait) {
+    HRESULT hr = item->Load(factory, objectId);
     if (FAILED(hr)) {
       ReportError(GridWindow(), hr, item, IID_IVktItem);
       return hr;
@@ -169,9 +162,7 @@ HRESULT CVktGridViewCommOpHelper::LoadedObjectCall(const VARIANT& objectId, UINT
     if (FAILED(hr)) ReportError(GridWindow(), hr, item, base == VKT_ID_EDIT ? IID_IVktItem : IID_IVktItemView);
     if (restoreCursor) wait.Restore();
     return hr;
-  } catch (const _com_error& e) {
-    return e.Error();
-  }
+  });
 }
 
 HRESULT CVktGridViewCommOpHelper::EditObject(const VARIANT& objectId, UINT id) {
