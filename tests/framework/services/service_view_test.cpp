@@ -107,6 +107,21 @@ TEST_F(ServiceView, TheStandardShortcutsFollowTheEnterRuleOfTheHost) {
   EXPECT_EQ(std::vector<LONG>{13376}, service->commands);
 }
 
+// The module's shortcuts (ui_SkrotModul: Insert adds, Delete deletes) come before the view's own.
+TEST_F(ServiceView, TheModulesShortcutsReachTheirOperationsThroughTheView) {
+  TestService* service = MakeService(1);
+  LONG count = 0;
+  ASSERT_EQ(S_OK, service->GetFunctionCount(&count));  // the definitions, shortcuts with them
+  ASSERT_NE(nullptr, service->View()->GetServiceAccelerators());
+  SelectUpperRow(service, 2);
+  HWND grid = service->View()->GetUpperContainer().GetGrid()->m_hWnd;
+  for (UINT key : {UINT(VK_INSERT), UINT(VK_DELETE)}) {
+    MSG press{grid, WM_KEYDOWN, key, 0, 0, {}};
+    EXPECT_EQ(S_OK, service->PreTranslateMessage(&press)) << key;
+  }
+  EXPECT_EQ((std::vector<LONG>{13312, 13344}), service->commands);
+}
+
 TEST_F(ServiceView, TheConfigurationRowIsAddedReadBackAndADamagedOneGivesTheDefaults) {
   TestService* service = MakeService(1);
   // No row yet: the defaults, version 1, no stored settings.
