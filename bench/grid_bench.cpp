@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_items.h"
 #include "morfalon/grid_cnt.h"
 #include "platform/mfc/mfc.h"
 
 namespace {
 
-constexpr int kRows = 10000;
+constexpr int kRows = esf_bench::kItemRows;
 const wchar_t kQuery[] = L"SELECT Id, Name, Amount, Created, Level, Chosen, Note FROM items";
 
 _ConnectionPtr Connection() {
@@ -22,26 +23,7 @@ _ConnectionPtr Connection() {
     _ConnectionPtr c;
     c.CreateInstance(CLSID_AdoConnection);
     c->Open(_bstr_t(("Data Source=" + path + ";Create=yes").c_str()));
-    c->Execute(
-        L"CREATE TABLE items (Id INT PRIMARY KEY, Name NVARCHAR(50), Amount MONEY, Created DATETIME, "
-        L"Level INT, Chosen BIT, Note NVARCHAR(200))",
-        nullptr, adCmdText | adExecuteNoRecords);
-    _RecordsetPtr rs;
-    rs.CreateInstance(CLSID_AdoRecordset);
-    rs->PutCursorLocation(adUseClient);
-    rs->Open(L"SELECT * FROM items WHERE 1 = 0", _variant_t(static_cast<IUnknown*>(c.GetInterfacePtr())), adOpenKeyset,
-             adLockBatchOptimistic, adCmdText);
-    for (int i = 1; i <= kRows; ++i) {
-      rs->AddNew();
-      rs->PutCollect(L"Id", _variant_t(LONG(i)));
-      rs->PutCollect(L"Name", _variant_t((L"Pozycja sprawozdania " + std::to_wstring((i * 7919) % kRows)).c_str()));
-      rs->PutCollect(L"Amount", _variant_t(double(i % 977) * 12.34));
-      rs->PutCollect(L"Created", _variant_t(43466.0 + i % 365, VT_DATE));
-      rs->PutCollect(L"Level", _variant_t(LONG(i % 5)));
-      rs->PutCollect(L"Chosen", _variant_t(i % 2 == 0));
-      if (i % 3) rs->PutCollect(L"Note", _variant_t((L"Uwagi do pozycji " + std::to_wstring(i * 7)).c_str()));
-    }
-    rs->UpdateBatch();
+    esf_bench::CreateItems(c);
     std::atexit([] {
       conn = nullptr;
       for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
@@ -62,13 +44,7 @@ _RecordsetPtr Open() {
 
 void BM_AdoReadAll(benchmark::State& state) {
   for (auto _ : state) {
-    _RecordsetPtr rs = Open();
-    FieldsPtr fields = rs->GetFields();
-    const LONG count = fields->GetCount();
-    size_t sum = 0;
-    for (; !rs->GetadoEOF(); rs->MoveNext())
-      for (LONG i = 0; i < count; ++i) sum += fields->GetItem(i)->GetValue().vt;
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(esf_bench::ReadAll(Open()));
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "host/data/host_database.h"
+#include "host/esf_service.h"
 #include "host/esf_statement.h"
 #include "platform/com/ole.h"
 
@@ -137,7 +138,25 @@ int RunInit(const std::string& requested, std::ostream& out, std::ostream& err) 
 
 }  // namespace
 
-std::string EsfUsage() { return std::string(kUsage) + EsfStatementUsage() + kUsageEnd; }
+bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::string* registry, bool* registryGiven,
+                     std::string* database, bool* databaseGiven) {
+  const std::string& a = args[*i];
+  if (a == "--registry" && *i + 1 < args.size()) {
+    *registry = args[++*i];
+    *registryGiven = true;
+  } else if (a.rfind("--registry=", 0) == 0) {
+    *registry = a.substr(11);
+    *registryGiven = true;
+  } else if (a == "--db" && *i + 1 < args.size()) {
+    *database = args[++*i];
+    *databaseGiven = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string EsfUsage() { return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + kUsageEnd; }
 
 std::string HrText(HRESULT hr) {
   if (const char* name = HResultName(hr)) return name;
@@ -195,7 +214,7 @@ std::string EsfDefaultModulePath() {
 int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string registry;
   std::string database;
-  bool registryGiven = false;
+  bool registryGiven = false, databaseGiven = false;
   size_t i = 0;
   for (; i < args.size() && args[i].rfind("-", 0) == 0; ++i) {
     const std::string& a = args[i];
@@ -207,19 +226,9 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       out << kVersion;
       return 0;
     }
-    if (a == "--registry" && i + 1 < args.size()) {
-      registry = args[++i];
-      registryGiven = true;
-    } else if (a.rfind("--registry=", 0) == 0) {
-      registry = a.substr(11);
-      registryGiven = true;
-    } else if (a == "--db" && i + 1 < args.size()) {
-      database = args[++i];
-    } else if (a == "--registry" || a == "--db") {
-      return UsageError(err, a + " needs a FILE");
-    } else {
-      return UsageError(err, "unknown option '" + a + "'");
-    }
+    if (EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) continue;
+    if (a == "--registry" || a == "--db") return UsageError(err, a + " needs a FILE");
+    return UsageError(err, "unknown option '" + a + "'");
   }
   if (i >= args.size()) return UsageError(err, "no command given");
   std::string command = args[i++];
@@ -278,6 +287,8 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+  const int service = EsfServiceMain(args, out, err);
+  if (service >= 0) return service;
   const int statement = EsfStatementMain(args, out, err);
   return statement >= 0 ? statement : EsfMain(args, out, err);
 }

@@ -23,6 +23,11 @@ int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err);
 // The same for the commands above (and help and the version), without the statement commands.
 int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// Takes the global option at args[*i] (--registry FILE, --registry=FILE or --db FILE), moving *i past
+// its value; false, with nothing taken, when args[*i] is none of them or lacks its FILE.
+bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::string* registry, bool* registryGiven,
+                     std::string* database, bool* databaseGiven);
+
 // The usage text of every command.
 std::string EsfUsage();
 

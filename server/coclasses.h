@@ -8,7 +8,7 @@
 #include "framework/module/resource_ids.h"
 #include "framework/module/rt_base.h"
 #include "framework/module/vkt_com_object.h"
-#include "framework/module/vkt_service.h"
+#include "framework/services/service_object.h"
 #include "statement/element.h"
 #include "statement/element_param.h"
 #include "statement/header.h"

@@ -1,12 +1,11 @@
-// The framework's service base as far as start-up needs it, and the adapter that answers the host's
-// question about the commands of a service's view that the host's definitions do not name.
+// The adapter that answers the host's question about the commands of a service's view that the host's
+// definitions do not name (the service base itself: framework/services/service_object.h).
 #pragma once
 
 #include <string>
 
 #include "morfalon/erp_interfaces.h"
 #include "platform/atl/atlcom.h"
-#include "framework/module/rt_base.h"
 #include "framework/services/service_ui.h"
 
 // Answers IErpQueryNotImplemented for the service TService (which derives from it): the sink gets
@@ -42,27 +41,5 @@ class CErpQueryNotImplementedFromComVktService : public IErpQueryNotImplemented 
       hr = sink->AddCommand(c.m_nId, text);
     });
     return FAILED(hr) ? hr : S_OK;
-  }
-};
-
-// The base of every list service: its user-interface definitions and operations (CVktServiceUi) and
-// what the module's start-up and the adapter rely on. The view, its commands and the refresh road are
-// built with the list services.
-class CComVktService : public CRtBase,
-                       public CComObjectRootEx<CComSingleThreadModel>,
-                       public CVktServiceUi,
-                       public CErpQueryNotImplementedFromComVktService<CComVktService> {
- public:
-  BEGIN_COM_MAP(CComVktService)
-  COM_INTERFACE_ENTRY(IErpService)
-  COM_INTERFACE_ENTRY(IErpQueryNotImplemented)
-  END_COM_MAP()
-
-  // What needs the view window; no view yet.
-  HRESULT GetViewKind(LONG* kind) override { return kind ? E_FAIL : E_INVALIDARG; }
-  HRESULT GetViewTexts(BSTR* title, BSTR* subtitle) override { return title && subtitle ? E_FAIL : E_INVALIDARG; }
-  HRESULT SetViewText(BSTR text) override { return text ? E_FAIL : E_INVALIDARG; }
-  HRESULT QueryViewCommands(IVktWnd*, IVktInstance*, IErpCommandSink* sink) override {
-    return sink ? E_NOTIMPL : E_INVALIDARG;
   }
 };

@@ -40,14 +40,6 @@ std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text, SysStringLen
 
 bool AtEnd(_Recordset* rs) { return rs->GetadoEOF() != VARIANT_FALSE; }
 
-// The user id of the host instance's user context; S_OK with the id, or the failure.
-HRESULT CurrentUserId(IVktInstance* instance, LONG* id) {
-  if (!instance) return E_POINTER;
-  CComPtr<IVktUserContext> user;
-  HRESULT hr = instance->QueryInterface(IID_IVktUserContext, reinterpret_cast<void**>(&user.p));
-  if (FAILED(hr)) return hr;
-  return user->GetUserId(id);
-}
 
 // Builds the popup of one level of context items from position p; p ends at the first item of
 // another level.
@@ -71,6 +63,14 @@ void BuildPopup(HMENU menu, const std::vector<tagErpContextMenuData>& items, siz
 }
 
 }  // namespace
+
+HRESULT CurrentUserId(IVktInstance* instance, LONG* id) {
+  if (!instance) return E_POINTER;
+  CComPtr<IVktUserContext> user;
+  HRESULT hr = instance->QueryInterface(IID_IVktUserContext, reinterpret_cast<void**>(&user.p));
+  if (FAILED(hr)) return hr;
+  return user->GetUserId(id);
+}
 
 LONG HashCommandName(const char* text) {
   if (!text) return 0;

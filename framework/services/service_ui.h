@@ -77,6 +77,9 @@ class CVktDummyCmdUI : public CCmdUI {
   BOOL m_bEnableCalled = FALSE;
 };
 
+// The user id of the host instance's user context; S_OK with the id, or the failure.
+HRESULT CurrentUserId(IVktInstance* instance, LONG* id);
+
 // The SQL literal of a grid value: a number as a number, any other value as text in single quotes with
 // every quote doubled. False (and text unchanged) for an empty or NULL value, or a number that is not
 // finite.

@@ -75,7 +75,7 @@ HRESULT HostFrame::Create(HostInstance* host, bool erpFrame, std::unique_ptr<Hos
   wc.lpszClassName = kFrameClass;
   RegisterClass(&wc);  // FALSE once it exists: the first registration stays
   std::unique_ptr<HostFrame> frame(new HostFrame(host, erpFrame));
-  frame->window_ = CreateWindowEx(0, kFrameClass, "esf", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 800, 600, nullptr,
+  frame->window_ = CreateWindowEx(0, kFrameClass, "esf", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 800, 600, nullptr,
                                   nullptr, nullptr, nullptr);
   if (!frame->window_) return E_FAIL;
   *out = std::move(frame);
@@ -217,11 +217,13 @@ HRESULT HostFrame::Activate(OpenService& service) {
     for (OpenService& other : open_) {
       if (!other.unknown.IsEqualObject(active_)) continue;
       other.view->DeactivateView();
+      ShowView(other, false);
       if (other.refresh) other.refresh->SetActive(0);
     }
   }
   ClearShown();
   active_ = service.unknown;
+  ShowView(service, true);
   HRESULT hr = service.view->ActivateView();
   if (service.refresh) service.refresh->SetActive(1);
   if (erpFrame_) {
@@ -230,6 +232,18 @@ HRESULT HostFrame::Activate(OpenService& service) {
       ReadDefinitions(erp);
   }
   return hr;
+}
+
+// The active service's view fills the frame's client area; the others are hidden.
+void HostFrame::ShowView(OpenService& service, bool show) {
+  HWND view = nullptr;
+  if (FAILED(service.view->GetWindow(&view)) || !view) return;
+  if (show) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    SetWindowPos(view, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ShowWindow(view, show ? SW_SHOW : SW_HIDE);
 }
 
 HRESULT HostFrame::ActivateServiceCLSID(REFCLSID clsid, VARIANT context) {

@@ -123,6 +123,7 @@ class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
   HostFrame(HostInstance* host, bool erpFrame) : host_(host), erpFrame_(erpFrame) {}
   HRESULT Open(REFCLSID clsid, VARIANT context, OpenService* out);
   HRESULT Activate(OpenService& service);
+  void ShowView(OpenService& service, bool show);
   void ClearShown();
   void ReadDefinitions(IErpService* service);
   LONG ModuleOfClass(REFCLSID clsid);

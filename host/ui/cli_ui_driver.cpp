@@ -133,19 +133,33 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, int id, 
 }  // namespace
 
 bool CCommandLineUiDriver::AddDialogScript(const std::string& arg, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = "--dialog " + arg + ": " + why;
-    return false;
-  };
   size_t colon = arg.find(':');
   long id = 0;
-  if (colon == std::string::npos || !ParseInt(arg.substr(0, colon), &id) || id <= 0) return fail("expected ID:STEPS");
+  if (colon == std::string::npos || !ParseInt(arg.substr(0, colon), &id) || id <= 0) {
+    if (error) *error = "--dialog " + arg + ": expected ID:STEPS";
+    return false;
+  }
   // Steps are checked before the script is queued, so a bad step leaves nothing behind.
+  DialogScript script;
+  std::string why;
+  if (!ParseSteps(arg.substr(colon + 1), &script, &why)) {
+    if (error) *error = "--dialog " + arg + ": " + why;
+    return false;
+  }
+  OnDialog(unsigned(id)).steps = std::move(script.steps);
+  scripted_.push_back(unsigned(id));
+  return true;
+}
+
+bool CCommandLineUiDriver::ParseSteps(const std::string& rest, DialogScript* script, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
   struct Step {
     std::string verb, a, b;
   };
   std::vector<Step> steps;
-  std::string rest = arg.substr(colon + 1);
   size_t p = 0;
   while (p <= rest.size()) {
     size_t comma = rest.find(',', p);
@@ -188,30 +202,28 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& arg, std::string* 
     }
     steps.push_back(s);
   }
-  DialogScript& script = OnDialog(unsigned(id));
   for (const Step& s : steps) {
     long a = 0, b = 0;
     ParseInt(s.a, &a);
     ParseInt(s.b, &b);
-    if (s.verb == "ok") script.Ok();
-    else if (s.verb == "cancel") script.Cancel();
-    else if (s.verb == "close") script.Close();
-    else if (s.verb == "set") script.SetText(int(a), s.b);
-    else if (s.verb == "pick") script.SelectText(int(a), s.b);
-    else if (s.verb == "select") script.Select(int(a), int(b));
-    else if (s.verb == "check") script.Check(int(a), true);
-    else if (s.verb == "uncheck") script.Check(int(a), false);
-    else if (s.verb == "click") script.Click(int(a));
+    if (s.verb == "ok") script->Ok();
+    else if (s.verb == "cancel") script->Cancel();
+    else if (s.verb == "close") script->Close();
+    else if (s.verb == "set") script->SetText(int(a), s.b);
+    else if (s.verb == "pick") script->SelectText(int(a), s.b);
+    else if (s.verb == "select") script->Select(int(a), int(b));
+    else if (s.verb == "check") script->Check(int(a), true);
+    else if (s.verb == "uncheck") script->Check(int(a), false);
+    else if (s.verb == "click") script->Click(int(a));
     else if (s.verb == "key") {
       UINT vk = 0;
       bool c = false, sh = false, al = false;
       KeyByName(s.a, &vk, &c, &sh, &al);
-      script.Key(vk, c, sh, al);
+      script->Key(vk, c, sh, al);
     } else if (s.verb == "cell" || s.verb == "rows" || s.verb == "type") {
-      script.steps.push_back(GridStep(s.verb, int(a), s.b));
+      script->steps.push_back(GridStep(s.verb, int(a), s.b));
     }
   }
-  scripted_.push_back(unsigned(id));
   return true;
 }
 

@@ -31,6 +31,10 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // malformed option; args is then unchanged.
   bool ParseOptions(std::vector<std::string>& args, std::string* error);
 
+  // Parses STEP[,STEP...] (the steps of --dialog) into script; false with the reason for a malformed
+  // step, script then unchanged.
+  static bool ParseSteps(const std::string& steps, DialogScript* script, std::string* error);
+
   int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
   void RunModal(HWND dialog) override;
   void ShowTip(const UiTip& tip) override;

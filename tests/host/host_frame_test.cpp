@@ -60,15 +60,17 @@ TEST_F(HostFrameTest, AServiceOpenedByItsClassBringsItsModulesMenusToolbarAndFil
   EXPECT_TRUE(frame_->Menu().empty());
 
   // A menu item of the definitions runs through the service's operations; a host command goes to it.
+  SelectUpperRow(service, 1);
   ASSERT_EQ(S_OK, frame_->RunOperation(frame_->MenuOperations()[2]));
   ASSERT_EQ(S_OK, frame_->RunCommand(13344));
   EXPECT_EQ((std::vector<LONG>{13328, 13344}), service->commands);
-  service->enabledCommands = {{13312, false}};
-  bool enabled = true, handled = false;
-  ASSERT_EQ(S_OK, frame_->CommandState(13312, &enabled, &handled));
+  // The list commands are enabled while the upper list has a current row; the add family has no
+  // state of its own, so the host keeps its own.
+  bool enabled = false, handled = false;
+  ASSERT_EQ(S_OK, frame_->CommandState(13328, &enabled, &handled));
   EXPECT_TRUE(handled);
-  EXPECT_FALSE(enabled);
-  ASSERT_EQ(S_OK, frame_->CommandState(13360, &enabled, &handled));
+  EXPECT_TRUE(enabled);
+  ASSERT_EQ(S_OK, frame_->CommandState(13312, &enabled, &handled));
   EXPECT_FALSE(handled);
 
   // Asked again for the same class and context, the frame activates the open service.

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "framework/module/interfaces.h"
-#include "framework/module/vkt_service.h"
+#include "framework/services/service_object.h"
 #include "tests/server/server_fixture.h"
 
 namespace {

@@ -35,6 +35,9 @@ class ServiceFixture : public HostDbFixture {
     HostDbFixture::SetUp();
     ASSERT_EQ(S_OK, esf::host::HostInstance::Create(db_.get(), &host_));
     ASSERT_EQ(S_OK, esf::host::HostFrame::Create(host_.get(), true, &frame_));
+    const std::wstring tables = kTestServiceTables;
+    for (size_t start = 0, end; (end = tables.find(L';', start)) != std::wstring::npos; start = end + 1)
+      Exec(tables.substr(start, end - start));
   }
   void TearDown() override {
     if (service_) {
@@ -47,12 +50,14 @@ class ServiceFixture : public HostDbFixture {
     HostDbFixture::TearDown();
   }
 
-  // Makes the test service of the module by hand, with a view and the frame as its host window.
-  TestService* MakeService(LONG moduleId) {
+  // Makes the test service of the module by hand, with a view (and the filter pane given) and the frame
+  // as its host window.
+  TestService* MakeService(LONG moduleId, TestFilterPane* filterPane = nullptr) {
     CComObject<TestService>* service = nullptr;
     EXPECT_EQ(S_OK, CComObject<TestService>::CreateInstance(&service));
     service->AddRef();
     service_ = service;
+    service->filterPane = filterPane;
     service->Init(host_->Factory(), _variant_t());
     service->SetModuleId(moduleId);
     EXPECT_EQ(S_OK, service->Create(static_cast<IVktWnd*>(frame_.get()), static_cast<IVktInstance*>(host_.get())));
@@ -67,14 +72,26 @@ class ServiceFixture : public HostDbFixture {
     ASSERT_EQ(0, RegCreateKeyW(HKEY_CLASSES_ROOT, L"CLSID\\{5D7E1C52-8A3B-4F60-9E21-0C4B7A6D3F18}\\ProgID", &key));
     RegSetString(key, nullptr, progId);
     RegCloseKey(key);
+    ASSERT_EQ(0, RegCreateKeyW(HKEY_CLASSES_ROOT, (std::wstring(progId) + L"\\CLSID").c_str(), &key));
+    RegSetString(key, nullptr, L"{5D7E1C52-8A3B-4F60-9E21-0C4B7A6D3F18}");
+    RegCloseKey(key);
+    progId_ = progId;
   }
   void UnregisterTestService() {
     if (cookie_) CoRevokeClassObject(cookie_);
     cookie_ = 0;
     RegDeleteTreeW(HKEY_CLASSES_ROOT, L"CLSID\\{5D7E1C52-8A3B-4F60-9E21-0C4B7A6D3F18}");
+    if (!progId_.empty()) RegDeleteTreeW(HKEY_CLASSES_ROOT, progId_.c_str());
+    progId_.clear();
   }
 
   void Exec(const std::wstring& sql) { Plain()->Execute(sql.c_str()); }
+
+  // Makes a row of the service's upper list current (1: the first).
+  static void SelectUpperRow(TestService* service, ROWCOL row) {
+    CBaseGrid* grid = service->View()->GetUpperContainer().GetGrid();
+    ASSERT_TRUE(grid && grid->SelectRowCol(row + grid->GetHeaderRows(), 1));
+  }
 
   CScriptedUiDriver driver_;
   CUiDriverScope scope_{&driver_};
@@ -83,6 +100,7 @@ class ServiceFixture : public HostDbFixture {
   TestService* service_ = nullptr;
   TestServiceFactory factory;
   DWORD cookie_ = 0;
+  std::wstring progId_;
 };
 
 }  // namespace esf_test

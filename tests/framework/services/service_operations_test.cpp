@@ -58,6 +58,7 @@ class ServiceOperations : public ServiceFixture {
 
 TEST_F(ServiceOperations, CommandsByIdOrByNameReachTheView) {
   TestService* service = Service();
+  SelectUpperRow(service, 1);  // the list commands need a current row
   const struct {
     LONG type;
     const wchar_t* name;
