@@ -316,7 +316,8 @@ TEST_F(ElementPrintoutTest, EveryPartOfTheExampleWithItsReportType) {
     ASSERT_GE(print_.calls.size(), 2u) << part;
     EXPECT_EQ(type, print_.calls[1]);
     EXPECT_EQ("Print", print_.calls.back());
-    EXPECT_FALSE(Rows(print_.sources["SF_main"]).empty()) << part;
+    // The example's additional information holds descriptions and no income tax.
+    EXPECT_FALSE(Rows(print_.sources[part == RE_DODATKOWE_INFORMACJE ? "SF_opis" : "SF_main"]).empty()) << part;
   }
 }
 
