@@ -283,9 +283,9 @@ int RunImport(Session& s, const std::string& file, std::ostream& out, std::ostre
   return 0;
 }
 
-// Loads the statement and begins editing it (the lock is held until the object ends editing).
-HRESULT OpenForEditing(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header,
-                       std::string* what) {
+// Loads the statement.
+HRESULT LoadStatement(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header,
+                      std::string* what) {
   HRESULT hr = CreateHeader(item, header);
   if (FAILED(hr)) {
     *what = "the statement object cannot be created";
@@ -297,10 +297,15 @@ HRESULT OpenForEditing(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISp
   key.lVal = id;
   SetErrorInfo(0, nullptr);
   hr = item->Load(s.host->Factory(), key);
-  if (FAILED(hr)) {
-    *what = "statement " + std::to_string(id) + " cannot be read";
-    return hr;
-  }
+  if (FAILED(hr)) *what = "statement " + std::to_string(id) + " cannot be read";
+  return hr;
+}
+
+// Loads the statement and begins editing it (the lock is held until the object ends editing).
+HRESULT OpenForEditing(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header,
+                       std::string* what) {
+  HRESULT hr = LoadStatement(s, id, item, header, what);
+  if (FAILED(hr)) return hr;
   SetErrorInfo(0, nullptr);
   hr = item->BeginEdit();
   if (FAILED(hr)) *what = "statement " + std::to_string(id) + " cannot be edited";
@@ -430,15 +435,9 @@ int RunList(Session& s, std::ostream& out, std::ostream& err) {
 int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostream& out, std::ostream& err) {
   CComPtr<IVktItem> item;
   CComPtr<ISprawozdanieFinHeader> header;
-  HRESULT hr = CreateHeader(item, header);
-  if (FAILED(hr)) return Fail(err, "the statement object cannot be created", hr);
-  VARIANT key;
-  VariantInit(&key);
-  key.vt = VT_I4;
-  key.lVal = id;
-  SetErrorInfo(0, nullptr);
-  hr = item->Load(s.host->Factory(), key);
-  if (FAILED(hr)) return Fail(err, "statement " + std::to_string(id) + " cannot be read", hr);
+  std::string what;
+  HRESULT hr = LoadStatement(s, id, item, header, &what);
+  if (FAILED(hr)) return Fail(err, what, hr);
   s.driver.files.push_back(file);
   SetErrorInfo(0, nullptr);
   hr = part < 0 ? header->DrukujNaglowek() : header->DrukujElement(part, 0, 1, 0, 0, nullptr, 0);

@@ -204,11 +204,6 @@ struct TaxWalk {
 
 // ---- introduction ----
 
-const wptree* NodeAtPath(const wptree& tree, const std::wstring& path) {
-  auto found = tree.get_child_optional(wptree::path_type(path, L'.'));
-  return found ? &*found : nullptr;
-}
-
 // Places an entry of an introduction tree on the walk's path: one step, after going back up to the
 // entry's parent.
 void PlaceEntry(PrintWalkState& state, int32_t level, const std::wstring& name) {
@@ -284,14 +279,19 @@ std::vector<Text> RowOf(const std::vector<TextColumn>& columns, const std::vecto
   return row;
 }
 
-_RecordsetPtr NewRecordset() {
+}  // namespace
+
+_RecordsetPtr NewPrintRecordset() {
   _RecordsetPtr rs;
   AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
   rs->PutCursorLocation(adUseClient);
   return rs;
 }
 
-}  // namespace
+const wptree* PrintNodeAtPath(const wptree& tree, const std::wstring& path) {
+  auto found = tree.get_child_optional(wptree::path_type(path, L'.'));
+  return found ? &*found : nullptr;
+}
 
 int PrintWalkState::IndexOf(const std::wstring& name) const {
   for (size_t i = 0; i < names_.size(); ++i)
@@ -369,7 +369,7 @@ void BuildIntroductionRecordset(const XmlPrefixMap& prefixes, _RecordsetPtr& slo
                                 const std::vector<PrintFieldDef>& tree, uint8_t typeBits) {
   try {
     slot = nullptr;
-    _RecordsetPtr rs = NewRecordset();
+    _RecordsetPtr rs = NewPrintRecordset();
     slot = rs;
     std::vector<TextColumn> columns;
     for (const auto& [name, length] : GetPrintFieldLengthMap())
@@ -386,7 +386,7 @@ void BuildUserItemsRecordset(const wptree& root, _RecordsetPtr& slot, const XmlP
                              const std::vector<PrintFieldDef>& tree) {
   try {
     slot = nullptr;
-    _RecordsetPtr rs = NewRecordset();
+    _RecordsetPtr rs = NewPrintRecordset();
     slot = rs;
     // The path of the items' parent, and the item element: the first entry with the item flag.
     PrintWalkState state;
@@ -412,7 +412,7 @@ void BuildUserItemsRecordset(const wptree& root, _RecordsetPtr& slot, const XmlP
         inside.back().m_nLevel -= int32_t(skip);
       }
     std::vector<std::vector<std::pair<std::wstring, Text>>> items;
-    const wptree* parent = itemAt < tree.size() ? NodeAtPath(root, state.JoinedPath()) : nullptr;
+    const wptree* parent = itemAt < tree.size() ? PrintNodeAtPath(root, state.JoinedPath()) : nullptr;
     if (parent)
       for (const auto& [name, child] : *parent)
         if (name == item) items.push_back(IntroductionValues(prefixes, child, inside, kPrintAllTypes));

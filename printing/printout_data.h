@@ -34,6 +34,11 @@ class PrintWalkState {
 // Walks below this depth are not followed further.
 inline constexpr size_t kPrintMaxDepth = 128;
 
+// A new recordset object with a client-side cursor, for a printout's data source.
+_RecordsetPtr NewPrintRecordset();
+// The node at the dotted path below tree (the first child of each name), or null.
+const wptree* PrintNodeAtPath(const wptree& tree, const std::wstring& path);
+
 // n + 1 blanks before the name for n > 0; the name unchanged otherwise.
 std::wstring IndentName(const std::wstring& name, int n);
 

@@ -189,9 +189,7 @@ HRESULT PrintHeaderPrintout(CCoSprawozdanieFinHeader& header) {
     print->SetOwner(header.GetOwner());
     print->SetReportType(436);
     _RecordsetPtr sf = HeaderRecordset(*definition, from, to, approved);
-    _RecordsetPtr signatures;
-    AdoCheck(signatures.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
-    signatures->PutCursorLocation(adUseClient);
+    _RecordsetPtr signatures = NewPrintRecordset();
     // The signer's name as long as the connector gives it: names are never shortened.
     signatures->GetFields()->Append(L"SimpleName", adVarChar, 260, adFldUpdatable);
     signatures->GetFields()->Append(L"SigningTime", adDate, -1, adFldUpdatable);
@@ -249,18 +247,6 @@ const wchar_t kBadType[] = L"Nie można wydrukować elementu tego typu.";
 
 HRESULT MissingNode(const std::wstring& name) {
   return Refuse(E_FAIL, L"XML elementu e-Sprawozdania nie zawiera elementu " + name + L", od którego zaczyna się wydruk.");
-}
-
-const wptree* NodeAt(const wptree& tree, const std::wstring& path) {
-  auto found = tree.get_child_optional(wptree::path_type(path, L'.'));
-  return found ? &*found : nullptr;
-}
-
-_RecordsetPtr ClientRecordset() {
-  _RecordsetPtr rs;
-  AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
-  rs->PutCursorLocation(adUseClient);
-  return rs;
 }
 
 // The additional information: where its walk starts, which element holds a description, and the
@@ -328,9 +314,9 @@ HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part, co
     if (!FindAdditionalInformation(code, definition.m_nKind, definition.m_nVersion, &info) || !tax)
       return Refuse(E_FAIL, kBadType);
     const std::wstring root = ReplacePrefixes(prefixes, info.root);
-    const wptree* node = NodeAt(tree, root);
+    const wptree* node = PrintNodeAtPath(tree, root);
     if (!node) return MissingNode(root);
-    _RecordsetPtr descriptions = ClientRecordset(), main = ClientRecordset();
+    _RecordsetPtr descriptions = NewPrintRecordset(), main = NewPrintRecordset();
     BuildDescriptionsRecordset(descriptions, *node, prefixes, info.item);
     BuildTaxPositionsRecordset(*node, main, prefixes, *tax);
     printout.reportType = 439;
@@ -342,9 +328,9 @@ HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part, co
   const PrintPositionSelection selection = SelectPrintPositions(part, code, definition.m_nKind);
   if (!title || !selection.positions) return Refuse(E_FAIL, kBadType);
   const std::wstring root = ReplacePrefixes(prefixes, selection.root);
-  const wptree* node = NodeAt(tree, root);
+  const wptree* node = PrintNodeAtPath(tree, root);
   if (!node) return MissingNode(root);
-  _RecordsetPtr main = ClientRecordset();
+  _RecordsetPtr main = NewPrintRecordset();
   BuildPositionsRecordset(*node, main, prefixes, *selection.positions, title->indentOffset);
   printout.reportType = 438;
   printout.sources = {{L"SF_main", L"", main}};

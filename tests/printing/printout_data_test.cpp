@@ -55,13 +55,6 @@ Rows Read(_Recordset* rs) {
   return rows;
 }
 
-_RecordsetPtr NewRecordset() {
-  _RecordsetPtr rs;
-  AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
-  rs->PutCursorLocation(adUseClient);
-  return rs;
-}
-
 const std::vector<PrintPositionDef> kList = {
     PrintPositionDef(L"Bilans", L"tns:Bilans", false),
     PrintPositionDef(L"Aktywa", L"jin:Aktywa", false),
@@ -71,7 +64,7 @@ const std::vector<PrintPositionDef> kList = {
 };
 
 Rows Positions(const Element& e, int offset, const std::vector<PrintPositionDef>& list = kList) {
-  _RecordsetPtr rs = NewRecordset();
+  _RecordsetPtr rs = NewPrintRecordset();
   BuildPositionsRecordset(e.Root(), rs, e.prefixes, list, offset);
   return Read(rs);
 }
@@ -150,7 +143,7 @@ const std::vector<PrintPositionDef> kTax = {
 };
 
 Rows Tax(const Element& e) {
-  _RecordsetPtr rs = NewRecordset();
+  _RecordsetPtr rs = NewPrintRecordset();
   BuildTaxPositionsRecordset(e.Root(), rs, e.prefixes, kTax);
   return Read(rs);
 }
@@ -192,7 +185,7 @@ TEST(DescriptionsRecordset, TextAndAttachedFileNamePerItem) {
   const Element e(
       L"<tns:Info><tns:Opisy><dtsf:Opis>Pierwszy</dtsf:Opis><dtsf:Plik><dtsf:Nazwa>a.pdf</dtsf:Nazwa>"
       L"<dtsf:Zawartosc>QUJD</dtsf:Zawartosc></dtsf:Plik></tns:Opisy><tns:Inne/><tns:Opisy/></tns:Info>");
-  _RecordsetPtr rs = NewRecordset();
+  _RecordsetPtr rs = NewPrintRecordset();
   BuildDescriptionsRecordset(rs, e.Root(), e.prefixes, L"tns:Opisy");
   const Rows rows = Read(rs);
   ASSERT_EQ(2u, rows.size());
