@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "framework/objects/error_info.h"
@@ -123,7 +124,7 @@ HRESULT CreateRunningObject(REFCLSID clsid, REFIID iid, void** out) {
   return *out ? S_OK : E_NOINTERFACE;
 }
 
-HRESULT ReadSignaturesForPrint(_Recordset* signatures, const std::string& path) {
+HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path) {
   CComPtr<IEsfConnector> connector;
   HRESULT hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
   if (FAILED(hr)) return hr;
@@ -131,40 +132,31 @@ HRESULT ReadSignaturesForPrint(_Recordset* signatures, const std::string& path) 
   CComBSTR file(_com_util::FromUtf8(path).c_str());
   hr = connector->SignatureInfo(file, &items);
   if (FAILED(hr) || !items) return hr;
-  try {
-    // Only an array of objects (or of variants holding objects) names signatures; anything else gives none.
-    VARTYPE vt = VT_EMPTY;
-    LONG lower = 0, upper = -1;
-    if (SafeArrayGetDim(items) == 1 && SUCCEEDED(SafeArrayGetVartype(items, &vt)) &&
-        (vt == VT_UNKNOWN || vt == VT_DISPATCH || vt == VT_VARIANT) && SUCCEEDED(SafeArrayGetLBound(items, 1, &lower)) &&
-        SUCCEEDED(SafeArrayGetUBound(items, 1, &upper))) {
-      void* data = nullptr;
-      if (SUCCEEDED(SafeArrayAccessData(items, &data))) {
-        for (LONG i = 0; i <= upper - lower; ++i) {
-          IUnknown* item = nullptr;
-          if (vt == VT_VARIANT) {
-            const VARIANT& v = static_cast<VARIANT*>(data)[i];
-            if (v.vt == VT_UNKNOWN || v.vt == VT_DISPATCH) item = v.punkVal;
-          } else {
-            item = static_cast<IUnknown**>(data)[i];
-          }
-          CComPtr<IEsfSignatureInfo> info;
-          if (!item || FAILED(item->QueryInterface(IID_IEsfSignatureInfo, reinterpret_cast<void**>(&info))) || !info)
-            continue;
-          CComBSTR id, name;
-          DATE time = 0;
-          info->get_SignatureId(&id);
-          if (FAILED(info->get_SimpleName(&name)) || FAILED(info->get_SigningTime(&time))) continue;
-          signatures->AddNew();
-          signatures->PutCollect(_variant_t(L"SimpleName"), _variant_t(name.m_str ? name.m_str : L""));
-          signatures->PutCollect(_variant_t(L"SigningTime"), _variant_t(time, VT_DATE));
-          signatures->Update();
-        }
-        SafeArrayUnaccessData(items);
+  // Only an array of objects (or of variants holding objects) names signatures; anything else gives none.
+  VARTYPE vt = VT_EMPTY;
+  LONG lower = 0, upper = -1;
+  void* data = nullptr;
+  if (SafeArrayGetDim(items) == 1 && SUCCEEDED(SafeArrayGetVartype(items, &vt)) &&
+      (vt == VT_UNKNOWN || vt == VT_DISPATCH || vt == VT_VARIANT) && SUCCEEDED(SafeArrayGetLBound(items, 1, &lower)) &&
+      SUCCEEDED(SafeArrayGetUBound(items, 1, &upper)) && SUCCEEDED(SafeArrayAccessData(items, &data))) {
+    for (LONG i = 0; i <= upper - lower; ++i) {
+      IUnknown* item = nullptr;
+      if (vt == VT_VARIANT) {
+        const VARIANT& v = static_cast<VARIANT*>(data)[i];
+        if (v.vt == VT_UNKNOWN || v.vt == VT_DISPATCH) item = v.punkVal;
+      } else {
+        item = static_cast<IUnknown**>(data)[i];
       }
+      CComPtr<IEsfSignatureInfo> info;
+      if (!item || FAILED(item->QueryInterface(IID_IEsfSignatureInfo, reinterpret_cast<void**>(&info))) || !info)
+        continue;
+      CComBSTR id, name;
+      DATE time = 0;
+      info->get_SignatureId(&id);
+      if (FAILED(info->get_SimpleName(&name)) || FAILED(info->get_SigningTime(&time))) continue;
+      signatures.push_back({name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time});
     }
-  } catch (const _com_error& e) {
-    hr = e.Error();
+    SafeArrayUnaccessData(items);
   }
   SafeArrayDestroy(items);
   return hr;
@@ -189,16 +181,25 @@ HRESULT PrintHeaderPrintout(CCoSprawozdanieFinHeader& header) {
     print->SetOwner(header.GetOwner());
     print->SetReportType(436);
     _RecordsetPtr sf = HeaderRecordset(*definition, from, to, approved);
-    _RecordsetPtr signatures = NewPrintRecordset();
-    // The signer's name as long as the connector gives it: names are never shortened.
-    signatures->GetFields()->Append(L"SimpleName", adVarChar, 260, adFldUpdatable);
-    signatures->GetFields()->Append(L"SigningTime", adDate, -1, adFldUpdatable);
-    signatures->Open(vtMissing, vtMissing, adOpenUnspecified, adLockUnspecified, adCmdUnspecified);
+    std::vector<PrintedSignature> read;
     {
       // Made for this call alone, readable by its owner only, and gone when the block is left.
       CTempXmlFile signedFile;
       if (CopySignedXml(header.GetConnection(), id, signedFile.m_strFileName))
-        ReadSignaturesForPrint(signatures, signedFile.m_strFileName);
+        ReadSignaturesForPrint(read, signedFile.m_strFileName);
+    }
+    _RecordsetPtr signatures = NewPrintRecordset();
+    // The signer's name as long as the connector gives it: names are never shortened.
+    LONG nameSize = 260;
+    for (const PrintedSignature& r : read) nameSize = std::max(nameSize, LONG(r.name.size()));
+    signatures->GetFields()->Append(L"SimpleName", adVarChar, nameSize, adFldUpdatable);
+    signatures->GetFields()->Append(L"SigningTime", adDate, -1, adFldUpdatable);
+    signatures->Open(vtMissing, vtMissing, adOpenUnspecified, adLockUnspecified, adCmdUnspecified);
+    for (const PrintedSignature& r : read) {
+      signatures->AddNew();
+      signatures->PutCollect(_variant_t(L"SimpleName"), _variant_t(r.name.c_str()));
+      signatures->PutCollect(_variant_t(L"SigningTime"), _variant_t(r.time, VT_DATE));
+      signatures->Update();
     }
     print->AddDataSource(sf, CComBSTR(L"SF"), CComBSTR(L""));
     print->AddDataSource(signatures, CComBSTR(L"Podpisy"), CComBSTR(L"Subreport1"));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/module/esf_connector.h"
 #include "morfalon/vkt_host.h"
@@ -19,9 +20,13 @@ HRESULT CreateRunningObject(REFCLSID clsid, REFIID iid, void** out);
 // any other failure answers E_FAIL with error information.
 HRESULT PrintHeaderPrintout(CCoSprawozdanieFinHeader& header);
 
-// Appends to signatures (SimpleName, SigningTime; open) one row per signature that the connector finds
-// in the signed file; answers the connector's result. Items without IEsfSignatureInfo are skipped.
-HRESULT ReadSignaturesForPrint(_Recordset* signatures, const std::string& path);
+struct PrintedSignature {
+  std::wstring name;  // the signer's name as the connector gives it
+  DATE time;          // the signing time
+};
+// Appends one entry per signature that the connector finds in the signed file, in its order; answers
+// the connector's result. Items without IEsfSignatureInfo are skipped.
+HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path);
 
 // DrukujElement: S_OK once handed over, and when the statement has no printable element of the part.
 HRESULT PrintElementPrintout(CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies, LONG templateType,

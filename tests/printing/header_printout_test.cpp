@@ -76,7 +76,7 @@ class PrintFactory : public esf_test::StaticClassFactory {
 
 class Signature : public IEsfSignatureInfo {
  public:
-  Signature(const wchar_t* name, DATE time) : name_(name), time_(time) {}
+  Signature(const wchar_t* name, DATE time) : name(name), time_(time) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid != IID_IUnknown && riid != IID_IEsfSignatureInfo) return (*ppv = nullptr, E_NOINTERFACE);
     *ppv = static_cast<IEsfSignatureInfo*>(this);
@@ -86,11 +86,12 @@ class Signature : public IEsfSignatureInfo {
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override { return --refs_; }
   HRESULT get_SignatureId(BSTR* id) override { return (*id = SysAllocString(L"id"), S_OK); }
-  HRESULT get_SimpleName(BSTR* name) override { return (*name = SysAllocString(name_), S_OK); }
+  HRESULT get_SimpleName(BSTR* out) override { return (*out = SysAllocString(name.c_str()), S_OK); }
   HRESULT get_SigningTime(DATE* time) override { return (*time = time_, S_OK); }
 
+  std::wstring name;
+
  private:
-  const wchar_t* name_;
   DATE time_;
   ULONG refs_ = 1;
 };
@@ -211,6 +212,9 @@ class PrintoutTest : public StatementTest {
 TEST_F(PrintoutTest, HeaderPrintoutHandsOverTitleDataAndSignatures) {
   const LONG id = InsertHeader(L"Sprawozdanie", TJ_INNA, ESF_WERSJA_1_2);
   InsertSigned(id, "<podpisany/>");
+  // A name longer than the field's usual size prints whole.
+  const std::wstring longName = L"Jan Żółkiewski" + std::wstring(300, L'x');
+  connector_.second.name = longName;
   auto h = LoadHeader(id);
   EXPECT_EQ(S_FALSE, h.Api()->DrukujNaglowek());
   EXPECT_EQ((std::vector<std::string>{"SetOwner", "SetReportType 436", "AddDataSource SF ''",
@@ -227,7 +231,7 @@ TEST_F(PrintoutTest, HeaderPrintoutHandsOverTitleDataAndSignatures) {
   // The connector's order; the object that is no signature is skipped.
   EXPECT_EQ((std::vector<std::map<std::string, std::string>>{
                 {{"SimpleName", "Anna Kowalska"}, {"SigningTime", "2024-01-09 12:00"}},
-                {{"SimpleName", "Jan Żółkiewski"}, {"SigningTime", "2024-01-10 06:00"}}}),
+                {{"SimpleName", _com_util::ToUtf8(longName)}, {"SigningTime", "2024-01-10 06:00"}}}),
             Rows(print_.sources["Podpisy"]));
   // The signed file as stored, readable by its owner alone while the connector reads it, gone afterwards;
   // the printout hands the connector no log.
