@@ -2,7 +2,6 @@
 // growing number of user rows. Loading the element's XML, building its recordsets from the loaded tree,
 // and the whole element printout (load and build), each by the number of user rows.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <string>

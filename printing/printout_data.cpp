@@ -141,8 +141,12 @@ struct TaxWalk {
     kwotaA = t(L"dtsf:KwotaA");
     kwotaB = t(L"dtsf:KwotaB");
     kwotaC = t(L"dtsf:KwotaC");
-    leaves = {{rb, kRB},          {t(L"dtsf:RP"), kRP},   {t(L"dtsf:Art"), kArt},
-              {t(L"dtsf:Ust"), kUst}, {t(L"dtsf:Pkt"), kPkt}, {t(L"dtsf:Lit"), kLit},
+    leaves = {{rb, kRB},
+              {t(L"dtsf:RP"), kRP},
+              {t(L"dtsf:Art"), kArt},
+              {t(L"dtsf:Ust"), kUst},
+              {t(L"dtsf:Pkt"), kPkt},
+              {t(L"dtsf:Lit"), kLit},
               {t(L"dtsf:NazwaPozycji"), kName}};
   }
 
@@ -271,7 +275,8 @@ void AddValuesRow(_Recordset* rs, const std::vector<std::pair<std::wstring, Text
 }
 
 // The values laid out by the columns, for widening them.
-std::vector<Text> RowOf(const std::vector<TextColumn>& columns, const std::vector<std::pair<std::wstring, Text>>& values) {
+std::vector<Text> RowOf(const std::vector<TextColumn>& columns,
+                        const std::vector<std::pair<std::wstring, Text>>& values) {
   std::vector<Text> row(columns.size());
   for (const auto& [field, value] : values)
     for (size_t i = 0; i < columns.size(); ++i)
@@ -315,10 +320,10 @@ void BuildPositionsRecordset(const wptree& node, _Recordset* recordset, const Xm
   PositionWalk walk(prefixes, positions, indentOffset);
   PrintWalkState state;
   walk.Walk(node, state);
-  WriteRows(recordset,
-            {{L"Nazwa", adVarChar, 128}, {L"KwotaA", adVarChar, 64}, {L"KwotaB", adVarChar, 64},
-             {L"KwotaB1", adVarChar, 64}},
-            walk.rows);
+  WriteRows(
+      recordset,
+      {{L"Nazwa", adVarChar, 128}, {L"KwotaA", adVarChar, 64}, {L"KwotaB", adVarChar, 64}, {L"KwotaB1", adVarChar, 64}},
+      walk.rows);
 }
 
 void BuildTaxPositionsRecordset(const wptree& node, _Recordset* recordset, const XmlPrefixMap& prefixes,

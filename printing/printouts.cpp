@@ -45,13 +45,12 @@ _variant_t Null() {
 }
 
 // The recordset "SF": the header's period and approval date with the codes of its definition.
-_RecordsetPtr HeaderRecordset(const XmlDefSprawozdanie& definition, const COleDateTime& from,
-                              const COleDateTime& to, const COleDateTime& approved) {
+_RecordsetPtr HeaderRecordset(const XmlDefSprawozdanie& definition, const COleDateTime& from, const COleDateTime& to,
+                              const COleDateTime& approved) {
   _RecordsetPtr sf;
   AdoCheck(sf.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
   FieldsPtr fields = sf->GetFields();
-  for (const wchar_t* name :
-       {L"sfn_OkresOd", L"sfn_OkresDo", L"sfn_DataZatwierdzenia", L"sf_KodSpr", L"sf_KodSys"})
+  for (const wchar_t* name : {L"sfn_OkresOd", L"sfn_OkresDo", L"sfn_DataZatwierdzenia", L"sf_KodSpr", L"sf_KodSys"})
     fields->Append(name, adVarChar, 30, adFldIsNullable);
   fields->Append(L"sfn_WersjaSchemy", adVarChar, 5, adFldIsNullable);
   fields->Append(L"sfn_Wariant", adInteger, 4, adFldIsNullable);
@@ -247,7 +246,8 @@ const PartTitle* FindTitle(LONG part, int32_t typeCode) {
 const wchar_t kBadType[] = L"Nie można wydrukować elementu tego typu.";
 
 HRESULT MissingNode(const std::wstring& name) {
-  return Refuse(E_FAIL, L"XML elementu e-Sprawozdania nie zawiera elementu " + name + L", od którego zaczyna się wydruk.");
+  return Refuse(E_FAIL,
+                L"XML elementu e-Sprawozdania nie zawiera elementu " + name + L", od którego zaczyna się wydruk.");
 }
 
 // The additional information: where its walk starts, which element holds a description, and the

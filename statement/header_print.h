@@ -12,8 +12,9 @@ struct HeaderPrintouts {
   HRESULT (*header)(CCoSprawozdanieFinHeader& header);
   // DrukujElement: S_OK once handed over, also when there is nothing of the part to print; else a
   // failure with error information.
-  HRESULT (*element)(CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies, LONG templateType,
-                     LONG templateId, BSTR printer, DATE printDate);
+  HRESULT (*element)
+  (CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies, LONG templateType, LONG templateId,
+   BSTR printer, DATE printDate);
 };
 
 // printouts must outlive the module's objects (a constant of the installing layer).

@@ -122,8 +122,8 @@ TEST(ElementPrintout, EveryPartKindVersionAndType) {
         // and all).
         for (size_t i = 1; i < list.size(); ++i) {
           const std::wstring& e = list[i].m_strElement;
-          if (list[i].m_bUserPosition || (xml.find(L"<" + e + L">") == std::wstring::npos &&
-                                          xml.find(L"<" + e + L"/>") == std::wstring::npos))
+          if (list[i].m_bUserPosition ||
+              (xml.find(L"<" + e + L">") == std::wstring::npos && xml.find(L"<" + e + L"/>") == std::wstring::npos))
             continue;
           EXPECT_TRUE(names.count(list[i].m_strLabel)) << _com_util::ToUtf8(list[i].m_strLabel);
         }

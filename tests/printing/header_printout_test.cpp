@@ -190,10 +190,10 @@ class PrintoutTest : public StatementTest {
       for (LONG i = 0; i < fields->GetCount(); ++i) {
         FieldPtr f = fields->GetItem(_variant_t(i));
         _variant_t v = f->GetValue(), text;
-        row[_com_util::ToUtf8(std::wstring(f->GetName()))] =
-            VariantIsNull(v) ? "<null>"
-            : v.vt == VT_DATE ? COleDateTime(v.date).Format("%Y-%m-%d %H:%M").str()
-                              : (text.ChangeType(VT_BSTR, &v), Utf8(text.bstrVal));
+        row[_com_util::ToUtf8(std::wstring(f->GetName()))] = VariantIsNull(v) ? "<null>"
+                                                             : v.vt == VT_DATE
+                                                                 ? COleDateTime(v.date).Format("%Y-%m-%d %H:%M").str()
+                                                                 : (text.ChangeType(VT_BSTR, &v), Utf8(text.bstrVal));
       }
     }
     return rows;
@@ -221,12 +221,12 @@ TEST_F(PrintoutTest, HeaderPrintoutHandsOverTitleDataAndSignatures) {
                                       "AddDataSource Podpisy 'Subreport1'", "SetPrintedObject", "Print"}),
             print_.calls);
   EXPECT_EQ((std::vector<std::map<std::string, std::string>>{{{"sfn_OkresOd", "2020-01-01"},
-                                                               {"sfn_OkresDo", "2020-12-31"},
-                                                               {"sfn_DataZatwierdzenia", "<null>"},
-                                                               {"sf_KodSpr", "SprFinJednostkaInnaWZlotych"},
-                                                               {"sf_KodSys", "SFJINZ"},
-                                                               {"sfn_WersjaSchemy", "1-2"},
-                                                               {"sfn_Wariant", "1"}}}),
+                                                              {"sfn_OkresDo", "2020-12-31"},
+                                                              {"sfn_DataZatwierdzenia", "<null>"},
+                                                              {"sf_KodSpr", "SprFinJednostkaInnaWZlotych"},
+                                                              {"sf_KodSys", "SFJINZ"},
+                                                              {"sfn_WersjaSchemy", "1-2"},
+                                                              {"sfn_Wariant", "1"}}}),
             Rows(print_.sources["SF"]));
   // The connector's order; the object that is no signature is skipped.
   EXPECT_EQ((std::vector<std::map<std::string, std::string>>{
@@ -295,11 +295,11 @@ class ElementPrintoutTest : public PrintoutTest {
 TEST_F(ElementPrintoutTest, BatchPrintoutSetsTemplatePrinterCopiesAndDateBeforePrintingDirectly) {
   auto h = Example();
   EXPECT_EQ(S_OK, h.Api()->DrukujElement(RE_BILANS, 1, 3, 7, 8, CComBSTR(L"bilans.pdf"), 45000));
-  EXPECT_EQ((std::vector<std::string>{"SetOwner", "SetReportType 438", "AddDataSource SF_main ''",
-                                      "SetParameter Ustawa 'Bilans'", "SetParameter Informacje ''",
-                                      "SelectTemplate 7 8", "SetPrinter bilans.pdf", "SetCopies 3",
-                                      "SetPrintDate 45000.000000", "PrintDirect"}),
-            print_.calls);
+  EXPECT_EQ(
+      (std::vector<std::string>{"SetOwner", "SetReportType 438", "AddDataSource SF_main ''",
+                                "SetParameter Ustawa 'Bilans'", "SetParameter Informacje ''", "SelectTemplate 7 8",
+                                "SetPrinter bilans.pdf", "SetCopies 3", "SetPrintDate 45000.000000", "PrintDirect"}),
+      print_.calls);
   const auto rows = Rows(print_.sources["SF_main"]);
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ("Aktywa razem", rows.front().at("Nazwa"));
@@ -310,9 +310,10 @@ TEST_F(ElementPrintoutTest, EveryPartOfTheExampleWithItsReportType) {
   LONG chosen = 0;
   ASSERT_EQ(S_OK, h->GetFieldLong(L"sfn_WybraneRodzaje", &chosen));
   EXPECT_EQ(0x27, chosen);  // neither changes in equity nor cash flow
-  const std::pair<LONG, std::string> parts[] = {
-      {RE_WPROWADZENIE, "SetReportType 437"}, {RE_BILANS, "SetReportType 438"}, {RE_RZIS, "SetReportType 438"},
-      {RE_DODATKOWE_INFORMACJE, "SetReportType 439"}};
+  const std::pair<LONG, std::string> parts[] = {{RE_WPROWADZENIE, "SetReportType 437"},
+                                                {RE_BILANS, "SetReportType 438"},
+                                                {RE_RZIS, "SetReportType 438"},
+                                                {RE_DODATKOWE_INFORMACJE, "SetReportType 439"}};
   for (const auto& [part, type] : parts) {
     print_.calls.clear();
     print_.sources.clear();

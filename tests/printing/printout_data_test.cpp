@@ -1,5 +1,7 @@
 // The printout data builders over small element documents: rows, names, indentation, amounts and Nulls
 // as the report templates receive them.
+#include "printing/printout_data.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,7 +11,6 @@
 
 #include "platform/atl/atlbase.h"
 #include "platform/com/comdef.h"
-#include "printing/printout_data.h"
 #include "statement/registry.h"
 #include "statement/xml_tree_io.h"
 
@@ -175,7 +176,8 @@ TEST(TaxPositionsRecordset, AmountsByYearLegalBasisAndOwnRows) {
 }
 
 TEST(TaxPositionsRecordset, APositionsOwnKwotaIsARowOfItsOwn) {
-  const Rows rows = Tax(Element(L"<tns:Info><dtsf:A><dtsf:Kwota><dtsf:RB>3</dtsf:RB></dtsf:Kwota></dtsf:A></tns:Info>"));
+  const Rows rows =
+      Tax(Element(L"<tns:Info><dtsf:A><dtsf:Kwota><dtsf:RB>3</dtsf:RB></dtsf:Kwota></dtsf:A></tns:Info>"));
   ASSERT_EQ(2u, rows.size());
   EXPECT_EQ("Kwota", rows[1].at("NazwaPola"));
   EXPECT_EQ("3", rows[1].at("RokBiezacy"));
