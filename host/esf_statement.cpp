@@ -41,7 +41,10 @@ const char kUsage[] =
     "  [--db FILE] export ID FILE          write the statement's e-statement document to FILE\n"
     "  [--db FILE] approve ID --date YYYY-MM-DD\n"
     "                                      approve the statement, drawn up on that date\n"
-    "  [--db FILE] list                    the statements: id, name, kind, version, period, approval, parts\n";
+    "  [--db FILE] list                    the statements: id, name, kind, version, period, approval, parts\n"
+    "  [--db FILE] print ID [--part N] --out FILE.pdf\n"
+    "                                      print the statement's title data and signatures, or its part N\n"
+    "                                      (0 Wprowadzenie ... 5 Dodatkowe informacje), to a new PDF file\n";
 
 // The module's answers the user needs explained.
 constexpr HRESULT kXmlInvalid = HR(0x800418AC);
@@ -280,9 +283,9 @@ int RunImport(Session& s, const std::string& file, std::ostream& out, std::ostre
   return 0;
 }
 
-// Loads the statement and begins editing it (the lock is held until the object ends editing).
-HRESULT OpenForEditing(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header,
-                       std::string* what) {
+// Loads the statement.
+HRESULT LoadStatement(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header,
+                      std::string* what) {
   HRESULT hr = CreateHeader(item, header);
   if (FAILED(hr)) {
     *what = "the statement object cannot be created";
@@ -294,10 +297,15 @@ HRESULT OpenForEditing(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISp
   key.lVal = id;
   SetErrorInfo(0, nullptr);
   hr = item->Load(s.host->Factory(), key);
-  if (FAILED(hr)) {
-    *what = "statement " + std::to_string(id) + " cannot be read";
-    return hr;
-  }
+  if (FAILED(hr)) *what = "statement " + std::to_string(id) + " cannot be read";
+  return hr;
+}
+
+// Loads the statement and begins editing it (the lock is held until the object ends editing).
+HRESULT OpenForEditing(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header,
+                       std::string* what) {
+  HRESULT hr = LoadStatement(s, id, item, header, what);
+  if (FAILED(hr)) return hr;
   SetErrorInfo(0, nullptr);
   hr = item->BeginEdit();
   if (FAILED(hr)) *what = "statement " + std::to_string(id) + " cannot be edited";
@@ -422,8 +430,37 @@ int RunList(Session& s, std::ostream& out, std::ostream& err) {
   }
 }
 
+// The header printout, or the printout of one part, through the statement's own print methods; the
+// print object asks for the file, which the command line names.
+int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostream& out, std::ostream& err) {
+  CComPtr<IVktItem> item;
+  CComPtr<ISprawozdanieFinHeader> header;
+  std::string what;
+  HRESULT hr = LoadStatement(s, id, item, header, &what);
+  if (FAILED(hr)) return Fail(err, what, hr);
+  s.driver.files.push_back(file);
+  SetErrorInfo(0, nullptr);
+  hr = part < 0 ? header->DrukujNaglowek() : header->DrukujElement(part, 0, 1, 0, 0, nullptr, 0);
+  if (FAILED(hr)) return Fail(err, "printing failed", hr);
+  // The file was never asked for: the statement holds nothing of that part.
+  if (!s.driver.files.empty()) {
+    err << "esf: statement " << id << " has no part " << part << " to print\n";
+    return 1;
+  }
+  if (s.driver.chosen.empty()) return 1;  // the driver said why the file was refused
+  struct stat st {};
+  if (stat(s.driver.chosen.c_str(), &st) != 0) {
+    err << "esf: the printout was not written to " << s.driver.chosen << "\n";
+    return 1;
+  }
+  out << "printed statement " << id << (part < 0 ? std::string() : " part " + std::to_string(part)) << " to "
+      << s.driver.chosen << "\n";
+  return 0;
+}
+
 bool IsStatementCommand(const std::string& command) {
-  return command == "import" || command == "export" || command == "approve" || command == "list";
+  return command == "import" || command == "export" || command == "approve" || command == "list" ||
+         command == "print";
 }
 
 }  // namespace
@@ -483,7 +520,7 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
     }
 
   std::string file, date;
-  LONG id = 0;
+  LONG id = 0, part = -1;
   bool yes = false;
   if (command == "import") {
     for (const std::string& a : rest) {
@@ -511,6 +548,21 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
       err << "esf: '" << date << "' is no date of the form YYYY-MM-DD\n";
       return 2;
     }
+  } else if (command == "print") {
+    if (rest.empty()) return usage("print needs the ID of a statement and --out FILE.pdf");
+    if (!ParseId(rest[0], &id)) return usage("'" + rest[0] + "' is no statement ID (a number from 1)");
+    for (size_t k = 1; k < rest.size(); ++k) {
+      if (rest[k] == "--part" && k + 1 < rest.size() && part < 0) {
+        const std::string& n = rest[++k];
+        if (n.size() != 1 || n[0] < '0' || n[0] > '5') return usage("'" + n + "' is no part (a number 0 to 5)");
+        part = n[0] - '0';
+      } else if (rest[k] == "--out" && k + 1 < rest.size() && file.empty() && !rest[k + 1].empty()) {
+        file = rest[++k];
+      } else {
+        return usage("unexpected argument '" + rest[k] + "' for print");
+      }
+    }
+    if (file.empty()) return usage("print needs --out FILE.pdf");
   } else if (!rest.empty()) {
     return usage("unexpected argument '" + rest[0] + "' for " + command);
   }
@@ -547,12 +599,14 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
     status = RunImport(s, file, out, err);
   else if (command == "export")
     status = RunExport(s, id, file, out, err);
+  else if (command == "print")
+    status = RunPrint(s, id, part, file, out, err);
   else
     status = RunApprove(s, id, date, out, err);
   s.host.reset();
   if (status != 0) {
     DiskFullNote(_com_util::ToUtf8(path), err);
-    if (command == "export") DiskFullNote(file, err);
+    if (command == "export" || command == "print") DiskFullNote(file, err);
   }
   return status;
 }

@@ -9,6 +9,7 @@
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
 #include "platform/msxml/msxml.h"
+#include "statement/header_print.h"
 #include "statement/lock_date.h"
 #include "statement/statement_xml.h"
 
@@ -426,10 +427,15 @@ HRESULT CCoSprawozdanieFinHeader::get_HeaderId(VARIANT* pVal) {
 
 HRESULT CCoSprawozdanieFinHeader::DrukujNaglowek() {
   VKT_MANAGE_STATE();
-  return Refuse(E_NOTIMPL, "Drukowanie e-Sprawozdań nie jest dostępne w tej wersji programu.");
+  const HeaderPrintouts* printouts = InstalledHeaderPrintouts();
+  if (!printouts) return Refuse(E_NOTIMPL, "Drukowanie e-Sprawozdań nie jest dostępne w tej wersji programu.");
+  return printouts->header(*this);
 }
 
-HRESULT CCoSprawozdanieFinHeader::DrukujElement(LONG, LONG, LONG, LONG, LONG, BSTR, DATE) {
+HRESULT CCoSprawozdanieFinHeader::DrukujElement(LONG lTyp, LONG bZbiorczy, LONG lKopie, LONG lTypWydruku,
+                                                LONG lIdWydruku, BSTR strDrukarka, DATE dtDataNaWydruku) {
   VKT_MANAGE_STATE();
-  return Refuse(E_NOTIMPL, "Drukowanie e-Sprawozdań nie jest dostępne w tej wersji programu.");
+  const HeaderPrintouts* printouts = InstalledHeaderPrintouts();
+  if (!printouts) return Refuse(E_NOTIMPL, "Drukowanie e-Sprawozdań nie jest dostępne w tej wersji programu.");
+  return printouts->element(*this, lTyp, bZbiorczy, lKopie, lTypWydruku, lIdWydruku, strDrukarka, dtDataNaWydruku);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/module/interfaces.h"
 #include "host/print/report.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
@@ -129,6 +130,12 @@ HRESULT PrintObject::SetPrintDate(DATE date) {
 HRESULT PrintObject::ReadReport(Report* report) {
   report->type = type_;
   if (printDate_ != 0) report->printDate = static_cast<std::string>(COleDateTime(printDate_).Format("%Y-%m-%d"));
+  // A statement printed as a whole is named on its printout.
+  CComPtr<ISprawozdanieFinHeader> statement;
+  CComBSTR objectName;
+  if (printed_ && SUCCEEDED(printed_->QueryInterface(IID_ISprawozdanieFinHeader, reinterpret_cast<void**>(&statement))) &&
+      statement && SUCCEEDED(statement->get_Nazwa(&objectName)) && objectName)
+    report->objectName = _com_util::ToUtf8(objectName.m_str, objectName.Length());
   for (const auto& [name, value] : parameters_) {
     std::string text;
     if (Text(value, &text)) report->parameters[Utf8(name)] = text;

@@ -18,6 +18,7 @@ struct Report {
   std::map<std::string, ReportTable> sources;     // by data-source name
   std::map<std::string, std::string> parameters;  // by name, as text
   std::string printDate;                          // empty: none set
+  std::string objectName;                         // the printed statement's name; empty: none
 };
 
 // True for the report types with a layout.

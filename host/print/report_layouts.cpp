@@ -35,6 +35,7 @@ const std::string& Parameter(const Report& r, const std::string& name) {
 
 void Header(const Report& r, PdfCanvas& c) {
   c.Heading("Sprawozdanie finansowe", 18);
+  if (!r.objectName.empty()) c.LabelValue("Nazwa", r.objectName);
   const std::vector<Row>& sf = Rows(r, "SF");
   const Row& h = sf.empty() ? Row() : sf.front();
   c.LabelValue("Okres sprawozdawczy", Value(h, "sfn_OkresOd") + " – " + Value(h, "sfn_OkresDo"));

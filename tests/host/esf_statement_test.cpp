@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,7 +16,9 @@
 #include "host/esf_cli.h"
 #include "platform/com/clock.h"
 #include "platform/com/registry.h"
+#include "printing/printouts.h"
 #include "statement/registry.h"
+#include "statement/stored_xml.h"
 #include "statement/statement_xml.h"
 #include "tests/clock_pin.h"
 
@@ -249,6 +253,90 @@ TEST_F(EsfStatementTest, OtherCommandsAreLeftToEsf) {
   args = {"--registry", "r", "classes"};
   EXPECT_EQ(-1, EsfStatementMain(args, out_, err_));
   EXPECT_EQ((std::vector<std::string>{"--registry", "r", "classes"}), args);
+}
+
+
+
+// ---- print ----
+
+// The PDF's text without any white space, so that a label the layout wraps still reads as one.
+std::string PdfWords(const std::string& path) {
+  std::string text;
+  FILE* p = popen(("pdftotext -raw '" + path + "' - 2>/dev/null").c_str(), "r");
+  if (!p) return text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+  pclose(p);
+  std::string words;
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c))) words += c;
+  return words;
+}
+
+std::string NoSpace(const std::wstring& text) {
+  std::string words;
+  for (char c : _com_util::ToUtf8(text))
+    if (!std::isspace(static_cast<unsigned char>(c))) words += c;
+  return words;
+}
+
+TEST_F(EsfStatementTest, PrintWritesAReadablePdfOfTheHeaderAndOfEveryPart) {
+  const std::string source = dir_ + "/Sprawozdanie 2020.xml";
+  Spit(source, Slurp(example_));
+  ASSERT_EQ(0, Run({"import", source})) << err_.str();
+
+  const std::string header = dir_ + "/naglowek.pdf";
+  ASSERT_EQ(0, Run({"print", "1", "--out", header})) << err_.str();
+  EXPECT_EQ("printed statement 1 to " + header + "\n", out_.str());
+  const std::string title = PdfWords(header);
+  EXPECT_NE(std::string::npos, title.find("Sprawozdanie2020")) << title;
+  EXPECT_NE(std::string::npos, title.find("2020-01-01–2020-12-31")) << title;
+
+  // Every row the part hands over reads in its PDF: names (en dashes and all) and amounts.
+  std::unique_ptr<esf::host::HostDatabase> db;
+  ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+  const XmlDefSprawozdanie& def = *FindDefinition(TJ_INNA, ESF_WERSJA_1_2);
+  int rowsRead = 0;
+  for (LONG part : {0L, 1L, 2L, 5L}) {
+    const std::string pdf = dir_ + "/czesc" + std::to_string(part) + ".pdf";
+    ASSERT_EQ(0, Run({"print", "1", "--part", std::to_string(part), "--out", pdf})) << err_.str();
+    _RecordsetPtr row = esf::host::QueryRecords(
+        db->Plain(), L"SELECT sfe_IdWersja, sfe_XML FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = ?",
+        {_variant_t(part)});
+    std::wstring xml;
+    ASSERT_EQ(S_OK, ReadStoredXml(row, kStoredXmlColumn, xml));
+    ElementPrintout printout;
+    ASSERT_EQ(S_OK, BuildElementPrintout(def, part, *GetElementType(esf::host::VariantToLong(
+                                                        row->GetCollect(_variant_t(L"sfe_IdWersja")))),
+                                         xml, printout));
+    const std::string words = PdfWords(pdf);
+    for (const ElementPrintout::Source& s : printout.sources) {
+      _RecordsetPtr rs = s.recordset;
+      if (rs->GetBOF() && rs->GetadoEOF()) continue;
+      for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext())
+        for (const wchar_t* field : {L"Nazwa", L"KwotaA", L"KwotaB", L"NazwaFirmy", L"NIP", L"Opis", L"NazwaPozycji"}) {
+          FieldPtr f;
+          try {
+            f = rs->GetFields()->GetItem(_variant_t(field));
+          } catch (const _com_error&) {
+            continue;
+          }
+          const _variant_t v = f->GetValue();
+          if (v.vt != VT_BSTR || SysStringLen(v.bstrVal) == 0) continue;
+          ++rowsRead;
+          EXPECT_NE(std::string::npos, words.find(NoSpace(v.bstrVal))) << part << ": " << _com_util::ToUtf8(v.bstrVal);
+        }
+    }
+  }
+  EXPECT_GT(rowsRead, 10);
+
+  // Nothing of a part the statement lacks; an existing file is never replaced.
+  EXPECT_EQ(1, Run({"print", "1", "--part", "3", "--out", dir_ + "/czesc3.pdf"}));
+  EXPECT_NE(std::string::npos, err_.str().find("has no part 3")) << err_.str();
+  Spit(header, "moje");
+  EXPECT_EQ(1, Run({"print", "1", "--out", header}));
+  EXPECT_EQ("moje", Slurp(header));
+  EXPECT_EQ(2, Run({"print", "1", "--part", "7", "--out", header}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/mfc/filedlg.h"
+#include "statement/header_print.h"
 #include "statement/statement_xml.h"
 #include "tests/statement/header_fixture.h"
 #include "tests/clock_pin.h"
@@ -396,12 +397,17 @@ TEST_F(HeaderTest, BadImportsChangeNothing) {
   EXPECT_EQ(0, Count(L"es_SprawozdanieFinElement"));
 }
 
-TEST_F(HeaderTest, ThePartsOfThisBuildThatAreNotHereRefuse) {
+TEST_F(HeaderTest, WithoutThePrintingLayerThePrintMethodsRefuse) {
+  // The printing layer installs its entries when the module is loaded.
+  const HeaderPrintouts* installed = InstalledHeaderPrintouts();
+  ASSERT_NE(nullptr, installed);
+  InstallHeaderPrintouts(nullptr);
   auto h = LoadHeader(InsertHeader(L"Druk"));
   SetErrorInfo(0, nullptr);
   EXPECT_EQ(E_NOTIMPL, h.Api()->DrukujNaglowek());
   EXPECT_EQ("Drukowanie e-Sprawozdań nie jest dostępne w tej wersji programu.", ErrorDescription());
   EXPECT_EQ(E_NOTIMPL, h.Api()->DrukujElement(1, 0, 1, 0, 0, nullptr, 0));
+  InstallHeaderPrintouts(installed);
   EXPECT_EQ(1, h->PrintObject(HWND(nullptr)));
 }
 

@@ -1,0 +1,105 @@
+// Printing a Jednostka inna balance sheet: every position of its print list with its amounts, and a
+// growing number of user rows. Loading the element's XML, building its recordsets from the loaded tree,
+// and the whole element printout (load and build), each by the number of user rows.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/print/print_object.h"
+#include "platform/atl/atlbase.h"
+#include "printing/printout_data.h"
+#include "printing/printouts.h"
+#include "statement/registry.h"
+#include "statement/xml_tree_io.h"
+
+namespace {
+
+const XmlDefSprawozdanie& Definition() { return *FindDefinition(TJ_INNA, ESF_WERSJA_1_2); }
+
+// The element: the list's positions one below the other, the user rows spread over them.
+std::wstring BalanceSheet(int userRows) {
+  const std::vector<PrintPositionDef>& list = PrintPositionsBilansInna();
+  std::wstring xml = L"<tns:Bilans";
+  for (const auto& [uri, prefix] : Definition().Prefiksy()) xml += L" xmlns:" + prefix + L"=\"" + uri + L"\"";
+  xml += L">";
+  std::vector<const PrintPositionDef*> positions;
+  for (size_t i = 1; i < list.size(); ++i)
+    if (!list[i].m_bUserPosition) positions.push_back(&list[i]);
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const std::wstring& e = positions[i]->m_strElement;
+    xml += L"<" + e + L"><dtsf:KwotaA>" + std::to_wstring(1000 + i) + L".25</dtsf:KwotaA><dtsf:KwotaB>-" +
+           std::to_wstring(i) + L".50</dtsf:KwotaB>";
+    for (int u = int(i); u < userRows; u += int(positions.size()))
+      xml += L"<dtsf:PozycjaUszczegolawiajaca><dtsf:NazwaPozycji>Pozycja użytkownika nr " + std::to_wstring(u) +
+             L"</dtsf:NazwaPozycji><dtsf:KwotyPozycji><dtsf:KwotaA>" + std::to_wstring(u) +
+             L".00</dtsf:KwotaA><dtsf:KwotaB>1.00</dtsf:KwotaB></dtsf:KwotyPozycji></dtsf:PozycjaUszczegolawiajaca>";
+    xml += L"</" + e + L">";
+  }
+  return xml + L"</tns:Bilans>";
+}
+
+void BM_LoadElementXml(benchmark::State& state) {
+  const std::wstring xml = BalanceSheet(int(state.range(0)));
+  for (auto _ : state) {
+    wptree tree;
+    std::string why;
+    benchmark::DoNotOptimize(ParseXml(xml, tree, why));
+  }
+}
+
+void BM_BuildPositionsRecordset(benchmark::State& state) {
+  wptree tree;
+  std::string why;
+  ParseXml(BalanceSheet(int(state.range(0))), tree, why);
+  XmlPrefixMap prefixes;
+  BuildPrefixMap(Definition().Prefiksy(), prefixes, tree);
+  const wptree& root = tree.begin()->second;
+  for (auto _ : state) {
+    _RecordsetPtr rs;
+    rs.CreateInstance(CLSID_AdoRecordset);
+    rs->PutCursorLocation(adUseClient);
+    BuildPositionsRecordset(root, rs, prefixes, PrintPositionsBilansInna(), 0);
+    benchmark::DoNotOptimize(rs->GetRecordCount());
+  }
+}
+
+void BM_ElementPrintout(benchmark::State& state) {
+  const std::wstring xml = BalanceSheet(int(state.range(0)));
+  const XmlDefTypElementu* type = nullptr;
+  for (int32_t index : Definition().FindPart(RE_BILANS)->m_allowedTypes)
+    if (GetElementType(index)->m_nTypeCode == 201) type = GetElementType(index);
+  for (auto _ : state) {
+    ElementPrintout printout;
+    benchmark::DoNotOptimize(BuildElementPrintout(Definition(), RE_BILANS, *type, xml, printout));
+  }
+}
+
+// The whole printout: the data built and rendered by the host's print object (made directly: the bench
+// links nothing else of the host) into a PDF file.
+void BM_PrintToPdf(benchmark::State& state) {
+  const std::wstring xml = BalanceSheet(int(state.range(0)));
+  const XmlDefTypElementu* type = nullptr;
+  for (int32_t index : Definition().FindPart(RE_BILANS)->m_allowedTypes)
+    if (GetElementType(index)->m_nTypeCode == 201) type = GetElementType(index);
+  const std::string path = "/tmp/esf-print-bench-" + std::to_string(getpid()) + ".pdf";
+  for (auto _ : state) {
+    ElementPrintout printout;
+    BuildElementPrintout(Definition(), RE_BILANS, *type, xml, printout);
+    CComPtr<IWydruk> print;
+    print.Attach(new esf::host::print::PrintObject());
+    print->SetReportType(printout.reportType);
+    for (const ElementPrintout::Source& s : printout.sources)
+      print->AddDataSource(s.recordset, CComBSTR(s.name.c_str()), CComBSTR(s.subreport.c_str()));
+    print->SetPrinter(CComBSTR(_com_util::FromUtf8(path).c_str()));
+    benchmark::DoNotOptimize(print->PrintDirect());
+    unlink(path.c_str());
+  }
+}
+
+BENCHMARK(BM_PrintToPdf)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadElementXml)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildPositionsRecordset)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementPrintout)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

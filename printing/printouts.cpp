@@ -1,0 +1,408 @@
+#include "printing/printouts.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "framework/objects/error_info.h"
+#include "platform/atl/atlbase.h"
+#include "platform/com/comdef.h"
+#include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
+#include "platform/mfc/oledate.h"
+#include "platform/mfc/wnd.h"
+#include "printing/printout_data.h"
+#include "statement/header_print.h"
+#include "statement/stored_xml.h"
+#include "statement/temp_xml_file.h"
+#include "statement/xml_tree_io.h"
+
+namespace {
+
+HRESULT Refuse(HRESULT code, const std::wstring& text) {
+  return ReportErrorText(CLSID_CoSprawozdanieFinHeader, IID_ISprawozdanieFinHeader, code, text);
+}
+
+const wchar_t kNoDefinition[] = L"Nie znaleziono definicji e-Sprawozdania dla typu jednostki i wersji nagłówka.";
+const wchar_t kNoPrintObject[] = L"Nie można utworzyć obiektu wydruku.";
+
+// A COM error that ended the preparation, as E_FAIL with what it said.
+HRESULT PreparationFailed(const _com_error& e) {
+  std::wstring text = L"Nie można przygotować wydruku.";
+  const _bstr_t description = e.Description();
+  if (description.length() != 0) text += L" " + std::wstring(static_cast<const wchar_t*>(description));
+  return Refuse(E_FAIL, text);
+}
+
+std::wstring DayText(const COleDateTime& date) { return _com_util::FromUtf8(date.Format("%Y-%m-%d").str()); }
+
+_variant_t Null() {
+  _variant_t v;
+  v.vt = VT_NULL;
+  return v;
+}
+
+// The recordset "SF": the header's period and approval date with the codes of its definition.
+_RecordsetPtr HeaderRecordset(const XmlDefSprawozdanie& definition, const COleDateTime& from, const COleDateTime& to,
+                              const COleDateTime& approved) {
+  _RecordsetPtr sf;
+  AdoCheck(sf.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
+  FieldsPtr fields = sf->GetFields();
+  for (const wchar_t* name : {L"sfn_OkresOd", L"sfn_OkresDo", L"sfn_DataZatwierdzenia", L"sf_KodSpr", L"sf_KodSys"})
+    fields->Append(name, adVarChar, 30, adFldIsNullable);
+  fields->Append(L"sfn_WersjaSchemy", adVarChar, 5, adFldIsNullable);
+  fields->Append(L"sfn_Wariant", adInteger, 4, adFldIsNullable);
+  sf->Open(vtMissing, vtMissing, adOpenStatic, adLockOptimistic, adOptionUnspecified);
+  sf->AddNew();
+  sf->PutCollect(_variant_t(L"sfn_OkresOd"), _variant_t(DayText(from).c_str()));
+  sf->PutCollect(_variant_t(L"sfn_OkresDo"), _variant_t(DayText(to).c_str()));
+  // A statement that was never approved has no date; a withdrawn one keeps its date and shows it.
+  sf->PutCollect(_variant_t(L"sfn_DataZatwierdzenia"),
+                 DATE(approved) == 0 ? Null() : _variant_t(DayText(approved).c_str()));
+  sf->PutCollect(_variant_t(L"sf_KodSpr"), _variant_t(definition.m_strKodSprawozdania.c_str()));
+  sf->PutCollect(_variant_t(L"sf_KodSys"), _variant_t(definition.m_strKodSystemowy.c_str()));
+  sf->PutCollect(_variant_t(L"sfn_WersjaSchemy"), _variant_t(definition.m_strWersjaSchemy.c_str()));
+  sf->PutCollect(_variant_t(L"sfn_Wariant"), _variant_t(LONG(definition.m_nSystemCodeNumber)));
+  sf->Update();
+  return sf;
+}
+
+// The statement's signed file as stored, into the file at path; false when there is none.
+bool CopySignedXml(IUnknown* connection, LONG headerId, const std::string& path) {
+  if (!connection || path.empty()) return false;
+  _CommandPtr command;
+  AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
+  command->PutRefActiveConnection(_ConnectionPtr(connection));
+  command->PutCommandType(adCmdText);
+  // Of several sending rows of one statement the first is used.
+  command->PutCommandText(
+      L"SELECT sfw_XMLPodpisany FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ? ORDER BY sfw_Id");
+  command->GetParameters()->Append(
+      command->CreateParameter(L"sfw_IdNaglowka", adInteger, adParamInput, 4, _variant_t(headerId)));
+  _RecordsetPtr rows = command->Execute(nullptr, nullptr, adCmdText);
+  if (!rows || rows->GetState() != adStateOpen || rows->GetadoEOF()) return false;
+  const _variant_t value = rows->GetCollect(_variant_t(L"sfw_XMLPodpisany"));
+  std::string bytes;
+  if (value.vt == (VT_ARRAY | VT_UI1)) {
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    if (FAILED(ReadByteArrayVariant(&value, &data, &size))) return false;
+    bytes.assign(reinterpret_cast<const char*>(data), size);
+  } else if (value.vt == VT_BSTR) {
+    bytes = _com_util::ToUtf8(value.bstrVal, SysStringLen(value.bstrVal));
+  }
+  if (bytes.empty()) return false;
+  // Into the file made for it, never through a link put in its place.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool written = true;
+  for (size_t done = 0; done < bytes.size() && written;) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno != EINTR) written = false;
+    if (n > 0) done += size_t(n);
+  }
+  if (::close(fd) != 0) written = false;
+  return written;
+}
+
+}  // namespace
+
+HRESULT CreateRunningObject(REFCLSID clsid, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  CComPtr<IUnknown> object;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&object));
+  if (FAILED(hr)) return hr;
+  if (!object) return E_POINTER;
+  hr = OleRun(object);
+  if (FAILED(hr)) return hr;
+  hr = object->QueryInterface(iid, out);
+  if (FAILED(hr)) return hr;
+  return *out ? S_OK : E_NOINTERFACE;
+}
+
+HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path) {
+  CComPtr<IEsfConnector> connector;
+  HRESULT hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
+  if (FAILED(hr)) return hr;
+  SAFEARRAY* items = nullptr;
+  CComBSTR file(_com_util::FromUtf8(path).c_str());
+  hr = connector->SignatureInfo(file, &items);
+  if (FAILED(hr) || !items) return hr;
+  // Only an array of objects (or of variants holding objects) names signatures; anything else gives none.
+  VARTYPE vt = VT_EMPTY;
+  LONG lower = 0, upper = -1;
+  void* data = nullptr;
+  if (SafeArrayGetDim(items) == 1 && SUCCEEDED(SafeArrayGetVartype(items, &vt)) &&
+      (vt == VT_UNKNOWN || vt == VT_DISPATCH || vt == VT_VARIANT) && SUCCEEDED(SafeArrayGetLBound(items, 1, &lower)) &&
+      SUCCEEDED(SafeArrayGetUBound(items, 1, &upper)) && SUCCEEDED(SafeArrayAccessData(items, &data))) {
+    for (LONG i = 0; i <= upper - lower; ++i) {
+      IUnknown* item = nullptr;
+      if (vt == VT_VARIANT) {
+        const VARIANT& v = static_cast<VARIANT*>(data)[i];
+        if (v.vt == VT_UNKNOWN || v.vt == VT_DISPATCH) item = v.punkVal;
+      } else {
+        item = static_cast<IUnknown**>(data)[i];
+      }
+      CComPtr<IEsfSignatureInfo> info;
+      if (!item || FAILED(item->QueryInterface(IID_IEsfSignatureInfo, reinterpret_cast<void**>(&info))) || !info)
+        continue;
+      CComBSTR id, name;
+      DATE time = 0;
+      info->get_SignatureId(&id);
+      if (FAILED(info->get_SimpleName(&name)) || FAILED(info->get_SigningTime(&time))) continue;
+      signatures.push_back({name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time});
+    }
+    SafeArrayUnaccessData(items);
+  }
+  SafeArrayDestroy(items);
+  return hr;
+}
+
+HRESULT PrintHeaderPrintout(CCoSprawozdanieFinHeader& header) {
+  CComPtr<IWydruk> print;
+  if (FAILED(CreateRunningObject(CLSID_CoWydruk, IID_IWydruk, reinterpret_cast<void**>(&print))))
+    return Refuse(E_FAIL, kNoPrintObject);
+  LONG id = 0, kind = 0, version = 0;
+  COleDateTime from, to, approved;
+  HRESULT hr = header.GetFieldLong(L"sfn_Id", &id);
+  if (SUCCEEDED(hr)) hr = header.GetFieldLong(L"sfn_Typ", &kind);
+  if (SUCCEEDED(hr)) hr = header.GetFieldLong(L"sfn_WersjaTechniczna", &version);
+  if (SUCCEEDED(hr)) hr = header.GetFieldDate(L"sfn_OkresOd", &from);
+  if (SUCCEEDED(hr)) hr = header.GetFieldDate(L"sfn_OkresDo", &to);
+  if (SUCCEEDED(hr)) hr = header.GetFieldDate(L"sfn_DataZatwierdzenia", &approved);
+  if (FAILED(hr)) return hr;
+  const XmlDefSprawozdanie* definition = FindDefinition(kind, version);
+  if (!definition) return Refuse(E_FAIL, kNoDefinition);
+  try {
+    print->SetOwner(header.GetOwner());
+    print->SetReportType(436);
+    _RecordsetPtr sf = HeaderRecordset(*definition, from, to, approved);
+    std::vector<PrintedSignature> read;
+    {
+      // Made for this call alone, readable by its owner only, and gone when the block is left.
+      CTempXmlFile signedFile;
+      if (CopySignedXml(header.GetConnection(), id, signedFile.m_strFileName))
+        ReadSignaturesForPrint(read, signedFile.m_strFileName);
+    }
+    _RecordsetPtr signatures = NewPrintRecordset();
+    // The signer's name as long as the connector gives it: names are never shortened.
+    LONG nameSize = 260;
+    for (const PrintedSignature& r : read) nameSize = std::max(nameSize, LONG(r.name.size()));
+    signatures->GetFields()->Append(L"SimpleName", adVarChar, nameSize, adFldUpdatable);
+    signatures->GetFields()->Append(L"SigningTime", adDate, -1, adFldUpdatable);
+    signatures->Open(vtMissing, vtMissing, adOpenUnspecified, adLockUnspecified, adCmdUnspecified);
+    for (const PrintedSignature& r : read) {
+      signatures->AddNew();
+      signatures->PutCollect(_variant_t(L"SimpleName"), _variant_t(r.name.c_str()));
+      signatures->PutCollect(_variant_t(L"SigningTime"), _variant_t(r.time, VT_DATE));
+      signatures->Update();
+    }
+    print->AddDataSource(sf, CComBSTR(L"SF"), CComBSTR(L""));
+    print->AddDataSource(signatures, CComBSTR(L"Podpisy"), CComBSTR(L"Subreport1"));
+    print->SetPrintedObject(static_cast<IVktItem*>(&header));
+    print->Print();
+  } catch (const _com_error& e) {
+    return PreparationFailed(e);
+  }
+  return S_FALSE;
+}
+
+// ---- elements ----
+
+namespace {
+
+struct PartTitle {
+  int32_t typeCode;  // 0: any type of the part
+  int32_t part;
+  const wchar_t* title;
+  int indentOffset;
+};
+
+const PartTitle kTitles[] = {
+    {201, 1, L"Bilans", 0},
+    {202, 1, L"Bilans dla małych jednostek", 0},
+    {203, 1, L"Bilans dla jednostek mikro", 0},
+    {204, 1, L"Bilans dla organizacji pozarządowych", 0},
+    {301, 2, L"Rachunek zysków i strat (wariant kalkulacyjny)", 1},
+    {302, 2, L"Rachunek zysków i strat (wariant porównawczy)", 1},
+    {303, 2, L"Rachunek zysków i strat dla małych jednostek (wariant kalkulacyjny)", 1},
+    {304, 2, L"Rachunek zysków i strat dla małych jednostek (wariant porównawczy)", 1},
+    {305, 2, L"Rachunek zysków i strat dla jednostek mikro", 0},
+    {306, 2, L"Rachunek zysków i strat dla organizacji pozarządowych", 0},
+    {0, 3, L"Zestawienie zmian w kapitale", 0},
+    {501, 4, L"Przepływy pieniężne metodą bezpośrednią", 1},
+    {502, 4, L"Przepływy pieniężne metodą pośrednią", 1},
+};
+
+const PartTitle* FindTitle(LONG part, int32_t typeCode) {
+  for (const PartTitle& t : kTitles)
+    if (t.part == part && (t.typeCode == 0 || t.typeCode == typeCode)) return &t;
+  return nullptr;
+}
+
+const wchar_t kBadType[] = L"Nie można wydrukować elementu tego typu.";
+
+HRESULT MissingNode(const std::wstring& name) {
+  return Refuse(E_FAIL,
+                L"XML elementu e-Sprawozdania nie zawiera elementu " + name + L", od którego zaczyna się wydruk.");
+}
+
+// The additional information: where its walk starts, which element holds a description, and the
+// note on its amounts.
+struct AdditionalInformation {
+  const wchar_t* root;
+  const wchar_t* item;
+  const wchar_t* information;
+};
+
+bool FindAdditionalInformation(int32_t typeCode, int32_t kind, int32_t version, AdditionalInformation* out) {
+  switch (typeCode) {
+    case 601:
+      *out = {kind == TJ_INNA && version == ESF_WERSJA_1_0E ? L"tns:DodatkoweInformacjeIObjasnieniaJednstkaInna"
+                                                            : L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna",
+              L"tns:DodatkoweInformacjeIObjasnienia",
+              kind == TJ_MALA && version == ESF_WERSJA_1_0E ? L"(kwoty wyrażone w tysiącach)" : L""};
+      return true;
+    case 602:
+      *out = {L"tns:DodatkoweInformacjeIObjasnieniaJednostkaMala", L"tns:DodatkoweInformacjeIObjasnienia",
+              L"Jednostka mała"};
+      return true;
+    case 603:
+      *out = {L"tns:InformacjeUzupelniajaceDoBilansuJednostkaMikro", L"tns:InformacjeUzupelniajaceDoBilansu",
+              L"Jednostka mikro"};
+      return true;
+    case 604:
+      *out = {L"tns:InformacjaDodatkowaJednostkaOp", L"tns:InformacjaDodatkowa",
+              L"Jednostka organizacji pozarządowych"};
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part, const XmlDefTypElementu& type,
+                             std::wstring xml, ElementPrintout& printout) {
+  if (xml.empty()) return Refuse(E_FAIL, L"Element e-Sprawozdania nie ma zapisanego XML-a.");
+  wptree tree;
+  std::string why;
+  if (!ParseXmlInPlace(xml, tree, why))
+    return Refuse(E_FAIL, L"XML elementu e-Sprawozdania jest uszkodzony: " + _com_util::FromUtf8(why));
+  // The element's own namespaces: a damaged other element never breaks this printout.
+  XmlPrefixMap prefixes;
+  BuildPrefixMap(definition.Prefiksy(), prefixes, tree);
+  const int32_t code = type.m_nTypeCode;
+  printout = ElementPrintout();
+  if (part == RE_WPROWADZENIE) {
+    const std::vector<PrintFieldDef>* introduction = IntroductionPrintTree(definition.m_nVersion);
+    const std::vector<PrintFieldDef>* userItems = UserItemsPrintTree(code);
+    const uint8_t bit = IntroductionTypeBit(code);
+    if (!introduction || !userItems || !bit) return Refuse(E_FAIL, kBadType);
+    _RecordsetPtr main, items;
+    BuildIntroductionRecordset(prefixes, main, tree, *introduction, bit);
+    BuildUserItemsRecordset(tree, items, prefixes, *userItems);
+    printout.reportType = 437;
+    printout.sources = {{L"SF_main", L"", main}, {L"SF_userfields", L"Subreport1", items}};
+    return S_OK;
+  }
+  if (part == RE_DODATKOWE_INFORMACJE) {
+    AdditionalInformation info;
+    const std::vector<PrintPositionDef>* tax = GetTaxPositionTree(definition.m_nVersion);
+    if (!FindAdditionalInformation(code, definition.m_nKind, definition.m_nVersion, &info) || !tax)
+      return Refuse(E_FAIL, kBadType);
+    const std::wstring root = ReplacePrefixes(prefixes, info.root);
+    const wptree* node = PrintNodeAtPath(tree, root);
+    if (!node) return MissingNode(root);
+    _RecordsetPtr descriptions = NewPrintRecordset(), main = NewPrintRecordset();
+    BuildDescriptionsRecordset(descriptions, *node, prefixes, info.item);
+    BuildTaxPositionsRecordset(*node, main, prefixes, *tax);
+    printout.reportType = 439;
+    printout.sources = {{L"SF_main", L"", main}, {L"SF_opis", L"Subreport1", descriptions}};
+    printout.parameters = {{L"Informacje", info.information}};
+    return S_OK;
+  }
+  const PartTitle* title = FindTitle(part, code);
+  const PrintPositionSelection selection = SelectPrintPositions(part, code, definition.m_nKind);
+  if (!title || !selection.positions) return Refuse(E_FAIL, kBadType);
+  const std::wstring root = ReplacePrefixes(prefixes, selection.root);
+  const wptree* node = PrintNodeAtPath(tree, root);
+  if (!node) return MissingNode(root);
+  _RecordsetPtr main = NewPrintRecordset();
+  BuildPositionsRecordset(*node, main, prefixes, *selection.positions, title->indentOffset);
+  printout.reportType = 438;
+  printout.sources = {{L"SF_main", L"", main}};
+  printout.parameters = {{L"Ustawa", title->title}, {L"Informacje", L""}};
+  return S_OK;
+}
+
+HRESULT PrintElementPrintout(CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies, LONG templateType,
+                             LONG templateId, BSTR printer, DATE printDate) {
+  CWaitCursor wait;
+  LONG kind = 0, version = 0, chosen = 0;
+  HRESULT hr = header.GetFieldLong(L"sfn_Typ", &kind);
+  if (SUCCEEDED(hr)) hr = header.GetFieldLong(L"sfn_WersjaTechniczna", &version);
+  if (FAILED(hr)) return hr;
+  const XmlDefSprawozdanie* definition = FindDefinition(kind, version);
+  if (!definition) return Refuse(E_FAIL, kNoDefinition);
+  hr = header.GetFieldLong(L"sfn_WybraneRodzaje", &chosen);
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    _RecordsetPtr elements = header.GetRecordset(1);
+    if (!elements) _com_issue_error(E_POINTER);
+    // The part's element: the first part record of that number, chosen, whose element is of a type the
+    // part allows.
+    const XmlDefTypElementu* type = nullptr;
+    for (const XmlDefCzesc& p : definition->m_parts) {
+      if (p.m_nPart != part || part < 0 || part > 31 || !(chosen & (1L << part))) continue;
+      wchar_t criterion[32];
+      std::swprintf(criterion, 32, L"sfe_Rodzaj = %ld", static_cast<long>(part));
+      elements->MoveFirst();
+      elements->Find(criterion);
+      const LONG index = VariantToLongChecked(elements->GetCollect(_variant_t(L"sfe_IdWersja")));
+      bool allowed = false;
+      for (int32_t a : p.m_allowedTypes) allowed = allowed || a == index;
+      if (allowed && (type = GetElementType(index)) != nullptr) break;
+    }
+    if (!type) return S_OK;
+    std::wstring xml;
+    HRESULT r = ReadStoredXml(elements, kStoredXmlColumn, xml);
+    if (FAILED(r)) _com_issue_error(r);
+    CComPtr<IWydruk> print;
+    if (FAILED(CreateRunningObject(CLSID_CoWydruk, IID_IWydruk, reinterpret_cast<void**>(&print))))
+      return Refuse(E_FAIL, kNoPrintObject);
+    ElementPrintout printout;
+    r = BuildElementPrintout(*definition, part, *type, std::move(xml), printout);
+    if (FAILED(r)) return r;
+    print->SetOwner(header.GetOwner());
+    print->SetReportType(printout.reportType);
+    for (const ElementPrintout::Source& s : printout.sources)
+      print->AddDataSource(s.recordset, CComBSTR(s.name.c_str()), CComBSTR(s.subreport.c_str()));
+    for (const auto& [name, value] : printout.parameters)
+      print->SetParameter(CComBSTR(name.c_str()), _variant_t(value.c_str()));
+    if (!batch) {
+      print->Print();
+    } else {
+      print->SelectTemplate(templateType, templateId);
+      print->SetPrinter(printer);
+      print->SetCopies(copies);
+      print->SetPrintDate(printDate);
+      print->PrintDirect();
+    }
+    return S_OK;
+  });
+}
+
+namespace {
+
+const HeaderPrintouts kPrintouts = {PrintHeaderPrintout, PrintElementPrintout};
+
+// The header's print methods reach this layer through the entries installed at module load.
+struct PrintoutsInstaller {
+  PrintoutsInstaller() { InstallHeaderPrintouts(&kPrintouts); }
+} installer;
+
+}  // namespace

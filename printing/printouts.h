@@ -1,0 +1,52 @@
+// The statement header's printouts: the header with its signatures, and one part of the statement. Each
+// builds disconnected recordsets and hands them, with a report type and parameters, to the host's print
+// object, one created for each printout. The two are installed as the header's print entries when the
+// module is loaded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/module/esf_connector.h"
+#include "morfalon/vkt_host.h"
+#include "platform/ado/ado.h"
+#include "statement/header.h"
+
+// Creates an outside object as the printouts do: the class for IUnknown in every context, run, then
+// asked for the interface. A failure of any step, or a null interface, is the object not created.
+HRESULT CreateRunningObject(REFCLSID clsid, REFIID iid, void** out);
+
+// DrukujNaglowek: S_FALSE once handed over; a header column that cannot be read answers its failure;
+// any other failure answers E_FAIL with error information.
+HRESULT PrintHeaderPrintout(CCoSprawozdanieFinHeader& header);
+
+struct PrintedSignature {
+  std::wstring name;  // the signer's name as the connector gives it
+  DATE time;          // the signing time
+};
+// Appends one entry per signature that the connector finds in the signed file, in its order; answers
+// the connector's result. Items without IEsfSignatureInfo are skipped.
+HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path);
+
+// DrukujElement: S_OK once handed over, and when the statement has no printable element of the part.
+HRESULT PrintElementPrintout(CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies, LONG templateType,
+                             LONG templateId, BSTR printer, DATE printDate);
+
+// The printout data of one element, as the print object receives them.
+struct ElementPrintout {
+  LONG reportType = 0;
+  struct Source {
+    std::wstring name;
+    std::wstring subreport;
+    _RecordsetPtr recordset;
+  };
+  std::vector<Source> sources;
+  std::vector<std::pair<std::wstring, std::wstring>> parameters;
+};
+
+// Builds the data of an element of the part from its stored XML text, for a statement of the
+// definition. S_OK; E_FAIL with error information when the text is empty or damaged, the type code is
+// not one the part prints, or the element lacks the node the printout starts from; COM errors of the
+// recordsets are raised.
+HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part, const XmlDefTypElementu& type,
+                             std::wstring xml, ElementPrintout& printout);

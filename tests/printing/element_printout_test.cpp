@@ -1,0 +1,152 @@
+// The element printout of every part, kind, version and element type over a whole statement written from
+// the definition tables: the report type, the data sources and parameters, and rows that begin with the
+// list's first position and name every position of the list.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/atl/atlbase.h"
+#include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
+#include "printing/print_defs.h"
+#include "printing/printouts.h"
+#include "statement/xml_tree_io.h"
+#include "tests/definitions/statement_writer.h"
+
+namespace {
+
+// The stored XML of the element of that type in a statement written with everything.
+std::wstring ElementXml(const XmlDefSprawozdanie& def, int32_t typeIndex) {
+  deftest::StatementWriter writer(def, false, {});
+  writer.Parts({typeIndex});
+  wptree doc;
+  std::string why;
+  EXPECT_TRUE(ParseXml(writer.Xml(), doc, why)) << why;
+  XmlPrefixMap prefixes;
+  BuildPrefixMap(def.Prefiksy(), prefixes, doc);
+  const XmlDefTypElementu* type = GetElementType(typeIndex);
+  const wptree* part = FindElementSubtree(doc, type, prefixes);
+  EXPECT_NE(nullptr, part);
+  if (!part) return std::wstring();
+  std::wstring name = ReplacePrefixes(prefixes, type->Root()[0].m_strElement);
+  name = name.substr(name.rfind(L'.') + 1);
+  wptree element;
+  wptree& root = element.add_child(wptree::path_type(name, L'\x1'), *part);
+  AddNamespaceDeclarations(root, def.Prefiksy(), prefixes);
+  std::wstring xml;
+  WriteXml(element, xml, 0);
+  return xml;
+}
+
+LONG RowCount(_Recordset* rs) { return rs->GetBOF() && rs->GetadoEOF() ? 0 : rs->GetRecordCount(); }
+
+std::wstring Text(const _variant_t& v) {
+  return v.vt == VT_BSTR ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : L"<null>";
+}
+
+std::wstring Trimmed(const _variant_t& v) {
+  std::wstring s = Text(v);
+  return s.substr(std::min(s.size(), s.find_first_not_of(L' ')));
+}
+
+std::string Name(const XmlDefSprawozdanie& def, const XmlDefTypElementu& type) {
+  return _com_util::ToUtf8(def.m_strKodSystemowy) + " " + _com_util::ToUtf8(def.m_strWersjaSchemy) + " " +
+         std::to_string(type.m_nTypeCode);
+}
+
+TEST(ElementPrintout, EveryPartKindVersionAndType) {
+  int printed = 0;
+  for (const XmlDefSprawozdanie& def : XmlDefSprawozdania()) {
+    for (const XmlDefCzesc& part : def.m_parts) {
+      for (int32_t index : part.m_allowedTypes) {
+        const XmlDefTypElementu& type = *GetElementType(index);
+        SCOPED_TRACE(Name(def, type));
+        ElementPrintout p;
+        const std::wstring xml = ElementXml(def, index);
+        ASSERT_EQ(S_OK, BuildElementPrintout(def, part.m_nPart, type, xml, p));
+        ++printed;
+        if (part.m_nPart == RE_WPROWADZENIE) {
+          ASSERT_EQ(437, p.reportType);
+          ASSERT_EQ(2u, p.sources.size());
+          EXPECT_EQ(L"SF_userfields", p.sources[1].name);
+          EXPECT_EQ(L"Subreport1", p.sources[1].subreport);
+          EXPECT_TRUE(p.parameters.empty());
+          _Recordset* main = p.sources[0].recordset;
+          ASSERT_EQ(1, RowCount(main));
+          int filled = 0;
+          for (LONG f = 0; f < main->GetFields()->GetCount(); ++f)
+            filled += VariantIsNull(main->GetFields()->GetItem(_variant_t(f))->GetValue()) ? 0 : 1;
+          EXPECT_GT(filled, 20);
+          // The codes print for the types 101, 103 and 106 only.
+          EXPECT_EQ(IntroductionTypeBit(type.m_nTypeCode) & 0x25 ? L"0111Z" : L"<null>",
+                    Text(main->GetCollect(_variant_t(L"KodPKD"))));
+          // The writer gives every type two user items.
+          _Recordset* items = p.sources[1].recordset;
+          ASSERT_EQ(2, RowCount(items));
+          items->MoveFirst();
+          EXPECT_FALSE(VariantIsNull(items->GetCollect(_variant_t(L"NazwaPozycji"))));
+          continue;
+        }
+        if (part.m_nPart == RE_DODATKOWE_INFORMACJE) {
+          ASSERT_EQ(439, p.reportType);
+          ASSERT_EQ(2u, p.sources.size());
+          EXPECT_EQ(L"SF_opis", p.sources[1].name);
+          ASSERT_EQ(1u, p.parameters.size());
+          EXPECT_EQ(L"Informacje", p.parameters[0].first);
+          EXPECT_GT(RowCount(p.sources[0].recordset), 0);
+          EXPECT_EQ(2, RowCount(p.sources[1].recordset));
+          continue;
+        }
+        ASSERT_EQ(438, p.reportType);
+        ASSERT_EQ(1u, p.sources.size());
+        ASSERT_EQ(2u, p.parameters.size());
+        EXPECT_EQ(L"Ustawa", p.parameters[0].first);
+        const PrintPositionSelection selection = SelectPrintPositions(part.m_nPart, type.m_nTypeCode, def.m_nKind);
+        const std::vector<PrintPositionDef>& list = *selection.positions;
+        _Recordset* main = p.sources[0].recordset;
+        ASSERT_GT(RowCount(main), 0);
+        std::set<std::wstring> names;
+        std::wstring first;
+        for (main->MoveFirst(); !main->GetadoEOF(); main->MoveNext()) {
+          const std::wstring name = Trimmed(main->GetCollect(_variant_t(L"Nazwa")));
+          if (first.empty() && name != L"Pozycja") first = name;
+          names.insert(name);
+        }
+        // The first position row is the list's first position: the walk starts at the part's root.
+        EXPECT_EQ(list[1].m_strLabel, first);
+        main->MoveLast();
+        EXPECT_EQ(L"1.00", Text(main->GetCollect(_variant_t(L"KwotaA"))));
+        // Every position of the list that the element holds prints, labelled as the list says (en dashes
+        // and all).
+        for (size_t i = 1; i < list.size(); ++i) {
+          const std::wstring& e = list[i].m_strElement;
+          if (list[i].m_bUserPosition ||
+              (xml.find(L"<" + e + L">") == std::wstring::npos && xml.find(L"<" + e + L"/>") == std::wstring::npos))
+            continue;
+          EXPECT_TRUE(names.count(list[i].m_strLabel)) << _com_util::ToUtf8(list[i].m_strLabel);
+        }
+        EXPECT_TRUE(names.count(L"Pozycja")) << "user rows print with their own names";
+      }
+    }
+  }
+  EXPECT_GT(printed, 40);
+}
+
+TEST(ElementPrintout, DamagedOrEmptyXmlAndAMissingRootFailWithInformation) {
+  const XmlDefSprawozdanie& def = *FindDefinition(TJ_MALA, ESF_WERSJA_1_0E);
+  const XmlDefTypElementu& bilans = *GetElementType(def.FindPart(RE_BILANS)->m_allowedTypes[0]);
+  ElementPrintout p;
+  for (const std::wstring& xml : {std::wstring(), std::wstring(L"<tns:Bilans"), std::wstring(L"<a/>")}) {
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(E_FAIL, BuildElementPrintout(def, RE_BILANS, bilans, xml, p));
+    CComPtr<IErrorInfo> info;
+    ASSERT_EQ(S_OK, GetErrorInfo(0, &info));
+    CComBSTR text;
+    info->GetDescription(&text);
+    EXPECT_GT(text.Length(), 10u);
+  }
+}
+
+}  // namespace

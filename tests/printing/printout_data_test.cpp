@@ -1,0 +1,268 @@
+// The printout data builders over small element documents: rows, names, indentation, amounts and Nulls
+// as the report templates receive them.
+#include "printing/printout_data.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/atl/atlbase.h"
+#include "platform/com/comdef.h"
+#include "statement/registry.h"
+#include "statement/xml_tree_io.h"
+
+namespace {
+
+typedef std::optional<std::string> Cell;  // nullopt: Null
+typedef std::vector<std::map<std::string, Cell>> Rows;
+
+// An element document of a Jednostka inna 1-2 statement: body is the root element without namespace
+// declarations; they are added to it, each prefix renamed as renames says.
+struct Element {
+  explicit Element(const std::wstring& body, const std::map<std::wstring, std::wstring>& renames = {}) {
+    const XmlDefSprawozdanie* def = FindDefinition(TJ_INNA, ESF_WERSJA_1_2);
+    std::wstring declarations;
+    for (const auto& [uri, prefix] : def->Prefiksy()) {
+      auto r = renames.find(prefix);
+      declarations += L" xmlns:" + (r == renames.end() ? prefix : r->second) + L"=\"" + uri + L"\"";
+    }
+    std::wstring text = body;
+    text.insert(text.find_first_of(L" >/"), declarations);
+    std::string why;
+    EXPECT_TRUE(ParseXml(text, tree, why)) << why;
+    BuildPrefixMap(def->Prefiksy(), prefixes, tree);
+  }
+  const wptree& Root() const { return tree.begin()->second; }
+  wptree tree;
+  XmlPrefixMap prefixes;
+};
+
+Rows Read(_Recordset* rs) {
+  Rows rows;
+  if (rs->GetBOF() && rs->GetadoEOF()) return rows;
+  FieldsPtr fields = rs->GetFields();
+  for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
+    auto& row = rows.emplace_back();
+    for (LONG i = 0; i < fields->GetCount(); ++i) {
+      FieldPtr f = fields->GetItem(_variant_t(i));
+      const _variant_t v = f->GetValue();
+      row[_com_util::ToUtf8(std::wstring(f->GetName()))] =
+          v.vt == VT_NULL ? Cell() : Cell(_com_util::ToUtf8(v.bstrVal, SysStringLen(v.bstrVal)));
+    }
+  }
+  return rows;
+}
+
+const std::vector<PrintPositionDef> kList = {
+    PrintPositionDef(L"Bilans", L"tns:Bilans", false),
+    PrintPositionDef(L"Aktywa", L"jin:Aktywa", false),
+    PrintPositionDef(L"Aktywa trwałe – razem", L"jin:Aktywa_A", false),
+    PrintPositionDef(L"Drugi opis tej samej pozycji", L"jin:Aktywa_A", true),
+    PrintPositionDef(L"Pozycja użytkownika", L"dtsf:PozycjaUszczegolawiajaca", true),
+};
+
+Rows Positions(const Element& e, int offset, const std::vector<PrintPositionDef>& list = kList) {
+  _RecordsetPtr rs = NewPrintRecordset();
+  BuildPositionsRecordset(e.Root(), rs, e.prefixes, list, offset);
+  return Read(rs);
+}
+
+TEST(PositionsRecordset, NamesIndentationAndAmountsAsTheyStand) {
+  const Element e(
+      L"<tns:Bilans><jin:Aktywa><dtsf:KwotaA>-12.50</dtsf:KwotaA><dtsf:KwotaA>7.05</dtsf:KwotaA>"
+      L"<jin:Aktywa_A><dtsf:KwotaB>3</dtsf:KwotaB>"
+      L"<dtsf:PozycjaUszczegolawiajaca><dtsf:NazwaPozycji>Własna – pozycja</dtsf:NazwaPozycji>"
+      L"<dtsf:KwotyPozycji><dtsf:KwotaA>1.00</dtsf:KwotaA><dtsf:KwotaB1>2.00</dtsf:KwotaB1></dtsf:KwotyPozycji>"
+      L"</dtsf:PozycjaUszczegolawiajaca></jin:Aktywa_A></jin:Aktywa></tns:Bilans>");
+  const Rows rows = Positions(e, 0);
+  ASSERT_EQ(3u, rows.size());
+  // The first record of a name wins; the last of two amounts of a name; empty amounts stay texts.
+  EXPECT_EQ((std::map<std::string, Cell>{{"Nazwa", "Aktywa"}, {"KwotaA", "7.05"}, {"KwotaB", ""}, {"KwotaB1", ""}}),
+            rows[0]);
+  EXPECT_EQ("  Aktywa trwałe – razem", rows[1].at("Nazwa"));
+  EXPECT_EQ("3", rows[1].at("KwotaB"));
+  EXPECT_EQ((std::map<std::string, Cell>{
+                {"Nazwa", "   Własna – pozycja"}, {"KwotaA", "1.00"}, {"KwotaB", ""}, {"KwotaB1", "2.00"}}),
+            rows[2]);
+  // With offset 1 the first indented level is 3.
+  const Rows shifted = Positions(e, 1);
+  EXPECT_EQ("Aktywa trwałe – razem", shifted[1].at("Nazwa"));
+  EXPECT_EQ("  Własna – pozycja", shifted[2].at("Nazwa"));
+}
+
+TEST(PositionsRecordset, AUserPositionWithoutNamePrintsEmptyAndTheWalkGoesOn) {
+  const Element e(
+      L"<tns:Bilans><dtsf:PozycjaUszczegolawiajaca><dtsf:KwotaA>5</dtsf:KwotaA></dtsf:PozycjaUszczegolawiajaca>"
+      L"<jin:Aktywa><dtsf:KwotaA>6</dtsf:KwotaA></jin:Aktywa></tns:Bilans>");
+  const Rows rows = Positions(e, 0);
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("", rows[0].at("Nazwa"));
+  EXPECT_EQ("5", rows[0].at("KwotaA"));
+  EXPECT_EQ("Aktywa", rows[1].at("Nazwa"));
+}
+
+TEST(PositionsRecordset, OpenWithoutRowsForAnEmptyRootAndNothingBelowTheDepthLimit) {
+  EXPECT_TRUE(Positions(Element(L"<tns:Bilans/>"), 0).empty());
+  // Level 129 still prints; level 130 does not.
+  std::wstring deep = L"<tns:Bilans>", close;
+  for (int level = 1; level <= 130; ++level) {
+    deep += L"<jin:Aktywa><dtsf:KwotaA>" + std::to_wstring(level) + L"</dtsf:KwotaA>";
+    close += L"</jin:Aktywa>";
+  }
+  const Rows rows = Positions(Element(deep + close + L"</tns:Bilans>"), 0);
+  ASSERT_EQ(129u, rows.size());
+  EXPECT_EQ("129", rows.back().at("KwotaA"));
+}
+
+TEST(PositionsRecordset, ADocumentThatRenamesAPrefixIsMatchedAlike) {
+  const Element e(L"<tns:Bilans><a:Aktywa><b:KwotaA>9</b:KwotaA></a:Aktywa></tns:Bilans>",
+                  {{L"jin", L"a"}, {L"dtsf", L"b"}});
+  const Rows rows = Positions(e, 0);
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ("9", rows[0].at("KwotaA"));
+}
+
+TEST(PositionsRecordset, TextsAreNeverShortened) {
+  const std::wstring name(300, L'ł');
+  const Element e(L"<tns:Bilans><dtsf:PozycjaUszczegolawiajaca><dtsf:NazwaPozycji>" + name +
+                  L"</dtsf:NazwaPozycji></dtsf:PozycjaUszczegolawiajaca></tns:Bilans>");
+  const Rows rows = Positions(e, 0);
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ(_com_util::ToUtf8(name), rows[0].at("Nazwa"));
+}
+
+// ---- income tax and descriptions ----
+
+const std::vector<PrintPositionDef> kTax = {
+    PrintPositionDef(L"Zysk (strata) brutto", L"dtsf:A", false),
+    PrintPositionDef(L"Przychody", L"dtsf:B", false),
+    PrintPositionDef(L"Kwota", L"dtsf:Kwota", false),
+    PrintPositionDef(L"Pozycja użytkownika", L"dtsf:PozycjaUzytkownika", true),
+};
+
+Rows Tax(const Element& e) {
+  _RecordsetPtr rs = NewPrintRecordset();
+  BuildTaxPositionsRecordset(e.Root(), rs, e.prefixes, kTax);
+  return Read(rs);
+}
+
+TEST(TaxPositionsRecordset, AmountsByYearLegalBasisAndOwnRows) {
+  const Element e(
+      L"<tns:Info><dtsf:A><dtsf:RB>100</dtsf:RB><dtsf:KwotaB>4</dtsf:KwotaB>"
+      L"<dtsf:B><dtsf:Kwoty><dtsf:RB><dtsf:KwotaA>1</dtsf:KwotaA><dtsf:KwotaC>2</dtsf:KwotaC></dtsf:RB>"
+      L"<dtsf:Kwota>x</dtsf:Kwota></dtsf:Kwoty><dtsf:Art>12</dtsf:Art><dtsf:Lit>a</dtsf:Lit>"
+      L"<dtsf:PozycjaUzytkownika><dtsf:NazwaPozycji>Inne – koszty</dtsf:NazwaPozycji><dtsf:RP>8</dtsf:RP>"
+      L"</dtsf:PozycjaUzytkownika></dtsf:B></dtsf:A></tns:Info>");
+  const Rows rows = Tax(e);
+  ASSERT_EQ(3u, rows.size());
+  // A position gathers its subtree but its user positions; an amount not below RB is the previous year's.
+  EXPECT_EQ("Zysk (strata) brutto", rows[0].at("NazwaPola"));
+  EXPECT_EQ("100", rows[0].at("RokBiezacy"));
+  EXPECT_EQ("4", rows[0].at("RPKwotaB"));
+  EXPECT_EQ("1", rows[0].at("RBKwotaA"));
+  EXPECT_EQ(Cell(), rows[0].at("RokPoprzedni"));
+  EXPECT_EQ(Cell(), rows[0].at("RPKwotaA"));
+  EXPECT_EQ("Przychody", rows[1].at("NazwaPola"));
+  EXPECT_EQ("2", rows[1].at("RBKwotaC"));
+  EXPECT_EQ("12", rows[1].at("Artykul"));
+  EXPECT_EQ("a", rows[1].at("Litera"));
+  EXPECT_EQ(Cell(), rows[1].at("Ustep"));
+  // "dtsf:Kwota" inside the amounts gives no row; the user position is a row named by its own name.
+  EXPECT_EQ("  Inne – koszty", rows[2].at("NazwaPola"));
+  EXPECT_EQ("8", rows[2].at("RokPoprzedni"));
+}
+
+TEST(TaxPositionsRecordset, APositionsOwnKwotaIsARowOfItsOwn) {
+  const Rows rows =
+      Tax(Element(L"<tns:Info><dtsf:A><dtsf:Kwota><dtsf:RB>3</dtsf:RB></dtsf:Kwota></dtsf:A></tns:Info>"));
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("Kwota", rows[1].at("NazwaPola"));
+  EXPECT_EQ("3", rows[1].at("RokBiezacy"));
+}
+
+TEST(DescriptionsRecordset, TextAndAttachedFileNamePerItem) {
+  const Element e(
+      L"<tns:Info><tns:Opisy><dtsf:Opis>Pierwszy</dtsf:Opis><dtsf:Plik><dtsf:Nazwa>a.pdf</dtsf:Nazwa>"
+      L"<dtsf:Zawartosc>QUJD</dtsf:Zawartosc></dtsf:Plik></tns:Opisy><tns:Inne/><tns:Opisy/></tns:Info>");
+  _RecordsetPtr rs = NewPrintRecordset();
+  BuildDescriptionsRecordset(rs, e.Root(), e.prefixes, L"tns:Opisy");
+  const Rows rows = Read(rs);
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ((std::map<std::string, Cell>{{"Opis", "Pierwszy"}, {"Plik", "a.pdf"}}), rows[0]);
+  EXPECT_EQ((std::map<std::string, Cell>{{"Opis", Cell()}, {"Plik", Cell()}}), rows[1]);
+}
+
+// ---- introduction ----
+
+Rows Introduction(const Element& e, uint8_t bits, const std::vector<PrintFieldDef>& tree) {
+  _RecordsetPtr rs;
+  BuildIntroductionRecordset(e.prefixes, rs, e.tree, tree, bits);
+  return Read(rs);
+}
+
+TEST(IntroductionRecordset, OneRowOfTheTypesFieldsJoiningRepeatedTexts) {
+  const std::vector<PrintFieldDef> tree = {
+      PrintFieldDef(1, L"tns:Wprowadzenie", 0x03),
+      PrintFieldDef(2, L"tns:P_1", 0x03),
+      PrintFieldDef(3, L"tns:Nazwa", L"NazwaFirmy", 0x02, 2000),
+      PrintFieldDef(3, L"tns:Obca", L"NIP", 0x01, 100),
+      PrintFieldDef(3, L"dtsf:KodPKD", L"KodPKD", true, false, 0x03, 100),
+      PrintFieldDef(2, L"tns:P_7", 0x03),
+      PrintFieldDef(3, L"tns:P_7A", L"Wycena", true, false, 0x03, 35000),
+      PrintFieldDef(3, L"tns:Brak", L"Krs", 0x03, 100),
+      PrintFieldDef(3, L"tns:Brak", L"NieMaTakiegoPola", 0x03, 100),
+      PrintFieldDef(3, L"tns:P_7B", L"Wynik", 0x03, 35000),
+  };
+  const Element e(
+      L"<tns:Wprowadzenie><tns:P_1><tns:Nazwa>Firma – spółka</tns:Nazwa><tns:Obca>1</tns:Obca>"
+      L"<dtsf:KodPKD>0111Z</dtsf:KodPKD><dtsf:KodPKD>0112Z</dtsf:KodPKD><dtsf:KodPKD>0113Z</dtsf:KodPKD></tns:P_1>"
+      L"<tns:P_7><tns:P_7A>Raz </tns:P_7A><tns:P_7A>dwa </tns:P_7A><tns:P_7A>trzy</tns:P_7A>"
+      L"<tns:P_7B>Wynik</tns:P_7B></tns:P_7></tns:Wprowadzenie>");
+  const Rows rows = Introduction(e, 0x02, tree);
+  ASSERT_EQ(1u, rows.size());
+  const auto& row = rows[0];
+  EXPECT_EQ("Firma – spółka", row.at("NazwaFirmy"));
+  EXPECT_EQ(Cell(), row.at("NIP"));  // another type's entry, skipped without changing the path
+  EXPECT_EQ("0111Z, 0112Z, 0113Z", row.at("KodPKD"));
+  EXPECT_EQ("Raz dwa trzy", row.at("Wycena"));
+  EXPECT_EQ(Cell(), row.at("Krs"));
+  // A field that cannot be filled is skipped and the rest are filled.
+  EXPECT_EQ("Wynik", row.at("Wynik"));
+  EXPECT_EQ(41u, row.size());
+}
+
+TEST(IntroductionRecordset, FieldTypesAndSizesFromTheLengthList) {
+  _RecordsetPtr rs;
+  BuildIntroductionRecordset({}, rs, wptree(), *IntroductionPrintTree(ESF_WERSJA_1_2), 0x01);
+  ASSERT_EQ(1u, Read(rs).size());
+  FieldsPtr fields = rs->GetFields();
+  for (const auto& [name, length] : GetPrintFieldLengthMap()) {
+    FieldPtr f = fields->GetItem(_variant_t(name.c_str()));
+    EXPECT_EQ(length > 5000 ? adLongVarChar : adVarChar, f->GetType()) << _com_util::ToUtf8(name);
+    EXPECT_EQ(length, f->GetDefinedSize());
+  }
+}
+
+TEST(UserItemsRecordset, OneRowPerItemInDocumentOrder) {
+  const std::vector<PrintFieldDef>& tree = *UserItemsPrintTree(101);
+  const Element two(
+      L"<tns:WprowadzenieDoSprawozdaniaFinansowego><tns:P_8><dtsf:NazwaPozycji>A</dtsf:NazwaPozycji>"
+      L"<dtsf:Opis>Opis A</dtsf:Opis></tns:P_8><tns:P_1/><tns:P_8><dtsf:NazwaPozycji>B</dtsf:NazwaPozycji></tns:P_8>"
+      L"</tns:WprowadzenieDoSprawozdaniaFinansowego>");
+  _RecordsetPtr rs;
+  BuildUserItemsRecordset(two.tree, rs, two.prefixes, tree);
+  const Rows rows = Read(rs);
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ((std::map<std::string, Cell>{{"NazwaPozycji", "A"}, {"Opis", "Opis A"}}), rows[0]);
+  EXPECT_EQ((std::map<std::string, Cell>{{"NazwaPozycji", "B"}, {"Opis", Cell()}}), rows[1]);
+  const Element none(L"<tns:WprowadzenieDoSprawozdaniaFinansowego/>");
+  BuildUserItemsRecordset(none.tree, rs, none.prefixes, tree);
+  EXPECT_EQ(adStateOpen, rs->GetState());
+  EXPECT_EQ(2, rs->GetFields()->GetCount());
+  EXPECT_TRUE(Read(rs).empty());
+}
+
+}  // namespace
