@@ -99,6 +99,8 @@ struct VKT_CB_ENTRY {
   const char* text;
 };
 void CB_Fill(CComboBox* combo, const VKT_CB_ENTRY* entries, int count);
+// The kinds of e-statement entity, item data the kind number 1 to 4.
+void CB_FillTypSprawozdaniaFin(CComboBox* combo);
 int LB_Add(CListBox* list, const char* text, DWORD_PTR data);
 
 // ---- the dialog base -----------------------------------------------------------------------------

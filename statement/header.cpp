@@ -9,6 +9,7 @@
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
 #include "platform/msxml/msxml.h"
+#include "statement/header_dlg.h"
 #include "statement/lock_date.h"
 #include "statement/statement_xml.h"
 
@@ -58,11 +59,9 @@ std::string CCoSprawozdanieFinHeader::GetDeleteQuestion() {
   return std::string();
 }
 
-LONG CCoSprawozdanieFinHeader::ShowDialog(HWND /*parent*/) {
-  // The header dialog belongs to statement editing, which is not part of this build.
-  Refuse(E_NOTIMPL, "Okno nagłówka e-Sprawozdania nie jest dostępne w tej wersji programu.");
-  _com_issue_error(E_NOTIMPL);
-  return 0;
+LONG CCoSprawozdanieFinHeader::ShowDialog(HWND parent) {
+  CSprawozdanieFinHeaderDlg dialog(this, CWnd::FromHandle(parent));
+  return LONG(dialog.DoModal());
 }
 
 HRESULT CCoSprawozdanieFinHeader::InitNewRecord(VARIANT /*context*/) {
