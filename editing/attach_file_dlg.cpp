@@ -1,10 +1,11 @@
 #include "editing/attach_file_dlg.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <unistd.h>
 
 #include "morfalon/file_tools.h"
 #include "morfalon/rt_instance.h"
@@ -49,7 +50,7 @@ bool WriteWholeFile(const std::string& path, const BYTE* data, size_t size) {
 IMPLEMENT_DYNAMIC(CAttachFileDlg, CVktDialog)
 
 BEGIN_MESSAGE_MAP(CAttachFileDlg, CVktDialog)
-  ON_EN_CHANGE(CAttachFileDlg::IDC_PLIK, &CAttachFileDlg::OnFileChanged)
+ON_EN_CHANGE(CAttachFileDlg::IDC_PLIK, &CAttachFileDlg::OnFileChanged)
 END_MESSAGE_MAP()
 
 CAttachFileDlg::CAttachFileDlg() : CVktDialog(UINT(IDD)) {
@@ -149,16 +150,15 @@ bool SaveAttachmentAs(HWND anchor, _Recordset* row) {
     return false;
   }
   // The stored name may come from an imported file: only its last part, cleaned, is proposed.
-  const std::string proposed =
-      FileTools::ClearFileName(FileTools::FileNameFromPath(_com_util::ToUtf8(stored.bstrVal)));
+  const std::string proposed = FileTools::ClearFileName(FileTools::FileNameFromPath(_com_util::ToUtf8(stored.bstrVal)));
   CFileDialog save(FALSE, "*", proposed.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLESIZING,
                    "Wszystkie pliki (*.*)|*.*||", CWnd::FromHandle(anchor));
   if (save.DoModal() != IDOK) return false;
   const _variant_t content = row->GetCollect(kAttachZawartosc);
   const BYTE* data = nullptr;
   size_t size = 0;
-  const bool readable = content.vt == VT_NULL || content.vt == VT_EMPTY ||
-                        SUCCEEDED(ReadByteArrayVariant(&content, &data, &size));
+  const bool readable =
+      content.vt == VT_NULL || content.vt == VT_EMPTY || SUCCEEDED(ReadByteArrayVariant(&content, &data, &size));
   if (!readable || !WriteWholeFile(save.GetPathName().str(), data, size)) {
     TipMsgBox(anchor, kAttachmentsTitle, ("Nie można zapisać pliku " + save.GetPathName().str() + ".").c_str(),
               MB_ICONHAND);

@@ -21,9 +21,7 @@ class CPkdLookupDlg : public CVktLookupDlg {
   void SubclassControls() override;
 };
 
-class CCoPkdLookup : public CComVktLookup,
-                     public CComCoClass<CCoPkdLookup, &CLSID_CoPkdLookup>,
-                     public IPkdLookup {
+class CCoPkdLookup : public CComVktLookup, public CComCoClass<CCoPkdLookup, &CLSID_CoPkdLookup>, public IPkdLookup {
  public:
   DECLARE_VKT_COMOBJECT(CCoPkdLookup)
   DECLARE_REGISTRY_RESOURCEID(IDR_PKDLOOKUP)

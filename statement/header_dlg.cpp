@@ -31,8 +31,12 @@ const CPelListInfo kKindList = {"eSprawozdanieFinElement", nullptr};
 // Rows are the parts of one definition: the part number tells them apart (computed or not).
 const CPelTableInfo kKindTable = {"RodzajeSprawozdan", nullptr, "Rodzaj", nullptr};
 
-const int kModifiedIds[] = {ESF_IDC_NAZWA, ESF_IDC_TYP, ESF_IDC_OKRES, ESF_IDC_WERSJA,
-                            CSprawozdanieFinHeaderPodstPage::IDC_KRS, CSprawozdanieFinHeaderPodstPage::IDC_KAS};
+const int kModifiedIds[] = {ESF_IDC_NAZWA,
+                            ESF_IDC_TYP,
+                            ESF_IDC_OKRES,
+                            ESF_IDC_WERSJA,
+                            CSprawozdanieFinHeaderPodstPage::IDC_KRS,
+                            CSprawozdanieFinHeaderPodstPage::IDC_KAS};
 
 // A combo box of the dialog for the framework's fillers, for the length of one call.
 class ComboOf {
@@ -131,8 +135,8 @@ void CRodzajEditGrid::OnClickedButtonRowCol(ROWCOL row, ROWCOL col) {
 IMPLEMENT_DYNAMIC(CSprawozdanieFinHeaderPodstPage, CVktObjectPropertyPage)
 
 BEGIN_MESSAGE_MAP(CSprawozdanieFinHeaderPodstPage, CVktObjectPropertyPage)
-  ON_CBN_SELCHANGE(ESF_IDC_TYP, &CSprawozdanieFinHeaderPodstPage::OnKindChanged)
-  ON_CBN_SELCHANGE(ESF_IDC_WERSJA, &CSprawozdanieFinHeaderPodstPage::OnVersionChanged)
+ON_CBN_SELCHANGE(ESF_IDC_TYP, &CSprawozdanieFinHeaderPodstPage::OnKindChanged)
+ON_CBN_SELCHANGE(ESF_IDC_WERSJA, &CSprawozdanieFinHeaderPodstPage::OnVersionChanged)
 END_MESSAGE_MAP()
 
 CSprawozdanieFinHeaderPodstPage::CSprawozdanieFinHeaderPodstPage(CCoSprawozdanieFinHeader* header)
@@ -242,8 +246,8 @@ bool CSprawozdanieFinHeaderPodstPage::FillVersionCombo(LONG kind, CVktDataExchan
   if (definitions.empty()) return false;
   ComboOf box(combo);
   for (const XmlDefSprawozdanie& d : definitions) {
-    const std::string text = _com_util::ToUtf8(d.m_strKodSprawozdania) + " (" + std::to_string(d.m_nVersion) +
-                             ") (" + _com_util::ToUtf8(d.m_strWersjaSchemy) + ") (" +
+    const std::string text = _com_util::ToUtf8(d.m_strKodSprawozdania) + " (" + std::to_string(d.m_nVersion) + ") (" +
+                             _com_util::ToUtf8(d.m_strWersjaSchemy) + ") (" +
                              COleDateTime(d.m_dtValidFrom).Format("%d-%m-%Y").str() + " - " +
                              COleDateTime(d.m_dtValidTo).Format("%d-%m-%Y").str() + ")";
     CB_Add(box.get(), text.c_str(), DWORD_PTR(d.m_nVersion));
@@ -329,8 +333,7 @@ void CSprawozdanieFinHeaderPodstPage::OnSaveData(CVktDataExchange& dx) {
   Check(m_pHeader->SetFieldValue(L"sfn_MiejsceSkladania", _variant_t(LONG(place))));
   if (kind.vt == VT_I4 && version.vt == VT_I4) {
     if (const XmlDefSprawozdanie* definition = FindDefinition(kind.lVal, version.lVal)) {
-      Check(
-          m_pHeader->SetFieldValue(L"sfn_Wariant", _variant_t(LONG(definition->m_nSystemCodeNumber))));
+      Check(m_pHeader->SetFieldValue(L"sfn_Wariant", _variant_t(LONG(definition->m_nSystemCodeNumber))));
       Check(m_pHeader->SetFieldText(L"sfn_WersjaSchemy", definition->m_strWersjaSchemy));
     }
   }

@@ -1,9 +1,10 @@
 // One attachment through its dialog: the checks of the chosen file and the description, the file read
 // into the attachment list and back out as Base64, changing only the description, emptying the path,
 // and saving the file out.
+#include "editing/attach_file_dlg.h"
+
 #include <filesystem>
 
-#include "editing/attach_file_dlg.h"
 #include "editing/recordset_handler.h"
 #include "morfalon/vkt_controls.h"
 #include "platform/com/comdef.h"

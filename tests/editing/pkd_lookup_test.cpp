@@ -1,6 +1,7 @@
 // The PKD pick list as the introduction's page drives it: created by its class, it lists the host's
 // dictionary and hands the chosen code back; a cancelled pick hands back nothing.
 #include "editing/pkd_lookup.h"
+
 #include "platform/grid/gxui.h"
 #include "tests/statement/header_fixture.h"
 
@@ -83,8 +84,8 @@ TEST_F(PkdLookupTest, ListsTheDictionaryAndHandsBackTheChosenCode) {
   EXPECT_TRUE(driver_.errors.empty()) << driver_.errors.front();
   EXPECT_EQ(shown.columns, (std::vector<std::string>{"Kod", "Opis"}));
   EXPECT_EQ(shown.rows, (std::vector<std::vector<std::string>>{{"0111Z", "Uprawa zbóż"},
-                                                                {"6201Z", "Działalność związana z oprogramowaniem"},
-                                                                {"6920Z", "Działalność rachunkowa"}}));
+                                                               {"6201Z", "Działalność związana z oprogramowaniem"},
+                                                               {"6920Z", "Działalność rachunkowa"}}));
   EXPECT_EQ(Picked(lookup), (std::vector<std::string>{std::to_string(IdOf(L"6201Z")) +
                                                       "|6201Z|Działalność związana z oprogramowaniem"}));
 

@@ -1,7 +1,7 @@
 // The file-name helpers: the last part of a path, cleaning, and cutting to a length in characters.
-#include <gtest/gtest.h>
-
 #include "morfalon/file_tools.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,8 +22,7 @@ TEST(FileTools, NamesFromPathsCleanedAndCut) {
       {"zażółćgęśl.txt", 10, "zażółć.txt"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FileTools::FileNameLeft(FileTools::ClearFileName(FileTools::FileNameFromPath(c.path)), c.max),
-              c.expected)
+    EXPECT_EQ(FileTools::FileNameLeft(FileTools::ClearFileName(FileTools::FileNameFromPath(c.path)), c.max), c.expected)
         << c.path;
   EXPECT_EQ(FileTools::CharCount("zażółć"), 6u);
   EXPECT_FALSE(FileTools::IsFileEmpty("/nonexistent/file"));

@@ -1,8 +1,9 @@
 // The header dialog through the scripted UI driver: defining a statement, the preselected version,
 // which controls a new, copied, existing or imported header leaves open, the parts grid and what is
 // stored.
-#include "platform/grid/gxui.h"
 #include "statement/header_dlg.h"
+
+#include "platform/grid/gxui.h"
 #include "tests/clock_pin.h"
 #include "tests/statement/header_fixture.h"
 
@@ -86,10 +87,10 @@ TEST_F(HeaderDlgTest, DefiningANewStatementStoresItsChoices) {
         HWND version = UiFindControl(Page(dlg), ESF_IDC_WERSJA);
         EXPECT_EQ(UiItems(version).size(), GetDefinitionsOfKind(TJ_INNA).size());
         EXPECT_EQ(UiItemData(version, UiDescribe(version).curSel), ESF_WERSJA_1_2);
-        EXPECT_EQ(UiSelectedText(version),
-                  "SprFinJednostkaInnaWZlotych (2) (1-2) (" +
-                      COleDateTime(definition->m_dtValidFrom).Format("%d-%m-%Y").str() + " - " +
-                      COleDateTime(definition->m_dtValidTo).Format("%d-%m-%Y").str() + ")");
+        EXPECT_EQ(UiSelectedText(version), "SprFinJednostkaInnaWZlotych (2) (1-2) (" +
+                                               COleDateTime(definition->m_dtValidFrom).Format("%d-%m-%Y").str() +
+                                               " - " + COleDateTime(definition->m_dtValidTo).Format("%d-%m-%Y").str() +
+                                               ")");
         // Mandatory parts come ticked; their ticks cannot be taken away.
         const std::vector<std::string> parts = Parts(dlg);
         ASSERT_EQ(parts.size(), definition->m_parts.size());
