@@ -304,20 +304,32 @@ bool CSprawozdanieFinHeaderPodstPage::IsIntroductionComputed() {
 }
 
 LONG CSprawozdanieFinHeaderPodstPage::GetSelectedKindsMask() {
-  if (!m_kinds.UpdateIfNeeded()) _com_issue_error(E_FAIL);
-  _Recordset* rs = m_kinds.GetRS();
-  LONG mask = 0;
-  if (!rs || (rs->GetBOF() && rs->GetadoEOF())) return mask;
-  _RecordsetPtr rows = rs->Clone(adLockReadOnly);
-  for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
-    const _variant_t chosen = rows->GetCollect(_variant_t(L"Wybrany"));
-    if (chosen.vt == VT_BOOL && chosen.boolVal)
-      mask |= 1L << (VariantToLongChecked(rows->GetCollect(_variant_t(L"Rodzaj"))) & 31);
+  if (CBaseGrid* grid = m_kinds.GetGrid(); grid && grid->m_hWnd) {
+    CString why;
+    if (!grid->Update(&why)) {
+      m_strKindsFailure = why.IsEmpty() ? CString(VktMessageText(E_FAIL).c_str()) : why;
+      _com_issue_error(E_FAIL);
+    }
   }
-  return mask;
+  try {
+    _Recordset* rs = m_kinds.GetRS();
+    LONG mask = 0;
+    if (!rs || (rs->GetBOF() && rs->GetadoEOF())) return mask;
+    _RecordsetPtr rows = rs->Clone(adLockReadOnly);
+    for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
+      const _variant_t chosen = rows->GetCollect(_variant_t(L"Wybrany"));
+      if (chosen.vt == VT_BOOL && chosen.boolVal)
+        mask |= 1L << (VariantToLongChecked(rows->GetCollect(_variant_t(L"Rodzaj"))) & 31);
+    }
+    return mask;
+  } catch (const _com_error& e) {
+    m_strKindsFailure = CGetErrorInfo(e.Error(), nullptr, IID_NULL).Description();
+    throw;
+  }
 }
 
 void CSprawozdanieFinHeaderPodstPage::OnSaveData(CVktDataExchange& dx) {
+  m_strKindsFailure.Empty();
   if (!m_pHeader) return;
   std::wstring name;
   DSX_Text(dx, ESF_IDC_NAZWA, name);
@@ -349,6 +361,13 @@ CSprawozdanieFinHeaderDlg::CSprawozdanieFinHeaderDlg(CCoSprawozdanieFinHeader* h
   AddPage(&m_page);
   m_page.SetReadOnly(IsReadOnly());
   SetHelpKey("eSprawozdania_finansowe");
+}
+
+BOOL CSprawozdanieFinHeaderDlg::BeforeUpdate() {
+  if (m_page.GetKindsFailure().IsEmpty()) return CVktObjectPropertyDlg::BeforeUpdate();
+  CBaseGrid* grid = m_page.GetKindsContainer().GetGrid();
+  TipMsgBox(grid && grid->m_hWnd ? grid->m_hWnd : m_hWnd, "Błąd", m_page.GetKindsFailure().GetString(), MB_ICONHAND);
+  return FALSE;
 }
 
 void CSprawozdanieFinHeaderDlg::AddFlexConstraints() {

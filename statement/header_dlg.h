@@ -37,6 +37,8 @@ class CSprawozdanieFinHeaderPodstPage : public CVktObjectPropertyPage {
   void OnSaveData(CVktDataExchange& dx) override;
 
   CEditCnt& GetKindsContainer() { return m_kinds; }
+  // Why the last save could not read the parts grid (empty when it could).
+  const CString& GetKindsFailure() const { return m_strKindsFailure; }
 
  protected:
   afx_msg void OnKindChanged();
@@ -56,6 +58,7 @@ class CSprawozdanieFinHeaderPodstPage : public CVktObjectPropertyPage {
   CCoSprawozdanieFinHeader* m_pHeader;
   CEditCnt m_kinds;
   bool m_bImported = false;
+  CString m_strKindsFailure;
 };
 
 class CSprawozdanieFinHeaderDlg : public CVktObjectPropertyDlg {
@@ -66,6 +69,8 @@ class CSprawozdanieFinHeaderDlg : public CVktObjectPropertyDlg {
 
   CSprawozdanieFinHeaderDlg(CCoSprawozdanieFinHeader* header, CWnd* parent);
   void AddFlexConstraints() override;
+  // The framework goes on after a page's failed save: a parts grid that could not be read stops it.
+  BOOL BeforeUpdate() override;
 
   CSprawozdanieFinHeaderPodstPage& GetBasicPage() { return m_page; }
 

@@ -145,10 +145,11 @@ TEST_F(HeaderDlgTest, ControlStatesOfStoredCopiedAndImportedHeaders) {
   const LONG imported = InsertHeader(L"Zaimportowane", TJ_INNA, ESF_WERSJA_1_2);
   esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_Importowany = 1 WHERE sfn_Id = ?",
                         {_variant_t(imported)});
+  const LONG approved = InsertHeader(L"Zatwierdzone", TJ_INNA, ESF_WERSJA_1_2, EsfDate(2020, 12, 31), true);
   struct Case {
     const char* name;
     std::function<HeaderRef()> open;
-    bool nameEnabled;
+    bool editable;  // name and filing place
   };
   const Case cases[] = {
       {"stored", [&] { return LoadHeader(stored); }, true},
@@ -160,6 +161,7 @@ TEST_F(HeaderDlgTest, ControlStatesOfStoredCopiedAndImportedHeaders) {
          return h;
        },
        true},
+      {"approved, only shown", [&] { return LoadHeader(approved); }, false},
   };
   for (const Case& c : cases) {
     HeaderRef h = c.open();
@@ -167,7 +169,9 @@ TEST_F(HeaderDlgTest, ControlStatesOfStoredCopiedAndImportedHeaders) {
         .Do([&](HWND dlg) {
           for (int id : {ESF_IDC_TYP, ESF_IDC_OKRES, ESF_IDC_WERSJA, 7004, 6347, 7001})
             EXPECT_FALSE(Enabled(dlg, id)) << c.name << " " << id;
-          EXPECT_EQ(Enabled(dlg, ESF_IDC_NAZWA), c.nameEnabled) << c.name;
+          const UiControlState name = UiDescribe(UiFindControl(Page(dlg), ESF_IDC_NAZWA));
+          EXPECT_EQ(name.enabled && !name.readOnly, c.editable) << c.name;
+          EXPECT_EQ(Enabled(dlg, CSprawozdanieFinHeaderPodstPage::IDC_KRS), c.editable) << c.name;
           EXPECT_EQ(UiItemData(UiFindControl(Page(dlg), ESF_IDC_TYP),
                                UiDescribe(UiFindControl(Page(dlg), ESF_IDC_TYP)).curSel),
                     TJ_INNA)
@@ -260,6 +264,37 @@ TEST_F(HeaderDlgTest, WithoutAKindTheCheckNamesTheKind) {
   const UiTip* tip = driver_.TipAt(ESF_IDC_TYP);
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(tip->text, "Należy podać typ.");
+  EXPECT_EQ(0, Count(L"es_SprawozdanieFinNaglowek"));
+}
+
+// The framework goes on to save after a page's failed save: a parts set that could not be read must
+// not be stored as whatever the header held before.
+TEST_F(HeaderDlgTest, APartsGridThatCannotBeReadStoresNothing) {
+  auto h = NewHeader();
+  bool stayedOpen = false;
+  driver_.OnDialog(kDlg)
+      .SetText(ESF_IDC_NAZWA, "Nieczytelne części")
+      .Select(ESF_IDC_TYP, 0)
+      .Do([&](HWND dlg) {
+        // A part that is not mandatory, its tick typed over with a text that is no boolean.
+        const std::vector<std::string> parts = Parts(dlg);
+        ROWCOL row = 1;
+        while (row <= parts.size() && parts[row - 1][0] != '0') ++row;
+        ASSERT_LE(row, parts.size());
+        HWND grid = UiFindControl(Page(dlg), kGrid);
+        ASSERT_TRUE(UiGridSetCurrentCell(grid, row, 1));
+        ASSERT_TRUE(UiGridType(grid, "nie wiem"));
+      })
+      .Ok()
+      .Do([&](HWND dlg) { stayedOpen = UiIsModalOpen(dlg); })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, Edit(h));
+  ExpectNoScriptErrors();
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(driver_.tips.size(), 1u);
+  EXPECT_EQ(driver_.tips[0].kind, UiTipKind::TipBox);
+  EXPECT_EQ(driver_.tips[0].title, "Błąd");
+  EXPECT_NE(driver_.tips[0].text.find("Wybrany"), std::string::npos) << driver_.tips[0].text;  // the grid's reason
   EXPECT_EQ(0, Count(L"es_SprawozdanieFinNaglowek"));
 }
 
