@@ -9,6 +9,9 @@ const char szFormatDateLongYearHourMinuteSec[] = "%Y-%m-%d %H:%M:%S";
 const char szFormatCy0Dec[] = "cy0";
 const char szFormatBoolTrueFalse[] = "bool";
 const char dorn_lpszFlagiExt[] = "flagi";
+const char dorn_lpszStatusBoolNieTak[] = "Nie\nTak";
+const char dorn_lpszEsfRodzajSprawozdania[] =
+    "Wprowadzenie\nBilans\nRZiS\nZestawienie zmian\nRachunek przepływów\nDodatkowe informacje";
 
 namespace {
 std::string Trim(const std::string& s) {

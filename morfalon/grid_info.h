@@ -14,6 +14,9 @@ extern const char szFormatDateLongYear[];               // "%Y-%m-%d"
 extern const char szFormatDateLongYearHourMinuteSec[];  // "%Y-%m-%d %H:%M:%S"
 extern const char szFormatCy0Dec[];                     // an amount without decimals
 extern const char szFormatBoolTrueFalse[];              // a check box: "1" true, "0" false
+// Value lists (szValueList): a yes/no status, and the parts of an e-statement by their number 0 to 5.
+extern const char dorn_lpszStatusBoolNieTak[];
+extern const char dorn_lpszEsfRodzajSprawozdania[];
 
 // Column kinds and flags.
 enum : UINT {

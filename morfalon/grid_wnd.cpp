@@ -168,6 +168,8 @@ BOOL CBaseGrid::OnLoadCellStyle(ROWCOL row, ROWCOL col, CGXStyle& style, LPCTSTR
     if (value.vt == VT_EMPTY || value.vt == VT_NULL) return TRUE;
     VARIANT number;
     VariantInit(&number);
+    // A boolean picks the list's second text for true (its number would be -1).
+    if (value.vt == VT_BOOL) value = _variant_t(value.boolVal ? 1L : 0L);
     if (FAILED(VariantChangeType(&number, &value, 0, VT_R8))) return TRUE;
     std::string text;
     if (!c.valueList.empty()) {

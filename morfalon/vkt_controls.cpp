@@ -132,6 +132,20 @@ void VktRegisterControlClasses() {
   Register("pel_svcwindow", &PlainProc);
 }
 
+bool VktFileEditBrowse(HWND fileEdit) {
+  if (!IsWindow(fileEdit) || !IsWindowEnabled(fileEdit)) return false;
+  UiFileRequest request;
+  request.open = true;
+  request.owner = GetParent(fileEdit);
+  request.filter = "Wszystkie pliki (*.*)|*.*||";
+  char text[1024] = "";
+  GetWindowText(fileEdit, text, int(sizeof text));
+  request.fileName = text;
+  if (!UiFileDialog(request)) return false;
+  SetWindowText(fileEdit, request.path.c_str());
+  return true;
+}
+
 void VktAttachErrorDisplay(HWND control) {
   if (!IsWindow(control) || Controls().count(control)) return;
   Attached a;

@@ -51,6 +51,10 @@ struct VKT_ERROR_TIP {
 // does nothing.
 void VktRegisterControlClasses();
 
+// The browse button of a "pel_fileedit": the file chosen in the open-file dialog (all files) becomes
+// the edit's text, as if typed (EN_CHANGE). False when the edit is disabled or nothing was chosen.
+bool VktFileEditBrowse(HWND fileEdit);
+
 // Lets a control understand the error display (done for every child of a framework dialog).
 void VktAttachErrorDisplay(HWND control);
 

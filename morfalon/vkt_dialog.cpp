@@ -1,6 +1,7 @@
 #include "morfalon/vkt_dialog.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "morfalon/pel_stock.h"
 #include "platform/com/comdef.h"
@@ -125,6 +126,13 @@ void CB_ResetContent(CComboBox* combo) {
 }
 void CB_Fill(CComboBox* combo, const VKT_CB_ENTRY* entries, int count) {
   for (int i = 0; entries && i < count; ++i) CB_Add(combo, entries[i].text, DWORD_PTR(entries[i].number));
+}
+void CB_FillTypSprawozdaniaFin(CComboBox* combo) {
+  static const VKT_CB_ENTRY kinds[] = {{1, "Jednostka inna"},
+                                       {2, "Jednostka mała"},
+                                       {3, "Jednostka mikro"},
+                                       {4, "Jednostka organizacji pozarządowych"}};
+  CB_Fill(combo, kinds, int(std::size(kinds)));
 }
 int LB_Add(CListBox* list, const char* text, DWORD_PTR data) {
   if (!list) return LB_ERR;

@@ -4,6 +4,7 @@
 // read-only when asked, and runs the apply step of OK (HandleApply).
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,6 +100,8 @@ struct VKT_CB_ENTRY {
   const char* text;
 };
 void CB_Fill(CComboBox* combo, const VKT_CB_ENTRY* entries, int count);
+// The kinds of e-statement entity, item data the kind number 1 to 4.
+void CB_FillTypSprawozdaniaFin(CComboBox* combo);
 int LB_Add(CListBox* list, const char* text, DWORD_PTR data);
 
 // ---- the dialog base -----------------------------------------------------------------------------
@@ -131,6 +134,22 @@ class CVktDialog : public CDialog {
   void SetPlexaMenu(HMENU menu);
   HMENU GetPlexaMenu() const { return m_hPlexaMenu; }
   void SetCaption(const char* caption) { m_strCaption = caption ? caption : ""; }
+  // The information icon beside a control, whose tip tells the title and text (icon: MB_ICON*; the
+  // placement values belong to the library's drawing).
+  struct InfoIcon {
+    std::string title;
+    std::string text;
+    UINT icon = 0;
+  };
+  void ShowInfoIcon(int controlId, const char* title, const char* text, UINT icon, int a, int b, int c, int d) {
+    (void)a, (void)b, (void)c, (void)d;
+    m_infoIcons[controlId] = InfoIcon{title ? title : "", text ? text : "", icon};
+  }
+  // The icon beside the control; null when it has none.
+  const InfoIcon* GetInfoIcon(int controlId) const {
+    auto it = m_infoIcons.find(controlId);
+    return it == m_infoIcons.end() ? nullptr : &it->second;
+  }
   CPelFlexPlugin& GetFlex() { return m_flex; }
 
   // Read-only: the dialog's controls cannot be changed (buttons OK, Cancel, Help and the controls of
@@ -211,6 +230,7 @@ class CVktDialog : public CDialog {
   std::set<int> m_modifiedIds;
   std::set<int> m_noDisable;
   std::vector<std::string> m_toolWndErrors;
+  std::map<int, InfoIcon> m_infoIcons;
   HMENU m_hPlexaMenu = nullptr;
   CFont m_boldFont;
   CPelFlexPlugin m_flex;

@@ -9,21 +9,10 @@
 #include "framework/module/rt_base.h"
 #include "framework/module/vkt_com_object.h"
 #include "framework/services/service_object.h"
+#include "editing/pkd_lookup.h"
 #include "statement/element.h"
 #include "statement/element_param.h"
 #include "statement/header.h"
-
-class CCoPkdLookup : public CRtBase,
-                     public CComObjectRootEx<CComSingleThreadModel>,
-                     public CComCoClass<CCoPkdLookup, &CLSID_CoPkdLookup>,
-                     public IPkdLookup {
- public:
-  DECLARE_VKT_COMOBJECT(CCoPkdLookup)
-  DECLARE_REGISTRY_RESOURCEID(IDR_PKDLOOKUP)
-  BEGIN_COM_MAP(CCoPkdLookup)
-  COM_INTERFACE_ENTRY(IPkdLookup)
-  END_COM_MAP()
-};
 
 class CCoSprawozdaniaFinansoweSvc : public CComVktService,
                                     public CComCoClass<CCoSprawozdaniaFinansoweSvc, &CLSID_CoSprawozdaniaFinansoweSvc>,

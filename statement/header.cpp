@@ -1,6 +1,7 @@
 #include "statement/header.h"
 
 #include "framework/objects/error_info.h"
+#include "morfalon/file_tools.h"
 #include "morfalon/rt_instance.h"
 #include "statement/owner_connection.h"
 #include "platform/com/clock.h"
@@ -9,6 +10,7 @@
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
 #include "platform/msxml/msxml.h"
+#include "statement/header_dlg.h"
 #include "statement/header_print.h"
 #include "statement/lock_date.h"
 #include "statement/statement_xml.h"
@@ -19,14 +21,6 @@ const char kLockedText[] = "Dokument jest z okresu zablokowanego, nie można go 
 const char kApprovedText[] = "Dokument jest zatwierdzony, nie można go edytować.";
 const char kWarningTitle[] = "Ostrzeżenie";
 constexpr LONG kWarningIcon = 48;
-
-// A statement name made usable as a file name: characters no file name may hold become '_'.
-std::string ClearFileName(const std::wstring& name) {
-  std::wstring out;
-  for (wchar_t c : name) out += (c < 32 || std::wstring(L"\\/:*?\"<>|").find(c) != std::wstring::npos) ? L'_' : c;
-  while (!out.empty() && (out.back() == L'.' || out.back() == L' ')) out.pop_back();
-  return _com_util::ToUtf8(out);
-}
 
 // Sets the error information of a refusal the user must be told about and answers code.
 HRESULT Refuse(HRESULT code, const std::string& text) {
@@ -59,11 +53,9 @@ std::string CCoSprawozdanieFinHeader::GetDeleteQuestion() {
   return std::string();
 }
 
-LONG CCoSprawozdanieFinHeader::ShowDialog(HWND /*parent*/) {
-  // The header dialog belongs to statement editing, which is not part of this build.
-  Refuse(E_NOTIMPL, "Okno nagłówka e-Sprawozdania nie jest dostępne w tej wersji programu.");
-  _com_issue_error(E_NOTIMPL);
-  return 0;
+LONG CCoSprawozdanieFinHeader::ShowDialog(HWND parent) {
+  CSprawozdanieFinHeaderDlg dialog(this, CWnd::FromHandle(parent));
+  return LONG(dialog.DoModal());
 }
 
 HRESULT CCoSprawozdanieFinHeader::InitNewRecord(VARIANT /*context*/) {
@@ -348,7 +340,7 @@ HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
         hr = GetFieldStringW(L"sfn_Nazwa", &name);
         if (FAILED(hr)) return hr;
         // Asks before replacing a file, as the export does.
-        CFileDialog save(FALSE, "xml", ClearFileName(name).c_str(),
+        CFileDialog save(FALSE, "xml", FileTools::ClearFileName(_com_util::ToUtf8(name)).c_str(),
                          OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT, "Pliki typu XML (*.xml)|*.xml||");
         if (save.DoModal() == IDOK) {
           CComPtr<IXMLDOMDocument2> document;

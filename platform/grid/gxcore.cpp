@@ -338,6 +338,7 @@ BOOL CGXGridCore::ProcessKeys(CWnd*, UINT message, UINT ch, UINT repeat, UINT) {
       CString text;
       control->GetCurrentText(text);
       control->SetCurrentText(text == "1" ? "0" : "1");
+      OnClickedButtonRowCol(control->m_nRow, control->m_nCol);
       return TRUE;
     }
     case VK_LEFT:

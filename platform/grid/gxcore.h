@@ -182,6 +182,8 @@ class CGXGridCore {
   virtual BOOL OnCanMoveCurrentCell(ROWCOL oldRow, ROWCOL oldCol, ROWCOL newRow, ROWCOL newCol);
   virtual void OnMovedCurrentCell(ROWCOL row, ROWCOL col);
   virtual void OnChangedSelection(const CGXRange* range, BOOL isDragging, BOOL isKeyboard);
+  // A check-box cell was turned over by the person (its editor holds the new value).
+  virtual void OnClickedButtonRowCol(ROWCOL row, ROWCOL col) { (void)row, (void)col; }
   // A double click on a cell; FALSE when not handled.
   virtual BOOL OnLButtonDblClkRowCol(ROWCOL row, ROWCOL col, UINT flags, CPoint pt);
   // Keyboard: TRUE when the key was used.
