@@ -24,16 +24,23 @@ class ElementDialogTest : public BindingTest {
     header_ = ImportExample();
   }
 
+  // An element row of the type under the header holding the XML in the stored form.
+  LONG InsertStoredElement(LONG header, int32_t type, const std::wstring& xml) {
+    const LONG part = GetElementType(type)->m_nPart;
+    _RecordsetPtr form = esfxmltest::NewElements();
+    esfxmltest::AddElement(form, type, part, xml);
+    const LONG id = InsertElement(header, type, part);
+    esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinElement SET sfe_XML = ? WHERE sfe_Id = ?",
+                          {form->GetCollect(_variant_t(kStoredXmlColumn)), _variant_t(id)});
+    return id;
+  }
+
   // The example holds no equity or cash flow statement: the part is added as an own filing of the
   // element type the example's definition offers first would store it, and chosen in the header.
   LONG AddPart(LONG part) {
     const XmlDefSprawozdanie* def = FindDefinition(TJ_INNA, ESF_WERSJA_1_2);
     const int32_t type = def->FindPart(part)->m_allowedTypes.front();
-    _RecordsetPtr form = esfxmltest::NewElements();
-    esfxmltest::AddElement(form, type, part, StoredElement(type));
-    const LONG id = InsertElement(header_, type, part);
-    esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinElement SET sfe_XML = ? WHERE sfe_Id = ?",
-                          {form->GetCollect(_variant_t(kStoredXmlColumn)), _variant_t(id)});
+    const LONG id = InsertStoredElement(header_, type, StoredElement(type));
     esf::host::ExecuteSql(Plain(),
                           L"UPDATE es_SprawozdanieFinNaglowek SET sfn_WybraneRodzaje = sfn_WybraneRodzaje | ? WHERE "
                           L"sfn_Id = ?",

@@ -104,5 +104,30 @@ TEST_P(EveryPart, EditedInTheDialogAndStillAValidStatement) {
 INSTANTIATE_TEST_SUITE_P(Parts, EveryPart, ::testing::Values(0, 1, 2, 3, 4, 5),
                          [](const ::testing::TestParamInfo<LONG>& p) { return "part" + std::to_string(p.param); });
 
+// Every element type of every kind and version opens with one page per page of its definition (the
+// factory knows every template), each page shown and the element saved untouched keeps its content.
+class DialogOfEveryType : public ElementDialogTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(DialogOfEveryType, OpensWithEveryPageAndKeepsItsContent) {
+  const int32_t type = GetParam();
+  const XmlDefSprawozdanie* def = DefinitionOf(type);
+  const std::wstring stored = StoredElement(type);
+  ASSERT_FALSE(stored.empty());
+  const LONG element = InsertStoredElement(InsertHeader(L"Każdy typ", def->m_nKind, def->m_nVersion), type, stored);
+  size_t pages = 0;
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    pages = dlg.GetPages().size();
+    for (const auto& page : dlg.GetPages()) {
+      ShowPage(dlg, h, int32_t(page->GetTemplateID()));
+      EXPECT_NE(page->m_hWnd, nullptr) << page->GetTemplateID();
+    }
+  }));
+  EXPECT_EQ(pages, GetDefPages(GetElementType(type)).size());
+  EXPECT_EQ(esfxmltest::CanonicalDocument(stored), esfxmltest::CanonicalDocument(StoredXmlOf(element)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DialogOfEveryType, ::testing::ValuesIn(OfferedTypes()),
+                         [](const ::testing::TestParamInfo<int32_t>& p) { return "type" + std::to_string(p.param); });
+
 }  // namespace
 }  // namespace edit_test
