@@ -45,6 +45,12 @@ BOOL CSprawozdanieFinElementGridPage::PreTranslateMessage(MSG* pMsg) {
   return CSprawozdanieFinElementPageBase::PreTranslateMessage(pMsg);
 }
 
+void CSprawozdanieFinElementGridPage::SetReadOnly(BOOL readOnly) {
+  CSprawozdanieFinElementPageBase::SetReadOnly(readOnly);
+  m_pGrid->SetViewOnly(readOnly || IsViewing());
+  if (m_pGrid->m_hWnd) m_pGrid->Redraw();
+}
+
 BOOL CSprawozdanieFinElementGridPage::OnInitDialog() {
   try {
     SetUpGrid();

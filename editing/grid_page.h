@@ -27,6 +27,8 @@ class CSprawozdanieFinElementGridPage : public CSprawozdanieFinElementPageBase {
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnInitDialog() override;
+  // A dialog that only shows the element (viewing, damaged XML) makes every cell read-only.
+  void SetReadOnly(BOOL readOnly) override;
   void AddFlexConstraints() override;
   void OnSaveData(CVktDataExchange& dx) override;
   _RecordsetPtr GetCtrlRecordset(int ctrlId) override;

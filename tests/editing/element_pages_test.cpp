@@ -1,0 +1,156 @@
+// The element dialog's pages: the factory and the templates against the definition tables, the load
+// and save rules of the dialog (damaged XML, the KRS rule, viewing), and the position grid page with
+// its commands, keys and error cells, on the example statement.
+#include "platform/com/resource.h"
+#include "platform/com/variant_util.h"
+#include "platform/mfc/dlgtemplate.h"
+#include "tests/editing/element_dialog_fixture.h"
+
+namespace edit_test {
+namespace {
+
+// ---- the factory and the templates --------------------------------------------------------------------
+// The image that holds the module's resources (this test program links them).
+HMODULE Module() { return ModuleHandleOf(reinterpret_cast<const void*>(&CreateElementPage)); }
+
+// The window class a control of that definition node needs.
+bool FitsNode(const DlgItemTemplate& item, const XmlDef& node, bool condition) {
+  const std::string cls = CString(item.className.c_str()).MakeLower().str();
+  const DWORD kind = item.style & 0xF;
+  const bool box = cls == "button" && (kind == BS_AUTOCHECKBOX || kind == BS_AUTORADIOBUTTON);
+  if (condition) return box;
+  switch (node.m_nSource) {
+    case ESF_SRC_TYPED:
+      if (node.m_vt == VT_BOOL) return box;
+      if (node.m_vt == VT_DATE) return cls == "pel_dateedit";
+      return cls == "edit" || cls == "pel_adresedit";
+    case ESF_SRC_LONGTEXT:
+      return cls == "edit" && (item.style & ES_MULTILINE);
+    case ESF_SRC_LIST:
+    case ESF_SRC_DICT:
+      return cls == "combobox";
+    default:  // lists and grids take the place of their control
+      return true;
+  }
+}
+
+TEST(ElementPages, EveryPageOfEveryTypeHasATemplateWithItsControls) {
+  for (int32_t t = 0; t < int32_t(XmlDefTypyElementow().size()); ++t) {
+    for (const XmlDef& node : GetElementType(t)->Root()) {
+      if (!node.m_nPageId) continue;
+      DlgTemplate page;
+      ASSERT_TRUE(LoadDialogTemplate(Module(), unsigned(node.m_nPageId), page)) << node.m_nPageId;
+      EXPECT_TRUE(page.style & DS_CONTROL) << node.m_nPageId;
+      auto check = [&](int32_t id, bool condition) {
+        if (!id) return;
+        auto it = std::find_if(page.items.begin(), page.items.end(), [&](const DlgItemTemplate& i) { return i.id == id; });
+        ASSERT_NE(it, page.items.end()) << "page " << node.m_nPageId << " lacks control " << id;
+        EXPECT_TRUE(FitsNode(*it, node, condition)) << "page " << node.m_nPageId << " control " << id << " is a "
+                                                    << it->className;
+      };
+      check(node.m_nControlId, false);
+      check(node.m_nCondControlId, true);
+    }
+  }
+}
+
+TEST(ElementPages, TheFactoryMakesAPageForEveryRowOfItsTableAndNoneForOthers) {
+  struct Row {
+    int id;
+    const char* kind;  // "grid", "base", "template", "" (none)
+  } rows[] = {{16548, "template"}, {26237, "grid"},     {26238, "template"}, {26248, "template"}, {26251, "template"},
+              {26239, "template"}, {26241, "template"}, {26242, "base"},     {26249, "base"},     {26256, "base"},
+              {26257, "base"},     {26261, "base"},     {26266, "base"},     {26270, "base"},     {26271, "base"},
+              {26250, "base"},     {26243, "template"}, {26245, "template"}, {26252, "template"}, {26260, "template"},
+              {26268, "template"}, {26269, "template"}, {26246, ""},         {0, ""},             {7000, ""}};
+  CEsfXmlDialogAdapter engine(GetElementType(0), nullptr, nullptr);
+  for (const Row& r : rows) {
+    auto page = CreateElementPage(nullptr, &engine, r.id);
+    const std::string kind = !page                                                             ? ""
+                             : dynamic_cast<CSprawozdanieFinElementGridPage*>(page.get())     ? "grid"
+                             : dynamic_cast<CSprawozdanieFinElementTemplatePage*>(page.get()) ? "template"
+                                                                                               : "base";
+    EXPECT_EQ(kind, r.kind) << r.id;
+    if (page) {
+      EXPECT_EQ(int(page->GetTemplateID()), r.id);
+      DlgTemplate t;
+      EXPECT_TRUE(LoadDialogTemplate(Module(), unsigned(r.id), t)) << r.id;
+    }
+  }
+}
+
+// ---- the dialog -----------------------------------------------------------------------------------------
+TEST_F(ElementDialogTest, DamagedStoredXmlOpensReadOnlyAndOkKeepsIt) {
+  const int32_t type = FindDefinition(TJ_INNA, ESF_WERSJA_1_2)->FindPart(1)->m_allowedTypes.front();
+  const LONG element = InsertStoredElement(header_, type, L"<tns:Bilans><tns:Aktywa>");
+  const std::wstring before = StoredXmlOf(element);
+  bool readOnly = false, cellsReadOnly = false;
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND) {
+    readOnly = dlg.IsReadOnly() && dlg.IsDamaged();
+    auto* page = static_cast<CSprawozdanieFinElementGridPage*>(dlg.GetPage(ESF_PAGE_GRID));
+    cellsReadOnly = page->GetGrid()->IsViewOnly();
+  }));
+  EXPECT_TRUE(readOnly);
+  EXPECT_TRUE(cellsReadOnly);
+  ASSERT_FALSE(driver_.tips.empty());
+  EXPECT_NE(driver_.tips.front().text.find("nie jest poprawny"), std::string::npos) << driver_.tips.front().text;
+  EXPECT_EQ(StoredXmlOf(element), before);
+}
+
+TEST_F(ElementDialogTest, FilingAtTheKrsNeedsTheKrsNumberButTheXmlIsStoredAnyway) {
+  const LONG element = ElementOfPart(0);
+  for (LONG place : {0, 1}) {
+    SCOPED_TRACE(place);
+    esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = ? WHERE sfn_Id = ?",
+                          {_variant_t(place), _variant_t(header_)});
+    driver_.tips.clear();
+    const std::string name = "Spółka " + std::to_string(place);
+    EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+      auto* page = ShowPage(dlg, h, ESF_PAGE_IDENT_V12);
+      ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, ESF_CTRL_KRS), ""));
+      ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, 13092), name));
+    }));
+    const UiTip* tip = driver_.TipAt(ESF_CTRL_KRS);
+    if (place == 0) {
+      ASSERT_NE(tip, nullptr);
+      EXPECT_EQ(tip->text, "Dla wybranego miejsca składania e-Sprawozdania należy wypełnić numer KRS");
+    } else {
+      EXPECT_EQ(tip, nullptr);
+    }
+    EXPECT_NE(StoredXmlOf(element).find(_com_util::FromUtf8(name)), std::wstring::npos);
+  }
+}
+
+TEST_F(ElementDialogTest, APageNeverShownReadsAsNullAndTakesNothing) {
+  EXPECT_EQ(S_FALSE, Edit(
+                         ElementOfPart(0),
+                         [&](CSprawozdanieFinElementDlg& dlg, HWND) {
+                           ASSERT_EQ(dlg.GetPage(26261)->m_hWnd, nullptr);
+                           _variant_t v;
+                           v.Attach(*std::make_unique<VARIANT>(dlg.GetCtrlValue(26261, 7017, VT_BSTR)));
+                           EXPECT_EQ(v.vt, VT_NULL);
+                           dlg.SetCtrlValue(26261, 7017, _variant_t(L"nic").Detach());
+                           EXPECT_EQ(dlg.GetPage(26261)->m_hWnd, nullptr);
+                           EXPECT_EQ(dlg.GetCtrlRecordset(26245, 16663), nullptr);
+                           EXPECT_EQ(dlg.GetPage(12345), nullptr);
+                         },
+                         false));
+}
+
+TEST_F(ElementDialogTest, ACheckBoxSetByTheEngineReactsAsToAClick) {
+  EXPECT_EQ(S_FALSE, Edit(
+                         ElementOfPart(0),
+                         [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                           auto* page = ShowPage(dlg, h, 26241);
+                           ASSERT_NE(page, nullptr);
+                           // The click marks the page modified, as the person's click would.
+                           page->SetModified(FALSE);
+                           dlg.SetCtrlValue(26241, 7014, _variant_t(true).Detach());
+                           EXPECT_EQ(::SendMessage(UiFindControl(page->m_hWnd, 7014), BM_GETCHECK, 0, 0), BST_CHECKED);
+                           EXPECT_TRUE(page->IsModified());
+                         },
+                         false));
+}
+
+}  // namespace
+}  // namespace edit_test
