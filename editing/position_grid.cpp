@@ -37,7 +37,7 @@ bool CEsfBaseEditGrid::HasError(const _variant_t& rowId, int column) const {
 }
 
 BOOL CEsfBaseEditGrid::GetStyleRowCol(ROWCOL row, ROWCOL col, CGXStyle& style, GXModifyType mt, int nType) {
-  const BOOL result = CEditGrid::GetStyleRowCol(row, col, style, mt, nType);
+  BOOL result = CEditGrid::GetStyleRowCol(row, col, style, mt, nType);
   if (row < FirstDataRow() || m_errors.empty()) return result;
   try {
     _Recordset* rs = OnGetRecordset();
@@ -48,10 +48,16 @@ BOOL CEsfBaseEditGrid::GetStyleRowCol(ROWCOL row, ROWCOL col, CGXStyle& style, G
     const _variant_t id = GetValueFromRow(row, _variant_t(kRsId));
     // A frame is drawn by the error cell and its neighbours: the left neighbour draws its right edge,
     // the cell below its top edge.
-    if (col + 1 <= GetColCount() && HasError(id, ColumnOf(col + 1))) style.SetBorders(gxBorderRight, kErrorPen);
-    if (col != 0 && row > FirstDataRow() && HasError(GetValueFromRow(row - 1, _variant_t(kRsId)), ColumnOf(col)))
+    if (col + 1 <= GetColCount() && HasError(id, ColumnOf(col + 1))) {
+      style.SetBorders(gxBorderRight, kErrorPen);
+      result = TRUE;
+    }
+    if (col != 0 && row > FirstDataRow() && HasError(GetValueFromRow(row - 1, _variant_t(kRsId)), ColumnOf(col))) {
       style.SetBorders(gxBorderTop, kErrorPen);
+      result = TRUE;
+    }
     if (col != 0 && HasError(id, ColumnOf(col))) {
+      result = TRUE;
       const int column = ColumnOf(col);
       for (const EsfFieldError& e : m_errors)
         if (e.m_nRowId == VariantToLongOr(id, 0) && e.m_nColumn == column) {
@@ -156,10 +162,12 @@ BOOL CEsfRecordsetEditGrid::GetStyleRowCol(ROWCOL row, ROWCOL col, CGXStyle& sty
   const BOOL result = CEsfBaseEditGrid::GetStyleRowCol(row, col, style, mt, nType);
   if (row < FirstDataRow() || GetRecordFromRow(row) < 0) return result;
   if (col == 0) {
-    if (!GetCellKind(1, row).editable) style.SetInterior(ESF_READONLY_CELL);
-    return result;
+    if (GetCellKind(1, row).editable) return result;
+    style.SetInterior(ESF_READONLY_CELL);
+    return TRUE;
   }
-  style.SetTextColor(RGB(0, 0, 0));
+  // An error cell keeps its red text.
+  if (!style.GetIncludeUserAttribute(ESF_GX_ERROR_TEXT)) style.SetTextColor(RGB(0, 0, 0));
   const CellKind kind = GetCellKind(col, row);
   if (m_bReadOnly || !kind.editable) {
     style.SetInterior(ESF_READONLY_CELL).SetReadOnly(TRUE);
