@@ -281,36 +281,22 @@ void CSprawozdanieFinElementGridPage::OnClearValue() {
   }
 }
 
-void CSprawozdanieFinElementGridPage::OnUpdateAddAbove(CCmdUI* ui) {
-  int32_t id = 0;
-  if (!CurrentRowId(id)) return;
-  try {
-    ui->Enable(!IsViewing() && FindSiblingTemplate(false, id));
-  } catch (const _com_error&) {
-    ui->Enable(FALSE);
-  }
-}
-
-void CSprawozdanieFinElementGridPage::OnUpdateAddBelow(CCmdUI* ui) {
-  int32_t id = 0;
-  if (!CurrentRowId(id)) return;
-  try {
-    ui->Enable(!IsViewing() && FindSiblingTemplate(true, id));
-  } catch (const _com_error&) {
-    ui->Enable(FALSE);
-  }
-}
-
-void CSprawozdanieFinElementGridPage::OnUpdateAddChild(CCmdUI* ui) {
+void CSprawozdanieFinElementGridPage::UpdateAddCommand(CCmdUI* ui, UINT command) {
   int32_t id = 0;
   if (!CurrentRowId(id)) return;
   try {
     LONG position = 0;
-    ui->Enable(!IsViewing() && FindChildTemplate(id, position));
+    const XmlDefPozycja* pattern = command == ESF_CMD_ADD_CHILD ? FindChildTemplate(id, position)
+                                                                : FindSiblingTemplate(command == ESF_CMD_ADD_BELOW, id);
+    ui->Enable(!IsViewing() && pattern);
   } catch (const _com_error&) {
     ui->Enable(FALSE);
   }
 }
+
+void CSprawozdanieFinElementGridPage::OnUpdateAddAbove(CCmdUI* ui) { UpdateAddCommand(ui, ESF_CMD_ADD_ABOVE); }
+void CSprawozdanieFinElementGridPage::OnUpdateAddBelow(CCmdUI* ui) { UpdateAddCommand(ui, ESF_CMD_ADD_BELOW); }
+void CSprawozdanieFinElementGridPage::OnUpdateAddChild(CCmdUI* ui) { UpdateAddCommand(ui, ESF_CMD_ADD_CHILD); }
 
 void CSprawozdanieFinElementGridPage::OnUpdateDeletePosition(CCmdUI* ui) {
   int32_t id = 0;

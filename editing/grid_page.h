@@ -65,6 +65,8 @@ class CSprawozdanieFinElementGridPage : public CSprawozdanieFinElementPageBase {
   // Fields of a row (null when the row is gone).
   _RecordsetPtr RowAt(int32_t id);
   bool AddUserRow(LONG position, int32_t parentId, const XmlDefPozycja* pattern);
+  // Enables one of the three add commands by whether its template is found for the current row.
+  void UpdateAddCommand(CCmdUI* ui, UINT command);
   // Shows the rows again after a structural change, on the row with that Id.
   void AfterChange(int32_t currentId);
 

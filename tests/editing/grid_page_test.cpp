@@ -153,6 +153,41 @@ TEST_F(GridPageTest, UserRowsGoWhereTheDefinitionHasATemplate) {
   });
 }
 
+TEST_F(GridPageTest, TheContextMenuOffersWhatTheRowAllows) {
+  InGrid([&](Grid& t) {
+    HMENU menu = LoadMenu(AfxGetResourceHandle(), ESF_MENU_GRID_PAGE);
+    ASSERT_NE(menu, nullptr);
+    HMENU popup = GetSubMenu(menu, 0);
+    std::vector<std::pair<UINT, std::string>> items;
+    for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+      char text[64] = {0};
+      GetMenuString(popup, UINT(i), text, 64, MF_BYPOSITION);
+      items.emplace_back(GetMenuItemID(popup, i), text);
+    }
+    DestroyMenu(menu);
+    EXPECT_EQ(items, (std::vector<std::pair<UINT, std::string>>{{16586, "Dodaj pozycję wyżej"},
+                                                                  {16587, "Dodaj pozycję niżej"},
+                                                                  {16588, "Dodaj pozycję podrzędną"},
+                                                                  {0, ""},
+                                                                  {16590, "Usuń wartość\tDelete"},
+                                                                  {16589, "Usuń pozycję"}}));
+    // A disabled item cannot be chosen; an enabled one runs on the current row.
+    const LONG rows = LONG(t.g.GetRowCount());
+    ASSERT_TRUE(UiGridSetCurrentCell(t.cnt, 1, 1));
+    driver_.AnswerPopupMenu(ESF_CMD_DELETE_POSITION);
+    ::SendMessage(UiGridWindow(t.cnt), WM_CONTEXTMENU, WPARAM(UiGridWindow(t.cnt)), 0);
+    EXPECT_EQ(LONG(t.g.GetRowCount()), rows);
+    const ROWCOL owner = t.Find([&](ROWCOL r) {
+      LONG at = 0;
+      return t.page.FindChildTemplate(t.Id(r), at) != nullptr;
+    });
+    ASSERT_TRUE(UiGridSetCurrentCell(t.cnt, owner, 1));
+    driver_.AnswerPopupMenu(ESF_CMD_ADD_CHILD);
+    ::SendMessage(UiGridWindow(t.cnt), WM_CONTEXTMENU, WPARAM(UiGridWindow(t.cnt)), 0);
+    EXPECT_EQ(LONG(t.g.GetRowCount()), rows + 1);
+  });
+}
+
 TEST_F(GridPageTest, KeysAndTypedTitles) {
   InGrid([](Grid& t) {
     // Delete clears an editable amount and leaves a read-only cell as it is.
