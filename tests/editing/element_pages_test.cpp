@@ -4,6 +4,7 @@
 #include "platform/com/resource.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/dlgtemplate.h"
+#include "platform/grid/gxui.h"
 #include "tests/editing/element_dialog_fixture.h"
 
 namespace edit_test {
@@ -148,6 +149,74 @@ TEST_F(ElementDialogTest, ACheckBoxSetByTheEngineReactsAsToAClick) {
                            dlg.SetCtrlValue(26241, 7014, _variant_t(true).Detach());
                            EXPECT_EQ(::SendMessage(UiFindControl(page->m_hWnd, 7014), BM_GETCHECK, 0, 0), BST_CHECKED);
                            EXPECT_TRUE(page->IsModified());
+                         },
+                         false));
+}
+
+TEST_F(ElementDialogTest, TheDefinitionsControlsMarkThePageModified) {
+  EXPECT_EQ(S_FALSE, Edit(
+                         ElementOfPart(0),
+                         [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                           EXPECT_EQ(std::string(dlg.GetFlxProfileSection()), "SprawozdanieFinElementDlgWprowadzenie");
+                           EXPECT_EQ(std::string(dlg.GetHelpKey()), "eSprawozdania_finansowe");
+                           struct Case {
+                             int page, control;
+                             std::function<bool(HWND)> act;
+                             bool marks;
+                           } cases[] = {
+                               {26260, 13092, [](HWND c) { return UiSetText(c, "Nowa nazwa"); }, true},
+                               {26260, 16662, [](HWND c) { return UiSelectIndex(c, 1); }, true},
+                               {26238, 7012, [](HWND c) { return UiSetText(c, "2020-02-01"); }, true},
+                               {26238, 7010, [](HWND c) { return UiSetCheck(c, true); }, true},
+                               {26238, 7033, [](HWND) { return true; }, false},  // a label
+                           };
+                           for (const Case& c : cases) {
+                             auto* page = ShowPage(dlg, h, c.page);
+                             ASSERT_NE(page, nullptr);
+                             page->SetModified(FALSE);
+                             HWND control = UiFindControl(page->m_hWnd, c.control);
+                             ASSERT_TRUE(control && c.act(control)) << c.control;
+                             EXPECT_EQ(bool(page->IsModified()), c.marks) << c.control;
+                           }
+                         },
+                         false));
+}
+
+TEST_F(ElementDialogTest, EngineErrorsReachTheirCells) {
+  EXPECT_EQ(S_FALSE, Edit(
+                         ElementOfPart(1),
+                         [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                           auto* page = static_cast<CSprawozdanieFinElementGridPage*>(ShowPage(dlg, h, ESF_PAGE_GRID));
+                           CEsfRecordsetEditGrid& g = *page->GetGrid();
+                           // A user row whose required title is emptied.
+                           ROWCOL row = 0;
+                           for (ROWCOL r = 1; r <= g.GetRowCount() && !row; ++r) {
+                             LONG at = 0;
+                             if (page->FindChildTemplate(VariantToLongOr(g.GetValueFromRow(r, _variant_t(kRsId)), 0), at))
+                               row = r;
+                           }
+                           ASSERT_NE(row, 0u);
+                           ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, row, 1));
+                           ::SendMessage(h, WM_COMMAND, ESF_CMD_ADD_CHILD, 0);
+                           ROWCOL col = 0;
+                           g.GetCurrentCell(&row, &col);
+                           col = 1;
+                           ASSERT_EQ(g.GetTable()->m_columns[size_t(g.ColumnOf(col))].m_nType, ESF_COL_TITLE);
+                           ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, row, col));
+                           UiPressKey(VK_DELETE, false, false, false, UiGridWindow(page->GetContainer().m_hWnd));
+                           dlg.SaveData();
+                           const LONG id = VariantToLongOr(g.GetValueFromRow(row, _variant_t(kRsId)), 0);
+                           bool atCell = false;
+                           for (const EsfFieldError& e : g.Errors())
+                             atCell = atCell || (e.m_nRowId == id && e.m_nColumn == g.ColumnOf(col));
+                           EXPECT_TRUE(atCell);
+                           EXPECT_TRUE(g.LookupStyleRowCol(row, col).GetIncludeUserAttribute(ESF_GX_ERROR_TEXT));
+                           EXPECT_NE(driver_.TipAt(ESF_CTRL_GRID), nullptr);
+                           // The next save starts afresh.
+                           ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, row, col));
+                           ASSERT_TRUE(UiGridType(page->GetContainer().m_hWnd, "Własna"));
+                           dlg.SaveData();
+                           for (const EsfFieldError& e : g.Errors()) EXPECT_FALSE(e.m_nRowId == id) << e.m_strText;
                          },
                          false));
 }
