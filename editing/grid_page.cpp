@@ -288,7 +288,7 @@ void CSprawozdanieFinElementGridPage::UpdateAddCommand(CCmdUI* ui, UINT command)
     LONG position = 0;
     const XmlDefPozycja* pattern = command == ESF_CMD_ADD_CHILD ? FindChildTemplate(id, position)
                                                                 : FindSiblingTemplate(command == ESF_CMD_ADD_BELOW, id);
-    ui->Enable(!IsViewing() && pattern);
+    ui->Enable(!IsLocked() && pattern);
   } catch (const _com_error&) {
     ui->Enable(FALSE);
   }
@@ -304,12 +304,12 @@ void CSprawozdanieFinElementGridPage::OnUpdateDeletePosition(CCmdUI* ui) {
   try {
     if (!RowAt(id)) return;
     const XmlDefPozycja* position = m_pHandler->GetRowPosition(id);
-    ui->Enable(!IsViewing() && position && position->m_bUserPosition);
+    ui->Enable(!IsLocked() && position && position->m_bUserPosition);
   } catch (const _com_error&) {
   }
 }
 
-void CSprawozdanieFinElementGridPage::OnUpdateClearValue(CCmdUI* ui) { ui->Enable(!IsViewing()); }
+void CSprawozdanieFinElementGridPage::OnUpdateClearValue(CCmdUI* ui) { ui->Enable(!IsLocked()); }
 
 void CSprawozdanieFinElementGridPage::OnContextMenu(CWnd*, CPoint pos) {
   HMENU menu = LoadMenu(AfxGetResourceHandle(), m_cnt.GetViewMenuId());

@@ -60,6 +60,8 @@ class CSprawozdanieFinElementGridPage : public CSprawozdanieFinElementPageBase {
 
  private:
   void SetUpGrid();
+  // Nothing may change: the element is only shown, or the dialog is read-only (damaged XML).
+  bool IsLocked() const { return IsViewing() || IsReadOnly(); }
   // The current row's Id; false when the grid has no current row with an integer Id.
   bool CurrentRowId(int32_t& id);
   // Fields of a row (null when the row is gone).

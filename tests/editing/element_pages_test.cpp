@@ -90,6 +90,10 @@ TEST_F(ElementDialogTest, DamagedStoredXmlOpensReadOnlyAndOkKeepsIt) {
     readOnly = dlg.IsReadOnly() && dlg.IsDamaged();
     auto* page = static_cast<CSprawozdanieFinElementGridPage*>(dlg.GetPage(ESF_PAGE_GRID));
     cellsReadOnly = page->GetGrid()->IsViewOnly();
+    CTestCmdUI state;
+    state.m_nID = ESF_CMD_CLEAR_VALUE;
+    state.DoUpdate(page, FALSE);
+    EXPECT_FALSE(state.m_bEnabled);
   }));
   EXPECT_TRUE(readOnly);
   EXPECT_TRUE(cellsReadOnly);
@@ -219,6 +223,43 @@ TEST_F(ElementDialogTest, EngineErrorsReachTheirCells) {
                            for (const EsfFieldError& e : g.Errors()) EXPECT_FALSE(e.m_nRowId == id) << e.m_strText;
                          },
                          false));
+}
+
+TEST_F(ElementDialogTest, ANewElementIsFilledFromItsSource) {
+  esf::host::ExecuteSql(Plain(), L"INSERT INTO sl_Panstwo (pa_Id, pa_Nazwa, pa_KodPanstwaUE) VALUES (1, 'Polska', 'PL')");
+  esf::host::ExecuteSql(Plain(),
+                        L"INSERT INTO adr__Ewid (adr_TypAdresu, adr_IdObiektu, adr_NIP, adr_NazwaPelna, adr_Ulica, "
+                        L"adr_NrDomu, adr_Kod, adr_Miejscowosc, adr_Poczta, adr_IdPanstwo) VALUES (8, 1, "
+                        L"'526-000-12-46', 'Nowa Spółka', 'Polna', '3', '00-001', 'Warszawa', 'Warszawa', 1)");
+  const LONG header = InsertHeader(L"Nowe", TJ_INNA, ESF_WERSJA_1_2);
+  const int32_t type = FindDefinition(TJ_INNA, ESF_WERSJA_1_2)->FindPart(0)->m_allowedTypes.front();
+  CComPtr<ISprawozdanieFinElementParam> param;
+  ASSERT_EQ(S_OK, CCoSprawozdanieFinElementParam::CreateInstance(&param.p));
+  param->put_IdNaglowka(header);
+  param->put_IdWersja(type);
+  CComPtr<IVktItem> item;
+  ASSERT_EQ(S_OK, CCoSprawozdanieFinElement::CreateInstance(&item.p));
+  VARIANT context;
+  VariantInit(&context);
+  context.vt = VT_UNKNOWN;
+  context.punkVal = param;
+  ASSERT_EQ(S_OK, item->New(Owner(), context));
+  std::string shown;
+  driver_.OnDialog(ESF_DLG_ELEMENT)
+      .Do([&](HWND h) {
+        auto* dlg = static_cast<CSprawozdanieFinElementDlg*>(CWnd::FromHandlePermanent(h));
+        shown = UiText(UiFindControl(ShowPage(*dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd, 13092));
+      })
+      .Ok();
+  EXPECT_EQ(S_OK, CComQIPtr<IVktItemView>(item)->EditInDialog(nullptr, host_.get()));
+  for (const std::string& e : driver_.errors) ADD_FAILURE() << e;
+  EXPECT_EQ(shown, "Nowa Spółka");
+  const LONG element = esf::host::VariantToLong(esf::host::QueryValue(
+      Plain(), L"SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", {_variant_t(header)}));
+  ASSERT_NE(element, 0);
+  const std::wstring xml = StoredXmlOf(element);
+  EXPECT_NE(xml.find(L">Nowa Spółka<"), std::wstring::npos);
+  EXPECT_NE(xml.find(L">5260001246<"), std::wstring::npos);
 }
 
 }  // namespace

@@ -284,6 +284,18 @@ TEST_F(GridPageTest, AnApprovedElementOnlyShows) {
                                ESF_CMD_CLEAR_VALUE})
             EXPECT_FALSE(t.Enabled(command)) << command;
         }
+        // The Delete key changes nothing either.
+        ROWCOL row = 1, col = 1;
+        for (; row <= t.g.GetRowCount(); ++row) {
+          for (col = 1; col <= t.g.GetColCount() && !t.g.GetCellKind(col, row).editable; ++col) {
+          }
+          if (col <= t.g.GetColCount()) break;
+        }
+        ASSERT_LE(row, t.g.GetRowCount());
+        const CString before = t.g.GetValueRowCol(row, col);
+        ASSERT_TRUE(UiGridSetCurrentCell(t.cnt, row, col));
+        UiPressKey(VK_DELETE, false, false, false, UiGridWindow(t.cnt));
+        EXPECT_EQ(t.g.GetValueRowCol(row, col), before);
       },
       true, element);
 }
