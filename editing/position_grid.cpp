@@ -191,13 +191,12 @@ BOOL CEsfRecordsetEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
   CGXControl* editor = GetCurrentCellControl();
   if (!editor) return TRUE;
   const _variant_t level = GetValueFromRow(row, _variant_t(kRsLevel));
-  if (!IsInteger(level)) return TRUE;
   CString text;
   editor->GetCurrentText(text);
   std::wstring value = text.Wide();
   const size_t first = value.find_first_not_of(L" \t\r\n");
   value = first == std::wstring::npos ? std::wstring() : value.substr(first, value.find_last_not_of(L" \t\r\n") - first + 1);
-  for (LONG l = VariantToLongOr(level, 1); l > 1; --l) value.insert(0, L"   ");
+  for (LONG l = IsInteger(level) ? VariantToLongOr(level, 1) : 1; l > 1; --l) value.insert(0, L"   ");
   SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), _variant_t(value.c_str()));
   editor->SetCurrentText(CString(value));
   return TRUE;
