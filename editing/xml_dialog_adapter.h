@@ -58,6 +58,7 @@ class CEsfXmlDialogAdapter {
   // The name with the document's prefixes.
   std::wstring MapElementName(const std::wstring& name) const;
 
+  const XmlDefTypElementu* ElementType() const { return type_; }
   bool IsDamaged() const { return damaged_; }
   // What went wrong in the last failed LoadXml or SaveXml (8-bit text for the user).
   const std::string& LastErrorText() const { return lastErrorText_; }

@@ -57,12 +57,18 @@ CCoSprawozdanieFinElement::CCoSprawozdanieFinElement() {
 
 _ConnectionPtr CCoSprawozdanieFinElement::HostConnection() { return OwnerConnection(owner_); }
 
-LONG CCoSprawozdanieFinElement::ShowDialog(HWND /*parent*/) {
+namespace {
+CCoSprawozdanieFinElement::DialogFn g_dialog = nullptr;
+}  // namespace
+
+void CCoSprawozdanieFinElement::SetDialog(DialogFn dialog) { g_dialog = dialog; }
+
+LONG CCoSprawozdanieFinElement::ShowDialog(HWND parent) {
   if (!elementType_) {
     Refuse(E_INVALIDARG, "Nieznany typ elementu e-Sprawozdania.");
     _com_issue_error(E_INVALIDARG);
   }
-  // The element dialog belongs to statement editing, which is not part of this build.
+  if (g_dialog) return g_dialog(this, parent);
   Refuse(E_NOTIMPL, "Okno elementu e-Sprawozdania nie jest dostępne w tej wersji programu.");
   _com_issue_error(E_NOTIMPL);
   return 0;

@@ -54,6 +54,11 @@ class CCoSprawozdanieFinElement : public CComVktObject,
   // element's header.
   static HRESULT QueryCompanyData(CCoSprawozdanieFinElement* element, _RecordsetPtr& rs);
 
+  // The element dialog lives in the editing layer above this one and registers itself here; without
+  // it the element has no window.
+  typedef LONG (*DialogFn)(CCoSprawozdanieFinElement* element, HWND parent);
+  static void SetDialog(DialogFn dialog);
+
   // Read by the element dialog.
   const XmlDefTypElementu* ElementType() const { return elementType_; }
   _Recordset* Source() const { return source_; }

@@ -1,0 +1,258 @@
+#include "editing/element_dialog.h"
+
+#include "framework/objects/sql_scalar.h"
+#include "morfalon/convert_tools.h"
+#include "platform/com/variant_util.h"
+#include "statement/element.h"
+#include "statement/header.h"
+#include "statement/stored_xml.h"
+
+namespace {
+constexpr char kKrsRequired[] = "Dla wybranego miejsca składania e-Sprawozdania należy wypełnić numer KRS";
+constexpr LONG kFilingAtKrs = 0;
+
+_ConnectionPtr ConnectionOf(CComVktObject* object) {
+  _ConnectionPtr connection;
+  if (CComPtr<IUnknown> unknown = object ? object->GetConnection() : nullptr)
+    unknown->QueryInterface(IID__Connection, reinterpret_cast<void**>(&connection));
+  return connection;
+}
+
+LONG ElementEditor(CCoSprawozdanieFinElement* element, HWND parent) {
+  CSprawozdanieFinElementDlg dlg(element, CWnd::FromHandle(parent));
+  return LONG(dlg.DoModal());
+}
+
+// The element object opens this dialog from its show-dialog hook.
+struct EditorRegistrar {
+  EditorRegistrar() { CCoSprawozdanieFinElement::SetDialog(&ElementEditor); }
+} editorRegistrar;
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CSprawozdanieFinElementDlg, CVktObjectTabListDlg)
+
+CSprawozdanieFinElementDlg::CSprawozdanieFinElementDlg(CComVktObject* object, CWnd* parent)
+    : CVktObjectTabListDlg(object, ESF_DLG_ELEMENT, parent, 0, ESF_CTRL_PAGE_FRAME),
+      m_pElement(dynamic_cast<CCoSprawozdanieFinElement*>(object)) {
+  m_pEngine = std::make_unique<CEsfXmlDialogAdapter>(m_pElement ? m_pElement->ElementType() : nullptr, this,
+                                                     ConnectionOf(object));
+  CComPtr<IVktSkin> skin;
+  if (const CComPtr<IVktInstance> instance = object ? object->GetInstance() : nullptr) {
+    const HRESULT hr = instance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin));
+    if (FAILED(hr) && hr != E_NOINTERFACE) _com_issue_error(hr);
+  }
+  SetSkin(skin);
+  SetColorWindowBkgnd(138);
+  std::string profile = "SprawozdanieFinElementDlg";
+  if (m_pElement && m_pElement->ElementType()) profile += GetPartName(m_pElement->ElementType()->m_nPart);
+  SetFlxProfileSection(profile.c_str());
+  SetHelpKey("eSprawozdania_finansowe");
+  CreatePages();
+}
+
+CSprawozdanieFinElementDlg::~CSprawozdanieFinElementDlg() = default;
+
+void CSprawozdanieFinElementDlg::CreatePages() {
+  if (!m_pElement) return;
+  for (int32_t id : GetDefPages(m_pElement->ElementType())) {
+    std::shared_ptr<CSprawozdanieFinElementPageBase> page = CreateElementPage(m_pObject, m_pEngine.get(), id);
+    if (!page) continue;
+    page->m_hResource = m_hResource;
+    AddPage(page.get());
+    m_pages.push_back(std::move(page));
+  }
+}
+
+BOOL CSprawozdanieFinElementDlg::OnInitDialog() {
+  // Pages made before the resource module was set take the dialog's.
+  for (auto& page : m_pages) page->m_hResource = m_hResource;
+  const BOOL result = CVktObjectTabListDlg::OnInitDialog();
+  if (IsDamaged()) {
+    SetReadOnly(TRUE);
+    TipMsgBox(m_hWnd, "Błąd", m_pEngine->LastErrorText().c_str(), MB_ICONHAND);
+  }
+  return result;
+}
+
+void CSprawozdanieFinElementDlg::AddFlexConstraints() {
+  m_flex.AddFlexConstraint(VKT_IDC_PAGELIST, FLX_HORIZONTALLYFIXED | FLX_EXPANDDOWN);
+  for (int id : {ESF_CTRL_PAGE_FRAME, 138, VKT_IDC_PROPERTYTAB})
+    m_flex.AddFlexConstraint(id, FLX_EXPANDRIGHT | FLX_EXPANDDOWN);
+  for (int id : {IDOK, IDCANCEL, 9}) m_flex.AddFlexConstraint(id, FLX_SHIFTRIGHT | FLX_SHIFTDOWN);
+}
+
+LONG CSprawozdanieFinElementDlg::HeaderId() {
+  LONG header = 0;
+  if (m_pObject && FAILED(m_pObject->GetFieldLong(L"sfe_IdNaglowka", &header))) return 0;
+  return header;
+}
+
+void CSprawozdanieFinElementDlg::OnLoadData(CVktDataExchange&) {
+  if (m_pages.size() == 1) {
+    // One page needs no list: the page takes its room.
+    CWnd* list = GetDlgItem(VKT_IDC_PAGELIST);
+    CWnd* frame = GetDlgItem(ESF_CTRL_PAGE_FRAME);
+    if (list && frame) {
+      CRect listRect, frameRect;
+      list->GetWindowRect(&listRect);
+      frame->GetWindowRect(&frameRect);
+      ScreenToClient(&listRect);
+      ScreenToClient(&frameRect);
+      list->ShowWindow(SW_HIDE);
+      frameRect.left = listRect.left;
+      frame->MoveWindow(&frameRect);
+      m_flex.GetConstraintList().InitConstraint(m_hWnd, ESF_CTRL_PAGE_FRAME);
+    }
+  }
+  try {
+    if (!m_pElement) return;
+    if (m_pObject->GetEditState() == 1) {
+      m_pEngine->SetSourceRecordset(m_pElement->Source());
+      return;
+    }
+    const XmlDefSprawozdanie* definition = CCoSprawozdanieFinHeader::GetTypeAndVersion(HeaderId());
+    const XmlDefPrefiksy none;
+    m_pEngine->LoadStoredXml(m_pObject->GetRecordset(0), definition ? definition->Prefiksy() : none);
+  } catch (const _com_error&) {
+  }
+}
+
+bool CSprawozdanieFinElementDlg::CheckKrsNumber(EsfFieldError& error) {
+  if (!GetPage(ESF_PAGE_IDENT_V12)) return true;
+  VARIANT value = GetCtrlValue(ESF_PAGE_IDENT_V12, ESF_CTRL_KRS, VT_BSTR);
+  _variant_t krs;
+  krs.Attach(value);
+  LONG place = -1;
+  try {
+    CSqlScalarCommand query;
+    query.Init(ConnectionOf(m_pObject), adInteger, -1);
+    query.AddInputParameter(adInteger, 4, _variant_t(HeaderId()));
+    place = VariantToLongOr(query.Execute(L"SELECT ?=sfn_MiejsceSkladania FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?"), -1);
+  } catch (const _com_error&) {
+    place = -1;
+  }
+  if (place != kFilingAtKrs || !ConvertTools::CV2S(krs).empty()) return true;
+  error = MakeFieldError(kKrsRequired, ESF_PAGE_IDENT_V12, ESF_CTRL_KRS);
+  return false;
+}
+
+void CSprawozdanieFinElementDlg::OnSaveData(CVktDataExchange&) {
+  try {
+    EsfFieldError krsError;
+    const bool krsOk = CheckKrsNumber(krsError);
+    for (auto& page : m_pages) page->ClearErrors();
+    EsfFieldErrors errors;
+    std::wstring text;
+    const bool built = m_pEngine->SaveXml(errors, text);
+    if (!krsOk) errors.push_back(krsError);
+    if (built) {
+      const HRESULT hr = WriteStoredXml(m_pObject->GetRecordset(0), kStoredXmlColumn, text);
+      if (FAILED(hr)) _com_issue_error(hr);
+    }
+    for (const EsfFieldError& e : errors) {
+      auto* page = static_cast<CSprawozdanieFinElementPageBase*>(GetPage(e.m_nPage));
+      // A record for a page this dialog does not hold cannot be shown; the others still are.
+      if (!page) continue;
+      page->AddError(e);
+      if (!page->m_hWnd) {
+        CVktErrorEntry entry;
+        entry.nCtrlId = e.m_nControl;
+        entry.nTemplateId = UINT(e.m_nPage);
+        entry.strText = e.m_strText;
+        entry.bMark = 1;
+        SendErrorMsgToCtrl(entry);
+      }
+    }
+  } catch (const _com_error&) {
+  }
+}
+
+BOOL CSprawozdanieFinElementDlg::HandleApply() {
+  // The pages hold what could be read of damaged XML: storing them would lose the rest.
+  if (IsDamaged()) return TRUE;
+  return CVktObjectTabListDlg::HandleApply();
+}
+
+// ---- ISprawozdanieFinElementDlg ----------------------------------------------------------------------
+CWnd* CSprawozdanieFinElementDlg::GetPage(int32_t pageId) {
+  for (auto& page : m_pages)
+    if (int32_t(page->GetTemplateID()) == pageId) return page.get();
+  return nullptr;
+}
+
+CSprawozdanieFinElementPageBase* CSprawozdanieFinElementDlg::ShownPage(int32_t pageId) {
+  auto* page = static_cast<CSprawozdanieFinElementPageBase*>(GetPage(pageId));
+  return page && page->m_hWnd ? page : nullptr;
+}
+
+VARIANT CSprawozdanieFinElementDlg::GetCtrlValue(int32_t pageId, int32_t ctrlId, VARTYPE vt) {
+  _variant_t out;
+  CSprawozdanieFinElementPageBase* page = ShownPage(pageId);
+  if (!page) {
+    out.vt = VT_NULL;
+    return out.Detach();
+  }
+  CVktDataExchange dx(page->GetErrorList(), page, UINT(pageId), TRUE);
+  try {
+    switch (vt) {
+      case VT_I4: {
+        LONG data = -1;
+        DSX_CBIdent(dx, ctrlId, data);
+        out = _variant_t(data);
+        break;
+      }
+      case VT_DATE:
+      case VT_BSTR: {
+        std::wstring text;
+        DSX_Text(dx, ctrlId, text);
+        out = ConvertTools::CS2V(text, vt);
+        break;
+      }
+      case VT_BOOL: {
+        BOOL on = FALSE;
+        DSX_Check(dx, ctrlId, on);
+        out = _variant_t(on != FALSE);
+        break;
+      }
+      default:
+        break;
+    }
+  } catch (const _com_error&) {
+    out.Clear();  // a text that is not a value of the type
+  }
+  return out.Detach();
+}
+
+void CSprawozdanieFinElementDlg::SetCtrlValue(int32_t pageId, int32_t ctrlId, VARIANT value) {
+  _variant_t owned;
+  owned.Attach(value);
+  CSprawozdanieFinElementPageBase* page = ShownPage(pageId);
+  if (!page) return;
+  CVktDataExchange dx(page->GetErrorList(), page, UINT(pageId), FALSE);
+  switch (owned.vt) {
+    case VT_I4:
+      DLX_CBIdent(dx, ctrlId, owned.lVal);
+      break;
+    case VT_DATE:
+    case VT_BSTR:
+      DLX_Text(dx, ctrlId, ConvertTools::CV2S(owned));
+      break;
+    case VT_BOOL:
+      DLX_Check(dx, ctrlId, owned.boolVal != VARIANT_FALSE);
+      // The page reacts as to a click: the controls that depend on the box follow it.
+      if (HWND control = ::GetDlgItem(page->m_hWnd, ctrlId))
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(ctrlId), BN_CLICKED), reinterpret_cast<LPARAM>(control));
+      break;
+    default:
+      break;
+  }
+}
+
+_Recordset* CSprawozdanieFinElementDlg::GetCtrlRecordset(int32_t pageId, int32_t ctrlId) {
+  CSprawozdanieFinElementPageBase* page = ShownPage(pageId);
+  return page ? page->GetCtrlRecordset(ctrlId).Detach() : nullptr;
+}
+
+void CSprawozdanieFinElementDlg::SetCtrlRecordset(int32_t pageId, int32_t ctrlId, _Recordset* recordset) {
+  if (CSprawozdanieFinElementPageBase* page = ShownPage(pageId)) page->SetCtrlRecordset(ctrlId, recordset);
+}

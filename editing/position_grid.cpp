@@ -1,0 +1,203 @@
+#include "editing/position_grid.h"
+
+#include "editing/recordset_handler.h"
+#include "platform/com/variant_util.h"
+
+namespace {
+const CGXPen kErrorPen(PS_SOLID, 2, RGB(255, 0, 0));
+
+// Integer values only: a text that happens to hold digits is no Level or Id.
+bool IsInteger(const _variant_t& v) {
+  switch (v.vt) {
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_I8: case VT_UI8:
+    case VT_INT: case VT_UINT:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+// ---- CEsfBaseEditGrid ------------------------------------------------------------------------------
+CEsfBaseEditGrid::CEsfBaseEditGrid(int sourceKind)
+    : m_nSourceKind(sourceKind),
+      m_nLeading(sourceKind == ESF_SRC_ITEMS ? 1 : sourceKind == ESF_SRC_AMOUNTS ? CRecordsetHandler::kFirstColumn : 0) {}
+
+int CEsfBaseEditGrid::ColumnOf(ROWCOL col) {
+  const int field = GetCfgIndexForColumn(col);
+  return field < 0 ? -1 : field - m_nLeading;
+}
+
+bool CEsfBaseEditGrid::HasError(const _variant_t& rowId, int column) const {
+  if (!IsInteger(rowId) || column < 0) return false;
+  const LONG id = VariantToLongOr(rowId, 0);
+  for (const EsfFieldError& e : m_errors)
+    if (e.m_nRowId == id && e.m_nColumn == column) return true;
+  return false;
+}
+
+BOOL CEsfBaseEditGrid::GetStyleRowCol(ROWCOL row, ROWCOL col, CGXStyle& style, GXModifyType mt, int nType) {
+  BOOL result = CEditGrid::GetStyleRowCol(row, col, style, mt, nType);
+  if (row < FirstDataRow() || m_errors.empty()) return result;
+  try {
+    _Recordset* rs = OnGetRecordset();
+    if (!rs || rs->GetadoEOF() || rs->GetBOF()) return result;
+    const long record = GetRecordFromRow(row);
+    if (record < 0) return result;
+    CRecordsetBookmark keep(rs);
+    const _variant_t id = GetValueFromRow(row, _variant_t(kRsId));
+    // A frame is drawn by the error cell and its neighbours: the left neighbour draws its right edge,
+    // the cell below its top edge.
+    if (col + 1 <= GetColCount() && HasError(id, ColumnOf(col + 1))) {
+      style.SetBorders(gxBorderRight, kErrorPen);
+      result = TRUE;
+    }
+    if (col != 0 && row > FirstDataRow() && HasError(GetValueFromRow(row - 1, _variant_t(kRsId)), ColumnOf(col))) {
+      style.SetBorders(gxBorderTop, kErrorPen);
+      result = TRUE;
+    }
+    if (col != 0 && HasError(id, ColumnOf(col))) {
+      result = TRUE;
+      const int column = ColumnOf(col);
+      for (const EsfFieldError& e : m_errors)
+        if (e.m_nRowId == VariantToLongOr(id, 0) && e.m_nColumn == column) {
+          style.SetUserAttribute(ESF_GX_ERROR_TEXT, CString(e.m_strText.c_str()));
+          break;
+        }
+      style.SetTextColor(RGB(255, 0, 0));
+      style.SetBorders(gxBorderTop, kErrorPen).SetBorders(gxBorderRight, kErrorPen);
+      if (long(row - FirstDataRow() + 1) == OnGetRecordCount()) style.SetBorders(gxBorderBottom, kErrorPen);
+    }
+  } catch (const _com_error&) {
+  }
+  return result;
+}
+
+void CEsfBaseEditGrid::PreUpdateRecordset() {
+  CEditGrid::PreUpdateRecordset();
+  if (!IsAddNewMode()) return;
+  try {
+    _Recordset* rs = OnGetRecordset();
+    if (!rs || rs->GetadoEOF() || rs->GetBOF()) return;
+    LONG highest = 0;
+    {
+      CRecordsetBookmark keep(rs);
+      _RecordsetPtr clone = rs->Clone(adLockUnspecified);
+      clone->PutSort(L"Id DESC");
+      for (clone->MoveFirst(); !clone->GetadoEOF(); clone->MoveNext()) {
+        const _variant_t id = clone->GetCollect(_variant_t(kRsId));
+        if (IsInteger(id)) highest = std::max(highest, VariantToLongOr(id, 0));
+      }
+    }
+    rs->PutCollect(_variant_t(kRsId), _variant_t(highest + 1));
+  } catch (const _com_error&) {
+  }
+}
+
+// ---- CEsfRecordsetEditGrid -------------------------------------------------------------------------
+CEsfRecordsetEditGrid::CEsfRecordsetEditGrid() : CEsfBaseEditGrid(ESF_SRC_AMOUNTS) {
+  // Rows of a tree come from its positions: a person adds them through the page's commands.
+  SetCanAppend(FALSE);
+  RegisterControl(PEL_IDS_CTRL_CURREDIT, new CPelGXCurrEdit(this));
+}
+
+CEsfRecordsetEditGrid::CellKind CEsfRecordsetEditGrid::GetCellKind(ROWCOL col, ROWCOL row) {
+  CellKind kind;
+  const int i = ColumnOf(col);
+  if (!m_pTable || i < 0 || i >= int(m_pTable->m_columns.size())) return kind;
+  const _variant_t def = GetValueFromRow(row, _variant_t(kRsIdXmlDef));
+  if (!IsInteger(def) || VariantToLongOr(def, 0) <= 0) return kind;
+  const XmlDefPozycja* position = FindPozycja(m_pTable->m_positions, VariantToLongOr(def, 0));
+  if (!position) return kind;
+  kind.userRow = position->m_bUserPosition;
+  const bool bit = (position->m_nEditableColumns >> i) & 1u;
+  switch (m_pTable->m_columns[size_t(i)].m_nType) {
+    case ESF_COL_AMOUNT: kind = {VT_CY, bit, kind.userRow}; break;
+    case ESF_COL_TEXT: kind = {VT_BSTR, bit, kind.userRow}; break;
+    case ESF_COL_THOUSANDS: kind = {VT_I8, bit, kind.userRow}; break;
+    case ESF_COL_TITLE:
+      kind.vt = kind.userRow ? VT_BSTR : VT_NULL;
+      kind.editable = kind.userRow;
+      break;
+    case ESF_COL_VALUE: kind = {VARTYPE(position->m_nValueCellKind), bit, kind.userRow}; break;
+    default: break;
+  }
+  return kind;
+}
+
+void CEsfRecordsetEditGrid::ClearCurrentValue() {
+  ROWCOL row = 0, col = 0;
+  if (!GetCurrentCell(&row, &col)) return;
+  if (GetCellKind(col, row).editable) {
+    _variant_t null;
+    null.vt = VT_NULL;
+    SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), null);
+    if (CGXControl* editor = GetCurrentCellControl()) editor->Reset();
+  }
+  RedrawRowCol(CGXRange().SetRows(row));
+}
+
+void CEsfRecordsetEditGrid::MoveToNextEditableCell() {
+  ROWCOL row = 0, col = 0;
+  if (!GetCurrentCell(&row, &col)) return;
+  const ROWCOL rows = GetRowCount(), cols = GetColCount();
+  for (ROWCOL r = row, c = col + 1; r <= rows; ++r, c = 1)
+    for (; c <= cols; ++c)
+      if (GetCellKind(c, r).editable) {
+        SelectRowCol(r, c);
+        return;
+      }
+}
+
+BOOL CEsfRecordsetEditGrid::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_SHIFT) >= 0) {
+    MoveToNextEditableCell();
+    return TRUE;
+  }
+  return CEsfBaseEditGrid::PreTranslateMessage(pMsg);
+}
+
+BOOL CEsfRecordsetEditGrid::GetStyleRowCol(ROWCOL row, ROWCOL col, CGXStyle& style, GXModifyType mt, int nType) {
+  const BOOL result = CEsfBaseEditGrid::GetStyleRowCol(row, col, style, mt, nType);
+  if (row < FirstDataRow() || GetRecordFromRow(row) < 0) return result;
+  if (col == 0) {
+    if (GetCellKind(1, row).editable) return result;
+    style.SetInterior(ESF_READONLY_CELL);
+    return TRUE;
+  }
+  // An error cell keeps its red text.
+  if (!style.GetIncludeUserAttribute(ESF_GX_ERROR_TEXT)) style.SetTextColor(RGB(0, 0, 0));
+  const CellKind kind = GetCellKind(col, row);
+  if (m_bReadOnly || !kind.editable) {
+    style.SetInterior(ESF_READONLY_CELL).SetReadOnly(TRUE);
+    return TRUE;
+  }
+  style.SetReadOnly(FALSE);
+  if (kind.vt == VT_CY) {
+    style.SetHorizontalAlignment(DT_RIGHT).SetControl(PEL_IDS_CTRL_CURREDIT).SetUserAttribute(5, "2");
+  } else if (kind.vt == VT_I8) {
+    style.SetHorizontalAlignment(DT_RIGHT);
+  }
+  if (kind.userRow) style.SetFont(CGXFont().SetItalic(TRUE));
+  return TRUE;
+}
+
+BOOL CEsfRecordsetEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
+  const int i = ColumnOf(col);
+  if (!m_pTable || i < 0 || i >= int(m_pTable->m_columns.size()) ||
+      m_pTable->m_columns[size_t(i)].m_nType != ESF_COL_TITLE)
+    return TRUE;
+  CGXControl* editor = GetCurrentCellControl();
+  if (!editor) return TRUE;
+  const _variant_t level = GetValueFromRow(row, _variant_t(kRsLevel));
+  CString text;
+  editor->GetCurrentText(text);
+  std::wstring value = text.Wide();
+  const size_t first = value.find_first_not_of(L" \t\r\n");
+  value = first == std::wstring::npos ? std::wstring() : value.substr(first, value.find_last_not_of(L" \t\r\n") - first + 1);
+  for (LONG l = IsInteger(level) ? VariantToLongOr(level, 1) : 1; l > 1; --l) value.insert(0, L"   ");
+  SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), _variant_t(value.c_str()));
+  editor->SetCurrentText(CString(value));
+  return TRUE;
+}
