@@ -257,6 +257,7 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
 
     // The stored parts: each under the type's element with the definition's namespaces declared.
     std::vector<ImportedPart> parts;
+    parts.reserve(found.size());  // a tree moved with the vector would be copied
     long mask = 0;
     XmlNamespaceScope rootScope;
     AddNamespaceScope(docRoot, rootScope);

@@ -122,7 +122,7 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
     if (!IsElementName(child.first)) continue;
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    if (FindChild(child.second, kXmlAttributes)) {
+    if (DeclaresNamespaces(child.second)) {
       own = scope;
       if (AddNamespaceScope(child.second, own)) childScope = &own;
     }
@@ -175,7 +175,7 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
     auto attrs = element.find(kXmlAttributes);
-    if (attrs != element.not_found()) {
+    if (attrs != element.not_found() && DeclaresNamespaces(element)) {
       own = scope;
       if (AddNamespaceScope(element, own)) childScope = &own;
     }
@@ -428,6 +428,15 @@ bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope) {
     }
   }
   return any;
+}
+
+bool DeclaresNamespaces(const wptree& element) {
+  static const std::wstring kAttributes(kXmlAttributes);
+  const wptree* attrs = FindChild(element, kAttributes);
+  if (!attrs) return false;
+  for (const auto& a : *attrs)
+    if (a.first.compare(0, 5, L"xmlns") == 0 && (a.first.size() == 5 || a.first[5] == L':')) return true;
+  return false;
 }
 
 std::wstring PrefixOfName(const std::wstring& name) {

@@ -19,7 +19,12 @@ const wchar_t kDsigNamespace[] = L"http://www.w3.org/2000/09/xmldsig#";
 constexpr size_t kLargeTextBytes = 64 * 1024;
 
 std::wstring Text(const wchar_t* p, size_t n) { return std::wstring(p, n); }
-std::wstring Text(const char* p, size_t n) { return _com_util::FromUtf8(p, n); }
+std::wstring Text(const char* p, size_t n) {
+  // Names and most texts are ASCII: widened without decoding.
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return _com_util::FromUtf8(p, n);
+  return std::wstring(p, p + n);
+}
 
 // The long text a node's data refers to, or null.
 const std::string_view* LargeText(const std::wstring& data, const LargeTexts& large) {
@@ -123,6 +128,9 @@ struct Utf16Count {
   bool bad = false;
   void Wide(const wchar_t* p, size_t n) {
     units += n;
+    uint32_t all = 0;
+    for (size_t i = 0; i < n; ++i) all |= uint32_t(p[i]);
+    if (all < 0xD800) return;
     for (const wchar_t* end = p + n; p < end; ++p) {
       const uint32_t c = uint32_t(*p);
       bad |= (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
@@ -157,7 +165,17 @@ struct Utf16Put {
     }
   }
   void Wide(const wchar_t* s, size_t n) {
-    for (size_t i = 0; i < n; ++i) Char(uint32_t(s[i]));
+    uint32_t all = 0;
+    for (size_t i = 0; i < n; ++i) all |= uint32_t(s[i]);
+    if (all >= 0x10000) {
+      for (size_t i = 0; i < n; ++i) Char(uint32_t(s[i]));
+      return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      p[2 * i] = BYTE(s[i]);
+      p[2 * i + 1] = BYTE(uint32_t(s[i]) >> 8);
+    }
+    p += 2 * n;
   }
   void Utf8(const char* text, size_t n) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -230,9 +248,9 @@ void PutText(Out& out, const std::wstring& data, const LargeTexts& large) {
     PutEscaped(out, data.data(), data.size());
 }
 
-template <class Out>
-void Put(Out& out, const wchar_t* text) {
-  out.Wide(text, std::wcslen(text));
+template <class Out, size_t N>
+void Put(Out& out, const wchar_t (&text)[N]) {
+  out.Wide(text, N - 1);
 }
 template <class Out>
 void Put(Out& out, const std::wstring& text) {
@@ -271,7 +289,10 @@ void PutElement(Out& out, const std::wstring& name, const wptree& element, bool 
         PutEscaped(out, a.second.data().data(), a.second.data().size());
         Put(out, L"\"");
       }
-    Put(out, attributesOnly ? L"/>" : L">");
+    if (attributesOnly)
+      Put(out, L"/>");
+    else
+      Put(out, L">");
   }
   PutText(out, element.data(), large);
   for (const auto& child : element) {
@@ -398,7 +419,24 @@ std::wstring RootStartTag(const std::wstring& text) {
   return std::wstring();
 }
 
-void StripSignatures(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used) {
+namespace {
+// Notes the prefix of a qualified name; the names of a part mostly repeat the prefix before them.
+void NotePrefix(const std::wstring& name, std::set<std::wstring>& used, const std::wstring*& last) {
+  const size_t colon = name.find(L':');
+  const size_t length = colon == std::wstring::npos ? 0 : colon;
+  if (last && last->size() == length && name.compare(0, length, *last) == 0) return;
+  last = &*used.insert(name.substr(0, length)).first;
+}
+
+bool IsSignatureName(const std::wstring& name) {
+  static const std::wstring kSignature = L"Signature";
+  const size_t n = kSignature.size();
+  return name.size() >= n && name.compare(name.size() - n, n, kSignature) == 0 &&
+         (name.size() == n || name[name.size() - n - 1] == L':');
+}
+
+void Strip(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used,
+           const std::wstring*& last) {
   for (auto it = element.begin(); it != element.end();) {
     const std::wstring& name = it->first;
     if (name == kXmlAttributes) {
@@ -415,20 +453,27 @@ void StripSignatures(wptree& element, const XmlNamespaceScope& scope, std::set<s
     }
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    if (it->second.find(kXmlAttributes) != it->second.not_found()) {
+    if (DeclaresNamespaces(it->second)) {
       own = scope;
       if (AddNamespaceScope(it->second, own)) childScope = &own;
     }
-    const std::wstring prefix = PrefixOfName(name);
-    auto ns = childScope->find(prefix);
-    if (LocalOfName(name) == L"Signature" && ns != childScope->end() && ns->second == kDsigNamespace) {
-      it = element.erase(it);
-      continue;
+    if (IsSignatureName(name)) {
+      auto ns = childScope->find(PrefixOfName(name));
+      if (ns != childScope->end() && ns->second == kDsigNamespace) {
+        it = element.erase(it);
+        continue;
+      }
     }
-    used.insert(prefix);
-    StripSignatures(it->second, *childScope, used);
+    NotePrefix(name, used, last);
+    Strip(it->second, *childScope, used, last);
     ++it;
   }
+}
+}  // namespace
+
+void StripSignatures(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used) {
+  const std::wstring* last = nullptr;
+  Strip(element, scope, used, last);
 }
 
 void DropLayoutBlanks(wptree& element) {
