@@ -241,18 +241,23 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
 
     // The document's prefixes follow the element row the set stands on: its root element's declarations.
     XmlPrefixMap prefixes;
-    // The row's value is kept for when the row is also a chosen part: a stored part can be megabytes.
-    _variant_t currentValue, currentMark;
+    // The row's text is kept for when the row is also a chosen part, as UTF-8, which is half the stored
+    // value: a stored part can be megabytes.
+    _variant_t currentMark;
+    std::string currentText;
+    HRESULT currentRead = E_FAIL;
     {
       wptree rootTag;
       VARIANT_BOOL eof = VARIANT_TRUE, bof = VARIANT_TRUE;
       elements->get_EOF(&eof);
       elements->get_BOF(&bof);
+      _variant_t currentValue;
       const BYTE* data = nullptr;
       size_t size = 0;
       if (!eof && !bof && SUCCEEDED(RowFields::Get(elements, kStoredXmlColumn, &currentValue)) &&
           SUCCEEDED(ReadByteArrayVariant(&currentValue, &data, &size))) {
         elements->get_Bookmark(&currentMark);
+        currentRead = DecodeStoredXml(data, size, currentText);
         std::wstring head;
         std::string why;
         std::wstring tag;
@@ -360,13 +365,14 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
 
       std::string stored;
       _variant_t mark;
-      const BYTE* data = nullptr;
-      size_t size = 0;
       if (currentMark.vt == VT_R8 && SUCCEEDED(elements->get_Bookmark(&mark)) && mark.vt == VT_R8 &&
-          mark.dblVal == currentMark.dblVal && SUCCEEDED(ReadByteArrayVariant(&currentValue, &data, &size)))
-        hr = DecodeStoredXml(data, size, stored);
-      else
+          mark.dblVal == currentMark.dblVal) {
+        hr = currentRead;
+        stored.swap(currentText);
+        currentMark.Clear();
+      } else {
         hr = ReadStoredXml(elements, kStoredXmlColumn, stored);
+      }
       const std::string partName = GetPartName(part.m_nPart);
       if (hr == ESF_E_STORED_XML_DAMAGED) {
         return Fail(ESF_E_XML_INVALID, "Zapisany XML elementu \"" + partName + "\" jest uszkodzony.", errorText);

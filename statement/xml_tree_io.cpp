@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/property_tree/detail/rapidxml.hpp>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 
@@ -139,11 +140,12 @@ struct Utf16Count {
   }
   // Valid UTF-8: a unit per sequence, two for a four-byte one.
   void Utf8(const char* p, size_t n) {
-    for (const char* end = p + n; p < end; ++p) {
-      const unsigned char b = static_cast<unsigned char>(*p);
-      units += (b & 0xC0) != 0x80;
-      units += b >= 0xF0;
+    uint64_t sum = 0;  // local: the text's bytes could alias a member
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char b = static_cast<unsigned char>(p[i]);
+      sum += ((b & 0xC0) != 0x80) + (b >= 0xF0);
     }
+    units += sum;
   }
 };
 
@@ -179,25 +181,35 @@ struct Utf16Put {
   }
   void Utf8(const char* text, size_t n) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
+    BYTE* to = p;  // local: the bytes written could alias the member
     size_t i = 0;
     while (i < n) {
       // Runs of ASCII, the whole of a Base64 text, without a branch per byte.
       size_t run = i;
+      while (run + 32 <= n) {
+        unsigned char all = 0;
+        for (size_t k = 0; k < 32; ++k) all |= s[run + k];
+        if (all >= 0x80) break;
+        run += 32;
+      }
       while (run < n && s[run] < 0x80) ++run;
       for (size_t k = i; k < run; ++k) {
-        p[2 * (k - i)] = s[k];
-        p[2 * (k - i) + 1] = 0;
+        to[2 * (k - i)] = s[k];
+        to[2 * (k - i) + 1] = 0;
       }
-      p += 2 * (run - i);
+      to += 2 * (run - i);
       i = run;
       if (i == n) break;
       const unsigned char b = s[i];
       const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
       uint32_t c = b & (0x3F >> extra);
       for (int k = 1; k <= extra; ++k) c = (c << 6) | (s[i + k] & 0x3Fu);
+      p = to;
       Char(c);
+      to = p;
       i += size_t(extra) + 1;
     }
+    p = to;
   }
 };
 
@@ -212,6 +224,36 @@ const wchar_t* EntityOf(uint32_t c) {
   }
 }
 
+template <class Ch>
+bool IsReserved(Ch c) {
+  return c == Ch('<') || c == Ch('>') || c == Ch('&') || c == Ch('"') || c == Ch('\'');
+}
+
+// Bytes of the word equal to b (each such byte's high bit set).
+uint64_t BytesEqual(uint64_t word, unsigned char b) {
+  const uint64_t x = word ^ (0x0101010101010101ull * b);
+  return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
+
+// The position of the next character XML reserves from i on, or size. UTF-8 text, the whole of a Base64
+// attachment, is passed over eight bytes at a time.
+size_t NextReserved(const char* text, size_t i, size_t size) {
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if (BytesEqual(word, '<') | BytesEqual(word, '>') | BytesEqual(word, '&') | BytesEqual(word, '"') |
+        BytesEqual(word, '\''))
+      break;
+  }
+  while (i < size && !IsReserved(text[i])) ++i;
+  return i;
+}
+
+size_t NextReserved(const wchar_t* text, size_t i, size_t size) {
+  while (i < size && !IsReserved(text[i])) ++i;
+  return i;
+}
+
 // Text with the characters XML reserves as entities, written in runs; a text of spaces only starts with
 // a character reference, so that a reader keeps it. This is the property-tree writer's format, which
 // stored parts and exported files have, without its copy of every text.
@@ -224,9 +266,8 @@ void PutEscaped(Out& out, const Ch* text, size_t size) {
     return;
   }
   size_t run = 0;
-  for (size_t i = 0; i < size; ++i) {
+  for (size_t i = NextReserved(text, 0, size); i < size; i = NextReserved(text, i + 1, size)) {
     const wchar_t* entity = EntityOf(uint32_t(text[i]));
-    if (!entity) continue;
     if constexpr (sizeof(Ch) == 1)
       out.Utf8(text + run, i - run);
     else
