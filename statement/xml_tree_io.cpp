@@ -113,6 +113,14 @@ bool ParseInPlace(std::basic_string<Ch>& text, wptree& tree, LargeTexts* large, 
 struct Utf8Out {
   std::string& out;
   void Wide(const wchar_t* p, size_t n) {
+    uint32_t all = 0;
+    for (size_t i = 0; i < n; ++i) all |= uint32_t(p[i]);
+    if (all < 0x80) {
+      const size_t at = out.size();
+      out.resize(at + n);
+      for (size_t i = 0; i < n; ++i) out[at + i] = char(p[i]);
+      return;
+    }
     for (const wchar_t* end = p + n; p < end; ++p) {
       if (uint32_t(*p) < 0x80)
         out += char(*p);

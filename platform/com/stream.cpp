@@ -332,6 +332,9 @@ bool DecodeUtf16ToUtf8(const BYTE* p, size_t n, std::string& out) {
         ++i;
       } else if (c >= 0xDC00 && c <= 0xDFFF) {
         return false;
+      } else if (c < 0x80) {
+        text += char(c);
+        continue;
       }
       _com_util::AppendUtf8(text, static_cast<wchar_t>(c));
     }
