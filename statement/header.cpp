@@ -240,7 +240,7 @@ HRESULT CCoSprawozdanieFinHeader::OnRecordsDeleted() {
 
 // ---- ISprawozdanieFinHeader ----------------------------------------------------------------------
 HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header,
-                                           std::wstring& xml) {
+                                           std::string& xml) {
   if (!header) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr row = header->GetRecordset(0);
@@ -250,7 +250,7 @@ HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozd
   });
 }
 
-HRESULT CCoSprawozdanieFinHeader::ValidateXml(CCoSprawozdanieFinHeader* header, const std::wstring& xml,
+HRESULT CCoSprawozdanieFinHeader::ValidateXml(CCoSprawozdanieFinHeader* header, const std::string& xml,
                                               std::string& errorText) {
   if (!header) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
@@ -325,7 +325,7 @@ HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
     if (dialog.DoModal() != IDOK) return ESF_E_APPROVAL_CANCELLED;
     const DATE date = dialog.m_dtData;
 
-    std::wstring xml;
+    std::string xml;
     hr = BuildXml(&date, this, xml);
     if (FAILED(hr)) return hr;
     std::string why;
@@ -350,8 +350,7 @@ HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
             document->put_async(VARIANT_FALSE);
             document->put_validateOnParse(VARIANT_FALSE);
             document->put_resolveExternals(VARIANT_FALSE);
-            CComBSTR text(xml);
-            saved = document->loadXML(text, &loaded);
+            saved = LoadXmlBytes(document, xml.data(), xml.size(), &loaded);
           }
           if (SUCCEEDED(saved) && loaded) {
             CComVariant destination(CComBSTR(save.GetPathName().GetString()));

@@ -82,9 +82,9 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // ---- the document ----------------------------------------------------------------------------
   // The e-statement document of the header's row and element rows; approvalDate (null: the stored
   // one) becomes its date of drawing up.
-  static HRESULT BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header, std::wstring& xml);
+  static HRESULT BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header, std::string& xml);
   // S_OK, or ESF_E_XML_INVALID with the reason in errorText.
-  static HRESULT ValidateXml(CCoSprawozdanieFinHeader* header, const std::wstring& xml, std::string& errorText);
+  static HRESULT ValidateXml(CCoSprawozdanieFinHeader* header, const std::string& xml, std::string& errorText);
   // Asks whether to go on when the chosen schema version is not the one valid today; E_FAIL when the
   // user declines.
   HRESULT CheckVersionDate(LONG versionId);

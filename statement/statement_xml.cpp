@@ -3,6 +3,7 @@
 #include "statement/statement_xml.h"
 
 #include <cstdio>
+#include <list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -163,7 +164,10 @@ HRESULT GetSchemaSet(const XmlDefSprawozdanie& definition, IXMLDOMSchemaCollecti
 }
 
 // ---- validation ------------------------------------------------------------------------------------------
-HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xml, std::string& errorText) {
+namespace {
+// Validates as the document is loaded; load loads it into the document given.
+template <class Load>
+HRESULT Validate(const XmlDefSprawozdanie& definition, std::string& errorText, Load load) {
   errorText.clear();
   CComPtr<IXMLDOMSchemaCollection> set;
   HRESULT hr = GetSchemaSet(definition, &set, &errorText);
@@ -174,11 +178,12 @@ HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xm
   hr = doc->putref_schemas(_variant_t(static_cast<IDispatch*>(set)));
   if (FAILED(hr)) return hr;
   std::string why;
-  if (LoadText(doc, xml, why)) return S_OK;
+  if (load(doc, why)) return S_OK;
   return Fail(ESF_E_XML_INVALID, why, &errorText);
 }
 
-HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& errorText) {
+template <class Text>
+HRESULT ValidateOfHeader(_Recordset* header, const Text& xml, std::string& errorText) {
   errorText.clear();
   long kind = 0, version = 0;
   HRESULT hr = RowFields::GetLong(header, L"sfn_Typ", kind);
@@ -188,9 +193,36 @@ HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& er
   if (!def) return ESF_E_XML_INVALID;
   return ValidateXml(*def, xml, errorText);
 }
+}  // namespace
+
+HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xml, std::string& errorText) {
+  return Validate(definition, errorText,
+                  [&](IXMLDOMDocument2* doc, std::string& why) { return LoadText(doc, xml, why); });
+}
+
+HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText) {
+  return Validate(definition, errorText,
+                  [&](IXMLDOMDocument2* doc, std::string& why) { return LoadBytes(doc, xml, why); });
+}
+
+HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& errorText) {
+  return ValidateOfHeader(header, xml, errorText);
+}
+
+HRESULT ValidateXml(_Recordset* header, const std::string& xml, std::string& errorText) {
+  return ValidateOfHeader(header, xml, errorText);
+}
 
 // ---- building ----------------------------------------------------------------------------------------------
 HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::wstring& xml,
+                 std::string* errorText) {
+  std::string text;
+  HRESULT hr = BuildXml(approvalDate, header, elements, text, errorText);
+  if (SUCCEEDED(hr)) xml = _com_util::FromUtf8(text);
+  return hr;
+}
+
+HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
                  std::string* errorText) {
   if (!header || !elements) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
@@ -209,18 +241,23 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
 
     // The document's prefixes follow the element row the set stands on: its root element's declarations.
     XmlPrefixMap prefixes;
-    // The row's value is kept for when the row is also a chosen part: a stored part can be megabytes.
-    _variant_t currentValue, currentMark;
+    // The row's text is kept for when the row is also a chosen part, as UTF-8, which is half the stored
+    // value: a stored part can be megabytes.
+    _variant_t currentMark;
+    std::string currentText;
+    HRESULT currentRead = E_FAIL;
     {
       wptree rootTag;
       VARIANT_BOOL eof = VARIANT_TRUE, bof = VARIANT_TRUE;
       elements->get_EOF(&eof);
       elements->get_BOF(&bof);
+      _variant_t currentValue;
       const BYTE* data = nullptr;
       size_t size = 0;
       if (!eof && !bof && SUCCEEDED(RowFields::Get(elements, kStoredXmlColumn, &currentValue)) &&
           SUCCEEDED(ReadByteArrayVariant(&currentValue, &data, &size))) {
         elements->get_Bookmark(&currentMark);
+        currentRead = DecodeStoredXml(data, size, currentText);
         std::wstring head;
         std::string why;
         std::wstring tag;
@@ -299,7 +336,9 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
     AppendChild(kodAttrs, L"wersjaSchemy", def->m_strWersjaSchemy);
     AppendChild(naglowek, name(def->m_strPrefix + L":WariantSprawozdania"), std::to_wstring(def->m_nSystemCodeNumber));
 
-    // Parts.
+    // Parts. Their long texts stay in the parts' texts until the document is written.
+    std::list<std::string> partTexts;
+    LargeTexts large;
     size_t sizeHint = 0;
     long chosen = 0;
     hr = RowFields::GetLong(header, L"sfn_WybraneRodzaje", chosen);
@@ -324,15 +363,16 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
       for (int32_t t : part.m_allowedTypes) allowed = allowed || t == typeIndex;
       if (!allowed || !GetElementType(int32_t(typeIndex))) continue;
 
-      std::wstring stored;
+      std::string stored;
       _variant_t mark;
-      const BYTE* data = nullptr;
-      size_t size = 0;
       if (currentMark.vt == VT_R8 && SUCCEEDED(elements->get_Bookmark(&mark)) && mark.vt == VT_R8 &&
-          mark.dblVal == currentMark.dblVal && SUCCEEDED(ReadByteArrayVariant(&currentValue, &data, &size)))
-        hr = DecodeStoredXml(data, size, stored);
-      else
+          mark.dblVal == currentMark.dblVal) {
+        hr = currentRead;
+        stored.swap(currentText);
+        currentMark.Clear();
+      } else {
         hr = ReadStoredXml(elements, kStoredXmlColumn, stored);
+      }
       const std::string partName = GetPartName(part.m_nPart);
       if (hr == ESF_E_STORED_XML_DAMAGED) {
         return Fail(ESF_E_XML_INVALID, "Zapisany XML elementu \"" + partName + "\" jest uszkodzony.", errorText);
@@ -342,7 +382,8 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
       wptree partTree;
       std::string why;
       sizeHint += stored.size();
-      if (!ParseXmlInPlace(stored, partTree, why)) {
+      partTexts.push_back(std::move(stored));
+      if (!ParseXmlInPlace(partTexts.back(), partTree, large, why)) {
         return Fail(ESF_E_XML_INVALID, "Zapisany XML elementu \"" + partName + "\" nie jest poprawny: " + why,
                     errorText);
       }
@@ -373,7 +414,7 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
       target.swap(element);
     }
 
-    WriteXml(out, xml, sizeHint);
+    WriteXml(out, large, xml, sizeHint);
     return S_OK;
   });
 }

@@ -40,13 +40,19 @@ namespace StatementXml {
 // becomes dtsf:DataSporzadzenia; without it the row's sfn_DataZatwierdzenia is used, and when that is
 // NULL too, today's date (the process clock). Moves the elements recordset. Answers S_OK and the text;
 // E_FAIL when no statement definition matches the header's kind and version; ESF_E_XML_INVALID when a
-// chosen part's stored XML is damaged or does not parse; field errors unchanged.
+// chosen part's stored XML is damaged or does not parse; field errors unchanged. The text is UTF-8.
+HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
+                 std::string* errorText = nullptr);
+// The same as wide text.
 HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::wstring& xml,
                  std::string* errorText = nullptr);
 
 // Validates the text against the schema set of the header's statement definition. S_OK, or
-// ESF_E_XML_INVALID with the parser's reason (no text when no definition matches).
+// ESF_E_XML_INVALID with the parser's reason (no text when no definition matches). The document's bytes
+// (UTF-8 unless they declare otherwise) or wide text.
+HRESULT ValidateXml(_Recordset* header, const std::string& xml, std::string& errorText);
 HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& errorText);
+HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText);
 HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xml, std::string& errorText);
 
 // The compiled schema set of a definition, built from its "XSD" resources on first use and kept for

@@ -13,13 +13,13 @@ namespace {
 const char kXmlFilter[] = "Pliki typu XML (*.xml)|*.xml||";
 
 HRESULT BuildDom(_Recordset* header, _Recordset* elements, CComPtr<IXMLDOMDocument2>& doc, std::string* errorText) {
-  std::wstring xml;
+  std::string xml;
   HRESULT hr = BuildXml(nullptr, header, elements, xml, errorText);
   if (FAILED(hr)) return hr;
   hr = NewDocument(doc, false);
   if (FAILED(hr)) return hr;
   std::string why;
-  if (!LoadText(doc, xml, why)) return Fail(ESF_E_XML_INVALID, why, errorText);
+  if (!LoadBytes(doc, xml, why)) return Fail(ESF_E_XML_INVALID, why, errorText);
   return S_OK;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <set>
 
 #include "framework/objects/error_info.h"
@@ -23,18 +24,21 @@ namespace {
 // Longest statement name the module writes (sfn_Nazwa).
 constexpr size_t kMaxNameLength = 50;
 
-// Strict UTF-8: a malformed sequence is not silently replaced, so the stored parts hold exactly the file's
-// characters or nothing.
-bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring& out, size_t* bad) {
-  std::wstring text;
-  text.reserve(n + 1);  // and the terminator of the in-place parse
-  text.resize(n);
-  wchar_t* w = text.data();
-  size_t i = (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) ? 3 : 0;
+// Strict UTF-8: a malformed sequence is refused, so that the stored parts hold exactly the file's characters
+// or nothing. The text stays as it is: the parsers read UTF-8.
+bool CheckUtf8(const unsigned char* p, size_t n, size_t* bad) {
+  size_t i = 0;
   while (i < n) {
+    // Runs of ASCII, the bulk of any filing, a word at a time.
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned char b = p[i];
     if (b < 0x80) {
-      *w++ = b;
       ++i;
       continue;
     }
@@ -51,15 +55,12 @@ bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring& out, size_t* bad
       *bad = i;
       return false;
     }
-    *w++ = static_cast<wchar_t>(cp);
     i += extra + 1;
   }
-  text.resize(size_t(w - text.data()));
-  out.swap(text);
   return true;
 }
 
-HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::wstring& text, std::string* errorText) {
+HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::string* errorText) {
   // Non-blocking, so that a pipe or a device named as the file cannot hold the import up.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Fail(ESF_E_IMPORT_FILE, "Nie można otworzyć pliku \"" + path + "\".", errorText);
@@ -78,6 +79,8 @@ HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::wstring
                     std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB.",
                 errorText);
   }
+  // One more for the terminator of the in-place parse.
+  bytes.reserve(size_t(st.st_size) + 1);
   bytes.resize(size_t(st.st_size));
   size_t done = 0;
   while (done < bytes.size()) {
@@ -92,7 +95,7 @@ HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::wstring
     return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" zmienił się w trakcie odczytu.", errorText);
   bytes.resize(done);
   size_t bad = 0;
-  if (!DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), text, &bad)) {
+  if (!CheckUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &bad)) {
     return Fail(ESF_E_IMPORT_FILE,
                 "Plik \"" + path + "\" nie jest tekstem w kodowaniu UTF-8 (bajt " + std::to_string(bad) + ").",
                 errorText);
@@ -131,7 +134,8 @@ std::wstring StatementNameFromPath(const std::string& path) {
 struct ImportedPart {
   int32_t part;
   int32_t typeIndex;
-  std::wstring xml;
+  wptree tree;        // the part's document
+  _variant_t stored;  // and its stored form
 };
 
 }  // namespace
@@ -142,13 +146,12 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
   return VktComCall([&]() -> HRESULT {
     // Everything is read and checked before the first field is written.
     std::string bytes;
-    std::wstring text;
-    HRESULT hr = ReadImportFile(path, bytes, text, errorText);
+    HRESULT hr = ReadImportFile(path, bytes, errorText);
     if (FAILED(hr)) return hr;
 
     // Well-formed, no DTD, no entities: the XML layer refuses the rest before anything is looked at.
     // The file is read as UTF-8 whatever it declares; the bytes go to the parser as they are when the
-    // declaration agrees, which spares converting the text back.
+    // declaration agrees, and as text otherwise.
     CComPtr<IXMLDOMDocument2> dom;
     hr = NewDocument(dom, false);
     if (FAILED(hr)) return hr;
@@ -157,29 +160,23 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     bool loaded = false;
     const std::string encoding = DeclaredEncoding(bytes);
     if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") {
-      _variant_t source;
-      hr = MakeByteArrayVariant(bytes.data(), bytes.size(), &source);
-      if (FAILED(hr)) return hr;
-      VARIANT_BOOL ok = VARIANT_FALSE;
-      loaded = SUCCEEDED(dom->load(source, &ok)) && ok;
-      CComPtr<IXMLDOMParseError> error;
-      if (!loaded && SUCCEEDED(dom->get_parseError(&error)) && error) why = ParseErrorText(error, &line, &position);
+      loaded = LoadBytes(dom, bytes, why, &line, &position);
     } else {
-      loaded = LoadText(dom, text, why, &line, &position);
+      const size_t bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+      loaded = LoadText(dom, _com_util::FromUtf8(bytes.data() + bom, bytes.size() - bom), why, &line, &position);
     }
-    std::string().swap(bytes);
     if (!loaded) {
       return Fail(ESF_E_IMPORT_FILE,
                   "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why + " (linia " +
                       std::to_string(line) + ", pozycja " + std::to_string(position) + ").",
                   errorText);
     }
+    // The tree's long texts (attachments) stay in bytes until the parts are written.
     wptree doc;
-    if (!ParseXmlInPlace(text, doc, why) || doc.empty()) {
+    LargeTexts large;
+    if (!ParseXmlInPlace(bytes, doc, large, why) || doc.empty()) {
       return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why, errorText);
     }
-    text.clear();
-    text.shrink_to_fit();
 
     const XmlDefSprawozdanie* def = FindDefinitionOfDocument(doc);
     if (!def) {
@@ -260,6 +257,7 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
 
     // The stored parts: each under the type's element with the definition's namespaces declared.
     std::vector<ImportedPart> parts;
+    parts.reserve(found.size());  // a tree moved with the vector would be copied
     long mask = 0;
     XmlNamespaceScope rootScope;
     AddNamespaceScope(docRoot, rootScope);
@@ -294,8 +292,8 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
         if (!used.count(s.first) || adding.count(attr)) continue;
         if (partAttrs.find(attr) == partAttrs.not_found()) AppendChild(partAttrs, attr, s.second);
       }
-      parts.push_back(ImportedPart{f.part, f.typeIndex, std::wstring()});
-      WriteXml(partDoc, parts.back().xml, WrittenSize(partDoc));
+      parts.push_back(ImportedPart{f.part, f.typeIndex, wptree(), _variant_t()});
+      parts.back().tree.swap(partDoc);
       mask |= 1L << f.part;
     }
 
@@ -323,6 +321,16 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
       }
       if (!go) return S_FALSE;
     }
+    // The parts in their stored form; the document and the file's text are let go first, an attachment
+    // being the most of each.
+    dom.Release();
+    for (ImportedPart& part : parts) {
+      hr = WriteXml(part.tree, large, &part.stored);
+      if (FAILED(hr)) return hr;
+      part.tree.clear();
+    }
+    large.clear();
+    std::string().swap(bytes);
 
     // Writing.
     hr = RowFields::PutBool(header, L"sfn_Importowany", true);
@@ -336,7 +344,7 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     if (SUCCEEDED(hr)) hr = RowFields::Put(header, L"sfn_DataZatwierdzenia", prepared);
     if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_MiejsceSkladania", place);
     if (FAILED(hr)) return hr;
-    for (const ImportedPart& part : parts) {
+    for (ImportedPart& part : parts) {
       hr = hooks.addElementRow ? hooks.addElementRow(elements) : elements->raw_AddNew(vtMissing, vtMissing);
       if (SUCCEEDED(hr)) hr = elements->raw_MoveLast();
       if (SUCCEEDED(hr)) hr = RowFields::PutLong(elements, L"sfe_IdWersja", part.typeIndex);
@@ -347,8 +355,9 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
         hr = RowFields::Put(elements, L"sfe_IdSprawozdania", null);
       }
       if (SUCCEEDED(hr)) hr = RowFields::PutBool(elements, L"sfe_Zatwierdzony", false);
-      if (SUCCEEDED(hr)) hr = WriteStoredXml(elements, kStoredXmlColumn, part.xml);
+      if (SUCCEEDED(hr)) hr = RowFields::Put(elements, kStoredXmlColumn, part.stored);
       if (FAILED(hr)) return hr;
+      part.stored.Clear();
     }
     return RowFields::PutLong(header, L"sfn_WybraneRodzaje", mask);
   });

@@ -10,7 +10,9 @@
 
 HRESULT EncodeStoredXml(const std::wstring& text, std::vector<BYTE>& bytes) { return EncodeCountedUtf16(text, bytes); }
 
-HRESULT DecodeStoredXml(const BYTE* data, size_t size, std::wstring& text) {
+namespace {
+template <class Text, class Units>
+HRESULT Decode(const BYTE* data, size_t size, Text& text, Units decode) {
   if (size == 0) {
     text.clear();
     return S_OK;
@@ -23,7 +25,16 @@ HRESULT DecodeStoredXml(const BYTE* data, size_t size, std::wstring& text) {
     text.clear();
     return S_OK;
   }
-  return DecodeUtf16(data + 4, size_t(n), text) ? S_OK : ESF_E_STORED_XML_DAMAGED;
+  return decode(data + 4, size_t(n), text) ? S_OK : ESF_E_STORED_XML_DAMAGED;
+}
+}  // namespace
+
+HRESULT DecodeStoredXml(const BYTE* data, size_t size, std::wstring& text) {
+  return Decode(data, size, text, DecodeUtf16);
+}
+
+HRESULT DecodeStoredXml(const BYTE* data, size_t size, std::string& text) {
+  return Decode(data, size, text, DecodeUtf16ToUtf8);
 }
 
 HRESULT DecodeStoredXmlHead(const BYTE* data, size_t size, size_t maxUnits, std::wstring& text) {
@@ -42,7 +53,9 @@ HRESULT DecodeStoredXmlHead(const BYTE* data, size_t size, size_t maxUnits, std:
   return DecodeUtf16(data + 4, n, text) ? S_OK : ESF_E_STORED_XML_DAMAGED;
 }
 
-HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::wstring& text) {
+namespace {
+template <class Text>
+HRESULT Read(_Recordset* recordset, const wchar_t* column, Text& text) {
   FieldPtr field;
   HRESULT hr = RowFields::Field(recordset, column, field);
   if (FAILED(hr)) return hr;
@@ -58,6 +71,15 @@ HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::wstring
   hr = ReadByteArrayVariant(&value, &data, &size);
   if (FAILED(hr)) return hr;
   return DecodeStoredXml(data, size, text);
+}
+}  // namespace
+
+HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::wstring& text) {
+  return Read(recordset, column, text);
+}
+
+HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::string& text) {
+  return Read(recordset, column, text);
 }
 
 HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::wstring& text) {

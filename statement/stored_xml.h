@@ -25,6 +25,8 @@ HRESULT EncodeStoredXml(const std::wstring& text, std::vector<BYTE>& bytes);
 // An empty byte run stands for no text (text cleared); otherwise as ReadStringFromStream, except that
 // bytes after the text are also refused: a column holds exactly one value.
 HRESULT DecodeStoredXml(const BYTE* data, size_t size, std::wstring& text);
+// The same as UTF-8, for the writers that write UTF-8.
+HRESULT DecodeStoredXml(const BYTE* data, size_t size, std::string& text);
 
 // The first units of a stored value (at most maxUnits, never half a surrogate pair), after the same checks
 // of the count against the size; enough to read a part's root element without decoding its content.
@@ -33,5 +35,6 @@ HRESULT DecodeStoredXmlHead(const BYTE* data, size_t size, size_t maxUnits, std:
 // The part's text from the column of the recordset's current row: NULL, an empty value and N = 0 give
 // the empty text. Field errors are answered as their HRESULT.
 HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::wstring& text);
+HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::string& text);
 // Writes text in the stored form into the column of the current row.
 HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::wstring& text);

@@ -30,10 +30,8 @@ std::string ParseErrorText(IXMLDOMParseError* error, long* line, long* position)
   return text;
 }
 
-bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why, long* line, long* position) {
-  CComBSTR source(text);
-  VARIANT_BOOL ok = VARIANT_FALSE;
-  HRESULT hr = doc->loadXML(source, &ok);
+namespace {
+bool Loaded(IXMLDOMDocument2* doc, HRESULT hr, VARIANT_BOOL ok, std::string& why, long* line, long* position) {
   if (SUCCEEDED(hr) && ok) return true;
   CComPtr<IXMLDOMParseError> error;
   if (SUCCEEDED(doc->get_parseError(&error)) && error) why = ParseErrorText(error, line, position);
@@ -43,6 +41,20 @@ bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why,
     why = buf;
   }
   return false;
+}
+}  // namespace
+
+bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why, long* line, long* position) {
+  CComBSTR source(text);
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  HRESULT hr = doc->loadXML(source, &ok);
+  return Loaded(doc, hr, ok, why, line, position);
+}
+
+bool LoadBytes(IXMLDOMDocument2* doc, std::string_view bytes, std::string& why, long* line, long* position) {
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  HRESULT hr = LoadXmlBytes(doc, bytes.data(), bytes.size(), &ok);
+  return Loaded(doc, hr, ok, why, line, position);
 }
 
 }  // namespace StatementXml

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/atl/atlbase.h"
 #include "platform/com/com.h"
@@ -20,5 +21,8 @@ std::string ParseErrorText(IXMLDOMParseError* error, long* line, long* position)
 // Loads text into doc; on failure the parser's reason (and where) in why.
 bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why, long* line = nullptr,
               long* position = nullptr);
+// Loads a document's bytes (its encoding detected and declared as usual) likewise.
+bool LoadBytes(IXMLDOMDocument2* doc, std::string_view bytes, std::string& why, long* line = nullptr,
+               long* position = nullptr);
 
 }  // namespace StatementXml

@@ -116,26 +116,47 @@ struct NamespaceUse {
   bool noNamespace = false;                                   // an element outside every namespace
 };
 
+// The prefix of the last element name handled: the names of a document mostly repeat the prefix before
+// them, and handling one again costs copies and map look-ups. Valid while the scope it was met in is the
+// scope in force, so it is forgotten when an element with its own declarations is entered or left.
+struct LastPrefix {
+  bool known = false;
+  std::wstring prefix;
+  bool Is(const std::wstring& name) const {
+    const size_t colon = name.find(L':');
+    const size_t length = colon == std::wstring::npos ? 0 : colon;
+    return known && prefix.size() == length && name.compare(0, length, prefix) == 0;
+  }
+  void Set(const std::wstring& name) {
+    prefix = PrefixOfName(name);
+    known = true;
+  }
+};
+
 bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, NamespaceUse& use,
-                         std::wstring* unbound) {
+                         std::wstring* unbound, LastPrefix& last) {
   for (const auto& child : parent) {
     if (!IsElementName(child.first)) continue;
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    if (FindChild(child.second, kXmlAttributes)) {
+    if (DeclaresNamespaces(child.second)) {
       own = scope;
       if (AddNamespaceScope(child.second, own)) childScope = &own;
+      last.known = false;
     }
-    const std::wstring prefix = PrefixOfName(child.first);
-    const std::wstring& ns = ResolvePrefix(*childScope, prefix);
-    if (ns.empty() && !prefix.empty()) {
-      if (unbound) *unbound = prefix;
-      return false;
+    if (!last.Is(child.first)) {
+      const std::wstring prefix = PrefixOfName(child.first);
+      const std::wstring& ns = ResolvePrefix(*childScope, prefix);
+      if (ns.empty() && !prefix.empty()) {
+        if (unbound) *unbound = prefix;
+        return false;
+      }
+      if (ns.empty())
+        use.noNamespace = true;
+      else
+        use.Claim(ns, prefix);
+      last.Set(child.first);
     }
-    if (ns.empty())
-      use.noNamespace = true;
-    else
-      use.Claim(ns, prefix);
     if (const wptree* attrs = FindChild(child.second, kXmlAttributes)) {
       for (const auto& a : *attrs) {
         const std::wstring attrPrefix = PrefixOfName(a.first);
@@ -149,7 +170,8 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
         use.ofAttributes.insert(attrNs);
       }
     }
-    if (!CollectNamespaceUse(child.second, *childScope, use, unbound)) return false;
+    if (!CollectNamespaceUse(child.second, *childScope, use, unbound, last)) return false;
+    if (childScope == &own) last.known = false;
   }
   return true;
 }
@@ -165,7 +187,7 @@ std::wstring Renamed(const std::wstring& name, const std::wstring& prefix, const
 
 // Renames by prefixOf (namespace -> prefix) below parent and removes the namespace declarations there.
 void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
-                       const std::map<std::wstring, std::wstring>& prefixOf) {
+                       const std::map<std::wstring, std::wstring>& prefixOf, LastPrefix& kept) {
   for (auto it = parent.begin(); it != parent.end();) {
     if (!IsElementName(it->first)) {
       ++it;
@@ -175,11 +197,13 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
     auto attrs = element.find(kXmlAttributes);
-    if (attrs != element.not_found()) {
+    if (attrs != element.not_found() && DeclaresNamespaces(element)) {
       own = scope;
       if (AddNamespaceScope(element, own)) childScope = &own;
+      kept.known = false;
     }
-    RenameByNamespace(element, *childScope, prefixOf);
+    RenameByNamespace(element, *childScope, prefixOf, kept);
+    if (childScope == &own) kept.known = false;
     if (attrs != element.not_found()) {
       wptree& list = attrs->second;
       for (auto a = list.begin(); a != list.end();) {
@@ -200,10 +224,16 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
       }
       if (list.empty()) element.erase(kXmlAttributes);
     }
+    // A name whose prefix the one before kept, in the same scope, keeps it too.
+    if (kept.Is(it->first)) {
+      ++it;
+      continue;
+    }
     const std::wstring prefix = PrefixOfName(it->first);
     const std::wstring& ns = ResolvePrefix(*childScope, prefix);
     const std::wstring name = ns.empty() ? std::wstring() : Renamed(it->first, prefix, ns, prefixOf);
     if (name.empty()) {
+      if (childScope == &scope) kept.Set(it->first);
       ++it;
       continue;
     }
@@ -430,6 +460,15 @@ bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope) {
   return any;
 }
 
+bool DeclaresNamespaces(const wptree& element) {
+  static const std::wstring kAttributes(kXmlAttributes);
+  const wptree* attrs = FindChild(element, kAttributes);
+  if (!attrs) return false;
+  for (const auto& a : *attrs)
+    if (a.first.compare(0, 5, L"xmlns") == 0 && (a.first.size() == 5 || a.first[5] == L':')) return true;
+  return false;
+}
+
 std::wstring PrefixOfName(const std::wstring& name) {
   const size_t colon = name.find(L':');
   return colon == std::wstring::npos ? std::wstring() : name.substr(0, colon);
@@ -447,7 +486,8 @@ bool UnifyNamespacePrefixes(wptree& doc, const std::vector<std::pair<std::wstrin
   XmlNamespaceScope outer;
   for (const auto& d : declare) outer[d.second] = d.first;
   NamespaceUse use;
-  if (!CollectNamespaceUse(doc, outer, use, unbound)) return false;
+  LastPrefix last;
+  if (!CollectNamespaceUse(doc, outer, use, unbound, last)) return false;
 
   std::map<std::wstring, std::wstring> prefixOf{{kXmlNamespace, L"xml"}};
   std::set<std::wstring> taken{L"xml", L"xmlns"};
@@ -474,7 +514,8 @@ bool UnifyNamespacePrefixes(wptree& doc, const std::vector<std::pair<std::wstrin
     if (!prefixOf.count(ns)) take(ns, FreshPrefix(taken, {}));
   }
 
-  RenameByNamespace(doc, outer, prefixOf);
+  LastPrefix kept;
+  RenameByNamespace(doc, outer, prefixOf, kept);
   wptree& root = doc.begin()->second;
   auto attrs = root.find(kXmlAttributes);
   wptree& list = attrs != root.not_found() ? attrs->second : root.push_front(wptree::value_type(kXmlAttributes, wptree()))->second;

@@ -59,6 +59,8 @@ void BuildPrefixMap(const XmlDefPrefiksy& namespaces, XmlPrefixMap& out, const w
 typedef std::map<std::wstring, std::wstring> XmlNamespaceScope;
 // Adds the element's namespace declarations to scope; true when it makes any.
 bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope);
+// Whether the element makes namespace declarations: an element that does not shares its parent's scope.
+bool DeclaresNamespaces(const wptree& element);
 // The prefix of a qualified name ("" for none) and its local part.
 std::wstring PrefixOfName(const std::wstring& name);
 std::wstring LocalOfName(const std::wstring& name);

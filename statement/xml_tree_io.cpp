@@ -2,71 +2,314 @@
 
 #include <algorithm>
 #include <boost/property_tree/detail/rapidxml.hpp>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <limits>
+
+#include "platform/com/comdef.h"
 
 namespace {
 
 namespace pt = boost::property_tree;
+namespace rx = pt::detail::rapidxml;
 
 const wchar_t kDsigNamespace[] = L"http://www.w3.org/2000/09/xmldsig#";
 
+// Texts from this length on stay in the parsed UTF-8 buffer.
+constexpr size_t kLargeTextBytes = 64 * 1024;
+
+std::wstring Text(const wchar_t* p, size_t n) { return std::wstring(p, n); }
+std::wstring Text(const char* p, size_t n) {
+  // Names and most texts are ASCII: widened without decoding.
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return _com_util::FromUtf8(p, n);
+  return std::wstring(p, p + n);
+}
+
+// The long text a node's data refers to, or null.
+const std::string_view* LargeText(const std::wstring& data, const LargeTexts& large) {
+  if (data.empty() || data[0] != kLargeTextMark) return nullptr;
+  const size_t index = std::wcstoul(data.c_str() + 1, nullptr, 10);
+  return index < large.size() ? &large[index] : nullptr;
+}
+
 // The property-tree library's node reader, except that an element's text is assigned rather than appended
-// to a temporary copy: the texts of attachments run to megabytes.
-void ReadNode(pt::detail::rapidxml::xml_node<wchar_t>* node, wptree& parent) {
-  namespace rx = pt::detail::rapidxml;
+// to a temporary copy: the texts of attachments run to megabytes. From UTF-8 (large given), a long text that
+// is not layout blanks is left where it is.
+template <class Ch>
+void ReadNode(rx::xml_node<Ch>* node, wptree& parent, LargeTexts* large) {
   switch (node->type()) {
     case rx::node_element: {
-      wptree& element = parent.push_back(wptree::value_type(node->name(), wptree()))->second;
+      wptree& element = parent.push_back(wptree::value_type(Text(node->name(), node->name_size()), wptree()))->second;
       if (node->first_attribute()) {
         wptree& attrs = element.push_back(wptree::value_type(kXmlAttributes, wptree()))->second;
-        for (rx::xml_attribute<wchar_t>* a = node->first_attribute(); a; a = a->next_attribute())
-          attrs.push_back(wptree::value_type(a->name(), wptree()))->second.data().assign(a->value(), a->value_size());
+        for (rx::xml_attribute<Ch>* a = node->first_attribute(); a; a = a->next_attribute())
+          attrs.push_back(wptree::value_type(Text(a->name(), a->name_size()), wptree()))->second.data() =
+              Text(a->value(), a->value_size());
       }
-      for (rx::xml_node<wchar_t>* child = node->first_node(); child; child = child->next_sibling())
-        ReadNode(child, element);
+      for (rx::xml_node<Ch>* child = node->first_node(); child; child = child->next_sibling())
+        ReadNode(child, element, large);
       break;
     }
     case rx::node_data:
-    case rx::node_cdata:
-      if (parent.data().empty())
-        parent.data().assign(node->value(), node->value_size());
+    case rx::node_cdata: {
+      std::wstring& data = parent.data();
+      // A text that starts with the mark is kept so too, so that it is never taken for a reference.
+      const std::basic_string_view<Ch> text(node->value(), node->value_size());
+      if (large && data.empty() &&
+          ((text.size() >= kLargeTextBytes && std::find_if(text.begin(), text.end(), [](Ch c) {
+              return c != Ch(' ') && c != Ch('\t') && c != Ch('\r') && c != Ch('\n');
+            }) != text.end()) ||
+           (!text.empty() && text[0] == Ch(kLargeTextMark)))) {
+        data = kLargeTextMark + std::to_wstring(large->size());
+        large->emplace_back(reinterpret_cast<const char*>(node->value()), node->value_size());
+        break;
+      }
+      if (large) {
+        // Text after a long one joins it as wide text.
+        if (const std::string_view* before = LargeText(data, *large)) data = _com_util::FromUtf8(*before);
+      }
+      if (data.empty())
+        data = Text(node->value(), node->value_size());
       else
-        parent.data().append(node->value(), node->value_size());
+        data += Text(node->value(), node->value_size());
       break;
+    }
     default:  // comments, declarations, processing instructions: no content
       break;
   }
 }
 
-// Text with the characters XML reserves as entities, appended in runs; a text of spaces only starts with
+// Parses text in place (it is consumed) with the property-tree library's parser; the stream interface
+// would copy a statement of megabytes twice and character by character.
+template <class Ch>
+bool ParseInPlace(std::basic_string<Ch>& text, wptree& tree, LargeTexts* large, std::string& why) {
+  text.push_back(Ch(0));
+  const size_t known = large ? large->size() : 0;
+  try {
+    rx::xml_document<Ch> doc;
+    doc.template parse<0>(text.data());
+    wptree local;
+    // Comments are no content; kept, one would stand before the root element.
+    for (rx::xml_node<Ch>* child = doc.first_node(); child; child = child->next_sibling())
+      ReadNode(child, local, large);
+    tree.swap(local);
+    return true;
+  } catch (const rx::parse_error& e) {
+    const Ch* where = e.where<Ch>();
+    const long line = where ? long(std::count(static_cast<const Ch*>(text.data()), where, Ch('\n'))) + 1 : 0;
+    why = std::string(e.what()) + " (linia " + std::to_string(line) + ")";
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  if (large) large->resize(known);
+  return false;
+}
+
+// Where the writers put what they write: wide pieces (names, texts of the tree) and UTF-8 runs (long texts).
+// Wide text becomes UTF-8 as the platform converts it everywhere (a character no encoding carries becomes
+// U+FFFD).
+struct Utf8Out {
+  std::string& out;
+  void Wide(const wchar_t* p, size_t n) {
+    uint32_t all = 0;
+    for (size_t i = 0; i < n; ++i) all |= uint32_t(p[i]);
+    if (all < 0x80) {
+      const size_t at = out.size();
+      out.resize(at + n);
+      for (size_t i = 0; i < n; ++i) out[at + i] = char(p[i]);
+      return;
+    }
+    for (const wchar_t* end = p + n; p < end; ++p) {
+      if (uint32_t(*p) < 0x80)
+        out += char(*p);
+      else
+        _com_util::AppendUtf8(out, *p);
+    }
+  }
+  void Utf8(const char* p, size_t n) { out.append(p, n); }
+};
+
+// Counts the UTF-16 units of what is written; bad for a character UTF-16 cannot carry.
+struct Utf16Count {
+  uint64_t units = 0;
+  bool bad = false;
+  void Wide(const wchar_t* p, size_t n) {
+    units += n;
+    uint32_t all = 0;
+    for (size_t i = 0; i < n; ++i) all |= uint32_t(p[i]);
+    if (all < 0xD800) return;
+    for (const wchar_t* end = p + n; p < end; ++p) {
+      const uint32_t c = uint32_t(*p);
+      bad |= (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+      units += c >= 0x10000;
+    }
+  }
+  // Valid UTF-8: a unit per sequence, two for a four-byte one.
+  void Utf8(const char* p, size_t n) {
+    uint64_t sum = 0;  // local: the text's bytes could alias a member
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char b = static_cast<unsigned char>(p[i]);
+      sum += ((b & 0xC0) != 0x80) + (b >= 0xF0);
+    }
+    units += sum;
+  }
+};
+
+// Writes UTF-16LE units at p (room counted by Utf16Count).
+struct Utf16Put {
+  BYTE* p;
+  void Unit(uint32_t u) {
+    p[0] = BYTE(u);
+    p[1] = BYTE(u >> 8);
+    p += 2;
+  }
+  void Char(uint32_t c) {
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      Unit(0xD800 + (c >> 10));
+      Unit(0xDC00 + (c & 0x3FF));
+    } else {
+      Unit(c);
+    }
+  }
+  void Wide(const wchar_t* s, size_t n) {
+    uint32_t all = 0;
+    for (size_t i = 0; i < n; ++i) all |= uint32_t(s[i]);
+    if (all >= 0x10000) {
+      for (size_t i = 0; i < n; ++i) Char(uint32_t(s[i]));
+      return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      p[2 * i] = BYTE(s[i]);
+      p[2 * i + 1] = BYTE(uint32_t(s[i]) >> 8);
+    }
+    p += 2 * n;
+  }
+  void Utf8(const char* text, size_t n) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    BYTE* to = p;  // local: the bytes written could alias the member
+    size_t i = 0;
+    while (i < n) {
+      // Runs of ASCII, the whole of a Base64 text, without a branch per byte.
+      size_t run = i;
+      while (run + 32 <= n) {
+        unsigned char all = 0;
+        for (size_t k = 0; k < 32; ++k) all |= s[run + k];
+        if (all >= 0x80) break;
+        run += 32;
+      }
+      while (run < n && s[run] < 0x80) ++run;
+      for (size_t k = i; k < run; ++k) {
+        to[2 * (k - i)] = s[k];
+        to[2 * (k - i) + 1] = 0;
+      }
+      to += 2 * (run - i);
+      i = run;
+      if (i == n) break;
+      const unsigned char b = s[i];
+      const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+      uint32_t c = b & (0x3F >> extra);
+      for (int k = 1; k <= extra; ++k) c = (c << 6) | (s[i + k] & 0x3Fu);
+      p = to;
+      Char(c);
+      to = p;
+      i += size_t(extra) + 1;
+    }
+    p = to;
+  }
+};
+
+const wchar_t* EntityOf(uint32_t c) {
+  switch (c) {
+    case '<': return L"&lt;";
+    case '>': return L"&gt;";
+    case '&': return L"&amp;";
+    case '"': return L"&quot;";
+    case '\'': return L"&apos;";
+    default: return nullptr;
+  }
+}
+
+template <class Ch>
+bool IsReserved(Ch c) {
+  return c == Ch('<') || c == Ch('>') || c == Ch('&') || c == Ch('"') || c == Ch('\'');
+}
+
+// Bytes of the word equal to b (each such byte's high bit set).
+uint64_t BytesEqual(uint64_t word, unsigned char b) {
+  const uint64_t x = word ^ (0x0101010101010101ull * b);
+  return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
+
+// The position of the next character XML reserves from i on, or size. UTF-8 text, the whole of a Base64
+// attachment, is passed over eight bytes at a time.
+size_t NextReserved(const char* text, size_t i, size_t size) {
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if (BytesEqual(word, '<') | BytesEqual(word, '>') | BytesEqual(word, '&') | BytesEqual(word, '"') |
+        BytesEqual(word, '\''))
+      break;
+  }
+  while (i < size && !IsReserved(text[i])) ++i;
+  return i;
+}
+
+size_t NextReserved(const wchar_t* text, size_t i, size_t size) {
+  while (i < size && !IsReserved(text[i])) ++i;
+  return i;
+}
+
+// Text with the characters XML reserves as entities, written in runs; a text of spaces only starts with
 // a character reference, so that a reader keeps it. This is the property-tree writer's format, which
 // stored parts and exported files have, without its copy of every text.
-void AppendEscaped(std::wstring& out, const std::wstring& text) {
-  if (text.empty()) return;
-  if (text.find_first_not_of(L' ') == std::wstring::npos) {
-    out += L"&#32;";
-    out.append(text.size() - 1, L' ');
+template <class Out, class Ch>
+void PutEscaped(Out& out, const Ch* text, size_t size) {
+  if (size == 0) return;
+  if (std::basic_string_view<Ch>(text, size).find_first_not_of(Ch(' ')) == std::basic_string_view<Ch>::npos) {
+    out.Wide(L"&#32;", 5);
+    for (size_t i = 1; i < size; ++i) out.Wide(L" ", 1);
     return;
   }
   size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    const wchar_t* entity = c == L'<'    ? L"&lt;"
-                            : c == L'>'  ? L"&gt;"
-                            : c == L'&'  ? L"&amp;"
-                            : c == L'"'  ? L"&quot;"
-                            : c == L'\'' ? L"&apos;"
-                                         : nullptr;
-    if (!entity) continue;
-    out.append(text, run, i - run);
-    out += entity;
+  for (size_t i = NextReserved(text, 0, size); i < size; i = NextReserved(text, i + 1, size)) {
+    const wchar_t* entity = EntityOf(uint32_t(text[i]));
+    if constexpr (sizeof(Ch) == 1)
+      out.Utf8(text + run, i - run);
+    else
+      out.Wide(text + run, i - run);
+    out.Wide(entity, std::wcslen(entity));
     run = i + 1;
   }
-  out.append(text, run, std::wstring::npos);
+  if constexpr (sizeof(Ch) == 1)
+    out.Utf8(text + run, size - run);
+  else
+    out.Wide(text + run, size - run);
+}
+
+template <class Out>
+void PutText(Out& out, const std::wstring& data, const LargeTexts& large) {
+  if (const std::string_view* text = LargeText(data, large))
+    PutEscaped(out, text->data(), text->size());
+  else
+    PutEscaped(out, data.data(), data.size());
+}
+
+template <class Out, size_t N>
+void Put(Out& out, const wchar_t (&text)[N]) {
+  out.Wide(text, N - 1);
+}
+template <class Out>
+void Put(Out& out, const std::wstring& text) {
+  out.Wide(text.data(), text.size());
 }
 
 // An element of the tree (the document itself when root): attributes from its first attribute node,
 // its text, then comments, texts and elements in order; no layout whitespace.
-void AppendElement(std::wstring& out, const std::wstring& name, const wptree& element, bool root) {
+template <class Out>
+void PutElement(Out& out, const std::wstring& name, const wptree& element, bool root, const LargeTexts& large) {
   static const std::wstring kComment = L"<xmlcomment>", kText = L"<xmltext>";
   bool attributesOnly = element.data().empty();
   for (const auto& child : element)
@@ -75,56 +318,65 @@ void AppendElement(std::wstring& out, const std::wstring& name, const wptree& el
       break;
     }
   if (element.data().empty() && element.empty()) {
-    if (!root) out.append(L"<").append(name).append(L"/>");
+    if (!root) {
+      Put(out, L"<");
+      Put(out, name);
+      Put(out, L"/>");
+    }
     return;
   }
   if (!root) {
-    out.append(L"<").append(name);
+    Put(out, L"<");
+    Put(out, name);
     auto attributes = element.find(kXmlAttributes);
     if (attributes != element.not_found())
       for (const auto& a : attributes->second) {
-        out.append(L" ").append(a.first).append(L"=\"");
-        AppendEscaped(out, a.second.data());
-        out += L'"';
+        Put(out, L" ");
+        Put(out, a.first);
+        Put(out, L"=\"");
+        // An attribute's value is never a reference.
+        PutEscaped(out, a.second.data().data(), a.second.data().size());
+        Put(out, L"\"");
       }
-    out += attributesOnly ? L"/>" : L">";
+    if (attributesOnly)
+      Put(out, L"/>");
+    else
+      Put(out, L">");
   }
-  AppendEscaped(out, element.data());
+  PutText(out, element.data(), large);
   for (const auto& child : element) {
     if (child.first == kXmlAttributes) continue;
-    if (child.first == kComment)
-      out.append(L"<!--").append(child.second.data()).append(L"-->");
-    else if (child.first == kText)
-      AppendEscaped(out, child.second.data());
-    else
-      AppendElement(out, child.first, child.second, false);
+    if (child.first == kComment) {
+      Put(out, L"<!--");
+      Put(out, child.second.data());
+      Put(out, L"-->");
+    } else if (child.first == kText) {
+      PutText(out, child.second.data(), large);
+    } else {
+      PutElement(out, child.first, child.second, false, large);
+    }
   }
-  if (!root && !attributesOnly) out.append(L"</").append(name).append(L">");
+  if (!root && !attributesOnly) {
+    Put(out, L"</");
+    Put(out, name);
+    Put(out, L">");
+  }
+}
+
+template <class Out>
+void PutDocument(Out& out, const wptree& tree, const LargeTexts& large) {
+  Put(out, L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+  PutElement(out, std::wstring(), tree, true, large);
 }
 
 }  // namespace
 
-// Parses text in place (it is consumed) with the property-tree library's parser; the stream interface
-// would copy a statement of megabytes twice and character by character.
 bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why) {
-  namespace rx = pt::detail::rapidxml;
-  text.push_back(L'\0');
-  try {
-    rx::xml_document<wchar_t> doc;
-    doc.parse<0>(text.data());
-    wptree local;
-    // Comments are no content; kept, one would stand before the root element.
-    for (rx::xml_node<wchar_t>* child = doc.first_node(); child; child = child->next_sibling()) ReadNode(child, local);
-    tree.swap(local);
-    return true;
-  } catch (const rx::parse_error& e) {
-    const wchar_t* where = e.where<wchar_t>();
-    const long line = where ? long(std::count(static_cast<const wchar_t*>(text.data()), where, L'\n')) + 1 : 0;
-    why = std::string(e.what()) + " (linia " + std::to_string(line) + ")";
-  } catch (const std::exception& e) {
-    why = e.what();
-  }
-  return false;
+  return ParseInPlace(text, tree, nullptr, why);
+}
+
+bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why) {
+  return ParseInPlace(text, tree, &large, why);
 }
 
 bool ParseXml(const std::wstring& text, wptree& tree, std::string& why) {
@@ -132,17 +384,47 @@ bool ParseXml(const std::wstring& text, wptree& tree, std::string& why) {
   return ParseXmlInPlace(copy, tree, why);
 }
 
-size_t WrittenSize(const wptree& tree) {
-  size_t n = tree.data().size() + tree.data().size() / 16;
-  for (const auto& child : tree) n += 2 * child.first.size() + 8 + WrittenSize(child.second);
+size_t WrittenSize(const wptree& tree, const LargeTexts& large) {
+  const std::string_view* text = LargeText(tree.data(), large);
+  const size_t size = text ? text->size() : tree.data().size();
+  size_t n = size + size / 16;
+  for (const auto& child : tree) n += 2 * child.first.size() + 8 + WrittenSize(child.second, large);
   return n;
 }
 
-void WriteXml(const wptree& tree, std::wstring& out, size_t sizeHint) {
+void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out, size_t sizeHint) {
   out.clear();
   out.reserve(sizeHint + 4096);
-  out += L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-  AppendElement(out, std::wstring(), tree, true);
+  Utf8Out sink{out};
+  PutDocument(sink, tree, large);
+}
+
+HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out) {
+  if (!out) return E_POINTER;
+  VariantClear(out);
+  // Measured first, then written straight into the array the field takes: a part can be megabytes.
+  Utf16Count count;
+  PutDocument(count, tree, large);
+  if (count.bad || count.units > std::numeric_limits<uint32_t>::max() ||
+      4 + 2 * count.units > std::numeric_limits<ULONG>::max())
+    return E_INVALIDARG;
+  const uint32_t units = uint32_t(count.units);
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(4 + 2 * size_t(units)));
+  if (!array) return E_OUTOFMEMORY;
+  void* data = nullptr;
+  HRESULT hr = SafeArrayAccessData(array, &data);
+  if (FAILED(hr)) {
+    SafeArrayDestroy(array);
+    return hr;
+  }
+  BYTE* p = static_cast<BYTE*>(data);
+  for (int i = 0; i < 4; ++i) p[i] = BYTE(units >> (8 * i));
+  Utf16Put put{p + 4};
+  PutDocument(put, tree, large);
+  SafeArrayUnaccessData(array);
+  out->vt = VT_ARRAY | VT_UI1;
+  out->parray = array;
+  return S_OK;
 }
 
 wptree& AppendChild(wptree& parent, const std::wstring& name, const std::wstring& text) {
@@ -186,7 +468,24 @@ std::wstring RootStartTag(const std::wstring& text) {
   return std::wstring();
 }
 
-void StripSignatures(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used) {
+namespace {
+// Notes the prefix of a qualified name; the names of a part mostly repeat the prefix before them.
+void NotePrefix(const std::wstring& name, std::set<std::wstring>& used, const std::wstring*& last) {
+  const size_t colon = name.find(L':');
+  const size_t length = colon == std::wstring::npos ? 0 : colon;
+  if (last && last->size() == length && name.compare(0, length, *last) == 0) return;
+  last = &*used.insert(name.substr(0, length)).first;
+}
+
+bool IsSignatureName(const std::wstring& name) {
+  static const std::wstring kSignature = L"Signature";
+  const size_t n = kSignature.size();
+  return name.size() >= n && name.compare(name.size() - n, n, kSignature) == 0 &&
+         (name.size() == n || name[name.size() - n - 1] == L':');
+}
+
+void Strip(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used,
+           const std::wstring*& last) {
   for (auto it = element.begin(); it != element.end();) {
     const std::wstring& name = it->first;
     if (name == kXmlAttributes) {
@@ -203,20 +502,27 @@ void StripSignatures(wptree& element, const XmlNamespaceScope& scope, std::set<s
     }
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    if (it->second.find(kXmlAttributes) != it->second.not_found()) {
+    if (DeclaresNamespaces(it->second)) {
       own = scope;
       if (AddNamespaceScope(it->second, own)) childScope = &own;
     }
-    const std::wstring prefix = PrefixOfName(name);
-    auto ns = childScope->find(prefix);
-    if (LocalOfName(name) == L"Signature" && ns != childScope->end() && ns->second == kDsigNamespace) {
-      it = element.erase(it);
-      continue;
+    if (IsSignatureName(name)) {
+      auto ns = childScope->find(PrefixOfName(name));
+      if (ns != childScope->end() && ns->second == kDsigNamespace) {
+        it = element.erase(it);
+        continue;
+      }
     }
-    used.insert(prefix);
-    StripSignatures(it->second, *childScope, used);
+    NotePrefix(name, used, last);
+    Strip(it->second, *childScope, used, last);
     ++it;
   }
+}
+}  // namespace
+
+void StripSignatures(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used) {
+  const std::wstring* last = nullptr;
+  Strip(element, scope, used, last);
 }
 
 void DropLayoutBlanks(wptree& element) {

@@ -1,23 +1,39 @@
 // The wide property tree of an XML text, read and written without the library's stream interface (which
 // copies a statement of megabytes character by character), and the edits the import makes to a part's
 // subtree. Tree conventions as in statement/xml_helpers.h.
+//
+// A tree read from UTF-8 keeps an element's long text (an attachment's Base64, megabytes) where the parser
+// left it: the element's data is then kLargeTextMark and the text's number in a LargeTexts list, and the
+// writers copy the text from there once, into the form they write. The buffer parsed must outlive the tree's
+// writing.
 #pragma once
 
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "statement/xml_helpers.h"
+
+// No XML text holds this character, so a node's data that starts with it is a reference.
+inline constexpr wchar_t kLargeTextMark = L'\x1';
+typedef std::vector<std::string_view> LargeTexts;
 
 // Parses text into tree; on failure the parser's reason (with the line) in why and tree unchanged.
 // The in-place form consumes text.
 bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why);
 bool ParseXml(const std::wstring& text, wptree& tree, std::string& why);
+// Parses UTF-8 text (checked to be UTF-8 by the caller) in place; long element texts, and any that starts
+// with the mark, are added to large and stay in text.
+bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why);
 
-// Writes the tree as an XML document declared "utf-8" into out, without layout whitespace; sizeHint
-// reserves room for it.
-void WriteXml(const wptree& tree, std::wstring& out, size_t sizeHint);
+// Writes the tree as an XML document declared "utf-8", without layout whitespace: as UTF-8 into out
+// (sizeHint reserves room for it), or in the stored form of a part (stored_xml.h) as a byte array.
+void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out, size_t sizeHint);
+// E_INVALIDARG when the text is longer than the stored form's count allows.
+HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out);
 // Roughly the length of the tree written out, to reserve its text at once.
-size_t WrittenSize(const wptree& tree);
+size_t WrittenSize(const wptree& tree, const LargeTexts& large);
 
 // Appends a child element with the text and answers it.
 wptree& AppendChild(wptree& parent, const std::wstring& name, const std::wstring& text = std::wstring());

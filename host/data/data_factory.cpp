@@ -560,7 +560,7 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
           for (size_t c = 0; c < columns.size(); ++c) list += (c ? L", " : L"") + columns[c];
           sql += L" (" + list + L") VALUES (" + Placeholders(columns.size()) + L")";
         }
-        ExecuteSql(cn, sql, values);
+        ExecuteSqlTaking(cn, sql, std::move(values));
         const LONG stored = VariantToLongChecked(QueryValue(cn, L"SELECT last_insert_rowid()"));
         if (!VariantIsNull(key)) newIds[VariantToLongChecked(key)] = stored;
         remember(rows, d.szKeyColumn, key, own);
@@ -608,9 +608,10 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         for (size_t c = 0; c < columns.size(); ++c) assignments += (c ? L", " : L"") + columns[c] + L" = ?";
         if (!columns.empty()) {
           values.push_back(_variant_t(VariantToLongChecked(key)));
-          ExecuteSql(cn, L"UPDATE " + std::wstring(d.szTable) + L" SET " + assignments + L" WHERE " + d.szKeyColumn +
-                             L" = ?",
-                     values);
+          ExecuteSqlTaking(cn,
+                           L"UPDATE " + std::wstring(d.szTable) + L" SET " + assignments + L" WHERE " + d.szKeyColumn +
+                               L" = ?",
+                           std::move(values));
         }
       }
     }

@@ -55,10 +55,22 @@ _RecordsetPtr QueryRecords(_Connection* connection, const std::wstring& sql, con
   return MakeCommand(connection, sql, values)->Execute(nullptr, nullptr, adCmdText);
 }
 
-LONG ExecuteSql(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
+namespace {
+LONG Execute(_Command* command) {
   _variant_t affected;
-  MakeCommand(connection, sql, values)->Execute(&affected, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
+  command->Execute(&affected, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
   return affected.vt == VT_I4 ? affected.lVal : 0;
+}
+}  // namespace
+
+LONG ExecuteSql(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
+  return Execute(MakeCommand(connection, sql, values));
+}
+
+LONG ExecuteSqlTaking(_Connection* connection, const std::wstring& sql, std::vector<_variant_t>&& values) {
+  _CommandPtr command = MakeCommand(connection, sql, values);
+  std::vector<_variant_t>().swap(values);
+  return Execute(command);
 }
 
 _variant_t QueryValue(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {

@@ -18,6 +18,9 @@ _CommandPtr MakeCommand(_Connection* connection, const std::wstring& sql, const 
 _RecordsetPtr QueryRecords(_Connection* connection, const std::wstring& sql,
                            const std::vector<_variant_t>& values = {});
 LONG ExecuteSql(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values = {});
+// The same with the values handed over: they are let go once the command holds its own, so that a large
+// value is not held by the caller's list as well while the statement runs.
+LONG ExecuteSqlTaking(_Connection* connection, const std::wstring& sql, std::vector<_variant_t>&& values);
 // First column of the first row, or VT_EMPTY when there is no row.
 _variant_t QueryValue(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values = {});
 

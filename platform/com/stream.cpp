@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/com/comdef.h"
+
 namespace {
 
 struct GlobalBlock {
@@ -300,6 +302,43 @@ bool DecodeUtf16(const BYTE* p, size_t n, std::wstring& out) {
     }
   }
   text.resize(w);
+  out.swap(text);
+  return true;
+}
+
+bool DecodeUtf16ToUtf8(const BYTE* p, size_t n, std::string& out) {
+  std::string text;
+  // One more for the terminator an in-place parser appends; texts are mostly ASCII.
+  text.reserve(n + 1);
+  for (size_t i = 0; i < n;) {
+    const size_t end = std::min(n, i + kBlock);
+    uint32_t all = 0;
+    for (size_t k = i; k < end; ++k) all |= uint32_t(p[2 * k]) | (uint32_t(p[2 * k + 1]) << 8);
+    if (all < 0x80) {
+      const size_t at = text.size();
+      text.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k) text[at + k - i] = char(p[2 * k]);
+      i = end;
+      continue;
+    }
+    // One unit at a time; a pair may reach into the next block.
+    for (; i < end; ++i) {
+      uint32_t c = uint32_t(p[2 * i]) | (uint32_t(p[2 * i + 1]) << 8);
+      if (c >= 0xD800 && c <= 0xDBFF) {
+        if (i + 1 >= n) return false;
+        const uint32_t low = uint32_t(p[2 * i + 2]) | (uint32_t(p[2 * i + 3]) << 8);
+        if (low < 0xDC00 || low > 0xDFFF) return false;
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      } else if (c >= 0xDC00 && c <= 0xDFFF) {
+        return false;
+      } else if (c < 0x80) {
+        text += char(c);
+        continue;
+      }
+      _com_util::AppendUtf8(text, static_cast<wchar_t>(c));
+    }
+  }
   out.swap(text);
   return true;
 }

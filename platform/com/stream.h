@@ -102,6 +102,8 @@ void PutCountedUtf16(const std::wstring& text, uint32_t units, BYTE* p);
 uint32_t ReadUtf16Count(const BYTE* p);
 // n UTF-16LE units to text; false on an unpaired surrogate (out unchanged then).
 bool DecodeUtf16(const BYTE* p, size_t n, std::wstring& out);
+// The same units to UTF-8, with the same checks.
+bool DecodeUtf16ToUtf8(const BYTE* p, size_t n, std::string& out);
 // Writes the count and the units of text at the stream's position; nothing is written when
 // EncodeCountedUtf16 refuses the text.
 HRESULT WriteStringToStream(IStream* stream, const std::wstring& text);

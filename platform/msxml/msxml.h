@@ -192,6 +192,9 @@ ESF_IID(IXMLDOMDocument2, "2933BF95-7B36-11D2-B20E-00C04F983E60");
 inline constexpr CLSID CLSID_DOMDocument60 = MakeGuid("88D96A05-F192-11D4-A65F-0040963251E5");
 inline constexpr CLSID CLSID_XMLSchemaCache60 = MakeGuid("88D96A07-F192-11D4-A65F-0040963251E5");
 
+// Loads bytes into a document of this layer as load() does from VT_ARRAY|VT_UI1, without first copying
+// them into an array (a statement runs to tens of megabytes). E_INVALIDARG for another document.
+HRESULT LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size, VARIANT_BOOL* success);
 // New objects with one reference.
 HRESULT CreateDOMDocument60(IXMLDOMDocument2** document);
 HRESULT CreateXMLSchemaCache60(IXMLDOMSchemaCollection** cache);

@@ -603,6 +603,13 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
     }
     return LoadFrom(input, success, path);
   }
+  HRESULT LoadBytes(const void* data, size_t size, VARIANT_BOOL* success) {
+    if (success) *success = VARIANT_FALSE;
+    ParseSource input;
+    input.bytes = data ? static_cast<const unsigned char*>(data) : reinterpret_cast<const unsigned char*>("");
+    input.size = data ? size : 0;
+    return LoadFrom(input, success, std::string());
+  }
   HRESULT loadXML(BSTR text, VARIANT_BOOL* success) override {
     if (success) *success = VARIANT_FALSE;
     ParseSource input;
@@ -966,6 +973,15 @@ xmlDocPtr DocumentTreeOf(IUnknown* unknown, std::shared_ptr<Tree>* keep) {
 }
 
 }  // namespace esf_msxml
+
+HRESULT LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size, VARIANT_BOOL* success) {
+  void* p = nullptr;
+  if (!document || FAILED(document->QueryInterface(esf_msxml::IID_EsfMsxmlDocument, &p)) || !p) return E_INVALIDARG;
+  auto* own = static_cast<esf_msxml::Document*>(p);
+  const HRESULT hr = own->LoadBytes(data, size, success);
+  own->Release();
+  return hr;
+}
 
 HRESULT CreateDOMDocument60(IXMLDOMDocument2** document) {
   if (!document) return E_POINTER;

@@ -197,9 +197,9 @@ TEST_F(HeaderTest, ApprovingAndWithdrawing) {
   EXPECT_EQ(S_OK, h.item->Save());
   EXPECT_EQ(S_OK, h.item->EndEdit());
   EXPECT_EQ(L"Sprawozdanie 2020|1|2021-04-12 00:00:00|39\n4 elements\n0 dispatches\n0 log rows\n", Stored(id));
-  std::wstring xml;
+  std::string xml;
   ASSERT_EQ(S_OK, CCoSprawozdanieFinHeader::BuildXml(nullptr, h.get(), xml));
-  EXPECT_NE(std::wstring::npos, xml.find(L"<dtsf:DataSporzadzenia>2021-04-12</dtsf:DataSporzadzenia>"));
+  EXPECT_NE(std::string::npos, xml.find("<dtsf:DataSporzadzenia>2021-04-12</dtsf:DataSporzadzenia>"));
 
   // An approved statement is shown, not edited, and is not deleted.
   EXPECT_EQ(S_FALSE, h.item->CanEdit());

@@ -461,6 +461,9 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
       {"empty", "", ESF_E_IMPORT_FILE, "Document is empty"},
       {"blanks only", "\xEF\xBB\xBF \n", ESF_E_IMPORT_FILE, "Document is empty"},
       {"not UTF-8", "<?xml version=\"1.0\"?><a>\xB3\xF3\xBF</a>", ESF_E_IMPORT_FILE},
+      // A surrogate written as UTF-8, and a sequence cut at the end after a run of ASCII.
+      {"lone surrogate", "<?xml version=\"1.0\"?><a>\xED\xA0\x80</a>", ESF_E_IMPORT_FILE, "(bajt 24)"},
+      {"cut sequence", "<?xml version=\"1.0\"?><a>abcdefgh</a>\xC5", ESF_E_IMPORT_FILE, "(bajt 36)"},
       {"external entity", withEntity, ESF_E_IMPORT_FILE},
       {"internal DTD", "<!DOCTYPE a [<!ENTITY l \"lol\"><!ENTITY l2 \"&l;&l;&l;\">]><a>&l2;</a>", ESF_E_IMPORT_FILE},
       {"unknown kind", unknownKind, ESF_E_IMPORT_FILE},

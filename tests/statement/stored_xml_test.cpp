@@ -64,6 +64,9 @@ TEST(StoredXml, CharactersBeyondTheBmpTravelAsSurrogatePairs) {
   std::wstring back;
   ASSERT_EQ(S_OK, DecodeStoredXml(bytes.data(), bytes.size(), back));
   EXPECT_EQ(back, text);
+  std::string utf8;
+  ASSERT_EQ(S_OK, DecodeStoredXml(bytes.data(), bytes.size(), utf8));
+  EXPECT_EQ(utf8, "\xC5\xBB\xF0\x9D\x84\x9E");
   Stream s(bytes);
   back.clear();
   ASSERT_EQ(S_OK, ReadStringFromStream(s.p, back));
@@ -115,6 +118,9 @@ TEST(StoredXml, ShortOrDamagedValuesAreRefused) {
     EXPECT_EQ(text, L"kept");
     EXPECT_EQ(ESF_E_STORED_XML_DAMAGED, DecodeStoredXml(bytes.data(), bytes.size(), text));
     EXPECT_EQ(text, L"kept");
+    std::string utf8 = "kept";
+    EXPECT_EQ(ESF_E_STORED_XML_DAMAGED, DecodeStoredXml(bytes.data(), bytes.size(), utf8));
+    EXPECT_EQ(utf8, "kept");
   }
   // A column holds one value: bytes after it are damage too. A stream may go on.
   const std::vector<BYTE> longer{0x01, 0, 0, 0, 0x61, 0, 0x62, 0};

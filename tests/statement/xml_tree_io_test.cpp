@@ -1,0 +1,52 @@
+#include "statement/xml_tree_io.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
+#include "statement/stored_xml.h"
+
+namespace {
+
+// A long text stays in the parsed UTF-8 and is written from there: escaped, and in the stored form as
+// UTF-16 with pairs beyond the BMP, the same as a text the tree holds itself.
+TEST(XmlTreeIo, LongTextsAreWrittenFromWhereTheyWereParsed) {
+  std::string run;
+  while (run.size() < 70 * 1024) run += "Zażółć & <gęślą> \"jaźń\" \xF0\x9D\x84\x9E ";
+  std::string escaped;
+  for (char c : run) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      default: escaped += c;
+    }
+  }
+  // The mark is no XML character, but a text that starts with it must not be taken for a reference either.
+  std::string text = "<r a=\"\x01" "0\"><t>" + escaped + "</t><u>\x01" "0</u><s>krótki</s></r>";
+  wptree tree;
+  LargeTexts large;
+  std::string why;
+  ASSERT_TRUE(ParseXmlInPlace(text, tree, large, why)) << why;
+  ASSERT_EQ(2u, large.size());
+  EXPECT_EQ(L"krótki", tree.get<std::wstring>(L"r.s"));
+  EXPECT_EQ(L"\x01" L"0", tree.get<std::wstring>(L"r.<xmlattr>.a"));
+
+  const std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a=\"\x01" "0\"><t>" + escaped +
+                               "</t><u>\x01" "0</u><s>krótki</s></r>";
+  std::string written;
+  WriteXml(tree, large, written, WrittenSize(tree, large));
+  EXPECT_EQ(expected, written);
+
+  _variant_t stored;
+  ASSERT_EQ(S_OK, WriteXml(tree, large, &stored));
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(S_OK, ReadByteArrayVariant(&stored, &data, &size));
+  std::wstring back;
+  ASSERT_EQ(S_OK, DecodeStoredXml(data, size, back));
+  EXPECT_EQ(_com_util::FromUtf8(expected), back);
+}
+
+}  // namespace
