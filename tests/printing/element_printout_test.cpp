@@ -35,9 +35,9 @@ std::wstring ElementXml(const XmlDefSprawozdanie& def, int32_t typeIndex) {
   wptree element;
   wptree& root = element.add_child(wptree::path_type(name, L'\x1'), *part);
   AddNamespaceDeclarations(root, def.Prefiksy(), prefixes);
-  std::wstring xml;
-  WriteXml(element, xml, 0);
-  return xml;
+  std::string xml;
+  WriteXml(element, {}, xml, 0);
+  return _com_util::FromUtf8(xml);
 }
 
 LONG RowCount(_Recordset* rs) { return rs->GetBOF() && rs->GetadoEOF() ? 0 : rs->GetRecordCount(); }
