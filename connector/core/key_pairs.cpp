@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 
@@ -157,6 +158,8 @@ bool OpenFile(const std::string& folder, const std::string& file, const Password
               std::string* error) {
   std::string bytes;
   if (!ReadWholeFile(Join(folder, file), kMaxKeyFile, &bytes, error)) return false;
+  // OpenSSL's decoders read errors left by earlier work as their own and fall back to legacy keys.
+  ERR_clear_error();
   const Kind kind = KindOf(file);
   Secret password;
   bool needsPassword = false;

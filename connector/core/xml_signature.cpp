@@ -3,9 +3,11 @@
 #include <libxml/c14n.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
 #include <xmlsec/openssl/evp.h>
 #include <xmlsec/openssl/x509.h>
 #include <xmlsec/templates.h>
@@ -37,6 +39,8 @@ bool EnsureXmlSec(std::string* error) {
   std::call_once(once, [] {
     ready = xmlSecInit() >= 0 && xmlSecCheckVersion() == 1 && xmlSecCryptoAppInit(nullptr) >= 0 &&
             xmlSecCryptoInit() >= 0;
+    // Failures reach the caller as texts of their own; xmlsec's trace would only go to stderr.
+    xmlSecErrorsDefaultCallbackEnableOutput(0);
   });
   if (!ready) *error = "Nie udało się uruchomić biblioteki podpisu elektronicznego.";
   return ready;
@@ -426,6 +430,10 @@ bool VerifyTree(xmlDocPtr doc, std::vector<SignatureDetails>* details, std::stri
     }
     Restrict(ctx.get());
     const bool ran = xmlSecDSigCtxVerify(ctx.get(), signatures[i]) >= 0;
+    // A failed check leaves OpenSSL's error queue full, and OpenSSL's key decoders take a non-empty
+    // queue for their own failure: a key read next would come out in the legacy form, which ECDSA
+    // signing cannot use.
+    ERR_clear_error();
     if (!ran || ctx->status != xmlSecDSigStatusSucceeded) {
       *error = "Podpis " + Label((*details)[i], i) + " jest nieprawidłowy: podpisane dane zostały zmienione" +
                (ran ? "." : " albo podpis jest uszkodzony.");
