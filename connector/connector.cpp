@@ -27,6 +27,27 @@ std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text, SysStringLen
 
 BSTR NewBstr(const std::string& text) { return SysAllocString(_com_util::FromUtf8(text).c_str()); }
 
+// "reason: description." with one full stop whatever the description ends with.
+std::string WithDescription(const std::string& reason, const std::string& description) {
+  std::string text = description.empty() ? reason : reason + ": " + description;
+  return text.back() == '.' ? text : text + ".";
+}
+
+// The gateway's address without a trailing slash; false with a reason when it is not set or not https.
+bool GatewayAddress(std::string* address, std::string* error) {
+  *address = Setting(kGatewayUrl);
+  if (address->empty()) {
+    *error = "Nie wskazano adresu bramki (ustawienie GatewayUrl).";
+    return false;
+  }
+  if (address->rfind("https://", 0) != 0) {
+    *error = "Adres bramki musi zaczynać się od https://: " + *address;
+    return false;
+  }
+  while (!address->empty() && address->back() == '/') address->pop_back();
+  return true;
+}
+
 class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>, public IEsfSignatureInfo {
  public:
   BEGIN_COM_MAP(CSignatureInfo)
@@ -191,10 +212,9 @@ HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR packa
   if (!referenceNo) return E_POINTER;
   *referenceNo = nullptr;
   return ComBoundary(IID_IEsfConnector, [&] {
-    const std::string gateway = Setting(kGatewayUrl);
-    if (gateway.empty()) return Fail(E_FAIL, "Nie wskazano adresu bramki (ustawienie GatewayUrl).");
+    std::string gateway, error;
+    if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
     ShowOperation("Sprawdzanie podpisanego e-Sprawozdania...");
-    std::string error;
     // Only a signed form of the statement as it now stands is sent.
     if (!ValidateSignedFile(Utf8(pathSigned), Utf8(pathUnsigned), &error)) return Fail(NTE_BAD_SIGNATURE, error);
     Package package;
@@ -205,16 +225,14 @@ HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR packa
 
     ShowOperation("Wysyłanie e-Sprawozdania...");
     HttpsResponse response;
-    const std::string url = (gateway.back() == '/' ? gateway.substr(0, gateway.size() - 1) : gateway) + kSendPath;
-    if (!HttpsRequest(url, &zip, "application/zip", Setting(kCaFile), [this](double s) { Progress(s); }, &response,
+    if (!HttpsRequest(gateway + kSendPath, &zip, "application/zip", Setting(kCaFile), [this](double s) { Progress(s); }, &response,
                       &error))
       return Fail(E_FAIL, error);
     GatewayAnswer answer;
     const bool understood = ReadAnswer(response.body, &answer);
     if (response.status != 201 && response.status != 200) {
-      std::string reason = "Bramka odrzuciła wysyłkę (kod " + std::to_string(response.status) + ")";
-      if (understood && !answer.description.empty()) reason += ": " + answer.description;
-      return Fail(E_FAIL, reason + ".");
+      return Fail(E_FAIL, WithDescription("Bramka odrzuciła wysyłkę (kod " + std::to_string(response.status) + ")",
+                                          understood ? answer.description : std::string()));
     }
     if (!understood || !IsReferenceNumber(answer.reference))
       return Fail(E_FAIL, "Bramka nie podała poprawnego numeru referencyjnego.");
@@ -229,16 +247,13 @@ HRESULT CCoEsfConnector::GetUPO(BSTR referenceNo, EsfUPOResponse* response) {
   if (!response) return E_POINTER;
   *response = EsfUPOResponse{nullptr, nullptr, nullptr};
   return ComBoundary(IID_IEsfConnector, [&] {
-    const std::string gateway = Setting(kGatewayUrl);
-    if (gateway.empty()) return Fail(E_FAIL, "Nie wskazano adresu bramki (ustawienie GatewayUrl).");
+    std::string gateway, error;
+    if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
     const std::string reference = Utf8(referenceNo);
     if (!IsReferenceNumber(reference)) return Fail(E_INVALIDARG, "Niepoprawny numer referencyjny: " + reference);
     ShowOperation("Pobieranie poświadczenia odbioru...");
     HttpsResponse http;
-    std::string error;
-    const std::string url =
-        (gateway.back() == '/' ? gateway.substr(0, gateway.size() - 1) : gateway) + kReceiptPath + reference;
-    if (!HttpsRequest(url, nullptr, "", Setting(kCaFile), [this](double s) { Progress(s); }, &http, &error))
+    if (!HttpsRequest(gateway + kReceiptPath + reference, nullptr, "", Setting(kCaFile), [this](double s) { Progress(s); }, &http, &error))
       return Fail(E_FAIL, error);
     std::string receipt, description;
     if (http.status == 200) {
@@ -251,8 +266,8 @@ HRESULT CCoEsfConnector::GetUPO(BSTR referenceNo, EsfUPOResponse* response) {
     } else {
       GatewayAnswer answer;
       if (ReadAnswer(http.body, &answer)) description = answer.description;
-      Log("Bramka nie wydała poświadczenia odbioru (kod " + std::to_string(http.status) + ")" +
-          (description.empty() ? "" : ": " + description) + ".");
+      Log(WithDescription("Bramka nie wydała poświadczenia odbioru (kod " + std::to_string(http.status) + ")",
+                          description));
     }
     response->bstrStatus = NewBstr(std::to_string(http.status));
     response->bstrDescription = NewBstr(description);

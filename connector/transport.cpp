@@ -45,10 +45,6 @@ bool HttpsRequest(const std::string& url, const std::string* body, const std::st
                   std::string* error) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (url.rfind("https://", 0) != 0) {
-    *error = "Adres bramki musi zaczynać się od https://: " + url;
-    return false;
-  }
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) {
     *error = "Nie udało się przygotować połączenia z bramką.";
