@@ -399,6 +399,30 @@ bool CoversDocument(xmlSecDSigCtxPtr ctx) {
   return false;
 }
 
+// XAdES binds the signer's certificate into the signed properties: the certificate that verified
+// the signature must be the one they name (when they name one).
+bool BindsItsCertificate(xmlSecDSigCtxPtr ctx, xmlNodePtr signature) {
+  const char* ds = reinterpret_cast<const char*>(xmlSecDSigNs);
+  xmlNodePtr digest = FindBelow(FindBelow(signature, "SigningCertificate", kXadesNs), "CertDigest", kXadesNs);
+  if (!digest) return true;
+  xmlSecKeyDataPtr x509 = ctx->signKey ? xmlSecKeyGetData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id) : nullptr;
+  X509* cert = x509 ? xmlSecOpenSSLKeyDataX509GetKeyCert(x509) : nullptr;
+  const std::string method = AttributeText(FindBelow(digest, "DigestMethod", ds), "Algorithm");
+  const EVP_MD* md = method == kSha256Uri                                    ? EVP_sha256()
+                     : method == "http://www.w3.org/2000/09/xmldsig#sha1"      ? EVP_sha1()
+                     : method == "http://www.w3.org/2001/04/xmlenc#sha512"     ? EVP_sha512()
+                     : method == "http://www.w3.org/2001/04/xmldsig-more#sha384" ? EVP_sha384()
+                                                                                 : nullptr;
+  if (!cert || !md) return false;
+  unsigned char value[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!X509_digest(cert, md, value, &length)) return false;
+  std::string named;
+  for (char c : NodeText(FindBelow(digest, "DigestValue", ds)))
+    if (!std::isspace(static_cast<unsigned char>(c))) named += c;
+  return named == Base64(value, length);
+}
+
 std::string Label(const SignatureDetails& details, size_t index) {
   std::string label = details.id.empty() ? "nr " + std::to_string(index + 1) : details.id;
   if (!details.signerName.empty()) label += " (" + details.signerName + ")";
@@ -439,6 +463,10 @@ bool VerifyTree(xmlDocPtr doc, std::vector<SignatureDetails>* details, std::stri
                (ran ? "." : " albo podpis jest uszkodzony.");
       return false;
     }
+    if (!BindsItsCertificate(ctx.get(), signatures[i])) {
+      *error = "Podpis " + Label((*details)[i], i) + " wskazuje inny certyfikat niż ten, którym go złożono.";
+      return false;
+    }
     if (!CoversDocument(ctx.get())) {
       *error = "Podpis " + Label((*details)[i], i) + " nie obejmuje treści dokumentu.";
       return false;
@@ -471,14 +499,6 @@ bool Canonical(xmlDocPtr doc, std::string* out) {
 }
 
 }  // namespace
-
-bool SignXml(std::string* xml, const KeyPair& pair, DATE signingTime, std::string* error) {
-  if (!EnsureXmlSec(error)) return false;
-  TreePtr tree = ParseBytes(*xml, "Plik e-Sprawozdania", error);
-  if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
-  *xml = Serialise(tree->doc);
-  return true;
-}
 
 bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error) {
   if (!EnsureXmlSec(error)) return false;

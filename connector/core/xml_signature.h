@@ -25,8 +25,6 @@ struct SignatureDetails {
 
 // Adds one signature by the pair to the XML file at path, in place; signingTime is local time.
 bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
-// Adds one signature to a document held in memory; the signed document replaces xml.
-bool SignXml(std::string* xml, const KeyPair& pair, DATE signingTime, std::string* error);
 // The signatures of a file, in document order, without verifying them.
 bool ReadSignatures(const std::string& path, std::vector<SignatureDetails>* signatures, std::string* error);
 // Verifies every signature of a document held in memory (at least one is required); signatures gets

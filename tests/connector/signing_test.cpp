@@ -81,6 +81,28 @@ TEST_F(ConnectorTest, SignsAndCoSignsSoThatEverySignatureHolds) {
   EXPECT_TRUE(Signatures(Connector(), statement).empty());
 }
 
+// Another implementation reads our signatures: xmlsec1's own verifier, on the first of two.
+TEST_F(ConnectorTest, SignaturesVerifyWithAnIndependentVerifier) {
+  const std::string signedFile = Statement("mikro.xml", "signed.xml");
+  ASSERT_EQ(Sign(signedFile, Pki().janThumbprint, kJanPassword), S_OK) << log->Last();
+  ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
+  std::vector<std::string> args = {"xmlsec1", "--verify", "--trusted-pem", Pki().caFile, "--id-attr:Id",
+                                   "SignedProperties", signedFile};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int status = -1;
+  ASSERT_EQ(posix_spawnp(&pid, "xmlsec1", &quiet, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&quiet);
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string signedFile = folder + "/signed.xml";
