@@ -6,23 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "connector/core/xml_text.h"
 #include "platform/msxml/msxml_internal.h"
 
 namespace esf::connector {
 namespace {
-
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::shared_ptr<esf_msxml::Tree> Parse(const std::string& xml, long maxKB) {
   esf_msxml::ParseOptions options;
@@ -56,8 +44,8 @@ std::string Content(xmlNodePtr node) {
 
 std::string AnswerXml(const GatewayAnswer& answer) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OdpowiedzBramki><Kod>" + std::to_string(answer.code) +
-                    "</Kod><Opis>" + Escape(answer.description) + "</Opis>";
-  if (!answer.reference.empty()) xml += "<NumerReferencyjny>" + Escape(answer.reference) + "</NumerReferencyjny>";
+                    "</Kod><Opis>" + EscapeXml(answer.description) + "</Opis>";
+  if (!answer.reference.empty()) xml += "<NumerReferencyjny>" + EscapeXml(answer.reference) + "</NumerReferencyjny>";
   return xml + "</OdpowiedzBramki>\n";
 }
 
@@ -73,9 +61,9 @@ bool ReadAnswer(const std::string& xml, GatewayAnswer* answer) {
 
 std::string ReceiptXml(const std::string& reference, const std::string& formCode, const std::string& received,
                        const std::string& digest) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Potwierdzenie>\n  <NumerReferencyjny>" + Escape(reference) +
-         "</NumerReferencyjny>\n  <KodFormularza>" + Escape(formCode) + "</KodFormularza>\n  <DataWplyniecia>" +
-         Escape(received) + "</DataWplyniecia>\n  <SkrotDokumentu>" + Escape(digest) +
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Potwierdzenie>\n  <NumerReferencyjny>" + EscapeXml(reference) +
+         "</NumerReferencyjny>\n  <KodFormularza>" + EscapeXml(formCode) + "</KodFormularza>\n  <DataWplyniecia>" +
+         EscapeXml(received) + "</DataWplyniecia>\n  <SkrotDokumentu>" + EscapeXml(digest) +
          "</SkrotDokumentu>\n</Potwierdzenie>\n";
 }
 

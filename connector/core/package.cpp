@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "connector/core/xml_text.h"
 #include "platform/msxml/msxml_internal.h"
 
 namespace esf::connector {
@@ -27,27 +28,13 @@ std::string EntryName(size_t index, const std::string& name) {
   return std::string("zalaczniki/") + prefix + safe;
 }
 
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string Manifest(const Package& package) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Paczka wersja=\"1\">\n";
   xml += std::string("  <Sprawozdanie plik=\"") + kStatement + "\" skrot=\"" + Sha256Hex(package.statement) + "\"/>\n";
   for (size_t i = 0; i < package.attachments.size(); ++i) {
     const PackageDocument& d = package.attachments[i];
-    xml += "  <Zalacznik typ=\"" + std::to_string(d.type) + "\" nazwa=\"" + Escape(d.name) + "\" plik=\"" +
-           Escape(EntryName(i, d.name)) + "\" skrot=\"" + Sha256Hex(d.bytes) + "\"/>\n";
+    xml += "  <Zalacznik typ=\"" + std::to_string(d.type) + "\" nazwa=\"" + EscapeXml(d.name) + "\" plik=\"" +
+           EscapeXml(EntryName(i, d.name)) + "\" skrot=\"" + Sha256Hex(d.bytes) + "\"/>\n";
   }
   return xml + "</Paczka>\n";
 }

@@ -12,8 +12,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,21 +22,11 @@
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_driver.h"
 #include "tests/connector/test_pki.h"
+#include "tests/platform/com/test_util.h"
 
 extern char** environ;
 
 namespace connector_test {
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
-}
 
 inline void SetSetting(const wchar_t* name, const std::string& value) {
   HKEY key = nullptr;
@@ -137,13 +125,9 @@ class ConnectorTest : public ::testing::Test {
     SetSetting(L"CaFile", Pki().caFile);
     CComObject<LogSink>::CreateInstance(&log);
     log->AddRef();
-    char pattern[] = "/tmp/esf_conn_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
   }
   void TearDown() override {
     if (log) log->Release();
-    std::filesystem::remove_all(folder);
     RegistryUseMemory();
   }
 
@@ -184,7 +168,8 @@ class ConnectorTest : public ::testing::Test {
   CComObject<LogSink>* log = nullptr;
   CScriptedUiDriver ui;
   CUiDriverScope uiScope{&ui};
-  std::string folder;
+  ScratchDir scratch;
+  const std::string folder = scratch.path();
 };
 
 inline BSTR Wide(const std::string& text) { return SysAllocString(_com_util::FromUtf8(text).c_str()); }
