@@ -8,6 +8,7 @@
 #include <openssl/pkcs12.h>
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -283,10 +284,19 @@ bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries,
   return true;
 }
 
+// Which protected file holds a certificate, once it was opened in this process: so that a later
+// search asks for that file's password only. Nothing secret is kept.
+std::map<std::pair<std::string, std::string>, std::string>& OpenedFiles() {
+  static std::map<std::pair<std::string, std::string>, std::string> files;
+  return files;
+}
+
 bool OpenKeyPair(const std::string& folder, const std::string& file, const PasswordPrompt& prompt, KeyPair* pair,
                  std::string* error) {
   *pair = KeyPair();
-  return OpenFile(folder, file, prompt, pair, error);
+  if (!OpenFile(folder, file, prompt, pair, error)) return false;
+  OpenedFiles()[{folder, Thumbprint(pair->certificate.get())}] = file;
+  return true;
 }
 
 bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const PasswordPrompt& prompt,
@@ -295,9 +305,18 @@ bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const
   if (!ListKeyPairs(folder, &entries, error)) return false;
   for (const KeyPairEntry& e : entries)
     if (!e.thumbprint.empty() && e.thumbprint == thumbprint) return OpenKeyPair(folder, e.file, prompt, pair, error);
-  // A file whose certificate shows only with its password may hold it.
+  // A file whose certificate shows only with its password may hold it: the one that did before first.
+  const auto known = OpenedFiles().find({folder, thumbprint});
+  if (known != OpenedFiles().end()) {
+    KeyPair candidate;
+    if (OpenKeyPair(folder, known->second, prompt, &candidate, error) &&
+        Thumbprint(candidate.certificate.get()) == thumbprint) {
+      *pair = std::move(candidate);
+      return true;
+    }
+  }
   for (const KeyPairEntry& e : entries) {
-    if (!e.thumbprint.empty()) continue;
+    if (!e.thumbprint.empty() || (known != OpenedFiles().end() && e.file == known->second)) continue;
     KeyPair candidate;
     std::string ignored;
     if (OpenKeyPair(folder, e.file, prompt, &candidate, &ignored) && Thumbprint(candidate.certificate.get()) == thumbprint) {
