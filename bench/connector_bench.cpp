@@ -8,10 +8,10 @@
 //   Xmlsec1SignVerify      xmlsec1 --sign on an enveloped template, then xmlsec1 --verify (two processes)
 // and reports the ratio of the two as a counter of the first.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -57,7 +57,8 @@ HRESULT CCoWyborCertyfikatu::WybierzCertyfikat(BSTR* certificateId, BSTR* unused
     if (thumbprint.empty()) {
       // Its certificate shows only once the file is opened with its password.
       KeyPair pair;
-      if (!OpenKeyPair(folder, entries[size_t(chosen)].file, &AskKeyPassword, &pair, &error)) return fail(E_ABORT, error);
+      if (!OpenKeyPair(folder, entries[size_t(chosen)].file, &AskKeyPassword, &pair, &error))
+        return fail(E_ABORT, error);
       thumbprint = Thumbprint(pair.certificate.get());
     }
     *certificateId = SysAllocString(_com_util::FromUtf8(thumbprint).c_str());

@@ -221,12 +221,14 @@ HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR packa
     if (!ReadWholeFile(Utf8(pathSigned), kMaxSignedBytes, &package.statement, &error)) return Fail(E_FAIL, error);
     package.attachments = attachments_;
     std::string zip;
-    if (!WritePackage(package, &zip, &error) || !ReplaceFile(Utf8(packagePath), zip, &error)) return Fail(E_FAIL, error);
+    if (!WritePackage(package, &zip, &error) || !ReplaceFile(Utf8(packagePath), zip, &error))
+      return Fail(E_FAIL, error);
 
     ShowOperation("Wysyłanie e-Sprawozdania...");
     HttpsResponse response;
-    if (!HttpsRequest(gateway + kSendPath, &zip, "application/zip", Setting(kCaFile), [this](double s) { Progress(s); }, &response,
-                      &error))
+    if (!HttpsRequest(
+            gateway + kSendPath, &zip, "application/zip", Setting(kCaFile), [this](double s) { Progress(s); },
+            &response, &error))
       return Fail(E_FAIL, error);
     GatewayAnswer answer;
     const bool understood = ReadAnswer(response.body, &answer);
@@ -253,7 +255,9 @@ HRESULT CCoEsfConnector::GetUPO(BSTR referenceNo, EsfUPOResponse* response) {
     if (!IsReferenceNumber(reference)) return Fail(E_INVALIDARG, "Niepoprawny numer referencyjny: " + reference);
     ShowOperation("Pobieranie poświadczenia odbioru...");
     HttpsResponse http;
-    if (!HttpsRequest(gateway + kReceiptPath + reference, nullptr, "", Setting(kCaFile), [this](double s) { Progress(s); }, &http, &error))
+    if (!HttpsRequest(
+            gateway + kReceiptPath + reference, nullptr, "", Setting(kCaFile), [this](double s) { Progress(s); }, &http,
+            &error))
       return Fail(E_FAIL, error);
     std::string receipt, description;
     if (http.status == 200) {

@@ -23,9 +23,9 @@ class CCertificateChoiceDlg : public CConnectorDialog {
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     for (const KeyPairEntry& e : entries_) {
-      std::string line = e.thumbprint.empty() ? e.file + " (certyfikat chroniony hasłem)"
-                                              : e.subject + ", wystawca: " + e.issuer + ", ważny do " + e.validTo +
-                                                    " (" + e.file + ")";
+      std::string line = e.thumbprint.empty()
+                             ? e.file + " (certyfikat chroniony hasłem)"
+                             : e.subject + ", wystawca: " + e.issuer + ", ważny do " + e.validTo + " (" + e.file + ")";
       SendDlgItemMessage(IDC_CERTIFICATES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     }
     if (entries_.size() == 1) SendDlgItemMessage(IDC_CERTIFICATES, LB_SETCURSEL, 0);
@@ -54,8 +54,8 @@ class CKeyPasswordDlg : public CConnectorDialog {
 
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    const std::string prompt = (retry_ ? "Nieprawidłowe hasło. " : "") + std::string("Podaj hasło klucza z pliku ") +
-                               file_ + ":";
+    const std::string prompt =
+        (retry_ ? "Nieprawidłowe hasło. " : "") + std::string("Podaj hasło klucza z pliku ") + file_ + ":";
     SetDlgItemText(IDC_PASSWORD_PROMPT, prompt.c_str());
     return TRUE;
   }

@@ -32,8 +32,10 @@ size_t Receive(char* data, size_t size, size_t count, void* user) {
 int Progress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow) {
   auto* t = static_cast<Transfer*>(user);
   if (*t->progress) {
-    if (upTotal > 0 && upNow < upTotal) (*t->progress)(double(upNow) / double(upTotal));
-    else if (downTotal > 0) (*t->progress)(double(downNow) / double(downTotal));
+    if (upTotal > 0 && upNow < upTotal)
+      (*t->progress)(double(upNow) / double(upTotal));
+    else if (downTotal > 0)
+      (*t->progress)(double(downNow) / double(downTotal));
   }
   return 0;
 }

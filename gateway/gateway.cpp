@@ -24,7 +24,7 @@ Answer Reply(int status, const std::string& description, const std::string& refe
 
 std::string NowUtc() {
   const time_t t = time(nullptr);
-  struct tm utc{};
+  struct tm utc {};
   gmtime_r(&t, &utc);
   char text[32];
   strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);

@@ -40,12 +40,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (a == "--cert" && hasValue) cert = argv[++i];
-    else if (a == "--key" && hasValue) key = argv[++i];
-    else if (a == "--port" && hasValue && Number(argv[i + 1], &port)) ++i;
-    else if (a == "--refuse") options.refuse = true;
-    else if (a == "--receipt-delay" && hasValue && Number(argv[i + 1], &options.receiptDelay)) ++i;
-    else if (a == "--receipt-status" && hasValue && Number(argv[i + 1], &options.receiptStatus)) ++i;
+    if (a == "--cert" && hasValue)
+      cert = argv[++i];
+    else if (a == "--key" && hasValue)
+      key = argv[++i];
+    else if (a == "--port" && hasValue && Number(argv[i + 1], &port))
+      ++i;
+    else if (a == "--refuse")
+      options.refuse = true;
+    else if (a == "--receipt-delay" && hasValue && Number(argv[i + 1], &options.receiptDelay))
+      ++i;
+    else if (a == "--receipt-status" && hasValue && Number(argv[i + 1], &options.receiptStatus))
+      ++i;
     else if (a == "--receipt-reference" && hasValue && esf::connector::IsReferenceNumber(argv[i + 1]))
       options.receiptReference = argv[++i];
     else {

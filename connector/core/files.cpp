@@ -17,7 +17,7 @@ bool ReadWholeFile(const std::string& path, size_t maxBytes, std::string* data, 
     *error = "Nie można otworzyć pliku " + path + ": " + std::strerror(errno) + ".";
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     *error = "Plik " + path + " nie jest zwykłym plikiem.";
@@ -66,8 +66,10 @@ bool ReplaceFile(const std::string& path, const std::string& data, std::string* 
   for (size_t done = 0; ok && done < data.size();) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += size_t(n);
   }
   const int savedErrno = errno;
   ok = ok && ::fsync(fd) == 0;

@@ -8,11 +8,11 @@
 #include <openssl/pkcs12.h>
 
 #include <algorithm>
-#include <map>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include "connector/core/files.h"
 
@@ -65,7 +65,7 @@ std::string Join(const std::string& folder, const std::string& file) {
 }
 
 std::string DateText(const ASN1_TIME* time) {
-  struct tm tm{};
+  struct tm tm {};
   if (!time || ASN1_TIME_to_tm(time, &tm) != 1) return "";
   char text[16];
   std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
@@ -270,8 +270,10 @@ bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries,
     } else if (Pkcs12Ptr p12 = ReadPkcs12(bytes)) {
       KeyPair pair;
       const char* open = nullptr;
-      if (OpensWithoutPassword(p12.get(), &open) && ParsePkcs12(p12.get(), open, &pair)) cert = std::move(pair.certificate);
-      else cert = PlainPkcs12Certificate(p12.get());
+      if (OpensWithoutPassword(p12.get(), &open) && ParsePkcs12(p12.get(), open, &pair))
+        cert = std::move(pair.certificate);
+      else
+        cert = PlainPkcs12Certificate(p12.get());
       if (!cert) {
         entries->push_back({file, "", "", "", ""});
         continue;
@@ -299,8 +301,8 @@ bool OpenKeyPair(const std::string& folder, const std::string& file, const Passw
   return true;
 }
 
-bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const PasswordPrompt& prompt,
-                 KeyPair* pair, std::string* error) {
+bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const PasswordPrompt& prompt, KeyPair* pair,
+                 std::string* error) {
   std::vector<KeyPairEntry> entries;
   if (!ListKeyPairs(folder, &entries, error)) return false;
   for (const KeyPairEntry& e : entries)
@@ -319,7 +321,8 @@ bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const
     if (!e.thumbprint.empty() || (known != OpenedFiles().end() && e.file == known->second)) continue;
     KeyPair candidate;
     std::string ignored;
-    if (OpenKeyPair(folder, e.file, prompt, &candidate, &ignored) && Thumbprint(candidate.certificate.get()) == thumbprint) {
+    if (OpenKeyPair(folder, e.file, prompt, &candidate, &ignored) &&
+        Thumbprint(candidate.certificate.get()) == thumbprint) {
       *pair = std::move(candidate);
       return true;
     }

@@ -46,8 +46,8 @@ bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries,
 bool OpenKeyPair(const std::string& folder, const std::string& file, const PasswordPrompt& prompt, KeyPair* pair,
                  std::string* error);
 // Opens the pair with the thumbprint among the folder's files.
-bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const PasswordPrompt& prompt,
-                 KeyPair* pair, std::string* error);
+bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const PasswordPrompt& prompt, KeyPair* pair,
+                 std::string* error);
 
 // The certificate's SHA-1 thumbprint, upper-case hex.
 std::string Thumbprint(X509* certificate);

@@ -19,8 +19,8 @@ constexpr size_t kMaxPackageBytes = 512u * 1024 * 1024;
 constexpr size_t kMaxPackageEntries = 64;
 
 struct PackageDocument {
-  long type = 0;      // 1..11; 0 for the statement
-  std::string name;   // the original file name
+  long type = 0;     // 1..11; 0 for the statement
+  std::string name;  // the original file name
   std::string bytes;
 };
 

@@ -37,8 +37,8 @@ bool EnsureXmlSec(std::string* error) {
   static std::once_flag once;
   static bool ready = false;
   std::call_once(once, [] {
-    ready = xmlSecInit() >= 0 && xmlSecCheckVersion() == 1 && xmlSecCryptoAppInit(nullptr) >= 0 &&
-            xmlSecCryptoInit() >= 0;
+    ready =
+        xmlSecInit() >= 0 && xmlSecCheckVersion() == 1 && xmlSecCryptoAppInit(nullptr) >= 0 && xmlSecCryptoInit() >= 0;
     // Failures reach the caller as texts of their own; xmlsec's trace would only go to stderr.
     xmlSecErrorsDefaultCallbackEnableOutput(0);
   });
@@ -131,7 +131,7 @@ xmlNodePtr FindBelow(xmlNodePtr root, const char* name, const char* ns) {
 std::string UtcText(DATE local) {
   SYSTEMTIME st{};
   VariantTimeToSystemTime(local, &st);
-  struct tm tm{};
+  struct tm tm {};
   tm.tm_year = st.wYear - 1900;
   tm.tm_mon = st.wMonth - 1;
   tm.tm_mday = st.wDay;
@@ -140,7 +140,7 @@ std::string UtcText(DATE local) {
   tm.tm_sec = st.wSecond;
   tm.tm_isdst = -1;
   const time_t t = mktime(&tm);
-  struct tm utc{};
+  struct tm utc {};
   gmtime_r(&t, &utc);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
@@ -161,7 +161,7 @@ DATE LocalDate(const std::string& text) {
     if (std::sscanf(rest + 1, "%2d:%2d", &oh, &om) != 2) return 0;
     offset = (*rest == '-' ? -1 : 1) * (oh * 3600L + om * 60L);
   }
-  struct tm tm{};
+  struct tm tm {};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
   tm.tm_mday = d;
@@ -170,7 +170,7 @@ DATE LocalDate(const std::string& text) {
   tm.tm_sec = s;
   // Without a zone the time is taken as written, in local time.
   time_t t = (*rest == 0) ? mktime(&tm) : timegm(&tm) - offset;
-  struct tm local{};
+  struct tm local {};
   localtime_r(&t, &local);
   DATE date = 0;
   if (!MakeOleDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
@@ -304,8 +304,12 @@ void RegisterIds(xmlDocPtr doc) {
 bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string* error) {
   xmlSecTransformId method = nullptr;
   switch (EVP_PKEY_base_id(pair.key.get())) {
-    case EVP_PKEY_RSA: method = xmlSecTransformRsaSha256Id; break;
-    case EVP_PKEY_EC: method = xmlSecTransformEcdsaSha256Id; break;
+    case EVP_PKEY_RSA:
+      method = xmlSecTransformRsaSha256Id;
+      break;
+    case EVP_PKEY_EC:
+      method = xmlSecTransformEcdsaSha256Id;
+      break;
     default:
       *error = "Nieobsługiwany rodzaj klucza podpisu (obsługiwane są klucze RSA i EC).";
       return false;
@@ -313,22 +317,24 @@ bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string*
   RegisterIds(doc);
   const std::string signatureId = FreeSignatureId(doc, int(Signatures(doc).size()));
   const std::string propertiesId = "SignedProperties-" + signatureId.substr(10);
-  xmlNodePtr signature =
-      xmlSecTmplSignatureCreateNsPref(doc, xmlSecTransformInclC14NId, method, BAD_CAST signatureId.c_str(), BAD_CAST "ds");
+  xmlNodePtr signature = xmlSecTmplSignatureCreateNsPref(doc, xmlSecTransformInclC14NId, method,
+                                                         BAD_CAST signatureId.c_str(), BAD_CAST "ds");
   if (!signature) {
     *error = "Nie udało się utworzyć podpisu.";
     return false;
   }
   xmlAddChild(xmlDocGetRootElement(doc), signature);
   // The document without any signature, so that co-signatures added later leave this one valid.
-  xmlNodePtr reference = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, nullptr, BAD_CAST "", nullptr);
+  xmlNodePtr reference =
+      xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, nullptr, BAD_CAST "", nullptr);
   xmlNodePtr filter = reference ? xmlSecTmplReferenceAddTransform(reference, xmlSecTransformXPath2Id) : nullptr;
   const xmlChar* namespaces[] = {BAD_CAST "ds", xmlSecDSigNs, nullptr};
-  bool ok = filter && xmlSecTmplTransformAddXPath2(filter, BAD_CAST "subtract", BAD_CAST "//ds:Signature", namespaces) >= 0;
-  xmlNodePtr properties = ok ? xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, nullptr,
-                                                               BAD_CAST("#" + propertiesId).c_str(),
-                                                               BAD_CAST kSignedPropertiesType)
-                             : nullptr;
+  bool ok =
+      filter && xmlSecTmplTransformAddXPath2(filter, BAD_CAST "subtract", BAD_CAST "//ds:Signature", namespaces) >= 0;
+  xmlNodePtr properties =
+      ok ? xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, nullptr,
+                                           BAD_CAST("#" + propertiesId).c_str(), BAD_CAST kSignedPropertiesType)
+         : nullptr;
   ok = properties && xmlSecTmplReferenceAddTransform(properties, xmlSecTransformInclC14NId);
   xmlNodePtr keyInfo = ok ? xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr) : nullptr;
   xmlNodePtr x509 = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
@@ -371,14 +377,14 @@ void Restrict(xmlSecDSigCtxPtr ctx) {
   ctx->keyInfoReadCtx.retrievalMethodCtx.enabledUris = xmlSecTransformUriTypeSameDocument;
   ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
   xmlSecPtrListAdd(&ctx->keyInfoReadCtx.enabledKeyData, BAD_CAST xmlSecKeyDataX509Id);
-  const xmlSecTransformId canonical[] = {xmlSecTransformInclC14NId, xmlSecTransformInclC14NWithCommentsId,
+  const xmlSecTransformId canonical[] = {xmlSecTransformInclC14NId,   xmlSecTransformInclC14NWithCommentsId,
                                          xmlSecTransformInclC14N11Id, xmlSecTransformInclC14N11WithCommentsId,
-                                         xmlSecTransformExclC14NId, xmlSecTransformExclC14NWithCommentsId};
+                                         xmlSecTransformExclC14NId,   xmlSecTransformExclC14NWithCommentsId};
   const xmlSecTransformId digests[] = {xmlSecTransformSha1Id, xmlSecTransformSha256Id, xmlSecTransformSha384Id,
                                        xmlSecTransformSha512Id};
-  const xmlSecTransformId methods[] = {xmlSecTransformRsaSha1Id,   xmlSecTransformRsaSha256Id,
-                                       xmlSecTransformRsaSha384Id, xmlSecTransformRsaSha512Id,
-                                       xmlSecTransformEcdsaSha1Id, xmlSecTransformEcdsaSha256Id,
+  const xmlSecTransformId methods[] = {xmlSecTransformRsaSha1Id,     xmlSecTransformRsaSha256Id,
+                                       xmlSecTransformRsaSha384Id,   xmlSecTransformRsaSha512Id,
+                                       xmlSecTransformEcdsaSha1Id,   xmlSecTransformEcdsaSha256Id,
                                        xmlSecTransformEcdsaSha384Id, xmlSecTransformEcdsaSha512Id};
   const xmlSecTransformId filters[] = {xmlSecTransformEnvelopedId, xmlSecTransformXPath2Id, xmlSecTransformXPathId};
   for (auto id : canonical) {
@@ -408,9 +414,9 @@ bool BindsItsCertificate(xmlSecDSigCtxPtr ctx, xmlNodePtr signature) {
   xmlSecKeyDataPtr x509 = ctx->signKey ? xmlSecKeyGetData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id) : nullptr;
   X509* cert = x509 ? xmlSecOpenSSLKeyDataX509GetKeyCert(x509) : nullptr;
   const std::string method = AttributeText(FindBelow(digest, "DigestMethod", ds), "Algorithm");
-  const EVP_MD* md = method == kSha256Uri                                    ? EVP_sha256()
-                     : method == "http://www.w3.org/2000/09/xmldsig#sha1"      ? EVP_sha1()
-                     : method == "http://www.w3.org/2001/04/xmlenc#sha512"     ? EVP_sha512()
+  const EVP_MD* md = method == kSha256Uri                                        ? EVP_sha256()
+                     : method == "http://www.w3.org/2000/09/xmldsig#sha1"        ? EVP_sha1()
+                     : method == "http://www.w3.org/2001/04/xmlenc#sha512"       ? EVP_sha512()
                      : method == "http://www.w3.org/2001/04/xmldsig-more#sha384" ? EVP_sha384()
                                                                                  : nullptr;
   if (!cert || !md) return false;
@@ -440,14 +446,14 @@ bool VerifyTree(xmlDocPtr doc, std::vector<SignatureDetails>* details, std::stri
   }
   RegisterIds(doc);
   std::unique_ptr<xmlSecKeysMngr, decltype(&xmlSecKeysMngrDestroy)> manager(xmlSecKeysMngrCreate(),
-                                                                          &xmlSecKeysMngrDestroy);
+                                                                            &xmlSecKeysMngrDestroy);
   if (!manager || xmlSecCryptoAppDefaultKeysMngrInit(manager.get()) < 0) {
     *error = "Nie udało się przygotować weryfikacji podpisów.";
     return false;
   }
   for (size_t i = 0; i < signatures.size(); ++i) {
     std::unique_ptr<xmlSecDSigCtx, decltype(&xmlSecDSigCtxDestroy)> ctx(xmlSecDSigCtxCreate(manager.get()),
-                                                                       &xmlSecDSigCtxDestroy);
+                                                                        &xmlSecDSigCtxDestroy);
     if (!ctx) {
       *error = "Nie udało się przygotować weryfikacji podpisów.";
       return false;

@@ -27,7 +27,7 @@ struct EsfUPOResponse {
 // One signature of a signed file.
 struct IEsfSignatureInfo : IUnknown {
   virtual HRESULT get_SignatureId(BSTR* id) = 0;
-  virtual HRESULT get_SimpleName(BSTR* name) = 0;  // the signer's common name
+  virtual HRESULT get_SimpleName(BSTR* name) = 0;   // the signer's common name
   virtual HRESULT get_SigningTime(DATE* time) = 0;  // local time
 };
 ESF_IID(IEsfSignatureInfo, "992249B0-78A8-42E7-AEBB-8DF7DA5E68E8");

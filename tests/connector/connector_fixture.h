@@ -2,9 +2,8 @@
 // settings, a log sink that keeps what it was told, and the loopback gateway as a child process.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -134,9 +133,9 @@ class ConnectorTest : public ::testing::Test {
   // A new connector with the log sink set.
   CComPtr<IEsfConnector> Connector() {
     CComPtr<IEsfConnector> c;
-    EXPECT_EQ(CoCreateInstance(CLSID_CoEsfConnector, nullptr, CLSCTX_ALL, IID_IEsfConnector,
-                               reinterpret_cast<void**>(&c)),
-              S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_CoEsfConnector, nullptr, CLSCTX_ALL, IID_IEsfConnector, reinterpret_cast<void**>(&c)),
+        S_OK);
     if (c) {
       EXPECT_EQ(OleRun(c), S_OK);
       c->SetLog(log);

@@ -36,8 +36,8 @@ class SendingTest : public ConnectorTest {
     CComPtr<IEsfConnector> c = Connector();
     for (const auto& [type, path] : attachments) EXPECT_EQ(c->AddAttachment(type, CComBSTR(path.c_str())), S_OK);
     CComBSTR number;
-    const HRESULT hr = c->SendFile(CComBSTR(signedFile.c_str()), CComBSTR(statement.c_str()),
-                                   CComBSTR(packageFile.c_str()), &number);
+    const HRESULT hr =
+        c->SendFile(CComBSTR(signedFile.c_str()), CComBSTR(statement.c_str()), CComBSTR(packageFile.c_str()), &number);
     *reference = number.m_str ? _com_util::ToUtf8(number.m_str) : "";
     return hr;
   }

@@ -2,10 +2,10 @@
 // certificate, as the sending object calls them.
 #include <cmath>
 
-#include "tests/clock_pin.h"
-#include "tests/connector/connector_fixture.h"
 #include "platform/com/connpoint.h"
 #include "platform/mfc/ui_actions.h"
+#include "tests/clock_pin.h"
+#include "tests/connector/connector_fixture.h"
 
 namespace connector_test {
 namespace {
@@ -34,7 +34,8 @@ std::vector<Signature> Signatures(IEsfConnector* c, const std::string& path) {
     info->get_SignatureId(&id);
     info->get_SimpleName(&name);
     info->get_SigningTime(&time);
-    out.push_back({_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""), time});
+    out.push_back(
+        {_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""), time});
   }
   SafeArrayDestroy(array);
   return out;
@@ -86,8 +87,8 @@ TEST_F(ConnectorTest, SignaturesVerifyWithAnIndependentVerifier) {
   const std::string signedFile = Statement("mikro.xml", "signed.xml");
   ASSERT_EQ(Sign(signedFile, Pki().janThumbprint, kJanPassword), S_OK) << log->Last();
   ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
-  std::vector<std::string> args = {"xmlsec1", "--verify", "--trusted-pem", Pki().caFile, "--id-attr:Id",
-                                   "SignedProperties", signedFile};
+  std::vector<std::string> args = {"xmlsec1",      "--verify",         "--trusted-pem", Pki().caFile,
+                                   "--id-attr:Id", "SignedProperties", signedFile};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -119,11 +120,14 @@ TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
       {"one byte of the content", Replace(good, "Żółty Dąb", "Żółty Dąc"), broken},
       {"the signing time", Replace(good, "<xades:SigningTime>2", "<xades:SigningTime>1"), broken},
       {"the signature value", Replace(good, "<ds:SignatureValue>", "<ds:SignatureValue>AAAA"), broken},
-      {"no signature left", Replace(good, good.substr(good.find("<ds:Signature "), good.find("</ds:Signature>") + 15 -
-                                                                                     good.find("<ds:Signature ")),
-                                    ""),
+      {"no signature left",
+       Replace(
+           good,
+           good.substr(good.find("<ds:Signature "), good.find("</ds:Signature>") + 15 - good.find("<ds:Signature ")),
+           ""),
        "Plik nie zawiera podpisów."},
-      {"a document type declaration", Replace(good, "<tns:JednostkaMikro ", "<!DOCTYPE x [<!ENTITY e \"e\">]><tns:JednostkaMikro "),
+      {"a document type declaration",
+       Replace(good, "<tns:JednostkaMikro ", "<!DOCTYPE x [<!ENTITY e \"e\">]><tns:JednostkaMikro "),
        "Plik podpisany nie jest poprawnym dokumentem XML"},
   };
   for (const Case& c : cases) {

@@ -7,9 +7,9 @@
 namespace connector_test {
 
 struct TestPki {
-  std::string folder;       // everything below is inside it
-  std::string caFile;       // the authority's certificate (PEM)
-  std::string serverCert;   // the gateway's certificate for 127.0.0.1 and its key (PEM)
+  std::string folder;      // everything below is inside it
+  std::string caFile;      // the authority's certificate (PEM)
+  std::string serverCert;  // the gateway's certificate for 127.0.0.1 and its key (PEM)
   std::string serverKey;
   std::string otherCaFile;  // an authority the gateway's certificate is not from
   std::string keyFolder;    // the signers' key pairs:
