@@ -208,8 +208,8 @@ HRESULT CCoEsfConnector::AddAttachment(long type, BSTR path) {
   });
 }
 
-HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR packagePath, BSTR* referenceNo) {
-  if (!referenceNo) return E_POINTER;
+HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* packagePath, BSTR* referenceNo) {
+  if (!referenceNo || !packagePath) return E_POINTER;
   *referenceNo = nullptr;
   return ComBoundary(IID_IEsfConnector, [&] {
     std::string gateway, error;
@@ -221,7 +221,7 @@ HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR packa
     if (!ReadWholeFile(Utf8(pathSigned), kMaxSignedBytes, &package.statement, &error)) return Fail(E_FAIL, error);
     package.attachments = attachments_;
     std::string zip;
-    if (!WritePackage(package, &zip, &error) || !ReplaceFile(Utf8(packagePath), zip, &error))
+    if (!WritePackage(package, &zip, &error) || !ReplaceFile(Utf8(*packagePath), zip, &error))
       return Fail(E_FAIL, error);
 
     ShowOperation("Wysyłanie e-Sprawozdania...");

@@ -31,7 +31,7 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   HRESULT SignatureInfo(BSTR path, SAFEARRAY** signatures) override;
   HRESULT ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) override;
   HRESULT AddAttachment(long type, BSTR path) override;
-  HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR packagePath, BSTR* referenceNo) override;
+  HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* packagePath, BSTR* referenceNo) override;
   HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) override;
 
  private:

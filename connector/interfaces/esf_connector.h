@@ -47,9 +47,9 @@ struct IEsfConnector : IUnknown {
   virtual HRESULT ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) = 0;
   // A document of type 1 to 11 sent with the next SendFile.
   virtual HRESULT AddAttachment(long type, BSTR path) = 0;
-  // Writes the package to packagePath (an existing file is replaced: the caller made it for this),
-  // sends it and answers the gateway's reference number.
-  virtual HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR packagePath, BSTR* referenceNo) = 0;
+  // Writes the package to the path *packagePath names (an existing file is replaced: the caller made it
+  // for this; the path itself is left as it is), sends it and answers the gateway's reference number.
+  virtual HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* packagePath, BSTR* referenceNo) = 0;
   virtual HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) = 0;
 };
 ESF_IID(IEsfConnector, "8A6261ED-CBC1-41AC-BE6A-73380CFCC1C0");

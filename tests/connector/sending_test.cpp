@@ -35,9 +35,9 @@ class SendingTest : public ConnectorTest {
   HRESULT Send(std::string* reference, const std::vector<std::pair<long, std::string>>& attachments = {}) {
     CComPtr<IEsfConnector> c = Connector();
     for (const auto& [type, path] : attachments) EXPECT_EQ(c->AddAttachment(type, CComBSTR(path.c_str())), S_OK);
-    CComBSTR number;
-    const HRESULT hr =
-        c->SendFile(CComBSTR(signedFile.c_str()), CComBSTR(statement.c_str()), CComBSTR(packageFile.c_str()), &number);
+    CComBSTR number, package(packageFile.c_str());
+    const HRESULT hr = c->SendFile(CComBSTR(signedFile.c_str()), CComBSTR(statement.c_str()), &package.m_str, &number);
+    EXPECT_EQ(_com_util::ToUtf8(package.m_str), packageFile);
     *reference = number.m_str ? _com_util::ToUtf8(number.m_str) : "";
     return hr;
   }

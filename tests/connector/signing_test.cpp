@@ -1,11 +1,15 @@
 // Signing, co-signing, reading and checking signatures through the connector, and choosing the
 // certificate, as the sending object calls them.
+#include <spawn.h>
+
 #include <cmath>
 
 #include "platform/com/connpoint.h"
 #include "platform/mfc/ui_actions.h"
 #include "tests/clock_pin.h"
 #include "tests/connector/connector_fixture.h"
+
+extern char** environ;
 
 namespace connector_test {
 namespace {
