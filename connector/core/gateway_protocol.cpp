@@ -12,17 +12,6 @@
 namespace esf::connector {
 namespace {
 
-std::shared_ptr<esf_msxml::Tree> Parse(const std::string& xml, long maxKB) {
-  esf_msxml::ParseOptions options;
-  options.maxKB = maxKB;
-  esf_msxml::ParseSource source;
-  source.bytes = reinterpret_cast<const unsigned char*>(xml.data());
-  source.size = xml.size();
-  esf_msxml::ErrorRecord record;
-  auto tree = esf_msxml::ParseXml(source, options, &record);
-  return tree && tree->doc && xmlDocGetRootElement(tree->doc) ? tree : nullptr;
-}
-
 // The first element with the local name at or below node, in document order.
 xmlNodePtr FindLocal(xmlNodePtr node, const char* name) {
   for (; node; node = node->next) {
@@ -42,6 +31,17 @@ std::string Content(xmlNodePtr node) {
 
 }  // namespace
 
+std::shared_ptr<esf_msxml::Tree> ParseSmallXml(const std::string& xml, long maxKB) {
+  esf_msxml::ParseOptions options;
+  options.maxKB = maxKB;
+  esf_msxml::ParseSource source;
+  source.bytes = reinterpret_cast<const unsigned char*>(xml.data());
+  source.size = xml.size();
+  esf_msxml::ErrorRecord record;
+  auto tree = esf_msxml::ParseXml(source, options, &record);
+  return tree && tree->doc && xmlDocGetRootElement(tree->doc) ? tree : nullptr;
+}
+
 std::string AnswerXml(const GatewayAnswer& answer) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OdpowiedzBramki><Kod>" + std::to_string(answer.code) +
                     "</Kod><Opis>" + EscapeXml(answer.description) + "</Opis>";
@@ -50,7 +50,7 @@ std::string AnswerXml(const GatewayAnswer& answer) {
 }
 
 bool ReadAnswer(const std::string& xml, GatewayAnswer* answer) {
-  auto tree = Parse(xml, kMaxAnswerKB);
+  auto tree = ParseSmallXml(xml, kMaxAnswerKB);
   xmlNodePtr root = tree ? xmlDocGetRootElement(tree->doc) : nullptr;
   if (!root || !xmlStrEqual(root->name, BAD_CAST "OdpowiedzBramki")) return false;
   answer->code = std::atoi(Content(FindLocal(root->children, "Kod")).c_str());
@@ -68,7 +68,7 @@ std::string ReceiptXml(const std::string& reference, const std::string& formCode
 }
 
 bool ReadReceipt(const std::string& xml, ReceiptIds* ids, std::string* error) {
-  auto tree = Parse(xml, kMaxAnswerKB);
+  auto tree = ParseSmallXml(xml, kMaxAnswerKB);
   if (!tree) {
     *error = "Poświadczenie odbioru nie jest poprawnym dokumentem XML.";
     return false;
@@ -86,7 +86,7 @@ bool ReadReceipt(const std::string& xml, ReceiptIds* ids, std::string* error) {
 }
 
 bool ReadFormCode(const std::string& statementXml, std::string* formCode) {
-  auto tree = Parse(statementXml, 256 * 1024);
+  auto tree = ParseSmallXml(statementXml, 256 * 1024);
   xmlNodePtr code = tree ? FindLocal(xmlDocGetRootElement(tree->doc), "KodSprawozdania") : nullptr;
   if (!code) return false;
   *formCode = Content(code);

@@ -11,7 +11,10 @@
 // The HTTP status is the gateway's answer code.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "platform/msxml/msxml_internal.h"
 
 namespace esf::connector {
 
@@ -42,6 +45,10 @@ std::string ReceiptXml(const std::string& reference, const std::string& formCode
 bool ReadReceipt(const std::string& xml, ReceiptIds* ids, std::string* error);
 // The statement's form code: the text of its first KodSprawozdania element.
 bool ReadFormCode(const std::string& statementXml, std::string* formCode);
+
+// A document from outside read with the XML layer's safe settings (no DTD, no network), capped at
+// maxKB; null when it is not well-formed or has no root.
+std::shared_ptr<esf_msxml::Tree> ParseSmallXml(const std::string& xml, long maxKB);
 
 // A reference number may travel in a URL path: letters, digits and '-' only, 1 to 64 of them.
 bool IsReferenceNumber(const std::string& text);

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "connector/core/gateway_protocol.h"
 #include "connector/core/xml_text.h"
-#include "platform/msxml/msxml_internal.h"
 
 namespace esf::connector {
 namespace {
@@ -176,14 +176,8 @@ bool ReadPackage(const std::string& zip, Package* package, std::string* error) {
   }
   std::string manifestBytes;
   if (!ReadEntry(archive.get(), kManifest, kMaxManifestKB * 1024, &manifestBytes, error)) return false;
-  esf_msxml::ParseOptions options;
-  options.maxKB = kMaxManifestKB;
-  esf_msxml::ParseSource src;
-  src.bytes = reinterpret_cast<const unsigned char*>(manifestBytes.data());
-  src.size = manifestBytes.size();
-  esf_msxml::ErrorRecord record;
-  auto tree = esf_msxml::ParseXml(src, options, &record);
-  xmlNodePtr root = tree && tree->doc ? xmlDocGetRootElement(tree->doc) : nullptr;
+  auto tree = ParseSmallXml(manifestBytes, kMaxManifestKB);
+  xmlNodePtr root = tree ? xmlDocGetRootElement(tree->doc) : nullptr;
   if (!root || !xmlStrEqual(root->name, BAD_CAST "Paczka")) {
     *error = "Manifest paczki jest niepoprawny.";
     return false;
