@@ -1,0 +1,283 @@
+#include "connector/connector.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "connector/core/files.h"
+#include "connector/core/gateway_protocol.h"
+#include "connector/core/key_pairs.h"
+#include "connector/core/xml_signature.h"
+#include "connector/prompts.h"
+#include "connector/settings.h"
+#include "connector/transport.h"
+#include "platform/com/clock.h"
+
+namespace esf::connector {
+namespace {
+
+// A signature that does not hold, or a signed file that is not the statement's.
+constexpr HRESULT NTE_BAD_SIGNATURE = HR(0x80090006);
+// Attachments are read whole into the package.
+constexpr size_t kMaxAttachmentBytes = 100u * 1024 * 1024;
+constexpr size_t kMaxSignedBytes = size_t(kMaxSignedXmlKB) * 1024;
+
+std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text, SysStringLen(text)) : std::string(); }
+
+BSTR NewBstr(const std::string& text) { return SysAllocString(_com_util::FromUtf8(text).c_str()); }
+
+// "reason: description." with one full stop whatever the description ends with.
+std::string WithDescription(const std::string& reason, const std::string& description) {
+  std::string text = description.empty() ? reason : reason + ": " + description;
+  return text.back() == '.' ? text : text + ".";
+}
+
+// The gateway's address without a trailing slash; false with a reason when it is not set or not https.
+bool GatewayAddress(std::string* address, std::string* error) {
+  *address = Setting(kGatewayUrl);
+  if (address->empty()) {
+    *error = "Nie wskazano adresu bramki (ustawienie GatewayUrl).";
+    return false;
+  }
+  if (address->rfind("https://", 0) != 0) {
+    *error = "Adres bramki musi zaczynać się od https://: " + *address;
+    return false;
+  }
+  while (!address->empty() && address->back() == '/') address->pop_back();
+  return true;
+}
+
+class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>, public IEsfSignatureInfo {
+ public:
+  BEGIN_COM_MAP(CSignatureInfo)
+  COM_INTERFACE_ENTRY(IEsfSignatureInfo)
+  END_COM_MAP()
+
+  HRESULT get_SignatureId(BSTR* id) override { return Out(details_.id, id); }
+  HRESULT get_SimpleName(BSTR* name) override { return Out(details_.signerName, name); }
+  HRESULT get_SigningTime(DATE* time) override {
+    if (!time) return E_POINTER;
+    *time = details_.signingTime;
+    return S_OK;
+  }
+
+  SignatureDetails details_;
+
+ private:
+  static HRESULT Out(const std::string& text, BSTR* out) {
+    if (!out) return E_POINTER;
+    *out = NewBstr(text);
+    return *out ? S_OK : E_OUTOFMEMORY;
+  }
+};
+
+}  // namespace
+
+void CCoEsfConnector::FinalRelease() { WipePin(); }
+
+void CCoEsfConnector::WipePin() {
+  if (!pin_.empty()) OPENSSL_cleanse(pin_.data(), pin_.size());
+  pin_.clear();
+  hasPin_ = false;
+}
+
+HRESULT CCoEsfConnector::Fail(HRESULT hr, const std::string& reason) {
+  Log(reason);
+  return ComSetErrorInfo(hr, _com_util::FromUtf8(reason).c_str(), IID_IEsfConnector);
+}
+
+void CCoEsfConnector::Log(const std::string& text) {
+  if (!log_) return;
+  CComBSTR line(_com_util::FromUtf8(text).c_str());
+  log_->WriteLog(line);
+}
+
+void CCoEsfConnector::ShowOperation(const std::string& text) {
+  lastPercent_ = -1;
+  if (!log_) return;
+  CComBSTR line(_com_util::FromUtf8(text).c_str());
+  log_->ShowOperation(line);
+  log_->BeginProgress(100);
+}
+
+void CCoEsfConnector::Progress(double share) {
+  const long percent = std::lround(std::clamp(share, 0.0, 1.0) * 100);
+  if (!log_ || percent == lastPercent_) return;
+  lastPercent_ = percent;
+  log_->SetProgress(percent);
+}
+
+bool CCoEsfConnector::PasswordFor(const std::string& file, bool retry, std::string* password) {
+  // A PIN given with the certificate is tried once; a person is asked after that.
+  if (hasPin_ && !retry) {
+    *password = pin_;
+    return true;
+  }
+  return AskKeyPassword(file, retry, password);
+}
+
+HRESULT CCoEsfConnector::SetCertificate(BSTR certHash, BSTR certPin) {
+  return ComBoundary(IID_IEsfConnector, [&] {
+    WipePin();
+    certificate_ = Utf8(certHash);
+    hasPin_ = certPin != nullptr;
+    if (hasPin_) pin_ = Utf8(certPin);
+    return S_OK;
+  });
+}
+
+HRESULT CCoEsfConnector::SetLog(IJpkConnectorLog* log) {
+  log_ = log;
+  return S_OK;
+}
+
+HRESULT CCoEsfConnector::SignFile(BSTR path) {
+  return ComBoundary(IID_IEsfConnector, [&] {
+    if (certificate_.empty()) return Fail(E_INVALIDARG, "Nie wybrano certyfikatu do podpisu.");
+    const std::string folder = Setting(kCertificateFolder);
+    if (folder.empty()) return Fail(E_FAIL, "Nie wskazano folderu certyfikatów (ustawienie CertificateFolder).");
+    ShowOperation("Podpisywanie e-Sprawozdania...");
+    KeyPair pair;
+    std::string error;
+    const PasswordPrompt prompt = [this](const std::string& file, bool retry, std::string* password) {
+      return PasswordFor(file, retry, password);
+    };
+    const bool found = FindKeyPair(folder, certificate_, prompt, &pair, &error);
+    WipePin();
+    if (!found) return Fail(E_FAIL, error);
+    Progress(0.3);
+    if (!SignXmlFile(Utf8(path), pair, EsfNow(), &error)) return Fail(E_FAIL, error);
+    Progress(1);
+    Log("Podpisano e-Sprawozdanie certyfikatem: " + CommonName(X509_get_subject_name(pair.certificate.get())) + ".");
+    return S_OK;
+  });
+}
+
+HRESULT CCoEsfConnector::SignatureInfo(BSTR path, SAFEARRAY** signatures) {
+  if (!signatures) return E_POINTER;
+  *signatures = nullptr;
+  return ComBoundary(IID_IEsfConnector, [&] {
+    std::vector<SignatureDetails> found;
+    std::string error;
+    if (!ReadSignatures(Utf8(path), &found, &error)) return Fail(E_FAIL, error);
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UNKNOWN, 0, ULONG(found.size()));
+    if (!array) return Fail(E_OUTOFMEMORY, "Brak pamięci.");
+    for (LONG i = 0; i < LONG(found.size()); ++i) {
+      CComObject<CSignatureInfo>* item = nullptr;
+      HRESULT hr = CComObject<CSignatureInfo>::CreateInstance(&item);
+      if (SUCCEEDED(hr)) {
+        item->details_ = found[size_t(i)];
+        CComPtr<IUnknown> unknown(item->GetUnknown());
+        hr = SafeArrayPutElement(array, &i, unknown.p);
+      }
+      if (FAILED(hr)) {
+        SafeArrayDestroy(array);
+        return Fail(hr, "Nie udało się odczytać podpisów.");
+      }
+    }
+    *signatures = array;
+    return S_OK;
+  });
+}
+
+HRESULT CCoEsfConnector::ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) {
+  return ComBoundary(IID_IEsfConnector, [&] {
+    ShowOperation("Weryfikacja podpisów e-Sprawozdania...");
+    std::string error;
+    if (!ValidateSignedFile(Utf8(pathSigned), Utf8(pathUnsigned), &error)) return Fail(NTE_BAD_SIGNATURE, error);
+    Progress(1);
+    Log("Podpisy e-Sprawozdania są prawidłowe.");
+    return S_OK;
+  });
+}
+
+HRESULT CCoEsfConnector::AddAttachment(long type, BSTR path) {
+  return ComBoundary(IID_IEsfConnector, [&] {
+    const std::string file = Utf8(path);
+    if (type < 1 || type > 11)
+      return Fail(E_INVALIDARG, "Nieznany typ dokumentu dodatkowego " + std::to_string(type) + ": " + file + ".");
+    PackageDocument document;
+    document.type = type;
+    document.name = BaseName(file);
+    std::string error;
+    if (!ReadWholeFile(file, kMaxAttachmentBytes, &document.bytes, &error))
+      return Fail(E_FAIL, "Nie można dołączyć dokumentu " + file + ". " + error);
+    attachments_.push_back(std::move(document));
+    return S_OK;
+  });
+}
+
+HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* packagePath, BSTR* referenceNo) {
+  if (!referenceNo || !packagePath) return E_POINTER;
+  *referenceNo = nullptr;
+  return ComBoundary(IID_IEsfConnector, [&] {
+    std::string gateway, error;
+    if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
+    ShowOperation("Sprawdzanie podpisanego e-Sprawozdania...");
+    // Only a signed form of the statement as it now stands is sent.
+    if (!ValidateSignedFile(Utf8(pathSigned), Utf8(pathUnsigned), &error)) return Fail(NTE_BAD_SIGNATURE, error);
+    Package package;
+    if (!ReadWholeFile(Utf8(pathSigned), kMaxSignedBytes, &package.statement, &error)) return Fail(E_FAIL, error);
+    package.attachments = attachments_;
+    std::string zip;
+    if (!WritePackage(package, &zip, &error) || !ReplaceFile(Utf8(*packagePath), zip, &error))
+      return Fail(E_FAIL, error);
+
+    ShowOperation("Wysyłanie e-Sprawozdania...");
+    HttpsResponse response;
+    if (!HttpsRequest(
+            gateway + kSendPath, &zip, "application/zip", Setting(kCaFile), [this](double s) { Progress(s); },
+            &response, &error))
+      return Fail(E_FAIL, error);
+    GatewayAnswer answer;
+    const bool understood = ReadAnswer(response.body, &answer);
+    if (response.status != 201 && response.status != 200) {
+      return Fail(E_FAIL, WithDescription("Bramka odrzuciła wysyłkę (kod " + std::to_string(response.status) + ")",
+                                          understood ? answer.description : std::string()));
+    }
+    if (!understood || !IsReferenceNumber(answer.reference))
+      return Fail(E_FAIL, "Bramka nie podała poprawnego numeru referencyjnego.");
+    attachments_.clear();
+    Log("Wysłano e-Sprawozdanie. Numer referencyjny: " + answer.reference);
+    *referenceNo = NewBstr(answer.reference);
+    return *referenceNo ? S_OK : E_OUTOFMEMORY;
+  });
+}
+
+HRESULT CCoEsfConnector::GetUPO(BSTR referenceNo, EsfUPOResponse* response) {
+  if (!response) return E_POINTER;
+  *response = EsfUPOResponse{nullptr, nullptr, nullptr};
+  return ComBoundary(IID_IEsfConnector, [&] {
+    std::string gateway, error;
+    if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
+    const std::string reference = Utf8(referenceNo);
+    if (!IsReferenceNumber(reference)) return Fail(E_INVALIDARG, "Niepoprawny numer referencyjny: " + reference);
+    ShowOperation("Pobieranie poświadczenia odbioru...");
+    HttpsResponse http;
+    if (!HttpsRequest(
+            gateway + kReceiptPath + reference, nullptr, "", Setting(kCaFile), [this](double s) { Progress(s); }, &http,
+            &error))
+      return Fail(E_FAIL, error);
+    std::string receipt, description;
+    if (http.status == 200) {
+      ReceiptIds ids;
+      if (!ReadReceipt(http.body, &ids, &error)) return Fail(E_FAIL, error);
+      if (ids.reference != reference)
+        return Fail(E_FAIL, "Poświadczenie odbioru dotyczy innego numeru referencyjnego (" + ids.reference + ").");
+      receipt = http.body;
+      Log("Pobrano poświadczenie odbioru dla numeru referencyjnego " + reference + ".");
+    } else {
+      GatewayAnswer answer;
+      if (ReadAnswer(http.body, &answer)) description = answer.description;
+      Log(WithDescription("Bramka nie wydała poświadczenia odbioru (kod " + std::to_string(http.status) + ")",
+                          description));
+    }
+    response->bstrStatus = NewBstr(std::to_string(http.status));
+    response->bstrDescription = NewBstr(description);
+    response->bstrUPO = NewBstr(receipt);
+    return S_OK;
+  });
+}
+
+}  // namespace esf::connector

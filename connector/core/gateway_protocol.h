@@ -1,0 +1,56 @@
+// The connector's conversation with the gateway, over HTTPS:
+//
+//   POST <gateway>/wysylka       body: the package (application/zip)
+//        201 <OdpowiedzBramki><Kod>201</Kod><Opis>..</Opis><NumerReferencyjny>..</NumerReferencyjny>
+//        4xx, 5xx <OdpowiedzBramki><Kod>..</Kod><Opis>the reason</Opis></OdpowiedzBramki>
+//   GET  <gateway>/upo/<number>
+//        200 the receipt: <Potwierdzenie><NumerReferencyjny/><KodFormularza/><DataWplyniecia/>
+//                         <SkrotDokumentu/></Potwierdzenie>
+//        202 not ready yet; 4xx (refused, unknown number), 5xx: an OdpowiedzBramki
+//
+// The HTTP status is the gateway's answer code.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/msxml/msxml_internal.h"
+
+namespace esf::connector {
+
+constexpr char kSendPath[] = "/wysylka";
+constexpr char kReceiptPath[] = "/upo/";
+// Answers and receipts are small; anything larger is refused unread.
+constexpr long kMaxAnswerKB = 1024;
+
+struct GatewayAnswer {
+  int code = 0;
+  std::string description;
+  std::string reference;
+};
+
+struct ReceiptIds {
+  std::string reference;
+  std::string formCode;
+};
+
+std::string AnswerXml(const GatewayAnswer& answer);
+// An OdpowiedzBramki from outside; false when it is none.
+bool ReadAnswer(const std::string& xml, GatewayAnswer* answer);
+
+std::string ReceiptXml(const std::string& reference, const std::string& formCode, const std::string& received,
+                       const std::string& digest);
+// The reference number and form code of a receipt from outside: the first NumerReferencyjny and
+// KodFormularza below the first Potwierdzenie, by local name; false with a reason when it has none.
+bool ReadReceipt(const std::string& xml, ReceiptIds* ids, std::string* error);
+// The statement's form code: the text of its first KodSprawozdania element.
+bool ReadFormCode(const std::string& statementXml, std::string* formCode);
+
+// A document from outside read with the XML layer's safe settings (no DTD, no network), capped at
+// maxKB; null when it is not well-formed or has no root.
+std::shared_ptr<esf_msxml::Tree> ParseSmallXml(const std::string& xml, long maxKB);
+
+// A reference number may travel in a URL path: letters, digits and '-' only, 1 to 64 of them.
+bool IsReferenceNumber(const std::string& text);
+
+}  // namespace esf::connector

@@ -1,0 +1,334 @@
+#include "connector/core/key_pairs.h"
+
+#include <dirent.h>
+#include <openssl/bio.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include "connector/core/files.h"
+
+namespace esf::connector {
+namespace {
+
+constexpr size_t kMaxKeyFile = 1024 * 1024;
+
+struct BioFree {
+  void operator()(BIO* p) const { BIO_free(p); }
+};
+struct Pkcs12Free {
+  void operator()(PKCS12* p) const { PKCS12_free(p); }
+};
+using BioPtr = std::unique_ptr<BIO, BioFree>;
+using Pkcs12Ptr = std::unique_ptr<PKCS12, Pkcs12Free>;
+
+// Keeps a password in memory for one attempt and wipes it afterwards.
+class Secret {
+ public:
+  Secret() = default;
+  ~Secret() { Wipe(); }
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+  std::string* get() { return &text_; }
+  const char* c_str() const { return text_.c_str(); }
+  void Wipe() {
+    if (!text_.empty()) OPENSSL_cleanse(text_.data(), text_.size());
+    text_.clear();
+  }
+
+ private:
+  std::string text_;
+};
+
+enum class Kind { None, Pem, Pkcs12 };
+
+Kind KindOf(const std::string& file) {
+  const size_t dot = file.rfind('.');
+  if (dot == std::string::npos) return Kind::None;
+  std::string ext = file.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (ext == "pem") return Kind::Pem;
+  if (ext == "p12" || ext == "pfx") return Kind::Pkcs12;
+  return Kind::None;
+}
+
+std::string Join(const std::string& folder, const std::string& file) {
+  return folder.empty() || folder.back() == '/' ? folder + file : folder + "/" + file;
+}
+
+std::string DateText(const ASN1_TIME* time) {
+  struct tm tm {};
+  if (!time || ASN1_TIME_to_tm(time, &tm) != 1) return "";
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+  return text;
+}
+
+X509Ptr PemCertificate(const std::string& bytes) {
+  BioPtr bio(BIO_new_mem_buf(bytes.data(), int(bytes.size())));
+  return X509Ptr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+}
+
+Pkcs12Ptr ReadPkcs12(const std::string& bytes) {
+  BioPtr bio(BIO_new_mem_buf(bytes.data(), int(bytes.size())));
+  return Pkcs12Ptr(bio ? d2i_PKCS12_bio(bio.get(), nullptr) : nullptr);
+}
+
+// The password that opens a PKCS#12 file without asking: none at all, or the empty one.
+bool OpensWithoutPassword(PKCS12* p12, const char** password) {
+  if (!PKCS12_mac_present(p12)) {
+    *password = "";
+    return true;
+  }
+  if (PKCS12_verify_mac(p12, "", 0)) {
+    *password = "";
+    return true;
+  }
+  if (PKCS12_verify_mac(p12, nullptr, 0)) {
+    *password = nullptr;
+    return true;
+  }
+  return false;
+}
+
+// The first certificate kept unencrypted in a PKCS#12 file (many keep only the key encrypted).
+X509Ptr PlainPkcs12Certificate(PKCS12* p12) {
+  STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(p12);
+  if (!safes) return nullptr;
+  X509Ptr found;
+  for (int i = 0; i < sk_PKCS7_num(safes) && !found; ++i) {
+    PKCS7* safe = sk_PKCS7_value(safes, i);
+    if (OBJ_obj2nid(safe->type) != NID_pkcs7_data) continue;
+    STACK_OF(PKCS12_SAFEBAG)* bags = PKCS12_unpack_p7data(safe);
+    if (!bags) continue;
+    for (int j = 0; j < sk_PKCS12_SAFEBAG_num(bags) && !found; ++j) {
+      const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, j);
+      if (PKCS12_SAFEBAG_get_nid(bag) == NID_certBag && PKCS12_SAFEBAG_get_bag_nid(bag) == NID_x509Certificate)
+        found.reset(PKCS12_SAFEBAG_get1_cert(bag));
+    }
+    sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+  }
+  sk_PKCS7_pop_free(safes, PKCS7_free);
+  return found;
+}
+
+bool ParsePkcs12(PKCS12* p12, const char* password, KeyPair* pair) {
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  STACK_OF(X509)* chain = nullptr;
+  const bool ok = PKCS12_parse(p12, password, &key, &cert, &chain) == 1;
+  sk_X509_pop_free(chain, X509_free);
+  pair->key.reset(key);
+  pair->certificate.reset(cert);
+  return ok && key && cert;
+}
+
+struct PemPasswordState {
+  const char* password = nullptr;  // null: the key turned out to need one
+  bool asked = false;
+};
+
+int PemPasswordCallback(char* buffer, int size, int, void* user) {
+  auto* state = static_cast<PemPasswordState*>(user);
+  state->asked = true;
+  if (!state->password) return -1;
+  const int n = int(std::strlen(state->password));
+  if (n > size) return -1;
+  std::memcpy(buffer, state->password, size_t(n));
+  return n;
+}
+
+EvpKeyPtr PemKey(const std::string& bytes, const char* password, bool* needsPassword) {
+  BioPtr bio(BIO_new_mem_buf(bytes.data(), int(bytes.size())));
+  PemPasswordState state{password};
+  EvpKeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, &PemPasswordCallback, &state) : nullptr);
+  *needsPassword = !key && state.asked;
+  return key;
+}
+
+// Opens one file: without a password first, then asking for it up to three times.
+bool OpenFile(const std::string& folder, const std::string& file, const PasswordPrompt& prompt, KeyPair* pair,
+              std::string* error) {
+  std::string bytes;
+  if (!ReadWholeFile(Join(folder, file), kMaxKeyFile, &bytes, error)) return false;
+  // OpenSSL's decoders read errors left by earlier work as their own and fall back to legacy keys.
+  ERR_clear_error();
+  const Kind kind = KindOf(file);
+  Secret password;
+  bool needsPassword = false;
+  if (kind == Kind::Pem) {
+    pair->certificate = PemCertificate(bytes);
+    if (!pair->certificate) {
+      *error = "Plik " + file + " nie zawiera certyfikatu.";
+      return false;
+    }
+    pair->key = PemKey(bytes, nullptr, &needsPassword);
+    for (int attempt = 0; !pair->key && needsPassword && attempt < 3; ++attempt) {
+      password.Wipe();
+      if (!prompt || !prompt(file, attempt > 0, password.get())) {
+        *error = "Nie podano hasła klucza z pliku " + file + ".";
+        return false;
+      }
+      pair->key = PemKey(bytes, password.c_str(), &needsPassword);
+    }
+  } else if (kind == Kind::Pkcs12) {
+    Pkcs12Ptr p12 = ReadPkcs12(bytes);
+    if (!p12) {
+      *error = "Plik " + file + " nie jest poprawnym plikiem PKCS#12.";
+      return false;
+    }
+    const char* open = nullptr;
+    if (OpensWithoutPassword(p12.get(), &open)) {
+      ParsePkcs12(p12.get(), open, pair);
+    } else {
+      needsPassword = true;
+      for (int attempt = 0; !pair->key && attempt < 3; ++attempt) {
+        password.Wipe();
+        if (!prompt || !prompt(file, attempt > 0, password.get())) {
+          *error = "Nie podano hasła klucza z pliku " + file + ".";
+          return false;
+        }
+        if (PKCS12_verify_mac(p12.get(), password.c_str(), -1)) ParsePkcs12(p12.get(), password.c_str(), pair);
+      }
+    }
+  } else {
+    *error = "Plik " + file + " nie jest plikiem klucza (*.p12, *.pfx, *.pem).";
+    return false;
+  }
+  if (!pair->key || !pair->certificate) {
+    *error = needsPassword ? "Nieprawidłowe hasło klucza z pliku " + file + "."
+                           : "Plik " + file + " nie zawiera klucza prywatnego i certyfikatu.";
+    return false;
+  }
+  if (X509_check_private_key(pair->certificate.get(), pair->key.get()) != 1) {
+    *error = "Klucz prywatny z pliku " + file + " nie pasuje do certyfikatu.";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Thumbprint(X509* certificate) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!X509_digest(certificate, EVP_sha1(), digest, &length)) return "";
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned i = 0; i < length; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
+
+std::string CommonName(X509_NAME* name) {
+  if (!name) return "";
+  const int index = X509_NAME_get_index_by_NID(name, NID_commonName, -1);
+  if (index >= 0) {
+    unsigned char* utf8 = nullptr;
+    const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+    if (n >= 0) {
+      std::string text(reinterpret_cast<char*>(utf8), size_t(n));
+      OPENSSL_free(utf8);
+      return text;
+    }
+  }
+  BioPtr bio(BIO_new(BIO_s_mem()));
+  X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, size_t(n));
+}
+
+bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries, std::string* error) {
+  entries->clear();
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) {
+    *error = "Nie można odczytać folderu certyfikatów " + folder + ".";
+    return false;
+  }
+  std::vector<std::string> files;
+  while (const dirent* e = ::readdir(dir))
+    if (e->d_name[0] != '.' && KindOf(e->d_name) != Kind::None) files.emplace_back(e->d_name);
+  ::closedir(dir);
+  std::sort(files.begin(), files.end());
+  for (const std::string& file : files) {
+    std::string bytes, ignored;
+    if (!ReadWholeFile(Join(folder, file), kMaxKeyFile, &bytes, &ignored)) continue;
+    X509Ptr cert;
+    if (KindOf(file) == Kind::Pem) {
+      cert = PemCertificate(bytes);
+    } else if (Pkcs12Ptr p12 = ReadPkcs12(bytes)) {
+      KeyPair pair;
+      const char* open = nullptr;
+      if (OpensWithoutPassword(p12.get(), &open) && ParsePkcs12(p12.get(), open, &pair))
+        cert = std::move(pair.certificate);
+      else
+        cert = PlainPkcs12Certificate(p12.get());
+      if (!cert) {
+        entries->push_back({file, "", "", "", ""});
+        continue;
+      }
+    }
+    if (!cert) continue;  // not a key file after all
+    entries->push_back({file, Thumbprint(cert.get()), CommonName(X509_get_subject_name(cert.get())),
+                        CommonName(X509_get_issuer_name(cert.get())), DateText(X509_get0_notAfter(cert.get()))});
+  }
+  return true;
+}
+
+// Which protected file holds a certificate, once it was opened in this process: so that a later
+// search asks for that file's password only. Nothing secret is kept.
+std::map<std::pair<std::string, std::string>, std::string>& OpenedFiles() {
+  static std::map<std::pair<std::string, std::string>, std::string> files;
+  return files;
+}
+
+bool OpenKeyPair(const std::string& folder, const std::string& file, const PasswordPrompt& prompt, KeyPair* pair,
+                 std::string* error) {
+  *pair = KeyPair();
+  if (!OpenFile(folder, file, prompt, pair, error)) return false;
+  OpenedFiles()[{folder, Thumbprint(pair->certificate.get())}] = file;
+  return true;
+}
+
+bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const PasswordPrompt& prompt, KeyPair* pair,
+                 std::string* error) {
+  std::vector<KeyPairEntry> entries;
+  if (!ListKeyPairs(folder, &entries, error)) return false;
+  for (const KeyPairEntry& e : entries)
+    if (!e.thumbprint.empty() && e.thumbprint == thumbprint) return OpenKeyPair(folder, e.file, prompt, pair, error);
+  // A file whose certificate shows only with its password may hold it: the one that did before first.
+  const auto known = OpenedFiles().find({folder, thumbprint});
+  if (known != OpenedFiles().end()) {
+    KeyPair candidate;
+    if (OpenKeyPair(folder, known->second, prompt, &candidate, error) &&
+        Thumbprint(candidate.certificate.get()) == thumbprint) {
+      *pair = std::move(candidate);
+      return true;
+    }
+  }
+  for (const KeyPairEntry& e : entries) {
+    if (!e.thumbprint.empty() || (known != OpenedFiles().end() && e.file == known->second)) continue;
+    KeyPair candidate;
+    std::string ignored;
+    if (OpenKeyPair(folder, e.file, prompt, &candidate, &ignored) &&
+        Thumbprint(candidate.certificate.get()) == thumbprint) {
+      *pair = std::move(candidate);
+      return true;
+    }
+  }
+  *error = "Nie znaleziono certyfikatu " + thumbprint + " w folderze " + folder + ".";
+  return false;
+}
+
+}  // namespace esf::connector

@@ -1,0 +1,57 @@
+// Signing key pairs kept as files in one folder: PKCS#12 (*.p12, *.pfx) or PEM (*.pem, certificate and
+// private key in one file). A pair is known by its certificate's SHA-1 thumbprint.
+#pragma once
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace esf::connector {
+
+struct X509Free {
+  void operator()(X509* p) const { X509_free(p); }
+};
+struct EvpKeyFree {
+  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+using EvpKeyPtr = std::unique_ptr<EVP_PKEY, EvpKeyFree>;
+
+struct KeyPair {
+  X509Ptr certificate;
+  EvpKeyPtr key;
+};
+
+// What the folder offers; a PKCS#12 file whose certificate is itself encrypted shows only its file name
+// (thumbprint empty) until it is opened with its password.
+struct KeyPairEntry {
+  std::string file;        // the file name in the folder
+  std::string thumbprint;  // upper-case hex
+  std::string subject;     // the certificate's common name
+  std::string issuer;      // the issuer's common name
+  std::string validTo;     // "YYYY-MM-DD"
+};
+
+// Asks for the password of a key file; false when none is given. The password never leaves memory and
+// is wiped by the caller after use.
+using PasswordPrompt = std::function<bool(const std::string& file, bool retry, std::string* password)>;
+
+// The pairs in the folder, sorted by file name; false with a reason when the folder cannot be read.
+bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries, std::string* error);
+// Opens the pair of one file; the password is asked (up to three times) when the key needs one.
+bool OpenKeyPair(const std::string& folder, const std::string& file, const PasswordPrompt& prompt, KeyPair* pair,
+                 std::string* error);
+// Opens the pair with the thumbprint among the folder's files.
+bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const PasswordPrompt& prompt, KeyPair* pair,
+                 std::string* error);
+
+// The certificate's SHA-1 thumbprint, upper-case hex.
+std::string Thumbprint(X509* certificate);
+// The common name of a name (the whole name in one line when it has none), UTF-8.
+std::string CommonName(X509_NAME* name);
+
+}  // namespace esf::connector

@@ -1,0 +1,210 @@
+#include "connector/core/package.h"
+
+#include <libxml/tree.h>
+#include <openssl/evp.h>
+#include <zip.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "connector/core/gateway_protocol.h"
+#include "connector/core/xml_text.h"
+
+namespace esf::connector {
+namespace {
+
+constexpr char kManifest[] = "manifest.xml";
+constexpr char kStatement[] = "sprawozdanie.xml";
+constexpr long kMaxManifestKB = 1024;
+
+std::string EntryName(size_t index, const std::string& name) {
+  // Only the characters every unpacking tool takes: the name is for people, the manifest says the rest.
+  std::string safe;
+  for (unsigned char c : name) safe += (std::isalnum(c) || c == '.' || c == '-' || c == '_') ? char(c) : '_';
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "%02zu_", index + 1);
+  return std::string("zalaczniki/") + prefix + safe;
+}
+
+std::string Manifest(const Package& package) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Paczka wersja=\"1\">\n";
+  xml += std::string("  <Sprawozdanie plik=\"") + kStatement + "\" skrot=\"" + Sha256Hex(package.statement) + "\"/>\n";
+  for (size_t i = 0; i < package.attachments.size(); ++i) {
+    const PackageDocument& d = package.attachments[i];
+    xml += "  <Zalacznik typ=\"" + std::to_string(d.type) + "\" nazwa=\"" + EscapeXml(d.name) + "\" plik=\"" +
+           EscapeXml(EntryName(i, d.name)) + "\" skrot=\"" + Sha256Hex(d.bytes) + "\"/>\n";
+  }
+  return xml + "</Paczka>\n";
+}
+
+struct ZipSourceFree {
+  void operator()(zip_source_t* p) const { zip_source_free(p); }
+};
+
+bool Add(zip_t* archive, const char* name, const std::string& bytes) {
+  zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+  if (!source) return false;
+  if (zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) < 0) {
+    zip_source_free(source);
+    return false;
+  }
+  return true;
+}
+
+bool ReadEntry(zip_t* archive, const std::string& name, size_t cap, std::string* out, std::string* error) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(archive, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    *error = "Paczka nie zawiera pliku " + name + ".";
+    return false;
+  }
+  if (st.size > cap) {
+    *error = "Plik " + name + " w paczce jest zbyt duży.";
+    return false;
+  }
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive, name.c_str(), 0), &zip_fclose);
+  if (!file) {
+    *error = "Nie można odczytać pliku " + name + " z paczki.";
+    return false;
+  }
+  out->assign(size_t(st.size), '\0');
+  // The declared size is checked against what the entry really holds.
+  const zip_int64_t n = zip_fread(file.get(), out->data(), st.size);
+  char extra;
+  if (n < 0 || zip_uint64_t(n) != st.size || zip_fread(file.get(), &extra, 1) != 0) {
+    *error = "Plik " + name + " w paczce jest uszkodzony.";
+    return false;
+  }
+  return true;
+}
+
+std::string Attribute(xmlNodePtr node, const char* name) {
+  xmlChar* value = xmlGetProp(node, BAD_CAST name);
+  std::string text = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return text;
+}
+
+bool CheckedEntry(zip_t* archive, xmlNodePtr node, std::string* bytes, std::string* error) {
+  const std::string name = Attribute(node, "plik");
+  if (!ReadEntry(archive, name, kMaxPackageBytes, bytes, error)) return false;
+  if (Sha256Hex(*bytes) != Attribute(node, "skrot")) {
+    *error = "Skrót pliku " + name + " nie zgadza się z manifestem paczki.";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Sha256Hex(const std::string& data) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < n; ++i) {
+    out += kHex[md[i] >> 4];
+    out += kHex[md[i] & 15];
+  }
+  return out;
+}
+
+bool WritePackage(const Package& package, std::string* zip, std::string* error) {
+  zip_error_t ze;
+  zip_error_init(&ze);
+  std::unique_ptr<zip_source_t, ZipSourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &ze));
+  zip_t* archive = buffer ? zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &ze) : nullptr;
+  zip_error_fini(&ze);
+  if (!archive) {
+    *error = "Nie udało się utworzyć paczki wysyłki.";
+    return false;
+  }
+  zip_source_keep(buffer.get());  // the archive's close must leave the buffer to be read
+  const std::string manifest = Manifest(package);
+  bool ok = Add(archive, kManifest, manifest) && Add(archive, kStatement, package.statement);
+  for (size_t i = 0; ok && i < package.attachments.size(); ++i)
+    ok = Add(archive, EntryName(i, package.attachments[i].name).c_str(), package.attachments[i].bytes);
+  if (!ok) {
+    zip_discard(archive);
+    *error = "Nie udało się utworzyć paczki wysyłki.";
+    return false;
+  }
+  if (zip_close(archive) != 0) {
+    zip_discard(archive);
+    *error = "Nie udało się zapisać paczki wysyłki.";
+    return false;
+  }
+  zip_stat_t st;
+  if (zip_source_open(buffer.get()) < 0) {
+    *error = "Nie udało się odczytać paczki wysyłki.";
+    return false;
+  }
+  zip_source_stat(buffer.get(), &st);
+  zip->assign(size_t(st.size), '\0');
+  const zip_int64_t n = zip_source_read(buffer.get(), zip->data(), st.size);
+  zip_source_close(buffer.get());
+  if (n < 0 || zip_uint64_t(n) != st.size) {
+    *error = "Nie udało się odczytać paczki wysyłki.";
+    return false;
+  }
+  return true;
+}
+
+bool ReadPackage(const std::string& zip, Package* package, std::string* error) {
+  *package = Package();
+  if (zip.size() > kMaxPackageBytes) {
+    *error = "Paczka jest zbyt duża.";
+    return false;
+  }
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* source = zip_source_buffer_create(zip.data(), zip.size(), 0, &ze);
+  zip_t* opened = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
+  zip_error_fini(&ze);
+  if (!opened) {
+    if (source) zip_source_free(source);
+    *error = "Paczka nie jest poprawnym archiwum ZIP.";
+    return false;
+  }
+  std::unique_ptr<zip_t, decltype(&zip_discard)> archive(opened, &zip_discard);
+  if (zip_get_num_entries(archive.get(), 0) > zip_int64_t(kMaxPackageEntries)) {
+    *error = "Paczka zawiera zbyt wiele plików.";
+    return false;
+  }
+  std::string manifestBytes;
+  if (!ReadEntry(archive.get(), kManifest, kMaxManifestKB * 1024, &manifestBytes, error)) return false;
+  auto tree = ParseSmallXml(manifestBytes, kMaxManifestKB);
+  xmlNodePtr root = tree ? xmlDocGetRootElement(tree->doc) : nullptr;
+  if (!root || !xmlStrEqual(root->name, BAD_CAST "Paczka")) {
+    *error = "Manifest paczki jest niepoprawny.";
+    return false;
+  }
+  bool statement = false;
+  for (xmlNodePtr n = root->children; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (xmlStrEqual(n->name, BAD_CAST "Sprawozdanie") && !statement) {
+      if (!CheckedEntry(archive.get(), n, &package->statement, error)) return false;
+      statement = true;
+    } else if (xmlStrEqual(n->name, BAD_CAST "Zalacznik")) {
+      PackageDocument d;
+      d.type = std::strtol(Attribute(n, "typ").c_str(), nullptr, 10);
+      d.name = Attribute(n, "nazwa");
+      if (d.type < 1 || d.type > 11) {
+        *error = "Nieznany typ dokumentu w paczce: " + Attribute(n, "typ") + ".";
+        return false;
+      }
+      if (!CheckedEntry(archive.get(), n, &d.bytes, error)) return false;
+      package->attachments.push_back(std::move(d));
+    }
+  }
+  if (!statement) {
+    *error = "Paczka nie zawiera e-Sprawozdania.";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace esf::connector

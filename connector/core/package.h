@@ -1,0 +1,39 @@
+// The sending package: a ZIP of the signed statement, the additional documents and a manifest.
+//
+//   manifest.xml       <Paczka wersja="1">
+//                        <Sprawozdanie plik="sprawozdanie.xml" skrot="SHA-256 hex"/>
+//                        <Zalacznik typ="1..11" nazwa="original file name" plik="zalaczniki/NN_name"
+//                                   skrot="SHA-256 hex"/> ...
+//                      </Paczka>
+//   sprawozdanie.xml   the signed statement, byte for byte
+//   zalaczniki/NN_...  each additional document, byte for byte, numbered from 01 in the order given
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace esf::connector {
+
+// Caps of a package read from outside: the whole archive, one entry, and the number of entries.
+constexpr size_t kMaxPackageBytes = 512u * 1024 * 1024;
+constexpr size_t kMaxPackageEntries = 64;
+
+struct PackageDocument {
+  long type = 0;     // 1..11; 0 for the statement
+  std::string name;  // the original file name
+  std::string bytes;
+};
+
+struct Package {
+  std::string statement;  // the signed statement
+  std::vector<PackageDocument> attachments;
+};
+
+bool WritePackage(const Package& package, std::string* zip, std::string* error);
+// Reads a package from outside: every entry named by the manifest, with its digest checked.
+bool ReadPackage(const std::string& zip, Package* package, std::string* error);
+
+// SHA-256 of data as lower-case hex.
+std::string Sha256Hex(const std::string& data);
+
+}  // namespace esf::connector

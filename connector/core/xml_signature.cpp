@@ -1,0 +1,553 @@
+#include "connector/core/xml_signature.h"
+
+#include <libxml/c14n.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
+#include <xmlsec/templates.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/xmltree.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "connector/core/files.h"
+#include "platform/msxml/msxml_internal.h"
+
+namespace esf::connector {
+namespace {
+
+constexpr const char kXadesNs[] = "http://uri.etsi.org/01903/v1.3.2#";
+constexpr const char kSignedPropertiesType[] = "http://uri.etsi.org/01903#SignedProperties";
+constexpr const char kSha256Uri[] = "http://www.w3.org/2001/04/xmlenc#sha256";
+
+// xmlsec and its OpenSSL back end, once per process; kept until the process ends.
+bool EnsureXmlSec(std::string* error) {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] {
+    ready =
+        xmlSecInit() >= 0 && xmlSecCheckVersion() == 1 && xmlSecCryptoAppInit(nullptr) >= 0 && xmlSecCryptoInit() >= 0;
+    // Failures reach the caller as texts of their own; xmlsec's trace would only go to stderr.
+    xmlSecErrorsDefaultCallbackEnableOutput(0);
+  });
+  if (!ready) *error = "Nie udało się uruchomić biblioteki podpisu elektronicznego.";
+  return ready;
+}
+
+using TreePtr = std::shared_ptr<esf_msxml::Tree>;
+
+// Reads outside XML with the XML layer's safe settings (no DTD, no network, capped), whitespace kept so
+// that signed text stays as it was signed.
+TreePtr Parse(const esf_msxml::ParseSource& source, const std::string& what, std::string* error) {
+  esf_msxml::ParseOptions options;
+  options.preserveWhiteSpace = true;
+  options.prohibitDTD = true;
+  options.maxKB = kMaxSignedXmlKB;
+  esf_msxml::ErrorRecord record;
+  TreePtr tree = esf_msxml::ParseXml(source, options, &record);
+  if (!tree || !tree->doc || !xmlDocGetRootElement(tree->doc)) {
+    *error = what + " nie jest poprawnym dokumentem XML: " + _com_util::ToUtf8(record.reason);
+    return nullptr;
+  }
+  return tree;
+}
+
+TreePtr ParseFile(const std::string& path, const std::string& what, std::string* error) {
+  esf_msxml::ParseSource source;
+  source.path = path.c_str();
+  return Parse(source, what, error);
+}
+
+TreePtr ParseBytes(const std::string& bytes, const std::string& what, std::string* error) {
+  esf_msxml::ParseSource source;
+  source.bytes = reinterpret_cast<const unsigned char*>(bytes.data());
+  source.size = bytes.size();
+  return Parse(source, what, error);
+}
+
+std::string Text(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
+
+std::string AttributeText(xmlNodePtr node, const char* name) {
+  xmlChar* value = xmlGetProp(node, BAD_CAST name);
+  std::string text = Text(value);
+  xmlFree(value);
+  return text;
+}
+
+std::string NodeText(xmlNodePtr node) {
+  xmlChar* value = xmlNodeGetContent(node);
+  std::string text = Text(value);
+  xmlFree(value);
+  return text;
+}
+
+bool IsElement(xmlNodePtr node, const char* name, const char* ns) {
+  return node && node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name) && node->ns &&
+         xmlStrEqual(node->ns->href, BAD_CAST ns);
+}
+
+// Every element (name, namespace) below root, in document order.
+void CollectElements(xmlNodePtr root, const char* name, const char* ns, std::vector<xmlNodePtr>* out) {
+  for (xmlNodePtr n = root; n;) {
+    if (IsElement(n, name, ns)) {
+      out->push_back(n);
+    } else if (n->type == XML_ELEMENT_NODE && n->children) {
+      n = n->children;
+      continue;
+    }
+    while (n && !n->next && n != root) n = n->parent;
+    if (!n || n == root) break;
+    n = n->next;
+  }
+}
+
+std::vector<xmlNodePtr> Signatures(xmlDocPtr doc) {
+  std::vector<xmlNodePtr> found;
+  CollectElements(xmlDocGetRootElement(doc), "Signature", reinterpret_cast<const char*>(xmlSecDSigNs), &found);
+  return found;
+}
+
+// The first descendant element with the name and namespace, or null.
+xmlNodePtr FindBelow(xmlNodePtr root, const char* name, const char* ns) {
+  std::vector<xmlNodePtr> found;
+  for (xmlNodePtr c = root ? root->children : nullptr; c && found.empty(); c = c->next)
+    if (c->type == XML_ELEMENT_NODE) CollectElements(c, name, ns, &found);
+  return found.empty() ? nullptr : found.front();
+}
+
+// ---- time ----------------------------------------------------------------------------------------
+std::string UtcText(DATE local) {
+  SYSTEMTIME st{};
+  VariantTimeToSystemTime(local, &st);
+  struct tm tm {};
+  tm.tm_year = st.wYear - 1900;
+  tm.tm_mon = st.wMonth - 1;
+  tm.tm_mday = st.wDay;
+  tm.tm_hour = st.wHour;
+  tm.tm_min = st.wMinute;
+  tm.tm_sec = st.wSecond;
+  tm.tm_isdst = -1;
+  const time_t t = mktime(&tm);
+  struct tm utc {};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+// An xsd:dateTime as local time; 0 when it is none.
+DATE LocalDate(const std::string& text) {
+  int y, mo, d, h, mi, s;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6) return 0;
+  const char* rest = text.c_str() + used;
+  if (*rest == '.')
+    for (++rest; *rest >= '0' && *rest <= '9';) ++rest;
+  long offset = 0;  // seconds east of UTC
+  if (*rest == '+' || *rest == '-') {
+    int oh = 0, om = 0;
+    if (std::sscanf(rest + 1, "%2d:%2d", &oh, &om) != 2) return 0;
+    offset = (*rest == '-' ? -1 : 1) * (oh * 3600L + om * 60L);
+  }
+  struct tm tm {};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  // Without a zone the time is taken as written, in local time.
+  time_t t = (*rest == 0) ? mktime(&tm) : timegm(&tm) - offset;
+  struct tm local {};
+  localtime_r(&t, &local);
+  DATE date = 0;
+  if (!MakeOleDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                   &date))
+    return 0;
+  return date;
+}
+
+// ---- reading signatures --------------------------------------------------------------------------
+X509Ptr KeyInfoCertificate(xmlNodePtr signature) {
+  xmlNodePtr node = FindBelow(FindBelow(signature, "KeyInfo", reinterpret_cast<const char*>(xmlSecDSigNs)),
+                              "X509Certificate", reinterpret_cast<const char*>(xmlSecDSigNs));
+  if (!node) return nullptr;
+  std::string base64;
+  for (char c : NodeText(node))
+    if (!std::isspace(static_cast<unsigned char>(c))) base64 += c;
+  std::string der(base64.size() / 4 * 3 + 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(der.data()),
+                                reinterpret_cast<const unsigned char*>(base64.data()), int(base64.size()));
+  if (n <= 0) return nullptr;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  return X509Ptr(d2i_X509(nullptr, &p, n));
+}
+
+SignatureDetails Describe(xmlNodePtr signature) {
+  SignatureDetails details;
+  details.id = AttributeText(signature, "Id");
+  if (X509Ptr cert = KeyInfoCertificate(signature)) details.signerName = CommonName(X509_get_subject_name(cert.get()));
+  if (xmlNodePtr time = FindBelow(signature, "SigningTime", kXadesNs)) details.signingTime = LocalDate(NodeText(time));
+  return details;
+}
+
+// ---- signing -------------------------------------------------------------------------------------
+xmlNodePtr AddChild(xmlNodePtr parent, xmlNsPtr ns, const char* name, const std::string& text = std::string()) {
+  return xmlNewTextChild(parent, ns, BAD_CAST name, text.empty() ? nullptr : BAD_CAST text.c_str());
+}
+
+std::string Base64(const unsigned char* data, size_t size) {
+  std::string out(4 * ((size + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, int(size));
+  out.resize(size_t(n));
+  return out;
+}
+
+std::string SerialText(X509* cert) {
+  BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
+  char* dec = bn ? BN_bn2dec(bn) : nullptr;
+  std::string text = dec ? dec : "";
+  OPENSSL_free(dec);
+  BN_free(bn);
+  return text;
+}
+
+std::string IssuerText(X509* cert) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+  X509_NAME_print_ex(bio.get(), X509_get_issuer_name(cert), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, size_t(n));
+}
+
+// The XAdES qualifying properties of one signature: signing time and signing certificate.
+void AddQualifyingProperties(xmlNodePtr object, const std::string& signatureId, const std::string& propertiesId,
+                             X509* cert, DATE signingTime) {
+  xmlNodePtr qp = xmlNewChild(object, nullptr, BAD_CAST "QualifyingProperties", nullptr);
+  xmlNsPtr xades = xmlNewNs(qp, BAD_CAST kXadesNs, BAD_CAST "xades");
+  xmlSetNs(qp, xades);
+  xmlSetProp(qp, BAD_CAST "Target", BAD_CAST("#" + signatureId).c_str());
+  xmlNodePtr sp = AddChild(qp, xades, "SignedProperties");
+  xmlAttrPtr id = xmlSetProp(sp, BAD_CAST "Id", BAD_CAST propertiesId.c_str());
+  xmlAddID(nullptr, object->doc, BAD_CAST propertiesId.c_str(), id);
+  xmlNodePtr ssp = AddChild(sp, xades, "SignedSignatureProperties");
+  AddChild(ssp, xades, "SigningTime", UtcText(signingTime));
+  xmlNodePtr certNode = AddChild(AddChild(ssp, xades, "SigningCertificate"), xades, "Cert");
+  xmlNodePtr digest = AddChild(certNode, xades, "CertDigest");
+  xmlNsPtr ds = xmlSearchNsByHref(object->doc, object, xmlSecDSigNs);
+  xmlSetProp(AddChild(digest, ds, "DigestMethod"), BAD_CAST "Algorithm", BAD_CAST kSha256Uri);
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int mdLength = 0;
+  X509_digest(cert, EVP_sha256(), md, &mdLength);
+  AddChild(digest, ds, "DigestValue", Base64(md, mdLength));
+  xmlNodePtr issuerSerial = AddChild(certNode, xades, "IssuerSerial");
+  AddChild(issuerSerial, ds, "X509IssuerName", IssuerText(cert));
+  AddChild(issuerSerial, ds, "X509SerialNumber", SerialText(cert));
+}
+
+// A key for xmlsec: the private key with its certificate, which goes into KeyInfo.
+xmlSecKeyPtr SigningKey(const KeyPair& pair) {
+  EVP_PKEY_up_ref(pair.key.get());
+  xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(pair.key.get());
+  if (!value) {
+    EVP_PKEY_free(pair.key.get());
+    return nullptr;
+  }
+  xmlSecKeyPtr key = xmlSecKeyCreate();
+  if (!key || xmlSecKeySetValue(key, value) < 0) {
+    xmlSecKeyDataDestroy(value);
+    if (key) xmlSecKeyDestroy(key);
+    return nullptr;
+  }
+  xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key, xmlSecOpenSSLKeyDataX509Id);
+  // An adopted certificate belongs to xmlsec; one it refused is still ours.
+  X509* keyCert = x509 ? X509_dup(pair.certificate.get()) : nullptr;
+  bool ok = keyCert && xmlSecOpenSSLKeyDataX509AdoptKeyCert(x509, keyCert) >= 0;
+  if (!ok) X509_free(keyCert);
+  X509* listed = ok ? X509_dup(pair.certificate.get()) : nullptr;
+  ok = listed && xmlSecOpenSSLKeyDataX509AdoptCert(x509, listed) >= 0;
+  if (!ok) {
+    X509_free(listed);
+    xmlSecKeyDestroy(key);
+    return nullptr;
+  }
+  return key;
+}
+
+// The lowest "Signature-N" that no element of the document uses as its Id.
+std::string FreeSignatureId(xmlDocPtr doc, int signatures) {
+  for (int n = signatures + 1;; ++n) {
+    const std::string id = "Signature-" + std::to_string(n);
+    if (!xmlGetID(doc, BAD_CAST id.c_str()) && !xmlGetID(doc, BAD_CAST("SignedProperties-" + id.substr(10)).c_str()))
+      return id;
+  }
+}
+
+// Registers the Id attributes of the document, so that "#id" references resolve.
+void RegisterIds(xmlDocPtr doc) {
+  static const xmlChar* kIds[] = {BAD_CAST "Id", nullptr};
+  xmlSecAddIDs(doc, xmlDocGetRootElement(doc), kIds);
+}
+
+bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string* error) {
+  xmlSecTransformId method = nullptr;
+  switch (EVP_PKEY_base_id(pair.key.get())) {
+    case EVP_PKEY_RSA:
+      method = xmlSecTransformRsaSha256Id;
+      break;
+    case EVP_PKEY_EC:
+      method = xmlSecTransformEcdsaSha256Id;
+      break;
+    default:
+      *error = "Nieobsługiwany rodzaj klucza podpisu (obsługiwane są klucze RSA i EC).";
+      return false;
+  }
+  RegisterIds(doc);
+  const std::string signatureId = FreeSignatureId(doc, int(Signatures(doc).size()));
+  const std::string propertiesId = "SignedProperties-" + signatureId.substr(10);
+  xmlNodePtr signature = xmlSecTmplSignatureCreateNsPref(doc, xmlSecTransformInclC14NId, method,
+                                                         BAD_CAST signatureId.c_str(), BAD_CAST "ds");
+  if (!signature) {
+    *error = "Nie udało się utworzyć podpisu.";
+    return false;
+  }
+  xmlAddChild(xmlDocGetRootElement(doc), signature);
+  // The document without any signature, so that co-signatures added later leave this one valid.
+  xmlNodePtr reference =
+      xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, nullptr, BAD_CAST "", nullptr);
+  xmlNodePtr filter = reference ? xmlSecTmplReferenceAddTransform(reference, xmlSecTransformXPath2Id) : nullptr;
+  const xmlChar* namespaces[] = {BAD_CAST "ds", xmlSecDSigNs, nullptr};
+  bool ok =
+      filter && xmlSecTmplTransformAddXPath2(filter, BAD_CAST "subtract", BAD_CAST "//ds:Signature", namespaces) >= 0;
+  xmlNodePtr properties =
+      ok ? xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, nullptr,
+                                           BAD_CAST("#" + propertiesId).c_str(), BAD_CAST kSignedPropertiesType)
+         : nullptr;
+  ok = properties && xmlSecTmplReferenceAddTransform(properties, xmlSecTransformInclC14NId);
+  xmlNodePtr keyInfo = ok ? xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr) : nullptr;
+  xmlNodePtr x509 = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
+  ok = x509 && xmlSecTmplX509DataAddCertificate(x509);
+  xmlNodePtr object = ok ? xmlSecTmplSignatureAddObject(signature, nullptr, nullptr, nullptr) : nullptr;
+  if (!object) {
+    *error = "Nie udało się utworzyć podpisu.";
+    return false;
+  }
+  AddQualifyingProperties(object, signatureId, propertiesId, pair.certificate.get(), signingTime);
+
+  xmlSecKeyPtr key = SigningKey(pair);
+  xmlSecDSigCtxPtr ctx = key ? xmlSecDSigCtxCreate(nullptr) : nullptr;
+  if (!ctx) {
+    if (key) xmlSecKeyDestroy(key);
+    *error = "Nie udało się przygotować klucza podpisu.";
+    return false;
+  }
+  ctx->signKey = key;  // the context destroys it
+  ok = xmlSecDSigCtxSign(ctx, signature) >= 0;
+  xmlSecDSigCtxDestroy(ctx);
+  if (!ok) *error = "Nie udało się podpisać dokumentu.";
+  return ok;
+}
+
+std::string Serialise(xmlDocPtr doc) {
+  xmlChar* bytes = nullptr;
+  int size = 0;
+  xmlDocDumpMemoryEnc(doc, &bytes, &size, doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8");
+  std::string out(reinterpret_cast<const char*>(bytes), size_t(size > 0 ? size : 0));
+  xmlFree(bytes);
+  return out;
+}
+
+// ---- verifying -----------------------------------------------------------------------------------
+// What a signature may ask for: same-document references only, and the usual transforms and
+// algorithms; no XSLT, no remote data.
+void Restrict(xmlSecDSigCtxPtr ctx) {
+  ctx->enabledReferenceUris = xmlSecTransformUriType(xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument);
+  ctx->keyInfoReadCtx.retrievalMethodCtx.enabledUris = xmlSecTransformUriTypeSameDocument;
+  ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
+  xmlSecPtrListAdd(&ctx->keyInfoReadCtx.enabledKeyData, BAD_CAST xmlSecKeyDataX509Id);
+  const xmlSecTransformId canonical[] = {xmlSecTransformInclC14NId,   xmlSecTransformInclC14NWithCommentsId,
+                                         xmlSecTransformInclC14N11Id, xmlSecTransformInclC14N11WithCommentsId,
+                                         xmlSecTransformExclC14NId,   xmlSecTransformExclC14NWithCommentsId};
+  const xmlSecTransformId digests[] = {xmlSecTransformSha1Id, xmlSecTransformSha256Id, xmlSecTransformSha384Id,
+                                       xmlSecTransformSha512Id};
+  const xmlSecTransformId methods[] = {xmlSecTransformRsaSha1Id,     xmlSecTransformRsaSha256Id,
+                                       xmlSecTransformRsaSha384Id,   xmlSecTransformRsaSha512Id,
+                                       xmlSecTransformEcdsaSha1Id,   xmlSecTransformEcdsaSha256Id,
+                                       xmlSecTransformEcdsaSha384Id, xmlSecTransformEcdsaSha512Id};
+  const xmlSecTransformId filters[] = {xmlSecTransformEnvelopedId, xmlSecTransformXPath2Id, xmlSecTransformXPathId};
+  for (auto id : canonical) {
+    xmlSecDSigCtxEnableReferenceTransform(ctx, id);
+    xmlSecDSigCtxEnableSignatureTransform(ctx, id);
+  }
+  for (auto id : digests) xmlSecDSigCtxEnableReferenceTransform(ctx, id);
+  for (auto id : methods) xmlSecDSigCtxEnableSignatureTransform(ctx, id);
+  for (auto id : filters) xmlSecDSigCtxEnableReferenceTransform(ctx, id);
+}
+
+// Whether the verified signature covers the document itself (a reference to "").
+bool CoversDocument(xmlSecDSigCtxPtr ctx) {
+  for (xmlSecSize i = 0; i < xmlSecPtrListGetSize(&ctx->signedInfoReferences); ++i) {
+    auto* ref = static_cast<xmlSecDSigReferenceCtxPtr>(xmlSecPtrListGetItem(&ctx->signedInfoReferences, i));
+    if (ref && (!ref->uri || !*ref->uri) && ref->status == xmlSecDSigStatusSucceeded) return true;
+  }
+  return false;
+}
+
+// XAdES binds the signer's certificate into the signed properties: the certificate that verified
+// the signature must be the one they name (when they name one).
+bool BindsItsCertificate(xmlSecDSigCtxPtr ctx, xmlNodePtr signature) {
+  const char* ds = reinterpret_cast<const char*>(xmlSecDSigNs);
+  xmlNodePtr digest = FindBelow(FindBelow(signature, "SigningCertificate", kXadesNs), "CertDigest", kXadesNs);
+  if (!digest) return true;
+  xmlSecKeyDataPtr x509 = ctx->signKey ? xmlSecKeyGetData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id) : nullptr;
+  X509* cert = x509 ? xmlSecOpenSSLKeyDataX509GetKeyCert(x509) : nullptr;
+  const std::string method = AttributeText(FindBelow(digest, "DigestMethod", ds), "Algorithm");
+  const EVP_MD* md = method == kSha256Uri                                        ? EVP_sha256()
+                     : method == "http://www.w3.org/2000/09/xmldsig#sha1"        ? EVP_sha1()
+                     : method == "http://www.w3.org/2001/04/xmlenc#sha512"       ? EVP_sha512()
+                     : method == "http://www.w3.org/2001/04/xmldsig-more#sha384" ? EVP_sha384()
+                                                                                 : nullptr;
+  if (!cert || !md) return false;
+  unsigned char value[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!X509_digest(cert, md, value, &length)) return false;
+  std::string named;
+  for (char c : NodeText(FindBelow(digest, "DigestValue", ds)))
+    if (!std::isspace(static_cast<unsigned char>(c))) named += c;
+  return named == Base64(value, length);
+}
+
+std::string Label(const SignatureDetails& details, size_t index) {
+  std::string label = details.id.empty() ? "nr " + std::to_string(index + 1) : details.id;
+  if (!details.signerName.empty()) label += " (" + details.signerName + ")";
+  return label;
+}
+
+bool VerifyTree(xmlDocPtr doc, std::vector<SignatureDetails>* details, std::string* error) {
+  if (!EnsureXmlSec(error)) return false;
+  const std::vector<xmlNodePtr> signatures = Signatures(doc);
+  details->clear();
+  for (xmlNodePtr s : signatures) details->push_back(Describe(s));
+  if (signatures.empty()) {
+    *error = "Plik nie zawiera podpisów.";
+    return false;
+  }
+  RegisterIds(doc);
+  std::unique_ptr<xmlSecKeysMngr, decltype(&xmlSecKeysMngrDestroy)> manager(xmlSecKeysMngrCreate(),
+                                                                            &xmlSecKeysMngrDestroy);
+  if (!manager || xmlSecCryptoAppDefaultKeysMngrInit(manager.get()) < 0) {
+    *error = "Nie udało się przygotować weryfikacji podpisów.";
+    return false;
+  }
+  for (size_t i = 0; i < signatures.size(); ++i) {
+    std::unique_ptr<xmlSecDSigCtx, decltype(&xmlSecDSigCtxDestroy)> ctx(xmlSecDSigCtxCreate(manager.get()),
+                                                                        &xmlSecDSigCtxDestroy);
+    if (!ctx) {
+      *error = "Nie udało się przygotować weryfikacji podpisów.";
+      return false;
+    }
+    Restrict(ctx.get());
+    const bool ran = xmlSecDSigCtxVerify(ctx.get(), signatures[i]) >= 0;
+    // A failed check leaves OpenSSL's error queue full, and OpenSSL's key decoders take a non-empty
+    // queue for their own failure: a key read next would come out in the legacy form, which ECDSA
+    // signing cannot use.
+    ERR_clear_error();
+    if (!ran || ctx->status != xmlSecDSigStatusSucceeded) {
+      *error = "Podpis " + Label((*details)[i], i) + " jest nieprawidłowy: podpisane dane zostały zmienione" +
+               (ran ? "." : " albo podpis jest uszkodzony.");
+      return false;
+    }
+    if (!BindsItsCertificate(ctx.get(), signatures[i])) {
+      *error = "Podpis " + Label((*details)[i], i) + " wskazuje inny certyfikat niż ten, którym go złożono.";
+      return false;
+    }
+    if (!CoversDocument(ctx.get())) {
+      *error = "Podpis " + Label((*details)[i], i) + " nie obejmuje treści dokumentu.";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whitespace-only text between elements carries nothing in a statement; signers lay it out as they like.
+void DropLayout(xmlNodePtr node) {
+  for (xmlNodePtr c = node->children; c;) {
+    xmlNodePtr next = c->next;
+    if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
+      xmlUnlinkNode(c);
+      xmlFreeNode(c);
+    } else if (c->type == XML_ELEMENT_NODE) {
+      DropLayout(c);
+    }
+    c = next;
+  }
+}
+
+bool Canonical(xmlDocPtr doc, std::string* out) {
+  xmlChar* bytes = nullptr;
+  const int n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &bytes);
+  if (n < 0) return false;
+  out->assign(reinterpret_cast<const char*>(bytes), size_t(n));
+  xmlFree(bytes);
+  return true;
+}
+
+}  // namespace
+
+bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error) {
+  if (!EnsureXmlSec(error)) return false;
+  TreePtr tree = ParseFile(path, "Plik e-Sprawozdania", error);
+  if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
+  return ReplaceFile(path, Serialise(tree->doc), error);
+}
+
+bool ReadSignatures(const std::string& path, std::vector<SignatureDetails>* signatures, std::string* error) {
+  signatures->clear();
+  TreePtr tree = ParseFile(path, "Plik podpisany", error);
+  if (!tree) return false;
+  for (xmlNodePtr s : Signatures(tree->doc)) signatures->push_back(Describe(s));
+  return true;
+}
+
+bool VerifySignedXml(const std::string& xml, std::vector<SignatureDetails>* signatures, std::string* error) {
+  TreePtr tree = ParseBytes(xml, "Plik podpisany", error);
+  return tree && VerifyTree(tree->doc, signatures, error);
+}
+
+bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, std::string* error) {
+  TreePtr signedTree = ParseFile(signedPath, "Plik podpisany", error);
+  std::vector<SignatureDetails> details;
+  if (!signedTree || !VerifyTree(signedTree->doc, &details, error)) return false;
+  TreePtr unsignedTree = ParseFile(unsignedPath, "Plik e-Sprawozdania", error);
+  if (!unsignedTree) return false;
+  for (xmlNodePtr s : Signatures(signedTree->doc)) {
+    xmlUnlinkNode(s);
+    xmlFreeNode(s);
+  }
+  DropLayout(xmlDocGetRootElement(signedTree->doc));
+  DropLayout(xmlDocGetRootElement(unsignedTree->doc));
+  std::string a, b;
+  if (!Canonical(signedTree->doc, &a) || !Canonical(unsignedTree->doc, &b)) {
+    *error = "Nie udało się porównać podpisanej treści z e-Sprawozdaniem.";
+    return false;
+  }
+  if (a != b) {
+    *error = "Podpisany plik zawiera inną treść niż e-Sprawozdanie.";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace esf::connector

@@ -1,0 +1,92 @@
+// The e-statement connector and the certificate chooser as their callers see them: classes,
+// interfaces in slot order, and the log sink that the caller hands the connector.
+#pragma once
+
+#include "platform/com/com.h"
+#include "platform/com/dispatch.h"
+
+// ---- the caller's log sink -----------------------------------------------------------------------
+// Implemented by the caller; the connector reports its steps and messages through it while one of its
+// own methods runs.
+struct IJpkConnectorLog : IUnknown {
+  virtual HRESULT WriteLog(BSTR text) = 0;
+  virtual HRESULT ShowOperation(BSTR text) = 0;
+  virtual HRESULT BeginProgress(long count) = 0;
+  virtual HRESULT SetProgress(long position) = 0;
+};
+ESF_IID(IJpkConnectorLog, "082579A8-6CD5-4313-A31E-1ECA58161EA9");
+
+// ---- the connector -------------------------------------------------------------------------------
+// The gateway's answer to a receipt request; the caller frees the three texts.
+struct EsfUPOResponse {
+  BSTR bstrStatus;       // the gateway's answer code as decimal text ("200", "202", "404" ...)
+  BSTR bstrDescription;  // the gateway's description of the answer
+  BSTR bstrUPO;          // the receipt's XML text; empty unless the code is 200
+};
+
+// One signature of a signed file.
+struct IEsfSignatureInfo : IUnknown {
+  virtual HRESULT get_SignatureId(BSTR* id) = 0;
+  virtual HRESULT get_SimpleName(BSTR* name) = 0;   // the signer's common name
+  virtual HRESULT get_SigningTime(DATE* time) = 0;  // local time
+};
+ESF_IID(IEsfSignatureInfo, "992249B0-78A8-42E7-AEBB-8DF7DA5E68E8");
+
+// Every method fails with a negative HRESULT after writing its reason to the log sink (when one is
+// set) and to the thread's error information.
+struct IEsfConnector : IUnknown {
+  // The certificate by the identifier the chooser returned; pin null: the key's password is asked
+  // when the key needs one.
+  virtual HRESULT SetCertificate(BSTR certHash, BSTR certPin) = 0;
+  virtual HRESULT SetLog(IJpkConnectorLog* log) = 0;
+  // Adds one signature to the file in place (a file that holds signatures keeps them).
+  virtual HRESULT SignFile(BSTR path) = 0;
+  // One IEsfSignatureInfo per signature, in document order (VT_UNKNOWN elements from 0).
+  virtual HRESULT SignatureInfo(BSTR path, SAFEARRAY** signatures) = 0;
+  // S_OK when every signature of the signed file holds and the file without them is the statement.
+  virtual HRESULT ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) = 0;
+  // A document of type 1 to 11 sent with the next SendFile.
+  virtual HRESULT AddAttachment(long type, BSTR path) = 0;
+  // Writes the package to the path *packagePath names (an existing file is replaced: the caller made it
+  // for this; the path itself is left as it is), sends it and answers the gateway's reference number.
+  virtual HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* packagePath, BSTR* referenceNo) = 0;
+  virtual HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) = 0;
+};
+ESF_IID(IEsfConnector, "8A6261ED-CBC1-41AC-BE6A-73380CFCC1C0");
+
+inline constexpr CLSID CLSID_CoEsfConnector = MakeGuid("9E8C95AA-2CCA-43F6-94A8-0F39621F3EA5");
+
+// ---- the certificate chooser ---------------------------------------------------------------------
+// The chooser's events: none are raised yet; the connection point lets a caller watch the choice.
+struct IWyborCertyfikatuEvents : IUnknown {};
+ESF_IID(IWyborCertyfikatuEvents, "A4B2E5AA-0835-4719-93C5-6B4F988EDBCD");
+
+struct IWyborCertyfikatu : IDispatch {
+  // Slots 7 to 14 are kept free so that WybierzCertyfikat stays in slot 15; they answer E_NOTIMPL.
+  virtual HRESULT Reserved7() = 0;
+  virtual HRESULT Reserved8() = 0;
+  virtual HRESULT Reserved9() = 0;
+  virtual HRESULT Reserved10() = 0;
+  virtual HRESULT Reserved11() = 0;
+  virtual HRESULT Reserved12() = 0;
+  virtual HRESULT Reserved13() = 0;
+  virtual HRESULT Reserved14() = 0;
+  // Shows the certificates and answers the chosen one's identifier; E_ABORT when nothing was chosen,
+  // with error information saying why. The second value is always empty.
+  virtual HRESULT WybierzCertyfikat(BSTR* certificateId, BSTR* unused) = 0;
+};
+ESF_IID(IWyborCertyfikatu, "7963E9DA-E751-427D-9D9A-F88B205C1794");
+
+struct IWyborCertyfikatuSink : IUnknown {};
+ESF_IID(IWyborCertyfikatuSink, "36150D5F-B799-4595-82F7-4AABA44A9F45");
+
+inline constexpr CLSID CLSID_CoWyborCertyfikatu = MakeGuid("E1629E37-FC94-446F-A249-70EAFC546D0D");
+inline constexpr CLSID CLSID_CoWyborCertyfikatuSink = MakeGuid("A1D5F685-5DC2-436F-9EE6-2003EF558A8E");
+
+// ---- settings ------------------------------------------------------------------------------------
+// Text values under HKEY_CURRENT_USER\<kEsfConnectorSettingsKey>:
+//   CertificateFolder  the folder of the key pairs (*.p12, *.pfx: PKCS#12; *.pem: certificate and key)
+//   GatewayUrl         the gateway's https address, e.g. "https://127.0.0.1:8443/"
+//   CaFile             optional: a PEM file of the authorities trusted for the gateway in place of
+//                      the system's
+inline constexpr wchar_t kEsfConnectorSettingsKey[] = L"Software\\Pelkor\\EsfConnector";

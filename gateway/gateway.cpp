@@ -1,0 +1,68 @@
+#include "gateway.h"
+
+#include <openssl/rand.h>
+
+#include <ctime>
+#include <vector>
+
+#include "connector/core/gateway_protocol.h"
+#include "connector/core/package.h"
+#include "connector/core/xml_signature.h"
+
+namespace esf::gateway {
+namespace {
+
+using connector::GatewayAnswer;
+
+Answer Reply(int status, const std::string& description, const std::string& reference = std::string()) {
+  GatewayAnswer a;
+  a.code = status;
+  a.description = description;
+  a.reference = reference;
+  return {status, connector::AnswerXml(a)};
+}
+
+std::string NowUtc() {
+  const time_t t = time(nullptr);
+  struct tm utc {};
+  gmtime_r(&t, &utc);
+  char text[32];
+  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+}  // namespace
+
+Answer Gateway::Receive(const std::string& zip) {
+  if (options_.refuse) return Reply(403, "Bramka nie przyjmuje wysyłek.");
+  connector::Package package;
+  std::string error;
+  if (!connector::ReadPackage(zip, &package, &error)) return Reply(400, error);
+  std::vector<connector::SignatureDetails> signatures;
+  if (!connector::VerifySignedXml(package.statement, &signatures, &error)) return Reply(422, error);
+  Filing filing;
+  if (!connector::ReadFormCode(package.statement, &filing.formCode)) return Reply(422, "Brak kodu sprawozdania.");
+  filing.digest = connector::Sha256Hex(package.statement);
+  filing.received = NowUtc();
+  unsigned char random[8];
+  RAND_bytes(random, sizeof random);
+  static const char kHex[] = "0123456789abcdef";
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string reference = std::to_string(++serial_) + "-";
+  for (unsigned char c : random) reference += {kHex[c >> 4], kHex[c & 15]};
+  filings_[reference] = filing;
+  return Reply(201, "Przyjęto e-Sprawozdanie.", reference);
+}
+
+Answer Gateway::Receipt(const std::string& reference) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = filings_.find(reference);
+  if (it == filings_.end()) return Reply(404, "Nieznany numer referencyjny.");
+  Filing& filing = it->second;
+  if (options_.receiptStatus) return Reply(options_.receiptStatus, "Odmowa wydania poświadczenia odbioru.");
+  if (filing.receiptRequests++ < options_.receiptDelay) return Reply(202, "Wysyłka jest w trakcie przetwarzania.");
+  const std::string named = options_.receiptReference.empty() ? reference : options_.receiptReference;
+  return {200, connector::ReceiptXml(named, filing.formCode, filing.received, filing.digest)};
+}
+
+}  // namespace esf::gateway

@@ -1,0 +1,42 @@
+// The loopback gateway: takes packages, checks their signatures, hands out reference numbers and
+// later the receipts. Its behaviour can be bent for tests (refusals, receipts not ready, error codes).
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace esf::gateway {
+
+struct Options {
+  bool refuse = false;           // every package is refused with 403
+  int receiptDelay = 0;          // the first N receipt requests of a number answer 202 (not ready)
+  int receiptStatus = 0;         // receipt requests answer this code instead (e.g. 404, 422)
+  std::string receiptReference;  // receipts name this number instead of the one asked for
+};
+
+struct Answer {
+  int status = 0;
+  std::string body;  // XML
+};
+
+class Gateway {
+ public:
+  explicit Gateway(Options options) : options_(std::move(options)) {}
+  Answer Receive(const std::string& package);
+  Answer Receipt(const std::string& reference);
+
+ private:
+  struct Filing {
+    std::string formCode;
+    std::string digest;
+    std::string received;
+    int receiptRequests = 0;
+  };
+  Options options_;
+  std::mutex mutex_;
+  std::map<std::string, Filing> filings_;
+  unsigned serial_ = 0;
+};
+
+}  // namespace esf::gateway

@@ -1,0 +1,92 @@
+// esf-gateway: the loopback gateway. Listens on 127.0.0.1 only, over TLS; prints its address on the
+// first line of its output once it accepts connections, and runs until it is stopped.
+#include <httplib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "connector/core/gateway_protocol.h"
+#include "connector/core/package.h"
+#include "gateway.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: esf-gateway --cert FILE --key FILE [--port N] [--refuse] [--receipt-delay N]\n"
+    "                   [--receipt-status CODE] [--receipt-reference NUMBER]\n"
+    "  --cert, --key           the server's certificate and key (PEM)\n"
+    "  --port N                the port on 127.0.0.1 (default 0: any free one)\n"
+    "  --refuse                refuse every package (403)\n"
+    "  --receipt-delay N       the first N receipt requests of a number answer 202 (not ready)\n"
+    "  --receipt-status CODE   every receipt request answers CODE\n"
+    "  --receipt-reference X   receipts name the number X\n";
+
+bool Number(const char* text, int* value) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < 0 || v > 65535) return false;
+  *value = int(v);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  esf::gateway::Options options;
+  std::string cert, key;
+  int port = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--cert" && hasValue)
+      cert = argv[++i];
+    else if (a == "--key" && hasValue)
+      key = argv[++i];
+    else if (a == "--port" && hasValue && Number(argv[i + 1], &port))
+      ++i;
+    else if (a == "--refuse")
+      options.refuse = true;
+    else if (a == "--receipt-delay" && hasValue && Number(argv[i + 1], &options.receiptDelay))
+      ++i;
+    else if (a == "--receipt-status" && hasValue && Number(argv[i + 1], &options.receiptStatus))
+      ++i;
+    else if (a == "--receipt-reference" && hasValue && esf::connector::IsReferenceNumber(argv[i + 1]))
+      options.receiptReference = argv[++i];
+    else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  if (cert.empty() || key.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  httplib::SSLServer server(cert.c_str(), key.c_str());
+  if (!server.is_valid()) {
+    std::cerr << "esf-gateway: the certificate or key cannot be used\n";
+    return 1;
+  }
+  esf::gateway::Gateway gateway(options);
+  server.set_payload_max_length(esf::connector::kMaxPackageBytes);
+  server.Post(esf::connector::kSendPath, [&](const httplib::Request& request, httplib::Response& response) {
+    const esf::gateway::Answer answer = gateway.Receive(request.body);
+    response.status = answer.status;
+    response.set_content(answer.body, "application/xml");
+  });
+  server.Get(std::string(esf::connector::kReceiptPath) + "([A-Za-z0-9-]{1,64})",
+             [&](const httplib::Request& request, httplib::Response& response) {
+               const esf::gateway::Answer answer = gateway.Receipt(request.matches[1]);
+               response.status = answer.status;
+               response.set_content(answer.body, "application/xml");
+             });
+  const int bound = port ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
+  if (bound <= 0) {
+    std::cerr << "esf-gateway: cannot listen on 127.0.0.1" << (port ? ":" + std::to_string(port) : "") << "\n";
+    return 1;
+  }
+  std::printf("https://127.0.0.1:%d/\n", bound);
+  std::fflush(stdout);
+  return server.listen_after_bind() ? 0 : 1;
+}

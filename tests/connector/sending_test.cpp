@@ -1,0 +1,228 @@
+// Sending a package and fetching its receipt through the connector, against the loopback gateway.
+#include <curl/curl.h>
+
+#include "connector/core/gateway_protocol.h"
+#include "connector/core/package.h"
+#include "tests/connector/connector_fixture.h"
+
+namespace connector_test {
+namespace {
+
+struct Receipt {
+  HRESULT hr;
+  std::string status, description, upo;
+};
+
+class SendingTest : public ConnectorTest {
+ protected:
+  // A signed statement and its unsigned form in the test's folder.
+  void SetUp() override {
+    ConnectorTest::SetUp();
+    statement = Statement("mikro.xml", "mikro.xml");
+    signedFile = folder + "/signed.xml";
+    std::filesystem::copy_file(statement, signedFile);
+    ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
+    packageFile = folder + "/package.zip";
+    WriteFile(packageFile, "");
+  }
+
+  void UseGateway(const GatewayProcess& gateway) {
+    ASSERT_FALSE(gateway.url.empty()) << "the gateway did not start";
+    SetSetting(L"GatewayUrl", gateway.url);
+  }
+
+  // SendFile through a new connector, after the attachments; the reference number or "".
+  HRESULT Send(std::string* reference, const std::vector<std::pair<long, std::string>>& attachments = {}) {
+    CComPtr<IEsfConnector> c = Connector();
+    for (const auto& [type, path] : attachments) EXPECT_EQ(c->AddAttachment(type, CComBSTR(path.c_str())), S_OK);
+    CComBSTR number, package(packageFile.c_str());
+    const HRESULT hr = c->SendFile(CComBSTR(signedFile.c_str()), CComBSTR(statement.c_str()), &package.m_str, &number);
+    EXPECT_EQ(_com_util::ToUtf8(package.m_str), packageFile);
+    *reference = number.m_str ? _com_util::ToUtf8(number.m_str) : "";
+    return hr;
+  }
+
+  Receipt Fetch(const std::string& reference) {
+    EsfUPOResponse response{};
+    Receipt r;
+    r.hr = Connector()->GetUPO(CComBSTR(reference.c_str()), &response);
+    auto take = [](BSTR& b) {
+      std::string text = b ? _com_util::ToUtf8(b, SysStringLen(b)) : "<null>";
+      SysFreeString(b);
+      return text;
+    };
+    r.status = take(response.bstrStatus);
+    r.description = take(response.bstrDescription);
+    r.upo = take(response.bstrUPO);
+    return r;
+  }
+
+  std::string statement, signedFile, packageFile;
+};
+
+TEST_F(SendingTest, SendsThePackageAndFetchesTheReceiptOfItsNumber) {
+  GatewayProcess gateway;
+  UseGateway(gateway);
+  const std::string pdf = folder + "/Informacja dodatkowa.pdf";
+  WriteFile(pdf, "%PDF-1.4 dodatkowe informacje");
+  const std::string resolution = folder + "/uchwala.xml";
+  WriteFile(resolution, "<Uchwala/>");
+
+  std::string reference;
+  ASSERT_EQ(Send(&reference, {{3, pdf}, {7, resolution}}), S_OK) << log->Last();
+  EXPECT_TRUE(esf::connector::IsReferenceNumber(reference)) << reference;
+  EXPECT_EQ(log->Last(), "Wysłano e-Sprawozdanie. Numer referencyjny: " + reference);
+
+  // The package written for the caller is what was sent: the signed file and the documents, in order.
+  esf::connector::Package package;
+  std::string error;
+  ASSERT_TRUE(esf::connector::ReadPackage(ReadFile(packageFile), &package, &error)) << error;
+  EXPECT_EQ(package.statement, ReadFile(signedFile));
+  ASSERT_EQ(package.attachments.size(), 2u);
+  EXPECT_EQ(package.attachments[0].type, 3);
+  EXPECT_EQ(package.attachments[0].name, "Informacja dodatkowa.pdf");
+  EXPECT_EQ(package.attachments[0].bytes, ReadFile(pdf));
+  EXPECT_EQ(package.attachments[1].type, 7);
+
+  const Receipt receipt = Fetch(reference);
+  ASSERT_EQ(receipt.hr, S_OK) << log->Last();
+  EXPECT_EQ(receipt.status, "200");
+  esf::connector::ReceiptIds ids;
+  ASSERT_TRUE(esf::connector::ReadReceipt(receipt.upo, &ids, &error)) << error;
+  EXPECT_EQ(ids.reference, reference);
+  EXPECT_EQ(ids.formCode, "SprFinJednostkaMikroWZlotych");
+}
+
+TEST_F(SendingTest, ReceiptAnswersOtherThanAReceiptStoreNothing) {
+  struct Case {
+    std::vector<std::string> options;
+    int requests;  // the answer of the last one counts
+    std::string status;
+  } cases[] = {
+      {{"--receipt-delay", "1"}, 1, "202"},
+      {{"--receipt-delay", "1"}, 2, "200"},
+      {{"--receipt-status", "422"}, 1, "422"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + c.options[1] + " after " + std::to_string(c.requests));
+    GatewayProcess gateway(c.options);
+    UseGateway(gateway);
+    std::string reference;
+    ASSERT_EQ(Send(&reference), S_OK) << log->Last();
+    Receipt receipt;
+    for (int i = 0; i < c.requests; ++i) receipt = Fetch(reference);
+    EXPECT_EQ(receipt.hr, S_OK) << log->Last();
+    EXPECT_EQ(receipt.status, c.status);
+    EXPECT_EQ(receipt.upo.empty(), c.status != "200");
+  }
+  GatewayProcess gateway;
+  UseGateway(gateway);
+  const Receipt unknown = Fetch("123-abc");
+  EXPECT_EQ(unknown.hr, S_OK);
+  EXPECT_EQ(unknown.status, "404");
+  EXPECT_EQ(unknown.description, "Nieznany numer referencyjny.");
+  EXPECT_EQ(log->Last(), "Bramka nie wydała poświadczenia odbioru (kod 404): Nieznany numer referencyjny.");
+}
+
+TEST_F(SendingTest, RefusesAReceiptForAnotherReferenceNumber) {
+  GatewayProcess gateway({"--receipt-reference", "999-obcy"});
+  UseGateway(gateway);
+  std::string reference;
+  ASSERT_EQ(Send(&reference), S_OK) << log->Last();
+  const Receipt receipt = Fetch(reference);
+  EXPECT_EQ(receipt.hr, E_FAIL);
+  EXPECT_EQ(receipt.upo, "<null>");
+  EXPECT_EQ(log->Last(), "Poświadczenie odbioru dotyczy innego numeru referencyjnego (999-obcy).");
+}
+
+TEST_F(SendingTest, FailedSendingsSayWhyAndAnswerNoNumber) {
+  GatewayProcess refusing({"--refuse"});
+  UseGateway(refusing);
+  std::string reference;
+  EXPECT_EQ(Send(&reference), E_FAIL);
+  EXPECT_EQ(reference, "");
+  EXPECT_EQ(log->Last(), "Bramka odrzuciła wysyłkę (kod 403): Bramka nie przyjmuje wysyłek.");
+
+  // The gateway's certificate is checked: an authority that did not issue it is not trusted.
+  GatewayProcess gateway;
+  UseGateway(gateway);
+  SetSetting(L"CaFile", Pki().otherCaFile);
+  EXPECT_EQ(Send(&reference), E_FAIL);
+  EXPECT_EQ(log->Last().rfind("Nie udało się połączyć z bramką " + gateway.url, 0), 0u) << log->Last();
+  SetSetting(L"CaFile", Pki().caFile);
+
+  // A signed file that is not the statement's is not sent at all.
+  WriteFile(packageFile, "");
+  const std::string current = ReadFile(statement);
+  WriteFile(statement, ReadFile(std::string(ESF_TEST_DATA) + "/data/mala.xml"));
+  EXPECT_EQ(Send(&reference), HR(0x80090006));
+  EXPECT_EQ(log->Last(), "Podpisany plik zawiera inną treść niż e-Sprawozdanie.");
+  EXPECT_EQ(ReadFile(packageFile), "");
+  WriteFile(statement, current);
+
+  SetSetting(L"GatewayUrl", "http://127.0.0.1:1/");
+  EXPECT_EQ(Send(&reference), E_FAIL);
+  EXPECT_EQ(log->Last(), "Adres bramki musi zaczynać się od https://: http://127.0.0.1:1/");
+}
+
+TEST_F(SendingTest, AnAttachmentTheConnectorCannotTakeIsRefusedNamingIt) {
+  CComPtr<IEsfConnector> c = Connector();
+  const std::string missing = folder + "/brak.pdf";
+  EXPECT_LT(c->AddAttachment(3, CComBSTR(missing.c_str())), 0);
+  EXPECT_EQ(log->Last().rfind("Nie można dołączyć dokumentu " + missing + ".", 0), 0u) << log->Last();
+  WriteFile(folder + "/a.pdf", "x");
+  EXPECT_EQ(c->AddAttachment(12, CComBSTR((folder + "/a.pdf").c_str())), E_INVALIDARG);
+  EXPECT_EQ(log->Last(), "Nieznany typ dokumentu dodatkowego 12: " + folder + "/a.pdf.");
+}
+
+// ---- the gateway on its own ----------------------------------------------------------------------
+size_t Collect(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+long Post(const std::string& url, const std::string& body, std::string* answer) {
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, (url + "wysylka").c_str());
+  curl_easy_setopt(curl, CURLOPT_CAINFO, Pki().caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, answer);
+  long status = 0;
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  return status;
+}
+
+TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  esf::connector::Package package;
+  package.statement = ReadFile(signedFile);
+  const size_t at = package.statement.find("Żółty Dąb");
+  package.statement.replace(at, 2, "Z");
+  std::string tampered, error;
+  ASSERT_TRUE(esf::connector::WritePackage(package, &tampered, &error)) << error;
+  struct Case {
+    const char* what;
+    std::string body;
+    long status;
+    std::string reason;
+  } cases[] = {
+      {"tampered statement", tampered, 422, "Podpis Signature-1 (Anna Nowak) jest nieprawidłowy"},
+      {"not a ZIP", "to nie jest paczka", 400, "Paczka nie jest poprawnym archiwum ZIP."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string body;
+    EXPECT_EQ(Post(gateway.url, c.body, &body), c.status);
+    esf::connector::GatewayAnswer answer;
+    ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+    EXPECT_EQ(answer.description.rfind(c.reason, 0), 0u) << answer.description;
+    EXPECT_EQ(answer.reference, "");
+  }
+}
+
+}  // namespace
+}  // namespace connector_test

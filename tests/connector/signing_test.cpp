@@ -1,0 +1,282 @@
+// Signing, co-signing, reading and checking signatures through the connector, and choosing the
+// certificate, as the sending object calls them.
+#include <spawn.h>
+
+#include <cmath>
+
+#include "platform/com/connpoint.h"
+#include "platform/mfc/ui_actions.h"
+#include "tests/clock_pin.h"
+#include "tests/connector/connector_fixture.h"
+
+extern char** environ;
+
+namespace connector_test {
+namespace {
+
+constexpr HRESULT NTE_BAD_SIGNATURE = HR(0x80090006);
+
+struct Signature {
+  std::string id, name;
+  DATE time;
+};
+
+std::vector<Signature> Signatures(IEsfConnector* c, const std::string& path) {
+  SAFEARRAY* array = nullptr;
+  std::vector<Signature> out;
+  EXPECT_EQ(c->SignatureInfo(CComBSTR(path.c_str()), &array), S_OK);
+  if (!array) return out;
+  LONG upper = -1;
+  SafeArrayGetUBound(array, 1, &upper);
+  for (LONG i = 0; i <= upper; ++i) {
+    CComPtr<IUnknown> item;
+    SafeArrayGetElement(array, &i, &item);
+    CComQIPtr<IEsfSignatureInfo> info(item);
+    if (!info) continue;
+    CComBSTR id, name;
+    DATE time = 0;
+    info->get_SignatureId(&id);
+    info->get_SimpleName(&name);
+    info->get_SigningTime(&time);
+    out.push_back(
+        {_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""), time});
+  }
+  SafeArrayDestroy(array);
+  return out;
+}
+
+DATE At(int y, int mo, int d, int h, int mi, int s) {
+  DATE date = 0;
+  MakeOleDate(y, mo, d, h, mi, s, &date);
+  return date;
+}
+
+bool SameSecond(DATE a, DATE b) { return std::fabs(a - b) * 86400 < 0.5; }
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_F(ConnectorTest, SignsAndCoSignsSoThatEverySignatureHolds) {
+  ClockPin clock(At(2026, 3, 31, 14, 5, 9));
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string signedFile = folder + "/signed.xml";
+  std::filesystem::copy_file(statement, signedFile);
+
+  ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
+  EXPECT_EQ(log->Last(), "Podpisano e-Sprawozdanie certyfikatem: Anna Nowak.");
+  EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
+
+  clock.Set(At(2026, 4, 1, 8, 0, 0));
+  ASSERT_EQ(Sign(signedFile, Pki().janThumbprint, kJanPassword), S_OK) << log->Last();
+  EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
+  EXPECT_TRUE(ui.dialogs.empty());  // the PIN was given and the PEM key has no password
+
+  const std::vector<Signature> found = Signatures(Connector(), signedFile);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].id, "Signature-1");
+  EXPECT_EQ(found[0].name, "Anna Nowak");
+  EXPECT_TRUE(SameSecond(found[0].time, At(2026, 3, 31, 14, 5, 9)));
+  EXPECT_EQ(found[1].id, "Signature-2");
+  EXPECT_EQ(found[1].name, "Jan Kowalski");
+  EXPECT_TRUE(SameSecond(found[1].time, At(2026, 4, 1, 8, 0, 0)));
+  EXPECT_TRUE(Signatures(Connector(), statement).empty());
+}
+
+// Another implementation reads our signatures: xmlsec1's own verifier, on the first of two.
+TEST_F(ConnectorTest, SignaturesVerifyWithAnIndependentVerifier) {
+  const std::string signedFile = Statement("mikro.xml", "signed.xml");
+  ASSERT_EQ(Sign(signedFile, Pki().janThumbprint, kJanPassword), S_OK) << log->Last();
+  ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
+  std::vector<std::string> args = {"xmlsec1",      "--verify",         "--trusted-pem", Pki().caFile,
+                                   "--id-attr:Id", "SignedProperties", signedFile};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int status = -1;
+  ASSERT_EQ(posix_spawnp(&pid, "xmlsec1", &quiet, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&quiet);
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string signedFile = folder + "/signed.xml";
+  std::filesystem::copy_file(statement, signedFile);
+  ASSERT_EQ(Sign(signedFile, Pki().janThumbprint, kJanPassword), S_OK) << log->Last();
+  const std::string good = ReadFile(signedFile);
+
+  const std::string broken = "Podpis Signature-1 (Jan Kowalski) jest nieprawidłowy";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"one byte of the content", Replace(good, "Żółty Dąb", "Żółty Dąc"), broken},
+      {"the signing time", Replace(good, "<xades:SigningTime>2", "<xades:SigningTime>1"), broken},
+      {"the signature value", Replace(good, "<ds:SignatureValue>", "<ds:SignatureValue>AAAA"), broken},
+      {"no signature left",
+       Replace(
+           good,
+           good.substr(good.find("<ds:Signature "), good.find("</ds:Signature>") + 15 - good.find("<ds:Signature ")),
+           ""),
+       "Plik nie zawiera podpisów."},
+      {"a document type declaration",
+       Replace(good, "<tns:JednostkaMikro ", "<!DOCTYPE x [<!ENTITY e \"e\">]><tns:JednostkaMikro "),
+       "Plik podpisany nie jest poprawnym dokumentem XML"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(signedFile, c.text);
+    log->lines.clear();
+    EXPECT_LT(Validate(signedFile, statement), 0);
+    EXPECT_EQ(log->Last().rfind(c.reason, 0), 0u) << log->Last();
+  }
+}
+
+TEST_F(ConnectorTest, RefusesAValidSignatureOverAnotherStatement) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string other = Statement("mala.xml", "mala.xml");
+  ASSERT_EQ(Sign(other, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
+  EXPECT_EQ(Validate(other, statement), NTE_BAD_SIGNATURE);
+  EXPECT_EQ(log->Last(), "Podpisany plik zawiera inną treść niż e-Sprawozdanie.");
+  // The error information says the same, for callers that read it.
+  CComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  CComBSTR description;
+  info->GetDescription(&description);
+  EXPECT_EQ(_com_util::ToUtf8(description.m_str), log->Last());
+}
+
+TEST_F(ConnectorTest, AFileLaidOutAnewBeforeSigningStillMatchesTheStatement) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string signedFile = folder + "/signed.xml";
+  WriteFile(signedFile, Replace(ReadFile(statement), "<tns:Naglowek>", "\n\n    <tns:Naglowek>"));
+  ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK);
+  EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
+}
+
+TEST_F(ConnectorTest, AsksTheKeyPasswordThroughTheUiAndKeepsItOutOfTheLog) {
+  const std::string file = Statement("mikro.xml", "mikro.xml");
+  ui.OnDialog(30002).SetText(1002, "zle").Ok();
+  std::string secondPrompt;
+  ui.OnDialog(30002)
+      .Do([&](HWND dialog) { secondPrompt = UiText(UiFindControl(dialog, 1001)); })
+      .SetText(1002, kJanPassword)
+      .Ok();
+  ASSERT_EQ(Sign(file, Pki().janThumbprint, nullptr), S_OK) << log->Last();
+  EXPECT_TRUE(ui.errors.empty());
+  EXPECT_EQ(ui.dialogs.size(), 2u);
+  EXPECT_EQ(secondPrompt, "Nieprawidłowe hasło. Podaj hasło klucza z pliku jan.p12:");
+  for (const std::string& line : log->lines) EXPECT_EQ(line.find(kJanPassword), std::string::npos);
+
+  // Cancelled: nothing is signed and the log says why.
+  const std::string before = ReadFile(file);
+  ui.OnDialog(30002).Cancel();
+  EXPECT_LT(Sign(file, Pki().janThumbprint, nullptr), 0);
+  EXPECT_EQ(log->Last(), "Nie podano hasła klucza z pliku jan.p12.");
+  EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST_F(ConnectorTest, FailuresOfSigningNameTheirCause) {
+  const std::string file = Statement("mikro.xml", "mikro.xml");
+  EXPECT_EQ(Sign(file, "", nullptr), E_INVALIDARG);
+  EXPECT_EQ(log->Last(), "Nie wybrano certyfikatu do podpisu.");
+  EXPECT_LT(Sign(file, "00112233445566778899AABBCCDDEEFF00112233", "x"), 0);
+  EXPECT_EQ(log->Last().rfind("Nie znaleziono certyfikatu 00112233445566778899AABBCCDDEEFF00112233", 0), 0u)
+      << log->Last();
+  WriteFile(folder + "/broken.xml", "<a><b></a>");
+  EXPECT_LT(Sign(folder + "/broken.xml", Pki().annaThumbprint, nullptr), 0);
+  EXPECT_EQ(log->Last().rfind("Plik e-Sprawozdania nie jest poprawnym dokumentem XML", 0), 0u) << log->Last();
+  EXPECT_EQ(ReadFile(folder + "/broken.xml"), "<a><b></a>");
+  // Nothing is left beside the file by a failed signing.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+}
+
+TEST_F(ConnectorTest, SignsWithAKeyWhoseCertificateIsProtectedToo) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string signedFile = folder + "/signed.xml";
+  std::filesystem::copy_file(statement, signedFile);
+  ASSERT_EQ(Sign(signedFile, Pki().piotrThumbprint, kPiotrPassword), S_OK) << log->Last();
+  EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
+  EXPECT_EQ(Signatures(Connector(), signedFile).at(0).name, "Piotr Wiśniewski");
+}
+
+// ---- the certificate chooser ---------------------------------------------------------------------
+CComPtr<IWyborCertyfikatu> Chooser() {
+  CComPtr<IWyborCertyfikatu> chooser;
+  EXPECT_EQ(CoCreateInstance(CLSID_CoWyborCertyfikatu, nullptr, CLSCTX_ALL, IID_IWyborCertyfikatu,
+                             reinterpret_cast<void**>(&chooser)),
+            S_OK);
+  return chooser;
+}
+
+TEST_F(ConnectorTest, ChooserListsTheKeyPairsAndAnswersTheChosenOne) {
+  std::vector<std::string> items;
+  ui.OnDialog(30001).Do([&](HWND dialog) { items = UiItems(UiFindControl(dialog, 1000)); }).Select(1000, 0).Ok();
+  CComPtr<IWyborCertyfikatu> chooser = Chooser();
+  // The caller's sink is advised for the time of the choice.
+  CComPtr<IUnknown> sink;
+  ASSERT_EQ(CoCreateInstance(CLSID_CoWyborCertyfikatuSink, nullptr, CLSCTX_ALL, IID_IWyborCertyfikatuSink,
+                             reinterpret_cast<void**>(&sink)),
+            S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(AtlAdvise(chooser, sink, IID_IWyborCertyfikatuEvents, &cookie), S_OK);
+  CComBSTR id, unused;
+  ASSERT_EQ(chooser->WybierzCertyfikat(&id, &unused), S_OK);
+  EXPECT_EQ(AtlUnadvise(chooser, IID_IWyborCertyfikatuEvents, cookie), S_OK);
+  EXPECT_EQ(_com_util::ToUtf8(id.m_str), Pki().annaThumbprint);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].rfind("Anna Nowak, wystawca: Testowe CA, ważny do ", 0), 0u) << items[0];
+  EXPECT_EQ(items[1].rfind("Jan Kowalski, wystawca: Testowe CA", 0), 0u) << items[1];
+  EXPECT_EQ(items[2], "piotr.p12 (certyfikat chroniony hasłem)");
+}
+
+TEST_F(ConnectorTest, ChooserOpensAProtectedFileToTellItsCertificate) {
+  ui.OnDialog(30001).Select(1000, 2).Ok();
+  ui.OnDialog(30002).SetText(1002, kPiotrPassword).Ok();
+  CComBSTR id, unused;
+  ASSERT_EQ(Chooser()->WybierzCertyfikat(&id, &unused), S_OK);
+  EXPECT_EQ(_com_util::ToUtf8(id.m_str), Pki().piotrThumbprint);
+}
+
+TEST_F(ConnectorTest, ChooserCancelledOrWithoutCertificatesFailsWithErrorInformation) {
+  struct Case {
+    const char* what;
+    std::string keyFolder;
+    HRESULT hr;
+    std::string description;
+  } cases[] = {
+      {"cancelled", Pki().keyFolder, E_ABORT, "Nie wybrano certyfikatu."},
+      {"empty folder", folder, E_FAIL, "W folderze " + folder + " nie ma certyfikatów do podpisu."},
+      {"no setting", "", E_FAIL, "Nie wskazano folderu certyfikatów (ustawienie CertificateFolder)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetSetting(L"CertificateFolder", c.keyFolder);
+    if (c.hr == E_ABORT) ui.OnDialog(30001).Cancel();
+    CComPtr<IWyborCertyfikatu> chooser = Chooser();
+    CComBSTR id, unused;
+    EXPECT_EQ(chooser->WybierzCertyfikat(&id, &unused), c.hr);
+    CComQIPtr<ISupportErrorInfo> support(chooser);
+    ASSERT_TRUE(support);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IWyborCertyfikatu), S_OK);
+    CComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    CComBSTR description;
+    info->GetDescription(&description);
+    EXPECT_EQ(_com_util::ToUtf8(description.m_str), c.description);
+  }
+}
+
+}  // namespace
+}  // namespace connector_test

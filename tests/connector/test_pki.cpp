@@ -1,0 +1,148 @@
+#include "tests/connector/test_pki.h"
+
+#include <gtest/gtest.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/rsa.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "connector/core/key_pairs.h"
+
+namespace connector_test {
+namespace {
+
+using esf::connector::EvpKeyPtr;
+using esf::connector::X509Ptr;
+
+EvpKeyPtr EcKey() { return EvpKeyPtr(EVP_EC_gen("P-256")); }
+EvpKeyPtr RsaKey() { return EvpKeyPtr(EVP_RSA_gen(2048)); }
+
+void Extension(X509* cert, X509* issuer, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  if (!ext) throw std::runtime_error("extension");
+  X509_add_ext(cert, ext, -1);
+  X509_EXTENSION_free(ext);
+}
+
+// A certificate for key, issued by issuer (null: self-signed) and signed with issuerKey.
+X509Ptr Certificate(const std::string& commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, long serial,
+                    bool ca, const char* altName = nullptr) {
+  X509Ptr cert(X509_new());
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * 365);
+  X509_set_pubkey(cert.get(), key);
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("PL"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
+                             -1, 0);
+  X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
+  X509* signer = issuer ? issuer : cert.get();
+  Extension(cert.get(), signer, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
+  Extension(cert.get(), signer, NID_key_usage, ca ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
+  Extension(cert.get(), signer, NID_subject_key_identifier, "hash");
+  if (issuer) Extension(cert.get(), signer, NID_authority_key_identifier, "keyid");
+  if (altName) Extension(cert.get(), signer, NID_subject_alt_name, altName);
+  if (!X509_sign(cert.get(), issuerKey, EVP_sha256())) throw std::runtime_error("sign");
+  return cert;
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+std::unique_ptr<FILE, FileCloser> Open(const std::string& path) {
+  std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+  if (!f) throw std::runtime_error("cannot write " + path);
+  return f;
+}
+
+void WriteCert(const std::string& path, X509* cert) { PEM_write_X509(Open(path).get(), cert); }
+
+void WriteKey(const std::string& path, EVP_PKEY* key) {
+  PEM_write_PrivateKey(Open(path).get(), key, nullptr, nullptr, 0, nullptr, nullptr);
+}
+
+void WritePkcs12(const std::string& path, const char* password, EVP_PKEY* key, X509* cert, bool certReadable) {
+  PKCS12* p12 = PKCS12_create(password, "signer", key, cert, nullptr, NID_aes_256_cbc,
+                              certReadable ? -1 : NID_aes_256_cbc, 0, 0, 0);
+  if (!p12) throw std::runtime_error("pkcs12");
+  i2d_PKCS12_fp(Open(path).get(), p12);
+  PKCS12_free(p12);
+}
+
+class PkiEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+  std::string folder;
+};
+PkiEnvironment* environment = static_cast<PkiEnvironment*>(::testing::AddGlobalTestEnvironment(new PkiEnvironment));
+
+TestPki Make() {
+  TestPki pki;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/esf_pki_XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+  pki.folder = pattern;
+  environment->folder = pki.folder;
+  pki.keyFolder = pki.folder + "/keys";
+  std::filesystem::create_directory(pki.keyFolder);
+
+  EvpKeyPtr caKey = EcKey();
+  X509Ptr ca = Certificate("Testowe CA", caKey.get(), nullptr, caKey.get(), 1, true);
+  pki.caFile = pki.folder + "/ca.pem";
+  WriteCert(pki.caFile, ca.get());
+  EvpKeyPtr otherKey = EcKey();
+  X509Ptr other = Certificate("Inne CA", otherKey.get(), nullptr, otherKey.get(), 1, true);
+  pki.otherCaFile = pki.folder + "/other-ca.pem";
+  WriteCert(pki.otherCaFile, other.get());
+
+  EvpKeyPtr serverKey = EcKey();
+  X509Ptr server = Certificate("127.0.0.1", serverKey.get(), ca.get(), caKey.get(), 2, false, "IP:127.0.0.1");
+  pki.serverCert = pki.folder + "/server.pem";
+  pki.serverKey = pki.folder + "/server.key";
+  WriteCert(pki.serverCert, server.get());
+  WriteKey(pki.serverKey, serverKey.get());
+
+  EvpKeyPtr janKey = RsaKey();
+  X509Ptr jan = Certificate("Jan Kowalski", janKey.get(), ca.get(), caKey.get(), 3, false);
+  WritePkcs12(pki.keyFolder + "/jan.p12", kJanPassword, janKey.get(), jan.get(), true);
+  pki.janThumbprint = esf::connector::Thumbprint(jan.get());
+
+  EvpKeyPtr annaKey = EcKey();
+  X509Ptr anna = Certificate("Anna Nowak", annaKey.get(), ca.get(), caKey.get(), 4, false);
+  {
+    auto f = Open(pki.keyFolder + "/anna.pem");
+    PEM_write_X509(f.get(), anna.get());
+    PEM_write_PrivateKey(f.get(), annaKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+  }
+  pki.annaThumbprint = esf::connector::Thumbprint(anna.get());
+
+  EvpKeyPtr piotrKey = EcKey();
+  X509Ptr piotr = Certificate("Piotr Wiśniewski", piotrKey.get(), ca.get(), caKey.get(), 5, false);
+  WritePkcs12(pki.keyFolder + "/piotr.p12", kPiotrPassword, piotrKey.get(), piotr.get(), false);
+  pki.piotrThumbprint = esf::connector::Thumbprint(piotr.get());
+  return pki;
+}
+
+}  // namespace
+
+const TestPki& Pki() {
+  static const TestPki pki = Make();
+  return pki;
+}
+
+}  // namespace connector_test

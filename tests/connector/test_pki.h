@@ -1,0 +1,28 @@
+// The tests' own authority and keys, made with OpenSSL when the test program first needs them, in a
+// folder of their own that is removed when the program ends.
+#pragma once
+
+#include <string>
+
+namespace connector_test {
+
+struct TestPki {
+  std::string folder;      // everything below is inside it
+  std::string caFile;      // the authority's certificate (PEM)
+  std::string serverCert;  // the gateway's certificate for 127.0.0.1 and its key (PEM)
+  std::string serverKey;
+  std::string otherCaFile;  // an authority the gateway's certificate is not from
+  std::string keyFolder;    // the signers' key pairs:
+  //   jan.p12    "Jan Kowalski", RSA, PKCS#12; key protected by kJanPassword, certificate readable
+  //   anna.pem   "Anna Nowak", EC, certificate and key in PEM, no password
+  //   piotr.p12  "Piotr Wiśniewski", EC, PKCS#12 with everything protected by kPiotrPassword
+  std::string janThumbprint, annaThumbprint, piotrThumbprint;
+};
+
+inline constexpr char kJanPassword[] = "tajne-hasło";
+inline constexpr char kPiotrPassword[] = "inne";
+
+// Made once per program.
+const TestPki& Pki();
+
+}  // namespace connector_test
