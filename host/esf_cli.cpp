@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "host/data/host_database.h"
+#include "host/esf_ledger.h"
 #include "host/esf_statement.h"
 #include "platform/com/ole.h"
 
@@ -137,7 +138,7 @@ int RunInit(const std::string& requested, std::ostream& out, std::ostream& err) 
 
 }  // namespace
 
-std::string EsfUsage() { return std::string(kUsage) + EsfStatementUsage() + kUsageEnd; }
+std::string EsfUsage() { return std::string(kUsage) + EsfStatementUsage() + EsfLedgerUsage() + kUsageEnd; }
 
 std::string HrText(HRESULT hr) {
   if (const char* name = HResultName(hr)) return name;
@@ -278,6 +279,8 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+  const int ledger = EsfLedgerMain(args, out, err);
+  if (ledger >= 0) return ledger;
   const int statement = EsfStatementMain(args, out, err);
   return statement >= 0 ? statement : EsfMain(args, out, err);
 }
