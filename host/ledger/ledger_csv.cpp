@@ -358,6 +358,7 @@ class Loader {
 
   void Statement(const std::vector<std::wstring>& f) {
     statement_ = 0;  // positions after a refused statement are refused with it
+    statementLine_ = line_;
     if (!Fields(f, 2, 3, "statement;NAME[;TYPE]")) return;
     if (f[1].empty()) {
       Error("the statement has no name");
@@ -379,7 +380,6 @@ class Loader {
     ExecuteSql(cn_, L"INSERT INTO sf_Sprawozdanie (sf_Nazwa, sf_EsfTypZrodla) VALUES (?, ?)",
                {_variant_t(f[1].c_str()), typeValue});
     statement_ = LastId(cn_);
-    statementLine_ = line_;
     positionCount_ = 0;
     previousLevel_ = 0;
     ++counts_->statements;
