@@ -97,34 +97,56 @@ void ExpectAmounts(_Recordset* rs, const std::vector<Checked>& checked) {
   }
 }
 
-TEST_F(BooksToFile, TheBalanceSheetComputedFromTheLedgerMakesAValidStatement) {
-  _RecordsetPtr rs = Compute(L"Bilans - jednostka inna");
-  ASSERT_TRUE(rs);
-  // By hand from ledger-2025.csv: assets equal equity and liabilities in both years.
-  ExpectAmounts(rs, {
-                        {1, 20033075, 12690000},   // total assets
-                        {89, 20033075, 12690000},  // total equity and liabilities
-                        {13, 3600000, 0},          // the van: 40 000 less 4 000 depreciation; none in 2024
-                        {82, 7619075, 7490000},    // cash: 2 600.00 in hand and 73 590.75 in the bank
-                        {0, 260000, 200000},       // the user row "Kasa" below it
-                        {64, 3594000, 0},          // receivables: 95 940.00 invoiced, 60 000.00 paid
-                        {100, 1394975, 1304100},   // the year's net profit
-                        {99, 1304100, 0},          // 2024's profit brought forward
-                        {132, 2000000, 0},         // the bank loan
-                    });
-  ExpectValidStatement(TypeOf(RootBilansJednostkaInna12()), rs, L"200330.75");
-}
-
-TEST_F(BooksToFile, TheProfitAndLossByNatureComputedFromTheLedgerMakesAValidStatement) {
-  _RecordsetPtr rs = Compute(L"RZiS porównawczy - jednostka inna");
-  ASSERT_TRUE(rs);
-  ExpectAmounts(rs, {
-                        {48, 7800000, 5000000},  // sales: 70 000 goods and 8 000 services
-                        {54, 6030000, 3390000},  // operating costs
-                        {95, 1744975, 1610000},  // gross profit
-                        {98, 1394975, 1304100},  // net profit, as in the balance sheet
-                    });
-  ExpectValidStatement(TypeOf(RootRZiSPorJednostkaInna12()), rs, L"13949.75");
+// By hand from ledger-2025.csv (grosze; the user row is the one after position 82).
+TEST_F(BooksToFile, EachFinancialPartComputedFromTheLedgerMakesAValidStatement) {
+  const struct {
+    const wchar_t* definition;
+    const std::vector<XmlDef>& root;
+    std::vector<Checked> checked;
+    const wchar_t* savedAmount;
+  } parts[] = {
+      {L"Bilans - jednostka inna",
+       RootBilansJednostkaInna12(),
+       {
+           {1, 20033075, 12690000},   // total assets
+           {89, 20033075, 12690000},  // total equity and liabilities
+           {13, 3600000, 0},          // the van: 40 000 less 4 000 depreciation; none in 2024
+           {82, 7619075, 7490000},    // cash: 2 600.00 in hand and 73 590.75 in the bank
+           {0, 260000, 200000},       // the user row "Kasa" below it
+           {64, 3594000, 0},          // receivables: 95 940.00 invoiced, 60 000.00 paid
+           {100, 1394975, 1304100},   // the year's net profit
+           {99, 1304100, 0},          // 2024's profit brought forward
+           {132, 2000000, 0},         // the bank loan
+       },
+       L"200330.75"},
+      {L"RZiS porównawczy - jednostka inna",
+       RootRZiSPorJednostkaInna12(),
+       {
+           {48, 7800000, 5000000},  // sales: 70 000 goods and 8 000 services
+           {54, 6030000, 3390000},  // operating costs
+           {95, 1744975, 1610000},  // gross profit
+           {98, 1394975, 1304100},  // net profit, as in the balance sheet
+       },
+       L"13949.75"},
+      {L"Przepływy metodą pośrednią - jednostka inna",
+       RootPrzeplywyPosrJednostkaInna12(),
+       {
+           {73, 2129075, 2490000},   // operating
+           {96, -4000000, 0},        // investing: the van
+           {113, 2000000, 0},        // financing: the loan
+           {114, 129075, 2490000},   // the sections add up to the change in cash
+           {117, 7490000, 5000000},  // cash at the start
+           {118, 7619075, 7490000},  // and at the end, as in the balance sheet
+       },
+       L"21290.75"},
+  };
+  for (const auto& part : parts) {
+    SCOPED_TRACE(_com_util::ToUtf8(part.definition));
+    _RecordsetPtr rs = Compute(part.definition);
+    ASSERT_TRUE(rs);
+    ExpectAmounts(rs, part.checked);
+    ExpectValidStatement(TypeOf(part.root), rs, part.savedAmount);
+  }
 }
 
 }  // namespace
