@@ -244,16 +244,6 @@ _RecordsetPtr ObjectRecordset(IVktDataSet* data, LONG set) {
   return rs;
 }
 
-HRESULT Fail(const _com_error& e) {
-  // Keep the description of the failure for the caller's report.
-  IErrorInfo* info = e.ErrorInfo();
-  if (info) {
-    SetErrorInfo(0, info);
-    info->Release();
-  }
-  return e.Error();
-}
-
 }  // namespace
 
 // ---- COM plumbing --------------------------------------------------------------------------------
@@ -343,7 +333,7 @@ HRESULT HostDataServices::New(IVktDataSetup* object) {
     AdoCheck(object->PutRecordset(0, rs), nullptr, IID_IVktDataSetup);
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -369,7 +359,7 @@ HRESULT HostDataServices::Load(IVktDataSetup* object) {
                   {_variant_t(VariantToLongChecked(id))});
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -418,7 +408,7 @@ HRESULT HostDataServices::OpenRecordset(IVktDataSetup* object, LONG set) {
     PutStoredCopy(object, set, db_->Plain(), sql, values);
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -673,7 +663,7 @@ HRESULT HostDataServices::NotifyRollback(IVktDataSetup* object) {
     ApplyUndo(object, undo);
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -726,7 +716,7 @@ HRESULT HostDataServices::GetUserId(LONG* id) {
     *id = LoggedOnUser();
     return *id > 0 ? S_OK : ComSetErrorInfo(E_FAIL, L"Nobody is logged on.", IID_IVktUserContext);
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -739,7 +729,7 @@ HRESULT HostDataServices::GetUserName(BSTR* name) {
     *name = SysAllocStringLen(v.bstrVal, SysStringLen(v.bstrVal));
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -750,7 +740,7 @@ HRESULT HostDataServices::GetPermissionUserId(LONG* id) {
                                    {_variant_t(LoggedOnUser())}));
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -765,7 +755,7 @@ HRESULT HostDataServices::GetPermissionUserName(BSTR* name) {
     if (v.vt == VT_BSTR) *name = SysAllocStringLen(v.bstrVal, SysStringLen(v.bstrVal));
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -775,7 +765,7 @@ HRESULT HostDataServices::GetCurrentYearId(LONG* id) {
     *id = VariantToLong(QueryValue(db_->Plain(), L"SELECT MIN(robr_Id) FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));
     return *id > 0 ? S_OK : ComSetErrorInfo(E_FAIL, L"No current fiscal year is set.", IID_IHostFiscalYear);
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -791,7 +781,7 @@ HRESULT HostDataServices::GetCurrentYearDates(DATE* first, DATE* last) {
     *last = static_cast<double>(rs->GetCollect(_variant_t(L"robr_DataDo")));
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -817,7 +807,7 @@ HRESULT HostDataServices::RightCheck(LONG right, BSTR* info) {
     if (info) *info = SysAllocString(text.c_str());
     return ComSetErrorInfo(HOST_E_NORIGHT, text.c_str());
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -850,7 +840,7 @@ HRESULT HostDataServices::GetParam(LONG number, IUnknown** recordset) {
     *recordset = rs.Detach();
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 

@@ -6,8 +6,8 @@ namespace esf::host::ledger {
 namespace {
 
 bool IsAccountChar(wchar_t c) {
-  return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'-' ||
-         c == L'.' || c == L'/' || c == L'_';
+  return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'-' || c == L'.' ||
+         c == L'/' || c == L'_';
 }
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -95,8 +95,7 @@ bool Formula::Parse(const std::wstring& text, Formula* out, std::wstring* error)
     }
     first = false;
     const size_t nameAt = at;
-    while (at < text.size() && ((text[at] >= L'A' && text[at] <= L'Z') || (text[at] >= L'a' && text[at] <= L'z')))
-      ++at;
+    while (at < text.size() && ((text[at] >= L'A' && text[at] <= L'Z') || (text[at] >= L'a' && text[at] <= L'z'))) ++at;
     const std::wstring name = text.substr(nameAt, at - nameAt);
     if (name.empty()) return fail(L"a function (BO, BOWn, BOMa, Wn, Ma, S, SWn, SMa) expected");
     if (!FigureOf(name, &term.figure)) {

@@ -9,16 +9,6 @@
 namespace esf::host::ledger {
 namespace {
 
-// Keeps the failure's error information for the caller.
-HRESULT Fail(const _com_error& e) {
-  IErrorInfo* info = e.ErrorInfo();
-  if (info) {
-    SetErrorInfo(0, info);
-    info->Release();
-  }
-  return e.Error();
-}
-
 Grosze ToGrosze(const _variant_t& value) {
   if (VariantIsNull(value)) return 0;
   VARIANT whole;
@@ -27,28 +17,10 @@ Grosze ToGrosze(const _variant_t& value) {
   return whole.llVal;
 }
 
-_variant_t Currency(Grosze amount) {
-  _variant_t v;
-  v.vt = VT_CY;
-  v.cyVal.int64 = amount * 100;
-  return v;
-}
-
-_variant_t Null() {
-  _variant_t v;
-  v.vt = VT_NULL;
-  return v;
-}
-
-std::wstring Text(const _variant_t& value) {
-  return value.vt == VT_BSTR && value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal))
-                                              : std::wstring();
-}
-
 bool ReadYear(_Recordset* rs, FiscalYear* out) {
   if (rs->GetState() != adStateOpen || rs->GetadoEOF()) return false;
   out->id = VariantToLong(rs->GetCollect(_variant_t(L"robr_Id")));
-  out->name = Text(rs->GetCollect(_variant_t(L"robr_Nazwa")));
+  out->name = VariantText(rs->GetCollect(_variant_t(L"robr_Nazwa")));
   out->first = static_cast<double>(rs->GetCollect(_variant_t(L"robr_DataOd")));
   out->last = static_cast<double>(rs->GetCollect(_variant_t(L"robr_DataDo")));
   return true;
@@ -70,6 +42,19 @@ void AddSums(_Connection* connection, const std::wstring& sql, LONG yearId, cons
 
 }  // namespace
 
+_variant_t CurrencyValue(Grosze amount) {
+  _variant_t v;
+  v.vt = VT_CY;
+  v.cyVal.int64 = amount * 100;
+  return v;
+}
+
+_variant_t NullValue() {
+  _variant_t v;
+  v.vt = VT_NULL;
+  return v;
+}
+
 HRESULT ReadFiscalYear(_Connection* connection, LONG id, FiscalYear* out) {
   try {
     _RecordsetPtr rs = QueryRecords(
@@ -77,7 +62,7 @@ HRESULT ReadFiscalYear(_Connection* connection, LONG id, FiscalYear* out) {
         {_variant_t(id)});
     return ReadYear(rs, out) ? S_OK : S_FALSE;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -92,7 +77,7 @@ HRESULT PreviousFiscalYear(_Connection* connection, const FiscalYear& year, Fisc
                                     {start});
     return ReadYear(rs, out) ? S_OK : S_FALSE;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -103,7 +88,8 @@ HRESULT ReadYearTotals(_Connection* connection, LONG yearId, YearTotals* out) {
     _RecordsetPtr accounts = QueryRecords(connection, L"SELECT ks_Id, ks_Numer FROM ks_Konto");
     if (accounts->GetState() == adStateOpen)
       for (; !accounts->GetadoEOF(); accounts->MoveNext())
-        numbers[VariantToLong(accounts->GetCollect(_variant_t(LONG(0))))] = Text(accounts->GetCollect(_variant_t(LONG(1))));
+        numbers[VariantToLong(accounts->GetCollect(_variant_t(LONG(0))))] =
+            VariantText(accounts->GetCollect(_variant_t(LONG(1))));
     AddSums(connection,
             L"SELECT bo_IdKonta, SUM(CAST(ROUND(bo_Wn * 100) AS INTEGER)), SUM(CAST(ROUND(bo_Ma * 100) AS INTEGER)) "
             L"FROM ks_BilansOtwarcia WHERE bo_IdRoku = ? GROUP BY bo_IdKonta",
@@ -118,7 +104,7 @@ HRESULT ReadYearTotals(_Connection* connection, LONG yearId, YearTotals* out) {
             yearId, numbers, out, &AccountTotals::credit, nullptr);
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -126,11 +112,11 @@ HRESULT ComputeStatement(_Connection* connection, LONG definitionId, LONG yearId
   if (!out) return E_POINTER;
   *out = nullptr;
   try {
-    const _variant_t name = QueryValue(connection, L"SELECT sf_Nazwa FROM sf_Sprawozdanie WHERE sf_Id = ?",
-                                       {_variant_t(definitionId)});
+    const _variant_t name =
+        QueryValue(connection, L"SELECT sf_Nazwa FROM sf_Sprawozdanie WHERE sf_Id = ?", {_variant_t(definitionId)});
     if (name.vt == VT_EMPTY)
-      return ComSetErrorInfo(E_INVALIDARG,
-                             (L"There is no host statement definition " + std::to_wstring(definitionId) + L".").c_str());
+      return ComSetErrorInfo(
+          E_INVALIDARG, (L"There is no host statement definition " + std::to_wstring(definitionId) + L".").c_str());
     FiscalYear year, previous;
     HRESULT hr = ReadFiscalYear(connection, yearId, &year);
     if (hr == S_FALSE)
@@ -162,26 +148,26 @@ HRESULT ComputeStatement(_Connection* connection, LONG definitionId, LONG yearId
     for (; positions->GetState() == adStateOpen && !positions->GetadoEOF(); positions->MoveNext()) {
       Formula formula;
       std::wstring why;
-      if (!Formula::Parse(Text(positions->GetCollect(_variant_t(L"sfp_Formula"))), &formula, &why))
+      if (!Formula::Parse(VariantText(positions->GetCollect(_variant_t(L"sfp_Formula"))), &formula, &why))
         return ComSetErrorInfo(
             E_FAIL, (L"Position " + std::to_wstring(VariantToLong(positions->GetCollect(_variant_t(L"sfp_Lp")))) +
-                     L" of the host statement definition \"" + Text(name) + L"\": " + why + L".")
+                     L" of the host statement definition \"" + VariantText(name) + L"\": " + why + L".")
                         .c_str());
       const _variant_t id = positions->GetCollect(_variant_t(L"sfp_IdXmlDef"));
-      const std::wstring title = Text(positions->GetCollect(_variant_t(L"sfp_Nazwa")));
+      const std::wstring title = VariantText(positions->GetCollect(_variant_t(L"sfp_Nazwa")));
       rs->AddNew();
-      rs->PutCollect(L"IdXmlDef", VariantIsNull(id) ? Null() : _variant_t(VariantToLong(id)));
+      rs->PutCollect(L"IdXmlDef", VariantIsNull(id) ? NullValue() : _variant_t(VariantToLong(id)));
       rs->PutCollect(L"Level", _variant_t(VariantToLong(positions->GetCollect(_variant_t(L"sfp_Poziom")))));
-      rs->PutCollect(L"W2", formula.Empty() ? Null() : Currency(formula.Evaluate(current)));
-      rs->PutCollect(L"W1", formula.Empty() || !hasPrevious ? Null() : Currency(formula.Evaluate(before)));
-      rs->PutCollect(L"E1", title.empty() ? Null() : _variant_t(title.c_str()));
+      rs->PutCollect(L"W2", formula.Empty() ? NullValue() : CurrencyValue(formula.Evaluate(current)));
+      rs->PutCollect(L"W1", formula.Empty() || !hasPrevious ? NullValue() : CurrencyValue(formula.Evaluate(before)));
+      rs->PutCollect(L"E1", title.empty() ? NullValue() : _variant_t(title.c_str()));
       rs->Update();
     }
     if (rs->GetRecordCount() > 0) rs->MoveFirst();
     *out = rs.Detach();
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 

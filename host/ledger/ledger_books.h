@@ -15,6 +15,11 @@ struct FiscalYear {
   DATE first = 0, last = 0;
 };
 
+// An amount as the currency VARIANT the ledger's tables and the source recordset hold.
+_variant_t CurrencyValue(Grosze amount);
+// The database NULL.
+_variant_t NullValue();
+
 // The fiscal year of that id; S_FALSE when there is none.
 HRESULT ReadFiscalYear(_Connection* connection, LONG id, FiscalYear* out);
 // The year that ends last before the given one starts; S_FALSE when there is none.

@@ -144,8 +144,9 @@ bool KnowsLedgerClass(REFCLSID clsid) { return clsid == CLSID_CoSprawozdanieZrod
 
 HRESULT CreateLedgerObject(REFCLSID clsid, IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
-  IUnknown* object = clsid == CLSID_CoRokObrotowy ? static_cast<IUnknown*>(static_cast<IVktItem*>(new FiscalYearObject()))
-                                                  : static_cast<IUnknown*>(new StatementSource());
+  IUnknown* object = clsid == CLSID_CoRokObrotowy
+                         ? static_cast<IUnknown*>(static_cast<IVktItem*>(new FiscalYearObject()))
+                         : static_cast<IUnknown*>(new StatementSource());
   const HRESULT hr = object->QueryInterface(riid, ppv);
   object->Release();
   return hr;

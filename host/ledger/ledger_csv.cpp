@@ -5,6 +5,7 @@
 
 #include "host/data/sql_util.h"
 #include "host/ledger/formula.h"
+#include "host/ledger/ledger_books.h"
 #include "platform/com/clock.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
@@ -117,13 +118,6 @@ bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out) {
   return true;
 }
 
-_variant_t Money(Grosze amount) {
-  _variant_t v;
-  v.vt = VT_CY;
-  v.cyVal.int64 = amount * 100;
-  return v;
-}
-
 _variant_t Date(DATE date) {
   _variant_t v;
   v.vt = VT_DATE;
@@ -131,17 +125,7 @@ _variant_t Date(DATE date) {
   return v;
 }
 
-_variant_t TextOrNull(const std::wstring& text) {
-  if (!text.empty()) return _variant_t(text.c_str());
-  _variant_t v;
-  v.vt = VT_NULL;
-  return v;
-}
-
-std::wstring Text(const _variant_t& value) {
-  return value.vt == VT_BSTR && value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal))
-                                              : std::wstring();
-}
+_variant_t TextOrNull(const std::wstring& text) { return text.empty() ? NullValue() : _variant_t(text.c_str()); }
 
 LONG LastId(_Connection* connection) { return VariantToLong(QueryValue(connection, L"SELECT last_insert_rowid()")); }
 
@@ -154,19 +138,20 @@ class Loader {
   void ReadExisting() {
     _RecordsetPtr rs = QueryRecords(cn_, L"SELECT ks_Id, ks_Numer FROM ks_Konto");
     for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
-      accounts_[Text(rs->GetCollect(_variant_t(LONG(1))))] = VariantToLong(rs->GetCollect(_variant_t(LONG(0))));
+      accounts_[VariantText(rs->GetCollect(_variant_t(LONG(1))))] = VariantToLong(rs->GetCollect(_variant_t(LONG(0))));
     rs = QueryRecords(cn_, L"SELECT robr_Id, robr_Nazwa, robr_DataOd, robr_DataDo FROM pd_RokObrotowy");
     for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
-      years_.push_back({VariantToLong(rs->GetCollect(_variant_t(LONG(0)))), Text(rs->GetCollect(_variant_t(LONG(1)))),
+      years_.push_back({VariantToLong(rs->GetCollect(_variant_t(LONG(0)))),
+                        VariantText(rs->GetCollect(_variant_t(LONG(1)))),
                         static_cast<double>(rs->GetCollect(_variant_t(LONG(2)))),
                         static_cast<double>(rs->GetCollect(_variant_t(LONG(3))))});
     rs = QueryRecords(cn_, L"SELECT bo_IdRoku, bo_IdKonta FROM ks_BilansOtwarcia");
     for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
-      openings_.insert({VariantToLong(rs->GetCollect(_variant_t(LONG(0)))),
-                        VariantToLong(rs->GetCollect(_variant_t(LONG(1))))});
+      openings_.insert(
+          {VariantToLong(rs->GetCollect(_variant_t(LONG(0)))), VariantToLong(rs->GetCollect(_variant_t(LONG(1))))});
     rs = QueryRecords(cn_, L"SELECT sf_Nazwa FROM sf_Sprawozdanie");
     for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
-      statements_.insert(Text(rs->GetCollect(_variant_t(LONG(0)))));
+      statements_.insert(VariantText(rs->GetCollect(_variant_t(LONG(0)))));
   }
 
   // Checks one record and stores it when it is sound.
@@ -187,8 +172,7 @@ class Loader {
     else if (kind == L"position")
       Position(f);
     else
-      Error("unknown record '" + ToUtf8(kind) +
-            "' (year, account, opening, posting, statement or position expected)");
+      Error("unknown record '" + ToUtf8(kind) + "' (year, account, opening, posting, statement or position expected)");
   }
 
   // Makes the year marked current the host's current year.
@@ -271,8 +255,9 @@ class Loader {
           Error("the year overlaps the fiscal year '" + ToUtf8(y.name) + "'");
           return;
         }
-      ExecuteSql(cn_, L"INSERT INTO pd_RokObrotowy (robr_Nazwa, robr_DataOd, robr_DataDo, robr_Biezacy) "
-                      L"VALUES (?, ?, ?, 0)",
+      ExecuteSql(cn_,
+                 L"INSERT INTO pd_RokObrotowy (robr_Nazwa, robr_DataOd, robr_DataDo, robr_Biezacy) "
+                 L"VALUES (?, ?, ?, 0)",
                  {_variant_t(f[1].c_str()), Date(first), Date(last)});
       id = LastId(cn_);
       years_.push_back({id, f[1], first, last});
@@ -320,7 +305,7 @@ class Loader {
       return;
     }
     ExecuteSql(cn_, L"INSERT INTO ks_BilansOtwarcia (bo_IdRoku, bo_IdKonta, bo_Wn, bo_Ma) VALUES (?, ?, ?, ?)",
-               {_variant_t(year->id), _variant_t(account), Money(debit), Money(credit)});
+               {_variant_t(year->id), _variant_t(account), CurrencyValue(debit), CurrencyValue(credit)});
     ++counts_->openings;
   }
 
@@ -351,7 +336,7 @@ class Loader {
     ExecuteSql(cn_,
                L"INSERT INTO ks_Zapis (zap_IdRoku, zap_Data, zap_IdKontaWn, zap_IdKontaMa, zap_Kwota, zap_Opis) "
                L"VALUES (?, ?, ?, ?, ?, ?)",
-               {_variant_t(year->id), Date(date), _variant_t(debit), _variant_t(credit), Money(amount),
+               {_variant_t(year->id), Date(date), _variant_t(debit), _variant_t(credit), CurrencyValue(amount),
                 TextOrNull(description)});
     ++counts_->postings;
   }
@@ -374,11 +359,8 @@ class Loader {
       Error("the statement '" + ToUtf8(f[1]) + "' exists already");
       return;
     }
-    _variant_t typeValue;
-    typeValue.vt = VT_NULL;
-    if (type) typeValue = _variant_t(type);
     ExecuteSql(cn_, L"INSERT INTO sf_Sprawozdanie (sf_Nazwa, sf_EsfTypZrodla) VALUES (?, ?)",
-               {_variant_t(f[1].c_str()), typeValue});
+               {_variant_t(f[1].c_str()), type ? _variant_t(type) : NullValue()});
     statement_ = LastId(cn_);
     positionCount_ = 0;
     previousLevel_ = 0;
@@ -417,14 +399,11 @@ class Loader {
     ok = Length(f[4], 1000, "the formula") && ok;
     if (!ok) return;
     previousLevel_ = level;
-    _variant_t idValue;
-    idValue.vt = VT_NULL;
-    if (!user) idValue = _variant_t(id);
     ExecuteSql(cn_,
                L"INSERT INTO sf_Pozycja (sfp_IdSprawozdania, sfp_Lp, sfp_IdXmlDef, sfp_Poziom, sfp_Nazwa, sfp_Formula) "
                L"VALUES (?, ?, ?, ?, ?, ?)",
-               {_variant_t(statement_), _variant_t(LONG(++positionCount_)), idValue, _variant_t(level),
-                TextOrNull(f[3]), TextOrNull(f[4])});
+               {_variant_t(statement_), _variant_t(LONG(++positionCount_)), user ? NullValue() : _variant_t(id),
+                _variant_t(level), TextOrNull(f[3]), TextOrNull(f[4])});
     ++counts_->positions;
   }
 
@@ -501,8 +480,9 @@ bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadC
     connection->CommitTrans();
   } catch (const _com_error& e) {
     const _bstr_t description = e.Description();
-    errors->push_back("the ledger could not be stored: " +
-                      (description.length() ? std::string(static_cast<const char*>(description)) : std::string("error")));
+    errors->push_back("the ledger could not be stored: " + (description.length()
+                                                                ? std::string(static_cast<const char*>(description))
+                                                                : std::string("error")));
     try {
       connection->RollbackTrans();
     } catch (const _com_error&) {

@@ -80,20 +80,20 @@ TEST_F(Ledger, FormulasOverAccountFiguresOfTheYearAndTheYearBefore) {
       {"BOMa(201-1)", 0, 3000},
       {"BO(201-1)", 0, 1000},
       {"Wn(100)", 27000, 0},
-      {"Ma(100)", 7500, 0},          // 80.00 and the reversal -5.00
+      {"Ma(100)", 7500, 0},  // 80.00 and the reversal -5.00
       {"Wn(201*)", 10025, 1000},
-      {"S(100)", 89500, 50000},      // 700 + 250.50 + 19.50 - 80 - (-5)
-      {"S(201-1)", -15025, 2000},    // 100.25 - 250.50: the credit side
-      {"SWn(20*)", 8000, 2000},      // 202-1 on the debit side; 201-1 on the credit side counts nothing
+      {"S(100)", 89500, 50000},    // 700 + 250.50 + 19.50 - 80 - (-5)
+      {"S(201-1)", -15025, 2000},  // 100.25 - 250.50: the credit side
+      {"SWn(20*)", 8000, 2000},    // 202-1 on the debit side; 201-1 on the credit side counts nothing
       {"SMa(20*)", 15025, 0},
       {"SWn(201-1, 202-1)", 8000, 2000},
       {"SWn(20*, 201-1)", 8000, 2000},  // an account matched twice counts once
-      {"-S(700)", 12475, 1000},      // 100.25 + 19.50 - (-5.00)
+      {"-S(700)", 12475, 1000},         // 100.25 + 19.50 - (-5.00)
       {"s(100) - sma(20*) + bown(800)", 74475, 50000},
-      {"S(*)", 0, 0},                // the books balance
-      {"S(9*)", 0, 0},               // no account: nothing
-      {"S(10)", 0, 0},               // an exact number, not a prefix
-      {"", -1, -1},                  // a position without amounts
+      {"S(*)", 0, 0},   // the books balance
+      {"S(9*)", 0, 0},  // no account: nothing
+      {"S(10)", 0, 0},  // an exact number, not a prefix
+      {"", -1, -1},     // a position without amounts
   };
   std::string csv = std::string(kSmallLedger) + "statement;Cases\n";
   for (const auto& c : cases) csv += std::string("position;1;1;;\"") + c.formula + "\"\n";
@@ -130,7 +130,8 @@ TEST_F(Ledger, TheSourceRowsCarryIdLevelAndUserRowTitles) {
     VARTYPE idType;
     LONG id, level;
     const wchar_t* title;
-  } rows[] = {{VT_I4, 1, 1, L"Aktywa"}, {VT_I4, 2, 2, nullptr}, {VT_NULL, 0, 3, L"Kasa główna"}, {VT_I4, 89, 1, L"Pasywa"}};
+  } rows[] = {
+      {VT_I4, 1, 1, L"Aktywa"}, {VT_I4, 2, 2, nullptr}, {VT_NULL, 0, 3, L"Kasa główna"}, {VT_I4, 89, 1, L"Pasywa"}};
   rs->MoveFirst();
   for (const auto& r : rows) {
     const _variant_t id = rs->GetCollect(L"IdXmlDef");
@@ -148,8 +149,9 @@ TEST_F(Ledger, TheSourceRowsCarryIdLevelAndUserRowTitles) {
     rs->MoveNext();
   }
   EXPECT_TRUE(rs->GetadoEOF());
-  EXPECT_EQ(1, esf::host::VariantToLong(esf::host::QueryValue(
-                   Plain(), L"SELECT COUNT(*) FROM sf_Sprawozdanie WHERE sf_Nazwa = 'Tree' AND sf_EsfTypZrodla = 201")));
+  EXPECT_EQ(1,
+            esf::host::VariantToLong(esf::host::QueryValue(
+                Plain(), L"SELECT COUNT(*) FROM sf_Sprawozdanie WHERE sf_Nazwa = 'Tree' AND sf_EsfTypZrodla = 201")));
 }
 
 TEST_F(Ledger, ComputingFailsClearlyWithoutDefinitionYearOrWithABadStoredFormula) {
@@ -284,8 +286,7 @@ TEST_F(Ledger, LoadingCountsRecordsNamesExistingYearsAndMovesTheCurrentYear) {
   const _variant_t name = Scalar(L"SELECT robr_Nazwa FROM pd_RokObrotowy WHERE robr_Id = " + std::to_wstring(today));
   const _variant_t from = Scalar(L"SELECT robr_DataOd FROM pd_RokObrotowy WHERE robr_Id = " + std::to_wstring(today));
   const _variant_t to = Scalar(L"SELECT robr_DataDo FROM pd_RokObrotowy WHERE robr_Id = " + std::to_wstring(today));
-  const std::string again = "year;" + std::string(_bstr_t(name)) + ";" +
-                            Day(from) + ";" + Day(to) + ";current\n";
+  const std::string again = "year;" + std::string(_bstr_t(name)) + ";" + Day(from) + ";" + Day(to) + ";current\n";
   ASSERT_TRUE(LoadLedgerCsv(Plain(), again, &counts, &errors)) << errors.front();
   EXPECT_EQ(0, counts.years);
   EXPECT_EQ(_variant_t(today), Scalar(L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));

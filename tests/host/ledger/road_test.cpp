@@ -43,8 +43,8 @@ class BooksToFile : public edit_test::BindingTest {
   }
 
   _RecordsetPtr Compute(const wchar_t* definition) {
-    const LONG id = esf::host::VariantToLong(
-        esf::host::QueryValue(Plain(), L"SELECT sf_Id FROM sf_Sprawozdanie WHERE sf_Nazwa = ?", {_variant_t(definition)}));
+    const LONG id = esf::host::VariantToLong(esf::host::QueryValue(
+        Plain(), L"SELECT sf_Id FROM sf_Sprawozdanie WHERE sf_Nazwa = ?", {_variant_t(definition)}));
     CComPtr<ISprawozdanieZrodlo> source;
     EXPECT_EQ(S_OK, source.CoCreateInstance(CLSID_CoSprawozdanieZrodlo));
     _RecordsetPtr rs;
@@ -66,16 +66,7 @@ class BooksToFile : public edit_test::BindingTest {
     ASSERT_TRUE(adapter.SaveXml(errors, saved)) << adapter.LastErrorText();
     for (const EsfFieldError& e : errors) ADD_FAILURE() << e.m_nRowId << "/" << e.m_nColumn << ": " << e.m_strText;
     EXPECT_NE(std::wstring::npos, saved.find(amount)) << _com_util::ToUtf8(saved);
-
-    _RecordsetPtr header, elements;
-    ImportStatement(type, header, elements);
-    ASSERT_TRUE(FindPart(elements, t->m_nPart));
-    ASSERT_EQ(S_OK, WriteStoredXml(elements, kStoredXmlColumn, saved));
-    elements->Update();
-    std::wstring statement;
-    std::string why;
-    ASSERT_EQ(S_OK, StatementXml::BuildXml(nullptr, header, elements, statement, &why)) << why;
-    EXPECT_EQ(S_OK, StatementXml::ValidateXml(*edit_test::DefinitionOf(type), statement, why)) << why;
+    ExpectValidInStatement(type, saved);
   }
 };
 
