@@ -11,6 +11,7 @@
 
 #include "host/data/host_database.h"
 #include "host/esf_service.h"
+#include "host/esf_ledger.h"
 #include "host/esf_statement.h"
 #include "platform/com/ole.h"
 
@@ -156,7 +157,7 @@ bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::strin
   return true;
 }
 
-std::string EsfUsage() { return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + kUsageEnd; }
+std::string EsfUsage() { return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + EsfLedgerUsage() + kUsageEnd; }
 
 std::string HrText(HRESULT hr) {
   if (const char* name = HResultName(hr)) return name;
@@ -289,6 +290,8 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   const int service = EsfServiceMain(args, out, err);
   if (service >= 0) return service;
+  const int ledger = EsfLedgerMain(args, out, err);
+  if (ledger >= 0) return ledger;
   const int statement = EsfStatementMain(args, out, err);
   return statement >= 0 ? statement : EsfMain(args, out, err);
 }

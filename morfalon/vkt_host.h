@@ -141,3 +141,26 @@ struct IWydruk : IUnknown {
   virtual HRESULT SetPrintDate(DATE date) = 0;
 };
 ESF_IID(IWydruk, "A833B705-B243-4FE6-A313-D04B0C7AF28B");
+
+// ---- (m) the host's statement source and fiscal-year object, created by class id. The statement source
+// computes a host statement definition (sf_Sprawozdanie.sf_Id) from the host's books for the current
+// fiscal year: one row per position in tree order with IdXmlDef (NULL for a user row), Level, the
+// amounts W2 (current year) and W1 (previous year) as currency, and the title E1.
+inline constexpr CLSID CLSID_CoSprawozdanieZrodlo = MakeGuid("2348DCBE-145E-4993-8B3C-F0EB7E80C254");
+struct ISprawozdanieZrodlo : IUnknown {
+  virtual HRESULT ReservedSz03() = 0;
+  virtual HRESULT ReservedSz04() = 0;
+  virtual HRESULT Wylicz(LONG idSprawozdania, _Recordset** recordset) = 0;  // slot 5
+};
+ESF_IID(ISprawozdanieZrodlo, "69CE481D-E150-4458-BF04-342127AA0B1F");
+
+// The fiscal-year object (pd_RokObrotowy), loaded through IVktItem::Load with the host's data factory.
+inline constexpr CLSID CLSID_CoRokObrotowy = MakeGuid("84FF4E42-D2D1-448B-8939-8BA827618484");
+struct IRokObrotowy : IUnknown {
+  virtual HRESULT get_Nazwa(BSTR* name) = 0;  // slot 3
+  virtual HRESULT ReservedRo04() = 0;
+  virtual HRESULT get_DataOd(DATE* first) = 0;  // slot 5
+  virtual HRESULT ReservedRo06() = 0;
+  virtual HRESULT get_DataDo(DATE* last) = 0;  // slot 7
+};
+ESF_IID(IRokObrotowy, "3BBEF2B0-7C6B-4F25-9D30-727A34C6F9E0");

@@ -244,16 +244,6 @@ _RecordsetPtr ObjectRecordset(IVktDataSet* data, LONG set) {
   return rs;
 }
 
-HRESULT Fail(const _com_error& e) {
-  // Keep the description of the failure for the caller's report.
-  IErrorInfo* info = e.ErrorInfo();
-  if (info) {
-    SetErrorInfo(0, info);
-    info->Release();
-  }
-  return e.Error();
-}
-
 }  // namespace
 
 // ---- COM plumbing --------------------------------------------------------------------------------
@@ -343,7 +333,7 @@ HRESULT HostDataServices::New(IVktDataSetup* object) {
     AdoCheck(object->PutRecordset(0, rs), nullptr, IID_IVktDataSetup);
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -369,7 +359,7 @@ HRESULT HostDataServices::Load(IVktDataSetup* object) {
                   {_variant_t(VariantToLongChecked(id))});
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -418,7 +408,7 @@ HRESULT HostDataServices::OpenRecordset(IVktDataSetup* object, LONG set) {
     PutStoredCopy(object, set, db_->Plain(), sql, values);
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -674,7 +664,7 @@ HRESULT HostDataServices::NotifyRollback(IVktDataSetup* object) {
     ApplyUndo(object, undo);
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -727,7 +717,7 @@ HRESULT HostDataServices::GetUserId(LONG* id) {
     *id = LoggedOnUser();
     return *id > 0 ? S_OK : ComSetErrorInfo(E_FAIL, L"Nobody is logged on.", IID_IVktUserContext);
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -740,7 +730,7 @@ HRESULT HostDataServices::GetUserName(BSTR* name) {
     *name = SysAllocStringLen(v.bstrVal, SysStringLen(v.bstrVal));
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -751,7 +741,7 @@ HRESULT HostDataServices::GetPermissionUserId(LONG* id) {
                                    {_variant_t(LoggedOnUser())}));
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -766,7 +756,7 @@ HRESULT HostDataServices::GetPermissionUserName(BSTR* name) {
     if (v.vt == VT_BSTR) *name = SysAllocStringLen(v.bstrVal, SysStringLen(v.bstrVal));
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -776,7 +766,7 @@ HRESULT HostDataServices::GetCurrentYearId(LONG* id) {
     *id = VariantToLong(QueryValue(db_->Plain(), L"SELECT MIN(robr_Id) FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));
     return *id > 0 ? S_OK : ComSetErrorInfo(E_FAIL, L"No current fiscal year is set.", IID_IHostFiscalYear);
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -792,7 +782,7 @@ HRESULT HostDataServices::GetCurrentYearDates(DATE* first, DATE* last) {
     *last = static_cast<double>(rs->GetCollect(_variant_t(L"robr_DataDo")));
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -818,7 +808,7 @@ HRESULT HostDataServices::RightCheck(LONG right, BSTR* info) {
     if (info) *info = SysAllocString(text.c_str());
     return ComSetErrorInfo(HOST_E_NORIGHT, text.c_str());
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 
@@ -851,7 +841,7 @@ HRESULT HostDataServices::GetParam(LONG number, IUnknown** recordset) {
     *recordset = rs.Detach();
     return S_OK;
   } catch (const _com_error& e) {
-    return Fail(e);
+    return KeepErrorInfo(e);
   }
 }
 

@@ -394,4 +394,54 @@ INSERT INTO ui_ModulPowiazany (uimp_IdModulu, uimp_Pozycja, uimp_IdObiektu, uimp
 )SQL";
 }
 
+const char* HostLedgerSchemaSql() {
+  return R"SQL(
+-- ---- the ledger -----------------------------------------------------------------------------------
+-- The chart of accounts, one for every fiscal year; an account is known by its number.
+CREATE TABLE ks_Konto (
+  ks_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  ks_Numer NVARCHAR(30) NOT NULL,
+  ks_Nazwa NVARCHAR(250) NULL,
+  CONSTRAINT ks_Konto_Numer UNIQUE (ks_Numer)
+);
+
+-- Opening balances: one row per fiscal year and account, the debit and the credit side.
+CREATE TABLE ks_BilansOtwarcia (
+  bo_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  bo_IdRoku INT NOT NULL,
+  bo_IdKonta INT NOT NULL,
+  bo_Wn MONEY NOT NULL DEFAULT 0,
+  bo_Ma MONEY NOT NULL DEFAULT 0,
+  CONSTRAINT ks_BilansOtwarcia_klucz UNIQUE (bo_IdRoku, bo_IdKonta)
+);
+
+-- Postings: the amount goes to the debit of one account and to the credit of another, in the fiscal
+-- year whose dates hold zap_Data.
+CREATE TABLE ks_Zapis (
+  zap_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  zap_IdRoku INT NOT NULL,
+  zap_Data DATETIME NOT NULL,
+  zap_IdKontaWn INT NOT NULL,
+  zap_IdKontaMa INT NOT NULL,
+  zap_Kwota MONEY NOT NULL,
+  zap_Opis NVARCHAR(250) NULL
+);
+CREATE INDEX ks_Zapis_Rok ON ks_Zapis (zap_IdRoku);
+
+-- ---- positions of the host statement definitions -------------------------------------------------
+-- In tree order (sfp_Lp): the position id of the module's tables (NULL for a user row, titled
+-- sfp_Nazwa), its level, and the formula of its amounts over the ledger (host/ledger/formula.h).
+CREATE TABLE sf_Pozycja (
+  sfp_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  sfp_IdSprawozdania INT NOT NULL,
+  sfp_Lp INT NOT NULL,
+  sfp_IdXmlDef INT NULL,
+  sfp_Poziom INT NOT NULL,
+  sfp_Nazwa NVARCHAR(250) NULL,
+  sfp_Formula NVARCHAR(1000) NULL,
+  CONSTRAINT sf_Pozycja_klucz UNIQUE (sfp_IdSprawozdania, sfp_Lp)
+);
+)SQL";
+}
+
 }  // namespace esf::host

@@ -79,6 +79,20 @@ _variant_t QueryValue(_Connection* connection, const std::wstring& sql, const st
   return rs->GetCollect(_variant_t(0));
 }
 
+std::wstring VariantText(const VARIANT& value) {
+  return value.vt == VT_BSTR && value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal))
+                                              : std::wstring();
+}
+
+HRESULT KeepErrorInfo(const _com_error& e) {
+  IErrorInfo* info = e.ErrorInfo();
+  if (info) {
+    SetErrorInfo(0, info);
+    info->Release();
+  }
+  return e.Error();
+}
+
 bool VariantIsNullOrEmpty(const VARIANT& value) { return ::VariantIsNull(value); }
 
 LONG VariantToLong(const VARIANT& value) { return VariantToLongOr(value, 0); }

@@ -24,6 +24,12 @@ LONG ExecuteSqlTaking(_Connection* connection, const std::wstring& sql, std::vec
 // First column of the first row, or VT_EMPTY when there is no row.
 _variant_t QueryValue(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values = {});
 
+// The text of a VT_BSTR value; empty for any other.
+std::wstring VariantText(const VARIANT& value);
+
+// The failure's HRESULT, with its error information made the thread's again for the caller's report.
+HRESULT KeepErrorInfo(const _com_error& e);
+
 // A VARIANT as a LONG (0 for empty, null or unconvertible values).
 LONG VariantToLong(const VARIANT& value);
 bool VariantIsNullOrEmpty(const VARIANT& value);

@@ -86,6 +86,20 @@ class BindingTest : public stmt_test::StatementTest {
     return esfxmltest::StoredText(elements);
   }
 
+  // The saved element in its part of a statement written from the tables: the statement builds and the
+  // schemas accept it.
+  void ExpectValidInStatement(int32_t typeIndex, const std::wstring& saved) {
+    _RecordsetPtr header, elements;
+    ImportStatement(typeIndex, header, elements);
+    ASSERT_TRUE(FindPart(elements, GetElementType(typeIndex)->m_nPart));
+    ASSERT_EQ(S_OK, WriteStoredXml(elements, kStoredXmlColumn, saved));
+    elements->Update();
+    std::wstring statement;
+    std::string why;
+    ASSERT_EQ(S_OK, StatementXml::BuildXml(nullptr, header, elements, statement, &why)) << why;
+    EXPECT_EQ(S_OK, StatementXml::ValidateXml(*DefinitionOf(typeIndex), statement, why)) << why;
+  }
+
   // Loads every page of the type into the dialog, as a user who opens each tab.
   static void ShowAllPages(const XmlDefTypElementu* type, FakeElementDlg& dlg, CEsfXmlDialogAdapter& adapter) {
     for (int32_t page : GetDefPages(type)) {

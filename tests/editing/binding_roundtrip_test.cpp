@@ -109,16 +109,7 @@ TEST_P(ComputedType, FilledFromItsSourceMakesAValidStatement) {
     if (openPages) {
       EXPECT_NE(saved.find(L"1234.56"), std::wstring::npos);
     }
-
-    _RecordsetPtr header, elements;
-    ImportStatement(index, header, elements);
-    ASSERT_TRUE(FindPart(elements, type->m_nPart));
-    ASSERT_EQ(S_OK, WriteStoredXml(elements, kStoredXmlColumn, saved));
-    elements->Update();
-    std::wstring statement;
-    std::string why;
-    ASSERT_EQ(S_OK, StatementXml::BuildXml(nullptr, header, elements, statement, &why)) << why;
-    EXPECT_EQ(S_OK, StatementXml::ValidateXml(*DefinitionOf(index), statement, why)) << why;
+    ExpectValidInStatement(index, saved);
   }
 }
 

@@ -1,0 +1,87 @@
+#include "host/esf_ledger.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+
+#include "host/data/host_database.h"
+#include "host/esf_cli.h"
+#include "host/ledger/ledger_csv.h"
+#include "platform/com/comdef.h"
+
+namespace {
+
+const char kUsage[] =
+    "  [--db FILE] ledger CSV              load accounts, fiscal years, opening balances, postings and host\n"
+    "                                      statement definitions from a CSV file (all or nothing)\n";
+
+int Usage(std::ostream& err, const std::string& what) {
+  err << "esf: " << what << "\n" << EsfUsage();
+  return 2;
+}
+
+}  // namespace
+
+const char* EsfLedgerUsage() { return kUsage; }
+
+int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string database;
+  bool databaseGiven = false;
+  size_t i = 0;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    if ((args[i] == "--registry" || args[i] == "--db") && i + 1 < args.size()) {
+      if (args[i] == "--db") {
+        database = args[i + 1];
+        databaseGiven = true;
+      }
+      ++i;
+    } else if (args[i].rfind("--registry=", 0) != 0) {
+      return -1;  // esf's own options and usage
+    }
+  }
+  if (i >= args.size() || args[i] != "ledger") return -1;
+  const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
+  for (const std::string& a : rest)
+    if (a == "--help" || a == "-h") {
+      out << EsfUsage();
+      return 0;
+    }
+  if (rest.empty() || rest[0].empty()) return Usage(err, "ledger needs the CSV file to load");
+  if (rest.size() > 1) return Usage(err, "unexpected argument '" + rest[1] + "' for ledger");
+  const std::string& file = rest[0];
+
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    err << "esf: cannot read '" << file << "'\n";
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    err << "esf: cannot read '" << file << "'\n";
+    return 1;
+  }
+
+  const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
+  if (path.empty()) {
+    err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
+    return 1;
+  }
+  std::unique_ptr<esf::host::HostDatabase> db;
+  std::wstring message;
+  if (FAILED(esf::host::HostDatabase::Open(path, &db, &message))) {
+    err << "esf: " << _com_util::ToUtf8(message) << "\n";
+    return 1;
+  }
+  esf::host::ledger::LedgerLoadCounts counts;
+  std::vector<std::string> errors;
+  if (!esf::host::ledger::LoadLedgerCsv(db->Plain(), text, &counts, &errors)) {
+    for (const std::string& e : errors) err << "esf: " << file << ": " << e << "\n";
+    err << "esf: nothing was loaded from '" << file << "'\n";
+    return 1;
+  }
+  out << "loaded " << file << ": " << counts.years << " fiscal years, " << counts.accounts << " accounts, "
+      << counts.openings << " opening balances, " << counts.postings << " postings, " << counts.statements
+      << " statement definitions, " << counts.positions << " positions\n";
+  return 0;
+}

@@ -1,0 +1,174 @@
+#include "host/ledger/ledger_books.h"
+
+#include <vector>
+
+#include "host/data/sql_util.h"
+#include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
+
+namespace esf::host::ledger {
+namespace {
+
+Grosze ToGrosze(const _variant_t& value) {
+  if (VariantIsNull(value)) return 0;
+  VARIANT whole;
+  VariantInit(&whole);
+  if (FAILED(VariantChangeType(&whole, &value, 0, VT_I8))) _com_issue_error(DISP_E_TYPEMISMATCH);
+  return whole.llVal;
+}
+
+bool ReadYear(_Recordset* rs, FiscalYear* out) {
+  if (rs->GetState() != adStateOpen || rs->GetadoEOF()) return false;
+  out->id = VariantToLong(rs->GetCollect(_variant_t(L"robr_Id")));
+  out->name = VariantText(rs->GetCollect(_variant_t(L"robr_Nazwa")));
+  out->first = static_cast<double>(rs->GetCollect(_variant_t(L"robr_DataOd")));
+  out->last = static_cast<double>(rs->GetCollect(_variant_t(L"robr_DataDo")));
+  return true;
+}
+
+// Sums are taken in whole grosze, so that many postings add up exactly.
+void AddSums(_Connection* connection, const std::wstring& sql, LONG yearId, const std::map<LONG, std::wstring>& numbers,
+             YearTotals* out, Grosze AccountTotals::*first, Grosze AccountTotals::*second) {
+  _RecordsetPtr rs = QueryRecords(connection, sql, {_variant_t(yearId)});
+  if (rs->GetState() != adStateOpen) return;
+  for (; !rs->GetadoEOF(); rs->MoveNext()) {
+    const auto account = numbers.find(VariantToLong(rs->GetCollect(_variant_t(LONG(0)))));
+    if (account == numbers.end()) continue;
+    AccountTotals& totals = (*out)[account->second];
+    totals.*first += ToGrosze(rs->GetCollect(_variant_t(LONG(1))));
+    if (second) totals.*second += ToGrosze(rs->GetCollect(_variant_t(LONG(2))));
+  }
+}
+
+}  // namespace
+
+_variant_t CurrencyValue(Grosze amount) {
+  _variant_t v;
+  v.vt = VT_CY;
+  v.cyVal.int64 = amount * 100;
+  return v;
+}
+
+_variant_t NullValue() {
+  _variant_t v;
+  v.vt = VT_NULL;
+  return v;
+}
+
+HRESULT ReadFiscalYear(_Connection* connection, LONG id, FiscalYear* out) {
+  try {
+    _RecordsetPtr rs = QueryRecords(
+        connection, L"SELECT robr_Id, robr_Nazwa, robr_DataOd, robr_DataDo FROM pd_RokObrotowy WHERE robr_Id = ?",
+        {_variant_t(id)});
+    return ReadYear(rs, out) ? S_OK : S_FALSE;
+  } catch (const _com_error& e) {
+    return KeepErrorInfo(e);
+  }
+}
+
+HRESULT PreviousFiscalYear(_Connection* connection, const FiscalYear& year, FiscalYear* out) {
+  try {
+    _variant_t start;
+    start.vt = VT_DATE;
+    start.date = year.first;
+    _RecordsetPtr rs = QueryRecords(connection,
+                                    L"SELECT robr_Id, robr_Nazwa, robr_DataOd, robr_DataDo FROM pd_RokObrotowy "
+                                    L"WHERE robr_DataDo < ? ORDER BY robr_DataDo DESC LIMIT 1",
+                                    {start});
+    return ReadYear(rs, out) ? S_OK : S_FALSE;
+  } catch (const _com_error& e) {
+    return KeepErrorInfo(e);
+  }
+}
+
+HRESULT ReadYearTotals(_Connection* connection, LONG yearId, YearTotals* out) {
+  out->clear();
+  try {
+    std::map<LONG, std::wstring> numbers;
+    _RecordsetPtr accounts = QueryRecords(connection, L"SELECT ks_Id, ks_Numer FROM ks_Konto");
+    if (accounts->GetState() == adStateOpen)
+      for (; !accounts->GetadoEOF(); accounts->MoveNext())
+        numbers[VariantToLong(accounts->GetCollect(_variant_t(LONG(0))))] =
+            VariantText(accounts->GetCollect(_variant_t(LONG(1))));
+    AddSums(connection,
+            L"SELECT bo_IdKonta, SUM(CAST(ROUND(bo_Wn * 100) AS INTEGER)), SUM(CAST(ROUND(bo_Ma * 100) AS INTEGER)) "
+            L"FROM ks_BilansOtwarcia WHERE bo_IdRoku = ? GROUP BY bo_IdKonta",
+            yearId, numbers, out, &AccountTotals::openingDebit, &AccountTotals::openingCredit);
+    AddSums(connection,
+            L"SELECT zap_IdKontaWn, SUM(CAST(ROUND(zap_Kwota * 100) AS INTEGER)) FROM ks_Zapis WHERE zap_IdRoku = ? "
+            L"GROUP BY zap_IdKontaWn",
+            yearId, numbers, out, &AccountTotals::debit, nullptr);
+    AddSums(connection,
+            L"SELECT zap_IdKontaMa, SUM(CAST(ROUND(zap_Kwota * 100) AS INTEGER)) FROM ks_Zapis WHERE zap_IdRoku = ? "
+            L"GROUP BY zap_IdKontaMa",
+            yearId, numbers, out, &AccountTotals::credit, nullptr);
+    return S_OK;
+  } catch (const _com_error& e) {
+    return KeepErrorInfo(e);
+  }
+}
+
+HRESULT ComputeStatement(_Connection* connection, LONG definitionId, LONG yearId, _Recordset** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  try {
+    const _variant_t name =
+        QueryValue(connection, L"SELECT sf_Nazwa FROM sf_Sprawozdanie WHERE sf_Id = ?", {_variant_t(definitionId)});
+    if (name.vt == VT_EMPTY)
+      return ComSetErrorInfo(
+          E_INVALIDARG, (L"There is no host statement definition " + std::to_wstring(definitionId) + L".").c_str());
+    FiscalYear year, previous;
+    HRESULT hr = ReadFiscalYear(connection, yearId, &year);
+    if (hr == S_FALSE)
+      return ComSetErrorInfo(E_FAIL, (L"There is no fiscal year " + std::to_wstring(yearId) + L".").c_str());
+    if (FAILED(hr)) return hr;
+    hr = PreviousFiscalYear(connection, year, &previous);
+    if (FAILED(hr)) return hr;
+    const bool hasPrevious = hr == S_OK;
+    YearTotals current, before;
+    hr = ReadYearTotals(connection, year.id, &current);
+    if (SUCCEEDED(hr) && hasPrevious) hr = ReadYearTotals(connection, previous.id, &before);
+    if (FAILED(hr)) return hr;
+
+    _RecordsetPtr rs;
+    AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
+    FieldsPtr fields = rs->GetFields();
+    constexpr LONG kNullable = adFldIsNullable | adFldMayBeNull | adFldUpdatable;
+    fields->Append(L"IdXmlDef", adInteger, -1, kNullable);
+    fields->Append(L"Level", adInteger, -1, kNullable);
+    fields->Append(L"W2", adCurrency, -1, kNullable);
+    fields->Append(L"W1", adCurrency, -1, kNullable);
+    fields->Append(L"E1", adVarWChar, 250, kNullable);
+    rs->Open(vtMissing, vtMissing, adOpenStatic, adLockBatchOptimistic, adCmdUnspecified);
+
+    _RecordsetPtr positions = QueryRecords(connection,
+                                           L"SELECT sfp_Lp, sfp_IdXmlDef, sfp_Poziom, sfp_Nazwa, sfp_Formula "
+                                           L"FROM sf_Pozycja WHERE sfp_IdSprawozdania = ? ORDER BY sfp_Lp",
+                                           {_variant_t(definitionId)});
+    for (; positions->GetState() == adStateOpen && !positions->GetadoEOF(); positions->MoveNext()) {
+      Formula formula;
+      std::wstring why;
+      if (!Formula::Parse(VariantText(positions->GetCollect(_variant_t(L"sfp_Formula"))), &formula, &why))
+        return ComSetErrorInfo(
+            E_FAIL, (L"Position " + std::to_wstring(VariantToLong(positions->GetCollect(_variant_t(L"sfp_Lp")))) +
+                     L" of the host statement definition \"" + VariantText(name) + L"\": " + why + L".")
+                        .c_str());
+      const _variant_t id = positions->GetCollect(_variant_t(L"sfp_IdXmlDef"));
+      const std::wstring title = VariantText(positions->GetCollect(_variant_t(L"sfp_Nazwa")));
+      rs->AddNew();
+      rs->PutCollect(L"IdXmlDef", VariantIsNull(id) ? NullValue() : _variant_t(VariantToLong(id)));
+      rs->PutCollect(L"Level", _variant_t(VariantToLong(positions->GetCollect(_variant_t(L"sfp_Poziom")))));
+      rs->PutCollect(L"W2", formula.Empty() ? NullValue() : CurrencyValue(formula.Evaluate(current)));
+      rs->PutCollect(L"W1", formula.Empty() || !hasPrevious ? NullValue() : CurrencyValue(formula.Evaluate(before)));
+      rs->PutCollect(L"E1", title.empty() ? NullValue() : _variant_t(title.c_str()));
+      rs->Update();
+    }
+    if (rs->GetRecordCount() > 0) rs->MoveFirst();
+    *out = rs.Detach();
+    return S_OK;
+  } catch (const _com_error& e) {
+    return KeepErrorInfo(e);
+  }
+}
+
+}  // namespace esf::host::ledger

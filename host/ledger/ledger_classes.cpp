@@ -1,0 +1,161 @@
+#include "host/ledger/ledger_classes.h"
+
+#include "host/ledger/ledger_books.h"
+#include "morfalon/rt_instance.h"
+#include "platform/com/comdef.h"
+#include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
+
+namespace esf::host::ledger {
+
+// ---- the statement source ----
+
+HRESULT StatementSource::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (riid != IID_IUnknown && riid != IID_ISprawozdanieZrodlo) return E_NOINTERFACE;
+  *ppv = static_cast<ISprawozdanieZrodlo*>(this);
+  AddRef();
+  return S_OK;
+}
+
+ULONG StatementSource::Release() {
+  const ULONG left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT StatementSource::Wylicz(LONG idSprawozdania, _Recordset** recordset) {
+  if (!recordset) return E_POINTER;
+  *recordset = nullptr;
+  const CComPtr<IVktInstance> instance = CRtInstance::GetInstanceNoAssert();
+  CComQIPtr<IHostFiscalYear> fiscalYear(instance);
+  if (!fiscalYear)
+    return ComSetErrorInfo(E_FAIL, L"The host gives no fiscal year to compute the statement for.",
+                           IID_ISprawozdanieZrodlo);
+  LONG year = 0;
+  HRESULT hr = fiscalYear->GetCurrentYearId(&year);
+  if (FAILED(hr)) return hr;
+  const CComPtr<IUnknown> unknown = CRtInstance::GetConnectionSelect();
+  _ConnectionPtr connection(unknown.p);
+  if (!connection)
+    return ComSetErrorInfo(E_FAIL, L"The host gives no connection to read its books.", IID_ISprawozdanieZrodlo);
+  return ComputeStatement(connection, idSprawozdania, year, recordset);
+}
+
+// ---- the fiscal-year object ----
+
+HRESULT FiscalYearObject::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  IUnknown* answer = nullptr;
+  if (riid == IID_IUnknown || riid == IID_IVktItem || riid == IID_IPersist)
+    answer = static_cast<IVktItem*>(this);
+  else if (riid == IID_IRokObrotowy)
+    answer = static_cast<IRokObrotowy*>(this);
+  if (!answer) return E_NOINTERFACE;
+  answer->AddRef();
+  *ppv = answer;
+  return S_OK;
+}
+
+ULONG FiscalYearObject::Release() {
+  const ULONG left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT FiscalYearObject::GetClassID(CLSID* clsid) {
+  if (!clsid) return E_POINTER;
+  *clsid = CLSID_CoRokObrotowy;
+  return S_OK;
+}
+
+HRESULT FiscalYearObject::Load(IVktDataFactory* owner, VARIANT id) {
+  if (!owner) return E_POINTER;
+  VARIANT number;
+  VariantInit(&number);
+  if (FAILED(VariantChangeType(&number, &id, 0, VT_I4))) return E_INVALIDARG;
+  CComPtr<IUnknown> unknown;
+  HRESULT hr = owner->GetReadConnection(&unknown);
+  if (FAILED(hr)) return hr;
+  _ConnectionPtr connection(unknown.p);
+  if (!connection) return E_NOINTERFACE;
+  FiscalYear year;
+  hr = ReadFiscalYear(connection, number.lVal, &year);
+  if (FAILED(hr)) return hr;
+  if (hr == S_FALSE)
+    return ComSetErrorInfo(E_FAIL, (L"There is no fiscal year " + std::to_wstring(number.lVal) + L".").c_str(),
+                           IID_IVktItem);
+  loaded_ = true;
+  id_ = year.id;
+  name_ = year.name;
+  first_ = year.first;
+  last_ = year.last;
+  return S_OK;
+}
+
+HRESULT FiscalYearObject::GetErrorCount(LONG* count) {
+  if (!count) return E_POINTER;
+  *count = 0;
+  return S_OK;
+}
+
+HRESULT FiscalYearObject::GetEditStateLong(LONG* state) {
+  if (!state) return E_POINTER;
+  *state = loaded_ ? VKT_EDIT_EXISTING : VKT_EDIT_NONE;
+  return S_OK;
+}
+
+HRESULT FiscalYearObject::GetItemId(LONG* id) {
+  if (!id) return E_POINTER;
+  if (!loaded_) return E_UNEXPECTED;
+  *id = id_;
+  return S_OK;
+}
+
+HRESULT FiscalYearObject::get_Nazwa(BSTR* name) {
+  if (!name) return E_POINTER;
+  *name = nullptr;
+  if (!loaded_) return E_UNEXPECTED;
+  *name = SysAllocStringLen(name_.data(), UINT(name_.size()));
+  return *name ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT FiscalYearObject::get_DataOd(DATE* first) {
+  if (!first) return E_POINTER;
+  if (!loaded_) return E_UNEXPECTED;
+  *first = first_;
+  return S_OK;
+}
+
+HRESULT FiscalYearObject::get_DataDo(DATE* last) {
+  if (!last) return E_POINTER;
+  if (!loaded_) return E_UNEXPECTED;
+  *last = last_;
+  return S_OK;
+}
+
+// ---- the classes, built into the host ----
+
+namespace {
+
+bool KnowsLedgerClass(REFCLSID clsid) { return clsid == CLSID_CoSprawozdanieZrodlo || clsid == CLSID_CoRokObrotowy; }
+
+HRESULT CreateLedgerObject(REFCLSID clsid, IUnknown* outer, REFIID riid, void** ppv) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  IUnknown* object = clsid == CLSID_CoRokObrotowy
+                         ? static_cast<IUnknown*>(static_cast<IVktItem*>(new FiscalYearObject()))
+                         : static_cast<IUnknown*>(new StatementSource());
+  const HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
+
+struct LedgerClassRegistrar {
+  LedgerClassRegistrar() { CoRegisterBuiltinClasses(KnowsLedgerClass, CreateLedgerObject, nullptr); }
+} ledgerClassRegistrar;
+
+}  // namespace
+
+}  // namespace esf::host::ledger

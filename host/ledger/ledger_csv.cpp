@@ -1,0 +1,496 @@
+#include "host/ledger/ledger_csv.h"
+
+#include <map>
+#include <set>
+
+#include "host/data/sql_util.h"
+#include "host/ledger/formula.h"
+#include "host/ledger/ledger_books.h"
+#include "platform/com/clock.h"
+#include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
+
+namespace esf::host::ledger {
+namespace {
+
+using _com_util::FromUtf8;
+using _com_util::ToUtf8;
+
+struct Line {
+  int number = 0;
+  std::vector<std::wstring> fields;
+};
+
+// A line split into fields; false with the reason when a quote is left open or text follows one.
+bool SplitLine(const std::string& text, std::vector<std::wstring>* fields, std::string* error) {
+  fields->clear();
+  size_t at = 0;
+  while (true) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    std::string field;
+    if (at < text.size() && text[at] == '"') {
+      ++at;
+      while (true) {
+        if (at >= text.size()) {
+          *error = "a quoted field is not closed";
+          return false;
+        }
+        if (text[at] == '"') {
+          if (at + 1 < text.size() && text[at + 1] == '"') {
+            field += '"';
+            at += 2;
+            continue;
+          }
+          ++at;
+          break;
+        }
+        field += text[at++];
+      }
+      while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+      if (at < text.size() && text[at] != ';') {
+        *error = "text after a quoted field";
+        return false;
+      }
+    } else {
+      const size_t end = text.find(';', at);
+      field = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.pop_back();
+      at = end == std::string::npos ? text.size() : end;
+    }
+    fields->push_back(FromUtf8(field));
+    if (at >= text.size()) return true;
+    ++at;  // the separator
+  }
+}
+
+bool ParseDate(const std::wstring& text, DATE* out) {
+  if (text.size() != 10 || text[4] != L'-' || text[7] != L'-') return false;
+  int parts[3] = {0, 0, 0};
+  const size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  for (int p = 0; p < 3; ++p)
+    for (size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+      if (text[i] < L'0' || text[i] > L'9') return false;
+      parts[p] = parts[p] * 10 + (text[i] - L'0');
+    }
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int y = parts[0], m = parts[1], d = parts[2];
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (y < 1900 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+  *out = EsfDate(y, m, d);
+  return true;
+}
+
+// Digits with at most two decimals; whole grosze.
+bool ParseAmount(const std::wstring& text, Grosze* out) {
+  size_t at = 0;
+  const bool negative = !text.empty() && text[0] == L'-';
+  if (negative) ++at;
+  Grosze whole = 0;
+  size_t digits = 0;
+  for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at, ++digits) {
+    if (digits >= 13) return false;
+    whole = whole * 10 + (text[at] - L'0');
+  }
+  if (digits == 0) return false;
+  Grosze cents = 0;
+  if (at < text.size() && (text[at] == L'.' || text[at] == L',')) {
+    ++at;
+    size_t decimals = 0;
+    for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at, ++decimals)
+      cents = cents * 10 + (text[at] - L'0');
+    if (decimals == 0 || decimals > 2) return false;
+    if (decimals == 1) cents *= 10;
+  }
+  if (at != text.size()) return false;
+  *out = (negative ? -1 : 1) * (whole * 100 + cents);
+  return true;
+}
+
+bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out) {
+  if (text.empty() || text.size() > 9) return false;
+  LONG value = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return false;
+    value = value * 10 + (c - L'0');
+  }
+  if (value < low || value > high) return false;
+  *out = value;
+  return true;
+}
+
+_variant_t Date(DATE date) {
+  _variant_t v;
+  v.vt = VT_DATE;
+  v.date = date;
+  return v;
+}
+
+_variant_t TextOrNull(const std::wstring& text) { return text.empty() ? NullValue() : _variant_t(text.c_str()); }
+
+LONG LastId(_Connection* connection) { return VariantToLong(QueryValue(connection, L"SELECT last_insert_rowid()")); }
+
+class Loader {
+ public:
+  Loader(_Connection* connection, LedgerLoadCounts* counts, std::vector<std::string>* errors)
+      : cn_(connection), counts_(counts), errors_(errors) {}
+
+  // Reads what the database holds already.
+  void ReadExisting() {
+    _RecordsetPtr rs = QueryRecords(cn_, L"SELECT ks_Id, ks_Numer FROM ks_Konto");
+    for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
+      accounts_[VariantText(rs->GetCollect(_variant_t(LONG(1))))] = VariantToLong(rs->GetCollect(_variant_t(LONG(0))));
+    rs = QueryRecords(cn_, L"SELECT robr_Id, robr_Nazwa, robr_DataOd, robr_DataDo FROM pd_RokObrotowy");
+    for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
+      years_.push_back({VariantToLong(rs->GetCollect(_variant_t(LONG(0)))),
+                        VariantText(rs->GetCollect(_variant_t(LONG(1)))),
+                        static_cast<double>(rs->GetCollect(_variant_t(LONG(2)))),
+                        static_cast<double>(rs->GetCollect(_variant_t(LONG(3))))});
+    rs = QueryRecords(cn_, L"SELECT bo_IdRoku, bo_IdKonta FROM ks_BilansOtwarcia");
+    for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
+      openings_.insert(
+          {VariantToLong(rs->GetCollect(_variant_t(LONG(0)))), VariantToLong(rs->GetCollect(_variant_t(LONG(1))))});
+    rs = QueryRecords(cn_, L"SELECT sf_Nazwa FROM sf_Sprawozdanie");
+    for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
+      statements_.insert(VariantText(rs->GetCollect(_variant_t(LONG(0)))));
+  }
+
+  // Checks one record and stores it when it is sound.
+  void Take(const Line& line) {
+    line_ = line.number;
+    const std::vector<std::wstring>& f = line.fields;
+    const std::wstring& kind = f[0];
+    if (kind == L"year")
+      Year(f);
+    else if (kind == L"account")
+      Account(f);
+    else if (kind == L"opening")
+      Opening(f);
+    else if (kind == L"posting")
+      Posting(f);
+    else if (kind == L"statement")
+      Statement(f);
+    else if (kind == L"position")
+      Position(f);
+    else
+      Error("unknown record '" + ToUtf8(kind) + "' (year, account, opening, posting, statement or position expected)");
+  }
+
+  // Makes the year marked current the host's current year.
+  void Finish() {
+    if (current_)
+      ExecuteSql(cn_, L"UPDATE pd_RokObrotowy SET robr_Biezacy = CASE WHEN robr_Id = ? THEN 1 ELSE 0 END",
+                 {_variant_t(current_)});
+  }
+
+  void Error(const std::string& text) {
+    if (errors_->size() < kMaxLedgerErrors)
+      errors_->push_back("line " + std::to_string(line_) + ": " + text);
+    else if (errors_->size() == kMaxLedgerErrors)
+      errors_->push_back("further errors are not listed");
+  }
+  bool Failed() const { return !errors_->empty(); }
+  bool TooMany() const { return errors_->size() > kMaxLedgerErrors; }
+
+ private:
+  struct YearRow {
+    LONG id;
+    std::wstring name;
+    DATE first, last;
+  };
+
+  bool Fields(const std::vector<std::wstring>& f, size_t low, size_t high, const char* form) {
+    if (f.size() >= low && f.size() <= high) return true;
+    Error(std::string("wrong number of fields (") + form + ")");
+    return false;
+  }
+  bool Length(const std::wstring& text, size_t most, const char* what) {
+    if (text.size() <= most) return true;
+    Error(std::string(what) + " longer than " + std::to_string(most) + " characters");
+    return false;
+  }
+  const YearRow* FindYear(const std::wstring& name) const {
+    for (const YearRow& y : years_)
+      if (y.name == name) return &y;
+    return nullptr;
+  }
+  LONG FindAccount(const std::wstring& number) {
+    const auto it = accounts_.find(number);
+    if (it != accounts_.end()) return it->second;
+    Error("unknown account '" + ToUtf8(number) + "'");
+    return 0;
+  }
+
+  void Year(const std::vector<std::wstring>& f) {
+    if (!Fields(f, 4, 5, "year;NAME;FROM;TO[;current]")) return;
+    DATE first = 0, last = 0;
+    bool ok = Length(f[1], 50, "the year's name");
+    if (f[1].empty()) {
+      Error("the year has no name");
+      ok = false;
+    }
+    if (!ParseDate(f[2], &first) || !ParseDate(f[3], &last)) {
+      Error("dates of the form YYYY-MM-DD expected");
+      return;
+    }
+    if (last < first) {
+      Error("the year ends before it starts");
+      return;
+    }
+    const bool current = f.size() == 5 && f[4] == L"current";
+    if (f.size() == 5 && !current && !f[4].empty()) {
+      Error("'current' or nothing expected after the dates");
+      return;
+    }
+    if (!ok) return;
+    LONG id = 0;
+    if (const YearRow* existing = FindYear(f[1])) {
+      if (existing->first != first || existing->last != last) {
+        Error("the fiscal year '" + ToUtf8(f[1]) + "' exists with other dates");
+        return;
+      }
+      id = existing->id;
+    } else {
+      for (const YearRow& y : years_)
+        if (first <= y.last && y.first <= last) {
+          Error("the year overlaps the fiscal year '" + ToUtf8(y.name) + "'");
+          return;
+        }
+      ExecuteSql(cn_,
+                 L"INSERT INTO pd_RokObrotowy (robr_Nazwa, robr_DataOd, robr_DataDo, robr_Biezacy) "
+                 L"VALUES (?, ?, ?, 0)",
+                 {_variant_t(f[1].c_str()), Date(first), Date(last)});
+      id = LastId(cn_);
+      years_.push_back({id, f[1], first, last});
+      ++counts_->years;
+    }
+    if (current) {
+      if (current_ && current_ != id) {
+        Error("a second year is marked current");
+        return;
+      }
+      current_ = id;
+    }
+  }
+
+  void Account(const std::vector<std::wstring>& f) {
+    if (!Fields(f, 3, 3, "account;NUMBER;NAME")) return;
+    if (!IsAccountNumber(f[1])) {
+      Error("'" + ToUtf8(f[1]) + "' is no account number (up to 30 letters, digits, - . / _)");
+      return;
+    }
+    if (!Length(f[2], 250, "the account's name")) return;
+    if (accounts_.count(f[1])) {
+      Error("the account '" + ToUtf8(f[1]) + "' exists already");
+      return;
+    }
+    ExecuteSql(cn_, L"INSERT INTO ks_Konto (ks_Numer, ks_Nazwa) VALUES (?, ?)",
+               {_variant_t(f[1].c_str()), TextOrNull(f[2])});
+    accounts_[f[1]] = LastId(cn_);
+    ++counts_->accounts;
+  }
+
+  void Opening(const std::vector<std::wstring>& f) {
+    if (!Fields(f, 5, 5, "opening;YEAR;ACCOUNT;DEBIT;CREDIT")) return;
+    const YearRow* year = FindYear(f[1]);
+    if (!year) Error("unknown fiscal year '" + ToUtf8(f[1]) + "'");
+    const LONG account = FindAccount(f[2]);
+    Grosze debit = 0, credit = 0;
+    if (!ParseAmount(f[3], &debit) || !ParseAmount(f[4], &credit) || debit < 0 || credit < 0) {
+      Error("opening amounts of the form 1234.56, not negative, expected");
+      return;
+    }
+    if (!year || !account) return;
+    if (!openings_.insert({year->id, account}).second) {
+      Error("the account '" + ToUtf8(f[2]) + "' has an opening balance in '" + ToUtf8(f[1]) + "' already");
+      return;
+    }
+    ExecuteSql(cn_, L"INSERT INTO ks_BilansOtwarcia (bo_IdRoku, bo_IdKonta, bo_Wn, bo_Ma) VALUES (?, ?, ?, ?)",
+               {_variant_t(year->id), _variant_t(account), CurrencyValue(debit), CurrencyValue(credit)});
+    ++counts_->openings;
+  }
+
+  void Posting(const std::vector<std::wstring>& f) {
+    if (!Fields(f, 5, 6, "posting;DATE;DEBIT_ACCOUNT;CREDIT_ACCOUNT;AMOUNT[;DESCRIPTION]")) return;
+    DATE date = 0;
+    const YearRow* year = nullptr;
+    if (!ParseDate(f[1], &date)) {
+      Error("a date of the form YYYY-MM-DD expected");
+    } else {
+      for (const YearRow& y : years_)
+        if (y.first <= date && date <= y.last) year = &y;
+      if (!year) Error("no fiscal year holds the date " + ToUtf8(f[1]));
+    }
+    const LONG debit = FindAccount(f[2]);
+    const LONG credit = FindAccount(f[3]);
+    Grosze amount = 0;
+    if (!ParseAmount(f[4], &amount) || amount == 0) {
+      Error("an amount of the form 1234.56, not zero, expected");
+      return;
+    }
+    const std::wstring description = f.size() == 6 ? f[5] : std::wstring();
+    if (!year || !debit || !credit || !Length(description, 250, "the description")) return;
+    if (debit == credit) {
+      Error("the debit and the credit account are the same");
+      return;
+    }
+    ExecuteSql(cn_,
+               L"INSERT INTO ks_Zapis (zap_IdRoku, zap_Data, zap_IdKontaWn, zap_IdKontaMa, zap_Kwota, zap_Opis) "
+               L"VALUES (?, ?, ?, ?, ?, ?)",
+               {_variant_t(year->id), Date(date), _variant_t(debit), _variant_t(credit), CurrencyValue(amount),
+                TextOrNull(description)});
+    ++counts_->postings;
+  }
+
+  void Statement(const std::vector<std::wstring>& f) {
+    statement_ = 0;  // positions after a refused statement are refused with it
+    statementLine_ = line_;
+    if (!Fields(f, 2, 3, "statement;NAME[;TYPE]")) return;
+    if (f[1].empty()) {
+      Error("the statement has no name");
+      return;
+    }
+    if (!Length(f[1], 50, "the statement's name")) return;
+    LONG type = 0;
+    if (f.size() == 3 && !f[2].empty() && !ParseWhole(f[2], 101, 604, &type)) {
+      Error("the type is an element type code from 101 to 604");
+      return;
+    }
+    if (!statements_.insert(f[1]).second) {
+      Error("the statement '" + ToUtf8(f[1]) + "' exists already");
+      return;
+    }
+    ExecuteSql(cn_, L"INSERT INTO sf_Sprawozdanie (sf_Nazwa, sf_EsfTypZrodla) VALUES (?, ?)",
+               {_variant_t(f[1].c_str()), type ? _variant_t(type) : NullValue()});
+    statement_ = LastId(cn_);
+    positionCount_ = 0;
+    previousLevel_ = 0;
+    ++counts_->statements;
+  }
+
+  void Position(const std::vector<std::wstring>& f) {
+    if (!Fields(f, 5, 5, "position;IDXMLDEF;LEVEL;TITLE;FORMULA")) return;
+    if (!statement_) {
+      Error(statementLine_ ? "the statement of this position was refused" : "a position before any statement");
+      return;
+    }
+    LONG id = 0, level = 0;
+    const bool user = f[1].empty();
+    bool ok = true;
+    if (!user && !ParseWhole(f[1], 0, 999999, &id)) {
+      Error("the position id is a whole number (or empty for a user row)");
+      ok = false;
+    }
+    if (!ParseWhole(f[2], 1, 99, &level) || level > previousLevel_ + 1) {
+      Error("the level is a number from 1 to " + std::to_string(previousLevel_ + 1) +
+            " (at most one deeper than the position before)");
+      ok = false;
+    }
+    if (user && f[3].empty()) {
+      Error("a user row needs a title");
+      ok = false;
+    }
+    ok = Length(f[3], 250, "the title") && ok;
+    Formula formula;
+    std::wstring why;
+    if (!Formula::Parse(f[4], &formula, &why)) {
+      Error("formula: " + ToUtf8(why));
+      ok = false;
+    }
+    ok = Length(f[4], 1000, "the formula") && ok;
+    if (!ok) return;
+    previousLevel_ = level;
+    ExecuteSql(cn_,
+               L"INSERT INTO sf_Pozycja (sfp_IdSprawozdania, sfp_Lp, sfp_IdXmlDef, sfp_Poziom, sfp_Nazwa, sfp_Formula) "
+               L"VALUES (?, ?, ?, ?, ?, ?)",
+               {_variant_t(statement_), _variant_t(LONG(++positionCount_)), user ? NullValue() : _variant_t(id),
+                _variant_t(level), TextOrNull(f[3]), TextOrNull(f[4])});
+    ++counts_->positions;
+  }
+
+  _Connection* cn_;
+  LedgerLoadCounts* counts_;
+  std::vector<std::string>* errors_;
+  int line_ = 0;
+  std::map<std::wstring, LONG> accounts_;
+  std::vector<YearRow> years_;
+  std::set<std::pair<LONG, LONG>> openings_;
+  std::set<std::wstring> statements_;
+  LONG current_ = 0;
+  LONG statement_ = 0;
+  int statementLine_ = 0;
+  LONG positionCount_ = 0;
+  LONG previousLevel_ = 0;
+};
+
+}  // namespace
+
+bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadCounts* counts,
+                   std::vector<std::string>* errors) {
+  *counts = LedgerLoadCounts();
+  errors->clear();
+  std::vector<Line> lines;
+  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  for (int number = 1; start <= text.size(); ++number) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string raw = text.substr(start, end - start);
+    start = end + 1;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    const size_t first = raw.find_first_not_of(" \t");
+    if (first == std::string::npos || raw[first] == '#') continue;
+    Line line;
+    line.number = number;
+    std::string why;
+    if (!SplitLine(raw, &line.fields, &why)) {
+      if (errors->size() < kMaxLedgerErrors) errors->push_back("line " + std::to_string(number) + ": " + why);
+      continue;
+    }
+    lines.push_back(std::move(line));
+  }
+  if (!errors->empty()) return false;
+
+  bool inTransaction = false;
+  Loader loader(connection, counts, errors);
+  try {
+    connection->BeginTrans();
+    inTransaction = true;
+    loader.ReadExisting();
+    for (const Line& line : lines) {
+      loader.Take(line);
+      if (loader.TooMany()) break;
+    }
+    if (!loader.Failed()) loader.Finish();
+  } catch (const _com_error& e) {
+    const _bstr_t description = e.Description();
+    loader.Error("the database refused the record: " +
+                 (description.length() ? std::string(static_cast<const char*>(description)) : std::string("error")));
+  }
+  if (loader.Failed()) {
+    if (inTransaction) {
+      try {
+        connection->RollbackTrans();
+      } catch (const _com_error&) {
+        // The connection's own rollback on close undoes it then.
+      }
+    }
+    *counts = LedgerLoadCounts();
+    return false;
+  }
+  try {
+    connection->CommitTrans();
+  } catch (const _com_error& e) {
+    const _bstr_t description = e.Description();
+    errors->push_back("the ledger could not be stored: " + (description.length()
+                                                                ? std::string(static_cast<const char*>(description))
+                                                                : std::string("error")));
+    try {
+      connection->RollbackTrans();
+    } catch (const _com_error&) {
+    }
+    *counts = LedgerLoadCounts();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace esf::host::ledger

@@ -1,0 +1,45 @@
+// Loading the host's books and statement definitions from a CSV file (UTF-8, fields separated by ';',
+// a field may be quoted with '"' and a quote doubled inside). Blank lines and lines whose first
+// character is '#' are skipped. The first field of a line names the record:
+//
+//   year;NAME;FROM;TO[;current]            a fiscal year (dates YYYY-MM-DD); "current" makes it the year
+//                                          the host works in. A year of that name that exists already
+//                                          must have the same dates (it is then only named).
+//   account;NUMBER;NAME                    an account of the chart (letters, digits, - . / _)
+//   opening;YEAR;ACCOUNT;DEBIT;CREDIT      an account's opening balance in the year named YEAR
+//   posting;DATE;DEBIT_ACCOUNT;CREDIT_ACCOUNT;AMOUNT[;DESCRIPTION]
+//                                          the amount to the debit of one account and the credit of the
+//                                          other, in the fiscal year that holds DATE
+//   statement;NAME[;TYPE]                  a host statement definition; TYPE the element type code it
+//                                          computes (101 to 604), if any
+//   position;IDXMLDEF;LEVEL;TITLE;FORMULA  the next position of the last statement: the position id of
+//                                          the module's tables (empty: a user row, TITLE required), its
+//                                          level (1 at the top, at most one deeper than the position
+//                                          before) and its formula (host/ledger/formula.h)
+//
+// Amounts: digits with at most two decimals after '.' or ',', no thousands separators; opening balances
+// not negative, postings not zero (a negative posting reverses). Records may refer to what earlier lines
+// of the file, or the database, hold. Every line is checked; any error and nothing is stored (one
+// transaction).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ado/ado.h"
+
+namespace esf::host::ledger {
+
+struct LedgerLoadCounts {
+  int years = 0, accounts = 0, openings = 0, postings = 0, statements = 0, positions = 0;
+};
+
+// The errors name their line ("line 12: ..."); at most kMaxLedgerErrors are listed.
+constexpr size_t kMaxLedgerErrors = 100;
+
+// Loads the records of text on connection in one transaction. False, with the errors and nothing
+// stored, when a line is refused or the database fails.
+bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadCounts* counts,
+                   std::vector<std::string>* errors);
+
+}  // namespace esf::host::ledger

@@ -1,0 +1,343 @@
+// The host's books: formulas over account figures computed from a small ledger, the CSV loader's
+// refusals (nothing stored), the esf ledger command, and the fiscal-year object.
+#include <fstream>
+#include <sstream>
+
+#include "host/data/sql_util.h"
+#include "host/esf_cli.h"
+#include "host/ledger/formula.h"
+#include "host/ledger/ledger_books.h"
+#include "host/ledger/ledger_csv.h"
+#include "morfalon/vkt_host.h"
+#include "platform/com/clock.h"
+#include "platform/com/variant_util.h"
+#include "tests/framework/objects/test_object.h"
+
+namespace {
+
+using esf::host::ledger::ComputeStatement;
+using esf::host::ledger::Formula;
+using esf::host::ledger::LedgerLoadCounts;
+using esf::host::ledger::LoadLedgerCsv;
+
+// Two fiscal years far from today's. 2040: 100 opens at 500.00 debit, 201-1 at 40.00 debit and 30.00
+// credit (kept as given), 800 at 510.00 credit. 2041 opens with 100 at 700.00; its postings move 100,
+// 201-1 (which ends on the credit side), 202-1 (debit side) and 700.
+const char kSmallLedger[] =
+    "year;2040;2040-01-01;2040-12-31\n"
+    "year;2041;2041-01-01;2041-12-31;current\n"
+    "account;100;Kasa\n"
+    "account;201-1;Odbiorca A\n"
+    "account;202-1;Dostawca B\n"
+    "account;700;Sprzedaż\n"
+    "account;800;Kapitał\n"
+    "opening;2040;100;500.00;0\n"
+    "opening;2040;201-1;40,00;30\n"
+    "opening;2040;800;0;510.00\n"
+    "posting;2040-06-01;201-1;700;10.00\n"
+    "opening;2041;100;700.00;0\n"
+    "opening;2041;800;0;700.00\n"
+    "posting;2041-02-01;100;201-1;250.50\n"
+    "posting;2041-03-01;201-1;700;100.25\n"
+    "posting;2041-04-01;202-1;100;80.00\n"
+    "posting;2041-05-01;100;700;19.50\n"
+    "posting;2041-12-31;700;100;-5.00;storno\n";
+
+class Ledger : public esf_test::HostDbFixture {
+ protected:
+  void Load(const std::string& csv) {
+    LedgerLoadCounts counts;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LoadLedgerCsv(Plain(), csv, &counts, &errors)) << (errors.empty() ? "" : errors.front());
+  }
+  LONG YearId(const wchar_t* name) {
+    return esf::host::VariantToLong(
+        esf::host::QueryValue(Plain(), L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Nazwa = ?", {_variant_t(name)}));
+  }
+  LONG Statement(const wchar_t* name) {
+    return esf::host::VariantToLong(
+        esf::host::QueryValue(Plain(), L"SELECT sf_Id FROM sf_Sprawozdanie WHERE sf_Nazwa = ?", {_variant_t(name)}));
+  }
+};
+
+std::string Day(const _variant_t& value) {
+  SYSTEMTIME st{};
+  VariantTimeToSystemTime(static_cast<double>(value), &st);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", st.wYear, st.wMonth, st.wDay);
+  return text;
+}
+
+// Whole grosze of a currency value; -1 for NULL, so that "no amount" shows in the table.
+int64_t Grosze(const _variant_t& v) { return v.vt == VT_CY ? v.cyVal.int64 / 100 : v.vt == VT_NULL ? -1 : -2; }
+
+TEST_F(Ledger, FormulasOverAccountFiguresOfTheYearAndTheYearBefore) {
+  const struct {
+    const char* formula;
+    int64_t current, previous;  // grosze; -1: no amount
+  } cases[] = {
+      {"BOWn(100)", 70000, 50000},
+      {"BOMa(201-1)", 0, 3000},
+      {"BO(201-1)", 0, 1000},
+      {"Wn(100)", 27000, 0},
+      {"Ma(100)", 7500, 0},  // 80.00 and the reversal -5.00
+      {"Wn(201*)", 10025, 1000},
+      {"S(100)", 89500, 50000},    // 700 + 250.50 + 19.50 - 80 - (-5)
+      {"S(201-1)", -15025, 2000},  // 100.25 - 250.50: the credit side
+      {"SWn(20*)", 8000, 2000},    // 202-1 on the debit side; 201-1 on the credit side counts nothing
+      {"SMa(20*)", 15025, 0},
+      {"SWn(201-1, 202-1)", 8000, 2000},
+      {"SWn(20*, 201-1)", 8000, 2000},  // an account matched twice counts once
+      {"-S(700)", 12475, 1000},         // 100.25 + 19.50 - (-5.00)
+      {"s(100) - sma(20*) + bown(800)", 74475, 50000},
+      {"S(*)", 0, 0},   // the books balance
+      {"S(9*)", 0, 0},  // no account: nothing
+      {"S(10)", 0, 0},  // an exact number, not a prefix
+      {"", -1, -1},     // a position without amounts
+  };
+  std::string csv = std::string(kSmallLedger) + "statement;Cases\n";
+  for (const auto& c : cases) csv += std::string("position;1;1;;\"") + c.formula + "\"\n";
+  Load(csv);
+  _RecordsetPtr rs;
+  ASSERT_EQ(S_OK, ComputeStatement(Plain(), Statement(L"Cases"), YearId(L"2041"), &rs));
+  ASSERT_EQ(LONG(std::size(cases)), rs->GetRecordCount());
+  rs->MoveFirst();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.formula);
+    EXPECT_EQ(c.current, Grosze(rs->GetCollect(L"W2")));
+    EXPECT_EQ(c.previous, Grosze(rs->GetCollect(L"W1")));
+    rs->MoveNext();
+  }
+  // The first year (the one a new database starts with) has no year before it: no amounts of the
+  // previous year at all.
+  const LONG first = esf::host::VariantToLong(Scalar(L"SELECT MIN(robr_Id) FROM pd_RokObrotowy"));
+  ASSERT_EQ(S_OK, ComputeStatement(Plain(), Statement(L"Cases"), first, &rs));
+  rs->MoveFirst();
+  EXPECT_EQ(0, Grosze(rs->GetCollect(L"W2")));
+  EXPECT_EQ(VT_NULL, rs->GetCollect(L"W1").vt);
+}
+
+TEST_F(Ledger, TheSourceRowsCarryIdLevelAndUserRowTitles) {
+  Load(std::string(kSmallLedger) +
+       "statement;Tree;201\n"
+       "position;1;1;Aktywa;S(100)\n"
+       "position;2;2;;S(100)\n"
+       "position;;3;Kasa główna;S(100)\n"
+       "position;89;1;Pasywa;-S(800)\n");
+  _RecordsetPtr rs;
+  ASSERT_EQ(S_OK, ComputeStatement(Plain(), Statement(L"Tree"), YearId(L"2041"), &rs));
+  const struct {
+    VARTYPE idType;
+    LONG id, level;
+    const wchar_t* title;
+  } rows[] = {
+      {VT_I4, 1, 1, L"Aktywa"}, {VT_I4, 2, 2, nullptr}, {VT_NULL, 0, 3, L"Kasa główna"}, {VT_I4, 89, 1, L"Pasywa"}};
+  rs->MoveFirst();
+  for (const auto& r : rows) {
+    const _variant_t id = rs->GetCollect(L"IdXmlDef");
+    ASSERT_EQ(r.idType, id.vt);
+    if (r.idType == VT_I4) {
+      EXPECT_EQ(r.id, id.lVal);
+    }
+    EXPECT_EQ(_variant_t(r.level), rs->GetCollect(L"Level"));
+    const _variant_t title = rs->GetCollect(L"E1");
+    if (r.title) {
+      EXPECT_EQ(std::wstring(r.title), std::wstring(title.bstrVal));
+    } else {
+      EXPECT_EQ(VT_NULL, title.vt);
+    }
+    rs->MoveNext();
+  }
+  EXPECT_TRUE(rs->GetadoEOF());
+  EXPECT_EQ(1,
+            esf::host::VariantToLong(esf::host::QueryValue(
+                Plain(), L"SELECT COUNT(*) FROM sf_Sprawozdanie WHERE sf_Nazwa = 'Tree' AND sf_EsfTypZrodla = 201")));
+}
+
+TEST_F(Ledger, ComputingFailsClearlyWithoutDefinitionYearOrWithABadStoredFormula) {
+  Load(std::string(kSmallLedger) + "statement;Good\nposition;1;1;;S(100)\n");
+  _RecordsetPtr rs;
+  EXPECT_EQ(E_INVALIDARG, ComputeStatement(Plain(), 999, YearId(L"2041"), &rs));
+  EXPECT_NE(std::string::npos, ErrorDescription().find("no host statement definition 999"));
+  EXPECT_EQ(E_FAIL, ComputeStatement(Plain(), Statement(L"Good"), 999, &rs));
+  EXPECT_NE(std::string::npos, ErrorDescription().find("no fiscal year 999"));
+  // A formula stored by other means than the loader is parsed again: never trusted, never SQL.
+  esf::host::ExecuteSql(Plain(), L"UPDATE sf_Pozycja SET sfp_Formula = 'S(100); DROP TABLE ks_Konto'");
+  EXPECT_EQ(E_FAIL, ComputeStatement(Plain(), Statement(L"Good"), YearId(L"2041"), &rs));
+  EXPECT_NE(std::string::npos, ErrorDescription().find("Position 1 of the host statement definition \"Good\""));
+  EXPECT_EQ(nullptr, rs.GetInterfacePtr());
+  EXPECT_EQ(5, Count(L"ks_Konto"));
+}
+
+TEST(LedgerFormula, MalformedFormulasAreRefusedNamingThePlace) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* error;
+  } cases[] = {
+      {L"S(100", L"',' or ')' expected at character 6"},
+      {L"S(100) S(200)", L"'+' or '-' expected at character 8"},
+      {L"X(100)", L"unknown function 'X' at character 1"},
+      {L"S 100", L"'(' expected at character 3"},
+      {L"S()", L"an account number or prefix expected at character 3"},
+      {L"S(1*0)", L"',' or ')' expected at character 5"},
+      {L"+", L"a function"},
+      {L"S(100) +", L"a function"},
+      {L"S(100'; --)", L"',' or ')' expected at character 6"},
+      {L"1000", L"a function"},
+  };
+  for (const auto& c : cases) {
+    Formula f;
+    std::wstring error;
+    EXPECT_FALSE(Formula::Parse(c.text, &f, &error)) << _com_util::ToUtf8(c.text);
+    EXPECT_NE(std::wstring::npos, error.find(c.error)) << _com_util::ToUtf8(error);
+    EXPECT_TRUE(f.Empty());
+  }
+}
+
+// Each refused file: the line and the reason; the database keeps what it had.
+TEST_F(Ledger, BadLinesAreRefusedWithTheirNumbersAndNothingIsStored) {
+  Load(kSmallLedger);
+  const struct {
+    const char* csv;
+    const char* error;
+  } cases[] = {
+      {"account;300;Materiały\nbogus;1\n", "line 2: unknown record 'bogus'"},
+      {"account;300;Materiały\naccount;300;Znowu\n", "line 2: the account '300' exists already"},
+      {"account;100;Kasa\n", "line 1: the account '100' exists already"},
+      {"account;30 0;X\n", "line 1: '30 0' is no account number"},
+      {"account;300\n", "line 1: wrong number of fields (account;NUMBER;NAME)"},
+      {"posting;2041-02-30;100;700;1.00\n", "line 1: a date of the form YYYY-MM-DD expected"},
+      {"posting;2039-12-31;100;700;1.00\n", "line 1: no fiscal year holds the date 2039-12-31"},
+      {"posting;2041-02-01;100;999;1.00\n", "line 1: unknown account '999'"},
+      {"posting;2041-02-01;100;100;1.00\n", "line 1: the debit and the credit account are the same"},
+      {"posting;2041-02-01;100;700;1.005\n", "line 1: an amount of the form 1234.56, not zero, expected"},
+      {"posting;2041-02-01;100;700;0\n", "line 1: an amount of the form 1234.56, not zero, expected"},
+      {"posting;2041-02-01;100;700;1 000.00\n", "line 1: an amount"},
+      {"opening;2041;100;-1.00;0\n", "line 1: opening amounts of the form 1234.56, not negative, expected"},
+      {"opening;2041;100;1.00;0\n", "line 1: the account '100' has an opening balance in '2041' already"},
+      {"opening;2099;100;1.00;0\n", "line 1: unknown fiscal year '2099'"},
+      {"year;2041;2041-01-01;2041-06-30\n", "line 1: the fiscal year '2041' exists with other dates"},
+      {"year;X;2040-07-01;2041-06-30\n", "line 1: the year overlaps the fiscal year '2040'"},
+      {"year;2050;2050-12-31;2050-01-01\n", "line 1: the year ends before it starts"},
+      {"year;2050;2050-01-01;2050-12-31;now\n", "line 1: 'current' or nothing expected"},
+      {"year;2050;2050-01-01;2050-12-31;current\nyear;2051;2051-01-01;2051-12-31;current\n",
+       "line 2: a second year is marked current"},
+      {"position;1;1;;S(100)\n", "line 1: a position before any statement"},
+      {"statement;S\nposition;1;2;;S(100)\n", "line 2: the level is a number from 1 to 1"},
+      {"statement;S\nposition;;1;;S(100)\n", "line 2: a user row needs a title"},
+      {"statement;S\nposition;x;1;;S(100)\n", "line 2: the position id is a whole number"},
+      {"statement;S\nposition;1;1;;S(100\n", "line 2: formula: ',' or ')' expected at character 6"},
+      {"statement;S;999\n", "line 1: the type is an element type code from 101 to 604"},
+      {"statement;S\nstatement;S\n", "line 2: the statement 'S' exists already"},
+      {"statement;S;999\nposition;1;1;;S(100)\n", "line 2: the statement of this position was refused"},
+      {"account;\"300;Mat\n", "line 1: a quoted field is not closed"},
+      {"account;\"300\"x;Mat\n", "line 1: text after a quoted field"},
+      // A good line after a bad one is not stored either.
+      {"posting;2041-02-01;100;999;1.00\naccount;300;Materiały\n", "line 1: unknown account '999'"},
+  };
+  const LONG current = YearId(L"2041");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    LedgerLoadCounts counts;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(LoadLedgerCsv(Plain(), c.csv, &counts, &errors));
+    std::string all;
+    for (const std::string& e : errors) all += e + "\n";
+    EXPECT_NE(std::string::npos, all.find(c.error)) << all;
+    EXPECT_EQ(0, counts.accounts + counts.postings + counts.years + counts.statements);
+    EXPECT_EQ(5, Count(L"ks_Konto"));
+    EXPECT_EQ(6, Count(L"ks_Zapis"));
+    EXPECT_EQ(5, Count(L"ks_BilansOtwarcia"));
+    EXPECT_EQ(0, Count(L"sf_Sprawozdanie"));
+    EXPECT_EQ(0, Count(L"sf_Pozycja"));
+    EXPECT_EQ(_variant_t(current), Scalar(L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));
+  }
+  // Every bad line is named, up to the limit.
+  std::string many;
+  for (int i = 0; i < 150; ++i) many += "account;bad account;x\n";
+  LedgerLoadCounts counts;
+  std::vector<std::string> errors;
+  EXPECT_FALSE(LoadLedgerCsv(Plain(), many, &counts, &errors));
+  ASSERT_EQ(esf::host::ledger::kMaxLedgerErrors + 1, errors.size());
+  EXPECT_NE(std::string::npos, errors[99].find("line 100:"));
+  EXPECT_EQ("further errors are not listed", errors.back());
+}
+
+TEST_F(Ledger, LoadingCountsRecordsNamesExistingYearsAndMovesTheCurrentYear) {
+  const LONG today = esf::host::VariantToLong(Scalar(L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));
+  ASSERT_LT(0, today);
+  LedgerLoadCounts counts;
+  std::vector<std::string> errors;
+  // BOM, CRLF, comments, blank lines and quoted fields.
+  const std::string csv = "\xEF\xBB\xBF# chart\r\n\r\n" + std::string(kSmallLedger) +
+                          "account;\"300\";\"Materiały; \"\"A\"\"\"\r\n  # indented comment\n"
+                          "statement;\"B; 1\";201\nposition;1;1;;S(300)\n";
+  ASSERT_TRUE(LoadLedgerCsv(Plain(), csv, &counts, &errors)) << errors.front();
+  EXPECT_EQ(2, counts.years);
+  EXPECT_EQ(6, counts.accounts);
+  EXPECT_EQ(5, counts.openings);
+  EXPECT_EQ(6, counts.postings);
+  EXPECT_EQ(1, counts.statements);
+  EXPECT_EQ(1, counts.positions);
+  EXPECT_EQ(_variant_t(L"Materiały; \"A\""), Scalar(L"SELECT ks_Nazwa FROM ks_Konto WHERE ks_Numer = '300'"));
+  EXPECT_EQ(_variant_t(YearId(L"2041")), Scalar(L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));
+  EXPECT_EQ(1, Count(L"pd_RokObrotowy WHERE robr_Biezacy = 1"));
+  // A year that exists with the same dates is named, not added, and may become current again.
+  const _variant_t name = Scalar(L"SELECT robr_Nazwa FROM pd_RokObrotowy WHERE robr_Id = " + std::to_wstring(today));
+  const _variant_t from = Scalar(L"SELECT robr_DataOd FROM pd_RokObrotowy WHERE robr_Id = " + std::to_wstring(today));
+  const _variant_t to = Scalar(L"SELECT robr_DataDo FROM pd_RokObrotowy WHERE robr_Id = " + std::to_wstring(today));
+  const std::string again = "year;" + std::string(_bstr_t(name)) + ";" + Day(from) + ";" + Day(to) + ";current\n";
+  ASSERT_TRUE(LoadLedgerCsv(Plain(), again, &counts, &errors)) << errors.front();
+  EXPECT_EQ(0, counts.years);
+  EXPECT_EQ(_variant_t(today), Scalar(L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));
+}
+
+TEST_F(Ledger, EsfLedgerLoadsAFileOrNamesItsBadLines) {
+  const std::filesystem::path good = dir_ / "good.csv", bad = dir_ / "bad.csv";
+  std::ofstream(good) << kSmallLedger;
+  std::ofstream(bad) << "account;300;Materiały\nposting;2041-02-01;300;999;1.00\n";
+  const std::string db = _com_util::ToUtf8(path_);
+  db_.reset();  // esf opens the file itself
+  std::ostringstream out, err;
+  EXPECT_EQ(1, EsfRun({"--db", db, "ledger", bad.string()}, out, err));
+  EXPECT_NE(std::string::npos, err.str().find("bad.csv: line 2: unknown account '999'")) << err.str();
+  EXPECT_NE(std::string::npos, err.str().find("nothing was loaded")) << err.str();
+  out.str("");
+  err.str("");
+  EXPECT_EQ(0, EsfRun({"--db", db, "ledger", good.string()}, out, err)) << err.str();
+  EXPECT_NE(std::string::npos,
+            out.str().find("2 fiscal years, 5 accounts, 5 opening balances, 6 postings, 0 statement definitions"))
+      << out.str();
+  EXPECT_EQ(2, EsfRun({"--db", db, "ledger"}, out, err));
+  EXPECT_EQ(1, EsfRun({"--db", db, "ledger", (dir_ / "missing.csv").string()}, out, err));
+  std::wstring message;
+  ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(path_, &db_, &message));
+  EXPECT_EQ(5, Count(L"ks_Konto"));
+}
+
+TEST_F(Ledger, TheFiscalYearObjectLoadsThroughTheDataFactory) {
+  Load(kSmallLedger);
+  CComPtr<IVktItem> item;
+  ASSERT_EQ(S_OK, item.CoCreateInstance(CLSID_CoRokObrotowy));
+  CComQIPtr<IRokObrotowy> year(item);
+  ASSERT_TRUE(year);
+  BSTR name = nullptr;
+  EXPECT_EQ(E_UNEXPECTED, year->get_Nazwa(&name));
+  EXPECT_EQ(E_FAIL, item->Load(factory_, _variant_t(LONG(999))));
+  EXPECT_NE(std::string::npos, ErrorDescription().find("There is no fiscal year 999."));
+  EXPECT_EQ(E_INVALIDARG, item->Load(factory_, _variant_t(L"two")));
+  ASSERT_EQ(S_OK, item->Load(factory_, _variant_t(YearId(L"2041"))));
+  ASSERT_EQ(S_OK, year->get_Nazwa(&name));
+  EXPECT_EQ(std::wstring(L"2041"), std::wstring(name));
+  SysFreeString(name);
+  DATE first = 0, last = 0;
+  ASSERT_EQ(S_OK, year->get_DataOd(&first));
+  ASSERT_EQ(S_OK, year->get_DataDo(&last));
+  EXPECT_EQ(EsfDate(2041, 1, 1), first);
+  EXPECT_EQ(EsfDate(2041, 12, 31), last);
+  LONG id = 0;
+  EXPECT_EQ(S_OK, item->GetItemId(&id));
+  EXPECT_EQ(YearId(L"2041"), id);
+}
+
+}  // namespace
