@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/module/esf_connector.h"
+#include "connector/interfaces/esf_connector.h"
 #include "morfalon/vkt_host.h"
 #include "platform/ado/ado.h"
 #include "statement/header.h"

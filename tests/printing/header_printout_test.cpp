@@ -137,7 +137,7 @@ class FakeConnector : public IEsfConnector {
   }
   HRESULT ValidateSigned(BSTR, BSTR) override { return E_NOTIMPL; }
   HRESULT AddAttachment(long, BSTR) override { return E_NOTIMPL; }
-  HRESULT SendFile(BSTR, BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
+  HRESULT SendFile(BSTR, BSTR, BSTR*, BSTR*) override { return E_NOTIMPL; }
   HRESULT GetUPO(BSTR, EsfUPOResponse*) override { return E_NOTIMPL; }
 
   Signature first{L"Anna Kowalska", 45300.5}, second{L"Jan Żółkiewski", 45301.25};
