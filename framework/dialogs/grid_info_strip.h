@@ -18,7 +18,19 @@ constexpr UINT ID_GRIDINFO_ROWCOUNT = 17542;
 constexpr UINT ID_GRIDINFO_SELECTED = 17543;
 constexpr UINT ID_GRIDINFO_CURRENTROW = 17544;
 
-class CGridInfoImpl {
+// The filter pane's row-information strip as the grid-event listener feeds it.
+class IVktGridInfoStrip {
+ public:
+  virtual void SetRowCount(int count) = 0;
+  virtual void SetCurrentRow(int row) = 0;
+  virtual void SetSelectedCount(int count) = 0;
+  virtual void SetSelectAll(bool on) = 0;
+
+ protected:
+  ~IVktGridInfoStrip() = default;
+};
+
+class CGridInfoImpl : public IVktGridInfoStrip {
  public:
   explicit CGridInfoImpl(CWnd* owner) : m_pOwner(owner) {}
   virtual ~CGridInfoImpl() = default;
@@ -26,9 +38,9 @@ class CGridInfoImpl {
   CGridInfoImpl& operator=(const CGridInfoImpl&) = delete;
 
   // Virtual operations, in slot order.
-  virtual void SetRowCount(int n);
-  virtual void SetCurrentRow(int n);
-  virtual void SetSelectedCount(int n);
+  void SetRowCount(int n) override;
+  void SetCurrentRow(int n) override;
+  void SetSelectedCount(int n) override;
   virtual int GetRowCount() { return m_nRowCount; }
   // 0 while the list has no rows.
   virtual int GetCurrentRow() { return m_nRowCount == 0 ? 0 : m_nCurrentRow; }
@@ -38,7 +50,7 @@ class CGridInfoImpl {
   virtual long GetInfoFlags();
 
   // The list allows selecting several rows (the menu then offers "select all").
-  void SetSelectAll(bool on) { m_bSelectAll = on; }
+  void SetSelectAll(bool on) override { m_bSelectAll = on; }
   bool GetSelectAll() const { return m_bSelectAll; }
   bool HasRowCount() const { return m_nRowCount >= 0; }
 

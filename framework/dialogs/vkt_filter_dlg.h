@@ -17,7 +17,17 @@ constexpr UINT ID_FILTER_FILTER = 17539;
 constexpr UINT ID_FILTER_REFRESH = 17540;
 constexpr UINT ID_FILTER_RESTOREDEFAULTS = 17541;
 
-class CVktFilterDlg : public CGridInfoWndImpl<CVktDialog> {
+// The filter pane as the split view uses it: its strip and its layout beside the list menu button.
+class IVktServiceFilterPane {
+ public:
+  virtual IVktGridInfoStrip* GetGridInfoStrip() = 0;
+  virtual void Relayout() = 0;
+
+ protected:
+  ~IVktServiceFilterPane() = default;
+};
+
+class CVktFilterDlg : public CGridInfoWndImpl<CVktDialog>, public IVktServiceFilterPane {
   DECLARE_DYNAMIC(CVktFilterDlg)
  public:
   CVktFilterDlg(UINT templateId, CWnd* parent);
@@ -36,7 +46,8 @@ class CVktFilterDlg : public CGridInfoWndImpl<CVktDialog> {
   virtual bool HasFindAndFilter() { return true; }
   virtual void ResetFilters() {}
   virtual void ResetListSelection(CWnd* window);
-  virtual void Relayout();
+  void Relayout() override;
+  IVktGridInfoStrip* GetGridInfoStrip() override { return this; }
   virtual int GetButtonOffset();
   virtual bool IsButtonOffsetOnce() { return true; }
   virtual void LayoutWithButton();

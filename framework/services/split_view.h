@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "framework/dialogs/grid_helper.h"
+#include "framework/dialogs/vkt_filter_dlg.h"
 #include "framework/services/grid_operations.h"
 #include "framework/services/service_view.h"
 #include "morfalon/grid_cnt.h"
@@ -14,28 +15,6 @@
 constexpr UINT VKT_WM_OWN_FLAG_COLUMN = 0x8032;  // WM_APP + 50
 constexpr UINT VKT_ID_OWN_FLAG_SET = 20160;
 constexpr UINT VKT_ID_OWN_FLAG_REMOVE = 20161;
-
-// The filter pane's row-information strip as the grid-event listener feeds it.
-class IVktGridInfoStrip {
- public:
-  virtual void SetRowCount(int count) = 0;
-  virtual void SetCurrentRow(int row) = 0;
-  virtual void SetSelectedCount(int count) = 0;
-  virtual void SetSelectAll(bool on) = 0;
-
- protected:
-  ~IVktGridInfoStrip() = default;
-};
-
-// The filter pane as the split view uses it: its strip and its layout beside the list menu button.
-class IVktServiceFilterPane {
- public:
-  virtual IVktGridInfoStrip* GetGridInfoStrip() = 0;
-  virtual void Relayout() = 0;
-
- protected:
-  ~IVktServiceFilterPane() = default;
-};
 
 class CVktSplitView : public CVktServiceView {
   DECLARE_DYNAMIC(CVktSplitView)

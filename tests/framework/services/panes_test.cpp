@@ -149,6 +149,25 @@ TEST_F(Panes, StripMenuTogglesAndStoresTheSetting) {
   host_->UnregisterService(&lists);
 }
 
+// The split view finds the real pane through the interface it feeds, and the strip takes its counts.
+TEST_F(Panes, TheViewFeedsTheStripThroughThePanesInterface) {
+  MakeParents();
+  SetInfoFlags(7);
+  TestFilterPane pane(res.Handle());
+  ASSERT_TRUE(pane.Create(7100, &plain));
+  CWnd* window = &pane;
+  IVktServiceFilterPane* asPane = dynamic_cast<IVktServiceFilterPane*>(window);
+  ASSERT_NE(nullptr, asPane);
+  IVktGridInfoStrip* strip = asPane->GetGridInfoStrip();
+  ASSERT_NE(nullptr, strip);
+  strip->SetRowCount(40);
+  strip->SetCurrentRow(3);
+  strip->SetSelectedCount(1);
+  strip->SetSelectAll(true);
+  EXPECT_EQ(L"3/1/40", pane.GetText());
+  EXPECT_TRUE(pane.GetSelectAll());
+}
+
 // ---- the filter pane ------------------------------------------------------------------------------
 
 TEST_F(Panes, OutsideAServiceViewThereIsNoButtonAndNoOffset) {
