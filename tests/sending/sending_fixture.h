@@ -3,6 +3,8 @@
 // receipt as the test says, and a certificate chooser with its sink.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,6 +74,9 @@ class FakeConnector : public IEsfConnector {
   HRESULT SignFile(BSTR path) override {
     calls.push_back("SignFile");
     const std::string file = Utf8(path);
+    signPath = file;
+    struct stat st {};
+    signMode = stat(file.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
     signedInput = ReadFile(file);
     if (!signFailure.empty()) return Fail(signFailure);
     if (log) log->ShowOperation(CComBSTR(L"Podpisywanie..."));
@@ -132,7 +137,8 @@ class FakeConnector : public IEsfConnector {
   }
 
   IJpkConnectorLog* log = nullptr;
-  std::string certificate, signedInput, sentSigned, sentUnsigned, packagePath;
+  unsigned signMode = 0;
+  std::string signPath, certificate, signedInput, sentSigned, sentUnsigned, packagePath;
   std::string signFailure, sendFailure;  // "-": fail without a log line
   std::string reference = "REF-2021-0001";
   std::string upoStatus = "200", upoText;
