@@ -9,16 +9,6 @@
 #include "sending/sending_dlgs.h"
 #include "statement/temp_xml_file.h"
 
-namespace {
-
-_variant_t Null() {
-  _variant_t v;
-  v.vt = VT_NULL;
-  return v;
-}
-
-}  // namespace
-
 CTempZipFile::CTempZipFile() { m_bOwned = CreateOwnTempFile(".zip", m_strFileName); }
 
 CTempZipFile::~CTempZipFile() {
@@ -26,21 +16,8 @@ CTempZipFile::~CTempZipFile() {
 }
 
 HRESULT CreateDocumentsRecordset(_RecordsetPtr& rs) {
-  return VktComCall([&]() -> HRESULT {
-    _RecordsetPtr created;
-    HRESULT hr = created.CreateInstance(CLSID_AdoRecordset);
-    if (FAILED(hr)) return hr;
-    created->PutCursorLocation(adUseClient);
-    FieldsPtr fields = created->GetFields();
-    fields->Append(L"Id", adInteger, 0, adFldUnspecified);
-    fields->Append(L"Typ", adInteger, 0, adFldUnspecified);
-    fields->Append(L"TypOpis", adVarChar, 260, adFldUnspecified);
-    fields->Append(L"Plik", adVarChar, 260, adFldUnspecified);
-    created->Open(_variant_t(), _variant_t(), adOpenStatic, adLockOptimistic, adCmdUnknown);
-    if (rs && rs->GetState() == adStateOpen) rs->Close();
-    rs = created;
-    return S_OK;
-  });
+  return CreateMemoryRecordset(
+      rs, {{L"Id", adInteger, 0}, {L"Typ", adInteger, 0}, {L"TypOpis", adVarChar, 260}, {L"Plik", adVarChar, 260}});
 }
 
 HRESULT CCoSprawozdanieWysylka::GetDocumentsRecordset(_RecordsetPtr& rs) {
@@ -52,10 +29,7 @@ HRESULT CCoSprawozdanieWysylka::GetDocumentsRecordset(_RecordsetPtr& rs) {
 
 HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
   BeginAction();
-  struct Done {
-    CCoSprawozdanieWysylka* self;
-    ~Done() { self->HideProgress(); }
-  } done{this};
+  ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr documents;
     HRESULT hr = GetDocumentsRecordset(documents);
@@ -79,7 +53,7 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
       return hr;
     }
     CComPtr<IEsfConnector> connector;
-    hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
+    hr = CreateConnector(connector);
     if (FAILED(hr)) return hr;
     connector->SetCertificate(CComBSTR(certificate.c_str()), nullptr);
     connector->SetLog(this);
@@ -149,7 +123,7 @@ HRESULT CCoSprawozdanieWysylka::EnterReferenceNumber(std::string& text, CWnd* pa
                       "poświadczenie.\nCzy zapisać nowy numer referencyjny?",
                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
       return S_FALSE;
-    if (FAILED(hr = SetField(L"sfw_Upo", Null()))) return hr;
+    if (FAILED(hr = SetFieldNull(L"sfw_Upo"))) return hr;
     if (FAILED(hr = WriteLogText("Usunięto poświadczenie odbioru."))) return hr;
     const LONG status = HasFieldData(L"sfw_PaczkaZip")      ? esfSent
                         : HasFieldData(L"sfw_XMLPodpisany") ? esfSigned
@@ -173,15 +147,15 @@ HRESULT CCoSprawozdanieWysylka::DeleteSendingData() {
     if (FAILED(hr = SetField(L"sfw_NrReferencyjny", _variant_t(L"")))) return hr;
     if (FAILED(hr = WriteLogText("Usunięto numer referencyjny."))) return hr;
   }
-  if (FAILED(hr = SetField(L"sfw_WyslanyData", Null()))) return hr;
+  if (FAILED(hr = SetFieldNull(L"sfw_WyslanyData"))) return hr;
   if (HasFieldData(L"sfw_Upo")) {
-    if (FAILED(hr = SetField(L"sfw_Upo", Null()))) return hr;
+    if (FAILED(hr = SetFieldNull(L"sfw_Upo"))) return hr;
     if (FAILED(hr = WriteLogText("Usunięto poświadczenie odbioru."))) return hr;
   }
-  if (FAILED(hr = SetField(L"sfw_UpoData", Null()))) return hr;
-  if (FAILED(hr = SetField(L"sfw_UpoZrodlo", Null()))) return hr;
+  if (FAILED(hr = SetFieldNull(L"sfw_UpoData"))) return hr;
+  if (FAILED(hr = SetFieldNull(L"sfw_UpoZrodlo"))) return hr;
   if (HasFieldData(L"sfw_PaczkaZip")) {
-    if (FAILED(hr = SetField(L"sfw_PaczkaZip", Null()))) return hr;
+    if (FAILED(hr = SetFieldNull(L"sfw_PaczkaZip"))) return hr;
     if (FAILED(hr = WriteLogText("Usunięto archiwum wysyłki."))) return hr;
   }
   return S_OK;

@@ -52,10 +52,7 @@ HRESULT CCoSprawozdanieWysylka::FetchUpo(std::string& text) {
 
 HRESULT CCoSprawozdanieWysylka::FetchUpoCore(std::string& text) {
   CWaitCursor wait;
-  struct Done {
-    CCoSprawozdanieWysylka* self;
-    ~Done() { self->HideProgress(); }
-  } done{this};
+  ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
     std::wstring number;
     HRESULT hr = GetFieldStringW(L"sfw_NrReferencyjny", &number);
@@ -65,7 +62,7 @@ HRESULT CCoSprawozdanieWysylka::FetchUpoCore(std::string& text) {
       return S_FALSE;
     }
     CComPtr<IEsfConnector> connector;
-    hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
+    hr = CreateConnector(connector);
     if (FAILED(hr)) return hr;
     connector->SetLog(this);
     EsfUPOResponse answer{nullptr, nullptr, nullptr};

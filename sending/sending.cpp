@@ -14,6 +14,7 @@
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/oledate.h"
 #include "sending/sending_dlgs.h"
+#include "printing/printouts.h"
 #include "sending/sending_files.h"
 #include "statement/temp_xml_file.h"
 
@@ -172,7 +173,7 @@ bool CCoSprawozdanieWysylka::HasFieldData(const wchar_t* column) {
   }
 }
 
-HRESULT CCoSprawozdanieWysylka::LoadHeader(CComPtr<IUnknown>& header) {
+HRESULT CCoSprawozdanieWysylka::LoadHeader(CComPtr<ISprawozdanieFinHeader>& header) {
   return VktComCall([&]() -> HRESULT {
     LONG id = 0;
     HRESULT hr = GetFieldLong(L"sfw_IdNaglowka", &id);
@@ -184,17 +185,13 @@ HRESULT CCoSprawozdanieWysylka::LoadHeader(CComPtr<IUnknown>& header) {
     if (!item) return E_POINTER;
     hr = item->Load(GetDataFactory(), _variant_t(id));
     if (FAILED(hr)) return hr;
-    header = item;
-    return S_OK;
+    return item->QueryInterface(IID_ISprawozdanieFinHeader, reinterpret_cast<void**>(&header));
   });
 }
 
 HRESULT CCoSprawozdanieWysylka::LoadHeaderInfo() {
-  CComPtr<IUnknown> unknown;
-  HRESULT hr = LoadHeader(unknown);
-  if (FAILED(hr)) return hr;
   CComPtr<ISprawozdanieFinHeader> header;
-  hr = unknown->QueryInterface(IID_ISprawozdanieFinHeader, reinterpret_cast<void**>(&header));
+  HRESULT hr = LoadHeader(header);
   if (FAILED(hr)) return hr;
   CComBSTR name;
   LONG kind = 0;
@@ -226,12 +223,9 @@ std::string CCoSprawozdanieWysylka::GetPeriodText() {
 
 std::string CCoSprawozdanieWysylka::GetKodSprawozdania() {
   if (kodRead_) return kod_;
-  CComPtr<IUnknown> unknown;
   CComPtr<ISprawozdanieFinHeader> header;
   CComBSTR kod;
-  if (SUCCEEDED(LoadHeader(unknown)) &&
-      SUCCEEDED(unknown->QueryInterface(IID_ISprawozdanieFinHeader, reinterpret_cast<void**>(&header))) &&
-      SUCCEEDED(header->get_KodSprawozdania(&kod))) {
+  if (SUCCEEDED(LoadHeader(header)) && SUCCEEDED(header->get_KodSprawozdania(&kod))) {
     kod_ = _com_util::ToUtf8(kod.m_str ? kod.m_str : L"");
     kodRead_ = true;
   }
@@ -280,11 +274,8 @@ std::string CCoSprawozdanieWysylka::GetUpoText() {
 
 HRESULT CCoSprawozdanieWysylka::GenerateXmlFile(const std::string& path) {
   ShowOperation(CComBSTR(L"Generowanie pliku e-Sprawozdania..."));
-  CComPtr<IUnknown> unknown;
-  HRESULT hr = LoadHeader(unknown);
-  if (FAILED(hr)) return hr;
   CComPtr<ISprawozdanieFinHeader> header;
-  hr = unknown->QueryInterface(IID_ISprawozdanieFinHeader, reinterpret_cast<void**>(&header));
+  const HRESULT hr = LoadHeader(header);
   if (FAILED(hr)) return hr;
   return header->GenerujPlik(CComBSTR(Wide(path).c_str()));
 }
@@ -323,4 +314,23 @@ HRESULT CCoSprawozdanieWysylka::SaveFieldAs(const wchar_t* column, const char* e
   if (dialog.DoModal() != IDOK) return S_FALSE;
   chosen = dialog.GetPathName().str();
   return ExportFieldToFile(column, chosen);
+}
+
+HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields) {
+  return VktComCall([&]() -> HRESULT {
+    _RecordsetPtr created;
+    HRESULT hr = created.CreateInstance(CLSID_AdoRecordset);
+    if (FAILED(hr)) return hr;
+    created->PutCursorLocation(adUseClient);
+    FieldsPtr columns = created->GetFields();
+    for (const MemoryField& field : fields) columns->Append(field.name, field.type, field.size, adFldUnspecified);
+    created->Open(_variant_t(), _variant_t(), adOpenStatic, adLockOptimistic, adCmdUnknown);
+    if (rs && rs->GetState() == adStateOpen) rs->Close();
+    rs = created;
+    return S_OK;
+  });
+}
+
+HRESULT CreateConnector(CComPtr<IEsfConnector>& connector) {
+  return CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
 }

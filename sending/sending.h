@@ -8,6 +8,7 @@
 // S_OK when done, S_FALSE when nothing was done (declined, cancelled, nothing to do).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "framework/module/esf_connector.h"
@@ -153,8 +154,18 @@ class CCoSprawozdanieWysylka : public CComVktObject,
 
  private:
   static VKT_RECORDSET_DESC kSets[2];
-  HRESULT LoadHeader(CComPtr<IUnknown>& header);
+  HRESULT LoadHeader(CComPtr<ISprawozdanieFinHeader>& header);
+  // Hides the connector's operation label and progress when an operation leaves, on every path.
+  struct ProgressEnd {
+    CCoSprawozdanieWysylka* self;
+    ~ProgressEnd() { self->HideProgress(); }
+  };
   HRESULT SetField(const wchar_t* column, const _variant_t& value) { return SetFieldValue(column, value); }
+  HRESULT SetFieldNull(const wchar_t* column) {
+    _variant_t null;
+    null.vt = VT_NULL;
+    return SetFieldValue(column, null);
+  }
   // The failure text of a connector call: the last log text of this action, else the default.
   std::string FailureText(const char* defaultText) const;
   // Starts an action: the failure text of an earlier action is no longer this one's.
@@ -178,6 +189,16 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   bool kodRead_ = false;
 };
 
+// A recordset of the given fields held in memory (client side, no connection); an open one it replaces is
+// closed.
+struct MemoryField {
+  const wchar_t* name;
+  DataTypeEnum type;
+  LONG size;
+};
+HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields);
+// The connector, created for one operation.
+HRESULT CreateConnector(CComPtr<IEsfConnector>& connector);
 // A signatures recordset: Id, SignatureId, SimpleName, SigningTime (client side, no connection).
 HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs);
 // The additional documents: Id, Typ, TypOpis, Plik (client side, no connection).

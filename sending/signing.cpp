@@ -10,36 +10,9 @@
 #include "sending/sending_dlgs.h"
 #include "statement/temp_xml_file.h"
 
-namespace {
-
-_variant_t Null() {
-  _variant_t v;
-  v.vt = VT_NULL;
-  return v;
-}
-
-HRESULT CreateConnector(CComPtr<IEsfConnector>& connector) {
-  return CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
-}
-
-}  // namespace
-
 HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
-  return VktComCall([&]() -> HRESULT {
-    _RecordsetPtr created;
-    HRESULT hr = created.CreateInstance(CLSID_AdoRecordset);
-    if (FAILED(hr)) return hr;
-    created->PutCursorLocation(adUseClient);
-    FieldsPtr fields = created->GetFields();
-    fields->Append(L"Id", adInteger, 0, adFldUnspecified);
-    fields->Append(L"SignatureId", adVarChar, 260, adFldUnspecified);
-    fields->Append(L"SimpleName", adVarChar, 260, adFldUnspecified);
-    fields->Append(L"SigningTime", adDate, 0, adFldUnspecified);
-    created->Open(_variant_t(), _variant_t(), adOpenStatic, adLockOptimistic, adCmdUnknown);
-    if (rs && rs->GetState() == adStateOpen) rs->Close();
-    rs = created;
-    return S_OK;
-  });
+  return CreateMemoryRecordset(
+      rs, {{L"Id", adInteger, 0}, {L"SignatureId", adVarChar, 260}, {L"SimpleName", adVarChar, 260}, {L"SigningTime", adDate, 0}});
 }
 
 HRESULT CCoSprawozdanieWysylka::ChooseCertificate(std::wstring& certificate, std::string& text) {
@@ -70,10 +43,7 @@ HRESULT CCoSprawozdanieWysylka::StoreSignedFile(const std::string& path) {
 HRESULT CCoSprawozdanieWysylka::Sign(std::string& text) {
   BeginAction();
   CWaitCursor wait;
-  struct Done {
-    CCoSprawozdanieWysylka* self;
-    ~Done() { self->HideProgress(); }
-  } done{this};
+  ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
     std::wstring certificate;
     HRESULT hr = ChooseCertificate(certificate, text);
@@ -112,40 +82,16 @@ HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::str
   if (FAILED(hr) || !items) return hr;
   const HRESULT result = hr;
   hr = VktComCall([&]() -> HRESULT {
-    VARTYPE vt = VT_EMPTY;
-    LONG lower = 0, upper = -1;
-    if (SafeArrayGetDim(items) != 1 || FAILED(SafeArrayGetVartype(items, &vt)) ||
-        FAILED(SafeArrayGetLBound(items, 1, &lower)) || FAILED(SafeArrayGetUBound(items, 1, &upper)))
-      return S_OK;
-    for (LONG i = lower; i <= upper; ++i) {
-      CComPtr<IUnknown> item;
-      if (vt == VT_UNKNOWN || vt == VT_DISPATCH) {
-        IUnknown* p = nullptr;
-        if (FAILED(SafeArrayGetElement(items, &i, &p))) continue;
-        item.Attach(p);
-      } else if (vt == VT_VARIANT) {
-        _variant_t v;
-        if (FAILED(SafeArrayGetElement(items, &i, &v)) || (v.vt != VT_UNKNOWN && v.vt != VT_DISPATCH)) continue;
-        item = v.punkVal;
-      }
-      CComPtr<IEsfSignatureInfo> info;
-      if (!item || FAILED(item->QueryInterface(IID_IEsfSignatureInfo, reinterpret_cast<void**>(&info))) || !info)
-        continue;
-      CComBSTR id, name;
-      DATE time = 0;
-      info->get_SignatureId(&id);
-      info->get_SimpleName(&name);
-      info->get_SigningTime(&time);
+    for (const SignatureItem& item : TakeSignatureItems(items)) {
       rs->AddNew();
-      rs->PutCollect(_variant_t(L"Id"), _variant_t(LONG(i - lower)));
-      rs->PutCollect(_variant_t(L"SignatureId"), _variant_t(id.m_str ? id.m_str : L""));
-      rs->PutCollect(_variant_t(L"SimpleName"), _variant_t(name.m_str ? name.m_str : L""));
-      rs->PutCollect(_variant_t(L"SigningTime"), _variant_t(time, VT_DATE));
+      rs->PutCollect(_variant_t(L"Id"), _variant_t(item.index));
+      rs->PutCollect(_variant_t(L"SignatureId"), _variant_t(item.id.c_str()));
+      rs->PutCollect(_variant_t(L"SimpleName"), _variant_t(item.name.c_str()));
+      rs->PutCollect(_variant_t(L"SigningTime"), _variant_t(item.time, VT_DATE));
       rs->Update();
     }
     return S_OK;
   });
-  SafeArrayDestroy(items);
   return FAILED(hr) ? hr : result;
 }
 
@@ -179,10 +125,7 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
   if (dialog.DoModal() != IDOK) return S_FALSE;
   const std::string chosen = dialog.GetPathName().str();
   CWaitCursor wait;
-  struct Done {
-    CCoSprawozdanieWysylka* self;
-    ~Done() { self->HideProgress(); }
-  } done{this};
+  ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr found;
     HRESULT hr = ReadSignatures(found, chosen);
@@ -231,7 +174,7 @@ HRESULT CCoSprawozdanieWysylka::DeleteSignatures() {
   if (!DeleteSignaturesRefusal().empty()) return E_FAIL;
   if (AfxMessageBox("Czy na pewno chcesz usunąć podpisane dane?", MB_YESNO) != IDYES) return S_FALSE;
   HRESULT hr = SetField(L"sfw_Status", _variant_t(LONG(esfNotSigned)));
-  if (SUCCEEDED(hr)) hr = SetField(L"sfw_XMLPodpisany", Null());
+  if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_XMLPodpisany");
   return FAILED(hr) ? hr : S_OK;
 }
 
