@@ -47,11 +47,8 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
       text = "Nie udało się zapisać pliku e-Sprawozdania.";
       return hr;
     }
-    hr = unsignedFile.m_bOwned ? GenerateXmlFile(unsignedFile.m_strFileName) : E_FAIL;
-    if (FAILED(hr)) {
-      text = "Nie udało się wygenerować pliku e-Sprawozdania.";
-      return hr;
-    }
+    hr = GenerateTempStatement(unsignedFile, text);
+    if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
     hr = CreateConnector(connector);
     if (FAILED(hr)) return hr;

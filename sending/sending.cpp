@@ -280,6 +280,12 @@ HRESULT CCoSprawozdanieWysylka::GenerateXmlFile(const std::string& path) {
   return header->GenerujPlik(CComBSTR(Wide(path).c_str()));
 }
 
+HRESULT CCoSprawozdanieWysylka::GenerateTempStatement(const CTempXmlFile& file, std::string& text) {
+  const HRESULT hr = file.m_bOwned ? GenerateXmlFile(file.m_strFileName) : E_FAIL;
+  if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";
+  return hr;
+}
+
 HRESULT CCoSprawozdanieWysylka::DeleteLog() {
   if (AfxMessageBox("Czy na pewno usunąć wszystkie opisy operacji \nzwiązanych z wysyłką elektroniczną?",
                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)

@@ -63,6 +63,7 @@ struct IVktInfoObject : IUnknown {
 ESF_IID(IVktInfoObject, "5E0C1C6B-3C55-4C4B-9E51-2F6B4A1C7E31");
 
 class CSprawozdanieWysylkaDlg;
+struct CTempXmlFile;
 
 class CCoSprawozdanieWysylka : public CComVktObject,
                                public CComObjectRootEx<CComSingleThreadModel>,
@@ -111,6 +112,8 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   std::string GetSentDateText();
   std::string GetUpoText();
   HRESULT GenerateXmlFile(const std::string& path);
+  // GenerateXmlFile into a temporary file; text says so when the statement cannot be made.
+  HRESULT GenerateTempStatement(const CTempXmlFile& file, std::string& text);
   HRESULT DeleteLog();
   void HideProgress();
   LONG GetStatementKind() const { return kind_; }

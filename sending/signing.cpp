@@ -48,14 +48,15 @@ HRESULT CCoSprawozdanieWysylka::Sign(std::string& text) {
     std::wstring certificate;
     HRESULT hr = ChooseCertificate(certificate, text);
     if (FAILED(hr)) return hr;
+    // A signed statement gets one more signature; an unsigned one is made afresh.
     CTempXmlFile file;
-    if (!file.m_bOwned) hr = E_FAIL;
-    else if (HasFieldData(L"sfw_XMLPodpisany")) hr = ExportFieldToFile(L"sfw_XMLPodpisany", file.m_strFileName);
-    else hr = GenerateXmlFile(file.m_strFileName);
-    if (FAILED(hr)) {
-      text = "Nie udało się wygenerować pliku e-Sprawozdania.";
-      return hr;
+    if (HasFieldData(L"sfw_XMLPodpisany")) {
+      hr = file.m_bOwned ? ExportFieldToFile(L"sfw_XMLPodpisany", file.m_strFileName) : E_FAIL;
+      if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";
+    } else {
+      hr = GenerateTempStatement(file, text);
     }
+    if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
     hr = CreateConnector(connector);
     if (FAILED(hr)) return hr;
@@ -142,11 +143,8 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     confirm.m_strFileName = FileTools::FileNameFromPath(chosen);
     if (confirm.DoModal() != IDOK) return S_FALSE;
     CTempXmlFile unsigned_;
-    hr = unsigned_.m_bOwned ? GenerateXmlFile(unsigned_.m_strFileName) : E_FAIL;
-    if (FAILED(hr)) {
-      text = "Nie udało się wygenerować pliku e-Sprawozdania.";
-      return hr;
-    }
+    hr = GenerateTempStatement(unsigned_, text);
+    if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
     hr = CreateConnector(connector);
     if (FAILED(hr)) return hr;
