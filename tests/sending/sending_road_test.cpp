@@ -390,3 +390,25 @@ TEST_F(SendingRoad, DocumentsWindow) {
 
 }  // namespace
 }  // namespace sending_test
+
+namespace sending_test {
+namespace {
+
+// Signing is guarded by its own right, the sending window by another.
+TEST_F(SendingRoad, RightsOfTheTwoWindows) {
+  const LONG header = InsertHeader(L"Prawa");
+  esf::host::ExecuteSql(Plain(), L"UPDATE pd_Uzytkownik SET uz_Administrator = 0");
+  esf::host::ExecuteSql(Plain(), L"INSERT INTO pd_UzytkownikUprawnienie (uzu_IdUzytkownika, uzu_IdUprawnienia) "
+                                 L"SELECT uz_Id, 5315 FROM pd_Uzytkownik");
+  SendingRef s = NewSending(header);
+  EXPECT_TRUE(FAILED(s.Api()->Podpis(nullptr, host_.get())));
+  EXPECT_TRUE(driver_.dialogs.empty());
+  driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD).Cancel();
+  EXPECT_EQ(S_FALSE, s->EditInDialog(nullptr, host_.get()));
+  ExpectNoScriptErrors();
+  ASSERT_EQ(1u, driver_.dialogs.size());
+  EXPECT_EQ("Wysyłka elektroniczna", driver_.dialogs.front().caption);
+}
+
+}  // namespace
+}  // namespace sending_test
