@@ -22,7 +22,8 @@ extern char** environ;
 namespace {
 
 const char kFailureText[] = "Operacja nie powiodła się.";
-const char kHelpPageDefault[] = "https://www.kalvero.pl/pomoc/e-sprawozdania/podpisywanie";
+// The maker's page is a setting ("PomocPodpis" in "eSprawozdania"); this stands until one is set.
+const char kHelpPageDefault[] = "https://pomoc.example/e-sprawozdania/podpisywanie";
 
 void ApplyHostSkin(CVktDialog& dialog) {
   if (CComPtr<IVktInstance> instance = CRtInstance::GetInstanceNoAssert()) {
@@ -472,11 +473,13 @@ void CSprawozdaniePodpisDlg::OnLink(NMHDR* nm, LRESULT* result) {
       if (SUCCEEDED(hr)) text.clear();
       title = "Usuwanie podpisów";
       break;
-    case IDC_EKSPORTUJ:
+    case IDC_EKSPORTUJ: {
       hr = m_pSending->ExportSigned(text);
-      TipMsgBox(GetDlgItem(id), "Eksportowanie podpisanego e-Sprawozdania", ActionMessage(hr, text).c_str(),
-                MB_ICONINFORMATION);
+      const std::string message = ActionMessage(hr, text);
+      if (!message.empty())
+        TipMsgBox(GetDlgItem(id), "Eksportowanie podpisanego e-Sprawozdania", message.c_str(), MB_ICONINFORMATION);
       return;
+    }
     case IDC_IMPORTUJ:
       hr = m_pSending->ImportSigned(text);
       title = "Importowanie podpisanego e-Sprawozdania";

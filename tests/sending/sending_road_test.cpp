@@ -209,8 +209,14 @@ TEST_F(SendingRoad, ImportOfASignedFile) {
   const LONG header = ImportExample();
   SendingRef s = Signed(header);
   driver_.AnswerFileDialog(Path("podpisany.xml"));
-  SignaturesWindow().Click(CSprawozdaniePodpisDlg::IDC_EKSPORTUJ).Cancel();
+  SignaturesWindow()
+      .Click(CSprawozdaniePodpisDlg::IDC_EKSPORTUJ)
+      .Click(CSprawozdaniePodpisDlg::IDC_EKSPORTUJ)  // cancelled: nothing to show
+      .Cancel();
   EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  ASSERT_EQ(1u, driver_.tips.size());
+  EXPECT_EQ("Wyeksportowano podpisane sprawozdanie do pliku podpisany.xml", driver_.tips.front().text);
+  EXPECT_EQ("Eksportowanie podpisanego e-Sprawozdania", driver_.tips.front().title);
   const std::string good = ReadFile(Path("podpisany.xml"));
   ASSERT_EQ(Bytes(header, L"sfw_XMLPodpisany"), good);
 
