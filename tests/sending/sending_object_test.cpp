@@ -260,3 +260,50 @@ TEST_F(SendingObject, ExportedFilesKeepWhatIsThereWhenTheyCannotBeWritten) {
 
 }  // namespace
 }  // namespace sending_test
+
+namespace sending_test {
+namespace {
+
+// A new number typed over a stored receipt takes the receipt away, and the status back by what is left.
+TEST_F(SendingObject, ReferenceNumberOverAReceipt) {
+  AFX_MANAGE_STATE(VktModuleState());
+  struct Case {
+    bool package;
+    int answer;
+    HRESULT hr;
+    LONG status;
+  };
+  const Case cases[] = {{true, IDYES, S_OK, 2}, {false, IDYES, S_OK, 1}, {true, IDNO, S_FALSE, 3}};
+  for (const Case& c : cases) {
+    const LONG header = InsertHeader(L"Numer");
+    SendingRef s = NewSending(header);
+    WriteFile(Path("f"), "podpisany");
+    ASSERT_EQ(S_OK, s->StoreSignedFile(Path("f")));
+    ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));
+    if (c.package) {
+      ASSERT_EQ(S_OK, s->StoreArchive(Path("f")));
+    }
+    ASSERT_EQ(S_OK, s->StoreUpoText(_com_util::FromUtf8(Receipt("REF-1", "X"))));
+    driver_.OnDialog(CSprawozdanieNrRefDlg::IDD).SetText(CSprawozdanieNrRefDlg::IDC_NUMER, "REF-2").Ok();
+    driver_.AnswerMessageBox(c.answer);
+    std::string text;
+    EXPECT_EQ(c.hr, s->EnterReferenceNumber(text, nullptr));
+    ExpectNoScriptErrors();
+    LONG status = 0;
+    s->GetFieldLong(L"sfw_Status", &status);
+    EXPECT_EQ(c.status, status);
+    EXPECT_EQ(c.hr == S_OK, !s->HasFieldData(L"sfw_Upo"));
+    EXPECT_EQ(c.hr == S_OK ? "Wprowadzono nr referencyjny: REF-2" : "", text);
+    EXPECT_EQ(UINT(MB_ICONQUESTION), driver_.messageBoxes.back().Icon());
+  }
+  // The same number again is nothing to do.
+  SendingRef s = NewSending(InsertHeader(L"Ten sam"));
+  ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));
+  driver_.OnDialog(CSprawozdanieNrRefDlg::IDD).Ok();
+  std::string text;
+  EXPECT_EQ(S_FALSE, s->EnterReferenceNumber(text, nullptr));
+  EXPECT_EQ("", s->GetLastLogText());
+}
+
+}  // namespace
+}  // namespace sending_test

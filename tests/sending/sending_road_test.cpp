@@ -418,3 +418,32 @@ TEST_F(SendingRoad, RightsOfTheTwoWindows) {
 
 }  // namespace
 }  // namespace sending_test
+
+namespace sending_test {
+namespace {
+
+// "Podpisz" of the sending window opens the signatures window; once signed, "Wyślij" leads.
+TEST_F(SendingRoad, SigningFromTheSendingWindow) {
+  const LONG header = ImportExample();
+  SendingRef s = NewSending(header);
+  ASSERT_EQ(S_OK, s->SaveAndReopen());
+  SignaturesWindow().Click(CSprawozdaniePodpisDlg::IDC_PODPISZ).Cancel();
+  int before = 0, after = 0;
+  driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD)
+      .Do([&](HWND) { before = s->GetSendingWindow()->GetDefaultLink(); })
+      .Click(CSprawozdanieWysylkaDlg::IDC_PODPISZ)
+      .Do([&](HWND d) {
+        after = s->GetSendingWindow()->GetDefaultLink();
+        EXPECT_EQ("podpisane", Text(d, CSprawozdanieWysylkaDlg::IDC_STATUS));
+        EXPECT_TRUE(Enabled(d, CSprawozdanieWysylkaDlg::IDC_WYSLIJ));
+      })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSending(s));
+  ExpectNoScriptErrors();
+  EXPECT_EQ(CSprawozdanieWysylkaDlg::IDC_PODPISZ, before);
+  EXPECT_EQ(CSprawozdanieWysylkaDlg::IDC_WYSLIJ, after);
+  EXPECT_EQ(1, Status(header));
+}
+
+}  // namespace
+}  // namespace sending_test
