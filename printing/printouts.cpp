@@ -123,14 +123,9 @@ HRESULT CreateRunningObject(REFCLSID clsid, REFIID iid, void** out) {
   return *out ? S_OK : E_NOINTERFACE;
 }
 
-HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path) {
-  CComPtr<IEsfConnector> connector;
-  HRESULT hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
-  if (FAILED(hr)) return hr;
-  SAFEARRAY* items = nullptr;
-  CComBSTR file(_com_util::FromUtf8(path).c_str());
-  hr = connector->SignatureInfo(file, &items);
-  if (FAILED(hr) || !items) return hr;
+std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
+  std::vector<SignatureItem> signatures;
+  if (!items) return signatures;
   // Only an array of objects (or of variants holding objects) names signatures; anything else gives none.
   VARTYPE vt = VT_EMPTY;
   LONG lower = 0, upper = -1;
@@ -153,11 +148,24 @@ HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const 
       DATE time = 0;
       info->get_SignatureId(&id);
       if (FAILED(info->get_SimpleName(&name)) || FAILED(info->get_SigningTime(&time))) continue;
-      signatures.push_back({name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time});
+      signatures.push_back({i, id.m_str ? std::wstring(id.m_str, id.Length()) : std::wstring(),
+                            name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time});
     }
     SafeArrayUnaccessData(items);
   }
   SafeArrayDestroy(items);
+  return signatures;
+}
+
+HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path) {
+  CComPtr<IEsfConnector> connector;
+  HRESULT hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
+  if (FAILED(hr)) return hr;
+  SAFEARRAY* items = nullptr;
+  CComBSTR file(_com_util::FromUtf8(path).c_str());
+  hr = connector->SignatureInfo(file, &items);
+  if (FAILED(hr) || !items) return hr;
+  for (const SignatureItem& item : TakeSignatureItems(items)) signatures.push_back({item.name, item.time});
   return hr;
 }
 

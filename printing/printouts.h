@@ -24,6 +24,17 @@ struct PrintedSignature {
   std::wstring name;  // the signer's name as the connector gives it
   DATE time;          // the signing time
 };
+// One signature of the connector's answer: its position in the answer (from 0), identifier, signer and time.
+struct SignatureItem {
+  LONG index;
+  std::wstring id;
+  std::wstring name;
+  DATE time;
+};
+// The signatures of a SignatureInfo answer in its order, items without IEsfSignatureInfo (or without a
+// name or time) skipped; the array is destroyed.
+std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items);
+
 // Appends one entry per signature that the connector finds in the signed file, in its order; answers
 // the connector's result. Items without IEsfSignatureInfo are skipped.
 HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path);

@@ -10,6 +10,7 @@
 #include "framework/module/vkt_com_object.h"
 #include "framework/services/service_object.h"
 #include "editing/pkd_lookup.h"
+#include "sending/sending.h"
 #include "statement/element.h"
 #include "statement/element_param.h"
 #include "statement/header.h"
@@ -23,17 +24,5 @@ class CCoSprawozdaniaFinansoweSvc : public CComVktService,
   BEGIN_COM_MAP(CCoSprawozdaniaFinansoweSvc)
   COM_INTERFACE_ENTRY(ISprawozdaniaFinansoweSvc)
   COM_INTERFACE_ENTRY_CHAIN(CComVktService)
-  END_COM_MAP()
-};
-
-class CCoSprawozdanieWysylka : public CRtBase,
-                               public CComObjectRootEx<CComSingleThreadModel>,
-                               public CComCoClass<CCoSprawozdanieWysylka, &CLSID_CoSprawozdanieWysylka>,
-                               public ISprawozdanieWysylka {
- public:
-  DECLARE_VKT_COMOBJECT(CCoSprawozdanieWysylka)
-  DECLARE_REGISTRY_RESOURCEID(IDR_SPRAWOZDANIEWYSYLKA)
-  BEGIN_COM_MAP(CCoSprawozdanieWysylka)
-  COM_INTERFACE_ENTRY(ISprawozdanieWysylka)
   END_COM_MAP()
 };

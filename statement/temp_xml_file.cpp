@@ -3,22 +3,27 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
-CTempXmlFile::CTempXmlFile() {
+bool CreateOwnTempFile(const char* extension, std::string& path) {
+  path.clear();
   const char* dir = std::getenv("TMPDIR");
   std::string pattern = dir && *dir ? dir : "/tmp";
   if (pattern.back() != '/') pattern += '/';
-  pattern += "esf_XXXXXX.xml";
+  pattern += "esf_XXXXXX";
+  pattern += extension;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // mkstemps creates the file (mode 0600) atomically, as the system's temporary-name call does.
-  const int fd = mkstemps(name.data(), 4);
-  if (fd < 0) return;
+  const int fd = mkstemps(name.data(), int(std::strlen(extension)));
+  if (fd < 0) return false;
   close(fd);
-  m_strFileName = name.data();
-  m_bOwned = true;
+  path = name.data();
+  return true;
 }
+
+CTempXmlFile::CTempXmlFile() { m_bOwned = CreateOwnTempFile(".xml", m_strFileName); }
 
 CTempXmlFile::~CTempXmlFile() {
   if (m_bOwned && !m_strFileName.empty()) unlink(m_strFileName.c_str());

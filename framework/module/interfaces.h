@@ -47,7 +47,16 @@ struct ISprawozdanieFinElementParam : IUnknown {
 };
 ESF_IID(ISprawozdanieFinElementParam, "739EFB17-FFD2-4882-9030-63C4843E4464");
 
-struct ISprawozdanieWysylka : IUnknown {};
+struct IVktWnd;
+struct IVktInstance;
+// The electronic sending of one statement.
+struct ISprawozdanieWysylka : IUnknown {
+  // The signatures window (checks the signing right).
+  virtual HRESULT Podpis(IVktWnd* pWnd, IVktInstance* pInstance) = 0;
+  // Writes the signed statement to a file the person chooses: S_OK, S_FALSE when cancelled,
+  // 0x800418C6 without a signed statement, 0x800418C7 when the file is not written.
+  virtual HRESULT Eksportuj() = 0;
+};
 ESF_IID(ISprawozdanieWysylka, "CEF38AA0-87BD-4510-BFCC-E7647CF2496B");
 
 // No methods of its own.

@@ -865,8 +865,12 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
     // Written beside the target and renamed over it, so that a failed save leaves the old file.
     static std::atomic<unsigned> counter{0};
     std::string temp = path + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A file saved over keeps its rights (an owner-only temporary file stays the owner's alone).
+    struct stat target {};
+    const bool replacing = ::stat(path.c_str(), &target) == 0;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
     if (fd < 0) return ComSetErrorInfo(STG_E_ACCESSDENIED, L"The file cannot be written.", IID_IXMLDOMDocument);
+    if (replacing) ::fchmod(fd, target.st_mode & 07777);
     const char* encoding = tree_->declaredEncoding.empty() ? "UTF-8" : tree_->declaredEncoding.c_str();
     int options = tree_->hasDeclaration ? 0 : XML_SAVE_NO_DECL;
     ErrorSink sink;

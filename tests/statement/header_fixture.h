@@ -180,7 +180,7 @@ class StatementTest : public esf_test::HostDbFixture {
     clock_.Set(EsfDate(2021, 3, 15) + 0.5);
   }
   void TearDown() override {
-    CoRevokeClassObject(dispatchCookie_);
+    if (dispatchCookie_) CoRevokeClassObject(dispatchCookie_);
     for (DWORD cookie : classCookies_) CoRevokeClassObject(cookie);
     VxlGetProcessState()->m_dwInstanceCookie = 0;
     if (git_) git_->RevokeInterfaceFromGlobal(cookie_);
@@ -190,6 +190,11 @@ class StatementTest : public esf_test::HostDbFixture {
   }
 
   IVktDataFactory* Owner() { return host_->Factory(); }
+  // Lets the module's own dispatch object answer its class from here on.
+  void RevokeFakeDispatch() {
+    if (dispatchCookie_) CoRevokeClassObject(dispatchCookie_);
+    dispatchCookie_ = 0;
+  }
 
   // ---- rows made directly in the database -----------------------------------------------------
   LONG InsertHeader(const std::wstring& name, LONG kind = 1, LONG version = 2, DATE periodEnd = EsfDate(2020, 12, 31),

@@ -1,0 +1,207 @@
+// The official receipt (UPO) of a sending.
+#include <cstdlib>
+#include <cwctype>
+
+#include "morfalon/file_tools.h"
+#include "platform/com/comdef.h"
+#include "platform/mfc/filedlg.h"
+#include "platform/mfc/mfc.h"
+#include "platform/mfc/oledate.h"
+#include "printing/printouts.h"
+#include "sending/sending.h"
+#include "sending/sending_files.h"
+#include "statement/temp_xml_file.h"
+#include "statement/xml_document.h"
+
+namespace {
+
+// A leading decimal integer: blanks and a sign allowed, 0 without a digit.
+long LeadingNumber(const wchar_t* text) {
+  if (!text) return 0;
+  while (std::iswspace(*text)) ++text;
+  bool negative = false;
+  if (*text == L'+' || *text == L'-') negative = *text++ == L'-';
+  long value = 0;
+  for (; *text >= L'0' && *text <= L'9'; ++text) {
+    if (value < 100000000) value = value * 10 + (*text - L'0');
+  }
+  return negative ? -value : value;
+}
+
+std::string NodeText(IXMLDOMNode* node) {
+  CComBSTR text;
+  node->get_text(&text);
+  return _com_util::ToUtf8(text.m_str ? text.m_str : L"");
+}
+
+// Outside receipts are loaded as every outside document: nothing external, the layer's size cap.
+HRESULT LoadBytes(const _variant_t& bytes, CComPtr<IXMLDOMDocument2>& doc) {
+  HRESULT hr = StatementXml::NewDocument(doc, false);
+  if (FAILED(hr)) return hr;
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  hr = doc->load(bytes, &ok);
+  return SUCCEEDED(hr) && ok ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
+HRESULT CCoSprawozdanieWysylka::FetchUpo(std::string& text) {
+  BeginAction();
+  return FetchUpoCore(text);
+}
+
+HRESULT CCoSprawozdanieWysylka::FetchUpoCore(std::string& text) {
+  CWaitCursor wait;
+  ProgressEnd done{this};
+  return VktComCall([&]() -> HRESULT {
+    std::wstring number;
+    HRESULT hr = GetFieldStringW(L"sfw_NrReferencyjny", &number);
+    if (FAILED(hr)) return hr;
+    if (number.empty()) {
+      text = "Brak numeru referencyjnego.";
+      return S_FALSE;
+    }
+    CComPtr<IEsfConnector> connector;
+    hr = CreateConnector(connector);
+    if (FAILED(hr)) return hr;
+    connector->SetLog(this);
+    EsfUPOResponse answer{nullptr, nullptr, nullptr};
+    hr = connector->GetUPO(CComBSTR(number.c_str()), &answer);
+    CComBSTR status, description, upo;
+    status.Attach(answer.bstrStatus);
+    description.Attach(answer.bstrDescription);
+    upo.Attach(answer.bstrUPO);
+    if (FAILED(hr)) {
+      text = FailureText("Pobranie UPO nie powiodło się.");
+      return hr;
+    }
+    const long code = LeadingNumber(status.m_str);
+    if (code == 200) {
+      if (upo.Length() > 0) return StoreUpoText(std::wstring(upo.m_str, upo.Length()));
+    } else if (code >= 400) {
+      HRESULT stored = SetField(L"sfw_Status", _variant_t(LONG(esfRejected)));
+      if (FAILED(stored)) return stored;
+    }
+    return hr;
+  });
+}
+
+HRESULT CCoSprawozdanieWysylka::StoreUpoText(const std::wstring& xml) {
+  CComPtr<IXMLDOMDocument2> doc;
+  HRESULT hr = StatementXml::NewDocument(doc, false);
+  if (FAILED(hr)) return hr;
+  std::string why;
+  if (!StatementXml::LoadText(doc, xml, why)) return E_FAIL;
+  return StoreUpoDocument(doc, 0);
+}
+
+HRESULT CCoSprawozdanieWysylka::StoreUpoDocument(IXMLDOMDocument2* document, LONG source) {
+  // The document's own bytes, in its own encoding, as it saves itself.
+  CTempXmlFile file;
+  if (!file.m_bOwned) return E_FAIL;
+  HRESULT hr = document->save(_variant_t(_com_util::FromUtf8(file.m_strFileName).c_str()));
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = StoreFile(L"sfw_Upo", file.m_strFileName))) return hr;
+  if (FAILED(hr = SetField(L"sfw_UpoData", _variant_t(DATE(COleDateTime::GetCurrentTime()), VT_DATE)))) return hr;
+  if (FAILED(hr = SetField(L"sfw_UpoZrodlo", _variant_t(source)))) return hr;
+  if (FAILED(hr = SetField(L"sfw_Status", _variant_t(LONG(esfReceipt))))) return hr;
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::ReadUpoIdentifiers(IXMLDOMDocument2* document, std::string& referenceNo,
+                                                   std::string& formCode) {
+  CComPtr<IXMLDOMNode> root, number, code;
+  document->selectSingleNode(CComBSTR(L"//*[local-name()='Potwierdzenie']"), &root);
+  if (!root) return E_POINTER;
+  root->selectSingleNode(CComBSTR(L".//*[local-name()='NumerReferencyjny']"), &number);
+  root->selectSingleNode(CComBSTR(L".//*[local-name()='KodFormularza']"), &code);
+  if (!number || !code) return E_POINTER;
+  referenceNo = NodeText(number);
+  formCode = NodeText(code);
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::ShowUpo() {
+  if (!HasFieldData(L"sfw_Upo")) return S_FALSE;
+  _variant_t bytes;
+  HRESULT hr = GetFieldVariant(L"sfw_Upo", &bytes);
+  if (FAILED(hr)) return hr;
+  CComPtr<IXMLDOMDocument2> doc;
+  if (FAILED(LoadBytes(bytes, doc))) return E_FAIL;
+  CComPtr<IVktInstance> instance;
+  try {
+    instance = GetInstance();
+  } catch (const _com_error&) {
+  }
+  CComPtr<IVktInfoObject> shower;
+  if (instance && SUCCEEDED(instance->QueryInterface(IID_IVktInfoObject, reinterpret_cast<void**>(&shower))) &&
+      shower) {
+    _variant_t context(static_cast<IDispatch*>(doc.p));
+    shower->ShowInfoObject(_variant_t(LONG(93)), context, 2);
+  }
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::ExportUpo(std::string& text) {
+  if (!HasFieldData(L"sfw_Upo")) return S_FALSE;
+  std::string chosen;
+  const HRESULT hr = SaveFieldAs(L"sfw_Upo", "xml", "UPO_" + GetStatementName(), "Plik XML (*.xml)|*.xml||", chosen);
+  if (hr == S_FALSE) return S_FALSE;
+  if (FAILED(hr)) {
+    text = "Nie udało się zapisać potwierdzenia odbioru.";
+    return hr;
+  }
+  text = "Wyeksportowano dane poświadczenia odbioru do pliku " + FileTools::FileNameFromPath(chosen);
+  WriteLogText(text);
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::ImportUpo(std::string& text) {
+  BeginAction();
+  if (HasFieldData(L"sfw_Upo") &&
+      AfxMessageBox("Jest już zapisane poświadczenie odbioru.\nImport zastąpi istniejące poświadczenie.\nCzy "
+                    "kontynuować import poświadczenia?",
+                    MB_YESNO) != IDYES)
+    return S_FALSE;
+  CFileDialog dialog(TRUE, "xml", nullptr, 0x800006, "Plik XML (*.xml)|*.xml||");
+  if (dialog.DoModal() != IDOK) return S_FALSE;
+  const std::string chosen = dialog.GetPathName().str();
+  const std::string name = FileTools::FileNameFromPath(chosen);
+  return VktComCall([&]() -> HRESULT {
+    _variant_t bytes;
+    ReadFileToSafeArray(chosen, bytes);
+    CComPtr<IXMLDOMDocument2> doc;
+    if (FAILED(LoadBytes(bytes, doc))) {
+      text = "Błąd pliku z poświadczeniem odbioru.";
+      return E_FAIL;
+    }
+    std::string number, code;
+    HRESULT hr = ReadUpoIdentifiers(doc, number, code);
+    if (FAILED(hr) || number.empty() || code.empty()) {
+      text = "Błąd odczytu z pliku poświadczenia odbioru.";
+      return FAILED(hr) ? hr : E_FAIL;
+    }
+    if (code != GetKodSprawozdania()) {
+      text = "Kod formularza jest niezgodny z kodem sprawozdania.";
+      return E_FAIL;
+    }
+    const std::string stored = GetReferenceNumber();
+    if (!stored.empty() && stored != number) {
+      text = "Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego.";
+      return E_FAIL;
+    }
+    hr = StoreUpoDocument(doc, 1);
+    if (FAILED(hr)) {
+      text = "Dane poświadczenia odbioru nie zostały zaimportowane";
+      return hr;
+    }
+    text = "Zaimportowano dane poświadczenia odbioru z pliku " + name;
+    WriteLogText(text);
+    if (stored.empty()) {
+      hr = SetField(L"sfw_NrReferencyjny", _variant_t(_com_util::FromUtf8(number).c_str()));
+      if (FAILED(hr)) return hr;
+      WriteLogText("Wprowadzono nr referencyjny z importowanego poświadczenia: " + number);
+    }
+    return S_OK;
+  });
+}

@@ -1,0 +1,342 @@
+#include "sending/sending.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include "morfalon/file_tools.h"
+#include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
+#include "platform/mfc/filedlg.h"
+#include "platform/mfc/mfc.h"
+#include "platform/mfc/oledate.h"
+#include "sending/sending_dlgs.h"
+#include "printing/printouts.h"
+#include "sending/sending_files.h"
+#include "statement/temp_xml_file.h"
+
+namespace {
+
+const char kDateTimeFormat[] = "%d-%m-%Y godz. %H:%M:%S";
+
+std::wstring Wide(const std::string& text) { return _com_util::FromUtf8(text); }
+std::string Narrow(const wchar_t* text) { return text ? _com_util::ToUtf8(text) : std::string(); }
+
+}  // namespace
+
+VKT_RECORDSET_DESC CCoSprawozdanieWysylka::kSets[2] = {
+    {0, VKT_SET_MAIN, 0, L"Wysylka", L"es_WysylkaElektroniczna", L"sfw_Id", L"", L"*", L"", 0, 0},
+    {1, VKT_SET_DETAIL, 0, L"WysylkaLog", L"es_WysylkaElektronicznaLog", L"sfwl_Id", L"sfwl_IdWysylki", L"*", L"", 0,
+     1},
+};
+
+CCoSprawozdanieWysylka::CCoSprawozdanieWysylka() {
+  SetObjectType(ESF_OBJECT_TYPE_SENDING);
+  SetDescriptors(kSets, 2);
+}
+
+CCoSprawozdanieWysylka::~CCoSprawozdanieWysylka() = default;
+
+// ---- framework hooks -----------------------------------------------------------------------------
+HRESULT CCoSprawozdanieWysylka::CanShowDialog(LONG /*mode*/) {
+  return VktComCall([&]() -> HRESULT {
+    return CheckRightId(GetInstance(), signingMode_ ? ESF_RIGHT_SIGN : ESF_RIGHT_SEND, &IID_IVktItemView);
+  });
+}
+
+LONG CCoSprawozdanieWysylka::ShowDialog(HWND parent) {
+  if (signingMode_) {
+    signingMode_ = false;
+    CSprawozdaniePodpisDlg dialog(this, CWnd::FromHandle(parent));
+    return LONG(dialog.DoModal());
+  }
+  CSprawozdanieWysylkaDlg dialog(this, CWnd::FromHandle(parent));
+  window_ = &dialog;
+  const LONG answer = LONG(dialog.DoModal());
+  window_ = nullptr;
+  return answer;
+}
+
+HRESULT CCoSprawozdanieWysylka::InitNewRecord(VARIANT context) {
+  if (context.vt != VT_I4) return E_INVALIDARG;
+  return VktComCall([&]() -> HRESULT {
+    HRESULT hr = SetFieldValue(L"sfw_IdNaglowka", context);
+    if (SUCCEEDED(hr)) hr = SetField(L"sfw_NrReferencyjny", _variant_t(L""));
+    if (SUCCEEDED(hr)) hr = SetField(L"sfw_Status", _variant_t(LONG(esfNotSigned)));
+    return FAILED(hr) ? hr : S_OK;
+  });
+}
+
+// ---- ISprawozdanieWysylka ------------------------------------------------------------------------
+HRESULT CCoSprawozdanieWysylka::Podpis(IVktWnd* pWnd, IVktInstance* pInstance) {
+  VKT_MANAGE_STATE();
+  signingMode_ = true;
+  const HRESULT hr = EditInDialog(pWnd, pInstance);
+  signingMode_ = false;
+  return hr;
+}
+
+HRESULT CCoSprawozdanieWysylka::Eksportuj() {
+  VKT_MANAGE_STATE();
+  std::string text;
+  return ExportSigned(text);
+}
+
+// ---- the log sink --------------------------------------------------------------------------------
+HRESULT CCoSprawozdanieWysylka::WriteLog(BSTR text) {
+  VKT_MANAGE_STATE();
+  return WriteLogText(Narrow(text));
+}
+
+HRESULT CCoSprawozdanieWysylka::WriteLogText(const std::string& text) {
+  return VktComCall([&]() -> HRESULT {
+    const DATE now = COleDateTime::GetCurrentTime();
+    _RecordsetPtr log = GetRecordset(1);
+    if (!text.empty()) lastLog_ = text;
+    std::wstring rest = Wide(text);
+    while (!rest.empty()) {
+      std::wstring line;
+      const size_t lf = rest.find(L'\n');
+      if (lf == std::wstring::npos) {
+        line.swap(rest);
+      } else {
+        // Only the CR of a CR LF pair goes with the line end; a bare LF keeps the line whole.
+        line = rest.substr(0, lf > 0 && rest[lf - 1] == L'\r' ? lf - 1 : lf);
+        rest.erase(0, lf + 1);
+      }
+      VARIANT id;
+      VariantInit(&id);
+      const HRESULT hr = AddDetailRowEx(1, &id);
+      VariantClear(&id);
+      if (FAILED(hr)) continue;
+      if (!log) log = GetRecordset(1);
+      log->PutCollect(_variant_t(L"sfwl_Data"), _variant_t(now, VT_DATE));
+      log->PutCollect(_variant_t(L"sfwl_Opis"), _variant_t(line.substr(0, 1000).c_str()));
+    }
+    if (window_) window_->RefreshLog();
+    return S_OK;
+  });
+}
+
+HRESULT CCoSprawozdanieWysylka::ShowOperation(BSTR text) {
+  VKT_MANAGE_STATE();
+  if (window_) window_->ShowOperation(Narrow(text));
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::BeginProgress(long count) {
+  VKT_MANAGE_STATE();
+  if (window_) window_->BeginProgress(count);
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::SetProgress(long position) {
+  VKT_MANAGE_STATE();
+  if (window_) window_->SetProgressPos(position);
+  return S_OK;
+}
+
+void CCoSprawozdanieWysylka::HideProgress() {
+  if (window_) window_->HideProgress();
+}
+
+std::string CCoSprawozdanieWysylka::FailureText(const char* defaultText) const {
+  return lastLog_.empty() ? std::string(defaultText) : lastLog_;
+}
+
+// ---- support operations --------------------------------------------------------------------------
+HRESULT CCoSprawozdanieWysylka::SaveAndReopen() {
+  HRESULT hr = Save();
+  if (FAILED(hr)) return hr;
+  return BeginEdit();
+}
+
+bool CCoSprawozdanieWysylka::HasFieldData(const wchar_t* column) {
+  try {
+    _RecordsetPtr row = GetRecordset(0);
+    if (!row || row->GetBOF() || row->GetadoEOF()) return false;
+    FieldPtr field = row->GetFields()->GetItem(_variant_t(column));
+    const _variant_t value = field->GetValue();
+    if (value.vt == VT_NULL || value.vt == VT_EMPTY) return false;
+    if (value.vt == VT_BSTR) return SysStringLen(value.bstrVal) > 0;
+    if (value.vt == (VT_ARRAY | VT_UI1)) {
+      const BYTE* data = nullptr;
+      size_t size = 0;
+      return SUCCEEDED(ReadByteArrayVariant(&value, &data, &size)) && size > 0;
+    }
+    return field->GetActualSize() > 0;
+  } catch (const _com_error&) {
+    return false;
+  }
+}
+
+HRESULT CCoSprawozdanieWysylka::LoadHeader(CComPtr<ISprawozdanieFinHeader>& header) {
+  return VktComCall([&]() -> HRESULT {
+    LONG id = 0;
+    HRESULT hr = GetFieldLong(L"sfw_IdNaglowka", &id);
+    if (FAILED(hr)) return hr;
+    CComPtr<IVktItem> item;
+    hr = CoCreateInstance(CLSID_CoSprawozdanieFinHeader, nullptr, CLSCTX_ALL, IID_IVktItem,
+                          reinterpret_cast<void**>(&item));
+    if (FAILED(hr)) return hr;
+    if (!item) return E_POINTER;
+    hr = item->Load(GetDataFactory(), _variant_t(id));
+    if (FAILED(hr)) return hr;
+    return item->QueryInterface(IID_ISprawozdanieFinHeader, reinterpret_cast<void**>(&header));
+  });
+}
+
+HRESULT CCoSprawozdanieWysylka::LoadHeaderInfo() {
+  CComPtr<ISprawozdanieFinHeader> header;
+  HRESULT hr = LoadHeader(header);
+  if (FAILED(hr)) return hr;
+  CComBSTR name;
+  LONG kind = 0;
+  _variant_t from, to;
+  if (FAILED(hr = header->get_Nazwa(&name)) || FAILED(hr = header->get_Typ(&kind)) ||
+      FAILED(hr = header->get_OkresOd(&from)) || FAILED(hr = header->get_OkresDo(&to)))
+    return hr;
+  name_ = _com_util::ToUtf8(name.m_str ? name.m_str : L"");
+  kind_ = kind;
+  periodFrom_ = from;
+  periodTo_ = to;
+  return S_OK;
+}
+
+std::string CCoSprawozdanieWysylka::GetStatementName() {
+  if (name_.empty()) LoadHeaderInfo();
+  return name_;
+}
+
+std::string CCoSprawozdanieWysylka::GetPeriodText() {
+  if (FAILED(LoadHeaderInfo())) return std::string();
+  auto day = [](const _variant_t& v) {
+    _variant_t date;
+    if (FAILED(VariantChangeType(&date, &v, 0, VT_DATE))) return std::string();
+    return COleDateTime(date.date).Format("%d-%m-%Y").str();
+  };
+  return day(periodFrom_) + " - " + day(periodTo_);
+}
+
+std::string CCoSprawozdanieWysylka::GetKodSprawozdania() {
+  if (kodRead_) return kod_;
+  CComPtr<ISprawozdanieFinHeader> header;
+  CComBSTR kod;
+  if (SUCCEEDED(LoadHeader(header)) && SUCCEEDED(header->get_KodSprawozdania(&kod))) {
+    kod_ = _com_util::ToUtf8(kod.m_str ? kod.m_str : L"");
+    kodRead_ = true;
+  }
+  return kod_;
+}
+
+std::string CCoSprawozdanieWysylka::StatusText(LONG status) {
+  switch (status) {
+    case esfNotSigned: return "niepodpisane";
+    case esfSigned: return "podpisane";
+    case esfSent: return "wysłane bez potwierdzenia";
+    case esfReceipt: return "poświadczenie odbioru";
+    case esfRejected: return "odrzucone";
+    default: return std::string();
+  }
+}
+
+std::string CCoSprawozdanieWysylka::GetStatusText() {
+  LONG status = -1;
+  if (FAILED(GetFieldLong(L"sfw_Status", &status))) return std::string();
+  return StatusText(status);
+}
+
+std::string CCoSprawozdanieWysylka::GetReferenceNumber() {
+  std::string number;
+  GetFieldString(L"sfw_NrReferencyjny", &number);
+  return number;
+}
+
+std::string CCoSprawozdanieWysylka::GetSentDateText() {
+  _variant_t value;
+  if (FAILED(GetFieldVariant(L"sfw_WyslanyData", &value)) || value.vt != VT_DATE) return std::string();
+  return COleDateTime(value.date).Format(kDateTimeFormat).str();
+}
+
+std::string CCoSprawozdanieWysylka::GetUpoText() {
+  if (!HasFieldData(L"sfw_Upo")) return std::string();
+  std::string text;
+  _variant_t source, date;
+  if (SUCCEEDED(GetFieldVariant(L"sfw_UpoZrodlo", &source)) && source.vt == VT_I4)
+    text = source.lVal == 0 ? "odebrane " : source.lVal == 1 ? "zaimportowane " : "";
+  if (SUCCEEDED(GetFieldVariant(L"sfw_UpoData", &date)) && date.vt == VT_DATE)
+    text += COleDateTime(date.date).Format(kDateTimeFormat).str();
+  return text;
+}
+
+HRESULT CCoSprawozdanieWysylka::GenerateXmlFile(const std::string& path) {
+  ShowOperation(CComBSTR(L"Generowanie pliku e-Sprawozdania..."));
+  CComPtr<ISprawozdanieFinHeader> header;
+  const HRESULT hr = LoadHeader(header);
+  if (FAILED(hr)) return hr;
+  return header->GenerujPlik(CComBSTR(Wide(path).c_str()));
+}
+
+HRESULT CCoSprawozdanieWysylka::GenerateTempStatement(const CTempXmlFile& file, std::string& text) {
+  const HRESULT hr = file.m_bOwned ? GenerateXmlFile(file.m_strFileName) : E_FAIL;
+  if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";
+  return hr;
+}
+
+HRESULT CCoSprawozdanieWysylka::DeleteLog() {
+  if (AfxMessageBox("Czy na pewno usunąć wszystkie opisy operacji \nzwiązanych z wysyłką elektroniczną?",
+                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    return S_FALSE;
+  HRESULT hr = ClearRecordset(1);
+  if (FAILED(hr)) return hr;
+  hr = WriteLogText("Usunięto wszystkie opisy operacji związanych z wysyłką elektroniczną.");
+  return FAILED(hr) ? hr : S_OK;
+}
+
+// ---- files ---------------------------------------------------------------------------------------
+HRESULT CCoSprawozdanieWysylka::StoreFile(const wchar_t* column, const std::string& path) {
+  _variant_t bytes;
+  HRESULT hr = ReadFileToSafeArray(path, bytes);
+  if (FAILED(hr)) return hr;
+  return SetFieldValue(column, bytes);
+}
+
+HRESULT CCoSprawozdanieWysylka::ExportFieldToFile(const wchar_t* column, const std::string& path) {
+  _variant_t value;
+  HRESULT hr = GetFieldVariant(column, &value);
+  if (FAILED(hr)) return hr;
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  if (value.vt != (VT_ARRAY | VT_UI1) || FAILED(ReadByteArrayVariant(&value, &data, &size))) return E_FAIL;
+  return WriteBytesToFile(path, data, size);
+}
+
+HRESULT CCoSprawozdanieWysylka::SaveFieldAs(const wchar_t* column, const char* ext, const std::string& name,
+                                            const char* filter, std::string& chosen) {
+  CFileDialog dialog(FALSE, ext, FileTools::ClearFileName(name).c_str(), 0x800006, filter);
+  if (dialog.DoModal() != IDOK) return S_FALSE;
+  chosen = dialog.GetPathName().str();
+  return ExportFieldToFile(column, chosen);
+}
+
+HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields) {
+  return VktComCall([&]() -> HRESULT {
+    _RecordsetPtr created;
+    HRESULT hr = created.CreateInstance(CLSID_AdoRecordset);
+    if (FAILED(hr)) return hr;
+    created->PutCursorLocation(adUseClient);
+    FieldsPtr columns = created->GetFields();
+    for (const MemoryField& field : fields) columns->Append(field.name, field.type, field.size, adFldUnspecified);
+    created->Open(_variant_t(), _variant_t(), adOpenStatic, adLockOptimistic, adCmdUnknown);
+    if (rs && rs->GetState() == adStateOpen) rs->Close();
+    rs = created;
+    return S_OK;
+  });
+}
+
+HRESULT CreateConnector(CComPtr<IEsfConnector>& connector) {
+  return CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
+}

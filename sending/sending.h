@@ -1,0 +1,198 @@
+// CCoSprawozdanieWysylka: the electronic sending of one statement. Its row in es_WysylkaElektroniczna
+// keeps the signed statement, the reference number and time of the sending, the official receipt and
+// the package that was sent; its detail rows in es_WysylkaElektronicznaLog are the operations log. It
+// signs, sends and fetches the receipt through the outside connector, which reports back through the
+// object's IJpkConnectorLog, and imports and exports the files a person brings or takes away.
+//
+// The action operations write the message to show into text (UTF-8) and answer an HRESULT: a failure,
+// S_OK when done, S_FALSE when nothing was done (declined, cancelled, nothing to do).
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "connector/interfaces/esf_connector.h"
+#include "framework/module/interfaces.h"
+#include "framework/module/resource_ids.h"
+#include "framework/module/vkt_com_object.h"
+#include "framework/objects/vkt_object.h"
+#include "platform/atl/atlcom.h"
+#include "platform/msxml/msxml.h"
+
+// Eksportuj: no signed statement is stored; the file could not be written.
+constexpr HRESULT ESF_E_NO_SIGNED_DATA = HR(0x800418C6);
+constexpr HRESULT ESF_E_SIGNED_NOT_WRITTEN = HR(0x800418C7);
+
+constexpr LONG ESF_OBJECT_TYPE_SENDING = 449;
+constexpr LONG ESF_RIGHT_SIGN = 5314;
+constexpr LONG ESF_RIGHT_SEND = 5315;
+
+// Status of a sending (sfw_Status).
+enum EsfSendingStatus : LONG {
+  esfNotSigned = 0,
+  esfSigned = 1,
+  esfSent = 2,
+  esfReceipt = 3,
+  esfRejected = 4,
+};
+
+// What the host instance offers for showing an information object (a stored receipt). A host that does
+// not answer it shows nothing.
+struct IVktInfoObject : IUnknown {
+  virtual HRESULT ShowInfoObject(VARIANT object, VARIANT context, LONG flags) = 0;
+};
+ESF_IID(IVktInfoObject, "5E0C1C6B-3C55-4C4B-9E51-2F6B4A1C7E31");
+
+class CSprawozdanieWysylkaDlg;
+struct CTempXmlFile;
+
+class CCoSprawozdanieWysylka : public CComVktObject,
+                               public CComObjectRootEx<CComSingleThreadModel>,
+                               public CComCoClass<CCoSprawozdanieWysylka, &CLSID_CoSprawozdanieWysylka>,
+                               public ISprawozdanieWysylka,
+                               public IJpkConnectorLog {
+ public:
+  CCoSprawozdanieWysylka();
+  ~CCoSprawozdanieWysylka() override;
+
+  DECLARE_VKT_COMOBJECT(CCoSprawozdanieWysylka)
+  DECLARE_REGISTRY_RESOURCEID(IDR_SPRAWOZDANIEWYSYLKA)
+  BEGIN_COM_MAP(CCoSprawozdanieWysylka)
+  COM_INTERFACE_ENTRY(IVktDataSet)
+  COM_INTERFACE_ENTRY(ISprawozdanieWysylka)
+  COM_INTERFACE_ENTRY(IJpkConnectorLog)
+  VKT_OBJECT_COM_MAP_ENTRIES()
+  END_COM_MAP()
+
+  // ---- CComVktObject hooks ---------------------------------------------------------------------
+  CLSID GetCLSID() override { return CLSID_CoSprawozdanieWysylka; }
+  HRESULT CanShowDialog(LONG mode) override;
+  LONG ShowDialog(HWND parent) override;
+  HRESULT InitNewRecord(VARIANT context) override;
+
+  // ---- ISprawozdanieWysylka --------------------------------------------------------------------
+  HRESULT Podpis(IVktWnd* pWnd, IVktInstance* pInstance) override;
+  HRESULT Eksportuj() override;
+
+  // ---- IJpkConnectorLog ------------------------------------------------------------------------
+  HRESULT WriteLog(BSTR text) override;
+  HRESULT ShowOperation(BSTR text) override;
+  HRESULT BeginProgress(long count) override;
+  HRESULT SetProgress(long position) override;
+
+  // ---- support operations ----------------------------------------------------------------------
+  HRESULT WriteLogText(const std::string& text);
+  HRESULT SaveAndReopen();
+  bool HasFieldData(const wchar_t* column);
+  HRESULT LoadHeaderInfo();
+  std::string GetStatementName();
+  std::string GetPeriodText();
+  std::string GetKodSprawozdania();
+  std::string GetStatusText();
+  std::string GetReferenceNumber();
+  std::string GetSentDateText();
+  std::string GetUpoText();
+  HRESULT GenerateXmlFile(const std::string& path);
+  // GenerateXmlFile into a temporary file; text says so when the statement cannot be made.
+  HRESULT GenerateTempStatement(const CTempXmlFile& file, std::string& text);
+  HRESULT DeleteLog();
+  void HideProgress();
+  LONG GetStatementKind() const { return kind_; }
+  const std::string& GetLastLogText() const { return lastLog_; }
+  static std::string StatusText(LONG status);
+
+  // ---- signing ---------------------------------------------------------------------------------
+  HRESULT ChooseCertificate(std::wstring& certificate, std::string& text);
+  HRESULT Sign(std::string& text);
+  HRESULT StoreSignedFile(const std::string& path);
+  HRESULT ReadSignatures(_RecordsetPtr& rs, const std::string& path);
+  HRESULT ReloadSignatures();
+  HRESULT GetSignaturesRecordset(_RecordsetPtr& rs, bool reload);
+  HRESULT ImportSigned(std::string& text);
+  HRESULT DeleteSignatures();
+  // Why the signatures cannot be deleted; empty when they can (or there are none).
+  std::string DeleteSignaturesRefusal();
+  HRESULT ExportSigned(std::string& text);
+  HRESULT ExportFieldToFile(const wchar_t* column, const std::string& path);
+
+  // ---- sending ---------------------------------------------------------------------------------
+  HRESULT GetDocumentsRecordset(_RecordsetPtr& rs);
+  HRESULT Send(std::string& text, CWnd* parent);
+  HRESULT StoreSendResult(const std::wstring& referenceNo);
+  HRESULT StoreArchive(const std::string& path);
+  HRESULT EnterReferenceNumber(std::string& text, CWnd* parent);
+  HRESULT DeleteSendingData();
+  HRESULT ExportArchive(std::string& text);
+
+  // ---- the official receipt --------------------------------------------------------------------
+  HRESULT FetchUpo(std::string& text);
+  HRESULT StoreUpoText(const std::wstring& xml);
+  HRESULT StoreUpoDocument(IXMLDOMDocument2* document, LONG source);
+  static HRESULT ReadUpoIdentifiers(IXMLDOMDocument2* document, std::string& referenceNo, std::string& formCode);
+  HRESULT ShowUpo();
+  HRESULT ExportUpo(std::string& text);
+  HRESULT ImportUpo(std::string& text);
+
+  // The open sending window (while its modal loop runs).
+  CSprawozdanieWysylkaDlg* GetSendingWindow() const { return window_; }
+
+ private:
+  static VKT_RECORDSET_DESC kSets[2];
+  HRESULT LoadHeader(CComPtr<ISprawozdanieFinHeader>& header);
+  // Hides the connector's operation label and progress when an operation leaves, on every path.
+  struct ProgressEnd {
+    CCoSprawozdanieWysylka* self;
+    ~ProgressEnd() { self->HideProgress(); }
+  };
+  HRESULT SetField(const wchar_t* column, const _variant_t& value) { return SetFieldValue(column, value); }
+  HRESULT SetFieldNull(const wchar_t* column) {
+    _variant_t null;
+    null.vt = VT_NULL;
+    return SetFieldValue(column, null);
+  }
+  // The failure text of a connector call: the last log text of this action, else the default.
+  std::string FailureText(const char* defaultText) const;
+  // Starts an action: the failure text of an earlier action is no longer this one's.
+  void BeginAction() { lastLog_.clear(); }
+  HRESULT StoreFile(const wchar_t* column, const std::string& path);
+  // FetchUpo without starting an action of its own (the receipt request that ends a sending).
+  HRESULT FetchUpoCore(std::string& text);
+  // Asks where to save a copy of a stored column and writes it; S_FALSE when cancelled.
+  HRESULT SaveFieldAs(const wchar_t* column, const char* ext, const std::string& name, const char* filter,
+                      std::string& chosen);
+
+  CSprawozdanieWysylkaDlg* window_ = nullptr;
+  std::string lastLog_;
+  _RecordsetPtr signatures_;
+  _RecordsetPtr documents_;
+  bool signingMode_ = false;
+  std::string name_;
+  LONG kind_ = -1;
+  _variant_t periodFrom_, periodTo_;
+  std::string kod_;
+  bool kodRead_ = false;
+};
+
+// A recordset of the given fields held in memory (client side, no connection); an open one it replaces is
+// closed.
+struct MemoryField {
+  const wchar_t* name;
+  DataTypeEnum type;
+  LONG size;
+};
+HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields);
+// The connector, created for one operation.
+HRESULT CreateConnector(CComPtr<IEsfConnector>& connector);
+// A signatures recordset: Id, SignatureId, SimpleName, SigningTime (client side, no connection).
+HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs);
+// The additional documents: Id, Typ, TypOpis, Plik (client side, no connection).
+HRESULT CreateDocumentsRecordset(_RecordsetPtr& rs);
+// A fresh empty file of the extension (".zip"), created exclusively, owner-only; removed with the record.
+struct CTempZipFile {
+  std::string m_strFileName;
+  bool m_bOwned = false;
+  CTempZipFile();
+  ~CTempZipFile();
+  CTempZipFile(const CTempZipFile&) = delete;
+  CTempZipFile& operator=(const CTempZipFile&) = delete;
+};

@@ -1,0 +1,13 @@
+// Whole files in and out of the sending object's blob columns.
+#pragma once
+
+#include <string>
+
+#include "platform/com/comdef.h"
+
+// The bytes of a file as VT_ARRAY|VT_UI1 (empty for an empty file); E_FAIL when it cannot be read whole.
+HRESULT ReadFileToSafeArray(const std::string& path, _variant_t& bytes);
+// Writes the bytes to path through a file beside it that takes its place only once written whole, so
+// that a failed write leaves what was there; the file keeps the rights of the one it replaces (a new
+// file is the owner's to read and write, readable by others).
+HRESULT WriteBytesToFile(const std::string& path, const BYTE* data, size_t size);

@@ -1,0 +1,193 @@
+// Signing and the signatures of the stored statement.
+#include "framework/dialogs/object_dlg.h"
+#include "morfalon/file_tools.h"
+#include "morfalon/vkt_messages.h"
+#include "platform/com/comdef.h"
+#include "platform/mfc/filedlg.h"
+#include "platform/mfc/mfc.h"
+#include "printing/printouts.h"
+#include "sending/sending.h"
+#include "sending/sending_dlgs.h"
+#include "statement/temp_xml_file.h"
+
+HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
+  return CreateMemoryRecordset(
+      rs, {{L"Id", adInteger, 0}, {L"SignatureId", adVarChar, 260}, {L"SimpleName", adVarChar, 260}, {L"SigningTime", adDate, 0}});
+}
+
+HRESULT CCoSprawozdanieWysylka::ChooseCertificate(std::wstring& certificate, std::string& text) {
+  CComPtr<IWyborCertyfikatu> chooser;
+  HRESULT hr = CreateRunningObject(CLSID_CoWyborCertyfikatu, IID_IWyborCertyfikatu, reinterpret_cast<void**>(&chooser));
+  if (FAILED(hr)) return hr;
+  CComPtr<IWyborCertyfikatuSink> sink;
+  hr = CreateRunningObject(CLSID_CoWyborCertyfikatuSink, IID_IWyborCertyfikatuSink, reinterpret_cast<void**>(&sink));
+  if (FAILED(hr)) return hr;
+  CVktSinkAdvise advise(chooser, sink, IID_IWyborCertyfikatuEvents);
+  CComBSTR id, second;
+  {
+    CWaitCursor wait;
+    hr = chooser->WybierzCertyfikat(&id, &second);
+  }
+  certificate = id.m_str ? std::wstring(id.m_str, id.Length()) : std::wstring();
+  if (FAILED(hr)) text = CGetErrorInfo(hr, chooser, IID_IWyborCertyfikatu).Description().str();
+  return hr;
+}
+
+HRESULT CCoSprawozdanieWysylka::StoreSignedFile(const std::string& path) {
+  HRESULT hr = StoreFile(L"sfw_XMLPodpisany", path);
+  if (FAILED(hr)) return hr;
+  hr = SetField(L"sfw_Status", _variant_t(LONG(esfSigned)));
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::Sign(std::string& text) {
+  BeginAction();
+  CWaitCursor wait;
+  ProgressEnd done{this};
+  return VktComCall([&]() -> HRESULT {
+    std::wstring certificate;
+    HRESULT hr = ChooseCertificate(certificate, text);
+    if (FAILED(hr)) return hr;
+    // A signed statement gets one more signature; an unsigned one is made afresh.
+    CTempXmlFile file;
+    if (HasFieldData(L"sfw_XMLPodpisany")) {
+      hr = file.m_bOwned ? ExportFieldToFile(L"sfw_XMLPodpisany", file.m_strFileName) : E_FAIL;
+      if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";
+    } else {
+      hr = GenerateTempStatement(file, text);
+    }
+    if (FAILED(hr)) return hr;
+    CComPtr<IEsfConnector> connector;
+    hr = CreateConnector(connector);
+    if (FAILED(hr)) return hr;
+    connector->SetCertificate(CComBSTR(certificate.c_str()), nullptr);
+    connector->SetLog(this);
+    hr = connector->SignFile(CComBSTR(_com_util::FromUtf8(file.m_strFileName).c_str()));
+    if (FAILED(hr)) {
+      text = FailureText("e-Sprawozdanie nie zostało podpisane.");
+      return hr;
+    }
+    return StoreSignedFile(file.m_strFileName);
+  });
+}
+
+HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::string& path) {
+  HRESULT hr = CreateSignaturesRecordset(rs);
+  if (FAILED(hr)) return hr;
+  CComPtr<IEsfConnector> connector;
+  hr = CreateConnector(connector);
+  if (FAILED(hr)) return hr;
+  connector->SetLog(this);
+  SAFEARRAY* items = nullptr;
+  hr = connector->SignatureInfo(CComBSTR(_com_util::FromUtf8(path).c_str()), &items);
+  if (FAILED(hr) || !items) return hr;
+  const HRESULT result = hr;
+  hr = VktComCall([&]() -> HRESULT {
+    for (const SignatureItem& item : TakeSignatureItems(items)) {
+      rs->AddNew();
+      rs->PutCollect(_variant_t(L"Id"), _variant_t(item.index));
+      rs->PutCollect(_variant_t(L"SignatureId"), _variant_t(item.id.c_str()));
+      rs->PutCollect(_variant_t(L"SimpleName"), _variant_t(item.name.c_str()));
+      rs->PutCollect(_variant_t(L"SigningTime"), _variant_t(item.time, VT_DATE));
+      rs->Update();
+    }
+    return S_OK;
+  });
+  return FAILED(hr) ? hr : result;
+}
+
+HRESULT CCoSprawozdanieWysylka::ReloadSignatures() {
+  CWaitCursor wait;
+  HRESULT hr = CreateSignaturesRecordset(signatures_);
+  if (FAILED(hr)) return hr;
+  if (!HasFieldData(L"sfw_XMLPodpisany")) return S_FALSE;
+  CTempXmlFile file;
+  if (!file.m_bOwned) return E_FAIL;
+  hr = ExportFieldToFile(L"sfw_XMLPodpisany", file.m_strFileName);
+  if (FAILED(hr)) return hr;
+  return ReadSignatures(signatures_, file.m_strFileName);
+}
+
+HRESULT CCoSprawozdanieWysylka::GetSignaturesRecordset(_RecordsetPtr& rs, bool reload) {
+  HRESULT hr = S_OK;
+  if (reload) hr = ReloadSignatures();
+  else if (!signatures_) hr = CreateSignaturesRecordset(signatures_);
+  rs = signatures_;
+  return hr;
+}
+
+HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
+  BeginAction();
+  if (HasFieldData(L"sfw_XMLPodpisany") &&
+      AfxMessageBox("Sprawozdanie jest już podpisane. Import zastąpi podpisane dane. Czy chcesz kontynuować?",
+                    MB_YESNO) != IDYES)
+    return S_FALSE;
+  CFileDialog dialog(TRUE, "xml", nullptr, 0x800006, "Plik XML (*.xml)|*.xml|Plik XAdES (*.XAdES)|*.XAdES||");
+  if (dialog.DoModal() != IDOK) return S_FALSE;
+  const std::string chosen = dialog.GetPathName().str();
+  CWaitCursor wait;
+  ProgressEnd done{this};
+  return VktComCall([&]() -> HRESULT {
+    _RecordsetPtr found;
+    HRESULT hr = ReadSignatures(found, chosen);
+    if (FAILED(hr)) {
+      text = FailureText("Nie udało się odczytać podpisów z wybranego pliku.");
+      return hr;
+    }
+    if (!found || found->GetRecordCount() < 1) {
+      text = "Wybrany plik nie zawiera podpisów.";
+      return S_FALSE;
+    }
+    CSprawozdaniePodpisImportDlg confirm;
+    confirm.m_rsSignatures = found;
+    confirm.m_strFileName = FileTools::FileNameFromPath(chosen);
+    if (confirm.DoModal() != IDOK) return S_FALSE;
+    CTempXmlFile unsigned_;
+    hr = GenerateTempStatement(unsigned_, text);
+    if (FAILED(hr)) return hr;
+    CComPtr<IEsfConnector> connector;
+    hr = CreateConnector(connector);
+    if (FAILED(hr)) return hr;
+    connector->SetLog(this);
+    hr = connector->ValidateSigned(CComBSTR(_com_util::FromUtf8(chosen).c_str()),
+                                   CComBSTR(_com_util::FromUtf8(unsigned_.m_strFileName).c_str()));
+    if (SUCCEEDED(hr)) hr = StoreSignedFile(chosen);
+    if (FAILED(hr)) {
+      text = FailureText("Nie udało się zaimportować pliku e-Sprawozdania.");
+      return hr;
+    }
+    return S_OK;
+  });
+}
+
+std::string CCoSprawozdanieWysylka::DeleteSignaturesRefusal() {
+  if (!HasFieldData(L"sfw_XMLPodpisany")) return std::string();
+  if (HasFieldData(L"sfw_NrReferencyjny") || HasFieldData(L"sfw_PaczkaZip"))
+    return "Sprawozdanie zostało wysłane: podpisów nie można usunąć.";
+  return std::string();
+}
+
+HRESULT CCoSprawozdanieWysylka::DeleteSignatures() {
+  if (!HasFieldData(L"sfw_XMLPodpisany")) return S_FALSE;
+  if (!DeleteSignaturesRefusal().empty()) return E_FAIL;
+  if (AfxMessageBox("Czy na pewno chcesz usunąć podpisane dane?", MB_YESNO) != IDYES) return S_FALSE;
+  HRESULT hr = SetField(L"sfw_Status", _variant_t(LONG(esfNotSigned)));
+  if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_XMLPodpisany");
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::ExportSigned(std::string& text) {
+  if (!HasFieldData(L"sfw_XMLPodpisany")) {
+    text = "Nie ma podpisanych danych sprawozdania.";
+    return ESF_E_NO_SIGNED_DATA;
+  }
+  std::string chosen;
+  const HRESULT hr = SaveFieldAs(L"sfw_XMLPodpisany", "xml", GetStatementName(), "Plik XML (*.xml)|*.xml||", chosen);
+  if (hr == S_FALSE) return S_FALSE;
+  if (FAILED(hr)) {
+    text = "Nie udało się zapisać podpisanego sprawozdania.";
+    return ESF_E_SIGNED_NOT_WRITTEN;
+  }
+  text = "Wyeksportowano podpisane sprawozdanie do pliku " + FileTools::FileNameFromPath(chosen);
+  return S_OK;
+}

@@ -1,0 +1,309 @@
+// The sending object's own operations: its new row, its log, the header it reads, and the operations
+// that need no window beyond a question or a file dialog.
+#include <sys/stat.h>
+
+#include "platform/mfc/oledate.h"
+#include "tests/sending/sending_fixture.h"
+
+namespace sending_test {
+namespace {
+
+class SendingObject : public SendingTest {};
+
+TEST_F(SendingObject, NewRowTakesOnlyAFourByteHeaderIdAndStartsUnsigned) {
+  const LONG header = InsertHeader(L"Sprawozdanie");
+  for (const _variant_t& context : {_variant_t(short(header)), _variant_t(L"1")}) {
+    SendingRef s = Create();
+    EXPECT_EQ(E_INVALIDARG, s.item->New(Owner(), context));
+  }
+  SendingRef s = NewSending(header);
+  EXPECT_EQ("niepodpisane", s->GetStatusText());
+  EXPECT_EQ(S_OK, s.item->Save());
+  EXPECT_EQ(0, Status(header));
+  EXPECT_EQ(std::string(), _com_util::ToUtf8(Column(header, L"sfw_NrReferencyjny").bstrVal));
+  EXPECT_EQ("Sprawozdanie", s->GetStatementName());
+  EXPECT_EQ("01-01-2020 - 31-12-2020", s->GetPeriodText());
+}
+
+TEST_F(SendingObject, StatusTexts) {
+  const std::pair<LONG, const char*> table[] = {{0, "niepodpisane"},
+                                                {1, "podpisane"},
+                                                {2, "wysłane bez potwierdzenia"},
+                                                {3, "poświadczenie odbioru"},
+                                                {4, "odrzucone"},
+                                                {7, ""}};
+  for (const auto& [status, text] : table) EXPECT_EQ(text, CCoSprawozdanieWysylka::StatusText(status)) << status;
+}
+
+// One row per line, all with the time of the call; only a CR that ends a line goes with its LF.
+TEST_F(SendingObject, LogLinesSplitAtLineFeeds) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> rows;
+  };
+  const std::string longLine(1500, 'x');
+  const Case cases[] = {
+      {"pierwsza\r\ndruga\r\n", {"pierwsza", "druga"}},
+      {"abc\ndef", {"abc", "def"}},
+      {"\nzero", {"", "zero"}},
+      {longLine, {std::string(1000, 'x')}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SendingRef s = NewSending(InsertHeader(L"Log"));
+    s->WriteLogText("wcześniej");
+    _RecordsetPtr log = s->GetRecordset(1);
+    const LONG before = log->GetRecordCount();
+    clock_.Set(EsfDate(2021, 3, 15) + 0.75);
+    EXPECT_EQ(S_OK, s->WriteLog(CComBSTR(_com_util::FromUtf8(c.text).c_str())));
+    EXPECT_EQ(LONG(before + c.rows.size()), log->GetRecordCount()) << c.text.substr(0, 20);
+    std::vector<std::string> rows;
+    log->MoveFirst();
+    log->Move(before);
+    for (; !log->GetadoEOF(); log->MoveNext()) {
+      const _variant_t line = log->GetCollect(_variant_t(L"sfwl_Opis"));
+      rows.push_back(line.vt == VT_BSTR ? _com_util::ToUtf8(line.bstrVal) : std::string());
+      EXPECT_EQ(EsfDate(2021, 3, 15) + 0.75, _variant_t(log->GetCollect(_variant_t(L"sfwl_Data"))).date);
+    }
+    EXPECT_EQ(c.rows, rows);
+    EXPECT_EQ(c.text.empty() ? "wcześniej" : c.text, s->GetLastLogText());
+  }
+}
+
+TEST_F(SendingObject, DeleteLogLeavesTheLineThatRecordsIt) {
+  const LONG header = InsertHeader(L"Log");
+  SendingRef s = NewSending(header);
+  s->WriteLogText("a\nb");
+  driver_.AnswerMessageBox(IDNO);
+  EXPECT_EQ(S_FALSE, s->DeleteLog());
+  driver_.AnswerMessageBox(IDYES);
+  EXPECT_EQ(S_OK, s->DeleteLog());
+  EXPECT_EQ(S_OK, s->SaveAndReopen());
+  EXPECT_EQ(std::vector<std::string>{"Usunięto wszystkie opisy operacji związanych z wysyłką elektroniczną."},
+            Log(header));
+  EXPECT_EQ("Czy na pewno usunąć wszystkie opisy operacji \nzwiązanych z wysyłką elektroniczną?",
+            driver_.messageBoxes.at(0).text);
+  EXPECT_EQ(UINT(MB_ICONQUESTION), driver_.messageBoxes.at(0).Icon());
+}
+
+// A statement deleted with its sending row takes the row and its log with it.
+TEST_F(SendingObject, DeletingAHeaderDeletesItsSending) {
+  const LONG header = InsertHeader(L"Do usunięcia");
+  SendingRef s = NewSending(header);
+  s->WriteLogText("podpisano");
+  ASSERT_EQ(S_OK, s.item->Save());
+  const LONG id = SendingId(header);
+  s.item.Release();
+  HeaderRef h = LoadHeader(header);
+  EXPECT_EQ(S_OK, h.item->Delete(Owner(), esf_test::V(header)));
+  EXPECT_EQ(0, CountWhere(L"es_WysylkaElektroniczna", L"sfw_Id", id));
+  EXPECT_EQ(0, CountWhere(L"es_WysylkaElektronicznaLog", L"sfwl_IdWysylki", id));
+}
+
+TEST_F(SendingObject, FetchWithoutReferenceNumberAsksNothing) {
+  SendingRef s = NewSending(InsertHeader(L"Bez numeru"));
+  std::string text;
+  EXPECT_EQ(S_FALSE, s->FetchUpo(text));
+  EXPECT_EQ("Brak numeru referencyjnego.", text);
+  EXPECT_EQ(0, connector_.created);
+}
+
+// The receipt request's answer decides the status; a failure with a log line shows that line.
+TEST_F(SendingObject, ReceiptAnswers) {
+  struct Case {
+    const char* status;
+    bool withReceipt;
+    LONG expected;
+  };
+  const Case cases[] = {{"200", true, 3}, {"200", false, 2}, {" 404 Not Found", false, 4}, {"302", false, 2},
+                        {"abc", true, 2}};
+  for (const Case& c : cases) {
+    const LONG header = InsertHeader(L"UPO");
+    SendingRef s = NewSending(header);
+    ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));
+    Connector().upoStatus = c.status;
+    Connector().upoText = c.withReceipt ? Receipt("REF-1", "SprFinJednostkaInnaWZlotych") : "";
+    std::string text;
+    const HRESULT hr = s->FetchUpo(text);
+    EXPECT_EQ(S_OK, hr) << c.status;
+    EXPECT_EQ("", text);
+    LONG status = -1;
+    s->GetFieldLong(L"sfw_Status", &status);
+    EXPECT_EQ(c.expected, status) << c.status;
+    EXPECT_EQ(c.expected == 3, s->HasFieldData(L"sfw_Upo"));
+    if (c.expected == 3) {
+      EXPECT_EQ("odebrane 15-03-2021 godz. 12:00:00", s->GetUpoText());
+    }
+  }
+}
+
+TEST_F(SendingObject, ReceiptThatIsNotXmlIsNotStored) {
+  SendingRef s = NewSending(InsertHeader(L"UPO"));
+  ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));
+  Connector().upoText = "<Potwierdzenie>";
+  std::string text;
+  EXPECT_EQ(E_FAIL, s->FetchUpo(text));
+  EXPECT_EQ("", text);
+  EXPECT_FALSE(s->HasFieldData(L"sfw_Upo"));
+}
+
+// A receipt file brought by the person: checked against the statement before it is stored.
+TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
+  const LONG header = ImportExample();
+  const std::string kod = KodSprawozdania(header);
+  struct Case {
+    std::string content;
+    std::string storedNumber;
+    std::string text;
+    HRESULT hr;
+  };
+  const Case cases[] = {
+      {"nie xml", "", "Błąd pliku z poświadczeniem odbioru.", E_FAIL},
+      {"<a><NumerReferencyjny>1</NumerReferencyjny></a>", "", "Błąd odczytu z pliku poświadczenia odbioru.",
+       E_POINTER},
+      {"<Potwierdzenie><NumerReferencyjny>1</NumerReferencyjny></Potwierdzenie>", "",
+       "Błąd odczytu z pliku poświadczenia odbioru.", E_POINTER},
+      {Receipt("", kod), "", "Błąd odczytu z pliku poświadczenia odbioru.", E_FAIL},
+      {Receipt("REF-9", "SprFinJednostkaMalaWZlotych"), "", "Kod formularza jest niezgodny z kodem sprawozdania.",
+       E_FAIL},
+      {Receipt("REF-9", kod), "REF-1",
+       "Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego.", E_FAIL},
+      {"<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><Potwierdzenie>&e;</Potwierdzenie>", "",
+       "Błąd pliku z poświadczeniem odbioru.", E_FAIL},
+  };
+  for (const Case& c : cases) {
+    SendingRef s = NewSending(header);
+    if (!c.storedNumber.empty()) s->StoreSendResult(_com_util::FromUtf8(c.storedNumber));
+    LONG before = 0;
+    s->GetFieldLong(L"sfw_Status", &before);
+    WriteFile(Path("upo.xml"), c.content);
+    driver_.AnswerFileDialog(Path("upo.xml"));
+    std::string text;
+    EXPECT_EQ(c.hr, s->ImportUpo(text)) << c.content;
+    EXPECT_EQ(c.text, text);
+    LONG after = 0;
+    s->GetFieldLong(L"sfw_Status", &after);
+    EXPECT_EQ(before, after);
+    EXPECT_FALSE(s->HasFieldData(L"sfw_Upo"));
+  }
+
+  // Without a number of its own the statement takes the receipt's.
+  SendingRef s = NewSending(header);
+  WriteFile(Path("upo_ok.xml"), Receipt("REF-9", kod));
+  driver_.AnswerFileDialog(Path("upo_ok.xml"));
+  std::string text;
+  EXPECT_EQ(S_OK, s->ImportUpo(text));
+  EXPECT_EQ("Zaimportowano dane poświadczenia odbioru z pliku upo_ok.xml", text);
+  EXPECT_EQ("REF-9", s->GetReferenceNumber());
+  EXPECT_EQ("zaimportowane 15-03-2021 godz. 12:00:00", s->GetUpoText());
+  ASSERT_EQ(S_OK, s->SaveAndReopen());
+  EXPECT_EQ(3, Status(header));
+  EXPECT_EQ((std::vector<std::string>{"Zaimportowano dane poświadczenia odbioru z pliku upo_ok.xml",
+                                      "Wprowadzono nr referencyjny z importowanego poświadczenia: REF-9"}),
+            Log(header));
+
+  // Exported as stored, and that file passes the checks again.
+  driver_.AnswerFileDialog(Path("wyjscie.xml"));
+  EXPECT_EQ(S_OK, s->ExportUpo(text));
+  EXPECT_EQ(Bytes(header, L"sfw_Upo"), ReadFile(Path("wyjscie.xml")));
+  EXPECT_EQ("UPO_Sprawozdanie 2020", driver_.fileDialogs.back().fileName);
+  driver_.AnswerMessageBox(IDYES);
+  driver_.AnswerFileDialog(Path("wyjscie.xml"));
+  EXPECT_EQ(S_OK, s->ImportUpo(text));
+}
+
+TEST_F(SendingObject, DeletingTheSendingDataKeepsTheSignature) {
+  const LONG header = InsertHeader(L"Wysłane");
+  SendingRef s = NewSending(header);
+  WriteFile(Path("f"), "podpisany");
+  ASSERT_EQ(S_OK, s->StoreSignedFile(Path("f")));
+  ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));
+  ASSERT_EQ(S_OK, s->StoreArchive(Path("f")));
+  ASSERT_EQ(S_OK, s->StoreUpoText(_com_util::FromUtf8(Receipt("REF-1", "X"))));
+  driver_.AnswerMessageBox(IDYES);
+  EXPECT_EQ(S_OK, s->DeleteSendingData());
+  ASSERT_EQ(S_OK, s->SaveAndReopen());
+  EXPECT_EQ(1, Status(header));
+  EXPECT_EQ("podpisany", Bytes(header, L"sfw_XMLPodpisany"));
+  EXPECT_EQ((std::vector<std::string>{"Usunięto numer referencyjny.", "Usunięto poświadczenie odbioru.",
+                                      "Usunięto archiwum wysyłki."}),
+            Log(header));
+  std::string text;
+  EXPECT_EQ(S_FALSE, s->ExportArchive(text));
+  EXPECT_EQ("Nie ma zapisanego archiwum wysyłki.", text);
+}
+
+TEST_F(SendingObject, ExportedFilesKeepWhatIsThereWhenTheyCannotBeWritten) {
+  const LONG header = InsertHeader(L"Nazwa: z/ukośnikiem?");
+  SendingRef s = NewSending(header);
+  std::string text;
+  EXPECT_EQ(ESF_E_NO_SIGNED_DATA, s.Api()->Eksportuj());
+  EXPECT_EQ(ESF_E_NO_SIGNED_DATA, s->ExportSigned(text));
+  EXPECT_EQ("Nie ma podpisanych danych sprawozdania.", text);
+  WriteFile(Path("f"), "podpisany");
+  ASSERT_EQ(S_OK, s->StoreSignedFile(Path("f")));
+  EXPECT_EQ(S_FALSE, s.Api()->Eksportuj());  // cancelled
+  EXPECT_EQ("Nazwa_ z_ukośnikiem_", driver_.fileDialogs.back().fileName);
+  driver_.AnswerFileDialog(Path("brak/folderu/plik.xml"));
+  EXPECT_EQ(ESF_E_SIGNED_NOT_WRITTEN, s->ExportSigned(text));
+  EXPECT_EQ("Nie udało się zapisać podpisanego sprawozdania.", text);
+  WriteFile(Path("istniejacy.xml"), "stary");
+  chmod(Path("istniejacy.xml").c_str(), 0640);
+  driver_.AnswerFileDialog(Path("istniejacy.xml"));
+  EXPECT_EQ(S_OK, s->ExportSigned(text));
+  EXPECT_EQ("Wyeksportowano podpisane sprawozdanie do pliku istniejacy.xml", text);
+  EXPECT_EQ("podpisany", ReadFile(Path("istniejacy.xml")));
+  struct stat st {};
+  stat(Path("istniejacy.xml").c_str(), &st);
+  EXPECT_EQ(0640u, st.st_mode & 0777);
+}
+
+}  // namespace
+}  // namespace sending_test
+
+namespace sending_test {
+namespace {
+
+// A new number typed over a stored receipt takes the receipt away, and the status back by what is left.
+TEST_F(SendingObject, ReferenceNumberOverAReceipt) {
+  AFX_MANAGE_STATE(VktModuleState());
+  struct Case {
+    bool package;
+    int answer;
+    HRESULT hr;
+    LONG status;
+  };
+  const Case cases[] = {{true, IDYES, S_OK, 2}, {false, IDYES, S_OK, 1}, {true, IDNO, S_FALSE, 3}};
+  for (const Case& c : cases) {
+    const LONG header = InsertHeader(L"Numer");
+    SendingRef s = NewSending(header);
+    WriteFile(Path("f"), "podpisany");
+    ASSERT_EQ(S_OK, s->StoreSignedFile(Path("f")));
+    ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));
+    if (c.package) {
+      ASSERT_EQ(S_OK, s->StoreArchive(Path("f")));
+    }
+    ASSERT_EQ(S_OK, s->StoreUpoText(_com_util::FromUtf8(Receipt("REF-1", "X"))));
+    driver_.OnDialog(CSprawozdanieNrRefDlg::IDD).SetText(CSprawozdanieNrRefDlg::IDC_NUMER, "REF-2").Ok();
+    driver_.AnswerMessageBox(c.answer);
+    std::string text;
+    EXPECT_EQ(c.hr, s->EnterReferenceNumber(text, nullptr));
+    ExpectNoScriptErrors();
+    LONG status = 0;
+    s->GetFieldLong(L"sfw_Status", &status);
+    EXPECT_EQ(c.status, status);
+    EXPECT_EQ(c.hr == S_OK, !s->HasFieldData(L"sfw_Upo"));
+    EXPECT_EQ(c.hr == S_OK ? "Wprowadzono nr referencyjny: REF-2" : "", text);
+    EXPECT_EQ(UINT(MB_ICONQUESTION), driver_.messageBoxes.back().Icon());
+  }
+  // The same number again is nothing to do.
+  SendingRef s = NewSending(InsertHeader(L"Ten sam"));
+  ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));
+  driver_.OnDialog(CSprawozdanieNrRefDlg::IDD).Ok();
+  std::string text;
+  EXPECT_EQ(S_FALSE, s->EnterReferenceNumber(text, nullptr));
+  EXPECT_EQ("", s->GetLastLogText());
+}
+
+}  // namespace
+}  // namespace sending_test

@@ -1,0 +1,449 @@
+// The road through the windows as a person takes it: sign and co-sign in the signatures window, send
+// and fetch the receipt in the sending window, with the refusals each step can meet.
+#include "platform/mfc/app.h"
+#include "platform/mfc/ui_actions.h"
+#include "tests/sending/sending_fixture.h"
+
+namespace sending_test {
+namespace {
+
+using Script = CScriptedUiDriver::DialogScript;
+
+class SendingRoad : public SendingTest {
+ protected:
+  // The signatures window's script begins by answering the notice it posts to itself.
+  Script& SignaturesWindow() {
+    driver_.OnDialog(CSprawozdanieHelpDlg::IDD).Do([](HWND notice) {
+      EXPECT_EQ(CSprawozdanieHelpDlg::kNotice, UiText(GetDlgItem(notice, CSprawozdanieHelpDlg::IDC_TEXT)));
+    }).Ok();
+    return driver_.OnDialog(CSprawozdaniePodpisDlg::IDD).Do([](HWND) { PumpPostedMessages(); });
+  }
+  HRESULT OpenSignatures(SendingRef& s) { return s.Api()->Podpis(nullptr, host_.get()); }
+  HRESULT OpenSending(SendingRef& s) { return s.item.p ? s->EditInDialog(nullptr, host_.get()) : E_POINTER; }
+  static std::string Text(HWND dialog, int id) { return UiText(GetDlgItem(dialog, id)); }
+  static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+  static bool Visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+  // A statement signed once through the signatures window.
+  SendingRef Signed(LONG header) {
+    SendingRef s = NewSending(header);
+    SignaturesWindow().Click(CSprawozdaniePodpisDlg::IDC_PODPISZ).Cancel();
+    EXPECT_EQ(S_FALSE, OpenSignatures(s));
+    return s;
+  }
+};
+
+TEST_F(SendingRoad, SignCoSignSendAndReceipt) {
+  const LONG header = ImportExample();
+  std::vector<LONG> statuses;
+
+  // Sign.
+  SendingRef s = NewSending(header);
+  SignaturesWindow()
+      .Do([](HWND d) { EXPECT_EQ("e-Sprawozdanie finansowe nie jest podpisane.", Text(d, 3004)); })
+      .Click(CSprawozdaniePodpisDlg::IDC_PODPISZ)
+      .Do([](HWND d) { EXPECT_EQ("e-Sprawozdanie finansowe jest podpisane.", Text(d, 3004)); })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  ExpectNoScriptErrors();
+  statuses.push_back(Status(header));
+  // The statement handed to the connector was the owner's alone, and is gone.
+  EXPECT_EQ(0600u, Connector().signMode);
+  EXPECT_FALSE(std::filesystem::exists(Connector().signPath));
+  const std::string unsignedStatement = Connector().signedInput;
+  EXPECT_NE(std::string::npos, unsignedStatement.find("JednostkaInna"));
+  EXPECT_EQ(unsignedStatement + "\n<!--SIG:Anna Kowalska-->", Bytes(header, L"sfw_XMLPodpisany"));
+
+  // Co-sign: the stored file gets one more signature, the statement is not generated again.
+  Chooser().answer = "Jan Nowak";
+  SignaturesWindow().Click(CSprawozdaniePodpisDlg::IDC_PODPISZ).Cancel();
+  EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  statuses.push_back(Status(header));
+  EXPECT_EQ(unsignedStatement + "\n<!--SIG:Anna Kowalska-->", Connector().signedInput);
+  _RecordsetPtr signatures;
+  s->GetSignaturesRecordset(signatures, true);
+  ASSERT_EQ(2, signatures->GetRecordCount());
+  signatures->MoveLast();
+  EXPECT_EQ(L"Jan Nowak", std::wstring(_bstr_t(signatures->GetCollect(_variant_t(L"SimpleName")))));
+
+  // Send with one additional document; the receipt comes at once.
+  Connector().calls.clear();
+  Connector().upoText = Receipt("REF-2021-0001", KodSprawozdania(header));
+  WriteFile(Path("opinia_bieglego.pdf"), "%PDF");
+  driver_.AnswerFileDialog(Path("opinia_bieglego.pdf"));
+  driver_.OnDialog(CSprawozdanieWyslijDlg::IDD)
+      .Select(CSprawozdanieWyslijDlg::IDC_TYP, 6)
+      .Click(CSprawozdanieWyslijDlg::IDC_DODAJ)
+      .Select(CSprawozdanieWyslijDlg::IDC_TYP, 0)
+      .Ok();
+  driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD)
+      .Do([&](HWND d) {
+        EXPECT_EQ(CSprawozdanieWysylkaDlg::IDC_WYSLIJ, s->GetSendingWindow()->GetDefaultLink());
+        EXPECT_EQ("podpisane", Text(d, CSprawozdanieWysylkaDlg::IDC_STATUS));
+        EXPECT_FALSE(Visible(d, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO));
+      })
+      .Click(CSprawozdanieWysylkaDlg::IDC_WYSLIJ)
+      .Do([&](HWND d) {
+        EXPECT_EQ(CSprawozdanieWysylkaDlg::IDC_POKAZ_UPO, s->GetSendingWindow()->GetDefaultLink());
+        EXPECT_EQ("poświadczenie odbioru", Text(d, CSprawozdanieWysylkaDlg::IDC_STATUS));
+        EXPECT_EQ("REF-2021-0001", Text(d, CSprawozdanieWysylkaDlg::IDC_NUMER));
+        EXPECT_EQ("15-03-2021 godz. 12:00:00", Text(d, CSprawozdanieWysylkaDlg::IDC_WYSLANO));
+        EXPECT_TRUE(Visible(d, CSprawozdanieWysylkaDlg::IDC_POKAZ_UPO));
+        EXPECT_FALSE(Enabled(d, CSprawozdanieWysylkaDlg::IDC_WYSLIJ));
+        EXPECT_FALSE(Visible(d, CSprawozdanieWysylkaDlg::IDC_OPERACJA));
+      })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSending(s));
+  ExpectNoScriptErrors();
+  statuses.push_back(Status(header));
+  EXPECT_EQ((std::vector<std::string>{"SetCertificate Jan Nowak", "SetLog",
+                                      "AddAttachment 7 " + Path("opinia_bieglego.pdf"), "SendFile", "SetLog",
+                                      "GetUPO REF-2021-0001"}),
+            Connector().calls);
+  EXPECT_EQ(Bytes(header, L"sfw_XMLPodpisany"), Connector().sentSigned);
+  EXPECT_EQ(unsignedStatement, Connector().sentUnsigned);
+  EXPECT_EQ("PK\x03\x04 paczka", Bytes(header, L"sfw_PaczkaZip"));
+  EXPECT_FALSE(std::filesystem::exists(Connector().packagePath));
+  const std::string receipt = Bytes(header, L"sfw_Upo");
+  EXPECT_NE(std::string::npos, receipt.find(Connector().upoText.substr(Connector().upoText.find("<Potwierdzenie"))));
+  const std::vector<std::string> log = Log(header);
+  EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "Numer referencyjny wysyłki: REF-2021-0001"));
+
+  // Export the package and the receipt from the window.
+  driver_.AnswerFileDialog(Path("paczka.zip"));
+  driver_.AnswerFileDialog(Path("upo.xml"));
+  driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD)
+      .Click(CSprawozdanieWysylkaDlg::IDC_EKSPORTUJ_ARCHIWUM)
+      .Click(CSprawozdanieWysylkaDlg::IDC_EKSPORTUJ_UPO)
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSending(s));
+  ExpectNoScriptErrors();
+  EXPECT_EQ("eSPR_Sprawozdanie 2020", driver_.fileDialogs.at(driver_.fileDialogs.size() - 2).fileName);
+  EXPECT_EQ(Bytes(header, L"sfw_PaczkaZip"), ReadFile(Path("paczka.zip")));
+  EXPECT_EQ(Bytes(header, L"sfw_Upo"), ReadFile(Path("upo.xml")));
+  EXPECT_EQ("Wyeksportowano archiwum wysyłki do pliku paczka.zip", TipText(CSprawozdanieWysylkaDlg::IDC_EKSPORTUJ_ARCHIWUM));
+  EXPECT_EQ((std::vector<LONG>{1, 1, 3}), statuses);
+}
+
+// The status a sending reaches by the receipt answer that follows it.
+TEST_F(SendingRoad, StatusAfterSendingByReceiptAnswer) {
+  struct Case {
+    const char* code;
+    bool receipt;
+    LONG status;
+    int defaultLink;
+  };
+  const Case cases[] = {{"200", true, 3, CSprawozdanieWysylkaDlg::IDC_POKAZ_UPO},
+                        {"200", false, 2, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO},
+                        {"404", false, 4, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO},
+                        {"302", false, 2, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const LONG header = ImportExample("Sprawozdanie " + std::to_string(++n) + ".xml");
+    SendingRef s = Signed(header);
+    Connector().upoStatus = c.code;
+    Connector().upoText = c.receipt ? Receipt("REF-2021-0001", KodSprawozdania(header)) : "";
+    driver_.OnDialog(CSprawozdanieWyslijDlg::IDD).Ok();
+    int link = 0;
+    driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD)
+        .Click(CSprawozdanieWysylkaDlg::IDC_WYSLIJ)
+        .Do([&](HWND) { link = s->GetSendingWindow()->GetDefaultLink(); })
+        .Cancel();
+    EXPECT_EQ(S_FALSE, OpenSending(s));
+    ExpectNoScriptErrors();
+    EXPECT_EQ(c.status, Status(header)) << c.code;
+    EXPECT_EQ(c.defaultLink, link) << c.code;
+    EXPECT_EQ("", TipText(CSprawozdanieWysylkaDlg::IDC_WYSLIJ)) << c.code;
+  }
+}
+
+// Each refusal shows why and stores nothing; the log keeps the reason.
+TEST_F(SendingRoad, SendingRefusals) {
+  struct Case {
+    std::string sendFailure;
+    std::string document;
+    std::string chooserRefusal;
+    std::string tip;
+    bool sendFileCalled;
+  };
+  const Case cases[] = {
+      {"Bramka odrzuciła wysyłkę: 403.", "", "", "Bramka odrzuciła wysyłkę: 403.", true},
+      {"-", "", "", "Wysyłanie e-Sprawozdania nie powiodło się.", true},
+      {"", "nieczytelny_plik.pdf", "",
+       "Nie udało się dołączyć do wysyłki dokumentu " + Path("nieczytelny_plik.pdf") + ".", false},
+      {"", "", "Nie wybrano certyfikatu.", "Nie wybrano certyfikatu.", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const LONG header = ImportExample("Sprawozdanie " + std::to_string(++n) + ".xml");
+    SendingRef s = Signed(header);
+    s->WriteLogText("Wcześniejsza, niezwiązana linia.");
+    Connector().calls.clear();
+    Connector().sendFailure = c.sendFailure;
+    Chooser().refusal = c.chooserRefusal;
+    Script& documents = driver_.OnDialog(CSprawozdanieWyslijDlg::IDD);
+    if (!c.document.empty()) {
+      WriteFile(Path(c.document), "x");
+      driver_.AnswerFileDialog(Path(c.document));
+      documents.Click(CSprawozdanieWyslijDlg::IDC_DODAJ);
+    }
+    documents.Ok();
+    driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD).Click(CSprawozdanieWysylkaDlg::IDC_WYSLIJ).Cancel();
+    EXPECT_EQ(S_FALSE, OpenSending(s));
+    ExpectNoScriptErrors();
+    EXPECT_EQ(c.tip, TipText(CSprawozdanieWysylkaDlg::IDC_WYSLIJ));
+    EXPECT_EQ(1, Status(header));
+    EXPECT_EQ(std::string(), Bytes(header, L"sfw_PaczkaZip"));
+    EXPECT_EQ(c.sendFileCalled,
+              std::find(Connector().calls.begin(), Connector().calls.end(), "SendFile") != Connector().calls.end());
+    if (c.sendFailure.size() > 1) {
+      const std::vector<std::string> log = Log(header);
+      EXPECT_NE(log.end(), std::find(log.begin(), log.end(), c.sendFailure));
+    }
+    Chooser().refusal.clear();
+    Connector().sendFailure.clear();
+  }
+}
+
+// A file signed elsewhere: its signatures are shown, and it is taken only when it signs this statement.
+TEST_F(SendingRoad, ImportOfASignedFile) {
+  const LONG header = ImportExample();
+  SendingRef s = Signed(header);
+  driver_.AnswerFileDialog(Path("podpisany.xml"));
+  SignaturesWindow()
+      .Click(CSprawozdaniePodpisDlg::IDC_EKSPORTUJ)
+      .Click(CSprawozdaniePodpisDlg::IDC_EKSPORTUJ)  // cancelled: nothing to show
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  ASSERT_EQ(1u, driver_.tips.size());
+  EXPECT_EQ("Wyeksportowano podpisane sprawozdanie do pliku podpisany.xml", driver_.tips.front().text);
+  EXPECT_EQ("Eksportowanie podpisanego e-Sprawozdania", driver_.tips.front().title);
+  const std::string good = ReadFile(Path("podpisany.xml"));
+  ASSERT_EQ(Bytes(header, L"sfw_XMLPodpisany"), good);
+
+  // Delete the signatures, then try a tampered file, one of another statement and the good one.
+  std::string tampered = good;
+  tampered[tampered.find("JednostkaInna") + 3] ^= 1;
+  WriteFile(Path("zmieniony.xml"), tampered);
+  const LONG other = InsertHeader(L"Inne");
+  SendingRef foreign = Signed(other);
+  WriteFile(Path("obcy.xml"), Bytes(other, L"sfw_XMLPodpisany"));
+  WriteFile(Path("bez_podpisow.xml"), Connector().signedInput);
+
+  driver_.AnswerMessageBox(IDYES);
+  for (const char* file : {"bez_podpisow.xml", "zmieniony.xml", "obcy.xml", "podpisany.xml"})
+    driver_.AnswerFileDialog(Path(file));
+  for (int i = 0; i < 3; ++i)
+    driver_.OnDialog(CSprawozdaniePodpisImportDlg::IDD)
+        .Do([](HWND d) { EXPECT_EQ(0u, Text(d, 3004).find("Lista podpisów w pliku ")); })
+        .Ok();
+  std::vector<std::string> tips;
+  auto tip = [&](HWND) { tips.push_back(TipText(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)); };
+  SignaturesWindow()
+      .Click(CSprawozdaniePodpisDlg::IDC_USUN)
+      .Do([](HWND d) { EXPECT_EQ("e-Sprawozdanie finansowe nie jest podpisane.", Text(d, 3004)); })
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ).Do(tip)
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ).Do(tip)
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ).Do(tip)
+      .Do([&](HWND) { EXPECT_EQ(0, Status(header)); })
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)
+      .Do([](HWND d) { EXPECT_EQ("e-Sprawozdanie finansowe jest podpisane.", Text(d, 3004)); })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  ExpectNoScriptErrors();
+  EXPECT_EQ((std::vector<std::string>{"Wybrany plik nie zawiera podpisów.", "Podpisany plik nie odpowiada sprawozdaniu.",
+                                      "Podpisany plik nie odpowiada sprawozdaniu."}),
+            tips);
+  EXPECT_EQ(1, Status(header));
+  EXPECT_EQ(good, Bytes(header, L"sfw_XMLPodpisany"));
+  const std::vector<std::string> log = Log(header);
+  EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "Podpisany plik nie odpowiada sprawozdaniu."));
+}
+
+// A reference number typed in by hand: the receipt links appear, and the signatures can no longer go.
+TEST_F(SendingRoad, ReferenceNumberByHand) {
+  const LONG header = ImportExample();
+  SendingRef s = Signed(header);
+  driver_.OnDialog(CSprawozdanieNrRefDlg::IDD).SetText(CSprawozdanieNrRefDlg::IDC_NUMER, "REF-RECZNY").Ok();
+  driver_.OnDialog(CSprawozdanieNrRefDlg::IDD).Cancel();
+  driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD)
+      .Do([](HWND d) { EXPECT_FALSE(Visible(d, CSprawozdanieWysylkaDlg::IDC_WPISZ_NUMER)); })
+      .Click(CSprawozdanieWysylkaDlg::IDC_POSWIADCZENIE)
+      .Click(CSprawozdanieWysylkaDlg::IDC_WPISZ_NUMER)
+      .Do([&](HWND d) {
+        EXPECT_EQ(CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO, s->GetSendingWindow()->GetDefaultLink());
+        EXPECT_FALSE(Enabled(d, CSprawozdanieWysylkaDlg::IDC_WYSLIJ));
+        EXPECT_TRUE(Enabled(d, CSprawozdanieWysylkaDlg::IDC_USUN_DANE));
+        EXPECT_FALSE(Enabled(d, CSprawozdanieWysylkaDlg::IDC_EKSPORTUJ_ARCHIWUM));
+      })
+      .Click(CSprawozdanieWysylkaDlg::IDC_WPISZ_NUMER)
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSending(s));
+  ExpectNoScriptErrors();
+  EXPECT_EQ("Wprowadzono nr referencyjny: REF-RECZNY", TipText(CSprawozdanieWysylkaDlg::IDC_WPISZ_NUMER));
+  EXPECT_EQ(1, Status(header));
+  EXPECT_EQ("REF-RECZNY", _com_util::ToUtf8(Column(header, L"sfw_NrReferencyjny").bstrVal));
+
+  SignaturesWindow()
+      .Click(CSprawozdaniePodpisDlg::IDC_USUN)
+      .Do([](HWND d) { EXPECT_EQ("e-Sprawozdanie finansowe jest podpisane.", Text(d, 3004)); })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  ExpectNoScriptErrors();
+  EXPECT_EQ("Sprawozdanie zostało wysłane: podpisów nie można usunąć.", TipText(CSprawozdaniePodpisDlg::IDC_USUN));
+  EXPECT_TRUE(driver_.messageBoxes.empty());
+}
+
+TEST_F(SendingRoad, NewRowWindowAndProgress) {
+  const LONG header = ImportExample();
+  SendingRef s = NewSending(header);
+  ASSERT_EQ(S_OK, s->SaveAndReopen());
+  AFX_MANAGE_STATE(VktModuleState());
+  ASSERT_TRUE(AfxGetApp());
+  AfxGetApp()->WriteProfileInt("eSprawozdania", "TestGate", 1);
+  driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD)
+      .Do([&](HWND d) {
+        EXPECT_EQ(CSprawozdanieWysylkaDlg::IDC_PODPISZ, s->GetSendingWindow()->GetDefaultLink());
+        for (int id : {3020, 3029, 3031, 3032, 3027, 3028}) EXPECT_FALSE(Enabled(d, id)) << id;
+        EXPECT_EQ("niepodpisane", Text(d, CSprawozdanieWysylkaDlg::IDC_STATUS));
+        for (int id : {3016, 3018, 3017}) EXPECT_EQ("", Text(d, id)) << id;
+        EXPECT_EQ("Sprawozdanie 2020", Text(d, CSprawozdanieWysylkaDlg::IDC_NAZWA));
+        EXPECT_TRUE(Visible(d, CSprawozdanieWysylkaDlg::IDC_TEST_GATE));
+        // The operation label and the bar follow the connector; a count above 16 bits fills the bar.
+        s->ShowOperation(CComBSTR(L"Wysyłanie..."));
+        s->BeginProgress(70000);
+        s->BeginProgress(10);
+        const HWND bar = GetDlgItem(d, CSprawozdanieWysylkaDlg::IDC_POSTEP);
+        EXPECT_EQ(65535, int(SendMessage(bar, PBM_GETRANGE, FALSE, 0)));
+        EXPECT_TRUE(Visible(d, CSprawozdanieWysylkaDlg::IDC_POSTEP));
+        EXPECT_EQ("Wysyłanie...", Text(d, CSprawozdanieWysylkaDlg::IDC_OPERACJA));
+        s->SetProgress(7);
+        EXPECT_EQ(7, int(SendMessage(bar, PBM_GETPOS, 0, 0)));
+        s->HideProgress();
+        EXPECT_FALSE(Visible(d, CSprawozdanieWysylkaDlg::IDC_OPERACJA));
+      })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSending(s));
+  ExpectNoScriptErrors();
+  AfxGetApp()->WriteProfileInt("eSprawozdania", "TestGate", 0);
+}
+
+// A save that fails after an action is shown, and the window stays with what it holds.
+TEST_F(SendingRoad, FailedSaveIsShown) {
+  const LONG header = ImportExample();
+  SendingRef s = NewSending(header);
+  ASSERT_EQ(S_OK, s->SaveAndReopen());
+  driver_.AnswerMessageBox(IDYES);
+  driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD)
+      .Do([&](HWND) { Plain()->Execute(L"DROP TABLE es_WysylkaElektronicznaLog"); })
+      .Click(CSprawozdanieWysylkaDlg::IDC_USUN_LOG)
+      .Do([](HWND d) { EXPECT_EQ("niepodpisane", Text(d, CSprawozdanieWysylkaDlg::IDC_STATUS)); })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSending(s));
+  ExpectNoScriptErrors();
+  ASSERT_FALSE(driver_.tips.empty());
+  EXPECT_EQ("Błąd zapisu", driver_.tips.front().title);
+  EXPECT_EQ(0u, driver_.tips.front().text.find("Nie udało się zapisać danych wysyłki."));
+}
+
+TEST_F(SendingRoad, DocumentNames) {
+  const std::pair<std::string, bool> names[] = {
+      {"a.pdf", true},          {"ab.c", false},           {std::string(100, 'a'), true},
+      {std::string(101, 'a'), false}, {"ma spacje.pdf", false}, {"łąka.pdf", false},
+      {"plik+1.pdf", false},    {"plik(1).pdf", false},    {"Opinia_2020-12.pdf", true},
+  };
+  for (const auto& [name, valid] : names) EXPECT_EQ(valid, CSprawozdanieWyslijDlg::IsValidDocumentName(name)) << name;
+  const std::pair<const char*, bool> addresses[] = {{"https://example.org/pomoc", true},
+                                                    {"http://example.org", true},
+                                                    {"file:///etc/passwd", false},
+                                                    {"https://x; rm -rf /", false},
+                                                    {"", false}};
+  for (const auto& [address, valid] : addresses) EXPECT_EQ(valid, IsHelpPageAddress(address)) << address;
+  EXPECT_EQ(0u, ActionMessage(E_FAIL, "").find("Operacja nie powiodła się.\n"));
+  EXPECT_EQ("tekst", ActionMessage(E_FAIL, "tekst"));
+  EXPECT_EQ("", ActionMessage(S_FALSE, ""));
+}
+
+// The documents of a sending: chosen in their own window, ids never given twice in a run.
+TEST_F(SendingRoad, DocumentsWindow) {
+  AFX_MANAGE_STATE(VktModuleState());
+  _RecordsetPtr documents;
+  ASSERT_EQ(S_OK, CreateDocumentsRecordset(documents));
+  for (LONG id : {1, 2, 5}) {
+    documents->AddNew();
+    documents->PutCollect(_variant_t(L"Id"), _variant_t(id));
+    documents->Update();
+  }
+  WriteFile(Path("opinia.pdf"), "x");
+  driver_.AnswerFileDialog(Path("opinia.pdf"));
+  driver_.AnswerFileDialog(Path("zła nazwa.pdf"));
+  int nextId = 0;
+  CSprawozdanieWyslijDlg dialog(nullptr);
+  dialog.m_rsDocuments = documents;
+  driver_.OnDialog(CSprawozdanieWyslijDlg::IDD)
+      .Do([&](HWND) { nextId = dialog.GetNextId(); })
+      .Click(CSprawozdanieWyslijDlg::IDC_DODAJ)
+      .Click(CSprawozdanieWyslijDlg::IDC_DODAJ)
+      .Cancel();
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  ExpectNoScriptErrors();
+  EXPECT_EQ(6, nextId);
+  EXPECT_EQ(4, documents->GetRecordCount());
+  documents->MoveLast();
+  EXPECT_EQ(6, _variant_t(documents->GetCollect(_variant_t(L"Id"))).lVal);
+  EXPECT_EQ(1, _variant_t(documents->GetCollect(_variant_t(L"Typ"))).lVal);
+  EXPECT_EQ("Plik nie został dodany", driver_.tips.back().title);
+}
+
+}  // namespace
+}  // namespace sending_test
+
+namespace sending_test {
+namespace {
+
+// Signing is guarded by its own right, the sending window by another.
+TEST_F(SendingRoad, RightsOfTheTwoWindows) {
+  const LONG header = InsertHeader(L"Prawa");
+  esf::host::ExecuteSql(Plain(), L"UPDATE pd_Uzytkownik SET uz_Administrator = 0");
+  esf::host::ExecuteSql(Plain(), L"INSERT INTO pd_UzytkownikUprawnienie (uzu_IdUzytkownika, uzu_IdUprawnienia) "
+                                 L"SELECT uz_Id, 5315 FROM pd_Uzytkownik");
+  SendingRef s = NewSending(header);
+  EXPECT_TRUE(FAILED(s.Api()->Podpis(nullptr, host_.get())));
+  EXPECT_TRUE(driver_.dialogs.empty());
+  driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD).Cancel();
+  EXPECT_EQ(S_FALSE, s->EditInDialog(nullptr, host_.get()));
+  ExpectNoScriptErrors();
+  ASSERT_EQ(1u, driver_.dialogs.size());
+  EXPECT_EQ("Wysyłka elektroniczna", driver_.dialogs.front().caption);
+}
+
+}  // namespace
+}  // namespace sending_test
+
+namespace sending_test {
+namespace {
+
+// "Podpisz" of the sending window opens the signatures window; once signed, "Wyślij" leads.
+TEST_F(SendingRoad, SigningFromTheSendingWindow) {
+  const LONG header = ImportExample();
+  SendingRef s = NewSending(header);
+  ASSERT_EQ(S_OK, s->SaveAndReopen());
+  SignaturesWindow().Click(CSprawozdaniePodpisDlg::IDC_PODPISZ).Cancel();
+  int before = 0, after = 0;
+  driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD)
+      .Do([&](HWND) { before = s->GetSendingWindow()->GetDefaultLink(); })
+      .Click(CSprawozdanieWysylkaDlg::IDC_PODPISZ)
+      .Do([&](HWND d) {
+        after = s->GetSendingWindow()->GetDefaultLink();
+        EXPECT_EQ("podpisane", Text(d, CSprawozdanieWysylkaDlg::IDC_STATUS));
+        EXPECT_TRUE(Enabled(d, CSprawozdanieWysylkaDlg::IDC_WYSLIJ));
+      })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSending(s));
+  ExpectNoScriptErrors();
+  EXPECT_EQ(CSprawozdanieWysylkaDlg::IDC_PODPISZ, before);
+  EXPECT_EQ(CSprawozdanieWysylkaDlg::IDC_WYSLIJ, after);
+  EXPECT_EQ(1, Status(header));
+}
+
+}  // namespace
+}  // namespace sending_test
