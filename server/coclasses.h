@@ -10,21 +10,10 @@
 #include "framework/module/vkt_com_object.h"
 #include "framework/services/service_object.h"
 #include "editing/pkd_lookup.h"
+#include "list/statement_list.h"
 #include "statement/element.h"
 #include "statement/element_param.h"
 #include "statement/header.h"
-
-class CCoSprawozdaniaFinansoweSvc : public CComVktService,
-                                    public CComCoClass<CCoSprawozdaniaFinansoweSvc, &CLSID_CoSprawozdaniaFinansoweSvc>,
-                                    public ISprawozdaniaFinansoweSvc {
- public:
-  DECLARE_VKT_COMOBJECT(CCoSprawozdaniaFinansoweSvc)
-  DECLARE_REGISTRY_RESOURCEID(IDR_SPRAWOZDANIAFINANSOWESVC)
-  BEGIN_COM_MAP(CCoSprawozdaniaFinansoweSvc)
-  COM_INTERFACE_ENTRY(ISprawozdaniaFinansoweSvc)
-  COM_INTERFACE_ENTRY_CHAIN(CComVktService)
-  END_COM_MAP()
-};
 
 class CCoSprawozdanieWysylka : public CRtBase,
                                public CComObjectRootEx<CComSingleThreadModel>,
