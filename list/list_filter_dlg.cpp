@@ -6,6 +6,7 @@
 
 #include "framework/services/service_view.h"
 #include "platform/com/clock.h"
+#include "platform/mfc/app.h"
 #include "platform/mfc/controls.h"
 
 namespace {
@@ -39,7 +40,10 @@ std::string LowerMonthName(int month) {
 class CDowolnyOkresDlg : public CVktDialog {
  public:
   CDowolnyOkresDlg(COleDateTime from, COleDateTime to, CWnd* parent)
-      : CVktDialog(kRangeDialog, parent), from_(from), to_(to) {}
+      : CVktDialog(kRangeDialog, parent), from_(from), to_(to) {
+    // Opened from the bar's notices: the templates are where the bar's own came from.
+    if (auto* bar = dynamic_cast<CDialog*>(parent)) m_hResource = bar->m_hResource;
+  }
   void OnLoadData(CVktDataExchange& dx) override {
     DLX_Text(dx, kIdcRangeFrom, from_.Format("%Y-%m-%d"));
     DLX_Text(dx, kIdcRangeTo, to_.Format("%Y-%m-%d"));
@@ -69,6 +73,7 @@ class CDowolnyOkresDlg : public CVktDialog {
 
 CSprawozdaniaFinansoweFilterDlg::CSprawozdaniaFinansoweFilterDlg(IVktInstance* instance)
     : CVktFilterDlg(7015, nullptr), m_pInstance(instance) {
+  m_hResource = AfxGetResourceHandle();
   bool period = false, fiscalYear = false, calendar = false;
   AskContexts(&period, &fiscalYear, &calendar);
   m_nPeriod = period || fiscalYear ? ESF_PERIOD_CURRENT : ESF_PERIOD_CURRENT_YEAR;
