@@ -301,6 +301,19 @@ void CSprawozdaniaFinansoweSvcView::OnCurrentRowChanged(UINT controlId, LONG) {
   if (controlId == VKT_ID_MAIN_PANE && m_lower.HasGridCfg()) RebuildElementList();
 }
 
+// A list opened with a statement's id as its context starts on that statement's row.
+int CSprawozdaniaFinansoweSvcView::OnActivateView() {
+  const int result = CVktSplitGridView::OnActivateView();
+  if (m_bContextShown) return result;
+  m_bContextShown = true;
+  const auto* service = dynamic_cast<CCoSprawozdaniaFinansoweSvc*>(m_pService);
+  CBaseGrid* grid = m_upper.GetGrid();
+  if (!service || !IsInt(service->GetContext()) || !grid || !grid->m_hWnd) return result;
+  const ROWCOL row = grid->FindRowByID(service->GetContext());
+  if (row != GX_INVALID) grid->SelectRowCol(row, 1);
+  return result;
+}
+
 void CSprawozdaniaFinansoweSvcView::RebuildElementList() {
   if (!HasHeaderGrid()) return;
   const _variant_t id = HeaderValue(L"sfn_Id"), kind = HeaderValue(L"sfn_Typ"),

@@ -121,6 +121,7 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   CString GetWhere() override;
   CString GetDetailWhere() override;
   void OnCurrentRowChanged(UINT controlId, LONG rowId) override;
+  int OnActivateView() override;
   // Prints the current statement (part -1) or one part of it; failures are the print methods' own.
   virtual void Print(const VARIANT& elementId, LONG part);
 
@@ -194,6 +195,7 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   HACCEL m_hElementAccel = nullptr;
   CRebuildOnRefresh m_rebuild{this};
   _RecordsetPtr m_parts;
+  bool m_bContextShown = false;
 };
 
 class CCoSprawozdaniaFinansoweSvc : public CComVktService,
@@ -212,4 +214,6 @@ class CCoSprawozdaniaFinansoweSvc : public CComVktService,
   CVktServiceView* CreateView() override;
   const SCommandTableEntry* GetCommandTable(LONG* count) override { return StatementListCommandTable(count); }
   HRESULT ExecuteExtension(LONG) override { return E_NOTIMPL; }
+  // The creation context: the id of the statement the list opens on, when it is an integer.
+  const _variant_t& GetContext() const { return m_context; }
 };
