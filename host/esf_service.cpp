@@ -67,6 +67,27 @@ bool ParseAction(const std::string& arg, Action* action, std::string* error) {
 
 std::string Utf8(const std::wstring& text) { return _com_util::ToUtf8(text); }
 
+// esf's global options and where the command stands after them.
+struct CommandLine {
+  std::string registry, database;
+  bool registryGiven = false, databaseGiven = false;
+  size_t at = 0;
+};
+
+// False when an option is none of esf's global ones or no command follows them.
+bool ReadCommandLine(const std::vector<std::string>& args, CommandLine* line) {
+  size_t& i = line->at;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i)
+    if (!EsfGlobalOption(args, &i, &line->registry, &line->registryGiven, &line->database, &line->databaseGiven))
+      return false;
+  return i < args.size();
+}
+
+int Usage(const std::string& what, std::ostream& err) {
+  err << "esf: " << what << "\n" << EsfUsage();
+  return 2;
+}
+
 int RunActions(esf::host::HostFrame& frame, HWND view, const std::vector<Action>& actions, std::ostream& out,
                std::ostream& err) {
   int status = 0;
@@ -155,21 +176,17 @@ LONG ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long 
 }  // namespace
 
 int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string registry, database;
-  bool registryGiven = false, databaseGiven = false;
-  size_t i = 0;
-  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i)
-    if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
-  if (i >= args.size()) return -1;
+  CommandLine line;
+  if (!ReadCommandLine(args, &line)) return -1;
   const ListVerb* verb = nullptr;
   for (const ListVerb& v : kListVerbs)
-    if (args[i] == v.name) verb = &v;
+    if (args[line.at] == v.name) verb = &v;
   if (!verb) return -1;
-  std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  auto usage = [&](const std::string& what) {
-    err << "esf: " << what << "\n" << EsfUsage();
-    return 2;
-  };
+  std::string& registry = line.registry;
+  const std::string& database = line.database;
+  const bool registryGiven = line.registryGiven, databaseGiven = line.databaseGiven;
+  std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
+  const auto usage = [&](const std::string& what) { return Usage(what, err); };
   CCommandLineUiDriver driver(out);
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return usage(error);
@@ -229,17 +246,13 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
 }
 
 int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string registry, database;
-  bool registryGiven = false, databaseGiven = false;
-  size_t i = 0;
-  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i)
-    if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
-  if (i >= args.size() || args[i] != "service") return -1;
-  std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  auto usage = [&](const std::string& what) {
-    err << "esf: " << what << "\n" << EsfUsage();
-    return 2;
-  };
+  CommandLine line;
+  if (!ReadCommandLine(args, &line) || args[line.at] != "service") return -1;
+  std::string& registry = line.registry;
+  const std::string& database = line.database;
+  const bool registryGiven = line.registryGiven, databaseGiven = line.databaseGiven;
+  std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
+  const auto usage = [&](const std::string& what) { return Usage(what, err); };
   CCommandLineUiDriver driver(out);
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return usage(error);

@@ -583,30 +583,28 @@ void CSprawozdaniaFinansoweSvcView::OnElementEdit() {
   m_pCommOps->EditObject(element, VKT_ID_EDIT + 1);
 }
 
+bool CSprawozdaniaFinansoweSvcView::CurrentComputedPart(_variant_t* element) {
+  if (!IsInt(PartValue(L"Rodzaj"))) return false;
+  *element = PartValue(L"IdElementu");
+  if (IsInt(*element)) return true;
+  m_pCommOps->ShowNotice(ElementGridWindow(), "Wybrany element jeszcze nie został wyliczony.");
+  return false;
+}
+
 void CSprawozdaniaFinansoweSvcView::OnElementShow() {
-  if (!CheckRightWithTip(ESF_RIGHT_ELEMENT_SHOW)) return;
-  const _variant_t element = PartValue(L"IdElementu");
-  if (!IsInt(PartValue(L"Rodzaj"))) return;
-  if (!IsInt(element)) {
-    m_pCommOps->ShowNotice(ElementGridWindow(), "Wybrany element jeszcze nie został wyliczony.");
-    return;
-  }
-  m_pCommOps->ShowObject(element, VKT_ID_SHOW + 1);
+  _variant_t element;
+  if (CheckRightWithTip(ESF_RIGHT_ELEMENT_SHOW) && CurrentComputedPart(&element))
+    m_pCommOps->ShowObject(element, VKT_ID_SHOW + 1);
 }
 
 void CSprawozdaniaFinansoweSvcView::OnElementDelete() {
   if (!CheckRightWithTip(ESF_RIGHT_ELEMENT_DELETE)) return;
-  const _variant_t element = PartValue(L"IdElementu");
-  if (!IsInt(PartValue(L"Rodzaj"))) return;
-  if (IsTrue(PartValue(L"Zatwierdzony"))) {
+  if (IsInt(PartValue(L"Rodzaj")) && IsTrue(PartValue(L"Zatwierdzony"))) {
     m_pCommOps->ReportError(ElementGridWindow(), ESF_E_ELEMENT_APPROVED_REFUSAL, nullptr, IID_IVktItem);
     return;
   }
-  if (!IsInt(element)) {
-    m_pCommOps->ShowNotice(ElementGridWindow(), "Wybrany element jeszcze nie został wyliczony.");
-    return;
-  }
-  m_pCommOps->DeleteObject(element, VKT_ID_DELETE + 1);
+  _variant_t element;
+  if (CurrentComputedPart(&element)) m_pCommOps->DeleteObject(element, VKT_ID_DELETE + 1);
 }
 
 HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messages, const VARIANT& elementId) {

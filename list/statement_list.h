@@ -166,6 +166,8 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   // Approves or withdraws an element (the current part's without an id), with or without messages.
   HRESULT ElementApproval(bool approve, bool messages, const VARIANT& elementId);
   void RunSending(UINT id);
+  // The current part's element id; false, with the notice when the part is not computed, without one.
+  bool CurrentComputedPart(_variant_t* element);
 
   // ---- the current rows ---------------------------------------------------------------------------
   _variant_t HeaderValue(const wchar_t* field);
