@@ -182,9 +182,6 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   for (const ListVerb& v : kListVerbs)
     if (args[line.at] == v.name) verb = &v;
   if (!verb) return -1;
-  std::string& registry = line.registry;
-  const std::string& database = line.database;
-  const bool registryGiven = line.registryGiven, databaseGiven = line.databaseGiven;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
   const auto usage = [&](const std::string& what) { return Usage(what, err); };
   CCommandLineUiDriver driver(out);
@@ -197,7 +194,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     return usage("compute needs the PART to compute (a number 0 to 5)");
   if (rest.size() > size_t(verb->numbers)) return usage("unexpected argument '" + rest[size_t(verb->numbers)] + "'");
 
-  registry = EsfChooseRegistry(registryGiven, registry, err);
+  const std::string registry = EsfChooseRegistry(line.registryGiven, line.registry, err);
   if (registry.empty()) return 1;
   if (!RegistryUseFile(registry, &error)) {
     err << "esf: " << error << "\n";
@@ -221,7 +218,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
   };
   const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
-  if (EsfOpenService(databaseGiven, database, CLSID_CoSprawozdaniaFinansoweSvc, context, verb->name, &session, err,
+  if (EsfOpenService(line.databaseGiven, line.database, CLSID_CoSprawozdaniaFinansoweSvc, context, verb->name, &session, err,
                      prepare))
     return 1;
   if (!found) {
@@ -248,9 +245,6 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
 int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLine line;
   if (!ReadCommandLine(args, &line) || args[line.at] != "service") return -1;
-  std::string& registry = line.registry;
-  const std::string& database = line.database;
-  const bool registryGiven = line.registryGiven, databaseGiven = line.databaseGiven;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
   const auto usage = [&](const std::string& what) { return Usage(what, err); };
   CCommandLineUiDriver driver(out);
@@ -269,7 +263,7 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
     actions.push_back(std::move(action));
   }
 
-  registry = EsfChooseRegistry(registryGiven, registry, err);
+  const std::string registry = EsfChooseRegistry(line.registryGiven, line.registry, err);
   if (registry.empty()) return 1;
   if (!RegistryUseFile(registry, &error)) {
     err << "esf: " << error << "\n";
@@ -284,7 +278,7 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
 
   CUiDriverScope scope(&driver);
   EsfServiceSession session;
-  if (EsfOpenService(databaseGiven, database, clsid, _variant_t(), name, &session, err)) return 1;
+  if (EsfOpenService(line.databaseGiven, line.database, clsid, _variant_t(), name, &session, err)) return 1;
   esf::host::HostFrame* frame = session.frame.get();
   HWND view = session.view;
   out << "service " << name << " \"" << Utf8(frame->Title()) << "\"\n";

@@ -91,6 +91,18 @@ CComPtr<T> Ask(IUnknown* object, REFIID iid) {
   return answer;
 }
 
+// Loads the object of the class and takes its lock; editing tells whether EndEdit is owed.
+HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, CComPtr<IVktItem>& item,
+                    bool* editing) {
+  *editing = false;
+  item = CreateItem(clsid);
+  CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(instance, IID_IVktDataFactory);
+  HRESULT hr = item->Load(factory, id);
+  if (SUCCEEDED(hr)) hr = item->BeginEdit();
+  *editing = SUCCEEDED(hr);
+  return hr;
+}
+
 // The notice about the order of signatures, shown before an export; its answer does not matter.
 void ShowSignatureOrderNotice(CWnd* parent) {
   CVktDialog notice(ESF_IDD_SIGNATURE_ORDER, parent);
@@ -614,11 +626,9 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
   CComPtr<IVktItem> element;
   HRESULT hr = S_OK;
   try {
-    element = CreateItem(CLSID_CoSprawozdanieFinElement);
-    CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory);
-    hr = element->Load(factory, id);
-    if (SUCCEEDED(hr)) hr = element->BeginEdit();
-    if (SUCCEEDED(hr)) {
+    bool editing = false;
+    hr = LoadForEdit(CLSID_CoSprawozdanieFinElement, m_pInstance, id, element, &editing);
+    if (editing) {
       CComPtr<ISprawozdanieFinElement> face = Ask<ISprawozdanieFinElement>(element, IID_ISprawozdanieFinElement);
       hr = face->put_StatusZatwierdzenia(approve ? VARIANT_BOOL(1) : VARIANT_BOOL(0));
       if (SUCCEEDED(hr)) hr = element->Validate();
@@ -689,11 +699,7 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
   HRESULT hr = S_OK;
   bool editing = false;
   try {
-    header = CreateItem(CLSID_CoSprawozdanieFinHeader);
-    CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory);
-    hr = header->Load(factory, id);
-    if (SUCCEEDED(hr)) hr = header->BeginEdit();
-    editing = SUCCEEDED(hr);
+    hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, id, header, &editing);
     if (editing && approve && m_parts && m_parts->GetState() == adStateOpen) {
       // The parts as the list shows them: the chosen ones, in part order.
       std::vector<_variant_t> unapproved;
@@ -778,11 +784,7 @@ void CSprawozdaniaFinansoweSvcView::OnExport() {
   HRESULT hr = S_OK;
   bool editing = false;
   try {
-    header = CreateItem(CLSID_CoSprawozdanieFinHeader);
-    CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory);
-    hr = header->Load(factory, id);
-    if (SUCCEEDED(hr)) hr = header->BeginEdit();
-    editing = SUCCEEDED(hr);
+    hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, id, header, &editing);
     if (editing) hr = Ask<ISprawozdanieFinHeader>(header, IID_ISprawozdanieFinHeader)->Eksportuj();
     if (hr == S_OK) hr = header->Validate();
     if (hr == S_OK) hr = header->Save();
