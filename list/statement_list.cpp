@@ -655,7 +655,8 @@ void CSprawozdaniaFinansoweSvcView::OnElementApprove() {
 
 void CSprawozdaniaFinansoweSvcView::OnElementWithdraw() {
   if (!CheckRightWithTip(ESF_RIGHT_ELEMENT_WITHDRAW)) return;
-  if (StatementApproved() != 0) {
+  // A statement whose approval flag cannot be read counts as not approved.
+  if (StatementApproved() == 1) {
     m_pCommOps->ShowNotice(ElementGridWindow(),
                            "Nie można wycofać zatwierdzenia elementu, jeżeli zatwierdzono e-Sprawozdanie.");
     return;
@@ -813,8 +814,8 @@ void CSprawozdaniaFinansoweSvcView::OnExportSigned() {
 // Signing, sending and the signed export need the sending object's dialogs, which this build does not
 // have yet: each refuses with the same clear reason.
 void CSprawozdaniaFinansoweSvcView::RunSending(UINT id) {
-  // A statement whose approval flag cannot be read counts as approved here.
-  if (id != ESF_ID_EXPORT_SIGNED && StatementApproved() == 0) {
+  // A statement whose approval flag cannot be read counts as not approved.
+  if (id != ESF_ID_EXPORT_SIGNED && StatementApproved() != 1) {
     m_pCommOps->ShowNotice(HeaderGridWindow(), "e-Sprawozdanie nie zostało jeszcze zatwierdzone.");
     return;
   }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/mfc/ui_actions.h"
 #include "statement/header.h"
 #include "tests/list/list_fixture.h"
 
@@ -239,6 +240,17 @@ TEST_F(ListFixture, SigningAndSendingRefuseClearlyUntilTheyAreAvailable) {
   // Exporting signed data without a sending row says there is none.
   Run(16581);
   EXPECT_EQ(std::vector<std::string>{"Nie ma podpisanych danych sprawozdania."}, Tips());
+
+  // An approval flag that cannot be read counts as not approved: signing is refused, and the
+  // withdrawal of an element's approval is not.
+  Exec(L"UPDATE es_SprawozdanieFinNaglowek SET sfn_Zatwierdzony = NULL");
+  View()->RefreshGrids();
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  Tips();
+  Run(16585);
+  EXPECT_EQ(std::vector<std::string>{"e-Sprawozdanie nie zostało jeszcze zatwierdzone."}, Tips());
+  EXPECT_EQ(0, State(16583));
+  EXPECT_EQ(0, State(16584));
 }
 
 TEST_F(ListFixture, ImportApproveExportWithdrawAndDeleteThroughTheList) {
@@ -296,6 +308,31 @@ TEST_F(ListFixture, ImportApproveExportWithdrawAndDeleteThroughTheList) {
   Run(13344);
   EXPECT_EQ(std::vector<std::string>{"Nie można usunąć e-sprawozdania, jeżeli jego elementy są zatwierdzone."}, Tips());
   EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
+}
+
+TEST_F(ListFixture, KeysOfTheElementListRunTheElementCommands) {
+  const LONG id = InsertHeader(L"Sprawozdanie", 0x06);
+  InsertElement(id, 1);
+  ASSERT_NE(nullptr, Open());
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 2));  // RZiS, not computed
+  const HWND parts = View()->GetLowerContainer().GetGrid()->m_hWnd;
+  SetFocus(parts);
+  Tips();
+  ASSERT_TRUE(UiPressKey(VK_F3, false, false, false, parts));
+  EXPECT_EQ(std::vector<std::string>{"Wybrany element jeszcze nie został wyliczony."}, Tips());
+  // Insert on a computed part: it is computed already.
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+  SetFocus(parts);
+  ASSERT_TRUE(UiPressKey(VK_INSERT, false, false, false, parts));
+  EXPECT_EQ(std::vector<std::string>{"Element sprawozdania już został wyliczony."}, Tips());
+  // In the header list the same key is the list's own: Insert defines a statement.
+  const HWND headers = View()->GetUpperContainer().GetGrid()->m_hWnd;
+  SetFocus(headers);
+  driver_.OnDialog(7000).Cancel();
+  ASSERT_TRUE(UiPressKey(VK_INSERT, false, false, false, headers));
+  ASSERT_EQ(1u, driver_.dialogs.size()) << ::testing::PrintToString(driver_.errors);
+  EXPECT_EQ(7000u, driver_.dialogs[0].templateId);
 }
 
 }  // namespace
