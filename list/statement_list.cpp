@@ -246,7 +246,14 @@ CSprawozdaniaFinansoweSvcView::~CSprawozdaniaFinansoweSvcView() {
   if (m_filter.m_hWnd) m_filter.DestroyWindow();
 }
 
-void CSprawozdaniaFinansoweSvcView::CRebuildOnRefresh::OnGridRefreshed() { m_pView->RebuildElementList(); }
+// Called from inside the grid kit's reading, which a COM error must not unwind: the element list then
+// keeps what it showed.
+void CSprawozdaniaFinansoweSvcView::CRebuildOnRefresh::OnGridRefreshed() {
+  try {
+    m_pView->RebuildElementList();
+  } catch (const _com_error&) {
+  }
+}
 
 void CSprawozdaniaFinansoweSvcView::GetCaption(CString& text, LONG) { text = kCaption; }
 
@@ -310,7 +317,12 @@ CString CSprawozdaniaFinansoweSvcView::GetDetailWhere() {
 }
 
 void CSprawozdaniaFinansoweSvcView::OnCurrentRowChanged(UINT controlId, LONG) {
-  if (controlId == VKT_ID_MAIN_PANE && m_lower.HasGridCfg()) RebuildElementList();
+  if (controlId != VKT_ID_MAIN_PANE || !m_lower.HasGridCfg()) return;
+  // A window message's handler: a COM error ends here.
+  try {
+    RebuildElementList();
+  } catch (const _com_error&) {
+  }
 }
 
 // A list opened with a statement's id as its context starts on that statement's row.
