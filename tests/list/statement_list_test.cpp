@@ -335,4 +335,28 @@ TEST_F(ListFixture, KeysOfTheElementListRunTheElementCommands) {
   EXPECT_EQ(7000u, driver_.dialogs[0].templateId);
 }
 
+TEST_F(ListFixture, ElementsAreApprovedAndWithdrawnThroughTheList) {
+  const std::string source = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
+  ASSERT_NE(nullptr, Open());
+  driver_.AnswerFileDialog(source);
+  driver_.OnDialog(7000).Ok();
+  Run(16582);
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+  const LONG element = LONG(View()->GetLowerContainer().GetGrid()->GetID());
+  const std::wstring approved = L"SELECT CASE WHEN sfe_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinElement "
+                                L"WHERE sfe_Id = ?";
+  Tips();
+  Run(16578);
+  EXPECT_EQ(std::vector<std::string>{"Element został zatwierdzony."}, Tips()) << ::testing::PrintToString(driver_.errors);
+  EXPECT_EQ(1, Value(approved, element));
+  // The list shows the change: the part is approved, so approving it again is not offered.
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+  EXPECT_EQ(0, State(16578));
+  EXPECT_EQ(1, State(16579));
+  Run(16579);
+  EXPECT_EQ(std::vector<std::string>{"Zatwierdzenie elementu zostało wycofane."}, Tips());
+  EXPECT_EQ(0, Value(approved, element));
+}
+
 }  // namespace
