@@ -288,6 +288,8 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+  const int list = EsfListMain(args, out, err);
+  if (list >= 0) return list;
   const int service = EsfServiceMain(args, out, err);
   if (service >= 0) return service;
   const int ledger = EsfLedgerMain(args, out, err);

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "framework/module/interfaces.h"
 #include "host/data/host_database.h"
+#include "host/data/sql_util.h"
 #include "host/esf_cli.h"
 #include "host/frame/host_frame.h"
 #include "host/host_instance.h"
@@ -13,6 +15,11 @@
 #include "platform/mfc/ui_actions.h"
 
 namespace {
+
+const char kListUsage[] =
+    "  [--db FILE] define | compute ID PART | edit ID | withdraw ID | delete ID [--answer ..] [--dialog ..]\n"
+    "                                      run the statement list's command of that name on statement ID\n"
+    "                                      (compute: its part PART, 0 Wprowadzenie ... 5 Dodatkowe informacje)\n";
 
 const char kUsage[] =
     "  [--db FILE] service CLASS [ACTION...] [--answer ..] [--dialog ..] [--file ..] [--menu ..]\n"
@@ -59,6 +66,27 @@ bool ParseAction(const std::string& arg, Action* action, std::string* error) {
 }
 
 std::string Utf8(const std::wstring& text) { return _com_util::ToUtf8(text); }
+
+// esf's global options and where the command stands after them.
+struct CommandLine {
+  std::string registry, database;
+  bool registryGiven = false, databaseGiven = false;
+  size_t at = 0;
+};
+
+// False when an option is none of esf's global ones or no command follows them.
+bool ReadCommandLine(const std::vector<std::string>& args, CommandLine* line) {
+  size_t& i = line->at;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i)
+    if (!EsfGlobalOption(args, &i, &line->registry, &line->registryGiven, &line->database, &line->databaseGiven))
+      return false;
+  return i < args.size();
+}
+
+int Usage(const std::string& what, std::ostream& err) {
+  err << "esf: " << what << "\n" << EsfUsage();
+  return 2;
+}
 
 int RunActions(esf::host::HostFrame& frame, HWND view, const std::vector<Action>& actions, std::ostream& out,
                std::ostream& err) {
@@ -111,20 +139,114 @@ int RunActions(esf::host::HostFrame& frame, HWND view, const std::vector<Action>
 
 }  // namespace
 
-std::string EsfServiceUsage() { return kUsage; }
+std::string EsfServiceUsage() { return std::string(kListUsage) + kUsage; }
+
+namespace {
+
+// The statement list's commands that esf runs by name: how many numbers follow the name (the statement's
+// id, then a part) and the command of the list.
+struct ListVerb {
+  const char* name;
+  int numbers;
+  UINT command;
+};
+const ListVerb kListVerbs[] = {
+    {"define", 0, 13312}, {"compute", 2, 13313}, {"edit", 1, 13328}, {"withdraw", 1, 16584}, {"delete", 1, 13344},
+};
+
+// What the command changed in the database, told by comparing the rows before and after it.
+LONG ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part) {
+  using esf::host::QueryValue;
+  using esf::host::VariantToLong;
+  if (std::string(verb.name) == "define")
+    return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek"));
+  if (std::string(verb.name) == "compute")
+    return VariantToLong(QueryValue(db.Plain(),
+                                    L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND "
+                                    L"sfe_Rodzaj = ?",
+                                    {_variant_t(LONG(id)), _variant_t(LONG(part))}));
+  if (std::string(verb.name) == "withdraw")
+    return VariantToLong(QueryValue(
+        db.Plain(), L"SELECT CASE WHEN sfn_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+        {_variant_t(LONG(id))}));
+  return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+                                  {_variant_t(LONG(id))}));
+}
+
+}  // namespace
+
+int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CommandLine line;
+  if (!ReadCommandLine(args, &line)) return -1;
+  const ListVerb* verb = nullptr;
+  for (const ListVerb& v : kListVerbs)
+    if (args[line.at] == v.name) verb = &v;
+  if (!verb) return -1;
+  std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
+  const auto usage = [&](const std::string& what) { return Usage(what, err); };
+  CCommandLineUiDriver driver(out);
+  std::string error;
+  if (!driver.ParseOptions(rest, &error)) return usage(error);
+  long id = 0, part = 0;
+  if (verb->numbers >= 1 && (rest.empty() || !ParseNumber(rest[0], &id) || id < 1))
+    return usage(std::string(verb->name) + " needs the ID of a statement (a number from 1)");
+  if (verb->numbers == 2 && (rest.size() < 2 || !ParseNumber(rest[1], &part) || part > 5))
+    return usage("compute needs the PART to compute (a number 0 to 5)");
+  if (rest.size() > size_t(verb->numbers)) return usage("unexpected argument '" + rest[size_t(verb->numbers)] + "'");
+
+  const std::string registry = EsfChooseRegistry(line.registryGiven, line.registry, err);
+  if (registry.empty()) return 1;
+  if (!RegistryUseFile(registry, &error)) {
+    err << "esf: " << error << "\n";
+    return 1;
+  }
+  CUiDriverScope scope(&driver);
+  EsfServiceSession session;
+  bool found = true;
+  // The list opens on the statement, over a period that shows it.
+  const auto prepare = [&](esf::host::HostDatabase& db, esf::host::HostInstance& host) {
+    if (!id) return;
+    try {
+      const _variant_t from = esf::host::QueryValue(
+          db.Plain(), L"SELECT sfn_OkresOd FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(LONG(id))});
+      const _variant_t to = esf::host::QueryValue(
+          db.Plain(), L"SELECT sfn_OkresDo FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(LONG(id))});
+      found = from.vt == VT_DATE && to.vt == VT_DATE;
+      if (found) host.SetPeriod(from.date, to.date);
+    } catch (const _com_error&) {
+      found = false;
+    }
+  };
+  const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
+  if (EsfOpenService(line.databaseGiven, line.database, CLSID_CoSprawozdaniaFinansoweSvc, context, verb->name, &session, err,
+                     prepare))
+    return 1;
+  if (!found) {
+    err << "esf: there is no statement " << id << "\n";
+    return 1;
+  }
+  // A person cannot choose a command the list disables.
+  bool enabled = false, handled = false;
+  if (SUCCEEDED(session.frame->CommandState(verb->command + UINT(part), &enabled, &handled)) && handled && !enabled) {
+    err << "esf: the list does not offer " << verb->name << (id ? " for statement " + std::to_string(id) : "")
+        << " now\n";
+    return 1;
+  }
+  const LONG before = ListState(*session.db, *verb, id, part);
+  SetErrorInfo(0, nullptr);
+  const HRESULT hr = session.frame->RunCommand(verb->command + UINT(part));
+  const LONG after = ListState(*session.db, *verb, id, part);
+  const bool changed = std::string(verb->name) == "edit" ? SUCCEEDED(hr) : after != before;
+  if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
+  out << verb->name << (changed ? ": done" : ": nothing changed") << "\n";
+  return changed ? 0 : 1;
+}
 
 int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string registry, database;
-  bool registryGiven = false, databaseGiven = false;
-  size_t i = 0;
-  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i)
-    if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
-  if (i >= args.size() || args[i] != "service") return -1;
-  std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  auto usage = [&](const std::string& what) {
-    err << "esf: " << what << "\n" << EsfUsage();
-    return 2;
-  };
+  CommandLine line;
+  if (!ReadCommandLine(args, &line) || args[line.at] != "service") return -1;
+  std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
+  const auto usage = [&](const std::string& what) { return Usage(what, err); };
   CCommandLineUiDriver driver(out);
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return usage(error);
@@ -141,7 +263,7 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
     actions.push_back(std::move(action));
   }
 
-  registry = EsfChooseRegistry(registryGiven, registry, err);
+  const std::string registry = EsfChooseRegistry(line.registryGiven, line.registry, err);
   if (registry.empty()) return 1;
   if (!RegistryUseFile(registry, &error)) {
     err << "esf: " << error << "\n";
@@ -155,40 +277,49 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   }
 
   CUiDriverScope scope(&driver);
-  std::unique_ptr<esf::host::HostDatabase> db;
+  EsfServiceSession session;
+  if (EsfOpenService(line.databaseGiven, line.database, clsid, _variant_t(), name, &session, err)) return 1;
+  esf::host::HostFrame* frame = session.frame.get();
+  HWND view = session.view;
+  out << "service " << name << " \"" << Utf8(frame->Title()) << "\"\n";
+  return RunActions(*frame, view, actions, out, err);
+}
+
+EsfServiceSession::~EsfServiceSession() {
+  frame.reset();
+  host.reset();
+}
+
+int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID clsid, const VARIANT& context,
+                   const std::string& name, EsfServiceSession* session, std::ostream& err,
+                   const std::function<void(esf::host::HostDatabase&, esf::host::HostInstance&)>& prepare) {
   std::wstring message;
   const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
   if (path.empty()) {
     err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
     return 1;
   }
-  if (FAILED(esf::host::HostDatabase::Open(path, &db, &message))) {
+  if (FAILED(esf::host::HostDatabase::Open(path, &session->db, &message))) {
     err << "esf: " << _com_util::ToUtf8(message) << "\n";
     return 1;
   }
-  std::unique_ptr<esf::host::HostInstance> host;
-  HRESULT hr = esf::host::HostInstance::Create(db.get(), &host);
-  std::unique_ptr<esf::host::HostFrame> frame;
-  if (SUCCEEDED(hr)) hr = esf::host::HostFrame::Create(host.get(), true, &frame);
+  HRESULT hr = esf::host::HostInstance::Create(session->db.get(), &session->host);
+  if (SUCCEEDED(hr)) hr = esf::host::HostFrame::Create(session->host.get(), true, &session->frame);
   if (FAILED(hr)) {
     err << "esf: the host cannot start: " << Failure(hr) << "\n";
     return 1;
   }
+  if (prepare) prepare(*session->db, *session->host);
   SetErrorInfo(0, nullptr);
-  hr = frame->ActivateServiceCLSID(clsid, _variant_t());
+  hr = session->frame->ActivateServiceCLSID(clsid, context);
   if (FAILED(hr)) {
     err << "esf: the service " << name << " cannot open: " << Failure(hr) << "\n";
     return 1;
   }
   CComPtr<IUnknown> active;
-  frame->GetActiveService(&active.p);
+  session->frame->GetActiveService(&active.p);
   CComPtr<IOleWindow> window;
-  HWND view = nullptr;
   if (active && SUCCEEDED(active->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window.p))))
-    window->GetWindow(&view);
-  out << "service " << name << " \"" << Utf8(frame->Title()) << "\"\n";
-  const int status = RunActions(*frame, view, actions, out, err);
-  frame.reset();
-  host.reset();
-  return status;
+    window->GetWindow(&session->view);
+  return 0;
 }

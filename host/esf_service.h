@@ -13,13 +13,41 @@
 //   The UI options (--answer, --dialog, --file, --menu) answer what the service opens.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "host/data/host_database.h"
+#include "host/frame/host_frame.h"
+#include "host/host_instance.h"
 
 // -1 when the command line is no service command; otherwise the exit status (0 done, 1 failed, 2 bad
 // usage).
 int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// The statement list's commands by name (define, compute, edit, withdraw, delete): -1 when the command
+// line holds none of them; otherwise the exit status (0 the command changed what it is for, 1 it did
+// not or failed, 2 bad usage).
+int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 // The usage lines of the service command.
 std::string EsfServiceUsage();
+
+// A service opened in a new host frame: the database, the host instance, the frame and the service's
+// window; the frame closes before the host goes.
+struct EsfServiceSession {
+  ~EsfServiceSession();
+  std::unique_ptr<esf::host::HostDatabase> db;
+  std::unique_ptr<esf::host::HostInstance> host;
+  std::unique_ptr<esf::host::HostFrame> frame;
+  HWND view = nullptr;
+};
+
+// Opens the service of that class with its creation context in a new host frame over the database (the
+// one given, else the default); prepare, when given, sets the host up first. 0, or 1 with the reason in
+// err.
+int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID clsid, const VARIANT& context,
+                   const std::string& name, EsfServiceSession* session, std::ostream& err,
+                   const std::function<void(esf::host::HostDatabase&, esf::host::HostInstance&)>& prepare = {});

@@ -1,28 +1,9 @@
-// The six classes of the object map. Until each class is built by its part, it is the smallest object
-// that stands in the map: it answers IUnknown and its module interface. Each class's part replaces its
-// declaration here by an include of the class's own header.
+// The six classes of the object map, each from the layer that builds it.
 #pragma once
 
-#include "platform/atl/atlcom.h"
-#include "framework/module/interfaces.h"
-#include "framework/module/resource_ids.h"
-#include "framework/module/rt_base.h"
-#include "framework/module/vkt_com_object.h"
-#include "framework/services/service_object.h"
 #include "editing/pkd_lookup.h"
+#include "list/statement_list.h"
 #include "sending/sending.h"
 #include "statement/element.h"
 #include "statement/element_param.h"
 #include "statement/header.h"
-
-class CCoSprawozdaniaFinansoweSvc : public CComVktService,
-                                    public CComCoClass<CCoSprawozdaniaFinansoweSvc, &CLSID_CoSprawozdaniaFinansoweSvc>,
-                                    public ISprawozdaniaFinansoweSvc {
- public:
-  DECLARE_VKT_COMOBJECT(CCoSprawozdaniaFinansoweSvc)
-  DECLARE_REGISTRY_RESOURCEID(IDR_SPRAWOZDANIAFINANSOWESVC)
-  BEGIN_COM_MAP(CCoSprawozdaniaFinansoweSvc)
-  COM_INTERFACE_ENTRY(ISprawozdaniaFinansoweSvc)
-  COM_INTERFACE_ENTRY_CHAIN(CComVktService)
-  END_COM_MAP()
-};

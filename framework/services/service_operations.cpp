@@ -119,11 +119,10 @@ bool CVktServiceUi::ResolveOperationCommand(LONG type, LONG, BSTR name, LONG* co
   }
   LONG count = 0;
   const SCommandTableEntry* table = GetCommandTable(&count);
-  CString upper(text.c_str());
-  upper.MakeUpper();
-  const LONG hash = HashCommandName(upper.GetString());
+  const std::string key = CommandNameKey(text);
+  const LONG hash = HashCommandName(key.c_str());
   for (LONG i = 0; table && i < count; ++i) {
-    if (table[i].m_nHash == hash && table[i].m_strName == upper.GetString()) {
+    if (table[i].m_nHash == hash && table[i].m_strName == key) {
       *commandId = table[i].m_nId;
       return true;
     }

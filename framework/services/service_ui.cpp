@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <iconv.h>
+
 #include "framework/module/rt_base.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/filter_dlg.h"
@@ -79,12 +81,29 @@ LONG HashCommandName(const char* text) {
   return LONG(int32_t(h));
 }
 
+std::string CommandNameKey(const std::string& utf8) {
+  CString upper(utf8.c_str());
+  upper.MakeUpper();
+  const std::wstring wide = _com_util::FromUtf8(upper.GetString());
+  std::string out;
+  iconv_t cd = iconv_open("CP1250", "WCHAR_T");
+  if (cd == reinterpret_cast<iconv_t>(-1)) _com_issue_error(E_FAIL);
+  for (wchar_t c : wide) {
+    char* in = reinterpret_cast<char*>(&c);
+    size_t inLeft = sizeof c;
+    char byte = 0;
+    char* outPtr = &byte;
+    size_t outLeft = 1;
+    out += iconv(cd, &in, &inLeft, &outPtr, &outLeft) == size_t(-1) ? '?' : byte;
+  }
+  iconv_close(cd);
+  return out;
+}
+
 void PrepareCommandTable(SCommandTableEntry* table, LONG count) {
   for (LONG i = 0; table && i < count; ++i) {
-    CString name(table[i].m_strName.c_str());
-    name.MakeUpper();
-    table[i].m_strName = name.GetString();
-    table[i].m_nHash = HashCommandName(name.GetString());
+    table[i].m_strName = CommandNameKey(table[i].m_strName);
+    table[i].m_nHash = HashCommandName(table[i].m_strName.c_str());
   }
 }
 

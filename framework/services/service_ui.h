@@ -34,7 +34,10 @@ constexpr LONG VKT_OPERATION_EXTENSION = 11;
 
 // h = h * 33 + c over the bytes of the text (as signed 8-bit values), 32-bit wrap-around; 0 for null.
 LONG HashCommandName(const char* text);
-// Upper-cases the names of a command table and stores their hashes; the table's owner calls it once,
+// The form in which command names are compared and hashed: upper-cased, as code-page 1250 bytes (a
+// character without a place there becomes '?').
+std::string CommandNameKey(const std::string& utf8);
+// Upper-cases the names of a command table (into their code-page 1250 form) and stores their hashes; the table's owner calls it once,
 // before the first look-up.
 void PrepareCommandTable(SCommandTableEntry* table, LONG count);
 

@@ -1,0 +1,85 @@
+// The statement list's commands by name in esf: each runs the list's command on the statement given, as
+// a person would in the list, with the list's messages and refusals.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "host/esf_cli.h"
+#include "host/esf_service.h"
+#include "platform/com/registry.h"
+#include "tests/clock_pin.h"
+
+namespace {
+
+class EsfListTest : public ::testing::Test {
+ protected:
+  ClockPin clock_;
+  void SetUp() override {
+    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string tmpl = base + "/esf-list-XXXXXX";
+    dir_ = mkdtemp(tmpl.data());
+    registry_ = dir_ + "/registry";
+    db_ = dir_ + "/host.db";
+    clock_.Set(EsfDate(2021, 3, 15) + 0.5);
+    std::vector<std::string> reg = {"--registry", registry_, "register", "--module", ESF_LIB_DIR "/libvestrano.so"};
+    ASSERT_EQ(0, EsfMain(reg, out_, err_)) << err_.str();
+    std::vector<std::string> init = {"init", "--db", db_};
+    ASSERT_EQ(0, EsfMain(init, out_, err_)) << err_.str();
+    ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << err_.str();
+  }
+  void TearDown() override {
+    RegistryUseMemory();
+    std::filesystem::remove_all(dir_);
+  }
+  int Run(std::vector<std::string> command) {
+    out_.str("");
+    err_.str("");
+    std::vector<std::string> args = {"--registry", registry_, "--db", db_};
+    args.insert(args.end(), command.begin(), command.end());
+    return EsfRun(args, out_, err_);
+  }
+
+  std::string dir_, registry_, db_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(EsfListTest, WithdrawAndDeleteRunTheListsCommands) {
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01"})) << err_.str();
+  // An approved statement: the list refuses its delete.
+  EXPECT_EQ(1, Run({"delete", "1", "--answer", "yes"}));
+  EXPECT_NE(std::string::npos, out_.str().find("delete: nothing changed")) << out_.str();
+
+  ASSERT_EQ(0, Run({"withdraw", "1"})) << err_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("Zatwierdzenie e-Sprawozdania zostało wycofane.")) << out_.str();
+  // The list does not offer the withdrawal of a statement that is not approved.
+  EXPECT_EQ(1, Run({"withdraw", "1"}));
+  EXPECT_EQ("esf: the list does not offer withdraw for statement 1 now\n", err_.str());
+
+  // The delete asks first; No keeps the statement.
+  EXPECT_EQ(1, Run({"delete", "1", "--answer", "no"}));
+  ASSERT_EQ(0, Run({"delete", "1", "--answer", "yes"})) << out_.str() << err_.str();
+  ASSERT_EQ(0, Run({"list"}));
+  EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\n", out_.str());
+}
+
+TEST_F(EsfListTest, AComputedPartIsNotComputedAgain) {
+  EXPECT_EQ(1, Run({"compute", "1", "1"}));
+  EXPECT_NE(std::string::npos, out_.str().find("Element sprawozdania już został wyliczony.")) << out_.str();
+}
+
+TEST_F(EsfListTest, BadCommandLinesAndMissingStatements) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"withdraw"}, 2},         {{"withdraw", "x"}, 2},        {{"compute", "1"}, 2}, {{"compute", "1", "6"}, 2},
+      {{"delete", "1", "2"}, 2}, {{"delete", "9"}, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.status, Run(c.args)) << ::testing::PrintToString(c.args);
+  EXPECT_EQ(1, Run({"edit", "9"}));
+  EXPECT_EQ("esf: there is no statement 9\n", err_.str());
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The statement list's filter bar (its WHERE text, its saved form and its periods) and the element type
+// choice before a part is computed.
+#include "platform/com/stream.h"
+#include "platform/mfc/ui_actions.h"
+#include "framework/module/rt_base.h"
+#include "list/element_type_dlg.h"
+#include "tests/list/list_fixture.h"
+
+namespace {
+
+using list_test::ListFixture;
+
+struct Saved {
+  LONG basis, period;
+  DATE from;
+  LONG fromStatus;
+  DATE to;
+  LONG toStatus;
+  LONG approval, exported;
+};
+
+// The bar's saved form as the view configuration keeps it: 40 bytes, little-endian.
+std::string Blob(const Saved& s) {
+  std::string bytes;
+  const auto put = [&](const void* p, size_t n) { bytes.append(static_cast<const char*>(p), n); };
+  put(&s.basis, 4);
+  put(&s.period, 4);
+  put(&s.from, 8);
+  put(&s.fromStatus, 4);
+  put(&s.to, 8);
+  put(&s.toStatus, 4);
+  put(&s.approval, 4);
+  put(&s.exported, 4);
+  return bytes;
+}
+
+CComPtr<IStream> StreamOf(const std::string& bytes) {
+  CComPtr<IStream> stream;
+  EXPECT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
+  stream->Write(bytes.data(), ULONG(bytes.size()), nullptr);
+  LARGE_INTEGER zero{};
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  return stream;
+}
+
+std::string Written(CSprawozdaniaFinansoweFilterDlg& bar) {
+  CComPtr<IStream> stream;
+  EXPECT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
+  bar.SaveFilter(stream);
+  LARGE_INTEGER zero{};
+  ULARGE_INTEGER end{};
+  stream->Seek(zero, STREAM_SEEK_CUR, &end);
+  std::string bytes(size_t(end.QuadPart), '\0');
+  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  stream->Read(bytes.data(), ULONG(bytes.size()), nullptr);
+  return bytes;
+}
+
+TEST_F(ListFixture, TheFilterBarsChoicesMakeTheWhereText) {
+  ASSERT_NE(nullptr, Open());
+  CSprawozdaniaFinansoweFilterDlg& bar = View()->GetFilterBar();
+  // The host gives its fiscal year (2020): the current period is that year.
+  EXPECT_EQ(ESF_PERIOD_CURRENT, bar.GetPeriodChoice());
+  EXPECT_EQ(std::string("sfn_OkresOd <= '2020-12-31 00:00:00' AND sfn_OkresDo >= '2020-01-01 00:00:00'"),
+            bar.GetWhere().str());
+  const struct {
+    Saved saved;
+    const char* where;
+  } cases[] = {
+      {{1, 2019 * 65536 + 3, 0, 0, 0, 0, 1, 0},
+       "sfn_DataZatwierdzenia <= '2019-03-31 00:00:00' AND sfn_DataZatwierdzenia >= '2019-03-01 00:00:00' AND "
+       "sfn_Wyeksportowany = 0 AND sfn_Zatwierdzony = 1"},
+      // A stored free range keeps its dates.
+      {{0, ESF_PERIOD_RANGE, EsfDate(2019, 5, 1), 0, EsfDate(2019, 6, 30), 0, -2, 1},
+       "sfn_OkresOd <= '2019-06-30 00:00:00' AND sfn_OkresDo >= '2019-05-01 00:00:00' AND sfn_Wyeksportowany = 1"},
+      // A relative choice is computed again for today (2021-03-15), whatever dates were stored.
+      {{0, ESF_PERIOD_PREVIOUS_YEAR, EsfDate(2000, 1, 1), 0, EsfDate(2000, 1, 2), 0, 0, -2},
+       "sfn_OkresOd <= '2020-12-31 00:00:00' AND sfn_OkresDo >= '2020-01-01 00:00:00' AND sfn_Zatwierdzony = 0"},
+      {{0, ESF_PERIOD_UNDEFINED, 0, 0, 0, 0, -2, -2}, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string blob = Blob(c.saved);
+    ASSERT_EQ(40u, blob.size());
+    EXPECT_EQ(TRUE, bar.LoadFilter(StreamOf(blob)));
+    EXPECT_EQ(std::string(c.where), bar.GetWhere().str()) << c.saved.period;
+    // Written back, the state is the same 40 bytes in the same order.
+    const std::string again = Written(bar);
+    ASSERT_EQ(40u, again.size());
+    EXPECT_EQ(blob.substr(0, 8), again.substr(0, 8));
+    EXPECT_EQ(blob.substr(32), again.substr(32));
+  }
+}
+
+TEST_F(ListFixture, AShortOrOutOfRangeSavedFormKeepsTheDefaults) {
+  ASSERT_NE(nullptr, Open());
+  CSprawozdaniaFinansoweFilterDlg& bar = View()->GetFilterBar();
+  const std::string defaults = bar.GetWhere().str();
+  const std::string good = Blob({1, 2019 * 65536 + 3, 0, 0, 0, 0, 1, 0});
+  const std::string cases[] = {
+      good.substr(0, 10),
+      Blob({0, ESF_PERIOD_CURRENT, 0, 0, 0, 0, 7, -2}),        // no such approval filter
+      Blob({2, ESF_PERIOD_CURRENT, 0, 0, 0, 0, -2, -2}),       // no such date basis
+      Blob({0, 2019 * 65536 + 13, 0, 0, 0, 0, -2, -2}),        // no thirteenth month
+      Blob({0, ESF_PERIOD_RANGE, 0, 0, EsfDate(2019, 1, 1), 2, -2, -2}),  // a range without its end
+  };
+  for (const std::string& blob : cases) {
+    EXPECT_EQ(TRUE, bar.LoadFilter(StreamOf(blob)));
+    EXPECT_EQ(defaults, bar.GetWhere().str()) << blob.size();
+  }
+  EXPECT_EQ(TRUE, bar.LoadFilter(nullptr));
+}
+
+TEST_F(ListFixture, TheFilterBarsPeriodsAndTheirTexts) {
+  ASSERT_NE(nullptr, Open());
+  CSprawozdaniaFinansoweFilterDlg& bar = View()->GetFilterBar();
+  // With the fiscal-year context a stored "previous year" becomes the current fiscal year on loading.
+  bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_PREVIOUS_YEAR, 0, 0, 0, 0, -2, -2})));
+  bar.LoadData();
+  EXPECT_EQ(ESF_PERIOD_CURRENT, bar.GetPeriodChoice());
+  EXPECT_EQ(std::string("bieżący okres obrotowy"), bar.GetPeriodText().str());
+  const std::vector<std::string> items = UiItems(bar.GetDlgItem(3005)->m_hWnd);
+  ASSERT_EQ(16u, items.size());
+  EXPECT_EQ("bieżący rok obrotowy", items[0]);
+  EXPECT_EQ("z zakresu", items[2]);
+
+  EXPECT_TRUE(bar.ApplyPeriodChoice(2019 * 65536 + 3, true));
+  EXPECT_EQ(std::string("marzec 2019"), bar.GetPeriodText().str());
+  EXPECT_EQ(std::string("2019-03-01"), bar.GetDateFrom().Format("%Y-%m-%d").str());
+  EXPECT_EQ(std::string("2019-03-31"), bar.GetDateTo().Format("%Y-%m-%d").str());
+
+  // A cancelled free range keeps the choice, its dates and its text.
+  driver_.OnDialog(26299).Cancel();
+  EXPECT_FALSE(bar.ApplyPeriodChoice(ESF_PERIOD_RANGE, true));
+  EXPECT_EQ(2019 * 65536 + 3, bar.GetPeriodChoice());
+  EXPECT_EQ(std::string("marzec 2019"), bar.GetPeriodText().str());
+  driver_.OnDialog(26299).SetText(3001, "2018-02-03").SetText(3002, "2018-04-05").Ok();
+  EXPECT_TRUE(bar.ApplyPeriodChoice(ESF_PERIOD_RANGE, true));
+  EXPECT_EQ(std::string("od 2018-02-03 do 2018-04-05"), bar.GetPeriodText().str());
+}
+
+TEST_F(ListFixture, ChangingTheFiscalYearFiltersTheListAgainWithoutAQuestion) {
+  InsertHeader(L"Za 2020");
+  ASSERT_NE(nullptr, Open());
+  EXPECT_EQ(1, Rows(View()->GetUpperContainer()));
+  Exec(L"UPDATE pd_RokObrotowy SET robr_DataOd = '2021-01-01 00:00:00', robr_DataDo = '2021-12-31 00:00:00'");
+  host_->RefreshAllServices(CLSID_CoRokObrotowy, rhtRefresh, _variant_t());
+  EXPECT_EQ(0, Rows(View()->GetUpperContainer()));
+  EXPECT_TRUE(driver_.messageBoxes.empty());
+  EXPECT_TRUE(driver_.dialogs.empty());
+}
+
+TEST_F(ListFixture, AnElementsNoticeReadsItsStatementsRowAgain) {
+  const LONG first = InsertHeader(L"Pierwsze", 0x02);
+  const LONG second = InsertHeader(L"Drugie", 0x02);
+  const LONG element = InsertElement(second, 1);
+  ASSERT_EQ(element, first);  // an element id that is also another header's id
+  ASSERT_NE(nullptr, Open());
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 2));
+  EXPECT_EQ(0, Rows(View()->GetLowerContainer()) == 1 ? 0 : 1);
+  Exec(L"UPDATE es_SprawozdanieFinElement SET sfe_Zatwierdzony = 1");
+  host_->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, _variant_t(element));
+  // The current statement stays current, and its parts show the change.
+  EXPECT_EQ(second, LONG(View()->GetUpperContainer().GetGrid()->GetID()));
+  CBaseGrid* parts = View()->GetLowerContainer().GetGrid();
+  EXPECT_TRUE(bool(parts->GetValueFromRow(parts->GetHeaderRows() + 1, _variant_t(L"Zatwierdzony"))));
+}
+
+// ---- the element type choice ----------------------------------------------------------------------------
+
+TEST_F(ListFixture, TheFiscalYearsVariantPreselectsTheTypeAndTheSource) {
+  const XmlDefSprawozdanie* def = FindDefinition(1, 2);
+  ASSERT_NE(nullptr, def);
+  const std::vector<int32_t>& allowed = def->m_parts[2].m_allowedTypes;
+  ASSERT_GE(allowed.size(), 2u);
+  const XmlDefTypElementu* second = GetElementType(allowed[1]);
+  const XmlDefTypElementu* first = GetElementType(allowed[0]);
+  Exec(L"INSERT INTO sf_Sprawozdanie (sf_Id, sf_Nazwa, sf_EsfTypZrodla) VALUES (10, 'RZiS kalkulacyjny', " +
+       std::to_wstring(second->m_nTypeCode) + L"), (11, 'RZiS porównawczy', " + std::to_wstring(first->m_nTypeCode) +
+       L")");
+  Exec(L"UPDATE pd_RokObrotowy SET robr_WariantRZS = 10");
+
+  std::string part, type, source;
+  std::vector<std::string> sourcesAfter;
+  driver_.OnDialog(ESF_IDD_ELEMENT_TYPE)
+      .Do([&](HWND dlg) {
+        part = UiText(UiFindControl(dlg, 7007));
+        type = UiSelectedText(UiFindControl(dlg, 3007));
+        source = UiSelectedText(UiFindControl(dlg, 3008));
+      })
+      .Select(3007, 0)
+      .Do([&](HWND dlg) { sourcesAfter = UiItems(UiFindControl(dlg, 3008)); })
+      .Ok()  // no source chosen yet: refused at the source list
+      .Select(3008, 0)
+      .Ok();
+  AFX_MANAGE_STATE(VktModuleState());
+  CElementTypeChoiceDlg dlg(1, 2, 2);
+  ASSERT_EQ(IDOK, dlg.DoModal()) << ::testing::PrintToString(driver_.errors);
+  EXPECT_EQ("RZiS", part);
+  EXPECT_EQ(second->m_strName, type);
+  EXPECT_EQ("RZiS kalkulacyjny", source);
+  // Another type: the sources of that type, none chosen.
+  EXPECT_EQ((std::vector<std::string>{"(brak sprawozdania źródłowego)", "RZiS porównawczy"}), sourcesAfter);
+  EXPECT_EQ(allowed[0], dlg.GetChosenType());
+  EXPECT_EQ(0, dlg.GetChosenSource());
+  const UiTip* tip = driver_.TipAt(3008);
+  ASSERT_NE(nullptr, tip);
+  EXPECT_EQ("Należy wybrać źródło sprawozdania", tip->text);
+}
+
+TEST_F(ListFixture, APartTheDefinitionDoesNotListOffersNothingToChoose) {
+  std::vector<std::string> types;
+  driver_.OnDialog(ESF_IDD_ELEMENT_TYPE)
+      .Do([&](HWND dlg) { types = UiItems(UiFindControl(dlg, 3007)); })
+      .Ok()
+      .Cancel();
+  AFX_MANAGE_STATE(VktModuleState());
+  CElementTypeChoiceDlg dlg(1, 2, 9);
+  EXPECT_EQ(IDCANCEL, dlg.DoModal());
+  EXPECT_TRUE(types.empty());
+  const UiTip* tip = driver_.TipAt(3007);
+  ASSERT_NE(nullptr, tip);
+  EXPECT_EQ("Należy wybrać typ elementu sprawozdania", tip->text);
+}
+
+}  // namespace

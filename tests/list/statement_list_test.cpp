@@ -1,0 +1,362 @@
+// The statement list in the host frame: its command table, its lists, the commands' update rules and
+// the commands' main paths through the scripted driver.
+#include <filesystem>
+#include <fstream>
+
+#include "platform/mfc/ui_actions.h"
+#include "statement/header.h"
+#include "tests/list/list_fixture.h"
+
+namespace {
+
+using list_test::ListFixture;
+
+TEST(StatementListCommands, NamesAreUpperCasedInCodePage1250AndHashed) {
+  LONG count = 0;
+  const SCommandTableEntry* table = StatementListCommandTable(&count);
+  ASSERT_EQ(26, count);
+  const struct {
+    int row;
+    const char* key;  // code-page 1250 bytes
+    LONG id;
+  } cases[] = {
+      {0, "DEFINIUJ E-SPRAWOZDANIE", 13312},
+      {2, "POKA\xAF OBIEKT", 13376},
+      {3, "USU\xD1 OBIEKT", 13344},
+      {9, "DODAJ RACHUNEK PRZEP\xA3YW\xD3W", 13317},
+      {14, "ZATWIERD\x8F", 16583},
+      {25, "WYSY\xA3KA ELEKTRONICZNA", 16591},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::string(c.key), table[c.row].m_strName) << c.row;
+    EXPECT_EQ(HashCommandName(c.key), table[c.row].m_nHash) << c.row;
+    EXPECT_EQ(c.id, table[c.row].m_nId) << c.row;
+  }
+  // The letter's cp1250 byte counts negative: "Ż" (0xAF) is -81.
+  EXPECT_EQ(LONG(uint32_t(HashCommandName("POKA")) * 33u * 33u * 33u * 33u * 33u * 33u * 33u * 33u -
+                 uint32_t(81) * 33u * 33u * 33u * 33u * 33u * 33u * 33u +
+                 uint32_t(HashCommandName(" OBIEKT"))),
+            table[2].m_nHash);
+  // Built once: a second call gives the same rows unchanged.
+  LONG again = 0;
+  EXPECT_EQ(table, StatementListCommandTable(&again));
+  EXPECT_EQ(std::string("POKA\xAF OBIEKT"), table[2].m_strName);
+}
+
+TEST_F(ListFixture, OperationsByNameFindTheirCommandsWhateverTheCase) {
+  ASSERT_NE(nullptr, Open());
+  CComVktService* service = View()->GetService();
+  const struct {
+    const wchar_t* name;
+    LONG id;  // 0: not found
+  } cases[] = {
+      {L"Pokaż obiekt", 13376}, {L"pokaż obiekt", 13376}, {L"POKAŻ OBIEKT", 13376}, {L"usuń element", 16576},
+      {L"Wycofaj zatwierdzenie elementu", 16579}, {L"Pokaz obiekt", 0}, {L"Zatwierdź", 16583},
+  };
+  for (const auto& c : cases) {
+    LONG id = 0;
+    const bool found = service->ResolveOperationCommand(VKT_OPERATION_COMMAND, 0, CComBSTR(c.name), &id);
+    EXPECT_EQ(c.id != 0, found) << _com_util::ToUtf8(c.name);
+    if (found) {
+      EXPECT_EQ(c.id, id) << _com_util::ToUtf8(c.name);
+    }
+  }
+}
+
+TEST_F(ListFixture, TheListShowsTheHeadersAndTheChosenPartsOfTheCurrentOne) {
+  const LONG first = InsertHeader(L"Pierwsze", 0x06);
+  InsertElement(first, 1, true);
+  InsertHeader(L"Drugie", 0x01);
+  CSprawozdaniaFinansoweSvcView* view = Open();
+  ASSERT_NE(nullptr, view);
+  CString caption;
+  view->GetCaption(caption, 7);
+  EXPECT_EQ(std::string("e-Sprawozdania finansowe"), caption.str());
+  EXPECT_EQ(2, view->GetViewKind());
+  ASSERT_EQ(2, Rows(view->GetUpperContainer()));
+  ASSERT_TRUE(SelectRow(view->GetUpperContainer(), 1));
+  EXPECT_EQ("sfe_IdNaglowka = " + std::to_string(first), view->GetDetailWhere().str());
+
+  CBaseCnt& parts = view->GetLowerContainer();
+  ASSERT_EQ(2, Rows(parts));
+  CBaseGrid* grid = parts.GetGrid();
+  const ROWCOL top = grid->GetHeaderRows();
+  EXPECT_EQ(1, LONG(grid->GetValueFromRow(top + 1, _variant_t(L"Rodzaj"))));
+  EXPECT_TRUE(bool(grid->GetValueFromRow(top + 1, _variant_t(L"Wyliczony"))));
+  EXPECT_TRUE(bool(grid->GetValueFromRow(top + 1, _variant_t(L"Zatwierdzony"))));
+  EXPECT_EQ(2, LONG(grid->GetValueFromRow(top + 2, _variant_t(L"Rodzaj"))));
+  EXPECT_FALSE(bool(grid->GetValueFromRow(top + 2, _variant_t(L"Wyliczony"))));
+
+  ASSERT_TRUE(SelectRow(view->GetUpperContainer(), 2));
+  EXPECT_EQ(1, Rows(parts));
+  // No statement at all: no parts, and the detail condition matches nothing.
+  Exec(L"DELETE FROM es_SprawozdanieFinElement");
+  Exec(L"DELETE FROM es_SprawozdanieFinNaglowek");
+  view->RefreshGrids();
+  EXPECT_EQ(0, Rows(view->GetUpperContainer()));
+  EXPECT_EQ(0, Rows(parts));
+  EXPECT_EQ(std::string("1 = 0"), view->GetDetailWhere().str());
+}
+
+TEST_F(ListFixture, CommandsFollowTheStateOfTheStatementAndItsPart) {
+  struct Case {
+    const char* name;
+    bool approved;
+    LONG place;
+    bool computed, elementApproved;
+    std::vector<std::pair<UINT, int>> states;
+  };
+  const Case cases[] = {
+      {"new",
+       false,
+       1,
+       false,
+       false,
+       {{16583, 1}, {16584, 0}, {16580, 0}, {16581, 0}, {16585, 0}, {16591, 0}, {13313, 0}, {13314, 1}, {13315, 0},
+        {16578, 0}, {16579, 0}, {16592, 0}, {16593, 1}, {16574, 1}}},
+      {"computed part",
+       false,
+       1,
+       true,
+       false,
+       {{16583, 1}, {16584, 0}, {16578, 1}, {16579, 0}, {16592, 1}}},
+      {"approved part", false, 1, true, true, {{16578, 0}, {16579, 1}, {16592, 1}}},
+      {"approved for KRS",
+       true,
+       0,
+       true,
+       true,
+       {{16583, 0}, {16584, 1}, {16580, 1}, {16581, 1}, {16585, 1}, {16591, 0}}},
+      {"approved for KAS", true, 1, true, true, {{16591, 1}, {16585, 1}}},
+  };
+  for (const Case& c : cases) {
+    Exec(L"DELETE FROM es_SprawozdanieFinElement");
+    Exec(L"DELETE FROM es_SprawozdanieFinNaglowek");
+    const LONG id = InsertHeader(L"Sprawozdanie", 0x02, c.approved, c.place);
+    if (c.computed) InsertElement(id, 1, c.elementApproved);
+    if (!list_) {
+      ASSERT_NE(nullptr, Open());
+    }
+    View()->RefreshGrids();
+    ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1)) << c.name;
+    ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1)) << c.name;
+    for (const auto& [command, enabled] : c.states) EXPECT_EQ(enabled, State(command)) << c.name << " " << command;
+  }
+  // Without the print right both print items are disabled.
+  RefuseRights();
+  EXPECT_EQ(0, State(16593));
+  EXPECT_EQ(0, State(16592));
+}
+
+TEST_F(ListFixture, ARefusedRightStopsTheCommandWithTheHostsTip) {
+  InsertHeader(L"Sprawozdanie", 0x02);
+  ASSERT_NE(nullptr, Open());
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  RefuseRights();
+  const struct {
+    UINT command;
+    LONG right;
+  } cases[] = {{16583, 5305}, {16584, 5306}, {16580, 5307}, {13314, 5308}, {16575, 5309},
+               {16576, 5310}, {16577, 5311}, {16578, 5312}, {16579, 5313}, {16582, 5316}};
+  for (const auto& c : cases) {
+    Tips();
+    Run(c.command);
+    const std::vector<std::string> tips = Tips();
+    ASSERT_EQ(1u, tips.size()) << c.command;
+    EXPECT_EQ("Brak uprawnienia nr " + std::to_string(c.right) + " do wykonania tej operacji.", tips[0]);
+  }
+  EXPECT_TRUE(driver_.dialogs.empty());
+}
+
+TEST_F(ListFixture, ElementCommandsOnAPartNotComputedTellSo) {
+  const LONG id = InsertHeader(L"Sprawozdanie", 0x06);
+  InsertElement(id, 1, true);
+  ASSERT_NE(nullptr, Open());
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 2));  // RZiS, not computed
+  Tips();
+  Run(16577);
+  Run(16576);
+  EXPECT_EQ((std::vector<std::string>{"Wybrany element jeszcze nie został wyliczony.",
+                                      "Wybrany element jeszcze nie został wyliczony."}),
+            Tips());
+  // The computed and approved Bilans: delete is refused; compute says it is computed.
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+  Run(16576);
+  Run(16574);
+  const std::vector<std::string> tips = Tips();
+  ASSERT_EQ(2u, tips.size());
+  EXPECT_EQ("Element sprawozdania już został wyliczony.", tips[1]);
+  EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", id));
+  // Withdrawing an element of an approved statement is refused whatever the element's state.
+  Exec(L"UPDATE es_SprawozdanieFinNaglowek SET sfn_Zatwierdzony = 1");
+  View()->RefreshGrids();
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+  Tips();
+  Run(16579);
+  EXPECT_EQ(std::vector<std::string>{"Nie można wycofać zatwierdzenia elementu, jeżeli zatwierdzono e-Sprawozdanie."},
+            Tips());
+}
+
+TEST_F(ListFixture, ApprovingNamesThePartNotComputedAndChangesNothing) {
+  const LONG id = InsertHeader(L"Sprawozdanie", 0x06);
+  InsertElement(id, 1);
+  ASSERT_NE(nullptr, Open());
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  Tips();
+  Run(16583);
+  EXPECT_EQ(std::vector<std::string>{"Nie można zatwierdzić e-Sprawozdania, ponieważ element RZiS nie został wyliczony."},
+            Tips());
+  EXPECT_EQ(0, Value(L"SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
+  EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Zatwierdzony = 1 AND sfe_Id > ?", 0));
+}
+
+TEST_F(ListFixture, ComputingForAnotherFiscalYearCreatesNothing) {
+  const LONG id = InsertHeader(L"Sprawozdanie", 0x06);
+  Exec(L"UPDATE pd_RokObrotowy SET robr_Biezacy = 0");
+  Exec(L"INSERT INTO pd_RokObrotowy (robr_Id, robr_DataOd, robr_DataDo, robr_Biezacy) VALUES "
+       L"(2, '2020-01-01 00:00:00', '2020-12-31 00:00:00', 1)");
+  ASSERT_NE(nullptr, Open());
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  Tips();
+  Run(13315);
+  EXPECT_EQ(std::vector<std::string>{"Dodanie elementu sprawozdania wymaga wybrania właściwego kontekstu roku obrotowego."},
+            Tips());
+  EXPECT_TRUE(driver_.dialogs.empty());
+  EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", id));
+}
+
+TEST_F(ListFixture, SigningAndSendingRefuseClearlyUntilTheyAreAvailable) {
+  InsertHeader(L"Sprawozdanie", 0x02, true);
+  ASSERT_NE(nullptr, Open());
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  Tips();
+  Run(16585);
+  Run(16591);
+  const std::vector<std::string> tips = Tips();
+  ASSERT_EQ(2u, tips.size());
+  EXPECT_EQ("Podpisywanie i wysyłka elektroniczna e-Sprawozdań nie są jeszcze dostępne.", tips[0]);
+  // Exporting signed data without a sending row says there is none.
+  Run(16581);
+  EXPECT_EQ(std::vector<std::string>{"Nie ma podpisanych danych sprawozdania."}, Tips());
+
+  // An approval flag that cannot be read counts as not approved: signing is refused, and the
+  // withdrawal of an element's approval is not.
+  Exec(L"UPDATE es_SprawozdanieFinNaglowek SET sfn_Zatwierdzony = NULL");
+  View()->RefreshGrids();
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  Tips();
+  Run(16585);
+  EXPECT_EQ(std::vector<std::string>{"e-Sprawozdanie nie zostało jeszcze zatwierdzone."}, Tips());
+  EXPECT_EQ(0, State(16583));
+  EXPECT_EQ(0, State(16584));
+}
+
+TEST_F(ListFixture, ImportApproveExportWithdrawAndDeleteThroughTheList) {
+  ASSERT_NE(nullptr, Open());
+  const std::string source = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
+  driver_.AnswerFileDialog(source);
+  driver_.OnDialog(7000).Ok();
+  Tips();
+  Run(16582);
+  EXPECT_EQ(std::vector<std::string>{"Plik został poprawnie zaimportowany."}, Tips()) << ::testing::PrintToString(
+      driver_.errors);
+  EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id > ?", 0));
+  ASSERT_EQ(1, Rows(View()->GetUpperContainer()));
+  const LONG id = Value(L"SELECT MAX(sfn_Id) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id > ?", 0);
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+
+  // An unapproved statement is not exported, and no notice dialog opens.
+  Run(16580);
+  EXPECT_EQ(std::vector<std::string>{"Plik nie jest zatwierdzony."}, Tips());
+  EXPECT_TRUE(driver_.dialogs.size() == 1);
+
+  driver_.AnswerMessageBox(IDYES);  // approve the elements as well
+  driver_.OnDialog(26255).Ok();
+  Run(16583);
+  EXPECT_EQ(std::vector<std::string>{"e-Sprawozdanie zostało zatwierdzone."}, Tips())
+      << ::testing::PrintToString(driver_.errors);
+  EXPECT_NE(0, Value(L"SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
+  EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Zatwierdzony = 0 AND "
+                     L"sfe_IdNaglowka = ?",
+                     id));
+  EXPECT_EQ(1, State(16584));
+
+  const std::string target = (dir_ / "wynik.xml").string();
+  driver_.OnDialog(26258).Ok();
+  driver_.AnswerFileDialog(target);
+  Run(16580);
+  EXPECT_TRUE(std::filesystem::exists(target)) << ::testing::PrintToString(driver_.errors);
+  EXPECT_NE(0, Value(L"SELECT sfn_Wyeksportowany FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
+
+  // An approved statement is not deleted.
+  Tips();
+  Run(13344);
+  EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
+
+  Tips();
+  Run(16584);
+  EXPECT_EQ(std::vector<std::string>{"Zatwierdzenie e-Sprawozdania zostało wycofane."}, Tips())
+      << ::testing::PrintToString(driver_.errors);
+  EXPECT_EQ(0, Value(L"SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
+
+  // Its elements are still approved: the question first; No keeps it.
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  driver_.AnswerMessageBox(IDNO);
+  Tips();
+  Run(13344);
+  EXPECT_EQ(std::vector<std::string>{"Nie można usunąć e-sprawozdania, jeżeli jego elementy są zatwierdzone."}, Tips());
+  EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
+}
+
+TEST_F(ListFixture, KeysOfTheElementListRunTheElementCommands) {
+  const LONG id = InsertHeader(L"Sprawozdanie", 0x06);
+  InsertElement(id, 1);
+  ASSERT_NE(nullptr, Open());
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 2));  // RZiS, not computed
+  const HWND parts = View()->GetLowerContainer().GetGrid()->m_hWnd;
+  SetFocus(parts);
+  Tips();
+  ASSERT_TRUE(UiPressKey(VK_F3, false, false, false, parts));
+  EXPECT_EQ(std::vector<std::string>{"Wybrany element jeszcze nie został wyliczony."}, Tips());
+  // Insert on a computed part: it is computed already.
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+  SetFocus(parts);
+  ASSERT_TRUE(UiPressKey(VK_INSERT, false, false, false, parts));
+  EXPECT_EQ(std::vector<std::string>{"Element sprawozdania już został wyliczony."}, Tips());
+  // In the header list the same key is the list's own: Insert defines a statement.
+  const HWND headers = View()->GetUpperContainer().GetGrid()->m_hWnd;
+  SetFocus(headers);
+  driver_.OnDialog(7000).Cancel();
+  ASSERT_TRUE(UiPressKey(VK_INSERT, false, false, false, headers));
+  ASSERT_EQ(1u, driver_.dialogs.size()) << ::testing::PrintToString(driver_.errors);
+  EXPECT_EQ(7000u, driver_.dialogs[0].templateId);
+}
+
+TEST_F(ListFixture, ElementsAreApprovedAndWithdrawnThroughTheList) {
+  const std::string source = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
+  ASSERT_NE(nullptr, Open());
+  driver_.AnswerFileDialog(source);
+  driver_.OnDialog(7000).Ok();
+  Run(16582);
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+  const LONG element = LONG(View()->GetLowerContainer().GetGrid()->GetID());
+  const std::wstring approved = L"SELECT CASE WHEN sfe_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinElement "
+                                L"WHERE sfe_Id = ?";
+  Tips();
+  Run(16578);
+  EXPECT_EQ(std::vector<std::string>{"Element został zatwierdzony."}, Tips()) << ::testing::PrintToString(driver_.errors);
+  EXPECT_EQ(1, Value(approved, element));
+  // The list shows the change: the part is approved, so approving it again is not offered.
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+  EXPECT_EQ(0, State(16578));
+  EXPECT_EQ(1, State(16579));
+  Run(16579);
+  EXPECT_EQ(std::vector<std::string>{"Zatwierdzenie elementu zostało wycofane."}, Tips());
+  EXPECT_EQ(0, Value(approved, element));
+}
+
+}  // namespace
