@@ -553,8 +553,8 @@ HRESULT CSprawozdaniaFinansoweSvcView::Compute(UINT id, VARIANT* newId) {
       hr = CoCreateInstance(CLSID_CoSprawozdanieZrodlo, nullptr, CLSCTX_ALL, IID_ISprawozdanieZrodlo,
                             reinterpret_cast<void**>(&source.p));
       if (FAILED(hr)) _com_issue_error(hr);
-      CComPtr<IDispatch> recordset;
-      hr = source->Wylicz(sourceId, &recordset.p);
+      _RecordsetPtr recordset;
+      hr = source->Wylicz(sourceId, &recordset);
       if (hr != S_OK) return hr;
       param->put_IdZrodla(_variant_t(sourceId));
       param->put_Zrodlo(recordset);

@@ -63,17 +63,6 @@ constexpr HRESULT ESF_E_HEADER_APPROVED_REFUSAL = HRESULT(0x800418AE);
 
 // Host classes whose change notices refresh the header list.
 inline constexpr CLSID CLSID_HostRefreshClass = MakeGuid("D8EB5B86-E119-4178-A49B-6EF1258B0573");
-inline constexpr CLSID CLSID_CoRokObrotowy = MakeGuid("66DDAD66-2DBF-4347-BD04-9A6067C0DA91");
-
-// The host's statement source: slot 5 computes a host statement definition (sf_Id) from the books into
-// a recordset.
-inline constexpr CLSID CLSID_CoSprawozdanieZrodlo = MakeGuid("2348DCBE-145E-4993-8B3C-F0EB7E80C254");
-struct ISprawozdanieZrodlo : IUnknown {
-  virtual HRESULT ReservedSz03() = 0;
-  virtual HRESULT ReservedSz04() = 0;
-  virtual HRESULT Wylicz(LONG id, IDispatch** recordset) = 0;  // slot 5
-};
-ESF_IID(ISprawozdanieZrodlo, "69CE481D-E150-4458-BF04-342127AA0B1F");
 
 // The 26 named commands, prepared (upper-cased and hashed) on first use.
 const SCommandTableEntry* StatementListCommandTable(LONG* count);

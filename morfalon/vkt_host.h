@@ -155,7 +155,7 @@ struct ISprawozdanieZrodlo : IUnknown {
 ESF_IID(ISprawozdanieZrodlo, "69CE481D-E150-4458-BF04-342127AA0B1F");
 
 // The fiscal-year object (pd_RokObrotowy), loaded through IVktItem::Load with the host's data factory.
-inline constexpr CLSID CLSID_CoRokObrotowy = MakeGuid("84FF4E42-D2D1-448B-8939-8BA827618484");
+inline constexpr CLSID CLSID_CoRokObrotowy = MakeGuid("66DDAD66-2DBF-4347-BD04-9A6067C0DA91");
 struct IRokObrotowy : IUnknown {
   virtual HRESULT get_Nazwa(BSTR* name) = 0;  // slot 3
   virtual HRESULT ReservedRo04() = 0;

@@ -19,7 +19,7 @@ class FakeSource : public ISprawozdanieZrodlo {
   ULONG Release() override { return 1; }
   HRESULT ReservedSz03() override { return E_NOTIMPL; }
   HRESULT ReservedSz04() override { return E_NOTIMPL; }
-  HRESULT Wylicz(LONG id, IDispatch** recordset) override {
+  HRESULT Wylicz(LONG id, _Recordset** recordset) override {
     asked.push_back(id);
     *recordset = nullptr;
     return answer;
