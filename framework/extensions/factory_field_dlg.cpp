@@ -70,12 +70,14 @@ const NamedTemplate kTemplates[] = {
 
 char g_templateAnchor = 0;
 
+HINSTANCE TemplateAnchor() { return static_cast<HINSTANCE>(static_cast<void*>(&g_templateAnchor)); }
+
 void RegisterTemplates() {
   static bool registered = [] {
     static std::vector<ResourceEntry> entries;
     for (const auto& t : kTemplates)
       entries.push_back(ResourceEntry{L"DIALOG", t.id, reinterpret_cast<const unsigned char*>(t.text), std::strlen(t.text)});
-    RegisterModuleResources(FactoryTemplateModule(), entries.data(), entries.size());
+    RegisterModuleResources(TemplateAnchor(), entries.data(), entries.size());
     return true;
   }();
   (void)registered;
@@ -95,7 +97,10 @@ std::wstring TextOf(const _variant_t& value) {
 
 }  // namespace
 
-HINSTANCE FactoryTemplateModule() { return static_cast<HINSTANCE>(static_cast<void*>(&g_templateAnchor)); }
+HINSTANCE FactoryTemplateModule() {
+  RegisterTemplates();
+  return TemplateAnchor();
+}
 
 UINT FactoryTemplateId(const char* name) {
   if (!name) return 0;
@@ -116,7 +121,6 @@ END_MESSAGE_MAP()
 
 CFactoryObjectFieldBaseDlg::CFactoryObjectFieldBaseDlg(const char* templateName, CWnd* parent)
     : CVktDialog(FactoryTemplateId(templateName), parent) {
-  RegisterTemplates();
   m_hResource = FactoryTemplateModule();
   static const int modified[] = {768, 1, 5};
   SetCtrlIdsForModified(modified, 3);
@@ -419,6 +423,25 @@ void CFactoryObjectFieldBaseDlg::PlaceInPage(FactoryFieldLayout& layout) {
 }
 
 // ---- single-value kinds --------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldEditDlg, CFactoryObjectFieldBaseDlg)
+ON_EN_CHANGE(FO_IDC_VALUE, &CFactoryObjectFieldEditDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldCurrencyDlg, CFactoryObjectFieldBaseDlg)
+ON_EN_CHANGE(FO_IDC_VALUE, &CFactoryObjectFieldCurrencyDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldDateDlg, CFactoryObjectFieldBaseDlg)
+ON_EN_CHANGE(FO_IDC_VALUE, &CFactoryObjectFieldDateDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldSelectDlg, CFactoryObjectFieldBaseDlg)
+ON_CBN_SELENDOK(FO_IDC_VALUE, &CFactoryObjectFieldSelectDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldCheckDlg, CFactoryObjectFieldBaseDlg)
+ON_BN_CLICKED(FO_IDC_VALUE, &CFactoryObjectFieldCheckDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldNumberDlg, CFactoryObjectFieldBaseDlg)
+ON_EN_CHANGE(FO_IDC_VALUE, &CFactoryObjectFieldNumberDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+
 void CFactoryObjectFieldEditDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
   DLV_MaxChars(dx, FO_IDC_VALUE, int(GetElement()->GetMaxLength()));
   CFactoryObjectFieldBaseDlg::LoadControl(dx, value);

@@ -120,6 +120,8 @@ class CFactoryObjectFieldEditDlg : public CFactoryObjectFieldBaseDlg {
   explicit CFactoryObjectFieldEditDlg(CWnd* parent = nullptr) : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_EDIT", parent) {}
   VARTYPE GetValueType() override { return VT_BSTR; }
   void LoadControl(CVktDataExchange& dx, const _variant_t& value) override;
+ protected:
+  DECLARE_MESSAGE_MAP()
 };
 
 class CFactoryObjectFieldCurrencyDlg : public CFactoryObjectFieldBaseDlg {
@@ -128,12 +130,16 @@ class CFactoryObjectFieldCurrencyDlg : public CFactoryObjectFieldBaseDlg {
       : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_CURRENCY", parent) {}
   BOOL OnInitDialog() override;
   VARTYPE GetValueType() override { return VT_CY; }
+ protected:
+  DECLARE_MESSAGE_MAP()
 };
 
 class CFactoryObjectFieldDateDlg : public CFactoryObjectFieldBaseDlg {
  public:
   explicit CFactoryObjectFieldDateDlg(CWnd* parent = nullptr) : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_DATE", parent) {}
   VARTYPE GetValueType() override { return VT_DATE; }
+ protected:
+  DECLARE_MESSAGE_MAP()
 };
 
 // Combo-box kinds: the value is the item data of the chosen entry.
@@ -160,6 +166,9 @@ class CFactoryObjectFieldSelectDlg : public CFactoryObjectFieldComboDlg {
   LRESULT OnRequery(WPARAM wParam, LPARAM lParam) override;
   // Fills the list from the field's select SQL; a stored id that the filter hides gets its own entry.
   void FillList(IFactoryObjectField* field, _Recordset* recordset);
+
+ protected:
+  DECLARE_MESSAGE_MAP()
 };
 
 class CFactoryObjectFieldLabelDlg : public CFactoryObjectFieldBaseDlg {
@@ -179,6 +188,8 @@ class CFactoryObjectFieldCheckDlg : public CFactoryObjectFieldBaseDlg {
   VARTYPE GetValueType() override { return VT_BOOL; }
   void LoadControl(CVktDataExchange& dx, const _variant_t& value) override;
   void SaveControl(CVktDataExchange& dx, _variant_t& value) override;
+ protected:
+  DECLARE_MESSAGE_MAP()
 };
 
 class CFactoryObjectLinkBaseDlg : public CFactoryObjectFieldBaseDlg {
@@ -225,6 +236,8 @@ class CFactoryObjectFieldNumberDlg : public CFactoryObjectFieldBaseDlg {
 
  private:
   int m_nLabelId = FO_IDC_LABEL;
+ protected:
+  DECLARE_MESSAGE_MAP()
 };
 
 class CFactoryObjectFieldSlownikDlg : public CFactoryObjectFieldSelectDlg {

@@ -288,8 +288,9 @@ struct IFactoryObjectSubtypes : IUnknown {
 ESF_IID(IFactoryObjectSubtypes, "9188F8DC-820F-4C49-8D4A-C7C4771CE469");
 
 // ---- the definable business object ---------------------------------------------------------------
-// One definition and the object it edits (the object itself, or one it stands for).
-using FactoryDefinitionEntry = std::pair<std::shared_ptr<CFactoryObjectDefinition>, CComPtr<IUnknown>>;
+// One definition and the object it edits: the object itself, or one it keeps alive (not owned here, so
+// that an object listing itself makes no reference cycle).
+using FactoryDefinitionEntry = std::pair<std::shared_ptr<CFactoryObjectDefinition>, IUnknown*>;
 using FactoryDefinitionList = std::vector<FactoryDefinitionEntry>;
 
 class CComVktObjectFO : public CComVktObject {

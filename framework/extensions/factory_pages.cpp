@@ -7,7 +7,6 @@ IMPLEMENT_DYNAMIC(CFactoryObjectCustomPage, CFactoryObjectPageBase)
 
 CFactoryObjectPageBase::CFactoryObjectPageBase(CComVktObject* dialogObject, const char* templateName)
     : CVktObjectPropertyPage(dialogObject, FactoryTemplateId(templateName)) {
-  FactoryTemplateModule();
   m_hResource = FactoryTemplateModule();
 }
 
