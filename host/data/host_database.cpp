@@ -70,7 +70,7 @@ bool BuildSchema(sqlite3* db, std::string* error) {
                           std::to_string(year) + "', '" + DateText(EsfDate(year, 1, 1)) + "', '" +
                           DateText(EsfDate(year, 12, 31)) + "', 1);";
   return exec("PRAGMA journal_mode=WAL;") &&
-         exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + firstYear +
+         exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + HostDefinableSchemaSql() + firstYear +
               "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
               ";PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";COMMIT;");
 }
@@ -97,6 +97,8 @@ bool UpgradeStep(int from, const std::function<bool(const char*)>& exec) {
                   "ALTER TABLE pel_blokada ADD COLUMN processmark NVARCHAR(200) NULL;");
     case 2:  // the list services' tables
       return exec(HostListSchemaSql());
+    case 3:  // definable objects
+      return exec(HostDefinableSchemaSql());
     default:
       return false;
   }

@@ -14,8 +14,8 @@ namespace esf::host {
 
 // Schema version of the file this program makes and accepts, kept in the file's user_version.
 // 2: lock rows record their process; 3: the list services' user-interface definitions, SQL extensions
-// and view configurations.
-constexpr int kHostSchemaVersion = 3;
+// and view configurations; 4: definable objects (definitions, tab pages, fields, objects, positions).
+constexpr int kHostSchemaVersion = 4;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
@@ -36,6 +36,9 @@ const char* HostSchemaSql();
 // The tables that schema 3 added (user-interface definitions, SQL extensions, view configurations) with
 // the statement list's module rows; a new file runs it after HostSchemaSql, an upgrade from 2 alone.
 const char* HostListSchemaSql();
+// The definitions of definable objects (tab pages, fields of every kind, subtypes), their objects and
+// positions; a new file runs it after HostListSchemaSql, an upgrade from 3 alone.
+const char* HostDefinableSchemaSql();
 
 // Registers the host's stored procedures (spFlaguj, spZdejmijFlage, spDopiszKomentarz) with the ADO
 // layer; HostDatabase::Open does it.

@@ -111,16 +111,21 @@ constexpr const char* kDropListTables =
     "DROP TABLE ui_Filtr; DROP TABLE ui_FiltrModul; DROP TABLE ui_ModulPowiazany; DROP TABLE roz_RozszerzenieSql;"
     "DROP TABLE vwcg_KonfiguracjaWidoku;";
 
+constexpr const char* kDropDefinableTables =
+    "DROP TABLE fo_Definicja; DROP TABLE fo_Zakladka; DROP TABLE fo_Pole; DROP TABLE fo_Obiekt; DROP TABLE fo_Pozycja;";
+
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
-// schema 1's lock rows did not name their process, schema 2 had no list tables.
+// schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no definable
+// objects.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
     std::string sql;
   } cases[] = {
       {1, std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
-              kDropListTables},
-      {2, kDropListTables},
+              kDropListTables + kDropDefinableTables},
+      {2, std::string(kDropListTables) + kDropDefinableTables},
+      {3, kDropDefinableTables},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -136,6 +141,9 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT processid, processmark FROM pel_blokada"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT vwcg_Data, vwcg_FiltersData FROM vwcg_KonfiguracjaWidoku"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT rozs_Polecenie FROM roz_RozszerzenieSql"));
+    EXPECT_NO_THROW(db->Plain()->Execute(
+        L"SELECT fod_Kod, foz_Nazwa, fop_Rodzaj, foo_Osoba, fopz_Znacznik FROM fo_Definicja, fo_Zakladka, fo_Pole, "
+        L"fo_Obiekt, fo_Pozycja"));
     // The statement list's module came with its rows.
     _RecordsetPtr rows = db->Plain()->Execute(L"SELECT COUNT(*) FROM ui_Funkcja WHERE uif_IdModulu = 1");
     EXPECT_LT(0, long(rows->GetCollect(_variant_t(0))));
@@ -148,7 +156,8 @@ TEST_F(HostDatabaseFile, AFailedUpgradeLeavesTheOlderSchema) {
   std::wstring message;
   ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring(), &message)) << _com_util::ToUtf8(message);
   // A table of schema 3's names that is in the way.
-  DowngradeTo(file, std::string(kDropListTables) + "CREATE TABLE vwcg_KonfiguracjaWidoku (x INT);", 2);
+  DowngradeTo(file, std::string(kDropListTables) + kDropDefinableTables + "CREATE TABLE vwcg_KonfiguracjaWidoku (x INT);",
+              2);
 
   std::unique_ptr<HostDatabase> db;
   EXPECT_EQ(esf::host::HOSTDB_E_OLDSCHEMA, HostDatabase::Open(file.wstring(), &db, &message));
