@@ -147,7 +147,13 @@ class BareField : public IFactoryObjectField, public IFieldDialogContext, public
 class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
  public:
   explicit FakeEvents(Log* log) : log_(log) {}
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  // The object's data sets are reached through the object data, as the host's object answers.
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (object && riid == IID_IVktDataSet) return object->QueryInterface(riid, ppv);
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  IUnknown* object = nullptr;
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
 
