@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/dialogs/property_dlg.h"
+#include "framework/extensions/factory_grid_dlg.h"
 #include "framework/objects/owner_connection.h"
 #include "morfalon/hook_supp.h"
 #include "morfalon/rt_instance.h"
@@ -66,6 +67,17 @@ const NamedTemplate kTemplates[] = {
      "DIALOG 31012\nSTYLE DS_CONTROL | WS_CHILD\nRECT 0 0 140 26\n"
      "CONTROL 1388 Static \"\" SS_LEFT RECT 0 0 140 10\n"
      "CONTROL 1387 ComboBox \"\" CBS_DROPDOWNLIST | WS_TABSTOP RECT 0 12 140 60\n"},
+    {"IDD_FACTORY_FIELD_GRID", 31013,
+     "DIALOG 31013\nSTYLE DS_CONTROL | WS_CHILD\nRECT 0 0 280 100\n"
+     "CONTROL 1388 Static \"\" SS_LEFT RECT 0 0 280 10\n"
+     "CONTROL 1387 Static \"\" SS_BLACKFRAME RECT 0 12 280 88\n"},
+    {"IDD_FACTORY_FIELD_GRID_EX", 31014,
+     "DIALOG 31014\nSTYLE DS_CONTROL | WS_CHILD\nRECT 0 0 280 112\n"
+     "CONTROL 1388 Static \"\" SS_LEFT RECT 0 0 280 10\n"
+     "CONTROL 1387 Static \"\" SS_BLACKFRAME RECT 0 12 280 86\n"
+     "CONTROL 1410 Pel_hyperlink \"Dodaj\" SS_NOTIFY | WS_TABSTOP RECT 0 100 40 10\n"
+     "CONTROL 1405 Pel_hyperlink \"Zmień\" SS_NOTIFY | WS_TABSTOP RECT 45 100 40 10\n"
+     "CONTROL 1406 Pel_hyperlink \"Usuń\" SS_NOTIFY | WS_TABSTOP RECT 90 100 40 10\n"},
 };
 
 char g_templateAnchor = 0;
@@ -726,6 +738,14 @@ std::shared_ptr<CFactoryObjectFieldBaseDlg> CreateFieldDialog(IFactoryObjectFiel
     }
     case FO_NUMBER:
       return std::make_shared<CFactoryObjectFieldNumberDlg>();
+    case FO_GRID:
+      return std::make_shared<CFactoryObjectFieldGridDlg>();
+    case FO_EDIT_GRID:
+      return std::make_shared<CFactoryObjectFieldEditGridDlg>();
+    case FO_SUBTYPE_GRID:
+      return std::make_shared<CFactoryObjectFieldSubtypeGridDlg>();
+    case FO_SUBTYPE_EDIT_GRID:
+      return std::make_shared<CFactoryObjectFieldSubtypeEditGridDlg>();
     case FO_SLOWNIK:
       return std::make_shared<CFactoryObjectFieldSlownikDlg>();
     case FO_PERSONEL:

@@ -4,6 +4,7 @@
 
 #include <typeinfo>
 
+#include "framework/extensions/factory_grid_dlg.h"
 #include "platform/com/clock.h"
 #include "tests/framework/extensions/fo_fixture.h"
 
@@ -85,6 +86,8 @@ TEST_F(FoPages, TheFactoryPicksTheDialogOfTheKindAndMode) {
       {7, 0, 0, &typeid(CFactoryObjectFieldCheckDlg)},     {8, 0, 0, &typeid(CFactoryObjectFieldLinkDlg)},
       {8, 0, 1, &typeid(CFactoryObjectFieldButtonDlg)},    {8, 2, 1, &typeid(CFactoryObjectFieldLinkParamDlg)},
       {9, 0, 0, &typeid(CFactoryObjectFieldNumberDlg)},    {19, 0, 0, &typeid(CFactoryObjectFieldSlownikDlg)},
+      {14, 0, 0, &typeid(CFactoryObjectFieldGridDlg)},     {15, 0, 0, &typeid(CFactoryObjectFieldEditGridDlg)},
+      {16, 0, 0, &typeid(CFactoryObjectFieldSubtypeGridDlg)}, {17, 0, 0, &typeid(CFactoryObjectFieldSubtypeEditGridDlg)},
       {21, 0, 0, nullptr},                                 {-1, 0, 0, nullptr},
   };
   for (const auto& c : cases) {
