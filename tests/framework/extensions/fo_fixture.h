@@ -181,12 +181,18 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   HRESULT AfterRowCellChange(BSTR, LONG) override { return S_OK; }
   HRESULT BeforeDeleteRow(BSTR, LONG, VARIANT_BOOL*) override { return S_OK; }
   HRESULT AfterDeleteRow(BSTR, LONG) override { return S_OK; }
-  HRESULT BeforeAddPosition(BSTR, IDispatch*, VARIANT_BOOL*) override { return S_OK; }
-  HRESULT AfterAddPosition(BSTR, LONG) override { return S_OK; }
-  HRESULT BeforeEditPosition(BSTR, LONG, IDispatch*, VARIANT_BOOL*) override { return S_OK; }
-  HRESULT AfterEditPosition(BSTR, LONG) override { return S_OK; }
-  HRESULT BeforeDeletePosition(BSTR, LONG, VARIANT_BOOL*) override { return S_OK; }
-  HRESULT AfterDeletePosition(BSTR, LONG) override { return S_OK; }
+  HRESULT BeforeAddPosition(BSTR n, IDispatch*, VARIANT_BOOL* a) override { return Hook("before add " + Text(n), a); }
+  HRESULT AfterAddPosition(BSTR n, LONG row) override { return Add("after add " + Text(n) + " " + std::to_string(row)); }
+  HRESULT BeforeEditPosition(BSTR n, LONG row, IDispatch*, VARIANT_BOOL* a) override {
+    return Hook("before edit " + Text(n) + " " + std::to_string(row), a);
+  }
+  HRESULT AfterEditPosition(BSTR n, LONG row) override { return Add("after edit " + Text(n) + " " + std::to_string(row)); }
+  HRESULT BeforeDeletePosition(BSTR n, LONG row, VARIANT_BOOL* a) override {
+    return Hook("before delete " + Text(n) + " " + std::to_string(row), a);
+  }
+  HRESULT AfterDeletePosition(BSTR n, LONG row) override {
+    return Add("after delete " + Text(n) + " " + std::to_string(row));
+  }
   HRESULT OnContextMenuCommand(BSTR, BSTR) override { return S_OK; }
   HRESULT OnPageActivate(LONG page) override { return Add("activate " + std::to_string(page)); }
   HRESULT OnPageDeactivate(LONG page) override { return Add("deactivate " + std::to_string(page)); }
@@ -241,6 +247,7 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
 #undef FO_RESERVED
 
   bool refuseChange = false;
+  bool refusePositions = false;  // position hooks answer a value other than VARIANT_TRUE
   std::string affectedGrid;
 
  private:
@@ -248,6 +255,10 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   HRESULT Add(std::string text) {
     log_->push_back(std::move(text));
     return S_OK;
+  }
+  HRESULT Hook(std::string text, VARIANT_BOOL* allow) {
+    *allow = refusePositions ? VARIANT_BOOL(0x1234) : VARIANT_TRUE;
+    return Add(std::move(text));
   }
   Log* log_;
 };
