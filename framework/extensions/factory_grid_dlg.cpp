@@ -327,6 +327,105 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnDeleteRow(ROWCOL row) {
   }
 }
 
+template <class TGrid>
+FactoryFieldPtr CFactoryObjectSubtypeGrid<TGrid>::GetColumnField(ROWCOL col) {
+  _Recordset* rs = this->OnGetRecordset();
+  const short index = this->GetFieldFromCol(col);
+  if (!rs || !SubtypeField || index < 0 || index >= rs->GetFields()->GetCount()) return {};
+  const std::wstring name(static_cast<const wchar_t*>(rs->GetFields()->GetItem(LONG(index))->GetName()));
+  return FindFieldByColumn(SubtypeField->GetSubtypeDefinition(), name);
+}
+
+template <class TGrid>
+BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
+  CString typed;
+  if (CGXControl* control = this->GetCurrentCellControl()) control->GetCurrentText(typed);
+  std::wstring text(CStringW(typed.GetString()).GetString());
+  const auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
+  while (!text.empty() && space(text.back())) text.pop_back();
+  size_t start = 0;
+  while (start < text.size() && space(text[start])) ++start;
+  text.erase(0, start);
+  CGridLocker lock(this, TRUE);
+  try {
+    this->CancelRecord();
+    if (!this->MoveTo(row) && row != this->GetAppendRow()) _com_issue_error(E_FAIL);
+    _Recordset* rs = this->OnGetRecordset();
+    if (!rs) _com_issue_error(E_POINTER);
+    const short index = this->GetFieldFromCol(col);
+    if (index < 0) _com_issue_error(E_INVALIDARG);
+    const _bstr_t fieldName = rs->GetFields()->GetItem(LONG(index))->GetName();
+    FactoryFieldPtr field = GetColumnField(col);
+    if (field && field->IsReadOnly()) return TRUE;
+    const _variant_t hookName(field ? _bstr_t(field->GetName().c_str()) : fieldName);
+    const _variant_t hookText(text.c_str());
+    const bool appending = row == this->GetAppendRow();
+    const LONG r = LONG(row);
+    const bool allowed = appending ? Before([&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) {
+      return e->BeforeNewRowCellChange(n, hookName, hookText, a);
+    })
+                                   : Before([&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) {
+                                       return e->BeforeRowCellChange(n, r, hookName, hookText, a);
+                                     });
+    if (!allowed) return TRUE;
+    if (appending) {
+      CComPtr<IUnknown> fresh = NewPosition();
+      HRESULT hr = AddPositionRecord(rs, fresh);
+      if (FAILED(hr)) _com_issue_error(hr);
+    }
+    const CString value(text.c_str());
+    if (!CGXAdoGrid::OnFlushCellValue(row, col, value)) _com_issue_error(DISP_E_TYPEMISMATCH);
+    rs->Update();
+    if (row == this->GetAppendRow())
+      After([&](IFactoryObjectEvents* e, BSTR n) { return e->AfterNewRowCellChange(n, r); });
+    else
+      After([&](IFactoryObjectEvents* e, BSTR n) { return e->AfterRowCellChange(n, r); });
+    CComPtr<IUnknown> position = GetCurrentPosition(rs);
+    if (position) CopyRecordToPosition(rs, position);
+    if (field) {
+      CComPtr<IFactoryObjectData> positionData =
+          position ? QueryObjectInterface<IFactoryObjectData>(position) : CComPtr<IFactoryObjectData>();
+      BroadcastFieldChange(SubtypeField->GetSubtypeDefinition(), positionData, field->GetName());
+      HRESULT hr = CopyPositionToRecord(rs, position);
+      if (FAILED(hr)) _com_issue_error(hr);
+    }
+    Busy = true;
+    try {
+      if (SubtypeField) SubtypeField->Requery(GetOwnerData());
+      this->Redraw(2, TRUE);
+      this->MoveTo(row);
+    } catch (...) {
+      Busy = false;
+      throw;
+    }
+    Busy = false;
+    return TRUE;
+  } catch (const _com_error& e) {
+    // The value was not stored: the person is told why and the cell shows the stored value again.
+    if (_Recordset* rs = this->OnGetRecordset()) rs->raw_CancelUpdate();
+    if (CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert()) {
+      _bstr_t title(Field ? Field->GetLabel().c_str() : L"");
+      _bstr_t reason(ComErrorText(e).c_str());
+      host->ShowInfoTip(title, reason, this->m_hWnd);
+    }
+    this->Redraw(2, TRUE);
+    return FALSE;
+  }
+}
+
+template <class TGrid>
+BOOL CFactoryObjectSubtypeGrid<TGrid>::OnLoadCellStyle(ROWCOL row, ROWCOL col, CGXStyle& style, LPCTSTR existing) {
+  BOOL result = TGrid::OnLoadCellStyle(row, col, style, existing);
+  if (row > this->GetHeaderRows() && row < this->GetAppendRow()) {
+    try {
+      FactoryFieldPtr field = GetColumnField(col);
+      if (field && field->IsReadOnly()) style.SetReadOnly(TRUE);
+    } catch (const _com_error&) {
+    }
+  }
+  return result;
+}
+
 template class CFactoryObjectSubtypeGrid<CListGridEx>;
 template class CFactoryObjectSubtypeGrid<CEditGrid>;
 

@@ -110,6 +110,12 @@ class CFactoryObjectSubtypeGrid : public TGrid {
   void After(const std::function<HRESULT(IFactoryObjectEvents*, BSTR)>& call);
   // The editable variant: a deleted row goes through the hooks and the field's requery.
   BOOL OnDeleteRow(ROWCOL row) override;
+  // The subtype field a grid column shows (none for a column without a recordset field or field).
+  FactoryFieldPtr GetColumnField(ROWCOL col);
+  // Stores a typed value: into the record, through the hooks, into the position and back.
+  BOOL OnValidateCell(ROWCOL row, ROWCOL col) override;
+  // Cells of read-only subtype fields are read-only in the data rows.
+  BOOL OnLoadCellStyle(ROWCOL row, ROWCOL col, CGXStyle& style, LPCTSTR existing) override;
 
   CComPtr<IFactoryObjectEvents> Events;
   CComPtr<IFactoryObjectPositions> Positions;

@@ -175,10 +175,18 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   }
   HRESULT AfterFieldChange(BSTR name) override { return Add("after " + Text(name)); }
   HRESULT OnLinkClicked(BSTR name) override { return Add("link " + Text(name)); }
-  HRESULT BeforeNewRowCellChange(BSTR, VARIANT, VARIANT, VARIANT_BOOL*) override { return S_OK; }
-  HRESULT AfterNewRowCellChange(BSTR, LONG) override { return S_OK; }
-  HRESULT BeforeRowCellChange(BSTR, LONG, VARIANT, VARIANT, VARIANT_BOOL*) override { return S_OK; }
-  HRESULT AfterRowCellChange(BSTR, LONG) override { return S_OK; }
+  HRESULT BeforeNewRowCellChange(BSTR n, VARIANT field, VARIANT text, VARIANT_BOOL* a) override {
+    return Hook("before new cell " + Text(n) + " " + Text(field.bstrVal) + " " + Text(text.bstrVal), a);
+  }
+  HRESULT AfterNewRowCellChange(BSTR n, LONG row) override {
+    return Add("after new cell " + Text(n) + " " + std::to_string(row));
+  }
+  HRESULT BeforeRowCellChange(BSTR n, LONG row, VARIANT field, VARIANT text, VARIANT_BOOL* a) override {
+    return Hook("before cell " + Text(n) + " " + std::to_string(row) + " " + Text(field.bstrVal) + " " +
+                    Text(text.bstrVal),
+                a);
+  }
+  HRESULT AfterRowCellChange(BSTR n, LONG row) override { return Add("after cell " + Text(n) + " " + std::to_string(row)); }
   HRESULT BeforeDeleteRow(BSTR, LONG, VARIANT_BOOL*) override { return S_OK; }
   HRESULT AfterDeleteRow(BSTR, LONG) override { return S_OK; }
   HRESULT BeforeAddPosition(BSTR n, IDispatch*, VARIANT_BOOL* a) override { return Hook("before add " + Text(n), a); }

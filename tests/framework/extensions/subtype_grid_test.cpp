@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/extensions/factory_grid_dlg.h"
+#include "platform/grid/gxui.h"
 #include "tests/framework/extensions/fo_fixture.h"
 
 namespace fo_test {
@@ -190,6 +191,23 @@ class SubtypeGrids : public FoFixture {
     FakePositions* subtypes = nullptr;
   };
 
+  // Runs the dialog with the editable subtype grid in place of the list.
+  void RunOnEditGrid(const std::function<void(CFactoryObjectFieldSubtypeEditGridDlg&, HWND grid)>& fn) {
+    auto edit = std::make_shared<FakeSubtypeField>(&log, field->GetDefinition(), FO_SUBTYPE_EDIT_GRID, &subtype, rs);
+    field->GetDefinition()->TabPages[0]->Fields[0] = edit;
+    dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+    driver.OnDialog(610)
+        .Do([&](HWND) {
+          dlg.GetTab().SetActivePage(3);
+          auto* page = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+          auto* grid = dynamic_cast<CFactoryObjectFieldSubtypeEditGridDlg*>(page->GetFieldDialogs()[0].get());
+          ASSERT_NE(grid, nullptr);
+          fn(*grid, grid->GetSubtypeGrid().m_hWnd);
+        })
+        .Cancel();
+    dlg.DoModal();
+  }
+
   OwnerWithSubtypes obj;
   FakePositions positions;
   CFactoryObjectDefinition subtype;
@@ -278,6 +296,42 @@ TEST_F(SubtypeGrids, ARefusedOrReadOnlyChangeLeavesTheRows) {
   EXPECT_EQ(rs->GetRecordCount(), 2);
   rs->MoveFirst();
   EXPECT_EQ(Opis(rs), L"pierwsza");
+}
+
+// A typed cell goes through the before-hook into the record, the after-hook, into the position, is
+// broadcast to the subtype's fields and comes back from the position; the field then requeries.
+TEST_F(SubtypeGrids, ATypedCellIsStoredThroughItsPosition) {
+  RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND grid) {
+    auto& g = dlg.GetSubtypeGrid();
+    const ROWCOL first = g.GetHeaderRows() + 1;
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, 1));  // opis (the id column is hidden)
+    log.clear();
+    ASSERT_TRUE(UiGridType(grid, "  zmieniona "));
+    ASSERT_TRUE(g.TransferCurrentCell(TRUE)) << (driver.tips.empty() ? "" : driver.tips.back().text);
+    const std::string row = std::to_string(first);
+    EXPECT_EQ(log, (Log{"before cell Pozycje " + row + " Opis zmieniona", "after cell Pozycje " + row,
+                        "changed Kwota <- Opis", "begin change", "object changed Opis", "requery Pozycje"}));
+    rs->MoveFirst();
+    EXPECT_EQ(Opis(rs), L"zmieniona");
+    EXPECT_EQ(Opis(positions.items[0]->GetRecordset(0)), L"zmieniona");
+
+    // A refused change stores nothing.
+    obj.events.refusePositions = true;
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, 1));
+    ASSERT_TRUE(UiGridType(grid, "odrzucona"));
+    g.TransferCurrentCell(TRUE);
+    obj.events.refusePositions = false;
+    rs->MoveFirst();
+    EXPECT_EQ(Opis(rs), L"zmieniona");
+
+    // A value the column cannot take: the person is told, and the record keeps what it had.
+    const size_t tips = driver.tips.size();
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, 2));  // kwota
+    ASSERT_TRUE(UiGridType(grid, "abc"));
+    EXPECT_FALSE(g.TransferCurrentCell(TRUE));
+    EXPECT_EQ(driver.tips.size(), tips + 1);
+    EXPECT_EQ(rs->GetCollect(_variant_t(L"kwota")).vt, VT_NULL);
+  });
 }
 
 TEST_F(SubtypeGrids, ColumnsShowOnlyFieldsOfShownKinds) {
