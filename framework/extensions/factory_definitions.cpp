@@ -21,18 +21,6 @@ LONG Long(const _variant_t& value) {
   return number.lVal;
 }
 
-// The object's main recordset, reached through whatever interface of the object is handed over.
-_RecordsetPtr ObjectRecordset(IUnknown* object) {
-  CComPtr<IVktDataSet> data = QueryObjectInterface<IVktDataSet>(object);
-  if (!data) _com_issue_error(E_NOINTERFACE);
-  CComPtr<IDispatch> set;
-  HRESULT hr = data->GetRecordset(0, &set);
-  if (FAILED(hr)) _com_issue_error(hr);
-  _RecordsetPtr rs(set.p);
-  if (!rs) _com_issue_error(E_POINTER);
-  return rs;
-}
-
 struct FieldRow {
   LONG id = 0, kind = 0, gridDisplay = 0, rows = 1, maxLength = 0, linkStyle = 0, dictionary = 0, subtype = 0;
   bool required = false, visible = true, fullRow = false, readOnly = false, summary = false;
@@ -59,7 +47,7 @@ class CRowField : public IFactoryObjectField, public IFieldDialogContext, public
   HRESULT PutValue(IFactoryObjectData* data, const _variant_t& value) override {
     if (row_.column.empty() || definition_->Mode == FO_MODE_UNBOUND) return S_OK;
     try {
-      ObjectRecordset(data)->PutCollect(_variant_t(row_.column.c_str()), value);
+      FactoryItemRecordset(data)->PutCollect(_variant_t(row_.column.c_str()), value);
       return S_OK;
     } catch (const _com_error& e) {
       return e.Error();
@@ -124,14 +112,16 @@ _RecordsetPtr SelectByCode(_Connection* connection, const wchar_t* sql, const _v
   command->PutCommandType(adCmdText);
   const bool text = key.vt == VT_BSTR;
   const LONG size = text ? LONG(SysStringLen(key.bstrVal)) + 1 : 4;
-  command->GetParameters()->Append(command->CreateParameter(L"", text ? adVarWChar : adInteger, adParamInput, size, key));
+  command->GetParameters()->Append(
+      command->CreateParameter(L"", text ? adVarWChar : adInteger, adParamInput, size, key));
   return command->Execute(nullptr, nullptr, LONG(adCmdText));
 }
 
 std::shared_ptr<CFactoryObjectDefinition> LoadDefinition(_Connection* connection, const _variant_t& key,
                                                          const wchar_t* where) {
   const std::wstring sql =
-      std::wstring(L"SELECT fod_Id, fod_Kod, fod_Tytul, fod_Tryb, fod_FormatNumeracji, fod_IdPodtypu FROM fo_Definicja WHERE ") +
+      std::wstring(
+          L"SELECT fod_Id, fod_Kod, fod_Tytul, fod_Tryb, fod_FormatNumeracji, fod_IdPodtypu FROM fo_Definicja WHERE ") +
       where;
   _RecordsetPtr head = SelectByCode(connection, sql.c_str(), key);
   if (head->GetadoEOF()) return nullptr;
@@ -226,7 +216,7 @@ std::shared_ptr<CFactoryObjectDefinition> LoadFactoryDefinition(_Connection* con
 
 std::wstring ResolveFilterColumns(const std::wstring& filter, IUnknown* objectData) {
   if (filter.find(L':') == std::wstring::npos) return filter;
-  _RecordsetPtr rs = ObjectRecordset(objectData);
+  _RecordsetPtr rs = FactoryItemRecordset(objectData);
   std::wstring out;
   for (size_t i = 0; i < filter.size();) {
     if (filter[i] != L':') {

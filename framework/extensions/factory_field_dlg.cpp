@@ -88,7 +88,8 @@ void RegisterTemplates() {
   static bool registered = [] {
     static std::vector<ResourceEntry> entries;
     for (const auto& t : kTemplates)
-      entries.push_back(ResourceEntry{L"DIALOG", t.id, reinterpret_cast<const unsigned char*>(t.text), std::strlen(t.text)});
+      entries.push_back(
+          ResourceEntry{L"DIALOG", t.id, reinterpret_cast<const unsigned char*>(t.text), std::strlen(t.text)});
     RegisterModuleResources(TemplateAnchor(), entries.data(), entries.size());
     return true;
   }();
@@ -336,13 +337,7 @@ void CFactoryObjectFieldBaseDlg::NotifyStateChange() {
 
 _RecordsetPtr CFactoryObjectFieldBaseDlg::GetObjectRecordset() {
   try {
-    CComPtr<IVktDataSet> data = QueryObjectInterface<IVktDataSet>(object_);
-    if (!data) return nullptr;
-    CComPtr<IDispatch> set;
-    if (FAILED(data->GetRecordset(0, &set)) || !set) return nullptr;
-    _RecordsetPtr rs;
-    set->QueryInterface(__uuidof(_Recordset), reinterpret_cast<void**>(&rs));
-    return rs;
+    return FactoryItemRecordset(object_);
   } catch (const _com_error&) {
     return nullptr;
   }
@@ -486,8 +481,9 @@ void CFactoryObjectFieldComboDlg::SaveControl(CVktDataExchange& dx, _variant_t& 
 
 BOOL CFactoryObjectFieldDateParamDlg::OnInitDialog() {
   // The default dates a parameter may take, by their numbers.
-  static const VKT_CB_ENTRY kDefaults[] = {{0, "Brak"}, {1, "Dzisiaj"}, {2, "Początek miesiąca"},
-                                           {3, "Koniec miesiąca"}, {4, "Początek roku"}, {5, "Koniec roku"}};
+  static const VKT_CB_ENTRY kDefaults[] = {
+      {0, "Brak"},          {1, "Dzisiaj"},    {2, "Początek miesiąca"}, {3, "Koniec miesiąca"},
+      {4, "Początek roku"}, {5, "Koniec roku"}};
   CB_Fill(static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE)), kDefaults, 6);
   return CFactoryObjectFieldBaseDlg::OnInitDialog();
 }
@@ -506,8 +502,8 @@ _RecordsetPtr OpenSelect(const std::wstring& sql) {
   HRESULT hr = rs.CreateInstance(CLSID_AdoRecordset);
   if (FAILED(hr)) _com_issue_error(hr);
   rs->PutCursorLocation(adUseClient);
-  rs->Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(HostConnection())), adOpenStatic,
-           adLockReadOnly, adCmdText);
+  rs->Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(HostConnection())), adOpenStatic, adLockReadOnly,
+           adCmdText);
   return rs;
 }
 
@@ -620,7 +616,8 @@ BOOL CFactoryObjectLinkBaseDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* 
 }
 
 BOOL CFactoryObjectLinkBaseDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(wParam) == FO_IDC_VALUE && HIWORD(wParam) == BN_CLICKED && dynamic_cast<CFactoryObjectFieldButtonDlg*>(this)) {
+  if (LOWORD(wParam) == FO_IDC_VALUE && HIWORD(wParam) == BN_CLICKED &&
+      dynamic_cast<CFactoryObjectFieldButtonDlg*>(this)) {
     OpenLink();
     return TRUE;
   }

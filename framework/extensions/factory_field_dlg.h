@@ -117,9 +117,11 @@ class CFactoryObjectFieldBaseDlg : public CVktDialog, public CFactoryObjectWithE
 // ---- the single-value kinds ----------------------------------------------------------------------
 class CFactoryObjectFieldEditDlg : public CFactoryObjectFieldBaseDlg {
  public:
-  explicit CFactoryObjectFieldEditDlg(CWnd* parent = nullptr) : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_EDIT", parent) {}
+  explicit CFactoryObjectFieldEditDlg(CWnd* parent = nullptr)
+      : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_EDIT", parent) {}
   VARTYPE GetValueType() override { return VT_BSTR; }
   void LoadControl(CVktDataExchange& dx, const _variant_t& value) override;
+
  protected:
   DECLARE_MESSAGE_MAP()
 };
@@ -130,14 +132,17 @@ class CFactoryObjectFieldCurrencyDlg : public CFactoryObjectFieldBaseDlg {
       : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_CURRENCY", parent) {}
   BOOL OnInitDialog() override;
   VARTYPE GetValueType() override { return VT_CY; }
+
  protected:
   DECLARE_MESSAGE_MAP()
 };
 
 class CFactoryObjectFieldDateDlg : public CFactoryObjectFieldBaseDlg {
  public:
-  explicit CFactoryObjectFieldDateDlg(CWnd* parent = nullptr) : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_DATE", parent) {}
+  explicit CFactoryObjectFieldDateDlg(CWnd* parent = nullptr)
+      : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_DATE", parent) {}
   VARTYPE GetValueType() override { return VT_DATE; }
+
  protected:
   DECLARE_MESSAGE_MAP()
 };
@@ -173,7 +178,8 @@ class CFactoryObjectFieldSelectDlg : public CFactoryObjectFieldComboDlg {
 
 class CFactoryObjectFieldLabelDlg : public CFactoryObjectFieldBaseDlg {
  public:
-  explicit CFactoryObjectFieldLabelDlg(CWnd* parent = nullptr) : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_LABEL", parent) {}
+  explicit CFactoryObjectFieldLabelDlg(CWnd* parent = nullptr)
+      : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_LABEL", parent) {}
   int GetLabelCtrlId() override { return FO_IDC_VALUE; }
   VARTYPE GetValueType() override { return VT_EMPTY; }
   std::wstring GetLabelText() override;
@@ -183,11 +189,13 @@ class CFactoryObjectFieldLabelDlg : public CFactoryObjectFieldBaseDlg {
 
 class CFactoryObjectFieldCheckDlg : public CFactoryObjectFieldBaseDlg {
  public:
-  explicit CFactoryObjectFieldCheckDlg(CWnd* parent = nullptr) : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_CHECK", parent) {}
+  explicit CFactoryObjectFieldCheckDlg(CWnd* parent = nullptr)
+      : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_CHECK", parent) {}
   int GetLabelCtrlId() override { return FO_IDC_VALUE; }
   VARTYPE GetValueType() override { return VT_BOOL; }
   void LoadControl(CVktDataExchange& dx, const _variant_t& value) override;
   void SaveControl(CVktDataExchange& dx, _variant_t& value) override;
+
  protected:
   DECLARE_MESSAGE_MAP()
 };
@@ -208,7 +216,8 @@ class CFactoryObjectLinkBaseDlg : public CFactoryObjectFieldBaseDlg {
 
 class CFactoryObjectFieldLinkDlg : public CFactoryObjectLinkBaseDlg {
  public:
-  explicit CFactoryObjectFieldLinkDlg(CWnd* parent = nullptr) : CFactoryObjectLinkBaseDlg("IDD_FACTORY_FIELD_LINK", parent) {}
+  explicit CFactoryObjectFieldLinkDlg(CWnd* parent = nullptr)
+      : CFactoryObjectLinkBaseDlg("IDD_FACTORY_FIELD_LINK", parent) {}
 };
 
 class CFactoryObjectFieldButtonDlg : public CFactoryObjectLinkBaseDlg {
@@ -236,6 +245,7 @@ class CFactoryObjectFieldNumberDlg : public CFactoryObjectFieldBaseDlg {
 
  private:
   int m_nLabelId = FO_IDC_LABEL;
+
  protected:
   DECLARE_MESSAGE_MAP()
 };

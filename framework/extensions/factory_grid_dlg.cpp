@@ -23,16 +23,6 @@ void CopyByName(_Recordset* from, _Recordset* to) {
   }
 }
 
-_RecordsetPtr PositionRecordset(IUnknown* position) {
-  CComPtr<IVktDataSet> data = position ? QueryObjectInterface<IVktDataSet>(position) : CComPtr<IVktDataSet>();
-  if (!data) _com_issue_error(E_POINTER);
-  CComPtr<IDispatch> set;
-  HRESULT hr = data->GetRecordset(0, &set);
-  if (FAILED(hr)) _com_issue_error(hr);
-  _RecordsetPtr rs(set.p);
-  if (!rs) _com_issue_error(E_POINTER);
-  return rs;
-}
 }  // namespace
 
 // ---- the container -------------------------------------------------------------------------------
@@ -264,7 +254,7 @@ template <class TGrid>
 HRESULT CFactoryObjectSubtypeGrid<TGrid>::CopyPositionToRecord(_Recordset* rs, IUnknown* position) {
   if (!Positions) return S_FALSE;
   try {
-    CopyByName(PositionRecordset(position), rs);
+    CopyByName(FactoryItemRecordset(position), rs);
     return S_OK;
   } catch (const _com_error& e) {
     return e.Error();
@@ -273,7 +263,7 @@ HRESULT CFactoryObjectSubtypeGrid<TGrid>::CopyPositionToRecord(_Recordset* rs, I
 
 template <class TGrid>
 void CFactoryObjectSubtypeGrid<TGrid>::CopyRecordToPosition(_Recordset* rs, IUnknown* position) {
-  CopyByName(rs, PositionRecordset(position));
+  CopyByName(rs, FactoryItemRecordset(position));
 }
 
 template <class TGrid>
@@ -295,7 +285,8 @@ CComPtr<IFactoryObjectData> CFactoryObjectSubtypeGrid<TGrid>::GetOwnerData() {
 }
 
 template <class TGrid>
-bool CFactoryObjectSubtypeGrid<TGrid>::Before(const std::function<HRESULT(IFactoryObjectEvents*, BSTR, VARIANT_BOOL*)>& call) {
+bool CFactoryObjectSubtypeGrid<TGrid>::Before(
+    const std::function<HRESULT(IFactoryObjectEvents*, BSTR, VARIANT_BOOL*)>& call) {
   if (!Events) return true;
   VARIANT_BOOL allow = VARIANT_TRUE;
   HRESULT hr = call(Events, SubtypeName, &allow);
@@ -431,7 +422,8 @@ template class CFactoryObjectSubtypeGrid<CEditGrid>;
 
 // ---- the subtype grid field dialogs --------------------------------------------------------------
 template <class TDlg, class TGrid>
-CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::CFactoryObjectFieldSubtypeBaseDlg(const char* templateName, CWnd* parent)
+CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::CFactoryObjectFieldSubtypeBaseDlg(const char* templateName,
+                                                                                  CWnd* parent)
     : TDlg(parent, templateName) {
   this->m_cnt.AttachGrid(&m_subtypeGrid, FALSE);
 }
@@ -466,11 +458,13 @@ void CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::CustomizeColumns(CMapCustGr
   CFactoryObjectDefinition* definition = subtype->GetSubtypeDefinition();
   static const LONG kShown[] = {0, 1, 2, 3, 4, 7, 10, 11, 12, 13, 18, 19, 20};
   for (auto& column : cfg.columns) {
-    FactoryFieldPtr field = column.fieldIndex >= 0
-                                ? FindFieldByColumn(definition, std::wstring(static_cast<const wchar_t*>(
-                                                                    rs->GetFields()->GetItem(LONG(column.fieldIndex))->GetName())))
-                                : FactoryFieldPtr();
-    const bool kindShown = field && std::find(std::begin(kShown), std::end(kShown), field->GetKind()) != std::end(kShown);
+    FactoryFieldPtr field =
+        column.fieldIndex >= 0
+            ? FindFieldByColumn(definition, std::wstring(static_cast<const wchar_t*>(
+                                                rs->GetFields()->GetItem(LONG(column.fieldIndex))->GetName())))
+            : FactoryFieldPtr();
+    const bool kindShown =
+        field && std::find(std::begin(kShown), std::end(kShown), field->GetKind()) != std::end(kShown);
     if (!kindShown) {
       column.visible = false;
       continue;
@@ -587,9 +581,8 @@ void CFactoryObjectFieldSubtypeGridDlg::OnAddPosition() {
       StandaloneScope standalone(position);
       if (EditPositionInDialog(position) == S_OK) {
         CComPtr<IDispatch> script = PositionForScripts(position);
-        if (!m_subtypeGrid.Before([&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) {
-              return e->BeforeAddPosition(n, script, a);
-            }))
+        if (!m_subtypeGrid.Before(
+                [&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) { return e->BeforeAddPosition(n, script, a); }))
           return;
         HRESULT hr = m_subtypeGrid.AddPositionRecord(m_subtypeGrid.OnGetRecordset(), position);
         if (FAILED(hr)) _com_issue_error(hr);
@@ -649,9 +642,8 @@ void CFactoryObjectFieldSubtypeGridDlg::OnDeletePosition() {
     const ROWCOL row = TakeSingleRow();
     if (!row) return;
     const LONG r = LONG(row);
-    if (!m_subtypeGrid.Before([&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) {
-          return e->BeforeDeletePosition(n, r, a);
-        }))
+    if (!m_subtypeGrid.Before(
+            [&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) { return e->BeforeDeletePosition(n, r, a); }))
       return;
     _Recordset* rs = m_subtypeGrid.OnGetRecordset();
     if (!rs) _com_issue_error(E_POINTER);

@@ -73,7 +73,9 @@ class CFactoryObjectFieldGridDlg : public CFactoryObjectFieldGridBaseDlg<CListCn
 
 class CFactoryObjectEditGrid : public CEditGrid {
  public:
-  BOOL OnStartEditing(ROWCOL row, ROWCOL col) override { return m_bReadOnly ? FALSE : CEditGrid::OnStartEditing(row, col); }
+  BOOL OnStartEditing(ROWCOL row, ROWCOL col) override {
+    return m_bReadOnly ? FALSE : CEditGrid::OnStartEditing(row, col);
+  }
   bool m_bReadOnly = false;
 };
 
@@ -140,7 +142,8 @@ class CFactoryObjectFieldSubtypeBaseDlg : public TDlg {
   CFactoryObjectSubtypeGrid<TGrid> m_subtypeGrid;
 };
 
-class CFactoryObjectFieldSubtypeGridDlg : public CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldGridDlg, CListGridEx> {
+class CFactoryObjectFieldSubtypeGridDlg
+    : public CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldGridDlg, CListGridEx> {
  public:
   explicit CFactoryObjectFieldSubtypeGridDlg(CWnd* parent = nullptr);
   void OnAddPosition();

@@ -150,6 +150,17 @@ std::wstring SqlLiteral(const _variant_t& value) {
   }
 }
 
+_RecordsetPtr FactoryItemRecordset(IUnknown* item) {
+  CComPtr<IVktDataSet> data = QueryObjectInterface<IVktDataSet>(item);
+  if (!data) _com_issue_error(E_POINTER);
+  CComPtr<IDispatch> set;
+  HRESULT hr = data->GetRecordset(0, &set);
+  if (FAILED(hr)) _com_issue_error(hr);
+  _RecordsetPtr rs(set.p);
+  if (!rs) _com_issue_error(E_POINTER);
+  return rs;
+}
+
 std::wstring ComErrorText(const _com_error& error) {
   _bstr_t description = error.Description();
   if (description.length()) return std::wstring(static_cast<const wchar_t*>(description), description.length());

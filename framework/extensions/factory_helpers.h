@@ -39,6 +39,10 @@ CComPtr<T> QueryObjectInterface(IUnknown* object) {
   return out;
 }
 
+// The current record's recordset of a business object or position item: its data set 0. A missing
+// object or data set, or one without a recordset, raises E_POINTER; a failing GetRecordset its HRESULT.
+_RecordsetPtr FactoryItemRecordset(IUnknown* item);
+
 // The reason a COM error gives: its description, or the text of its code.
 std::wstring ComErrorText(const _com_error& error);
 

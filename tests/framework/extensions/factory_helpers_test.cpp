@@ -41,8 +41,8 @@ TEST_F(Helpers, FieldsAreFoundInPageOrderByExactNameOrColumn) {
 TEST_F(Helpers, AChangeReachesTheOtherFieldsTheObjectAndOnlyTheAffectedGrids) {
   data.affectedGrid = "Grid2";
   BroadcastFieldChange(&def, &data, L"A");
-  EXPECT_EQ(log, (Log{"changed B <- A", "changed Grid1 <- A", "changed Grid2 <- A", "begin change",
-                      "object changed A", "refresh Grid2", "requery Grid2", "refresh Grid2"}));
+  EXPECT_EQ(log, (Log{"changed B <- A", "changed Grid1 <- A", "changed Grid2 <- A", "begin change", "object changed A",
+                      "refresh Grid2", "requery Grid2", "refresh Grid2"}));
   log.clear();
   BroadcastFieldChange(&def, &data, L"xOBIEKT_GLOWNYy");
   EXPECT_EQ(log.size(), 5u);  // every field told, nothing more

@@ -43,8 +43,8 @@ TEST_F(FoPages, EveryTabPageOfEveryDefinitionBecomesATabAfterTheDialogsOwn) {
   AddField(d2, AddPage(d2, L"D2 P2"), &log, FO_TEXT, L"Pole", L"nazwa");
   TestPropertyDlg dlg(&obj, res.Handle());
   RunInside(dlg, [&](HWND h) {
-    EXPECT_EQ(UiItems(UiFindControl(h, 12320)), (std::vector<std::string>{"Ogólne", "Adres", "Uwagi", "D1 P1",
-                                                                            "D1 P2", "D2 P1", "D2 P2"}));
+    EXPECT_EQ(UiItems(UiFindControl(h, 12320)),
+              (std::vector<std::string>{"Ogólne", "Adres", "Uwagi", "D1 P1", "D1 P2", "D2 P1", "D2 P2"}));
     EXPECT_EQ(dlg.GetFactoryPageCount(), 4);
     EXPECT_EQ(dlg.GetTab().m_nCurrent, 0);  // the tab selected before is selected again
     // A compact definition's pages were not brought forward: their windows are not made yet.
@@ -79,16 +79,26 @@ TEST_F(FoPages, TheFactoryPicksTheDialogOfTheKindAndMode) {
     LONG linkStyle;
     const std::type_info* type;
   } cases[] = {
-      {0, 0, 0, &typeid(CFactoryObjectFieldEditDlg)},      {1, 0, 0, &typeid(CFactoryObjectFieldCurrencyDlg)},
-      {2, 0, 0, &typeid(CFactoryObjectFieldCurrencyDlg)},  {3, 0, 0, &typeid(CFactoryObjectFieldDateDlg)},
-      {3, 2, 0, &typeid(CFactoryObjectFieldDateParamDlg)}, {4, 0, 0, &typeid(CFactoryObjectFieldSelectDlg)},
-      {5, 0, 0, &typeid(CFactoryObjectFieldLabelDlg)},     {6, 0, 0, &typeid(CFactoryObjectFieldLabelDlg)},
-      {7, 0, 0, &typeid(CFactoryObjectFieldCheckDlg)},     {8, 0, 0, &typeid(CFactoryObjectFieldLinkDlg)},
-      {8, 0, 1, &typeid(CFactoryObjectFieldButtonDlg)},    {8, 2, 1, &typeid(CFactoryObjectFieldLinkParamDlg)},
-      {9, 0, 0, &typeid(CFactoryObjectFieldNumberDlg)},    {19, 0, 0, &typeid(CFactoryObjectFieldSlownikDlg)},
-      {14, 0, 0, &typeid(CFactoryObjectFieldGridDlg)},     {15, 0, 0, &typeid(CFactoryObjectFieldEditGridDlg)},
-      {16, 0, 0, &typeid(CFactoryObjectFieldSubtypeGridDlg)}, {17, 0, 0, &typeid(CFactoryObjectFieldSubtypeEditGridDlg)},
-      {21, 0, 0, nullptr},                                 {-1, 0, 0, nullptr},
+      {0, 0, 0, &typeid(CFactoryObjectFieldEditDlg)},
+      {1, 0, 0, &typeid(CFactoryObjectFieldCurrencyDlg)},
+      {2, 0, 0, &typeid(CFactoryObjectFieldCurrencyDlg)},
+      {3, 0, 0, &typeid(CFactoryObjectFieldDateDlg)},
+      {3, 2, 0, &typeid(CFactoryObjectFieldDateParamDlg)},
+      {4, 0, 0, &typeid(CFactoryObjectFieldSelectDlg)},
+      {5, 0, 0, &typeid(CFactoryObjectFieldLabelDlg)},
+      {6, 0, 0, &typeid(CFactoryObjectFieldLabelDlg)},
+      {7, 0, 0, &typeid(CFactoryObjectFieldCheckDlg)},
+      {8, 0, 0, &typeid(CFactoryObjectFieldLinkDlg)},
+      {8, 0, 1, &typeid(CFactoryObjectFieldButtonDlg)},
+      {8, 2, 1, &typeid(CFactoryObjectFieldLinkParamDlg)},
+      {9, 0, 0, &typeid(CFactoryObjectFieldNumberDlg)},
+      {19, 0, 0, &typeid(CFactoryObjectFieldSlownikDlg)},
+      {14, 0, 0, &typeid(CFactoryObjectFieldGridDlg)},
+      {15, 0, 0, &typeid(CFactoryObjectFieldEditGridDlg)},
+      {16, 0, 0, &typeid(CFactoryObjectFieldSubtypeGridDlg)},
+      {17, 0, 0, &typeid(CFactoryObjectFieldSubtypeEditGridDlg)},
+      {21, 0, 0, nullptr},
+      {-1, 0, 0, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -277,6 +287,31 @@ TEST_F(FoPages, AFieldWithoutItsKindInterfaceIsEmptyDisabledAndLogged) {
   });
   ASSERT_GT(FactoryFieldFaults().size(), faults);
   EXPECT_NE(FactoryFieldFaults().back().find("IFactoryObjectFieldSelect"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fo_test
+
+namespace fo_test {
+namespace {
+
+TEST_F(FoPages, CtrlEnterInAFieldAcceptsTheObjectDialogWhenItsApplySucceeds) {
+  for (bool applies : {false, true}) {
+    SCOPED_TRACE(applies);
+    FakeFoObject obj(&connected, &log);
+    CFactoryObjectDefinition& def = obj.AddDefinition(FO_MODE_PARAMETER);
+    AddField(def, AddPage(def, L"Dane"), &log, FO_TEXT, L"Nazwa", L"nazwa");
+    dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+    dlg.m_bSaveOnApply = !applies;  // saving goes through a host that cannot save
+    auto& script = driver.OnDialog(610).Do([&](HWND) {
+      dlg.GetTab().SetActivePage(3);
+      auto* page = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+      ::SetFocus(GetDlgItem(page->GetFieldDialogs()[0]->m_hWnd, FO_IDC_VALUE));
+      UiPressKey(VK_RETURN, true);
+    });
+    if (!applies) script.Cancel();
+    EXPECT_EQ(dlg.DoModal(), applies ? IDOK : IDCANCEL);
+  }
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ class FakeField : public IFactoryObjectField,
   void OnFieldChanged(IFactoryObjectData*, const std::wstring& changed) override {
     Add("changed " + U8(name_) + " <- " + U8(changed));
   }
-  void OnObjectState(IFactoryObjectData*, LONG flags) override { Add("state " + U8(name_) + " " + std::to_string(flags)); }
+  void OnObjectState(IFactoryObjectData*, LONG flags) override {
+    Add("state " + U8(name_) + " " + std::to_string(flags));
+  }
   void OnValueLoaded(IFactoryObjectData*) override { Add("loaded " + U8(name_)); }
 
   std::wstring GetSql() override {
@@ -182,19 +184,24 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
     return Add("after new cell " + Text(n) + " " + std::to_string(row));
   }
   HRESULT BeforeRowCellChange(BSTR n, LONG row, VARIANT field, VARIANT text, VARIANT_BOOL* a) override {
-    return Hook("before cell " + Text(n) + " " + std::to_string(row) + " " + Text(field.bstrVal) + " " +
-                    Text(text.bstrVal),
-                a);
+    return Hook(
+        "before cell " + Text(n) + " " + std::to_string(row) + " " + Text(field.bstrVal) + " " + Text(text.bstrVal), a);
   }
-  HRESULT AfterRowCellChange(BSTR n, LONG row) override { return Add("after cell " + Text(n) + " " + std::to_string(row)); }
+  HRESULT AfterRowCellChange(BSTR n, LONG row) override {
+    return Add("after cell " + Text(n) + " " + std::to_string(row));
+  }
   HRESULT BeforeDeleteRow(BSTR, LONG, VARIANT_BOOL*) override { return S_OK; }
   HRESULT AfterDeleteRow(BSTR, LONG) override { return S_OK; }
   HRESULT BeforeAddPosition(BSTR n, IDispatch*, VARIANT_BOOL* a) override { return Hook("before add " + Text(n), a); }
-  HRESULT AfterAddPosition(BSTR n, LONG row) override { return Add("after add " + Text(n) + " " + std::to_string(row)); }
+  HRESULT AfterAddPosition(BSTR n, LONG row) override {
+    return Add("after add " + Text(n) + " " + std::to_string(row));
+  }
   HRESULT BeforeEditPosition(BSTR n, LONG row, IDispatch*, VARIANT_BOOL* a) override {
     return Hook("before edit " + Text(n) + " " + std::to_string(row), a);
   }
-  HRESULT AfterEditPosition(BSTR n, LONG row) override { return Add("after edit " + Text(n) + " " + std::to_string(row)); }
+  HRESULT AfterEditPosition(BSTR n, LONG row) override {
+    return Add("after edit " + Text(n) + " " + std::to_string(row));
+  }
   HRESULT BeforeDeletePosition(BSTR n, LONG row, VARIANT_BOOL* a) override {
     return Hook("before delete " + Text(n) + " " + std::to_string(row), a);
   }
@@ -361,8 +368,7 @@ class ConnectedHost : public dlg_test::FakeHost {
     connection.CreateInstance(CLSID_AdoConnection);
     connection->Open(_bstr_t((L"Data Source=" + path_.wstring() + L";Create=yes").c_str()));
     connection->Execute(L"CREATE TABLE sl_Rodzaj (r_Id INT, r_Nazwa NVARCHAR(40), r_Aktywny BIT)");
-    connection->Execute(
-        L"INSERT INTO sl_Rodzaj VALUES (1, 'Hurt', 1), (2, 'Detal', 1), (3, 'O''Brien', 0)");
+    connection->Execute(L"INSERT INTO sl_Rodzaj VALUES (1, 'Hurt', 1), (2, 'Detal', 1), (3, 'O''Brien', 0)");
   }
   ~ConnectedHost() {
     connection->Close();
@@ -381,29 +387,36 @@ class ConnectedHost : public dlg_test::FakeHost {
   std::filesystem::path path_;
 };
 
-// The dialog fixture with the host registered as the process's instance, in ERP mode.
-class FoFixture : public dlg_test::DialogFixture {
- protected:
-  void SetUp() override {
-    DialogFixture::SetUp();
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
+// A host registered as the process's instance, in ERP mode, for the life of the scope.
+class ErpInstanceScope {
+ public:
+  explicit ErpInstanceScope(IUnknown* host) {
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
                                      reinterpret_cast<void**>(&git_)));
-    ASSERT_EQ(S_OK, git_->RegisterInterfaceInGlobal(static_cast<IVktInstance*>(&connected), IID_IVktInstance, &cookie_));
+    EXPECT_EQ(S_OK, git_->RegisterInterfaceInGlobal(host, IID_IVktInstance, &cookie_));
     VxlGetProcessState()->m_dwInstanceCookie = cookie_;
     CRtInstance::SetERP(true);
   }
-  void TearDown() override {
+  ~ErpInstanceScope() {
     CRtInstance::SetERP(false);
     VxlGetProcessState()->m_dwInstanceCookie = 0;
     git_->RevokeInterfaceFromGlobal(cookie_);
     git_->Release();
-    DialogFixture::TearDown();
   }
+  ErpInstanceScope(const ErpInstanceScope&) = delete;
+  ErpInstanceScope& operator=(const ErpInstanceScope&) = delete;
 
-  ConnectedHost connected;
-  Log log;
+ private:
   IGlobalInterfaceTable* git_ = nullptr;
   DWORD cookie_ = 0;
+};
+
+// The dialog fixture with the connected host as the process's instance, in ERP mode.
+class FoFixture : public dlg_test::DialogFixture {
+ protected:
+  ConnectedHost connected;
+  ErpInstanceScope instance{static_cast<IVktInstance*>(&connected)};
+  Log log;
 };
 
 }  // namespace fo_test

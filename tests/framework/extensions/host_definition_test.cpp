@@ -54,17 +54,10 @@ class HostDefinition : public dlg_test::DialogFixture {
     std::wstring message;
     ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(file_.wstring(), &db_, &message));
     ASSERT_EQ(S_OK, esf::host::HostInstance::Create(db_.get(), &host_));
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
-                                     reinterpret_cast<void**>(&git_)));
-    ASSERT_EQ(S_OK, git_->RegisterInterfaceInGlobal(host_->GetUnknown(), IID_IVktInstance, &cookie_));
-    VxlGetProcessState()->m_dwInstanceCookie = cookie_;
-    CRtInstance::SetERP(true);
+    instance_ = std::make_unique<ErpInstanceScope>(host_->GetUnknown());
   }
   void TearDown() override {
-    CRtInstance::SetERP(false);
-    VxlGetProcessState()->m_dwInstanceCookie = 0;
-    git_->RevokeInterfaceFromGlobal(cookie_);
-    git_->Release();
+    instance_.reset();
     host_.reset();
     db_.reset();
     std::error_code ec;
@@ -80,13 +73,13 @@ class HostDefinition : public dlg_test::DialogFixture {
   std::filesystem::path file_;
   std::unique_ptr<esf::host::HostDatabase> db_;
   std::unique_ptr<esf::host::HostInstance> host_;
-  IGlobalInterfaceTable* git_ = nullptr;
-  DWORD cookie_ = 0;
+  std::unique_ptr<ErpInstanceScope> instance_;
   Log log;
 };
 
 // Fields of every kind, in kind order, on the pages "Dane" (kinds 0 to 9) and "Powiązania" (10 to 20).
-constexpr const wchar_t* kDefinitionRows = LR"SQL(
+constexpr const wchar_t* kDefinitionRows =
+    LR"SQL(
 INSERT INTO fo_Definicja (fod_Id, fod_Kod, fod_Tytul) VALUES (1, 'TEST', 'Obiekt testowy');
 INSERT INTO fo_Zakladka (foz_Id, foz_IdDefinicji, foz_Lp, foz_Nazwa) VALUES (1, 1, 1, 'Dane'), (2, 1, 2, 'Powiązania');
 INSERT INTO fo_Pole (fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj, fop_Etykieta, fop_Kolumna, fop_Sql,

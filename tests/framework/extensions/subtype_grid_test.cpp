@@ -223,8 +223,11 @@ TEST_F(SubtypeGrids, AnAddedPositionPassesItsDialogTheHooksAndTheRequery) {
     Log expected;
     LONG records;
   } cases[] = {
-      {"added", S_OK, false,
-       {"dialog (not standalone)", "before add Pozycje", "add position", "requery Pozycje", "after add Pozycje 4"}, 3},
+      {"added",
+       S_OK,
+       false,
+       {"dialog (not standalone)", "before add Pozycje", "add position", "requery Pozycje", "after add Pozycje 4"},
+       3},
       {"cancelled", S_FALSE, false, {"dialog (not standalone)"}, 2},
       {"refused", S_OK, true, {"dialog (not standalone)", "before add Pozycje"}, 2},
   };
