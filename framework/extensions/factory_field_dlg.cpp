@@ -8,6 +8,7 @@
 #include "morfalon/hook_supp.h"
 #include "morfalon/rt_instance.h"
 #include "platform/com/resource.h"
+#include "platform/com/runtime.h"
 
 namespace {
 
@@ -672,17 +673,106 @@ void CFactoryObjectFieldButtonDlg::AddFlexConstraints() {
   GetFlex().AddFlexConstraint(FO_IDC_VALUE, FLX_HORIZONTALLYFIXED | FLX_VERTICALLYFIXED);
 }
 
+CFactoryObjectFieldNumberDlg::CFactoryObjectFieldNumberDlg(CWnd* parent)
+    : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_NUMBER", parent) {
+  CComPtr<IUnknown> service;
+  HRESULT hr =
+      CoCreateInstance(CLSID_CoNumeracja, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&service));
+  if (SUCCEEDED(hr)) hr = OleRun(service);
+  if (SUCCEEDED(hr)) hr = service->QueryInterface(IID_INumeracja, reinterpret_cast<void**>(&m_numbering));
+  // Without the service the field is a text field; a service that is there but fails is an error.
+  if (FAILED(hr) && hr != E_NOINTERFACE && hr != REGDB_E_CLASSNOTREG) _com_issue_error(hr);
+}
+
+CFactoryObjectFieldNumberDlg::~CFactoryObjectFieldNumberDlg() {
+  if (m_hMethods) DestroyMenu(m_hMethods);
+}
+
 BOOL CFactoryObjectFieldNumberDlg::OnInitDialog() {
   // An existing object keeps its number: the numbering methods are offered only to a new one.
   const bool isNew = GetObjectEditState() == 1;
-  if (CWnd* methods = GetDlgItem(FO_IDC_LABEL)) methods->ShowWindow(isNew ? SW_SHOW : SW_HIDE);
-  if (!isNew) {
-    if (CWnd* plain = GetDlgItem(FO_IDC_LABEL_PLAIN)) plain->ShowWindow(SW_SHOW);
-    m_nLabelId = FO_IDC_LABEL_PLAIN;
-  } else if (CWnd* plain = GetDlgItem(FO_IDC_LABEL_PLAIN)) {
-    plain->ShowWindow(SW_HIDE);
+  if (CWnd* methods = GetDlgItem(FO_IDC_LABEL)) {
+    methods->ShowWindow(isNew ? SW_SHOW : SW_HIDE);
+    if (isNew) {
+      // Menu commands are the method numbers plus one: a command is never 0.
+      m_hMethods = CreatePopupMenu();
+      AppendMenu(m_hMethods, MF_STRING, FO_NUMBER_EDITED + 1, "Numer wpisany");
+      AppendMenu(m_hMethods, MF_STRING, FO_NUMBER_AUTOMATIC + 1, "Numer automatyczny");
+      AppendMenu(m_hMethods, MF_STRING, FO_NUMBER_PREDICTED + 1, "Pokaż przewidywany numer");
+      methods->SendMessage(VKT_WM_LINKSETMENU, reinterpret_cast<WPARAM>(m_hMethods), 0);
+    }
   }
+  if (CWnd* plain = GetDlgItem(FO_IDC_LABEL_PLAIN)) plain->ShowWindow(isNew ? SW_HIDE : SW_SHOW);
+  if (!isNew) m_nLabelId = FO_IDC_LABEL_PLAIN;
   return CFactoryObjectFieldBaseDlg::OnInitDialog();
+}
+
+void CFactoryObjectFieldNumberDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
+  CComPtr<IFactoryObjectData> data = GetObjectData();
+  if (!data) return;
+  if (value.vt != VT_NULL) {
+    CFactoryObjectFieldBaseDlg::LoadControl(dx, value);
+  } else {
+    LONG format = -1;
+    if (FAILED(data->GetNumberingFormat(&format))) return;
+    if (!m_numbering) _com_issue_error(E_POINTER);
+    _bstr_t number;
+    m_numbering->GetAutomaticNumber(CRtInstance::GetDataFactory(), data, format, number.GetAddress());
+    DLX_Text(dx, FO_IDC_VALUE, std::wstring(number.length() ? static_cast<const wchar_t*>(number) : L""));
+  }
+  if (GetObjectEditState() == 1) GetDlgItem(FO_IDC_VALUE)->EnableWindow(FALSE);
+}
+
+BOOL CFactoryObjectFieldNumberDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* nm = reinterpret_cast<VKT_NMHYPERLINK*>(lParam);
+  if (nm && nm->hdr.idFrom == UINT_PTR(FO_IDC_LABEL) && nm->hdr.code == VKT_NM_LINKMENUCHOSEN) {
+    if (nm->nCommand > 0) OnNumberMethodChosen(nm->nCommand - 1);
+    if (result) *result = 0;
+    return TRUE;
+  }
+  return CFactoryObjectFieldBaseDlg::OnNotify(wParam, lParam, result);
+}
+
+void CFactoryObjectFieldNumberDlg::OnNumberMethodChosen(UINT method) {
+  try {
+    CComPtr<IFactoryObjectData> data = GetObjectData();
+    if (!data) return;
+    LONG format = -1;
+    if (FAILED(data->GetNumberingFormat(&format))) return;
+    CWnd* value = GetDlgItem(FO_IDC_VALUE);
+    CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
+    if (format < 0) {
+      if (method != FO_NUMBER_EDITED && host) {
+        CFactoryObjectDefinition* definition = GetElement()->GetDefinition();
+        _bstr_t title(definition ? definition->Title.c_str() : L"");
+        _bstr_t text(L"Nie zdefiniowano formatu numeracji.");
+        host->ShowInfoTip(title, text, value->m_hWnd);
+      }
+      return;
+    }
+    if (method > FO_NUMBER_PREDICTED) return;
+    if (!m_numbering) _com_issue_error(E_POINTER);
+    _bstr_t number;
+    CComPtr<IVktDataFactory> factory = CRtInstance::GetDataFactory();
+    if (method == FO_NUMBER_AUTOMATIC)
+      m_numbering->GetAutomaticNumber(factory, data, format, number.GetAddress());
+    else
+      m_numbering->GetPredictedNumber(factory, data, format, number.GetAddress());
+    const CString text(number.length() ? static_cast<const wchar_t*>(number) : L"");
+    if (method == FO_NUMBER_PREDICTED) {
+      if (host) {
+        _bstr_t title(L"Przewidywany numer ");
+        host->ShowInfoTip(title, number, value->m_hWnd);
+      }
+      value->EnableWindow(FALSE);
+      return;
+    }
+    if (FAILED(data->SetNumberingMethod(method == FO_NUMBER_EDITED ? 0 : -1))) return;
+    value->SetWindowText(text);
+    value->EnableWindow(method == FO_NUMBER_EDITED);
+    OnValueChanged();
+  } catch (const _com_error&) {
+  }
 }
 
 void CFactoryObjectFieldSlownikDlg::AddFlexConstraints() {

@@ -235,19 +235,27 @@ class CFactoryObjectFieldLinkParamDlg : public CFactoryObjectFieldBaseDlg {
   VARTYPE GetValueType() override { return VT_BSTR; }
 };
 
+// The numbering methods a new object's number field offers in the menu of its label link.
+enum FactoryNumberMethod : UINT { FO_NUMBER_EDITED = 0, FO_NUMBER_AUTOMATIC = 1, FO_NUMBER_PREDICTED = 2 };
+
 class CFactoryObjectFieldNumberDlg : public CFactoryObjectFieldBaseDlg {
  public:
-  explicit CFactoryObjectFieldNumberDlg(CWnd* parent = nullptr)
-      : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_NUMBER", parent) {}
+  explicit CFactoryObjectFieldNumberDlg(CWnd* parent = nullptr);
+  ~CFactoryObjectFieldNumberDlg() override;
   BOOL OnInitDialog() override;
   int GetLabelCtrlId() override { return m_nLabelId; }
   VARTYPE GetValueType() override { return VT_BSTR; }
-
- private:
-  int m_nLabelId = FO_IDC_LABEL;
+  void LoadControl(CVktDataExchange& dx, const _variant_t& value) override;
+  void OnNumberMethodChosen(UINT method);
 
  protected:
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CComPtr<INumeracja> m_numbering;
+  int m_nLabelId = FO_IDC_LABEL;
+  HMENU m_hMethods = nullptr;
 };
 
 class CFactoryObjectFieldSlownikDlg : public CFactoryObjectFieldSelectDlg {

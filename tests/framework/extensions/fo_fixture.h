@@ -229,10 +229,10 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   FO_RESERVED(ReservedDt5)
   HRESULT CreateLinkedObject(BSTR, IUnknown**) override { return E_NOTIMPL; }
   HRESULT GetNumberingFormat(LONG* format) override {
-    *format = -1;
+    *format = numberingFormat;
     return S_OK;
   }
-  HRESULT SetNumberingMethod(LONG) override { return S_OK; }
+  HRESULT SetNumberingMethod(LONG method) override { return Add("numbering method " + std::to_string(method)); }
   FO_RESERVED(ReservedDt9)
   FO_RESERVED(ReservedDt10)
   FO_RESERVED(ReservedDt11)
@@ -262,6 +262,7 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
 #undef FO_RESERVED
 
   bool refuseChange = false;
+  LONG numberingFormat = -1;
   bool refusePositions = false;  // position hooks answer a value other than VARIANT_TRUE
   std::string affectedGrid;
 
@@ -322,6 +323,7 @@ class FakeFoObject : public CComVktObjectFO {
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override { return --refs_; }
   CLSID GetCLSID() override { return dlg_test::kObjClsid; }
+  void SetEditState(LONG state) { editState_ = state; }
 
   // A definition with its tab pages, listed for this object.
   CFactoryObjectDefinition& AddDefinition(LONG mode = FO_MODE_ORDINARY) {
