@@ -780,6 +780,67 @@ void CFactoryObjectFieldSlownikDlg::AddFlexConstraints() {
   GetFlex().AddFlexConstraint(FO_IDC_SLOWNIK_ADD, FLX_SHIFTRIGHT | FLX_VERTICALLYFIXED);
 }
 
+BOOL CFactoryObjectFieldSlownikDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == FO_IDC_SLOWNIK_ADD && HIWORD(wParam) == BN_CLICKED) {
+    OnAddDictionaryEntry();
+    return TRUE;
+  }
+  return CFactoryObjectFieldSelectDlg::OnCommand(wParam, lParam);
+}
+
+namespace {
+// A host class made and run, asked for the interface; a missing interface raises E_POINTER.
+template <class T>
+CComPtr<T> CreateRunning(REFCLSID clsid) {
+  CComPtr<IUnknown> object;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&object));
+  if (SUCCEEDED(hr)) hr = OleRun(object);
+  if (FAILED(hr)) _com_issue_error(hr);
+  CComPtr<T> out = QueryObjectInterface<T>(object);
+  if (!out) _com_issue_error(E_POINTER);
+  return out;
+}
+}  // namespace
+
+void CFactoryObjectFieldSlownikDlg::OnAddDictionaryEntry() {
+  auto* dictionary = FieldAs<IFactoryObjectFieldSlownik>(GetElement(), "IFactoryObjectFieldSlownik");
+  if (!dictionary) return;
+  try {
+    const LONG id = dictionary->GetSlownikId();
+    CComPtr<IFabrykaUslug> services = CreateRunning<IFabrykaUslug>(CLSID_CoFabrykaUslug);
+    CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
+    services->PrepareService(id);
+    CLSID editorClass = GUID_NULL;
+    _variant_t context;
+    services->GetDictionaryEditor(id, host, &editorClass, &context);
+    CComPtr<IVktItem> editor = CreateRunning<IVktItem>(editorClass);
+    if (CComPtr<ISlownikPozycja> entry = QueryObjectInterface<ISlownikPozycja>(editor)) {
+      entry->SetSlownik(id);
+      editor = QueryObjectInterface<IVktItem>(entry);
+      if (!editor) _com_issue_error(E_POINTER);
+    }
+    if (editor->CanEdit() != S_OK || FAILED(editor->New(CRtInstance::GetDataFactory(), context))) {
+      AfxMessageBox("Brak uprawnień do słownika.", MB_OK);
+      return;
+    }
+    CComPtr<IVktItemView> view = QueryObjectInterface<IVktItemView>(editor);
+    if (!view) _com_issue_error(E_POINTER);
+    const HRESULT answer = view->EditInDialog(nullptr, host);
+    FillList(GetElement(), GetObjectRecordset());
+    // Only an entry the editor saved is the new one.
+    if (answer == S_OK) {
+      CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
+      combo->SetCurSel(combo->GetCount() - 1);
+    }
+  } catch (const _com_error& e) {
+    if (CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert()) {
+      _bstr_t title(GetElement()->GetLabel().c_str());
+      _bstr_t reason(ComErrorText(e).c_str());
+      host->ShowInfoTip(title, reason, m_hWnd);
+    }
+  }
+}
+
 CFactoryObjectFieldPersonelDlg::CFactoryObjectFieldPersonelDlg(CWnd* parent)
     : CFactoryObjectFieldSelectDlg(parent, "IDD_FACTORY_FIELD_PERSONEL") {
   CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();

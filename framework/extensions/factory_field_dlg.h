@@ -263,6 +263,11 @@ class CFactoryObjectFieldSlownikDlg : public CFactoryObjectFieldSelectDlg {
   explicit CFactoryObjectFieldSlownikDlg(CWnd* parent = nullptr)
       : CFactoryObjectFieldSelectDlg(parent, "IDD_FACTORY_FIELD_SLOWNIK") {}
   void AddFlexConstraints() override;
+  // A new entry through the dictionary's editor; chosen in the list when the editor answered OK.
+  void OnAddDictionaryEntry();
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
 
 class CFactoryObjectFieldPersonelDlg : public CFactoryObjectFieldSelectDlg {

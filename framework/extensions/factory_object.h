@@ -295,6 +295,19 @@ struct INumeracja : IUnknown {
 ESF_IID(INumeracja, "62F2B7D3-FDF8-4CC8-9531-84B57938CBD6");
 inline constexpr CLSID CLSID_CoNumeracja = MakeGuid("2D807F5F-93BC-42D5-B2F8-E3A63732956E");
 
+// The host's service factory, and the editor of a dictionary's entries it names.
+struct IFabrykaUslug : IUnknown {
+  virtual HRESULT PrepareService(LONG id) = 0;
+  virtual HRESULT GetDictionaryEditor(LONG dictionary, IUnknown* instance, CLSID* editor, VARIANT* context) = 0;
+};
+ESF_IID(IFabrykaUslug, "5E3E40F5-CCA4-48F6-BE79-F8244BE69C59");
+inline constexpr CLSID CLSID_CoFabrykaUslug = MakeGuid("26DE5043-4284-43D7-A846-36E0858B49E6");
+
+struct ISlownikPozycja : IUnknown {
+  virtual HRESULT SetSlownik(LONG dictionary) = 0;
+};
+ESF_IID(ISlownikPozycja, "0F004749-F014-439D-A6AF-EF3BED1FEDA3");
+
 // ---- the definable business object ---------------------------------------------------------------
 // One definition and the object it edits: the object itself, or one it keeps alive (not owned here, so
 // that an object listing itself makes no reference cycle).
