@@ -208,7 +208,7 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   HRESULT AfterDeletePosition(BSTR n, LONG row) override {
     return Add("after delete " + Text(n) + " " + std::to_string(row));
   }
-  HRESULT OnContextMenuCommand(BSTR, BSTR) override { return S_OK; }
+  HRESULT OnContextMenuCommand(BSTR n, BSTR entry) override { return Add("menu " + Text(n) + " " + Text(entry)); }
   HRESULT OnPageActivate(LONG page) override { return Add("activate " + std::to_string(page)); }
   HRESULT OnPageDeactivate(LONG page) override { return Add("deactivate " + std::to_string(page)); }
   HRESULT OnPageLoaded(LONG page) override { return Add("page loaded " + std::to_string(page)); }
