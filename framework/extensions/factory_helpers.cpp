@@ -181,3 +181,15 @@ FactoryDefinitionList* CComVktObjectFO::GetDefinitions() {
   if (!definitions_) definitions_ = std::make_unique<FactoryDefinitionList>();
   return definitions_.get();
 }
+
+void CComVktObjectFO::AddFieldSaveError(UINT templateId, INT controlId, const std::string& text) {
+  fieldSaveErrors_.push_back(FieldSaveError{templateId, controlId, text});
+}
+
+HRESULT CComVktObjectFO::ValidateObject() {
+  HRESULT hr = CComVktObject::ValidateObject();
+  if (fieldSaveErrors_.empty()) return hr;
+  for (const auto& e : fieldSaveErrors_) AddError(e.templateId, e.controlId, e.text, E_FAIL);
+  fieldSaveErrors_.clear();
+  return E_FAIL;
+}

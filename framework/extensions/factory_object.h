@@ -319,10 +319,20 @@ class CComVktObjectFO : public CComVktObject {
   // The object's definitions; null when the object does not support them. The list is made empty on
   // first use; the object fills it.
   FactoryDefinitionList* GetDefinitions();
+  // A field of a page that could not save its value: the next validation reports it and fails, so
+  // that the object is not saved without it.
+  void AddFieldSaveError(UINT templateId, INT controlId, const std::string& text);
+  HRESULT ValidateObject() override;
 
  protected:
   virtual bool SupportsDefinitions() { return true; }
 
  private:
+  struct FieldSaveError {
+    UINT templateId;
+    INT controlId;
+    std::string text;
+  };
   std::unique_ptr<FactoryDefinitionList> definitions_;
+  std::vector<FieldSaveError> fieldSaveErrors_;
 };

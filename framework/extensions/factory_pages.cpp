@@ -54,19 +54,16 @@ void CFactoryObjectPageBase::OnLoadData(CVktDataExchange& dx) {
 
 void CFactoryObjectPageBase::OnSaveData(CVktDataExchange& dx) {
   (void)dx;
-  // Every field saves; one that cannot leaves its reason in the object's error list, which stops the save.
+  // Every field saves; one that cannot is reported to the object, whose validation then stops the save.
+  auto* definable = dynamic_cast<CComVktObjectFO*>(CVktObjectPropertyPage::GetObject());
   for (auto& field : m_fields) {
     try {
       field->SaveValue();
     } catch (const _com_error& e) {
-      CVktErrorEntry entry;
-      entry.nCtrlId = field->GetValueCtrlId();
-      entry.hWnd = field->m_hWnd;
-      entry.bMark = 1;
       IFactoryObjectField* element = field->GetElement();
       const std::wstring label = element ? element->GetLabel() : std::wstring();
-      entry.strText = _com_util::ToUtf8(L"Nie zapisano pola " + label + L": " + ComErrorText(e));
-      GetErrorList()->AddError(entry);
+      const std::string text = _com_util::ToUtf8(L"Nie zapisano pola " + label + L": " + ComErrorText(e));
+      if (definable) definable->AddFieldSaveError(GetTemplateID(), field->GetDlgCtrlID(), text);
     }
   }
 }

@@ -316,3 +316,32 @@ TEST_F(FoPages, CtrlEnterInAFieldAcceptsTheObjectDialogWhenItsApplySucceeds) {
 
 }  // namespace
 }  // namespace fo_test
+
+namespace fo_test {
+namespace {
+
+// A field that cannot save leaves its reason in the object's error list, which stops the dialog's OK;
+// the other fields still save.
+TEST_F(FoPages, AFieldThatCannotSaveStopsTheSaveAndTheOthersStillSave) {
+  FakeFoObject obj(&connected, &log);
+  CFactoryObjectDefinition& def = obj.AddDefinition();
+  CFactoryObjectTabPage& page = AddPage(def, L"Dane");
+  AddField(def, page, &log, FO_TEXT, L"Brak", L"brak_kolumny");
+  AddField(def, page, &log, FO_TEXT, L"Nazwa", L"nazwa");
+  dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+  dlg.m_bSaveOnApply = FALSE;
+  driver.OnDialog(610)
+      .Do([&](HWND) {
+        dlg.GetTab().SetActivePage(3);
+        auto* p = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+        UiSetText(GetDlgItem(p->GetFieldDialogs()[1]->m_hWnd, FO_IDC_VALUE), "Zapisana");
+      })
+      .Ok()
+      .Cancel();
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(std::wstring(_bstr_t(obj.main->GetCollect(_variant_t(L"nazwa")))), L"Zapisana");
+  ASSERT_GT(obj.GetErrorList()->GetSize(), 0);
+}
+
+}  // namespace
+}  // namespace fo_test
