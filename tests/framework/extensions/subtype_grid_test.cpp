@@ -9,9 +9,11 @@
 namespace fo_test {
 namespace {
 
-_RecordsetPtr PositionsRecordset() {
+// With extra, the position has a field of its own that the grid's recordset lacks.
+_RecordsetPtr PositionsRecordset(bool extra = false) {
   _RecordsetPtr rs;
   rs.CreateInstance(CLSID_AdoRecordset);
+  if (extra) rs->GetFields()->Append(L"wlasne", adInteger, 4, adFldIsNullable);
   rs->GetFields()->Append(L"id", adInteger, 4, adFldIsNullable);
   rs->GetFields()->Append(L"opis", adVarWChar, 40, adFldIsNullable);
   rs->GetFields()->Append(L"kwota", adCurrency, 8, adFldIsNullable);
@@ -44,9 +46,9 @@ inline VKT_RECORDSET_DESC kPositionSets[] = {
 // A position item: its values are its one row; its dialog writes "po edycji" and answers as told.
 class FakePosition : public CComVktObject {
  public:
-  FakePosition(Log* log, LONG id, const wchar_t* text) : data(log), log_(log) {
+  FakePosition(Log* log, LONG id, const wchar_t* text, bool extra = false) : data(log), log_(log) {
     SetDescriptors(kPositionSets, 1);
-    _RecordsetPtr rs = PositionsRecordset();
+    _RecordsetPtr rs = PositionsRecordset(extra);
     AddPositionRow(rs, id, text);
     PutRecordset(0, rs);
   }
@@ -335,6 +337,18 @@ TEST_F(SubtypeGrids, ATypedCellIsStoredThroughItsPosition) {
     EXPECT_EQ(driver.tips.size(), tips + 1);
     EXPECT_EQ(rs->GetCollect(_variant_t(L"kwota")).vt, VT_NULL);
   });
+}
+
+// A position's field that the row lacks is passed over; the fields after it are still copied.
+TEST_F(SubtypeGrids, ACopyIntoARowSkipsOnlyTheFieldsItLacks) {
+  CFactoryObjectSubtypeGrid<CListGridEx> grid;
+  grid.Positions = static_cast<IFactoryObjectPositions*>(&positions);
+  FakePosition position(&log, 1, L"z pozycji", true);
+  rs->MoveFirst();
+  EXPECT_EQ(grid.CopyPositionToRecord(rs, static_cast<IVktItem*>(&position)), S_OK);
+  EXPECT_EQ(Opis(rs), L"z pozycji");
+  grid.Positions.Release();
+  EXPECT_EQ(grid.CopyPositionToRecord(rs, static_cast<IVktItem*>(&position)), S_FALSE);
 }
 
 TEST_F(SubtypeGrids, ColumnsShowOnlyFieldsOfShownKinds) {
