@@ -1,7 +1,6 @@
 // What the object property dialog uses of the object-window extensions: the tabs object that
 // outside controllers fill, the controller configuration and the pages of definable objects. This
-// system registers no controllers and has no definable objects, so these keep only the operations
-// the dialog calls; the extensions fill them.
+// system registers no controllers, so those keep only the operations the dialog calls.
 #pragma once
 
 #include <memory>
@@ -12,6 +11,8 @@
 class CComVktObject;
 class CVktObjectPropertyPage;
 class CVktObjectPropertyDlg;
+class CFactoryObjectDefinition;
+struct IVktItem;
 
 // The tabs object of one object dialog; its constructor registers it in the object.
 class CVktObjectPropertyOkno {
@@ -57,7 +58,12 @@ class CFactoryObjectPageList {
   // nothing when n is not positive or larger than the list.
   void RemoveLastPages(CVktObjectPropertyDlg* dialog, int n);
   int GetCount() const { return int(pages_.size()); }
+  CVktObjectPropertyPage* GetPage(int index) const { return pages_.at(size_t(index)).get(); }
 
  private:
+  // The pages of one definition, the tab selected before them selected again.
+  void CreateDefinitionPages(CVktObjectPropertyDlg* dialog, CComVktObject* object, CFactoryObjectDefinition& definition,
+                             IVktItem* item);
+
   std::vector<std::shared_ptr<CVktObjectPropertyPage>> pages_;
 };

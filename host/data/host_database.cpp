@@ -70,7 +70,7 @@ bool BuildSchema(sqlite3* db, std::string* error) {
                           std::to_string(year) + "', '" + DateText(EsfDate(year, 1, 1)) + "', '" +
                           DateText(EsfDate(year, 12, 31)) + "', 1);";
   return exec("PRAGMA journal_mode=WAL;") &&
-         exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + HostLedgerSchemaSql() + firstYear +
+         exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + HostLedgerSchemaSql() + HostDefinableSchemaSql() + firstYear +
               "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
               ";PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";COMMIT;");
 }
@@ -99,6 +99,8 @@ bool UpgradeStep(int from, const std::function<bool(const char*)>& exec) {
       return exec(HostListSchemaSql());
     case 3:  // the ledger and the positions of host statement definitions
       return exec(HostLedgerSchemaSql());
+    case 4:  // definable objects
+      return exec(HostDefinableSchemaSql());
     default:
       return false;
   }

@@ -444,4 +444,88 @@ CREATE TABLE sf_Pozycja (
 )SQL";
 }
 
+const char* HostDefinableSchemaSql() {
+  return R"SQL(
+-- ---- definable objects ----------------------------------------------------------------------------
+-- A definition: its code and title, fod_Tryb 0 ordinary, 1 unbound, 2 parameter, 3 compact. A subtype's
+-- definition (the fields of its positions) carries the subtype id in fod_IdPodtypu.
+CREATE TABLE fo_Definicja (
+  fod_Id INTEGER PRIMARY KEY,
+  fod_Kod NVARCHAR(20) NOT NULL,
+  fod_Tytul NVARCHAR(100) NULL,
+  fod_Tryb INT NOT NULL DEFAULT 0,
+  fod_FormatNumeracji INT NOT NULL DEFAULT -1,
+  fod_IdPodtypu INT NOT NULL DEFAULT 0
+);
+-- The tab pages of a definition, in foz_Lp order.
+CREATE TABLE fo_Zakladka (
+  foz_Id INTEGER PRIMARY KEY,
+  foz_IdDefinicji INT NOT NULL,
+  foz_Lp INT NOT NULL,
+  foz_Nazwa NVARCHAR(100) NOT NULL
+);
+-- The fields of a definition, in fop_Lp order; fop_IdZakladki NULL: a field on no tab page. fop_Rodzaj
+-- is the kind (0 to 20); fop_TrybSiatki 0 shown, 1 second set, 2 hidden; fop_Sql and fop_Filtr the
+-- select SQL (id, text) with its "{filtr}" condition, or the link of a link field; fop_IdPodtypu the
+-- subtype whose positions a subtype grid shows.
+CREATE TABLE fo_Pole (
+  fop_Id INTEGER PRIMARY KEY,
+  fop_IdDefinicji INT NOT NULL,
+  fop_IdZakladki INT NULL,
+  fop_Lp INT NOT NULL,
+  fop_Nazwa NVARCHAR(50) NOT NULL,
+  fop_Rodzaj INT NOT NULL,
+  fop_Etykieta NVARCHAR(100) NULL,
+  fop_NaglowekKolumny NVARCHAR(100) NULL,
+  fop_Wymagane BIT NOT NULL DEFAULT 0,
+  fop_Widoczne BIT NOT NULL DEFAULT 1,
+  fop_PelnyWiersz BIT NOT NULL DEFAULT 0,
+  fop_TrybSiatki INT NOT NULL DEFAULT 0,
+  fop_Wiersze INT NOT NULL DEFAULT 1,
+  fop_Kolumna NVARCHAR(50) NULL,
+  fop_DlugoscMax INT NOT NULL DEFAULT 0,
+  fop_TylkoOdczyt BIT NOT NULL DEFAULT 0,
+  fop_Sql NVARCHAR(2000) NULL,
+  fop_Filtr NVARCHAR(2000) NULL,
+  fop_Tekst NVARCHAR(200) NULL,
+  fop_StylLacza INT NOT NULL DEFAULT 0,
+  fop_IdSlownika INT NOT NULL DEFAULT 0,
+  fop_IdPodtypu INT NOT NULL DEFAULT 0,
+  fop_Podsumowanie BIT NOT NULL DEFAULT 0
+);
+-- Definable objects: one row per object, with a column for a value of every field kind.
+CREATE TABLE fo_Obiekt (
+  foo_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  foo_IdDefinicji INT NOT NULL,
+  foo_Tekst NVARCHAR(200) NULL,
+  foo_Kwota MONEY NULL,
+  foo_Kwota2 MONEY NULL,
+  foo_Data DATETIME NULL,
+  foo_Wybor INT NULL,
+  foo_Znacznik BIT NULL,
+  foo_Numer NVARCHAR(30) NULL,
+  foo_Kontrahent INT NULL,
+  foo_Towar INT NULL,
+  foo_Konto INT NULL,
+  foo_Pracownik INT NULL,
+  foo_Dokument INT NULL,
+  foo_Slownik INT NULL,
+  foo_Osoba INT NULL,
+  foo_Parametr NVARCHAR(200) NULL
+);
+-- Positions of a subtype of a definable object, in fopz_Lp order.
+CREATE TABLE fo_Pozycja (
+  fopz_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  fopz_IdObiektu INT NOT NULL,
+  fopz_IdPodtypu INT NOT NULL,
+  fopz_Lp INT NOT NULL DEFAULT 0,
+  fopz_Tekst NVARCHAR(200) NULL,
+  fopz_Kwota MONEY NULL,
+  fopz_Data DATETIME NULL,
+  fopz_Wybor INT NULL,
+  fopz_Znacznik BIT NULL
+);
+)SQL";
+}
+
 }  // namespace esf::host

@@ -113,18 +113,22 @@ constexpr const char* kDropListTables =
 
 constexpr const char* kDropLedgerTables =
     "DROP TABLE ks_Konto; DROP TABLE ks_BilansOtwarcia; DROP TABLE ks_Zapis; DROP TABLE sf_Pozycja;";
+constexpr const char* kDropDefinableTables =
+    "DROP TABLE fo_Definicja; DROP TABLE fo_Zakladka; DROP TABLE fo_Pole; DROP TABLE fo_Obiekt; DROP TABLE fo_Pozycja;";
 
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
-// schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger.
+// schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
+// no definable objects.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
     std::string sql;
   } cases[] = {
       {1, std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
-              kDropListTables + kDropLedgerTables},
-      {2, std::string(kDropListTables) + kDropLedgerTables},
-      {3, kDropLedgerTables},
+              kDropListTables + kDropLedgerTables + kDropDefinableTables},
+      {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables},
+      {3, std::string(kDropLedgerTables) + kDropDefinableTables},
+      {4, kDropDefinableTables},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -144,6 +148,9 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT bo_Wn, bo_Ma FROM ks_BilansOtwarcia"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT zap_IdKontaWn, zap_IdKontaMa, zap_Kwota FROM ks_Zapis"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfp_IdXmlDef, sfp_Poziom, sfp_Formula FROM sf_Pozycja"));
+    EXPECT_NO_THROW(db->Plain()->Execute(
+        L"SELECT fod_Kod, foz_Nazwa, fop_Rodzaj, foo_Osoba, fopz_Znacznik FROM fo_Definicja, fo_Zakladka, fo_Pole, "
+        L"fo_Obiekt, fo_Pozycja"));
     // The statement list's module came with its rows.
     _RecordsetPtr rows = db->Plain()->Execute(L"SELECT COUNT(*) FROM ui_Funkcja WHERE uif_IdModulu = 1");
     EXPECT_LT(0, long(rows->GetCollect(_variant_t(0))));
@@ -156,7 +163,8 @@ TEST_F(HostDatabaseFile, AFailedUpgradeLeavesTheOlderSchema) {
   std::wstring message;
   ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring(), &message)) << _com_util::ToUtf8(message);
   // A table of schema 3's names that is in the way.
-  DowngradeTo(file, std::string(kDropListTables) + kDropLedgerTables + "CREATE TABLE vwcg_KonfiguracjaWidoku (x INT);",
+  DowngradeTo(file, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables +
+                        "CREATE TABLE vwcg_KonfiguracjaWidoku (x INT);",
               2);
 
   std::unique_ptr<HostDatabase> db;

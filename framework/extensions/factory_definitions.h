@@ -1,0 +1,18 @@
+// Definitions of definable objects as the host keeps them: rows of fo_Definicja, fo_Zakladka and
+// fo_Pole. Each row of fo_Pole becomes a field that offers the interfaces of its kind; a field's value
+// goes into its column of the object's main recordset, and its "{filtr}" condition names the object's
+// columns as :column, each replaced by the column's value written as a literal.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/extensions/factory_object.h"
+
+// The definition with the code, with its tab pages and fields (and the subtype definitions of its
+// subtype grids); null when there is none. Failures of the connection are raised as COM errors.
+std::shared_ptr<CFactoryObjectDefinition> LoadFactoryDefinition(_Connection* connection, const std::wstring& code);
+
+// The filter text with every :column replaced by the literal of that column of the object's current
+// row (the object reached through its data interface); a name the row lacks raises its COM error.
+std::wstring ResolveFilterColumns(const std::wstring& filter, IUnknown* objectData);

@@ -1,0 +1,660 @@
+#include "framework/extensions/factory_grid_dlg.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "morfalon/rt_instance.h"
+
+namespace {
+const CPelListInfo kFieldGrid = {"FieldGrid", nullptr};
+
+// Copies every field of the source's current record into the destination's field of the same name;
+// a field the destination lacks is skipped, any other failure is raised.
+void CopyByName(_Recordset* from, _Recordset* to) {
+  FieldsPtr source = from->GetFields();
+  FieldsPtr target = to->GetFields();
+  const LONG count = source->GetCount();
+  for (LONG i = 0; i < count; ++i) {
+    FieldPtr field = source->GetItem(i);
+    _bstr_t name = field->GetName();
+    FieldPtr destination;
+    if (FAILED(target->get_Item(_variant_t(name), &destination)) || !destination) continue;
+    destination->PutValue(field->GetValue());
+  }
+}
+
+}  // namespace
+
+// ---- the container -------------------------------------------------------------------------------
+template <class TCnt>
+void CFactoryObjectGridCnt<TCnt>::OnCurRowChanged(ROWCOL) {
+  if (!m_pField) return;
+  try {
+    CComPtr<IFactoryObjectData> data = QueryObjectInterface<IFactoryObjectData>(m_pObject);
+    NotifyObjectState(m_pField->GetDefinition(), data, FO_STATE_GRID_MOVED);
+  } catch (const _com_error&) {
+  }
+}
+
+// ---- the grid field base -------------------------------------------------------------------------
+template <class TCnt>
+CFactoryObjectFieldGridBaseDlg<TCnt>::CFactoryObjectFieldGridBaseDlg(const char* templateName, CWnd* parent)
+    : CFactoryObjectFieldBaseDlg(templateName, parent) {
+  AddCtrlNoDisable(FO_IDC_VALUE);
+}
+
+template <class TCnt>
+void CFactoryObjectFieldGridBaseDlg<TCnt>::SetElement(std::shared_ptr<IFactoryObjectField> element) {
+  CFactoryObjectFieldBaseDlg::SetElement(element);
+  m_cnt.m_pField = element.get();
+  m_cnt.m_pGridField = FieldAs<IFactoryObjectFieldGrid>(element.get(), "IFactoryObjectFieldGrid");
+  if (!m_cnt.m_pGridField) m_bFaulty = true;
+}
+
+template <class TCnt>
+void CFactoryObjectFieldGridBaseDlg<TCnt>::SetObject(IVktItem* object) {
+  CFactoryObjectFieldBaseDlg::SetObject(object);
+  m_cnt.m_pObject = object;
+  if (GetMode() == FO_MODE_COMPACT && m_cnt.m_pGridField)
+    if (CComPtr<IFactoryObjectData> data = GetObjectData()) {
+      _bstr_t name(GetElement()->GetName().c_str());
+      _RecordsetPtr rs = m_cnt.m_pGridField->GetRecordset();
+      HRESULT hr = data->RegisterGridRecordset(name, static_cast<IDispatch*>(rs));
+      if (FAILED(hr)) _com_issue_error(hr);
+    }
+}
+
+template <class TCnt>
+void CFactoryObjectFieldGridBaseDlg<TCnt>::CustomizeColumns(CMapCustGridCfg& cfg) {
+  for (auto& column : cfg.columns) CustomizeColumn(cfg, column);
+}
+
+template <class TCnt>
+void CFactoryObjectFieldGridBaseDlg<TCnt>::CustomizeColumn(CMapCustGridCfg&, CCustColCfg& column) {
+  _Recordset* rs = m_cnt.GetRS();
+  if (!rs || column.fieldIndex < 0) return;
+  if (rs->GetFields()->GetItem(LONG(column.fieldIndex))->GetType() == adBoolean) {
+    column.flags |= PCI_CHECK;
+    column.valueList = GetBoolCellTexts();
+  }
+}
+
+template <class TCnt>
+void CFactoryObjectFieldGridBaseDlg<TCnt>::LoadValue() {
+  if (m_bValueLoaded || m_bFaulty || !m_cnt.m_pGridField) return;
+  try {
+    _RecordsetPtr rs = m_cnt.m_pGridField->GetRecordset();
+    CFactoryObjectDefinition* definition = GetElement()->GetDefinition();
+    const std::string code = object_ && definition ? _com_util::ToUtf8(definition->Code) : std::string();
+    const std::string key = FormatGridConfigKey(code, _com_util::ToUtf8(m_cnt.m_pGridField->GetGridName()));
+    m_cnt.SetMainRecordset(rs);
+    m_cnt.SetConfig(&kFieldGrid, nullptr, 0, nullptr, 0, CRtInstance::GetInstanceNoAssert(), key.c_str());
+    CWnd* placeholder = GetDlgItem(FO_IDC_VALUE);
+    if (!placeholder || !m_cnt.Init(placeholder)) return;
+    m_cnt.SetDlgCtrlID(FO_IDC_VALUE);
+    CMapCustGridCfg cfg = m_cnt.GetGridCfg();
+    CustomizeColumns(cfg);
+    m_cnt.ApplyConfiguration(cfg);
+    m_bValueLoaded = true;
+  } catch (const _com_error&) {
+    // The field stays without a grid; a later load tries again.
+  }
+}
+
+template <class TCnt>
+void CFactoryObjectFieldGridBaseDlg<TCnt>::NotifyStateChange() {
+  CFactoryObjectFieldBaseDlg::NotifyStateChange();
+  if (!m_bRepainted && m_hWnd) {
+    m_bRepainted = true;
+    Invalidate(TRUE);
+    UpdateWindow();
+  }
+}
+
+template <class TCnt>
+void CFactoryObjectFieldGridBaseDlg<TCnt>::OnContextMenuCommand(UINT id) {
+  try {
+    CComPtr<IFactoryObjectEvents> events = GetObjectEvents();
+    if (!events || id < FO_ID_CONTEXT_FIRST || id - FO_ID_CONTEXT_FIRST > 999) return;
+    const int count = m_cnt.GetContextMenuExtraElementsCount();
+    const int index = count - 1 - int(id - FO_ID_CONTEXT_FIRST);
+    if (index < 0 || index >= count) return;
+    _bstr_t name(GetElement()->GetName().c_str());
+    _bstr_t entry(CString(m_cnt.GetContextMenuElement(index)).GetString());
+    events->OnContextMenuCommand(name, entry);
+  } catch (const _com_error&) {
+  }
+}
+
+template <class TCnt>
+BOOL CFactoryObjectFieldGridBaseDlg<TCnt>::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  if (lParam == 0 && id >= FO_ID_CONTEXT_FIRST && id <= FO_ID_CONTEXT_LAST) {
+    OnContextMenuCommand(id);
+    return TRUE;
+  }
+  return CFactoryObjectFieldBaseDlg::OnCommand(wParam, lParam);
+}
+
+template <class TCnt>
+LRESULT CFactoryObjectFieldGridBaseDlg<TCnt>::OnRedrawGrid(WPARAM, LPARAM) {
+  if (m_cnt.GetGrid() && m_cnt.GetGrid()->m_hWnd) m_cnt.GetGrid()->Redraw(2, TRUE);
+  return 0;
+}
+
+template class CFactoryObjectGridCnt<CListCnt>;
+template class CFactoryObjectGridCnt<CEditCnt>;
+template class CFactoryObjectFieldGridBaseDlg<CListCnt>;
+template class CFactoryObjectFieldGridBaseDlg<CEditCnt>;
+
+// ---- the two grid fields -------------------------------------------------------------------------
+CFactoryObjectFieldGridDlg::CFactoryObjectFieldGridDlg(CWnd* parent, const char* templateName)
+    : CFactoryObjectFieldGridBaseDlg<CListCnt>(templateName, parent) {
+  m_cnt.SetUseTimer(FALSE);
+}
+
+LRESULT CFactoryObjectFieldGridDlg::OnReloadValue(WPARAM, LPARAM) {
+  if (m_cnt.m_hWnd) m_cnt.Refresh();
+  return 0;
+}
+
+LRESULT CFactoryObjectFieldGridDlg::OnRequery(WPARAM, LPARAM) {
+  if (!m_cnt.m_pGridField) return 0;
+  try {
+    CComPtr<IFactoryObjectData> data = GetObjectData();
+    HRESULT hr = m_cnt.m_pGridField->Requery(data);
+    if (FAILED(hr)) _com_issue_error(hr);
+    m_cnt.ReplaceMainRecordset(m_cnt.m_pGridField->GetRecordset(), TRUE);
+  } catch (const _com_error&) {
+  }
+  return 0;
+}
+
+CFactoryObjectFieldEditGridDlg::CFactoryObjectFieldEditGridDlg(CWnd* parent, const char* templateName)
+    : CFactoryObjectFieldGridBaseDlg<CEditCnt>(templateName, parent) {
+  m_cnt.AttachGrid(&m_grid, FALSE);
+}
+
+CFactoryObjectFieldEditGridDlg::~CFactoryObjectFieldEditGridDlg() {
+  if (m_grid.m_hWnd) m_grid.DestroyWindow();
+  m_cnt.OnGridDestroyed(&m_grid);
+}
+
+void CFactoryObjectFieldEditGridDlg::LoadValue() {
+  CFactoryObjectFieldGridBaseDlg<CEditCnt>::LoadValue();
+  m_grid.m_bReadOnly = IsReadOnly() != FALSE;
+}
+
+void CFactoryObjectFieldEditGridDlg::SaveValue() {
+  if (m_cnt.GetGrid() && m_cnt.GetGrid()->m_hWnd && !m_cnt.UpdateIfNeeded()) _com_issue_error(E_FAIL);
+}
+
+// ---- the subtype grid ----------------------------------------------------------------------------
+template <class TGrid>
+CFactoryObjectSubtypeGrid<TGrid>::~CFactoryObjectSubtypeGrid() {
+  Positions.Release();
+  Events.Release();
+}
+
+template <class TGrid>
+void CFactoryObjectSubtypeGrid<TGrid>::SetObject(IVktItem* owner) {
+  Events = QueryObjectInterface<IFactoryObjectEvents>(owner);
+  CComPtr<IFactoryObjectSubtypes> subtypes = QueryObjectInterface<IFactoryObjectSubtypes>(owner);
+  if (!subtypes || !SubtypeField) return;
+  Positions.Release();
+  CFactoryObjectDefinition* subtype = SubtypeField->GetSubtypeDefinition();
+  HRESULT hr = subtypes->GetPositions(subtype ? subtype->SubtypeId : 0, &Positions);
+  if (FAILED(hr)) _com_issue_error(hr);
+  CFactoryObjectDefinition* definition = Field ? Field->GetDefinition() : nullptr;
+  if (Positions && definition && definition->Mode == FO_MODE_COMPACT) {
+    _RecordsetPtr rs = SubtypeField->GetRecordset();
+    hr = Positions->AttachRecordset(static_cast<IDispatch*>(rs));
+    if (FAILED(hr)) _com_issue_error(hr);
+  }
+}
+
+template <class TGrid>
+CComPtr<IUnknown> CFactoryObjectSubtypeGrid<TGrid>::GetCurrentPosition(_Recordset* rs) {
+  CComPtr<IUnknown> position;
+  if (!Positions || !rs) return position;
+  try {
+    _variant_t id = rs->GetCollect(_variant_t(0L));
+    _variant_t id4;
+    id4.ChangeType(VT_I4, &id);
+    if (FAILED(Positions->GetPosition(id4.lVal, &position))) position.Release();
+  } catch (const _com_error&) {
+    position.Release();
+  }
+  return position;
+}
+
+template <class TGrid>
+CComPtr<IUnknown> CFactoryObjectSubtypeGrid<TGrid>::NewPosition() {
+  CComPtr<IUnknown> position;
+  if (!Positions) return position;
+  HRESULT hr = Positions->NewPosition(&position);
+  if (FAILED(hr)) _com_issue_error(hr);
+  return position;
+}
+
+template <class TGrid>
+HRESULT CFactoryObjectSubtypeGrid<TGrid>::AddPositionRecord(_Recordset* rs, IUnknown* position) {
+  if (!Positions) return S_FALSE;
+  HRESULT hr = Positions->AddPosition(position);
+  if (FAILED(hr)) return hr;
+  try {
+    rs->AddNew();
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+  return CopyPositionToRecord(rs, position);
+}
+
+template <class TGrid>
+HRESULT CFactoryObjectSubtypeGrid<TGrid>::CopyPositionToRecord(_Recordset* rs, IUnknown* position) {
+  if (!Positions) return S_FALSE;
+  try {
+    CopyByName(FactoryItemRecordset(position), rs);
+    return S_OK;
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+}
+
+template <class TGrid>
+void CFactoryObjectSubtypeGrid<TGrid>::CopyRecordToPosition(_Recordset* rs, IUnknown* position) {
+  CopyByName(rs, FactoryItemRecordset(position));
+}
+
+template <class TGrid>
+void CFactoryObjectSubtypeGrid<TGrid>::ReloadPositions() {
+  _Recordset* rs = this->OnGetRecordset();
+  if (!rs) return;
+  CRecordsetBookmark keep(rs);
+  if (rs->GetRecordCount() < 1) return;
+  for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
+    CComPtr<IUnknown> position = GetCurrentPosition(rs);
+    HRESULT hr = CopyPositionToRecord(rs, position);
+    if (FAILED(hr)) _com_issue_error(hr);
+  }
+}
+
+template <class TGrid>
+CComPtr<IFactoryObjectData> CFactoryObjectSubtypeGrid<TGrid>::GetOwnerData() {
+  return Events ? QueryObjectInterface<IFactoryObjectData>(Events) : CComPtr<IFactoryObjectData>();
+}
+
+template <class TGrid>
+bool CFactoryObjectSubtypeGrid<TGrid>::Before(
+    const std::function<HRESULT(IFactoryObjectEvents*, BSTR, VARIANT_BOOL*)>& call) {
+  if (!Events) return true;
+  VARIANT_BOOL allow = VARIANT_TRUE;
+  HRESULT hr = call(Events, SubtypeName, &allow);
+  if (FAILED(hr)) _com_issue_error(hr);
+  return allow == VARIANT_TRUE;
+}
+
+template <class TGrid>
+void CFactoryObjectSubtypeGrid<TGrid>::After(const std::function<HRESULT(IFactoryObjectEvents*, BSTR)>& call) {
+  if (!Events) return;
+  HRESULT hr = call(Events, SubtypeName);
+  if (FAILED(hr)) _com_issue_error(hr);
+}
+
+template <class TGrid>
+BOOL CFactoryObjectSubtypeGrid<TGrid>::OnDeleteRow(ROWCOL row) {
+  if (!TGrid::IsEditGrid()) return TGrid::OnDeleteRow(row);
+  if (row >= this->GetAppendRow()) return FALSE;
+  try {
+    const LONG r = LONG(row);
+    if (!Before([&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) { return e->BeforeDeleteRow(n, r, a); }))
+      return FALSE;
+    if (!TGrid::OnDeleteRow(row)) return FALSE;
+    After([&](IFactoryObjectEvents* e, BSTR n) { return e->AfterDeleteRow(n, r); });
+    if (SubtypeField) SubtypeField->Requery(GetOwnerData());
+    return TRUE;
+  } catch (const _com_error&) {
+    return FALSE;
+  }
+}
+
+template <class TGrid>
+FactoryFieldPtr CFactoryObjectSubtypeGrid<TGrid>::GetColumnField(ROWCOL col) {
+  _Recordset* rs = this->OnGetRecordset();
+  const short index = this->GetFieldFromCol(col);
+  if (!rs || !SubtypeField || index < 0 || index >= rs->GetFields()->GetCount()) return {};
+  const std::wstring name(static_cast<const wchar_t*>(rs->GetFields()->GetItem(LONG(index))->GetName()));
+  return FindFieldByColumn(SubtypeField->GetSubtypeDefinition(), name);
+}
+
+template <class TGrid>
+BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
+  CString typed;
+  if (CGXControl* control = this->GetCurrentCellControl()) control->GetCurrentText(typed);
+  std::wstring text(CStringW(typed.GetString()).GetString());
+  const auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
+  while (!text.empty() && space(text.back())) text.pop_back();
+  size_t start = 0;
+  while (start < text.size() && space(text[start])) ++start;
+  text.erase(0, start);
+  CGridLocker lock(this, TRUE);
+  try {
+    this->CancelRecord();
+    if (!this->MoveTo(row) && row != this->GetAppendRow()) _com_issue_error(E_FAIL);
+    _Recordset* rs = this->OnGetRecordset();
+    if (!rs) _com_issue_error(E_POINTER);
+    const short index = this->GetFieldFromCol(col);
+    if (index < 0) _com_issue_error(E_INVALIDARG);
+    const _bstr_t fieldName = rs->GetFields()->GetItem(LONG(index))->GetName();
+    FactoryFieldPtr field = GetColumnField(col);
+    if (field && field->IsReadOnly()) return TRUE;
+    const _variant_t hookName(field ? _bstr_t(field->GetName().c_str()) : fieldName);
+    const _variant_t hookText(text.c_str());
+    const bool appending = row == this->GetAppendRow();
+    const LONG r = LONG(row);
+    const bool allowed = appending ? Before([&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) {
+      return e->BeforeNewRowCellChange(n, hookName, hookText, a);
+    })
+                                   : Before([&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) {
+                                       return e->BeforeRowCellChange(n, r, hookName, hookText, a);
+                                     });
+    if (!allowed) return TRUE;
+    if (appending) {
+      CComPtr<IUnknown> fresh = NewPosition();
+      HRESULT hr = AddPositionRecord(rs, fresh);
+      if (FAILED(hr)) _com_issue_error(hr);
+    }
+    const CString value(text.c_str());
+    if (!CGXAdoGrid::OnFlushCellValue(row, col, value)) _com_issue_error(DISP_E_TYPEMISMATCH);
+    rs->Update();
+    if (row == this->GetAppendRow())
+      After([&](IFactoryObjectEvents* e, BSTR n) { return e->AfterNewRowCellChange(n, r); });
+    else
+      After([&](IFactoryObjectEvents* e, BSTR n) { return e->AfterRowCellChange(n, r); });
+    CComPtr<IUnknown> position = GetCurrentPosition(rs);
+    if (position) CopyRecordToPosition(rs, position);
+    if (field) {
+      CComPtr<IFactoryObjectData> positionData =
+          position ? QueryObjectInterface<IFactoryObjectData>(position) : CComPtr<IFactoryObjectData>();
+      BroadcastFieldChange(SubtypeField->GetSubtypeDefinition(), positionData, field->GetName());
+      HRESULT hr = CopyPositionToRecord(rs, position);
+      if (FAILED(hr)) _com_issue_error(hr);
+    }
+    Busy = true;
+    try {
+      if (SubtypeField) SubtypeField->Requery(GetOwnerData());
+      this->Redraw(2, TRUE);
+      this->MoveTo(row);
+    } catch (...) {
+      Busy = false;
+      throw;
+    }
+    Busy = false;
+    return TRUE;
+  } catch (const _com_error& e) {
+    // The value was not stored: the person is told why and the cell shows the stored value again.
+    if (_Recordset* rs = this->OnGetRecordset()) rs->raw_CancelUpdate();
+    if (CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert()) {
+      _bstr_t title(Field ? Field->GetLabel().c_str() : L"");
+      _bstr_t reason(ComErrorText(e).c_str());
+      host->ShowInfoTip(title, reason, this->m_hWnd);
+    }
+    this->Redraw(2, TRUE);
+    return FALSE;
+  }
+}
+
+template <class TGrid>
+BOOL CFactoryObjectSubtypeGrid<TGrid>::OnLoadCellStyle(ROWCOL row, ROWCOL col, CGXStyle& style, LPCTSTR existing) {
+  BOOL result = TGrid::OnLoadCellStyle(row, col, style, existing);
+  if (row > this->GetHeaderRows() && row < this->GetAppendRow()) {
+    try {
+      FactoryFieldPtr field = GetColumnField(col);
+      if (field && field->IsReadOnly()) style.SetReadOnly(TRUE);
+    } catch (const _com_error&) {
+    }
+  }
+  return result;
+}
+
+template class CFactoryObjectSubtypeGrid<CListGridEx>;
+template class CFactoryObjectSubtypeGrid<CEditGrid>;
+
+// ---- the subtype grid field dialogs --------------------------------------------------------------
+template <class TDlg, class TGrid>
+CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::CFactoryObjectFieldSubtypeBaseDlg(const char* templateName,
+                                                                                  CWnd* parent)
+    : TDlg(parent, templateName) {
+  this->m_cnt.AttachGrid(&m_subtypeGrid, FALSE);
+}
+
+template <class TDlg, class TGrid>
+CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::~CFactoryObjectFieldSubtypeBaseDlg() {
+  if (m_subtypeGrid.m_hWnd) m_subtypeGrid.DestroyWindow();
+  this->m_cnt.OnGridDestroyed(&m_subtypeGrid);
+}
+
+template <class TDlg, class TGrid>
+void CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::SetElement(std::shared_ptr<IFactoryObjectField> element) {
+  TDlg::SetElement(element);
+  m_subtypeGrid.Field = element.get();
+  m_subtypeGrid.SubtypeField = FieldAs<IFactoryObjectFieldSubtypeGrid>(element.get(), "IFactoryObjectFieldSubtypeGrid");
+  if (!m_subtypeGrid.SubtypeField) this->m_bFaulty = true;
+  m_subtypeGrid.SubtypeName = _bstr_t(element ? element->GetName().c_str() : L"");
+}
+
+template <class TDlg, class TGrid>
+void CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::SetObject(IVktItem* object) {
+  TDlg::SetObject(object);
+  m_subtypeGrid.SetObject(object);
+}
+
+template <class TDlg, class TGrid>
+void CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::CustomizeColumns(CMapCustGridCfg& cfg) {
+  TDlg::CustomizeColumns(cfg);
+  IFactoryObjectFieldSubtypeGrid* subtype = m_subtypeGrid.SubtypeField;
+  _RecordsetPtr rs = subtype ? subtype->GetRecordset() : nullptr;
+  if (!rs) return;
+  CFactoryObjectDefinition* definition = subtype->GetSubtypeDefinition();
+  static const LONG kShown[] = {0, 1, 2, 3, 4, 7, 10, 11, 12, 13, 18, 19, 20};
+  for (auto& column : cfg.columns) {
+    FactoryFieldPtr field =
+        column.fieldIndex >= 0
+            ? FindFieldByColumn(definition, std::wstring(static_cast<const wchar_t*>(
+                                                rs->GetFields()->GetItem(LONG(column.fieldIndex))->GetName())))
+            : FactoryFieldPtr();
+    const bool kindShown =
+        field && std::find(std::begin(kShown), std::end(kShown), field->GetKind()) != std::end(kShown);
+    if (!kindShown) {
+      column.visible = false;
+      continue;
+    }
+    column.caption = _com_util::ToUtf8(field->GetColumnCaption());
+    column.visible = field->GetGridDisplay() != 2;
+    column.width = 50;
+    if (field->GetKind() == FO_AMOUNT) column.format = szFormatCy0Dec;
+  }
+}
+
+template <class TDlg, class TGrid>
+LRESULT CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::OnReloadValue(WPARAM, LPARAM) {
+  if (m_subtypeGrid.Busy) return 0;
+  try {
+    m_subtypeGrid.ReloadPositions();
+  } catch (const _com_error&) {
+    // A record whose position cannot be given keeps what it showed.
+  }
+  if (m_subtypeGrid.m_hWnd) m_subtypeGrid.Redraw(2, TRUE);
+  return 0;
+}
+
+template class CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldGridDlg, CListGridEx>;
+template class CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldEditGridDlg, CEditGrid>;
+
+CFactoryObjectFieldSubtypeGridDlg::CFactoryObjectFieldSubtypeGridDlg(CWnd* parent)
+    : CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldGridDlg, CListGridEx>("IDD_FACTORY_FIELD_GRID_EX", parent) {
+  m_cnt.SetUseTimer(FALSE);
+  m_cnt.SetViewAppendMenu(0, 0, int(FO_CMD_EDIT));
+}
+
+CFactoryObjectFieldSubtypeEditGridDlg::CFactoryObjectFieldSubtypeEditGridDlg(CWnd* parent)
+    : CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldEditGridDlg, CEditGrid>("IDD_FACTORY_FIELD_GRID", parent) {}
+
+BOOL CFactoryObjectFieldSubtypeGridDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT code = HIWORD(wParam);
+  const UINT id = LOWORD(wParam);
+  const bool fromGrid = lParam != 0 && id == FO_IDC_VALUE;
+  if ((fromGrid && code == FO_CMD_ADD)) {
+    OnAddPosition();
+    return TRUE;
+  }
+  if ((fromGrid && code == FO_CMD_DELETE)) {
+    OnDeletePosition();
+    return TRUE;
+  }
+  if ((fromGrid && code == FO_CMD_EDIT) || (lParam == 0 && id == FO_CMD_EDIT)) {
+    OnEditPosition();
+    return TRUE;
+  }
+  return CFactoryObjectFieldGridDlg::OnCommand(wParam, lParam);
+}
+
+BOOL CFactoryObjectFieldSubtypeGridDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header && header->code == VKT_NM_HYPERLINKCLICK) {
+    switch (int(header->idFrom)) {
+      case FO_IDC_ADD_POSITION:
+        OnAddPosition();
+        return TRUE;
+      case FO_IDC_EDIT_POSITION:
+        OnEditPosition();
+        return TRUE;
+      case FO_IDC_DELETE_POSITION:
+        OnDeletePosition();
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  return CFactoryObjectFieldGridDlg::OnNotify(wParam, lParam, result);
+}
+
+ROWCOL CFactoryObjectFieldSubtypeGridDlg::TakeSingleRow() {
+  CRowColArray rows;
+  if (m_subtypeGrid.GetSelectedRows(rows, FALSE, TRUE) != 1 || rows.GetSize() != 1) return 0;
+  const ROWCOL row = rows[0];
+  return m_subtypeGrid.MoveTo(row) ? row : 0;
+}
+
+namespace {
+// The position's switch back to standalone whatever way the handler ends.
+struct StandaloneScope {
+  CComPtr<IFactoryObjectData> data;
+  explicit StandaloneScope(IUnknown* position) : data(QueryObjectInterface<IFactoryObjectData>(position)) {
+    if (!data) _com_issue_error(E_POINTER);
+    HRESULT hr = data->SetStandalone(VARIANT_FALSE);
+    if (FAILED(hr)) _com_issue_error(hr);
+  }
+  ~StandaloneScope() { data->SetStandalone(VARIANT_TRUE); }
+};
+
+HRESULT EditPositionInDialog(IUnknown* position) {
+  CComPtr<IVktItemView> view = QueryObjectInterface<IVktItemView>(position);
+  if (!view) _com_issue_error(E_POINTER);
+  CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
+  return view->EditInDialog(nullptr, host);
+}
+
+// What the scripts get for the position at hand.
+CComPtr<IDispatch> PositionForScripts(IUnknown* position) { return QueryObjectInterface<IDispatch>(position); }
+}  // namespace
+
+void CFactoryObjectFieldSubtypeGridDlg::OnAddPosition() {
+  // A read-only field refuses every change of its positions.
+  if (IsReadOnly()) return;
+  bool redraw = false;
+  try {
+    CGridLocker lock(&m_subtypeGrid, TRUE);
+    CComPtr<IUnknown> position = m_subtypeGrid.NewPosition();
+    if (!position) return;
+    {
+      StandaloneScope standalone(position);
+      if (EditPositionInDialog(position) == S_OK) {
+        CComPtr<IDispatch> script = PositionForScripts(position);
+        if (!m_subtypeGrid.Before(
+                [&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) { return e->BeforeAddPosition(n, script, a); }))
+          return;
+        HRESULT hr = m_subtypeGrid.AddPositionRecord(m_subtypeGrid.OnGetRecordset(), position);
+        if (FAILED(hr)) _com_issue_error(hr);
+        if (m_subtypeGrid.SubtypeField) {
+          hr = m_subtypeGrid.SubtypeField->Requery(GetObjectData());
+          if (FAILED(hr)) _com_issue_error(hr);
+        }
+        const LONG count = m_subtypeGrid.OnGetRecordCount() + 1;
+        m_subtypeGrid.After([&](IFactoryObjectEvents* e, BSTR n) { return e->AfterAddPosition(n, count); });
+      }
+    }
+    redraw = true;
+  } catch (const _com_error&) {
+    return;
+  }
+  if (redraw && m_subtypeGrid.m_hWnd) m_subtypeGrid.Redraw(2, TRUE);
+}
+
+void CFactoryObjectFieldSubtypeGridDlg::OnEditPosition() {
+  if (IsReadOnly()) return;
+  bool redraw = false;
+  try {
+    CGridLocker lock(&m_subtypeGrid, TRUE);
+    const ROWCOL row = TakeSingleRow();
+    if (!row) return;
+    CComPtr<IUnknown> position = m_subtypeGrid.GetSelectedPosition();
+    if (!position) return;
+    {
+      StandaloneScope standalone(position);
+      if (EditPositionInDialog(position) == S_OK) {
+        CComPtr<IDispatch> script = PositionForScripts(position);
+        const LONG r = LONG(row);
+        if (!m_subtypeGrid.Before([&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) {
+              return e->BeforeEditPosition(n, r, script, a);
+            }))
+          return;
+        HRESULT hr = m_subtypeGrid.CopyPositionToRecord(m_subtypeGrid.OnGetRecordset(), position);
+        if (FAILED(hr)) _com_issue_error(hr);
+        if (m_subtypeGrid.SubtypeField) {
+          hr = m_subtypeGrid.SubtypeField->Requery(GetObjectData());
+          if (FAILED(hr)) _com_issue_error(hr);
+        }
+        m_subtypeGrid.After([&](IFactoryObjectEvents* e, BSTR n) { return e->AfterEditPosition(n, r); });
+      }
+    }
+    redraw = true;
+  } catch (const _com_error&) {
+    return;
+  }
+  if (redraw && m_subtypeGrid.m_hWnd) m_subtypeGrid.Redraw(2, TRUE);
+}
+
+void CFactoryObjectFieldSubtypeGridDlg::OnDeletePosition() {
+  if (IsReadOnly()) return;
+  try {
+    CGridLocker lock(&m_subtypeGrid, TRUE);
+    const ROWCOL row = TakeSingleRow();
+    if (!row) return;
+    const LONG r = LONG(row);
+    if (!m_subtypeGrid.Before(
+            [&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) { return e->BeforeDeletePosition(n, r, a); }))
+      return;
+    _Recordset* rs = m_subtypeGrid.OnGetRecordset();
+    if (!rs) _com_issue_error(E_POINTER);
+    rs->Delete(adAffectCurrent);
+    if (m_subtypeGrid.SubtypeField) {
+      HRESULT hr = m_subtypeGrid.SubtypeField->Requery(GetObjectData());
+      if (FAILED(hr)) _com_issue_error(hr);
+    }
+    m_subtypeGrid.After([&](IFactoryObjectEvents* e, BSTR n) { return e->AfterDeletePosition(n, r); });
+  } catch (const _com_error&) {
+    return;
+  }
+  if (m_subtypeGrid.m_hWnd) m_subtypeGrid.Redraw(2, TRUE);
+}

@@ -1,0 +1,91 @@
+#include "framework/extensions/factory_pages.h"
+
+#include "morfalon/hook_supp.h"
+
+IMPLEMENT_DYNAMIC(CFactoryObjectPageBase, CVktObjectPropertyPage)
+IMPLEMENT_DYNAMIC(CFactoryObjectCustomPage, CFactoryObjectPageBase)
+
+CFactoryObjectPageBase::CFactoryObjectPageBase(CComVktObject* dialogObject, const char* templateName)
+    : CVktObjectPropertyPage(dialogObject, FactoryTemplateId(templateName)) {
+  m_hResource = FactoryTemplateModule();
+}
+
+CComPtr<IFactoryObjectEvents> CFactoryObjectPageBase::GetEvents() {
+  return QueryObjectInterface<IFactoryObjectEvents>(object_);
+}
+
+BOOL CFactoryObjectPageBase::OnInitDialog() {
+  CHookSupp::SetVisualStyle(CHookSupp::GetVisualStyle());
+  CFactoryObjectTabPage* tabPage = GetElement();
+  try {
+    if (tabPage) {
+      for (const FactoryFieldPtr& field : tabPage->Fields) {
+        if (!field || !field->IsVisible()) continue;
+        std::shared_ptr<CFactoryObjectFieldBaseDlg> dialog = CreateFieldDialog(field.get());
+        if (!dialog) continue;
+        dialog->SetElement(field);
+        dialog->SetObject(object_);
+        dialog->SetReadOnly(IsReadOnly() || field->IsReadOnly());
+        dialog->CreateInParent(this, int(m_fields.size()));
+        m_fields.push_back(std::move(dialog));
+      }
+    }
+  } catch (const _com_error&) {
+    // The fields made so far stay.
+  }
+  return CVktObjectPropertyPage::OnInitDialog();
+}
+
+void CFactoryObjectPageBase::OnSize(UINT type, int cx, int cy) {
+  CVktObjectPropertyPage::OnSize(type, cx, cy);
+  FactoryFieldLayout layout;
+  for (auto& field : m_fields)
+    if (field->m_hWnd) field->PlaceInPage(layout);
+}
+
+void CFactoryObjectPageBase::OnLoadData(CVktDataExchange& dx) {
+  (void)dx;
+  try {
+    for (auto& field : m_fields) field->LoadValue();
+    if (CComPtr<IFactoryObjectEvents> events = GetEvents()) events->OnPageLoaded(m_nPageIndex);
+  } catch (const _com_error&) {
+  }
+}
+
+void CFactoryObjectPageBase::OnSaveData(CVktDataExchange& dx) {
+  (void)dx;
+  // Every field saves; one that cannot is reported to the object, whose validation then stops the save.
+  auto* definable = dynamic_cast<CComVktObjectFO*>(CVktObjectPropertyPage::GetObject());
+  for (auto& field : m_fields) {
+    try {
+      field->SaveValue();
+    } catch (const _com_error& e) {
+      IFactoryObjectField* element = field->GetElement();
+      const std::wstring label = element ? element->GetLabel() : std::wstring();
+      const std::string text = _com_util::ToUtf8(L"Nie zapisano pola " + label + L": " + ComErrorText(e));
+      if (definable) definable->AddFieldSaveError(GetTemplateID(), field->GetDlgCtrlID(), text);
+    }
+  }
+}
+
+CString CFactoryObjectPageBase::GetCaption() {
+  CFactoryObjectTabPage* tabPage = GetElement();
+  return tabPage ? CString(tabPage->Caption.c_str()) : CString();
+}
+
+BOOL CFactoryObjectPageBase::OnSetActive() {
+  try {
+    if (CComPtr<IFactoryObjectEvents> events = GetEvents()) events->OnPageActivate(m_nPageIndex);
+    for (auto& field : m_fields) field->NotifyStateChange();
+  } catch (const _com_error&) {
+  }
+  return TRUE;
+}
+
+BOOL CFactoryObjectPageBase::OnKillActive() {
+  try {
+    if (CComPtr<IFactoryObjectEvents> events = GetEvents()) events->OnPageDeactivate(m_nPageIndex);
+  } catch (const _com_error&) {
+  }
+  return TRUE;
+}

@@ -1,0 +1,347 @@
+// Definable-object pages in the object property dialog: their tabs, their field dialogs by kind, the
+// layout, loading and saving every single-value kind, and the change path with its veto.
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+#include "framework/extensions/factory_grid_dlg.h"
+#include "platform/com/clock.h"
+#include "tests/framework/extensions/fo_fixture.h"
+
+namespace fo_test {
+namespace {
+
+using dlg_test::TestPropertyDlg;
+
+class FoPages : public FoFixture {
+ protected:
+  // Runs the property dialog on the object with steps done inside it, then cancels.
+  template <class Fn>
+  void RunInside(CVktObjectPropertyDlg& dlg, Fn fn) {
+    driver.OnDialog(610).Do(fn).Cancel();
+    dlg.DoModal();
+    EXPECT_TRUE(driver.errors.empty()) << (driver.errors.empty() ? "" : driver.errors.front());
+  }
+  static CFactoryObjectPageBase* Page(CVktObjectPropertyDlg& dlg, int index) {
+    return dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(index));
+  }
+  static CRect RectIn(CWnd* window, CWnd* parent) {
+    CRect r;
+    window->GetWindowRect(&r);
+    parent->ScreenToClient(&r);
+    return r;
+  }
+};
+
+TEST_F(FoPages, EveryTabPageOfEveryDefinitionBecomesATabAfterTheDialogsOwn) {
+  FakeFoObject obj(&connected, &log);
+  CFactoryObjectDefinition& d1 = obj.AddDefinition();
+  AddPage(d1, L"D1 P1");
+  AddPage(d1, L"D1 P2");
+  CFactoryObjectDefinition& d2 = obj.AddDefinition(FO_MODE_COMPACT);
+  AddPage(d2, L"D2 P1");
+  AddField(d2, AddPage(d2, L"D2 P2"), &log, FO_TEXT, L"Pole", L"nazwa");
+  TestPropertyDlg dlg(&obj, res.Handle());
+  RunInside(dlg, [&](HWND h) {
+    EXPECT_EQ(UiItems(UiFindControl(h, 12320)),
+              (std::vector<std::string>{"Ogólne", "Adres", "Uwagi", "D1 P1", "D1 P2", "D2 P1", "D2 P2"}));
+    EXPECT_EQ(dlg.GetFactoryPageCount(), 4);
+    EXPECT_EQ(dlg.GetTab().m_nCurrent, 0);  // the tab selected before is selected again
+    // A compact definition's pages were not brought forward: their windows are not made yet.
+    EXPECT_NE(Page(dlg, 1)->m_hWnd, nullptr);
+    EXPECT_EQ(Page(dlg, 3)->m_hWnd, nullptr);
+    EXPECT_EQ(Page(dlg, 3)->GetPageIndex(), 6);
+    auto* field = dynamic_cast<FakeField*>(d2.TabPages[1]->Fields[0].get());
+    EXPECT_EQ(field->pageIndex, 6);
+  });
+}
+
+TEST_F(FoPages, NoTabsOutsideTheErpHostOrForAnObjectWithoutDefinitions) {
+  {
+    CRtInstance::SetERP(false);
+    FakeFoObject obj(&connected, &log);
+    AddPage(obj.AddDefinition(), L"D1 P1");
+    TestPropertyDlg dlg(&obj, res.Handle());
+    CRtInstance::SetERP(true);
+    RunInside(dlg, [&](HWND h) { EXPECT_EQ(UiItems(UiFindControl(h, 12320)).size(), 3u); });
+  }
+  dlg_test::FakeObject plain(2, &connected);
+  TestPropertyDlg dlg(&plain, res.Handle());
+  RunInside(dlg, [&](HWND h) { EXPECT_EQ(UiItems(UiFindControl(h, 12320)).size(), 3u); });
+}
+
+TEST_F(FoPages, TheFactoryPicksTheDialogOfTheKindAndMode) {
+  CFactoryObjectDefinition def;
+  CFactoryObjectTabPage& page = AddPage(def, L"P");
+  const struct {
+    LONG kind;
+    LONG mode;
+    LONG linkStyle;
+    const std::type_info* type;
+  } cases[] = {
+      {0, 0, 0, &typeid(CFactoryObjectFieldEditDlg)},
+      {1, 0, 0, &typeid(CFactoryObjectFieldCurrencyDlg)},
+      {2, 0, 0, &typeid(CFactoryObjectFieldCurrencyDlg)},
+      {3, 0, 0, &typeid(CFactoryObjectFieldDateDlg)},
+      {3, 2, 0, &typeid(CFactoryObjectFieldDateParamDlg)},
+      {4, 0, 0, &typeid(CFactoryObjectFieldSelectDlg)},
+      {5, 0, 0, &typeid(CFactoryObjectFieldLabelDlg)},
+      {6, 0, 0, &typeid(CFactoryObjectFieldLabelDlg)},
+      {7, 0, 0, &typeid(CFactoryObjectFieldCheckDlg)},
+      {8, 0, 0, &typeid(CFactoryObjectFieldLinkDlg)},
+      {8, 0, 1, &typeid(CFactoryObjectFieldButtonDlg)},
+      {8, 2, 1, &typeid(CFactoryObjectFieldLinkParamDlg)},
+      {9, 0, 0, &typeid(CFactoryObjectFieldNumberDlg)},
+      {19, 0, 0, &typeid(CFactoryObjectFieldSlownikDlg)},
+      {14, 0, 0, &typeid(CFactoryObjectFieldGridDlg)},
+      {15, 0, 0, &typeid(CFactoryObjectFieldEditGridDlg)},
+      {16, 0, 0, &typeid(CFactoryObjectFieldSubtypeGridDlg)},
+      {17, 0, 0, &typeid(CFactoryObjectFieldSubtypeEditGridDlg)},
+      {21, 0, 0, nullptr},
+      {-1, 0, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    def.Mode = c.mode;
+    auto field = AddField(def, page, &log, c.kind, L"F");
+    field->linkStyle = c.linkStyle;
+    auto dialog = CreateFieldDialog(field.get());
+    if (!c.type) {
+      EXPECT_EQ(dialog, nullptr);
+      continue;
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(typeid(*dialog), *c.type);
+  }
+}
+
+TEST_F(FoPages, FieldsAreLaidOutInTwoColumnsInPixels) {
+  for (LONG mode : {FO_MODE_ORDINARY, FO_MODE_COMPACT}) {
+    SCOPED_TRACE(mode);
+    FakeFoObject obj(&connected, &log);
+    CFactoryObjectDefinition& def = obj.AddDefinition(mode);
+    CFactoryObjectTabPage& page = AddPage(def, L"Układ");
+    AddField(def, page, &log, FO_TEXT, L"L1", L"nazwa");
+    AddField(def, page, &log, FO_TEXT, L"R1", L"nazwa");
+    AddField(def, page, &log, FO_TEXT, L"L2", L"nazwa");
+    AddField(def, page, &log, FO_TEXT, L"Full", L"nazwa")->fullRow = true;
+    AddField(def, page, &log, FO_TEXT, L"Multi", L"nazwa")->rows = 3;
+    TestPropertyDlg dlg(&obj, res.Handle());
+    RunInside(dlg, [&](HWND) {
+      dlg.GetTab().SetActivePage(3);
+      CFactoryObjectPageBase* p = Page(dlg, 0);
+      ASSERT_NE(p->m_hWnd, nullptr);
+      p->MoveWindow(0, 0, 400, 300);
+      const auto& fields = p->GetFieldDialogs();
+      ASSERT_EQ(fields.size(), 5u);
+      const int h = RectIn(fields[0].get(), p).Height();
+      CRect r0 = RectIn(fields[0].get(), p), r1 = RectIn(fields[1].get(), p), r2 = RectIn(fields[2].get(), p),
+            r3 = RectIn(fields[3].get(), p), r4 = RectIn(fields[4].get(), p);
+      if (mode == FO_MODE_ORDINARY) {
+        EXPECT_EQ((std::vector<LONG>{r0.left, r0.top, r0.Width()}), (std::vector<LONG>{5, 5, 190}));
+        EXPECT_EQ((std::vector<LONG>{r1.left, r1.top, r1.Width()}), (std::vector<LONG>{205, 5, 190}));
+        EXPECT_EQ(r2.top, 5 + h);
+        // A full-row field after a single left-column field starts a new row below it.
+        EXPECT_EQ((std::vector<LONG>{r3.left, r3.top, r3.Width()}), (std::vector<LONG>{5, 5 + 2 * h, 390}));
+      } else {
+        EXPECT_EQ((std::vector<LONG>{r0.left, r0.Width(), r1.left, r1.Width()}), (std::vector<LONG>{1, 198, 200, 198}));
+      }
+      // Three rows of 13 pixels: the dialog grows by 26.
+      EXPECT_EQ(r4.Height(), h + 26);
+      EXPECT_EQ(GetDlgCtrlID(fields[4]->m_hWnd), 1004);
+    });
+    if (mode == FO_MODE_COMPACT) {
+      EXPECT_NE(std::find(log.begin(), log.end(), "window Full"), log.end());
+    }
+  }
+}
+
+// One table of kinds: what the control shows for the stored value and what it saves back.
+TEST_F(FoPages, EverySingleValueKindLoadsAndSavesItsColumn) {
+  FakeFoObject obj(&connected, &log);
+  CFactoryObjectDefinition& def = obj.AddDefinition();
+  CFactoryObjectTabPage& page = AddPage(def, L"Dane");
+  AddField(def, page, &log, FO_TEXT, L"Nazwa", L"nazwa");
+  AddField(def, page, &log, FO_AMOUNT, L"Kwota", L"kwota");
+  AddField(def, page, &log, FO_DATE, L"Data", L"data");
+  auto select = AddField(def, page, &log, FO_SELECT, L"Rodzaj", L"rodzaj");
+  select->sql = L"SELECT r_Id, r_Nazwa FROM sl_Rodzaj WHERE {filtr} ORDER BY r_Id";
+  select->computedFilter = L"r_Aktywny = 1";
+  AddField(def, page, &log, FO_CHECK, L"Aktywny", L"aktywny");
+  AddField(def, page, &log, FO_LABEL, L"Opis")->required = true;
+  obj.main->PutCollect(_variant_t(L"nazwa"), _variant_t(L"Stara"));
+  obj.main->PutCollect(_variant_t(L"kwota"), _variant_t(12.5));
+  _variant_t date;
+  date.vt = VT_DATE;
+  date.date = EsfDate(2024, 3, 1);
+  obj.main->PutCollect(_variant_t(L"data"), date);
+  obj.main->PutCollect(_variant_t(L"rodzaj"), _variant_t(3L));  // hidden by the filter
+
+  TestPropertyDlg dlg(&obj, res.Handle());
+  RunInside(dlg, [&](HWND) {
+    dlg.GetTab().SetActivePage(3);
+    CFactoryObjectPageBase* p = Page(dlg, 0);
+    const auto& f = p->GetFieldDialogs();
+    ASSERT_EQ(f.size(), 6u);
+    auto value = [&](int k) { return GetDlgItem(f[size_t(k)]->m_hWnd, FO_IDC_VALUE); };
+    EXPECT_EQ(UiText(value(0)), "Stara");
+    EXPECT_EQ(UiText(value(1)), "12.5");
+    EXPECT_FALSE(UiText(value(2)).empty());
+    // The stored entry the filter hides is added from the unfiltered list, and chosen.
+    EXPECT_EQ(UiItems(value(3)), (std::vector<std::string>{"Hurt", "Detal", "O'Brien"}));
+    EXPECT_EQ(UiSelectedText(value(3)), "O'Brien");
+    EXPECT_EQ(UiDescribe(value(4)).check, 0);  // Null is unchecked
+    EXPECT_EQ(UiText(value(5)), "Tekst etykiety");
+    EXPECT_EQ(SendMessage(f[0]->m_hWnd, FO_WM_GET_CTRL_ID, 0, 1), 1388);
+    EXPECT_EQ(SendMessage(f[0]->m_hWnd, FO_WM_GET_CTRL_ID, 0, 2), 0);
+
+    UiSetText(value(0), "Nowa");
+    UiSetText(value(1), "99.25");
+    UiSetText(value(2), "");
+    UiSelectIndex(value(3), 1);
+    UiSetCheck(value(4), true);
+    p->SaveData();
+  });
+  EXPECT_EQ(std::wstring(_bstr_t(obj.main->GetCollect(_variant_t(L"nazwa")))), L"Nowa");
+  _variant_t amount = obj.main->GetCollect(_variant_t(L"kwota"));
+  EXPECT_EQ(double(amount), 99.25);
+  EXPECT_EQ(obj.main->GetCollect(_variant_t(L"data")).vt, VT_NULL);
+  EXPECT_EQ(long(obj.main->GetCollect(_variant_t(L"rodzaj"))), 2);
+  EXPECT_TRUE(bool(obj.main->GetCollect(_variant_t(L"aktywny"))));
+}
+
+TEST_F(FoPages, AChangeGoesThroughTheEventsAndTheFieldOrIsRefused) {
+  FakeFoObject obj(&connected, &log);
+  CFactoryObjectDefinition& def = obj.AddDefinition();
+  CFactoryObjectTabPage& page = AddPage(def, L"Dane");
+  auto name = AddField(def, page, &log, FO_TEXT, L"Nazwa", L"nazwa");
+  AddField(def, page, &log, FO_CHECK, L"Aktywny", L"aktywny");
+  obj.main->PutCollect(_variant_t(L"nazwa"), _variant_t(L"Stara"));
+  TestPropertyDlg dlg(&obj, res.Handle());
+  RunInside(dlg, [&](HWND) {
+    dlg.GetTab().SetActivePage(3);
+    const auto& f = Page(dlg, 0)->GetFieldDialogs();
+    HWND edit = GetDlgItem(f[0]->m_hWnd, FO_IDC_VALUE);
+    log.clear();
+    UiSetText(edit, "Nowa");
+    EXPECT_EQ(log, (Log{"before Nazwa Nowa", "put Nazwa Nowa", "after Nazwa", "changed Aktywny <- Nazwa",
+                        "begin change", "object changed Nazwa"}));
+    // A refused change brings the stored value back, and nothing follows.
+    log.clear();
+    obj.events.refuseChange = true;
+    UiSetText(edit, "Zła");
+    EXPECT_EQ(log, (Log{"before Nazwa Zła"}));
+    EXPECT_EQ(UiText(edit), "Stara");
+    // A field that does not take the value: a tip says why, and the stored value is shown again.
+    obj.events.refuseChange = false;
+    name->putResult = E_INVALIDARG;
+    const size_t tips = driver.tips.size();
+    UiSetText(edit, "Inna");
+    EXPECT_EQ(driver.tips.size(), tips + 1);
+    EXPECT_EQ(UiText(edit), "Stara");
+    // The check box sends its click.
+    log.clear();
+    UiSetCheck(GetDlgItem(f[1]->m_hWnd, FO_IDC_VALUE), true);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[1], "put Aktywny -1");
+  });
+}
+
+TEST_F(FoPages, PageEventsAndReadOnlyPages) {
+  FakeFoObject obj(&connected, &log);
+  CFactoryObjectDefinition& def = obj.AddDefinition();
+  CFactoryObjectTabPage& page = AddPage(def, L"Dane");
+  AddField(def, page, &log, FO_TEXT, L"Nazwa", L"nazwa");
+  AddField(def, page, &log, FO_TEXT, L"Ukryte", L"nazwa")->visible = false;
+  AddPage(def, L"Puste");
+  TestPropertyDlg dlg(&obj, res.Handle());
+  dlg.SetReadOnly(TRUE);
+  RunInside(dlg, [&](HWND) {
+    dlg.GetTab().SetActivePage(3);
+    EXPECT_EQ(Page(dlg, 0)->GetFieldDialogs().size(), 1u);  // the invisible field leaves no trace
+    EXPECT_TRUE(Page(dlg, 0)->GetFieldDialogs()[0]->IsReadOnly());
+    dlg.GetTab().SetActivePage(4);
+    EXPECT_TRUE(Page(dlg, 1)->GetFieldDialogs().empty());
+  });
+  EXPECT_NE(std::find(log.begin(), log.end(), "page loaded 3"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "activate 3"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "deactivate 3"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "state Nazwa 16"), log.end());
+}
+
+TEST_F(FoPages, AFieldWithoutItsKindInterfaceIsEmptyDisabledAndLogged) {
+  FakeFoObject obj(&connected, &log);
+  CFactoryObjectDefinition& def = obj.AddDefinition();
+  CFactoryObjectTabPage& page = AddPage(def, L"Dane");
+  auto bare = std::make_shared<BareField>(&def, FO_SELECT, L"Goły", L"rodzaj");
+  page.Fields.push_back(bare);
+  obj.main->PutCollect(_variant_t(L"rodzaj"), _variant_t(1L));
+  const size_t faults = FactoryFieldFaults().size();
+  TestPropertyDlg dlg(&obj, res.Handle());
+  RunInside(dlg, [&](HWND) {
+    dlg.GetTab().SetActivePage(3);
+    const auto& f = Page(dlg, 0)->GetFieldDialogs();
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_TRUE(f[0]->IsDefinitionFaulty());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(f[0]->m_hWnd, FO_IDC_VALUE)));
+  });
+  ASSERT_GT(FactoryFieldFaults().size(), faults);
+  EXPECT_NE(FactoryFieldFaults().back().find("IFactoryObjectFieldSelect"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fo_test
+
+namespace fo_test {
+namespace {
+
+TEST_F(FoPages, CtrlEnterInAFieldAcceptsTheObjectDialogWhenItsApplySucceeds) {
+  for (bool applies : {false, true}) {
+    SCOPED_TRACE(applies);
+    FakeFoObject obj(&connected, &log);
+    CFactoryObjectDefinition& def = obj.AddDefinition(FO_MODE_PARAMETER);
+    AddField(def, AddPage(def, L"Dane"), &log, FO_TEXT, L"Nazwa", L"nazwa");
+    dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+    dlg.m_bSaveOnApply = !applies;  // saving goes through a host that cannot save
+    auto& script = driver.OnDialog(610).Do([&](HWND) {
+      dlg.GetTab().SetActivePage(3);
+      auto* page = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+      ::SetFocus(GetDlgItem(page->GetFieldDialogs()[0]->m_hWnd, FO_IDC_VALUE));
+      UiPressKey(VK_RETURN, true);
+    });
+    if (!applies) script.Cancel();
+    EXPECT_EQ(dlg.DoModal(), applies ? IDOK : IDCANCEL);
+  }
+}
+
+}  // namespace
+}  // namespace fo_test
+
+namespace fo_test {
+namespace {
+
+// A field that cannot save leaves its reason in the object's error list, which stops the dialog's OK;
+// the other fields still save.
+TEST_F(FoPages, AFieldThatCannotSaveStopsTheSaveAndTheOthersStillSave) {
+  FakeFoObject obj(&connected, &log);
+  CFactoryObjectDefinition& def = obj.AddDefinition();
+  CFactoryObjectTabPage& page = AddPage(def, L"Dane");
+  AddField(def, page, &log, FO_TEXT, L"Brak", L"brak_kolumny");
+  AddField(def, page, &log, FO_TEXT, L"Nazwa", L"nazwa");
+  dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+  dlg.m_bSaveOnApply = FALSE;
+  driver.OnDialog(610)
+      .Do([&](HWND) {
+        dlg.GetTab().SetActivePage(3);
+        auto* p = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+        UiSetText(GetDlgItem(p->GetFieldDialogs()[1]->m_hWnd, FO_IDC_VALUE), "Zapisana");
+      })
+      .Ok()
+      .Cancel();
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(std::wstring(_bstr_t(obj.main->GetCollect(_variant_t(L"nazwa")))), L"Zapisana");
+  ASSERT_GT(obj.GetErrorList()->GetSize(), 0);
+}
+
+}  // namespace
+}  // namespace fo_test

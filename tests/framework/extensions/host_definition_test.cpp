@@ -1,0 +1,177 @@
+// A definition declared as host rows, with fields of all 21 kinds on two tab pages, opened on a stored
+// object in the object property dialog: the fields stand on their pages, load the object's row, and
+// a changed value goes back through the field into the row; a filter computed from the object's
+// values reaches SQL only as literals.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "framework/extensions/factory_definitions.h"
+#include "host/host_instance.h"
+#include "tests/framework/extensions/fo_fixture.h"
+
+namespace fo_test {
+namespace {
+
+inline VKT_RECORDSET_DESC kStoredFoSets[] = {
+    {0, VKT_SET_MAIN, 0, L"Obiekt", L"fo_Obiekt", L"foo_Id", L"", L"*", L"", 0, 0},
+};
+
+// A stored definable object whose definitions come from the host's rows.
+class StoredFoObject : public CComVktObjectFO {
+ public:
+  explicit StoredFoObject(Log* log) : events(log) {
+    SetDescriptors(kStoredFoSets, 1);
+    SetCheckRights(0);
+    events.object = static_cast<IVktDataSet*>(this);
+  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IFactoryObjectEvents) {
+      *ppv = static_cast<IFactoryObjectEvents*>(&events);
+      return S_OK;
+    }
+    if (riid == IID_IFactoryObjectData) {
+      *ppv = static_cast<IFactoryObjectData*>(&events);
+      return S_OK;
+    }
+    return QueryFrameworkInterface(riid, ppv);
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override { return --refs_; }
+  CLSID GetCLSID() override { return dlg_test::kObjClsid; }
+  FakeEvents events;
+
+ private:
+  ULONG refs_ = 1;
+};
+
+class HostDefinition : public dlg_test::DialogFixture {
+ protected:
+  void SetUp() override {
+    DialogFixture::SetUp();
+    file_ = std::filesystem::temp_directory_path() / ("esf-fo-host-" + std::to_string(getpid()) + ".db");
+    std::filesystem::remove(file_);
+    ASSERT_EQ(S_OK, esf::host::CreateHostDatabase(file_.wstring()));
+    std::wstring message;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(file_.wstring(), &db_, &message));
+    ASSERT_EQ(S_OK, esf::host::HostInstance::Create(db_.get(), &host_));
+    instance_ = std::make_unique<ErpInstanceScope>(host_->GetUnknown());
+  }
+  void TearDown() override {
+    instance_.reset();
+    host_.reset();
+    db_.reset();
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_.string() + suffix, ec);
+    DialogFixture::TearDown();
+  }
+  _Connection* Plain() { return db_->Plain(); }
+  IVktDataFactory* Factory() {
+    CComPtr<IVktDataFactory> factory = CRtInstance::GetDataFactory();
+    return factory;
+  }
+
+  std::filesystem::path file_;
+  std::unique_ptr<esf::host::HostDatabase> db_;
+  std::unique_ptr<esf::host::HostInstance> host_;
+  std::unique_ptr<ErpInstanceScope> instance_;
+  Log log;
+};
+
+// Fields of every kind, in kind order, on the pages "Dane" (kinds 0 to 9) and "Powiązania" (10 to 20).
+constexpr const wchar_t* kDefinitionRows =
+    LR"SQL(
+INSERT INTO fo_Definicja (fod_Id, fod_Kod, fod_Tytul) VALUES (1, 'TEST', 'Obiekt testowy');
+INSERT INTO fo_Zakladka (foz_Id, foz_IdDefinicji, foz_Lp, foz_Nazwa) VALUES (1, 1, 1, 'Dane'), (2, 1, 2, 'Powiązania');
+INSERT INTO fo_Pole (fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj, fop_Etykieta, fop_Kolumna, fop_Sql,
+  fop_Filtr, fop_Tekst, fop_StylLacza, fop_Wymagane) VALUES
+  (1, 1, 0, 'Tekst', 0, 'Tekst:', 'foo_Tekst', NULL, NULL, NULL, 0, 1),
+  (1, 1, 1, 'Kwota', 1, 'Kwota:', 'foo_Kwota', NULL, NULL, NULL, 0, 0),
+  (1, 1, 2, 'Kwota2', 2, 'Kwota 2:', 'foo_Kwota2', NULL, NULL, NULL, 0, 0),
+  (1, 1, 3, 'Data', 3, 'Data:', 'foo_Data', NULL, NULL, NULL, 0, 0),
+  (1, 1, 4, 'Wybor', 4, 'Użytkownik:', 'foo_Wybor', 'SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}',
+     'uz_Nazwa <> :foo_Tekst', NULL, 0, 0),
+  (1, 1, 5, 'Etykieta', 5, NULL, NULL, NULL, NULL, 'Dane podstawowe', 0, 0),
+  (1, 1, 6, 'Etykieta2', 6, NULL, NULL, NULL, NULL, 'Uwagi', 0, 0),
+  (1, 1, 7, 'Znacznik', 7, 'Aktywny', 'foo_Znacznik', NULL, NULL, NULL, 0, 0),
+  (1, 1, 8, 'Lacze', 8, 'Otwórz', NULL, 'https://example.invalid/?q={filtr}', NULL, NULL, 1, 0),
+  (1, 1, 9, 'Numer', 9, 'Numer:', 'foo_Numer', NULL, NULL, NULL, 0, 0),
+  (1, 2, 10, 'Kontrahent', 10, 'Kontrahent:', 'foo_Kontrahent', 'SELECT 1, 2 WHERE {filtr}', NULL, NULL, 0, 0),
+  (1, 2, 11, 'Towar', 11, 'Towar:', 'foo_Towar', 'SELECT 1, 2 WHERE {filtr}', NULL, NULL, 0, 0),
+  (1, 2, 12, 'Konto', 12, 'Konto:', 'foo_Konto', 'SELECT 1, 2 WHERE {filtr}', NULL, NULL, 0, 0),
+  (1, 2, 13, 'Pracownik', 13, 'Pracownik:', 'foo_Pracownik', 'SELECT 1, 2 WHERE {filtr}', NULL, NULL, 0, 0),
+  (1, 2, 14, 'Lista', 14, 'Lista:', NULL, NULL, NULL, NULL, 0, 0),
+  (1, 2, 15, 'Edycja', 15, 'Edycja:', NULL, NULL, NULL, NULL, 0, 0),
+  (1, 2, 16, 'Pozycje', 16, 'Pozycje:', NULL, NULL, NULL, NULL, 0, 0),
+  (1, 2, 17, 'PozycjeEd', 17, 'Pozycje edytowalne:', NULL, NULL, NULL, NULL, 0, 0),
+  (1, 2, 18, 'Dokument', 18, 'Dokument:', 'foo_Dokument', 'SELECT 1, 2 WHERE {filtr}', NULL, NULL, 0, 0),
+  (1, 2, 19, 'Slownik', 19, 'Słownik:', 'foo_Slownik', 'SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}',
+     NULL, NULL, 0, 0),
+  (1, 2, 20, 'Osoba', 20, 'Osoba:', 'foo_Osoba', 'SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}',
+     NULL, NULL, 0, 0);
+INSERT INTO pd_Uzytkownik (uz_Id, uz_Nazwa, uz_Administrator, uz_Zalogowany) VALUES (2, 'O''Brien', 0, 0), (3, 'Nowak', 0, 0);
+INSERT INTO fo_Obiekt (foo_Id, foo_IdDefinicji, foo_Tekst, foo_Kwota, foo_Wybor, foo_Znacznik) VALUES
+  (5, 1, 'O''Brien', 10.5, 3, NULL);
+)SQL";
+
+TEST_F(HostDefinition, TheRowsOfADefinitionBecomeItsPagesAndFields) {
+  Plain()->Execute(kDefinitionRows);
+  std::shared_ptr<CFactoryObjectDefinition> definition = LoadFactoryDefinition(Plain(), L"TEST");
+  ASSERT_NE(definition, nullptr);
+  EXPECT_EQ(definition->Title, L"Obiekt testowy");
+  ASSERT_EQ(definition->TabPages.size(), 2u);
+  EXPECT_EQ(definition->TabPages[1]->Caption, L"Powiązania");
+  ASSERT_EQ(definition->AllFields.size(), 21u);
+  for (LONG kind = 0; kind < FO_KIND_COUNT; ++kind) EXPECT_EQ(definition->AllFields[size_t(kind)]->GetKind(), kind);
+  EXPECT_EQ(definition->TabPages[0]->Fields.size(), 10u);
+  EXPECT_EQ(definition->SubtypeGridFields.size(), 2u);
+  EXPECT_NE(dynamic_cast<IFactoryObjectFieldLabel*>(FindFieldByName(definition.get(), L"Etykieta").get()), nullptr);
+  EXPECT_NE(dynamic_cast<IFactoryObjectFieldSlownik*>(FindFieldByName(definition.get(), L"Slownik").get()), nullptr);
+  EXPECT_EQ(LoadFactoryDefinition(Plain(), L"BRAK"), nullptr);
+  // A code that tries to break out of its text finds nothing.
+  EXPECT_EQ(LoadFactoryDefinition(Plain(), L"TEST' OR '1'='1"), nullptr);
+}
+
+TEST_F(HostDefinition, AllKindsOpenInTheObjectDialogLoadAndSave) {
+  Plain()->Execute(kDefinitionRows);
+  StoredFoObject obj(&log);
+  ASSERT_EQ(S_OK, obj.Load(Factory(), _variant_t(5L)));
+  ASSERT_EQ(S_OK, obj.BeginEdit());
+  obj.GetDefinitions()->emplace_back(LoadFactoryDefinition(Plain(), L"TEST"), static_cast<IVktItem*>(&obj));
+  dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+  driver.OnDialog(610)
+      .Do([&](HWND h) {
+        EXPECT_EQ(UiItems(UiFindControl(h, 12320)),
+                  (std::vector<std::string>{"Ogólne", "Adres", "Uwagi", "Dane", "Powiązania"}));
+        dlg.GetTab().SetActivePage(3);
+        auto* page = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+        ASSERT_EQ(page->GetFieldDialogs().size(), 10u);
+        auto value = [&](size_t k) { return GetDlgItem(page->GetFieldDialogs()[k]->m_hWnd, FO_IDC_VALUE); };
+        EXPECT_EQ(UiText(value(0)), "O'Brien");
+        EXPECT_EQ(UiText(value(1)), "10.5");
+        // The filter names the object's text; its quote reaches SQL doubled, so O'Brien is left out
+        // of the list, and the stored user is found.
+        EXPECT_EQ(UiItems(value(4)), (std::vector<std::string>{"Administrator", "Nowak"}));
+        EXPECT_EQ(UiSelectedText(value(4)), "Nowak");
+        EXPECT_EQ(UiText(value(5)), "Dane podstawowe");
+        EXPECT_EQ(UiDescribe(value(7)).check, 0);
+        EXPECT_TRUE(UiSetText(value(0), "Kowalski"));
+        EXPECT_TRUE(UiSetCheck(value(7), true));
+        // The changed text renews the list that depends on it.
+        EXPECT_EQ(UiItems(value(4)), (std::vector<std::string>{"Administrator", "O'Brien", "Nowak"}));
+        dlg.GetTab().SetActivePage(4);
+        auto* second = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(1));
+        EXPECT_FALSE(second->GetFieldDialogs().empty());
+        page->SaveData();
+      })
+      .Cancel();
+  dlg.DoModal();
+  EXPECT_TRUE(driver.errors.empty()) << (driver.errors.empty() ? "" : driver.errors.front());
+  _RecordsetPtr rs = obj.GetRecordset(0);
+  EXPECT_EQ(std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"foo_Tekst")))), L"Kowalski");
+  EXPECT_TRUE(bool(rs->GetCollect(_variant_t(L"foo_Znacznik"))));
+  EXPECT_NE(std::find(log.begin(), log.end(), "after Tekst"), log.end());
+  obj.EndEdit();
+}
+
+}  // namespace
+}  // namespace fo_test

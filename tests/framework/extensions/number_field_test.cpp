@@ -1,0 +1,123 @@
+// The number field: the automatic number of a new object, the numbering methods of its label link,
+// and an existing object's plain label.
+#include <gtest/gtest.h>
+
+#include "tests/framework/extensions/fo_fixture.h"
+#include "tests/static_class_factory.h"
+
+namespace fo_test {
+namespace {
+
+class FakeNumbering : public esf_test::StaticClassFactory, public INumeracja {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_INumeracja) {
+      *ppv = static_cast<INumeracja*>(this);
+      return S_OK;
+    }
+    if (riid == IID_IUnknown) {
+      *ppv = static_cast<INumeracja*>(this);
+      return S_OK;
+    }
+    return StaticClassFactory::QueryInterface(riid, ppv);
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return QueryInterface(riid, ppv); }
+  HRESULT GetAutomaticNumber(IVktDataFactory*, IFactoryObjectData*, LONG format, BSTR* number) override {
+    *number = SysAllocString((L"FV/1/" + std::to_wstring(format)).c_str());
+    return S_OK;
+  }
+  HRESULT GetPredictedNumber(IVktDataFactory*, IFactoryObjectData*, LONG format, BSTR* number) override {
+    *number = SysAllocString((L"FV/2/" + std::to_wstring(format)).c_str());
+    return S_OK;
+  }
+};
+
+class NumberField : public FoFixture {
+ protected:
+  void SetUp() override {
+    FoFixture::SetUp();
+    ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_CoNumeracja, static_cast<IClassFactory*>(&numbering_),
+                                          CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &registration_));
+  }
+  void TearDown() override {
+    CoRevokeClassObject(registration_);
+    FoFixture::TearDown();
+  }
+  // Runs the dialog on an object in the edit state with its number field in front.
+  void Run(LONG state, const std::function<void(CFactoryObjectFieldNumberDlg&, HWND value)>& fn) {
+    FakeFoObject obj(&connected, &log);
+    obj.SetEditState(state);
+    obj.events.numberingFormat = format;
+    CFactoryObjectDefinition& def = obj.AddDefinition();
+    AddField(def, AddPage(def, L"Dane"), &log, FO_NUMBER, L"Numer", L"numer");
+    dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+    driver.OnDialog(610)
+        .Do([&](HWND) {
+          dlg.GetTab().SetActivePage(3);
+          auto* page = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+          auto* number = dynamic_cast<CFactoryObjectFieldNumberDlg*>(page->GetFieldDialogs()[0].get());
+          ASSERT_NE(number, nullptr);
+          fn(*number, GetDlgItem(number->m_hWnd, FO_IDC_VALUE));
+        })
+        .Cancel();
+    dlg.DoModal();
+  }
+
+  LONG format = 4;
+
+ private:
+  FakeNumbering numbering_;
+  DWORD registration_ = 0;
+};
+
+TEST_F(NumberField, ANewObjectShowsItsAutomaticNumberAndOffersTheMethods) {
+  Run(1, [&](CFactoryObjectFieldNumberDlg& field, HWND value) {
+    EXPECT_EQ(UiText(value), "FV/1/4");
+    EXPECT_FALSE(IsWindowEnabled(value));
+    EXPECT_EQ(field.GetLabelCtrlId(), FO_IDC_LABEL);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(field.m_hWnd, FO_IDC_LABEL)));
+
+    field.OnNumberMethodChosen(FO_NUMBER_PREDICTED);
+    ASSERT_FALSE(driver.tips.empty());
+    EXPECT_EQ(driver.tips.back().title, "Przewidywany numer ");
+    EXPECT_EQ(driver.tips.back().text, "FV/2/4");
+    EXPECT_EQ(UiText(value), "FV/1/4");  // the value stays
+
+    log.clear();
+    field.OnNumberMethodChosen(FO_NUMBER_EDITED);
+    EXPECT_EQ(UiText(value), "FV/2/4");
+    EXPECT_TRUE(IsWindowEnabled(value));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "numbering method 0");
+
+    field.OnNumberMethodChosen(FO_NUMBER_AUTOMATIC);
+    EXPECT_EQ(UiText(value), "FV/1/4");
+    EXPECT_FALSE(IsWindowEnabled(value));
+  });
+}
+
+TEST_F(NumberField, WithoutANumberingFormatOnlyTheTipIsShown) {
+  format = -1;
+  Run(1, [&](CFactoryObjectFieldNumberDlg& field, HWND value) {
+    const std::string before = UiText(value);
+    field.OnNumberMethodChosen(FO_NUMBER_AUTOMATIC);
+    ASSERT_FALSE(driver.tips.empty());
+    EXPECT_EQ(driver.tips.back().title, "Kontrahent");
+    EXPECT_EQ(driver.tips.back().text, "Nie zdefiniowano formatu numeracji.");
+    EXPECT_EQ(UiText(value), before);
+  });
+}
+
+TEST_F(NumberField, AnExistingObjectHasThePlainLabel) {
+  Run(3, [&](CFactoryObjectFieldNumberDlg& field, HWND value) {
+    EXPECT_EQ(field.GetLabelCtrlId(), FO_IDC_LABEL_PLAIN);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(field.m_hWnd, FO_IDC_LABEL)));
+    EXPECT_EQ(UiText(GetDlgItem(field.m_hWnd, FO_IDC_LABEL_PLAIN)), "Numer:");
+    EXPECT_EQ(UiText(value), "FV/1/4");  // a null number of an existing object is filled in too
+  });
+}
+
+}  // namespace
+}  // namespace fo_test

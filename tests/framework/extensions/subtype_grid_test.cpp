@@ -1,0 +1,367 @@
+// Subtype grids in the object dialog: positions added, changed and deleted through their own dialogs
+// with the script hooks around each step, refusals, cancels, read-only fields, and the column set.
+#include <gtest/gtest.h>
+
+#include "framework/extensions/factory_grid_dlg.h"
+#include "platform/grid/gxui.h"
+#include "tests/framework/extensions/fo_fixture.h"
+
+namespace fo_test {
+namespace {
+
+// With extra, the position has a field of its own that the grid's recordset lacks.
+_RecordsetPtr PositionsRecordset(bool extra = false) {
+  _RecordsetPtr rs;
+  rs.CreateInstance(CLSID_AdoRecordset);
+  if (extra) rs->GetFields()->Append(L"wlasne", adInteger, 4, adFldIsNullable);
+  rs->GetFields()->Append(L"id", adInteger, 4, adFldIsNullable);
+  rs->GetFields()->Append(L"opis", adVarWChar, 40, adFldIsNullable);
+  rs->GetFields()->Append(L"kwota", adCurrency, 8, adFldIsNullable);
+  rs->Open(vtMissing, vtMissing, adOpenStatic, adLockBatchOptimistic, adCmdUnspecified);
+  return rs;
+}
+
+void AddPositionRow(_Recordset* rs, LONG id, const wchar_t* text) {
+  rs->AddNew();
+  rs->PutCollect(_variant_t(L"id"), _variant_t(id));
+  rs->PutCollect(_variant_t(L"opis"), _variant_t(text));
+  rs->Update();
+}
+
+// The switch of a position, recorded.
+class PositionData : public FakeEvents {
+ public:
+  using FakeEvents::FakeEvents;
+  HRESULT SetStandalone(VARIANT_BOOL on) override {
+    standalone = on;
+    return S_OK;
+  }
+  VARIANT_BOOL standalone = VARIANT_TRUE;
+};
+
+inline VKT_RECORDSET_DESC kPositionSets[] = {
+    {0, VKT_SET_MAIN, 0, L"Pozycja", L"fo_Pozycja", L"id", L"", L"*", L"", 0, 0},
+};
+
+// A position item: its values are its one row; its dialog writes "po edycji" and answers as told.
+class FakePosition : public CComVktObject {
+ public:
+  FakePosition(Log* log, LONG id, const wchar_t* text, bool extra = false) : data(log), log_(log) {
+    SetDescriptors(kPositionSets, 1);
+    _RecordsetPtr rs = PositionsRecordset(extra);
+    AddPositionRow(rs, id, text);
+    PutRecordset(0, rs);
+  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IFactoryObjectData) {
+      *ppv = static_cast<IFactoryObjectData*>(&data);
+      return S_OK;
+    }
+    return QueryFrameworkInterface(riid, ppv);
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  CLSID GetCLSID() override { return dlg_test::kObjClsid; }
+  HRESULT EditInDialog(IVktWnd*, IUnknown*) override {
+    log_->push_back(std::string("dialog") + (data.standalone == VARIANT_FALSE ? " (not standalone)" : ""));
+    if (dialogResult == S_OK) GetRecordset(0)->PutCollect(_variant_t(L"opis"), _variant_t(L"po edycji"));
+    return dialogResult;
+  }
+  PositionData data;
+  HRESULT dialogResult = S_OK;
+  ULONG refs = 1;
+
+ private:
+  Log* log_;
+};
+
+class FakePositions : public IFactoryObjectSubtypes, public IFactoryObjectPositions {
+ public:
+  explicit FakePositions(Log* log) : log_(log) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IFactoryObjectSubtypes) {
+      *ppv = static_cast<IFactoryObjectSubtypes*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT ReservedSt0() override { return E_NOTIMPL; }
+  HRESULT ReservedSt1() override { return E_NOTIMPL; }
+  HRESULT ReservedSt2() override { return E_NOTIMPL; }
+  HRESULT GetPositions(LONG subtypeId, IFactoryObjectPositions** out) override {
+    log_->push_back("positions of " + std::to_string(subtypeId));
+    *out = this;
+    return S_OK;
+  }
+  HRESULT ReservedPs0() override { return E_NOTIMPL; }
+  HRESULT ReservedPs1() override { return E_NOTIMPL; }
+  HRESULT ReservedPs2() override { return E_NOTIMPL; }
+  HRESULT GetPosition(LONG id, IUnknown** out) override {
+    for (auto& p : items)
+      if (long(p->GetRecordset(0)->GetCollect(_variant_t(L"id"))) == id) {
+        *out = static_cast<IVktItem*>(p.get());
+        (*out)->AddRef();
+        return S_OK;
+      }
+    return E_INVALIDARG;
+  }
+  HRESULT AddPosition(IUnknown*) override {
+    log_->push_back("add position");
+    return S_OK;
+  }
+  HRESULT NewPosition(IUnknown** out) override {
+    *out = static_cast<IVktItem*>(fresh.get());
+    (*out)->AddRef();
+    return S_OK;
+  }
+  HRESULT AttachRecordset(IUnknown*) override { return S_OK; }
+
+  std::vector<std::unique_ptr<FakePosition>> items;
+  std::unique_ptr<FakePosition> fresh;
+
+ private:
+  Log* log_;
+};
+
+class FakeSubtypeField : public FakeField, public IFactoryObjectFieldGrid {
+ public:
+  FakeSubtypeField(Log* log, CFactoryObjectDefinition* definition, LONG kind, CFactoryObjectDefinition* subtype,
+                   _RecordsetPtr rs)
+      : FakeField(log, definition, kind, L"Pozycje"), subtype_(subtype), rs_(std::move(rs)) {}
+  _RecordsetPtr GetRecordset() override { return rs_; }
+  CFactoryObjectDefinition* GetSubtypeDefinition() override { return subtype_; }
+  std::wstring GetGridName() override { return L"Pozycje"; }
+  bool HasSummaryRow() override { return false; }
+  HRESULT Requery(IFactoryObjectData* data) override { return FakeField::Requery(data); }
+
+ private:
+  CFactoryObjectDefinition* subtype_;
+  _RecordsetPtr rs_;
+};
+
+// An object owning two positions of subtype 9, shown by a subtype grid field on its one page.
+class SubtypeGrids : public FoFixture {
+ protected:
+  SubtypeGrids() : obj(&connected, &log), positions(&log) {
+    subtype.SubtypeId = 9;
+    CFactoryObjectTabPage& fields = AddPage(subtype, L"Pozycja");
+    AddField(subtype, fields, &log, FO_TEXT, L"Opis", L"opis");
+    AddField(subtype, fields, &log, FO_AMOUNT, L"Kwota", L"kwota");
+    rs = PositionsRecordset();
+    AddPositionRow(rs, 1, L"pierwsza");
+    AddPositionRow(rs, 2, L"druga");
+    positions.items.push_back(std::make_unique<FakePosition>(&log, 1, L"pierwsza"));
+    positions.items.push_back(std::make_unique<FakePosition>(&log, 2, L"druga"));
+    positions.fresh = std::make_unique<FakePosition>(&log, 3, L"nowa");
+    CFactoryObjectDefinition& def = obj.AddDefinition();
+    field = std::make_shared<FakeSubtypeField>(&log, &def, FO_SUBTYPE_GRID, &subtype, rs);
+    AddPage(def, L"Pozycje").Fields.push_back(field);
+    def.AllFields.push_back(field);
+    def.SubtypeGridFields.push_back(field);
+    obj.subtypes = &positions;
+  }
+
+  // Runs the dialog on the object with the subtype grid's page in front.
+  void RunOnGrid(const std::function<void(CFactoryObjectFieldSubtypeGridDlg&)>& fn, BOOL readOnly = FALSE) {
+    dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+    dlg.SetReadOnly(readOnly);
+    driver.OnDialog(610)
+        .Do([&](HWND) {
+          dlg.GetTab().SetActivePage(3);
+          auto* page = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+          ASSERT_EQ(page->GetFieldDialogs().size(), 1u);
+          auto* grid = dynamic_cast<CFactoryObjectFieldSubtypeGridDlg*>(page->GetFieldDialogs()[0].get());
+          ASSERT_NE(grid, nullptr);
+          log.clear();
+          fn(*grid);
+        })
+        .Cancel();
+    dlg.DoModal();
+    EXPECT_TRUE(driver.errors.empty()) << (driver.errors.empty() ? "" : driver.errors.front());
+  }
+  static std::wstring Opis(_Recordset* rs) { return std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"opis")))); }
+
+  struct OwnerWithSubtypes : FakeFoObject {
+    using FakeFoObject::FakeFoObject;
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+      if (riid == IID_IFactoryObjectSubtypes && subtypes) return subtypes->QueryInterface(riid, ppv);
+      return FakeFoObject::QueryInterface(riid, ppv);
+    }
+    FakePositions* subtypes = nullptr;
+  };
+
+  // Runs the dialog with the editable subtype grid in place of the list.
+  void RunOnEditGrid(const std::function<void(CFactoryObjectFieldSubtypeEditGridDlg&, HWND grid)>& fn) {
+    auto edit = std::make_shared<FakeSubtypeField>(&log, field->GetDefinition(), FO_SUBTYPE_EDIT_GRID, &subtype, rs);
+    field->GetDefinition()->TabPages[0]->Fields[0] = edit;
+    dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+    driver.OnDialog(610)
+        .Do([&](HWND) {
+          dlg.GetTab().SetActivePage(3);
+          auto* page = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+          auto* grid = dynamic_cast<CFactoryObjectFieldSubtypeEditGridDlg*>(page->GetFieldDialogs()[0].get());
+          ASSERT_NE(grid, nullptr);
+          fn(*grid, grid->GetSubtypeGrid().m_hWnd);
+        })
+        .Cancel();
+    dlg.DoModal();
+  }
+
+  OwnerWithSubtypes obj;
+  FakePositions positions;
+  CFactoryObjectDefinition subtype;
+  _RecordsetPtr rs;
+  std::shared_ptr<FakeSubtypeField> field;
+};
+
+TEST_F(SubtypeGrids, AnAddedPositionPassesItsDialogTheHooksAndTheRequery) {
+  struct Case {
+    const char* name;
+    HRESULT dialog;
+    bool refuse;
+    Log expected;
+    LONG records;
+  } cases[] = {
+      {"added",
+       S_OK,
+       false,
+       {"dialog (not standalone)", "before add Pozycje", "add position", "requery Pozycje", "after add Pozycje 4"},
+       3},
+      {"cancelled", S_FALSE, false, {"dialog (not standalone)"}, 2},
+      {"refused", S_OK, true, {"dialog (not standalone)", "before add Pozycje"}, 2},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    positions.fresh->dialogResult = c.dialog;
+    obj.events.refusePositions = c.refuse;
+    RunOnGrid([&](CFactoryObjectFieldSubtypeGridDlg& grid) {
+      grid.OnAddPosition();
+      EXPECT_EQ(log, c.expected);
+      EXPECT_EQ(rs->GetRecordCount(), c.records);
+      EXPECT_EQ(positions.fresh->data.standalone, VARIANT_TRUE);
+    });
+    if (c.records == 3) {
+      // The new record holds the position's values.
+      rs->MoveLast();
+      EXPECT_EQ(Opis(rs), L"po edycji");
+      rs->Delete(adAffectCurrent);
+    }
+  }
+}
+
+TEST_F(SubtypeGrids, ChangingAndDeletingTakeTheOneSelectedRow) {
+  RunOnGrid([&](CFactoryObjectFieldSubtypeGridDlg& grid) {
+    auto& g = grid.GetSubtypeGrid();
+    const ROWCOL first = (g.GetHeaderRows() + 1);
+    ASSERT_TRUE(g.SelectRowCol(first, 1));
+    // Moving in the grid tells every field of the definition.
+    EXPECT_EQ(log, (Log{"state Pozycje 64"}));
+    log.clear();
+    grid.OnEditPosition();
+    const std::string row = std::to_string(first);
+    EXPECT_EQ(log, (Log{"dialog (not standalone)", "before edit Pozycje " + row, "requery Pozycje",
+                        "after edit Pozycje " + row}));
+    rs->MoveFirst();
+    EXPECT_EQ(Opis(rs), L"po edycji");
+    log.clear();
+    ASSERT_TRUE(g.SelectRowCol(first + 1, 1));
+    log.clear();
+    grid.OnDeletePosition();
+    const std::string second = std::to_string(first + 1);
+    EXPECT_EQ(log, (Log{"before delete Pozycje " + second, "requery Pozycje", "after delete Pozycje " + second}));
+    EXPECT_EQ(rs->GetRecordCount(), 1);
+  });
+}
+
+TEST_F(SubtypeGrids, ARefusedOrReadOnlyChangeLeavesTheRows) {
+  obj.events.refusePositions = true;
+  RunOnGrid([&](CFactoryObjectFieldSubtypeGridDlg& grid) {
+    auto& g = grid.GetSubtypeGrid();
+    g.SelectRowCol((g.GetHeaderRows() + 1), 1);
+    log.clear();
+    grid.OnEditPosition();
+    grid.OnDeletePosition();
+    EXPECT_EQ(log.size(), 3u);  // the edit's dialog and both before-hooks, nothing more
+  });
+  obj.events.refusePositions = false;
+  RunOnGrid(
+      [&](CFactoryObjectFieldSubtypeGridDlg& grid) {
+        auto& g = grid.GetSubtypeGrid();
+        g.SelectRowCol((g.GetHeaderRows() + 1), 1);
+        log.clear();
+        grid.OnAddPosition();
+        grid.OnEditPosition();
+        grid.OnDeletePosition();
+        EXPECT_TRUE(log.empty());
+      },
+      TRUE);
+  EXPECT_EQ(rs->GetRecordCount(), 2);
+  rs->MoveFirst();
+  EXPECT_EQ(Opis(rs), L"pierwsza");
+}
+
+// A typed cell goes through the before-hook into the record, the after-hook, into the position, is
+// broadcast to the subtype's fields and comes back from the position; the field then requeries.
+TEST_F(SubtypeGrids, ATypedCellIsStoredThroughItsPosition) {
+  RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND grid) {
+    auto& g = dlg.GetSubtypeGrid();
+    const ROWCOL first = g.GetHeaderRows() + 1;
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, 1));  // opis (the id column is hidden)
+    log.clear();
+    ASSERT_TRUE(UiGridType(grid, "  zmieniona "));
+    ASSERT_TRUE(g.TransferCurrentCell(TRUE)) << (driver.tips.empty() ? "" : driver.tips.back().text);
+    const std::string row = std::to_string(first);
+    EXPECT_EQ(log, (Log{"before cell Pozycje " + row + " Opis zmieniona", "after cell Pozycje " + row,
+                        "changed Kwota <- Opis", "begin change", "object changed Opis", "requery Pozycje"}));
+    rs->MoveFirst();
+    EXPECT_EQ(Opis(rs), L"zmieniona");
+    EXPECT_EQ(Opis(positions.items[0]->GetRecordset(0)), L"zmieniona");
+
+    // A refused change stores nothing.
+    obj.events.refusePositions = true;
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, 1));
+    ASSERT_TRUE(UiGridType(grid, "odrzucona"));
+    g.TransferCurrentCell(TRUE);
+    obj.events.refusePositions = false;
+    rs->MoveFirst();
+    EXPECT_EQ(Opis(rs), L"zmieniona");
+
+    // A value the column cannot take: the person is told, and the record keeps what it had.
+    const size_t tips = driver.tips.size();
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, 2));  // kwota
+    ASSERT_TRUE(UiGridType(grid, "abc"));
+    EXPECT_FALSE(g.TransferCurrentCell(TRUE));
+    EXPECT_EQ(driver.tips.size(), tips + 1);
+    EXPECT_EQ(rs->GetCollect(_variant_t(L"kwota")).vt, VT_NULL);
+  });
+}
+
+// A position's field that the row lacks is passed over; the fields after it are still copied.
+TEST_F(SubtypeGrids, ACopyIntoARowSkipsOnlyTheFieldsItLacks) {
+  CFactoryObjectSubtypeGrid<CListGridEx> grid;
+  grid.Positions = static_cast<IFactoryObjectPositions*>(&positions);
+  FakePosition position(&log, 1, L"z pozycji", true);
+  rs->MoveFirst();
+  EXPECT_EQ(grid.CopyPositionToRecord(rs, static_cast<IVktItem*>(&position)), S_OK);
+  EXPECT_EQ(Opis(rs), L"z pozycji");
+  grid.Positions.Release();
+  EXPECT_EQ(grid.CopyPositionToRecord(rs, static_cast<IVktItem*>(&position)), S_FALSE);
+}
+
+TEST_F(SubtypeGrids, ColumnsShowOnlyFieldsOfShownKinds) {
+  RunOnGrid([&](CFactoryObjectFieldSubtypeGridDlg& grid) {
+    const CMapCustGridCfg& cfg = grid.GetContainer().GetGridCfg();
+    ASSERT_EQ(cfg.columns.size(), 3u);
+    EXPECT_FALSE(cfg.columns[0].visible);  // the id has no field
+    EXPECT_TRUE(cfg.columns[1].visible);
+    EXPECT_EQ(cfg.columns[1].caption, "Opis");
+    EXPECT_EQ(cfg.columns[2].format, szFormatCy0Dec);
+  });
+  EXPECT_EQ(positions.items[0]->data.standalone, VARIANT_TRUE);
+}
+
+}  // namespace
+}  // namespace fo_test
