@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/extensions/controller_list.h"
 #include "platform/com/com.h"
 
 class CComVktObject;
@@ -32,18 +33,6 @@ class CVktObjectPropertyOkno {
   CComVktObject* object_;
   CVktObjectPropertyDlg* dialog_;
   std::vector<CVktObjectPropertyPage*> pages_;
-};
-
-// Reads the controller configuration of the dialog and starts its controllers (none here).
-class CVktObjectPropertyConfig {
- public:
-  CVktObjectPropertyConfig(CVktObjectPropertyDlg* dialog, CComVktObject* object) : dialog_(dialog), object_(object) {}
-  CVktObjectPropertyDlg* GetDialog() const { return dialog_; }
-  CComVktObject* GetObject() const { return object_; }
-
- private:
-  CVktObjectPropertyDlg* dialog_;
-  CComVktObject* object_;
 };
 
 // The property dialog's pages of definable objects (ERP mode only), in the order they were appended.
