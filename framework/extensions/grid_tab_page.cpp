@@ -220,11 +220,12 @@ HRESULT CCustomGridBase::SyncFilterGroup(IVktFilterGroup* group, bool* changed) 
   if (!group || !changed) return E_POINTER;
   *changed = false;
   try {
-    // Filters are stored only when their SQL may run here as it would on the grid.
+    // A filter is stored only when, as a condition on the tab's rows, it is one read-only SELECT.
     _ConnectionPtr connection = OpenReadOnlyConnection();
+    const std::wstring rows = L"SELECT * FROM (" + _com_util::FromUtf8(static_cast<const char*>(m_strSql)) + L") WHERE ";
     NamedFilters allowed;
     for (const auto& f : m_filters)
-      if (IsReadOnlySelect(connection, L"SELECT 1 WHERE " + f.second)) allowed.push_back(f);
+      if (IsReadOnlySelect(connection, rows + f.second)) allowed.push_back(f);
     CComPtr<IUnknown> unknown;
     HRESULT hr = group->GetFilters(&unknown);
     if (FAILED(hr)) return hr;

@@ -71,7 +71,7 @@ class CCustomGridBase {
   const CString& GetName() const { return m_strName; }
   const CString& GetSection() const { return m_strSection; }
   const NamedFilters& GetNamedFilters() const { return m_filters; }
-  CListCnt& GetContainer() { return m_container; }
+  CListCnt& GetListContainer() { return m_container; }
   // Reads named filters from an extension's array: one dimension of VT_RECORD pairs of BSTRs.
   static NamedFilters ReadNamedFilters(SAFEARRAY** filters);
 
