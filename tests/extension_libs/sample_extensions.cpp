@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/com/dispatch.h"
+#include "tests/static_class_factory.h"
 
 using namespace sample_extensions;
 
@@ -93,20 +94,9 @@ const wchar_t* const kControllerNames[] = {L"Inicjuj"};
 const wchar_t* const kControlNames[] = {L"Inicjuj", L"PoUtworzeniu", L"NaAktywacje", L"NaDeaktywacje", L"NaOK",
                                         L"NaAnuluj"};
 
-class Factory : public IClassFactory {
+class Factory : public esf_test::StaticClassFactory {
  public:
   explicit Factory(CLSID clsid) : clsid_(clsid) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT LockServer(BOOL) override { return S_OK; }
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     SampleObject* object = clsid_ == kControl ? new SampleObject(kControlNames, 6, true)

@@ -1,17 +1,10 @@
 // The SQL grid tab page against a real host database: the query it accepts, the per-user active
 // filter row, and the named filters it keeps in the host's filter group.
 #include "framework/extensions/grid_tab_page.h"
-#include "morfalon/process_state.h"
-#include "morfalon/rt_instance.h"
-#include "platform/com/runtime.h"
-#include "tests/framework/objects/change_log_host.h"
-#include "tests/framework/objects/test_object.h"
+#include "tests/framework/objects/registered_host.h"
 
 namespace ext_test {
 namespace {
-
-using esf_test::HostDbFixture;
-using esf_test::TestHost;
 
 // Named filters as an extension passes them: a VT_RECORD array of (name, SQL) pairs.
 class Filters {
@@ -99,30 +92,7 @@ class FakeGroup : public IVktFilterGroup {
   _Connection* connection_;
 };
 
-class GridTabPage : public HostDbFixture {
- protected:
-  void SetUp() override {
-    HostDbFixture::SetUp();
-    host_ = std::make_unique<TestHost>(db_.get());
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
-                                     reinterpret_cast<void**>(&git_)));
-    ASSERT_EQ(S_OK,
-              git_->RegisterInterfaceInGlobal(static_cast<IVktInstance*>(host_.get()), IID_IVktInstance, &cookie_));
-    VxlGetProcessState()->m_dwInstanceCookie = cookie_;
-  }
-  void TearDown() override {
-    VxlGetProcessState()->m_dwInstanceCookie = 0;
-    if (git_) {
-      git_->RevokeInterfaceFromGlobal(cookie_);
-      git_->Release();
-    }
-    host_.reset();
-    HostDbFixture::TearDown();
-  }
-  std::unique_ptr<TestHost> host_;
-  IGlobalInterfaceTable* git_ = nullptr;
-  DWORD cookie_ = 0;
-};
+using GridTabPage = esf_test::RegisteredHostFixture;
 
 TEST_F(GridTabPage, OnlyOneReadOnlySelectIsOpened) {
   const wchar_t* refused[] = {L"DELETE FROM vwcg_KonfiguracjaWidoku",
