@@ -267,7 +267,7 @@ HRESULT CCustomGridBase::SyncFilterGroup(IVktFilterGroup* group, bool* changed) 
 CCustomGridObjectPropPage::CCustomGridObjectPropPage(CComVktObject* object, BSTR caption, BSTR sql,
                                                      SAFEARRAY** filters, BSTR name)
     : CCustomGridBase(caption, sql, filters, name),
-      CVktObjectPropertyPage(object, kCustomGridTemplate),
+      CVktObjectPropertyPage(object, VKT_IDD_INF_ZAKLADKA),
       CErpSingleGridHelper(&m_container) {
   SetForAllGrids(0);
 }

@@ -16,7 +16,8 @@
 
 // The grid control of the page template.
 constexpr int VKT_IDC_CUSTOMGRID = 3077;
-constexpr const char* kCustomGridTemplate = "IDD_INF_ZAKLADKA";
+// The page template (IDD_INF_ZAKLADKA; templates are found by number here).
+constexpr UINT VKT_IDD_INF_ZAKLADKA = 3076;
 
 // The host's filter group (slots as the host declares them; only those used are named).
 struct IVktFilterGroup : IUnknown {

@@ -130,6 +130,20 @@ TEST_F(TabContainer, IndicesPositionsAndRefusals) {
               VKT_E_GRIDTAB_NAME);
     EXPECT_EQ(tabs.AddGridTab(_bstr_t(L"Siatka"), _bstr_t(L"SELECT 1"), nullptr, _bstr_t(fifty.c_str()), -1), S_OK);
     EXPECT_EQ(Tabs(h).back(), "Siatka");
+    // The grid tab's page comes from its own template, with the grid in place of control 3077; without
+    // a host connection its query gives no rows and the tab stays empty.
+    res.Dialog(VKT_IDD_INF_ZAKLADKA, R"(DIALOG 3076
+STYLE DS_CONTROL | WS_CHILD
+CONTROL 3077 Static "" WS_TABSTOP
+)");
+    HINSTANCE previous = AfxGetResourceHandle();
+    AfxSetResourceHandle(res.Handle());
+    tabs.GetTabCount(&count);
+    EXPECT_EQ(tabs.SelectTab(count - 1), S_OK);
+    AfxSetResourceHandle(previous);
+    LONG active = -1;
+    tabs.GetActiveTab(&active);
+    EXPECT_EQ(active, count - 1);
     ASSERT_EQ(tabs.RemoveTab(0), S_OK);  // the page stays the container's
     EXPECT_EQ(Tabs(h).front(), "Ogólne");
   });
