@@ -1,5 +1,6 @@
 #include "framework/dialogs/grid_helper.h"
 
+#include "framework/extensions/zqa_grid.h"
 #include "platform/com/comdef.h"
 #include "platform/com/stream.h"
 
@@ -9,11 +10,27 @@ HRESULT CErpGridHelper::GetGridCount(LONG* count) {
   return S_OK;
 }
 
+CErpGridHelper::~CErpGridHelper() {
+  for (auto& [number, component] : m_gridObjects) {
+    component->DetachContainer();
+    component->Release();
+  }
+}
+
+void CErpGridHelper::CreateGridComponents() {
+  for (int i = 1; i <= GetContainerCount(); ++i)
+    if (CBaseCnt* container = GetContainer(i)) m_gridObjects.emplace_back(i, _Px2ZQAComponentStatic::Create(container));
+}
+
 HRESULT CErpGridHelper::GetGridObject(LONG index, IDispatch** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
+  if (m_gridObjects.empty() && GetContainerCount() > 0) CreateGridComponents();
   if (index < 1 || index > GetContainerCount()) return E_INVALIDARG;
-  return E_NOTIMPL;
+  for (auto& [number, component] : m_gridObjects)
+    if (number == index)
+      return component->QueryInterface(__uuidof(ZQA::Grid), reinterpret_cast<void**>(object));
+  return E_INVALIDARG;
 }
 
 LONG CErpGridComponent::CurrentRow() {

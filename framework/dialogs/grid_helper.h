@@ -12,6 +12,8 @@
 #include "morfalon/vkt_host.h"
 #include "platform/com/stream.h"
 
+class _Px2ZQAComponentStatic;
+
 class CErpGridHelperBase {
  public:
   virtual ~CErpGridHelperBase() = default;
@@ -34,11 +36,11 @@ class CErpGridComponent : public IServiceGridValues {
 class CErpGridHelper : public CErpGridHelperBase {
  public:
   // Virtual operations, in slot order (the destructor first).
-  ~CErpGridHelper() override = default;
+  // The automation components are detached (they answer as without a grid) and let go.
+  ~CErpGridHelper() override;
   virtual HRESULT GetGridCount(LONG* count);
-  // The automation object of container index (1-based); E_INVALIDARG outside 1..count. Automation
-  // objects come with the automation product, which this system does not have: E_NOTIMPL. The same
-  // grids are read through GetGridComponent.
+  // The automation grid (ZQA::Grid) of container index (1-based), made for every existing container at
+  // the first demand; E_INVALIDARG outside 1..count or for a container that had none.
   virtual HRESULT GetGridObject(LONG index, IDispatch** object);
   virtual int GetContainerCount() = 0;
   virtual CBaseCnt* GetContainer(int index) = 0;  // 1..count, or null
@@ -50,6 +52,8 @@ class CErpGridHelper : public CErpGridHelperBase {
   // Stores value in containers 1..count, stopping at the first missing one; a container bound later
   // gets it too.
   void SetForAllGrids(LONG value);
+  // One automation component per existing container, in order (components of the helper).
+  void CreateGridComponents();
   // The grid object of container index (1-based), made for every container at the first demand and
   // kept by the helper; E_INVALIDARG outside 1..count or for a missing container.
   HRESULT GetGridComponent(LONG index, IServiceGridValues** component);
@@ -62,6 +66,8 @@ class CErpGridHelper : public CErpGridHelperBase {
   bool m_bGridContextSet = false;
   LONG m_nGridContext = 0;
   std::vector<std::unique_ptr<CErpGridComponent>> m_components;  // by index - 1
+  // Automation components with the container number they serve.
+  std::vector<std::pair<int, _Px2ZQAComponentStatic*>> m_gridObjects;
 };
 
 class CErpSingleGridHelper : public CErpGridHelper {

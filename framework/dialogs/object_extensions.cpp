@@ -1,37 +1,7 @@
 #include "framework/dialogs/object_extensions.h"
 
-#include <map>
-
 #include "framework/dialogs/property_dlg.h"
 #include "framework/extensions/factory_pages.h"
-
-namespace {
-// The tabs object of each business object that has one.
-std::map<CComVktObject*, CVktObjectPropertyOkno*>& TabsObjects() {
-  static auto* objects = new std::map<CComVktObject*, CVktObjectPropertyOkno*>;
-  return *objects;
-}
-}  // namespace
-
-CVktObjectPropertyOkno::CVktObjectPropertyOkno(CComVktObject* object, CVktObjectPropertyDlg* dialog)
-    : object_(object), dialog_(dialog) {
-  TabsObjects()[object] = this;
-}
-
-CVktObjectPropertyOkno::~CVktObjectPropertyOkno() {
-  auto it = TabsObjects().find(object_);
-  if (it != TabsObjects().end() && it->second == this) TabsObjects().erase(it);
-}
-
-CVktObjectPropertyOkno* CVktObjectPropertyOkno::Find(CComVktObject* object) {
-  auto it = TabsObjects().find(object);
-  return it == TabsObjects().end() ? nullptr : it->second;
-}
-
-void CVktObjectPropertyOkno::SaveSettings() {
-  for (auto* page : pages_)
-    if (page && page->m_hWnd) page->SaveSettings();
-}
 
 void CFactoryObjectPageList::CreatePages(CVktObjectPropertyDlg* dialog, CComVktObject* object) {
   auto* definable = dynamic_cast<CComVktObjectFO*>(object);

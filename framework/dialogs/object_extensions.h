@@ -1,11 +1,12 @@
-// What the object property dialog uses of the object-window extensions: the tabs object that
-// outside controllers fill, the controller configuration and the pages of definable objects. This
-// system registers no controllers, so those keep only the operations the dialog calls.
+// What the object property dialog uses of the object-window extensions: the tab container that
+// outside extensions fill, the controller configuration and the pages of definable objects.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "framework/extensions/controller_list.h"
+#include "framework/extensions/tab_container.h"
 #include "platform/com/com.h"
 
 class CComVktObject;
@@ -13,39 +14,6 @@ class CVktObjectPropertyPage;
 class CVktObjectPropertyDlg;
 class CFactoryObjectDefinition;
 struct IVktItem;
-
-// The tabs object of one object dialog; its constructor registers it in the object.
-class CVktObjectPropertyOkno {
- public:
-  CVktObjectPropertyOkno(CComVktObject* object, CVktObjectPropertyDlg* dialog);
-  ~CVktObjectPropertyOkno();
-  CVktObjectPropertyOkno(const CVktObjectPropertyOkno&) = delete;
-  CVktObjectPropertyOkno& operator=(const CVktObjectPropertyOkno&) = delete;
-  // The tabs object registered in the object, or null.
-  static CVktObjectPropertyOkno* Find(CComVktObject* object);
-  // Extension pages the controllers added (shown by the dialog, saved here).
-  void AddPage(CVktObjectPropertyPage* page) { pages_.push_back(page); }
-  // Every extension page whose window exists saves its settings.
-  void SaveSettings();
-  CVktObjectPropertyDlg* GetDialog() const { return dialog_; }
-
- private:
-  CComVktObject* object_;
-  CVktObjectPropertyDlg* dialog_;
-  std::vector<CVktObjectPropertyPage*> pages_;
-};
-
-// Reads the controller configuration of the dialog and starts its controllers (none here).
-class CVktObjectPropertyConfig {
- public:
-  CVktObjectPropertyConfig(CVktObjectPropertyDlg* dialog, CComVktObject* object) : dialog_(dialog), object_(object) {}
-  CVktObjectPropertyDlg* GetDialog() const { return dialog_; }
-  CComVktObject* GetObject() const { return object_; }
-
- private:
-  CVktObjectPropertyDlg* dialog_;
-  CComVktObject* object_;
-};
 
 // The property dialog's pages of definable objects (ERP mode only), in the order they were appended.
 class CFactoryObjectPageList {

@@ -294,7 +294,12 @@ BOOL CVktPropertyTab::SelectPage(int newIndex, int oldIndex) {
     ::SetFocus(first);
   }
   NMHDR nm{page->m_hWnd, UINT_PTR(page->GetDlgCtrlID()), PSN_SETACTIVE};
-  page->SendMessage(WM_NOTIFY, WPARAM(nm.idFrom), reinterpret_cast<LPARAM>(&nm));
+  if (page->SendMessage(WM_NOTIFY, WPARAM(nm.idFrom), reinterpret_cast<LPARAM>(&nm)) == -1 && old && old->m_hWnd) {
+    // The page refused to be shown: the previous one stays in front.
+    page->ShowWindow(SW_HIDE);
+    old->ShowWindow(SW_SHOW);
+    return refuse();
+  }
   m_nCurrent = newIndex;
   SetCurSel(newIndex);
   return TRUE;
@@ -617,10 +622,24 @@ void CVktObjectPropertyDlg::OnDestroy() {
     delete m_pConfig;
     m_pConfig = nullptr;
     if (CVktObjectPropertyOkno* okno = CVktObjectPropertyOkno::Find(m_pObject)) {
-      okno->SaveSettings();
+      okno->SaveGridTabs();
       delete okno;
     }
   }
+}
+
+void CVktObjectPropertyDlg::OnOK() {
+  CVktPropertyDlgBase::OnOK();
+  if (!ContinueModal())
+    for (auto* page : m_tab.m_pages)
+      if (page->m_hWnd) page->HandleOK();
+}
+
+void CVktObjectPropertyDlg::OnCancel() {
+  CVktPropertyDlgBase::OnCancel();
+  if (!ContinueModal())
+    for (auto* page : m_tab.m_pages)
+      if (page->m_hWnd) page->HandleCancel();
 }
 
 BOOL CVktObjectPropertyDlg::HandleApply() {

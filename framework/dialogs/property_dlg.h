@@ -32,6 +32,9 @@ class CVktObjectPropertyPage : public CVktObjectDlg {
   virtual BOOL OnKillActive() { return TRUE; }
   virtual BOOL OnSetActive() { return TRUE; }
   virtual void SaveSettings() {}
+  // The dialog was confirmed (closing with OK) or cancelled; the base does nothing.
+  virtual void HandleOK() {}
+  virtual void HandleCancel() {}
 
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -148,6 +151,8 @@ class CVktObjectPropertyDlg : public CVktPropertyDlgBase {
   void OnPageChanged(int oldIndex, int newIndex) override;
   BOOL HandleApply() override;
   BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
 
   CFactoryObjectPageList* GetFactoryPageList() const { return m_pPageList.get(); }
   CVktObjectPropertyConfig* GetConfig() const { return m_pConfig; }

@@ -78,6 +78,8 @@ class CComVktObject : public CRtBase,
 
   // ---- virtual hooks, in slot order ------------------------------------------------------------
   virtual LONG GetItemId() { return 0; }
+  // The automation object handed to the class's dialog controllers (an owned reference); none here.
+  virtual IDispatch* GetControllerObject() { return nullptr; }
   virtual bool HasSaveExtensions() { return false; }
   virtual CLSID GetCLSID() = 0;
   virtual HMENU GetObjectMenu() { return nullptr; }

@@ -53,6 +53,22 @@ std::vector<BYTE> StreamBytes(IStream* stream) {
   return bytes;
 }
 
+template <class Item>
+const Item* MatchMenuItem(const Item* items, LONG count, UINT id, UINT first) {
+  if (id < first || id >= first + VKT_MAX_MENU_ITEMS) return nullptr;
+  LONG separators = 0;
+  for (LONG i = 0; items && i < count; ++i) {
+    if (!items[i].m_pszCaption) {
+      ++separators;
+      continue;
+    }
+    if (first + UINT(i - separators) == id) return &items[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 // A memory stream holding the field's bytes, positioned at its start; null for a field without bytes.
 CComPtr<IStream> StreamFromRs(_Recordset* rs, const wchar_t* field) {
   const _variant_t value = rs->GetFields()->GetItem(field)->GetValue();
@@ -73,22 +89,6 @@ void StreamToRs(_Recordset* rs, const wchar_t* field, IStream* stream) {
   if (FAILED(MakeByteArrayVariant(bytes.data(), bytes.size(), &value))) _com_issue_error(E_OUTOFMEMORY);
   rs->GetFields()->GetItem(field)->PutValue(value);
 }
-
-template <class Item>
-const Item* MatchMenuItem(const Item* items, LONG count, UINT id, UINT first) {
-  if (id < first || id >= first + VKT_MAX_MENU_ITEMS) return nullptr;
-  LONG separators = 0;
-  for (LONG i = 0; items && i < count; ++i) {
-    if (!items[i].m_pszCaption) {
-      ++separators;
-      continue;
-    }
-    if (first + UINT(i - separators) == id) return &items[i];
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 std::wstring MakeSQLForViewCfg(const char* section, LONG userId, LONG moduleId) {
   if (!section || !*section) return std::wstring();

@@ -36,6 +36,10 @@ constexpr UINT VKT_WM_PANE_DATA_CHANGED = 0x8028;  // WM_APP + 40
 
 // The SELECT of the view's configuration row of a section, user and module (empty: no configuration).
 std::wstring MakeSQLForViewCfg(const char* section, LONG userId, LONG moduleId);
+// A memory stream holding a byte field of the current row, at its start; null for a field without bytes.
+CComPtr<IStream> StreamFromRs(_Recordset* rs, const wchar_t* field);
+// Writes the stream's bytes (from its start) into a byte field of the current row.
+void StreamToRs(_Recordset* rs, const wchar_t* field, IStream* stream);
 
 class CVktServiceView : public CWnd {
   DECLARE_DYNAMIC(CVktServiceView)

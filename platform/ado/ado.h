@@ -562,6 +562,11 @@ struct AdoRewrittenSql {
 // text (a string literal, or a parenthesised CASE whose branches give string literals) to '||'.
 // String literals, quoted names and comments are left as they are.
 AdoRewrittenSql AdoRewriteSql(const std::wstring& sql, LONG spid);
+// Whether sql (after the rewriting above) is exactly one statement on the connection's database that
+// begins with SELECT or WITH, is read-only by SQLite's own judgement and has nothing but blanks and
+// comments after it. S_OK when it is; E_ACCESSDENIED with error information when not; the prepare
+// failure for text that does not compile. Nothing runs.
+HRESULT AdoCheckReadOnlySelect(_Connection* connection, const std::wstring& sql);
 
 // ---- inline convenience layer --------------------------------------------------------------------
 #define ADO_CHECK(call, Iface) AdoCheck((call), this, ESF_UUID_OF(Iface))

@@ -54,6 +54,26 @@ struct IDispatch : IUnknown {
 ESF_IID(IDispatch, "00020400-0000-0000-C000-000000000046");
 typedef IDispatch* LPDISPATCH;
 
+// ---- calling by name -------------------------------------------------------------------------------
+// The locale of late-bound calls: the user's default.
+LCID GetUserDefaultLCID();
+
+// Calls the method name of object with DISPATCH_METHOD: no argument when arg is null, else that one
+// argument; result (may be null) receives the method's value. The name is resolved with
+// GetIDsOfNames (IID_NULL, one name, the user's default locale); a name the object does not know
+// gives that failure and nothing is called. Exception information and argument errors are dropped.
+HRESULT DispCallByName(IDispatch* object, const wchar_t* name, VARIANT* arg = nullptr, VARIANT* result = nullptr);
+
+// ---- type libraries ------------------------------------------------------------------------------
+constexpr HRESULT TYPE_E_LIBNOTREGISTERED = HR(0x8002801D);
+constexpr HRESULT TYPE_E_CANTLOADLIBRARY = HR(0x80029C4A);
+
+struct ITypeLib;
+// A registered type library (HKCR\TypeLib\{libid}\major.minor). This platform has no type-library
+// format to read: an unregistered library gives TYPE_E_LIBNOTREGISTERED, a registered one
+// TYPE_E_CANTLOADLIBRARY. Objects whose dispatch comes from a type library answer with that failure.
+HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, ITypeLib** lib);
+
 struct IEnumVARIANT : IUnknown {
   virtual HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) = 0;
   virtual HRESULT Skip(ULONG count) = 0;

@@ -814,6 +814,9 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_UPDATENOW = 0x0100;
 
 BOOL SetProp(HWND hwnd, LPCTSTR name, HANDLE data);
 HANDLE GetProp(HWND hwnd, LPCTSTR name);

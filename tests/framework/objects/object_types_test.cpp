@@ -8,13 +8,13 @@
 #include "morfalon/rt_instance.h"
 #include "platform/com/runtime.h"
 #include "tests/framework/objects/change_log_host.h"
+#include "tests/framework/objects/registered_host.h"
 #include "tests/framework/objects/test_object.h"
 #include "tests/static_class_factory.h"
 
 namespace {
 
-using esf_test::HostDbFixture;
-using esf_test::TestHost;
+using esf_test::RegisteredHostFixture;
 
 TEST(ObjectTypes, TheTableHasItsSeventyNineEntries) {
   const auto& table = GetObjectTypeTable();
@@ -90,27 +90,12 @@ struct HandlerFactory : esf_test::StaticClassFactory {
 };
 
 // The host instance registered as the process's instance (Global Interface Table), ERP mode steered.
-class PdmHandler : public HostDbFixture {
+class PdmHandler : public RegisteredHostFixture {
  protected:
-  void SetUp() override {
-    HostDbFixture::SetUp();
-    host_ = std::make_unique<TestHost>(db_.get());
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
-                                     reinterpret_cast<void**>(&git_)));
-    ASSERT_EQ(S_OK,
-              git_->RegisterInterfaceInGlobal(static_cast<IVktInstance*>(host_.get()), IID_IVktInstance, &cookie_));
-    VxlGetProcessState()->m_dwInstanceCookie = cookie_;
-  }
   void TearDown() override {
     CRtInstance::SetERP(false);
     if (registration_) CoRevokeClassObject(registration_);
-    VxlGetProcessState()->m_dwInstanceCookie = 0;
-    if (git_) {
-      git_->RevokeInterfaceFromGlobal(cookie_);
-      git_->Release();
-    }
-    host_.reset();
-    HostDbFixture::TearDown();
+    RegisteredHostFixture::TearDown();
   }
   void Register() {
     factory_.handler = &handler_;
@@ -121,9 +106,6 @@ class PdmHandler : public HostDbFixture {
     Plain()->Execute((L"UPDATE sy_Parametr SET syp_PdmType = " + std::to_wstring(value)).c_str());
   }
 
-  std::unique_ptr<TestHost> host_;
-  IGlobalInterfaceTable* git_ = nullptr;
-  DWORD cookie_ = 0;
   DWORD registration_ = 0;
   Handler handler_;
   HandlerFactory factory_;
