@@ -11,13 +11,6 @@ namespace {
 constexpr char kKrsRequired[] = "Dla wybranego miejsca składania e-Sprawozdania należy wypełnić numer KRS";
 constexpr LONG kFilingAtKrs = 0;
 
-_ConnectionPtr ConnectionOf(CComVktObject* object) {
-  _ConnectionPtr connection;
-  if (CComPtr<IUnknown> unknown = object ? object->GetConnection() : nullptr)
-    unknown->QueryInterface(IID__Connection, reinterpret_cast<void**>(&connection));
-  return connection;
-}
-
 LONG ElementEditor(CCoSprawozdanieFinElement* element, HWND parent) {
   CSprawozdanieFinElementDlg dlg(element, CWnd::FromHandle(parent));
   return LONG(dlg.DoModal());
@@ -35,7 +28,7 @@ CSprawozdanieFinElementDlg::CSprawozdanieFinElementDlg(CComVktObject* object, CW
     : CVktObjectTabListDlg(object, ESF_DLG_ELEMENT, parent, 0, ESF_CTRL_PAGE_FRAME),
       m_pElement(dynamic_cast<CCoSprawozdanieFinElement*>(object)) {
   m_pEngine = std::make_unique<CEsfXmlDialogAdapter>(m_pElement ? m_pElement->ElementType() : nullptr, this,
-                                                     ConnectionOf(object));
+                                                     ObjectConnection(object));
   CComPtr<IVktSkin> skin;
   if (const CComPtr<IVktInstance> instance = object ? object->GetInstance() : nullptr) {
     const HRESULT hr = instance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin));
@@ -125,7 +118,7 @@ bool CSprawozdanieFinElementDlg::CheckKrsNumber(EsfFieldError& error) {
   LONG place = -1;
   try {
     CSqlScalarCommand query;
-    query.Init(ConnectionOf(m_pObject), adInteger, -1);
+    query.Init(ObjectConnection(m_pObject), adInteger, -1);
     query.AddInputParameter(adInteger, 4, _variant_t(HeaderId()));
     place = VariantToLongOr(query.Execute(L"SELECT ?=sfn_MiejsceSkladania FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?"), -1);
   } catch (const _com_error&) {
