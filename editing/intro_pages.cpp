@@ -163,10 +163,12 @@ void CWprowadzeniePPDaneIdentyfikujace::OnLoadData(CVktDataExchange& dx) {
   Enable(this, kRadioKrs, mismatch);
 }
 
-void CWprowadzeniePPDaneIdentyfikujace::OnSaveData(CVktDataExchange& dx) {
+void CWprowadzeniePPDaneIdentyfikujace::OnSaveData(CVktDataExchange&) {
+  // Shown at the radios like the engine's problems; the XML is stored all the same.
   if (HasIdentifierRadios() && IsIdentifierMismatch())
-    dx.AddError(kRadioNip,
-                "Rodzaj identyfikatora podmiotu(KRS/NIP) nie zgadza się z miejscem składania sprawozdania (KRS/KAS).");
+    AddError(MakeFieldError(
+        "Rodzaj identyfikatora podmiotu(KRS/NIP) nie zgadza się z miejscem składania sprawozdania (KRS/KAS).",
+        int32_t(GetTemplateID()), kRadioNip));
 }
 
 bool CWprowadzeniePPDaneIdentyfikujace::IsIdentifierMismatch() {
