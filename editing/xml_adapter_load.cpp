@@ -1,6 +1,7 @@
 // Loading: the adapter's data, the prefix map, and filling a page from the XML or from the source.
 #include <algorithm>
 #include <boost/property_tree/xml_parser.hpp>
+#include <set>
 #include <sstream>
 
 #include "editing/xml_adapter_internal.h"
@@ -344,7 +345,22 @@ void CEsfXmlDialogAdapter::ApplyPkd(const XmlDef& node, const std::vector<const 
   if (codes.empty()) return;
   const std::wstring sql = node.m_strQuery + L" WHERE " + node.m_strKeyColumn + L" IN (" + markers + L")";
   _RecordsetPtr rs = OpenDisconnected(NewCommand(ReadConnection(), sql, codes));
-  if (rs->GetRecordCount() > 0) dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, rs);
+  // A stored code the host's dictionary lacks stays in the list (with no description and an id of its
+  // own below zero), so that saving writes it back instead of dropping it.
+  std::set<std::wstring> listed;
+  for (; !rs->GetadoEOF(); rs->MoveNext()) listed.insert(ConvertTools::CV2S(rs->GetCollect(node.m_strKeyColumn.c_str())));
+  LONG unknownId = 0;
+  for (const _variant_t& code : codes) {
+    if (!listed.insert(ConvertTools::CV2S(code)).second) continue;
+    rs->AddNew();
+    rs->GetFields()->GetItem(0L)->PutValue(_variant_t(--unknownId));
+    rs->PutCollect(node.m_strKeyColumn.c_str(), code);
+    rs->Update();
+  }
+  if (rs->GetRecordCount() > 0) {
+    rs->MoveFirst();
+    dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, rs);
+  }
 }
 
 void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<const wptree*>& range) {
