@@ -11,6 +11,23 @@ namespace {
 constexpr char kKrsRequired[] = "Dla wybranego miejsca składania e-Sprawozdania należy wypełnić numer KRS";
 constexpr LONG kFilingAtKrs = 0;
 
+bool IsDropDownList(HWND control) {
+  char cls[32] = {};
+  ::GetClassName(control, cls, int(sizeof cls));
+  return CString(cls).CompareNoCase("ComboBox") == 0 && (::GetWindowLongPtr(control, GWL_STYLE) & 3) == CBS_DROPDOWNLIST;
+}
+
+// A dictionary value without a key of the host's table: an entry of its own (no key) is selected.
+void SelectOrAddEntry(HWND combo, const CString& text) {
+  LRESULT at = ::SendMessage(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.GetString()));
+  if (at == CB_ERR) {
+    at = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.GetString()));
+    if (at == CB_ERR) return;
+    ::SendMessage(combo, CB_SETITEMDATA, WPARAM(at), LPARAM(-1));
+  }
+  ::SendMessage(combo, CB_SETCURSEL, WPARAM(at), 0);
+}
+
 LONG ElementEditor(CCoSprawozdanieFinElement* element, HWND parent) {
   CSprawozdanieFinElementDlg dlg(element, CWnd::FromHandle(parent));
   return LONG(dlg.DoModal());
@@ -228,7 +245,10 @@ void CSprawozdanieFinElementDlg::SetCtrlValue(int32_t pageId, int32_t ctrlId, VA
       break;
     case VT_DATE:
     case VT_BSTR:
-      DLX_Text(dx, ctrlId, ConvertTools::CV2S(owned));
+      if (HWND control = ::GetDlgItem(page->m_hWnd, ctrlId); control && IsDropDownList(control))
+        SelectOrAddEntry(control, CString(ConvertTools::CV2S(owned)));
+      else
+        DLX_Text(dx, ctrlId, ConvertTools::CV2S(owned));
       break;
     case VT_BOOL:
       DLX_Check(dx, ctrlId, owned.boolVal != VARIANT_FALSE);

@@ -164,6 +164,23 @@ TEST_F(IntroPagesTest, IdentificationLoadsEditsAndChoosesTheCommuneWithItsDistri
   ExpectStatementValidates();
 }
 
+TEST_F(IntroPagesTest, AVoivodeshipTheDictionaryLacksIsShownAndKept) {
+  esf::host::ExecuteSql(Plain(), L"DELETE FROM sl_Wojewodztwo WHERE woj_Nazwa = 'małopolskie'");
+  const LONG element = ElementOfPart(0);
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    FillPolicies(dlg, h);
+    HWND p = ShowPage(dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd;
+    EXPECT_EQ(Text(p, 16662), "małopolskie");
+    EXPECT_EQ(Text(p, 16660), "małopolskie");
+    // The address takes a voivodeship of the dictionary; the seat keeps the stored one.
+    ASSERT_TRUE(UiSelectText(UiFindControl(p, 16660), "mazowieckie"));
+  }));
+  const std::wstring xml = StoredXmlOf(element);
+  EXPECT_NE(xml.find(L">małopolskie<"), std::wstring::npos);
+  EXPECT_NE(xml.find(L">mazowieckie<"), std::wstring::npos);
+  ExpectStatementValidates();
+}
+
 TEST_F(IntroPagesTest, ALookupThatFailsIsReportedAndChangesNothing) {
   EXPECT_EQ(S_FALSE, Edit(
                          ElementOfPart(0),
