@@ -333,13 +333,9 @@ void CWprowadzeniePozUzytkownikaPage::SetCtrlRecordset(int, _Recordset* recordse
   if (m_cnt.m_hWnd) m_cnt.ReplaceMainRecordset(m_pHandler->GetRecordset(), TRUE);
 }
 
-void CWprowadzeniePozUzytkownikaPage::ClearErrors() {
-  m_pGrid->Errors().clear();
-  if (m_pGrid->m_hWnd) m_pGrid->Redraw();
-}
+void CWprowadzeniePozUzytkownikaPage::ClearErrors() { m_pGrid->ClearErrors(); }
 
 void CWprowadzeniePozUzytkownikaPage::AddError(const EsfFieldError& error) {
   CSprawozdanieFinElementPageBase::AddError(error);
-  m_pGrid->Errors().push_back(error);
-  if (m_pGrid->m_hWnd) m_pGrid->Redraw();
+  m_pGrid->AddError(error);
 }

@@ -112,25 +112,17 @@ TEST_F(AttachmentsPageTest, AShownElementTakesNoChangesButSavesItsFilesOut) {
   const LONG element = ElementOfPart(kPart);
   const std::wstring before = StoredXmlOf(element);
   const std::string out = (dir_ / "informacja.bin").string();
-  CComPtr<IVktItem> item;
-  ASSERT_EQ(S_OK, CCoSprawozdanieFinElement::CreateInstance(&item.p));
-  ASSERT_EQ(S_OK, item->Load(Owner(), esf_test::V(element)));
-  driver_.OnDialog(ESF_DLG_ELEMENT)
-      .Do([&](HWND h) {
-        auto* dlg = static_cast<CSprawozdanieFinElementDlg*>(CWnd::FromHandlePermanent(h));
-        CDodatkoweZalacznikiPage* page = Page(*dlg, h);
-        ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, 1, 1));
-        const size_t dialogs = driver_.dialogs.size(), boxes = driver_.messageBoxes.size();
-        for (int id : {ESF_CTRL_ATTACH_ADD, ESF_CTRL_ATTACH_EDIT, ESF_CTRL_ATTACH_DELETE}) Link(page, id);
-        EXPECT_EQ(driver_.dialogs.size(), dialogs);
-        EXPECT_EQ(driver_.messageBoxes.size(), boxes);
-        EXPECT_EQ(Shown(*page).size(), 1u);
-        driver_.AnswerFileDialog(out);
-        Link(page, ESF_CTRL_ATTACH_SAVE_AS);
-      })
-      .Cancel();
-  CComQIPtr<IVktItemView>(item)->ShowInDialog(nullptr, host_.get());
-  for (const std::string& e : driver_.errors) ADD_FAILURE() << e;
+  View(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    CDodatkoweZalacznikiPage* page = Page(dlg, h);
+    ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, 1, 1));
+    const size_t dialogs = driver_.dialogs.size(), boxes = driver_.messageBoxes.size();
+    for (int id : {ESF_CTRL_ATTACH_ADD, ESF_CTRL_ATTACH_EDIT, ESF_CTRL_ATTACH_DELETE}) Link(page, id);
+    EXPECT_EQ(driver_.dialogs.size(), dialogs);
+    EXPECT_EQ(driver_.messageBoxes.size(), boxes);
+    EXPECT_EQ(Shown(*page).size(), 1u);
+    driver_.AnswerFileDialog(out);
+    Link(page, ESF_CTRL_ATTACH_SAVE_AS);
+  });
   EXPECT_FALSE(ReadBack(out).empty());
   EXPECT_EQ(StoredXmlOf(element), before);
 }

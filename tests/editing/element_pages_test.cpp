@@ -261,15 +261,20 @@ TEST_F(ElementDialogTest, ANewElementIsFilledFromItsSource) {
   context.punkVal = param;
   ASSERT_EQ(S_OK, item->New(Owner(), context));
   std::string shown;
+  bool goesOn = false;
   driver_.OnDialog(ESF_DLG_ELEMENT)
       .Do([&](HWND h) {
         auto* dlg = static_cast<CSprawozdanieFinElementDlg*>(CWnd::FromHandlePermanent(h));
         shown = UiText(UiFindControl(ShowPage(*dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd, 13092));
+        // A new element goes on ("Działalność będzie kontynuowana" ticked).
+        goesOn = ::SendMessage(UiFindControl(ShowPage(*dlg, h, 26239)->m_hWnd, ESF_CTRL_GOING_CONCERN), BM_GETCHECK,
+                               0, 0) == BST_CHECKED;
       })
       .Ok();
   EXPECT_EQ(S_OK, CComQIPtr<IVktItemView>(item)->EditInDialog(nullptr, host_.get()));
   for (const std::string& e : driver_.errors) ADD_FAILURE() << e;
   EXPECT_EQ(shown, "Nowa Spółka");
+  EXPECT_TRUE(goesOn);
   const LONG element = esf::host::VariantToLong(esf::host::QueryValue(
       Plain(), L"SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", {_variant_t(header)}));
   ASSERT_NE(element, 0);

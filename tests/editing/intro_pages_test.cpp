@@ -202,29 +202,18 @@ TEST_F(IntroPagesTest, ALookupThatFailsIsReportedAndChangesNothing) {
 TEST_F(IntroPagesTest, TheForeignAddressOpensOnlyWhileTheElementIsEdited) {
   for (bool viewing : {false, true}) {
     SCOPED_TRACE(viewing);
-    const LONG element = ElementOfPart(0);
-    CComPtr<IVktItem> item;
-    ASSERT_EQ(S_OK, CCoSprawozdanieFinElement::CreateInstance(&item.p));
-    ASSERT_EQ(S_OK, item->Load(Owner(), esf_test::V(element)));
-    driver_.OnDialog(ESF_DLG_ELEMENT)
-        .Do([&](HWND h) {
-          auto* dlg = static_cast<CSprawozdanieFinElementDlg*>(CWnd::FromHandlePermanent(h));
-          HWND p = ShowPage(*dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd;
-          ::SendMessage(UiFindControl(p, 16620), BM_SETCHECK, BST_CHECKED, 0);
-          ::SendMessage(p, WM_COMMAND, MAKEWPARAM(16620, BN_CLICKED), LPARAM(UiFindControl(p, 16620)));
-          for (int id : {16595, 16593, 16594, 16598, 16661, 16586}) EXPECT_EQ(Enabled(p, id), !viewing) << id;
-          ::SendMessage(UiFindControl(p, 16620), BM_SETCHECK, BST_UNCHECKED, 0);
-          ::SendMessage(p, WM_COMMAND, MAKEWPARAM(16620, BN_CLICKED), LPARAM(UiFindControl(p, 16620)));
-          for (int id : {16595, 16593, 16594, 16598, 16661, 16586}) EXPECT_FALSE(Enabled(p, id)) << id;
-        })
-        .Cancel();
-    CComQIPtr<IVktItemView> view(item);
-    if (viewing)
-      view->ShowInDialog(nullptr, host_.get());
-    else
-      view->EditInDialog(nullptr, host_.get());
-    for (const std::string& e : driver_.errors) ADD_FAILURE() << e;
-    driver_.errors.clear();
+    Open(
+        ElementOfPart(0),
+        [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+          HWND p = ShowPage(dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd;
+          HWND box = UiFindControl(p, 16620);
+          for (bool on : {true, false}) {
+            ::SendMessage(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+            ::SendMessage(p, WM_COMMAND, MAKEWPARAM(16620, BN_CLICKED), LPARAM(box));
+            for (int id : {16595, 16593, 16594, 16598, 16661, 16586}) EXPECT_EQ(Enabled(p, id), on && !viewing) << id;
+          }
+        },
+        false, viewing);
   }
 }
 
@@ -318,32 +307,6 @@ TEST_F(IntroPagesTest, DatesGoingConcernAndMergerEnableTheirFields) {
   ExpectStatementValidates();
 }
 
-TEST_F(IntroPagesTest, ANewIntroductionTicksTheGoingConcern) {
-  const LONG header = InsertHeader(L"Nowe", TJ_INNA, ESF_WERSJA_1_2);
-  const int32_t type = FindDefinition(TJ_INNA, ESF_WERSJA_1_2)->FindPart(0)->m_allowedTypes.front();
-  CComPtr<ISprawozdanieFinElementParam> param;
-  ASSERT_EQ(S_OK, CCoSprawozdanieFinElementParam::CreateInstance(&param.p));
-  param->put_IdNaglowka(header);
-  param->put_IdWersja(type);
-  CComPtr<IVktItem> item;
-  ASSERT_EQ(S_OK, CCoSprawozdanieFinElement::CreateInstance(&item.p));
-  VARIANT context;
-  VariantInit(&context);
-  context.vt = VT_UNKNOWN;
-  context.punkVal = param;
-  ASSERT_EQ(S_OK, item->New(Owner(), context));
-  bool ticked = false;
-  driver_.OnDialog(ESF_DLG_ELEMENT)
-      .Do([&](HWND h) {
-        auto* dlg = static_cast<CSprawozdanieFinElementDlg*>(CWnd::FromHandlePermanent(h));
-        ticked = IsChecked(ShowPage(*dlg, h, 26239)->m_hWnd, 7011);
-      })
-      .Cancel();
-  CComQIPtr<IVktItemView>(item)->EditInDialog(nullptr, host_.get());
-  for (const std::string& e : driver_.errors) ADD_FAILURE() << e;
-  EXPECT_TRUE(ticked);
-}
-
 TEST_F(IntroPagesTest, UserPositionsAreTypedIntoTheListAndStored) {
   const LONG element = ElementOfPart(0);
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
@@ -366,18 +329,10 @@ TEST_F(IntroPagesTest, UserPositionsAreTypedIntoTheListAndStored) {
   ExpectStatementValidates();
 
   // Shown only: the list takes no new rows.
-  CComPtr<IVktItem> item;
-  ASSERT_EQ(S_OK, CCoSprawozdanieFinElement::CreateInstance(&item.p));
-  ASSERT_EQ(S_OK, item->Load(Owner(), esf_test::V(element)));
   bool canAppend = true;
-  driver_.OnDialog(ESF_DLG_ELEMENT)
-      .Do([&](HWND h) {
-        auto* dlg = static_cast<CSprawozdanieFinElementDlg*>(CWnd::FromHandlePermanent(h));
-        auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(*dlg, h, 26252));
-        canAppend = page->GetGrid()->GetCanAppend();
-      })
-      .Cancel();
-  CComQIPtr<IVktItemView>(item)->ShowInDialog(nullptr, host_.get());
+  View(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    canAppend = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252))->GetGrid()->GetCanAppend();
+  });
   EXPECT_FALSE(canAppend);
 }
 
