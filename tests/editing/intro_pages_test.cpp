@@ -107,10 +107,6 @@ class IntroPagesTest : public ElementDialogTest {
     esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = ? WHERE sfn_Id = ?",
                           {place, _variant_t(header_)});
   }
-  // The example leaves out the accounting policies' P_7D, which the definition requires.
-  static void FillPolicies(CSprawozdanieFinElementDlg& dlg, HWND h) {
-    ASSERT_TRUE(UiSetText(UiFindControl(ShowPage(dlg, h, 26261)->m_hWnd, 7020), "Brak zmian zasad."));
-  }
   static std::string Text(HWND page, int id) { return UiText(UiFindControl(page, id)); }
   static bool Enabled(HWND page, int id) { return ::IsWindowEnabled(UiFindControl(page, id)) != FALSE; }
   static bool IsChecked(HWND page, int id) {

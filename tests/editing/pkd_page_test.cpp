@@ -48,9 +48,6 @@ class PkdPageTest : public ElementDialogTest {
         })
         .Ok();
   }
-  static void FillPolicies(CSprawozdanieFinElementDlg& dlg, HWND h) {
-    ASSERT_TRUE(UiSetText(UiFindControl(ShowPage(dlg, h, 26261)->m_hWnd, 7020), "Brak zmian zasad."));
-  }
 
   DWORD cookie_ = 0;
 };
