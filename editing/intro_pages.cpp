@@ -26,9 +26,8 @@ std::string TextOf(const _variant_t& value) {
   return value.vt == VT_BSTR ? _com_util::ToUtf8(value.bstrVal) : std::string();
 }
 
-void ShowLookupError(HWND parent, HRESULT hr, IUnknown* source) {
+void ShowLookupError(HRESULT hr, IUnknown* source) {
   CGetErrorInfo info(hr, source, IID_IVktLookup);
-  (void)parent;
   UiMessageBox(info.Description().str(), "Błąd", MB_OK | MB_ICONHAND);
 }
 }  // namespace
@@ -71,14 +70,14 @@ HRESULT CPelSenseSubGP::ShowDictWnd(const _variant_t& context, const std::string
     hr = CoCreateInstance(CLSID_GminaLookup, nullptr, CLSCTX_INPROC_SERVER, IID_IVktLookup,
                           reinterpret_cast<void**>(&lookup));
     if (FAILED(hr)) {
-      ShowLookupError(m_hEdit, hr, nullptr);
+      ShowLookupError(hr, nullptr);
       return hr;
     }
     lookup->SetLookupOption(0);
     hr = lookup->Init(m_pFactory, context);
     lookup->SetSelection(m_id);
     if (FAILED(hr)) {
-      ShowLookupError(m_hEdit, hr, lookup);
+      ShowLookupError(hr, lookup);
       return hr;
     }
     lookup->SetTitle(_bstr_t(title.c_str()));
@@ -102,7 +101,7 @@ HRESULT CPelSenseSubGP::ShowDictWnd(const _variant_t& context, const std::string
         SetIDInternal(id);
       }
     } else if (FAILED(hr)) {
-      ShowLookupError(m_hEdit, hr, lookup);
+      ShowLookupError(hr, lookup);
     }
   } catch (const _com_error& e) {
     return e.Error();
