@@ -11,11 +11,21 @@ namespace {
 constexpr char kKrsRequired[] = "Dla wybranego miejsca składania e-Sprawozdania należy wypełnić numer KRS";
 constexpr LONG kFilingAtKrs = 0;
 
-_ConnectionPtr ConnectionOf(CComVktObject* object) {
-  _ConnectionPtr connection;
-  if (CComPtr<IUnknown> unknown = object ? object->GetConnection() : nullptr)
-    unknown->QueryInterface(IID__Connection, reinterpret_cast<void**>(&connection));
-  return connection;
+bool IsDropDownList(HWND control) {
+  char cls[32] = {};
+  ::GetClassName(control, cls, int(sizeof cls));
+  return CString(cls).CompareNoCase("ComboBox") == 0 && (::GetWindowLongPtr(control, GWL_STYLE) & 3) == CBS_DROPDOWNLIST;
+}
+
+// A dictionary value without a key of the host's table: an entry of its own (no key) is selected.
+void SelectOrAddEntry(HWND combo, const CString& text) {
+  LRESULT at = ::SendMessage(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.GetString()));
+  if (at == CB_ERR) {
+    at = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.GetString()));
+    if (at == CB_ERR) return;
+    ::SendMessage(combo, CB_SETITEMDATA, WPARAM(at), LPARAM(-1));
+  }
+  ::SendMessage(combo, CB_SETCURSEL, WPARAM(at), 0);
 }
 
 LONG ElementEditor(CCoSprawozdanieFinElement* element, HWND parent) {
@@ -35,7 +45,7 @@ CSprawozdanieFinElementDlg::CSprawozdanieFinElementDlg(CComVktObject* object, CW
     : CVktObjectTabListDlg(object, ESF_DLG_ELEMENT, parent, 0, ESF_CTRL_PAGE_FRAME),
       m_pElement(dynamic_cast<CCoSprawozdanieFinElement*>(object)) {
   m_pEngine = std::make_unique<CEsfXmlDialogAdapter>(m_pElement ? m_pElement->ElementType() : nullptr, this,
-                                                     ConnectionOf(object));
+                                                     ObjectConnection(object));
   CComPtr<IVktSkin> skin;
   if (const CComPtr<IVktInstance> instance = object ? object->GetInstance() : nullptr) {
     const HRESULT hr = instance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin));
@@ -125,7 +135,7 @@ bool CSprawozdanieFinElementDlg::CheckKrsNumber(EsfFieldError& error) {
   LONG place = -1;
   try {
     CSqlScalarCommand query;
-    query.Init(ConnectionOf(m_pObject), adInteger, -1);
+    query.Init(ObjectConnection(m_pObject), adInteger, -1);
     query.AddInputParameter(adInteger, 4, _variant_t(HeaderId()));
     place = VariantToLongOr(query.Execute(L"SELECT ?=sfn_MiejsceSkladania FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?"), -1);
   } catch (const _com_error&) {
@@ -235,7 +245,10 @@ void CSprawozdanieFinElementDlg::SetCtrlValue(int32_t pageId, int32_t ctrlId, VA
       break;
     case VT_DATE:
     case VT_BSTR:
-      DLX_Text(dx, ctrlId, ConvertTools::CV2S(owned));
+      if (HWND control = ::GetDlgItem(page->m_hWnd, ctrlId); control && IsDropDownList(control))
+        SelectOrAddEntry(control, CString(ConvertTools::CV2S(owned)));
+      else
+        DLX_Text(dx, ctrlId, ConvertTools::CV2S(owned));
       break;
     case VT_BOOL:
       DLX_Check(dx, ctrlId, owned.boolVal != VARIANT_FALSE);

@@ -1,6 +1,9 @@
 #include "editing/element_page.h"
 
+#include "editing/attachments_page.h"
 #include "editing/grid_page.h"
+#include "editing/intro_pages.h"
+#include "editing/pkd_page.h"
 #include "editing/xml_adapter_internal.h"
 #include "platform/com/variant_util.h"
 #include "morfalon/convert_tools.h"
@@ -91,11 +94,7 @@ void CSprawozdanieFinElementPageBase::AddFlexConstraints() {
   label(7053, 0.75);
 }
 
-// ---- CSprawozdanieFinElementTemplatePage -----------------------------------------------------------
-IMPLEMENT_DYNAMIC(CSprawozdanieFinElementTemplatePage, CSprawozdanieFinElementPageBase)
-
-BOOL CSprawozdanieFinElementTemplatePage::OnInitDialog() {
-  // The engine selects a dictionary entry by its key: the combo must hold the entries before loading.
+void CSprawozdanieFinElementPageBase::FillDictionaryCombos() {
   const XmlDefTypElementu* type = m_pEngine ? m_pEngine->ElementType() : nullptr;
   _ConnectionPtr read(CRtInstance::GetConnectionSelect().p);
   for (const XmlDef& node : type && read ? type->Root() : std::vector<XmlDef>()) {
@@ -114,19 +113,13 @@ BOOL CSprawozdanieFinElementTemplatePage::OnInitDialog() {
     } catch (const _com_error&) {
     }
   }
-  return CSprawozdanieFinElementPageBase::OnInitDialog();
 }
 
-_RecordsetPtr CSprawozdanieFinElementTemplatePage::GetCtrlRecordset(int ctrlId) {
-  auto it = m_lists.find(ctrlId);
-  if (it == m_lists.end() || !it->second) return nullptr;
-  _RecordsetPtr rs = it->second->Clone(adLockUnspecified);
-  if (rs->GetRecordCount() > 0) rs->MoveFirst();
-  return rs;
-}
-
-void CSprawozdanieFinElementTemplatePage::SetCtrlRecordset(int ctrlId, _Recordset* recordset) {
-  m_lists[ctrlId] = recordset;
+_ConnectionPtr ObjectConnection(CComVktObject* object) {
+  _ConnectionPtr connection;
+  if (CComPtr<IUnknown> unknown = object ? object->GetConnection() : nullptr)
+    unknown->QueryInterface(IID__Connection, reinterpret_cast<void**>(&connection));
+  return connection;
 }
 
 // ---- the factory -----------------------------------------------------------------------------------
@@ -139,13 +132,24 @@ std::shared_ptr<CSprawozdanieFinElementPageBase> CreateElementPage(CComVktObject
     case 26242: case 26249: case 26256: case 26257: case 26261: case 26266: case 26270: case 26271:
     case 26250:
       return std::make_shared<CSprawozdanieFinElementPageBase>(object, engine, UINT(templateId));
-    // Identification, dates, going concern, merger, attachments, PKD codes, user positions,
-    // simplifications: their own page classes add lookups and enabling rules; until then the template's
-    // controls are the page.
-    case 16548: case 26260:
+    case 16548:
+      return std::make_shared<CWprowadzeniePPDaneIdentyfikujace>(object, engine);
+    case 26260:
+      return std::make_shared<CWprowadzeniePPDaneIdentyfikujace_v1_2>(object, engine);
     case 26238: case 26248: case 26251:
-    case 26239: case 26241: case 26243: case ESF_PAGE_PKD: case 26252: case 26268: case 26269:
-      return std::make_shared<CSprawozdanieFinElementTemplatePage>(object, engine, UINT(templateId));
+      return std::make_shared<CWprowadzeniePPDaty>(object, engine, UINT(templateId));
+    case 26239:
+      return std::make_shared<CWprowadzeniePPKontynuacjaDzialalnosci>(object, engine);
+    case 26241:
+      return std::make_shared<CWprowadzeniePPPolSpolek>(object, engine);
+    case 26268: case 26269:
+      return std::make_shared<CWprowadzeniePPUproszczenia>(object, engine, UINT(templateId));
+    case 26252:
+      return std::make_shared<CWprowadzeniePozUzytkownikaPage>(object, engine);
+    case ESF_PAGE_PKD:
+      return std::make_shared<CWprowadzeniePPKodyPkd>(object, engine);
+    case ESF_PAGE_ATTACHMENTS:
+      return std::make_shared<CDodatkoweZalacznikiPage>(object, engine);
     default:
       return nullptr;
   }

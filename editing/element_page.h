@@ -40,27 +40,18 @@ class CSprawozdanieFinElementPageBase : public CVktObjectPropertyPage {
   bool IsViewing() const;
 
  protected:
+  // Fills the page's empty dictionary combos from their definition's query (the engine selects an
+  // entry by its key, so the entries must be there before loading).
+  void FillDictionaryCombos();
+
   CEsfXmlDialogAdapter* m_pEngine;  // owned by the dialog
 
  private:
   void RegisterModifiedControls();
 };
 
-// The page of a template whose own page class this build does not have: the controls of its template,
-// filled and read by the engine, its dictionary combos filled from their definition's query, and the
-// lists the engine hands it kept as they are, so that saving writes them back unchanged.
-class CSprawozdanieFinElementTemplatePage : public CSprawozdanieFinElementPageBase {
-  DECLARE_DYNAMIC(CSprawozdanieFinElementTemplatePage)
- public:
-  using CSprawozdanieFinElementPageBase::CSprawozdanieFinElementPageBase;
-
-  BOOL OnInitDialog() override;
-  _RecordsetPtr GetCtrlRecordset(int ctrlId) override;
-  void SetCtrlRecordset(int ctrlId, _Recordset* recordset) override;
-
- private:
-  std::map<int, _RecordsetPtr> m_lists;
-};
+// The business object's own connection (null without one).
+_ConnectionPtr ObjectConnection(CComVktObject* object);
 
 // The page object of a dialog template of an element page; empty for a template id without a page.
 std::shared_ptr<CSprawozdanieFinElementPageBase> CreateElementPage(CComVktObject* object,

@@ -109,15 +109,11 @@ void CSprawozdanieFinElementGridPage::SetCtrlRecordset(int, _Recordset* recordse
   if (m_cnt.m_hWnd) m_cnt.ReplaceMainRecordset(m_pHandler->GetRecordset(), TRUE);
 }
 
-void CSprawozdanieFinElementGridPage::ClearErrors() {
-  m_pGrid->Errors().clear();
-  if (m_pGrid->m_hWnd) m_pGrid->Redraw();
-}
+void CSprawozdanieFinElementGridPage::ClearErrors() { m_pGrid->ClearErrors(); }
 
 void CSprawozdanieFinElementGridPage::AddError(const EsfFieldError& error) {
   CSprawozdanieFinElementPageBase::AddError(error);
-  m_pGrid->Errors().push_back(error);
-  if (m_pGrid->m_hWnd) m_pGrid->Redraw();
+  m_pGrid->AddError(error);
 }
 
 // ---- rows -------------------------------------------------------------------------------------------

@@ -28,6 +28,16 @@ int CEsfBaseEditGrid::ColumnOf(ROWCOL col) {
   return field < 0 ? -1 : field - m_nLeading;
 }
 
+void CEsfBaseEditGrid::ClearErrors() {
+  m_errors.clear();
+  if (m_hWnd) Redraw();
+}
+
+void CEsfBaseEditGrid::AddError(const EsfFieldError& error) {
+  m_errors.push_back(error);
+  if (m_hWnd) Redraw();
+}
+
 bool CEsfBaseEditGrid::HasError(const _variant_t& rowId, int column) const {
   if (!IsInteger(rowId) || column < 0) return false;
   const LONG id = VariantToLongOr(rowId, 0);

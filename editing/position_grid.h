@@ -24,6 +24,9 @@ class CEsfBaseEditGrid : public CEditGrid {
 
   // The problems marked in the grid; the page refills them at every save.
   EsfFieldErrors& Errors() { return m_errors; }
+  // Forgets every problem, or marks one more; the grid shows the change at once.
+  void ClearErrors();
+  void AddError(const EsfFieldError& error);
   // Leading bookkeeping fields of the recordset.
   int LeadingFields() const { return m_nLeading; }
   // The index in the column set of a grid column; negative for bookkeeping fields and headings.

@@ -11,17 +11,6 @@ namespace {
 constexpr LONG kFieldAttributes = adFldUpdatable | adFldMayBeNull;
 constexpr LONG kTextSize = 3500;
 
-_RecordsetPtr NewFabricatedRecordset() {
-  _RecordsetPtr rs;
-  if (FAILED(rs.CreateInstance(CLSID_AdoRecordset)) || !rs) _com_issue_error(E_POINTER);
-  rs->PutCursorLocation(adUseClient);
-  return rs;
-}
-
-void OpenFabricated(_Recordset* rs) {
-  rs->Open(vtMissing, vtMissing, adOpenUnspecified, adLockUnspecified, adCmdUnspecified);
-}
-
 // Appends one field per column that has one; answers the field index of every column (-1: none).
 std::vector<int> AppendColumnFields(Fields* fields, const std::vector<XmlDefKolumna>& columns, int first) {
   std::vector<int> map;
@@ -89,6 +78,17 @@ bool FindId(_Recordset* clone, int32_t id) {
 }
 
 }  // namespace
+
+_RecordsetPtr NewFabricatedRecordset() {
+  _RecordsetPtr rs;
+  if (FAILED(rs.CreateInstance(CLSID_AdoRecordset)) || !rs) _com_issue_error(E_POINTER);
+  rs->PutCursorLocation(adUseClient);
+  return rs;
+}
+
+void OpenFabricated(_Recordset* rs) {
+  rs->Open(vtMissing, vtMissing, adOpenUnspecified, adLockUnspecified, adCmdUnspecified);
+}
 
 std::wstring IndentCaption(int32_t level, const XmlDefPozycja& position) {
   std::wstring caption;

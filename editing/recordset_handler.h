@@ -28,6 +28,10 @@ std::wstring IndentCaption(int32_t level, const XmlDefPozycja& position);
 // "<" + element + ">".
 std::wstring AngleCaption(const XmlDefPozycja& position);
 
+// A client-side recordset to which fields are appended before OpenFabricated opens it empty.
+_RecordsetPtr NewFabricatedRecordset();
+void OpenFabricated(_Recordset* rs);
+
 // The position tree of one XmlDefTabela.
 class CRecordsetHandler {
  public:

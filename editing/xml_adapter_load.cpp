@@ -1,6 +1,7 @@
 // Loading: the adapter's data, the prefix map, and filling a page from the XML or from the source.
 #include <algorithm>
 #include <boost/property_tree/xml_parser.hpp>
+#include <set>
 #include <sstream>
 
 #include "editing/xml_adapter_internal.h"
@@ -15,6 +16,31 @@ using namespace esf_binding;
 namespace {
 
 _variant_t Bool(bool value) { return _variant_t(value); }
+
+// A copy of the rows whose text column is wide enough for every one of the values (a value of the XML
+// may be longer than the host's column).
+_RecordsetPtr WithRoomFor(_Recordset* rows, const std::wstring& column, const std::vector<std::wstring>& values) {
+  size_t longest = 0;
+  for (const std::wstring& v : values) longest = std::max(longest, v.size());
+  FieldsPtr from = rows->GetFields();
+  if (LONG(longest) <= from->GetItem(column.c_str())->GetDefinedSize()) return rows;
+  _RecordsetPtr copy = NewFabricatedRecordset();
+  FieldsPtr to = copy->GetFields();
+  for (LONG i = 0; i < from->GetCount(); ++i) {
+    FieldPtr f = from->GetItem(i);
+    const bool widened = column == static_cast<const wchar_t*>(f->GetName());
+    to->Append(f->GetName(), widened ? adVarWChar : f->GetType(), widened ? LONG(longest) : f->GetDefinedSize(),
+               adFldUpdatable | adFldMayBeNull);
+  }
+  OpenFabricated(copy);
+  if (rows->GetRecordCount() > 0) rows->MoveFirst();
+  for (; !rows->GetadoEOF(); rows->MoveNext()) {
+    copy->AddNew();
+    for (LONG i = 0; i < from->GetCount(); ++i) to->GetItem(i)->PutValue(from->GetItem(i)->GetValue());
+    copy->Update();
+  }
+  return copy;
+}
 
 // The children of occurrence named by a position's (mapped) element: a dotted name is a child and, below
 // its first occurrence, the grandchildren named with the rest; a name whose first step is missing is
@@ -330,7 +356,9 @@ void CEsfXmlDialogAdapter::ApplyDictionary(const XmlDef& node, const std::wstrin
   const std::wstring sql =
       WithColumn(node.m_strQuery, node.m_strKeyColumn) + L" WHERE " + node.m_strDisplayColumn + L" = ?";
   _variant_t key = FirstValue(NewCommand(connection_, sql, {_variant_t(text)}));
-  if (key.vt == VT_I4) dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, key.Detach());
+  // A value the host's dictionary lacks is handed over as text: the page shows it as an entry of its
+  // own, and saving writes it back.
+  dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, key.vt == VT_I4 ? key.Detach() : _variant_t(text).Detach());
 }
 
 void CEsfXmlDialogAdapter::ApplyPkd(const XmlDef& node, const std::vector<const wptree*>& range) {
@@ -344,7 +372,27 @@ void CEsfXmlDialogAdapter::ApplyPkd(const XmlDef& node, const std::vector<const 
   if (codes.empty()) return;
   const std::wstring sql = node.m_strQuery + L" WHERE " + node.m_strKeyColumn + L" IN (" + markers + L")";
   _RecordsetPtr rs = OpenDisconnected(NewCommand(ReadConnection(), sql, codes));
-  if (rs->GetRecordCount() > 0) dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, rs);
+  // A stored code the host's dictionary lacks stays in the list (with no description and an id of its
+  // own below zero), so that saving writes it back instead of dropping it.
+  std::set<std::wstring> listed;
+  for (; !rs->GetadoEOF(); rs->MoveNext()) listed.insert(ConvertTools::CV2S(rs->GetCollect(node.m_strKeyColumn.c_str())));
+  std::vector<std::wstring> unknown;
+  for (const _variant_t& code : codes)
+    if (std::wstring text = ConvertTools::CV2S(code); listed.insert(text).second) unknown.push_back(std::move(text));
+  if (!unknown.empty()) {
+    rs = WithRoomFor(rs, node.m_strKeyColumn, unknown);
+    LONG id = 0;
+    for (const std::wstring& code : unknown) {
+      rs->AddNew();
+      rs->GetFields()->GetItem(0L)->PutValue(_variant_t(--id));
+      rs->PutCollect(node.m_strKeyColumn.c_str(), _variant_t(code.c_str()));
+      rs->Update();
+    }
+  }
+  if (rs->GetRecordCount() > 0) {
+    rs->MoveFirst();
+    dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, rs);
+  }
 }
 
 void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<const wptree*>& range) {

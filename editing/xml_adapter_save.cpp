@@ -266,7 +266,10 @@ bool CEsfXmlDialogAdapter::WriteDictionary(const XmlDef& node, const std::wstrin
   // The columns come from the definition tables; the key is bound.
   const std::wstring sql =
       WithColumn(node.m_strQuery, node.m_strDisplayColumn) + L" WHERE " + node.m_strKeyColumn + L" = ?";
-  const _variant_t text = FirstValue(NewCommand(ReadConnection(), sql, {key}));
+  _variant_t text = FirstValue(NewCommand(ReadConnection(), sql, {key}));
+  // An entry the dictionary lacks (a stored value kept by the page) is written as the page shows it.
+  if (text.vt != VT_BSTR || SysStringLen(text.bstrVal) == 0)
+    text = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, VT_BSTR));
   if (text.vt != VT_BSTR || SysStringLen(text.bstrVal) == 0) return false;
   AddItem(items, name, ConvertTools::CV2S(text));
   return true;

@@ -102,7 +102,8 @@ TEST_F(Binding, LoadsTheControlsWhateverPrefixesTheDocumentUses) {
 TEST_F(Binding, MissingElementsLeaveControlsAndUncheckConditions) {
   ASSERT_TRUE(adapter->LoadXml(Stored(L"<tns:Woj>nieznane</tns:Woj>"), kTestNamespaces));
   Open({kPageMain});
-  EXPECT_EQ(dlg.calls, (std::vector<std::wstring>{L"Set 1/103=false"}));
+  // A value the dictionary lacks goes to its control as text, to be shown and kept.
+  EXPECT_EQ(dlg.calls, (std::vector<std::wstring>{L"Set 1/103=false", L"Set 1/106=nieznane"}));
 }
 
 // "IdXmlDef:Level:Title:KwotaA" of every row in display order.
@@ -251,11 +252,16 @@ TEST_F(Binding, PkdCodesAreLookedUpAsBoundValues) {
   Open({ESF_PAGE_PKD});
   _RecordsetPtr rs = dlg.Recordset(ESF_PAGE_PKD, ESF_CTRL_PKD);
   ASSERT_TRUE(rs);
-  EXPECT_EQ(rs->GetRecordCount(), 2);
+  // The text matched nothing: it is a code the dictionary lacks, kept as it is (id below zero).
+  ASSERT_EQ(rs->GetRecordCount(), 3);
+  rs->MoveLast();
+  EXPECT_EQ(long(rs->GetCollect(L"pkd_Id")), -1);
+  EXPECT_EQ(std::wstring(_bstr_t(rs->GetCollect(L"pkd_Kod"))), L"x' OR '1'='1");
   const wptree doc = Save();
   std::vector<const wptree*> codes;
   esf_binding::Children(doc.begin()->second, L"tns:KodPKD", codes);
-  ASSERT_EQ(codes.size(), 2u);
+  ASSERT_EQ(codes.size(), 3u);
+  EXPECT_EQ(codes[2]->data(), L"x' OR '1'='1");
   // The empty list of the page has the dictionary's columns.
   _RecordsetPtr empty = adapter->CreatePkdRecordset();
   ASSERT_TRUE(empty);

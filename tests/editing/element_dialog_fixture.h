@@ -74,6 +74,14 @@ class ElementDialogTest : public BindingTest {
 
   // Opens the element for editing with the steps done inside the dialog; the answer of EditInDialog.
   HRESULT Edit(LONG element, const std::function<void(CSprawozdanieFinElementDlg&, HWND)>& steps, bool ok = true) {
+    return Open(element, steps, ok, false);
+  }
+  // Opens the element only to be shown, does the steps and closes the dialog.
+  HRESULT View(LONG element, const std::function<void(CSprawozdanieFinElementDlg&, HWND)>& steps) {
+    return Open(element, steps, false, true);
+  }
+  HRESULT Open(LONG element, const std::function<void(CSprawozdanieFinElementDlg&, HWND)>& steps, bool ok,
+               bool viewing) {
     CComPtr<IVktItem> item;
     EXPECT_EQ(S_OK, CCoSprawozdanieFinElement::CreateInstance(&item.p));
     EXPECT_EQ(S_OK, item->Load(Owner(), esf_test::V(element)));
@@ -87,7 +95,7 @@ class ElementDialogTest : public BindingTest {
     else
       script.Cancel();
     CComQIPtr<IVktItemView> view(item);
-    const HRESULT hr = view->EditInDialog(nullptr, host_.get());
+    const HRESULT hr = viewing ? view->ShowInDialog(nullptr, host_.get()) : view->EditInDialog(nullptr, host_.get());
     for (const std::string& e : driver_.errors) ADD_FAILURE() << e;
     driver_.errors.clear();
     return hr;
@@ -106,6 +114,11 @@ class ElementDialogTest : public BindingTest {
       }
     ADD_FAILURE() << "no page " << pageId;
     return nullptr;
+  }
+
+  // The example leaves out the accounting policies' P_7D, which the definition requires.
+  static void FillPolicies(CSprawozdanieFinElementDlg& dlg, HWND h) {
+    ASSERT_TRUE(UiSetText(UiFindControl(ShowPage(dlg, h, 26261)->m_hWnd, 7020), "Brak zmian zasad."));
   }
 
   LONG header_ = 0;

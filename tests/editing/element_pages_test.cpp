@@ -58,20 +58,36 @@ TEST(ElementPages, EveryPageOfEveryTypeHasATemplateWithItsControls) {
 TEST(ElementPages, TheFactoryMakesAPageForEveryRowOfItsTableAndNoneForOthers) {
   struct Row {
     int id;
-    const char* kind;  // "grid", "base", "template", "" (none)
-  } rows[] = {{16548, "template"}, {26237, "grid"},     {26238, "template"}, {26248, "template"}, {26251, "template"},
-              {26239, "template"}, {26241, "template"}, {26242, "base"},     {26249, "base"},     {26256, "base"},
-              {26257, "base"},     {26261, "base"},     {26266, "base"},     {26270, "base"},     {26271, "base"},
-              {26250, "base"},     {26243, "template"}, {26245, "template"}, {26252, "template"}, {26260, "template"},
-              {26268, "template"}, {26269, "template"}, {26246, ""},         {0, ""},             {7000, ""}};
+    const char* page;  // the page's class; "" for none
+  } rows[] = {{16548, "CWprowadzeniePPDaneIdentyfikujace"},
+              {26260, "CWprowadzeniePPDaneIdentyfikujace_v1_2"},
+              {26237, "CSprawozdanieFinElementGridPage"},
+              {26238, "CWprowadzeniePPDaty"},
+              {26248, "CWprowadzeniePPDaty"},
+              {26251, "CWprowadzeniePPDaty"},
+              {26239, "CWprowadzeniePPKontynuacjaDzialalnosci"},
+              {26241, "CWprowadzeniePPPolSpolek"},
+              {26242, "CSprawozdanieFinElementPageBase"},
+              {26249, "CSprawozdanieFinElementPageBase"},
+              {26256, "CSprawozdanieFinElementPageBase"},
+              {26257, "CSprawozdanieFinElementPageBase"},
+              {26261, "CSprawozdanieFinElementPageBase"},
+              {26266, "CSprawozdanieFinElementPageBase"},
+              {26270, "CSprawozdanieFinElementPageBase"},
+              {26271, "CSprawozdanieFinElementPageBase"},
+              {26250, "CSprawozdanieFinElementPageBase"},
+              {26243, "CDodatkoweZalacznikiPage"},
+              {26245, "CWprowadzeniePPKodyPkd"},
+              {26252, "CWprowadzeniePozUzytkownikaPage"},
+              {26268, "CWprowadzeniePPUproszczenia"},
+              {26269, "CWprowadzeniePPUproszczenia"},
+              {26246, ""},
+              {0, ""},
+              {7000, ""}};
   CEsfXmlDialogAdapter engine(GetElementType(0), nullptr, nullptr);
   for (const Row& r : rows) {
     auto page = CreateElementPage(nullptr, &engine, r.id);
-    const std::string kind = !page                                                             ? ""
-                             : dynamic_cast<CSprawozdanieFinElementGridPage*>(page.get())     ? "grid"
-                             : dynamic_cast<CSprawozdanieFinElementTemplatePage*>(page.get()) ? "template"
-                                                                                               : "base";
-    EXPECT_EQ(kind, r.kind) << r.id;
+    EXPECT_EQ(std::string(page ? page->GetRuntimeClass()->m_lpszClassName : ""), r.page) << r.id;
     if (page) {
       EXPECT_EQ(int(page->GetTemplateID()), r.id);
       DlgTemplate t;
@@ -245,15 +261,20 @@ TEST_F(ElementDialogTest, ANewElementIsFilledFromItsSource) {
   context.punkVal = param;
   ASSERT_EQ(S_OK, item->New(Owner(), context));
   std::string shown;
+  bool goesOn = false;
   driver_.OnDialog(ESF_DLG_ELEMENT)
       .Do([&](HWND h) {
         auto* dlg = static_cast<CSprawozdanieFinElementDlg*>(CWnd::FromHandlePermanent(h));
         shown = UiText(UiFindControl(ShowPage(*dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd, 13092));
+        // A new element goes on ("Działalność będzie kontynuowana" ticked).
+        goesOn = ::SendMessage(UiFindControl(ShowPage(*dlg, h, 26239)->m_hWnd, ESF_CTRL_GOING_CONCERN), BM_GETCHECK,
+                               0, 0) == BST_CHECKED;
       })
       .Ok();
   EXPECT_EQ(S_OK, CComQIPtr<IVktItemView>(item)->EditInDialog(nullptr, host_.get()));
   for (const std::string& e : driver_.errors) ADD_FAILURE() << e;
   EXPECT_EQ(shown, "Nowa Spółka");
+  EXPECT_TRUE(goesOn);
   const LONG element = esf::host::VariantToLong(esf::host::QueryValue(
       Plain(), L"SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", {_variant_t(header)}));
   ASSERT_NE(element, 0);

@@ -1,0 +1,340 @@
+#include "editing/intro_pages.h"
+
+#include "editing/grid_page.h"
+#include "editing/xml_adapter_internal.h"
+#include "framework/objects/sql_scalar.h"
+#include "morfalon/convert_tools.h"
+#include "morfalon/vkt_messages.h"
+#include "morfalon/vkt_view.h"
+#include "platform/com/variant_util.h"
+#include "platform/mfc/ui_driver.h"
+
+namespace {
+// Identification page controls.
+constexpr int kRadioNip = 7018, kRadioKrs = 7019;
+constexpr int kSeatCommune = 16596, kSeatDistrict = 16599;
+constexpr int kAddressCommune = 16591, kAddressDistrict = 16592;
+constexpr int kForeign = 16620;
+constexpr int kForeignControls[] = {16595, 16593, 16594, 16598, 16661, 16586};
+
+bool Checked(CWnd* page, int id) { return page->IsDlgButtonChecked(id) == BST_CHECKED; }
+void Enable(CWnd* page, int id, bool on) {
+  if (CWnd* control = page->GetDlgItem(id)) control->EnableWindow(on);
+}
+
+std::string TextOf(const _variant_t& value) {
+  return value.vt == VT_BSTR ? _com_util::ToUtf8(value.bstrVal) : std::string();
+}
+
+void ShowLookupError(HRESULT hr, IUnknown* source) {
+  CGetErrorInfo info(hr, source, IID_IVktLookup);
+  UiMessageBox(info.Description().str(), "Błąd", MB_OK | MB_ICONHAND);
+}
+}  // namespace
+
+// ---- CPelSenseSubGP ----------------------------------------------------------------------------------
+void CPelSenseSubGP::Init(IVktDataFactory* factory, _Connection* connection) {
+  m_pFactory = factory;
+  m_connection = connection;
+}
+
+void CPelSenseSubGP::SetIDInternal(const _variant_t& id) {
+  if (m_id == id) return;
+  m_id = id;
+  LoadCommune(VariantToLongOr(id, 0));
+  if (HWND parent = m_hEdit ? ::GetParent(m_hEdit) : nullptr)
+    ::SendMessage(parent, WM_COMMAND, MAKEWPARAM(WORD(::GetDlgCtrlID(m_hEdit)), ESF_SENSE_CHOSEN),
+                  reinterpret_cast<LPARAM>(m_hEdit));
+}
+
+void CPelSenseSubGP::LoadCommune(LONG id) {
+  if (!m_connection) return;
+  try {
+    _RecordsetPtr rs = esf_binding::OpenDisconnected(esf_binding::NewCommand(
+        m_connection, L"SELECT gm_Nazwa, gm_Powiat FROM sl_Gmina WHERE gm_Id = ?", {_variant_t(id)}));
+    if (rs->GetadoEOF()) return;
+    const _variant_t name = rs->GetCollect(L"gm_Nazwa");
+    const _variant_t district = rs->GetCollect(L"gm_Powiat");
+    if (name.vt == VT_BSTR) m_strText = TextOf(name);
+    if (district.vt == VT_BSTR) m_strPowiat = TextOf(district);
+  } catch (const _com_error&) {
+  }
+}
+
+HRESULT CPelSenseSubGP::ShowDictWnd(const _variant_t& context, const std::string& title) {
+  CComPtr<IVktLookup> lookup;
+  HRESULT hr = S_OK;
+  try {
+    CWaitCursor wait;
+    HWND focus = ::GetFocus();
+    hr = CoCreateInstance(CLSID_GminaLookup, nullptr, CLSCTX_INPROC_SERVER, IID_IVktLookup,
+                          reinterpret_cast<void**>(&lookup));
+    if (FAILED(hr)) {
+      ShowLookupError(hr, nullptr);
+      return hr;
+    }
+    lookup->SetLookupOption(0);
+    hr = lookup->Init(m_pFactory, context);
+    lookup->SetSelection(m_id);
+    if (FAILED(hr)) {
+      ShowLookupError(hr, lookup);
+      return hr;
+    }
+    lookup->SetTitle(_bstr_t(title.c_str()));
+    CComQIPtr<IVktView> view(lookup);
+    hr = view ? view->Show(m_pFactory) : E_NOINTERFACE;
+    lookup->SetOwner(nullptr, -1);
+    for (HWND h = focus; h; h = ::GetParent(h))
+      if (::IsWindowVisible(h)) {
+        ::SetFocus(h);
+        break;
+      }
+    if (hr == S_OK) {
+      CComPtr<IDispatch> dispatch;
+      _RecordsetPtr chosen;
+      if (SUCCEEDED(lookup->GetRecordset(&dispatch)) && dispatch)
+        dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&chosen));
+      if (chosen && !chosen->GetadoEOF()) {
+        const _variant_t id = chosen->GetFields()->GetItem(0L)->GetValue();
+        if (id.vt == VT_I4) LoadCommune(id.lVal);
+        if (m_hEdit) ::SetWindowText(m_hEdit, m_strText.c_str());
+        SetIDInternal(id);
+      }
+    } else if (FAILED(hr)) {
+      ShowLookupError(hr, lookup);
+    }
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+  return hr;
+}
+
+// ---- the identification pages ----------------------------------------------------------------------
+IMPLEMENT_DYNAMIC(CWprowadzeniePPDaneIdentyfikujace, CSprawozdanieFinElementPageBase)
+IMPLEMENT_DYNAMIC(CWprowadzeniePPDaneIdentyfikujace_v1_2, CWprowadzeniePPDaneIdentyfikujace)
+
+BEGIN_MESSAGE_MAP(CWprowadzeniePPDaneIdentyfikujace, CSprawozdanieFinElementPageBase)
+  ON_BN_CLICKED(kForeign, &CWprowadzeniePPDaneIdentyfikujace::OnForeignAddress)
+  ON_CONTROL(ESF_SENSE_CHOSEN, kSeatCommune, &CWprowadzeniePPDaneIdentyfikujace::OnSeatCommuneChosen)
+  ON_CONTROL(ESF_SENSE_CHOSEN, kAddressCommune, &CWprowadzeniePPDaneIdentyfikujace::OnAddressCommuneChosen)
+END_MESSAGE_MAP()
+
+CWprowadzeniePPDaneIdentyfikujace::CWprowadzeniePPDaneIdentyfikujace(CComVktObject* object,
+                                                                     CEsfXmlDialogAdapter* engine, UINT templateId)
+    : CSprawozdanieFinElementPageBase(object, engine, templateId) {}
+
+void CWprowadzeniePPDaneIdentyfikujace::AddFlexConstraints() {
+  if (!HasIdentifierRadios()) return;
+  m_flex.AddFlexConstraint(kRadioNip, FLX_HORIZONTALLYFIXED | FLX_VERTICALLYFIXED);
+  m_flex.AddFlexConstraint(kRadioKrs, FLX_HORIZONTALLYFIXED | FLX_VERTICALLYFIXED);
+}
+
+void CWprowadzeniePPDaneIdentyfikujace::SubclassControls() {
+  CComQIPtr<IVktDataFactory> factory(m_pObject ? m_pObject->GetInstance() : nullptr);
+  const _ConnectionPtr connection = ObjectConnection(m_pObject);
+  for (auto [sense, id] : {std::pair{&m_seatCommune, kSeatCommune}, std::pair{&m_addressCommune, kAddressCommune}}) {
+    sense->Init(factory, connection);
+    if (CWnd* edit = GetDlgItem(id)) sense->Install(edit->m_hWnd);
+  }
+}
+
+BOOL CWprowadzeniePPDaneIdentyfikujace::PreTranslateMessage(MSG* pMsg) {
+  // F4 or Alt+Down in a commune edit opens the commune dictionary, as in a drop-down list.
+  if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+    const bool opens = pMsg->wParam == VK_F4 || (pMsg->wParam == VK_DOWN && (::GetKeyState(VK_MENU) & 0x8000));
+    for (CPelSenseSubGP* sense : {&m_seatCommune, &m_addressCommune})
+      if (opens && sense->GetEdit() && pMsg->hwnd == sense->GetEdit() && ::IsWindowEnabled(pMsg->hwnd) &&
+          !(::GetWindowLongPtr(pMsg->hwnd, GWL_STYLE) & ES_READONLY)) {
+        _variant_t none;
+        sense->ShowDictWnd(none, "Gminy");
+        return TRUE;
+      }
+  }
+  return CSprawozdanieFinElementPageBase::PreTranslateMessage(pMsg);
+}
+
+void CWprowadzeniePPDaneIdentyfikujace::OnLoadData(CVktDataExchange& dx) {
+  FillDictionaryCombos();
+  CSprawozdanieFinElementPageBase::OnLoadData(dx);
+  if (!HasIdentifierRadios()) return;
+  const bool mismatch = IsIdentifierMismatch();
+  Enable(this, kRadioNip, mismatch);
+  Enable(this, kRadioKrs, mismatch);
+}
+
+void CWprowadzeniePPDaneIdentyfikujace::OnSaveData(CVktDataExchange&) {
+  // Shown at the radios like the engine's problems; the XML is stored all the same.
+  if (HasIdentifierRadios() && IsIdentifierMismatch())
+    AddError(MakeFieldError(
+        "Rodzaj identyfikatora podmiotu(KRS/NIP) nie zgadza się z miejscem składania sprawozdania (KRS/KAS).",
+        int32_t(GetTemplateID()), kRadioNip));
+}
+
+bool CWprowadzeniePPDaneIdentyfikujace::IsIdentifierMismatch() {
+  LONG header = 0;
+  if (!m_pObject || FAILED(m_pObject->GetFieldLong(L"sfe_IdNaglowka", &header))) return false;
+  try {
+    CSqlScalarCommand query;
+    query.Init(ObjectConnection(m_pObject), adInteger, -1);
+    query.AddInputParameter(adInteger, 4, _variant_t(header));
+    const _variant_t place =
+        query.Execute(L"SELECT ?=sfn_MiejsceSkladania FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?");
+    if (place.vt != VT_I4) return true;
+    CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), TRUE);
+    int index = -1;
+    DSX_Radio(dx, kRadioNip, index);
+    // KRS (0) goes with the KRS radio (1), KAS (1) with the NIP radio (0).
+    return place.lVal == index;
+  } catch (const _com_error&) {
+    return true;
+  }
+}
+
+void CWprowadzeniePPDaneIdentyfikujace::OnForeignAddress() {
+  const LONG state = m_pObject ? m_pObject->GetEditState() : 0;
+  const bool on = Checked(this, kForeign) && (state == 1 || state == 2);
+  for (int id : kForeignControls) Enable(this, id, on);
+}
+
+void CWprowadzeniePPDaneIdentyfikujace::OnSeatCommuneChosen() {
+  if (CWnd* district = GetDlgItem(kSeatDistrict)) district->SetWindowText(m_seatCommune.GetPowiat().c_str());
+}
+
+void CWprowadzeniePPDaneIdentyfikujace::OnAddressCommuneChosen() {
+  if (CWnd* district = GetDlgItem(kAddressDistrict)) district->SetWindowText(m_addressCommune.GetPowiat().c_str());
+}
+
+// ---- dates, going concern, merger, simplifications ---------------------------------------------------
+namespace {
+constexpr int kLimited = 7010, kDateFromLabel = 7033, kDateFrom = 16639, kRadioDateTo = 7029, kDateTo = 16640,
+              kRadioDescriptive = 7030, kDescriptive = 7031;
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CWprowadzeniePPDaty, CSprawozdanieFinElementPageBase)
+BEGIN_MESSAGE_MAP(CWprowadzeniePPDaty, CSprawozdanieFinElementPageBase)
+  ON_BN_CLICKED(kLimited, &CWprowadzeniePPDaty::OnLimited)
+  ON_BN_CLICKED(kRadioDateTo, &CWprowadzeniePPDaty::OnDateTo)
+  ON_BN_CLICKED(kRadioDescriptive, &CWprowadzeniePPDaty::OnDescriptiveTo)
+END_MESSAGE_MAP()
+
+void CWprowadzeniePPDaty::OnLoadData(CVktDataExchange& dx) {
+  CSprawozdanieFinElementPageBase::OnLoadData(dx);
+  if (!Checked(this, kRadioDateTo) && !Checked(this, kRadioDescriptive)) CheckDlgButton(kRadioDateTo, BST_CHECKED);
+}
+
+void CWprowadzeniePPDaty::OnLimited() {
+  const bool limited = Checked(this, kLimited);
+  for (int id : {kDateFromLabel, kDateFrom, kRadioDateTo, kRadioDescriptive}) Enable(this, id, limited);
+  Enable(this, kDateTo, limited && Checked(this, kRadioDateTo));
+  Enable(this, kDescriptive, limited && Checked(this, kRadioDescriptive));
+}
+
+void CWprowadzeniePPDaty::OnDateTo() {
+  const bool limited = Checked(this, kLimited), on = Checked(this, kRadioDateTo);
+  Enable(this, kDateTo, limited && on);
+  Enable(this, kDescriptive, limited && !on);
+}
+
+void CWprowadzeniePPDaty::OnDescriptiveTo() {
+  const bool limited = Checked(this, kLimited), on = Checked(this, kRadioDescriptive);
+  Enable(this, kDateTo, limited && !on);
+  Enable(this, kDescriptive, limited && on);
+}
+
+IMPLEMENT_DYNAMIC(CWprowadzeniePPKontynuacjaDzialalnosci, CSprawozdanieFinElementPageBase)
+BEGIN_MESSAGE_MAP(CWprowadzeniePPKontynuacjaDzialalnosci, CSprawozdanieFinElementPageBase)
+  ON_BN_CLICKED(ESF_CTRL_THREATS, &CWprowadzeniePPKontynuacjaDzialalnosci::OnThreats)
+END_MESSAGE_MAP()
+
+void CWprowadzeniePPKontynuacjaDzialalnosci::AddFlexConstraints() {
+  m_flex.AddFlexConstraint(7013, FLX_EXPANDRIGHT | FLX_EXPANDDOWN);
+}
+
+void CWprowadzeniePPKontynuacjaDzialalnosci::OnLoadData(CVktDataExchange& dx) {
+  CSprawozdanieFinElementPageBase::OnLoadData(dx);
+  if (m_pObject && m_pObject->GetEditState() == 1) CheckDlgButton(ESF_CTRL_GOING_CONCERN, BST_CHECKED);
+}
+
+void CWprowadzeniePPKontynuacjaDzialalnosci::OnThreats() { Enable(this, 7013, Checked(this, ESF_CTRL_THREATS)); }
+
+IMPLEMENT_DYNAMIC(CWprowadzeniePPPolSpolek, CSprawozdanieFinElementPageBase)
+BEGIN_MESSAGE_MAP(CWprowadzeniePPPolSpolek, CSprawozdanieFinElementPageBase)
+  ON_BN_CLICKED(7014, &CWprowadzeniePPPolSpolek::OnMerger)
+END_MESSAGE_MAP()
+
+void CWprowadzeniePPPolSpolek::AddFlexConstraints() { m_flex.AddFlexConstraint(7015, FLX_EXPANDRIGHT | FLX_EXPANDDOWN); }
+
+void CWprowadzeniePPPolSpolek::OnMerger() { Enable(this, 7015, Checked(this, 7014)); }
+
+IMPLEMENT_DYNAMIC(CWprowadzeniePPUproszczenia, CSprawozdanieFinElementPageBase)
+
+// ---- user positions --------------------------------------------------------------------------------
+namespace {
+const CPelListInfo kUserList = {"TPozycjaUzytkownika", "Wprowadzenie - Pozycje użytkownika"};
+const CPelTableInfo kUserTables[] = {{"TPozycjaUzytkownika", nullptr, "Id", "Order"}};
+const CPelColInfo kUserColumns[] = {
+    {"Id", "Id", 0, PCI_KEY, nullptr, nullptr, 0, nullptr, 0, nullptr},
+    {"Tytul", "Tytuł", 120, PCI_EDITABLE, nullptr, nullptr, 0, nullptr, 0, nullptr},
+    {"dtsf:Opis", "Opis", 120, PCI_EDITABLE, nullptr, nullptr, 0, nullptr, 0, nullptr},
+};
+constexpr int kUserPage = 26252;
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CWprowadzeniePozUzytkownikaPage, CSprawozdanieFinElementPageBase)
+
+CWprowadzeniePozUzytkownikaPage::CWprowadzeniePozUzytkownikaPage(CComVktObject* object, CEsfXmlDialogAdapter* engine)
+    : CSprawozdanieFinElementPageBase(object, engine, kUserPage), m_pGrid(new CEsfBaseEditGrid(ESF_SRC_ITEMS)) {
+  m_cnt.AttachGrid(m_pGrid);
+  m_cnt.SetConfig(&kUserList, kUserColumns, int(std::size(kUserColumns)), kUserTables, 1,
+                  object ? object->GetInstance() : nullptr, "Esf.Wprowadzenie.PozycjeUzytkownika");
+  m_cnt.SetTitle(kUserList.szTitle);
+}
+
+CWprowadzeniePozUzytkownikaPage::~CWprowadzeniePozUzytkownikaPage() = default;
+
+BOOL CWprowadzeniePozUzytkownikaPage::OnInitDialog() {
+  try {
+    m_pHandler = m_pEngine ? m_pEngine->CreateListHandler(kUserPage) : nullptr;
+    if (!m_pHandler) return FALSE;
+    if (IsViewing()) {
+      m_pGrid->SetCanAppend(FALSE);
+      m_pGrid->SetReadOnly(TRUE);
+    } else {
+      m_pGrid->SetCanAppend(TRUE);
+    }
+    m_cnt.SetMainRecordset(m_pHandler->GetRecordset());
+    if (m_cnt.Init(GetDlgItem(ESF_CTRL_GRID))) {
+      m_pGrid->SetKeyField("Id");
+      m_pGrid->SetCurrentCell(1, m_pGrid->GetHeaderCols() + 1, GX_SCROLLINVIEW);
+    }
+  } catch (const _com_error&) {
+  }
+  return CSprawozdanieFinElementPageBase::OnInitDialog();
+}
+
+void CWprowadzeniePozUzytkownikaPage::AddFlexConstraints() {
+  m_flex.AddFlexConstraint(ESF_CTRL_GRID, FLX_EXPANDRIGHT | FLX_EXPANDDOWN);
+}
+
+void CWprowadzeniePozUzytkownikaPage::OnSaveData(CVktDataExchange&) {
+  if (m_cnt.m_hWnd) m_cnt.RefreshGrid();
+}
+
+_RecordsetPtr CWprowadzeniePozUzytkownikaPage::GetCtrlRecordset(int) {
+  if (!m_pHandler) return nullptr;
+  if (m_cnt.m_hWnd) m_cnt.UpdateIfNeeded();
+  return m_pHandler->GetRecordset();
+}
+
+void CWprowadzeniePozUzytkownikaPage::SetCtrlRecordset(int, _Recordset* recordset) {
+  if (!m_pHandler || !recordset) return;
+  m_pHandler->ReplaceRecordset(recordset);
+  if (m_cnt.m_hWnd) m_cnt.ReplaceMainRecordset(m_pHandler->GetRecordset(), TRUE);
+}
+
+void CWprowadzeniePozUzytkownikaPage::ClearErrors() { m_pGrid->ClearErrors(); }
+
+void CWprowadzeniePozUzytkownikaPage::AddError(const EsfFieldError& error) {
+  CSprawozdanieFinElementPageBase::AddError(error);
+  m_pGrid->AddError(error);
+}

@@ -1,0 +1,157 @@
+// The pages of the introduction element that add something to what the binding engine does: the
+// identification data (its dictionaries, the commune type-ahead with its district, the foreign address
+// and the identifier kind against the filing place), the dates, going concern and merger pages with
+// their enabling rules, the simplifications and the user's own positions in an editable list.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "editing/element_page.h"
+#include "editing/position_grid.h"
+#include "framework/module/interfaces.h"
+#include "morfalon/grid_cnt.h"
+
+// The host's commune lookup over sl_Gmina.
+inline constexpr CLSID CLSID_GminaLookup = MakeGuid("42BCEF0B-35AA-4BAB-ADB5-18E5CF608701");
+// Notice of a commune type-ahead to its parent (WM_COMMAND, the edit's id) when another commune was
+// chosen.
+constexpr WORD ESF_SENSE_CHOSEN = 9;
+
+// The commune type-ahead of one edit: the host's commune lookup opened from the edit (F4 or Alt+Down),
+// the chosen commune's name put into the edit and its district kept for the page.
+class CPelSenseSubGP {
+ public:
+  void Init(IVktDataFactory* factory, _Connection* connection);
+  void Install(HWND edit) { m_hEdit = edit; }
+  HWND GetEdit() const { return m_hEdit; }
+
+  // The district of the chosen commune (empty before a choice).
+  std::string GetPowiat() const { return m_strPowiat; }
+  // Makes id the chosen commune: reads its name and district, tells the parent (ESF_SENSE_CHOSEN).
+  void SetIDInternal(const _variant_t& id);
+  // Reads the commune's name and district; a missing row or a failed query keeps both.
+  void LoadCommune(LONG id);
+  // The lookup's window; S_OK when a commune was chosen, S_FALSE when cancelled, or the error (shown
+  // in a box titled "Błąd").
+  HRESULT ShowDictWnd(const _variant_t& context, const std::string& title);
+
+ private:
+  CComPtr<IVktDataFactory> m_pFactory;
+  _ConnectionPtr m_connection;
+  HWND m_hEdit = nullptr;
+  _variant_t m_id;
+  std::string m_strText;
+  std::string m_strPowiat;
+};
+
+// "Dane identyfikujące" of both schema versions: 16548 (identifier kind by radios, checked against the
+// filing place) and 26260 (NIP and KRS edits, checked by the dialog).
+class CWprowadzeniePPDaneIdentyfikujace : public CSprawozdanieFinElementPageBase {
+  DECLARE_DYNAMIC(CWprowadzeniePPDaneIdentyfikujace)
+ public:
+  CWprowadzeniePPDaneIdentyfikujace(CComVktObject* object, CEsfXmlDialogAdapter* engine, UINT templateId = 16548);
+
+  void AddFlexConstraints() override;
+  void SubclassControls() override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  void OnLoadData(CVktDataExchange& dx) override;
+  void OnSaveData(CVktDataExchange& dx) override;
+
+  // The identifier kind of the radios contradicts the header's filing place (true when it cannot be
+  // told).
+  bool IsIdentifierMismatch();
+  CPelSenseSubGP& SeatCommune() { return m_seatCommune; }
+  CPelSenseSubGP& AddressCommune() { return m_addressCommune; }
+
+ protected:
+  afx_msg void OnForeignAddress();
+  afx_msg void OnSeatCommuneChosen();
+  afx_msg void OnAddressCommuneChosen();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  bool HasIdentifierRadios() const { return GetTemplateID() == 16548; }
+
+  CPelSenseSubGP m_seatCommune;
+  CPelSenseSubGP m_addressCommune;
+};
+
+class CWprowadzeniePPDaneIdentyfikujace_v1_2 : public CWprowadzeniePPDaneIdentyfikujace {
+  DECLARE_DYNAMIC(CWprowadzeniePPDaneIdentyfikujace_v1_2)
+ public:
+  CWprowadzeniePPDaneIdentyfikujace_v1_2(CComVktObject* object, CEsfXmlDialogAdapter* engine)
+      : CWprowadzeniePPDaneIdentyfikujace(object, engine, 26260) {}
+};
+
+// "Daty" (26238, 26248, 26251).
+class CWprowadzeniePPDaty : public CSprawozdanieFinElementPageBase {
+  DECLARE_DYNAMIC(CWprowadzeniePPDaty)
+ public:
+  using CSprawozdanieFinElementPageBase::CSprawozdanieFinElementPageBase;
+  void OnLoadData(CVktDataExchange& dx) override;
+
+ protected:
+  afx_msg void OnLimited();
+  afx_msg void OnDateTo();
+  afx_msg void OnDescriptiveTo();
+  DECLARE_MESSAGE_MAP()
+};
+
+// "Kontynuacja działalności" (26239).
+class CWprowadzeniePPKontynuacjaDzialalnosci : public CSprawozdanieFinElementPageBase {
+  DECLARE_DYNAMIC(CWprowadzeniePPKontynuacjaDzialalnosci)
+ public:
+  CWprowadzeniePPKontynuacjaDzialalnosci(CComVktObject* object, CEsfXmlDialogAdapter* engine)
+      : CSprawozdanieFinElementPageBase(object, engine, 26239) {}
+  void AddFlexConstraints() override;
+  void OnLoadData(CVktDataExchange& dx) override;
+
+ protected:
+  afx_msg void OnThreats();
+  DECLARE_MESSAGE_MAP()
+};
+
+// "Połączenie spółek" (26241).
+class CWprowadzeniePPPolSpolek : public CSprawozdanieFinElementPageBase {
+  DECLARE_DYNAMIC(CWprowadzeniePPPolSpolek)
+ public:
+  CWprowadzeniePPPolSpolek(CComVktObject* object, CEsfXmlDialogAdapter* engine)
+      : CSprawozdanieFinElementPageBase(object, engine, 26241) {}
+  void AddFlexConstraints() override;
+
+ protected:
+  afx_msg void OnMerger();
+  DECLARE_MESSAGE_MAP()
+};
+
+// "Uproszczenia" (26268, 26269).
+class CWprowadzeniePPUproszczenia : public CSprawozdanieFinElementPageBase {
+  DECLARE_DYNAMIC(CWprowadzeniePPUproszczenia)
+ public:
+  using CSprawozdanieFinElementPageBase::CSprawozdanieFinElementPageBase;
+};
+
+// "Pozycje użytkownika" (26252): the user's own titled positions in an editable list.
+class CWprowadzeniePozUzytkownikaPage : public CSprawozdanieFinElementPageBase {
+  DECLARE_DYNAMIC(CWprowadzeniePozUzytkownikaPage)
+ public:
+  CWprowadzeniePozUzytkownikaPage(CComVktObject* object, CEsfXmlDialogAdapter* engine);
+  ~CWprowadzeniePozUzytkownikaPage() override;
+
+  BOOL OnInitDialog() override;
+  void AddFlexConstraints() override;
+  void OnSaveData(CVktDataExchange& dx) override;
+  _RecordsetPtr GetCtrlRecordset(int ctrlId) override;
+  void SetCtrlRecordset(int ctrlId, _Recordset* recordset) override;
+  void ClearErrors() override;
+  void AddError(const EsfFieldError& error) override;
+
+  CEditCnt& GetContainer() { return m_cnt; }
+  CEsfBaseEditGrid* GetGrid() const { return m_pGrid; }
+
+ private:
+  CEditCnt m_cnt;
+  CEsfBaseEditGrid* m_pGrid;  // owned by the container
+  std::unique_ptr<CListHandler> m_pHandler;
+};

@@ -1,0 +1,336 @@
+// The introduction's own pages in the element dialog on the example statement: the identification
+// data with the commune lookup of the host (a fake class object here), the identifier kind against
+// the filing place, and the enabling rules and defaults of the dates, going-concern, merger and user
+// positions pages; each edited, saved and checked in the exported statement.
+#include "editing/intro_pages.h"
+
+#include "morfalon/vkt_view.h"
+#include "platform/grid/gxui.h"
+#include "tests/editing/element_dialog_fixture.h"
+#include "tests/static_class_factory.h"
+
+namespace edit_test {
+namespace {
+
+// The host's commune lookup as the type-ahead drives it: Show answers as the test says and the chosen
+// record is the commune the test names.
+class FakeCommuneLookup : public IVktLookup, public IVktView {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IVktList || riid == IID_IVktLookup)
+      *ppv = static_cast<IVktLookup*>(this);
+    else if (riid == IID_IVktView || riid == IID_IVktWnd || riid == IID_IOleWindow)
+      *ppv = static_cast<IVktView*>(this);
+    else
+      return *ppv = nullptr, E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT GetRecordset(IDispatch** rs) override {
+    if (!chosen_) return *rs = nullptr, E_FAIL;
+    return chosen_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(rs));
+  }
+  HRESULT GetFlags(LONG*) override { return E_NOTIMPL; }
+  HRESULT Init(IUnknown* owner, VARIANT) override { return owner ? S_OK : E_INVALIDARG; }
+  HRESULT GetTitle(BSTR*) override { return E_NOTIMPL; }
+  HRESULT SetTitle(BSTR) override { return S_OK; }
+  HRESULT SetOwner(IUnknown*, LONG) override { return S_OK; }
+  HRESULT Reserved7(LONG) override { return S_OK; }
+  HRESULT SetFilterText(BSTR) override { return S_OK; }
+  HRESULT GetSelectedText(BSTR*) override { return E_NOTIMPL; }
+  HRESULT SetMultiSelect(VARIANT_BOOL) override { return S_OK; }
+  HRESULT SetSelection(VARIANT) override { return S_OK; }
+  HRESULT SetHandler(IUnknown*) override { return S_OK; }
+  HRESULT GetCaption2(BSTR*) override { return E_NOTIMPL; }
+  HRESULT SetCaption2(BSTR) override { return S_OK; }
+  HRESULT SetFlag2(VARIANT_BOOL) override { return S_OK; }
+  HRESULT SetLookupOption(LONG) override { return S_OK; }
+  HRESULT GetWindow(HWND* h) override { return *h = nullptr, E_FAIL; }
+  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT Show(IUnknown*) override {
+    ++shown;
+    chosen_ = answer == S_OK && commune ? esf::host::QueryRecords(connection, L"SELECT gm_Id AS ID, gm_Nazwa AS Nazwa "
+                                                                              L"FROM sl_Gmina WHERE gm_Id = ?",
+                                                                  {_variant_t(commune)})
+                                        : nullptr;
+    return answer;
+  }
+
+  // What the next Show answers and which commune it hands back.
+  static inline HRESULT answer = S_OK;
+  static inline LONG commune = 0;
+  static inline int shown = 0;
+  static inline _Connection* connection = nullptr;
+
+ private:
+  virtual ~FakeCommuneLookup() = default;
+  ULONG refs_ = 0;
+  _RecordsetPtr chosen_;
+};
+
+class FakeCommuneFactory : public esf_test::StaticClassFactory {
+ public:
+  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+    if (outer) return CLASS_E_NOAGGREGATION;
+    auto* lookup = new FakeCommuneLookup;
+    lookup->AddRef();
+    const HRESULT hr = lookup->QueryInterface(riid, ppv);
+    lookup->Release();
+    return hr;
+  }
+};
+
+class IntroPagesTest : public ElementDialogTest {
+ protected:
+  void SetUp() override {
+    ElementDialogTest::SetUp();
+    esf::host::ExecuteSql(Plain(), L"INSERT INTO sl_Gmina (gm_Id, gm_Nazwa, gm_Powiat) VALUES (12, 'Wieliczka', "
+                                   L"'wielicki'), (13, 'Skawina', 'krakowski')");
+    FakeCommuneLookup::answer = S_OK;
+    FakeCommuneLookup::commune = 0;
+    FakeCommuneLookup::shown = 0;
+    FakeCommuneLookup::connection = Plain();
+    ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_GminaLookup, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                          &cookie_));
+  }
+  void TearDown() override {
+    CoRevokeClassObject(cookie_);
+    ElementDialogTest::TearDown();
+  }
+  void SetFilingPlace(const _variant_t& place) {
+    esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = ? WHERE sfn_Id = ?",
+                          {place, _variant_t(header_)});
+  }
+  static std::string Text(HWND page, int id) { return UiText(UiFindControl(page, id)); }
+  static bool Enabled(HWND page, int id) { return ::IsWindowEnabled(UiFindControl(page, id)) != FALSE; }
+  static bool IsChecked(HWND page, int id) {
+    return ::SendMessage(UiFindControl(page, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+
+  FakeCommuneFactory factory_;
+  DWORD cookie_ = 0;
+};
+
+TEST_F(IntroPagesTest, IdentificationLoadsEditsAndChoosesTheCommuneWithItsDistrict) {
+  const LONG element = ElementOfPart(0);
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    FillPolicies(dlg, h);
+    auto* page = static_cast<CWprowadzeniePPDaneIdentyfikujace*>(ShowPage(dlg, h, ESF_PAGE_IDENT_V12));
+    ASSERT_NE(page, nullptr);
+    HWND p = page->m_hWnd;
+    EXPECT_EQ(Text(p, 13092), "Przykładowa Spółka Handlowa & Partnerzy Sp. z o.o.");
+    EXPECT_EQ(Text(p, 16662), "małopolskie");
+    EXPECT_EQ(Text(p, 16660), "małopolskie");
+    // The foreign address's country list holds the host's countries.
+    EXPECT_EQ(::SendMessage(UiFindControl(p, 16661), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(Text(p, 16596), "Kraków");
+    ASSERT_TRUE(UiSetText(UiFindControl(p, 13092), "Nowa Spółka Akcyjna"));
+    // The seat's commune from the host's lookup (F4 in the edit), its district beside it.
+    FakeCommuneLookup::commune = 12;
+    ASSERT_TRUE(UiPressKey(VK_F4, false, false, false, UiFindControl(p, 16596)));
+    EXPECT_EQ(FakeCommuneLookup::shown, 1);
+    EXPECT_EQ(Text(p, 16596), "Wieliczka");
+    EXPECT_EQ(Text(p, 16599), "wielicki");
+    EXPECT_EQ(page->SeatCommune().GetPowiat(), "wielicki");
+    // The same commune again changes nothing, even a district typed meanwhile.
+    ASSERT_TRUE(UiSetText(UiFindControl(p, 16599), "własny"));
+    page->SeatCommune().SetIDInternal(_variant_t(LONG(12)));
+    EXPECT_EQ(Text(p, 16599), "własny");
+    // Cancelled: the address commune keeps its text, the district stays empty.
+    FakeCommuneLookup::answer = S_FALSE;
+    EXPECT_EQ(S_FALSE, page->AddressCommune().ShowDictWnd(_variant_t(), "Gminy"));
+    EXPECT_EQ(Text(p, 16591), "Kraków");
+    EXPECT_EQ(page->AddressCommune().GetPowiat(), "");
+    FakeCommuneLookup::answer = S_OK;
+    FakeCommuneLookup::commune = 13;
+    EXPECT_EQ(S_OK, page->AddressCommune().ShowDictWnd(_variant_t(), "Gminy"));
+    EXPECT_EQ(Text(p, 16591), "Skawina");
+    EXPECT_EQ(Text(p, 16592), "krakowski");
+  }));
+  const std::wstring xml = StoredXmlOf(element);
+  for (const wchar_t* value : {L">Nowa Spółka Akcyjna<", L">Wieliczka<", L">własny<", L">Skawina<", L">krakowski<",
+                               L">małopolskie<"})
+    EXPECT_NE(xml.find(value), std::wstring::npos) << value;
+  ExpectStatementValidates();
+}
+
+TEST_F(IntroPagesTest, AVoivodeshipTheDictionaryLacksIsShownAndKept) {
+  esf::host::ExecuteSql(Plain(), L"DELETE FROM sl_Wojewodztwo WHERE woj_Nazwa = 'małopolskie'");
+  const LONG element = ElementOfPart(0);
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    FillPolicies(dlg, h);
+    HWND p = ShowPage(dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd;
+    EXPECT_EQ(Text(p, 16662), "małopolskie");
+    EXPECT_EQ(Text(p, 16660), "małopolskie");
+    // The address takes a voivodeship of the dictionary; the seat keeps the stored one.
+    ASSERT_TRUE(UiSelectText(UiFindControl(p, 16660), "mazowieckie"));
+  }));
+  const std::wstring xml = StoredXmlOf(element);
+  EXPECT_NE(xml.find(L">małopolskie<"), std::wstring::npos);
+  EXPECT_NE(xml.find(L">mazowieckie<"), std::wstring::npos);
+  ExpectStatementValidates();
+}
+
+TEST_F(IntroPagesTest, ALookupThatFailsIsReportedAndChangesNothing) {
+  EXPECT_EQ(S_FALSE, Edit(
+                         ElementOfPart(0),
+                         [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                           auto* page =
+                               static_cast<CWprowadzeniePPDaneIdentyfikujace*>(ShowPage(dlg, h, ESF_PAGE_IDENT_V12));
+                           FakeCommuneLookup::answer = E_ACCESSDENIED;
+                           EXPECT_EQ(E_ACCESSDENIED, page->SeatCommune().ShowDictWnd(_variant_t(), "Gminy"));
+                           EXPECT_EQ(Text(page->m_hWnd, 16596), "Kraków");
+                           CoRevokeClassObject(cookie_);
+                           cookie_ = 0;
+                           EXPECT_TRUE(FAILED(page->SeatCommune().ShowDictWnd(_variant_t(), "Gminy")));
+                         },
+                         false));
+  ASSERT_EQ(driver_.messageBoxes.size(), 2u);
+  for (const auto& box : driver_.messageBoxes) EXPECT_EQ(box.caption, "Błąd");
+}
+
+TEST_F(IntroPagesTest, TheForeignAddressOpensOnlyWhileTheElementIsEdited) {
+  for (bool viewing : {false, true}) {
+    SCOPED_TRACE(viewing);
+    Open(
+        ElementOfPart(0),
+        [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+          HWND p = ShowPage(dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd;
+          HWND box = UiFindControl(p, 16620);
+          for (bool on : {true, false}) {
+            ::SendMessage(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+            ::SendMessage(p, WM_COMMAND, MAKEWPARAM(16620, BN_CLICKED), LPARAM(box));
+            for (int id : {16595, 16593, 16594, 16598, 16661, 16586}) EXPECT_EQ(Enabled(p, id), on && !viewing) << id;
+          }
+        },
+        false, viewing);
+  }
+}
+
+// Schema 1-0E: the identifier kind is chosen by radios and checked against the filing place.
+TEST_F(IntroPagesTest, TheIdentifierKindIsCheckedAgainstTheFilingPlace) {
+  const XmlDefSprawozdanie* def = FindDefinition(TJ_INNA, ESF_WERSJA_1_0E);
+  ASSERT_NE(def, nullptr);
+  const int32_t type = def->FindPart(0)->m_allowedTypes.front();
+  const LONG element = InsertStoredElement(header_, type, StoredElement(type));
+  const char kMessage[] =
+      "Rodzaj identyfikatora podmiotu(KRS/NIP) nie zgadza się z miejscem składania sprawozdania (KRS/KAS).";
+  struct Case {
+    const char* name;
+    _variant_t place;
+    bool mismatch;
+  } cases[] = {
+      {"filed at the KRS with a NIP", _variant_t(LONG(0)), true},
+      {"filed at the KAS with a NIP", _variant_t(LONG(1)), false},
+      {"no filing place", _variant_t(), true},
+  };
+  cases[2].place.vt = VT_NULL;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFilingPlace(c.place);
+    driver_.tips.clear();
+    EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+      HWND p = ShowPage(dlg, h, 16548)->m_hWnd;
+      ASSERT_TRUE(IsChecked(p, 7018));
+      EXPECT_EQ(Enabled(p, 7018), c.mismatch);
+      EXPECT_EQ(Enabled(p, 7019), c.mismatch);
+      ASSERT_TRUE(UiSetText(UiFindControl(p, 13092), "Zmieniona"));
+    }));
+    const UiTip* tip = driver_.TipAt(7018);
+    EXPECT_EQ(tip ? tip->text : "", c.mismatch ? kMessage : "");
+    EXPECT_NE(StoredXmlOf(element).find(L">Zmieniona<"), std::wstring::npos);
+  }
+  // The KRS radio agrees with the KRS: no message, though the radios stay open until the page reloads.
+  SetFilingPlace(_variant_t(LONG(0)));
+  driver_.tips.clear();
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    HWND p = ShowPage(dlg, h, 16548)->m_hWnd;
+    ASSERT_TRUE(UiClick(UiFindControl(p, 7019)));
+    dlg.SaveData();
+    EXPECT_TRUE(Enabled(p, 7018));
+  }));
+  EXPECT_EQ(driver_.TipAt(7018), nullptr);
+}
+
+TEST_F(IntroPagesTest, DatesGoingConcernAndMergerEnableTheirFields) {
+  const LONG element = ElementOfPart(0);
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    FillPolicies(dlg, h);
+    // Dates: neither radio is stored in the example, so "Data do" is chosen.
+    HWND d = ShowPage(dlg, h, 26238)->m_hWnd;
+    EXPECT_TRUE(IsChecked(d, 7029));
+    EXPECT_FALSE(IsChecked(d, 7030));
+    ASSERT_TRUE(UiSetCheck(UiFindControl(d, 7010), true));
+    for (int id : {7033, 16639, 7029, 7030, 16640}) EXPECT_TRUE(Enabled(d, id)) << id;
+    EXPECT_FALSE(Enabled(d, 7031));
+    ASSERT_TRUE(UiClick(UiFindControl(d, 7030)));
+    EXPECT_FALSE(Enabled(d, 16640));
+    EXPECT_TRUE(Enabled(d, 7031));
+    ASSERT_TRUE(UiSetText(UiFindControl(d, 7031), "Do zakończenia inwestycji"));
+    ASSERT_TRUE(UiSetText(UiFindControl(d, 16639), "2020-01-01"));
+    ASSERT_TRUE(UiClick(UiFindControl(d, 7029)));
+    EXPECT_TRUE(Enabled(d, 16640));
+    EXPECT_FALSE(Enabled(d, 7031));
+    ASSERT_TRUE(UiClick(UiFindControl(d, 7030)));
+    ASSERT_TRUE(UiSetCheck(UiFindControl(d, 7010), false));
+    for (int id : {7033, 16639, 7029, 7030, 16640, 7031}) EXPECT_FALSE(Enabled(d, id)) << id;
+    ASSERT_TRUE(UiSetCheck(UiFindControl(d, 7010), true));
+
+    // Going concern: an existing element keeps its stored tick; the description follows 7048.
+    HWND g = ShowPage(dlg, h, 26239)->m_hWnd;
+    EXPECT_TRUE(IsChecked(g, 7011));
+    ASSERT_TRUE(UiSetCheck(UiFindControl(g, 7048), true));
+    EXPECT_TRUE(Enabled(g, 7013));
+    ASSERT_TRUE(UiSetText(UiFindControl(g, 7013), "Spadek przychodów"));
+    ASSERT_TRUE(UiSetCheck(UiFindControl(g, 7048), false));
+    EXPECT_FALSE(Enabled(g, 7013));
+
+    // Merger: the settlement method follows 7014.
+    HWND m = ShowPage(dlg, h, 26241)->m_hWnd;
+    ASSERT_TRUE(UiSetCheck(UiFindControl(m, 7014), true));
+    EXPECT_TRUE(Enabled(m, 7015));
+    ASSERT_TRUE(UiSetText(UiFindControl(m, 7015), "Metoda nabycia"));
+  }));
+  const std::wstring xml = StoredXmlOf(element);
+  for (const wchar_t* value : {L">Do zakończenia inwestycji<", L">Metoda nabycia<"})
+    EXPECT_NE(xml.find(value), std::wstring::npos) << value;
+  ExpectStatementValidates();
+}
+
+TEST_F(IntroPagesTest, UserPositionsAreTypedIntoTheListAndStored) {
+  const LONG element = ElementOfPart(0);
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    FillPolicies(dlg, h);
+    auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
+    ASSERT_NE(page, nullptr);
+    HWND cnt = page->GetContainer().m_hWnd;
+    CEsfBaseEditGrid& g = *page->GetGrid();
+    ASSERT_TRUE(g.GetCanAppend());
+    const ROWCOL append = g.GetAppendRow();
+    ASSERT_TRUE(UiGridSetCurrentCell(cnt, append, 1));
+    ASSERT_TRUE(UiGridType(cnt, "Zdarzenia po dniu bilansowym"));
+    ASSERT_TRUE(UiGridSetCurrentCell(cnt, append, 2));
+    ASSERT_TRUE(UiGridType(cnt, "Brak istotnych zdarzeń"));
+    ASSERT_TRUE(UiGridSetCurrentCell(cnt, append + 1, 1));
+  }));
+  const std::wstring xml = StoredXmlOf(element);
+  EXPECT_NE(xml.find(L">Zdarzenia po dniu bilansowym<"), std::wstring::npos) << xml;
+  EXPECT_NE(xml.find(L">Brak istotnych zdarzeń<"), std::wstring::npos);
+  ExpectStatementValidates();
+
+  // Shown only: the list takes no new rows.
+  bool canAppend = true;
+  View(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    canAppend = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252))->GetGrid()->GetCanAppend();
+  });
+  EXPECT_FALSE(canAppend);
+}
+
+}  // namespace
+}  // namespace edit_test
