@@ -10,17 +10,11 @@ class ListSending : public ListFixture {
  protected:
   void SetUp() override {
     ListFixture::SetUp();
-    CComPtr<IUnknown> factory;
-    ASSERT_EQ(S_OK, DllGetClassObject(CLSID_CoSprawozdanieWysylka, IID_IUnknown, reinterpret_cast<void**>(&factory)));
-    Register(CLSID_CoSprawozdanieWysylka, factory);
-    Register(CLSID_CoEsfConnector, &connector_);
-    Register(CLSID_CoWyborCertyfikatu, &chooser_);
-    Register(CLSID_CoWyborCertyfikatuSink, &sink_);
+    classes_.Register();
   }
-  void Register(REFCLSID clsid, IUnknown* factory) {
-    DWORD cookie = 0;
-    ASSERT_EQ(S_OK, CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
-    cookies_.push_back(cookie);
+  void TearDown() override {
+    classes_.Revoke();
+    ListFixture::TearDown();
   }
   LONG SendingRows(LONG header) {
     return Value(L"SELECT COUNT(*) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", header);
@@ -38,9 +32,7 @@ class ListSending : public ListFixture {
     return true;
   }
 
-  sending_test::Factory<sending_test::FakeConnector> connector_;
-  sending_test::Factory<sending_test::FakeChooser> chooser_;
-  sending_test::Factory<sending_test::FakeSink> sink_;
+  sending_test::SendingClasses classes_;
 };
 
 TEST_F(ListSending, SigningWithoutASendingRowStartsOneAndOpensTheSignatures) {
