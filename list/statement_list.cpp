@@ -819,7 +819,6 @@ void CSprawozdaniaFinansoweSvcView::OnExportSigned() {
     return;
   }
   ShowSignatureOrderNotice(this);
-  // The sending object is released at the end, which also frees its lock.
   CComPtr<IVktItem> item;
   HRESULT hr = S_OK;
   bool editing = false;
@@ -829,6 +828,7 @@ void CSprawozdaniaFinansoweSvcView::OnExportSigned() {
   } catch (const _com_error& e) {
     hr = e.Error();
   }
+  if (editing) item->EndEdit();
   if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
 }
 
