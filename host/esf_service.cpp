@@ -1,6 +1,7 @@
 #include "host/esf_service.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 #include "framework/module/interfaces.h"
@@ -19,7 +20,10 @@ namespace {
 const char kListUsage[] =
     "  [--db FILE] define | compute ID PART | edit ID | withdraw ID | delete ID [--answer ..] [--dialog ..]\n"
     "                                      run the statement list's command of that name on statement ID\n"
-    "                                      (compute: its part PART, 0 Wprowadzenie ... 5 Dodatkowe informacje)\n";
+    "                                      (compute: its part PART, 0 Wprowadzenie ... 5 Dodatkowe informacje)\n"
+    "  [--db FILE] export-signed ID FILE [--answer ..] [--dialog ..]\n"
+    "                                      write the signed statement ID to a new FILE, as the list's signed\n"
+    "                                      export does\n";
 
 const char kUsage[] =
     "  [--db FILE] service CLASS [ACTION...] [--answer ..] [--dialog ..] [--file ..] [--menu ..]\n"
@@ -144,19 +148,22 @@ std::string EsfServiceUsage() { return std::string(kListUsage) + kUsage; }
 namespace {
 
 // The statement list's commands that esf runs by name: how many numbers follow the name (the statement's
-// id, then a part) and the command of the list.
+// id, then a part), the command of the list and whether a file the command writes follows.
 struct ListVerb {
   const char* name;
   int numbers;
   UINT command;
+  bool file = false;
 };
 const ListVerb kListVerbs[] = {
-    {"define", 0, 13312}, {"compute", 2, 13313}, {"edit", 1, 13328}, {"withdraw", 1, 16584}, {"delete", 1, 13344},
+    {"define", 0, 13312},  {"compute", 2, 13313}, {"edit", 1, 13328},
+    {"withdraw", 1, 16584}, {"delete", 1, 13344}, {"export-signed", 1, 16581, true},
 };
 
 // What the command changed in the database, told by comparing the rows before and after it.
-LONG ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part) {
+LONG ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part, const std::string& file) {
   using esf::host::QueryValue;
+  if (verb.file) return std::filesystem::exists(file) ? 1 : 0;
   using esf::host::VariantToLong;
   if (std::string(verb.name) == "define")
     return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek"));
@@ -192,6 +199,15 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     return usage(std::string(verb->name) + " needs the ID of a statement (a number from 1)");
   if (verb->numbers == 2 && (rest.size() < 2 || !ParseNumber(rest[1], &part) || part > 5))
     return usage("compute needs the PART to compute (a number 0 to 5)");
+  std::string file;
+  if (verb->file) {
+    if (rest.size() <= size_t(verb->numbers)) return usage(std::string(verb->name) + " needs the FILE to write");
+    file = rest[size_t(verb->numbers)];
+    rest.erase(rest.begin() + verb->numbers);
+    // The list asks for the file in its file dialog; the notice before an export needs no answer.
+    std::vector<std::string> answers = {"--file", file, "--dialog", "26258:ok"};
+    if (!driver.ParseOptions(answers, &error)) return usage(error);
+  }
   if (rest.size() > size_t(verb->numbers)) return usage("unexpected argument '" + rest[size_t(verb->numbers)] + "'");
 
   const std::string registry = EsfChooseRegistry(line.registryGiven, line.registry, err);
@@ -232,10 +248,10 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
         << " now\n";
     return 1;
   }
-  const LONG before = ListState(*session.db, *verb, id, part);
+  const LONG before = ListState(*session.db, *verb, id, part, file);
   SetErrorInfo(0, nullptr);
   const HRESULT hr = session.frame->RunCommand(verb->command + UINT(part));
-  const LONG after = ListState(*session.db, *verb, id, part);
+  const LONG after = ListState(*session.db, *verb, id, part, file);
   const bool changed = std::string(verb->name) == "edit" ? SUCCEEDED(hr) : after != before;
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   out << verb->name << (changed ? ": done" : ": nothing changed") << "\n";

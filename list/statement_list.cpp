@@ -8,6 +8,7 @@
 #include "platform/mfc/app.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/winuser.h"
+#include "sending/sending_dlgs.h"
 #include "statement/element_lists.h"
 #include "statement/header.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr char kCaption[] = "e-Sprawozdania finansowe";
 constexpr char kInfoTitle[] = "e-Sprawozdania finansowe.";
-constexpr UINT ESF_IDD_SIGNATURE_ORDER = 26258;
-constexpr char kSendingUnavailable[] = "Podpisywanie i wysyłka elektroniczna e-Sprawozdań nie są jeszcze dostępne.";
 
 // Value lists of the header columns.
 const char kStatusBlokada[] = "Otwarty\nZablokowany";
@@ -105,7 +104,7 @@ HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, C
 
 // The notice about the order of signatures, shown before an export; its answer does not matter.
 void ShowSignatureOrderNotice(CWnd* parent) {
-  CVktDialog notice(ESF_IDD_SIGNATURE_ORDER, parent);
+  CSprawozdanieHelpDlg notice(parent);
   notice.DoModal();
 }
 
@@ -820,18 +819,59 @@ void CSprawozdaniaFinansoweSvcView::OnExportSigned() {
     return;
   }
   ShowSignatureOrderNotice(this);
-  RunSending(ESF_ID_EXPORT_SIGNED);
+  CComPtr<IVktItem> item;
+  HRESULT hr = S_OK;
+  bool editing = false;
+  try {
+    hr = LoadForEdit(CLSID_CoSprawozdanieWysylka, m_pInstance, sending, item, &editing);
+    if (editing) hr = Ask<ISprawozdanieWysylka>(item, IID_ISprawozdanieWysylka)->Eksportuj();
+  } catch (const _com_error& e) {
+    hr = e.Error();
+  }
+  if (editing) item->EndEdit();
+  if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
 }
 
-// Signing, sending and the signed export need the sending object's dialogs, which this build does not
-// have yet: each refuses with the same clear reason.
+// The statement stays locked while the person works in the signatures or sending window.
 void CSprawozdaniaFinansoweSvcView::RunSending(UINT id) {
   // A statement whose approval flag cannot be read counts as not approved.
-  if (id != ESF_ID_EXPORT_SIGNED && StatementApproved() != 1) {
+  if (StatementApproved() != 1) {
     m_pCommOps->ShowNotice(HeaderGridWindow(), "e-Sprawozdanie nie zostało jeszcze zatwierdzone.");
     return;
   }
-  m_pCommOps->ShowNotice(HeaderGridWindow(), kSendingUnavailable);
+  const _variant_t statement = HeaderValue(L"sfn_Id"), sending = HeaderValue(L"sfw_Id");
+  if (!IsInt(statement)) return;
+  CComPtr<IVktItem> header;
+  bool editing = false;
+  try {
+    HRESULT hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, statement, header, &editing);
+    if (!editing) {
+      m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
+      return;
+    }
+    CComPtr<IVktItem> item;
+    try {
+      item = CreateItem(CLSID_CoSprawozdanieWysylka);
+      CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory);
+      if (IsInt(sending)) {
+        hr = item->Load(factory, sending);
+      } else {
+        const _variant_t context(LONG(statement), VT_I4);
+        hr = item->New(factory, context);
+      }
+      if (SUCCEEDED(hr)) {
+        IVktWnd* window = static_cast<IVktServiceView*>(m_pService);
+        hr = id == ESF_ID_SIGNATURES
+                 ? Ask<ISprawozdanieWysylka>(item, IID_ISprawozdanieWysylka)->Podpis(window, m_pInstance)
+                 : Ask<IVktItemView>(item, IID_IVktItemView)->EditInDialog(window, m_pInstance);
+      }
+      if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
+    } catch (const _com_error&) {
+    }
+    if (CBaseGrid* grid = m_upper.GetGrid(); grid && grid->m_hWnd) grid->PostEdit(statement);
+  } catch (const _com_error&) {
+  }
+  if (editing) header->EndEdit();
 }
 
 // ---- printing ---------------------------------------------------------------------------------------------

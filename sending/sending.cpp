@@ -82,7 +82,10 @@ HRESULT CCoSprawozdanieWysylka::Podpis(IVktWnd* pWnd, IVktInstance* pInstance) {
 HRESULT CCoSprawozdanieWysylka::Eksportuj() {
   VKT_MANAGE_STATE();
   std::string text;
-  return ExportSigned(text);
+  const HRESULT hr = ExportSigned(text);
+  // The caller reports the failure from the error information: without it the report has no words.
+  if (FAILED(hr) && !text.empty()) return ComSetErrorInfo(hr, Wide(text).c_str(), IID_ISprawozdanieWysylka);
+  return hr;
 }
 
 // ---- the log sink --------------------------------------------------------------------------------

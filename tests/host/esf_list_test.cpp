@@ -4,8 +4,11 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#include "host/data/host_database.h"
+#include "host/data/sql_util.h"
 #include "host/esf_cli.h"
 #include "host/esf_service.h"
 #include "platform/com/registry.h"
@@ -62,6 +65,31 @@ TEST_F(EsfListTest, WithdrawAndDeleteRunTheListsCommands) {
   ASSERT_EQ(0, Run({"delete", "1", "--answer", "yes"})) << out_.str() << err_.str();
   ASSERT_EQ(0, Run({"list"}));
   EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\n", out_.str());
+}
+
+TEST_F(EsfListTest, ExportSignedRunsTheListsSignedExport) {
+  const std::string file = dir_ + "/podpisany.xml";
+  // Not approved: the list does not offer it.
+  EXPECT_EQ(1, Run({"export-signed", "1", file}));
+  EXPECT_EQ("esf: the list does not offer export-signed for statement 1 now\n", err_.str());
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01"})) << err_.str();
+  EXPECT_EQ(1, Run({"export-signed", "1", file}));
+  EXPECT_NE(std::string::npos, out_.str().find("Nie ma podpisanych danych sprawozdania.")) << out_.str();
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    esf::host::ExecuteSql(db->Plain(),
+                          L"INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status) VALUES "
+                          L"(1, CAST('<podpisany/>' AS BLOB), 1)");
+  }
+  ASSERT_EQ(0, Run({"export-signed", "1", file})) << out_.str() << err_.str();
+  std::ifstream in(file);
+  EXPECT_EQ("<podpisany/>", std::string(std::istreambuf_iterator<char>(in), {}));
+  // An existing file is never written over.
+  EXPECT_EQ(1, Run({"export-signed", "1", file}));
+  EXPECT_EQ(2, Run({"export-signed", "1"}));
 }
 
 TEST_F(EsfListTest, AComputedPartIsNotComputedAgain) {

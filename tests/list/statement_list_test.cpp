@@ -227,16 +227,11 @@ TEST_F(ListFixture, ComputingForAnotherFiscalYearCreatesNothing) {
   EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", id));
 }
 
-TEST_F(ListFixture, SigningAndSendingRefuseClearlyUntilTheyAreAvailable) {
+TEST_F(ListFixture, SigningNeedsAReadableApprovalAndSignedExportASendingRow) {
   InsertHeader(L"Sprawozdanie", 0x02, true);
   ASSERT_NE(nullptr, Open());
   ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
   Tips();
-  Run(16585);
-  Run(16591);
-  const std::vector<std::string> tips = Tips();
-  ASSERT_EQ(2u, tips.size());
-  EXPECT_EQ("Podpisywanie i wysyłka elektroniczna e-Sprawozdań nie są jeszcze dostępne.", tips[0]);
   // Exporting signed data without a sending row says there is none.
   Run(16581);
   EXPECT_EQ(std::vector<std::string>{"Nie ma podpisanych danych sprawozdania."}, Tips());

@@ -209,30 +209,49 @@ class Factory : public esf_test::StaticClassFactory {
   int created = 0;
 };
 
-class SendingTest : public stmt_test::StatementTest {
- protected:
-  void SetUp() override {
-    StatementTest::SetUp();
-    RevokeFakeDispatch();
+// The sending object and the stand-ins of its outside classes, registered as class objects until Revoke.
+class SendingClasses {
+ public:
+  void Register() {
     CComPtr<IUnknown> factory;
     ASSERT_EQ(S_OK, DllGetClassObject(CLSID_CoSprawozdanieWysylka, IID_IUnknown, reinterpret_cast<void**>(&factory)));
     Register(CLSID_CoSprawozdanieWysylka, factory);
-    Register(CLSID_CoEsfConnector, &connector_);
-    Register(CLSID_CoWyborCertyfikatu, &chooser_);
-    Register(CLSID_CoWyborCertyfikatuSink, &sink_);
+    Register(CLSID_CoEsfConnector, &connector);
+    Register(CLSID_CoWyborCertyfikatu, &chooser);
+    Register(CLSID_CoWyborCertyfikatuSink, &sink);
   }
-  void TearDown() override {
+  void Revoke() {
     for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
-    StatementTest::TearDown();
+    cookies_.clear();
   }
+
+  Factory<FakeConnector> connector;
+  Factory<FakeChooser> chooser;
+  Factory<FakeSink> sink;
+
+ private:
   void Register(REFCLSID clsid, IUnknown* factory) {
     DWORD cookie = 0;
     ASSERT_EQ(S_OK, CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
     cookies_.push_back(cookie);
   }
+  std::vector<DWORD> cookies_;
+};
 
-  FakeConnector& Connector() { return connector_.object; }
-  FakeChooser& Chooser() { return chooser_.object; }
+class SendingTest : public stmt_test::StatementTest {
+ protected:
+  void SetUp() override {
+    StatementTest::SetUp();
+    RevokeFakeDispatch();
+    classes_.Register();
+  }
+  void TearDown() override {
+    classes_.Revoke();
+    StatementTest::TearDown();
+  }
+
+  FakeConnector& Connector() { return classes_.connector.object; }
+  FakeChooser& Chooser() { return classes_.chooser.object; }
 
   struct SendingRef {
     CComPtr<IVktItem> item;
@@ -303,12 +322,8 @@ class SendingTest : public stmt_test::StatementTest {
     return tip ? tip->text : std::string();
   }
 
-  Factory<FakeConnector> connector_;
-  Factory<FakeChooser> chooser_;
-  Factory<FakeSink> sink_;
-
- private:
-  std::vector<DWORD> cookies_;
+  SendingClasses classes_;
+  Factory<FakeConnector>& connector_ = classes_.connector;
 };
 
 }  // namespace sending_test
