@@ -168,6 +168,16 @@ void PutStoredCopy(IVktDataSetup* object, LONG set, _Connection* cn, const std::
   AdoCheck(object->PutAuxRecordset(set, aux), nullptr, IID_IVktDataSetup);
 }
 
+// The same from rows that hold what the database holds (just read or just written): their large
+// values are shared, not read again.
+_RecordsetPtr CopyOf(_Recordset* rows) {
+  _Recordset* copy = nullptr;
+  AdoCheck(AdoCopyRows(rows, &copy), rows, IID__Recordset);
+  _RecordsetPtr held(copy);
+  copy->Release();
+  return held;
+}
+
 // Keys of the object's stored rows, set by set, from the main row's key down the sets in order.
 std::vector<std::vector<LONG>> StoredTree(_Connection* cn, const std::vector<SetInfo>& sets,
                                           const std::vector<LONG>& order, LONG id) {
@@ -181,19 +191,22 @@ std::vector<std::vector<LONG>> StoredTree(_Connection* cn, const std::vector<Set
   return stored;
 }
 
+// Puts the stored rows of a set into the object's aux recordset.
+void PutStoredRows(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_DESC& d, LONG set,
+                   const std::vector<LONG>& stored) {
+  std::wstring sql = L"SELECT " + std::wstring(d.szColumns) + L" FROM " + d.szTable;
+  sql += stored.empty() ? std::wstring(L" WHERE 1 = 0")
+                        : L" WHERE " + std::wstring(d.szKeyColumn) + L" IN (" + Placeholders(stored.size()) + L")";
+  sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
+  PutStoredCopy(object, set, cn, sql, AsParams(stored));
+}
+
 // Puts the stored rows of every set the object has loaded into its aux recordsets (a set it has not
 // loaded gets both recordsets when it is opened).
 void PutStoredRows(IVktDataSetup* object, _Connection* cn, const std::vector<SetInfo>& sets,
                    const std::vector<std::vector<LONG>>& stored) {
-  for (size_t s = 0; s < sets.size(); ++s) {
-    if (!sets[s].loaded) continue;
-    const VKT_RECORDSET_DESC& d = *sets[s].desc;
-    std::wstring sql = L"SELECT " + std::wstring(d.szColumns) + L" FROM " + d.szTable;
-    sql += stored[s].empty() ? std::wstring(L" WHERE 1 = 0")
-                             : L" WHERE " + std::wstring(d.szKeyColumn) + L" IN (" + Placeholders(stored[s].size()) + L")";
-    sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
-    PutStoredCopy(object, LONG(s), cn, sql, AsParams(stored[s]));
-  }
+  for (size_t s = 0; s < sets.size(); ++s)
+    if (sets[s].loaded) PutStoredRows(object, cn, *sets[s].desc, LONG(s), stored[s]);
 }
 
 // A walk over every row of an object's recordset that leaves the object's cursor where it is.
@@ -351,12 +364,10 @@ HRESULT HostDataServices::Load(IVktDataSetup* object) {
                        L" = ?",
                    {_variant_t(VariantToLongChecked(id))}, adLockBatchOptimistic);
     if (!HasRows(rs)) Raise(HR(0x800A0BCD), L"The object does not exist in the database.");
+    _RecordsetPtr aux = CopyOf(rs);
     for (size_t i = sets.size(); i-- > 1;) AdoCheck(object->PutRecordset(LONG(i), nullptr), nullptr, IID_IVktDataSetup);
     AdoCheck(object->PutRecordset(0, rs), nullptr, IID_IVktDataSetup);
-    PutStoredCopy(object, 0, db_->Plain(),
-                  L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn +
-                      L" = ?",
-                  {_variant_t(VariantToLongChecked(id))});
+    AdoCheck(object->PutAuxRecordset(0, aux), nullptr, IID_IVktDataSetup);
     return S_OK;
   } catch (const _com_error& e) {
     return KeepErrorInfo(e);
@@ -404,8 +415,9 @@ HRESULT HostDataServices::OpenRecordset(IVktDataSetup* object, LONG set) {
     }
     sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
     _RecordsetPtr rs = OpenClient(db_->Plain(), sql, values, adLockBatchOptimistic);
+    _RecordsetPtr aux = CopyOf(rs);
     AdoCheck(object->PutRecordset(set, rs), nullptr, IID_IVktDataSetup);
-    PutStoredCopy(object, set, db_->Plain(), sql, values);
+    AdoCheck(object->PutAuxRecordset(set, aux), nullptr, IID_IVktDataSetup);
     return S_OK;
   } catch (const _com_error& e) {
     return KeepErrorInfo(e);
@@ -628,11 +640,32 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     }
   }
 
-  // A new object is from now on edited or deleted against what was just stored.
+  // A new object is from now on edited or deleted against what was just stored: the rows it holds, when
+  // they are the stored rows of the set in their order.
   if (isNew) {
     _variant_t storedId;
     AdoCheck(object->GetId(&storedId), nullptr, IID_IVktDataSetup);
-    if (!VariantIsNull(storedId)) PutStoredRows(object, cn, sets, StoredTree(cn, sets, order, VariantToLongChecked(storedId)));
+    if (!VariantIsNull(storedId)) {
+      const std::vector<std::vector<LONG>> now = StoredTree(cn, sets, order, VariantToLongChecked(storedId));
+      for (size_t s = 0; s < sets.size(); ++s) {
+        if (!sets[s].loaded) continue;
+        const VKT_RECORDSET_DESC& d = *sets[s].desc;
+        _RecordsetPtr own = ObjectRecordset(data, LONG(s));
+        _RecordsetPtr rows = Rows(own);
+        std::vector<LONG> held;
+        if (HasRows(rows))
+          for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
+            _variant_t key = rows->GetCollect(_variant_t(d.szKeyColumn));
+            held.push_back(VariantIsNull(key) ? 0 : VariantToLongChecked(key));
+          }
+        std::vector<LONG> stored = now[s];
+        std::sort(stored.begin(), stored.end());
+        if (held == stored)
+          AdoCheck(object->PutAuxRecordset(LONG(s), CopyOf(own)), nullptr, IID_IVktDataSetup);
+        else
+          PutStoredRows(object, cn, d, LONG(s), now[s]);
+      }
+    }
   }
 
   if (callback) AdoCheck(callback->OnRecordsWritten(), nullptr, IID_IVktDataCallback);

@@ -106,6 +106,7 @@ TEST_F(StoredSnapshot, ADeleteIsLoggedWithTheStoredRows) {
   deletes = Entries(2);
   ASSERT_EQ(2u, deletes.size());
   EXPECT_TRUE(Has(deletes[1], L"<sfn_Nazwa>Nowy</sfn_Nazwa>")) << deletes[1];
+  EXPECT_TRUE(Has(deletes[1], L"<sfn_MiejsceSkladania>1</sfn_MiejsceSkladania>"));  // the table's default
   EXPECT_EQ(0, Headers());
 }
 
