@@ -234,17 +234,19 @@ std::map<LONG, _variant_t> StoredCopyRows(IVktDataSetup* object, LONG set, const
   return rows;
 }
 
-// Whether a byte array equals the stored copy's value of the column.
-bool SameStoredBytes(_Recordset* copy, const std::wstring& column, const VARIANT& value) {
-  const BYTE *data = nullptr, *stored = nullptr;
-  size_t size = 0, storedSize = 0;
-  if (FAILED(ReadByteArrayVariant(&value, &data, &size))) return false;
+// Whether a value equals the stored copy's value of the column (of the same type).
+bool SameStoredValue(_Recordset* copy, const std::wstring& column, const VARIANT& value) {
   Field* field = nullptr;
   if (FAILED(copy->GetFields()->get_Item(_variant_t(column.c_str()), &field)) || !field) return false;
   _variant_t held;
   const HRESULT hr = field->get_Value(&held);
   field->Release();
-  if (FAILED(hr) || FAILED(ReadByteArrayVariant(&held, &stored, &storedSize))) return false;
+  if (FAILED(hr)) return false;
+  const BYTE *data = nullptr, *stored = nullptr;
+  size_t size = 0, storedSize = 0;
+  if (value.vt != (VT_ARRAY | VT_UI1)) return held == value;
+  if (FAILED(ReadByteArrayVariant(&value, &data, &size)) || FAILED(ReadByteArrayVariant(&held, &stored, &storedSize)))
+    return false;
   return size == storedSize && (!size || std::memcmp(data, stored, size) == 0);
 }
 
@@ -516,8 +518,8 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     }
 
     if (!HasRows(rows)) continue;
-    // Large values the table holds already are not written again: the stored copy was read above, in
-    // this write's transaction.
+    // Values the table holds already are not written again (a row is written whole, its large values
+    // with it): the stored copy was read above, in this write's transaction.
     _RecordsetPtr storedCopy;
     const std::map<LONG, _variant_t> storedRows =
         isNew ? std::map<LONG, _variant_t>() : StoredCopyRows(object, s, d.szKeyColumn, storedCopy);
@@ -601,7 +603,7 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         if (storedRow != storedRows.end()) {
           storedCopy->PutBookmark(storedRow->second);
           for (size_t c = columns.size(); c-- > 0;)
-            if (values[c].vt == (VT_ARRAY | VT_UI1) && SameStoredBytes(storedCopy, columns[c], values[c])) {
+            if (SameStoredValue(storedCopy, columns[c], values[c])) {
               columns.erase(columns.begin() + long(c));
               values.erase(values.begin() + long(c));
             }

@@ -134,6 +134,31 @@ TEST_F(DataFactory, ASaveRewritesOnlyTheLargeValuesThatChanged) {
   ASSERT_EQ(S_OK, header->EndEdit());
 }
 
+// A row the edit left as the table holds it is not written at all: writing it would copy its large
+// values within the table.
+TEST_F(DataFactory, ASaveLeavesRowsThatDidNotChange) {
+  Plain()->Execute(L"CREATE TABLE written (n INT)");
+  Plain()->Execute(
+      L"CREATE TRIGGER row_written AFTER UPDATE ON es_SprawozdanieFinElement "
+      L"BEGIN INSERT INTO written VALUES (1); END");
+  LONG id = 0;
+  {
+    Ref<TestObject> header(NewHeader(L"Bez zmian", 1));
+    ASSERT_EQ(S_OK, header->Save());
+    id = Id(header);
+  }
+  Ref<TestObject> header(new TestObject());
+  ASSERT_EQ(S_OK, header->Load(factory_, V(id)));
+  ASSERT_EQ(S_OK, header->BeginEdit());
+  header->Set(0)->PutCollect(_variant_t(L"sfn_Nazwa"), _variant_t(L"Zmieniona"));
+  header->Set(1)->PutCollect(_variant_t(L"sfe_Rodzaj"), header->Set(1)->GetCollect(_variant_t(L"sfe_Rodzaj")));
+  ASSERT_EQ(S_OK, header->Save());
+  EXPECT_EQ(0, Count(L"written"));
+  EXPECT_EQ(std::wstring(L"Zmieniona"),
+            std::wstring(static_cast<_bstr_t>(Scalar(L"SELECT sfn_Nazwa FROM es_SprawozdanieFinNaglowek"))));
+  ASSERT_EQ(S_OK, header->EndEdit());
+}
+
 TEST_F(DataFactory, AFailedSaveLeavesNothingAndPutsTheTemporaryIdsBack) {
   // The third element row cannot be stored: the save must take the header and the first two back.
   Plain()->Execute(
