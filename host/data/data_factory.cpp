@@ -242,9 +242,9 @@ bool SameStoredValue(_Recordset* copy, const std::wstring& column, const VARIANT
   const HRESULT hr = field->get_Value(&held);
   field->Release();
   if (FAILED(hr)) return false;
+  if (value.vt != (VT_ARRAY | VT_UI1)) return held == value;
   const BYTE *data = nullptr, *stored = nullptr;
   size_t size = 0, storedSize = 0;
-  if (value.vt != (VT_ARRAY | VT_UI1)) return held == value;
   if (FAILED(ReadByteArrayVariant(&value, &data, &size)) || FAILED(ReadByteArrayVariant(&held, &stored, &storedSize)))
     return false;
   return size == storedSize && (!size || std::memcmp(data, stored, size) == 0);
