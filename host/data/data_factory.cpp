@@ -191,7 +191,8 @@ std::vector<std::vector<LONG>> StoredTree(_Connection* cn, const std::vector<Set
   return stored;
 }
 
-// Puts the stored rows of a set into the object's aux recordset.
+// Puts the stored rows of a set into the object's aux recordset (a set the object has not loaded gets
+// both recordsets when it is opened).
 void PutStoredRows(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_DESC& d, LONG set,
                    const std::vector<LONG>& stored) {
   std::wstring sql = L"SELECT " + std::wstring(d.szColumns) + L" FROM " + d.szTable;
@@ -201,13 +202,6 @@ void PutStoredRows(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_D
   PutStoredCopy(object, set, cn, sql, AsParams(stored));
 }
 
-// Puts the stored rows of every set the object has loaded into its aux recordsets (a set it has not
-// loaded gets both recordsets when it is opened).
-void PutStoredRows(IVktDataSetup* object, _Connection* cn, const std::vector<SetInfo>& sets,
-                   const std::vector<std::vector<LONG>>& stored) {
-  for (size_t s = 0; s < sets.size(); ++s)
-    if (sets[s].loaded) PutStoredRows(object, cn, *sets[s].desc, LONG(s), stored[s]);
-}
 
 // A walk over every row of an object's recordset that leaves the object's cursor where it is.
 _RecordsetPtr Rows(_Recordset* rs) {
@@ -247,7 +241,79 @@ bool SameStoredValue(_Recordset* copy, const std::wstring& column, const VARIANT
   size_t size = 0, storedSize = 0;
   if (FAILED(ReadByteArrayVariant(&value, &data, &size)) || FAILED(ReadByteArrayVariant(&held, &stored, &storedSize)))
     return false;
-  return size == storedSize && (!size || std::memcmp(data, stored, size) == 0);
+  return size == storedSize && (!size || data == stored || std::memcmp(data, stored, size) == 0);
+}
+
+// Whether the object's stored copy of a set that holds a large value is still what the table holds:
+// the same rows, each with the same values of the same storage class, compared in the database so that
+// the large values are not read into memory once more. Any doubt answers false (the set is read again).
+bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_DESC& d, LONG set,
+                         const std::vector<LONG>& stored) {
+  constexpr size_t kLarge = 64 * 1024;
+  _RecordsetPtr copy;
+  const std::map<LONG, _variant_t> rows = StoredCopyRows(object, set, d.szKeyColumn, copy);
+  if (rows.empty() || rows.size() != stored.size()) return false;
+  for (LONG k : stored)
+    if (!rows.count(k)) return false;
+  FieldsPtr fields = copy->GetFields();
+  const LONG count = fields->GetCount();
+  std::vector<std::wstring> names;
+  for (LONG f = 0; f < count; ++f) {
+    names.emplace_back(static_cast<const wchar_t*>(fields->GetItem(_variant_t(f))->GetName()));
+    if (!IsIdentifier(names.back().c_str())) return false;
+  }
+  bool large = false;
+  std::vector<std::pair<std::wstring, std::vector<_variant_t>>> checks;
+  for (const auto& [key, bookmark] : rows) {
+    copy->PutBookmark(bookmark);
+    std::wstring sql = L"SELECT COUNT(*) FROM " + std::wstring(d.szTable) + L" WHERE " + d.szKeyColumn + L" = ?";
+    std::vector<_variant_t> values{_variant_t(key)};
+    for (LONG f = 0; f < count; ++f) {
+      _variant_t v = copy->GetCollect(_variant_t(f));
+      const std::wstring& n = names[size_t(f)];
+      const BYTE* data = nullptr;
+      size_t size = 0;
+      switch (v.vt) {
+        case VT_EMPTY:
+        case VT_NULL:
+          sql += L" AND " + n + L" IS NULL";
+          continue;
+        case VT_I2:
+        case VT_I4:
+        case VT_I8:
+        case VT_UI1:
+        case VT_BOOL:
+          sql += L" AND typeof(" + n + L") = 'integer' AND " + n + L" = ?";
+          break;
+        case VT_R8:
+          sql += L" AND typeof(" + n + L") = 'real' AND " + n + L" = ?";
+          break;
+        case VT_CY:
+          sql += L" AND typeof(" + n + L") = '" + (v.cyVal.int64 % 10000 ? L"real" : L"integer") + L"' AND " + n + L" = ?";
+          break;
+        case VT_DATE:
+        case VT_BSTR:
+          // Bytes, not text: a column's collation could take other text for the same.
+          sql += L" AND typeof(" + n + L") = 'text' AND CAST(" + n + L" AS BLOB) = CAST(? AS BLOB)";
+          break;
+        default:
+          if (FAILED(ReadByteArrayVariant(&v, &data, &size))) return false;
+          large = large || size >= kLarge;
+          sql += L" AND typeof(" + n + L") = 'blob' AND " + n + L" = ?";
+          break;
+      }
+      values.push_back(std::move(v));
+    }
+    checks.emplace_back(std::move(sql), std::move(values));
+  }
+  if (!large) return false;  // small rows are read again at no cost worth a query per row
+  try {
+    for (const auto& [sql, values] : checks)
+      if (VariantToLong(QueryValue(cn, sql, values)) != 1) return false;
+  } catch (const _com_error&) {
+    return false;
+  }
+  return true;
 }
 
 _RecordsetPtr ObjectRecordset(IVktDataSet* data, LONG set) {
@@ -487,7 +553,9 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     stored = StoredTree(cn, sets, order, VariantToLongChecked(id));
     // The edit's change-log entry records the state this write replaces, also when the object was
     // stored again since it was read.
-    PutStoredRows(object, cn, sets, stored);
+    for (size_t s = 0; s < sets.size(); ++s)
+      if (sets[s].loaded && !StoredCopyIsCurrent(object, cn, *sets[s].desc, LONG(s), stored[s]))
+        PutStoredRows(object, cn, *sets[s].desc, LONG(s), stored[s]);
   }
 
   std::map<LONG, LONG> newIds;  // temporary (or not stored) key -> stored key
