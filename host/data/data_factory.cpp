@@ -14,6 +14,9 @@
 namespace esf::host {
 namespace {
 
+// A value of this size or more is worth work to keep from being copied or read again.
+constexpr size_t kLargeValue = 64 * 1024;
+
 // Names from the descriptors are pasted into SQL, so they must be plain identifiers.
 bool IsIdentifier(const wchar_t* text) {
   if (!text || !*text) return false;
@@ -249,7 +252,6 @@ bool SameStoredValue(_Recordset* copy, const std::wstring& column, const VARIANT
 // the large values are not read into memory once more. Any doubt answers false (the set is read again).
 bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_DESC& d, LONG set,
                          const std::vector<LONG>& stored) {
-  constexpr size_t kLarge = 64 * 1024;
   _RecordsetPtr copy;
   const std::map<LONG, _variant_t> rows = StoredCopyRows(object, set, d.szKeyColumn, copy);
   if (rows.empty() || rows.size() != stored.size()) return false;
@@ -298,7 +300,7 @@ bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECOR
           break;
         default:
           if (FAILED(ReadByteArrayVariant(&v, &data, &size))) return false;
-          large = large || size >= kLarge;
+          large = large || size >= kLargeValue;
           sql += L" AND typeof(" + n + L") = 'blob' AND " + n + L" = ?";
           break;
       }
@@ -625,15 +627,30 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         if (!IsIdentifier(c.c_str())) Raise(E_INVALIDARG, L"A field of the object has an invalid name.");
       if (insert) {
         std::wstring sql = L"INSERT INTO " + std::wstring(d.szTable);
+        // A large value goes in after the row, in place: bound, it would be copied into the row's record.
+        std::vector<std::pair<std::wstring, _variant_t>> large;
         if (columns.empty()) {
           sql += L" DEFAULT VALUES";
         } else {
-          std::wstring list;
-          for (size_t c = 0; c < columns.size(); ++c) list += (c ? L", " : L"") + columns[c];
-          sql += L" (" + list + L") VALUES (" + Placeholders(columns.size()) + L")";
+          std::wstring list, marks;
+          for (size_t c = 0; c < columns.size(); ++c) {
+            list += (c ? L", " : L"") + columns[c];
+            const BYTE* data = nullptr;
+            size_t size = 0;
+            const bool inPlace = SUCCEEDED(ReadByteArrayVariant(&values[c], &data, &size)) && size >= kLargeValue;
+            marks += (c ? L", " : L"") + std::wstring(inPlace ? L"zeroblob(?)" : L"?");
+            if (!inPlace) continue;
+            large.emplace_back(columns[c], values[c]);
+            values[c] = _variant_t(static_cast<long long>(size));
+          }
+          sql += L" (" + list + L") VALUES (" + marks + L")";
         }
         ExecuteSqlTaking(cn, sql, std::move(values));
         const LONG stored = VariantToLongChecked(QueryValue(cn, L"SELECT last_insert_rowid()"));
+        for (auto& [column, bytes] : large) {
+          AdoCheck(AdoWriteBlob(cn, d.szTable, column, stored, bytes), cn, IID__Connection);
+          bytes.Clear();
+        }
         if (!VariantIsNull(key)) newIds[VariantToLongChecked(key)] = stored;
         remember(rows, d.szKeyColumn, key, own);
         rows->PutCollect(_variant_t(d.szKeyColumn), _variant_t(stored));
