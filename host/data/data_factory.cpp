@@ -14,6 +14,9 @@
 namespace esf::host {
 namespace {
 
+// A value of this size or more is worth work to keep from being copied or read again.
+constexpr size_t kLargeValue = 64 * 1024;
+
 // Names from the descriptors are pasted into SQL, so they must be plain identifiers.
 bool IsIdentifier(const wchar_t* text) {
   if (!text || !*text) return false;
@@ -168,6 +171,16 @@ void PutStoredCopy(IVktDataSetup* object, LONG set, _Connection* cn, const std::
   AdoCheck(object->PutAuxRecordset(set, aux), nullptr, IID_IVktDataSetup);
 }
 
+// The same from rows that hold what the database holds (just read or just written): their large
+// values are shared, not read again.
+_RecordsetPtr CopyOf(_Recordset* rows) {
+  _Recordset* copy = nullptr;
+  AdoCheck(AdoCopyRows(rows, &copy), rows, IID__Recordset);
+  _RecordsetPtr held(copy);
+  copy->Release();
+  return held;
+}
+
 // Keys of the object's stored rows, set by set, from the main row's key down the sets in order.
 std::vector<std::vector<LONG>> StoredTree(_Connection* cn, const std::vector<SetInfo>& sets,
                                           const std::vector<LONG>& order, LONG id) {
@@ -181,20 +194,17 @@ std::vector<std::vector<LONG>> StoredTree(_Connection* cn, const std::vector<Set
   return stored;
 }
 
-// Puts the stored rows of every set the object has loaded into its aux recordsets (a set it has not
-// loaded gets both recordsets when it is opened).
-void PutStoredRows(IVktDataSetup* object, _Connection* cn, const std::vector<SetInfo>& sets,
-                   const std::vector<std::vector<LONG>>& stored) {
-  for (size_t s = 0; s < sets.size(); ++s) {
-    if (!sets[s].loaded) continue;
-    const VKT_RECORDSET_DESC& d = *sets[s].desc;
-    std::wstring sql = L"SELECT " + std::wstring(d.szColumns) + L" FROM " + d.szTable;
-    sql += stored[s].empty() ? std::wstring(L" WHERE 1 = 0")
-                             : L" WHERE " + std::wstring(d.szKeyColumn) + L" IN (" + Placeholders(stored[s].size()) + L")";
-    sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
-    PutStoredCopy(object, LONG(s), cn, sql, AsParams(stored[s]));
-  }
+// Puts the stored rows of a set into the object's aux recordset (a set the object has not loaded gets
+// both recordsets when it is opened).
+void PutStoredRows(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_DESC& d, LONG set,
+                   const std::vector<LONG>& stored) {
+  std::wstring sql = L"SELECT " + std::wstring(d.szColumns) + L" FROM " + d.szTable;
+  sql += stored.empty() ? std::wstring(L" WHERE 1 = 0")
+                        : L" WHERE " + std::wstring(d.szKeyColumn) + L" IN (" + Placeholders(stored.size()) + L")";
+  sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
+  PutStoredCopy(object, set, cn, sql, AsParams(stored));
 }
+
 
 // A walk over every row of an object's recordset that leaves the object's cursor where it is.
 _RecordsetPtr Rows(_Recordset* rs) {
@@ -221,18 +231,91 @@ std::map<LONG, _variant_t> StoredCopyRows(IVktDataSetup* object, LONG set, const
   return rows;
 }
 
-// Whether a byte array equals the stored copy's value of the column.
-bool SameStoredBytes(_Recordset* copy, const std::wstring& column, const VARIANT& value) {
-  const BYTE *data = nullptr, *stored = nullptr;
-  size_t size = 0, storedSize = 0;
-  if (FAILED(ReadByteArrayVariant(&value, &data, &size))) return false;
+// Whether a value equals the stored copy's value of the column (of the same type).
+bool SameStoredValue(_Recordset* copy, const std::wstring& column, const VARIANT& value) {
   Field* field = nullptr;
   if (FAILED(copy->GetFields()->get_Item(_variant_t(column.c_str()), &field)) || !field) return false;
   _variant_t held;
   const HRESULT hr = field->get_Value(&held);
   field->Release();
-  if (FAILED(hr) || FAILED(ReadByteArrayVariant(&held, &stored, &storedSize))) return false;
-  return size == storedSize && (!size || std::memcmp(data, stored, size) == 0);
+  if (FAILED(hr)) return false;
+  if (value.vt != (VT_ARRAY | VT_UI1)) return held == value;
+  const BYTE *data = nullptr, *stored = nullptr;
+  size_t size = 0, storedSize = 0;
+  if (FAILED(ReadByteArrayVariant(&value, &data, &size)) || FAILED(ReadByteArrayVariant(&held, &stored, &storedSize)))
+    return false;
+  return size == storedSize && (!size || data == stored || std::memcmp(data, stored, size) == 0);
+}
+
+// Whether the object's stored copy of a set that holds a large value is still what the table holds:
+// the same rows, each with the same values of the same storage class, compared in the database so that
+// the large values are not read into memory once more. Any doubt answers false (the set is read again).
+bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_DESC& d, LONG set,
+                         const std::vector<LONG>& stored) {
+  _RecordsetPtr copy;
+  const std::map<LONG, _variant_t> rows = StoredCopyRows(object, set, d.szKeyColumn, copy);
+  if (rows.empty() || rows.size() != stored.size()) return false;
+  for (LONG k : stored)
+    if (!rows.count(k)) return false;
+  FieldsPtr fields = copy->GetFields();
+  const LONG count = fields->GetCount();
+  std::vector<std::wstring> names;
+  for (LONG f = 0; f < count; ++f) {
+    names.emplace_back(static_cast<const wchar_t*>(fields->GetItem(_variant_t(f))->GetName()));
+    if (!IsIdentifier(names.back().c_str())) return false;
+  }
+  bool large = false;
+  std::vector<std::pair<std::wstring, std::vector<_variant_t>>> checks;
+  for (const auto& [key, bookmark] : rows) {
+    copy->PutBookmark(bookmark);
+    std::wstring sql = L"SELECT COUNT(*) FROM " + std::wstring(d.szTable) + L" WHERE " + d.szKeyColumn + L" = ?";
+    std::vector<_variant_t> values{_variant_t(key)};
+    for (LONG f = 0; f < count; ++f) {
+      _variant_t v = copy->GetCollect(_variant_t(f));
+      const std::wstring& n = names[size_t(f)];
+      const BYTE* data = nullptr;
+      size_t size = 0;
+      switch (v.vt) {
+        case VT_EMPTY:
+        case VT_NULL:
+          sql += L" AND " + n + L" IS NULL";
+          continue;
+        case VT_I2:
+        case VT_I4:
+        case VT_I8:
+        case VT_UI1:
+        case VT_BOOL:
+          sql += L" AND typeof(" + n + L") = 'integer' AND " + n + L" = ?";
+          break;
+        case VT_R8:
+          sql += L" AND typeof(" + n + L") = 'real' AND " + n + L" = ?";
+          break;
+        case VT_CY:
+          sql += L" AND typeof(" + n + L") = '" + (v.cyVal.int64 % 10000 ? L"real" : L"integer") + L"' AND " + n + L" = ?";
+          break;
+        case VT_DATE:
+        case VT_BSTR:
+          // Bytes, not text: a column's collation could take other text for the same.
+          sql += L" AND typeof(" + n + L") = 'text' AND CAST(" + n + L" AS BLOB) = CAST(? AS BLOB)";
+          break;
+        default:
+          if (FAILED(ReadByteArrayVariant(&v, &data, &size))) return false;
+          large = large || size >= kLargeValue;
+          sql += L" AND typeof(" + n + L") = 'blob' AND " + n + L" = ?";
+          break;
+      }
+      values.push_back(std::move(v));
+    }
+    checks.emplace_back(std::move(sql), std::move(values));
+  }
+  if (!large) return false;  // small rows are read again at no cost worth a query per row
+  try {
+    for (const auto& [sql, values] : checks)
+      if (VariantToLong(QueryValue(cn, sql, values)) != 1) return false;
+  } catch (const _com_error&) {
+    return false;
+  }
+  return true;
 }
 
 _RecordsetPtr ObjectRecordset(IVktDataSet* data, LONG set) {
@@ -351,12 +434,10 @@ HRESULT HostDataServices::Load(IVktDataSetup* object) {
                        L" = ?",
                    {_variant_t(VariantToLongChecked(id))}, adLockBatchOptimistic);
     if (!HasRows(rs)) Raise(HR(0x800A0BCD), L"The object does not exist in the database.");
+    _RecordsetPtr aux = CopyOf(rs);
     for (size_t i = sets.size(); i-- > 1;) AdoCheck(object->PutRecordset(LONG(i), nullptr), nullptr, IID_IVktDataSetup);
     AdoCheck(object->PutRecordset(0, rs), nullptr, IID_IVktDataSetup);
-    PutStoredCopy(object, 0, db_->Plain(),
-                  L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn +
-                      L" = ?",
-                  {_variant_t(VariantToLongChecked(id))});
+    AdoCheck(object->PutAuxRecordset(0, aux), nullptr, IID_IVktDataSetup);
     return S_OK;
   } catch (const _com_error& e) {
     return KeepErrorInfo(e);
@@ -404,8 +485,9 @@ HRESULT HostDataServices::OpenRecordset(IVktDataSetup* object, LONG set) {
     }
     sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
     _RecordsetPtr rs = OpenClient(db_->Plain(), sql, values, adLockBatchOptimistic);
+    _RecordsetPtr aux = CopyOf(rs);
     AdoCheck(object->PutRecordset(set, rs), nullptr, IID_IVktDataSetup);
-    PutStoredCopy(object, set, db_->Plain(), sql, values);
+    AdoCheck(object->PutAuxRecordset(set, aux), nullptr, IID_IVktDataSetup);
     return S_OK;
   } catch (const _com_error& e) {
     return KeepErrorInfo(e);
@@ -473,7 +555,9 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     stored = StoredTree(cn, sets, order, VariantToLongChecked(id));
     // The edit's change-log entry records the state this write replaces, also when the object was
     // stored again since it was read.
-    PutStoredRows(object, cn, sets, stored);
+    for (size_t s = 0; s < sets.size(); ++s)
+      if (sets[s].loaded && !StoredCopyIsCurrent(object, cn, *sets[s].desc, LONG(s), stored[s]))
+        PutStoredRows(object, cn, *sets[s].desc, LONG(s), stored[s]);
   }
 
   std::map<LONG, LONG> newIds;  // temporary (or not stored) key -> stored key
@@ -504,8 +588,8 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     }
 
     if (!HasRows(rows)) continue;
-    // Large values the table holds already are not written again: the stored copy was read above, in
-    // this write's transaction.
+    // Values the table holds already are not written again (a row is written whole, its large values
+    // with it): the stored copy was read above, in this write's transaction.
     _RecordsetPtr storedCopy;
     const std::map<LONG, _variant_t> storedRows =
         isNew ? std::map<LONG, _variant_t>() : StoredCopyRows(object, s, d.szKeyColumn, storedCopy);
@@ -543,15 +627,30 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         if (!IsIdentifier(c.c_str())) Raise(E_INVALIDARG, L"A field of the object has an invalid name.");
       if (insert) {
         std::wstring sql = L"INSERT INTO " + std::wstring(d.szTable);
+        // A large value goes in after the row, in place: bound, it would be copied into the row's record.
+        std::vector<std::pair<std::wstring, _variant_t>> large;
         if (columns.empty()) {
           sql += L" DEFAULT VALUES";
         } else {
-          std::wstring list;
-          for (size_t c = 0; c < columns.size(); ++c) list += (c ? L", " : L"") + columns[c];
-          sql += L" (" + list + L") VALUES (" + Placeholders(columns.size()) + L")";
+          std::wstring list, marks;
+          for (size_t c = 0; c < columns.size(); ++c) {
+            list += (c ? L", " : L"") + columns[c];
+            const BYTE* data = nullptr;
+            size_t size = 0;
+            const bool inPlace = SUCCEEDED(ReadByteArrayVariant(&values[c], &data, &size)) && size >= kLargeValue;
+            marks += (c ? L", " : L"") + std::wstring(inPlace ? L"zeroblob(?)" : L"?");
+            if (!inPlace) continue;
+            large.emplace_back(columns[c], values[c]);
+            values[c] = _variant_t(static_cast<long long>(size));
+          }
+          sql += L" (" + list + L") VALUES (" + marks + L")";
         }
         ExecuteSqlTaking(cn, sql, std::move(values));
         const LONG stored = VariantToLongChecked(QueryValue(cn, L"SELECT last_insert_rowid()"));
+        for (auto& [column, bytes] : large) {
+          AdoCheck(AdoWriteBlob(cn, d.szTable, column, stored, bytes), cn, IID__Connection);
+          bytes.Clear();
+        }
         if (!VariantIsNull(key)) newIds[VariantToLongChecked(key)] = stored;
         remember(rows, d.szKeyColumn, key, own);
         rows->PutCollect(_variant_t(d.szKeyColumn), _variant_t(stored));
@@ -589,7 +688,7 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         if (storedRow != storedRows.end()) {
           storedCopy->PutBookmark(storedRow->second);
           for (size_t c = columns.size(); c-- > 0;)
-            if (values[c].vt == (VT_ARRAY | VT_UI1) && SameStoredBytes(storedCopy, columns[c], values[c])) {
+            if (SameStoredValue(storedCopy, columns[c], values[c])) {
               columns.erase(columns.begin() + long(c));
               values.erase(values.begin() + long(c));
             }
@@ -628,11 +727,32 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     }
   }
 
-  // A new object is from now on edited or deleted against what was just stored.
+  // A new object is from now on edited or deleted against what was just stored: the rows it holds, when
+  // they are the stored rows of the set in their order.
   if (isNew) {
     _variant_t storedId;
     AdoCheck(object->GetId(&storedId), nullptr, IID_IVktDataSetup);
-    if (!VariantIsNull(storedId)) PutStoredRows(object, cn, sets, StoredTree(cn, sets, order, VariantToLongChecked(storedId)));
+    if (!VariantIsNull(storedId)) {
+      const std::vector<std::vector<LONG>> now = StoredTree(cn, sets, order, VariantToLongChecked(storedId));
+      for (size_t s = 0; s < sets.size(); ++s) {
+        if (!sets[s].loaded) continue;
+        const VKT_RECORDSET_DESC& d = *sets[s].desc;
+        _RecordsetPtr own = ObjectRecordset(data, LONG(s));
+        _RecordsetPtr rows = Rows(own);
+        std::vector<LONG> held;
+        if (HasRows(rows))
+          for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
+            _variant_t key = rows->GetCollect(_variant_t(d.szKeyColumn));
+            held.push_back(VariantIsNull(key) ? 0 : VariantToLongChecked(key));
+          }
+        std::vector<LONG> stored = now[s];
+        std::sort(stored.begin(), stored.end());
+        if (held == stored)
+          AdoCheck(object->PutAuxRecordset(LONG(s), CopyOf(own)), nullptr, IID_IVktDataSetup);
+        else
+          PutStoredRows(object, cn, d, LONG(s), now[s]);
+      }
+    }
   }
 
   if (callback) AdoCheck(callback->OnRecordsWritten(), nullptr, IID_IVktDataCallback);

@@ -551,6 +551,19 @@ using AdoProcedure = std::function<HRESULT(_Connection* connection, Parameters* 
 void RegisterAdoProcedure(const std::wstring& name, AdoProcedure procedure);
 void UnregisterAdoProcedure(const std::wstring& name);
 
+// ---- copies --------------------------------------------------------------------------------------
+// A detached read-only recordset over a copy of the rows of rs as they stand now (deleted rows left
+// out, in the order they arrived, on the first row): what the same query again would give, without
+// reading the rows again. Byte arrays share their bytes with rs (see SafeArrayShare).
+HRESULT AdoCopyRows(_Recordset* rs, _Recordset** copy);
+
+// ---- large values ---------------------------------------------------------------------------------
+// Writes bytes (VT_ARRAY | VT_UI1) in place into the blob column of the table's row with that rowid,
+// inside the connection's transaction; the stored value must have their size already (zeroblob(n)).
+// A large value so reaches the table without a second copy of it in memory.
+HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
+                     const VARIANT& bytes);
+
 // ---- T-SQL forms ---------------------------------------------------------------------------------
 struct AdoRewrittenSql {
   std::string sql;            // UTF-8 text for SQLite

@@ -2,6 +2,7 @@
 // and the class factory.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cwctype>
@@ -548,6 +549,33 @@ HRESULT RunProcedure(_Connection* connection, const std::wstring& name, Paramete
 }
 
 }  // namespace ado
+
+HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
+                     const VARIANT& bytes) {
+  ado::ConnectionImpl* conn = ado::ConnectionOf(connection);
+  if (!conn || !conn->db())
+    return ado::Fail(adErrInvalidConnection,
+                     L"The connection cannot be used to perform this operation. It is either closed or invalid in "
+                     L"this context.",
+                     IID__Connection, ado::kConnectionSource);
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  const HRESULT hr = ReadByteArrayVariant(&bytes, &data, &size);
+  if (FAILED(hr)) return ado::Fail(hr, L"A blob is written from bytes.", IID__Connection, ado::kConnectionSource);
+  sqlite3_blob* blob = nullptr;
+  int rc = sqlite3_blob_open(conn->db(), "main", ado::ToUtf8(table).c_str(), ado::ToUtf8(column).c_str(), rowid, 1,
+                             &blob);
+  if (rc == SQLITE_OK && size_t(sqlite3_blob_bytes(blob)) != size) rc = SQLITE_MISMATCH;
+  constexpr size_t kChunk = size_t(1) << 30;
+  for (size_t at = 0; rc == SQLITE_OK && at < size; at += kChunk)
+    rc = sqlite3_blob_write(blob, data + at, int(std::min(kChunk, size - at)), int(at));
+  const int closed = sqlite3_blob_close(blob);
+  if (rc == SQLITE_OK) rc = closed;
+  if (rc == SQLITE_OK) return S_OK;
+  const std::wstring text = conn->SqliteError(rc);
+  conn->errors().items.push_back({ado::HrFromSqlite(rc), text, ado::kConnectionSource, rc});
+  return ado::Fail(ado::HrFromSqlite(rc), text, IID__Connection, ado::kConnectionSource);
+}
 
 void RegisterAdoProcedure(const std::wstring& name, AdoProcedure procedure) {
   std::lock_guard<std::mutex> lock(ado::g_procMutex);

@@ -364,6 +364,31 @@ class RecordsetImpl : public ComObject<_Recordset> {
     Attach(std::move(store));
   }
 
+  // The rows as they stand in a store of their own, for a detached read-only recordset.
+  HRESULT CopyRows(_Recordset** out) {
+    if (!store_) return Closed();
+    auto copy = std::make_shared<RowStore>();
+    copy->fields = store_->fields;
+    copy->byName = store_->byName;
+    copy->sourceTable = store_->sourceTable;
+    copy->owned = true;
+    for (const Row& from : store_->rows) {
+      if (from.deleted) continue;
+      Row* row = copy->AddRow();
+      for (size_t i = 0; i < from.values.size(); ++i) {
+        const VARIANT& v = from.values[i];
+        if (v.vt == kVtRawText) {
+          row->values[i] = v;
+          row->values[i].rec.pvRecord = const_cast<char*>(
+              copy->KeepText(static_cast<const char*>(v.rec.pvRecord), reinterpret_cast<size_t>(v.rec.pRecInfo)));
+        } else if (HRESULT hr = VariantCopy(&row->values[i], &v); FAILED(hr)) {
+          return Failure(hr, L"The rows could not be copied.");
+        }
+      }
+    }
+    return NewRecordset(std::move(copy), nullptr, adLockReadOnly, source_, out);
+  }
+
   HRESULT raw_Close() override {
     if (!store_) return Closed();
     CancelPendingEdit();
@@ -1356,6 +1381,17 @@ HRESULT NewEmptyRecordset(REFIID iid, void** out) {
   return hr;
 }
 
+}  // namespace ado
+
+HRESULT AdoCopyRows(_Recordset* rs, _Recordset** copy) {
+  if (!copy) return E_POINTER;
+  *copy = nullptr;
+  auto* impl = rs ? dynamic_cast<ado::RecordsetImpl*>(rs) : nullptr;
+  if (!impl) return E_INVALIDARG;
+  return impl->CopyRows(copy);
+}
+
+namespace ado {
 HRESULT NewRecordset(std::shared_ptr<RowStore> store, _Connection* connection, LockTypeEnum lock,
                      const std::wstring& source, _Recordset** out) {
   auto* rs = new RecordsetImpl();

@@ -349,6 +349,10 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
 HRESULT SafeArrayDestroy(SAFEARRAY* psa);
 HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out);
+// A copy that shares the data of plain elements until either array is written through
+// SafeArrayAccessData or SafeArrayPutElement (VariantCopy copies arrays so); elements that own
+// something, and a locked array, are copied. Write pvData directly only into an array just created.
+HRESULT SafeArrayShare(SAFEARRAY* psa, SAFEARRAY** out);
 HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** data);
 HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
 HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT dim, LONG* bound);

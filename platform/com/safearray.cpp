@@ -1,6 +1,8 @@
 // SAFEARRAY: arrays of automation values with their bounds.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/com/com.h"
 
@@ -46,6 +48,37 @@ size_t ElementCount(const SAFEARRAY* psa) {
   for (USHORT i = 0; i < psa->cDims; ++i) n *= psa->rgsabound[i].cElements;
   return n;
 }
+
+// Every data block starts with a count of the arrays that read it: VariantCopy lets a copy of plain
+// elements share the block, and a write through the API first takes a block of its own.
+struct alignas(16) DataHeader {
+  std::atomic<uint32_t> readers{1};
+};
+void* AllocData(size_t n, ULONG size) {
+  void* block = std::calloc(1, sizeof(DataHeader) + (n ? n : 1) * size);
+  if (!block) return nullptr;
+  new (block) DataHeader();
+  return static_cast<char*>(block) + sizeof(DataHeader);
+}
+DataHeader* HeaderOf(void* data) { return reinterpret_cast<DataHeader*>(static_cast<char*>(data) - sizeof(DataHeader)); }
+void FreeData(void* data) {
+  DataHeader* header = HeaderOf(data);
+  if (header->readers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    header->~DataHeader();
+    std::free(header);
+  }
+}
+// A block of the array's own before its elements change.
+HRESULT Unshare(SAFEARRAY* psa) {
+  if (!IsPlain(psa->vt) || HeaderOf(psa->pvData)->readers.load(std::memory_order_acquire) == 1) return S_OK;
+  const size_t n = ElementCount(psa);
+  void* own = AllocData(n, psa->cbElements);
+  if (!own) return E_OUTOFMEMORY;
+  std::memcpy(own, psa->pvData, n * psa->cbElements);
+  FreeData(psa->pvData);
+  psa->pvData = own;
+  return S_OK;
+}
 void ReleaseElements(SAFEARRAY* psa) {
   const size_t n = ElementCount(psa);
   for (size_t i = 0; i < n; ++i) {
@@ -79,8 +112,7 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds) {
   psa->vt = vt;
   // Windows keeps the bounds in reverse order; callers here only read them through the API.
   for (UINT i = 0; i < dims; ++i) psa->rgsabound[i] = bounds[i];
-  const size_t n = ElementCount(psa);
-  psa->pvData = std::calloc(n ? n : 1, size);
+  psa->pvData = AllocData(ElementCount(psa), size);
   if (!psa->pvData) {
     std::free(psa);
     return nullptr;
@@ -97,8 +129,22 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (!psa) return S_OK;
   if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
   if (!IsPlain(psa->vt)) ReleaseElements(psa);
-  std::free(psa->pvData);
+  FreeData(psa->pvData);
   std::free(psa);
+  return S_OK;
+}
+
+HRESULT SafeArrayShare(SAFEARRAY* psa, SAFEARRAY** out) {
+  if (!out) return E_INVALIDARG;
+  // A locked array's data may be written through the pointer handed out: it is copied.
+  if (!psa || !IsPlain(psa->vt) || psa->cLocks) return SafeArrayCopy(psa, out);
+  const size_t header = sizeof(SAFEARRAY) + sizeof(SAFEARRAYBOUND) * (psa->cDims - 1);
+  SAFEARRAY* copy = static_cast<SAFEARRAY*>(std::malloc(header));
+  if (!copy) return E_OUTOFMEMORY;
+  std::memcpy(copy, psa, header);
+  copy->cLocks = 0;
+  HeaderOf(psa->pvData)->readers.fetch_add(1, std::memory_order_relaxed);
+  *out = copy;
   return S_OK;
 }
 
@@ -143,6 +189,8 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) {
 
 HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** data) {
   if (!psa || !data) return E_INVALIDARG;
+  const HRESULT hr = Unshare(psa);
+  if (FAILED(hr)) return hr;
   ++psa->cLocks;
   *data = psa->pvData;
   return S_OK;
@@ -240,6 +288,10 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* indices, void* value) {
       return VariantCopy(reinterpret_cast<VARIANT*>(p), static_cast<VARIANT*>(value));
     default:
       if (!value) return E_INVALIDARG;
+      hr = Unshare(psa);
+      if (FAILED(hr)) return hr;
+      hr = ElementPointer(psa, indices, &p);
+      if (FAILED(hr)) return hr;
       std::memcpy(p, value, psa->cbElements);
       return S_OK;
   }

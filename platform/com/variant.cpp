@@ -51,7 +51,7 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   tmp = *src;
   if (!(src->vt & VT_BYREF)) {
     if (src->vt & VT_ARRAY) {
-      HRESULT hr = SafeArrayCopy(src->parray, &tmp.parray);
+      HRESULT hr = SafeArrayShare(src->parray, &tmp.parray);
       if (FAILED(hr)) return hr;
     } else if (src->vt == VT_BSTR) {
       tmp.bstrVal = src->bstrVal ? SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal)) : nullptr;

@@ -87,6 +87,34 @@ TEST_F(StoredSnapshot, AnEditIsLoggedWithTheRowsItReplaced) {
   EXPECT_EQ(std::wstring(L"Trzecie"), std::wstring(static_cast<const wchar_t*>(_bstr_t(o->Field(L"sfn_Nazwa")))));
 }
 
+// The rows an edit replaces hold a large value: the entry records the value the table held when the
+// edit was stored, whether another writer stored it again after the object read it or not.
+TEST_F(StoredSnapshot, AnEditOfRowsWithALargeValueIsLoggedWithWhatTheTableHeld) {
+  const auto fill = [this](const wchar_t* pair) {
+    Plain()->Execute((L"UPDATE es_SprawozdanieFinElement SET sfe_XML = CAST(replace(hex(zeroblob(70000)), '00', '" +
+                      std::wstring(pair) + L"') AS BLOB)")
+                         .c_str());
+  };
+  for (const bool storedAgain : {false, true}) {
+    SCOPED_TRACE(storedAgain);
+    Plain()->Execute(L"DELETE FROM pel_Szpieg");
+    const LONG id = StoreWithElements(L"Duże", {1});
+    fill(L"AB");
+    Ref<LifecycleObject> o(Logged());
+    ASSERT_EQ(S_OK, o->Load(Owner(), _variant_t(id)));
+    ASSERT_EQ(S_OK, o->BeginEdit());
+    _RecordsetPtr elements = o->Set(1);
+    if (storedAgain) fill(L"CD");
+    o->Put(L"sfn_Nazwa", _variant_t(L"Zmienione"));
+    ASSERT_EQ(S_OK, o->Save());
+    ASSERT_EQ(S_OK, o->EndEdit());
+    const std::vector<std::wstring> edits = Entries(1);
+    ASSERT_EQ(1u, edits.size());
+    EXPECT_TRUE(Has(edits[0], storedAgain ? L"<sfe_XML>4344" : L"<sfe_XML>4142")) << edits[0].substr(0, 600);
+    EXPECT_FALSE(Has(edits[0], storedAgain ? L"4142" : L"4344"));
+  }
+}
+
 TEST_F(StoredSnapshot, ADeleteIsLoggedWithTheStoredRows) {
   // Deleted by id without being read first (as from a list).
   const LONG id = StoreWithElements(L"Usuwany", {3});
@@ -106,6 +134,7 @@ TEST_F(StoredSnapshot, ADeleteIsLoggedWithTheStoredRows) {
   deletes = Entries(2);
   ASSERT_EQ(2u, deletes.size());
   EXPECT_TRUE(Has(deletes[1], L"<sfn_Nazwa>Nowy</sfn_Nazwa>")) << deletes[1];
+  EXPECT_TRUE(Has(deletes[1], L"<sfn_MiejsceSkladania>1</sfn_MiejsceSkladania>"));  // the table's default
   EXPECT_EQ(0, Headers());
 }
 

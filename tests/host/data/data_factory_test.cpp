@@ -24,6 +24,19 @@ class DataFactory : public HostDbFixture {
     }
     return object;
   }
+  // A header stored with its element rows, read again and being edited (one reference, for a Ref).
+  TestObject* StoredForEdit(const wchar_t* name, int elements) {
+    LONG id = 0;
+    {
+      Ref<TestObject> header(NewHeader(name, elements));
+      EXPECT_EQ(S_OK, header->Save());
+      id = Id(header);
+    }
+    auto* object = new TestObject();
+    EXPECT_EQ(S_OK, object->Load(factory_, V(id)));
+    EXPECT_EQ(S_OK, object->BeginEdit());
+    return object;
+  }
   HRESULT SaveInTransaction(TestObject* object) { return object->Save(); }
   LONG Id(TestObject* object) {
     _variant_t id;
@@ -61,15 +74,8 @@ TEST_F(DataFactory, NewRecordGetsStoredIdsAndItsDetailRowsPointToIt) {
 }
 
 TEST_F(DataFactory, LoadEditAndSaveWritesChangesAddsAndDeletesDetailRows) {
-  LONG id = 0;
-  {
-    Ref<TestObject> header(NewHeader(L"Pierwsza", 3));
-    ASSERT_EQ(S_OK, header->Save());
-    id = Id(header);
-  }
-  Ref<TestObject> header(new TestObject());
-  ASSERT_EQ(S_OK, header->Load(factory_, V(id)));
-  ASSERT_EQ(S_OK, header->BeginEdit());
+  Ref<TestObject> header(StoredForEdit(L"Pierwsza", 3));
+  const LONG id = Id(header);
   EXPECT_EQ(1, Count(L"pel_blokada"));
   header->Set(0)->PutCollect(_variant_t(L"sfn_Nazwa"), _variant_t(L"Druga"));
   _RecordsetPtr elements = header->Set(1);
@@ -131,6 +137,23 @@ TEST_F(DataFactory, ASaveRewritesOnlyTheLargeValuesThatChanged) {
   ASSERT_EQ(S_OK, header->Save());
   EXPECT_EQ(1, Count(L"written"));
   EXPECT_EQ(L"100000 08", stored());
+  ASSERT_EQ(S_OK, header->EndEdit());
+}
+
+// A row the edit left as the table holds it is not written at all: writing it would copy its large
+// values within the table.
+TEST_F(DataFactory, ASaveLeavesRowsThatDidNotChange) {
+  Plain()->Execute(L"CREATE TABLE written (n INT)");
+  Plain()->Execute(
+      L"CREATE TRIGGER row_written AFTER UPDATE ON es_SprawozdanieFinElement "
+      L"BEGIN INSERT INTO written VALUES (1); END");
+  Ref<TestObject> header(StoredForEdit(L"Bez zmian", 1));
+  header->Set(0)->PutCollect(_variant_t(L"sfn_Nazwa"), _variant_t(L"Zmieniona"));
+  header->Set(1)->PutCollect(_variant_t(L"sfe_Rodzaj"), header->Set(1)->GetCollect(_variant_t(L"sfe_Rodzaj")));
+  ASSERT_EQ(S_OK, header->Save());
+  EXPECT_EQ(0, Count(L"written"));
+  EXPECT_EQ(std::wstring(L"Zmieniona"),
+            std::wstring(static_cast<_bstr_t>(Scalar(L"SELECT sfn_Nazwa FROM es_SprawozdanieFinNaglowek"))));
   ASSERT_EQ(S_OK, header->EndEdit());
 }
 

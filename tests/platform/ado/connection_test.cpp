@@ -125,6 +125,28 @@ TEST_F(AdoConnection, TransactionsNestAndRollBack) {
   EXPECT_EQ(Query(L"SELECT a FROM t")->GetRecordCount(), 3);
 }
 
+// Bytes written in place into a stored blob of their size; any other size, row or column fails and
+// leaves the value as it was.
+TEST_F(AdoConnection, BlobsAreWrittenInPlace) {
+  Exec(L"CREATE TABLE b (k INTEGER PRIMARY KEY, data VARBINARY)");
+  Exec(L"INSERT INTO b VALUES (1, zeroblob(3))");
+  const BYTE three[] = {1, 2, 3}, two[] = {9, 9};
+  _variant_t bytes, shorter;
+  MakeByteArrayVariant(three, sizeof three, &bytes);
+  MakeByteArrayVariant(two, sizeof two, &shorter);
+  const auto stored = [this] { return Text(Query(L"SELECT hex(data) FROM b")->GetCollect(_variant_t(0L))); };
+  EXPECT_EQ(AdoWriteBlob(conn_, L"b", L"data", 1, bytes), S_OK);
+  EXPECT_EQ(stored(), L"010203");
+  EXPECT_TRUE(FAILED(AdoWriteBlob(conn_, L"b", L"data", 1, shorter)));
+  EXPECT_TRUE(FAILED(AdoWriteBlob(conn_, L"b", L"data", 2, bytes)));
+  EXPECT_TRUE(FAILED(AdoWriteBlob(conn_, L"b", L"other", 1, bytes)));
+  EXPECT_EQ(AdoWriteBlob(conn_, L"b", L"data", 1, _variant_t(L"text")), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(stored(), L"010203");
+  conn_->Close();
+  EXPECT_EQ(AdoWriteBlob(conn_, L"b", L"data", 1, bytes), adErrInvalidConnection);
+  conn_ = Connect();
+}
+
 // The host hands out several connections on one file: a writer holding its transaction makes the
 // others' writes fail after the busy time-out, while reads go on.
 TEST_F(AdoConnection, LockedDatabaseFailsWithinTheBusyTimeout) {

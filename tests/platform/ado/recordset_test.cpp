@@ -285,6 +285,53 @@ TEST_F(AdoRecordset, ClonesShareRowsChangesAndDeletes) {
   EXPECT_EQ(rs->GetRecordCount(), 2);  // rs filters Level = 2: rows 3 and 9
 }
 
+// A copy holds the rows as they stood, apart from later changes to either side: deleted rows left out,
+// texts kept as read, bytes shared until the source's value changes. It is read-only and detached.
+TEST_F(AdoRecordset, CopyOfRowsStandsApart) {
+  MakeTree();
+  Exec(L"CREATE TABLE blobs (Id INTEGER PRIMARY KEY, Data VARBINARY)");
+  Exec(L"INSERT INTO blobs VALUES (1, x'0102'), (2, x'03')");
+  _RecordsetPtr rs = Query(L"SELECT * FROM tree ORDER BY Id", adLockBatchOptimistic);
+  rs->PutFilter(L"Level = 2");
+  rs->Find(L"Id = 3");
+  rs->Delete();
+  _Recordset* raw = nullptr;
+  ASSERT_EQ(AdoCopyRows(rs, &raw), S_OK);
+  _RecordsetPtr copy(raw);
+  raw->Release();
+  EXPECT_EQ(Column(copy, L"Id"), (std::vector<LONG>{1, 2, 4, 5}));
+  EXPECT_EQ(copy->GetLockType(), adLockReadOnly);
+  EXPECT_FALSE(copy->GetActiveConnection());
+  copy->MoveFirst();
+  rs->PutFilter(L"");
+  rs->MoveFirst();
+  rs->PutCollect(L"Name", L"changed");
+  rs->Update();
+  EXPECT_EQ(Text(copy, L"Name"), L"root");
+  EXPECT_EQ(Raised([&] { copy->PutCollect(L"Name", L"x"); }), adErrFeatureNotAvailable);
+
+  _RecordsetPtr blobs = Query(L"SELECT * FROM blobs ORDER BY Id", adLockBatchOptimistic);
+  ASSERT_EQ(AdoCopyRows(blobs, &raw), S_OK);
+  _RecordsetPtr blobCopy(raw);
+  raw->Release();
+  const BYTE other[] = {9};
+  _variant_t changed;
+  MakeByteArrayVariant(other, sizeof other, &changed);
+  blobs->PutCollect(L"Data", changed);
+  blobs->Update();
+  const _variant_t kept = blobCopy->GetCollect(L"Data");
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(ReadByteArrayVariant(&kept, &data, &size), S_OK);
+  ASSERT_EQ(size, 2u);
+  EXPECT_EQ(data[1], 2);
+
+  _RecordsetPtr closed;
+  ASSERT_EQ(closed.CreateInstance(L"ADODB.Recordset"), S_OK);
+  EXPECT_EQ(AdoCopyRows(closed, &raw), adErrObjectClosed);
+  EXPECT_EQ(raw, nullptr);
+}
+
 TEST_F(AdoRecordset, UpdateBatchWritesBackByKey) {
   MakeTree();
   _RecordsetPtr rs = Query(L"SELECT Id, Name, Level FROM tree ORDER BY Id", adLockBatchOptimistic);

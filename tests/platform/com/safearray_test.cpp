@@ -164,3 +164,35 @@ TEST(SafeArray, CopyOfNothingAndOfAnEmptyArray) {
   EXPECT_EQ(SafeArrayDestroy(copy), S_OK);
   EXPECT_EQ(SafeArrayDestroy(empty), S_OK);
 }
+
+// A copied byte array shares its bytes until one side is written through the API; the other side keeps
+// what it had, whichever is freed first.
+TEST(SafeArray, VariantCopySharesBytesUntilWritten) {
+  const unsigned char bytes[] = {1, 2, 3};
+  for (const bool throughAccess : {true, false}) {
+    SCOPED_TRACE(throughAccess);
+    _variant_t original;
+    ASSERT_EQ(MakeByteArrayVariant(bytes, sizeof bytes, &original), S_OK);
+    _variant_t copy(original), third(original);
+    EXPECT_EQ(copy.parray->pvData, original.parray->pvData);
+    LONG at = 1;
+    BYTE changed = 9;
+    if (throughAccess) {
+      void* data = nullptr;
+      ASSERT_EQ(SafeArrayAccessData(copy.parray, &data), S_OK);
+      static_cast<BYTE*>(data)[1] = changed;
+      // A locked array is copied, not shared: its bytes may be written through the pointer handed out.
+      _variant_t ofLocked(copy);
+      EXPECT_NE(ofLocked.parray->pvData, copy.parray->pvData);
+      SafeArrayUnaccessData(copy.parray);
+    } else {
+      ASSERT_EQ(SafeArrayPutElement(copy.parray, &at, &changed), S_OK);
+    }
+    BYTE got = 0;
+    ASSERT_EQ(SafeArrayGetElement(copy.parray, &at, &got), S_OK);
+    EXPECT_EQ(got, changed);
+    original.Clear();
+    ASSERT_EQ(SafeArrayGetElement(third.parray, &at, &got), S_OK);
+    EXPECT_EQ(got, 2);
+  }
+}
