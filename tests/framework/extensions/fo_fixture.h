@@ -227,7 +227,7 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   FO_RESERVED(ReservedDt3)
   FO_RESERVED(ReservedDt4)
   FO_RESERVED(ReservedDt5)
-  HRESULT CreateLinkedObject(BSTR, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT CreateLinkedObject(LONG, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
   HRESULT GetNumberingFormat(LONG* format) override {
     *format = numberingFormat;
     return S_OK;
