@@ -262,6 +262,9 @@ TEST_F(SubtypeGrids, AnAddedPositionPassesItsDialogTheHooksAndTheRequery) {
       EXPECT_EQ(rs->GetRecordCount(), c.records);
       EXPECT_EQ(positions.fresh->data.standalone, VARIANT_TRUE);
     });
+    // The hooks get the position's automation object.
+    EXPECT_EQ(obj.events.positionSubtype, c.dialog == S_OK ? 9 : 0);
+    obj.events.positionSubtype = 0;
     if (c.records == 3) {
       // The new record holds the position's values.
       rs->MoveLast();
