@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "framework/extensions/zqa_position.h"
 #include "morfalon/rt_instance.h"
 
 namespace {
@@ -566,7 +567,11 @@ HRESULT EditPositionInDialog(IUnknown* position) {
 }
 
 // What the scripts get for the position at hand.
-CComPtr<IDispatch> PositionForScripts(IUnknown* position) { return QueryObjectInterface<IDispatch>(position); }
+CComPtr<IDispatch> PositionForScripts(IUnknown* position, IFactoryObjectFieldSubtypeGrid* field) {
+  CComPtr<ZQA::ObiektDefiniowalnyPozycja> object = CZQAObiektDefiniowalnyPozycjaPreview::Create(position, field);
+  if (!object) _com_issue_error(E_OUTOFMEMORY);
+  return CComPtr<IDispatch>(object);
+}
 }  // namespace
 
 void CFactoryObjectFieldSubtypeGridDlg::OnAddPosition() {
@@ -580,7 +585,7 @@ void CFactoryObjectFieldSubtypeGridDlg::OnAddPosition() {
     {
       StandaloneScope standalone(position);
       if (EditPositionInDialog(position) == S_OK) {
-        CComPtr<IDispatch> script = PositionForScripts(position);
+        CComPtr<IDispatch> script = PositionForScripts(position, m_subtypeGrid.SubtypeField);
         if (!m_subtypeGrid.Before(
                 [&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) { return e->BeforeAddPosition(n, script, a); }))
           return;
@@ -613,7 +618,7 @@ void CFactoryObjectFieldSubtypeGridDlg::OnEditPosition() {
     {
       StandaloneScope standalone(position);
       if (EditPositionInDialog(position) == S_OK) {
-        CComPtr<IDispatch> script = PositionForScripts(position);
+        CComPtr<IDispatch> script = PositionForScripts(position, m_subtypeGrid.SubtypeField);
         const LONG r = LONG(row);
         if (!m_subtypeGrid.Before([&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) {
               return e->BeforeEditPosition(n, r, script, a);

@@ -197,6 +197,8 @@ class CFactoryObjectDefinition {
   LONG Mode = FO_MODE_ORDINARY;
   std::wstring Code;
   std::wstring Title;
+  // The row-id column of a subtype's position recordset.
+  std::wstring KeyColumn;
   LONG NumberingFormat = -1;
   LONG SubtypeId = 0;
 };
@@ -239,7 +241,8 @@ struct IFactoryObjectData : IUnknown {
   virtual HRESULT ReservedDt3() = 0;
   virtual HRESULT ReservedDt4() = 0;
   virtual HRESULT ReservedDt5() = 0;
-  virtual HRESULT CreateLinkedObject(BSTR name, IUnknown** object) = 0;
+  // host: the automation object that becomes the new object's host.
+  virtual HRESULT CreateLinkedObject(LONG kind, IUnknown* host, IUnknown** object) = 0;
   virtual HRESULT GetNumberingFormat(LONG* format) = 0;
   virtual HRESULT SetNumberingMethod(LONG method) = 0;
   virtual HRESULT ReservedDt9() = 0;
@@ -267,6 +270,16 @@ struct IFactoryObjectData : IUnknown {
   virtual HRESULT SetChangeMode(LONG mode) = 0;
 };
 ESF_IID(IFactoryObjectData, "4C97D2DC-D947-4111-9F93-3AF32200D2E3");
+
+// The row context that business objects offer to scripts and to the lookup-while-typing fields.
+struct ITrafnikCtxCtrls : IUnknown {
+  virtual HRESULT get_RowProperty(LONG property, VARIANT* value) = 0;  // 3
+  virtual HRESULT put_RowProperty(LONG property, VARIANT value) = 0;   // 4
+};
+ESF_IID(ITrafnikCtxCtrls, "DA24C774-3BB9-47D1-9EEA-DFA940F06F41");
+
+// What a linked object created for a script offers it.
+inline constexpr IID IID_FactoryLinkedObject = MakeGuid("C447DD16-6E5E-44F1-85A4-A335816FE6D4");
 
 struct IFactoryObjectPositions : IUnknown {
   virtual HRESULT ReservedPs0() = 0;

@@ -59,6 +59,21 @@ struct Grid : _ZQA {
   virtual HRESULT Export(long number, BSTR first, BSTR second) = 0;  // 24
 };
 
+struct ObiektDefiniowalnyPozycja : _ZQA {
+  virtual HRESULT get_SubtypeId(long* out) = 0;  // 12
+  virtual HRESULT get_SubtypeCode(BSTR* out) = 0;
+  virtual HRESULT get_SubtypeTitle(BSTR* out) = 0;
+  virtual HRESULT GetValue(VARIANT field, VARIANT* value) = 0;
+  virtual HRESULT SetValue(VARIANT field, VARIANT value) = 0;
+  virtual HRESULT get_RowProperty(long property, VARIANT* value) = 0;
+  virtual HRESULT put_RowProperty(long property, VARIANT value) = 0;
+  virtual HRESULT Edit() = 0;
+  virtual HRESULT get_RowId(long* out) = 0;
+  virtual HRESULT get_ParentId(long* out) = 0;
+  virtual HRESULT CreateChildObject(long kind, IUnknown** out) = 0;
+  virtual HRESULT Reserved23() = 0;  // 23
+};
+
 struct Iterator : IDispatch {
   virtual HRESULT get__NewEnum(IUnknown** out) = 0;  // 7
   virtual HRESULT get_Count(long* out) = 0;          // 8
@@ -66,6 +81,7 @@ struct Iterator : IDispatch {
 }  // namespace ZQA
 ZQA_IID(ZQA::_ZQA, "EF8D68D0-265E-4D6F-9C3B-D677145CADB3");
 ZQA_IID(ZQA::Grid, "731B9171-EB18-4AD6-A6CD-D2D1F3EFF235");
+ZQA_IID(ZQA::ObiektDefiniowalnyPozycja, "2DBCA67D-62D9-485C-AA91-A7107AAB699A");
 ZQA_IID(ZQA::Iterator, "624B85BD-7853-4630-94C4-736B72134099");
 
 namespace System_Windows_Forms {

@@ -14,6 +14,7 @@
 #include "framework/extensions/factory_helpers.h"
 #include "framework/extensions/factory_object.h"
 #include "framework/extensions/factory_pages.h"
+#include "framework/extensions/zqa_interfaces.h"
 #include "morfalon/process_state.h"
 #include "morfalon/rt_instance.h"
 #include "tests/framework/dialogs/dialog_fixture.h"
@@ -192,11 +193,15 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   }
   HRESULT BeforeDeleteRow(BSTR, LONG, VARIANT_BOOL*) override { return S_OK; }
   HRESULT AfterDeleteRow(BSTR, LONG) override { return S_OK; }
-  HRESULT BeforeAddPosition(BSTR n, IDispatch*, VARIANT_BOOL* a) override { return Hook("before add " + Text(n), a); }
+  HRESULT BeforeAddPosition(BSTR n, IDispatch* position, VARIANT_BOOL* a) override {
+    SeePosition(position);
+    return Hook("before add " + Text(n), a);
+  }
   HRESULT AfterAddPosition(BSTR n, LONG row) override {
     return Add("after add " + Text(n) + " " + std::to_string(row));
   }
-  HRESULT BeforeEditPosition(BSTR n, LONG row, IDispatch*, VARIANT_BOOL* a) override {
+  HRESULT BeforeEditPosition(BSTR n, LONG row, IDispatch* position, VARIANT_BOOL* a) override {
+    SeePosition(position);
     return Hook("before edit " + Text(n) + " " + std::to_string(row), a);
   }
   HRESULT AfterEditPosition(BSTR n, LONG row) override {
@@ -227,7 +232,7 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   FO_RESERVED(ReservedDt3)
   FO_RESERVED(ReservedDt4)
   FO_RESERVED(ReservedDt5)
-  HRESULT CreateLinkedObject(BSTR, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT CreateLinkedObject(LONG, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
   HRESULT GetNumberingFormat(LONG* format) override {
     *format = numberingFormat;
     return S_OK;
@@ -265,8 +270,14 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   LONG numberingFormat = -1;
   bool refusePositions = false;  // position hooks answer a value other than VARIANT_TRUE
   std::string affectedGrid;
+  // The subtype of the last position object handed to a position hook.
+  long positionSubtype = 0;
 
  private:
+  void SeePosition(IDispatch* position) {
+    CComQIPtr<ZQA::ObiektDefiniowalnyPozycja> object(position);
+    if (object) object->get_SubtypeId(&positionSubtype);
+  }
   static std::string Text(BSTR text) { return text ? U8(std::wstring(text, SysStringLen(text))) : std::string(); }
   HRESULT Add(std::string text) {
     log_->push_back(std::move(text));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/extensions/factory_grid_dlg.h"
+#include "framework/extensions/zqa_position.h"
 #include "platform/grid/gxui.h"
 #include "tests/framework/extensions/fo_fixture.h"
 
@@ -28,15 +29,33 @@ void AddPositionRow(_Recordset* rs, LONG id, const wchar_t* text) {
   rs->Update();
 }
 
-// The switch of a position, recorded.
+// The switch of a position, recorded, and its owner.
 class PositionData : public FakeEvents {
  public:
-  using FakeEvents::FakeEvents;
+  explicit PositionData(Log* log) : FakeEvents(log), log_(log) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid != IID_IFactoryObjectData) return FakeEvents::QueryInterface(riid, ppv);
+    *ppv = static_cast<IFactoryObjectData*>(this);
+    return S_OK;
+  }
   HRESULT SetStandalone(VARIANT_BOOL on) override {
     standalone = on;
     return S_OK;
   }
+  HRESULT GetOwner(IUnknown** out) override {
+    *out = owner;
+    if (owner) owner->AddRef();
+    return S_OK;
+  }
+  HRESULT SetChangeMode(LONG mode) override {
+    log_->push_back("change mode " + std::to_string(mode));
+    return S_OK;
+  }
   VARIANT_BOOL standalone = VARIANT_TRUE;
+  IFactoryObjectData* owner = nullptr;
+
+ private:
+  Log* log_;
 };
 
 inline VKT_RECORDSET_DESC kPositionSets[] = {
@@ -243,6 +262,9 @@ TEST_F(SubtypeGrids, AnAddedPositionPassesItsDialogTheHooksAndTheRequery) {
       EXPECT_EQ(rs->GetRecordCount(), c.records);
       EXPECT_EQ(positions.fresh->data.standalone, VARIANT_TRUE);
     });
+    // The hooks get the position's automation object.
+    EXPECT_EQ(obj.events.positionSubtype, c.dialog == S_OK ? 9 : 0);
+    obj.events.positionSubtype = 0;
     if (c.records == 3) {
       // The new record holds the position's values.
       rs->MoveLast();
@@ -361,6 +383,106 @@ TEST_F(SubtypeGrids, ColumnsShowOnlyFieldsOfShownKinds) {
     EXPECT_EQ(cfg.columns[2].format, szFormatCy0Dec);
   });
   EXPECT_EQ(positions.items[0]->data.standalone, VARIANT_TRUE);
+}
+
+}  // namespace
+}  // namespace fo_test
+
+namespace fo_test {
+namespace {
+
+// The automation object of a position, over the first position of the fixture.
+class PositionObject : public SubtypeGrids {
+ protected:
+  PositionObject() : owner(&log) {
+    subtype.Code = L"POZ";
+    subtype.Title = L"Pozycje zamówienia";
+    subtype.KeyColumn = L"id";
+    position().data.owner = &owner;
+    object = CZQAObiektDefiniowalnyPozycjaPreview::Create(static_cast<IVktItem*>(&position()), field.get());
+    log.clear();
+  }
+  FakePosition& position() { return *positions.items[0]; }
+  CZQAObiektDefiniowalnyPozycja& impl() { return *static_cast<CZQAObiektDefiniowalnyPozycja*>(object.p); }
+  _variant_t Value(const wchar_t* name) {
+    _variant_t out;
+    EXPECT_EQ(object->GetValue(_variant_t(name), &out), S_OK);
+    return out;
+  }
+
+  PositionData owner;
+  CComPtr<ZQA::ObiektDefiniowalnyPozycja> object;
+};
+
+TEST_F(PositionObject, ReadsTheSubtypeAndTheRowId) {
+  long id = 0;
+  EXPECT_EQ(object->get_SubtypeId(&id), S_OK);
+  EXPECT_EQ(id, 9);
+  CComBSTR code, title;
+  EXPECT_EQ(object->get_SubtypeCode(&code), S_OK);
+  EXPECT_EQ(object->get_SubtypeTitle(&title), S_OK);
+  EXPECT_EQ(std::wstring(code), L"POZ");
+  EXPECT_EQ(std::wstring(title), L"Pozycje zamówienia");
+  EXPECT_EQ(object->get_RowId(&id), S_OK);
+  EXPECT_EQ(id, 1);
+  // A key that is not a 32-bit integer gives 0.
+  _variant_t null;
+  null.vt = VT_NULL;
+  position().GetRecordset(0)->PutCollect(_variant_t(L"id"), null);
+  EXPECT_EQ(object->get_RowId(&id), S_OK);
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(object->Reserved23(), S_FALSE);
+  CComPtr<ZQE::IObject> base;
+  EXPECT_EQ(object->QueryInterface(__uuidof(ZQE::IObject), reinterpret_cast<void**>(&base)), S_OK);
+}
+
+TEST_F(PositionObject, FieldsAreFoundByTheirExactName) {
+  EXPECT_EQ(std::wstring(_bstr_t(Value(L"Opis"))), L"pierwsza");
+  _variant_t out;
+  EXPECT_EQ(object->GetValue(_variant_t(L"opis"), &out), HRESULT(0x80041771));
+  EXPECT_EQ(object->SetValue(_variant_t(L"OPIS"), _variant_t(L"x")), HRESULT(0x80041771));
+  EXPECT_EQ(Opis(position().GetRecordset(0)), L"pierwsza");
+}
+
+TEST_F(PositionObject, AWrittenValueIsBroadcastAndRequeriesTheGrid) {
+  struct Case {
+    const char* name;
+    bool changeMode;
+    Log expected;
+  } cases[] = {
+      {"plain", false, {"changed Kwota <- Opis", "begin change", "object changed Opis", "requery Pozycje"}},
+      {"in change mode",
+       true,
+       {"change mode 0", "changed Kwota <- Opis", "begin change", "object changed Opis", "requery Pozycje",
+        "change mode 1"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    impl().m_bChangeMode = c.changeMode;
+    EXPECT_EQ(object->SetValue(_variant_t(L"Opis"), _variant_t(L"zmieniona")), S_OK);
+    EXPECT_EQ(log, c.expected);
+    EXPECT_EQ(Opis(position().GetRecordset(0)), L"zmieniona");
+  }
+}
+
+TEST_F(PositionObject, AValueOfAPositionWithoutOwnerStaysUnannounced) {
+  position().data.owner = nullptr;
+  EXPECT_EQ(object->SetValue(_variant_t(L"Opis"), _variant_t(L"sama")), E_FAIL);
+  EXPECT_EQ(Opis(position().GetRecordset(0)), L"sama");
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PositionObject, WithoutARowTheRowCallsAnswerFalse) {
+  CComPtr<ZQA::ObiektDefiniowalnyPozycja> bare = CZQAObiektDefiniowalnyPozycjaPreview::Create(nullptr, field.get());
+  _variant_t value;
+  EXPECT_EQ(bare->get_RowProperty(1, &value), S_FALSE);
+  EXPECT_EQ(bare->put_RowProperty(1, value), S_FALSE);
+  EXPECT_EQ(bare->Edit(), S_FALSE);
+  // A position without the row context cannot forward them.
+  EXPECT_EQ(object->get_RowProperty(1, &value), E_POINTER);
+  long parent = 0;
+  EXPECT_EQ(object->get_ParentId(&parent), E_POINTER);
 }
 
 }  // namespace
