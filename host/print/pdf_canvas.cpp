@@ -2,7 +2,6 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -27,18 +26,6 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
   return CAIRO_STATUS_SUCCESS;
 }
 
-// The font library keeps caches for the life of the process; they go at its end, so that a leak check
-// sees only what the program itself kept.
-void ReleaseFontCachesAtExit() {
-  static const bool registered = [] {
-    std::atexit([] {
-      cairo_debug_reset_static_data();
-      FcFini();
-    });
-    return true;
-  }();
-  (void)registered;
-}
 
 }  // namespace
 
@@ -152,7 +139,6 @@ PdfCanvas::PdfCanvas(std::string footer) : impl_(new Impl) {
   impl_->context = pango_font_map_create_context(impl_->fonts);
   pango_cairo_update_context(impl_->cr, impl_->context);
   pango_cairo_context_set_resolution(impl_->context, 72);
-  ReleaseFontCachesAtExit();
 }
 
 PdfCanvas::~PdfCanvas() {

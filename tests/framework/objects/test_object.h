@@ -84,6 +84,8 @@ class HostDbFixture : public ::testing::Test {
     static std::atomic<int> counter{0};
     dir_ = TempDir() /
            ("esf-d-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    // A folder of this name was left by an ended process that had this process's id: it is stale.
+    std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     path_ = (dir_ / "host.db").wstring();
     // One database is made per test program; each test works on a copy of it.

@@ -1,0 +1,6 @@
+// Sanitizer settings of the programs built for testing. The font library keeps its configuration for
+// the life of the process and frees part of it at no point; releasing it at exit races with the drawing
+// library's own caches, so its blocks are not counted as leaks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
