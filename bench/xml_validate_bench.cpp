@@ -29,8 +29,8 @@ namespace {
 const char kMainSchema[] = "JednostkaInnaWZlotych(1)_v1-2.xsd";
 const int32_t kSchemaSet[] = {7012, 7013, 7010, 7009, 7014, 7037, 7036, 7041};
 
-constexpr int kPositions = 60000;   // detailed balance-sheet positions, each with sub-positions
-constexpr int kAttachments = 12;    // attached files
+constexpr int kPositions = 60000;  // detailed balance-sheet positions, each with sub-positions
+constexpr int kAttachments = 12;   // attached files
 constexpr int kAttachmentBytes = 512 * 1024;
 
 std::string Amounts(int i) {
@@ -44,8 +44,8 @@ std::string Position(const char* element, int i) {
   std::string out = std::string("<") + element + "><dtsf:NazwaPozycji>Pozycja szczegółowa nr " + std::to_string(i) +
                     "</dtsf:NazwaPozycji><dtsf:KwotyPozycji>" + Amounts(i) + "</dtsf:KwotyPozycji>";
   for (int k = 0; k < 3; ++k)
-    out += "<dtsf:Podpozycja><dtsf:NazwaPozycji>Podpozycja " + std::to_string(k) + "</dtsf:NazwaPozycji><dtsf:KwotyPozycji>" +
-           Amounts(i + k) + "</dtsf:KwotyPozycji></dtsf:Podpozycja>";
+    out += "<dtsf:Podpozycja><dtsf:NazwaPozycji>Podpozycja " + std::to_string(k) +
+           "</dtsf:NazwaPozycji><dtsf:KwotyPozycji>" + Amounts(i + k) + "</dtsf:KwotyPozycji></dtsf:Podpozycja>";
   return out + "</" + element + ">";
 }
 
@@ -236,8 +236,10 @@ BENCHMARK(BuildCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RunXmllint(benchmark::State& state, const std::string& document) {
   Fixture& f = Shared();
-  std::string command = "XML_CATALOG_FILES='" ESF_SOURCE_DIR "/resources/xsd/catalog.xml' xmllint --nonet --noout --schema '" ESF_SOURCE_DIR
-                        "/resources/xsd/" + std::string(kMainSchema) + "' '" + document + "' >/dev/null 2>&1";
+  std::string command = "XML_CATALOG_FILES='" ESF_SOURCE_DIR
+                        "/resources/xsd/catalog.xml' xmllint --nonet --noout --schema '" ESF_SOURCE_DIR
+                        "/resources/xsd/" +
+                        std::string(kMainSchema) + "' '" + document + "' >/dev/null 2>&1";
   (void)f;
   for (auto _ : state) {
     int rc = std::system(command.c_str());

@@ -2,8 +2,8 @@
 // order.
 #pragma once
 
-#include "platform/com/com.h"
 #include "definitions/xmldef.h"
+#include "platform/com/com.h"
 
 namespace wezly {
 
@@ -13,8 +13,8 @@ inline XmlDef Group(int32_t level, const wchar_t* element, bool required) {
 }
 
 // A value edited in a control, optionally filled from a host field.
-inline XmlDef Field(int32_t level, const wchar_t* element, int32_t page, int32_t control, int32_t condition,
-                    VARTYPE vt, const wchar_t* hostField, bool required, int32_t source = ESF_SRC_TYPED) {
+inline XmlDef Field(int32_t level, const wchar_t* element, int32_t page, int32_t control, int32_t condition, VARTYPE vt,
+                    const wchar_t* hostField, bool required, int32_t source = ESF_SRC_TYPED) {
   return XmlDef(level, page, control, condition, vt, source, element, hostField, required, L"", L"", L"", nullptr, "");
 }
 

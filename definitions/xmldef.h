@@ -42,10 +42,20 @@ struct XmlDef {
   XmlDef(int32_t level, int32_t page, int32_t control, int32_t condControl, VARTYPE vt, int32_t source,
          std::wstring element, std::wstring hostField, bool required, std::wstring query, std::wstring keyColumn,
          std::wstring displayColumn, const XmlDefTabela* table, std::string message)
-      : m_nLevel(level), m_nPageId(page), m_nControlId(control), m_nCondControlId(condControl), m_vt(vt),
-        m_nSource(source), m_strElement(std::move(element)), m_strHostField(std::move(hostField)),
-        m_bRequired(required), m_strQuery(std::move(query)), m_strKeyColumn(std::move(keyColumn)),
-        m_strDisplayColumn(std::move(displayColumn)), m_pTable(table), m_strMessage(std::move(message)) {}
+      : m_nLevel(level),
+        m_nPageId(page),
+        m_nControlId(control),
+        m_nCondControlId(condControl),
+        m_vt(vt),
+        m_nSource(source),
+        m_strElement(std::move(element)),
+        m_strHostField(std::move(hostField)),
+        m_bRequired(required),
+        m_strQuery(std::move(query)),
+        m_strKeyColumn(std::move(keyColumn)),
+        m_strDisplayColumn(std::move(displayColumn)),
+        m_pTable(table),
+        m_strMessage(std::move(message)) {}
 };
 
 // One position (row) of a financial table.
@@ -64,9 +74,16 @@ struct XmlDefPozycja {
   XmlDefPozycja(int32_t id, int16_t valueCellKind, std::wstring label, std::wstring element, bool mandatory,
                 uint32_t editableColumns, bool userPosition, bool nestedValues, bool hasValues,
                 std::vector<int32_t> children)
-      : m_nId(id), m_nValueCellKind(valueCellKind), m_strLabel(std::move(label)), m_strElement(std::move(element)),
-        m_bMandatory(mandatory), m_children(std::move(children)), m_nEditableColumns(editableColumns),
-        m_bUserPosition(userPosition), m_bNestedValues(nestedValues), m_bHasValues(hasValues) {}
+      : m_nId(id),
+        m_nValueCellKind(valueCellKind),
+        m_strLabel(std::move(label)),
+        m_strElement(std::move(element)),
+        m_bMandatory(mandatory),
+        m_children(std::move(children)),
+        m_nEditableColumns(editableColumns),
+        m_bUserPosition(userPosition),
+        m_bNestedValues(nestedValues),
+        m_bHasValues(hasValues) {}
 };
 
 // Column types of XmlDefKolumna.
@@ -90,10 +107,14 @@ struct XmlDefKolumna {
   bool m_bRequired;
   bool m_bInXml;
 
-  XmlDefKolumna(int32_t type, std::wstring caption, std::wstring element, std::wstring path,
-                std::wstring sourceColumn, bool required, bool inXml)
-      : m_nType(type), m_strCaption(std::move(caption)), m_strElement(std::move(element)),
-        m_strPath(std::move(path)), m_strSourceColumn(std::move(sourceColumn)), m_bRequired(required),
+  XmlDefKolumna(int32_t type, std::wstring caption, std::wstring element, std::wstring path, std::wstring sourceColumn,
+                bool required, bool inXml)
+      : m_nType(type),
+        m_strCaption(std::move(caption)),
+        m_strElement(std::move(element)),
+        m_strPath(std::move(path)),
+        m_strSourceColumn(std::move(sourceColumn)),
+        m_bRequired(required),
         m_bInXml(inXml) {
     if (m_strPath.empty()) m_strPath = m_strElement;
   }

@@ -24,17 +24,17 @@ const CPelTableInfo kTables[] = {{"Zalaczniki", nullptr, "Id", "Order"}};
 IMPLEMENT_DYNAMIC(CDodatkoweZalacznikiPage, CSprawozdanieFinElementPageBase)
 
 BEGIN_MESSAGE_MAP(CDodatkoweZalacznikiPage, CSprawozdanieFinElementPageBase)
-  ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_ATTACH_ADD, &CDodatkoweZalacznikiPage::OnAddLink)
-  ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_ATTACH_EDIT, &CDodatkoweZalacznikiPage::OnEditLink)
-  ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_ATTACH_DELETE, &CDodatkoweZalacznikiPage::OnDeleteLink)
-  ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_ATTACH_SAVE_AS, &CDodatkoweZalacznikiPage::OnSaveAsLink)
-  // The keys of the page's table: Insert adds, Enter changes, Delete deletes.
-  ON_COMMAND(ESF_CMD_ATTACH_ADD, &CDodatkoweZalacznikiPage::OnAddAttachment)
-  ON_COMMAND(ESF_CMD_ATTACH_EDIT, &CDodatkoweZalacznikiPage::OnEditAttachment)
-  ON_COMMAND(ESF_CMD_ATTACH_DELETE, &CDodatkoweZalacznikiPage::OnDeleteAttachment)
-  ON_CONTROL(WORD(ESF_CMD_ATTACH_ADD), ESF_CTRL_GRID, &CDodatkoweZalacznikiPage::OnAddAttachment)
-  ON_CONTROL(WORD(ESF_CMD_ATTACH_EDIT), ESF_CTRL_GRID, &CDodatkoweZalacznikiPage::OnEditAttachment)
-  ON_CONTROL(WORD(ESF_CMD_ATTACH_DELETE), ESF_CTRL_GRID, &CDodatkoweZalacznikiPage::OnDeleteAttachment)
+ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_ATTACH_ADD, &CDodatkoweZalacznikiPage::OnAddLink)
+ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_ATTACH_EDIT, &CDodatkoweZalacznikiPage::OnEditLink)
+ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_ATTACH_DELETE, &CDodatkoweZalacznikiPage::OnDeleteLink)
+ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_ATTACH_SAVE_AS, &CDodatkoweZalacznikiPage::OnSaveAsLink)
+// The keys of the page's table: Insert adds, Enter changes, Delete deletes.
+ON_COMMAND(ESF_CMD_ATTACH_ADD, &CDodatkoweZalacznikiPage::OnAddAttachment)
+ON_COMMAND(ESF_CMD_ATTACH_EDIT, &CDodatkoweZalacznikiPage::OnEditAttachment)
+ON_COMMAND(ESF_CMD_ATTACH_DELETE, &CDodatkoweZalacznikiPage::OnDeleteAttachment)
+ON_CONTROL(WORD(ESF_CMD_ATTACH_ADD), ESF_CTRL_GRID, &CDodatkoweZalacznikiPage::OnAddAttachment)
+ON_CONTROL(WORD(ESF_CMD_ATTACH_EDIT), ESF_CTRL_GRID, &CDodatkoweZalacznikiPage::OnEditAttachment)
+ON_CONTROL(WORD(ESF_CMD_ATTACH_DELETE), ESF_CTRL_GRID, &CDodatkoweZalacznikiPage::OnDeleteAttachment)
 END_MESSAGE_MAP()
 
 CDodatkoweZalacznikiPage::CDodatkoweZalacznikiPage(CComVktObject* object, CEsfXmlDialogAdapter* engine)

@@ -14,7 +14,8 @@ constexpr LONG kFilingAtKrs = 0;
 bool IsDropDownList(HWND control) {
   char cls[32] = {};
   ::GetClassName(control, cls, int(sizeof cls));
-  return CString(cls).CompareNoCase("ComboBox") == 0 && (::GetWindowLongPtr(control, GWL_STYLE) & 3) == CBS_DROPDOWNLIST;
+  return CString(cls).CompareNoCase("ComboBox") == 0 &&
+         (::GetWindowLongPtr(control, GWL_STYLE) & 3) == CBS_DROPDOWNLIST;
 }
 
 // A dictionary value without a key of the host's table: an entry of its own (no key) is selected.
@@ -137,7 +138,8 @@ bool CSprawozdanieFinElementDlg::CheckKrsNumber(EsfFieldError& error) {
     CSqlScalarCommand query;
     query.Init(ObjectConnection(m_pObject), adInteger, -1);
     query.AddInputParameter(adInteger, 4, _variant_t(HeaderId()));
-    place = VariantToLongOr(query.Execute(L"SELECT ?=sfn_MiejsceSkladania FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?"), -1);
+    place = VariantToLongOr(
+        query.Execute(L"SELECT ?=sfn_MiejsceSkladania FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?"), -1);
   } catch (const _com_error&) {
     place = -1;
   }

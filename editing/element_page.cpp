@@ -5,9 +5,9 @@
 #include "editing/intro_pages.h"
 #include "editing/pkd_page.h"
 #include "editing/xml_adapter_internal.h"
-#include "platform/com/variant_util.h"
 #include "morfalon/convert_tools.h"
 #include "morfalon/rt_instance.h"
+#include "platform/com/variant_util.h"
 
 // ---- CSprawozdanieFinElementPageBase ---------------------------------------------------------------
 IMPLEMENT_DYNAMIC(CSprawozdanieFinElementPageBase, CVktObjectPropertyPage)
@@ -29,7 +29,8 @@ void CSprawozdanieFinElementPageBase::RegisterModifiedControls() {
     if (!node.m_nControlId) continue;
     switch (node.m_nSource) {
       case ESF_SRC_TYPED:
-        if (node.m_vt == VT_DATE || node.m_vt == VT_BSTR || node.m_vt == VT_BOOL) AddCtrlIdForModified(node.m_nControlId);
+        if (node.m_vt == VT_DATE || node.m_vt == VT_BSTR || node.m_vt == VT_BOOL)
+          AddCtrlIdForModified(node.m_nControlId);
         break;
       case ESF_SRC_LIST:
       case ESF_SRC_DICT:
@@ -58,9 +59,7 @@ void CSprawozdanieFinElementPageBase::AddError(const EsfFieldError& error) {
   CVktDialog::SendErrorMsgToCtrl(shown);
 }
 
-bool CSprawozdanieFinElementPageBase::IsViewing() const {
-  return m_pObject && m_pObject->GetEditState() == 3;
-}
+bool CSprawozdanieFinElementPageBase::IsViewing() const { return m_pObject && m_pObject->GetEditState() == 3; }
 
 void CSprawozdanieFinElementPageBase::OnLoadData(CVktDataExchange&) {
   if (m_pEngine) m_pEngine->LoadPage(int32_t(GetTemplateID()));
@@ -97,7 +96,7 @@ void CSprawozdanieFinElementPageBase::AddFlexConstraints() {
 void CSprawozdanieFinElementPageBase::FillDictionaryCombos() {
   const XmlDefTypElementu* type = m_pEngine ? m_pEngine->ElementType() : nullptr;
   _ConnectionPtr read(CRtInstance::GetConnectionSelect().p);
-  for (const XmlDef& node : type && read ? type->Root() : std::vector<XmlDef>()) {
+  for (const XmlDef& node : type&& read ? type->Root() : std::vector<XmlDef>()) {
     if (node.m_nPageId != int32_t(GetTemplateID()) || node.m_nSource != ESF_SRC_DICT) continue;
     auto* combo = static_cast<CComboBox*>(GetDlgItem(node.m_nControlId));
     if (!combo || combo->GetCount() > 0) continue;
@@ -123,26 +122,36 @@ _ConnectionPtr ObjectConnection(CComVktObject* object) {
 }
 
 // ---- the factory -----------------------------------------------------------------------------------
-std::shared_ptr<CSprawozdanieFinElementPageBase> CreateElementPage(CComVktObject* object,
-                                                                   CEsfXmlDialogAdapter* engine, int templateId) {
+std::shared_ptr<CSprawozdanieFinElementPageBase> CreateElementPage(CComVktObject* object, CEsfXmlDialogAdapter* engine,
+                                                                   int templateId) {
   switch (templateId) {
     case ESF_PAGE_GRID:
       return std::make_shared<CSprawozdanieFinElementGridPage>(object, engine);
     // Accounting policies and "Inne": text fields only, which the engine fills by itself.
-    case 26242: case 26249: case 26256: case 26257: case 26261: case 26266: case 26270: case 26271:
+    case 26242:
+    case 26249:
+    case 26256:
+    case 26257:
+    case 26261:
+    case 26266:
+    case 26270:
+    case 26271:
     case 26250:
       return std::make_shared<CSprawozdanieFinElementPageBase>(object, engine, UINT(templateId));
     case 16548:
       return std::make_shared<CWprowadzeniePPDaneIdentyfikujace>(object, engine);
     case 26260:
       return std::make_shared<CWprowadzeniePPDaneIdentyfikujace_v1_2>(object, engine);
-    case 26238: case 26248: case 26251:
+    case 26238:
+    case 26248:
+    case 26251:
       return std::make_shared<CWprowadzeniePPDaty>(object, engine, UINT(templateId));
     case 26239:
       return std::make_shared<CWprowadzeniePPKontynuacjaDzialalnosci>(object, engine);
     case 26241:
       return std::make_shared<CWprowadzeniePPPolSpolek>(object, engine);
-    case 26268: case 26269:
+    case 26268:
+    case 26269:
       return std::make_shared<CWprowadzeniePPUproszczenia>(object, engine, UINT(templateId));
     case 26252:
       return std::make_shared<CWprowadzeniePozUzytkownikaPage>(object, engine);

@@ -54,5 +54,5 @@ class CSprawozdanieFinElementPageBase : public CVktObjectPropertyPage {
 _ConnectionPtr ObjectConnection(CComVktObject* object);
 
 // The page object of a dialog template of an element page; empty for a template id without a page.
-std::shared_ptr<CSprawozdanieFinElementPageBase> CreateElementPage(CComVktObject* object,
-                                                                   CEsfXmlDialogAdapter* engine, int templateId);
+std::shared_ptr<CSprawozdanieFinElementPageBase> CreateElementPage(CComVktObject* object, CEsfXmlDialogAdapter* engine,
+                                                                   int templateId);

@@ -6,25 +6,23 @@ namespace {
 const CPelListInfo kList = {"DaneSprawozdania", "Dane sprawozdania"};
 const CPelTableInfo kTables[] = {{"DaneSprawozdania", nullptr, "Id", nullptr}};
 
-LONG FieldLong(_Recordset* rs, const wchar_t* field) {
-  return VariantToLongOr(rs->GetCollect(_variant_t(field)), 0);
-}
+LONG FieldLong(_Recordset* rs, const wchar_t* field) { return VariantToLongOr(rs->GetCollect(_variant_t(field)), 0); }
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CSprawozdanieFinElementGridPage, CSprawozdanieFinElementPageBase)
 
 BEGIN_MESSAGE_MAP(CSprawozdanieFinElementGridPage, CSprawozdanieFinElementPageBase)
-  ON_COMMAND(ESF_CMD_ADD_ABOVE, &CSprawozdanieFinElementGridPage::OnAddAbove)
-  ON_COMMAND(ESF_CMD_ADD_BELOW, &CSprawozdanieFinElementGridPage::OnAddBelow)
-  ON_COMMAND(ESF_CMD_ADD_CHILD, &CSprawozdanieFinElementGridPage::OnAddChild)
-  ON_COMMAND(ESF_CMD_DELETE_POSITION, &CSprawozdanieFinElementGridPage::OnDeletePosition)
-  ON_COMMAND(ESF_CMD_CLEAR_VALUE, &CSprawozdanieFinElementGridPage::OnClearValue)
-  ON_UPDATE_COMMAND_UI(ESF_CMD_ADD_ABOVE, &CSprawozdanieFinElementGridPage::OnUpdateAddAbove)
-  ON_UPDATE_COMMAND_UI(ESF_CMD_ADD_BELOW, &CSprawozdanieFinElementGridPage::OnUpdateAddBelow)
-  ON_UPDATE_COMMAND_UI(ESF_CMD_ADD_CHILD, &CSprawozdanieFinElementGridPage::OnUpdateAddChild)
-  ON_UPDATE_COMMAND_UI(ESF_CMD_DELETE_POSITION, &CSprawozdanieFinElementGridPage::OnUpdateDeletePosition)
-  ON_UPDATE_COMMAND_UI(ESF_CMD_CLEAR_VALUE, &CSprawozdanieFinElementGridPage::OnUpdateClearValue)
-  ON_WM_CONTEXTMENU()
+ON_COMMAND(ESF_CMD_ADD_ABOVE, &CSprawozdanieFinElementGridPage::OnAddAbove)
+ON_COMMAND(ESF_CMD_ADD_BELOW, &CSprawozdanieFinElementGridPage::OnAddBelow)
+ON_COMMAND(ESF_CMD_ADD_CHILD, &CSprawozdanieFinElementGridPage::OnAddChild)
+ON_COMMAND(ESF_CMD_DELETE_POSITION, &CSprawozdanieFinElementGridPage::OnDeletePosition)
+ON_COMMAND(ESF_CMD_CLEAR_VALUE, &CSprawozdanieFinElementGridPage::OnClearValue)
+ON_UPDATE_COMMAND_UI(ESF_CMD_ADD_ABOVE, &CSprawozdanieFinElementGridPage::OnUpdateAddAbove)
+ON_UPDATE_COMMAND_UI(ESF_CMD_ADD_BELOW, &CSprawozdanieFinElementGridPage::OnUpdateAddBelow)
+ON_UPDATE_COMMAND_UI(ESF_CMD_ADD_CHILD, &CSprawozdanieFinElementGridPage::OnUpdateAddChild)
+ON_UPDATE_COMMAND_UI(ESF_CMD_DELETE_POSITION, &CSprawozdanieFinElementGridPage::OnUpdateDeletePosition)
+ON_UPDATE_COMMAND_UI(ESF_CMD_CLEAR_VALUE, &CSprawozdanieFinElementGridPage::OnUpdateClearValue)
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CSprawozdanieFinElementGridPage::CSprawozdanieFinElementGridPage(CComVktObject* object, CEsfXmlDialogAdapter* engine)

@@ -114,9 +114,9 @@ IMPLEMENT_DYNAMIC(CWprowadzeniePPDaneIdentyfikujace, CSprawozdanieFinElementPage
 IMPLEMENT_DYNAMIC(CWprowadzeniePPDaneIdentyfikujace_v1_2, CWprowadzeniePPDaneIdentyfikujace)
 
 BEGIN_MESSAGE_MAP(CWprowadzeniePPDaneIdentyfikujace, CSprawozdanieFinElementPageBase)
-  ON_BN_CLICKED(kForeign, &CWprowadzeniePPDaneIdentyfikujace::OnForeignAddress)
-  ON_CONTROL(ESF_SENSE_CHOSEN, kSeatCommune, &CWprowadzeniePPDaneIdentyfikujace::OnSeatCommuneChosen)
-  ON_CONTROL(ESF_SENSE_CHOSEN, kAddressCommune, &CWprowadzeniePPDaneIdentyfikujace::OnAddressCommuneChosen)
+ON_BN_CLICKED(kForeign, &CWprowadzeniePPDaneIdentyfikujace::OnForeignAddress)
+ON_CONTROL(ESF_SENSE_CHOSEN, kSeatCommune, &CWprowadzeniePPDaneIdentyfikujace::OnSeatCommuneChosen)
+ON_CONTROL(ESF_SENSE_CHOSEN, kAddressCommune, &CWprowadzeniePPDaneIdentyfikujace::OnAddressCommuneChosen)
 END_MESSAGE_MAP()
 
 CWprowadzeniePPDaneIdentyfikujace::CWprowadzeniePPDaneIdentyfikujace(CComVktObject* object,
@@ -212,9 +212,9 @@ constexpr int kLimited = 7010, kDateFromLabel = 7033, kDateFrom = 16639, kRadioD
 
 IMPLEMENT_DYNAMIC(CWprowadzeniePPDaty, CSprawozdanieFinElementPageBase)
 BEGIN_MESSAGE_MAP(CWprowadzeniePPDaty, CSprawozdanieFinElementPageBase)
-  ON_BN_CLICKED(kLimited, &CWprowadzeniePPDaty::OnLimited)
-  ON_BN_CLICKED(kRadioDateTo, &CWprowadzeniePPDaty::OnDateTo)
-  ON_BN_CLICKED(kRadioDescriptive, &CWprowadzeniePPDaty::OnDescriptiveTo)
+ON_BN_CLICKED(kLimited, &CWprowadzeniePPDaty::OnLimited)
+ON_BN_CLICKED(kRadioDateTo, &CWprowadzeniePPDaty::OnDateTo)
+ON_BN_CLICKED(kRadioDescriptive, &CWprowadzeniePPDaty::OnDescriptiveTo)
 END_MESSAGE_MAP()
 
 void CWprowadzeniePPDaty::OnLoadData(CVktDataExchange& dx) {
@@ -243,7 +243,7 @@ void CWprowadzeniePPDaty::OnDescriptiveTo() {
 
 IMPLEMENT_DYNAMIC(CWprowadzeniePPKontynuacjaDzialalnosci, CSprawozdanieFinElementPageBase)
 BEGIN_MESSAGE_MAP(CWprowadzeniePPKontynuacjaDzialalnosci, CSprawozdanieFinElementPageBase)
-  ON_BN_CLICKED(ESF_CTRL_THREATS, &CWprowadzeniePPKontynuacjaDzialalnosci::OnThreats)
+ON_BN_CLICKED(ESF_CTRL_THREATS, &CWprowadzeniePPKontynuacjaDzialalnosci::OnThreats)
 END_MESSAGE_MAP()
 
 void CWprowadzeniePPKontynuacjaDzialalnosci::AddFlexConstraints() {
@@ -259,10 +259,12 @@ void CWprowadzeniePPKontynuacjaDzialalnosci::OnThreats() { Enable(this, 7013, Ch
 
 IMPLEMENT_DYNAMIC(CWprowadzeniePPPolSpolek, CSprawozdanieFinElementPageBase)
 BEGIN_MESSAGE_MAP(CWprowadzeniePPPolSpolek, CSprawozdanieFinElementPageBase)
-  ON_BN_CLICKED(7014, &CWprowadzeniePPPolSpolek::OnMerger)
+ON_BN_CLICKED(7014, &CWprowadzeniePPPolSpolek::OnMerger)
 END_MESSAGE_MAP()
 
-void CWprowadzeniePPPolSpolek::AddFlexConstraints() { m_flex.AddFlexConstraint(7015, FLX_EXPANDRIGHT | FLX_EXPANDDOWN); }
+void CWprowadzeniePPPolSpolek::AddFlexConstraints() {
+  m_flex.AddFlexConstraint(7015, FLX_EXPANDRIGHT | FLX_EXPANDDOWN);
+}
 
 void CWprowadzeniePPPolSpolek::OnMerger() { Enable(this, 7015, Checked(this, 7014)); }
 

@@ -20,8 +20,8 @@ const CPelTableInfo kPkdTable = {"Pkd", "sl_KodPKD", "pkd_Id", nullptr};
 IMPLEMENT_DYNAMIC(CWprowadzeniePPKodyPkd, CSprawozdanieFinElementPageBase)
 
 BEGIN_MESSAGE_MAP(CWprowadzeniePPKodyPkd, CSprawozdanieFinElementPageBase)
-  ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_PKD_ADD, &CWprowadzeniePPKodyPkd::OnAdd)
-  ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_PKD_REMOVE, &CWprowadzeniePPKodyPkd::OnRemove)
+ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_PKD_ADD, &CWprowadzeniePPKodyPkd::OnAdd)
+ON_NOTIFY(VKT_NM_HYPERLINKCLICK, ESF_CTRL_PKD_REMOVE, &CWprowadzeniePPKodyPkd::OnRemove)
 END_MESSAGE_MAP()
 
 CWprowadzeniePPKodyPkd::CWprowadzeniePPKodyPkd(CComVktObject* object, CEsfXmlDialogAdapter* engine)

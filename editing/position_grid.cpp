@@ -9,8 +9,16 @@ const CGXPen kErrorPen(PS_SOLID, 2, RGB(255, 0, 0));
 // Integer values only: a text that happens to hold digits is no Level or Id.
 bool IsInteger(const _variant_t& v) {
   switch (v.vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_I8: case VT_UI8:
-    case VT_INT: case VT_UINT:
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
       return true;
     default:
       return false;
@@ -21,7 +29,9 @@ bool IsInteger(const _variant_t& v) {
 // ---- CEsfBaseEditGrid ------------------------------------------------------------------------------
 CEsfBaseEditGrid::CEsfBaseEditGrid(int sourceKind)
     : m_nSourceKind(sourceKind),
-      m_nLeading(sourceKind == ESF_SRC_ITEMS ? 1 : sourceKind == ESF_SRC_AMOUNTS ? CRecordsetHandler::kFirstColumn : 0) {}
+      m_nLeading(sourceKind == ESF_SRC_ITEMS     ? 1
+                 : sourceKind == ESF_SRC_AMOUNTS ? CRecordsetHandler::kFirstColumn
+                                                 : 0) {}
 
 int CEsfBaseEditGrid::ColumnOf(ROWCOL col) {
   const int field = GetCfgIndexForColumn(col);
@@ -122,15 +132,24 @@ CEsfRecordsetEditGrid::CellKind CEsfRecordsetEditGrid::GetCellKind(ROWCOL col, R
   kind.userRow = position->m_bUserPosition;
   const bool bit = (position->m_nEditableColumns >> i) & 1u;
   switch (m_pTable->m_columns[size_t(i)].m_nType) {
-    case ESF_COL_AMOUNT: kind = {VT_CY, bit, kind.userRow}; break;
-    case ESF_COL_TEXT: kind = {VT_BSTR, bit, kind.userRow}; break;
-    case ESF_COL_THOUSANDS: kind = {VT_I8, bit, kind.userRow}; break;
+    case ESF_COL_AMOUNT:
+      kind = {VT_CY, bit, kind.userRow};
+      break;
+    case ESF_COL_TEXT:
+      kind = {VT_BSTR, bit, kind.userRow};
+      break;
+    case ESF_COL_THOUSANDS:
+      kind = {VT_I8, bit, kind.userRow};
+      break;
     case ESF_COL_TITLE:
       kind.vt = kind.userRow ? VT_BSTR : VT_NULL;
       kind.editable = kind.userRow;
       break;
-    case ESF_COL_VALUE: kind = {VARTYPE(position->m_nValueCellKind), bit, kind.userRow}; break;
-    default: break;
+    case ESF_COL_VALUE:
+      kind = {VARTYPE(position->m_nValueCellKind), bit, kind.userRow};
+      break;
+    default:
+      break;
   }
   return kind;
 }
@@ -205,7 +224,8 @@ BOOL CEsfRecordsetEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
   editor->GetCurrentText(text);
   std::wstring value = text.Wide();
   const size_t first = value.find_first_not_of(L" \t\r\n");
-  value = first == std::wstring::npos ? std::wstring() : value.substr(first, value.find_last_not_of(L" \t\r\n") - first + 1);
+  value = first == std::wstring::npos ? std::wstring()
+                                      : value.substr(first, value.find_last_not_of(L" \t\r\n") - first + 1);
   for (LONG l = IsInteger(level) ? VariantToLongOr(level, 1) : 1; l > 1; --l) value.insert(0, L"   ");
   SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), _variant_t(value.c_str()));
   editor->SetCurrentText(CString(value));

@@ -375,7 +375,8 @@ void CEsfXmlDialogAdapter::ApplyPkd(const XmlDef& node, const std::vector<const 
   // A stored code the host's dictionary lacks stays in the list (with no description and an id of its
   // own below zero), so that saving writes it back instead of dropping it.
   std::set<std::wstring> listed;
-  for (; !rs->GetadoEOF(); rs->MoveNext()) listed.insert(ConvertTools::CV2S(rs->GetCollect(node.m_strKeyColumn.c_str())));
+  for (; !rs->GetadoEOF(); rs->MoveNext())
+    listed.insert(ConvertTools::CV2S(rs->GetCollect(node.m_strKeyColumn.c_str())));
   std::vector<std::wstring> unknown;
   for (const _variant_t& code : codes)
     if (std::wstring text = ConvertTools::CV2S(code); listed.insert(text).second) unknown.push_back(std::move(text));

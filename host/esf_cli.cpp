@@ -10,8 +10,8 @@
 #include <ostream>
 
 #include "host/data/host_database.h"
-#include "host/esf_service.h"
 #include "host/esf_ledger.h"
+#include "host/esf_service.h"
 #include "host/esf_statement.h"
 #include "platform/com/ole.h"
 
@@ -157,7 +157,9 @@ bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::strin
   return true;
 }
 
-std::string EsfUsage() { return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + EsfLedgerUsage() + kUsageEnd; }
+std::string EsfUsage() {
+  return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + EsfLedgerUsage() + kUsageEnd;
+}
 
 std::string HrText(HRESULT hr) {
   if (const char* name = HResultName(hr)) return name;
@@ -177,11 +179,13 @@ std::string ErrorDescription() {
   return out;
 }
 
-
 const std::vector<std::wstring>& EsfModuleProgIds() {
-  static const std::vector<std::wstring> ids = {
-      L"Kalvero.PkdLookup",          L"Kalvero.SprawozdaniaFinansoweSvc",      L"Kalvero.SprawozdanieFinElement",
-      L"Kalvero.SprawozdanieFinElementParam", L"Kalvero.SprawozdanieFinHeader", L"Kalvero.SprawozdanieWysylka"};
+  static const std::vector<std::wstring> ids = {L"Kalvero.PkdLookup",
+                                                L"Kalvero.SprawozdaniaFinansoweSvc",
+                                                L"Kalvero.SprawozdanieFinElement",
+                                                L"Kalvero.SprawozdanieFinElementParam",
+                                                L"Kalvero.SprawozdanieFinHeader",
+                                                L"Kalvero.SprawozdanieWysylka"};
   return ids;
 }
 

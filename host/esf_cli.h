@@ -12,10 +12,10 @@
 #pragma once
 
 #include <iosfwd>
-
-#include "platform/com/com.h"
 #include <string>
 #include <vector>
+
+#include "platform/com/com.h"
 
 // Runs one command line of esf (without the program name), the statement commands included; returns
 // the exit status: 0 done, 1 the command failed or was refused, 2 bad usage.

@@ -105,14 +105,21 @@ int RunActions(esf::host::HostFrame& frame, HWND view, const std::vector<Action>
     } else if (a.verb == "command") {
       SetErrorInfo(0, nullptr);
       const HRESULT hr = frame.RunCommand(UINT(a.number));
-      out << "command " << a.number << ": " << (hr == S_OK ? "done" : hr == S_FALSE ? "not handled" : Failure(hr))
+      out << "command " << a.number << ": "
+          << (hr == S_OK      ? "done"
+              : hr == S_FALSE ? "not handled"
+                              : Failure(hr))
           << "\n";
       if (FAILED(hr)) status = 1;
     } else if (a.verb == "state") {
       bool enabled = false, handled = false;
       const HRESULT hr = frame.CommandState(UINT(a.number), &enabled, &handled);
       out << "state " << a.number << ": "
-          << (FAILED(hr) ? Failure(hr) : !handled ? "not handled" : enabled ? "enabled" : "disabled") << "\n";
+          << (FAILED(hr) ? Failure(hr)
+              : !handled ? "not handled"
+              : enabled  ? "enabled"
+                         : "disabled")
+          << "\n";
       if (FAILED(hr)) status = 1;
     } else if (a.verb == "operation") {
       const auto& items = frame.MenuOperations();
@@ -156,8 +163,8 @@ struct ListVerb {
   bool file = false;
 };
 const ListVerb kListVerbs[] = {
-    {"define", 0, 13312},  {"compute", 2, 13313}, {"edit", 1, 13328},
-    {"withdraw", 1, 16584}, {"delete", 1, 13344}, {"export-signed", 1, 16581, true},
+    {"define", 0, 13312},   {"compute", 2, 13313}, {"edit", 1, 13328},
+    {"withdraw", 1, 16584}, {"delete", 1, 13344},  {"export-signed", 1, 16581, true},
 };
 
 // What the command changed in the database, told by comparing the rows before and after it.
@@ -174,7 +181,8 @@ LONG ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long 
                                     {_variant_t(LONG(id)), _variant_t(LONG(part))}));
   if (std::string(verb.name) == "withdraw")
     return VariantToLong(QueryValue(
-        db.Plain(), L"SELECT CASE WHEN sfn_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+        db.Plain(),
+        L"SELECT CASE WHEN sfn_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
         {_variant_t(LONG(id))}));
   return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
                                   {_variant_t(LONG(id))}));
@@ -234,8 +242,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     }
   };
   const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
-  if (EsfOpenService(line.databaseGiven, line.database, CLSID_CoSprawozdaniaFinansoweSvc, context, verb->name, &session, err,
-                     prepare))
+  if (EsfOpenService(line.databaseGiven, line.database, CLSID_CoSprawozdaniaFinansoweSvc, context, verb->name, &session,
+                     err, prepare))
     return 1;
   if (!found) {
     err << "esf: there is no statement " << id << "\n";

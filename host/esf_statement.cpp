@@ -1,7 +1,5 @@
 #include "host/esf_statement.h"
 
-#include "host/esf_cli.h"
-
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -9,12 +7,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <ostream>
 
+#include "framework/module/interfaces.h"
 #include "host/data/data_factory.h"
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
@@ -30,7 +29,6 @@
 #include "platform/mfc/oledate.h"
 #include "platform/mfc/ui_actions.h"
 #include "platform/mfc/ui_driver.h"
-#include "framework/module/interfaces.h"
 
 namespace {
 
@@ -459,8 +457,7 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
 }
 
 bool IsStatementCommand(const std::string& command) {
-  return command == "import" || command == "export" || command == "approve" || command == "list" ||
-         command == "print";
+  return command == "import" || command == "export" || command == "approve" || command == "list" || command == "print";
 }
 
 }  // namespace

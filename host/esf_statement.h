@@ -11,9 +11,9 @@
 // import reads an e-statement file into a new statement, saves it and prints its id; a file that fails
 // the schemas, or a statement of a schema version not valid today, is imported only with --yes (which
 // answers Yes to those questions). export writes the statement's document to FILE (an existing file is
-// never replaced). File names are used as given: no extension is added. approve approves the statement with the given date of drawing up. list prints one
-// line per statement: id, name, kind, version, period, approval, chosen parts. print writes the
-// statement's title data with its signatures, or its part N, as a new PDF file (never replacing one).
+// never replaced). File names are used as given: no extension is added. approve approves the statement with the given
+// date of drawing up. list prints one line per statement: id, name, kind, version, period, approval, chosen parts.
+// print writes the statement's title data with its signatures, or its part N, as a new PDF file (never replacing one).
 #pragma once
 
 #include <iosfwd>

@@ -4,4 +4,6 @@
 
 #include "host/esf_cli.h"
 
-int main(int argc, char** argv) { return EsfRun(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr); }
+int main(int argc, char** argv) {
+  return EsfRun(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+}

@@ -51,9 +51,10 @@ void CElementTypeChoiceDlg::PreselectFromFiscalYear(const std::vector<int32_t>& 
     LONG yearId = 0;
     if (FAILED(fiscalYear->GetCurrentYearId(&yearId))) return;
     const std::wstring column = m_nPart == 2 ? L"robr_WariantRZS" : L"robr_WariantPP";
-    _RecordsetPtr rs = SelectWithId(L"SELECT sf_Id, sf_EsfTypZrodla FROM sf_Sprawozdanie JOIN pd_RokObrotowy ON sf_Id = " +
-                                        column + L" WHERE robr_Id = ?",
-                                    yearId);
+    _RecordsetPtr rs =
+        SelectWithId(L"SELECT sf_Id, sf_EsfTypZrodla FROM sf_Sprawozdanie JOIN pd_RokObrotowy ON sf_Id = " + column +
+                         L" WHERE robr_Id = ?",
+                     yearId);
     if (rs->GetadoEOF()) return;
     const _variant_t id = rs->GetCollect(L"sf_Id");
     const _variant_t code = rs->GetCollect(L"sf_EsfTypZrodla");
@@ -110,8 +111,8 @@ void CElementTypeChoiceDlg::FillSources(LONG typeIndex) {
   const XmlDefTypElementu* type = GetElementType(typeIndex);
   if (!type) return;
   try {
-    _RecordsetPtr rs = SelectWithId(L"SELECT sf_Id, sf_Nazwa FROM sf_Sprawozdanie WHERE sf_EsfTypZrodla = ?",
-                                    type->m_nTypeCode);
+    _RecordsetPtr rs =
+        SelectWithId(L"SELECT sf_Id, sf_Nazwa FROM sf_Sprawozdanie WHERE sf_EsfTypZrodla = ?", type->m_nTypeCode);
     for (; !rs->GetadoEOF(); rs->MoveNext()) {
       const _variant_t id = rs->GetCollect(L"sf_Id");
       const _variant_t name = rs->GetCollect(L"sf_Nazwa");

@@ -19,7 +19,7 @@ constexpr UINT kRangeDialog = 26299;
 constexpr int kIdcRangeFrom = 3001;
 constexpr int kIdcRangeTo = 3002;
 
-const char* const kMonthNames[] = {"Styczeń", "Luty",     "Marzec",   "Kwiecień", "Maj",      "Czerwiec",
+const char* const kMonthNames[] = {"Styczeń", "Luty",     "Marzec",   "Kwiecień",    "Maj",      "Czerwiec",
                                    "Lipiec",  "Sierpień", "Wrzesień", "Październik", "Listopad", "Grudzień"};
 
 COleDateTime YearStart(int year) { return COleDateTime(year, 1, 1, 0, 0, 0); }
@@ -251,8 +251,7 @@ BOOL CSprawozdaniaFinansoweFilterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CSprawozdaniaFinansoweFilterDlg::OnModified(BOOL modified) {
   if (!modified || !m_hWnd) return;
   SetModified(FALSE);
-  if (CWnd* parent = GetParent())
-    parent->SendMessage(VKT_WM_PANE_DATA_CHANGED, 1, reinterpret_cast<LPARAM>(m_hWnd));
+  if (CWnd* parent = GetParent()) parent->SendMessage(VKT_WM_PANE_DATA_CHANGED, 1, reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 CString CSprawozdaniaFinansoweFilterDlg::GetWhere() {

@@ -91,8 +91,7 @@ CComPtr<T> Ask(IUnknown* object, REFIID iid) {
 }
 
 // Loads the object of the class and takes its lock; editing tells whether EndEdit is owed.
-HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, CComPtr<IVktItem>& item,
-                    bool* editing) {
+HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, CComPtr<IVktItem>& item, bool* editing) {
   *editing = false;
   item = CreateItem(clsid);
   CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(instance, IID_IVktDataFactory);
@@ -232,7 +231,7 @@ CSprawozdaniaFinansoweSvcView::CSprawozdaniaFinansoweSvcView(CComVktService* ser
   m_strCfgSection = "ESprawozdaniaFinansowe";
   m_nViewKind = 2;
   static const CLSID* const kRefreshClasses[] = {&CLSID_CoSprawozdanieFinHeader, &CLSID_CoSprawozdanieFinElement,
-                                                  &CLSID_HostRefreshClass, &CLSID_CoRokObrotowy};
+                                                 &CLSID_HostRefreshClass, &CLSID_CoRokObrotowy};
   m_pCommOps->SetRefreshClasses(kRefreshClasses, 4);
   m_strHelpTopic = "eSprawozdania_finansowe";
   m_upper.AttachObserver(&m_rebuild);
@@ -697,7 +696,8 @@ void CSprawozdaniaFinansoweSvcView::OnDeleteCommand(UINT id) {
       AfxMessageBox("Co najmiej jeden element e-sprawozdania finansowego został zatwierdzony. Czy chcesz usunąć mimo "
                     "to?",
                     MB_YESNO | MB_ICONQUESTION) != IDYES) {
-    m_pCommOps->ShowNotice(HeaderGridWindow(), "Nie można usunąć e-sprawozdania, jeżeli jego elementy są zatwierdzone.");
+    m_pCommOps->ShowNotice(HeaderGridWindow(),
+                           "Nie można usunąć e-sprawozdania, jeżeli jego elementy są zatwierdzone.");
     return;
   }
   CVktSplitGridView::OnDeleteCommand(id);
@@ -722,7 +722,8 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
         if (IsTrue(chosen) && !IsTrue(computed)) {
           const _variant_t part = walk->GetCollect(kKindRodzaj);
           char text[256];
-          std::snprintf(text, sizeof text, "Nie można zatwierdzić e-Sprawozdania, ponieważ element %s nie został wyliczony.",
+          std::snprintf(text, sizeof text,
+                        "Nie można zatwierdzić e-Sprawozdania, ponieważ element %s nie został wyliczony.",
                         GetPartName(IsInt(part) ? LONG(part) : -1).c_str());
           m_pCommOps->ShowNotice(HeaderGridWindow(), text);
           header->EndEdit();
@@ -773,8 +774,8 @@ void CSprawozdaniaFinansoweSvcView::OnImport() {
     hr = header->New(factory, none);
     if (SUCCEEDED(hr)) hr = Ask<ISprawozdanieFinHeader>(header, IID_ISprawozdanieFinHeader)->Importuj();
     if (hr == S_OK)
-      hr = Ask<IVktItemView>(header, IID_IVktItemView)->EditInDialog(static_cast<IVktServiceView*>(m_pService),
-                                                                     m_pInstance);
+      hr = Ask<IVktItemView>(header, IID_IVktItemView)
+               ->EditInDialog(static_cast<IVktServiceView*>(m_pService), m_pInstance);
   } catch (const _com_error& e) {
     hr = e.Error();
   }

@@ -65,7 +65,9 @@ void DSX_CBIdent(CVktDataExchange& dx, int id, LONG& value) {
   int i = int(::SendMessage(h, CB_GETCURSEL, 0, 0));
   value = i < 0 ? -1 : LONG(::SendMessage(h, CB_GETITEMDATA, WPARAM(i), 0));
 }
-void DLX_CBIndex(CVktDataExchange& dx, int id, int index) { ::SendMessage(dx.GetControl(id), CB_SETCURSEL, WPARAM(index), 0); }
+void DLX_CBIndex(CVktDataExchange& dx, int id, int index) {
+  ::SendMessage(dx.GetControl(id), CB_SETCURSEL, WPARAM(index), 0);
+}
 void DSX_CBIndex(CVktDataExchange& dx, int id, int& index) {
   if (HWND h = dx.GetControl(id)) index = int(::SendMessage(h, CB_GETCURSEL, 0, 0));
 }
@@ -112,7 +114,8 @@ void DSX_Check(CVktDataExchange& dx, int id, BOOL& value) {
 void DLV_MaxChars(CVktDataExchange& dx, int id, int maxChars) {
   HWND h = dx.GetControl(id);
   if (!h || !dx.IsLoading()) return;
-  ::SendMessage(h, std::strcmp(GetBuiltInClassName(h), WC_COMBOBOX) == 0 ? CB_LIMITTEXT : EM_LIMITTEXT, WPARAM(maxChars), 0);
+  ::SendMessage(h, std::strcmp(GetBuiltInClassName(h), WC_COMBOBOX) == 0 ? CB_LIMITTEXT : EM_LIMITTEXT,
+                WPARAM(maxChars), 0);
 }
 
 int CB_Add(CComboBox* combo, const char* text, DWORD_PTR data) {
@@ -128,10 +131,8 @@ void CB_Fill(CComboBox* combo, const VKT_CB_ENTRY* entries, int count) {
   for (int i = 0; entries && i < count; ++i) CB_Add(combo, entries[i].text, DWORD_PTR(entries[i].number));
 }
 void CB_FillTypSprawozdaniaFin(CComboBox* combo) {
-  static const VKT_CB_ENTRY kinds[] = {{1, "Jednostka inna"},
-                                       {2, "Jednostka mała"},
-                                       {3, "Jednostka mikro"},
-                                       {4, "Jednostka organizacji pozarządowych"}};
+  static const VKT_CB_ENTRY kinds[] = {
+      {1, "Jednostka inna"}, {2, "Jednostka mała"}, {3, "Jednostka mikro"}, {4, "Jednostka organizacji pozarządowych"}};
   CB_Fill(combo, kinds, int(std::size(kinds)));
 }
 int LB_Add(CListBox* list, const char* text, DWORD_PTR data) {
@@ -145,10 +146,10 @@ int LB_Add(CListBox* list, const char* text, DWORD_PTR data) {
 IMPLEMENT_DYNAMIC(CVktDialog, CDialog)
 
 BEGIN_MESSAGE_MAP(CVktDialog, CDialog)
-  ON_WM_CREATE()
-  ON_WM_DESTROY()
-  ON_WM_SIZE()
-  ON_WM_CTLCOLOR()
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CVktDialog::CVktDialog(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
@@ -178,8 +179,12 @@ void CVktDialog::SetModified(BOOL modified) {
   OnModified(m);
 }
 
-void CVktDialog::SetBold(int controlId) { SendDlgItemMessage(controlId, WM_SETFONT, reinterpret_cast<WPARAM>(CPelStock::GetFont(1)), TRUE); }
-void CVktDialog::SetNormalFont(int controlId) { SendDlgItemMessage(controlId, WM_SETFONT, reinterpret_cast<WPARAM>(CPelStock::GetFont(0)), TRUE); }
+void CVktDialog::SetBold(int controlId) {
+  SendDlgItemMessage(controlId, WM_SETFONT, reinterpret_cast<WPARAM>(CPelStock::GetFont(1)), TRUE);
+}
+void CVktDialog::SetNormalFont(int controlId) {
+  SendDlgItemMessage(controlId, WM_SETFONT, reinterpret_cast<WPARAM>(CPelStock::GetFont(0)), TRUE);
+}
 void CVktDialog::AddCtrlNoDisable(int id) { m_noDisable.insert(id); }
 
 void CVktDialog::SetPlexaMenu(HMENU menu) {
@@ -280,7 +285,8 @@ void CVktDialog::SendErrorMsgToCtrl(const CVktErrorEntry& e) {
     return;
   }
   HWND window = e.hWnd;
-  if (!window && e.nTemplateId != 0 && e.nTemplateId != GetTemplateID()) window = FindDialogByTemplate(m_hWnd, e.nTemplateId);
+  if (!window && e.nTemplateId != 0 && e.nTemplateId != GetTemplateID())
+    window = FindDialogByTemplate(m_hWnd, e.nTemplateId);
   if (!window || !::IsWindow(window)) window = m_hWnd;
   HWND control = ::GetDlgItem(window, e.nCtrlId);
   if (!control) {

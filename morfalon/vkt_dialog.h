@@ -21,10 +21,10 @@ struct CVktErrorEntry {
   int nCtrlId = -1;
   UINT nTemplateId = 0;  // template of the dialog or page holding the control; 0 = the dialog itself
   std::string strText;
-  HWND hWnd = nullptr;   // window holding the control; none = found from the template id
+  HWND hWnd = nullptr;  // window holding the control; none = found from the template id
   std::string strTitle = "Błąd";
-  LONG nIcon = 32513;    // 32513 error, 32515 warning, anything else information
-  LONG bMark = 0;        // 1 = mark the control as erroneous
+  LONG nIcon = 32513;          // 32513 error, 32515 warning, anything else information
+  LONG bMark = 0;              // 1 = mark the control as erroneous
   bool bHasPageIndex = false;  // the entry's value is a 32-bit integer: the page to bring forward
   LONG nPageIndex = 0;
 };

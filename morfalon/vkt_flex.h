@@ -18,8 +18,8 @@ class CPelFlexConstraintList {
  public:
   struct Rule {
     double moveX = 0, growX = 0, moveY = 0, growY = 0;
-    RECT base{};          // the control's rectangle when the rule took effect
-    SIZE parentBase{};    // the parent's client size then
+    RECT base{};        // the control's rectangle when the rule took effect
+    SIZE parentBase{};  // the parent's client size then
     bool initialised = false;
   };
   void Add(int controlId, UINT flags);

@@ -3,13 +3,13 @@
 // Every "long" of these interfaces is the 32-bit LONG of COM.
 #pragma once
 
+#include <string>
+
 #include "morfalon/vkt_host.h"
 #include "platform/atl/atlbase.h"
 #include "platform/com/com.h"
 
-#include <string>
-
-struct IDispatch;     // platform/com (base of ADO's recordset and connection)
+struct IDispatch;  // platform/com (base of ADO's recordset and connection)
 struct IVktDataFactory;
 struct IVktDataSetup;
 
@@ -17,17 +17,17 @@ struct IVktDataSetup;
 // One data set of a business object, read by the host's data factory. The field order is the exchanged
 // layout; the text fields are pointers, so the record is 44 bytes on a 32-bit build and wider here.
 struct VKT_RECORDSET_DESC {
-  LONG nIndex;             // position of the set in the array
-  LONG nKind;              // VKT_SET_MAIN .. VKT_SET_DEPENDENT_KEEP
-  LONG nParent;            // index of the set it hangs on (0 for the main set)
-  LPCWSTR szName;          // the set's name
-  LPCWSTR szTable;         // database table
-  LPCWSTR szKeyColumn;     // key column of the set
-  LPCWSTR szLinkColumn;    // column that links the set with its parent ("" for the main set)
-  LPCWSTR szColumns;       // column list handed to the factory ("*")
-  LPCWSTR szExtra;         // extra text handed to the factory ("")
-  LONG nExtra;             // extra long (0)
-  LONG nLinkInSet;         // 1: the set's own rows carry the link; 0: the parent row points to the set's row
+  LONG nIndex;           // position of the set in the array
+  LONG nKind;            // VKT_SET_MAIN .. VKT_SET_DEPENDENT_KEEP
+  LONG nParent;          // index of the set it hangs on (0 for the main set)
+  LPCWSTR szName;        // the set's name
+  LPCWSTR szTable;       // database table
+  LPCWSTR szKeyColumn;   // key column of the set
+  LPCWSTR szLinkColumn;  // column that links the set with its parent ("" for the main set)
+  LPCWSTR szColumns;     // column list handed to the factory ("*")
+  LPCWSTR szExtra;       // extra text handed to the factory ("")
+  LONG nExtra;           // extra long (0)
+  LONG nLinkInSet;       // 1: the set's own rows carry the link; 0: the parent row points to the set's row
 };
 
 enum VktRecordsetKind : LONG {
@@ -231,7 +231,6 @@ struct IVktDialogEventsSink : IUnknown {
 };
 ESF_IID(IVktDialogEventsSink, "F64AFFE6-20E2-4EFE-BEFA-92FCA6E93903");
 
-
 // ---- host contexts -------------------------------------------------------------------------------
 // The logged-on user. The first slots belong to host services the module never calls.
 struct IVktUserContext : IUnknown {
@@ -253,10 +252,10 @@ struct IVktUserContext : IUnknown {
   virtual HRESULT ReservedUc18() = 0;
   virtual HRESULT ReservedUc19() = 0;
   virtual HRESULT ReservedUc20() = 0;
-  virtual HRESULT GetUserName(BSTR* name) = 0;                      // slot 21
-  virtual HRESULT GetUserId(LONG* id) = 0;                          // slot 22
-  virtual HRESULT GetPermissionUserName(BSTR* name) = 0;            // slot 23, null when none
-  virtual HRESULT GetPermissionUserId(LONG* id) = 0;                // slot 24
+  virtual HRESULT GetUserName(BSTR* name) = 0;            // slot 21
+  virtual HRESULT GetUserId(LONG* id) = 0;                // slot 22
+  virtual HRESULT GetPermissionUserName(BSTR* name) = 0;  // slot 23, null when none
+  virtual HRESULT GetPermissionUserId(LONG* id) = 0;      // slot 24
 };
 ESF_IID(IVktUserContext, "2385D85D-1C9C-4D43-A1EB-7D38EFCE3C67");
 

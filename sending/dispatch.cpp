@@ -100,8 +100,7 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
 
 HRESULT CCoSprawozdanieWysylka::StoreSendResult(const std::wstring& referenceNo) {
   HRESULT hr = SetField(L"sfw_NrReferencyjny", _variant_t(referenceNo.c_str()));
-  if (SUCCEEDED(hr))
-    hr = SetField(L"sfw_WyslanyData", _variant_t(DATE(COleDateTime::GetCurrentTime()), VT_DATE));
+  if (SUCCEEDED(hr)) hr = SetField(L"sfw_WyslanyData", _variant_t(DATE(COleDateTime::GetCurrentTime()), VT_DATE));
   if (SUCCEEDED(hr)) hr = SetField(L"sfw_Status", _variant_t(LONG(esfSent)));
   return FAILED(hr) ? hr : S_OK;
 }
@@ -138,8 +137,7 @@ HRESULT CCoSprawozdanieWysylka::DeleteSendingData() {
   if (AfxMessageBox("Czy na pewno chcesz usunąć numer referencyjny, potwierdzenie odbioru i archiwum wysyłki?",
                     MB_YESNO) != IDYES)
     return S_FALSE;
-  HRESULT hr =
-      SetField(L"sfw_Status", _variant_t(LONG(HasFieldData(L"sfw_XMLPodpisany") ? esfSigned : esfNotSigned)));
+  HRESULT hr = SetField(L"sfw_Status", _variant_t(LONG(HasFieldData(L"sfw_XMLPodpisany") ? esfSigned : esfNotSigned)));
   if (FAILED(hr)) return hr;
   if (HasFieldData(L"sfw_NrReferencyjny")) {
     if (FAILED(hr = SetField(L"sfw_NrReferencyjny", _variant_t(L"")))) return hr;

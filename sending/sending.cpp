@@ -13,8 +13,8 @@
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/oledate.h"
-#include "sending/sending_dlgs.h"
 #include "printing/printouts.h"
+#include "sending/sending_dlgs.h"
 #include "sending/sending_files.h"
 #include "statement/temp_xml_file.h"
 
@@ -237,12 +237,18 @@ std::string CCoSprawozdanieWysylka::GetKodSprawozdania() {
 
 std::string CCoSprawozdanieWysylka::StatusText(LONG status) {
   switch (status) {
-    case esfNotSigned: return "niepodpisane";
-    case esfSigned: return "podpisane";
-    case esfSent: return "wysłane bez potwierdzenia";
-    case esfReceipt: return "poświadczenie odbioru";
-    case esfRejected: return "odrzucone";
-    default: return std::string();
+    case esfNotSigned:
+      return "niepodpisane";
+    case esfSigned:
+      return "podpisane";
+    case esfSent:
+      return "wysłane bez potwierdzenia";
+    case esfReceipt:
+      return "poświadczenie odbioru";
+    case esfRejected:
+      return "odrzucone";
+    default:
+      return std::string();
   }
 }
 

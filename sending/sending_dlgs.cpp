@@ -196,9 +196,12 @@ void CSprawozdanieWysylkaDlg::UpdateControls(CVktDataExchange& dx) {
   const bool reference = m_pSending->HasFieldData(L"sfw_NrReferencyjny");
   const bool receipt = m_pSending->HasFieldData(L"sfw_Upo");
   const std::pair<int, bool> links[] = {
-      {IDC_WYSLIJ, isSigned && !reference}, {IDC_POBIERZ_UPO, reference},
-      {IDC_POKAZ_UPO, receipt},             {IDC_EKSPORTUJ_UPO, receipt},
-      {IDC_USUN_DANE, reference || package || receipt}, {IDC_EKSPORTUJ_ARCHIWUM, package},
+      {IDC_WYSLIJ, isSigned && !reference},
+      {IDC_POBIERZ_UPO, reference},
+      {IDC_POKAZ_UPO, receipt},
+      {IDC_EKSPORTUJ_UPO, receipt},
+      {IDC_USUN_DANE, reference || package || receipt},
+      {IDC_EKSPORTUJ_ARCHIWUM, package},
   };
   for (const auto& [id, enabled] : links)
     if (CWnd* link = GetDlgItem(id)) link->EnableWindow(enabled);
@@ -288,9 +291,10 @@ void CSprawozdanieWysylkaDlg::Refresh() {
 void CSprawozdanieWysylkaDlg::Commit() {
   const HRESULT hr = m_pSending->SaveAndReopen();
   if (SUCCEEDED(hr)) return;
-  TipMsgBox(this, "Błąd zapisu", ActionMessage(hr, "Nie udało się zapisać danych wysyłki.\n" +
-                                                       CGetErrorInfo(hr, nullptr, IID_NULL).Description().str())
-                                     .c_str(),
+  TipMsgBox(this, "Błąd zapisu",
+            ActionMessage(hr, "Nie udało się zapisać danych wysyłki.\n" +
+                                  CGetErrorInfo(hr, nullptr, IID_NULL).Description().str())
+                .c_str(),
             MB_ICONHAND);
 }
 
@@ -450,10 +454,10 @@ void CSprawozdaniePodpisDlg::OnModified(BOOL modified) {
   const HRESULT hr = m_pSending->SaveAndReopen();
   SetModified(FALSE);
   if (FAILED(hr))
-    TipMsgBox(this, "Błąd zapisu",
-              ("Nie udało się zapisać danych wysyłki.\n" + CGetErrorInfo(hr, nullptr, IID_NULL).Description().str())
-                  .c_str(),
-              MB_ICONHAND);
+    TipMsgBox(
+        this, "Błąd zapisu",
+        ("Nie udało się zapisać danych wysyłki.\n" + CGetErrorInfo(hr, nullptr, IID_NULL).Description().str()).c_str(),
+        MB_ICONHAND);
 }
 
 void CSprawozdaniePodpisDlg::OnLink(NMHDR* nm, LRESULT* result) {

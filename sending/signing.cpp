@@ -11,8 +11,10 @@
 #include "statement/temp_xml_file.h"
 
 HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
-  return CreateMemoryRecordset(
-      rs, {{L"Id", adInteger, 0}, {L"SignatureId", adVarChar, 260}, {L"SimpleName", adVarChar, 260}, {L"SigningTime", adDate, 0}});
+  return CreateMemoryRecordset(rs, {{L"Id", adInteger, 0},
+                                    {L"SignatureId", adVarChar, 260},
+                                    {L"SimpleName", adVarChar, 260},
+                                    {L"SigningTime", adDate, 0}});
 }
 
 HRESULT CCoSprawozdanieWysylka::ChooseCertificate(std::wstring& certificate, std::string& text) {
@@ -110,8 +112,10 @@ HRESULT CCoSprawozdanieWysylka::ReloadSignatures() {
 
 HRESULT CCoSprawozdanieWysylka::GetSignaturesRecordset(_RecordsetPtr& rs, bool reload) {
   HRESULT hr = S_OK;
-  if (reload) hr = ReloadSignatures();
-  else if (!signatures_) hr = CreateSignaturesRecordset(signatures_);
+  if (reload)
+    hr = ReloadSignatures();
+  else if (!signatures_)
+    hr = CreateSignaturesRecordset(signatures_);
   rs = signatures_;
   return hr;
 }

@@ -1,8 +1,8 @@
 #include "server/module.h"
 
-#include "server/coclasses.h"
 #include "framework/module/interfaces.h"
 #include "framework/module/resource_ids.h"
+#include "server/coclasses.h"
 
 // The object map: the order of registration and of look-up.
 BEGIN_OBJECT_MAP(ObjectMap)

@@ -1,8 +1,8 @@
 // The module's ATL module object and its application object.
 #pragma once
 
-#include "platform/atl/atlcom.h"
 #include "framework/module/vkt_svc_app.h"
+#include "platform/atl/atlcom.h"
 
 // The ATL module of the module: its lock count is MFC's object count, so that ATL objects, class
 // objects, server locks and MFC objects are counted in one place.

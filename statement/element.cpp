@@ -1,13 +1,13 @@
 #include "statement/element.h"
 
 #include "framework/objects/error_info.h"
+#include "framework/objects/owner_connection.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
-#include "framework/objects/owner_connection.h"
-#include "statement/owner_connection.h"
 #include "platform/com/comdef.h"
 #include "platform/com/dispatch.h"
 #include "statement/lock_date.h"
+#include "statement/owner_connection.h"
 
 namespace {
 

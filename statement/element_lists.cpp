@@ -32,7 +32,6 @@ bool IsInteger(const VARIANT& v) {
   }
 }
 
-
 // A text command with one integer parameter, run for its rows.
 _RecordsetPtr SelectById(_Connection* connection, const wchar_t* sql, const wchar_t* parameter, LONG id) {
   _CommandPtr command;

@@ -3,10 +3,10 @@
 // financial part computed from a host statement, that statement's id and its computed figures.
 #pragma once
 
-#include "platform/atl/atlcom.h"
 #include "framework/module/interfaces.h"
 #include "framework/module/resource_ids.h"
 #include "framework/module/rt_base.h"
+#include "platform/atl/atlcom.h"
 
 class CCoSprawozdanieFinElementParam
     : public CComObjectRootEx<CComSingleThreadModel>,

@@ -3,7 +3,6 @@
 #include "framework/objects/error_info.h"
 #include "morfalon/file_tools.h"
 #include "morfalon/rt_instance.h"
-#include "statement/owner_connection.h"
 #include "platform/com/clock.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
@@ -13,6 +12,7 @@
 #include "statement/header_dlg.h"
 #include "statement/header_print.h"
 #include "statement/lock_date.h"
+#include "statement/owner_connection.h"
 #include "statement/statement_xml.h"
 
 namespace {

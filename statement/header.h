@@ -8,11 +8,11 @@
 
 #include <string>
 
-#include "framework/objects/vkt_object.h"
-#include "platform/atl/atlcom.h"
 #include "framework/module/interfaces.h"
 #include "framework/module/resource_ids.h"
 #include "framework/module/vkt_com_object.h"
+#include "framework/objects/vkt_object.h"
+#include "platform/atl/atlcom.h"
 #include "statement/registry.h"
 
 // Withdrawal, or a save of an unapproved statement, while its electronic dispatch has gone past

@@ -12,7 +12,7 @@ struct HeaderPrintouts {
   HRESULT (*header)(CCoSprawozdanieFinHeader& header);
   // DrukujElement: S_OK once handed over, also when there is nothing of the part to print; else a
   // failure with error information.
-  HRESULT (*element)
+  HRESULT(*element)
   (CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies, LONG templateType, LONG templateId,
    BSTR printer, DATE printDate);
 };

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "definitions/inna/inna.h"
-#include "definitions/mikro_op/mikro_op.h"
 #include "definitions/mala/mala.h"
+#include "definitions/mikro_op/mikro_op.h"
 #include "platform/com/clock.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/com.h"
 #include "definitions/xmldef.h"
+#include "platform/com/com.h"
 
 // Entity kinds (sfn_Typ).
 enum TypJednostki : int32_t {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/com/com.h"
 #include "platform/ado/ado.h"
+#include "platform/com/com.h"
 
 namespace RowFields {
 

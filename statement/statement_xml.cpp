@@ -350,8 +350,8 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
       VARIANT_BOOL eof = VARIANT_TRUE;
       elements->get_EOF(&eof);
       if (eof) continue;
-      hr = elements->raw_Find(CComBSTR(L"sfe_Rodzaj = " + std::to_wstring(part.m_nPart)), 0, adSearchForward,
-                              vtMissing);
+      hr =
+          elements->raw_Find(CComBSTR(L"sfe_Rodzaj = " + std::to_wstring(part.m_nPart)), 0, adSearchForward, vtMissing);
       if (FAILED(hr)) return hr;
       elements->get_EOF(&eof);
       if (eof) continue;

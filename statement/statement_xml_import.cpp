@@ -363,5 +363,4 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
   });
 }
 
-
 }  // namespace StatementXml

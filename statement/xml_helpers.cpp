@@ -112,8 +112,8 @@ struct NamespaceUse {
       claims.push_back(std::move(pair));
     }
   }
-  std::set<std::wstring> ofAttributes;                        // namespaces of prefixed attributes
-  bool noNamespace = false;                                   // an element outside every namespace
+  std::set<std::wstring> ofAttributes;  // namespaces of prefixed attributes
+  bool noNamespace = false;             // an element outside every namespace
 };
 
 // The prefix of the last element name handled: the names of a document mostly repeat the prefix before
@@ -133,8 +133,8 @@ struct LastPrefix {
   }
 };
 
-bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, NamespaceUse& use,
-                         std::wstring* unbound, LastPrefix& last) {
+bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, NamespaceUse& use, std::wstring* unbound,
+                         LastPrefix& last) {
   for (const auto& child : parent) {
     if (!IsElementName(child.first)) continue;
     XmlNamespaceScope own;
@@ -518,7 +518,8 @@ bool UnifyNamespacePrefixes(wptree& doc, const std::vector<std::pair<std::wstrin
   RenameByNamespace(doc, outer, prefixOf, kept);
   wptree& root = doc.begin()->second;
   auto attrs = root.find(kXmlAttributes);
-  wptree& list = attrs != root.not_found() ? attrs->second : root.push_front(wptree::value_type(kXmlAttributes, wptree()))->second;
+  wptree& list =
+      attrs != root.not_found() ? attrs->second : root.push_front(wptree::value_type(kXmlAttributes, wptree()))->second;
   auto at = list.begin();
   for (const std::wstring& ns : order) {
     const std::wstring& prefix = prefixOf.at(ns);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "definitions/xmldef.h"
 #include "platform/com/com.h"
 #include "statement/registry.h"
-#include "definitions/xmldef.h"
 
 using boost::property_tree::wptree;
 

@@ -58,9 +58,11 @@ void ReadNode(rx::xml_node<Ch>* node, wptree& parent, LargeTexts* large) {
       // A text that starts with the mark is kept so too, so that it is never taken for a reference.
       const std::basic_string_view<Ch> text(node->value(), node->value_size());
       if (large && data.empty() &&
-          ((text.size() >= kLargeTextBytes && std::find_if(text.begin(), text.end(), [](Ch c) {
-              return c != Ch(' ') && c != Ch('\t') && c != Ch('\r') && c != Ch('\n');
-            }) != text.end()) ||
+          ((text.size() >= kLargeTextBytes && std::find_if(text.begin(), text.end(),
+                                                           [](Ch c) {
+                                                             return c != Ch(' ') && c != Ch('\t') && c != Ch('\r') &&
+                                                                    c != Ch('\n');
+                                                           }) != text.end()) ||
            (!text.empty() && text[0] == Ch(kLargeTextMark)))) {
         data = kLargeTextMark + std::to_wstring(large->size());
         large->emplace_back(reinterpret_cast<const char*>(node->value()), node->value_size());
@@ -223,12 +225,18 @@ struct Utf16Put {
 
 const wchar_t* EntityOf(uint32_t c) {
   switch (c) {
-    case '<': return L"&lt;";
-    case '>': return L"&gt;";
-    case '&': return L"&amp;";
-    case '"': return L"&quot;";
-    case '\'': return L"&apos;";
-    default: return nullptr;
+    case '<':
+      return L"&lt;";
+    case '>':
+      return L"&gt;";
+    case '&':
+      return L"&amp;";
+    case '"':
+      return L"&quot;";
+    case '\'':
+      return L"&apos;";
+    default:
+      return nullptr;
   }
 }
 
@@ -484,8 +492,7 @@ bool IsSignatureName(const std::wstring& name) {
          (name.size() == n || name[name.size() - n - 1] == L':');
 }
 
-void Strip(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used,
-           const std::wstring*& last) {
+void Strip(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used, const std::wstring*& last) {
   for (auto it = element.begin(); it != element.end();) {
     const std::wstring& name = it->first;
     if (name == kXmlAttributes) {

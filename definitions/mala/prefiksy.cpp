@@ -1,8 +1,11 @@
-#include "definitions/mala/mala.h"
 #include "definitions/prefiksy.h"
 
+#include "definitions/mala/mala.h"
+
 namespace {
-XmlDefPrefiksy MalaPrefixes() { return prefiksy::Kind(L"JednostkaMalaWZlotych", {{L"JednostkaMalaStruktury", L"jma"}}); }
+XmlDefPrefiksy MalaPrefixes() {
+  return prefiksy::Kind(L"JednostkaMalaWZlotych", {{L"JednostkaMalaStruktury", L"jma"}});
+}
 }  // namespace
 
 // The 1-2 schemas declare the same namespaces as the 1-0E ones; each version keeps its own map.

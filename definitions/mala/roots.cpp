@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kPageGrid = 26237;         // position grid page
+constexpr int32_t kPageGrid = 26237;        // position grid page
 constexpr int32_t kPageZalaczniki = 26243;  // attachments page
 constexpr int32_t kGrid = 26001;
 
@@ -22,8 +22,8 @@ XmlDef Grid(int32_t level, const wchar_t* element, const XmlDefTabela& table) {
 
 // Without a message of its own: an empty list is reported with the default text of lists.
 XmlDef Attachments() {
-  return XmlDef(2, kPageZalaczniki, kGrid, 0, VT_NULL, ESF_SRC_ITEMS, L"tns:DodatkoweInformacjeIObjasnienia", L"",
-                true, L"", L"", L"", &TabelaZalacznikow(), "");
+  return XmlDef(2, kPageZalaczniki, kGrid, 0, VT_NULL, ESF_SRC_ITEMS, L"tns:DodatkoweInformacjeIObjasnienia", L"", true,
+                L"", L"", L"", &TabelaZalacznikow(), "");
 }
 
 std::vector<XmlDef> Variant(const wchar_t* container, const wchar_t* grid, const XmlDefTabela& table) {
@@ -31,8 +31,7 @@ std::vector<XmlDef> Variant(const wchar_t* container, const wchar_t* grid, const
 }
 
 std::vector<XmlDef> Additional(const wchar_t* root, const XmlDefTabela& tax) {
-  return {Container(root), Attachments(),
-          Grid(2, L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego", tax)};
+  return {Container(root), Attachments(), Grid(2, L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego", tax)};
 }
 
 const wchar_t kRZiSMala[] = L"tns:RZiSJednostkaMala";
@@ -43,10 +42,10 @@ const wchar_t kDodatkoweInna[] = L"tns:DodatkoweInformacjeIObjasnieniaJednostkaI
 
 }  // namespace
 
-#define ESF_ROOT(name, ...)                       \
-  const std::vector<XmlDef>& name() {             \
+#define ESF_ROOT(name, ...)                           \
+  const std::vector<XmlDef>& name() {                 \
     static const std::vector<XmlDef> v = __VA_ARGS__; \
-    return v;                                     \
+    return v;                                         \
   }
 
 // ---- 1-0E ----

@@ -7,21 +7,21 @@
 // introduction of the same version, and the Jednostka inna format is that introduction as a whole plus
 // the text on simplifications (tns:P_9); so both are built from it and stay equal to it by construction.
 #include "definitions/inna/inna.h"
+#include "definitions/mala/mala.h"
 #include "definitions/wezly.h"
 #include "platform/com/com.h"
-#include "definitions/mala/mala.h"
 
 namespace {
 
-constexpr int32_t kPageDane10 = 16548;       // "Dane identyfikujące", 1-0E
-constexpr int32_t kPageDane12 = 26260;       // "Dane identyfikujące", 1-2
-constexpr int32_t kPageDaty = 26248;         // "Daty"
-constexpr int32_t kPageZasady10 = 26249;     // "Zasady rachunkowości", 1-0E (with the simplifications)
+constexpr int32_t kPageDane10 = 16548;        // "Dane identyfikujące", 1-0E
+constexpr int32_t kPageDane12 = 26260;        // "Dane identyfikujące", 1-2
+constexpr int32_t kPageDaty = 26248;          // "Daty"
+constexpr int32_t kPageZasady10 = 26249;      // "Zasady rachunkowości", 1-0E (with the simplifications)
 constexpr int32_t kPageUproszczenia = 26268;  // "Uproszczenia", 1-2
-constexpr int32_t kPageZasady12 = 26270;     // "Zasady rachunkowości", 1-2
-constexpr int32_t kPageKontynuacja = 26239;  // "Kontynuacja działalności"
-constexpr int32_t kPageUzytkownika = 26252;  // "Pozycje użytkownika"
-constexpr int32_t kPageInne = 26250;         // "Inne"
+constexpr int32_t kPageZasady12 = 26270;      // "Zasady rachunkowości", 1-2
+constexpr int32_t kPageKontynuacja = 26239;   // "Kontynuacja działalności"
+constexpr int32_t kPageUzytkownika = 26252;   // "Pozycje użytkownika"
+constexpr int32_t kPageInne = 26250;          // "Inne"
 constexpr int32_t kGrid = 26001;
 
 // Records 2 to 28 of the introductions: tns:P_1 with the name and seat (P_1A) and the addresses (P_1B).

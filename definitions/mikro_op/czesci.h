@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "definitions/pozycje.h"
-#include "platform/com/com.h"
 #include "definitions/xmldef.h"
+#include "platform/com/com.h"
 
 namespace mikro_op {
 

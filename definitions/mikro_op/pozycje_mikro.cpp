@@ -131,7 +131,7 @@ const std::vector<XmlDef>& InformacjeUzupelniajaceDoBilansuJednostkaMikro() {
   return v;
 }
 const std::vector<XmlDef>& InformacjeUzupelniajaceDoBilansuJednostkaMikro12() {
-  static const std::vector<XmlDef> v = mikro_op::AttachmentsAndIncomeTax(kRoot, kItem, TabelaZalacznikowJednostkaMikro12(),
-                                                                        TabelaPodatkuDochodowego12());
+  static const std::vector<XmlDef> v = mikro_op::AttachmentsAndIncomeTax(
+      kRoot, kItem, TabelaZalacznikowJednostkaMikro12(), TabelaPodatkuDochodowego12());
   return v;
 }

@@ -163,16 +163,14 @@ const std::vector<XmlDef>& InformacjaDodatkowaJednostkaOp12() {
 // The Jednostka inna form under the organisation's root; its attachments use the Jednostka inna list of
 // 1-0E in both versions (the 1-2 copies hold the same records), its income tax the table of its version.
 const std::vector<XmlDef>& DodatkoweInformacjeOpJednostkaInna() {
-  static const std::vector<XmlDef> v =
-      mikro_op::AttachmentsAndIncomeTax(L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna",
-                                        L"tns:DodatkoweInformacjeIObjasnienia", TabelaZalacznikow(),
-                                        TabelaPodatkuDochodowego());
+  static const std::vector<XmlDef> v = mikro_op::AttachmentsAndIncomeTax(
+      L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna", L"tns:DodatkoweInformacjeIObjasnienia", TabelaZalacznikow(),
+      TabelaPodatkuDochodowego());
   return v;
 }
 const std::vector<XmlDef>& DodatkoweInformacjeOpJednostkaInna12() {
-  static const std::vector<XmlDef> v =
-      mikro_op::AttachmentsAndIncomeTax(L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna",
-                                        L"tns:DodatkoweInformacjeIObjasnienia", TabelaZalacznikow(),
-                                        TabelaPodatkuDochodowego12());
+  static const std::vector<XmlDef> v = mikro_op::AttachmentsAndIncomeTax(
+      L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna", L"tns:DodatkoweInformacjeIObjasnienia", TabelaZalacznikow(),
+      TabelaPodatkuDochodowego12());
   return v;
 }

@@ -1,7 +1,8 @@
 // Namespace-prefix maps of Jednostka mikro and Jednostka organizacji pozarządowych. The 1-2 schemas of both
 // kinds declare the namespaces of the 1-0E ones; each version keeps its own map all the same.
-#include "definitions/mikro_op/mikro_op.h"
 #include "definitions/prefiksy.h"
+
+#include "definitions/mikro_op/mikro_op.h"
 
 namespace {
 

@@ -101,8 +101,7 @@ class Builder {
   }
 
   // Accounting policies: long texts, one per control from firstControl on.
-  void Policies(const wchar_t* group, const std::vector<const wchar_t*>& elements, int32_t page,
-                int32_t firstControl) {
+  void Policies(const wchar_t* group, const std::vector<const wchar_t*>& elements, int32_t page, int32_t firstControl) {
     Group(2, group);
     for (size_t i = 0; i < elements.size(); ++i)
       Field(3, elements[i], page, firstControl + static_cast<int32_t>(i), 0, VT_BSTR, L"", true, ESF_SRC_LONGTEXT);

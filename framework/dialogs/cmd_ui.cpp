@@ -49,11 +49,16 @@ void CVktCmdUI::SetText(LPCTSTR text) {
 const char* GetKeyName(UINT virtualKey) {
   static const char* const kF[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
   switch (virtualKey) {
-    case VK_SHIFT: return "Shift";
-    case VK_CONTROL: return "Ctrl";
-    case VK_MENU: return "Alt";
-    case VK_INSERT: return "Insert";
-    case VK_DELETE: return "Delete";
+    case VK_SHIFT:
+      return "Shift";
+    case VK_CONTROL:
+      return "Ctrl";
+    case VK_MENU:
+      return "Alt";
+    case VK_INSERT:
+      return "Insert";
+    case VK_DELETE:
+      return "Delete";
     default:
       if (virtualKey >= VK_F1 && virtualKey <= VK_F12) return kF[virtualKey - VK_F1];
       return nullptr;

@@ -28,8 +28,7 @@ HRESULT CErpGridHelper::GetGridObject(LONG index, IDispatch** object) {
   if (m_gridObjects.empty() && GetContainerCount() > 0) CreateGridComponents();
   if (index < 1 || index > GetContainerCount()) return E_INVALIDARG;
   for (auto& [number, component] : m_gridObjects)
-    if (number == index)
-      return component->QueryInterface(__uuidof(ZQA::Grid), reinterpret_cast<void**>(object));
+    if (number == index) return component->QueryInterface(__uuidof(ZQA::Grid), reinterpret_cast<void**>(object));
   return E_INVALIDARG;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "morfalon/grid_cnt.h"
 #include "framework/services/service_ui.h"
+#include "morfalon/grid_cnt.h"
 #include "morfalon/vkt_host.h"
 #include "platform/com/stream.h"
 

@@ -9,11 +9,11 @@
 
 #include <string>
 
+#include "framework/module/rt_base.h"
 #include "morfalon/vkt_view.h"
 #include "platform/ado/ado.h"
 #include "platform/atl/atlcom.h"
 #include "platform/com/errorinfo.h"
-#include "framework/module/rt_base.h"
 
 class CVktLookupDlg;
 

@@ -24,11 +24,11 @@ LONG CurrentRowId(CBaseCnt& list) {
 IMPLEMENT_DYNAMIC(CVktLookupDlg, CVktDialog)
 
 BEGIN_MESSAGE_MAP(CVktLookupDlg, CVktDialog)
-  ON_COMMAND_RANGE(kOwnFlagSet, kOwnFlagRemove, &CVktLookupDlg::OnOwnFlag)
-  ON_UPDATE_COMMAND_UI_RANGE(kOwnFlagSet, kOwnFlagRemove, &CVktLookupDlg::OnUpdateOwnFlag)
-  ON_MESSAGE(kOwnFlagsRefresh, &CVktLookupDlg::OnOwnFlagsRefresh)
-  ON_MESSAGE(kOwnFlagsColumn, &CVktLookupDlg::OnOwnFlagsColumn)
-  ON_WM_SHOWWINDOW()
+ON_COMMAND_RANGE(kOwnFlagSet, kOwnFlagRemove, &CVktLookupDlg::OnOwnFlag)
+ON_UPDATE_COMMAND_UI_RANGE(kOwnFlagSet, kOwnFlagRemove, &CVktLookupDlg::OnUpdateOwnFlag)
+ON_MESSAGE(kOwnFlagsRefresh, &CVktLookupDlg::OnOwnFlagsRefresh)
+ON_MESSAGE(kOwnFlagsColumn, &CVktLookupDlg::OnOwnFlagsColumn)
+ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
 CVktLookupDlg::CVktLookupDlg(CComVktLookup* lookup, UINT templateId, CWnd* parent)

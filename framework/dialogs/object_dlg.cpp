@@ -58,11 +58,11 @@ void CVktObjectErrorList::AddError(const CVktErrorEntry& entry) {
 IMPLEMENT_DYNAMIC(CVktObjectDlg, CVktDialog)
 
 BEGIN_MESSAGE_MAP(CVktObjectDlg, CVktDialog)
-  ON_WM_NCCREATE()
-  ON_WM_CONTEXTMENU()
-  ON_WM_SHOWWINDOW()
-  ON_WM_DESTROY()
-  ON_WM_SIZE()
+ON_WM_NCCREATE()
+ON_WM_CONTEXTMENU()
+ON_WM_SHOWWINDOW()
+ON_WM_DESTROY()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CVktObjectDlg::CVktObjectDlg(CComVktObject* object, LPCTSTR templateName, CWnd* parent)
@@ -177,10 +177,18 @@ HRESULT CVktObjectDlg::NotifySink(int event, LONG reason, LONG* state) {
   if (!sink) return S_OK;
   HRESULT hr = S_OK;
   switch (event) {
-    case kInit: hr = sink->OnDialogInit(state); break;
-    case kShown: hr = sink->OnDialogShown(state); break;
-    case kClosing: hr = sink->OnDialogClosing(reason, state); break;
-    default: hr = sink->OnDialogHidden(state); break;
+    case kInit:
+      hr = sink->OnDialogInit(state);
+      break;
+    case kShown:
+      hr = sink->OnDialogShown(state);
+      break;
+    case kClosing:
+      hr = sink->OnDialogClosing(reason, state);
+      break;
+    default:
+      hr = sink->OnDialogHidden(state);
+      break;
   }
   if (FAILED(hr)) ReportFailure(hr);
   return hr;
@@ -244,7 +252,8 @@ void CVktObjectDlg::OnDestroy() {
 
 void CVktObjectDlg::OnContextMenu(CWnd*, CPoint pos) {
   HMENU menu = m_pObject ? m_pObject->GetObjectMenu() : nullptr;
-  if (HMENU sub = menu ? ::GetSubMenu(menu, 0) : nullptr) ::TrackPopupMenu(sub, TPM_RIGHTBUTTON, pos.x, pos.y, 0, m_hWnd, nullptr);
+  if (HMENU sub = menu ? ::GetSubMenu(menu, 0) : nullptr)
+    ::TrackPopupMenu(sub, TPM_RIGHTBUTTON, pos.x, pos.y, 0, m_hWnd, nullptr);
 }
 
 BOOL CVktObjectDlg::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {

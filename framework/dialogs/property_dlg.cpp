@@ -28,7 +28,7 @@ HBRUSH VktStockCtlColor(CDC* dc, CWnd* wnd) {
 IMPLEMENT_DYNAMIC(CVktObjectPropertyPage, CVktObjectDlg)
 
 BEGIN_MESSAGE_MAP(CVktObjectPropertyPage, CVktObjectDlg)
-  ON_WM_CTLCOLOR()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CVktObjectPropertyPage::CVktObjectPropertyPage(CComVktObject* object, LPCTSTR templateName)
@@ -109,8 +109,8 @@ HBRUSH CVktObjectPropertyPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
 IMPLEMENT_DYNAMIC(CVktPropertyTab, CTabCtrl)
 
 BEGIN_MESSAGE_MAP(CVktPropertyTab, CTabCtrl)
-  ON_WM_SIZE()
-  ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CVktObjectPropertyPage* CVktPropertyTab::GetPage(int index) const {
@@ -234,7 +234,8 @@ BOOL CVktPropertyTab::CreatePageAt(int index) {
   if (!page->Create(page->GetTemplateID(), parent)) return FALSE;
   page->ModifyStyleEx(WS_EX_DLGMODALFRAME, WS_EX_CONTROLPARENT);
   page->ModifyStyle(WS_POPUP | WS_CAPTION | DS_MODALFRAME, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
-  if (::GetParent(page->m_hWnd) != parent->m_hWnd || !(page->GetStyle() & WS_CHILD)) ::SetParent(page->m_hWnd, parent->m_hWnd);
+  if (::GetParent(page->m_hWnd) != parent->m_hWnd || !(page->GetStyle() & WS_CHILD))
+    ::SetParent(page->m_hWnd, parent->m_hWnd);
   page->SetDlgCtrlID(int(page->GetTemplateID()));
   parent->SendMessage(VKT_WM_PAGECREATED, reinterpret_cast<WPARAM>(page->m_hWnd), 0);
   return page->m_hWnd != nullptr;
@@ -437,7 +438,8 @@ BOOL CVktPropertyDlgTempl<TDialog, TPage>::OnNotify(WPARAM wParam, LPARAM lParam
 }
 
 template <class TDialog, class TPage>
-BOOL CVktPropertyDlgTempl<TDialog, TPage>::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+BOOL CVktPropertyDlgTempl<TDialog, TPage>::OnCmdMsg(UINT nID, int nCode, void* pExtra,
+                                                    AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (nID <= 9 || nID == UINT(VKT_IDC_PROPERTYTAB2) || nID == 24587 || nID == ID_HELP)
     return TDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
   TPage* page = static_cast<TPage*>(m_tab.GetActivePage());
@@ -569,11 +571,11 @@ template class CVktPropertyDlgTempl<CVktObjectDlg, CVktObjectPropertyPage>;
 IMPLEMENT_DYNAMIC(CVktObjectPropertyDlg, CVktPropertyDlgBase)
 
 BEGIN_MESSAGE_MAP(CVktObjectPropertyDlg, CVktPropertyDlgBase)
-  ON_WM_CTLCOLOR()
-  ON_MESSAGE(VKT_WM_PAGECREATED, &CVktObjectPropertyDlg::OnPageCreated)
-  ON_WM_CREATE()
-  ON_WM_DESTROY()
-  ON_WM_SHOWWINDOW()
+ON_WM_CTLCOLOR()
+ON_MESSAGE(VKT_WM_PAGECREATED, &CVktObjectPropertyDlg::OnPageCreated)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
 CVktObjectPropertyDlg::CVktObjectPropertyDlg(CComVktObject* object, UINT templateId, CWnd* parent, int initialPage,
@@ -693,7 +695,7 @@ void CPropListBox::DrawItem(LPDRAWITEMSTRUCT dis) {
 IMPLEMENT_DYNAMIC(CVktObjectTabListDlg, CVktObjectPropertyDlg)
 
 BEGIN_MESSAGE_MAP(CVktObjectTabListDlg, CVktObjectPropertyDlg)
-  ON_LBN_SELCHANGE(VKT_IDC_PAGELIST, &CVktObjectTabListDlg::OnListSelChange)
+ON_LBN_SELCHANGE(VKT_IDC_PAGELIST, &CVktObjectTabListDlg::OnListSelChange)
 END_MESSAGE_MAP()
 
 CVktObjectTabListDlg::CVktObjectTabListDlg(CComVktObject* object, UINT templateId, CWnd* parent, int initialPage,
@@ -741,7 +743,8 @@ BOOL CVktObjectTabListDlg::PreTranslateMessage(MSG* pMsg) {
     m_list.SetCurSel(m_tab.m_nCurrent);
     return TRUE;
   }
-  if (pMsg && (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) && pMsg->wParam == VK_ESCAPE) pMsg->hwnd = m_hWnd;
+  if (pMsg && (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP) && pMsg->wParam == VK_ESCAPE)
+    pMsg->hwnd = m_hWnd;
   return CVktObjectPropertyDlg::PreTranslateMessage(pMsg);
 }
 

@@ -133,8 +133,8 @@ void CCustomGridBase::LoadSavedFilter() {
     _RecordsetPtr rs = RunBound(connection,
                                 L"SELECT vwcg_FiltersData FROM vwcg_KonfiguracjaWidoku WHERE vwcg_Section = ? AND "
                                 L"vwcg_User = ? AND vwcg_Service = ?",
-                                {_variant_t(_com_util::FromUtf8(static_cast<const char*>(m_strSection)).c_str()), _variant_t(m_nUserId),
-                                 _variant_t(LONG(0))});
+                                {_variant_t(_com_util::FromUtf8(static_cast<const char*>(m_strSection)).c_str()),
+                                 _variant_t(m_nUserId), _variant_t(LONG(0))});
     CComPtr<IStream> stream;
     if (rs && !(rs->GetadoEOF() && rs->GetBOF())) stream = StreamFromRs(rs, L"vwcg_FiltersData");
     RestoreFilter(stream);
@@ -160,7 +160,8 @@ void CCustomGridBase::SaveActiveFilter() {
       stream->Seek(zero, STREAM_SEEK_SET, nullptr);
       BYTE buffer[4096];
       ULONG read = 0;
-      while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0) out.insert(out.end(), buffer, buffer + read);
+      while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0)
+        out.insert(out.end(), buffer, buffer + read);
       return out;
     }();
     _variant_t data;
@@ -222,7 +223,8 @@ HRESULT CCustomGridBase::SyncFilterGroup(IVktFilterGroup* group, bool* changed) 
   try {
     // A filter is stored only when, as a condition on the tab's rows, it is one read-only SELECT.
     _ConnectionPtr connection = OpenReadOnlyConnection();
-    const std::wstring rows = L"SELECT * FROM (" + _com_util::FromUtf8(static_cast<const char*>(m_strSql)) + L") WHERE ";
+    const std::wstring rows =
+        L"SELECT * FROM (" + _com_util::FromUtf8(static_cast<const char*>(m_strSql)) + L") WHERE ";
     NamedFilters allowed;
     for (const auto& f : m_filters)
       if (IsReadOnlySelect(connection, rows + f.second)) allowed.push_back(f);
@@ -264,8 +266,8 @@ HRESULT CCustomGridBase::SyncFilterGroup(IVktFilterGroup* group, bool* changed) 
   }
 }
 
-CCustomGridObjectPropPage::CCustomGridObjectPropPage(CComVktObject* object, BSTR caption, BSTR sql,
-                                                     SAFEARRAY** filters, BSTR name)
+CCustomGridObjectPropPage::CCustomGridObjectPropPage(CComVktObject* object, BSTR caption, BSTR sql, SAFEARRAY** filters,
+                                                     BSTR name)
     : CCustomGridBase(caption, sql, filters, name),
       CVktObjectPropertyPage(object, VKT_IDD_INF_ZAKLADKA),
       CErpSingleGridHelper(&m_container) {

@@ -25,7 +25,7 @@ struct IVktFilterGroup : IUnknown {
   virtual HRESULT ReservedFg04() = 0;
   virtual HRESULT ReservedFg05() = 0;
   virtual HRESULT FindFilter(BSTR name, LONG* id, BSTR* sql) = 0;  // slot 6: id -1 when absent
-  virtual HRESULT DeleteFilter(LONG id) = 0;                        // slot 7
+  virtual HRESULT DeleteFilter(LONG id) = 0;                       // slot 7
   virtual HRESULT ReservedFg08() = 0;
   virtual HRESULT ReservedFg09() = 0;
   virtual HRESULT ReservedFg10() = 0;

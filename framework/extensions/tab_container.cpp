@@ -43,7 +43,7 @@ void CPx2ZakladkiBaseImpl<TDialog, TOlePage, TGridPage>::PlacePage(CVktObjectPro
 
 template <class TDialog, class TOlePage, class TGridPage>
 HRESULT CPx2ZakladkiBaseImpl<TDialog, TOlePage, TGridPage>::AddOleControlTab(IUnknown* context, CLSID clsid,
-                                                                            BSTR caption, LONG position) {
+                                                                             BSTR caption, LONG position) {
   TOlePage* page = CreateOleControlPage(context, clsid, caption, int(m_olePages.size()));
   if (!page) return E_FAIL;
   m_olePages.push_back(page);
@@ -53,7 +53,7 @@ HRESULT CPx2ZakladkiBaseImpl<TDialog, TOlePage, TGridPage>::AddOleControlTab(IUn
 
 template <class TDialog, class TOlePage, class TGridPage>
 HRESULT CPx2ZakladkiBaseImpl<TDialog, TOlePage, TGridPage>::AddGridTab(BSTR caption, BSTR sql, SAFEARRAY** filters,
-                                                                      BSTR name, LONG position) {
+                                                                       BSTR name, LONG position) {
   if (SysStringLen(name) > kMaxGridTabName) return VKT_E_GRIDTAB_NAME;
   TGridPage* page = CreateGridPage(caption, sql, filters, name);
   if (!page) return E_FAIL;

@@ -188,7 +188,8 @@ HRESULT _Px2ZQAComponentStatic::AddContextMenuEntry(BSTR caption) {
   if (!Grid()) return S_OK;
   const int n = m_pContainer->GetContextMenuExtraElementsCount();
   if (n < kZqaMaxMenuEntries)
-    m_pContainer->AddContextMenuEntry(_com_util::ToUtf8(caption ? caption : L"").c_str(), kZqaFirstMenuCommand + UINT(n));
+    m_pContainer->AddContextMenuEntry(_com_util::ToUtf8(caption ? caption : L"").c_str(),
+                                      kZqaFirstMenuCommand + UINT(n));
   return S_OK;
 }
 

@@ -57,7 +57,6 @@ class _Px2ZQAComponentStatic : public ZQAImpl<ZQA::Grid>,
   bool HasRecords();
 
  protected:
-
   CBaseCnt* m_pContainer;
   ULONG m_refs = 0;
 };

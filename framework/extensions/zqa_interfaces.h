@@ -6,10 +6,10 @@
 #include "platform/com/dispatch.h"
 
 // Namespaced interfaces get their ids without an IID_ constant (use __uuidof).
-#define ZQA_IID(Type, text)                        \
-  template <>                                      \
-  struct esf_uuid_traits<Type> {                   \
-    static constexpr GUID value = MakeGuid(text);  \
+#define ZQA_IID(Type, text)                       \
+  template <>                                     \
+  struct esf_uuid_traits<Type> {                  \
+    static constexpr GUID value = MakeGuid(text); \
   }
 
 inline constexpr GUID LIBID_ZQA = MakeGuid("F1E91071-83CC-4766-90BA-E038B005ACE5");
@@ -17,11 +17,11 @@ inline constexpr GUID LIBID_ZQA = MakeGuid("F1E91071-83CC-4766-90BA-E038B005ACE5
 namespace ZQE {
 // Ties an automation object to a host object of the product.
 struct IObject : IUnknown {
-  virtual HRESULT SetHost(IUnknown* host) = 0;     // 3
-  virtual HRESULT Attach(IUnknown* object) = 0;    // 4: makes this object the other's host
-  virtual HRESULT Detach(IUnknown* object) = 0;    // 5: the other loses its host
-  virtual HRESULT Close() = 0;                     // 6
-  virtual HRESULT HostCall7(VARIANT value) = 0;    // 7 to 9: the product's own, passed to the host
+  virtual HRESULT SetHost(IUnknown* host) = 0;   // 3
+  virtual HRESULT Attach(IUnknown* object) = 0;  // 4: makes this object the other's host
+  virtual HRESULT Detach(IUnknown* object) = 0;  // 5: the other loses its host
+  virtual HRESULT Close() = 0;                   // 6
+  virtual HRESULT HostCall7(VARIANT value) = 0;  // 7 to 9: the product's own, passed to the host
   virtual HRESULT HostCall8(VARIANT value) = 0;
   virtual HRESULT GetApplicationObject(IUnknown** object) = 0;  // 9
   virtual HRESULT GetHostInterface(IObject** host) = 0;         // 10

@@ -3,9 +3,9 @@
 // IClassFactory method before touching anything of the module.
 #pragma once
 
+#include "framework/module/rt_base.h"
 #include "platform/atl/atlcom.h"
 #include "platform/mfc/app.h"
-#include "framework/module/rt_base.h"
 
 template <class T>
 class CVktComObject : public CComObject<T> {
@@ -42,7 +42,7 @@ class CVktComClassFactory : public CComClassFactory {
 
 // In a framework class: created as CVktComObject<x> by the cached CVktComClassFactory, never
 // aggregated (CLASS_E_NOAGGREGATION), its count raised around FinalConstruct.
-#define DECLARE_VKT_COMOBJECT(x)                                                                          \
-  DECLARE_CLASSFACTORY_EX(CVktComClassFactory)                                                           \
+#define DECLARE_VKT_COMOBJECT(x)                                                                             \
+  DECLARE_CLASSFACTORY_EX(CVktComClassFactory)                                                               \
   typedef CComCreator2<CComCreator<CVktComObject<x>>, CComFailCreator<CLASS_E_NOAGGREGATION>> _CreatorClass; \
   DECLARE_PROTECT_FINAL_CONSTRUCT()

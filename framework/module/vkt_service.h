@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "framework/services/service_ui.h"
 #include "morfalon/erp_interfaces.h"
 #include "platform/atl/atlcom.h"
-#include "framework/services/service_ui.h"
 
 // Answers IErpQueryNotImplemented for the service TService (which derives from it): the sink gets
 // the module's title, then every command of the view that is not in the service's command table.

@@ -68,8 +68,11 @@ int CVktSvcApp::DoMessageBox(const char* prompt, UINT type, UINT promptId) {
       case MB_OK:
       case MB_OKCANCEL:
       case MB_YESNOCANCEL:
-      case MB_YESNO: type |= MB_ICONEXCLAMATION; break;
-      default: break;
+      case MB_YESNO:
+        type |= MB_ICONEXCLAMATION;
+        break;
+      default:
+        break;
     }
   }
   std::string caption = Caption();

@@ -2,10 +2,10 @@
 // the application profile under the maker's key, the module's message box and the host instance.
 #pragma once
 
+#include "framework/module/tracer.h"
 #include "morfalon/vkt_host.h"
 #include "platform/atl/atlbase.h"
 #include "platform/mfc/app.h"
-#include "framework/module/tracer.h"
 
 class CVktSvcApp : public CWinApp {
  public:

@@ -76,14 +76,30 @@ HRESULT TranslateDbError(HRESULT code, bool* report) {
   *report = false;
   if (code >= 0) return code;
   switch (static_cast<uint32_t>(code)) {
-    case 0x80040E09: *report = true; return HR(0x80040F1D);
-    case 0x80040E14: *report = true; return HR(0x80040F34);
-    case 0x80040E21: *report = true; return HR(0x80040F1B);
-    case 0x80040E2F: *report = true; return HR(0x80040F1C);
-    case 0x80040E31: *report = true; return HR(0x80040F1E);
-    case 0x80040E38: *report = true; return HR(0x80040F1A);
-    case 0x80040E97: *report = true; return HR(0x80040F1F);
-    case 0x800A0BCD: *report = true; return HR(0x80040F2F);
+    case 0x80040E09:
+      *report = true;
+      return HR(0x80040F1D);
+    case 0x80040E14:
+      *report = true;
+      return HR(0x80040F34);
+    case 0x80040E21:
+      *report = true;
+      return HR(0x80040F1B);
+    case 0x80040E2F:
+      *report = true;
+      return HR(0x80040F1C);
+    case 0x80040E31:
+      *report = true;
+      return HR(0x80040F1E);
+    case 0x80040E38:
+      *report = true;
+      return HR(0x80040F1A);
+    case 0x80040E97:
+      *report = true;
+      return HR(0x80040F1F);
+    case 0x800A0BCD:
+      *report = true;
+      return HR(0x80040F2F);
     case 0x80041195:
     case 0x80041196:
     case 0x80041197:
@@ -120,11 +136,16 @@ LONG GetHostApplicationKind(IUnknown* host) {
     LONG bit;
     GUID iid;
   } kKinds[] = {
-      {1, MakeGuid("696DCC40-452E-4E32-8A05-AE73AFC75F1E")},    {2, MakeGuid("CC3C63A5-B3BF-4F93-9353-A9AA9EDB7A14")},
-      {4, MakeGuid("F82AC4C3-7072-4532-9F31-0C7DF69DE7F6")},    {8, MakeGuid("C8838AC8-22BB-4BB1-9D10-CC33BA3D754B")},
-      {16, MakeGuid("19B9BAB1-6DDE-462C-90BE-78765D9B3F1F")},   {32, MakeGuid("D92C144A-CCFC-44F6-84ED-A6705DDAAF88")},
-      {64, MakeGuid("05156425-44CE-4B6D-B335-E56292CEDEBD")},   {512, MakeGuid("761C717A-5104-4A80-9937-FA9673FA234C")},
-      {1024, MakeGuid("89CCC3B3-2495-45E9-B4A1-DE1FE270F4C1")}, {2048, MakeGuid("F8BDB9BD-0F5A-4093-9309-ECD0A37B432C")},
+      {1, MakeGuid("696DCC40-452E-4E32-8A05-AE73AFC75F1E")},
+      {2, MakeGuid("CC3C63A5-B3BF-4F93-9353-A9AA9EDB7A14")},
+      {4, MakeGuid("F82AC4C3-7072-4532-9F31-0C7DF69DE7F6")},
+      {8, MakeGuid("C8838AC8-22BB-4BB1-9D10-CC33BA3D754B")},
+      {16, MakeGuid("19B9BAB1-6DDE-462C-90BE-78765D9B3F1F")},
+      {32, MakeGuid("D92C144A-CCFC-44F6-84ED-A6705DDAAF88")},
+      {64, MakeGuid("05156425-44CE-4B6D-B335-E56292CEDEBD")},
+      {512, MakeGuid("761C717A-5104-4A80-9937-FA9673FA234C")},
+      {1024, MakeGuid("89CCC3B3-2495-45E9-B4A1-DE1FE270F4C1")},
+      {2048, MakeGuid("F8BDB9BD-0F5A-4093-9309-ECD0A37B432C")},
   };
   for (const auto& kind : kKinds) {
     IUnknown* answer = nullptr;

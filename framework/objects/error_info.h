@@ -14,14 +14,14 @@
 
 // One error of one object.
 struct VKT_OBJECT_ERROR_INFO {
-  INT nCtrlId = -1;          // control the error belongs to
-  UINT nTemplateId = 0;      // dialog template holding the control (16-bit id); 0 = the object dialog
-  std::string strText;       // the message (8-bit)
-  HWND hWnd = nullptr;       // window holding the control; none = found from the template id
+  INT nCtrlId = -1;      // control the error belongs to
+  UINT nTemplateId = 0;  // dialog template holding the control (16-bit id); 0 = the object dialog
+  std::string strText;   // the message (8-bit)
+  HWND hWnd = nullptr;   // window holding the control; none = found from the template id
   std::string strTitle = "Błąd";
-  INT nIcon = 32513;         // 32513 error, 32515 warning, else information
-  INT bMark = 0;             // 1 = the control is marked as erroneous
-  VARIANT vValue;            // an integer: the index of the page to bring forward
+  INT nIcon = 32513;  // 32513 error, 32515 warning, else information
+  INT bMark = 0;      // 1 = the control is marked as erroneous
+  VARIANT vValue;     // an integer: the index of the page to bring forward
 
   VKT_OBJECT_ERROR_INFO() { VariantInit(&vValue); }
   VKT_OBJECT_ERROR_INFO(const VKT_OBJECT_ERROR_INFO& other);  // a failing VARIANT copy raises _com_error

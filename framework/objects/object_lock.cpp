@@ -1,5 +1,4 @@
 #include "framework/objects/object_lock.h"
-#include "platform/com/variant_util.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/com/comdef.h"
+#include "platform/com/variant_util.h"
 
 std::wstring FitComputerName(const char* name) {
   std::wstring wide = name ? _com_util::FromUtf8(name) : std::wstring();
@@ -174,9 +174,9 @@ std::wstring CurrentProcessMark() {
   if (pid != markedPid) {
     std::string start;
     ReadProcess(pid, &start);
-    mark = _com_util::FromUtf8((MachineId() + "/" + ReadFirstLine("/proc/sys/kernel/random/boot_id") + "/" +
-                                PidNamespace() + "/" + start)
-                                   .c_str());
+    mark = _com_util::FromUtf8(
+        (MachineId() + "/" + ReadFirstLine("/proc/sys/kernel/random/boot_id") + "/" + PidNamespace() + "/" + start)
+            .c_str());
     markedPid = pid;
   }
   return mark;
@@ -312,7 +312,7 @@ HRESULT CVktObjectLock::Unlock() {
   if (!section.Entered()) return HR(0x80040F1F);
   const HRESULT hr =
       ExecuteCommand(connection_, L"DELETE FROM pel_blokada WHERE obid = ? AND obextra = ? AND obtype = ?",
-                       {_variant_t(id_), _variant_t(extra_), _variant_t(type_)});
+                     {_variant_t(id_), _variant_t(extra_), _variant_t(type_)});
   if (FAILED(hr)) return hr;
   locked_ = false;
   return S_OK;

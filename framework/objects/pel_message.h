@@ -8,13 +8,13 @@
 #include "platform/com/com.h"
 
 // Framework result codes used across the module.
-constexpr HRESULT VKT_E_OBJECTLOCKED = HR(0x80040F19);       // the object is locked by someone else
+constexpr HRESULT VKT_E_OBJECTLOCKED = HR(0x80040F19);  // the object is locked by someone else
 constexpr HRESULT VKT_E_DBCONCURRENCY = HR(0x80040F1A);
 constexpr HRESULT VKT_E_DBVALUE = HR(0x80040F1B);
 constexpr HRESULT VKT_E_DBINTEGRITY = HR(0x80040F1C);
 constexpr HRESULT VKT_E_DBPERMISSION = HR(0x80040F1D);
 constexpr HRESULT VKT_E_DBBUSY = HR(0x80040F1E);
-constexpr HRESULT VKT_E_LOCKTIMEOUT = HR(0x80040F1F);        // lock section or database wait ran out
+constexpr HRESULT VKT_E_LOCKTIMEOUT = HR(0x80040F1F);  // lock section or database wait ran out
 constexpr HRESULT VKT_E_DATABASE = HR(0x80040F20);
 constexpr HRESULT VKT_E_NOCURRENTRECORD = HR(0x80040F2F);
 constexpr HRESULT VKT_E_SQLCOMMAND = HR(0x80040F34);

@@ -35,7 +35,7 @@ class CRsIterator {
  public:
   CRsIterator(_Recordset* recordset, LONG counter) : recordset_(recordset), counter_(counter) {}
   virtual ~CRsIterator() = default;
-  virtual void Advance();            // MoveNext unless at EOF; the counter goes up with it
+  virtual void Advance();             // MoveNext unless at EOF; the counter goes up with it
   virtual FieldsPtr Current() const;  // the current row's Fields, none at EOF
   LONG Counter() const { return counter_; }
   _Recordset* Recordset() const { return recordset_; }
@@ -64,8 +64,7 @@ class CRsFieldsForwardInputIterator : public CRsIterator {
 CRsFieldsForwardInputIterator RowsBegin(_Recordset* recordset, bool moveFirst = true);
 CRsFieldsForwardInputIterator RowsEnd(_Recordset* recordset);
 // Calls the functor with the Fields of every row from begin to end (or to EOF).
-void WalkRows(CRsFieldsForwardInputIterator begin, const CRsFieldsForwardInputIterator& end,
-              const CRsFunctor& functor);
+void WalkRows(CRsFieldsForwardInputIterator begin, const CRsFieldsForwardInputIterator& end, const CRsFunctor& functor);
 
 // (collection, index) over an ADO collection such as Fields; the element is Item(index).
 class CRsCollectionIterator {

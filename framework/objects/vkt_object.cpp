@@ -139,8 +139,7 @@ HRESULT CComVktObject::GetRecordset(LONG set, IDispatch** rs) {
     _Recordset* recordset = sets_[size_t(set)];
     if (!recordset) return E_POINTER;
     // The main set stands on its row for every reader.
-    if (set == 0 && HasRows(recordset) && (recordset->GetBOF() || recordset->GetadoEOF()))
-      recordset->MoveFirst();
+    if (set == 0 && HasRows(recordset) && (recordset->GetBOF() || recordset->GetadoEOF())) recordset->MoveFirst();
     recordset->AddRef();
     *rs = recordset;
     return S_OK;
@@ -273,8 +272,8 @@ HRESULT CComVktObject::DeleteRowCore(LONG set, LONG key) {
       return !VariantIsNull(link) && VariantToLongChecked(link) == key;
     }
     _variant_t own = childRs->GetCollect(_variant_t(cd.szKeyColumn));
-    return !VariantIsNull(parentLinkValue) &&
-           !VariantIsNull(own) && VariantToLongChecked(own) == VariantToLongChecked(parentLinkValue);
+    return !VariantIsNull(parentLinkValue) && !VariantIsNull(own) &&
+           VariantToLongChecked(own) == VariantToLongChecked(parentLinkValue);
   };
 
   if (desc.nKind == VKT_SET_DETAIL) {
@@ -283,11 +282,13 @@ HRESULT CComVktObject::DeleteRowCore(LONG set, LONG key) {
       hr = OpenSet(c);
       if (FAILED(hr)) return hr;
       _Recordset* childRs = sets_[size_t(c)];
-      _variant_t parentLink = descs_[c].nLinkInSet == 1 ? _variant_t() : rs->GetCollect(_variant_t(descs_[c].szLinkColumn));
+      _variant_t parentLink =
+          descs_[c].nLinkInSet == 1 ? _variant_t() : rs->GetCollect(_variant_t(descs_[c].szLinkColumn));
       std::vector<LONG> keys;
       if (HasRows(childRs)) {
         for (childRs->MoveFirst(); !childRs->GetadoEOF(); childRs->MoveNext())
-          if (linkedTo(c, childRs, parentLink)) keys.push_back(VariantToLongChecked(childRs->GetCollect(_variant_t(descs_[c].szKeyColumn))));
+          if (linkedTo(c, childRs, parentLink))
+            keys.push_back(VariantToLongChecked(childRs->GetCollect(_variant_t(descs_[c].szKeyColumn))));
       }
       for (LONG childKey : keys) {
         hr = DeleteRowCore(c, childKey);
@@ -300,7 +301,8 @@ HRESULT CComVktObject::DeleteRowCore(LONG set, LONG key) {
       hr = OpenSet(c);
       if (FAILED(hr)) return hr;
       _Recordset* childRs = sets_[size_t(c)];
-      _variant_t parentLink = descs_[c].nLinkInSet == 1 ? _variant_t() : rs->GetCollect(_variant_t(descs_[c].szLinkColumn));
+      _variant_t parentLink =
+          descs_[c].nLinkInSet == 1 ? _variant_t() : rs->GetCollect(_variant_t(descs_[c].szLinkColumn));
       if (!HasRows(childRs)) continue;
       for (childRs->MoveFirst(); !childRs->GetadoEOF(); childRs->MoveNext())
         if (linkedTo(c, childRs, parentLink)) childRs->Delete(adAffectCurrent);
@@ -381,8 +383,7 @@ HRESULT CComVktObject::GetAuxRecordset(LONG set, IDispatch** rs) {
     if (FAILED(hr2)) return hr2;
     _Recordset* recordset = auxSets_[size_t(set)];
     if (!recordset) return E_POINTER;
-    if (set == 0 && HasRows(recordset) && (recordset->GetBOF() || recordset->GetadoEOF()))
-      recordset->MoveFirst();
+    if (set == 0 && HasRows(recordset) && (recordset->GetBOF() || recordset->GetadoEOF())) recordset->MoveFirst();
     recordset->AddRef();
     *rs = recordset;
     return S_OK;
@@ -766,12 +767,23 @@ HRESULT CComVktObject::NotifyObservers(LONG event) {
   for (IStateChangeObserver* o : observers) {
     if (FAILED(hr)) break;
     switch (event) {
-      case 0: hr = o->OnSaved(); break;
-      case 1: hr = o->OnDeleted(); break;
-      case 2: hr = o->OnBeforeSave(); break;
-      case 3: hr = o->OnCommitted(); break;
-      case 4: hr = o->OnRolledBack(); break;
-      default: break;
+      case 0:
+        hr = o->OnSaved();
+        break;
+      case 1:
+        hr = o->OnDeleted();
+        break;
+      case 2:
+        hr = o->OnBeforeSave();
+        break;
+      case 3:
+        hr = o->OnCommitted();
+        break;
+      case 4:
+        hr = o->OnRolledBack();
+        break;
+      default:
+        break;
     }
   }
   for (IStateChangeObserver* o : observers) o->Release();

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/module/rt_base.h"
 #include "framework/objects/error_info.h"
 #include "framework/objects/object_lock.h"
 #include "morfalon/vkt_interfaces.h"
 #include "platform/ado/ado.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/errorinfo.h"
-#include "framework/module/rt_base.h"
 
 class COleDateTime;  // typed field access (b)
 
@@ -440,14 +440,14 @@ inline void SetWarningTitle(CComVktObject* object) {
 // The framework's entries of a document class's COM map, after IVktDataSet and the module interface:
 //   BEGIN_COM_MAP(CCoX) COM_INTERFACE_ENTRY(IVktDataSet) COM_INTERFACE_ENTRY(IX) VKT_OBJECT_COM_MAP_ENTRIES()
 //   END_COM_MAP()
-#define VKT_OBJECT_COM_MAP_ENTRIES()            \
-  COM_INTERFACE_ENTRY2(IVktData, IVktDataSet)   \
-  COM_INTERFACE_ENTRY(IVktDataSetup)            \
-  COM_INTERFACE_ENTRY(IVktDataCallback)         \
-  COM_INTERFACE_ENTRY(IVktItem)                 \
-  COM_INTERFACE_ENTRY2(IPersist, IVktItem)      \
-  COM_INTERFACE_ENTRY(IVktItemView)             \
-  COM_INTERFACE_ENTRY2(IVktWnd, IVktItemView)   \
+#define VKT_OBJECT_COM_MAP_ENTRIES()             \
+  COM_INTERFACE_ENTRY2(IVktData, IVktDataSet)    \
+  COM_INTERFACE_ENTRY(IVktDataSetup)             \
+  COM_INTERFACE_ENTRY(IVktDataCallback)          \
+  COM_INTERFACE_ENTRY(IVktItem)                  \
+  COM_INTERFACE_ENTRY2(IPersist, IVktItem)       \
+  COM_INTERFACE_ENTRY(IVktItemView)              \
+  COM_INTERFACE_ENTRY2(IVktWnd, IVktItemView)    \
   COM_INTERFACE_ENTRY2(IOleWindow, IVktItemView) \
-  COM_INTERFACE_ENTRY(IVktText)                 \
+  COM_INTERFACE_ENTRY(IVktText)                  \
   COM_INTERFACE_ENTRY(ISupportErrorInfo)

@@ -63,7 +63,8 @@ HRESULT CComVktObject::CopySet(IVktDataSet* source, LONG set, VktIdMap* idMap) {
           added = AddRowEx(set, link, &newId);
         }
         if (FAILED(added)) return added;
-        if (!VariantIsNull(sourceKey)) (*idMap)[IdMapKey(desc, VariantToLongChecked(sourceKey))] = VariantToLongChecked(newId);
+        if (!VariantIsNull(sourceKey))
+          (*idMap)[IdMapKey(desc, VariantToLongChecked(sourceKey))] = VariantToLongChecked(newId);
       }
       _RecordsetPtr to = GetSetRecordset(set);
       if (!to) return E_POINTER;
@@ -73,7 +74,8 @@ HRESULT CComVktObject::CopySet(IVktDataSet* source, LONG set, VktIdMap* idMap) {
       // The main row is mapped too: sets that hang on it by an explicit link follow it.
       if (set == 0 && !VariantIsNull(sourceKey)) {
         const _variant_t ownKey = to->GetCollect(_variant_t(desc.szKeyColumn));
-        if (!VariantIsNull(ownKey)) (*idMap)[IdMapKey(desc, VariantToLongChecked(sourceKey))] = VariantToLongChecked(ownKey);
+        if (!VariantIsNull(ownKey))
+          (*idMap)[IdMapKey(desc, VariantToLongChecked(sourceKey))] = VariantToLongChecked(ownKey);
       }
     }
     return S_OK;

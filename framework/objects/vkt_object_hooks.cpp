@@ -37,9 +37,9 @@ LONG CPelTrace::AddTrace(LONG type, const VARIANT& id, tagVktObjectEvent event) 
 LONG CPelTrace::DeleteTraces(LONG type, const VARIANT& id) {
   if (!IsI4(id)) return FALSE;
   std::deque<Entry>& entries = TraceEntries();
-  entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [&](const Entry& e) { return e.type == type && e.id == id.lVal; }),
-                entries.end());
+  entries.erase(
+      std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.type == type && e.id == id.lVal; }),
+      entries.end());
   return TRUE;
 }
 
@@ -50,9 +50,7 @@ std::vector<CPelTrace::Entry> CPelTrace::GetTraces(LONG type, LONG id) {
   return found;
 }
 
-LONG CComVktObject::TraceEvent(LONG event) {
-  return event >= 0 && event <= 2 ? AddTrace(event) : 1;
-}
+LONG CComVktObject::TraceEvent(LONG event) { return event >= 0 && event <= 2 ? AddTrace(event) : 1; }
 
 LONG CComVktObject::AddTrace(LONG event) {
   if (!IsI4(logType_)) return 1;

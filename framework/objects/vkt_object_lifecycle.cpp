@@ -84,8 +84,8 @@ BOOL CComVktObject::IsOperationBlocked(LONG_PTR value) {
     ReportError(GetCLSID(), IID_IVktItem, VKT_E_OPERATIONBLOCKED, "");
     const CComPtr<IVktInstance> instance = GetInstance();
     if (instance)
-      ReportComError(instance, window_ ? GetAncestorTopLevel(window_) : nullptr, VKT_E_OPERATIONBLOCKED,
-                     nullptr, IID_NULL);
+      ReportComError(instance, window_ ? GetAncestorTopLevel(window_) : nullptr, VKT_E_OPERATIONBLOCKED, nullptr,
+                     IID_NULL);
   } catch (const _com_error&) {
     // Nothing more can be shown; the operation is blocked all the same.
   }
@@ -265,8 +265,7 @@ HRESULT CComVktObject::Save() {
       if (refreshBroadcast_) {
         const CComPtr<IVktInstance> instance = GetInstance();
         if (instance)
-          VktRefreshAllServices(instance, GetCLSID(), writtenState == VKT_EDIT_NEW ? rhtPostAdd : rhtPostEdit,
-                                id_);
+          VktRefreshAllServices(instance, GetCLSID(), writtenState == VKT_EDIT_NEW ? rhtPostAdd : rhtPostEdit, id_);
       }
       if (writtenState == VKT_EDIT_NEW) editState_ = VKT_EDIT_EXISTING;
       return S_OK;
@@ -413,9 +412,12 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
       const LONG answer = ShowDialog(window);
       OnDialogClosed(answer, window);
       switch (answer) {
-        case 1: return S_OK;
-        case 4: return VKT_E_DIALOGANSWER4;
-        default: return S_FALSE;
+        case 1:
+          return S_OK;
+        case 4:
+          return VKT_E_DIALOGANSWER4;
+        default:
+          return S_FALSE;
       }
     }();
   } catch (const _com_error& e) {

@@ -81,8 +81,8 @@ HRESULT CComVktObject::IsValueTaken(const std::wstring& column, LONG set, bool i
     const VKT_RECORDSET_DESC& desc = descs_[set];
     if (!IsIdentifier(desc.szKeyColumn) || !IsIdentifier(desc.szTable) || !IsIdentifier(column.c_str()))
       return E_INVALIDARG;
-    std::wstring sql = std::wstring(L"SELECT ") + desc.szKeyColumn + L" FROM " + desc.szTable + L" WHERE " + column +
-                       L"=?";
+    std::wstring sql =
+        std::wstring(L"SELECT ") + desc.szKeyColumn + L" FROM " + desc.szTable + L" WHERE " + column + L"=?";
     std::vector<_variant_t> values{value};
     if (editState_ != VKT_EDIT_NEW) {
       sql += std::wstring(L" AND ") + desc.szKeyColumn + L"<>?";
@@ -107,8 +107,8 @@ HRESULT CComVktObject::RequireValue(const std::wstring& column, UINT templateId,
   });
 }
 
-HRESULT CComVktObject::RequireUnique(const std::wstring& column, UINT templateId, INT controlId, const std::string& text,
-                                     LONG set, bool ignoreEmpty, HRESULT hr) {
+HRESULT CComVktObject::RequireUnique(const std::wstring& column, UINT templateId, INT controlId,
+                                     const std::string& text, LONG set, bool ignoreEmpty, HRESULT hr) {
   bool taken = false;
   const HRESULT tested = IsValueTaken(column, set, ignoreEmpty, &taken);
   if (FAILED(tested)) return tested;
@@ -142,8 +142,9 @@ HRESULT CComVktObject::GetDefaultPrintTemplate(LONG type, LONG* templateId) {
     // Otherwise the host's table: a template kept for this computer comes before the one for all.
     std::wstring sql = L"SELECT wzd_WzorzecId FROM wy_WzDomyslny";
     if (px2) sql += L" INNER JOIN vwp_wy_Wzorzec ON wzd_WzorzecId = wzw_Id";
-    sql += L" WHERE wzd_Typ = ? AND (wzd_NazwaKomputera = ? OR wzd_NazwaKomputera = '')"
-           L" ORDER BY wzd_NazwaKomputera DESC";
+    sql +=
+        L" WHERE wzd_Typ = ? AND (wzd_NazwaKomputera = ? OR wzd_NazwaKomputera = '')"
+        L" ORDER BY wzd_NazwaKomputera DESC";
     if (!owner_) return E_POINTER;
     CComPtr<IUnknown> unknown;
     const HRESULT got = owner_->GetReadConnection(&unknown);

@@ -172,8 +172,8 @@ HRESULT CVktGridViewCommOpHelper::EditObject(const VARIANT& objectId, UINT id) {
 
 HRESULT CVktGridViewCommOpHelper::DeleteObject(const VARIANT& objectId, UINT id) {
   return LoadedObjectCall(
-      objectId, id, VKT_ID_DELETE, [&](IVktItemView* v) { return v->DeleteWithConfirmation(OwnerWindow(), m_pInstance); },
-      true);
+      objectId, id, VKT_ID_DELETE,
+      [&](IVktItemView* v) { return v->DeleteWithConfirmation(OwnerWindow(), m_pInstance); }, true);
 }
 
 HRESULT CVktGridViewCommOpHelper::ShowObject(const VARIANT& objectId, UINT id) {

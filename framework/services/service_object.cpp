@@ -101,8 +101,8 @@ HRESULT CComVktService::Create(IVktWnd* hostWindow, IVktInstance* instance) {
     HWND parent = nullptr;
     hostWindow->GetWindow(&parent);
     CVktServiceView* view = m_pView;
-    if (!view->CreateEx(WS_EX_CONTROLPARENT, nullptr, "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 400,
-                        400, parent, reinterpret_cast<HMENU>(uintptr_t(VKT_ID_MAIN_PANE)))) {
+    if (!view->CreateEx(WS_EX_CONTROLPARENT, nullptr, "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 400, 400,
+                        parent, reinterpret_cast<HMENU>(uintptr_t(VKT_ID_MAIN_PANE)))) {
       // A window that was refused on creation has destroyed its object already.
       if (m_pView == view) delete view;
       m_pView = nullptr;
@@ -158,8 +158,7 @@ void CComVktService::LogAction(const wchar_t* text, REFCLSID clsid, const VARIAN
 void CComVktService::LogError(const wchar_t* text, HRESULT hr) {
   try {
     CComPtr<IVktErrorLog> log;
-    if (!m_pInstance || FAILED(m_pInstance->QueryInterface(IID_IVktErrorLog, reinterpret_cast<void**>(&log.p))))
-      return;
+    if (!m_pInstance || FAILED(m_pInstance->QueryInterface(IID_IVktErrorLog, reinterpret_cast<void**>(&log.p)))) return;
     GUID source = GUID_NULL;
     CComBSTR description;
     IErrorInfo* info = nullptr;

@@ -180,8 +180,8 @@ class CComVktService : public CRtBase,
   void LogError(const wchar_t* text, HRESULT hr);
   // The captions' popup (ids from first, no gaps over separators) appended to menu's submenu at
   // position.
-  void AddItemsMenu(HMENU menu, const std::vector<const char*>& captions, LONG position, UINT first,
-                    const char* text, bool appendSeparator);
+  void AddItemsMenu(HMENU menu, const std::vector<const char*>& captions, LONG position, UINT first, const char* text,
+                    bool appendSeparator);
 
   bool m_bRefreshPending = false;
   LONG m_nActive = 1;

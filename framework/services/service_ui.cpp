@@ -1,11 +1,11 @@
 #include "framework/services/service_ui.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-
-#include <iconv.h>
 
 #include "framework/module/rt_base.h"
 #include "framework/objects/sql_scalar.h"
@@ -41,7 +41,6 @@ BSTR TextOrNull(const _variant_t& value) {
 std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text, SysStringLen(text)) : std::string(); }
 
 bool AtEnd(_Recordset* rs) { return rs->GetadoEOF() != VARIANT_FALSE; }
-
 
 // Builds the popup of one level of context items from position p; p ends at the first item of
 // another level.

@@ -37,8 +37,8 @@ LONG HashCommandName(const char* text);
 // The form in which command names are compared and hashed: upper-cased, as code-page 1250 bytes (a
 // character without a place there becomes '?').
 std::string CommandNameKey(const std::string& utf8);
-// Upper-cases the names of a command table (into their code-page 1250 form) and stores their hashes; the table's owner calls it once,
-// before the first look-up.
+// Upper-cases the names of a command table (into their code-page 1250 form) and stores their hashes; the table's owner
+// calls it once, before the first look-up.
 void PrepareCommandTable(SCommandTableEntry* table, LONG count);
 
 // One tool item of the view: command id (-1 for none), bitmap resource id, drop-down menu resource id

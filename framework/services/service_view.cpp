@@ -49,7 +49,8 @@ std::vector<BYTE> StreamBytes(IStream* stream) {
   if (FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr))) return bytes;
   BYTE buffer[4096];
   ULONG read = 0;
-  while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0) bytes.insert(bytes.end(), buffer, buffer + read);
+  while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0)
+    bytes.insert(bytes.end(), buffer, buffer + read);
   return bytes;
 }
 
@@ -107,7 +108,8 @@ BEGIN_MESSAGE_MAP(CVktServiceView, CWnd)
 ON_WM_CREATE()
 ON_WM_CONTEXTMENU()
 ON_WM_SIZE()
-ON_UPDATE_COMMAND_UI_RANGE(VKT_FIRST_SERVICE_COMMAND, VKT_LAST_SERVICE_COMMAND, &CVktServiceView::OnUpdateServiceCommand)
+ON_UPDATE_COMMAND_UI_RANGE(VKT_FIRST_SERVICE_COMMAND, VKT_LAST_SERVICE_COMMAND,
+                           &CVktServiceView::OnUpdateServiceCommand)
 ON_COMMAND_RANGE(VKT_FIRST_SERVICE_COMMAND, VKT_LAST_SERVICE_COMMAND, &CVktServiceView::OnServiceCommand)
 ON_COMMAND_RANGE(VKT_ID_ADD, VKT_ID_ADD + 15, &CVktServiceView::OnAddRange)
 ON_COMMAND_RANGE(VKT_ID_DELETE, VKT_ID_DELETE + 15, &CVktServiceView::OnDeleteRange)
@@ -126,7 +128,8 @@ ON_MESSAGE(WM_CTLCOLORSTATIC, &CVktServiceView::OnCtlColorStatic)
 ON_MESSAGE(VKT_WM_PANE_DATA_CHANGED, &CVktServiceView::OnPaneDataChanged)
 ON_WM_DESTROY()
 ON_WM_CLOSE()
-ON_COMMAND_RANGE(VKT_ID_OPERATION_FIRST, VKT_ID_OPERATION_FIRST + VKT_MAX_MENU_ITEMS - 1, &CVktServiceView::OnOperationItem)
+ON_COMMAND_RANGE(VKT_ID_OPERATION_FIRST, VKT_ID_OPERATION_FIRST + VKT_MAX_MENU_ITEMS - 1,
+                 &CVktServiceView::OnOperationItem)
 ON_COMMAND_RANGE(VKT_ID_REPORT_FIRST, VKT_ID_REPORT_FIRST + VKT_MAX_MENU_ITEMS - 1, &CVktServiceView::OnReportItem)
 END_MESSAGE_MAP()
 
@@ -165,8 +168,8 @@ BOOL CVktServiceView::CreateOnDialogCtrl(HWND dialog, UINT controlId) {
   RECT rect{};
   ::GetWindowRect(placeholder, &rect);
   ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-  if (!CreateEx(WS_EX_CONTROLPARENT, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, dialog,
+  if (!CreateEx(WS_EX_CONTROLPARENT, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect.left,
+                rect.top, rect.right - rect.left, rect.bottom - rect.top, dialog,
                 reinterpret_cast<HMENU>(uintptr_t(controlId))))
     return FALSE;
   MSG pending;
@@ -386,14 +389,29 @@ void CVktServiceView::OnOperationItem(UINT id) {
 void CVktServiceView::OpenOperationObject(REFCLSID clsid, const VARIANT& context) {
   LONG right = 0;
   switch (GetHostApplicationKind(m_pInstance)) {
-    case 1: right = 1427; break;
-    case 2: right = 1428; break;
-    case 4: right = 1429; break;
-    case 8: right = 1430; break;
-    case 32: right = 1440; break;
-    case 64: right = 1451; break;
-    case 2048: right = 7003; break;
-    default: break;
+    case 1:
+      right = 1427;
+      break;
+    case 2:
+      right = 1428;
+      break;
+    case 4:
+      right = 1429;
+      break;
+    case 8:
+      right = 1430;
+      break;
+    case 32:
+      right = 1440;
+      break;
+    case 64:
+      right = 1451;
+      break;
+    case 2048:
+      right = 7003;
+      break;
+    default:
+      break;
   }
   if (!CheckRightWithTip(right)) return;
   CComPtr<IUnknown> unknown;
@@ -423,13 +441,26 @@ void CVktServiceView::OpenOperationService(REFCLSID, const VARIANT& context) {
   LONG right = 0;
   switch (GetHostApplicationKind(m_pInstance)) {
     case 1:
-    case 8: right = 1431; break;
-    case 2: right = 1432; break;
-    case 4: right = 1433; break;
-    case 32: right = 1441; break;
-    case 64: right = 1446; break;
-    case 2048: right = 7002; break;
-    default: break;
+    case 8:
+      right = 1431;
+      break;
+    case 2:
+      right = 1432;
+      break;
+    case 4:
+      right = 1433;
+      break;
+    case 32:
+      right = 1441;
+      break;
+    case 64:
+      right = 1446;
+      break;
+    case 2048:
+      right = 7002;
+      break;
+    default:
+      break;
   }
   if (!CheckRightWithTip(right)) return;
   CComPtr<IUnknown> unknown;
@@ -457,12 +488,23 @@ void CVktServiceView::OnReportItem(UINT id) {
   if (!item) return;
   LONG right = 0;
   switch (GetHostApplicationKind(m_pInstance)) {
-    case 1: right = 1421; break;
-    case 2: right = 1422; break;
-    case 4: right = 1423; break;
-    case 32: right = 1443; break;
-    case 64: right = 1444; break;
-    default: break;
+    case 1:
+      right = 1421;
+      break;
+    case 2:
+      right = 1422;
+      break;
+    case 4:
+      right = 1423;
+      break;
+    case 32:
+      right = 1443;
+      break;
+    case 64:
+      right = 1444;
+      break;
+    default:
+      break;
   }
   if (!CheckRightWithTip(right)) return;
   CComPtr<IVktFrame> frame;
@@ -508,8 +550,8 @@ void CVktServiceView::AttachSelectionProvider() {
 BOOL CVktServiceView::IsSelectionFilterOn() {
   if (!m_pService) return FALSE;
   CComPtr<IVktSelectionFilterSwitch> sw;
-  if (FAILED(static_cast<IVktService*>(m_pService)->QueryInterface(IID_IVktSelectionFilterSwitch,
-                                                                    reinterpret_cast<void**>(&sw.p))))
+  if (FAILED(static_cast<IVktService*>(m_pService)
+                 ->QueryInterface(IID_IVktSelectionFilterSwitch, reinterpret_cast<void**>(&sw.p))))
     return FALSE;
   LONG on = 0;
   return SUCCEEDED(sw->IsSelectionFilterOn(&on)) && on != 0;

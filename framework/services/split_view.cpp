@@ -113,8 +113,7 @@ void CVktSplitView::LayoutPanes() {
 }
 
 CRect CVktSplitView::BarRect() const {
-  if (m_nOrientation == 0)
-    return CRect(m_paneArea.left, m_nSplitterPos, m_paneArea.right, m_nSplitterPos + m_nBar);
+  if (m_nOrientation == 0) return CRect(m_paneArea.left, m_nSplitterPos, m_paneArea.right, m_nSplitterPos + m_nBar);
   return CRect(m_nSplitterPos, m_paneArea.top, m_nSplitterPos + m_nBar, m_paneArea.bottom);
 }
 

@@ -131,8 +131,9 @@ std::vector<LONG> StoredKeys(_Connection* cn, const VKT_RECORDSET_DESC& d, const
 
 void DeleteKeys(_Connection* cn, const VKT_RECORDSET_DESC& d, const std::vector<LONG>& keys) {
   if (keys.empty()) return;
-  ExecuteSql(cn, L"DELETE FROM " + std::wstring(d.szTable) + L" WHERE " + d.szKeyColumn + L" IN (" +
-                     Placeholders(keys.size()) + L")",
+  ExecuteSql(cn,
+             L"DELETE FROM " + std::wstring(d.szTable) + L" WHERE " + d.szKeyColumn + L" IN (" +
+                 Placeholders(keys.size()) + L")",
              AsParams(keys));
 }
 
@@ -204,7 +205,6 @@ void PutStoredRows(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_D
   sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
   PutStoredCopy(object, set, cn, sql, AsParams(stored));
 }
-
 
 // A walk over every row of an object's recordset that leaves the object's cursor where it is.
 _RecordsetPtr Rows(_Recordset* rs) {
@@ -291,7 +291,8 @@ bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECOR
           sql += L" AND typeof(" + n + L") = 'real' AND " + n + L" = ?";
           break;
         case VT_CY:
-          sql += L" AND typeof(" + n + L") = '" + (v.cyVal.int64 % 10000 ? L"real" : L"integer") + L"' AND " + n + L" = ?";
+          sql +=
+              L" AND typeof(" + n + L") = '" + (v.cyVal.int64 % 10000 ? L"real" : L"integer") + L"' AND " + n + L" = ?";
           break;
         case VT_DATE:
         case VT_BSTR:
@@ -402,9 +403,9 @@ HRESULT HostDataServices::New(IVktDataSetup* object) {
   try {
     std::vector<SetInfo> sets = ReadSets(object);
     const VKT_RECORDSET_DESC& main = *sets[0].desc;
-    _RecordsetPtr rs = OpenClient(db_->Plain(),
-                                  L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE 1 = 0",
-                                  {}, adLockBatchOptimistic);
+    _RecordsetPtr rs =
+        OpenClient(db_->Plain(), L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE 1 = 0",
+                   {}, adLockBatchOptimistic);
     // The new record's one row, keyed by the next temporary id until it is stored.
     LONG next = -1;
     AdoCheck(object->GetNextNewId(&next), nullptr, IID_IVktDataSetup);
@@ -428,11 +429,10 @@ HRESULT HostDataServices::Load(IVktDataSetup* object) {
     AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
     if (VariantIsNull(id)) Raise(E_INVALIDARG, L"The object to read has no id.");
     const VKT_RECORDSET_DESC& main = *sets[0].desc;
-    _RecordsetPtr rs =
-        OpenClient(db_->Plain(),
-                   L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn +
-                       L" = ?",
-                   {_variant_t(VariantToLongChecked(id))}, adLockBatchOptimistic);
+    _RecordsetPtr rs = OpenClient(
+        db_->Plain(),
+        L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn + L" = ?",
+        {_variant_t(VariantToLongChecked(id))}, adLockBatchOptimistic);
     if (!HasRows(rs)) Raise(HR(0x800A0BCD), L"The object does not exist in the database.");
     _RecordsetPtr aux = CopyOf(rs);
     for (size_t i = sets.size(); i-- > 1;) AdoCheck(object->PutRecordset(LONG(i), nullptr), nullptr, IID_IVktDataSetup);
@@ -548,9 +548,10 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
   std::vector<std::vector<LONG>> stored(sets.size());
   if (!isNew) {
     const VKT_RECORDSET_DESC& main = *sets[0].desc;
-    _variant_t found = QueryValue(
-        cn, L"SELECT " + std::wstring(main.szKeyColumn) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn + L" = ?",
-        {_variant_t(VariantToLongChecked(id))});
+    _variant_t found = QueryValue(cn,
+                                  L"SELECT " + std::wstring(main.szKeyColumn) + L" FROM " + main.szTable + L" WHERE " +
+                                      main.szKeyColumn + L" = ?",
+                                  {_variant_t(VariantToLongChecked(id))});
     if (VariantIsNull(found)) Raise(HR(0x80040E38), L"The object was deleted by another user.");
     stored = StoredTree(cn, sets, order, VariantToLongChecked(id));
     // The edit's change-log entry records the state this write replaces, also when the object was
@@ -596,7 +597,8 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
     FieldsPtr fields = rows->GetFields();
     const LONG fieldCount = fields->GetCount();
     std::vector<std::wstring> names;
-    for (LONG f = 0; f < fieldCount; ++f) names.push_back(std::wstring(static_cast<const wchar_t*>(fields->GetItem(_variant_t(f))->GetName())));
+    for (LONG f = 0; f < fieldCount; ++f)
+      names.push_back(std::wstring(static_cast<const wchar_t*>(fields->GetItem(_variant_t(f))->GetName())));
 
     for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
       // The link to a parent row stored in this save takes the parent's stored key.
@@ -697,10 +699,9 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
         for (size_t c = 0; c < columns.size(); ++c) assignments += (c ? L", " : L"") + columns[c] + L" = ?";
         if (!columns.empty()) {
           values.push_back(_variant_t(VariantToLongChecked(key)));
-          ExecuteSqlTaking(cn,
-                           L"UPDATE " + std::wstring(d.szTable) + L" SET " + assignments + L" WHERE " + d.szKeyColumn +
-                               L" = ?",
-                           std::move(values));
+          ExecuteSqlTaking(
+              cn, L"UPDATE " + std::wstring(d.szTable) + L" SET " + assignments + L" WHERE " + d.szKeyColumn + L" = ?",
+              std::move(values));
         }
       }
     }
@@ -721,8 +722,9 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
       if (it == newIds.end()) continue;
       remember(rows, d.szLinkColumn, link, own);
       rows->PutCollect(_variant_t(d.szLinkColumn), _variant_t(it->second));
-      ExecuteSql(cn, L"UPDATE " + std::wstring(parent.szTable) + L" SET " + d.szLinkColumn + L" = ? WHERE " +
-                         parent.szKeyColumn + L" = ?",
+      ExecuteSql(cn,
+                 L"UPDATE " + std::wstring(parent.szTable) + L" SET " + d.szLinkColumn + L" = ? WHERE " +
+                     parent.szKeyColumn + L" = ?",
                  {_variant_t(it->second), rows->GetCollect(_variant_t(parent.szKeyColumn))});
     }
   }
@@ -819,8 +821,9 @@ void HostDataServices::DeleteCore(IVktDataSetup* object) {
   const std::vector<LONG> keys{VariantToLongChecked(id)};
   DeleteBelow(cn, sets, 0, keys);
   const VKT_RECORDSET_DESC& main = *sets[0].desc;
-  const LONG deleted = ExecuteSql(
-      cn, L"DELETE FROM " + std::wstring(main.szTable) + L" WHERE " + main.szKeyColumn + L" = ?", {_variant_t(keys[0])});
+  const LONG deleted =
+      ExecuteSql(cn, L"DELETE FROM " + std::wstring(main.szTable) + L" WHERE " + main.szKeyColumn + L" = ?",
+                 {_variant_t(keys[0])});
   if (deleted == 0) Raise(HR(0x80040E38), L"The object was deleted by another user.");
   const CComQIPtr<IVktDataCallback> callback(object);
   if (callback) AdoCheck(callback->OnRecordsDeleted(), nullptr, IID_IVktDataCallback);
@@ -845,7 +848,8 @@ HRESULT HostDataServices::GetUserName(BSTR* name) {
   if (!name) return E_POINTER;
   *name = nullptr;
   try {
-    _variant_t v = QueryValue(db_->Plain(), L"SELECT uz_Nazwa FROM pd_Uzytkownik WHERE uz_Id = ?", {_variant_t(LoggedOnUser())});
+    _variant_t v =
+        QueryValue(db_->Plain(), L"SELECT uz_Nazwa FROM pd_Uzytkownik WHERE uz_Id = ?", {_variant_t(LoggedOnUser())});
     if (v.vt != VT_BSTR) return ComSetErrorInfo(E_FAIL, L"Nobody is logged on.", IID_IVktUserContext);
     *name = SysAllocStringLen(v.bstrVal, SysStringLen(v.bstrVal));
     return S_OK;

@@ -21,10 +21,7 @@ namespace esf::host {
 // The refusal of a right: E_ACCESSDENIED with the text "Brak uprawnienia ..." in info.
 constexpr HRESULT HOST_E_NORIGHT = HR(0x80070005);
 
-class HostDataServices final : public IVktDataFactory,
-                               public IVktUserContext,
-                               public IHostFiscalYear,
-                               public IVktText {
+class HostDataServices final : public IVktDataFactory, public IVktUserContext, public IHostFiscalYear, public IVktText {
  public:
   // db must outlive the object. outer: the aggregating object (its IUnknown takes every
   // QueryInterface, AddRef and Release of these interfaces), or null to stand alone. *inner receives

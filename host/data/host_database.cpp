@@ -70,7 +70,8 @@ bool BuildSchema(sqlite3* db, std::string* error) {
                           std::to_string(year) + "', '" + DateText(EsfDate(year, 1, 1)) + "', '" +
                           DateText(EsfDate(year, 12, 31)) + "', 1);";
   return exec("PRAGMA journal_mode=WAL;") &&
-         exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + HostLedgerSchemaSql() + HostDefinableSchemaSql() + firstYear +
+         exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + HostLedgerSchemaSql() +
+              HostDefinableSchemaSql() + firstYear +
               "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
               ";PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";COMMIT;");
 }
@@ -93,8 +94,9 @@ std::wstring LastErrorText() {
 bool UpgradeStep(int from, const std::function<bool(const char*)>& exec) {
   switch (from) {
     case 1:  // lock rows gained the columns that name their process
-      return exec("ALTER TABLE pel_blokada ADD COLUMN processid INT NULL;"
-                  "ALTER TABLE pel_blokada ADD COLUMN processmark NVARCHAR(200) NULL;");
+      return exec(
+          "ALTER TABLE pel_blokada ADD COLUMN processid INT NULL;"
+          "ALTER TABLE pel_blokada ADD COLUMN processmark NVARCHAR(200) NULL;");
     case 2:  // the list services' tables
       return exec(HostListSchemaSql());
     case 3:  // the ledger and the positions of host statement definitions
@@ -205,8 +207,7 @@ HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
   struct stat st {};
   if (stat(file.c_str(), &st) != 0)
     return Fail(HOSTDB_E_NOTFOUND, L"The database file \"" + path + L"\" does not exist.", message);
-  if (!S_ISREG(st.st_mode))
-    return Fail(HOSTDB_E_NOTDATABASE, L"\"" + path + L"\" is not a database file.", message);
+  if (!S_ISREG(st.st_mode)) return Fail(HOSTDB_E_NOTDATABASE, L"\"" + path + L"\" is not a database file.", message);
 
   // Only the header is read: nothing is opened through SQLite before the file is known to be ours.
   unsigned char header[100] = {};
@@ -266,8 +267,7 @@ HRESULT OpenHostConnection(const std::wstring& path, _Connection** connection, s
   BSTR text = SysAllocString(cs.c_str());
   hr = cn->raw_Open(text, nullptr, nullptr, -1);
   SysFreeString(text);
-  if (FAILED(hr))
-    return Fail(hr, L"Cannot open the database \"" + path + L"\": " + LastErrorText(), message);
+  if (FAILED(hr)) return Fail(hr, L"Cannot open the database \"" + path + L"\": " + LastErrorText(), message);
   *connection = cn.Detach();
   return S_OK;
 }
@@ -317,8 +317,8 @@ HRESULT HostDatabase::RegisterSession(_Connection* connection) {
 }
 
 HRESULT HostDatabase::RefreshSessions() {
-  for (_Connection* cn : {plain_.GetInterfacePtr(), lock_.GetInterfacePtr(), read_.GetInterfacePtr(),
-                          second_.GetInterfacePtr()}) {
+  for (_Connection* cn :
+       {plain_.GetInterfacePtr(), lock_.GetInterfacePtr(), read_.GetInterfacePtr(), second_.GetInterfacePtr()}) {
     if (!cn) continue;
     HRESULT hr = RegisterSession(cn);
     if (FAILED(hr)) return hr;

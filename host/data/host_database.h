@@ -23,14 +23,14 @@ constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 constexpr LONG kHostBusyTimeoutMs = 3000;
 
 // Results of the checks (each also leaves COM error information with the message).
-constexpr HRESULT HOSTDB_E_NOTFOUND = HR(0x80030002);      // STG_E_FILENOTFOUND
-constexpr HRESULT HOSTDB_E_NOTDATABASE = HR(0x8004FD01);   // not an SQLite database
-constexpr HRESULT HOSTDB_E_FOREIGN = HR(0x8004FD02);       // a database, but not this host's
-constexpr HRESULT HOSTDB_E_OLDSCHEMA = HR(0x8004FD03);     // this host's, of an older schema
-constexpr HRESULT HOSTDB_E_NEWSCHEMA = HR(0x8004FD04);     // this host's, of a newer schema
-constexpr HRESULT HOSTDB_E_EXISTS = HR(0x8004FD05);        // create: the file exists already
-constexpr HRESULT HOSTDB_E_BADPATH = HR(0x8004FD06);       // a path the connection string cannot carry
-constexpr HRESULT HOSTDB_E_CREATE = HR(0x8004FD07);        // create: the file could not be made
+constexpr HRESULT HOSTDB_E_NOTFOUND = HR(0x80030002);     // STG_E_FILENOTFOUND
+constexpr HRESULT HOSTDB_E_NOTDATABASE = HR(0x8004FD01);  // not an SQLite database
+constexpr HRESULT HOSTDB_E_FOREIGN = HR(0x8004FD02);      // a database, but not this host's
+constexpr HRESULT HOSTDB_E_OLDSCHEMA = HR(0x8004FD03);    // this host's, of an older schema
+constexpr HRESULT HOSTDB_E_NEWSCHEMA = HR(0x8004FD04);    // this host's, of a newer schema
+constexpr HRESULT HOSTDB_E_EXISTS = HR(0x8004FD05);       // create: the file exists already
+constexpr HRESULT HOSTDB_E_BADPATH = HR(0x8004FD06);      // a path the connection string cannot carry
+constexpr HRESULT HOSTDB_E_CREATE = HR(0x8004FD07);       // create: the file could not be made
 
 // The schema script (module tables, host tables, first rows).
 const char* HostSchemaSql();

@@ -40,10 +40,11 @@ HRESULT SpFlaguj(_Connection* cn, Parameters* p, _Recordset**) {
   return Run([&] {
     const _variant_t group = Param(p, L"@IdGrupyFlag"), user = Param(p, L"@IdUzytkownika"),
                      object = Param(p, L"@IdObiektu"), flag = Param(p, L"@IdFlagi"), comment = Comment(p);
-    const LONG changed = ExecuteSql(cn,
-                                    L"UPDATE fl_Wartosc SET flw_IdFlagi = ?, flw_Komentarz = ?, flw_IdUzytkownika = ?, "
-                                    L"flw_CzasOstatniejZmiany = GETDATE() WHERE flw_IdGrupyFlag = ? AND flw_IdObiektu = ?",
-                                    {flag, comment, user, group, object});
+    const LONG changed =
+        ExecuteSql(cn,
+                   L"UPDATE fl_Wartosc SET flw_IdFlagi = ?, flw_Komentarz = ?, flw_IdUzytkownika = ?, "
+                   L"flw_CzasOstatniejZmiany = GETDATE() WHERE flw_IdGrupyFlag = ? AND flw_IdObiektu = ?",
+                   {flag, comment, user, group, object});
     if (changed == 0)
       ExecuteSql(cn,
                  L"INSERT INTO fl_Wartosc (flw_IdGrupyFlag, flw_TypObiektu, flw_IdObiektu, flw_IdFlagi, flw_Komentarz, "

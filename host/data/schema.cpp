@@ -1,8 +1,8 @@
 // The host database's schema: the module's four tables and the host tables the module reads and
-// writes, with the user-interface definitions of the list services. Declared types decide the VARIANT types the ADO layer hands out (INT, BIT, DATETIME, MONEY,
-// NVARCHAR(n), VARBINARY); keys that the data factory assigns are INTEGER PRIMARY KEY AUTOINCREMENT,
-// so an id is never given out twice, not even after a delete. The module's value columns take NULL
-// (an object may hold one until it is validated); their defaults fill what a new row leaves unset.
+// writes, with the user-interface definitions of the list services. Declared types decide the VARIANT types the ADO
+// layer hands out (INT, BIT, DATETIME, MONEY, NVARCHAR(n), VARBINARY); keys that the data factory assigns are INTEGER
+// PRIMARY KEY AUTOINCREMENT, so an id is never given out twice, not even after a delete. The module's value columns
+// take NULL (an object may hold one until it is validated); their defaults fill what a new row leaves unset.
 #include "host/data/host_database.h"
 
 namespace esf::host {

@@ -75,8 +75,8 @@ HRESULT HostFrame::Create(HostInstance* host, bool erpFrame, std::unique_ptr<Hos
   wc.lpszClassName = kFrameClass;
   RegisterClass(&wc);  // FALSE once it exists: the first registration stays
   std::unique_ptr<HostFrame> frame(new HostFrame(host, erpFrame));
-  frame->window_ = CreateWindowEx(0, kFrameClass, "esf", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 800, 600, nullptr,
-                                  nullptr, nullptr, nullptr);
+  frame->window_ = CreateWindowEx(0, kFrameClass, "esf", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 800,
+                                  600, nullptr, nullptr, nullptr, nullptr);
   if (!frame->window_) return E_FAIL;
   *out = std::move(frame);
   return S_OK;

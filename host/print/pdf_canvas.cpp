@@ -26,7 +26,6 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
   return CAIRO_STATUS_SUCCESS;
 }
 
-
 }  // namespace
 
 struct PdfCanvas::Impl {

@@ -133,7 +133,8 @@ HRESULT PrintObject::ReadReport(Report* report) {
   // A statement printed as a whole is named on its printout.
   CComPtr<ISprawozdanieFinHeader> statement;
   CComBSTR objectName;
-  if (printed_ && SUCCEEDED(printed_->QueryInterface(IID_ISprawozdanieFinHeader, reinterpret_cast<void**>(&statement))) &&
+  if (printed_ &&
+      SUCCEEDED(printed_->QueryInterface(IID_ISprawozdanieFinHeader, reinterpret_cast<void**>(&statement))) &&
       statement && SUCCEEDED(statement->get_Nazwa(&objectName)) && objectName)
     report->objectName = _com_util::ToUtf8(objectName.m_str, objectName.Length());
   for (const auto& [name, value] : parameters_) {

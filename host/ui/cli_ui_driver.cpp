@@ -26,8 +26,8 @@ std::string Lower(std::string s) {
 }
 
 bool AnswerByName(const std::string& name, int* answer) {
-  static const std::map<std::string, int> answers = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"yes", IDYES},
-                                                     {"no", IDNO},       {"abort", IDABORT},   {"retry", IDRETRY},
+  static const std::map<std::string, int> answers = {{"ok", IDOK},        {"cancel", IDCANCEL}, {"yes", IDYES},
+                                                     {"no", IDNO},        {"abort", IDABORT},   {"retry", IDRETRY},
                                                      {"ignore", IDIGNORE}};
   auto it = answers.find(Lower(name));
   if (it == answers.end()) return false;
@@ -52,10 +52,10 @@ bool KeyByName(const std::string& arg, UINT* vk, bool* ctrl, bool* shift, bool* 
       break;
     }
   }
-  static const std::map<std::string, UINT> keys = {
-      {"tab", VK_TAB},       {"enter", VK_RETURN},      {"esc", VK_ESCAPE},  {"pageup", VK_PRIOR},
-      {"pagedown", VK_NEXT}, {"insert", VK_INSERT},     {"delete", VK_DELETE}, {"space", VK_SPACE},
-      {"up", VK_UP},         {"down", VK_DOWN},         {"left", VK_LEFT},   {"right", VK_RIGHT}};
+  static const std::map<std::string, UINT> keys = {{"tab", VK_TAB},       {"enter", VK_RETURN},  {"esc", VK_ESCAPE},
+                                                   {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT}, {"insert", VK_INSERT},
+                                                   {"delete", VK_DELETE}, {"space", VK_SPACE},   {"up", VK_UP},
+                                                   {"down", VK_DOWN},     {"left", VK_LEFT},     {"right", VK_RIGHT}};
   if (auto it = keys.find(s); it != keys.end()) {
     *vk = it->second;
     return true;
@@ -76,24 +76,37 @@ bool KeyByName(const std::string& arg, UINT* vk, bool* ctrl, bool* shift, bool* 
 
 const char* ButtonName(int id) {
   switch (id) {
-    case IDOK: return "ok";
-    case IDCANCEL: return "cancel";
-    case IDYES: return "yes";
-    case IDNO: return "no";
-    case IDABORT: return "abort";
-    case IDRETRY: return "retry";
-    case IDIGNORE: return "ignore";
-    default: return "?";
+    case IDOK:
+      return "ok";
+    case IDCANCEL:
+      return "cancel";
+    case IDYES:
+      return "yes";
+    case IDNO:
+      return "no";
+    case IDABORT:
+      return "abort";
+    case IDRETRY:
+      return "retry";
+    case IDIGNORE:
+      return "ignore";
+    default:
+      return "?";
   }
 }
 
 const char* IconName(UINT icon) {
   switch (icon & MB_ICONMASK) {
-    case MB_ICONHAND: return "error";
-    case MB_ICONQUESTION: return "question";
-    case MB_ICONEXCLAMATION: return "warning";
-    case MB_ICONINFORMATION: return "information";
-    default: return "";
+    case MB_ICONHAND:
+      return "error";
+    case MB_ICONQUESTION:
+      return "question";
+    case MB_ICONEXCLAMATION:
+      return "warning";
+    case MB_ICONINFORMATION:
+      return "information";
+    default:
+      return "";
   }
 }
 
@@ -206,15 +219,24 @@ bool CCommandLineUiDriver::ParseSteps(const std::string& rest, DialogScript* scr
     long a = 0, b = 0;
     ParseInt(s.a, &a);
     ParseInt(s.b, &b);
-    if (s.verb == "ok") script->Ok();
-    else if (s.verb == "cancel") script->Cancel();
-    else if (s.verb == "close") script->Close();
-    else if (s.verb == "set") script->SetText(int(a), s.b);
-    else if (s.verb == "pick") script->SelectText(int(a), s.b);
-    else if (s.verb == "select") script->Select(int(a), int(b));
-    else if (s.verb == "check") script->Check(int(a), true);
-    else if (s.verb == "uncheck") script->Check(int(a), false);
-    else if (s.verb == "click") script->Click(int(a));
+    if (s.verb == "ok")
+      script->Ok();
+    else if (s.verb == "cancel")
+      script->Cancel();
+    else if (s.verb == "close")
+      script->Close();
+    else if (s.verb == "set")
+      script->SetText(int(a), s.b);
+    else if (s.verb == "pick")
+      script->SelectText(int(a), s.b);
+    else if (s.verb == "select")
+      script->Select(int(a), int(b));
+    else if (s.verb == "check")
+      script->Check(int(a), true);
+    else if (s.verb == "uncheck")
+      script->Check(int(a), false);
+    else if (s.verb == "click")
+      script->Click(int(a));
     else if (s.verb == "key") {
       UINT vk = 0;
       bool c = false, sh = false, al = false;

@@ -563,8 +563,8 @@ HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const s
   const HRESULT hr = ReadByteArrayVariant(&bytes, &data, &size);
   if (FAILED(hr)) return ado::Fail(hr, L"A blob is written from bytes.", IID__Connection, ado::kConnectionSource);
   sqlite3_blob* blob = nullptr;
-  int rc = sqlite3_blob_open(conn->db(), "main", ado::ToUtf8(table).c_str(), ado::ToUtf8(column).c_str(), rowid, 1,
-                             &blob);
+  int rc =
+      sqlite3_blob_open(conn->db(), "main", ado::ToUtf8(table).c_str(), ado::ToUtf8(column).c_str(), rowid, 1, &blob);
   if (rc == SQLITE_OK && size_t(sqlite3_blob_bytes(blob)) != size) rc = SQLITE_MISMATCH;
   constexpr size_t kChunk = size_t(1) << 30;
   for (size_t at = 0; rc == SQLITE_OK && at < size; at += kChunk)

@@ -36,32 +36,41 @@ bool CComVariant::operator==(const VARIANT& v) const noexcept {
   if (vt != v.vt) return false;
   switch (vt) {
     case VT_EMPTY:
-    case VT_NULL: return true;
+    case VT_NULL:
+      return true;
     case VT_I2:
-    case VT_BOOL: return iVal == v.iVal;
-    case VT_UI1: return bVal == v.bVal;
+    case VT_BOOL:
+      return iVal == v.iVal;
+    case VT_UI1:
+      return bVal == v.bVal;
     case VT_I4:
     case VT_UI4:
     case VT_INT:
     case VT_UINT:
-    case VT_ERROR: return lVal == v.lVal;
+    case VT_ERROR:
+      return lVal == v.lVal;
     case VT_I8:
-    case VT_CY: return llVal == v.llVal;
-    case VT_R4: return fltVal == v.fltVal;
+    case VT_CY:
+      return llVal == v.llVal;
+    case VT_R4:
+      return fltVal == v.fltVal;
     case VT_R8:
-    case VT_DATE: return dblVal == v.dblVal;
+    case VT_DATE:
+      return dblVal == v.dblVal;
     case VT_BSTR: {
       UINT a = SysStringLen(bstrVal), b = SysStringLen(v.bstrVal);
       return a == b && (a == 0 || std::wmemcmp(bstrVal, v.bstrVal, a) == 0);
     }
     case VT_UNKNOWN:
-    case VT_DISPATCH: return punkVal == v.punkVal;
-    default: return false;
+    case VT_DISPATCH:
+      return punkVal == v.punkVal;
+    default:
+      return false;
   }
 }
 
-HRESULT AtlSetErrorInfo(REFCLSID clsid, LPCOLESTR description, DWORD helpId, LPCOLESTR helpFile, REFIID iid,
-                        HRESULT hr, HINSTANCE) {
+HRESULT AtlSetErrorInfo(REFCLSID clsid, LPCOLESTR description, DWORD helpId, LPCOLESTR helpFile, REFIID iid, HRESULT hr,
+                        HINSTANCE) {
   if (hr == 0) hr = DISP_E_EXCEPTION;
   CComPtr<ICreateErrorInfo> create;
   if (FAILED(CreateErrorInfo(&create))) return hr;

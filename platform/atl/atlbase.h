@@ -7,10 +7,10 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <type_traits>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "platform/com/ole.h"
@@ -188,7 +188,7 @@ template <class T, const IID* piid = &__uuidof(T)>
 class CComQIPtr : public CComPtr<T> {
  public:
   CComQIPtr() noexcept = default;
-  CComQIPtr(std::nullptr_t) noexcept {}  // NOLINT
+  CComQIPtr(std::nullptr_t) noexcept {}          // NOLINT
   CComQIPtr(T* lp) noexcept : CComPtr<T>(lp) {}  // NOLINT
   CComQIPtr(const CComQIPtr& other) noexcept : CComPtr<T>(other.p) {}
   template <class Q, std::enable_if_t<!std::is_same_v<Q, T>, int> = 0>
@@ -214,8 +214,8 @@ class CComBSTR {
   CComBSTR() noexcept = default;
   explicit CComBSTR(int length) : m_str(SysAllocStringLen(nullptr, UINT(length))) {}
   CComBSTR(int length, LPCOLESTR text) : m_str(SysAllocStringLen(text, UINT(length))) {}
-  CComBSTR(LPCOLESTR text) : m_str(text ? SysAllocString(text) : nullptr) {}  // NOLINT
-  CComBSTR(const char* text) : m_str(_com_util::ConvertStringToBSTR(text)) {}  // NOLINT: UTF-8
+  CComBSTR(LPCOLESTR text) : m_str(text ? SysAllocString(text) : nullptr) {}                        // NOLINT
+  CComBSTR(const char* text) : m_str(_com_util::ConvertStringToBSTR(text)) {}                       // NOLINT: UTF-8
   CComBSTR(const std::wstring& text) : m_str(SysAllocStringLen(text.data(), UINT(text.size()))) {}  // NOLINT
   explicit CComBSTR(REFGUID guid) {
     OLECHAR buf[40];
@@ -312,9 +312,7 @@ class CComBSTR {
 
   // Null and the empty text compare equal, as in COM.
   bool operator==(const CComBSTR& other) const noexcept { return Compare(other.m_str, other.Length()) == 0; }
-  bool operator==(LPCOLESTR text) const noexcept {
-    return Compare(text, text ? UINT(std::wcslen(text)) : 0) == 0;
-  }
+  bool operator==(LPCOLESTR text) const noexcept { return Compare(text, text ? UINT(std::wcslen(text)) : 0) == 0; }
   bool operator!=(const CComBSTR& other) const noexcept { return !(*this == other); }
   bool operator!=(LPCOLESTR text) const noexcept { return !(*this == text); }
   bool operator<(const CComBSTR& other) const noexcept { return Compare(other.m_str, other.Length()) < 0; }
@@ -521,8 +519,8 @@ class CComVariant : public VARIANT {
 // Sets the thread's error information as a component reports a failure: the interface id as GUID, the
 // ProgID of the class (when registered) as source, the description. hr 0 gives DISP_E_EXCEPTION;
 // the result is the HRESULT to return.
-HRESULT AtlSetErrorInfo(REFCLSID clsid, LPCOLESTR description, DWORD helpId, LPCOLESTR helpFile, REFIID iid,
-                        HRESULT hr, HINSTANCE module);
+HRESULT AtlSetErrorInfo(REFCLSID clsid, LPCOLESTR description, DWORD helpId, LPCOLESTR helpFile, REFIID iid, HRESULT hr,
+                        HINSTANCE module);
 inline HRESULT AtlReportError(REFCLSID clsid, LPCOLESTR description, REFIID iid = GUID_NULL, HRESULT hr = 0) {
   return AtlSetErrorInfo(clsid, description, 0, nullptr, iid, hr, nullptr);
 }

@@ -27,8 +27,10 @@ static inline CComModule* _AtlImageModule() { return _pAtlModule; }
 // inline template runs), else this image's.
 template <class T>
 static inline CComModule* _AtlModuleOf() {
-  if constexpr (requires { T::_AtlObjectModule(); }) return T::_AtlObjectModule();
-  else return _AtlImageModule();
+  if constexpr (requires { T::_AtlObjectModule(); })
+    return T::_AtlObjectModule();
+  else
+    return _AtlImageModule();
 }
 
 // ---- interface maps ------------------------------------------------------------------------------
@@ -36,7 +38,7 @@ typedef HRESULT (*_ATL_CREATORARGFUNC)(void* pThis, REFIID riid, void** ppv, DWO
 typedef HRESULT(_ATL_CREATORFUNC)(void* pv, REFIID riid, void** ppv);
 
 struct _ATL_INTMAP_ENTRY {
-  const IID* piid;             // null: a blind entry (chain, blind function)
+  const IID* piid;              // null: a blind entry (chain, blind function)
   void* (*pCast)(void* pThis);  // a plain entry: the interface inside the object
   _ATL_CREATORARGFUNC pFunc;    // any other entry
   DWORD_PTR dw;
@@ -53,14 +55,14 @@ void* _AtlCastVia(void* pThis) {
 template <class Base, class T>
 HRESULT _AtlChain(void* pThis, REFIID riid, void** ppv, DWORD_PTR);
 
-#define BEGIN_COM_MAP(x)                                                                  \
- public:                                                                                  \
-  typedef x _ComMapClass;                                                                 \
-  IUnknown* GetUnknown() { return static_cast<IUnknown*>(_GetEntries()->pCast(this)); }   \
-  HRESULT _InternalQueryInterface(REFIID iid, void** ppvObject) {                         \
-    return this->InternalQueryInterface(this, _GetEntries(), iid, ppvObject);             \
-  }                                                                                       \
-  static const _ATL_INTMAP_ENTRY* _GetEntries() {                                         \
+#define BEGIN_COM_MAP(x)                                                                \
+ public:                                                                                \
+  typedef x _ComMapClass;                                                               \
+  IUnknown* GetUnknown() { return static_cast<IUnknown*>(_GetEntries()->pCast(this)); } \
+  HRESULT _InternalQueryInterface(REFIID iid, void** ppvObject) {                       \
+    return this->InternalQueryInterface(this, _GetEntries(), iid, ppvObject);           \
+  }                                                                                     \
+  static const _ATL_INTMAP_ENTRY* _GetEntries() {                                       \
     static const _ATL_INTMAP_ENTRY _entries[] = {
 #define COM_INTERFACE_ENTRY(x) {&__uuidof(x), &_AtlCastTo<x, _ComMapClass>, nullptr, 0},
 #define COM_INTERFACE_ENTRY_IID(iid, x) {&iid, &_AtlCastTo<x, _ComMapClass>, nullptr, 0},
@@ -70,14 +72,14 @@ HRESULT _AtlChain(void* pThis, REFIID riid, void** ppv, DWORD_PTR);
 #define COM_INTERFACE_ENTRY_FUNC_BLIND(dw, func) {nullptr, nullptr, func, dw},
 #define COM_INTERFACE_ENTRY_NOINTERFACE(x) {&__uuidof(x), nullptr, &CComObjectRootBase::_NoInterface, 0},
 #define COM_INTERFACE_ENTRY_CHAIN(classname) {nullptr, nullptr, &_AtlChain<classname, _ComMapClass>, 0},
-#define END_COM_MAP()                   \
-  {nullptr, nullptr, nullptr, 0}        \
-  }                                     \
-  ;                                     \
-  return _entries;                      \
-  }                                     \
-  virtual ULONG AddRef() = 0;           \
-  virtual ULONG Release() = 0;          \
+#define END_COM_MAP()              \
+  { nullptr, nullptr, nullptr, 0 } \
+  }                                \
+  ;                                \
+  return _entries;                 \
+  }                                \
+  virtual ULONG AddRef() = 0;      \
+  virtual ULONG Release() = 0;     \
   virtual HRESULT QueryInterface(REFIID, void**) = 0;
 
 // ---- object roots --------------------------------------------------------------------------------
@@ -134,8 +136,8 @@ HRESULT _AtlChain(void* pThis, REFIID riid, void** ppv, DWORD_PTR) {
 }
 
 // Keeps an object alive while FinalConstruct hands out and drops references to it.
-#define DECLARE_PROTECT_FINAL_CONSTRUCT()                     \
-  void InternalFinalConstructAddRef() { InternalAddRef(); }  \
+#define DECLARE_PROTECT_FINAL_CONSTRUCT()                   \
+  void InternalFinalConstructAddRef() { InternalAddRef(); } \
   void InternalFinalConstructRelease() { InternalRelease(); }
 
 // ---- object wrappers -----------------------------------------------------------------------------
@@ -213,8 +215,10 @@ class CComObjectCached : public Base {
     ULONG l = this->InternalRelease();
     CComModule* m = this->_AtlCachedModule();
     m_csCached.Unlock();
-    if (l == 0) delete this;
-    else if (l == 1 && m) CComObject<Base>::ModuleUnlock(m);
+    if (l == 0)
+      delete this;
+    else if (l == 1 && m)
+      CComObject<Base>::ModuleUnlock(m);
     return l;
   }
   HRESULT QueryInterface(REFIID iid, void** ppv) override { return this->_InternalQueryInterface(iid, ppv); }
@@ -237,8 +241,7 @@ class CComContainedObject : public Base {
 
 // An object created inside an outer object: its own IUnknown (the non-delegating one) owns the count.
 template <class contained>
-class CComAggObject : public IUnknown,
-                      public CComObjectRootEx<typename contained::_ThreadModel::ThreadModelNoCS> {
+class CComAggObject : public IUnknown, public CComObjectRootEx<typename contained::_ThreadModel::ThreadModelNoCS> {
  public:
   typedef contained _BaseClass;
   explicit CComAggObject(void* outer) : m_contained(outer) {
@@ -379,10 +382,10 @@ class CComClassFactory : public IClassFactory, public CComObjectRootEx<CComGloba
   typedef CComCreator2<CComFailCreator<E_FAIL>, CComCreator<CComAggObject<x>>> _CreatorClass;
 #define DECLARE_NO_REGISTRY() \
   static HRESULT UpdateRegistry(BOOL) { return S_OK; }
-#define DECLARE_REGISTRY_RESOURCEID(x)                                                              \
-  static HRESULT UpdateRegistry(BOOL bRegister) {                                                   \
-    CComModule* m = _AtlImageModule();                                                              \
-    return m ? m->UpdateRegistryFromResource(x, bRegister) : E_UNEXPECTED;                           \
+#define DECLARE_REGISTRY_RESOURCEID(x)                                     \
+  static HRESULT UpdateRegistry(BOOL bRegister) {                          \
+    CComModule* m = _AtlImageModule();                                     \
+    return m ? m->UpdateRegistryFromResource(x, bRegister) : E_UNEXPECTED; \
   }
 
 template <class T, const CLSID* pclsid = &CLSID_NULL>
@@ -429,16 +432,23 @@ struct _ATL_OBJMAP_ENTRY {
 };
 
 #define BEGIN_OBJECT_MAP(x) static _ATL_OBJMAP_ENTRY x[] = {
-#define OBJECT_ENTRY(clsid, class)                                                                     \
-  {&clsid,        class ::UpdateRegistry,       class ::_ClassFactoryCreatorClass::CreateInstance,       \
-   class ::_CreatorClass::CreateInstance, nullptr, 0, class ::GetObjectDescription, class ::GetCategoryMap, \
+#define OBJECT_ENTRY(clsid, class)                    \
+  {&clsid,                                            \
+   class ::UpdateRegistry,                            \
+   class ::_ClassFactoryCreatorClass::CreateInstance, \
+   class ::_CreatorClass::CreateInstance,             \
+   nullptr,                                           \
+   0,                                                 \
+   class ::GetObjectDescription,                      \
+   class ::GetCategoryMap,                            \
    class ::ObjectMain},
-#define OBJECT_ENTRY_NON_CREATEABLE(class)                                                              \
-  {&CLSID_NULL, class ::UpdateRegistry, nullptr, nullptr, nullptr, 0, nullptr, class ::GetCategoryMap, \
-   class ::ObjectMain},
-#define END_OBJECT_MAP() \
+#define OBJECT_ENTRY_NON_CREATEABLE(class)                                      \
+  {&CLSID_NULL, class ::UpdateRegistry, nullptr,           nullptr, nullptr, 0, \
+   nullptr,     class ::GetCategoryMap, class ::ObjectMain},
+#define END_OBJECT_MAP()                                                        \
   { nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr } \
-  };
+  }                                                                             \
+  ;
 
 // Replacement values for registry scripts, {null, null} at the end.
 struct _ATL_REGMAP_ENTRY {
@@ -504,8 +514,10 @@ void CComObject<Base>::ModuleUnlock(CComModule* m) {
 
 inline HRESULT CComClassFactory::LockServer(BOOL lock) {
   if (m_pModule) {
-    if (lock) m_pModule->Lock();
-    else m_pModule->Unlock();
+    if (lock)
+      m_pModule->Lock();
+    else
+      m_pModule->Unlock();
   }
   return S_OK;
 }
@@ -517,8 +529,7 @@ inline HRESULT CComClassFactory::LockServer(BOOL lock) {
 // script is read before anything is written. Errors: DISP_E_EXCEPTION for a bad script (with error
 // information saying where), a registry failure as HRESULT_FROM_WIN32.
 HRESULT AtlRunRegistryScript(const std::wstring& script,
-                             const std::vector<std::pair<std::wstring, std::wstring>>& replacements,
-                             bool doRegister);
+                             const std::vector<std::pair<std::wstring, std::wstring>>& replacements, bool doRegister);
 // The type library of a module: its "TYPELIB" resource (index null: 1) names the library, its LIBID
 // and version; registration writes HKCR\TypeLib\{LIBID}\<version> for the module's path.
 HRESULT AtlRegisterTypeLib(HINSTANCE module, LPCOLESTR index);

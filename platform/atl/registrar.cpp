@@ -209,7 +209,8 @@ class Parser {
         }
         return;
       }
-      default: Fail(L"unknown value type");
+      default:
+        Fail(L"unknown value type");
     }
   }
 
@@ -258,10 +259,13 @@ class Parser {
 LONG SetValue(HKEY key, const ScriptValue& v) {
   LPCWSTR name = v.name.empty() ? nullptr : v.name.c_str();
   switch (v.type) {
-    case REG_DWORD: return RegSetDword(key, name, v.dword);
+    case REG_DWORD:
+      return RegSetDword(key, name, v.dword);
     case REG_BINARY:
-      return RegSetValueExW(key, name, 0, REG_BINARY, v.bytes.empty() ? nullptr : v.bytes.data(), DWORD(v.bytes.size()));
-    default: return RegSetString(key, name, v.text);
+      return RegSetValueExW(key, name, 0, REG_BINARY, v.bytes.empty() ? nullptr : v.bytes.data(),
+                            DWORD(v.bytes.size()));
+    default:
+      return RegSetString(key, name, v.text);
   }
 }
 
@@ -320,8 +324,7 @@ HRESULT UnregisterKey(HKEY parent, const ScriptKey& k) {
 }  // namespace
 
 HRESULT AtlRunRegistryScript(const std::wstring& script,
-                             const std::vector<std::pair<std::wstring, std::wstring>>& replacements,
-                             bool doRegister) {
+                             const std::vector<std::pair<std::wstring, std::wstring>>& replacements, bool doRegister) {
   std::vector<ScriptRoot> roots;
   try {
     roots = Parser(Preprocess(script, replacements)).Script();
@@ -368,11 +371,16 @@ HRESULT ReadTypeLib(HINSTANCE module, LPCOLESTR index, TypeLibInfo* info) {
     if (line.empty() || line[0] == L'#') continue;
     size_t sp = line.find(L' ');
     std::wstring key = line.substr(0, sp), value = sp == std::wstring::npos ? L"" : line.substr(sp + 1);
-    if (key == L"name") info->name = value;
-    else if (key == L"libid") info->libid = value;
-    else if (key == L"version") info->version = value;
-    else if (key == L"lcid") info->lcid = value;
-    else if (key == L"helpstring") info->helpString = value;
+    if (key == L"name")
+      info->name = value;
+    else if (key == L"libid")
+      info->libid = value;
+    else if (key == L"version")
+      info->version = value;
+    else if (key == L"lcid")
+      info->lcid = value;
+    else if (key == L"helpstring")
+      info->helpString = value;
   }
   GUID g;
   if (!GuidFromText(info->libid.c_str(), &g) || info->version.empty() || info->name.empty() ||
@@ -408,8 +416,8 @@ HRESULT AtlRegisterTypeLib(HINSTANCE module, LPCOLESTR index) {
     }
     return o;
   }(info.helpString.empty() ? info.name : info.helpString);
-  std::wstring script = L"HKCR { NoRemove TypeLib { '" + info.libid + L"' { ForceRemove '" + info.version +
-                        L"' = s '" + esc + L"' { '" + info.lcid + L"' { win32 = s '%MODULE%' } FLAGS = s '0' " +
+  std::wstring script = L"HKCR { NoRemove TypeLib { '" + info.libid + L"' { ForceRemove '" + info.version + L"' = s '" +
+                        esc + L"' { '" + info.lcid + L"' { win32 = s '%MODULE%' } FLAGS = s '0' " +
                         L"HELPDIR = s '%HELPDIR%' } } } }";
   return AtlRunRegistryScript(script, {{L"MODULE", path}, {L"HELPDIR", dir}}, true);
 }

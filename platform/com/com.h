@@ -135,7 +135,7 @@ inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
 
 namespace esf_detail {
 constexpr uint32_t HexDigit(char c) {
-  return (c >= '0' && c <= '9') ? uint32_t(c - '0')
+  return (c >= '0' && c <= '9')   ? uint32_t(c - '0')
          : (c >= 'a' && c <= 'f') ? uint32_t(c - 'a' + 10)
          : (c >= 'A' && c <= 'F') ? uint32_t(c - 'A' + 10)
                                   : throw "bad hex digit in GUID";
@@ -164,11 +164,11 @@ inline constexpr GUID CLSID_NULL{};
 // Interface ids by type: ESF_IID(IFoo, "...") after the interface's declaration, then __uuidof(IFoo).
 template <class T>
 struct esf_uuid_traits;
-#define ESF_IID(Type, text)                                 \
-  template <>                                               \
-  struct esf_uuid_traits<Type> {                            \
-    static constexpr GUID value = MakeGuid(text);           \
-  };                                                        \
+#define ESF_IID(Type, text)                       \
+  template <>                                     \
+  struct esf_uuid_traits<Type> {                  \
+    static constexpr GUID value = MakeGuid(text); \
+  };                                              \
   inline constexpr GUID IID_##Type = esf_uuid_traits<Type>::value
 #define ESF_UUID_OF(Type) (esf_uuid_traits<std::remove_cv_t<std::remove_pointer_t<Type>>>::value)
 #ifndef __uuidof

@@ -577,22 +577,32 @@ bool _variant_t::operator==(const VARIANT& v) const {
   if (vt != v.vt) return false;
   switch (vt) {
     case VT_EMPTY:
-    case VT_NULL: return true;
+    case VT_NULL:
+      return true;
     case VT_I2:
-    case VT_BOOL: return iVal == v.iVal;
+    case VT_BOOL:
+      return iVal == v.iVal;
     case VT_I4:
     case VT_ERROR:
-    case VT_UI4: return lVal == v.lVal;
+    case VT_UI4:
+      return lVal == v.lVal;
     case VT_I8:
-    case VT_CY: return llVal == v.llVal;
-    case VT_R4: return fltVal == v.fltVal;
+    case VT_CY:
+      return llVal == v.llVal;
+    case VT_R4:
+      return fltVal == v.fltVal;
     case VT_R8:
-    case VT_DATE: return dblVal == v.dblVal;
-    case VT_UI1: return bVal == v.bVal;
-    case VT_BSTR: return _bstr_t(bstrVal, true) == _bstr_t(v.bstrVal, true);
+    case VT_DATE:
+      return dblVal == v.dblVal;
+    case VT_UI1:
+      return bVal == v.bVal;
+    case VT_BSTR:
+      return _bstr_t(bstrVal, true) == _bstr_t(v.bstrVal, true);
     case VT_UNKNOWN:
-    case VT_DISPATCH: return punkVal == v.punkVal;
-    default: return false;
+    case VT_DISPATCH:
+      return punkVal == v.punkVal;
+    default:
+      return false;
   }
 }
 

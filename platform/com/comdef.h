@@ -69,11 +69,11 @@ class _bstr_t {
   _bstr_t() noexcept : data_(nullptr) {}
   _bstr_t(const _bstr_t& other) noexcept;
   _bstr_t(_bstr_t&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
-  _bstr_t(const char* text);     // NOLINT: implicit as in COM code
-  _bstr_t(const wchar_t* text);  // NOLINT
+  _bstr_t(const char* text);          // NOLINT: implicit as in COM code
+  _bstr_t(const wchar_t* text);       // NOLINT
   _bstr_t(const std::wstring& text);  // NOLINT
   _bstr_t(const _variant_t& value);   // NOLINT
-  _bstr_t(BSTR bstr, bool copy);  // copy false takes ownership
+  _bstr_t(BSTR bstr, bool copy);      // copy false takes ownership
   ~_bstr_t();
 
   _bstr_t& operator=(const _bstr_t& other) noexcept;
@@ -122,7 +122,7 @@ class _variant_t : public VARIANT {
   _variant_t(const VARIANT* v);  // NOLINT
   _variant_t(const _variant_t& v);
   _variant_t(_variant_t&& v) noexcept;
-  _variant_t(VARIANT& v, bool copy);  // copy false takes the value over (v becomes VT_EMPTY)
+  _variant_t(VARIANT& v, bool copy);        // copy false takes the value over (v becomes VT_EMPTY)
   _variant_t(short v, VARTYPE vt = VT_I2);  // VT_I2 or VT_BOOL
   _variant_t(int v, VARTYPE vt = VT_I4);    // VT_I4, VT_ERROR or VT_BOOL
   // long is 64 bits here: VT_I4 (DISP_E_OVERFLOW thrown beyond 32 bits), VT_I8, VT_ERROR or VT_BOOL.
@@ -167,7 +167,7 @@ class _variant_t : public VARIANT {
   void Attach(VARIANT& v);  // takes the value over
   VARIANT Detach();         // gives the value up
   VARIANT& GetVARIANT() noexcept { return *this; }
-  VARIANT* GetAddress();    // clears first
+  VARIANT* GetAddress();  // clears first
   // Converts in place (or from src); throws _com_error on failure.
   void ChangeType(VARTYPE vt, const _variant_t* src = nullptr);
   void SetString(const char* text);

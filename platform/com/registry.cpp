@@ -273,7 +273,8 @@ bool ParseValue(LineParser& p, Value* v, std::string* err) {
     }
     v->type = DWORD(t);
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-      if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1]))) {
+      if (!std::isxdigit(static_cast<unsigned char>(hex[i])) ||
+          !std::isxdigit(static_cast<unsigned char>(hex[i + 1]))) {
         *err = "bad binary value";
         return false;
       }
@@ -334,8 +335,10 @@ bool Parse(const std::string& text, Trees* out, std::string* err) {
       if (!current) {
         what = "value before any key";
       } else if (p.Quoted(&name, &what) && ParseValue(p, &v, &what)) {
-        if (!p.AtEnd()) what = "unexpected text after the value";
-        else current->values[name] = std::move(v);
+        if (!p.AtEnd())
+          what = "unexpected text after the value";
+        else
+          current->values[name] = std::move(v);
       }
     } else {
       what = "unknown line '" + word + "'";
@@ -388,8 +391,10 @@ bool Save(State& s, std::string* err) {
   while (left && ok) {
     ssize_t n = write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else p += n, left -= size_t(n);
+    if (n <= 0)
+      ok = false;
+    else
+      p += n, left -= size_t(n);
   }
   int saved = errno;
   if (ok && fsync(fd) != 0) ok = false, saved = errno;
@@ -579,7 +584,9 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
   return ERROR_SUCCESS;
 }
 
-LONG RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result) { return RegOpenKeyExW(key, subKey, 0, KEY_ALL_ACCESS, result); }
+LONG RegOpenKeyW(HKEY key, LPCWSTR subKey, PHKEY result) {
+  return RegOpenKeyExW(key, subKey, 0, KEY_ALL_ACCESS, result);
+}
 
 LONG RegCloseKey(HKEY key) {
   std::unique_lock<std::recursive_mutex> lock;

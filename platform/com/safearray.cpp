@@ -60,7 +60,9 @@ void* AllocData(size_t n, ULONG size) {
   new (block) DataHeader();
   return static_cast<char*>(block) + sizeof(DataHeader);
 }
-DataHeader* HeaderOf(void* data) { return reinterpret_cast<DataHeader*>(static_cast<char*>(data) - sizeof(DataHeader)); }
+DataHeader* HeaderOf(void* data) {
+  return reinterpret_cast<DataHeader*>(static_cast<char*>(data) - sizeof(DataHeader));
+}
 void FreeData(void* data) {
   DataHeader* header = HeaderOf(data);
   if (header->readers.fetch_sub(1, std::memory_order_acq_rel) == 1) {

@@ -81,10 +81,17 @@ class MemoryStream final : public IStream {
   HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
     LONGLONG base;
     switch (origin) {
-      case STREAM_SEEK_SET: base = 0; break;
-      case STREAM_SEEK_CUR: base = LONGLONG(position_); break;
-      case STREAM_SEEK_END: base = LONGLONG(data_->size); break;
-      default: return STG_E_INVALIDFUNCTION;
+      case STREAM_SEEK_SET:
+        base = 0;
+        break;
+      case STREAM_SEEK_CUR:
+        base = LONGLONG(position_);
+        break;
+      case STREAM_SEEK_END:
+        base = LONGLONG(data_->size);
+        break;
+      default:
+        return STG_E_INVALIDFUNCTION;
     }
     if ((move.QuadPart < 0 && base + move.QuadPart < 0) ||
         (move.QuadPart > 0 && ULONGLONG(base) + ULONGLONG(move.QuadPart) > kMaxStreamSize))

@@ -92,19 +92,39 @@ bool IsInteger(VARTYPE vt) {
 // Integer source value (unsigned 64-bit sources beyond int64 are handled as double).
 bool ReadInteger(const VARIANT& v, long long* out) {
   switch (v.vt) {
-    case VT_I1: *out = v.cVal; return true;
-    case VT_I2: *out = v.iVal; return true;
-    case VT_I4: case VT_INT: case VT_ERROR: *out = v.lVal; return true;
-    case VT_I8: *out = v.llVal; return true;
-    case VT_UI1: *out = v.bVal; return true;
-    case VT_UI2: *out = v.uiVal; return true;
-    case VT_UI4: case VT_UINT: *out = v.ulVal; return true;
+    case VT_I1:
+      *out = v.cVal;
+      return true;
+    case VT_I2:
+      *out = v.iVal;
+      return true;
+    case VT_I4:
+    case VT_INT:
+    case VT_ERROR:
+      *out = v.lVal;
+      return true;
+    case VT_I8:
+      *out = v.llVal;
+      return true;
+    case VT_UI1:
+      *out = v.bVal;
+      return true;
+    case VT_UI2:
+      *out = v.uiVal;
+      return true;
+    case VT_UI4:
+    case VT_UINT:
+      *out = v.ulVal;
+      return true;
     case VT_UI8:
       if (v.ullVal > ULONGLONG(std::numeric_limits<long long>::max())) return false;
       *out = (long long)v.ullVal;
       return true;
-    case VT_BOOL: *out = v.boolVal ? -1 : 0; return true;
-    default: return false;
+    case VT_BOOL:
+      *out = v.boolVal ? -1 : 0;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -244,14 +264,28 @@ HRESULT ReadDouble(const VARIANT& v, double* out) {
     return S_OK;
   }
   switch (v.vt) {
-    case VT_EMPTY: *out = 0; return S_OK;
-    case VT_R4: *out = v.fltVal; return S_OK;
-    case VT_R8: *out = v.dblVal; return S_OK;
-    case VT_DATE: *out = v.date; return S_OK;
-    case VT_CY: *out = double(v.cyVal.int64) / 10000.0; return S_OK;
-    case VT_UI8: *out = double(v.ullVal); return S_OK;
-    case VT_BSTR: return ParseNumber(v.bstrVal, SysStringLen(v.bstrVal), out);
-    default: return DISP_E_TYPEMISMATCH;
+    case VT_EMPTY:
+      *out = 0;
+      return S_OK;
+    case VT_R4:
+      *out = v.fltVal;
+      return S_OK;
+    case VT_R8:
+      *out = v.dblVal;
+      return S_OK;
+    case VT_DATE:
+      *out = v.date;
+      return S_OK;
+    case VT_CY:
+      *out = double(v.cyVal.int64) / 10000.0;
+      return S_OK;
+    case VT_UI8:
+      *out = double(v.ullVal);
+      return S_OK;
+    case VT_BSTR:
+      return ParseNumber(v.bstrVal, SysStringLen(v.bstrVal), out);
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -327,16 +361,35 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, USHORT flags, VAR
     hr = DISP_E_TYPEMISMATCH;
   } else {
     switch (vt) {
-      case VT_I1: { signed char c = 0; hr = ToIntegral(src, &c); out.cVal = c; break; }
-      case VT_I2: hr = ToIntegral(src, &out.iVal); break;
+      case VT_I1: {
+        signed char c = 0;
+        hr = ToIntegral(src, &c);
+        out.cVal = c;
+        break;
+      }
+      case VT_I2:
+        hr = ToIntegral(src, &out.iVal);
+        break;
       case VT_I4:
-      case VT_INT: hr = ToIntegral(src, &out.lVal); break;
-      case VT_I8: hr = ToIntegral(src, &out.llVal); break;
-      case VT_UI1: hr = ToIntegral(src, &out.bVal); break;
-      case VT_UI2: hr = ToIntegral(src, &out.uiVal); break;
+      case VT_INT:
+        hr = ToIntegral(src, &out.lVal);
+        break;
+      case VT_I8:
+        hr = ToIntegral(src, &out.llVal);
+        break;
+      case VT_UI1:
+        hr = ToIntegral(src, &out.bVal);
+        break;
+      case VT_UI2:
+        hr = ToIntegral(src, &out.uiVal);
+        break;
       case VT_UI4:
-      case VT_UINT: hr = ToIntegral(src, &out.ulVal); break;
-      case VT_UI8: hr = ToIntegral(src, &out.ullVal); break;
+      case VT_UINT:
+        hr = ToIntegral(src, &out.ulVal);
+        break;
+      case VT_UI8:
+        hr = ToIntegral(src, &out.ullVal);
+        break;
       case VT_R4: {
         double d;
         hr = ReadDouble(src, &d);
@@ -346,7 +399,9 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, USHORT flags, VAR
         }
         break;
       }
-      case VT_R8: hr = ReadDouble(src, &out.dblVal); break;
+      case VT_R8:
+        hr = ReadDouble(src, &out.dblVal);
+        break;
       case VT_DATE:
         if (src.vt == VT_BSTR) {
           hr = ParseDate(src.bstrVal, SysStringLen(src.bstrVal), &out.date);
@@ -376,8 +431,10 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, USHORT flags, VAR
           hr = ReadDouble(src, &d);
           if (SUCCEEDED(hr)) {
             const double scaled = std::nearbyint(d * 10000.0);
-            if (!(std::fabs(scaled) < 9.2233720368547758e18)) hr = DISP_E_OVERFLOW;
-            else out.cyVal.int64 = (long long)scaled;
+            if (!(std::fabs(scaled) < 9.2233720368547758e18))
+              hr = DISP_E_OVERFLOW;
+            else
+              out.cyVal.int64 = (long long)scaled;
           }
         }
         break;

@@ -99,10 +99,15 @@ int CWinApp::DoMessageBox(const char* prompt, UINT type, UINT promptId) {
   if ((type & MB_ICONMASK) == 0) {
     switch (type & MB_TYPEMASK) {
       case MB_OK:
-      case MB_OKCANCEL: type |= MB_ICONEXCLAMATION; break;
+      case MB_OKCANCEL:
+        type |= MB_ICONEXCLAMATION;
+        break;
       case MB_YESNO:
-      case MB_YESNOCANCEL: type |= MB_ICONQUESTION; break;
-      default: break;
+      case MB_YESNOCANCEL:
+        type |= MB_ICONQUESTION;
+        break;
+      default:
+        break;
     }
   }
   return ShowMessageBox(prompt, m_pszAppName, type, promptId);
@@ -141,8 +146,8 @@ namespace {
 // Opens an existing section for reading: reads never create keys.
 HKEY OpenSection(CWinApp* app, const char* section) {
   if (!section || !app->m_pszRegistryKey || !app->m_pszProfileName) return nullptr;
-  std::wstring path = L"Software\\" + Wide(app->m_pszRegistryKey) + L"\\" + Wide(app->m_pszProfileName) + L"\\" +
-                      Wide(section);
+  std::wstring path =
+      L"Software\\" + Wide(app->m_pszRegistryKey) + L"\\" + Wide(app->m_pszProfileName) + L"\\" + Wide(section);
   HKEY key = nullptr;
   return RegOpenKeyW(HKEY_CURRENT_USER, path.c_str(), &key) == ERROR_SUCCESS ? key : nullptr;
 }

@@ -212,8 +212,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   HWND__* r = Rec(h);
   DWORD type = r->style & BS_TYPEMASK;
-  bool checkable = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
-                   type == BS_3STATE || type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON;
+  bool checkable = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_3STATE ||
+                   type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON;
   switch (msg) {
     case BM_GETCHECK:
       return checkable ? r->check : BST_UNCHECKED;

@@ -9,7 +9,9 @@
 #include "platform/com/comdef.h"
 
 std::string MfcToUtf8(const wchar_t* text) { return text ? _com_util::ToUtf8(text, std::wcslen(text)) : std::string(); }
-std::wstring MfcFromUtf8(const char* text) { return text ? _com_util::FromUtf8(text, std::strlen(text)) : std::wstring(); }
+std::wstring MfcFromUtf8(const char* text) {
+  return text ? _com_util::FromUtf8(text, std::strlen(text)) : std::wstring();
+}
 
 wchar_t MfcToUpper(wchar_t ch) {
   if (ch >= L'a' && ch <= L'z') return wchar_t(ch - 32);

@@ -14,14 +14,15 @@ class CString {
  public:
   CString() = default;
   CString(const char* text) : s_(text ? text : "") {}  // NOLINT: implicit as in MFC
-  CString(const char* text, int length) : s_(text ? std::string(text, size_t(length < 0 ? 0 : length)) : std::string()) {}
+  CString(const char* text, int length)
+      : s_(text ? std::string(text, size_t(length < 0 ? 0 : length)) : std::string()) {}
   CString(char ch, int repeat = 1) : s_(size_t(repeat < 0 ? 0 : repeat), ch) {}
-  CString(const std::string& text) : s_(text) {}  // NOLINT
+  CString(const std::string& text) : s_(text) {}        // NOLINT
   CString(std::string&& text) : s_(std::move(text)) {}  // NOLINT
-  CString(std::string_view text) : s_(text) {}  // NOLINT
-  CString(const wchar_t* text);        // NOLINT: converts wide text to UTF-8
-  CString(const CStringW& text);       // NOLINT
-  CString(const std::wstring& text);   // NOLINT
+  CString(std::string_view text) : s_(text) {}          // NOLINT
+  CString(const wchar_t* text);                         // NOLINT: converts wide text to UTF-8
+  CString(const CStringW& text);                        // NOLINT
+  CString(const std::wstring& text);                    // NOLINT
 
   int GetLength() const { return int(s_.size()); }
   bool IsEmpty() const { return s_.empty(); }
@@ -34,15 +35,37 @@ class CString {
   char operator[](int i) const { return s_.at(size_t(i)); }
   void SetAt(int i, char ch) { s_.at(size_t(i)) = ch; }
 
-  CString& operator=(const char* text) { s_ = text ? text : ""; return *this; }
-  CString& operator=(const std::string& text) { s_ = text; return *this; }
+  CString& operator=(const char* text) {
+    s_ = text ? text : "";
+    return *this;
+  }
+  CString& operator=(const std::string& text) {
+    s_ = text;
+    return *this;
+  }
   CString& operator=(const wchar_t* text);
-  CString& operator=(char ch) { s_.assign(1, ch); return *this; }
-  CString& operator+=(const CString& other) { s_ += other.s_; return *this; }
-  CString& operator+=(const char* text) { if (text) s_ += text; return *this; }
-  CString& operator+=(char ch) { s_ += ch; return *this; }
-  void Append(const char* text) { if (text) s_ += text; }
-  void Append(const char* text, int length) { if (text && length > 0) s_.append(text, size_t(length)); }
+  CString& operator=(char ch) {
+    s_.assign(1, ch);
+    return *this;
+  }
+  CString& operator+=(const CString& other) {
+    s_ += other.s_;
+    return *this;
+  }
+  CString& operator+=(const char* text) {
+    if (text) s_ += text;
+    return *this;
+  }
+  CString& operator+=(char ch) {
+    s_ += ch;
+    return *this;
+  }
+  void Append(const char* text) {
+    if (text) s_ += text;
+  }
+  void Append(const char* text, int length) {
+    if (text && length > 0) s_.append(text, size_t(length));
+  }
   void AppendChar(char ch) { s_ += ch; }
 
   friend CString operator+(const CString& a, const CString& b) { return CString(a.s_ + b.s_); }
@@ -116,10 +139,11 @@ class CStringW {
  public:
   CStringW() = default;
   CStringW(const wchar_t* text) : s_(text ? text : L"") {}  // NOLINT
-  CStringW(const wchar_t* text, int length) : s_(text ? std::wstring(text, size_t(length < 0 ? 0 : length)) : std::wstring()) {}
+  CStringW(const wchar_t* text, int length)
+      : s_(text ? std::wstring(text, size_t(length < 0 ? 0 : length)) : std::wstring()) {}
   CStringW(const std::wstring& text) : s_(text) {}  // NOLINT
-  CStringW(const char* text);       // NOLINT: converts UTF-8 to wide text
-  CStringW(const CString& text);    // NOLINT
+  CStringW(const char* text);                       // NOLINT: converts UTF-8 to wide text
+  CStringW(const CString& text);                    // NOLINT
 
   int GetLength() const { return int(s_.size()); }
   bool IsEmpty() const { return s_.empty(); }
@@ -128,9 +152,18 @@ class CStringW {
   operator const wchar_t*() const { return s_.c_str(); }  // NOLINT
   const std::wstring& str() const { return s_; }
   std::wstring& str() { return s_; }
-  CStringW& operator=(const wchar_t* text) { s_ = text ? text : L""; return *this; }
-  CStringW& operator+=(const wchar_t* text) { if (text) s_ += text; return *this; }
-  CStringW& operator+=(const CStringW& other) { s_ += other.s_; return *this; }
+  CStringW& operator=(const wchar_t* text) {
+    s_ = text ? text : L"";
+    return *this;
+  }
+  CStringW& operator+=(const wchar_t* text) {
+    if (text) s_ += text;
+    return *this;
+  }
+  CStringW& operator+=(const CStringW& other) {
+    s_ += other.s_;
+    return *this;
+  }
   friend bool operator==(const CStringW& a, const CStringW& b) { return a.s_ == b.s_; }
   friend bool operator==(const CStringW& a, const wchar_t* b) { return a.s_ == (b ? b : L""); }
   void Format(const wchar_t* format, ...);

@@ -8,14 +8,17 @@
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_COMMAND(IDOK, &CDialog::OnOkCommand)
-  ON_COMMAND(IDCANCEL, &CDialog::OnCancelCommand)
-  ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
+ON_COMMAND(IDOK, &CDialog::OnOkCommand)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancelCommand)
+ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
 END_MESSAGE_MAP()
 
 CDialog::CDialog() = default;
 CDialog::CDialog(UINT templateId, CWnd* parent)
-    : m_lpszTemplateName(MAKEINTRESOURCE(templateId)), m_nIDTemplate(templateId), m_nIDHelp(templateId), m_pParentWnd(parent) {}
+    : m_lpszTemplateName(MAKEINTRESOURCE(templateId)),
+      m_nIDTemplate(templateId),
+      m_nIDHelp(templateId),
+      m_pParentWnd(parent) {}
 CDialog::CDialog(LPCTSTR templateName, CWnd* parent) : m_lpszTemplateName(templateName), m_pParentWnd(parent) {
   if (IS_INTRESOURCE(templateName)) m_nIDTemplate = m_nIDHelp = UINT(reinterpret_cast<uintptr_t>(templateName));
 }

@@ -8,7 +8,6 @@
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/wnd.h"
 
-
 class CDialog : public CWnd {
   DECLARE_DYNAMIC(CDialog)
  public:

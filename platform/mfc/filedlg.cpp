@@ -16,7 +16,11 @@ bool UiFileWouldReplace(const UiFileRequest& request, const std::string& path) {
 
 CFileDialog::CFileDialog(BOOL openFileDialog, LPCTSTR defaultExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
                          CWnd* parent)
-    : CDialog(0u, parent), m_open(openFileDialog), m_defaultExt(defaultExt), m_fileName(fileName), m_filter(filter),
+    : CDialog(0u, parent),
+      m_open(openFileDialog),
+      m_defaultExt(defaultExt),
+      m_fileName(fileName),
+      m_filter(filter),
       m_flags(flags) {}
 
 INT_PTR CFileDialog::DoModal() {

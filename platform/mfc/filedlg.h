@@ -26,8 +26,7 @@ class CFileDialog : public CDialog {
   DECLARE_DYNAMIC(CFileDialog)
  public:
   CFileDialog(BOOL openFileDialog, LPCTSTR defaultExt = nullptr, LPCTSTR fileName = nullptr,
-              DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCTSTR filter = nullptr,
-              CWnd* parent = nullptr);
+              DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCTSTR filter = nullptr, CWnd* parent = nullptr);
   // IDOK with the chosen path, IDCANCEL when the person cancelled. The path is the driver's answer as
   // it stands: a dialog adds the default extension to a typed name before it asks about replacing a
   // file, so a name changed after the answer could replace a file nobody was asked about.

@@ -207,7 +207,6 @@ CBrush* CBrush::FromHandle(HBRUSH brush) { return TempFor<CBrush>(brush); }
 CFont* CFont::FromHandle(HFONT font) { return TempFor<CFont>(font); }
 CBitmap* CBitmap::FromHandle(HBITMAP bitmap) { return TempFor<CBitmap>(bitmap); }
 
-
 // ---- device contexts -----------------------------------------------------------------------------
 CDC::CDC() = default;
 CDC::~CDC() {
@@ -285,8 +284,10 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object) {
   DcData* d = Dc(m_hDC);
   GdiData* o = Obj(object);
   if (!d || !o) return nullptr;
-  HGDIOBJ* slot = o->kind == GdiData::Brush ? &d->brush : o->kind == GdiData::Pen ? &d->pen
-                  : o->kind == GdiData::Font ? &d->font : &d->bitmap;
+  HGDIOBJ* slot = o->kind == GdiData::Brush  ? &d->brush
+                  : o->kind == GdiData::Pen  ? &d->pen
+                  : o->kind == GdiData::Font ? &d->font
+                                             : &d->bitmap;
   HGDIOBJ old = *slot;
   *slot = object;
   return old;
@@ -370,7 +371,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT, const RECT*, const char* text, UINT cou
 }
 SIZE CDC::GetTextExtent(const char* text, int count) const {
   // An average character of the dialog font: 6 by 13 pixels.
-  int n = text ? CStringW(count < 0 ? std::string(text).c_str() : std::string(text, size_t(count)).c_str()).GetLength() : 0;
+  int n =
+      text ? CStringW(count < 0 ? std::string(text).c_str() : std::string(text, size_t(count)).c_str()).GetLength() : 0;
   return SIZE{n * 6, 13};
 }
 SIZE CDC::GetTextExtent(const CString& text) const { return GetTextExtent(text.GetString(), text.GetLength()); }

@@ -189,12 +189,13 @@ bool ReadItems(const std::vector<Tokens>& lines, size_t& i, HMENU menu, bool top
 
 bool VirtualKeyByName(const std::string& name, long* vk) {
   static const std::map<std::string, UINT> keys = {
-      {"VK_BACK", VK_BACK}, {"VK_TAB", VK_TAB}, {"VK_RETURN", VK_RETURN}, {"VK_ESCAPE", VK_ESCAPE},
-      {"VK_SPACE", VK_SPACE}, {"VK_PRIOR", VK_PRIOR}, {"VK_NEXT", VK_NEXT}, {"VK_END", VK_END}, {"VK_HOME", VK_HOME},
-      {"VK_LEFT", VK_LEFT}, {"VK_UP", VK_UP}, {"VK_RIGHT", VK_RIGHT}, {"VK_DOWN", VK_DOWN}, {"VK_INSERT", VK_INSERT},
-      {"VK_DELETE", VK_DELETE}, {"VK_F1", VK_F1}, {"VK_F2", VK_F2}, {"VK_F3", VK_F3}, {"VK_F4", VK_F4},
-      {"VK_F5", VK_F5}, {"VK_F6", VK_F6}, {"VK_F7", VK_F7}, {"VK_F8", VK_F8}, {"VK_F9", VK_F9}, {"VK_F10", VK_F10},
-      {"VK_F11", VK_F11}, {"VK_F12", VK_F12}, {"VK_APPS", VK_APPS}};
+      {"VK_BACK", VK_BACK},   {"VK_TAB", VK_TAB},       {"VK_RETURN", VK_RETURN}, {"VK_ESCAPE", VK_ESCAPE},
+      {"VK_SPACE", VK_SPACE}, {"VK_PRIOR", VK_PRIOR},   {"VK_NEXT", VK_NEXT},     {"VK_END", VK_END},
+      {"VK_HOME", VK_HOME},   {"VK_LEFT", VK_LEFT},     {"VK_UP", VK_UP},         {"VK_RIGHT", VK_RIGHT},
+      {"VK_DOWN", VK_DOWN},   {"VK_INSERT", VK_INSERT}, {"VK_DELETE", VK_DELETE}, {"VK_F1", VK_F1},
+      {"VK_F2", VK_F2},       {"VK_F3", VK_F3},         {"VK_F4", VK_F4},         {"VK_F5", VK_F5},
+      {"VK_F6", VK_F6},       {"VK_F7", VK_F7},         {"VK_F8", VK_F8},         {"VK_F9", VK_F9},
+      {"VK_F10", VK_F10},     {"VK_F11", VK_F11},       {"VK_F12", VK_F12},       {"VK_APPS", VK_APPS}};
   auto it = keys.find(name);
   if (it == keys.end()) return false;
   *vk = long(it->second);
@@ -488,12 +489,16 @@ BOOL CMenu::DestroyMenu() {
   if (!m_hMenu) return FALSE;
   HMENU h = Detach();
   // Temporary wrappers of the menu and its pop-ups lose their handles.
-  for (auto it = MenuTemps().begin(); it != MenuTemps().end();) it = !M(it->first) || it->first == h ? MenuTemps().erase(it) : std::next(it);
+  for (auto it = MenuTemps().begin(); it != MenuTemps().end();)
+    it = !M(it->first) || it->first == h ? MenuTemps().erase(it) : std::next(it);
   BOOL ok = ::DestroyMenu(h);
-  for (auto it = MenuTemps().begin(); it != MenuTemps().end();) it = !M(it->first) ? MenuTemps().erase(it) : std::next(it);
+  for (auto it = MenuTemps().begin(); it != MenuTemps().end();)
+    it = !M(it->first) ? MenuTemps().erase(it) : std::next(it);
   return ok;
 }
-BOOL CMenu::AppendMenu(UINT flags, UINT_PTR idOrPopup, LPCTSTR text) { return ::AppendMenu(m_hMenu, flags, idOrPopup, text); }
+BOOL CMenu::AppendMenu(UINT flags, UINT_PTR idOrPopup, LPCTSTR text) {
+  return ::AppendMenu(m_hMenu, flags, idOrPopup, text);
+}
 BOOL CMenu::InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup, LPCTSTR text) {
   return ::InsertMenu(m_hMenu, position, flags, idOrPopup, text);
 }

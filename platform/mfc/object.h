@@ -25,39 +25,36 @@ struct AFX_CLASSINIT {
 
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
-#define DECLARE_DYNAMIC(class_name)                  \
- public:                                             \
-  static CRuntimeClass* GetThisClass();              \
+#define DECLARE_DYNAMIC(class_name)     \
+ public:                                \
+  static CRuntimeClass* GetThisClass(); \
   CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
   DECLARE_DYNAMIC(class_name)         \
   static CObject* CreateObject();
 
-#define ESF_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, pfnNew)                              \
-  CRuntimeClass* class_name::GetThisClass() {                                                        \
-    static CRuntimeClass rc{#class_name, int(sizeof(class_name)), 0xFFFF, pfnNew,                   \
-                            &base_class_name::GetThisClass};                                        \
-    return &rc;                                                                                      \
-  }                                                                                                  \
-  CRuntimeClass* class_name::GetRuntimeClass() const { return class_name::GetThisClass(); }         \
+#define ESF_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, pfnNew)                                            \
+  CRuntimeClass* class_name::GetThisClass() {                                                                      \
+    static CRuntimeClass rc{#class_name, int(sizeof(class_name)), 0xFFFF, pfnNew, &base_class_name::GetThisClass}; \
+    return &rc;                                                                                                    \
+  }                                                                                                                \
+  CRuntimeClass* class_name::GetRuntimeClass() const { return class_name::GetThisClass(); }                        \
   static AFX_CLASSINIT _init_##class_name(class_name::GetThisClass());
 
-#define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
-  ESF_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, nullptr)
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name) ESF_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                      \
-  CObject* class_name::CreateObject() { return new class_name; }             \
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)         \
+  CObject* class_name::CreateObject() { return new class_name; } \
   ESF_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, class_name::CreateObject)
 
 // Templates and classes defined in headers: the same, inline.
-#define DECLARE_DYNAMIC_INLINE(class_name, base_class_name)                                          \
- public:                                                                                             \
-  static CRuntimeClass* GetThisClass() {                                                             \
-    static CRuntimeClass rc{#class_name, int(sizeof(class_name)), 0xFFFF, nullptr,                  \
-                            &base_class_name::GetThisClass};                                        \
-    return &rc;                                                                                      \
-  }                                                                                                  \
+#define DECLARE_DYNAMIC_INLINE(class_name, base_class_name)                                                         \
+ public:                                                                                                            \
+  static CRuntimeClass* GetThisClass() {                                                                            \
+    static CRuntimeClass rc{#class_name, int(sizeof(class_name)), 0xFFFF, nullptr, &base_class_name::GetThisClass}; \
+    return &rc;                                                                                                     \
+  }                                                                                                                 \
   CRuntimeClass* GetRuntimeClass() const override { return GetThisClass(); }
 
 class CObject {

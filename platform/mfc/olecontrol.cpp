@@ -38,7 +38,8 @@ void RegisterSiteClass() {
 
 HWND CreateControlWindow(REFCLSID clsid, LPCTSTR windowName, DWORD style, const RECT& rect, HWND parent, UINT id) {
   IUnknown* control = nullptr;
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&control))) ||
+  if (FAILED(
+          CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&control))) ||
       !control)
     return nullptr;
   if (FAILED(OleRun(control))) {
@@ -46,8 +47,9 @@ HWND CreateControlWindow(REFCLSID clsid, LPCTSTR windowName, DWORD style, const 
     return nullptr;
   }
   RegisterSiteClass();
-  HWND window = CreateWindowEx(0, kOleControlClass, windowName, style, rect.left, rect.top, rect.right - rect.left,
-                               rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(uintptr_t(id)), nullptr, nullptr);
+  HWND window =
+      CreateWindowEx(0, kOleControlClass, windowName, style, rect.left, rect.top, rect.right - rect.left,
+                     rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(uintptr_t(id)), nullptr, nullptr);
   if (!window) {
     control->Release();
     return nullptr;

@@ -108,16 +108,36 @@ CString COleDateTime::Format(const char* format) const {
     }
     ++p;
     switch (*p) {
-      case 'd': std::snprintf(buf, sizeof buf, "%02d", st.wDay); break;
-      case 'm': std::snprintf(buf, sizeof buf, "%02d", st.wMonth); break;
-      case 'Y': std::snprintf(buf, sizeof buf, "%04d", st.wYear); break;
-      case 'y': std::snprintf(buf, sizeof buf, "%02d", st.wYear % 100); break;
-      case 'H': std::snprintf(buf, sizeof buf, "%02d", st.wHour); break;
-      case 'M': std::snprintf(buf, sizeof buf, "%02d", st.wMinute); break;
-      case 'S': std::snprintf(buf, sizeof buf, "%02d", st.wSecond); break;
-      case 'j': std::snprintf(buf, sizeof buf, "%03d", GetDayOfYear()); break;
-      case '%': std::snprintf(buf, sizeof buf, "%%"); break;
-      default: std::snprintf(buf, sizeof buf, "%%%c", *p); break;
+      case 'd':
+        std::snprintf(buf, sizeof buf, "%02d", st.wDay);
+        break;
+      case 'm':
+        std::snprintf(buf, sizeof buf, "%02d", st.wMonth);
+        break;
+      case 'Y':
+        std::snprintf(buf, sizeof buf, "%04d", st.wYear);
+        break;
+      case 'y':
+        std::snprintf(buf, sizeof buf, "%02d", st.wYear % 100);
+        break;
+      case 'H':
+        std::snprintf(buf, sizeof buf, "%02d", st.wHour);
+        break;
+      case 'M':
+        std::snprintf(buf, sizeof buf, "%02d", st.wMinute);
+        break;
+      case 'S':
+        std::snprintf(buf, sizeof buf, "%02d", st.wSecond);
+        break;
+      case 'j':
+        std::snprintf(buf, sizeof buf, "%03d", GetDayOfYear());
+        break;
+      case '%':
+        std::snprintf(buf, sizeof buf, "%%");
+        break;
+      default:
+        std::snprintf(buf, sizeof buf, "%%%c", *p);
+        break;
     }
     out += buf;
   }

@@ -26,7 +26,7 @@ class COleDateTime {
  public:
   enum DateTimeStatus { error = -1, valid = 0, invalid = 1, null = 2 };
 
-  COleDateTime() = default;  // valid, 1899-12-30 00:00
+  COleDateTime() = default;                // valid, 1899-12-30 00:00
   COleDateTime(DATE date) : m_dt(date) {}  // NOLINT: as MFC
   COleDateTime(int year, int month, int day, int hour, int minute, int second) {
     SetDateTime(year, month, day, hour, minute, second);

@@ -136,7 +136,9 @@ bool UiPressKey(UINT vk, bool ctrl, bool shift, bool alt, HWND target) {
   SetKeyHeld(VK_CONTROL, ctrl);
   SetKeyHeld(VK_SHIFT, shift);
   SetKeyHeld(VK_MENU, alt);
-  MSG m{t, alt ? UINT(WM_SYSKEYDOWN) : UINT(WM_KEYDOWN), vk, alt ? KF_ALTDOWN_LPARAM : LPARAM(0), GetTickCount(), POINT{0, 0}};
+  MSG m{
+      t,          alt ? UINT(WM_SYSKEYDOWN) : UINT(WM_KEYDOWN), vk, alt ? KF_ALTDOWN_LPARAM : LPARAM(0), GetTickCount(),
+      POINT{0, 0}};
   try {
     if (!AfxPreTranslateMessage(&m) && IsWindow(m.hwnd)) DispatchMessage(&m);
   } catch (...) {
@@ -183,7 +185,8 @@ std::vector<std::string> UiItems(HWND control) {
 LPARAM UiItemData(HWND control, int index) {
   HWND__* r = Rec(control);
   if (!r) return 0;
-  if (KindOf(control) == Kind::Tab) return index >= 0 && size_t(index) < r->tabs.size() ? r->tabs[size_t(index)].param : 0;
+  if (KindOf(control) == Kind::Tab)
+    return index >= 0 && size_t(index) < r->tabs.size() ? r->tabs[size_t(index)].param : 0;
   return index >= 0 && size_t(index) < r->items.size() ? r->items[size_t(index)].data : 0;
 }
 

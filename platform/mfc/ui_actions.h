@@ -42,9 +42,9 @@ struct UiControlState {
   bool visible = false;  // the window and all its parents
   bool enabled = false;
   bool focused = false;
-  bool readOnly = false;  // edits with ES_READONLY
-  int check = 0;          // BST_* of buttons
-  int curSel = -1;        // combo, list and tab controls
+  bool readOnly = false;           // edits with ES_READONLY
+  int check = 0;                   // BST_* of buttons
+  int curSel = -1;                 // combo, list and tab controls
   std::vector<std::string> items;  // combo and list items, tab texts
   // Windows that show rows (the grid kit's grids) fill these when asked with UI_WM_DESCRIBE.
   std::vector<std::string> columns;            // column headings

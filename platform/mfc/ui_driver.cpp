@@ -11,10 +11,14 @@ IUiDriver* UiSetDriver(IUiDriver* driver) { return g_driver.exchange(driver); }
 
 int UiSafeAnswer(UINT type) {
   switch (type & MB_TYPEMASK) {
-    case MB_OK: return IDOK;
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    case MB_YESNO: return IDNO;
-    default: return IDCANCEL;  // OK/Cancel, Yes/No/Cancel, Retry/Cancel
+    case MB_OK:
+      return IDOK;
+    case MB_ABORTRETRYIGNORE:
+      return IDABORT;
+    case MB_YESNO:
+      return IDNO;
+    default:
+      return IDCANCEL;  // OK/Cancel, Yes/No/Cancel, Retry/Cancel
   }
 }
 

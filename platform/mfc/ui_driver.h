@@ -28,9 +28,15 @@ class IUiDriver {
   // A tip shown to the person: an information tip of the host, an error tip at a control, a tip box.
   virtual void ShowTip(const struct UiTip& tip) { (void)tip; }
   // A file dialog: fill request.path and answer true, or answer false (cancelled). Default: cancelled.
-  virtual bool FileDialog(struct UiFileRequest& request) { (void)request; return false; }
+  virtual bool FileDialog(struct UiFileRequest& request) {
+    (void)request;
+    return false;
+  }
   // A pop-up menu: the chosen command id, 0 for none. Default: none.
-  virtual UINT PopupMenu(HMENU menu, HWND owner, int x, int y) { (void)menu, (void)owner, (void)x, (void)y; return 0; }
+  virtual UINT PopupMenu(HMENU menu, HWND owner, int x, int y) {
+    (void)menu, (void)owner, (void)x, (void)y;
+    return 0;
+  }
 };
 
 // What a tip shows; anchorId and dialogId are taken when the tip is shown (the windows may go).
@@ -42,25 +48,25 @@ enum class UiTipKind {
 struct UiTip {
   UiTipKind kind = UiTipKind::Info;
   HWND anchor = nullptr;
-  int anchorId = 0;        // control id of the anchor (0 for a top-level window)
-  unsigned dialogId = 0;   // template id of the dialog that holds the anchor (0: none)
+  int anchorId = 0;       // control id of the anchor (0 for a top-level window)
+  unsigned dialogId = 0;  // template id of the dialog that holds the anchor (0: none)
   std::string title;
   std::string text;
-  std::string extra;       // ShowInfoTipEx's trigger text
-  UINT icon = 0;           // MB_ICONHAND, MB_ICONEXCLAMATION, MB_ICONINFORMATION or 0
+  std::string extra;  // ShowInfoTipEx's trigger text
+  UINT icon = 0;      // MB_ICONHAND, MB_ICONEXCLAMATION, MB_ICONINFORMATION or 0
 };
 // Fills anchorId and dialogId from anchor, then shows the tip through the installed driver.
 void UiShowTip(UiTip tip);
 
 struct UiFileRequest {
-  bool open = true;          // open or save
+  bool open = true;  // open or save
   HWND owner = nullptr;
   std::string title;
   std::string defaultExt;
-  std::string fileName;      // proposed name
-  std::string filter;        // "Pliki XML (*.xml)|*.xml||"
-  DWORD flags = 0;           // OFN_*
-  std::string path;          // the answer
+  std::string fileName;  // proposed name
+  std::string filter;    // "Pliki XML (*.xml)|*.xml||"
+  DWORD flags = 0;       // OFN_*
+  std::string path;      // the answer
 };
 bool UiFileDialog(UiFileRequest& request);
 UINT UiPopupMenu(HMENU menu, HWND owner, int x, int y);
@@ -119,7 +125,7 @@ class CScriptedUiDriver : public IUiDriver {
    public:
     DialogScript& SetText(int id, std::string text);
     DialogScript& Check(int id, bool on = true);
-    DialogScript& Select(int id, int index);            // combo box, list box or tab control
+    DialogScript& Select(int id, int index);             // combo box, list box or tab control
     DialogScript& SelectText(int id, std::string text);  // combo or list box item by its text
     DialogScript& Click(int id);
     DialogScript& Ok() { return Click(IDOK); }
@@ -149,10 +155,10 @@ class CScriptedUiDriver : public IUiDriver {
   bool FileDialog(UiFileRequest& request) override;
   UINT PopupMenu(HMENU menu, HWND owner, int x, int y) override;
 
-  std::vector<DialogCall> dialogs;          // every modal dialog opened, in order
-  std::vector<UiTip> tips;                  // every tip shown, in order
-  std::vector<UiFileRequest> fileDialogs;   // every file dialog, with the answer in path
-  std::vector<std::string> errors;          // what the scripts could not do
+  std::vector<DialogCall> dialogs;         // every modal dialog opened, in order
+  std::vector<UiTip> tips;                 // every tip shown, in order
+  std::vector<UiFileRequest> fileDialogs;  // every file dialog, with the answer in path
+  std::vector<std::string> errors;         // what the scripts could not do
   // The last tip shown at the control id (in any dialog); null when none.
   const UiTip* TipAt(int controlId) const;
 

@@ -81,7 +81,8 @@ Script& Script::Select(int id, int index) {
   steps.push_back([id, index](HWND dlg, std::string& err) {
     HWND c = UiFindControl(dlg, id);
     if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
-    if (!UiSelectIndex(c, index)) return err = Describe(GetDialogTemplateId(dlg), "cannot select in control", id), false;
+    if (!UiSelectIndex(c, index))
+      return err = Describe(GetDialogTemplateId(dlg), "cannot select in control", id), false;
     return true;
   });
   return *this;
@@ -112,7 +113,8 @@ Script& Script::Key(UINT vk, bool ctrl, bool shift, bool alt) {
   steps.push_back([=](HWND dlg, std::string& err) {
     HWND focus = GetFocus();
     HWND target = (focus && (focus == dlg || IsChild(dlg, focus))) ? focus : dlg;
-    if (!UiPressKey(vk, ctrl, shift, alt, target)) return err = Describe(GetDialogTemplateId(dlg), "cannot press key", int(vk)), false;
+    if (!UiPressKey(vk, ctrl, shift, alt, target))
+      return err = Describe(GetDialogTemplateId(dlg), "cannot press key", int(vk)), false;
     return true;
   });
   return *this;

@@ -348,9 +348,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX
-                                                             ? COLOR_WINDOW
-                                                             : COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(
+          GetSysColorBrush(msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_BTNFACE));
     case WM_CONTEXTMENU:
     case WM_HELP:
       if ((r->style & WS_CHILD) && r->parent) return SendMessage(r->parent, msg, wParam, lParam);
@@ -431,15 +430,24 @@ const char* GetWindowClassName(HWND hwnd) {
 
 const char* GetBuiltInClassName(HWND hwnd) {
   switch (KindOf(hwnd)) {
-    case Kind::Dialog: return WC_DIALOG;
-    case Kind::Static: return WC_STATIC;
-    case Kind::Edit: return WC_EDIT;
-    case Kind::Button: return WC_BUTTON;
-    case Kind::ComboBox: return WC_COMBOBOX;
-    case Kind::ListBox: return WC_LISTBOX;
-    case Kind::Tab: return WC_TABCONTROL;
-    case Kind::Progress: return PROGRESS_CLASS;
-    default: return "";
+    case Kind::Dialog:
+      return WC_DIALOG;
+    case Kind::Static:
+      return WC_STATIC;
+    case Kind::Edit:
+      return WC_EDIT;
+    case Kind::Button:
+      return WC_BUTTON;
+    case Kind::ComboBox:
+      return WC_COMBOBOX;
+    case Kind::ListBox:
+      return WC_LISTBOX;
+    case Kind::Tab:
+      return WC_TABCONTROL;
+    case Kind::Progress:
+      return PROGRESS_CLASS;
+    default:
+      return "";
   }
 }
 
@@ -553,7 +561,8 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
 }
 UINT IsDlgButtonChecked(HWND dialog, int id) { return UINT(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0)); }
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
-  for (int id = first; id <= last; ++id) SendDlgItemMessage(dialog, id, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+  for (int id = first; id <= last; ++id)
+    SendDlgItemMessage(dialog, id, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
   return TRUE;
 }
 
@@ -737,8 +746,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   bool moved = old.left != r->rect.left || old.top != r->rect.top;
   bool sized = (old.right - old.left) != (r->rect.right - r->rect.left) ||
                (old.bottom - old.top) != (r->rect.bottom - r->rect.top);
-  WINDOWPOS wp{hwnd, insertAfter, int(r->rect.left), int(r->rect.top), int(r->rect.right - r->rect.left),
-               int(r->rect.bottom - r->rect.top), flags};
+  WINDOWPOS wp{hwnd,
+               insertAfter,
+               int(r->rect.left),
+               int(r->rect.top),
+               int(r->rect.right - r->rect.left),
+               int(r->rect.bottom - r->rect.top),
+               flags};
   SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   if (moved && Rec(hwnd)) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(WORD(wp.x), WORD(wp.y)));
   if (sized && Rec(hwnd)) SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(wp.cx), WORD(wp.cy)));
@@ -883,7 +897,8 @@ BOOL EqualRect(const RECT* a, const RECT* b) {
 }
 BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b) {
   if (!out || !a || !b) return FALSE;
-  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
+  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+         std::min(a->bottom, b->bottom)};
   if (IsRectEmpty(&r)) {
     SetRectEmpty(out);
     return FALSE;
@@ -898,7 +913,8 @@ BOOL UnionRect(RECT* out, const RECT* a, const RECT* b) {
   } else if (IsRectEmpty(b)) {
     *out = *a;
   } else {
-    *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+    *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                std::max(a->bottom, b->bottom)};
   }
   return !IsRectEmpty(out);
 }

@@ -54,7 +54,7 @@ struct HWND__ {
   std::map<std::string, HANDLE> props;
   CWnd* wnd = nullptr;  // the permanent CWnd
   bool destroying = false;
-  bool created = false;  // past WM_CREATE
+  bool created = false;     // past WM_CREATE
   unsigned templateId = 0;  // dialog windows: the template they were made from
 
   // Built-in control state.

@@ -181,8 +181,8 @@ void CCmdUI::SetRadio(BOOL on) { SetCheck(on ? 1 : 0); }
 void CCmdUI::SetText(LPCTSTR text) {
   if (m_pMenu && m_pMenu->m_hMenu) {
     UINT state = ::GetMenuState(m_pMenu->m_hMenu, m_nIndex, MF_BYPOSITION);
-    ::ModifyMenu(m_pMenu->m_hMenu, m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)),
-                 m_nID, text);
+    ::ModifyMenu(m_pMenu->m_hMenu, m_nIndex,
+                 MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)), m_nID, text);
   } else if (m_pOther) {
     m_pOther->SetWindowText(text);
   }
@@ -203,8 +203,8 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
-  ON_WM_NCDESTROY()
-  ON_WM_DRAWITEM()
+ON_WM_NCDESTROY()
+ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
 CWnd::~CWnd() {
@@ -227,14 +227,30 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
     // The temporary object is of the control's own class, so that MFC's usual cast of GetDlgItem to
     // CComboBox* and the like is sound.
     switch (KindOf(hwnd)) {
-      case Kind::Static: t = std::make_unique<CStatic>(); break;
-      case Kind::Edit: t = std::make_unique<CEdit>(); break;
-      case Kind::Button: t = std::make_unique<CButton>(); break;
-      case Kind::ComboBox: t = std::make_unique<CComboBox>(); break;
-      case Kind::ListBox: t = std::make_unique<CListBox>(); break;
-      case Kind::Tab: t = std::make_unique<CTabCtrl>(); break;
-      case Kind::Progress: t = std::make_unique<CProgressCtrl>(); break;
-      default: t = std::make_unique<CWnd>(); break;
+      case Kind::Static:
+        t = std::make_unique<CStatic>();
+        break;
+      case Kind::Edit:
+        t = std::make_unique<CEdit>();
+        break;
+      case Kind::Button:
+        t = std::make_unique<CButton>();
+        break;
+      case Kind::ComboBox:
+        t = std::make_unique<CComboBox>();
+        break;
+      case Kind::ListBox:
+        t = std::make_unique<CListBox>();
+        break;
+      case Kind::Tab:
+        t = std::make_unique<CTabCtrl>();
+        break;
+      case Kind::Progress:
+        t = std::make_unique<CProgressCtrl>();
+        break;
+      default:
+        t = std::make_unique<CWnd>();
+        break;
     }
     t->m_hWnd = hwnd;
   }
@@ -261,7 +277,8 @@ HWND CWnd::Detach() {
 BOOL CWnd::SubclassWindow(HWND hwnd) {
   if (!Attach(hwnd)) return FALSE;
   PreSubclassWindow();
-  m_pfnSuper = reinterpret_cast<WNDPROC>(::SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+  m_pfnSuper =
+      reinterpret_cast<WNDPROC>(::SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
   return TRUE;
 }
 
@@ -279,8 +296,8 @@ HWND CWnd::UnsubclassWindow() {
 
 BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id, void*) {
   return CreateEx(0, className, windowName, style | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
-                  reinterpret_cast<HMENU>(uintptr_t(id)), nullptr);
+                  rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr, reinterpret_cast<HMENU>(uintptr_t(id)),
+                  nullptr);
 }
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y, int cx, int cy,
@@ -544,7 +561,9 @@ BOOL CWnd::IsChild(const CWnd* wnd) const { return wnd ? ::IsChild(m_hWnd, wnd->
 void CWnd::SetRedraw(BOOL redraw) { SendMessage(WM_SETREDRAW, WPARAM(redraw)); }
 
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
-CWnd* CWnd::SetParent(CWnd* newParent) { return FromHandle(::SetParent(m_hWnd, newParent ? newParent->m_hWnd : nullptr)); }
+CWnd* CWnd::SetParent(CWnd* newParent) {
+  return FromHandle(::SetParent(m_hWnd, newParent ? newParent->m_hWnd : nullptr));
+}
 CWnd* CWnd::GetOwner() const {
   HWND__* r = Rec(m_hWnd);
   if (!r) return nullptr;
@@ -609,7 +628,8 @@ void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) { ::InvalidateRect(m_hWnd, r
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
 BOOL CWnd::RedrawWindow(LPCRECT rect, void*, UINT flags) { return ::RedrawWindow(m_hWnd, rect, nullptr, flags); }
 
-void CWnd::RepositionBars(UINT idFirst, UINT idLast, UINT idLeft, UINT, LPRECT rectParam, LPCRECT rectClient, BOOL stretch) {
+void CWnd::RepositionBars(UINT idFirst, UINT idLast, UINT idLeft, UINT, LPRECT rectParam, LPCRECT rectClient,
+                          BOOL stretch) {
   AFX_SIZEPARENTPARAMS layout{};
   layout.bStretch = stretch;
   if (rectClient)

@@ -29,7 +29,7 @@ class CDataExchange;
 // ---- command routing codes -----------------------------------------------------------------------
 constexpr int CN_COMMAND = 0;
 constexpr int CN_UPDATE_COMMAND_UI = -1;
-constexpr UINT WM_CTLCOLOR = 0x0019;       // all WM_CTLCOLOR* messages in a message map
+constexpr UINT WM_CTLCOLOR = 0x0019;      // all WM_CTLCOLOR* messages in a message map
 constexpr UINT WM_REFLECT_BASE = 0xBC00;  // reflected notifications
 
 struct AFX_NOTIFY {
@@ -87,72 +87,109 @@ struct AFX_CMDHANDLERINFO {
   const AFX_MSGMAP_ENTRY* pEntry;
 };
 
-#define DECLARE_MESSAGE_MAP()                      \
- protected:                                        \
-  static const AFX_MSGMAP* GetThisMessageMap();    \
+#define DECLARE_MESSAGE_MAP()                   \
+ protected:                                     \
+  static const AFX_MSGMAP* GetThisMessageMap(); \
   const AFX_MSGMAP* GetMessageMap() const override;
 
 #define ESF_BEGIN_MESSAGE_MAP_BODY(theClass, baseClass) \
-  typedef theClass ThisClass;                         \
-  typedef baseClass TheBaseClass;                     \
+  typedef theClass ThisClass;                           \
+  typedef baseClass TheBaseClass;                       \
   static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                               \
-  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }          \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                         \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
     ESF_BEGIN_MESSAGE_MAP_BODY(theClass, baseClass)
 
-#define BEGIN_TEMPLATE_MESSAGE_MAP(theClass, type_name, baseClass)                           \
-  template <typename type_name>                                                              \
-  const AFX_MSGMAP* theClass<type_name>::GetMessageMap() const { return GetThisMessageMap(); } \
-  template <typename type_name>                                                              \
-  const AFX_MSGMAP* theClass<type_name>::GetThisMessageMap() {                              \
+#define BEGIN_TEMPLATE_MESSAGE_MAP(theClass, type_name, baseClass) \
+  template <typename type_name>                                    \
+  const AFX_MSGMAP* theClass<type_name>::GetMessageMap() const {   \
+    return GetThisMessageMap();                                    \
+  }                                                                \
+  template <typename type_name>                                    \
+  const AFX_MSGMAP* theClass<type_name>::GetThisMessageMap() {     \
     ESF_BEGIN_MESSAGE_MAP_BODY(theClass<type_name>, baseClass)
 
-#define BEGIN_TEMPLATE_MESSAGE_MAP2(theClass, type1, type2, baseClass)                         \
-  template <typename type1, typename type2>                                                    \
-  const AFX_MSGMAP* theClass<type1, type2>::GetMessageMap() const { return GetThisMessageMap(); } \
-  template <typename type1, typename type2>                                                    \
-  const AFX_MSGMAP* theClass<type1, type2>::GetThisMessageMap() {                             \
+#define BEGIN_TEMPLATE_MESSAGE_MAP2(theClass, type1, type2, baseClass) \
+  template <typename type1, typename type2>                            \
+  const AFX_MSGMAP* theClass<type1, type2>::GetMessageMap() const {    \
+    return GetThisMessageMap();                                        \
+  }                                                                    \
+  template <typename type1, typename type2>                            \
+  const AFX_MSGMAP* theClass<type1, type2>::GetThisMessageMap() {      \
     ESF_BEGIN_MESSAGE_MAP_BODY(theClass<type1 ESF_COMMA type2>, baseClass)
 #define ESF_COMMA ,
 
-#define END_MESSAGE_MAP()                                                              \
-  {0, 0, 0, 0, AfxSig_end, nullptr}                                                    \
-  }                                                                                    \
-  ;                                                                                    \
+#define END_MESSAGE_MAP()                                                                       \
+  { 0, 0, 0, 0, AfxSig_end, nullptr }                                                           \
+  }                                                                                             \
+  ;                                                                                             \
   static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-  return &messageMap;                                                                  \
+  return &messageMap;                                                                           \
   }
 
 #define ESF_THIS(t) (static_cast<ThisClass*>(t))
 
 // ---- commands and notifications ------------------------------------------------------------------
-#define ON_COMMAND(id, memberFxn)                                                     \
-  {WM_COMMAND, UINT(CN_COMMAND), UINT(id), UINT(id), AfxSig_cmd,                     \
-   [](CCmdTarget* t, AFX_MSGCALL&) -> LRESULT { (ESF_THIS(t)->*(memberFxn))(); return TRUE; }},
-#define ON_COMMAND_RANGE(id, idLast, memberFxn)                                       \
-  {WM_COMMAND, UINT(CN_COMMAND), UINT(id), UINT(idLast), AfxSig_cmdrange,            \
-   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { (ESF_THIS(t)->*(memberFxn))(c.nID); return TRUE; }},
-#define ON_COMMAND_EX(id, memberFxn)                                                  \
-  {WM_COMMAND, UINT(CN_COMMAND), UINT(id), UINT(id), AfxSig_cmdex,                   \
-   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { return (ESF_THIS(t)->*(memberFxn))(c.nID) ? TRUE : FALSE; }},
-#define ON_COMMAND_EX_RANGE(id, idLast, memberFxn)                                    \
-  {WM_COMMAND, UINT(CN_COMMAND), UINT(id), UINT(idLast), AfxSig_cmdex,               \
-   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { return (ESF_THIS(t)->*(memberFxn))(c.nID) ? TRUE : FALSE; }},
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                           \
-  {WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(id), UINT(id), AfxSig_cmdui,         \
-   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { (ESF_THIS(t)->*(memberFxn))(static_cast<CCmdUI*>(c.pExtra)); return TRUE; }},
-#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                             \
-  {WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(id), UINT(idLast), AfxSig_cmdui,     \
-   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { (ESF_THIS(t)->*(memberFxn))(static_cast<CCmdUI*>(c.pExtra)); return TRUE; }},
+#define ON_COMMAND(id, memberFxn)                                                                             \
+  {WM_COMMAND, UINT(CN_COMMAND), UINT(id), UINT(id), AfxSig_cmd, [](CCmdTarget* t, AFX_MSGCALL&) -> LRESULT { \
+     (ESF_THIS(t)->*(memberFxn))();                                                                           \
+     return TRUE;                                                                                             \
+   }},
+#define ON_COMMAND_RANGE(id, idLast, memberFxn)   \
+  {WM_COMMAND,                                    \
+   UINT(CN_COMMAND),                              \
+   UINT(id),                                      \
+   UINT(idLast),                                  \
+   AfxSig_cmdrange,                               \
+   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { \
+     (ESF_THIS(t)->*(memberFxn))(c.nID);          \
+     return TRUE;                                 \
+   }},
+#define ON_COMMAND_EX(id, memberFxn)                                                                              \
+  {WM_COMMAND, UINT(CN_COMMAND), UINT(id), UINT(id), AfxSig_cmdex, [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { \
+     return (ESF_THIS(t)->*(memberFxn))(c.nID) ? TRUE : FALSE;                                                    \
+   }},
+#define ON_COMMAND_EX_RANGE(id, idLast, memberFxn)                                                                    \
+  {WM_COMMAND, UINT(CN_COMMAND), UINT(id), UINT(idLast), AfxSig_cmdex, [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { \
+     return (ESF_THIS(t)->*(memberFxn))(c.nID) ? TRUE : FALSE;                                                        \
+   }},
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                       \
+  {WM_COMMAND,                                                    \
+   UINT(CN_UPDATE_COMMAND_UI),                                    \
+   UINT(id),                                                      \
+   UINT(id),                                                      \
+   AfxSig_cmdui,                                                  \
+   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT {                 \
+     (ESF_THIS(t)->*(memberFxn))(static_cast<CCmdUI*>(c.pExtra)); \
+     return TRUE;                                                 \
+   }},
+#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)         \
+  {WM_COMMAND,                                                    \
+   UINT(CN_UPDATE_COMMAND_UI),                                    \
+   UINT(id),                                                      \
+   UINT(idLast),                                                  \
+   AfxSig_cmdui,                                                  \
+   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT {                 \
+     (ESF_THIS(t)->*(memberFxn))(static_cast<CCmdUI*>(c.pExtra)); \
+     return TRUE;                                                 \
+   }},
 // Control notifications sent as WM_COMMAND (code in the high word of wParam).
-#define ON_CONTROL(code, id, memberFxn)                                               \
-  {WM_COMMAND, UINT(WORD(code)), UINT(id), UINT(id), AfxSig_cmd,                     \
-   [](CCmdTarget* t, AFX_MSGCALL&) -> LRESULT { (ESF_THIS(t)->*(memberFxn))(); return TRUE; }},
-#define ON_CONTROL_RANGE(code, id, idLast, memberFxn)                                 \
-  {WM_COMMAND, UINT(WORD(code)), UINT(id), UINT(idLast), AfxSig_cmdrange,            \
-   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { (ESF_THIS(t)->*(memberFxn))(c.nID); return TRUE; }},
+#define ON_CONTROL(code, id, memberFxn)                                                                       \
+  {WM_COMMAND, UINT(WORD(code)), UINT(id), UINT(id), AfxSig_cmd, [](CCmdTarget* t, AFX_MSGCALL&) -> LRESULT { \
+     (ESF_THIS(t)->*(memberFxn))();                                                                           \
+     return TRUE;                                                                                             \
+   }},
+#define ON_CONTROL_RANGE(code, id, idLast, memberFxn) \
+  {WM_COMMAND,                                        \
+   UINT(WORD(code)),                                  \
+   UINT(id),                                          \
+   UINT(idLast),                                      \
+   AfxSig_cmdrange,                                   \
+   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT {     \
+     (ESF_THIS(t)->*(memberFxn))(c.nID);              \
+     return TRUE;                                     \
+   }},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
@@ -168,67 +205,135 @@ struct AFX_CMDHANDLERINFO {
 #define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
 #define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
 // WM_NOTIFY.
-#define ON_NOTIFY(code, id, memberFxn)                                                                  \
-  {WM_NOTIFY, UINT(WORD(int(code))), UINT(id), UINT(id), AfxSig_notify,                                \
-   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT {                                                       \
-     auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);                                                      \
-     (ESF_THIS(t)->*(memberFxn))(n->pNMHDR, n->pResult);                                                \
-     return TRUE;                                                                                       \
+#define ON_NOTIFY(code, id, memberFxn)                                                                                 \
+  {WM_NOTIFY, UINT(WORD(int(code))), UINT(id), UINT(id), AfxSig_notify, [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { \
+     auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);                                                                     \
+     (ESF_THIS(t)->*(memberFxn))(n->pNMHDR, n->pResult);                                                               \
+     return TRUE;                                                                                                      \
    }},
-#define ON_NOTIFY_RANGE(code, id, idLast, memberFxn)                                                    \
-  {WM_NOTIFY, UINT(WORD(int(code))), UINT(id), UINT(idLast), AfxSig_notify,                            \
-   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT {                                                       \
-     auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);                                                      \
-     (ESF_THIS(t)->*(memberFxn))(c.nID, n->pNMHDR, n->pResult);                                         \
-     return TRUE;                                                                                       \
+#define ON_NOTIFY_RANGE(code, id, idLast, memberFxn)            \
+  {WM_NOTIFY,                                                   \
+   UINT(WORD(int(code))),                                       \
+   UINT(id),                                                    \
+   UINT(idLast),                                                \
+   AfxSig_notify,                                               \
+   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT {               \
+     auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);              \
+     (ESF_THIS(t)->*(memberFxn))(c.nID, n->pNMHDR, n->pResult); \
+     return TRUE;                                               \
    }},
-#define ON_NOTIFY_EX(code, id, memberFxn)                                                               \
-  {WM_NOTIFY, UINT(WORD(int(code))), UINT(id), UINT(id), AfxSig_notifyex,                              \
-   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT {                                                       \
-     auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);                                                      \
-     return (ESF_THIS(t)->*(memberFxn))(c.nID, n->pNMHDR, n->pResult) ? TRUE : FALSE;                   \
+#define ON_NOTIFY_EX(code, id, memberFxn)                                             \
+  {WM_NOTIFY,                                                                         \
+   UINT(WORD(int(code))),                                                             \
+   UINT(id),                                                                          \
+   UINT(id),                                                                          \
+   AfxSig_notifyex,                                                                   \
+   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT {                                     \
+     auto* n = static_cast<AFX_NOTIFY*>(c.pExtra);                                    \
+     return (ESF_THIS(t)->*(memberFxn))(c.nID, n->pNMHDR, n->pResult) ? TRUE : FALSE; \
    }},
 // Any window message, including private ones: LRESULT (WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn)                                                \
-  {UINT(message), 0, 0, 0, AfxSig_msg,                                               \
-   [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { return (ESF_THIS(t)->*(memberFxn))(c.wParam, c.lParam); }},
+  {UINT(message), 0, 0, 0, AfxSig_msg, [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { \
+     return (ESF_THIS(t)->*(memberFxn))(c.wParam, c.lParam);                          \
+   }},
 
 // ---- standard window messages --------------------------------------------------------------------
-#define ESF_ON_WM(msg, body) \
-  {UINT(msg), 0, 0, 0, AfxSig_msg, [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { (void)c; body }},
-#define ON_WM_CREATE() ESF_ON_WM(WM_CREATE, return LRESULT(ESF_THIS(t)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(c.lParam)));)
-#define ON_WM_NCCREATE() ESF_ON_WM(WM_NCCREATE, return LRESULT(ESF_THIS(t)->OnNcCreate(reinterpret_cast<LPCREATESTRUCT>(c.lParam)));)
+#define ESF_ON_WM(msg, body)                                                      \
+  {UINT(msg), 0, 0, 0, AfxSig_msg, [](CCmdTarget* t, AFX_MSGCALL& c) -> LRESULT { \
+     (void)c;                                                                     \
+     body                                                                         \
+   }},
+#define ON_WM_CREATE() \
+  ESF_ON_WM(WM_CREATE, return LRESULT(ESF_THIS(t)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(c.lParam)));)
+#define ON_WM_NCCREATE() \
+  ESF_ON_WM(WM_NCCREATE, return LRESULT(ESF_THIS(t)->OnNcCreate(reinterpret_cast<LPCREATESTRUCT>(c.lParam)));)
 #define ON_WM_DESTROY() ESF_ON_WM(WM_DESTROY, ESF_THIS(t)->OnDestroy(); return 0;)
 #define ON_WM_NCDESTROY() ESF_ON_WM(WM_NCDESTROY, ESF_THIS(t)->OnNcDestroy(); return 0;)
-#define ON_WM_SIZE() ESF_ON_WM(WM_SIZE, ESF_THIS(t)->OnSize(UINT(c.wParam), GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam)); return 0;)
+#define ON_WM_SIZE() \
+  ESF_ON_WM(WM_SIZE, ESF_THIS(t)->OnSize(UINT(c.wParam), GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam)); return 0;)
 #define ON_WM_MOVE() ESF_ON_WM(WM_MOVE, ESF_THIS(t)->OnMove(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam)); return 0;)
-#define ON_WM_SHOWWINDOW() ESF_ON_WM(WM_SHOWWINDOW, ESF_THIS(t)->OnShowWindow(BOOL(c.wParam), UINT(c.lParam)); return 0;)
+#define ON_WM_SHOWWINDOW() \
+  ESF_ON_WM(WM_SHOWWINDOW, ESF_THIS(t)->OnShowWindow(BOOL(c.wParam), UINT(c.lParam)); return 0;)
 #define ON_WM_PAINT() ESF_ON_WM(WM_PAINT, ESF_THIS(t)->OnPaint(); return 0;)
-#define ON_WM_ERASEBKGND() ESF_ON_WM(WM_ERASEBKGND, return LRESULT(ESF_THIS(t)->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(c.wParam))));)
-#define ON_WM_CTLCOLOR() ESF_ON_WM(WM_CTLCOLOR, return reinterpret_cast<LRESULT>(static_cast<HBRUSH>(ESF_THIS(t)->OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(c.wParam)), CWnd::FromHandle(reinterpret_cast<HWND>(c.lParam)), UINT(c.nCode))));)
-#define ON_WM_CONTEXTMENU() ESF_ON_WM(WM_CONTEXTMENU, ESF_THIS(t)->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam)), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); return 0;)
-#define ON_WM_SETFOCUS() ESF_ON_WM(WM_SETFOCUS, ESF_THIS(t)->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam))); return 0;)
-#define ON_WM_KILLFOCUS() ESF_ON_WM(WM_KILLFOCUS, ESF_THIS(t)->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam))); return 0;)
+#define ON_WM_ERASEBKGND() \
+  ESF_ON_WM(WM_ERASEBKGND, return LRESULT(ESF_THIS(t)->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(c.wParam))));)
+#define ON_WM_CTLCOLOR()                                                                               \
+  ESF_ON_WM(WM_CTLCOLOR, return reinterpret_cast<LRESULT>(static_cast<HBRUSH>(ESF_THIS(t)->OnCtlColor( \
+                             CDC::FromHandle(reinterpret_cast<HDC>(c.wParam)),                         \
+                             CWnd::FromHandle(reinterpret_cast<HWND>(c.lParam)), UINT(c.nCode))));)
+#define ON_WM_CONTEXTMENU()                                                                                     \
+  ESF_ON_WM(WM_CONTEXTMENU, ESF_THIS(t)->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam)),      \
+                                                       CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
+            return 0;)
+#define ON_WM_SETFOCUS() \
+  ESF_ON_WM(WM_SETFOCUS, ESF_THIS(t)->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam))); return 0;)
+#define ON_WM_KILLFOCUS() \
+  ESF_ON_WM(WM_KILLFOCUS, ESF_THIS(t)->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam))); return 0;)
 #define ON_WM_CLOSE() ESF_ON_WM(WM_CLOSE, ESF_THIS(t)->OnClose(); return 0;)
 #define ON_WM_TIMER() ESF_ON_WM(WM_TIMER, ESF_THIS(t)->OnTimer(UINT_PTR(c.wParam)); return 0;)
-#define ON_WM_KEYDOWN() ESF_ON_WM(WM_KEYDOWN, ESF_THIS(t)->OnKeyDown(UINT(c.wParam), UINT(LOWORD(uintptr_t(c.lParam))), UINT(HIWORD(uintptr_t(c.lParam)))); return 0;)
-#define ON_WM_KEYUP() ESF_ON_WM(WM_KEYUP, ESF_THIS(t)->OnKeyUp(UINT(c.wParam), UINT(LOWORD(uintptr_t(c.lParam))), UINT(HIWORD(uintptr_t(c.lParam)))); return 0;)
-#define ON_WM_SYSKEYDOWN() ESF_ON_WM(WM_SYSKEYDOWN, ESF_THIS(t)->OnSysKeyDown(UINT(c.wParam), UINT(LOWORD(uintptr_t(c.lParam))), UINT(HIWORD(uintptr_t(c.lParam)))); return 0;)
-#define ON_WM_CHAR() ESF_ON_WM(WM_CHAR, ESF_THIS(t)->OnChar(UINT(c.wParam), UINT(LOWORD(uintptr_t(c.lParam))), UINT(HIWORD(uintptr_t(c.lParam)))); return 0;)
+#define ON_WM_KEYDOWN()                                                                           \
+  ESF_ON_WM(WM_KEYDOWN, ESF_THIS(t)->OnKeyDown(UINT(c.wParam), UINT(LOWORD(uintptr_t(c.lParam))), \
+                                               UINT(HIWORD(uintptr_t(c.lParam))));                \
+            return 0;)
+#define ON_WM_KEYUP()                                                                         \
+  ESF_ON_WM(WM_KEYUP, ESF_THIS(t)->OnKeyUp(UINT(c.wParam), UINT(LOWORD(uintptr_t(c.lParam))), \
+                                           UINT(HIWORD(uintptr_t(c.lParam))));                \
+            return 0;)
+#define ON_WM_SYSKEYDOWN()                                                                              \
+  ESF_ON_WM(WM_SYSKEYDOWN, ESF_THIS(t)->OnSysKeyDown(UINT(c.wParam), UINT(LOWORD(uintptr_t(c.lParam))), \
+                                                     UINT(HIWORD(uintptr_t(c.lParam))));                \
+            return 0;)
+#define ON_WM_CHAR()                                                                                                   \
+  ESF_ON_WM(WM_CHAR,                                                                                                   \
+            ESF_THIS(t)->OnChar(UINT(c.wParam), UINT(LOWORD(uintptr_t(c.lParam))), UINT(HIWORD(uintptr_t(c.lParam)))); \
+            return 0;)
 #define ON_WM_GETDLGCODE() ESF_ON_WM(WM_GETDLGCODE, return LRESULT(ESF_THIS(t)->OnGetDlgCode());)
-#define ON_WM_DRAWITEM() ESF_ON_WM(WM_DRAWITEM, ESF_THIS(t)->OnDrawItem(int(c.wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(c.lParam)); return TRUE;)
-#define ON_WM_MEASUREITEM() ESF_ON_WM(WM_MEASUREITEM, ESF_THIS(t)->OnMeasureItem(int(c.wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(c.lParam)); return TRUE;)
-#define ON_WM_LBUTTONDOWN() ESF_ON_WM(WM_LBUTTONDOWN, ESF_THIS(t)->OnLButtonDown(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); return 0;)
-#define ON_WM_LBUTTONUP() ESF_ON_WM(WM_LBUTTONUP, ESF_THIS(t)->OnLButtonUp(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); return 0;)
-#define ON_WM_LBUTTONDBLCLK() ESF_ON_WM(WM_LBUTTONDBLCLK, ESF_THIS(t)->OnLButtonDblClk(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); return 0;)
-#define ON_WM_RBUTTONDOWN() ESF_ON_WM(WM_RBUTTONDOWN, ESF_THIS(t)->OnRButtonDown(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); return 0;)
-#define ON_WM_RBUTTONUP() ESF_ON_WM(WM_RBUTTONUP, ESF_THIS(t)->OnRButtonUp(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); return 0;)
-#define ON_WM_MOUSEMOVE() ESF_ON_WM(WM_MOUSEMOVE, ESF_THIS(t)->OnMouseMove(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); return 0;)
-#define ON_WM_SETCURSOR() ESF_ON_WM(WM_SETCURSOR, return LRESULT(ESF_THIS(t)->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam)), UINT(LOWORD(uintptr_t(c.lParam))), UINT(HIWORD(uintptr_t(c.lParam)))));)
-#define ON_WM_GETMINMAXINFO() ESF_ON_WM(WM_GETMINMAXINFO, ESF_THIS(t)->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(c.lParam)); return 0;)
-#define ON_WM_WINDOWPOSCHANGED() ESF_ON_WM(WM_WINDOWPOSCHANGED, ESF_THIS(t)->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(c.lParam)); return 0;)
+#define ON_WM_DRAWITEM()                                                                                       \
+  ESF_ON_WM(WM_DRAWITEM, ESF_THIS(t)->OnDrawItem(int(c.wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(c.lParam)); \
+            return TRUE;)
+#define ON_WM_MEASUREITEM()                                                                             \
+  ESF_ON_WM(WM_MEASUREITEM,                                                                             \
+            ESF_THIS(t)->OnMeasureItem(int(c.wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(c.lParam)); \
+            return TRUE;)
+#define ON_WM_LBUTTONDOWN()                                                                                     \
+  ESF_ON_WM(WM_LBUTTONDOWN,                                                                                     \
+            ESF_THIS(t)->OnLButtonDown(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
+            return 0;)
+#define ON_WM_LBUTTONUP()                                                                                     \
+  ESF_ON_WM(WM_LBUTTONUP,                                                                                     \
+            ESF_THIS(t)->OnLButtonUp(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
+            return 0;)
+#define ON_WM_LBUTTONDBLCLK()                                                                                     \
+  ESF_ON_WM(WM_LBUTTONDBLCLK,                                                                                     \
+            ESF_THIS(t)->OnLButtonDblClk(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
+            return 0;)
+#define ON_WM_RBUTTONDOWN()                                                                                     \
+  ESF_ON_WM(WM_RBUTTONDOWN,                                                                                     \
+            ESF_THIS(t)->OnRButtonDown(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
+            return 0;)
+#define ON_WM_RBUTTONUP()                                                                                     \
+  ESF_ON_WM(WM_RBUTTONUP,                                                                                     \
+            ESF_THIS(t)->OnRButtonUp(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
+            return 0;)
+#define ON_WM_MOUSEMOVE()                                                                                     \
+  ESF_ON_WM(WM_MOUSEMOVE,                                                                                     \
+            ESF_THIS(t)->OnMouseMove(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
+            return 0;)
+#define ON_WM_SETCURSOR()                                                                                             \
+  ESF_ON_WM(WM_SETCURSOR, return LRESULT(ESF_THIS(t)->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam)), \
+                                                                  UINT(LOWORD(uintptr_t(c.lParam))),                  \
+                                                                  UINT(HIWORD(uintptr_t(c.lParam)))));)
+#define ON_WM_GETMINMAXINFO() \
+  ESF_ON_WM(WM_GETMINMAXINFO, ESF_THIS(t)->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(c.lParam)); return 0;)
+#define ON_WM_WINDOWPOSCHANGED() \
+  ESF_ON_WM(WM_WINDOWPOSCHANGED, ESF_THIS(t)->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(c.lParam)); return 0;)
 #define ON_WM_ENABLE() ESF_ON_WM(WM_ENABLE, ESF_THIS(t)->OnEnable(BOOL(c.wParam)); return 0;)
-#define ON_WM_ACTIVATE() ESF_ON_WM(WM_ACTIVATE, ESF_THIS(t)->OnActivate(UINT(LOWORD(c.wParam)), CWnd::FromHandle(reinterpret_cast<HWND>(c.lParam)), BOOL(HIWORD(c.wParam))); return 0;)
+#define ON_WM_ACTIVATE()                                                                                        \
+  ESF_ON_WM(WM_ACTIVATE,                                                                                        \
+            ESF_THIS(t)->OnActivate(UINT(LOWORD(c.wParam)), CWnd::FromHandle(reinterpret_cast<HWND>(c.lParam)), \
+                                    BOOL(HIWORD(c.wParam)));                                                    \
+            return 0;)
 #define ON_WM_HELPINFO() ESF_ON_WM(WM_HELP, return LRESULT(ESF_THIS(t)->OnHelpInfo(reinterpret_cast<void*>(c.lParam)));)
 
 // ---- CCmdTarget and CCmdUI -----------------------------------------------------------------------
@@ -250,8 +355,7 @@ class CCmdTarget : public CObject {
 
   // The first entry of the map chain (this class, then up to ten base maps) for the message.
   static const AFX_MSGMAP_ENTRY* FindMessageEntry(const AFX_MSGMAP* map, UINT nMsg, UINT nCode, UINT nID);
-  static BOOL DispatchCmdMsg(CCmdTarget* target, UINT nID, int nCode, const AFX_MSGMAP_ENTRY* entry,
-                             void* pExtra);
+  static BOOL DispatchCmdMsg(CCmdTarget* target, UINT nID, int nCode, const AFX_MSGMAP_ENTRY* entry, void* pExtra);
 };
 
 // Depth of the wait cursor (what a person would see as the hourglass), for tests.
@@ -370,12 +474,12 @@ class CWnd : public CCmdTarget {
   BOOL SubclassDlgItem(UINT id, CWnd* parent);
   HWND UnsubclassWindow();
 
-  virtual BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                      UINT id, void* context = nullptr);
-  virtual BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y,
-                        int cx, int cy, HWND parent, HMENU menuOrId, LPVOID param = nullptr);
-  BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
-                CWnd* parent, UINT id, LPVOID param = nullptr);
+  virtual BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                      void* context = nullptr);
+  virtual BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y, int cx, int cy,
+                        HWND parent, HMENU menuOrId, LPVOID param = nullptr);
+  BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                UINT id, LPVOID param = nullptr);
   virtual BOOL DestroyWindow();
 
   virtual BOOL PreCreateWindow(CREATESTRUCT& cs);

@@ -117,8 +117,8 @@ struct IXMLDOMParseError : IDispatch {
   virtual HRESULT get_errorCode(long* code) = 0;  // 0 when the last load or validation succeeded
   virtual HRESULT get_url(BSTR* url) = 0;
   virtual HRESULT get_reason(BSTR* reason) = 0;
-  virtual HRESULT get_srcText(BSTR* text) = 0;  // the offending line, when known
-  virtual HRESULT get_line(long* line) = 0;     // 1-based; 0 when unknown
+  virtual HRESULT get_srcText(BSTR* text) = 0;      // the offending line, when known
+  virtual HRESULT get_line(long* line) = 0;         // 1-based; 0 when unknown
   virtual HRESULT get_linepos(long* position) = 0;  // 1-based column; 0 when unknown
   virtual HRESULT get_filepos(long* position) = 0;  // not tracked: always 0
 };

@@ -45,14 +45,29 @@ std::wstring NodeText(xmlNodePtr node) {
 void AppendEscaped(std::string& out, const xmlChar* text) {
   for (const xmlChar* p = text; p && *p; ++p) {
     switch (*p) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += char(*p);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\t':
+        out += "&#9;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      default:
+        out += char(*p);
     }
   }
 }
@@ -75,22 +90,35 @@ std::string DumpNode(xmlDocPtr doc, xmlNodePtr node) {
 
 DOMNodeType TypeOf(xmlNodePtr node) {
   switch (node->type) {
-    case XML_ELEMENT_NODE: return NODE_ELEMENT;
-    case XML_ATTRIBUTE_NODE: return NODE_ATTRIBUTE;
-    case XML_TEXT_NODE: return NODE_TEXT;
-    case XML_CDATA_SECTION_NODE: return NODE_CDATA_SECTION;
-    case XML_ENTITY_REF_NODE: return NODE_ENTITY_REFERENCE;
+    case XML_ELEMENT_NODE:
+      return NODE_ELEMENT;
+    case XML_ATTRIBUTE_NODE:
+      return NODE_ATTRIBUTE;
+    case XML_TEXT_NODE:
+      return NODE_TEXT;
+    case XML_CDATA_SECTION_NODE:
+      return NODE_CDATA_SECTION;
+    case XML_ENTITY_REF_NODE:
+      return NODE_ENTITY_REFERENCE;
     case XML_ENTITY_DECL:
-    case XML_ENTITY_NODE: return NODE_ENTITY;
-    case XML_PI_NODE: return NODE_PROCESSING_INSTRUCTION;
-    case XML_COMMENT_NODE: return NODE_COMMENT;
+    case XML_ENTITY_NODE:
+      return NODE_ENTITY;
+    case XML_PI_NODE:
+      return NODE_PROCESSING_INSTRUCTION;
+    case XML_COMMENT_NODE:
+      return NODE_COMMENT;
     case XML_DOCUMENT_NODE:
-    case XML_HTML_DOCUMENT_NODE: return NODE_DOCUMENT;
+    case XML_HTML_DOCUMENT_NODE:
+      return NODE_DOCUMENT;
     case XML_DTD_NODE:
-    case XML_DOCUMENT_TYPE_NODE: return NODE_DOCUMENT_TYPE;
-    case XML_DOCUMENT_FRAG_NODE: return NODE_DOCUMENT_FRAGMENT;
-    case XML_NOTATION_NODE: return NODE_NOTATION;
-    default: return NODE_INVALID;
+    case XML_DOCUMENT_TYPE_NODE:
+      return NODE_DOCUMENT_TYPE;
+    case XML_DOCUMENT_FRAG_NODE:
+      return NODE_DOCUMENT_FRAGMENT;
+    case XML_NOTATION_NODE:
+      return NODE_NOTATION;
+    default:
+      return NODE_INVALID;
   }
 }
 
@@ -281,12 +309,17 @@ class NodeImpl : public ComBase<I> {
     xmlNodePtr n = Self();
     if (!n) return ReturnBstr(L"#document", name);
     switch (n->type) {
-      case XML_TEXT_NODE: return ReturnBstr(L"#text", name);
-      case XML_CDATA_SECTION_NODE: return ReturnBstr(L"#cdata-section", name);
-      case XML_COMMENT_NODE: return ReturnBstr(L"#comment", name);
+      case XML_TEXT_NODE:
+        return ReturnBstr(L"#text", name);
+      case XML_CDATA_SECTION_NODE:
+        return ReturnBstr(L"#cdata-section", name);
+      case XML_COMMENT_NODE:
+        return ReturnBstr(L"#comment", name);
       case XML_DOCUMENT_NODE:
-      case XML_HTML_DOCUMENT_NODE: return ReturnBstr(L"#document", name);
-      case XML_DOCUMENT_FRAG_NODE: return ReturnBstr(L"#document-fragment", name);
+      case XML_HTML_DOCUMENT_NODE:
+        return ReturnBstr(L"#document", name);
+      case XML_DOCUMENT_FRAG_NODE:
+        return ReturnBstr(L"#document-fragment", name);
       default: {
         std::string q = QualifiedName(n);
         return ReturnBstr(FromUtf8(q.data(), q.size()), name);
@@ -478,8 +511,7 @@ class PlainNode final : public NodeImpl<IXMLDOMNode> {
 
 class ElementNode final : public NodeImpl<IXMLDOMElement> {
  public:
-  ElementNode(Document* owner, std::shared_ptr<Tree> tree, xmlNodePtr node)
-      : NodeImpl(owner, std::move(tree), node) {}
+  ElementNode(Document* owner, std::shared_ptr<Tree> tree, xmlNodePtr node) : NodeImpl(owner, std::move(tree), node) {}
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     if (CommonInterface(iid) || iid == IID_IXMLDOMElement) {
@@ -589,7 +621,8 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
     if (source.vt == VT_BSTR) {
       path = ToUtf8(source.bstrVal);
       // Only local files: an address is never fetched.
-      if (path.empty() || path.find("://") != std::string::npos) return Fail(XML_E_IO, L"Only local files are loaded.", success);
+      if (path.empty() || path.find("://") != std::string::npos)
+        return Fail(XML_E_IO, L"Only local files are loaded.", success);
       input.path = path.c_str();
     } else if (source.vt == (VT_ARRAY | VT_UI1)) {
       const BYTE* data = nullptr;
@@ -691,7 +724,8 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
       std::vector<std::pair<std::string, std::string>> parsed;
       std::string text = ToUtf8(value.bstrVal);
       if (!ParseSelectionNamespaces(text, &parsed))
-        return ComSetErrorInfo(E_INVALIDARG, L"SelectionNamespaces must read xmlns:prefix='uri' ...", IID_IXMLDOMDocument2);
+        return ComSetErrorInfo(E_INVALIDARG, L"SelectionNamespaces must read xmlns:prefix='uri' ...",
+                               IID_IXMLDOMDocument2);
       selectionNamespacesText_ = value.bstrVal ? value.bstrVal : L"";
       selectionNamespaces_ = std::move(parsed);
       return S_OK;
@@ -721,7 +755,8 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
     std::string key = ToUtf8(name);
     if (key == "SelectionLanguage" || key == "SelectionNamespaces") {
       value->vt = VT_BSTR;
-      return ReturnBstr(key == "SelectionLanguage" ? std::wstring(L"XPath") : selectionNamespacesText_, &value->bstrVal);
+      return ReturnBstr(key == "SelectionLanguage" ? std::wstring(L"XPath") : selectionNamespacesText_,
+                        &value->bstrVal);
     }
     if (key == "ProhibitDTD" || key == "IgnoreSignatures") {
       value->vt = VT_BOOL;
@@ -807,7 +842,8 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
         stack.pop_back();
         for (; n; n = n->next) {
           if (n->type != XML_ELEMENT_NODE) continue;
-          if (n->ns && xmlStrEqual(n->ns->href, BAD_CAST kXmlDsigNamespace) && xmlStrEqual(n->name, BAD_CAST "Signature")) {
+          if (n->ns && xmlStrEqual(n->ns->href, BAD_CAST kXmlDsigNamespace) &&
+              xmlStrEqual(n->name, BAD_CAST "Signature")) {
             found.push_back(n);
           } else if (n->children) {
             stack.push_back(n->children);
@@ -923,10 +959,14 @@ IXMLDOMNode* Wrap(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr
         return owner;
       }
       return new PlainNode(owner, tree, node);
-    case XML_ELEMENT_NODE: return new ElementNode(owner, tree, node);
-    case XML_ATTRIBUTE_NODE: return new AttributeNode(owner, tree, node);
-    case XML_NAMESPACE_DECL: return nullptr;
-    default: return new PlainNode(owner, tree, node);
+    case XML_ELEMENT_NODE:
+      return new ElementNode(owner, tree, node);
+    case XML_ATTRIBUTE_NODE:
+      return new AttributeNode(owner, tree, node);
+    case XML_NAMESPACE_DECL:
+      return nullptr;
+    default:
+      return new PlainNode(owner, tree, node);
   }
 }
 

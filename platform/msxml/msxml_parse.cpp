@@ -58,8 +58,8 @@ void ErrorSink::Handler(void* context, xmlErrorPtr error) {
   sink->has = true;
   sink->code = error->code;
   sink->message = error->message ? error->message : "XML error";
-  while (!sink->message.empty() && (sink->message.back() == '\n' || sink->message.back() == '\r' ||
-                                    sink->message.back() == ' '))
+  while (!sink->message.empty() &&
+         (sink->message.back() == '\n' || sink->message.back() == '\r' || sink->message.back() == ' '))
     sink->message.pop_back();
   sink->line = error->line;
   sink->column = error->int2;
@@ -154,8 +154,8 @@ void GuardedInternalSubset(void* ctx, const xmlChar* name, const xmlChar* extern
   if (state->prohibitDTD) return Refuse(ctxt, state, "DTD is prohibited.");
   if (externalId || systemId) {
     std::string where = systemId ? reinterpret_cast<const char*>(systemId) : reinterpret_cast<const char*>(externalId);
-    return Refuse(ctxt, state, "The document type declaration refers to an outside document (" + where +
-                                   "), which is not loaded.");
+    return Refuse(ctxt, state,
+                  "The document type declaration refers to an outside document (" + where + "), which is not loaded.");
   }
   xmlSAX2InternalSubset(ctx, name, externalId, systemId);
 }
@@ -230,8 +230,8 @@ bool ExpandEntityReferences(xmlDocPtr doc, std::string* error) {
         return false;
       }
       budget -= cost;
-      xmlNodePtr copies = entity->children ? xmlDocCopyNodeList(doc, entity->children)
-                                           : xmlStringGetNodeList(doc, entity->content);
+      xmlNodePtr copies =
+          entity->children ? xmlDocCopyNodeList(doc, entity->children) : xmlStringGetNodeList(doc, entity->content);
       xmlNodePtr first = nullptr;
       while (copies) {
         xmlNodePtr next = copies->next;
@@ -280,7 +280,8 @@ class Feeder {
     if (failed_) return false;
     // A byte-order mark is no content; it can only stand first.
     const size_t mark = fed_ == 0 && size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    if (!content_) content_ = std::string_view(data + mark, size - mark).find_first_not_of(" \t\r\n") != std::string_view::npos;
+    if (!content_)
+      content_ = std::string_view(data + mark, size - mark).find_first_not_of(" \t\r\n") != std::string_view::npos;
     fed_ += size;
     if (cap_ && fed_ > cap_) {
       tooLarge_ = true;
@@ -345,8 +346,8 @@ class Feeder {
         }
         // Fed in chunks, libxml2 names an empty input "extra content" and text that is no markup "empty";
         // its whole-document parser's words say what is wrong.
-        const bool noElement = !state_.sawElement &&
-                               (!sink_.has || sink_.code == XML_ERR_DOCUMENT_EMPTY || sink_.code == XML_ERR_DOCUMENT_END);
+        const bool noElement = !state_.sawElement && (!sink_.has || sink_.code == XML_ERR_DOCUMENT_EMPTY ||
+                                                      sink_.code == XML_ERR_DOCUMENT_END);
         if (noElement) {
           error->reason = content_ ? L"Start tag expected, '<' not found" : L"Document is empty";
         } else if (sink_.has && sink_.code == XML_ERR_DOCUMENT_END && ctxt_ && ctxt_->nameNr > 0 && ctxt_->name) {
@@ -384,8 +385,8 @@ class Feeder {
     xmlCtxtUseOptions(ctxt_, options_);
     // Process-wide libxml2 defaults (another library may have switched on entity substitution or
     // DTD loading) must not reach this parser.
-    ctxt_->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID |
-                        XML_PARSE_XINCLUDE);
+    ctxt_->options &=
+        ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE);
     if (!(options_ & XML_PARSE_HUGE)) ctxt_->options &= ~XML_PARSE_HUGE;
     ctxt_->replaceEntities = 0;
     ctxt_->loadsubset = 0;

@@ -30,10 +30,17 @@ std::string EscapeAttribute(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -261,7 +268,8 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
       if (entries_[i].ns.empty())
         wrapper += "<xsd:include schemaLocation=\"" + location + "\"/>";
       else
-        wrapper += "<xsd:import namespace=\"" + EscapeAttribute(entries_[i].ns) + "\" schemaLocation=\"" + location + "\"/>";
+        wrapper +=
+            "<xsd:import namespace=\"" + EscapeAttribute(entries_[i].ns) + "\" schemaLocation=\"" + location + "\"/>";
     }
     wrapper += "</xsd:schema>";
 
@@ -281,8 +289,7 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
     if (!schema || sink.has) {
       if (schema) xmlSchemaFree(schema);
       compileError_ = sink.has ? sink.message : "The schemas do not compile.";
-      if (!scope.FirstRefused().empty())
-        compileError_ += " (refused schema address: " + scope.FirstRefused() + ")";
+      if (!scope.FirstRefused().empty()) compileError_ += " (refused schema address: " + scope.FirstRefused() + ")";
       return;
     }
     compiled_ = std::make_shared<CompiledSchema>();

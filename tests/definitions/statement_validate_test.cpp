@@ -56,19 +56,18 @@ TEST_P(StatementFromTables, FullyPopulatedIsValid) { EXPECT_EQ(Written(GetParam(
 
 TEST_P(StatementFromTables, MinimalIsValid) { EXPECT_EQ(Written(GetParam(), true), ""); }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, StatementFromTables,
-    ::testing::Values(Case{"Inna12KalkBezp", TJ_INNA, ESF_WERSJA_1_2, {31, 32, 33, 35, 36, 38}},
-                      Case{"Inna12PorPosr", TJ_INNA, ESF_WERSJA_1_2, {31, 32, 34, 35, 37, 38}},
-                      Case{"Mala10Own", TJ_MALA, ESF_WERSJA_1_0E, kMalaOwn},
-                      Case{"Mala10InnaFormat", TJ_MALA, ESF_WERSJA_1_0E, kMalaInnaFormat},
-                      Case{"Mala10Mixed", TJ_MALA, ESF_WERSJA_1_0E, kMalaMixed},
-                      Case{"Mala10MixedOther", TJ_MALA, ESF_WERSJA_1_0E, kMalaMixedOther},
-                      Case{"Mala12Own", TJ_MALA, ESF_WERSJA_1_2, Twins(kMalaOwn)},
-                      Case{"Mala12InnaFormat", TJ_MALA, ESF_WERSJA_1_2, Twins(kMalaInnaFormat)},
-                      Case{"Mala12Mixed", TJ_MALA, ESF_WERSJA_1_2, Twins(kMalaMixed)},
-                      Case{"Mala12MixedOther", TJ_MALA, ESF_WERSJA_1_2, Twins(kMalaMixedOther)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(All, StatementFromTables,
+                         ::testing::Values(Case{"Inna12KalkBezp", TJ_INNA, ESF_WERSJA_1_2, {31, 32, 33, 35, 36, 38}},
+                                           Case{"Inna12PorPosr", TJ_INNA, ESF_WERSJA_1_2, {31, 32, 34, 35, 37, 38}},
+                                           Case{"Mala10Own", TJ_MALA, ESF_WERSJA_1_0E, kMalaOwn},
+                                           Case{"Mala10InnaFormat", TJ_MALA, ESF_WERSJA_1_0E, kMalaInnaFormat},
+                                           Case{"Mala10Mixed", TJ_MALA, ESF_WERSJA_1_0E, kMalaMixed},
+                                           Case{"Mala10MixedOther", TJ_MALA, ESF_WERSJA_1_0E, kMalaMixedOther},
+                                           Case{"Mala12Own", TJ_MALA, ESF_WERSJA_1_2, Twins(kMalaOwn)},
+                                           Case{"Mala12InnaFormat", TJ_MALA, ESF_WERSJA_1_2, Twins(kMalaInnaFormat)},
+                                           Case{"Mala12Mixed", TJ_MALA, ESF_WERSJA_1_2, Twins(kMalaMixed)},
+                                           Case{"Mala12MixedOther", TJ_MALA, ESF_WERSJA_1_2, Twins(kMalaMixedOther)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The harness itself: a statement that misses a required part, or holds a part of another kind's types,
 // is refused.

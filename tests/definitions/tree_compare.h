@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/com/comdef.h"
 #include "definitions/xmldef.h"
+#include "platform/com/comdef.h"
 
 namespace deftest {
 
@@ -15,8 +15,7 @@ inline void ExpectSameTree(const std::vector<XmlDefPozycja>& actual, const std::
   for (size_t i = 0; i < actual.size(); ++i) {
     const XmlDefPozycja& a = actual[i];
     const XmlDefPozycja& e = expected[i];
-    SCOPED_TRACE(testing::Message() << "record " << i << " id " << e.m_nId << " "
-                                    << _com_util::ToUtf8(e.m_strElement));
+    SCOPED_TRACE(testing::Message() << "record " << i << " id " << e.m_nId << " " << _com_util::ToUtf8(e.m_strElement));
     EXPECT_EQ(a.m_nId, e.m_nId);
     EXPECT_EQ(a.m_strElement, e.m_strElement);
     EXPECT_TRUE(a.m_strLabel == e.m_strLabel)

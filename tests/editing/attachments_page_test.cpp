@@ -44,51 +44,53 @@ TEST_F(AttachmentsPageTest, AddChangeDeleteAndSaveAs) {
   const std::string out = (dir_ / "zapisana.txt").string();
   const LONG element = ElementOfPart(kPart);
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-    CDodatkoweZalacznikiPage* page = Page(dlg, h);
-    ASSERT_NE(page, nullptr);
-    ASSERT_EQ(Shown(*page).size(), 1u);
-    EXPECT_EQ(Shown(*page)[0].substr(0, 49), "Informacja dodatkowa do sprawozdania za 2020 rok|");
-    HWND cnt = page->GetContainer().m_hWnd;
+              CDodatkoweZalacznikiPage* page = Page(dlg, h);
+              ASSERT_NE(page, nullptr);
+              ASSERT_EQ(Shown(*page).size(), 1u);
+              EXPECT_EQ(Shown(*page)[0].substr(0, 49), "Informacja dodatkowa do sprawozdania za 2020 rok|");
+              HWND cnt = page->GetContainer().m_hWnd;
 
-    Describe(path, "Uchwała o podziale zysku");
-    Link(page, ESF_CTRL_ATTACH_ADD);
-    EXPECT_EQ(Shown(*page).back(), "Uchwała o podziale zysku|uchwala.txt");
+              Describe(path, "Uchwała o podziale zysku");
+              Link(page, ESF_CTRL_ATTACH_ADD);
+              EXPECT_EQ(Shown(*page).back(), "Uchwała o podziale zysku|uchwala.txt");
 
-    // Only the description changes: the file stays.
-    ASSERT_TRUE(UiGridSetCurrentCell(cnt, 2, 1));
-    driver_.OnDialog(CAttachFileDlg::IDD)
-        .Do([](HWND dlg) { EXPECT_EQ(UiText(UiFindControl(dlg, CAttachFileDlg::IDC_OPIS)), "Uchwała o podziale zysku"); })
-        .SetText(CAttachFileDlg::IDC_OPIS, "Uchwała zarządu")
-        .Ok();
-    Link(page, ESF_CTRL_ATTACH_EDIT);
-    EXPECT_EQ(Shown(*page).back(), "Uchwała zarządu|uchwala.txt");
+              // Only the description changes: the file stays.
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, 2, 1));
+              driver_.OnDialog(CAttachFileDlg::IDD)
+                  .Do([](HWND dlg) {
+                    EXPECT_EQ(UiText(UiFindControl(dlg, CAttachFileDlg::IDC_OPIS)), "Uchwała o podziale zysku");
+                  })
+                  .SetText(CAttachFileDlg::IDC_OPIS, "Uchwała zarządu")
+                  .Ok();
+              Link(page, ESF_CTRL_ATTACH_EDIT);
+              EXPECT_EQ(Shown(*page).back(), "Uchwała zarządu|uchwala.txt");
 
-    // Saved out as it came in.
-    ASSERT_TRUE(UiGridSetCurrentCell(cnt, 2, 1));
-    driver_.AnswerFileDialog(out);
-    Link(page, ESF_CTRL_ATTACH_SAVE_AS);
-    ASSERT_FALSE(driver_.fileDialogs.empty());
-    EXPECT_FALSE(driver_.fileDialogs.back().open);
-    EXPECT_EQ(driver_.fileDialogs.back().fileName, "uchwala.txt");
+              // Saved out as it came in.
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, 2, 1));
+              driver_.AnswerFileDialog(out);
+              Link(page, ESF_CTRL_ATTACH_SAVE_AS);
+              ASSERT_FALSE(driver_.fileDialogs.empty());
+              EXPECT_FALSE(driver_.fileDialogs.back().open);
+              EXPECT_EQ(driver_.fileDialogs.back().fileName, "uchwala.txt");
 
-    // An attachment without a file, then deleted: "No" keeps it, "Yes" removes it.
-    Describe("", "Bez pliku");
-    Link(page, ESF_CTRL_ATTACH_ADD);
-    ASSERT_EQ(Shown(*page).size(), 3u);
-    ASSERT_TRUE(UiGridSetCurrentCell(cnt, 3, 1));
-    driver_.tips.clear();
-    Link(page, ESF_CTRL_ATTACH_SAVE_AS);
-    ASSERT_NE(driver_.TipAt(ESF_CTRL_ATTACH_SAVE_AS), nullptr);
-    EXPECT_EQ(driver_.TipAt(ESF_CTRL_ATTACH_SAVE_AS)->text, "Załącznik nie zawiera pliku.");
-    driver_.AnswerMessageBox(IDNO);
-    Link(page, ESF_CTRL_ATTACH_DELETE);
-    EXPECT_EQ(Shown(*page).size(), 3u);
-    driver_.AnswerMessageBox(IDYES);
-    Link(page, ESF_CTRL_ATTACH_DELETE);
-    EXPECT_EQ(Shown(*page).size(), 2u);
-    ASSERT_GE(driver_.messageBoxes.size(), 2u);
-    EXPECT_EQ(driver_.messageBoxes.back().text, "Czy na pewno usunąć wybraną pozycję?");
-  }));
+              // An attachment without a file, then deleted: "No" keeps it, "Yes" removes it.
+              Describe("", "Bez pliku");
+              Link(page, ESF_CTRL_ATTACH_ADD);
+              ASSERT_EQ(Shown(*page).size(), 3u);
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, 3, 1));
+              driver_.tips.clear();
+              Link(page, ESF_CTRL_ATTACH_SAVE_AS);
+              ASSERT_NE(driver_.TipAt(ESF_CTRL_ATTACH_SAVE_AS), nullptr);
+              EXPECT_EQ(driver_.TipAt(ESF_CTRL_ATTACH_SAVE_AS)->text, "Załącznik nie zawiera pliku.");
+              driver_.AnswerMessageBox(IDNO);
+              Link(page, ESF_CTRL_ATTACH_DELETE);
+              EXPECT_EQ(Shown(*page).size(), 3u);
+              driver_.AnswerMessageBox(IDYES);
+              Link(page, ESF_CTRL_ATTACH_DELETE);
+              EXPECT_EQ(Shown(*page).size(), 2u);
+              ASSERT_GE(driver_.messageBoxes.size(), 2u);
+              EXPECT_EQ(driver_.messageBoxes.back().text, "Czy na pewno usunąć wybraną pozycję?");
+            }));
   EXPECT_EQ(ReadBack(out), bytes);
   const std::wstring xml = StoredXmlOf(element);
   EXPECT_NE(xml.find(L">Uchwała zarządu<"), std::wstring::npos);
@@ -99,12 +101,12 @@ TEST_F(AttachmentsPageTest, AddChangeDeleteAndSaveAs) {
 
 TEST_F(AttachmentsPageTest, TheEnterKeyChangesTheCurrentAttachment) {
   EXPECT_EQ(S_OK, Edit(ElementOfPart(kPart), [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-    CDodatkoweZalacznikiPage* page = Page(dlg, h);
-    ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, 1, 1));
-    driver_.OnDialog(CAttachFileDlg::IDD).SetText(CAttachFileDlg::IDC_OPIS, "Nowy opis").Ok();
-    UiPressKey(VK_RETURN, false, false, false, UiGridWindow(page->GetContainer().m_hWnd));
-    EXPECT_EQ(Shown(*page)[0].substr(0, 10), "Nowy opis|");
-  }));
+              CDodatkoweZalacznikiPage* page = Page(dlg, h);
+              ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, 1, 1));
+              driver_.OnDialog(CAttachFileDlg::IDD).SetText(CAttachFileDlg::IDC_OPIS, "Nowy opis").Ok();
+              UiPressKey(VK_RETURN, false, false, false, UiGridWindow(page->GetContainer().m_hWnd));
+              EXPECT_EQ(Shown(*page)[0].substr(0, 10), "Nowy opis|");
+            }));
   EXPECT_NE(StoredXmlOf(ElementOfPart(kPart)).find(L">Nowy opis<"), std::wstring::npos);
 }
 

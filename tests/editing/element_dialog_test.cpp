@@ -29,9 +29,9 @@ void FillRow(HWND cnt, CEsfRecordsetEditGrid& grid, ROWCOL row) {
     const XmlDefKolumna& column = grid.GetTable()->m_columns[size_t(grid.ColumnOf(col))];
     ASSERT_TRUE(UiGridSetCurrentCell(cnt, row, col));
     ASSERT_TRUE(UiGridType(cnt, column.m_nType == ESF_COL_TITLE ? "  Pozycja własna  "
-                                : kind.vt == VT_CY                ? "1111.11"
-                                : kind.vt == VT_BSTR              ? "45"
-                                                                  : "12"));
+                                : kind.vt == VT_CY              ? "1111.11"
+                                : kind.vt == VT_BSTR            ? "45"
+                                                                : "12"));
   }
 }
 
@@ -55,40 +55,40 @@ TEST_P(EveryPart, EditedInTheDialogAndStillAValidStatement) {
   const std::wstring before = StoredXmlOf(element);
   bool grid = false;
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-    for (const auto& page : dlg.GetPages()) ShowPage(dlg, h, int32_t(page->GetTemplateID()));
-    if (part == 0) {
-      auto* page = ShowPage(dlg, h, 26260);
-      ASSERT_NE(page, nullptr);
-      ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, 13092), "Spółka po zmianie nazwy"));
-      // The definition requires the fourth accounting-policy text, which the example leaves out.
-      page = ShowPage(dlg, h, 26261);
-      ASSERT_NE(page, nullptr);
-      ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, 7020), "Zasady opisano wyżej."));
-      return;
-    }
-    auto* page = dynamic_cast<CSprawozdanieFinElementGridPage*>(dlg.GetPage(ESF_PAGE_GRID));
-    if (!page) return;
-    grid = true;
-    ShowPage(dlg, h, ESF_PAGE_GRID);
-    CEsfRecordsetEditGrid& g = *page->GetGrid();
-    HWND cnt = page->GetContainer().m_hWnd;
-    ROWCOL row = 0, col = 0;
-    ASSERT_TRUE(FindCell(g, VT_CY, row, col));
-    ASSERT_TRUE(UiGridSetCurrentCell(cnt, row, col));
-    ASSERT_TRUE(UiGridType(cnt, "987654.32"));
-    // A user row under the first row that takes one, with a title and an amount.
-    const int32_t parent = RowTakingAChild(*page);
-    ASSERT_NE(parent, 0);
-    ASSERT_TRUE(UiGridSetCurrentCell(cnt, g.FindRowByID(_variant_t(LONG(parent))), 1));
-    ::SendMessage(h, WM_COMMAND, ESF_CMD_ADD_CHILD, 0);
-    // The new row and the rows of its template's children take values in every open cell.
-    const LONG added = VariantToLongOr(g.GetID(), 0);
-    ASSERT_NE(added, parent);
-    for (ROWCOL r = 1; r <= g.GetRowCount(); ++r)
-      if (VariantToLongOr(g.GetValueFromRow(r, _variant_t(kRsId)), 0) == added ||
-          VariantToLongOr(g.GetValueFromRow(r, _variant_t(kRsParentId)), 0) == added)
-        FillRow(cnt, g, r);
-  }));
+              for (const auto& page : dlg.GetPages()) ShowPage(dlg, h, int32_t(page->GetTemplateID()));
+              if (part == 0) {
+                auto* page = ShowPage(dlg, h, 26260);
+                ASSERT_NE(page, nullptr);
+                ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, 13092), "Spółka po zmianie nazwy"));
+                // The definition requires the fourth accounting-policy text, which the example leaves out.
+                page = ShowPage(dlg, h, 26261);
+                ASSERT_NE(page, nullptr);
+                ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, 7020), "Zasady opisano wyżej."));
+                return;
+              }
+              auto* page = dynamic_cast<CSprawozdanieFinElementGridPage*>(dlg.GetPage(ESF_PAGE_GRID));
+              if (!page) return;
+              grid = true;
+              ShowPage(dlg, h, ESF_PAGE_GRID);
+              CEsfRecordsetEditGrid& g = *page->GetGrid();
+              HWND cnt = page->GetContainer().m_hWnd;
+              ROWCOL row = 0, col = 0;
+              ASSERT_TRUE(FindCell(g, VT_CY, row, col));
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, row, col));
+              ASSERT_TRUE(UiGridType(cnt, "987654.32"));
+              // A user row under the first row that takes one, with a title and an amount.
+              const int32_t parent = RowTakingAChild(*page);
+              ASSERT_NE(parent, 0);
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, g.FindRowByID(_variant_t(LONG(parent))), 1));
+              ::SendMessage(h, WM_COMMAND, ESF_CMD_ADD_CHILD, 0);
+              // The new row and the rows of its template's children take values in every open cell.
+              const LONG added = VariantToLongOr(g.GetID(), 0);
+              ASSERT_NE(added, parent);
+              for (ROWCOL r = 1; r <= g.GetRowCount(); ++r)
+                if (VariantToLongOr(g.GetValueFromRow(r, _variant_t(kRsId)), 0) == added ||
+                    VariantToLongOr(g.GetValueFromRow(r, _variant_t(kRsParentId)), 0) == added)
+                  FillRow(cnt, g, r);
+            }));
   const std::wstring after = StoredXmlOf(element);
   if (part == 0) {
     EXPECT_NE(after.find(L"Spółka po zmianie nazwy"), std::wstring::npos);
@@ -116,12 +116,12 @@ TEST_P(DialogOfEveryType, OpensWithEveryPageAndKeepsItsContent) {
   const LONG element = InsertStoredElement(InsertHeader(L"Każdy typ", def->m_nKind, def->m_nVersion), type, stored);
   size_t pages = 0;
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-    pages = dlg.GetPages().size();
-    for (const auto& page : dlg.GetPages()) {
-      ShowPage(dlg, h, int32_t(page->GetTemplateID()));
-      EXPECT_NE(page->m_hWnd, nullptr) << page->GetTemplateID();
-    }
-  }));
+              pages = dlg.GetPages().size();
+              for (const auto& page : dlg.GetPages()) {
+                ShowPage(dlg, h, int32_t(page->GetTemplateID()));
+                EXPECT_NE(page->m_hWnd, nullptr) << page->GetTemplateID();
+              }
+            }));
   EXPECT_EQ(pages, GetDefPages(GetElementType(type)).size());
   EXPECT_EQ(esfxmltest::CanonicalDocument(stored), esfxmltest::CanonicalDocument(StoredXmlOf(element)));
 }

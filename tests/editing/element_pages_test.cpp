@@ -3,8 +3,8 @@
 // its commands, keys and error cells, on the example statement.
 #include "platform/com/resource.h"
 #include "platform/com/variant_util.h"
-#include "platform/mfc/dlgtemplate.h"
 #include "platform/grid/gxui.h"
+#include "platform/mfc/dlgtemplate.h"
 #include "tests/editing/element_dialog_fixture.h"
 
 namespace edit_test {
@@ -44,10 +44,11 @@ TEST(ElementPages, EveryPageOfEveryTypeHasATemplateWithItsControls) {
       EXPECT_TRUE(page.style & DS_CONTROL) << node.m_nPageId;
       auto check = [&](int32_t id, bool condition) {
         if (!id) return;
-        auto it = std::find_if(page.items.begin(), page.items.end(), [&](const DlgItemTemplate& i) { return i.id == id; });
+        auto it =
+            std::find_if(page.items.begin(), page.items.end(), [&](const DlgItemTemplate& i) { return i.id == id; });
         ASSERT_NE(it, page.items.end()) << "page " << node.m_nPageId << " lacks control " << id;
-        EXPECT_TRUE(FitsNode(*it, node, condition)) << "page " << node.m_nPageId << " control " << id << " is a "
-                                                    << it->className;
+        EXPECT_TRUE(FitsNode(*it, node, condition))
+            << "page " << node.m_nPageId << " control " << id << " is a " << it->className;
       };
       check(node.m_nControlId, false);
       check(node.m_nCondControlId, true);
@@ -103,14 +104,14 @@ TEST_F(ElementDialogTest, DamagedStoredXmlOpensReadOnlyAndOkKeepsIt) {
   const std::wstring before = StoredXmlOf(element);
   bool readOnly = false, cellsReadOnly = false;
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND) {
-    readOnly = dlg.IsReadOnly() && dlg.IsDamaged();
-    auto* page = static_cast<CSprawozdanieFinElementGridPage*>(dlg.GetPage(ESF_PAGE_GRID));
-    cellsReadOnly = page->GetGrid()->IsViewOnly();
-    CTestCmdUI state;
-    state.m_nID = ESF_CMD_CLEAR_VALUE;
-    state.DoUpdate(page, FALSE);
-    EXPECT_FALSE(state.m_bEnabled);
-  }));
+              readOnly = dlg.IsReadOnly() && dlg.IsDamaged();
+              auto* page = static_cast<CSprawozdanieFinElementGridPage*>(dlg.GetPage(ESF_PAGE_GRID));
+              cellsReadOnly = page->GetGrid()->IsViewOnly();
+              CTestCmdUI state;
+              state.m_nID = ESF_CMD_CLEAR_VALUE;
+              state.DoUpdate(page, FALSE);
+              EXPECT_FALSE(state.m_bEnabled);
+            }));
   EXPECT_TRUE(readOnly);
   EXPECT_TRUE(cellsReadOnly);
   ASSERT_FALSE(driver_.tips.empty());
@@ -127,10 +128,10 @@ TEST_F(ElementDialogTest, FilingAtTheKrsNeedsTheKrsNumberButTheXmlIsStoredAnyway
     driver_.tips.clear();
     const std::string name = "Spółka " + std::to_string(place);
     EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-      auto* page = ShowPage(dlg, h, ESF_PAGE_IDENT_V12);
-      ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, ESF_CTRL_KRS), ""));
-      ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, 13092), name));
-    }));
+                auto* page = ShowPage(dlg, h, ESF_PAGE_IDENT_V12);
+                ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, ESF_CTRL_KRS), ""));
+                ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, 13092), name));
+              }));
     const UiTip* tip = driver_.TipAt(ESF_CTRL_KRS);
     if (place == 0) {
       ASSERT_NE(tip, nullptr);
@@ -203,46 +204,48 @@ TEST_F(ElementDialogTest, TheDefinitionsControlsMarkThePageModified) {
 }
 
 TEST_F(ElementDialogTest, EngineErrorsReachTheirCells) {
-  EXPECT_EQ(S_FALSE, Edit(
-                         ElementOfPart(1),
-                         [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-                           auto* page = static_cast<CSprawozdanieFinElementGridPage*>(ShowPage(dlg, h, ESF_PAGE_GRID));
-                           CEsfRecordsetEditGrid& g = *page->GetGrid();
-                           // A user row whose required title is emptied.
-                           ROWCOL row = 0;
-                           for (ROWCOL r = 1; r <= g.GetRowCount() && !row; ++r) {
-                             LONG at = 0;
-                             if (page->FindChildTemplate(VariantToLongOr(g.GetValueFromRow(r, _variant_t(kRsId)), 0), at))
-                               row = r;
-                           }
-                           ASSERT_NE(row, 0u);
-                           ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, row, 1));
-                           ::SendMessage(h, WM_COMMAND, ESF_CMD_ADD_CHILD, 0);
-                           ROWCOL col = 0;
-                           g.GetCurrentCell(&row, &col);
-                           col = 1;
-                           ASSERT_EQ(g.GetTable()->m_columns[size_t(g.ColumnOf(col))].m_nType, ESF_COL_TITLE);
-                           ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, row, col));
-                           UiPressKey(VK_DELETE, false, false, false, UiGridWindow(page->GetContainer().m_hWnd));
-                           dlg.SaveData();
-                           const LONG id = VariantToLongOr(g.GetValueFromRow(row, _variant_t(kRsId)), 0);
-                           bool atCell = false;
-                           for (const EsfFieldError& e : g.Errors())
-                             atCell = atCell || (e.m_nRowId == id && e.m_nColumn == g.ColumnOf(col));
-                           EXPECT_TRUE(atCell);
-                           EXPECT_TRUE(g.LookupStyleRowCol(row, col).GetIncludeUserAttribute(ESF_GX_ERROR_TEXT));
-                           EXPECT_NE(driver_.TipAt(ESF_CTRL_GRID), nullptr);
-                           // The next save starts afresh.
-                           ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, row, col));
-                           ASSERT_TRUE(UiGridType(page->GetContainer().m_hWnd, "Własna"));
-                           dlg.SaveData();
-                           for (const EsfFieldError& e : g.Errors()) EXPECT_FALSE(e.m_nRowId == id) << e.m_strText;
-                         },
-                         false));
+  EXPECT_EQ(S_FALSE,
+            Edit(
+                ElementOfPart(1),
+                [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                  auto* page = static_cast<CSprawozdanieFinElementGridPage*>(ShowPage(dlg, h, ESF_PAGE_GRID));
+                  CEsfRecordsetEditGrid& g = *page->GetGrid();
+                  // A user row whose required title is emptied.
+                  ROWCOL row = 0;
+                  for (ROWCOL r = 1; r <= g.GetRowCount() && !row; ++r) {
+                    LONG at = 0;
+                    if (page->FindChildTemplate(VariantToLongOr(g.GetValueFromRow(r, _variant_t(kRsId)), 0), at))
+                      row = r;
+                  }
+                  ASSERT_NE(row, 0u);
+                  ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, row, 1));
+                  ::SendMessage(h, WM_COMMAND, ESF_CMD_ADD_CHILD, 0);
+                  ROWCOL col = 0;
+                  g.GetCurrentCell(&row, &col);
+                  col = 1;
+                  ASSERT_EQ(g.GetTable()->m_columns[size_t(g.ColumnOf(col))].m_nType, ESF_COL_TITLE);
+                  ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, row, col));
+                  UiPressKey(VK_DELETE, false, false, false, UiGridWindow(page->GetContainer().m_hWnd));
+                  dlg.SaveData();
+                  const LONG id = VariantToLongOr(g.GetValueFromRow(row, _variant_t(kRsId)), 0);
+                  bool atCell = false;
+                  for (const EsfFieldError& e : g.Errors())
+                    atCell = atCell || (e.m_nRowId == id && e.m_nColumn == g.ColumnOf(col));
+                  EXPECT_TRUE(atCell);
+                  EXPECT_TRUE(g.LookupStyleRowCol(row, col).GetIncludeUserAttribute(ESF_GX_ERROR_TEXT));
+                  EXPECT_NE(driver_.TipAt(ESF_CTRL_GRID), nullptr);
+                  // The next save starts afresh.
+                  ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, row, col));
+                  ASSERT_TRUE(UiGridType(page->GetContainer().m_hWnd, "Własna"));
+                  dlg.SaveData();
+                  for (const EsfFieldError& e : g.Errors()) EXPECT_FALSE(e.m_nRowId == id) << e.m_strText;
+                },
+                false));
 }
 
 TEST_F(ElementDialogTest, ANewElementIsFilledFromItsSource) {
-  esf::host::ExecuteSql(Plain(), L"INSERT INTO sl_Panstwo (pa_Id, pa_Nazwa, pa_KodPanstwaUE) VALUES (1, 'Polska', 'PL')");
+  esf::host::ExecuteSql(Plain(),
+                        L"INSERT INTO sl_Panstwo (pa_Id, pa_Nazwa, pa_KodPanstwaUE) VALUES (1, 'Polska', 'PL')");
   esf::host::ExecuteSql(Plain(),
                         L"INSERT INTO adr__Ewid (adr_TypAdresu, adr_IdObiektu, adr_NIP, adr_NazwaPelna, adr_Ulica, "
                         L"adr_NrDomu, adr_Kod, adr_Miejscowosc, adr_Poczta, adr_IdPanstwo) VALUES (8, 1, "
@@ -267,8 +270,8 @@ TEST_F(ElementDialogTest, ANewElementIsFilledFromItsSource) {
         auto* dlg = static_cast<CSprawozdanieFinElementDlg*>(CWnd::FromHandlePermanent(h));
         shown = UiText(UiFindControl(ShowPage(*dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd, 13092));
         // A new element goes on ("Działalność będzie kontynuowana" ticked).
-        goesOn = ::SendMessage(UiFindControl(ShowPage(*dlg, h, 26239)->m_hWnd, ESF_CTRL_GOING_CONCERN), BM_GETCHECK,
-                               0, 0) == BST_CHECKED;
+        goesOn = ::SendMessage(UiFindControl(ShowPage(*dlg, h, 26239)->m_hWnd, ESF_CTRL_GOING_CONCERN), BM_GETCHECK, 0,
+                               0) == BST_CHECKED;
       })
       .Ok();
   EXPECT_EQ(S_OK, CComQIPtr<IVktItemView>(item)->EditInDialog(nullptr, host_.get()));

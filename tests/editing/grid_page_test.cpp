@@ -47,35 +47,37 @@ class GridPageTest : public ElementDialogTest {
  protected:
   // The balance sheet in its dialog with the steps inside; cancelled unless ok.
   void InGrid(const std::function<void(Grid&)>& steps, bool ok = false, LONG element = 0) {
-    Edit(element ? element : ElementOfPart(1),
-         [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-           auto* page = static_cast<CSprawozdanieFinElementGridPage*>(ShowPage(dlg, h, ESF_PAGE_GRID));
-           ASSERT_NE(page, nullptr);
-           Grid grid{dlg, *page, *page->GetGrid(), page->GetContainer().m_hWnd};
-           steps(grid);
-         },
-         ok);
+    Edit(
+        element ? element : ElementOfPart(1),
+        [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+          auto* page = static_cast<CSprawozdanieFinElementGridPage*>(ShowPage(dlg, h, ESF_PAGE_GRID));
+          ASSERT_NE(page, nullptr);
+          Grid grid{dlg, *page, *page->GetGrid(), page->GetContainer().m_hWnd};
+          steps(grid);
+        },
+        ok);
   }
 };
 
 TEST_F(GridPageTest, OnePageTakesTheRoomOfThePageList) {
   for (LONG part : {0, 1}) {
-    Edit(ElementOfPart(part),
-         [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-           HWND list = UiFindControl(h, VKT_IDC_PAGELIST);
-           CRect listRect, pageRect;
-           ::GetWindowRect(list, &listRect);
-           ::GetWindowRect(dlg.GetPages().front()->m_hWnd, &pageRect);
-           if (dlg.GetPages().size() == 1) {
-             EXPECT_FALSE(IsWindowVisible(list));
-             EXPECT_EQ(pageRect.left, listRect.left);
-           } else {
-             EXPECT_TRUE(IsWindowVisible(list));
-             EXPECT_GT(pageRect.left, listRect.right);
-             EXPECT_EQ(UiItems(list).front(), "Dane identyfikujące");
-           }
-         },
-         false);
+    Edit(
+        ElementOfPart(part),
+        [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+          HWND list = UiFindControl(h, VKT_IDC_PAGELIST);
+          CRect listRect, pageRect;
+          ::GetWindowRect(list, &listRect);
+          ::GetWindowRect(dlg.GetPages().front()->m_hWnd, &pageRect);
+          if (dlg.GetPages().size() == 1) {
+            EXPECT_FALSE(IsWindowVisible(list));
+            EXPECT_EQ(pageRect.left, listRect.left);
+          } else {
+            EXPECT_TRUE(IsWindowVisible(list));
+            EXPECT_GT(pageRect.left, listRect.right);
+            EXPECT_EQ(UiItems(list).front(), "Dane identyfikujące");
+          }
+        },
+        false);
   }
 }
 
@@ -87,7 +89,8 @@ TEST_F(GridPageTest, UserRowsGoWhereTheDefinitionHasATemplate) {
     EXPECT_FALSE(t.Enabled(ESF_CMD_DELETE_POSITION));
 
     // Above a definition row whose preceding sibling is a template: in its place, under its parent.
-    const ROWCOL above = t.Find([&](ROWCOL r) { return !t.Field(r, kRsUserPos) && t.page.FindSiblingTemplate(false, t.Id(r)); });
+    const ROWCOL above =
+        t.Find([&](ROWCOL r) { return !t.Field(r, kRsUserPos) && t.page.FindSiblingTemplate(false, t.Id(r)); });
     ASSERT_NE(above, 0u);
     const LONG anchor = t.Id(above), parent = t.Field(above, kRsParentId);
     ASSERT_TRUE(UiGridSetCurrentCell(t.cnt, above, 1));
@@ -166,11 +169,11 @@ TEST_F(GridPageTest, TheContextMenuOffersWhatTheRowAllows) {
     }
     DestroyMenu(menu);
     EXPECT_EQ(items, (std::vector<std::pair<UINT, std::string>>{{16586, "Dodaj pozycję wyżej"},
-                                                                  {16587, "Dodaj pozycję niżej"},
-                                                                  {16588, "Dodaj pozycję podrzędną"},
-                                                                  {0, ""},
-                                                                  {16590, "Usuń wartość\tDelete"},
-                                                                  {16589, "Usuń pozycję"}}));
+                                                                {16587, "Dodaj pozycję niżej"},
+                                                                {16588, "Dodaj pozycję podrzędną"},
+                                                                {0, ""},
+                                                                {16590, "Usuń wartość\tDelete"},
+                                                                {16589, "Usuń pozycję"}}));
     // A disabled item cannot be chosen; an enabled one runs on the current row.
     const LONG rows = LONG(t.g.GetRowCount());
     ASSERT_TRUE(UiGridSetCurrentCell(t.cnt, 1, 1));
@@ -193,7 +196,8 @@ TEST_F(GridPageTest, KeysAndTypedTitles) {
     // Delete clears an editable amount and leaves a read-only cell as it is.
     const ROWCOL row = t.Find([&](ROWCOL r) {
       for (ROWCOL c = 1; c <= t.g.GetColCount(); ++c)
-        if (t.g.GetCellKind(c, r).editable && !VariantIsNull(t.g.GetValueFromRow(r, _variant_t(LONG(t.g.GetCfgIndexForColumn(c))))))
+        if (t.g.GetCellKind(c, r).editable &&
+            !VariantIsNull(t.g.GetValueFromRow(r, _variant_t(LONG(t.g.GetCfgIndexForColumn(c))))))
           return true;
       return false;
     });
@@ -216,7 +220,8 @@ TEST_F(GridPageTest, KeysAndTypedTitles) {
     t.g.GetCurrentCell(&r, &c);
     EXPECT_TRUE(t.g.GetCellKind(c, r).editable);
     EXPECT_TRUE(r > row || (r == row && c > col));
-    for (ROWCOL between = col + 1; r == row && between < c; ++between) EXPECT_FALSE(t.g.GetCellKind(between, row).editable);
+    for (ROWCOL between = col + 1; r == row && between < c; ++between)
+      EXPECT_FALSE(t.g.GetCellKind(between, row).editable);
     ROWCOL lastRow = 0, lastCol = 0;
     for (ROWCOL rr = 1; rr <= t.g.GetRowCount(); ++rr)
       for (ROWCOL cc = 1; cc <= t.g.GetColCount(); ++cc)
@@ -237,7 +242,8 @@ TEST_F(GridPageTest, KeysAndTypedTitles) {
     ASSERT_TRUE(UiGridSetCurrentCell(t.cnt, child, 1));
     ASSERT_TRUE(UiGridType(t.cnt, "  Własna  "));
     ASSERT_TRUE(UiGridSetCurrentCell(t.cnt, owner, 1));
-    EXPECT_EQ(_com_util::ToUtf8(ConvertTools::CV2S(t.g.GetValueFromRow(child, _variant_t(LONG(CRecordsetHandler::kFirstColumn))))),
+    EXPECT_EQ(_com_util::ToUtf8(
+                  ConvertTools::CV2S(t.g.GetValueFromRow(child, _variant_t(LONG(CRecordsetHandler::kFirstColumn))))),
               "   Własna");
   });
 }
@@ -252,7 +258,8 @@ TEST_F(GridPageTest, ErrorsAreFramedAtTheirCells) {
     const CGXStyle cell = t.g.LookupStyleRowCol(last, 1);
     EXPECT_EQ(cell.GetTextColor(), RGB(255, 0, 0));
     EXPECT_EQ(std::string(cell.GetUserAttribute(ESF_GX_ERROR_TEXT)), "Podaj nazwę.");
-    for (GXBorderType side : {gxBorderTop, gxBorderRight, gxBorderBottom}) EXPECT_EQ(cell.GetBorders(side), red) << side;
+    for (GXBorderType side : {gxBorderTop, gxBorderRight, gxBorderBottom})
+      EXPECT_EQ(cell.GetBorders(side), red) << side;
     EXPECT_EQ(t.g.LookupStyleRowCol(last, 0).GetBorders(gxBorderRight), red);  // its left edge
     const ROWCOL amount = t.g.GetColFromField(short(CRecordsetHandler::kFirstColumn + 2));
     EXPECT_FALSE(t.g.LookupStyleRowCol(1, amount).GetIncludeBorders(gxBorderBottom));
@@ -280,8 +287,8 @@ TEST_F(GridPageTest, AnApprovedElementOnlyShows) {
           }
         for (ROWCOL row : {ROWCOL(1), t.g.GetRowCount()}) {
           ASSERT_TRUE(UiGridSetCurrentCell(t.cnt, row, 1));
-          for (UINT command : {ESF_CMD_ADD_ABOVE, ESF_CMD_ADD_BELOW, ESF_CMD_ADD_CHILD, ESF_CMD_DELETE_POSITION,
-                               ESF_CMD_CLEAR_VALUE})
+          for (UINT command :
+               {ESF_CMD_ADD_ABOVE, ESF_CMD_ADD_BELOW, ESF_CMD_ADD_CHILD, ESF_CMD_DELETE_POSITION, ESF_CMD_CLEAR_VALUE})
             EXPECT_FALSE(t.Enabled(command)) << command;
         }
         // The Delete key changes nothing either.
@@ -318,7 +325,8 @@ TEST(EsfBaseEditGrid, AppendedRowsAreNumberedAfterTheHighestId) {
       rs->Update();
     }
     CWnd holder;
-    ASSERT_TRUE(holder.CreateEx(0, WC_DIALOG, "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, HWND(nullptr), HMENU(nullptr)));
+    ASSERT_TRUE(
+        holder.CreateEx(0, WC_DIALOG, "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, HWND(nullptr), HMENU(nullptr)));
     HWND placeholder = ::CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, holder.m_hWnd,
                                         reinterpret_cast<HMENU>(700), nullptr, nullptr);
     {

@@ -55,8 +55,9 @@ class FakeCommuneLookup : public IVktLookup, public IVktView {
   HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   HRESULT Show(IUnknown*) override {
     ++shown;
-    chosen_ = answer == S_OK && commune ? esf::host::QueryRecords(connection, L"SELECT gm_Id AS ID, gm_Nazwa AS Nazwa "
-                                                                              L"FROM sl_Gmina WHERE gm_Id = ?",
+    chosen_ = answer == S_OK && commune ? esf::host::QueryRecords(connection,
+                                                                  L"SELECT gm_Id AS ID, gm_Nazwa AS Nazwa "
+                                                                  L"FROM sl_Gmina WHERE gm_Id = ?",
                                                                   {_variant_t(commune)})
                                         : nullptr;
     return answer;
@@ -90,14 +91,15 @@ class IntroPagesTest : public ElementDialogTest {
  protected:
   void SetUp() override {
     ElementDialogTest::SetUp();
-    esf::host::ExecuteSql(Plain(), L"INSERT INTO sl_Gmina (gm_Id, gm_Nazwa, gm_Powiat) VALUES (12, 'Wieliczka', "
-                                   L"'wielicki'), (13, 'Skawina', 'krakowski')");
+    esf::host::ExecuteSql(Plain(),
+                          L"INSERT INTO sl_Gmina (gm_Id, gm_Nazwa, gm_Powiat) VALUES (12, 'Wieliczka', "
+                          L"'wielicki'), (13, 'Skawina', 'krakowski')");
     FakeCommuneLookup::answer = S_OK;
     FakeCommuneLookup::commune = 0;
     FakeCommuneLookup::shown = 0;
     FakeCommuneLookup::connection = Plain();
-    ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_GminaLookup, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                          &cookie_));
+    ASSERT_EQ(S_OK,
+              CoRegisterClassObject(CLSID_GminaLookup, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_));
   }
   void TearDown() override {
     CoRevokeClassObject(cookie_);
@@ -120,42 +122,42 @@ class IntroPagesTest : public ElementDialogTest {
 TEST_F(IntroPagesTest, IdentificationLoadsEditsAndChoosesTheCommuneWithItsDistrict) {
   const LONG element = ElementOfPart(0);
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-    FillPolicies(dlg, h);
-    auto* page = static_cast<CWprowadzeniePPDaneIdentyfikujace*>(ShowPage(dlg, h, ESF_PAGE_IDENT_V12));
-    ASSERT_NE(page, nullptr);
-    HWND p = page->m_hWnd;
-    EXPECT_EQ(Text(p, 13092), "Przykładowa Spółka Handlowa & Partnerzy Sp. z o.o.");
-    EXPECT_EQ(Text(p, 16662), "małopolskie");
-    EXPECT_EQ(Text(p, 16660), "małopolskie");
-    // The foreign address's country list holds the host's countries.
-    EXPECT_EQ(::SendMessage(UiFindControl(p, 16661), CB_GETCOUNT, 0, 0), 2);
-    EXPECT_EQ(Text(p, 16596), "Kraków");
-    ASSERT_TRUE(UiSetText(UiFindControl(p, 13092), "Nowa Spółka Akcyjna"));
-    // The seat's commune from the host's lookup (F4 in the edit), its district beside it.
-    FakeCommuneLookup::commune = 12;
-    ASSERT_TRUE(UiPressKey(VK_F4, false, false, false, UiFindControl(p, 16596)));
-    EXPECT_EQ(FakeCommuneLookup::shown, 1);
-    EXPECT_EQ(Text(p, 16596), "Wieliczka");
-    EXPECT_EQ(Text(p, 16599), "wielicki");
-    EXPECT_EQ(page->SeatCommune().GetPowiat(), "wielicki");
-    // The same commune again changes nothing, even a district typed meanwhile.
-    ASSERT_TRUE(UiSetText(UiFindControl(p, 16599), "własny"));
-    page->SeatCommune().SetIDInternal(_variant_t(LONG(12)));
-    EXPECT_EQ(Text(p, 16599), "własny");
-    // Cancelled: the address commune keeps its text, the district stays empty.
-    FakeCommuneLookup::answer = S_FALSE;
-    EXPECT_EQ(S_FALSE, page->AddressCommune().ShowDictWnd(_variant_t(), "Gminy"));
-    EXPECT_EQ(Text(p, 16591), "Kraków");
-    EXPECT_EQ(page->AddressCommune().GetPowiat(), "");
-    FakeCommuneLookup::answer = S_OK;
-    FakeCommuneLookup::commune = 13;
-    EXPECT_EQ(S_OK, page->AddressCommune().ShowDictWnd(_variant_t(), "Gminy"));
-    EXPECT_EQ(Text(p, 16591), "Skawina");
-    EXPECT_EQ(Text(p, 16592), "krakowski");
-  }));
+              FillPolicies(dlg, h);
+              auto* page = static_cast<CWprowadzeniePPDaneIdentyfikujace*>(ShowPage(dlg, h, ESF_PAGE_IDENT_V12));
+              ASSERT_NE(page, nullptr);
+              HWND p = page->m_hWnd;
+              EXPECT_EQ(Text(p, 13092), "Przykładowa Spółka Handlowa & Partnerzy Sp. z o.o.");
+              EXPECT_EQ(Text(p, 16662), "małopolskie");
+              EXPECT_EQ(Text(p, 16660), "małopolskie");
+              // The foreign address's country list holds the host's countries.
+              EXPECT_EQ(::SendMessage(UiFindControl(p, 16661), CB_GETCOUNT, 0, 0), 2);
+              EXPECT_EQ(Text(p, 16596), "Kraków");
+              ASSERT_TRUE(UiSetText(UiFindControl(p, 13092), "Nowa Spółka Akcyjna"));
+              // The seat's commune from the host's lookup (F4 in the edit), its district beside it.
+              FakeCommuneLookup::commune = 12;
+              ASSERT_TRUE(UiPressKey(VK_F4, false, false, false, UiFindControl(p, 16596)));
+              EXPECT_EQ(FakeCommuneLookup::shown, 1);
+              EXPECT_EQ(Text(p, 16596), "Wieliczka");
+              EXPECT_EQ(Text(p, 16599), "wielicki");
+              EXPECT_EQ(page->SeatCommune().GetPowiat(), "wielicki");
+              // The same commune again changes nothing, even a district typed meanwhile.
+              ASSERT_TRUE(UiSetText(UiFindControl(p, 16599), "własny"));
+              page->SeatCommune().SetIDInternal(_variant_t(LONG(12)));
+              EXPECT_EQ(Text(p, 16599), "własny");
+              // Cancelled: the address commune keeps its text, the district stays empty.
+              FakeCommuneLookup::answer = S_FALSE;
+              EXPECT_EQ(S_FALSE, page->AddressCommune().ShowDictWnd(_variant_t(), "Gminy"));
+              EXPECT_EQ(Text(p, 16591), "Kraków");
+              EXPECT_EQ(page->AddressCommune().GetPowiat(), "");
+              FakeCommuneLookup::answer = S_OK;
+              FakeCommuneLookup::commune = 13;
+              EXPECT_EQ(S_OK, page->AddressCommune().ShowDictWnd(_variant_t(), "Gminy"));
+              EXPECT_EQ(Text(p, 16591), "Skawina");
+              EXPECT_EQ(Text(p, 16592), "krakowski");
+            }));
   const std::wstring xml = StoredXmlOf(element);
-  for (const wchar_t* value : {L">Nowa Spółka Akcyjna<", L">Wieliczka<", L">własny<", L">Skawina<", L">krakowski<",
-                               L">małopolskie<"})
+  for (const wchar_t* value :
+       {L">Nowa Spółka Akcyjna<", L">Wieliczka<", L">własny<", L">Skawina<", L">krakowski<", L">małopolskie<"})
     EXPECT_NE(xml.find(value), std::wstring::npos) << value;
   ExpectStatementValidates();
 }
@@ -164,13 +166,13 @@ TEST_F(IntroPagesTest, AVoivodeshipTheDictionaryLacksIsShownAndKept) {
   esf::host::ExecuteSql(Plain(), L"DELETE FROM sl_Wojewodztwo WHERE woj_Nazwa = 'małopolskie'");
   const LONG element = ElementOfPart(0);
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-    FillPolicies(dlg, h);
-    HWND p = ShowPage(dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd;
-    EXPECT_EQ(Text(p, 16662), "małopolskie");
-    EXPECT_EQ(Text(p, 16660), "małopolskie");
-    // The address takes a voivodeship of the dictionary; the seat keeps the stored one.
-    ASSERT_TRUE(UiSelectText(UiFindControl(p, 16660), "mazowieckie"));
-  }));
+              FillPolicies(dlg, h);
+              HWND p = ShowPage(dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd;
+              EXPECT_EQ(Text(p, 16662), "małopolskie");
+              EXPECT_EQ(Text(p, 16660), "małopolskie");
+              // The address takes a voivodeship of the dictionary; the seat keeps the stored one.
+              ASSERT_TRUE(UiSelectText(UiFindControl(p, 16660), "mazowieckie"));
+            }));
   const std::wstring xml = StoredXmlOf(element);
   EXPECT_NE(xml.find(L">małopolskie<"), std::wstring::npos);
   EXPECT_NE(xml.find(L">mazowieckie<"), std::wstring::npos);
@@ -236,12 +238,12 @@ TEST_F(IntroPagesTest, TheIdentifierKindIsCheckedAgainstTheFilingPlace) {
     SetFilingPlace(c.place);
     driver_.tips.clear();
     EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-      HWND p = ShowPage(dlg, h, 16548)->m_hWnd;
-      ASSERT_TRUE(IsChecked(p, 7018));
-      EXPECT_EQ(Enabled(p, 7018), c.mismatch);
-      EXPECT_EQ(Enabled(p, 7019), c.mismatch);
-      ASSERT_TRUE(UiSetText(UiFindControl(p, 13092), "Zmieniona"));
-    }));
+                HWND p = ShowPage(dlg, h, 16548)->m_hWnd;
+                ASSERT_TRUE(IsChecked(p, 7018));
+                EXPECT_EQ(Enabled(p, 7018), c.mismatch);
+                EXPECT_EQ(Enabled(p, 7019), c.mismatch);
+                ASSERT_TRUE(UiSetText(UiFindControl(p, 13092), "Zmieniona"));
+              }));
     const UiTip* tip = driver_.TipAt(7018);
     EXPECT_EQ(tip ? tip->text : "", c.mismatch ? kMessage : "");
     EXPECT_NE(StoredXmlOf(element).find(L">Zmieniona<"), std::wstring::npos);
@@ -250,53 +252,53 @@ TEST_F(IntroPagesTest, TheIdentifierKindIsCheckedAgainstTheFilingPlace) {
   SetFilingPlace(_variant_t(LONG(0)));
   driver_.tips.clear();
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-    HWND p = ShowPage(dlg, h, 16548)->m_hWnd;
-    ASSERT_TRUE(UiClick(UiFindControl(p, 7019)));
-    dlg.SaveData();
-    EXPECT_TRUE(Enabled(p, 7018));
-  }));
+              HWND p = ShowPage(dlg, h, 16548)->m_hWnd;
+              ASSERT_TRUE(UiClick(UiFindControl(p, 7019)));
+              dlg.SaveData();
+              EXPECT_TRUE(Enabled(p, 7018));
+            }));
   EXPECT_EQ(driver_.TipAt(7018), nullptr);
 }
 
 TEST_F(IntroPagesTest, DatesGoingConcernAndMergerEnableTheirFields) {
   const LONG element = ElementOfPart(0);
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-    FillPolicies(dlg, h);
-    // Dates: neither radio is stored in the example, so "Data do" is chosen.
-    HWND d = ShowPage(dlg, h, 26238)->m_hWnd;
-    EXPECT_TRUE(IsChecked(d, 7029));
-    EXPECT_FALSE(IsChecked(d, 7030));
-    ASSERT_TRUE(UiSetCheck(UiFindControl(d, 7010), true));
-    for (int id : {7033, 16639, 7029, 7030, 16640}) EXPECT_TRUE(Enabled(d, id)) << id;
-    EXPECT_FALSE(Enabled(d, 7031));
-    ASSERT_TRUE(UiClick(UiFindControl(d, 7030)));
-    EXPECT_FALSE(Enabled(d, 16640));
-    EXPECT_TRUE(Enabled(d, 7031));
-    ASSERT_TRUE(UiSetText(UiFindControl(d, 7031), "Do zakończenia inwestycji"));
-    ASSERT_TRUE(UiSetText(UiFindControl(d, 16639), "2020-01-01"));
-    ASSERT_TRUE(UiClick(UiFindControl(d, 7029)));
-    EXPECT_TRUE(Enabled(d, 16640));
-    EXPECT_FALSE(Enabled(d, 7031));
-    ASSERT_TRUE(UiClick(UiFindControl(d, 7030)));
-    ASSERT_TRUE(UiSetCheck(UiFindControl(d, 7010), false));
-    for (int id : {7033, 16639, 7029, 7030, 16640, 7031}) EXPECT_FALSE(Enabled(d, id)) << id;
-    ASSERT_TRUE(UiSetCheck(UiFindControl(d, 7010), true));
+              FillPolicies(dlg, h);
+              // Dates: neither radio is stored in the example, so "Data do" is chosen.
+              HWND d = ShowPage(dlg, h, 26238)->m_hWnd;
+              EXPECT_TRUE(IsChecked(d, 7029));
+              EXPECT_FALSE(IsChecked(d, 7030));
+              ASSERT_TRUE(UiSetCheck(UiFindControl(d, 7010), true));
+              for (int id : {7033, 16639, 7029, 7030, 16640}) EXPECT_TRUE(Enabled(d, id)) << id;
+              EXPECT_FALSE(Enabled(d, 7031));
+              ASSERT_TRUE(UiClick(UiFindControl(d, 7030)));
+              EXPECT_FALSE(Enabled(d, 16640));
+              EXPECT_TRUE(Enabled(d, 7031));
+              ASSERT_TRUE(UiSetText(UiFindControl(d, 7031), "Do zakończenia inwestycji"));
+              ASSERT_TRUE(UiSetText(UiFindControl(d, 16639), "2020-01-01"));
+              ASSERT_TRUE(UiClick(UiFindControl(d, 7029)));
+              EXPECT_TRUE(Enabled(d, 16640));
+              EXPECT_FALSE(Enabled(d, 7031));
+              ASSERT_TRUE(UiClick(UiFindControl(d, 7030)));
+              ASSERT_TRUE(UiSetCheck(UiFindControl(d, 7010), false));
+              for (int id : {7033, 16639, 7029, 7030, 16640, 7031}) EXPECT_FALSE(Enabled(d, id)) << id;
+              ASSERT_TRUE(UiSetCheck(UiFindControl(d, 7010), true));
 
-    // Going concern: an existing element keeps its stored tick; the description follows 7048.
-    HWND g = ShowPage(dlg, h, 26239)->m_hWnd;
-    EXPECT_TRUE(IsChecked(g, 7011));
-    ASSERT_TRUE(UiSetCheck(UiFindControl(g, 7048), true));
-    EXPECT_TRUE(Enabled(g, 7013));
-    ASSERT_TRUE(UiSetText(UiFindControl(g, 7013), "Spadek przychodów"));
-    ASSERT_TRUE(UiSetCheck(UiFindControl(g, 7048), false));
-    EXPECT_FALSE(Enabled(g, 7013));
+              // Going concern: an existing element keeps its stored tick; the description follows 7048.
+              HWND g = ShowPage(dlg, h, 26239)->m_hWnd;
+              EXPECT_TRUE(IsChecked(g, 7011));
+              ASSERT_TRUE(UiSetCheck(UiFindControl(g, 7048), true));
+              EXPECT_TRUE(Enabled(g, 7013));
+              ASSERT_TRUE(UiSetText(UiFindControl(g, 7013), "Spadek przychodów"));
+              ASSERT_TRUE(UiSetCheck(UiFindControl(g, 7048), false));
+              EXPECT_FALSE(Enabled(g, 7013));
 
-    // Merger: the settlement method follows 7014.
-    HWND m = ShowPage(dlg, h, 26241)->m_hWnd;
-    ASSERT_TRUE(UiSetCheck(UiFindControl(m, 7014), true));
-    EXPECT_TRUE(Enabled(m, 7015));
-    ASSERT_TRUE(UiSetText(UiFindControl(m, 7015), "Metoda nabycia"));
-  }));
+              // Merger: the settlement method follows 7014.
+              HWND m = ShowPage(dlg, h, 26241)->m_hWnd;
+              ASSERT_TRUE(UiSetCheck(UiFindControl(m, 7014), true));
+              EXPECT_TRUE(Enabled(m, 7015));
+              ASSERT_TRUE(UiSetText(UiFindControl(m, 7015), "Metoda nabycia"));
+            }));
   const std::wstring xml = StoredXmlOf(element);
   for (const wchar_t* value : {L">Do zakończenia inwestycji<", L">Metoda nabycia<"})
     EXPECT_NE(xml.find(value), std::wstring::npos) << value;
@@ -306,19 +308,19 @@ TEST_F(IntroPagesTest, DatesGoingConcernAndMergerEnableTheirFields) {
 TEST_F(IntroPagesTest, UserPositionsAreTypedIntoTheListAndStored) {
   const LONG element = ElementOfPart(0);
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-    FillPolicies(dlg, h);
-    auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
-    ASSERT_NE(page, nullptr);
-    HWND cnt = page->GetContainer().m_hWnd;
-    CEsfBaseEditGrid& g = *page->GetGrid();
-    ASSERT_TRUE(g.GetCanAppend());
-    const ROWCOL append = g.GetAppendRow();
-    ASSERT_TRUE(UiGridSetCurrentCell(cnt, append, 1));
-    ASSERT_TRUE(UiGridType(cnt, "Zdarzenia po dniu bilansowym"));
-    ASSERT_TRUE(UiGridSetCurrentCell(cnt, append, 2));
-    ASSERT_TRUE(UiGridType(cnt, "Brak istotnych zdarzeń"));
-    ASSERT_TRUE(UiGridSetCurrentCell(cnt, append + 1, 1));
-  }));
+              FillPolicies(dlg, h);
+              auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
+              ASSERT_NE(page, nullptr);
+              HWND cnt = page->GetContainer().m_hWnd;
+              CEsfBaseEditGrid& g = *page->GetGrid();
+              ASSERT_TRUE(g.GetCanAppend());
+              const ROWCOL append = g.GetAppendRow();
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, append, 1));
+              ASSERT_TRUE(UiGridType(cnt, "Zdarzenia po dniu bilansowym"));
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, append, 2));
+              ASSERT_TRUE(UiGridType(cnt, "Brak istotnych zdarzeń"));
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, append + 1, 1));
+            }));
   const std::wstring xml = StoredXmlOf(element);
   EXPECT_NE(xml.find(L">Zdarzenia po dniu bilansowym<"), std::wstring::npos) << xml;
   EXPECT_NE(xml.find(L">Brak istotnych zdarzeń<"), std::wstring::npos);

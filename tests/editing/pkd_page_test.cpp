@@ -56,34 +56,34 @@ TEST_F(PkdPageTest, CodesAreAddedThroughTheLookupAndRemoved) {
   esf::host::ExecuteSql(Plain(), L"INSERT INTO sl_KodPKD (pkd_Kod, pkd_Opis) VALUES ('6920Z', 'Rachunkowość')");
   const LONG element = ElementOfPart(0);
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-    FillPolicies(dlg, h);
-    auto* page = static_cast<CWprowadzeniePPKodyPkd*>(ShowPage(dlg, h, ESF_PAGE_PKD));
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(Shown(*page), std::vector<std::string>{"4690Z"});
-    HWND add = UiFindControl(page->m_hWnd, ESF_CTRL_PKD_ADD);
-    // Cancelled: nothing.
-    Pick("");
-    page->SetModified(FALSE);
-    ASSERT_TRUE(UiClick(add));
-    EXPECT_EQ(Shown(*page), std::vector<std::string>{"4690Z"});
-    EXPECT_FALSE(page->IsModified());
-    // A new code.
-    Pick("6920Z");
-    ASSERT_TRUE(UiClick(add));
-    EXPECT_EQ(Shown(*page), (std::vector<std::string>{"4690Z", "6920Z"}));
-    EXPECT_TRUE(page->IsModified());
-    // A code already listed: nothing changes and nothing is marked.
-    Pick("4690Z");
-    page->SetModified(FALSE);
-    ASSERT_TRUE(UiClick(add));
-    EXPECT_EQ(Shown(*page), (std::vector<std::string>{"4690Z", "6920Z"}));
-    EXPECT_FALSE(page->IsModified());
-    // "Usuń" on the first row; the rest stays in view.
-    ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, 1, 1));
-    ASSERT_TRUE(UiClick(UiFindControl(page->m_hWnd, ESF_CTRL_PKD_REMOVE)));
-    EXPECT_EQ(Shown(*page), std::vector<std::string>{"6920Z"});
-    EXPECT_TRUE(page->IsModified());
-  }));
+              FillPolicies(dlg, h);
+              auto* page = static_cast<CWprowadzeniePPKodyPkd*>(ShowPage(dlg, h, ESF_PAGE_PKD));
+              ASSERT_NE(page, nullptr);
+              EXPECT_EQ(Shown(*page), std::vector<std::string>{"4690Z"});
+              HWND add = UiFindControl(page->m_hWnd, ESF_CTRL_PKD_ADD);
+              // Cancelled: nothing.
+              Pick("");
+              page->SetModified(FALSE);
+              ASSERT_TRUE(UiClick(add));
+              EXPECT_EQ(Shown(*page), std::vector<std::string>{"4690Z"});
+              EXPECT_FALSE(page->IsModified());
+              // A new code.
+              Pick("6920Z");
+              ASSERT_TRUE(UiClick(add));
+              EXPECT_EQ(Shown(*page), (std::vector<std::string>{"4690Z", "6920Z"}));
+              EXPECT_TRUE(page->IsModified());
+              // A code already listed: nothing changes and nothing is marked.
+              Pick("4690Z");
+              page->SetModified(FALSE);
+              ASSERT_TRUE(UiClick(add));
+              EXPECT_EQ(Shown(*page), (std::vector<std::string>{"4690Z", "6920Z"}));
+              EXPECT_FALSE(page->IsModified());
+              // "Usuń" on the first row; the rest stays in view.
+              ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, 1, 1));
+              ASSERT_TRUE(UiClick(UiFindControl(page->m_hWnd, ESF_CTRL_PKD_REMOVE)));
+              EXPECT_EQ(Shown(*page), std::vector<std::string>{"6920Z"});
+              EXPECT_TRUE(page->IsModified());
+            }));
   const std::wstring xml = StoredXmlOf(element);
   EXPECT_NE(xml.find(L">6920Z<"), std::wstring::npos);
   EXPECT_EQ(xml.find(L">4690Z<"), std::wstring::npos);
@@ -110,14 +110,14 @@ TEST_F(PkdPageTest, AStoredCodeTheDictionaryLacksIsShownAndKept) {
   esf::host::ExecuteSql(Plain(), L"DELETE FROM sl_KodPKD WHERE pkd_Kod = '4690Z'");
   const LONG element = ElementOfPart(0);
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-    FillPolicies(dlg, h);
-    auto* page = static_cast<CWprowadzeniePPKodyPkd*>(ShowPage(dlg, h, ESF_PAGE_PKD));
-    EXPECT_EQ(Shown(*page), std::vector<std::string>{"4690Z"});
-    // A code from the dictionary beside it.
-    Pick("6201Z");
-    ASSERT_TRUE(UiClick(UiFindControl(page->m_hWnd, ESF_CTRL_PKD_ADD)));
-    EXPECT_EQ(Shown(*page), (std::vector<std::string>{"4690Z", "6201Z"}));
-  }));
+              FillPolicies(dlg, h);
+              auto* page = static_cast<CWprowadzeniePPKodyPkd*>(ShowPage(dlg, h, ESF_PAGE_PKD));
+              EXPECT_EQ(Shown(*page), std::vector<std::string>{"4690Z"});
+              // A code from the dictionary beside it.
+              Pick("6201Z");
+              ASSERT_TRUE(UiClick(UiFindControl(page->m_hWnd, ESF_CTRL_PKD_ADD)));
+              EXPECT_EQ(Shown(*page), (std::vector<std::string>{"4690Z", "6201Z"}));
+            }));
   const std::wstring xml = StoredXmlOf(element);
   EXPECT_NE(xml.find(L">4690Z<"), std::wstring::npos);
   EXPECT_NE(xml.find(L">6201Z<"), std::wstring::npos);

@@ -22,7 +22,8 @@ void Record(const std::wstring& call) {
 // An object that answers a fixed list of method names by dispatch id (its index + 1).
 class SampleObject : public IDispatch {
  public:
-  SampleObject(const wchar_t* const* names, int count, bool dispatch) : names_(names), count_(count), dispatch_(dispatch) {
+  SampleObject(const wchar_t* const* names, int count, bool dispatch)
+      : names_(names), count_(count), dispatch_(dispatch) {
     ++g_live;
   }
   virtual ~SampleObject() { --g_live; }
@@ -58,8 +59,7 @@ class SampleObject : public IDispatch {
     ids[0] = DISPID_UNKNOWN;
     return DISP_E_UNKNOWNNAME;
   }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                 UINT*) override {
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override {
     if (id < 1 || id > count_ || flags != DISPATCH_METHOD) return DISP_E_MEMBERNOTFOUND;
     std::wstring call = names_[id - 1];
     if (params && params->cArgs == 1) {
@@ -91,15 +91,15 @@ class SampleObject : public IDispatch {
 };
 
 const wchar_t* const kControllerNames[] = {L"Inicjuj"};
-const wchar_t* const kControlNames[] = {L"Inicjuj", L"PoUtworzeniu", L"NaAktywacje", L"NaDeaktywacje", L"NaOK",
-                                        L"NaAnuluj"};
+const wchar_t* const kControlNames[] = {L"Inicjuj",       L"PoUtworzeniu", L"NaAktywacje",
+                                        L"NaDeaktywacje", L"NaOK",         L"NaAnuluj"};
 
 class Factory : public esf_test::StaticClassFactory {
  public:
   explicit Factory(CLSID clsid) : clsid_(clsid) {}
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
-    SampleObject* object = clsid_ == kControl ? new SampleObject(kControlNames, 6, true)
+    SampleObject* object = clsid_ == kControl      ? new SampleObject(kControlNames, 6, true)
                            : clsid_ == kController ? new SampleObject(kControllerNames, 1, true)
                                                    : new SampleObject(nullptr, 0, false);
     object->AddRef();
@@ -118,7 +118,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   static Factory controller(kController), noDispatch(kNoDispatch), control(kControl);
-  Factory* factory = clsid == kController ? &controller
+  Factory* factory = clsid == kController   ? &controller
                      : clsid == kNoDispatch ? &noDispatch
                      : clsid == kControl    ? &control
                                             : nullptr;

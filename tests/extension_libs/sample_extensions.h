@@ -17,8 +17,8 @@ inline constexpr CLSID kControl = MakeGuid("5A3C0001-6D1E-4C55-9E0B-7D2F10A0C003
 enum Activation { kAnswerNothing = 0, kAnswerTrue = 1, kAnswerFalse = 2, kAnswerZero = 3 };
 
 // Exported by the library (looked up by name).
-typedef const char* (*LogFn)();         // "SampleExtensionLog": calls so far, one per line
-typedef void (*ResetFn)();              // "SampleExtensionReset"
-typedef void (*SetActivationFn)(int);   // "SampleExtensionSetActivation"
-typedef long (*LiveObjectsFn)();        // "SampleExtensionLiveObjects"
+typedef const char* (*LogFn)();        // "SampleExtensionLog": calls so far, one per line
+typedef void (*ResetFn)();             // "SampleExtensionReset"
+typedef void (*SetActivationFn)(int);  // "SampleExtensionSetActivation"
+typedef long (*LiveObjectsFn)();       // "SampleExtensionLiveObjects"
 }  // namespace sample_extensions

@@ -1,3 +1,5 @@
+#include "host/esf_cli.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/esf_cli.h"
 #include "platform/com/registry.h"
 
 namespace {
@@ -180,8 +181,10 @@ TEST_F(EsfTest, InitWithoutDbOrHomeRefuses) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/esf")) << "made in the working folder";
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/relative"));
   std::filesystem::current_path(cwd);
-  if (home) setenv("HOME", savedHome.c_str(), 1);
-  else unsetenv("HOME");
+  if (home)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
   if (data) setenv("XDG_DATA_HOME", savedData.c_str(), 1);
 }
 
@@ -190,8 +193,10 @@ TEST(EsfDefaults, RegistryPerUserAndModuleBesideTheProgram) {
   std::string saved = xdg ? xdg : "";
   setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
   EXPECT_EQ(EsfDefaultRegistryPath(), "/home/u/.cfg/esf/registry");
-  if (xdg) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
+  if (xdg)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
   const std::string module = EsfDefaultModulePath();
   EXPECT_TRUE(module.ends_with("/../lib/libvestrano.so")) << module;
 }

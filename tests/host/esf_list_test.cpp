@@ -102,8 +102,8 @@ TEST_F(EsfListTest, BadCommandLinesAndMissingStatements) {
     std::vector<std::string> args;
     int status;
   } cases[] = {
-      {{"withdraw"}, 2},         {{"withdraw", "x"}, 2},        {{"compute", "1"}, 2}, {{"compute", "1", "6"}, 2},
-      {{"delete", "1", "2"}, 2}, {{"delete", "9"}, 1},
+      {{"withdraw"}, 2},          {{"withdraw", "x"}, 2},    {{"compute", "1"}, 2},
+      {{"compute", "1", "6"}, 2}, {{"delete", "1", "2"}, 2}, {{"delete", "9"}, 1},
   };
   for (const auto& c : cases) EXPECT_EQ(c.status, Run(c.args)) << ::testing::PrintToString(c.args);
   EXPECT_EQ(1, Run({"edit", "9"}));

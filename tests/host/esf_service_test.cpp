@@ -44,9 +44,11 @@ TEST_F(EsfService, AServiceOpensByItsProgIdAndShowsItsListsAndRunsCommandsById) 
   const std::string out = out_.str();
   const char* expected[] = {
       "service Esf.UslugaTestowa.1 \"Sprawozdania finansowe\"",
-      "Pierwsza", "Druga", "Trzecia",  // the upper list's rows
-      "state 13328: disabled",         // no current row yet
-      "state 13328: enabled",          // after the step chose one
+      "Pierwsza",
+      "Druga",
+      "Trzecia",                // the upper list's rows
+      "state 13328: disabled",  // no current row yet
+      "state 13328: enabled",   // after the step chose one
       "command 13328: done",
       "command 4343: not handled",
       "2\t#13328\tPopraw",

@@ -18,8 +18,8 @@
 #include "platform/com/registry.h"
 #include "printing/printouts.h"
 #include "statement/registry.h"
-#include "statement/stored_xml.h"
 #include "statement/statement_xml.h"
+#include "statement/stored_xml.h"
 #include "tests/clock_pin.h"
 
 namespace {
@@ -216,9 +216,11 @@ TEST_F(EsfStatementTest, RefusalsSayWhatAndWhy) {
       {"missing folder", statement({"export", "1", dir_ + "/brak/e.xml"}),
        "cannot write " + dir_ + "/brak/e.xml: the folder " + dir_ + "/brak: No such file or directory"},
       {"not a folder", statement({"export", "1", dir_ + "/dwa.xml/e.xml"}), "Not a directory"},
-      {"before register", {"--registry", dir_ + "/pusty", "--db", db_, "import", dir_ + "/dwa.xml"},
+      {"before register",
+       {"--registry", dir_ + "/pusty", "--db", db_, "import", dir_ + "/dwa.xml"},
        "run `esf register` first"},
-      {"before init", {"--registry", registry_, "--db", dir_ + "/brak.db", "list"},
+      {"before init",
+       {"--registry", registry_, "--db", dir_ + "/brak.db", "list"},
        "run `esf --db " + dir_ + "/brak.db init` to create it"},
   };
   for (const Case& c : cases) {
@@ -254,8 +256,6 @@ TEST_F(EsfStatementTest, OtherCommandsAreLeftToEsf) {
   EXPECT_EQ(-1, EsfStatementMain(args, out_, err_));
   EXPECT_EQ((std::vector<std::string>{"--registry", "r", "classes"}), args);
 }
-
-
 
 // ---- print ----
 
@@ -306,9 +306,10 @@ TEST_F(EsfStatementTest, PrintWritesAReadablePdfOfTheHeaderAndOfEveryPart) {
     std::wstring xml;
     ASSERT_EQ(S_OK, ReadStoredXml(row, kStoredXmlColumn, xml));
     ElementPrintout printout;
-    ASSERT_EQ(S_OK, BuildElementPrintout(def, part, *GetElementType(esf::host::VariantToLong(
-                                                        row->GetCollect(_variant_t(L"sfe_IdWersja")))),
-                                         xml, printout));
+    ASSERT_EQ(S_OK,
+              BuildElementPrintout(
+                  def, part, *GetElementType(esf::host::VariantToLong(row->GetCollect(_variant_t(L"sfe_IdWersja")))),
+                  xml, printout));
     const std::string words = PdfWords(pdf);
     for (const ElementPrintout::Source& s : printout.sources) {
       _RecordsetPtr rs = s.recordset;

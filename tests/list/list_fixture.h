@@ -10,9 +10,9 @@
 
 #include "host/data/sql_util.h"
 #include "list/statement_list.h"
-#include "statement/registry.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_driver.h"
+#include "statement/registry.h"
 #include "tests/clock_pin.h"
 #include "tests/framework/services/service_fixture.h"
 
@@ -25,8 +25,9 @@ class ListFixture : public esf_test::ServiceFixture {
   void SetUp() override {
     clock_.Set(EsfDate(2021, 3, 15) + 0.5);
     ServiceFixture::SetUp();
-    Exec(L"UPDATE pd_RokObrotowy SET robr_Nazwa = '2020', robr_DataOd = '2020-01-01 00:00:00', "
-         L"robr_DataDo = '2020-12-31 00:00:00', robr_Biezacy = 1 WHERE robr_Id = 1");
+    Exec(
+        L"UPDATE pd_RokObrotowy SET robr_Nazwa = '2020', robr_DataOd = '2020-01-01 00:00:00', "
+        L"robr_DataDo = '2020-12-31 00:00:00', robr_Biezacy = 1 WHERE robr_Id = 1");
     for (const CLSID* clsid : {&CLSID_CoSprawozdanieFinHeader, &CLSID_CoSprawozdanieFinElement,
                                &CLSID_CoSprawozdanieFinElementParam, &CLSID_CoSprawozdaniaFinansoweSvc}) {
       CComPtr<IUnknown> factory;

@@ -1,9 +1,9 @@
 // The statement list's filter bar (its WHERE text, its saved form and its periods) and the element type
 // choice before a part is computed.
-#include "platform/com/stream.h"
-#include "platform/mfc/ui_actions.h"
 #include "framework/module/rt_base.h"
 #include "list/element_type_dlg.h"
+#include "platform/com/stream.h"
+#include "platform/mfc/ui_actions.h"
 #include "tests/list/list_fixture.h"
 
 namespace {
@@ -98,9 +98,9 @@ TEST_F(ListFixture, AShortOrOutOfRangeSavedFormKeepsTheDefaults) {
   const std::string good = Blob({1, 2019 * 65536 + 3, 0, 0, 0, 0, 1, 0});
   const std::string cases[] = {
       good.substr(0, 10),
-      Blob({0, ESF_PERIOD_CURRENT, 0, 0, 0, 0, 7, -2}),        // no such approval filter
-      Blob({2, ESF_PERIOD_CURRENT, 0, 0, 0, 0, -2, -2}),       // no such date basis
-      Blob({0, 2019 * 65536 + 13, 0, 0, 0, 0, -2, -2}),        // no thirteenth month
+      Blob({0, ESF_PERIOD_CURRENT, 0, 0, 0, 0, 7, -2}),                   // no such approval filter
+      Blob({2, ESF_PERIOD_CURRENT, 0, 0, 0, 0, -2, -2}),                  // no such date basis
+      Blob({0, 2019 * 65536 + 13, 0, 0, 0, 0, -2, -2}),                   // no thirteenth month
       Blob({0, ESF_PERIOD_RANGE, 0, 0, EsfDate(2019, 1, 1), 2, -2, -2}),  // a range without its end
   };
   for (const std::string& blob : cases) {
@@ -209,10 +209,7 @@ TEST_F(ListFixture, TheFiscalYearsVariantPreselectsTheTypeAndTheSource) {
 
 TEST_F(ListFixture, APartTheDefinitionDoesNotListOffersNothingToChoose) {
   std::vector<std::string> types;
-  driver_.OnDialog(ESF_IDD_ELEMENT_TYPE)
-      .Do([&](HWND dlg) { types = UiItems(UiFindControl(dlg, 3007)); })
-      .Ok()
-      .Cancel();
+  driver_.OnDialog(ESF_IDD_ELEMENT_TYPE).Do([&](HWND dlg) { types = UiItems(UiFindControl(dlg, 3007)); }).Ok().Cancel();
   AFX_MANAGE_STATE(VktModuleState());
   CElementTypeChoiceDlg dlg(1, 2, 9);
   EXPECT_EQ(IDCANCEL, dlg.DoModal());

@@ -20,12 +20,9 @@ TEST(StatementListCommands, NamesAreUpperCasedInCodePage1250AndHashed) {
     const char* key;  // code-page 1250 bytes
     LONG id;
   } cases[] = {
-      {0, "DEFINIUJ E-SPRAWOZDANIE", 13312},
-      {2, "POKA\xAF OBIEKT", 13376},
-      {3, "USU\xD1 OBIEKT", 13344},
-      {9, "DODAJ RACHUNEK PRZEP\xA3YW\xD3W", 13317},
-      {14, "ZATWIERD\x8F", 16583},
-      {25, "WYSY\xA3KA ELEKTRONICZNA", 16591},
+      {0, "DEFINIUJ E-SPRAWOZDANIE", 13312}, {2, "POKA\xAF OBIEKT", 13376},
+      {3, "USU\xD1 OBIEKT", 13344},          {9, "DODAJ RACHUNEK PRZEP\xA3YW\xD3W", 13317},
+      {14, "ZATWIERD\x8F", 16583},           {25, "WYSY\xA3KA ELEKTRONICZNA", 16591},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(std::string(c.key), table[c.row].m_strName) << c.row;
@@ -34,8 +31,7 @@ TEST(StatementListCommands, NamesAreUpperCasedInCodePage1250AndHashed) {
   }
   // The letter's cp1250 byte counts negative: "Ż" (0xAF) is -81.
   EXPECT_EQ(LONG(uint32_t(HashCommandName("POKA")) * 33u * 33u * 33u * 33u * 33u * 33u * 33u * 33u -
-                 uint32_t(81) * 33u * 33u * 33u * 33u * 33u * 33u * 33u +
-                 uint32_t(HashCommandName(" OBIEKT"))),
+                 uint32_t(81) * 33u * 33u * 33u * 33u * 33u * 33u * 33u + uint32_t(HashCommandName(" OBIEKT"))),
             table[2].m_nHash);
   // Built once: a second call gives the same rows unchanged.
   LONG again = 0;
@@ -50,8 +46,13 @@ TEST_F(ListFixture, OperationsByNameFindTheirCommandsWhateverTheCase) {
     const wchar_t* name;
     LONG id;  // 0: not found
   } cases[] = {
-      {L"Pokaż obiekt", 13376}, {L"pokaż obiekt", 13376}, {L"POKAŻ OBIEKT", 13376}, {L"usuń element", 16576},
-      {L"Wycofaj zatwierdzenie elementu", 16579}, {L"Pokaz obiekt", 0}, {L"Zatwierdź", 16583},
+      {L"Pokaż obiekt", 13376},
+      {L"pokaż obiekt", 13376},
+      {L"POKAŻ OBIEKT", 13376},
+      {L"usuń element", 16576},
+      {L"Wycofaj zatwierdzenie elementu", 16579},
+      {L"Pokaz obiekt", 0},
+      {L"Zatwierdź", 16583},
   };
   for (const auto& c : cases) {
     LONG id = 0;
@@ -112,14 +113,21 @@ TEST_F(ListFixture, CommandsFollowTheStateOfTheStatementAndItsPart) {
        1,
        false,
        false,
-       {{16583, 1}, {16584, 0}, {16580, 0}, {16581, 0}, {16585, 0}, {16591, 0}, {13313, 0}, {13314, 1}, {13315, 0},
-        {16578, 0}, {16579, 0}, {16592, 0}, {16593, 1}, {16574, 1}}},
-      {"computed part",
-       false,
-       1,
-       true,
-       false,
-       {{16583, 1}, {16584, 0}, {16578, 1}, {16579, 0}, {16592, 1}}},
+       {{16583, 1},
+        {16584, 0},
+        {16580, 0},
+        {16581, 0},
+        {16585, 0},
+        {16591, 0},
+        {13313, 0},
+        {13314, 1},
+        {13315, 0},
+        {16578, 0},
+        {16579, 0},
+        {16592, 0},
+        {16593, 1},
+        {16574, 1}}},
+      {"computed part", false, 1, true, false, {{16583, 1}, {16584, 0}, {16578, 1}, {16579, 0}, {16592, 1}}},
       {"approved part", false, 1, true, true, {{16578, 0}, {16579, 1}, {16592, 1}}},
       {"approved for KRS",
        true,
@@ -206,8 +214,9 @@ TEST_F(ListFixture, ApprovingNamesThePartNotComputedAndChangesNothing) {
   ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
   Tips();
   Run(16583);
-  EXPECT_EQ(std::vector<std::string>{"Nie można zatwierdzić e-Sprawozdania, ponieważ element RZiS nie został wyliczony."},
-            Tips());
+  EXPECT_EQ(
+      std::vector<std::string>{"Nie można zatwierdzić e-Sprawozdania, ponieważ element RZiS nie został wyliczony."},
+      Tips());
   EXPECT_EQ(0, Value(L"SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
   EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Zatwierdzony = 1 AND sfe_Id > ?", 0));
 }
@@ -215,14 +224,16 @@ TEST_F(ListFixture, ApprovingNamesThePartNotComputedAndChangesNothing) {
 TEST_F(ListFixture, ComputingForAnotherFiscalYearCreatesNothing) {
   const LONG id = InsertHeader(L"Sprawozdanie", 0x06);
   Exec(L"UPDATE pd_RokObrotowy SET robr_Biezacy = 0");
-  Exec(L"INSERT INTO pd_RokObrotowy (robr_Id, robr_DataOd, robr_DataDo, robr_Biezacy) VALUES "
-       L"(2, '2020-01-01 00:00:00', '2020-12-31 00:00:00', 1)");
+  Exec(
+      L"INSERT INTO pd_RokObrotowy (robr_Id, robr_DataOd, robr_DataDo, robr_Biezacy) VALUES "
+      L"(2, '2020-01-01 00:00:00', '2020-12-31 00:00:00', 1)");
   ASSERT_NE(nullptr, Open());
   ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
   Tips();
   Run(13315);
-  EXPECT_EQ(std::vector<std::string>{"Dodanie elementu sprawozdania wymaga wybrania właściwego kontekstu roku obrotowego."},
-            Tips());
+  EXPECT_EQ(
+      std::vector<std::string>{"Dodanie elementu sprawozdania wymaga wybrania właściwego kontekstu roku obrotowego."},
+      Tips());
   EXPECT_TRUE(driver_.dialogs.empty());
   EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", id));
 }
@@ -255,8 +266,8 @@ TEST_F(ListFixture, ImportApproveExportWithdrawAndDeleteThroughTheList) {
   driver_.OnDialog(7000).Ok();
   Tips();
   Run(16582);
-  EXPECT_EQ(std::vector<std::string>{"Plik został poprawnie zaimportowany."}, Tips()) << ::testing::PrintToString(
-      driver_.errors);
+  EXPECT_EQ(std::vector<std::string>{"Plik został poprawnie zaimportowany."}, Tips())
+      << ::testing::PrintToString(driver_.errors);
   EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id > ?", 0));
   ASSERT_EQ(1, Rows(View()->GetUpperContainer()));
   const LONG id = Value(L"SELECT MAX(sfn_Id) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id > ?", 0);
@@ -339,11 +350,13 @@ TEST_F(ListFixture, ElementsAreApprovedAndWithdrawnThroughTheList) {
   ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
   ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
   const LONG element = LONG(View()->GetLowerContainer().GetGrid()->GetID());
-  const std::wstring approved = L"SELECT CASE WHEN sfe_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinElement "
-                                L"WHERE sfe_Id = ?";
+  const std::wstring approved =
+      L"SELECT CASE WHEN sfe_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinElement "
+      L"WHERE sfe_Id = ?";
   Tips();
   Run(16578);
-  EXPECT_EQ(std::vector<std::string>{"Element został zatwierdzony."}, Tips()) << ::testing::PrintToString(driver_.errors);
+  EXPECT_EQ(std::vector<std::string>{"Element został zatwierdzony."}, Tips())
+      << ::testing::PrintToString(driver_.errors);
   EXPECT_EQ(1, Value(approved, element));
   // The list shows the change: the part is approved, so approving it again is not offered.
   ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));

@@ -1,9 +1,10 @@
+#include "morfalon/vkt_flex.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 
-#include "morfalon/vkt_flex.h"
 #include "platform/mfc/mfc.h"
 
 namespace {
@@ -11,11 +12,11 @@ namespace {
 // A control at (10, 20) sized 40 x 30 in a 300 x 200 parent; the parent is then resized.
 struct FlexCase {
   const char* name;
-  UINT flags;          // used when fractions is false
+  UINT flags;  // used when fractions is false
   bool fractions;
   double moveX, growX, moveY, growY;
-  int cx, cy;          // the parent's new client size
-  RECT expected;       // left, top, right, bottom in the parent's client coordinates
+  int cx, cy;     // the parent's new client size
+  RECT expected;  // left, top, right, bottom in the parent's client coordinates
 };
 
 const FlexCase kCases[] = {

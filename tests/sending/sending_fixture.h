@@ -278,13 +278,13 @@ class SendingTest : public stmt_test::StatementTest {
   }
   // The id of the header's sending row (0 without one).
   LONG SendingId(LONG header) {
-    const _variant_t v = esf::host::QueryValue(Plain(), L"SELECT sfw_Id FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
-                                               {_variant_t(header)});
+    const _variant_t v = esf::host::QueryValue(
+        Plain(), L"SELECT sfw_Id FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", {_variant_t(header)});
     return v.vt == VT_NULL || v.vt == VT_EMPTY ? 0 : esf::host::VariantToLong(v);
   }
   _variant_t Column(LONG header, const std::wstring& column) {
-    return esf::host::QueryValue(Plain(), L"SELECT " + column + L" FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
-                                 {_variant_t(header)});
+    return esf::host::QueryValue(
+        Plain(), L"SELECT " + column + L" FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", {_variant_t(header)});
   }
   LONG Status(LONG header) { return esf::host::VariantToLong(Column(header, L"sfw_Status")); }
   std::string Bytes(LONG header, const std::wstring& column) {
@@ -298,7 +298,9 @@ class SendingTest : public stmt_test::StatementTest {
     std::vector<std::string> lines;
     _RecordsetPtr rs = Plain()->Execute(
         (L"SELECT sfwl_Opis FROM es_WysylkaElektronicznaLog JOIN es_WysylkaElektroniczna ON sfwl_IdWysylki = sfw_Id "
-         L"WHERE sfw_IdNaglowka = " + std::to_wstring(header) + L" ORDER BY sfwl_Id").c_str());
+         L"WHERE sfw_IdNaglowka = " +
+         std::to_wstring(header) + L" ORDER BY sfwl_Id")
+            .c_str());
     for (; rs && !rs->GetadoEOF(); rs->MoveNext()) {
       const _variant_t v = rs->GetCollect(_variant_t(0L));
       lines.push_back(v.vt == VT_BSTR ? _com_util::ToUtf8(v.bstrVal) : std::string());

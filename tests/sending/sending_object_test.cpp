@@ -26,12 +26,9 @@ TEST_F(SendingObject, NewRowTakesOnlyAFourByteHeaderIdAndStartsUnsigned) {
 }
 
 TEST_F(SendingObject, StatusTexts) {
-  const std::pair<LONG, const char*> table[] = {{0, "niepodpisane"},
-                                                {1, "podpisane"},
-                                                {2, "wysłane bez potwierdzenia"},
-                                                {3, "poświadczenie odbioru"},
-                                                {4, "odrzucone"},
-                                                {7, ""}};
+  const std::pair<LONG, const char*> table[] = {
+      {0, "niepodpisane"},          {1, "podpisane"}, {2, "wysłane bez potwierdzenia"},
+      {3, "poświadczenie odbioru"}, {4, "odrzucone"}, {7, ""}};
   for (const auto& [status, text] : table) EXPECT_EQ(text, CCoSprawozdanieWysylka::StatusText(status)) << status;
 }
 
@@ -115,8 +112,8 @@ TEST_F(SendingObject, ReceiptAnswers) {
     bool withReceipt;
     LONG expected;
   };
-  const Case cases[] = {{"200", true, 3}, {"200", false, 2}, {" 404 Not Found", false, 4}, {"302", false, 2},
-                        {"abc", true, 2}};
+  const Case cases[] = {
+      {"200", true, 3}, {"200", false, 2}, {" 404 Not Found", false, 4}, {"302", false, 2}, {"abc", true, 2}};
   for (const Case& c : cases) {
     const LONG header = InsertHeader(L"UPO");
     SendingRef s = NewSending(header);
@@ -159,15 +156,14 @@ TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
   };
   const Case cases[] = {
       {"nie xml", "", "Błąd pliku z poświadczeniem odbioru.", E_FAIL},
-      {"<a><NumerReferencyjny>1</NumerReferencyjny></a>", "", "Błąd odczytu z pliku poświadczenia odbioru.",
-       E_POINTER},
+      {"<a><NumerReferencyjny>1</NumerReferencyjny></a>", "", "Błąd odczytu z pliku poświadczenia odbioru.", E_POINTER},
       {"<Potwierdzenie><NumerReferencyjny>1</NumerReferencyjny></Potwierdzenie>", "",
        "Błąd odczytu z pliku poświadczenia odbioru.", E_POINTER},
       {Receipt("", kod), "", "Błąd odczytu z pliku poświadczenia odbioru.", E_FAIL},
       {Receipt("REF-9", "SprFinJednostkaMalaWZlotych"), "", "Kod formularza jest niezgodny z kodem sprawozdania.",
        E_FAIL},
-      {Receipt("REF-9", kod), "REF-1",
-       "Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego.", E_FAIL},
+      {Receipt("REF-9", kod), "REF-1", "Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego.",
+       E_FAIL},
       {"<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><Potwierdzenie>&e;</Potwierdzenie>", "",
        "Błąd pliku z poświadczeniem odbioru.", E_FAIL},
   };

@@ -13,9 +13,11 @@ class SendingRoad : public SendingTest {
  protected:
   // The signatures window's script begins by answering the notice it posts to itself.
   Script& SignaturesWindow() {
-    driver_.OnDialog(CSprawozdanieHelpDlg::IDD).Do([](HWND notice) {
-      EXPECT_EQ(CSprawozdanieHelpDlg::kNotice, UiText(GetDlgItem(notice, CSprawozdanieHelpDlg::IDC_TEXT)));
-    }).Ok();
+    driver_.OnDialog(CSprawozdanieHelpDlg::IDD)
+        .Do([](HWND notice) {
+          EXPECT_EQ(CSprawozdanieHelpDlg::kNotice, UiText(GetDlgItem(notice, CSprawozdanieHelpDlg::IDC_TEXT)));
+        })
+        .Ok();
     return driver_.OnDialog(CSprawozdaniePodpisDlg::IDD).Do([](HWND) { PumpPostedMessages(); });
   }
   HRESULT OpenSignatures(SendingRef& s) { return s.Api()->Podpis(nullptr, host_.get()); }
@@ -95,10 +97,10 @@ TEST_F(SendingRoad, SignCoSignSendAndReceipt) {
   EXPECT_EQ(S_FALSE, OpenSending(s));
   ExpectNoScriptErrors();
   statuses.push_back(Status(header));
-  EXPECT_EQ((std::vector<std::string>{"SetCertificate Jan Nowak", "SetLog",
-                                      "AddAttachment 7 " + Path("opinia_bieglego.pdf"), "SendFile", "SetLog",
-                                      "GetUPO REF-2021-0001"}),
-            Connector().calls);
+  EXPECT_EQ(
+      (std::vector<std::string>{"SetCertificate Jan Nowak", "SetLog", "AddAttachment 7 " + Path("opinia_bieglego.pdf"),
+                                "SendFile", "SetLog", "GetUPO REF-2021-0001"}),
+      Connector().calls);
   EXPECT_EQ(Bytes(header, L"sfw_XMLPodpisany"), Connector().sentSigned);
   EXPECT_EQ(unsignedStatement, Connector().sentUnsigned);
   EXPECT_EQ("PK\x03\x04 paczka", Bytes(header, L"sfw_PaczkaZip"));
@@ -120,7 +122,8 @@ TEST_F(SendingRoad, SignCoSignSendAndReceipt) {
   EXPECT_EQ("eSPR_Sprawozdanie 2020", driver_.fileDialogs.at(driver_.fileDialogs.size() - 2).fileName);
   EXPECT_EQ(Bytes(header, L"sfw_PaczkaZip"), ReadFile(Path("paczka.zip")));
   EXPECT_EQ(Bytes(header, L"sfw_Upo"), ReadFile(Path("upo.xml")));
-  EXPECT_EQ("Wyeksportowano archiwum wysyłki do pliku paczka.zip", TipText(CSprawozdanieWysylkaDlg::IDC_EKSPORTUJ_ARCHIWUM));
+  EXPECT_EQ("Wyeksportowano archiwum wysyłki do pliku paczka.zip",
+            TipText(CSprawozdanieWysylkaDlg::IDC_EKSPORTUJ_ARCHIWUM));
   EXPECT_EQ((std::vector<LONG>{1, 1, 3}), statuses);
 }
 
@@ -241,18 +244,22 @@ TEST_F(SendingRoad, ImportOfASignedFile) {
   SignaturesWindow()
       .Click(CSprawozdaniePodpisDlg::IDC_USUN)
       .Do([](HWND d) { EXPECT_EQ("e-Sprawozdanie finansowe nie jest podpisane.", Text(d, 3004)); })
-      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ).Do(tip)
-      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ).Do(tip)
-      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ).Do(tip)
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)
+      .Do(tip)
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)
+      .Do(tip)
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)
+      .Do(tip)
       .Do([&](HWND) { EXPECT_EQ(0, Status(header)); })
       .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)
       .Do([](HWND d) { EXPECT_EQ("e-Sprawozdanie finansowe jest podpisane.", Text(d, 3004)); })
       .Cancel();
   EXPECT_EQ(S_FALSE, OpenSignatures(s));
   ExpectNoScriptErrors();
-  EXPECT_EQ((std::vector<std::string>{"Wybrany plik nie zawiera podpisów.", "Podpisany plik nie odpowiada sprawozdaniu.",
-                                      "Podpisany plik nie odpowiada sprawozdaniu."}),
-            tips);
+  EXPECT_EQ(
+      (std::vector<std::string>{"Wybrany plik nie zawiera podpisów.", "Podpisany plik nie odpowiada sprawozdaniu.",
+                                "Podpisany plik nie odpowiada sprawozdaniu."}),
+      tips);
   EXPECT_EQ(1, Status(header));
   EXPECT_EQ(good, Bytes(header, L"sfw_XMLPodpisany"));
   const std::vector<std::string> log = Log(header);
@@ -347,9 +354,15 @@ TEST_F(SendingRoad, FailedSaveIsShown) {
 
 TEST_F(SendingRoad, DocumentNames) {
   const std::pair<std::string, bool> names[] = {
-      {"a.pdf", true},          {"ab.c", false},           {std::string(100, 'a'), true},
-      {std::string(101, 'a'), false}, {"ma spacje.pdf", false}, {"łąka.pdf", false},
-      {"plik+1.pdf", false},    {"plik(1).pdf", false},    {"Opinia_2020-12.pdf", true},
+      {"a.pdf", true},
+      {"ab.c", false},
+      {std::string(100, 'a'), true},
+      {std::string(101, 'a'), false},
+      {"ma spacje.pdf", false},
+      {"łąka.pdf", false},
+      {"plik+1.pdf", false},
+      {"plik(1).pdf", false},
+      {"Opinia_2020-12.pdf", true},
   };
   for (const auto& [name, valid] : names) EXPECT_EQ(valid, CSprawozdanieWyslijDlg::IsValidDocumentName(name)) << name;
   const std::pair<const char*, bool> addresses[] = {{"https://example.org/pomoc", true},
@@ -404,8 +417,9 @@ namespace {
 TEST_F(SendingRoad, RightsOfTheTwoWindows) {
   const LONG header = InsertHeader(L"Prawa");
   esf::host::ExecuteSql(Plain(), L"UPDATE pd_Uzytkownik SET uz_Administrator = 0");
-  esf::host::ExecuteSql(Plain(), L"INSERT INTO pd_UzytkownikUprawnienie (uzu_IdUzytkownika, uzu_IdUprawnienia) "
-                                 L"SELECT uz_Id, 5315 FROM pd_Uzytkownik");
+  esf::host::ExecuteSql(Plain(),
+                        L"INSERT INTO pd_UzytkownikUprawnienie (uzu_IdUzytkownika, uzu_IdUprawnienia) "
+                        L"SELECT uz_Id, 5315 FROM pd_Uzytkownik");
   SendingRef s = NewSending(header);
   EXPECT_TRUE(FAILED(s.Api()->Podpis(nullptr, host_.get())));
   EXPECT_TRUE(driver_.dialogs.empty());

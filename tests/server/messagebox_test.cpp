@@ -22,9 +22,12 @@ TEST_F(MessageBoxTest, TypesWithoutAnIconGetTheExclamationMark) {
     UINT type;
     UINT icon;
   } cases[] = {
-      {MB_OK, MB_ICONEXCLAMATION},          {MB_OKCANCEL, MB_ICONEXCLAMATION},
-      {MB_YESNOCANCEL, MB_ICONEXCLAMATION}, {MB_YESNO, MB_ICONEXCLAMATION},  // not the question mark
-      {MB_ABORTRETRYIGNORE, 0},             {MB_RETRYCANCEL, 0},
+      {MB_OK, MB_ICONEXCLAMATION},
+      {MB_OKCANCEL, MB_ICONEXCLAMATION},
+      {MB_YESNOCANCEL, MB_ICONEXCLAMATION},
+      {MB_YESNO, MB_ICONEXCLAMATION},  // not the question mark
+      {MB_ABORTRETRYIGNORE, 0},
+      {MB_RETRYCANCEL, 0},
       {MB_YESNO | MB_ICONQUESTION, MB_ICONQUESTION},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,12 @@
+#include "server/module.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "morfalon/hook_supp.h"
 #include "framework/module/interfaces.h"
 #include "framework/module/rt_base.h"
-#include "server/module.h"
+#include "morfalon/hook_supp.h"
 #include "tests/server/server_fixture.h"
 
 namespace {
@@ -54,7 +55,8 @@ TEST(ModuleStartUp, LoadingTheModuleStartedTheApplication) {
 TEST_F(ServerTest, ProfileIsKeptUnderTheMakersKey) {
   EXPECT_EQ(theApp.GetProfileInt("eSprawozdania", "TestGate", 0), 0u);
   EXPECT_TRUE(theApp.WriteProfileInt("eSprawozdania", "TestGate", 1));
-  const std::wstring key = L"Software\\Pelkor\\Pelkor ZQ\\" + _com_util::FromUtf8(ImageName()) + L"\\1.0\\eSprawozdania";
+  const std::wstring key =
+      L"Software\\Pelkor\\Pelkor ZQ\\" + _com_util::FromUtf8(ImageName()) + L"\\1.0\\eSprawozdania";
   EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, key.c_str()));
   EXPECT_EQ(theApp.GetProfileInt("eSprawozdania", "TestGate", 0), 1u);
 }
@@ -147,11 +149,10 @@ TEST(ModuleImage, ExportsOnlyItsFourEntryPoints) {
     char type = 0;
     char name[900] = {};
     // "address type name"; absolute symbols (A) are version markers, not exports.
-    if (sscanf(line, "%*s %c %899s", &type, name) == 2 && type != 'A')
-      exported.push_back(name);
+    if (sscanf(line, "%*s %c %899s", &type, name) == 2 && type != 'A') exported.push_back(name);
   }
   EXPECT_EQ(pclose(nm), 0);
   std::sort(exported.begin(), exported.end());
   EXPECT_EQ(exported, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
-                                                  "DllUnregisterServer"}));
+                                                "DllUnregisterServer"}));
 }

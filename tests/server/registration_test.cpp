@@ -105,9 +105,9 @@ TEST_F(Registration, ClassesAreCreatedThroughTheRegistry) {
   IUnknown* p = nullptr;
   CLSID clsid;
   EXPECT_EQ(CLSIDFromProgID(L"Kalvero.SprawozdanieFinHeader", &clsid), CO_E_CLASSSTRING);
-  EXPECT_EQ(CoCreateInstance(CLSID_CoSprawozdanieFinHeader, nullptr, CLSCTX_ALL, IID_IUnknown,
-                             reinterpret_cast<void**>(&p)),
-            REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(
+      CoCreateInstance(CLSID_CoSprawozdanieFinHeader, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&p)),
+      REGDB_E_CLASSNOTREG);
   ASSERT_EQ(registerServer(), S_OK);
   char* built = realpath(ESF_LIB_DIR "/libvestrano.so", nullptr);
   EXPECT_EQ(RegText(ClsidKey(CLSID_CoSprawozdanieFinHeader) + L"\\InprocServer32"), _com_util::FromUtf8(built));

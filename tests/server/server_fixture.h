@@ -2,9 +2,8 @@
 // Global Interface Table.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
@@ -70,9 +69,12 @@ inline void DumpKey(HKEY key, const std::wstring& path, std::wstring& out) {
   for (auto& v : values) {
     std::wstring text;
     DWORD d = 0;
-    if (RegQueryString(key, v.c_str(), &text) == ERROR_SUCCESS) out += path + L" [" + v + L"]=" + text + L"\n";
-    else if (RegQueryDword(key, v.c_str(), &d) == ERROR_SUCCESS) out += path + L" [" + v + L"]#" + std::to_wstring(d) + L"\n";
-    else out += path + L" [" + v + L"]\n";
+    if (RegQueryString(key, v.c_str(), &text) == ERROR_SUCCESS)
+      out += path + L" [" + v + L"]=" + text + L"\n";
+    else if (RegQueryDword(key, v.c_str(), &d) == ERROR_SUCCESS)
+      out += path + L" [" + v + L"]#" + std::to_wstring(d) + L"\n";
+    else
+      out += path + L" [" + v + L"]\n";
   }
   RegListSubkeys(key, &subkeys);
   for (auto& s : subkeys) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "framework/module/tracer.h"
+
+#include <gtest/gtest.h>
 
 // A tracing library is used only when it is in the process already or named by an absolute path;
 // a bare name is never looked up on the library path.

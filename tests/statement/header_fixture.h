@@ -21,9 +21,9 @@
 #include "statement/element_param.h"
 #include "statement/header.h"
 #include "statement/lock_date.h"
+#include "tests/clock_pin.h"
 #include "tests/framework/objects/test_object.h"
 #include "tests/static_class_factory.h"
-#include "tests/clock_pin.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 

@@ -6,8 +6,8 @@
 #include "platform/mfc/filedlg.h"
 #include "statement/header_print.h"
 #include "statement/statement_xml.h"
-#include "tests/statement/header_fixture.h"
 #include "tests/clock_pin.h"
+#include "tests/statement/header_fixture.h"
 
 namespace {
 

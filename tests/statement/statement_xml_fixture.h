@@ -3,10 +3,9 @@
 // and a comparison of XML trees by namespace instead of by prefix.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <boost/property_tree/xml_parser.hpp>
 #include <fstream>
@@ -220,8 +219,8 @@ inline void Canonical(const wptree& element, std::map<std::wstring, std::wstring
     const size_t colon = child.first.find(L':');
     const std::wstring prefix = colon == std::wstring::npos ? L"" : child.first.substr(0, colon);
     const std::wstring local = colon == std::wstring::npos ? child.first : child.first.substr(colon + 1);
-    out += std::wstring(depth, L' ') + L"{" + (own.count(prefix) ? own.at(prefix) : L"?" + prefix) + L"}" + local +
-           L"\n";
+    out +=
+        std::wstring(depth, L' ') + L"{" + (own.count(prefix) ? own.at(prefix) : L"?" + prefix) + L"}" + local + L"\n";
     Canonical(child.second, scope, out, depth + 1);
   }
 }

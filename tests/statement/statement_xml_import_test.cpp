@@ -153,10 +153,13 @@ std::string SwapPrefixes(std::string part, const std::string& a, const std::stri
 // xsd), the default namespace, swapped prefixes, and declarations on inner elements.
 TEST(StatementXmlImport, AnySpellingOfThePrefixesImportsTheSameStatement) {
   const std::string original = ReadFile(DataPath("inna_12.xml"));
-  const std::string kT = "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaWZlotych\"";
-  const std::string kJ = "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaStruktury\"";
-  const std::string kD = "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/"
-                         "DefinicjeTypySprawozdaniaFinansowe/\"";
+  const std::string kT =
+      "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaWZlotych\"";
+  const std::string kJ =
+      "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaStruktury\"";
+  const std::string kD =
+      "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/"
+      "DefinicjeTypySprawozdaniaFinansowe/\"";
   const size_t rootEnd = original.find('>', original.find("<tns:JednostkaInna"));
   auto rootDeclaring = [&](const std::string& declaration, bool first) {
     std::string bytes = original;
@@ -181,7 +184,8 @@ TEST(StatementXmlImport, AnySpellingOfThePrefixesImportsTheSameStatement) {
   ReplaceAll(onChildren, " xmlns:dtsf=" + kD, "");
   for (const char* child : {"Naglowek", "WprowadzenieDoSprawozdaniaFinansowego", "Bilans", "RZiS",
                             "DodatkoweInformacjeIObjasnieniaJednostkaInna"})
-    ReplaceAll(onChildren, std::string("  <tns:") + child + ">", std::string("  <tns:") + child + " xmlns:dtsf=" + kD + ">");
+    ReplaceAll(onChildren, std::string("  <tns:") + child + ">",
+               std::string("  <tns:") + child + " xmlns:dtsf=" + kD + ">");
 
   // The main namespace under the names the built document gives xsi and the schema's own namespace.
   auto renamed = [&](const std::string& prefix) {
@@ -208,19 +212,19 @@ TEST(StatementXmlImport, AnySpellingOfThePrefixesImportsTheSameStatement) {
                 ReplaceAll(part, "<tns:Bilans>", "<tns:Bilans xmlns:jin=" + kD + " xmlns:dtsf=" + kJ + ">");
                 return part;
               })},
-      {"a part under an alias declared on it",
-       inPart("tns:RZiS",
-              [&](std::string part) {
-                ReplaceAll(part, "tns:", "r:");
-                ReplaceAll(part, "<r:RZiS>", "<r:RZiS xmlns:r=" + kT + ">");
-                return part;
-              })},
-      {"the header under an alias declared on it",
-       inPart("tns:Naglowek", [&](std::string part) {
-         ReplaceAll(part, "tns:", "h:");
-         ReplaceAll(part, "<h:Naglowek>", "<h:Naglowek xmlns:h=" + kT + ">");
-         return part;
-       })},
+      {"a part under an alias declared on it", inPart("tns:RZiS",
+                                                      [&](std::string part) {
+                                                        ReplaceAll(part, "tns:", "r:");
+                                                        ReplaceAll(part, "<r:RZiS>", "<r:RZiS xmlns:r=" + kT + ">");
+                                                        return part;
+                                                      })},
+      {"the header under an alias declared on it", inPart("tns:Naglowek",
+                                                          [&](std::string part) {
+                                                            ReplaceAll(part, "tns:", "h:");
+                                                            ReplaceAll(part, "<h:Naglowek>",
+                                                                       "<h:Naglowek xmlns:h=" + kT + ">");
+                                                            return part;
+                                                          })},
   };
 
   Target reference;

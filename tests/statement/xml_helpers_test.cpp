@@ -157,9 +157,13 @@ TEST(XmlHelpers, UnifyNamespacePrefixesResolvesEveryNameByNamespace) {
   const std::wstring jin = L"xmlns:jin=\"" + kNsJin + L"\"";
   const std::wstring tns = L"xmlns:tns=\"" + kNsTns + L"\"";
   const Case cases[] = {
-      {"an alias declared last, unused", L"<tns:A " + tns + L" xmlns:x=\"" + kNsTns + L"\"><tns:B/></tns:A>", {},
+      {"an alias declared last, unused",
+       L"<tns:A " + tns + L" xmlns:x=\"" + kNsTns + L"\"><tns:B/></tns:A>",
+       {},
        L"<tns:A " + tns + L" " + etd + L" " + dtsf + L" " + jin + L"><tns:B/></tns:A>"},
-      {"an alias declared first, unused", L"<tns:A xmlns:x=\"" + kNsTns + L"\" " + tns + L"><tns:B/></tns:A>", {},
+      {"an alias declared first, unused",
+       L"<tns:A xmlns:x=\"" + kNsTns + L"\" " + tns + L"><tns:B/></tns:A>",
+       {},
        L"<tns:A " + tns + L" " + etd + L" " + dtsf + L" " + jin + L"><tns:B/></tns:A>"},
       // The names claim prefixes in document order: jin goes to the namespace it names first.
       {"prefixes bound again on an inner element, to other namespaces",
@@ -172,9 +176,13 @@ TEST(XmlHelpers, UnifyNamespacePrefixesResolvesEveryNameByNamespace) {
        L"<a:A xmlns:a=\"" + kNsTns + L"\" xmlns:tns=\"urn:x\"><tns:B/><C xmlns=\"\"/></a:A>",
        {{kNsTns, L"tns"}},
        L"<tns:A " + tns + L" xmlns:ns1=\"urn:x\" " + etd + L" " + dtsf + L" " + jin + L"><ns1:B/><C/></tns:A>"},
-      {"the default namespace", L"<A xmlns=\"" + kNsTns + L"\"><B " + jin + L"><jin:C/></B></A>", {},
+      {"the default namespace",
+       L"<A xmlns=\"" + kNsTns + L"\"><B " + jin + L"><jin:C/></B></A>",
+       {},
        L"<A xmlns=\"" + kNsTns + L"\" " + jin + L" " + etd + L" " + dtsf + L"><B><jin:C/></B></A>"},
-      {"undeclared definition prefixes", L"<tns:A><jin:B/></tns:A>", {},
+      {"undeclared definition prefixes",
+       L"<tns:A><jin:B/></tns:A>",
+       {},
        L"<tns:A " + tns + L" " + jin + L" " + etd + L" " + dtsf + L"><jin:B/></tns:A>"},
   };
   for (const Case& c : cases) {

@@ -16,25 +16,46 @@ TEST(XmlTreeIo, LongTextsAreWrittenFromWhereTheyWereParsed) {
   std::string escaped;
   for (char c : run) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      default: escaped += c;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped += c;
     }
   }
   // The mark is no XML character, but a text that starts with it must not be taken for a reference either.
-  std::string text = "<r a=\"\x01" "0\"><t>" + escaped + "</t><u>\x01" "0</u><s>krótki</s></r>";
+  std::string text =
+      "<r a=\"\x01"
+      "0\"><t>" +
+      escaped +
+      "</t><u>\x01"
+      "0</u><s>krótki</s></r>";
   wptree tree;
   LargeTexts large;
   std::string why;
   ASSERT_TRUE(ParseXmlInPlace(text, tree, large, why)) << why;
   ASSERT_EQ(2u, large.size());
   EXPECT_EQ(L"krótki", tree.get<std::wstring>(L"r.s"));
-  EXPECT_EQ(L"\x01" L"0", tree.get<std::wstring>(L"r.<xmlattr>.a"));
+  EXPECT_EQ(
+      L"\x01"
+      L"0",
+      tree.get<std::wstring>(L"r.<xmlattr>.a"));
 
-  const std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a=\"\x01" "0\"><t>" + escaped +
-                               "</t><u>\x01" "0</u><s>krótki</s></r>";
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a=\"\x01"
+      "0\"><t>" +
+      escaped +
+      "</t><u>\x01"
+      "0</u><s>krótki</s></r>";
   std::string written;
   WriteXml(tree, large, written, WrittenSize(tree, large));
   EXPECT_EQ(expected, written);

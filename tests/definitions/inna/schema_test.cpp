@@ -28,7 +28,6 @@ const SchemaSet& Schemas12() {
   return set;
 }
 
-
 using deftest::ExpectSameTree;
 
 void Relabel(std::vector<XmlDefPozycja>& tree, const std::map<int32_t, std::wstring>& labels) {

@@ -75,14 +75,18 @@ TEST_P(MalaSchema, IntroductionsFollowTheStatementSchema) {
   struct Case {
     const char* element;
     const std::vector<XmlDef>& tree;
-    std::vector<std::string> requiredAnyway;  // demanded by the tree although the schema makes them optional
+    std::vector<std::string> requiredAnyway;   // demanded by the tree although the schema makes them optional
     std::vector<std::string> leftToCondition;  // required by the schema once their condition control is set
   };
   const Case cases[] = {
       {"WprowadzenieDoSprawozdaniaFinansowegoJednostkaMala",
-       v12 ? WprowadzenieJednostkaMala12() : WprowadzenieJednostkaMala(), {"P_6D"}, {}},
+       v12 ? WprowadzenieJednostkaMala12() : WprowadzenieJednostkaMala(),
+       {"P_6D"},
+       {}},
       {"WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna",
-       v12 ? WprowadzenieMalaJednostkaInna12() : WprowadzenieMalaJednostkaInna(), {"P_7D"}, {"P_6B"}},
+       v12 ? WprowadzenieMalaJednostkaInna12() : WprowadzenieMalaJednostkaInna(),
+       {"P_7D"},
+       {"P_6B"}},
   };
   const std::string dtsf = xsdtables::kLeafTypeNs;
   const auto& prefixes = v12 ? PrefiksyJednostkaMala12() : PrefiksyJednostkaMala();

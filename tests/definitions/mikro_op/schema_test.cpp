@@ -77,8 +77,8 @@ TEST(MikroOpSchema, PositionTreesFollowTheStructureSchemas) {
 TEST(MikroOpSchema, MikroProfitAndLossLeavesOutTheAlternativeG) {
   for (const char* version : {"v1-0", "v1-2"}) {
     SCOPED_TRACE(version);
-    const auto schema = xsdtables::ReadPositionTree(Schemas(version), kNs + "JednostkaMikroStruktury",
-                                                    "RZiSJednostkaMikro");
+    const auto schema =
+        xsdtables::ReadPositionTree(Schemas(version), kNs + "JednostkaMikroStruktury", "RZiSJednostkaMikro");
     ASSERT_EQ(schema.positions.size(), 16u);
     EXPECT_EQ(schema.positions.at(13).name, "F");
     EXPECT_EQ(schema.positions.at(14).name, "G");
@@ -115,27 +115,77 @@ TEST(MikroOpSchema, IntroductionsAndAdditionalInformationFollowTheMainSchemas) {
   const std::string tax = "InformacjaDodatkowaDotyczacaPodatkuDochodowego";
   const ElementCase cases[] = {
       {"v1-0", mikro, "InformacjeOgolneJednostkaMikro", InformacjeOgolneJednostkaMikro, PrefiksyJednostkaMikro, {}, {}},
-      {"v1-2", mikro, "InformacjeOgolneJednostkaMikro", InformacjeOgolneJednostkaMikro12, PrefiksyJednostkaMikro12,
-       {"P_6D"}, {}},
-      {"v1-0", mikro, "InformacjeUzupelniajaceDoBilansuJednostkaMikro", InformacjeUzupelniajaceDoBilansuJednostkaMikro,
-       PrefiksyJednostkaMikro, {tax}, {}},
-      {"v1-2", mikro, "InformacjeUzupelniajaceDoBilansuJednostkaMikro",
-       InformacjeUzupelniajaceDoBilansuJednostkaMikro12, PrefiksyJednostkaMikro12, {tax}, {}},
-      {"v1-0", op, "WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp", WprowadzenieJednostkaOp, PrefiksyJednostkaOp, {},
+      {"v1-2",
+       mikro,
+       "InformacjeOgolneJednostkaMikro",
+       InformacjeOgolneJednostkaMikro12,
+       PrefiksyJednostkaMikro12,
+       {"P_6D"},
        {}},
-      {"v1-2", op, "WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp", WprowadzenieJednostkaOp12,
-       PrefiksyJednostkaOp12, {"P_5D"}, {}},
-      {"v1-0", op, "WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna", WprowadzenieOpJednostkaInna,
-       PrefiksyJednostkaOp, {}, {"P_6B"}},
-      {"v1-2", op, "WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna", WprowadzenieOpJednostkaInna12,
-       PrefiksyJednostkaOp12, {"P_7D"}, {"P_6B"}},
+      {"v1-0",
+       mikro,
+       "InformacjeUzupelniajaceDoBilansuJednostkaMikro",
+       InformacjeUzupelniajaceDoBilansuJednostkaMikro,
+       PrefiksyJednostkaMikro,
+       {tax},
+       {}},
+      {"v1-2",
+       mikro,
+       "InformacjeUzupelniajaceDoBilansuJednostkaMikro",
+       InformacjeUzupelniajaceDoBilansuJednostkaMikro12,
+       PrefiksyJednostkaMikro12,
+       {tax},
+       {}},
+      {"v1-0",
+       op,
+       "WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp",
+       WprowadzenieJednostkaOp,
+       PrefiksyJednostkaOp,
+       {},
+       {}},
+      {"v1-2",
+       op,
+       "WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp",
+       WprowadzenieJednostkaOp12,
+       PrefiksyJednostkaOp12,
+       {"P_5D"},
+       {}},
+      {"v1-0",
+       op,
+       "WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna",
+       WprowadzenieOpJednostkaInna,
+       PrefiksyJednostkaOp,
+       {},
+       {"P_6B"}},
+      {"v1-2",
+       op,
+       "WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna",
+       WprowadzenieOpJednostkaInna12,
+       PrefiksyJednostkaOp12,
+       {"P_7D"},
+       {"P_6B"}},
       {"v1-0", op, "InformacjaDodatkowaJednostkaOp", InformacjaDodatkowaJednostkaOp, PrefiksyJednostkaOp, {tax}, {}},
-      {"v1-2", op, "InformacjaDodatkowaJednostkaOp", InformacjaDodatkowaJednostkaOp12, PrefiksyJednostkaOp12, {tax},
+      {"v1-2",
+       op,
+       "InformacjaDodatkowaJednostkaOp",
+       InformacjaDodatkowaJednostkaOp12,
+       PrefiksyJednostkaOp12,
+       {tax},
        {}},
-      {"v1-0", op, "DodatkoweInformacjeIObjasnieniaJednostkaInna", DodatkoweInformacjeOpJednostkaInna,
-       PrefiksyJednostkaOp, {}, {}},
-      {"v1-2", op, "DodatkoweInformacjeIObjasnieniaJednostkaInna", DodatkoweInformacjeOpJednostkaInna12,
-       PrefiksyJednostkaOp12, {tax}, {}},
+      {"v1-0",
+       op,
+       "DodatkoweInformacjeIObjasnieniaJednostkaInna",
+       DodatkoweInformacjeOpJednostkaInna,
+       PrefiksyJednostkaOp,
+       {},
+       {}},
+      {"v1-2",
+       op,
+       "DodatkoweInformacjeIObjasnieniaJednostkaInna",
+       DodatkoweInformacjeOpJednostkaInna12,
+       PrefiksyJednostkaOp12,
+       {tax},
+       {}},
   };
   const std::string dtsf = xsdtables::kLeafTypeNs;
   const std::vector<std::pair<std::string, std::string>> lists{
@@ -155,8 +205,8 @@ TEST(MikroOpSchema, IntroductionsAndAdditionalInformationFollowTheMainSchemas) {
       ASSERT_NE(prefix, c.prefixes().end());
       EXPECT_EQ(d.m_strElement, prefix->second + L":" + xsdtables::FromUtf8(r.name));
       EXPECT_EQ(d.m_nLevel, r.level);
-      const bool required = (r.required || c.requiredAgainstSchema.count(r.name)) &&
-                            !c.optionalAgainstSchema.count(r.name);
+      const bool required =
+          (r.required || c.requiredAgainstSchema.count(r.name)) && !c.optionalAgainstSchema.count(r.name);
       EXPECT_EQ(d.m_bRequired, required);
       // A record with element content has no value of its own.
       if (r.hasChildren) {

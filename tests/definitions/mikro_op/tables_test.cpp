@@ -13,9 +13,8 @@
 namespace {
 
 const std::vector<int32_t> kRZiSMikroRoot{1002, 1, 1003, 3, 1004, 8, 1005, 10, 1006, 12, 1007, 13, 1008};
-const std::vector<int32_t> kRZiSOpRoot{1002, 1,    1003, 5,    1004, 9,    1005, 10,   1006, 11,   1007,
-                                       12,   1008, 13,   1009, 14,   1010, 15,   1011, 16,   1012, 17,
-                                       1013, 18,   1014, 19,   1015, 20,   1016, 21,   1017};
+const std::vector<int32_t> kRZiSOpRoot{1002, 1,  1003, 5,  1004, 9,  1005, 10, 1006, 11, 1007, 12, 1008, 13, 1009, 14,
+                                       1010, 15, 1011, 16, 1012, 17, 1013, 18, 1014, 19, 1015, 20, 1016, 21, 1017};
 
 TEST(MikroOpTrees, StatedPositionsAndExceptions) {
   struct Row {
@@ -381,9 +380,9 @@ std::vector<Node> Policies12(const wchar_t* a, const wchar_t* b, const wchar_t* 
 TEST(MikroOpIntroduction, MikroBothVersions) {
   ExpectNodes(InformacjeOgolneJednostkaMikro(), Mikro10());
   // 1-0E numbers its nodes from 1: the choice is 29-31, the policies 45-47.
-  ExpectNodes(InformacjeOgolneJednostkaMikro12(),
-              Apply12(Mikro10(), 28, 44, 3, Policies12(L"tns:P_6A", L"tns:P_6B", L"tns:P_6C", L"tns:P_6D", 26271),
-                      26269));
+  ExpectNodes(
+      InformacjeOgolneJednostkaMikro12(),
+      Apply12(Mikro10(), 28, 44, 3, Policies12(L"tns:P_6A", L"tns:P_6B", L"tns:P_6C", L"tns:P_6D", 26271), 26269));
   EXPECT_EQ(InformacjeOgolneJednostkaMikro().back().m_pTable, &TabelaPozycjiUzytkownika());
   EXPECT_EQ(InformacjeOgolneJednostkaMikro12().back().m_pTable, &TabelaPozycjiUzytkownika12());
 }

@@ -1,7 +1,8 @@
 // The command-UI adapter and the shortcut texts.
+#include "framework/dialogs/cmd_ui.h"
+
 #include <gtest/gtest.h>
 
-#include "framework/dialogs/cmd_ui.h"
 #include "platform/com/comdef.h"
 
 namespace {
@@ -72,7 +73,7 @@ class Target : public CCmdTarget {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Target, CCmdTarget)
-  ON_UPDATE_COMMAND_UI(16574, &Target::OnUpdateExport)
+ON_UPDATE_COMMAND_UI(16574, &Target::OnUpdateExport)
 END_MESSAGE_MAP()
 
 TEST(CmdUI, ForwardsTheUpdateRoutingToTheHost) {

@@ -37,8 +37,8 @@ TEST(ModuleDialogs, EveryEmbeddedTemplateParses) {
 TEST(ModuleDialogs, LoadDialogCaption) {
   EXPECT_EQ(LoadDialogCaption(Module(), MAKEINTRESOURCE(16861)), "Kody Polskiej Klasyfikacji Działalności");
   EXPECT_EQ(LoadDialogCaption(Module(), MAKEINTRESOURCE(4711)), "");  // no such template
-  EXPECT_EQ(LoadDialogCaption(Module(), "NAMED"), "");                 // templates are addressed by id
-  EXPECT_EQ(LoadDialogCaption(nullptr, MAKEINTRESOURCE(16861)), "");   // another module's resources
+  EXPECT_EQ(LoadDialogCaption(Module(), "NAMED"), "");                // templates are addressed by id
+  EXPECT_EQ(LoadDialogCaption(nullptr, MAKEINTRESOURCE(16861)), "");  // another module's resources
 }
 
 }  // namespace

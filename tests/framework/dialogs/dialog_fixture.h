@@ -267,7 +267,9 @@ class TestPage : public CVktObjectPropertyPage {
 class TestPropertyDlg : public CVktObjectPropertyDlg {
  public:
   TestPropertyDlg(CComVktObject* object, HMODULE module, UINT templateId = 610)
-      : CVktObjectPropertyDlg(object, templateId, nullptr, 0, 1100), p0(object, 620, module), p1(object, 621, module),
+      : CVktObjectPropertyDlg(object, templateId, nullptr, 0, 1100),
+        p0(object, 620, module),
+        p1(object, 621, module),
         p2(object, 622, module) {
     m_hResource = module;
     AddPage(&p0);

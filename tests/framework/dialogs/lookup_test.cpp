@@ -217,8 +217,8 @@ TEST_F(Lookup, OwnerHooks) {
   owner.log.clear();
   driver.OnDialog(630).Do([&](HWND h) { PickRow(h, 3); }).Ok().Do([&](HWND) { owner.command = S_OK; }).Ok();
   EXPECT_EQ(lookup.Show(nullptr), S_OK);
-  EXPECT_EQ(owner.log, (std::vector<std::string>{"before 42", "init", "shown", "command 4 30", "command 4 30",
-                                                 "hidden", "after"}));
+  EXPECT_EQ(owner.log, (std::vector<std::string>{"before 42", "init", "shown", "command 4 30", "command 4 30", "hidden",
+                                                 "after"}));
   EXPECT_EQ(lookup.Rows().size(), 1u);
   lookup.SetOwner(nullptr, -1);
 }
@@ -289,7 +289,9 @@ TEST_F(Lookup, GridComponentReadsTheList) {
   _variant_t code;
   HRESULT outside = S_OK, unknownColumn = S_OK, noGrid = S_OK;
   driver.OnDialog(630)
-      .Do([&](HWND h) { ASSERT_TRUE(UiGridSelectRows(UiFindControl(h, 700), {1, 3})); })
+      .Do([&](HWND h) {
+        ASSERT_TRUE(UiGridSelectRows(UiFindControl(h, 700), {1, 3}));
+      })
       .Do([&](HWND) {
         IServiceGridValues* grid = nullptr;
         IServiceGridValues* none = nullptr;

@@ -61,10 +61,13 @@ TEST_F(ObjectDlg, FailedSaveShowsTheFailureAndKeepsTheDialogOpen) {
     TestObjectDlg dlg(&obj, res.Handle());
     bool openAfterOk = false;
     HWND dialog = nullptr;
-    driver.OnDialog(600).Ok().Do([&](HWND h) {
-      openAfterOk = UiIsModalOpen(h);
-      dialog = h;
-    }).Cancel();
+    driver.OnDialog(600)
+        .Ok()
+        .Do([&](HWND h) {
+          openAfterOk = UiIsModalOpen(h);
+          dialog = h;
+        })
+        .Cancel();
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(openAfterOk);
     EXPECT_EQ(obj.saves, 1);
@@ -156,10 +159,13 @@ TEST_F(ObjectDlg, SinkSeesInitShownClosingAndHidden) {
   sink.closingState = 2;
   TestObjectDlg kept(&obj, res.Handle());
   bool open = false;
-  driver.OnDialog(600).Ok().Do([&](HWND h) {
-    open = UiIsModalOpen(h);
-    sink.closingState = 1;
-  }).Cancel();
+  driver.OnDialog(600)
+      .Ok()
+      .Do([&](HWND h) {
+        open = UiIsModalOpen(h);
+        sink.closingState = 1;
+      })
+      .Cancel();
   EXPECT_EQ(kept.DoModal(), IDCANCEL);
   EXPECT_TRUE(open);
   EXPECT_EQ(obj.saves, 1);  // the sink is asked before anything is saved

@@ -302,8 +302,8 @@ TEST_F(PropertyDlg, StaticsTakeTheStockColoursOfTheVisualStyle) {
     for (int style : {0, 1}) {
       CHookSupp::SetVisualStyle(style);
       CClientDC dc(nullptr);
-      auto brush = reinterpret_cast<HBRUSH>(SendMessage(h, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.m_hDC),
-                                                         reinterpret_cast<LPARAM>(frame)));
+      auto brush = reinterpret_cast<HBRUSH>(
+          SendMessage(h, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(frame)));
       EXPECT_EQ(GdiObjectColor(brush), CPelStock::GetColor(style == 1 ? 0 : 17)) << style;
       EXPECT_EQ(dc.GetTextColor(), CPelStock::GetColor(19));
     }

@@ -1,12 +1,13 @@
 // Controller lists: which entries start a controller, which end the list, and which files are never
 // read.
+#include "framework/extensions/controller_list.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "framework/extensions/controller_list.h"
 #include "tests/framework/extensions/extension_fixture.h"
 
 namespace ext_test {
@@ -61,7 +62,8 @@ TEST_F(ControllerList, EntriesStartControllersUntilTheFirstFailure) {
     bool logged;
   };
   const Case cases[] = {
-      {"two by ProgID, any element name", R"(<A ProgId="EsfTest.SampleController.1"/><B ProgId="EsfTest.SampleController.1"/>)",
+      {"two by ProgID, any element name",
+       R"(<A ProgId="EsfTest.SampleController.1"/><B ProgId="EsfTest.SampleController.1"/>)",
        "Inicjuj(null)\nInicjuj(null)\n", false},
       {"by CLSID in braces", R"(<X ProgId="{5A3C0001-6D1E-4C55-9E0B-7D2F10A0C001}"/>)", "Inicjuj(null)\n", false},
       {"an unregistered second of three starts the first only",
@@ -92,15 +94,16 @@ TEST_F(ControllerList, FilesThatAreNotListsStartNothing) {
     bool logged;
   };
   const Case cases[] = {
-      {"document element not Form", R"(<Forma><Controlers><C ProgId="EsfTest.SampleController.1"/></Controlers></Forma>)",
-       0644, false},
-      {"Controllers with a double l", R"(<Form><Controllers><C ProgId="EsfTest.SampleController.1"/></Controllers></Form>)",
-       0644, false},
+      {"document element not Form",
+       R"(<Forma><Controlers><C ProgId="EsfTest.SampleController.1"/></Controlers></Forma>)", 0644, false},
+      {"Controllers with a double l",
+       R"(<Form><Controllers><C ProgId="EsfTest.SampleController.1"/></Controllers></Form>)", 0644, false},
       {"not well-formed", R"(<Form><Controlers><C ProgId="EsfTest.SampleController.1"></Controlers>)", 0644, true},
-      {"an outside entity", R"(<!DOCTYPE Form [<!ENTITY x SYSTEM "file:///etc/passwd">]><Form><Controlers><C ProgId="&x;"/></Controlers></Form>)",
+      {"an outside entity",
+       R"(<!DOCTYPE Form [<!ENTITY x SYSTEM "file:///etc/passwd">]><Form><Controlers><C ProgId="&x;"/></Controlers></Form>)",
        0644, true},
-      {"writable by the group", R"(<Form><Controlers><C ProgId="EsfTest.SampleController.1"/></Controlers></Form>)", 0664,
-       true},
+      {"writable by the group", R"(<Form><Controlers><C ProgId="EsfTest.SampleController.1"/></Controlers></Form>)",
+       0664, true},
       {"writable by others", R"(<Form><Controlers><C ProgId="EsfTest.SampleController.1"/></Controlers></Form>)", 0646,
        true},
   };

@@ -1,6 +1,7 @@
 // The SQL grid tab page against a real host database: the query it accepts, the per-user active
 // filter row, and the named filters it keeps in the host's filter group.
 #include "framework/extensions/grid_tab_page.h"
+
 #include "tests/framework/objects/registered_host.h"
 
 namespace ext_test {
@@ -20,7 +21,8 @@ class Filters {
   }
   ~Filters() {
     if (array_->vt == VT_RECORD)
-      for (ULONG i = 0; i < 2 * array_->rgsabound[0].cElements; ++i) SysFreeString(static_cast<BSTR*>(array_->pvData)[i]);
+      for (ULONG i = 0; i < 2 * array_->rgsabound[0].cElements; ++i)
+        SysFreeString(static_cast<BSTR*>(array_->pvData)[i]);
     SafeArrayDestroy(array_);
   }
   SAFEARRAY** get() { return &array_; }
@@ -72,10 +74,15 @@ class FakeGroup : public IVktFilterGroup {
   }
 #define UNUSED_SLOT(n) \
   HRESULT ReservedFg##n() override { return E_NOTIMPL; }
-  UNUSED_SLOT(04) UNUSED_SLOT(05) UNUSED_SLOT(08) UNUSED_SLOT(09) UNUSED_SLOT(10) UNUSED_SLOT(12) UNUSED_SLOT(13)
-  UNUSED_SLOT(14) UNUSED_SLOT(15) UNUSED_SLOT(16) UNUSED_SLOT(18) UNUSED_SLOT(20) UNUSED_SLOT(22)
+  // clang-format off
+  UNUSED_SLOT(04) UNUSED_SLOT(05) UNUSED_SLOT(08) UNUSED_SLOT(09) UNUSED_SLOT(10) UNUSED_SLOT(12)
+  UNUSED_SLOT(13) UNUSED_SLOT(14) UNUSED_SLOT(15) UNUSED_SLOT(16) UNUSED_SLOT(18) UNUSED_SLOT(20)
+  UNUSED_SLOT(22)
+  // clang-format on
 #undef UNUSED_SLOT
-  HRESULT PutName(BSTR) override { return S_OK; }
+          HRESULT PutName(BSTR) override {
+    return S_OK;
+  }
   HRESULT PutOwner(LONG) override { return S_OK; }
   HRESULT PutCaption(BSTR) override { return S_OK; }
   HRESULT PutKind(BSTR) override { return S_OK; }
@@ -95,8 +102,8 @@ class FakeGroup : public IVktFilterGroup {
 using GridTabPage = esf_test::RegisteredHostFixture;
 
 TEST_F(GridTabPage, OnlyOneReadOnlySelectIsOpened) {
-  const wchar_t* refused[] = {L"DELETE FROM vwcg_KonfiguracjaWidoku",
-                              L"SELECT 1; DELETE FROM vwcg_KonfiguracjaWidoku", L"PRAGMA table_info(es_SprawozdanieFinNaglowek)",
+  const wchar_t* refused[] = {L"DELETE FROM vwcg_KonfiguracjaWidoku", L"SELECT 1; DELETE FROM vwcg_KonfiguracjaWidoku",
+                              L"PRAGMA table_info(es_SprawozdanieFinNaglowek)",
                               L"UPDATE vwcg_KonfiguracjaWidoku SET vwcg_User = 0"};
   for (const wchar_t* sql : refused) {
     Page page(sql);

@@ -1,8 +1,9 @@
 // The extension tab container and its OLE-control tabs, driven as an outside extension drives them
 // while the object dialog is open; the sample control records every call it gets by name.
+#include "framework/extensions/tab_container.h"
+
 #include "framework/extensions/grid_tab_page.h"
 #include "framework/extensions/ole_control_page.h"
-#include "framework/extensions/tab_container.h"
 #include "tests/framework/extensions/extension_fixture.h"
 
 namespace ext_test {

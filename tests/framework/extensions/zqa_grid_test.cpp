@@ -1,7 +1,8 @@
 // The automation grid component as a script walks it: rows, values, the selection, iterators and
 // context-menu entries; then the window goes and every answer is "no grid" without touching it.
-#include "framework/dialogs/grid_helper.h"
 #include "framework/extensions/zqa_grid.h"
+
+#include "framework/dialogs/grid_helper.h"
 #include "platform/mfc/mfc.h"
 #include "tests/platform/ado/fixture.h"
 
@@ -56,13 +57,15 @@ class ZqaGrid : public AdoTest {
       HRESULT hr = items->Next(batch, got.data(), &fetched);
       for (ULONG i = 0; i < fetched; ++i) {
         _variant_t v(got[i], false);
-        out.push_back(v.vt == VT_BSTR ? std::wstring(v.bstrVal) : std::to_wstring(v.vt) + L":" + std::to_wstring(v.ulVal));
+        out.push_back(v.vt == VT_BSTR ? std::wstring(v.bstrVal)
+                                      : std::to_wstring(v.vt) + L":" + std::to_wstring(v.ulVal));
       }
       if (hr != S_OK) break;
     }
     return out;
   }
-  class Holder : public CWnd {} holder;
+  class Holder : public CWnd {
+  } holder;
 };
 
 TEST_F(ZqaGrid, AScriptWalksTheGridAndOutlivesTheWindow) {

@@ -8,8 +8,8 @@
 namespace {
 
 using esf_test::Ref;
-using lifecycle_test::LifecycleObject;
 using lifecycle_test::LifecycleFixture;
+using lifecycle_test::LifecycleObject;
 
 class StoredSnapshot : public LifecycleFixture {
  protected:
@@ -35,9 +35,10 @@ class StoredSnapshot : public LifecycleFixture {
   // The snapshots of the entries of an operation, oldest first.
   std::vector<std::wstring> Entries(LONG operation) {
     std::vector<std::wstring> texts;
-    _RecordsetPtr rs = Plain()->Execute((L"SELECT CAST(pels_ObiektXml AS TEXT) FROM pel_Szpieg WHERE pels_TypOperacji = " +
-                                         std::to_wstring(operation) + L" ORDER BY pels_Id")
-                                            .c_str());
+    _RecordsetPtr rs =
+        Plain()->Execute((L"SELECT CAST(pels_ObiektXml AS TEXT) FROM pel_Szpieg WHERE pels_TypOperacji = " +
+                          std::to_wstring(operation) + L" ORDER BY pels_Id")
+                             .c_str());
     for (; !rs->GetadoEOF(); rs->MoveNext())
       texts.emplace_back(static_cast<const wchar_t*>(_bstr_t(rs->GetCollect(_variant_t(0L)))));
     return texts;

@@ -7,9 +7,9 @@
 
 #include "framework/objects/object_lock.h"
 #include "platform/com/clock.h"
+#include "tests/clock_pin.h"
 #include "tests/framework/objects/change_log_host.h"
 #include "tests/framework/objects/test_object.h"
-#include "tests/clock_pin.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A document class built the module's way: ATL root and COM map with the framework's entries, created
 // as CVktComObject. One identity answers exactly the framework's interfaces.
-#include "platform/atl/atlcom.h"
 #include "framework/module/vkt_com_object.h"
+#include "platform/atl/atlcom.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {
@@ -21,9 +21,9 @@ TEST(DocumentComMap, AnswersTheFrameworkInterfacesWithOneIdentity) {
   raw->AddRef();
   IUnknown* identity = nullptr;
   ASSERT_EQ(S_OK, raw->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)));
-  for (const IID& iid : {IID_IVktDataSet, IID_IVktData, IID_IVktDataSetup, IID_IVktDataCallback, IID_IVktItem,
-                         IID_IPersist, IID_IVktItemView, IID_IVktWnd, IID_IOleWindow, IID_IVktText,
-                         IID_ISupportErrorInfo}) {
+  for (const IID& iid :
+       {IID_IVktDataSet, IID_IVktData, IID_IVktDataSetup, IID_IVktDataCallback, IID_IVktItem, IID_IPersist,
+        IID_IVktItemView, IID_IVktWnd, IID_IOleWindow, IID_IVktText, IID_ISupportErrorInfo}) {
     IUnknown* answer = nullptr;
     ASSERT_EQ(S_OK, raw->QueryInterface(iid, reinterpret_cast<void**>(&answer)));
     IUnknown* back = nullptr;
@@ -32,7 +32,8 @@ TEST(DocumentComMap, AnswersTheFrameworkInterfacesWithOneIdentity) {
     back->Release();
     answer->Release();
   }
-  for (const IID& iid : {IID_IVktPx2Events, IID_IVktItemSerializer, IID_IStateChangeObservable, IID_IVktObjProperties}) {
+  for (const IID& iid :
+       {IID_IVktPx2Events, IID_IVktItemSerializer, IID_IStateChangeObservable, IID_IVktObjProperties}) {
     IUnknown* answer = nullptr;
     EXPECT_EQ(E_NOINTERFACE, raw->QueryInterface(iid, reinterpret_cast<void**>(&answer)));
   }

@@ -13,14 +13,16 @@ using esf_test::V;
 VKT_RECORDSET_DESC kThreeLevels[] = {
     {0, VKT_SET_MAIN, 0, L"Header", L"es_SprawozdanieFinNaglowek", L"sfn_Id", L"", L"*", L"", 0, 0},
     {1, VKT_SET_DETAIL, 0, L"Wysylka", L"es_WysylkaElektroniczna", L"sfw_Id", L"sfw_IdNaglowka", L"*", L"", 0, 1},
-    {2, VKT_SET_DETAIL, 1, L"WysylkaLog", L"es_WysylkaElektronicznaLog", L"sfwl_Id", L"sfwl_IdWysylki", L"*", L"", 0, 1},
+    {2, VKT_SET_DETAIL, 1, L"WysylkaLog", L"es_WysylkaElektronicznaLog", L"sfwl_Id", L"sfwl_IdWysylki", L"*", L"", 0,
+     1},
 };
 // The same, with the sending rows in a set whose deleted rows leave their log rows alone.
 VKT_RECORDSET_DESC kKeptLog[] = {
     {0, VKT_SET_MAIN, 0, L"Header", L"es_SprawozdanieFinNaglowek", L"sfn_Id", L"", L"*", L"", 0, 0},
     {1, VKT_SET_DEPENDENT_KEEP, 0, L"Wysylka", L"es_WysylkaElektroniczna", L"sfw_Id", L"sfw_IdNaglowka", L"*", L"", 0,
      1},
-    {2, VKT_SET_DETAIL, 1, L"WysylkaLog", L"es_WysylkaElektronicznaLog", L"sfwl_Id", L"sfwl_IdWysylki", L"*", L"", 0, 1},
+    {2, VKT_SET_DETAIL, 1, L"WysylkaLog", L"es_WysylkaElektronicznaLog", L"sfwl_Id", L"sfwl_IdWysylki", L"*", L"", 0,
+     1},
 };
 // An element whose row points at a host statement of its own (the link column is in the parent).
 VKT_RECORDSET_DESC kParentPoints[] = {
@@ -111,7 +113,7 @@ TEST_F(DataSets, ADeletedRowTakesItsLinkedRowsWithItInMemoryAndInTheTable) {
   EXPECT_EQ(1, Count(L"es_WysylkaElektroniczna"));
   EXPECT_EQ(1, Count(L"es_WysylkaElektronicznaLog"));
   EXPECT_EQ(0, static_cast<LONG>(Scalar(L"SELECT COUNT(*) FROM es_WysylkaElektronicznaLog WHERE sfwl_IdWysylki = " +
-                                         std::to_wstring(storedDropped))));
+                                        std::to_wstring(storedDropped))));
   header->EndEdit();
 }
 

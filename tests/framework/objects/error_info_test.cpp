@@ -1,11 +1,12 @@
 // The object's error list and the framework's reporting: merging, the first failure, the database
 // code table and the COM error information that a report leaves.
+#include "framework/objects/error_info.h"
+
 #include <functional>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
-#include "framework/objects/error_info.h"
 #include "platform/com/registry.h"
 #include "tests/framework/objects/test_object.h"
 
@@ -106,11 +107,13 @@ TEST(ReportDbError, TranslatesDatabaseCodesAndPassesOthersThrough) {
 TEST(ReportError, SetsTheInterfaceTheClassProgIdAndTheFormattedText) {
   RegistryUseMemory();
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(HKEY_CLASSES_ROOT, L"CLSID\\{1F202F96-0A52-4591-8760-F3BAF48FEEDC}\\ProgID", &key));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyW(HKEY_CLASSES_ROOT, L"CLSID\\{1F202F96-0A52-4591-8760-F3BAF48FEEDC}\\ProgID", &key));
   RegSetString(key, nullptr, L"Kalvero.SprawozdanieFinHeader.1");
   RegCloseKey(key);
 
-  EXPECT_EQ(HR(0x80040F19), ReportError(esf_test::kTestClsid, IID_IVktItem, HR(0x80040F19), "UNIQUE constraint failed"));
+  EXPECT_EQ(HR(0x80040F19),
+            ReportError(esf_test::kTestClsid, IID_IVktItem, HR(0x80040F19), "UNIQUE constraint failed"));
   GUID guid{};
   std::wstring source;
   const std::wstring text = TakeDescription(&guid, &source);
@@ -159,11 +162,11 @@ TEST(VktComCall, NothingThrownCrossesTheBoundaryAndEveryFailureLeavesItsDescript
          _com_issue_error(E_ACCESSDENIED);
        },
        E_ACCESSDENIED, L"Odmowa."},
-      {"a bare COM error is described by its code", []() -> HRESULT { throw _com_error(E_INVALIDARG); },
-       E_INVALIDARG, L"E_INVALIDARG"},
+      {"a bare COM error is described by its code", []() -> HRESULT { throw _com_error(E_INVALIDARG); }, E_INVALIDARG,
+       L"E_INVALIDARG"},
       {"an allocation failure", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY, L"E_OUTOFMEMORY"},
-      {"a standard exception gives its text",
-       []() -> HRESULT { throw std::runtime_error("Zły stan obiektu."); }, E_FAIL, L"Zły stan obiektu."},
+      {"a standard exception gives its text", []() -> HRESULT { throw std::runtime_error("Zły stan obiektu."); },
+       E_FAIL, L"Zły stan obiektu."},
       {"anything else", []() -> HRESULT { throw 42; }, E_FAIL, L"E_FAIL"},
   };
   for (const Case& c : cases) {

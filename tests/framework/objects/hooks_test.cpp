@@ -11,9 +11,9 @@
 namespace {
 
 using esf_test::Ref;
-using lifecycle_test::Observer;
-using lifecycle_test::LifecycleObject;
 using lifecycle_test::LifecycleFixture;
+using lifecycle_test::LifecycleObject;
+using lifecycle_test::Observer;
 
 class Hooks : public LifecycleFixture {
  protected:
@@ -151,9 +151,10 @@ TEST_F(Hooks, TheDefaultFlagIsSetWithTheSaveAndRemovedWithTheDelete) {
 
   ASSERT_EQ(S_OK, o->Save());
   const LONG id = static_cast<LONG>(o->Id());
-  EXPECT_EQ(_variant_t(5L), Scalar(L"SELECT flw_IdFlagi FROM fl_Wartosc WHERE flw_IdGrupyFlag = 10 AND flw_TypObiektu = 0 "
-                                   L"AND flw_IdObiektu = " +
-                                   std::to_wstring(id)));
+  EXPECT_EQ(_variant_t(5L),
+            Scalar(L"SELECT flw_IdFlagi FROM fl_Wartosc WHERE flw_IdGrupyFlag = 10 AND flw_TypObiektu = 0 "
+                   L"AND flw_IdObiektu = " +
+                   std::to_wstring(id)));
   ASSERT_EQ(S_OK, o->Delete(Owner(), _variant_t(id)));
   EXPECT_EQ(0, Count(L"fl_Wartosc"));
 }
@@ -352,7 +353,7 @@ TEST_F(Hooks, DefaultPrintTemplatePrefersThisComputer) {
   LONG found = -1;
   EXPECT_EQ(S_FALSE, bare->GetDefaultPrintTemplate(0, &found));  // no owner needed to say no
   EXPECT_EQ(0, found);
-  EXPECT_EQ(S_FALSE, bare->GetDefaultPrintTemplateId(&found));   // no print type set
+  EXPECT_EQ(S_FALSE, bare->GetDefaultPrintTemplateId(&found));  // no print type set
   EXPECT_EQ(E_INVALIDARG, bare->GetDefaultPrintTemplate(7, nullptr));
 
   Ref<LifecycleObject> o(new LifecycleObject());
@@ -368,11 +369,13 @@ TEST_F(Hooks, DefaultPrintTemplatePrefersThisComputer) {
   ASSERT_EQ(S_OK, insert.CreateInstance(CLSID_AdoCommand));
   insert->PutRefActiveConnection(Plain());
   insert->PutCommandText(L"INSERT INTO wy_WzDomyslny (wzd_Typ, wzd_WzorzecId, wzd_NazwaKomputera) VALUES (7, 12, ?)");
-  insert->GetParameters()->Append(insert->CreateParameter(L"", adVarWChar, adParamInput, 50, _variant_t(computer.c_str())));
+  insert->GetParameters()->Append(
+      insert->CreateParameter(L"", adVarWChar, adParamInput, 50, _variant_t(computer.c_str())));
   insert->Execute(nullptr, nullptr, adCmdText);
   ASSERT_EQ(S_OK, o->GetDefaultPrintTemplateId(&found));
   EXPECT_EQ(computer.empty() ? 11 : 12, found);
-  Plain()->Execute(L"INSERT INTO wy_WzDomyslny (wzd_Typ, wzd_WzorzecId, wzd_NazwaKomputera) VALUES (7, 13, 'INNY-KOMPUTER')");
+  Plain()->Execute(
+      L"INSERT INTO wy_WzDomyslny (wzd_Typ, wzd_WzorzecId, wzd_NazwaKomputera) VALUES (7, 13, 'INNY-KOMPUTER')");
   ASSERT_EQ(S_OK, o->GetDefaultPrintTemplateId(&found));
   EXPECT_EQ(computer.empty() ? 11 : 12, found);
 
@@ -386,7 +389,8 @@ TEST_F(Hooks, DefaultPrintTemplatePrefersThisComputer) {
   PrintFactory factory;
   factory.object = &print;
   DWORD registration = 0;
-  ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_CoWydruk, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &registration));
+  ASSERT_EQ(S_OK,
+            CoRegisterClassObject(CLSID_CoWydruk, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &registration));
   ASSERT_EQ(S_OK, o->GetDefaultPrintTemplateId(&found));
   EXPECT_EQ(42, found);
   print.answer = E_FAIL;

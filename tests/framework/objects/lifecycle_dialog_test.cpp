@@ -7,8 +7,8 @@
 namespace {
 
 using esf_test::Ref;
-using lifecycle_test::LifecycleObject;
 using lifecycle_test::LifecycleFixture;
+using lifecycle_test::LifecycleObject;
 
 // A window object of the host, the parent of the object's dialog.
 class ParentWindow : public IVktWnd {

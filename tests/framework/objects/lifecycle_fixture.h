@@ -159,7 +159,9 @@ class LifecycleObject : public esf_test::TestObject {
   _variant_t copiedFrom;
 
   _variant_t Field(const wchar_t* column, LONG set = 0) { return Set(set)->GetCollect(_variant_t(column)); }
-  void Put(const wchar_t* column, const _variant_t& value, LONG set = 0) { Set(set)->PutCollect(_variant_t(column), value); }
+  void Put(const wchar_t* column, const _variant_t& value, LONG set = 0) {
+    Set(set)->PutCollect(_variant_t(column), value);
+  }
   bool Locked() { return GetLock().IsLocked(); }
   _variant_t Id() {
     _variant_t id;
@@ -236,7 +238,8 @@ class LifecycleFixture : public esf_test::HostDbFixture {
 
   // A stored header row with the given name; its id.
   LONG StoreHeader(const std::wstring& name) {
-    Plain()->Execute((L"INSERT INTO es_SprawozdanieFinNaglowek (sfn_Nazwa, sfn_Typ) VALUES ('" + name + L"', 1)").c_str());
+    Plain()->Execute(
+        (L"INSERT INTO es_SprawozdanieFinNaglowek (sfn_Nazwa, sfn_Typ) VALUES ('" + name + L"', 1)").c_str());
     return static_cast<LONG>(Scalar(L"SELECT MAX(sfn_Id) FROM es_SprawozdanieFinNaglowek"));
   }
   LONG Locks() { return Count(L"pel_blokada"); }

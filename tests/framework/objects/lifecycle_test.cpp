@@ -5,10 +5,10 @@
 
 namespace {
 
-using lifecycle_test::Observer;
-using lifecycle_test::LifecycleObject;
-using lifecycle_test::LifecycleFixture;
 using esf_test::Ref;
+using lifecycle_test::LifecycleFixture;
+using lifecycle_test::LifecycleObject;
+using lifecycle_test::Observer;
 
 constexpr HRESULT kDbFailure = HR(0x80040F20);  // the framework's code of a database failure
 
@@ -346,7 +346,8 @@ TEST_F(Lifecycle, DuplicateCopiesTheRowsUnderNewTemporaryKeys) {
 VKT_RECORDSET_DESC kDispatchSets[] = {
     {0, VKT_SET_MAIN, 0, L"Header", L"es_SprawozdanieFinNaglowek", L"sfn_Id", L"", L"*", L"", 0, 0},
     {1, VKT_SET_DETAIL, 0, L"Wysylka", L"es_WysylkaElektroniczna", L"sfw_Id", L"sfw_IdNaglowka", L"*", L"", 0, 1},
-    {2, VKT_SET_DETAIL, 1, L"WysylkaLog", L"es_WysylkaElektronicznaLog", L"sfwl_Id", L"sfwl_IdWysylki", L"*", L"", 0, 1},
+    {2, VKT_SET_DETAIL, 1, L"WysylkaLog", L"es_WysylkaElektronicznaLog", L"sfwl_Id", L"sfwl_IdWysylki", L"*", L"", 0,
+     1},
 };
 
 TEST_F(Lifecycle, DuplicateRelinksDeeperRowsToTheCopiesOfTheirParents) {

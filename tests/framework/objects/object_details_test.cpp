@@ -3,9 +3,9 @@
 
 #include "framework/dialogs/object_details_dlg.h"
 #include "framework/dialogs/object_dlg.h"
+#include "framework/module/rt_base.h"
 #include "platform/mfc/ui_actions.h"
 #include "platform/mfc/ui_driver.h"
-#include "framework/module/rt_base.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {

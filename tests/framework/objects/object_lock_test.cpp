@@ -1,5 +1,7 @@
 // Object locks: one row of pel_blokada per held lock; a second holder (another object, connection or
 // process) is refused at once with the object-locked code; the lock section's wait is bounded.
+#include "framework/objects/object_lock.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <chrono>
 #include <thread>
 
-#include "framework/objects/object_lock.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {
@@ -138,8 +139,8 @@ TEST_F(ObjectLock, ALiveHolderIsNamedAndTheLockOfAKilledProcessIsTakenOver) {
     CVktObjectLock mine;
     EXPECT_EQ(kLocked, mine.Lock(db_->Lock(), PelGetComputerName(), L"Jan", 452, 9, 0));
     const std::string expected = "Obiekt zablokował użytkownik Ewa na komputerze " +
-                                 _com_util::ToUtf8(PelGetComputerName()) + " (proces " +
-                                 std::to_string(child.Pid()) + ").";
+                                 _com_util::ToUtf8(PelGetComputerName()) + " (proces " + std::to_string(child.Pid()) +
+                                 ").";
     EXPECT_EQ(expected, mine.GetMessage());
     EXPECT_EQ(LONG(child.Pid()), mine.GetHolder().processId);
     EXPECT_EQ(1, Rows(9, 0, 452));

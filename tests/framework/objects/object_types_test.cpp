@@ -52,7 +52,7 @@ TEST(ObjectTypes, LookupsCompareTypeAndKind) {
   };
   const Case cases[] = {{-2, 0},   {-1, 0},   {-213, 0}, {-210, 1}, {-139, 1}, {-209, 2}, {-12, 2},
                         {-192, 3}, {-188, 3}, {-10, -1}, {0, -1},   {447, -1}, {448, -1}, {449, -1}};
-  BOOL (*const byKind[4])
+  BOOL(*const byKind[4])
   (LONG) = {&IsObjectTypeOfKind0, &IsObjectTypeOfKind1, &IsObjectTypeOfKind2, &IsObjectTypeOfKind3};
   for (const Case& c : cases) {
     EXPECT_EQ(c.kind >= 0, IsKnownObjectType(c.type) != FALSE) << c.type;

@@ -3,17 +3,16 @@
 #include "framework/objects/own_flags_list.h"
 
 #include "framework/dialogs/lookup_dlg.h"
+#include "framework/objects/object_lock.h"
 #include "morfalon/process_state.h"
 #include "morfalon/rt_instance.h"
+#include "platform/com/runtime.h"
 #include "platform/grid/gxui.h"
 #include "platform/mfc/ui_actions.h"
-#include "tests/platform/mfc/test_util.h"
-
-#include "framework/objects/object_lock.h"
-#include "platform/com/runtime.h"
 #include "platform/mfc/ui_driver.h"
 #include "tests/framework/objects/change_log_host.h"
 #include "tests/framework/objects/test_object.h"
+#include "tests/platform/mfc/test_util.h"
 
 namespace {
 
@@ -225,7 +224,6 @@ TEST_F(FlagList, NoFlagsOrNoChooserStopBeforeAnyChange) {
   EXPECT_EQ(S_FALSE, flags.ChangeFlags(host_.get(), {}, true, Owner(), none, none));
 }
 
-
 // ---- on a list's grid ------------------------------------------------------------------------------
 
 const char* kFlagLookup = R"(DIALOG 640
@@ -303,7 +301,8 @@ class FlagGrid : public FlagList {
     FlagList::SetUp();
     res_.Dialog(640, kFlagLookup);
     ASSERT_EQ(S_OK, git_.CoCreateInstance(CLSID_StdGlobalInterfaceTable));
-    ASSERT_EQ(S_OK, git_->RegisterInterfaceInGlobal(static_cast<IVktInstance*>(host_.get()), IID_IVktInstance, &cookie_));
+    ASSERT_EQ(S_OK,
+              git_->RegisterInterfaceInGlobal(static_cast<IVktInstance*>(host_.get()), IID_IVktInstance, &cookie_));
     previous_ = VxlGetProcessState()->m_dwInstanceCookie;
     VxlGetProcessState()->m_dwInstanceCookie = cookie_;
     CRtInstance::SetLiczbaFlag(5);

@@ -1,9 +1,9 @@
 // Recordset tools: a kept position comes back after a walk; walks visit every row and field in order.
+#include "framework/objects/rs_tools.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "framework/objects/rs_tools.h"
 
 namespace {
 

@@ -82,23 +82,19 @@ class HostDbFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> counter{0};
-    dir_ = TempDir() /
-           ("esf-d-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    dir_ = TempDir() / ("esf-d-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     // A folder of this name was left by an ended process that had this process's id: it is stale.
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     path_ = (dir_ / "host.db").wstring();
     // One database is made per test program; each test works on a copy of it.
     static const std::filesystem::path made = [] {
-      const std::filesystem::path file = TempDir() /
-                                         ("esf-d-template-" + std::to_string(getpid()) + ".db");
+      const std::filesystem::path file = TempDir() / ("esf-d-template-" + std::to_string(getpid()) + ".db");
       std::filesystem::remove(file);
       EXPECT_EQ(S_OK, esf::host::CreateHostDatabase(file.wstring()));
       std::atexit([] {
         std::error_code ec;
-        std::filesystem::remove(TempDir() /
-                                    ("esf-d-template-" + std::to_string(getpid()) + ".db"),
-                                ec);
+        std::filesystem::remove(TempDir() / ("esf-d-template-" + std::to_string(getpid()) + ".db"), ec);
       });
       return file;
     }();
@@ -127,9 +123,7 @@ class HostDbFixture : public ::testing::Test {
     if (!rs || rs->GetState() != adStateOpen || rs->GetadoEOF()) return _variant_t();
     return rs->GetCollect(_variant_t(0));
   }
-  LONG Count(const std::wstring& table) {
-    return static_cast<LONG>(Scalar(L"SELECT COUNT(*) FROM " + table));
-  }
+  LONG Count(const std::wstring& table) { return static_cast<LONG>(Scalar(L"SELECT COUNT(*) FROM " + table)); }
 
   std::filesystem::path dir_;
   std::wstring path_;

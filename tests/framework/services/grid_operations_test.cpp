@@ -40,13 +40,30 @@ TEST_F(GridOperations, EachFamilyDrivesTheObjectOfItsEntry) {
     HRESULT result;
     std::vector<std::string> log;
   } cases[] = {
-      {"add", [](auto* o) { _variant_t n; return o->AddObject(13312, &n); }, S_OK, {"A New 7", "A EditInDialog"}},
-      {"add B", [](auto* o) { _variant_t n; return o->AddObject(13313, &n); }, S_OK, {"B New 0", "B EditInDialog"}},
+      {"add",
+       [](auto* o) {
+         _variant_t n;
+         return o->AddObject(13312, &n);
+       },
+       S_OK,
+       {"A New 7", "A EditInDialog"}},
+      {"add B",
+       [](auto* o) {
+         _variant_t n;
+         return o->AddObject(13313, &n);
+       },
+       S_OK,
+       {"B New 0", "B EditInDialog"}},
       {"edit", [&](auto* o) { return o->EditObject(id, 13328); }, S_OK, {"A Load 2", "A EditInDialog"}},
       {"delete", [&](auto* o) { return o->DeleteObject(id, 13345); }, S_OK, {"B Load 2", "B DeleteWithConfirmation"}},
       {"print", [&](auto* o) { return o->PrintObject(id, 13360); }, S_OK, {"A Load 2", "A PrintObject"}},
       {"show", [&](auto* o) { return o->ShowObject(id, 13376); }, S_OK, {"A Load 2", "A ShowInDialog"}},
-      {"duplicate", [&](auto* o) { _variant_t n; return o->DuplicateObject(id, 13392, &n); }, S_OK,
+      {"duplicate",
+       [&](auto* o) {
+         _variant_t n;
+         return o->DuplicateObject(id, 13392, &n);
+       },
+       S_OK,
        {"A NewFromSource 2", "A EditInDialog"}},
       {"outside the family", [&](auto* o) { return o->EditObject(id, 13344); }, E_INVALIDARG, {}},
       {"empty entry", [&](auto* o) { return o->EditObject(id, 13330); }, REGDB_E_CLASSNOTREG, {}},

@@ -193,8 +193,11 @@ TEST_F(ServiceObject, InterfacesAnswerAsTheHostExpects) {
   const struct {
     IID iid;
     HRESULT supports;
-  } cases[] = {{IID_IVktService, S_OK},    {IID_IVktServiceView, S_OK}, {IID_IVktText, S_OK},
-               {IID_IVktRefresh, S_FALSE}, {IID_IErpService, S_FALSE}};
+  } cases[] = {{IID_IVktService, S_OK},
+               {IID_IVktServiceView, S_OK},
+               {IID_IVktText, S_OK},
+               {IID_IVktRefresh, S_FALSE},
+               {IID_IErpService, S_FALSE}};
   for (const auto& c : cases) EXPECT_EQ(c.supports, service->InterfaceSupportsErrorInfo(c.iid));
   CComPtr<IUnknown> any;
   for (const IID& iid : {IID_IVktRefresh, IID_IVktService, IID_IVktServiceView, IID_IVktText, IID_IVktWnd,
@@ -283,9 +286,8 @@ TEST_F(ServiceObject, ActivationPutsTheMenuWithReportsAndOperationsIntoAPlainFra
   for (const auto& e : plain->Menu()) shown.push_back({e.separator ? "-" : e.text, e.id});
   ASSERT_GE(shown.size(), 24u);
   const std::vector<std::pair<std::string, UINT>> head = {
-      {"&Lista", 0},       {"&Dodaj", VKT_ID_ADD}, {"-", 0},           {"&Zadazudivov", 0},
-      {"A", 13424},        {"-", 0},               {"B", 13425},       {"Parametr&y i słowniki", 0},
-      {"O0", 13408}};
+      {"&Lista", 0}, {"&Dodaj", VKT_ID_ADD},       {"-", 0},     {"&Zadazudivov", 0}, {"A", 13424}, {"-", 0},
+      {"B", 13425},  {"Parametr&y i słowniki", 0}, {"O0", 13408}};
   const std::vector<std::pair<std::string, UINT>> first(shown.begin(), shown.begin() + 9);
   EXPECT_EQ(head, first);
   // Only the first 16 operations: the last one shown is O15 at 13423.

@@ -79,7 +79,8 @@ class SwitchedService : public TestService, public IVktSelectionFilterSwitch {
 class ServiceView : public ServiceFixture {
  protected:
   LONG CfgRows() {
-    return LONG(Plain()->Execute(L"SELECT COUNT(*) FROM vwcg_KonfiguracjaWidoku")->GetFields()->GetItem(0L)->GetValue());
+    return LONG(
+        Plain()->Execute(L"SELECT COUNT(*) FROM vwcg_KonfiguracjaWidoku")->GetFields()->GetItem(0L)->GetValue());
   }
 };
 
@@ -92,7 +93,7 @@ TEST_F(ServiceView, TheStandardShortcutsFollowTheEnterRuleOfTheHost) {
   const struct {
     BYTE flags;
     WORD key, cmd;
-  } expected[] = {{FVIRTKEY, VK_F3, 13376},   {FVIRTKEY, VK_DELETE, 13344},        {FVIRTKEY | FCONTROL, 'P', 13360},
+  } expected[] = {{FVIRTKEY, VK_F3, 13376},     {FVIRTKEY, VK_DELETE, 13344}, {FVIRTKEY | FCONTROL, 'P', 13360},
                   {FVIRTKEY, VK_RETURN, 13328}, {FVIRTKEY, VK_INSERT, 13312}, {FVIRTKEY | FCONTROL, 'N', 13312}};
   ASSERT_EQ(6u, entries.size());  // a host of neither kind: Enter always edits
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -130,8 +131,8 @@ TEST_F(ServiceView, TheConfigurationRowIsAddedReadBackAndADamagedOneGivesTheDefa
   service->View()->nameFilter = "Dru";
   ASSERT_EQ(S_OK, service->Destroy());
   EXPECT_EQ(1, CfgRows());
-  _RecordsetPtr row = Plain()->Execute(
-      L"SELECT vwcg_Section, vwcg_User, vwcg_Service, length(vwcg_Data) FROM vwcg_KonfiguracjaWidoku");
+  _RecordsetPtr row =
+      Plain()->Execute(L"SELECT vwcg_Section, vwcg_User, vwcg_Service, length(vwcg_Data) FROM vwcg_KonfiguracjaWidoku");
   EXPECT_EQ(std::string("TestowaLista"), std::string(_bstr_t(row->GetFields()->GetItem(0L)->GetValue())));
   EXPECT_EQ(1, LONG(row->GetFields()->GetItem(1L)->GetValue()));
   EXPECT_EQ(1, LONG(row->GetFields()->GetItem(2L)->GetValue()));

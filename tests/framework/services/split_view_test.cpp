@@ -49,7 +49,7 @@ TEST_F(SplitView, ResizingKeepsTheLowerPaneAndAGrowingDockedPaneShrinksItOnce) {
     int width, height, filter;
     int second, splitter;
   } steps[] = {
-      {400, 600, 40, lower, 597 - 13 - lower},       // taller from the bottom: the lower pane keeps its height
+      {400, 600, 40, lower, 597 - 13 - lower},            // taller from the bottom: the lower pane keeps its height
       {400, 600, 60, lower - 20, 597 - 13 - lower + 20},  // the docked pane grows by 20: the lower pane gives it
       {400, 600, 60, lower - 20, 597 - 13 - lower + 20},  // laid out again: no second shrinking
       {500, 600, 60, lower - 20, 597 - 13 - lower + 20},  // wider: nothing changes in height
@@ -78,13 +78,11 @@ TEST_F(SplitView, TheBarDragsBetweenTheTopOfTheUpperPaneAndAnEmptyLowerPane) {
     int y;
     int splitter, second;
   } moves[] = {
-      {250, 244, 240},  // up by 50
-      {-100, 244, 240},  // the bar would leave the view: nothing, the anchor stays at 250
-      {0, 244, 240},
-      {10, 4, 480},      // up to one row below the upper pane's top
-      {600, 4, 480},     // the lower pane would have less than no height
-      {492, 4, 480},
-      {491, 484, 0},     // down to an empty lower pane
+      {250, 244, 240},                  // up by 50
+      {-100, 244, 240},                 // the bar would leave the view: nothing, the anchor stays at 250
+      {0, 244, 240},    {10, 4, 480},   // up to one row below the upper pane's top
+      {600, 4, 480},                    // the lower pane would have less than no height
+      {492, 4, 480},    {491, 484, 0},  // down to an empty lower pane
       {480, 473, 11},
   };
   for (const auto& m : moves) {

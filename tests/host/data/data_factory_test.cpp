@@ -61,7 +61,7 @@ TEST_F(DataFactory, NewRecordGetsStoredIdsAndItsDetailRowsPointToIt) {
             std::wstring(static_cast<_bstr_t>(Scalar(L"SELECT sfn_Nazwa FROM es_SprawozdanieFinNaglowek"))));
   EXPECT_EQ(id, static_cast<LONG>(Scalar(L"SELECT sfn_Id FROM es_SprawozdanieFinNaglowek")));
   EXPECT_EQ(2, static_cast<LONG>(Scalar(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = " +
-                                         std::to_wstring(id))));
+                                        std::to_wstring(id))));
   // Memory now carries the stored keys, and unset columns the table's defaults.
   EXPECT_EQ(id, static_cast<LONG>(header->Set(0)->GetCollect(_variant_t(L"sfn_Id"))));
   EXPECT_EQ(0, static_cast<LONG>(header->Set(0)->GetCollect(_variant_t(L"sfn_WybraneRodzaje"))));
@@ -94,10 +94,10 @@ TEST_F(DataFactory, LoadEditAndSaveWritesChangesAddsAndDeletesDetailRows) {
             std::wstring(static_cast<_bstr_t>(Scalar(L"SELECT sfn_Nazwa FROM es_SprawozdanieFinNaglowek"))));
   EXPECT_EQ(3, Count(L"es_SprawozdanieFinElement"));
   EXPECT_EQ(0, static_cast<LONG>(Scalar(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Id = " +
-                                         std::to_wstring(firstElement))));
+                                        std::to_wstring(firstElement))));
   EXPECT_EQ(1, static_cast<LONG>(Scalar(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 5 AND "
-                                         L"sfe_IdNaglowka = " +
-                                         std::to_wstring(id))));
+                                        L"sfe_IdNaglowka = " +
+                                        std::to_wstring(id))));
 }
 
 // A save writes a large value only where it differs from the stored one; a changed one is written whole.

@@ -22,8 +22,7 @@ class HostDatabaseFile : public ::testing::Test {
  protected:
   void SetUp() override {
     static int counter = 0;
-    dir_ = esf_test::TempDir() /
-           ("esf-d-file-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    dir_ = esf_test::TempDir() / ("esf-d-file-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
@@ -53,24 +52,41 @@ TEST_F(HostDatabaseFile, CreatedFileOpensInWalModeWithTheModuleAndHostTables) {
   ASSERT_EQ(S_OK, HostDatabase::Open(path, &db, &message)) << _com_util::ToUtf8(message);
   _RecordsetPtr mode = db->Plain()->Execute(L"PRAGMA journal_mode");
   EXPECT_EQ(std::wstring(L"wal"), std::wstring(static_cast<_bstr_t>(mode->GetCollect(_variant_t(0)))));
-  for (const wchar_t* table : {L"es_SprawozdanieFinNaglowek", L"es_SprawozdanieFinElement", L"es_WysylkaElektroniczna",
-                               L"es_WysylkaElektronicznaLog", L"pel_blokada", L"pel_Szpieg", L"fl__Flagi",
-                               L"fl_Wartosc", L"wy_WzDomyslny", L"vwp_wy_Wzorzec", L"sf_Sprawozdanie", L"adr__Ewid",
-                               L"sl_Panstwo", L"sl_Wojewodztwo", L"sl_Gmina", L"sl_KrajPochodzenia", L"sl_KodPKD",
-                               L"pd_Sesja", L"pd_RokObrotowy", L"pd_Uzytkownik"}) {
+  for (const wchar_t* table : {L"es_SprawozdanieFinNaglowek",
+                               L"es_SprawozdanieFinElement",
+                               L"es_WysylkaElektroniczna",
+                               L"es_WysylkaElektronicznaLog",
+                               L"pel_blokada",
+                               L"pel_Szpieg",
+                               L"fl__Flagi",
+                               L"fl_Wartosc",
+                               L"wy_WzDomyslny",
+                               L"vwp_wy_Wzorzec",
+                               L"sf_Sprawozdanie",
+                               L"adr__Ewid",
+                               L"sl_Panstwo",
+                               L"sl_Wojewodztwo",
+                               L"sl_Gmina",
+                               L"sl_KrajPochodzenia",
+                               L"sl_KodPKD",
+                               L"pd_Sesja",
+                               L"pd_RokObrotowy",
+                               L"pd_Uzytkownik"}) {
     EXPECT_NO_THROW(db->Plain()->Execute((std::wstring(L"SELECT * FROM ") + table + L" WHERE 1 = 0").c_str()))
         << _com_util::ToUtf8(table);
   }
   // A database held by another writer makes a statement fail after a bounded wait, never hang.
   BSTR cs = nullptr;
   ASSERT_EQ(S_OK, db->Plain()->get_ConnectionString(&cs));
-  EXPECT_NE(std::wstring::npos, std::wstring(cs).find(L"Busy Timeout=" + std::to_wstring(esf::host::kHostBusyTimeoutMs)));
+  EXPECT_NE(std::wstring::npos,
+            std::wstring(cs).find(L"Busy Timeout=" + std::to_wstring(esf::host::kHostBusyTimeoutMs)));
   SysFreeString(cs);
   // Declared types give the VARIANT types the module expects.
   db->Plain()->Execute(
       L"INSERT INTO es_SprawozdanieFinNaglowek (sfn_Nazwa, sfn_Zatwierdzony, sfn_OkresOd) VALUES ('A', 1, "
       L"'2019-01-01 00:00:00')");
-  _RecordsetPtr rs = db->Plain()->Execute(L"SELECT sfn_Id, sfn_Nazwa, sfn_Zatwierdzony, sfn_OkresOd FROM es_SprawozdanieFinNaglowek");
+  _RecordsetPtr rs =
+      db->Plain()->Execute(L"SELECT sfn_Id, sfn_Nazwa, sfn_Zatwierdzony, sfn_OkresOd FROM es_SprawozdanieFinNaglowek");
   EXPECT_EQ(VT_I4, rs->GetCollect(_variant_t(L"sfn_Id")).vt);
   EXPECT_EQ(VT_BSTR, rs->GetCollect(_variant_t(L"sfn_Nazwa")).vt);
   EXPECT_EQ(VT_BOOL, rs->GetCollect(_variant_t(L"sfn_Zatwierdzony")).vt);
@@ -124,8 +140,9 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
     int version;
     std::string sql;
   } cases[] = {
-      {1, std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
-              kDropListTables + kDropLedgerTables + kDropDefinableTables},
+      {1,
+       std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
+           kDropListTables + kDropLedgerTables + kDropDefinableTables},
       {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables},
       {3, std::string(kDropLedgerTables) + kDropDefinableTables},
       {4, kDropDefinableTables},
@@ -163,8 +180,9 @@ TEST_F(HostDatabaseFile, AFailedUpgradeLeavesTheOlderSchema) {
   std::wstring message;
   ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring(), &message)) << _com_util::ToUtf8(message);
   // A table of schema 3's names that is in the way.
-  DowngradeTo(file, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables +
-                        "CREATE TABLE vwcg_KonfiguracjaWidoku (x INT);",
+  DowngradeTo(file,
+              std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables +
+                  "CREATE TABLE vwcg_KonfiguracjaWidoku (x INT);",
               2);
 
   std::unique_ptr<HostDatabase> db;

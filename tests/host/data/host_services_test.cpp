@@ -3,9 +3,8 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/com/clock.h"
-
 #include "host/esf_cli.h"
+#include "platform/com/clock.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {
@@ -180,7 +179,8 @@ TEST_F(HostServices, ParametersUserAndFiscalYearComeFromTheHostTables) {
   struct Case {
     LONG number;
     const wchar_t* field;
-  } cases[] = {{240, L"bl_BlokadaKlv"}, {277, L"pelspt_Stan"}, {716, L"syp_PdmType"}, {6, L"uz_RodzajInfoOWierszachListy"}};
+  } cases[] = {
+      {240, L"bl_BlokadaKlv"}, {277, L"pelspt_Stan"}, {716, L"syp_PdmType"}, {6, L"uz_RodzajInfoOWierszachListy"}};
   for (const Case& c : cases) {
     IUnknown* value = nullptr;
     ASSERT_EQ(S_OK, services_->GetParam(c.number, &value)) << c.number;
@@ -227,8 +227,7 @@ TEST_F(HostServices, ParametersUserAndFiscalYearComeFromTheHostTables) {
 }
 
 TEST(EsfInit, MakesADatabaseOnceAndRefusesToOverwrite) {
-  const std::filesystem::path file =
-      esf_test::TempDir() / ("esf-d-init-" + std::to_string(getpid()) + ".db");
+  const std::filesystem::path file = esf_test::TempDir() / ("esf-d-init-" + std::to_string(getpid()) + ".db");
   std::filesystem::remove(file);
   std::ostringstream out, err;
   EXPECT_EQ(0, EsfMain({"init", "--db", file.string()}, out, err)) << err.str();
@@ -253,26 +252,32 @@ class HostProcedures : public HostDbFixture {
     command->PutCommandText(name);
     command->PutCommandType(adCmdStoredProc);
     for (const auto& v : values)
-      command->GetParameters()->Append(command->CreateParameter(
-          v.first, v.second.vt == VT_BSTR ? adVarWChar : adInteger, adParamInput,
-          v.second.vt == VT_BSTR ? LONG(SysStringLen(v.second.bstrVal)) + 1 : 4, v.second));
+      command->GetParameters()->Append(
+          command->CreateParameter(v.first, v.second.vt == VT_BSTR ? adVarWChar : adInteger, adParamInput,
+                                   v.second.vt == VT_BSTR ? LONG(SysStringLen(v.second.bstrVal)) + 1 : 4, v.second));
     command->Execute(nullptr, nullptr, LONG(adCmdStoredProc) | LONG(adExecuteNoRecords));
   }
 };
 
 TEST_F(HostProcedures, FlagProceduresSetAppendAndRemoveAFlagOnTheCallersConnection) {
   Plain()->BeginTrans();
-  Call(L"spFlaguj", {{L"@IdGrupyFlag", _variant_t(3)}, {L"@IdUzytkownika", _variant_t(1)}, {L"@IdObiektu", _variant_t(10)},
-                     {L"@IdFlagi", _variant_t(5)}, {L"@Komentarz", _variant_t(L"Pierwszy")}});
-  Call(L"spDopiszKomentarz", {{L"@IdGrupyFlag", _variant_t(3)}, {L"@TypObiektu", _variant_t(0)},
-                              {L"@IdObiektu", _variant_t(10)}, {L"@Komentarz", _variant_t(std::wstring(1200, L'x'))},
-                              {L"@IdUzytkownika", _variant_t(1)}, {L"@IdFlagi", _variant_t(5)}});
+  Call(L"spFlaguj", {{L"@IdGrupyFlag", _variant_t(3)},
+                     {L"@IdUzytkownika", _variant_t(1)},
+                     {L"@IdObiektu", _variant_t(10)},
+                     {L"@IdFlagi", _variant_t(5)},
+                     {L"@Komentarz", _variant_t(L"Pierwszy")}});
+  Call(L"spDopiszKomentarz", {{L"@IdGrupyFlag", _variant_t(3)},
+                              {L"@TypObiektu", _variant_t(0)},
+                              {L"@IdObiektu", _variant_t(10)},
+                              {L"@Komentarz", _variant_t(std::wstring(1200, L'x'))},
+                              {L"@IdUzytkownika", _variant_t(1)},
+                              {L"@IdFlagi", _variant_t(5)}});
   EXPECT_EQ(5, static_cast<LONG>(Scalar(L"SELECT flw_IdFlagi FROM fl_Wartosc WHERE flw_IdObiektu = 10")));
   const std::wstring comment(static_cast<_bstr_t>(Scalar(L"SELECT flw_Komentarz FROM fl_Wartosc")));
   EXPECT_EQ(1000u, comment.size());
   EXPECT_EQ(0u, comment.find(L"Pierwszyxxx"));
-  Call(L"spZdejmijFlage", {{L"@IdGrupyFlag", _variant_t(3)}, {L"@IdUzytkownika", _variant_t(1)},
-                           {L"@IdObiektu", _variant_t(10)}});
+  Call(L"spZdejmijFlage",
+       {{L"@IdGrupyFlag", _variant_t(3)}, {L"@IdUzytkownika", _variant_t(1)}, {L"@IdObiektu", _variant_t(10)}});
   EXPECT_EQ(0, Count(L"fl_Wartosc"));
   Plain()->RollbackTrans();
 }

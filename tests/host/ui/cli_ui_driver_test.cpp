@@ -1,4 +1,6 @@
 // The esf command's UI driver: options, answers and what it writes out.
+#include "host/ui/cli_ui_driver.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/ui/cli_ui_driver.h"
 #include "morfalon/grid_cnt.h"
 #include "platform/mfc/mfc.h"
 #include "tests/platform/mfc/test_util.h"
@@ -16,19 +17,19 @@ namespace {
 TEST(CliUiDriver, OptionsAreTakenOutAndMalformedOnesChangeNothing) {
   std::ostringstream out;
   CCommandLineUiDriver driver(out);
-  std::vector<std::string> args{"--registry", "r.reg", "--answer", "yes", "show", "--dialog", "500:set=100=Nowak,ok",
-                                "--file", "/tmp/x.xml", "--menu", "13312"};
+  std::vector<std::string> args{"--registry",           "r.reg",  "--answer",   "yes",    "show", "--dialog",
+                                "500:set=100=Nowak,ok", "--file", "/tmp/x.xml", "--menu", "13312"};
   std::string error;
   ASSERT_TRUE(driver.ParseOptions(args, &error)) << error;
   EXPECT_EQ(args, (std::vector<std::string>{"--registry", "r.reg", "show"}));
 
-  for (std::vector<std::string> bad : {std::vector<std::string>{"--answer", "maybe"},
-                                       std::vector<std::string>{"--dialog", "500"},
-                                       std::vector<std::string>{"--dialog", "500:frobnicate"},
-                                       std::vector<std::string>{"--dialog", "500:key=ctrl+nothing"},
-                                       std::vector<std::string>{"--dialog", "500:cell=700=2"},
-                                       std::vector<std::string>{"--dialog", "500:rows=700=1+x"},
-                                       std::vector<std::string>{"--menu", "x"}, std::vector<std::string>{"--file"}}) {
+  for (std::vector<std::string> bad :
+       {std::vector<std::string>{"--answer", "maybe"}, std::vector<std::string>{"--dialog", "500"},
+        std::vector<std::string>{"--dialog", "500:frobnicate"},
+        std::vector<std::string>{"--dialog", "500:key=ctrl+nothing"},
+        std::vector<std::string>{"--dialog", "500:cell=700=2"},
+        std::vector<std::string>{"--dialog", "500:rows=700=1+x"}, std::vector<std::string>{"--menu", "x"},
+        std::vector<std::string>{"--file"}}) {
     std::vector<std::string> copy = bad;
     EXPECT_FALSE(driver.ParseOptions(copy, &error)) << bad[0];
     EXPECT_FALSE(error.empty());
@@ -38,8 +39,9 @@ TEST(CliUiDriver, OptionsAreTakenOutAndMalformedOnesChangeNothing) {
 
 TEST(CliUiDriver, AnswersAndWritesWhatAPersonSees) {
   TestResources res;
-  res.Dialog(500, "DIALOG 500\nSTYLE WS_POPUP\nCAPTION \"Dane\"\nCONTROL 100 Edit \"\" WS_TABSTOP\n"
-                  "CONTROL 1 Button \"OK\" BS_DEFPUSHBUTTON\nCONTROL 2 Button \"Anuluj\"\n");
+  res.Dialog(500,
+             "DIALOG 500\nSTYLE WS_POPUP\nCAPTION \"Dane\"\nCONTROL 100 Edit \"\" WS_TABSTOP\n"
+             "CONTROL 1 Button \"OK\" BS_DEFPUSHBUTTON\nCONTROL 2 Button \"Anuluj\"\n");
   std::ostringstream out;
   CCommandLineUiDriver driver(out);
   std::vector<std::string> args{"--answer", "no", "--dialog", "500:set=100=Nowak,key=enter", "--file", "/tmp/e.xml"};

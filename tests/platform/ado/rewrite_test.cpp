@@ -1,10 +1,11 @@
-#include <memory>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "platform/ado/ado.h"
 #include "platform/com/clock.h"
-#include "tests/platform/ado/fixture.h"
 #include "tests/clock_pin.h"
+#include "tests/platform/ado/fixture.h"
 
 namespace {
 

@@ -104,7 +104,7 @@ TEST(AtlObjects, AggregationDelegatesToTheOuterObject) {
   ASSERT_EQ(CComObject<Outer>::CreateInstance(&outer), S_OK);
   outer->AddRef();
   ASSERT_EQ(Thing::_CreatorClass::CreateInstance(outer->GetUnknown(), IID_IUnknown,
-                                                  reinterpret_cast<void**>(&outer->inner.p)),
+                                                 reinterpret_cast<void**>(&outer->inner.p)),
             S_OK);
   EXPECT_EQ(g_alive, 1);
   CComQIPtr<IAlpha> a(outer->GetUnknown());
@@ -213,7 +213,7 @@ TEST_F(Registrar, RegistersRemovesStaleKeysAndQuotesReplacements) {
 
   ASSERT_EQ(RunScript(true), S_OK);
   EXPECT_EQ(Get(L"Root\\Owned"), L"Owned by test");
-  EXPECT_EQ(Get(L"Root\\Owned\\Sub"), L"/opt/it's here/lib.so");  // the apostrophe did not end the text
+  EXPECT_EQ(Get(L"Root\\Owned\\Sub"), L"/opt/it's here/lib.so");         // the apostrophe did not end the text
   EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, L"Root\\Owned\\Stale"));  // ForceRemove
   EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, L"Root\\Obsolete"));      // Delete
   RegOpenKeyW(HKEY_CLASSES_ROOT, L"Root\\Owned\\Sub", &k);
@@ -238,7 +238,7 @@ TEST_F(Registrar, UnregisterKeepsNoRemoveKeysAndWhatOthersAdded) {
   EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, L"Root\\Owned"));
   EXPECT_EQ(Get(L"Root\\Shared", L"Foreign"), L"someone else's");
   EXPECT_EQ(Get(L"Root\\Shared"), L"<no value>");  // the script's own value went
-  EXPECT_EQ(RunScript(false), S_OK);                      // twice is harmless
+  EXPECT_EQ(RunScript(false), S_OK);               // twice is harmless
 }
 
 TEST_F(Registrar, BadScriptsWriteNothing) {
@@ -246,7 +246,7 @@ TEST_F(Registrar, BadScriptsWriteNothing) {
       {L"HKCR { A = s 'x' { B = s 'y' }", {}},            // unclosed
       {L"HKLM { A }", {}},                                // unsupported root
       {L"HKCR { A = s 'x' } HKCR { B = q 'y' }", {}},     // unknown type, after a good block
-      {L"HKCR { A = s '%MISSING%' }", {}},                 // no replacement
+      {L"HKCR { A = s '%MISSING%' }", {}},                // no replacement
       {L"HKCR { %NAME% = s 'x' }", {{L"NAME", L"a b"}}},  // a blank in a bare name
       {L"HKCR { A = d 'x' }", {}},
   };

@@ -1,10 +1,11 @@
 // Calls by name and registered type libraries.
+#include "platform/com/dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <cwchar>
 #include <string>
 
-#include "platform/com/dispatch.h"
 #include "platform/com/registry.h"
 
 namespace {
@@ -26,8 +27,7 @@ class Counter : public IDispatch {
     ids[0] = 7;
     return S_OK;
   }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                 UINT*) override {
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override {
     ++calls;
     args = params->cArgs;
     if (id != 7 || flags != DISPATCH_METHOD) return DISP_E_MEMBERNOTFOUND;

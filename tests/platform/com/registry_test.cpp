@@ -91,10 +91,10 @@ TEST_F(RegistryFileTest, DeletingKeys) {
 
 TEST_F(RegistryFileTest, DamagedFileIsReportedAndNeverWritten) {
   const std::string damaged[] = {
-      "",                                                   // empty (a truncated write)
-      "something else\n",                                   // not ours
+      "",                                                      // empty (a truncated write)
+      "something else\n",                                      // not ours
       "esf-registry 1\nkey HKCR \"A\nvalue \"x\" sz \"y\"\n",  // unterminated name
-      "esf-registry 1\nvalue \"x\" sz \"y\"\n",               // value before a key
+      "esf-registry 1\nvalue \"x\" sz \"y\"\n",                // value before a key
       "esf-registry 1\nkey HKCR \"A\"\nvalue \"x\" dword 99999999999\n",
       "esf-registry 1\nkey HKLM \"A\"\n",
   };

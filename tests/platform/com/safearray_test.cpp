@@ -57,10 +57,29 @@ TEST(SafeArray, ElementTypesTable) {
   struct Case {
     VARTYPE vt;
     ULONG size;
-  } cases[] = {{VT_I1, 1}, {VT_UI1, 1}, {VT_I2, 2}, {VT_UI2, 2}, {VT_BOOL, 2}, {VT_I4, 4}, {VT_UI4, 4}, {VT_INT, 4},
-               {VT_UINT, 4}, {VT_R4, 4}, {VT_ERROR, 4}, {VT_I8, 8}, {VT_UI8, 8}, {VT_R8, 8}, {VT_CY, 8}, {VT_DATE, 8},
-               {VT_BSTR, sizeof(BSTR)}, {VT_UNKNOWN, sizeof(IUnknown*)}, {VT_DISPATCH, sizeof(IDispatch*)},
-               {VT_VARIANT, sizeof(VARIANT)}, {VT_EMPTY, 0}, {VT_NULL, 0}, {VT_DECIMAL, 0}};
+  } cases[] = {{VT_I1, 1},
+               {VT_UI1, 1},
+               {VT_I2, 2},
+               {VT_UI2, 2},
+               {VT_BOOL, 2},
+               {VT_I4, 4},
+               {VT_UI4, 4},
+               {VT_INT, 4},
+               {VT_UINT, 4},
+               {VT_R4, 4},
+               {VT_ERROR, 4},
+               {VT_I8, 8},
+               {VT_UI8, 8},
+               {VT_R8, 8},
+               {VT_CY, 8},
+               {VT_DATE, 8},
+               {VT_BSTR, sizeof(BSTR)},
+               {VT_UNKNOWN, sizeof(IUnknown*)},
+               {VT_DISPATCH, sizeof(IDispatch*)},
+               {VT_VARIANT, sizeof(VARIANT)},
+               {VT_EMPTY, 0},
+               {VT_NULL, 0},
+               {VT_DECIMAL, 0}};
   Counted object;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vt);

@@ -22,7 +22,7 @@ TEST(Variant, ChangeTypeTable) {
   } cases[] = {
       {L"42", VT_I4, S_OK, 42},
       {L" -7 ", VT_I4, S_OK, -7},
-      {L"2.5", VT_I4, S_OK, 2},   // half to even
+      {L"2.5", VT_I4, S_OK, 2},  // half to even
       {L"3.5", VT_I4, S_OK, 4},
       {L"abc", VT_I4, DISP_E_TYPEMISMATCH, 0},
       {L"", VT_I4, DISP_E_TYPEMISMATCH, 0},
@@ -74,9 +74,13 @@ TEST(Variant, ChangeTypeToText) {
   date.vt = VT_DATE;
   MakeOleDate(2018, 12, 31, 0, 0, 0, &date.date);
   VariantInit(&empty);
-  Case cases[] = {{i4, 0, L"-15"},         {cy, 0, L"123.45"},        {r8, 0, L"0.1"},
-                  {boolean, 0, L"-1"},     {boolean, VARIANT_ALPHABOOL, L"True"},
-                  {date, 0, L"2018-12-31"}, {empty, 0, L""}};
+  Case cases[] = {{i4, 0, L"-15"},
+                  {cy, 0, L"123.45"},
+                  {r8, 0, L"0.1"},
+                  {boolean, 0, L"-1"},
+                  {boolean, VARIANT_ALPHABOOL, L"True"},
+                  {date, 0, L"2018-12-31"},
+                  {empty, 0, L""}};
   for (Case& c : cases) {
     _variant_t dst;
     ASSERT_EQ(VariantChangeType(&dst, &c.v, c.flags, VT_BSTR), S_OK);

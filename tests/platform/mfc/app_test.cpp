@@ -1,6 +1,7 @@
+#include "platform/mfc/app.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/mfc/app.h"
 #include "platform/mfc/ui_driver.h"
 #include "tests/platform/com/test_util.h"
 

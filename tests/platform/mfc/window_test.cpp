@@ -16,8 +16,8 @@ class Base : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Base, CWnd)
-  ON_COMMAND(10, &Base::OnBaseCmd)
-  ON_COMMAND(11, &Base::OnOverridden)
+ON_COMMAND(10, &Base::OnBaseCmd)
+ON_COMMAND(11, &Base::OnOverridden)
 END_MESSAGE_MAP()
 
 class Derived : public Base {
@@ -49,16 +49,16 @@ class Derived : public Base {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Derived, Base)
-  ON_COMMAND(11, &Derived::OnOverridden)
-  ON_COMMAND_RANGE(30, 33, &Derived::OnRange)
-  ON_COMMAND_EX(34, &Derived::OnEx)
-  ON_UPDATE_COMMAND_UI(12, &Derived::OnUpdate12)
-  ON_COMMAND(12, &Derived::OnCmd12)
-  ON_UPDATE_COMMAND_UI_RANGE(20, 22, &Derived::OnUpdateRange)
-  ON_EN_CHANGE(40, &Derived::OnChange)
-  ON_NOTIFY(TCN_SELCHANGING, 41, &Derived::OnSelChanging)
-  ON_MESSAGE(WM_APP + 19, &Derived::OnPrivate)
-  ON_WM_SIZE()
+ON_COMMAND(11, &Derived::OnOverridden)
+ON_COMMAND_RANGE(30, 33, &Derived::OnRange)
+ON_COMMAND_EX(34, &Derived::OnEx)
+ON_UPDATE_COMMAND_UI(12, &Derived::OnUpdate12)
+ON_COMMAND(12, &Derived::OnCmd12)
+ON_UPDATE_COMMAND_UI_RANGE(20, 22, &Derived::OnUpdateRange)
+ON_EN_CHANGE(40, &Derived::OnChange)
+ON_NOTIFY(TCN_SELCHANGING, 41, &Derived::OnSelChanging)
+ON_MESSAGE(WM_APP + 19, &Derived::OnPrivate)
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 struct Windows : ::testing::Test {
@@ -191,7 +191,7 @@ class TimerWnd : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TimerWnd, CWnd)
-  ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 TEST(Timers, FireOnlyWhenAskedAndNotAfterTheyAreKilled) {

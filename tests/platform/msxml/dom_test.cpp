@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/platform/msxml/test_util.h"
 #include "platform/com/runtime.h"
 #include "platform/com/stream.h"
+#include "tests/platform/msxml/test_util.h"
 
 using namespace msxml_test;
 namespace fs = std::filesystem;
@@ -83,7 +83,8 @@ TEST(MsxmlDocument, LoadsTextBytesAndFilesInTheirEncodings) {
   EXPECT_EQ(SelectText(doc.p, L"/a"), expected);
 
   // Bytes in a declared single-byte encoding.
-  std::string cp1250 = "<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1</a>";
+  std::string cp1250 =
+      "<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1</a>";
   ASSERT_TRUE(LoadBytes(doc.p, cp1250).ok);
   EXPECT_EQ(SelectText(doc.p, L"/a"), expected);
 
@@ -98,7 +99,9 @@ TEST(MsxmlDocument, LoadsTextBytesAndFilesInTheirEncodings) {
 
   TempDir dir;
   std::string path = dir.File("doc.xml");
-  std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84</a>";
+  std::ofstream(path, std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 "
+         "ja\xC5\xBA\xC5\x84</a>";
   ASSERT_TRUE(LoadPath(doc.p, path).ok);
   EXPECT_EQ(SelectText(doc.p, L"/a"), expected);
   CComBSTR url;
@@ -111,7 +114,8 @@ TEST(MsxmlDocument, RefusesAddressesAndFilesThatCannotBeReadWithoutWaiting) {
   std::string fifo = dir.File("pipe.xml");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   auto doc = NewDocument();
-  for (const std::string& source : {fifo, dir.File("missing.xml"), dir.path.string(), std::string("http://127.0.0.1:9/a.xml")}) {
+  for (const std::string& source :
+       {fifo, dir.File("missing.xml"), dir.path.string(), std::string("http://127.0.0.1:9/a.xml")}) {
     SCOPED_TRACE(source);
     auto start = std::chrono::steady_clock::now();
     LoadResult r = LoadPath(doc.p, source);
@@ -362,8 +366,9 @@ TEST(MsxmlDocument, CreatedByClassIdAndProgId) {
   ASSERT_EQ(CLSIDFromProgID(L"Msxml2.XMLSchemaCache.6.0", &clsid), S_OK);
   EXPECT_EQ(clsid, CLSID_XMLSchemaCache60);
   IUnknown* unknown = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)),
-            S_OK);
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)),
+      S_OK);
   EXPECT_EQ(OleRun(unknown), S_OK);
   IXMLDOMDocument* doc = nullptr;
   ASSERT_EQ(unknown->QueryInterface(IID_IXMLDOMDocument, reinterpret_cast<void**>(&doc)), S_OK);

@@ -132,9 +132,7 @@ TEST_F(MsxmlSafety, EntityExpansionBombsFailFast) {
 TEST_F(MsxmlSafety, InputLargerThanTheCapIsRefusedBeforeItIsRead) {
   // A sparse file of 300 MB: refused by its size under the default cap, without reading it.
   std::string big = File("big.xml");
-  {
-    std::ofstream(big) << "<a>";
-  }
+  { std::ofstream(big) << "<a>"; }
   fs::resize_file(big, 300ull * 1024 * 1024);
   auto doc = NewDocument();
   auto start = std::chrono::steady_clock::now();

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/platform/msxml/test_util.h"
 #include "platform/msxml/xsd_catalog.h"
+#include "tests/platform/msxml/test_util.h"
 
 using namespace msxml_test;
 
@@ -283,9 +283,9 @@ TEST(MsxmlSchemaCache, ImportsOutsideTheLocatorAreRefusedWithoutFetching) {
     SCOPED_TRACE(address);
     auto cache = NewCache();
     cache->put_locator(ModuleXsdLocator(module));
-    ASSERT_EQ(AddBytes(cache.p, L"urn:t",
-                       SmallSchema("<xs:import namespace='urn:u' schemaLocation='" + address + "'/>")),
-              S_OK);
+    ASSERT_EQ(
+        AddBytes(cache.p, L"urn:t", SmallSchema("<xs:import namespace='urn:u' schemaLocation='" + address + "'/>")),
+        S_OK);
     // Nothing uses the import, so the set may compile without it; either way nothing is fetched.
     auto start = std::chrono::steady_clock::now();
     CComBSTR reason;
@@ -303,7 +303,9 @@ TEST(MsxmlSchemaCache, ImportsOutsideTheLocatorAreRefusedWithoutFetching) {
   cache->put_locator(ModuleXsdLocator(module));
   std::string schema =
       "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:t' xmlns:u='urn:u'>"
-      "<xs:import namespace='urn:u' schemaLocation='" + address + "'/>"
+      "<xs:import namespace='urn:u' schemaLocation='" +
+      address +
+      "'/>"
       "<xs:element name='r' type='u:T'/></xs:schema>";
   ASSERT_EQ(AddBytes(cache.p, L"urn:t", schema), S_OK);
   CComBSTR reason;
@@ -320,7 +322,8 @@ TEST(MsxmlSchemaCache, MainSchemaAloneNeedsTheLocatorForItsImports) {
   size_t size = 0;
   ASSERT_TRUE(FindModuleResource(module, L"XSD", 7041, &data, &size));
   std::string main(reinterpret_cast<const char*>(data), size);
-  const wchar_t* ns = L"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaWZlotych";
+  const wchar_t* ns =
+      L"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaWZlotych";
 
   auto bare = NewCache();
   ASSERT_EQ(AddBytes(bare.p, ns, main), S_OK);
