@@ -1,5 +1,6 @@
-// Statement of changes in equity of the Jednostka inna kind, schema 1-0E (structure type
-// ZestZmianWKapitaleJednostkaInna). Ids are a contract with the host's source data: never renumber.
+// Statement of changes in equity of the Jednostka inna kind: the position tree of both schema versions
+// (structure type ZestZmianWKapitaleJednostkaInna, the same in 1-0E and 1-2) and the 1-0E table and root.
+// Ids are a contract with the host's source data: never renumber.
 #include <string>
 
 #include "definitions/inna/inna.h"
@@ -91,6 +92,12 @@ std::vector<XmlDefPozycja> MakeZestZmian() {
 }  // namespace
 
 const std::vector<XmlDefPozycja>& ZestZmianWKapitaleJednostkaInna() {
+  static const std::vector<XmlDefPozycja> tree = MakeZestZmian();
+  return tree;
+}
+
+// The 1-2 structure type is the same; each version keeps its own tree.
+const std::vector<XmlDefPozycja>& ZestZmianWKapitaleJednostkaInna12() {
   static const std::vector<XmlDefPozycja> tree = MakeZestZmian();
   return tree;
 }
