@@ -82,6 +82,7 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   }
   out << "loaded " << file << ": " << counts.years << " fiscal years, " << counts.accounts << " accounts, "
       << counts.openings << " opening balances, " << counts.postings << " postings, " << counts.statements
-      << " statement definitions, " << counts.positions << " positions\n";
+      << " statement definitions, " << counts.positions << " positions, " << counts.dictionaryRows
+      << " dictionary rows, " << counts.companies << " company\n";
   return 0;
 }

@@ -152,6 +152,13 @@ class Loader {
     rs = QueryRecords(cn_, L"SELECT sf_Nazwa FROM sf_Sprawozdanie");
     for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
       statements_.insert(VariantText(rs->GetCollect(_variant_t(LONG(0)))));
+    ReadKeys(L"SELECT woj_Id, woj_Nazwa FROM sl_Wojewodztwo", &voivodeships_);
+    ReadKeys(L"SELECT gm_Id, gm_Nazwa || '|' || IFNULL(gm_Powiat, '') FROM sl_Gmina", &communes_);
+    ReadKeys(L"SELECT pa_Id, pa_KodPanstwaUE FROM sl_Panstwo", &countries_);
+    ReadKeys(L"SELECT pkd_Id, pkd_Kod FROM sl_KodPKD", &pkds_);
+    company_ = VariantToLong(QueryValue(cn_,
+                                        L"SELECT COUNT(*) FROM adr__Ewid WHERE adr_TypAdresu = 8 AND "
+                                        L"adr_IdObiektu = 1")) > 0;
   }
 
   // Checks one record and stores it when it is sound.
@@ -171,8 +178,20 @@ class Loader {
       Statement(f);
     else if (kind == L"position")
       Position(f);
+    else if (kind == L"voivodeship")
+      Voivodeship(f);
+    else if (kind == L"commune")
+      Commune(f);
+    else if (kind == L"country")
+      Country(f);
+    else if (kind == L"pkd")
+      Pkd(f);
+    else if (kind == L"company")
+      Company(f);
     else
-      Error("unknown record '" + ToUtf8(kind) + "' (year, account, opening, posting, statement or position expected)");
+      Error("unknown record '" + ToUtf8(kind) +
+            "' (year, account, opening, posting, statement, position, voivodeship, commune, country, pkd or company "
+            "expected)");
   }
 
   // Makes the year marked current the host's current year.
@@ -207,6 +226,27 @@ class Loader {
     if (text.size() <= most) return true;
     Error(std::string(what) + " longer than " + std::to_string(most) + " characters");
     return false;
+  }
+  void ReadKeys(const wchar_t* sql, std::map<std::wstring, LONG>* keys) {
+    _RecordsetPtr rs = QueryRecords(cn_, sql);
+    for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
+      (*keys)[VariantText(rs->GetCollect(_variant_t(LONG(1))))] = VariantToLong(rs->GetCollect(_variant_t(LONG(0))));
+  }
+  // False, with the error, when text is empty or too long.
+  bool Given(const std::wstring& text, size_t most, const char* what) {
+    if (text.empty()) {
+      Error(std::string(what) + " is empty");
+      return false;
+    }
+    return Length(text, most, what);
+  }
+  // A dictionary row whose key is known already is only named: a database's dictionaries may hold it.
+  static bool NewKey(const std::map<std::wstring, LONG>& keys, const std::wstring& key) { return !keys.count(key); }
+  LONG FindKey(const std::map<std::wstring, LONG>& keys, const std::wstring& key, const char* what) {
+    const auto it = keys.find(key);
+    if (it != keys.end()) return it->second;
+    Error("unknown " + std::string(what) + " '" + ToUtf8(key) + "'");
+    return 0;
   }
   const YearRow* FindYear(const std::wstring& name) const {
     for (const YearRow& y : years_)
@@ -407,6 +447,80 @@ class Loader {
     ++counts_->positions;
   }
 
+  void Voivodeship(const std::vector<std::wstring>& f) {
+    if (!Fields(f, 2, 2, "voivodeship;NAME")) return;
+    if (!Given(f[1], 50, "the voivodeship's name") || !NewKey(voivodeships_, f[1])) return;
+    ExecuteSql(cn_, L"INSERT INTO sl_Wojewodztwo (woj_Nazwa) VALUES (?)", {_variant_t(f[1].c_str())});
+    voivodeships_[f[1]] = LastId(cn_);
+    ++counts_->dictionaryRows;
+  }
+
+  void Commune(const std::vector<std::wstring>& f) {
+    if (!Fields(f, 4, 4, "commune;NAME;DISTRICT;VOIVODESHIP")) return;
+    bool ok = Given(f[1], 100, "the commune's name");
+    ok = Given(f[2], 100, "the district") && ok;
+    const LONG voivodeship = FindKey(voivodeships_, f[3], "voivodeship");
+    if (!ok || !voivodeship || !NewKey(communes_, f[1] + L"|" + f[2])) return;
+    ExecuteSql(cn_, L"INSERT INTO sl_Gmina (gm_Nazwa, gm_Powiat, gm_IdWojewodztwa) VALUES (?, ?, ?)",
+               {_variant_t(f[1].c_str()), _variant_t(f[2].c_str()), _variant_t(voivodeship)});
+    communes_[f[1] + L"|" + f[2]] = LastId(cn_);
+    ++counts_->dictionaryRows;
+  }
+
+  void Country(const std::vector<std::wstring>& f) {
+    if (!Fields(f, 3, 3, "country;CODE;NAME")) return;
+    if (f[1].size() != 2 || f[1][0] < L'A' || f[1][0] > L'Z' || f[1][1] < L'A' || f[1][1] > L'Z') {
+      Error("the country code is two capital letters");
+      return;
+    }
+    if (!Given(f[2], 100, "the country's name") || !NewKey(countries_, f[1])) return;
+    ExecuteSql(cn_, L"INSERT INTO sl_Panstwo (pa_Nazwa, pa_KodPanstwaUE) VALUES (?, ?)",
+               {_variant_t(f[2].c_str()), _variant_t(f[1].c_str())});
+    countries_[f[1]] = LastId(cn_);
+    ++counts_->dictionaryRows;
+  }
+
+  void Pkd(const std::vector<std::wstring>& f) {
+    if (!Fields(f, 3, 3, "pkd;CODE;DESCRIPTION")) return;
+    if (!Given(f[1], 10, "the PKD code") || !Length(f[2], 500, "the description") || !NewKey(pkds_, f[1])) return;
+    ExecuteSql(cn_, L"INSERT INTO sl_KodPKD (pkd_Kod, pkd_Opis) VALUES (?, ?)",
+               {_variant_t(f[1].c_str()), TextOrNull(f[2])});
+    pkds_[f[1]] = LastId(cn_);
+    ++counts_->dictionaryRows;
+  }
+
+  void Company(const std::vector<std::wstring>& f) {
+    if (!Fields(f, 11, 12,
+                "company;NAME;NIP;COUNTRY;VOIVODESHIP;DISTRICT;COMMUNE;TOWN;STREET;NUMBER;POSTAL_CODE[;FLAT]"))
+      return;
+    bool ok = Given(f[1], 250, "the company's name");
+    ok = Given(f[2], 20, "the NIP") && ok;
+    const LONG country = FindKey(countries_, f[3], "country");
+    const LONG voivodeship = FindKey(voivodeships_, f[4], "voivodeship");
+    const LONG commune = FindKey(communes_, f[6] + L"|" + f[5], "commune");
+    ok = Given(f[7], 100, "the town") && ok;
+    ok = Length(f[8], 100, "the street") && ok;
+    ok = Given(f[9], 20, "the number") && ok;
+    ok = Given(f[10], 10, "the postal code") && ok;
+    const std::wstring flat = f.size() == 12 ? f[11] : std::wstring();
+    ok = Length(flat, 20, "the flat") && ok;
+    if (!ok || !country || !voivodeship || !commune) return;
+    if (company_) {
+      Error("the company is defined already");
+      return;
+    }
+    company_ = true;
+    // The company is the address of type 8 of object 1; its post office is its town.
+    ExecuteSql(cn_,
+               L"INSERT INTO adr__Ewid (adr_TypAdresu, adr_IdObiektu, adr_NIP, adr_NazwaPelna, adr_Ulica, adr_NrDomu, "
+               L"adr_NrLokalu, adr_Kod, adr_Miejscowosc, adr_Poczta, adr_IdPanstwo, adr_IdWojewodztwo, adr_IdGminy) "
+               L"VALUES (8, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               {_variant_t(f[2].c_str()), _variant_t(f[1].c_str()), TextOrNull(f[8]), _variant_t(f[9].c_str()),
+                TextOrNull(flat), _variant_t(f[10].c_str()), _variant_t(f[7].c_str()), _variant_t(f[7].c_str()),
+                _variant_t(country), _variant_t(voivodeship), _variant_t(commune)});
+    ++counts_->companies;
+  }
+
   _Connection* cn_;
   LedgerLoadCounts* counts_;
   std::vector<std::string>* errors_;
@@ -420,6 +534,8 @@ class Loader {
   int statementLine_ = 0;
   LONG positionCount_ = 0;
   LONG previousLevel_ = 0;
+  std::map<std::wstring, LONG> voivodeships_, communes_, countries_, pkds_;  // communes under NAME|DISTRICT
+  bool company_ = false;
 };
 
 }  // namespace

@@ -16,6 +16,14 @@
 //                                          the module's tables (empty: a user row, TITLE required), its
 //                                          level (1 at the top, at most one deeper than the position
 //                                          before) and its formula (host/ledger/formula.h)
+//   voivodeship;NAME                       a row of the voivodeship dictionary
+//   commune;NAME;DISTRICT;VOIVODESHIP      a commune of a district (powiat) in a voivodeship named before
+//   country;CODE;NAME                      a country by its two-letter code (PL: addresses in Poland)
+//   pkd;CODE;DESCRIPTION                   a PKD code
+//   company;NAME;NIP;COUNTRY;VOIVODESHIP;DISTRICT;COMMUNE;TOWN;STREET;NUMBER;POSTAL_CODE[;FLAT]
+//                                          the company whose statements these are (one only), its
+//                                          address by the dictionary rows named (COUNTRY a code)
+// A dictionary row whose key (name; commune and district; code) the database holds is only named.
 //
 // Amounts: digits with at most two decimals after '.' or ',', no thousands separators; opening balances
 // not negative, postings not zero (a negative posting reverses). Records may refer to what earlier lines
@@ -31,7 +39,8 @@
 namespace esf::host::ledger {
 
 struct LedgerLoadCounts {
-  int years = 0, accounts = 0, openings = 0, postings = 0, statements = 0, positions = 0;
+  int years = 0, accounts = 0, openings = 0, postings = 0, statements = 0, positions = 0, dictionaryRows = 0,
+      companies = 0;
 };
 
 // The errors name their line ("line 12: ..."); at most kMaxLedgerErrors are listed.

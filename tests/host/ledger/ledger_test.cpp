@@ -292,6 +292,74 @@ TEST_F(Ledger, LoadingCountsRecordsNamesExistingYearsAndMovesTheCurrentYear) {
   EXPECT_EQ(_variant_t(today), Scalar(L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));
 }
 
+const char kCompany[] =
+    "voivodeship;małopolskie\n"
+    "commune;Wieliczka;wielicki;małopolskie\n"
+    "country;PL;Polska\n"
+    "pkd;4690Z;Sprzedaż hurtowa niewyspecjalizowana\n"
+    "company;Przykład sp. z o.o.;526-000-12-46;PL;małopolskie;wielicki;Wieliczka;Wieliczka;Polna;3;32-020\n";
+
+TEST_F(Ledger, TheCompanyAndItsDictionaryRowsMakeTheAddressOfAnIntroduction) {
+  LedgerLoadCounts counts;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(LoadLedgerCsv(Plain(), kCompany, &counts, &errors)) << errors.front();
+  EXPECT_EQ(4, counts.dictionaryRows);
+  EXPECT_EQ(1, counts.companies);
+  // The address as the introduction of a new statement reads it.
+  EXPECT_EQ(_variant_t(L"Przykład sp. z o.o.|Polna|3|32-020|Wieliczka|Wieliczka|wielicki|małopolskie"),
+            Scalar(L"SELECT adr_NazwaPelna || '|' || adr_Ulica || '|' || adr_NrDomu || '|' || adr_Kod || '|' || "
+                   L"adr_Miejscowosc || '|' || gm_Nazwa || '|' || gm_Powiat || '|' || woj_Nazwa FROM adr__Ewid "
+                   L"JOIN sl_Panstwo ON pa_Id = adr_IdPanstwo AND pa_KodPanstwaUE = 'PL' JOIN sl_Wojewodztwo ON "
+                   L"woj_Id = adr_IdWojewodztwo JOIN sl_Gmina ON gm_Id = adr_IdGminy AND gm_IdWojewodztwa = woj_Id "
+                   L"WHERE adr_TypAdresu = 8 AND adr_IdObiektu = 1"));
+  EXPECT_EQ(_variant_t(L"Sprzedaż hurtowa niewyspecjalizowana"),
+            Scalar(L"SELECT pkd_Opis FROM sl_KodPKD WHERE pkd_Kod = '4690Z'"));
+
+  const struct {
+    const char* csv;
+    const char* error;
+  } cases[] = {
+      {"voivodeship;\n", "line 1: the voivodeship's name is empty"},
+      {"commune;Niepołomice;wielicki;śląskie\n", "line 1: unknown voivodeship 'śląskie'"},
+      {"commune;Niepołomice;;małopolskie\n", "line 1: the district is empty"},
+      {"country;pl;Polska\n", "line 1: the country code is two capital letters"},
+      {"pkd;;Bez kodu\n", "line 1: the PKD code is empty"},
+      {"pkd;12345678901;X\n", "line 1: the PKD code longer than 10 characters"},
+      {"company;Druga;1;PL;małopolskie;wielicki;Wieliczka;Wieliczka;Polna;3;32-020\n",
+       "line 1: the company is defined already"},
+      {"company;Druga;1;DE;małopolskie;krakowski;Wieliczka;Wieliczka;Polna;3;32-020\n", "line 1: unknown country 'DE'"},
+      {"company;Druga;1;PL;małopolskie;krakowski;Wieliczka;Wieliczka;Polna;3;32-020\n",
+       "line 1: unknown commune 'Wieliczka|krakowski'"},
+      {"company;Druga;;PL;małopolskie;wielicki;Wieliczka;Wieliczka;Polna;3\n", "line 1: wrong number of fields"},
+      // Dictionary rows before a refused line are not stored either.
+      {"pkd;0111Z;Uprawa zbóż\nvoivodeship;śląskie\ncountry;PL;Polska\ncommune;X;;śląskie\n",
+       "line 4: the district is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    EXPECT_FALSE(LoadLedgerCsv(Plain(), c.csv, &counts, &errors));
+    std::string all;
+    for (const std::string& e : errors) all += e + "\n";
+    EXPECT_NE(std::string::npos, all.find(c.error)) << all;
+    EXPECT_EQ(0, counts.dictionaryRows + counts.companies);
+    EXPECT_EQ(1, Count(L"sl_Wojewodztwo"));
+    EXPECT_EQ(1, Count(L"sl_Gmina"));
+    EXPECT_EQ(1, Count(L"sl_Panstwo"));
+    EXPECT_EQ(1, Count(L"sl_KodPKD"));
+    EXPECT_EQ(1, Count(L"adr__Ewid"));
+  }
+  // Rows the dictionaries hold already are named, not added: the same file loads into a database whose
+  // dictionaries came from elsewhere.
+  ASSERT_TRUE(LoadLedgerCsv(Plain(),
+                            "voivodeship;małopolskie\ncommune;Wieliczka;wielicki;małopolskie\ncountry;PL;Polska\n"
+                            "pkd;4690Z;Inny opis\n",
+                            &counts, &errors))
+      << errors.front();
+  EXPECT_EQ(0, counts.dictionaryRows);
+  for (const wchar_t* table : {L"sl_Wojewodztwo", L"sl_Gmina", L"sl_Panstwo", L"sl_KodPKD"}) EXPECT_EQ(1, Count(table));
+  EXPECT_EQ(_variant_t(L"Sprzedaż hurtowa niewyspecjalizowana"), Scalar(L"SELECT pkd_Opis FROM sl_KodPKD"));
+}
+
 TEST_F(Ledger, EsfLedgerLoadsAFileOrNamesItsBadLines) {
   const std::filesystem::path good = dir_ / "good.csv", bad = dir_ / "bad.csv";
   std::ofstream(good) << kSmallLedger;
