@@ -23,7 +23,12 @@ const char kListUsage[] =
     "                                      (compute: its part PART, 0 Wprowadzenie ... 5 Dodatkowe informacje)\n"
     "  [--db FILE] export-signed ID FILE [--answer ..] [--dialog ..]\n"
     "                                      write the signed statement ID to a new FILE, as the list's signed\n"
-    "                                      export does\n";
+    "                                      export does\n"
+    "  [--db FILE] sign ID | send ID | upo ID | import-signed ID FILE [--answer ..] [--dialog ..]\n"
+    "                                      sign statement ID in its signatures window, send it, fetch its\n"
+    "                                      receipt in its sending window, or take a signed FILE in; the\n"
+    "                                      certificate is chosen in the connector's windows (--dialog 30001:..,\n"
+    "                                      30002:..)\n";
 
 const char kUsage[] =
     "  [--db FILE] service CLASS [ACTION...] [--answer ..] [--dialog ..] [--file ..] [--menu ..]\n"
@@ -155,23 +160,39 @@ std::string EsfServiceUsage() { return std::string(kListUsage) + kUsage; }
 namespace {
 
 // The statement list's commands that esf runs by name: how many numbers follow the name (the statement's
-// id, then a part), the command of the list and whether a file the command writes follows.
+// id, then a part), the command of the list, whether a file follows (one the command writes, or with
+// steps, one it reads) and the steps on the window the command opens.
 struct ListVerb {
   const char* name;
   int numbers;
   UINT command;
   bool file = false;
+  const char* steps = nullptr;
 };
 const ListVerb kListVerbs[] = {
-    {"define", 0, 13312},   {"compute", 2, 13313}, {"edit", 1, 13328},
-    {"withdraw", 1, 16584}, {"delete", 1, 13344},  {"export-signed", 1, 16581, true},
+    {"define", 0, 13312},
+    {"compute", 2, 13313},
+    {"edit", 1, 13328},
+    {"withdraw", 1, 16584},
+    {"delete", 1, 13344},
+    {"export-signed", 1, 16581, true},
+    {"sign", 1, 16585, false, "7028:click=3021,close"},
+    {"import-signed", 1, 16585, true, "7028:click=3035,close"},
+    {"send", 1, 16591, false, "3013:click=3020,close"},
+    {"upo", 1, 16591, false, "3013:click=3029,close"},
 };
 
 // What the command changed in the database, told by comparing the rows before and after it.
 LONG ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part, const std::string& file) {
   using esf::host::QueryValue;
-  if (verb.file) return std::filesystem::exists(file) ? 1 : 0;
   using esf::host::VariantToLong;
+  // The sending row's status, and the signed file's size, which a co-signature changes.
+  if (verb.steps)
+    return VariantToLong(QueryValue(db.Plain(),
+                                    L"SELECT COALESCE(SUM(sfw_Status * 100000000 + COALESCE(LENGTH(sfw_XMLPodpisany), "
+                                    L"0) % 100000000), -1) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
+                                    {_variant_t(LONG(id))}));
+  if (verb.file) return std::filesystem::exists(file) ? 1 : 0;
   if (std::string(verb.name) == "define")
     return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek"));
   if (std::string(verb.name) == "compute")
@@ -213,8 +234,13 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     file = rest[size_t(verb->numbers)];
     rest.erase(rest.begin() + verb->numbers);
     // The list asks for the file in its file dialog; the notice before an export needs no answer.
-    std::vector<std::string> answers = {"--file", file, "--dialog", "26258:ok"};
+    std::vector<std::string> answers = {"--file", file};
+    if (!verb->steps) answers.insert(answers.end(), {"--dialog", "26258:ok"});
     if (!driver.ParseOptions(answers, &error)) return usage(error);
+  }
+  if (verb->steps) {
+    std::vector<std::string> steps = {"--dialog", verb->steps};
+    if (!driver.ParseOptions(steps, &error)) return usage(error);
   }
   if (rest.size() > size_t(verb->numbers)) return usage("unexpected argument '" + rest[size_t(verb->numbers)] + "'");
 
