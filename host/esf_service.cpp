@@ -28,7 +28,7 @@ const char kListUsage[] =
     "                                      sign statement ID in its signatures window, send it, fetch its\n"
     "                                      receipt in its sending window, or take a signed FILE in; the\n"
     "                                      certificate is chosen in the connector's windows (--dialog 30001:..,\n"
-    "                                      30002:..)\n";
+    "                                      30002:..), the send's documents in its window (--dialog 26254:..)\n";
 
 const char kUsage[] =
     "  [--db FILE] service CLASS [ACTION...] [--answer ..] [--dialog ..] [--file ..] [--menu ..]\n"
@@ -182,16 +182,10 @@ const ListVerb kListVerbs[] = {
     {"upo", 1, 16591, false, "3013:click=3029,close"},
 };
 
-// What the command changed in the database, told by comparing the rows before and after it.
-LONG ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part, const std::string& file) {
+// A count or flag the command changes.
+LONG ListCount(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part, const std::string& file) {
   using esf::host::QueryValue;
   using esf::host::VariantToLong;
-  // The sending row's status, and the signed file's size, which a co-signature changes.
-  if (verb.steps)
-    return VariantToLong(QueryValue(db.Plain(),
-                                    L"SELECT COALESCE(SUM(sfw_Status * 100000000 + COALESCE(LENGTH(sfw_XMLPodpisany), "
-                                    L"0) % 100000000), -1) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
-                                    {_variant_t(LONG(id))}));
   if (verb.file) return std::filesystem::exists(file) ? 1 : 0;
   if (std::string(verb.name) == "define")
     return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek"));
@@ -207,6 +201,22 @@ LONG ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long 
         {_variant_t(LONG(id))}));
   return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
                                   {_variant_t(LONG(id))}));
+}
+
+// What the command changed in the database, told by comparing the rows before and after it.
+std::string ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part, const std::string& file) {
+  using esf::host::QueryValue;
+  // The sending row: its status, the signed file's size (a co-signature changes it), the reference
+  // number and the receipt.
+  if (verb.steps) {
+    const _variant_t row = QueryValue(
+        db.Plain(),
+        L"SELECT sfw_Status || ':' || COALESCE(LENGTH(sfw_XMLPodpisany), 0) || ':' || COALESCE(sfw_NrReferencyjny, "
+        L"'') || ':' || COALESCE(LENGTH(sfw_Upo), 0) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
+        {_variant_t(LONG(id))});
+    return row.vt == VT_BSTR ? _com_util::ToUtf8(row.bstrVal) : std::string();
+  }
+  return std::to_string(ListCount(db, verb, id, part, file));
 }
 
 }  // namespace
@@ -282,10 +292,10 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
         << " now\n";
     return 1;
   }
-  const LONG before = ListState(*session.db, *verb, id, part, file);
+  const std::string before = ListState(*session.db, *verb, id, part, file);
   SetErrorInfo(0, nullptr);
   const HRESULT hr = session.frame->RunCommand(verb->command + UINT(part));
-  const LONG after = ListState(*session.db, *verb, id, part, file);
+  const std::string after = ListState(*session.db, *verb, id, part, file);
   const bool changed = std::string(verb->name) == "edit" ? SUCCEEDED(hr) : after != before;
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   out << verb->name << (changed ? ": done" : ": nothing changed") << "\n";
