@@ -23,7 +23,12 @@ const char kListUsage[] =
     "                                      (compute: its part PART, 0 Wprowadzenie ... 5 Dodatkowe informacje)\n"
     "  [--db FILE] export-signed ID FILE [--answer ..] [--dialog ..]\n"
     "                                      write the signed statement ID to a new FILE, as the list's signed\n"
-    "                                      export does\n";
+    "                                      export does\n"
+    "  [--db FILE] sign ID | send ID | upo ID | import-signed ID FILE [--answer ..] [--dialog ..]\n"
+    "                                      sign statement ID in its signatures window, send it, fetch its\n"
+    "                                      receipt in its sending window, or take a signed FILE in; the\n"
+    "                                      certificate is chosen in the connector's windows (--dialog 30001:..,\n"
+    "                                      30002:..), the send's documents in its window (--dialog 26254:..)\n";
 
 const char kUsage[] =
     "  [--db FILE] service CLASS [ACTION...] [--answer ..] [--dialog ..] [--file ..] [--menu ..]\n"
@@ -155,23 +160,33 @@ std::string EsfServiceUsage() { return std::string(kListUsage) + kUsage; }
 namespace {
 
 // The statement list's commands that esf runs by name: how many numbers follow the name (the statement's
-// id, then a part), the command of the list and whether a file the command writes follows.
+// id, then a part), the command of the list, whether a file follows (one the command writes, or with
+// steps, one it reads) and the steps on the window the command opens.
 struct ListVerb {
   const char* name;
   int numbers;
   UINT command;
   bool file = false;
+  const char* steps = nullptr;
 };
 const ListVerb kListVerbs[] = {
-    {"define", 0, 13312},   {"compute", 2, 13313}, {"edit", 1, 13328},
-    {"withdraw", 1, 16584}, {"delete", 1, 13344},  {"export-signed", 1, 16581, true},
+    {"define", 0, 13312},
+    {"compute", 2, 13313},
+    {"edit", 1, 13328},
+    {"withdraw", 1, 16584},
+    {"delete", 1, 13344},
+    {"export-signed", 1, 16581, true},
+    {"sign", 1, 16585, false, "7028:click=3021,close"},
+    {"import-signed", 1, 16585, true, "7028:click=3035,close"},
+    {"send", 1, 16591, false, "3013:click=3020,close"},
+    {"upo", 1, 16591, false, "3013:click=3029,close"},
 };
 
-// What the command changed in the database, told by comparing the rows before and after it.
-LONG ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part, const std::string& file) {
+// A count or flag the command changes.
+LONG ListCount(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part, const std::string& file) {
   using esf::host::QueryValue;
-  if (verb.file) return std::filesystem::exists(file) ? 1 : 0;
   using esf::host::VariantToLong;
+  if (verb.file) return std::filesystem::exists(file) ? 1 : 0;
   if (std::string(verb.name) == "define")
     return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek"));
   if (std::string(verb.name) == "compute")
@@ -186,6 +201,22 @@ LONG ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long 
         {_variant_t(LONG(id))}));
   return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
                                   {_variant_t(LONG(id))}));
+}
+
+// What the command changed in the database, told by comparing the rows before and after it.
+std::string ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part, const std::string& file) {
+  using esf::host::QueryValue;
+  // The sending row: its status, the signed file's size (a co-signature changes it), the reference
+  // number and the receipt.
+  if (verb.steps) {
+    const _variant_t row = QueryValue(
+        db.Plain(),
+        L"SELECT sfw_Status || ':' || COALESCE(LENGTH(sfw_XMLPodpisany), 0) || ':' || COALESCE(sfw_NrReferencyjny, "
+        L"'') || ':' || COALESCE(LENGTH(sfw_Upo), 0) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
+        {_variant_t(LONG(id))});
+    return row.vt == VT_BSTR ? _com_util::ToUtf8(row.bstrVal) : std::string();
+  }
+  return std::to_string(ListCount(db, verb, id, part, file));
 }
 
 }  // namespace
@@ -213,8 +244,13 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     file = rest[size_t(verb->numbers)];
     rest.erase(rest.begin() + verb->numbers);
     // The list asks for the file in its file dialog; the notice before an export needs no answer.
-    std::vector<std::string> answers = {"--file", file, "--dialog", "26258:ok"};
+    std::vector<std::string> answers = {"--file", file};
+    if (!verb->steps) answers.insert(answers.end(), {"--dialog", "26258:ok"});
     if (!driver.ParseOptions(answers, &error)) return usage(error);
+  }
+  if (verb->steps) {
+    std::vector<std::string> steps = {"--dialog", verb->steps};
+    if (!driver.ParseOptions(steps, &error)) return usage(error);
   }
   if (rest.size() > size_t(verb->numbers)) return usage("unexpected argument '" + rest[size_t(verb->numbers)] + "'");
 
@@ -256,10 +292,10 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
         << " now\n";
     return 1;
   }
-  const LONG before = ListState(*session.db, *verb, id, part, file);
+  const std::string before = ListState(*session.db, *verb, id, part, file);
   SetErrorInfo(0, nullptr);
   const HRESULT hr = session.frame->RunCommand(verb->command + UINT(part));
-  const LONG after = ListState(*session.db, *verb, id, part, file);
+  const std::string after = ListState(*session.db, *verb, id, part, file);
   const bool changed = std::string(verb->name) == "edit" ? SUCCEEDED(hr) : after != before;
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   out << verb->name << (changed ? ": done" : ": nothing changed") << "\n";

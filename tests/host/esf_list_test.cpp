@@ -92,6 +92,39 @@ TEST_F(EsfListTest, ExportSignedRunsTheListsSignedExport) {
   EXPECT_EQ(2, Run({"export-signed", "1"}));
 }
 
+TEST_F(EsfListTest, SendingCommandsRunTheListsWindows) {
+  const std::string file = dir_ + "/obcy.xml";
+  std::ofstream(file) << "<obcy/>";
+  for (const char* verb : {"sign", "send", "upo"}) {
+    EXPECT_EQ(1, Run({verb, "1"}));
+    EXPECT_EQ("esf: the list does not offer " + std::string(verb) + " for statement 1 now\n", err_.str());
+  }
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01"})) << err_.str();
+  {
+    // Only a statement filed electronically is sent.
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    esf::host::ExecuteSql(db->Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1");
+  }
+  // Each opens its window, presses its button and closes it; without a usable connector nothing changes.
+  const struct {
+    std::vector<std::string> args;
+    const char* window;
+  } cases[] = {
+      {{"sign", "1", "--dialog", "30001:cancel"}, "dialog 7028 "},
+      {{"import-signed", "1", file}, "dialog 7028 "},
+      {{"send", "1", "--answer", "no"}, "dialog 3013 "},
+      {{"upo", "1", "--answer", "no"}, "dialog 3013 "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(1, Run(c.args)) << ::testing::PrintToString(c.args);
+    EXPECT_NE(std::string::npos, out_.str().find(c.window)) << out_.str() << err_.str();
+    EXPECT_NE(std::string::npos, out_.str().find(": nothing changed")) << out_.str();
+  }
+  EXPECT_EQ(2, Run({"import-signed", "1"}));
+  EXPECT_EQ(2, Run({"sign", "1", "2"}));
+}
+
 TEST_F(EsfListTest, AComputedPartIsNotComputedAgain) {
   EXPECT_EQ(1, Run({"compute", "1", "1"}));
   EXPECT_NE(std::string::npos, out_.str().find("Element sprawozdania już został wyliczony.")) << out_.str();

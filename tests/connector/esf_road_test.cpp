@@ -1,0 +1,129 @@
+// The road a person takes in esf: sign, send and fetch the receipt of a statement through the statement
+// list's windows, with the connector and the loopback gateway, as separate processes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/connector/connector_fixture.h"
+
+namespace connector_test {
+namespace {
+
+// Runs esf with args; its exit status, with what it wrote to stdout and stderr in output.
+int RunEsf(std::vector<std::string> args, std::string* output) {
+  args.insert(args.begin(), ESF_BIN_DIR "/esf");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(out[1], STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  output->clear();
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) output->append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class EsfRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = std::filesystem::temp_directory_path().string() + "/esf-road-XXXXXX";
+    dir_ = mkdtemp(tmpl.data());
+    registry_ = dir_ + "/registry";
+    db_ = dir_ + "/host.db";
+    for (const char* module : {ESF_LIB_DIR "/libvestrano.so", ESF_LIB_DIR "/libconnector.so"})
+      ASSERT_EQ(0, RunEsf({"--registry", registry_, "register", "--module", module}, &output_)) << output_;
+  }
+  void TearDown() override {
+    RegistryUseMemory();
+    std::filesystem::remove_all(dir_);
+  }
+  // The connector's settings, in the registry file esf reads.
+  void Settings(const std::string& gateway) {
+    std::string error;
+    ASSERT_TRUE(RegistryUseFile(registry_, &error)) << error;
+    SetSetting(L"CertificateFolder", Pki().keyFolder);
+    SetSetting(L"CaFile", Pki().caFile);
+    SetSetting(L"GatewayUrl", gateway);
+    RegistryUseMemory();
+  }
+  int Esf(std::vector<std::string> command) {
+    std::vector<std::string> args = {"--registry", registry_, "--db", db_};
+    args.insert(args.end(), command.begin(), command.end());
+    return RunEsf(args, &output_);
+  }
+  // The statement's sending row: its status and reference number.
+  std::string Sending() {
+    sqlite3* db = nullptr;
+    std::string row;
+    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* query = nullptr;
+      if (sqlite3_prepare_v2(db,
+                             "SELECT sfw_Status || ' ' || COALESCE(sfw_NrReferencyjny, '') FROM "
+                             "es_WysylkaElektroniczna WHERE sfw_IdNaglowka = 1",
+                             -1, &query, nullptr) == SQLITE_OK &&
+          sqlite3_step(query) == SQLITE_ROW)
+        row = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+      sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return row;
+  }
+  void FiledElectronically() {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1", nullptr,
+                                      nullptr, nullptr));
+    sqlite3_close(db);
+  }
+
+  std::string dir_, registry_, db_, output_;
+};
+
+TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
+  // The receipt is not ready when the send asks for it at once.
+  GatewayProcess gateway({"--receipt-delay", "1"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01"})) << output_;
+  FiledElectronically();
+
+  // Anna's key needs no password; the gateway is reached with her certificate too.
+  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  std::vector<std::string> sign = {"sign", "1"}, send = {"send", "1", "--dialog", "26254:ok"}, upo = {"upo", "1"};
+  for (auto* command : {&sign, &send, &upo}) command->insert(command->end(), anna.begin(), anna.end());
+  ASSERT_EQ(0, Esf(sign)) << output_;
+  EXPECT_EQ("1 ", Sending());
+  ASSERT_EQ(0, Esf(send)) << output_;
+  const std::string sent = Sending();
+  ASSERT_EQ(0u, sent.rfind("2 1-", 0)) << sent;
+  ASSERT_EQ(0, Esf(upo)) << output_;
+  EXPECT_EQ("3 " + sent.substr(2), Sending());
+  // Nothing more to fetch, nor to send.
+  EXPECT_EQ(1, Esf(upo));
+  EXPECT_EQ(1, Esf(send));
+  EXPECT_EQ("3 " + sent.substr(2), Sending());
+}
+
+}  // namespace
+}  // namespace connector_test
