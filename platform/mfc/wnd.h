@@ -296,30 +296,16 @@ struct AFX_CMDHANDLERINFO {
   ESF_ON_WM(WM_MEASUREITEM,                                                                             \
             ESF_THIS(t)->OnMeasureItem(int(c.wParam), reinterpret_cast<LPMEASUREITEMSTRUCT>(c.lParam)); \
             return TRUE;)
-#define ON_WM_LBUTTONDOWN()                                                                                     \
-  ESF_ON_WM(WM_LBUTTONDOWN,                                                                                     \
-            ESF_THIS(t)->OnLButtonDown(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
+// A mouse message: the key flags and the point in client coordinates.
+#define ESF_ON_WM_MOUSE(msg, handler)                                                                          \
+  ESF_ON_WM(msg, ESF_THIS(t)->handler(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
             return 0;)
-#define ON_WM_LBUTTONUP()                                                                                     \
-  ESF_ON_WM(WM_LBUTTONUP,                                                                                     \
-            ESF_THIS(t)->OnLButtonUp(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
-            return 0;)
-#define ON_WM_LBUTTONDBLCLK()                                                                                     \
-  ESF_ON_WM(WM_LBUTTONDBLCLK,                                                                                     \
-            ESF_THIS(t)->OnLButtonDblClk(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
-            return 0;)
-#define ON_WM_RBUTTONDOWN()                                                                                     \
-  ESF_ON_WM(WM_RBUTTONDOWN,                                                                                     \
-            ESF_THIS(t)->OnRButtonDown(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
-            return 0;)
-#define ON_WM_RBUTTONUP()                                                                                     \
-  ESF_ON_WM(WM_RBUTTONUP,                                                                                     \
-            ESF_THIS(t)->OnRButtonUp(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
-            return 0;)
-#define ON_WM_MOUSEMOVE()                                                                                     \
-  ESF_ON_WM(WM_MOUSEMOVE,                                                                                     \
-            ESF_THIS(t)->OnMouseMove(UINT(c.wParam), CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam))); \
-            return 0;)
+#define ON_WM_LBUTTONDOWN() ESF_ON_WM_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_LBUTTONUP() ESF_ON_WM_MOUSE(WM_LBUTTONUP, OnLButtonUp)
+#define ON_WM_LBUTTONDBLCLK() ESF_ON_WM_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+#define ON_WM_RBUTTONDOWN() ESF_ON_WM_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
+#define ON_WM_RBUTTONUP() ESF_ON_WM_MOUSE(WM_RBUTTONUP, OnRButtonUp)
+#define ON_WM_MOUSEMOVE() ESF_ON_WM_MOUSE(WM_MOUSEMOVE, OnMouseMove)
 #define ON_WM_SETCURSOR()                                                                                             \
   ESF_ON_WM(WM_SETCURSOR, return LRESULT(ESF_THIS(t)->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam)), \
                                                                   UINT(LOWORD(uintptr_t(c.lParam))),                  \
