@@ -14,6 +14,7 @@
 #include "host/esf_service.h"
 #include "host/esf_statement.h"
 #include "platform/com/ole.h"
+#include "platform/mfc/oledate.h"
 
 namespace {
 
@@ -155,6 +156,15 @@ bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::strin
     return false;
   }
   return true;
+}
+
+bool EsfParseDay(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+    if (text[i] < '0' || text[i] > '9') return false;
+  COleDateTime day;
+  return day.SetDate(std::atoi(text.substr(0, 4).c_str()), std::atoi(text.substr(5, 2).c_str()),
+                     std::atoi(text.substr(8, 2).c_str())) == 0;
 }
 
 std::string EsfUsage() {

@@ -28,6 +28,9 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::string* registry, bool* registryGiven,
                      std::string* database, bool* databaseGiven);
 
+// Exactly YYYY-MM-DD of a day that exists.
+bool EsfParseDay(const std::string& text);
+
 // The usage text of every command.
 std::string EsfUsage();
 

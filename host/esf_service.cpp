@@ -1,5 +1,6 @@
 #include "host/esf_service.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -21,9 +22,13 @@ const char kListUsage[] =
     "  [--db FILE] define | compute ID PART | edit ID | withdraw ID | delete ID [--answer ..] [--dialog ..]\n"
     "                                      run the statement list's command of that name on statement ID\n"
     "                                      (compute: its part PART, 0 Wprowadzenie ... 5 Dodatkowe informacje)\n"
-    "  [--db FILE] export-signed ID FILE [--answer ..] [--dialog ..]\n"
-    "                                      write the signed statement ID to a new FILE, as the list's signed\n"
-    "                                      export does\n"
+    "  [--db FILE] import FILE | export ID FILE | export-signed ID FILE [--answer ..] [--dialog ..]\n"
+    "                                      import an e-statement FILE as a new statement (--answer yes: also\n"
+    "                                      one that fails the schemas), or write the approved statement ID,\n"
+    "                                      or its signed document, to a new FILE, as the list's commands do\n"
+    "  [--db FILE] approve ID --date YYYY-MM-DD [--answer ..] [--dialog ..]\n"
+    "                                      approve statement ID, drawn up on that date (--answer yes: with\n"
+    "                                      the parts not approved yet)\n"
     "  [--db FILE] sign ID | send ID | upo ID | import-signed ID FILE [--answer ..] [--dialog ..]\n"
     "                                      sign statement ID in its signatures window, send it, fetch its\n"
     "                                      receipt in its sending window, or take a signed FILE in; the\n"
@@ -160,41 +165,53 @@ std::string EsfServiceUsage() { return std::string(kListUsage) + kUsage; }
 namespace {
 
 // The statement list's commands that esf runs by name: how many numbers follow the name (the statement's
-// id, then a part), the command of the list, whether a file follows (one the command writes, or with
-// steps, one it reads) and the steps on the window the command opens.
+// id, then a part), the command of the list, whether a file follows (the one its file dialog is
+// answered with), the steps on the window the command opens, whether the command works on the
+// statement's sending data, and whether it runs when the list disables it (its handler then says why).
 struct ListVerb {
   const char* name;
   int numbers;
   UINT command;
   bool file = false;
   const char* steps = nullptr;
+  bool sending = false;
+  bool always = false;
 };
+// The notice about the order of signing and exporting needs no answer.
+const char kExportNotice[] = "26258:ok";
 const ListVerb kListVerbs[] = {
     {"define", 0, 13312},
     {"compute", 2, 13313},
     {"edit", 1, 13328},
+    {"approve", 1, 16583},
     {"withdraw", 1, 16584},
     {"delete", 1, 13344},
-    {"export-signed", 1, 16581, true},
-    {"sign", 1, 16585, false, "7028:click=3021,close"},
-    {"import-signed", 1, 16585, true, "7028:click=3035,close"},
-    {"send", 1, 16591, false, "3013:click=3020,close"},
-    {"upo", 1, 16591, false, "3013:click=3029,close"},
+    {"import", 0, 16582, true, "7000:ok"},
+    {"export", 1, 16580, true, kExportNotice, false, true},
+    {"export-signed", 1, 16581, true, kExportNotice},
+    {"sign", 1, 16585, false, "7028:click=3021,close", true},
+    {"import-signed", 1, 16585, true, "7028:click=3035,close", true},
+    {"send", 1, 16591, false, "3013:click=3020,close", true},
+    {"upo", 1, 16591, false, "3013:click=3029,close", true},
 };
+// The approval-date window and its date.
+constexpr int kApprovalDialog = 26255;
+constexpr int kApprovalDateEdit = 3010;
 
 // A count or flag the command changes.
 LONG ListCount(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part, const std::string& file) {
   using esf::host::QueryValue;
   using esf::host::VariantToLong;
-  if (verb.file) return std::filesystem::exists(file) ? 1 : 0;
-  if (std::string(verb.name) == "define")
+  const std::string name = verb.name;
+  if (verb.file && name != "import") return std::filesystem::exists(file) ? 1 : 0;
+  if (name == "define" || name == "import")
     return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek"));
-  if (std::string(verb.name) == "compute")
+  if (name == "compute")
     return VariantToLong(QueryValue(db.Plain(),
                                     L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND "
                                     L"sfe_Rodzaj = ?",
                                     {_variant_t(LONG(id)), _variant_t(LONG(part))}));
-  if (std::string(verb.name) == "withdraw")
+  if (name == "withdraw" || name == "approve")
     return VariantToLong(QueryValue(
         db.Plain(),
         L"SELECT CASE WHEN sfn_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
@@ -208,7 +225,7 @@ std::string ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id
   using esf::host::QueryValue;
   // The sending row: its status, the signed file's size (a co-signature changes it), the reference
   // number and the receipt.
-  if (verb.steps) {
+  if (verb.sending) {
     const _variant_t row = QueryValue(
         db.Plain(),
         L"SELECT sfw_Status || ':' || COALESCE(LENGTH(sfw_XMLPodpisany), 0) || ':' || COALESCE(sfw_NrReferencyjny, "
@@ -240,13 +257,23 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     return usage("compute needs the PART to compute (a number 0 to 5)");
   std::string file;
   if (verb->file) {
-    if (rest.size() <= size_t(verb->numbers)) return usage(std::string(verb->name) + " needs the FILE to write");
+    if (rest.size() <= size_t(verb->numbers)) return usage(std::string(verb->name) + " needs the FILE");
     file = rest[size_t(verb->numbers)];
     rest.erase(rest.begin() + verb->numbers);
-    // The list asks for the file in its file dialog; the notice before an export needs no answer.
+    // The list asks for the file in its file dialog.
     std::vector<std::string> answers = {"--file", file};
-    if (!verb->steps) answers.insert(answers.end(), {"--dialog", "26258:ok"});
     if (!driver.ParseOptions(answers, &error)) return usage(error);
+  }
+  if (std::string(verb->name) == "approve") {
+    // The date of drawing up goes into the approval-date window.
+    const auto at = std::find(rest.begin(), rest.end(), "--date");
+    if (at == rest.end() || at + 1 == rest.end()) return usage("approve needs --date YYYY-MM-DD");
+    if (!EsfParseDay(*(at + 1))) return usage("'" + *(at + 1) + "' is no date of the form YYYY-MM-DD");
+    std::vector<std::string> steps = {
+        "--dialog", std::to_string(kApprovalDialog) + ":set=" + std::to_string(kApprovalDateEdit) + "=" + *(at + 1) +
+                        ",ok"};
+    rest.erase(at, at + 2);
+    if (!driver.ParseOptions(steps, &error)) return usage(error);
   }
   if (verb->steps) {
     std::vector<std::string> steps = {"--dialog", verb->steps};
@@ -287,7 +314,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   }
   // A person cannot choose a command the list disables.
   bool enabled = false, handled = false;
-  if (SUCCEEDED(session.frame->CommandState(verb->command + UINT(part), &enabled, &handled)) && handled && !enabled) {
+  if (!verb->always && SUCCEEDED(session.frame->CommandState(verb->command + UINT(part), &enabled, &handled)) && handled && !enabled) {
     err << "esf: the list does not offer " << verb->name << (id ? " for statement " + std::to_string(id) : "")
         << " now\n";
     return 1;

@@ -27,7 +27,8 @@
 // usage).
 int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// The statement list's commands by name (define, compute, edit, withdraw, delete): -1 when the command
+// The statement list's commands by name (define, compute, edit, approve, withdraw, delete, import,
+// export and the signing and sending ones): -1 when the command
 // line holds none of them; otherwise the exit status (0 the command changed what it is for, 1 it did
 // not or failed, 2 bad usage).
 int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err);

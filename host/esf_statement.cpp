@@ -33,12 +33,6 @@
 namespace {
 
 const char kUsage[] =
-    "  [--db FILE] import FILE [--yes]     import an e-statement file as a new statement; prints its id\n"
-    "                                      (--yes: import it although it fails the schemas or its version\n"
-    "                                      is not the one valid today)\n"
-    "  [--db FILE] export ID FILE          write the statement's e-statement document to FILE\n"
-    "  [--db FILE] approve ID --date YYYY-MM-DD\n"
-    "                                      approve the statement, drawn up on that date\n"
     "  [--db FILE] list                    the statements: id, name, kind, version, period, approval, parts\n"
     "  [--db FILE] print ID [--part N] --out FILE.pdf\n"
     "                                      print the statement's title data and signatures, or its part N\n"
@@ -51,8 +45,6 @@ constexpr HRESULT kImportDefinition = HR(0x800418C8);
 constexpr HRESULT kDispatchStarted = HR(0x800418C2);
 constexpr HRESULT kApprovalCancelled = HR(0x800418C4);
 constexpr HRESULT kPeriodLocked = HR(0x80040F99);
-constexpr int kApprovalDialog = 26255;
-constexpr int kApprovalDateEdit = 3010;
 
 std::string Failure(HRESULT hr) {
   std::string text = ErrorDescription();
@@ -104,22 +96,17 @@ void DiskFullNote(const std::string& path, std::ostream& err) {
     err << "esf: the disk is full (no space left in " << folder << ")\n";
 }
 
-// The questions of the module, answered as the command line says; everything shown goes to err.
+// The module's questions get the answer that changes nothing; everything shown goes to err.
 class CommandDriver : public IUiDriver {
  public:
   explicit CommandDriver(std::ostream& err) : err_(err) {}
 
-  bool yes = false;               // Yes to the Yes/No questions
-  bool declined = false;          // a Yes/No question was answered No for want of --yes
   std::deque<std::string> files;  // the answers of the file dialogs, in order
   std::string chosen;             // the last file a dialog was answered with, as used
-  std::string approvalDate;       // typed into the approval-date dialog
 
   int MessageBox(const std::string& text, const std::string& caption, UINT type) override {
     const UINT buttons = type & MB_TYPEMASK;
-    const bool question = buttons == MB_YESNO || buttons == MB_YESNOCANCEL;
-    const int answer = (yes && question) ? IDYES : UiSafeAnswer(type);
-    if (question && answer != IDYES) declined = true;
+    const int answer = UiSafeAnswer(type);
     err_ << "esf: " << (caption.empty() ? "" : caption + ": ") << text << "\n";
     if (buttons != MB_OK)
       err_ << "esf: answered " << (answer == IDYES ? "Yes" : answer == IDNO ? "No" : "Cancel") << "\n";
@@ -154,11 +141,6 @@ class CommandDriver : public IUiDriver {
     chosen = path;
     return true;
   }
-  void RunModal(HWND dialog) override {
-    if (GetDialogTemplateId(dialog) != unsigned(kApprovalDialog) || approvalDate.empty()) return;
-    UiSetText(UiFindControl(dialog, kApprovalDateEdit), approvalDate);
-    UiClick(UiFindControl(dialog, IDOK));
-  }
   void ShowTip(const UiTip& tip) override {
     err_ << "esf: " << (tip.title.empty() ? "" : tip.title + ": ") << tip.text << "\n";
   }
@@ -184,28 +166,6 @@ bool ParseId(const std::string& text, LONG* id) {
   return *id > 0;
 }
 
-// Exactly YYYY-MM-DD of a day that exists.
-bool ParseDay(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-    if (text[i] < '0' || text[i] > '9') return false;
-  COleDateTime day;
-  return day.SetDate(std::atoi(text.substr(0, 4).c_str()), std::atoi(text.substr(5, 2).c_str()),
-                     std::atoi(text.substr(8, 2).c_str())) == 0;
-}
-
-std::string ItemErrors(IVktItem* item) {
-  std::string out;
-  LONG count = 0;
-  if (FAILED(item->GetErrorCount(&count))) return out;
-  for (LONG i = 0; i < count; ++i) {
-    BSTR text = nullptr;
-    if (SUCCEEDED(item->GetErrorText(i, &text)) && text) out += "\n  " + _com_util::ToUtf8(text, SysStringLen(text));
-    SysFreeString(text);
-  }
-  return out;
-}
-
 int Fail(std::ostream& err, const std::string& what, HRESULT hr) {
   err << "esf: " << what << ": " << Failure(hr) << "\n";
   return 1;
@@ -217,68 +177,6 @@ HRESULT CreateHeader(CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& h
   HRESULT hr = item.CoCreateInstance(CLSID_CoSprawozdanieFinHeader);
   if (FAILED(hr)) return hr;
   return item.QueryInterface(&header.p);
-}
-
-// Validate and save; the object's own reasons are shown when it refuses.
-int ValidateAndSave(IVktItem* item, std::ostream& err) {
-  SetErrorInfo(0, nullptr);
-  HRESULT hr = item->Validate();
-  if (FAILED(hr)) {
-    const std::string reasons = ItemErrors(item);
-    err << "esf: the statement is not valid: " << (reasons.empty() ? Failure(hr) : reasons.substr(3)) << "\n";
-    return 1;
-  }
-  SetErrorInfo(0, nullptr);
-  hr = item->Save();
-  if (FAILED(hr)) return Fail(err, "saving failed", hr);
-  return 0;
-}
-
-int RunImport(Session& s, const std::string& file, std::ostream& out, std::ostream& err) {
-  CComPtr<IVktItem> item;
-  CComPtr<ISprawozdanieFinHeader> header;
-  HRESULT hr = CreateHeader(item, header);
-  if (FAILED(hr)) return Fail(err, "the statement object cannot be created", hr);
-  VARIANT none;
-  VariantInit(&none);
-  SetErrorInfo(0, nullptr);
-  hr = item->New(s.host->Factory(), none);
-  if (FAILED(hr)) return Fail(err, "a new statement cannot be made", hr);
-  s.driver.files.push_back(file);
-  SetErrorInfo(0, nullptr);
-  hr = header->Importuj();
-  const std::string yesNote = " (give --yes to import it as it is)";
-  if (FAILED(hr)) {
-    const int status = Fail(err, "import of " + file + " failed", hr);
-    if (s.driver.declined) err << "esf: " << file << " was not imported" << yesNote << "\n";
-    return status;
-  }
-  if (hr == S_FALSE) {
-    err << "esf: " << file << " was not imported" << (s.driver.declined ? yesNote : std::string()) << "\n";
-    return 1;
-  }
-  if (int status = ValidateAndSave(item, err)) {
-    // The name is the file's name without its folder and extension: say which statement is in the way.
-    CComBSTR name;
-    try {
-      if (SUCCEEDED(header->get_Nazwa(&name)) && name &&
-          esf::host::VariantToLong(esf::host::QueryValue(
-              s.db->Read(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Nazwa = ?",
-              {_variant_t(name.m_str)})) > 0)
-        err << "esf: a statement named \"" << _com_util::ToUtf8(name.m_str, name.Length())
-            << "\" exists already (esf list); rename the file to import it as another statement\n";
-    } catch (const _com_error&) {
-      // Only the explanation is lost; the refusal stands as the object gave it.
-    }
-    return status;
-  }
-  VARIANT id;
-  VariantInit(&id);
-  hr = header->get_HeaderId(&id);
-  if (FAILED(hr)) return Fail(err, "the statement was saved, but its id cannot be read", hr);
-  out << esf::host::VariantToLong(id) << "\n";
-  VariantClear(&id);
-  return 0;
 }
 
 // Loads the statement.
@@ -297,76 +195,6 @@ HRESULT LoadStatement(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISpr
   hr = item->Load(s.host->Factory(), key);
   if (FAILED(hr)) *what = "statement " + std::to_string(id) + " cannot be read";
   return hr;
-}
-
-// Loads the statement and begins editing it (the lock is held until the object ends editing).
-HRESULT OpenForEditing(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header,
-                       std::string* what) {
-  HRESULT hr = LoadStatement(s, id, item, header, what);
-  if (FAILED(hr)) return hr;
-  SetErrorInfo(0, nullptr);
-  hr = item->BeginEdit();
-  if (FAILED(hr)) *what = "statement " + std::to_string(id) + " cannot be edited";
-  return hr;
-}
-
-int RunExport(Session& s, LONG id, const std::string& file, std::ostream& out, std::ostream& err) {
-  CComPtr<IVktItem> item;
-  CComPtr<ISprawozdanieFinHeader> header;
-  std::string what;
-  HRESULT hr = OpenForEditing(s, id, item, header, &what);
-  if (FAILED(hr)) return Fail(err, what, hr);
-  int status = 0;
-  s.driver.files.push_back(file);
-  SetErrorInfo(0, nullptr);
-  hr = header->Eksportuj();
-  if (FAILED(hr)) {
-    status = Fail(err, "export failed", hr);
-  } else if (hr == S_FALSE) {
-    err << "esf: statement " << id << " was not exported\n";
-    status = 1;
-  } else {
-    status = ValidateAndSave(item, err);
-    if (status == 0) out << "exported statement " << id << " to " << s.driver.chosen << "\n";
-  }
-  item->EndEdit();
-  return status;
-}
-
-int RunApprove(Session& s, LONG id, const std::string& date, std::ostream& out, std::ostream& err) {
-  CComPtr<IVktItem> item;
-  CComPtr<ISprawozdanieFinHeader> header;
-  std::string what;
-  HRESULT hr = OpenForEditing(s, id, item, header, &what);
-  if (FAILED(hr)) return Fail(err, what, hr);
-  int status = 0;
-  SetErrorInfo(0, nullptr);
-  hr = item->CanEdit();
-  VARIANT_BOOL approved = VARIANT_FALSE;
-  if (hr == S_FALSE) {
-    // The object says why: a locked period or an approved statement.
-    err << "esf: statement " << id << " cannot be changed";
-    if (SUCCEEDED(header->get_StatusZatwierdzenia(&approved)) && approved)
-      err << ": it is approved already";
-    else
-      err << ": its period is locked in the books";
-    err << "\n";
-    status = 1;
-  } else if (FAILED(hr)) {
-    status = Fail(err, "statement " + std::to_string(id) + " cannot be changed", hr);
-  } else {
-    s.driver.approvalDate = date;
-    SetErrorInfo(0, nullptr);
-    hr = header->put_StatusZatwierdzenia(VARIANT_TRUE);
-    if (FAILED(hr)) {
-      status = Fail(err, "approval failed", hr);
-    } else {
-      status = ValidateAndSave(item, err);
-      if (status == 0) out << "approved statement " << id << " on " << date << "\n";
-    }
-  }
-  item->EndEdit();
-  return status;
 }
 
 std::string KindName(LONG kind) {
@@ -457,7 +285,7 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
 }
 
 bool IsStatementCommand(const std::string& command) {
-  return command == "import" || command == "export" || command == "approve" || command == "list" || command == "print";
+  return command == "list" || command == "print";
 }
 
 }  // namespace
@@ -516,36 +344,9 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
       return 0;
     }
 
-  std::string file, date;
+  std::string file;
   LONG id = 0, part = -1;
-  bool yes = false;
-  if (command == "import") {
-    for (const std::string& a : rest) {
-      if (a == "--yes")
-        yes = true;
-      else if (file.empty() && a.rfind("--", 0) != 0 && !a.empty())
-        file = a;
-      else
-        return usage("unexpected argument '" + a + "' for import");
-    }
-    if (file.empty()) return usage("import needs the FILE to import");
-  } else if (command == "export") {
-    if (rest.empty()) return usage("export needs the ID of a statement and the FILE to write");
-    if (!ParseId(rest[0], &id)) return usage("'" + rest[0] + "' is no statement ID (a number from 1)");
-    if (rest.size() < 2 || rest[1].empty()) return usage("export needs the FILE to write");
-    if (rest.size() > 2) return usage("unexpected argument '" + rest[2] + "' for export");
-    file = rest[1];
-  } else if (command == "approve") {
-    if (rest.empty()) return usage("approve needs the ID of a statement and --date YYYY-MM-DD");
-    if (!ParseId(rest[0], &id)) return usage("'" + rest[0] + "' is no statement ID (a number from 1)");
-    if (rest.size() < 3 || rest[1] != "--date") return usage("approve needs --date YYYY-MM-DD");
-    if (rest.size() > 3) return usage("unexpected argument '" + rest[3] + "' for approve");
-    date = rest[2];
-    if (!ParseDay(date)) {
-      err << "esf: '" << date << "' is no date of the form YYYY-MM-DD\n";
-      return 2;
-    }
-  } else if (command == "print") {
+  if (command == "print") {
     if (rest.empty()) return usage("print needs the ID of a statement and --out FILE.pdf");
     if (!ParseId(rest[0], &id)) return usage("'" + rest[0] + "' is no statement ID (a number from 1)");
     for (size_t k = 1; k < rest.size(); ++k) {
@@ -573,7 +374,6 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
   }
 
   Session s(err);
-  s.driver.yes = yes;
   std::wstring message;
   const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
   if (path.empty()) {
@@ -591,19 +391,11 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
   if (command == "list") return RunList(s, out, err);
   HRESULT hr = esf::host::HostInstance::Create(s.db.get(), &s.host);
   if (FAILED(hr)) return Fail(err, "the host cannot start", hr);
-  int status = 1;
-  if (command == "import")
-    status = RunImport(s, file, out, err);
-  else if (command == "export")
-    status = RunExport(s, id, file, out, err);
-  else if (command == "print")
-    status = RunPrint(s, id, part, file, out, err);
-  else
-    status = RunApprove(s, id, date, out, err);
+  const int status = RunPrint(s, id, part, file, out, err);
   s.host.reset();
   if (status != 0) {
     DiskFullNote(_com_util::ToUtf8(path), err);
-    if (command == "export" || command == "print") DiskFullNote(file, err);
+    DiskFullNote(file, err);
   }
   return status;
 }

@@ -1,19 +1,13 @@
-// The statement commands of esf: they drive the module's statement objects as the statement list of
-// the accounting program does, through COM (objects created by class id from the registry) and the UI
-// driver, whose questions and file dialogs are answered from the command line.
+// The statement commands of esf that read statements without the statement list: they drive the
+// module's statement objects through COM (objects created by class id from the registry) and the UI
+// driver, whose file dialogs are answered from the command line.
 //
-//   esf [--registry FILE] [--db FILE] import FILE [--yes]
-//   esf [--registry FILE] [--db FILE] export ID FILE
-//   esf [--registry FILE] [--db FILE] approve ID --date YYYY-MM-DD
 //   esf [--registry FILE] [--db FILE] list
 //   esf [--registry FILE] [--db FILE] print ID [--part N] --out FILE.pdf
 //
-// import reads an e-statement file into a new statement, saves it and prints its id; a file that fails
-// the schemas, or a statement of a schema version not valid today, is imported only with --yes (which
-// answers Yes to those questions). export writes the statement's document to FILE (an existing file is
-// never replaced). File names are used as given: no extension is added. approve approves the statement with the given
-// date of drawing up. list prints one line per statement: id, name, kind, version, period, approval, chosen parts.
+// list prints one line per statement: id, name, kind, version, period, approval, chosen parts.
 // print writes the statement's title data with its signatures, or its part N, as a new PDF file (never replacing one).
+// Import, export and approval are the statement list's commands (host/esf_service.h).
 #pragma once
 
 #include <iosfwd>
