@@ -247,6 +247,11 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!verb) return -1;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
   const auto usage = [&](const std::string& what) { return Usage(what, err); };
+  for (const std::string& a : rest)
+    if (a == "--help" || a == "-h") {
+      out << EsfUsage();
+      return 0;
+    }
   CCommandLineUiDriver driver(out);
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return usage(error);
@@ -399,6 +404,10 @@ int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID cls
   if (prepare) prepare(*session->db, *session->host);
   SetErrorInfo(0, nullptr);
   hr = session->frame->ActivateServiceCLSID(clsid, context);
+  if (hr == REGDB_E_CLASSNOTREG) {
+    err << "esf: the module is not registered (run `esf register` first)\n";
+    return 1;
+  }
   if (FAILED(hr)) {
     err << "esf: the service " << name << " cannot open: " << Failure(hr) << "\n";
     return 1;

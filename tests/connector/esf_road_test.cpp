@@ -105,7 +105,7 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   Settings(gateway.url);
   ASSERT_EQ(0, Esf({"init"})) << output_;
   ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
-  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
   FiledElectronically();
 
   // Anna's key needs no password; the gateway is reached with her certificate too.

@@ -130,9 +130,9 @@ TEST_F(EsfTest, HelpVersionAndUsageErrors) {
       {{"register", "--module"}, 2, "", "--module needs a PATH"},
       {{"classes", "--registry", "r"}, 2, "", "unexpected argument '--registry' for classes"},  // options first
       {{"import"}, 2, "", "import needs the FILE"},
-      {{"export"}, 2, "", "export needs the ID of a statement and the FILE"},
+      {{"export"}, 2, "", "export needs the ID of a statement"},
       {{"export", "1"}, 2, "", "export needs the FILE"},
-      {{"export", "x", "f.xml"}, 2, "", "'x' is no statement ID"},
+      {{"export", "x", "f.xml"}, 2, "", "export needs the ID of a statement (a number from 1)"},
       {{"approve", "1"}, 2, "", "approve needs --date YYYY-MM-DD"},
       {{"list", "extra"}, 2, "", "unexpected argument 'extra' for list"},
   };
@@ -153,7 +153,7 @@ TEST_F(EsfTest, HelpVersionAndUsageErrors) {
   }
   // The whole text names the statement commands as well.
   ASSERT_EQ(EsfRun({"help"}, out_, err_), 0);
-  EXPECT_NE(out_.str().find("import FILE [--yes]"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("import FILE | export ID FILE"), std::string::npos) << out_.str();
 }
 
 TEST_F(EsfTest, UnregisterOfAMissingRegistryMakesNoFile) {

@@ -49,7 +49,7 @@ class EsfListTest : public ::testing::Test {
 };
 
 TEST_F(EsfListTest, WithdrawAndDeleteRunTheListsCommands) {
-  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01"})) << err_.str();
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
   // An approved statement: the list refuses its delete.
   EXPECT_EQ(1, Run({"delete", "1", "--answer", "yes"}));
   EXPECT_NE(std::string::npos, out_.str().find("delete: nothing changed")) << out_.str();
@@ -60,9 +60,9 @@ TEST_F(EsfListTest, WithdrawAndDeleteRunTheListsCommands) {
   EXPECT_EQ(1, Run({"withdraw", "1"}));
   EXPECT_EQ("esf: the list does not offer withdraw for statement 1 now\n", err_.str());
 
-  // The delete asks first; No keeps the statement.
+  // The delete asks first (about its approved parts, then about the statement); No keeps the statement.
   EXPECT_EQ(1, Run({"delete", "1", "--answer", "no"}));
-  ASSERT_EQ(0, Run({"delete", "1", "--answer", "yes"})) << out_.str() << err_.str();
+  ASSERT_EQ(0, Run({"delete", "1", "--answer", "yes", "--answer", "yes"})) << out_.str() << err_.str();
   ASSERT_EQ(0, Run({"list"}));
   EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\n", out_.str());
 }
@@ -72,7 +72,7 @@ TEST_F(EsfListTest, ExportSignedRunsTheListsSignedExport) {
   // Not approved: the list does not offer it.
   EXPECT_EQ(1, Run({"export-signed", "1", file}));
   EXPECT_EQ("esf: the list does not offer export-signed for statement 1 now\n", err_.str());
-  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01"})) << err_.str();
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
   EXPECT_EQ(1, Run({"export-signed", "1", file}));
   EXPECT_NE(std::string::npos, out_.str().find("Nie ma podpisanych danych sprawozdania.")) << out_.str();
   EXPECT_FALSE(std::filesystem::exists(file));
@@ -99,7 +99,7 @@ TEST_F(EsfListTest, SendingCommandsRunTheListsWindows) {
     EXPECT_EQ(1, Run({verb, "1"}));
     EXPECT_EQ("esf: the list does not offer " + std::string(verb) + " for statement 1 now\n", err_.str());
   }
-  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01"})) << err_.str();
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
   {
     // Only a statement filed electronically is sent.
     std::unique_ptr<esf::host::HostDatabase> db;

@@ -1,4 +1,5 @@
-// The statement commands of esf: import, list, approve and export of a statement, as a person runs them.
+// The statement commands of esf: import, list, approve, export and print of a statement, as a person runs
+// them (import, approval and export through the statement list's commands).
 #include "host/esf_statement.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +60,9 @@ class EsfStatementTest : public ::testing::Test {
     err_.str("");
     std::vector<std::string> args = {"--registry", registry_, "--db", db_};
     args.insert(args.end(), command.begin(), command.end());
-    return EsfStatementMain(args, out_, err_);
+    return EsfRun(args, out_, err_);
   }
+  bool Said(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
   // Everything the database holds of statements.
   std::string Stored() {
     std::unique_ptr<esf::host::HostDatabase> db;
@@ -81,8 +83,8 @@ class EsfStatementTest : public ::testing::Test {
 TEST_F(EsfStatementTest, ImportApproveExportRoundTrip) {
   const std::string source = dir_ + "/Sprawozdanie 2020.xml";
   Spit(source, Slurp(example_));
-  ASSERT_EQ(0, Run({"import", source})) << err_.str();
-  EXPECT_EQ("1\n", out_.str());
+  ASSERT_EQ(0, Run({"import", source})) << out_.str() << err_.str();
+  EXPECT_TRUE(Said("Plik został poprawnie zaimportowany.")) << out_.str();
 
   ASSERT_EQ(0, Run({"list"})) << err_.str();
   EXPECT_EQ(
@@ -90,15 +92,20 @@ TEST_F(EsfStatementTest, ImportApproveExportRoundTrip) {
       "1\tSprawozdanie 2020\tJednostka inna\t1-2\t2020-01-01..2020-12-31\tno\t0,1,2,5\n",
       out_.str());
 
-  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-04-12"})) << err_.str();
+  // The list asks whether to approve the parts too; No changes nothing.
+  EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-04-12"}));
+  EXPECT_TRUE(Said("Nie można zatwierdzić e-Sprawozdania, jeżeli jego elementy są niezatwierdzone.")) << out_.str();
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-04-12", "--answer", "yes"})) << out_.str() << err_.str();
+  EXPECT_TRUE(Said("e-Sprawozdanie zostało zatwierdzone.")) << out_.str();
   ASSERT_EQ(0, Run({"list"}));
   EXPECT_NE(std::string::npos, out_.str().find("\tyes 2021-04-12\t0,1,2,5\n")) << out_.str();
   // An approved statement is not approved again.
-  EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-05-01"}));
-  EXPECT_NE(std::string::npos, err_.str().find("approved already")) << err_.str();
+  EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-05-01", "--answer", "yes"}));
+  EXPECT_EQ("esf: the list does not offer approve for statement 1 now\n", err_.str());
 
   const std::string exported = dir_ + "/eksport.xml";
-  ASSERT_EQ(0, Run({"export", "1", exported})) << err_.str();
+  ASSERT_EQ(0, Run({"export", "1", exported})) << out_.str() << err_.str();
+  EXPECT_TRUE(Said("dialog 26258 ")) << out_.str();
   const std::string text = Slurp(exported);
   std::string why;
   EXPECT_EQ(S_OK, StatementXml::ValidateXml(*FindDefinition(TJ_INNA, ESF_WERSJA_1_2), _com_util::FromUtf8(text), why))
@@ -111,6 +118,18 @@ TEST_F(EsfStatementTest, ImportApproveExportRoundTrip) {
   EXPECT_EQ(1, Run({"export", "1", exported}));
   EXPECT_EQ("moje notatki", Slurp(exported));
   EXPECT_EQ("1 headers, 4 elements, Sprawozdanie 2020:1", Stored());
+}
+
+// The export of a statement that is not approved is the list's refusal: no notice about signing first,
+// no file.
+TEST_F(EsfStatementTest, AnUnapprovedStatementIsNotExported) {
+  ASSERT_EQ(0, Run({"import", example_})) << out_.str() << err_.str();
+  const std::string file = dir_ + "/eksport.xml";
+  EXPECT_EQ(1, Run({"export", "1", file}));
+  EXPECT_TRUE(Said("tip [e-Sprawozdania finansowe.]: Plik nie jest zatwierdzony.\n")) << out_.str();
+  EXPECT_TRUE(Said("export: nothing changed")) << out_.str();
+  EXPECT_FALSE(Said("dialog 26258 ")) << out_.str();
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(EsfStatementTest, BadInputChangesNothing) {
@@ -126,25 +145,24 @@ TEST_F(EsfStatementTest, BadInputChangesNothing) {
   } cases[] = {
       {"not XML", "<tns:JednostkaInna><tns:Naglowek>", "nie jest poprawnym dokumentem XML"},
       {"unknown kind", unknownKind, "nie jest e-sprawozdaniem finansowym znanego rodzaju"},
-      {"fails the schemas", invalid, "answered No"},
+      {"fails the schemas", invalid, "Czy mimo to chesz kontynuować import? -> no"},
   };
   const std::string file = dir_ + "/plik.xml";
   for (const Case& c : cases) {
     Spit(file, c.bytes);
     EXPECT_EQ(1, Run({"import", file})) << c.name;
-    EXPECT_NE(std::string::npos, err_.str().find(c.said)) << c.name << ": " << err_.str();
+    EXPECT_TRUE(Said(c.said)) << c.name << ": " << out_.str();
   }
   EXPECT_EQ(1, Run({"import", dir_ + "/brak.xml"}));
   EXPECT_EQ("0 headers, 0 elements, ", Stored());
 
-  // Told to, the invalid file is taken as it is; then the same name is taken.
-  ASSERT_EQ(0, Run({"import", file, "--yes"})) << err_.str();
-  EXPECT_EQ(1, Run({"import", file, "--yes"}));
-  EXPECT_NE(std::string::npos, err_.str().find("Proszę podać unikatową nazwę pliku!"));
+  // Told to, the invalid file is taken as it is; then the same name is refused.
+  ASSERT_EQ(0, Run({"import", file, "--answer", "yes"})) << out_.str() << err_.str();
+  EXPECT_EQ(1, Run({"import", file, "--answer", "yes"}));
+  EXPECT_TRUE(Said("Proszę podać unikatową nazwę pliku!")) << out_.str();
   // ... and it is not approved.
-  EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-04-12"}));
-  EXPECT_NE(std::string::npos, err_.str().find("Błąd walidacji xml'a")) << err_.str();
-  EXPECT_EQ(std::string::npos, err_.str().find("0x800418AC")) << err_.str();
+  EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-04-12", "--answer", "yes"}));
+  EXPECT_TRUE(Said("Błąd walidacji xml'a")) << out_.str();
   EXPECT_EQ("1 headers, 4 elements, plik:0", Stored());
 
   for (std::vector<std::string> usage : {std::vector<std::string>{"import"},
@@ -156,6 +174,7 @@ TEST_F(EsfStatementTest, BadInputChangesNothing) {
                                          {"list", "extra"}})
     EXPECT_EQ(2, Run(usage)) << usage[0];
   EXPECT_EQ(1, Run({"export", "7", dir_ + "/x.xml"}));
+  EXPECT_EQ("esf: there is no statement 7\n", err_.str());
   EXPECT_EQ("1 headers, 4 elements, plik:0", Stored());
 }
 
@@ -164,43 +183,40 @@ TEST_F(EsfStatementTest, BadInputChangesNothing) {
 TEST_F(EsfStatementTest, FileNamesAreUsedAsGiven) {
   const std::string example = Slurp(example_);
   Spit(dir_ + "/noext", example);
-  ASSERT_EQ(0, Run({"import", dir_ + "/noext"})) << err_.str();
+  ASSERT_EQ(0, Run({"import", dir_ + "/noext"})) << out_.str() << err_.str();
 
   // "sample" is not a statement, "sample.xml" is: the one named is read.
   Spit(dir_ + "/sample", "to nie jest XML");
   Spit(dir_ + "/sample.xml", example);
   EXPECT_EQ(1, Run({"import", dir_ + "/sample"}));
-  EXPECT_NE(std::string::npos, err_.str().find("\"" + dir_ + "/sample\" nie jest poprawnym")) << err_.str();
+  EXPECT_TRUE(Said("\"" + dir_ + "/sample\" nie jest poprawnym")) << out_.str();
   std::filesystem::create_directory(dir_ + "/adir");
   EXPECT_EQ(1, Run({"import", dir_ + "/adir"}));
-  EXPECT_NE(std::string::npos, err_.str().find(dir_ + "/adir\" nie jest plikiem")) << err_.str();
-  EXPECT_EQ(std::string::npos, err_.str().find("adir.xml")) << err_.str();
+  EXPECT_TRUE(Said(dir_ + "/adir\" nie jest plikiem")) << out_.str();
+  EXPECT_FALSE(Said("adir.xml")) << out_.str();
 
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-04-12", "--answer", "yes"})) << out_.str();
   Spit(dir_ + "/keep.xml", "moje notatki");
-  ASSERT_EQ(0, Run({"export", "1", dir_ + "/keep"})) << err_.str();
-  EXPECT_EQ("exported statement 1 to " + dir_ + "/keep\n", out_.str());
+  ASSERT_EQ(0, Run({"export", "1", dir_ + "/keep"})) << out_.str() << err_.str();
+  EXPECT_TRUE(Said("save file (noext): " + dir_ + "/keep\n")) << out_.str();
   EXPECT_NE(std::string::npos, Slurp(dir_ + "/keep").find("<tns:Naglowek>"));
   EXPECT_EQ("moje notatki", Slurp(dir_ + "/keep.xml"));
   // Whatever the name, an existing file stays as it was.
   for (const char* name : {"keep", "keep.xml", "adir"}) {
     const std::string before = Slurp(dir_ + "/" + name);
     EXPECT_EQ(1, Run({"export", "1", dir_ + "/" + name})) << name;
-    EXPECT_NE(std::string::npos, err_.str().find(dir_ + "/" + name + " exists; it is not replaced")) << err_.str();
+    EXPECT_TRUE(Said(dir_ + "/" + name + " exists, not replaced")) << out_.str();
     EXPECT_EQ(before, Slurp(dir_ + "/" + name)) << name;
   }
-  EXPECT_EQ("1 headers, 4 elements, noext:0", Stored());
+  EXPECT_EQ("1 headers, 4 elements, noext:1", Stored());
 }
 
 // Refusals say in words what is wrong and what to do, without bare error codes.
 TEST_F(EsfStatementTest, RefusalsSayWhatAndWhy) {
   const std::string example = Slurp(example_);
-  std::string invalid = example;
-  invalid.replace(invalid.find("<dtsf:KwotaA>2480.75</dtsf:KwotaA>"), 34, "<dtsf:KwotaA>dużo</dtsf:KwotaA>");
-  Spit(dir_ + "/niepoprawny.xml", invalid);
   Spit(dir_ + "/dwa.xml", example);
-  ASSERT_EQ(0, Run({"import", dir_ + "/dwa.xml"})) << err_.str();
-  std::filesystem::create_directory(dir_ + "/inny");
-  Spit(dir_ + "/inny/dwa.xml", example);
+  ASSERT_EQ(0, Run({"import", dir_ + "/dwa.xml"})) << out_.str() << err_.str();
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-04-12", "--answer", "yes"})) << out_.str();
 
   auto statement = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {"--registry", registry_, "--db", db_});
@@ -211,11 +227,8 @@ TEST_F(EsfStatementTest, RefusalsSayWhatAndWhy) {
     std::vector<std::string> args;
     std::string said;
   } cases[] = {
-      {"needs --yes", statement({"import", dir_ + "/niepoprawny.xml"}), "was not imported (give --yes"},
-      {"name taken", statement({"import", dir_ + "/inny/dwa.xml"}), "a statement named \"dwa\" exists already"},
-      {"missing folder", statement({"export", "1", dir_ + "/brak/e.xml"}),
-       "cannot write " + dir_ + "/brak/e.xml: the folder " + dir_ + "/brak: No such file or directory"},
-      {"not a folder", statement({"export", "1", dir_ + "/dwa.xml/e.xml"}), "Not a directory"},
+      {"missing folder", statement({"export", "1", dir_ + "/brak/e.xml"}), "The file cannot be written."},
+      {"not a folder", statement({"export", "1", dir_ + "/dwa.xml/e.xml"}), "The file cannot be written."},
       {"before register",
        {"--registry", dir_ + "/pusty", "--db", db_, "import", dir_ + "/dwa.xml"},
        "run `esf register` first"},
@@ -227,13 +240,15 @@ TEST_F(EsfStatementTest, RefusalsSayWhatAndWhy) {
     out_.str("");
     err_.str("");
     EXPECT_EQ(1, EsfRun(c.args, out_, err_)) << c.name;
-    EXPECT_NE(std::string::npos, err_.str().find(c.said)) << c.name << ": " << err_.str();
-    EXPECT_EQ(std::string::npos, err_.str().find("REGDB_")) << c.name << ": " << err_.str();
-    EXPECT_EQ(std::string::npos, err_.str().find("STG_E_")) << c.name << ": " << err_.str();
+    const std::string said = out_.str() + err_.str();
+    EXPECT_NE(std::string::npos, said.find(c.said)) << c.name << ": " << said;
+    EXPECT_EQ(std::string::npos, said.find("REGDB_")) << c.name << ": " << said;
+    EXPECT_EQ(std::string::npos, said.find("STG_E_")) << c.name << ": " << said;
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/brak.db"));
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/pusty"));
-  EXPECT_EQ("1 headers, 4 elements, dwa:0", Stored());
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/brak"));
+  EXPECT_EQ("1 headers, 4 elements, dwa:1", Stored());
 }
 
 // What the XML parser says is passed on with the file's name.
@@ -242,9 +257,9 @@ TEST_F(EsfStatementTest, ParseErrorsGiveTheParsersReason) {
     Spit(dir_ + "/zly.xml", bytes);
     EXPECT_EQ(1, Run({"import", dir_ + "/zly.xml"}));
     const std::string said = "\"" + dir_ + "/zly.xml\" nie jest poprawnym dokumentem XML: ";
-    const size_t at = err_.str().find(said);
-    ASSERT_NE(std::string::npos, at) << err_.str();
-    EXPECT_NE('(', err_.str()[at + said.size()]) << "no reason: " << err_.str();
+    const size_t at = out_.str().find(said);
+    ASSERT_NE(std::string::npos, at) << out_.str();
+    EXPECT_NE('(', out_.str()[at + said.size()]) << "no reason: " << out_.str();
   }
 }
 
