@@ -1,0 +1,152 @@
+// From the books to the file through esf, as the main job runs it: the example ledger loaded, a statement
+// defined in the list, each part made in its element window, the statement approved and exported, and
+// the exported document checked against the schemas and, for a set of positions, against the ledger.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "host/data/host_database.h"
+#include "host/data/sql_util.h"
+#include "host/esf_cli.h"
+#include "platform/com/registry.h"
+#include "statement/registry.h"
+#include "statement/statement_xml.h"
+#include "tests/clock_pin.h"
+
+namespace {
+
+const std::string kExamples = std::string(ESF_SOURCE_DIR) + "/examples/";
+const char kNoSource[] = "pick=3008=(brak sprawozdania źródłowego)";
+
+class EsfBooksTest : public ::testing::Test {
+ protected:
+  ClockPin clock_;
+  void SetUp() override {
+    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string tmpl = base + "/esf-books-XXXXXX";
+    dir_ = mkdtemp(tmpl.data());
+    registry_ = dir_ + "/registry";
+    db_ = dir_ + "/books.db";
+    clock_.Set(EsfDate(2026, 3, 20) + 0.5);
+    std::vector<std::string> reg = {"--registry", registry_, "register", "--module", ESF_LIB_DIR "/libvestrano.so"};
+    ASSERT_EQ(0, EsfMain(reg, out_, err_)) << err_.str();
+    ASSERT_EQ(0, Run({"init"})) << err_.str();
+    for (const char* file : {"ledger-2025.csv", "definitions-inna-1-2.csv"})
+      ASSERT_EQ(0, Run({"ledger", kExamples + file})) << err_.str();
+    ASSERT_EQ(0, Run({"define", "--dialog", "7000:set=154=Sprawozdanie 2025,pick=3007=Jednostka inna,click=7046,ok"}))
+        << out_.str() << err_.str();
+  }
+  void TearDown() override {
+    RegistryUseMemory();
+    std::filesystem::remove_all(dir_);
+  }
+  int Run(std::vector<std::string> command) {
+    out_.str("");
+    err_.str("");
+    std::vector<std::string> args = {"--registry", registry_, "--db", db_};
+    args.insert(args.end(), command.begin(), command.end());
+    return EsfRun(args, out_, err_);
+  }
+  bool Said(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
+  LONG Count(const wchar_t* sql) {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    EXPECT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    return db ? esf::host::VariantToLong(esf::host::QueryValue(db->Plain(), sql)) : -1;
+  }
+
+  std::string dir_, registry_, db_;
+  std::ostringstream out_, err_;
+};
+
+// The amounts of an element of the document: its KwotaA and KwotaB, or its user row's.
+std::string Amounts(const std::string& xml, const std::string& open) {
+  const size_t at = xml.find(open);
+  if (at == std::string::npos) return "(no " + open + ")";
+  const auto value = [&](const char* tag, size_t from) {
+    const std::string start = std::string("<dtsf:") + tag + ">";
+    const size_t a = xml.find(start, from);
+    return a == std::string::npos ? std::string("?")
+                                  : xml.substr(a + start.size(), xml.find('<', a + 1) - a - start.size());
+  };
+  return value("KwotaA", at) + " / " + value("KwotaB", at);
+}
+
+TEST_F(EsfBooksTest, TheRoadFromTheBooksEndsInAValidFile) {
+  const std::string attachment = dir_ + "/informacja-dodatkowa-2025.txt";
+  std::filesystem::copy_file(kExamples + "informacja-dodatkowa-2025.txt", attachment);
+  const struct {
+    const char* part;
+    std::vector<std::string> dialogs;
+  } parts[] = {
+      {"0",
+       {"26235:" + std::string(kNoSource) + ",ok",
+        "26246:select=1000=1,click=16664,select=1000=5,set=7017=Wycena według ustawy,set=7018=Wariant porównawczy,"
+        "set=7019=Bez przepływów,set=7020=Brak,ok",
+        "16861:cell=16417=1:1,ok"}},
+      {"1", {"26235:pick=3008=Bilans - jednostka inna,ok", "26246:ok"}},
+      {"2",
+       {"26235:pick=3007=RZS porównawczy - Jednostka inna,pick=3008=RZiS porównawczy - jednostka inna,ok", "26246:ok"}},
+      {"5",
+       {"26235:" + std::string(kNoSource) + ",ok", "26246:click=7019,ok",
+        "26244:set=146=Informacja dodatkowa,set=7025=" + attachment + ",ok"}},
+  };
+  for (const auto& p : parts) {
+    std::vector<std::string> args = {"compute", "1", p.part};
+    for (const std::string& d : p.dialogs) args.insert(args.end(), {"--dialog", d});
+    ASSERT_EQ(0, Run(args)) << p.part << ": " << out_.str() << err_.str();
+    EXPECT_FALSE(Said("error tip")) << p.part << ": " << out_.str();
+  }
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2026-03-20", "--answer", "yes"})) << out_.str() << err_.str();
+  const std::string file = dir_ + "/sprawozdanie-2025.xml";
+  ASSERT_EQ(0, Run({"export", "1", file})) << out_.str() << err_.str();
+
+  std::ifstream in(file, std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string why;
+  EXPECT_EQ(S_OK, StatementXml::ValidateXml(*FindDefinition(TJ_INNA, ESF_WERSJA_1_2), _com_util::FromUtf8(xml), why))
+      << why;
+  EXPECT_NE(std::string::npos, xml.find("<dtsf:KodPKD>4690Z</dtsf:KodPKD>"));
+  EXPECT_NE(std::string::npos, xml.find("<dtsf:Nazwa>informacja-dodatkowa-2025.txt</dtsf:Nazwa>"));
+  EXPECT_NE(std::string::npos, xml.find("<dtsf:DataSporzadzenia>2026-03-20</dtsf:DataSporzadzenia>"));
+  // By hand from ledger-2025.csv: this year / last year.
+  const struct {
+    const char* element;
+    const char* amounts;
+  } checked[] = {
+      // Fixed assets 50 000 + the van 40 000 less depreciation 3 000 + 3 000 + 4 000; cash 2 600 + 73 590.75;
+      // receivables 95 940 invoiced less 60 000 paid; goods 5 000 + 30 000 - 28 000; materials 1 200.
+      {"<jin:Aktywa>", "200330.75 / 126900.00"},
+      {"<jin:Aktywa_A_II_1_D>", "36000.00 / 0.00"},      // the van: 40 000 less 4 000
+      {"<jin:Aktywa_B_II_3_A_1>", "35940.00 / 0.00"},    // receivables up to 12 months
+      {"<dtsf:NazwaPozycji>Kasa", "2600.00 / 2000.00"},  // cash in hand: 2 000 + 1 000 - 400
+      {"<jin:Pasywa_A_VI>", "13949.75 / 13041.00"},      // the year's net profit
+      {"<jin:Pasywa_B_III_3_A>", "20000.00 / 0.00"},     // the bank loan
+      {"<jin:A>", "78000.00 / 50000.00"},                // sales: 70 000 goods and 8 000 services
+      {"<jin:L>", "13949.75 / 13041.00"},                // net profit, as in the balance sheet
+  };
+  for (const auto& c : checked) EXPECT_EQ(c.amounts, Amounts(xml, c.element)) << c.element;
+}
+
+// The element window stores what it shows on OK, whatever its field errors; the errors are shown at
+// their controls, and approval is where the statement is refused.
+TEST_F(EsfBooksTest, APartWithFieldErrorsIsStoredAndTheStatementIsNotApproved) {
+  ASSERT_EQ(0,
+            Run({"compute", "1", "5", "--dialog", "26235:" + std::string(kNoSource) + ",ok", "--dialog", "26246:ok"}))
+      << out_.str() << err_.str();
+  EXPECT_TRUE(
+      Said("error tip at 26001 [Błąd]: Według wytycznych Ministerstwa Finansów Dodatkowe informacje muszą "
+           "zawierać co najmniej jeden załącznik."))
+      << out_.str();
+  EXPECT_EQ(1, Count(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 5"));
+  // Parts 0, 1 and 2 are not computed: the approval names the first.
+  EXPECT_EQ(1, Run({"approve", "1", "--date", "2026-03-20", "--answer", "yes"}));
+  EXPECT_TRUE(Said("Nie można zatwierdzić e-Sprawozdania, ponieważ element Wprowadzenie nie został wyliczony."))
+      << out_.str();
+  EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Zatwierdzony"));
+}
+
+}  // namespace
