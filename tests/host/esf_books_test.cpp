@@ -15,51 +15,29 @@
 #include "platform/com/registry.h"
 #include "statement/registry.h"
 #include "statement/statement_xml.h"
-#include "tests/clock_pin.h"
+#include "tests/host/esf_command_fixture.h"
 
 namespace {
 
 const std::string kExamples = std::string(ESF_SOURCE_DIR) + "/examples/";
 const char kNoSource[] = "pick=3008=(brak sprawozdania źródłowego)";
 
-class EsfBooksTest : public ::testing::Test {
+class EsfBooksTest : public EsfCommandTest {
  protected:
-  ClockPin clock_;
+  DATE Today() const override { return EsfDate(2026, 3, 20); }
   void SetUp() override {
-    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string tmpl = base + "/esf-books-XXXXXX";
-    dir_ = mkdtemp(tmpl.data());
-    registry_ = dir_ + "/registry";
-    db_ = dir_ + "/books.db";
-    clock_.Set(EsfDate(2026, 3, 20) + 0.5);
-    std::vector<std::string> reg = {"--registry", registry_, "register", "--module", ESF_LIB_DIR "/libvestrano.so"};
-    ASSERT_EQ(0, EsfMain(reg, out_, err_)) << err_.str();
-    ASSERT_EQ(0, Run({"init"})) << err_.str();
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
     for (const char* file : {"ledger-2025.csv", "definitions-inna-1-2.csv"})
       ASSERT_EQ(0, Run({"ledger", kExamples + file})) << err_.str();
     ASSERT_EQ(0, Run({"define", "--dialog", "7000:set=154=Sprawozdanie 2025,pick=3007=Jednostka inna,click=7046,ok"}))
         << out_.str() << err_.str();
   }
-  void TearDown() override {
-    RegistryUseMemory();
-    std::filesystem::remove_all(dir_);
-  }
-  int Run(std::vector<std::string> command) {
-    out_.str("");
-    err_.str("");
-    std::vector<std::string> args = {"--registry", registry_, "--db", db_};
-    args.insert(args.end(), command.begin(), command.end());
-    return EsfRun(args, out_, err_);
-  }
-  bool Said(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
   LONG Count(const wchar_t* sql) {
     std::unique_ptr<esf::host::HostDatabase> db;
     EXPECT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
     return db ? esf::host::VariantToLong(esf::host::QueryValue(db->Plain(), sql)) : -1;
   }
-
-  std::string dir_, registry_, db_;
-  std::ostringstream out_, err_;
 };
 
 // The amounts of an element of the document: its KwotaA and KwotaB, or its user row's.

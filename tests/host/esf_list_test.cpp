@@ -12,40 +12,17 @@
 #include "host/esf_cli.h"
 #include "host/esf_service.h"
 #include "platform/com/registry.h"
-#include "tests/clock_pin.h"
+#include "tests/host/esf_command_fixture.h"
 
 namespace {
 
-class EsfListTest : public ::testing::Test {
+class EsfListTest : public EsfCommandTest {
  protected:
-  ClockPin clock_;
   void SetUp() override {
-    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string tmpl = base + "/esf-list-XXXXXX";
-    dir_ = mkdtemp(tmpl.data());
-    registry_ = dir_ + "/registry";
-    db_ = dir_ + "/host.db";
-    clock_.Set(EsfDate(2021, 3, 15) + 0.5);
-    std::vector<std::string> reg = {"--registry", registry_, "register", "--module", ESF_LIB_DIR "/libvestrano.so"};
-    ASSERT_EQ(0, EsfMain(reg, out_, err_)) << err_.str();
-    std::vector<std::string> init = {"init", "--db", db_};
-    ASSERT_EQ(0, EsfMain(init, out_, err_)) << err_.str();
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << err_.str();
   }
-  void TearDown() override {
-    RegistryUseMemory();
-    std::filesystem::remove_all(dir_);
-  }
-  int Run(std::vector<std::string> command) {
-    out_.str("");
-    err_.str("");
-    std::vector<std::string> args = {"--registry", registry_, "--db", db_};
-    args.insert(args.end(), command.begin(), command.end());
-    return EsfRun(args, out_, err_);
-  }
-
-  std::string dir_, registry_, db_;
-  std::ostringstream out_, err_;
 };
 
 TEST_F(EsfListTest, WithdrawAndDeleteRunTheListsCommands) {

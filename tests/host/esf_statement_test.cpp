@@ -21,7 +21,7 @@
 #include "statement/registry.h"
 #include "statement/statement_xml.h"
 #include "statement/stored_xml.h"
-#include "tests/clock_pin.h"
+#include "tests/host/esf_command_fixture.h"
 
 namespace {
 
@@ -34,35 +34,12 @@ std::string Slurp(const std::string& path) {
 
 void Spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-class EsfStatementTest : public ::testing::Test {
+class EsfStatementTest : public EsfCommandTest {
  protected:
-  ClockPin clock_;
   void SetUp() override {
-    // Memory-backed storage where there is one: the database's commits then wait on no disk.
-    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string tmpl = base + "/esf-stmt-XXXXXX";
-    dir_ = mkdtemp(tmpl.data());
-    registry_ = dir_ + "/registry";
-    db_ = dir_ + "/host.db";
+    EsfCommandTest::SetUp();
     example_ = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
-    clock_.Set(EsfDate(2021, 3, 15) + 0.5);
-    std::vector<std::string> reg = {"--registry", registry_, "register", "--module", ESF_LIB_DIR "/libvestrano.so"};
-    ASSERT_EQ(0, EsfMain(reg, out_, err_)) << err_.str();
-    std::vector<std::string> init = {"init", "--db", db_};
-    ASSERT_EQ(0, EsfMain(init, out_, err_)) << err_.str();
   }
-  void TearDown() override {
-    RegistryUseMemory();
-    std::filesystem::remove_all(dir_);
-  }
-  int Run(std::vector<std::string> command) {
-    out_.str("");
-    err_.str("");
-    std::vector<std::string> args = {"--registry", registry_, "--db", db_};
-    args.insert(args.end(), command.begin(), command.end());
-    return EsfRun(args, out_, err_);
-  }
-  bool Said(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
   // Everything the database holds of statements.
   std::string Stored() {
     std::unique_ptr<esf::host::HostDatabase> db;
@@ -76,8 +53,7 @@ class EsfStatementTest : public ::testing::Test {
     return _com_util::ToUtf8(v.bstrVal);
   }
 
-  std::string dir_, registry_, db_, example_;
-  std::ostringstream out_, err_;
+  std::string example_;
 };
 
 TEST_F(EsfStatementTest, ImportApproveExportRoundTrip) {

@@ -1,0 +1,51 @@
+// esf run as a person runs it, on a registry with the module registered and a new host database, both
+// in a folder of their own that goes with the test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/esf_cli.h"
+#include "platform/com/registry.h"
+#include "tests/clock_pin.h"
+
+class EsfCommandTest : public ::testing::Test {
+ protected:
+  // The day the clock stands at (noon).
+  virtual DATE Today() const { return EsfDate(2021, 3, 15); }
+
+  void SetUp() override {
+    // Memory-backed storage where there is one: the database's commits then wait on no disk.
+    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string tmpl = base + "/esf-cmd-XXXXXX";
+    dir_ = mkdtemp(tmpl.data());
+    registry_ = dir_ + "/registry";
+    db_ = dir_ + "/host.db";
+    clock_.Set(Today() + 0.5);
+    std::vector<std::string> reg = {"--registry", registry_, "register", "--module", ESF_LIB_DIR "/libvestrano.so"};
+    ASSERT_EQ(0, EsfMain(reg, out_, err_)) << err_.str();
+    ASSERT_EQ(0, Run({"init"})) << err_.str();
+  }
+  void TearDown() override {
+    RegistryUseMemory();
+    std::filesystem::remove_all(dir_);
+  }
+  // esf with the registry and the database, its output in out_ and err_.
+  int Run(std::vector<std::string> command) {
+    out_.str("");
+    err_.str("");
+    std::vector<std::string> args = {"--registry", registry_, "--db", db_};
+    args.insert(args.end(), command.begin(), command.end());
+    return EsfRun(args, out_, err_);
+  }
+  bool Said(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
+
+  ClockPin clock_;
+  std::string dir_, registry_, db_;
+  std::ostringstream out_, err_;
+};
