@@ -317,9 +317,10 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << "esf: there is no statement " << id << "\n";
     return 1;
   }
-  // A person cannot choose a command the list disables.
+  // A person cannot choose a command the list disables, unless its handler is the one that refuses.
   bool enabled = false, handled = false;
-  if (!verb->always && SUCCEEDED(session.frame->CommandState(verb->command + UINT(part), &enabled, &handled)) && handled && !enabled) {
+  if (!verb->always && SUCCEEDED(session.frame->CommandState(verb->command + UINT(part), &enabled, &handled)) &&
+      handled && !enabled) {
     err << "esf: the list does not offer " << verb->name << (id ? " for statement " + std::to_string(id) : "")
         << " now\n";
     return 1;

@@ -38,43 +38,9 @@ const char kUsage[] =
     "                                      print the statement's title data and signatures, or its part N\n"
     "                                      (0 Wprowadzenie ... 5 Dodatkowe informacje), to a new PDF file\n";
 
-// The module's answers the user needs explained.
-constexpr HRESULT kXmlInvalid = HR(0x800418AC);
-constexpr HRESULT kImportFile = HR(0x800418C9);
-constexpr HRESULT kImportDefinition = HR(0x800418C8);
-constexpr HRESULT kDispatchStarted = HR(0x800418C2);
-constexpr HRESULT kApprovalCancelled = HR(0x800418C4);
-constexpr HRESULT kPeriodLocked = HR(0x80040F99);
-
 std::string Failure(HRESULT hr) {
   std::string text = ErrorDescription();
-  if (text.empty()) {
-    switch (hr) {
-      case kXmlInvalid:
-        text = "the document does not satisfy its schemas";
-        break;
-      case kImportFile:
-        text = "the file is no e-statement of a known kind";
-        break;
-      case kImportDefinition:
-        text = "the statement definition names an unknown element type";
-        break;
-      case kDispatchStarted:
-        text = "the statement has been signed or sent";
-        break;
-      case kApprovalCancelled:
-        text = "no approval date was given";
-        break;
-      case kPeriodLocked:
-        text = "the statement's period is locked in the books";
-        break;
-      case REGDB_E_CLASSNOTREG:
-        text = "the module is not registered (run `esf register` first)";
-        break;
-      default:
-        break;
-    }
-  }
+  if (text.empty() && hr == REGDB_E_CLASSNOTREG) text = "the module is not registered (run `esf register` first)";
   // The code only where nothing says in words what went wrong.
   return text.empty() ? "error " + HrText(hr) : text;
 }
