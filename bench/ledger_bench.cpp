@@ -25,7 +25,6 @@
 #include "host/ledger/formula.h"
 #include "host/ledger/ledger_books.h"
 #include "host/ledger/ledger_csv.h"
-#include "platform/com/variant_util.h"
 
 namespace {
 
@@ -117,7 +116,7 @@ class ChartBuilder {
     int& side = liabilities ? liabilityLeaves_ : assetLeaves_;
     char group[16];
     std::snprintf(group, sizeof group, "%03d", liabilities ? 800 + side : 10 + side);
-    const int settlement = side % 3 == 2;
+    const bool settlement = side % 3 == 2;
     const int count = settlement ? 6 : 1 + side * 7 % 3;
     for (int i = 1; i <= count; ++i) {
       char number[24];
@@ -193,18 +192,23 @@ std::string LedgerCsv(const Book& book) {
 }
 
 // ---- the reference: one aggregate query, then the rows added up by position ------------------------
-// Each side grouped on its own before the sides are added up: a third faster than grouping all the
-// rows of the union at once.
-const char kAggregate[] =
-    "SELECT k.ks_Numer, t.yr, SUM(t.ow), SUM(t.oc), SUM(t.d), SUM(t.c) FROM ("
-    " SELECT bo_IdKonta AS acc, bo_IdRoku AS yr, SUM(CAST(ROUND(bo_Wn * 100) AS INTEGER)) AS ow,"
-    "  SUM(CAST(ROUND(bo_Ma * 100) AS INTEGER)) AS oc, 0 AS d, 0 AS c"
-    "  FROM ks_BilansOtwarcia WHERE bo_IdRoku IN (?1, ?2) GROUP BY 1, 2"
-    " UNION ALL SELECT zap_IdKontaWn, zap_IdRoku, 0, 0, SUM(CAST(ROUND(zap_Kwota * 100) AS INTEGER)), 0"
-    "  FROM ks_Zapis WHERE zap_IdRoku IN (?1, ?2) GROUP BY 1, 2"
-    " UNION ALL SELECT zap_IdKontaMa, zap_IdRoku, 0, 0, 0, SUM(CAST(ROUND(zap_Kwota * 100) AS INTEGER))"
-    "  FROM ks_Zapis WHERE zap_IdRoku IN (?1, ?2) GROUP BY 1, 2"
-    ") AS t JOIN ks_Konto AS k ON k.ks_Id = t.acc GROUP BY t.acc, t.yr";
+// Each side grouped on its own before the sides are added up (grouping all the rows of the union at once
+// takes nearly twice as long). The planner reads the postings through the year's index; as the two years
+// are the whole table here, a plain scan of it (scan) is faster still.
+std::string AggregateQuery(bool scan) {
+  const std::string postings = scan ? " FROM ks_Zapis NOT INDEXED" : " FROM ks_Zapis";
+  return "SELECT k.ks_Numer, t.yr, SUM(t.ow), SUM(t.oc), SUM(t.d), SUM(t.c) FROM ("
+         " SELECT bo_IdKonta AS acc, bo_IdRoku AS yr, SUM(CAST(ROUND(bo_Wn * 100) AS INTEGER)) AS ow,"
+         "  SUM(CAST(ROUND(bo_Ma * 100) AS INTEGER)) AS oc, 0 AS d, 0 AS c"
+         "  FROM ks_BilansOtwarcia WHERE bo_IdRoku IN (?1, ?2) GROUP BY 1, 2"
+         " UNION ALL SELECT zap_IdKontaWn, zap_IdRoku, 0, 0, SUM(CAST(ROUND(zap_Kwota * 100) AS INTEGER)), 0" +
+         postings +
+         " WHERE zap_IdRoku IN (?1, ?2) GROUP BY 1, 2"
+         " UNION ALL SELECT zap_IdKontaMa, zap_IdRoku, 0, 0, 0, SUM(CAST(ROUND(zap_Kwota * 100) AS INTEGER))" +
+         postings +
+         " WHERE zap_IdRoku IN (?1, ?2) GROUP BY 1, 2"
+         ") AS t JOIN ks_Konto AS k ON k.ks_Id = t.acc GROUP BY t.acc, t.yr";
+}
 
 // What one account adds to one position: the position's row, the figure and its sign.
 struct Share {
@@ -230,10 +234,10 @@ class Reference {
   }
   ~Reference() { sqlite3_close(db_); }
 
-  Amounts Compute() const {
+  Amounts Compute(const std::string& sql) const {
     Amounts out(rows_);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db_, kAggregate, -1, &st, nullptr);
+    sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
     sqlite3_bind_int(st, 1, current_);
     sqlite3_bind_int(st, 2, previous_);
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -343,8 +347,9 @@ int main(int argc, char** argv) {
               counts.openings, counts.postings, counts.positions, loadMs);
 
   const Reference reference(book, path, current, previous);
-  const Amounts host = HostAmounts(connection, definition, current), sql = reference.Compute();
-  if (host != sql) {
+  const std::string indexed = AggregateQuery(false), scan = AggregateQuery(true);
+  const Amounts host = HostAmounts(connection, definition, current), sql = reference.Compute(indexed);
+  if (host != sql || reference.Compute(scan) != sql) {
     for (size_t i = 0; i < std::min(host.size(), sql.size()); ++i)
       if (host[i] != sql[i])
         std::fprintf(stderr, "position %d: host %lld / %lld, query %lld / %lld\n", book.positions[i].id,
@@ -358,11 +363,15 @@ int main(int argc, char** argv) {
               (long long)(host[0].second % 100));
 
   const Measure source = Repeat(runs, [&] { HostAmounts(connection, definition, current); });
-  const Measure query = Repeat(runs, [&] { reference.Compute(); });
+  const Measure byIndex = Repeat(runs, [&] { reference.Compute(indexed); });
+  const Measure byScan = Repeat(runs, [&] { reference.Compute(scan); });
+  const Measure& query = byScan.cpuMs < byIndex.cpuMs ? byScan : byIndex;
   std::printf("medians of %d runs, ms wall / cpu\n", runs);
-  std::printf("  one aggregate query    %7.1f / %7.1f\n", query.ms, query.cpuMs);
-  std::printf("  host statement source  %7.1f / %7.1f\n", source.ms, source.cpuMs);
-  std::printf("ratio source / query: %.2f cpu (%.2f wall)\n", source.cpuMs / query.cpuMs, source.ms / query.ms);
+  std::printf("  one aggregate query (index)  %7.1f / %7.1f\n", byIndex.ms, byIndex.cpuMs);
+  std::printf("  one aggregate query (scan)   %7.1f / %7.1f\n", byScan.ms, byScan.cpuMs);
+  std::printf("  host statement source        %7.1f / %7.1f\n", source.ms, source.cpuMs);
+  std::printf("ratio source / the faster query: %.2f cpu (%.2f wall)\n", source.cpuMs / query.cpuMs,
+              source.ms / query.ms);
   connection = nullptr;
   if (keep)
     std::printf("the database: %s\n", path.c_str());
