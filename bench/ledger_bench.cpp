@@ -12,13 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "definitions/inna/inna.h"
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
@@ -300,22 +300,13 @@ Measure Repeat(int runs, const std::function<void()>& run) {
     cpu.push_back(CpuMs() - cpuStart);
     wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(wall.begin(), wall.end());
-  std::sort(cpu.begin(), cpu.end());
-  return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+  return {bench::Median(wall), bench::Median(cpu)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 9;
-  bool keep = false;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-      runs = std::max(1, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--keep"))
-      keep = true;
-  }
+  const auto [runs, keep] = bench::ParseRunOptions(argc, argv, 9);
   const fs::path dir = fs::temp_directory_path() / ("ledger_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string path = (dir / "host.db").string();
