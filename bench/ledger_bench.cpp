@@ -265,6 +265,7 @@ class Reference {
 };
 
 // ---- the host's statement source ----------------------------------------------------------------------
+// What CoSprawozdanieZrodlo's Wylicz runs for the host's current year, on a connection of the host's.
 Amounts HostAmounts(_Connection* connection, LONG definition, LONG year) {
   _RecordsetPtr rs;
   const HRESULT hr = esf::host::ledger::ComputeStatement(connection, definition, year, &rs);
