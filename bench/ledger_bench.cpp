@@ -124,9 +124,10 @@ class ChartBuilder {
       book_.accounts.push_back(number);
     }
     ++side;
-    if (equity) return {-1, Figure::kS, {std::string(group) + "*"}};
-    if (liabilities) return {1, settlement ? Figure::kSMa : Figure::kS, {std::string(group) + "*"}};
-    return {1, settlement ? Figure::kSWn : Figure::kS, {std::string(group) + "*"}};
+    // Liabilities stand on the credit side: their balances count negated, settlement ones as SMa.
+    const std::vector<std::string> prefixes{std::string(group) + "*"};
+    if (settlement && !equity) return {1, liabilities ? Figure::kSMa : Figure::kSWn, prefixes};
+    return {liabilities ? -1 : 1, Figure::kS, prefixes};
   }
 
   Book book_;
