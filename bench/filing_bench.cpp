@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "bench_statement.h"
 
 extern char** environ;
@@ -119,11 +120,6 @@ struct Measure {
   bool ok = true;
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // Runs `args` that many times, each after `prepare`.
 template <typename Prepare>
 Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& args, Prepare prepare) {
@@ -151,14 +147,7 @@ Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& ar
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
-  bool keep = false;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-      runs = std::max(1, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--keep"))
-      keep = true;
-  }
+  const auto [runs, keep] = ParseRunOptions(argc, argv, 5);
   const fs::path dir = fs::temp_directory_path() / ("filing_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string registry = (dir / "registry").string(), empty = (dir / "empty.db").string(),
