@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -905,7 +906,10 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
     struct stat target {};
     const bool replacing = ::stat(path.c_str(), &target) == 0;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
-    if (fd < 0) return ComSetErrorInfo(STG_E_ACCESSDENIED, L"The file cannot be written.", IID_IXMLDOMDocument);
+    if (fd < 0) {
+      std::string text = "The file " + path + " cannot be written: " + std::strerror(errno) + ".";
+      return ComSetErrorInfo(STG_E_ACCESSDENIED, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMDocument);
+    }
     if (replacing) ::fchmod(fd, target.st_mode & 07777);
     const char* encoding = tree_->declaredEncoding.empty() ? "UTF-8" : tree_->declaredEncoding.c_str();
     int options = tree_->hasDeclaration ? 0 : XML_SAVE_NO_DECL;
@@ -920,12 +924,19 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
         written = (rc < 0 || closed < 0) ? -1 : closed;
       }
     }
+    int cause = written >= 0 ? 0 : errno;
     bool ok = written >= 0 && ::fsync(fd) == 0;
+    if (!ok && cause == 0) cause = errno;
     ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok && cause == 0) cause = errno;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, cause = errno;
+    if (!ok) {
       ::unlink(temp.c_str());
-      std::string text = sink.has ? "The document cannot be saved: " + sink.message
-                                  : "The document cannot be saved to " + path + " (encoding " + encoding + ").";
+      // A full disk is named as such: the user can act on it, unlike a bare write fault.
+      std::string text = cause == ENOSPC ? "The document cannot be saved to " + path + ": the disk is full."
+                         : sink.has      ? "The document cannot be saved: " + sink.message
+                         : cause != 0    ? "The document cannot be saved to " + path + ": " + std::strerror(cause) + "."
+                                         : "The document cannot be saved to " + path + " (encoding " + encoding + ").";
       return ComSetErrorInfo(STG_E_WRITEFAULT, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMDocument);
     }
     return S_OK;

@@ -203,8 +203,10 @@ TEST_F(EsfStatementTest, RefusalsSayWhatAndWhy) {
     std::vector<std::string> args;
     std::string said;
   } cases[] = {
-      {"missing folder", statement({"export", "1", dir_ + "/brak/e.xml"}), "The file cannot be written."},
-      {"not a folder", statement({"export", "1", dir_ + "/dwa.xml/e.xml"}), "The file cannot be written."},
+      {"missing folder", statement({"export", "1", dir_ + "/brak/e.xml"}),
+       "The file " + dir_ + "/brak/e.xml cannot be written: No such file or directory."},
+      {"not a folder", statement({"export", "1", dir_ + "/dwa.xml/e.xml"}),
+       "The file " + dir_ + "/dwa.xml/e.xml cannot be written: Not a directory."},
       {"before register",
        {"--registry", dir_ + "/pusty", "--db", db_, "import", dir_ + "/dwa.xml"},
        "run `esf register` first"},
