@@ -94,8 +94,7 @@ class ChartBuilder {
 
  private:
   // Returns the positions' terms so that every parent sums the leaves below it.
-  std::vector<Term> Walk(const std::vector<XmlDefPozycja>& tree, int32_t id, int level, bool liabilities,
-                         bool equity) {
+  std::vector<Term> Walk(const std::vector<XmlDefPozycja>& tree, int32_t id, int level, bool liabilities, bool equity) {
     const XmlDefPozycja* p = FindPozycja(tree, id);
     if (!p || p->m_bUserPosition) return {};
     liabilities = liabilities || id == kLiabilities;
@@ -162,8 +161,8 @@ std::string LedgerCsv(const Book& book) {
     return std::string(text);
   };
   // The first liabilities account is an equity one: it takes the difference that balances the openings.
-  const auto equity = std::find_if(book.accounts.begin(), book.accounts.end(),
-                                   [](const std::string& a) { return a[0] == '8'; });
+  const auto equity =
+      std::find_if(book.accounts.begin(), book.accounts.end(), [](const std::string& a) { return a[0] == '8'; });
   for (const char* year : {"2024", "2025"}) {
     int64_t balance = 0;
     for (auto a = book.accounts.begin(); a != book.accounts.end(); ++a) {
@@ -328,11 +327,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the ledger does not load: %s\n", errors.empty() ? "" : errors.front().c_str());
     return 1;
   }
-  const double loadMs =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
-  const auto id = [&](const wchar_t* sql) {
-    return esf::host::VariantToLong(esf::host::QueryValue(connection, sql));
-  };
+  const double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
+  const auto id = [&](const wchar_t* sql) { return esf::host::VariantToLong(esf::host::QueryValue(connection, sql)); };
   const LONG current = id(L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Nazwa = '2025'");
   const LONG previous = id(L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Nazwa = '2024'");
   const LONG definition = id(L"SELECT sf_Id FROM sf_Sprawozdanie WHERE sf_Nazwa = 'Bilans'");

@@ -250,9 +250,7 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
   return 0;
 }
 
-bool IsStatementCommand(const std::string& command) {
-  return command == "list" || command == "print";
-}
+bool IsStatementCommand(const std::string& command) { return command == "list" || command == "print"; }
 
 }  // namespace
 
