@@ -65,6 +65,8 @@ class CPelSenseSub : public CWnd {
   const _variant_t& GetID() const { return m_id; }
   const std::string& GetDisplayText() const { return m_strText; }
   ITrafnikCtxCtrls* GetContextControls() const { return m_pContextControls; }
+  // Kept without a reference: the business object offering them outlives the edit.
+  void SetContextControls(ITrafnikCtxCtrls* contextControls) { m_pContextControls = contextControls; }
   HWND GetEdit() const { return m_hWnd; }
   HWND GetDropList() const { return m_list.m_hWnd; }
 
