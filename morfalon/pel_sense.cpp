@@ -168,7 +168,7 @@ void CPelSenseSub::OnTyped() {
   try {
     CComPtr<IDispatch> dispatch;
     _RecordsetPtr rows;
-    if (SUCCEEDED(m_pTrafnik->Find(_bstr_t(text.c_str()), m_bSearchAnywhere ? 1 : 0, &dispatch)) && dispatch)
+    if (SUCCEEDED(m_pTrafnik->Find(_bstr_t(text.c_str()), &dispatch)) && dispatch)
       dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&rows));
     for (; rows && !rows->GetadoEOF(); rows->MoveNext()) {
       _variant_t id = rows->GetCollect(_variant_t(0L));
@@ -214,6 +214,12 @@ LRESULT CPelSenseSub::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       HideList();
       return 0;
     }
+  }
+  if (message == WM_KILLFOCUS && reinterpret_cast<HWND>(wParam) != m_list.m_hWnd) {
+    HideList();
+    CString shown;
+    GetWindowText(shown);
+    if (!m_bFreeText && shown.str() != m_strText) ShowChoiceText(m_strText);
   }
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   if (message == WM_SETTEXT && !m_bShowing) OnTyped();

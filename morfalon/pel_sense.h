@@ -1,7 +1,8 @@
 // The framework's type-ahead: an edit that finds records of the host while the person types, through a
 // lookup-while-typing class of the host, offers them in a drop-down list, and opens the host's lookup
 // window of the record kind (F2, F4 or Alt+Down). It keeps the chosen record's id and tells the edit's
-// parent of every new choice (WM_COMMAND, the edit's id, PEL_SENSE_CHOSEN).
+// parent of every new choice (WM_COMMAND, the edit's id, PEL_SENSE_CHOSEN). Typing alone chooses
+// nothing.
 #pragma once
 
 #include <string>
@@ -26,9 +27,9 @@ ESF_IID(ITrafnikCtxCtrls, "DA24C774-3BB9-47D1-9EEA-DFA940F06F41");
 // the id and second the text shown (its own when the source given is not a text).
 struct IVktTrafnik : IUnknown {
   virtual HRESULT Init(IVktDataFactory* factory, VARIANT source, LONG maxRows, IUnknown* contextControls) = 0;
-  // The records whose text holds the typed text (flags 0: at its start; 1: anywhere), case ignored,
-  // at most maxRows of them, as a recordset (id, text).
-  virtual HRESULT Find(BSTR typed, LONG flags, IDispatch** rows) = 0;
+  // The records whose text begins with the typed text, case ignored, at most maxRows of them, as a
+  // recordset (id, text).
+  virtual HRESULT Find(BSTR typed, IDispatch** rows) = 0;
   // The text of the record with the id; S_FALSE (and an empty text) when there is none.
   virtual HRESULT GetText(VARIANT id, BSTR* text) = 0;
 };
@@ -78,9 +79,9 @@ class CPelSenseSub : public CWnd {
   // Makes id the chosen record and tells the parent; the same id again changes nothing.
   virtual void SetIDInternal(const _variant_t& id);
 
-  // Switches: the search finds the typed text anywhere in a record's text (else at its start);
-  // clearing the edit clears the choice.
-  bool m_bSearchAnywhere = true;
+  // Switches: the edit's text is a value of its own (else leaving the edit shows the chosen record's
+  // text again, so that what is shown is what is kept); clearing the edit clears the choice.
+  bool m_bFreeText = true;
   bool m_bClearOnEmpty = false;
 
  protected:

@@ -56,7 +56,7 @@ void CFactoryObjectFieldTrafnikDlgCore::SubclassControls() {
   m_sense.Init(factory, m_trafnik, 20, _variant_t(sql.c_str()), nullptr);
   m_sense.Init(m_trafnik, GUID_NULL, _variant_t(), m_lookup, m_context, GUID_NULL, GUID_NULL);
   m_sense.Install(GetDlgItem(FO_IDC_VALUE));
-  m_sense.m_bSearchAnywhere = false;
+  m_sense.m_bFreeText = false;
   m_sense.m_bClearOnEmpty = true;
   m_sense.SetContextControls(QueryObjectInterface<ITrafnikCtxCtrls>(object_));
 }

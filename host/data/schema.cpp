@@ -513,6 +513,24 @@ CREATE TABLE fo_Obiekt (
   foo_Osoba INT NULL,
   foo_Parametr NVARCHAR(200) NULL
 );
+-- The records the lookup fields of definable objects pick: contractors, goods, employees and documents
+-- (accounts are the ledger's ks_Konto).
+CREATE TABLE kh_Kontrahent (
+  kh_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kh_Nazwa NVARCHAR(250) NOT NULL
+);
+CREATE TABLE tw_Towar (
+  tw_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  tw_Nazwa NVARCHAR(250) NOT NULL
+);
+CREATE TABLE pr_Pracownik (
+  pr_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  pr_Nazwa NVARCHAR(250) NOT NULL
+);
+CREATE TABLE dok_Dokument (
+  dok_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  dok_NumerPelny NVARCHAR(100) NOT NULL
+);
 -- Positions of a subtype of a definable object, in fopz_Lp order.
 CREATE TABLE fo_Pozycja (
   fopz_Id INTEGER PRIMARY KEY AUTOINCREMENT,
