@@ -513,8 +513,25 @@ CREATE TABLE fo_Obiekt (
   foo_Osoba INT NULL,
   foo_Parametr NVARCHAR(200) NULL
 );
--- The records the lookup fields of definable objects pick: contractors, goods, employees and documents
--- (accounts are the ledger's ks_Konto).
+-- Positions of a subtype of a definable object, in fopz_Lp order.
+CREATE TABLE fo_Pozycja (
+  fopz_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  fopz_IdObiektu INT NOT NULL,
+  fopz_IdPodtypu INT NOT NULL,
+  fopz_Lp INT NOT NULL DEFAULT 0,
+  fopz_Tekst NVARCHAR(200) NULL,
+  fopz_Kwota MONEY NULL,
+  fopz_Data DATETIME NULL,
+  fopz_Wybor INT NULL,
+  fopz_Znacznik BIT NULL
+);
+)SQL";
+}
+
+const char* HostRecordSchemaSql() {
+  return R"SQL(
+-- ---- records the lookup fields pick -------------------------------------------------------------
+-- Contractors, goods, employees and documents (accounts are the ledger's ks_Konto).
 CREATE TABLE kh_Kontrahent (
   kh_Id INTEGER PRIMARY KEY AUTOINCREMENT,
   kh_Nazwa NVARCHAR(250) NOT NULL
@@ -530,18 +547,6 @@ CREATE TABLE pr_Pracownik (
 CREATE TABLE dok_Dokument (
   dok_Id INTEGER PRIMARY KEY AUTOINCREMENT,
   dok_NumerPelny NVARCHAR(100) NOT NULL
-);
--- Positions of a subtype of a definable object, in fopz_Lp order.
-CREATE TABLE fo_Pozycja (
-  fopz_Id INTEGER PRIMARY KEY AUTOINCREMENT,
-  fopz_IdObiektu INT NOT NULL,
-  fopz_IdPodtypu INT NOT NULL,
-  fopz_Lp INT NOT NULL DEFAULT 0,
-  fopz_Tekst NVARCHAR(200) NULL,
-  fopz_Kwota MONEY NULL,
-  fopz_Data DATETIME NULL,
-  fopz_Wybor INT NULL,
-  fopz_Znacznik BIT NULL
 );
 )SQL";
 }
