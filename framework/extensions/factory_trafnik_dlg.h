@@ -58,12 +58,14 @@ class CFactoryObjectFieldTrafnikBaseDlg : public CFactoryObjectFieldTrafnikDlgCo
       : CFactoryObjectFieldTrafnikDlgCore(*Trafnik, *Lookup, parent) {}
 };
 
-class CFactoryObjectFieldTrafnikKhDlg : public CFactoryObjectFieldTrafnikBaseDlg<&CLSID_CoKhTrafnik, &CLSID_CoKhLookup> {
+class CFactoryObjectFieldTrafnikKhDlg
+    : public CFactoryObjectFieldTrafnikBaseDlg<&CLSID_CoKhTrafnik, &CLSID_CoKhLookup> {
  public:
   using CFactoryObjectFieldTrafnikBaseDlg::CFactoryObjectFieldTrafnikBaseDlg;
 };
 
-class CFactoryObjectFieldTrafnikTwDlg : public CFactoryObjectFieldTrafnikBaseDlg<&CLSID_CoTwTrafnik, &CLSID_CoTwLookup> {
+class CFactoryObjectFieldTrafnikTwDlg
+    : public CFactoryObjectFieldTrafnikBaseDlg<&CLSID_CoTwTrafnik, &CLSID_CoTwLookup> {
  public:
   using CFactoryObjectFieldTrafnikBaseDlg::CFactoryObjectFieldTrafnikBaseDlg;
 };

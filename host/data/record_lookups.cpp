@@ -27,8 +27,7 @@ const RecordKind kKinds[] = {
     {&CLSID_CoKhTrafnik, &CLSID_CoKhLookup, L"SELECT kh_Id, kh_Nazwa FROM kh_Kontrahent ORDER BY kh_Nazwa",
      "Kontrahenci"},
     {&CLSID_CoTwTrafnik, &CLSID_CoTwLookup, L"SELECT tw_Id, tw_Nazwa FROM tw_Towar ORDER BY tw_Nazwa", "Towary"},
-    {&CLSID_CoKontoTrafnik, &CLSID_CoKontoLookup, L"SELECT ks_Id, ks_Numer FROM ks_Konto ORDER BY ks_Numer",
-     "Konta"},
+    {&CLSID_CoKontoTrafnik, &CLSID_CoKontoLookup, L"SELECT ks_Id, ks_Numer FROM ks_Konto ORDER BY ks_Numer", "Konta"},
     {&CLSID_CoPracTrafnik, &CLSID_CoPracLookupHVB, L"SELECT pr_Id, pr_Nazwa FROM pr_Pracownik ORDER BY pr_Nazwa",
      "Pracownicy"},
     {&CLSID_CoDokumentTrafnik, &CLSID_CoDokZQALookup,
@@ -158,7 +157,8 @@ char g_anchor = 0;
 
 HINSTANCE LookupTemplateModule() {
   static const bool registered = [] {
-    static const ResourceEntry entry{L"DIALOG", HOST_LOOKUP_DIALOG, reinterpret_cast<const unsigned char*>(kLookupTemplate),
+    static const ResourceEntry entry{L"DIALOG", HOST_LOOKUP_DIALOG,
+                                     reinterpret_cast<const unsigned char*>(kLookupTemplate),
                                      std::strlen(kLookupTemplate)};
     RegisterModuleResources(static_cast<HMODULE>(static_cast<void*>(&g_anchor)), &entry, 1);
     return true;
