@@ -26,7 +26,7 @@ CPelSenseSub::CPelSenseSub() { m_list.owner = this; }
 
 CPelSenseSub::~CPelSenseSub() {
   if (m_list.m_hWnd && ::IsWindow(m_list.m_hWnd)) m_list.DestroyWindow();
-  if (m_hWnd) UnsubclassWindow();
+  if (m_hWnd && ::IsWindow(m_hWnd)) UnsubclassWindow();
 }
 
 void CPelSenseSub::Init(IVktDataFactory* factory, REFCLSID trafnik, long maxRows, const _variant_t& source,

@@ -1,6 +1,7 @@
 // The lookup-while-typing field dialogs on a test field over the pick-list table: the host classes
 // and context value of each kind, the lookup window's SQL without a computed filter, a store the field
-// refuses, an id that is no record, and a field without its select interface.
+// refuses, a filter that cannot be computed, an id that is no record, and a field without its select
+// interface.
 #include <gtest/gtest.h>
 
 #include "framework/extensions/factory_trafnik_dlg.h"
@@ -82,6 +83,26 @@ TEST_F(LookupField, AStoreTheFieldRefusesIsShownAndTheStoredRecordComesBack) {
     EXPECT_EQ(dialog.GetSense().GetID(), _variant_t(2L));
     EXPECT_NE(std::find(log.begin(), log.end(), "put Rodzaj 1"), log.end());
     EXPECT_EQ(std::find(log.begin(), log.end(), "after Rodzaj"), log.end());
+  });
+}
+
+// A filter that cannot be computed keeps the lookup window closed, and says why.
+class UncomputableField : public FakeField {
+ public:
+  using FakeField::FakeField;
+  void CalcFilter(IFactoryObjectData*, std::wstring&) override { _com_issue_error(E_INVALIDARG); }
+};
+
+TEST_F(LookupField, AFilterThatCannotBeComputedKeepsTheLookupClosed) {
+  auto field = std::make_shared<UncomputableField>(&log, &def, FO_TRAFNIK_KH, L"Rodzaj", L"rodzaj");
+  field->sql = L"SELECT r_Id, r_Nazwa FROM sl_Rodzaj WHERE {filtr}";
+  page.Fields.push_back(field);
+  Run([&](CFactoryObjectFieldTrafnikDlgCore&, HWND edit) {
+    ASSERT_TRUE(UiPressKey(VK_F2, false, false, false, edit));
+    EXPECT_EQ(driver.dialogs.size(), 1u);
+    ASSERT_EQ(driver.messageBoxes.size(), 1u);
+    EXPECT_EQ(driver.messageBoxes[0].caption, "Błąd");
+    EXPECT_EQ(UiText(edit), "Detal");
   });
 }
 
