@@ -4,10 +4,7 @@
 #include "editing/xml_adapter_internal.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/convert_tools.h"
-#include "morfalon/vkt_messages.h"
-#include "morfalon/vkt_view.h"
 #include "platform/com/variant_util.h"
-#include "platform/mfc/ui_driver.h"
 
 namespace {
 // Identification page controls.
