@@ -4,10 +4,7 @@
 #include "editing/xml_adapter_internal.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/convert_tools.h"
-#include "morfalon/vkt_messages.h"
-#include "morfalon/vkt_view.h"
 #include "platform/com/variant_util.h"
-#include "platform/mfc/ui_driver.h"
 
 namespace {
 // Identification page controls.
@@ -25,26 +22,18 @@ void Enable(CWnd* page, int id, bool on) {
 std::string TextOf(const _variant_t& value) {
   return value.vt == VT_BSTR ? _com_util::ToUtf8(value.bstrVal) : std::string();
 }
-
-void ShowLookupError(HRESULT hr, IUnknown* source) {
-  CGetErrorInfo info(hr, source, IID_IVktLookup);
-  UiMessageBox(info.Description().str(), "Błąd", MB_OK | MB_ICONHAND);
-}
 }  // namespace
 
 // ---- CPelSenseSubGP ----------------------------------------------------------------------------------
 void CPelSenseSubGP::Init(IVktDataFactory* factory, _Connection* connection) {
-  m_pFactory = factory;
   m_connection = connection;
+  CPelSenseSub::Init(factory, CLSID_GminaLookup, 20, _variant_t(), nullptr);
 }
 
 void CPelSenseSubGP::SetIDInternal(const _variant_t& id) {
   if (m_id == id) return;
-  m_id = id;
   LoadCommune(VariantToLongOr(id, 0));
-  if (HWND parent = m_hEdit ? ::GetParent(m_hEdit) : nullptr)
-    ::SendMessage(parent, WM_COMMAND, MAKEWPARAM(WORD(::GetDlgCtrlID(m_hEdit)), ESF_SENSE_CHOSEN),
-                  reinterpret_cast<LPARAM>(m_hEdit));
+  CPelSenseSub::SetIDInternal(id);
 }
 
 void CPelSenseSubGP::LoadCommune(LONG id) {
@@ -62,51 +51,7 @@ void CPelSenseSubGP::LoadCommune(LONG id) {
 }
 
 HRESULT CPelSenseSubGP::ShowDictWnd(const _variant_t& context, const std::string& title) {
-  CComPtr<IVktLookup> lookup;
-  HRESULT hr = S_OK;
-  try {
-    CWaitCursor wait;
-    HWND focus = ::GetFocus();
-    hr = CoCreateInstance(CLSID_GminaLookup, nullptr, CLSCTX_INPROC_SERVER, IID_IVktLookup,
-                          reinterpret_cast<void**>(&lookup));
-    if (FAILED(hr)) {
-      ShowLookupError(hr, nullptr);
-      return hr;
-    }
-    lookup->SetLookupOption(0);
-    hr = lookup->Init(m_pFactory, context);
-    lookup->SetSelection(m_id);
-    if (FAILED(hr)) {
-      ShowLookupError(hr, lookup);
-      return hr;
-    }
-    lookup->SetTitle(_bstr_t(title.c_str()));
-    CComQIPtr<IVktView> view(lookup);
-    hr = view ? view->Show(m_pFactory) : E_NOINTERFACE;
-    lookup->SetOwner(nullptr, -1);
-    for (HWND h = focus; h; h = ::GetParent(h))
-      if (::IsWindowVisible(h)) {
-        ::SetFocus(h);
-        break;
-      }
-    if (hr == S_OK) {
-      CComPtr<IDispatch> dispatch;
-      _RecordsetPtr chosen;
-      if (SUCCEEDED(lookup->GetRecordset(&dispatch)) && dispatch)
-        dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&chosen));
-      if (chosen && !chosen->GetadoEOF()) {
-        const _variant_t id = chosen->GetFields()->GetItem(0L)->GetValue();
-        if (id.vt == VT_I4) LoadCommune(id.lVal);
-        if (m_hEdit) ::SetWindowText(m_hEdit, m_strText.c_str());
-        SetIDInternal(id);
-      }
-    } else if (FAILED(hr)) {
-      ShowLookupError(hr, lookup);
-    }
-  } catch (const _com_error& e) {
-    return e.Error();
-  }
-  return hr;
+  return ShowLookup(CLSID_GminaLookup, context, title);
 }
 
 // ---- the identification pages ----------------------------------------------------------------------
@@ -134,23 +79,8 @@ void CWprowadzeniePPDaneIdentyfikujace::SubclassControls() {
   const _ConnectionPtr connection = ObjectConnection(m_pObject);
   for (auto [sense, id] : {std::pair{&m_seatCommune, kSeatCommune}, std::pair{&m_addressCommune, kAddressCommune}}) {
     sense->Init(factory, connection);
-    if (CWnd* edit = GetDlgItem(id)) sense->Install(edit->m_hWnd);
+    if (CWnd* edit = GetDlgItem(id)) sense->Install(edit);
   }
-}
-
-BOOL CWprowadzeniePPDaneIdentyfikujace::PreTranslateMessage(MSG* pMsg) {
-  // F4 or Alt+Down in a commune edit opens the commune dictionary, as in a drop-down list.
-  if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
-    const bool opens = pMsg->wParam == VK_F4 || (pMsg->wParam == VK_DOWN && (::GetKeyState(VK_MENU) & 0x8000));
-    for (CPelSenseSubGP* sense : {&m_seatCommune, &m_addressCommune})
-      if (opens && sense->GetEdit() && pMsg->hwnd == sense->GetEdit() && ::IsWindowEnabled(pMsg->hwnd) &&
-          !(::GetWindowLongPtr(pMsg->hwnd, GWL_STYLE) & ES_READONLY)) {
-        _variant_t none;
-        sense->ShowDictWnd(none, "Gminy");
-        return TRUE;
-      }
-  }
-  return CSprawozdanieFinElementPageBase::PreTranslateMessage(pMsg);
 }
 
 void CWprowadzeniePPDaneIdentyfikujace::OnLoadData(CVktDataExchange& dx) {

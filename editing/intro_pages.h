@@ -11,37 +11,33 @@
 #include "editing/position_grid.h"
 #include "framework/module/interfaces.h"
 #include "morfalon/grid_cnt.h"
+#include "morfalon/pel_sense.h"
 
 // The host's commune lookup over sl_Gmina.
 inline constexpr CLSID CLSID_GminaLookup = MakeGuid("42BCEF0B-35AA-4BAB-ADB5-18E5CF608701");
 // Notice of a commune type-ahead to its parent (WM_COMMAND, the edit's id) when another commune was
 // chosen.
-constexpr WORD ESF_SENSE_CHOSEN = 9;
+constexpr WORD ESF_SENSE_CHOSEN = PEL_SENSE_CHOSEN;
 
-// The commune type-ahead of one edit: the host's commune lookup opened from the edit (F4 or Alt+Down),
-// the chosen commune's name put into the edit and its district kept for the page.
-class CPelSenseSubGP {
+// The commune type-ahead of one edit: the host's commune lookup opened from the edit, the chosen
+// commune's name put into the edit and its district kept for the page.
+class CPelSenseSubGP : public CPelSenseSub {
  public:
+  CPelSenseSubGP() { m_strLookupTitle = "Gminy"; }
   void Init(IVktDataFactory* factory, _Connection* connection);
-  void Install(HWND edit) { m_hEdit = edit; }
-  HWND GetEdit() const { return m_hEdit; }
 
   // The district of the chosen commune (empty before a choice).
   std::string GetPowiat() const { return m_strPowiat; }
   // Makes id the chosen commune: reads its name and district, tells the parent (ESF_SENSE_CHOSEN).
-  void SetIDInternal(const _variant_t& id);
+  void SetIDInternal(const _variant_t& id) override;
   // Reads the commune's name and district; a missing row or a failed query keeps both.
   void LoadCommune(LONG id);
-  // The lookup's window; S_OK when a commune was chosen, S_FALSE when cancelled, or the error (shown
-  // in a box titled "Błąd").
-  HRESULT ShowDictWnd(const _variant_t& context, const std::string& title);
+  // The commune lookup's window (see CPelSenseSub::ShowDictWnd).
+  HRESULT ShowDictWnd(const _variant_t& context, const std::string& title) override;
+  using CPelSenseSub::ShowDictWnd;
 
  private:
-  CComPtr<IVktDataFactory> m_pFactory;
   _ConnectionPtr m_connection;
-  HWND m_hEdit = nullptr;
-  _variant_t m_id;
-  std::string m_strText;
   std::string m_strPowiat;
 };
 
@@ -54,7 +50,6 @@ class CWprowadzeniePPDaneIdentyfikujace : public CSprawozdanieFinElementPageBase
 
   void AddFlexConstraints() override;
   void SubclassControls() override;
-  BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnLoadData(CVktDataExchange& dx) override;
   void OnSaveData(CVktDataExchange& dx) override;
 

@@ -164,3 +164,16 @@ struct IRokObrotowy : IUnknown {
   virtual HRESULT get_DataDo(DATE* last) = 0;  // slot 7
 };
 ESF_IID(IRokObrotowy, "3BBEF2B0-7C6B-4F25-9D30-727A34C6F9E0");
+
+// ---- (n) the host's lookup-while-typing classes (IVktTrafnik, morfalon/pel_sense.h) and lookup classes
+// (IVktLookup, IVktView) of contractors, goods, accounts, employees and documents.
+inline constexpr CLSID CLSID_CoKhTrafnik = MakeGuid("47E2106B-CD47-4652-B96E-BB74CF084632");
+inline constexpr CLSID CLSID_CoKhLookup = MakeGuid("81EF9A4E-FB68-4712-8D02-47A81AB88559");
+inline constexpr CLSID CLSID_CoTwTrafnik = MakeGuid("14764D62-5A90-4BE3-91DE-15E9494C394C");
+inline constexpr CLSID CLSID_CoTwLookup = MakeGuid("7DDAC56D-080F-4CD1-9397-F0BA2295F296");
+inline constexpr CLSID CLSID_CoKontoTrafnik = MakeGuid("4F801211-2C57-4FA0-8814-462F663AF09C");
+inline constexpr CLSID CLSID_CoKontoLookup = MakeGuid("94C1745F-0976-4BF8-88CF-BCB0A340F68E");
+inline constexpr CLSID CLSID_CoPracTrafnik = MakeGuid("90106696-C275-4332-A8A5-243CE86EA5BB");
+inline constexpr CLSID CLSID_CoPracLookupHVB = MakeGuid("7FAB6188-0E3C-4EC6-A6D4-4D8C4AB23333");
+inline constexpr CLSID CLSID_CoDokumentTrafnik = MakeGuid("FB385F91-0ECF-4CE2-8C34-B1867D881287");
+inline constexpr CLSID CLSID_CoDokZQALookup = MakeGuid("5EABF46C-C2A6-481D-AE77-B79DB41A83B8");

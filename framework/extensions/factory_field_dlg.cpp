@@ -4,6 +4,7 @@
 
 #include "framework/dialogs/property_dlg.h"
 #include "framework/extensions/factory_grid_dlg.h"
+#include "framework/extensions/factory_trafnik_dlg.h"
 #include "framework/objects/owner_connection.h"
 #include "morfalon/hook_supp.h"
 #include "morfalon/rt_instance.h"
@@ -886,6 +887,16 @@ std::shared_ptr<CFactoryObjectFieldBaseDlg> CreateFieldDialog(IFactoryObjectFiel
     }
     case FO_NUMBER:
       return std::make_shared<CFactoryObjectFieldNumberDlg>();
+    case FO_TRAFNIK_KH:
+      return std::make_shared<CFactoryObjectFieldTrafnikKhDlg>();
+    case FO_TRAFNIK_TW:
+      return std::make_shared<CFactoryObjectFieldTrafnikTwDlg>();
+    case FO_TRAFNIK_PK:
+      return std::make_shared<CFactoryObjectFieldTrafnikPkDlg>();
+    case FO_TRAFNIK_PR:
+      return std::make_shared<CFactoryObjectFieldTrafnikPrDlg>();
+    case FO_TRAFNIK_DOK:
+      return std::make_shared<CFactoryObjectFieldTrafnikDokDlg>();
     case FO_GRID:
       return std::make_shared<CFactoryObjectFieldGridDlg>();
     case FO_EDIT_GRID:

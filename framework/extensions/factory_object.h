@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/objects/vkt_object.h"
+#include "morfalon/pel_sense.h"
 #include "platform/ado/ado.h"
 #include "platform/com/comdef.h"
 
@@ -270,13 +271,6 @@ struct IFactoryObjectData : IUnknown {
   virtual HRESULT SetChangeMode(LONG mode) = 0;
 };
 ESF_IID(IFactoryObjectData, "4C97D2DC-D947-4111-9F93-3AF32200D2E3");
-
-// The row context that business objects offer to scripts and to the lookup-while-typing fields.
-struct ITrafnikCtxCtrls : IUnknown {
-  virtual HRESULT get_RowProperty(LONG property, VARIANT* value) = 0;  // 3
-  virtual HRESULT put_RowProperty(LONG property, VARIANT value) = 0;   // 4
-};
-ESF_IID(ITrafnikCtxCtrls, "DA24C774-3BB9-47D1-9EEA-DFA940F06F41");
 
 // What a linked object created for a script offers it.
 inline constexpr IID IID_FactoryLinkedObject = MakeGuid("C447DD16-6E5E-44F1-85A4-A335816FE6D4");

@@ -528,4 +528,27 @@ CREATE TABLE fo_Pozycja (
 )SQL";
 }
 
+const char* HostRecordSchemaSql() {
+  return R"SQL(
+-- ---- records the lookup fields pick -------------------------------------------------------------
+-- Contractors, goods, employees and documents (accounts are the ledger's ks_Konto).
+CREATE TABLE kh_Kontrahent (
+  kh_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kh_Nazwa NVARCHAR(250) NOT NULL
+);
+CREATE TABLE tw_Towar (
+  tw_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  tw_Nazwa NVARCHAR(250) NOT NULL
+);
+CREATE TABLE pr_Pracownik (
+  pr_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  pr_Nazwa NVARCHAR(250) NOT NULL
+);
+CREATE TABLE dok_Dokument (
+  dok_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  dok_NumerPelny NVARCHAR(100) NOT NULL
+);
+)SQL";
+}
+
 }  // namespace esf::host

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include "framework/extensions/factory_definitions.h"
+#include "framework/extensions/factory_trafnik_dlg.h"
+#include "host/data/record_lookups.h"
+#include "host/data/sql_util.h"
 #include "host/host_instance.h"
 #include "tests/framework/extensions/fo_fixture.h"
 
@@ -95,22 +98,29 @@ INSERT INTO fo_Pole (fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rod
   (1, 1, 7, 'Znacznik', 7, 'Aktywny', 'foo_Znacznik', NULL, NULL, NULL, 0, 0),
   (1, 1, 8, 'Lacze', 8, 'Otwórz', NULL, 'https://example.invalid/?q={filtr}', NULL, NULL, 1, 0),
   (1, 1, 9, 'Numer', 9, 'Numer:', 'foo_Numer', NULL, NULL, NULL, 0, 0),
-  (1, 2, 10, 'Kontrahent', 10, 'Kontrahent:', 'foo_Kontrahent', 'SELECT 1, 2 WHERE {filtr}', NULL, NULL, 0, 0),
-  (1, 2, 11, 'Towar', 11, 'Towar:', 'foo_Towar', 'SELECT 1, 2 WHERE {filtr}', NULL, NULL, 0, 0),
-  (1, 2, 12, 'Konto', 12, 'Konto:', 'foo_Konto', 'SELECT 1, 2 WHERE {filtr}', NULL, NULL, 0, 0),
-  (1, 2, 13, 'Pracownik', 13, 'Pracownik:', 'foo_Pracownik', 'SELECT 1, 2 WHERE {filtr}', NULL, NULL, 0, 0),
+  (1, 2, 10, 'Kontrahent', 10, 'Kontrahent:', 'foo_Kontrahent',
+     'SELECT kh_Id, kh_Nazwa FROM kh_Kontrahent WHERE {filtr} ORDER BY kh_Nazwa', 'kh_Nazwa <> :foo_Tekst', NULL, 0, 0),
+  (1, 2, 11, 'Towar', 11, 'Towar:', 'foo_Towar', 'SELECT tw_Id, tw_Nazwa FROM tw_Towar WHERE {filtr}', NULL, NULL, 0, 0),
+  (1, 2, 12, 'Konto', 12, 'Konto:', 'foo_Konto', 'SELECT ks_Id, ks_Numer FROM ks_Konto WHERE {filtr}', NULL, NULL, 0, 0),
+  (1, 2, 13, 'Pracownik', 13, 'Pracownik:', 'foo_Pracownik', 'SELECT pr_Id, pr_Nazwa FROM pr_Pracownik WHERE {filtr}',
+     NULL, NULL, 0, 0),
   (1, 2, 14, 'Lista', 14, 'Lista:', NULL, NULL, NULL, NULL, 0, 0),
   (1, 2, 15, 'Edycja', 15, 'Edycja:', NULL, NULL, NULL, NULL, 0, 0),
   (1, 2, 16, 'Pozycje', 16, 'Pozycje:', NULL, NULL, NULL, NULL, 0, 0),
   (1, 2, 17, 'PozycjeEd', 17, 'Pozycje edytowalne:', NULL, NULL, NULL, NULL, 0, 0),
-  (1, 2, 18, 'Dokument', 18, 'Dokument:', 'foo_Dokument', 'SELECT 1, 2 WHERE {filtr}', NULL, NULL, 0, 0),
+  (1, 2, 18, 'Dokument', 18, 'Dokument:', 'foo_Dokument',
+     'SELECT dok_Id, dok_NumerPelny FROM dok_Dokument WHERE {filtr}', NULL, NULL, 0, 0),
   (1, 2, 19, 'Slownik', 19, 'Słownik:', 'foo_Slownik', 'SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}',
      NULL, NULL, 0, 0),
   (1, 2, 20, 'Osoba', 20, 'Osoba:', 'foo_Osoba', 'SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}',
      NULL, NULL, 0, 0);
 INSERT INTO pd_Uzytkownik (uz_Id, uz_Nazwa, uz_Administrator, uz_Zalogowany) VALUES (2, 'O''Brien', 0, 0), (3, 'Nowak', 0, 0);
-INSERT INTO fo_Obiekt (foo_Id, foo_IdDefinicji, foo_Tekst, foo_Kwota, foo_Wybor, foo_Znacznik) VALUES
-  (5, 1, 'O''Brien', 10.5, 3, NULL);
+INSERT INTO kh_Kontrahent (kh_Id, kh_Nazwa) VALUES (1, 'Kowalski i Syn'), (2, 'O''Brien'), (3, 'Kowalczyk');
+INSERT INTO ks_Konto (ks_Id, ks_Numer, ks_Nazwa) VALUES (4, '201-1', 'Rozrachunki z odbiorcami');
+INSERT INTO pr_Pracownik (pr_Id, pr_Nazwa) VALUES (6, 'Nowak Jan');
+INSERT INTO dok_Dokument (dok_Id, dok_NumerPelny) VALUES (8, 'FV/1/2026');
+INSERT INTO fo_Obiekt (foo_Id, foo_IdDefinicji, foo_Tekst, foo_Kwota, foo_Wybor, foo_Znacznik, foo_Kontrahent, foo_Konto,
+  foo_Pracownik, foo_Dokument) VALUES (5, 1, 'O''Brien', 10.5, 3, NULL, 3, 4, 6, 8);
 )SQL";
 
 TEST_F(HostDefinition, TheRowsOfADefinitionBecomeItsPagesAndFields) {
@@ -171,6 +181,134 @@ TEST_F(HostDefinition, AllKindsOpenInTheObjectDialogLoadAndSave) {
   EXPECT_TRUE(bool(rs->GetCollect(_variant_t(L"foo_Znacznik"))));
   EXPECT_NE(std::find(log.begin(), log.end(), "after Tekst"), log.end());
   obj.EndEdit();
+}
+
+// The lookup fields of the definition's second page, on the stored object, each as a value edit.
+class HostLookupFields : public HostDefinition {
+ protected:
+  enum : size_t { kContractor = 0, kGoods = 1, kAccount = 2, kEmployee = 3, kDocument = 8 };
+
+  // Runs the object dialog on the second page; ok: the dialog ends with OK (the object is saved).
+  void Run(const std::function<void(CFactoryObjectPageBase& page, HWND dialog)>& fn, bool ok = false) {
+    StoredFoObject obj(&log);
+    ASSERT_EQ(S_OK, obj.Load(Factory(), _variant_t(5L)));
+    ASSERT_EQ(S_OK, obj.BeginEdit());
+    obj.GetDefinitions()->emplace_back(LoadFactoryDefinition(Plain(), L"TEST"), static_cast<IVktItem*>(&obj));
+    dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+    auto& script = driver.OnDialog(610).Do([&](HWND h) {
+      dlg.GetTab().SetActivePage(4);
+      fn(*dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(1)), h);
+    });
+    if (ok)
+      script.Ok();
+    else
+      script.Cancel();
+    dlg.DoModal();
+    obj.EndEdit();
+    EXPECT_TRUE(driver.errors.empty()) << (driver.errors.empty() ? "" : driver.errors.front());
+  }
+  static HWND Edit(CFactoryObjectPageBase& page, size_t k) {
+    return GetDlgItem(page.GetFieldDialogs()[k]->m_hWnd, FO_IDC_VALUE);
+  }
+  static CPelSenseSubExtFilter& Sense(CFactoryObjectPageBase& page, size_t k) {
+    return dynamic_cast<CFactoryObjectFieldTrafnikDlgCore&>(*page.GetFieldDialogs()[k]).GetSense();
+  }
+  bool Changed(const std::string& field) const {
+    return std::find(log.begin(), log.end(), "after " + field) != log.end();
+  }
+  _variant_t Stored(const wchar_t* column) {
+    return esf::host::QueryValue(Plain(), std::wstring(L"SELECT ") + column + L" FROM fo_Obiekt WHERE foo_Id = 5");
+  }
+};
+
+TEST_F(HostLookupFields, TheFiveKindsShowTheirStoredRecords) {
+  Plain()->Execute(kDefinitionRows);
+  Run([&](CFactoryObjectPageBase& page, HWND) {
+    EXPECT_EQ(UiText(Edit(page, kContractor)), "Kowalczyk");
+    EXPECT_EQ(UiText(Edit(page, kGoods)), "");  // no goods stored
+    EXPECT_EQ(UiText(Edit(page, kAccount)), "201-1");
+    EXPECT_EQ(UiText(Edit(page, kEmployee)), "Nowak Jan");
+    EXPECT_EQ(UiText(Edit(page, kDocument)), "FV/1/2026");
+  });
+}
+
+TEST_F(HostLookupFields, TypingNarrowsThePickIsStoredAndReloaded) {
+  Plain()->Execute(kDefinitionRows);
+  Run(
+      [&](CFactoryObjectPageBase& page, HWND) {
+        HWND edit = Edit(page, kContractor);
+        HWND list = Sense(page, kContractor).GetDropList();
+        ASSERT_TRUE(UiSetText(edit, "kow"));
+        EXPECT_TRUE(IsWindowVisible(list));
+        EXPECT_EQ(UiItems(list), (std::vector<std::string>{"Kowalczyk", "Kowalski i Syn"}));
+        // Typing alone changes nothing.
+        EXPECT_FALSE(Changed("Kontrahent"));
+        ASSERT_TRUE(UiSetText(edit, "kowals"));
+        EXPECT_EQ(UiItems(list), (std::vector<std::string>{"Kowalski i Syn"}));
+        ASSERT_TRUE(UiSelectIndex(list, 0));
+        EXPECT_FALSE(IsWindowVisible(list));
+        EXPECT_EQ(UiText(edit), "Kowalski i Syn");
+        EXPECT_TRUE(Changed("Kontrahent"));
+        EXPECT_TRUE(page.GetFieldDialogs()[kContractor]->IsModified());
+        // Typing the text of no record and leaving the edit shows the chosen record again.
+        ASSERT_TRUE(UiSetText(edit, "xyz"));
+        EXPECT_FALSE(IsWindowVisible(list));
+        ASSERT_TRUE(UiSetText(Edit(page, kAccount), "201"));
+        EXPECT_EQ(UiText(edit), "Kowalski i Syn");
+        // A cleared employee is no employee.
+        ASSERT_TRUE(UiSetText(Edit(page, kEmployee), ""));
+      },
+      true);
+  EXPECT_EQ(Stored(L"foo_Kontrahent"), _variant_t(1L));
+  EXPECT_EQ(Stored(L"foo_Pracownik").vt, VT_NULL);
+  EXPECT_EQ(Stored(L"foo_Konto"), _variant_t(4L));
+  log.clear();
+  Run([&](CFactoryObjectPageBase& page, HWND) {
+    EXPECT_EQ(UiText(Edit(page, kContractor)), "Kowalski i Syn");
+    EXPECT_EQ(UiText(Edit(page, kEmployee)), "");
+  });
+}
+
+// F2 opens the host's lookup window; its list takes the filter computed from the object's text
+// (O'Brien), whose quote reaches SQL doubled, so that the contractor named like it is left out.
+TEST_F(HostLookupFields, F2OpensTheLookupWithTheObjectsFilterAndItsCancelChangesNothing) {
+  Plain()->Execute(kDefinitionRows);
+  std::vector<std::string> listed;
+  driver.OnDialog(esf::host::HOST_LOOKUP_DIALOG)
+      .Do([&](HWND h) { listed = UiItems(GetDlgItem(h, esf::host::HOST_LOOKUP_LIST)); })
+      .Cancel();
+  driver.OnDialog(esf::host::HOST_LOOKUP_DIALOG).Select(esf::host::HOST_LOOKUP_LIST, 1).Ok();
+  Run([&](CFactoryObjectPageBase& page, HWND) {
+    HWND edit = Edit(page, kContractor);
+    ASSERT_TRUE(UiPressKey(VK_F2, false, false, false, edit));
+    EXPECT_EQ(listed, (std::vector<std::string>{"Kowalczyk", "Kowalski i Syn"}));
+    EXPECT_EQ(Sense(page, kContractor).GetLookupExternalFilter(),
+              "SELECT kh_Id, kh_Nazwa FROM kh_Kontrahent WHERE kh_Nazwa <> 'O''Brien' ORDER BY kh_Nazwa");
+    EXPECT_EQ(UiText(edit), "Kowalczyk");
+    EXPECT_FALSE(Changed("Kontrahent"));
+    // The typing search has no filter: O'Brien is found, the typed quote being no SQL.
+    ASSERT_TRUE(UiSetText(edit, "o'b"));
+    EXPECT_EQ(UiItems(Sense(page, kContractor).GetDropList()), (std::vector<std::string>{"O'Brien"}));
+    ASSERT_TRUE(UiPressKey(VK_F2, false, false, false, edit));
+    EXPECT_EQ(UiText(edit), "Kowalski i Syn");
+    EXPECT_TRUE(Changed("Kontrahent"));
+  });
+  EXPECT_EQ(driver.dialogs.size(), 3u);
+}
+
+TEST_F(HostLookupFields, ALookupWithNothingToOfferChoosesNothing) {
+  Plain()->Execute(kDefinitionRows);
+  driver.OnDialog(esf::host::HOST_LOOKUP_DIALOG)
+      .Do([&](HWND h) { EXPECT_TRUE(UiItems(GetDlgItem(h, esf::host::HOST_LOOKUP_LIST)).empty()); })
+      .Ok();
+  Run([&](CFactoryObjectPageBase& page, HWND) {
+    HWND edit = Edit(page, kGoods);
+    ASSERT_TRUE(UiSetText(edit, "śr"));
+    EXPECT_FALSE(IsWindowVisible(Sense(page, kGoods).GetDropList()));
+    ASSERT_TRUE(UiPressKey(VK_F2, false, false, false, edit));
+    EXPECT_FALSE(Changed("Towar"));
+  });
+  EXPECT_EQ(Stored(L"foo_Towar").vt, VT_NULL);
 }
 
 }  // namespace

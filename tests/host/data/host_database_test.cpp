@@ -131,10 +131,12 @@ constexpr const char* kDropLedgerTables =
     "DROP TABLE ks_Konto; DROP TABLE ks_BilansOtwarcia; DROP TABLE ks_Zapis; DROP TABLE sf_Pozycja;";
 constexpr const char* kDropDefinableTables =
     "DROP TABLE fo_Definicja; DROP TABLE fo_Zakladka; DROP TABLE fo_Pole; DROP TABLE fo_Obiekt; DROP TABLE fo_Pozycja;";
+constexpr const char* kDropRecordTables =
+    "DROP TABLE kh_Kontrahent; DROP TABLE tw_Towar; DROP TABLE pr_Pracownik; DROP TABLE dok_Dokument;";
 
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
-// no definable objects.
+// no definable objects, schema 5 none of the records their lookup fields pick.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -142,10 +144,11 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   } cases[] = {
       {1,
        std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
-           kDropListTables + kDropLedgerTables + kDropDefinableTables},
-      {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables},
-      {3, std::string(kDropLedgerTables) + kDropDefinableTables},
-      {4, kDropDefinableTables},
+           kDropListTables + kDropLedgerTables + kDropDefinableTables + kDropRecordTables},
+      {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables + kDropRecordTables},
+      {3, std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables},
+      {4, std::string(kDropDefinableTables) + kDropRecordTables},
+      {5, kDropRecordTables},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -168,6 +171,9 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
     EXPECT_NO_THROW(db->Plain()->Execute(
         L"SELECT fod_Kod, foz_Nazwa, fop_Rodzaj, foo_Osoba, fopz_Znacznik FROM fo_Definicja, fo_Zakladka, fo_Pole, "
         L"fo_Obiekt, fo_Pozycja"));
+    EXPECT_NO_THROW(
+        db->Plain()->Execute(L"SELECT kh_Nazwa, tw_Nazwa, pr_Nazwa, dok_NumerPelny FROM kh_Kontrahent, tw_Towar, "
+                             L"pr_Pracownik, dok_Dokument"));
     // The statement list's module came with its rows.
     _RecordsetPtr rows = db->Plain()->Execute(L"SELECT COUNT(*) FROM ui_Funkcja WHERE uif_IdModulu = 1");
     EXPECT_LT(0, long(rows->GetCollect(_variant_t(0))));

@@ -1,0 +1,83 @@
+#include "framework/extensions/factory_trafnik_dlg.h"
+
+#include "morfalon/rt_instance.h"
+#include "platform/mfc/ui_driver.h"
+
+long CPelSenseSubExtFilter::ShowDictWnd() {
+  auto* select = FieldAs<IFactoryObjectFieldSelect>(m_pField, "IFactoryObjectFieldSelect");
+  if (!select) return E_NOINTERFACE;
+  try {
+    std::wstring filter;
+    if (m_pData) {
+      filter = select->GetFilter();
+      if (auto* calc = FieldAs<IFieldWithDynamicSqlCalc>(m_pField, "IFieldWithDynamicSqlCalc"))
+        calc->CalcFilter(m_pData, filter);
+    }
+    SetLookupExternalFilter(_com_util::ToUtf8(ReplaceFilterPlaceholder(select->GetSql(), filter)).c_str());
+  } catch (const _com_error& e) {
+    // Without its filter the window would list records the field must not offer: it stays closed.
+    UiMessageBox(_com_util::ToUtf8(ComErrorText(e)), "Błąd", MB_OK | MB_ICONHAND);
+    return e.Error();
+  }
+  return CPelSenseSub::ShowDictWnd();
+}
+
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldTrafnikDlgCore, CFactoryObjectFieldBaseDlg)
+ON_CONTROL(PEL_SENSE_CHOSEN, FO_IDC_VALUE, &CFactoryObjectFieldTrafnikDlgCore::OnSelected)
+END_MESSAGE_MAP()
+
+CFactoryObjectFieldTrafnikDlgCore::CFactoryObjectFieldTrafnikDlgCore(REFCLSID trafnik, REFCLSID lookup, CWnd* parent)
+    : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_EDIT", parent), m_trafnik(trafnik), m_lookup(lookup) {}
+
+CFactoryObjectFieldTrafnikDlgCore::~CFactoryObjectFieldTrafnikDlgCore() {
+  m_sense.SetObjectData(nullptr);
+  m_context.Clear();
+}
+
+void CFactoryObjectFieldTrafnikDlgCore::SetObject(IVktItem* object) {
+  CFactoryObjectFieldBaseDlg::SetObject(object);
+  m_sense.SetObjectData(QueryObjectInterface<IFactoryObjectData>(object));
+}
+
+void CFactoryObjectFieldTrafnikDlgCore::SetElement(std::shared_ptr<IFactoryObjectField> element) {
+  CFactoryObjectFieldBaseDlg::SetElement(std::move(element));
+  m_sense.SetField(GetElement());
+}
+
+void CFactoryObjectFieldTrafnikDlgCore::SubclassControls() {
+  auto* select = FieldAs<IFactoryObjectFieldSelect>(GetElement(), "IFactoryObjectFieldSelect");
+  if (!select) {
+    m_bFaulty = true;
+    return;
+  }
+  // Typing searches all the records the SQL gives; only the lookup window applies the filter.
+  const std::wstring sql = ReplaceFilterPlaceholder(select->GetSql(), L"", L"1=1");
+  CComPtr<IVktDataFactory> factory = CRtInstance::GetDataFactory();
+  m_sense.Init(factory, m_trafnik, 20, _variant_t(sql.c_str()), nullptr);
+  m_sense.Init(m_trafnik, GUID_NULL, _variant_t(), m_lookup, m_context, GUID_NULL, GUID_NULL);
+  m_sense.Install(GetDlgItem(FO_IDC_VALUE));
+  m_sense.m_bFreeText = false;
+  m_sense.m_bClearOnEmpty = true;
+  m_sense.SetContextControls(QueryObjectInterface<ITrafnikCtxCtrls>(object_));
+}
+
+void CFactoryObjectFieldTrafnikDlgCore::LoadControl(CVktDataExchange&, const _variant_t& value) {
+  m_sense.SetText(value);
+}
+
+void CFactoryObjectFieldTrafnikDlgCore::SaveControl(CVktDataExchange&, _variant_t& value) {
+  _variant_t id;
+  HRESULT hr = VariantCopy(&id, &m_sense.GetID());
+  if (FAILED(hr)) _com_issue_error(hr);
+  if (id.vt != VT_I4 || id.lVal <= 0) {
+    value.Clear();
+    value.vt = VT_NULL;
+    return;
+  }
+  value = id;
+}
+
+void CFactoryObjectFieldTrafnikDlgCore::OnSelected() {
+  SetModified(TRUE);
+  OnValueChanged();
+}
