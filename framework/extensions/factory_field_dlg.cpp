@@ -4,7 +4,6 @@
 
 #include "framework/dialogs/property_dlg.h"
 #include "framework/extensions/factory_grid_dlg.h"
-#include "framework/objects/owner_connection.h"
 #include "morfalon/hook_supp.h"
 #include "morfalon/rt_instance.h"
 #include "platform/com/resource.h"
@@ -491,27 +490,10 @@ BOOL CFactoryObjectFieldDateParamDlg::OnInitDialog() {
 
 namespace {
 
-_ConnectionPtr HostConnection() {
-  CComPtr<IVktDataFactory> factory = CRtInstance::GetDataFactory();
-  _ConnectionPtr connection = VktOwnerConnection(factory);
-  if (!connection) _com_issue_error(E_POINTER);
-  return connection;
-}
-
-_RecordsetPtr OpenSelect(const std::wstring& sql) {
-  _RecordsetPtr rs;
-  HRESULT hr = rs.CreateInstance(CLSID_AdoRecordset);
-  if (FAILED(hr)) _com_issue_error(hr);
-  rs->PutCursorLocation(adUseClient);
-  rs->Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(HostConnection())), adOpenStatic, adLockReadOnly,
-           adCmdText);
-  return rs;
-}
-
 // The text of the record with the id when the SQL gives it exactly once.
 bool LookupSelectText(const std::wstring& sql, LONG id, std::wstring& text) {
   try {
-    _RecordsetPtr rs = OpenSelect(sql);
+    _RecordsetPtr rs = OpenHostSelect(sql);
     std::wstring filter = std::wstring(static_cast<const wchar_t*>(rs->GetFields()->GetItem(0L)->GetName())) + L" = " +
                           std::to_wstring(id);
     rs->PutFilter(_variant_t(filter.c_str()));
@@ -550,7 +532,7 @@ void CFactoryObjectFieldSelectDlg::FillList(IFactoryObjectField* field, _Records
   }
   CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
   CB_ResetContent(combo);
-  _RecordsetPtr rows = OpenSelect(sql);
+  _RecordsetPtr rows = OpenHostSelect(sql);
   for (; !rows->GetadoEOF(); rows->MoveNext()) {
     _variant_t id = rows->GetCollect(_variant_t(0L));
     _variant_t id4;
