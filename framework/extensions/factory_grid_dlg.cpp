@@ -191,6 +191,13 @@ void CFactoryObjectFieldEditGridDlg::SaveValue() {
 }
 
 // ---- the subtype grid ----------------------------------------------------------------------------
+// The list variant too stores its cells in place; its rows are still added and changed whole through
+// the positions' own dialogs (it has no append row).
+template <class TGrid>
+CFactoryObjectSubtypeGrid<TGrid>::CFactoryObjectSubtypeGrid() {
+  this->SetReadOnly(FALSE);
+}
+
 template <class TGrid>
 CFactoryObjectSubtypeGrid<TGrid>::~CFactoryObjectSubtypeGrid() {
   Positions.Release();

@@ -98,6 +98,7 @@ class CFactoryObjectFieldEditGridDlg : public CFactoryObjectFieldGridBaseDlg<CEd
 template <class TGrid>
 class CFactoryObjectSubtypeGrid : public TGrid {
  public:
+  CFactoryObjectSubtypeGrid();
   ~CFactoryObjectSubtypeGrid() override;
   void SetObject(IVktItem* owner);
   CComPtr<IUnknown> GetCurrentPosition(_Recordset* rs);

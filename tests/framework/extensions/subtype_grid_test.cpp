@@ -457,6 +457,15 @@ TEST_F(SubtypeCells, CheckBoxesAndPickListsStoreAtOnce) {
     rs->MoveFirst();
     EXPECT_FALSE(Aktywny(rs));
 
+    // Enter in a date column stores the date and stays in the cell.
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, kData));
+    ASSERT_TRUE(UiGridType(grid, "2024-03-31"));
+    log.clear();
+    ASSERT_TRUE(UiPressKey(VK_RETURN, false, false, false, grid));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "before cell Pozycje " + row + " Data 2024-03-31");
+    EXPECT_TRUE(g.IsCurrentCell(first, kData));
+
     ASSERT_TRUE(UiGridSetCurrentCell(grid, first, kRodzaj));
     log.clear();
     ASSERT_TRUE(UiGridChoose(grid, "Detal"));
@@ -467,6 +476,21 @@ TEST_F(SubtypeCells, CheckBoxesAndPickListsStoreAtOnce) {
     EXPECT_EQ(Rodzaj(rs), 2);
     EXPECT_EQ(g.GetValueRowCol(first, kRodzaj), "Detal");
   });
+}
+
+TEST_F(SubtypeCells, TheListVariantStoresItsCellsInPlaceToo) {
+  RunOnGrid([&](CFactoryObjectFieldSubtypeGridDlg& dlg) {
+    auto& g = dlg.GetSubtypeGrid();
+    const ROWCOL second = g.GetHeaderRows() + 2;
+    ASSERT_TRUE(UiGridSetCurrentCell(g.m_hWnd, second, 1));
+    log.clear();
+    ASSERT_TRUE(UiGridClick(g.m_hWnd, second, kAktywny));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "before cell Pozycje " + std::to_string(second) + " Aktywny 1");
+    EXPECT_EQ(g.GetAppendRow(), g.GetRowCount() + 1);  // no row to type a new position into
+  });
+  rs->MoveLast();
+  EXPECT_TRUE(Aktywny(rs));
 }
 
 TEST_F(SubtypeCells, ARefusedOrFailedStoreKeepsTheRecord) {
