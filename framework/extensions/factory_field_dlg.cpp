@@ -78,6 +78,11 @@ const NamedTemplate kTemplates[] = {
      "CONTROL 1410 Pel_hyperlink \"Dodaj\" SS_NOTIFY | WS_TABSTOP RECT 0 100 40 10\n"
      "CONTROL 1405 Pel_hyperlink \"Zmień\" SS_NOTIFY | WS_TABSTOP RECT 45 100 40 10\n"
      "CONTROL 1406 Pel_hyperlink \"Usuń\" SS_NOTIFY | WS_TABSTOP RECT 90 100 40 10\n"},
+    {"IDD_FACTORY_NUMBER_FORMAT", 31015,
+     "DIALOG 31015\nSTYLE DS_CONTROL | WS_CHILD\nRECT 0 0 140 26\n"
+     "CONTROL 1388 Static \"\" SS_LEFT RECT 0 0 140 10\n"
+     "CONTROL 1387 ComboBox \"\" CBS_DROPDOWNLIST | WS_TABSTOP RECT 0 12 100 60\n"
+     "CONTROL 30232 Pel_hyperlink \"Formaty\" SS_NOTIFY | WS_TABSTOP RECT 104 13 36 10\n"},
 };
 
 char g_templateAnchor = 0;
@@ -448,6 +453,9 @@ END_MESSAGE_MAP()
 BEGIN_MESSAGE_MAP(CFactoryObjectFieldNumberDlg, CFactoryObjectFieldBaseDlg)
 ON_EN_CHANGE(FO_IDC_VALUE, &CFactoryObjectFieldNumberDlg::OnValueChangedMsg)
 END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldNumberParamDlg, CFactoryObjectFieldComboDlg)
+ON_CBN_SELCHANGE(FO_IDC_VALUE, &CFactoryObjectFieldNumberParamDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
 
 void CFactoryObjectFieldEditDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
   DLV_MaxChars(dx, FO_IDC_VALUE, int(GetElement()->GetMaxLength()));
@@ -757,6 +765,37 @@ void CFactoryObjectFieldNumberDlg::OnNumberMethodChosen(UINT method) {
   }
 }
 
+BOOL CFactoryObjectFieldNumberParamDlg::OnInitDialog() {
+  CFactoryObjectDefinition* definition = GetElement() ? GetElement()->GetDefinition() : nullptr;
+  const LONG format = definition ? definition->NumberingFormat : -1;
+  auto* list = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
+  try {
+    CB_ResetContent(list);
+    _RecordsetPtr formats = OpenHostSelect(L"SELECT fon_Id, fon_Nazwa FROM fo_FormatNumeracji ORDER BY fon_Nazwa, fon_Id");
+    for (; !formats->GetadoEOF(); formats->MoveNext()) {
+      _variant_t id = formats->GetCollect(_variant_t(0L));
+      _variant_t id4;
+      id4.ChangeType(VT_I4, &id);
+      CB_Add(list, _com_util::ToUtf8(TextOf(formats->GetCollect(_variant_t(1L)))).c_str(), DWORD_PTR(id4.lVal));
+    }
+  } catch (const _com_error&) {
+    // Without the formats the list stays empty; the field still shows.
+  }
+  m_format = _variant_t(format);
+  m_link.list = list ? list->m_hWnd : nullptr;
+  m_link.editor = CLSID_FactoryNumberFormatEditor;
+  m_link.format = &m_format;
+  m_factory = CRtInstance::GetDataFactory();
+  m_link.factory = m_factory;
+  SendDlgItemMessage(FO_IDC_FORMAT_EDITOR, FO_WM_FORMAT_LINK, 0, reinterpret_cast<LPARAM>(&m_link));
+  return CFactoryObjectFieldComboDlg::OnInitDialog();
+}
+
+void CFactoryObjectFieldNumberParamDlg::AddFlexConstraints() {
+  GetFlex().AddFlexConstraint(FO_IDC_FORMAT_EDITOR, FLX_SHIFTRIGHT | FLX_VERTICALLYFIXED);
+  CFactoryObjectFieldComboDlg::AddFlexConstraints();
+}
+
 void CFactoryObjectFieldSlownikDlg::AddFlexConstraints() {
   CFactoryObjectFieldSelectDlg::AddFlexConstraints();
   GetFlex().AddFlexConstraint(FO_IDC_SLOWNIK_ADD, FLX_SHIFTRIGHT | FLX_VERTICALLYFIXED);
@@ -867,6 +906,7 @@ std::shared_ptr<CFactoryObjectFieldBaseDlg> CreateFieldDialog(IFactoryObjectFiel
       return std::make_shared<CFactoryObjectFieldLinkDlg>();
     }
     case FO_NUMBER:
+      if (parameter) return std::make_shared<CFactoryObjectFieldNumberParamDlg>();
       return std::make_shared<CFactoryObjectFieldNumberDlg>();
     case FO_GRID:
       return std::make_shared<CFactoryObjectFieldGridDlg>();
