@@ -71,7 +71,7 @@ bool BuildSchema(sqlite3* db, std::string* error) {
                           DateText(EsfDate(year, 12, 31)) + "', 1);";
   return exec("PRAGMA journal_mode=WAL;") &&
          exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + HostLedgerSchemaSql() +
-              HostDefinableSchemaSql() + firstYear +
+              HostDefinableSchemaSql() + HostNumberingSchemaSql() + firstYear +
               "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
               ";PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";COMMIT;");
 }
@@ -103,6 +103,8 @@ bool UpgradeStep(int from, const std::function<bool(const char*)>& exec) {
       return exec(HostLedgerSchemaSql());
     case 4:  // definable objects
       return exec(HostDefinableSchemaSql());
+    case 5:  // numbering formats
+      return exec(HostNumberingSchemaSql());
     default:
       return false;
   }

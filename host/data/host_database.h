@@ -15,8 +15,8 @@ namespace esf::host {
 // Schema version of the file this program makes and accepts, kept in the file's user_version.
 // 2: lock rows record their process; 3: the list services' user-interface definitions, SQL extensions
 // and view configurations; 4: the ledger and the positions of host statement definitions; 5: definable
-// objects (definitions, tab pages, fields, objects, positions).
-constexpr int kHostSchemaVersion = 5;
+// objects (definitions, tab pages, fields, objects, positions); 6: numbering formats.
+constexpr int kHostSchemaVersion = 6;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
@@ -43,6 +43,9 @@ const char* HostLedgerSchemaSql();
 // The definitions of definable objects (tab pages, fields of every kind, subtypes), their objects and
 // positions; a new file runs it after HostLedgerSchemaSql, an upgrade from 4 alone.
 const char* HostDefinableSchemaSql();
+// The numbering formats that definable objects number by; a new file runs it last, an upgrade from 5
+// alone.
+const char* HostNumberingSchemaSql();
 
 // Registers the host's stored procedures (spFlaguj, spZdejmijFlage, spDopiszKomentarz) with the ADO
 // layer; HostDatabase::Open does it.

@@ -130,11 +130,13 @@ constexpr const char* kDropListTables =
 constexpr const char* kDropLedgerTables =
     "DROP TABLE ks_Konto; DROP TABLE ks_BilansOtwarcia; DROP TABLE ks_Zapis; DROP TABLE sf_Pozycja;";
 constexpr const char* kDropDefinableTables =
-    "DROP TABLE fo_Definicja; DROP TABLE fo_Zakladka; DROP TABLE fo_Pole; DROP TABLE fo_Obiekt; DROP TABLE fo_Pozycja;";
+    "DROP TABLE fo_Definicja; DROP TABLE fo_Zakladka; DROP TABLE fo_Pole; DROP TABLE fo_Obiekt; DROP TABLE fo_Pozycja;"
+    "DROP TABLE fo_FormatNumeracji;";
+constexpr const char* kDropNumberingTables = "DROP TABLE fo_FormatNumeracji;";
 
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
-// no definable objects.
+// no definable objects, schema 5 no numbering formats.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -146,6 +148,7 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
       {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables},
       {3, std::string(kDropLedgerTables) + kDropDefinableTables},
       {4, kDropDefinableTables},
+      {5, kDropNumberingTables},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -168,6 +171,7 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
     EXPECT_NO_THROW(db->Plain()->Execute(
         L"SELECT fod_Kod, foz_Nazwa, fop_Rodzaj, foo_Osoba, fopz_Znacznik FROM fo_Definicja, fo_Zakladka, fo_Pole, "
         L"fo_Obiekt, fo_Pozycja"));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT fon_Nazwa, fon_Wzor FROM fo_FormatNumeracji"));
     // The statement list's module came with its rows.
     _RecordsetPtr rows = db->Plain()->Execute(L"SELECT COUNT(*) FROM ui_Funkcja WHERE uif_IdModulu = 1");
     EXPECT_LT(0, long(rows->GetCollect(_variant_t(0))));
