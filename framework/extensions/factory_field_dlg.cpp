@@ -498,6 +498,17 @@ BOOL CFactoryObjectFieldDateParamDlg::OnInitDialog() {
 
 namespace {
 
+// The rows of a select SQL's result (id, text) appended to the list, each with its id as item data.
+void AddSelectRows(CComboBox* combo, const std::wstring& sql) {
+  _RecordsetPtr rows = OpenHostSelect(sql);
+  for (; !rows->GetadoEOF(); rows->MoveNext()) {
+    _variant_t id = rows->GetCollect(_variant_t(0L));
+    _variant_t id4;
+    id4.ChangeType(VT_I4, &id);
+    CB_Add(combo, _com_util::ToUtf8(TextOf(rows->GetCollect(_variant_t(1L)))).c_str(), DWORD_PTR(id4.lVal));
+  }
+}
+
 // The text of the record with the id when the SQL gives it exactly once.
 bool LookupSelectText(const std::wstring& sql, LONG id, std::wstring& text) {
   try {
@@ -540,13 +551,7 @@ void CFactoryObjectFieldSelectDlg::FillList(IFactoryObjectField* field, _Records
   }
   CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
   CB_ResetContent(combo);
-  _RecordsetPtr rows = OpenHostSelect(sql);
-  for (; !rows->GetadoEOF(); rows->MoveNext()) {
-    _variant_t id = rows->GetCollect(_variant_t(0L));
-    _variant_t id4;
-    id4.ChangeType(VT_I4, &id);
-    CB_Add(combo, _com_util::ToUtf8(TextOf(rows->GetCollect(_variant_t(1L)))).c_str(), DWORD_PTR(id4.lVal));
-  }
+  AddSelectRows(combo, sql);
   if (value.vt == VT_I4) {
     if (!extra.empty()) CB_Add(combo, _com_util::ToUtf8(extra).c_str(), DWORD_PTR(value.lVal));
     CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), FALSE);
@@ -771,13 +776,7 @@ BOOL CFactoryObjectFieldNumberParamDlg::OnInitDialog() {
   auto* list = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
   try {
     CB_ResetContent(list);
-    _RecordsetPtr formats = OpenHostSelect(L"SELECT fon_Id, fon_Nazwa FROM fo_FormatNumeracji ORDER BY fon_Nazwa, fon_Id");
-    for (; !formats->GetadoEOF(); formats->MoveNext()) {
-      _variant_t id = formats->GetCollect(_variant_t(0L));
-      _variant_t id4;
-      id4.ChangeType(VT_I4, &id);
-      CB_Add(list, _com_util::ToUtf8(TextOf(formats->GetCollect(_variant_t(1L)))).c_str(), DWORD_PTR(id4.lVal));
-    }
+    AddSelectRows(list, L"SELECT fon_Id, fon_Nazwa FROM fo_FormatNumeracji ORDER BY fon_Nazwa, fon_Id");
   } catch (const _com_error&) {
     // Without the formats the list stays empty; the field still shows.
   }
