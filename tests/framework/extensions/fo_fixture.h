@@ -273,7 +273,7 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   bool refuseChange = false;
   LONG numberingFormat = -1;
   bool refusePositions = false;  // position hooks answer a value other than VARIANT_TRUE
-  HRESULT hookResult = S_OK;      // what the before-hooks of positions and cells return
+  HRESULT hookResult = S_OK;     // what the before-hooks of positions and cells return
   std::string affectedGrid;
   // The subtype of the last position object handed to a position hook.
   long positionSubtype = 0;

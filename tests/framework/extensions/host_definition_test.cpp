@@ -7,8 +7,8 @@
 
 #include "framework/extensions/factory_definitions.h"
 #include "framework/extensions/factory_grid_cells.h"
-#include "morfalon/grid_wnd.h"
 #include "host/host_instance.h"
+#include "morfalon/grid_wnd.h"
 #include "tests/framework/extensions/fo_fixture.h"
 
 namespace fo_test {

@@ -124,7 +124,8 @@ TEST_F(NumberField, AnExistingObjectHasThePlainLabel) {
 class NumberFormat : public FoFixture {};
 
 TEST_F(NumberFormat, AParameterNumberFieldChoosesTheFormatAndStoresIt) {
-  connected.connection->Execute(L"CREATE TABLE fo_FormatNumeracji (fon_Id INTEGER PRIMARY KEY, fon_Nazwa NVARCHAR(100))");
+  connected.connection->Execute(
+      L"CREATE TABLE fo_FormatNumeracji (fon_Id INTEGER PRIMARY KEY, fon_Nazwa NVARCHAR(100))");
   connected.connection->Execute(L"INSERT INTO fo_FormatNumeracji VALUES (1, 'FV/nr/rok'), (2, 'Kolejny numer')");
   FakeFoObject obj(&connected, &log);
   obj.main->PutCollect(_variant_t(L"rodzaj"), _variant_t(2L));

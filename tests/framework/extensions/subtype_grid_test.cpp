@@ -351,8 +351,8 @@ TEST_F(SubtypeGrids, ATypedCellIsStoredThroughItsPosition) {
     ASSERT_TRUE(g.TransferCurrentCell(TRUE)) << (driver.tips.empty() ? "" : driver.tips.back().text);
     const std::string row = std::to_string(first);
     EXPECT_EQ(log, (Log{"before cell Pozycje " + row + " Opis zmieniona", "stored Opis zmieniona",
-                        "after cell Pozycje " + row,
-                        "changed Kwota <- Opis", "begin change", "object changed Opis", "requery Pozycje"}));
+                        "after cell Pozycje " + row, "changed Kwota <- Opis", "begin change", "object changed Opis",
+                        "requery Pozycje"}));
     rs->MoveFirst();
     EXPECT_EQ(Opis(rs), L"zmieniona");
     EXPECT_EQ(Opis(positions.items[0]->GetRecordset(0)), L"zmieniona");
