@@ -426,6 +426,14 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::PreTranslateMessage(MSG* msg) {
     } catch (const _com_error&) {
     }
     if (field && field->IsReadOnly()) return TRUE;
+    // A cleared cell is stored as a typed one is (hooks, position), not left in the row's edits.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_DELETE) {
+      CGXControl* control = this->IsCellEditable(row, col) ? this->GetCurrentCellControl() : nullptr;
+      if (!control || !this->StartEditing()) return TRUE;
+      control->SetCurrentText(CString());
+      this->TransferCurrentCell(TRUE, TRUE, TRUE);
+      return TRUE;
+    }
     if (field && msg->message == WM_KEYDOWN) {
       CGXControl* control = this->GetCurrentCellControl();
       // The box is turned over by the grid's own key handling, then stored at once.

@@ -475,6 +475,17 @@ TEST_F(SubtypeCells, CheckBoxesAndPickListsStoreAtOnce) {
     rs->MoveFirst();
     EXPECT_EQ(Rodzaj(rs), 2);
     EXPECT_EQ(g.GetValueRowCol(first, kRodzaj), "Detal");
+
+    // Delete clears a cell through the same store, into the record and the position at once.
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, 1));
+    log.clear();
+    ASSERT_TRUE(UiPressKey(VK_DELETE, false, false, false, grid));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "before cell Pozycje " + row + " Opis ");
+    rs->MoveFirst();
+    EXPECT_EQ(rs->GetCollect(_variant_t(L"opis")).vt, VT_NULL);
+    EXPECT_EQ(positions.items[0]->GetRecordset(0)->GetCollect(_variant_t(L"opis")).vt, VT_NULL);
+    EXPECT_FALSE(g.IsRecordDirty());
   });
 }
 
