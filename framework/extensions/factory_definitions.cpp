@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <map>
 
+#include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/factory_helpers.h"
 
 namespace {
@@ -28,7 +29,10 @@ struct FieldRow {
 };
 
 // A field of a row: the common interfaces of every field.
-class CRowField : public IFactoryObjectField, public IFieldDialogContext, public IFieldChangeNotifier {
+class CRowField : public IFactoryObjectField,
+                  public IFieldDialogContext,
+                  public IFieldChangeNotifier,
+                  public IFieldGridColumnContext {
  public:
   CRowField(CFactoryObjectDefinition* definition, FieldRow row) : definition_(definition), row_(std::move(row)) {}
   CFactoryObjectDefinition* GetDefinition() override { return definition_; }
@@ -64,6 +68,8 @@ class CRowField : public IFactoryObjectField, public IFieldDialogContext, public
   }
   void OnObjectState(IFactoryObjectData*, LONG) override {}
   void OnValueLoaded(IFactoryObjectData*) override {}
+  CGXControl* CreateCellControl(CGXGridCore* grid) override { return CreateFieldCellControl(this, grid); }
+  void OnCellStored(CGXGridCore*, const std::wstring&) override {}
 
  protected:
   CFactoryObjectDefinition* definition_;

@@ -80,6 +80,11 @@ const NamedTemplate kTemplates[] = {
      "CONTROL 1410 Pel_hyperlink \"Dodaj\" SS_NOTIFY | WS_TABSTOP RECT 0 100 40 10\n"
      "CONTROL 1405 Pel_hyperlink \"Zmień\" SS_NOTIFY | WS_TABSTOP RECT 45 100 40 10\n"
      "CONTROL 1406 Pel_hyperlink \"Usuń\" SS_NOTIFY | WS_TABSTOP RECT 90 100 40 10\n"},
+    {"IDD_FACTORY_NUMBER_FORMAT", 31015,
+     "DIALOG 31015\nSTYLE DS_CONTROL | WS_CHILD\nRECT 0 0 140 26\n"
+     "CONTROL 1388 Static \"\" SS_LEFT RECT 0 0 140 10\n"
+     "CONTROL 1387 ComboBox \"\" CBS_DROPDOWNLIST | WS_TABSTOP RECT 0 12 100 60\n"
+     "CONTROL 30232 Pel_hyperlink \"Formaty\" SS_NOTIFY | WS_TABSTOP RECT 104 13 36 10\n"},
 };
 
 char g_templateAnchor = 0;
@@ -450,6 +455,9 @@ END_MESSAGE_MAP()
 BEGIN_MESSAGE_MAP(CFactoryObjectFieldNumberDlg, CFactoryObjectFieldBaseDlg)
 ON_EN_CHANGE(FO_IDC_VALUE, &CFactoryObjectFieldNumberDlg::OnValueChangedMsg)
 END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldNumberParamDlg, CFactoryObjectFieldComboDlg)
+ON_CBN_SELCHANGE(FO_IDC_VALUE, &CFactoryObjectFieldNumberParamDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
 
 void CFactoryObjectFieldEditDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
   DLV_MaxChars(dx, FO_IDC_VALUE, int(GetElement()->GetMaxLength()));
@@ -492,27 +500,21 @@ BOOL CFactoryObjectFieldDateParamDlg::OnInitDialog() {
 
 namespace {
 
-_ConnectionPtr HostConnection() {
-  CComPtr<IVktDataFactory> factory = CRtInstance::GetDataFactory();
-  _ConnectionPtr connection = VktOwnerConnection(factory);
-  if (!connection) _com_issue_error(E_POINTER);
-  return connection;
-}
-
-_RecordsetPtr OpenSelect(const std::wstring& sql) {
-  _RecordsetPtr rs;
-  HRESULT hr = rs.CreateInstance(CLSID_AdoRecordset);
-  if (FAILED(hr)) _com_issue_error(hr);
-  rs->PutCursorLocation(adUseClient);
-  rs->Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(HostConnection())), adOpenStatic, adLockReadOnly,
-           adCmdText);
-  return rs;
+// The rows of a select SQL's result (id, text) appended to the list, each with its id as item data.
+void AddSelectRows(CComboBox* combo, const std::wstring& sql) {
+  _RecordsetPtr rows = OpenHostSelect(sql);
+  for (; !rows->GetadoEOF(); rows->MoveNext()) {
+    _variant_t id = rows->GetCollect(_variant_t(0L));
+    _variant_t id4;
+    id4.ChangeType(VT_I4, &id);
+    CB_Add(combo, _com_util::ToUtf8(TextOf(rows->GetCollect(_variant_t(1L)))).c_str(), DWORD_PTR(id4.lVal));
+  }
 }
 
 // The text of the record with the id when the SQL gives it exactly once.
 bool LookupSelectText(const std::wstring& sql, LONG id, std::wstring& text) {
   try {
-    _RecordsetPtr rs = OpenSelect(sql);
+    _RecordsetPtr rs = OpenHostSelect(sql);
     std::wstring filter = std::wstring(static_cast<const wchar_t*>(rs->GetFields()->GetItem(0L)->GetName())) + L" = " +
                           std::to_wstring(id);
     rs->PutFilter(_variant_t(filter.c_str()));
@@ -551,13 +553,7 @@ void CFactoryObjectFieldSelectDlg::FillList(IFactoryObjectField* field, _Records
   }
   CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
   CB_ResetContent(combo);
-  _RecordsetPtr rows = OpenSelect(sql);
-  for (; !rows->GetadoEOF(); rows->MoveNext()) {
-    _variant_t id = rows->GetCollect(_variant_t(0L));
-    _variant_t id4;
-    id4.ChangeType(VT_I4, &id);
-    CB_Add(combo, _com_util::ToUtf8(TextOf(rows->GetCollect(_variant_t(1L)))).c_str(), DWORD_PTR(id4.lVal));
-  }
+  AddSelectRows(combo, sql);
   if (value.vt == VT_I4) {
     if (!extra.empty()) CB_Add(combo, _com_util::ToUtf8(extra).c_str(), DWORD_PTR(value.lVal));
     CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), FALSE);
@@ -776,6 +772,31 @@ void CFactoryObjectFieldNumberDlg::OnNumberMethodChosen(UINT method) {
   }
 }
 
+BOOL CFactoryObjectFieldNumberParamDlg::OnInitDialog() {
+  CFactoryObjectDefinition* definition = GetElement() ? GetElement()->GetDefinition() : nullptr;
+  const LONG format = definition ? definition->NumberingFormat : -1;
+  auto* list = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
+  try {
+    CB_ResetContent(list);
+    AddSelectRows(list, L"SELECT fon_Id, fon_Nazwa FROM fo_FormatNumeracji ORDER BY fon_Nazwa, fon_Id");
+  } catch (const _com_error&) {
+    // Without the formats the list stays empty; the field still shows.
+  }
+  m_format = _variant_t(format);
+  m_link.list = list ? list->m_hWnd : nullptr;
+  m_link.editor = CLSID_FactoryNumberFormatEditor;
+  m_link.format = &m_format;
+  m_factory = CRtInstance::GetDataFactory();
+  m_link.factory = m_factory;
+  SendDlgItemMessage(FO_IDC_FORMAT_EDITOR, FO_WM_FORMAT_LINK, 0, reinterpret_cast<LPARAM>(&m_link));
+  return CFactoryObjectFieldComboDlg::OnInitDialog();
+}
+
+void CFactoryObjectFieldNumberParamDlg::AddFlexConstraints() {
+  GetFlex().AddFlexConstraint(FO_IDC_FORMAT_EDITOR, FLX_SHIFTRIGHT | FLX_VERTICALLYFIXED);
+  CFactoryObjectFieldComboDlg::AddFlexConstraints();
+}
+
 void CFactoryObjectFieldSlownikDlg::AddFlexConstraints() {
   CFactoryObjectFieldSelectDlg::AddFlexConstraints();
   GetFlex().AddFlexConstraint(FO_IDC_SLOWNIK_ADD, FLX_SHIFTRIGHT | FLX_VERTICALLYFIXED);
@@ -886,6 +907,7 @@ std::shared_ptr<CFactoryObjectFieldBaseDlg> CreateFieldDialog(IFactoryObjectFiel
       return std::make_shared<CFactoryObjectFieldLinkDlg>();
     }
     case FO_NUMBER:
+      if (parameter) return std::make_shared<CFactoryObjectFieldNumberParamDlg>();
       return std::make_shared<CFactoryObjectFieldNumberDlg>();
     case FO_TRAFNIK_KH:
       return std::make_shared<CFactoryObjectFieldTrafnikKhDlg>();

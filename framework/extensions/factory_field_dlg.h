@@ -15,12 +15,15 @@ constexpr int FO_IDC_VALUE = 1387;
 constexpr int FO_IDC_LABEL = 1388;
 constexpr int FO_IDC_LABEL_PLAIN = 1389;
 constexpr int FO_IDC_SLOWNIK_ADD = 1411;
+constexpr int FO_IDC_FORMAT_EDITOR = 30232;
 constexpr int FO_FIELD_ID_BASE = 1000;
 // Messages the field definitions send to their dialogs' windows.
 constexpr UINT FO_WM_RELOAD = WM_APP + 1001;
 constexpr UINT FO_WM_REQUERY = WM_APP + 1002;
 constexpr UINT FO_WM_REDRAW_GRID = WM_APP + 1003;
 constexpr UINT FO_WM_GET_CTRL_ID = WM_APP + 1004;
+// Tells the numbering-format link what it serves (lParam: the FactoryNumberFormatLink).
+constexpr UINT FO_WM_FORMAT_LINK = WM_APP + 20;
 // The host interface whose presence turns the dialog shortcuts of the fields off.
 inline constexpr IID IID_FoNoDialogKeys = MakeGuid("761C717A-5104-4A80-9937-FA9673FA234C");
 
@@ -256,6 +259,36 @@ class CFactoryObjectFieldNumberDlg : public CFactoryObjectFieldBaseDlg {
   CComPtr<INumeracja> m_numbering;
   int m_nLabelId = FO_IDC_LABEL;
   HMENU m_hMethods = nullptr;
+};
+
+// What the numbering-format link is told: the list of formats it serves, the class of the format
+// editor it opens, the format chosen and the host's data factory. It lives as long as the field dialog.
+struct FactoryNumberFormatLink {
+  HWND list = nullptr;
+  CLSID editor{};
+  VARIANT* format = nullptr;
+  IVktDataFactory* factory = nullptr;
+  LONG reserved = 0;
+};
+inline constexpr CLSID CLSID_FactoryNumberFormatEditor = MakeGuid("F0E26E7F-2D3D-4710-885A-755658EFDD2F");
+
+// A parameter definition's number field chooses the numbering format, from the host's formats.
+class CFactoryObjectFieldNumberParamDlg : public CFactoryObjectFieldComboDlg {
+ public:
+  explicit CFactoryObjectFieldNumberParamDlg(CWnd* parent = nullptr)
+      : CFactoryObjectFieldComboDlg("IDD_FACTORY_NUMBER_FORMAT", parent) {}
+  BOOL OnInitDialog() override;
+  void AddFlexConstraints() override;
+  std::wstring GetLabelText() override { return L"Format numeracji:"; }
+  const FactoryNumberFormatLink& GetFormatLink() const { return m_link; }
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  _variant_t m_format;
+  CComPtr<IVktDataFactory> m_factory;
+  FactoryNumberFormatLink m_link;
 };
 
 class CFactoryObjectFieldSlownikDlg : public CFactoryObjectFieldSelectDlg {

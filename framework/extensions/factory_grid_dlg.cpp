@@ -191,6 +191,13 @@ void CFactoryObjectFieldEditGridDlg::SaveValue() {
 }
 
 // ---- the subtype grid ----------------------------------------------------------------------------
+// The list variant too stores its cells in place; its rows are still added and changed whole through
+// the positions' own dialogs (it has no append row).
+template <class TGrid>
+CFactoryObjectSubtypeGrid<TGrid>::CFactoryObjectSubtypeGrid() {
+  this->SetReadOnly(FALSE);
+}
+
 template <class TGrid>
 CFactoryObjectSubtypeGrid<TGrid>::~CFactoryObjectSubtypeGrid() {
   Positions.Release();
@@ -305,7 +312,7 @@ void CFactoryObjectSubtypeGrid<TGrid>::After(const std::function<HRESULT(IFactor
 template <class TGrid>
 BOOL CFactoryObjectSubtypeGrid<TGrid>::OnDeleteRow(ROWCOL row) {
   if (!TGrid::IsEditGrid()) return TGrid::OnDeleteRow(row);
-  if (row >= this->GetAppendRow()) return FALSE;
+  if (ReadOnly || row >= this->GetAppendRow()) return FALSE;
   try {
     const LONG r = LONG(row);
     if (!Before([&](IFactoryObjectEvents* e, BSTR n, VARIANT_BOOL* a) { return e->BeforeDeleteRow(n, r, a); }))
@@ -321,11 +328,132 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnDeleteRow(ROWCOL row) {
 
 template <class TGrid>
 FactoryFieldPtr CFactoryObjectSubtypeGrid<TGrid>::GetColumnField(ROWCOL col) {
+  return GetRecordsetFieldField(this->GetFieldFromCol(col));
+}
+
+template <class TGrid>
+FactoryFieldPtr CFactoryObjectSubtypeGrid<TGrid>::GetRecordsetFieldField(LONG index) {
   _Recordset* rs = this->OnGetRecordset();
-  const short index = this->GetFieldFromCol(col);
   if (!rs || !SubtypeField || index < 0 || index >= rs->GetFields()->GetCount()) return {};
-  const std::wstring name(static_cast<const wchar_t*>(rs->GetFields()->GetItem(LONG(index))->GetName()));
+  const std::wstring name(static_cast<const wchar_t*>(rs->GetFields()->GetItem(index)->GetName()));
   return FindFieldByColumn(SubtypeField->GetSubtypeDefinition(), name);
+}
+
+template <class TGrid>
+void CFactoryObjectSubtypeGrid<TGrid>::ApplyCfg(const CMapCustGridCfg& cfg) {
+  TGrid::ApplyCfg(cfg);
+  RegisterUserControls();
+  for (ROWCOL col = this->FirstDataCol(); col <= this->GetColCount(); ++col) CustomizeColumn(col);
+}
+
+template <class TGrid>
+void CFactoryObjectSubtypeGrid<TGrid>::RegisterUserControls() {
+  _Recordset* rs = this->OnGetRecordset();
+  const LONG count = rs ? rs->GetFields()->GetCount() : 0;
+  // The controls belong to the recordset's fields, not to the columns shown: made once.
+  if (LONG(CellControlIds.size()) == count) return;
+  CellControlIds.assign(size_t(count), 0);
+  for (LONG i = 0; i < count; ++i) {
+    try {
+      auto* context = dynamic_cast<IFieldGridColumnContext*>(GetRecordsetFieldField(i).get());
+      CGXControl* control = context ? context->CreateCellControl(this) : nullptr;
+      if (!control) continue;
+      const WORD id = WORD(FO_ID_CELL_CONTROL + i);
+      this->RegisterControl(id, control, FALSE, TRUE);
+      CellControlIds[size_t(i)] = id;
+    } catch (const _com_error&) {
+      // A control that cannot be made leaves the column with the default one.
+    }
+  }
+}
+
+template <class TGrid>
+void CFactoryObjectSubtypeGrid<TGrid>::CustomizeColumn(ROWCOL col) {
+  const short index = this->GetFieldFromCol(col);
+  if (index < 0 || size_t(index) >= CellControlIds.size() || !CellControlIds[size_t(index)]) return;
+  try {
+    if (!dynamic_cast<IFieldGridColumnContext*>(GetRecordsetFieldField(index).get())) return;
+  } catch (const _com_error&) {
+    return;
+  }
+  const CGXStyle* kept = this->GetColStyle(col);
+  CGXStyle style = kept ? *kept : CGXStyle();
+  style.SetControl(WORD(CellControlIds[size_t(index)]));
+  this->SetColStyle(col, style);
+}
+
+template <class TGrid>
+FactoryFieldPtr CFactoryObjectSubtypeGrid<TGrid>::StorableCurrentField(ROWCOL& row, ROWCOL& col) {
+  if (ReadOnly || !this->GetCurrentCell(&row, &col)) return {};
+  try {
+    FactoryFieldPtr field = GetColumnField(col);
+    if (field && !field->IsReadOnly()) return field;
+  } catch (const _com_error&) {
+  }
+  return {};
+}
+
+template <class TGrid>
+LRESULT CFactoryObjectSubtypeGrid<TGrid>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELENDOK) {
+    ROWCOL row = 0, col = 0;
+    if (StorableCurrentField(row, col)) {
+      OnValidateCell(row, col);
+      this->Redraw(2, TRUE);
+      return 0;
+    }
+  }
+  return TGrid::WindowProc(message, wParam, lParam);
+}
+
+template <class TGrid>
+BOOL CFactoryObjectSubtypeGrid<TGrid>::DoLButtonUp(UINT flags, CPoint pt) {
+  if (!TGrid::DoLButtonUp(flags, pt)) return FALSE;
+  ROWCOL row = 0, col = 0;
+  FactoryFieldPtr field = StorableCurrentField(row, col);
+  if (field && field->GetKind() == FO_CHECK) OnValidateCell(row, col);
+  return TRUE;
+}
+
+template <class TGrid>
+BOOL CFactoryObjectSubtypeGrid<TGrid>::PreTranslateMessage(MSG* msg) {
+  ROWCOL row = 0, col = 0;
+  if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->hwnd == this->m_hWnd &&
+      this->GetCurrentCell(&row, &col)) {
+    FactoryFieldPtr field;
+    try {
+      field = GetColumnField(col);
+    } catch (const _com_error&) {
+    }
+    if (field && field->IsReadOnly()) return TRUE;
+    // A cleared cell is stored as a typed one is (hooks, position), not left in the row's edits.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_DELETE) {
+      CGXControl* control = this->IsCellEditable(row, col) ? this->GetCurrentCellControl() : nullptr;
+      if (!control || !this->StartEditing()) return TRUE;
+      control->SetCurrentText(CString());
+      this->TransferCurrentCell(TRUE, TRUE, TRUE);
+      return TRUE;
+    }
+    if (field && msg->message == WM_KEYDOWN) {
+      CGXControl* control = this->GetCurrentCellControl();
+      // The box is turned over by the grid's own key handling, then stored at once.
+      if (msg->wParam == VK_SPACE && field->GetKind() == FO_CHECK && control && !ReadOnly) {
+        this->ProcessKeys(this, WM_KEYDOWN, VK_SPACE);
+        this->TransferCurrentCell(TRUE, TRUE, TRUE);
+        return TRUE;
+      }
+      if (msg->wParam == VK_RETURN && field->GetKind() == FO_DATE && control && control->IsActive()) {
+        this->TransferCurrentCell(TRUE, TRUE, TRUE);
+        return TRUE;
+      }
+    }
+  }
+  return TGrid::PreTranslateMessage(msg);
+}
+
+template <class TGrid>
+BOOL CFactoryObjectSubtypeGrid<TGrid>::OnStartEditing(ROWCOL row, ROWCOL col) {
+  return ReadOnly ? FALSE : TGrid::OnStartEditing(row, col);
 }
 
 template <class TGrid>
@@ -348,7 +476,7 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
     if (index < 0) _com_issue_error(E_INVALIDARG);
     const _bstr_t fieldName = rs->GetFields()->GetItem(LONG(index))->GetName();
     FactoryFieldPtr field = GetColumnField(col);
-    if (field && field->IsReadOnly()) return TRUE;
+    if (ReadOnly || (field && field->IsReadOnly())) return TRUE;
     const _variant_t hookName(field ? _bstr_t(field->GetName().c_str()) : fieldName);
     const _variant_t hookText(text.c_str());
     const bool appending = row == this->GetAppendRow();
@@ -368,6 +496,8 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
     const CString value(text.c_str());
     if (!CGXAdoGrid::OnFlushCellValue(row, col, value)) _com_issue_error(DISP_E_TYPEMISMATCH);
     rs->Update();
+    if (auto* context = dynamic_cast<IFieldGridColumnContext*>(GetRecordsetFieldField(index).get()))
+      context->OnCellStored(this, text);
     if (row == this->GetAppendRow())
       After([&](IFactoryObjectEvents* e, BSTR n) { return e->AfterNewRowCellChange(n, r); });
     else
@@ -411,7 +541,14 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnLoadCellStyle(ROWCOL row, ROWCOL col, C
   if (row > this->GetHeaderRows() && row < this->GetAppendRow()) {
     try {
       FactoryFieldPtr field = GetColumnField(col);
-      if (field && field->IsReadOnly()) style.SetReadOnly(TRUE);
+      if (field && field->IsReadOnly()) {
+        style.SetReadOnly(TRUE);
+        // A read-only pick list still shows its entry's text, greyed.
+        const short index = this->GetFieldFromCol(col);
+        if (field->GetKind() == FO_SELECT && index >= 0 && size_t(index) < CellControlIds.size() &&
+            CellControlIds[size_t(index)])
+          style.SetControl(WORD(CellControlIds[size_t(index)])).SetTextColor(GetSysColor(COLOR_BTNSHADOW));
+      }
     } catch (const _com_error&) {
     }
   }
@@ -475,6 +612,12 @@ void CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::CustomizeColumns(CMapCustGr
     column.width = 50;
     if (field->GetKind() == FO_AMOUNT) column.format = szFormatCy0Dec;
   }
+}
+
+template <class TDlg, class TGrid>
+void CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::SetReadOnly(BOOL readOnly) {
+  TDlg::SetReadOnly(readOnly);
+  m_subtypeGrid.ReadOnly = readOnly != FALSE;
 }
 
 template <class TDlg, class TGrid>

@@ -19,6 +19,7 @@ constexpr int FO_IDC_DELETE_POSITION = 1406;
 constexpr UINT FO_CMD_ADD = 13312;
 constexpr UINT FO_CMD_EDIT = 13328;
 constexpr UINT FO_CMD_DELETE = 13344;
+constexpr WORD FO_ID_CELL_CONTROL = 10311;
 
 // The container of a grid field: row and sort changes are told to every field of the definition.
 template <class TCnt>
@@ -97,6 +98,7 @@ class CFactoryObjectFieldEditGridDlg : public CFactoryObjectFieldGridBaseDlg<CEd
 template <class TGrid>
 class CFactoryObjectSubtypeGrid : public TGrid {
  public:
+  CFactoryObjectSubtypeGrid();
   ~CFactoryObjectSubtypeGrid() override;
   void SetObject(IVktItem* owner);
   CComPtr<IUnknown> GetCurrentPosition(_Recordset* rs);
@@ -112,8 +114,20 @@ class CFactoryObjectSubtypeGrid : public TGrid {
   void After(const std::function<HRESULT(IFactoryObjectEvents*, BSTR)>& call);
   // The editable variant: a deleted row goes through the hooks and the field's requery.
   BOOL OnDeleteRow(ROWCOL row) override;
-  // The subtype field a grid column shows (none for a column without a recordset field or field).
+  // The subtype field a grid column shows (none for a column without a recordset field or field), and
+  // the one of a recordset field by its index.
   FactoryFieldPtr GetColumnField(ROWCOL col);
+  FactoryFieldPtr GetRecordsetFieldField(LONG index);
+  // Each column's cell control comes from its field: registered once per recordset field under
+  // FO_ID_CELL_CONTROL + the field's index, and set as the column's control.
+  void ApplyCfg(const CMapCustGridCfg& cfg) override;
+  void RegisterUserControls();
+  void CustomizeColumn(ROWCOL col);
+  // Check boxes and pick lists store their value as soon as it changes.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL DoLButtonUp(UINT flags, CPoint pt) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL OnStartEditing(ROWCOL row, ROWCOL col) override;
   // Stores a typed value: into the record, through the hooks, into the position and back.
   BOOL OnValidateCell(ROWCOL row, ROWCOL col) override;
   // Cells of read-only subtype fields are read-only in the data rows.
@@ -125,6 +139,14 @@ class CFactoryObjectSubtypeGrid : public TGrid {
   IFactoryObjectField* Field = nullptr;
   _bstr_t SubtypeName;
   bool Busy = false;
+  std::vector<LONG> CellControlIds;
+  // The field dialog is read-only: no cell is stored, no row added or deleted.
+  bool ReadOnly = false;
+
+ private:
+  // The column field of the current cell when its value may be stored (the grid and the field not
+  // read-only); none otherwise.
+  FactoryFieldPtr StorableCurrentField(ROWCOL& row, ROWCOL& col);
 };
 
 template <class TDlg, class TGrid>
@@ -136,6 +158,7 @@ class CFactoryObjectFieldSubtypeBaseDlg : public TDlg {
   void SetObject(IVktItem* object) override;
   void CustomizeColumns(CMapCustGridCfg& cfg) override;
   LRESULT OnReloadValue(WPARAM wParam, LPARAM lParam) override;
+  void SetReadOnly(BOOL readOnly) override;
   CFactoryObjectSubtypeGrid<TGrid>& GetSubtypeGrid() { return m_subtypeGrid; }
 
  protected:

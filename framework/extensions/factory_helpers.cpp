@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <typeinfo>
 
+#include "framework/objects/owner_connection.h"
+#include "morfalon/rt_instance.h"
+
 namespace {
 
 template <class Get>
@@ -192,4 +195,21 @@ HRESULT CComVktObjectFO::ValidateObject() {
   for (const auto& e : fieldSaveErrors_) AddError(e.templateId, e.controlId, e.text, E_FAIL);
   fieldSaveErrors_.clear();
   return E_FAIL;
+}
+
+_ConnectionPtr FactoryHostConnection() {
+  CComPtr<IVktDataFactory> factory = CRtInstance::GetDataFactory();
+  _ConnectionPtr connection = VktOwnerConnection(factory);
+  if (!connection) _com_issue_error(E_POINTER);
+  return connection;
+}
+
+_RecordsetPtr OpenHostSelect(const std::wstring& sql) {
+  _RecordsetPtr rs;
+  HRESULT hr = rs.CreateInstance(CLSID_AdoRecordset);
+  if (FAILED(hr)) _com_issue_error(hr);
+  rs->PutCursorLocation(adUseClient);
+  rs->Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(FactoryHostConnection())), adOpenStatic,
+           adLockReadOnly, adCmdText);
+  return rs;
 }

@@ -43,6 +43,11 @@ CComPtr<T> QueryObjectInterface(IUnknown* object) {
 // object or data set, or one without a recordset, raises E_POINTER; a failing GetRecordset its HRESULT.
 _RecordsetPtr FactoryItemRecordset(IUnknown* item);
 
+// The host's database connection (through the host's data factory), and a read-only query on it with
+// a static client-side cursor. Failures are raised as COM errors.
+_ConnectionPtr FactoryHostConnection();
+_RecordsetPtr OpenHostSelect(const std::wstring& sql);
+
 // The reason a COM error gives: its description, or the text of its code.
 std::wstring ComErrorText(const _com_error& error);
 

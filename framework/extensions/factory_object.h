@@ -15,6 +15,8 @@
 #include "platform/com/comdef.h"
 
 class CFactoryObjectDefinition;
+class CGXControl;
+class CGXGridCore;
 struct IFactoryObjectData;
 
 // Field kinds (IFactoryObjectField::GetKind).
@@ -178,6 +180,18 @@ class IFactoryObjectFieldSubtypeGrid {
 
  protected:
   ~IFactoryObjectFieldSubtypeGrid() = default;
+};
+
+// A field shown as a column of a subtype grid: the control that edits its cells, and the notice of a
+// value stored from a cell.
+class IFieldGridColumnContext {
+ public:
+  // A new control the grid takes and deletes, or null for the grid's default one.
+  virtual CGXControl* CreateCellControl(CGXGridCore* grid) = 0;
+  virtual void OnCellStored(CGXGridCore* grid, const std::wstring& text) = 0;
+
+ protected:
+  ~IFieldGridColumnContext() = default;
 };
 
 // ---- definitions ---------------------------------------------------------------------------------

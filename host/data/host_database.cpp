@@ -71,7 +71,7 @@ bool BuildSchema(sqlite3* db, std::string* error) {
                           DateText(EsfDate(year, 12, 31)) + "', 1);";
   return exec("PRAGMA journal_mode=WAL;") &&
          exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + HostLedgerSchemaSql() +
-              HostDefinableSchemaSql() + HostRecordSchemaSql() + firstYear +
+              HostDefinableSchemaSql() + HostRecordSchemaSql() + HostNumberingSchemaSql() + firstYear +
               "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
               ";PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";COMMIT;");
 }
@@ -105,6 +105,8 @@ bool UpgradeStep(int from, const std::function<bool(const char*)>& exec) {
       return exec(HostDefinableSchemaSql());
     case 5:  // the records of the lookup fields
       return exec(HostRecordSchemaSql());
+    case 6:  // numbering formats
+      return exec(HostNumberingSchemaSql());
     default:
       return false;
   }

@@ -16,8 +16,8 @@ namespace esf::host {
 // 2: lock rows record their process; 3: the list services' user-interface definitions, SQL extensions
 // and view configurations; 4: the ledger and the positions of host statement definitions; 5: definable
 // objects (definitions, tab pages, fields, objects, positions); 6: contractors, goods, employees and
-// documents.
-constexpr int kHostSchemaVersion = 6;
+// documents; 7: numbering formats.
+constexpr int kHostSchemaVersion = 7;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
@@ -46,6 +46,9 @@ const char* HostLedgerSchemaSql();
 const char* HostDefinableSchemaSql();
 // The records the lookup fields of definable objects pick; a new file runs it last, an upgrade from 5 alone.
 const char* HostRecordSchemaSql();
+// The numbering formats that definable objects number by; a new file runs it last, an upgrade from 6
+// alone.
+const char* HostNumberingSchemaSql();
 
 // Registers the host's stored procedures (spFlaguj, spZdejmijFlage, spDopiszKomentarz) with the ADO
 // layer; HostDatabase::Open does it.

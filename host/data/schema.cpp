@@ -551,4 +551,16 @@ CREATE TABLE dok_Dokument (
 )SQL";
 }
 
+const char* HostNumberingSchemaSql() {
+  return R"SQL(
+-- ---- numbering formats ---------------------------------------------------------------------------
+-- A format by which definable objects are numbered: its name and its pattern.
+CREATE TABLE fo_FormatNumeracji (
+  fon_Id INTEGER PRIMARY KEY,
+  fon_Nazwa NVARCHAR(100) NOT NULL,
+  fon_Wzor NVARCHAR(100) NULL
+);
+)SQL";
+}
+
 }  // namespace esf::host

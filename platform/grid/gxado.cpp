@@ -374,6 +374,7 @@ BEGIN_MESSAGE_MAP(CGXAdoRecordWnd, CWnd)
 ON_WM_KEYDOWN()
 ON_WM_CHAR()
 ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_GETDLGCODE()
 ON_MESSAGE(UI_WM_DESCRIBE, &CGXAdoRecordWnd::OnUiDescribe)
@@ -427,6 +428,8 @@ void CGXAdoRecordWnd::OnLButtonDown(UINT, CPoint pt) {
   }
   SetCurrentCell(row, col);
 }
+
+void CGXAdoRecordWnd::OnLButtonUp(UINT flags, CPoint pt) { DoLButtonUp(flags, pt); }
 
 void CGXAdoRecordWnd::OnLButtonDblClk(UINT flags, CPoint pt) {
   ROWCOL row = 0, col = 0;

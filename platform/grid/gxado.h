@@ -88,6 +88,7 @@ class CGXAdoRecordWnd : public CWnd, public CGXAdoGrid {
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
   afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
   afx_msg void OnLButtonDown(UINT flags, CPoint pt);
+  afx_msg void OnLButtonUp(UINT flags, CPoint pt);
   afx_msg void OnLButtonDblClk(UINT flags, CPoint pt);
   afx_msg UINT OnGetDlgCode();
   afx_msg LRESULT OnUiDescribe(WPARAM, LPARAM);

@@ -55,6 +55,26 @@ void CGXControl::Reset() {
   GetValue(m_strText);
 }
 
+// ---- CGXComboBox ---------------------------------------------------------------------------------
+CString CGXComboBox::GetDisplayText(const CGXStyle& style) {
+  const CString& value = style.GetValue();
+  for (const Entry& e : m_entries)
+    if (e.data == value) return e.text;
+  return value;
+}
+
+BOOL CGXComboBox::Choose(const CString& text) {
+  if (!m_pGrid || !m_pGrid->IsCurrentCell(m_nRow, m_nCol) || !m_pGrid->StartEditing()) return FALSE;
+  for (const Entry& e : m_entries)
+    if (e.text == text) {
+      SetCurrentText(e.data);
+      if (CWnd* wnd = m_pGrid->GridWnd(); wnd && wnd->m_hWnd)
+        wnd->SendMessage(WM_COMMAND, MAKEWPARAM(0, CBN_SELENDOK), 0);
+      return TRUE;
+    }
+  return FALSE;
+}
+
 // ---- CGXGridCore ---------------------------------------------------------------------------------
 CGXGridCore::CGXGridCore() {
   RegisterControl(GX_IDS_CTRL_EDIT, new CGXEditControl(this), TRUE);
@@ -302,6 +322,18 @@ BOOL CGXGridCore::OnCanMoveCurrentCell(ROWCOL, ROWCOL, ROWCOL, ROWCOL) { return 
 void CGXGridCore::OnMovedCurrentCell(ROWCOL, ROWCOL) {}
 void CGXGridCore::OnChangedSelection(const CGXRange*, BOOL, BOOL) {}
 BOOL CGXGridCore::OnLButtonDblClkRowCol(ROWCOL, ROWCOL, UINT, CPoint) { return FALSE; }
+
+BOOL CGXGridCore::DoLButtonUp(UINT, CPoint pt) {
+  ROWCOL row = 0, col = 0;
+  if (HitTest(pt, &row, &col) != GX_CELLHIT || !IsCurrentCell(row, col)) return FALSE;
+  CGXControl* control = GetCurrentCellControl();
+  if (!dynamic_cast<CGXCheckBox*>(control) || !StartEditing()) return FALSE;
+  CString text;
+  control->GetCurrentText(text);
+  control->SetCurrentText(text == "1" ? "0" : "1");
+  OnClickedButtonRowCol(row, col);
+  return TRUE;
+}
 
 BOOL CGXGridCore::ProcessKeys(CWnd*, UINT message, UINT ch, UINT repeat, UINT) {
   const bool ctrl = KeyHeld(VK_CONTROL), shift = KeyHeld(VK_SHIFT);

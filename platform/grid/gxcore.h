@@ -102,10 +102,31 @@ class CGXStatic : public CGXControl {
   BOOL IsEditable() const override { return FALSE; }
 };
 
-// "1" checked, "0" (or empty) unchecked; the space key turns it over.
+// "1" checked, "0" (or empty) unchecked; the space key and a click turn it over.
 class CGXCheckBox : public CGXControl {
  public:
   using CGXControl::CGXControl;
+};
+
+// A drop-down list: the cell's value is the item data of an entry, shown as the entry's text. Choosing
+// an entry puts its data into the editor and tells the grid's window as a combo box tells its parent
+// (WM_COMMAND with CBN_SELENDOK).
+class CGXComboBox : public CGXControl {
+ public:
+  using CGXControl::CGXControl;
+  struct Entry {
+    CString text;
+    CString data;
+  };
+  void AddEntry(const CString& text, const CString& data) { m_entries.push_back({text, data}); }
+  const std::vector<Entry>& GetEntries() const { return m_entries; }
+  CString GetDisplayText(const CGXStyle& style) override;
+  // Chooses the entry with the text for the current cell; FALSE when there is none or the cell cannot
+  // be edited.
+  BOOL Choose(const CString& text);
+
+ private:
+  std::vector<Entry> m_entries;
 };
 
 class CGXGridCore {
@@ -186,6 +207,9 @@ class CGXGridCore {
   virtual void OnClickedButtonRowCol(ROWCOL row, ROWCOL col) { (void)row, (void)col; }
   // A double click on a cell; FALSE when not handled.
   virtual BOOL OnLButtonDblClkRowCol(ROWCOL row, ROWCOL col, UINT flags, CPoint pt);
+  // The left button released over the grid: a check box of the current cell under the point is turned
+  // over. FALSE when nothing was done.
+  virtual BOOL DoLButtonUp(UINT flags, CPoint pt);
   // Keyboard: TRUE when the key was used.
   virtual BOOL ProcessKeys(CWnd* sender, UINT message, UINT ch, UINT repeat = 1, UINT flags = 0);
 

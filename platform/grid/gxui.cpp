@@ -59,3 +59,27 @@ bool UiGridType(HWND window, const std::string& text) {
   control->SetCurrentText(CString(text.c_str()));
   return true;
 }
+
+bool UiGridClick(HWND window, ROWCOL row, ROWCOL col) {
+  CGXAdoRecordWnd* grid = ReachableGrid(window);
+  if (!grid || row < grid->GetTopRow() || row > grid->GetLastVisibleRow() || col > grid->GetColCount() ||
+      grid->IsColHidden(col))
+    return false;
+  int x = 1;
+  for (ROWCOL c = 0; c < col; ++c) x += grid->GetColWidth(c);
+  int y = grid->GetRowHeight(0) + 1;
+  for (ROWCOL r = grid->GetTopRow(); r < row; ++r) y += grid->GetRowHeight(r);
+  const LPARAM at = MAKELPARAM(WORD(x), WORD(y));
+  ::SendMessage(grid->m_hWnd, WM_LBUTTONDOWN, 1, at);
+  ::SendMessage(grid->m_hWnd, WM_LBUTTONUP, 0, at);
+  PumpPostedMessages();
+  return grid->IsCurrentCell(row, col) != FALSE;
+}
+
+bool UiGridChoose(HWND window, const std::string& text) {
+  CGXAdoRecordWnd* grid = ReachableGrid(window);
+  auto* combo = grid ? dynamic_cast<CGXComboBox*>(grid->GetCurrentCellControl()) : nullptr;
+  if (!combo || !combo->Choose(CString(text.c_str()))) return false;
+  PumpPostedMessages();
+  return true;
+}

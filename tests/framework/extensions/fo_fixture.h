@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/extensions/factory_field_dlg.h"
+#include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/factory_helpers.h"
 #include "framework/extensions/factory_object.h"
 #include "framework/extensions/factory_pages.h"
@@ -33,7 +34,8 @@ class FakeField : public IFactoryObjectField,
                   public IFactoryObjectFieldLabel,
                   public IFactoryObjectFieldLink,
                   public ILinkClickedNotifier,
-                  public IFactoryObjectFieldSubtypeGrid {
+                  public IFactoryObjectFieldSubtypeGrid,
+                  public IFieldGridColumnContext {
  public:
   FakeField(Log* log, CFactoryObjectDefinition* definition, LONG kind, std::wstring name, std::wstring column = L"")
       : log_(log), definition_(definition), kind_(kind), name_(std::move(name)), column_(std::move(column)) {}
@@ -92,6 +94,8 @@ class FakeField : public IFactoryObjectField,
     Add("requery " + U8(name_));
     return S_OK;
   }
+  CGXControl* CreateCellControl(CGXGridCore* grid) override { return CreateFieldCellControl(this, grid); }
+  void OnCellStored(CGXGridCore*, const std::wstring& text) override { Add("stored " + U8(name_) + " " + U8(text)); }
 
   std::wstring label;
   bool required = false, visible = true, fullRow = false, readOnly = false, sqlAsked = false;
@@ -269,6 +273,7 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   bool refuseChange = false;
   LONG numberingFormat = -1;
   bool refusePositions = false;  // position hooks answer a value other than VARIANT_TRUE
+  HRESULT hookResult = S_OK;     // what the before-hooks of positions and cells return
   std::string affectedGrid;
   // The subtype of the last position object handed to a position hook.
   long positionSubtype = 0;
@@ -285,7 +290,8 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   }
   HRESULT Hook(std::string text, VARIANT_BOOL* allow) {
     *allow = refusePositions ? VARIANT_BOOL(0x1234) : VARIANT_TRUE;
-    return Add(std::move(text));
+    Add(std::move(text));
+    return hookResult;
   }
   Log* log_;
 };

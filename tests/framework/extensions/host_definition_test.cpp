@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include "framework/extensions/factory_definitions.h"
+#include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/factory_trafnik_dlg.h"
 #include "host/data/record_lookups.h"
 #include "host/data/sql_util.h"
 #include "host/host_instance.h"
+#include "morfalon/grid_wnd.h"
 #include "tests/framework/extensions/fo_fixture.h"
 
 namespace fo_test {
@@ -139,6 +141,44 @@ TEST_F(HostDefinition, TheRowsOfADefinitionBecomeItsPagesAndFields) {
   EXPECT_EQ(LoadFactoryDefinition(Plain(), L"BRAK"), nullptr);
   // A code that tries to break out of its text finds nothing.
   EXPECT_EQ(LoadFactoryDefinition(Plain(), L"TEST' OR '1'='1"), nullptr);
+}
+
+// In a subtype grid each field is edited by the control of its kind; the lookup-while-typing kinds and
+// the kinds a grid does not show keep the grid's default control.
+TEST_F(HostDefinition, EveryKindOfFieldChoosesItsCellControl) {
+  Plain()->Execute(kDefinitionRows);
+  std::shared_ptr<CFactoryObjectDefinition> definition = LoadFactoryDefinition(Plain(), L"TEST");
+  ASSERT_NE(definition, nullptr);
+  CEditGrid grid;
+  for (const FactoryFieldPtr& field : definition->AllFields) {
+    SCOPED_TRACE(U8(field->GetName()));
+    auto* context = dynamic_cast<IFieldGridColumnContext*>(field.get());
+    ASSERT_NE(context, nullptr);
+    std::unique_ptr<CGXControl> control(context->CreateCellControl(&grid));
+    switch (field->GetKind()) {
+      case FO_AMOUNT:
+      case FO_AMOUNT2:
+        EXPECT_NE(dynamic_cast<CPelGXCurrEdit*>(control.get()), nullptr);
+        break;
+      case FO_DATE:
+        EXPECT_NE(dynamic_cast<CFactoryObjectDateCell*>(control.get()), nullptr);
+        break;
+      case FO_CHECK:
+        EXPECT_NE(dynamic_cast<CFactoryObjectCheckCell*>(control.get()), nullptr);
+        break;
+      case FO_SELECT:
+      case FO_SLOWNIK:
+      case FO_PERSONEL: {
+        auto* list = dynamic_cast<CGXComboBox*>(control.get());
+        ASSERT_NE(list, nullptr);
+        // Every user: the filter of the object's page has no say over a position's cell.
+        EXPECT_EQ(list->GetEntries().size(), 3u);
+        break;
+      }
+      default:
+        EXPECT_EQ(control, nullptr);
+    }
+  }
 }
 
 TEST_F(HostDefinition, AllKindsOpenInTheObjectDialogLoadAndSave) {

@@ -119,5 +119,46 @@ TEST_F(NumberField, AnExistingObjectHasThePlainLabel) {
   });
 }
 
+// In a parameter definition the number field chooses the numbering format from the host's formats;
+// the choice goes through the change path and is stored as the format's id.
+class NumberFormat : public FoFixture {};
+
+TEST_F(NumberFormat, AParameterNumberFieldChoosesTheFormatAndStoresIt) {
+  connected.connection->Execute(
+      L"CREATE TABLE fo_FormatNumeracji (fon_Id INTEGER PRIMARY KEY, fon_Nazwa NVARCHAR(100))");
+  connected.connection->Execute(L"INSERT INTO fo_FormatNumeracji VALUES (1, 'FV/nr/rok'), (2, 'Kolejny numer')");
+  FakeFoObject obj(&connected, &log);
+  obj.main->PutCollect(_variant_t(L"rodzaj"), _variant_t(2L));
+  CFactoryObjectDefinition& def = obj.AddDefinition(FO_MODE_PARAMETER);
+  def.NumberingFormat = 2;
+  auto field = AddField(def, AddPage(def, L"Dane"), &log, FO_NUMBER, L"Numer", L"rodzaj");
+  field->required = true;
+  dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+  driver.OnDialog(610)
+      .Do([&](HWND) {
+        dlg.GetTab().SetActivePage(3);
+        auto* page = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+        auto* choice = dynamic_cast<CFactoryObjectFieldNumberParamDlg*>(page->GetFieldDialogs()[0].get());
+        ASSERT_NE(choice, nullptr);
+        HWND list = GetDlgItem(choice->m_hWnd, FO_IDC_VALUE);
+        EXPECT_EQ(UiText(GetDlgItem(choice->m_hWnd, FO_IDC_LABEL)), "Format numeracji:");
+        EXPECT_EQ(UiItems(list), (std::vector<std::string>{"FV/nr/rok", "Kolejny numer"}));
+        EXPECT_EQ(UiSelectedText(list), "Kolejny numer");
+        // The link to the format editor knows the list it serves and the definition's format.
+        const FactoryNumberFormatLink& link = choice->GetFormatLink();
+        EXPECT_EQ(link.list, list);
+        EXPECT_EQ(link.format->lVal, 2);
+        EXPECT_TRUE(IsEqualGUID(link.editor, CLSID_FactoryNumberFormatEditor));
+        log.clear();
+        ASSERT_TRUE(UiSelectText(list, "FV/nr/rok"));
+        EXPECT_EQ(log, (Log{"before Numer 1", "put Numer 1", "after Numer", "begin change", "object changed Numer"}));
+        page->SaveData();
+      })
+      .Cancel();
+  dlg.DoModal();
+  EXPECT_TRUE(driver.errors.empty()) << (driver.errors.empty() ? "" : driver.errors.front());
+  EXPECT_EQ(long(obj.main->GetCollect(_variant_t(L"rodzaj"))), 1);
+}
+
 }  // namespace
 }  // namespace fo_test

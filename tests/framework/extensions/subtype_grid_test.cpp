@@ -10,14 +10,20 @@
 namespace fo_test {
 namespace {
 
-// With extra, the position has a field of its own that the grid's recordset lacks.
-_RecordsetPtr PositionsRecordset(bool extra = false) {
+// With extra, the position has a field of its own that the grid's recordset lacks; with cells, the rows
+// also carry a date, a pick-list id and a check box.
+_RecordsetPtr PositionsRecordset(bool extra = false, bool cells = false) {
   _RecordsetPtr rs;
   rs.CreateInstance(CLSID_AdoRecordset);
   if (extra) rs->GetFields()->Append(L"wlasne", adInteger, 4, adFldIsNullable);
   rs->GetFields()->Append(L"id", adInteger, 4, adFldIsNullable);
   rs->GetFields()->Append(L"opis", adVarWChar, 40, adFldIsNullable);
   rs->GetFields()->Append(L"kwota", adCurrency, 8, adFldIsNullable);
+  if (cells) {
+    rs->GetFields()->Append(L"data", adDate, -1, adFldIsNullable);
+    rs->GetFields()->Append(L"rodzaj", adInteger, 4, adFldIsNullable);
+    rs->GetFields()->Append(L"aktywny", adBoolean, 2, adFldIsNullable);
+  }
   rs->Open(vtMissing, vtMissing, adOpenStatic, adLockBatchOptimistic, adCmdUnspecified);
   return rs;
 }
@@ -164,12 +170,18 @@ class FakeSubtypeField : public FakeField, public IFactoryObjectFieldGrid {
 // An object owning two positions of subtype 9, shown by a subtype grid field on its one page.
 class SubtypeGrids : public FoFixture {
  protected:
-  SubtypeGrids() : obj(&connected, &log), positions(&log) {
+  explicit SubtypeGrids(bool cells = false) : obj(&connected, &log), positions(&log) {
     subtype.SubtypeId = 9;
     CFactoryObjectTabPage& fields = AddPage(subtype, L"Pozycja");
     AddField(subtype, fields, &log, FO_TEXT, L"Opis", L"opis");
     AddField(subtype, fields, &log, FO_AMOUNT, L"Kwota", L"kwota");
-    rs = PositionsRecordset();
+    if (cells) {
+      AddField(subtype, fields, &log, FO_DATE, L"Data", L"data");
+      AddField(subtype, fields, &log, FO_SELECT, L"Rodzaj", L"rodzaj")->sql =
+          L"SELECT r_Id, r_Nazwa FROM sl_Rodzaj WHERE {filtr}";
+      AddField(subtype, fields, &log, FO_CHECK, L"Aktywny", L"aktywny");
+    }
+    rs = PositionsRecordset(false, cells);
     AddPositionRow(rs, 1, L"pierwsza");
     AddPositionRow(rs, 2, L"druga");
     positions.items.push_back(std::make_unique<FakePosition>(&log, 1, L"pierwsza"));
@@ -213,10 +225,12 @@ class SubtypeGrids : public FoFixture {
   };
 
   // Runs the dialog with the editable subtype grid in place of the list.
-  void RunOnEditGrid(const std::function<void(CFactoryObjectFieldSubtypeEditGridDlg&, HWND grid)>& fn) {
+  void RunOnEditGrid(const std::function<void(CFactoryObjectFieldSubtypeEditGridDlg&, HWND grid)>& fn,
+                     BOOL readOnly = FALSE) {
     auto edit = std::make_shared<FakeSubtypeField>(&log, field->GetDefinition(), FO_SUBTYPE_EDIT_GRID, &subtype, rs);
     field->GetDefinition()->TabPages[0]->Fields[0] = edit;
     dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+    dlg.SetReadOnly(readOnly);
     driver.OnDialog(610)
         .Do([&](HWND) {
           dlg.GetTab().SetActivePage(3);
@@ -336,8 +350,9 @@ TEST_F(SubtypeGrids, ATypedCellIsStoredThroughItsPosition) {
     ASSERT_TRUE(UiGridType(grid, "  zmieniona "));
     ASSERT_TRUE(g.TransferCurrentCell(TRUE)) << (driver.tips.empty() ? "" : driver.tips.back().text);
     const std::string row = std::to_string(first);
-    EXPECT_EQ(log, (Log{"before cell Pozycje " + row + " Opis zmieniona", "after cell Pozycje " + row,
-                        "changed Kwota <- Opis", "begin change", "object changed Opis", "requery Pozycje"}));
+    EXPECT_EQ(log, (Log{"before cell Pozycje " + row + " Opis zmieniona", "stored Opis zmieniona",
+                        "after cell Pozycje " + row, "changed Kwota <- Opis", "begin change", "object changed Opis",
+                        "requery Pozycje"}));
     rs->MoveFirst();
     EXPECT_EQ(Opis(rs), L"zmieniona");
     EXPECT_EQ(Opis(positions.items[0]->GetRecordset(0)), L"zmieniona");
@@ -383,6 +398,190 @@ TEST_F(SubtypeGrids, ColumnsShowOnlyFieldsOfShownKinds) {
     EXPECT_EQ(cfg.columns[2].format, szFormatCy0Dec);
   });
   EXPECT_EQ(positions.items[0]->data.standalone, VARIANT_TRUE);
+}
+
+// A subtype whose rows also hold a date, a pick list and a check box, each with its own cell control.
+class SubtypeCells : public SubtypeGrids {
+ protected:
+  SubtypeCells() : SubtypeGrids(true) {}
+  FakeField& SubtypeField(size_t i) { return static_cast<FakeField&>(*subtype.TabPages[0]->Fields[i]); }
+  static LONG Rodzaj(_Recordset* rs) { return long(rs->GetCollect(_variant_t(L"rodzaj"))); }
+  static bool Aktywny(_Recordset* rs) {
+    _variant_t v = rs->GetCollect(_variant_t(L"aktywny"));
+    return v.vt == VT_BOOL && v.boolVal != VARIANT_FALSE;
+  }
+  // Grid columns: opis 1, kwota 2, data 3, rodzaj 4, aktywny 5 (the id has no field and is hidden).
+  static constexpr ROWCOL kData = 3, kRodzaj = 4, kAktywny = 5;
+};
+
+TEST_F(SubtypeCells, EachColumnGetsTheControlOfItsFieldsKind) {
+  RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND) {
+    auto& g = dlg.GetSubtypeGrid();
+    // One id per recordset field; the id and the text keep the default control.
+    EXPECT_EQ(g.CellControlIds, (std::vector<LONG>{0, 0, 10313, 10314, 10315, 10316}));
+    const ROWCOL row = g.GetHeaderRows() + 1;
+    EXPECT_EQ(typeid(*g.GetControl(row, 1)), typeid(CGXEditControl));
+    EXPECT_EQ(typeid(*g.GetControl(row, 2)), typeid(CPelGXCurrEdit));
+    EXPECT_EQ(typeid(*g.GetControl(row, kData)), typeid(CFactoryObjectDateCell));
+    EXPECT_EQ(typeid(*g.GetControl(row, kAktywny)), typeid(CFactoryObjectCheckCell));
+    auto* list = dynamic_cast<CGXComboBox*>(g.GetControl(row, kRodzaj));
+    ASSERT_NE(list, nullptr);
+    // The whole list, whatever the field's filter would be.
+    ASSERT_EQ(list->GetEntries().size(), 3u);
+    EXPECT_EQ(list->GetEntries()[2].text, "O'Brien");
+    EXPECT_EQ(list->GetEntries()[2].data, "3");
+  });
+}
+
+// A check box is stored when the button is released over it and when Space turns it over; a pick list
+// when an entry is chosen: each through the hooks, the record, the field and the requery at once.
+TEST_F(SubtypeCells, CheckBoxesAndPickListsStoreAtOnce) {
+  RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND grid) {
+    auto& g = dlg.GetSubtypeGrid();
+    const ROWCOL first = g.GetHeaderRows() + 1;
+    const std::string row = std::to_string(first);
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, 1));
+    log.clear();
+    ASSERT_TRUE(UiGridClick(grid, first, kAktywny));
+    EXPECT_EQ(log, (Log{"before cell Pozycje " + row + " Aktywny 1", "stored Aktywny 1", "after cell Pozycje " + row,
+                        "changed Opis <- Aktywny", "changed Kwota <- Aktywny", "changed Data <- Aktywny",
+                        "changed Rodzaj <- Aktywny", "begin change", "object changed Aktywny", "requery Pozycje"}));
+    rs->MoveFirst();
+    EXPECT_TRUE(Aktywny(rs));
+    EXPECT_FALSE(g.IsRecordDirty());
+
+    log.clear();
+    ASSERT_TRUE(UiPressKey(VK_SPACE, false, false, false, grid));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "before cell Pozycje " + row + " Aktywny 0");
+    rs->MoveFirst();
+    EXPECT_FALSE(Aktywny(rs));
+
+    // Enter in a date column stores the date and stays in the cell.
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, kData));
+    ASSERT_TRUE(UiGridType(grid, "2024-03-31"));
+    log.clear();
+    ASSERT_TRUE(UiPressKey(VK_RETURN, false, false, false, grid));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "before cell Pozycje " + row + " Data 2024-03-31");
+    EXPECT_TRUE(g.IsCurrentCell(first, kData));
+
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, kRodzaj));
+    log.clear();
+    ASSERT_TRUE(UiGridChoose(grid, "Detal"));
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "before cell Pozycje " + row + " Rodzaj 2");
+    EXPECT_EQ(log[1], "stored Rodzaj 2");
+    rs->MoveFirst();
+    EXPECT_EQ(Rodzaj(rs), 2);
+    EXPECT_EQ(g.GetValueRowCol(first, kRodzaj), "Detal");
+
+    // Delete clears a cell through the same store, into the record and the position at once.
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, 1));
+    log.clear();
+    ASSERT_TRUE(UiPressKey(VK_DELETE, false, false, false, grid));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "before cell Pozycje " + row + " Opis ");
+    rs->MoveFirst();
+    EXPECT_EQ(rs->GetCollect(_variant_t(L"opis")).vt, VT_NULL);
+    EXPECT_EQ(positions.items[0]->GetRecordset(0)->GetCollect(_variant_t(L"opis")).vt, VT_NULL);
+    EXPECT_FALSE(g.IsRecordDirty());
+  });
+}
+
+TEST_F(SubtypeCells, TheListVariantStoresItsCellsInPlaceToo) {
+  RunOnGrid([&](CFactoryObjectFieldSubtypeGridDlg& dlg) {
+    auto& g = dlg.GetSubtypeGrid();
+    const ROWCOL second = g.GetHeaderRows() + 2;
+    ASSERT_TRUE(UiGridSetCurrentCell(g.m_hWnd, second, 1));
+    log.clear();
+    ASSERT_TRUE(UiGridClick(g.m_hWnd, second, kAktywny));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "before cell Pozycje " + std::to_string(second) + " Aktywny 1");
+    EXPECT_EQ(g.GetAppendRow(), g.GetRowCount() + 1);  // no row to type a new position into
+  });
+  rs->MoveLast();
+  EXPECT_TRUE(Aktywny(rs));
+}
+
+TEST_F(SubtypeCells, ARefusedOrFailedStoreKeepsTheRecord) {
+  struct Case {
+    const char* name;
+    bool refuse;
+    HRESULT hook;
+    size_t tips;
+  } cases[] = {
+      {"refused", true, S_OK, 0},
+      {"failed", false, E_ACCESSDENIED, 1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    obj.events.refusePositions = c.refuse;
+    obj.events.hookResult = c.hook;
+    RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND grid) {
+      auto& g = dlg.GetSubtypeGrid();
+      const ROWCOL first = g.GetHeaderRows() + 1;
+      const size_t tips = driver.tips.size();
+      ASSERT_TRUE(UiGridSetCurrentCell(grid, first, kRodzaj));
+      log.clear();
+      ASSERT_TRUE(UiGridChoose(grid, "Hurt"));
+      ASSERT_TRUE(UiGridClick(grid, first, kAktywny));
+      EXPECT_EQ(log.size(), 2u);  // the two before-hooks, nothing after them
+      EXPECT_EQ(driver.tips.size(), tips + 2 * c.tips);
+      rs->MoveFirst();
+      EXPECT_EQ(rs->GetCollect(_variant_t(L"rodzaj")).vt, VT_NULL);
+      EXPECT_FALSE(Aktywny(rs));
+      // The cells show the stored values again.
+      EXPECT_EQ(g.GetValueRowCol(first, kRodzaj), "");
+      EXPECT_FALSE(g.IsRecordDirty());
+    });
+  }
+}
+
+// A read-only column takes no click, key or choice; a read-only field dialog stores no cell, adds no
+// row and deletes none.
+TEST_F(SubtypeCells, ReadOnlyColumnsAndFieldsRefuseEveryChange) {
+  SubtypeField(3).readOnly = true;  // Rodzaj
+  SubtypeField(4).readOnly = true;  // Aktywny
+  RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND grid) {
+    auto& g = dlg.GetSubtypeGrid();
+    const ROWCOL first = g.GetHeaderRows() + 1;
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, kRodzaj));
+    log.clear();
+    EXPECT_FALSE(UiGridChoose(grid, "Detal"));
+    UiGridClick(grid, first, kAktywny);
+    UiPressKey(VK_SPACE, false, false, false, grid);
+    UiPressKey(VK_DELETE, false, false, false, grid);
+    EXPECT_TRUE(log.empty());
+    // The read-only pick list keeps its control, greyed.
+    CGXStyle style = g.LookupStyleRowCol(first, kRodzaj);
+    EXPECT_EQ(style.GetControl(), 10315);
+    EXPECT_EQ(style.GetTextColor(), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_FALSE(g.LookupStyleRowCol(first, kAktywny).GetIncludeTextColor());
+  });
+  SubtypeField(3).readOnly = false;
+  SubtypeField(4).readOnly = false;
+  RunOnEditGrid(
+      [&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND grid) {
+        auto& g = dlg.GetSubtypeGrid();
+        const ROWCOL first = g.GetHeaderRows() + 1;
+        log.clear();
+        EXPECT_TRUE(UiGridSetCurrentCell(grid, first, 1));
+        EXPECT_FALSE(UiGridType(grid, "zmieniona"));
+        UiGridClick(grid, first, kAktywny);
+        ASSERT_TRUE(UiGridSetCurrentCell(grid, first, kRodzaj));
+        EXPECT_FALSE(UiGridChoose(grid, "Detal"));
+        EXPECT_FALSE(g.OnDeleteRow(first));
+        ASSERT_TRUE(UiGridSetCurrentCell(grid, g.GetAppendRow(), 1));
+        EXPECT_FALSE(UiGridType(grid, "nowa"));
+        // Only the moves between rows are told.
+        for (const std::string& entry : log) EXPECT_EQ(entry, "state Pozycje 64");
+      },
+      TRUE);
+  EXPECT_EQ(rs->GetRecordCount(), 2);
+  rs->MoveFirst();
+  EXPECT_EQ(Opis(rs), L"pierwsza");
+  EXPECT_FALSE(Aktywny(rs));
 }
 
 }  // namespace

@@ -132,11 +132,13 @@ constexpr const char* kDropLedgerTables =
 constexpr const char* kDropDefinableTables =
     "DROP TABLE fo_Definicja; DROP TABLE fo_Zakladka; DROP TABLE fo_Pole; DROP TABLE fo_Obiekt; DROP TABLE fo_Pozycja;";
 constexpr const char* kDropRecordTables =
-    "DROP TABLE kh_Kontrahent; DROP TABLE tw_Towar; DROP TABLE pr_Pracownik; DROP TABLE dok_Dokument;";
+    "DROP TABLE kh_Kontrahent; DROP TABLE tw_Towar; DROP TABLE pr_Pracownik; DROP TABLE dok_Dokument;"
+    "DROP TABLE fo_FormatNumeracji;";
+constexpr const char* kDropNumberingTables = "DROP TABLE fo_FormatNumeracji;";
 
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
-// no definable objects, schema 5 none of the records their lookup fields pick.
+// no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -149,6 +151,7 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
       {3, std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables},
       {4, std::string(kDropDefinableTables) + kDropRecordTables},
       {5, kDropRecordTables},
+      {6, kDropNumberingTables},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -174,6 +177,7 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
     EXPECT_NO_THROW(
         db->Plain()->Execute(L"SELECT kh_Nazwa, tw_Nazwa, pr_Nazwa, dok_NumerPelny FROM kh_Kontrahent, tw_Towar, "
                              L"pr_Pracownik, dok_Dokument"));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT fon_Nazwa, fon_Wzor FROM fo_FormatNumeracji"));
     // The statement list's module came with its rows.
     _RecordsetPtr rows = db->Plain()->Execute(L"SELECT COUNT(*) FROM ui_Funkcja WHERE uif_IdModulu = 1");
     EXPECT_LT(0, long(rows->GetCollect(_variant_t(0))));
