@@ -16,6 +16,19 @@ CGXAdoRecordWnd* ReachableGrid(HWND window) {
   CGXAdoRecordWnd* grid = GridWindowOf(window);
   return grid && UiCanAct(grid->m_hWnd) ? grid : nullptr;
 }
+
+// The point inside the cell, in the grid's client coordinates; false when the cell is not in view.
+bool CellPoint(CGXAdoRecordWnd* grid, ROWCOL row, ROWCOL col, LPARAM* at) {
+  if (!grid || row < grid->GetTopRow() || row > grid->GetLastVisibleRow() || col > grid->GetColCount() ||
+      grid->IsColHidden(col))
+    return false;
+  int x = 1;
+  for (ROWCOL c = 0; c < col; ++c) x += grid->GetColWidth(c);
+  int y = grid->GetRowHeight(0) + 1;
+  for (ROWCOL r = grid->GetTopRow(); r < row; ++r) y += grid->GetRowHeight(r);
+  *at = MAKELPARAM(WORD(x), WORD(y));
+  return true;
+}
 }  // namespace
 
 CGXGridCore* UiGridOf(HWND window) { return GridWindowOf(window); }
@@ -62,18 +75,24 @@ bool UiGridType(HWND window, const std::string& text) {
 
 bool UiGridClick(HWND window, ROWCOL row, ROWCOL col) {
   CGXAdoRecordWnd* grid = ReachableGrid(window);
-  if (!grid || row < grid->GetTopRow() || row > grid->GetLastVisibleRow() || col > grid->GetColCount() ||
-      grid->IsColHidden(col))
-    return false;
-  int x = 1;
-  for (ROWCOL c = 0; c < col; ++c) x += grid->GetColWidth(c);
-  int y = grid->GetRowHeight(0) + 1;
-  for (ROWCOL r = grid->GetTopRow(); r < row; ++r) y += grid->GetRowHeight(r);
-  const LPARAM at = MAKELPARAM(WORD(x), WORD(y));
+  LPARAM at = 0;
+  if (!CellPoint(grid, row, col, &at)) return false;
   ::SendMessage(grid->m_hWnd, WM_LBUTTONDOWN, 1, at);
   ::SendMessage(grid->m_hWnd, WM_LBUTTONUP, 0, at);
   PumpPostedMessages();
   return grid->IsCurrentCell(row, col) != FALSE;
+}
+
+bool UiGridDoubleClick(HWND window, ROWCOL row, ROWCOL col) {
+  CGXAdoRecordWnd* grid = ReachableGrid(window);
+  LPARAM at = 0;
+  if (!CellPoint(grid, row, col, &at)) return false;
+  ::SendMessage(grid->m_hWnd, WM_LBUTTONDOWN, 1, at);
+  ::SendMessage(grid->m_hWnd, WM_LBUTTONUP, 0, at);
+  ::SendMessage(grid->m_hWnd, WM_LBUTTONDBLCLK, 1, at);
+  ::SendMessage(grid->m_hWnd, WM_LBUTTONUP, 0, at);
+  PumpPostedMessages();
+  return true;
 }
 
 bool UiGridChoose(HWND window, const std::string& text) {
