@@ -48,25 +48,28 @@ HRESULT CFactoryObjectLookupCell::ShowLookup() {
     return S_FALSE;
   auto* select = FieldAs<IFactoryObjectFieldSelect>(m_pField, "IFactoryObjectFieldSelect");
   if (!select) return E_NOINTERFACE;
-  CPelSenseSubExtFilter sense;
-  sense.SetField(m_pField);
-  const std::wstring sql = ReplaceFilterPlaceholder(select->GetSql(), L"", L"1=1");
-  sense.InitKind(m_kind, sql);
-  CString shown;
-  GetCurrentText(shown);
-  const std::wstring text(CStringW(shown.GetString()).GetString());
-  wchar_t* end = nullptr;
-  const long id = std::wcstol(text.c_str(), &end, 10);
-  if (!text.empty() && end && !*end) sense.SetText(_variant_t(LONG(id)));
-  const HRESULT hr = sense.ShowDictWnd();
-  if (hr != S_OK) return hr;
-  const _variant_t& chosen = sense.GetID();
-  if (chosen.vt == VT_EMPTY || chosen.vt == VT_NULL) return S_FALSE;
-  _variant_t chosenText;
-  chosenText.ChangeType(VT_BSTR, &chosen);
-  if (!m_pGrid->StartEditing()) return S_FALSE;
-  SetCurrentText(CString(_com_util::ToUtf8(chosenText.bstrVal).c_str()));
-  return m_pGrid->TransferCurrentCell(TRUE, GX_UPDATENOW, TRUE) ? S_OK : S_FALSE;
+  try {
+    CPelSenseSubExtFilter sense;
+    sense.SetField(m_pField);
+    sense.InitKind(m_kind, ReplaceFilterPlaceholder(select->GetSql(), L"", L"1=1"));
+    // The window opens on the cell's record.
+    CString shown;
+    GetCurrentText(shown);
+    const std::wstring text(CStringW(shown.GetString()).GetString());
+    wchar_t* end = nullptr;
+    const long id = std::wcstol(text.c_str(), &end, 10);
+    if (!text.empty() && end && !*end) sense.SetText(_variant_t(LONG(id)));
+    const HRESULT hr = sense.ShowDictWnd();
+    if (hr != S_OK) return hr;
+    const _variant_t& chosen = sense.GetID();
+    if (chosen.vt == VT_EMPTY || chosen.vt == VT_NULL || !m_pGrid->StartEditing()) return S_FALSE;
+    _variant_t chosenText;
+    chosenText.ChangeType(VT_BSTR, &chosen);
+    SetCurrentText(CString(_com_util::ToUtf8(chosenText.bstrVal).c_str()));
+    return m_pGrid->TransferCurrentCell(TRUE, GX_UPDATENOW, TRUE) ? S_OK : S_FALSE;
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
 }
 
 CFactoryObjectLookupScope::CFactoryObjectLookupScope(CGXGridCore* grid) : m_pPrevious(g_lookupGrid) {

@@ -612,6 +612,7 @@ VALUES (1, 0, 'Kontrahent', 10, 'rodzaj', 'SELECT r_Id, r_Nazwa FROM sl_Rodzaj W
   void AnswerLookup(int choose) {
     auto& script = driver.OnDialog(esf::host::HOST_LOOKUP_DIALOG).Do([this](HWND h) {
       listed = UiItems(GetDlgItem(h, esf::host::HOST_LOOKUP_LIST));
+      selected = UiSelectedText(GetDlgItem(h, esf::host::HOST_LOOKUP_LIST));
     });
     if (choose < 0)
       script.Cancel();
@@ -621,10 +622,12 @@ VALUES (1, 0, 'Kontrahent', 10, 'rodzaj', 'SELECT r_Id, r_Nazwa FROM sl_Rodzaj W
   static constexpr ROWCOL kKontrahent = kRodzaj;
   std::shared_ptr<CFactoryObjectDefinition> hostDefinition;
   std::vector<std::string> listed;
+  std::string selected;
 };
 
 TEST_F(SubtypeLookups, F2AndADoubleClickOpenTheLookupAndStoreThePickThroughTheHooks) {
   AnswerLookup(1);   // F2 on the first row: Detal
+  AnswerLookup(-1);  // F2 on the first row again, cancelled
   AnswerLookup(-1);  // a double click on the second row, cancelled
   AnswerLookup(0);   // a double click on the second row: Hurt
   RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND grid) {
@@ -644,9 +647,18 @@ TEST_F(SubtypeLookups, F2AndADoubleClickOpenTheLookupAndStoreThePickThroughTheHo
     EXPECT_EQ(Rodzaj(rs), 2);
     EXPECT_FALSE(g.IsRecordDirty());
 
+    // The window opens on the stored record; its cancel changes nothing.
+    log.clear();
+    ASSERT_TRUE(UiPressKey(VK_F2, false, false, false, grid));
+    EXPECT_EQ(selected, "Detal");
+    EXPECT_TRUE(log.empty());
+    rs->MoveFirst();
+    EXPECT_EQ(Rodzaj(rs), 2);
+
     log.clear();
     ASSERT_TRUE(UiGridDoubleClick(grid, second, kKontrahent));
-    EXPECT_EQ(driver.dialogs.size(), 3u);
+    EXPECT_EQ(driver.dialogs.size(), 4u);
+    EXPECT_EQ(selected, "");
     for (const std::string& entry : log) EXPECT_EQ(entry, "state Pozycje 64");  // only the move to the row
     rs->MoveLast();
     EXPECT_EQ(rs->GetCollect(_variant_t(L"rodzaj")).vt, VT_NULL);
@@ -663,7 +675,7 @@ TEST_F(SubtypeLookups, F2AndADoubleClickOpenTheLookupAndStoreThePickThroughTheHo
     ::SendMessage(grid, WM_LBUTTONDBLCLK, 1, MAKELPARAM(g.GetColWidth(0) + 5, 5));
     ::SendMessage(grid, WM_LBUTTONDBLCLK, 1, MAKELPARAM(g.GetColWidth(0) + 5, 2000));
   });
-  EXPECT_EQ(driver.dialogs.size(), 4u);
+  EXPECT_EQ(driver.dialogs.size(), 5u);
   EXPECT_TRUE(driver.errors.empty()) << (driver.errors.empty() ? "" : driver.errors.front());
 }
 
