@@ -593,7 +593,8 @@ class SubtypeLookups : public SubtypeCells {
  protected:
   SubtypeLookups() {
     connected.connection->Execute(_bstr_t(esf::host::HostDefinableSchemaSql()));
-    connected.connection->Execute(LR"SQL(
+    connected.connection->Execute(
+        LR"SQL(
 INSERT INTO fo_Definicja (fod_Id, fod_Kod, fod_IdPodtypu) VALUES (1, 'POZ', 9), (2, 'POZRO', 9);
 INSERT INTO fo_Pole (fop_IdDefinicji, fop_Lp, fop_Nazwa, fop_Rodzaj, fop_Kolumna, fop_Sql, fop_Filtr, fop_TylkoOdczyt)
 VALUES (1, 0, 'Kontrahent', 10, 'rodzaj', 'SELECT r_Id, r_Nazwa FROM sl_Rodzaj WHERE {filtr} ORDER BY r_Id',
@@ -630,6 +631,7 @@ TEST_F(SubtypeLookups, F2AndADoubleClickOpenTheLookupAndStoreThePickThroughTheHo
   AnswerLookup(-1);  // F2 on the first row again, cancelled
   AnswerLookup(-1);  // a double click on the second row, cancelled
   AnswerLookup(0);   // a double click on the second row: Hurt
+  AnswerLookup(2);   // F2 in the row for a new position: O'Brien
   RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND grid) {
     auto& g = dlg.GetSubtypeGrid();
     const ROWCOL first = g.GetHeaderRows() + 1, second = first + 1;
@@ -671,11 +673,23 @@ TEST_F(SubtypeLookups, F2AndADoubleClickOpenTheLookupAndStoreThePickThroughTheHo
     rs->MoveLast();
     EXPECT_EQ(Rodzaj(rs), 1);
 
+    // A pick in the empty last row adds a position, as typing there does.
+    const ROWCOL append = g.GetAppendRow();
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, append, kKontrahent));
+    log.clear();
+    ASSERT_TRUE(UiPressKey(VK_F2, false, false, false, grid));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "before new cell Pozycje Kontrahent 3");
+    EXPECT_NE(std::find(log.begin(), log.end(), "add position"), log.end());
+    EXPECT_EQ(rs->GetRecordCount(), 3);
+    rs->MoveLast();
+    EXPECT_EQ(Rodzaj(rs), 3);
+
     // A double click on a heading or below the rows is no cell's.
     ::SendMessage(grid, WM_LBUTTONDBLCLK, 1, MAKELPARAM(g.GetColWidth(0) + 5, 5));
     ::SendMessage(grid, WM_LBUTTONDBLCLK, 1, MAKELPARAM(g.GetColWidth(0) + 5, 2000));
   });
-  EXPECT_EQ(driver.dialogs.size(), 5u);
+  EXPECT_EQ(driver.dialogs.size(), 6u);
   EXPECT_TRUE(driver.errors.empty()) << (driver.errors.empty() ? "" : driver.errors.front());
 }
 
