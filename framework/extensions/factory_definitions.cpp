@@ -97,6 +97,14 @@ class CRowSelectField : public CRowField,
   }
 };
 
+// A lookup-while-typing field asked for its lookup by a subtype grid: the grid's current cell, whose
+// control the field gave, opens it.
+class CRowLookupField : public CRowSelectField, public IFactoryObjectFieldTrafnik {
+ public:
+  using CRowSelectField::CRowSelectField;
+  void ShowLookup() override { CFactoryObjectLookupScope::ShowLookupInCurrentCell(); }
+};
+
 class CRowLabelField : public CRowField, public IFactoryObjectFieldLabel {
  public:
   using CRowField::CRowField;
@@ -188,13 +196,15 @@ std::shared_ptr<CFactoryObjectDefinition> LoadDefinition(_Connection* connection
       case FO_SLOWNIK:
         field = std::make_shared<CRowSlownikField>(definition.get(), std::move(row));
         break;
-      case FO_SELECT:
-      case FO_LINK:
       case FO_TRAFNIK_KH:
       case FO_TRAFNIK_TW:
       case FO_TRAFNIK_PK:
       case FO_TRAFNIK_PR:
       case FO_TRAFNIK_DOK:
+        field = std::make_shared<CRowLookupField>(definition.get(), std::move(row));
+        break;
+      case FO_SELECT:
+      case FO_LINK:
       case FO_PERSONEL:
         field = std::make_shared<CRowSelectField>(definition.get(), std::move(row));
         break;

@@ -1,6 +1,9 @@
 #include "framework/extensions/factory_grid_cells.h"
 
+#include <cwchar>
+
 #include "framework/extensions/factory_helpers.h"
+#include "framework/extensions/factory_trafnik_dlg.h"
 #include "morfalon/grid_wnd.h"
 
 namespace {
@@ -20,6 +23,9 @@ CGXComboBox* CreatePickList(IFactoryObjectField* field, CGXGridCore* grid) {
     combo->AddEntry(CellText(rows->GetCollect(_variant_t(1L))), CellText(rows->GetCollect(_variant_t(0L))));
   return combo.release();
 }
+
+// The grid a lookup column's field fills; the user-interface thread's only.
+CGXGridCore* g_lookupGrid = nullptr;
 }  // namespace
 
 BOOL CFactoryObjectCheckCell::GetValue(CString& text) {
@@ -33,6 +39,48 @@ BOOL CFactoryObjectCheckCell::GetValue(CString& text) {
   }
   text = checked ? "1" : "0";
   return TRUE;
+}
+
+HRESULT CFactoryObjectLookupCell::ShowLookup() {
+  ROWCOL row = 0, col = 0;
+  if (!m_pGrid || !m_pGrid->GetCurrentCell(&row, &col) || m_pGrid->GetCurrentCellControl() != this ||
+      !m_pGrid->IsCellEditable(row, col))
+    return S_FALSE;
+  auto* select = FieldAs<IFactoryObjectFieldSelect>(m_pField, "IFactoryObjectFieldSelect");
+  if (!select) return E_NOINTERFACE;
+  try {
+    CPelSenseSubExtFilter sense;
+    sense.SetField(m_pField);
+    sense.InitKind(m_kind, ReplaceFilterPlaceholder(select->GetSql(), L"", L"1=1"));
+    // The window opens on the cell's record.
+    CString shown;
+    GetCurrentText(shown);
+    const std::wstring text(CStringW(shown.GetString()).GetString());
+    wchar_t* end = nullptr;
+    const long id = std::wcstol(text.c_str(), &end, 10);
+    if (!text.empty() && end && !*end) sense.SetText(_variant_t(LONG(id)));
+    const HRESULT hr = sense.ShowDictWnd();
+    if (hr != S_OK) return hr;
+    const _variant_t& chosen = sense.GetID();
+    if (chosen.vt == VT_EMPTY || chosen.vt == VT_NULL || !m_pGrid->StartEditing()) return S_FALSE;
+    _variant_t chosenText;
+    chosenText.ChangeType(VT_BSTR, &chosen);
+    SetCurrentText(CString(_com_util::ToUtf8(chosenText.bstrVal).c_str()));
+    return m_pGrid->TransferCurrentCell(TRUE, GX_UPDATENOW, TRUE) ? S_OK : S_FALSE;
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+}
+
+CFactoryObjectLookupScope::CFactoryObjectLookupScope(CGXGridCore* grid) : m_pPrevious(g_lookupGrid) {
+  g_lookupGrid = grid;
+}
+
+CFactoryObjectLookupScope::~CFactoryObjectLookupScope() { g_lookupGrid = m_pPrevious; }
+
+void CFactoryObjectLookupScope::ShowLookupInCurrentCell() {
+  if (!g_lookupGrid) return;
+  if (auto* cell = dynamic_cast<CFactoryObjectLookupCell*>(g_lookupGrid->GetCurrentCellControl())) cell->ShowLookup();
 }
 
 CGXControl* CreateFieldCellControl(IFactoryObjectField* field, CGXGridCore* grid) {
@@ -49,6 +97,12 @@ CGXControl* CreateFieldCellControl(IFactoryObjectField* field, CGXGridCore* grid
       return CreatePickList(field, grid);
     case FO_CHECK:
       return new CFactoryObjectCheckCell(grid);
+    case FO_TRAFNIK_KH:
+    case FO_TRAFNIK_TW:
+    case FO_TRAFNIK_PK:
+    case FO_TRAFNIK_PR:
+    case FO_TRAFNIK_DOK:
+      return new CFactoryObjectLookupCell(grid, field, *FindFactoryLookupKind(field->GetKind()));
     default:
       return nullptr;
   }

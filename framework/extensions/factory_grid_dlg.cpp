@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/zqa_position.h"
 #include "morfalon/rt_instance.h"
 
@@ -394,6 +395,17 @@ FactoryFieldPtr CFactoryObjectSubtypeGrid<TGrid>::StorableCurrentField(ROWCOL& r
 }
 
 template <class TGrid>
+bool CFactoryObjectSubtypeGrid<TGrid>::ShowCurrentLookup() {
+  if (!this->IsEditGrid()) return false;
+  ROWCOL row = 0, col = 0;
+  auto* lookup = dynamic_cast<IFactoryObjectFieldTrafnik*>(StorableCurrentField(row, col).get());
+  if (!lookup) return false;
+  CFactoryObjectLookupScope scope(this);
+  lookup->ShowLookup();
+  return true;
+}
+
+template <class TGrid>
 LRESULT CFactoryObjectSubtypeGrid<TGrid>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELENDOK) {
     ROWCOL row = 0, col = 0;
@@ -412,6 +424,16 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::DoLButtonUp(UINT flags, CPoint pt) {
   ROWCOL row = 0, col = 0;
   FactoryFieldPtr field = StorableCurrentField(row, col);
   if (field && field->GetKind() == FO_CHECK) OnValidateCell(row, col);
+  return TRUE;
+}
+
+template <class TGrid>
+BOOL CFactoryObjectSubtypeGrid<TGrid>::DoLButtonDblClk(UINT flags, CPoint pt) {
+  if (!TGrid::DoLButtonDblClk(flags, pt)) return FALSE;
+  ROWCOL row = 0, col = 0;
+  if (this->HitTest(pt, &row, &col) != GX_CELLHIT) return FALSE;
+  // The lookup fills the current cell: the clicked one, as the click before the double click made it.
+  if (this->IsCurrentCell(row, col) || this->SetCurrentCell(row, col)) ShowCurrentLookup();
   return TRUE;
 }
 
@@ -446,6 +468,7 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::PreTranslateMessage(MSG* msg) {
         this->TransferCurrentCell(TRUE, TRUE, TRUE);
         return TRUE;
       }
+      if (msg->wParam == VK_F2 && ShowCurrentLookup()) return TRUE;
     }
   }
   return TGrid::PreTranslateMessage(msg);

@@ -127,6 +127,8 @@ class CFactoryObjectSubtypeGrid : public TGrid {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL DoLButtonUp(UINT flags, CPoint pt) override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // The editable variant opens the lookup of a lookup-while-typing column on a double click, as on F2.
+  BOOL DoLButtonDblClk(UINT flags, CPoint pt) override;
   BOOL OnStartEditing(ROWCOL row, ROWCOL col) override;
   // Stores a typed value: into the record, through the hooks, into the position and back.
   BOOL OnValidateCell(ROWCOL row, ROWCOL col) override;
@@ -147,6 +149,9 @@ class CFactoryObjectSubtypeGrid : public TGrid {
   // The column field of the current cell when its value may be stored (the grid and the field not
   // read-only); none otherwise.
   FactoryFieldPtr StorableCurrentField(ROWCOL& row, ROWCOL& col);
+  // The lookup of the current cell's column when it is a lookup-while-typing field that may be stored
+  // (editable variant only); false when there is none to open.
+  bool ShowCurrentLookup();
 };
 
 template <class TDlg, class TGrid>

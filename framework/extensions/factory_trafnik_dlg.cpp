@@ -3,6 +3,28 @@
 #include "morfalon/rt_instance.h"
 #include "platform/mfc/ui_driver.h"
 
+namespace {
+const FactoryLookupKind kLookupKinds[] = {
+    {FO_TRAFNIK_KH, &CLSID_CoKhTrafnik, &CLSID_CoKhLookup, false, 0},
+    {FO_TRAFNIK_TW, &CLSID_CoTwTrafnik, &CLSID_CoTwLookup, false, 0},
+    {FO_TRAFNIK_PK, &CLSID_CoKontoTrafnik, &CLSID_CoKontoLookup, true, 4},
+    {FO_TRAFNIK_PR, &CLSID_CoPracTrafnik, &CLSID_CoPracLookupHVB, true, 3},
+    {FO_TRAFNIK_DOK, &CLSID_CoDokumentTrafnik, &CLSID_CoDokZQALookup, true, -1},
+};
+}  // namespace
+
+const FactoryLookupKind* FindFactoryLookupKind(LONG kind) {
+  for (const FactoryLookupKind& k : kLookupKinds)
+    if (k.kind == kind) return &k;
+  return nullptr;
+}
+
+void CPelSenseSubExtFilter::InitKind(const FactoryLookupKind& kind, const std::wstring& sql) {
+  CComPtr<IVktDataFactory> factory = CRtInstance::GetDataFactory();
+  Init(factory, *kind.trafnik, 20, _variant_t(sql.c_str()), nullptr);
+  Init(*kind.trafnik, GUID_NULL, _variant_t(), *kind.lookup, kind.Context(), GUID_NULL, GUID_NULL);
+}
+
 long CPelSenseSubExtFilter::ShowDictWnd() {
   auto* select = FieldAs<IFactoryObjectFieldSelect>(m_pField, "IFactoryObjectFieldSelect");
   if (!select) return E_NOINTERFACE;
@@ -26,8 +48,8 @@ BEGIN_MESSAGE_MAP(CFactoryObjectFieldTrafnikDlgCore, CFactoryObjectFieldBaseDlg)
 ON_CONTROL(PEL_SENSE_CHOSEN, FO_IDC_VALUE, &CFactoryObjectFieldTrafnikDlgCore::OnSelected)
 END_MESSAGE_MAP()
 
-CFactoryObjectFieldTrafnikDlgCore::CFactoryObjectFieldTrafnikDlgCore(REFCLSID trafnik, REFCLSID lookup, CWnd* parent)
-    : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_EDIT", parent), m_trafnik(trafnik), m_lookup(lookup) {}
+CFactoryObjectFieldTrafnikDlgCore::CFactoryObjectFieldTrafnikDlgCore(const FactoryLookupKind& kind, CWnd* parent)
+    : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_EDIT", parent), m_context(kind.Context()), m_kind(kind) {}
 
 CFactoryObjectFieldTrafnikDlgCore::~CFactoryObjectFieldTrafnikDlgCore() {
   m_sense.SetObjectData(nullptr);
@@ -52,9 +74,7 @@ void CFactoryObjectFieldTrafnikDlgCore::SubclassControls() {
   }
   // Typing searches all the records the SQL gives; only the lookup window applies the filter.
   const std::wstring sql = ReplaceFilterPlaceholder(select->GetSql(), L"", L"1=1");
-  CComPtr<IVktDataFactory> factory = CRtInstance::GetDataFactory();
-  m_sense.Init(factory, m_trafnik, 20, _variant_t(sql.c_str()), nullptr);
-  m_sense.Init(m_trafnik, GUID_NULL, _variant_t(), m_lookup, m_context, GUID_NULL, GUID_NULL);
+  m_sense.InitKind(m_kind, sql);
   m_sense.Install(GetDlgItem(FO_IDC_VALUE));
   m_sense.m_bFreeText = false;
   m_sense.m_bClearOnEmpty = true;

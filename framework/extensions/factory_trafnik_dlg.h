@@ -8,6 +8,19 @@
 #include "framework/extensions/factory_field_dlg.h"
 #include "morfalon/pel_sense.h"
 
+// The host classes of a lookup-while-typing kind: the class that searches while the person types, the
+// lookup class whose window lists the records, and the context that window gets.
+struct FactoryLookupKind {
+  LONG kind;
+  const CLSID* trafnik;
+  const CLSID* lookup;
+  bool hasContext;
+  LONG context;
+  _variant_t Context() const { return hasContext ? _variant_t(context) : _variant_t(); }
+};
+// The classes of a field kind; null for a kind that is no lookup-while-typing one.
+const FactoryLookupKind* FindFactoryLookupKind(LONG kind);
+
 // The type-ahead of a lookup-while-typing field: its lookup window lists the field's select SQL with
 // "{filtr}" replaced by the condition computed from the object's values.
 class CPelSenseSubExtFilter : public CPelSenseSub {
@@ -15,6 +28,8 @@ class CPelSenseSubExtFilter : public CPelSenseSub {
   void SetField(IFactoryObjectField* field) { m_pField = field; }
   void SetObjectData(IFactoryObjectData* data) { m_pData = data; }
   IFactoryObjectData* GetObjectData() const { return m_pData; }
+  // Searches as the kind does: typing over the SQL, the lookup window of the kind's lookup class.
+  void InitKind(const FactoryLookupKind& kind, const std::wstring& sql);
   long ShowDictWnd() override;
   using CPelSenseSub::ShowDictWnd;
 
@@ -25,7 +40,7 @@ class CPelSenseSubExtFilter : public CPelSenseSub {
 
 class CFactoryObjectFieldTrafnikDlgCore : public CFactoryObjectFieldBaseDlg {
  public:
-  CFactoryObjectFieldTrafnikDlgCore(REFCLSID trafnik, REFCLSID lookup, CWnd* parent);
+  CFactoryObjectFieldTrafnikDlgCore(const FactoryLookupKind& kind, CWnd* parent);
   ~CFactoryObjectFieldTrafnikDlgCore() override;
 
   VARTYPE GetValueType() override { return VT_I4; }
@@ -45,51 +60,39 @@ class CFactoryObjectFieldTrafnikDlgCore : public CFactoryObjectFieldBaseDlg {
   _variant_t m_context;
 
  private:
-  CLSID m_trafnik;
-  CLSID m_lookup;
+  const FactoryLookupKind& m_kind;
   CPelSenseSubExtFilter m_sense;
 };
 
-// One instance per record kind: the host's lookup-while-typing class and lookup class of the kind.
-template <const CLSID* Trafnik, const CLSID* Lookup>
+// One instance per record kind.
+template <LONG Kind>
 class CFactoryObjectFieldTrafnikBaseDlg : public CFactoryObjectFieldTrafnikDlgCore {
  public:
   explicit CFactoryObjectFieldTrafnikBaseDlg(CWnd* parent = nullptr)
-      : CFactoryObjectFieldTrafnikDlgCore(*Trafnik, *Lookup, parent) {}
+      : CFactoryObjectFieldTrafnikDlgCore(*FindFactoryLookupKind(Kind), parent) {}
 };
 
-class CFactoryObjectFieldTrafnikKhDlg
-    : public CFactoryObjectFieldTrafnikBaseDlg<&CLSID_CoKhTrafnik, &CLSID_CoKhLookup> {
+class CFactoryObjectFieldTrafnikKhDlg : public CFactoryObjectFieldTrafnikBaseDlg<FO_TRAFNIK_KH> {
  public:
   using CFactoryObjectFieldTrafnikBaseDlg::CFactoryObjectFieldTrafnikBaseDlg;
 };
 
-class CFactoryObjectFieldTrafnikTwDlg
-    : public CFactoryObjectFieldTrafnikBaseDlg<&CLSID_CoTwTrafnik, &CLSID_CoTwLookup> {
+class CFactoryObjectFieldTrafnikTwDlg : public CFactoryObjectFieldTrafnikBaseDlg<FO_TRAFNIK_TW> {
  public:
   using CFactoryObjectFieldTrafnikBaseDlg::CFactoryObjectFieldTrafnikBaseDlg;
 };
 
-class CFactoryObjectFieldTrafnikPkDlg
-    : public CFactoryObjectFieldTrafnikBaseDlg<&CLSID_CoKontoTrafnik, &CLSID_CoKontoLookup> {
+class CFactoryObjectFieldTrafnikPkDlg : public CFactoryObjectFieldTrafnikBaseDlg<FO_TRAFNIK_PK> {
  public:
-  explicit CFactoryObjectFieldTrafnikPkDlg(CWnd* parent = nullptr) : CFactoryObjectFieldTrafnikBaseDlg(parent) {
-    m_context = _variant_t(4L);
-  }
+  using CFactoryObjectFieldTrafnikBaseDlg::CFactoryObjectFieldTrafnikBaseDlg;
 };
 
-class CFactoryObjectFieldTrafnikPrDlg
-    : public CFactoryObjectFieldTrafnikBaseDlg<&CLSID_CoPracTrafnik, &CLSID_CoPracLookupHVB> {
+class CFactoryObjectFieldTrafnikPrDlg : public CFactoryObjectFieldTrafnikBaseDlg<FO_TRAFNIK_PR> {
  public:
-  explicit CFactoryObjectFieldTrafnikPrDlg(CWnd* parent = nullptr) : CFactoryObjectFieldTrafnikBaseDlg(parent) {
-    m_context = _variant_t(3L);
-  }
+  using CFactoryObjectFieldTrafnikBaseDlg::CFactoryObjectFieldTrafnikBaseDlg;
 };
 
-class CFactoryObjectFieldTrafnikDokDlg
-    : public CFactoryObjectFieldTrafnikBaseDlg<&CLSID_CoDokumentTrafnik, &CLSID_CoDokZQALookup> {
+class CFactoryObjectFieldTrafnikDokDlg : public CFactoryObjectFieldTrafnikBaseDlg<FO_TRAFNIK_DOK> {
  public:
-  explicit CFactoryObjectFieldTrafnikDokDlg(CWnd* parent = nullptr) : CFactoryObjectFieldTrafnikBaseDlg(parent) {
-    m_context = _variant_t(-1L);
-  }
+  using CFactoryObjectFieldTrafnikBaseDlg::CFactoryObjectFieldTrafnikBaseDlg;
 };

@@ -431,10 +431,7 @@ void CGXAdoRecordWnd::OnLButtonDown(UINT, CPoint pt) {
 
 void CGXAdoRecordWnd::OnLButtonUp(UINT flags, CPoint pt) { DoLButtonUp(flags, pt); }
 
-void CGXAdoRecordWnd::OnLButtonDblClk(UINT flags, CPoint pt) {
-  ROWCOL row = 0, col = 0;
-  if (HitTest(pt, &row, &col) != GX_NOHIT) OnLButtonDblClkRowCol(row, col, flags, pt);
-}
+void CGXAdoRecordWnd::OnLButtonDblClk(UINT flags, CPoint pt) { DoLButtonDblClk(flags, pt); }
 
 UINT CGXAdoRecordWnd::OnGetDlgCode() {
   // An editing grid takes Enter and Escape; a read-only list leaves them to its dialog.

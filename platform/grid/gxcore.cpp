@@ -323,6 +323,13 @@ void CGXGridCore::OnMovedCurrentCell(ROWCOL, ROWCOL) {}
 void CGXGridCore::OnChangedSelection(const CGXRange*, BOOL, BOOL) {}
 BOOL CGXGridCore::OnLButtonDblClkRowCol(ROWCOL, ROWCOL, UINT, CPoint) { return FALSE; }
 
+BOOL CGXGridCore::DoLButtonDblClk(UINT flags, CPoint pt) {
+  ROWCOL row = 0, col = 0;
+  if (HitTest(pt, &row, &col) == GX_NOHIT) return FALSE;
+  OnLButtonDblClkRowCol(row, col, flags, pt);
+  return TRUE;
+}
+
 BOOL CGXGridCore::DoLButtonUp(UINT, CPoint pt) {
   ROWCOL row = 0, col = 0;
   if (HitTest(pt, &row, &col) != GX_CELLHIT || !IsCurrentCell(row, col)) return FALSE;

@@ -207,6 +207,9 @@ class CGXGridCore {
   virtual void OnClickedButtonRowCol(ROWCOL row, ROWCOL col) { (void)row, (void)col; }
   // A double click on a cell; FALSE when not handled.
   virtual BOOL OnLButtonDblClkRowCol(ROWCOL row, ROWCOL col, UINT flags, CPoint pt);
+  // The left button double-clicked over the grid: a heading or cell under the point is told
+  // (OnLButtonDblClkRowCol). FALSE when the point hits nothing.
+  virtual BOOL DoLButtonDblClk(UINT flags, CPoint pt);
   // The left button released over the grid: a check box of the current cell under the point is turned
   // over. FALSE when nothing was done.
   virtual BOOL DoLButtonUp(UINT flags, CPoint pt);

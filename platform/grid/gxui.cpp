@@ -16,6 +16,28 @@ CGXAdoRecordWnd* ReachableGrid(HWND window) {
   CGXAdoRecordWnd* grid = GridWindowOf(window);
   return grid && UiCanAct(grid->m_hWnd) ? grid : nullptr;
 }
+
+// Presses and releases the button over the cell, then double-clicks it when twice (as a person's
+// double click reaches a window); the grid, or null when it cannot be reached or the row is not in view.
+CGXAdoRecordWnd* ClickCell(HWND window, ROWCOL row, ROWCOL col, bool twice) {
+  CGXAdoRecordWnd* grid = ReachableGrid(window);
+  if (!grid || row < grid->GetTopRow() || row > grid->GetLastVisibleRow() || col > grid->GetColCount() ||
+      grid->IsColHidden(col))
+    return nullptr;
+  int x = 1;
+  for (ROWCOL c = 0; c < col; ++c) x += grid->GetColWidth(c);
+  int y = grid->GetRowHeight(0) + 1;
+  for (ROWCOL r = grid->GetTopRow(); r < row; ++r) y += grid->GetRowHeight(r);
+  const LPARAM at = MAKELPARAM(WORD(x), WORD(y));
+  ::SendMessage(grid->m_hWnd, WM_LBUTTONDOWN, 1, at);
+  ::SendMessage(grid->m_hWnd, WM_LBUTTONUP, 0, at);
+  if (twice) {
+    ::SendMessage(grid->m_hWnd, WM_LBUTTONDBLCLK, 1, at);
+    ::SendMessage(grid->m_hWnd, WM_LBUTTONUP, 0, at);
+  }
+  PumpPostedMessages();
+  return grid;
+}
 }  // namespace
 
 CGXGridCore* UiGridOf(HWND window) { return GridWindowOf(window); }
@@ -61,20 +83,11 @@ bool UiGridType(HWND window, const std::string& text) {
 }
 
 bool UiGridClick(HWND window, ROWCOL row, ROWCOL col) {
-  CGXAdoRecordWnd* grid = ReachableGrid(window);
-  if (!grid || row < grid->GetTopRow() || row > grid->GetLastVisibleRow() || col > grid->GetColCount() ||
-      grid->IsColHidden(col))
-    return false;
-  int x = 1;
-  for (ROWCOL c = 0; c < col; ++c) x += grid->GetColWidth(c);
-  int y = grid->GetRowHeight(0) + 1;
-  for (ROWCOL r = grid->GetTopRow(); r < row; ++r) y += grid->GetRowHeight(r);
-  const LPARAM at = MAKELPARAM(WORD(x), WORD(y));
-  ::SendMessage(grid->m_hWnd, WM_LBUTTONDOWN, 1, at);
-  ::SendMessage(grid->m_hWnd, WM_LBUTTONUP, 0, at);
-  PumpPostedMessages();
-  return grid->IsCurrentCell(row, col) != FALSE;
+  CGXAdoRecordWnd* grid = ClickCell(window, row, col, false);
+  return grid && grid->IsCurrentCell(row, col);
 }
+
+bool UiGridDoubleClick(HWND window, ROWCOL row, ROWCOL col) { return ClickCell(window, row, col, true) != nullptr; }
 
 bool UiGridChoose(HWND window, const std::string& text) {
   CGXAdoRecordWnd* grid = ReachableGrid(window);

@@ -21,6 +21,9 @@ bool UiGridType(HWND window, const std::string& text);
 // Clicks a cell with the mouse (button pressed and released over it): it becomes current, and a check
 // box in it is turned over. False when the grid cannot be reached or the row is not in view.
 bool UiGridClick(HWND window, ROWCOL row, ROWCOL col);
+// Double-clicks a cell (pressed, released, double-clicked, released over it). False when the grid
+// cannot be reached or the row is not in view.
+bool UiGridDoubleClick(HWND window, ROWCOL row, ROWCOL col);
 // Chooses the entry with the text in the drop-down list of the current cell. False when the cell has
 // no such list or entry, or cannot be edited.
 bool UiGridChoose(HWND window, const std::string& text);

@@ -143,8 +143,8 @@ TEST_F(HostDefinition, TheRowsOfADefinitionBecomeItsPagesAndFields) {
   EXPECT_EQ(LoadFactoryDefinition(Plain(), L"TEST' OR '1'='1"), nullptr);
 }
 
-// In a subtype grid each field is edited by the control of its kind; the lookup-while-typing kinds and
-// the kinds a grid does not show keep the grid's default control.
+// In a subtype grid each field is edited by the control of its kind; the kinds a grid does not show
+// keep the grid's default control. The lookup-while-typing kinds open their lookup from a grid only.
 TEST_F(HostDefinition, EveryKindOfFieldChoosesItsCellControl) {
   Plain()->Execute(kDefinitionRows);
   std::shared_ptr<CFactoryObjectDefinition> definition = LoadFactoryDefinition(Plain(), L"TEST");
@@ -175,10 +175,22 @@ TEST_F(HostDefinition, EveryKindOfFieldChoosesItsCellControl) {
         EXPECT_EQ(list->GetEntries().size(), 3u);
         break;
       }
+      case FO_TRAFNIK_KH:
+      case FO_TRAFNIK_TW:
+      case FO_TRAFNIK_PK:
+      case FO_TRAFNIK_PR:
+      case FO_TRAFNIK_DOK: {
+        EXPECT_NE(dynamic_cast<CFactoryObjectLookupCell*>(control.get()), nullptr);
+        auto* lookup = dynamic_cast<IFactoryObjectFieldTrafnik*>(field.get());
+        ASSERT_NE(lookup, nullptr);
+        lookup->ShowLookup();
+        break;
+      }
       default:
         EXPECT_EQ(control, nullptr);
     }
   }
+  EXPECT_TRUE(driver.dialogs.empty());
 }
 
 TEST_F(HostDefinition, AllKindsOpenInTheObjectDialogLoadAndSave) {

@@ -2,8 +2,11 @@
 // with the script hooks around each step, refusals, cancels, read-only fields, and the column set.
 #include <gtest/gtest.h>
 
+#include "framework/extensions/factory_definitions.h"
 #include "framework/extensions/factory_grid_dlg.h"
 #include "framework/extensions/zqa_position.h"
+#include "host/data/host_database.h"
+#include "host/data/record_lookups.h"
 #include "platform/grid/gxui.h"
 #include "tests/framework/extensions/fo_fixture.h"
 
@@ -582,6 +585,131 @@ TEST_F(SubtypeCells, ReadOnlyColumnsAndFieldsRefuseEveryChange) {
   rs->MoveFirst();
   EXPECT_EQ(Opis(rs), L"pierwsza");
   EXPECT_FALSE(Aktywny(rs));
+}
+
+// The pick-list column of the cells is a contractor column of the host's definition rows: a field that
+// opens the host's lookup window of contractors for the current cell, here over the pick-list table.
+class SubtypeLookups : public SubtypeCells {
+ protected:
+  SubtypeLookups() {
+    connected.connection->Execute(_bstr_t(esf::host::HostDefinableSchemaSql()));
+    connected.connection->Execute(
+        LR"SQL(
+INSERT INTO fo_Definicja (fod_Id, fod_Kod, fod_IdPodtypu) VALUES (1, 'POZ', 9), (2, 'POZRO', 9);
+INSERT INTO fo_Pole (fop_IdDefinicji, fop_Lp, fop_Nazwa, fop_Rodzaj, fop_Kolumna, fop_Sql, fop_Filtr, fop_TylkoOdczyt)
+VALUES (1, 0, 'Kontrahent', 10, 'rodzaj', 'SELECT r_Id, r_Nazwa FROM sl_Rodzaj WHERE {filtr} ORDER BY r_Id',
+          'r_Nazwa <> :opis', 0),
+       (2, 0, 'Kontrahent', 10, 'rodzaj', 'SELECT r_Id, r_Nazwa FROM sl_Rodzaj WHERE {filtr}', NULL, 1);
+)SQL");
+    UseLookupField(L"POZ");
+  }
+  // The contractor field of the host's definition in place of the pick list.
+  void UseLookupField(const wchar_t* code) {
+    hostDefinition = LoadFactoryDefinition(connected.connection, code);
+    ASSERT_NE(hostDefinition, nullptr);
+    subtype.TabPages[0]->Fields[3] = subtype.AllFields[3] = hostDefinition->AllFields[0];
+  }
+  // The host's lookup window answers: its list is kept, then the entry chosen with OK, or Cancel.
+  void AnswerLookup(int choose) {
+    auto& script = driver.OnDialog(esf::host::HOST_LOOKUP_DIALOG).Do([this](HWND h) {
+      listed = UiItems(GetDlgItem(h, esf::host::HOST_LOOKUP_LIST));
+      selected = UiSelectedText(GetDlgItem(h, esf::host::HOST_LOOKUP_LIST));
+    });
+    if (choose < 0)
+      script.Cancel();
+    else
+      script.Select(esf::host::HOST_LOOKUP_LIST, choose).Ok();
+  }
+  static constexpr ROWCOL kKontrahent = kRodzaj;
+  std::shared_ptr<CFactoryObjectDefinition> hostDefinition;
+  std::vector<std::string> listed;
+  std::string selected;
+};
+
+TEST_F(SubtypeLookups, F2AndADoubleClickOpenTheLookupAndStoreThePickThroughTheHooks) {
+  AnswerLookup(1);   // F2 on the first row: Detal
+  AnswerLookup(-1);  // F2 on the first row again, cancelled
+  AnswerLookup(-1);  // a double click on the second row, cancelled
+  AnswerLookup(0);   // a double click on the second row: Hurt
+  AnswerLookup(2);   // F2 in the row for a new position: O'Brien
+  RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND grid) {
+    auto& g = dlg.GetSubtypeGrid();
+    const ROWCOL first = g.GetHeaderRows() + 1, second = first + 1;
+    EXPECT_EQ(typeid(*g.GetControl(first, kKontrahent)), typeid(CFactoryObjectLookupCell));
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, kKontrahent));
+    log.clear();
+    ASSERT_TRUE(UiPressKey(VK_F2, false, false, false, grid));
+    // The whole table: the filter is the owner's, not the position's.
+    EXPECT_EQ(listed, (std::vector<std::string>{"Hurt", "Detal", "O'Brien"}));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "before cell Pozycje " + std::to_string(first) + " Kontrahent 2");
+    EXPECT_NE(std::find(log.begin(), log.end(), "after cell Pozycje " + std::to_string(first)), log.end());
+    EXPECT_EQ(log.back(), "requery Pozycje");
+    rs->MoveFirst();
+    EXPECT_EQ(Rodzaj(rs), 2);
+    EXPECT_FALSE(g.IsRecordDirty());
+
+    // The window opens on the stored record; its cancel changes nothing.
+    log.clear();
+    ASSERT_TRUE(UiPressKey(VK_F2, false, false, false, grid));
+    EXPECT_EQ(selected, "Detal");
+    EXPECT_TRUE(log.empty());
+    rs->MoveFirst();
+    EXPECT_EQ(Rodzaj(rs), 2);
+
+    log.clear();
+    ASSERT_TRUE(UiGridDoubleClick(grid, second, kKontrahent));
+    EXPECT_EQ(driver.dialogs.size(), 4u);
+    EXPECT_EQ(selected, "");
+    for (const std::string& entry : log) EXPECT_EQ(entry, "state Pozycje 64");  // only the move to the row
+    rs->MoveLast();
+    EXPECT_EQ(rs->GetCollect(_variant_t(L"rodzaj")).vt, VT_NULL);
+    EXPECT_FALSE(g.IsRecordDirty());
+
+    log.clear();
+    ASSERT_TRUE(UiGridDoubleClick(grid, second, kKontrahent));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "before cell Pozycje " + std::to_string(second) + " Kontrahent 1");
+    rs->MoveLast();
+    EXPECT_EQ(Rodzaj(rs), 1);
+
+    // A pick in the empty last row adds a position, as typing there does.
+    const ROWCOL append = g.GetAppendRow();
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, append, kKontrahent));
+    log.clear();
+    ASSERT_TRUE(UiPressKey(VK_F2, false, false, false, grid));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "before new cell Pozycje Kontrahent 3");
+    EXPECT_NE(std::find(log.begin(), log.end(), "add position"), log.end());
+    EXPECT_EQ(rs->GetRecordCount(), 3);
+    rs->MoveLast();
+    EXPECT_EQ(Rodzaj(rs), 3);
+
+    // A double click on a heading or below the rows is no cell's.
+    ::SendMessage(grid, WM_LBUTTONDBLCLK, 1, MAKELPARAM(g.GetColWidth(0) + 5, 5));
+    ::SendMessage(grid, WM_LBUTTONDBLCLK, 1, MAKELPARAM(g.GetColWidth(0) + 5, 2000));
+  });
+  EXPECT_EQ(driver.dialogs.size(), 6u);
+  EXPECT_TRUE(driver.errors.empty()) << (driver.errors.empty() ? "" : driver.errors.front());
+}
+
+// A read-only lookup column, a read-only field dialog and the list variant open no lookup.
+TEST_F(SubtypeLookups, ReadOnlyColumnsDialogsAndTheListOpenNothing) {
+  const auto tryBoth = [&](CFactoryObjectSubtypeGrid<CEditGrid>* edit, CFactoryObjectSubtypeGrid<CListGridEx>* list) {
+    HWND grid = edit ? edit->m_hWnd : list->m_hWnd;
+    const ROWCOL first = (edit ? edit->GetHeaderRows() : list->GetHeaderRows()) + 1;
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, first, kKontrahent));
+    UiPressKey(VK_F2, false, false, false, grid);
+    UiGridDoubleClick(grid, first, kKontrahent);
+  };
+  RunOnGrid([&](CFactoryObjectFieldSubtypeGridDlg& dlg) { tryBoth(nullptr, &dlg.GetSubtypeGrid()); });
+  RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND) { tryBoth(&dlg.GetSubtypeGrid(), nullptr); },
+                TRUE);
+  UseLookupField(L"POZRO");
+  RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND) { tryBoth(&dlg.GetSubtypeGrid(), nullptr); });
+  EXPECT_EQ(driver.dialogs.size(), 3u);  // the object dialogs alone
+  rs->MoveFirst();
+  EXPECT_EQ(rs->GetCollect(_variant_t(L"rodzaj")).vt, VT_NULL);
 }
 
 }  // namespace
