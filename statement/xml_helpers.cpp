@@ -79,6 +79,18 @@ Tree* FindSubtree(Tree& doc, const XmlDefTypElementu* type, const XmlPrefixMap& 
   return found;
 }
 
+template <class Tree>
+Tree* FindAttributesOf(Tree& element) {
+  static const std::wstring kKey(kXmlAttributes);
+  // Element names (letters, '_', characters past ASCII) sort after it: attributes are then the element's first
+  // child by name, and anything else is looked up.
+  auto first = element.ordered_begin();
+  if (first == element.not_found()) return nullptr;
+  if (first->first == kKey) return &first->second;
+  if (first->first.compare(kKey) > 0) return nullptr;
+  return FindChild(element, kKey);
+}
+
 // ---- Namespaces --------------------------------------------------------------------------------------
 const wchar_t kXmlNamespace[] = L"http://www.w3.org/XML/1998/namespace";
 
@@ -157,7 +169,7 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
         use.Claim(ns, prefix);
       last.Set(child.first);
     }
-    if (const wptree* attrs = FindChild(child.second, kXmlAttributes)) {
+    if (const wptree* attrs = FindAttributes(child.second)) {
       for (const auto& a : *attrs) {
         const std::wstring attrPrefix = PrefixOfName(a.first);
         if (attrPrefix.empty() || attrPrefix == L"xmlns") continue;
@@ -196,16 +208,16 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
     wptree& element = it->second;
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    auto attrs = element.find(kXmlAttributes);
-    if (attrs != element.not_found() && DeclaresNamespaces(element)) {
+    wptree* attrs = FindAttributes(element);
+    if (attrs && DeclaresNamespaces(element)) {
       own = scope;
       if (AddNamespaceScope(element, own)) childScope = &own;
       kept.known = false;
     }
     RenameByNamespace(element, *childScope, prefixOf, kept);
     if (childScope == &own) kept.known = false;
-    if (attrs != element.not_found()) {
-      wptree& list = attrs->second;
+    if (attrs) {
+      wptree& list = *attrs;
       for (auto a = list.begin(); a != list.end();) {
         const std::wstring prefix = PrefixOfName(a->first);
         if (a->first == L"xmlns" || prefix == L"xmlns") {
@@ -438,14 +450,17 @@ void AddNamespaceDeclarations(wptree& element, const XmlDefPrefiksy& namespaces,
     const std::wstring& docPrefix = it == prefixes.end() ? entry.second : it->second;
     const std::wstring name = docPrefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + docPrefix;
     // Steps are added one by one so that a full stop never splits the attribute's name.
-    wptree* attrs = FindChild(element, kXmlAttributes);
+    wptree* attrs = FindAttributes(element);
     if (!attrs) attrs = &element.push_back(wptree::value_type(kXmlAttributes, wptree()))->second;
     attrs->push_back(wptree::value_type(name, wptree(entry.first)));
   }
 }
 
+const wptree* FindAttributes(const wptree& element) { return FindAttributesOf(element); }
+wptree* FindAttributes(wptree& element) { return FindAttributesOf(element); }
+
 bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope) {
-  const wptree* attrs = FindChild(element, kXmlAttributes);
+  const wptree* attrs = FindAttributes(element);
   if (!attrs) return false;
   bool any = false;
   for (const auto& a : *attrs) {
@@ -461,8 +476,7 @@ bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope) {
 }
 
 bool DeclaresNamespaces(const wptree& element) {
-  static const std::wstring kAttributes(kXmlAttributes);
-  const wptree* attrs = FindChild(element, kAttributes);
+  const wptree* attrs = FindAttributes(element);
   if (!attrs) return false;
   for (const auto& a : *attrs)
     if (a.first.compare(0, 5, L"xmlns") == 0 && (a.first.size() == 5 || a.first[5] == L':')) return true;
