@@ -126,6 +126,10 @@ struct NamespaceUse {
   }
   std::set<std::wstring> ofAttributes;  // namespaces of prefixed attributes
   bool noNamespace = false;             // an element outside every namespace
+  // Below the root element: whether an element declares namespaces or has an empty attribute node, what the
+  // rewrite changes there besides names.
+  bool changesBelowRoot = false;
+  int depth = 0;
 };
 
 // The prefix of the last element name handled: the names of a document mostly repeat the prefix before
@@ -151,7 +155,8 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
     if (!IsElementName(child.first)) continue;
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    if (DeclaresNamespaces(child.second)) {
+    const bool declares = DeclaresNamespaces(child.second);
+    if (declares) {
       own = scope;
       if (AddNamespaceScope(child.second, own)) childScope = &own;
       last.known = false;
@@ -170,6 +175,7 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
       last.Set(child.first);
     }
     if (const wptree* attrs = FindAttributes(child.second)) {
+      if (use.depth > 0 && (attrs->empty() || declares)) use.changesBelowRoot = true;
       for (const auto& a : *attrs) {
         const std::wstring attrPrefix = PrefixOfName(a.first);
         if (attrPrefix.empty() || attrPrefix == L"xmlns") continue;
@@ -182,7 +188,9 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
         use.ofAttributes.insert(attrNs);
       }
     }
+    ++use.depth;
     if (!CollectNamespaceUse(child.second, *childScope, use, unbound, last)) return false;
+    --use.depth;
     if (childScope == &own) last.known = false;
   }
   return true;
@@ -197,9 +205,10 @@ std::wstring Renamed(const std::wstring& name, const std::wstring& prefix, const
   return target.empty() ? local : target + L':' + local;
 }
 
-// Renames by prefixOf (namespace -> prefix) below parent and removes the namespace declarations there.
+// Renames by prefixOf (namespace -> prefix) below parent and removes the namespace declarations there; with
+// descend false, on parent's children only.
 void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
-                       const std::map<std::wstring, std::wstring>& prefixOf, LastPrefix& kept) {
+                       const std::map<std::wstring, std::wstring>& prefixOf, LastPrefix& kept, bool descend) {
   for (auto it = parent.begin(); it != parent.end();) {
     if (!IsElementName(it->first)) {
       ++it;
@@ -214,7 +223,7 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
       if (AddNamespaceScope(element, own)) childScope = &own;
       kept.known = false;
     }
-    RenameByNamespace(element, *childScope, prefixOf, kept);
+    if (descend) RenameByNamespace(element, *childScope, prefixOf, kept, true);
     if (childScope == &own) kept.known = false;
     if (attrs) {
       wptree& list = *attrs;
@@ -528,8 +537,11 @@ bool UnifyNamespacePrefixes(wptree& doc, const std::vector<std::pair<std::wstrin
     if (!prefixOf.count(ns)) take(ns, FreshPrefix(taken, {}));
   }
 
+  // Where every name keeps its prefix and only the root declares namespaces, nothing below the root changes.
+  bool renames = false;
+  for (const auto& c : use.claims) renames = renames || prefixOf.at(c.first) != c.second;
   LastPrefix kept;
-  RenameByNamespace(doc, outer, prefixOf, kept);
+  RenameByNamespace(doc, outer, prefixOf, kept, renames || use.changesBelowRoot);
   wptree& root = doc.begin()->second;
   auto attrs = root.find(kXmlAttributes);
   wptree& list =
