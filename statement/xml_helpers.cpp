@@ -79,6 +79,18 @@ Tree* FindSubtree(Tree& doc, const XmlDefTypElementu* type, const XmlPrefixMap& 
   return found;
 }
 
+template <class Tree>
+Tree* FindAttributesOf(Tree& element) {
+  static const std::wstring kKey(kXmlAttributes);
+  // Element names (letters, '_', characters past ASCII) sort after it: attributes are then the element's first
+  // child by name, and anything else is looked up.
+  auto first = element.ordered_begin();
+  if (first == element.not_found()) return nullptr;
+  if (first->first == kKey) return &first->second;
+  if (first->first.compare(kKey) > 0) return nullptr;
+  return FindChild(element, kKey);
+}
+
 // ---- Namespaces --------------------------------------------------------------------------------------
 const wchar_t kXmlNamespace[] = L"http://www.w3.org/XML/1998/namespace";
 
@@ -114,6 +126,10 @@ struct NamespaceUse {
   }
   std::set<std::wstring> ofAttributes;  // namespaces of prefixed attributes
   bool noNamespace = false;             // an element outside every namespace
+  // Below the root element: whether an element declares namespaces or has an empty attribute node, what the
+  // rewrite changes there besides names.
+  bool changesBelowRoot = false;
+  int depth = 0;
 };
 
 // The prefix of the last element name handled: the names of a document mostly repeat the prefix before
@@ -139,7 +155,8 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
     if (!IsElementName(child.first)) continue;
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    if (DeclaresNamespaces(child.second)) {
+    const bool declares = DeclaresNamespaces(child.second);
+    if (declares) {
       own = scope;
       if (AddNamespaceScope(child.second, own)) childScope = &own;
       last.known = false;
@@ -157,7 +174,8 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
         use.Claim(ns, prefix);
       last.Set(child.first);
     }
-    if (const wptree* attrs = FindChild(child.second, kXmlAttributes)) {
+    if (const wptree* attrs = FindAttributes(child.second)) {
+      if (use.depth > 0 && (attrs->empty() || declares)) use.changesBelowRoot = true;
       for (const auto& a : *attrs) {
         const std::wstring attrPrefix = PrefixOfName(a.first);
         if (attrPrefix.empty() || attrPrefix == L"xmlns") continue;
@@ -170,7 +188,9 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
         use.ofAttributes.insert(attrNs);
       }
     }
+    ++use.depth;
     if (!CollectNamespaceUse(child.second, *childScope, use, unbound, last)) return false;
+    --use.depth;
     if (childScope == &own) last.known = false;
   }
   return true;
@@ -185,9 +205,10 @@ std::wstring Renamed(const std::wstring& name, const std::wstring& prefix, const
   return target.empty() ? local : target + L':' + local;
 }
 
-// Renames by prefixOf (namespace -> prefix) below parent and removes the namespace declarations there.
+// Renames by prefixOf (namespace -> prefix) below parent and removes the namespace declarations there; with
+// descend false, on parent's children only.
 void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
-                       const std::map<std::wstring, std::wstring>& prefixOf, LastPrefix& kept) {
+                       const std::map<std::wstring, std::wstring>& prefixOf, LastPrefix& kept, bool descend) {
   for (auto it = parent.begin(); it != parent.end();) {
     if (!IsElementName(it->first)) {
       ++it;
@@ -196,16 +217,16 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
     wptree& element = it->second;
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    auto attrs = element.find(kXmlAttributes);
-    if (attrs != element.not_found() && DeclaresNamespaces(element)) {
+    wptree* attrs = FindAttributes(element);
+    if (attrs && DeclaresNamespaces(element)) {
       own = scope;
       if (AddNamespaceScope(element, own)) childScope = &own;
       kept.known = false;
     }
-    RenameByNamespace(element, *childScope, prefixOf, kept);
+    if (descend) RenameByNamespace(element, *childScope, prefixOf, kept, true);
     if (childScope == &own) kept.known = false;
-    if (attrs != element.not_found()) {
-      wptree& list = attrs->second;
+    if (attrs) {
+      wptree& list = *attrs;
       for (auto a = list.begin(); a != list.end();) {
         const std::wstring prefix = PrefixOfName(a->first);
         if (a->first == L"xmlns" || prefix == L"xmlns") {
@@ -438,14 +459,17 @@ void AddNamespaceDeclarations(wptree& element, const XmlDefPrefiksy& namespaces,
     const std::wstring& docPrefix = it == prefixes.end() ? entry.second : it->second;
     const std::wstring name = docPrefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + docPrefix;
     // Steps are added one by one so that a full stop never splits the attribute's name.
-    wptree* attrs = FindChild(element, kXmlAttributes);
+    wptree* attrs = FindAttributes(element);
     if (!attrs) attrs = &element.push_back(wptree::value_type(kXmlAttributes, wptree()))->second;
     attrs->push_back(wptree::value_type(name, wptree(entry.first)));
   }
 }
 
+const wptree* FindAttributes(const wptree& element) { return FindAttributesOf(element); }
+wptree* FindAttributes(wptree& element) { return FindAttributesOf(element); }
+
 bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope) {
-  const wptree* attrs = FindChild(element, kXmlAttributes);
+  const wptree* attrs = FindAttributes(element);
   if (!attrs) return false;
   bool any = false;
   for (const auto& a : *attrs) {
@@ -461,8 +485,7 @@ bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope) {
 }
 
 bool DeclaresNamespaces(const wptree& element) {
-  static const std::wstring kAttributes(kXmlAttributes);
-  const wptree* attrs = FindChild(element, kAttributes);
+  const wptree* attrs = FindAttributes(element);
   if (!attrs) return false;
   for (const auto& a : *attrs)
     if (a.first.compare(0, 5, L"xmlns") == 0 && (a.first.size() == 5 || a.first[5] == L':')) return true;
@@ -514,8 +537,11 @@ bool UnifyNamespacePrefixes(wptree& doc, const std::vector<std::pair<std::wstrin
     if (!prefixOf.count(ns)) take(ns, FreshPrefix(taken, {}));
   }
 
+  // Where every name keeps its prefix and only the root declares namespaces, nothing below the root changes.
+  bool renames = false;
+  for (const auto& c : use.claims) renames = renames || prefixOf.at(c.first) != c.second;
   LastPrefix kept;
-  RenameByNamespace(doc, outer, prefixOf, kept);
+  RenameByNamespace(doc, outer, prefixOf, kept, renames || use.changesBelowRoot);
   wptree& root = doc.begin()->second;
   auto attrs = root.find(kXmlAttributes);
   wptree& list =

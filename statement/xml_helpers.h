@@ -7,6 +7,7 @@
 #pragma once
 
 #include <boost/property_tree/ptree.hpp>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,13 @@ using boost::property_tree::wptree;
 
 // The name of the child that holds an element's attributes.
 inline constexpr wchar_t kXmlAttributes[] = L"<xmlattr>";
+// Whether a child's name is that one: most names differ in length, and are told apart without a compare.
+inline bool IsAttributeNode(const std::wstring& name) {
+  return name.size() == std::size(kXmlAttributes) - 1 && name.compare(kXmlAttributes) == 0;
+}
+// The element's attribute node, or null (what element.find(kXmlAttributes) finds).
+const wptree* FindAttributes(const wptree& element);
+wptree* FindAttributes(wptree& element);
 
 // Definition prefix -> the prefix a particular document uses for the same namespace. An empty document
 // prefix stands for the default namespace (unprefixed names).

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
+#include <unordered_map>
 
 #include "platform/com/comdef.h"
 
@@ -36,52 +40,71 @@ const std::string_view* LargeText(const std::wstring& data, const LargeTexts& la
 
 // The property-tree library's node reader, except that an element's text is assigned rather than appended
 // to a temporary copy: the texts of attachments run to megabytes. From UTF-8 (large given), a long text that
-// is not layout blanks is left where it is.
+// is not layout blanks is left where it is. A node is copied from an empty one of its name, widened once per
+// document: a statement repeats a few hundred names, and a node built anew costs several allocations more.
 template <class Ch>
-void ReadNode(rx::xml_node<Ch>* node, wptree& parent, LargeTexts* large) {
-  switch (node->type()) {
-    case rx::node_element: {
-      wptree& element = parent.push_back(wptree::value_type(Text(node->name(), node->name_size()), wptree()))->second;
-      if (node->first_attribute()) {
-        wptree& attrs = element.push_back(wptree::value_type(kXmlAttributes, wptree()))->second;
-        for (rx::xml_attribute<Ch>* a = node->first_attribute(); a; a = a->next_attribute())
-          attrs.push_back(wptree::value_type(Text(a->name(), a->name_size()), wptree()))->second.data() =
-              Text(a->value(), a->value_size());
-      }
-      for (rx::xml_node<Ch>* child = node->first_node(); child; child = child->next_sibling())
-        ReadNode(child, element, large);
-      break;
-    }
-    case rx::node_data:
-    case rx::node_cdata: {
-      std::wstring& data = parent.data();
-      // A text that starts with the mark is kept so too, so that it is never taken for a reference.
-      const std::basic_string_view<Ch> text(node->value(), node->value_size());
-      if (large && data.empty() &&
-          ((text.size() >= kLargeTextBytes && std::find_if(text.begin(), text.end(),
-                                                           [](Ch c) {
-                                                             return c != Ch(' ') && c != Ch('\t') && c != Ch('\r') &&
-                                                                    c != Ch('\n');
-                                                           }) != text.end()) ||
-           (!text.empty() && text[0] == Ch(kLargeTextMark)))) {
-        data = kLargeTextMark + std::to_wstring(large->size());
-        large->emplace_back(reinterpret_cast<const char*>(node->value()), node->value_size());
+class NodeReader {
+ public:
+  explicit NodeReader(LargeTexts* large) : large_(large), attributes_(kXmlAttributes, wptree()) {}
+
+  void Read(rx::xml_node<Ch>* node, wptree& parent) {
+    switch (node->type()) {
+      case rx::node_element: {
+        wptree& element = parent.push_back(Blank(node->name(), node->name_size()))->second;
+        if (node->first_attribute()) {
+          wptree& attrs = element.push_back(attributes_)->second;
+          for (rx::xml_attribute<Ch>* a = node->first_attribute(); a; a = a->next_attribute())
+            attrs.push_back(Blank(a->name(), a->name_size()))->second.data() = Text(a->value(), a->value_size());
+        }
+        for (rx::xml_node<Ch>* child = node->first_node(); child; child = child->next_sibling()) Read(child, element);
         break;
       }
-      if (large) {
-        // Text after a long one joins it as wide text.
-        if (const std::string_view* before = LargeText(data, *large)) data = _com_util::FromUtf8(*before);
-      }
-      if (data.empty())
-        data = Text(node->value(), node->value_size());
-      else
-        data += Text(node->value(), node->value_size());
-      break;
+      case rx::node_data:
+      case rx::node_cdata:
+        ReadText(node, parent.data());
+        break;
+      default:  // comments, declarations, processing instructions: no content
+        break;
     }
-    default:  // comments, declarations, processing instructions: no content
-      break;
   }
-}
+
+ private:
+  const wptree::value_type& Blank(const Ch* name, size_t size) {
+    const std::basic_string_view<Ch> key(name, size);
+    auto it = blanks_.find(key);
+    if (it == blanks_.end()) it = blanks_.emplace(key, wptree::value_type(Text(name, size), wptree())).first;
+    return it->second;
+  }
+
+  void ReadText(rx::xml_node<Ch>* node, std::wstring& data) {
+    // A text that starts with the mark is kept so too, so that it is never taken for a reference.
+    const std::basic_string_view<Ch> text(node->value(), node->value_size());
+    if (large_ && data.empty() &&
+        ((text.size() >= kLargeTextBytes && std::find_if(text.begin(), text.end(),
+                                                         [](Ch c) {
+                                                           return c != Ch(' ') && c != Ch('\t') && c != Ch('\r') &&
+                                                                  c != Ch('\n');
+                                                         }) != text.end()) ||
+         (!text.empty() && text[0] == Ch(kLargeTextMark)))) {
+      data = kLargeTextMark + std::to_wstring(large_->size());
+      large_->emplace_back(reinterpret_cast<const char*>(node->value()), node->value_size());
+      return;
+    }
+    if (large_) {
+      // Text after a long one joins it as wide text.
+      if (const std::string_view* before = LargeText(data, *large_)) data = _com_util::FromUtf8(*before);
+    }
+    if (data.empty())
+      data = Text(node->value(), node->value_size());
+    else
+      data += Text(node->value(), node->value_size());
+  }
+
+  LargeTexts* large_;
+  const wptree::value_type attributes_;
+  // Keyed by the name where the parser left it, in the text being read.
+  std::unordered_map<std::basic_string_view<Ch>, wptree::value_type> blanks_;
+};
 
 // Parses text in place (it is consumed) with the property-tree library's parser; the stream interface
 // would copy a statement of megabytes twice and character by character.
@@ -93,9 +116,9 @@ bool ParseInPlace(std::basic_string<Ch>& text, wptree& tree, LargeTexts* large, 
     rx::xml_document<Ch> doc;
     doc.template parse<0>(text.data());
     wptree local;
+    NodeReader<Ch> reader(large);
     // Comments are no content; kept, one would stand before the root element.
-    for (rx::xml_node<Ch>* child = doc.first_node(); child; child = child->next_sibling())
-      ReadNode(child, local, large);
+    for (rx::xml_node<Ch>* child = doc.first_node(); child; child = child->next_sibling()) reader.Read(child, local);
     tree.swap(local);
     return true;
   } catch (const rx::parse_error& e) {
@@ -245,6 +268,23 @@ bool IsReserved(Ch c) {
   return c == Ch('<') || c == Ch('>') || c == Ch('&') || c == Ch('"') || c == Ch('\'');
 }
 
+#if defined(__SSE2__)
+// The position of the next character XML reserves from i on, or size. UTF-8 text, the whole of a Base64
+// attachment, is passed over sixteen bytes at a time.
+size_t NextReserved(const char* text, size_t i, size_t size) {
+  const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&'), quot = _mm_set1_epi8('"'),
+                apos = _mm_set1_epi8('\'');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
+                                                  _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, quot))),
+                                     _mm_cmpeq_epi8(v, apos));
+    if (const int mask = _mm_movemask_epi8(hit)) return i + size_t(__builtin_ctz(unsigned(mask)));
+  }
+  while (i < size && !IsReserved(text[i])) ++i;
+  return i;
+}
+#else
 // Bytes of the word equal to b (each such byte's high bit set).
 uint64_t BytesEqual(uint64_t word, unsigned char b) {
   const uint64_t x = word ^ (0x0101010101010101ull * b);
@@ -264,6 +304,7 @@ size_t NextReserved(const char* text, size_t i, size_t size) {
   while (i < size && !IsReserved(text[i])) ++i;
   return i;
 }
+#endif
 
 size_t NextReserved(const wchar_t* text, size_t i, size_t size) {
   while (i < size && !IsReserved(text[i])) ++i;
@@ -321,7 +362,7 @@ void PutElement(Out& out, const std::wstring& name, const wptree& element, bool 
   static const std::wstring kComment = L"<xmlcomment>", kText = L"<xmltext>";
   bool attributesOnly = element.data().empty();
   for (const auto& child : element)
-    if (child.first != kXmlAttributes) {
+    if (!IsAttributeNode(child.first)) {
       attributesOnly = false;
       break;
     }
@@ -336,9 +377,8 @@ void PutElement(Out& out, const std::wstring& name, const wptree& element, bool 
   if (!root) {
     Put(out, L"<");
     Put(out, name);
-    auto attributes = element.find(kXmlAttributes);
-    if (attributes != element.not_found())
-      for (const auto& a : attributes->second) {
+    if (const wptree* attributes = FindAttributes(element))
+      for (const auto& a : *attributes) {
         Put(out, L" ");
         Put(out, a.first);
         Put(out, L"=\"");
@@ -353,8 +393,12 @@ void PutElement(Out& out, const std::wstring& name, const wptree& element, bool 
   }
   PutText(out, element.data(), large);
   for (const auto& child : element) {
-    if (child.first == kXmlAttributes) continue;
-    if (child.first == kComment) {
+    // The tree's own names start with '<', element names never do.
+    if (child.first.empty() || child.first[0] != L'<') {
+      PutElement(out, child.first, child.second, false, large);
+    } else if (IsAttributeNode(child.first)) {
+      continue;
+    } else if (child.first == kComment) {
       Put(out, L"<!--");
       Put(out, child.second.data());
       Put(out, L"-->");
@@ -440,8 +484,8 @@ wptree& AppendChild(wptree& parent, const std::wstring& name, const std::wstring
 }
 
 wptree& Attributes(wptree& element) {
-  auto it = element.find(kXmlAttributes);
-  return it != element.not_found() ? it->second : AppendChild(element, kXmlAttributes);
+  wptree* attributes = FindAttributes(element);
+  return attributes ? *attributes : AppendChild(element, kXmlAttributes);
 }
 
 std::wstring RootStartTag(const std::wstring& text) {
@@ -495,7 +539,7 @@ bool IsSignatureName(const std::wstring& name) {
 void Strip(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used, const std::wstring*& last) {
   for (auto it = element.begin(); it != element.end();) {
     const std::wstring& name = it->first;
-    if (name == kXmlAttributes) {
+    if (IsAttributeNode(name)) {
       for (const auto& a : it->second) {
         const std::wstring prefix = PrefixOfName(a.first);
         if (!prefix.empty() && prefix != L"xmlns") used.insert(prefix);
@@ -535,7 +579,7 @@ void StripSignatures(wptree& element, const XmlNamespaceScope& scope, std::set<s
 void DropLayoutBlanks(wptree& element) {
   bool children = false;
   for (auto& child : element) {
-    if (child.first == kXmlAttributes) continue;
+    if (IsAttributeNode(child.first)) continue;
     children = true;
     DropLayoutBlanks(child.second);
   }

@@ -11,24 +11,38 @@
 // ---- text conversion -----------------------------------------------------------------------------
 namespace _com_util {
 
-void AppendUtf8(std::string& out, wchar_t wc) {
+size_t PutUtf8(char* to, wchar_t wc) {
   uint32_t c = static_cast<uint32_t>(wc);
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
   if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
+    to[0] = char(c);
+    return 1;
   }
+  if (c < 0x800) {
+    to[0] = char(0xC0 | (c >> 6));
+    to[1] = char(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    to[0] = char(0xE0 | (c >> 12));
+    to[1] = char(0x80 | ((c >> 6) & 0x3F));
+    to[2] = char(0x80 | (c & 0x3F));
+    return 3;
+  }
+  to[0] = char(0xF0 | (c >> 18));
+  to[1] = char(0x80 | ((c >> 12) & 0x3F));
+  to[2] = char(0x80 | ((c >> 6) & 0x3F));
+  to[3] = char(0x80 | (c & 0x3F));
+  return 4;
+}
+
+void AppendUtf8(std::string& out, wchar_t wc) {
+  if (static_cast<uint32_t>(wc) < 0x80) {
+    out += char(wc);
+    return;
+  }
+  char bytes[4];
+  out.append(bytes, PutUtf8(bytes, wc));
 }
 
 std::string ToUtf8(const wchar_t* text, size_t length) {

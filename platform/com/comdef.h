@@ -18,6 +18,8 @@ std::string ToUtf8(const wchar_t* text, size_t length);
 std::wstring FromUtf8(const char* text, size_t length);
 // Appends one wide character's UTF-8 form.
 void AppendUtf8(std::string& out, wchar_t c);
+// Writes it at to (room for four bytes) and answers the bytes written.
+size_t PutUtf8(char* to, wchar_t c);
 inline std::string ToUtf8(std::wstring_view text) { return ToUtf8(text.data(), text.size()); }
 inline std::wstring FromUtf8(std::string_view text) { return FromUtf8(text.data(), text.size()); }
 // A new BSTR from 8-bit text (null gives null); free with SysFreeString.

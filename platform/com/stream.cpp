@@ -314,17 +314,25 @@ bool DecodeUtf16(const BYTE* p, size_t n, std::wstring& out) {
 }
 
 bool DecodeUtf16ToUtf8(const BYTE* p, size_t n, std::string& out) {
+  // Measured first, so that a text of megabytes is allocated once (a surrogate counts three bytes, a pair
+  // takes four of its six); one more for the terminator an in-place parser appends.
+  size_t bound = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t c = uint32_t(p[2 * i]) | (uint32_t(p[2 * i + 1]) << 8);
+    bound += 1 + size_t(c >= 0x80) + size_t(c >= 0x800);
+  }
   std::string text;
-  // One more for the terminator an in-place parser appends; texts are mostly ASCII.
-  text.reserve(n + 1);
+  text.reserve(bound + 1);
+  text.resize(bound);
+  char* t = text.data();
+  size_t w = 0;
   for (size_t i = 0; i < n;) {
     const size_t end = std::min(n, i + kBlock);
     uint32_t all = 0;
     for (size_t k = i; k < end; ++k) all |= uint32_t(p[2 * k]) | (uint32_t(p[2 * k + 1]) << 8);
     if (all < 0x80) {
-      const size_t at = text.size();
-      text.resize(at + (end - i));
-      for (size_t k = i; k < end; ++k) text[at + k - i] = char(p[2 * k]);
+      for (size_t k = i; k < end; ++k) t[w + k - i] = char(p[2 * k]);
+      w += end - i;
       i = end;
       continue;
     }
@@ -339,13 +347,11 @@ bool DecodeUtf16ToUtf8(const BYTE* p, size_t n, std::string& out) {
         ++i;
       } else if (c >= 0xDC00 && c <= 0xDFFF) {
         return false;
-      } else if (c < 0x80) {
-        text += char(c);
-        continue;
       }
-      _com_util::AppendUtf8(text, static_cast<wchar_t>(c));
+      w += _com_util::PutUtf8(t + w, static_cast<wchar_t>(c));
     }
   }
+  text.resize(w);
   out.swap(text);
   return true;
 }
