@@ -11,6 +11,8 @@
 namespace {
 constexpr char kContainerClass[] = "pel_gridcnt";
 constexpr UINT kGridId = 0xEA00;
+constexpr UINT kSummaryGridId = 0xEA01;
+constexpr int kSummaryHeight = 20;
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   if (prefix.size() > text.size()) return false;
@@ -125,10 +127,31 @@ CBaseGrid* CBaseCnt::CreateDefaultGrid() { return new CListGrid; }
 
 BOOL CBaseCnt::CreateGridWindow() {
   if (!m_pGrid) AttachGrid(CreateDefaultGrid(), TRUE);
-  if (m_pGrid->m_hWnd) return TRUE;
   CRect rect;
   GetClientRect(&rect);
-  return m_pGrid->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, this, kGridId);
+  if (!m_pGrid->m_hWnd && !m_pGrid->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, this, kGridId)) return FALSE;
+  if (m_bSummary && !m_pSummaryGrid) {
+    auto summary = std::make_unique<CListGrid>();
+    if (!summary->Create(WS_CHILD | WS_VISIBLE, rect, this, kSummaryGridId)) return FALSE;
+    m_pSummaryGrid = std::move(summary);
+  }
+  LayoutGrids(rect.Width(), rect.Height());
+  return TRUE;
+}
+
+void CBaseCnt::LayoutGrids(int cx, int cy) {
+  const int rows = m_pSummaryGrid ? std::max(0, cy - kSummaryHeight) : cy;
+  if (m_pGrid && m_pGrid->m_hWnd) m_pGrid->MoveWindow(0, 0, cx, rows);
+  if (m_pSummaryGrid) m_pSummaryGrid->MoveWindow(0, rows, cx, cy - rows);
+}
+
+void CBaseCnt::SetSummaryGrid(BOOL show) {
+  m_bSummary = show != FALSE;
+  if (!m_bSummary && m_pSummaryGrid) {
+    if (m_pSummaryGrid->m_hWnd) m_pSummaryGrid->DestroyWindow();
+    m_pSummaryGrid.reset();
+  }
+  if (m_hWnd && m_pGrid) CreateGridWindow();
 }
 
 void CBaseCnt::ApplyToGrid() {
@@ -331,6 +354,10 @@ void CBaseCnt::OnGridSelCountChanged(ROWCOL count) {
   for (CGridEvents* o : std::vector<CGridEvents*>(m_observers)) o->OnSelCountChanged(count);
 }
 
+void CBaseCnt::OnGridSortChanged() {
+  for (CGridEvents* o : std::vector<CGridEvents*>(m_observers)) o->OnSortChanged();
+}
+
 void CBaseCnt::FireRefreshed() {
   for (CGridEvents* o : std::vector<CGridEvents*>(m_observers)) o->OnGridRefreshed();
 }
@@ -341,7 +368,7 @@ void CBaseCnt::FireSetup() {
 
 void CBaseCnt::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
-  if (m_pGrid && m_pGrid->m_hWnd) m_pGrid->MoveWindow(0, 0, cx, cy);
+  LayoutGrids(cx, cy);
 }
 
 void CBaseCnt::OnSetFocus(CWnd* oldWnd) {

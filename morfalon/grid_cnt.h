@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ class CGridEvents {
   virtual void OnGridRefreshed() {}
   virtual void OnSelCountChanged(ROWCOL count) { (void)count; }
   virtual void OnCurRowChanged(ROWCOL row) { (void)row; }
+  // The person sorted the rows (or took the sort off).
+  virtual void OnSortChanged() {}
   virtual void OnGridSetup() {}
 };
 
@@ -132,9 +135,12 @@ class CBaseCnt : public CWnd {
   // Commands that act on the list: kind 1 needs a current row, kind 0 only the grid.
   virtual void OnUpdateSvcCmds(CCmdUI* ui, int kind);
 
+  // The summary row: a one-row grid under the rows, made with the grid window (none when off).
+  void SetSummaryGrid(BOOL show);
+  BOOL HasSummaryGrid() const { return m_bSummary; }
+  CBaseGrid* GetSummaryGrid() const { return m_pSummaryGrid.get(); }
+
   // ---- options kept for the grid library ----
-  void SetSummaryGrid(CBaseGrid* grid) { m_pSummaryGrid = grid; }
-  CBaseGrid* GetSummaryGrid() const { return m_pSummaryGrid; }
   void SetUseTimer(BOOL on) { m_bUseTimer = on != FALSE; }
   void SetSelectParams(const std::vector<std::string>& columns, int a, int b, int c);
   // The type-ahead selection: the first row whose first select column starts with text becomes current.
@@ -149,6 +155,7 @@ class CBaseCnt : public CWnd {
   // Called by the grid.
   void OnGridCurRowChanged(ROWCOL row);
   void OnGridSelCountChanged(ROWCOL count);
+  void OnGridSortChanged();
 
   // The last failure of the container's query (empty after a good one).
   const CString& GetLastError() const { return m_strLastError; }
@@ -156,6 +163,8 @@ class CBaseCnt : public CWnd {
  protected:
   virtual CBaseGrid* CreateDefaultGrid();
   BOOL CreateGridWindow();
+  // The rows above, the summary row (when shown) below.
+  void LayoutGrids(int cx, int cy);
   void OpenQuery();
   void ApplyToGrid();
   void FireRefreshed();
@@ -188,7 +197,8 @@ class CBaseCnt : public CWnd {
   int m_nViewSubMenu = 0;
   int m_nDefaultCommand = -1;
   std::vector<std::pair<CString, UINT>> m_menuEntries;
-  CBaseGrid* m_pSummaryGrid = nullptr;
+  bool m_bSummary = false;
+  std::unique_ptr<CBaseGrid> m_pSummaryGrid;
   bool m_bUseTimer = false;
   std::vector<std::string> m_selectColumns;
   std::map<int, LONG> m_options;

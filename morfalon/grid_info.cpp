@@ -10,6 +10,7 @@ const char szFormatCy0Dec[] = "cy0";
 const char szFormatBoolTrueFalse[] = "bool";
 const char dorn_lpszFlagiExt[] = "flagi";
 const char dorn_lpszStatusBoolNieTak[] = "Nie\nTak";
+const char dorn_lpszStatusBoolPlusMinus[] = "-\n+";
 const char dorn_lpszEsfRodzajSprawozdania[] =
     "Wprowadzenie\nBilans\nRZiS\nZestawienie zmian\nRachunek przepływów\nDodatkowe informacje";
 
@@ -47,6 +48,8 @@ void CMapCustGridCfg::GenerateDefaultColumnsInfo(_Recordset* rs, CMapCustGridCfg
     CCustColCfg c;
     c.field = _com_util::ToUtf8(static_cast<const wchar_t*>(fields->GetItem(i)->GetName()));
     c.fieldIndex = int(i);
+    const DataTypeEnum type = fields->GetItem(i)->GetType();
+    if (type == adDate || type == adDBTimeStamp) c.kind = PCC_KIND_DATE;
     c.caption = c.field;
     c.editable = true;
     cfg.columns.push_back(c);

@@ -16,6 +16,7 @@ extern const char szFormatCy0Dec[];                     // an amount without dec
 extern const char szFormatBoolTrueFalse[];              // a check box: "1" true, "0" false
 // Value lists (szValueList): a yes/no status, and the parts of an e-statement by their number 0 to 5.
 extern const char dorn_lpszStatusBoolNieTak[];
+extern const char dorn_lpszStatusBoolPlusMinus[];
 extern const char dorn_lpszEsfRodzajSprawozdania[];
 
 // Column kinds and flags.
@@ -70,9 +71,19 @@ struct CCustColCfg {
   UINT flags = 0;
   std::string format;
   std::string valueList;  // "\n"-separated texts by value
-  int kind = 0;           // the column's kind (PCC_KIND_FLAG: a list's own-flag column)
+  int kind = 0;           // the column's kind (PCC_KIND_...; 0: by the field's value)
   std::string extension;  // the column's extension attribute (dorn_lpszFlagiExt for a flag column)
+  std::string attributes;  // the cell control's attributes, "\n"-separated
+  int controlWidth = 0;    // the cell control's width (0: the cell's)
+  bool customized = false;  // set by the owner's customisation, not generated
 };
+
+// Column kinds: a date field as generated, a value list chosen from its texts, a check box, a date
+// cell (edited as a date in the person's form).
+constexpr int PCC_KIND_DATE = 2;
+constexpr int PCC_KIND_LIST = 3;
+constexpr int PCC_KIND_CHECK = 6;
+constexpr int PCC_KIND_DATE_CELL = 12;
 
 // The kind of a list's own-flag column and the extension attribute it takes.
 constexpr int PCC_KIND_FLAG = 132;
@@ -84,7 +95,8 @@ class CMapCustGridCfg {
   std::string title;
   bool allowMultiSelect = true;
   std::vector<CCustColCfg> columns;
-  // One column per field of rs, in field order: caption = field name, width 100, visible.
+  // One column per field of rs, in field order: caption = field name, width 100, visible; a date
+  // field's column is of kind PCC_KIND_DATE.
   static void GenerateDefaultColumnsInfo(_Recordset* rs, CMapCustGridCfg& cfg);
   // The configuration of descriptors (columns in descriptor order).
   static void FromDescriptors(const CPelColInfo* cols, int count, CMapCustGridCfg& cfg);

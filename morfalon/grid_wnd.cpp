@@ -1,9 +1,11 @@
 #include "morfalon/grid_wnd.h"
 
 #include <cmath>
+#include <string>
 
 #include "morfalon/grid_cnt.h"
 #include "platform/com/comdef.h"
+#include "platform/mfc/oledate.h"
 
 namespace {
 // The n-th line of a "\n"-separated list, or null.
@@ -46,7 +48,8 @@ void CFixedAdoGridWnd::ApplyCfg(const CMapCustGridCfg& cfg) {
     style.SetReadOnly(!c.editable);
     if (c.format != szFormatCy0Dec && c.format != szFormatBoolTrueFalse && !c.format.empty())
       style.SetFormat(CString(c.format.c_str()));
-    if ((c.flags & PCI_CHECK) || c.format == szFormatBoolTrueFalse) style.SetControl(GX_IDS_CTRL_CHECKBOX);
+    if ((c.flags & PCI_CHECK) || c.kind == PCC_KIND_CHECK || c.format == szFormatBoolTrueFalse)
+      style.SetControl(GX_IDS_CTRL_CHECKBOX);
     if (c.flags & PCI_RIGHT) style.SetHorizontalAlignment(DT_RIGHT);
     SetColStyle(col, style);
   }
@@ -158,6 +161,24 @@ void CBaseGrid::PreUpdateRecordset() {}
 
 void CBaseGrid::OnPrepareRecordUpdate(ROWCOL, BOOL) { PreUpdateRecordset(); }
 
+BOOL CBaseGrid::OnFlushCellValue(ROWCOL row, ROWCOL col, LPCTSTR text) {
+  const int i = GetCfgColumn(col);
+  if (i >= 0 && text) {
+    const CCustColCfg& c = m_cfg.columns[size_t(i)];
+    CString typed(text);
+    if (c.kind == PCC_KIND_LIST) {
+      std::string item;
+      for (long n = 0; ListItem(c.valueList, n, item); ++n)
+        if (item == text) return CFixedAdoGridWnd::OnFlushCellValue(row, col, std::to_string(n).c_str());
+    } else if (c.kind == PCC_KIND_DATE_CELL) {
+      COleDateTime date;
+      if (date.ParseDateTime(typed.Trim().GetString()))
+        return CFixedAdoGridWnd::OnFlushCellValue(row, col, date.Format().GetString());
+    }
+  }
+  return CFixedAdoGridWnd::OnFlushCellValue(row, col, text);
+}
+
 BOOL CBaseGrid::OnLoadCellStyle(ROWCOL row, ROWCOL col, CGXStyle& style, LPCTSTR existing) {
   if (!CFixedAdoGridWnd::OnLoadCellStyle(row, col, style, existing)) return FALSE;
   int i = GetCfgColumn(col);
@@ -192,6 +213,11 @@ BOOL CBaseGrid::OnDeleteRow(ROWCOL row) {
 void CBaseGrid::OnMovedCurrentCell(ROWCOL row, ROWCOL col) {
   CFixedAdoGridWnd::OnMovedCurrentCell(row, col);
   if (m_pContainer && !m_nLock) m_pContainer->OnGridCurRowChanged(row);
+}
+
+void CBaseGrid::OnChangedSort() {
+  CFixedAdoGridWnd::OnChangedSort();
+  if (m_pContainer && !m_nLock) m_pContainer->OnGridSortChanged();
 }
 
 void CBaseGrid::OnChangedSelection(const CGXRange* range, BOOL isDragging, BOOL isKeyboard) {

@@ -69,6 +69,7 @@ class CBaseGrid : public CFixedAdoGridWnd {
   virtual BOOL OnDeleteRow(ROWCOL row);
 
   void OnMovedCurrentCell(ROWCOL row, ROWCOL col) override;
+  void OnChangedSort() override;
   void OnRefresh() override;
   void OnChangedSelection(const CGXRange* range, BOOL isDragging, BOOL isKeyboard) override;
 
@@ -77,6 +78,9 @@ class CBaseGrid : public CFixedAdoGridWnd {
 
  protected:
   void OnPrepareRecordUpdate(ROWCOL row, BOOL adding) override;
+  // A value list's column takes one of its texts as the text's position in the list; a date cell's
+  // takes a date in the person's form.
+  BOOL OnFlushCellValue(ROWCOL row, ROWCOL col, LPCTSTR text) override;
   BOOL MoveToField(ROWCOL row, const _variant_t& field, FieldPtr& out);
 
   CBaseCnt* m_pContainer = nullptr;

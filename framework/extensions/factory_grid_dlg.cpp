@@ -6,6 +6,7 @@
 #include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/zqa_position.h"
 #include "morfalon/rt_instance.h"
+#include "platform/mfc/oledate.h"
 
 namespace {
 const CPelListInfo kFieldGrid = {"FieldGrid", nullptr};
@@ -25,11 +26,27 @@ void CopyByName(_Recordset* from, _Recordset* to) {
   }
 }
 
+// The summary row follows the rows it sums whenever they are drawn again.
+void RedrawSummary(CBaseCnt* container) {
+  CBaseGrid* summary = container ? container->GetSummaryGrid() : nullptr;
+  if (summary && summary->m_hWnd && summary->IsWindowVisible()) summary->Redraw(GX_INVALIDATE, TRUE);
+}
+
 }  // namespace
 
 // ---- the container -------------------------------------------------------------------------------
 template <class TCnt>
 void CFactoryObjectGridCnt<TCnt>::OnCurRowChanged(ROWCOL) {
+  NotifyGridMoved();
+}
+
+template <class TCnt>
+void CFactoryObjectGridCnt<TCnt>::OnSortChanged() {
+  NotifyGridMoved();
+}
+
+template <class TCnt>
+void CFactoryObjectGridCnt<TCnt>::NotifyGridMoved() {
   if (!m_pField) return;
   try {
     CComPtr<IFactoryObjectData> data = QueryObjectInterface<IFactoryObjectData>(m_pObject);
@@ -73,11 +90,18 @@ void CFactoryObjectFieldGridBaseDlg<TCnt>::CustomizeColumns(CMapCustGridCfg& cfg
 
 template <class TCnt>
 void CFactoryObjectFieldGridBaseDlg<TCnt>::CustomizeColumn(CMapCustGridCfg&, CCustColCfg& column) {
-  _Recordset* rs = m_cnt.GetRS();
+  if (column.kind != 0) {
+    if (column.kind == PCC_KIND_DATE) column.kind = PCC_KIND_DATE_CELL;
+    return;
+  }
+  _RecordsetPtr rs = m_cnt.m_pGridField ? m_cnt.m_pGridField->GetRecordset() : nullptr;
   if (!rs || column.fieldIndex < 0) return;
   if (rs->GetFields()->GetItem(LONG(column.fieldIndex))->GetType() == adBoolean) {
-    column.flags |= PCI_CHECK;
+    column.kind = GetBoolCellControl();
     column.valueList = GetBoolCellTexts();
+    column.attributes = GetBoolCellStyle();
+    column.controlWidth = GetBoolCellWidth();
+    column.customized = true;
   }
 }
 
@@ -86,16 +110,22 @@ void CFactoryObjectFieldGridBaseDlg<TCnt>::LoadValue() {
   if (m_bValueLoaded || m_bFaulty || !m_cnt.m_pGridField) return;
   try {
     _RecordsetPtr rs = m_cnt.m_pGridField->GetRecordset();
+    CMapCustGridCfg cfg;
+    CMapCustGridCfg::GenerateDefaultColumnsInfo(rs, cfg);
+    CustomizeColumns(cfg);
     CFactoryObjectDefinition* definition = GetElement()->GetDefinition();
     const std::string code = object_ && definition ? _com_util::ToUtf8(definition->Code) : std::string();
     const std::string key = FormatGridConfigKey(code, _com_util::ToUtf8(m_cnt.m_pGridField->GetGridName()));
+    m_cnt.SetSummaryGrid(m_cnt.m_pGridField->HasSummaryRow());
     m_cnt.SetMainRecordset(rs);
     m_cnt.SetConfig(&kFieldGrid, nullptr, 0, nullptr, 0, CRtInstance::GetInstanceNoAssert(), key.c_str());
+    cfg.name = key;
+    cfg.title = m_cnt.GetTitle().GetString();
+    // The container keeps no configuration of its own under the key: the definition always has its say.
+    m_cnt.m_pGridField->CustomizeGridConfig(&cfg);
     CWnd* placeholder = GetDlgItem(FO_IDC_VALUE);
     if (!placeholder || !m_cnt.Init(placeholder)) return;
     m_cnt.SetDlgCtrlID(FO_IDC_VALUE);
-    CMapCustGridCfg cfg = m_cnt.GetGridCfg();
-    CustomizeColumns(cfg);
     m_cnt.ApplyConfiguration(cfg);
     m_bValueLoaded = true;
   } catch (const _com_error&) {
@@ -144,6 +174,10 @@ LRESULT CFactoryObjectFieldGridBaseDlg<TCnt>::OnRedrawGrid(WPARAM, LPARAM) {
   return 0;
 }
 
+BEGIN_TEMPLATE_MESSAGE_MAP(CFactoryObjectFieldGridBaseDlg, TCnt, CFactoryObjectFieldBaseDlg)
+ON_MESSAGE(FO_WM_REDRAW_GRID, &ThisClass::OnRedrawGrid)
+END_MESSAGE_MAP()
+
 template class CFactoryObjectGridCnt<CListCnt>;
 template class CFactoryObjectGridCnt<CEditCnt>;
 template class CFactoryObjectFieldGridBaseDlg<CListCnt>;
@@ -185,6 +219,33 @@ CFactoryObjectFieldEditGridDlg::~CFactoryObjectFieldEditGridDlg() {
 void CFactoryObjectFieldEditGridDlg::LoadValue() {
   CFactoryObjectFieldGridBaseDlg<CEditCnt>::LoadValue();
   m_grid.m_bReadOnly = IsReadOnly() != FALSE;
+}
+
+BOOL CFactoryObjectEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
+  CGridLocker lock(this, TRUE);
+  try {
+    const short field = GetFieldFromCol(col);
+    const CCustColCfg* column = nullptr;
+    if (CBaseCnt* container = GetContainer(); container && field >= 0)
+      for (const CCustColCfg& c : container->GetGridCfg().columns)
+        if (c.fieldIndex == field) {
+          column = &c;
+          break;
+        }
+    if (column && column->kind == PCC_KIND_DATE_CELL) {
+      CString text;
+      if (CGXControl* control = GetCurrentCellControl()) control->GetCurrentText(text);
+      text.Trim();
+      COleDateTime date;
+      _Recordset* rs = OnGetRecordset();
+      // Only the row's own record takes the date: the append row has none yet.
+      if (date.ParseDateTime(text.GetString(), 0) && rs && rs->GetRecordCount() > 0 && MoveTo(row))
+        rs->GetFields()->GetItem(LONG(field))->PutValue(_variant_t(double(date.m_dt)));
+    }
+  } catch (const _com_error&) {
+    return FALSE;
+  }
+  return CEditGrid::OnValidateCell(row, col);
 }
 
 void CFactoryObjectFieldEditGridDlg::SaveValue() {
@@ -539,6 +600,7 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
       if (SubtypeField) SubtypeField->Requery(GetOwnerData());
       this->Redraw(2, TRUE);
       this->MoveTo(row);
+      RedrawSummary(this->GetContainer());
     } catch (...) {
       Busy = false;
       throw;
@@ -652,11 +714,15 @@ LRESULT CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::OnReloadValue(WPARAM, LP
     // A record whose position cannot be given keeps what it showed.
   }
   if (m_subtypeGrid.m_hWnd) m_subtypeGrid.Redraw(2, TRUE);
+  RedrawSummary(&this->m_cnt);
   return 0;
 }
 
 template class CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldGridDlg, CListGridEx>;
 template class CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldEditGridDlg, CEditGrid>;
+
+IMPLEMENT_DYNAMIC(CFactoryObjectFieldSubtypeGridDlg, CFactoryObjectFieldSubtypeBaseDlg)
+IMPLEMENT_DYNAMIC(CFactoryObjectFieldSubtypeEditGridDlg, CFactoryObjectFieldSubtypeBaseDlg)
 
 CFactoryObjectFieldSubtypeGridDlg::CFactoryObjectFieldSubtypeGridDlg(CWnd* parent)
     : CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldGridDlg, CListGridEx>("IDD_FACTORY_FIELD_GRID_EX", parent) {

@@ -28,9 +28,13 @@ class CFactoryObjectGridCnt : public TCnt, public CGridEvents {
   CFactoryObjectGridCnt() { this->AttachObserver(this); }
   ~CFactoryObjectGridCnt() override { this->DetachObserver(this); }
   void OnCurRowChanged(ROWCOL) override;
+  void OnSortChanged() override;
   IVktItem* m_pObject = nullptr;  // the dialog's, no reference of its own
   IFactoryObjectField* m_pField = nullptr;
   IFactoryObjectFieldGrid* m_pGridField = nullptr;
+
+ private:
+  void NotifyGridMoved();
 };
 
 template <class TCnt>
@@ -47,8 +51,11 @@ class CFactoryObjectFieldGridBaseDlg : public CFactoryObjectFieldBaseDlg {
   void SetElement(std::shared_ptr<IFactoryObjectField> element) override;
   void SetObject(IVktItem* object) override;
 
-  // Boolean columns: the value list shown.
+  // Boolean columns: the column kind, its value texts, the cell control's attributes and width.
+  virtual int GetBoolCellControl() = 0;
   virtual const char* GetBoolCellTexts() = 0;
+  virtual const char* GetBoolCellStyle() = 0;
+  virtual int GetBoolCellWidth() = 0;
   virtual void CustomizeColumns(CMapCustGridCfg& cfg);
   virtual void CustomizeColumn(CMapCustGridCfg& cfg, CCustColCfg& column);
 
@@ -59,6 +66,7 @@ class CFactoryObjectFieldGridBaseDlg : public CFactoryObjectFieldBaseDlg {
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg LRESULT OnRedrawGrid(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
 
   CFactoryObjectGridCnt<TCnt> m_cnt;
   bool m_bRepainted = false;
@@ -67,7 +75,10 @@ class CFactoryObjectFieldGridBaseDlg : public CFactoryObjectFieldBaseDlg {
 class CFactoryObjectFieldGridDlg : public CFactoryObjectFieldGridBaseDlg<CListCnt> {
  public:
   explicit CFactoryObjectFieldGridDlg(CWnd* parent = nullptr, const char* templateName = "IDD_FACTORY_FIELD_GRID");
+  int GetBoolCellControl() override { return PCC_KIND_CHECK; }
   const char* GetBoolCellTexts() override { return dorn_lpszStatusBoolNieTak; }
+  const char* GetBoolCellStyle() override { return "cx=15\ncy=15\nval=0\n1"; }
+  int GetBoolCellWidth() override { return 46; }
   LRESULT OnReloadValue(WPARAM wParam, LPARAM lParam) override;
   LRESULT OnRequery(WPARAM wParam, LPARAM lParam) override;
 };
@@ -77,6 +88,8 @@ class CFactoryObjectEditGrid : public CEditGrid {
   BOOL OnStartEditing(ROWCOL row, ROWCOL col) override {
     return m_bReadOnly ? FALSE : CEditGrid::OnStartEditing(row, col);
   }
+  // A date cell's text, read in the person's form, goes into its record as a date.
+  BOOL OnValidateCell(ROWCOL row, ROWCOL col) override;
   bool m_bReadOnly = false;
 };
 
@@ -84,7 +97,10 @@ class CFactoryObjectFieldEditGridDlg : public CFactoryObjectFieldGridBaseDlg<CEd
  public:
   explicit CFactoryObjectFieldEditGridDlg(CWnd* parent = nullptr, const char* templateName = "IDD_FACTORY_FIELD_GRID");
   ~CFactoryObjectFieldEditGridDlg() override;
-  const char* GetBoolCellTexts() override { return "-\n+"; }
+  int GetBoolCellControl() override { return PCC_KIND_LIST; }
+  const char* GetBoolCellTexts() override { return dorn_lpszStatusBoolPlusMinus; }
+  const char* GetBoolCellStyle() override { return ""; }
+  int GetBoolCellWidth() override { return 0; }
   void LoadValue() override;
   void SaveValue() override;
 
@@ -172,6 +188,7 @@ class CFactoryObjectFieldSubtypeBaseDlg : public TDlg {
 
 class CFactoryObjectFieldSubtypeGridDlg
     : public CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldGridDlg, CListGridEx> {
+  DECLARE_DYNAMIC(CFactoryObjectFieldSubtypeGridDlg)
  public:
   explicit CFactoryObjectFieldSubtypeGridDlg(CWnd* parent = nullptr);
   void OnAddPosition();
@@ -187,6 +204,7 @@ class CFactoryObjectFieldSubtypeGridDlg
 
 class CFactoryObjectFieldSubtypeEditGridDlg
     : public CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldEditGridDlg, CEditGrid> {
+  DECLARE_DYNAMIC(CFactoryObjectFieldSubtypeEditGridDlg)
  public:
   explicit CFactoryObjectFieldSubtypeEditGridDlg(CWnd* parent = nullptr);
 };

@@ -17,6 +17,7 @@
 class CFactoryObjectDefinition;
 class CGXControl;
 class CGXGridCore;
+class CMapCustGridCfg;
 struct IFactoryObjectData;
 
 // Field kinds (IFactoryObjectField::GetKind).
@@ -165,6 +166,8 @@ class IFactoryObjectFieldGrid {
   virtual std::wstring GetGridName() = 0;
   virtual _RecordsetPtr GetRecordset() = 0;
   virtual HRESULT Requery(IFactoryObjectData* data) = 0;
+  // The grid's columns as generated, for the definition to change before the grid shows them.
+  virtual void CustomizeGridConfig(CMapCustGridCfg* cfg) = 0;
   virtual bool HasSummaryRow() = 0;
 
  protected:

@@ -295,6 +295,7 @@ BOOL CGXAdoGrid::SortByCol(ROWCOL col, BOOL ascending) {
   m_bSortAscending = ascending != FALSE;
   BuildOrder(currentPos);
   Redraw();
+  OnChangedSort();
   return TRUE;
 }
 
@@ -305,6 +306,7 @@ void CGXAdoGrid::ClearSort() {
   m_order.clear();
   if (currentPos > 0) m_nCurRow = GetRowFromRecord(currentPos - 1);
   Redraw();
+  OnChangedSort();
 }
 
 void CGXAdoGrid::OnRefresh() {

@@ -46,6 +46,8 @@ class CGXAdoGrid : public CGXBrowserGrid {
   BOOL IsSorted() const { return m_nSortField >= 0; }
   short GetSortField() const { return m_nSortField; }
   BOOL GetSortAscending() const { return m_bSortAscending; }
+  // Told after the rows were sorted again or went back to the recordset's order.
+  virtual void OnChangedSort() {}
   // The row of the first record from row on (or before it, backwards) that matches an ADO Find
   // criterion; GX_INVALID when none. The recordset's position is kept.
   ROWCOL FindRow(const CString& criterion, ROWCOL fromRow = 1, BOOL forward = TRUE);

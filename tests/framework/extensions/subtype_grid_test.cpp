@@ -162,8 +162,11 @@ class FakeSubtypeField : public FakeField, public IFactoryObjectFieldGrid {
   _RecordsetPtr GetRecordset() override { return rs_; }
   CFactoryObjectDefinition* GetSubtypeDefinition() override { return subtype_; }
   std::wstring GetGridName() override { return L"Pozycje"; }
-  bool HasSummaryRow() override { return false; }
+  bool HasSummaryRow() override { return summary; }
   HRESULT Requery(IFactoryObjectData* data) override { return FakeField::Requery(data); }
+  void CustomizeGridConfig(CMapCustGridCfg*) override {}
+
+  bool summary = false;
 
  private:
   CFactoryObjectDefinition* subtype_;
@@ -231,6 +234,7 @@ class SubtypeGrids : public FoFixture {
   void RunOnEditGrid(const std::function<void(CFactoryObjectFieldSubtypeEditGridDlg&, HWND grid)>& fn,
                      BOOL readOnly = FALSE) {
     auto edit = std::make_shared<FakeSubtypeField>(&log, field->GetDefinition(), FO_SUBTYPE_EDIT_GRID, &subtype, rs);
+    edit->summary = field->summary;
     field->GetDefinition()->TabPages[0]->Fields[0] = edit;
     dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
     dlg.SetReadOnly(readOnly);
@@ -401,6 +405,43 @@ TEST_F(SubtypeGrids, ColumnsShowOnlyFieldsOfShownKinds) {
     EXPECT_EQ(cfg.columns[2].format, szFormatCy0Dec);
   });
   EXPECT_EQ(positions.items[0]->data.standalone, VARIANT_TRUE);
+}
+
+// The summary row under the positions follows every reload and every stored cell while it is shown.
+TEST_F(SubtypeGrids, TheSummaryRowIsRedrawnWithThePositions) {
+  field->summary = true;
+  RunOnGrid([&](CFactoryObjectFieldSubtypeGridDlg& grid) {
+    CBaseGrid* total = grid.GetContainer().GetSummaryGrid();
+    ASSERT_TRUE(total && total->IsWindowVisible());
+    total->ResetRedrawCounts();
+    SendMessage(grid.m_hWnd, FO_WM_RELOAD, 0, 0);
+    EXPECT_EQ(total->GetRedrawCount(), 1);
+    total->ShowWindow(SW_HIDE);
+    total->ResetRedrawCounts();
+    SendMessage(grid.m_hWnd, FO_WM_RELOAD, 0, 0);
+    EXPECT_EQ(total->GetRedrawCount(), 0);
+  });
+  RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND grid) {
+    CBaseGrid* total = dlg.GetContainer().GetSummaryGrid();
+    ASSERT_NE(total, nullptr);
+    auto& g = dlg.GetSubtypeGrid();
+    ASSERT_TRUE(UiGridSetCurrentCell(grid, g.GetHeaderRows() + 1, 1));
+    ASSERT_TRUE(UiGridType(grid, "zmieniona"));
+    total->ResetRedrawCounts();
+    ASSERT_TRUE(g.TransferCurrentCell(TRUE));
+    EXPECT_EQ(total->GetRedrawCount(), 1);
+  });
+}
+
+TEST_F(SubtypeGrids, BothDialogsCarryTheirOwnClassName) {
+  RunOnGrid([&](CFactoryObjectFieldSubtypeGridDlg& grid) {
+    EXPECT_STREQ(grid.GetRuntimeClass()->m_lpszClassName, "CFactoryObjectFieldSubtypeGridDlg");
+    EXPECT_TRUE(grid.IsKindOf(RUNTIME_CLASS(CFactoryObjectFieldBaseDlg)));
+  });
+  RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND) {
+    EXPECT_STREQ(dlg.GetRuntimeClass()->m_lpszClassName, "CFactoryObjectFieldSubtypeEditGridDlg");
+    EXPECT_TRUE(dlg.IsKindOf(RUNTIME_CLASS(CFactoryObjectFieldBaseDlg)));
+  });
 }
 
 // A subtype whose rows also hold a date, a pick list and a check box, each with its own cell control.
