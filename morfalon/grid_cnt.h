@@ -137,7 +137,6 @@ class CBaseCnt : public CWnd {
 
   // The summary row: a one-row grid under the rows, made with the grid window (none when off).
   void SetSummaryGrid(BOOL show);
-  BOOL HasSummaryGrid() const { return m_bSummary; }
   CBaseGrid* GetSummaryGrid() const { return m_pSummaryGrid.get(); }
 
   // ---- options kept for the grid library ----

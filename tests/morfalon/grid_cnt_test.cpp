@@ -3,6 +3,8 @@
 // container, and the selected-row enumerator, the grid lock and the recordset bookmark.
 #include "morfalon/grid_cnt.h"
 
+#include <algorithm>
+
 #include "morfalon/vkt_interfaces.h"
 #include "platform/grid/gxui.h"
 #include "platform/mfc/mfc.h"
@@ -82,6 +84,7 @@ class Events : public CGridEvents {
   void OnGridRefreshed() override { log.push_back("refreshed"); }
   void OnSelCountChanged(ROWCOL n) override { log.push_back("selected " + std::to_string(n)); }
   void OnCurRowChanged(ROWCOL row) override { log.push_back("row " + std::to_string(row)); }
+  void OnSortChanged() override { log.push_back("sorted"); }
   void OnGridSetup() override { log.push_back("setup"); }
   std::vector<std::string> log;
 };
@@ -222,10 +225,14 @@ TEST_F(GridCntTest, AListShowsItsDescribedColumnsAndFollowsItsCurrentRow) {
   EXPECT_TRUE(cnt.GetGrid()->PostDel(_variant_t(7L)));
   EXPECT_EQ(Shown(cnt).size(), 4u);
   EXPECT_EQ(holder.notices.back().first, 700u);
-  // The order a person chose survives a refresh.
+  // The order a person chose survives a refresh; only the person's sort is told.
+  events.log.clear();
   ASSERT_TRUE(cnt.GetGrid()->SortByCol(1, FALSE));
+  EXPECT_EQ(std::count(events.log.begin(), events.log.end(), "sorted"), 1);
+  events.log.clear();
   cnt.Refresh();
   EXPECT_EQ(Column0(Shown(cnt)), (std::vector<std::string>{"FV/3", "FV/2", "FV/1", "FV/0"}));
+  EXPECT_EQ(std::count(events.log.begin(), events.log.end(), "sorted"), 0);
 
   // Commands that need a row.
   CTestCmdUI ui;
@@ -234,6 +241,28 @@ TEST_F(GridCntTest, AListShowsItsDescribedColumnsAndFollowsItsCurrentRow) {
   EXPECT_FALSE(ui.m_bEnabled);
   cnt.OnUpdateSvcCmds(&ui, 0);
   EXPECT_TRUE(ui.m_bEnabled);
+}
+
+// The summary row takes the bottom of the container while it is on, and gives it back when it is off.
+TEST_F(GridCntTest, TheSummaryRowComesAndGoesUnderTheRows) {
+  CListCnt cnt;
+  Events events;
+  OpenList(cnt, events);
+  CRect client, rows, sums;
+  cnt.GetClientRect(&client);
+  EXPECT_EQ(cnt.GetSummaryGrid(), nullptr);
+  cnt.SetSummaryGrid(TRUE);
+  CBaseGrid* total = cnt.GetSummaryGrid();
+  ASSERT_TRUE(total && total->m_hWnd);
+  cnt.GetGrid()->GetWindowRect(&rows);
+  total->GetWindowRect(&sums);
+  EXPECT_EQ(rows.Height(), client.Height() - 20);
+  EXPECT_EQ(sums.top, rows.bottom);
+  EXPECT_EQ(sums.bottom - rows.top, client.Height());
+  cnt.SetSummaryGrid(FALSE);
+  EXPECT_EQ(cnt.GetSummaryGrid(), nullptr);
+  cnt.GetGrid()->GetWindowRect(&rows);
+  EXPECT_EQ(rows.Height(), client.Height());
 }
 
 TEST_F(GridCntTest, SelectionsAndTheirEnumerator) {
