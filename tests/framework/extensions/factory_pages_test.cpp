@@ -2,10 +2,12 @@
 // layout, loading and saving every single-value kind, and the change path with its veto.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <typeinfo>
 
 #include "framework/extensions/factory_grid_dlg.h"
+#include "morfalon/pel_stock.h"
 #include "platform/com/clock.h"
 #include "tests/framework/extensions/fo_fixture.h"
 
@@ -309,24 +311,206 @@ TEST_F(FoPages, PageEventsAndReadOnlyPages) {
   EXPECT_NE(std::find(log.begin(), log.end(), "state Nazwa 16"), log.end());
 }
 
+// A field with its select interface whose filter cannot be computed.
+class SelectOnlyField : public BareField, public IFactoryObjectFieldSelect {
+ public:
+  using BareField::BareField;
+  std::wstring GetSql() override { return sql; }
+  std::wstring GetFilter() override { return L"r_Aktywny = :aktywny"; }
+  std::wstring sql;
+};
+
+// A link field that tells its style and nothing more.
+class LinkOnlyField : public BareField, public IFactoryObjectFieldLink {
+ public:
+  using BareField::BareField;
+  LONG GetLinkStyle() override { return style; }
+  LONG style = 0;
+};
+
 TEST_F(FoPages, AFieldWithoutItsKindInterfaceIsEmptyDisabledAndLogged) {
+  const std::wstring kFiltered = L"SELECT r_Id, r_Nazwa FROM sl_Rodzaj WHERE {filtr}";
+  const std::wstring kPlain = L"SELECT r_Id, r_Nazwa FROM sl_Rodzaj";
+  auto selectOnly = [](LONG kind, std::wstring sql) {
+    return [kind, sql](CFactoryObjectDefinition* d, std::wstring name) -> FactoryFieldPtr {
+      auto field = std::make_shared<SelectOnlyField>(d, kind, name, L"rodzaj");
+      field->sql = sql;
+      return field;
+    };
+  };
+  auto bare = [](LONG kind) {
+    return [kind](CFactoryObjectDefinition* d, std::wstring name) -> FactoryFieldPtr {
+      return std::make_shared<BareField>(d, kind, name, L"rodzaj");
+    };
+  };
+  auto linkOnly = [](LONG style) {
+    return [style](CFactoryObjectDefinition* d, std::wstring name) -> FactoryFieldPtr {
+      auto field = std::make_shared<LinkOnlyField>(d, FO_LINK, name, L"");
+      field->style = style;
+      return field;
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<FactoryFieldPtr(CFactoryObjectDefinition*, std::wstring)> make;
+    const char* missing;  // the interface logged, if any
+    bool faulty;          // shown empty and disabled
+    size_t items;         // entries of a list
+  } cases[] = {
+      {"Goły", bare(FO_SELECT), "IFactoryObjectFieldSelect", true, 0},
+      // The filter's raw text never reaches the SQL: the list stays empty.
+      {"BezFiltra", selectOnly(FO_SELECT, kFiltered), "IFieldWithDynamicSqlCalc", true, 0},
+      {"BezZnacznika", selectOnly(FO_SELECT, kPlain), nullptr, false, 3},
+      {"Etykieta", bare(FO_LABEL), "IFactoryObjectFieldLabel", true, 0},
+      {"Łącze", bare(FO_LINK), "IFactoryObjectFieldLink", true, 0},
+      {"Przycisk", linkOnly(1), "ILinkClickedNotifier", true, 0},
+      // Without its dictionary only the add button is off.
+      {"Słownik", selectOnly(FO_SLOWNIK, kPlain), "IFactoryObjectFieldSlownik", false, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFoObject obj(&connected, &log);
+    CFactoryObjectDefinition& def = obj.AddDefinition();
+    CFactoryObjectTabPage& page = AddPage(def, L"Dane");
+    page.Fields.push_back(c.make(&def, _com_util::FromUtf8(c.name)));
+    obj.main->PutCollect(_variant_t(L"rodzaj"), _variant_t(1L));
+    const size_t faults = FactoryFieldFaults().size();
+    TestPropertyDlg dlg(&obj, res.Handle());
+    RunInside(dlg, [&](HWND) {
+      dlg.GetTab().SetActivePage(3);
+      const auto& f = Page(dlg, 0)->GetFieldDialogs();
+      ASSERT_EQ(f.size(), 1u);
+      HWND value = GetDlgItem(f[0]->m_hWnd, FO_IDC_VALUE);
+      EXPECT_EQ(f[0]->IsDefinitionFaulty(), c.faulty);
+      EXPECT_EQ(IsWindowEnabled(value) != FALSE, !c.faulty);
+      EXPECT_EQ(UiItems(value).size(), c.items);
+      if (c.faulty) {
+        EXPECT_EQ(UiText(value), "");
+      }
+      if (HWND add = GetDlgItem(f[0]->m_hWnd, FO_IDC_SLOWNIK_ADD)) {
+        EXPECT_FALSE(IsWindowEnabled(add));
+      }
+    });
+    const std::vector<std::string> logged(FactoryFieldFaults().begin() + std::ptrdiff_t(faults),
+                                          FactoryFieldFaults().end());
+    const bool named = std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+      return line.find(c.name) != std::string::npos && c.missing && line.find(c.missing) != std::string::npos;
+    });
+    EXPECT_EQ(named, c.missing != nullptr);
+    if (!c.missing) {
+      EXPECT_TRUE(logged.empty()) << logged.front();
+    }
+  }
+}
+
+// A link dialog that records its reloads and whether they ran quietly.
+template <class Base>
+class RecordingLink : public Base {
+ public:
+  void LoadValue() override { reloads.push_back(this->m_bReloading); }
+  std::vector<bool> reloads;
+};
+
+TEST_F(FoPages, OpeningALinkOrButtonGoesThroughTheObjectsHooks) {
+  const struct {
+    const char* name;
+    LONG mode;
+    bool refuse, handles;
+    Log expected;
+    std::vector<bool> reloads;
+  } cases[] = {
+      {"handled", FO_MODE_ORDINARY, false, true,
+       Log{"link Www", "before link Www https://x/7", "open https://x/7", "after link Www 0"}, {}},
+      {"not handled", FO_MODE_ORDINARY, false, false,
+       Log{"link Www", "before link Www https://x/7", "open https://x/7", "after link Www 1"}, {}},
+      // A refused link opens nothing and brings the stored value back without a change notice.
+      {"refused", FO_MODE_ORDINARY, true, true, Log{"link Www", "before link Www https://x/7"}, {true}},
+      {"unbound", FO_MODE_UNBOUND, false, true, Log{"link Www"}, {}},
+  };
+  for (LONG style : {0, 1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (style ? " button" : " link"));
+      FakeFoObject obj(&connected, &log);
+      CFactoryObjectDefinition& def = obj.AddDefinition(c.mode);
+      AddPage(def, L"Dane");
+      auto field = std::make_shared<FakeField>(&log, &def, FO_LINK, L"Www");
+      field->sql = L"https://x/{id}";
+      field->computedFilter = L"https://x/7";
+      field->handlesLink = c.handles;
+      obj.events.refuseLink = c.refuse;
+      RecordingLink<CFactoryObjectFieldLinkDlg> link;
+      RecordingLink<CFactoryObjectFieldButtonDlg> button;
+      CFactoryObjectLinkBaseDlg& dialog = style ? static_cast<CFactoryObjectLinkBaseDlg&>(button) : link;
+      dialog.SetElement(field);
+      dialog.SetObject(static_cast<IVktItem*>(&obj));
+      TestPropertyDlg dlg(&obj, res.Handle());
+      RunInside(dlg, [&](HWND) {
+        dlg.GetTab().SetActivePage(3);
+        dialog.CreateInParent(Page(dlg, 0), 0);
+        log.clear();
+        EXPECT_TRUE(UiClick(GetDlgItem(dialog.m_hWnd, FO_IDC_VALUE)));
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(style ? button.reloads : link.reloads, c.reloads);
+        dialog.DestroyWindow();
+      });
+    }
+  }
+}
+
+TEST_F(FoPages, AButtonIsItsCaptionWithTwentyPixelsAcrossAndTenDown) {
   FakeFoObject obj(&connected, &log);
   CFactoryObjectDefinition& def = obj.AddDefinition();
   CFactoryObjectTabPage& page = AddPage(def, L"Dane");
-  auto bare = std::make_shared<BareField>(&def, FO_SELECT, L"Goły", L"rodzaj");
-  page.Fields.push_back(bare);
-  obj.main->PutCollect(_variant_t(L"rodzaj"), _variant_t(1L));
-  const size_t faults = FactoryFieldFaults().size();
+  for (const wchar_t* caption : {L"Otwórz", L"Otwórz dokument źródłowy"}) {
+    auto field = AddField(def, page, &log, FO_LINK, caption);
+    field->label = caption;
+    field->linkStyle = 1;
+  }
   TestPropertyDlg dlg(&obj, res.Handle());
   RunInside(dlg, [&](HWND) {
     dlg.GetTab().SetActivePage(3);
-    const auto& f = Page(dlg, 0)->GetFieldDialogs();
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_TRUE(f[0]->IsDefinitionFaulty());
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(f[0]->m_hWnd, FO_IDC_VALUE)));
+    CFactoryObjectPageBase* p = Page(dlg, 0);
+    p->MoveWindow(0, 0, 400, 300);  // the layout leaves the button's size alone
+    for (const auto& field : p->GetFieldDialogs()) {
+      CClientDC dc(field.get());
+      dc.SelectObject(field->GetFont());
+      const CSize text = dc.GetTextExtent(CString(field->GetElement()->GetLabel().c_str()));
+      const CRect button = RectIn(field->GetDlgItem(FO_IDC_VALUE), field.get());
+      EXPECT_EQ((std::vector<LONG>{button.left, button.top, button.Width(), button.Height()}),
+                (std::vector<LONG>{0, 0, text.cx + 20, text.cy + 10}));
+    }
   });
-  ASSERT_GT(FactoryFieldFaults().size(), faults);
-  EXPECT_NE(FactoryFieldFaults().back().find("IFactoryObjectFieldSelect"), std::string::npos);
+}
+
+// Statics, group boxes and the background take the stock colours; edits and lists keep their own.
+TEST_F(FoPages, FieldDialogsColourOnlyTheirStaticsAndBackground) {
+  FakeFoObject obj(&connected, &log);
+  CFactoryObjectDefinition& def = obj.AddDefinition();
+  AddField(def, AddPage(def, L"Dane"), &log, FO_TEXT, L"Nazwa", L"nazwa");
+  TestPropertyDlg dlg(&obj, res.Handle());
+  RunInside(dlg, [&](HWND) {
+    dlg.GetTab().SetActivePage(3);
+    HWND field = Page(dlg, 0)->GetFieldDialogs()[0]->m_hWnd;
+    const HBRUSH stock = CPelStock::GetColorBrush(17);
+    const struct {
+      UINT message;
+      HWND control;
+      bool stocked;
+    } cases[] = {
+        {WM_CTLCOLORSTATIC, GetDlgItem(field, FO_IDC_LABEL), true},
+        {WM_CTLCOLORDLG, field, true},
+        {WM_CTLCOLOREDIT, GetDlgItem(field, FO_IDC_VALUE), false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.message);
+      CClientDC dc(nullptr);
+      dc.SetTextColor(RGB(1, 2, 3));
+      auto brush = reinterpret_cast<HBRUSH>(
+          SendMessage(field, c.message, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(c.control)));
+      EXPECT_EQ(brush == stock, c.stocked);
+      EXPECT_EQ(dc.GetTextColor() == RGB(1, 2, 3), !c.stocked);
+    }
+  });
 }
 
 }  // namespace
