@@ -311,15 +311,6 @@ TEST_F(FoPages, PageEventsAndReadOnlyPages) {
   EXPECT_NE(std::find(log.begin(), log.end(), "state Nazwa 16"), log.end());
 }
 
-// A field with its select interface whose filter cannot be computed.
-class SelectOnlyField : public BareField, public IFactoryObjectFieldSelect {
- public:
-  using BareField::BareField;
-  std::wstring GetSql() override { return sql; }
-  std::wstring GetFilter() override { return L"r_Aktywny = :aktywny"; }
-  std::wstring sql;
-};
-
 // A link field that tells its style and nothing more.
 class LinkOnlyField : public BareField, public IFactoryObjectFieldLink {
  public:

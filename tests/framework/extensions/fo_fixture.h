@@ -153,6 +153,15 @@ class BareField : public IFactoryObjectField, public IFieldDialogContext, public
   std::wstring column_;
 };
 
+// A field with its select interface whose filter (with a column mark) it cannot compute.
+class SelectOnlyField : public BareField, public IFactoryObjectFieldSelect {
+ public:
+  using BareField::BareField;
+  std::wstring GetSql() override { return sql; }
+  std::wstring GetFilter() override { return L"r_Aktywny = :aktywny"; }
+  std::wstring sql;
+};
+
 // Script events and object data of the definable object; they record the calls.
 class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
  public:
