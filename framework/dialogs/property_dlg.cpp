@@ -99,9 +99,14 @@ void CVktObjectPropertyPage::OnSize(UINT type, int cx, int cy) {
   UpdateWindow();
 }
 
-HBRUSH CVktObjectPropertyPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+HBRUSH VktPageCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
   bool groupBox = ctlColor == CTLCOLOR_BTN && wnd && (wnd->GetStyle() & 0x7) == BS_GROUPBOX;
   if (ctlColor == CTLCOLOR_DLG || ctlColor == CTLCOLOR_STATIC || groupBox) return VktStockCtlColor(dc, wnd);
+  return nullptr;
+}
+
+HBRUSH CVktObjectPropertyPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+  if (HBRUSH brush = VktPageCtlColor(dc, wnd, ctlColor)) return brush;
   return CVktObjectDlg::OnCtlColor(dc, wnd, ctlColor);
 }
 

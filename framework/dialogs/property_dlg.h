@@ -50,6 +50,9 @@ class CVktObjectPropertyPage : public CVktObjectDlg {
 
 // The framework's stock colours of pages and property dialogs for a WM_CTLCOLOR of a window.
 HBRUSH VktStockCtlColor(CDC* dc, CWnd* wnd);
+// The pages' rule: group boxes, the dialog background and static controls take the stock colours; any
+// other control gets null and keeps the default colours of the caller's base.
+HBRUSH VktPageCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
 
 // ---- the tab control -----------------------------------------------------------------------------
 class CVktPropertyTab : public CTabCtrl {

@@ -146,7 +146,10 @@ CFactoryObjectFieldBaseDlg::CFactoryObjectFieldBaseDlg(const char* templateName,
   SetCtrlIdsForModified(modified, 3);
 }
 
-HBRUSH CFactoryObjectFieldBaseDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT) { return VktStockCtlColor(dc, wnd); }
+HBRUSH CFactoryObjectFieldBaseDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+  if (HBRUSH brush = VktPageCtlColor(dc, wnd, ctlColor)) return brush;
+  return CVktDialog::OnCtlColor(dc, wnd, ctlColor);
+}
 
 LONG CFactoryObjectFieldBaseDlg::GetMode() {
   IFactoryObjectField* field = GetElement();
@@ -537,6 +540,10 @@ void CFactoryObjectFieldSelectDlg::FillList(IFactoryObjectField* field, _Records
   _variant_t value;
   std::wstring extra;
   CComPtr<IFactoryObjectData> data = GetObjectData();
+  if (SelectFilterIsComputed(field, data) && !FieldAs<IFieldWithDynamicSqlCalc>(field, "IFieldWithDynamicSqlCalc")) {
+    MarkFaulty("IFieldWithDynamicSqlCalc");
+    return;
+  }
   const std::wstring sql = BuildSelectSql(field, data);
   if (GetMode() != FO_MODE_UNBOUND) {
     if (!recordset) _com_issue_error(E_POINTER);
@@ -622,18 +629,35 @@ BOOL CFactoryObjectLinkBaseDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CFactoryObjectFieldBaseDlg::OnCommand(wParam, lParam);
 }
 
+BOOL CFactoryObjectLinkBaseDlg::OnInitDialog() {
+  // Every interface is asked for, so that the log names all that the definition lacks. An unbound
+  // definition only tells the object of the click.
+  IFactoryObjectField* field = GetElement();
+  if (field) {
+    bool complete = FieldAs<IFactoryObjectFieldLink>(field, "IFactoryObjectFieldLink") != nullptr;
+    if (GetMode() != FO_MODE_UNBOUND) {
+      complete = FieldAs<IFactoryObjectFieldSelect>(field, "IFactoryObjectFieldSelect") && complete;
+      complete = FieldAs<IFieldWithDynamicSqlCalc>(field, "IFieldWithDynamicSqlCalc") && complete;
+      complete = FieldAs<ILinkClickedNotifier>(field, "ILinkClickedNotifier") && complete;
+    }
+    if (!complete) m_bFaulty = true;
+  }
+  return CFactoryObjectFieldBaseDlg::OnInitDialog();
+}
+
 void CFactoryObjectLinkBaseDlg::OpenLink() {
   IFactoryObjectField* field = GetElement();
-  if (!field) return;
+  if (!field || m_bFaulty) return;
   try {
     _bstr_t name(field->GetName().c_str());
     CComPtr<IFactoryObjectEvents> events = GetObjectEvents();
     if (events) events->OnLinkClicked(name);
     if (GetMode() == FO_MODE_UNBOUND) return;
     if (!object_) _com_issue_error(E_POINTER);
-    auto* select = FieldAs<IFactoryObjectFieldSelect>(field, "IFactoryObjectFieldSelect");
-    auto* calc = FieldAs<IFieldWithDynamicSqlCalc>(field, "IFieldWithDynamicSqlCalc");
-    auto* notifier = FieldAs<ILinkClickedNotifier>(field, "ILinkClickedNotifier");
+    // Checked when the dialog was made: a field without them is disabled.
+    auto* select = dynamic_cast<IFactoryObjectFieldSelect*>(field);
+    auto* calc = dynamic_cast<IFieldWithDynamicSqlCalc*>(field);
+    auto* notifier = dynamic_cast<ILinkClickedNotifier*>(field);
     if (!select || !calc || !notifier) return;
     CComPtr<IFactoryObjectData> data = GetObjectData();
     std::wstring link = select->GetSql();
@@ -659,11 +683,14 @@ void CFactoryObjectLinkBaseDlg::OpenLink() {
 BOOL CFactoryObjectFieldButtonDlg::OnInitDialog() {
   if (CWnd* button = GetDlgItem(FO_IDC_VALUE)) {
     CClientDC dc(this);
+    CFont* font = GetFont();
+    CFont* previous = font ? dc.SelectObject(font) : nullptr;
     CString label(GetElement() ? GetElement()->GetLabel().c_str() : L"");
     SIZE size = dc.GetTextExtent(label);
+    if (previous) dc.SelectObject(previous);
     button->MoveWindow(0, 0, size.cx + 20, size.cy + 10);
   }
-  return CFactoryObjectFieldBaseDlg::OnInitDialog();
+  return CFactoryObjectLinkBaseDlg::OnInitDialog();
 }
 
 void CFactoryObjectFieldButtonDlg::AddFlexConstraints() {
@@ -797,6 +824,14 @@ void CFactoryObjectFieldNumberParamDlg::AddFlexConstraints() {
   CFactoryObjectFieldComboDlg::AddFlexConstraints();
 }
 
+BOOL CFactoryObjectFieldSlownikDlg::OnInitDialog() {
+  const BOOL result = CFactoryObjectFieldSelectDlg::OnInitDialog();
+  // Without its dictionary the field cannot add to it; the list itself still works.
+  if (!FieldAs<IFactoryObjectFieldSlownik>(GetElement(), "IFactoryObjectFieldSlownik"))
+    if (CWnd* add = GetDlgItem(FO_IDC_SLOWNIK_ADD)) add->EnableWindow(FALSE);
+  return result;
+}
+
 void CFactoryObjectFieldSlownikDlg::AddFlexConstraints() {
   CFactoryObjectFieldSelectDlg::AddFlexConstraints();
   GetFlex().AddFlexConstraint(FO_IDC_SLOWNIK_ADD, FLX_SHIFTRIGHT | FLX_VERTICALLYFIXED);
@@ -902,7 +937,8 @@ std::shared_ptr<CFactoryObjectFieldBaseDlg> CreateFieldDialog(IFactoryObjectFiel
       return std::make_shared<CFactoryObjectFieldCheckDlg>();
     case FO_LINK: {
       if (parameter) return std::make_shared<CFactoryObjectFieldLinkParamDlg>();
-      auto* link = FieldAs<IFactoryObjectFieldLink>(field, "IFactoryObjectFieldLink");
+      // A field without its link interface gets a link dialog, which logs it and shows it disabled.
+      auto* link = dynamic_cast<IFactoryObjectFieldLink*>(field);
       if (link && link->GetLinkStyle() == 1) return std::make_shared<CFactoryObjectFieldButtonDlg>();
       return std::make_shared<CFactoryObjectFieldLinkDlg>();
     }

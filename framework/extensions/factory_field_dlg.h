@@ -210,6 +210,7 @@ class CFactoryObjectLinkBaseDlg : public CFactoryObjectFieldBaseDlg {
   VARTYPE GetValueType() override { return VT_EMPTY; }
   void LoadControl(CVktDataExchange&, const _variant_t&) override {}
   void SaveControl(CVktDataExchange&, _variant_t&) override {}
+  BOOL OnInitDialog() override;
   virtual void OpenLink();
 
  protected:
@@ -295,6 +296,7 @@ class CFactoryObjectFieldSlownikDlg : public CFactoryObjectFieldSelectDlg {
  public:
   explicit CFactoryObjectFieldSlownikDlg(CWnd* parent = nullptr)
       : CFactoryObjectFieldSelectDlg(parent, "IDD_FACTORY_FIELD_SLOWNIK") {}
+  BOOL OnInitDialog() override;
   void AddFlexConstraints() override;
   // A new entry through the dictionary's editor; chosen in the list when the editor answered OK.
   void OnAddDictionaryEntry();

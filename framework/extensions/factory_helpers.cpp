@@ -84,22 +84,28 @@ std::wstring ReplaceFilterPlaceholder(std::wstring sql, const std::wstring& cond
   return sql;
 }
 
+bool HasFilterPlaceholder(const std::wstring& sql) { return sql.find(L"{filtr}") != std::wstring::npos; }
+
+bool SelectFilterIsComputed(IFactoryObjectField* field, IFactoryObjectData* data) {
+  auto* select = dynamic_cast<IFactoryObjectFieldSelect*>(field);
+  CFactoryObjectDefinition* definition = field ? field->GetDefinition() : nullptr;
+  return select && data && definition && definition->Mode != FO_MODE_UNBOUND && HasFilterPlaceholder(select->GetSql());
+}
+
+std::wstring ComputeSelectFilter(IFactoryObjectField* field, IFactoryObjectData* data) {
+  auto* select = FieldAs<IFactoryObjectFieldSelect>(field, "IFactoryObjectFieldSelect");
+  auto* calc = select ? FieldAs<IFieldWithDynamicSqlCalc>(field, "IFieldWithDynamicSqlCalc") : nullptr;
+  if (!calc) _com_issue_error(E_NOINTERFACE);
+  std::wstring filter = select->GetFilter();
+  calc->CalcFilter(data, filter);
+  return filter;
+}
+
 std::wstring BuildSelectSql(IFactoryObjectField* field, IFactoryObjectData* data) {
   auto* select = FieldAs<IFactoryObjectFieldSelect>(field, "IFactoryObjectFieldSelect");
   if (!select) return std::wstring();
-  std::wstring sql = select->GetSql();
-  if (sql.find(L"{filtr}") == std::wstring::npos) return sql;
-  std::wstring filter = select->GetFilter();
-  CFactoryObjectDefinition* definition = field->GetDefinition();
-  if (definition && definition->Mode != FO_MODE_UNBOUND && data) {
-    if (auto* calc = FieldAs<IFieldWithDynamicSqlCalc>(field, "IFieldWithDynamicSqlCalc"))
-      calc->CalcFilter(data, filter);
-    else
-      filter.clear();
-  } else {
-    filter.clear();
-  }
-  return ReplaceFilterPlaceholder(sql, filter);
+  const std::wstring filter = SelectFilterIsComputed(field, data) ? ComputeSelectFilter(field, data) : std::wstring();
+  return ReplaceFilterPlaceholder(select->GetSql(), filter);
 }
 
 std::wstring SqlLiteral(const _variant_t& value) {

@@ -19,8 +19,17 @@ void NotifyObjectState(CFactoryObjectDefinition* definition, IFactoryObjectData*
 std::string FormatGridConfigKey(const std::string& code, const std::string& gridName);
 
 // The select field's SQL with every "{filtr}" replaced by the computed filter, or "1 = 1" when it is
-// empty, the definition is unbound or there are no object data.
+// empty, the definition is unbound or there are no object data. A filter that is to be computed by a
+// field that cannot compute it raises E_NOINTERFACE (see ComputeSelectFilter).
 std::wstring BuildSelectSql(IFactoryObjectField* field, IFactoryObjectData* data);
+// Whether BuildSelectSql computes the field's filter: its SQL holds "{filtr}", the definition is bound
+// and there are object data.
+bool SelectFilterIsComputed(IFactoryObjectField* field, IFactoryObjectData* data);
+bool HasFilterPlaceholder(const std::wstring& sql);
+// The select field's filter computed for the object data. The raw filter, with its column marks, must
+// never reach SQL: a field without IFieldWithDynamicSqlCalc (or without its select interface) is logged
+// and raises E_NOINTERFACE.
+std::wstring ComputeSelectFilter(IFactoryObjectField* field, IFactoryObjectData* data);
 // Every "{filtr}" of the SQL replaced by the condition, or by emptyCondition when it is empty.
 std::wstring ReplaceFilterPlaceholder(std::wstring sql, const std::wstring& condition,
                                       const wchar_t* emptyCondition = L"1 = 1");

@@ -29,13 +29,10 @@ long CPelSenseSubExtFilter::ShowDictWnd() {
   auto* select = FieldAs<IFactoryObjectFieldSelect>(m_pField, "IFactoryObjectFieldSelect");
   if (!select) return E_NOINTERFACE;
   try {
+    const std::wstring sql = select->GetSql();
     std::wstring filter;
-    if (m_pData) {
-      filter = select->GetFilter();
-      if (auto* calc = FieldAs<IFieldWithDynamicSqlCalc>(m_pField, "IFieldWithDynamicSqlCalc"))
-        calc->CalcFilter(m_pData, filter);
-    }
-    SetLookupExternalFilter(_com_util::ToUtf8(ReplaceFilterPlaceholder(select->GetSql(), filter)).c_str());
+    if (m_pData && HasFilterPlaceholder(sql)) filter = ComputeSelectFilter(m_pField, m_pData);
+    SetLookupExternalFilter(_com_util::ToUtf8(ReplaceFilterPlaceholder(sql, filter)).c_str());
   } catch (const _com_error& e) {
     // Without its filter the window would list records the field must not offer: it stays closed.
     UiMessageBox(_com_util::ToUtf8(ComErrorText(e)), "Błąd", MB_OK | MB_ICONHAND);
@@ -69,6 +66,13 @@ void CFactoryObjectFieldTrafnikDlgCore::SetElement(std::shared_ptr<IFactoryObjec
 void CFactoryObjectFieldTrafnikDlgCore::SubclassControls() {
   auto* select = FieldAs<IFactoryObjectFieldSelect>(GetElement(), "IFactoryObjectFieldSelect");
   if (!select) {
+    m_bFaulty = true;
+    return;
+  }
+  // A filter the object's values decide but the field cannot compute would leave the lookup window
+  // with the raw filter text.
+  if (m_sense.GetObjectData() && HasFilterPlaceholder(select->GetSql()) &&
+      !FieldAs<IFieldWithDynamicSqlCalc>(GetElement(), "IFieldWithDynamicSqlCalc")) {
     m_bFaulty = true;
     return;
   }

@@ -10,12 +10,6 @@ namespace {
 
 inline constexpr CLSID kEditorClsid = MakeGuid("3C1F6E52-8A0B-4D7E-9F21-6B5A4C3D2E10");
 
-class FakeSlownikField : public FakeField, public IFactoryObjectFieldSlownik {
- public:
-  using FakeField::FakeField;
-  LONG GetSlownikId() override { return 12; }
-};
-
 // The dictionary's editor: its dialog adds a row to sl_Rodzaj and answers as told.
 class FakeEditor : public CComVktObject, public ISlownikPozycja {
  public:
@@ -91,7 +85,7 @@ class DictionaryField : public FoFixture {
     FakeFoObject obj(&connected, &log);
     CFactoryObjectDefinition& def = obj.AddDefinition();
     CFactoryObjectTabPage& page = AddPage(def, L"Dane");
-    auto field = std::make_shared<FakeSlownikField>(&log, &def, FO_SLOWNIK, L"Rodzaj", L"rodzaj");
+    auto field = std::make_shared<FakeField>(&log, &def, FO_SLOWNIK, L"Rodzaj", L"rodzaj");
     field->sql = L"SELECT r_Id, r_Nazwa FROM sl_Rodzaj WHERE {filtr} ORDER BY r_Id";
     page.Fields.push_back(field);
     obj.main->PutCollect(_variant_t(L"rodzaj"), _variant_t(1L));

@@ -80,6 +80,12 @@ TEST_F(Helpers, SelectSqlGetsItsFilterOrOneEqualsOne) {
     a->computedFilter = t.computed;
     EXPECT_EQ(BuildSelectSql(a.get(), t.withData ? &data : nullptr), t.expected);
   }
+  // A filter to compute by a field that cannot: no SQL at all rather than the raw filter text.
+  SelectOnlyField raw(&def, FO_SELECT, L"Surowy", L"kol");
+  raw.sql = L"SELECT 1 WHERE {filtr}";
+  def.Mode = FO_MODE_ORDINARY;
+  EXPECT_THROW(BuildSelectSql(&raw, &data), _com_error);
+  EXPECT_EQ(BuildSelectSql(&raw, nullptr), L"SELECT 1 WHERE 1 = 1");
 }
 
 TEST(FactoryLiterals, ValuesBecomeLiteralsTheCodeForms) {

@@ -34,6 +34,7 @@ class FakeField : public IFactoryObjectField,
                   public IFactoryObjectFieldLabel,
                   public IFactoryObjectFieldLink,
                   public ILinkClickedNotifier,
+                  public IFactoryObjectFieldSlownik,
                   public IFactoryObjectFieldSubtypeGrid,
                   public IFieldGridColumnContext {
  public:
@@ -85,8 +86,9 @@ class FakeField : public IFactoryObjectField,
   LONG GetLinkStyle() override { return linkStyle; }
   void OnLinkClicked(IFactoryObjectData*, std::wstring link, bool* handled) override {
     Add("open " + U8(link));
-    *handled = true;
+    *handled = handlesLink;
   }
+  LONG GetSlownikId() override { return 12; }
   _RecordsetPtr GetRecordset() override { return nullptr; }
   void AfterPositionChange() override {}
   CFactoryObjectDefinition* GetSubtypeDefinition() override { return nullptr; }
@@ -101,6 +103,7 @@ class FakeField : public IFactoryObjectField,
   bool required = false, visible = true, fullRow = false, readOnly = false, sqlAsked = false;
   LONG rows = 1;
   LONG linkStyle = 0;
+  bool handlesLink = true;
   HRESULT putResult = S_OK;
   std::wstring sql, filter, computedFilter;
   HWND window = nullptr;
@@ -148,6 +151,15 @@ class BareField : public IFactoryObjectField, public IFieldDialogContext, public
   LONG kind_;
   std::wstring name_;
   std::wstring column_;
+};
+
+// A field with its select interface whose filter (with a column mark) it cannot compute.
+class SelectOnlyField : public BareField, public IFactoryObjectFieldSelect {
+ public:
+  using BareField::BareField;
+  std::wstring GetSql() override { return sql; }
+  std::wstring GetFilter() override { return L"r_Aktywny = :aktywny"; }
+  std::wstring sql;
 };
 
 // Script events and object data of the definable object; they record the calls.
@@ -223,7 +235,7 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   HRESULT OnPageLoaded(LONG page) override { return Add("page loaded " + std::to_string(page)); }
   HRESULT BeforeOpenLink(BSTR name, BSTR link, VARIANT_BOOL* allow) override {
     Add("before link " + Text(name) + " " + Text(link));
-    *allow = VARIANT_TRUE;
+    *allow = refuseLink ? VARIANT_FALSE : VARIANT_TRUE;
     return S_OK;
   }
   HRESULT AfterOpenLink(BSTR name, BSTR, LONG notHandled) override {
@@ -271,6 +283,7 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
 #undef FO_RESERVED
 
   bool refuseChange = false;
+  bool refuseLink = false;
   LONG numberingFormat = -1;
   bool refusePositions = false;  // position hooks answer a value other than VARIANT_TRUE
   HRESULT hookResult = S_OK;     // what the before-hooks of positions and cells return
@@ -301,7 +314,8 @@ inline VKT_RECORDSET_DESC kFoSets[] = {
 };
 
 // A definable object with one row: id, nazwa (text), kwota (amount), data (date), rodzaj (pick
-// list), aktywny (check box), numer (number).
+// list), aktywny (check box), numer (number), domyslna (default date), adres (link parameter), osoba
+// (personnel), slownik (dictionary).
 class FakeFoObject : public CComVktObjectFO {
  public:
   FakeFoObject(dlg_test::FakeHost* host, Log* log) : events(log) {
@@ -318,6 +332,10 @@ class FakeFoObject : public CComVktObjectFO {
     fields->Append(L"rodzaj", adInteger, 4, adFldIsNullable);
     fields->Append(L"aktywny", adBoolean, 2, adFldIsNullable);
     fields->Append(L"numer", adVarWChar, 20, adFldIsNullable);
+    fields->Append(L"domyslna", adInteger, 4, adFldIsNullable);
+    fields->Append(L"adres", adVarWChar, 80, adFldIsNullable);
+    fields->Append(L"osoba", adInteger, 4, adFldIsNullable);
+    fields->Append(L"slownik", adInteger, 4, adFldIsNullable);
     rs->Open(vtMissing, vtMissing, adOpenStatic, adLockBatchOptimistic, adCmdUnspecified);
     rs->AddNew();
     rs->PutCollect(_variant_t(L"id"), _variant_t(7L));
@@ -378,9 +396,56 @@ inline CFactoryObjectTabPage& AddPage(CFactoryObjectDefinition& definition, std:
 }
 
 // A host whose connection reaches a database with the pick-list table sl_Rodzaj (1 Hurt, 2 Detal,
-// 3 O'Brien, the last one inactive).
-class ConnectedHost : public dlg_test::FakeHost {
+// 3 O'Brien, the last one inactive); its logged-on user has the id 2.
+class ConnectedHost : public dlg_test::FakeHost, public IVktUserContext {
  public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid != IID_IVktUserContext) return dlg_test::FakeHost::QueryInterface(riid, ppv);
+    *ppv = static_cast<IVktUserContext*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return dlg_test::FakeHost::AddRef(); }
+  ULONG Release() override { return dlg_test::FakeHost::Release(); }
+#define FO_RESERVED(name) \
+  HRESULT name() override { return E_NOTIMPL; }
+  FO_RESERVED(ReservedUc03)
+  FO_RESERVED(ReservedUc04)
+  FO_RESERVED(ReservedUc05)
+  FO_RESERVED(ReservedUc06)
+  FO_RESERVED(ReservedUc07)
+  FO_RESERVED(ReservedUc08)
+  FO_RESERVED(ReservedUc09)
+  FO_RESERVED(ReservedUc10)
+  FO_RESERVED(ReservedUc11)
+  FO_RESERVED(ReservedUc12)
+  FO_RESERVED(ReservedUc13)
+  FO_RESERVED(ReservedUc14)
+  FO_RESERVED(ReservedUc15)
+  FO_RESERVED(ReservedUc16)
+  FO_RESERVED(ReservedUc17)
+  FO_RESERVED(ReservedUc18)
+  FO_RESERVED(ReservedUc19)
+  FO_RESERVED(ReservedUc20)
+#undef FO_RESERVED
+  HRESULT GetUserName(BSTR* name) override {
+    *name = SysAllocString(L"Detal");
+    return S_OK;
+  }
+  HRESULT GetUserId(LONG* id) override {
+    *id = userId;
+    return S_OK;
+  }
+  HRESULT GetPermissionUserName(BSTR* name) override {
+    *name = nullptr;
+    return S_OK;
+  }
+  HRESULT GetPermissionUserId(LONG* id) override {
+    *id = userId;
+    return S_OK;
+  }
+  LONG userId = 2;
+
   ConnectedHost() {
     path_ = std::filesystem::temp_directory_path() / ("esf-fo-" + std::to_string(getpid()) + ".db");
     std::filesystem::remove(path_);

@@ -1,7 +1,7 @@
 // The lookup-while-typing field dialogs on a test field over the pick-list table: the host classes
 // and context value of each kind, the lookup window's SQL without a computed filter, a store the field
-// refuses, a filter that cannot be computed, an id that is no record, and a field without its select
-// interface.
+// refuses, a filter that cannot be computed, a field that cannot compute one, an id that is no record,
+// and a field without its select interface.
 #include <gtest/gtest.h>
 
 #include "framework/extensions/factory_trafnik_dlg.h"
@@ -104,6 +104,27 @@ TEST_F(LookupField, AFilterThatCannotBeComputedKeepsTheLookupClosed) {
     EXPECT_EQ(driver.messageBoxes[0].caption, "Błąd");
     EXPECT_EQ(UiText(edit), "Detal");
   });
+}
+
+TEST_F(LookupField, AFieldThatCannotComputeItsFilterIsDisabledAndNeverOpensWithTheRawFilter) {
+  auto field = std::make_shared<SelectOnlyField>(&def, FO_TRAFNIK_KH, L"BezFiltra", L"rodzaj");
+  field->sql = L"SELECT r_Id, r_Nazwa FROM sl_Rodzaj WHERE {filtr}";
+  page.Fields.push_back(field);
+  const size_t faults = FactoryFieldFaults().size();
+  Run([&](CFactoryObjectFieldTrafnikDlgCore& dialog, HWND edit) {
+    EXPECT_TRUE(dialog.IsDefinitionFaulty());
+    EXPECT_FALSE(IsWindowEnabled(edit));
+    // Asked directly, the lookup refuses before any SQL is formed.
+    CPelSenseSubExtFilter sense;
+    sense.SetField(field.get());
+    sense.SetObjectData(&obj.events);
+    EXPECT_EQ(sense.ShowDictWnd(), E_NOINTERFACE);
+    EXPECT_EQ(sense.GetLookupExternalFilter(), "");
+    EXPECT_EQ(driver.dialogs.size(), 1u);
+  });
+  ASSERT_GT(FactoryFieldFaults().size(), faults);
+  EXPECT_NE(FactoryFieldFaults().back().find("BezFiltra of kind 10 does not offer IFieldWithDynamicSqlCalc"),
+            std::string::npos);
 }
 
 TEST_F(LookupField, AnIdThatIsNoRecordSavesNull) {
