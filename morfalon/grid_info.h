@@ -72,6 +72,7 @@ struct CCustColCfg {
   std::string valueList;  // "\n"-separated texts by value
   int kind = 0;           // the column's kind (PCC_KIND_FLAG: a list's own-flag column)
   std::string extension;  // the column's extension attribute (dorn_lpszFlagiExt for a flag column)
+  bool secondColumn = false;  // shown in the second column set
 };
 
 // The kind of a list's own-flag column and the extension attribute it takes.
