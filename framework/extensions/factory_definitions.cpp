@@ -119,7 +119,8 @@ class CRowSlownikField : public CRowSelectField, public IFactoryObjectFieldSlown
 };
 
 // A list (kind 14) or editable grid (kind 15): the rows of its select SQL, whose "{filtr}" is computed
-// from the object's values as a select field's is. None until the object first requeries it.
+// from the object's values as a select field's is. None until the object first requeries it, nor
+// without SQL.
 class CRowGridField : public CRowSelectField, public IFactoryObjectFieldGrid {
  public:
   using CRowSelectField::CRowSelectField;
@@ -127,7 +128,7 @@ class CRowGridField : public CRowSelectField, public IFactoryObjectFieldGrid {
   _RecordsetPtr GetRecordset() override { return recordset_; }
   HRESULT Requery(IFactoryObjectData* data) override {
     try {
-      recordset_ = OpenHostSelect(BuildSelectSql(this, data));
+      recordset_ = row_.sql.empty() ? nullptr : OpenHostSelect(BuildSelectSql(this, data));
       return S_OK;
     } catch (const _com_error& e) {
       return e.Error();

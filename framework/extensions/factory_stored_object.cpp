@@ -76,7 +76,7 @@ class CFactoryPositionDlg : public CVktObjectPropertyDlg {
 
 // ---- a position ----------------------------------------------------------------------------------
 // A copy of one row of fo_Pozycja, edited in its own dialog over the subtype's pages.
-class CFactoryStoredPosition final : public CComVktObjectFO, public IFactoryObjectData {
+class CFactoryStoredPosition final : public CComVktObjectFO, public CFactoryStoredData {
  public:
   CFactoryStoredPosition(CFactoryStoredObject* owner, std::shared_ptr<CFactoryObjectDefinition> subtype,
                          _RecordsetPtr row)
@@ -110,50 +110,13 @@ class CFactoryStoredPosition final : public CComVktObjectFO, public IFactoryObje
     return dialog.DoModal() == IDOK ? 1 : 0;
   }
 
-#define FO_POSITION_RESERVED(name) \
-  HRESULT name() override { return E_NOTIMPL; }
-  FO_POSITION_RESERVED(ReservedDt0)
-  FO_POSITION_RESERVED(ReservedDt1)
-  FO_POSITION_RESERVED(ReservedDt2)
-  FO_POSITION_RESERVED(ReservedDt3)
-  FO_POSITION_RESERVED(ReservedDt4)
-  FO_POSITION_RESERVED(ReservedDt5)
-  HRESULT CreateLinkedObject(LONG, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
   HRESULT GetNumberingFormat(LONG* format) override { return owner_->GetNumberingFormat(format); }
-  HRESULT SetNumberingMethod(LONG) override { return S_OK; }
-  FO_POSITION_RESERVED(ReservedDt9)
-  FO_POSITION_RESERVED(ReservedDt10)
-  FO_POSITION_RESERVED(ReservedDt11)
-  HRESULT RegisterGridRecordset(BSTR, IUnknown*) override { return S_OK; }
-  FO_POSITION_RESERVED(ReservedDt13)
-  FO_POSITION_RESERVED(ReservedDt14)
   HRESULT GetOwner(IUnknown** owner) override {
     if (!owner) return E_POINTER;
     *owner = owner_;
     (*owner)->AddRef();
     return S_OK;
   }
-  FO_POSITION_RESERVED(ReservedDt16)
-  FO_POSITION_RESERVED(ReservedDt17)
-  HRESULT SetStandalone(VARIANT_BOOL) override { return S_OK; }
-  FO_POSITION_RESERVED(ReservedDt19)
-  FO_POSITION_RESERVED(ReservedDt20)
-  FO_POSITION_RESERVED(ReservedDt21)
-  FO_POSITION_RESERVED(ReservedDt22)
-  FO_POSITION_RESERVED(ReservedDt23)
-  HRESULT FieldChanged(BSTR) override { return S_OK; }
-  FO_POSITION_RESERVED(ReservedDt25)
-  FO_POSITION_RESERVED(ReservedDt26)
-  FO_POSITION_RESERVED(ReservedDt27)
-  HRESULT IsGridAffected(BSTR, VARIANT_BOOL* affected) override {
-    if (!affected) return E_POINTER;
-    *affected = VARIANT_FALSE;
-    return S_OK;
-  }
-  HRESULT BeginFieldChange() override { return S_OK; }
-  HRESULT RegisterFieldWindow(BSTR, HWND) override { return S_OK; }
-  HRESULT SetChangeMode(LONG) override { return S_OK; }
-#undef FO_POSITION_RESERVED
 
  private:
   ~CFactoryStoredPosition() override = default;
@@ -343,12 +306,6 @@ HRESULT CFactoryStoredObject::GetOwner(IUnknown** owner) {
   return S_FALSE;
 }
 
-HRESULT CFactoryStoredObject::IsGridAffected(BSTR, VARIANT_BOOL* affected) {
-  if (!affected) return E_POINTER;
-  *affected = VARIANT_FALSE;
-  return S_OK;
-}
-
 std::shared_ptr<CFactoryObjectDefinition> CFactoryStoredObject::FindSubtype(LONG subtypeId) {
   if (!definition_) return nullptr;
   for (const FactoryFieldPtr& field : definition_->SubtypeGridFields)
@@ -361,7 +318,6 @@ std::shared_ptr<CFactoryObjectDefinition> CFactoryStoredObject::FindSubtype(LONG
 HRESULT CFactoryStoredObject::GetPositions(LONG subtypeId, IFactoryObjectPositions** positions) {
   if (!positions) return E_POINTER;
   *positions = nullptr;
-  if (!FindSubtype(subtypeId)) return E_INVALIDARG;
   CFactoryStoredPositions*& kept = positions_[subtypeId];
   if (!kept) kept = new (std::nothrow) CFactoryStoredPositions(this, subtypeId);
   if (!kept) {

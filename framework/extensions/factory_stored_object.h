@@ -19,19 +19,11 @@ constexpr UINT FO_IDD_POSITION = 31020;
 
 class CFactoryStoredPositions;
 
-class CFactoryStoredObject : public CComVktObjectFO, public IFactoryObjectData, public IFactoryObjectSubtypes {
+// The object data of the host's definable objects and their positions. The host runs no scripts: a
+// change is taken as it comes, no change affects a subtype grid (each renews its rows itself), and
+// what the host does not offer answers E_NOTIMPL.
+class CFactoryStoredData : public IFactoryObjectData {
  public:
-  // A new object with one reference.
-  static CFactoryStoredObject* Create();
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
-  CLSID GetCLSID() override { return CLSID_FactoryStoredObject; }
-  // The loaded object takes its definition and fills its grid fields.
-  HRESULT OnAfterLoad(VARIANT id) override;
-
-  // ---- IFactoryObjectData ----------------------------------------------------------------------
 #define FO_STORED_RESERVED(name) \
   HRESULT name() override { return E_NOTIMPL; }
   FO_STORED_RESERVED(ReservedDt0)
@@ -41,7 +33,6 @@ class CFactoryStoredObject : public CComVktObjectFO, public IFactoryObjectData, 
   FO_STORED_RESERVED(ReservedDt4)
   FO_STORED_RESERVED(ReservedDt5)
   HRESULT CreateLinkedObject(LONG, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetNumberingFormat(LONG* format) override;
   HRESULT SetNumberingMethod(LONG) override { return S_OK; }
   FO_STORED_RESERVED(ReservedDt9)
   FO_STORED_RESERVED(ReservedDt10)
@@ -49,7 +40,6 @@ class CFactoryStoredObject : public CComVktObjectFO, public IFactoryObjectData, 
   HRESULT RegisterGridRecordset(BSTR, IUnknown*) override { return S_OK; }
   FO_STORED_RESERVED(ReservedDt13)
   FO_STORED_RESERVED(ReservedDt14)
-  HRESULT GetOwner(IUnknown** owner) override;
   FO_STORED_RESERVED(ReservedDt16)
   FO_STORED_RESERVED(ReservedDt17)
   HRESULT SetStandalone(VARIANT_BOOL) override { return S_OK; }
@@ -62,19 +52,42 @@ class CFactoryStoredObject : public CComVktObjectFO, public IFactoryObjectData, 
   FO_STORED_RESERVED(ReservedDt25)
   FO_STORED_RESERVED(ReservedDt26)
   FO_STORED_RESERVED(ReservedDt27)
-  // A subtype grid is renewed by its own requery: no change of the object's values affects it.
-  HRESULT IsGridAffected(BSTR, VARIANT_BOOL* affected) override;
+  HRESULT IsGridAffected(BSTR, VARIANT_BOOL* affected) override {
+    if (!affected) return E_POINTER;
+    *affected = VARIANT_FALSE;
+    return S_OK;
+  }
   HRESULT BeginFieldChange() override { return S_OK; }
   HRESULT RegisterFieldWindow(BSTR, HWND) override { return S_OK; }
   HRESULT SetChangeMode(LONG) override { return S_OK; }
+#undef FO_STORED_RESERVED
+
+ protected:
+  ~CFactoryStoredData() = default;
+};
+
+class CFactoryStoredObject : public CComVktObjectFO, public CFactoryStoredData, public IFactoryObjectSubtypes {
+ public:
+  // A new object with one reference.
+  static CFactoryStoredObject* Create();
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+  CLSID GetCLSID() override { return CLSID_FactoryStoredObject; }
+  // The loaded object takes its definition and fills its grid fields.
+  HRESULT OnAfterLoad(VARIANT id) override;
+
+  // ---- IFactoryObjectData ----------------------------------------------------------------------
+  HRESULT GetNumberingFormat(LONG* format) override;
+  HRESULT GetOwner(IUnknown** owner) override;
 
   // ---- IFactoryObjectSubtypes ------------------------------------------------------------------
-  FO_STORED_RESERVED(ReservedSt0)
-  FO_STORED_RESERVED(ReservedSt1)
-  FO_STORED_RESERVED(ReservedSt2)
-  // The positions of a subtype the object's definition shows; E_INVALIDARG for another subtype.
+  HRESULT ReservedSt0() override { return E_NOTIMPL; }
+  HRESULT ReservedSt1() override { return E_NOTIMPL; }
+  HRESULT ReservedSt2() override { return E_NOTIMPL; }
+  // The positions of the subtype; those of a subtype without a definition have no pages.
   HRESULT GetPositions(LONG subtypeId, IFactoryObjectPositions** positions) override;
-#undef FO_STORED_RESERVED
 
   // The definition of the subtype, kept alive with the object's definition; null when none shows it.
   std::shared_ptr<CFactoryObjectDefinition> FindSubtype(LONG subtypeId);

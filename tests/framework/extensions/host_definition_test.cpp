@@ -563,5 +563,23 @@ TEST_F(StoredObjectGrids, PositionsAreEditedStoredAndReopened) {
   });
 }
 
+// A grid without SQL shows nothing; one whose SQL fails keeps the object from loading, with the reason.
+TEST_F(StoredObjectGrids, AGridWithoutSqlIsEmptyAndABrokenOneFailsTheLoad) {
+  Plain()->Execute(kGridRows);
+  Plain()->Execute(
+      L"INSERT INTO fo_Pole (fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj) VALUES (2, 3, 4, 'Pusta', 14)");
+  Held obj(CFactoryStoredObject::Create());
+  ASSERT_EQ(S_OK, obj->Load(Factory(), _variant_t(5L)));
+  ASSERT_EQ(obj->GetDefinitions()->size(), 1u);
+  CFactoryObjectDefinition* definition = obj->GetDefinitions()->front().first.get();
+  auto* empty = dynamic_cast<IFactoryObjectFieldGrid*>(FindFieldByName(definition, L"Pusta").get());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->GetRecordset(), nullptr);
+
+  Plain()->Execute(L"UPDATE fo_Pole SET fop_Sql = 'SELECT brak FROM kh_Kontrahent' WHERE fop_Nazwa = 'Kontrahenci'");
+  Held broken(CFactoryStoredObject::Create());
+  EXPECT_TRUE(FAILED(broken->Load(Factory(), _variant_t(5L))));
+}
+
 }  // namespace
 }  // namespace fo_test
