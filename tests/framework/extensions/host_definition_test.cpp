@@ -543,6 +543,11 @@ TEST_F(StoredObjectGrids, PositionsAreEditedStoredAndReopened) {
         ASSERT_TRUE(UiGridSetCurrentCell(cells, editable.GetAppendRow(), 1));
         ASSERT_TRUE(UiGridType(cells, "dopisana"));
         ASSERT_TRUE(editable.TransferCurrentCell(TRUE)) << (driver.tips.empty() ? "" : driver.tips.back().text);
+        const ROWCOL last = editable.GetAppendRow();
+        ASSERT_TRUE(UiGridSetCurrentCell(cells, last, 1));
+        ASSERT_TRUE(UiGridType(cells, "do usunięcia"));
+        ASSERT_TRUE(editable.TransferCurrentCell(TRUE)) << (driver.tips.empty() ? "" : driver.tips.back().text);
+        ASSERT_TRUE(editable.OnDeleteRow(last));
         EXPECT_EQ(Texts(editable.OnGetRecordset(), L"fopz_Tekst"),
                   (std::vector<std::wstring>{L"inna zmieniona", L"dopisana"}));
       },
