@@ -76,6 +76,7 @@ struct CCustColCfg {
   std::string attributes;   // the cell control's attributes, "\n"-separated
   int controlWidth = 0;     // the cell control's width (0: the cell's)
   bool customized = false;  // set by the owner's customisation, not generated
+  bool secondColumn = false;  // shown in the second column set
 };
 
 // Column kinds: a date field as generated, a value list chosen from its texts, a check box, a date

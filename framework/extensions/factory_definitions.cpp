@@ -2,6 +2,7 @@
 
 #include <cwctype>
 #include <map>
+#include <set>
 
 #include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/factory_helpers.h"
@@ -117,6 +118,60 @@ class CRowSlownikField : public CRowSelectField, public IFactoryObjectFieldSlown
   LONG GetSlownikId() override { return row_.dictionary; }
 };
 
+// A list (kind 14) or editable grid (kind 15): the rows of its select SQL, whose "{filtr}" is computed
+// from the object's values as a select field's is. None until the object first requeries it, nor
+// without SQL.
+class CRowGridField : public CRowSelectField, public IFactoryObjectFieldGrid {
+ public:
+  using CRowSelectField::CRowSelectField;
+  std::wstring GetGridName() override { return row_.name; }
+  _RecordsetPtr GetRecordset() override { return recordset_; }
+  HRESULT Requery(IFactoryObjectData* data) override {
+    try {
+      recordset_ = row_.sql.empty() ? nullptr : OpenHostSelect(BuildSelectSql(this, data));
+      return S_OK;
+    } catch (const _com_error& e) {
+      return e.Error();
+    }
+  }
+  bool HasSummaryRow() override { return row_.summary; }
+
+ protected:
+  _RecordsetPtr recordset_;
+};
+
+// A subtype grid (kinds 16 and 17): the positions of its subtype that the object keeps, with the
+// subtype's definition (none when the rows name no subtype definition).
+class CRowSubtypeGridField : public CRowGridField, public IFactoryObjectFieldSubtypeGrid {
+ public:
+  CRowSubtypeGridField(CFactoryObjectDefinition* definition, FieldRow row,
+                       std::shared_ptr<CFactoryObjectDefinition> subtype)
+      : CRowGridField(definition, std::move(row)), subtype_(std::move(subtype)) {}
+  _RecordsetPtr GetRecordset() override { return recordset_; }
+  void AfterPositionChange() override {}
+  CFactoryObjectDefinition* GetSubtypeDefinition() override { return subtype_.get(); }
+  // The object's rows of the subtype again; without object data the rows held are kept.
+  HRESULT Requery(IFactoryObjectData* data) override {
+    if (!data) return S_OK;
+    try {
+      CComPtr<IFactoryObjectSubtypes> subtypes = QueryObjectInterface<IFactoryObjectSubtypes>(data);
+      if (!subtypes) _com_issue_error(E_NOINTERFACE);
+      CComPtr<IFactoryObjectPositions> positions;
+      HRESULT hr = subtypes->GetPositions(row_.subtype, &positions);
+      if (FAILED(hr)) _com_issue_error(hr);
+      auto* rows = dynamic_cast<IFactoryPositionRows*>(positions.p);
+      if (!rows) _com_issue_error(E_NOINTERFACE);
+      recordset_ = rows->GetRows();
+      return S_OK;
+    } catch (const _com_error& e) {
+      return e.Error();
+    }
+  }
+
+ private:
+  std::shared_ptr<CFactoryObjectDefinition> subtype_;
+};
+
 _RecordsetPtr SelectByCode(_Connection* connection, const wchar_t* sql, const _variant_t& key) {
   _CommandPtr command;
   HRESULT hr = command.CreateInstance(CLSID_AdoCommand);
@@ -131,8 +186,10 @@ _RecordsetPtr SelectByCode(_Connection* connection, const wchar_t* sql, const _v
   return command->Execute(nullptr, nullptr, LONG(adCmdText));
 }
 
+// subtypes: the subtypes whose definitions are being loaded, so that a subtype grid showing its own
+// subtype (or one that leads back to it) gets no definition rather than endless ones.
 std::shared_ptr<CFactoryObjectDefinition> LoadDefinition(_Connection* connection, const _variant_t& key,
-                                                         const wchar_t* where) {
+                                                         const wchar_t* where, std::set<LONG>& subtypes) {
   const std::wstring sql =
       std::wstring(
           L"SELECT fod_Id, fod_Kod, fod_Tytul, fod_Tryb, fod_FormatNumeracji, fod_IdPodtypu FROM fo_Definicja WHERE ") +
@@ -146,6 +203,8 @@ std::shared_ptr<CFactoryObjectDefinition> LoadDefinition(_Connection* connection
   definition->Mode = Long(head->GetCollect(_variant_t(3L)));
   definition->NumberingFormat = Long(head->GetCollect(_variant_t(4L)));
   definition->SubtypeId = Long(head->GetCollect(_variant_t(5L)));
+  // A subtype's positions are rows of fo_Pozycja.
+  if (definition->SubtypeId != 0) definition->KeyColumn = L"fopz_Id";
 
   std::map<LONG, std::shared_ptr<CFactoryObjectTabPage>> pages;
   _RecordsetPtr tabs = SelectByCode(
@@ -203,6 +262,20 @@ std::shared_ptr<CFactoryObjectDefinition> LoadDefinition(_Connection* connection
       case FO_TRAFNIK_DOK:
         field = std::make_shared<CRowLookupField>(definition.get(), std::move(row));
         break;
+      case FO_GRID:
+      case FO_EDIT_GRID:
+        field = std::make_shared<CRowGridField>(definition.get(), std::move(row));
+        break;
+      case FO_SUBTYPE_GRID:
+      case FO_SUBTYPE_EDIT_GRID: {
+        std::shared_ptr<CFactoryObjectDefinition> subtype;
+        if (row.subtype != 0 && subtypes.insert(row.subtype).second) {
+          subtype = LoadDefinition(connection, _variant_t(row.subtype), L"fod_IdPodtypu = ? ORDER BY fod_Id", subtypes);
+          subtypes.erase(row.subtype);
+        }
+        field = std::make_shared<CRowSubtypeGridField>(definition.get(), std::move(row), std::move(subtype));
+        break;
+      }
       case FO_SELECT:
       case FO_LINK:
       case FO_PERSONEL:
@@ -227,7 +300,14 @@ std::shared_ptr<CFactoryObjectDefinition> LoadDefinition(_Connection* connection
 
 std::shared_ptr<CFactoryObjectDefinition> LoadFactoryDefinition(_Connection* connection, const std::wstring& code) {
   if (!connection) _com_issue_error(E_POINTER);
-  return LoadDefinition(connection, _variant_t(code.c_str()), L"fod_Kod = ?");
+  std::set<LONG> subtypes;
+  return LoadDefinition(connection, _variant_t(code.c_str()), L"fod_Kod = ? ORDER BY fod_Id", subtypes);
+}
+
+std::shared_ptr<CFactoryObjectDefinition> LoadFactoryDefinition(_Connection* connection, LONG id) {
+  if (!connection) _com_issue_error(E_POINTER);
+  std::set<LONG> subtypes;
+  return LoadDefinition(connection, _variant_t(id), L"fod_Id = ?", subtypes);
 }
 
 std::wstring ResolveFilterColumns(const std::wstring& filter, IUnknown* objectData) {

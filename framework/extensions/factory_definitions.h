@@ -1,7 +1,10 @@
 // Definitions of definable objects as the host keeps them: rows of fo_Definicja, fo_Zakladka and
 // fo_Pole. Each row of fo_Pole becomes a field that offers the interfaces of its kind; a field's value
 // goes into its column of the object's main recordset, and its "{filtr}" condition names the object's
-// columns as :column, each replaced by the column's value written as a literal.
+// columns as :column, each replaced by the column's value written as a literal. A grid field shows the
+// rows of its select SQL (fop_Podsumowanie: with a summary row); a subtype grid field (fop_IdPodtypu)
+// shows the object's positions of that subtype, whose fields are the definition carrying the subtype
+// id in fod_IdPodtypu.
 #pragma once
 
 #include <memory>
@@ -12,6 +15,18 @@
 // The definition with the code, with its tab pages and fields (and the subtype definitions of its
 // subtype grids); null when there is none. Failures of the connection are raised as COM errors.
 std::shared_ptr<CFactoryObjectDefinition> LoadFactoryDefinition(_Connection* connection, const std::wstring& code);
+// The same by the definition's id.
+std::shared_ptr<CFactoryObjectDefinition> LoadFactoryDefinition(_Connection* connection, LONG id);
+
+// What the positions object of a subtype (IFactoryObjectPositions) of the host's definable objects also
+// offers: the rows a subtype grid shows, field 0 the position id. Reached by a checked cast.
+class IFactoryPositionRows {
+ public:
+  virtual _RecordsetPtr GetRows() = 0;
+
+ protected:
+  ~IFactoryPositionRows() = default;
+};
 
 // The filter text with every :column replaced by the literal of that column of the object's current
 // row (the object reached through its data interface); a name the row lacks raises its COM error.

@@ -690,10 +690,12 @@ void CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::CustomizeColumns(CMapCustGr
         field && std::find(std::begin(kShown), std::end(kShown), field->GetKind()) != std::end(kShown);
     if (!kindShown) {
       column.visible = false;
+      column.secondColumn = false;
       continue;
     }
     column.caption = _com_util::ToUtf8(field->GetColumnCaption());
     column.visible = field->GetGridDisplay() != 2;
+    column.secondColumn = field->GetGridDisplay() == 1;
     column.width = 50;
     if (field->GetKind() == FO_AMOUNT) column.format = szFormatCy0Dec;
   }

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include "framework/extensions/factory_definitions.h"
+#include "framework/extensions/factory_grid_dlg.h"
+#include "framework/extensions/factory_stored_object.h"
 #include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/factory_trafnik_dlg.h"
 #include "host/data/record_lookups.h"
 #include "host/data/sql_util.h"
 #include "host/host_instance.h"
 #include "morfalon/grid_wnd.h"
+#include "platform/grid/gxui.h"
 #include "tests/framework/extensions/fo_fixture.h"
 
 namespace fo_test {
@@ -136,6 +139,11 @@ TEST_F(HostDefinition, TheRowsOfADefinitionBecomeItsPagesAndFields) {
   for (LONG kind = 0; kind < FO_KIND_COUNT; ++kind) EXPECT_EQ(definition->AllFields[size_t(kind)]->GetKind(), kind);
   EXPECT_EQ(definition->TabPages[0]->Fields.size(), 10u);
   EXPECT_EQ(definition->SubtypeGridFields.size(), 2u);
+  for (LONG kind = FO_GRID; kind <= FO_SUBTYPE_EDIT_GRID; ++kind) {
+    IFactoryObjectField* field = definition->AllFields[size_t(kind)].get();
+    EXPECT_NE(dynamic_cast<IFactoryObjectFieldGrid*>(field), nullptr);
+    EXPECT_EQ(dynamic_cast<IFactoryObjectFieldSubtypeGrid*>(field) != nullptr, kind >= FO_SUBTYPE_GRID);
+  }
   EXPECT_NE(dynamic_cast<IFactoryObjectFieldLabel*>(FindFieldByName(definition.get(), L"Etykieta").get()), nullptr);
   EXPECT_NE(dynamic_cast<IFactoryObjectFieldSlownik*>(FindFieldByName(definition.get(), L"Slownik").get()), nullptr);
   EXPECT_EQ(LoadFactoryDefinition(Plain(), L"BRAK"), nullptr);
@@ -361,6 +369,221 @@ TEST_F(HostLookupFields, ALookupWithNothingToOfferChoosesNothing) {
     EXPECT_FALSE(Changed("Towar"));
   });
   EXPECT_EQ(Stored(L"foo_Towar").vt, VT_NULL);
+}
+
+
+// ---- grids of a stored object ----------------------------------------------------------------------
+// The definition "POZ" shows contractors in a list with a summary row, the positions of subtype 1 in a
+// list and those of subtype 2 in an editable grid; the subtypes' fields are their own definitions.
+constexpr const wchar_t* kGridRows =
+    LR"SQL(
+INSERT INTO fo_Definicja (fod_Id, fod_Kod, fod_Tytul, fod_IdPodtypu) VALUES
+  (2, 'POZ', 'Obiekt z pozycjami', 0), (3, 'POZ.1', 'Pozycja', 1), (4, 'POZ.2', 'Pozycja edytowalna', 2);
+INSERT INTO fo_Zakladka (foz_Id, foz_IdDefinicji, foz_Lp, foz_Nazwa) VALUES
+  (3, 2, 1, 'Listy'), (4, 3, 1, 'Pozycja'), (5, 4, 1, 'Pozycja');
+INSERT INTO fo_Pole (fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj, fop_Etykieta, fop_Kolumna, fop_Sql,
+  fop_Filtr, fop_IdPodtypu, fop_Podsumowanie, fop_TrybSiatki) VALUES
+  (2, 3, 1, 'Kontrahenci', 14, 'Kontrahenci:', NULL, 'SELECT kh_Id, kh_Nazwa FROM kh_Kontrahent WHERE {filtr} ORDER BY kh_Nazwa',
+     'kh_Nazwa <> :foo_Tekst', 0, 1, 0),
+  (2, 3, 2, 'Pozycje', 16, 'Pozycje:', NULL, NULL, NULL, 1, 0, 0),
+  (2, 3, 3, 'PozycjeEd', 17, 'Pozycje edytowalne:', NULL, NULL, NULL, 2, 0, 0),
+  (3, 4, 1, 'Opis', 0, 'Opis:', 'fopz_Tekst', NULL, NULL, 0, 0, 0),
+  (3, 4, 2, 'Kwota', 1, 'Kwota:', 'fopz_Kwota', NULL, NULL, 0, 0, 1),
+  (3, 4, 3, 'Numer', 9, 'Numer:', 'fopz_Lp', NULL, NULL, 0, 0, 0),
+  (4, 5, 1, 'Opis', 0, 'Opis:', 'fopz_Tekst', NULL, NULL, 0, 0, 0);
+INSERT INTO kh_Kontrahent (kh_Id, kh_Nazwa) VALUES (1, 'Kowalski i Syn'), (2, 'O''Brien'), (3, 'Kowalczyk');
+INSERT INTO fo_Obiekt (foo_Id, foo_IdDefinicji, foo_Tekst) VALUES (5, 2, 'O''Brien'), (6, 2, 'Inny');
+INSERT INTO fo_Pozycja (fopz_Id, fopz_IdObiektu, fopz_IdPodtypu, fopz_Lp, fopz_Tekst, fopz_Kwota) VALUES
+  (1, 5, 1, 1, 'pierwsza', 10), (2, 5, 1, 2, 'druga', 20), (3, 5, 2, 1, 'inna', NULL), (4, 6, 1, 1, 'cudza', 5);
+)SQL";
+
+class StoredObjectGrids : public HostDefinition {
+ protected:
+  struct Release {
+    void operator()(CFactoryStoredObject* object) const { object->Release(); }
+  };
+  using Held = std::unique_ptr<CFactoryStoredObject, Release>;
+
+  // Object 5 opened and edited in its dialog on the page of its grids; ok: the dialog ends with OK.
+  void Run(const std::function<void(CFactoryObjectPageBase& page)>& fn, bool ok = false) {
+    Held obj(CFactoryStoredObject::Create());
+    ASSERT_EQ(S_OK, obj->Load(Factory(), _variant_t(5L)));
+    ASSERT_EQ(S_OK, obj->BeginEdit());
+    dlg_test::TestPropertyDlg dlg(obj.get(), res.Handle());
+    auto& script = driver.OnDialog(610).Do([&](HWND) {
+      dlg.GetTab().SetActivePage(3);
+      fn(*dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0)));
+    });
+    if (ok)
+      script.Ok();
+    else
+      script.Cancel();
+    dlg.DoModal();
+    obj->EndEdit();
+    EXPECT_TRUE(driver.errors.empty()) << (driver.errors.empty() ? "" : driver.errors.front());
+  }
+  template <class T>
+  static T& Field(CFactoryObjectPageBase& page, size_t k) {
+    auto* dialog = dynamic_cast<T*>(page.GetFieldDialogs().at(k).get());
+    EXPECT_NE(dialog, nullptr);
+    return *dialog;
+  }
+  // The texts of a recordset's column, row by row.
+  static std::vector<std::wstring> Texts(_Recordset* rs, const wchar_t* column) {
+    std::vector<std::wstring> texts;
+    _RecordsetPtr rows = rs->Clone();
+    rows->PutFilter(rs->GetFilter());
+    for (; !rows->GetadoEOF(); rows->MoveNext()) texts.emplace_back(_bstr_t(rows->GetCollect(_variant_t(column))));
+    return texts;
+  }
+  std::vector<std::wstring> Stored(LONG subtype) {
+    std::vector<std::wstring> texts;
+    _RecordsetPtr rs = esf::host::QueryRecords(
+        Plain(), L"SELECT fopz_Tekst FROM fo_Pozycja WHERE fopz_IdObiektu = 5 AND fopz_IdPodtypu = ? ORDER BY fopz_Lp, fopz_Id",
+        {_variant_t(subtype)});
+    for (; !rs->GetadoEOF(); rs->MoveNext()) texts.emplace_back(_bstr_t(rs->GetCollect(_variant_t(0L))));
+    return texts;
+  }
+};
+
+TEST_F(StoredObjectGrids, TheRowsDeclareGridAndSubtypeFields) {
+  Plain()->Execute(kGridRows);
+  std::shared_ptr<CFactoryObjectDefinition> definition = LoadFactoryDefinition(Plain(), L"POZ");
+  ASSERT_NE(definition, nullptr);
+  auto* list = dynamic_cast<IFactoryObjectFieldGrid*>(FindFieldByName(definition.get(), L"Kontrahenci").get());
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->HasSummaryRow());
+  EXPECT_EQ(list->GetGridName(), L"Kontrahenci");
+  ASSERT_EQ(definition->SubtypeGridFields.size(), 2u);
+  auto* positions = dynamic_cast<IFactoryObjectFieldSubtypeGrid*>(definition->SubtypeGridFields[0].get());
+  ASSERT_NE(positions, nullptr);
+  EXPECT_FALSE(dynamic_cast<IFactoryObjectFieldGrid*>(positions)->HasSummaryRow());
+  CFactoryObjectDefinition* subtype = positions->GetSubtypeDefinition();
+  ASSERT_NE(subtype, nullptr);
+  EXPECT_EQ(subtype->SubtypeId, 1);
+  EXPECT_EQ(subtype->KeyColumn, L"fopz_Id");
+  EXPECT_EQ(FindFieldByColumn(subtype, L"fopz_Kwota")->GetGridDisplay(), 1);
+  // A subtype grid whose subtype is its own definition's gets no definition, not an endless one.
+  Plain()->Execute(
+      L"INSERT INTO fo_Pole (fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj, fop_IdPodtypu) "
+      L"VALUES (3, 4, 9, 'Petla', 16, 1)");
+  definition = LoadFactoryDefinition(Plain(), L"POZ");
+  subtype = dynamic_cast<IFactoryObjectFieldSubtypeGrid*>(definition->SubtypeGridFields[0].get())->GetSubtypeDefinition();
+  auto* loop = dynamic_cast<IFactoryObjectFieldSubtypeGrid*>(FindFieldByName(subtype, L"Petla").get());
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(loop->GetSubtypeDefinition(), nullptr);
+}
+
+TEST_F(StoredObjectGrids, EachGridShowsItsRows) {
+  Plain()->Execute(kGridRows);
+  Run([&](CFactoryObjectPageBase& page) {
+    ASSERT_EQ(page.GetFieldDialogs().size(), 3u);
+    // The object's text (O'Brien) is left out of the list by the filter, its quote doubled.
+    auto& list = Field<CFactoryObjectFieldGridDlg>(page, 0);
+    ASSERT_NE(list.GetContainer().GetRS(), nullptr);
+    EXPECT_EQ(Texts(list.GetContainer().GetRS(), L"kh_Nazwa"), (std::vector<std::wstring>{L"Kowalczyk", L"Kowalski i Syn"}));
+
+    auto& positions = Field<CFactoryObjectFieldSubtypeGridDlg>(page, 1);
+    _Recordset* rows = positions.GetContainer().GetRS();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(Texts(rows, L"fopz_Tekst"), (std::vector<std::wstring>{L"pierwsza", L"druga"}));
+    // Shown: the text, and the amount in the second column set; the number kind and the row's own
+    // columns are hidden.
+    const CMapCustGridCfg& cfg = positions.GetContainer().GetGridCfg();
+    std::vector<std::string> shown, second;
+    for (const CCustColCfg& column : cfg.columns) {
+      if (column.visible) shown.push_back(column.field);
+      if (column.secondColumn) second.push_back(column.field);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"fopz_Tekst", "fopz_Kwota"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"fopz_Kwota"}));
+
+    auto& editable = Field<CFactoryObjectFieldSubtypeEditGridDlg>(page, 2);
+    EXPECT_EQ(Texts(editable.GetSubtypeGrid().OnGetRecordset(), L"fopz_Tekst"), (std::vector<std::wstring>{L"inna"}));
+  });
+}
+
+// Positions added, changed and deleted through the list's links and their own dialogs, and in the cells
+// of the editable grid, are stored with the object in fo_Pozycja and shown again when it is reopened.
+TEST_F(StoredObjectGrids, PositionsAreEditedStoredAndReopened) {
+  Plain()->Execute(kGridRows);
+  driver.OnDialog(FO_IDD_POSITION)
+      .Do([&](HWND h) {
+        EXPECT_EQ(UiText(UiFindControl(h, FO_IDC_VALUE)), "");
+        EXPECT_TRUE(UiSetText(UiFindControl(h, FO_IDC_VALUE), "nowa"));
+      })
+      .Ok();
+  driver.OnDialog(FO_IDD_POSITION)
+      .Do([&](HWND h) {
+        EXPECT_EQ(UiText(UiFindControl(h, FO_IDC_VALUE)), "pierwsza");
+        EXPECT_TRUE(UiSetText(UiFindControl(h, FO_IDC_VALUE), "zmieniona"));
+      })
+      .Ok();
+  driver.OnDialog(FO_IDD_POSITION).Do([&](HWND h) { EXPECT_TRUE(UiSetText(UiFindControl(h, FO_IDC_VALUE), "porzucona")); }).Cancel();
+  Run(
+      [&](CFactoryObjectPageBase& page) {
+        auto& list = Field<CFactoryObjectFieldSubtypeGridDlg>(page, 1);
+        auto& grid = list.GetSubtypeGrid();
+        const ROWCOL first = grid.GetHeaderRows() + 1;
+        ASSERT_TRUE(UiClick(GetDlgItem(list.m_hWnd, FO_IDC_ADD_POSITION)));
+        ASSERT_TRUE(grid.SelectRowCol(first, 1));
+        ASSERT_TRUE(UiClick(GetDlgItem(list.m_hWnd, FO_IDC_EDIT_POSITION)));
+        // A cancelled dialog changes nothing.
+        ASSERT_TRUE(grid.SelectRowCol(first, 1));
+        ASSERT_TRUE(UiClick(GetDlgItem(list.m_hWnd, FO_IDC_EDIT_POSITION)));
+        ASSERT_TRUE(grid.SelectRowCol(first + 1, 1));
+        ASSERT_TRUE(UiClick(GetDlgItem(list.m_hWnd, FO_IDC_DELETE_POSITION)));
+        EXPECT_EQ(Texts(grid.OnGetRecordset(), L"fopz_Tekst"), (std::vector<std::wstring>{L"zmieniona", L"nowa"}));
+
+        auto& editable = Field<CFactoryObjectFieldSubtypeEditGridDlg>(page, 2).GetSubtypeGrid();
+        HWND cells = editable.m_hWnd;
+        ASSERT_TRUE(UiGridSetCurrentCell(cells, editable.GetHeaderRows() + 1, 1));
+        ASSERT_TRUE(UiGridType(cells, "inna zmieniona"));
+        ASSERT_TRUE(editable.TransferCurrentCell(TRUE)) << (driver.tips.empty() ? "" : driver.tips.back().text);
+        ASSERT_TRUE(UiGridSetCurrentCell(cells, editable.GetAppendRow(), 1));
+        ASSERT_TRUE(UiGridType(cells, "dopisana"));
+        ASSERT_TRUE(editable.TransferCurrentCell(TRUE)) << (driver.tips.empty() ? "" : driver.tips.back().text);
+        const ROWCOL last = editable.GetAppendRow();
+        ASSERT_TRUE(UiGridSetCurrentCell(cells, last, 1));
+        ASSERT_TRUE(UiGridType(cells, "do usunięcia"));
+        ASSERT_TRUE(editable.TransferCurrentCell(TRUE)) << (driver.tips.empty() ? "" : driver.tips.back().text);
+        ASSERT_TRUE(editable.OnDeleteRow(last));
+        EXPECT_EQ(Texts(editable.OnGetRecordset(), L"fopz_Tekst"),
+                  (std::vector<std::wstring>{L"inna zmieniona", L"dopisana"}));
+      },
+      true);
+  EXPECT_EQ(driver.dialogs.size(), 4u);
+  EXPECT_EQ(Stored(1), (std::vector<std::wstring>{L"zmieniona", L"nowa"}));
+  EXPECT_EQ(Stored(2), (std::vector<std::wstring>{L"inna zmieniona", L"dopisana"}));
+  // Another object's position is left alone.
+  EXPECT_EQ(esf::host::QueryValue(Plain(), L"SELECT fopz_Tekst FROM fo_Pozycja WHERE fopz_Id = 4"), _variant_t(L"cudza"));
+
+  Run([&](CFactoryObjectPageBase& page) {
+    auto& list = Field<CFactoryObjectFieldSubtypeGridDlg>(page, 1);
+    EXPECT_EQ(Texts(list.GetSubtypeGrid().OnGetRecordset(), L"fopz_Tekst"),
+              (std::vector<std::wstring>{L"zmieniona", L"nowa"}));
+    auto& editable = Field<CFactoryObjectFieldSubtypeEditGridDlg>(page, 2);
+    EXPECT_EQ(Texts(editable.GetSubtypeGrid().OnGetRecordset(), L"fopz_Tekst"),
+              (std::vector<std::wstring>{L"inna zmieniona", L"dopisana"}));
+  });
+}
+
+// A grid without SQL shows nothing; one whose SQL fails keeps the object from loading, with the reason.
+TEST_F(StoredObjectGrids, AGridWithoutSqlIsEmptyAndABrokenOneFailsTheLoad) {
+  Plain()->Execute(kGridRows);
+  Plain()->Execute(
+      L"INSERT INTO fo_Pole (fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj) VALUES (2, 3, 4, 'Pusta', 14)");
+  Held obj(CFactoryStoredObject::Create());
+  ASSERT_EQ(S_OK, obj->Load(Factory(), _variant_t(5L)));
+  ASSERT_EQ(obj->GetDefinitions()->size(), 1u);
+  CFactoryObjectDefinition* definition = obj->GetDefinitions()->front().first.get();
+  auto* empty = dynamic_cast<IFactoryObjectFieldGrid*>(FindFieldByName(definition, L"Pusta").get());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->GetRecordset(), nullptr);
+
+  Plain()->Execute(L"UPDATE fo_Pole SET fop_Sql = 'SELECT brak FROM kh_Kontrahent' WHERE fop_Nazwa = 'Kontrahenci'");
+  Held broken(CFactoryStoredObject::Create());
+  EXPECT_TRUE(FAILED(broken->Load(Factory(), _variant_t(5L))));
 }
 
 }  // namespace
