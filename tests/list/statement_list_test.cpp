@@ -5,7 +5,6 @@
 
 #include "editing/element_dialog.h"
 #include "framework/module/rt_base.h"
-#include "platform/mfc/oledate.h"
 #include "platform/mfc/ui_actions.h"
 #include "statement/header.h"
 #include "tests/list/list_fixture.h"
@@ -111,32 +110,20 @@ TEST_F(ListFixture, CommandsFollowTheStateOfTheStatementAndItsPart) {
     bool computed, elementApproved;
     std::vector<std::pair<UINT, int>> states;
   };
+  // With no statement every command of a statement or of a part is off.
+  std::vector<std::pair<UINT, int>> none;
+  for (UINT id = 13313; id <= 13318; ++id) none.emplace_back(id, 0);
+  for (UINT id = 16574; id <= 16592; ++id)
+    if (id != 16582 && (id < 16586 || id > 16590)) none.emplace_back(id, 0);
   const Case cases[] = {
-      {"no statement",
-       kNoStatement,
-       1,
-       false,
-       false,
-       {{13313, 0}, {13314, 0}, {13315, 0}, {13316, 0}, {13317, 0}, {13318, 0}, {16574, 0}, {16575, 0}, {16576, 0},
-        {16577, 0}, {16578, 0}, {16579, 0}, {16580, 0}, {16581, 0}, {16583, 0}, {16584, 0}, {16585, 0}, {16591, 0},
-        {16592, 0}}},
+      {"no statement", kNoStatement, 1, false, false, none},
       // Parts 1, 3 and 5 chosen; the current part is the Bilans.
-      {"new",
-       0,
-       1,
-       false,
-       false,
-       {{16583, 1}, {16584, 0}, {16580, 0}, {16581, 0}, {16585, 0}, {16591, 0}, {13313, 0}, {13314, 1}, {13315, 0},
-        {13316, 1}, {13317, 0}, {13318, 1}, {16578, 0}, {16579, 0}, {16592, 0}, {16593, 1}, {16574, 1}, {16575, 1},
-        {16576, 1}, {16577, 1}}},
+      {"new", 0, 1, false, false, {{16583, 1}, {16584, 0}, {16580, 0}, {16581, 0}, {16585, 0}, {16591, 0}, {13313, 0},
+                                   {13314, 1}, {13315, 0}, {13316, 1}, {13317, 0}, {13318, 1}, {16578, 0}, {16579, 0},
+                                   {16592, 0}, {16593, 1}, {16574, 1}, {16575, 1}, {16576, 1}, {16577, 1}}},
       {"computed part", 0, 1, true, false, {{16583, 1}, {16584, 0}, {16578, 1}, {16579, 0}, {16592, 1}}},
       {"approved part", 0, 1, true, true, {{16578, 0}, {16579, 1}, {16592, 1}}},
-      {"approved for KRS",
-       1,
-       0,
-       true,
-       true,
-       {{16583, 0}, {16584, 1}, {16580, 1}, {16581, 1}, {16585, 1}, {16591, 0}}},
+      {"approved for KRS", 1, 0, true, true, {{16583, 0}, {16584, 1}, {16580, 1}, {16581, 1}, {16585, 1}, {16591, 0}}},
       {"approved for KAS", 1, 1, true, true, {{16591, 1}, {16585, 1}}},
       // An approval flag that cannot be read counts as not approved, and neither approval item is offered.
       {"unreadable approval",
@@ -178,9 +165,8 @@ TEST_F(ListFixture, ARefusedRightStopsTheCommandWithTheHostsTip) {
   const struct {
     UINT command;
     LONG right;
-  } cases[] = {{16583, 5305}, {16584, 5306}, {16580, 5307}, {16581, 5307}, {13314, 5308}, {16574, 5308},
-               {16575, 5309}, {16576, 5310}, {16577, 5311}, {16578, 5312}, {16579, 5313}, {16582, 5316},
-               {16592, 5317}, {16593, 5317}};
+  } cases[] = {{16583, 5305}, {16584, 5306}, {16580, 5307}, {16581, 5307}, {13314, 5308}, {16574, 5308}, {16575, 5309},
+               {16576, 5310}, {16577, 5311}, {16578, 5312}, {16579, 5313}, {16582, 5316}, {16592, 5317}, {16593, 5317}};
   for (const auto& c : cases) {
     Tips();
     Run(c.command);
@@ -432,29 +418,26 @@ TEST_F(ListFixture, TheLockColumnMarksStatementsEndingByTheAccountingLockDate) {
     const wchar_t* end;
     LONG locked;
   } cases[] = {{L"2020-06-29 00:00:00", 1}, {L"2020-06-30 00:00:00", 1}, {L"2020-07-01 00:00:00", 0}};
+  std::vector<LONG> ids;
   for (const auto& c : cases) {
-    const LONG id = InsertHeader(L"Sprawozdanie");
-    Exec(L"UPDATE es_SprawozdanieFinNaglowek SET sfn_OkresDo = '" + std::wstring(c.end) +
-         L"' WHERE sfn_Id = " + std::to_wstring(id));
+    ids.push_back(InsertHeader(L"Sprawozdanie"));
+    Exec(L"UPDATE es_SprawozdanieFinNaglowek SET sfn_OkresDo = '" + std::wstring(c.end) + L"' WHERE sfn_Id = " +
+         std::to_wstring(ids.back()));
   }
   // The host's lock date, as its sessions see it.
   Exec(L"UPDATE bl_Blokada SET bl_BlokadaKlv = '2020-06-30 00:00:00'");
   ASSERT_EQ(S_OK, db_->RefreshSessions());
   ASSERT_NE(nullptr, Open());
   CBaseGrid* grid = View()->GetUpperContainer().GetGrid();
-  ASSERT_EQ(3, Rows(View()->GetUpperContainer()));
-  for (ROWCOL row = 1; row <= 3; ++row) {
-    const _variant_t end = grid->GetValueFromRow(grid->GetHeaderRows() + row, _variant_t(L"sfn_OkresDo"));
-    const COleDateTime day(end);
-    const LONG expected = day.GetDay() == 1 ? 0 : 1;
-    EXPECT_EQ(expected, LONG(grid->GetValueFromRow(grid->GetHeaderRows() + row, _variant_t(L"Blokada")))) << row;
-  }
+  const auto locked = [&](LONG id) {
+    return LONG(grid->GetValueFromRow(grid->FindRowByID(_variant_t(id)), _variant_t(L"Blokada")));
+  };
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(cases[i].locked, locked(ids[i])) << i;
   // Without a lock date nothing is locked.
   Exec(L"UPDATE bl_Blokada SET bl_BlokadaKlv = NULL");
   ASSERT_EQ(S_OK, db_->RefreshSessions());
   View()->RefreshGrids();
-  for (ROWCOL row = 1; row <= 3; ++row)
-    EXPECT_EQ(0, LONG(grid->GetValueFromRow(grid->GetHeaderRows() + row, _variant_t(L"Blokada")))) << row;
+  for (LONG id : ids) EXPECT_EQ(0, locked(id)) << id;
 }
 
 TEST_F(ListFixture, EachListHangsItsOwnMenuIntoItsContextMenu) {
@@ -463,7 +446,8 @@ TEST_F(ListFixture, EachListHangsItsOwnMenuIntoItsContextMenu) {
     LONG subView;
     const char* title;  // null: nothing is added
     UINT first;
-  } cases[] = {{ESF_SUBVIEW_HEADERS, "e-&Sprawozdanie", 13312}, {ESF_SUBVIEW_ELEMENTS, "&Element", 16574}, {7, nullptr, 0}};
+  } cases[] = {
+      {ESF_SUBVIEW_HEADERS, "e-&Sprawozdanie", 13312}, {ESF_SUBVIEW_ELEMENTS, "&Element", 16574}, {7, nullptr, 0}};
   AFX_MANAGE_STATE(VktModuleState());
   for (const auto& c : cases) {
     HMENU menu = CreatePopupMenu();
