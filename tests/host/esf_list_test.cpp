@@ -102,6 +102,16 @@ TEST_F(EsfListTest, SendingCommandsRunTheListsWindows) {
   EXPECT_EQ(2, Run({"sign", "1", "2"}));
 }
 
+TEST_F(EsfListTest, EditOpensTheStatementsWindowAndSavesItsChange) {
+  ASSERT_EQ(0, Run({"edit", "1", "--dialog", "7000:set=154=Sprawozdanie poprawione,ok"})) << out_.str() << err_.str();
+  EXPECT_TRUE(Said("edit: done")) << out_.str();
+  ASSERT_EQ(0, Run({"list"}));
+  EXPECT_TRUE(Said("Sprawozdanie poprawione")) << out_.str();
+  // Closed without saving: nothing changes.
+  EXPECT_EQ(1, Run({"edit", "1", "--dialog", "7000:cancel"}));
+  EXPECT_TRUE(Said("edit: nothing changed")) << out_.str();
+}
+
 TEST_F(EsfListTest, AComputedPartIsNotComputedAgain) {
   EXPECT_EQ(1, Run({"compute", "1", "1"}));
   EXPECT_NE(std::string::npos, out_.str().find("Element sprawozdania już został wyliczony.")) << out_.str();
