@@ -4,6 +4,7 @@
 #include "list/element_type_dlg.h"
 #include "platform/com/stream.h"
 #include "platform/mfc/ui_actions.h"
+#include "tests/framework/services/delegating_instance.h"
 #include "tests/list/list_fixture.h"
 
 namespace {
@@ -58,37 +59,22 @@ std::string Written(CSprawozdaniaFinansoweFilterDlg& bar) {
 
 // A host that gives neither a period nor a fiscal year, with or without the calendar-year switch;
 // everything else is the real host's.
-class ContextlessHost : public IVktInstance, public IHostCalendarYears {
+class ContextlessHost : public esf_test::DelegatingInstance, public IHostCalendarYears {
  public:
-  ContextlessHost(IVktInstance* inner, bool calendar) : inner_(inner), calendar_(calendar) {}
+  ContextlessHost(IVktInstance* inner, bool calendar) : DelegatingInstance(inner), calendar_(calendar) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IVktInstance) *ppv = static_cast<IVktInstance*>(this);
-    if (riid == IID_IHostCalendarYears && calendar_) *ppv = static_cast<IHostCalendarYears*>(this);
-    if (*ppv) return S_OK;
+    if (riid == IID_IHostCalendarYears && calendar_) {
+      *ppv = static_cast<IHostCalendarYears*>(this);
+      return S_OK;
+    }
     if (riid == IID_IHostPeriod || riid == IID_IHostFiscalYear || riid == IID_IHostCalendarYears) return E_NOINTERFACE;
-    return inner_->QueryInterface(riid, ppv);
+    return DelegatingInstance::QueryInterface(riid, ppv);
   }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
-  HRESULT RightCheck(LONG r, BSTR* i) override { return inner_->RightCheck(r, i); }
-  HRESULT RefreshAllServices(REFCLSID c, tagRefreshType k, VARIANT v) override {
-    return inner_->RefreshAllServices(c, k, v);
-  }
-  HRESULT GetParam(LONG n, IUnknown** v) override { return inner_->GetParam(n, v); }
-  HRESULT GetParamFromDb(LONG n, IUnknown** v) override { return inner_->GetParamFromDb(n, v); }
-  HRESULT GetParamFromDbEx(LONG n, VARIANT c, VARIANT e, IUnknown** v) override {
-    return inner_->GetParamFromDbEx(n, c, e, v);
-  }
-  HRESULT ShowInfoTip(BSTR t, BSTR x, HWND w) override { return inner_->ShowInfoTip(t, x, w); }
-  HRESULT ShowInfoTipEx(BSTR t, BSTR x, BSTR g, HWND w) override { return inner_->ShowInfoTipEx(t, x, g, w); }
-  HRESULT SetLastTriggerError(BSTR t) override { return inner_->SetLastTriggerError(t); }
-  HRESULT RightShowTip(LONG r, HWND w) override { return inner_->RightShowTip(r, w); }
-  HRESULT GetConfigNode(BSTR x, IXMLDOMNode** n) override { return inner_->GetConfigNode(x, n); }
-  HRESULT IsServiceBanned(BSTR p) override { return inner_->IsServiceBanned(p); }
 
  private:
-  IVktInstance* inner_;
   bool calendar_;
 };
 
