@@ -233,6 +233,20 @@ std::string ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id
         {_variant_t(LONG(id))});
     return row.vt == VT_BSTR ? _com_util::ToUtf8(row.bstrVal) : std::string();
   }
+  // An edit changes the statement's row, if anything: a window closed without saving leaves it as it was.
+  if (std::string(verb.name) == "edit") {
+    std::string text;
+    _RecordsetPtr row = esf::host::QueryRecords(
+        db.Plain(), L"SELECT * FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(LONG(id))});
+    FieldsPtr fields = row->GetFields();
+    for (LONG i = 0; !row->GetadoEOF() && i < fields->GetCount(); ++i) {
+      _variant_t value = fields->GetItem(_variant_t(i))->GetValue();
+      if (value.vt != VT_NULL && SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR)))
+        text += _com_util::ToUtf8(value.bstrVal);
+      text += '\x1f';
+    }
+    return text;
+  }
   return std::to_string(ListCount(db, verb, id, part, file));
 }
 
@@ -328,7 +342,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   SetErrorInfo(0, nullptr);
   const HRESULT hr = session.frame->RunCommand(verb->command + UINT(part));
   const std::string after = ListState(*session.db, *verb, id, part, file);
-  const bool changed = std::string(verb->name) == "edit" ? SUCCEEDED(hr) : after != before;
+  const bool changed = after != before;
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   out << verb->name << (changed ? ": done" : ": nothing changed") << "\n";
   return changed ? 0 : 1;

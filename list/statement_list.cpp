@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "framework/objects/error_info.h"
+#include "framework/objects/sql_scalar.h"
 #include "list/element_type_dlg.h"
+#include "morfalon/rt_instance.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/dialog.h"
@@ -291,8 +293,11 @@ void CSprawozdaniaFinansoweSvcView::AppendContextMenu(LONG subViewId, HMENU menu
   HMENU loaded = LoadMenu(AfxGetResourceHandle(), menuId);
   if (!loaded) return;
   if (HMENU popup = GetSubMenu(loaded, 0)) {
+    // The popup keeps its own title ("e-&Sprawozdanie", "&Element").
+    char title[128] = {};
+    GetMenuString(loaded, 0, title, int(sizeof title), MF_BYPOSITION);
     RemoveMenu(loaded, 0, MF_BYPOSITION);
-    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), kCaption);
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), title);
   }
   DestroyMenu(loaded);
 }
@@ -354,6 +359,7 @@ void CSprawozdaniaFinansoweSvcView::RebuildElementList() {
   }
   if (FAILED(hr)) _com_issue_error(hr);
   m_parts = parts;
+  m_partsHeader = IsInt(id) ? id : _variant_t();
   m_lower.ReplaceMainRecordset(parts, FALSE);
   m_lower.Refresh();
   if (CBaseGrid* grid = m_lower.GetGrid(); grid && grid->m_hWnd) {
@@ -371,19 +377,44 @@ int CSprawozdaniaFinansoweSvcView::OnObjectChanged(REFCLSID clsid, tagRefreshTyp
   int result = 0;
   if (clsid == CLSID_CoSprawozdanieFinElement) {
     // An element's notice carries the element's id, never a header's: its statement's row is read
-    // again instead.
-    _variant_t header = HeaderValue(L"sfn_Id");
+    // again instead, or every row when that statement is not known.
     if (CBaseGrid* grid = m_upper.GetGrid(); grid && grid->m_hWnd && m_pService && m_pService->IsActive()) {
-      if (type == rhtRefresh || !IsInt(header))
-        m_upper.RefreshGrid();
-      else
+      const _variant_t header = type == rhtRefresh ? _variant_t() : ElementHeader(context);
+      if (IsInt(header))
         grid->PostEdit(header);
+      else
+        m_upper.RefreshGrid();
     }
   } else {
     result = CVktSplitGridView::OnObjectChanged(clsid, type, context);
   }
   RebuildElementList();
   return result;
+}
+
+_variant_t CSprawozdaniaFinansoweSvcView::ElementHeader(const VARIANT& element) {
+  const _variant_t id(element);
+  if (!IsInt(id)) return _variant_t();
+  try {
+    CComPtr<IUnknown> connection = CRtInstance::GetConnectionSelect();
+    if (connection) {
+      CSqlScalarCommand query;
+      query.Init(connection, adInteger, 4);
+      query.AddInputParameter(adInteger, 4, _variant_t(LONG(id)));
+      const _variant_t header =
+          query.Execute(L"SELECT ?=sfe_IdNaglowka FROM es_SprawozdanieFinElement WHERE sfe_Id = ?");
+      if (IsInt(header)) return header;
+    }
+  } catch (const _com_error&) {
+  }
+  // A deleted element's row is gone; it may still be a part the list shows.
+  if (!IsInt(m_partsHeader) || !m_parts || m_parts->GetState() != adStateOpen) return _variant_t();
+  _RecordsetPtr walk = m_parts->Clone(adLockReadOnly);
+  for (; !walk->GetadoEOF(); walk->MoveNext()) {
+    const _variant_t part = walk->GetCollect(kKindIdElementu);
+    if (IsInt(part) && LONG(part) == LONG(id)) return m_partsHeader;
+  }
+  return _variant_t();
 }
 
 BOOL CSprawozdaniaFinansoweSvcView::PreTranslateMessage(MSG* message) {
@@ -553,6 +584,8 @@ HRESULT CSprawozdaniaFinansoweSvcView::Compute(UINT id, VARIANT* newId) {
       if (FAILED(hr)) _com_issue_error(hr);
       _RecordsetPtr recordset;
       hr = source->Wylicz(sourceId, &recordset);
+      // A failure of the books is the user's to see, with the host's text.
+      if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, source, IID_ISprawozdanieZrodlo);
       if (hr != S_OK) return hr;
       param->put_IdZrodla(_variant_t(sourceId));
       param->put_Zrodlo(recordset);

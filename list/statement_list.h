@@ -169,6 +169,8 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   bool RightGranted(LONG right);
   // The statement's approval flag: 1 approved, 0 not, -1 unreadable.
   int StatementApproved();
+  // The id of the element's statement; empty when it is not known.
+  _variant_t ElementHeader(const VARIANT& element);
 
   // The header container's listener that rebuilds the element list after the headers were read.
   class CRebuildOnRefresh : public CGridEvents {
@@ -186,6 +188,7 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   HACCEL m_hElementAccel = nullptr;
   CRebuildOnRefresh m_rebuild{this};
   _RecordsetPtr m_parts;
+  _variant_t m_partsHeader;  // the statement whose parts m_parts holds
   bool m_bContextShown = false;
 };
 

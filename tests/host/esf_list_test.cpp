@@ -102,9 +102,41 @@ TEST_F(EsfListTest, SendingCommandsRunTheListsWindows) {
   EXPECT_EQ(2, Run({"sign", "1", "2"}));
 }
 
+TEST_F(EsfListTest, EditOpensTheStatementsWindowAndSavesItsChange) {
+  ASSERT_EQ(0, Run({"edit", "1", "--dialog", "7000:set=154=Sprawozdanie poprawione,ok"})) << out_.str() << err_.str();
+  EXPECT_TRUE(Said("edit: done")) << out_.str();
+  ASSERT_EQ(0, Run({"list"}));
+  EXPECT_TRUE(Said("Sprawozdanie poprawione")) << out_.str();
+  // Closed without saving: nothing changes.
+  EXPECT_EQ(1, Run({"edit", "1", "--dialog", "7000:cancel"}));
+  EXPECT_TRUE(Said("edit: nothing changed")) << out_.str();
+}
+
 TEST_F(EsfListTest, AComputedPartIsNotComputedAgain) {
   EXPECT_EQ(1, Run({"compute", "1", "1"}));
   EXPECT_NE(std::string::npos, out_.str().find("Element sprawozdania już został wyliczony.")) << out_.str();
+}
+
+// A definition of the books whose formula no longer reads: the part is not computed, and the list says why
+// in the source's words.
+TEST_F(EsfListTest, AFailureOfTheBooksIsShownWithItsReason) {
+  const std::string examples = std::string(ESF_SOURCE_DIR) + "/examples/";
+  for (const char* file : {"ledger-2025.csv", "definitions-inna-1-2.csv"})
+    ASSERT_EQ(0, Run({"ledger", examples + file})) << err_.str();
+  {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    esf::host::ExecuteSql(db->Plain(), L"DELETE FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1");
+    esf::host::ExecuteSql(db->Plain(),
+                          L"UPDATE es_SprawozdanieFinNaglowek SET sfn_IdRoku = (SELECT robr_Id FROM "
+                          L"pd_RokObrotowy WHERE robr_Biezacy = 1)");
+    esf::host::ExecuteSql(db->Plain(),
+                          L"UPDATE sf_Pozycja SET sfp_Formula = 'S(010*' WHERE sfp_Lp = 2 AND sfp_IdSprawozdania = "
+                          L"(SELECT sf_Id FROM sf_Sprawozdanie WHERE sf_Nazwa = 'Bilans - jednostka inna')");
+  }
+  EXPECT_EQ(1, Run({"compute", "1", "1", "--dialog", "26235:pick=3008=Bilans - jednostka inna,ok"}));
+  EXPECT_TRUE(Said("Position 2 of the host statement definition \"Bilans - jednostka inna\"")) << out_.str();
+  EXPECT_TRUE(Said("compute: nothing changed")) << out_.str();
 }
 
 TEST_F(EsfListTest, BadCommandLinesAndMissingStatements) {

@@ -98,6 +98,17 @@ class ListFixture : public esf_test::ServiceFixture {
     return handled ? (enabled ? 1 : 0) : -1;
   }
   void Run(UINT id) { frame_->RunCommand(id); }
+  HWND HeaderGrid() { return View()->GetUpperContainer().GetGrid()->m_hWnd; }
+  HWND ElementGrid() { return View()->GetLowerContainer().GetGrid()->m_hWnd; }
+  // The window the last tip was shown at.
+  HWND LastTipAnchor() const { return driver_.tips.empty() ? nullptr : driver_.tips.back().anchor; }
+  // Imports the repository's example statement through the list and makes it current.
+  void ImportExample() {
+    driver_.AnswerFileDialog(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml");
+    driver_.OnDialog(7000).Ok();
+    Run(16582);
+    ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1)) << ::testing::PrintToString(driver_.errors);
+  }
   // The texts of the tips shown since the last call.
   std::vector<std::string> Tips() {
     std::vector<std::string> out;

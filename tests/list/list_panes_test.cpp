@@ -4,6 +4,7 @@
 #include "list/element_type_dlg.h"
 #include "platform/com/stream.h"
 #include "platform/mfc/ui_actions.h"
+#include "tests/framework/services/delegating_instance.h"
 #include "tests/list/list_fixture.h"
 
 namespace {
@@ -55,6 +56,27 @@ std::string Written(CSprawozdaniaFinansoweFilterDlg& bar) {
   stream->Read(bytes.data(), ULONG(bytes.size()), nullptr);
   return bytes;
 }
+
+// A host that gives neither a period nor a fiscal year, with or without the calendar-year switch;
+// everything else is the real host's.
+class ContextlessHost : public esf_test::DelegatingInstance, public IHostCalendarYears {
+ public:
+  ContextlessHost(IVktInstance* inner, bool calendar) : DelegatingInstance(inner), calendar_(calendar) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    if (riid == IID_IHostCalendarYears && calendar_) {
+      *ppv = static_cast<IHostCalendarYears*>(this);
+      return S_OK;
+    }
+    if (riid == IID_IHostPeriod || riid == IID_IHostFiscalYear || riid == IID_IHostCalendarYears) return E_NOINTERFACE;
+    return DelegatingInstance::QueryInterface(riid, ppv);
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+
+ private:
+  bool calendar_;
+};
 
 TEST_F(ListFixture, TheFilterBarsChoicesMakeTheWhereText) {
   ASSERT_NE(nullptr, Open());
@@ -138,6 +160,39 @@ TEST_F(ListFixture, TheFilterBarsPeriodsAndTheirTexts) {
   EXPECT_EQ(std::string("od 2018-02-03 do 2018-04-05"), bar.GetPeriodText().str());
 }
 
+TEST_F(ListFixture, WithoutAHostContextTheBarOffersCalendarYears) {
+  ASSERT_NE(nullptr, Open());
+  const struct {
+    bool calendar;
+    LONG periodAfterLoading;  // of a stored "current period"
+    const char* text;
+  } cases[] = {{false, ESF_PERIOD_CURRENT, "bieżący okres"}, {true, ESF_PERIOD_CURRENT_YEAR, "z roku 2021"}};
+  for (const auto& c : cases) {
+    ContextlessHost host(static_cast<IVktInstance*>(host_.get()), c.calendar);
+    AFX_MANAGE_STATE(VktModuleState());
+    CSprawozdaniaFinansoweFilterDlg bar(&host);
+    // The current calendar year by default (today is 2021-03-15).
+    EXPECT_EQ(ESF_PERIOD_CURRENT_YEAR, bar.GetPeriodChoice());
+    EXPECT_EQ(std::string("sfn_OkresOd <= '2021-12-31 00:00:00' AND sfn_OkresDo >= '2021-01-01 00:00:00'"),
+              bar.GetWhere().str());
+    ASSERT_TRUE(bar.Create(7015, View()));
+    bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_CURRENT, 0, 0, 0, 0, -2, -2})));
+    bar.LoadData();
+    EXPECT_EQ(c.periodAfterLoading, bar.GetPeriodChoice()) << c.calendar;
+    EXPECT_EQ(std::string(c.text), bar.GetPeriodText().str()) << c.calendar;
+    const std::vector<std::string> items = UiItems(bar.GetDlgItem(3005)->m_hWnd);
+    ASSERT_EQ(19u, items.size());
+    EXPECT_EQ((std::vector<std::string>{"nieokreślony", "", "poprzedni rok", "bieżący rok", "", "z zakresu", ""}),
+              std::vector<std::string>(items.begin(), items.begin() + 7));
+    // "nieokreślony" leaves the period out: with both statuses "(dowolne)" nothing is left.
+    bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_UNDEFINED, 0, 0, 0, 0, -2, -2})));
+    EXPECT_EQ(std::string(""), bar.GetWhere().str());
+    bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_UNDEFINED, 0, 0, 0, 0, 1, -2})));
+    EXPECT_EQ(std::string("sfn_Zatwierdzony = 1"), bar.GetWhere().str());
+    bar.DestroyWindow();
+  }
+}
+
 TEST_F(ListFixture, ChangingTheFiscalYearFiltersTheListAgainWithoutAQuestion) {
   InsertHeader(L"Za 2020");
   ASSERT_NE(nullptr, Open());
@@ -155,14 +210,41 @@ TEST_F(ListFixture, AnElementsNoticeReadsItsStatementsRowAgain) {
   const LONG element = InsertElement(second, 1);
   ASSERT_EQ(element, first);  // an element id that is also another header's id
   ASSERT_NE(nullptr, Open());
+  CBaseGrid* headers = View()->GetUpperContainer().GetGrid();
+  CBaseGrid* parts = View()->GetLowerContainer().GetGrid();
+  const auto name = [&](LONG id) {
+    return CGXAdoGrid::ValueToText(
+               headers->GetValueFromRow(headers->FindRowByID(_variant_t(id)), _variant_t(L"sfn_Nazwa")))
+        .str();
+  };
+  const auto rename = [&](LONG id, const std::wstring& to) {
+    Exec(L"UPDATE es_SprawozdanieFinNaglowek SET sfn_Nazwa = '" + to + L"' WHERE sfn_Id = " + std::to_wstring(id));
+  };
   ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 2));
-  EXPECT_EQ(0, Rows(View()->GetLowerContainer()) == 1 ? 0 : 1);
+  ASSERT_EQ(second, LONG(headers->GetID()));
   Exec(L"UPDATE es_SprawozdanieFinElement SET sfe_Zatwierdzony = 1");
   host_->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, _variant_t(element));
   // The current statement stays current, and its parts show the change.
-  EXPECT_EQ(second, LONG(View()->GetUpperContainer().GetGrid()->GetID()));
-  CBaseGrid* parts = View()->GetLowerContainer().GetGrid();
+  EXPECT_EQ(second, LONG(headers->GetID()));
   EXPECT_TRUE(bool(parts->GetValueFromRow(parts->GetHeaderRows() + 1, _variant_t(L"Zatwierdzony"))));
+
+  // Another statement is current: the element's own statement is read again and becomes current, with
+  // its parts.
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  rename(second, L"Drugie 2");
+  host_->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, _variant_t(element));
+  EXPECT_EQ(second, LONG(headers->GetID()));
+  EXPECT_EQ("Drugie 2", name(second));
+  EXPECT_TRUE(bool(parts->GetValueFromRow(parts->GetHeaderRows() + 1, _variant_t(L"Wyliczony"))));
+
+  // A deleted element's row is gone, but the list knows the statement it showed it in.
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 2));
+  rename(second, L"Drugie 3");
+  Exec(L"DELETE FROM es_SprawozdanieFinElement");
+  host_->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostDelete, _variant_t(element));
+  EXPECT_EQ(second, LONG(headers->GetID()));
+  EXPECT_EQ("Drugie 3", name(second));
+  EXPECT_FALSE(bool(parts->GetValueFromRow(parts->GetHeaderRows() + 1, _variant_t(L"Wyliczony"))));
 }
 
 // ---- the element type choice ----------------------------------------------------------------------------

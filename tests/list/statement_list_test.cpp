@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "editing/element_dialog.h"
+#include "framework/module/rt_base.h"
 #include "platform/mfc/ui_actions.h"
 #include "statement/header.h"
 #include "tests/list/list_fixture.h"
@@ -100,54 +102,53 @@ TEST_F(ListFixture, TheListShowsTheHeadersAndTheChosenPartsOfTheCurrentOne) {
 }
 
 TEST_F(ListFixture, CommandsFollowTheStateOfTheStatementAndItsPart) {
+  constexpr int kNoStatement = -2, kUnreadable = -1;
   struct Case {
     const char* name;
-    bool approved;
+    int approved;  // 0, 1, unreadable, or no statement at all
     LONG place;
     bool computed, elementApproved;
     std::vector<std::pair<UINT, int>> states;
   };
+  // With no statement every command of a statement or of a part is off.
+  std::vector<std::pair<UINT, int>> none;
+  for (UINT id = 13313; id <= 13318; ++id) none.emplace_back(id, 0);
+  for (UINT id = 16574; id <= 16592; ++id)
+    if (id != 16582 && (id < 16586 || id > 16590)) none.emplace_back(id, 0);
   const Case cases[] = {
-      {"new",
-       false,
+      {"no statement", kNoStatement, 1, false, false, none},
+      // Parts 1, 3 and 5 chosen; the current part is the Bilans.
+      {"new", 0, 1, false, false, {{16583, 1}, {16584, 0}, {16580, 0}, {16581, 0}, {16585, 0}, {16591, 0}, {13313, 0},
+                                   {13314, 1}, {13315, 0}, {13316, 1}, {13317, 0}, {13318, 1}, {16578, 0}, {16579, 0},
+                                   {16592, 0}, {16593, 1}, {16574, 1}, {16575, 1}, {16576, 1}, {16577, 1}}},
+      {"computed part", 0, 1, true, false, {{16583, 1}, {16584, 0}, {16578, 1}, {16579, 0}, {16592, 1}}},
+      {"approved part", 0, 1, true, true, {{16578, 0}, {16579, 1}, {16592, 1}}},
+      {"approved for KRS", 1, 0, true, true, {{16583, 0}, {16584, 1}, {16580, 1}, {16581, 1}, {16585, 1}, {16591, 0}}},
+      {"approved for KAS", 1, 1, true, true, {{16591, 1}, {16585, 1}}},
+      // An approval flag that cannot be read counts as not approved, and neither approval item is offered.
+      {"unreadable approval",
+       kUnreadable,
        1,
-       false,
-       false,
-       {{16583, 1},
-        {16584, 0},
-        {16580, 0},
-        {16581, 0},
-        {16585, 0},
-        {16591, 0},
-        {13313, 0},
-        {13314, 1},
-        {13315, 0},
-        {16578, 0},
-        {16579, 0},
-        {16592, 0},
-        {16593, 1},
-        {16574, 1}}},
-      {"computed part", false, 1, true, false, {{16583, 1}, {16584, 0}, {16578, 1}, {16579, 0}, {16592, 1}}},
-      {"approved part", false, 1, true, true, {{16578, 0}, {16579, 1}, {16592, 1}}},
-      {"approved for KRS",
-       true,
-       0,
        true,
        true,
-       {{16583, 0}, {16584, 1}, {16580, 1}, {16581, 1}, {16585, 1}, {16591, 0}}},
-      {"approved for KAS", true, 1, true, true, {{16591, 1}, {16585, 1}}},
+       {{16580, 0}, {16581, 0}, {16583, 0}, {16584, 0}, {16585, 0}, {16591, 0}}},
   };
   for (const Case& c : cases) {
     Exec(L"DELETE FROM es_SprawozdanieFinElement");
     Exec(L"DELETE FROM es_SprawozdanieFinNaglowek");
-    const LONG id = InsertHeader(L"Sprawozdanie", 0x02, c.approved, c.place);
-    if (c.computed) InsertElement(id, 1, c.elementApproved);
+    if (c.approved != kNoStatement) {
+      const LONG id = InsertHeader(L"Sprawozdanie", 0x2A, c.approved == 1, c.place);
+      if (c.approved == kUnreadable) Exec(L"UPDATE es_SprawozdanieFinNaglowek SET sfn_Zatwierdzony = NULL");
+      if (c.computed) InsertElement(id, 1, c.elementApproved);
+    }
     if (!list_) {
       ASSERT_NE(nullptr, Open());
     }
     View()->RefreshGrids();
-    ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1)) << c.name;
-    ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1)) << c.name;
+    if (c.approved != kNoStatement) {
+      ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1)) << c.name;
+      ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1)) << c.name;
+    }
     for (const auto& [command, enabled] : c.states) EXPECT_EQ(enabled, State(command)) << c.name << " " << command;
   }
   // Without the print right both print items are disabled.
@@ -164,8 +165,8 @@ TEST_F(ListFixture, ARefusedRightStopsTheCommandWithTheHostsTip) {
   const struct {
     UINT command;
     LONG right;
-  } cases[] = {{16583, 5305}, {16584, 5306}, {16580, 5307}, {13314, 5308}, {16575, 5309},
-               {16576, 5310}, {16577, 5311}, {16578, 5312}, {16579, 5313}, {16582, 5316}};
+  } cases[] = {{16583, 5305}, {16584, 5306}, {16580, 5307}, {16581, 5307}, {13314, 5308}, {16574, 5308}, {16575, 5309},
+               {16576, 5310}, {16577, 5311}, {16578, 5312}, {16579, 5313}, {16582, 5316}, {16592, 5317}, {16593, 5317}};
   for (const auto& c : cases) {
     Tips();
     Run(c.command);
@@ -191,6 +192,8 @@ TEST_F(ListFixture, ElementCommandsOnAPartNotComputedTellSo) {
   // The computed and approved Bilans: delete is refused; compute says it is computed.
   ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
   Run(16576);
+  ASSERT_EQ(1u, driver_.tips.size() - tipsSeen_);
+  EXPECT_EQ(ElementGrid(), LastTipAnchor());
   Run(16574);
   const std::vector<std::string> tips = Tips();
   ASSERT_EQ(2u, tips.size());
@@ -255,8 +258,6 @@ TEST_F(ListFixture, SigningNeedsAReadableApprovalAndSignedExportASendingRow) {
   Tips();
   Run(16585);
   EXPECT_EQ(std::vector<std::string>{"e-Sprawozdanie nie zostało jeszcze zatwierdzone."}, Tips());
-  EXPECT_EQ(0, State(16583));
-  EXPECT_EQ(0, State(16584));
 }
 
 TEST_F(ListFixture, ImportApproveExportWithdrawAndDeleteThroughTheList) {
@@ -283,6 +284,9 @@ TEST_F(ListFixture, ImportApproveExportWithdrawAndDeleteThroughTheList) {
   Run(16583);
   EXPECT_EQ(std::vector<std::string>{"e-Sprawozdanie zostało zatwierdzone."}, Tips())
       << ::testing::PrintToString(driver_.errors);
+  ASSERT_EQ(1u, driver_.messageBoxes.size());
+  EXPECT_EQ("Czy chcesz zatwierdzić wszystkie niezatwierdzone elementy sprawozdania?", driver_.messageBoxes[0].text);
+  EXPECT_EQ(UINT(MB_YESNO), driver_.messageBoxes[0].Buttons());
   EXPECT_NE(0, Value(L"SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
   EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Zatwierdzony = 0 AND "
                      L"sfe_IdNaglowka = ?",
@@ -296,9 +300,13 @@ TEST_F(ListFixture, ImportApproveExportWithdrawAndDeleteThroughTheList) {
   EXPECT_TRUE(std::filesystem::exists(target)) << ::testing::PrintToString(driver_.errors);
   EXPECT_NE(0, Value(L"SELECT sfn_Wyeksportowany FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
 
-  // An approved statement is not deleted.
+  // An approved statement is not deleted: the refusal is reported at the header list, asking nothing.
   Tips();
+  const size_t boxes = driver_.messageBoxes.size();
   Run(13344);
+  EXPECT_EQ(1u, Tips().size());
+  EXPECT_EQ(HeaderGrid(), LastTipAnchor());
+  EXPECT_EQ(boxes, driver_.messageBoxes.size());
   EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
 
   Tips();
@@ -314,6 +322,148 @@ TEST_F(ListFixture, ImportApproveExportWithdrawAndDeleteThroughTheList) {
   Run(13344);
   EXPECT_EQ(std::vector<std::string>{"Nie można usunąć e-sprawozdania, jeżeli jego elementy są zatwierdzone."}, Tips());
   EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
+  EXPECT_EQ("Co najmiej jeden element e-sprawozdania finansowego został zatwierdzony. Czy chcesz usunąć mimo to?",
+            driver_.messageBoxes.back().text);
+  // Yes to it, and to the list's own question: the statement and its parts go.
+  driver_.AnswerMessageBox(IDYES);
+  driver_.AnswerMessageBox(IDYES);
+  Run(13344);
+  EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id))
+      << ::testing::PrintToString(driver_.errors) << ::testing::PrintToString(Tips());
+  EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", id));
+  EXPECT_EQ(0, Rows(View()->GetUpperContainer()));
+  EXPECT_EQ(0, Rows(View()->GetLowerContainer()));
+}
+
+TEST_F(ListFixture, AnImportGivenUpAddsNothingAndAFailedOneIsReportedAtTheList) {
+  ASSERT_NE(nullptr, Open());
+  const std::string broken = (dir_ / "zepsuty.xml").string();
+  std::ofstream(broken) << "<Sprawozdanie";
+  const struct {
+    const char* name;
+    std::string file;  // empty: the file dialog is cancelled
+    bool reported;
+  } cases[] = {{"cancelled", "", false}, {"broken file", broken, true}};
+  for (const auto& c : cases) {
+    Tips();
+    driver_.AnswerFileDialog(c.file);
+    Run(16582);
+    const std::vector<std::string> tips = Tips();
+    EXPECT_EQ(c.reported ? 1u : 0u, tips.size()) << c.name << ::testing::PrintToString(tips);
+    if (c.reported) {
+      EXPECT_EQ(HeaderGrid(), LastTipAnchor()) << c.name;
+      EXPECT_NE("Plik został poprawnie zaimportowany.", tips[0]) << c.name;
+    }
+    EXPECT_TRUE(driver_.dialogs.empty()) << c.name;
+    EXPECT_TRUE(driver_.messageBoxes.empty()) << c.name;
+    EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id > ?", 0)) << c.name;
+  }
+}
+
+TEST_F(ListFixture, ElementCommandsOnAComputedPartOpenShowAndDeleteItsElement) {
+  ASSERT_NE(nullptr, Open());
+  ImportExample();
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 2));  // Bilans
+  const LONG element = LONG(View()->GetLowerContainer().GetGrid()->GetID());
+  // Edit and show open the element's window (closed here without a change).
+  for (UINT command : {16575u, 16577u}) {
+    driver_.dialogs.clear();
+    driver_.OnDialog(ESF_DLG_ELEMENT).Cancel();
+    Run(command);
+    ASSERT_EQ(1u, driver_.dialogs.size()) << command << ::testing::PrintToString(driver_.errors);
+    EXPECT_EQ(ESF_DLG_ELEMENT, driver_.dialogs[0].templateId) << command;
+  }
+  EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Id = ?", element));
+  // Delete asks, deletes and shows the part as not computed.
+  Tips();
+  driver_.AnswerMessageBox(IDYES);
+  Run(16576);
+  EXPECT_EQ(1u, driver_.messageBoxes.size());
+  EXPECT_TRUE(Tips().empty()) << ::testing::PrintToString(driver_.errors);
+  EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Id = ?", element));
+  CBaseGrid* parts = View()->GetLowerContainer().GetGrid();
+  EXPECT_FALSE(bool(parts->GetValueFromRow(parts->GetHeaderRows() + 2, _variant_t(L"Wyliczony"))));
+}
+
+TEST_F(ListFixture, AFailedElementApprovalIsReportedAtTheElementList) {
+  const struct {
+    UINT command;
+    bool approved;
+  } cases[] = {{16578, false}, {16579, true}};
+  for (const auto& c : cases) {
+    Exec(L"DELETE FROM es_SprawozdanieFinElement");
+    Exec(L"DELETE FROM es_SprawozdanieFinNaglowek");
+    const LONG id = InsertHeader(L"Sprawozdanie", 0x02);
+    InsertElement(id, 1, c.approved);
+    if (!list_) {
+      ASSERT_NE(nullptr, Open());
+    }
+    View()->RefreshGrids();
+    ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+    ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+    // The element is gone by the time the command loads it.
+    Exec(L"DELETE FROM es_SprawozdanieFinElement");
+    Tips();
+    Run(c.command);
+    const std::vector<std::string> tips = Tips();
+    ASSERT_EQ(1u, tips.size()) << c.command;
+    EXPECT_EQ(ElementGrid(), LastTipAnchor()) << c.command;
+    EXPECT_NE("Element został zatwierdzony.", tips[0]) << c.command;
+    EXPECT_NE("Zatwierdzenie elementu zostało wycofane.", tips[0]) << c.command;
+  }
+}
+
+TEST_F(ListFixture, TheLockColumnMarksStatementsEndingByTheAccountingLockDate) {
+  const struct {
+    const wchar_t* end;
+    LONG locked;
+  } cases[] = {{L"2020-06-29 00:00:00", 1}, {L"2020-06-30 00:00:00", 1}, {L"2020-07-01 00:00:00", 0}};
+  std::vector<LONG> ids;
+  for (const auto& c : cases) {
+    ids.push_back(InsertHeader(L"Sprawozdanie"));
+    Exec(L"UPDATE es_SprawozdanieFinNaglowek SET sfn_OkresDo = '" + std::wstring(c.end) + L"' WHERE sfn_Id = " +
+         std::to_wstring(ids.back()));
+  }
+  // The host's lock date, as its sessions see it.
+  Exec(L"UPDATE bl_Blokada SET bl_BlokadaKlv = '2020-06-30 00:00:00'");
+  ASSERT_EQ(S_OK, db_->RefreshSessions());
+  ASSERT_NE(nullptr, Open());
+  CBaseGrid* grid = View()->GetUpperContainer().GetGrid();
+  const auto locked = [&](LONG id) {
+    return LONG(grid->GetValueFromRow(grid->FindRowByID(_variant_t(id)), _variant_t(L"Blokada")));
+  };
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(cases[i].locked, locked(ids[i])) << i;
+  // Without a lock date nothing is locked.
+  Exec(L"UPDATE bl_Blokada SET bl_BlokadaKlv = NULL");
+  ASSERT_EQ(S_OK, db_->RefreshSessions());
+  View()->RefreshGrids();
+  for (LONG id : ids) EXPECT_EQ(0, locked(id)) << id;
+}
+
+TEST_F(ListFixture, EachListHangsItsOwnMenuIntoItsContextMenu) {
+  ASSERT_NE(nullptr, Open());
+  const struct {
+    LONG subView;
+    const char* title;  // null: nothing is added
+    UINT first;
+  } cases[] = {
+      {ESF_SUBVIEW_HEADERS, "e-&Sprawozdanie", 13312}, {ESF_SUBVIEW_ELEMENTS, "&Element", 16574}, {7, nullptr, 0}};
+  AFX_MANAGE_STATE(VktModuleState());
+  for (const auto& c : cases) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 18432, "Popraw");
+    View()->AppendContextMenu(c.subView, menu, 18432);
+    ASSERT_EQ(c.title ? 2 : 1, GetMenuItemCount(menu)) << c.subView;
+    if (c.title) {
+      char text[64] = {};
+      GetMenuString(menu, 1, text, int(sizeof text), MF_BYPOSITION);
+      EXPECT_EQ(std::string(c.title), text) << c.subView;
+      HMENU popup = GetSubMenu(menu, 1);
+      ASSERT_NE(nullptr, popup) << c.subView;
+      EXPECT_EQ(c.first, GetMenuItemID(popup, 0)) << c.subView;
+    }
+    DestroyMenu(menu);
+  }
 }
 
 TEST_F(ListFixture, KeysOfTheElementListRunTheElementCommands) {
@@ -332,22 +482,34 @@ TEST_F(ListFixture, KeysOfTheElementListRunTheElementCommands) {
   SetFocus(parts);
   ASSERT_TRUE(UiPressKey(VK_INSERT, false, false, false, parts));
   EXPECT_EQ(std::vector<std::string>{"Element sprawozdania już został wyliczony."}, Tips());
-  // In the header list the same key is the list's own: Insert defines a statement.
-  const HWND headers = View()->GetUpperContainer().GetGrid()->m_hWnd;
-  SetFocus(headers);
-  driver_.OnDialog(7000).Cancel();
-  ASSERT_TRUE(UiPressKey(VK_INSERT, false, false, false, headers));
+  // Delete on a part not computed: nothing to delete.
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 2));
+  SetFocus(parts);
+  ASSERT_TRUE(UiPressKey(VK_DELETE, false, false, false, parts));
+  EXPECT_EQ(std::vector<std::string>{"Wybrany element jeszcze nie został wyliczony."}, Tips());
+  // Enter edits: the computed part's element window.
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+  SetFocus(parts);
+  driver_.OnDialog(ESF_DLG_ELEMENT).Cancel();
+  ASSERT_TRUE(UiPressKey(VK_RETURN, false, false, false, parts));
   ASSERT_EQ(1u, driver_.dialogs.size()) << ::testing::PrintToString(driver_.errors);
-  EXPECT_EQ(7000u, driver_.dialogs[0].templateId);
+  EXPECT_EQ(ESF_DLG_ELEMENT, driver_.dialogs[0].templateId);
+  // In the header list the same keys are the list's own: Insert defines a statement, Enter edits it.
+  const HWND headers = View()->GetUpperContainer().GetGrid()->m_hWnd;
+  for (UINT key : {UINT(VK_INSERT), UINT(VK_RETURN)}) {
+    driver_.dialogs.clear();
+    SetFocus(headers);
+    driver_.OnDialog(7000).Cancel();
+    ASSERT_TRUE(UiPressKey(key, false, false, false, headers)) << key;
+    ASSERT_EQ(1u, driver_.dialogs.size()) << key << ::testing::PrintToString(driver_.errors);
+    EXPECT_EQ(7000u, driver_.dialogs[0].templateId) << key;
+  }
+  EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id > ?", 0));
 }
 
 TEST_F(ListFixture, ElementsAreApprovedAndWithdrawnThroughTheList) {
-  const std::string source = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
   ASSERT_NE(nullptr, Open());
-  driver_.AnswerFileDialog(source);
-  driver_.OnDialog(7000).Ok();
-  Run(16582);
-  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  ImportExample();
   ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
   const LONG element = LONG(View()->GetLowerContainer().GetGrid()->GetID());
   const std::wstring approved =

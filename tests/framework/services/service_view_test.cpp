@@ -1,6 +1,7 @@
 // The service view window: its standard shortcuts, the per-user view configuration in the host's
 // vwcg_ table, the host's selection filter, the operation items, and the private pane message.
 #include "framework/services/service_host.h"
+#include "tests/framework/services/delegating_instance.h"
 #include "tests/framework/services/recording_item.h"
 #include "tests/framework/services/service_fixture.h"
 
@@ -10,37 +11,18 @@ using esf_test::ServiceFixture;
 using esf_test::TestService;
 
 // The host instance with a selection provider: everything else goes to the real instance.
-class SelectionHost : public IVktInstance, public IVktSelectionProvider {
+class SelectionHost : public esf_test::DelegatingInstance, public IVktSelectionProvider {
  public:
-  explicit SelectionHost(IVktInstance* inner) : inner_(inner) {}
+  explicit SelectionHost(IVktInstance* inner) : DelegatingInstance(inner) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IVktSelectionProvider) {
       *ppv = static_cast<IVktSelectionProvider*>(this);
       return S_OK;
     }
-    if (riid == IID_IUnknown || riid == IID_IVktInstance) {
-      *ppv = static_cast<IVktInstance*>(this);
-      return S_OK;
-    }
-    return inner_->QueryInterface(riid, ppv);
+    return DelegatingInstance::QueryInterface(riid, ppv);
   }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
-  HRESULT RightCheck(LONG r, BSTR* i) override { return inner_->RightCheck(r, i); }
-  HRESULT RefreshAllServices(REFCLSID c, tagRefreshType k, VARIANT v) override {
-    return inner_->RefreshAllServices(c, k, v);
-  }
-  HRESULT GetParam(LONG n, IUnknown** v) override { return inner_->GetParam(n, v); }
-  HRESULT GetParamFromDb(LONG n, IUnknown** v) override { return inner_->GetParamFromDb(n, v); }
-  HRESULT GetParamFromDbEx(LONG n, VARIANT c, VARIANT e, IUnknown** v) override {
-    return inner_->GetParamFromDbEx(n, c, e, v);
-  }
-  HRESULT ShowInfoTip(BSTR t, BSTR x, HWND w) override { return inner_->ShowInfoTip(t, x, w); }
-  HRESULT ShowInfoTipEx(BSTR t, BSTR x, BSTR g, HWND w) override { return inner_->ShowInfoTipEx(t, x, g, w); }
-  HRESULT SetLastTriggerError(BSTR t) override { return inner_->SetLastTriggerError(t); }
-  HRESULT RightShowTip(LONG r, HWND w) override { return inner_->RightShowTip(r, w); }
-  HRESULT GetConfigNode(BSTR x, IXMLDOMNode** n) override { return inner_->GetConfigNode(x, n); }
-  HRESULT IsServiceBanned(BSTR p) override { return inner_->IsServiceBanned(p); }
 
   HRESULT ReservedSp03() override { return S_OK; }
   HRESULT GetSelectionText(BSTR* ids) override {
@@ -57,9 +39,6 @@ class SelectionHost : public IVktInstance, public IVktSelectionProvider {
   }
   std::string selection;
   IUnknown* attached = nullptr;
-
- private:
-  IVktInstance* inner_;
 };
 
 // A service that switches the host's selection filter on.
