@@ -70,12 +70,12 @@ struct CCustColCfg {
   bool editable = false;
   UINT flags = 0;
   std::string format;
-  std::string valueList;    // "\n"-separated texts by value
-  int kind = 0;             // the column's kind (PCC_KIND_...; 0: by the field's value)
-  std::string extension;    // the column's extension attribute (dorn_lpszFlagiExt for a flag column)
-  std::string attributes;   // the cell control's attributes, "\n"-separated
-  int controlWidth = 0;     // the cell control's width (0: the cell's)
-  bool customized = false;  // set by the owner's customisation, not generated
+  std::string valueList;      // "\n"-separated texts by value
+  int kind = 0;               // the column's kind (PCC_KIND_...; 0: by the field's value)
+  std::string extension;      // the column's extension attribute (dorn_lpszFlagiExt for a flag column)
+  std::string attributes;     // the cell control's attributes, "\n"-separated
+  int controlWidth = 0;       // the cell control's width (0: the cell's)
+  bool customized = false;    // set by the owner's customisation, not generated
   bool secondColumn = false;  // shown in the second column set
 };
 

@@ -135,6 +135,8 @@ class CRowGridField : public CRowSelectField, public IFactoryObjectFieldGrid {
     }
   }
   bool HasSummaryRow() override { return row_.summary; }
+  // The host rows hold no column settings: the generated columns stand.
+  void CustomizeGridConfig(CMapCustGridCfg*) override {}
 
  protected:
   _RecordsetPtr recordset_;

@@ -410,10 +410,18 @@ TEST_F(FoPages, OpeningALinkOrButtonGoesThroughTheObjectsHooks) {
     Log expected;
     std::vector<bool> reloads;
   } cases[] = {
-      {"handled", FO_MODE_ORDINARY, false, true,
-       Log{"link Www", "before link Www https://x/7", "open https://x/7", "after link Www 0"}, {}},
-      {"not handled", FO_MODE_ORDINARY, false, false,
-       Log{"link Www", "before link Www https://x/7", "open https://x/7", "after link Www 1"}, {}},
+      {"handled",
+       FO_MODE_ORDINARY,
+       false,
+       true,
+       Log{"link Www", "before link Www https://x/7", "open https://x/7", "after link Www 0"},
+       {}},
+      {"not handled",
+       FO_MODE_ORDINARY,
+       false,
+       false,
+       Log{"link Www", "before link Www https://x/7", "open https://x/7", "after link Www 1"},
+       {}},
       // A refused link opens nothing and brings the stored value back without a change notice.
       {"refused", FO_MODE_ORDINARY, true, true, Log{"link Www", "before link Www https://x/7"}, {true}},
       {"unbound", FO_MODE_UNBOUND, false, true, Log{"link Www"}, {}},

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "framework/extensions/factory_definitions.h"
+#include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/factory_grid_dlg.h"
 #include "framework/extensions/factory_stored_object.h"
-#include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/factory_trafnik_dlg.h"
 #include "host/data/record_lookups.h"
 #include "host/data/sql_util.h"
@@ -371,7 +371,6 @@ TEST_F(HostLookupFields, ALookupWithNothingToOfferChoosesNothing) {
   EXPECT_EQ(Stored(L"foo_Towar").vt, VT_NULL);
 }
 
-
 // ---- grids of a stored object ----------------------------------------------------------------------
 // The definition "POZ" shows contractors in a list with a summary row, the positions of subtype 1 in a
 // list and those of subtype 2 in an editable grid; the subtypes' fields are their own definitions.
@@ -439,7 +438,8 @@ class StoredObjectGrids : public HostDefinition {
   std::vector<std::wstring> Stored(LONG subtype) {
     std::vector<std::wstring> texts;
     _RecordsetPtr rs = esf::host::QueryRecords(
-        Plain(), L"SELECT fopz_Tekst FROM fo_Pozycja WHERE fopz_IdObiektu = 5 AND fopz_IdPodtypu = ? ORDER BY fopz_Lp, fopz_Id",
+        Plain(),
+        L"SELECT fopz_Tekst FROM fo_Pozycja WHERE fopz_IdObiektu = 5 AND fopz_IdPodtypu = ? ORDER BY fopz_Lp, fopz_Id",
         {_variant_t(subtype)});
     for (; !rs->GetadoEOF(); rs->MoveNext()) texts.emplace_back(_bstr_t(rs->GetCollect(_variant_t(0L))));
     return texts;
@@ -468,7 +468,8 @@ TEST_F(StoredObjectGrids, TheRowsDeclareGridAndSubtypeFields) {
       L"INSERT INTO fo_Pole (fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj, fop_IdPodtypu) "
       L"VALUES (3, 4, 9, 'Petla', 16, 1)");
   definition = LoadFactoryDefinition(Plain(), L"POZ");
-  subtype = dynamic_cast<IFactoryObjectFieldSubtypeGrid*>(definition->SubtypeGridFields[0].get())->GetSubtypeDefinition();
+  subtype =
+      dynamic_cast<IFactoryObjectFieldSubtypeGrid*>(definition->SubtypeGridFields[0].get())->GetSubtypeDefinition();
   auto* loop = dynamic_cast<IFactoryObjectFieldSubtypeGrid*>(FindFieldByName(subtype, L"Petla").get());
   ASSERT_NE(loop, nullptr);
   EXPECT_EQ(loop->GetSubtypeDefinition(), nullptr);
@@ -481,7 +482,8 @@ TEST_F(StoredObjectGrids, EachGridShowsItsRows) {
     // The object's text (O'Brien) is left out of the list by the filter, its quote doubled.
     auto& list = Field<CFactoryObjectFieldGridDlg>(page, 0);
     ASSERT_NE(list.GetContainer().GetRS(), nullptr);
-    EXPECT_EQ(Texts(list.GetContainer().GetRS(), L"kh_Nazwa"), (std::vector<std::wstring>{L"Kowalczyk", L"Kowalski i Syn"}));
+    EXPECT_EQ(Texts(list.GetContainer().GetRS(), L"kh_Nazwa"),
+              (std::vector<std::wstring>{L"Kowalczyk", L"Kowalski i Syn"}));
 
     auto& positions = Field<CFactoryObjectFieldSubtypeGridDlg>(page, 1);
     _Recordset* rows = positions.GetContainer().GetRS();
@@ -519,7 +521,9 @@ TEST_F(StoredObjectGrids, PositionsAreEditedStoredAndReopened) {
         EXPECT_TRUE(UiSetText(UiFindControl(h, FO_IDC_VALUE), "zmieniona"));
       })
       .Ok();
-  driver.OnDialog(FO_IDD_POSITION).Do([&](HWND h) { EXPECT_TRUE(UiSetText(UiFindControl(h, FO_IDC_VALUE), "porzucona")); }).Cancel();
+  driver.OnDialog(FO_IDD_POSITION)
+      .Do([&](HWND h) { EXPECT_TRUE(UiSetText(UiFindControl(h, FO_IDC_VALUE), "porzucona")); })
+      .Cancel();
   Run(
       [&](CFactoryObjectPageBase& page) {
         auto& list = Field<CFactoryObjectFieldSubtypeGridDlg>(page, 1);
@@ -556,7 +560,8 @@ TEST_F(StoredObjectGrids, PositionsAreEditedStoredAndReopened) {
   EXPECT_EQ(Stored(1), (std::vector<std::wstring>{L"zmieniona", L"nowa"}));
   EXPECT_EQ(Stored(2), (std::vector<std::wstring>{L"inna zmieniona", L"dopisana"}));
   // Another object's position is left alone.
-  EXPECT_EQ(esf::host::QueryValue(Plain(), L"SELECT fopz_Tekst FROM fo_Pozycja WHERE fopz_Id = 4"), _variant_t(L"cudza"));
+  EXPECT_EQ(esf::host::QueryValue(Plain(), L"SELECT fopz_Tekst FROM fo_Pozycja WHERE fopz_Id = 4"),
+            _variant_t(L"cudza"));
 
   Run([&](CFactoryObjectPageBase& page) {
     auto& list = Field<CFactoryObjectFieldSubtypeGridDlg>(page, 1);
@@ -572,7 +577,8 @@ TEST_F(StoredObjectGrids, PositionsAreEditedStoredAndReopened) {
 TEST_F(StoredObjectGrids, AGridWithoutSqlIsEmptyAndABrokenOneFailsTheLoad) {
   Plain()->Execute(kGridRows);
   Plain()->Execute(
-      L"INSERT INTO fo_Pole (fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj) VALUES (2, 3, 4, 'Pusta', 14)");
+      L"INSERT INTO fo_Pole (fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj) VALUES (2, 3, 4, 'Pusta', "
+      L"14)");
   Held obj(CFactoryStoredObject::Create());
   ASSERT_EQ(S_OK, obj->Load(Factory(), _variant_t(5L)));
   ASSERT_EQ(obj->GetDefinitions()->size(), 1u);
