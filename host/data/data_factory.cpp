@@ -686,15 +686,27 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
           AdoCheck(object->PutId(_variant_t(stored)), nullptr, IID_IVktDataSetup);
         }
       } else {
+        // The table writes a changed row's record whole, its large values with it: an unchanged one the
+        // update would read back from the table first, where bound from memory it is not copied once more.
+        std::vector<std::pair<std::wstring, _variant_t>> unchangedLarge;
         auto storedRow = storedRows.find(VariantToLongChecked(key));
         if (storedRow != storedRows.end()) {
           storedCopy->PutBookmark(storedRow->second);
           for (size_t c = columns.size(); c-- > 0;)
             if (SameStoredValue(storedCopy, columns[c], values[c])) {
+              const BYTE* data = nullptr;
+              size_t size = 0;
+              if (SUCCEEDED(ReadByteArrayVariant(&values[c], &data, &size)) && size >= kLargeValue)
+                unchangedLarge.emplace_back(std::move(columns[c]), std::move(values[c]));
               columns.erase(columns.begin() + long(c));
               values.erase(values.begin() + long(c));
             }
         }
+        if (!columns.empty())
+          for (auto& [column, value] : unchangedLarge) {
+            columns.push_back(std::move(column));
+            values.push_back(std::move(value));
+          }
         std::wstring assignments;
         for (size_t c = 0; c < columns.size(); ++c) assignments += (c ? L", " : L"") + columns[c] + L" = ?";
         if (!columns.empty()) {
