@@ -143,9 +143,10 @@ TEST_F(DataFactory, ASaveWritesLargeValuesThatChangedOrWhoseRowIsWritten) {
   ASSERT_EQ(S_OK, header->EndEdit());
 }
 
-// Writing a row again for a small change costs the database one copy of its large value (the record it
-// writes), not a second one read back from the table.
-TEST_F(DataFactory, ARowWrittenAgainDoesNotReadItsLargeValueBack) {
+// What a save of an object whose element row holds a large value costs the database in memory: for a
+// row written again, one copy of the value (the record it writes) and not a second one read back from
+// the table; for a row left alone, no copy (the check that the object's stored copy is current).
+TEST_F(DataFactory, ASaveCopiesALargeValueOnlyIntoTheRecordItWrites) {
   constexpr size_t kSize = 8 << 20;
   LONG id = 0;
   {
@@ -157,19 +158,36 @@ TEST_F(DataFactory, ARowWrittenAgainDoesNotReadItsLargeValueBack) {
     ASSERT_EQ(S_OK, header->Save());
     id = Id(header);
   }
-  Ref<TestObject> header(new TestObject());
-  ASSERT_EQ(S_OK, header->Load(factory_, V(id)));
-  ASSERT_EQ(S_OK, header->BeginEdit());
-  header->Set(1)->PutCollect(_variant_t(L"sfe_Zatwierdzony"), _variant_t(true));
-  const sqlite3_int64 before = sqlite3_memory_used();
-  sqlite3_memory_highwater(1);
-  ASSERT_EQ(S_OK, header->Save());
-  EXPECT_LT(sqlite3_memory_highwater(0) - before, sqlite3_int64(kSize + kSize / 2));
-  EXPECT_NE(0, static_cast<LONG>(Scalar(L"SELECT sfe_Zatwierdzony FROM es_SprawozdanieFinElement")));
-  EXPECT_EQ(std::wstring(L"8388608 07"),
-            std::wstring(static_cast<_bstr_t>(Scalar(
-                L"SELECT length(sfe_XML) || ' ' || hex(substr(sfe_XML, 8388608, 1)) FROM es_SprawozdanieFinElement"))));
-  ASSERT_EQ(S_OK, header->EndEdit());
+  const auto stored = [this] {
+    return std::wstring(static_cast<_bstr_t>(Scalar(
+        L"SELECT sfe_Zatwierdzony || ' ' || length(sfe_XML) || ' ' || hex(substr(sfe_XML, 8388608, 1)) FROM "
+        L"es_SprawozdanieFinElement")));
+  };
+  const struct {
+    const wchar_t* set;
+    const wchar_t* column;
+    _variant_t value;
+    sqlite3_int64 limit;
+    const wchar_t* after;
+  } cases[] = {
+      {L"element", L"sfe_Zatwierdzony", _variant_t(true), kSize + kSize / 2, L"1 8388608 07"},
+      {L"header", L"sfn_Nazwa", _variant_t(L"Inna nazwa"), kSize / 2, L"0 8388608 07"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    Plain()->Execute(L"UPDATE es_SprawozdanieFinElement SET sfe_Zatwierdzony = 0");
+    Ref<TestObject> header(new TestObject());
+    ASSERT_EQ(S_OK, header->Load(factory_, V(id)));
+    ASSERT_EQ(S_OK, header->BeginEdit());
+    header->Set(1)->MoveFirst();  // the element set is loaded
+    header->Set(std::wstring(c.set) == L"header" ? 0 : 1)->PutCollect(_variant_t(c.column), c.value);
+    const sqlite3_int64 before = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
+    ASSERT_EQ(S_OK, header->Save());
+    EXPECT_LT(sqlite3_memory_highwater(0) - before, c.limit);
+    EXPECT_EQ(std::wstring(c.after), stored());
+    ASSERT_EQ(S_OK, header->EndEdit());
+  }
 }
 
 // A row the edit left as the table holds it is not written at all: writing it would copy its large
