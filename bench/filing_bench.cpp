@@ -128,7 +128,9 @@ Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& ar
   for (int i = 0; i < runs; ++i) {
     prepare();
     const Run r = Spawn(args, (dir / "out.txt").string(), (dir / "err.txt").string());
-    if (r.status != 0) {
+    // The list's commands end well on "<command>: done"; one the statement list refused still exits 0.
+    if (r.status != 0 ||
+        (args[0] == kEsf && Slurp((dir / "out.txt").string()).find(args[5] + ": done") == std::string::npos)) {
       std::string command;
       for (const std::string& a : args) command += (command.empty() ? "" : " ") + a;
       std::fprintf(stderr, "%s: exit %d: %s\n", command.c_str(), r.status,
@@ -181,15 +183,17 @@ int main(int argc, char** argv) {
     const Measure lint =
         Repeat(runs, dir, {"xmllint", "--nonet", "--huge", "--noout", "--schema", kMainSchema, f.file}, [] {});
     const auto fresh = [&] { fs::copy_file(empty, db, fs::copy_options::overwrite_existing); };
-    const Measure import = Repeat(runs, dir, esf(db, {"import", f.file, "--yes"}), fresh);
+    const Measure import = Repeat(runs, dir, esf(db, {"import", f.file}), fresh);
     // The statement to approve: imported once, then approved in a fresh copy each run.
     const std::string imported = (dir / (f.label + ".db")).string();
     fresh();
-    Spawn(esf(db, {"import", f.file, "--yes"}), out, err);
+    Spawn(esf(db, {"import", f.file}), out, err);
     fs::copy_file(db, imported, fs::copy_options::overwrite_existing);
+    Spawn(esf(db, {"list"}), out, err);  // its one statement's row follows the heading
     std::string id = Slurp(out);
-    id.erase(id.find_last_not_of("\n") + 1);
-    const Measure approve = Repeat(runs, dir, esf(db, {"approve", id, "--date", "2021-03-31"}),
+    id = id.substr(id.find('\n') + 1);
+    id.erase(id.find('\t'));
+    const Measure approve = Repeat(runs, dir, esf(db, {"approve", id, "--date", "2021-03-31", "--answer", "yes"}),
                                    [&] { fs::copy_file(imported, db, fs::copy_options::overwrite_existing); });
     imports.push_back(import);
     approves.push_back(approve);

@@ -248,8 +248,9 @@ bool SameStoredValue(_Recordset* copy, const std::wstring& column, const VARIANT
 }
 
 // Whether the object's stored copy of a set that holds a large value is still what the table holds:
-// the same rows, each with the same values of the same storage class, compared in the database so that
-// the large values are not read into memory once more. Any doubt answers false (the set is read again).
+// the same rows, each with the same values of the same storage class, compared in the database (the
+// large values a piece at a time) so that they are not read into memory once more. Any doubt answers
+// false (the set is read again).
 bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_DESC& d, LONG set,
                          const std::vector<LONG>& stored) {
   _RecordsetPtr copy;
@@ -264,12 +265,18 @@ bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECOR
     names.emplace_back(static_cast<const wchar_t*>(fields->GetItem(_variant_t(f))->GetName()));
     if (!IsIdentifier(names.back().c_str())) return false;
   }
-  bool large = false;
-  std::vector<std::pair<std::wstring, std::vector<_variant_t>>> checks;
+  struct Check {
+    std::wstring sql;
+    std::vector<_variant_t> values;
+    std::vector<std::pair<std::wstring, _variant_t>> large;  // compared with the row's stored blobs
+  };
+  std::vector<Check> checks;
   for (const auto& [key, bookmark] : rows) {
     copy->PutBookmark(bookmark);
-    std::wstring sql = L"SELECT COUNT(*) FROM " + std::wstring(d.szTable) + L" WHERE " + d.szKeyColumn + L" = ?";
+    std::wstring sql =
+        L"SELECT COUNT(*), MIN(rowid) FROM " + std::wstring(d.szTable) + L" WHERE " + d.szKeyColumn + L" = ?";
     std::vector<_variant_t> values{_variant_t(key)};
+    std::vector<std::pair<std::wstring, _variant_t>> large;
     for (LONG f = 0; f < count; ++f) {
       _variant_t v = copy->GetCollect(_variant_t(f));
       const std::wstring& n = names[size_t(f)];
@@ -301,18 +308,34 @@ bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECOR
           break;
         default:
           if (FAILED(ReadByteArrayVariant(&v, &data, &size))) return false;
-          large = large || size >= kLargeValue;
+          if (size >= kLargeValue) {
+            sql += L" AND typeof(" + n + L") = 'blob' AND length(" + n + L") = ?";
+            values.emplace_back(static_cast<long long>(size));
+            large.emplace_back(n, std::move(v));
+            continue;
+          }
           sql += L" AND typeof(" + n + L") = 'blob' AND " + n + L" = ?";
           break;
       }
       values.push_back(std::move(v));
     }
-    checks.emplace_back(std::move(sql), std::move(values));
+    checks.push_back(Check{std::move(sql), std::move(values), std::move(large)});
   }
-  if (!large) return false;  // small rows are read again at no cost worth a query per row
+  // Small rows are read again at no cost worth a query per row.
+  if (std::none_of(checks.begin(), checks.end(), [](const Check& c) { return !c.large.empty(); })) return false;
   try {
-    for (const auto& [sql, values] : checks)
-      if (VariantToLong(QueryValue(cn, sql, values)) != 1) return false;
+    for (const Check& check : checks) {
+      _RecordsetPtr found = QueryRecords(cn, check.sql, check.values);
+      if (!found || found->GetState() != adStateOpen || found->GetadoEOF() ||
+          VariantToLong(found->GetCollect(_variant_t(0L))) != 1)
+        return false;
+      const _variant_t rowid = found->GetCollect(_variant_t(1L));
+      for (const auto& [column, value] : check.large) {
+        bool equal = false;
+        if (FAILED(AdoBlobEquals(cn, d.szTable, column, VariantToLongChecked(rowid), value, &equal)) || !equal)
+          return false;
+      }
+    }
   } catch (const _com_error&) {
     return false;
   }
@@ -686,15 +709,27 @@ void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) 
           AdoCheck(object->PutId(_variant_t(stored)), nullptr, IID_IVktDataSetup);
         }
       } else {
+        // The table writes a changed row's record whole, its large values with it: an unchanged one the
+        // update would read back from the table first, where bound from memory it is not copied once more.
+        std::vector<std::pair<std::wstring, _variant_t>> unchangedLarge;
         auto storedRow = storedRows.find(VariantToLongChecked(key));
         if (storedRow != storedRows.end()) {
           storedCopy->PutBookmark(storedRow->second);
           for (size_t c = columns.size(); c-- > 0;)
             if (SameStoredValue(storedCopy, columns[c], values[c])) {
+              const BYTE* data = nullptr;
+              size_t size = 0;
+              if (SUCCEEDED(ReadByteArrayVariant(&values[c], &data, &size)) && size >= kLargeValue)
+                unchangedLarge.emplace_back(std::move(columns[c]), std::move(values[c]));
               columns.erase(columns.begin() + long(c));
               values.erase(values.begin() + long(c));
             }
         }
+        if (!columns.empty())
+          for (auto& [column, value] : unchangedLarge) {
+            columns.push_back(std::move(column));
+            values.push_back(std::move(value));
+          }
         std::wstring assignments;
         for (size_t c = 0; c < columns.size(); ++c) assignments += (c ? L", " : L"") + columns[c] + L" = ?";
         if (!columns.empty()) {

@@ -563,6 +563,10 @@ HRESULT AdoCopyRows(_Recordset* rs, _Recordset** copy);
 // A large value so reaches the table without a second copy of it in memory.
 HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
                      const VARIANT& bytes);
+// Whether the blob column of the table's row with that rowid holds exactly bytes (VT_ARRAY | VT_UI1),
+// read a piece at a time: a comparison in SQL would read the whole stored value into memory first.
+HRESULT AdoBlobEquals(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
+                      const VARIANT& bytes, bool* equal);
 
 // ---- T-SQL forms ---------------------------------------------------------------------------------
 struct AdoRewrittenSql {

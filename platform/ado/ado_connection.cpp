@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/ado/ado_internal.h"
 #include "platform/com/clock.h"
@@ -550,8 +551,12 @@ HRESULT RunProcedure(_Connection* connection, const std::wstring& name, Paramete
 
 }  // namespace ado
 
-HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
-                     const VARIANT& bytes) {
+namespace {
+// Opens the blob of the table's row with that rowid for the bytes and runs use(blob, data, size) on it,
+// which answers an SQLite result code; a failure is the connection's error.
+template <class Use>
+HRESULT WithBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
+                 const VARIANT& bytes, bool write, const wchar_t* badBytes, Use use) {
   ado::ConnectionImpl* conn = ado::ConnectionOf(connection);
   if (!conn || !conn->db())
     return ado::Fail(adErrInvalidConnection,
@@ -561,20 +566,51 @@ HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const s
   const BYTE* data = nullptr;
   size_t size = 0;
   const HRESULT hr = ReadByteArrayVariant(&bytes, &data, &size);
-  if (FAILED(hr)) return ado::Fail(hr, L"A blob is written from bytes.", IID__Connection, ado::kConnectionSource);
+  if (FAILED(hr)) return ado::Fail(hr, badBytes, IID__Connection, ado::kConnectionSource);
   sqlite3_blob* blob = nullptr;
-  int rc =
-      sqlite3_blob_open(conn->db(), "main", ado::ToUtf8(table).c_str(), ado::ToUtf8(column).c_str(), rowid, 1, &blob);
-  if (rc == SQLITE_OK && size_t(sqlite3_blob_bytes(blob)) != size) rc = SQLITE_MISMATCH;
-  constexpr size_t kChunk = size_t(1) << 30;
-  for (size_t at = 0; rc == SQLITE_OK && at < size; at += kChunk)
-    rc = sqlite3_blob_write(blob, data + at, int(std::min(kChunk, size - at)), int(at));
+  int rc = sqlite3_blob_open(conn->db(), "main", ado::ToUtf8(table).c_str(), ado::ToUtf8(column).c_str(), rowid,
+                             write ? 1 : 0, &blob);
+  if (rc == SQLITE_OK) rc = use(blob, data, size);
   const int closed = sqlite3_blob_close(blob);
   if (rc == SQLITE_OK) rc = closed;
   if (rc == SQLITE_OK) return S_OK;
   const std::wstring text = conn->SqliteError(rc);
   conn->errors().items.push_back({ado::HrFromSqlite(rc), text, ado::kConnectionSource, rc});
   return ado::Fail(ado::HrFromSqlite(rc), text, IID__Connection, ado::kConnectionSource);
+}
+}  // namespace
+
+HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
+                     const VARIANT& bytes) {
+  return WithBlob(connection, table, column, rowid, bytes, true, L"A blob is written from bytes.",
+                  [](sqlite3_blob* blob, const BYTE* data, size_t size) {
+                    if (size_t(sqlite3_blob_bytes(blob)) != size) return SQLITE_MISMATCH;
+                    constexpr size_t kChunk = size_t(1) << 30;
+                    int rc = SQLITE_OK;
+                    for (size_t at = 0; rc == SQLITE_OK && at < size; at += kChunk)
+                      rc = sqlite3_blob_write(blob, data + at, int(std::min(kChunk, size - at)), int(at));
+                    return rc;
+                  });
+}
+
+HRESULT AdoBlobEquals(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
+                      const VARIANT& bytes, bool* equal) {
+  if (!equal) return E_POINTER;
+  *equal = false;
+  return WithBlob(connection, table, column, rowid, bytes, false, L"A blob is compared with bytes.",
+                  [equal](sqlite3_blob* blob, const BYTE* data, size_t size) {
+                    if (size_t(sqlite3_blob_bytes(blob)) != size) return SQLITE_OK;
+                    constexpr size_t kChunk = size_t(1) << 20;
+                    std::vector<BYTE> piece(std::min(kChunk, size));
+                    for (size_t at = 0; at < size; at += kChunk) {
+                      const size_t n = std::min(kChunk, size - at);
+                      const int rc = sqlite3_blob_read(blob, piece.data(), int(n), int(at));
+                      if (rc != SQLITE_OK) return rc;
+                      if (std::memcmp(piece.data(), data + at, n) != 0) return SQLITE_OK;
+                    }
+                    *equal = true;
+                    return SQLITE_OK;
+                  });
 }
 
 void RegisterAdoProcedure(const std::wstring& name, AdoProcedure procedure) {

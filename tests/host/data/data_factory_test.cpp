@@ -1,5 +1,7 @@
 // The host's data factory under a business object: new records with temporary ids stored with real
 // ids and linked detail rows, loads, edits, deletes, and a failed save that leaves nothing behind.
+#include <sqlite3.h>
+
 #include <chrono>
 
 #include "tests/framework/objects/test_object.h"
@@ -100,8 +102,9 @@ TEST_F(DataFactory, LoadEditAndSaveWritesChangesAddsAndDeletesDetailRows) {
                                         std::to_wstring(id))));
 }
 
-// A save writes a large value only where it differs from the stored one; a changed one is written whole.
-TEST_F(DataFactory, ASaveRewritesOnlyTheLargeValuesThatChanged) {
+// A large value is written where it differs from the stored one, and with a row written for another
+// change (the table writes the row's record whole): from memory, the same bytes.
+TEST_F(DataFactory, ASaveWritesLargeValuesThatChangedOrWhoseRowIsWritten) {
   Plain()->Execute(L"CREATE TABLE written (n INT)");
   Plain()->Execute(
       L"CREATE TRIGGER xml_written AFTER UPDATE OF sfe_XML ON es_SprawozdanieFinElement "
@@ -125,7 +128,7 @@ TEST_F(DataFactory, ASaveRewritesOnlyTheLargeValuesThatChanged) {
   header->Set(0)->PutCollect(_variant_t(L"sfn_Nazwa"), _variant_t(L"Zatwierdzone"));
   header->Set(1)->PutCollect(_variant_t(L"sfe_Rodzaj"), V(4));
   ASSERT_EQ(S_OK, header->Save());
-  EXPECT_EQ(0, Count(L"written"));
+  EXPECT_EQ(1, Count(L"written"));
   EXPECT_EQ(4, static_cast<LONG>(Scalar(L"SELECT sfe_Rodzaj FROM es_SprawozdanieFinElement")));
   const auto stored = [this] {
     return std::wstring(static_cast<_bstr_t>(
@@ -135,9 +138,56 @@ TEST_F(DataFactory, ASaveRewritesOnlyTheLargeValuesThatChanged) {
 
   header->Set(1)->PutCollect(_variant_t(L"sfe_XML"), bytes(second));
   ASSERT_EQ(S_OK, header->Save());
-  EXPECT_EQ(1, Count(L"written"));
+  EXPECT_EQ(2, Count(L"written"));
   EXPECT_EQ(L"100000 08", stored());
   ASSERT_EQ(S_OK, header->EndEdit());
+}
+
+// What a save of an object whose element row holds a large value costs the database in memory: for a
+// row written again, one copy of the value (the record it writes) and not a second one read back from
+// the table; for a row left alone, no copy (the check that the object's stored copy is current).
+TEST_F(DataFactory, ASaveCopiesALargeValueOnlyIntoTheRecordItWrites) {
+  constexpr size_t kSize = 8 << 20;
+  LONG id = 0;
+  {
+    Ref<TestObject> header(NewHeader(L"Duży załącznik", 1));
+    const std::vector<BYTE> bytes(kSize, 7);
+    _variant_t value;
+    MakeByteArrayVariant(bytes.data(), bytes.size(), &value);
+    header->Set(1)->PutCollect(_variant_t(L"sfe_XML"), value);
+    ASSERT_EQ(S_OK, header->Save());
+    id = Id(header);
+  }
+  const auto stored = [this] {
+    return std::wstring(static_cast<_bstr_t>(Scalar(
+        L"SELECT sfe_Zatwierdzony || ' ' || length(sfe_XML) || ' ' || hex(substr(sfe_XML, 8388608, 1)) FROM "
+        L"es_SprawozdanieFinElement")));
+  };
+  const struct {
+    const wchar_t* set;
+    const wchar_t* column;
+    _variant_t value;
+    sqlite3_int64 limit;
+    const wchar_t* after;
+  } cases[] = {
+      {L"element", L"sfe_Zatwierdzony", _variant_t(true), kSize + kSize / 2, L"1 8388608 07"},
+      {L"header", L"sfn_Nazwa", _variant_t(L"Inna nazwa"), kSize / 2, L"0 8388608 07"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    Plain()->Execute(L"UPDATE es_SprawozdanieFinElement SET sfe_Zatwierdzony = 0");
+    Ref<TestObject> header(new TestObject());
+    ASSERT_EQ(S_OK, header->Load(factory_, V(id)));
+    ASSERT_EQ(S_OK, header->BeginEdit());
+    header->Set(1)->MoveFirst();  // the element set is loaded
+    header->Set(std::wstring(c.set) == L"header" ? 0 : 1)->PutCollect(_variant_t(c.column), c.value);
+    const sqlite3_int64 before = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
+    ASSERT_EQ(S_OK, header->Save());
+    EXPECT_LT(sqlite3_memory_highwater(0) - before, c.limit);
+    EXPECT_EQ(std::wstring(c.after), stored());
+    ASSERT_EQ(S_OK, header->EndEdit());
+  }
 }
 
 // A row the edit left as the table holds it is not written at all: writing it would copy its large
