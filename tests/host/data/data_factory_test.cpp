@@ -159,9 +159,9 @@ TEST_F(DataFactory, ASaveCopiesALargeValueOnlyIntoTheRecordItWrites) {
     id = Id(header);
   }
   const auto stored = [this] {
-    return std::wstring(static_cast<_bstr_t>(Scalar(
-        L"SELECT sfe_Zatwierdzony || ' ' || length(sfe_XML) || ' ' || hex(substr(sfe_XML, 8388608, 1)) FROM "
-        L"es_SprawozdanieFinElement")));
+    return std::wstring(static_cast<_bstr_t>(
+        Scalar(L"SELECT sfe_Zatwierdzony || ' ' || length(sfe_XML) || ' ' || hex(substr(sfe_XML, 8388608, 1)) FROM "
+               L"es_SprawozdanieFinElement")));
   };
   const struct {
     const wchar_t* set;
