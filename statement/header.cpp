@@ -244,10 +244,37 @@ HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozd
   if (!header) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr row = header->GetRecordset(0);
-    _RecordsetPtr elements = header->GetRecordset(1);
-    if (!row || !elements) return E_POINTER;
+    if (!row) return E_POINTER;
+    _RecordsetPtr elements = header->StoredElementRows();
+    if (!elements) elements = header->GetRecordset(1);
+    if (!elements) return E_POINTER;
     return StatementXml::BuildXml(approvalDate, row, elements, xml);
   });
+}
+
+// The stored element rows of a statement whose object has not read them, read as the object would read
+// them but for the caller alone: held by the object, their parts (megabytes each) would stay in memory
+// through the validation and the save that follow. Null when the object's own rows count.
+_RecordsetPtr CCoSprawozdanieFinHeader::StoredElementRows() {
+  LONG loaded = 0, id = 0;
+  if (editState_ == VKT_EDIT_NEW || FAILED(IsRecordsetLoaded(1, &loaded)) || loaded ||
+      FAILED(GetFieldLong(L"sfn_Id", &id)) || id <= 0)
+    return nullptr;
+  const VKT_RECORDSET_DESC& d = kSets[1];
+  _CommandPtr command;
+  AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
+  command->PutRefActiveConnection(HostConnection());
+  command->PutCommandType(adCmdText);
+  command->PutCommandText((L"SELECT " + std::wstring(d.szColumns) + L" FROM " + d.szTable + L" WHERE " +
+                           d.szLinkColumn + L" = ? ORDER BY " + d.szKeyColumn)
+                              .c_str());
+  command->GetParameters()->Append(command->CreateParameter(d.szLinkColumn, adInteger, adParamInput, 4, _variant_t(id)));
+  _RecordsetPtr rows;
+  AdoCheck(rows.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
+  rows->PutCursorLocation(adUseClient);
+  rows->Open(_variant_t(static_cast<IDispatch*>(command.GetInterfacePtr())), vtMissing, adOpenStatic, adLockReadOnly,
+             adCmdUnspecified);
+  return rows;
 }
 
 HRESULT CCoSprawozdanieFinHeader::ValidateXml(CCoSprawozdanieFinHeader* header, const std::string& xml,

@@ -117,5 +117,6 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // The host's connection for this object's queries: the owner's (inside its transaction, when one
   // is open), else the host instance's.
   _ConnectionPtr HostConnection();
+  _RecordsetPtr StoredElementRows();
   bool copy_ = false;
 };
