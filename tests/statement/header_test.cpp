@@ -6,6 +6,7 @@
 #include "platform/mfc/filedlg.h"
 #include "statement/header_print.h"
 #include "statement/statement_xml.h"
+#include "statement/stored_xml.h"
 #include "tests/clock_pin.h"
 #include "tests/statement/header_fixture.h"
 
@@ -226,6 +227,36 @@ TEST_F(HeaderTest, ApprovingAndWithdrawing) {
             Errors(h.item));
   EXPECT_EQ(S_OK, h.item->EndEdit());
   EXPECT_EQ(L"Sprawozdanie 2020|1|2021-04-12 00:00:00|39\n4 elements\n1 dispatches\n1 log rows\n", Stored(id));
+}
+
+TEST_F(HeaderTest, TheDocumentIsBuiltFromTheObjectsPartsOnlyWhenTheObjectHoldsThem) {
+  const LONG id = ImportExample();
+  auto h = LoadHeader(id);
+  std::string stored;
+  ASSERT_EQ(S_OK, CCoSprawozdanieFinHeader::BuildXml(nullptr, h.get(), stored));
+  // Read for the document alone: the object does not keep the parts for the validation and the save.
+  LONG loaded = 1;
+  EXPECT_EQ(S_OK, h->IsRecordsetLoaded(1, &loaded));
+  EXPECT_EQ(0, loaded);
+
+  // Rows the object holds count as it holds them: the same document, then one without a part dropped in
+  // memory only.
+  _RecordsetPtr elements = h->GetRecordset(1);
+  ASSERT_TRUE(elements);
+  std::string held;
+  ASSERT_EQ(S_OK, CCoSprawozdanieFinHeader::BuildXml(nullptr, h.get(), held));
+  EXPECT_EQ(stored, held);
+  std::wstring part;
+  elements->MoveFirst();
+  ASSERT_EQ(S_OK, ReadStoredXml(elements, kStoredXmlColumn, part));
+  size_t at = part.find(L'<');
+  while (at != std::wstring::npos && (part[at + 1] == L'?' || part[at + 1] == L'!')) at = part.find(L'<', at + 1);
+  ASSERT_NE(std::wstring::npos, at);
+  const std::string root = _com_util::ToUtf8(part.substr(at, part.find_first_of(L" >", at) - at));
+  ASSERT_NE(std::string::npos, stored.find(root + ">")) << root;
+  elements->Delete(adAffectCurrent);
+  ASSERT_EQ(S_OK, CCoSprawozdanieFinHeader::BuildXml(nullptr, h.get(), held));
+  EXPECT_EQ(std::string::npos, held.find(root + ">")) << root;
 }
 
 TEST_F(HeaderTest, AnInvalidDocumentIsNotApproved) {
