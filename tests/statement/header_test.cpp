@@ -257,6 +257,54 @@ TEST_F(HeaderTest, TheDocumentIsBuiltFromTheObjectsPartsOnlyWhenTheObjectHoldsTh
   elements->Delete(adAffectCurrent);
   ASSERT_EQ(S_OK, CCoSprawozdanieFinHeader::BuildXml(nullptr, h.get(), held));
   EXPECT_EQ(std::string::npos, held.find(root + ">")) << root;
+
+  // A part with no value, or a damaged one, reads the same both ways.
+  for (const wchar_t* value : {L"NULL", L"x'03000000'", L"'tekst'"}) {
+    esf::host::ExecuteSql(Plain(), std::wstring(L"UPDATE es_SprawozdanieFinElement SET sfe_XML = ") + value +
+                                       L" WHERE sfe_Id = (SELECT MIN(sfe_Id) FROM es_SprawozdanieFinElement "
+                                       L"WHERE sfe_IdNaglowka = ?)",
+                          {_variant_t(id)});
+    std::string alone, own;
+    auto fresh = LoadHeader(id);
+    const HRESULT readAlone = CCoSprawozdanieFinHeader::BuildXml(nullptr, fresh.get(), alone);
+    fresh->GetRecordset(1);
+    EXPECT_EQ(readAlone, CCoSprawozdanieFinHeader::BuildXml(nullptr, fresh.get(), own)) << value;
+    EXPECT_EQ(own, alone) << value;
+  }
+}
+
+// A part read from its row a piece at a time is the text the whole value gives, also with a pair of
+// surrogates across two pieces; a damaged value is refused whichever piece shows it.
+TEST_F(HeaderTest, PartsReadFromTheirRowsInPieces) {
+  const auto stored = [](const std::vector<uint16_t>& units, uint32_t count) {
+    std::vector<BYTE> bytes{BYTE(count), BYTE(count >> 8), BYTE(count >> 16), BYTE(count >> 24)};
+    for (uint16_t u : units) bytes.insert(bytes.end(), {BYTE(u), BYTE(u >> 8)});
+    return bytes;
+  };
+  const std::vector<uint16_t> text{'<', 'a', '>', 0x141, 0xD83D, 0xDE00, 'z', '<', '/', 'a', '>'};
+  const std::vector<std::vector<BYTE>> values{
+      stored(text, uint32_t(text.size())),
+      stored({}, 0),
+      {},
+      stored(text, uint32_t(text.size() + 1)),  // a count beyond the units
+      stored({'a', 0xD83D}, 2),                   // a high surrogate at the end
+      stored({'a', 0xDE00, 'b'}, 3),              // a low surrogate alone
+  };
+  for (const std::vector<BYTE>& value : values) {
+    _variant_t bytes;
+    ASSERT_EQ(S_OK, MakeByteArrayVariant(value.data(), value.size(), &bytes));
+    esf::host::ExecuteSql(Plain(), L"INSERT INTO es_SprawozdanieFinElement (sfe_IdNaglowka, sfe_XML) VALUES (0, ?)",
+                          {bytes});
+    const LONGLONG row = esf::host::VariantToLong(esf::host::QueryValue(Plain(), L"SELECT last_insert_rowid()"));
+    std::string whole;
+    const HRESULT expected = DecodeStoredXml(value.data(), value.size(), whole);
+    for (size_t piece = 4; piece <= value.size() + 4; piece += 2) {
+      std::string read = "kept";
+      EXPECT_EQ(expected, ReadStoredXml(Plain(), L"es_SprawozdanieFinElement", kStoredXmlColumn, row, read, piece))
+          << row << " " << piece;
+      EXPECT_EQ(SUCCEEDED(expected) ? whole : std::string(), read) << row << " " << piece;
+    }
+  }
 }
 
 TEST_F(HeaderTest, AnInvalidDocumentIsNotApproved) {
