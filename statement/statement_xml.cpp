@@ -223,7 +223,8 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
 }
 
 HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
-                 std::string* errorText, const std::function<HRESULT(_Recordset* elements, std::string& text)>& readPart) {
+                 std::string* errorText,
+                 const std::function<HRESULT(_Recordset* elements, std::string& text)>& readPart) {
   if (!header || !elements) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     long kind = 0, version = 0;
