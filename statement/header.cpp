@@ -13,13 +13,17 @@
 #include "statement/header_print.h"
 #include "statement/lock_date.h"
 #include "statement/owner_connection.h"
+#include "statement/row_fields.h"
 #include "statement/statement_xml.h"
+#include "statement/stored_xml.h"
 
 namespace {
 
 const char kLockedText[] = "Dokument jest z okresu zablokowanego, nie można go edytować.";
 const char kApprovedText[] = "Dokument jest zatwierdzony, nie można go edytować.";
 const char kWarningTitle[] = "Ostrzeżenie";
+// The storage class of a part, beside the element rows read without their parts.
+const wchar_t kStoredXmlTypeColumn[] = L"sfe_XMLTyp";
 constexpr LONG kWarningIcon = 48;
 
 // Sets the error information of a refusal the user must be told about and answers code.
@@ -244,10 +248,65 @@ HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozd
   if (!header) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr row = header->GetRecordset(0);
-    _RecordsetPtr elements = header->GetRecordset(1);
-    if (!row || !elements) return E_POINTER;
-    return StatementXml::BuildXml(approvalDate, row, elements, xml);
+    if (!row) return E_POINTER;
+    _RecordsetPtr elements = header->StoredElementRows();
+    if (!elements) {
+      elements = header->GetRecordset(1);
+      if (!elements) return E_POINTER;
+      return StatementXml::BuildXml(approvalDate, row, elements, xml);
+    }
+    // Each part is read from its row when the document takes it and is then held once, as text.
+    const _ConnectionPtr connection = header->HostConnection();
+    const VKT_RECORDSET_DESC& d = kSets[1];
+    return StatementXml::BuildXml(approvalDate, row, elements, xml, nullptr,
+                                  [&](_Recordset* rows, std::string& text) -> HRESULT {
+                                    long key = 0;
+                                    HRESULT hr = RowFields::GetLong(rows, d.szKeyColumn, key);
+                                    if (FAILED(hr)) return hr;
+                                    std::wstring type;
+                                    hr = RowFields::GetText(rows, kStoredXmlTypeColumn, type);
+                                    if (FAILED(hr)) return hr;
+                                    if (type == L"blob")
+                                      return ReadStoredXml(connection, d.szTable, kStoredXmlColumn, key, text);
+                                    // No part, or one of another type: read as the row holds it.
+                                    _RecordsetPtr value = header->ElementRows(
+                                        kStoredXmlColumn, std::wstring(d.szKeyColumn) + L" = ?", key);
+                                    return ReadStoredXml(value, kStoredXmlColumn, text);
+                                  });
   });
+}
+
+// The stored element rows of a statement whose object has not read them, read as the object would read
+// them but for the caller alone and without their parts: held by the object, the parts (megabytes each)
+// would stay in memory through the validation and the save that follow. Null when the object's own rows
+// count.
+_RecordsetPtr CCoSprawozdanieFinHeader::StoredElementRows() {
+  LONG loaded = 0, id = 0;
+  if (editState_ == VKT_EDIT_NEW || FAILED(IsRecordsetLoaded(1, &loaded)) || loaded ||
+      FAILED(GetFieldLong(L"sfn_Id", &id)) || id <= 0)
+    return nullptr;
+  const VKT_RECORDSET_DESC& d = kSets[1];
+  return ElementRows(std::wstring(d.szKeyColumn) + L", sfe_Rodzaj, sfe_IdWersja, typeof(" + kStoredXmlColumn +
+                         L") AS " + kStoredXmlTypeColumn,
+                     std::wstring(d.szLinkColumn) + L" = ?", id);
+}
+
+_RecordsetPtr CCoSprawozdanieFinHeader::ElementRows(const std::wstring& columns, const std::wstring& condition,
+                                                    LONG value) {
+  const VKT_RECORDSET_DESC& d = kSets[1];
+  _CommandPtr command;
+  AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
+  command->PutRefActiveConnection(HostConnection());
+  command->PutCommandType(adCmdText);
+  command->PutCommandText(
+      (L"SELECT " + columns + L" FROM " + d.szTable + L" WHERE " + condition + L" ORDER BY " + d.szKeyColumn).c_str());
+  command->GetParameters()->Append(command->CreateParameter(L"IN0", adInteger, adParamInput, 4, _variant_t(value)));
+  _RecordsetPtr rows;
+  AdoCheck(rows.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
+  rows->PutCursorLocation(adUseClient);
+  rows->Open(_variant_t(static_cast<IDispatch*>(command.GetInterfacePtr())), vtMissing, adOpenStatic, adLockReadOnly,
+             adCmdUnspecified);
+  return rows;
 }
 
 HRESULT CCoSprawozdanieFinHeader::ValidateXml(CCoSprawozdanieFinHeader* header, const std::string& xml,

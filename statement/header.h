@@ -117,5 +117,8 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // The host's connection for this object's queries: the owner's (inside its transaction, when one
   // is open), else the host instance's.
   _ConnectionPtr HostConnection();
+  _RecordsetPtr StoredElementRows();
+  // The columns of the element rows that meet the condition on one bound value, by key.
+  _RecordsetPtr ElementRows(const std::wstring& columns, const std::wstring& condition, LONG value);
   bool copy_ = false;
 };

@@ -223,7 +223,8 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
 }
 
 HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
-                 std::string* errorText) {
+                 std::string* errorText,
+                 const std::function<HRESULT(_Recordset* elements, std::string& text)>& readPart) {
   if (!header || !elements) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     long kind = 0, version = 0;
@@ -254,8 +255,21 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
       _variant_t currentValue;
       const BYTE* data = nullptr;
       size_t size = 0;
-      if (!eof && !bof && SUCCEEDED(RowFields::Get(elements, kStoredXmlColumn, &currentValue)) &&
-          SUCCEEDED(ReadByteArrayVariant(&currentValue, &data, &size))) {
+      if (!eof && !bof && readPart) {
+        elements->get_Bookmark(&currentMark);
+        currentRead = readPart(elements, currentText);
+        if (SUCCEEDED(currentRead)) {
+          // The root element is in the text's head; the whole text is looked at only when it is not.
+          size_t cut = std::min<size_t>(currentText.size(), 48 * 1024);
+          while (cut < currentText.size() && cut > 0 && (static_cast<unsigned char>(currentText[cut]) & 0xC0) == 0x80)
+            --cut;
+          std::string why;
+          std::wstring tag = RootStartTag(_com_util::FromUtf8(currentText.substr(0, cut)));
+          if (tag.empty() && cut < currentText.size()) tag = RootStartTag(_com_util::FromUtf8(currentText));
+          if (!tag.empty()) ParseXml(tag, rootTag, why);
+        }
+      } else if (!eof && !bof && SUCCEEDED(RowFields::Get(elements, kStoredXmlColumn, &currentValue)) &&
+                 SUCCEEDED(ReadByteArrayVariant(&currentValue, &data, &size))) {
         elements->get_Bookmark(&currentMark);
         currentRead = DecodeStoredXml(data, size, currentText);
         std::wstring head;
@@ -371,7 +385,7 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
         stored.swap(currentText);
         currentMark.Clear();
       } else {
-        hr = ReadStoredXml(elements, kStoredXmlColumn, stored);
+        hr = readPart ? readPart(elements, stored) : ReadStoredXml(elements, kStoredXmlColumn, stored);
       }
       const std::string partName = GetPartName(part.m_nPart);
       if (hr == ESF_E_STORED_XML_DAMAGED) {

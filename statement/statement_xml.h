@@ -41,8 +41,10 @@ namespace StatementXml {
 // NULL too, today's date (the process clock). Moves the elements recordset. Answers S_OK and the text;
 // E_FAIL when no statement definition matches the header's kind and version; ESF_E_XML_INVALID when a
 // chosen part's stored XML is damaged or does not parse; field errors unchanged. The text is UTF-8.
+// readPart reads the stored part of the elements' current row (default: from the row's own column).
 HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
-                 std::string* errorText = nullptr);
+                 std::string* errorText = nullptr,
+                 const std::function<HRESULT(_Recordset* elements, std::string& text)>& readPart = nullptr);
 // The same as wide text.
 HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::wstring& xml,
                  std::string* errorText = nullptr);

@@ -82,6 +82,49 @@ HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::string&
   return Read(recordset, column, text);
 }
 
+HRESULT ReadStoredXml(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
+                      std::string& text, size_t pieceSize) {
+  text.clear();
+  std::string piece;
+  std::vector<BYTE> units;  // a piece's whole units, after a high surrogate held back from the one before
+  bool first = true;
+  uint64_t left = 0;
+  HRESULT result = S_OK;
+  const auto read = [&](const BYTE* data, size_t size, size_t total) {
+    if (total == 0) return false;
+    if (first) {  // the count
+      first = false;
+      if (total < 4 || size < 4 || total - 4 != 2 * uint64_t(ReadUtf16Count(data))) {
+        result = ESF_E_STORED_XML_DAMAGED;
+        return false;
+      }
+      left = ReadUtf16Count(data);
+      // At least a byte a unit: text of one byte a character (most of a part) is allocated once.
+      text.reserve(size_t(left) + 1);
+      data += 4;
+      size -= 4;
+    }
+    units.insert(units.end(), data, data + size);
+    left -= size / 2;
+    size_t whole = units.size() / 2;
+    if (left > 0 && whole > 0) {
+      const uint32_t last = uint32_t(units[2 * whole - 2]) | (uint32_t(units[2 * whole - 1]) << 8);
+      if (last >= 0xD800 && last <= 0xDBFF) --whole;
+    }
+    if (!DecodeUtf16ToUtf8(units.data(), whole, piece)) {
+      result = ESF_E_STORED_XML_DAMAGED;
+      return false;
+    }
+    text += piece;
+    units.erase(units.begin(), units.begin() + std::ptrdiff_t(2 * whole));
+    return true;
+  };
+  const HRESULT hr = AdoReadBlob(connection, table, column, rowid, std::max<size_t>(pieceSize, 4) & ~size_t(1), read);
+  if (FAILED(hr)) result = hr;
+  if (FAILED(result)) text.clear();
+  return result;
+}
+
 HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::wstring& text) {
   uint32_t n = 0;
   if (!Utf16Length(text, &n)) return E_INVALIDARG;

@@ -13,6 +13,7 @@
 #include "platform/com/com.h"
 #include "platform/com/stream.h"
 
+struct _Connection;
 struct _Recordset;
 
 // A stored value that is too short for its count, or whose text is not valid UTF-16.
@@ -36,5 +37,10 @@ HRESULT DecodeStoredXmlHead(const BYTE* data, size_t size, size_t maxUnits, std:
 // the empty text. Field errors are answered as their HRESULT.
 HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::wstring& text);
 HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::string& text);
+// The same from the blob column of the table's row with that rowid, read a piece at a time: the value is
+// not in memory whole besides the text. A value that is not a blob (NULL among them) is the connection's
+// error; after any failure the text is empty.
+HRESULT ReadStoredXml(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
+                      std::string& text, size_t pieceSize = size_t(1) << 20);
 // Writes text in the stored form into the column of the current row.
 HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::wstring& text);

@@ -568,6 +568,12 @@ HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const s
 HRESULT AdoBlobEquals(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
                       const VARIANT& bytes, bool* equal);
 
+// Reads the blob column of the table's row with that rowid in pieces of at most pieceSize bytes, in order:
+// use(data, size, total) for each (once with no bytes for an empty value), which answers false to stop.
+// A large value so reaches the caller without the engine's copy of it whole in memory.
+HRESULT AdoReadBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
+                    size_t pieceSize, const std::function<bool(const BYTE* data, size_t size, size_t total)>& use);
+
 // ---- T-SQL forms ---------------------------------------------------------------------------------
 struct AdoRewrittenSql {
   std::string sql;            // UTF-8 text for SQLite

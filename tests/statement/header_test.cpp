@@ -6,6 +6,7 @@
 #include "platform/mfc/filedlg.h"
 #include "statement/header_print.h"
 #include "statement/statement_xml.h"
+#include "statement/stored_xml.h"
 #include "tests/clock_pin.h"
 #include "tests/statement/header_fixture.h"
 
@@ -226,6 +227,84 @@ TEST_F(HeaderTest, ApprovingAndWithdrawing) {
             Errors(h.item));
   EXPECT_EQ(S_OK, h.item->EndEdit());
   EXPECT_EQ(L"Sprawozdanie 2020|1|2021-04-12 00:00:00|39\n4 elements\n1 dispatches\n1 log rows\n", Stored(id));
+}
+
+TEST_F(HeaderTest, TheDocumentIsBuiltFromTheObjectsPartsOnlyWhenTheObjectHoldsThem) {
+  const LONG id = ImportExample();
+  auto h = LoadHeader(id);
+  std::string stored;
+  ASSERT_EQ(S_OK, CCoSprawozdanieFinHeader::BuildXml(nullptr, h.get(), stored));
+  // Read for the document alone: the object does not keep the parts for the validation and the save.
+  LONG loaded = 1;
+  EXPECT_EQ(S_OK, h->IsRecordsetLoaded(1, &loaded));
+  EXPECT_EQ(0, loaded);
+
+  // Rows the object holds count as it holds them: the same document, then one without a part dropped in
+  // memory only.
+  _RecordsetPtr elements = h->GetRecordset(1);
+  ASSERT_TRUE(elements);
+  std::string held;
+  ASSERT_EQ(S_OK, CCoSprawozdanieFinHeader::BuildXml(nullptr, h.get(), held));
+  EXPECT_EQ(stored, held);
+  std::wstring part;
+  elements->MoveFirst();
+  ASSERT_EQ(S_OK, ReadStoredXml(elements, kStoredXmlColumn, part));
+  size_t at = part.find(L'<');
+  while (at != std::wstring::npos && (part[at + 1] == L'?' || part[at + 1] == L'!')) at = part.find(L'<', at + 1);
+  ASSERT_NE(std::wstring::npos, at);
+  const std::string root = _com_util::ToUtf8(part.substr(at, part.find_first_of(L" >", at) - at));
+  ASSERT_NE(std::string::npos, stored.find(root + ">")) << root;
+  elements->Delete(adAffectCurrent);
+  ASSERT_EQ(S_OK, CCoSprawozdanieFinHeader::BuildXml(nullptr, h.get(), held));
+  EXPECT_EQ(std::string::npos, held.find(root + ">")) << root;
+
+  // A part with no value, or a damaged one, reads the same both ways.
+  for (const wchar_t* value : {L"NULL", L"x'03000000'", L"'tekst'"}) {
+    esf::host::ExecuteSql(Plain(), std::wstring(L"UPDATE es_SprawozdanieFinElement SET sfe_XML = ") + value +
+                                       L" WHERE sfe_Id = (SELECT MIN(sfe_Id) FROM es_SprawozdanieFinElement "
+                                       L"WHERE sfe_IdNaglowka = ?)",
+                          {_variant_t(id)});
+    std::string alone, own;
+    auto fresh = LoadHeader(id);
+    const HRESULT readAlone = CCoSprawozdanieFinHeader::BuildXml(nullptr, fresh.get(), alone);
+    fresh->GetRecordset(1);
+    EXPECT_EQ(readAlone, CCoSprawozdanieFinHeader::BuildXml(nullptr, fresh.get(), own)) << value;
+    EXPECT_EQ(own, alone) << value;
+  }
+}
+
+// A part read from its row a piece at a time is the text the whole value gives, also with a pair of
+// surrogates across two pieces; a damaged value is refused whichever piece shows it.
+TEST_F(HeaderTest, PartsReadFromTheirRowsInPieces) {
+  const auto stored = [](const std::vector<uint16_t>& units, uint32_t count) {
+    std::vector<BYTE> bytes{BYTE(count), BYTE(count >> 8), BYTE(count >> 16), BYTE(count >> 24)};
+    for (uint16_t u : units) bytes.insert(bytes.end(), {BYTE(u), BYTE(u >> 8)});
+    return bytes;
+  };
+  const std::vector<uint16_t> text{'<', 'a', '>', 0x141, 0xD83D, 0xDE00, 'z', '<', '/', 'a', '>'};
+  const std::vector<std::vector<BYTE>> values{
+      stored(text, uint32_t(text.size())),
+      stored({}, 0),
+      {},
+      stored(text, uint32_t(text.size() + 1)),  // a count beyond the units
+      stored({'a', 0xD83D}, 2),                   // a high surrogate at the end
+      stored({'a', 0xDE00, 'b'}, 3),              // a low surrogate alone
+  };
+  for (const std::vector<BYTE>& value : values) {
+    _variant_t bytes;
+    ASSERT_EQ(S_OK, MakeByteArrayVariant(value.data(), value.size(), &bytes));
+    esf::host::ExecuteSql(Plain(), L"INSERT INTO es_SprawozdanieFinElement (sfe_IdNaglowka, sfe_XML) VALUES (0, ?)",
+                          {bytes});
+    const LONGLONG row = esf::host::VariantToLong(esf::host::QueryValue(Plain(), L"SELECT last_insert_rowid()"));
+    std::string whole;
+    const HRESULT expected = DecodeStoredXml(value.data(), value.size(), whole);
+    for (size_t piece = 4; piece <= value.size() + 4; piece += 2) {
+      std::string read = "kept";
+      EXPECT_EQ(expected, ReadStoredXml(Plain(), L"es_SprawozdanieFinElement", kStoredXmlColumn, row, read, piece))
+          << row << " " << piece;
+      EXPECT_EQ(SUCCEEDED(expected) ? whole : std::string(), read) << row << " " << piece;
+    }
+  }
 }
 
 TEST_F(HeaderTest, AnInvalidDocumentIsNotApproved) {

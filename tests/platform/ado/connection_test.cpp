@@ -147,6 +147,40 @@ TEST_F(AdoConnection, BlobsAreWrittenInPlace) {
   conn_ = Connect();
 }
 
+// A stored blob is read in pieces of the size asked for, in order, until the reader stops; an empty one
+// gives one call without bytes; another row, column or type fails.
+TEST_F(AdoConnection, BlobsAreReadInPieces) {
+  Exec(L"CREATE TABLE b (k INTEGER PRIMARY KEY, data VARBINARY)");
+  Exec(L"INSERT INTO b VALUES (1, x'0102030405'), (2, x''), (3, NULL)");
+  struct Case {
+    LONGLONG row;
+    size_t piece, stopAfter;
+    std::vector<std::vector<BYTE>> pieces;
+  };
+  const std::vector<Case> cases{
+      {1, 2, 9, {{1, 2}, {3, 4}, {5}}},
+      {1, 8, 9, {{1, 2, 3, 4, 5}}},
+      {1, 2, 1, {{1, 2}}},
+      {2, 4, 9, {{}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<BYTE>> read;
+    EXPECT_EQ(S_OK, AdoReadBlob(conn_, L"b", L"data", c.row, c.piece, [&](const BYTE* data, size_t size, size_t) {
+                read.emplace_back(data, data + size);
+                return read.size() < c.stopAfter;
+              }));
+    EXPECT_EQ(c.pieces, read) << c.row << " " << c.piece;
+  }
+  const auto none = [](const BYTE*, size_t, size_t) { return true; };
+  EXPECT_TRUE(FAILED(AdoReadBlob(conn_, L"b", L"data", 3, 4, none)));
+  EXPECT_TRUE(FAILED(AdoReadBlob(conn_, L"b", L"data", 4, 4, none)));
+  EXPECT_TRUE(FAILED(AdoReadBlob(conn_, L"b", L"other", 1, 4, none)));
+  EXPECT_EQ(E_INVALIDARG, AdoReadBlob(conn_, L"b", L"data", 1, 0, none));
+  conn_->Close();
+  EXPECT_EQ(AdoReadBlob(conn_, L"b", L"data", 1, 4, none), adErrInvalidConnection);
+  conn_ = Connect();
+}
+
 // The host hands out several connections on one file: a writer holding its transaction makes the
 // others' writes fail after the busy time-out, while reads go on.
 TEST_F(AdoConnection, LockedDatabaseFailsWithinTheBusyTimeout) {
