@@ -258,21 +258,19 @@ HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozd
     // Each part is read from its row when the document takes it and is then held once, as text.
     const _ConnectionPtr connection = header->HostConnection();
     const VKT_RECORDSET_DESC& d = kSets[1];
-    return StatementXml::BuildXml(approvalDate, row, elements, xml, nullptr,
-                                  [&](_Recordset* rows, std::string& text) -> HRESULT {
-                                    long key = 0;
-                                    HRESULT hr = RowFields::GetLong(rows, d.szKeyColumn, key);
-                                    if (FAILED(hr)) return hr;
-                                    std::wstring type;
-                                    hr = RowFields::GetText(rows, kStoredXmlTypeColumn, type);
-                                    if (FAILED(hr)) return hr;
-                                    if (type == L"blob")
-                                      return ReadStoredXml(connection, d.szTable, kStoredXmlColumn, key, text);
-                                    // No part, or one of another type: read as the row holds it.
-                                    _RecordsetPtr value = header->ElementRows(
-                                        kStoredXmlColumn, std::wstring(d.szKeyColumn) + L" = ?", key);
-                                    return ReadStoredXml(value, kStoredXmlColumn, text);
-                                  });
+    return StatementXml::BuildXml(
+        approvalDate, row, elements, xml, nullptr, [&](_Recordset* rows, std::string& text) -> HRESULT {
+          long key = 0;
+          HRESULT hr = RowFields::GetLong(rows, d.szKeyColumn, key);
+          if (FAILED(hr)) return hr;
+          std::wstring type;
+          hr = RowFields::GetText(rows, kStoredXmlTypeColumn, type);
+          if (FAILED(hr)) return hr;
+          if (type == L"blob") return ReadStoredXml(connection, d.szTable, kStoredXmlColumn, key, text);
+          // No part, or one of another type: read as the row holds it.
+          _RecordsetPtr value = header->ElementRows(kStoredXmlColumn, std::wstring(d.szKeyColumn) + L" = ?", key);
+          return ReadStoredXml(value, kStoredXmlColumn, text);
+        });
   });
 }
 

@@ -591,8 +591,7 @@ HRESULT WithBlob(_Connection* connection, const std::wstring& table, const std::
   size_t size = 0;
   const HRESULT hr = ReadByteArrayVariant(&bytes, &data, &size);
   if (FAILED(hr)) return ado::Fail(hr, badBytes, IID__Connection, ado::kConnectionSource);
-  return WithOpenBlob(conn, table, column, rowid, write,
-                      [&](sqlite3_blob* blob) { return use(blob, data, size); });
+  return WithOpenBlob(conn, table, column, rowid, write, [&](sqlite3_blob* blob) { return use(blob, data, size); });
 }
 }  // namespace
 

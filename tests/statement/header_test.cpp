@@ -260,9 +260,10 @@ TEST_F(HeaderTest, TheDocumentIsBuiltFromTheObjectsPartsOnlyWhenTheObjectHoldsTh
 
   // A part with no value, or a damaged one, reads the same both ways.
   for (const wchar_t* value : {L"NULL", L"x'03000000'", L"'tekst'"}) {
-    esf::host::ExecuteSql(Plain(), std::wstring(L"UPDATE es_SprawozdanieFinElement SET sfe_XML = ") + value +
-                                       L" WHERE sfe_Id = (SELECT MIN(sfe_Id) FROM es_SprawozdanieFinElement "
-                                       L"WHERE sfe_IdNaglowka = ?)",
+    esf::host::ExecuteSql(Plain(),
+                          std::wstring(L"UPDATE es_SprawozdanieFinElement SET sfe_XML = ") + value +
+                              L" WHERE sfe_Id = (SELECT MIN(sfe_Id) FROM es_SprawozdanieFinElement "
+                              L"WHERE sfe_IdNaglowka = ?)",
                           {_variant_t(id)});
     std::string alone, own;
     auto fresh = LoadHeader(id);
@@ -287,8 +288,8 @@ TEST_F(HeaderTest, PartsReadFromTheirRowsInPieces) {
       stored({}, 0),
       {},
       stored(text, uint32_t(text.size() + 1)),  // a count beyond the units
-      stored({'a', 0xD83D}, 2),                   // a high surrogate at the end
-      stored({'a', 0xDE00, 'b'}, 3),              // a low surrogate alone
+      stored({'a', 0xD83D}, 2),                 // a high surrogate at the end
+      stored({'a', 0xDE00, 'b'}, 3),            // a low surrogate alone
   };
   for (const std::vector<BYTE>& value : values) {
     _variant_t bytes;
