@@ -372,17 +372,16 @@ template <class Out>
 void PutElement(Out& out, const std::wstring& name, const wptree& element, bool root, const LargeTexts& large) {
   static const std::wstring kComment = L"<xmlcomment>", kText = L"<xmltext>";
   bool attributesOnly = element.data().empty();
-  // The attribute node is found on the way, without the look-up by name, when it is the only one.
+  // An element has one attribute node, mostly its first child: found on the way, it needs no look-up.
   const wptree* attributes = nullptr;
-  int attributeNodes = 0;
   for (const auto& child : element) {
     if (!IsAttributeNode(child.first)) {
       attributesOnly = false;
-      continue;
+      break;
     }
-    if (!attributeNodes++) attributes = &child.second;
+    if (!attributes) attributes = &child.second;
   }
-  if (attributeNodes > 1) attributes = FindAttributes(element);
+  if (!attributes && !attributesOnly) attributes = FindAttributes(element);
   if (element.data().empty() && element.empty()) {
     if (!root) {
       Put(out, L"<");
