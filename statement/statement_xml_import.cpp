@@ -270,7 +270,6 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
       std::set<std::wstring> used;
       used.insert(PrefixOfName(name(f.type->Root()[0].m_strElement)));
       StripSignatures(element, scope, used);
-      DropLayoutBlanks(element);
 
       // Declarations the element already makes under a name about to be declared would be doubled.
       std::set<std::wstring> adding;

@@ -155,10 +155,11 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
     if (!IsElementName(child.first)) continue;
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    const bool declares = DeclaresNamespaces(child.second);
+    const wptree* attrs = FindAttributes(child.second);
+    const bool declares = DeclaresNamespaces(attrs);
     if (declares) {
       own = scope;
-      if (AddNamespaceScope(child.second, own)) childScope = &own;
+      if (AddNamespaceScope(attrs, own)) childScope = &own;
       last.known = false;
     }
     if (!last.Is(child.first)) {
@@ -174,7 +175,7 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
         use.Claim(ns, prefix);
       last.Set(child.first);
     }
-    if (const wptree* attrs = FindAttributes(child.second)) {
+    if (attrs) {
       if (use.depth > 0 && (attrs->empty() || declares)) use.changesBelowRoot = true;
       for (const auto& a : *attrs) {
         const std::wstring attrPrefix = PrefixOfName(a.first);
@@ -218,9 +219,9 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
     wptree* attrs = FindAttributes(element);
-    if (attrs && DeclaresNamespaces(element)) {
+    if (DeclaresNamespaces(attrs)) {
       own = scope;
-      if (AddNamespaceScope(element, own)) childScope = &own;
+      if (AddNamespaceScope(attrs, own)) childScope = &own;
       kept.known = false;
     }
     if (descend) RenameByNamespace(element, *childScope, prefixOf, kept, true);
@@ -469,7 +470,10 @@ const wptree* FindAttributes(const wptree& element) { return FindAttributesOf(el
 wptree* FindAttributes(wptree& element) { return FindAttributesOf(element); }
 
 bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope) {
-  const wptree* attrs = FindAttributes(element);
+  return AddNamespaceScope(FindAttributes(element), scope);
+}
+
+bool AddNamespaceScope(const wptree* attrs, XmlNamespaceScope& scope) {
   if (!attrs) return false;
   bool any = false;
   for (const auto& a : *attrs) {
@@ -484,8 +488,9 @@ bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope) {
   return any;
 }
 
-bool DeclaresNamespaces(const wptree& element) {
-  const wptree* attrs = FindAttributes(element);
+bool DeclaresNamespaces(const wptree& element) { return DeclaresNamespaces(FindAttributes(element)); }
+
+bool DeclaresNamespaces(const wptree* attrs) {
   if (!attrs) return false;
   for (const auto& a : *attrs)
     if (a.first.compare(0, 5, L"xmlns") == 0 && (a.first.size() == 5 || a.first[5] == L':')) return true;

@@ -69,6 +69,9 @@ typedef std::map<std::wstring, std::wstring> XmlNamespaceScope;
 bool AddNamespaceScope(const wptree& element, XmlNamespaceScope& scope);
 // Whether the element makes namespace declarations: an element that does not shares its parent's scope.
 bool DeclaresNamespaces(const wptree& element);
+// The same two given the element's attribute node (FindAttributes; null for none), when it is at hand.
+bool AddNamespaceScope(const wptree* attributes, XmlNamespaceScope& scope);
+bool DeclaresNamespaces(const wptree* attributes);
 // The prefix of a qualified name ("" for none) and its local part.
 std::wstring PrefixOfName(const std::wstring& name);
 std::wstring LocalOfName(const std::wstring& name);

@@ -174,12 +174,23 @@ struct Utf16Count {
   // Valid UTF-8: a unit per sequence, two for a four-byte one.
   void Utf8(const char* p, size_t n) {
     uint64_t sum = 0;  // local: the text's bytes could alias a member
-    for (size_t i = 0; i < n; ++i) {
-      const unsigned char b = static_cast<unsigned char>(p[i]);
-      sum += ((b & 0xC0) != 0x80) + (b >= 0xF0);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // A Base64 attachment is ASCII throughout: a unit a byte, sixteen bytes at a time.
+    for (; i + 16 <= n; i += 16) {
+      if (!_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) {
+        sum += 16;
+        continue;
+      }
+      for (size_t k = i; k < i + 16; ++k) sum += Units(static_cast<unsigned char>(p[k]));
     }
+#endif
+    for (; i < n; ++i) sum += Units(static_cast<unsigned char>(p[i]));
     units += sum;
   }
+
+ private:
+  static unsigned Units(unsigned char b) { return ((b & 0xC0) != 0x80) + (b >= 0xF0); }
 };
 
 // Writes UTF-16LE units at p (room counted by Utf16Count).
@@ -361,11 +372,16 @@ template <class Out>
 void PutElement(Out& out, const std::wstring& name, const wptree& element, bool root, const LargeTexts& large) {
   static const std::wstring kComment = L"<xmlcomment>", kText = L"<xmltext>";
   bool attributesOnly = element.data().empty();
-  for (const auto& child : element)
+  // An element has one attribute node, mostly its first child: found on the way, it needs no look-up.
+  const wptree* attributes = nullptr;
+  for (const auto& child : element) {
     if (!IsAttributeNode(child.first)) {
       attributesOnly = false;
       break;
     }
+    if (!attributes) attributes = &child.second;
+  }
+  if (!attributes && !attributesOnly) attributes = FindAttributes(element);
   if (element.data().empty() && element.empty()) {
     if (!root) {
       Put(out, L"<");
@@ -377,7 +393,7 @@ void PutElement(Out& out, const std::wstring& name, const wptree& element, bool 
   if (!root) {
     Put(out, L"<");
     Put(out, name);
-    if (const wptree* attributes = FindAttributes(element))
+    if (attributes)
       for (const auto& a : *attributes) {
         Put(out, L" ");
         Put(out, a.first);
@@ -536,7 +552,9 @@ bool IsSignatureName(const std::wstring& name) {
          (name.size() == n || name[name.size() - n - 1] == L':');
 }
 
+// Also drops the element's blanks between child elements; one walk for both, the tree being large.
 void Strip(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used, const std::wstring*& last) {
+  bool children = false;
   for (auto it = element.begin(); it != element.end();) {
     const std::wstring& name = it->first;
     if (IsAttributeNode(name)) {
@@ -548,14 +566,16 @@ void Strip(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstrin
       continue;
     }
     if (!name.empty() && name[0] == L'<') {  // comments and the like
+      children = true;
       ++it;
       continue;
     }
     XmlNamespaceScope own;
     const XmlNamespaceScope* childScope = &scope;
-    if (DeclaresNamespaces(it->second)) {
+    const wptree* attrs = FindAttributes(it->second);
+    if (DeclaresNamespaces(attrs)) {
       own = scope;
-      if (AddNamespaceScope(it->second, own)) childScope = &own;
+      if (AddNamespaceScope(attrs, own)) childScope = &own;
     }
     if (IsSignatureName(name)) {
       auto ns = childScope->find(PrefixOfName(name));
@@ -564,25 +584,17 @@ void Strip(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstrin
         continue;
       }
     }
+    children = true;
     NotePrefix(name, used, last);
     Strip(it->second, *childScope, used, last);
     ++it;
   }
+  std::wstring& text = element.data();
+  if (children && !text.empty() && text.find_first_not_of(L" \t\r\n") == std::wstring::npos) text.clear();
 }
 }  // namespace
 
 void StripSignatures(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used) {
   const std::wstring* last = nullptr;
   Strip(element, scope, used, last);
-}
-
-void DropLayoutBlanks(wptree& element) {
-  bool children = false;
-  for (auto& child : element) {
-    if (IsAttributeNode(child.first)) continue;
-    children = true;
-    DropLayoutBlanks(child.second);
-  }
-  std::wstring& text = element.data();
-  if (children && !text.empty() && text.find_first_not_of(L" \t\r\n") == std::wstring::npos) text.clear();
 }

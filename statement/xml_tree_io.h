@@ -44,8 +44,7 @@ wptree& Attributes(wptree& element);
 // reading the root's namespace declarations without parsing the whole text. Empty when there is none.
 std::wstring RootStartTag(const std::wstring& text);
 
-// Removes the XML signatures below element (whatever prefix binds their namespace) and notes every
-// prefix that the remaining element and attribute names use.
+// Removes the XML signatures below element (whatever prefix binds their namespace), notes every prefix
+// that the remaining element and attribute names use, and drops the blanks between child elements (the
+// file's layout) of element and below: the stored parts hold content only.
 void StripSignatures(wptree& element, const XmlNamespaceScope& scope, std::set<std::wstring>& used);
-// Drops the blanks between child elements (the file's layout): the stored parts hold content only.
-void DropLayoutBlanks(wptree& element);

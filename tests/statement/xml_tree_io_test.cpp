@@ -70,4 +70,29 @@ TEST(XmlTreeIo, LongTextsAreWrittenFromWhereTheyWereParsed) {
   EXPECT_EQ(_com_util::FromUtf8(expected), back);
 }
 
+// A part is trimmed in one walk: signatures go wherever their namespace is bound, the blanks between child
+// elements go at every level, a leaf's blanks stay, and so do those of an element left with no child once
+// its signature is gone.
+TEST(XmlTreeIo, StripSignaturesDropsSignaturesAndLayoutBlanks) {
+  const std::wstring text =
+      L"<p:A xmlns:p=\"urn:p\">\n  <p:B>\n    <p:C> </p:C>\n    <s:Signature xmlns:s=\"http://www.w3.org/2000/09/"
+      L"xmldsig#\"><s:X/></s:Signature>\n  </p:B>\n  <p:D>\n    <Signature xmlns=\"http://www.w3.org/2000/09/"
+      L"xmldsig#\"/>\n  </p:D>\n  <p:Signature>  <p:E>1</p:E></p:Signature>\n</p:A>";
+  wptree tree;
+  std::string why;
+  ASSERT_TRUE(ParseXml(text, tree, why)) << why;
+  wptree& element = tree.begin()->second;
+  XmlNamespaceScope scope;
+  AddNamespaceScope(element, scope);
+  std::set<std::wstring> used;
+  StripSignatures(element, scope, used);
+  std::string written;
+  WriteXml(tree, {}, written, 0);
+  EXPECT_EQ(
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<p:A xmlns:p=\"urn:p\"><p:B><p:C>&#32;</p:C></p:B><p:D>\n    \n  "
+      "</p:D><p:Signature><p:E>1</p:E></p:Signature></p:A>",
+      written);
+  EXPECT_EQ(std::set<std::wstring>{L"p"}, used);
+}
+
 }  // namespace
