@@ -16,8 +16,11 @@
 namespace esf::host {
 namespace {
 
+// The introduction's commune lookup: a lookup window only (its field keeps free text, so no type-ahead).
+constexpr CLSID CLSID_GminaLookup = MakeGuid("42BCEF0B-35AA-4BAB-ADB5-18E5CF608701");
+
 struct RecordKind {
-  const CLSID* trafnik;
+  const CLSID* trafnik;  // null: the kind has no type-ahead class
   const CLSID* lookup;
   const wchar_t* sql;
   const char* title;
@@ -32,6 +35,7 @@ const RecordKind kKinds[] = {
      "Pracownicy"},
     {&CLSID_CoDokumentTrafnik, &CLSID_CoDokZQALookup,
      L"SELECT dok_Id, dok_NumerPelny FROM dok_Dokument ORDER BY dok_Id", "Dokumenty"},
+    {nullptr, &CLSID_GminaLookup, L"SELECT gm_Id, gm_Nazwa FROM sl_Gmina ORDER BY gm_Nazwa", "Gminy"},
 };
 
 struct Record {
@@ -291,7 +295,7 @@ class LookupObject final : public IVktLookup, public IVktView {
 
 const RecordKind* KindOf(REFCLSID clsid, bool* lookup) {
   for (const RecordKind& kind : kKinds) {
-    if (clsid == *kind.trafnik) return *lookup = false, &kind;
+    if (kind.trafnik && clsid == *kind.trafnik) return *lookup = false, &kind;
     if (clsid == *kind.lookup) return *lookup = true, &kind;
   }
   return nullptr;

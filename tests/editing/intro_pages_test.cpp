@@ -87,6 +87,15 @@ class FakeCommuneFactory : public esf_test::StaticClassFactory {
   }
 };
 
+// A commune lookup class that cannot be made, as on a host without one.
+class MissingClassFactory : public esf_test::StaticClassFactory {
+ public:
+  HRESULT CreateInstance(IUnknown*, REFIID, void** ppv) override {
+    if (ppv) *ppv = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
+  }
+};
+
 class IntroPagesTest : public ElementDialogTest {
  protected:
   void SetUp() override {
@@ -189,8 +198,12 @@ TEST_F(IntroPagesTest, ALookupThatFailsIsReportedAndChangesNothing) {
                            EXPECT_EQ(E_ACCESSDENIED, page->SeatCommune().ShowDictWnd(_variant_t(), "Gminy"));
                            EXPECT_EQ(Text(page->m_hWnd, 16596), "Kraków");
                            CoRevokeClassObject(cookie_);
-                           cookie_ = 0;
+                           MissingClassFactory missing;
+                           ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_GminaLookup, &missing, CLSCTX_INPROC_SERVER,
+                                                                 REGCLS_MULTIPLEUSE, &cookie_));
                            EXPECT_TRUE(FAILED(page->SeatCommune().ShowDictWnd(_variant_t(), "Gminy")));
+                           CoRevokeClassObject(cookie_);
+                           cookie_ = 0;
                          },
                          false));
   ASSERT_EQ(driver_.messageBoxes.size(), 2u);

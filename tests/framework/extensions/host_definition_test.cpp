@@ -592,5 +592,36 @@ TEST_F(StoredObjectGrids, AGridWithoutSqlIsEmptyAndABrokenOneFailsTheLoad) {
   EXPECT_TRUE(FAILED(broken->Load(Factory(), _variant_t(5L))));
 }
 
+// The introduction's commune lookup: the host's window lists the communes of the books by name and the
+// pick comes back as the commune's id and name; the class offers no type-ahead, so the field stays free text.
+TEST_F(HostDefinition, TheCommuneLookupListsTheCommunesOfTheBooks) {
+  Plain()->Execute(
+      L"INSERT INTO sl_Gmina (gm_Id, gm_Nazwa, gm_Powiat) VALUES (7, 'Wieliczka', 'wielicki'), "
+      L"(9, 'Bochnia', 'bocheński')");
+  const CLSID commune = MakeGuid("42BCEF0B-35AA-4BAB-ADB5-18E5CF608701");
+  CComPtr<IUnknown> search;
+  ASSERT_EQ(S_OK, CoCreateInstance(commune, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&search)));
+  CComPtr<IUnknown> typing;
+  EXPECT_EQ(E_NOINTERFACE, search->QueryInterface(IID_IVktTrafnik, reinterpret_cast<void**>(&typing)));
+  CComPtr<IVktLookup> lookup;
+  ASSERT_EQ(S_OK, search->QueryInterface(IID_IVktLookup, reinterpret_cast<void**>(&lookup)));
+  ASSERT_EQ(S_OK, lookup->Init(Factory(), _variant_t()));
+  std::vector<std::string> listed;
+  driver.OnDialog(esf::host::HOST_LOOKUP_DIALOG)
+      .Do([&](HWND h) { listed = UiItems(GetDlgItem(h, esf::host::HOST_LOOKUP_LIST)); })
+      .Select(esf::host::HOST_LOOKUP_LIST, 1)
+      .Ok();
+  CComQIPtr<IVktView> view(lookup);
+  ASSERT_TRUE(view);
+  ASSERT_EQ(S_OK, view->Show(Factory()));
+  EXPECT_EQ(listed, (std::vector<std::string>{"Bochnia", "Wieliczka"}));
+  CComPtr<IDispatch> dispatch;
+  ASSERT_EQ(S_OK, lookup->GetRecordset(&dispatch));
+  _RecordsetPtr chosen;
+  ASSERT_EQ(S_OK, dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&chosen)));
+  EXPECT_EQ(7L, long(chosen->GetFields()->GetItem(0L)->GetValue()));
+  EXPECT_EQ(std::wstring(L"Wieliczka"), std::wstring(_bstr_t(chosen->GetFields()->GetItem(1L)->GetValue())));
+}
+
 }  // namespace
 }  // namespace fo_test
