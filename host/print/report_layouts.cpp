@@ -250,18 +250,20 @@ Layout LayoutOf(long type) {
 
 }  // namespace
 
-bool HasLayout(long type) { return LayoutOf(type) != nullptr; }
+// The renderer's entry points, which the host's report.h functions reach once they have loaded it.
+extern "C" __attribute__((visibility("default"))) bool EsfPdfHasLayout(long type) { return LayoutOf(type) != nullptr; }
 
-bool RenderReport(const Report& report, int copies, std::string* pdf, std::string* error) {
-  const Layout layout = LayoutOf(report.type);
+extern "C" __attribute__((visibility("default"))) bool EsfPdfRenderReport(const Report* report, int copies,
+                                                                          std::string* pdf, std::string* error) {
+  const Layout layout = LayoutOf(report->type);
   if (!layout) {
-    *error = "no layout for report type " + std::to_string(report.type);
+    *error = "no layout for report type " + std::to_string(report->type);
     return false;
   }
-  PdfCanvas canvas(report.printDate.empty() ? std::string() : "Data wydruku: " + report.printDate);
+  PdfCanvas canvas(report->printDate.empty() ? std::string() : "Data wydruku: " + report->printDate);
   for (int copy = 0; copy < std::max(copies, 1); ++copy) {
     canvas.NewPage();
-    layout(report, canvas);
+    layout(*report, canvas);
   }
   return canvas.Finish(pdf, error);
 }

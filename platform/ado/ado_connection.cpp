@@ -256,6 +256,41 @@ class ConnectionImpl : public ComObject<_Connection> {
   int busyMs() const { return busyMs_; }
   ErrorsImpl& errors() { return errors_; }
 
+  // The number of primary-key columns of a table; -1 when it cannot be read. Kept per table while the
+  // schema cookie stays: every recordset that may write back asks it, and the pragma behind it is
+  // compiled anew on each call.
+  int KeyColumnCount(const std::string& table) {
+    if (!db_) return -1;
+    if (!schemaVersion_ && sqlite3_prepare_v3(db_, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                              &schemaVersion_, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(schemaVersion_);
+      schemaVersion_ = nullptr;
+    }
+    long long cookie = -1;
+    if (schemaVersion_) {
+      if (sqlite3_step(schemaVersion_) == SQLITE_ROW) cookie = sqlite3_column_int64(schemaVersion_, 0);
+      sqlite3_reset(schemaVersion_);
+    }
+    if (cookie < 0 || cookie != keyCountsCookie_) {
+      keyCounts_.clear();
+      keyCountsCookie_ = cookie;
+    }
+    if (cookie >= 0) {
+      auto it = keyCounts_.find(table);
+      if (it != keyCounts_.end()) return it->second;
+    }
+    int count = -1;
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0", -1, &info, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(info) == SQLITE_ROW) count = sqlite3_column_int(info, 0);
+    }
+    sqlite3_finalize(info);
+    if (cookie >= 0 && count >= 0) keyCounts_[table] = count;
+    return count;
+  }
+
   HRESULT Fail(HRESULT hr, const std::wstring& text) { return NoteAndFail(hr, text, 0); }
   HRESULT NoteAndFail(HRESULT hr, const std::wstring& text, LONG native) {
     errors_.items.push_back({hr, text, kConnectionSource, native});
@@ -306,6 +341,9 @@ class ConnectionImpl : public ComObject<_Connection> {
   }
   void CloseDb() {
     if (!db_) return;
+    sqlite3_finalize(schemaVersion_);
+    schemaVersion_ = nullptr;
+    keyCounts_.clear();
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -314,6 +352,9 @@ class ConnectionImpl : public ComObject<_Connection> {
 
   ErrorsImpl errors_;
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* schemaVersion_ = nullptr;
+  std::map<std::string, int> keyCounts_;
+  long long keyCountsCookie_ = -1;
   std::wstring connectionString_;
   std::wstring file_;
   LONG commandTimeout_ = 30;
@@ -342,7 +383,8 @@ HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& descr
 namespace {
 
 // The rows of a statement, with field descriptions from the declared types and the source table.
-HRESULT LoadRows(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<RowStore>* out, int* rcOut) {
+HRESULT LoadRows(ConnectionImpl* conn, sqlite3_stmt* stmt, std::shared_ptr<RowStore>* out, int* rcOut) {
+  sqlite3* db = conn->db();
   auto store = std::make_shared<RowStore>();
   const int cols = sqlite3_column_count(stmt);
   store->fields.resize(size_t(cols));
@@ -412,14 +454,7 @@ HRESULT LoadRows(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<RowStore>* out
   // primary key was selected.
   if (oneTable && !table.empty()) {
     store->sourceTable = table;
-    int keysInTable = 0;
-    sqlite3_stmt* info = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0", -1, &info, nullptr) ==
-        SQLITE_OK) {
-      sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(info) == SQLITE_ROW) keysInTable = sqlite3_column_int(info, 0);
-    }
-    sqlite3_finalize(info);
+    const int keysInTable = std::max(conn->KeyColumnCount(table), 0);
     int keysSelected = 0;
     for (const FieldInfo& f : store->fields) keysSelected += f.key ? 1 : 0;
     if (keysSelected != keysInTable)
@@ -521,7 +556,7 @@ HRESULT RunSql(_Connection* connection, const std::wstring& sqlText, const std::
     }
     if (sqlite3_column_count(stmt) > 0 && wantRows) {
       std::shared_ptr<RowStore> store;
-      if (FAILED(LoadRows(db, stmt, &store, &rc))) return fail(HrFromSqlite(rc), conn->SqliteError(rc), rc);
+      if (FAILED(LoadRows(conn, stmt, &store, &rc))) return fail(HrFromSqlite(rc), conn->SqliteError(rc), rc);
       result->store = std::move(store);
       continue;
     }

@@ -428,6 +428,25 @@ TEST_F(AdoRecordset, OptimisticRecordsetWritesEachUpdate) {
   EXPECT_EQ(Int(rs, L"vwcg_User"), 5);
 }
 
+// A table made again with another key is written with its new key: a
+// new row takes the table's row id only while the key is that one column (-1: none taken).
+TEST_F(AdoRecordset, KeyColumnsFollowTheTablesSchema) {
+  const auto added = [&] {
+    _RecordsetPtr rs = Query(L"SELECT a, b, note FROM keyed WHERE 1 = 0", adLockOptimistic);
+    rs->AddNew();
+    rs->PutCollect(L"b", 2);
+    rs->PutCollect(L"note", L"x");
+    rs->Update();
+    const _variant_t a = rs->GetCollect(L"a");
+    return a.vt == VT_NULL ? -1L : long(a);
+  };
+  Exec(L"CREATE TABLE keyed (a INTEGER PRIMARY KEY, b INT, note NVARCHAR(10))");
+  EXPECT_EQ(added(), 1);
+  Exec(L"DROP TABLE keyed");
+  Exec(L"CREATE TABLE keyed (a INT, b INT, note NVARCHAR(10), PRIMARY KEY (a, b))");
+  EXPECT_EQ(added(), -1);
+}
+
 TEST_F(AdoRecordset, BinaryValuesRoundTrip) {
   Exec(L"CREATE TABLE files (id INTEGER PRIMARY KEY, body VARBINARY, note NVARCHAR(10))");
   std::vector<BYTE> data(70000);

@@ -1,0 +1,64 @@
+// The PDF renderer lives in a library of its own (cairo, pango and the fonts behind them, some fifty
+// libraries): loaded on the first printout, so that the commands that print nothing do not pay for it.
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
+
+#include "host/print/report.h"
+
+namespace esf::host::print {
+
+namespace {
+
+typedef bool (*HasLayoutFn)(long);
+typedef bool (*RenderFn)(const Report*, int, std::string*, std::string*);
+
+struct Renderer {
+  HasLayoutFn hasLayout = nullptr;
+  RenderFn render = nullptr;
+  std::string error;
+};
+
+// The renderer beside this library; loaded once and kept for the process.
+const Renderer& Loaded() {
+  static Renderer renderer;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Dl_info self{};
+    std::string path = "libhostpdf.so";
+    if (dladdr(reinterpret_cast<void*>(&Loaded), &self) && self.dli_fname) {
+      const std::string here(self.dli_fname);
+      const size_t slash = here.rfind('/');
+      if (slash != std::string::npos) path = here.substr(0, slash + 1) + path;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      renderer.error = "the PDF renderer cannot be loaded: " + std::string(why ? why : path);
+      return;
+    }
+    renderer.hasLayout = reinterpret_cast<HasLayoutFn>(dlsym(handle, "EsfPdfHasLayout"));
+    renderer.render = reinterpret_cast<RenderFn>(dlsym(handle, "EsfPdfRenderReport"));
+    if (!renderer.hasLayout || !renderer.render) renderer.error = "the PDF renderer " + path + " is incomplete";
+  });
+  return renderer;
+}
+
+}  // namespace
+
+bool HasLayout(long type) {
+  const Renderer& r = Loaded();
+  return r.hasLayout && r.hasLayout(type);
+}
+
+bool RenderReport(const Report& report, int copies, std::string* pdf, std::string* error) {
+  const Renderer& r = Loaded();
+  if (!r.render) {
+    *error = r.error;
+    return false;
+  }
+  return r.render(&report, copies, pdf, error);
+}
+
+}  // namespace esf::host::print
