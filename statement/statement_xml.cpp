@@ -214,6 +214,48 @@ HRESULT ValidateXml(_Recordset* header, const std::string& xml, std::string& err
 }
 
 // ---- building ----------------------------------------------------------------------------------------------
+namespace {
+
+void AppendRaw(wptree& parent, std::string_view markup, LargeTexts& large) {
+  AppendChild(parent, kXmlRaw, kLargeTextMark + std::to_wstring(large.size()));
+  large.push_back(markup);
+}
+
+// The last of the texts, a stored part, put under the document's root as it stands when it is written
+// under the root's declarations: parsed and written again it would give the same markup, through a tree of
+// the whole part. False, with nothing added, when the part needs that: other prefixes, declarations below
+// its element, an attribute the root also has.
+bool SpliceStoredPart(std::list<std::string>& texts, const wptree& rootAttrs, wptree& root, LargeTexts& large) {
+  RawElement raw;
+  if (!ScanRawElement(texts.back(), raw)) return false;
+  for (const auto& [name, value] : raw.declarations) {
+    auto same = rootAttrs.find(_com_util::FromUtf8(std::string(name)));
+    if (same == rootAttrs.not_found() || same->second.data() != _com_util::FromUtf8(std::string(value))) return false;
+  }
+  for (std::string_view name : raw.attributes)
+    if (rootAttrs.find(_com_util::FromUtf8(std::string(name))) != rootAttrs.not_found()) return false;
+  const bool defaultNamespace = rootAttrs.find(L"xmlns") != rootAttrs.not_found();
+  for (std::string_view prefix : raw.prefixes) {
+    if (prefix.empty() ? defaultNamespace
+                       : prefix != "xml" && rootAttrs.find(L"xmlns:" + _com_util::FromUtf8(std::string(prefix))) ==
+                                                rootAttrs.not_found())
+      return false;
+  }
+  // Under the element's name, as a parsed part would stand, so that a later part of that name replaces it.
+  const std::wstring name = _com_util::FromUtf8(std::string(raw.name));
+  auto existing = root.find(name);
+  wptree& target = existing != root.not_found() ? existing->second : AppendChild(root, name);
+  target.clear();
+  target.data().clear();
+  std::string_view rest = raw.rest;
+  texts.push_back(std::move(raw.startTag));
+  AppendRaw(target, texts.back(), large);
+  if (!rest.empty()) AppendRaw(target, rest, large);
+  return true;
+}
+
+}  // namespace
+
 HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::wstring& xml,
                  std::string* errorText) {
   std::string text;
@@ -393,10 +435,11 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
       }
       if (FAILED(hr)) return hr;
       if (stored.empty()) continue;
-      wptree partTree;
-      std::string why;
       sizeHint += stored.size();
       partTexts.push_back(std::move(stored));
+      if (SpliceStoredPart(partTexts, rootAttrs, root, large)) continue;
+      wptree partTree;
+      std::string why;
       if (!ParseXmlInPlace(partTexts.back(), partTree, large, why)) {
         return Fail(ESF_E_XML_INVALID, "Zapisany XML elementu \"" + partName + "\" nie jest poprawny: " + why,
                     errorText);

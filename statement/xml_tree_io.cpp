@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <boost/property_tree/detail/rapidxml.hpp>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -370,7 +371,13 @@ void Put(Out& out, const std::wstring& text) {
 // its text, then comments, texts and elements in order; no layout whitespace.
 template <class Out>
 void PutElement(Out& out, const std::wstring& name, const wptree& element, bool root, const LargeTexts& large) {
-  static const std::wstring kComment = L"<xmlcomment>", kText = L"<xmltext>";
+  static const std::wstring kComment = L"<xmlcomment>", kText = L"<xmltext>", kRaw = kXmlRaw;
+  // An element kept as markup is that markup, its tags included.
+  if (!root && element.data().empty() && !element.empty() && element.front().first == kRaw) {
+    for (const auto& child : element)
+      if (const std::string_view* text = LargeText(child.second.data(), large)) out.Utf8(text->data(), text->size());
+    return;
+  }
   bool attributesOnly = element.data().empty();
   // An element has one attribute node, mostly its first child: found on the way, it needs no look-up.
   const wptree* attributes = nullptr;
@@ -493,6 +500,168 @@ HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out) {
   out->vt = VT_ARRAY | VT_UI1;
   out->parray = array;
   return S_OK;
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The references a part's text may hold as they stand: the predefined entities and character references.
+bool KnownReferences(std::string_view text) {
+  for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+    const size_t end = text.find(';', at);
+    if (end == std::string_view::npos) return false;
+    const std::string_view name = text.substr(at + 1, end - at - 1);
+    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") continue;
+    const bool hex = name.size() > 2 && name[0] == '#' && name[1] == 'x';
+    const size_t digits = hex ? 2 : 1;
+    if (name.size() <= digits || name[0] != '#') return false;
+    for (size_t i = digits; i < name.size(); ++i)
+      if (!(hex ? std::isxdigit(static_cast<unsigned char>(name[i]))
+                : std::isdigit(static_cast<unsigned char>(name[i]))))
+        return false;
+  }
+  return true;
+}
+
+std::string_view PrefixOf(std::string_view name) {
+  const size_t colon = name.find(':');
+  return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+}
+
+// A start tag from '<' at i: its name, its attributes (name, value) and where it ends (past '>'); false when
+// it is not one this scan takes.
+struct Tag {
+  std::string_view name;
+  std::vector<std::pair<std::string_view, std::string_view>> attributes;
+  std::vector<std::pair<size_t, size_t>> spans;  // of each attribute, from the blank before it
+  bool empty = false;
+  size_t end = 0;
+};
+
+bool ReadStartTag(std::string_view text, size_t i, Tag& tag) {
+  size_t p = i + 1;
+  const auto nameEnd = [&](size_t from) {
+    while (from < text.size() && !IsBlank(text[from]) && text[from] != '/' && text[from] != '>' && text[from] != '=')
+      ++from;
+    return from;
+  };
+  size_t e = nameEnd(p);
+  if (e == p) return false;
+  tag.name = text.substr(p, e - p);
+  p = e;
+  tag.attributes.clear();
+  tag.spans.clear();
+  while (true) {
+    const size_t before = p;
+    while (p < text.size() && IsBlank(text[p])) ++p;
+    if (p >= text.size()) return false;
+    if (text[p] == '>') {
+      tag.empty = false;
+      tag.end = p + 1;
+      return true;
+    }
+    if (text[p] == '/') {
+      if (p + 1 >= text.size() || text[p + 1] != '>') return false;
+      tag.empty = true;
+      tag.end = p + 2;
+      return true;
+    }
+    if (p == before) return false;  // attributes are set apart by blanks
+    e = nameEnd(p);
+    if (e == p) return false;
+    const std::string_view name = text.substr(p, e - p);
+    p = e;
+    while (p < text.size() && IsBlank(text[p])) ++p;
+    if (p >= text.size() || text[p] != '=') return false;
+    ++p;
+    while (p < text.size() && IsBlank(text[p])) ++p;
+    if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) return false;
+    const size_t close = text.find(text[p], p + 1);
+    if (close == std::string_view::npos) return false;
+    const std::string_view value = text.substr(p + 1, close - p - 1);
+    if (value.find_first_of("<&") != std::string_view::npos) return false;
+    tag.attributes.emplace_back(name, value);
+    tag.spans.emplace_back(before, close + 1);
+    p = close + 1;
+  }
+}
+
+bool IsDeclaration(std::string_view name) { return name == "xmlns" || name.substr(0, 6) == "xmlns:"; }
+
+}  // namespace
+
+bool ScanRawElement(std::string_view text, RawElement& out) {
+  size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  // Before the root: blanks, the declaration, comments.
+  while (true) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (text.compare(i, 4, "<!--") == 0) {
+      const size_t end = text.find("-->", i + 4);
+      if (end == std::string_view::npos) return false;
+      i = end + 3;
+    } else if (text.compare(i, 2, "<?") == 0) {
+      const size_t end = text.find("?>", i + 2);
+      if (end == std::string_view::npos) return false;
+      i = end + 2;
+    } else {
+      break;
+    }
+  }
+  if (i >= text.size() || text[i] != '<' || i + 1 >= text.size() || text[i + 1] == '!' || text[i + 1] == '/')
+    return false;
+  Tag tag;
+  if (!ReadStartTag(text, i, tag)) return false;
+  out = RawElement();
+  out.name = tag.name;
+  out.prefixes.insert(PrefixOf(tag.name));
+  out.startTag.assign(text.data() + i, tag.name.size() + 1);
+  for (size_t a = 0; a < tag.attributes.size(); ++a) {
+    const auto& [name, value] = tag.attributes[a];
+    if (IsDeclaration(name)) {
+      out.declarations.emplace_back(name, value);
+      continue;
+    }
+    out.attributes.push_back(name);
+    if (!PrefixOf(name).empty()) out.prefixes.insert(PrefixOf(name));
+    out.startTag.append(text.data() + tag.spans[a].first, tag.spans[a].second - tag.spans[a].first);
+  }
+  out.startTag += tag.empty ? "/>" : ">";
+  const size_t start = tag.end;
+  size_t end = start;
+  if (!tag.empty) {
+    std::vector<std::string_view> open{tag.name};
+    size_t p = start;
+    while (!open.empty()) {
+      const size_t lt = text.find('<', p);
+      if (lt == std::string_view::npos || !KnownReferences(text.substr(p, lt - p))) return false;
+      if (lt + 1 >= text.size() || text[lt + 1] == '!' || text[lt + 1] == '?') return false;
+      if (text[lt + 1] == '/') {
+        const size_t gt = text.find('>', lt);
+        if (gt == std::string_view::npos) return false;
+        std::string_view name = text.substr(lt + 2, gt - lt - 2);
+        while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+        if (name != open.back()) return false;
+        open.pop_back();
+        p = gt + 1;
+        continue;
+      }
+      if (!ReadStartTag(text, lt, tag)) return false;
+      out.prefixes.insert(PrefixOf(tag.name));
+      for (const auto& a : tag.attributes) {
+        if (IsDeclaration(a.first)) return false;
+        // An attribute without a prefix is in no namespace, whatever the default one.
+        if (!PrefixOf(a.first).empty()) out.prefixes.insert(PrefixOf(a.first));
+      }
+      if (!tag.empty) open.push_back(tag.name);
+      p = tag.end;
+    }
+    end = p;
+  }
+  for (size_t k = end; k < text.size(); ++k)
+    if (!IsBlank(text[k])) return false;
+  out.rest = text.substr(start, end - start);
+  return true;
 }
 
 wptree& AppendChild(wptree& parent, const std::wstring& name, const std::wstring& text) {

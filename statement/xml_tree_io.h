@@ -15,6 +15,10 @@
 
 #include "statement/xml_helpers.h"
 
+// An element whose children have this name is written as their markup, tags and all: each child's data
+// refers to UTF-8 markup in the LargeTexts.
+inline constexpr wchar_t kXmlRaw[] = L"<xmlraw>";
+
 // No XML text holds this character, so a node's data that starts with it is a reference.
 inline constexpr wchar_t kLargeTextMark = L'\x1';
 typedef std::vector<std::string_view> LargeTexts;
@@ -34,6 +38,21 @@ void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out, siz
 HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out);
 // Roughly the length of the tree written out, to reserve its text at once.
 size_t WrittenSize(const wptree& tree, const LargeTexts& large);
+
+// A stored part's UTF-8 text as it can go into a document unparsed: its root element's start tag without the
+// namespace declarations, which are answered apart, and the rest of the element through its end tag; the
+// views point into the text. False when a parse and a rewrite would change or refuse anything: a
+// declaration below the root, a comment, CDATA or processing instruction inside it, a reference XML does not
+// predefine, a reference in an attribute value, tags that do not match, content after the root element.
+struct RawElement {
+  std::string_view name;
+  std::string startTag;   // "<name", its other attributes as written, ">" (or "/>")
+  std::string_view rest;  // the content and the end tag
+  std::vector<std::pair<std::string_view, std::string_view>> declarations;  // attribute name, value
+  std::vector<std::string_view> attributes;  // the names of the start tag's other attributes
+  std::set<std::string_view> prefixes;       // of the names ("" for an element without one)
+};
+bool ScanRawElement(std::string_view text, RawElement& out);
 
 // Appends a child element with the text and answers it.
 wptree& AppendChild(wptree& parent, const std::wstring& name, const std::wstring& text = std::wstring());

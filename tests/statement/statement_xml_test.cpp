@@ -226,6 +226,31 @@ TEST(StatementXmlBuild, PartsUnderOtherPrefixesAreBroughtToTheDocumentsPrefixes)
   EXPECT_EQ(S_OK, ValidateXml(s.header, xml, error)) << error;
 }
 
+// A part stored under the document's declarations goes in as it stands; one with anything a parse would
+// change (here a comment) is parsed and written again: the document is the same either way.
+TEST(StatementXmlBuild, PartsTakenAsStoredGiveTheDocumentOfParsedParts) {
+  const auto build = [](bool commented) {
+    struct {
+      _RecordsetPtr header = InnaHeader(2, 0x27);
+      _RecordsetPtr elements = NewElements();
+    } s;
+    const std::pair<int, int> rows[] = {{31, 0}, {32, 1}, {34, 2}, {38, 5}};
+    const wchar_t* names[] = {L"tns:WprowadzenieDoSprawozdaniaFinansowego", L"tns:Bilans", L"tns:RZiS",
+                              L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna"};
+    for (size_t i = 0; i < 4; ++i) {
+      std::wstring text = Sample().parts.at(names[i]);
+      if (commented) text.insert(text.rfind(L"</"), L"<!-- uwaga -->");
+      AddElement(s.elements, rows[i].first, rows[i].second, text);
+    }
+    std::wstring xml;
+    EXPECT_EQ(S_OK, BuildXml(nullptr, s.header, s.elements, xml));
+    return xml;
+  };
+  const std::wstring asStored = build(false), parsed = build(true);
+  EXPECT_EQ(asStored, parsed);
+  EXPECT_EQ(asStored.find(L"uwaga"), std::wstring::npos);
+}
+
 TEST(StatementXmlBuild, NoDefinitionForTheHeader) {
   _RecordsetPtr header = NewHeader();  // kind 0, version 0
   _RecordsetPtr elements = NewElements();

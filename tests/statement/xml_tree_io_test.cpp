@@ -96,3 +96,48 @@ TEST(XmlTreeIo, StripSignaturesDropsSignaturesAndLayoutBlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlTreeIo, RawElementOfAStoredPart) {
+  RawElement raw;
+  ASSERT_TRUE(
+      ScanRawElement("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- c -->"
+                     "<a:P xmlns:a=\"urn:a\" b:x=\"1 > 0\"\txmlns:b='urn:b'><a:B k='v'>t &amp; &#65; &#x42;</a:B>"
+                     "<a:C/>\r\n<a:D></a:D ></a:P>\n",
+                     raw));
+  EXPECT_EQ(raw.name, "a:P");
+  EXPECT_EQ(raw.startTag, "<a:P b:x=\"1 > 0\">");
+  EXPECT_EQ(raw.rest, "<a:B k='v'>t &amp; &#65; &#x42;</a:B><a:C/>\r\n<a:D></a:D ></a:P>");
+  const std::vector<std::pair<std::string_view, std::string_view>> declarations{{"xmlns:a", "urn:a"},
+                                                                                {"xmlns:b", "urn:b"}};
+  EXPECT_EQ(raw.declarations, declarations);
+  EXPECT_EQ(raw.attributes, std::vector<std::string_view>{"b:x"});
+  EXPECT_EQ(raw.prefixes, (std::set<std::string_view>{"a", "b"}));
+
+  ASSERT_TRUE(ScanRawElement("<P xmlns=\"urn:a\"/>", raw));
+  EXPECT_EQ(raw.startTag, "<P/>");
+  EXPECT_EQ(raw.rest, "");
+  EXPECT_EQ(raw.prefixes, std::set<std::string_view>{""});
+
+  // What a parse would change or refuse is left to it.
+  const char* refused[] = {
+      "<a:P xmlns:a='u'><a:B xmlns:a='v'/></a:P>",  // a declaration below the root
+      "<a:P><!-- c --></a:P>",                      // a comment inside
+      "<a:P><![CDATA[x]]></a:P>",                   // CDATA
+      "<a:P><?pi x?></a:P>",                        // a processing instruction
+      "<a:P>&nbsp;</a:P>",                          // an entity XML does not predefine
+      "<a:P>&#x;</a:P>",                            // a character reference without digits
+      "<a:P>a & b</a:P>",                           // a bare ampersand
+      "<a:P k='&amp;'/>",                           // a reference in an attribute value
+      "<a:P><a:B></a:C></a:P>",                     // tags that do not match
+      "<a:P></a:P><a:Q/>",                          // content after the root element
+      "<a:P>",                                      // cut short
+      "<a:P k='1'k2='2'/>",                         // attributes not set apart
+      "<!DOCTYPE a:P><a:P/>",                       // a document type
+      "",
+  };
+  for (const char* text : refused) EXPECT_FALSE(ScanRawElement(text, raw)) << text;
+}
+
+}  // namespace
