@@ -171,14 +171,16 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
                       std::to_string(line) + ", pozycja " + std::to_string(position) + ").",
                   errorText);
     }
-    // The tree's long texts (attachments) stay in bytes until the parts are written.
-    wptree doc;
-    LargeTexts large;
-    if (!ParseXmlInPlace(bytes, doc, large, why) || doc.empty()) {
+    // The kind of statement comes from the document's head, and the file is checked against its schemas before
+    // the whole tree is built: the parsed document is let go first, the two together being the most of an
+    // import's memory. The answer to an invalid file is asked for once everything else is known to be right.
+    ParsedXml parsed;
+    if (!parsed.Parse(bytes, why)) {
       return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why, errorText);
     }
-
-    const XmlDefSprawozdanie* def = FindDefinitionOfDocument(doc);
+    wptree doc;
+    parsed.ReadHead(L"Naglowek", doc);
+    const XmlDefSprawozdanie* def = doc.empty() ? nullptr : FindDefinitionOfDocument(doc);
     if (!def) {
       return Fail(ESF_E_IMPORT_FILE,
                   "Plik \"" + path +
@@ -186,6 +188,24 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
                       "kodu systemowego i wersji schematu).",
                   errorText);
     }
+    std::string validationError;
+    {
+      CComPtr<IXMLDOMSchemaCollection> set;
+      hr = GetSchemaSet(*def, &set, &validationError);
+      if (SUCCEEDED(hr)) {
+        hr = dom->putref_schemas(_variant_t(static_cast<IDispatch*>(set)));
+        CComPtr<IXMLDOMParseError> error;
+        if (SUCCEEDED(hr)) hr = dom->validate(&error);
+        if (hr == S_FALSE && error) validationError = ParseErrorText(error, nullptr, nullptr);
+        if (hr != S_OK && validationError.empty()) validationError = "Nie można sprawdzić pliku ze schematem.";
+      }
+    }
+    dom.Release();
+    // The tree's long texts (attachments) stay in bytes until the parts are written.
+    LargeTexts large;
+    parsed.Read(doc, large);
+    parsed.Clear();
+
     const XmlDefPrefiksy& namespaces = def->Prefiksy();
     // Names are looked up by prefix from here on: each namespace gets one prefix, declared on the root, whatever
     // spelling the file used (aliases, the default namespace, declarations on inner elements).
@@ -296,19 +316,7 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
       mask |= 1L << f.part;
     }
 
-    // The schemas: an invalid file is imported only when the user says so.
-    std::string validationError;
-    {
-      CComPtr<IXMLDOMSchemaCollection> set;
-      hr = GetSchemaSet(*def, &set, &validationError);
-      if (SUCCEEDED(hr)) {
-        hr = dom->putref_schemas(_variant_t(static_cast<IDispatch*>(set)));
-        CComPtr<IXMLDOMParseError> error;
-        if (SUCCEEDED(hr)) hr = dom->validate(&error);
-        if (hr == S_FALSE && error) validationError = ParseErrorText(error, nullptr, nullptr);
-        if (hr != S_OK && validationError.empty()) validationError = "Nie można sprawdzić pliku ze schematem.";
-      }
-    }
+    // An invalid file is imported only when the user says so.
     if (!validationError.empty()) {
       bool go = false;
       if (hooks.confirmInvalid) {
@@ -320,9 +328,7 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
       }
       if (!go) return S_FALSE;
     }
-    // The parts in their stored form; the document and the file's text are let go first, an attachment
-    // being the most of each.
-    dom.Release();
+    // The parts in their stored form; the file's text is let go after, an attachment being the most of it.
     for (ImportedPart& part : parts) {
       hr = WriteXml(part.tree, large, &part.stored);
       if (FAILED(hr)) return hr;

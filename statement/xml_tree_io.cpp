@@ -446,12 +446,67 @@ void PutDocument(Out& out, const wptree& tree, const LargeTexts& large) {
 
 }  // namespace
 
+struct ParsedXml::Impl {
+  rx::xml_document<char> doc;
+};
+
+ParsedXml::ParsedXml() : impl_(new Impl) {}
+ParsedXml::~ParsedXml() = default;
+
+bool ParsedXml::Parse(std::string& text, std::string& why) {
+  text.push_back('\0');
+  try {
+    impl_->doc.parse<0>(text.data());
+    return true;
+  } catch (const rx::parse_error& e) {
+    const char* where = e.where<char>();
+    const long line = where ? long(std::count(static_cast<const char*>(text.data()), where, '\n')) + 1 : 0;
+    why = std::string(e.what()) + " (linia " + std::to_string(line) + ")";
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  impl_->doc.clear();
+  return false;
+}
+
+void ParsedXml::ReadHead(const std::wstring& header, wptree& tree) const {
+  wptree local;
+  NodeReader<char> reader(nullptr);
+  for (rx::xml_node<char>* node = impl_->doc.first_node(); node; node = node->next_sibling()) {
+    if (node->type() != rx::node_element) continue;
+    wptree& root = local.push_back(wptree::value_type(Text(node->name(), node->name_size()), wptree()))->second;
+    if (node->first_attribute()) {
+      wptree& attrs = AppendChild(root, kXmlAttributes);
+      for (rx::xml_attribute<char>* a = node->first_attribute(); a; a = a->next_attribute())
+        AppendChild(attrs, Text(a->name(), a->name_size()), Text(a->value(), a->value_size()));
+    }
+    for (rx::xml_node<char>* child = node->first_node(); child; child = child->next_sibling())
+      if (child->type() == rx::node_element && LocalOfName(Text(child->name(), child->name_size())) == header)
+        reader.Read(child, root);
+    break;
+  }
+  tree.swap(local);
+}
+
+void ParsedXml::Read(wptree& tree, LargeTexts& large) const {
+  wptree local;
+  NodeReader<char> reader(&large);
+  for (rx::xml_node<char>* child = impl_->doc.first_node(); child; child = child->next_sibling())
+    reader.Read(child, local);
+  tree.swap(local);
+}
+
+void ParsedXml::Clear() { impl_->doc.clear(); }
+
 bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why) {
   return ParseInPlace(text, tree, nullptr, why);
 }
 
 bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why) {
-  return ParseInPlace(text, tree, &large, why);
+  ParsedXml parsed;
+  if (!parsed.Parse(text, why)) return false;
+  parsed.Read(tree, large);
+  return true;
 }
 
 bool ParseXml(const std::wstring& text, wptree& tree, std::string& why) {

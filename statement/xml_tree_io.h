@@ -8,6 +8,7 @@
 // writing.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +31,28 @@ bool ParseXml(const std::wstring& text, wptree& tree, std::string& why);
 // Parses UTF-8 text (checked to be UTF-8 by the caller) in place; long element texts, and any that starts
 // with the mark, are added to large and stay in text.
 bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why);
+
+// A UTF-8 text (checked to be UTF-8 by the caller) parsed in place and read into trees in two steps: the
+// head that tells what the document is, then the whole, as ParseXmlInPlace reads it. The text must outlive
+// the reads and the trees' writing.
+class ParsedXml {
+ public:
+  ParsedXml();
+  ~ParsedXml();
+  ParsedXml(const ParsedXml&) = delete;
+  ParsedXml& operator=(const ParsedXml&) = delete;
+  // On failure the parser's reason (with the line) in why.
+  bool Parse(std::string& text, std::string& why);
+  // The root element with its attributes and, whole, its children whose local name is header.
+  void ReadHead(const std::wstring& header, wptree& tree) const;
+  void Read(wptree& tree, LargeTexts& large) const;
+  // Lets the parsed nodes go; the trees read keep what they need (long texts stay in the text).
+  void Clear();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Writes the tree as an XML document declared "utf-8", without layout whitespace: as UTF-8 into out
 // (sizeHint reserves room for it), or in the stored form of a part (stored_xml.h) as a byte array.

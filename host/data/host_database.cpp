@@ -69,7 +69,9 @@ bool BuildSchema(sqlite3* db, std::string* error) {
   std::string firstYear = "INSERT INTO pd_RokObrotowy (robr_Nazwa, robr_DataOd, robr_DataDo, robr_Biezacy) VALUES ('" +
                           std::to_string(year) + "', '" + DateText(EsfDate(year, 1, 1)) + "', '" +
                           DateText(EsfDate(year, 12, 31)) + "', 1);";
-  return exec("PRAGMA journal_mode=WAL;") &&
+  // Pages of 16 KiB: a stored part runs to megabytes (twice its file, as UTF-16), and every page of it is a
+  // frame of the log, written twice and checkpointed; the small tables lose little.
+  return exec("PRAGMA page_size=16384;") && exec("PRAGMA journal_mode=WAL;") &&
          exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + HostLedgerSchemaSql() +
               HostDefinableSchemaSql() + HostRecordSchemaSql() + HostNumberingSchemaSql() + firstYear +
               "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +

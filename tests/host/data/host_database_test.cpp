@@ -52,6 +52,7 @@ TEST_F(HostDatabaseFile, CreatedFileOpensInWalModeWithTheModuleAndHostTables) {
   ASSERT_EQ(S_OK, HostDatabase::Open(path, &db, &message)) << _com_util::ToUtf8(message);
   _RecordsetPtr mode = db->Plain()->Execute(L"PRAGMA journal_mode");
   EXPECT_EQ(std::wstring(L"wal"), std::wstring(static_cast<_bstr_t>(mode->GetCollect(_variant_t(0)))));
+  EXPECT_EQ(long(db->Plain()->Execute(L"PRAGMA page_size")->GetCollect(_variant_t(0))), 16384);
   for (const wchar_t* table : {L"es_SprawozdanieFinNaglowek",
                                L"es_SprawozdanieFinElement",
                                L"es_WysylkaElektroniczna",
