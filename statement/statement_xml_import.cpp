@@ -134,9 +134,77 @@ std::wstring StatementNameFromPath(const std::string& path) {
 struct ImportedPart {
   int32_t part;
   int32_t typeIndex;
-  wptree tree;        // the part's document
-  _variant_t stored;  // and its stored form
+  wptree tree;                    // the part's document
+  const RawChild* raw = nullptr;  // or its element in the file's text, taken as it stands
+  _variant_t stored;              // and its stored form
 };
+
+bool IsDeclarationName(std::string_view name) { return name == "xmlns" || name.substr(0, 6) == "xmlns:"; }
+
+const wchar_t kDsigNamespace[] = L"http://www.w3.org/2000/09/xmldsig#";
+
+// The root's namespace declarations (prefix to namespace) when the document is written as the schemas are:
+// each namespace declared once, on the root, under the definition's own prefix, no default namespace. Its
+// names then keep their prefixes through the unification, and a clean part's text can be stored as it stands.
+bool RootAsWritten(const RawDocument& raw, const XmlDefPrefiksy& namespaces,
+                   std::map<std::string_view, std::wstring>& bound) {
+  bound.clear();
+  if (raw.rootReferences) return false;
+  std::set<std::wstring> seen;
+  for (const auto& [name, value] : raw.rootAttributes) {
+    if (!IsDeclarationName(name)) continue;
+    if (name == "xmlns") return false;
+    const std::wstring uri = _com_util::FromUtf8(std::string(value));
+    const std::wstring prefix = _com_util::FromUtf8(std::string(name.substr(6)));
+    if (!seen.insert(uri).second) return false;
+    auto known = namespaces.find(uri);
+    if (known != namespaces.end() && known->second != prefix) return false;
+    for (const auto& d : namespaces)
+      if (d.second == prefix && d.first != uri) return false;
+    bound[name.substr(6)] = uri;
+  }
+  return true;
+}
+
+// A part taken as it stands: clean, every prefix bound on the root, no signature in it.
+bool TakesAsWritten(const RawChild& child, const std::map<std::string_view, std::wstring>& bound) {
+  if (!child.clean) return false;
+  for (std::string_view prefix : child.prefixes) {
+    if (prefix == "xml") continue;
+    auto it = bound.find(prefix);
+    if (prefix.empty() || it == bound.end() || it->second == kDsigNamespace) return false;
+  }
+  return true;
+}
+
+// The stored form of a part taken as it stands: its element with the definition's namespaces declared (and
+// any other the part uses, as the root declares it), its content without the layout between elements.
+HRESULT StoreAsWritten(const std::string& text, const RawChild& child, const XmlDefPrefiksy& namespaces,
+                       const std::map<std::string_view, std::wstring>& bound, VARIANT* stored) {
+  std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + std::string(child.name);
+  std::set<std::string> adding;
+  std::string declarations;
+  for (const auto& ns : namespaces) {
+    const std::string prefix = _com_util::ToUtf8(ns.second);
+    adding.insert(prefix);
+    declarations += " xmlns:" + prefix + "=\"" + _com_util::ToUtf8(ns.first) + "\"";
+  }
+  for (const auto& [prefix, uri] : bound)
+    if (child.prefixes.count(prefix) && !adding.count(std::string(prefix)))
+      declarations += " xmlns:" + std::string(prefix) + "=\"" + _com_util::ToUtf8(uri) + "\"";
+  std::vector<std::string_view> pieces{head};
+  for (std::string_view attribute : child.attributes) pieces.push_back(attribute);
+  pieces.push_back(declarations);
+  const std::string tail = "</" + std::string(child.name) + ">";
+  if (child.runs.empty()) {
+    pieces.push_back("/>");
+  } else {
+    pieces.push_back(">");
+    for (const auto& [from, to] : child.runs) pieces.push_back(std::string_view(text).substr(from, to - from));
+    pieces.push_back(tail);
+  }
+  return WriteStoredXmlPieces(pieces, stored);
+}
 
 }  // namespace
 
@@ -174,8 +242,20 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     // The kind of statement comes from the document's head, and the file is checked against its schemas before
     // the whole tree is built: the parsed document is let go first, the two together being the most of an
     // import's memory. The answer to an invalid file is asked for once everything else is known to be right.
+    // A document the scan reads gives its head from a copy, the file's text staying as it is for the parts
+    // taken as they stand.
+    RawDocument raw;
+    const bool scanned = ScanRawDocument(bytes, raw);
+    std::string headText;
+    if (scanned) {
+      headText.assign(bytes, 0, raw.rootTagEnd);
+      for (const RawChild& c : raw.children)
+        if (LocalOfName(_com_util::FromUtf8(std::string(c.name))) == L"Naglowek")
+          headText.append(bytes, c.start, c.end - c.start);
+      headText += "</" + std::string(raw.rootName) + ">";
+    }
     ParsedXml parsed;
-    if (!parsed.Parse(bytes, why)) {
+    if (!parsed.Parse(scanned ? headText : bytes, why)) {
       return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why, errorText);
     }
     wptree doc;
@@ -201,12 +281,68 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
       }
     }
     dom.Release();
-    // The tree's long texts (attachments) stay in bytes until the parts are written.
+
+    const XmlDefPrefiksy& namespaces = def->Prefiksy();
+    const auto unsupported = [&](const XmlDefCzesc& part) {
+      // A kind whose part tables are not built yet, not a damaged definition.
+      return Fail(ESF_E_IMPORT_DEFINITION,
+                  "Rodzaj sprawozdania \"" + _com_util::ToUtf8(def->m_strKodSprawozdania) + "\" (wersja schematu " +
+                      _com_util::ToUtf8(def->m_strWersjaSchemy) +
+                      ") nie jest obsługiwany w tej wersji programu: część \"" + GetPartName(part.m_nPart) +
+                      "\" nie ma jeszcze definicji.",
+                  errorText);
+    };
+    const auto defined = [](const XmlDefTypElementu* type) { return type && type->m_pRoot && !type->Root().empty(); };
+
+    // The parts taken as they stand, by part: the first allowed type whose element the root holds, when that
+    // element qualifies. The introduction goes through the tree, which the place of filing is read from.
+    std::map<int32_t, std::pair<int32_t, const RawChild*>> asWritten;
+    std::map<std::string_view, std::wstring> bound;
+    if (scanned && RootAsWritten(raw, namespaces, bound)) {
+      for (const XmlDefCzesc& part : def->m_parts) {
+        for (int32_t index : part.m_allowedTypes) {
+          const XmlDefTypElementu* type = GetElementType(index);
+          if (!defined(type)) return unsupported(part);
+          const std::string element = _com_util::ToUtf8(type->Root()[0].m_strElement);
+          const RawChild* child = nullptr;
+          for (const RawChild& c : raw.children)
+            if (c.name == element) {
+              child = &c;
+              break;
+            }
+          if (child && (type->m_nPart == RE_RZIS || type->m_nPart == RE_PRZEPLYWY) && type->Root().size() > 1) {
+            const std::string variant = _com_util::ToUtf8(type->Root()[1].m_strElement);
+            if (std::find(child->childNames.begin(), child->childNames.end(), variant) == child->childNames.end())
+              child = nullptr;
+          }
+          if (!child) continue;
+          if (part.m_nPart != RE_WPROWADZENIE && TakesAsWritten(*child, bound))
+            asWritten[part.m_nPart] = {index, child};
+          break;
+        }
+      }
+    }
+    // The rest of the document is read into the tree: from a copy without those parts, or the file's text
+    // itself. The tree's long texts (attachments) stay in that text until the parts are written.
+    std::string restText;
+    if (!asWritten.empty()) {
+      std::set<const RawChild*> taken;
+      for (const auto& a : asWritten) taken.insert(a.second.second);
+      restText.assign(bytes, 0, raw.rootTagEnd);
+      for (const RawChild& c : raw.children)
+        if (!taken.count(&c)) restText.append(bytes, c.start, c.end - c.start);
+      restText += "</" + std::string(raw.rootName) + ">";
+    }
+    if (scanned) {
+      parsed.Clear();
+      if (!parsed.Parse(asWritten.empty() ? bytes : restText, why)) {
+        return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why, errorText);
+      }
+    }
     LargeTexts large;
     parsed.Read(doc, large);
     parsed.Clear();
 
-    const XmlDefPrefiksy& namespaces = def->Prefiksy();
     // Names are looked up by prefix from here on: each namespace gets one prefix, declared on the root, whatever
     // spelling the file used (aliases, the default namespace, declarations on inner elements).
     std::wstring unbound;
@@ -230,17 +366,13 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     };
     std::vector<Found> found;
     for (const XmlDefCzesc& part : def->m_parts) {
+      if (asWritten.count(part.m_nPart)) {
+        found.push_back(Found{part.m_nPart, asWritten[part.m_nPart].first, nullptr, nullptr});
+        continue;
+      }
       for (int32_t index : part.m_allowedTypes) {
         const XmlDefTypElementu* type = GetElementType(index);
-        if (!type || !type->m_pRoot || type->Root().empty()) {
-          // A kind whose part tables are not built yet, not a damaged definition.
-          return Fail(ESF_E_IMPORT_DEFINITION,
-                      "Rodzaj sprawozdania \"" + _com_util::ToUtf8(def->m_strKodSprawozdania) + "\" (wersja schematu " +
-                          _com_util::ToUtf8(def->m_strWersjaSchemy) +
-                          ") nie jest obsługiwany w tej wersji programu: część \"" + GetPartName(part.m_nPart) +
-                          "\" nie ma jeszcze definicji.",
-                      errorText);
-        }
+        if (!defined(type)) return unsupported(part);
         if (wptree* subtree = FindElementSubtree(doc, type, prefixes)) {
           found.push_back(Found{part.m_nPart, index, type, subtree});
           break;
@@ -262,7 +394,7 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     const bool byNip = def->m_nVersion == ESF_WERSJA_1_0E;
     long place = byNip ? 0 : 1;
     for (const Found& f : found) {
-      if (f.part != RE_WPROWADZENIE) continue;
+      if (f.part != RE_WPROWADZENIE || !f.subtree) continue;
       std::vector<std::wstring> names;  // the node's element and its ancestors', the part's element first
       for (const XmlDef& d : f.type->Root()) {
         names.resize(static_cast<size_t>(std::max(d.m_nLevel - 1, 0)));
@@ -282,6 +414,11 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     XmlNamespaceScope rootScope;
     AddNamespaceScope(docRoot, rootScope);
     for (const Found& f : found) {
+      if (!f.subtree) {
+        parts.push_back(ImportedPart{f.part, f.typeIndex, wptree(), asWritten[f.part].second, _variant_t()});
+        mask |= 1L << f.part;
+        continue;
+      }
       wptree partDoc;
       wptree& element = AppendChild(partDoc, name(f.type->Root()[0].m_strElement));
       element.swap(*f.subtree);
@@ -311,7 +448,7 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
         if (!used.count(s.first) || adding.count(attr)) continue;
         if (partAttrs.find(attr) == partAttrs.not_found()) AppendChild(partAttrs, attr, s.second);
       }
-      parts.push_back(ImportedPart{f.part, f.typeIndex, wptree(), _variant_t()});
+      parts.push_back(ImportedPart{f.part, f.typeIndex, wptree(), nullptr, _variant_t()});
       parts.back().tree.swap(partDoc);
       mask |= 1L << f.part;
     }
@@ -330,11 +467,13 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     }
     // The parts in their stored form; the file's text is let go after, an attachment being the most of it.
     for (ImportedPart& part : parts) {
-      hr = WriteXml(part.tree, large, &part.stored);
+      hr = part.raw ? StoreAsWritten(bytes, *part.raw, namespaces, bound, &part.stored)
+                    : WriteXml(part.tree, large, &part.stored);
       if (FAILED(hr)) return hr;
       part.tree.clear();
     }
     large.clear();
+    std::string().swap(restText);
     std::string().swap(bytes);
 
     // Writing.

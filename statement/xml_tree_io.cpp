@@ -591,6 +591,7 @@ struct Tag {
   std::vector<std::pair<std::string_view, std::string_view>> attributes;
   std::vector<std::pair<size_t, size_t>> spans;  // of each attribute, from the blank before it
   bool empty = false;
+  bool references = false;  // an attribute value holds one
   size_t end = 0;
 };
 
@@ -607,6 +608,7 @@ bool ReadStartTag(std::string_view text, size_t i, Tag& tag) {
   p = e;
   tag.attributes.clear();
   tag.spans.clear();
+  tag.references = false;
   while (true) {
     const size_t before = p;
     while (p < text.size() && IsBlank(text[p])) ++p;
@@ -635,7 +637,8 @@ bool ReadStartTag(std::string_view text, size_t i, Tag& tag) {
     const size_t close = text.find(text[p], p + 1);
     if (close == std::string_view::npos) return false;
     const std::string_view value = text.substr(p + 1, close - p - 1);
-    if (value.find_first_of("<&") != std::string_view::npos) return false;
+    if (value.find('<') != std::string_view::npos) return false;
+    tag.references = tag.references || value.find('&') != std::string_view::npos;
     tag.attributes.emplace_back(name, value);
     tag.spans.emplace_back(before, close + 1);
     p = close + 1;
@@ -666,7 +669,7 @@ bool ScanRawElement(std::string_view text, RawElement& out) {
   if (i >= text.size() || text[i] != '<' || i + 1 >= text.size() || text[i + 1] == '!' || text[i + 1] == '/')
     return false;
   Tag tag;
-  if (!ReadStartTag(text, i, tag)) return false;
+  if (!ReadStartTag(text, i, tag) || tag.references) return false;
   out = RawElement();
   out.name = tag.name;
   out.prefixes.insert(PrefixOf(tag.name));
@@ -701,7 +704,7 @@ bool ScanRawElement(std::string_view text, RawElement& out) {
         p = gt + 1;
         continue;
       }
-      if (!ReadStartTag(text, lt, tag)) return false;
+      if (!ReadStartTag(text, lt, tag) || tag.references) return false;
       out.prefixes.insert(PrefixOf(tag.name));
       for (const auto& a : tag.attributes) {
         if (IsDeclaration(a.first)) return false;
@@ -717,6 +720,177 @@ bool ScanRawElement(std::string_view text, RawElement& out) {
     if (!IsBlank(text[k])) return false;
   out.rest = text.substr(start, end - start);
   return true;
+}
+
+namespace {
+
+bool OnlyBlanks(std::string_view text) {
+  for (char c : text)
+    if (!IsBlank(c)) return false;
+  return true;
+}
+
+// Past the prolog (byte-order mark, declaration, comments, processing instructions); npos when it does not
+// end in an element.
+size_t SkipProlog(std::string_view text) {
+  size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (true) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (text.compare(i, 4, "<!--") == 0) {
+      const size_t end = text.find("-->", i + 4);
+      if (end == std::string_view::npos) return end;
+      i = end + 3;
+    } else if (text.compare(i, 2, "<?") == 0) {
+      const size_t end = text.find("?>", i + 2);
+      if (end == std::string_view::npos) return end;
+      i = end + 2;
+    } else {
+      break;
+    }
+  }
+  if (i + 1 >= text.size() || text[i] != '<' || text[i + 1] == '!' || text[i + 1] == '/') return std::string_view::npos;
+  return i;
+}
+
+// Past a comment, CDATA section or processing instruction at i; npos when it does not end.
+size_t SkipOther(std::string_view text, size_t i) {
+  const char* close = text.compare(i, 4, "<!--") == 0 ? "-->" : text.compare(i, 9, "<![CDATA[") == 0 ? "]]>" : "?>";
+  if (close[0] == '?' && text.compare(i, 2, "<?") != 0) return std::string_view::npos;
+  const size_t end = text.find(close, i + 2);
+  return end == std::string_view::npos ? end : end + std::strlen(close);
+}
+
+// Reads the child element whose start tag is tag (at start) through its end tag.
+bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
+  child = RawChild();
+  child.name = tag.name;
+  child.start = start;
+  child.empty = tag.empty;
+  child.prefixes.insert(PrefixOf(tag.name));
+  for (size_t a = 0; a < tag.attributes.size(); ++a) {
+    const std::string_view name = tag.attributes[a].first;
+    if (IsDeclaration(name)) child.clean = false;
+    if (!PrefixOf(name).empty()) child.prefixes.insert(PrefixOf(name));
+    child.attributes.push_back(text.substr(tag.spans[a].first, tag.spans[a].second - tag.spans[a].first));
+  }
+  child.clean = child.clean && !tag.references;
+  if (tag.empty) {
+    child.end = tag.end;
+    return true;
+  }
+  std::vector<std::string_view> open{tag.name};
+  size_t p = tag.end, run = tag.end;
+  bool afterStart = true;  // the last token was the start tag of the innermost open element
+  while (true) {
+    const size_t lt = text.find('<', p);
+    if (lt == std::string_view::npos || lt + 1 >= text.size()) return false;
+    const std::string_view segment = text.substr(p, lt - p);
+    const bool closes = text[lt + 1] == '/';
+    if (!segment.empty()) {
+      if (afterStart && closes) {
+        // A leaf's text stays as written.
+        child.clean = child.clean && KnownReferences(segment);
+      } else if (OnlyBlanks(segment)) {
+        // Layout between elements: a stored part holds content only.
+        if (p > run) child.runs.emplace_back(run, p);
+        run = lt;
+      } else {
+        child.clean = false;  // text beside elements
+      }
+    }
+    if (text[lt + 1] == '!' || text[lt + 1] == '?') {
+      child.clean = false;
+      p = SkipOther(text, lt);
+      if (p == std::string_view::npos) return false;
+      afterStart = false;
+      continue;
+    }
+    if (closes) {
+      const size_t gt = text.find('>', lt);
+      if (gt == std::string_view::npos) return false;
+      std::string_view name = text.substr(lt + 2, gt - lt - 2);
+      while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+      if (name != open.back()) return false;
+      open.pop_back();
+      if (open.empty()) {
+        if (lt > run) child.runs.emplace_back(run, lt);
+        child.end = gt + 1;
+        return true;
+      }
+      p = gt + 1;
+      afterStart = false;
+      continue;
+    }
+    if (!ReadStartTag(text, lt, tag)) return false;
+    if (open.size() == 1) child.childNames.push_back(tag.name);
+    child.prefixes.insert(PrefixOf(tag.name));
+    for (const auto& a : tag.attributes) {
+      if (IsDeclaration(a.first)) child.clean = false;
+      if (!PrefixOf(a.first).empty()) child.prefixes.insert(PrefixOf(a.first));
+    }
+    child.clean = child.clean && !tag.references;
+    if (!tag.empty) open.push_back(tag.name);
+    afterStart = !tag.empty;
+    p = tag.end;
+  }
+}
+
+}  // namespace
+
+bool ScanRawDocument(std::string_view text, RawDocument& out) {
+  out = RawDocument();
+  size_t i = SkipProlog(text);
+  if (i == std::string_view::npos) return false;
+  Tag tag;
+  if (!ReadStartTag(text, i, tag) || tag.empty) return false;
+  out.rootName = tag.name;
+  out.rootTagEnd = tag.end;
+  out.rootAttributes = tag.attributes;
+  out.rootReferences = tag.references;
+  size_t p = tag.end;
+  while (true) {
+    const size_t lt = text.find('<', p);
+    if (lt == std::string_view::npos || lt + 1 >= text.size()) return false;
+    if (text[lt + 1] == '!' || text[lt + 1] == '?') {
+      p = SkipOther(text, lt);
+      if (p == std::string_view::npos) return false;
+      continue;
+    }
+    if (text[lt + 1] == '/') {
+      out.rootEnd = lt;
+      return true;
+    }
+    if (!ReadStartTag(text, lt, tag)) return false;
+    out.children.emplace_back();
+    if (!ScanChild(text, lt, tag, out.children.back())) return false;
+    p = out.children.back().end;
+  }
+}
+
+HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIANT* out) {
+  if (!out) return E_POINTER;
+  VariantClear(out);
+  Utf16Count count;
+  for (std::string_view piece : pieces) count.Utf8(piece.data(), piece.size());
+  if (count.units > std::numeric_limits<uint32_t>::max() || 4 + 2 * count.units > std::numeric_limits<ULONG>::max())
+    return E_INVALIDARG;
+  const uint32_t units = uint32_t(count.units);
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(4 + 2 * size_t(units)));
+  if (!array) return E_OUTOFMEMORY;
+  void* data = nullptr;
+  HRESULT hr = SafeArrayAccessData(array, &data);
+  if (FAILED(hr)) {
+    SafeArrayDestroy(array);
+    return hr;
+  }
+  BYTE* p = static_cast<BYTE*>(data);
+  for (int i = 0; i < 4; ++i) p[i] = BYTE(units >> (8 * i));
+  Utf16Put put{p + 4};
+  for (std::string_view piece : pieces) put.Utf8(piece.data(), piece.size());
+  SafeArrayUnaccessData(array);
+  out->vt = VT_ARRAY | VT_UI1;
+  out->parray = array;
+  return S_OK;
 }
 
 wptree& AppendChild(wptree& parent, const std::wstring& name, const std::wstring& text) {

@@ -77,6 +77,35 @@ struct RawElement {
 };
 bool ScanRawElement(std::string_view text, RawElement& out);
 
+// A UTF-8 document as it stands: its root's start tag and each child of the root, scanned for what a stored
+// part taken over without a tree needs. Offsets are into the text.
+struct RawChild {
+  std::string_view name;
+  size_t start = 0, end = 0;                    // the child's markup
+  bool empty = false;                           // its start tag closes it
+  std::vector<std::string_view> attributes;     // of its start tag, each with the blank before it
+  std::vector<std::string_view> childNames;     // of its own children
+  std::set<std::string_view> prefixes;          // of the names in it ("" for an element without one)
+  std::vector<std::pair<size_t, size_t>> runs;  // its content without the blanks between elements
+  // Nothing in it that a parse and a rewrite would change besides those blanks: no declaration, comment,
+  // CDATA or processing instruction, no reference XML does not predefine and none in an attribute value,
+  // no text beside elements.
+  bool clean = true;
+};
+struct RawDocument {
+  std::string_view rootName;
+  size_t rootTagEnd = 0;  // past the root's start tag
+  size_t rootEnd = 0;     // where the root's end tag starts
+  std::vector<std::pair<std::string_view, std::string_view>> rootAttributes;
+  bool rootReferences = false;  // a root attribute's value holds a reference
+  std::vector<RawChild> children;
+};
+// False when the text is not a document this scan reads (it is then parsed as usual).
+bool ScanRawDocument(std::string_view text, RawDocument& out);
+
+// The stored form (stored_xml.h) of the UTF-8 text the pieces make one after another.
+HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIANT* out);
+
 // Appends a child element with the text and answers it.
 wptree& AppendChild(wptree& parent, const std::wstring& name, const std::wstring& text = std::wstring());
 // The element's attribute node, made when it has none.

@@ -133,6 +133,37 @@ TEST(StatementXmlImport, RoundTripOfA10EDocumentUnderItsOwnPrefixes) {
   EXPECT_EQ(CanonicalParts(built), CanonicalParts(W(original)));
 }
 
+// Parts of a file written as the schemas have it are stored from the file's text as it stands; the same
+// file with an unused default namespace on its root goes through the tree. Both give the same statement,
+// part for part, on every sample filing, laid out or not.
+TEST(StatementXmlImport, PartsTakenAsWrittenGiveTheStatementOfTheTree) {
+  for (const char* name : {"inna_10e.xml", "inna_12.xml", "mala_10e.xml", "mala_10e_inna.xml", "mala_12.xml",
+                           "mikro_10e.xml", "mikro_12.xml", "op_10e.xml", "op_12.xml"}) {
+    SCOPED_TRACE(name);
+    const std::string original = ReadFile(DataPath(name));
+    std::string laidOut;  // a line break and an indent between all elements
+    for (size_t i = 0; i < original.size(); ++i) {
+      laidOut += original[i];
+      if (original[i] == '>' && i + 1 < original.size() && original[i + 1] == '<') laidOut += "\r\n\t ";
+    }
+    for (const std::string& text : {original, laidOut}) {
+      const auto import = [&](const std::string& content) {
+        TempFile file("sample.xml", content);
+        Target t;
+        EXPECT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(false)));
+        return std::make_pair(Snapshot(t.header), CanonicalParts(BuildBack(t)));
+      };
+      std::string throughTree = text;
+      const size_t root = throughTree.find('<', throughTree.find("?>"));
+      throughTree.insert(throughTree.find_first_of(" >", root), " xmlns=\"urn:nothing\"");
+      const auto asWritten = import(text), parsed = import(throughTree);
+      EXPECT_EQ(asWritten.second, parsed.second);
+      EXPECT_EQ(asWritten.second, CanonicalParts(W(original)));
+      EXPECT_EQ(asWritten.first, parsed.first);
+    }
+  }
+}
+
 // The text between the start tag of the first element named name and the end of its end tag.
 std::pair<size_t, size_t> ElementSpan(const std::string& xml, const std::string& name) {
   const size_t start = xml.find("<" + name + ">");
