@@ -301,6 +301,15 @@ _Connection* HostDatabase::Connection(_ConnectionPtr& slot) {
   if (slot) return slot;
   _ConnectionPtr opened;
   if (FAILED(OpenHostConnection(path_, &opened)) || FAILED(RegisterSession(opened))) return nullptr;
+  // Lock rows live as long as their process: one that a power failure takes back is one whose holder is
+  // gone, so their writes do not wait for the disk (the log stays whole; the next full commit syncs them).
+  if (&slot == &lock_) {
+    try {
+      ExecuteSql(opened, L"PRAGMA synchronous=NORMAL", {});
+    } catch (const _com_error&) {
+      return nullptr;
+    }
+  }
   slot = opened;
   return slot;
 }
@@ -310,11 +319,19 @@ HRESULT HostDatabase::RegisterSession(_Connection* connection) {
   try {
     LONG spid = 0;
     AdoCheck(connection->get_Spid(&spid), connection, IID__Connection);
-    ExecuteSql(plain_,
-               L"INSERT OR REPLACE INTO pd_Sesja (ss_spid, ss_IdUzytkownika, ss_data_blokady_rach) SELECT ?, "
-               L"(SELECT MIN(uz_Id) FROM pd_Uzytkownik WHERE uz_Zalogowany = 1), "
-               L"(SELECT bl_BlokadaKlv FROM bl_Blokada ORDER BY bl_Id LIMIT 1)",
-               {_variant_t(spid)});
+    // A session row is the connection's for as long as it is open: its write does not wait for the disk.
+    ExecuteSql(plain_, L"PRAGMA synchronous=NORMAL", {});
+    try {
+      ExecuteSql(plain_,
+                 L"INSERT OR REPLACE INTO pd_Sesja (ss_spid, ss_IdUzytkownika, ss_data_blokady_rach) SELECT ?, "
+                 L"(SELECT MIN(uz_Id) FROM pd_Uzytkownik WHERE uz_Zalogowany = 1), "
+                 L"(SELECT bl_BlokadaKlv FROM bl_Blokada ORDER BY bl_Id LIMIT 1)",
+                 {_variant_t(spid)});
+    } catch (const _com_error&) {
+      ExecuteSql(plain_, L"PRAGMA synchronous=FULL", {});
+      throw;
+    }
+    ExecuteSql(plain_, L"PRAGMA synchronous=FULL", {});
     return S_OK;
   } catch (const _com_error& e) {
     const _bstr_t text = e.Description();

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <cwctype>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ado/ado_internal.h"
@@ -256,6 +258,27 @@ class ConnectionImpl : public ComObject<_Connection> {
   int busyMs() const { return busyMs_; }
   ErrorsImpl& errors() { return errors_; }
 
+  // A compiled statement of the whole text, taken out of the cache (so that a nested use of the same
+  // text compiles its own); null when there is none.
+  sqlite3_stmt* TakeCached(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) return nullptr;
+    sqlite3_stmt* stmt = it->second;
+    statements_.erase(it);
+    return stmt;
+  }
+  // Keeps a statement of a one-statement text for the next run of that text: the host's commands run the
+  // same few texts over and over, and compiling them was a tenth of a command.
+  void KeepCompiled(const std::string& sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!db_ || statements_.count(sql) || statements_.size() >= kCompiledKept) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    statements_.emplace(sql, stmt);
+  }
+
   // The number of primary-key columns of a table; -1 when it cannot be read. Kept per table while the
   // schema cookie stays: every recordset that may write back asks it, and the pragma behind it is
   // compiled anew on each call.
@@ -341,6 +364,8 @@ class ConnectionImpl : public ComObject<_Connection> {
   }
   void CloseDb() {
     if (!db_) return;
+    for (auto& kept : statements_) sqlite3_finalize(kept.second);
+    statements_.clear();
     sqlite3_finalize(schemaVersion_);
     schemaVersion_ = nullptr;
     keyCounts_.clear();
@@ -353,6 +378,8 @@ class ConnectionImpl : public ComObject<_Connection> {
   ErrorsImpl errors_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* schemaVersion_ = nullptr;
+  static constexpr size_t kCompiledKept = 128;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::map<std::string, int> keyCounts_;
   long long keyCountsCookie_ = -1;
   std::wstring connectionString_;
@@ -494,16 +521,32 @@ HRESULT RunSql(_Connection* connection, const std::wstring& sqlText, const std::
   const char* tail = rewritten.sql.c_str();
   bool first = true;
   while (tail && *tail) {
-    sqlite3_stmt* stmt = nullptr;
+    const bool whole = tail == rewritten.sql.c_str();
+    sqlite3_stmt* stmt = whole ? conn->TakeCached(rewritten.sql) : nullptr;
     const char* next = nullptr;
-    int rc = sqlite3_prepare_v2(db, tail, -1, &stmt, &next);
+    int rc = SQLITE_OK;
+    if (stmt) {
+      next = tail + std::strlen(tail);
+    } else {
+      rc = sqlite3_prepare_v2(db, tail, -1, &stmt, &next);
+    }
     if (rc != SQLITE_OK) {
       sqlite3_finalize(stmt);
       return fail(HrFromSqlite(rc), conn->SqliteError(rc), rc);
     }
     tail = next;
     if (!stmt) continue;  // blanks or a comment
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    // A text of one statement keeps it compiled; the others' statements go.
+    bool single = whole;
+    for (const char* rest = next; single && rest && *rest; ++rest)
+      single = std::isspace(static_cast<unsigned char>(*rest));
+    const auto release = [conn, single, &rewritten](sqlite3_stmt* done) {
+      if (single)
+        conn->KeepCompiled(rewritten.sql, done);
+      else
+        sqlite3_finalize(done);
+    };
+    std::unique_ptr<sqlite3_stmt, decltype(release)> guard(stmt, release);
     const int markers = sqlite3_bind_parameter_count(stmt);
     // Bound values are read by the steps below, so they live as long as the statement.
     std::vector<_variant_t> coerced(static_cast<size_t>(markers));

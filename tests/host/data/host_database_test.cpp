@@ -100,6 +100,11 @@ TEST_F(HostDatabaseFile, CreatedFileOpensInWalModeWithTheModuleAndHostTables) {
   ASSERT_NE(nullptr, db->Lock());
   EXPECT_NE(db->Plain(), db->Lock());
   EXPECT_EQ(2, sessions());
+  // Object locks and session rows do not wait for the disk; everything else does.
+  const auto synchronous = [](_Connection* cn) { return long(cn->Execute(L"PRAGMA synchronous")->GetCollect(0L)); };
+  EXPECT_EQ(synchronous(db->Lock()), 1);
+  EXPECT_EQ(synchronous(db->Plain()), 2);
+  EXPECT_EQ(synchronous(db->Second()), 2);
 }
 
 TEST_F(HostDatabaseFile, CreateRefusesAnExistingFileAndLeavesItAlone) {
