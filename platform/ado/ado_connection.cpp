@@ -261,6 +261,14 @@ class ConnectionImpl : public ComObject<_Connection> {
   // A compiled statement of the whole text, taken out of the cache (so that a nested use of the same
   // text compiles its own); null when there is none.
   sqlite3_stmt* TakeCached(const std::string& sql) {
+    if (statements_.empty()) return nullptr;
+    // A statement compiled before the schema changed describes the tables as they were until it steps.
+    const long long cookie = SchemaCookie();
+    if (cookie < 0 || cookie != statementsCookie_) {
+      for (auto& kept : statements_) sqlite3_finalize(kept.second);
+      statements_.clear();
+      return nullptr;
+    }
     auto it = statements_.find(sql);
     if (it == statements_.end()) return nullptr;
     sqlite3_stmt* stmt = it->second;
@@ -272,17 +280,21 @@ class ConnectionImpl : public ComObject<_Connection> {
   void KeepCompiled(const std::string& sql, sqlite3_stmt* stmt) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (!db_ || statements_.count(sql) || statements_.size() >= kCompiledKept) {
+    const long long cookie = db_ ? SchemaCookie() : -1;
+    if (cookie < 0 || statements_.count(sql) || statements_.size() >= kCompiledKept ||
+        (!statements_.empty() && cookie != statementsCookie_)) {
       sqlite3_finalize(stmt);
       return;
     }
+    statementsCookie_ = cookie;
     statements_.emplace(sql, stmt);
   }
 
   // The number of primary-key columns of a table; -1 when it cannot be read. Kept per table while the
   // schema cookie stays: every recordset that may write back asks it, and the pragma behind it is
   // compiled anew on each call.
-  int KeyColumnCount(const std::string& table) {
+  // The schema's change counter; -1 when it cannot be read.
+  long long SchemaCookie() {
     if (!db_) return -1;
     if (!schemaVersion_ && sqlite3_prepare_v3(db_, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT,
                                               &schemaVersion_, nullptr) != SQLITE_OK) {
@@ -294,6 +306,12 @@ class ConnectionImpl : public ComObject<_Connection> {
       if (sqlite3_step(schemaVersion_) == SQLITE_ROW) cookie = sqlite3_column_int64(schemaVersion_, 0);
       sqlite3_reset(schemaVersion_);
     }
+    return cookie;
+  }
+
+  int KeyColumnCount(const std::string& table) {
+    if (!db_) return -1;
+    const long long cookie = SchemaCookie();
     if (cookie < 0 || cookie != keyCountsCookie_) {
       keyCounts_.clear();
       keyCountsCookie_ = cookie;
@@ -380,6 +398,7 @@ class ConnectionImpl : public ComObject<_Connection> {
   sqlite3_stmt* schemaVersion_ = nullptr;
   static constexpr size_t kCompiledKept = 128;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  long long statementsCookie_ = -1;
   std::map<std::string, int> keyCounts_;
   long long keyCountsCookie_ = -1;
   std::wstring connectionString_;

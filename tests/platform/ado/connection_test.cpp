@@ -237,3 +237,35 @@ TEST(AdoClasses, ProgIdsAndClassIds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text run again runs on what the database holds then: new rows, new values bound, a changed table, and
+// no read left open between runs to hold another connection's checkpoint back.
+TEST_F(AdoConnection, TextsRunAgainSeeTheDatabaseAsItIsThen) {
+  Exec(L"CREATE TABLE t (a INT)");
+  const std::wstring count = L"SELECT count(*) AS n FROM t";
+  EXPECT_EQ(Int(Query(count), L"n"), 0);
+  Exec(L"INSERT INTO t VALUES (1)");
+  EXPECT_EQ(Int(Query(count), L"n"), 1);
+
+  _CommandPtr cmd;
+  ASSERT_EQ(cmd.CreateInstance(CLSID_AdoCommand), S_OK);
+  cmd->PutRefActiveConnection(conn_);
+  cmd->PutCommandText(L"SELECT a FROM t WHERE a >= ?");
+  cmd->GetParameters()->Append(cmd->CreateParameter(L"p", adInteger, adParamInput, 4, 0));
+  EXPECT_EQ(cmd->Execute(nullptr, nullptr, adCmdText)->GetRecordCount(), 1);
+  cmd->GetParameters()->GetItem(L"p")->PutValue(2);
+  EXPECT_EQ(cmd->Execute(nullptr, nullptr, adCmdText)->GetRecordCount(), 0);
+
+  const std::wstring all = L"SELECT * FROM t";
+  EXPECT_EQ(Query(all)->GetFields()->GetCount(), 1);
+  Exec(L"ALTER TABLE t ADD COLUMN b INT");
+  EXPECT_EQ(Query(all)->GetFields()->GetCount(), 2);
+
+  _ConnectionPtr other = Connect();
+  _RecordsetPtr busy = Query(L"PRAGMA wal_checkpoint(TRUNCATE)", adLockReadOnly, other);
+  EXPECT_EQ(Int(busy->GetCollect(0L)), 0);
+}
+
+}  // namespace
