@@ -529,12 +529,16 @@ void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out, siz
   PutDocument(sink, tree, large);
 }
 
-HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out) {
+namespace {
+
+// The stored form of what emit writes into a sink: measured first, then written straight into the array
+// the field takes, since a part can be megabytes.
+template <class Emit>
+HRESULT WriteStoredForm(Emit emit, VARIANT* out) {
   if (!out) return E_POINTER;
   VariantClear(out);
-  // Measured first, then written straight into the array the field takes: a part can be megabytes.
   Utf16Count count;
-  PutDocument(count, tree, large);
+  emit(count);
   if (count.bad || count.units > std::numeric_limits<uint32_t>::max() ||
       4 + 2 * count.units > std::numeric_limits<ULONG>::max())
     return E_INVALIDARG;
@@ -550,11 +554,25 @@ HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out) {
   BYTE* p = static_cast<BYTE*>(data);
   for (int i = 0; i < 4; ++i) p[i] = BYTE(units >> (8 * i));
   Utf16Put put{p + 4};
-  PutDocument(put, tree, large);
+  emit(put);
   SafeArrayUnaccessData(array);
   out->vt = VT_ARRAY | VT_UI1;
   out->parray = array;
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out) {
+  return WriteStoredForm([&](auto& sink) { PutDocument(sink, tree, large); }, out);
+}
+
+HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIANT* out) {
+  return WriteStoredForm(
+      [&](auto& sink) {
+        for (std::string_view piece : pieces) sink.Utf8(piece.data(), piece.size());
+      },
+      out);
 }
 
 namespace {
@@ -647,83 +665,6 @@ bool ReadStartTag(std::string_view text, size_t i, Tag& tag) {
 
 bool IsDeclaration(std::string_view name) { return name == "xmlns" || name.substr(0, 6) == "xmlns:"; }
 
-}  // namespace
-
-bool ScanRawElement(std::string_view text, RawElement& out) {
-  size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  // Before the root: blanks, the declaration, comments.
-  while (true) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    if (text.compare(i, 4, "<!--") == 0) {
-      const size_t end = text.find("-->", i + 4);
-      if (end == std::string_view::npos) return false;
-      i = end + 3;
-    } else if (text.compare(i, 2, "<?") == 0) {
-      const size_t end = text.find("?>", i + 2);
-      if (end == std::string_view::npos) return false;
-      i = end + 2;
-    } else {
-      break;
-    }
-  }
-  if (i >= text.size() || text[i] != '<' || i + 1 >= text.size() || text[i + 1] == '!' || text[i + 1] == '/')
-    return false;
-  Tag tag;
-  if (!ReadStartTag(text, i, tag) || tag.references) return false;
-  out = RawElement();
-  out.name = tag.name;
-  out.prefixes.insert(PrefixOf(tag.name));
-  out.startTag.assign(text.data() + i, tag.name.size() + 1);
-  for (size_t a = 0; a < tag.attributes.size(); ++a) {
-    const auto& [name, value] = tag.attributes[a];
-    if (IsDeclaration(name)) {
-      out.declarations.emplace_back(name, value);
-      continue;
-    }
-    out.attributes.push_back(name);
-    if (!PrefixOf(name).empty()) out.prefixes.insert(PrefixOf(name));
-    out.startTag.append(text.data() + tag.spans[a].first, tag.spans[a].second - tag.spans[a].first);
-  }
-  out.startTag += tag.empty ? "/>" : ">";
-  const size_t start = tag.end;
-  size_t end = start;
-  if (!tag.empty) {
-    std::vector<std::string_view> open{tag.name};
-    size_t p = start;
-    while (!open.empty()) {
-      const size_t lt = text.find('<', p);
-      if (lt == std::string_view::npos || !KnownReferences(text.substr(p, lt - p))) return false;
-      if (lt + 1 >= text.size() || text[lt + 1] == '!' || text[lt + 1] == '?') return false;
-      if (text[lt + 1] == '/') {
-        const size_t gt = text.find('>', lt);
-        if (gt == std::string_view::npos) return false;
-        std::string_view name = text.substr(lt + 2, gt - lt - 2);
-        while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
-        if (name != open.back()) return false;
-        open.pop_back();
-        p = gt + 1;
-        continue;
-      }
-      if (!ReadStartTag(text, lt, tag) || tag.references) return false;
-      out.prefixes.insert(PrefixOf(tag.name));
-      for (const auto& a : tag.attributes) {
-        if (IsDeclaration(a.first)) return false;
-        // An attribute without a prefix is in no namespace, whatever the default one.
-        if (!PrefixOf(a.first).empty()) out.prefixes.insert(PrefixOf(a.first));
-      }
-      if (!tag.empty) open.push_back(tag.name);
-      p = tag.end;
-    }
-    end = p;
-  }
-  for (size_t k = end; k < text.size(); ++k)
-    if (!IsBlank(text[k])) return false;
-  out.rest = text.substr(start, end - start);
-  return true;
-}
-
-namespace {
-
 bool OnlyBlanks(std::string_view text) {
   for (char c : text)
     if (!IsBlank(c)) return false;
@@ -759,6 +700,73 @@ size_t SkipOther(std::string_view text, size_t i) {
   const size_t end = text.find(close, i + 2);
   return end == std::string_view::npos ? end : end + std::strlen(close);
 }
+
+// An end tag from "</" at lt: its name and where it ends (past '>'); npos when it does not end.
+size_t ReadEndTag(std::string_view text, size_t lt, std::string_view* name) {
+  const size_t gt = text.find('>', lt);
+  if (gt == std::string_view::npos) return gt;
+  *name = text.substr(lt + 2, gt - lt - 2);
+  while (!name->empty() && IsBlank(name->back())) name->remove_suffix(1);
+  return gt + 1;
+}
+
+}  // namespace
+
+bool ScanRawElement(std::string_view text, RawElement& out) {
+  const size_t i = SkipProlog(text);
+  if (i == std::string_view::npos) return false;
+  Tag tag;
+  if (!ReadStartTag(text, i, tag) || tag.references) return false;
+  out = RawElement();
+  out.name = tag.name;
+  out.prefixes.insert(PrefixOf(tag.name));
+  out.startTag.assign(text.data() + i, tag.name.size() + 1);
+  for (size_t a = 0; a < tag.attributes.size(); ++a) {
+    const auto& [name, value] = tag.attributes[a];
+    if (IsDeclaration(name)) {
+      out.declarations.emplace_back(name, value);
+      continue;
+    }
+    out.attributes.push_back(name);
+    if (!PrefixOf(name).empty()) out.prefixes.insert(PrefixOf(name));
+    out.startTag.append(text.data() + tag.spans[a].first, tag.spans[a].second - tag.spans[a].first);
+  }
+  out.startTag += tag.empty ? "/>" : ">";
+  const size_t start = tag.end;
+  size_t end = start;
+  if (!tag.empty) {
+    std::vector<std::string_view> open{tag.name};
+    size_t p = start;
+    while (!open.empty()) {
+      const size_t lt = text.find('<', p);
+      if (lt == std::string_view::npos || !KnownReferences(text.substr(p, lt - p))) return false;
+      if (lt + 1 >= text.size() || text[lt + 1] == '!' || text[lt + 1] == '?') return false;
+      if (text[lt + 1] == '/') {
+        std::string_view name;
+        p = ReadEndTag(text, lt, &name);
+        if (p == std::string_view::npos || name != open.back()) return false;
+        open.pop_back();
+        continue;
+      }
+      if (!ReadStartTag(text, lt, tag) || tag.references) return false;
+      out.prefixes.insert(PrefixOf(tag.name));
+      for (const auto& a : tag.attributes) {
+        if (IsDeclaration(a.first)) return false;
+        // An attribute without a prefix is in no namespace, whatever the default one.
+        if (!PrefixOf(a.first).empty()) out.prefixes.insert(PrefixOf(a.first));
+      }
+      if (!tag.empty) open.push_back(tag.name);
+      p = tag.end;
+    }
+    end = p;
+  }
+  for (size_t k = end; k < text.size(); ++k)
+    if (!IsBlank(text[k])) return false;
+  out.rest = text.substr(start, end - start);
+  return true;
+}
+
+namespace {
 
 // Reads the child element whose start tag is tag (at start) through its end tag.
 bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
@@ -806,18 +814,15 @@ bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
       continue;
     }
     if (closes) {
-      const size_t gt = text.find('>', lt);
-      if (gt == std::string_view::npos) return false;
-      std::string_view name = text.substr(lt + 2, gt - lt - 2);
-      while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
-      if (name != open.back()) return false;
+      std::string_view name;
+      p = ReadEndTag(text, lt, &name);
+      if (p == std::string_view::npos || name != open.back()) return false;
       open.pop_back();
       if (open.empty()) {
         if (lt > run) child.runs.emplace_back(run, lt);
-        child.end = gt + 1;
+        child.end = p;
         return true;
       }
-      p = gt + 1;
       afterStart = false;
       continue;
     }
@@ -865,32 +870,6 @@ bool ScanRawDocument(std::string_view text, RawDocument& out) {
     if (!ScanChild(text, lt, tag, out.children.back())) return false;
     p = out.children.back().end;
   }
-}
-
-HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIANT* out) {
-  if (!out) return E_POINTER;
-  VariantClear(out);
-  Utf16Count count;
-  for (std::string_view piece : pieces) count.Utf8(piece.data(), piece.size());
-  if (count.units > std::numeric_limits<uint32_t>::max() || 4 + 2 * count.units > std::numeric_limits<ULONG>::max())
-    return E_INVALIDARG;
-  const uint32_t units = uint32_t(count.units);
-  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(4 + 2 * size_t(units)));
-  if (!array) return E_OUTOFMEMORY;
-  void* data = nullptr;
-  HRESULT hr = SafeArrayAccessData(array, &data);
-  if (FAILED(hr)) {
-    SafeArrayDestroy(array);
-    return hr;
-  }
-  BYTE* p = static_cast<BYTE*>(data);
-  for (int i = 0; i < 4; ++i) p[i] = BYTE(units >> (8 * i));
-  Utf16Put put{p + 4};
-  for (std::string_view piece : pieces) put.Utf8(piece.data(), piece.size());
-  SafeArrayUnaccessData(array);
-  out->vt = VT_ARRAY | VT_UI1;
-  out->parray = array;
-  return S_OK;
 }
 
 wptree& AppendChild(wptree& parent, const std::wstring& name, const std::wstring& text) {
