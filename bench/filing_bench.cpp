@@ -117,17 +117,28 @@ struct Measure {
   double ms = 0;
   double cpuMs = 0;
   double peakMiB = 0;
+  // Medians of each run's times over those of the reference run just before it: on a machine whose speed
+  // drifts, a pair measured together compares better than two medians taken apart.
+  double cpuRatio = 0;
+  double wallRatio = 0;
   bool ok = true;
 };
 
-// Runs `args` that many times, each after `prepare`.
+// Runs `args` that many times, each after `prepare` and, when given, after one run of `reference`.
 template <typename Prepare>
-Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& args, Prepare prepare) {
-  std::vector<double> times, cpu;
+Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& args, Prepare prepare,
+               const std::vector<std::string>& reference = {}) {
+  std::vector<double> times, cpu, cpuRatios, wallRatios;
   Measure m;
   for (int i = 0; i < runs; ++i) {
+    const Run ref =
+        reference.empty() ? Run() : Spawn(reference, (dir / "ref.txt").string(), (dir / "ref.err").string());
     prepare();
     const Run r = Spawn(args, (dir / "out.txt").string(), (dir / "err.txt").string());
+    if (!reference.empty() && ref.cpuMs > 0 && ref.ms > 0) {
+      cpuRatios.push_back(r.cpuMs / ref.cpuMs);
+      wallRatios.push_back(r.ms / ref.ms);
+    }
     // The list's commands end well on "<command>: done"; one the statement list refused still exits 0.
     if (r.status != 0 ||
         (args[0] == kEsf && Slurp((dir / "out.txt").string()).find(args[5] + ": done") == std::string::npos)) {
@@ -143,6 +154,10 @@ Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& ar
   }
   m.ms = Median(times);
   m.cpuMs = Median(cpu);
+  if (!cpuRatios.empty()) {
+    m.cpuRatio = Median(cpuRatios);
+    m.wallRatio = Median(wallRatios);
+  }
   return m;
 }
 
@@ -174,16 +189,17 @@ int main(int argc, char** argv) {
                           {.userRowsPerPlace = 0, .listItems = 1, .attachments = 1, .attachmentBytes = 1024}, 64));
   filings.push_back(Write(dir, "user-rows", {.userRowsPerPlace = 12, .listItems = 200, .attachments = 0}));
 
-  // Times are medians in ms, wall / cpu; ratios are to xmllint's cpu time (and wall time in brackets).
+  // Times are medians in ms, wall / cpu; ratios are medians of each run's cpu time (wall time in brackets) over
+  // that of the xmllint run just before it.
   std::printf("%-17s %6s | %11s | %11s %12s | %11s %12s | %6s %6s %5s %6s %5s\n", "file", "MiB", "xmllint", "import",
               "x cpu (wall)", "approve", "x cpu (wall)", "xl MiB", "import", "x", "appr.", "x");
   std::vector<Measure> imports, approves;
   for (const Filing& f : filings) {
     const double size = double(fs::file_size(f.file)) / (1 << 20);
-    const Measure lint =
-        Repeat(runs, dir, {"xmllint", "--nonet", "--huge", "--noout", "--schema", kMainSchema, f.file}, [] {});
+    const std::vector<std::string> xmllint{"xmllint", "--nonet", "--huge", "--noout", "--schema", kMainSchema, f.file};
+    const Measure lint = Repeat(runs, dir, xmllint, [] {});
     const auto fresh = [&] { fs::copy_file(empty, db, fs::copy_options::overwrite_existing); };
-    const Measure import = Repeat(runs, dir, esf(db, {"import", f.file}), fresh);
+    const Measure import = Repeat(runs, dir, esf(db, {"import", f.file}), fresh, xmllint);
     // The statement to approve: imported once, then approved in a fresh copy each run.
     const std::string imported = (dir / (f.label + ".db")).string();
     fresh();
@@ -193,16 +209,17 @@ int main(int argc, char** argv) {
     std::string id = Slurp(out);
     id = id.substr(id.find('\n') + 1);
     id.erase(id.find('\t'));
-    const Measure approve = Repeat(runs, dir, esf(db, {"approve", id, "--date", "2021-03-31", "--answer", "yes"}),
-                                   [&] { fs::copy_file(imported, db, fs::copy_options::overwrite_existing); });
+    const Measure approve = Repeat(
+        runs, dir, esf(db, {"approve", id, "--date", "2021-03-31", "--answer", "yes"}),
+        [&] { fs::copy_file(imported, db, fs::copy_options::overwrite_existing); }, xmllint);
     imports.push_back(import);
     approves.push_back(approve);
     std::printf(
         "%-17s %6.2f | %5.0f/%5.0f | %5.0f/%5.0f %5.2f (%4.2f) | %5.0f/%5.0f %5.2f (%4.2f) | %6.0f %6.0f %5.2f %6.0f "
         "%5.2f%s\n",
-        f.label.c_str(), size, lint.ms, lint.cpuMs, import.ms, import.cpuMs, import.cpuMs / lint.cpuMs,
-        import.ms / lint.ms, approve.ms, approve.cpuMs, approve.cpuMs / lint.cpuMs, approve.ms / lint.ms, lint.peakMiB,
-        import.peakMiB, import.peakMiB / lint.peakMiB, approve.peakMiB, approve.peakMiB / lint.peakMiB,
+        f.label.c_str(), size, lint.ms, lint.cpuMs, import.ms, import.cpuMs, import.cpuRatio, import.wallRatio,
+        approve.ms, approve.cpuMs, approve.cpuRatio, approve.wallRatio, lint.peakMiB, import.peakMiB,
+        import.peakMiB / lint.peakMiB, approve.peakMiB, approve.peakMiB / lint.peakMiB,
         lint.ok && import.ok && approve.ok ? "" : "  (a run failed)");
     std::fflush(stdout);
   }
