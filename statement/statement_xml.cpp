@@ -2,6 +2,7 @@
 // statement_xml_import.cpp, writing one to a file in statement_xml_files.cpp.
 #include "statement/statement_xml.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <list>
 #include <map>
@@ -234,11 +235,13 @@ bool SpliceStoredPart(std::list<std::string>& texts, const wptree& rootAttrs, wp
   }
   for (std::string_view name : raw.attributes)
     if (rootAttrs.find(_com_util::FromUtf8(std::string(name))) != rootAttrs.not_found()) return false;
-  const bool defaultNamespace = rootAttrs.find(L"xmlns") != rootAttrs.not_found();
+  // Every prefix bound by the part itself (to what the root binds it to): a part that leaves some undeclared
+  // has them bound by the tree, to the definition's namespaces.
   for (std::string_view prefix : raw.prefixes) {
-    if (prefix.empty() ? defaultNamespace
-                       : prefix != "xml" && rootAttrs.find(L"xmlns:" + _com_util::FromUtf8(std::string(prefix))) ==
-                                                rootAttrs.not_found())
+    if (prefix == "xml") continue;
+    const std::string declaration = "xmlns:" + std::string(prefix);
+    if (prefix.empty() || std::none_of(raw.declarations.begin(), raw.declarations.end(),
+                                       [&](const auto& d) { return d.first == declaration; }))
       return false;
   }
   // Under the element's name, as a parsed part would stand, so that a later part of that name replaces it.

@@ -141,6 +141,14 @@ struct ImportedPart {
 
 bool IsDeclarationName(std::string_view name) { return name == "xmlns" || name.substr(0, 6) == "xmlns:"; }
 
+bool SameLocalName(std::string_view a, std::string_view b) {
+  const auto local = [](std::string_view n) {
+    const size_t colon = n.find(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+  };
+  return local(a) == local(b);
+}
+
 const wchar_t kDsigNamespace[] = L"http://www.w3.org/2000/09/xmldsig#";
 
 // The root's namespace declarations (prefix to namespace) when the document is written as the schemas are:
@@ -303,20 +311,25 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
         for (int32_t index : part.m_allowedTypes) {
           const XmlDefTypElementu* type = GetElementType(index);
           if (!defined(type)) return unsupported(part);
+          // Found by the local name: one written under another prefix (an alias, a default namespace of its
+          // own) is the tree's to find, and the whole part is then left to it.
           const std::string element = _com_util::ToUtf8(type->Root()[0].m_strElement);
           const RawChild* child = nullptr;
           for (const RawChild& c : raw.children)
-            if (c.name == element) {
+            if (SameLocalName(c.name, element)) {
               child = &c;
               break;
             }
-          if (child && (type->m_nPart == RE_RZIS || type->m_nPart == RE_PRZEPLYWY) && type->Root().size() > 1) {
-            const std::string variant = _com_util::ToUtf8(type->Root()[1].m_strElement);
-            if (std::find(child->childNames.begin(), child->childNames.end(), variant) == child->childNames.end())
-              child = nullptr;
-          }
           if (!child) continue;
-          if (part.m_nPart != RE_WPROWADZENIE && TakesAsWritten(*child, bound))
+          bool mine = child->name == element;
+          if (mine && (type->m_nPart == RE_RZIS || type->m_nPart == RE_PRZEPLYWY) && type->Root().size() > 1) {
+            const std::string variant = _com_util::ToUtf8(type->Root()[1].m_strElement);
+            auto named = std::find_if(child->childNames.begin(), child->childNames.end(),
+                                      [&](std::string_view n) { return SameLocalName(n, variant); });
+            if (named == child->childNames.end()) continue;
+            mine = *named == variant;
+          }
+          if (mine && part.m_nPart != RE_WPROWADZENIE && TakesAsWritten(*child, bound))
             asWritten[part.m_nPart] = {index, child};
           break;
         }

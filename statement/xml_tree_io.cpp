@@ -579,7 +579,8 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The references a part's text may hold as they stand: the predefined entities and character references.
+// The references a part's text may hold as they stand: the predefined entities and character references,
+// except to a carriage return (a tree keeps that as the character, which a later parse reads as a line end).
 bool KnownReferences(std::string_view text) {
   for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
     const size_t end = text.find(';', at);
@@ -589,10 +590,14 @@ bool KnownReferences(std::string_view text) {
     const bool hex = name.size() > 2 && name[0] == '#' && name[1] == 'x';
     const size_t digits = hex ? 2 : 1;
     if (name.size() <= digits || name[0] != '#') return false;
-    for (size_t i = digits; i < name.size(); ++i)
-      if (!(hex ? std::isxdigit(static_cast<unsigned char>(name[i]))
-                : std::isdigit(static_cast<unsigned char>(name[i]))))
-        return false;
+    unsigned long code = 0;
+    for (size_t i = digits; i < name.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(name[i]);
+      if (!(hex ? std::isxdigit(c) : std::isdigit(c))) return false;
+      code = std::min(code * (hex ? 16 : 10) + unsigned(hex && !std::isdigit(c) ? (c | 0x20) - 'a' + 10 : c - '0'),
+                      0x110000ul);
+    }
+    if (code == '\r') return false;
   }
   return true;
 }
@@ -737,10 +742,14 @@ bool ScanRawElement(std::string_view text, RawElement& out) {
   if (!tag.empty) {
     std::vector<std::string_view> open{tag.name};
     size_t p = start;
+    bool afterStart = true;  // the last token was the start tag of the innermost open element
     while (!open.empty()) {
       const size_t lt = text.find('<', p);
       if (lt == std::string_view::npos || !KnownReferences(text.substr(p, lt - p))) return false;
       if (lt + 1 >= text.size() || text[lt + 1] == '!' || text[lt + 1] == '?') return false;
+      // Text stands only alone in an element: a tree would move text beside elements, blanks among them.
+      if (lt > p && !(afterStart && text[lt + 1] == '/')) return false;
+      afterStart = false;
       if (text[lt + 1] == '/') {
         std::string_view name;
         p = ReadEndTag(text, lt, &name);
@@ -756,6 +765,7 @@ bool ScanRawElement(std::string_view text, RawElement& out) {
         if (!PrefixOf(a.first).empty()) out.prefixes.insert(PrefixOf(a.first));
       }
       if (!tag.empty) open.push_back(tag.name);
+      afterStart = !tag.empty;
       p = tag.end;
     }
     end = p;

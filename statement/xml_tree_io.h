@@ -66,7 +66,8 @@ size_t WrittenSize(const wptree& tree, const LargeTexts& large);
 // namespace declarations, which are answered apart, and the rest of the element through its end tag; the
 // views point into the text. False when a parse and a rewrite would change or refuse anything: a
 // declaration below the root, a comment, CDATA or processing instruction inside it, a reference XML does not
-// predefine, a reference in an attribute value, tags that do not match, content after the root element.
+// predefine or one to a carriage return, a reference in an attribute value, text beside elements (blanks
+// included), tags that do not match, content after the root element.
 struct RawElement {
   std::string_view name;
   std::string startTag;   // "<name", its other attributes as written, ">" (or "/>")
@@ -88,8 +89,8 @@ struct RawChild {
   std::set<std::string_view> prefixes;          // of the names in it ("" for an element without one)
   std::vector<std::pair<size_t, size_t>> runs;  // its content without the blanks between elements
   // Nothing in it that a parse and a rewrite would change besides those blanks: no declaration, comment,
-  // CDATA or processing instruction, no reference XML does not predefine and none in an attribute value,
-  // no text beside elements.
+  // CDATA or processing instruction, no reference XML does not predefine, none to a carriage return and
+  // none in an attribute value, no text beside elements.
   bool clean = true;
 };
 struct RawDocument {

@@ -319,8 +319,12 @@ HRESULT HostDatabase::RegisterSession(_Connection* connection) {
   try {
     LONG spid = 0;
     AdoCheck(connection->get_Spid(&spid), connection, IID__Connection);
-    // A session row is the connection's for as long as it is open: its write does not wait for the disk.
-    ExecuteSql(plain_, L"PRAGMA synchronous=NORMAL", {});
+    // A session row is the connection's for as long as it is open: written on its own, it does not wait for
+    // the disk. Inside a transaction of the plain connection it is part of that (whose safety level cannot
+    // change meanwhile).
+    LONG level = 0;
+    AdoCheck(plain_->get_TransactionLevel(&level), plain_, IID__Connection);
+    if (level == 0) ExecuteSql(plain_, L"PRAGMA synchronous=NORMAL", {});
     try {
       ExecuteSql(plain_,
                  L"INSERT OR REPLACE INTO pd_Sesja (ss_spid, ss_IdUzytkownika, ss_data_blokady_rach) SELECT ?, "
@@ -328,10 +332,10 @@ HRESULT HostDatabase::RegisterSession(_Connection* connection) {
                  L"(SELECT bl_BlokadaKlv FROM bl_Blokada ORDER BY bl_Id LIMIT 1)",
                  {_variant_t(spid)});
     } catch (const _com_error&) {
-      ExecuteSql(plain_, L"PRAGMA synchronous=FULL", {});
+      if (level == 0) ExecuteSql(plain_, L"PRAGMA synchronous=FULL", {});
       throw;
     }
-    ExecuteSql(plain_, L"PRAGMA synchronous=FULL", {});
+    if (level == 0) ExecuteSql(plain_, L"PRAGMA synchronous=FULL", {});
     return S_OK;
   } catch (const _com_error& e) {
     const _bstr_t text = e.Description();

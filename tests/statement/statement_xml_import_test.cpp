@@ -164,6 +164,38 @@ TEST(StatementXmlImport, PartsTakenAsWrittenGiveTheStatementOfTheTree) {
   }
 }
 
+// A part whose first allowed element is written under a prefix of its own (an alias, a default namespace)
+// is found by the tree, ahead of a later allowed element written as the schemas have it: both ways pick
+// the same element type.
+TEST(StatementXmlImport, PartUnderAnotherPrefixIsFoundAheadOfALaterType) {
+  const std::string mala = ReadFile(DataPath("mala_12.xml"));
+  const std::string ns =
+      "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/"
+      "JednostkaMalaWZlotych\"";
+  const std::string later = "<tns:BilansJednostkaInna><jin:Aktywa/></tns:BilansJednostkaInna>";
+  for (const std::string& open :
+       {"<m:BilansJednostkaMala xmlns:m=" + ns + ">", "<BilansJednostkaMala xmlns=" + ns + ">"}) {
+    SCOPED_TRACE(open);
+    std::string text = mala;
+    const std::string name = open.substr(1, open.find(' ') - 1);
+    ReplaceAll(text, "<tns:BilansJednostkaMala>", open);
+    ReplaceAll(text, "</tns:BilansJednostkaMala>", "</" + name + ">" + later);
+    const auto types = [](const std::string& content) {
+      TempFile file("alias.xml", content);
+      Target t;
+      EXPECT_EQ(S_OK, ImportujPlik(file.path(), t.header, t.elements, Answer(true)));
+      std::vector<long> out;
+      for (t.elements->MoveFirst(); !t.elements->GetadoEOF(); t.elements->MoveNext())
+        out.push_back(Long(t.elements, L"sfe_IdWersja"));
+      return out;
+    };
+    std::string throughTree = text;
+    const size_t root = throughTree.find('<', throughTree.find("?>"));
+    throughTree.insert(throughTree.find_first_of(" >", root), " xmlns=\"urn:nothing\"");
+    EXPECT_EQ(types(text), types(throughTree));
+  }
+}
+
 // The text between the start tag of the first element named name and the end of its end tag.
 std::pair<size_t, size_t> ElementSpan(const std::string& xml, const std::string& name) {
   const size_t start = xml.find("<" + name + ">");

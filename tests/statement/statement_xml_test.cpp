@@ -178,6 +178,16 @@ TEST(StatementXmlBuild, StoredPartThatCannotBeReadIsAnError) {
   ASSERT_EQ(S_OK, WriteStoredXml(s.elements, kStoredXmlColumn, L"<tns:Bilans><jin:Aktywa></tns:Bilans>"));
   EXPECT_EQ(ESF_E_XML_INVALID, BuildXml(nullptr, s.header, s.elements, xml, &error));
   EXPECT_NE(error.find("\"Bilans\""), std::string::npos) << error;
+  // A prefix the part uses but binds nowhere (the document's root binds xsi, the part does not).
+  s.elements->MoveFirst();
+  s.elements->Find(L"sfe_Rodzaj = 1");
+  const std::wstring jin = L"xmlns:jin=\"" + kJin + L"\"";
+  ASSERT_EQ(S_OK, WriteStoredXml(s.elements, kStoredXmlColumn,
+                                 L"<tns:Bilans xmlns:tns=\"" + kTns + L"\" " + jin +
+                                     L"><jin:Aktywa xsi:nil=\"true\"/></tns:Bilans>"));
+  error.clear();
+  EXPECT_EQ(ESF_E_XML_INVALID, BuildXml(nullptr, s.header, s.elements, xml, &error));
+  EXPECT_NE(error.find("\"xsi\""), std::string::npos) << error;
   // Damaged bytes.
   s.elements->MoveFirst();
   s.elements->Find(L"sfe_Rodzaj = 1");
@@ -226,8 +236,9 @@ TEST(StatementXmlBuild, PartsUnderOtherPrefixesAreBroughtToTheDocumentsPrefixes)
   EXPECT_EQ(S_OK, ValidateXml(s.header, xml, error)) << error;
 }
 
-// A part stored under the document's declarations goes in as it stands; one with anything a parse would
-// change (here a comment) is parsed and written again: the document is the same either way.
+// A part stored under the document's declarations, as the module writes it (no layout), goes in as it
+// stands; one with anything a parse would change (here a comment) is parsed and written again: the document
+// is the same either way.
 TEST(StatementXmlBuild, PartsTakenAsStoredGiveTheDocumentOfParsedParts) {
   const auto build = [](bool commented) {
     struct {
@@ -238,7 +249,14 @@ TEST(StatementXmlBuild, PartsTakenAsStoredGiveTheDocumentOfParsedParts) {
     const wchar_t* names[] = {L"tns:WprowadzenieDoSprawozdaniaFinansowego", L"tns:Bilans", L"tns:RZiS",
                               L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna"};
     for (size_t i = 0; i < 4; ++i) {
-      std::wstring text = Sample().parts.at(names[i]);
+      std::wstring text;
+      const std::wstring& laidOut = Sample().parts.at(names[i]);
+      for (size_t c = 0; c < laidOut.size(); ++c) {
+        text += laidOut[c];
+        if (laidOut[c] != L'>') continue;
+        const size_t next = laidOut.find_first_not_of(L" \t\r\n", c + 1);
+        if (next != std::wstring::npos && laidOut[next] == L'<') c = next - 1;
+      }
       if (commented) text.insert(text.rfind(L"</"), L"<!-- uwaga -->");
       AddElement(s.elements, rows[i].first, rows[i].second, text);
     }

@@ -104,11 +104,11 @@ TEST(XmlTreeIo, RawElementOfAStoredPart) {
   ASSERT_TRUE(
       ScanRawElement("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- c -->"
                      "<a:P xmlns:a=\"urn:a\" b:x=\"1 > 0\"\txmlns:b='urn:b'><a:B k='v'>t &amp; &#65; &#x42;</a:B>"
-                     "<a:C/>\r\n<a:D></a:D ></a:P>\n",
+                     "<a:C/><a:D>\r\n</a:D ></a:P>\n",
                      raw));
   EXPECT_EQ(raw.name, "a:P");
   EXPECT_EQ(raw.startTag, "<a:P b:x=\"1 > 0\">");
-  EXPECT_EQ(raw.rest, "<a:B k='v'>t &amp; &#65; &#x42;</a:B><a:C/>\r\n<a:D></a:D ></a:P>");
+  EXPECT_EQ(raw.rest, "<a:B k='v'>t &amp; &#65; &#x42;</a:B><a:C/><a:D>\r\n</a:D ></a:P>");
   const std::vector<std::pair<std::string_view, std::string_view>> declarations{{"xmlns:a", "urn:a"},
                                                                                 {"xmlns:b", "urn:b"}};
   EXPECT_EQ(raw.declarations, declarations);
@@ -129,12 +129,16 @@ TEST(XmlTreeIo, RawElementOfAStoredPart) {
       "<a:P>&nbsp;</a:P>",                          // an entity XML does not predefine
       "<a:P>&#x;</a:P>",                            // a character reference without digits
       "<a:P>a & b</a:P>",                           // a bare ampersand
-      "<a:P k='&amp;'/>",                           // a reference in an attribute value
-      "<a:P><a:B></a:C></a:P>",                     // tags that do not match
-      "<a:P></a:P><a:Q/>",                          // content after the root element
-      "<a:P>",                                      // cut short
-      "<a:P k='1'k2='2'/>",                         // attributes not set apart
-      "<!DOCTYPE a:P><a:P/>",                       // a document type
+      "<a:P>a&#13;b</a:P>",                         // a carriage return kept by reference
+      "<a:P>a&#x0d;b</a:P>",
+      "<a:P><a:B/>\n<a:C/></a:P>",  // blanks between elements
+      "<a:P><a:B/>tail</a:P>",      // text beside elements
+      "<a:P k='&amp;'/>",           // a reference in an attribute value
+      "<a:P><a:B></a:C></a:P>",     // tags that do not match
+      "<a:P></a:P><a:Q/>",          // content after the root element
+      "<a:P>",                      // cut short
+      "<a:P k='1'k2='2'/>",         // attributes not set apart
+      "<!DOCTYPE a:P><a:P/>",       // a document type
       "",
   };
   for (const char* text : refused) EXPECT_FALSE(ScanRawElement(text, raw)) << text;

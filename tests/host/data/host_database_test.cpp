@@ -100,6 +100,10 @@ TEST_F(HostDatabaseFile, CreatedFileOpensInWalModeWithTheModuleAndHostTables) {
   ASSERT_NE(nullptr, db->Lock());
   EXPECT_NE(db->Plain(), db->Lock());
   EXPECT_EQ(2, sessions());
+  // A connection first asked for inside a transaction of the plain one opens as well.
+  db->Plain()->BeginTrans();
+  EXPECT_NE(nullptr, db->Second());
+  db->Plain()->RollbackTrans();
   // Object locks and session rows do not wait for the disk; everything else does.
   const auto synchronous = [](_Connection* cn) { return long(cn->Execute(L"PRAGMA synchronous")->GetCollect(0L)); };
   EXPECT_EQ(synchronous(db->Lock()), 1);
