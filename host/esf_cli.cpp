@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -176,6 +177,23 @@ std::string HrText(HRESULT hr) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
   return buf;
+}
+
+// The folder a file of that path is in.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Says so when the disk that holds path (a file, or the folder it would be in) has no room left: the
+// layers below often report that only as an I/O error.
+void DiskFullNote(const std::string& path, std::ostream& err) {
+  std::string folder = path;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) folder = FolderOf(path);
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) == 0 && fs.f_blocks > 0 && fs.f_bavail == 0)
+    err << "esf: the disk is full (no space left in " << folder << ")\n";
 }
 
 std::string ErrorDescription() {

@@ -49,3 +49,9 @@ const std::vector<std::wstring>& EsfModuleProgIds();
 std::string HrText(HRESULT hr);
 // The thread's error description, if a failure left one; empty otherwise.
 std::string ErrorDescription();
+
+// The folder a file of that path is in.
+std::string FolderOf(const std::string& path);
+// Says so when the disk that holds path (a file, or the folder it would be in) has no room left: the
+// layers below often report that only as an I/O error.
+void DiskFullNote(const std::string& path, std::ostream& err);

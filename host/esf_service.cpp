@@ -344,6 +344,11 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   const std::string after = ListState(*session.db, *verb, id, part, file);
   const bool changed = after != before;
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
+  if (!changed) {
+    // The module's database messages do not name the cause; a full disk is worth saying.
+    DiskFullNote(_com_util::ToUtf8(session.db->Path()), err);
+    if (!file.empty()) DiskFullNote(file, err);
+  }
   out << verb->name << (changed ? ": done" : ": nothing changed") << "\n";
   return changed ? 0 : 1;
 }

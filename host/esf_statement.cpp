@@ -45,23 +45,6 @@ std::string Failure(HRESULT hr) {
   return text.empty() ? "error " + HrText(hr) : text;
 }
 
-// The folder a file of that path is in.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Says so when the disk that holds path (a file, or the folder it would be in) has no room left: the
-// layers below often report that only as an I/O error.
-void DiskFullNote(const std::string& path, std::ostream& err) {
-  std::string folder = path;
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) folder = FolderOf(path);
-  struct statvfs fs {};
-  if (statvfs(folder.c_str(), &fs) == 0 && fs.f_blocks > 0 && fs.f_bavail == 0)
-    err << "esf: the disk is full (no space left in " << folder << ")\n";
-}
-
 // The module's questions get the answer that changes nothing; everything shown goes to err.
 class CommandDriver : public IUiDriver {
  public:
