@@ -108,19 +108,13 @@ class NodeReader {
 };
 
 // Parses text in place (it is consumed) with the property-tree library's parser; the stream interface
-// would copy a statement of megabytes twice and character by character.
+// would copy a statement of megabytes twice and character by character. On failure the parser's reason,
+// with the line, in why.
 template <class Ch>
-bool ParseInPlace(std::basic_string<Ch>& text, wptree& tree, LargeTexts* large, std::string& why) {
+bool ParseDocument(rx::xml_document<Ch>& doc, std::basic_string<Ch>& text, std::string& why) {
   text.push_back(Ch(0));
-  const size_t known = large ? large->size() : 0;
   try {
-    rx::xml_document<Ch> doc;
     doc.template parse<0>(text.data());
-    wptree local;
-    NodeReader<Ch> reader(large);
-    // Comments are no content; kept, one would stand before the root element.
-    for (rx::xml_node<Ch>* child = doc.first_node(); child; child = child->next_sibling()) reader.Read(child, local);
-    tree.swap(local);
     return true;
   } catch (const rx::parse_error& e) {
     const Ch* where = e.where<Ch>();
@@ -129,8 +123,18 @@ bool ParseInPlace(std::basic_string<Ch>& text, wptree& tree, LargeTexts* large, 
   } catch (const std::exception& e) {
     why = e.what();
   }
-  if (large) large->resize(known);
+  doc.clear();
   return false;
+}
+
+// The parsed document's nodes read into tree; comments are no content (kept, one would stand before the
+// root element).
+template <class Ch>
+void ReadDocument(rx::xml_document<Ch>& doc, wptree& tree, LargeTexts* large) {
+  wptree local;
+  NodeReader<Ch> reader(large);
+  for (rx::xml_node<Ch>* child = doc.first_node(); child; child = child->next_sibling()) reader.Read(child, local);
+  tree.swap(local);
 }
 
 // Where the writers put what they write: wide pieces (names, texts of the tree) and UTF-8 runs (long texts).
@@ -453,21 +457,7 @@ struct ParsedXml::Impl {
 ParsedXml::ParsedXml() : impl_(new Impl) {}
 ParsedXml::~ParsedXml() = default;
 
-bool ParsedXml::Parse(std::string& text, std::string& why) {
-  text.push_back('\0');
-  try {
-    impl_->doc.parse<0>(text.data());
-    return true;
-  } catch (const rx::parse_error& e) {
-    const char* where = e.where<char>();
-    const long line = where ? long(std::count(static_cast<const char*>(text.data()), where, '\n')) + 1 : 0;
-    why = std::string(e.what()) + " (linia " + std::to_string(line) + ")";
-  } catch (const std::exception& e) {
-    why = e.what();
-  }
-  impl_->doc.clear();
-  return false;
-}
+bool ParsedXml::Parse(std::string& text, std::string& why) { return ParseDocument(impl_->doc, text, why); }
 
 void ParsedXml::ReadHead(const std::wstring& header, wptree& tree) const {
   wptree local;
@@ -488,18 +478,15 @@ void ParsedXml::ReadHead(const std::wstring& header, wptree& tree) const {
   tree.swap(local);
 }
 
-void ParsedXml::Read(wptree& tree, LargeTexts& large) const {
-  wptree local;
-  NodeReader<char> reader(&large);
-  for (rx::xml_node<char>* child = impl_->doc.first_node(); child; child = child->next_sibling())
-    reader.Read(child, local);
-  tree.swap(local);
-}
+void ParsedXml::Read(wptree& tree, LargeTexts& large) const { ReadDocument(impl_->doc, tree, &large); }
 
 void ParsedXml::Clear() { impl_->doc.clear(); }
 
 bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why) {
-  return ParseInPlace(text, tree, nullptr, why);
+  rx::xml_document<wchar_t> doc;
+  if (!ParseDocument(doc, text, why)) return false;
+  ReadDocument(doc, tree, nullptr);
+  return true;
 }
 
 bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why) {
