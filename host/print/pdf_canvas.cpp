@@ -111,6 +111,11 @@ struct PdfCanvas::Impl {
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
     if (alignRight) pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+    // A word broken for want of width gets no hyphen: the printout adds no character to what it prints.
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
     return layout;
   }
@@ -314,9 +319,9 @@ void PdfCanvas::Paragraph(const std::string& text, double size, bool italic) {
   Impl::Release(cells);
 }
 
-void PdfCanvas::LabelValue(const std::string& label, const std::string& value) {
+void PdfCanvas::LabelValue(const std::string& label, const std::string& value, double labelShare) {
   Impl& d = *impl_;
-  const double labelWidth = kTextWidth * 0.35;
+  const double labelWidth = kTextWidth * labelShare;
   std::vector<Impl::Cell> cells{
       d.MakeCell(d.Layout(label, 10, true, false, labelWidth - 6), kMargin),
       d.MakeCell(d.Layout(value, 10, false, false, kTextWidth - labelWidth), kMargin + labelWidth)};

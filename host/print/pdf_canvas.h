@@ -39,8 +39,8 @@ class PdfCanvas {
 
   void Heading(const std::string& text, double size);
   void Paragraph(const std::string& text, double size = 10, bool italic = false);
-  // "label: value" with the label in bold; the value wraps under itself.
-  void LabelValue(const std::string& label, const std::string& value);
+  // "label: value" with the label in bold in its share of the width; the value wraps under itself.
+  void LabelValue(const std::string& label, const std::string& value, double labelShare = 0.35);
   void Table(const std::vector<PdfColumn>& columns, const std::vector<PdfRow>& rows);
   void Space(double points);
   // Starts a new page unless the current one is still empty.

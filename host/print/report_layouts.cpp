@@ -167,7 +167,11 @@ void Introduction(const Report& r, PdfCanvas& c) {
       if (text.empty()) continue;
       if (!titled) c.Heading(s.title, 12);
       titled = true;
-      c.LabelValue(f.caption, f.yesNo ? YesNo(text) : text);
+      // A yes-or-no element's caption is a whole statement: it takes the line, the answer stands after it.
+      if (f.yesNo)
+        c.LabelValue(f.caption, YesNo(text), 0.88);
+      else
+        c.LabelValue(f.caption, text);
     }
   }
   // Columns that no section names still print, under their own names.
