@@ -164,6 +164,7 @@ struct PdfCanvas::Impl {
   // Places cells side by side as one block padded by pad above and below. What does not fit goes on the next
   // page line by line (after restart, which repeats a table's header there); a short block moves whole.
   void Flow(std::vector<Cell>& cells, double pad, double ruleWidth, const std::function<void()>& restart) {
+    bool moved = false;  // a block moves to a new page once; there it is split if need be
     for (;;) {
       double rest = 0;
       for (const Cell& c : cells)
@@ -183,7 +184,8 @@ struct PdfCanvas::Impl {
           ++take[i];
         most = std::max(most, take[i]);
       }
-      if (!pageEmpty && (rest <= kKeepWhole || most < 2)) {
+      if (!moved && !pageEmpty && (rest <= kKeepWhole || most < 2)) {
+        moved = true;
         Break();
         if (restart) restart();
         continue;
