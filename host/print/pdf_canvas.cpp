@@ -111,11 +111,6 @@ struct PdfCanvas::Impl {
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
     if (alignRight) pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
-    // A word broken for want of width gets no hyphen: the printout adds no character to what it prints.
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
-    pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
     return layout;
   }

@@ -265,7 +265,10 @@ TEST_F(PrintObjectTest, AHandfulOfRowsOverAPageStaysOnIt) {
 // A text longer than a page, in each place a long text prints (a labelled introduction field, a table cell,
 // a paragraph), breaks across pages line by line: every word prints, in order, and none past the margin.
 TEST_F(PrintObjectTest, LongTextsBreakAcrossPagesAndLoseNothing) {
-  std::string words;
+  // A word wider than its column (an account number) breaks over lines and loses nothing either.
+  std::string account = "PL";
+  for (int i = 0; i < 120; ++i) account += char(i % 3 ? 'a' + i % 26 : '0' + i % 10);
+  std::string words = account + " ";
   for (int i = 1; i <= 1500; ++i) words += std::string(i % 40 ? "słowo" : "\nakapit") + std::to_string(i) + " ";
   const _variant_t text(words.c_str());
   const std::vector<std::pair<long, std::vector<std::tuple<const wchar_t*, const wchar_t*, _RecordsetPtr>>>> cases = {
@@ -293,6 +296,7 @@ TEST_F(PrintObjectTest, LongTextsBreakAcrossPagesAndLoseNothing) {
     print->SetPrinter(_bstr_t(path.c_str()));
     ASSERT_EQ(S_OK, print->PrintDirect());
     const std::string printed = pdftest::Words(path);
+    EXPECT_NE(printed.find(account), std::string::npos);
     size_t at = 0;
     for (int i = 1; i <= 1500; ++i) {
       const std::string word = (i % 40 ? "słowo" : "akapit") + std::to_string(i);
