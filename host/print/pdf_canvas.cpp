@@ -73,7 +73,8 @@ struct PdfCanvas::Impl {
 
   std::string bytes;
   PdfPageFrame frame;
-  double spacing = 1;  // the scale of every gap and padding
+  double spacing = 1;    // the scale of every gap and padding
+  double textScale = 1;  // the scale of the content's type (not of the running head and foot)
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   PangoFontMap* fonts = nullptr;
@@ -113,6 +114,12 @@ struct PdfCanvas::Impl {
     if (alignRight) pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
     return layout;
+  }
+
+  // A layout of the page's content, in the document's text scale.
+  PangoLayout* Body(const std::string& text, double size, bool bold, bool italic, double width,
+                    bool alignRight = false) {
+    return Layout(text, size * textScale, bold, italic, width, alignRight);
   }
 
   static double Height(PangoLayout* layout) {
@@ -223,7 +230,7 @@ struct PdfCanvas::Impl {
       const double width = columns[i].width * kTextWidth - 2 * pad - indent;
       const std::string& text = i < row.cells.size() ? row.cells[i] : std::string();
       cells.push_back(MakeCell(
-          Layout(text, header ? 8.5 : 9, header || row.bold, false, std::max(width, 10.0), columns[i].alignRight),
+          Body(text, header ? 8.5 : 9, header || row.bold, false, std::max(width, 10.0), columns[i].alignRight),
           x + pad + indent));
       x += columns[i].width * kTextWidth;
     }
@@ -285,6 +292,7 @@ struct PdfCanvas::Impl {
 PdfCanvas::PdfCanvas(PdfPageFrame frame, bool compact) : impl_(new Impl) {
   impl_->frame = std::move(frame);
   impl_->spacing = compact ? 0.4 : 1;
+  impl_->textScale = compact ? 0.9 : 1;
   impl_->surface = cairo_pdf_surface_create_for_stream(Append, &impl_->bytes, kPageWidth, kPageHeight);
   impl_->cr = cairo_create(impl_->surface);
   // A font map of its own, dropped with the canvas, and sizes in points on the page.
@@ -300,7 +308,7 @@ PdfCanvas::~PdfCanvas() = default;
 void PdfCanvas::Heading(const std::string& text, double size) {
   Impl& d = *impl_;
   if (!d.pageEmpty) d.y += size * 0.6 * d.spacing;
-  std::vector<Impl::Cell> cells{d.MakeCell(d.Layout(text, size, true, false, kTextWidth), kMargin)};
+  std::vector<Impl::Cell> cells{d.MakeCell(d.Body(text, size, true, false, kTextWidth), kMargin)};
   // A heading stays with a few lines of what follows it.
   d.Keep(Impl::Height(cells[0].layout) + 3 * size);
   d.Flow(cells, 0, 0, nullptr);
@@ -310,7 +318,7 @@ void PdfCanvas::Heading(const std::string& text, double size) {
 
 void PdfCanvas::Paragraph(const std::string& text, double size, bool italic) {
   Impl& d = *impl_;
-  std::vector<Impl::Cell> cells{d.MakeCell(d.Layout(text, size, false, italic, kTextWidth), kMargin)};
+  std::vector<Impl::Cell> cells{d.MakeCell(d.Body(text, size, false, italic, kTextWidth), kMargin)};
   d.Flow(cells, 0, 0, nullptr);
   d.y += 3 * d.spacing;
   Impl::Release(cells);
@@ -320,8 +328,8 @@ void PdfCanvas::LabelValue(const std::string& label, const std::string& value, d
   Impl& d = *impl_;
   const double labelWidth = kTextWidth * labelShare;
   std::vector<Impl::Cell> cells{
-      d.MakeCell(d.Layout(label, 10, true, false, labelWidth - 6), kMargin),
-      d.MakeCell(d.Layout(value, 10, false, false, kTextWidth - labelWidth), kMargin + labelWidth)};
+      d.MakeCell(d.Body(label, 10, true, false, labelWidth - 6), kMargin),
+      d.MakeCell(d.Body(value, 10, false, false, kTextWidth - labelWidth), kMargin + labelWidth)};
   d.Flow(cells, 0, 0, nullptr);
   d.y += 3 * d.spacing;
   Impl::Release(cells);

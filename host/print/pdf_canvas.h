@@ -31,7 +31,8 @@ struct PdfPageFrame {
 
 class PdfCanvas {
  public:
-  // compact: tighter spacing, for a document that would otherwise leave a few lines on a page of their own.
+  // compact: tighter spacing and type a tenth smaller, for a document that would otherwise leave a few lines on
+  // a page of their own.
   explicit PdfCanvas(PdfPageFrame frame, bool compact = false);
   ~PdfCanvas();
   PdfCanvas(const PdfCanvas&) = delete;

@@ -239,27 +239,48 @@ TEST_F(PrintObjectTest, LongTableRunsOverPagesWithItsHeaderEntityAndDateOnEach) 
   EXPECT_NE(text.find("przekształcone"), std::string::npos);
 }
 
-// A few rows over a page fit on it with tighter spacing rather than standing alone on a page of their own;
-// a table that needs more pages keeps them.
-TEST_F(PrintObjectTest, AHandfulOfRowsOverAPageStaysOnIt) {
-  const auto print = [&](int count, const std::string& name) {
+// A few rows or lines over a page fit on it with tighter spacing and slightly smaller type rather than standing
+// alone on a page of their own; a printout that needs more pages keeps them.
+TEST_F(PrintObjectTest, AHandfulOfRowsOrLinesOverAPageStayOnIt) {
+  // count table rows, or count lines of a paragraph, each numbered "[i]"; the number of pages.
+  const auto print = [&](bool table, int count, const std::string& name) {
     CComPtr<IWydruk> print;
     EXPECT_EQ(S_OK, print.CoCreateInstance(CLSID_CoWydruk));
-    print->SetReportType(438);
     std::vector<std::vector<_variant_t>> rows;
-    for (int i = 1; i <= count; ++i)
-      rows.push_back({_variant_t(("Pozycja " + std::to_string(i)).c_str()), _variant_t(L"1.00"), _variant_t(L"2.00")});
-    print->AddDataSource(MakeRecordset({L"Nazwa", L"KwotaA", L"KwotaB"}, rows), _bstr_t(L"SF_main"), _bstr_t(L""));
-    print->SetParameter(_bstr_t(L"Ustawa"), _variant_t(L"Bilans"));
+    std::string lines;
+    for (int i = 1; i <= count; ++i) {
+      const std::string label = "[" + std::to_string(i) + "]";
+      rows.push_back({_variant_t(("Pozycja " + label).c_str()), _variant_t(L"1.00"), _variant_t(L"2.00")});
+      lines += "Linia " + label + "\n";
+    }
+    if (table) {
+      print->SetReportType(438);
+      print->AddDataSource(MakeRecordset({L"Nazwa", L"KwotaA", L"KwotaB"}, rows), _bstr_t(L"SF_main"), _bstr_t(L""));
+      print->SetParameter(_bstr_t(L"Ustawa"), _variant_t(L"Bilans"));
+    } else {
+      print->SetReportType(439);
+      print->AddDataSource(MakeRecordset({L"NazwaPola"}, {}), _bstr_t(L"SF_main"), _bstr_t(L""));
+      print->AddDataSource(MakeRecordset({L"Opis"}, {{_variant_t(lines.c_str())}}), _bstr_t(L"SF_opis"),
+                           _bstr_t(L"Subreport1"));
+    }
     print->SetPrinter(_bstr_t(Path(name).c_str()));
     EXPECT_EQ(S_OK, print->PrintDirect());
-    const std::string text = PdfText(Path(name));
-    EXPECT_NE(LineWith(text, "Pozycja " + std::to_string(count) + " ").find("2,00"), std::string::npos) << count;
+    EXPECT_NE(PdfText(Path(name)).find("[" + std::to_string(count) + "]"), std::string::npos) << count;
     return pdftest::ExpectPagesWithinMargins(Path(name));
   };
-  // 42 rows fill a page in the spacing of a longer table; four more stay on it.
-  EXPECT_EQ(1, print(46, "kilka.pdf"));
-  EXPECT_EQ(2, print(75, "wiele.pdf"));
+  for (bool table : {true, false}) {
+    const std::string kind = table ? "wiersze" : "linie";
+    SCOPED_TRACE(kind);
+    // How many fit on a page in the spacing of a printout that fills two pages well.
+    EXPECT_EQ(2, print(table, 80, kind + "-80.pdf"));
+    const std::string text = PdfText(Path(kind + "-80.pdf"));
+    const std::string first = text.substr(0, text.find('\f'));
+    int perPage = 0;
+    while (first.find("[" + std::to_string(perPage + 1) + "]") != std::string::npos) ++perPage;
+    ASSERT_GT(perPage, 30);
+    EXPECT_EQ(1, print(table, perPage + 4, kind + "-kilka.pdf"));
+    EXPECT_EQ(2, print(table, perPage * 3 / 2, kind + "-wiele.pdf"));
+  }
 }
 
 // A text longer than a page, in each place a long text prints (a labelled introduction field, a table cell,
