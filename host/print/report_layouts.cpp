@@ -331,7 +331,7 @@ extern "C" __attribute__((visibility("default"))) bool EsfPdfRenderReport(const 
     return canvas;
   };
   std::unique_ptr<PdfCanvas> canvas = draw(false);
-  // A few lines left alone on a last page go on the page before when tighter spacing makes room for them.
+  // A few lines left alone on a last page go on the page before when the tighter layout makes room for them.
   if (canvas->Pages() > 1 && canvas->LastPageFill() < 0.25) {
     std::unique_ptr<PdfCanvas> tight = draw(true);
     if (tight->Pages() < canvas->Pages()) canvas = std::move(tight);
