@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -318,7 +319,10 @@ TEST_F(EsfStatementTest, PrintWritesAReadablePdfOfTheHeaderAndOfEveryPart) {
           const _variant_t v = f->GetValue();
           if (v.vt != VT_BSTR || SysStringLen(v.bstrVal) == 0) continue;
           ++rowsRead;
-          EXPECT_NE(std::string::npos, words.find(NoSpace(v.bstrVal))) << part << ": " << _com_util::ToUtf8(v.bstrVal);
+          std::string expected = NoSpace(v.bstrVal);
+          // Amounts print with a decimal comma (their two decimals are in the file already).
+          if (std::wstring(field).rfind(L"Kwota", 0) == 0) std::replace(expected.begin(), expected.end(), '.', ',');
+          EXPECT_NE(std::string::npos, words.find(expected)) << part << ": " << _com_util::ToUtf8(v.bstrVal);
         }
     }
   }
