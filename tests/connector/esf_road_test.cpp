@@ -62,6 +62,7 @@ class EsfRoadTest : public ::testing::Test {
     ASSERT_TRUE(RegistryUseFile(registry_, &error)) << error;
     SetSetting(L"CertificateFolder", Pki().keyFolder);
     SetSetting(L"CaFile", Pki().caFile);
+    SetSetting(L"SignerCaFile", Pki().caFile);
     SetSetting(L"GatewayUrl", gateway);
     RegistryUseMemory();
   }
