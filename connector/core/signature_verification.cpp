@@ -205,13 +205,13 @@ std::vector<xmlSecDSigReferenceCtxPtr> References(xmlSecDSigCtxPtr ctx) {
 
 // Why a signature that xmlsec did not accept fails.
 std::string Failure(xmlSecDSigCtxPtr ctx, xmlNodePtr signature, bool ran) {
-  if (!ctx->signKey) return "nie zawiera certyfikatu, którym go złożono.";
   size_t written = 0;
   xmlNodePtr info = FindBelow(signature, "SignedInfo", kDSigNs);
   for (xmlNodePtr r = info ? info->children : nullptr; r; r = r->next) written += IsElement(r, "Reference", kDSigNs);
   const std::vector<xmlSecDSigReferenceCtxPtr> references = References(ctx);
   bool digestsHold = written > 0 && references.size() == written;
   for (auto* ref : references) digestsHold = digestsHold && ref->status == xmlSecDSigStatusSucceeded;
+  if (digestsHold && !ctx->signKey) return "nie zawiera certyfikatu, którym go złożono.";
   // Every digest matches what it names, so the data are as signed; the value itself is wrong.
   if (digestsHold) return "jest nieprawidłowy: wartość podpisu nie zgadza się z podpisanymi danymi.";
   return std::string("jest nieprawidłowy: podpisane dane zostały zmienione") +
