@@ -180,7 +180,7 @@ DATE LocalDate(const std::string& text) {
   return date;
 }
 
-// ---- reading signatures --------------------------------------------------------------------------
+// ---- the parts of a signature --------------------------------------------------------------------
 X509Ptr KeyInfoCertificate(xmlNodePtr signature) {
   xmlNodePtr node = FindBelow(FindBelow(signature, "KeyInfo", kDSigNs), "X509Certificate", kDSigNs);
   if (!node) return nullptr;
