@@ -249,6 +249,29 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
   EXPECT_EQ(Post(gateway.url, Packed(outside), &body), 201) << body;
 }
 
+// A signature may stand anywhere in the statement and carry objects of its own; the receipt names the
+// statement's form code, not one a signature carries.
+TEST_F(SendingTest, GatewayReadsTheFormCodeOfTheStatementNotOfASignature) {
+  GatewayProcess gateway;
+  UseGateway(gateway);
+  const std::string good = ReadFile(signedFile);
+  std::string signature = Cut(good, "ds:Signature ", "ds:Signature");
+  signature = ReplaceFirst(signature, "</ds:Signature>",
+                           "<ds:Object><x:KodSprawozdania xmlns:x=\"urn:x\">Podrobiony</x:KodSprawozdania></ds:Object>"
+                           "</ds:Signature>");
+  std::string moved = ReplaceFirst(good, Cut(good, "ds:Signature ", "ds:Signature"), "");
+  moved = ReplaceFirst(moved, "<tns:Naglowek>", signature + "<tns:Naglowek>");
+  std::string body;
+  ASSERT_EQ(Post(gateway.url, Packed(moved), &body), 201) << body;
+  esf::connector::GatewayAnswer answer;
+  ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+  const Receipt receipt = Fetch(answer.reference);
+  esf::connector::ReceiptIds ids;
+  std::string error;
+  ASSERT_TRUE(esf::connector::ReadReceipt(receipt.upo, &ids, &error)) << error;
+  EXPECT_EQ(ids.formCode, "SprFinJednostkaMikroWZlotych");
+}
+
 // The gateway starts only with authorities for its signers that it can read.
 TEST(Gateway, NeedsTheAuthoritiesOfItsSigners) {
   for (const std::vector<std::string>& options : {std::vector<std::string>{"--signer-ca", "/nonexistent/ca.pem"},
