@@ -148,8 +148,14 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
       DATE time = 0;
       info->get_SignatureId(&id);
       if (FAILED(info->get_SimpleName(&name)) || FAILED(info->get_SigningTime(&time))) continue;
+      CComPtr<IEsfSignatureTrust> trust;
+      VARIANT_BOOL trusted = VARIANT_FALSE;
+      if (SUCCEEDED(item->QueryInterface(IID_IEsfSignatureTrust, reinterpret_cast<void**>(&trust))) && trust &&
+          FAILED(trust->get_Trusted(&trusted)))
+        trusted = VARIANT_FALSE;  // a signer the connector cannot vouch for is not trusted
       signatures.push_back({i, id.m_str ? std::wstring(id.m_str, id.Length()) : std::wstring(),
-                            name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time});
+                            name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time,
+                            trusted == VARIANT_TRUE});
     }
     SafeArrayUnaccessData(items);
   }
