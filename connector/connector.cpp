@@ -147,6 +147,8 @@ HRESULT CCoEsfConnector::SetCertificate(BSTR certHash, BSTR certPin) {
     certificate_ = Utf8(certHash);
     hasPin_ = certPin != nullptr;
     if (hasPin_) pin_ = Utf8(certPin);
+    chosen_ = KeyPair();
+    TakeChosenKeyPair(Setting(kCertificateFolder), certificate_, &chosen_);
     return S_OK;
   });
 }
@@ -167,7 +169,9 @@ HRESULT CCoEsfConnector::SignFile(BSTR path) {
     const PasswordPrompt prompt = [this](const std::string& file, bool retry, std::string* password) {
       return PasswordFor(file, retry, password);
     };
-    const bool found = FindKeyPair(folder, certificate_, prompt, &pair, &error);
+    // The pair the chooser opened with its password, else the folder's, asking for it now.
+    const bool found =
+        chosen_.key ? (pair = std::move(chosen_), true) : FindKeyPair(folder, certificate_, prompt, &pair, &error);
     WipePin();
     if (!found) return Fail(E_FAIL, error);
     Progress(0.3);

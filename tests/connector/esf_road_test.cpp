@@ -57,15 +57,13 @@ class EsfRoadTest : public ::testing::Test {
     RegistryUseMemory();
     std::filesystem::remove_all(dir_);
   }
-  // The connector's settings, in the registry file esf reads.
+  // The connector's settings, set as a person sets them.
   void Settings(const std::string& gateway) {
-    std::string error;
-    ASSERT_TRUE(RegistryUseFile(registry_, &error)) << error;
-    SetSetting(L"CertificateFolder", Pki().keyFolder);
-    SetSetting(L"CaFile", Pki().caFile);
-    SetSetting(L"SignerCaFile", Pki().caFile);
-    SetSetting(L"GatewayUrl", gateway);
-    RegistryUseMemory();
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"CertificateFolder", Pki().keyFolder},
+                                      {"CaFile", Pki().caFile},
+                                      {"SignerCaFile", Pki().caFile},
+                                      {"GatewayUrl", gateway}})
+      ASSERT_EQ(0, RunEsf({"--registry", registry_, "setting", name, value}, &output_)) << output_;
   }
   int Esf(std::vector<std::string> command) {
     std::vector<std::string> args = {"--registry", registry_, "--db", db_};
@@ -125,11 +123,14 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
   FiledElectronically();
 
-  // Anna's key needs no password; the gateway is reached with her certificate too.
-  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  // Piotr's key: its certificate, too, is protected by the password, so the chooser needs the password to
+  // tell the certificate, and the signing uses what the chooser opened; one password window per command.
+  const std::vector<std::string> piotr = {"--dialog", "30001:select=1000=2,ok", "--dialog",
+                                          std::string("30002:set=1002=") + kPiotrPassword + ",ok"};
   std::vector<std::string> sign = {"sign", "1"}, send = {"send", "1", "--dialog", "26254:ok"}, upo = {"upo", "1"};
-  for (auto* command : {&sign, &send, &upo}) command->insert(command->end(), anna.begin(), anna.end());
+  for (auto* command : {&sign, &send}) command->insert(command->end(), piotr.begin(), piotr.end());
   ASSERT_EQ(0, Esf(sign)) << output_;
+  EXPECT_EQ(std::string::npos, output_.find("dialog 30002: no --dialog script")) << output_;
   EXPECT_EQ("1 ", Sending());
   ASSERT_EQ(0, Esf(send)) << output_;
   const std::string sent = Sending();

@@ -242,6 +242,47 @@ TEST_F(ConnectorTest, ChooserOpensAProtectedFileToTellItsCertificate) {
   EXPECT_EQ(_com_util::ToUtf8(id.m_str), Pki().piotrThumbprint);
 }
 
+// The password a person gave to choose a protected key is not asked again for the signing that follows:
+// once per operation. The chosen pair serves that one signing only.
+TEST_F(ConnectorTest, AKeyOpenedByTheChooserIsNotAskedForAgain) {
+  const std::string file = Statement("mikro.xml", "mikro.xml");
+  ui.OnDialog(30001).Select(1000, 2).Ok();
+  ui.OnDialog(30002).SetText(1002, kPiotrPassword).Ok();
+  CComBSTR id, unused;
+  ASSERT_EQ(Chooser()->WybierzCertyfikat(&id, &unused), S_OK);
+  ASSERT_EQ(Sign(file, _com_util::ToUtf8(id.m_str), nullptr), S_OK) << log->Last();
+  EXPECT_EQ(ui.dialogs.size(), 2u);  // the chooser and one password
+  EXPECT_TRUE(ui.errors.empty()) << ui.errors.front();
+  EXPECT_EQ(Signatures(Connector(), file).at(0).name, "Piotr Wiśniewski");
+
+  // The next signing asks again: nothing of the first stays behind.
+  ui.OnDialog(30002).Cancel();
+  EXPECT_LT(Sign(file, _com_util::ToUtf8(id.m_str), nullptr), 0);
+  EXPECT_EQ(ui.dialogs.size(), 3u);
+  EXPECT_EQ(log->Last(), "Nie podano hasła klucza z pliku piotr.p12.");
+}
+
+// A wrong password, and then none: the answer says that the password was wrong.
+TEST_F(ConnectorTest, AWrongPasswordIsNamedAsSuch) {
+  const std::string file = Statement("mikro.xml", "mikro.xml");
+  ui.OnDialog(30002).SetText(1002, "zle").Ok();
+  ui.OnDialog(30002).Cancel();
+  EXPECT_LT(Sign(file, Pki().janThumbprint, nullptr), 0);
+  EXPECT_EQ(log->Last(), "Nieprawidłowe hasło klucza z pliku jan.p12.");
+
+  ui.OnDialog(30001).Select(1000, 2).Ok();
+  ui.OnDialog(30002).SetText(1002, "zle").Ok();
+  ui.OnDialog(30002).Cancel();
+  CComPtr<IWyborCertyfikatu> chooser = Chooser();
+  CComBSTR id, unused;
+  EXPECT_EQ(chooser->WybierzCertyfikat(&id, &unused), E_ABORT);
+  CComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  CComBSTR description;
+  info->GetDescription(&description);
+  EXPECT_EQ(_com_util::ToUtf8(description.m_str), "Nieprawidłowe hasło klucza z pliku piotr.p12.");
+}
+
 TEST_F(ConnectorTest, ChooserCancelledOrWithoutCertificatesFailsWithErrorInformation) {
   struct Case {
     const char* what;
