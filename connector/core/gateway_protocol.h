@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/msxml/msxml_internal.h"
+#include "platform/msxml/libxml_tree.h"
 
 namespace esf::connector {
 
