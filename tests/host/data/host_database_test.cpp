@@ -1,6 +1,9 @@
 // The host database file: creating it, and refusing (without touching) files that are missing, not
 // databases, another program's databases or of another schema version.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -16,6 +19,23 @@ using esf::host::HostDatabase;
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether another process finds a read lock of this one on SQLite's shared-lock bytes of the file (the
+// lock a connection in WAL mode holds for its whole life).
+bool OtherProcessSeesSharedLock(const std::filesystem::path& file) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000 + 2;  // SQLite's pending byte, then the reserved byte, then the shared range
+    probe.l_len = 510;
+    _exit(fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_RDLCK ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class HostDatabaseFile : public ::testing::Test {
@@ -263,6 +283,26 @@ TEST_F(HostDatabaseFile, BadFilesAreRefusedWithTheirNameAndStayUnchanged) {
     }
     EXPECT_FALSE(std::filesystem::exists(c.file.string() + "-wal")) << c.file;
   }
+}
+
+// Checking the file for a further connection must not drop the locks of the connections already open:
+// on POSIX one close() of the file releases them all, and another process could then checkpoint and
+// remove the log under them.
+TEST_F(HostDatabaseFile, AFurtherConnectionKeepsTheLocksOfTheOpenOnes) {
+  const std::filesystem::path file = dir_ / "shared.db";
+  ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring()));
+  std::wstring message;
+  std::unique_ptr<HostDatabase> db;
+  ASSERT_EQ(S_OK, HostDatabase::Open(file.wstring(), &db, &message)) << _com_util::ToUtf8(message);
+  ASSERT_TRUE(OtherProcessSeesSharedLock(file));
+  for (_Connection* further : {db->Lock(), db->Read(), db->Second()}) {
+    ASSERT_NE(nullptr, further);
+    EXPECT_TRUE(OtherProcessSeesSharedLock(file));
+  }
+  EXPECT_EQ(S_OK, CheckHostDatabase(file.wstring()));
+  EXPECT_TRUE(OtherProcessSeesSharedLock(file));
+  db.reset();
+  EXPECT_FALSE(OtherProcessSeesSharedLock(file));
 }
 
 TEST_F(HostDatabaseFile, APathThatWouldChangeTheConnectionStringIsRefused) {
