@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -150,7 +151,7 @@ bool UpgradeSchema(const std::string& file, std::string* error) {
     sqlite3_close(db);
     return false;
   }
-  sqlite3_busy_timeout(db, kHostBusyTimeoutMs);
+  sqlite3_busy_timeout(db, int(HostBusyTimeoutMs()));
   auto exec = [&](const char* sql) {
     char* text = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &text) == SQLITE_OK) return true;
@@ -177,6 +178,19 @@ bool UpgradeSchema(const std::string& file, std::string* error) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<LONG> g_busyTimeoutMs{kHostBusyTimeoutMs};
+}  // namespace
+
+LONG HostBusyTimeoutMs() { return g_busyTimeoutMs.load(); }
+void SetHostBusyTimeoutForTests(LONG ms) { g_busyTimeoutMs = ms > 0 ? ms : kHostBusyTimeoutMs; }
+
+std::wstring OpenFailureText(const std::wstring& path, HRESULT hr, const std::wstring& reason) {
+  if (hr == DB_E_ABORTLIMITREACHED)
+    return L"Baza danych \"" + path + L"\" jest zajęta przez inną operację. Spróbuj ponownie.";
+  return L"Cannot open the database \"" + path + L"\": " + reason;
+}
 
 std::wstring DefaultHostDatabasePath() {
   std::string base;
@@ -287,11 +301,11 @@ HRESULT OpenHostConnection(const std::wstring& path, _Connection** connection, s
   hr = cn.CreateInstance(CLSID_AdoConnection);
   if (FAILED(hr)) return Fail(hr, L"Cannot open the database \"" + path + L"\".", message);
   const std::wstring cs =
-      L"Data Source=" + path + L";Busy Timeout=" + std::to_wstring(kHostBusyTimeoutMs) + L";Create=no";
+      L"Data Source=" + path + L";Busy Timeout=" + std::to_wstring(HostBusyTimeoutMs()) + L";Create=no";
   BSTR text = SysAllocString(cs.c_str());
   hr = cn->raw_Open(text, nullptr, nullptr, -1);
   SysFreeString(text);
-  if (FAILED(hr)) return Fail(hr, L"Cannot open the database \"" + path + L"\": " + LastErrorText(), message);
+  if (FAILED(hr)) return Fail(hr, OpenFailureText(path, hr, LastErrorText()), message);
   *connection = cn.Detach();
   return S_OK;
 }
@@ -305,10 +319,7 @@ HRESULT HostDatabase::Open(const std::wstring& path, std::unique_ptr<HostDatabas
   HRESULT hr = OpenHostConnection(path, &db->plain_, message);
   if (FAILED(hr)) return hr;
   hr = db->RefreshSessions();
-  if (FAILED(hr)) {
-    const std::wstring text = L"Cannot open the database \"" + path + L"\": " + LastErrorText();
-    return Fail(hr, text, message);
-  }
+  if (FAILED(hr)) return Fail(hr, OpenFailureText(path, hr, LastErrorText()), message);
   *out = std::move(db);
   return S_OK;
 }
@@ -318,13 +329,19 @@ HostDatabase::~HostDatabase() = default;
 _Connection* HostDatabase::Connection(_ConnectionPtr& slot) {
   if (slot) return slot;
   _ConnectionPtr opened;
-  if (FAILED(OpenHostConnection(path_, &opened)) || FAILED(RegisterSession(opened))) return nullptr;
+  HRESULT hr = OpenHostConnection(path_, &opened);
+  if (SUCCEEDED(hr)) hr = RegisterSession(opened);
+  if (FAILED(hr)) {
+    openFailure_ = hr;
+    return nullptr;
+  }
   // Lock rows live as long as their process: one that a power failure takes back is one whose holder is
   // gone, so their writes do not wait for the disk (the log stays whole; the next full commit syncs them).
   if (&slot == &lock_) {
     try {
       ExecuteSql(opened, L"PRAGMA synchronous=NORMAL", {});
-    } catch (const _com_error&) {
+    } catch (const _com_error& e) {
+      openFailure_ = e.Error();
       return nullptr;
     }
   }
