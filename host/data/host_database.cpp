@@ -337,7 +337,8 @@ _Connection* HostDatabase::Connection(_ConnectionPtr& slot) {
   }
   // Lock rows live as long as their process: one that a power failure takes back is one whose holder is
   // gone, so their writes do not wait for the disk (the log stays whole; the next full commit syncs them).
-  if (&slot == &lock_) {
+  // By address of the slots themselves: the smart pointer's own & releases what it holds.
+  if (std::addressof(slot) == std::addressof(lock_)) {
     try {
       ExecuteSql(opened, L"PRAGMA synchronous=NORMAL", {});
     } catch (const _com_error& e) {
