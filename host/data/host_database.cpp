@@ -136,6 +136,8 @@ bool UpgradeStep(int from, const std::function<bool(const char*)>& exec) {
       return exec(HostRecordSchemaSql());
     case 6:  // numbering formats
       return exec(HostNumberingSchemaSql());
+    case 7:  // the digest of a package on its way, recorded before it is sent
+      return exec("ALTER TABLE es_WysylkaElektroniczna ADD COLUMN sfw_SkrotWysylki NVARCHAR(64) NULL;");
     default:
       return false;
   }

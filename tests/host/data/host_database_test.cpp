@@ -165,10 +165,12 @@ constexpr const char* kDropRecordTables =
     "DROP TABLE kh_Kontrahent; DROP TABLE tw_Towar; DROP TABLE pr_Pracownik; DROP TABLE dok_Dokument;"
     "DROP TABLE fo_FormatNumeracji;";
 constexpr const char* kDropNumberingTables = "DROP TABLE fo_FormatNumeracji;";
+constexpr const char* kDropSendingDigest = "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_SkrotWysylki;";
 
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
-// no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats.
+// no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats,
+// schema 7 no digest of a package on its way.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -176,12 +178,14 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   } cases[] = {
       {1,
        std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
-           kDropListTables + kDropLedgerTables + kDropDefinableTables + kDropRecordTables},
-      {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables + kDropRecordTables},
-      {3, std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables},
-      {4, std::string(kDropDefinableTables) + kDropRecordTables},
-      {5, kDropRecordTables},
-      {6, kDropNumberingTables},
+           kDropListTables + kDropLedgerTables + kDropDefinableTables + kDropRecordTables + kDropSendingDigest},
+      {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables + kDropRecordTables +
+              kDropSendingDigest},
+      {3, std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables + kDropSendingDigest},
+      {4, std::string(kDropDefinableTables) + kDropRecordTables + kDropSendingDigest},
+      {5, std::string(kDropRecordTables) + kDropSendingDigest},
+      {6, std::string(kDropNumberingTables) + kDropSendingDigest},
+      {7, kDropSendingDigest},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -208,6 +212,7 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
         db->Plain()->Execute(L"SELECT kh_Nazwa, tw_Nazwa, pr_Nazwa, dok_NumerPelny FROM kh_Kontrahent, tw_Towar, "
                              L"pr_Pracownik, dok_Dokument"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT fon_Nazwa, fon_Wzor FROM fo_FormatNumeracji"));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfw_SkrotWysylki FROM es_WysylkaElektroniczna"));
     // The statement list's module came with its rows.
     _RecordsetPtr rows = db->Plain()->Execute(L"SELECT COUNT(*) FROM ui_Funkcja WHERE uif_IdModulu = 1");
     EXPECT_LT(0, long(rows->GetCollect(_variant_t(0))));
