@@ -1,8 +1,8 @@
 # The layers' include roots and the check that compiles each of their headers on its own.
 #
 # A layer has two include roots, each holding one link per header (made at configure time, so that a
-# name climbing out with ".." finds nothing): its own, which only it and the tests see, holds every
-# header of its folder; its public one, which the layers linking it see, holds all but its private
+# name climbing out of a root with ".." finds nothing): its own, which only it, the tests and the
+# benchmarks see, holds every header of its folder; its public one, which the layers linking it see, holds all but its private
 # headers: *_internal.h and those named in PRIVATE_HEADERS. A layer's sources stay where they are; the
 # source root is on no library's include path.
 set(ESF_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
