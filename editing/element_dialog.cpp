@@ -117,11 +117,12 @@ void CSprawozdanieFinElementDlg::OnLoadData(CVktDataExchange&) {
   }
   try {
     if (!m_pElement) return;
+    const XmlDefSprawozdanie* definition = CCoSprawozdanieFinHeader::GetTypeAndVersion(HeaderId());
+    m_pEngine->SetDefinition(definition);
     if (m_pObject->GetEditState() == 1) {
       m_pEngine->SetSourceRecordset(m_pElement->Source());
       return;
     }
-    const XmlDefSprawozdanie* definition = CCoSprawozdanieFinHeader::GetTypeAndVersion(HeaderId());
     const XmlDefPrefiksy none;
     m_pEngine->LoadStoredXml(m_pObject->GetRecordset(0), definition ? definition->Prefiksy() : none);
   } catch (const _com_error&) {
@@ -230,7 +231,11 @@ VARIANT CSprawozdanieFinElementDlg::GetCtrlValue(int32_t pageId, int32_t ctrlId,
         break;
     }
   } catch (const _com_error&) {
-    out.Clear();  // a text that is not a value of the type
+    // A text that is no value of the type: told apart from an empty control, so that it is refused, not
+    // taken for a missing value.
+    out.Clear();
+    out.vt = VT_ERROR;
+    out.scode = DISP_E_TYPEMISMATCH;
   }
   return out.Detach();
 }
