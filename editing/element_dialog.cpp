@@ -1,5 +1,7 @@
 #include "editing/element_dialog.h"
 
+#include <cwchar>
+
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/convert_tools.h"
 #include "platform/com/variant_util.h"
@@ -218,6 +220,10 @@ VARIANT CSprawozdanieFinElementDlg::GetCtrlValue(int32_t pageId, int32_t ctrlId,
       case VT_BSTR: {
         std::wstring text;
         DSX_Text(dx, ctrlId, text);
+        // A number is no date, although the conversion would count days from 1899-12-30.
+        wchar_t* end = nullptr;
+        if (vt == VT_DATE && !text.empty() && (std::wcstod(text.c_str(), &end), end && *end == 0))
+          _com_issue_error(DISP_E_TYPEMISMATCH);
         out = ConvertTools::CS2V(text, vt);
         break;
       }
