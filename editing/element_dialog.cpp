@@ -185,6 +185,13 @@ void CSprawozdanieFinElementDlg::OnSaveData(CVktDataExchange&) {
 BOOL CSprawozdanieFinElementDlg::HandleApply() {
   // The pages hold what could be read of damaged XML: storing them would lose the rest.
   if (IsDamaged()) return TRUE;
+  // A typed value a page refused is neither stored nor dropped: the window stays open and says where.
+  for (auto& page : m_pages) {
+    EsfFieldError problem{};
+    if (!page->m_hWnd || page->CommitPendingEdit(problem)) continue;
+    page->AddError(problem);
+    return FALSE;
+  }
   return CVktObjectTabListDlg::HandleApply();
 }
 
