@@ -238,6 +238,8 @@ BOOL CWprowadzeniePozUzytkownikaPage::OnInitDialog() {
     if (m_cnt.Init(GetDlgItem(ESF_CTRL_GRID))) {
       m_pGrid->SetKeyField("Id");
       m_pGrid->SetCurrentCell(1, m_pGrid->GetHeaderCols() + 1, GX_SCROLLINVIEW);
+      // The vertical scroll bar only when the rows do not fit.
+      m_pGrid->SetScrollBarMode(1, gxnAutomatic, TRUE);
     }
   } catch (const _com_error&) {
   }

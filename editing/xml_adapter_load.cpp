@@ -434,13 +434,15 @@ void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<cons
   CListHandler list(&node);
   const auto& columns = node.m_pTable->m_columns;
   for (const wptree* element : range) {
-    _RecordsetPtr row = list.GetRecordsetAtRow(list.AppendRow());
+    const int32_t rowId = list.AppendRow();
+    _RecordsetPtr row = list.GetRecordsetAtRow(rowId);
     FieldsPtr fields = row->GetFields();
     auto textAt = [&](const std::wstring& path) {
       const wptree* at = Walk(*element, MappedSteps(path));
       return at ? at->data() : std::wstring();
     };
-    for (const XmlDefKolumna& c : columns) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const XmlDefKolumna& c = columns[i];
       if (!c.m_bInXml) continue;
       FieldPtr field = fields->GetItem(_variant_t(c.m_strElement.c_str()));
       switch (c.m_nType) {
@@ -452,8 +454,14 @@ void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<cons
           break;
         case ESF_COL_FILE: {
           _variant_t bytes;
-          const HRESULT hr = DecodeFileContent(textAt(c.m_strElement), &bytes);
-          if (FAILED(hr)) _com_issue_error(hr);
+          const std::wstring stored = textAt(c.m_strElement);
+          if (FAILED(DecodeFileContent(stored, &bytes))) {
+            // Not Base64: the row shows no content and says so; saving writes the stored text back.
+            damagedFiles_[{&node, rowId, int32_t(i)}] = stored;
+            loadProblems_.push_back(
+                MakeCellError(node.m_nPageId, node.m_nControlId, rowId, int32_t(i), kDamagedFileText));
+            break;
+          }
           if (bytes.vt != VT_EMPTY) field->AppendChunk(bytes);
           break;
         }

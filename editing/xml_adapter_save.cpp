@@ -409,7 +409,13 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
           break;
         }
         case ESF_COL_FILE: {
-          const std::wstring base64 = EncodeFileContent(v);
+          std::wstring base64 = EncodeFileContent(v);
+          const int32_t rowId = VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0);
+          auto damaged = damagedFiles_.find({&node, rowId, int32_t(i)});
+          if (base64.empty() && damaged != damagedFiles_.end()) {
+            base64 = damaged->second;
+            errors.push_back(MakeCellError(node.m_nPageId, node.m_nControlId, rowId, int32_t(i), kDamagedFileText));
+          }
           present = !base64.empty();
           if (present || c.m_bRequired) MakePath(element, MappedSteps(c.m_strElement)).data() = base64;
           break;

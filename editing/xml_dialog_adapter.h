@@ -24,6 +24,10 @@
 #include "statement/schema_facts.h"
 #include "statement/xml_helpers.h"
 
+// What a page shows at an attachment whose stored content is not Base64.
+inline constexpr char kDamagedFileText[] =
+    "Zawartość załącznika jest uszkodzona (to nie jest tekst Base64); zostanie zapisana bez zmian.";
+
 // The stored XML of the element cannot be read: saving would replace it with what the pages hold.
 constexpr HRESULT ESF_E_ELEMENT_XML_DAMAGED = HR(0x800418CA);
 
@@ -49,6 +53,10 @@ class CEsfXmlDialogAdapter {
   // Fills every control, list and grid of the page; false when there is nothing to do or a data-layer
   // error ended the walk (the controls filled before it keep their values).
   bool LoadPage(int32_t pageId);
+
+  // What loading found wrong in the stored XML without refusing it (an attachment whose content is not
+  // Base64), for the pages to show at their cells.
+  const EsfFieldErrors& LoadProblems() const { return loadProblems_; }
 
   // Rebuilds the element's XML into text and appends the problems to errors. False (text unchanged)
   // without dialog or element type, for a damaged element, or on a data-layer error; LastError then
@@ -135,6 +143,10 @@ class CEsfXmlDialogAdapter {
   bool Unchanged(const XmlDef& node);
   // Puts a value of the stored XML into a control and keeps it in loaded_.
   void PutLoaded(int32_t page, int32_t control, const _variant_t& value);
+  // The stored content of attachments that are not Base64, by list node, row Id and column: written back
+  // as stored unless the person attaches another file.
+  std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::wstring> damagedFiles_;
+  EsfFieldErrors loadProblems_;
   // The amount tables the stored XML did not hold: shown with every position, they are written only
   // when something was entered.
   std::set<const XmlDef*> absentTables_;

@@ -143,6 +143,22 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, int id, 
   };
 }
 
+// The menu step: the context menu of control id opens, as a right click on it would open it, and the
+// command is chosen in it (a command the menu does not offer, or offers disabled, is not run).
+CScriptedUiDriver::DialogScript::Step MenuStep(int id, UINT command) {
+  return [id, command](HWND dialog, std::string& error) {
+    HWND control = UiFindControl(dialog, id);
+    auto* driver = dynamic_cast<CScriptedUiDriver*>(UiGetDriver());
+    if (!control || !driver || !::IsWindowVisible(control)) {
+      error = "menu " + std::to_string(id) + "=" + std::to_string(command) + ": no control there";
+      return false;
+    }
+    driver->AnswerPopupMenu(command);
+    ::SendMessage(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), 0);
+    return true;
+  };
+}
+
 }  // namespace
 
 bool CCommandLineUiDriver::AddDialogScript(const std::string& arg, std::string* error) {
@@ -207,6 +223,9 @@ bool CCommandLineUiDriver::ParseSteps(const std::string& rest, DialogScript* scr
     } else if (s.verb == "rows") {
       std::vector<ROWCOL> rows;
       if (!ParseInt(s.a, &n) || !ParseRowList(s.b, '+', &rows)) return fail("rows needs CTRL=ROW[+ROW...]");
+    } else if (s.verb == "menu") {
+      long command = 0;
+      if (!ParseInt(s.a, &n) || !ParseInt(s.b, &command) || command <= 0) return fail("menu needs CTRL=COMMAND");
     } else if (s.verb == "type") {
       if (!ParseInt(s.a, &n) || step.find('=', step.find('=') + 1) == std::string::npos)
         return fail("type needs CTRL=TEXT");
@@ -242,6 +261,8 @@ bool CCommandLineUiDriver::ParseSteps(const std::string& rest, DialogScript* scr
       bool c = false, sh = false, al = false;
       KeyByName(s.a, &vk, &c, &sh, &al);
       script->Key(vk, c, sh, al);
+    } else if (s.verb == "menu") {
+      script->steps.push_back(MenuStep(int(a), UINT(b)));
     } else if (s.verb == "cell" || s.verb == "rows" || s.verb == "type") {
       script->steps.push_back(GridStep(s.verb, int(a), s.b));
     }

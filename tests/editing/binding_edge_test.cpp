@@ -458,6 +458,31 @@ TEST_F(Binding, LongTextIsWrittenByParagraphsAndCutAfterAWord) {
   EXPECT_EQ(elements, (std::vector<std::wstring>{L"pierwszy\n", L"drugi, poprawiony", L"trzeci"}));
 }
 
+// An attachment whose stored content is not Base64 is refused, not decoded into other bytes; the page
+// still loads, the row says what is wrong, and saving writes the stored text back as it was.
+TEST_F(Binding, ADamagedAttachmentIsMarkedAndKept) {
+  ASSERT_TRUE(adapter->LoadXml(
+      Stored(L"<tns:Zalacznik><dtsf:Opis>Uszkodzony</dtsf:Opis><dtsf:Plik><dtsf:Nazwa>a.txt</dtsf:Nazwa>"
+             L"<dtsf:Zawartosc>QUJD*!</dtsf:Zawartosc></dtsf:Plik></tns:Zalacznik>"
+             L"<tns:Zalacznik><dtsf:Opis>Dobry</dtsf:Opis><dtsf:Plik><dtsf:Nazwa>b.txt</dtsf:Nazwa>"
+             L"<dtsf:Zawartosc>QUJD</dtsf:Zawartosc></dtsf:Plik></tns:Zalacznik>"),
+      kTestNamespaces));
+  Open({kPageList});
+  _RecordsetPtr rows = dlg.Recordset(kPageList, ESF_GRID_CONTROL);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->GetRecordCount(), 2);
+  const EsfFieldError damaged{kPageList, ESF_GRID_CONTROL, 1, 2, kDamagedFileText};
+  EXPECT_EQ(adapter->LoadProblems(), EsfFieldErrors{damaged});
+
+  const wptree doc = Save();
+  std::vector<std::wstring> contents;
+  for (const auto& child : doc.begin()->second)
+    if (child.first == L"tns:Zalacznik")
+      contents.push_back(child.second.get<std::wstring>(L"dtsf:Plik.dtsf:Zawartosc"));
+  EXPECT_EQ(contents, (std::vector<std::wstring>{L"QUJD*!", L"QUJD"}));
+  EXPECT_NE(std::find(errors.begin(), errors.end(), damaged), errors.end());
+}
+
 TEST_F(Binding, ListRowsAndTheirRequiredCells) {
   ASSERT_TRUE(adapter->LoadXml(Stored(L""), kTestNamespaces));
   Open({kPageList});

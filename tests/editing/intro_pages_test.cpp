@@ -327,6 +327,8 @@ TEST_F(IntroPagesTest, UserPositionsAreTypedIntoTheListAndStored) {
               HWND cnt = page->GetContainer().m_hWnd;
               CEsfBaseEditGrid& g = *page->GetGrid();
               ASSERT_TRUE(g.GetCanAppend());
+              // Its vertical scroll bar shows only when the rows do not fit.
+              EXPECT_EQ(g.GetScrollBarMode(1), gxnAutomatic);
               const ROWCOL append = g.GetAppendRow();
               ASSERT_TRUE(UiGridSetCurrentCell(cnt, append, 1));
               ASSERT_TRUE(UiGridType(cnt, "Zdarzenia po dniu bilansowym"));
