@@ -28,6 +28,16 @@ std::string TextOf(const _variant_t& value) {
 void CPelSenseSubGP::Init(IVktDataFactory* factory, _Connection* connection) {
   m_connection = connection;
   CPelSenseSub::Init(factory, CLSID_GminaLookup, 20, _variant_t(), nullptr);
+  CPelSenseSub::Init(CLSID_GminaHostList, GUID_NULL, _variant_t(), CLSID_GminaHostLookup, _variant_t(), GUID_NULL,
+                     GUID_NULL);
+}
+
+void CPelSenseSubGP::OnLookupChosen(Fields* fields) {
+  const _variant_t id = fields->GetItem(0L)->GetValue();
+  if (id.vt == VT_I4) LoadCommune(id.lVal);
+  ShowChoiceText(m_strText);
+  SetExtraData(fields);
+  SetIDInternal(id);
 }
 
 void CPelSenseSubGP::SetIDInternal(const _variant_t& id) {
