@@ -12,7 +12,8 @@
 //   --file PATH                                    the next file dialog (an empty path cancels); the
 //                                                  path as given, and never over a file when saving
 //   --menu ID                                      the choice of the next pop-up menu (0: none)
-// Grids are written out with their columns and rows ("*" the current row, "+" a selected one).
+// Grids are written out with their columns and rows ("*" the current row, "+" a selected one); a page
+// that would open in the browser (help) is written as "open: ADDRESS".
 // A dialog without a --dialog script is shown (its windows written out) and cancelled; a message box
 // without an --answer gets the answer that changes nothing.
 #pragma once
@@ -40,6 +41,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   void ShowTip(const UiTip& tip) override;
   bool FileDialog(UiFileRequest& request) override;
   UINT PopupMenu(HMENU menu, HWND owner, int x, int y) override;
+  // Written out, not opened: esf shows nothing on a screen.
+  void OpenAddress(const std::string& address) override;
 
  private:
   bool AddDialogScript(const std::string& arg, std::string* error);
