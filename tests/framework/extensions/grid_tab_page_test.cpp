@@ -36,6 +36,7 @@ class Page : public CCustomGridObjectPropPage {
   Page(const wchar_t* sql, SAFEARRAY** filters = nullptr, const wchar_t* name = L"Zamowienia")
       : CCustomGridObjectPropPage(nullptr, _bstr_t(L"Zamówienia"), _bstr_t(sql), filters, _bstr_t(name)) {}
   using CCustomGridBase::SaveActiveFilter;
+  void ShowRefused() { ShowRefusedFilters(); }
 };
 
 // The host's filter group, in memory.
@@ -180,6 +181,38 @@ TEST_F(GridTabPage, TheFilterGroupTakesTheTabsFilters) {
   Page none(L"SELECT 1", nullptr);
   ASSERT_EQ(none.SyncFilterGroup(&group, &changed), S_OK);
   EXPECT_TRUE(group.filters.empty());
+}
+
+// A filter that is no read-only SELECT is refused with its reason: it never reaches the group, where the
+// person's filter of that name stays, and the tab says so.
+TEST_F(GridTabPage, ARefusedFilterIsShownWithItsReasonAndNeverStored) {
+  FakeGroup group(Plain());
+  group.filters = {{1, L"Zła", L"a = 0"}};
+  group.next = 2;
+  Filters records({{L"Zła", L"1 = 1; DELETE FROM vwcg_KonfiguracjaWidoku"}, {L"Dobra", L"a = 7"}});
+  Page page(L"SELECT 7 AS a", records.get());
+  bool changed = false;
+  ASSERT_EQ(page.SyncFilterGroup(&group, &changed), S_OK);
+  EXPECT_EQ(group.log, L"add Dobra;");
+  std::vector<std::wstring> kept;
+  for (auto& f : group.filters) kept.push_back(f.name + L"=" + f.sql);
+  EXPECT_EQ(kept, (std::vector<std::wstring>{L"Zła=a = 0", L"Dobra=a = 7"}));
+  ASSERT_EQ(1u, page.GetRefusedFilters().size());
+  EXPECT_EQ(L"Zła", page.GetRefusedFilters()[0].name);
+  EXPECT_FALSE(page.GetRefusedFilters()[0].reason.empty());
+  // The extension still names it: it stays among the tab's filters.
+  EXPECT_EQ(2u, page.GetNamedFilters().size());
+
+  host_->tips.clear();
+  page.ShowRefused();
+  ASSERT_EQ(1u, host_->tips.size());
+  EXPECT_EQ("Zamówienia", host_->tips[0].title);
+  EXPECT_EQ(0u, host_->tips[0].text.find("Filtr \u201eZła\u201d odrzucony: ")) << host_->tips[0].text;
+  // Nothing ran: the table the filter would have emptied keeps its rows.
+  Plain()->Execute(L"INSERT INTO vwcg_KonfiguracjaWidoku (vwcg_Section, vwcg_User, vwcg_Service) VALUES ('x', 1, 0)");
+  ASSERT_EQ(page.SyncFilterGroup(&group, &changed), S_OK);
+  _RecordsetPtr rs = Plain()->Execute(L"SELECT COUNT(*) AS n FROM vwcg_KonfiguracjaWidoku");
+  EXPECT_EQ(1, LONG(rs->GetFields()->GetItem(L"n")->GetValue()));
 }
 
 }  // namespace
