@@ -359,6 +359,7 @@ void CBaseCnt::OnGridSortChanged() {
 }
 
 void CBaseCnt::FireRefreshed() {
+  RefreshSummary();
   for (CGridEvents* o : std::vector<CGridEvents*>(m_observers)) o->OnGridRefreshed();
 }
 

@@ -135,9 +135,12 @@ class CBaseCnt : public CWnd {
   // Commands that act on the list: kind 1 needs a current row, kind 0 only the grid.
   virtual void OnUpdateSvcCmds(CCmdUI* ui, int kind);
 
-  // The summary row: a one-row grid under the rows, made with the grid window (none when off).
+  // The summary row: a one-row grid under the rows, made with the grid window (none when off). It shows
+  // the sums of the numeric columns over the rows shown (the marked columns when any carries the summary
+  // marker), read again whenever the rows are read again or a row is stored.
   void SetSummaryGrid(BOOL show);
   CBaseGrid* GetSummaryGrid() const { return m_pSummaryGrid.get(); }
+  void RefreshSummary();
 
   // ---- options kept for the grid library ----
   void SetUseTimer(BOOL on) { m_bUseTimer = on != FALSE; }
@@ -198,6 +201,7 @@ class CBaseCnt : public CWnd {
   std::vector<std::pair<CString, UINT>> m_menuEntries;
   bool m_bSummary = false;
   std::unique_ptr<CBaseGrid> m_pSummaryGrid;
+  _RecordsetPtr m_summaryRs;
   bool m_bUseTimer = false;
   std::vector<std::string> m_selectColumns;
   std::map<int, LONG> m_options;

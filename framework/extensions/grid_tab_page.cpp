@@ -141,6 +141,17 @@ void CCustomGridBase::InitGrid(HWND window) {
   m_container.SetMainRecordset(rs);
   m_container.SetConfig(&kCustomGridList, nullptr, 0, &kCustomGridTable, 1, CRtInstance::GetInstanceNoAssert(),
                         m_strName);
+  // The query's columns as the grid will show them; the first that carries the summary marker turns the
+  // summary row on.
+  CMapCustGridCfg& description = m_container.GetGridCfg();
+  description.sql = static_cast<const char*>(m_strSql);
+  CMapCustGridCfg::GenerateDefaultColumnsInfo(rs, description);
+  for (const CCustColCfg& column : description.columns) {
+    if (!column.summary) continue;
+    description.summaryRow = true;
+    m_container.SetSummaryGrid(TRUE);
+    break;
+  }
   RegisterFilterGroup();
   m_container.Init(window);
   ShowRefusedFilters();

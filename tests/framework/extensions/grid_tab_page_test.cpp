@@ -2,6 +2,8 @@
 // filter row, and the named filters it keeps in the host's filter group.
 #include "framework/extensions/grid_tab_page.h"
 
+#include <memory>
+
 #include "tests/framework/objects/registered_host.h"
 
 namespace ext_test {
@@ -213,6 +215,31 @@ TEST_F(GridTabPage, ARefusedFilterIsShownWithItsReasonAndNeverStored) {
   ASSERT_EQ(page.SyncFilterGroup(&group, &changed), S_OK);
   _RecordsetPtr rs = Plain()->Execute(L"SELECT COUNT(*) AS n FROM vwcg_KonfiguracjaWidoku");
   EXPECT_EQ(1, LONG(rs->GetFields()->GetItem(L"n")->GetValue()));
+}
+
+// The tab's query gives the grid description its columns: one whose alias carries the summary marker
+// turns the summary row on, and the row sums what the tab shows.
+TEST_F(GridTabPage, AMarkedColumnGivesTheTabASummaryRow) {
+  HWND dialog = ::CreateWindowEx(0, WC_DIALOG, "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  const auto grid = [&](const wchar_t* sql) {
+    HWND placeholder = ::CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, dialog,
+                                        reinterpret_cast<HMENU>(VKT_IDC_CUSTOMGRID), nullptr, nullptr);
+    auto page = std::make_unique<Page>(sql);
+    page->InitGrid(placeholder);
+    return page;
+  };
+  auto marked = grid(L"SELECT 1 AS n, 2.5 AS Kwota_Suma UNION ALL SELECT 2, 4 UNION ALL SELECT 3, NULL");
+  CBaseGrid* total = marked->GetListContainer().GetSummaryGrid();
+  ASSERT_NE(nullptr, total);
+  EXPECT_TRUE(marked->GetListContainer().GetGridCfg().summaryRow);
+  EXPECT_EQ(6.5, double(total->GetValueFromRow(1, _variant_t(L"Kwota_Suma"))));
+  EXPECT_EQ(VT_EMPTY, total->GetValueFromRow(1, _variant_t(L"n")).vt);  // only the marked column
+  marked->GetListContainer().DestroyWindow();
+  auto plain = grid(L"SELECT 1 AS n, 2.5 AS Kwota");
+  EXPECT_EQ(nullptr, plain->GetListContainer().GetSummaryGrid());
+  EXPECT_FALSE(plain->GetListContainer().GetGridCfg().summaryRow);
+  plain->GetListContainer().DestroyWindow();
+  ::DestroyWindow(dialog);
 }
 
 }  // namespace
