@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "connector/core/key_pairs.h"
 #include "connector/core/package.h"
 #include "connector/interfaces/esf_connector.h"
 #include "connector/module.h"
@@ -14,10 +15,12 @@ namespace esf::connector {
 class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
                         public CComCoClass<CCoEsfConnector, &CLSID_CoEsfConnector>,
                         public IEsfConnector,
+                        public IEsfSendingStatus,
                         public ISupportErrorInfoImpl<&IID_IEsfConnector> {
  public:
   BEGIN_COM_MAP(CCoEsfConnector)
   COM_INTERFACE_ENTRY(IEsfConnector)
+  COM_INTERFACE_ENTRY(IEsfSendingStatus)
   COM_INTERFACE_ENTRY(ISupportErrorInfo)
   END_COM_MAP()
   DECLARE_NOT_AGGREGATABLE(CCoEsfConnector)
@@ -33,6 +36,8 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   HRESULT AddAttachment(long type, BSTR path) override;
   HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* packagePath, BSTR* referenceNo) override;
   HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) override;
+  HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) override;
+  HRESULT FindSending(BSTR digest, BSTR* referenceNo) override;
 
  private:
   // Writes the reason to the log and to the error information; returns hr.
@@ -45,6 +50,7 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   void WipePin();
 
   std::string certificate_;
+  KeyPair chosen_;   // opened by the chooser for this certificate; goes with the object
   std::string pin_;  // given with the certificate; wiped once used or when the object goes
   bool hasPin_ = false;
   CComPtr<IJpkConnectorLog> log_;

@@ -9,10 +9,11 @@
 namespace esf::gateway {
 
 struct Options {
-  bool refuse = false;           // every package is refused with 403
-  int receiptDelay = 0;          // the first N receipt requests of a number answer 202 (not ready)
-  int receiptStatus = 0;         // receipt requests answer this code instead (e.g. 404, 422)
-  std::string receiptReference;  // receipts name this number instead of the one asked for
+  std::string signerAuthorities;  // PEM: only signers whose certificates chain to these are taken
+  bool refuse = false;            // every package is refused with 403
+  int receiptDelay = 0;           // the first N receipt requests of a number answer 202 (not ready)
+  int receiptStatus = 0;          // receipt requests answer this code instead (e.g. 404, 422)
+  std::string receiptReference;   // receipts name this number instead of the one asked for
 };
 
 struct Answer {
@@ -25,6 +26,8 @@ class Gateway {
   explicit Gateway(Options options) : options_(std::move(options)) {}
   Answer Receive(const std::string& package);
   Answer Receipt(const std::string& reference);
+  // The reference number of the package of that digest (200), or 404 when none was taken.
+  Answer Status(const std::string& digest);
 
  private:
   struct Filing {
@@ -36,6 +39,7 @@ class Gateway {
   Options options_;
   std::mutex mutex_;
   std::map<std::string, Filing> filings_;
+  std::map<std::string, std::string> byDigest_;  // a statement is filed once: its digest -> its reference
   unsigned serial_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,13 +22,18 @@ using stmt_test::WriteFile;
 
 inline std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text) : std::string(); }
 
-class Signature : public IEsfSignatureInfo {
+class Signature : public IEsfSignatureInfo, public IEsfSignatureTrust {
  public:
-  Signature(std::wstring id, std::wstring name, DATE time) : id_(std::move(id)), name_(std::move(name)), time_(time) {}
+  Signature(std::wstring id, std::wstring name, DATE time, bool trusted)
+      : id_(std::move(id)), name_(std::move(name)), time_(time), trusted_(trusted) {}
   virtual ~Signature() = default;
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IEsfSignatureInfo) return (*ppv = nullptr, E_NOINTERFACE);
-    *ppv = static_cast<IEsfSignatureInfo*>(this);
+    if (riid == IID_IUnknown || riid == IID_IEsfSignatureInfo)
+      *ppv = static_cast<IEsfSignatureInfo*>(this);
+    else if (riid == IID_IEsfSignatureTrust)
+      *ppv = static_cast<IEsfSignatureTrust*>(this);
+    else
+      return (*ppv = nullptr, E_NOINTERFACE);
     AddRef();
     return S_OK;
   }
@@ -40,20 +46,28 @@ class Signature : public IEsfSignatureInfo {
   HRESULT get_SignatureId(BSTR* id) override { return (*id = SysAllocString(id_.c_str()), S_OK); }
   HRESULT get_SimpleName(BSTR* name) override { return (*name = SysAllocString(name_.c_str()), S_OK); }
   HRESULT get_SigningTime(DATE* time) override { return (*time = time_, S_OK); }
+  HRESULT get_Trusted(VARIANT_BOOL* trusted) override {
+    return (*trusted = trusted_ ? VARIANT_TRUE : VARIANT_FALSE, S_OK);
+  }
 
  private:
   std::wstring id_, name_;
   DATE time_;
+  bool trusted_;
   ULONG refs_ = 1;
 };
 
 // Signs by appending "<!--SIG:certificate-->" lines; a signed file is a signed form of a statement when
 // it is that statement with such lines added.
-class FakeConnector : public IEsfConnector {
+class FakeConnector : public IEsfConnector, public IEsfSendingStatus {
  public:
   static constexpr char kMark[] = "\n<!--SIG:";
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IEsfSendingStatus) {
+      *ppv = static_cast<IEsfSendingStatus*>(this);
+      return S_OK;
+    }
     if (riid != IID_IUnknown && riid != IID_IEsfConnector) return (*ppv = nullptr, E_NOINTERFACE);
     *ppv = static_cast<IEsfConnector*>(this);
     return S_OK;
@@ -93,8 +107,10 @@ class FakeConnector : public IEsfConnector {
     }
     *out = SafeArrayCreateVector(VT_UNKNOWN, 0, ULONG(signers.size()));
     for (LONG i = 0; i < LONG(signers.size()); ++i) {
-      auto* item = new Signature(L"S" + std::to_wstring(i), _com_util::FromUtf8(signers[size_t(i)]), 45300.5 + i);
-      SafeArrayPutElement(*out, &i, static_cast<IUnknown*>(item));
+      const std::string& signer = signers[size_t(i)];
+      auto* item = new Signature(L"S" + std::to_wstring(i), _com_util::FromUtf8(signer), 45300.5 + i,
+                                 std::find(untrusted.begin(), untrusted.end(), signer) == untrusted.end());
+      SafeArrayPutElement(*out, &i, static_cast<IEsfSignatureInfo*>(item));
       item->Release();
     }
     return S_OK;
@@ -130,6 +146,21 @@ class FakeConnector : public IEsfConnector {
     return S_OK;
   }
 
+  // The digest is the signed file's length: enough to tell packages apart here.
+  HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) override {
+    *digest = SysAllocString((L"skrot-" + std::to_wstring(ReadFile(Utf8(pathSigned)).size())).c_str());
+    return S_OK;
+  }
+  // The gateway's answer about a recorded package: the number it holds for it, none, or a failure.
+  HRESULT FindSending(BSTR digest, BSTR* referenceNo) override {
+    calls.push_back("FindSending " + Utf8(digest));
+    *referenceNo = nullptr;
+    if (!findFailure.empty()) return Fail(findFailure);
+    if (known.empty()) return S_FALSE;
+    *referenceNo = SysAllocString(_com_util::FromUtf8(known).c_str());
+    return S_OK;
+  }
+
   // Writes the reason to the log and fails, as the connector does.
   HRESULT Fail(const std::string& why) {
     if (log && !why.empty() && why != "-") log->WriteLog(CComBSTR(_com_util::FromUtf8(why).c_str()));
@@ -137,9 +168,11 @@ class FakeConnector : public IEsfConnector {
   }
 
   IJpkConnectorLog* log = nullptr;
+  std::vector<std::string> untrusted;  // certificates whose signers SignatureInfo does not vouch for
   unsigned signMode = 0;
   std::string signPath, certificate, signedInput, sentSigned, sentUnsigned, packagePath;
-  std::string signFailure, sendFailure;  // "-": fail without a log line
+  std::string signFailure, sendFailure, findFailure;  // "-": fail without a log line
+  std::string known;  // the reference number FindSending answers; empty: the package is unknown
   std::string reference = "REF-2021-0001";
   std::string upoStatus = "200", upoText;
   std::vector<std::string> calls;
