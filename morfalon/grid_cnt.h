@@ -145,7 +145,7 @@ class CBaseCnt : public CWnd {
 
   // ---- the grid as shown, printed and exported ----
   // Prints the rows shown with their visible columns through the host's print object (report type
-  // 440), titled with text (empty: the container's title); the print object asks where the PDF goes.
+  // 450), titled with text (empty: the container's title); the print object asks where the PDF goes.
   // number is the automation product's and is not used here. E_FAIL without a grid.
   HRESULT zqaPrintCR(long number, const char* text);
   // Writes the rows shown with their visible columns' headings as CSV (UTF-8, ";" between fields, a

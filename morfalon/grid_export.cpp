@@ -102,7 +102,7 @@ HRESULT CBaseCnt::zqaPrintCR(long /*number*/, const char* text) {
     const auto parameter = [&](const wchar_t* name, const std::string& value) {
       return printout->SetParameter(_bstr_t(name), _variant_t(_com_util::FromUtf8(value).c_str()));
     };
-    if (FAILED(hr = printout->SetReportType(440)) ||
+    if (FAILED(hr = printout->SetReportType(450)) ||
         FAILED(hr = printout->AddDataSource(rows, _bstr_t(L"Grid"), _bstr_t(L""))) ||
         FAILED(hr = parameter(L"Tytul", title)) || FAILED(hr = parameter(L"Pola", Joined(fields))) ||
         FAILED(hr = parameter(L"Naglowki", Joined(shown.headings))))

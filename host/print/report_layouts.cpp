@@ -296,7 +296,7 @@ PdfPageFrame FrameOf(const Report& r) {
   return frame;
 }
 
-// ---- 440: a list grid as it is shown ----
+// ---- 450: a list grid as it is shown ----
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -339,7 +339,7 @@ Layout LayoutOf(long type) {
       return Positions;
     case 439:
       return AdditionalInformation;
-    case 440:
+    case 450:
       return Grid;
     default:
       return nullptr;

@@ -251,7 +251,7 @@ TEST_F(ZqaGrid, PrintAndExportGiveTheGridAsShown) {
 
     EXPECT_EQ(S_OK, grid->Print(1, _bstr_t(L"Dokumenty")));
     FakePrintout& p = printouts.printout;
-    EXPECT_EQ(440, p.type);
+    EXPECT_EQ(450, p.type);
     EXPECT_EQ(1, p.printed);
     EXPECT_EQ(L"Grid", p.source);
     EXPECT_EQ((std::vector<std::wstring>{L"FV/1|1", L"FV/2|2"}), p.rows);

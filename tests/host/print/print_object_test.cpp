@@ -397,7 +397,7 @@ TEST_F(PrintObjectTest, AdditionalInformationShowsTaxAndDescriptions) {
 // Direct printing writes to the printer's file, each copy after the other, and never over a file.
 // A list grid as shown: its title, its headings and its rows' texts in the columns' order.
 TEST_F(PrintObjectTest, AGridIsPrintedAsShown) {
-  print_->SetReportType(440);
+  print_->SetReportType(450);
   Add(MakeRecordset({L"K1", L"K2"}, {{_variant_t(L"FV/1"), _variant_t(L"12,50")}, {_variant_t(L"FV/2"), Null()}}),
       L"Grid");
   Parameter(L"Tytul", L"Dokumenty sprzedaży");
