@@ -72,6 +72,12 @@ class CCustomGridBase {
   const CString& GetName() const { return m_strName; }
   const CString& GetSection() const { return m_strSection; }
   const NamedFilters& GetNamedFilters() const { return m_filters; }
+  // The named filters that are not one read-only SELECT on the tab's rows, with the reason: they stay the
+  // extension's, are shown as refused and never reach the filter group, so nothing runs them.
+  struct RefusedFilter {
+    std::wstring name, reason;
+  };
+  const std::vector<RefusedFilter>& GetRefusedFilters() const { return m_refused; }
   CListCnt& GetListContainer() { return m_container; }
   // Reads named filters from an extension's array: one dimension of VT_RECORD pairs of BSTRs.
   static NamedFilters ReadNamedFilters(SAFEARRAY** filters);
@@ -79,12 +85,15 @@ class CCustomGridBase {
  protected:
   // Writes the active filter to the tab's view-configuration row of the user (made when missing).
   void SaveActiveFilter();
+  // Tells the person, at the grid, which named filters were refused and why.
+  void ShowRefusedFilters();
   // A read-only connection on the host's database (null when none can be opened).
   _ConnectionPtr OpenReadOnlyConnection();
 
   CString m_strCaption, m_strSql, m_strName, m_strSection;
   LONG m_nUserId = 0;
   NamedFilters m_filters;
+  std::vector<RefusedFilter> m_refused;
   CListCnt m_container;
   _ConnectionPtr m_readOnly;
 };
