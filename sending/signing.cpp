@@ -8,6 +8,7 @@
 #include "printing/printouts.h"
 #include "sending/sending.h"
 #include "sending/sending_dlgs.h"
+#include "statement/statement_xml.h"
 #include "statement/temp_xml_file.h"
 
 HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
@@ -132,8 +133,11 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
   CWaitCursor wait;
   ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
+    // A signed file is a statement with its signatures: the import's cap holds, asked before it is read.
+    HRESULT hr = StatementXml::CheckImportFileSize(chosen, &text);
+    if (FAILED(hr)) return hr;
     _RecordsetPtr found;
-    HRESULT hr = ReadSignatures(found, chosen);
+    hr = ReadSignatures(found, chosen);
     if (FAILED(hr)) {
       text = FailureText("Nie udało się odczytać podpisów z wybranego pliku.");
       return hr;

@@ -98,6 +98,9 @@ struct ImportHooks {
 // are not carried into the stored parts.
 HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* elements,
                      const ImportHooks& hooks = ImportHooks(), std::string* errorText = nullptr);
+// Refuses, before anything of it is read, a file that is not a plain file or is larger than
+// kMaxImportFileBytes (ESF_E_IMPORT_FILE, with the import's words); S_OK otherwise.
+HRESULT CheckImportFileSize(const std::string& path, std::string* errorText);
 // Asks for the file (open dialog through the UI driver; S_FALSE when cancelled), then ImportujPlik.
 HRESULT Importuj(_Recordset* header, _Recordset* elements, const ImportHooks& hooks = ImportHooks(),
                  std::string* errorText = nullptr);
