@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "client_limits.h"
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "gateway.h"
@@ -15,13 +16,15 @@ namespace {
 
 const char kUsage[] =
     "usage: esf-gateway --cert FILE --key FILE [--port N] [--refuse] [--receipt-delay N]\n"
-    "                   [--receipt-status CODE] [--receipt-reference NUMBER]\n"
+    "                   [--receipt-status CODE] [--receipt-reference NUMBER] [--header-timeout MS]\n"
     "  --cert, --key           the server's certificate and key (PEM)\n"
     "  --port N                the port on 127.0.0.1 (default 0: any free one)\n"
     "  --refuse                refuse every package (403)\n"
     "  --receipt-delay N       the first N receipt requests of a number answer 202 (not ready)\n"
     "  --receipt-status CODE   every receipt request answers CODE\n"
-    "  --receipt-reference X   receipts name the number X\n";
+    "  --receipt-reference X   receipts name the number X\n"
+    "  --header-timeout MS     a client's handshake and headers must come within MS milliseconds\n"
+    "                          (default 10000); its body, after them, at 256 KiB a second at least\n";
 
 bool Number(const char* text, int* value) {
   char* end = nullptr;
@@ -35,8 +38,9 @@ bool Number(const char* text, int* value) {
 
 int main(int argc, char** argv) {
   esf::gateway::Options options;
+  esf::gateway::LimitSettings limits;
   std::string cert, key;
-  int port = 0;
+  int port = 0, headerMs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
       ++i;
     else if (a == "--receipt-reference" && hasValue && esf::connector::IsReferenceNumber(argv[i + 1]))
       options.receiptReference = argv[++i];
+    else if (a == "--header-timeout" && hasValue && Number(argv[i + 1], &headerMs) && headerMs > 0)
+      ++i;
     else {
       std::cerr << kUsage;
       return 2;
@@ -69,14 +75,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   esf::gateway::Gateway gateway(options);
-  server.set_payload_max_length(esf::connector::kMaxPackageBytes);
+  if (headerMs) limits.headers = std::chrono::milliseconds(headerMs);
+  esf::gateway::ClientLimits clientLimits(limits);
+  clientLimits.Install(server);
   server.Post(esf::connector::kSendPath, [&](const httplib::Request& request, httplib::Response& response) {
+    esf::gateway::ClientLimits::RequestRead();
     const esf::gateway::Answer answer = gateway.Receive(request.body);
     response.status = answer.status;
     response.set_content(answer.body, "application/xml");
   });
   server.Get(std::string(esf::connector::kReceiptPath) + "([A-Za-z0-9-]{1,64})",
              [&](const httplib::Request& request, httplib::Response& response) {
+               esf::gateway::ClientLimits::RequestRead();
                const esf::gateway::Answer answer = gateway.Receipt(request.matches[1]);
                response.status = answer.status;
                response.set_content(answer.body, "application/xml");
