@@ -155,8 +155,23 @@ httplib::Server::HandlerResponse ClientLimits::Admit(const httplib::Request& req
   }
   held_ += size_t(length);
   tCurrent->reserved += size_t(length);
-  tCurrent->deadline = Clock::now() + settings_.headers + std::chrono::seconds(length / settings_.bodyRate);
+  tCurrent->bodyStart = Clock::now();
+  tCurrent->deadline = tCurrent->bodyStart + settings_.headers;
   return Server::HandlerResponse::Unhandled;
+}
+
+bool ClientLimits::ReadBody(const httplib::ContentReader& read, std::string* body) {
+  body->clear();
+  if (tCurrent) body->reserve(tCurrent->reserved);
+  return read([body](const char* data, size_t size) {
+    body->append(data, size);
+    if (!tLimits || !tCurrent) return true;
+    // Whoever keeps up the rate after the grace is never cut; whoever falls behind it is.
+    std::lock_guard<std::mutex> lock(tLimits->mutex_);
+    const auto due = std::chrono::milliseconds(body->size() * 1000 / tLimits->settings_.bodyRate);
+    tCurrent->deadline = tCurrent->bodyStart + tLimits->settings_.headers + due;
+    return true;
+  });
 }
 
 void ClientLimits::Watchdog() {

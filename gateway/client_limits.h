@@ -31,11 +31,14 @@ class ClientLimits {
   void Install(httplib::SSLServer& server);
   // A handler says so when it starts: the request is read, and its answer runs under no deadline.
   static void RequestRead();
+  // Reads the body of the request being handled, keeping its deadline in step with what came; false when
+  // the client did not send it whole in time.
+  static bool ReadBody(const httplib::ContentReader& read, std::string* body);
 
   // One connection on a worker thread (public for the worker and the TLS callback only).
   struct Connection {
     int fd = -1;  // a duplicate of the socket: its number cannot be reused while it is watched
-    std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point deadline, bodyStart;
     size_t reserved = 0;  // of the body budget
     bool cut = false;
   };

@@ -24,7 +24,7 @@ const char kUsage[] =
     "  --receipt-status CODE   every receipt request answers CODE\n"
     "  --receipt-reference X   receipts name the number X\n"
     "  --header-timeout MS     a client's handshake and headers must come within MS milliseconds\n"
-    "                          (default 10000); its body, after them, at 256 KiB a second at least\n";
+    "                          (default 10000); its body, after as long again, at 256 KiB a second\n";
 
 bool Number(const char* text, int* value) {
   char* end = nullptr;
@@ -78,12 +78,15 @@ int main(int argc, char** argv) {
   if (headerMs) limits.headers = std::chrono::milliseconds(headerMs);
   esf::gateway::ClientLimits clientLimits(limits);
   clientLimits.Install(server);
-  server.Post(esf::connector::kSendPath, [&](const httplib::Request& request, httplib::Response& response) {
-    esf::gateway::ClientLimits::RequestRead();
-    const esf::gateway::Answer answer = gateway.Receive(request.body);
-    response.status = answer.status;
-    response.set_content(answer.body, "application/xml");
-  });
+  server.Post(esf::connector::kSendPath,
+              [&](const httplib::Request&, httplib::Response& response, const httplib::ContentReader& read) {
+                std::string body;
+                if (!esf::gateway::ClientLimits::ReadBody(read, &body)) return;
+                esf::gateway::ClientLimits::RequestRead();
+                const esf::gateway::Answer answer = gateway.Receive(body);
+                response.status = answer.status;
+                response.set_content(answer.body, "application/xml");
+              });
   server.Get(std::string(esf::connector::kReceiptPath) + "([A-Za-z0-9-]{1,64})",
              [&](const httplib::Request& request, httplib::Response& response) {
                esf::gateway::ClientLimits::RequestRead();

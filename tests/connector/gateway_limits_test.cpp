@@ -124,11 +124,14 @@ TEST(GatewayLimits, AClientThatDoesNotFinishItsHeadersInTimeIsLetGo) {
   GatewayProcess gateway({"--header-timeout", "300"});
   ASSERT_FALSE(gateway.url.empty());
   const auto start = std::chrono::steady_clock::now();
-  // Slow clients: one stops in the middle of its headers, one sends nothing after the handshake.
-  RawClient partway(gateway.url), silent(gateway.url);
+  // Slow clients: one stops in the middle of its headers, one sends nothing after the handshake, one
+  // stops early in its body.
+  RawClient partway(gateway.url), silent(gateway.url), body(gateway.url);
   ASSERT_TRUE(partway.Send("POST /wysylka HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le"));
+  ASSERT_TRUE(body.Send(Head("Content-Length: 100000\r\n") + "PK"));
   EXPECT_EQ(0, partway.Status());
   EXPECT_EQ(0, silent.Status());
+  EXPECT_EQ(0, body.Status());
   const auto held = std::chrono::steady_clock::now() - start;
   EXPECT_GE(held, std::chrono::milliseconds(300));
   EXPECT_LT(held, std::chrono::seconds(3));  // well before the read timeout of each wait on the socket
