@@ -64,7 +64,8 @@ class RawClient {
 };
 
 std::string Head(const std::string& headers) {
-  return std::string("POST ") + esf::connector::kSendPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+  return std::string("POST ") + esf::connector::kSendPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+         headers + "\r\n";
 }
 
 // One whole request with a body that is no package: the gateway reads it and refuses it (400).
