@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <ostream>
 
-#include "framework/module/interfaces.h"
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
 #include "host/esf_cli.h"
 #include "host/frame/host_frame.h"
 #include "host/host_instance.h"
 #include "host/ui/cli_ui_driver.h"
+#include "interfaces/module.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_actions.h"

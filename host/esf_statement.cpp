@@ -13,12 +13,12 @@
 #include <memory>
 #include <ostream>
 
-#include "framework/module/interfaces.h"
 #include "host/data/data_factory.h"
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
 #include "host/esf_cli.h"
 #include "host/host_instance.h"
+#include "interfaces/module.h"
 #include "morfalon/vkt_interfaces.h"
 #include "platform/atl/atlbase.h"
 #include "platform/com/comdef.h"
