@@ -1,5 +1,9 @@
 #include "host/esf_ledger.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -51,13 +55,26 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   if (rest.size() > 1) return Usage(err, "unexpected argument '" + rest[1] + "' for ledger");
   const std::string& file = rest[0];
 
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err << "esf: cannot read '" << file << "'\n";
+  // A folder opens as a stream but fails on the first read, by an exception of the library.
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) {
+    err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
     return 1;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  if (S_ISDIR(st.st_mode)) {
+    err << "esf: cannot read '" << file << "': it is a folder\n";
+    return 1;
+  }
+  std::string text;
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
+      return 1;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::ios_base::failure("read error");
+  } catch (const std::exception&) {
     err << "esf: cannot read '" << file << "'\n";
     return 1;
   }
