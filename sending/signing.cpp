@@ -8,8 +8,8 @@
 #include "printing/printouts.h"
 #include "sending/sending.h"
 #include "sending/sending_dlgs.h"
-#include "statement/statement_xml.h"
 #include "statement/temp_xml_file.h"
+#include "statement/xml_document.h"
 
 // Zaufany: "tak" when the connector trusts the signer (the certificate chains to an authority it is
 // told to trust), "nie" otherwise: a signature by an unknown signer tells nothing of who signed.

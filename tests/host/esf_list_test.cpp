@@ -12,7 +12,7 @@
 #include "host/esf_cli.h"
 #include "host/esf_service.h"
 #include "platform/com/registry.h"
-#include "statement/statement_xml.h"
+#include "statement/xml_document.h"
 #include "tests/host/esf_command_fixture.h"
 
 namespace {
