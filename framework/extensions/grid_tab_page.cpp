@@ -2,6 +2,7 @@
 
 #include "framework/services/service_view.h"
 #include "morfalon/rt_instance.h"
+#include "morfalon/vkt_messages.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 
@@ -105,10 +106,30 @@ _ConnectionPtr CCustomGridBase::OpenReadOnlyConnection() {
   _bstr_t connectionString(where, false);
   _ConnectionPtr connection;
   if (FAILED(connection.CreateInstance(CLSID_AdoConnection)) || FAILED(connection->put_Mode(adModeRead)) ||
-      FAILED(connection->raw_Open(connectionString, nullptr, nullptr, -1)))
+      FAILED(connection->raw_Open(connectionString, nullptr, nullptr, -1)) ||
+      FAILED(AdoSetQueryLimits(connection, m_limits)))
     return nullptr;
   m_readOnly = connection;
   return m_readOnly;
+}
+
+void CCustomGridBase::SetQueryLimits(const AdoQueryLimits& limits) {
+  m_limits = limits;
+  if (m_readOnly) AdoSetQueryLimits(m_readOnly, m_limits);
+}
+
+std::string CCustomGridBase::StoppedQueryText() {
+  const AdoLimitMet met = m_readOnly ? AdoLastLimitMet(m_readOnly) : AdoLimitMet::none;
+  if (met == AdoLimitMet::none) return {};
+  const std::string why =
+      met == AdoLimitMet::time
+          ? "trwało dłużej niż " + (m_limits.milliseconds % 1000 ? std::to_string(m_limits.milliseconds) + " ms"
+                                                                 : std::to_string(m_limits.milliseconds / 1000) + " s")
+      : met == AdoLimitMet::rows
+          ? "zwróciło więcej niż " + std::to_string(m_limits.rows) + " wierszy"
+          : "zwróciło więcej niż " + std::to_string(m_limits.bytes / (1024 * 1024)) + " MB danych";
+  return "Zapytanie zakładki \"" + std::string(static_cast<const char*>(m_strCaption)) +
+         "\" zostało przerwane, ponieważ " + why + ".";
 }
 
 HRESULT CCustomGridBase::OpenRecordset(_Recordset** out) {
@@ -137,7 +158,13 @@ HRESULT CCustomGridBase::OpenRecordset(_Recordset** out) {
 void CCustomGridBase::InitGrid(HWND window) {
   LoadSavedFilter();
   _RecordsetPtr rs;
-  if (FAILED(OpenRecordset(&rs))) return;
+  if (FAILED(OpenRecordset(&rs))) {
+    // A query stopped at a bound is no fault of the tab: the person learns why it stays empty.
+    const std::string stopped = StoppedQueryText();
+    if (!stopped.empty())
+      TipMsgBox(window, static_cast<const char*>(m_strCaption), stopped.c_str(), MB_ICONINFORMATION);
+    return;
+  }
   m_container.SetMainRecordset(rs);
   m_container.SetConfig(&kCustomGridList, nullptr, 0, &kCustomGridTable, 1, CRtInstance::GetInstanceNoAssert(),
                         m_strName);

@@ -62,8 +62,14 @@ class CCustomGridBase {
   // Builds the grid in the control's window: the saved filter, the query, the filter group.
   void InitGrid(HWND window);
   void LoadSavedFilter();
-  // The query on a read-only connection; E_ACCESSDENIED for a text that is not one read-only SELECT.
+  // The query on a read-only connection; E_ACCESSDENIED for a text that is not one read-only SELECT,
+  // DB_E_ABORTLIMITREACHED for one stopped at the tab's bounds.
   HRESULT OpenRecordset(_Recordset** rs);
+  // The bounds of the tab's query: a person's SQL may never end or ask for more than memory holds.
+  static constexpr AdoQueryLimits kQueryLimits{10000, 100000, 64u * 1024 * 1024};
+  void SetQueryLimits(const AdoQueryLimits& limits);
+  // What the person is told when the last query was stopped at a bound; empty when it was not.
+  std::string StoppedQueryText();
   void RegisterFilterGroup();
   // Makes the group's filters those of the tab; changed tells whether anything was written.
   HRESULT SyncFilterGroup(IVktFilterGroup* group, bool* changed);
@@ -96,6 +102,7 @@ class CCustomGridBase {
   std::vector<RefusedFilter> m_refused;
   CListCnt m_container;
   _ConnectionPtr m_readOnly;
+  AdoQueryLimits m_limits = kQueryLimits;
 };
 
 class CCustomGridObjectPropPage : public CCustomGridBase, public CVktObjectPropertyPage, public CErpSingleGridHelper {

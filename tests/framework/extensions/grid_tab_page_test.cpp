@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/mfc/ui_driver.h"
 #include "tests/framework/objects/registered_host.h"
 
 namespace ext_test {
@@ -120,6 +121,49 @@ TEST_F(GridTabPage, OnlyOneReadOnlySelectIsOpened) {
   _RecordsetPtr rs;
   ASSERT_EQ(page.OpenRecordset(&rs), S_OK);
   EXPECT_EQ(LONG(rs->GetFields()->GetItem(L"a")->GetValue()), 7);
+}
+
+// A query that never ends, returns without end or grows one value without bound is stopped at the tab's
+// bounds, and the person is told which one; a query inside them runs as before.
+TEST_F(GridTabPage, AQueryIsBoundInTimeRowsAndBytes) {
+  EXPECT_EQ(10000u, CCustomGridBase::kQueryLimits.milliseconds);
+  const wchar_t* kEndless = L"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) ";
+  // A value that would grow past the bytes stops growing; the query that keeps computing it runs out of
+  // time.
+  const struct {
+    std::wstring sql;
+    const char* told;
+  } cases[] = {
+      {std::wstring(kEndless) + L"SELECT COUNT(*) FROM r", "ponieważ trwało dłużej niż 200 ms."},
+      {std::wstring(kEndless) + L"SELECT n FROM r", "ponieważ zwróciło więcej niż 1000 wierszy."},
+      {std::wstring(kEndless) + L"SELECT randomblob(100000) FROM r", "ponieważ zwróciło więcej niż 1 MB danych."},
+      {L"SELECT randomblob(1e9)", "ponieważ zwróciło więcej niż 1 MB danych."},
+      {std::wstring(kEndless) + L"SELECT group_concat(hex(zeroblob(10000))) FROM r",
+       "ponieważ trwało dłużej niż 200 ms."},
+  };
+  CScriptedUiDriver driver;
+  CUiDriverScope scope(&driver);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(_com_util::ToUtf8(c.sql));
+    Page page(c.sql.c_str());
+    page.SetQueryLimits({200, 1000, 1024 * 1024});
+    _RecordsetPtr rs;
+    EXPECT_EQ(DB_E_ABORTLIMITREACHED, page.OpenRecordset(&rs));
+    EXPECT_FALSE(rs);
+    driver.tips.clear();
+    page.InitGrid(nullptr);
+    ASSERT_EQ(1u, driver.tips.size());
+    EXPECT_EQ("Zamówienia", driver.tips[0].title);
+    EXPECT_EQ(std::string("Zapytanie zakładki \"Zamówienia\" zostało przerwane, ") + c.told, driver.tips[0].text)
+        << driver.tips[0].text;
+  }
+  // A query inside the bounds runs whole.
+  Page page(L"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 1000) SELECT n FROM r");
+  page.SetQueryLimits({200, 1000, 1024 * 1024});
+  _RecordsetPtr rs;
+  ASSERT_EQ(S_OK, page.OpenRecordset(&rs));
+  EXPECT_EQ(1000, rs->GetRecordCount());
+  EXPECT_EQ("", page.StoppedQueryText());
 }
 
 TEST_F(GridTabPage, NamedFiltersComeOnlyFromARecordArray) {
