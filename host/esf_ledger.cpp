@@ -1,7 +1,6 @@
 #include "host/esf_ledger.h"
 
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -56,11 +55,6 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
     err << "esf: cannot read '" << file << "'\n";
     return 1;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    err << "esf: cannot read '" << file << "'\n";
-    return 1;
-  }
 
   const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
   if (path.empty()) {
@@ -75,7 +69,7 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   }
   esf::host::ledger::LedgerLoadCounts counts;
   std::vector<std::string> errors;
-  if (!esf::host::ledger::LoadLedgerCsv(db->Plain(), text, &counts, &errors)) {
+  if (!esf::host::ledger::LoadLedgerCsv(db->Plain(), in, &counts, &errors)) {
     for (const std::string& e : errors) err << "esf: " << file << ": " << e << "\n";
     err << "esf: nothing was loaded from '" << file << "'\n";
     return 1;
