@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -68,6 +69,13 @@ inline Run Spawn(const std::vector<std::string>& args, const std::string& out, c
   }
   posix_spawn_file_actions_destroy(&actions);
   return run;
+}
+
+// The esf to measure: this build's, or another build's named by ESF_BENCH_BIN (with that build's libraries
+// first on LD_LIBRARY_PATH), for the figures before and after a change in one run.
+inline std::string EsfBinary() {
+  const char* other = std::getenv("ESF_BENCH_BIN");
+  return other && *other ? other : ESF_BIN_DIR "/esf";
 }
 
 inline std::string Slurp(const std::string& file) {

@@ -28,8 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench;
 
-// ESF_BENCH_BIN names another build's esf to measure (that build's libraries first on LD_LIBRARY_PATH).
-const std::string kEsf = std::getenv("ESF_BENCH_BIN") ? std::getenv("ESF_BENCH_BIN") : ESF_BIN_DIR "/esf";
+const std::string kEsf = EsfBinary();
 
 // Every command reads the schemas through their catalog.
 bench::Run Exec(const std::vector<std::string>& args, const std::string& out, const std::string& err) {

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench;
 
-const std::string kEsf = ESF_BIN_DIR "/esf";
+const std::string kEsf = EsfBinary();
 
 struct Measure {
   double cpuMs = 0, ms = 0, peakMiB = 0;
