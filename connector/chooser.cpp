@@ -60,6 +60,7 @@ HRESULT CCoWyborCertyfikatu::WybierzCertyfikat(BSTR* certificateId, BSTR* unused
       if (!OpenKeyPair(folder, entries[size_t(chosen)].file, &AskKeyPassword, &pair, &error))
         return fail(E_ABORT, error);
       thumbprint = Thumbprint(pair.certificate.get());
+      KeepChosenKeyPair(folder, std::move(pair));
     }
     *certificateId = SysAllocString(_com_util::FromUtf8(thumbprint).c_str());
     *unused = SysAllocString(L"");

@@ -48,10 +48,29 @@ bool GatewayAddress(std::string* address, std::string* error) {
   return true;
 }
 
-class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>, public IEsfSignatureInfo {
+// The signers the connector trusts; a signer outside them is told to the person, not refused.
+SignerTrust Signers() {
+  SignerTrust trust;
+  trust.authoritiesFile = Setting(kSignerCaFile);
+  return trust;
+}
+
+// The signatures whose signers are not trusted, named for the log ("" when there are none).
+std::string Untrusted(const std::vector<SignatureDetails>& signatures) {
+  std::string names;
+  for (size_t i = 0; i < signatures.size(); ++i) {
+    if (!signatures[i].trusted) names += (names.empty() ? "" : ", ") + SignatureLabel(signatures[i], i);
+  }
+  return names;
+}
+
+class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
+                       public IEsfSignatureInfo,
+                       public IEsfSignatureTrust {
  public:
   BEGIN_COM_MAP(CSignatureInfo)
   COM_INTERFACE_ENTRY(IEsfSignatureInfo)
+  COM_INTERFACE_ENTRY(IEsfSignatureTrust)
   END_COM_MAP()
 
   HRESULT get_SignatureId(BSTR* id) override { return Out(details_.id, id); }
@@ -59,6 +78,11 @@ class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>, public IE
   HRESULT get_SigningTime(DATE* time) override {
     if (!time) return E_POINTER;
     *time = details_.signingTime;
+    return S_OK;
+  }
+  HRESULT get_Trusted(VARIANT_BOOL* trusted) override {
+    if (!trusted) return E_POINTER;
+    *trusted = details_.trusted ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
 
@@ -123,6 +147,8 @@ HRESULT CCoEsfConnector::SetCertificate(BSTR certHash, BSTR certPin) {
     certificate_ = Utf8(certHash);
     hasPin_ = certPin != nullptr;
     if (hasPin_) pin_ = Utf8(certPin);
+    chosen_ = KeyPair();
+    TakeChosenKeyPair(Setting(kCertificateFolder), certificate_, &chosen_);
     return S_OK;
   });
 }
@@ -143,7 +169,9 @@ HRESULT CCoEsfConnector::SignFile(BSTR path) {
     const PasswordPrompt prompt = [this](const std::string& file, bool retry, std::string* password) {
       return PasswordFor(file, retry, password);
     };
-    const bool found = FindKeyPair(folder, certificate_, prompt, &pair, &error);
+    // The pair the chooser opened with its password, else the folder's, asking for it now.
+    const bool found =
+        chosen_.key ? (pair = std::move(chosen_), true) : FindKeyPair(folder, certificate_, prompt, &pair, &error);
     WipePin();
     if (!found) return Fail(E_FAIL, error);
     Progress(0.3);
@@ -160,7 +188,7 @@ HRESULT CCoEsfConnector::SignatureInfo(BSTR path, SAFEARRAY** signatures) {
   return ComBoundary(IID_IEsfConnector, [&] {
     std::vector<SignatureDetails> found;
     std::string error;
-    if (!ReadSignatures(Utf8(path), &found, &error)) return Fail(E_FAIL, error);
+    if (!ReadSignatures(Utf8(path), Signers(), &found, &error)) return Fail(E_FAIL, error);
     SAFEARRAY* array = SafeArrayCreateVector(VT_UNKNOWN, 0, ULONG(found.size()));
     if (!array) return Fail(E_OUTOFMEMORY, "Brak pamięci.");
     for (LONG i = 0; i < LONG(found.size()); ++i) {
@@ -185,9 +213,15 @@ HRESULT CCoEsfConnector::ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) {
   return ComBoundary(IID_IEsfConnector, [&] {
     ShowOperation("Weryfikacja podpisów e-Sprawozdania...");
     std::string error;
-    if (!ValidateSignedFile(Utf8(pathSigned), Utf8(pathUnsigned), &error)) return Fail(NTE_BAD_SIGNATURE, error);
+    std::vector<SignatureDetails> signatures;
+    if (!ValidateSignedFile(Utf8(pathSigned), Utf8(pathUnsigned), Signers(), &signatures, &error))
+      return Fail(NTE_BAD_SIGNATURE, error);
     Progress(1);
-    Log("Podpisy e-Sprawozdania są prawidłowe.");
+    // A signature that holds but whose signer nobody vouches for says nothing of who signed.
+    const std::string untrusted = Untrusted(signatures);
+    Log(untrusted.empty()
+            ? "Podpisy e-Sprawozdania są prawidłowe."
+            : "Podpisy obejmują treść e-Sprawozdania, ale wystawca certyfikatu nie jest zaufany: " + untrusted + ".");
     return S_OK;
   });
 }
@@ -215,8 +249,10 @@ HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* pack
     std::string gateway, error;
     if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
     ShowOperation("Sprawdzanie podpisanego e-Sprawozdania...");
-    // Only a signed form of the statement as it now stands is sent.
-    if (!ValidateSignedFile(Utf8(pathSigned), Utf8(pathUnsigned), &error)) return Fail(NTE_BAD_SIGNATURE, error);
+    // Only a signed form of the statement as it now stands is sent; whom to trust is the gateway's call.
+    std::vector<SignatureDetails> signatures;
+    if (!ValidateSignedFile(Utf8(pathSigned), Utf8(pathUnsigned), Signers(), &signatures, &error))
+      return Fail(NTE_BAD_SIGNATURE, error);
     Package package;
     if (!ReadWholeFile(Utf8(pathSigned), kMaxSignedBytes, &package.statement, &error)) return Fail(E_FAIL, error);
     package.attachments = attachments_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "connector/core/key_pairs.h"
 #include "connector/core/package.h"
 #include "connector/interfaces/esf_connector.h"
 #include "connector/module.h"
@@ -45,6 +46,7 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   void WipePin();
 
   std::string certificate_;
+  KeyPair chosen_;   // opened by the chooser for this certificate; goes with the object
   std::string pin_;  // given with the certificate; wiped once used or when the object goes
   bool hasPin_ = false;
   CComPtr<IJpkConnectorLog> log_;

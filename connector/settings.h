@@ -11,5 +11,6 @@ std::string Setting(const wchar_t* name);
 constexpr wchar_t kCertificateFolder[] = L"CertificateFolder";
 constexpr wchar_t kGatewayUrl[] = L"GatewayUrl";
 constexpr wchar_t kCaFile[] = L"CaFile";
+constexpr wchar_t kSignerCaFile[] = L"SignerCaFile";
 
 }  // namespace esf::connector

@@ -3,6 +3,7 @@
 // data (IdXmlDef) and are never renumbered.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ inline void AppendUserRows(std::vector<XmlDefPozycja>& tree, const wchar_t* pref
   tree.push_back(Szablon(1001, L"dtsf:PozycjaUszczegolawiajaca"));
   for (int n = 1; n <= maxSlot; ++n)
     tree.push_back(Szablon(1001 + n, std::wstring(prefix) + L":PozycjaUszczegolawiajaca_" + std::to_wstring(n)));
+}
+
+// The tree as a later version has it where the listed positions only group others: the same positions,
+// with no amounts of their own.
+inline std::vector<XmlDefPozycja> TylkoGrupy(std::vector<XmlDefPozycja> tree, std::initializer_list<int32_t> ids) {
+  for (XmlDefPozycja& p : tree)
+    for (int32_t id : ids)
+      if (p.m_nId == id) p.m_bHasValues = false;
+  return tree;
 }
 
 }  // namespace pozycje

@@ -9,7 +9,7 @@
 
 #include "editing/element_page.h"
 #include "editing/position_grid.h"
-#include "framework/module/interfaces.h"
+#include "interfaces/module.h"
 #include "morfalon/grid_cnt.h"
 #include "morfalon/pel_sense.h"
 

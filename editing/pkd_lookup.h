@@ -5,9 +5,9 @@
 
 #include "framework/dialogs/lookup.h"
 #include "framework/dialogs/lookup_dlg.h"
-#include "framework/module/interfaces.h"
 #include "framework/module/resource_ids.h"
 #include "framework/module/vkt_com_object.h"
+#include "interfaces/module.h"
 
 class CPkdLookupDlg : public CVktLookupDlg {
   DECLARE_DYNAMIC(CPkdLookupDlg)

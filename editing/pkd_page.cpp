@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "framework/module/interfaces.h"
+#include "interfaces/module.h"
 #include "morfalon/vkt_controls.h"
 #include "morfalon/vkt_view.h"
 #include "platform/com/variant_util.h"

@@ -39,7 +39,10 @@ Answer Gateway::Receive(const std::string& zip) {
   std::string error;
   if (!connector::ReadPackage(zip, &package, &error)) return Reply(400, error);
   std::vector<connector::SignatureDetails> signatures;
-  if (!connector::VerifySignedXml(package.statement, &signatures, &error)) return Reply(422, error);
+  connector::SignerTrust trust;
+  trust.authoritiesFile = options_.signerAuthorities;
+  trust.required = true;
+  if (!connector::VerifySignedXml(package.statement, trust, &signatures, &error)) return Reply(422, error);
   Filing filing;
   if (!connector::ReadFormCode(package.statement, &filing.formCode)) return Reply(422, "Brak kodu sprawozdania.");
   filing.digest = connector::Sha256Hex(package.statement);

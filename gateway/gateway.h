@@ -9,10 +9,11 @@
 namespace esf::gateway {
 
 struct Options {
-  bool refuse = false;           // every package is refused with 403
-  int receiptDelay = 0;          // the first N receipt requests of a number answer 202 (not ready)
-  int receiptStatus = 0;         // receipt requests answer this code instead (e.g. 404, 422)
-  std::string receiptReference;  // receipts name this number instead of the one asked for
+  std::string signerAuthorities;  // PEM: only signers whose certificates chain to these are taken
+  bool refuse = false;            // every package is refused with 403
+  int receiptDelay = 0;           // the first N receipt requests of a number answer 202 (not ready)
+  int receiptStatus = 0;          // receipt requests answer this code instead (e.g. 404, 422)
+  std::string receiptReference;   // receipts name this number instead of the one asked for
 };
 
 struct Answer {

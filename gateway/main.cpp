@@ -9,14 +9,16 @@
 
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
+#include "connector/core/xml_signature.h"
 #include "gateway.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: esf-gateway --cert FILE --key FILE [--port N] [--refuse] [--receipt-delay N]\n"
-    "                   [--receipt-status CODE] [--receipt-reference NUMBER]\n"
+    "usage: esf-gateway --cert FILE --key FILE --signer-ca FILE [--port N] [--refuse]\n"
+    "                   [--receipt-delay N] [--receipt-status CODE] [--receipt-reference NUMBER]\n"
     "  --cert, --key           the server's certificate and key (PEM)\n"
+    "  --signer-ca FILE        the authorities whose signers are trusted (PEM); others are refused\n"
     "  --port N                the port on 127.0.0.1 (default 0: any free one)\n"
     "  --refuse                refuse every package (403)\n"
     "  --receipt-delay N       the first N receipt requests of a number answer 202 (not ready)\n"
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
       cert = argv[++i];
     else if (a == "--key" && hasValue)
       key = argv[++i];
+    else if (a == "--signer-ca" && hasValue)
+      options.signerAuthorities = argv[++i];
     else if (a == "--port" && hasValue && Number(argv[i + 1], &port))
       ++i;
     else if (a == "--refuse")
@@ -59,9 +63,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (cert.empty() || key.empty()) {
+  if (cert.empty() || key.empty() || options.signerAuthorities.empty()) {
     std::cerr << kUsage;
     return 2;
+  }
+  std::string error;
+  if (!esf::connector::CheckSignerAuthorities(options.signerAuthorities, &error)) {
+    std::cerr << "esf-gateway: " << error << "\n";
+    return 1;
   }
   httplib::SSLServer server(cert.c_str(), key.c_str());
   if (!server.is_valid()) {

@@ -13,7 +13,9 @@
 #include "host/data/host_database.h"
 #include "host/esf_ledger.h"
 #include "host/esf_service.h"
+#include "host/esf_settings.h"
 #include "host/esf_statement.h"
+#include "host/ui/cli_ui_driver.h"
 #include "platform/com/ole.h"
 #include "platform/mfc/oledate.h"
 
@@ -169,7 +171,8 @@ bool EsfParseDay(const std::string& text) {
 }
 
 std::string EsfUsage() {
-  return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + EsfLedgerUsage() + kUsageEnd;
+  return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + EsfLedgerUsage() + EsfSettingUsage() +
+         kUsageEnd + CCommandLineUiDriver::Usage();
 }
 
 std::string HrText(HRESULT hr) {
@@ -275,16 +278,17 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       module = args[++i];
     } else if ((command == "register" || command == "unregister") && args[i].rfind("--module=", 0) == 0) {
       module = args[i].substr(9);
-    } else if (command == "init" && args[i] == "--db" && i + 1 < args.size()) {
+    } else if (args[i] == "--db" && i + 1 < args.size()) {
+      // A global option: the other commands take no database and leave it.
       database = args[++i];
-    } else if (command == "init" && args[i].rfind("--db=", 0) == 0) {
+    } else if (args[i].rfind("--db=", 0) == 0) {
       database = args[i].substr(5);
     } else if (args[i] == "--help" || args[i] == "-h") {
       out << EsfUsage();
       return 0;
     } else if ((command == "register" || command == "unregister") && args[i] == "--module") {
       return UsageError(err, "--module needs a PATH");
-    } else if (command == "init" && args[i] == "--db") {
+    } else if (args[i] == "--db") {
       return UsageError(err, "--db needs a FILE");
     } else if (command == "register" || command == "unregister" || command == "classes" || command == "init") {
       return UsageError(err, "unexpected argument '" + args[i] + "' for " + command);
@@ -326,6 +330,8 @@ int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) 
   if (service >= 0) return service;
   const int ledger = EsfLedgerMain(args, out, err);
   if (ledger >= 0) return ledger;
+  const int setting = EsfSettingMain(args, out, err);
+  if (setting >= 0) return setting;
   const int statement = EsfStatementMain(args, out, err);
   return statement >= 0 ? statement : EsfMain(args, out, err);
 }

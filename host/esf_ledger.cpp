@@ -1,5 +1,9 @@
 #include "host/esf_ledger.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -50,9 +54,20 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   if (rest.size() > 1) return Usage(err, "unexpected argument '" + rest[1] + "' for ledger");
   const std::string& file = rest[0];
 
+  // A folder opens as a stream but fails on the first read, by an exception of the library.
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) {
+    err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    err << "esf: cannot read '" << file << "': it is a folder\n";
+    return 1;
+  }
+  // Read a line at a time by the loader: a failed read is one of its errors, and nothing is stored.
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    err << "esf: cannot read '" << file << "'\n";
+    err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
     return 1;
   }
 

@@ -5,15 +5,17 @@
 #include <filesystem>
 #include <ostream>
 
-#include "framework/module/interfaces.h"
+#include "connector/interfaces/esf_connector.h"
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
 #include "host/esf_cli.h"
 #include "host/frame/host_frame.h"
 #include "host/host_instance.h"
 #include "host/ui/cli_ui_driver.h"
+#include "interfaces/module.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/ui_actions.h"
 
 namespace {
@@ -179,6 +181,9 @@ struct ListVerb {
 };
 // The notice about the order of signing and exporting needs no answer.
 const char kExportNotice[] = "26258:ok";
+// The signatures window (the list's command 16585) shows that notice each time it opens.
+constexpr UINT kSignaturesCommand = 16585;
+const char kSignaturesNotice[] = "26258:ok";
 const ListVerb kListVerbs[] = {
     {"define", 0, 13312},
     {"compute", 2, 13313},
@@ -189,8 +194,8 @@ const ListVerb kListVerbs[] = {
     {"import", 0, 16582, true, "7000:ok"},
     {"export", 1, 16580, true, kExportNotice, false, true},
     {"export-signed", 1, 16581, true, kExportNotice},
-    {"sign", 1, 16585, false, "7028:click=3021,close", true},
-    {"import-signed", 1, 16585, true, "7028:click=3035,close", true},
+    {"sign", 1, kSignaturesCommand, false, "7028:click=3021,close", true},
+    {"import-signed", 1, kSignaturesCommand, true, "7028:click=3035,close", true},
     {"send", 1, 16591, false, "3013:click=3020,close", true},
     {"upo", 1, 16591, false, "3013:click=3029,close", true},
 };
@@ -250,6 +255,91 @@ std::string ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id
   return std::to_string(ListCount(db, verb, id, part, file));
 }
 
+// The statement's state that the list's commands and the sending window go by.
+struct StatementState {
+  bool found = false, approved = false, kas = false, signedFile = false;
+  LONG parts = 0, sendingStatus = 0;
+  std::string reference;
+};
+
+StatementState ReadState(esf::host::HostDatabase& db, long id) {
+  StatementState state;
+  _RecordsetPtr header = esf::host::QueryRecords(
+      db.Plain(),
+      L"SELECT sfn_Zatwierdzony, sfn_MiejsceSkladania, sfn_WybraneRodzaje FROM es_SprawozdanieFinNaglowek WHERE "
+      L"sfn_Id = ?",
+      {_variant_t(LONG(id))});
+  if (header->GetadoEOF()) return state;
+  state.found = true;
+  state.approved = esf::host::VariantToLong(header->GetCollect(_variant_t(L"sfn_Zatwierdzony"))) != 0;
+  const _variant_t place = header->GetCollect(_variant_t(L"sfn_MiejsceSkladania"));
+  state.kas = !VariantIsNull(place) && esf::host::VariantToLong(place) == 1;
+  state.parts = esf::host::VariantToLong(header->GetCollect(_variant_t(L"sfn_WybraneRodzaje")));
+  _RecordsetPtr sending = esf::host::QueryRecords(
+      db.Plain(),
+      L"SELECT sfw_Status, sfw_XMLPodpisany IS NOT NULL AS Podpisany, COALESCE(sfw_NrReferencyjny, '') AS Numer "
+      L"FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
+      {_variant_t(LONG(id))});
+  if (!sending->GetadoEOF()) {
+    state.sendingStatus = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"sfw_Status")));
+    state.signedFile = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"Podpisany"))) != 0;
+    const _variant_t number = sending->GetCollect(_variant_t(L"Numer"));
+    if (number.vt == VT_BSTR) state.reference = _com_util::ToUtf8(number.bstrVal);
+  }
+  return state;
+}
+
+// Signing and sending go through the connector, a COM server of its own: without it the windows say
+// only that the operation failed, with the code of a class that is not registered.
+bool ConnectorRegistered() {
+  wchar_t clsid[40];
+  StringFromGUID2(CLSID_CoEsfConnector, clsid, 40);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + clsid + L"\\InprocServer32").c_str(), 0, KEY_READ,
+                    &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// Why the list does not offer the command for the statement now, in words; empty when its state does
+// not tell.
+std::string WhyNotOffered(const StatementState& state, const ListVerb& verb, long id, long part) {
+  const std::string name = verb.name, n = std::to_string(id);
+  if (name == "compute") {
+    std::string parts;
+    for (int k = 0; k < 6; ++k)
+      if (state.parts & (1L << k)) parts += (parts.empty() ? "" : ", ") + std::to_string(k);
+    return "part " + std::to_string(part) + " is not among the parts chosen for it (" +
+           (parts.empty() ? std::string("none") : parts) + ")";
+  }
+  if (name == "approve") return state.approved ? "it is approved already" : "";
+  if (!state.approved) return "it is not approved (esf approve " + n + " --date YYYY-MM-DD approves it)";
+  if ((name == "send" || name == "upo") && !state.kas)
+    return "it is filed with the court register (KRS), and only statements filed with the tax administration "
+           "(KAS) are sent";
+  return "";
+}
+
+// Why the command would be refused although the list offers it (the sending window's link is disabled,
+// the statement refuses the withdrawal), in words; empty when nothing stands in its way.
+std::string WhyRefused(const StatementState& state, const ListVerb& verb, long id) {
+  const std::string name = verb.name, n = std::to_string(id);
+  if (name == "withdraw" && state.sendingStatus != 0)
+    return "the approval of statement " + n + " cannot be withdrawn: it is " +
+           (state.sendingStatus == 1 ? "signed" : "sent") +
+           " (its signatures and sending data would no longer "
+           "match it)";
+  if (name == "send" && !state.signedFile)
+    return "statement " + n + " cannot be sent: it is not signed (esf sign " + n + " signs it)";
+  if (name == "send" && !state.reference.empty())
+    return "statement " + n + " is sent already, reference number " + state.reference + " (esf upo " + n +
+           " fetches its receipt)";
+  if (name == "upo" && state.reference.empty())
+    return "statement " + n + " has no receipt to fetch: it is not sent (esf send " + n + " sends it)";
+  return "";
+}
+
 }  // namespace
 
 int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -295,6 +385,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   }
   if (verb->steps) {
     std::vector<std::string> steps = {"--dialog", verb->steps};
+    if (verb->command == kSignaturesCommand) steps.insert(steps.end(), {"--dialog", kSignaturesNotice});
     if (!driver.ParseOptions(steps, &error)) return usage(error);
   }
   if (rest.size() > size_t(verb->numbers)) return usage("unexpected argument '" + rest[size_t(verb->numbers)] + "'");
@@ -330,12 +421,26 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << "esf: there is no statement " << id << "\n";
     return 1;
   }
+  StatementState state;
+  if (id) {
+    try {
+      state = ReadState(*session.db, id);
+    } catch (const _com_error& e) {
+      err << "esf: statement " << id << " cannot be read: " << Failure(e.Error()) << "\n";
+      return 1;
+    }
+  }
   // A person cannot choose a command the list disables, unless its handler is the one that refuses.
   bool enabled = false, handled = false;
   if (!verb->always && SUCCEEDED(session.frame->CommandState(verb->command + UINT(part), &enabled, &handled)) &&
       handled && !enabled) {
-    err << "esf: the list does not offer " << verb->name << (id ? " for statement " + std::to_string(id) : "")
-        << " now\n";
+    const std::string why = id ? WhyNotOffered(state, *verb, id, part) : std::string();
+    err << "esf: the list does not offer " << verb->name << (id ? " for statement " + std::to_string(id) : "") << " now"
+        << (why.empty() ? "" : ": " + why) << "\n";
+    return 1;
+  }
+  if (const std::string why = id ? WhyRefused(state, *verb, id) : std::string(); !why.empty()) {
+    err << "esf: " << why << "\n";
     return 1;
   }
   const std::string before = ListState(*session.db, *verb, id, part, file);
@@ -349,6 +454,14 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     DiskFullNote(_com_util::ToUtf8(session.db->Path()), err);
     if (!file.empty()) DiskFullNote(file, err);
   }
+  if (!changed && verb->sending && !ConnectorRegistered())
+    err << "esf: the connector is not registered (esf register --module "
+        << std::filesystem::path(EsfDefaultModulePath()).parent_path().lexically_normal().string()
+        << "/libconnector.so registers it)\n";
+  if (!changed && !driver.defaulted.empty())
+    err << "esf: " << (driver.defaulted.size() == 1 ? "a question was" : "questions were")
+        << " answered with the answer that changes nothing, as no --answer was given for "
+        << (driver.defaulted.size() == 1 ? "it" : "them") << " (--answer yes answers Yes)\n";
   out << verb->name << (changed ? ": done" : ": nothing changed") << "\n";
   return changed ? 0 : 1;
 }

@@ -13,12 +13,12 @@
 #include <memory>
 #include <ostream>
 
-#include "framework/module/interfaces.h"
 #include "host/data/data_factory.h"
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
 #include "host/esf_cli.h"
 #include "host/host_instance.h"
+#include "interfaces/module.h"
 #include "morfalon/vkt_interfaces.h"
 #include "platform/atl/atlbase.h"
 #include "platform/com/comdef.h"
@@ -336,6 +336,16 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
     return 1;
   }
   if (command == "list") return RunList(s, out, err);
+  try {
+    if (esf::host::VariantToLong(esf::host::QueryValue(
+            s.db->Read(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(id)})) ==
+        0) {
+      err << "esf: there is no statement " << id << "\n";
+      return 1;
+    }
+  } catch (const _com_error& e) {
+    return Fail(err, "the statements cannot be read", e.Error());
+  }
   HRESULT hr = esf::host::HostInstance::Create(s.db.get(), &s.host);
   if (FAILED(hr)) return Fail(err, "the host cannot start", hr);
   const int status = RunPrint(s, id, part, file, out, err);

@@ -4,6 +4,7 @@
 // off the printout.
 #include <iterator>
 
+#include "definitions/inna/inna.h"
 #include "printing/print_defs.h"
 #include "printing/print_rows.h"
 
@@ -13,68 +14,8 @@ using print_rows::AppendUserRows;
 using print_rows::Row;
 
 std::vector<PrintPositionDef> MakeZestZmianInna() {
-  std::vector<PrintPositionDef> t{
-      // clang-format off
-      Row(L"Zestawienie zmian", L"tns:ZestZmianWKapitaleJednostkaInna"),
-      Row(L"Kapitał (fundusz) własny na początek okresu (BO)", L"jin:I"),
-      Row(L"– zmiany przyjętych zasad (polityki) rachunkowości", L"jin:I_1"),
-      Row(L"– korekty błędów", L"jin:I_2"),
-      Row(L"Kapitał (fundusz) własny na początek okresu (BO), po korektach", L"jin:IA"),
-      Row(L"Kapitał (fundusz) podstawowy na początek okresu", L"jin:IA_1"),
-      Row(L"Zmiany kapitału (funduszu) podstawowego", L"jin:IA_1_1"),
-      Row(L"zwiększenie (z tytułu)", L"jin:IA_1_1_A"),
-      Row(L"– wydania udziałów (emisji akcji)", L"jin:IA_1_1_A_1"),
-      Row(L"zmniejszenie (z tytułu)", L"jin:IA_1_1_B"),
-      Row(L"– umorzenia udziałów (akcji)", L"jin:IA_1_1_B_1"),
-      Row(L"Kapitał (fundusz) podstawowy na koniec okresu", L"jin:IA_1_2"),
-      Row(L"Kapitał (fundusz) zapasowy na początek okresu", L"jin:IA_2"),
-      Row(L"Zmiany kapitału (funduszu) zapasowego", L"jin:IA_2_1"),
-      Row(L"zwiększenie (z tytułu)", L"jin:IA_2_1_A"),
-      Row(L"– emisji akcji powyżej wartości nominalnej", L"jin:IA_2_1_A_1"),
-      Row(L"– podziału zysku (ustawowo)", L"jin:IA_2_1_A_2"),
-      Row(L"– podziału zysku (ponad wymaganą ustawowo minimalną wartość)", L"jin:IA_2_1_A_3"),
-      Row(L"zmniejszenie (z tytułu)", L"jin:IA_2_1_B"),
-      Row(L"– pokrycia straty", L"jin:IA_2_1_B_1"),
-      Row(L"Stan kapitału (funduszu) zapasowego na koniec okresu", L"jin:IA_2_2"),
-      Row(L"Kapitał (fundusz) z aktualizacji wyceny na początek okresu – zmiany przyjętych zasad (polityki) rachunkowości", L"jin:IA_3"),
-      Row(L"Zmiany kapitału (funduszu) z aktualizacji wyceny", L"jin:IA_3_1"),
-      Row(L"zwiększenie (z tytułu)", L"jin:IA_3_1_A"),
-      Row(L"zmniejszenie (z tytułu)", L"jin:IA_3_1_B"),
-      Row(L"– zbycia środków trwałych", L"jin:IA_3_1_B_1"),
-      Row(L"Kapitał (fundusz) z aktualizacji wyceny na koniec okresu", L"jin:IA_3_2"),
-      Row(L"Pozostałe kapitały (fundusze) rezerwowe na początek okresu", L"jin:IA_4"),
-      Row(L"Zmiany pozostałych kapitałów (funduszy) rezerwowych", L"jin:IA_4_1"),
-      Row(L"zwiększenie (z tytułu)", L"jin:IA_4_1_A"),
-      Row(L"zmniejszenie (z tytułu)", L"jin:IA_4_1_B"),
-      Row(L"Pozostałe kapitały (fundusze) rezerwowe na koniec okresu", L"jin:IA_4_2"),
-      Row(L"Zysk (strata) z lat ubiegłych na początek okresu", L"jin:IA_5"),
-      Row(L"Zysk z lat ubiegłych na początek okresu", L"jin:IA_5_1"),
-      Row(L"– zmiany przyjętych zasad (polityki) rachunkowości", L"jin:IA_5_1_1"),
-      Row(L"– korekty błędów", L"jin:IA_5_1_2"),
-      Row(L"Zysk z lat ubiegłych na początek okresu, po korektach", L"jin:IA_5_2"),
-      Row(L"zwiększenie (z tytułu)", L"jin:IA_5_2_A"),
-      Row(L"– podziału zysku z lat ubiegłych", L"jin:IA_5_2_A_1"),
-      Row(L"zmniejszenie (z tytułu)", L"jin:IA_5_2_B"),
-      Row(L"Zysk z lat ubiegłych na koniec okresu", L"jin:IA_5_3"),
-      Row(L"Strata z lat ubiegłych na początek okresu", L"jin:IA_5_4"),
-      Row(L"– zmiany przyjętych zasad (polityki) rachunkowości", L"jin:IA_5_4_1"),
-      Row(L"– korekty błędów", L"jin:IA_5_4_2"),
-      Row(L"Strata z lat ubiegłych na początek okresu, po korektach", L"jin:IA_5_5"),
-      Row(L"zwiększenie (z tytułu)", L"jin:IA_5_5_A"),
-      Row(L"– przeniesienia straty z lat ubiegłych do pokrycia", L"jin:IA_5_5_A_1"),
-      Row(L"zmniejszenie (z tytułu)", L"jin:IA_5_5_B"),
-      Row(L"Strata z lat ubiegłych na koniec okresu", L"jin:IA_5_6"),
-      Row(L"Zysk (strata) z lat ubiegłych na koniec okresu", L"jin:IA_5_7"),
-      Row(L"Wynik netto", L"jin:IA_6"),
-      Row(L"zysk netto", L"jin:IA_6_A"),
-      Row(L"strata netto", L"jin:IA_6_B"),
-      Row(L"odpisy z zysku", L"jin:IA_6_C"),
-      Row(L"Kapitał (fundusz) własny na koniec okresu (BZ)", L"jin:II"),
-      Row(L"Kapitał (fundusz) własny, po uwzględnieniu proponowanego podziału zysku (pokrycia straty)", L"jin:III"),
-      // clang-format on
-  };
-  AppendUserRows(t, L"jin", 8);
-  return t;
+  return print_rows::FromDefinition(L"Zestawienie zmian", L"tns:ZestZmianWKapitaleJednostkaInna",
+                                    ZestZmianWKapitaleJednostkaInna());
 }
 
 // The investing and financing activities, which both methods declare alike.

@@ -148,8 +148,14 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
       DATE time = 0;
       info->get_SignatureId(&id);
       if (FAILED(info->get_SimpleName(&name)) || FAILED(info->get_SigningTime(&time))) continue;
+      CComPtr<IEsfSignatureTrust> trust;
+      VARIANT_BOOL trusted = VARIANT_FALSE;
+      if (SUCCEEDED(item->QueryInterface(IID_IEsfSignatureTrust, reinterpret_cast<void**>(&trust))) && trust &&
+          FAILED(trust->get_Trusted(&trusted)))
+        trusted = VARIANT_FALSE;  // a signer the connector cannot vouch for is not trusted
       signatures.push_back({i, id.m_str ? std::wstring(id.m_str, id.Length()) : std::wstring(),
-                            name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time});
+                            name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time,
+                            trusted == VARIANT_TRUE});
     }
     SafeArrayUnaccessData(items);
   }
@@ -347,6 +353,36 @@ HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part, co
   return S_OK;
 }
 
+namespace {
+
+// The entity's name as the statement's introduction gives it, so that every page of a part says whose it
+// is. Empty when the statement has no introduction that can be read: the part still prints, without it.
+std::wstring EntityName(const XmlDefSprawozdanie& definition, _Recordset* elements) {
+  try {
+    // A cursor of its own: the printed element's row stays the current one.
+    _RecordsetPtr rows = elements->Clone();
+    if (rows->GetBOF() && rows->GetadoEOF()) return {};
+    rows->MoveFirst();
+    rows->Find(L"sfe_Rodzaj = 0");
+    if (rows->GetadoEOF()) return {};
+    const XmlDefTypElementu* type = GetElementType(VariantToLongChecked(rows->GetCollect(_variant_t(L"sfe_IdWersja"))));
+    std::wstring xml;
+    ElementPrintout introduction;
+    if (!type || FAILED(ReadStoredXml(rows, kStoredXmlColumn, xml)) ||
+        FAILED(BuildElementPrintout(definition, RE_WPROWADZENIE, *type, std::move(xml), introduction))) {
+      SetErrorInfo(0, nullptr);  // the reason concerns the introduction, not this printout
+      return {};
+    }
+    const _variant_t name = introduction.sources.front().recordset->GetCollect(_variant_t(L"NazwaFirmy"));
+    return name.vt == VT_BSTR ? std::wstring(name.bstrVal, SysStringLen(name.bstrVal)) : std::wstring();
+  } catch (const _com_error&) {
+    SetErrorInfo(0, nullptr);  // as above: an unreadable introduction leaves the name out
+    return {};
+  }
+}
+
+}  // namespace
+
 HRESULT PrintElementPrintout(CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies, LONG templateType,
                              LONG templateId, BSTR printer, DATE printDate) {
   CWaitCursor wait;
@@ -385,6 +421,12 @@ HRESULT PrintElementPrintout(CCoSprawozdanieFinHeader& header, LONG part, LONG b
     ElementPrintout printout;
     r = BuildElementPrintout(*definition, part, *type, std::move(xml), printout);
     if (FAILED(r)) return r;
+    // Every page of a part names the entity and its balance-sheet date (the last day of the period).
+    const std::wstring entity = EntityName(*definition, elements);
+    if (!entity.empty()) printout.parameters.emplace_back(L"Jednostka", entity);
+    COleDateTime periodEnd;
+    if (SUCCEEDED(header.GetFieldDate(L"sfn_OkresDo", &periodEnd)) && DATE(periodEnd) != 0)
+      printout.parameters.emplace_back(L"DzienBilansowy", DayText(periodEnd));
     print->SetOwner(header.GetOwner());
     print->SetReportType(printout.reportType);
     for (const ElementPrintout::Source& s : printout.sources)

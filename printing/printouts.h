@@ -24,12 +24,14 @@ struct PrintedSignature {
   std::wstring name;  // the signer's name as the connector gives it
   DATE time;          // the signing time
 };
-// One signature of the connector's answer: its position in the answer (from 0), identifier, signer and time.
+// One signature of the connector's answer: its position in the answer (from 0), identifier, signer, time,
+// and whether the connector trusts the signer (false when it does not say).
 struct SignatureItem {
   LONG index;
   std::wstring id;
   std::wstring name;
   DATE time;
+  bool trusted = false;
 };
 // The signatures of a SignatureInfo answer in its order, items without IEsfSignatureInfo (or without a
 // name or time) skipped; the array is destroyed.

@@ -10,12 +10,30 @@
 #include "sending/sending_dlgs.h"
 #include "statement/temp_xml_file.h"
 
+// Zaufany: "tak" when the connector trusts the signer (the certificate chains to an authority it is
+// told to trust), "nie" otherwise: a signature by an unknown signer tells nothing of who signed.
 HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
   return CreateMemoryRecordset(rs, {{L"Id", adInteger, 0},
                                     {L"SignatureId", adVarChar, 260},
                                     {L"SimpleName", adVarChar, 260},
-                                    {L"SigningTime", adDate, 0}});
+                                    {L"SigningTime", adDate, 0},
+                                    {L"Zaufany", adVarChar, 3}});
 }
+
+namespace {
+
+// The signers of the recordset that the connector does not trust, one per line ("" when none).
+std::string UntrustedSigners(const _RecordsetPtr& rs) {
+  std::string names;
+  if (!rs || rs->GetRecordCount() < 1) return names;
+  for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
+    if (std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"Zaufany")))) == L"tak") continue;
+    names += "\n" + _com_util::ToUtf8(std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"SimpleName")))));
+  }
+  return names;
+}
+
+}  // namespace
 
 HRESULT CCoSprawozdanieWysylka::ChooseCertificate(std::wstring& certificate, std::string& text) {
   CComPtr<IWyborCertyfikatu> chooser;
@@ -91,6 +109,7 @@ HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::str
       rs->PutCollect(_variant_t(L"SignatureId"), _variant_t(item.id.c_str()));
       rs->PutCollect(_variant_t(L"SimpleName"), _variant_t(item.name.c_str()));
       rs->PutCollect(_variant_t(L"SigningTime"), _variant_t(item.time, VT_DATE));
+      rs->PutCollect(_variant_t(L"Zaufany"), _variant_t(item.trusted ? L"tak" : L"nie"));
       rs->Update();
     }
     return S_OK;
@@ -155,6 +174,15 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     connector->SetLog(this);
     hr = connector->ValidateSigned(CComBSTR(_com_util::FromUtf8(chosen).c_str()),
                                    CComBSTR(_com_util::FromUtf8(unsigned_.m_strFileName).c_str()));
+    // Signatures that hold but whose signers nobody vouches for are taken only by a person who knows it.
+    const std::string untrusted = SUCCEEDED(hr) ? UntrustedSigners(found) : std::string();
+    if (!untrusted.empty() &&
+        AfxMessageBox(("Podpisy obejmują treść e-Sprawozdania, ale wystawca certyfikatu tych podpisów nie jest "
+                       "zaufany, więc nie wiadomo, kto je złożył:" +
+                       untrusted + "\n\nCzy mimo to zaimportować plik?")
+                          .c_str(),
+                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+      return S_FALSE;
     if (SUCCEEDED(hr)) hr = StoreSignedFile(chosen);
     if (FAILED(hr)) {
       text = FailureText("Nie udało się zaimportować pliku e-Sprawozdania.");

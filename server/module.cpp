@@ -1,7 +1,7 @@
 #include "server/module.h"
 
-#include "framework/module/interfaces.h"
 #include "framework/module/resource_ids.h"
+#include "interfaces/module.h"
 #include "server/coclasses.h"
 
 // The object map: the order of registration and of look-up.

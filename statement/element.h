@@ -4,10 +4,10 @@
 // deletes are guarded by the header's period lock and the element's own approval.
 #pragma once
 
-#include "framework/module/interfaces.h"
 #include "framework/module/resource_ids.h"
 #include "framework/module/vkt_com_object.h"
 #include "framework/objects/vkt_object.h"
+#include "interfaces/module.h"
 #include "platform/atl/atlcom.h"
 #include "statement/registry.h"
 

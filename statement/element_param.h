@@ -3,9 +3,9 @@
 // financial part computed from a host statement, that statement's id and its computed figures.
 #pragma once
 
-#include "framework/module/interfaces.h"
 #include "framework/module/resource_ids.h"
 #include "framework/module/rt_base.h"
+#include "interfaces/module.h"
 #include "platform/atl/atlcom.h"
 
 class CCoSprawozdanieFinElementParam

@@ -154,6 +154,12 @@ EvpKeyPtr PemKey(const std::string& bytes, const char* password, bool* needsPass
   return key;
 }
 
+// Why a file stays closed when the person gives no password: after a wrong one, that it was wrong.
+std::string Refused(const std::string& file, int attempt) {
+  return attempt > 0 ? "Nieprawidłowe hasło klucza z pliku " + file + "."
+                     : "Nie podano hasła klucza z pliku " + file + ".";
+}
+
 // Opens one file: without a password first, then asking for it up to three times.
 bool OpenFile(const std::string& folder, const std::string& file, const PasswordPrompt& prompt, KeyPair* pair,
               std::string* error) {
@@ -174,7 +180,7 @@ bool OpenFile(const std::string& folder, const std::string& file, const Password
     for (int attempt = 0; !pair->key && needsPassword && attempt < 3; ++attempt) {
       password.Wipe();
       if (!prompt || !prompt(file, attempt > 0, password.get())) {
-        *error = "Nie podano hasła klucza z pliku " + file + ".";
+        *error = Refused(file, attempt);
         return false;
       }
       pair->key = PemKey(bytes, password.c_str(), &needsPassword);
@@ -193,7 +199,7 @@ bool OpenFile(const std::string& folder, const std::string& file, const Password
       for (int attempt = 0; !pair->key && attempt < 3; ++attempt) {
         password.Wipe();
         if (!prompt || !prompt(file, attempt > 0, password.get())) {
-          *error = "Nie podano hasła klucza z pliku " + file + ".";
+          *error = Refused(file, attempt);
           return false;
         }
         if (PKCS12_verify_mac(p12.get(), password.c_str(), -1)) ParsePkcs12(p12.get(), password.c_str(), pair);
@@ -308,10 +314,12 @@ bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const
   for (const KeyPairEntry& e : entries)
     if (!e.thumbprint.empty() && e.thumbprint == thumbprint) return OpenKeyPair(folder, e.file, prompt, pair, error);
   // A file whose certificate shows only with its password may hold it: the one that did before first.
+  // When that one stays closed and no other holds it, its reason (no password, a wrong one) is the answer.
   const auto known = OpenedFiles().find({folder, thumbprint});
+  std::string knownError;
   if (known != OpenedFiles().end()) {
     KeyPair candidate;
-    if (OpenKeyPair(folder, known->second, prompt, &candidate, error) &&
+    if (OpenKeyPair(folder, known->second, prompt, &candidate, &knownError) &&
         Thumbprint(candidate.certificate.get()) == thumbprint) {
       *pair = std::move(candidate);
       return true;
@@ -327,8 +335,34 @@ bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const
       return true;
     }
   }
-  *error = "Nie znaleziono certyfikatu " + thumbprint + " w folderze " + folder + ".";
+  *error = knownError.empty() ? "Nie znaleziono certyfikatu " + thumbprint + " w folderze " + folder + "." : knownError;
   return false;
+}
+
+namespace {
+struct ChosenPair {
+  std::string folder, thumbprint;
+  KeyPair pair;
+};
+ChosenPair& Chosen() {
+  static ChosenPair chosen;
+  return chosen;
+}
+}  // namespace
+
+void KeepChosenKeyPair(const std::string& folder, KeyPair pair) {
+  ChosenPair& chosen = Chosen();
+  chosen.folder = folder;
+  chosen.thumbprint = pair.certificate ? Thumbprint(pair.certificate.get()) : std::string();
+  chosen.pair = std::move(pair);
+}
+
+bool TakeChosenKeyPair(const std::string& folder, const std::string& thumbprint, KeyPair* pair) {
+  ChosenPair& chosen = Chosen();
+  const bool match = chosen.pair.key && chosen.folder == folder && chosen.thumbprint == thumbprint;
+  if (match) *pair = std::move(chosen.pair);
+  chosen = ChosenPair();
+  return match;
 }
 
 }  // namespace esf::connector

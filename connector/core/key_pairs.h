@@ -49,6 +49,13 @@ bool OpenKeyPair(const std::string& folder, const std::string& file, const Passw
 bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const PasswordPrompt& prompt, KeyPair* pair,
                  std::string* error);
 
+// A pair the certificate chooser opened with its password: kept for the operation that follows the
+// choice in the same process, so that the password is asked once per operation. A new choice replaces
+// it; taking it (or any other pair) leaves none kept.
+void KeepChosenKeyPair(const std::string& folder, KeyPair pair);
+// Takes the kept pair when it is the one of that folder and thumbprint.
+bool TakeChosenKeyPair(const std::string& folder, const std::string& thumbprint, KeyPair* pair);
+
 // The certificate's SHA-1 thumbprint, upper-case hex.
 std::string Thumbprint(X509* certificate);
 // The common name of a name (the whole name in one line when it has none), UTF-8.

@@ -1,6 +1,5 @@
 #include "connector/core/xml_signature.h"
 
-#include <libxml/c14n.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <openssl/err.h>
@@ -23,16 +22,11 @@
 #include <mutex>
 
 #include "connector/core/files.h"
-#include "platform/msxml/msxml_internal.h"
+#include "connector/core/xml_signature_parts.h"
 
 namespace esf::connector {
-namespace {
 
-constexpr const char kXadesNs[] = "http://uri.etsi.org/01903/v1.3.2#";
-constexpr const char kSignedPropertiesType[] = "http://uri.etsi.org/01903#SignedProperties";
-constexpr const char kSha256Uri[] = "http://www.w3.org/2001/04/xmlenc#sha256";
-
-// xmlsec and its OpenSSL back end, once per process; kept until the process ends.
+// Kept until the process ends.
 bool EnsureXmlSec(std::string* error) {
   static std::once_flag once;
   static bool ready = false;
@@ -46,10 +40,8 @@ bool EnsureXmlSec(std::string* error) {
   return ready;
 }
 
-using TreePtr = std::shared_ptr<esf_msxml::Tree>;
+namespace {
 
-// Reads outside XML with the XML layer's safe settings (no DTD, no network, capped), whitespace kept so
-// that signed text stays as it was signed.
 TreePtr Parse(const esf_msxml::ParseSource& source, const std::string& what, std::string* error) {
   esf_msxml::ParseOptions options;
   options.preserveWhiteSpace = true;
@@ -64,20 +56,37 @@ TreePtr Parse(const esf_msxml::ParseSource& source, const std::string& what, std
   return tree;
 }
 
+std::string Text(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
+
+// Every element (name, namespace) below root, in document order.
+void CollectElements(xmlNodePtr root, const char* name, const char* ns, std::vector<xmlNodePtr>* out) {
+  for (xmlNodePtr n = root; n;) {
+    if (IsElement(n, name, ns)) {
+      out->push_back(n);
+    } else if (n->type == XML_ELEMENT_NODE && n->children) {
+      n = n->children;
+      continue;
+    }
+    while (n && !n->next && n != root) n = n->parent;
+    if (!n || n == root) break;
+    n = n->next;
+  }
+}
+
+}  // namespace
+
 TreePtr ParseFile(const std::string& path, const std::string& what, std::string* error) {
   esf_msxml::ParseSource source;
   source.path = path.c_str();
   return Parse(source, what, error);
 }
 
-TreePtr ParseBytes(const std::string& bytes, const std::string& what, std::string* error) {
+TreePtr ParseBytes(const unsigned char* bytes, size_t size, const std::string& what, std::string* error) {
   esf_msxml::ParseSource source;
-  source.bytes = reinterpret_cast<const unsigned char*>(bytes.data());
-  source.size = bytes.size();
+  source.bytes = bytes;
+  source.size = size;
   return Parse(source, what, error);
 }
-
-std::string Text(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
 std::string AttributeText(xmlNodePtr node, const char* name) {
   xmlChar* value = xmlGetProp(node, BAD_CAST name);
@@ -98,28 +107,17 @@ bool IsElement(xmlNodePtr node, const char* name, const char* ns) {
          xmlStrEqual(node->ns->href, BAD_CAST ns);
 }
 
-// Every element (name, namespace) below root, in document order.
-void CollectElements(xmlNodePtr root, const char* name, const char* ns, std::vector<xmlNodePtr>* out) {
-  for (xmlNodePtr n = root; n;) {
-    if (IsElement(n, name, ns)) {
-      out->push_back(n);
-    } else if (n->type == XML_ELEMENT_NODE && n->children) {
-      n = n->children;
-      continue;
-    }
-    while (n && !n->next && n != root) n = n->parent;
-    if (!n || n == root) break;
-    n = n->next;
-  }
-}
-
 std::vector<xmlNodePtr> Signatures(xmlDocPtr doc) {
   std::vector<xmlNodePtr> found;
-  CollectElements(xmlDocGetRootElement(doc), "Signature", reinterpret_cast<const char*>(xmlSecDSigNs), &found);
+  CollectElements(xmlDocGetRootElement(doc), "Signature", kDSigNs, &found);
   return found;
 }
 
-// The first descendant element with the name and namespace, or null.
+void RegisterIds(xmlDocPtr doc) {
+  static const xmlChar* kIds[] = {BAD_CAST "Id", nullptr};
+  xmlSecAddIDs(doc, xmlDocGetRootElement(doc), kIds);
+}
+
 xmlNodePtr FindBelow(xmlNodePtr root, const char* name, const char* ns) {
   std::vector<xmlNodePtr> found;
   for (xmlNodePtr c = root ? root->children : nullptr; c && found.empty(); c = c->next)
@@ -128,6 +126,8 @@ xmlNodePtr FindBelow(xmlNodePtr root, const char* name, const char* ns) {
 }
 
 // ---- time ----------------------------------------------------------------------------------------
+namespace {
+
 std::string UtcText(DATE local) {
   SYSTEMTIME st{};
   VariantTimeToSystemTime(local, &st);
@@ -147,7 +147,8 @@ std::string UtcText(DATE local) {
   return text;
 }
 
-// An xsd:dateTime as local time; 0 when it is none.
+}  // namespace
+
 DATE LocalDate(const std::string& text) {
   int y, mo, d, h, mi, s;
   int used = 0;
@@ -179,10 +180,9 @@ DATE LocalDate(const std::string& text) {
   return date;
 }
 
-// ---- reading signatures --------------------------------------------------------------------------
+// ---- the parts of a signature --------------------------------------------------------------------
 X509Ptr KeyInfoCertificate(xmlNodePtr signature) {
-  xmlNodePtr node = FindBelow(FindBelow(signature, "KeyInfo", reinterpret_cast<const char*>(xmlSecDSigNs)),
-                              "X509Certificate", reinterpret_cast<const char*>(xmlSecDSigNs));
+  xmlNodePtr node = FindBelow(FindBelow(signature, "KeyInfo", kDSigNs), "X509Certificate", kDSigNs);
   if (!node) return nullptr;
   std::string base64;
   for (char c : NodeText(node))
@@ -195,17 +195,18 @@ X509Ptr KeyInfoCertificate(xmlNodePtr signature) {
   return X509Ptr(d2i_X509(nullptr, &p, n));
 }
 
-SignatureDetails Describe(xmlNodePtr signature) {
-  SignatureDetails details;
-  details.id = AttributeText(signature, "Id");
-  if (X509Ptr cert = KeyInfoCertificate(signature)) details.signerName = CommonName(X509_get_subject_name(cert.get()));
-  if (xmlNodePtr time = FindBelow(signature, "SigningTime", kXadesNs)) details.signingTime = LocalDate(NodeText(time));
-  return details;
-}
-
-// ---- signing -------------------------------------------------------------------------------------
-xmlNodePtr AddChild(xmlNodePtr parent, xmlNsPtr ns, const char* name, const std::string& text = std::string()) {
-  return xmlNewTextChild(parent, ns, BAD_CAST name, text.empty() ? nullptr : BAD_CAST text.c_str());
+xmlNodePtr SignedPropertiesOf(xmlNodePtr signature) {
+  xmlNodePtr info = FindBelow(signature, "SignedInfo", kDSigNs);
+  for (xmlNodePtr r = info ? info->children : nullptr; r; r = r->next) {
+    if (!IsElement(r, "Reference", kDSigNs) || AttributeText(r, "Type") != kSignedPropertiesType) continue;
+    const std::string uri = AttributeText(r, "URI");
+    xmlAttrPtr id = uri.size() > 1 && uri[0] == '#' ? xmlGetID(signature->doc, BAD_CAST uri.c_str() + 1) : nullptr;
+    xmlNodePtr properties = id ? id->parent : nullptr;
+    if (!IsElement(properties, "SignedProperties", kXadesNs)) continue;
+    for (xmlNodePtr up = properties->parent; up; up = up->parent)
+      if (up == signature) return properties;
+  }
+  return nullptr;
 }
 
 std::string Base64(const unsigned char* data, size_t size) {
@@ -213,6 +214,13 @@ std::string Base64(const unsigned char* data, size_t size) {
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, int(size));
   out.resize(size_t(n));
   return out;
+}
+
+// ---- signing -------------------------------------------------------------------------------------
+namespace {
+
+xmlNodePtr AddChild(xmlNodePtr parent, xmlNsPtr ns, const char* name, const std::string& text = std::string()) {
+  return xmlNewTextChild(parent, ns, BAD_CAST name, text.empty() ? nullptr : BAD_CAST text.c_str());
 }
 
 std::string SerialText(X509* cert) {
@@ -295,12 +303,6 @@ std::string FreeSignatureId(xmlDocPtr doc, int signatures) {
   }
 }
 
-// Registers the Id attributes of the document, so that "#id" references resolve.
-void RegisterIds(xmlDocPtr doc) {
-  static const xmlChar* kIds[] = {BAD_CAST "Id", nullptr};
-  xmlSecAddIDs(doc, xmlDocGetRootElement(doc), kIds);
-}
-
 bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string* error) {
   xmlSecTransformId method = nullptr;
   switch (EVP_PKEY_base_id(pair.key.get())) {
@@ -369,141 +371,6 @@ std::string Serialise(xmlDocPtr doc) {
   return out;
 }
 
-// ---- verifying -----------------------------------------------------------------------------------
-// What a signature may ask for: same-document references only, and the usual transforms and
-// algorithms; no XSLT, no remote data.
-void Restrict(xmlSecDSigCtxPtr ctx) {
-  ctx->enabledReferenceUris = xmlSecTransformUriType(xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument);
-  ctx->keyInfoReadCtx.retrievalMethodCtx.enabledUris = xmlSecTransformUriTypeSameDocument;
-  ctx->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_X509DATA_DONT_VERIFY_CERTS;
-  xmlSecPtrListAdd(&ctx->keyInfoReadCtx.enabledKeyData, BAD_CAST xmlSecKeyDataX509Id);
-  const xmlSecTransformId canonical[] = {xmlSecTransformInclC14NId,   xmlSecTransformInclC14NWithCommentsId,
-                                         xmlSecTransformInclC14N11Id, xmlSecTransformInclC14N11WithCommentsId,
-                                         xmlSecTransformExclC14NId,   xmlSecTransformExclC14NWithCommentsId};
-  const xmlSecTransformId digests[] = {xmlSecTransformSha1Id, xmlSecTransformSha256Id, xmlSecTransformSha384Id,
-                                       xmlSecTransformSha512Id};
-  const xmlSecTransformId methods[] = {xmlSecTransformRsaSha1Id,     xmlSecTransformRsaSha256Id,
-                                       xmlSecTransformRsaSha384Id,   xmlSecTransformRsaSha512Id,
-                                       xmlSecTransformEcdsaSha1Id,   xmlSecTransformEcdsaSha256Id,
-                                       xmlSecTransformEcdsaSha384Id, xmlSecTransformEcdsaSha512Id};
-  const xmlSecTransformId filters[] = {xmlSecTransformEnvelopedId, xmlSecTransformXPath2Id, xmlSecTransformXPathId};
-  for (auto id : canonical) {
-    xmlSecDSigCtxEnableReferenceTransform(ctx, id);
-    xmlSecDSigCtxEnableSignatureTransform(ctx, id);
-  }
-  for (auto id : digests) xmlSecDSigCtxEnableReferenceTransform(ctx, id);
-  for (auto id : methods) xmlSecDSigCtxEnableSignatureTransform(ctx, id);
-  for (auto id : filters) xmlSecDSigCtxEnableReferenceTransform(ctx, id);
-}
-
-// Whether the verified signature covers the document itself (a reference to "").
-bool CoversDocument(xmlSecDSigCtxPtr ctx) {
-  for (xmlSecSize i = 0; i < xmlSecPtrListGetSize(&ctx->signedInfoReferences); ++i) {
-    auto* ref = static_cast<xmlSecDSigReferenceCtxPtr>(xmlSecPtrListGetItem(&ctx->signedInfoReferences, i));
-    if (ref && (!ref->uri || !*ref->uri) && ref->status == xmlSecDSigStatusSucceeded) return true;
-  }
-  return false;
-}
-
-// XAdES binds the signer's certificate into the signed properties: the certificate that verified
-// the signature must be the one they name (when they name one).
-bool BindsItsCertificate(xmlSecDSigCtxPtr ctx, xmlNodePtr signature) {
-  const char* ds = reinterpret_cast<const char*>(xmlSecDSigNs);
-  xmlNodePtr digest = FindBelow(FindBelow(signature, "SigningCertificate", kXadesNs), "CertDigest", kXadesNs);
-  if (!digest) return true;
-  xmlSecKeyDataPtr x509 = ctx->signKey ? xmlSecKeyGetData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id) : nullptr;
-  X509* cert = x509 ? xmlSecOpenSSLKeyDataX509GetKeyCert(x509) : nullptr;
-  const std::string method = AttributeText(FindBelow(digest, "DigestMethod", ds), "Algorithm");
-  const EVP_MD* md = method == kSha256Uri                                        ? EVP_sha256()
-                     : method == "http://www.w3.org/2000/09/xmldsig#sha1"        ? EVP_sha1()
-                     : method == "http://www.w3.org/2001/04/xmlenc#sha512"       ? EVP_sha512()
-                     : method == "http://www.w3.org/2001/04/xmldsig-more#sha384" ? EVP_sha384()
-                                                                                 : nullptr;
-  if (!cert || !md) return false;
-  unsigned char value[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!X509_digest(cert, md, value, &length)) return false;
-  std::string named;
-  for (char c : NodeText(FindBelow(digest, "DigestValue", ds)))
-    if (!std::isspace(static_cast<unsigned char>(c))) named += c;
-  return named == Base64(value, length);
-}
-
-std::string Label(const SignatureDetails& details, size_t index) {
-  std::string label = details.id.empty() ? "nr " + std::to_string(index + 1) : details.id;
-  if (!details.signerName.empty()) label += " (" + details.signerName + ")";
-  return label;
-}
-
-bool VerifyTree(xmlDocPtr doc, std::vector<SignatureDetails>* details, std::string* error) {
-  if (!EnsureXmlSec(error)) return false;
-  const std::vector<xmlNodePtr> signatures = Signatures(doc);
-  details->clear();
-  for (xmlNodePtr s : signatures) details->push_back(Describe(s));
-  if (signatures.empty()) {
-    *error = "Plik nie zawiera podpisów.";
-    return false;
-  }
-  RegisterIds(doc);
-  std::unique_ptr<xmlSecKeysMngr, decltype(&xmlSecKeysMngrDestroy)> manager(xmlSecKeysMngrCreate(),
-                                                                            &xmlSecKeysMngrDestroy);
-  if (!manager || xmlSecCryptoAppDefaultKeysMngrInit(manager.get()) < 0) {
-    *error = "Nie udało się przygotować weryfikacji podpisów.";
-    return false;
-  }
-  for (size_t i = 0; i < signatures.size(); ++i) {
-    std::unique_ptr<xmlSecDSigCtx, decltype(&xmlSecDSigCtxDestroy)> ctx(xmlSecDSigCtxCreate(manager.get()),
-                                                                        &xmlSecDSigCtxDestroy);
-    if (!ctx) {
-      *error = "Nie udało się przygotować weryfikacji podpisów.";
-      return false;
-    }
-    Restrict(ctx.get());
-    const bool ran = xmlSecDSigCtxVerify(ctx.get(), signatures[i]) >= 0;
-    // A failed check leaves OpenSSL's error queue full, and OpenSSL's key decoders take a non-empty
-    // queue for their own failure: a key read next would come out in the legacy form, which ECDSA
-    // signing cannot use.
-    ERR_clear_error();
-    if (!ran || ctx->status != xmlSecDSigStatusSucceeded) {
-      *error = "Podpis " + Label((*details)[i], i) + " jest nieprawidłowy: podpisane dane zostały zmienione" +
-               (ran ? "." : " albo podpis jest uszkodzony.");
-      return false;
-    }
-    if (!BindsItsCertificate(ctx.get(), signatures[i])) {
-      *error = "Podpis " + Label((*details)[i], i) + " wskazuje inny certyfikat niż ten, którym go złożono.";
-      return false;
-    }
-    if (!CoversDocument(ctx.get())) {
-      *error = "Podpis " + Label((*details)[i], i) + " nie obejmuje treści dokumentu.";
-      return false;
-    }
-  }
-  return true;
-}
-
-// Whitespace-only text between elements carries nothing in a statement; signers lay it out as they like.
-void DropLayout(xmlNodePtr node) {
-  for (xmlNodePtr c = node->children; c;) {
-    xmlNodePtr next = c->next;
-    if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
-      xmlUnlinkNode(c);
-      xmlFreeNode(c);
-    } else if (c->type == XML_ELEMENT_NODE) {
-      DropLayout(c);
-    }
-    c = next;
-  }
-}
-
-bool Canonical(xmlDocPtr doc, std::string* out) {
-  xmlChar* bytes = nullptr;
-  const int n = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &bytes);
-  if (n < 0) return false;
-  out->assign(reinterpret_cast<const char*>(bytes), size_t(n));
-  xmlFree(bytes);
-  return true;
-}
-
 }  // namespace
 
 bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error) {
@@ -511,43 +378,6 @@ bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime,
   TreePtr tree = ParseFile(path, "Plik e-Sprawozdania", error);
   if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
   return ReplaceFile(path, Serialise(tree->doc), error);
-}
-
-bool ReadSignatures(const std::string& path, std::vector<SignatureDetails>* signatures, std::string* error) {
-  signatures->clear();
-  TreePtr tree = ParseFile(path, "Plik podpisany", error);
-  if (!tree) return false;
-  for (xmlNodePtr s : Signatures(tree->doc)) signatures->push_back(Describe(s));
-  return true;
-}
-
-bool VerifySignedXml(const std::string& xml, std::vector<SignatureDetails>* signatures, std::string* error) {
-  TreePtr tree = ParseBytes(xml, "Plik podpisany", error);
-  return tree && VerifyTree(tree->doc, signatures, error);
-}
-
-bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, std::string* error) {
-  TreePtr signedTree = ParseFile(signedPath, "Plik podpisany", error);
-  std::vector<SignatureDetails> details;
-  if (!signedTree || !VerifyTree(signedTree->doc, &details, error)) return false;
-  TreePtr unsignedTree = ParseFile(unsignedPath, "Plik e-Sprawozdania", error);
-  if (!unsignedTree) return false;
-  for (xmlNodePtr s : Signatures(signedTree->doc)) {
-    xmlUnlinkNode(s);
-    xmlFreeNode(s);
-  }
-  DropLayout(xmlDocGetRootElement(signedTree->doc));
-  DropLayout(xmlDocGetRootElement(unsignedTree->doc));
-  std::string a, b;
-  if (!Canonical(signedTree->doc, &a) || !Canonical(unsignedTree->doc, &b)) {
-    *error = "Nie udało się porównać podpisanej treści z e-Sprawozdaniem.";
-    return false;
-  }
-  if (a != b) {
-    *error = "Podpisany plik zawiera inną treść niż e-Sprawozdanie.";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace esf::connector

@@ -1,9 +1,10 @@
 // XAdES-BES enveloped signatures of e-statement files (xmlsec over OpenSSL): signing, reading the
 // signatures of a file, verifying them, and checking that a signed file carries a given statement.
 //
-// Each signature covers the whole document except every ds:Signature in it (an XPath filter 2.0
-// subtraction), so that a later co-signature leaves the earlier ones valid, and its signed properties
-// (signing time, signing certificate).
+// Each signature made here covers the whole document except every ds:Signature in it (an XPath filter
+// 2.0 subtraction), so that a later co-signature leaves the earlier ones valid, and its signed
+// properties (signing time, signing certificate). A signature from elsewhere is taken when what it
+// digested is the same, whatever transforms got it there.
 #pragma once
 
 #include <string>
@@ -21,16 +22,33 @@ struct SignatureDetails {
   std::string id;          // the Id of the ds:Signature ("" when it has none)
   std::string signerName;  // common name of the certificate in its KeyInfo
   DATE signingTime = 0;    // the signed SigningTime in local time; 0 when the signature has none
+  bool trusted = false;    // the signer's certificate chains to a trusted authority
 };
+
+// Whose signatures are trusted, and whether a signer outside them is refused.
+struct SignerTrust {
+  std::string authoritiesFile;  // the trusted authorities' certificates (PEM); "" trusts nobody
+  bool required = false;
+};
+
+// Whether the file gives authorities that verification can use; false with the reason.
+bool CheckSignerAuthorities(const std::string& file, std::string* error);
+// How a signature is named in messages: its Id (or its number, from 1) and its signer.
+std::string SignatureLabel(const SignatureDetails& details, size_t index);
 
 // Adds one signature by the pair to the XML file at path, in place; signingTime is local time.
 bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
-// The signatures of a file, in document order, without verifying them.
-bool ReadSignatures(const std::string& path, std::vector<SignatureDetails>* signatures, std::string* error);
-// Verifies every signature of a document held in memory (at least one is required); signatures gets
-// what was read of them.
-bool VerifySignedXml(const std::string& xml, std::vector<SignatureDetails>* signatures, std::string* error);
-// VerifySignedXml, then: the signed file without its signatures is, canonically, the unsigned one.
-bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, std::string* error);
+// The signatures of a file, in document order, each with whether its signer is trusted, without
+// verifying them; a copy of a signature (the same signed information under another Id) is listed once.
+bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
+                    std::string* error);
+// Verifies every signature of a document held in memory (at least one is required; a copy of one is
+// refused); signatures gets what was read of them.
+bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
+                     std::string* error);
+// VerifySignedXml, then: the signed file without its signatures says what the unsigned one says
+// (namespaces, names, attributes and text; prefixes, layout between elements and schema locations aside).
+bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, const SignerTrust& trust,
+                        std::vector<SignatureDetails>* signatures, std::string* error);
 
 }  // namespace esf::connector

@@ -32,6 +32,13 @@ struct IEsfSignatureInfo : IUnknown {
 };
 ESF_IID(IEsfSignatureInfo, "992249B0-78A8-42E7-AEBB-8DF7DA5E68E8");
 
+// Whether a signature's signer is trusted: the certificate chains to an authority of SignerCaFile.
+// Answered by the signatures of SignatureInfo beside IEsfSignatureInfo.
+struct IEsfSignatureTrust : IUnknown {
+  virtual HRESULT get_Trusted(VARIANT_BOOL* trusted) = 0;
+};
+ESF_IID(IEsfSignatureTrust, "8B027D2B-E13F-4722-8AB0-7E46730D8EC1");
+
 // Every method fails with a negative HRESULT after writing its reason to the log sink (when one is
 // set) and to the thread's error information.
 struct IEsfConnector : IUnknown {
@@ -41,9 +48,11 @@ struct IEsfConnector : IUnknown {
   virtual HRESULT SetLog(IJpkConnectorLog* log) = 0;
   // Adds one signature to the file in place (a file that holds signatures keeps them).
   virtual HRESULT SignFile(BSTR path) = 0;
-  // One IEsfSignatureInfo per signature, in document order (VT_UNKNOWN elements from 0).
+  // One IEsfSignatureInfo (and IEsfSignatureTrust) per signature, in document order (VT_UNKNOWN
+  // elements from 0); a copy of a signature is listed once.
   virtual HRESULT SignatureInfo(BSTR path, SAFEARRAY** signatures) = 0;
-  // S_OK when every signature of the signed file holds and the file without them is the statement.
+  // S_OK when every signature of the signed file holds and the file without them is the statement;
+  // a signer outside SignerCaFile is named in the log, not refused.
   virtual HRESULT ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) = 0;
   // A document of type 1 to 11 sent with the next SendFile.
   virtual HRESULT AddAttachment(long type, BSTR path) = 0;
@@ -89,4 +98,6 @@ inline constexpr CLSID CLSID_CoWyborCertyfikatuSink = MakeGuid("A1D5F685-5DC2-43
 //   GatewayUrl         the gateway's https address, e.g. "https://127.0.0.1:8443/"
 //   CaFile             optional: a PEM file of the authorities trusted for the gateway in place of
 //                      the system's
+//   SignerCaFile       optional: a PEM file of the authorities whose signers are trusted; without
+//                      it no signer is
 inline constexpr wchar_t kEsfConnectorSettingsKey[] = L"Software\\Pelkor\\EsfConnector";

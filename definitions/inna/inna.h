@@ -15,11 +15,10 @@
 //   Tabela*                   table pairs {position vector, column set}
 //   Root*, Wprowadzenie*, DodatkoweInformacje*      XmlDef vectors that element types point to
 //
-// The 1-2 accessors marked "[12 tree file]" are defined in definitions/inna/*_12.cpp. inna_weak.cpp gives
-// each of them a weak default (an empty vector, or a pair over such vectors) so that the module links
-// while a version's trees are incomplete; the strong definitions replace them at link time. The other
-// 1-2 tables (prefix map, amount and user-item columns, user-item pair, balance sheet) are built here
-// together with their 1-0E twins.
+// The 1-2 accessors marked "[12 tree file]" are defined in definitions/inna/*_12.cpp, where the 1-2 part
+// has content of its own. The other 1-2 tables are built beside their 1-0E twins, from the same builder
+// with the version's changes applied (prefix map, columns, balance sheet, profit and loss, changes in
+// equity, cash flows).
 #pragma once
 
 #include <vector>
@@ -54,17 +53,17 @@ const std::vector<XmlDefPozycja>& BilansJednostkaInna();
 const std::vector<XmlDefPozycja>& BilansJednostkaInna12();
 // Profit and loss by function of expenses (64) and by nature (67).
 const std::vector<XmlDefPozycja>& RZiSKalkJednostkaInna();
-const std::vector<XmlDefPozycja>& RZiSKalkJednostkaInna12();  // [12 tree file]
+const std::vector<XmlDefPozycja>& RZiSKalkJednostkaInna12();
 const std::vector<XmlDefPozycja>& RZiSPorJednostkaInna();
-const std::vector<XmlDefPozycja>& RZiSPorJednostkaInna12();  // [12 tree file]
+const std::vector<XmlDefPozycja>& RZiSPorJednostkaInna12();
 // Changes in equity (66).
 const std::vector<XmlDefPozycja>& ZestZmianWKapitaleJednostkaInna();
-const std::vector<XmlDefPozycja>& ZestZmianWKapitaleJednostkaInna12();  // [12 tree file]
+const std::vector<XmlDefPozycja>& ZestZmianWKapitaleJednostkaInna12();
 // Cash flow, direct (70) and indirect (74) method.
 const std::vector<XmlDefPozycja>& PrzeplywyBezpJednostkaInna();
-const std::vector<XmlDefPozycja>& PrzeplywyBezpJednostkaInna12();  // [12 tree file]
+const std::vector<XmlDefPozycja>& PrzeplywyBezpJednostkaInna12();
 const std::vector<XmlDefPozycja>& PrzeplywyPosrJednostkaInna();
-const std::vector<XmlDefPozycja>& PrzeplywyPosrJednostkaInna12();  // [12 tree file]
+const std::vector<XmlDefPozycja>& PrzeplywyPosrJednostkaInna12();
 // Attachments: one user-row record. The 1-2 attachment pair uses the 1-0E vector; there is no 1-2 one.
 const std::vector<XmlDefPozycja>& ListaZalacznikow();
 // Income-tax reconciliation in zloty (25).
@@ -77,15 +76,15 @@ const XmlDefTabela& TabelaPozycjiUzytkownika12();
 const XmlDefTabela& TabelaBilansJednostkaInna();
 const XmlDefTabela& TabelaBilansJednostkaInna12();
 const XmlDefTabela& TabelaRZiSKalkJednostkaInna();
-const XmlDefTabela& TabelaRZiSKalkJednostkaInna12();  // [12 tree file]
+const XmlDefTabela& TabelaRZiSKalkJednostkaInna12();
 const XmlDefTabela& TabelaRZiSPorJednostkaInna();
-const XmlDefTabela& TabelaRZiSPorJednostkaInna12();  // [12 tree file]
+const XmlDefTabela& TabelaRZiSPorJednostkaInna12();
 const XmlDefTabela& TabelaZestZmianWKapitaleJednostkaInna();
 const XmlDefTabela& TabelaZestZmianWKapitaleJednostkaInna12();  // [12 tree file]
 const XmlDefTabela& TabelaPrzeplywyBezpJednostkaInna();
-const XmlDefTabela& TabelaPrzeplywyBezpJednostkaInna12();  // [12 tree file]
+const XmlDefTabela& TabelaPrzeplywyBezpJednostkaInna12();
 const XmlDefTabela& TabelaPrzeplywyPosrJednostkaInna();
-const XmlDefTabela& TabelaPrzeplywyPosrJednostkaInna12();  // [12 tree file]
+const XmlDefTabela& TabelaPrzeplywyPosrJednostkaInna12();
 // {ListaZalacznikow, KolumnyZalacznikow}; the 1-2 additional information points to this 1-0E pair.
 const XmlDefTabela& TabelaZalacznikow();
 const XmlDefTabela& TabelaPodatkuDochodowego();
@@ -100,17 +99,17 @@ const std::vector<XmlDef>& RootBilansJednostkaInna();
 const std::vector<XmlDef>& RootBilansJednostkaInna12();
 // Profit and loss: "tns:RZiS" with the grid node "jin:RZiSKalk" / "jin:RZiSPor".
 const std::vector<XmlDef>& RootRZiSKalkJednostkaInna();
-const std::vector<XmlDef>& RootRZiSKalkJednostkaInna12();  // [12 tree file]
+const std::vector<XmlDef>& RootRZiSKalkJednostkaInna12();
 const std::vector<XmlDef>& RootRZiSPorJednostkaInna();
-const std::vector<XmlDef>& RootRZiSPorJednostkaInna12();  // [12 tree file]
+const std::vector<XmlDef>& RootRZiSPorJednostkaInna12();
 // Changes in equity: "tns:ZestZmianWKapitale".
 const std::vector<XmlDef>& RootZestZmianWKapitaleJednostkaInna();
 const std::vector<XmlDef>& RootZestZmianWKapitaleJednostkaInna12();  // [12 tree file]
 // Cash flow: "tns:RachPrzeplywow" with the grid node "jin:PrzeplywyBezp" / "jin:PrzeplywyPosr".
 const std::vector<XmlDef>& RootPrzeplywyBezpJednostkaInna();
-const std::vector<XmlDef>& RootPrzeplywyBezpJednostkaInna12();  // [12 tree file]
+const std::vector<XmlDef>& RootPrzeplywyBezpJednostkaInna12();
 const std::vector<XmlDef>& RootPrzeplywyPosrJednostkaInna();
-const std::vector<XmlDef>& RootPrzeplywyPosrJednostkaInna12();  // [12 tree file]
+const std::vector<XmlDef>& RootPrzeplywyPosrJednostkaInna12();
 // Additional information: the part's element, the attachments list and the income-tax grid.
 const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna();
 const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna12();  // [12 tree file]

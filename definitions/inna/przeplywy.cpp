@@ -1,6 +1,7 @@
-// Cash-flow statement of the Jednostka inna kind, schema 1-0E: the two branches of the structure type
-// RachPrzeplywowJednostkaInna. The type is numbered as a whole (PrzeplywyBezp itself is 1, PrzeplywyPosr
-// itself 59), so the two trees share no position id; the ids are a contract with the host's source data.
+// Cash-flow statement of the Jednostka inna kind, schemas 1-0E and 1-2: the two branches of the structure
+// type RachPrzeplywowJednostkaInna. The type is numbered as a whole (PrzeplywyBezp itself is 1,
+// PrzeplywyPosr itself 59), so the two trees share no position id; the ids are a contract with the host's
+// source data. Schema 1-2 differs in one way: the sections A, B and C only group their positions.
 #include <string>
 
 #include "definitions/inna/inna.h"
@@ -194,6 +195,15 @@ const std::vector<XmlDefPozycja>& PrzeplywyPosrJednostkaInna() {
   return tree;
 }
 
+const std::vector<XmlDefPozycja>& PrzeplywyBezpJednostkaInna12() {
+  static const std::vector<XmlDefPozycja> tree = pozycje::TylkoGrupy(MakePrzeplywyBezp(), {2, 13, 36});
+  return tree;
+}
+const std::vector<XmlDefPozycja>& PrzeplywyPosrJednostkaInna12() {
+  static const std::vector<XmlDefPozycja> tree = pozycje::TylkoGrupy(MakePrzeplywyPosr(), {60, 74, 97});
+  return tree;
+}
+
 const XmlDefTabela& TabelaPrzeplywyBezpJednostkaInna() {
   static const XmlDefTabela t{PrzeplywyBezpJednostkaInna(), KolumnyKwot()};
   return t;
@@ -209,5 +219,23 @@ const std::vector<XmlDef>& RootPrzeplywyBezpJednostkaInna() {
 }
 const std::vector<XmlDef>& RootPrzeplywyPosrJednostkaInna() {
   static const std::vector<XmlDef> root = MakeRoot(L"jin:PrzeplywyPosr", TabelaPrzeplywyPosrJednostkaInna());
+  return root;
+}
+
+const XmlDefTabela& TabelaPrzeplywyBezpJednostkaInna12() {
+  static const XmlDefTabela t{PrzeplywyBezpJednostkaInna12(), KolumnyKwot12()};
+  return t;
+}
+const XmlDefTabela& TabelaPrzeplywyPosrJednostkaInna12() {
+  static const XmlDefTabela t{PrzeplywyPosrJednostkaInna12(), KolumnyKwot12()};
+  return t;
+}
+
+const std::vector<XmlDef>& RootPrzeplywyBezpJednostkaInna12() {
+  static const std::vector<XmlDef> root = MakeRoot(L"jin:PrzeplywyBezp", TabelaPrzeplywyBezpJednostkaInna12());
+  return root;
+}
+const std::vector<XmlDef>& RootPrzeplywyPosrJednostkaInna12() {
+  static const std::vector<XmlDef> root = MakeRoot(L"jin:PrzeplywyPosr", TabelaPrzeplywyPosrJednostkaInna12());
   return root;
 }

@@ -1,6 +1,7 @@
-// Profit and loss account of the Jednostka inna kind, schema 1-0E: the two variants of the structure
-// type RZiSJednostkaInna. The type is numbered as a whole (RZiSKalk itself is 1, RZiSPor itself 47), so
-// the by-nature tree starts at 48; these ids are a contract with the host's source data.
+// Profit and loss account of the Jednostka inna kind, schemas 1-0E and 1-2: the two variants of the
+// structure type RZiSJednostkaInna. The type is numbered as a whole (RZiSKalk itself is 1, RZiSPor itself
+// 47), so the by-nature tree starts at 48; these ids are a contract with the host's source data. The type
+// is the same in both versions; each version keeps its own trees, column set and roots.
 #include <string>
 
 #include "definitions/inna/inna.h"
@@ -154,6 +155,15 @@ const std::vector<XmlDefPozycja>& RZiSPorJednostkaInna() {
   return tree;
 }
 
+const std::vector<XmlDefPozycja>& RZiSKalkJednostkaInna12() {
+  static const std::vector<XmlDefPozycja> tree = MakeRZiSKalk();
+  return tree;
+}
+const std::vector<XmlDefPozycja>& RZiSPorJednostkaInna12() {
+  static const std::vector<XmlDefPozycja> tree = MakeRZiSPor();
+  return tree;
+}
+
 const XmlDefTabela& TabelaRZiSKalkJednostkaInna() {
   static const XmlDefTabela t{RZiSKalkJednostkaInna(), KolumnyKwot()};
   return t;
@@ -169,5 +179,23 @@ const std::vector<XmlDef>& RootRZiSKalkJednostkaInna() {
 }
 const std::vector<XmlDef>& RootRZiSPorJednostkaInna() {
   static const std::vector<XmlDef> root = MakeRoot(L"jin:RZiSPor", TabelaRZiSPorJednostkaInna());
+  return root;
+}
+
+const XmlDefTabela& TabelaRZiSKalkJednostkaInna12() {
+  static const XmlDefTabela t{RZiSKalkJednostkaInna12(), KolumnyKwot12()};
+  return t;
+}
+const XmlDefTabela& TabelaRZiSPorJednostkaInna12() {
+  static const XmlDefTabela t{RZiSPorJednostkaInna12(), KolumnyKwot12()};
+  return t;
+}
+
+const std::vector<XmlDef>& RootRZiSKalkJednostkaInna12() {
+  static const std::vector<XmlDef> root = MakeRoot(L"jin:RZiSKalk", TabelaRZiSKalkJednostkaInna12());
+  return root;
+}
+const std::vector<XmlDef>& RootRZiSPorJednostkaInna12() {
+  static const std::vector<XmlDef> root = MakeRoot(L"jin:RZiSPor", TabelaRZiSPorJednostkaInna12());
   return root;
 }

@@ -1,6 +1,7 @@
-// A few A4 pages drawn with cairo and pango into PDF bytes: headings, paragraphs, label-value lines and
-// tables that break across pages (repeating their header), with the page number and print date at the
-// foot of every page. Text is UTF-8.
+// A4 pages drawn with cairo and pango into PDF bytes: headings, paragraphs, label-value lines and tables
+// whose rows and texts break across pages line by line (a table repeats its header), under a running head
+// (the entity and the balance-sheet date) and over a foot with the print date and "Strona X z Y". Text is
+// UTF-8.
 #pragma once
 
 #include <memory>
@@ -21,25 +22,38 @@ struct PdfRow {
   bool bold = false;
 };
 
+// What every page carries besides its content; an empty text prints nothing.
+struct PdfPageFrame {
+  std::string headLeft;   // the entity's name
+  std::string headRight;  // the balance-sheet date, with its caption
+  std::string footLeft;   // the print date, with its caption
+};
+
 class PdfCanvas {
  public:
-  // footer: the text at the left of every page's foot (the print date, or empty).
-  explicit PdfCanvas(std::string footer);
+  // compact: tighter spacing and type a tenth smaller, for a document that would otherwise leave a few lines on
+  // a page of their own.
+  explicit PdfCanvas(PdfPageFrame frame, bool compact = false);
   ~PdfCanvas();
   PdfCanvas(const PdfCanvas&) = delete;
   PdfCanvas& operator=(const PdfCanvas&) = delete;
 
   void Heading(const std::string& text, double size);
   void Paragraph(const std::string& text, double size = 10, bool italic = false);
-  // "label: value" with the label in bold; the value wraps under itself.
-  void LabelValue(const std::string& label, const std::string& value);
+  // "label: value" with the label in bold in its share of the width; the value wraps under itself.
+  void LabelValue(const std::string& label, const std::string& value, double labelShare = 0.35);
   void Table(const std::vector<PdfColumn>& columns, const std::vector<PdfRow>& rows);
   void Space(double points);
   // Starts a new page unless the current one is still empty.
   void NewPage();
 
-  // Ends the document; the PDF's bytes, or false with the reason.
-  bool Finish(std::string* pdf, std::string* error);
+  int Pages() const;
+  // How much of the last page's text area is used, 0 to 1.
+  double LastPageFill() const;
+
+  // Ends the document: its pages drawn copies times, each copy numbered from 1; the PDF's bytes, or false
+  // with the reason.
+  bool Finish(int copies, std::string* pdf, std::string* error);
 
  private:
   struct Impl;

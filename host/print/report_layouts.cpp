@@ -1,7 +1,8 @@
 // The layouts of the four report types: the statement header with its signatures, the introduction, the
-// financial tables and the additional information. Captions are the printout's own; values are the
-// texts handed over, unchanged.
+// financial tables and the additional information. Captions are the printout's own; texts are printed as
+// handed over, amounts as Polish statements print them and yes-or-no elements as Tak or Nie.
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "host/print/pdf_canvas.h"
@@ -29,6 +30,43 @@ const std::vector<Row>& Rows(const Report& r, const std::string& source) {
 const std::string& Parameter(const Report& r, const std::string& name) {
   auto it = r.parameters.find(name);
   return it == r.parameters.end() ? kNone : it->second;
+}
+
+// An amount as Polish statements print it: a decimal comma, at least two decimals, the thousands set
+// apart by a no-break space (an amount never wraps inside), a minus before a negative one. A text that is
+// no decimal number stays as it is, and no digit is dropped.
+std::string Amount(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n"), last = text.find_last_not_of(" \t\r\n");
+  if (first == std::string::npos) return text;
+  const std::string s = text.substr(first, last - first + 1);
+  size_t i = 0;
+  const bool negative = s[0] == '-';
+  if (s[0] == '-' || s[0] == '+') i = 1;
+  const size_t dot = s.find('.', i);
+  std::string whole = s.substr(i, dot == std::string::npos ? std::string::npos : dot - i);
+  std::string fraction = dot == std::string::npos ? std::string() : s.substr(dot + 1);
+  if (whole.empty() && fraction.empty()) return text;
+  for (const std::string* part : {&whole, &fraction})
+    for (char c : *part)
+      if (c < '0' || c > '9') return text;
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+  if (whole.empty()) whole = "0";
+  while (fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
+  fraction.resize(std::max<size_t>(fraction.size(), 2), '0');
+  const bool zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  std::string grouped;
+  for (size_t k = 0; k < whole.size(); ++k) {
+    if (k > 0 && (whole.size() - k) % 3 == 0) grouped += "\u00a0";
+    grouped += whole[k];
+  }
+  return (negative && !zero ? "-" : "") + grouped + "," + fraction;
+}
+
+// An xsd:boolean as the printout says it.
+std::string YesNo(const std::string& text) {
+  if (text == "true" || text == "1") return "Tak";
+  if (text == "false" || text == "0") return "Nie";
+  return text;
 }
 
 // ---- 436: the statement header ----
@@ -59,9 +97,15 @@ void Header(const Report& r, PdfCanvas& c) {
 
 // ---- 437: the introduction ----
 
+struct Field {
+  const char* column;
+  const char* caption;  // for a yes-or-no element, the statement whose truth Tak affirms
+  bool yesNo = false;
+};
+
 struct Section {
   const char* title;
-  std::vector<std::pair<const char*, const char*>> fields;  // column, caption
+  std::vector<Field> fields;
 };
 
 const std::vector<Section>& IntroductionSections() {
@@ -93,12 +137,13 @@ const std::vector<Section>& IntroductionSections() {
       {"Czas trwania działalności jednostki", {{"DataOd", "Od"}, {"DataDo", "Do"}, {"DataOpis", "Opis"}}},
       {"Okres objęty sprawozdaniem finansowym", {{"OkresOd", "Od"}, {"OkresDo", "Do"}}},
       {"Zasady sporządzenia sprawozdania",
-       {{"DaneLaczne", "Dane łączne"},
+       {{"DaneLaczne", "Sprawozdanie zawiera dane łączne", true},
         {"Uproszczenia", "Uproszczenia"},
-        {"Kontynuacja", "Kontynuacja działalności"},
-        {"Zagrozenia", "Zagrożenia kontynuacji działalności"},
+        {"Kontynuacja", "Sprawozdanie sporządzone przy założeniu kontynuowania działalności", true},
+        // The element says that there are no threats: true is good news.
+        {"Zagrozenia", "Brak okoliczności wskazujących na zagrożenie kontynuowania działalności", true},
         {"OpisZagrozenia", "Opis zagrożeń"},
-        {"Polaczenie", "Połączenie spółek"},
+        {"Polaczenie", "Sprawozdanie sporządzone po połączeniu spółek", true},
         {"MetodaRozliczenia", "Metoda rozliczenia połączenia"},
         {"Zasady", "Zasady (polityka) rachunkowości"},
         {"Wycena", "Metody wyceny aktywów i pasywów"},
@@ -116,13 +161,17 @@ void Introduction(const Report& r, PdfCanvas& c) {
   Row rest = v;
   for (const Section& s : IntroductionSections()) {
     bool titled = false;
-    for (const auto& [field, caption] : s.fields) {
-      rest.erase(field);
-      const std::string& text = Value(v, field);
+    for (const Field& f : s.fields) {
+      rest.erase(f.column);
+      const std::string& text = Value(v, f.column);
       if (text.empty()) continue;
       if (!titled) c.Heading(s.title, 12);
       titled = true;
-      c.LabelValue(caption, text);
+      // A yes-or-no element's caption is a whole statement: it takes the line, the answer stands after it.
+      if (f.yesNo)
+        c.LabelValue(f.caption, YesNo(text), 0.88);
+      else
+        c.LabelValue(f.caption, text);
     }
   }
   // Columns that no section names still print, under their own names.
@@ -168,8 +217,8 @@ void Positions(const Report& r, PdfCanvas& c) {
     columns = {{"Pozycja", 0.6, false}, {"Rok bieżący", 0.2, true}, {"Rok poprzedni", 0.2, true}};
   std::vector<PdfRow> rows;
   for (const Row& p : main) {
-    std::vector<std::string> amounts = {Value(p, "KwotaA"), Value(p, "KwotaB")};
-    if (restated) amounts.push_back(Value(p, "KwotaB1"));
+    std::vector<std::string> amounts = {Amount(Value(p, "KwotaA")), Amount(Value(p, "KwotaB"))};
+    if (restated) amounts.push_back(Amount(Value(p, "KwotaB1")));
     rows.push_back(PositionRow(Value(p, "Nazwa"), std::move(amounts), true));
   }
   c.Table(columns, rows);
@@ -180,14 +229,14 @@ void Positions(const Report& r, PdfCanvas& c) {
 // A year's amount: the amount itself, or the total and its parts.
 std::string TaxAmount(const Row& p, const char* whole, const char* prefix) {
   const std::string& own = Value(p, whole);
-  if (!own.empty()) return own;
+  if (!own.empty()) return Amount(own);
   const std::string base = prefix;
-  std::string text = Value(p, base + "KwotaA");
+  std::string text = Amount(Value(p, base + "KwotaA"));
   const std::pair<const char*, const char*> parts[] = {{"KwotaB", "z zysków kapitałowych: "},
                                                        {"KwotaC", "z innych źródeł przychodów: "}};
   for (const auto& [field, caption] : parts) {
     const std::string& part = Value(p, base + field);
-    if (!part.empty()) text += (text.empty() ? "" : "\n") + std::string(caption) + part;
+    if (!part.empty()) text += (text.empty() ? "" : "\n") + std::string(caption) + Amount(part);
   }
   return text;
 }
@@ -231,6 +280,21 @@ void AdditionalInformation(const Report& r, PdfCanvas& c) {
           rows);
 }
 
+// Every page names the entity and its balance-sheet date, as the printout hands them over; the
+// introduction holds both itself.
+PdfPageFrame FrameOf(const Report& r) {
+  PdfPageFrame frame;
+  const std::vector<Row>& main = Rows(r, "SF_main");
+  const Row& intro = r.type == 437 && !main.empty() ? main.front() : Row();
+  frame.headLeft = Parameter(r, "Jednostka");
+  if (frame.headLeft.empty()) frame.headLeft = Value(intro, "NazwaFirmy");
+  std::string day = Parameter(r, "DzienBilansowy");
+  if (day.empty()) day = Value(intro, "OkresDo");
+  if (!day.empty()) frame.headRight = "Dzień bilansowy: " + day;
+  if (!r.printDate.empty()) frame.footLeft = "Data wydruku: " + r.printDate;
+  return frame;
+}
+
 typedef void (*Layout)(const Report&, PdfCanvas&);
 
 Layout LayoutOf(long type) {
@@ -260,12 +324,19 @@ extern "C" __attribute__((visibility("default"))) bool EsfPdfRenderReport(const 
     *error = "no layout for report type " + std::to_string(report->type);
     return false;
   }
-  PdfCanvas canvas(report->printDate.empty() ? std::string() : "Data wydruku: " + report->printDate);
-  for (int copy = 0; copy < std::max(copies, 1); ++copy) {
-    canvas.NewPage();
-    layout(*report, canvas);
+  const PdfPageFrame frame = FrameOf(*report);
+  const auto draw = [&](bool compact) {
+    auto canvas = std::make_unique<PdfCanvas>(frame, compact);
+    layout(*report, *canvas);
+    return canvas;
+  };
+  std::unique_ptr<PdfCanvas> canvas = draw(false);
+  // A few lines left alone on a last page go on the page before when the tighter layout makes room for them.
+  if (canvas->Pages() > 1 && canvas->LastPageFill() < 0.25) {
+    std::unique_ptr<PdfCanvas> tight = draw(true);
+    if (tight->Pages() < canvas->Pages()) canvas = std::move(tight);
   }
-  return canvas.Finish(pdf, error);
+  return canvas->Finish(copies, pdf, error);
 }
 
 }  // namespace esf::host::print

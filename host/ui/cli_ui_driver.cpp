@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <ostream>
 
@@ -143,28 +146,96 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, int id, 
   };
 }
 
+// The steps of "STEP[,STEP...]": a comma inside a step's text is written "\," (a backslash before it
+// "\\"); any other backslash is itself.
+std::vector<std::string> SplitSteps(const std::string& text) {
+  std::vector<std::string> steps(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && (text[i + 1] == ',' || text[i + 1] == '\\')) {
+      steps.back() += text[++i];
+    } else if (c == ',') {
+      steps.emplace_back();
+    } else {
+      steps.back() += c;
+    }
+  }
+  return steps;
+}
+
+// The steps of a file: one a line, taken as it stands (commas and backslashes are text); blank lines
+// and lines starting with # are skipped.
+bool ReadStepFile(const std::string& path, std::vector<std::string>* steps, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != '#') steps->push_back(line);
+  }
+  if (in.bad()) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool CCommandLineUiDriver::AddDialogScript(const std::string& arg, std::string* error) {
+bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std::string& arg, std::string* error,
+                                           bool queue) {
+  const bool inFile = option == "--dialog-file";
   size_t colon = arg.find(':');
   long id = 0;
   if (colon == std::string::npos || !ParseInt(arg.substr(0, colon), &id) || id <= 0) {
-    if (error) *error = "--dialog " + arg + ": expected ID:STEPS";
+    if (error) *error = option + " " + arg + (inFile ? ": expected ID:FILE" : ": expected ID:STEPS");
+    return false;
+  }
+  std::vector<std::string> texts;
+  std::string why;
+  if (inFile ? !ReadStepFile(arg.substr(colon + 1), &texts, &why)
+             : (texts = SplitSteps(arg.substr(colon + 1)), false)) {
+    if (error) *error = option + " " + arg + ": " + why;
     return false;
   }
   // Steps are checked before the script is queued, so a bad step leaves nothing behind.
   DialogScript script;
-  std::string why;
-  if (!ParseSteps(arg.substr(colon + 1), &script, &why)) {
-    if (error) *error = "--dialog " + arg + ": " + why;
+  std::vector<std::string> verbs;
+  if (!ParseStepList(texts, &script, &verbs, &why)) {
+    if (error) *error = option + " " + arg + ": " + why;
     return false;
   }
-  OnDialog(unsigned(id)).steps = std::move(script.steps);
+  if (!queue) return true;
+  // What the window shows after steps that made it act (a number it was given, a row it added) is
+  // written out before the step that closes it.
+  DialogScript& queued = OnDialog(unsigned(id));
+  bool acted = false;
+  for (size_t i = 0; i < verbs.size(); ++i) {
+    const std::string& verb = verbs[i];
+    if ((verb == "ok" || verb == "cancel" || verb == "close") && acted) {
+      queued.Do([this, id](HWND dialog) {
+        const std::string now = UiDump(dialog);
+        if (now == shown_[dialog]) return;
+        shown_[dialog] = now;
+        out_ << "dialog " << id << " \"" << UiText(dialog) << "\" after the steps\n" << now;
+      });
+      acted = false;
+    }
+    if (verb == "click" || verb == "key" || verb == "type") acted = true;
+    queued.steps.push_back(std::move(script.steps[i]));
+  }
   scripted_.push_back(unsigned(id));
   return true;
 }
 
-bool CCommandLineUiDriver::ParseSteps(const std::string& rest, DialogScript* script, std::string* error) {
+bool CCommandLineUiDriver::ParseSteps(const std::string& steps, DialogScript* script, std::string* error) {
+  return ParseStepList(SplitSteps(steps), script, nullptr, error);
+}
+
+bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, DialogScript* script,
+                                         std::vector<std::string>* verbs, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -173,11 +244,7 @@ bool CCommandLineUiDriver::ParseSteps(const std::string& rest, DialogScript* scr
     std::string verb, a, b;
   };
   std::vector<Step> steps;
-  size_t p = 0;
-  while (p <= rest.size()) {
-    size_t comma = rest.find(',', p);
-    std::string step = rest.substr(p, comma == std::string::npos ? std::string::npos : comma - p);
-    p = comma == std::string::npos ? rest.size() + 1 : comma + 1;
+  for (const std::string& step : texts) {
     if (step.empty()) continue;
     Step s;
     size_t eq = step.find('=');
@@ -215,6 +282,8 @@ bool CCommandLineUiDriver::ParseSteps(const std::string& rest, DialogScript* scr
     }
     steps.push_back(s);
   }
+  if (verbs)
+    for (const Step& s : steps) verbs->push_back(s.verb);
   for (const Step& s : steps) {
     long a = 0, b = 0;
     ParseInt(s.a, &a);
@@ -249,6 +318,29 @@ bool CCommandLineUiDriver::ParseSteps(const std::string& rest, DialogScript* scr
   return true;
 }
 
+const char* CCommandLineUiDriver::Usage() {
+  return "what the windows of the list's commands and of service ask is answered by these options (each\n"
+         "may repeat; answers are used in order):\n"
+         "  --answer ok|cancel|yes|no|abort|retry|ignore\n"
+         "                                      the next question (without: the answer that changes nothing)\n"
+         "  --dialog ID:STEP[,STEP...]          the next opening of window ID (\"\\,\" is a comma inside a step)\n"
+         "  --dialog-file ID:FILE               the same, one step a line of FILE, taken as it stands\n"
+         "  --file PATH                         the next file dialog (an empty PATH cancels it)\n"
+         "  --menu ID                           the choice of the next pop-up menu (0: none)\n"
+         "a window without a script is written out and cancelled; the steps of a script:\n"
+         "  set=CTRL=TEXT                       type TEXT into an edit or combo box\n"
+         "  pick=CTRL=TEXT                      choose the item TEXT of a list or combo box\n"
+         "  select=CTRL=INDEX                   choose item INDEX (from 0) of a list, combo box or tab control\n"
+         "  check=CTRL | uncheck=CTRL           tick or clear a check box\n"
+         "  click=CTRL                          click a button or link\n"
+         "  cell=GRID=ROW:COL                   make a cell of a grid current (rows and columns from 1)\n"
+         "  rows=GRID=ROW[+ROW...]              select rows of a grid\n"
+         "  type=GRID=TEXT                      type into the grid's current cell (key=enter stores it)\n"
+         "  key=[ctrl+][shift+][alt+]KEY        press a key: a letter or digit, tab, enter, esc, space, up, down,\n"
+         "                                      left, right, pageup, pagedown, insert, delete, f1 .. f12\n"
+         "  ok | cancel | close                 press OK or Cancel, or close the window\n";
+}
+
 bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::string* error) {
   std::vector<std::string> kept;
   struct Pending {
@@ -257,7 +349,7 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
   std::vector<Pending> mine;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--answer" || a == "--dialog" || a == "--file" || a == "--menu") {
+    if (a == "--answer" || a == "--dialog" || a == "--dialog-file" || a == "--file" || a == "--menu") {
       if (i + 1 >= args.size()) {
         if (error) *error = a + " needs a value";
         return false;
@@ -280,15 +372,18 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
       return false;
     }
   }
-  for (const Pending& p : mine) {
-    if (p.option == "--dialog") {
-      if (!AddDialogScript(p.value, error)) return false;
-    }
-  }
+  for (const Pending& p : mine)
+    if ((p.option == "--dialog" || p.option == "--dialog-file") && !AddDialogScript(p.option, p.value, error, false))
+      return false;
+  for (const Pending& p : mine)
+    if (p.option == "--dialog" || p.option == "--dialog-file") AddDialogScript(p.option, p.value, error, true);
   for (const Pending& p : mine) {
     int answer = 0;
     long n = 0;
-    if (p.option == "--answer" && AnswerByName(p.value, &answer)) AnswerMessageBox(answer);
+    if (p.option == "--answer" && AnswerByName(p.value, &answer)) {
+      AnswerMessageBox(answer);
+      ++answers_;
+    }
     if (p.option == "--file") AnswerFileDialog(p.value);
     if (p.option == "--menu" && ParseInt(p.value, &n)) AnswerPopupMenu(UINT(n));
   }
@@ -297,6 +392,12 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
 }
 
 int CCommandLineUiDriver::MessageBox(const std::string& text, const std::string& caption, UINT type) {
+  // A question no --answer was left for gets the answer that changes nothing; the command says so
+  // when nothing then changed.
+  if (answers_ > 0)
+    --answers_;
+  else if ((type & MB_TYPEMASK) != MB_OK)
+    defaulted.push_back(text);
   int answer = CScriptedUiDriver::MessageBox(text, caption, type);
   out_ << "message box [" << caption << "]";
   if (*IconName(type)) out_ << " (" << IconName(type) << ")";
@@ -306,7 +407,8 @@ int CCommandLineUiDriver::MessageBox(const std::string& text, const std::string&
 
 void CCommandLineUiDriver::RunModal(HWND dialog) {
   unsigned id = GetDialogTemplateId(dialog);
-  out_ << "dialog " << id << " \"" << UiText(dialog) << "\"\n" << UiDump(dialog);
+  const std::string shown = UiDump(dialog);
+  out_ << "dialog " << id << " \"" << UiText(dialog) << "\"\n" << shown;
   auto it = std::find(scripted_.begin(), scripted_.end(), id);
   if (it == scripted_.end()) {
     out_ << "dialog " << id << ": no --dialog script, cancelled\n";
@@ -314,9 +416,14 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
     return;
   }
   scripted_.erase(it);
+  shown_[dialog] = shown;
   size_t before = errors.size();
   CScriptedUiDriver::RunModal(dialog);
-  for (size_t i = before; i < errors.size(); ++i) out_ << "dialog " << id << ": " << errors[i] << "\n";
+  shown_.erase(dialog);
+  // Most errors name their dialog already.
+  const std::string prefix = "dialog " + std::to_string(id) + ": ", named = "dialog " + std::to_string(id) + " ";
+  for (size_t i = before; i < errors.size(); ++i)
+    out_ << (errors[i].rfind(prefix, 0) == 0 || errors[i].rfind(named, 0) == 0 ? "" : prefix) << errors[i] << "\n";
 }
 
 void CCommandLineUiDriver::ShowTip(const UiTip& tip) {

@@ -3,7 +3,9 @@
 //
 // Options (each may repeat; answers are used in the order given):
 //   --answer ok|cancel|yes|no|abort|retry|ignore   the next message box
-//   --dialog ID:STEP[,STEP...]                     the next opening of dialog template ID
+//   --dialog ID:STEP[,STEP...]                     the next opening of dialog template ID ("\," is a
+//                                                  comma inside a step, "\\" a backslash before one)
+//   --dialog-file ID:FILE                          the same, one step a line of FILE, taken as it stands
 //        STEP: set=CTRL=TEXT  check=CTRL  uncheck=CTRL  select=CTRL=INDEX  pick=CTRL=TEXT
 //              click=CTRL  key=[ctrl+][shift+][alt+]KEY  ok  cancel  close
 //              cell=GRID=ROW:COL (a grid's current cell)  rows=GRID=ROW[+ROW...] (selected rows)
@@ -12,12 +14,15 @@
 //   --file PATH                                    the next file dialog (an empty path cancels); the
 //                                                  path as given, and never over a file when saving
 //   --menu ID                                      the choice of the next pop-up menu (0: none)
-// Grids are written out with their columns and rows ("*" the current row, "+" a selected one).
+// Grids are written out with their columns and rows ("*" the current row, "+" a selected one), lists
+// with their items. A scripted dialog that its steps made act (click, key, type) is written out again
+// before the step that closes it, when it changed.
 // A dialog without a --dialog script is shown (its windows written out) and cancelled; a message box
 // without an --answer gets the answer that changes nothing.
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,9 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
  public:
   explicit CCommandLineUiDriver(std::ostream& out) : out_(out) {}
 
+  // The usage lines of the driver's options and of every dialog step.
+  static const char* Usage();
+
   // Takes the driver's options out of args (the others stay, in order). False with a message for a
   // malformed option; args is then unchanged.
   bool ParseOptions(std::vector<std::string>& args, std::string* error);
@@ -35,6 +43,9 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // step, script then unchanged.
   static bool ParseSteps(const std::string& steps, DialogScript* script, std::string* error);
 
+  // The questions that got the answer that changes nothing because no --answer was left, in order.
+  std::vector<std::string> defaulted;
+
   int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
   void RunModal(HWND dialog) override;
   void ShowTip(const UiTip& tip) override;
@@ -42,7 +53,13 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   UINT PopupMenu(HMENU menu, HWND owner, int x, int y) override;
 
  private:
-  bool AddDialogScript(const std::string& arg, std::string* error);
-  std::vector<unsigned> scripted_;  // template ids with scripts left, one entry per script
+  // Checks the script of --dialog ID:STEPS or --dialog-file ID:FILE, and queues it when queue is set.
+  bool AddDialogScript(const std::string& option, const std::string& arg, std::string* error, bool queue);
+  // Parses the steps (their verbs into verbs, when given) into script; false with the reason.
+  static bool ParseStepList(const std::vector<std::string>& steps, DialogScript* script,
+                            std::vector<std::string>* verbs, std::string* error);
+  std::vector<unsigned> scripted_;     // template ids with scripts left, one entry per script
+  std::map<HWND, std::string> shown_;  // what each open scripted dialog was last written out as
+  size_t answers_ = 0;                 // --answer values not used yet
   std::ostream& out_;
 };

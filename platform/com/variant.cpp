@@ -336,6 +336,162 @@ HRESULT ToIntegral(const VARIANT& src, T* out) {
   if (FAILED(hr)) return hr;
   return FromDouble(d, out);
 }
+HRESULT ToReal4(const VARIANT& src, float* out) {
+  double d;
+  HRESULT hr = ReadDouble(src, &d);
+  if (FAILED(hr)) return hr;
+  if (std::fabs(d) > std::numeric_limits<float>::max()) return DISP_E_OVERFLOW;
+  *out = float(d);
+  return S_OK;
+}
+
+// Text is a date first and a serial number only when it is no date.
+HRESULT ToDate(const VARIANT& src, DATE* out) {
+  HRESULT hr = S_OK;
+  if (src.vt == VT_BSTR) {
+    hr = ParseDate(src.bstrVal, SysStringLen(src.bstrVal), out);
+    if (FAILED(hr)) {
+      double d;
+      if (SUCCEEDED(ParseNumber(src.bstrVal, SysStringLen(src.bstrVal), &d))) {
+        *out = d;
+        hr = S_OK;
+      }
+    }
+  } else if (src.vt == VT_BOOL) {
+    *out = src.boolVal ? -1.0 : 0.0;
+  } else {
+    hr = ReadDouble(src, out);
+  }
+  if (SUCCEEDED(hr) && !(*out > -657435.0 && *out < 2958466.0)) return DISP_E_OVERFLOW;
+  return hr;
+}
+
+// Currency is an integer count of ten-thousandths; integers scale exactly, not through a double.
+HRESULT ToCurrency(const VARIANT& src, LONGLONG* out) {
+  if (src.vt == VT_BSTR) return ParseCurrency(src.bstrVal, SysStringLen(src.bstrVal), out);
+  long long i;
+  if (src.vt != VT_BOOL && IsInteger(src.vt) && ReadInteger(src, &i)) {
+    if (i > 922337203685477LL || i < -922337203685477LL) return DISP_E_OVERFLOW;
+    *out = i * 10000;
+    return S_OK;
+  }
+  double d;
+  HRESULT hr = ReadDouble(src, &d);
+  if (FAILED(hr)) return hr;
+  const double scaled = std::nearbyint(d * 10000.0);
+  if (!(std::fabs(scaled) < 9.2233720368547758e18)) return DISP_E_OVERFLOW;
+  *out = (long long)scaled;
+  return S_OK;
+}
+
+HRESULT ToBool(const VARIANT& src, VARIANT_BOOL* out) {
+  if (src.vt == VT_CY) {
+    *out = src.cyVal.int64 ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  double d = 0;
+  HRESULT hr;
+  if (src.vt == VT_BSTR) {
+    std::wstring s = Trim(std::wstring(src.bstrVal ? src.bstrVal : L"", SysStringLen(src.bstrVal)));
+    if (EqualsNoCase(s, L"true") || EqualsNoCase(s, L"#true#")) {
+      *out = VARIANT_TRUE;
+      return S_OK;
+    }
+    if (EqualsNoCase(s, L"false") || EqualsNoCase(s, L"#false#")) {
+      *out = VARIANT_FALSE;
+      return S_OK;
+    }
+    hr = ParseNumber(s.c_str(), UINT(s.size()), &d);
+  } else {
+    hr = ReadDouble(src, &d);
+  }
+  *out = d != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+  return hr;
+}
+
+HRESULT ToText(const VARIANT& src, USHORT flags, BSTR* out) {
+  std::wstring s;
+  long long i;
+  if (src.vt == VT_EMPTY) {
+  } else if (src.vt == VT_BOOL) {
+    if (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL))
+      s = src.boolVal ? L"True" : L"False";
+    else
+      s = src.boolVal ? L"-1" : L"0";
+  } else if (ReadInteger(src, &i)) {
+    s = std::to_wstring(i);
+  } else if (src.vt == VT_UI8) {
+    s = std::to_wstring(src.ullVal);
+  } else if (src.vt == VT_R4) {
+    s = FormatDouble(double(src.fltVal));
+  } else if (src.vt == VT_R8) {
+    s = FormatDouble(src.dblVal);
+  } else if (src.vt == VT_CY) {
+    s = FormatCurrency(src.cyVal.int64);
+  } else if (src.vt == VT_DATE) {
+    s = FormatDate(src.date);
+    if (s.empty()) return DISP_E_OVERFLOW;
+  } else {
+    return DISP_E_TYPEMISMATCH;
+  }
+  *out = SysAllocStringLen(s.data(), UINT(s.size()));
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT ToInterface(const VARIANT& src, VARTYPE vt, IUnknown** out) {
+  if (src.vt != VT_UNKNOWN && src.vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
+  *out = nullptr;
+  if (!src.punkVal) return S_OK;
+  if (vt == VT_UNKNOWN) return src.punkVal->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(out));
+  static constexpr GUID kIDispatch = MakeGuid("00020400-0000-0000-C000-000000000046");
+  HRESULT hr = src.punkVal->QueryInterface(kIDispatch, reinterpret_cast<void**>(out));
+  return hr == E_NOINTERFACE ? DISP_E_TYPEMISMATCH : hr;
+}
+
+// One scalar conversion between two different kinds; src is neither null nor an array.
+HRESULT ConvertScalar(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT* out) {
+  switch (vt) {
+    case VT_I1: {
+      signed char c = 0;
+      HRESULT hr = ToIntegral(src, &c);
+      out->cVal = c;
+      return hr;
+    }
+    case VT_I2:
+      return ToIntegral(src, &out->iVal);
+    case VT_I4:
+    case VT_INT:
+      return ToIntegral(src, &out->lVal);
+    case VT_I8:
+      return ToIntegral(src, &out->llVal);
+    case VT_UI1:
+      return ToIntegral(src, &out->bVal);
+    case VT_UI2:
+      return ToIntegral(src, &out->uiVal);
+    case VT_UI4:
+    case VT_UINT:
+      return ToIntegral(src, &out->ulVal);
+    case VT_UI8:
+      return ToIntegral(src, &out->ullVal);
+    case VT_R4:
+      return ToReal4(src, &out->fltVal);
+    case VT_R8:
+      return ReadDouble(src, &out->dblVal);
+    case VT_DATE:
+      return ToDate(src, &out->date);
+    case VT_CY:
+      return ToCurrency(src, &out->cyVal.int64);
+    case VT_BOOL:
+      return ToBool(src, &out->boolVal);
+    case VT_BSTR:
+      return ToText(src, flags, &out->bstrVal);
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+      return ToInterface(src, vt, &out->punkVal);
+    default:
+      return DISP_E_BADVARTYPE;
+  }
+}
 }  // namespace
 
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, USHORT flags, VARTYPE vt) {
@@ -348,174 +504,20 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* srcIn, USHORT flags, VAR
   VARIANT out;
   VariantInit(&out);
   out.vt = vt;
-  hr = S_OK;
 
   if (src.vt == vt) {
     out = src;
     VariantInit(&src);
   } else if (vt == VT_EMPTY) {
-    out.vt = VT_EMPTY;
   } else if (src.vt == VT_NULL || vt == VT_NULL) {
     hr = (vt == VT_NULL && src.vt == VT_EMPTY) ? S_OK : DISP_E_TYPEMISMATCH;
   } else if ((src.vt & VT_ARRAY) || (vt & VT_ARRAY)) {
     hr = DISP_E_TYPEMISMATCH;
   } else {
-    switch (vt) {
-      case VT_I1: {
-        signed char c = 0;
-        hr = ToIntegral(src, &c);
-        out.cVal = c;
-        break;
-      }
-      case VT_I2:
-        hr = ToIntegral(src, &out.iVal);
-        break;
-      case VT_I4:
-      case VT_INT:
-        hr = ToIntegral(src, &out.lVal);
-        break;
-      case VT_I8:
-        hr = ToIntegral(src, &out.llVal);
-        break;
-      case VT_UI1:
-        hr = ToIntegral(src, &out.bVal);
-        break;
-      case VT_UI2:
-        hr = ToIntegral(src, &out.uiVal);
-        break;
-      case VT_UI4:
-      case VT_UINT:
-        hr = ToIntegral(src, &out.ulVal);
-        break;
-      case VT_UI8:
-        hr = ToIntegral(src, &out.ullVal);
-        break;
-      case VT_R4: {
-        double d;
-        hr = ReadDouble(src, &d);
-        if (SUCCEEDED(hr)) {
-          if (std::fabs(d) > std::numeric_limits<float>::max()) hr = DISP_E_OVERFLOW;
-          out.fltVal = float(d);
-        }
-        break;
-      }
-      case VT_R8:
-        hr = ReadDouble(src, &out.dblVal);
-        break;
-      case VT_DATE:
-        if (src.vt == VT_BSTR) {
-          hr = ParseDate(src.bstrVal, SysStringLen(src.bstrVal), &out.date);
-          if (FAILED(hr)) {
-            double d;
-            if (SUCCEEDED(ParseNumber(src.bstrVal, SysStringLen(src.bstrVal), &d))) {
-              out.date = d;
-              hr = S_OK;
-            }
-          }
-        } else if (src.vt == VT_BOOL) {
-          out.date = src.boolVal ? -1.0 : 0.0;
-        } else {
-          hr = ReadDouble(src, &out.date);
-        }
-        if (SUCCEEDED(hr) && !(out.date > -657435.0 && out.date < 2958466.0)) hr = DISP_E_OVERFLOW;
-        break;
-      case VT_CY: {
-        long long i;
-        if (src.vt == VT_BSTR) {
-          hr = ParseCurrency(src.bstrVal, SysStringLen(src.bstrVal), &out.cyVal.int64);
-        } else if (src.vt != VT_BOOL && IsInteger(src.vt) && ReadInteger(src, &i)) {
-          if (i > 922337203685477LL || i < -922337203685477LL) hr = DISP_E_OVERFLOW;
-          out.cyVal.int64 = i * 10000;
-        } else {
-          double d;
-          hr = ReadDouble(src, &d);
-          if (SUCCEEDED(hr)) {
-            const double scaled = std::nearbyint(d * 10000.0);
-            if (!(std::fabs(scaled) < 9.2233720368547758e18))
-              hr = DISP_E_OVERFLOW;
-            else
-              out.cyVal.int64 = (long long)scaled;
-          }
-        }
-        break;
-      }
-      case VT_BOOL:
-        if (src.vt == VT_BSTR) {
-          std::wstring s = Trim(std::wstring(src.bstrVal ? src.bstrVal : L"", SysStringLen(src.bstrVal)));
-          if (EqualsNoCase(s, L"true") || EqualsNoCase(s, L"#true#")) {
-            out.boolVal = VARIANT_TRUE;
-          } else if (EqualsNoCase(s, L"false") || EqualsNoCase(s, L"#false#")) {
-            out.boolVal = VARIANT_FALSE;
-          } else {
-            double d;
-            hr = ParseNumber(s.c_str(), UINT(s.size()), &d);
-            out.boolVal = d != 0 ? VARIANT_TRUE : VARIANT_FALSE;
-          }
-        } else if (src.vt == VT_CY) {
-          out.boolVal = src.cyVal.int64 ? VARIANT_TRUE : VARIANT_FALSE;
-        } else {
-          double d;
-          hr = ReadDouble(src, &d);
-          out.boolVal = d != 0 ? VARIANT_TRUE : VARIANT_FALSE;
-        }
-        break;
-      case VT_BSTR: {
-        std::wstring s;
-        long long i;
-        if (src.vt == VT_EMPTY) {
-          s.clear();
-        } else if (src.vt == VT_BOOL) {
-          if (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL))
-            s = src.boolVal ? L"True" : L"False";
-          else
-            s = src.boolVal ? L"-1" : L"0";
-        } else if (ReadInteger(src, &i)) {
-          s = std::to_wstring(i);
-        } else if (src.vt == VT_UI8) {
-          s = std::to_wstring(src.ullVal);
-        } else if (src.vt == VT_R4) {
-          s = FormatDouble(double(src.fltVal));
-        } else if (src.vt == VT_R8) {
-          s = FormatDouble(src.dblVal);
-        } else if (src.vt == VT_CY) {
-          s = FormatCurrency(src.cyVal.int64);
-        } else if (src.vt == VT_DATE) {
-          s = FormatDate(src.date);
-          if (s.empty()) hr = DISP_E_OVERFLOW;
-        } else {
-          hr = DISP_E_TYPEMISMATCH;
-        }
-        if (SUCCEEDED(hr)) {
-          out.bstrVal = SysAllocStringLen(s.data(), UINT(s.size()));
-          if (!out.bstrVal) hr = E_OUTOFMEMORY;
-        }
-        break;
-      }
-      case VT_UNKNOWN:
-      case VT_DISPATCH:
-        if (src.vt == VT_UNKNOWN || src.vt == VT_DISPATCH) {
-          if (!src.punkVal) {
-            out.punkVal = nullptr;
-          } else if (vt == VT_UNKNOWN) {
-            hr = src.punkVal->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&out.punkVal));
-          } else {
-            static constexpr GUID kIDispatch = MakeGuid("00020400-0000-0000-C000-000000000046");
-            hr = src.punkVal->QueryInterface(kIDispatch, reinterpret_cast<void**>(&out.pdispVal));
-            if (hr == E_NOINTERFACE) hr = DISP_E_TYPEMISMATCH;
-          }
-        } else {
-          hr = DISP_E_TYPEMISMATCH;
-        }
-        break;
-      default:
-        hr = DISP_E_BADVARTYPE;
-    }
+    hr = ConvertScalar(src, flags, vt, &out);
   }
   VariantClear(&src);
-  if (FAILED(hr)) {
-    out.vt = VT_EMPTY;
-    return hr;
-  }
+  if (FAILED(hr)) return hr;
   VariantClear(dest);
   *dest = out;
   return S_OK;

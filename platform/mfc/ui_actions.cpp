@@ -252,6 +252,16 @@ void DumpInto(std::ostringstream& out, HWND h, int depth, bool rowsShown = false
   out << std::string(size_t(depth) * 2, ' ') << (r->cls ? r->cls->name : "?") << " id=" << r->id << " \"" << r->text
       << "\"" << ((r->style & WS_VISIBLE) ? "" : " hidden") << ((r->style & WS_DISABLED) ? " disabled" : "")
       << (GetFocus() == h ? " focused" : "") << "\n";
+  // The items a person can choose, by the index select= takes ("*" the current one, "+" a selected one).
+  const Kind kind = KindOf(h);
+  if (kind == Kind::ComboBox || kind == Kind::ListBox || kind == Kind::Tab) {
+    const std::string indent(size_t(depth + 1) * 2, ' ');
+    const std::vector<std::string> items = UiItems(h);
+    for (size_t i = 0; i < items.size(); ++i) {
+      const bool selected = kind == Kind::ListBox && r->items[i].selected;
+      out << indent << (int(i) == r->curSel ? '*' : ' ') << (selected ? '+' : ' ') << i << ": " << items[i] << "\n";
+    }
+  }
   UiControlState s;
   // A window that shows rows of a window below it (a grid's container) shows them once.
   if (!rowsShown && SendMessage(h, UI_WM_DESCRIBE, 0, reinterpret_cast<LPARAM>(&s))) {

@@ -11,6 +11,18 @@ std::string Describe(unsigned templateId, const std::string& what, int id) {
   return "dialog " + std::to_string(templateId) + ": " + what + " " + std::to_string(id);
 }
 
+// Why a person could not act on a control, when that is why a step failed: " (disabled)" or " (hidden)".
+std::string Unreachable(HWND control) {
+  for (HWND h = control; h && IsWindow(h);) {
+    const LONG_PTR style = GetWindowLongPtr(h, GWL_STYLE);
+    if (!(style & WS_VISIBLE)) return h == control ? " (hidden)" : " (on a hidden page)";
+    if (style & WS_DISABLED) return h == control ? " (disabled)" : " (on a disabled page)";
+    if (!(style & WS_CHILD)) break;
+    h = GetParent(h);
+  }
+  return "";
+}
+
 // The template id of the dialog that holds window (itself included), innermost first.
 unsigned DialogIdOf(HWND window) {
   for (HWND h = window; h && IsWindow(h);) {
@@ -61,7 +73,8 @@ Script& Script::SetText(int id, std::string text) {
   steps.push_back([id, text](HWND dlg, std::string& err) {
     HWND c = UiFindControl(dlg, id);
     if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
-    if (!UiSetText(c, text)) return err = Describe(GetDialogTemplateId(dlg), "cannot type into control", id), false;
+    if (!UiSetText(c, text))
+      return err = Describe(GetDialogTemplateId(dlg), "cannot type into control", id) + Unreachable(c), false;
     return true;
   });
   return *this;
@@ -71,7 +84,8 @@ Script& Script::Check(int id, bool on) {
   steps.push_back([id, on](HWND dlg, std::string& err) {
     HWND c = UiFindControl(dlg, id);
     if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
-    if (!UiSetCheck(c, on)) return err = Describe(GetDialogTemplateId(dlg), "cannot check control", id), false;
+    if (!UiSetCheck(c, on))
+      return err = Describe(GetDialogTemplateId(dlg), "cannot check control", id) + Unreachable(c), false;
     return true;
   });
   return *this;
@@ -82,7 +96,7 @@ Script& Script::Select(int id, int index) {
     HWND c = UiFindControl(dlg, id);
     if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
     if (!UiSelectIndex(c, index))
-      return err = Describe(GetDialogTemplateId(dlg), "cannot select in control", id), false;
+      return err = Describe(GetDialogTemplateId(dlg), "cannot select in control", id) + Unreachable(c), false;
     return true;
   });
   return *this;
@@ -92,9 +106,22 @@ Script& Script::SelectText(int id, std::string text) {
   steps.push_back([id, text](HWND dlg, std::string& err) {
     HWND c = UiFindControl(dlg, id);
     if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
-    if (!UiSelectText(c, text))
-      return err = Describe(GetDialogTemplateId(dlg), "no item \"" + text + "\" in control", id), false;
-    return true;
+    if (UiSelectText(c, text)) return true;
+    const mfc_impl::Kind kind = mfc_impl::KindOf(c);
+    const UINT find = kind == mfc_impl::Kind::ComboBox ? UINT(CB_FINDSTRINGEXACT) : UINT(LB_FINDSTRINGEXACT);
+    const bool list = kind == mfc_impl::Kind::ComboBox || kind == mfc_impl::Kind::ListBox;
+    if (list && SendMessage(c, find, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())) < 0) {
+      const std::vector<std::string> items = UiItems(c);
+      // The items there are, so that the next try names one of them.
+      std::string offered;
+      for (const std::string& item : items) offered += (offered.empty() ? "\"" : ", \"") + item + "\"";
+      return err = Describe(GetDialogTemplateId(dlg), "no item \"" + text + "\" in control", id) +
+                   (items.empty() ? "; it holds no items" : "; its items: " + offered),
+             false;
+    }
+    return err = Describe(GetDialogTemplateId(dlg), list ? "cannot select in control" : "no list in control", id) +
+                 Unreachable(c),
+           false;
   });
   return *this;
 }
@@ -103,7 +130,8 @@ Script& Script::Click(int id) {
   steps.push_back([id](HWND dlg, std::string& err) {
     HWND c = UiFindControl(dlg, id);
     if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
-    if (!UiClick(c)) return err = Describe(GetDialogTemplateId(dlg), "cannot click control", id), false;
+    if (!UiClick(c))
+      return err = Describe(GetDialogTemplateId(dlg), "cannot click control", id) + Unreachable(c), false;
     return true;
   });
   return *this;

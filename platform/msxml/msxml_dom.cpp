@@ -21,6 +21,32 @@ namespace {
 
 const char kXmlDsigNamespace[] = "http://www.w3.org/2000/09/xmldsig#";
 
+// Why a file cannot be saved, in the words of the system the module runs on (Polish, as its own messages),
+// naming what the person can act on.
+std::string CannotSave(const std::string& path, int cause, const char* encoding = nullptr) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string head = "Nie można zapisać pliku " + path;
+  switch (cause) {
+    case 0:
+      return head + (encoding ? std::string(" w kodowaniu ") + encoding : std::string()) + ".";
+    case ENOENT:
+      return head + ": folder " + folder + " nie istnieje.";
+    case ENOTDIR:
+      return head + ": " + folder + " nie jest folderem.";
+    case EACCES:
+    case EPERM:
+      return head + ": brak uprawnień do zapisu w folderze " + folder + ".";
+    case EROFS:
+      return head + ": dysk jest tylko do odczytu.";
+    case ENOSPC:
+    case EDQUOT:
+      return head + ": dysk jest pełny.";
+    default:
+      return head + " (" + std::strerror(cause) + ").";
+  }
+}
+
 bool IsTrue(const VARIANT& v, bool* out) {
   VARIANT b;
   VariantInit(&b);
@@ -907,7 +933,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
     const bool replacing = ::stat(path.c_str(), &target) == 0;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
     if (fd < 0) {
-      std::string text = "The file " + path + " cannot be written: " + std::strerror(errno) + ".";
+      std::string text = CannotSave(path, errno);
       return ComSetErrorInfo(STG_E_ACCESSDENIED, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMDocument);
     }
     if (replacing) ::fchmod(fd, target.st_mode & 07777);
@@ -933,10 +959,8 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
     if (!ok) {
       ::unlink(temp.c_str());
       // A full disk is named as such: the user can act on it, unlike a bare write fault.
-      std::string text = cause == ENOSPC ? "The document cannot be saved to " + path + ": the disk is full."
-                         : sink.has      ? "The document cannot be saved: " + sink.message
-                         : cause != 0    ? "The document cannot be saved to " + path + ": " + std::strerror(cause) + "."
-                                         : "The document cannot be saved to " + path + " (encoding " + encoding + ").";
+      std::string text = cause == ENOSPC || !sink.has ? CannotSave(path, cause, encoding)
+                                                      : "Nie można zapisać dokumentu: " + sink.message;
       return ComSetErrorInfo(STG_E_WRITEFAULT, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMDocument);
     }
     return S_OK;

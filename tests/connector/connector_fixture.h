@@ -63,7 +63,8 @@ class GatewayProcess {
  public:
   explicit GatewayProcess(std::vector<std::string> options = {}) {
     const TestPki& pki = Pki();
-    std::vector<std::string> args = {ESF_BIN_DIR "/esf-gateway", "--cert", pki.serverCert, "--key", pki.serverKey};
+    std::vector<std::string> args = {
+        ESF_BIN_DIR "/esf-gateway", "--cert", pki.serverCert, "--key", pki.serverKey, "--signer-ca", pki.caFile};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -123,6 +124,7 @@ class ConnectorTest : public ::testing::Test {
     ASSERT_EQ(registerServer(), S_OK);
     SetSetting(L"CertificateFolder", Pki().keyFolder);
     SetSetting(L"CaFile", Pki().caFile);
+    SetSetting(L"SignerCaFile", Pki().caFile);
     CComObject<LogSink>::CreateInstance(&log);
     log->AddRef();
   }

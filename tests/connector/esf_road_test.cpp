@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/connector/connector_fixture.h"
+#include "tests/connector/outside_signing.h"
 
 namespace connector_test {
 namespace {
@@ -56,19 +57,33 @@ class EsfRoadTest : public ::testing::Test {
     RegistryUseMemory();
     std::filesystem::remove_all(dir_);
   }
-  // The connector's settings, in the registry file esf reads.
+  // The connector's settings, set as a person sets them.
   void Settings(const std::string& gateway) {
-    std::string error;
-    ASSERT_TRUE(RegistryUseFile(registry_, &error)) << error;
-    SetSetting(L"CertificateFolder", Pki().keyFolder);
-    SetSetting(L"CaFile", Pki().caFile);
-    SetSetting(L"GatewayUrl", gateway);
-    RegistryUseMemory();
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"CertificateFolder", Pki().keyFolder},
+                                      {"CaFile", Pki().caFile},
+                                      {"SignerCaFile", Pki().caFile},
+                                      {"GatewayUrl", gateway}})
+      ASSERT_EQ(0, RunEsf({"--registry", registry_, "setting", name, value}, &output_)) << output_;
   }
   int Esf(std::vector<std::string> command) {
     std::vector<std::string> args = {"--registry", registry_, "--db", db_};
     args.insert(args.end(), command.begin(), command.end());
     return RunEsf(args, &output_);
+  }
+  // The statement's signed file as stored ("" when there is none).
+  std::string StoredSigned() {
+    sqlite3* db = nullptr;
+    std::string bytes;
+    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* query = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT sfw_XMLPodpisany FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = 1", -1,
+                             &query, nullptr) == SQLITE_OK &&
+          sqlite3_step(query) == SQLITE_ROW && sqlite3_column_blob(query, 0))
+        bytes.assign(static_cast<const char*>(sqlite3_column_blob(query, 0)), size_t(sqlite3_column_bytes(query, 0)));
+      sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return bytes;
   }
   // The statement's sending row: its status and reference number.
   std::string Sending() {
@@ -108,11 +123,14 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
   FiledElectronically();
 
-  // Anna's key needs no password; the gateway is reached with her certificate too.
-  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  // Piotr's key: its certificate, too, is protected by the password, so the chooser needs the password to
+  // tell the certificate, and the signing uses what the chooser opened; one password window per command.
+  const std::vector<std::string> piotr = {"--dialog", "30001:select=1000=2,ok", "--dialog",
+                                          std::string("30002:set=1002=") + kPiotrPassword + ",ok"};
   std::vector<std::string> sign = {"sign", "1"}, send = {"send", "1", "--dialog", "26254:ok"}, upo = {"upo", "1"};
-  for (auto* command : {&sign, &send, &upo}) command->insert(command->end(), anna.begin(), anna.end());
+  for (auto* command : {&sign, &send}) command->insert(command->end(), piotr.begin(), piotr.end());
   ASSERT_EQ(0, Esf(sign)) << output_;
+  EXPECT_EQ(std::string::npos, output_.find("dialog 30002: no --dialog script")) << output_;
   EXPECT_EQ("1 ", Sending());
   ASSERT_EQ(0, Esf(send)) << output_;
   const std::string sent = Sending();
@@ -123,6 +141,57 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   EXPECT_EQ(1, Esf(upo));
   EXPECT_EQ(1, Esf(send));
   EXPECT_EQ("3 " + sent.substr(2), Sending());
+}
+
+// A public filing signed elsewhere by a signer of the trusted authority is taken in as it is, although its
+// layout, namespace declarations and schema location differ from the statement's own export; no forgery
+// of it is, and a signer nobody vouches for is taken only when the person says so.
+TEST_F(EsfRoadTest, ImportSignedTakesAFilingSignedElsewhereAndNoForgery) {
+  Settings("https://127.0.0.1:1/");
+  const std::string filing = ReadFile(std::string(ESF_TEST_DATA) + "/data/jednostka-mikro-1-0E-2018.xml");
+  const std::string unsignedFile = dir_ + "/sprawozdanie.xml";
+  WriteFile(unsignedFile, filing);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  ASSERT_EQ(0, Esf({"import", unsignedFile, "--answer", "yes"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2019-03-05", "--answer", "yes"})) << output_;
+  const auto signedBy = [&](const std::string& keyPem) {
+    std::string error;
+    const std::string signedFiling =
+        SignWithXmlsec1(ReplaceFirst(filing, "</tns:JednostkaMikro>",
+                                     SignatureTemplate(OutsideSignature(), keyPem) + "</tns:JednostkaMikro>"),
+                        keyPem, "Podpis-1", {}, &error);
+    EXPECT_FALSE(signedFiling.empty()) << error;
+    return signedFiling;
+  };
+  const std::string file = dir_ + "/podpisany.xml";
+  const std::vector<std::string> confirmed = {"import-signed", "1", file, "--dialog", "26259:ok"};
+  for (const Forgery& forgery : Forgeries(filing)) {
+    SCOPED_TRACE(forgery.what);
+    WriteFile(file, forgery.file);
+    std::vector<std::string> command = confirmed;
+    command.insert(command.end(), {"--answer", "yes"});
+    EXPECT_EQ(1, Esf(command)) << output_;
+    EXPECT_NE(output_.find(forgery.reason), std::string::npos) << output_;
+    EXPECT_EQ("", Sending());
+  }
+
+  // A signer of another authority: shown so, and asked about; not taken unless the person agrees.
+  WriteFile(file, signedBy(Pki().strangerPem));
+  EXPECT_EQ(1, Esf(confirmed)) << output_;
+  EXPECT_NE(output_.find("Obcy Podpisujący | "), std::string::npos) << output_;
+  EXPECT_NE(output_.find(" | nie\n"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("wystawca certyfikatu tych podpisów nie jest zaufany"), std::string::npos) << output_;
+  EXPECT_EQ("", Sending());
+
+  const std::string genuine = signedBy(Pki().keyFolder + "/anna.pem");
+  WriteFile(file, genuine);
+  std::string output;
+  ASSERT_TRUE(VerifyWithXmlsec1(file, Pki().caFile, "Podpis-1", &output)) << output;
+  ASSERT_EQ(0, Esf(confirmed)) << output_;
+  EXPECT_NE(output_.find("Anna Nowak | "), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("nie jest zaufany"), std::string::npos) << output_;
+  EXPECT_EQ("1 ", Sending());
+  EXPECT_EQ(genuine, StoredSigned());
 }
 
 }  // namespace

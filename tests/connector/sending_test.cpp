@@ -4,6 +4,7 @@
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "tests/connector/connector_fixture.h"
+#include "tests/connector/outside_signing.h"
 
 namespace connector_test {
 namespace {
@@ -195,24 +196,40 @@ long Post(const std::string& url, const std::string& body, std::string* answer) 
   return status;
 }
 
+std::string Packed(const std::string& statement) {
+  esf::connector::Package package;
+  package.statement = statement;
+  std::string zip, error;
+  EXPECT_TRUE(esf::connector::WritePackage(package, &zip, &error)) << error;
+  return zip;
+}
+
 TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
   GatewayProcess gateway;
   ASSERT_FALSE(gateway.url.empty());
-  esf::connector::Package package;
-  package.statement = ReadFile(signedFile);
-  const size_t at = package.statement.find("Żółty Dąb");
-  package.statement.replace(at, 2, "Z");
-  std::string tampered, error;
-  ASSERT_TRUE(esf::connector::WritePackage(package, &tampered, &error)) << error;
+  std::string tampered = ReadFile(signedFile);
+  tampered.replace(tampered.find("Żółty Dąb"), 2, "Z");
   struct Case {
-    const char* what;
+    std::string what;
     std::string body;
     long status;
     std::string reason;
-  } cases[] = {
-      {"tampered statement", tampered, 422, "Podpis Signature-1 (Anna Nowak) jest nieprawidłowy"},
+  };
+  std::vector<Case> cases = {
+      {"tampered statement", Packed(tampered), 422, "Podpis Signature-1 (Anna Nowak) jest nieprawidłowy"},
       {"not a ZIP", "to nie jest paczka", 400, "Paczka nie jest poprawnym archiwum ZIP."},
   };
+  for (const Forgery& forgery : Forgeries(ReadFile(statement)))
+    cases.push_back({forgery.what, Packed(forgery.file), 422, forgery.reason});
+  // A signature that holds, by a signer of an authority the gateway is not told to trust.
+  std::string error;
+  const std::string stranger =
+      SignWithXmlsec1(ReplaceFirst(ReadFile(statement), "</tns:JednostkaMikro>",
+                                   SignatureTemplate(OutsideSignature(), Pki().strangerPem) + "</tns:JednostkaMikro>"),
+                      Pki().strangerPem, "Podpis-1", {}, &error);
+  ASSERT_FALSE(stranger.empty()) << error;
+  cases.push_back({"a signer of another authority", Packed(stranger), 422,
+                   "Podpis Podpis-1 (Obcy Podpisujący) złożono certyfikatem, którego wystawca nie jest zaufany."});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string body;
@@ -221,6 +238,46 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
     ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
     EXPECT_EQ(answer.description.rfind(c.reason, 0), 0u) << answer.description;
     EXPECT_EQ(answer.reference, "");
+  }
+  // The same signer's signature made elsewhere is taken.
+  const std::string anna = Pki().keyFolder + "/anna.pem";
+  const std::string outside =
+      SignWithXmlsec1(ReplaceFirst(ReadFile(statement), "</tns:JednostkaMikro>",
+                                   SignatureTemplate(OutsideSignature(), anna) + "</tns:JednostkaMikro>"),
+                      anna, "Podpis-1", {}, &error);
+  std::string body;
+  EXPECT_EQ(Post(gateway.url, Packed(outside), &body), 201) << body;
+}
+
+// A signature may stand anywhere in the statement and carry objects of its own; the receipt names the
+// statement's form code, not one a signature carries.
+TEST_F(SendingTest, GatewayReadsTheFormCodeOfTheStatementNotOfASignature) {
+  GatewayProcess gateway;
+  UseGateway(gateway);
+  const std::string good = ReadFile(signedFile);
+  std::string signature = Cut(good, "ds:Signature ", "ds:Signature");
+  signature = ReplaceFirst(signature, "</ds:Signature>",
+                           "<ds:Object><x:KodSprawozdania xmlns:x=\"urn:x\">Podrobiony</x:KodSprawozdania></ds:Object>"
+                           "</ds:Signature>");
+  std::string moved = ReplaceFirst(good, Cut(good, "ds:Signature ", "ds:Signature"), "");
+  moved = ReplaceFirst(moved, "<tns:Naglowek>", signature + "<tns:Naglowek>");
+  std::string body;
+  ASSERT_EQ(Post(gateway.url, Packed(moved), &body), 201) << body;
+  esf::connector::GatewayAnswer answer;
+  ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+  const Receipt receipt = Fetch(answer.reference);
+  esf::connector::ReceiptIds ids;
+  std::string error;
+  ASSERT_TRUE(esf::connector::ReadReceipt(receipt.upo, &ids, &error)) << error;
+  EXPECT_EQ(ids.formCode, "SprFinJednostkaMikroWZlotych");
+}
+
+// The gateway starts only with authorities for its signers that it can read.
+TEST(Gateway, NeedsTheAuthoritiesOfItsSigners) {
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"--signer-ca", "/nonexistent/ca.pem"},
+                                                  std::vector<std::string>{"--signer-ca", Pki().serverKey}}) {
+    GatewayProcess gateway(options);
+    EXPECT_TRUE(gateway.url.empty()) << gateway.url;
   }
 }
 

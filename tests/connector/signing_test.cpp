@@ -1,15 +1,12 @@
 // Signing, co-signing, reading and checking signatures through the connector, and choosing the
 // certificate, as the sending object calls them.
-#include <spawn.h>
-
 #include <cmath>
 
 #include "platform/com/connpoint.h"
 #include "platform/mfc/ui_actions.h"
 #include "tests/clock_pin.h"
 #include "tests/connector/connector_fixture.h"
-
-extern char** environ;
+#include "tests/connector/outside_signing.h"
 
 namespace connector_test {
 namespace {
@@ -86,26 +83,22 @@ TEST_F(ConnectorTest, SignsAndCoSignsSoThatEverySignatureHolds) {
   EXPECT_TRUE(Signatures(Connector(), statement).empty());
 }
 
-// Another implementation reads our signatures: xmlsec1's own verifier, on the first of two.
+// Another implementation reads our signatures: xmlsec1's own verifier, on each of two.
 TEST_F(ConnectorTest, SignaturesVerifyWithAnIndependentVerifier) {
   const std::string signedFile = Statement("mikro.xml", "signed.xml");
   ASSERT_EQ(Sign(signedFile, Pki().janThumbprint, kJanPassword), S_OK) << log->Last();
   ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
-  std::vector<std::string> args = {"xmlsec1",      "--verify",         "--trusted-pem", Pki().caFile,
-                                   "--id-attr:Id", "SignedProperties", signedFile};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int status = -1;
-  ASSERT_EQ(posix_spawnp(&pid, "xmlsec1", &quiet, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&quiet);
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(status, 0);
+  for (const char* id : {"Signature-1", "Signature-2"}) {
+    std::string output;
+    EXPECT_TRUE(VerifyWithXmlsec1(signedFile, Pki().caFile, id, &output)) << id << ": " << output;
+  }
+  // The verifier does look at the one it is given: a broken second signature fails it there only.
+  std::string text = ReadFile(signedFile);
+  text[text.rfind("<xades:SigningTime>2") + 19] = '1';
+  WriteFile(signedFile, text);
+  std::string output;
+  EXPECT_TRUE(VerifyWithXmlsec1(signedFile, Pki().caFile, "Signature-1", &output)) << output;
+  EXPECT_FALSE(VerifyWithXmlsec1(signedFile, Pki().caFile, "Signature-2", &output)) << output;
 }
 
 TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
@@ -247,6 +240,47 @@ TEST_F(ConnectorTest, ChooserOpensAProtectedFileToTellItsCertificate) {
   CComBSTR id, unused;
   ASSERT_EQ(Chooser()->WybierzCertyfikat(&id, &unused), S_OK);
   EXPECT_EQ(_com_util::ToUtf8(id.m_str), Pki().piotrThumbprint);
+}
+
+// The password a person gave to choose a protected key is not asked again for the signing that follows:
+// once per operation. The chosen pair serves that one signing only.
+TEST_F(ConnectorTest, AKeyOpenedByTheChooserIsNotAskedForAgain) {
+  const std::string file = Statement("mikro.xml", "mikro.xml");
+  ui.OnDialog(30001).Select(1000, 2).Ok();
+  ui.OnDialog(30002).SetText(1002, kPiotrPassword).Ok();
+  CComBSTR id, unused;
+  ASSERT_EQ(Chooser()->WybierzCertyfikat(&id, &unused), S_OK);
+  ASSERT_EQ(Sign(file, _com_util::ToUtf8(id.m_str), nullptr), S_OK) << log->Last();
+  EXPECT_EQ(ui.dialogs.size(), 2u);  // the chooser and one password
+  EXPECT_TRUE(ui.errors.empty()) << ui.errors.front();
+  EXPECT_EQ(Signatures(Connector(), file).at(0).name, "Piotr Wiśniewski");
+
+  // The next signing asks again: nothing of the first stays behind.
+  ui.OnDialog(30002).Cancel();
+  EXPECT_LT(Sign(file, _com_util::ToUtf8(id.m_str), nullptr), 0);
+  EXPECT_EQ(ui.dialogs.size(), 3u);
+  EXPECT_EQ(log->Last(), "Nie podano hasła klucza z pliku piotr.p12.");
+}
+
+// A wrong password, and then none: the answer says that the password was wrong.
+TEST_F(ConnectorTest, AWrongPasswordIsNamedAsSuch) {
+  const std::string file = Statement("mikro.xml", "mikro.xml");
+  ui.OnDialog(30002).SetText(1002, "zle").Ok();
+  ui.OnDialog(30002).Cancel();
+  EXPECT_LT(Sign(file, Pki().janThumbprint, nullptr), 0);
+  EXPECT_EQ(log->Last(), "Nieprawidłowe hasło klucza z pliku jan.p12.");
+
+  ui.OnDialog(30001).Select(1000, 2).Ok();
+  ui.OnDialog(30002).SetText(1002, "zle").Ok();
+  ui.OnDialog(30002).Cancel();
+  CComPtr<IWyborCertyfikatu> chooser = Chooser();
+  CComBSTR id, unused;
+  EXPECT_EQ(chooser->WybierzCertyfikat(&id, &unused), E_ABORT);
+  CComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  CComBSTR description;
+  info->GetDescription(&description);
+  EXPECT_EQ(_com_util::ToUtf8(description.m_str), "Nieprawidłowe hasło klucza z pliku piotr.p12.");
 }
 
 TEST_F(ConnectorTest, ChooserCancelledOrWithoutCertificatesFailsWithErrorInformation) {

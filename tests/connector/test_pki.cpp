@@ -109,6 +109,14 @@ TestPki Make() {
   X509Ptr other = Certificate("Inne CA", otherKey.get(), nullptr, otherKey.get(), 1, true);
   pki.otherCaFile = pki.folder + "/other-ca.pem";
   WriteCert(pki.otherCaFile, other.get());
+  EvpKeyPtr strangerKey = EcKey();
+  X509Ptr stranger = Certificate("Obcy Podpisujący", strangerKey.get(), other.get(), otherKey.get(), 2, false);
+  pki.strangerPem = pki.folder + "/stranger.pem";
+  {
+    auto f = Open(pki.strangerPem);
+    PEM_write_X509(f.get(), stranger.get());
+    PEM_write_PrivateKey(f.get(), strangerKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+  }
 
   EvpKeyPtr serverKey = EcKey();
   X509Ptr server = Certificate("127.0.0.1", serverKey.get(), ca.get(), caKey.get(), 2, false, "IP:127.0.0.1");

@@ -17,6 +17,8 @@ struct TestPki {
   //   anna.pem   "Anna Nowak", EC, certificate and key in PEM, no password
   //   piotr.p12  "Piotr Wiśniewski", EC, PKCS#12 with everything protected by kPiotrPassword
   std::string janThumbprint, annaThumbprint, piotrThumbprint;
+  std::string strangerPem;  // "Obcy Podpisujący", EC, certificate and key in PEM, issued by the other
+                            // authority; outside the key folder
 };
 
 inline constexpr char kJanPassword[] = "tajne-hasło";

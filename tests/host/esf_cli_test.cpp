@@ -154,6 +154,63 @@ TEST_F(EsfTest, HelpVersionAndUsageErrors) {
   // The whole text names the statement commands as well.
   ASSERT_EQ(EsfRun({"help"}, out_, err_), 0);
   EXPECT_NE(out_.str().find("import FILE | export ID FILE"), std::string::npos) << out_.str();
+  // ... and every step of a dialog script.
+  for (const char* step : {"set=CTRL=TEXT", "pick=CTRL=TEXT", "select=CTRL=INDEX", "check=CTRL", "uncheck=CTRL",
+                           "click=CTRL", "cell=GRID=ROW:COL", "rows=GRID=ROW[+ROW...]", "type=GRID=TEXT",
+                           "key=", "ok | cancel | close", "--dialog-file ID:FILE", "setting [NAME [VALUE]]"})
+    EXPECT_NE(out_.str().find(step), std::string::npos) << step;
+}
+
+// The connector's settings are set by name, checked when they are set, and kept in the registry file
+// where the connector reads them; paths as absolute ones.
+TEST_F(EsfTest, SettingsOfTheConnectorAreSetByName) {
+  const auto setting = [&](std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    args.insert(args.begin(), {"--registry", registry_, "--db", dir_ + "/esf.db", "setting"});
+    return EsfRun(args, out_, err_);
+  };
+  std::filesystem::create_directories(dir_ + "/klucze");
+  std::ofstream(dir_ + "/ca.pem") << "-----BEGIN CERTIFICATE-----\n";
+  ASSERT_EQ(0, setting({"CertificateFolder", dir_ + "/klucze"})) << err_.str();
+  EXPECT_EQ("CertificateFolder\t" + dir_ + "/klucze\n", out_.str());
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  EXPECT_EQ(0, setting({"CaFile", "ca.pem"})) << err_.str();
+  std::filesystem::current_path(cwd);
+  ASSERT_EQ(0, setting({"GatewayUrl", "https://127.0.0.1:8443/"})) << err_.str();
+  ASSERT_EQ(0, setting({}));
+  EXPECT_EQ(
+      "CertificateFolder\t" + dir_ + "/klucze\nGatewayUrl\thttps://127.0.0.1:8443/\nCaFile\t" + dir_ + "/ca.pem\n",
+      out_.str());
+  EXPECT_NE(Slurp(registry_).find("EsfConnector"), std::string::npos);
+
+  // Refused values change nothing.
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  } refused[] = {
+      {{"GatewayUrl", "http://127.0.0.1/"}, 1, "esf: GatewayUrl: 'http://127.0.0.1/' is no https:// address\n"},
+      {{"CertificateFolder", dir_ + "/ca.pem"}, 1, "esf: CertificateFolder: " + dir_ + "/ca.pem is not a folder\n"},
+      {{"CaFile", dir_ + "/brak.pem"}, 1, "esf: CaFile: " + dir_ + "/brak.pem: No such file or directory\n"},
+      {{"Haslo", "x"}, 2, "esf: no setting 'Haslo' (CertificateFolder, GatewayUrl or CaFile)\n"},
+      {{"CaFile", "a", "b"}, 2, "esf: unexpected argument 'b' for setting\n"},
+  };
+  const std::string before = Slurp(registry_);
+  for (const auto& r : refused) {
+    EXPECT_EQ(r.status, setting(r.args)) << r.args[0];
+    EXPECT_EQ(0u, err_.str().rfind(r.said, 0)) << err_.str();
+  }
+  EXPECT_EQ(before, Slurp(registry_));
+  // An empty value removes it.
+  ASSERT_EQ(0, setting({"CaFile", ""}));
+  EXPECT_EQ("CaFile\t\n", out_.str());
+  // A global --db before other commands is taken and left alone.
+  EXPECT_EQ(0, EsfRun({"--registry", registry_, "--db", dir_ + "/esf.db", "register", "--module",
+                       ESF_LIB_DIR "/libvestrano.so"},
+                      out_, err_))
+      << err_.str();
 }
 
 TEST_F(EsfTest, UnregisterOfAMissingRegistryMakesNoFile) {

@@ -35,7 +35,10 @@ TEST_F(EsfListTest, WithdrawAndDeleteRunTheListsCommands) {
   EXPECT_NE(std::string::npos, out_.str().find("Zatwierdzenie e-Sprawozdania zostało wycofane.")) << out_.str();
   // The list does not offer the withdrawal of a statement that is not approved.
   EXPECT_EQ(1, Run({"withdraw", "1"}));
-  EXPECT_EQ("esf: the list does not offer withdraw for statement 1 now\n", err_.str());
+  EXPECT_EQ(
+      "esf: the list does not offer withdraw for statement 1 now: it is not approved (esf approve 1 --date YYYY-MM-DD "
+      "approves it)\n",
+      err_.str());
 
   // The delete asks first (about its approved parts, then about the statement); No keeps the statement.
   EXPECT_EQ(1, Run({"delete", "1", "--answer", "no"}));
@@ -48,7 +51,10 @@ TEST_F(EsfListTest, ExportSignedRunsTheListsSignedExport) {
   const std::string file = dir_ + "/podpisany.xml";
   // Not approved: the list does not offer it.
   EXPECT_EQ(1, Run({"export-signed", "1", file}));
-  EXPECT_EQ("esf: the list does not offer export-signed for statement 1 now\n", err_.str());
+  EXPECT_EQ(
+      "esf: the list does not offer export-signed for statement 1 now: it is not approved (esf approve 1 --date "
+      "YYYY-MM-DD approves it)\n",
+      err_.str());
   ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
   EXPECT_EQ(1, Run({"export-signed", "1", file}));
   EXPECT_NE(std::string::npos, out_.str().find("Nie ma podpisanych danych sprawozdania.")) << out_.str();
@@ -74,7 +80,9 @@ TEST_F(EsfListTest, SendingCommandsRunTheListsWindows) {
   std::ofstream(file) << "<obcy/>";
   for (const char* verb : {"sign", "send", "upo"}) {
     EXPECT_EQ(1, Run({verb, "1"}));
-    EXPECT_EQ("esf: the list does not offer " + std::string(verb) + " for statement 1 now\n", err_.str());
+    EXPECT_EQ("esf: the list does not offer " + std::string(verb) +
+                  " for statement 1 now: it is not approved (esf approve 1 --date YYYY-MM-DD approves it)\n",
+              err_.str());
   }
   ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
   {
@@ -83,23 +91,84 @@ TEST_F(EsfListTest, SendingCommandsRunTheListsWindows) {
     ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
     esf::host::ExecuteSql(db->Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1");
   }
-  // Each opens its window, presses its button and closes it; without a usable connector nothing changes.
+  // Each opens its window, presses its button and closes it; without a usable connector nothing changes,
+  // and esf says what is missing.
   const struct {
     std::vector<std::string> args;
     const char* window;
   } cases[] = {
       {{"sign", "1", "--dialog", "30001:cancel"}, "dialog 7028 "},
       {{"import-signed", "1", file}, "dialog 7028 "},
-      {{"send", "1", "--answer", "no"}, "dialog 3013 "},
-      {{"upo", "1", "--answer", "no"}, "dialog 3013 "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(1, Run(c.args)) << ::testing::PrintToString(c.args);
     EXPECT_NE(std::string::npos, out_.str().find(c.window)) << out_.str() << err_.str();
     EXPECT_NE(std::string::npos, out_.str().find(": nothing changed")) << out_.str();
+    EXPECT_NE(std::string::npos, err_.str().find("esf: the connector is not registered")) << err_.str();
   }
+  // The sending window does not offer these to a statement that is not signed or not sent: esf says so
+  // before it opens the window.
+  EXPECT_EQ(1, Run({"send", "1", "--answer", "no"}));
+  EXPECT_EQ("esf: statement 1 cannot be sent: it is not signed (esf sign 1 signs it)\n", err_.str());
+  EXPECT_EQ(1, Run({"upo", "1", "--answer", "no"}));
+  EXPECT_EQ("esf: statement 1 has no receipt to fetch: it is not sent (esf send 1 sends it)\n", err_.str());
   EXPECT_EQ(2, Run({"import-signed", "1"}));
   EXPECT_EQ(2, Run({"sign", "1", "2"}));
+}
+
+// What the list does not offer now, and what the statement or its windows refuse, is said with the
+// reason, in words.
+TEST_F(EsfListTest, RefusalsSayWhy) {
+  const auto sql = [&](const wchar_t* statement) {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    esf::host::ExecuteSql(db->Plain(), statement);
+  };
+  EXPECT_EQ(1, Run({"compute", "1", "3"}));
+  EXPECT_EQ(
+      "esf: the list does not offer compute for statement 1 now: part 3 is not among the parts chosen for it "
+      "(0, 1, 2, 5)\n",
+      err_.str());
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
+  EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"}));
+  EXPECT_EQ("esf: the list does not offer approve for statement 1 now: it is approved already\n", err_.str());
+  // The example is filed with the court register: its introduction names the unit by KRS.
+  EXPECT_EQ(1, Run({"send", "1"}));
+  EXPECT_EQ(
+      "esf: the list does not offer send for statement 1 now: it is filed with the court register (KRS), and "
+      "only statements filed with the tax administration (KAS) are sent\n",
+      err_.str());
+
+  sql(L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1");
+  sql(L"INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status) VALUES (1, "
+      L"CAST('<podpisany/>' AS BLOB), 1)");
+  // A signed statement keeps its approval: the statement refuses, and esf says why.
+  EXPECT_EQ(1, Run({"withdraw", "1"}));
+  EXPECT_EQ(
+      "esf: the approval of statement 1 cannot be withdrawn: it is signed (its signatures and sending data "
+      "would no longer match it)\n",
+      err_.str());
+  sql(L"UPDATE es_WysylkaElektroniczna SET sfw_Status = 2, sfw_NrReferencyjny = '1-abc'");
+  EXPECT_EQ(1, Run({"send", "1"}));
+  EXPECT_EQ("esf: statement 1 is sent already, reference number 1-abc (esf upo 1 fetches its receipt)\n", err_.str());
+  EXPECT_EQ(1, Run({"withdraw", "1"}));
+  EXPECT_NE(std::string::npos, err_.str().find("cannot be withdrawn: it is sent")) << err_.str();
+  ASSERT_EQ(0, Run({"list"}));
+  EXPECT_TRUE(Said("\tyes 2021-03-01\t")) << out_.str();
+}
+
+// A question esf answered itself, when nothing then changed, is named as the reason.
+TEST_F(EsfListTest, AQuestionAnsweredByDefaultIsNamedWhenNothingChanged) {
+  const std::string file = std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/mikro_10e.xml";
+  EXPECT_EQ(1, Run({"import", file}));
+  EXPECT_TRUE(Said("Czy kontynuować sporządzenie e-Sprawozdania na wersji 1-0E? -> no")) << out_.str();
+  EXPECT_TRUE(Said("import: nothing changed")) << out_.str();
+  EXPECT_EQ(
+      "esf: a question was answered with the answer that changes nothing, as no --answer was given for it "
+      "(--answer yes answers Yes)\n",
+      err_.str());
+  ASSERT_EQ(0, Run({"import", file, "--answer", "yes"})) << out_.str() << err_.str();
+  EXPECT_EQ("", err_.str());
 }
 
 TEST_F(EsfListTest, EditOpensTheStatementsWindowAndSavesItsChange) {

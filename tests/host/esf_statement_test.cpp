@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -77,7 +78,7 @@ TEST_F(EsfStatementTest, ImportApproveExportRoundTrip) {
   EXPECT_NE(std::string::npos, out_.str().find("\tyes 2021-04-12\t0,1,2,5\n")) << out_.str();
   // An approved statement is not approved again.
   EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-05-01", "--answer", "yes"}));
-  EXPECT_EQ("esf: the list does not offer approve for statement 1 now\n", err_.str());
+  EXPECT_EQ("esf: the list does not offer approve for statement 1 now: it is approved already\n", err_.str());
 
   const std::string exported = dir_ + "/eksport.xml";
   ASSERT_EQ(0, Run({"export", "1", exported})) << out_.str() << err_.str();
@@ -203,10 +204,14 @@ TEST_F(EsfStatementTest, RefusalsSayWhatAndWhy) {
     std::vector<std::string> args;
     std::string said;
   } cases[] = {
+      // The module's messages speak Polish, the system's below it included.
       {"missing folder", statement({"export", "1", dir_ + "/brak/e.xml"}),
-       "The file " + dir_ + "/brak/e.xml cannot be written: No such file or directory."},
+       "Nie można zapisać pliku " + dir_ + "/brak/e.xml: folder " + dir_ + "/brak nie istnieje."},
       {"not a folder", statement({"export", "1", dir_ + "/dwa.xml/e.xml"}),
-       "The file " + dir_ + "/dwa.xml/e.xml cannot be written: Not a directory."},
+       "Nie można zapisać pliku " + dir_ + "/dwa.xml/e.xml: " + dir_ + "/dwa.xml nie jest folderem."},
+      {"no such statement to print", statement({"print", "99", "--out", dir_ + "/p.pdf"}),
+       "esf: there is no statement 99\n"},
+      {"a folder for a ledger", statement({"ledger", dir_}), "esf: cannot read '" + dir_ + "': it is a folder\n"},
       {"before register",
        {"--registry", dir_ + "/pusty", "--db", db_, "import", dir_ + "/dwa.xml"},
        "run `esf register` first"},
@@ -318,7 +323,10 @@ TEST_F(EsfStatementTest, PrintWritesAReadablePdfOfTheHeaderAndOfEveryPart) {
           const _variant_t v = f->GetValue();
           if (v.vt != VT_BSTR || SysStringLen(v.bstrVal) == 0) continue;
           ++rowsRead;
-          EXPECT_NE(std::string::npos, words.find(NoSpace(v.bstrVal))) << part << ": " << _com_util::ToUtf8(v.bstrVal);
+          std::string expected = NoSpace(v.bstrVal);
+          // Amounts print with a decimal comma (their two decimals are in the file already).
+          if (std::wstring(field).rfind(L"Kwota", 0) == 0) std::replace(expected.begin(), expected.end(), '.', ',');
+          EXPECT_NE(std::string::npos, words.find(expected)) << part << ": " << _com_util::ToUtf8(v.bstrVal);
         }
     }
   }

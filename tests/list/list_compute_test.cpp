@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "editing/element_dialog.h"
 #include "list/element_type_dlg.h"
@@ -145,15 +148,22 @@ TEST_F(ListFixture, PrintingTheStatementAndAPartHandsThemToThePrintObject) {
   EXPECT_TRUE(Tips().empty()) << ::testing::PrintToString(driver_.errors);
   ASSERT_EQ(2u, driver_.fileDialogs.size() - 1);  // the import's first
   for (const std::string& file : {statement, part}) EXPECT_TRUE(std::filesystem::exists(file)) << file;
-  // Each file begins with its printout's title: the statement's, and the part's that was current.
-  const auto title = [](const std::string& pdf) {
-    std::string text(256, '\0');
+  // Each file begins with its printout's title: the statement's, and the part's that was current, under the
+  // part's running head (the entity and its balance-sheet date).
+  const auto lines = [](const std::string& pdf) {
+    std::string text(512, '\0');
     std::unique_ptr<FILE, int (*)(FILE*)> reader(popen(("pdftotext '" + pdf + "' - 2>/dev/null").c_str(), "r"), pclose);
     text.resize(reader ? fread(text.data(), 1, text.size(), reader.get()) : 0);
-    return text.substr(0, text.find('\n'));
+    std::vector<std::string> first;
+    std::istringstream in(text);
+    for (std::string line; first.size() < 3 && std::getline(in, line);)
+      if (!line.empty()) first.push_back(line);
+    return first;
   };
-  EXPECT_EQ("Sprawozdanie finansowe", title(statement));
-  EXPECT_EQ("Bilans", title(part));
+  EXPECT_EQ("Sprawozdanie finansowe", lines(statement).at(0));
+  EXPECT_EQ((std::vector<std::string>{"Przykładowa Spółka Handlowa & Partnerzy Sp. z o.o.",
+                                      "Dzień bilansowy: 2020-12-31", "Bilans"}),
+            lines(part));
 }
 
 }  // namespace

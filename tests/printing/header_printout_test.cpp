@@ -297,7 +297,9 @@ TEST_F(ElementPrintoutTest, BatchPrintoutSetsTemplatePrinterCopiesAndDateBeforeP
   EXPECT_EQ(S_OK, h.Api()->DrukujElement(RE_BILANS, 1, 3, 7, 8, CComBSTR(L"bilans.pdf"), 45000));
   EXPECT_EQ(
       (std::vector<std::string>{"SetOwner", "SetReportType 438", "AddDataSource SF_main ''",
-                                "SetParameter Ustawa 'Bilans'", "SetParameter Informacje ''", "SelectTemplate 7 8",
+                                "SetParameter Ustawa 'Bilans'", "SetParameter Informacje ''",
+                                "SetParameter Jednostka 'Przykładowa Spółka Handlowa & Partnerzy Sp. z o.o.'",
+                                "SetParameter DzienBilansowy '2020-12-31'", "SelectTemplate 7 8",
                                 "SetPrinter bilans.pdf", "SetCopies 3", "SetPrintDate 45000.000000", "PrintDirect"}),
       print_.calls);
   const auto rows = Rows(print_.sources["SF_main"]);
@@ -337,9 +339,17 @@ TEST_F(ElementPrintoutTest, NothingToPrintAndDamagedElements) {
   EXPECT_EQ(S_OK, onlyBilans.Api()->DrukujElement(RE_RZIS, 0, 1, 0, 0, nullptr, 0));
   EXPECT_EQ(0, printFactory_.created);
   // Another part's damaged XML does not stop this part; the part's own damaged XML fails with its reason.
+  // A damaged introduction leaves only the entity's name out of the part's printout, and says nothing.
   StoreXml(id, RE_WPROWADZENIE, L"<zepsuty");
   auto damaged = LoadHeader(id);
+  print_.calls.clear();
+  SetErrorInfo(0, nullptr);
   EXPECT_EQ(S_OK, damaged.Api()->DrukujElement(RE_BILANS, 0, 1, 0, 0, nullptr, 0)) << LastError();
+  EXPECT_EQ("", LastError());
+  EXPECT_EQ((std::vector<std::string>{"SetOwner", "SetReportType 438", "AddDataSource SF_main ''",
+                                      "SetParameter Ustawa 'Bilans'", "SetParameter Informacje ''",
+                                      "SetParameter DzienBilansowy '2020-12-31'", "Print"}),
+            print_.calls);
   StoreXml(id, RE_BILANS, L"<zepsuty");
   auto broken = LoadHeader(id);
   SetErrorInfo(0, nullptr);

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,13 +22,18 @@ using stmt_test::WriteFile;
 
 inline std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text) : std::string(); }
 
-class Signature : public IEsfSignatureInfo {
+class Signature : public IEsfSignatureInfo, public IEsfSignatureTrust {
  public:
-  Signature(std::wstring id, std::wstring name, DATE time) : id_(std::move(id)), name_(std::move(name)), time_(time) {}
+  Signature(std::wstring id, std::wstring name, DATE time, bool trusted)
+      : id_(std::move(id)), name_(std::move(name)), time_(time), trusted_(trusted) {}
   virtual ~Signature() = default;
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IEsfSignatureInfo) return (*ppv = nullptr, E_NOINTERFACE);
-    *ppv = static_cast<IEsfSignatureInfo*>(this);
+    if (riid == IID_IUnknown || riid == IID_IEsfSignatureInfo)
+      *ppv = static_cast<IEsfSignatureInfo*>(this);
+    else if (riid == IID_IEsfSignatureTrust)
+      *ppv = static_cast<IEsfSignatureTrust*>(this);
+    else
+      return (*ppv = nullptr, E_NOINTERFACE);
     AddRef();
     return S_OK;
   }
@@ -40,10 +46,14 @@ class Signature : public IEsfSignatureInfo {
   HRESULT get_SignatureId(BSTR* id) override { return (*id = SysAllocString(id_.c_str()), S_OK); }
   HRESULT get_SimpleName(BSTR* name) override { return (*name = SysAllocString(name_.c_str()), S_OK); }
   HRESULT get_SigningTime(DATE* time) override { return (*time = time_, S_OK); }
+  HRESULT get_Trusted(VARIANT_BOOL* trusted) override {
+    return (*trusted = trusted_ ? VARIANT_TRUE : VARIANT_FALSE, S_OK);
+  }
 
  private:
   std::wstring id_, name_;
   DATE time_;
+  bool trusted_;
   ULONG refs_ = 1;
 };
 
@@ -93,8 +103,10 @@ class FakeConnector : public IEsfConnector {
     }
     *out = SafeArrayCreateVector(VT_UNKNOWN, 0, ULONG(signers.size()));
     for (LONG i = 0; i < LONG(signers.size()); ++i) {
-      auto* item = new Signature(L"S" + std::to_wstring(i), _com_util::FromUtf8(signers[size_t(i)]), 45300.5 + i);
-      SafeArrayPutElement(*out, &i, static_cast<IUnknown*>(item));
+      const std::string& signer = signers[size_t(i)];
+      auto* item = new Signature(L"S" + std::to_wstring(i), _com_util::FromUtf8(signer), 45300.5 + i,
+                                 std::find(untrusted.begin(), untrusted.end(), signer) == untrusted.end());
+      SafeArrayPutElement(*out, &i, static_cast<IEsfSignatureInfo*>(item));
       item->Release();
     }
     return S_OK;
@@ -137,6 +149,7 @@ class FakeConnector : public IEsfConnector {
   }
 
   IJpkConnectorLog* log = nullptr;
+  std::vector<std::string> untrusted;  // certificates whose signers SignatureInfo does not vouch for
   unsigned signMode = 0;
   std::string signPath, certificate, signedInput, sentSigned, sentUnsigned, packagePath;
   std::string signFailure, sendFailure;  // "-": fail without a log line

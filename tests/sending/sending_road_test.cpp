@@ -266,6 +266,52 @@ TEST_F(SendingRoad, ImportOfASignedFile) {
   EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "Podpisany plik nie odpowiada sprawozdaniu."));
 }
 
+// A file whose signatures hold but whose signer the connector does not vouch for: the confirmation shows
+// it, and the file is taken only when the person says so after being told.
+TEST_F(SendingRoad, ImportOfAFileByAnUntrustedSigner) {
+  const LONG header = ImportExample();
+  SendingRef s = Signed(header);
+  const std::string file = Bytes(header, L"sfw_XMLPodpisany");
+  WriteFile(Path("obcy.xml"), file);
+  Connector().untrusted = {"Anna Kowalska"};
+
+  driver_.AnswerMessageBox(IDYES);  // the signatures go
+  driver_.AnswerMessageBox(IDNO);
+  driver_.AnswerMessageBox(IDYES);
+  for (int i = 0; i < 2; ++i) {
+    driver_.AnswerFileDialog(Path("obcy.xml"));
+    driver_.OnDialog(CSprawozdaniePodpisImportDlg::IDD)
+        .Do([](HWND d) {
+          const std::string shown = UiDump(d);
+          EXPECT_NE(std::string::npos, shown.find("Podpis | Data | Zaufany")) << shown;
+          EXPECT_NE(std::string::npos, shown.find("Anna Kowalska | ")) << shown;
+          EXPECT_NE(std::string::npos, shown.find(" | nie\n")) << shown;
+        })
+        .Ok();
+  }
+  std::vector<LONG> statuses;
+  SignaturesWindow()
+      .Click(CSprawozdaniePodpisDlg::IDC_USUN)
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)
+      .Do([&](HWND) { statuses.push_back(Status(header)); })
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)
+      .Do([&](HWND) { statuses.push_back(Status(header)); })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  ExpectNoScriptErrors();
+  EXPECT_EQ((std::vector<LONG>{0, 1}), statuses);
+  EXPECT_EQ(file, Bytes(header, L"sfw_XMLPodpisany"));
+  ASSERT_EQ(3u, driver_.messageBoxes.size());
+  for (size_t i : {1u, 2u}) {
+    const auto& asked = driver_.messageBoxes[i];
+    EXPECT_NE(std::string::npos, asked.text.find("nie jest zaufany")) << asked.text;
+    EXPECT_NE(std::string::npos, asked.text.find("\nAnna Kowalska\n")) << asked.text;
+    EXPECT_EQ(UINT(MB_YESNO), asked.Buttons());
+    EXPECT_EQ(UINT(MB_ICONWARNING), asked.Icon());
+    EXPECT_EQ(UINT(MB_DEFBUTTON2), asked.type & MB_DEFMASK);
+  }
+}
+
 // A reference number typed in by hand: the receipt links appear, and the signatures can no longer go.
 TEST_F(SendingRoad, ReferenceNumberByHand) {
   const LONG header = ImportExample();

@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "framework/module/interfaces.h"
 #include "framework/services/service_object.h"
+#include "interfaces/module.h"
 #include "tests/server/server_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "framework/module/interfaces.h"
 #include "framework/module/rt_base.h"
+#include "interfaces/module.h"
 #include "morfalon/hook_supp.h"
 #include "tests/server/server_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "framework/module/interfaces.h"
+#include "interfaces/module.h"
 #include "tests/server/server_fixture.h"
 
 namespace {

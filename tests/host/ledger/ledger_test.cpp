@@ -397,9 +397,6 @@ TEST_F(Ledger, EsfLedgerLoadsAFileOrNamesItsBadLines) {
       << out.str();
   EXPECT_EQ(2, EsfRun({"--db", db, "ledger"}, out, err));
   EXPECT_EQ(1, EsfRun({"--db", db, "ledger", (dir_ / "missing.csv").string()}, out, err));
-  err.str("");
-  EXPECT_EQ(1, EsfRun({"--db", db, "ledger", dir_.string()}, out, err));  // a folder
-  EXPECT_NE(std::string::npos, err.str().find("the file cannot be read")) << err.str();
   std::wstring message;
   ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(path_, &db_, &message));
   EXPECT_EQ(5, Count(L"ks_Konto"));

@@ -78,6 +78,87 @@ TEST(CliUiDriver, AnswersAndWritesWhatAPersonSees) {
   EXPECT_NE(text.find("tip [Błąd]: Plik nie jest zatwierdzony."), std::string::npos);
 }
 
+// A form whose button writes a number into it, as the sending window shows a reference number.
+const char kFormTemplate[] =
+    "DIALOG 520\nSTYLE WS_POPUP\nCAPTION \"Wysyłka\"\nCONTROL 100 Edit \"\" WS_TABSTOP\n"
+    "CONTROL 101 ComboBox \"\" CBS_DROPDOWNLIST | WS_TABSTOP\nCONTROL 102 ListBox \"\" WS_TABSTOP\n"
+    "CONTROL 103 Static \"\"\nCONTROL 104 Button \"Wyślij\"\nCONTROL 1 Button \"OK\" BS_DEFPUSHBUTTON\n"
+    "CONTROL 2 Button \"Anuluj\"\n";
+
+struct FormDlg : CDialog {
+  explicit FormDlg(HMODULE m) : CDialog(520u) { m_hResource = m; }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    for (const char* kind : {"Jednostka inna", "Jednostka mała"})
+      SendDlgItemMessage(101, CB_ADDSTRING, 0, LPARAM(kind));
+    SendDlgItemMessage(101, CB_SETCURSEL, 1);
+    SendDlgItemMessage(102, LB_ADDSTRING, 0, LPARAM("Jan Kowalski, wystawca: Testowe CA"));
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) == 104) {
+      SetDlgItemText(103, "1-abc");
+      return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  void OnOK() override {
+    CString text;
+    GetDlgItemText(100, text);
+    name = text.GetString();
+    CDialog::OnOK();
+  }
+  std::string name;
+};
+
+// Lists are written out with their items; a pick of an item that is not there names those that are; a
+// step's text may hold commas (escaped, or in a file of steps); what a click changed is written out
+// before the window closes; an error names its dialog once.
+TEST(CliUiDriver, WindowsShowWhatCanBeChosenAndWhatTheStepsChanged) {
+  TestResources res;
+  res.Dialog(520, kFormTemplate);
+  char tmpl[] = "/tmp/esf-cli-ui-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/kroki") << "# the name, with its comma\nset=100=Kowalski, Jan\n\nclick=104\nok\n";
+  std::ostringstream out;
+  CCommandLineUiDriver driver(out);
+  std::vector<std::string> args{"--dialog",      "520:set=100=Nowak\\, Anna\\\\,ok",
+                                "--dialog-file", "520:" + dir + "/kroki",
+                                "--dialog",      "520:pick=101=Jednostka mikro,ok"};
+  std::string error;
+  ASSERT_TRUE(driver.ParseOptions(args, &error)) << error;
+  CUiDriverScope scope(&driver);
+
+  FormDlg first(res.Handle()), second(res.Handle()), third(res.Handle());
+  EXPECT_EQ(first.DoModal(), IDOK);
+  EXPECT_EQ(first.name, "Nowak, Anna\\");
+  EXPECT_EQ(second.DoModal(), IDOK);
+  EXPECT_EQ(second.name, "Kowalski, Jan");
+  EXPECT_EQ(third.DoModal(), -1);
+  std::filesystem::remove_all(dir);
+
+  const std::string text = out.str();
+  EXPECT_NE(text.find("  ComboBox id=101 \"Jednostka mała\"\n      0: Jednostka inna\n    * 1: Jednostka mała\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  ListBox id=102 \"\"\n      0: Jan Kowalski, wystawca: Testowe CA\n"), std::string::npos)
+      << text;
+  // Once after the click, with the number it wrote; not after steps that only typed.
+  const size_t after = text.find("dialog 520 \"Wysyłka\" after the steps\n");
+  ASSERT_NE(after, std::string::npos) << text;
+  EXPECT_NE(text.find("Static id=103 \"1-abc\"", after), std::string::npos) << text;
+  EXPECT_EQ(text.find("after the steps", after + 30), std::string::npos) << text;
+  EXPECT_NE(text.find("\ndialog 520: no item \"Jednostka mikro\" in control 101; its items: \"Jednostka inna\", "
+                      "\"Jednostka mała\"\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("dialog 520: dialog 520"), std::string::npos) << text;
+
+  std::vector<std::string> missing{"--dialog-file", "520:" + dir + "/brak"};
+  EXPECT_FALSE(driver.ParseOptions(missing, &error));
+  EXPECT_NE(error.find("cannot read " + dir + "/brak"), std::string::npos) << error;
+}
+
 // Grids are written out with their rows, and the steps act on them as a person would.
 TEST(CliUiDriver, GridSteps) {
   TestResources res;

@@ -123,13 +123,22 @@ TEST_F(RegistryFileTest, DamagedFileIsReportedAndNeverWritten) {
 }
 
 TEST_F(RegistryFileTest, UnreadableFileIsReported) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   std::filesystem::create_directories(dir_ / "sub");
-  WriteFile(path_, "esf-registry 1\n");
-  chmod(path_.c_str(), 0);
+  // Permissions do not bind root, so that case runs only for others; a link to itself cannot be opened
+  // by anyone.
+  if (geteuid() != 0) {
+    WriteFile(path_, "esf-registry 1\n");
+    chmod(path_.c_str(), 0);
+    std::string error;
+    EXPECT_FALSE(Use(&error));
+    EXPECT_NE(error.find(path_), std::string::npos) << error;
+    std::filesystem::remove(path_);
+  }
+  std::filesystem::create_symlink("registry", path_);
   std::string error;
   EXPECT_FALSE(Use(&error));
-  EXPECT_NE(error.find(path_), std::string::npos);
+  EXPECT_NE(error.find(path_), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
 }
 
 TEST_F(RegistryFileTest, FailedWriteKeepsFileAndMemoryAsTheyWere) {

@@ -1,4 +1,5 @@
-// The module's own COM interfaces and classes, as its type library VestranoLib declares them.
+// The module's own COM interfaces and classes, as its type library VestranoLib declares them: all that the
+// host sees of the module, which it loads only through the registry.
 // Each interface gets its methods, in slot order, with the part that implements it.
 #pragma once
 

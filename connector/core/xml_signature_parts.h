@@ -1,0 +1,50 @@
+// The pieces of an XML signature that signing, listing and verifying share: safe parsing of outside
+// XML, finding a signature's elements, and its XAdES signed properties. Private to connector/core.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connector/core/key_pairs.h"
+#include "platform/com/com.h"
+#include "platform/msxml/msxml_internal.h"
+
+namespace esf::connector {
+
+constexpr char kDSigNs[] = "http://www.w3.org/2000/09/xmldsig#";
+constexpr char kXadesNs[] = "http://uri.etsi.org/01903/v1.3.2#";
+constexpr char kSignedPropertiesType[] = "http://uri.etsi.org/01903#SignedProperties";
+constexpr char kSha256Uri[] = "http://www.w3.org/2001/04/xmlenc#sha256";
+
+// xmlsec and its OpenSSL back end, once per process.
+bool EnsureXmlSec(std::string* error);
+
+using TreePtr = std::shared_ptr<esf_msxml::Tree>;
+// Outside XML read with the XML layer's safe settings (no DTD, no network, capped), whitespace kept so
+// that signed text stays as it was signed; what names the document in the error ("Plik podpisany").
+TreePtr ParseFile(const std::string& path, const std::string& what, std::string* error);
+TreePtr ParseBytes(const unsigned char* bytes, size_t size, const std::string& what, std::string* error);
+
+std::string AttributeText(xmlNodePtr node, const char* name);
+std::string NodeText(xmlNodePtr node);
+bool IsElement(xmlNodePtr node, const char* name, const char* ns);
+// The first descendant element with the name and namespace, or null.
+xmlNodePtr FindBelow(xmlNodePtr root, const char* name, const char* ns);
+// Every ds:Signature of the document, in document order.
+std::vector<xmlNodePtr> Signatures(xmlDocPtr doc);
+// Registers the Id attributes of the document, so that "#id" references resolve.
+void RegisterIds(xmlDocPtr doc);
+
+// The xades:SignedProperties that the signature's reference of the SignedProperties type names, when
+// that element lies inside the signature itself; null otherwise.
+xmlNodePtr SignedPropertiesOf(xmlNodePtr signature);
+// The first certificate of the signature's KeyInfo.
+X509Ptr KeyInfoCertificate(xmlNodePtr signature);
+// An xsd:dateTime as local time; 0 when it is none.
+DATE LocalDate(const std::string& text);
+std::string Base64(const unsigned char* data, size_t size);
+
+}  // namespace esf::connector

@@ -1,0 +1,146 @@
+#include "host/esf_settings.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "connector/interfaces/esf_connector.h"
+#include "host/esf_cli.h"
+#include "platform/com/comdef.h"
+#include "platform/com/registry.h"
+
+namespace {
+
+const char kUsage[] =
+    "  setting [NAME [VALUE]]              show the connector's settings, or set NAME to VALUE (\"\" removes\n"
+    "                                      it): CertificateFolder (the folder of the signing key pairs),\n"
+    "                                      GatewayUrl (https://...), CaFile (the gateway's authorities, PEM),\n"
+    "                                      SignerCaFile (the authorities of trusted signers, PEM)\n";
+
+// What each setting holds, so that a value is checked when it is set rather than at the next signing.
+enum class Kind { Folder, Url, File };
+struct Setting {
+  const char* name;
+  Kind kind;
+};
+const Setting kSettings[] = {
+    {"CertificateFolder", Kind::Folder},
+    {"GatewayUrl", Kind::Url},
+    {"CaFile", Kind::File},
+    {"SignerCaFile", Kind::File},
+};
+
+int Usage(std::ostream& err, const std::string& what) {
+  err << "esf: " << what << "\n" << EsfUsage();
+  return 2;
+}
+
+// The path as the connector will read it later, from any folder: absolute, and of the kind asked for.
+bool CheckPath(const std::string& value, bool folder, std::string* absolute, std::string* error) {
+  std::string path = value;
+  if (path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) {
+      *error = std::string("the current folder cannot be read: ") + std::strerror(errno);
+      return false;
+    }
+    path = std::string(cwd) + "/" + path;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (folder != S_ISDIR(st.st_mode)) {
+    *error = path + (folder ? " is not a folder" : " is not a file");
+    return false;
+  }
+  if (access(path.c_str(), R_OK) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  *absolute = path;
+  return true;
+}
+
+std::string Read(HKEY key, const char* name) {
+  std::wstring value;
+  if (!key || RegQueryString(key, _com_util::FromUtf8(name).c_str(), &value) != ERROR_SUCCESS) return "";
+  return _com_util::ToUtf8(value);
+}
+
+}  // namespace
+
+const char* EsfSettingUsage() { return kUsage; }
+
+int EsfSettingMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string registry, database;
+  bool registryGiven = false, databaseGiven = false;
+  size_t i = 0;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i)
+    if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
+  if (i >= args.size() || args[i] != "setting") return -1;
+  const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
+  for (const std::string& a : rest)
+    if (a == "--help" || a == "-h") {
+      out << EsfUsage();
+      return 0;
+    }
+  if (rest.size() > 2) return Usage(err, "unexpected argument '" + rest[2] + "' for setting");
+  const Setting* setting = nullptr;
+  if (!rest.empty()) {
+    for (const Setting& s : kSettings)
+      if (rest[0] == s.name) setting = &s;
+    if (!setting)
+      return Usage(err, "no setting '" + rest[0] + "' (CertificateFolder, GatewayUrl, CaFile or SignerCaFile)");
+  }
+  std::string value;
+  if (rest.size() == 2 && !rest[1].empty()) {
+    std::string error;
+    if (setting->kind == Kind::Url) {
+      if (rest[1].rfind("https://", 0) != 0 || rest[1].size() == 8) {
+        err << "esf: GatewayUrl: '" << rest[1] << "' is no https:// address\n";
+        return 1;
+      }
+      value = rest[1];
+    } else if (!CheckPath(rest[1], setting->kind == Kind::Folder, &value, &error)) {
+      err << "esf: " << setting->name << ": " << error << "\n";
+      return 1;
+    }
+  }
+
+  registry = EsfChooseRegistry(registryGiven, registry, err);
+  if (registry.empty()) return 1;
+  std::string error;
+  if (!RegistryUseFile(registry, &error)) {
+    err << "esf: " << error << "\n";
+    return 1;
+  }
+  if (rest.size() == 2) {
+    HKEY key = nullptr;
+    LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kEsfConnectorSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr);
+    if (rc == ERROR_SUCCESS) {
+      const std::wstring name = _com_util::FromUtf8(setting->name);
+      rc = value.empty() ? RegDeleteValueW(key, name.c_str())
+                         : RegSetString(key, name.c_str(), _com_util::FromUtf8(value));
+      if (value.empty() && rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SUCCESS;
+      RegCloseKey(key);
+    }
+    if (rc != ERROR_SUCCESS) {
+      err << "esf: " << setting->name << " cannot be written to " << registry << " (error " << rc << ")\n";
+      DiskFullNote(registry, err);
+      return 1;
+    }
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kEsfConnectorSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) key = nullptr;
+  for (const Setting& s : kSettings)
+    if (!setting || setting == &s) out << s.name << "\t" << Read(key, s.name) << "\n";
+  if (key) RegCloseKey(key);
+  return 0;
+}

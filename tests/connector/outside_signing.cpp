@@ -1,0 +1,197 @@
+#include "tests/connector/outside_signing.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "connector/core/key_pairs.h"
+#include "tests/connector/test_pki.h"
+#include "tests/platform/com/test_util.h"
+
+namespace connector_test {
+namespace {
+
+// Runs a program with its output (both streams) in output; its exit status, -1 when it did not run.
+int Run(std::vector<std::string> args, std::string* output) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(out[1], STDERR_FILENO);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  output->clear();
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) output->append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string CertificateDigest(const std::string& keyPem) {
+  FILE* f = std::fopen(keyPem.c_str(), "r");
+  esf::connector::X509Ptr cert(f ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr);
+  if (f) std::fclose(f);
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!cert || !X509_digest(cert.get(), EVP_sha256(), md, &length)) return std::string();
+  std::string text(4 * ((length + 2) / 3) + 1, '\0');
+  text.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), md, int(length))));
+  return text;
+}
+
+// The document with the template put in as the root's last child.
+std::string WithTemplate(const std::string& document, const std::string& signatureTemplate) {
+  const size_t end = document.rfind("</");
+  return document.substr(0, end) + signatureTemplate + document.substr(end);
+}
+
+}  // namespace
+
+std::string SignatureTemplate(const OutsideSignature& s, const std::string& keyPem) {
+  const std::string sha256 = "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>";
+  std::string t = "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"" + s.id +
+                  "\"><ds:SignedInfo>"
+                  "<ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                  "<ds:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256\"/>"
+                  "<ds:Reference URI=\"" +
+                  s.uri + "\"><ds:Transforms>" + s.transforms + "</ds:Transforms>" + sha256 +
+                  "<ds:DigestValue/></ds:Reference>";
+  if (s.signedProperties)
+    t += "<ds:Reference Type=\"http://uri.etsi.org/01903#SignedProperties\" URI=\"#" + s.id +
+         "-SP\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+         "</ds:Transforms>" +
+         sha256 + "<ds:DigestValue/></ds:Reference>";
+  t += "</ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo><ds:X509Data><ds:X509Certificate/></ds:X509Data></ds:KeyInfo>";
+  if (s.signedProperties) {
+    t += "<ds:Object><xades:QualifyingProperties xmlns:xades=\"http://uri.etsi.org/01903/v1.3.2#\" Target=\"#" + s.id +
+         "\"><xades:SignedProperties Id=\"" + s.id +
+         "-SP\"><xades:SignedSignatureProperties><xades:SigningTime>2024-03-05T10:00:00Z</xades:SigningTime>";
+    if (s.certDigest)
+      t += "<xades:SigningCertificate><xades:Cert><xades:CertDigest>" + sha256 + "<ds:DigestValue>" +
+           CertificateDigest(keyPem) + "</ds:DigestValue></xades:CertDigest></xades:Cert></xades:SigningCertificate>";
+    t += "</xades:SignedSignatureProperties></xades:SignedProperties></xades:QualifyingProperties></ds:Object>";
+  }
+  return t + "</ds:Signature>";
+}
+
+std::string SignWithXmlsec1(const std::string& document, const std::string& keyPem, const std::string& signatureId,
+                            const std::vector<std::string>& idAttributes, std::string* error) {
+  ScratchDir scratch;
+  const std::string in = scratch.path() + "/szablon.xml", out = scratch.path() + "/podpisany.xml";
+  WriteFile(in, document);
+  std::vector<std::string> args = {"xmlsec1",      "--sign",          "--privkey-pem", keyPem + "," + keyPem,
+                                   "--id-attr:Id", "Signature",       "--node-id",     signatureId,
+                                   "--id-attr:Id", "SignedProperties"};
+  for (const std::string& element : idAttributes) args.insert(args.end(), {"--id-attr:Id", element});
+  args.insert(args.end(), {"--output", out, in});
+  if (Run(args, error) != 0) return std::string();
+  return ReadFile(out);
+}
+
+bool VerifyWithXmlsec1(const std::string& path, const std::string& caFile, const std::string& signatureId,
+                       std::string* output) {
+  return Run({"xmlsec1", "--verify", "--trusted-pem", caFile, "--id-attr:Id", "SignedProperties", "--id-attr:Id",
+              "Signature", "--node-id", signatureId, path},
+             output) == 0;
+}
+
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string Cut(const std::string& text, const std::string& start, const std::string& end) {
+  const size_t from = text.find("<" + start);
+  const size_t to = text.find("</" + end + ">", from);
+  EXPECT_NE(to, std::string::npos) << start;
+  return to == std::string::npos ? std::string() : text.substr(from, text.find('>', to) + 1 - from);
+}
+
+std::string RootOf(const std::string& statement) {
+  size_t at = statement.find('<');
+  if (statement.compare(at, 5, "<?xml") == 0) at = statement.find('<', statement.find("?>"));
+  return statement.substr(at, statement.rfind('>') + 1 - at);
+}
+
+std::string WithChangedAmount(const std::string& statement) {
+  const size_t at = statement.find("KwotaA>");
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos) return statement;
+  std::string changed = statement;
+  changed.replace(at + 7, statement.find('<', at) - at - 7, "999999999.99");
+  return changed;
+}
+
+std::vector<Forgery> Forgeries(const std::string& statement) {
+  const std::string anna = Pki().keyFolder + "/anna.pem";
+  std::string error;
+  const auto outside = [&](const OutsideSignature& s, const std::string& document,
+                           const std::vector<std::string>& ids = {}) {
+    std::string signedFile =
+        SignWithXmlsec1(WithTemplate(document, SignatureTemplate(s, anna)), anna, s.id, ids, &error);
+    EXPECT_FALSE(signedFile.empty()) << error;
+    return signedFile;
+  };
+  const std::string genuine = outside(OutsideSignature(), statement);
+  const std::string signature = Cut(genuine, "ds:Signature ", "ds:Signature");
+  const std::string copy = WithChangedAmount(RootOf(statement));
+  OutsideSignature nothing;
+  nothing.transforms =
+      "<ds:Transform Algorithm=\"http://www.w3.org/2002/06/xmldsig-filter2\"><dsig-xpath:XPath "
+      "xmlns:dsig-xpath=\"http://www.w3.org/2002/06/xmldsig-filter2\" Filter=\"subtract\">/*/*</dsig-xpath:XPath>"
+      "</ds:Transform>";
+  OutsideSignature noProperties, noCertificate, atCopy;
+  noProperties.signedProperties = false;
+  noCertificate.certDigest = false;
+  atCopy.uri = "#kopia";
+  const std::string valueAt = "<ds:SignatureValue>";
+  std::string wrongValue = genuine;
+  char& digit = wrongValue[wrongValue.find(valueAt) + valueAt.size() + 20];
+  digit = digit == 'A' ? 'B' : 'A';
+  const std::string signer = "Podpis Podpis-1 (Anna Nowak) ";
+
+  return {
+      {"a reference that subtracts everything below the root", WithChangedAmount(outside(nothing, statement)),
+       signer + "nie obejmuje całej treści dokumentu."},
+      {"no signed properties", outside(noProperties, statement),
+       signer + "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties)."},
+      {"signed properties without the certificate's digest", outside(noCertificate, statement),
+       signer + "nie wskazuje certyfikatu, którym go złożono (CertDigest)."},
+      {"a changed copy of the statement in an object of the signature",
+       ReplaceFirst(genuine, "</ds:Signature>", "<ds:Object>" + copy + "</ds:Object></ds:Signature>"),
+       signer + "zawiera kopię treści e-Sprawozdania."},
+      {"a changed copy of the statement beside the root", genuine + copy,
+       "Plik podpisany nie jest poprawnym dokumentem XML"},
+      {"the signed root wrapped together with a changed copy", "<koperta>" + RootOf(genuine) + copy + "</koperta>",
+       signer + "jest nieprawidłowy: podpisane dane zostały zmienione"},
+      {"a reference by Id to a copy, and the statement changed",
+       WithChangedAmount(outside(
+           atCopy, WithTemplate(statement, "<kopia Id=\"kopia\">" + RootOf(statement) + "</kopia>"), {"kopia"})),
+       signer + "nie obejmuje całej treści dokumentu."},
+      {"the same signature twice, with another Id",
+       ReplaceFirst(genuine, "</ds:Signature>",
+                    "</ds:Signature>" + ReplaceFirst(signature, "Id=\"Podpis-1\"", "Id=\"Podpis-2\"")),
+       "Podpis Podpis-2 (Anna Nowak) jest kopią podpisu Podpis-1 (Anna Nowak): kopia podpisu nie jest kolejnym "
+       "podpisem."},
+      {"a signature value that does not match the signed data", wrongValue,
+       signer + "jest nieprawidłowy: wartość podpisu nie zgadza się z podpisanymi danymi."},
+  };
+}
+
+}  // namespace connector_test

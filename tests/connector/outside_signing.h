@@ -1,0 +1,53 @@
+// Signatures made outside the connector, as another signer or a forger would make them: XAdES templates
+// signed by xmlsec1 with a key of the tests' authorities, the connector's own signatures bent by hand,
+// and xmlsec1's verifier as the independent judge.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace connector_test {
+
+inline constexpr char kEnvelopedTransform[] =
+    "<ds:Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>";
+
+struct OutsideSignature {
+  std::string id = "Podpis-1";
+  std::string uri;                               // the document reference's URI
+  std::string transforms = kEnvelopedTransform;  // its ds:Transform elements
+  bool signedProperties = true;                  // a reference to, and an object with, xades:SignedProperties
+  bool certDigest = true;                        // the properties name the signer's certificate by its digest
+};
+
+// The ds:Signature template for the signer whose certificate and EC key are in keyPem.
+std::string SignatureTemplate(const OutsideSignature& signature, const std::string& keyPem);
+// The document with its template of that Id signed by xmlsec1 with the key; idAttributes name the
+// elements whose Id attributes references may point at (besides SignedProperties). "" with xmlsec1's
+// words in error when it fails.
+std::string SignWithXmlsec1(const std::string& document, const std::string& keyPem, const std::string& signatureId,
+                            const std::vector<std::string>& idAttributes, std::string* error);
+// xmlsec1 --verify of the signature with the Id, trusting the authorities of caFile.
+bool VerifyWithXmlsec1(const std::string& path, const std::string& caFile, const std::string& signatureId,
+                       std::string* output);
+
+// The text with the first occurrence of from replaced (which must be there).
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to);
+// The element of the text that starts at the first "<" + start and ends with the first "</" + end.
+std::string Cut(const std::string& text, const std::string& start, const std::string& end);
+// The statement's root element, without the XML declaration.
+std::string RootOf(const std::string& statement);
+// The statement with its first KwotaA set to 999999999.99.
+std::string WithChangedAmount(const std::string& statement);
+
+// One way of passing off a file that does not sign the statement: the file, and the start of the reason
+// for which it is refused.
+struct Forgery {
+  const char* what;
+  std::string file;
+  std::string reason;
+};
+// Forgeries of the unsigned statement, each signed (by xmlsec1, signature Podpis-1) by Anna Nowak of the
+// tests' authority.
+std::vector<Forgery> Forgeries(const std::string& statement);
+
+}  // namespace connector_test

@@ -1,0 +1,176 @@
+// What the connector takes as a signed form of a statement: signatures made elsewhere that sign it
+// whole, whatever their prefixes and layout; not forgeries that sign something else or nothing, and not
+// a signer nobody vouches for without saying so.
+#include <libxml/parser.h>
+
+#include <regex>
+
+#include "connector/core/xml_meaning.h"
+#include "tests/connector/connector_fixture.h"
+#include "tests/connector/outside_signing.h"
+
+namespace connector_test {
+namespace {
+
+constexpr HRESULT NTE_BAD_SIGNATURE = HR(0x80090006);
+
+struct Listed {
+  std::string id, name;
+  bool trusted;
+};
+
+std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
+  SAFEARRAY* array = nullptr;
+  std::vector<Listed> out;
+  EXPECT_EQ(c->SignatureInfo(CComBSTR(path.c_str()), &array), S_OK);
+  LONG upper = -1;
+  if (array) SafeArrayGetUBound(array, 1, &upper);
+  for (LONG i = 0; i <= upper; ++i) {
+    CComPtr<IUnknown> item;
+    SafeArrayGetElement(array, &i, &item);
+    CComQIPtr<IEsfSignatureInfo> info(item);
+    CComQIPtr<IEsfSignatureTrust> trust(item);
+    if (!info || !trust) continue;
+    CComBSTR id, name;
+    VARIANT_BOOL trusted = VARIANT_FALSE;
+    info->get_SignatureId(&id);
+    info->get_SimpleName(&name);
+    trust->get_Trusted(&trusted);
+    out.push_back({_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""),
+                   trusted == VARIANT_TRUE});
+  }
+  if (array) SafeArrayDestroy(array);
+  return out;
+}
+
+TEST_F(ConnectorTest, RefusesFilesThatDoNotSignTheStatementWithTheReason) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string file = folder + "/podpisany.xml";
+  for (const Forgery& forgery : Forgeries(ReadFile(statement))) {
+    SCOPED_TRACE(forgery.what);
+    WriteFile(file, forgery.file);
+    log->lines.clear();
+    EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+    EXPECT_EQ(log->Last().rfind(forgery.reason, 0), 0u) << log->Last();
+    // A copy of a signature is one person's one signature.
+    if (std::string(forgery.what).find("twice") != std::string::npos) {
+      const std::vector<Listed> listed = Listing(Connector(), file);
+      ASSERT_EQ(listed.size(), 1u);
+      EXPECT_EQ(listed[0].id, "Podpis-1");
+      EXPECT_EQ(listed[0].name, "Anna Nowak");
+    }
+  }
+}
+
+// The statement written with another prefix for its own namespace and without the layout between
+// elements, then signed by xmlsec1 as another signer's software would: the same statement.
+TEST_F(ConnectorTest, TakesASignatureMadeElsewhereOverTheSameStatementWrittenOtherwise) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  std::string written = std::regex_replace(ReadFile(statement), std::regex(">\\s+<"), "><");
+  written = std::regex_replace(written, std::regex("tns:"), "sf:");
+  written = std::regex_replace(written, std::regex("xmlns:tns="), "xmlns:sf=");
+  const std::string anna = Pki().keyFolder + "/anna.pem";
+  std::string error;
+  const std::string outside =
+      SignWithXmlsec1(ReplaceFirst(written, "</sf:JednostkaMikro>",
+                                   SignatureTemplate(OutsideSignature(), anna) + "</sf:JednostkaMikro>"),
+                      anna, "Podpis-1", {}, &error);
+  ASSERT_FALSE(outside.empty()) << error;
+  const std::string file = folder + "/podpisany.xml";
+  WriteFile(file, outside);
+  std::string output;
+  EXPECT_TRUE(VerifyWithXmlsec1(file, Pki().caFile, "Podpis-1", &output)) << output;
+
+  EXPECT_EQ(Validate(file, statement), S_OK) << log->Last();
+  EXPECT_EQ(log->Last(), "Podpisy e-Sprawozdania są prawidłowe.");
+  const std::vector<Listed> listed = Listing(Connector(), file);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "Anna Nowak");
+  EXPECT_TRUE(listed[0].trusted);
+
+  // One amount of difference is another statement.
+  WriteFile(statement, WithChangedAmount(ReadFile(statement)));
+  EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+  EXPECT_EQ(log->Last(), "Podpisany plik zawiera inną treść niż e-Sprawozdanie.");
+}
+
+// A signature that holds, by a signer whose authority the connector is not told to trust: taken, and
+// said to be so, in the listing and in the check.
+TEST_F(ConnectorTest, TellsASignerOutsideTheTrustedAuthorities) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string file = folder + "/podpisany.xml";
+  std::filesystem::copy_file(statement, file);
+  ASSERT_EQ(Sign(file, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
+  std::string error;
+  const std::string cosigned =
+      SignWithXmlsec1(ReplaceFirst(ReadFile(file), "</tns:JednostkaMikro>",
+                                   SignatureTemplate(OutsideSignature(), Pki().strangerPem) + "</tns:JednostkaMikro>"),
+                      Pki().strangerPem, "Podpis-1", {}, &error);
+  ASSERT_FALSE(cosigned.empty()) << error;
+  WriteFile(file, cosigned);
+
+  const std::vector<Listed> listed = Listing(Connector(), file);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].name, "Anna Nowak");
+  EXPECT_TRUE(listed[0].trusted);
+  EXPECT_EQ(listed[1].name, "Obcy Podpisujący");
+  EXPECT_FALSE(listed[1].trusted);
+  EXPECT_EQ(Validate(file, statement), S_OK) << log->Last();
+  EXPECT_EQ(log->Last(),
+            "Podpisy obejmują treść e-Sprawozdania, ale wystawca certyfikatu nie jest zaufany: Podpis-1 (Obcy "
+            "Podpisujący).");
+
+  // Without trusted authorities nobody is trusted; an authorities file that cannot be read is a failure.
+  SetSetting(L"SignerCaFile", "");
+  EXPECT_FALSE(Listing(Connector(), file).at(0).trusted);
+  EXPECT_EQ(Validate(file, statement), S_OK) << log->Last();
+  EXPECT_NE(log->Last().find(": Signature-1 (Anna Nowak), Podpis-1"), std::string::npos) << log->Last();
+  SetSetting(L"SignerCaFile", folder + "/brak.pem");
+  EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+  EXPECT_EQ(log->Last().rfind("Nie można odczytać zaufanych wystawców certyfikatów podpisu z pliku " + folder, 0), 0u)
+      << log->Last();
+}
+
+// ---- the comparison by meaning -------------------------------------------------------------------
+TEST(SameMeaning, ComparesNamesAttributesAndTextNotHowTheyAreWritten) {
+  const char* a = "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>tekst</b><c/></a>";
+  struct Case {
+    const char* what;
+    const char* other;
+    bool layout;  // layout between elements ignored
+    bool same;
+  } cases[] = {
+      {"other prefixes and declarations",
+       "<p:a xmlns:p='urn:a' xmlns:y='urn:x' l='2' y:k='1'><p:b>tekst</p:b><p:c/></p:a>", false, true},
+      {"layout between elements", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'>\n  <b>tekst</b>\n  <c/>\n</a>", true,
+       true},
+      {"layout counted", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'>\n  <b>tekst</b>\n  <c/>\n</a>", false, false},
+      {"text in pieces, with a comment and CDATA",
+       "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>te<!-- -->k<![CDATA[st]]></b><c/></a>", false, true},
+      {"a blank value is a value", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>tekst</b><c> </c></a>", true,
+       false},
+      {"another text", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>tekst.</b><c/></a>", true, false},
+      {"another attribute value", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='3'><b>tekst</b><c/></a>", true, false},
+      {"an attribute in another namespace", "<a xmlns='urn:a' xmlns:x='urn:y' x:k='1' l='2'><b>tekst</b><c/></a>", true,
+       false},
+      {"the same prefix for another namespace", "<a xmlns='urn:b' xmlns:x='urn:x' x:k='1' l='2'><b>tekst</b><c/></a>",
+       true, false},
+      {"one element more", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>tekst</b><c/><c/></a>", true, false},
+  };
+  xmlDocPtr left = xmlReadMemory(a, int(strlen(a)), nullptr, nullptr, 0);
+  ASSERT_NE(left, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xmlDocPtr right = xmlReadMemory(c.other, int(strlen(c.other)), nullptr, nullptr, 0);
+    ASSERT_NE(right, nullptr);
+    esf::connector::MeaningOptions options;
+    options.ignoreLayout = c.layout;
+    EXPECT_EQ(esf::connector::SameMeaning(xmlDocGetRootElement(left), xmlDocGetRootElement(right), options), c.same);
+    EXPECT_EQ(esf::connector::SameMeaning(xmlDocGetRootElement(right), xmlDocGetRootElement(left), options), c.same);
+    xmlFreeDoc(right);
+  }
+  xmlFreeDoc(left);
+}
+
+}  // namespace
+}  // namespace connector_test

@@ -1,0 +1,133 @@
+// Public filings printed part by part through esf, as an accountant prints a statement to sign it: every
+// value of every field that a part hands the print object reads whole in its PDF (long texts, amounts as
+// Polish statements print them, yes-or-no elements in words), nothing runs past a page's bottom margin,
+// and every page names the entity, the balance-sheet date and the page of pages. The filings are real ones
+// (filings/README.md), kept as filed.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "host/data/host_database.h"
+#include "host/data/sql_util.h"
+#include "printing/printouts.h"
+#include "statement/registry.h"
+#include "statement/stored_xml.h"
+#include "tests/host/esf_command_fixture.h"
+#include "tests/host/print/pdf_reading.h"
+
+namespace {
+
+// A decimal of the file as the printout writes it, white space aside: a decimal comma and two decimals.
+std::string PrintedAmount(std::string value) {
+  const size_t dot = value.find('.');
+  if (dot == std::string::npos) return value + ",00";
+  value[dot] = ',';
+  while (value.size() - dot < 3) value += '0';
+  return value;
+}
+
+// What a field's value looks like in the printout.
+std::string Printed(const std::string& field, const std::string& value) {
+  static const std::set<std::string> amounts = {"KwotaA",   "KwotaB",   "KwotaB1",  "RokBiezacy",
+                                                "RBKwotaA", "RBKwotaB", "RBKwotaC", "RokPoprzedni",
+                                                "RPKwotaA", "RPKwotaB", "RPKwotaC"};
+  static const std::set<std::string> yesNo = {"DaneLaczne", "Kontynuacja", "Zagrozenia", "Polaczenie"};
+  if (amounts.count(field)) return PrintedAmount(value);
+  if (yesNo.count(field)) return value == "true" ? "Tak" : value == "false" ? "Nie" : value;
+  return value;
+}
+
+// Every word of the text, in its order, in the printed words (a page's head and foot may stand between two
+// of them where the text goes on over a page).
+::testing::AssertionResult PrintedWhole(const std::string& printed, const std::string& text) {
+  std::istringstream words(text);
+  size_t at = std::string::npos;
+  for (std::string word; words >> word;) {
+    const size_t found = printed.find(word, at == std::string::npos ? 0 : at);
+    if (found == std::string::npos)
+      return ::testing::AssertionFailure() << "\"" << word << "\" is missing, in: " << text.substr(0, 200);
+    at = found + word.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class FilingPrintoutTest : public EsfCommandTest {};
+
+TEST_F(FilingPrintoutTest, EveryFieldOfEveryPartPrintsWholeWithinTheMargins) {
+  struct Filing {
+    const char* file;
+    const char* entity;
+    const char* balanceDay;
+  };
+  const Filing filings[] = {
+      {"jednostka-inna-1-2-2022.xml", "Firma Budowlana Granit Spółka z ograniczoną odpowiedzialnością", "2022-12-31"},
+      {"jednostka-mikro-1-0E-2018.xml",
+       "BUDOWNICTWO WODNO-INŻYNIERYJNE I DROGOWE SPÓŁKA Z OGRANICZONĄ ODPOWIEDZIALNOŚCIĄ", "2018-12-31"},
+  };
+  std::unique_ptr<esf::host::HostDatabase> db;
+  int fields = 0;
+  for (size_t f = 0; f < std::size(filings); ++f) {
+    const Filing& filing = filings[f];
+    SCOPED_TRACE(filing.file);
+    ASSERT_EQ(0, Run({"import", std::string(ESF_TEST_DATA) + "/print/filings/" + filing.file, "--answer", "yes"}))
+        << out_.str() << err_.str();
+    const LONG header = LONG(f + 1);
+    if (!db) {
+      ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    }
+    _RecordsetPtr kind = esf::host::QueryRecords(
+        db->Plain(), L"SELECT sfn_Typ, sfn_WersjaTechniczna FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+        {_variant_t(header)});
+    const XmlDefSprawozdanie& def =
+        *FindDefinition(esf::host::VariantToLong(kind->GetCollect(_variant_t(L"sfn_Typ"))),
+                        esf::host::VariantToLong(kind->GetCollect(_variant_t(L"sfn_WersjaTechniczna"))));
+    _RecordsetPtr parts = esf::host::QueryRecords(
+        db->Plain(),
+        L"SELECT sfe_Rodzaj, sfe_IdWersja, sfe_XML FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? "
+        L"ORDER BY sfe_Rodzaj",
+        {_variant_t(header)});
+    for (; !parts->GetadoEOF(); parts->MoveNext()) {
+      const LONG part = esf::host::VariantToLong(parts->GetCollect(_variant_t(L"sfe_Rodzaj")));
+      SCOPED_TRACE(part);
+      const std::string pdf = dir_ + "/" + std::to_string(header) + "-" + std::to_string(part) + ".pdf";
+      ASSERT_EQ(0, Run({"print", std::to_string(header), "--part", std::to_string(part), "--out", pdf})) << err_.str();
+      const int pages = pdftest::ExpectPagesWithinMargins(pdf);
+      const std::string text = pdftest::Text(pdf);
+      size_t heads = 0;
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);)
+        heads += line.find(std::string("Dzień bilansowy: ") + filing.balanceDay) != std::string::npos;
+      EXPECT_EQ(size_t(pages), heads) << text;
+      const std::string printed = pdftest::Words(pdf);
+      EXPECT_TRUE(PrintedWhole(printed, filing.entity));
+
+      std::wstring xml;
+      ASSERT_EQ(S_OK, ReadStoredXml(parts, kStoredXmlColumn, xml));
+      ElementPrintout printout;
+      ASSERT_EQ(S_OK, BuildElementPrintout(
+                          def, part,
+                          *GetElementType(esf::host::VariantToLong(parts->GetCollect(_variant_t(L"sfe_IdWersja")))),
+                          xml, printout));
+      for (const ElementPrintout::Source& s : printout.sources) {
+        _RecordsetPtr rs = s.recordset;
+        if (rs->GetBOF() && rs->GetadoEOF()) continue;
+        for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext())
+          for (LONG i = 0; i < rs->GetFields()->GetCount(); ++i) {
+            FieldPtr field = rs->GetFields()->GetItem(_variant_t(i));
+            const _variant_t v = field->GetValue();
+            if (v.vt != VT_BSTR || SysStringLen(v.bstrVal) == 0) continue;
+            const std::string name = _com_util::ToUtf8(std::wstring(field->GetName()));
+            ++fields;
+            EXPECT_TRUE(PrintedWhole(printed, Printed(name, _com_util::ToUtf8(v.bstrVal)))) << name;
+          }
+      }
+    }
+  }
+  EXPECT_GT(fields, 300);
+}
+
+}  // namespace
