@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -76,6 +78,24 @@ inline Run Spawn(const std::vector<std::string>& args, const std::string& out, c
 inline std::string EsfBinary() {
   const char* other = std::getenv("ESF_BENCH_BIN");
   return other && *other ? other : ESF_BIN_DIR "/esf";
+}
+
+// Copies a database through SQLite: a plain copy of the file would leave out its log, and one taken over a
+// stale log of the target would be read with that log.
+inline void CopyDatabase(const std::string& from, const std::string& to) {
+  sqlite3 *source = nullptr, *target = nullptr;
+  bool ok = sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_open_v2(to.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+  if (ok) {
+    sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
+    ok = copy && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+    ok = sqlite3_backup_finish(copy) == SQLITE_OK && ok;
+  }
+  if (!ok)
+    std::fprintf(stderr, "bench: cannot copy %s to %s: %s\n", from.c_str(), to.c_str(),
+                 target ? sqlite3_errmsg(target) : "cannot open");
+  sqlite3_close(source);
+  sqlite3_close(target);
 }
 
 inline std::string Slurp(const std::string& file) {

@@ -210,29 +210,28 @@ int main(int argc, char** argv) {
     const double size = double(fs::file_size(f.file)) / (1 << 20);
     const std::vector<std::string> xmllint{"xmllint", "--nonet", "--huge", "--noout", "--schema", kMainSchema, f.file};
     const Measure lint = Repeat(runs, dir, xmllint, [] {});
-    const auto fresh = [&] { fs::copy_file(empty, db, fs::copy_options::overwrite_existing); };
+    const auto fresh = [&] { CopyDatabase(empty, db); };
     const Measure import = Repeat(runs, dir, esf(db, {"import", f.file}), fresh, xmllint);
     // The statement to approve: imported once, then approved in a fresh copy each run; the approved one
     // exported likewise.
     const std::string imported = (dir / (f.label + ".db")).string(), approved = (dir / (f.label + "-ok.db")).string();
     fresh();
     Exec(esf(db, {"import", f.file}), out, err);
-    fs::copy_file(db, imported, fs::copy_options::overwrite_existing);
+    CopyDatabase(db, imported);
     Exec(esf(db, {"list"}), out, err);  // its one statement's row follows the heading
     std::string id = Slurp(out);
     id = id.substr(id.find('\n') + 1);
     id.erase(id.find('\t'));
     const std::vector<std::string> approve{"approve", id, "--date", "2021-03-31", "--answer", "yes"};
     const Measure approval = Repeat(
-        runs, dir, esf(db, approve), [&] { fs::copy_file(imported, db, fs::copy_options::overwrite_existing); },
-        xmllint);
+        runs, dir, esf(db, approve), [&] { CopyDatabase(imported, db); }, xmllint);
     Exec(esf(db, approve), out, err);
-    fs::copy_file(db, approved, fs::copy_options::overwrite_existing);
+    CopyDatabase(db, approved);
     const std::string target = (dir / "exported.xml").string();
     const Measure exported = Repeat(
         runs, dir, esf(db, {"export", id, target}),
         [&] {
-          fs::copy_file(approved, db, fs::copy_options::overwrite_existing);
+          CopyDatabase(approved, db);
           fs::remove(target);
         },
         xmllint);

@@ -40,7 +40,7 @@ Pair Compare(int runs, const fs::path& dir, const std::string& empty, const std:
   const std::string db = (dir / "run.db").string(), out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
   const auto fresh = [&] {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(db + suffix);
-    fs::copy_file(empty, db);
+    CopyDatabase(empty, db);
   };
   std::vector<double> esfCpu, esfWall, sqlCpu, sqlWall, cpuRatios, wallRatios;
   Pair p;
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
                       loaded = (dir / (label + ".db")).string();
     std::ofstream(csv, std::ios::binary) << LedgerCsv(book, postings);
     // The rows as the host stores them, read back by sqlite3 itself.
-    fs::copy_file(empty, loaded);
+    CopyDatabase(empty, loaded);
     if (Spawn({kEsf, "--db", loaded, "ledger", csv}, out, err).status != 0 ||
         Spawn({"sqlite3", "-csv", loaded, "SELECT * FROM ks_Zapis"}, rows, err).status != 0) {
       std::fprintf(stderr, "the ledger of %d postings does not load: %s", postings, Slurp(err).c_str());
