@@ -27,6 +27,7 @@ struct Shape {
   int listItems = 40;        // rows of every repeated list (policies, user items)
   int attachments = 3;       // attachments of the additional information
   size_t attachmentBytes = 1500 * 1024;
+  size_t longTextChars = 0;  // the length of each long text (policies), a short sentence when 0
 };
 
 inline const std::string kSourceDir = ESF_SOURCE_DIR;
@@ -92,7 +93,7 @@ class PartWriter {
     return Add(*at, path.substr(start), text);
   }
 
-  static std::wstring Value(const XmlDef& d) {
+  std::wstring Value(const XmlDef& d) const {
     if (d.m_nSource == ESF_SRC_CONST) return d.m_strQuery;
     if (d.m_vt == VT_DATE) return L"2020-01-01";
     if (d.m_vt == VT_BOOL) return L"true";
@@ -100,9 +101,18 @@ class PartWriter {
     if (d.m_strElement == L"tns:P_1D") return L"5261040828";
     if (d.m_strElement == L"tns:P_1E") return L"0000012345";
     if (d.m_strElement == L"dtsf:KodKraju") return L"DE";
-    if (d.m_nSource == ESF_SRC_LONGTEXT)
-      return L"Zasady rachunkowości jednostki, opisane szczegółowo w polityce rachunkowości na rok 2020.";
+    if (d.m_nSource == ESF_SRC_LONGTEXT) return LongText();
     return L"Tekst";
+  }
+
+  // Lines of prose as an accountant writes them, to the length of the shape.
+  std::wstring LongText() const {
+    const std::wstring sentence =
+        L"Zasady rachunkowości jednostki, opisane szczegółowo w polityce rachunkowości na rok 2020.";
+    if (!shape_.longTextChars) return sentence;
+    std::wstring text;
+    while (text.size() < shape_.longTextChars) text += (text.empty() ? L"" : L"\n") + sentence;
+    return text;
   }
 
   const std::wstring& Attachment() {

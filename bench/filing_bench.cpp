@@ -1,18 +1,16 @@
-// Whole processes on filings of real sizes: `esf import` and `esf approve` against xmllint validating
-// the same file against the same schemas (xmllint --noout --schema, offline through the schemas'
-// catalog). Each command runs in a fresh copy of a prepared database; the table gives medians of the
-// wall time, the largest peak resident size, and the ratios to xmllint.
+// Whole processes on filings of real sizes and shapes: `esf import`, `esf approve` and `esf export` against
+// xmllint validating the same file against the same schemas (xmllint --noout --schema, offline through the
+// schemas' catalog). Each command runs in a fresh copy of a prepared database; the table gives medians of
+// the processor time, the largest peak resident size, and the ratios to xmllint. The shapes: a filing of
+// about a thousand positions with many long texts (as large public filings are), a small synthetic one
+// with one attachment, statements of many notes each with a small attachment, of many user rows, and of
+// one huge attachment, at 16 and 64 MiB.
 //
-//   bench_filing_bench [--runs N] [--keep]     (--keep leaves the files in the work folder)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+//   bench_filing_bench [--runs N] [--keep] [LABEL...]   (--keep leaves the files in the work folder; labels
+//                                                        choose the filings to run)
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,85 +19,20 @@
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
 #include "bench_runs.h"
 #include "bench_statement.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace bench;
 
-const std::string kEsf = ESF_BIN_DIR "/esf";
+const std::string kEsf = EsfBinary();
 
-struct Run {
-  int status = -1;
-  double ms = 0;
-  double cpuMs = 0;  // user and system time, the measure that holds when the machine is busy
-  double peakMiB = 0;
-};
-
-// Copies a database through SQLite: a plain copy of the file would leave out its log, and one taken
-// over a stale log of the target would be read with that log.
-void CopyDatabase(const std::string& from, const std::string& to) {
-  sqlite3 *source = nullptr, *target = nullptr;
-  bool ok = sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-            sqlite3_open_v2(to.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-  if (ok) {
-    sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
-    ok = copy && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
-    ok = sqlite3_backup_finish(copy) == SQLITE_OK && ok;
-  }
-  if (!ok)
-    std::fprintf(stderr, "filing_bench: cannot copy %s to %s: %s\n", from.c_str(), to.c_str(),
-                 target ? sqlite3_errmsg(target) : "cannot open");
-  sqlite3_close(source);
-  sqlite3_close(target);
-}
-
-// Runs the command with stdout into `out` and stderr into `err`; times it from spawn to reaping. The peak
-// comes through time(1): a child spawned from here would inherit this process's own peak.
-Run Spawn(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
-  const std::string peakFile = out + ".peak";
-  std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o", peakFile};
-  timed.insert(timed.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (const std::string& a : timed) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env{"XML_CATALOG_FILES=" + kCatalog};
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "XML_CATALOG_FILES=", 18) != 0) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);  // time(1)'s own usage includes the command it waited for
-    run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    run.cpuMs =
-        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream peak(peakFile);
-    double kib = 0;
-    peak >> kib;
-    run.peakMiB = kib / 1024;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
-
-std::string Slurp(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Every command reads the schemas through their catalog.
+bench::Run Exec(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+  return Spawn(args, out, err, {"XML_CATALOG_FILES=" + kCatalog});
 }
 
 struct Filing {
@@ -107,27 +40,54 @@ struct Filing {
   std::string file;
 };
 
-// A statement of the shape; with `attachmentMiB`, its first attachment's content is swapped in the file
-// for one of that size (the build path keeps texts in memory several times over, the file is what counts here).
-Filing Write(const fs::path& dir, const std::string& label, const Shape& shape, size_t attachmentMiB = 0) {
+// The element of that name in text: [begin, end) of its first occurrence from `from`.
+std::pair<size_t, size_t> Element(const std::string& text, const std::string& name, size_t from = 0) {
+  const size_t begin = text.find("<" + name + ">", from);
+  const std::string close = "</" + name + ">";
+  const size_t end = begin == std::string::npos ? std::string::npos : text.find(close, begin);
+  if (end == std::string::npos) return {std::string::npos, std::string::npos};
+  return {begin, end + close.size()};
+}
+
+// How the statement of a shape grows to its size in the file: one attachment's content swapped for one of
+// `mib`, or the first `element` (after `after`, when given) repeated until the file has `mib`.
+struct Growth {
+  size_t mib = 0;
+  std::string element;
+  std::string after;
+};
+
+// A statement of the shape, grown (the build path keeps texts in memory several times over, the file is
+// what counts here).
+Filing Write(const fs::path& dir, const std::string& label, const Shape& shape, const Growth& growth) {
   Statement s(shape, (dir / label).string());
   const fs::path file = dir / (label + ".xml");
-  if (!attachmentMiB) {
+  if (!growth.mib) {
     fs::copy_file(s.file, file, fs::copy_options::overwrite_existing);
     return {label, file.string()};
   }
-  std::string text = Slurp(s.file);
-  const std::string open = "<dtsf:Zawartosc>";
-  const size_t at = text.find(open) + open.size();
-  const size_t end = text.find("</dtsf:Zawartosc>", at);
-  if (at < open.size() || end == std::string::npos) {
-    std::fprintf(stderr, "the attachment of %s is not in its file\n", label.c_str());
+  const std::string text = Slurp(s.file);
+  const auto [begin, end] = growth.element.empty()
+                                ? Element(text, "dtsf:Zawartosc")
+                                : Element(text, growth.element, growth.after.empty() ? 0 : text.find(growth.after));
+  if (begin == std::string::npos) {
+    std::fprintf(stderr, "the element to grow %s by is not in its file\n", label.c_str());
     std::exit(1);
   }
   std::ofstream out(file, std::ios::binary);
-  out.write(text.data(), std::streamsize(at));
-  const std::string big = _com_util::ToUtf8(AttachmentText(attachmentMiB << 20));
-  out.write(big.data(), std::streamsize(big.size()));
+  const size_t target = growth.mib << 20;
+  if (growth.element.empty()) {
+    const size_t at = begin + std::strlen("<dtsf:Zawartosc>"), close = end - std::strlen("</dtsf:Zawartosc>");
+    out.write(text.data(), std::streamsize(at));
+    const std::string big = _com_util::ToUtf8(AttachmentText(target));
+    out.write(big.data(), std::streamsize(big.size()));
+    out.write(text.data() + close, std::streamsize(text.size() - close));
+    return {label, file.string()};
+  }
+  out.write(text.data(), std::streamsize(end));
+  const std::string_view copy(text.data() + begin, end - begin);
+  for (size_t size = text.size(); size + copy.size() <= target; size += copy.size())
+    out.write(copy.data(), std::streamsize(copy.size()));
   out.write(text.data() + end, std::streamsize(text.size() - end));
   return {label, file.string()};
 }
@@ -150,10 +110,9 @@ Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& ar
   std::vector<double> times, cpu, cpuRatios, wallRatios;
   Measure m;
   for (int i = 0; i < runs; ++i) {
-    const Run ref =
-        reference.empty() ? Run() : Spawn(reference, (dir / "ref.txt").string(), (dir / "ref.err").string());
+    const Run ref = reference.empty() ? Run() : Exec(reference, (dir / "ref.txt").string(), (dir / "ref.err").string());
     prepare();
-    const Run r = Spawn(args, (dir / "out.txt").string(), (dir / "err.txt").string());
+    const Run r = Exec(args, (dir / "out.txt").string(), (dir / "err.txt").string());
     if (!reference.empty() && ref.cpuMs > 0 && ref.ms > 0) {
       cpuRatios.push_back(r.cpuMs / ref.cpuMs);
       wallRatios.push_back(r.ms / ref.ms);
@@ -184,6 +143,9 @@ Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& ar
 
 int main(int argc, char** argv) {
   const auto [runs, keep] = ParseRunOptions(argc, argv, 5);
+  std::vector<std::string> chosen;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '-' && (i == 1 || std::strcmp(argv[i - 1], "--runs") != 0)) chosen.push_back(argv[i]);
   const fs::path dir = fs::temp_directory_path() / ("filing_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string registry = (dir / "registry").string(), empty = (dir / "empty.db").string(),
@@ -193,58 +155,109 @@ int main(int argc, char** argv) {
     args.insert(args.end(), rest.begin(), rest.end());
     return args;
   };
-  if (Spawn({kEsf, "--registry", registry, "register"}, out, err).status != 0 ||
-      Spawn(esf(empty, {"init"}), out, err).status != 0) {
+  if (Exec({kEsf, "--registry", registry, "register"}, out, err).status != 0 ||
+      Exec(esf(empty, {"init"}), out, err).status != 0) {
     std::fprintf(stderr, "esf does not register or init: %s", Slurp(err).c_str());
     return 1;
   }
 
+  // A note of the additional information with its small attachment, and a user row of the tax note.
+  const Shape notes{.userRowsPerPlace = 0, .listItems = 1, .attachments = 1, .attachmentBytes = 3 * 1024};
+  const Shape rows{.userRowsPerPlace = 1, .listItems = 1, .attachments = 0};
+  const auto note = [](size_t mib) { return Growth{mib, "tns:DodatkoweInformacjeIObjasnienia", ""}; };
+  const auto row = [](size_t mib) {
+    return Growth{mib, "dtsf:PozycjaUzytkownika", "<tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego>"};
+  };
+  const auto attachment = [](size_t mib) { return Growth{mib, "", ""}; };
+  const struct {
+    const char* label;
+    Shape shape;
+    Growth growth;
+  } shapes[] = {
+      {"large-filing",
+       {.userRowsPerPlace = 1, .listItems = 40, .attachments = 0, .longTextChars = 3000},
+       attachment(0)},
+      {"public-1mb",
+       {.userRowsPerPlace = 1, .listItems = 8, .attachments = 1, .attachmentBytes = 400 * 1024},
+       attachment(0)},
+      {"notes-16mib", notes, note(16)},
+      {"notes-64mib", notes, note(64)},
+      {"user-rows-16mib", rows, row(16)},
+      {"user-rows-64mib", rows, row(64)},
+      {"attachment-16mib",
+       {.userRowsPerPlace = 0, .listItems = 1, .attachments = 1, .attachmentBytes = 1024},
+       attachment(16)},
+      {"attachment-64mib",
+       {.userRowsPerPlace = 0, .listItems = 1, .attachments = 1, .attachmentBytes = 1024},
+       attachment(64)},
+  };
   std::vector<Filing> filings;
-  filings.push_back(Write(dir, "public-1mb",
-                          {.userRowsPerPlace = 1, .listItems = 8, .attachments = 1, .attachmentBytes = 400 * 1024}));
-  filings.push_back(Write(dir, "attachment-16mib",
-                          {.userRowsPerPlace = 0, .listItems = 1, .attachments = 1, .attachmentBytes = 1024}, 16));
-  filings.push_back(Write(dir, "attachment-64mib",
-                          {.userRowsPerPlace = 0, .listItems = 1, .attachments = 1, .attachmentBytes = 1024}, 64));
-  filings.push_back(Write(dir, "user-rows", {.userRowsPerPlace = 12, .listItems = 200, .attachments = 0}));
+  for (const auto& shape : shapes)
+    if (chosen.empty() || std::find(chosen.begin(), chosen.end(), shape.label) != chosen.end())
+      filings.push_back(Write(dir, shape.label, shape.shape, shape.growth));
 
-  // Times are medians in ms, wall / cpu; ratios are medians of each run's cpu time (wall time in brackets) over
-  // that of the xmllint run just before it.
-  std::printf("%-17s %6s | %11s | %11s %12s | %11s %12s | %6s %6s %5s %6s %5s\n", "file", "MiB", "xmllint", "import",
-              "x cpu (wall)", "approve", "x cpu (wall)", "xl MiB", "import", "x", "appr.", "x");
-  std::vector<Measure> imports, approves;
+  // Times are medians of the processor time in ms; ratios are medians of each run's processor time (wall
+  // time in brackets) over that of the xmllint run just before it; peaks in MiB, then over xmllint's.
+  std::printf("%-16s %6s | %7s | %6s %11s | %6s %11s | %6s %11s | %6s %6s %5s %5s %5s\n", "file", "MiB", "xmllint",
+              "import", "x (wall)", "approve", "x (wall)", "export", "x (wall)", "xl MiB", "import", "x", "appr.",
+              "exp.");
+  struct Row {
+    std::string label;
+    Measure import, approve, exported;
+  };
+  std::vector<Row> results;
   for (const Filing& f : filings) {
     const double size = double(fs::file_size(f.file)) / (1 << 20);
     const std::vector<std::string> xmllint{"xmllint", "--nonet", "--huge", "--noout", "--schema", kMainSchema, f.file};
     const Measure lint = Repeat(runs, dir, xmllint, [] {});
     const auto fresh = [&] { CopyDatabase(empty, db); };
     const Measure import = Repeat(runs, dir, esf(db, {"import", f.file}), fresh, xmllint);
-    // The statement to approve: imported once, then approved in a fresh copy each run.
-    const std::string imported = (dir / (f.label + ".db")).string();
+    // The statement to approve: imported once, then approved in a fresh copy each run; the approved one
+    // exported likewise.
+    const std::string imported = (dir / (f.label + ".db")).string(), approved = (dir / (f.label + "-ok.db")).string();
     fresh();
-    Spawn(esf(db, {"import", f.file}), out, err);
+    Exec(esf(db, {"import", f.file}), out, err);
     CopyDatabase(db, imported);
-    Spawn(esf(db, {"list"}), out, err);  // its one statement's row follows the heading
+    Exec(esf(db, {"list"}), out, err);  // its one statement's row follows the heading
     std::string id = Slurp(out);
     id = id.substr(id.find('\n') + 1);
     id.erase(id.find('\t'));
-    const Measure approve = Repeat(
-        runs, dir, esf(db, {"approve", id, "--date", "2021-03-31", "--answer", "yes"}),
-        [&] { CopyDatabase(imported, db); }, xmllint);
-    imports.push_back(import);
-    approves.push_back(approve);
+    const std::vector<std::string> approve{"approve", id, "--date", "2021-03-31", "--answer", "yes"};
+    const Measure approval = Repeat(
+        runs, dir, esf(db, approve), [&] { CopyDatabase(imported, db); }, xmllint);
+    Exec(esf(db, approve), out, err);
+    CopyDatabase(db, approved);
+    const std::string target = (dir / "exported.xml").string();
+    const Measure exported = Repeat(
+        runs, dir, esf(db, {"export", id, target}),
+        [&] {
+          CopyDatabase(approved, db);
+          fs::remove(target);
+        },
+        xmllint);
+    results.push_back({f.label, import, approval, exported});
     std::printf(
-        "%-17s %6.2f | %5.0f/%5.0f | %5.0f/%5.0f %5.2f (%4.2f) | %5.0f/%5.0f %5.2f (%4.2f) | %6.0f %6.0f %5.2f %6.0f "
-        "%5.2f%s\n",
-        f.label.c_str(), size, lint.ms, lint.cpuMs, import.ms, import.cpuMs, import.cpuRatio, import.wallRatio,
-        approve.ms, approve.cpuMs, approve.cpuRatio, approve.wallRatio, lint.peakMiB, import.peakMiB,
-        import.peakMiB / lint.peakMiB, approve.peakMiB, approve.peakMiB / lint.peakMiB,
-        lint.ok && import.ok && approve.ok ? "" : "  (a run failed)");
+        "%-16s %6.2f | %7.0f | %6.0f %5.2f (%4.2f) | %6.0f %5.2f (%4.2f) | %6.0f %5.2f (%4.2f) | %6.0f %6.0f %5.2f "
+        "%5.2f %5.2f%s\n",
+        f.label.c_str(), size, lint.cpuMs, import.cpuMs, import.cpuRatio, import.wallRatio, approval.cpuMs,
+        approval.cpuRatio, approval.wallRatio, exported.cpuMs, exported.cpuRatio, exported.wallRatio, lint.peakMiB,
+        import.peakMiB, import.peakMiB / lint.peakMiB, approval.peakMiB / lint.peakMiB, exported.peakMiB / lint.peakMiB,
+        lint.ok && import.ok && approval.ok && exported.ok ? "" : "  (a run failed)");
     std::fflush(stdout);
   }
-  std::printf("64 MiB / 16 MiB (cpu): import %.2f, approve %.2f (file sizes %.2f)\n",
-              imports[2].cpuMs / imports[1].cpuMs, approves[2].cpuMs / approves[1].cpuMs,
-              double(fs::file_size(filings[2].file)) / double(fs::file_size(filings[1].file)));
-  if (!keep) fs::remove_all(dir);
+  // Growth: the processor time at 64 MiB over that at 16 MiB, for each shape measured at both.
+  for (const Row& big : results) {
+    if (!big.label.ends_with("-64mib")) continue;
+    const std::string small = big.label.substr(0, big.label.size() - 6) + "-16mib";
+    for (const Row& r : results)
+      if (r.label == small)
+        std::printf("%s 64 / 16 MiB: import %.2f, approve %.2f, export %.2f\n",
+                    small.substr(0, small.size() - 6).c_str(), big.import.cpuMs / r.import.cpuMs,
+                    big.approve.cpuMs / r.approve.cpuMs, big.exported.cpuMs / r.exported.cpuMs);
+  }
+  if (keep)
+    std::printf("the files: %s\n", dir.c_str());
+  else
+    fs::remove_all(dir);
   return 0;
 }

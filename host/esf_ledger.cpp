@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -65,17 +64,10 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
     err << "esf: cannot read '" << file << "': it is a folder\n";
     return 1;
   }
-  std::string text;
-  try {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
-      return 1;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::ios_base::failure("read error");
-  } catch (const std::exception&) {
-    err << "esf: cannot read '" << file << "'\n";
+  // Read a line at a time by the loader: a failed read is one of its errors, and nothing is stored.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
     return 1;
   }
 
@@ -92,7 +84,7 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   }
   esf::host::ledger::LedgerLoadCounts counts;
   std::vector<std::string> errors;
-  if (!esf::host::ledger::LoadLedgerCsv(db->Plain(), text, &counts, &errors)) {
+  if (!esf::host::ledger::LoadLedgerCsv(db->Plain(), in, &counts, &errors)) {
     for (const std::string& e : errors) err << "esf: " << file << ": " << e << "\n";
     err << "esf: nothing was loaded from '" << file << "'\n";
     return 1;

@@ -321,9 +321,12 @@ HRESULT CCoSprawozdanieFinHeader::Eksportuj() {
   VKT_MANAGE_STATE();
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr row = GetRecordset(0);
-    _RecordsetPtr elements = GetRecordset(1);
-    if (!row || !elements) return E_POINTER;
-    return StatementXml::Eksportuj(row, elements);
+    if (!row) return E_POINTER;
+    // The parts are read from their rows as the document takes them, not loaded into the object first.
+    std::string xml;
+    const HRESULT hr = BuildXml(nullptr, this, xml);
+    if (FAILED(hr)) return hr;
+    return StatementXml::Eksportuj(row, std::move(xml));
   });
 }
 

@@ -75,6 +75,8 @@ HRESULT GenerujPlik(_Recordset* header, _Recordset* elements, const std::wstring
 // valid file name), writes it, and sets sfn_Wyeksportowany once the file is written. S_FALSE when the
 // dialog is cancelled. Does not save anything else.
 HRESULT Eksportuj(_Recordset* header, _Recordset* elements, std::string* errorText = nullptr);
+// The same with the document built already.
+HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText = nullptr);
 
 // ---- import -------------------------------------------------------------------------------------
 

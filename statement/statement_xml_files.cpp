@@ -12,15 +12,19 @@ namespace {
 
 const char kXmlFilter[] = "Pliki typu XML (*.xml)|*.xml||";
 
-HRESULT BuildDom(_Recordset* header, _Recordset* elements, CComPtr<IXMLDOMDocument2>& doc, std::string* errorText) {
-  std::string xml;
-  HRESULT hr = BuildXml(nullptr, header, elements, xml, errorText);
-  if (FAILED(hr)) return hr;
-  hr = NewDocument(doc, false);
+HRESULT DomOf(const std::string& xml, CComPtr<IXMLDOMDocument2>& doc, std::string* errorText) {
+  HRESULT hr = NewDocument(doc, false);
   if (FAILED(hr)) return hr;
   std::string why;
   if (!LoadBytes(doc, xml, why)) return Fail(ESF_E_XML_INVALID, why, errorText);
   return S_OK;
+}
+
+HRESULT BuildDom(_Recordset* header, _Recordset* elements, CComPtr<IXMLDOMDocument2>& doc, std::string* errorText) {
+  std::string xml;
+  HRESULT hr = BuildXml(nullptr, header, elements, xml, errorText);
+  if (FAILED(hr)) return hr;
+  return DomOf(xml, doc, errorText);
 }
 
 HRESULT SaveDom(IXMLDOMDocument2* doc, const std::wstring& path) {
@@ -48,9 +52,17 @@ HRESULT GenerujPlik(_Recordset* header, _Recordset* elements, const std::wstring
 }
 
 HRESULT Eksportuj(_Recordset* header, _Recordset* elements, std::string* errorText) {
-  CComPtr<IXMLDOMDocument2> doc;
-  HRESULT hr = BuildDom(header, elements, doc, errorText);
+  std::string xml;
+  const HRESULT hr = BuildXml(nullptr, header, elements, xml, errorText);
   if (FAILED(hr)) return hr;
+  return Eksportuj(header, std::move(xml), errorText);
+}
+
+HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText) {
+  CComPtr<IXMLDOMDocument2> doc;
+  HRESULT hr = DomOf(xml, doc, errorText);
+  if (FAILED(hr)) return hr;
+  std::string().swap(xml);  // the tree holds it now
   std::wstring name;
   hr = RowFields::GetText(header, L"sfn_Nazwa", name);
   if (FAILED(hr)) return hr;

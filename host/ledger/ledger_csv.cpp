@@ -1,7 +1,11 @@
 #include "host/ledger/ledger_csv.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include "host/data/sql_util.h"
 #include "host/ledger/formula.h"
@@ -16,20 +20,31 @@ namespace {
 using _com_util::FromUtf8;
 using _com_util::ToUtf8;
 
-struct Line {
-  int number = 0;
-  std::vector<std::wstring> fields;
-};
+// Sets to to the UTF-8 text, in the storage it has: a line's fields are read into the same strings line after
+// line.
+void SetFromUtf8(std::wstring& to, std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      to = FromUtf8(text);
+      return;
+    }
+  to.assign(text.begin(), text.end());
+}
 
 // A line split into fields; false with the reason when a quote is left open or text follows one.
-bool SplitLine(const std::string& text, std::vector<std::wstring>* fields, std::string* error) {
-  fields->clear();
+bool SplitLine(std::string_view text, std::vector<std::wstring>* fields, std::string* error) {
+  size_t count = 0;
+  const auto next = [&]() -> std::wstring& {
+    if (count == fields->size()) fields->emplace_back();
+    return (*fields)[count++];
+  };
   size_t at = 0;
+  std::string quoted;
   while (true) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-    std::string field;
     if (at < text.size() && text[at] == '"') {
       ++at;
+      quoted.clear();
       while (true) {
         if (at >= text.size()) {
           *error = "a quoted field is not closed";
@@ -37,28 +52,32 @@ bool SplitLine(const std::string& text, std::vector<std::wstring>* fields, std::
         }
         if (text[at] == '"') {
           if (at + 1 < text.size() && text[at + 1] == '"') {
-            field += '"';
+            quoted += '"';
             at += 2;
             continue;
           }
           ++at;
           break;
         }
-        field += text[at++];
+        quoted += text[at++];
       }
       while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
       if (at < text.size() && text[at] != ';') {
         *error = "text after a quoted field";
         return false;
       }
+      SetFromUtf8(next(), quoted);
     } else {
-      const size_t end = text.find(';', at);
-      field = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.pop_back();
-      at = end == std::string::npos ? text.size() : end;
+      const size_t end = std::min(text.find(';', at), text.size());
+      std::string_view field = text.substr(at, end - at);
+      while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
+      SetFromUtf8(next(), field);
+      at = end;
     }
-    fields->push_back(FromUtf8(field));
-    if (at >= text.size()) return true;
+    if (at >= text.size()) {
+      fields->resize(count);
+      return true;
+    }
     ++at;  // the separator
   }
 }
@@ -162,9 +181,8 @@ class Loader {
   }
 
   // Checks one record and stores it when it is sound.
-  void Take(const Line& line) {
-    line_ = line.number;
-    const std::vector<std::wstring>& f = line.fields;
+  void Take(int number, const std::vector<std::wstring>& f) {
+    line_ = number;
     const std::wstring& kind = f[0];
     if (kind == L"year")
       Year(f);
@@ -216,6 +234,16 @@ class Loader {
     std::wstring name;
     DATE first, last;
   };
+
+  // The records a ledger holds by the thousand go in through a statement compiled once.
+  template <size_t N>
+  void Insert(AdoStatement& statement, const wchar_t* sql, const _variant_t (&values)[N]) {
+    if (!prepared_.count(&statement)) {
+      AdoCheck(statement.Prepare(cn_, sql), nullptr, IID__Connection);
+      prepared_.insert(&statement);
+    }
+    AdoCheck(statement.Run(values, N), nullptr, IID__Connection);
+  }
 
   bool Fields(const std::vector<std::wstring>& f, size_t low, size_t high, const char* form) {
     if (f.size() >= low && f.size() <= high) return true;
@@ -344,8 +372,10 @@ class Loader {
       Error("the account '" + ToUtf8(f[2]) + "' has an opening balance in '" + ToUtf8(f[1]) + "' already");
       return;
     }
-    ExecuteSql(cn_, L"INSERT INTO ks_BilansOtwarcia (bo_IdRoku, bo_IdKonta, bo_Wn, bo_Ma) VALUES (?, ?, ?, ?)",
-               {_variant_t(year->id), _variant_t(account), CurrencyValue(debit), CurrencyValue(credit)});
+    const _variant_t values[] = {_variant_t(year->id), _variant_t(account), CurrencyValue(debit),
+                                 CurrencyValue(credit)};
+    Insert(openingInsert_, L"INSERT INTO ks_BilansOtwarcia (bo_IdRoku, bo_IdKonta, bo_Wn, bo_Ma) VALUES (?, ?, ?, ?)",
+           values);
     ++counts_->openings;
   }
 
@@ -373,11 +403,13 @@ class Loader {
       Error("the debit and the credit account are the same");
       return;
     }
-    ExecuteSql(cn_,
-               L"INSERT INTO ks_Zapis (zap_IdRoku, zap_Data, zap_IdKontaWn, zap_IdKontaMa, zap_Kwota, zap_Opis) "
-               L"VALUES (?, ?, ?, ?, ?, ?)",
-               {_variant_t(year->id), Date(date), _variant_t(debit), _variant_t(credit), CurrencyValue(amount),
-                TextOrNull(description)});
+    const _variant_t values[] = {_variant_t(year->id),  Date(date),
+                                 _variant_t(debit),     _variant_t(credit),
+                                 CurrencyValue(amount), TextOrNull(description)};
+    Insert(postingInsert_,
+           L"INSERT INTO ks_Zapis (zap_IdRoku, zap_Data, zap_IdKontaWn, zap_IdKontaMa, zap_Kwota, zap_Opis) "
+           L"VALUES (?, ?, ?, ?, ?, ?)",
+           values);
     ++counts_->postings;
   }
 
@@ -525,7 +557,7 @@ class Loader {
   LedgerLoadCounts* counts_;
   std::vector<std::string>* errors_;
   int line_ = 0;
-  std::map<std::wstring, LONG> accounts_;
+  std::unordered_map<std::wstring, LONG> accounts_;
   std::vector<YearRow> years_;
   std::set<std::pair<LONG, LONG>> openings_;
   std::set<std::wstring> statements_;
@@ -536,58 +568,74 @@ class Loader {
   LONG previousLevel_ = 0;
   std::map<std::wstring, LONG> voivodeships_, communes_, countries_, pkds_;  // communes under NAME|DISTRICT
   bool company_ = false;
+  AdoStatement postingInsert_, openingInsert_;
+  std::set<const AdoStatement*> prepared_;
 };
 
 }  // namespace
 
-bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadCounts* counts,
+bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* counts,
                    std::vector<std::string>* errors) {
   *counts = LedgerLoadCounts();
   errors->clear();
-  std::vector<Line> lines;
-  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  for (int number = 1; start <= text.size(); ++number) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string raw = text.substr(start, end - start);
-    start = end + 1;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    const size_t first = raw.find_first_not_of(" \t");
-    if (first == std::string::npos || raw[first] == '#') continue;
-    Line line;
-    line.number = number;
-    std::string why;
-    // Stored as it stands, a NUL would cut the field short and a malformed byte become U+FFFD.
-    size_t bad = raw.find('\0');
-    if (bad != std::string::npos)
-      why = "a NUL byte at column " + std::to_string(bad + 1);
-    else if (!_com_util::IsUtf8(raw.data(), raw.size(), &bad))
-      why = "bytes that are not UTF-8 at column " + std::to_string(bad + 1);
-    if (!why.empty() || !SplitLine(raw, &line.fields, &why)) {
-      if (errors->size() < kMaxLedgerErrors) errors->push_back("line " + std::to_string(number) + ": " + why);
-      continue;
-    }
-    lines.push_back(std::move(line));
-  }
-  if (!errors->empty()) return false;
-
-  bool inTransaction = false;
+  // The file is read a line at a time and each record stored as it comes, so that memory does not grow
+  // with the file. Lines that do not split are reported alone: what follows such a line is not checked.
+  std::vector<std::string> splitErrors;
+  bool inTransaction = false, refused = false;
   Loader loader(connection, counts, errors);
+  const auto refuse = [&](const _com_error& e) {
+    const _bstr_t description = e.Description();
+    loader.Error("the database refused the record: " +
+                 (description.length() ? std::string(static_cast<const char*>(description)) : std::string("error")));
+    refused = true;
+  };
   try {
     connection->BeginTrans();
     inTransaction = true;
     loader.ReadExisting();
-    for (const Line& line : lines) {
-      loader.Take(line);
-      if (loader.TooMany()) break;
-    }
-    if (!loader.Failed()) loader.Finish();
   } catch (const _com_error& e) {
-    const _bstr_t description = e.Description();
-    loader.Error("the database refused the record: " +
-                 (description.length() ? std::string(static_cast<const char*>(description)) : std::string("error")));
+    refuse(e);
   }
-  if (loader.Failed()) {
+  std::string raw;
+  std::vector<std::wstring> fields;
+  int number = 0;
+  while (std::getline(in, raw)) {
+    std::string_view line(raw);
+    if (++number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    std::string why;
+    // Stored as it stands, a NUL would cut the field short and a malformed byte become U+FFFD.
+    size_t bad = line.find('\0');
+    if (bad != std::string_view::npos)
+      why = "a NUL byte at column " + std::to_string(bad + 1);
+    else if (!_com_util::IsUtf8(line.data(), line.size(), &bad))
+      why = "bytes that are not UTF-8 at column " + std::to_string(bad + 1);
+    if (!why.empty() || !SplitLine(line, &fields, &why)) {
+      if (splitErrors.size() < kMaxLedgerErrors) splitErrors.push_back("line " + std::to_string(number) + ": " + why);
+      continue;
+    }
+    if (!splitErrors.empty() || refused || loader.TooMany()) continue;  // the rest is only checked for splitting
+    try {
+      loader.Take(number, fields);
+    } catch (const _com_error& e) {
+      refuse(e);
+    }
+  }
+  if (in.bad()) {
+    splitErrors.clear();
+    errors->assign(1, "the file cannot be read after line " + std::to_string(number));
+  }
+  if (errors->empty() && splitErrors.empty()) {
+    try {
+      loader.Finish();
+    } catch (const _com_error& e) {
+      refuse(e);
+    }
+  }
+  if (!splitErrors.empty()) *errors = std::move(splitErrors);
+  if (!errors->empty()) {
     if (inTransaction) {
       try {
         connection->RollbackTrans();
@@ -613,6 +661,12 @@ bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadC
     return false;
   }
   return true;
+}
+
+bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadCounts* counts,
+                   std::vector<std::string>* errors) {
+  std::istringstream in(text);
+  return LoadLedgerCsv(connection, in, counts, errors);
 }
 
 }  // namespace esf::host::ledger

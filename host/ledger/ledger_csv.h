@@ -31,6 +31,7 @@
 // transaction).
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,11 @@ struct LedgerLoadCounts {
 // The errors name their line ("line 12: ..."); at most kMaxLedgerErrors are listed.
 constexpr size_t kMaxLedgerErrors = 100;
 
-// Loads the records of text on connection in one transaction. False, with the errors and nothing
-// stored, when a line is refused or the database fails.
+// Loads the records read from in, line by line, on connection in one transaction. False, with the errors
+// and nothing stored, when a line is refused, the stream fails or the database does.
+bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* counts,
+                   std::vector<std::string>* errors);
+// The same for the records of text.
 bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadCounts* counts,
                    std::vector<std::string>* errors);
 

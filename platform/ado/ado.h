@@ -606,6 +606,28 @@ HRESULT AdoSetQueryLimits(_Connection* connection, const AdoQueryLimits& limits)
 // The bound that stopped the last query run on the connection; none when it was not stopped.
 AdoLimitMet AdoLastLimitMet(_Connection* connection);
 
+// ---- a statement run row after row -----------------------------------------------------------------
+// One statement rewritten and compiled once, then run for row after row with its markers bound by position
+// to the values as they are (no parameter objects, no conversion to a declared type): a load of many rows,
+// which Execute would rewrite and compile again for each. Failures set the connection's error information
+// as Execute's do. The connection must outlive it.
+class AdoStatement {
+ public:
+  AdoStatement() = default;
+  ~AdoStatement();
+  AdoStatement(const AdoStatement&) = delete;
+  AdoStatement& operator=(const AdoStatement&) = delete;
+
+  // One statement only; E_INVALIDARG when text follows it.
+  HRESULT Prepare(_Connection* connection, const std::wstring& sql);
+  // Binds values[0] to values[count - 1] to the markers and steps the statement to its end.
+  HRESULT Run(const _variant_t* values, size_t count);
+
+ private:
+  _Connection* connection_ = nullptr;
+  struct sqlite3_stmt* stmt_ = nullptr;
+};
+
 // ---- inline convenience layer --------------------------------------------------------------------
 #define ADO_CHECK(call, Iface) AdoCheck((call), this, ESF_UUID_OF(Iface))
 

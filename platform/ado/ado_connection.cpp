@@ -422,6 +422,14 @@ QueryBounds* BoundsOf(_Connection* connection) {
   ConnectionImpl* c = ConnectionOf(connection);
   return c ? &c->bounds() : nullptr;
 }
+LONG SpidOf(_Connection* connection) {
+  ConnectionImpl* c = ConnectionOf(connection);
+  return c ? c->spid() : 0;
+}
+std::wstring SqliteErrorOf(_Connection* connection, int rc) {
+  ConnectionImpl* c = ConnectionOf(connection);
+  return c && c->db() ? c->SqliteError(rc) : FromUtf8(sqlite3_errstr(rc), std::strlen(sqlite3_errstr(rc)));
+}
 HRESULT BeginTransaction(_Connection* connection, LONG* level) { return connection->raw_BeginTrans(level); }
 HRESULT EndTransaction(_Connection* connection, bool commit) {
   return commit ? connection->raw_CommitTrans() : connection->raw_RollbackTrans();

@@ -369,6 +369,9 @@ HRESULT BeginTransaction(_Connection* connection, LONG* level);
 HRESULT EndTransaction(_Connection* connection, bool commit);
 sqlite3* DatabaseOf(_Connection* connection);    // null when closed or foreign
 QueryBounds* BoundsOf(_Connection* connection);  // null when foreign
+LONG SpidOf(_Connection* connection);            // the connection number @@SPID gives
+// The text of an SQLite failure on the connection (a locked database named as such).
+std::wstring SqliteErrorOf(_Connection* connection, int rc);
 // Notes a failure in the connection's Errors collection (and answers hr).
 HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& description, LONG native);
 // Runs the registered procedure of that name; DB_E_ERRORSINCOMMAND when there is none.

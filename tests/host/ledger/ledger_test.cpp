@@ -270,6 +270,25 @@ TEST_F(Ledger, BadLinesAreRefusedWithTheirNumbersAndNothingIsStored) {
   EXPECT_EQ("further errors are not listed", errors.back());
 }
 
+// The file is loaded as it is read: a read that fails part of the way stores nothing, not even the lines
+// before it.
+TEST_F(Ledger, AFileWhoseReadingFailsStoresNothing) {
+  Load(kSmallLedger);
+  struct Failing : std::streambuf {
+    std::string text = "account;300;Materiały\nposting;2041-02-01;100;300;1.00\n";
+    Failing() { setg(text.data(), text.data(), text.data() + text.size()); }
+    int_type underflow() override { throw std::ios_base::failure("the disk is gone"); }
+  } buffer;
+  std::istream in(&buffer);
+  LedgerLoadCounts counts;
+  std::vector<std::string> errors;
+  EXPECT_FALSE(LoadLedgerCsv(Plain(), in, &counts, &errors));
+  EXPECT_EQ(std::vector<std::string>{"the file cannot be read after line 2"}, errors);
+  EXPECT_EQ(0, counts.accounts + counts.postings);
+  EXPECT_EQ(5, Count(L"ks_Konto"));
+  EXPECT_EQ(6, Count(L"ks_Zapis"));
+}
+
 TEST_F(Ledger, LoadingCountsRecordsNamesExistingYearsAndMovesTheCurrentYear) {
   const LONG today = esf::host::VariantToLong(Scalar(L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));
   ASSERT_LT(0, today);

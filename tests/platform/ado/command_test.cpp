@@ -124,3 +124,45 @@ TEST_F(AdoCommand, StoredProceduresAreRegisteredFunctions) {
 }
 
 }  // namespace
+
+TEST_F(AdoCommand, APreparedStatementStoresRowAfterRowAsExecuteDoes) {
+  AdoStatement insert;
+  ASSERT_EQ(S_OK, insert.Prepare(conn_,
+                                 L"INSERT INTO es_WysylkaElektroniczna (sfw_Id, sfw_IdNaglowka, sfw_Data, "
+                                 L"sfw_Opis) VALUES (?, ISNULL(?, 0), ?, ?)"));
+  DATE date;
+  MakeOleDate(2025, 3, 31, 0, 0, 0, &date);
+  CY amount;
+  amount.int64 = 123456;  // 12.3456
+  for (LONG id = 3; id <= 5; ++id) {
+    const _variant_t values[] = {_variant_t(id), id == 4 ? AdoNull() : _variant_t(amount), _variant_t(date, VT_DATE),
+                                 _variant_t(L"it's ; row")};
+    ASSERT_EQ(S_OK, insert.Run(values, 4));
+  }
+  _RecordsetPtr rs = Query(
+      L"SELECT sfw_Id, sfw_IdNaglowka, typeof(sfw_IdNaglowka) AS t, sfw_Data || '' AS d, sfw_Opis FROM "
+      L"es_WysylkaElektroniczna WHERE sfw_Id > 2 ORDER BY sfw_Id");
+  for (LONG id = 3; id <= 5; ++id, rs->MoveNext()) {
+    ASSERT_FALSE(rs->GetadoEOF());
+    EXPECT_EQ(id, Int(rs, L"sfw_Id"));
+    EXPECT_EQ(id == 4 ? L"integer" : L"real", Text(rs->GetCollect(L"t")));  // the null went through ISNULL
+    EXPECT_EQ(L"2025-03-31 00:00:00", Text(rs->GetCollect(L"d")));
+    EXPECT_EQ(L"it's ; row", Text(rs->GetCollect(L"sfw_Opis")));
+  }
+  // A refused row is the connection's error; the statement runs on after it.
+  const _variant_t taken[] = {_variant_t(LONG(3)), AdoNull(), AdoNull(), AdoNull()};
+  EXPECT_TRUE(FAILED(insert.Run(taken, 4)));
+  ErrorsPtr errors = conn_->GetErrors();
+  ASSERT_LT(0, errors->GetCount());
+  EXPECT_NE(std::string::npos,
+            Utf8(std::wstring(errors->GetItem(_variant_t(LONG(0)))->GetDescription())).find("UNIQUE"));
+  const _variant_t next[] = {_variant_t(LONG(6)), AdoNull(), AdoNull(), AdoNull()};
+  EXPECT_EQ(S_OK, insert.Run(next, 4));
+  EXPECT_NE(S_OK, insert.Run(next, 3));  // a marker without its value
+  // One statement at a time.
+  AdoStatement two;
+  EXPECT_EQ(E_INVALIDARG, two.Prepare(conn_, L"DELETE FROM es_WysylkaElektroniczna; SELECT 1"));
+  EXPECT_NE(S_OK, two.Run(next, 0));
+  EXPECT_EQ(6, Int(conn_->Execute(L"SELECT COUNT(*) FROM es_WysylkaElektroniczna", nullptr, adCmdText)
+                       ->GetCollect(_variant_t(LONG(0)))));
+}
