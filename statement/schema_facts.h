@@ -4,23 +4,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "platform/msxml/xsd_facts.h"
 #include "statement/registry.h"
 
-struct SchemaFacts {
-  bool optional = false;  // minOccurs 0, a member of a choice, or inside an optional group
-  bool collapse = false;  // white space replaced and collapsed before the facets apply (token types)
-  bool known = false;     // the simple type was understood (a union, a list or a complex type is not)
-  std::string builtin;    // the XML Schema type it derives from: "string", "token", "date", "decimal" ...
-  int length = -1, minLength = -1, maxLength = -1;
-  int totalDigits = -1, fractionDigits = -1;
-  std::string minInclusive, maxInclusive;
-  // One entry per derivation step that restricts by pattern, each the alternatives of that step (UTF-8):
-  // a value must match one alternative of every step.
-  std::vector<std::vector<std::string>> patterns;
-  std::vector<std::wstring> enumeration;
-};
+// The platform's reading of the schemas, under the name the statement's code knows it by.
+struct SchemaFacts : esf_msxml::XsdElementFacts {};
 
 // The facts of the element at path: its steps below the statement's root element, joined with full stops,
 // each a name with the definition's prefix ("tns:WprowadzenieDoSprawozdaniaFinansowego.tns:P_7.tns:P_7D").
