@@ -1,5 +1,6 @@
 #include "editing/element_dialog.h"
 
+#include "framework/extensions/factory_helpers.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/convert_tools.h"
 #include "platform/com/variant_util.h"
@@ -124,7 +125,8 @@ void CSprawozdanieFinElementDlg::OnLoadData(CVktDataExchange&) {
     const XmlDefSprawozdanie* definition = CCoSprawozdanieFinHeader::GetTypeAndVersion(HeaderId());
     const XmlDefPrefiksy none;
     m_pEngine->LoadStoredXml(m_pObject->GetRecordset(0), definition ? definition->Prefiksy() : none);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
   }
 }
 
@@ -175,7 +177,10 @@ void CSprawozdanieFinElementDlg::OnSaveData(CVktDataExchange&) {
         SendErrorMsgToCtrl(entry);
       }
     }
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    // The XML was not stored: the person is told, and the apply that called this stops here.
+    TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
+    throw;
   }
 }
 

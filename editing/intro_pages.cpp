@@ -47,6 +47,7 @@ void CPelSenseSubGP::LoadCommune(LONG id) {
     if (name.vt == VT_BSTR) m_strText = TextOf(name);
     if (district.vt == VT_BSTR) m_strPowiat = TextOf(district);
   } catch (const _com_error&) {
+    // The commune's name and district are shown empty; the stored commune id is kept as it was.
   }
 }
 
@@ -239,7 +240,8 @@ BOOL CWprowadzeniePozUzytkownikaPage::OnInitDialog() {
       m_pGrid->SetKeyField("Id");
       m_pGrid->SetCurrentCell(1, m_pGrid->GetHeaderCols() + 1, GX_SCROLLINVIEW);
     }
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
   return CSprawozdanieFinElementPageBase::OnInitDialog();
 }

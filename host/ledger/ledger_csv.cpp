@@ -602,6 +602,7 @@ bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadC
     try {
       connection->RollbackTrans();
     } catch (const _com_error&) {
+      // The connection's own rollback on close undoes it then.
     }
     *counts = LedgerLoadCounts();
     return false;
