@@ -628,7 +628,7 @@ void CSprawozdanieWyslijDlg::SubclassControls() {
       }
     }
   } catch (const _com_error&) {
-    // Numbering starts at 1: the ids only tell this dialog's rows apart.
+    // Numbering goes on from the rows read: the ids only tell this dialog's rows apart.
   }
   m_grid.SetMainRecordset(m_rsDocuments);
   m_grid.Init(GetDlgItem(IDC_GRID));

@@ -913,6 +913,8 @@ class RecordsetImpl : public ComObject<_Recordset> {
       if (!filter_ || filter_->Match(r)) view_.push_back(&r);
     }
     if (!sort_.empty()) {
+      // A sort names fields of this store: it is parsed against them.
+      for ([[maybe_unused]] const SortKey& k : sort_) assert(k.field >= 0 && size_t(k.field) < store_->fields.size());
       std::stable_sort(view_.begin(), view_.end(), [this](const Row* a, const Row* b) {
         for (const SortKey& k : sort_) {
           const int c = CompareValues(a->values[size_t(k.field)], b->values[size_t(k.field)]);
