@@ -1,6 +1,6 @@
 #include "editing/element_dialog.h"
 
-#include "framework/extensions/factory_helpers.h"
+#include "framework/objects/error_info.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/convert_tools.h"
 #include "platform/com/variant_util.h"

@@ -5,7 +5,7 @@
 #include "editing/intro_pages.h"
 #include "editing/pkd_page.h"
 #include "editing/xml_adapter_internal.h"
-#include "framework/extensions/factory_helpers.h"
+#include "framework/objects/error_info.h"
 #include "morfalon/convert_tools.h"
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_messages.h"

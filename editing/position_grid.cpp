@@ -1,7 +1,7 @@
 #include "editing/position_grid.h"
 
 #include "editing/recordset_handler.h"
-#include "framework/extensions/factory_helpers.h"
+#include "framework/objects/error_info.h"
 #include "morfalon/vkt_messages.h"
 #include "platform/com/variant_util.h"
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <regex>
 
-#include "framework/extensions/factory_helpers.h"
+#include "framework/objects/error_info.h"
 #include "morfalon/file_tools.h"
 #include "morfalon/grid_info.h"
 #include "morfalon/grid_wnd.h"
