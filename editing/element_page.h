@@ -49,9 +49,6 @@ class CSprawozdanieFinElementPageBase : public CVktObjectPropertyPage {
   // A command of the page that failed in the data layer: the person is told why, as the dialog tells
   // its own failures.
   void ReportFailure(const _com_error& error);
-  // Fills the page's empty dictionary combos from their definition's query (the engine selects an
-  // entry by its key, so the entries must be there before loading).
-  void FillDictionaryCombos();
 
   CEsfXmlDialogAdapter* m_pEngine;  // owned by the dialog
 
