@@ -107,9 +107,12 @@ void CCoEsfConnector::WipePin() {
   hasPin_ = false;
 }
 
-HRESULT CCoEsfConnector::Fail(HRESULT hr, const std::string& reason) {
+HRESULT CCoEsfConnector::Fail(HRESULT hr, const std::string& reason, const std::string& detail) {
+  // The caller shows the log's last line to the person: the detail comes before it.
+  if (!detail.empty()) Log(detail);
   Log(reason);
-  return ComSetErrorInfo(hr, _com_util::FromUtf8(reason).c_str(), IID_IEsfConnector);
+  return ComSetErrorInfo(hr, _com_util::FromUtf8(reason).c_str(), IID_IEsfConnector,
+                         detail.empty() ? nullptr : _com_util::FromUtf8(detail).c_str());
 }
 
 void CCoEsfConnector::Log(const std::string& text) {
@@ -176,7 +179,7 @@ HRESULT CCoEsfConnector::SignFile(BSTR path) {
     WipePin();
     if (!found) return Fail(E_FAIL, error);
     Progress(0.3);
-    if (!SignXmlFile(Utf8(path), pair, EsfNow(), &error)) return Fail(E_FAIL, error);
+    if (!SignXmlFile(Utf8(path), pair, EsfNow(), &error)) return Fail(E_FAIL, error, TakeXmlSecFailure());
     Progress(1);
     Log("Podpisano e-Sprawozdanie certyfikatem: " + CommonName(X509_get_subject_name(pair.certificate.get())) + ".");
     return S_OK;
@@ -189,7 +192,7 @@ HRESULT CCoEsfConnector::SignatureInfo(BSTR path, SAFEARRAY** signatures) {
   return ComBoundary(IID_IEsfConnector, [&] {
     std::vector<SignatureDetails> found;
     std::string error;
-    if (!ReadSignatures(Utf8(path), Signers(), &found, &error)) return Fail(E_FAIL, error);
+    if (!ReadSignatures(Utf8(path), Signers(), &found, &error)) return Fail(E_FAIL, error, TakeXmlSecFailure());
     SAFEARRAY* array = SafeArrayCreateVector(VT_UNKNOWN, 0, ULONG(found.size()));
     if (!array) return Fail(E_OUTOFMEMORY, "Brak pamięci.");
     for (LONG i = 0; i < LONG(found.size()); ++i) {
@@ -216,7 +219,7 @@ HRESULT CCoEsfConnector::ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) {
     std::string error;
     std::vector<SignatureDetails> signatures;
     if (!ValidateSignedFile(Utf8(pathSigned), Utf8(pathUnsigned), Signers(), &signatures, &error))
-      return Fail(NTE_BAD_SIGNATURE, error);
+      return Fail(NTE_BAD_SIGNATURE, error, TakeXmlSecFailure());
     Progress(1);
     // A signature that holds but whose signer nobody vouches for says nothing of who signed.
     const std::string untrusted = Untrusted(signatures);
@@ -253,7 +256,7 @@ HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* pack
     // Only a signed form of the statement as it now stands is sent; whom to trust is the gateway's call.
     std::vector<SignatureDetails> signatures;
     if (!ValidateSignedFile(Utf8(pathSigned), Utf8(pathUnsigned), Signers(), &signatures, &error))
-      return Fail(NTE_BAD_SIGNATURE, error);
+      return Fail(NTE_BAD_SIGNATURE, error, TakeXmlSecFailure());
     Package package;
     if (!ReadWholeFile(Utf8(pathSigned), kMaxSignedBytes, &package.statement, &error)) return Fail(E_FAIL, error);
     package.attachments = attachments_;

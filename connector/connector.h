@@ -41,7 +41,9 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
 
  private:
   // Writes the reason to the log and to the error information; returns hr.
-  HRESULT Fail(HRESULT hr, const std::string& reason);
+  // The reason for the person goes to the log and the error information's description; detail (the
+  // library call that failed and the library's own reason) to the log before it and to the source.
+  HRESULT Fail(HRESULT hr, const std::string& reason, const std::string& detail = std::string());
   void Log(const std::string& text);
   void ShowOperation(const std::string& text);
   // Progress in percent, reported only when it moves.

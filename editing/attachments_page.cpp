@@ -61,7 +61,8 @@ BOOL CDodatkoweZalacznikiPage::OnInitDialog() {
     if (!m_pHandler) return FALSE;
     m_cnt.SetMainRecordset(m_pHandler->GetRecordset());
     if (m_cnt.Init(GetDlgItem(ESF_CTRL_GRID)) && m_cnt.GetGrid()) m_cnt.GetGrid()->SetKeyField("Id");
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
   return CSprawozdanieFinElementPageBase::OnInitDialog();
 }
@@ -100,7 +101,8 @@ void CDodatkoweZalacznikiPage::OnSaveAsLink(NMHDR*, LRESULT* result) {
   try {
     LONG id = 0;
     if (_RecordsetPtr row = CurrentRow(id)) SaveAttachmentAs(::GetDlgItem(m_hWnd, ESF_CTRL_ATTACH_SAVE_AS), row);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
 }
 
@@ -129,7 +131,8 @@ void CDodatkoweZalacznikiPage::OnAddAttachment() {
     StoreAttachment(m_pHandler->GetRecordsetAtRow(id), dialog, true);
     ShowRows();
     if (CBaseGrid* grid = m_cnt.GetGrid(); grid && grid->m_hWnd) grid->PostAdd(_variant_t(LONG(id)));
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
 }
 
@@ -147,7 +150,8 @@ void CDodatkoweZalacznikiPage::OnEditAttachment() {
     StoreAttachment(row, dialog, false);
     ShowRows();
     if (CBaseGrid* grid = m_cnt.GetGrid(); grid && grid->m_hWnd) grid->PostEdit(_variant_t(id));
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
 }
 
@@ -159,6 +163,7 @@ void CDodatkoweZalacznikiPage::OnDeleteAttachment() {
     if (!CurrentRow(id) || !m_pHandler->DeleteRow(id)) return;
     ShowRows();
     if (CBaseGrid* grid = m_cnt.GetGrid(); grid && grid->m_hWnd) grid->PostDel(_variant_t(id));
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
 }

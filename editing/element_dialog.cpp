@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "framework/objects/error_info.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/convert_tools.h"
 #include "platform/com/variant_util.h"
@@ -127,7 +128,8 @@ void CSprawozdanieFinElementDlg::OnLoadData(CVktDataExchange&) {
     }
     const XmlDefPrefiksy none;
     m_pEngine->LoadStoredXml(m_pObject->GetRecordset(0), definition ? definition->Prefiksy() : none);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
   }
 }
 
@@ -178,7 +180,10 @@ void CSprawozdanieFinElementDlg::OnSaveData(CVktDataExchange&) {
         SendErrorMsgToCtrl(entry);
       }
     }
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    // The XML was not stored: the person is told, and the apply that called this stops here.
+    TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
+    throw;
   }
 }
 

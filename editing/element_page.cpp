@@ -5,8 +5,10 @@
 #include "editing/intro_pages.h"
 #include "editing/pkd_page.h"
 #include "editing/xml_adapter_internal.h"
+#include "framework/objects/error_info.h"
 #include "morfalon/convert_tools.h"
 #include "morfalon/rt_instance.h"
+#include "morfalon/vkt_messages.h"
 #include "platform/com/variant_util.h"
 
 // ---- CSprawozdanieFinElementPageBase ---------------------------------------------------------------
@@ -45,6 +47,10 @@ void CSprawozdanieFinElementPageBase::RegisterModifiedControls() {
 
 _RecordsetPtr CSprawozdanieFinElementPageBase::GetCtrlRecordset(int) { return nullptr; }
 void CSprawozdanieFinElementPageBase::SetCtrlRecordset(int, _Recordset*) {}
+
+void CSprawozdanieFinElementPageBase::ReportFailure(const _com_error& error) {
+  TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(error)).c_str(), MB_ICONHAND);
+}
 
 void CSprawozdanieFinElementPageBase::AddError(const EsfFieldError& error) {
   CVktDataExchange dx(GetErrorList(), this, UINT(error.m_nPage), TRUE);

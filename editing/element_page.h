@@ -46,6 +46,10 @@ class CSprawozdanieFinElementPageBase : public CVktObjectPropertyPage {
   bool IsViewing() const;
 
  protected:
+  // A command of the page that failed in the data layer: the person is told why, as the dialog tells
+  // its own failures.
+  void ReportFailure(const _com_error& error);
+
   CEsfXmlDialogAdapter* m_pEngine;  // owned by the dialog
 
  private:

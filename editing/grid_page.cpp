@@ -52,7 +52,8 @@ void CSprawozdanieFinElementGridPage::SetReadOnly(BOOL readOnly) {
 BOOL CSprawozdanieFinElementGridPage::OnInitDialog() {
   try {
     SetUpGrid();
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
   return CSprawozdanieFinElementPageBase::OnInitDialog();
 }
@@ -248,7 +249,8 @@ void CSprawozdanieFinElementGridPage::OnAddAbove() {
     const XmlDefPozycja* pattern = FindSiblingTemplate(false, id);
     _RecordsetPtr row = pattern ? RowAt(id) : nullptr;
     if (row) AddUserRow(FieldLong(row, kRsPosition), FieldLong(row, kRsParentId), pattern);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
 }
 
@@ -271,7 +273,8 @@ void CSprawozdanieFinElementGridPage::OnAddBelow() {
       position = m_pHandler->GetRecordset()->GetRecordCount() + 1;
     }
     AddUserRow(position, parent, pattern);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
 }
 
@@ -281,7 +284,8 @@ void CSprawozdanieFinElementGridPage::OnAddChild() {
     if (!m_pHandler || !CurrentRowId(id) || !m_cnt.UpdateIfNeeded()) return;
     LONG position = 0;
     if (const XmlDefPozycja* pattern = FindChildTemplate(id, position)) AddUserRow(position, id, pattern);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
 }
 
@@ -295,14 +299,16 @@ void CSprawozdanieFinElementGridPage::OnDeletePosition() {
     if (!m_pHandler->DeleteSubtree(id)) return;
     m_pGrid->PostDel();
     AfterChange(0);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
 }
 
 void CSprawozdanieFinElementGridPage::OnClearValue() {
   try {
     m_pGrid->ClearCurrentValue();
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
 }
 
@@ -331,6 +337,7 @@ void CSprawozdanieFinElementGridPage::OnUpdateDeletePosition(CCmdUI* ui) {
     const XmlDefPozycja* position = m_pHandler->GetRowPosition(id);
     ui->Enable(!IsLocked() && position && position->m_bUserPosition);
   } catch (const _com_error&) {
+    // An update handler runs at every idle pass: the command keeps its state, and choosing it reports.
   }
 }
 

@@ -60,6 +60,7 @@ void CPelSenseSubGP::LoadCommune(LONG id) {
     if (name.vt == VT_BSTR) m_strText = TextOf(name);
     if (district.vt == VT_BSTR) m_strPowiat = TextOf(district);
   } catch (const _com_error&) {
+    // The commune's name and district are shown empty; the stored commune id is kept as it was.
   }
 }
 
@@ -259,7 +260,8 @@ BOOL CWprowadzeniePozUzytkownikaPage::OnInitDialog() {
       // The vertical scroll bar only when the rows do not fit.
       m_pGrid->SetScrollBarMode(1, gxnAutomatic, TRUE);
     }
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
   return CSprawozdanieFinElementPageBase::OnInitDialog();
 }

@@ -38,7 +38,8 @@ BOOL CWprowadzeniePPKodyPkd::OnInitDialog() {
       m_cnt.SetMainRecordset(m_rs);
       m_cnt.Init(GetDlgItem(ESF_CTRL_PKD));
     }
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
   return CSprawozdanieFinElementPageBase::OnInitDialog();
 }
@@ -97,7 +98,8 @@ void CWprowadzeniePPKodyPkd::OnAdd(NMHDR*, LRESULT* result) {
     m_rs->Update();
     if (CBaseGrid* grid = m_cnt.GetGrid(); grid && grid->m_hWnd) grid->PostAdd(id);
     SetModified();
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
 }
 
@@ -120,6 +122,7 @@ void CWprowadzeniePPKodyPkd::OnRemove(NMHDR*, LRESULT* result) {
     if (!found) return;
     grid->PostDel(id);
     SetModified();
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    ReportFailure(e);
   }
 }

@@ -1,6 +1,8 @@
 #include "editing/position_grid.h"
 
 #include "editing/recordset_handler.h"
+#include "framework/objects/error_info.h"
+#include "morfalon/vkt_messages.h"
 #include "platform/com/variant_util.h"
 
 namespace {
@@ -89,6 +91,7 @@ BOOL CEsfBaseEditGrid::GetStyleRowCol(ROWCOL row, ROWCOL col, CGXStyle& style, G
       if (long(row - FirstDataRow() + 1) == OnGetRecordCount()) style.SetBorders(gxBorderBottom, kErrorPen);
     }
   } catch (const _com_error&) {
+    // Drawing asks for styles all the time: the cell is drawn without its error mark rather than not at all.
   }
   return result;
 }
@@ -110,7 +113,8 @@ void CEsfBaseEditGrid::PreUpdateRecordset() {
       }
     }
     rs->PutCollect(_variant_t(kRsId), _variant_t(highest + 1));
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "editing/recordset_handler.h"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 
 #include "morfalon/convert_tools.h"
@@ -171,6 +172,8 @@ int32_t CRecordsetHandler::AddRow(_Recordset* clone, int32_t position, int32_t p
   Put(fields, kLevel, _variant_t(level));
   Put(fields, kUserPos, _variant_t(p.m_bUserPosition));
   const auto& columns = table_->m_columns;
+  // One field index per column of the table, made with the recordset.
+  assert(columnFields_.size() == columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {
     const int field = columnFields_[i];
     if (field < 0) continue;

@@ -8,6 +8,7 @@
 // or is 0. Failures are raised as _com_error.
 #pragma once
 
+#include <cassert>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,7 +71,10 @@ class CRecordsetHandler {
 
   const XmlDefTabela* Table() const { return table_; }
   // The field index of column i of the column set, or -1 when the column has no field.
-  int ColumnField(size_t column) const { return columnFields_[column]; }
+  int ColumnField(size_t column) const {
+    assert(column < columnFields_.size());
+    return columnFields_[column];
+  }
 
  private:
   // Brings the Id -> Level index up to date with the rows (rebuilt when rows came or went elsewhere).

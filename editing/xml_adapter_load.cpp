@@ -1,6 +1,7 @@
 // Loading: the adapter's data, the prefix map, and filling a page from the XML or from the source.
 #include <algorithm>
 #include <boost/property_tree/xml_parser.hpp>
+#include <cassert>
 #include <set>
 #include <sstream>
 
@@ -251,9 +252,14 @@ bool CEsfXmlDialogAdapter::LoadPage(int32_t pageId) {
   for (const XmlDef& d : defs) maxLevel = std::max(maxLevel, d.m_nLevel);
   std::vector<std::wstring> names(size_t(maxLevel) + 1);
   std::vector<const wptree*> range;
+  [[maybe_unused]] int32_t previous = 0;
   try {
     for (const XmlDef& node : defs) {
       if (node.m_nLevel < 1) continue;
+      // The tree is written in pre-order: a node is at most one level below the one before it, so that
+      // names[1 .. level-1] already holds its parent's path.
+      assert(node.m_nLevel <= previous + 1);
+      previous = node.m_nLevel;
       names[size_t(node.m_nLevel)] = MapElementName(node.m_strElement);
       if (node.m_nPageId != pageId) continue;
       if (source_) {

@@ -1,6 +1,7 @@
 // Saving: the element's XML rebuilt from the definition, and its validation problems.
 #include <algorithm>
 #include <boost/property_tree/xml_parser.hpp>
+#include <cassert>
 #include <cwchar>
 #include <cwctype>
 #include <sstream>
@@ -207,6 +208,7 @@ bool CEsfXmlDialogAdapter::SaveXml(EsfFieldErrors& errors, std::wstring& text) {
 bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath, Items& items,
                                     EsfFieldErrors& errors) {
   const std::vector<XmlDef>& defs = type_->Root();
+  assert(index < defs.size());
   const XmlDef& node = defs[index];
   const std::wstring name = MapElementName(node.m_strElement);
   const std::wstring path = parentPath.empty() ? name : parentPath + L"." + name;

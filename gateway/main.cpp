@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   }
   std::string error;
   if (!esf::connector::CheckSignerAuthorities(options.signerAuthorities, &error)) {
-    std::cerr << "esf-gateway: " << error << "\n";
+    const std::string detail = esf::connector::TakeXmlSecFailure();
+    std::cerr << "esf-gateway: " << error << (detail.empty() ? "" : " (" + detail + ")") << "\n";
     return 1;
   }
   httplib::SSLServer server(cert.c_str(), key.c_str());

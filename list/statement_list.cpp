@@ -252,6 +252,7 @@ void CSprawozdaniaFinansoweSvcView::CRebuildOnRefresh::OnGridRefreshed() {
   try {
     m_pView->RebuildElementList();
   } catch (const _com_error&) {
+    // The element list keeps what it showed.
   }
 }
 
@@ -325,6 +326,7 @@ void CSprawozdaniaFinansoweSvcView::OnCurrentRowChanged(UINT controlId, LONG) {
   try {
     RebuildElementList();
   } catch (const _com_error&) {
+    // The element list keeps what it showed.
   }
 }
 
@@ -406,6 +408,7 @@ _variant_t CSprawozdaniaFinansoweSvcView::ElementHeader(const VARIANT& element) 
       if (IsInt(header)) return header;
     }
   } catch (const _com_error&) {
+    // Not readable here: the parts the list shows are asked below.
   }
   // A deleted element's row is gone; it may still be a part the list shows.
   if (!IsInt(m_partsHeader) || !m_parts || m_parts->GetState() != adStateOpen) return _variant_t();
@@ -909,10 +912,12 @@ void CSprawozdaniaFinansoweSvcView::RunSending(UINT id) {
                  : Ask<IVktItemView>(item, IID_IVktItemView)->EditInDialog(window, m_pInstance);
       }
       if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
-    } catch (const _com_error&) {
+    } catch (const _com_error& e) {
+      m_pCommOps->ReportError(HeaderGridWindow(), e);
     }
     if (CBaseGrid* grid = m_upper.GetGrid(); grid && grid->m_hWnd) grid->PostEdit(statement);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    m_pCommOps->ReportError(HeaderGridWindow(), e);
   }
   if (editing) header->EndEdit();
 }
@@ -947,6 +952,7 @@ void CSprawozdaniaFinansoweSvcView::Print(const VARIANT&, LONG part) {
     const HRESULT printed =
         part == -1 ? face->DrukujNaglowek() : face->DrukujElement(part, 0, 1, 0, 0, CComBSTR(L""), 0);
     if (FAILED(printed)) m_pCommOps->ReportError(HeaderGridWindow(), printed, header, IID_ISprawozdanieFinHeader);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    m_pCommOps->ReportError(HeaderGridWindow(), e);
   }
 }

@@ -1,5 +1,6 @@
 #include "printing/printout_data.h"
 
+#include <cassert>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -211,6 +212,7 @@ struct TaxWalk {
 // Places an entry of an introduction tree on the walk's path: one step, after going back up to the
 // entry's parent.
 void PlaceEntry(PrintWalkState& state, int32_t level, const std::wstring& name) {
+  assert(level >= 1);
   if (level <= int32_t(state.Depth()))
     for (size_t pops = state.Depth() - size_t(level) + 1; pops > 0; --pops) state.Pop();
   state.Push(state.Depth() == 0 ? name : L"." + name);
@@ -257,6 +259,7 @@ void DefineColumns(_Recordset* rs, std::vector<TextColumn> columns, const std::v
     try {
       fields->Append(c.name.c_str(), c.type, c.size, adFldIsNullable);
     } catch (const _com_error&) {
+      // The column is left out (see above); the printout shows the rest.
     }
   }
   rs->Open(vtMissing, vtMissing, adOpenStatic, adLockOptimistic, adOptionUnspecified);
@@ -269,6 +272,7 @@ void AddValuesRow(_Recordset* rs, const std::vector<std::pair<std::wstring, Text
     try {
       rs->PutCollect(_variant_t(field.c_str()), ValueOf(value));
     } catch (const _com_error&) {
+      // The value is left out (see above); the row keeps the others.
     }
   }
   rs->Update();
@@ -432,5 +436,6 @@ void BuildUserItemsRecordset(const wptree& root, _RecordsetPtr& slot, const XmlP
       }
     }
   } catch (const _com_error&) {
+    // The recordset keeps what was written; the printout shows the rest without it.
   }
 }

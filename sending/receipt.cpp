@@ -132,6 +132,7 @@ HRESULT CCoSprawozdanieWysylka::ShowUpo() {
   try {
     instance = GetInstance();
   } catch (const _com_error&) {
+    // Without the program's instance nobody can show the receipt: it stays stored, as it was.
   }
   CComPtr<IVktInfoObject> shower;
   if (instance && SUCCEEDED(instance->QueryInterface(IID_IVktInfoObject, reinterpret_cast<void**>(&shower))) &&

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <regex>
 
+#include "framework/objects/error_info.h"
 #include "morfalon/file_tools.h"
 #include "morfalon/grid_info.h"
 #include "morfalon/grid_wnd.h"
@@ -148,6 +149,7 @@ void CSprawozdanieWysylkaDlg::SubclassControls() {
     _RecordsetPtr log = m_pSending->GetRecordset(1);
     if (log) m_log.SetMainRecordset(log->Clone(adLockUnspecified));
   } catch (const _com_error&) {
+    // The log list opens empty; the log itself is stored with the sending and is not touched.
   }
   m_log.Init(GetDlgItem(IDC_GRID));
   m_progress.Attach(GetDlgItem(IDC_POSTEP)->m_hWnd);
@@ -247,6 +249,7 @@ void CSprawozdanieWysylkaDlg::RefreshLog() {
     _RecordsetPtr log = m_pSending->GetRecordset(1);
     if (log) m_log.ReplaceMainRecordset(log->Clone(adLockUnspecified), TRUE);
   } catch (const _com_error&) {
+    // The log list keeps what it showed; the stored log is not touched.
   }
 }
 
@@ -440,6 +443,7 @@ void CSprawozdaniePodpisDlg::UpdateStatus() {
     try {
       count = rs ? rs->GetRecordCount() : 0;
     } catch (const _com_error&) {
+      // A list that cannot be read counts as no signatures: the status says "nie jest podpisane".
     }
     text += count > 0 ? "jest podpisane." : "nie jest podpisane.";
   }
@@ -615,6 +619,7 @@ void CSprawozdanieWyslijDlg::SubclassControls() {
       }
     }
   } catch (const _com_error&) {
+    // Numbering goes on from the rows read: the ids only tell this dialog's rows apart.
   }
   m_grid.SetMainRecordset(m_rsDocuments);
   m_grid.Init(GetDlgItem(IDC_GRID));
@@ -655,7 +660,9 @@ void CSprawozdanieWyslijDlg::OnAdd(NMHDR* /*nm*/, LRESULT* result) {
     m_rsDocuments->Update();
     if (CBaseGrid* grid = m_grid.GetGrid()) grid->PostAdd(_variant_t(LONG(m_nNextId)));
     ++m_nNextId;
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    TipMsgBox(GetDlgItem(IDC_DODAJ), "Plik nie został dodany", _com_util::ToUtf8(ComErrorText(e)).c_str(),
+              MB_ICONERROR);
   }
 }
 
@@ -668,7 +675,8 @@ void CSprawozdanieWyslijDlg::OnRemove(NMHDR* /*nm*/, LRESULT* result) {
     if (id.vt == VT_EMPTY || id.vt == VT_NULL) return;
     m_rsDocuments->Delete(adAffectCurrent);
     grid->PostDel(id);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    TipMsgBox(this, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONERROR);
   }
 }
 

@@ -53,6 +53,7 @@ std::string CCoSprawozdanieFinHeader::GetDeleteQuestion() {
     if (elements && !(elements->GetBOF() && elements->GetadoEOF()))
       return "Usunięcie e-Sprawozdania spowoduje usunięcie wygenerowanych elementów. Czy kontynuować?";
   } catch (const _com_error&) {
+    // Without the elements the general question is asked; the deletion reads them again and reports.
   }
   return std::string();
 }

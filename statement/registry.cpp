@@ -1,5 +1,6 @@
 #include "statement/registry.h"
 
+#include <cassert>
 #include <cwchar>
 #include <iterator>
 
@@ -206,8 +207,26 @@ const XmlDefWersja* FindWersjaValidOn(DATE d) {
 const XmlDefWersja* GetCurrentWersja() { return FindWersjaValidOn(EsfNow()); }
 
 // ---- Element types ---------------------------------------------------------------------------------
+namespace {
+// Every tree is written in pre-order: a node is at most one level below the one before it. Readers and
+// writers of the element XML take a node's parent path from the nodes before it.
+[[maybe_unused]] bool LevelsInOrder(const std::vector<XmlDef>& tree) {
+  int32_t previous = 0;
+  for (const XmlDef& node : tree) {
+    if (node.m_nLevel < 1) continue;
+    if (node.m_nLevel > previous + 1) return false;
+    previous = node.m_nLevel;
+  }
+  return true;
+}
+}  // namespace
+
 const std::vector<XmlDefTypElementu>& XmlDefTypyElementow() {
-  static const std::vector<XmlDefTypElementu> types = BuildElementTypes();
+  static const std::vector<XmlDefTypElementu> types = [] {
+    std::vector<XmlDefTypElementu> built = BuildElementTypes();
+    for ([[maybe_unused]] const XmlDefTypElementu& type : built) assert(LevelsInOrder(type.Root()));
+    return built;
+  }();
   return types;
 }
 

@@ -118,6 +118,7 @@ KeysManagerPtr Manager(const std::string& authoritiesFile, std::string* error) {
   KeysManagerPtr manager(xmlSecKeysMngrCreate(), &xmlSecKeysMngrDestroy);
   if (!manager || xmlSecCryptoAppDefaultKeysMngrInit(manager.get()) < 0) {
     *error = "Nie udało się przygotować weryfikacji podpisów.";
+    NoteXmlSecFailure(manager ? "xmlSecCryptoAppDefaultKeysMngrInit" : "xmlSecKeysMngrCreate");
     return KeysManagerPtr(nullptr, &xmlSecKeysMngrDestroy);
   }
   if (authoritiesFile.empty()) return manager;
@@ -131,10 +132,12 @@ KeysManagerPtr Manager(const std::string& authoritiesFile, std::string* error) {
   xmlSecKeyDataStorePtr store = xmlSecKeysMngrGetDataStore(manager.get(), xmlSecOpenSSLX509StoreId);
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())), &BIO_free);
   int count = 0;
+  BeginXmlSecCall();
   while (store && bio) {
     X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
     if (!cert) break;
     if (xmlSecOpenSSLX509StoreAdoptCert(store, cert, xmlSecKeyDataTypeTrusted) < 0) {
+      NoteXmlSecFailure("xmlSecOpenSSLX509StoreAdoptCert");
       X509_free(cert);
       break;
     }
@@ -144,6 +147,7 @@ KeysManagerPtr Manager(const std::string& authoritiesFile, std::string* error) {
   ERR_clear_error();
   if (count == 0) {
     *error = unreadable + " Plik nie zawiera certyfikatów w formacie PEM.";
+    if (!store) NoteXmlSecFailure("xmlSecKeysMngrGetDataStore(X509)");
     return KeysManagerPtr(nullptr, &xmlSecKeysMngrDestroy);
   }
   return manager;
@@ -176,13 +180,21 @@ void Restrict(xmlSecDSigCtxPtr ctx, bool verifyCertificates) {
   for (auto id : filters) xmlSecDSigCtxEnableReferenceTransform(ctx, id);
 }
 
-// One run of xmlsec over the signature; null when no context could be made.
-DSigCtxPtr Verify(xmlSecKeysMngrPtr manager, xmlNodePtr signature, bool verifyCertificates, bool* ran) {
+// One run of xmlsec over the signature; null when no context could be made. why (when given) gets the
+// call and xmlsec's reason when the signature did not hold.
+DSigCtxPtr Verify(xmlSecKeysMngrPtr manager, xmlNodePtr signature, bool verifyCertificates, bool* ran,
+                  std::string* why = nullptr) {
+  BeginXmlSecCall();
   DSigCtxPtr ctx(xmlSecDSigCtxCreate(manager), &xmlSecDSigCtxDestroy);
   *ran = false;
-  if (!ctx) return ctx;
+  if (!ctx) {
+    if (why) *why = XmlSecReason("xmlSecDSigCtxCreate");
+    return ctx;
+  }
   Restrict(ctx.get(), verifyCertificates);
   *ran = xmlSecDSigCtxVerify(ctx.get(), signature) >= 0;
+  if (why && (!*ran || ctx->status != xmlSecDSigStatusSucceeded))
+    *why = XmlSecReason(*ran ? "xmlSecDSigCtxVerify (status invalid)" : "xmlSecDSigCtxVerify");
   // A failed check leaves OpenSSL's error queue full, and OpenSSL's key decoders take a non-empty
   // queue for their own failure: a key read next would come out in the legacy form, which ECDSA
   // signing cannot use.
@@ -291,15 +303,21 @@ std::string Check(xmlDocPtr doc, xmlNodePtr signature, const Verifiers& verifier
                   const std::set<std::string>& statement, SignatureDetails* details) {
   if (HoldsStatementContent(signature, statement)) return "zawiera kopię treści e-Sprawozdania.";
   bool ran = false;
+  std::string why;
   DSigCtxPtr ctx(nullptr, &xmlSecDSigCtxDestroy);
-  if (verifiers.trusted) ctx = Verify(verifiers.trusted, signature, true, &ran);
+  if (verifiers.trusted) ctx = Verify(verifiers.trusted, signature, true, &ran, &why);
   details->trusted = ctx && ctx->signKey;
   // Without a chain to a trusted authority xmlsec finds no key; whether the signature holds is then
   // asked with its own certificate, where the caller takes such signers at all.
   if (!details->trusted) {
-    if (!verifiers.plain) return "złożono certyfikatem, którego wystawca nie jest zaufany.";
-    ctx = Verify(verifiers.plain, signature, false, &ran);
+    if (!verifiers.plain) {
+      NoteXmlSecFailure(why);
+      return "złożono certyfikatem, którego wystawca nie jest zaufany.";
+    }
+    why.clear();
+    ctx = Verify(verifiers.plain, signature, false, &ran, &why);
   }
+  if (!ctx || !ran || ctx->status != xmlSecDSigStatusSucceeded) NoteXmlSecFailure(why);
   if (!ctx) return "nie może zostać sprawdzony: nie udało się przygotować weryfikacji.";
   if (!ran || ctx->status != xmlSecDSigStatusSucceeded) return Failure(ctx.get(), signature, ran);
   X509* cert = SigningCertificate(ctx.get());
@@ -370,12 +388,14 @@ std::string SignatureLabel(const SignatureDetails& details, size_t index) {
 }
 
 bool CheckSignerAuthorities(const std::string& file, std::string* error) {
+  ClearXmlSecFailure();
   return EnsureXmlSec(error) && Manager(file, error) != nullptr;
 }
 
 bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
                     std::string* error) {
   signatures->clear();
+  ClearXmlSecFailure();
   TreePtr tree = EnsureXmlSec(error) ? ParseFile(path, "Plik podpisany", error) : nullptr;
   if (!tree) return false;
   RegisterIds(tree->doc);
@@ -400,12 +420,14 @@ bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vect
 
 bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
                      std::string* error) {
+  ClearXmlSecFailure();
   TreePtr tree = ParseBytes(reinterpret_cast<const unsigned char*>(xml.data()), xml.size(), "Plik podpisany", error);
   return tree && VerifyTree(tree->doc, trust, signatures, error);
 }
 
 bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, const SignerTrust& trust,
                         std::vector<SignatureDetails>* signatures, std::string* error) {
+  ClearXmlSecFailure();
   TreePtr signedTree = ParseFile(signedPath, "Plik podpisany", error);
   if (!signedTree || !VerifyTree(signedTree->doc, trust, signatures, error)) return false;
   TreePtr unsignedTree = ParseFile(unsignedPath, "Plik e-Sprawozdania", error);

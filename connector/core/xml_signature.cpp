@@ -20,6 +20,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "connector/core/files.h"
 #include "connector/core/xml_signature_parts.h"
@@ -31,13 +32,32 @@ namespace esf::connector {
 bool EnsureXmlSec(std::string* error) {
   static std::once_flag once;
   static bool ready = false;
+  static std::string failure;
   std::call_once(once, [] {
-    ready =
-        xmlSecInit() >= 0 && xmlSecCheckVersion() == 1 && xmlSecCryptoAppInit(nullptr) >= 0 && xmlSecCryptoInit() >= 0;
-    // Failures reach the caller as texts of their own; xmlsec's trace would only go to stderr.
+    // xmlsec's reports go with the failing operation to its error information and log, not to stderr.
+    // Its initialisers put the default callback back, so ours is set again after each of them.
     xmlSecErrorsDefaultCallbackEnableOutput(0);
+    const std::pair<const char*, bool (*)()> steps[] = {
+        {"xmlSecInit", [] { return xmlSecInit() >= 0; }},
+        {"xmlSecCheckVersion", [] { return xmlSecCheckVersion() == 1; }},
+        {"xmlSecCryptoAppInit", [] { return xmlSecCryptoAppInit(nullptr) >= 0; }},
+        {"xmlSecCryptoInit", [] { return xmlSecCryptoInit() >= 0; }},
+    };
+    ready = true;
+    for (const auto& [call, run] : steps) {
+      CollectXmlSecErrors();
+      ready = run();
+      CollectXmlSecErrors();
+      if (!ready) {
+        failure = XmlSecReason(call);
+        break;
+      }
+    }
   });
-  if (!ready) *error = "Nie udało się uruchomić biblioteki podpisu elektronicznego.";
+  if (!ready) {
+    *error = "Nie udało się uruchomić biblioteki podpisu elektronicznego.";
+    NoteXmlSecFailure(failure);
+  }
   return ready;
 }
 
@@ -266,11 +286,13 @@ xmlSecKeyPtr SigningKey(const KeyPair& pair) {
   EVP_PKEY_up_ref(pair.key.get());
   xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(pair.key.get());
   if (!value) {
+    NoteXmlSecFailure("xmlSecOpenSSLEvpKeyAdopt");
     EVP_PKEY_free(pair.key.get());
     return nullptr;
   }
   xmlSecKeyPtr key = xmlSecKeyCreate();
   if (!key || xmlSecKeySetValue(key, value) < 0) {
+    NoteXmlSecFailure(key ? "xmlSecKeySetValue" : "xmlSecKeyCreate");
     xmlSecKeyDataDestroy(value);
     if (key) xmlSecKeyDestroy(key);
     return nullptr;
@@ -283,6 +305,7 @@ xmlSecKeyPtr SigningKey(const KeyPair& pair) {
   X509* listed = ok ? X509_dup(pair.certificate.get()) : nullptr;
   ok = listed && xmlSecOpenSSLKeyDataX509AdoptCert(x509, listed) >= 0;
   if (!ok) {
+    NoteXmlSecFailure(!x509 ? "xmlSecKeyEnsureData(X509)" : "xmlSecOpenSSLKeyDataX509Adopt(Key)Cert");
     X509_free(listed);
     xmlSecKeyDestroy(key);
     return nullptr;
@@ -319,6 +342,7 @@ bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string*
                                                          BAD_CAST signatureId.c_str(), BAD_CAST "ds");
   if (!signature) {
     *error = "Nie udało się utworzyć podpisu.";
+    NoteXmlSecFailure("xmlSecTmplSignatureCreateNsPref");
     return false;
   }
   xmlAddChild(xmlDocGetRootElement(doc), signature);
@@ -340,6 +364,8 @@ bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string*
   xmlNodePtr object = ok ? xmlSecTmplSignatureAddObject(signature, nullptr, nullptr, nullptr) : nullptr;
   if (!object) {
     *error = "Nie udało się utworzyć podpisu.";
+    // xmlsec's own report names which of the template calls it was.
+    NoteXmlSecFailure("the signature template (xmlSecTmpl*)");
     return false;
   }
   AddQualifyingProperties(object, signatureId, propertiesId, pair.certificate.get(), signingTime);
@@ -349,12 +375,17 @@ bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string*
   if (!ctx) {
     if (key) xmlSecKeyDestroy(key);
     *error = "Nie udało się przygotować klucza podpisu.";
+    if (key) NoteXmlSecFailure("xmlSecDSigCtxCreate");
     return false;
   }
   ctx->signKey = key;  // the context destroys it
+  BeginXmlSecCall();
   ok = xmlSecDSigCtxSign(ctx, signature) >= 0;
   xmlSecDSigCtxDestroy(ctx);
-  if (!ok) *error = "Nie udało się podpisać dokumentu.";
+  if (!ok) {
+    *error = "Nie udało się podpisać dokumentu.";
+    NoteXmlSecFailure("xmlSecDSigCtxSign");
+  }
   return ok;
 }
 
@@ -370,6 +401,7 @@ std::string Serialise(xmlDocPtr doc) {
 }  // namespace
 
 bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error) {
+  ClearXmlSecFailure();
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree = ParseFile(path, "Plik e-Sprawozdania", error);
   if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;

@@ -51,4 +51,8 @@ bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vect
 bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, const SignerTrust& trust,
                         std::vector<SignatureDetails>* signatures, std::string* error);
 
+// After one of the above failed in this thread: the xmlsec call that failed with xmlsec's own reason,
+// for the error information and the log beside the message; "" when the failure was not xmlsec's.
+std::string TakeXmlSecFailure();
+
 }  // namespace esf::connector

@@ -22,6 +22,18 @@ constexpr char kSha256Uri[] = "http://www.w3.org/2001/04/xmlenc#sha256";
 // xmlsec and its OpenSSL back end, once per process.
 bool EnsureXmlSec(std::string* error);
 
+// xmlsec's error reports go to the running thread's records instead of stderr (set once, by EnsureXmlSec).
+void CollectXmlSecErrors();
+// Each operation starts without a failure or records of an earlier one.
+void ClearXmlSecFailure();
+// Forgets the records, before a call whose own failure is to be told apart from earlier ones.
+void BeginXmlSecCall();
+// "call: xmlsec's first reason" from the records since the last BeginXmlSecCall.
+std::string XmlSecReason(const char* call);
+// The operation failed at call (or for the reason given): TakeXmlSecFailure names it.
+void NoteXmlSecFailure(const char* call);
+void NoteXmlSecFailure(const std::string& reason);
+
 using TreePtr = std::shared_ptr<esf_msxml::Tree>;
 // Outside XML read with the XML layer's safe settings (no DTD, no network, capped), whitespace kept so
 // that signed text stays as it was signed; what names the document in the error ("Plik podpisany").

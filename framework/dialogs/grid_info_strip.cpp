@@ -138,6 +138,7 @@ void CGridInfoImpl::ShowInfoMenu(POINT screen) {
     CComPtr<IVktInstance> instance = CRtInstance::GetInstance();
     if (instance) instance->RefreshAllServices(CLSID_NULL, rhtRefresh, _variant_t());
   } catch (const _com_error&) {
+    // The flags are stored; the lists show them at their next refresh.
   }
   OnInfoChanged();
 }

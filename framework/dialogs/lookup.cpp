@@ -100,6 +100,7 @@ BOOL CComVktLookup::TakeRow(_Recordset* source) {
     try {
       if (m_pRecordset && m_pRecordset->GetEditMode() != adEditNone) m_pRecordset->CancelUpdate();
     } catch (_com_error&) {
+      // The row is left to the recordset's own state; taking it already failed, which FALSE says.
     }
     return FALSE;
   }
@@ -134,6 +135,7 @@ HRESULT CComVktLookup::Init(IUnknown* owner, VARIANT context) {
     VariantCopy(&m_vContext, &context);
     CreateRecordset();
   } catch (_com_error&) {
+    // The rows are made again when they are first asked for (GetRecordset).
   }
   return S_OK;
 }

@@ -61,6 +61,7 @@ void CVktLookupDlg::ReportOwnerFailure(HRESULT hr) {
       ReportComError(instance, m_hWnd, hr, nullptr, IID_NULL);
       return;
     } catch (_com_error&) {
+      // The host could not show it: the tip below tells it at the dialog.
     }
   }
   CGetErrorInfo info(hr, nullptr, IID_NULL);

@@ -105,6 +105,7 @@ void CVktObjectDlg::ReportFailure(HRESULT code) {
       ReportComError(instance, m_hWnd, code, nullptr, IID_NULL);
       return;
     } catch (_com_error&) {
+      // The host could not show it: the tip below tells it at the dialog.
     }
   }
   // Without the host's tips the failure is still told, at the dialog.
@@ -279,6 +280,7 @@ void CVktObjectDlg::OnPlexaMenu(UINT command) {
     try {
       ReportComError(instance, m_hWnd, VKT_E_OPERATIONBLOCKED, nullptr, IID_NULL);
     } catch (_com_error&) {
+      // Reporting that the command is blocked failed too; the command does nothing, which is what it says.
     }
   } else {
     TipMsgBox(m_hWnd, "Błąd", VktMessageText(VKT_E_OPERATIONBLOCKED).c_str(), MB_ICONHAND);

@@ -40,6 +40,8 @@ void CVktObjectPropertyPage::SavePageData() {
   try {
     SaveData();
   } catch (_com_error&) {
+    // Also the apply notification's handler, where nothing may be thrown: a page that cannot store its
+    // values leaves the object's fields as they were.
   }
 }
 

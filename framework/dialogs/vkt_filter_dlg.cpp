@@ -81,6 +81,7 @@ void CVktFilterDlg::SubclassControls() {
       m_menuButton.SetBackgroundColor(GetSysColor(COLOR_WINDOW));
     }
   } catch (const _com_error&) {
+    // The button keeps its caption.
   }
 }
 

@@ -329,6 +329,7 @@ void CFactoryObjectFieldBaseDlg::OnValueChanged() {
     try {
       Reload();
     } catch (const _com_error&) {
+      // The failure was shown above; a field that cannot be read again keeps what it shows.
     }
   }
 }
@@ -581,6 +582,7 @@ LRESULT CFactoryObjectFieldSelectDlg::OnRequery(WPARAM, LPARAM) {
   try {
     FillList(GetElement(), GetObjectRecordset());
   } catch (const _com_error&) {
+    // A message handler: the list keeps what could be read of it; the field still shows.
   }
   return 0;
 }
@@ -796,6 +798,7 @@ void CFactoryObjectFieldNumberDlg::OnNumberMethodChosen(UINT method) {
     value->EnableWindow(method == FO_NUMBER_EDITED);
     OnValueChanged();
   } catch (const _com_error&) {
+    // A message handler: the numbering and the value stay as they were.
   }
 }
 

@@ -52,6 +52,7 @@ void CFactoryObjectGridCnt<TCnt>::NotifyGridMoved() {
     CComPtr<IFactoryObjectData> data = QueryObjectInterface<IFactoryObjectData>(m_pObject);
     NotifyObjectState(m_pField->GetDefinition(), data, FO_STATE_GRID_MOVED);
   } catch (const _com_error&) {
+    // Telling the object that the grid moved is a courtesy to its events: the grid has moved anyway.
   }
 }
 
@@ -155,6 +156,7 @@ void CFactoryObjectFieldGridBaseDlg<TCnt>::OnContextMenuCommand(UINT id) {
     _bstr_t entry(CString(m_cnt.GetContextMenuElement(index)).GetString());
     events->OnContextMenuCommand(name, entry);
   } catch (const _com_error&) {
+    // A message handler: the object's own menu command failed, and the grid stays as it was.
   }
 }
 
@@ -202,6 +204,7 @@ LRESULT CFactoryObjectFieldGridDlg::OnRequery(WPARAM, LPARAM) {
     if (FAILED(hr)) _com_issue_error(hr);
     m_cnt.ReplaceMainRecordset(m_cnt.m_pGridField->GetRecordset(), TRUE);
   } catch (const _com_error&) {
+    // A message handler: the grid keeps the rows it showed.
   }
   return 0;
 }
@@ -451,6 +454,7 @@ FactoryFieldPtr CFactoryObjectSubtypeGrid<TGrid>::StorableCurrentField(ROWCOL& r
     FactoryFieldPtr field = GetColumnField(col);
     if (field && !field->IsReadOnly()) return field;
   } catch (const _com_error&) {
+    // A column without a field of its own is nothing to store.
   }
   return {};
 }
@@ -507,6 +511,7 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::PreTranslateMessage(MSG* msg) {
     try {
       field = GetColumnField(col);
     } catch (const _com_error&) {
+      // A column without a field of its own takes the grid's keys as they are.
     }
     if (field && field->IsReadOnly()) return TRUE;
     // A cleared cell is stored as a typed one is (hooks, position), not left in the row's edits.
@@ -635,6 +640,7 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnLoadCellStyle(ROWCOL row, ROWCOL col, C
           style.SetControl(WORD(CellControlIds[size_t(index)])).SetTextColor(GetSysColor(COLOR_BTNSHADOW));
       }
     } catch (const _com_error&) {
+      // Drawing asks for styles all the time: the cell is drawn with the column's style.
     }
   }
   return result;

@@ -170,12 +170,6 @@ _RecordsetPtr FactoryItemRecordset(IUnknown* item) {
   return rs;
 }
 
-std::wstring ComErrorText(const _com_error& error) {
-  _bstr_t description = error.Description();
-  if (description.length()) return std::wstring(static_cast<const wchar_t*>(description), description.length());
-  return _com_util::FromUtf8(error.ErrorMessage());
-}
-
 void LogFieldFault(IFactoryObjectField* field, const char* interfaceName) {
   std::string text = "definable-object field " + _com_util::ToUtf8(field->GetName()) + " of kind " +
                      std::to_string(field->GetKind()) + " does not offer " + interfaceName;

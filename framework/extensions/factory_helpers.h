@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/extensions/factory_object.h"
+#include "framework/objects/error_info.h"
 
 // The first field of the definition's tab pages (in page and field order) with that name or column;
 // empty when none. Case-sensitive; fields without a column never match a column.
@@ -56,9 +57,6 @@ _RecordsetPtr FactoryItemRecordset(IUnknown* item);
 // a static client-side cursor. Failures are raised as COM errors.
 _ConnectionPtr FactoryHostConnection();
 _RecordsetPtr OpenHostSelect(const std::wstring& sql);
-
-// The reason a COM error gives: its description, or the text of its code.
-std::wstring ComErrorText(const _com_error& error);
 
 // The kind interface of a field, or null (the fault is logged) when the field does not offer it.
 template <class T>

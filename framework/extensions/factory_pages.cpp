@@ -49,6 +49,7 @@ void CFactoryObjectPageBase::OnLoadData(CVktDataExchange& dx) {
     for (auto& field : m_fields) field->LoadValue();
     if (CComPtr<IFactoryObjectEvents> events = GetEvents()) events->OnPageLoaded(m_nPageIndex);
   } catch (const _com_error&) {
+    // The fields loaded so far show their values; the rest keep what they show.
   }
 }
 
@@ -78,6 +79,7 @@ BOOL CFactoryObjectPageBase::OnSetActive() {
     if (CComPtr<IFactoryObjectEvents> events = GetEvents()) events->OnPageActivate(m_nPageIndex);
     for (auto& field : m_fields) field->NotifyStateChange();
   } catch (const _com_error&) {
+    // The object's page events are its own business: the page is shown anyway.
   }
   return TRUE;
 }
@@ -86,6 +88,7 @@ BOOL CFactoryObjectPageBase::OnKillActive() {
   try {
     if (CComPtr<IFactoryObjectEvents> events = GetEvents()) events->OnPageDeactivate(m_nPageIndex);
   } catch (const _com_error&) {
+    // The object's page events are its own business: the page is left anyway.
   }
   return TRUE;
 }

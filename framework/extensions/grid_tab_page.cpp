@@ -92,6 +92,7 @@ CCustomGridBase::CCustomGridBase(BSTR caption, BSTR sql, SAFEARRAY** filters, BS
     CComQIPtr<IVktUserContext> user(instance.p);
     if (user) user->GetUserId(&m_nUserId);
   } catch (_com_error&) {
+    // Without the user the filters are kept as everybody's (user 0).
   }
   m_filters = ReadNamedFilters(filters);
   m_container.SetUseTimer(FALSE);
@@ -208,6 +209,7 @@ void CCustomGridBase::LoadSavedFilter() {
     if (rs && !(rs->GetadoEOF() && rs->GetBOF())) stream = StreamFromRs(rs, L"vwcg_FiltersData");
     RestoreFilter(stream);
   } catch (_com_error&) {
+    // Without the stored filter the tab shows its rows unfiltered.
   }
 }
 
@@ -245,6 +247,7 @@ void CCustomGridBase::SaveActiveFilter() {
                L"VALUES (?, ?, ?, ?)",
                {section, _variant_t(m_nUserId), _variant_t(LONG(0)), data});
   } catch (_com_error&) {
+    // The filter is not remembered: the tab is left with it all the same.
   }
 }
 
@@ -283,6 +286,7 @@ void CCustomGridBase::RegisterFilterGroup() {
     if (FAILED(SyncFilterGroup(group, &changed)) || !changed) return;
     if (SUCCEEDED(item->BeginEdit()) && SUCCEEDED(item->Save())) item->EndEdit();
   } catch (_com_error&) {
+    // The tab's filter group is not kept in step: the tab works with its filter all the same.
   }
 }
 

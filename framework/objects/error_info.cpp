@@ -244,3 +244,9 @@ HRESULT VktExceptionResult(HRESULT code, const char* text) noexcept {
     return code;
   }
 }
+
+std::wstring ComErrorText(const _com_error& error) {
+  _bstr_t description = error.Description();
+  if (description.length()) return std::wstring(static_cast<const wchar_t*>(description), description.length());
+  return _com_util::FromUtf8(error.ErrorMessage());
+}

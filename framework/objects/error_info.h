@@ -74,6 +74,9 @@ HRESULT ReportDbError(REFCLSID clsid, REFIID iid, HRESULT code, const Args&... a
   return ReportDbErrorV(clsid, iid, code, std::vector<std::string>{std::string(args)...});
 }
 
+// The reason a COM error gives: its description, or the text of its code.
+std::wstring ComErrorText(const _com_error& error);
+
 // Shows the error information of a failed COM call as a tip of the host at window, titled with the
 // host's text 0; the trigger text of an IVktItem source goes with it. Returns code. A null instance, or
 // a QueryInterface failing other than with E_NOINTERFACE, raises _com_error.

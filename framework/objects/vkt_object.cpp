@@ -2,6 +2,7 @@
 #include "framework/objects/vkt_object.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
 #include "platform/com/comdef.h"
@@ -79,6 +80,7 @@ HRESULT CComVktObject::OpenSet(LONG set) {
   if (FAILED(hr)) return hr;
   EnsureSetArrays();
   for (;;) {
+    assert(set >= 0 && size_t(set) < sets_.size());
     if (sets_[size_t(set)]) return S_OK;
     if (!owner_) return E_POINTER;
     hr = owner_->OpenRecordset(static_cast<IVktDataSetup*>(this), set);
@@ -92,6 +94,7 @@ HRESULT CComVktObject::OpenSet(LONG set) {
 
 _RecordsetPtr CComVktObject::GetSetRecordset(LONG set) {
   if (FAILED(OpenSet(set))) return _RecordsetPtr();
+  assert(size_t(set) < sets_.size());
   return sets_[size_t(set)];
 }
 

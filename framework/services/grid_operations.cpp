@@ -50,6 +50,14 @@ void CVktGridViewCommOpHelper::ReportError(HWND window, HRESULT hr, IUnknown* so
   ReportComError(m_pInstance, window, hr, source, iid);
 }
 
+void CVktGridViewCommOpHelper::ReportError(HWND window, const _com_error& error) {
+  // The information went with the exception; put back on the thread, it is what the report reads.
+  CComPtr<IErrorInfo> info;
+  info.Attach(error.ErrorInfo());
+  SetErrorInfo(0, info);
+  ReportComError(m_pInstance, window, error.Error(), nullptr, IID_NULL);
+}
+
 void CVktGridViewCommOpHelper::ShowNotice(HWND window, const char* text) {
   ShowInfoTipFormat(m_pInstance, window, "%s", text);
 }
@@ -215,6 +223,7 @@ int CVktGridViewCommOpHelper::OnObjectChanged(REFCLSID clsid, tagRefreshType typ
       m_pGrid->RefreshGrid();
     }
   } catch (...) {
+    // A notification of a change: the grid shows the change at its next refresh.
   }
   return 0;
 }

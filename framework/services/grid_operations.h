@@ -39,6 +39,8 @@ class CVktGridViewCommOpHelper {
 
   void SetRefreshClasses(const CLSID* const* classes, int count);
   void ReportError(HWND window, HRESULT hr, IUnknown* source, REFIID iid);
+  // A caught error, with the error information it carries.
+  void ReportError(HWND window, const _com_error& error);
   void ShowNotice(HWND window, const char* text);
 
   // Entry k serves the command base + k of every family.

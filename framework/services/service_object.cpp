@@ -171,6 +171,7 @@ void CComVktService::LogError(const wchar_t* text, HRESULT hr) {
     CComBSTR bstr(text);
     log->LogError(bstr, hr, source, description);
   } catch (const _com_error&) {
+    // Logging an error must not raise another; the caller reports the first.
   }
 }
 

@@ -548,6 +548,7 @@ void CVktServiceView::AttachSelectionProvider() {
       return;
     provider->SetService(static_cast<IVktService*>(m_pService));
   } catch (const _com_error&) {
+    // Without the selection provider the view works without the host's selection.
   }
 }
 
@@ -671,6 +672,7 @@ void CVktServiceView::SaveViewCfg() {
     rs->Update();
     rs->Close();
   } catch (const _com_error&) {
+    // The view's layout is not remembered: the next opening shows the one stored before.
   }
 }
 

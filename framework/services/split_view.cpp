@@ -205,6 +205,7 @@ void CGridEventsImpl::UpdateRowCount() {
     CBaseGrid* grid = m_pContainer->GetGrid();
     if (grid && grid->m_hWnd) m_pStrip->SetRowCount(int(grid->GetRecordCountFromRecordset()));
   } catch (...) {
+    // The strip keeps the count it showed.
   }
 }
 

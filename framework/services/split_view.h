@@ -93,6 +93,7 @@ class CGridEventsInServiceImpl : public TBase {
       m_listener.UpdateRowCount();
       if (m_pFilterPane && m_pFilterWnd && m_pFilterWnd->IsWindow()) m_pFilterPane->Relayout();
     } catch (...) {
+      // A grid event: the strip and the pane keep how they were.
     }
   }
   int OnActivateView() override {

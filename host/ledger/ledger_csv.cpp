@@ -656,6 +656,7 @@ bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* 
     try {
       connection->RollbackTrans();
     } catch (const _com_error&) {
+      // The connection's own rollback on close undoes it then.
     }
     *counts = LedgerLoadCounts();
     return false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cctype>
 #include <cstring>
 #include <cwctype>
@@ -486,6 +487,8 @@ HRESULT LoadRows(ConnectionImpl* conn, sqlite3_stmt* stmt, std::shared_ptr<RowSt
       return E_FAIL;
     }
     Row* row = store->AddRow(false);
+    // A row holds one value per field of its store.
+    assert(row->values.size() == size_t(cols));
     for (int c = 0; c < cols; ++c) {
       VARIANT& v = row->values[size_t(c)];
       ReadColumnAs(stmt, c, readAs[size_t(c)], &v, store.get());

@@ -1,6 +1,7 @@
 // Recordset (a client cursor over rows in memory), Fields and Field, and the writing of changed rows
 // back to their table.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "platform/ado/ado_internal.h"
@@ -696,6 +697,8 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (!store_) return Closed(IID_Field, kFieldSource);
     Row* row = Current();
     if (!row) return NoRecord(IID_Field, kFieldSource);
+    // A field object is detached when the fields change, so its index always names a column of the row.
+    assert(i >= 0 && size_t(i) < row->values.size());
     out->vt = VT_EMPTY;
     return ReadCell(row->values[size_t(i)], out);
   }
@@ -703,6 +706,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (!store_) return Closed(IID_Field, kFieldSource);
     Row* row = Current();
     if (!row) return NoRecord(IID_Field, kFieldSource);
+    assert(i >= 0 && size_t(i) < row->values.size());
     VariantInit(out);
     if (row->HasOriginal()) return VariantCopy(out, &(*row->original)[size_t(i)]);
     if (row == editRow_ && edit_ == adEditInProgress) return VariantCopy(out, &backup_[size_t(i)]);
@@ -716,6 +720,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (!store_) return Closed(IID_Field, kFieldSource);
     Row* row = Current();
     if (!row) return NoRecord(IID_Field, kFieldSource);
+    assert(i >= 0 && size_t(i) < row->values.size());
     store_->Materialize(&row->values[size_t(i)]);
     const VARIANT& v = row->values[size_t(i)];
     if (v.vt == VT_NULL || v.vt == VT_EMPTY)
@@ -738,6 +743,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (!row) return NoRecord(IID_Field, kFieldSource);
     if (!Updatable()) return Failure(adErrFeatureNotAvailable, kReadOnlyText, IID_Field, kFieldSource);
     store_->Materialize(*row);
+    assert(i >= 0 && size_t(i) < store_->fields.size() && row->values.size() == store_->fields.size());
     const FieldInfo& f = store_->fields[size_t(i)];
     VARIANT converted;
     VariantInit(&converted);
@@ -907,6 +913,8 @@ class RecordsetImpl : public ComObject<_Recordset> {
       if (!filter_ || filter_->Match(r)) view_.push_back(&r);
     }
     if (!sort_.empty()) {
+      // A sort names fields of this store: it is parsed against them.
+      for ([[maybe_unused]] const SortKey& k : sort_) assert(k.field >= 0 && size_t(k.field) < store_->fields.size());
       std::stable_sort(view_.begin(), view_.end(), [this](const Row* a, const Row* b) {
         for (const SortKey& k : sort_) {
           const int c = CompareValues(a->values[size_t(k.field)], b->values[size_t(k.field)]);
@@ -959,6 +967,8 @@ class RecordsetImpl : public ComObject<_Recordset> {
   Row* Current() {
     Sync();
     if (onDeleted_ || pos_ < 0 || pos_ >= LONG(view_.size())) return nullptr;
+    // The view holds rows of the store only; a removed row leaves the view with it.
+    assert(view_[size_t(pos_)]);
     return view_[size_t(pos_)];
   }
   void SetPos(LONG p) {

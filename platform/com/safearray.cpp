@@ -1,5 +1,6 @@
 // SAFEARRAY: arrays of automation values with their bounds.
 #include <atomic>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -232,6 +233,8 @@ HRESULT ElementPointer(SAFEARRAY* psa, LONG* indices, char** out) {
     offset += size_t(rel) * stride;
     stride *= psa->rgsabound[i].cElements;
   }
+  // Every index is inside its bound, so the element lies inside the data block.
+  assert(psa->pvData && offset < ElementCount(psa));
   *out = static_cast<char*>(psa->pvData) + offset * psa->cbElements;
   return S_OK;
 }

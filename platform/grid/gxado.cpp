@@ -1,6 +1,7 @@
 #include "platform/grid/gxado.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cwctype>
 #include <set>
@@ -98,6 +99,8 @@ BOOL CGXAdoGrid::MoveTo(ROWCOL row) {
 }
 
 LONG CGXAdoGrid::PositionOfRecord(long record) const {
+  // A sorted grid keeps one position per record it shows.
+  assert(m_nSortField < 0 || (record >= 0 && size_t(record) < m_order.size()));
   return m_nSortField >= 0 ? m_order[size_t(record)] : LONG(record + 1);
 }
 

@@ -136,6 +136,30 @@ TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
   }
 }
 
+// The person reads which signature failed; the error information's source and the log line before
+// the message name xmlsec's call and xmlsec's own reason.
+TEST_F(ConnectorTest, AFailedVerificationNamesXmlsecsCallAndReason) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string signedFile = folder + "/signed.xml";
+  std::filesystem::copy_file(statement, signedFile);
+  ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
+  WriteFile(signedFile, Replace(ReadFile(signedFile), "<ds:SignatureValue>", "<ds:SignatureValue>AAAA"));
+  log->lines.clear();
+  EXPECT_EQ(Validate(signedFile, statement), NTE_BAD_SIGNATURE);
+  EXPECT_EQ(log->Last().rfind("Podpis Signature-1 (Anna Nowak) jest nieprawidłowy", 0), 0u) << log->Last();
+  CComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  CComBSTR description, source;
+  info->GetDescription(&description);
+  info->GetSource(&source);
+  EXPECT_EQ(_com_util::ToUtf8(description.m_str), log->Last());
+  const std::string detail = _com_util::ToUtf8(source.m_str ? source.m_str : L"");
+  EXPECT_EQ(detail.rfind("xmlSecDSigCtxVerify", 0), 0u) << detail;
+  EXPECT_NE(detail.find("xmlSec", 20), std::string::npos) << detail;  // xmlsec's own report follows
+  ASSERT_EQ(log->lines.size(), 2u);
+  EXPECT_EQ(log->lines[0], detail);
+}
+
 TEST_F(ConnectorTest, RefusesAValidSignatureOverAnotherStatement) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string other = Statement("mala.xml", "mala.xml");

@@ -99,6 +99,24 @@ TEST_F(AttachmentsPageTest, AddChangeDeleteAndSaveAs) {
   ExpectStatementValidates();
 }
 
+// A command that the data layer refuses tells the person why, instead of doing nothing without a word.
+TEST_F(AttachmentsPageTest, AnAttachmentTheListRefusesIsToldWithTheReason) {
+  Edit(
+      ElementOfPart(kPart),
+      [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+        CDodatkoweZalacznikiPage* page = Page(dlg, h);
+        ASSERT_NE(page, nullptr);
+        driver_.tips.clear();
+        Describe("", std::string(4000, 'x'));  // longer than the description's field holds
+        Link(page, ESF_CTRL_ATTACH_ADD);
+        ASSERT_EQ(driver_.tips.size(), 1u);
+        EXPECT_EQ(driver_.tips[0].kind, UiTipKind::TipBox);
+        EXPECT_EQ(driver_.tips[0].title, "Błąd");
+        EXPECT_NE(driver_.tips[0].text.find("dtsf:Opis"), std::string::npos) << driver_.tips[0].text;
+      },
+      false);
+}
+
 TEST_F(AttachmentsPageTest, TheEnterKeyChangesTheCurrentAttachment) {
   EXPECT_EQ(S_OK, Edit(ElementOfPart(kPart), [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
               CDodatkoweZalacznikiPage* page = Page(dlg, h);

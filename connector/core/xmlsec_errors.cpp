@@ -1,0 +1,66 @@
+// xmlsec's error reports, kept per thread for the operation that is running, so that a failure can
+// name the call that failed and xmlsec's own reason beside the message for a person.
+// crypto.h (through xmlsec.h) declares the types that errors.h uses without including them.
+#include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
+
+#include <string>
+#include <vector>
+
+#include "connector/core/xml_signature.h"
+#include "connector/core/xml_signature_parts.h"
+
+namespace esf::connector {
+namespace {
+
+// A failing call reports once per level it passes through; the first few hold the cause.
+constexpr size_t kMaxRecords = 8;
+
+thread_local std::vector<std::string> t_records;
+thread_local std::string t_failure;
+
+std::string ReasonText(int reason) {
+  for (xmlSecSize i = 0; xmlSecErrorsGetMsg(i); ++i)
+    if (xmlSecErrorsGetCode(i) == reason) return xmlSecErrorsGetMsg(i);
+  return "error " + std::to_string(reason);
+}
+
+void Collect(const char* /*file*/, int /*line*/, const char* func, const char* errorObject, const char* errorSubject,
+             int reason, const char* msg) {
+  if (t_records.size() >= kMaxRecords) return;
+  std::string text = func ? func : "?";
+  std::string about;
+  for (const char* part : {errorObject, errorSubject})
+    if (part && *part) about += (about.empty() ? "" : ", ") + std::string(part);
+  if (!about.empty()) text += " (" + about + ")";
+  text += ": " + ReasonText(reason);
+  if (msg && *msg) text += "; " + std::string(msg);
+  t_records.push_back(std::move(text));
+}
+
+}  // namespace
+
+void CollectXmlSecErrors() { xmlSecErrorsSetCallback(&Collect); }
+
+void ClearXmlSecFailure() {
+  t_records.clear();
+  t_failure.clear();
+}
+
+void BeginXmlSecCall() { t_records.clear(); }
+
+std::string XmlSecReason(const char* call) {
+  return std::string(call) + ": " + (t_records.empty() ? std::string("xmlsec gave no reason") : t_records.front());
+}
+
+void NoteXmlSecFailure(const char* call) { t_failure = XmlSecReason(call); }
+void NoteXmlSecFailure(const std::string& reason) { t_failure = reason; }
+
+std::string TakeXmlSecFailure() {
+  std::string failure;
+  failure.swap(t_failure);
+  t_records.clear();
+  return failure;
+}
+
+}  // namespace esf::connector
