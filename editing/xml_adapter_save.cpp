@@ -7,6 +7,7 @@
 #include "editing/xml_adapter_internal.h"
 #include "editing/xml_dialog_adapter.h"
 #include "morfalon/convert_tools.h"
+#include "platform/com/text_util.h"
 #include "platform/com/variant_util.h"
 
 using namespace esf_binding;
@@ -47,13 +48,6 @@ std::string GetColumnErrorText(const XmlDefKolumna& column) {
     default:
       return std::string();
   }
-}
-
-std::wstring Trimmed(const std::wstring& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::iswspace(text[begin])) ++begin;
-  while (end > begin && std::iswspace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
 }
 
 bool IsTrue(const VARIANT& v) { return v.vt == VT_BOOL && v.boolVal == VARIANT_TRUE; }
@@ -313,7 +307,7 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
         case ESF_COL_TEXT:
           present = !ConvertTools::HasDefaultValue(v);
           if (present || c.m_bRequired)
-            MakePath(element, MappedSteps(c.m_strElement)).data() = Trimmed(ConvertTools::CV2S(v));
+            MakePath(element, MappedSteps(c.m_strElement)).data() = Trim(ConvertTools::CV2S(v));
           break;
         case ESF_COL_FILE: {
           const std::wstring base64 = EncodeFileContent(v);
@@ -325,13 +319,13 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
           if (c.m_strPath.empty()) break;
           present = !ConvertTools::HasDefaultValue(v);
           if (present || c.m_bRequired)
-            MakePath(element, MappedSteps(c.m_strPath)).data() = Trimmed(ConvertTools::CV2S(v));
+            MakePath(element, MappedSteps(c.m_strPath)).data() = Trim(ConvertTools::CV2S(v));
           break;
         case ESF_COL_VALUE:
           if (v.vt == VT_BSTR) {
             const _variant_t typed = ConvertTools::CS2V(ConvertTools::CV2S(v), node.m_vt);
             present = !ConvertTools::HasDefaultValue(typed);
-            if (present || c.m_bRequired) element.data() = Trimmed(ConvertTools::CV2S(typed));
+            if (present || c.m_bRequired) element.data() = Trim(ConvertTools::CV2S(typed));
           }
           break;
         default:
@@ -421,12 +415,12 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
         switch (c.m_nType) {
           case ESF_COL_AMOUNT:
             has = v.vt == VT_CY;
-            text = null ? CV2S(VtDefValue(VT_CY)) : has ? Trimmed(CV2S(v)) : std::wstring();
+            text = null ? CV2S(VtDefValue(VT_CY)) : has ? Trim(CV2S(v)) : std::wstring();
             break;
           case ESF_COL_TEXT:
           case ESF_COL_TITLE:
             has = v.vt == VT_BSTR;
-            text = null ? CV2S(VtDefValue(VT_BSTR)) : has ? Trimmed(CV2S(v)) : std::wstring();
+            text = null ? CV2S(VtDefValue(VT_BSTR)) : has ? Trim(CV2S(v)) : std::wstring();
             break;
           case ESF_COL_FILE:
             text = EncodeFileContent(v);
@@ -442,7 +436,7 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
           case ESF_COL_VALUE:
             has = v.vt == VT_BSTR;
             text = null  ? CV2S(VtDefValue(position.m_nValueCellKind))
-                   : has ? Trimmed(CV2S(ConvertTools::CS2V(CV2S(v), position.m_nValueCellKind)))
+                   : has ? Trim(CV2S(ConvertTools::CS2V(CV2S(v), position.m_nValueCellKind)))
                          : std::wstring();
             break;
           default:
