@@ -6,6 +6,7 @@
 //   bench_filing_bench [--runs N] [--keep]     (--keep leaves the files in the work folder)
 #include <fcntl.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,24 @@ struct Run {
   double cpuMs = 0;  // user and system time, the measure that holds when the machine is busy
   double peakMiB = 0;
 };
+
+// Copies a database through SQLite: a plain copy of the file would leave out its log, and one taken
+// over a stale log of the target would be read with that log.
+void CopyDatabase(const std::string& from, const std::string& to) {
+  sqlite3 *source = nullptr, *target = nullptr;
+  bool ok = sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_open_v2(to.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+  if (ok) {
+    sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
+    ok = copy && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+    ok = sqlite3_backup_finish(copy) == SQLITE_OK && ok;
+  }
+  if (!ok)
+    std::fprintf(stderr, "filing_bench: cannot copy %s to %s: %s\n", from.c_str(), to.c_str(),
+                 target ? sqlite3_errmsg(target) : "cannot open");
+  sqlite3_close(source);
+  sqlite3_close(target);
+}
 
 // Runs the command with stdout into `out` and stderr into `err`; times it from spawn to reaping. The peak
 // comes through time(1): a child spawned from here would inherit this process's own peak.
@@ -198,20 +217,20 @@ int main(int argc, char** argv) {
     const double size = double(fs::file_size(f.file)) / (1 << 20);
     const std::vector<std::string> xmllint{"xmllint", "--nonet", "--huge", "--noout", "--schema", kMainSchema, f.file};
     const Measure lint = Repeat(runs, dir, xmllint, [] {});
-    const auto fresh = [&] { fs::copy_file(empty, db, fs::copy_options::overwrite_existing); };
+    const auto fresh = [&] { CopyDatabase(empty, db); };
     const Measure import = Repeat(runs, dir, esf(db, {"import", f.file}), fresh, xmllint);
     // The statement to approve: imported once, then approved in a fresh copy each run.
     const std::string imported = (dir / (f.label + ".db")).string();
     fresh();
     Spawn(esf(db, {"import", f.file}), out, err);
-    fs::copy_file(db, imported, fs::copy_options::overwrite_existing);
+    CopyDatabase(db, imported);
     Spawn(esf(db, {"list"}), out, err);  // its one statement's row follows the heading
     std::string id = Slurp(out);
     id = id.substr(id.find('\n') + 1);
     id.erase(id.find('\t'));
     const Measure approve = Repeat(
         runs, dir, esf(db, {"approve", id, "--date", "2021-03-31", "--answer", "yes"}),
-        [&] { fs::copy_file(imported, db, fs::copy_options::overwrite_existing); }, xmllint);
+        [&] { CopyDatabase(imported, db); }, xmllint);
     imports.push_back(import);
     approves.push_back(approve);
     std::printf(

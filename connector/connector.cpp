@@ -13,6 +13,7 @@
 #include "connector/settings.h"
 #include "connector/transport.h"
 #include "platform/com/clock.h"
+#include "platform/com/fault_point.h"
 
 namespace esf::connector {
 namespace {
@@ -267,6 +268,8 @@ HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* pack
             gateway + kSendPath, &zip, "application/zip", Setting(kCaFile), [this](double s) { Progress(s); },
             &response, &error))
       return Fail(E_FAIL, error);
+    // The gateway holds the package now; the sender has not heard so yet.
+    EsfFaultPoint("send:taken");
     GatewayAnswer answer;
     const bool understood = ReadAnswer(response.body, &answer);
     if (response.status != 201 && response.status != 200) {
@@ -314,6 +317,45 @@ HRESULT CCoEsfConnector::GetUPO(BSTR referenceNo, EsfUPOResponse* response) {
     response->bstrDescription = NewBstr(description);
     response->bstrUPO = NewBstr(receipt);
     return S_OK;
+  });
+}
+
+HRESULT CCoEsfConnector::PackageDigest(BSTR pathSigned, BSTR* digest) {
+  if (!digest) return E_POINTER;
+  *digest = nullptr;
+  return ComBoundary(IID_IEsfSendingStatus, [&] {
+    std::string statement, error;
+    if (!ReadWholeFile(Utf8(pathSigned), kMaxSignedBytes, &statement, &error)) return Fail(E_FAIL, error);
+    *digest = NewBstr(Sha256Hex(statement));
+    return *digest ? S_OK : E_OUTOFMEMORY;
+  });
+}
+
+HRESULT CCoEsfConnector::FindSending(BSTR digest, BSTR* referenceNo) {
+  if (!referenceNo) return E_POINTER;
+  *referenceNo = nullptr;
+  return ComBoundary(IID_IEsfSendingStatus, [&] {
+    std::string gateway, error;
+    if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
+    const std::string wanted = Utf8(digest);
+    if (!IsPackageDigest(wanted)) return Fail(E_INVALIDARG, "Niepoprawny skrót wysyłki: " + wanted);
+    ShowOperation("Sprawdzanie, czy bramka przyjęła wcześniejszą wysyłkę...");
+    HttpsResponse http;
+    if (!HttpsRequest(
+            gateway + kStatusPath + wanted, nullptr, "", Setting(kCaFile), [this](double s) { Progress(s); }, &http,
+            &error))
+      return Fail(E_FAIL, error);
+    if (http.status == 404) return S_FALSE;
+    GatewayAnswer answer;
+    const bool understood = ReadAnswer(http.body, &answer);
+    if (http.status != 200)
+      return Fail(E_FAIL,
+                  WithDescription("Bramka nie odpowiedziała o stan wysyłki (kod " + std::to_string(http.status) + ")",
+                                  understood ? answer.description : std::string()));
+    if (!understood || !IsReferenceNumber(answer.reference))
+      return Fail(E_FAIL, "Bramka nie podała poprawnego numeru referencyjnego.");
+    *referenceNo = NewBstr(answer.reference);
+    return *referenceNo ? S_OK : E_OUTOFMEMORY;
   });
 }
 

@@ -15,10 +15,12 @@ namespace esf::connector {
 class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
                         public CComCoClass<CCoEsfConnector, &CLSID_CoEsfConnector>,
                         public IEsfConnector,
+                        public IEsfSendingStatus,
                         public ISupportErrorInfoImpl<&IID_IEsfConnector> {
  public:
   BEGIN_COM_MAP(CCoEsfConnector)
   COM_INTERFACE_ENTRY(IEsfConnector)
+  COM_INTERFACE_ENTRY(IEsfSendingStatus)
   COM_INTERFACE_ENTRY(ISupportErrorInfo)
   END_COM_MAP()
   DECLARE_NOT_AGGREGATABLE(CCoEsfConnector)
@@ -34,6 +36,8 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   HRESULT AddAttachment(long type, BSTR path) override;
   HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* packagePath, BSTR* referenceNo) override;
   HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) override;
+  HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) override;
+  HRESULT FindSending(BSTR digest, BSTR* referenceNo) override;
 
  private:
   // Writes the reason to the log and to the error information; returns hr.

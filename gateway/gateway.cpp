@@ -51,9 +51,13 @@ Answer Gateway::Receive(const std::string& zip) {
   RAND_bytes(random, sizeof random);
   static const char kHex[] = "0123456789abcdef";
   std::lock_guard<std::mutex> lock(mutex_);
+  // The same statement again (its sender died before it heard the answer): the filing it made.
+  if (auto known = byDigest_.find(filing.digest); known != byDigest_.end())
+    return Reply(200, "Wysyłka została już przyjęta.", known->second);
   std::string reference = std::to_string(++serial_) + "-";
   for (unsigned char c : random) reference += {kHex[c >> 4], kHex[c & 15]};
   filings_[reference] = filing;
+  byDigest_[filing.digest] = reference;
   return Reply(201, "Przyjęto e-Sprawozdanie.", reference);
 }
 
@@ -66,6 +70,13 @@ Answer Gateway::Receipt(const std::string& reference) {
   if (filing.receiptRequests++ < options_.receiptDelay) return Reply(202, "Wysyłka jest w trakcie przetwarzania.");
   const std::string named = options_.receiptReference.empty() ? reference : options_.receiptReference;
   return {200, connector::ReceiptXml(named, filing.formCode, filing.received, filing.digest)};
+}
+
+Answer Gateway::Status(const std::string& digest) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = byDigest_.find(digest);
+  if (it == byDigest_.end()) return Reply(404, "Nieznana wysyłka.");
+  return Reply(200, "Wysyłka została przyjęta.", it->second);
 }
 
 }  // namespace esf::gateway

@@ -26,6 +26,8 @@ class Gateway {
   explicit Gateway(Options options) : options_(std::move(options)) {}
   Answer Receive(const std::string& package);
   Answer Receipt(const std::string& reference);
+  // The reference number of the package of that digest (200), or 404 when none was taken.
+  Answer Status(const std::string& digest);
 
  private:
   struct Filing {
@@ -37,6 +39,7 @@ class Gateway {
   Options options_;
   std::mutex mutex_;
   std::map<std::string, Filing> filings_;
+  std::map<std::string, std::string> byDigest_;  // a statement is filed once: its digest -> its reference
   unsigned serial_ = 0;
 };
 

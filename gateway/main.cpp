@@ -90,6 +90,12 @@ int main(int argc, char** argv) {
                response.status = answer.status;
                response.set_content(answer.body, "application/xml");
              });
+  server.Get(std::string(esf::connector::kStatusPath) + "([0-9a-f]{64})",
+             [&](const httplib::Request& request, httplib::Response& response) {
+               const esf::gateway::Answer answer = gateway.Status(request.matches[1]);
+               response.status = answer.status;
+               response.set_content(answer.body, "application/xml");
+             });
   const int bound = port ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
   if (bound <= 0) {
     std::cerr << "esf-gateway: cannot listen on 127.0.0.1" << (port ? ":" + std::to_string(port) : "") << "\n";

@@ -324,14 +324,26 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
-  const int list = EsfListMain(args, out, err);
-  if (list >= 0) return list;
-  const int service = EsfServiceMain(args, out, err);
-  if (service >= 0) return service;
-  const int ledger = EsfLedgerMain(args, out, err);
-  if (ledger >= 0) return ledger;
-  const int setting = EsfSettingMain(args, out, err);
-  if (setting >= 0) return setting;
-  const int statement = EsfStatementMain(args, out, err);
-  return statement >= 0 ? statement : EsfMain(args, out, err);
+  try {
+    const int list = EsfListMain(args, out, err);
+    if (list >= 0) return list;
+    const int service = EsfServiceMain(args, out, err);
+    if (service >= 0) return service;
+    const int ledger = EsfLedgerMain(args, out, err);
+    if (ledger >= 0) return ledger;
+    const int setting = EsfSettingMain(args, out, err);
+    if (setting >= 0) return setting;
+    const int statement = EsfStatementMain(args, out, err);
+    return statement >= 0 ? statement : EsfMain(args, out, err);
+  } catch (const _com_error& e) {
+    // A database call of esf's own that failed (a busy database past its time-out): whatever the
+    // command did is not known to be stored, so it is not reported done.
+    const _bstr_t text = e.Description();
+    err << "esf: "
+        << (e.Error() == DB_E_ABORTLIMITREACHED
+                ? "Baza danych jest zajęta przez inną operację. Spróbuj ponownie."
+                : (text.length() ? _com_util::ToUtf8(static_cast<const wchar_t*>(text)) : HrText(e.Error())))
+        << "\n";
+    return 1;
+  }
 }

@@ -206,6 +206,16 @@ LONG ListCount(esf::host::HostDatabase& db, const ListVerb& verb, long id, long 
   using esf::host::QueryValue;
   using esf::host::VariantToLong;
   const std::string name = verb.name;
+  // An export is done when its file is there and the statement is marked exported: a file whose mark
+  // could not be stored is reported, not passed as done.
+  if (name == "export")
+    return std::filesystem::exists(file) &&
+                   VariantToLong(QueryValue(db.Plain(),
+                                            L"SELECT CASE WHEN sfn_Wyeksportowany THEN 1 ELSE 0 END FROM "
+                                            L"es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+                                            {_variant_t(LONG(id))})) == 1
+               ? 1
+               : 0;
   if (verb.file && name != "import") return std::filesystem::exists(file) ? 1 : 0;
   if (name == "define" || name == "import")
     return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek"));

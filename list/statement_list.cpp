@@ -773,7 +773,16 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
           header->EndEdit();
           return;
         }
-        for (const _variant_t& element : unapproved) ElementApproval(true, false, element);
+        // A statement is approved with all its parts or not at all: one reported approved while a part
+        // stayed unapproved would be a promise the database does not keep.
+        for (const _variant_t& element : unapproved) {
+          hr = ElementApproval(true, false, element);
+          if (FAILED(hr)) {
+            m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
+            header->EndEdit();
+            return;
+          }
+        }
       }
     }
     if (editing) {

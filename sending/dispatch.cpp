@@ -1,6 +1,7 @@
 // Sending the signed statement, its reference number and package.
 #include "morfalon/file_tools.h"
 #include "platform/com/comdef.h"
+#include "platform/com/fault_point.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/oledate.h"
@@ -31,6 +32,14 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
   BeginAction();
   ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
+    // A send that died after recording its package: the gateway is asked first, so that the statement
+    // is not filed twice.
+    std::string pending;
+    GetFieldString(L"sfw_SkrotWysylki", &pending);
+    if (!pending.empty() && !HasFieldData(L"sfw_NrReferencyjny")) {
+      const HRESULT resumed = ResumeSending(_com_util::FromUtf8(pending), text);
+      if (resumed != S_FALSE) return resumed;
+    }
     _RecordsetPtr documents;
     HRESULT hr = GetDocumentsRecordset(documents);
     if (FAILED(hr)) return hr;
@@ -73,15 +82,29 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
       text = "Nie udało się zapisać pliku e-Sprawozdania.";
       return E_FAIL;
     }
+    // The package's digest is stored before it goes: a send that dies after the gateway took it leaves
+    // what the next send asks the gateway about.
+    const CComBSTR signedPath(_com_util::FromUtf8(signedFile.m_strFileName).c_str());
+    CComPtr<IEsfSendingStatus> status;
+    CComBSTR digest;
+    hr = connector->QueryInterface(IID_IEsfSendingStatus, reinterpret_cast<void**>(&status));
+    if (SUCCEEDED(hr)) hr = status->PackageDigest(signedPath, &digest);
+    if (SUCCEEDED(hr)) hr = SetField(L"sfw_SkrotWysylki", _variant_t(digest.m_str ? digest.m_str : L""));
+    if (SUCCEEDED(hr)) hr = SaveAndReopen();
+    if (FAILED(hr)) {
+      text = FailureText("Nie udało się zapisać danych wysyłki.");
+      return hr;
+    }
+    EsfFaultPoint("send:recorded");
     CComBSTR referenceNo;
     CComBSTR packagePath(_com_util::FromUtf8(package.m_strFileName).c_str());
-    hr = connector->SendFile(CComBSTR(_com_util::FromUtf8(signedFile.m_strFileName).c_str()),
-                             CComBSTR(_com_util::FromUtf8(unsignedFile.m_strFileName).c_str()), &packagePath.m_str,
-                             &referenceNo);
+    hr = connector->SendFile(signedPath, CComBSTR(_com_util::FromUtf8(unsignedFile.m_strFileName).c_str()),
+                             &packagePath.m_str, &referenceNo);
     if (FAILED(hr)) {
       text = FailureText("Wysyłanie e-Sprawozdania nie powiodło się.");
       return hr;
     }
+    EsfFaultPoint("send:answered");
     const std::wstring number = referenceNo.m_str ? std::wstring(referenceNo.m_str, referenceNo.Length()) : L"";
     // The sending has reached the gateway: its number goes to the log first, so that it is not lost
     // when it cannot be stored.
@@ -102,7 +125,37 @@ HRESULT CCoSprawozdanieWysylka::StoreSendResult(const std::wstring& referenceNo)
   HRESULT hr = SetField(L"sfw_NrReferencyjny", _variant_t(referenceNo.c_str()));
   if (SUCCEEDED(hr)) hr = SetField(L"sfw_WyslanyData", _variant_t(DATE(COleDateTime::GetCurrentTime()), VT_DATE));
   if (SUCCEEDED(hr)) hr = SetField(L"sfw_Status", _variant_t(LONG(esfSent)));
+  // The package's answer is stored with it: nothing is on its way any more.
+  if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_SkrotWysylki");
   return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::string& text) {
+  CComPtr<IEsfConnector> connector;
+  HRESULT hr = CreateConnector(connector);
+  if (FAILED(hr)) return hr;
+  connector->SetLog(this);
+  CComPtr<IEsfSendingStatus> status;
+  hr = connector->QueryInterface(IID_IEsfSendingStatus, reinterpret_cast<void**>(&status));
+  CComBSTR referenceNo;
+  if (SUCCEEDED(hr)) hr = status->FindSending(CComBSTR(digest.c_str()), &referenceNo);
+  if (FAILED(hr)) {
+    text = FailureText("Nie udało się sprawdzić, czy bramka przyjęła wcześniejszą wysyłkę e-Sprawozdania.");
+    return hr;
+  }
+  if (hr == S_FALSE) {
+    WriteLogText("Bramka nie przyjęła wcześniejszej wysyłki e-Sprawozdania.");
+    return S_FALSE;
+  }
+  const std::wstring number = referenceNo.m_str ? std::wstring(referenceNo.m_str, referenceNo.Length()) : L"";
+  WriteLogText("Bramka przyjęła wcześniejszą wysyłkę. Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
+  hr = StoreSendResult(number);
+  if (FAILED(hr)) {
+    text = "Nie udało się zapisać numeru referencyjnego " + _com_util::ToUtf8(number) + ".";
+    WriteLogText(text);
+    return hr;
+  }
+  return FetchUpoCore(text);
 }
 
 HRESULT CCoSprawozdanieWysylka::StoreArchive(const std::string& path) { return StoreFile(L"sfw_PaczkaZip", path); }

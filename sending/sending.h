@@ -157,6 +157,10 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   HRESULT StoreFile(const wchar_t* column, const std::string& path);
   // FetchUpo without starting an action of its own (the receipt request that ends a sending).
   HRESULT FetchUpoCore(std::string& text);
+  // A package recorded as on its way whose answer was never stored: asks the gateway about it. S_OK when
+  // the gateway holds it (its reference number is stored as a send's), S_FALSE when it does not (the
+  // statement may be sent), a failure when the gateway cannot be asked (nothing may be sent then).
+  HRESULT ResumeSending(const std::wstring& digest, std::string& text);
   // Asks where to save a copy of a stored column and writes it; S_FALSE when cancelled.
   HRESULT SaveFieldAs(const wchar_t* column, const char* ext, const std::string& name, const char* filter,
                       std::string& chosen);

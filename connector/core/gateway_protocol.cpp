@@ -109,6 +109,13 @@ bool ReadFormCode(const std::string& statementXml, std::string* formCode) {
   return true;
 }
 
+bool IsPackageDigest(const std::string& text) {
+  if (text.size() != 64) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 bool IsReferenceNumber(const std::string& text) {
   if (text.empty() || text.size() > 64) return false;
   for (unsigned char c : text)

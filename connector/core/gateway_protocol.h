@@ -7,6 +7,14 @@
 //        200 the receipt: <Potwierdzenie><NumerReferencyjny/><KodFormularza/><DataWplyniecia/>
 //                         <SkrotDokumentu/></Potwierdzenie>
 //        202 not ready yet; 4xx (refused, unknown number), 5xx: an OdpowiedzBramki
+//   GET  <gateway>/stan/<digest>
+//        200 an OdpowiedzBramki with the NumerReferencyjny of the package of that digest
+//        404 no package of that digest was taken
+//
+// A package is known by its digest: the SHA-256 (lower-case hexadecimal) of the signed statement it
+// carries. The gateway files one statement once: a package whose digest it holds already is answered
+// with the reference number it gave before (200), so that a sender that died mid-send and sends again
+// makes no second filing.
 //
 // The HTTP status is the gateway's answer code.
 #pragma once
@@ -20,6 +28,7 @@ namespace esf::connector {
 
 constexpr char kSendPath[] = "/wysylka";
 constexpr char kReceiptPath[] = "/upo/";
+constexpr char kStatusPath[] = "/stan/";
 // Answers and receipts are small; anything larger is refused unread.
 constexpr long kMaxAnswerKB = 1024;
 
@@ -49,6 +58,9 @@ bool ReadFormCode(const std::string& statementXml, std::string* formCode);
 // A document from outside read with the XML layer's safe settings (no DTD, no network), capped at
 // maxKB; null when it is not well-formed or has no root.
 std::shared_ptr<esf_msxml::Tree> ParseSmallXml(const std::string& xml, long maxKB);
+
+// A package digest: 64 lower-case hexadecimal digits.
+bool IsPackageDigest(const std::string& text);
 
 // A reference number may travel in a URL path: letters, digits and '-' only, 1 to 64 of them.
 bool IsReferenceNumber(const std::string& text);

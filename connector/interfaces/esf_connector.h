@@ -63,6 +63,19 @@ struct IEsfConnector : IUnknown {
 };
 ESF_IID(IEsfConnector, "8A6261ED-CBC1-41AC-BE6A-73380CFCC1C0");
 
+// A sending that may have reached the gateway although its sender never learned the answer (the
+// sender died mid-send): the sender records the package's digest before it sends, and after a crash
+// asks the gateway about it before it sends anything.
+struct IEsfSendingStatus : IUnknown {
+  // The digest by which the gateway knows the package that SendFile would make of this signed file
+  // (64 lower-case hexadecimal digits).
+  virtual HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) = 0;
+  // S_OK with the reference number the gateway gave the package of that digest; S_FALSE (number null)
+  // when the gateway holds no such package; a failure when the gateway cannot be asked.
+  virtual HRESULT FindSending(BSTR digest, BSTR* referenceNo) = 0;
+};
+ESF_IID(IEsfSendingStatus, "2166E2C6-D9CA-4457-A9FA-CE7857A0AAE0");
+
 inline constexpr CLSID CLSID_CoEsfConnector = MakeGuid("9E8C95AA-2CCA-43F6-94A8-0F39621F3EA5");
 
 // ---- the certificate chooser ---------------------------------------------------------------------

@@ -18,7 +18,7 @@ constexpr MessageEntry kMessages[] = {
     {0x80040F1B, "%1\nWartość nie może zostać zapisana w bazie danych."},
     {0x80040F1C, "%1\nZapis naruszałby spójność danych w bazie."},
     {0x80040F1D, "%1\nBrak uprawnień do wykonania operacji w bazie danych."},
-    {0x80040F1E, "%1\nBaza danych jest zajęta przez inną operację."},
+    {0x80040F1E, "%1\nBaza danych jest zajęta przez inną operację. Spróbuj ponownie."},
     {0x80040F1F, "%1\nUpłynął czas oczekiwania na blokadę."},
     {0x80040F20, "%1\nWystąpił błąd bazy danych."},
     {0x80040F2F, "%1\nRekord nie istnieje w bazie danych."},

@@ -191,6 +191,8 @@ HRESULT CComVktObject::BeginEditCore(const VARIANT& lockId) {
   if (editState_ != VKT_EDIT_EXISTING) return S_FALSE;
   if (objectType_ != -1 && useLock_) {
     const HRESULT hr = lock_.LockFromFactory(owner_, objectType_, VariantToLongChecked(lockId), 0);
+    // A database held by another writer past the busy time-out is worth saying as such: trying again helps.
+    if (hr == DB_E_ABORTLIMITREACHED) return ReportDbError(GetCLSID(), IID_IVktItem, hr, lock_.GetMessage());
     if (FAILED(hr)) return ReportError(GetCLSID(), IID_IVktItem, hr, lock_.GetMessage());
   }
   editState_ = VKT_EDIT_EDITING;
@@ -232,7 +234,10 @@ HRESULT CComVktObject::Save() {
     if (useTransaction_) {
       connection = VktOwnerConnection(owner_);
       LONG level = 0;
-      if (!connection || FAILED(connection->raw_BeginTrans(&level))) return VKT_E_NOTRANSACTION;
+      const HRESULT began = connection ? connection->raw_BeginTrans(&level) : E_POINTER;
+      if (began == DB_E_ABORTLIMITREACHED)
+        return ReportDbError(GetCLSID(), IID_IVktItem, began, "Błąd zapisu do bazy danych.");
+      if (FAILED(began)) return VKT_E_NOTRANSACTION;
     }
     auto afterRollback = [&]() {
       NotifyObservers(4);
@@ -309,10 +314,11 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       if (useTransaction_) {
         connection = VktOwnerConnection(owner_);
         LONG level = 0;
-        if (connection && SUCCEEDED(connection->raw_BeginTrans(&level)))
+        const HRESULT began = connection ? connection->raw_BeginTrans(&level) : E_POINTER;
+        if (SUCCEEDED(began))
           inTransaction = true;
         else
-          result = VKT_E_NOTRANSACTION;
+          result = began == DB_E_ABORTLIMITREACHED ? began : VKT_E_NOTRANSACTION;
       }
       if (SUCCEEDED(result) && autoFlagOn_ && autoFlagGroup_ != VKT_NO_FLAG) {
         result = VktComCall([&]() -> HRESULT {

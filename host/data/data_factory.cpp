@@ -398,18 +398,28 @@ ULONG HostDataServices::Inner::Release() {
 
 // ---- connections ---------------------------------------------------------------------------------
 namespace {
-HRESULT HandOut(_Connection* cn, IUnknown** out) {
+// failure: why a connection that is not there could not be opened (a busy database says so).
+HRESULT HandOut(_Connection* cn, IUnknown** out, HRESULT failure = E_FAIL) {
   if (!out) return E_POINTER;
   *out = cn;
-  if (!cn) return E_FAIL;  // the failed open left its description as the error information
+  if (!cn) return FAILED(failure) ? failure : E_FAIL;  // the failed open left its description as the error information
   cn->AddRef();
   return S_OK;
+}
+// A connection opened on first use, or why it could not be.
+HRESULT HandOutOpened(HostDatabase* db, _Connection* (HostDatabase::*open)(), IUnknown** out) {
+  _Connection* cn = (db->*open)();
+  return HandOut(cn, out, db->OpenFailure());
 }
 }  // namespace
 
 HRESULT HostDataServices::GetConnection(IUnknown** connection) { return HandOut(db_->Plain(), connection); }
-HRESULT HostDataServices::GetSecondConnection(IUnknown** connection) { return HandOut(db_->Second(), connection); }
-HRESULT HostDataServices::GetReadConnection(IUnknown** connection) { return HandOut(db_->Read(), connection); }
+HRESULT HostDataServices::GetSecondConnection(IUnknown** connection) {
+  return HandOutOpened(db_, &HostDatabase::Second, connection);
+}
+HRESULT HostDataServices::GetReadConnection(IUnknown** connection) {
+  return HandOutOpened(db_, &HostDatabase::Read, connection);
+}
 HRESULT HostDataServices::GetConnectionEx(LONG flag, IUnknown** connection) {
   if (flag != VKT_CONNECTION_LOCK) return HandOut(db_->Plain(), connection);
   // While a save or delete holds the database for writing, a lock taken by its own steps (an object
@@ -417,7 +427,7 @@ HRESULT HostDataServices::GetConnectionEx(LONG flag, IUnknown** connection) {
   // process would wait for a write that cannot end before it.
   LONG level = 0;
   if (SUCCEEDED(db_->Plain()->get_TransactionLevel(&level)) && level > 0) return HandOut(db_->Plain(), connection);
-  return HandOut(db_->Lock(), connection);
+  return HandOutOpened(db_, &HostDatabase::Lock, connection);
 }
 
 // ---- reading -------------------------------------------------------------------------------------

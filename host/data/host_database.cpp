@@ -1,10 +1,11 @@
 #include "host/data/host_database.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,32 @@ HRESULT Fail(HRESULT hr, const std::wstring& text, std::wstring* message) {
 
 uint32_t BigEndian32(const unsigned char* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// Reads the first bytes of a database file through SQLite's own file layer, never with a plain open():
+// on POSIX the close() of any descriptor of a file drops every lock this process holds on it, so a
+// plain read of the header beside a live connection would silently release that connection's lock
+// and let another process checkpoint and remove the log under it. SQLite shares one record per file
+// among its connections and keeps a descriptor open while another connection holds a lock. Nothing
+// is parsed or written: the file may be no database at all. The count read, or -1 with the reason.
+ssize_t ReadFileHeader(const std::string& file, unsigned char* header, size_t size, std::string* error) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_file* handle = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &handle);
+  ssize_t got = -1;
+  if (rc == SQLITE_OK && handle && handle->pMethods) {
+    sqlite3_int64 length = 0;
+    rc = handle->pMethods->xFileSize(handle, &length);
+    if (rc == SQLITE_OK) {
+      const int want = int(std::min<sqlite3_int64>(length, sqlite3_int64(size)));
+      rc = want > 0 ? handle->pMethods->xRead(handle, header, want, 0) : SQLITE_OK;
+      if (rc == SQLITE_OK) got = want;
+    }
+  }
+  if (got < 0) *error = rc != SQLITE_OK ? sqlite3_errstr(rc) : "the file has no handle";
+  sqlite3_close(db);
+  return got;
 }
 
 // A connection string carries the path between separators; a path that holds one would name
@@ -109,6 +136,8 @@ bool UpgradeStep(int from, const std::function<bool(const char*)>& exec) {
       return exec(HostRecordSchemaSql());
     case 6:  // numbering formats
       return exec(HostNumberingSchemaSql());
+    case 7:  // the digest of a package on its way, recorded before it is sent
+      return exec("ALTER TABLE es_WysylkaElektroniczna ADD COLUMN sfw_SkrotWysylki NVARCHAR(64) NULL;");
     default:
       return false;
   }
@@ -124,7 +153,7 @@ bool UpgradeSchema(const std::string& file, std::string* error) {
     sqlite3_close(db);
     return false;
   }
-  sqlite3_busy_timeout(db, kHostBusyTimeoutMs);
+  sqlite3_busy_timeout(db, int(HostBusyTimeoutMs()));
   auto exec = [&](const char* sql) {
     char* text = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &text) == SQLITE_OK) return true;
@@ -151,6 +180,19 @@ bool UpgradeSchema(const std::string& file, std::string* error) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<LONG> g_busyTimeoutMs{kHostBusyTimeoutMs};
+}  // namespace
+
+LONG HostBusyTimeoutMs() { return g_busyTimeoutMs.load(); }
+void SetHostBusyTimeoutForTests(LONG ms) { g_busyTimeoutMs = ms > 0 ? ms : kHostBusyTimeoutMs; }
+
+std::wstring OpenFailureText(const std::wstring& path, HRESULT hr, const std::wstring& reason) {
+  if (hr == DB_E_ABORTLIMITREACHED)
+    return L"Baza danych \"" + path + L"\" jest zajęta przez inną operację. Spróbuj ponownie.";
+  return L"Cannot open the database \"" + path + L"\": " + reason;
+}
 
 std::wstring DefaultHostDatabasePath() {
   std::string base;
@@ -215,20 +257,12 @@ HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
     return Fail(HOSTDB_E_NOTFOUND, L"The database file \"" + path + L"\" does not exist.", message);
   if (!S_ISREG(st.st_mode)) return Fail(HOSTDB_E_NOTDATABASE, L"\"" + path + L"\" is not a database file.", message);
 
-  // Only the header is read: nothing is opened through SQLite before the file is known to be ours.
   unsigned char header[100] = {};
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
+  std::string readError;
+  const ssize_t got = ReadFileHeader(file, header, sizeof header, &readError);
+  if (got < 0)
     return Fail(HOSTDB_E_NOTDATABASE,
-                L"The database file \"" + path + L"\" cannot be read: " + FromUtf8(std::strerror(errno)) + L".",
-                message);
-  ssize_t got = 0;
-  while (got < ssize_t(sizeof header)) {
-    const ssize_t n = read(fd, header + got, sizeof header - got);
-    if (n <= 0) break;
-    got += n;
-  }
-  close(fd);
+                L"The database file \"" + path + L"\" cannot be read: " + FromUtf8(readError) + L".", message);
   if (got < ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
     return Fail(HOSTDB_E_NOTDATABASE, L"\"" + path + L"\" is not a database.", message);
   if (BigEndian32(header + 68) != kHostApplicationId)
@@ -269,11 +303,11 @@ HRESULT OpenHostConnection(const std::wstring& path, _Connection** connection, s
   hr = cn.CreateInstance(CLSID_AdoConnection);
   if (FAILED(hr)) return Fail(hr, L"Cannot open the database \"" + path + L"\".", message);
   const std::wstring cs =
-      L"Data Source=" + path + L";Busy Timeout=" + std::to_wstring(kHostBusyTimeoutMs) + L";Create=no";
+      L"Data Source=" + path + L";Busy Timeout=" + std::to_wstring(HostBusyTimeoutMs()) + L";Create=no";
   BSTR text = SysAllocString(cs.c_str());
   hr = cn->raw_Open(text, nullptr, nullptr, -1);
   SysFreeString(text);
-  if (FAILED(hr)) return Fail(hr, L"Cannot open the database \"" + path + L"\": " + LastErrorText(), message);
+  if (FAILED(hr)) return Fail(hr, OpenFailureText(path, hr, LastErrorText()), message);
   *connection = cn.Detach();
   return S_OK;
 }
@@ -287,10 +321,7 @@ HRESULT HostDatabase::Open(const std::wstring& path, std::unique_ptr<HostDatabas
   HRESULT hr = OpenHostConnection(path, &db->plain_, message);
   if (FAILED(hr)) return hr;
   hr = db->RefreshSessions();
-  if (FAILED(hr)) {
-    const std::wstring text = L"Cannot open the database \"" + path + L"\": " + LastErrorText();
-    return Fail(hr, text, message);
-  }
+  if (FAILED(hr)) return Fail(hr, OpenFailureText(path, hr, LastErrorText()), message);
   *out = std::move(db);
   return S_OK;
 }
@@ -300,13 +331,20 @@ HostDatabase::~HostDatabase() = default;
 _Connection* HostDatabase::Connection(_ConnectionPtr& slot) {
   if (slot) return slot;
   _ConnectionPtr opened;
-  if (FAILED(OpenHostConnection(path_, &opened)) || FAILED(RegisterSession(opened))) return nullptr;
+  HRESULT hr = OpenHostConnection(path_, &opened);
+  if (SUCCEEDED(hr)) hr = RegisterSession(opened);
+  if (FAILED(hr)) {
+    openFailure_ = hr;
+    return nullptr;
+  }
   // Lock rows live as long as their process: one that a power failure takes back is one whose holder is
   // gone, so their writes do not wait for the disk (the log stays whole; the next full commit syncs them).
-  if (&slot == &lock_) {
+  // By address of the slots themselves: the smart pointer's own & releases what it holds.
+  if (std::addressof(slot) == std::addressof(lock_)) {
     try {
       ExecuteSql(opened, L"PRAGMA synchronous=NORMAL", {});
-    } catch (const _com_error&) {
+    } catch (const _com_error& e) {
+      openFailure_ = e.Error();
       return nullptr;
     }
   }

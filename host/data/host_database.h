@@ -16,12 +16,16 @@ namespace esf::host {
 // 2: lock rows record their process; 3: the list services' user-interface definitions, SQL extensions
 // and view configurations; 4: the ledger and the positions of host statement definitions; 5: definable
 // objects (definitions, tab pages, fields, objects, positions); 6: contractors, goods, employees and
-// documents; 7: numbering formats.
-constexpr int kHostSchemaVersion = 7;
+// documents; 7: numbering formats; 8: a sending row records the digest of a package on its way.
+constexpr int kHostSchemaVersion = 8;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
 constexpr LONG kHostBusyTimeoutMs = 3000;
+// The busy time-out of connections opened from now on (kHostBusyTimeoutMs unless a test shortened it).
+LONG HostBusyTimeoutMs();
+// Lets a test wait less for a busy database; 0 or less puts kHostBusyTimeoutMs back.
+void SetHostBusyTimeoutForTests(LONG ms);
 
 // Results of the checks (each also leaves COM error information with the message).
 constexpr HRESULT HOSTDB_E_NOTFOUND = HR(0x80030002);     // STG_E_FILENOTFOUND
@@ -65,6 +69,10 @@ HRESULT CreateHostDatabase(const std::wstring& path, std::wstring* message = nul
 // Checks that path is this host's database of the current schema, without opening it for writing.
 HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message = nullptr);
 
+// The text for a person of a failed open: a busy database (another process held it for writing longer
+// than the busy time-out) asks to try again; any other failure names the library's reason.
+std::wstring OpenFailureText(const std::wstring& path, HRESULT hr, const std::wstring& reason);
+
 // Opens one ADO connection to a checked database (WAL mode, bounded busy time-out).
 HRESULT OpenHostConnection(const std::wstring& path, _Connection** connection, std::wstring* message = nullptr);
 
@@ -86,6 +94,9 @@ class HostDatabase {
   _Connection* Lock() { return Connection(lock_); }
   _Connection* Read() { return Connection(read_); }
   _Connection* Second() { return Connection(second_); }
+  // Why the last connection opened on first use could not be opened (its error information went to
+  // the thread when it failed); S_OK when none failed.
+  HRESULT OpenFailure() const { return openFailure_; }
 
   // Writes (or rewrites) the session row of a connection: its @@SPID, the logged-on user and the
   // accounting lock date. The host calls it for every further connection it hands out.
@@ -98,6 +109,7 @@ class HostDatabase {
   _Connection* Connection(_ConnectionPtr& slot);
   std::wstring path_;
   _ConnectionPtr plain_, lock_, read_, second_;
+  HRESULT openFailure_ = S_OK;
 };
 
 }  // namespace esf::host

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,16 +87,16 @@ class EsfRoadTest : public ::testing::Test {
     return bytes;
   }
   // The statement's sending row: its status and reference number.
-  std::string Sending() {
+  std::string Sending(int header = 1) {
     sqlite3* db = nullptr;
     std::string row;
     if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
       sqlite3_stmt* query = nullptr;
       if (sqlite3_prepare_v2(db,
                              "SELECT sfw_Status || ' ' || COALESCE(sfw_NrReferencyjny, '') FROM "
-                             "es_WysylkaElektroniczna WHERE sfw_IdNaglowka = 1",
+                             "es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
                              -1, &query, nullptr) == SQLITE_OK &&
-          sqlite3_step(query) == SQLITE_ROW)
+          sqlite3_bind_int(query, 1, header) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW)
         row = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
       sqlite3_finalize(query);
     }
@@ -141,6 +142,43 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   EXPECT_EQ(1, Esf(upo));
   EXPECT_EQ(1, Esf(send));
   EXPECT_EQ("3 " + sent.substr(2), Sending());
+}
+
+// A send killed at each moment: before its package goes (the record stored), after the gateway took it,
+// after the answer reached the sender but before it was stored. The next send ends each with one filing
+// and its one reference number: the gateway's numbers follow each other with no gap.
+TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  const char* moments[] = {"send:recorded", "send:taken", "send:answered", nullptr};
+  const int statements = int(std::size(moments));
+  for (int i = 1; i <= statements; ++i) {
+    const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
+    std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
+    ASSERT_EQ(0, Esf({"import", file})) << output_;
+    ASSERT_EQ(0, Esf({"approve", std::to_string(i), "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  }
+  FiledElectronically();
+  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  for (int i = 1; i <= statements; ++i) {
+    const char* moment = moments[i - 1];
+    SCOPED_TRACE(moment ? moment : "not killed");
+    std::vector<std::string> sign = {"sign", std::to_string(i)},
+                             send = {"send", std::to_string(i), "--dialog", "26254:ok"};
+    sign.insert(sign.end(), anna.begin(), anna.end());
+    send.insert(send.end(), anna.begin(), anna.end());
+    ASSERT_EQ(0, Esf(sign)) << output_;
+    if (moment) {
+      setenv("ESF_KILL_AT", moment, 1);
+      EXPECT_EQ(-1, Esf(send)) << output_;  // killed
+      unsetenv("ESF_KILL_AT");
+      EXPECT_EQ("1 ", Sending(i));
+    }
+    ASSERT_EQ(0, Esf(send)) << output_;
+    EXPECT_EQ("2 " + std::to_string(i) + "-", Sending(i).substr(0, 3 + std::to_string(i).size())) << Sending(i);
+  }
 }
 
 // A public filing signed elsewhere by a signer of the trusted authority is taken in as it is, although its

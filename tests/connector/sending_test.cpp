@@ -61,6 +61,42 @@ class SendingTest : public ConnectorTest {
   std::string statement, signedFile, packageFile;
 };
 
+// The gateway files a statement once: the same signed statement again gets the number it got the first time,
+// and a sender that died mid-send learns that number by the package's digest without sending anything.
+TEST_F(SendingTest, TheGatewayFilesAStatementOnceAndAnswersByItsDigest) {
+  GatewayProcess gateway;
+  UseGateway(gateway);
+  CComPtr<IEsfConnector> c = Connector();
+  CComQIPtr<IEsfSendingStatus> status(c);
+  ASSERT_TRUE(status);
+  CComBSTR digest;
+  ASSERT_EQ(S_OK, status->PackageDigest(CComBSTR(signedFile.c_str()), &digest)) << log->Last();
+  EXPECT_EQ(esf::connector::Sha256Hex(ReadFile(signedFile)), _com_util::ToUtf8(digest.m_str));
+
+  CComBSTR none;
+  EXPECT_EQ(S_FALSE, status->FindSending(digest, &none)) << log->Last();
+  EXPECT_EQ(nullptr, none.m_str);
+  std::string first, again;
+  ASSERT_EQ(S_OK, Send(&first)) << log->Last();
+  ASSERT_EQ(S_OK, Send(&again)) << log->Last();
+  EXPECT_EQ(first, again);
+  CComBSTR found;
+  ASSERT_EQ(S_OK, status->FindSending(digest, &found)) << log->Last();
+  EXPECT_EQ(first, _com_util::ToUtf8(found.m_str));
+  // Numbers follow each other: the second send made no filing.
+  ASSERT_EQ(0u, first.rfind("1-", 0)) << first;
+  // Another statement is another filing.
+  statement = Statement("mala.xml", "mala.xml");
+  signedFile = folder + "/mala-signed.xml";
+  std::filesystem::copy_file(statement, signedFile);
+  ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
+  std::string other;
+  ASSERT_EQ(S_OK, Send(&other)) << log->Last();
+  EXPECT_EQ(0u, other.rfind("2-", 0)) << other;
+
+  EXPECT_EQ(E_INVALIDARG, status->FindSending(CComBSTR(L"../upo/1"), &found));
+}
+
 TEST_F(SendingTest, SendsThePackageAndFetchesTheReceiptOfItsNumber) {
   GatewayProcess gateway;
   UseGateway(gateway);

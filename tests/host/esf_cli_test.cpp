@@ -180,9 +180,9 @@ TEST_F(EsfTest, SettingsOfTheConnectorAreSetByName) {
   std::filesystem::current_path(cwd);
   ASSERT_EQ(0, setting({"GatewayUrl", "https://127.0.0.1:8443/"})) << err_.str();
   ASSERT_EQ(0, setting({}));
-  EXPECT_EQ(
-      "CertificateFolder\t" + dir_ + "/klucze\nGatewayUrl\thttps://127.0.0.1:8443/\nCaFile\t" + dir_ + "/ca.pem\n",
-      out_.str());
+  EXPECT_EQ("CertificateFolder\t" + dir_ + "/klucze\nGatewayUrl\thttps://127.0.0.1:8443/\nCaFile\t" + dir_ +
+                "/ca.pem\nSignerCaFile\t\n",
+            out_.str());
   EXPECT_NE(Slurp(registry_).find("EsfConnector"), std::string::npos);
 
   // Refused values change nothing.
@@ -194,7 +194,7 @@ TEST_F(EsfTest, SettingsOfTheConnectorAreSetByName) {
       {{"GatewayUrl", "http://127.0.0.1/"}, 1, "esf: GatewayUrl: 'http://127.0.0.1/' is no https:// address\n"},
       {{"CertificateFolder", dir_ + "/ca.pem"}, 1, "esf: CertificateFolder: " + dir_ + "/ca.pem is not a folder\n"},
       {{"CaFile", dir_ + "/brak.pem"}, 1, "esf: CaFile: " + dir_ + "/brak.pem: No such file or directory\n"},
-      {{"Haslo", "x"}, 2, "esf: no setting 'Haslo' (CertificateFolder, GatewayUrl or CaFile)\n"},
+      {{"Haslo", "x"}, 2, "esf: no setting 'Haslo' (CertificateFolder, GatewayUrl, CaFile or SignerCaFile)\n"},
       {{"CaFile", "a", "b"}, 2, "esf: unexpected argument 'b' for setting\n"},
   };
   const std::string before = Slurp(registry_);

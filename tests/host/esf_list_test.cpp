@@ -47,6 +47,26 @@ TEST_F(EsfListTest, WithdrawAndDeleteRunTheListsCommands) {
   EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\n", out_.str());
 }
 
+// An export is done when its file is written and the statement's mark is stored: a mark the database
+// refuses leaves a command that says so and exits 1, though the file is there.
+TEST_F(EsfListTest, AnExportWhoseMarkIsNotStoredIsNotDone) {
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
+  {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    esf::host::ExecuteSql(db->Plain(),
+                          L"CREATE TRIGGER refuse_mark BEFORE UPDATE OF sfn_Wyeksportowany ON "
+                          L"es_SprawozdanieFinNaglowek WHEN NEW.sfn_Wyeksportowany BEGIN SELECT RAISE(ABORT, "
+                          L"'odmowa'); END",
+                          {});
+  }
+  const std::string file = dir_ + "/eksport.xml";
+  EXPECT_EQ(1, Run({"export", "1", file}));
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_NE(std::string::npos, out_.str().find("Błąd zapisu do bazy danych.")) << out_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("export: nothing changed")) << out_.str();
+}
+
 TEST_F(EsfListTest, ExportSignedRunsTheListsSignedExport) {
   const std::string file = dir_ + "/podpisany.xml";
   // Not approved: the list does not offer it.

@@ -260,6 +260,30 @@ TEST_F(ListFixture, SigningNeedsAReadableApprovalAndSignedExportASendingRow) {
   EXPECT_EQ(std::vector<std::string>{"e-Sprawozdanie nie zostało jeszcze zatwierdzone."}, Tips());
 }
 
+// A statement is reported approved only with all its parts: a part whose approval cannot be stored stops
+// the approval at the header list with its reason, and the statement stays unapproved.
+TEST_F(ListFixture, APartThatCannotBeApprovedStopsTheApprovalOfTheStatement) {
+  ASSERT_NE(nullptr, Open());
+  ImportExample();
+  const LONG id = Value(L"SELECT MAX(sfn_Id) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id > ?", 0);
+  const LONG part = Value(L"SELECT MAX(sfe_Id) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", id);
+  // The database refuses to store this part approved, as it would refuse a write it cannot make.
+  Exec(
+      L"CREATE TRIGGER refuse_part BEFORE UPDATE OF sfe_Zatwierdzony ON es_SprawozdanieFinElement WHEN "
+      L"NEW.sfe_Zatwierdzony AND NEW.sfe_Id = " +
+      std::to_wstring(part) + L" BEGIN SELECT RAISE(ABORT, 'odmowa zapisu'); END");
+  Tips();
+  driver_.AnswerMessageBox(IDYES);
+  Run(16583);
+  const std::vector<std::string> tips = Tips();
+  ASSERT_EQ(1u, tips.size()) << ::testing::PrintToString(tips);
+  EXPECT_NE(std::string::npos, tips[0].find("Błąd zapisu do bazy danych.")) << tips[0];
+  EXPECT_EQ(HeaderGrid(), LastTipAnchor());
+  EXPECT_EQ(0, Value(L"SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", id));
+  EXPECT_EQ(0, Value(L"SELECT sfe_Zatwierdzony FROM es_SprawozdanieFinElement WHERE sfe_Id = ?", part));
+  EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM pel_blokada WHERE obid > ?", 0));
+}
+
 TEST_F(ListFixture, ImportApproveExportWithdrawAndDeleteThroughTheList) {
   ASSERT_NE(nullptr, Open());
   const std::string source = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";

@@ -59,11 +59,15 @@ class Signature : public IEsfSignatureInfo, public IEsfSignatureTrust {
 
 // Signs by appending "<!--SIG:certificate-->" lines; a signed file is a signed form of a statement when
 // it is that statement with such lines added.
-class FakeConnector : public IEsfConnector {
+class FakeConnector : public IEsfConnector, public IEsfSendingStatus {
  public:
   static constexpr char kMark[] = "\n<!--SIG:";
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IEsfSendingStatus) {
+      *ppv = static_cast<IEsfSendingStatus*>(this);
+      return S_OK;
+    }
     if (riid != IID_IUnknown && riid != IID_IEsfConnector) return (*ppv = nullptr, E_NOINTERFACE);
     *ppv = static_cast<IEsfConnector*>(this);
     return S_OK;
@@ -142,6 +146,21 @@ class FakeConnector : public IEsfConnector {
     return S_OK;
   }
 
+  // The digest is the signed file's length: enough to tell packages apart here.
+  HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) override {
+    *digest = SysAllocString((L"skrot-" + std::to_wstring(ReadFile(Utf8(pathSigned)).size())).c_str());
+    return S_OK;
+  }
+  // The gateway's answer about a recorded package: the number it holds for it, none, or a failure.
+  HRESULT FindSending(BSTR digest, BSTR* referenceNo) override {
+    calls.push_back("FindSending " + Utf8(digest));
+    *referenceNo = nullptr;
+    if (!findFailure.empty()) return Fail(findFailure);
+    if (known.empty()) return S_FALSE;
+    *referenceNo = SysAllocString(_com_util::FromUtf8(known).c_str());
+    return S_OK;
+  }
+
   // Writes the reason to the log and fails, as the connector does.
   HRESULT Fail(const std::string& why) {
     if (log && !why.empty() && why != "-") log->WriteLog(CComBSTR(_com_util::FromUtf8(why).c_str()));
@@ -152,7 +171,8 @@ class FakeConnector : public IEsfConnector {
   std::vector<std::string> untrusted;  // certificates whose signers SignatureInfo does not vouch for
   unsigned signMode = 0;
   std::string signPath, certificate, signedInput, sentSigned, sentUnsigned, packagePath;
-  std::string signFailure, sendFailure;  // "-": fail without a log line
+  std::string signFailure, sendFailure, findFailure;  // "-": fail without a log line
+  std::string known;  // the reference number FindSending answers; empty: the package is unknown
   std::string reference = "REF-2021-0001";
   std::string upoStatus = "200", upoText;
   std::vector<std::string> calls;

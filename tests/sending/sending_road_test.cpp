@@ -207,6 +207,62 @@ TEST_F(SendingRoad, SendingRefusals) {
   }
 }
 
+// A send records its package before it sends it. A send that ended without storing an answer (here the
+// gateway's refusal stands for a process that died) leaves that record, and the next send asks the gateway
+// about it before it sends anything: a package the gateway holds is not sent again, its number is taken.
+TEST_F(SendingRoad, ASendAsksTheGatewayAboutTheRecordedPackageFirst) {
+  struct Case {
+    std::string known, findFailure;
+    bool sent;
+    LONG status;
+    std::string reference, tip;
+  };
+  const Case cases[] = {
+      {"REF-ZNANY-1", "", false, 2, "REF-ZNANY-1", ""},
+      {"", "", true, 2, "REF-2021-0001", ""},
+      {"", "Bramka nie odpowiada.", false, 1, "", "Bramka nie odpowiada."},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const LONG header = ImportExample("Sprawozdanie " + std::to_string(++n) + ".xml");
+    SendingRef s = Signed(header);
+    Connector().upoStatus = "202";
+    Connector().sendFailure = "-";
+    driver_.OnDialog(CSprawozdanieWyslijDlg::IDD).Ok();
+    driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD).Click(CSprawozdanieWysylkaDlg::IDC_WYSLIJ).Cancel();
+    EXPECT_EQ(S_FALSE, OpenSending(s));
+    const _variant_t recorded = Column(header, L"sfw_SkrotWysylki");
+    ASSERT_EQ(VT_BSTR, recorded.vt);
+    EXPECT_EQ("skrot-" + std::to_string(Bytes(header, L"sfw_XMLPodpisany").size()),
+              _com_util::ToUtf8(recorded.bstrVal));
+    EXPECT_EQ(1, Status(header));
+
+    Connector().sendFailure.clear();
+    Connector().calls.clear();
+    driver_.tips.clear();
+    Connector().known = c.known;
+    Connector().findFailure = c.findFailure;
+    if (c.sent) driver_.OnDialog(CSprawozdanieWyslijDlg::IDD).Ok();
+    driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD).Click(CSprawozdanieWysylkaDlg::IDC_WYSLIJ).Cancel();
+    EXPECT_EQ(S_FALSE, OpenSending(s));
+    const auto& calls = Connector().calls;
+    const auto asked = std::find(calls.begin(), calls.end(), "FindSending " + _com_util::ToUtf8(recorded.bstrVal));
+    const auto sent = std::find(calls.begin(), calls.end(), "SendFile");
+    EXPECT_NE(calls.end(), asked);
+    EXPECT_EQ(c.sent, sent != calls.end());
+    EXPECT_TRUE(asked < sent);
+    EXPECT_EQ(c.status, Status(header));
+    const _variant_t reference = Column(header, L"sfw_NrReferencyjny");
+    EXPECT_EQ(c.reference, reference.vt == VT_BSTR ? _com_util::ToUtf8(reference.bstrVal) : std::string());
+    // The record goes with the stored answer, and stays while the gateway could not be asked.
+    EXPECT_EQ(c.status == 2 ? VT_NULL : VT_BSTR, Column(header, L"sfw_SkrotWysylki").vt);
+    EXPECT_EQ(c.tip, TipText(CSprawozdanieWysylkaDlg::IDC_WYSLIJ));
+    Connector().known.clear();
+    Connector().findFailure.clear();
+  }
+}
+
 // A file signed elsewhere: its signatures are shown, and it is taken only when it signs this statement.
 TEST_F(SendingRoad, ImportOfASignedFile) {
   const LONG header = ImportExample();

@@ -1,6 +1,9 @@
 // The host database file: creating it, and refusing (without touching) files that are missing, not
 // databases, another program's databases or of another schema version.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -16,6 +19,23 @@ using esf::host::HostDatabase;
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether another process finds a read lock of this one on SQLite's shared-lock bytes of the file (the
+// lock a connection in WAL mode holds for its whole life).
+bool OtherProcessSeesSharedLock(const std::filesystem::path& file) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000 + 2;  // SQLite's pending byte, then the reserved byte, then the shared range
+    probe.l_len = 510;
+    _exit(fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_RDLCK ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class HostDatabaseFile : public ::testing::Test {
@@ -145,10 +165,12 @@ constexpr const char* kDropRecordTables =
     "DROP TABLE kh_Kontrahent; DROP TABLE tw_Towar; DROP TABLE pr_Pracownik; DROP TABLE dok_Dokument;"
     "DROP TABLE fo_FormatNumeracji;";
 constexpr const char* kDropNumberingTables = "DROP TABLE fo_FormatNumeracji;";
+constexpr const char* kDropSendingDigest = "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_SkrotWysylki;";
 
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
-// no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats.
+// no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats,
+// schema 7 no digest of a package on its way.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -156,12 +178,14 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   } cases[] = {
       {1,
        std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
-           kDropListTables + kDropLedgerTables + kDropDefinableTables + kDropRecordTables},
-      {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables + kDropRecordTables},
-      {3, std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables},
-      {4, std::string(kDropDefinableTables) + kDropRecordTables},
-      {5, kDropRecordTables},
-      {6, kDropNumberingTables},
+           kDropListTables + kDropLedgerTables + kDropDefinableTables + kDropRecordTables + kDropSendingDigest},
+      {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables + kDropRecordTables +
+              kDropSendingDigest},
+      {3, std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables + kDropSendingDigest},
+      {4, std::string(kDropDefinableTables) + kDropRecordTables + kDropSendingDigest},
+      {5, std::string(kDropRecordTables) + kDropSendingDigest},
+      {6, std::string(kDropNumberingTables) + kDropSendingDigest},
+      {7, kDropSendingDigest},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -188,6 +212,7 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
         db->Plain()->Execute(L"SELECT kh_Nazwa, tw_Nazwa, pr_Nazwa, dok_NumerPelny FROM kh_Kontrahent, tw_Towar, "
                              L"pr_Pracownik, dok_Dokument"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT fon_Nazwa, fon_Wzor FROM fo_FormatNumeracji"));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfw_SkrotWysylki FROM es_WysylkaElektroniczna"));
     // The statement list's module came with its rows.
     _RecordsetPtr rows = db->Plain()->Execute(L"SELECT COUNT(*) FROM ui_Funkcja WHERE uif_IdModulu = 1");
     EXPECT_LT(0, long(rows->GetCollect(_variant_t(0))));
@@ -263,6 +288,26 @@ TEST_F(HostDatabaseFile, BadFilesAreRefusedWithTheirNameAndStayUnchanged) {
     }
     EXPECT_FALSE(std::filesystem::exists(c.file.string() + "-wal")) << c.file;
   }
+}
+
+// Checking the file for a further connection must not drop the locks of the connections already open:
+// on POSIX one close() of the file releases them all, and another process could then checkpoint and
+// remove the log under them.
+TEST_F(HostDatabaseFile, AFurtherConnectionKeepsTheLocksOfTheOpenOnes) {
+  const std::filesystem::path file = dir_ / "shared.db";
+  ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring()));
+  std::wstring message;
+  std::unique_ptr<HostDatabase> db;
+  ASSERT_EQ(S_OK, HostDatabase::Open(file.wstring(), &db, &message)) << _com_util::ToUtf8(message);
+  ASSERT_TRUE(OtherProcessSeesSharedLock(file));
+  for (_Connection* further : {db->Lock(), db->Read(), db->Second()}) {
+    ASSERT_NE(nullptr, further);
+    EXPECT_TRUE(OtherProcessSeesSharedLock(file));
+  }
+  EXPECT_EQ(S_OK, CheckHostDatabase(file.wstring()));
+  EXPECT_TRUE(OtherProcessSeesSharedLock(file));
+  db.reset();
+  EXPECT_FALSE(OtherProcessSeesSharedLock(file));
 }
 
 TEST_F(HostDatabaseFile, APathThatWouldChangeTheConnectionStringIsRefused) {
