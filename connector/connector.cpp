@@ -325,7 +325,8 @@ HRESULT CCoEsfConnector::PackageDigest(BSTR pathSigned, BSTR* digest) {
   *digest = nullptr;
   return ComBoundary(IID_IEsfSendingStatus, [&] {
     std::string statement, error;
-    if (!ReadWholeFile(Utf8(pathSigned), kMaxSignedBytes, &statement, &error)) return Fail(E_FAIL, error);
+    if (!ReadWholeFile(_com_util::BstrToUtf8(pathSigned), kMaxSignedBytes, &statement, &error))
+      return Fail(E_FAIL, error);
     *digest = NewBstr(Sha256Hex(statement));
     return *digest ? S_OK : E_OUTOFMEMORY;
   });
@@ -337,7 +338,7 @@ HRESULT CCoEsfConnector::FindSending(BSTR digest, BSTR* referenceNo) {
   return ComBoundary(IID_IEsfSendingStatus, [&] {
     std::string gateway, error;
     if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
-    const std::string wanted = Utf8(digest);
+    const std::string wanted = _com_util::BstrToUtf8(digest);
     if (!IsPackageDigest(wanted)) return Fail(E_INVALIDARG, "Niepoprawny skrót wysyłki: " + wanted);
     ShowOperation("Sprawdzanie, czy bramka przyjęła wcześniejszą wysyłkę...");
     HttpsResponse http;
