@@ -1,5 +1,7 @@
 #include "editing/element_dialog.h"
 
+#include <cwchar>
+
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/convert_tools.h"
 #include "platform/com/variant_util.h"
@@ -117,11 +119,12 @@ void CSprawozdanieFinElementDlg::OnLoadData(CVktDataExchange&) {
   }
   try {
     if (!m_pElement) return;
+    const XmlDefSprawozdanie* definition = CCoSprawozdanieFinHeader::GetTypeAndVersion(HeaderId());
+    m_pEngine->SetDefinition(definition);
     if (m_pObject->GetEditState() == 1) {
       m_pEngine->SetSourceRecordset(m_pElement->Source());
       return;
     }
-    const XmlDefSprawozdanie* definition = CCoSprawozdanieFinHeader::GetTypeAndVersion(HeaderId());
     const XmlDefPrefiksy none;
     m_pEngine->LoadStoredXml(m_pObject->GetRecordset(0), definition ? definition->Prefiksy() : none);
   } catch (const _com_error&) {
@@ -182,6 +185,13 @@ void CSprawozdanieFinElementDlg::OnSaveData(CVktDataExchange&) {
 BOOL CSprawozdanieFinElementDlg::HandleApply() {
   // The pages hold what could be read of damaged XML: storing them would lose the rest.
   if (IsDamaged()) return TRUE;
+  // A typed value a page refused is neither stored nor dropped: the window stays open and says where.
+  for (auto& page : m_pages) {
+    EsfFieldError problem{};
+    if (!page->m_hWnd || page->CommitPendingEdit(problem)) continue;
+    page->AddError(problem);
+    return FALSE;
+  }
   return CVktObjectTabListDlg::HandleApply();
 }
 
@@ -217,6 +227,10 @@ VARIANT CSprawozdanieFinElementDlg::GetCtrlValue(int32_t pageId, int32_t ctrlId,
       case VT_BSTR: {
         std::wstring text;
         DSX_Text(dx, ctrlId, text);
+        // A number is no date, although the conversion would count days from 1899-12-30.
+        wchar_t* end = nullptr;
+        if (vt == VT_DATE && !text.empty() && (std::wcstod(text.c_str(), &end), end && *end == 0))
+          _com_issue_error(DISP_E_TYPEMISMATCH);
         out = ConvertTools::CS2V(text, vt);
         break;
       }
@@ -230,7 +244,11 @@ VARIANT CSprawozdanieFinElementDlg::GetCtrlValue(int32_t pageId, int32_t ctrlId,
         break;
     }
   } catch (const _com_error&) {
-    out.Clear();  // a text that is not a value of the type
+    // A text that is no value of the type: told apart from an empty control, so that it is refused, not
+    // taken for a missing value.
+    out.Clear();
+    out.vt = VT_ERROR;
+    out.scode = DISP_E_TYPEMISMATCH;
   }
   return out.Detach();
 }

@@ -22,7 +22,8 @@ constexpr int32_t ESF_CTRL_THREATS = 7048;        // always written, and negated
 struct ISprawozdanieFinElementDlg {
   // The page of that dialog template, or null.
   virtual CWnd* GetPage(int32_t pageId) = 0;
-  // The control's value as a VARIANT of that type.
+  // The control's value as a VARIANT of that type; VT_ERROR (DISP_E_TYPEMISMATCH) when its text is no
+  // value of the type.
   virtual VARIANT GetCtrlValue(int32_t pageId, int32_t ctrlId, VARTYPE vt) = 0;
   // Puts the value into the control (VT_BOOL: a check box, which then reacts as to a click; VT_I4: the
   // combo item with that item data); the VARIANT is cleared.

@@ -62,7 +62,10 @@ void CSprawozdanieFinElementPageBase::AddError(const EsfFieldError& error) {
 bool CSprawozdanieFinElementPageBase::IsViewing() const { return m_pObject && m_pObject->GetEditState() == 3; }
 
 void CSprawozdanieFinElementPageBase::OnLoadData(CVktDataExchange&) {
-  if (m_pEngine) m_pEngine->LoadPage(int32_t(GetTemplateID()));
+  if (!m_pEngine) return;
+  m_pEngine->LoadPage(int32_t(GetTemplateID()));
+  for (const EsfFieldError& problem : m_pEngine->LoadProblems())
+    if (problem.m_nPage == int32_t(GetTemplateID())) AddError(problem);
 }
 
 void CSprawozdanieFinElementPageBase::AddFlexConstraints() {

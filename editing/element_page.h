@@ -31,6 +31,12 @@ class CSprawozdanieFinElementPageBase : public CVktObjectPropertyPage {
   virtual void ClearErrors() {}
   // Shows the problem at its control (cells are the grid pages' business).
   virtual void AddError(const EsfFieldError& error);
+  // Writes an edit still open in the page; false, with the problem to show at its control, when the
+  // page refuses what was typed (the dialog then stays open).
+  virtual bool CommitPendingEdit(EsfFieldError& problem) {
+    (void)problem;
+    return true;
+  }
 
   void AddFlexConstraints() override;
   void OnLoadData(CVktDataExchange& dx) override;

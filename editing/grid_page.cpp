@@ -95,6 +95,37 @@ void CSprawozdanieFinElementGridPage::OnSaveData(CVktDataExchange&) {
   if (m_cnt.m_hWnd) m_cnt.RefreshGrid();
 }
 
+bool CSprawozdanieFinElementGridPage::CommitPendingEdit(EsfFieldError& problem) {
+  if (!m_cnt.m_hWnd) return true;
+  ROWCOL row = 0, col = 0;
+  CString typed;
+  if (m_pGrid->GetCurrentCell(&row, &col))
+    if (CGXControl* editor = m_pGrid->GetCurrentCellControl(); editor && editor->IsActive())
+      editor->GetCurrentText(typed);
+  if (m_cnt.UpdateIfNeeded()) return true;
+  problem = MakeFieldError(PendingCellError(row, col, typed), int32_t(GetTemplateID()), ESF_CTRL_GRID);
+  return false;
+}
+
+std::string CSprawozdanieFinElementGridPage::PendingCellError(ROWCOL row, ROWCOL col, const CString& typed) {
+  std::string position, column;
+  if (const XmlDefTabela* table = m_pGrid->GetTable()) {
+    const int i = m_pGrid->ColumnOf(col);
+    if (i >= 0 && i < int(table->m_columns.size()))
+      column = _com_util::ToUtf8(table->m_columns[size_t(i)].m_strCaption);
+    for (const XmlDefKolumna& c : table->m_columns)
+      if (c.m_nType == ESF_COL_TITLE) {
+        const _variant_t label = m_pGrid->GetValueFromRow(row, _variant_t(c.m_strElement.c_str()));
+        if (label.vt == VT_BSTR) position = _com_util::ToUtf8(label.bstrVal);
+        break;
+      }
+  }
+  const size_t first = position.find_first_not_of(' ');
+  position = first == std::string::npos ? std::string() : position.substr(first);
+  return "Wartość \"" + std::string(typed.GetString()) + "\" w kolumnie \"" + column + "\" pozycji \"" + position +
+         "\" nie została przyjęta. Popraw ją albo usuń.";
+}
+
 _RecordsetPtr CSprawozdanieFinElementGridPage::GetCtrlRecordset(int) {
   if (!m_pHandler) return nullptr;
   if (m_cnt.m_hWnd) m_cnt.UpdateIfNeeded();

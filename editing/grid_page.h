@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "editing/element_page.h"
 #include "editing/position_grid.h"
@@ -35,6 +36,7 @@ class CSprawozdanieFinElementGridPage : public CSprawozdanieFinElementPageBase {
   void SetCtrlRecordset(int ctrlId, _Recordset* recordset) override;
   void ClearErrors() override;
   void AddError(const EsfFieldError& error) override;
+  bool CommitPendingEdit(EsfFieldError& problem) override;
 
   CEditCnt& GetContainer() { return m_cnt; }
   CEsfRecordsetEditGrid* GetGrid() const { return m_pGrid; }
@@ -60,6 +62,8 @@ class CSprawozdanieFinElementGridPage : public CSprawozdanieFinElementPageBase {
 
  private:
   void SetUpGrid();
+  // What the window says of a cell whose typed text the grid refused, naming its position and column.
+  std::string PendingCellError(ROWCOL row, ROWCOL col, const CString& typed);
   // Nothing may change: the element is only shown, or the dialog is read-only (damaged XML).
   bool IsLocked() const { return IsViewing() || IsReadOnly(); }
   // The current row's Id; false when the grid has no current row with an integer Id.

@@ -28,6 +28,16 @@ std::string TextOf(const _variant_t& value) {
 void CPelSenseSubGP::Init(IVktDataFactory* factory, _Connection* connection) {
   m_connection = connection;
   CPelSenseSub::Init(factory, CLSID_GminaLookup, 20, _variant_t(), nullptr);
+  CPelSenseSub::Init(CLSID_GminaHostList, GUID_NULL, _variant_t(), CLSID_GminaHostLookup, _variant_t(), GUID_NULL,
+                     GUID_NULL);
+}
+
+void CPelSenseSubGP::OnLookupChosen(Fields* fields) {
+  const _variant_t id = fields->GetItem(0L)->GetValue();
+  if (id.vt == VT_I4) LoadCommune(id.lVal);
+  ShowChoiceText(m_strText);
+  SetExtraData(fields);
+  SetIDInternal(id);
 }
 
 void CPelSenseSubGP::SetIDInternal(const _variant_t& id) {
@@ -238,6 +248,8 @@ BOOL CWprowadzeniePozUzytkownikaPage::OnInitDialog() {
     if (m_cnt.Init(GetDlgItem(ESF_CTRL_GRID))) {
       m_pGrid->SetKeyField("Id");
       m_pGrid->SetCurrentCell(1, m_pGrid->GetHeaderCols() + 1, GX_SCROLLINVIEW);
+      // The vertical scroll bar only when the rows do not fit.
+      m_pGrid->SetScrollBarMode(1, gxnAutomatic, TRUE);
     }
   } catch (const _com_error&) {
   }

@@ -15,6 +15,9 @@
 
 // The host's commune lookup over sl_Gmina.
 inline constexpr CLSID CLSID_GminaLookup = MakeGuid("42BCEF0B-35AA-4BAB-ADB5-18E5CF608701");
+// The host's classes that the commune type-ahead names for its lookup window: the list and the lookup.
+inline constexpr CLSID CLSID_GminaHostList = MakeGuid("BFCD3A95-3A34-4CF1-8841-845C2F97C062");
+inline constexpr CLSID CLSID_GminaHostLookup = MakeGuid("752AA34E-2F09-4AD6-8D7A-95210825DEE1");
 // Notice of a commune type-ahead to its parent (WM_COMMAND, the edit's id) when another commune was
 // chosen.
 constexpr WORD ESF_SENSE_CHOSEN = PEL_SENSE_CHOSEN;
@@ -35,6 +38,10 @@ class CPelSenseSubGP : public CPelSenseSub {
   // The commune lookup's window (see CPelSenseSub::ShowDictWnd).
   HRESULT ShowDictWnd(const _variant_t& context, const std::string& title) override;
   using CPelSenseSub::ShowDictWnd;
+
+ protected:
+  // The commune chosen in the lookup: its name and district are read before it becomes the choice.
+  void OnLookupChosen(Fields* fields) override;
 
  private:
   _ConnectionPtr m_connection;

@@ -187,7 +187,11 @@ BOOL CEsfRecordsetEditGrid::GetStyleRowCol(ROWCOL row, ROWCOL col, CGXStyle& sty
   }
   style.SetReadOnly(FALSE);
   if (kind.vt == VT_CY) {
-    style.SetHorizontalAlignment(DT_RIGHT).SetControl(PEL_IDS_CTRL_CURREDIT).SetUserAttribute(5, "2");
+    // The schemas' amount type: two decimals, sixteen digits.
+    style.SetHorizontalAlignment(DT_RIGHT)
+        .SetControl(PEL_IDS_CTRL_CURREDIT)
+        .SetUserAttribute(PEL_CURREDIT_DECIMALS, "2")
+        .SetUserAttribute(PEL_CURREDIT_DIGITS, "16");
   } else if (kind.vt == VT_I8) {
     style.SetHorizontalAlignment(DT_RIGHT);
   }

@@ -277,6 +277,27 @@ bool CEsfXmlDialogAdapter::LoadPage(int32_t pageId) {
   return true;
 }
 
+bool CEsfXmlDialogAdapter::ControlText(int32_t page, int32_t control, VARTYPE vt, std::wstring& text) {
+  const _variant_t v = Owned(dlg_->GetCtrlValue(page, control, vt));
+  if (v.vt == VT_ERROR) return false;
+  text = ConvertTools::CV2S(v);
+  return true;
+}
+
+bool CEsfXmlDialogAdapter::Unchanged(const XmlDef& node) {
+  if (source_ || tree_.empty()) return false;
+  const VARTYPE vt = node.m_nSource == ESF_SRC_DICT ? VARTYPE(VT_I4) : node.m_vt;
+  if (node.m_nCondControlId) {
+    auto on = loaded_.find({node.m_nPageId, node.m_nCondControlId, VT_BOOL});
+    std::wstring now;
+    if (on == loaded_.end() || !ControlText(node.m_nPageId, node.m_nCondControlId, VT_BOOL, now) || now != on->second)
+      return false;
+  }
+  auto it = loaded_.find({node.m_nPageId, node.m_nControlId, vt});
+  std::wstring now;
+  return it != loaded_.end() && ControlText(node.m_nPageId, node.m_nControlId, vt, now) && now == it->second;
+}
+
 void CEsfXmlDialogAdapter::ApplySourceValue(const _variant_t& value, const XmlDef& node) {
   if (node.m_nCondControlId)
     dlg_->SetCtrlValue(node.m_nPageId, node.m_nCondControlId, Bool(value.vt != VT_NULL).Detach());
@@ -299,13 +320,19 @@ void CEsfXmlDialogAdapter::ApplySourceValue(const _variant_t& value, const XmlDe
   }
 }
 
+void CEsfXmlDialogAdapter::PutLoaded(int32_t page, int32_t control, const _variant_t& value) {
+  // The last value a control takes from the stored XML is what it shows when the page has loaded.
+  loaded_[{page, control, value.vt}] = ConvertTools::CV2S(value);
+  dlg_->SetCtrlValue(page, control, _variant_t(value).Detach());
+}
+
 void CEsfXmlDialogAdapter::ApplyXmlValue(const XmlDef& node, const std::vector<const wptree*>& range) {
-  if (node.m_nCondControlId) dlg_->SetCtrlValue(node.m_nPageId, node.m_nCondControlId, Bool(!range.empty()).Detach());
+  if (node.m_nCondControlId) PutLoaded(node.m_nPageId, node.m_nCondControlId, Bool(!range.empty()));
   if (range.empty() && node.m_nSource != ESF_SRC_AMOUNTS) return;
   switch (node.m_nSource) {
     case ESF_SRC_TYPED:
       if (node.m_vt != VT_NULL)
-        dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, ConvertTools::CS2V(range[0]->data(), node.m_vt).Detach());
+        PutLoaded(node.m_nPageId, node.m_nControlId, ConvertTools::CS2V(range[0]->data(), node.m_vt));
       break;
     case ESF_SRC_LIST:
       ApplyList(node, range[0]->data());
@@ -325,8 +352,11 @@ void CEsfXmlDialogAdapter::ApplyXmlValue(const XmlDef& node, const std::vector<c
     case ESF_SRC_LONGTEXT:
       if (node.m_vt == VT_BSTR) {
         std::wstring text;
-        for (const wptree* e : range) text += e->data();
-        dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, _variant_t(text).Detach());
+        for (const wptree* e : range) {
+          if (e != range.front()) text += kParagraphBreak;
+          text += e->data();
+        }
+        PutLoaded(node.m_nPageId, node.m_nControlId, _variant_t(text));
       }
       break;
     default:
@@ -358,7 +388,10 @@ void CEsfXmlDialogAdapter::ApplyDictionary(const XmlDef& node, const std::wstrin
   _variant_t key = FirstValue(NewCommand(connection_, sql, {_variant_t(text)}));
   // A value the host's dictionary lacks is handed over as text: the page shows it as an entry of its
   // own, and saving writes it back.
-  dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, key.vt == VT_I4 ? key.Detach() : _variant_t(text).Detach());
+  if (source_)
+    dlg_->SetCtrlValue(node.m_nPageId, node.m_nControlId, key.vt == VT_I4 ? key.Detach() : _variant_t(text).Detach());
+  else
+    PutLoaded(node.m_nPageId, node.m_nControlId, key.vt == VT_I4 ? key : _variant_t(text));
 }
 
 void CEsfXmlDialogAdapter::ApplyPkd(const XmlDef& node, const std::vector<const wptree*>& range) {
@@ -401,13 +434,15 @@ void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<cons
   CListHandler list(&node);
   const auto& columns = node.m_pTable->m_columns;
   for (const wptree* element : range) {
-    _RecordsetPtr row = list.GetRecordsetAtRow(list.AppendRow());
+    const int32_t rowId = list.AppendRow();
+    _RecordsetPtr row = list.GetRecordsetAtRow(rowId);
     FieldsPtr fields = row->GetFields();
     auto textAt = [&](const std::wstring& path) {
       const wptree* at = Walk(*element, MappedSteps(path));
       return at ? at->data() : std::wstring();
     };
-    for (const XmlDefKolumna& c : columns) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const XmlDefKolumna& c = columns[i];
       if (!c.m_bInXml) continue;
       FieldPtr field = fields->GetItem(_variant_t(c.m_strElement.c_str()));
       switch (c.m_nType) {
@@ -419,8 +454,14 @@ void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<cons
           break;
         case ESF_COL_FILE: {
           _variant_t bytes;
-          const HRESULT hr = DecodeFileContent(textAt(c.m_strElement), &bytes);
-          if (FAILED(hr)) _com_issue_error(hr);
+          const std::wstring stored = textAt(c.m_strElement);
+          if (FAILED(DecodeFileContent(stored, &bytes))) {
+            // Not Base64: the row shows no content and says so; saving writes the stored text back.
+            damagedFiles_[{&node, rowId, int32_t(i)}] = stored;
+            loadProblems_.push_back(
+                MakeCellError(node.m_nPageId, node.m_nControlId, rowId, int32_t(i), kDamagedFileText));
+            break;
+          }
           if (bytes.vt != VT_EMPTY) field->AppendChunk(bytes);
           break;
         }
@@ -445,6 +486,7 @@ void CEsfXmlDialogAdapter::LoadAmountTree(const XmlDef& node, const std::vector<
   if (!node.m_pTable) return;
   const XmlDefTabela& table = *node.m_pTable;
   if (range.empty()) {
+    if (!tree_.empty()) absentTables_.insert(&node);
     CRecordsetHandler all(true, &table);
     dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, all.GetRecordset());
     return;

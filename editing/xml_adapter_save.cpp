@@ -1,6 +1,7 @@
 // Saving: the element's XML rebuilt from the definition, and its validation problems.
 #include <algorithm>
 #include <boost/property_tree/xml_parser.hpp>
+#include <cwchar>
 #include <cwctype>
 #include <sstream>
 
@@ -98,14 +99,62 @@ void AppendAt(wptree& target, const std::vector<std::wstring>& steps, wptree& it
   MoveChild(*at, steps.back(), item);
 }
 
-// The pieces of a long text: at most kLongTextPiece units each, never a surrogate pair split.
-std::vector<std::wstring> LongTextPieces(const std::wstring& text) {
-  std::vector<std::wstring> pieces;
+// Whether a person put anything into the rows: an amount other than zero, a text, a number.
+bool HasEnteredValues(const XmlDefTabela& table, _Recordset* rows) {
+  if (!rows || rows->GetRecordCount() == 0) return false;
+  FieldsPtr fields = rows->GetFields();
+  for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
+    // A row the person added is an entry of its own; the rows of the definition show their labels.
+    if (VariantToLongOr(fields->GetItem(_variant_t(kRsUserPos))->GetValue(), 0) != 0) return true;
+    for (const XmlDefKolumna& c : table.m_columns) {
+      if (c.m_nType == ESF_COL_TAG || c.m_nType == ESF_COL_TITLE) continue;
+      const _variant_t v = fields->GetItem(_variant_t(c.m_strElement.c_str()))->GetValue();
+      if ((v.vt == VT_CY && v.cyVal.int64 != 0) || (v.vt == VT_R8 && v.dblVal != 0)) return true;
+      if (v.vt != VT_BSTR || SysStringLen(v.bstrVal) == 0) continue;
+      // A value cell starts with the zero of its kind.
+      wchar_t* end = nullptr;
+      const double number = std::wcstod(v.bstrVal, &end);
+      if (c.m_nType != ESF_COL_VALUE || number != 0 || (end && *end)) return true;
+    }
+  }
+  return false;
+}
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+
+// The pieces of one paragraph: at most limit units each, cut after the last blank that fits (a word is
+// cut only when it alone is longer), never inside a surrogate pair.
+void CutParagraph(const std::wstring& text, size_t limit, std::vector<std::wstring>& pieces) {
   for (size_t start = 0; start < text.size();) {
-    size_t end = std::min(text.size(), start + kLongTextPiece);
+    size_t end = std::min(text.size(), start + limit);
+    if (end < text.size()) {
+      size_t blank = end;
+      while (blank > start && !IsBlank(text[blank - 1])) --blank;
+      if (blank > start) end = blank;
+    }
     if (end < text.size() && end > start + 1 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
     pieces.push_back(text.substr(start, end - start));
     start = end;
+  }
+}
+
+// The elements of a long text: one per paragraph (the texts of the elements were shown with a blank line
+// of the edit between them, and a blank line typed makes a new one), a paragraph longer than limit cut
+// into several. A line break typed in the edit is the document's line feed.
+std::vector<std::wstring> LongTextPieces(const std::wstring& text, size_t limit) {
+  std::vector<std::wstring> pieces;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t at = text.find(kParagraphBreak, start);
+    const size_t end = at == std::wstring::npos ? text.size() : at;
+    std::wstring paragraph;
+    for (size_t i = start; i < end; ++i)
+      if (!(text[i] == L'\r' && i + 1 < end && text[i + 1] == L'\n')) paragraph += text[i];
+    if (!paragraph.empty()) CutParagraph(paragraph, limit, pieces);
+    if (at == std::wstring::npos) break;
+    start = at + std::size(kParagraphBreak) - 1;
+    // More blank lines are one break.
+    while (text.compare(start, 2, L"\r\n") == 0) start += 2;
   }
   return pieces;
 }
@@ -164,8 +213,25 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
       switchedOn = true;
     }
     if (node.m_nControlId) {
-      wrote = shown ? WriteByKind(node, name, items, errors) : WriteUnshown(node, name, path, items);
-      if (!wrote && (switchedOn || node.m_bRequired)) {
+      refused_ = false;
+      const bool plain = node.m_nSource == ESF_SRC_TYPED || node.m_nSource == ESF_SRC_LIST ||
+                         node.m_nSource == ESF_SRC_DICT || node.m_nSource == ESF_SRC_LONGTEXT;
+      if (!shown || (plain && Unchanged(node)))
+        wrote = WriteUnshown(node, name, path, items);
+      else
+        wrote = WriteByKind(node, name, path, switchedOn, items, errors);
+      if (shown && wrote) CheckFacets(node, items.begin(), items, errors);
+      // A required value left empty where the schema lets the element be absent is reported, but not
+      // written as an empty element that the schema would refuse.
+      const SchemaFacts* facts =
+          !wrote && node.m_bRequired && !switchedOn && node.m_vt != VT_BOOL ? FactsOf(node) : nullptr;
+      if (facts && facts->optional) {
+        // (A table that holds nothing entered is simply left out.)
+        if (node.m_nSource != ESF_SRC_AMOUNTS)
+          errors.push_back(MakeFieldError(GetNodeErrorText(node), node.m_nPageId, node.m_nControlId));
+      } else if (!wrote && refused_) {
+        // The typed value was refused (and said so); the element stays as it was stored, if it was.
+      } else if (!wrote && (switchedOn || node.m_bRequired)) {
         if (node.m_nSource == ESF_SRC_AMOUNTS) {
           if (node.m_pTable) {
             CRecordsetHandler all(true, node.m_pTable);
@@ -205,12 +271,21 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
   return wrote || childWrote || switchedOn;
 }
 
-bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& name, Items& items,
-                                       EsfFieldErrors& errors) {
+bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& name, const std::wstring& path,
+                                       bool switchedOn, Items& items, EsfFieldErrors& errors) {
+  refused_ = false;
   switch (node.m_nSource) {
     case ESF_SRC_TYPED:
     case ESF_SRC_LIST: {
       _variant_t v = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, node.m_vt));
+      if (v.vt == VT_ERROR) {
+        // A text that is no value of the type: said at the field, and the stored element kept.
+        refused_ = true;
+        errors.push_back(MakeFieldError(
+            node.m_vt == VT_DATE ? "Niepoprawna data. Wpisz datę w postaci RRRR-MM-DD." : "Niepoprawna wartość.",
+            node.m_nPageId, node.m_nControlId));
+        return !source_ && WriteUnshown(node, name, path, items);
+      }
       const bool always = node.m_nControlId == ESF_CTRL_GOING_CONCERN || node.m_nControlId == ESF_CTRL_THREATS;
       // The element states that no threats exist: the opposite of the check box.
       if (node.m_nControlId == ESF_CTRL_THREATS) v = _variant_t(!IsTrue(v));
@@ -227,7 +302,19 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
     case ESF_SRC_AMOUNTS: {
       _RecordsetPtr rows;
       rows.Attach(dlg_->GetCtrlRecordset(node.m_nPageId, node.m_nControlId));
-      return SaveAmountTree(node, rows, name, items, errors);
+      bool present = false;
+      const size_t before = errors.size();
+      const bool wrote = SaveAmountTree(node, rows, name, items, errors, &present);
+      if (present && absentTables_.count(&node) && !HasEnteredValues(*node.m_pTable, rows)) present = false;
+      // A table that holds no value (shown only because its page was opened) is not written where it
+      // may be left out.
+      const SchemaFacts* facts = wrote && !present && node.m_bRequired ? FactsOf(node) : nullptr;
+      if (wrote && !present && !switchedOn && (!node.m_bRequired || (facts && facts->optional))) {
+        items.pop_back();
+        errors.resize(before);
+        return false;
+      }
+      return wrote;
     }
     case ESF_SRC_LONGTEXT:
       return WriteLongText(node, name, items);
@@ -304,13 +391,25 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
       bool present = false;
       switch (c.m_nType) {
         case ESF_COL_AMOUNT:
-        case ESF_COL_TEXT:
+        case ESF_COL_TEXT: {
           present = !ConvertTools::HasDefaultValue(v);
+          // Blanks around a text are its content where the schema keeps them (a description's closing
+          // line break); a one-line type collapses them anyway.
+          const SchemaFacts* facts = c.m_nType == ESF_COL_TEXT ? FactsOf(node, c.m_strElement) : nullptr;
+          const bool keep = facts && facts->known && !facts->collapse;
           if (present || c.m_bRequired)
-            MakePath(element, MappedSteps(c.m_strElement)).data() = Trim(ConvertTools::CV2S(v));
+            MakePath(element, MappedSteps(c.m_strElement)).data() =
+                keep ? ConvertTools::CV2S(v) : Trim(ConvertTools::CV2S(v));
           break;
+        }
         case ESF_COL_FILE: {
-          const std::wstring base64 = EncodeFileContent(v);
+          std::wstring base64 = EncodeFileContent(v);
+          const int32_t rowId = VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0);
+          auto damaged = damagedFiles_.find({&node, rowId, int32_t(i)});
+          if (base64.empty() && damaged != damagedFiles_.end()) {
+            base64 = damaged->second;
+            errors.push_back(MakeCellError(node.m_nPageId, node.m_nControlId, rowId, int32_t(i), kDamagedFileText));
+          }
           present = !base64.empty();
           if (present || c.m_bRequired) MakePath(element, MappedSteps(c.m_strElement)).data() = base64;
           break;
@@ -347,22 +446,56 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
 bool CEsfXmlDialogAdapter::WriteLongText(const XmlDef& node, const std::wstring& name, Items& items) {
   _variant_t v = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, node.m_vt));
   if (v.vt != VT_BSTR || SysStringLen(v.bstrVal) == 0) return false;
-  for (std::wstring& piece : LongTextPieces(ConvertTools::CV2S(v))) AddItem(items, name, piece);
-  return true;
+  const size_t before = items.size();
+  for (std::wstring& piece : LongTextPieces(ConvertTools::CV2S(v), SchemaMaxLength(FactsOf(node), kLongTextPiece)))
+    AddItem(items, name, piece);
+  return items.size() > before;
+}
+
+const SchemaFacts* CEsfXmlDialogAdapter::FactsOf(const XmlDef& node, const std::wstring& below) {
+  if (!definition_ || !type_) return nullptr;
+  const std::vector<XmlDef>& defs = type_->Root();
+  // The node's path: the nearest node before it at each lower level.
+  std::wstring path = node.m_strElement;
+  int32_t level = node.m_nLevel;
+  for (size_t i = size_t(&node - defs.data()); i-- > 0 && level > 1;)
+    if (defs[i].m_nLevel == level - 1) {
+      path = defs[i].m_strElement + L"." + path;
+      level = defs[i].m_nLevel;
+    }
+  if (!below.empty()) path += L"." + below;
+  return FindSchemaFacts(*definition_, path);
+}
+
+void CEsfXmlDialogAdapter::CheckFacets(const XmlDef& node, Items::const_iterator first, const Items& items,
+                                       EsfFieldErrors& errors) {
+  if (node.m_nSource != ESF_SRC_TYPED && node.m_nSource != ESF_SRC_LIST && node.m_nSource != ESF_SRC_DICT &&
+      node.m_nSource != ESF_SRC_LONGTEXT)
+    return;
+  const SchemaFacts* facts = FactsOf(node);
+  if (!facts) return;
+  for (auto it = first; it != items.end(); ++it) {
+    const std::string problem = CheckSchemaFacets(*facts, it->second.data());
+    if (problem.empty()) continue;
+    errors.push_back(MakeFieldError(problem, node.m_nPageId, node.m_nControlId));
+    return;  // one message per field
+  }
 }
 
 // ---- amount trees -----------------------------------------------------------------------------------
 bool CEsfXmlDialogAdapter::SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name, Items& items,
-                                          EsfFieldErrors& errors) {
+                                          EsfFieldErrors& errors, bool* present) {
   if (!rows || !node.m_pTable) return false;
   const XmlDefTabela& table = *node.m_pTable;
   wptree element;
   EsfFieldErrors own;
   const bool any = rows->GetRecordCount() > 0;
+  bool values = false;
   if (any) {
     rows->MoveFirst();
-    SaveAmountChildren(table, 1, table.m_positions.at(0), rows, element, own);
+    values = SaveAmountChildren(table, 1, table.m_positions.at(0), rows, element, own);
   }
+  if (present) *present = values;
   for (EsfFieldError& e : own) {
     e.m_nPage = node.m_nPageId;
     e.m_nControl = node.m_nControlId;

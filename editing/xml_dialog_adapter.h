@@ -8,8 +8,11 @@
 
 #include <boost/property_tree/ptree.hpp>
 #include <list>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,7 +21,12 @@
 #include "editing/recordset_handler.h"
 #include "platform/ado/ado.h"
 #include "statement/registry.h"
+#include "statement/schema_facts.h"
 #include "statement/xml_helpers.h"
+
+// What a page shows at an attachment whose stored content is not Base64.
+inline constexpr char kDamagedFileText[] =
+    "Zawartość załącznika jest uszkodzona (to nie jest tekst Base64); zostanie zapisana bez zmian.";
 
 // The stored XML of the element cannot be read: saving would replace it with what the pages hold.
 constexpr HRESULT ESF_E_ELEMENT_XML_DAMAGED = HR(0x800418CA);
@@ -39,9 +47,16 @@ class CEsfXmlDialogAdapter {
   bool LoadStoredXml(_Recordset* element, const XmlDefPrefiksy& namespaces);
   // The source recordset of a newly computed element (a reference is kept).
   void SetSourceRecordset(_Recordset* source);
+  // The statement definition the element belongs to: its schemas tell which elements may be left out, how
+  // long a text may be and what a value must look like. Without one, only the definition tables count.
+  void SetDefinition(const XmlDefSprawozdanie* definition) { definition_ = definition; }
   // Fills every control, list and grid of the page; false when there is nothing to do or a data-layer
   // error ended the walk (the controls filled before it keep their values).
   bool LoadPage(int32_t pageId);
+
+  // What loading found wrong in the stored XML without refusing it (an attachment whose content is not
+  // Base64), for the pages to show at their cells.
+  const EsfFieldErrors& LoadProblems() const { return loadProblems_; }
 
   // Rebuilds the element's XML into text and appends the problems to errors. False (text unchanged)
   // without dialog or element type, for a damaged element, or on a data-layer error; LastError then
@@ -86,14 +101,15 @@ class CEsfXmlDialogAdapter {
 
   // ---- saving ----
   bool SaveNode(size_t index, const std::wstring& parentPath, Items& items, EsfFieldErrors& errors);
-  bool WriteByKind(const XmlDef& node, const std::wstring& name, Items& items, EsfFieldErrors& errors);
+  bool WriteByKind(const XmlDef& node, const std::wstring& name, const std::wstring& path, bool switchedOn,
+                   Items& items, EsfFieldErrors& errors);
   bool WriteUnshown(const XmlDef& node, const std::wstring& name, const std::wstring& path, Items& items);
   bool WriteDictionary(const XmlDef& node, const std::wstring& name, Items& items);
   bool WritePkd(const XmlDef& node, const std::wstring& name, Items& items);
   bool WriteItems(const XmlDef& node, const std::wstring& name, Items& items, EsfFieldErrors& errors);
   bool WriteLongText(const XmlDef& node, const std::wstring& name, Items& items);
   bool SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name, Items& items,
-                      EsfFieldErrors& errors);
+                      EsfFieldErrors& errors, bool* present = nullptr);
   bool SaveAmountChildren(const XmlDefTabela& table, int32_t depth, const XmlDefPozycja& parent, _Recordset* rows,
                           wptree& target, EsfFieldErrors& errors);
   bool SaveAmountRow(const XmlDefTabela& table, const XmlDefPozycja& position, int32_t depth, _Recordset* rows,
@@ -104,6 +120,11 @@ class CEsfXmlDialogAdapter {
   const std::vector<std::wstring>& MappedSteps(const std::wstring& name);
   _ConnectionPtr ReadConnection();
   bool IsShown(int32_t pageId);
+  // What the schemas say of the node's element (below, of the element at the dotted sub-path under it);
+  // null without a definition or when the schemas do not declare it.
+  const SchemaFacts* FactsOf(const XmlDef& node, const std::wstring& below = std::wstring());
+  // The problems of the texts the node wrote (the items from first on) against its schema facets.
+  void CheckFacets(const XmlDef& node, Items::const_iterator first, const Items& items, EsfFieldErrors& errors);
   void Fail(HRESULT hr, const std::string& text);
 
   ISprawozdanieFinElementDlg* dlg_;
@@ -113,6 +134,24 @@ class CEsfXmlDialogAdapter {
   XmlDefPrefiksy namespaces_;
   XmlPrefixMap docPrefixes_;
   _RecordsetPtr source_;
+  // The values of a page's plain controls as its loading left them, by page, control and type: a value
+  // nobody changed keeps the elements it was loaded from (a text cut by its filer, an element the
+  // controls cannot tell apart from another) instead of being written again from the control.
+  std::map<std::tuple<int32_t, int32_t, VARTYPE>, std::wstring> loaded_;
+  // The value of the control as loaded_ keeps it; false when it has none (no value of its type).
+  bool ControlText(int32_t page, int32_t control, VARTYPE vt, std::wstring& text);
+  bool Unchanged(const XmlDef& node);
+  // Puts a value of the stored XML into a control and keeps it in loaded_.
+  void PutLoaded(int32_t page, int32_t control, const _variant_t& value);
+  // The stored content of attachments that are not Base64, by list node, row Id and column: written back
+  // as stored unless the person attaches another file.
+  std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::wstring> damagedFiles_;
+  EsfFieldErrors loadProblems_;
+  // The amount tables the stored XML did not hold: shown with every position, they are written only
+  // when something was entered.
+  std::set<const XmlDef*> absentTables_;
+  const XmlDefSprawozdanie* definition_ = nullptr;
+  bool refused_ = false;  // the last typed value written was refused (no value of its type)
   bool damaged_ = false;
   HRESULT lastError_ = S_OK;
   std::string lastErrorText_;

@@ -1,11 +1,13 @@
 #include "morfalon/grid_wnd.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "morfalon/grid_cnt.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/oledate.h"
+#include "platform/mfc/ui_driver.h"
 
 namespace {
 // The n-th line of a "\n"-separated list, or null.
@@ -280,4 +282,58 @@ CRecordsetBookmark::CRecordsetBookmark(_Recordset* rs) : m_rs(rs) {
 
 CRecordsetBookmark::~CRecordsetBookmark() {
   if (m_rs && m_bookmark.vt != VT_EMPTY) m_rs->put_Bookmark(m_bookmark);
+}
+
+// ---- CPelGXCurrEdit ----------------------------------------------------------------------------------
+std::string CPelGXCurrEdit::CheckAmount(const CString& text, int decimals, int digits, CString& normalized) {
+  std::string out;
+  for (char c : std::string(text.GetString())) {
+    if (c == ' ' || c == '\t') continue;
+    out += c == ',' ? '.' : c;
+  }
+  normalized = CString(out.c_str());
+  if (out.empty()) return std::string();
+  size_t i = out[0] == '-' || out[0] == '+' ? 1 : 0;
+  size_t whole = 0, fraction = 0;
+  for (; i < out.size() && out[i] >= '0' && out[i] <= '9'; ++i) ++whole;
+  if (i < out.size() && out[i] == '.')
+    for (++i; i < out.size() && out[i] >= '0' && out[i] <= '9'; ++i) ++fraction;
+  if (i != out.size() || whole + fraction == 0) return "Wpisz kwotę, np. 1234,56.";
+  if (int(fraction) > decimals)
+    return decimals == 0 ? std::string("Kwota nie może mieć części ułamkowej.")
+                         : "Kwota może mieć najwyżej " + std::to_string(decimals) + " miejsca po przecinku.";
+  // Leading zeros are no digits of the amount.
+  size_t first = out[0] == '-' || out[0] == '+' ? 1 : 0;
+  size_t significant = whole;
+  while (significant > 1 && out[first] == '0') ++first, --significant;
+  if (digits > 0 && int(significant) > digits - decimals)
+    return "Kwota może mieć najwyżej " + std::to_string(digits - decimals) + " cyfr przed przecinkiem.";
+  return std::string();
+}
+
+BOOL CPelGXCurrEdit::Store() {
+  if (m_bModified && m_pGrid) {
+    const CGXStyle style = m_pGrid->LookupStyleRowCol(m_nRow, m_nCol);
+    const int decimals = style.GetIncludeUserAttribute(PEL_CURREDIT_DECIMALS)
+                             ? std::atoi(style.GetUserAttribute(PEL_CURREDIT_DECIMALS).GetString())
+                             : 2;
+    const int digits = style.GetIncludeUserAttribute(PEL_CURREDIT_DIGITS)
+                           ? std::atoi(style.GetUserAttribute(PEL_CURREDIT_DIGITS).GetString())
+                           : 0;
+    CString normalized;
+    const std::string why = CheckAmount(m_strText, decimals, digits, normalized);
+    if (!why.empty()) {
+      UiTip tip;
+      tip.kind = UiTipKind::ControlError;
+      tip.anchor = m_pGrid->GridWnd() ? m_pGrid->GridWnd()->GetSafeHwnd() : nullptr;
+      tip.title = "Niepoprawna kwota";
+      tip.text = why;
+      tip.extra = std::string(m_strText.GetString());
+      tip.icon = MB_ICONHAND;
+      UiShowTip(tip);
+      return FALSE;
+    }
+    m_strText = normalized;
+  }
+  return CGXEditControl::Store();
 }

@@ -104,11 +104,20 @@ class CEditGrid : public CBaseGrid {
   BOOL IsEditGrid() override { return TRUE; }
 };
 
-// The framework's amount editor (an edit cell control under its own id).
+// The framework's amount editor (an edit cell control under its own id). It takes a number with at most
+// as many decimals as the cell's user attribute 5 says (2 without it) and, when the cell's user attribute
+// 6 gives one, at most that many digits in all; "," is taken for "." and blanks between digits are
+// dropped. A text it cannot take stays in the cell, and the cell says why (Polish, as the person reads it).
 constexpr WORD PEL_IDS_CTRL_CURREDIT = 0xD100;
+constexpr WORD PEL_CURREDIT_DECIMALS = 5;
+constexpr WORD PEL_CURREDIT_DIGITS = 6;
 class CPelGXCurrEdit : public CGXEditControl {
  public:
   using CGXEditControl::CGXEditControl;
+  BOOL Store() override;
+  // Why the text is no amount for a cell of these limits (empty: it is one); normalized receives the text
+  // to store.
+  static std::string CheckAmount(const CString& text, int decimals, int digits, CString& normalized);
 };
 
 // The selected rows of a grid (the current row when none is selected), one after the other.

@@ -1,5 +1,6 @@
 #include "morfalon/pel_sense.h"
 
+#include "morfalon/rt_instance.h"
 #include "morfalon/vkt_messages.h"
 #include "morfalon/vkt_view.h"
 #include "platform/mfc/ui_driver.h"
@@ -101,14 +102,32 @@ HRESULT CPelSenseSub::ShowDictWnd(const _variant_t& context, const std::string& 
 HRESULT CPelSenseSub::ShowLookup(REFCLSID lookupClass, const _variant_t& context, const std::string& title) {
   HideList();
   CComPtr<IVktLookup> lookup;
+  CComPtr<IVktLookupCache> cache;
   HRESULT hr = S_OK;
+  // What the cache handed out goes back to it, however the window ends.
+  struct GiveBack {
+    CComPtr<IVktLookupCache>& cache;
+    CComPtr<IVktLookup>& lookup;
+    const CLSID& id;
+    ~GiveBack() {
+      if (cache && lookup) cache->PutLookup(id, lookup);
+    }
+  } giveBack{cache, lookup, lookupClass};
   try {
     CWaitCursor wait;
     HWND focus = ::GetFocus();
-    hr = CoCreateInstance(lookupClass, nullptr, CLSCTX_ALL, IID_IVktLookup, reinterpret_cast<void**>(&lookup));
-    if (FAILED(hr)) {
-      ShowLookupError(hr, nullptr);
-      return hr;
+    if (m_pFactory && !CRtInstance::IsRemoteAppSession() &&
+        SUCCEEDED(m_pFactory->QueryInterface(IID_IVktLookupCache, reinterpret_cast<void**>(&cache))) && cache &&
+        (FAILED(cache->GetLookup(lookupClass, &lookup)) || !lookup)) {
+      lookup.Release();
+      cache.Release();  // it has none to give: nothing goes back to it
+    }
+    if (!lookup) {
+      hr = CoCreateInstance(lookupClass, nullptr, CLSCTX_ALL, IID_IVktLookup, reinterpret_cast<void**>(&lookup));
+      if (FAILED(hr)) {
+        ShowLookupError(hr, nullptr);
+        return hr;
+      }
     }
     lookup->SetLookupOption(m_nLookupOption);
     hr = lookup->Init(m_pFactory, context);
@@ -117,8 +136,18 @@ HRESULT CPelSenseSub::ShowLookup(REFCLSID lookupClass, const _variant_t& context
       ShowLookupError(hr, lookup);
       return hr;
     }
+    hr = InitLookup(lookup);
+    if (FAILED(hr)) {
+      ShowLookupError(hr, lookup);
+      return hr;
+    }
+    lookup->SetHandler(m_pLookupHandler);
     if (!m_strExternalFilter.empty()) lookup->SetFilterText(_bstr_t(m_strExternalFilter.c_str()));
     lookup->SetTitle(_bstr_t(title.c_str()));
+    if (CRtInstance::IsERP()) {
+      lookup->SetCaption2(_bstr_t(m_strCaption2.c_str()));
+      lookup->SetFlag2(m_bFlag2 ? VARIANT_TRUE : VARIANT_FALSE);
+    }
     CComQIPtr<IVktView> view(lookup);
     hr = view ? view->Show(m_pFactory) : E_NOINTERFACE;
     lookup->SetOwner(nullptr, -1);
@@ -132,12 +161,7 @@ HRESULT CPelSenseSub::ShowLookup(REFCLSID lookupClass, const _variant_t& context
       _RecordsetPtr chosen;
       if (SUCCEEDED(lookup->GetRecordset(&dispatch)) && dispatch)
         dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&chosen));
-      if (chosen && !chosen->GetadoEOF()) {
-        FieldsPtr fields = chosen->GetFields();
-        const _variant_t id = fields->GetItem(0L)->GetValue();
-        if (fields->GetCount() > 1) ShowChoiceText(Utf8(fields->GetItem(1L)->GetValue()));
-        SetIDInternal(id);
-      }
+      if (chosen && !chosen->GetadoEOF()) OnLookupChosen(chosen->GetFields());
     } else if (FAILED(hr)) {
       ShowLookupError(hr, lookup);
     }
@@ -145,6 +169,21 @@ HRESULT CPelSenseSub::ShowLookup(REFCLSID lookupClass, const _variant_t& context
     return e.Error();
   }
   return hr;
+}
+
+void CPelSenseSub::OnLookupChosen(Fields* fields) {
+  const _variant_t id = fields->GetItem(0L)->GetValue();
+  if (fields->GetCount() > 1) ShowChoiceText(Utf8(fields->GetItem(1L)->GetValue()));
+  SetExtraData(fields);
+  SetIDInternal(id);
+}
+
+void CPelSenseSub::SetExtraData(Fields* fields) {
+  m_extra.clear();
+  for (LONG i = 0; fields && i < fields->GetCount(); ++i) {
+    FieldPtr f = fields->GetItem(i);
+    m_extra.emplace_back(_com_util::ToUtf8(static_cast<const wchar_t*>(f->GetName())), f->GetValue());
+  }
 }
 
 void CPelSenseSub::HideList() {

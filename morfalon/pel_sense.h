@@ -6,8 +6,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "morfalon/vkt_host.h"
+#include "morfalon/vkt_view.h"
 #include "platform/ado/ado.h"
 #include "platform/atl/atlbase.h"
 #include "platform/mfc/controls.h"
@@ -79,6 +82,15 @@ class CPelSenseSub : public CWnd {
   // Makes id the chosen record and tells the parent; the same id again changes nothing.
   virtual void SetIDInternal(const _variant_t& id);
 
+  // What the lookup window gets besides its title: the handler of its events, and in the host's ERP mode
+  // its second caption and flag.
+  void SetLookupHandler(IUnknown* handler) { m_pLookupHandler = handler; }
+  void SetCaption2(const std::string& caption) { m_strCaption2 = caption; }
+  void SetFlag2(bool on) { m_bFlag2 = on; }
+  // The fields of the record last chosen in the lookup window, by name (empty before a choice there).
+  typedef std::vector<std::pair<std::string, _variant_t>> ExtraData;
+  const ExtraData& GetExtraData() const { return m_extra; }
+
   // Switches: the edit's text is a value of its own (else leaving the edit shows the chosen record's
   // text again, so that what is shown is what is kept); clearing the edit clears the choice.
   bool m_bFreeText = true;
@@ -86,8 +98,17 @@ class CPelSenseSub : public CWnd {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  // The lookup window of that lookup class.
+  // The lookup window of that lookup class; the lookup comes from the host's cache when it has one.
   HRESULT ShowLookup(REFCLSID lookupClass, const _variant_t& context, const std::string& title);
+  // Prepares the lookup after its Init, before its window opens; a failure is shown and ends the lookup.
+  virtual HRESULT InitLookup(IVktLookup* lookup) {
+    (void)lookup;
+    return S_OK;
+  }
+  // Keeps the chosen record's fields.
+  void SetExtraData(Fields* fields);
+  // A lookup record was chosen: its id and fields are taken (derived types load what they show first).
+  virtual void OnLookupChosen(Fields* fields);
   // Shows the text in the edit without taking it as typed.
   void ShowChoiceText(const std::string& text);
   // The person typed: the records found go into the drop-down list.
@@ -106,6 +127,10 @@ class CPelSenseSub : public CWnd {
   std::string m_strExternalFilter;
   _variant_t m_id;
   std::string m_strText;
+  CComPtr<IUnknown> m_pLookupHandler;
+  std::string m_strCaption2;
+  bool m_bFlag2 = false;
+  ExtraData m_extra;
 
  private:
   class CDropList : public CListBox {

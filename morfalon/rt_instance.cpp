@@ -8,6 +8,7 @@
 
 namespace {
 std::atomic<bool> g_erp{false};
+std::atomic<bool> g_remoteSession{false};
 std::atomic<LONG> g_schema{0};
 std::atomic<LONG> g_flagCount{10};
 
@@ -53,6 +54,8 @@ CComPtr<IUnknown> CRtInstance::GetConnectionSelect() {
 
 bool CRtInstance::IsERP() { return g_erp; }
 void CRtInstance::SetERP(bool on) { g_erp = on; }
+bool CRtInstance::IsRemoteAppSession() { return g_remoteSession; }
+void CRtInstance::SetRemoteAppSession(bool on) { g_remoteSession = on; }
 void CRtInstance::SetColorSchema(LONG schema) { g_schema = schema; }
 LONG CRtInstance::LiczbaFlag() { return g_flagCount; }
 void CRtInstance::SetLiczbaFlag(LONG count) { g_flagCount = count; }

@@ -22,6 +22,10 @@ class CRtInstance {
   // Whether the host runs in ERP mode (the host sets it when it starts the module; off by default).
   static bool IsERP();
   static void SetERP(bool on);
+  // Whether the module runs in a remote application session of the host (the host sets it; off by
+  // default): objects the host caches for the desktop are then not asked for.
+  static bool IsRemoteAppSession();
+  static void SetRemoteAppSession(bool on);
   // The colour schema the host chose for the library's windows (kept; nothing is drawn).
   static void SetColorSchema(LONG schema);
   static LONG GetColorSchema();

@@ -70,6 +70,14 @@ struct IVktLookup : IVktList {
 };
 ESF_IID(IVktLookup, "59ACC534-D84E-4F4A-95F9-02A67673A970");
 
+// The host's cache of lookup objects, offered by its data factory: a lookup handed out is handed back
+// after its window closed, so that the next window of the class opens without building it again.
+struct IVktLookupCache : IUnknown {
+  virtual HRESULT GetLookup(REFCLSID lookupClass, IVktLookup** lookup) = 0;
+  virtual HRESULT PutLookup(REFCLSID lookupClass, IVktLookup* lookup) = 0;
+};
+ESF_IID(IVktLookupCache, "7B164643-5C6E-4DA1-81CB-C4140772EACA");
+
 // The events of a pick list's owner. Each answers a long: negative for an error; what 1 means is said
 // at each call. The lookup calls OnBeforeShow (with the value given to SetOwner) before its dialog
 // opens and OnAfterShow after it closed; the dialog calls the others.

@@ -46,14 +46,9 @@ std::string Content(xmlNodePtr node) {
 }  // namespace
 
 std::shared_ptr<esf_msxml::Tree> ParseSmallXml(const std::string& xml, long maxKB) {
-  esf_msxml::ParseOptions options;
+  esf_msxml::SafeParseOptions options;
   options.maxKB = maxKB;
-  esf_msxml::ParseSource source;
-  source.bytes = reinterpret_cast<const unsigned char*>(xml.data());
-  source.size = xml.size();
-  esf_msxml::ErrorRecord record;
-  auto tree = esf_msxml::ParseXml(source, options, &record);
-  return tree && tree->doc && xmlDocGetRootElement(tree->doc) ? tree : nullptr;
+  return esf_msxml::ParseBytesSafely(reinterpret_cast<const unsigned char*>(xml.data()), xml.size(), options, nullptr);
 }
 
 std::string AnswerXml(const GatewayAnswer& answer) {

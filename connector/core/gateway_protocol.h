@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/msxml/msxml_internal.h"
+#include "platform/msxml/libxml_tree.h"
 
 namespace esf::connector {
 

@@ -23,6 +23,7 @@
 
 #include "connector/core/files.h"
 #include "connector/core/xml_signature_parts.h"
+#include "platform/com/comdef.h"
 
 namespace esf::connector {
 
@@ -42,17 +43,15 @@ bool EnsureXmlSec(std::string* error) {
 
 namespace {
 
-TreePtr Parse(const esf_msxml::ParseSource& source, const std::string& what, std::string* error) {
-  esf_msxml::ParseOptions options;
+esf_msxml::SafeParseOptions SignedXmlOptions() {
+  esf_msxml::SafeParseOptions options;
   options.preserveWhiteSpace = true;
-  options.prohibitDTD = true;
   options.maxKB = kMaxSignedXmlKB;
-  esf_msxml::ErrorRecord record;
-  TreePtr tree = esf_msxml::ParseXml(source, options, &record);
-  if (!tree || !tree->doc || !xmlDocGetRootElement(tree->doc)) {
-    *error = what + " nie jest poprawnym dokumentem XML: " + _com_util::ToUtf8(record.reason);
-    return nullptr;
-  }
+  return options;
+}
+
+TreePtr Parsed(TreePtr tree, const std::wstring& reason, const std::string& what, std::string* error) {
+  if (!tree) *error = what + " nie jest poprawnym dokumentem XML: " + _com_util::ToUtf8(reason);
   return tree;
 }
 
@@ -76,16 +75,13 @@ void CollectElements(xmlNodePtr root, const char* name, const char* ns, std::vec
 }  // namespace
 
 TreePtr ParseFile(const std::string& path, const std::string& what, std::string* error) {
-  esf_msxml::ParseSource source;
-  source.path = path.c_str();
-  return Parse(source, what, error);
+  std::wstring reason;
+  return Parsed(esf_msxml::ParseFileSafely(path.c_str(), SignedXmlOptions(), &reason), reason, what, error);
 }
 
 TreePtr ParseBytes(const unsigned char* bytes, size_t size, const std::string& what, std::string* error) {
-  esf_msxml::ParseSource source;
-  source.bytes = bytes;
-  source.size = size;
-  return Parse(source, what, error);
+  std::wstring reason;
+  return Parsed(esf_msxml::ParseBytesSafely(bytes, size, SignedXmlOptions(), &reason), reason, what, error);
 }
 
 std::string AttributeText(xmlNodePtr node, const char* name) {

@@ -10,7 +10,7 @@
 
 #include "connector/core/key_pairs.h"
 #include "platform/com/com.h"
-#include "platform/msxml/msxml_internal.h"
+#include "platform/msxml/libxml_tree.h"
 
 namespace esf::connector {
 

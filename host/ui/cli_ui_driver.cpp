@@ -146,6 +146,22 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, int id, 
   };
 }
 
+// The menu step: the context menu of control id opens, as a right click on it would open it, and the
+// command is chosen in it (a command the menu does not offer, or offers disabled, is not run).
+CScriptedUiDriver::DialogScript::Step MenuStep(int id, UINT command) {
+  return [id, command](HWND dialog, std::string& error) {
+    HWND control = UiFindControl(dialog, id);
+    auto* driver = dynamic_cast<CScriptedUiDriver*>(UiGetDriver());
+    if (!control || !driver || !::IsWindowVisible(control)) {
+      error = "menu " + std::to_string(id) + "=" + std::to_string(command) + ": no control there";
+      return false;
+    }
+    driver->AnswerPopupMenu(command);
+    ::SendMessage(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), 0);
+    return true;
+  };
+}
+
 // The steps of "STEP[,STEP...]": a comma inside a step's text is written "\," (a backslash before it
 // "\\"); any other backslash is itself.
 std::vector<std::string> SplitSteps(const std::string& text) {
@@ -223,7 +239,7 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
       });
       acted = false;
     }
-    if (verb == "click" || verb == "key" || verb == "type") acted = true;
+    if (verb == "click" || verb == "key" || verb == "type" || verb == "menu") acted = true;
     queued.steps.push_back(std::move(script.steps[i]));
   }
   scripted_.push_back(unsigned(id));
@@ -274,6 +290,9 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
     } else if (s.verb == "rows") {
       std::vector<ROWCOL> rows;
       if (!ParseInt(s.a, &n) || !ParseRowList(s.b, '+', &rows)) return fail("rows needs CTRL=ROW[+ROW...]");
+    } else if (s.verb == "menu") {
+      long command = 0;
+      if (!ParseInt(s.a, &n) || !ParseInt(s.b, &command) || command <= 0) return fail("menu needs CTRL=COMMAND");
     } else if (s.verb == "type") {
       if (!ParseInt(s.a, &n) || step.find('=', step.find('=') + 1) == std::string::npos)
         return fail("type needs CTRL=TEXT");
@@ -311,6 +330,8 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
       bool c = false, sh = false, al = false;
       KeyByName(s.a, &vk, &c, &sh, &al);
       script->Key(vk, c, sh, al);
+    } else if (s.verb == "menu") {
+      script->steps.push_back(MenuStep(int(a), UINT(b)));
     } else if (s.verb == "cell" || s.verb == "rows" || s.verb == "type") {
       script->steps.push_back(GridStep(s.verb, int(a), s.b));
     }
@@ -336,6 +357,7 @@ const char* CCommandLineUiDriver::Usage() {
          "  cell=GRID=ROW:COL                   make a cell of a grid current (rows and columns from 1)\n"
          "  rows=GRID=ROW[+ROW...]              select rows of a grid\n"
          "  type=GRID=TEXT                      type into the grid's current cell (key=enter stores it)\n"
+         "  menu=CTRL=COMMAND                   open the control's context menu and choose COMMAND in it\n"
          "  key=[ctrl+][shift+][alt+]KEY        press a key: a letter or digit, tab, enter, esc, space, up, down,\n"
          "                                      left, right, pageup, pagedown, insert, delete, f1 .. f12\n"
          "  ok | cancel | close                 press OK or Cancel, or close the window\n";

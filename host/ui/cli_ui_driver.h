@@ -10,6 +10,7 @@
 //              click=CTRL  key=[ctrl+][shift+][alt+]KEY  ok  cancel  close
 //              cell=GRID=ROW:COL (a grid's current cell)  rows=GRID=ROW[+ROW...] (selected rows)
 //              type=GRID=TEXT (typed into the grid's current cell; key=enter stores it)
+//              menu=CTRL=COMMAND (the control's context menu opened, the command chosen in it)
 //        KEY: a letter or digit, tab, enter, esc, pageup, pagedown, insert, delete, f1 .. f12
 //   --file PATH                                    the next file dialog (an empty path cancels); the
 //                                                  path as given, and never over a file when saving

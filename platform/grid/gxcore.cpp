@@ -313,6 +313,12 @@ BOOL CGXGridCore::ClearCurrentCell() {
   return ok;
 }
 
+void CGXGridCore::SetScrollBarMode(int bar, int setting, BOOL redraw) {
+  if (bar == 0 || bar == 3) m_nHorzScrollBar = setting;
+  if (bar == 1 || bar == 3) m_nVertScrollBar = setting;
+  if (redraw) Redraw();
+}
+
 // ---- overridables ----
 BOOL CGXGridCore::OnValidateCell(ROWCOL, ROWCOL) { return TRUE; }
 BOOL CGXGridCore::OnStartEditing(ROWCOL, ROWCOL) { return TRUE; }

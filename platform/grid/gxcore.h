@@ -32,6 +32,10 @@ constexpr UINT GX_SMART = 0;
 // SetCurrentCell flags.
 constexpr UINT GX_SCROLLINVIEW = 8;
 constexpr UINT GX_NOSETFOCUS = 0x10;
+// Scroll bar settings (SetScrollBarMode): shown always, never, or when the rows or columns do not fit.
+constexpr int gxnEnabled = 1;
+constexpr int gxnDisabled = 0;
+constexpr int gxnAutomatic = 2;
 // HitTest answers.
 constexpr int GX_NOHIT = 0;
 constexpr int GX_HEADERHIT = 1;
@@ -248,6 +252,10 @@ class CGXGridCore {
   void SetTopRow(ROWCOL row);
   ROWCOL GetVisibleRowCount();
   ROWCOL GetLastVisibleRow();
+  // The setting of a scroll bar (bar: SB_HORZ 0, SB_VERT 1, SB_BOTH 3; setting gxn*); kept for the
+  // drawing, which asks GetScrollBarMode.
+  void SetScrollBarMode(int bar, int setting, BOOL redraw = TRUE);
+  int GetScrollBarMode(int bar) const { return bar == 0 ? m_nHorzScrollBar : m_nVertScrollBar; }
 
   // ---- selection of rows ----
   // Selects or deselects whole rows of range (cells select their rows).
@@ -277,6 +285,7 @@ class CGXGridCore {
   ROWCOL m_nTopRow = 1;
 
  private:
+  int m_nHorzScrollBar = gxnEnabled, m_nVertScrollBar = gxnEnabled;
   struct RegControl {
     CGXControl* control;
     bool own;

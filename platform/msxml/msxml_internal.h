@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/com/comdef.h"
+#include "platform/msxml/libxml_tree.h"
 #include "platform/msxml/msxml.h"
 
 namespace esf_msxml {
@@ -68,20 +69,6 @@ class LibxmlScope {
 };
 
 // ---- parsed trees --------------------------------------------------------------------------------
-// A parsed document, shared by the document object and every node handed out from it, so that a
-// node stays valid after its document loads another text.
-struct Tree {
-  xmlDocPtr doc = nullptr;
-  bool hasDeclaration = false;
-  std::string declaredEncoding;  // as written in the XML declaration; "" when none
-  Tree() = default;
-  Tree(const Tree&) = delete;
-  Tree& operator=(const Tree&) = delete;
-  ~Tree() {
-    if (doc) xmlFreeDoc(doc);
-  }
-};
-
 struct ParseOptions {
   bool preserveWhiteSpace = false;
   bool prohibitDTD = true;

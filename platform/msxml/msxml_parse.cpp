@@ -461,4 +461,36 @@ std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& op
   return feeder.Finish(error);
 }
 
+Tree::~Tree() {
+  if (doc) xmlFreeDoc(doc);
+}
+
+namespace {
+std::shared_ptr<Tree> ParseSafely(const ParseSource& source, const SafeParseOptions& safe, std::wstring* reason) {
+  ParseOptions options;
+  options.preserveWhiteSpace = safe.preserveWhiteSpace;
+  options.prohibitDTD = true;
+  options.maxKB = safe.maxKB;
+  ErrorRecord record;
+  auto tree = ParseXml(source, options, &record);
+  if (tree && tree->doc && xmlDocGetRootElement(tree->doc)) return tree;
+  if (reason) *reason = record.reason;
+  return nullptr;
+}
+}  // namespace
+
+std::shared_ptr<Tree> ParseBytesSafely(const unsigned char* bytes, size_t size, const SafeParseOptions& options,
+                                       std::wstring* reason) {
+  ParseSource source;
+  source.bytes = bytes;
+  source.size = size;
+  return ParseSafely(source, options, reason);
+}
+
+std::shared_ptr<Tree> ParseFileSafely(const char* path, const SafeParseOptions& options, std::wstring* reason) {
+  ParseSource source;
+  source.path = path;
+  return ParseSafely(source, options, reason);
+}
+
 }  // namespace esf_msxml

@@ -94,7 +94,8 @@ TEST_F(Binding, LoadsTheControlsWhateverPrefixesTheDocumentUses) {
     EXPECT_EQ(Text(d.Value(kPageMain, kCtrlDate)), L"2020-05-31");
     EXPECT_EQ(Text(d.Value(kPageMain, kCtrlFlag)), L"true");
     EXPECT_EQ(Text(d.Value(kPageMain, kCtrlGroup)), L"true");  // the element exists, empty as it is
-    EXPECT_EQ(Text(d.Value(kPageMain, kCtrlLong)), L"abcde");  // the pieces of a long text joined
+    // The elements of a long text, a blank line between them.
+    EXPECT_EQ(Text(d.Value(kPageMain, kCtrlLong)), L"ab\r\n\r\ncd\r\n\r\ne");
     EXPECT_EQ(long(d.Value(kPageMain, kCtrlWoj)), WojId(L"O'Brien"));
   }
 }
@@ -404,6 +405,82 @@ TEST_F(Binding, LongTextIsCutIntoPiecesOfAtMost3500) {
     EXPECT_EQ(sizes, c.pieces);
     EXPECT_EQ(joined, c.text);
   }
+}
+
+// A long text is written one element per paragraph; only a paragraph longer than an element may be is
+// cut, after a word.
+TEST_F(Binding, LongTextIsWrittenByParagraphsAndCutAfterAWord) {
+  std::wstring words;
+  while (words.size() < 3600) words += L"aktualizowanie ";
+  words.pop_back();
+  struct Case {
+    const wchar_t* name;
+    std::wstring text;
+    std::vector<std::wstring> elements;
+  };
+  const std::vector<Case> cases{
+      {L"paragraphs", L"ab\r\n\r\ncd\r\n\r\ne", {L"ab", L"cd", L"e"}},
+      {L"a line break typed inside a paragraph", L"a\r\nb\nc", {L"a\nb\nc"}},
+      {L"more blank lines are one break", L"a\r\n\r\n\r\n\r\nb", {L"a", L"b"}},
+      {L"a paragraph over 3500 cut after its last word that fits",
+       words,
+       {words.substr(0, 3500 - 3500 % 15), words.substr(3500 - 3500 % 15)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EsfFieldErrors e;
+    const wptree doc = Parse(EditAndSave(
+        kPageMain, [&c](FakeElementDlg& d) { d.Put(kPageMain, kCtrlLong, _variant_t(c.text)); }, e));
+    std::vector<std::wstring> elements;
+    for (const auto& child : doc.begin()->second)
+      if (child.first == L"tns:Dlugi") elements.push_back(child.second.data());
+    EXPECT_EQ(elements, c.elements);
+  }
+
+  // Stored in three elements, one of them changed: the others stay as they were.
+  FakeElementDlg d;
+  CEsfXmlDialogAdapter a(&kTestType, &d, Plain());
+  ASSERT_TRUE(
+      a.LoadXml(Stored(L"<tns:Dlugi>pierwszy\n</tns:Dlugi><tns:Dlugi>drugi</tns:Dlugi><tns:Dlugi>trzeci</tns:Dlugi>"),
+                kTestNamespaces));
+  d.Show(kPageMain);
+  ASSERT_TRUE(a.LoadPage(kPageMain));
+  std::wstring shown = Text(d.Value(kPageMain, kCtrlLong));
+  shown.replace(shown.find(L"drugi"), 5, L"drugi, poprawiony");
+  d.Put(kPageMain, kCtrlLong, _variant_t(shown.c_str()));
+  EsfFieldErrors e;
+  std::wstring text;
+  ASSERT_TRUE(a.SaveXml(e, text));
+  std::vector<std::wstring> elements;
+  const wptree doc = Parse(text);
+  for (const auto& child : doc.begin()->second)
+    if (child.first == L"tns:Dlugi") elements.push_back(child.second.data());
+  EXPECT_EQ(elements, (std::vector<std::wstring>{L"pierwszy\n", L"drugi, poprawiony", L"trzeci"}));
+}
+
+// An attachment whose stored content is not Base64 is refused, not decoded into other bytes; the page
+// still loads, the row says what is wrong, and saving writes the stored text back as it was.
+TEST_F(Binding, ADamagedAttachmentIsMarkedAndKept) {
+  ASSERT_TRUE(adapter->LoadXml(
+      Stored(L"<tns:Zalacznik><dtsf:Opis>Uszkodzony</dtsf:Opis><dtsf:Plik><dtsf:Nazwa>a.txt</dtsf:Nazwa>"
+             L"<dtsf:Zawartosc>QUJD*!</dtsf:Zawartosc></dtsf:Plik></tns:Zalacznik>"
+             L"<tns:Zalacznik><dtsf:Opis>Dobry</dtsf:Opis><dtsf:Plik><dtsf:Nazwa>b.txt</dtsf:Nazwa>"
+             L"<dtsf:Zawartosc>QUJD</dtsf:Zawartosc></dtsf:Plik></tns:Zalacznik>"),
+      kTestNamespaces));
+  Open({kPageList});
+  _RecordsetPtr rows = dlg.Recordset(kPageList, ESF_GRID_CONTROL);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->GetRecordCount(), 2);
+  const EsfFieldError damaged{kPageList, ESF_GRID_CONTROL, 1, 2, kDamagedFileText};
+  EXPECT_EQ(adapter->LoadProblems(), EsfFieldErrors{damaged});
+
+  const wptree doc = Save();
+  std::vector<std::wstring> contents;
+  for (const auto& child : doc.begin()->second)
+    if (child.first == L"tns:Zalacznik")
+      contents.push_back(child.second.get<std::wstring>(L"dtsf:Plik.dtsf:Zawartosc"));
+  EXPECT_EQ(contents, (std::vector<std::wstring>{L"QUJD*!", L"QUJD"}));
+  EXPECT_NE(std::find(errors.begin(), errors.end(), damaged), errors.end());
 }
 
 TEST_F(Binding, ListRowsAndTheirRequiredCells) {

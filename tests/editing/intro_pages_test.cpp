@@ -4,6 +4,7 @@
 // positions pages; each edited, saved and checked in the exported statement.
 #include "editing/intro_pages.h"
 
+#include "morfalon/rt_instance.h"
 #include "morfalon/vkt_view.h"
 #include "platform/grid/gxui.h"
 #include "tests/editing/element_dialog_fixture.h"
@@ -46,10 +47,10 @@ class FakeCommuneLookup : public IVktLookup, public IVktView {
   HRESULT GetSelectedText(BSTR*) override { return E_NOTIMPL; }
   HRESULT SetMultiSelect(VARIANT_BOOL) override { return S_OK; }
   HRESULT SetSelection(VARIANT) override { return S_OK; }
-  HRESULT SetHandler(IUnknown*) override { return S_OK; }
+  HRESULT SetHandler(IUnknown*) override { return ++handlers, S_OK; }
   HRESULT GetCaption2(BSTR*) override { return E_NOTIMPL; }
-  HRESULT SetCaption2(BSTR) override { return S_OK; }
-  HRESULT SetFlag2(VARIANT_BOOL) override { return S_OK; }
+  HRESULT SetCaption2(BSTR) override { return ++seconds, S_OK; }
+  HRESULT SetFlag2(VARIANT_BOOL) override { return ++seconds, S_OK; }
   HRESULT SetLookupOption(LONG) override { return S_OK; }
   HRESULT GetWindow(HWND* h) override { return *h = nullptr, E_FAIL; }
   HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
@@ -67,6 +68,8 @@ class FakeCommuneLookup : public IVktLookup, public IVktView {
   static inline HRESULT answer = S_OK;
   static inline LONG commune = 0;
   static inline int shown = 0;
+  static inline int handlers = 0;  // SetHandler calls
+  static inline int seconds = 0;   // SetCaption2 and SetFlag2 calls
   static inline _Connection* connection = nullptr;
 
  private:
@@ -85,6 +88,26 @@ class FakeCommuneFactory : public esf_test::StaticClassFactory {
     lookup->Release();
     return hr;
   }
+};
+
+// The host's lookup cache: hands out one commune lookup and counts what it lent and got back.
+class FakeLookupCache : public IVktLookupCache {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid != IID_IUnknown && riid != IID_IVktLookupCache) return *ppv = nullptr, E_NOINTERFACE;
+    *ppv = static_cast<IVktLookupCache*>(this);
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetLookup(REFCLSID id, IVktLookup** lookup) override {
+    ++lent;
+    if (id != CLSID_GminaLookup) return *lookup = nullptr, E_FAIL;
+    FakeCommuneFactory factory;
+    return factory.CreateInstance(nullptr, IID_IVktLookup, reinterpret_cast<void**>(lookup));
+  }
+  HRESULT PutLookup(REFCLSID, IVktLookup*) override { return ++returned, S_OK; }
+  int lent = 0, returned = 0;
 };
 
 // A commune lookup class that cannot be made, as on a host without one.
@@ -106,6 +129,8 @@ class IntroPagesTest : public ElementDialogTest {
     FakeCommuneLookup::answer = S_OK;
     FakeCommuneLookup::commune = 0;
     FakeCommuneLookup::shown = 0;
+    FakeCommuneLookup::handlers = 0;
+    FakeCommuneLookup::seconds = 0;
     FakeCommuneLookup::connection = Plain();
     ASSERT_EQ(S_OK,
               CoRegisterClassObject(CLSID_GminaLookup, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_));
@@ -186,6 +211,39 @@ TEST_F(IntroPagesTest, AVoivodeshipTheDictionaryLacksIsShownAndKept) {
   EXPECT_NE(xml.find(L">małopolskie<"), std::wstring::npos);
   EXPECT_NE(xml.find(L">mazowieckie<"), std::wstring::npos);
   ExpectStatementValidates();
+}
+
+// The commune lookup comes from the host's cache when it has one (not in a remote session) and goes back
+// to it; the window gets its handler, in ERP mode its second caption and flag; the chosen record's fields
+// stay with the type-ahead.
+TEST_F(IntroPagesTest, TheCommuneLookupComesFromTheHostsCacheAndGoesBack) {
+  FakeLookupCache cache;
+  host_->lookupCache = &cache;
+  EXPECT_EQ(S_OK, Edit(ElementOfPart(0), [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              auto* page = static_cast<CWprowadzeniePPDaneIdentyfikujace*>(ShowPage(dlg, h, ESF_PAGE_IDENT_V12));
+              ASSERT_NE(page, nullptr);
+              CPelSenseSubGP& seat = page->SeatCommune();
+              FakeCommuneLookup::commune = 12;
+              EXPECT_EQ(S_OK, seat.ShowDictWnd(_variant_t(), "Gminy"));
+              EXPECT_EQ(cache.lent, 1);
+              EXPECT_EQ(cache.returned, 1);
+              EXPECT_EQ(FakeCommuneLookup::handlers, 1);
+              EXPECT_EQ(FakeCommuneLookup::seconds, 0);
+              EXPECT_EQ(Text(page->m_hWnd, 16596), "Wieliczka");
+              ASSERT_EQ(seat.GetExtraData().size(), 2u);
+              EXPECT_EQ(seat.GetExtraData()[1].first, "Nazwa");
+              // In a remote session the cache is not asked; in ERP mode the window takes its second caption.
+              CRtInstance::SetRemoteAppSession(true);
+              CRtInstance::SetERP(true);
+              FakeCommuneLookup::commune = 13;
+              EXPECT_EQ(S_OK, seat.ShowDictWnd(_variant_t(), "Gminy"));
+              CRtInstance::SetRemoteAppSession(false);
+              CRtInstance::SetERP(false);
+              EXPECT_EQ(cache.lent, 1);
+              EXPECT_EQ(FakeCommuneLookup::seconds, 2);
+              EXPECT_EQ(Text(page->m_hWnd, 16596), "Skawina");
+            }));
+  host_->lookupCache = nullptr;
 }
 
 TEST_F(IntroPagesTest, ALookupThatFailsIsReportedAndChangesNothing) {
@@ -327,6 +385,8 @@ TEST_F(IntroPagesTest, UserPositionsAreTypedIntoTheListAndStored) {
               HWND cnt = page->GetContainer().m_hWnd;
               CEsfBaseEditGrid& g = *page->GetGrid();
               ASSERT_TRUE(g.GetCanAppend());
+              // Its vertical scroll bar shows only when the rows do not fit.
+              EXPECT_EQ(g.GetScrollBarMode(1), gxnAutomatic);
               const ROWCOL append = g.GetAppendRow();
               ASSERT_TRUE(UiGridSetCurrentCell(cnt, append, 1));
               ASSERT_TRUE(UiGridType(cnt, "Zdarzenia po dniu bilansowym"));

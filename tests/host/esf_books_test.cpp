@@ -15,6 +15,7 @@
 #include "platform/com/registry.h"
 #include "statement/registry.h"
 #include "statement/statement_xml.h"
+#include "statement/stored_xml.h"
 #include "tests/host/esf_command_fixture.h"
 
 namespace {
@@ -107,6 +108,30 @@ TEST_F(EsfBooksTest, TheRoadFromTheBooksEndsInAValidFile) {
       {"<jin:L>", "13949.75 / 13041.00"},                // net profit, as in the balance sheet
   };
   for (const auto& c : checked) EXPECT_EQ(c.amounts, Amounts(xml, c.element)) << c.element;
+}
+
+// A user row goes into a position grid through the grid's context menu: the menu step opens the menu on
+// the grid and chooses "add below" there, on the bank account row of the example's cash.
+TEST_F(EsfBooksTest, AUserRowIsAddedThroughTheGridsContextMenu) {
+  ASSERT_EQ(0, Run({"compute", "1", "1", "--dialog", "26235:pick=3008=Bilans - jednostka inna,ok", "--dialog",
+                    "26246:cell=26001=84:1,menu=26001=16587,cell=26001=85:1,type=26001=Lokata,cell=26001=85:3,"
+                    "type=26001=100,key=enter,ok"}))
+      << out_.str() << err_.str();
+  EXPECT_TRUE(Said("menu: 16587")) << out_.str();
+  std::unique_ptr<esf::host::HostDatabase> db;
+  ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+  _RecordsetPtr part =
+      esf::host::QueryRecords(db->Plain(), L"SELECT * FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1");
+  std::wstring xml;
+  ASSERT_EQ(S_OK, ReadStoredXml(part, kStoredXmlColumn, xml));
+  const size_t row = xml.find(L"<dtsf:NazwaPozycji>Lokata</dtsf:NazwaPozycji>");
+  ASSERT_NE(row, std::wstring::npos) << _com_util::ToUtf8(xml);
+  EXPECT_NE(xml.find(L"<dtsf:KwotaA>100.00</dtsf:KwotaA>", row), std::wstring::npos);
+  // A step that names no control of the window is an error of the script (and the window is cancelled).
+  EXPECT_EQ(1, Run({"compute", "1", "2", "--dialog",
+                    "26235:pick=3007=RZS porównawczy - Jednostka inna,pick=3008=RZiS porównawczy - jednostka inna,ok",
+                    "--dialog", "26246:menu=4242=16587,cancel"}));
+  EXPECT_TRUE(Said("menu 4242=16587: no control there")) << out_.str();
 }
 
 // The element window stores what it shows on OK, whatever its field errors; the errors are shown at

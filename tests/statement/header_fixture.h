@@ -13,6 +13,7 @@
 #include "host/data/sql_util.h"
 #include "morfalon/process_state.h"
 #include "morfalon/rt_instance.h"
+#include "morfalon/vkt_view.h"
 #include "platform/com/clock.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_actions.h"
@@ -48,6 +49,12 @@ class Host : public IVktInstance {
     if (riid == IID_IUnknown || riid == IID_IVktInstance) {
       *ppv = static_cast<IVktInstance*>(this);
       AddRef();
+      return S_OK;
+    }
+    if (riid == IID_IVktLookupCache) {
+      *ppv = lookupCache;
+      if (!lookupCache) return E_NOINTERFACE;
+      lookupCache->AddRef();
       return S_OK;
     }
     if (riid == IID_IHostFiscalYear && !offerFiscalYear) {
@@ -93,6 +100,7 @@ class Host : public IVktInstance {
   std::vector<tagRefreshType> refreshes;
   std::vector<std::wstring> paramCalls;
   bool offerFiscalYear = true;
+  IVktLookupCache* lookupCache = nullptr;  // the host's cache of lookups, when a test offers one
   ULONG refs = 1;
 
  private:

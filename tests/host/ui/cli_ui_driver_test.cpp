@@ -29,6 +29,7 @@ TEST(CliUiDriver, OptionsAreTakenOutAndMalformedOnesChangeNothing) {
         std::vector<std::string>{"--dialog", "500:key=ctrl+nothing"},
         std::vector<std::string>{"--dialog", "500:cell=700=2"},
         std::vector<std::string>{"--dialog", "500:rows=700=1+x"}, std::vector<std::string>{"--menu", "x"},
+        std::vector<std::string>{"--dialog", "500:menu=700"}, std::vector<std::string>{"--dialog", "500:menu=700=x"},
         std::vector<std::string>{"--file"}}) {
     std::vector<std::string> copy = bad;
     EXPECT_FALSE(driver.ParseOptions(copy, &error)) << bad[0];

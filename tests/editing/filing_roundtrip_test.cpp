@@ -1,0 +1,113 @@
+// Filings of every kind and schema version, public ones as they were filed and our own where none is
+// public: imported, each part opened in the element dialog with every page shown and confirmed untouched,
+// each part keeps its content and the statement still satisfies the schemas.
+#include <regex>
+#include <sstream>
+
+#include "tests/editing/element_dialog_fixture.h"
+
+namespace edit_test {
+namespace {
+
+struct Filing {
+  const char* name;
+  std::string path;
+};
+
+std::string Public(const char* file) { return std::string(ESF_TEST_DATA) + "/filings/" + file; }
+std::string Own(const char* file) {
+  return std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/" + file;
+}
+
+const Filing kFilings[] = {
+    {"inna_12_public", Public("jednostka-inna-1-2-2022.xml")},
+    {"mala_12_public", Public("jednostka-mala-1-2-2022.xml")},
+    {"mikro_10e_public", Public("jednostka-mikro-1-0E-2018.xml")},
+    {"inna_10e", Own("inna_10e.xml")},
+    {"inna_12", Own("inna_12.xml")},
+    {"mala_10e", Own("mala_10e.xml")},
+    {"mala_10e_inna", Own("mala_10e_inna.xml")},
+    {"mala_12", Own("mala_12.xml")},
+    {"mikro_10e", Own("mikro_10e.xml")},
+    {"mikro_12", Own("mikro_12.xml")},
+    {"op_10e", Own("op_10e.xml")},
+    {"op_12", Own("op_12.xml")},
+    {"long_texts_12", Public("long-texts-mikro-1-2.xml")},
+};
+
+// The canonical text with every number in one form: an amount filed as "0" is stored as "0.00", which
+// the schemas take as the same value.
+std::wstring Normalised(const std::wstring& xml) {
+  static const std::wregex whole(L"'(-?[0-9]+)'\n"), oneDecimal(L"'(-?[0-9]+\\.[0-9])'\n");
+  std::wstring text = esfxmltest::CanonicalDocument(xml);
+  text = std::regex_replace(text, whole, L"'$1.00'\n");
+  return std::regex_replace(text, oneDecimal, L"'$010'\n");
+}
+
+// The first line where the two texts part, with the lines around it in both.
+std::string FirstDifference(const std::wstring& a, const std::wstring& b) {
+  auto lines = [](const std::wstring& t) {
+    std::vector<std::wstring> out;
+    std::wistringstream in(t);
+    for (std::wstring line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  const auto x = lines(a), y = lines(b);
+  size_t i = 0;
+  while (i < x.size() && i < y.size() && x[i] == y[i]) ++i;
+  auto around = [i](const std::vector<std::wstring>& v) {
+    std::wstring out;
+    for (size_t j = i > 2 ? i - 2 : 0; j < std::min(v.size(), i + 3); ++j) out += v[j].substr(0, 160) + L"\n";
+    return _com_util::ToUtf8(out);
+  };
+  return "line " + std::to_string(i) + "\nfiled:\n" + around(x) + "saved:\n" + around(y);
+}
+
+class FilingRoundTrip : public ElementDialogTest, public ::testing::WithParamInterface<Filing> {
+ protected:
+  LONG ImportFiling(const std::string& source) {
+    const std::string path = (dir_ / "Filing.xml").string();
+    stmt_test::WriteFile(path, stmt_test::ReadFile(source));
+    HeaderRef h = NewHeader();
+    driver_.AnswerFileDialog(path);
+    // A statement of version 1-0E is kept in its version when asked.
+    if (stmt_test::ReadFile(source).find("wersjaSchemy=\"1-0E\"") != std::string::npos) driver_.AnswerMessageBox(IDYES);
+    EXPECT_EQ(S_OK, h.Api()->Importuj());
+    EXPECT_EQ(S_OK, h.item->Validate());
+    EXPECT_EQ(S_OK, h.item->Save());
+    LONG id = 0;
+    EXPECT_EQ(S_OK, h->GetFieldLong(L"sfn_Id", &id));
+    return id;
+  }
+  std::vector<LONG> ElementsOf(LONG header) {
+    std::vector<LONG> out;
+    _RecordsetPtr rs = esf::host::QueryRecords(
+        Plain(), L"SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? ORDER BY sfe_Rodzaj",
+        {_variant_t(header)});
+    for (; !rs->GetadoEOF(); rs->MoveNext()) out.push_back(esf::host::VariantToLong(rs->GetCollect(L"sfe_Id")));
+    return out;
+  }
+};
+
+TEST_P(FilingRoundTrip, EveryPartConfirmedUntouchedKeepsItsContent) {
+  header_ = ImportFiling(GetParam().path);
+  ASSERT_GT(header_, 0);
+  const std::vector<LONG> elements = ElementsOf(header_);
+  ASSERT_FALSE(elements.empty());
+  for (LONG element : elements) {
+    SCOPED_TRACE("element " + std::to_string(element));
+    const std::wstring before = StoredXmlOf(element);
+    EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                for (const auto& page : dlg.GetPages()) ShowPage(dlg, h, int32_t(page->GetTemplateID()));
+              }));
+    const std::wstring a = Normalised(before), b = Normalised(StoredXmlOf(element));
+    EXPECT_TRUE(a == b) << FirstDifference(a, b);
+  }
+  ExpectStatementValidates();
+}
+
+INSTANTIATE_TEST_SUITE_P(Filings, FilingRoundTrip, ::testing::ValuesIn(kFilings),
+                         [](const ::testing::TestParamInfo<Filing>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace edit_test
