@@ -120,8 +120,6 @@ bool HasEnteredValues(const XmlDefTabela& table, _Recordset* rows) {
   return false;
 }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
-
 // The pieces of one paragraph: at most limit units each, cut after the last blank that fits (a word is
 // cut only when it alone is longer), never inside a surrogate pair.
 void CutParagraph(const std::wstring& text, size_t limit, std::vector<std::wstring>& pieces) {
@@ -129,7 +127,7 @@ void CutParagraph(const std::wstring& text, size_t limit, std::vector<std::wstri
     size_t end = std::min(text.size(), start + limit);
     if (end < text.size()) {
       size_t blank = end;
-      while (blank > start && !IsBlank(text[blank - 1])) --blank;
+      while (blank > start && !IsXmlSpace(text[blank - 1])) --blank;
       if (blank > start) end = blank;
     }
     if (end < text.size() && end > start + 1 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;

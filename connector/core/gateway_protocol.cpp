@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/com/text_util.h"
-#include "platform/msxml/msxml_internal.h"
 
 namespace esf::connector {
 namespace {
