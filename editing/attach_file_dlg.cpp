@@ -1,14 +1,11 @@
 #include "editing/attach_file_dlg.h"
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "morfalon/file_tools.h"
 #include "morfalon/rt_instance.h"
+#include "morfalon/stream_tools.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/filedlg.h"
 
@@ -22,26 +19,13 @@ _variant_t Null() {
   return v;
 }
 
-// Writes the bytes beside the target first and then puts them in its place, so that a failed write
-// leaves whatever was there (the person agreed to replace it, not to lose it).
-bool WriteWholeFile(const std::string& path, const BYTE* data, size_t size) {
-  const std::filesystem::path target(path);
-  std::filesystem::path part = target;
-  part += ".part" + std::to_string(getpid());
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (out && size) out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(part, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(part, target, ec);
-  if (ec) std::filesystem::remove(part, ec);
-  return !ec;
+// The bytes through a memory stream into the file, which replaces the old one only once written whole.
+HRESULT WriteBytesToFile(const BYTE* data, size_t size, const std::string& path) {
+  CComPtr<IStream> stream;
+  HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+  if (FAILED(hr)) return hr;
+  if (size && FAILED(hr = stream->Write(data, ULONG(size), nullptr))) return hr;
+  return StreamToFile(stream, path);
 }
 
 }  // namespace
@@ -115,18 +99,13 @@ std::string AttachmentFileName(const std::string& path) {
 }
 
 bool ReadAttachmentFile(const std::string& path, _variant_t& content) {
-  std::error_code ec;
-  const std::filesystem::path file(path);
-  if (!std::filesystem::is_regular_file(file, ec) || ec) return false;
-  const auto expected = std::filesystem::file_size(file, ec);
-  if (ec) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // A file that changed size while it was read is not taken half.
-  if (in.bad() || bytes.size() != expected) return false;
+  CComPtr<IStream> stream;
+  HGLOBAL block = nullptr;
+  if (FAILED(StreamFromFile(path, &stream)) || FAILED(GetHGlobalFromStream(stream, &block))) return false;
   _variant_t value;
-  if (FAILED(MakeByteArrayVariant(bytes.data(), bytes.size(), &value))) return false;
+  const HRESULT hr = MakeByteArrayVariant(GlobalLock(block), GlobalSize(block), &value);
+  GlobalUnlock(block);
+  if (FAILED(hr)) return false;
   content = value;
   return true;
 }
@@ -159,7 +138,7 @@ bool SaveAttachmentAs(HWND anchor, _Recordset* row) {
   size_t size = 0;
   const bool readable =
       content.vt == VT_NULL || content.vt == VT_EMPTY || SUCCEEDED(ReadByteArrayVariant(&content, &data, &size));
-  if (!readable || !WriteWholeFile(save.GetPathName().str(), data, size)) {
+  if (!readable || FAILED(WriteBytesToFile(data, size, save.GetPathName().str()))) {
     TipMsgBox(anchor, kAttachmentsTitle, ("Nie można zapisać pliku " + save.GetPathName().str() + ".").c_str(),
               MB_ICONHAND);
     return false;

@@ -96,27 +96,6 @@ void CSprawozdanieFinElementPageBase::AddFlexConstraints() {
   label(7053, 0.75);
 }
 
-void CSprawozdanieFinElementPageBase::FillDictionaryCombos() {
-  const XmlDefTypElementu* type = m_pEngine ? m_pEngine->ElementType() : nullptr;
-  _ConnectionPtr read(CRtInstance::GetConnectionSelect().p);
-  for (const XmlDef& node : type&& read ? type->Root() : std::vector<XmlDef>()) {
-    if (node.m_nPageId != int32_t(GetTemplateID()) || node.m_nSource != ESF_SRC_DICT) continue;
-    auto* combo = static_cast<CComboBox*>(GetDlgItem(node.m_nControlId));
-    if (!combo || combo->GetCount() > 0) continue;
-    try {
-      using namespace esf_binding;
-      _RecordsetPtr rows = OpenDisconnected(
-          NewCommand(read, WithColumn(node.m_strQuery, node.m_strKeyColumn + L", " + node.m_strDisplayColumn), {}));
-      for (; !rows->GetadoEOF(); rows->MoveNext()) {
-        FieldsPtr fields = rows->GetFields();
-        CB_Add(combo, _com_util::ToUtf8(ConvertTools::CV2S(fields->GetItem(1L)->GetValue())).c_str(),
-               DWORD_PTR(VariantToLongOr(fields->GetItem(0L)->GetValue(), -1)));
-      }
-    } catch (const _com_error&) {
-    }
-  }
-}
-
 _ConnectionPtr ObjectConnection(CComVktObject* object) {
   _ConnectionPtr connection;
   if (CComPtr<IUnknown> unknown = object ? object->GetConnection() : nullptr)

@@ -46,10 +46,6 @@ class CSprawozdanieFinElementPageBase : public CVktObjectPropertyPage {
   bool IsViewing() const;
 
  protected:
-  // Fills the page's empty dictionary combos from their definition's query (the engine selects an
-  // entry by its key, so the entries must be there before loading).
-  void FillDictionaryCombos();
-
   CEsfXmlDialogAdapter* m_pEngine;  // owned by the dialog
 
  private:

@@ -12,6 +12,9 @@ constexpr int kRadioNip = 7018, kRadioKrs = 7019;
 constexpr int kSeatCommune = 16596, kSeatDistrict = 16599;
 constexpr int kAddressCommune = 16591, kAddressDistrict = 16592;
 constexpr int kForeign = 16620;
+constexpr int kSeatVoivodeship = 16662;
+constexpr int kAddressVoivodeship = 16660;
+constexpr int kCountry = 16661;
 constexpr int kForeignControls[] = {16595, 16593, 16594, 16598, 16661, 16586};
 
 bool Checked(CWnd* page, int id) { return page->IsDlgButtonChecked(id) == BST_CHECKED; }
@@ -94,7 +97,12 @@ void CWprowadzeniePPDaneIdentyfikujace::SubclassControls() {
 }
 
 void CWprowadzeniePPDaneIdentyfikujace::OnLoadData(CVktDataExchange& dx) {
-  FillDictionaryCombos();
+  // The lists come before the values, which the engine then picks in them; a list that cannot be read
+  // stays empty and its value is not shown.
+  const _ConnectionPtr connection = ObjectConnection(m_pObject);
+  CB_FillWojewodztwo(connection, dx, kSeatVoivodeship, 1, 0);
+  CB_FillWojewodztwo(connection, dx, kAddressVoivodeship, 1, 0);
+  CB_FillKrajPochodzenia(connection, dx, kCountry, 1);
   CSprawozdanieFinElementPageBase::OnLoadData(dx);
   if (!HasIdentifierRadios()) return;
   const bool mismatch = IsIdentifierMismatch();

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "client_limits.h"
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
@@ -17,13 +18,16 @@ namespace {
 const char kUsage[] =
     "usage: esf-gateway --cert FILE --key FILE --signer-ca FILE [--port N] [--refuse]\n"
     "                   [--receipt-delay N] [--receipt-status CODE] [--receipt-reference NUMBER]\n"
+    "                   [--header-timeout MS]\n"
     "  --cert, --key           the server's certificate and key (PEM)\n"
     "  --signer-ca FILE        the authorities whose signers are trusted (PEM); others are refused\n"
     "  --port N                the port on 127.0.0.1 (default 0: any free one)\n"
     "  --refuse                refuse every package (403)\n"
     "  --receipt-delay N       the first N receipt requests of a number answer 202 (not ready)\n"
     "  --receipt-status CODE   every receipt request answers CODE\n"
-    "  --receipt-reference X   receipts name the number X\n";
+    "  --receipt-reference X   receipts name the number X\n"
+    "  --header-timeout MS     a client's handshake and headers must come within MS milliseconds\n"
+    "                          (default 10000); its body, after as long again, at 256 KiB a second\n";
 
 bool Number(const char* text, int* value) {
   char* end = nullptr;
@@ -37,8 +41,9 @@ bool Number(const char* text, int* value) {
 
 int main(int argc, char** argv) {
   esf::gateway::Options options;
+  esf::gateway::LimitSettings limits;
   std::string cert, key;
-  int port = 0;
+  int port = 0, headerMs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -58,6 +63,8 @@ int main(int argc, char** argv) {
       ++i;
     else if (a == "--receipt-reference" && hasValue && esf::connector::IsReferenceNumber(argv[i + 1]))
       options.receiptReference = argv[++i];
+    else if (a == "--header-timeout" && hasValue && Number(argv[i + 1], &headerMs) && headerMs > 0)
+      ++i;
     else {
       std::cerr << kUsage;
       return 2;
@@ -78,14 +85,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   esf::gateway::Gateway gateway(options);
-  server.set_payload_max_length(esf::connector::kMaxPackageBytes);
-  server.Post(esf::connector::kSendPath, [&](const httplib::Request& request, httplib::Response& response) {
-    const esf::gateway::Answer answer = gateway.Receive(request.body);
-    response.status = answer.status;
-    response.set_content(answer.body, "application/xml");
-  });
+  if (headerMs) limits.headers = std::chrono::milliseconds(headerMs);
+  esf::gateway::ClientLimits clientLimits(limits);
+  clientLimits.Install(server);
+  server.Post(esf::connector::kSendPath,
+              [&](const httplib::Request&, httplib::Response& response, const httplib::ContentReader& read) {
+                std::string body;
+                if (!esf::gateway::ClientLimits::ReadBody(read, &body)) return;
+                esf::gateway::ClientLimits::RequestRead();
+                const esf::gateway::Answer answer = gateway.Receive(body);
+                response.status = answer.status;
+                response.set_content(answer.body, "application/xml");
+              });
   server.Get(std::string(esf::connector::kReceiptPath) + "([A-Za-z0-9-]{1,64})",
              [&](const httplib::Request& request, httplib::Response& response) {
+               esf::gateway::ClientLimits::RequestRead();
                const esf::gateway::Answer answer = gateway.Receipt(request.matches[1]);
                response.status = answer.status;
                response.set_content(answer.body, "application/xml");

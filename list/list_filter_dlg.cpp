@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "framework/services/service_view.h"
+#include "morfalon/period_dlg.h"
+#include "morfalon/stream_tools.h"
 #include "platform/com/clock.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/controls.h"
@@ -15,59 +17,17 @@ constexpr int kIdcBasis = 3010;
 constexpr int kIdcPeriod = 3005;
 constexpr int kIdcApproval = 3011;
 constexpr int kIdcExport = 3012;
-constexpr UINT kRangeDialog = 26299;
-constexpr int kIdcRangeFrom = 3001;
-constexpr int kIdcRangeTo = 3002;
-
-const char* const kMonthNames[] = {"Styczeń", "Luty",     "Marzec",   "Kwiecień",    "Maj",      "Czerwiec",
-                                   "Lipiec",  "Sierpień", "Wrzesień", "Październik", "Listopad", "Grudzień"};
 
 COleDateTime YearStart(int year) { return COleDateTime(year, 1, 1, 0, 0, 0); }
 COleDateTime YearEnd(int year) { return COleDateTime(year, 12, 31, 0, 0, 0); }
 int CurrentYear() { return COleDateTime(EsfToday()).GetYear(); }
 
-// The SQL literal of a date as the database stores it.
-std::string SqlOkDate(const COleDateTime& date) { return "'" + std::string(date.Format("%Y-%m-%d %H:%M:%S")) + "'"; }
-
 // Month names in lower case: the Polish letters of their UTF-8 spelling included.
 std::string LowerMonthName(int month) {
-  CString name(kMonthNames[month - 1]);
+  CString name(NazwaMiesiaca(month, 21));
   name.MakeLower();
   return name.GetString();
 }
-
-// The free range: two dates typed as YYYY-MM-DD.
-class CDowolnyOkresDlg : public CVktDialog {
- public:
-  CDowolnyOkresDlg(COleDateTime from, COleDateTime to, CWnd* parent)
-      : CVktDialog(kRangeDialog, parent), from_(from), to_(to) {
-    // Opened from the bar's notices: the templates are where the bar's own came from.
-    if (auto* bar = dynamic_cast<CDialog*>(parent)) m_hResource = bar->m_hResource;
-  }
-  void OnLoadData(CVktDataExchange& dx) override {
-    DLX_Text(dx, kIdcRangeFrom, from_.Format("%Y-%m-%d"));
-    DLX_Text(dx, kIdcRangeTo, to_.Format("%Y-%m-%d"));
-  }
-  void OnSaveData(CVktDataExchange& dx) override {
-    CString from, to;
-    DSX_Text(dx, kIdcRangeFrom, from);
-    DSX_Text(dx, kIdcRangeTo, to);
-    if (!Parse(from, &from_)) dx.AddError(kIdcRangeFrom, "Należy podać datę w postaci RRRR-MM-DD");
-    if (!Parse(to, &to_)) dx.AddError(kIdcRangeTo, "Należy podać datę w postaci RRRR-MM-DD");
-  }
-  COleDateTime from_, to_;
-
- private:
-  static bool Parse(const CString& text, COleDateTime* out) {
-    int y = 0, m = 0, d = 0;
-    char rest = 0;
-    if (std::sscanf(text.GetString(), "%4d-%2d-%2d%c", &y, &m, &d, &rest) != 3) return false;
-    COleDateTime date;
-    if (date.SetDate(y, m, d) != 0) return false;
-    *out = date;
-    return true;
-  }
-};
 
 }  // namespace
 
@@ -155,7 +115,7 @@ void CSprawozdaniaFinansoweFilterDlg::FillPeriodList() {
     CB_Add(combo, "", 0);
   }
   const int year = CurrentYear();
-  for (int month = 1; month <= 12; ++month) CB_Add(combo, kMonthNames[month - 1], DWORD_PTR(year * 65536 + month));
+  LB_FillMiesiace(combo, YearStart(year), YearEnd(year));
 }
 
 void CSprawozdaniaFinansoweFilterDlg::ShowPeriodText() {
@@ -190,8 +150,8 @@ bool CSprawozdaniaFinansoweFilterDlg::ApplyPeriodChoice(LONG value, bool ask) {
       ShowPeriodText();
       return false;
     }
-    m_dateFrom = range.from_;
-    m_dateTo = range.to_;
+    m_dateFrom = range.m_dateFrom;
+    m_dateTo = range.m_dateTo;
   } else if (value == ESF_PERIOD_CURRENT_YEAR || value == ESF_PERIOD_PREVIOUS_YEAR) {
     const int year = CurrentYear() - (value == ESF_PERIOD_PREVIOUS_YEAR ? 1 : 0);
     m_dateFrom = YearStart(year);

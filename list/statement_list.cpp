@@ -698,8 +698,8 @@ void CSprawozdaniaFinansoweSvcView::OnElementApprove() {
 
 void CSprawozdaniaFinansoweSvcView::OnElementWithdraw() {
   if (!CheckRightWithTip(ESF_RIGHT_ELEMENT_WITHDRAW)) return;
-  // A statement whose approval flag cannot be read counts as not approved.
-  if (StatementApproved() == 1) {
+  // A statement whose approval flag cannot be read may be approved: the withdrawal is refused.
+  if (StatementApproved() != 0) {
     m_pCommOps->ShowNotice(ElementGridWindow(),
                            "Nie można wycofać zatwierdzenia elementu, jeżeli zatwierdzono e-Sprawozdanie.");
     return;

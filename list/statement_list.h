@@ -203,6 +203,10 @@ class CCoSprawozdaniaFinansoweSvc : public CComVktService,
   COM_INTERFACE_ENTRY_CHAIN(CComVktService)
   END_COM_MAP()
 
+  // The right to open the statement list.
+  static constexpr LONG kListRight = 5300;
+  CCoSprawozdaniaFinansoweSvc() { m_nRightId = kListRight; }
+
   HMENU GetMenu() override;
   void GetCLSID(CLSID* clsid) override { *clsid = CLSID_CoSprawozdaniaFinansoweSvc; }
   CVktServiceView* CreateView() override;

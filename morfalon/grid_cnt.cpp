@@ -298,6 +298,10 @@ void CBaseCnt::AddContextMenuEntry(const char* text, UINT command) {
   m_menuEntries.emplace_back(CString(text), command);
 }
 
+UINT CBaseCnt::GetContextMenuCommand(int index) const {
+  return index >= 0 && size_t(index) < m_menuEntries.size() ? m_menuEntries[size_t(index)].second : 0;
+}
+
 CString CBaseCnt::GetContextMenuElement(int index) const {
   return index >= 0 && size_t(index) < m_menuEntries.size() ? m_menuEntries[size_t(index)].first : CString();
 }
@@ -359,6 +363,7 @@ void CBaseCnt::OnGridSortChanged() {
 }
 
 void CBaseCnt::FireRefreshed() {
+  RefreshSummary();
   for (CGridEvents* o : std::vector<CGridEvents*>(m_observers)) o->OnGridRefreshed();
 }
 

@@ -132,12 +132,28 @@ class CBaseCnt : public CWnd {
   void AddContextMenuEntry(const char* text, UINT command);
   int GetContextMenuExtraElementsCount() const { return int(m_menuEntries.size()); }
   CString GetContextMenuElement(int index) const;
+  UINT GetContextMenuCommand(int index) const;
   // Commands that act on the list: kind 1 needs a current row, kind 0 only the grid.
   virtual void OnUpdateSvcCmds(CCmdUI* ui, int kind);
 
-  // The summary row: a one-row grid under the rows, made with the grid window (none when off).
+  // The summary row: a one-row grid under the rows, made with the grid window (none when off). It shows
+  // the sums of the numeric columns over the rows shown (the marked columns when any carries the summary
+  // marker), read again whenever the rows are read again or a row is stored.
   void SetSummaryGrid(BOOL show);
   CBaseGrid* GetSummaryGrid() const { return m_pSummaryGrid.get(); }
+  void RefreshSummary();
+
+  // ---- the grid as shown, printed and exported ----
+  // Prints the rows shown with their visible columns through the host's print object (report type
+  // 450), titled with text (empty: the container's title); the print object asks where the PDF goes.
+  // number is the automation product's and is not used here. E_FAIL without a grid.
+  HRESULT zqaPrintCR(long number, const char* text);
+  // Writes the rows shown with their visible columns' headings as CSV (UTF-8, ";" between fields, a
+  // field quoted when it needs it) to the file the person names, proposed as first (empty: the
+  // container's title) with the extension csv. An existing file is never replaced: the person is told
+  // and nothing is written (HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)); S_FALSE when the person cancels.
+  // number and second are the automation product's and are not used here. E_FAIL without a grid.
+  HRESULT zqaExportCR(long number, const char* first, const char* second);
 
   // ---- options kept for the grid library ----
   void SetUseTimer(BOOL on) { m_bUseTimer = on != FALSE; }
@@ -198,6 +214,7 @@ class CBaseCnt : public CWnd {
   std::vector<std::pair<CString, UINT>> m_menuEntries;
   bool m_bSummary = false;
   std::unique_ptr<CBaseGrid> m_pSummaryGrid;
+  _RecordsetPtr m_summaryRs;
   bool m_bUseTimer = false;
   std::vector<std::string> m_selectColumns;
   std::map<int, LONG> m_options;

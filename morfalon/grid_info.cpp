@@ -50,6 +50,18 @@ void CMapCustGridCfg::GenerateDefaultColumnsInfo(_Recordset* rs, CMapCustGridCfg
     c.editable = true;
     cfg.columns.push_back(c);
   }
+  if (!cfg.sql.empty()) cfg.SetSql(cfg.sql);
+}
+
+void CMapCustGridCfg::SetSql(const std::string& text) {
+  sql = text;
+  static const std::string kMarker = "_suma";
+  for (CCustColCfg& c : columns) {
+    std::string lower;
+    for (char ch : c.field) lower += char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    c.summary =
+        lower.size() > kMarker.size() && lower.compare(lower.size() - kMarker.size(), kMarker.size(), kMarker) == 0;
+  }
 }
 
 void CMapCustGridCfg::FromDescriptors(const CPelColInfo* cols, int count, CMapCustGridCfg& cfg) {

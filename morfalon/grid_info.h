@@ -77,6 +77,7 @@ struct CCustColCfg {
   int controlWidth = 0;       // the cell control's width (0: the cell's)
   bool customized = false;    // set by the owner's customisation, not generated
   bool secondColumn = false;  // shown in the second column set
+  bool summary = false;       // the summary marker: the column is summed in the summary row
 };
 
 // Column kinds: a date field as generated, a value list chosen from its texts, a check box, a date
@@ -96,6 +97,11 @@ class CMapCustGridCfg {
   std::string title;
   bool allowMultiSelect = true;
   std::vector<CCustColCfg> columns;
+  // The query the grid shows, when it is one of the person's (an SQL tab): its columns whose alias ends
+  // with "_Suma" carry the summary marker. summaryRow: the grid has a summary row.
+  std::string sql;
+  bool summaryRow = false;
+  void SetSql(const std::string& text);
   // One column per field of rs, in field order: caption = field name, width 100, visible; a date
   // field's column is of kind PCC_KIND_DATE.
   static void GenerateDefaultColumnsInfo(_Recordset* rs, CMapCustGridCfg& cfg);

@@ -209,7 +209,15 @@ BOOL CBaseGrid::OnStartEditing(ROWCOL row, ROWCOL col) { return CFixedAdoGridWnd
 BOOL CBaseGrid::OnDeleteRow(ROWCOL row) {
   CRowColArray rows;
   rows.Add(row);
-  return DeleteRows(rows);
+  const BOOL deleted = DeleteRows(rows);
+  if (deleted && m_pContainer) m_pContainer->RefreshSummary();
+  return deleted;
+}
+
+BOOL CBaseGrid::OnFlushRecord(ROWCOL row, CString* message) {
+  const BOOL stored = CFixedAdoGridWnd::OnFlushRecord(row, message);
+  if (stored && m_pContainer) m_pContainer->RefreshSummary();
+  return stored;
 }
 
 void CBaseGrid::OnMovedCurrentCell(ROWCOL row, ROWCOL col) {

@@ -67,6 +67,8 @@ class CBaseGrid : public CFixedAdoGridWnd {
   BOOL OnStartEditing(ROWCOL row, ROWCOL col) override;
   // Deletes the row's record; FALSE when it failed.
   virtual BOOL OnDeleteRow(ROWCOL row);
+  // A stored row changes the container's sums.
+  BOOL OnFlushRecord(ROWCOL row, CString* message) override;
 
   void OnMovedCurrentCell(ROWCOL row, ROWCOL col) override;
   void OnChangedSort() override;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "morfalon/pel_help.h"
 #include "morfalon/pel_stock.h"
 #include "platform/com/comdef.h"
 
@@ -348,6 +349,11 @@ BOOL CVktDialog::HandleApply() {
 // ---- messages ------------------------------------------------------------------------------------
 BOOL CVktDialog::OnInitDialog() {
   CDialog::OnInitDialog();
+  if (!m_strHelpKey.IsEmpty()) {
+    // The window's own page, else its help key's; the plug-in goes with the window.
+    auto* help = new CPelHelpPlugin;
+    if (!help->Init(m_hWnd, m_strHelpKey, CPelHelpPlugin::DefaultHelpFile, GetTemplateID(), m_hResource)) delete help;
+  }
   SubclassControls();
   PrepareControls();
   AddFlexConstraints();

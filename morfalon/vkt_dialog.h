@@ -103,6 +103,13 @@ void CB_Fill(CComboBox* combo, const VKT_CB_ENTRY* entries, int count);
 // The kinds of e-statement entity, item data the kind number 1 to 4.
 void CB_FillTypSprawozdaniaFin(CComboBox* combo);
 int LB_Add(CListBox* list, const char* text, DWORD_PTR data);
+struct _Connection;
+// The dictionary lists of an address, read on connection when the exchange loads and the combo box is
+// still empty: the voivodeships by name (sl_Wojewodztwo) and the countries by code (sl_KrajPochodzenia).
+// With withIds the item data is the row's id, else -1; withEmpty puts an empty item first. A failed read
+// leaves the list as far as it got and is answered as the failure.
+HRESULT CB_FillWojewodztwo(_Connection* connection, CVktDataExchange& dx, int controlId, int withIds, int withEmpty);
+HRESULT CB_FillKrajPochodzenia(_Connection* connection, CVktDataExchange& dx, int controlId, int withIds);
 
 // ---- the dialog base -----------------------------------------------------------------------------
 class CVktDialog : public CDialog {

@@ -125,7 +125,9 @@ struct _Recordset;  // platform/ado
 struct IVktItem;
 struct IWydruk : IUnknown {
   virtual HRESULT GetDefaultTemplate(LONG type, LONG* templateId) = 0;
-  // 436 statement header, 437 introduction, 438 financial tables, 439 additional information.
+  // 436 statement header, 437 introduction, 438 financial tables, 439 additional information, 450 a list
+  // grid as shown (data source "Grid", its fields in order in the parameter "Pola" and their headings in
+  // "Naglowki", one a line, the title in "Tytul").
   virtual HRESULT SetReportType(LONG type) = 0;
   virtual HRESULT SelectTemplate(LONG templateType, LONG templateId) = 0;
   virtual HRESULT SetPrinter(BSTR printer) = 0;

@@ -1,8 +1,5 @@
 #include "sending/sending_dlgs.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <iterator>
 #include <regex>
 
@@ -15,9 +12,8 @@
 #include "platform/com/comdef.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
+#include "platform/mfc/ui_driver.h"
 #include "sending/sending.h"
-
-extern char** environ;
 
 namespace {
 
@@ -544,13 +540,8 @@ void CSprawozdanieHelpDlg::OnMore(NMHDR* /*nm*/, LRESULT* result) {
   CWinApp* app = AfxGetApp();
   const std::string address =
       app ? app->GetProfileString("eSprawozdania", "PomocPodpis", kHelpPageDefault).str() : kHelpPageDefault;
-  // A web address only, handed to the desktop's opener as one argument: no shell reads it.
-  if (!IsHelpPageAddress(address)) return;
-  char opener[] = "xdg-open";
-  std::string argument = address;
-  char* argv[] = {opener, argument.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) == 0) waitpid(pid, nullptr, WNOHANG);
+  // A web address only: the setting may name no file.
+  if (IsHelpPageAddress(address)) UiOpenAddress(address);
 }
 
 // ==== the import confirmation =====================================================================

@@ -9,6 +9,7 @@
 #include "sending/sending.h"
 #include "sending/sending_dlgs.h"
 #include "statement/temp_xml_file.h"
+#include "statement/xml_document.h"
 
 // Zaufany: "tak" when the connector trusts the signer (the certificate chains to an authority it is
 // told to trust), "nie" otherwise: a signature by an unknown signer tells nothing of who signed.
@@ -151,8 +152,11 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
   CWaitCursor wait;
   ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
+    // A signed file is a statement with its signatures: the import's cap holds, asked before it is read.
+    HRESULT hr = StatementXml::CheckImportFileSize(chosen, &text);
+    if (FAILED(hr)) return hr;
     _RecordsetPtr found;
-    HRESULT hr = ReadSignatures(found, chosen);
+    hr = ReadSignatures(found, chosen);
     if (FAILED(hr)) {
       text = FailureText("Nie udało się odczytać podpisów z wybranego pliku.");
       return hr;

@@ -16,6 +16,7 @@
 #include "platform/com/com.h"
 #include "platform/msxml/msxml.h"
 #include "statement/registry.h"
+#include "statement/xml_document.h"
 
 struct _Recordset;
 
@@ -28,9 +29,6 @@ constexpr HRESULT ESF_E_IMPORT_DEFINITION = HR(0x800418C8);
 // The import file cannot be read, is too large, is no well-formed XML, carries a DTD or an entity
 // declaration, or is of no known statement definition.
 constexpr HRESULT ESF_E_IMPORT_FILE = HR(0x800418C9);
-
-// The largest file the import reads: filings with attachments run to a few tens of megabytes.
-constexpr uint64_t kMaxImportFileBytes = 100ull * 1024 * 1024;
 
 namespace StatementXml {
 
@@ -98,6 +96,7 @@ struct ImportHooks {
 // are not carried into the stored parts.
 HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* elements,
                      const ImportHooks& hooks = ImportHooks(), std::string* errorText = nullptr);
+
 // Asks for the file (open dialog through the UI driver; S_FALSE when cancelled), then ImportujPlik.
 HRESULT Importuj(_Recordset* header, _Recordset* elements, const ImportHooks& hooks = ImportHooks(),
                  std::string* errorText = nullptr);

@@ -24,40 +24,12 @@ namespace {
 // Longest statement name the module writes (sfn_Nazwa).
 constexpr size_t kMaxNameLength = 50;
 
-// Strict UTF-8: a malformed sequence is refused, so that the stored parts hold exactly the file's characters
-// or nothing. The text stays as it is: the parsers read UTF-8.
-bool CheckUtf8(const unsigned char* p, size_t n, size_t* bad) {
-  size_t i = 0;
-  while (i < n) {
-    // Runs of ASCII, the bulk of any filing, a word at a time.
-    while (i + 8 <= n) {
-      uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ull) break;
-      i += 8;
-    }
-    if (i >= n) break;
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    const int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
-    static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    uint32_t cp = extra == 1 ? (b & 0x1Fu) : extra == 2 ? (b & 0x0Fu) : (b & 0x07u);
-    bool ok = extra > 0 && i + extra < n;
-    for (int k = 1; ok && k <= extra; ++k) {
-      ok = (p[i + k] & 0xC0) == 0x80;
-      cp = (cp << 6) | (p[i + k] & 0x3Fu);
-    }
-    ok = ok && cp >= kMin[extra] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (!ok) {
-      *bad = i;
-      return false;
-    }
-    i += extra + 1;
-  }
-  return true;
+HRESULT TooLarge(const std::string& path, uint64_t size, std::string* errorText) {
+  return Fail(ESF_E_IMPORT_FILE,
+              "Plik \"" + path + "\" jest za duży (" + std::to_string((size + 1024 * 1024 - 1) / (1024 * 1024)) +
+                  " MB); największy plik e-sprawozdania, jaki można zaimportować, ma " +
+                  std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB.",
+              errorText);
 }
 
 HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::string* errorText) {
@@ -71,14 +43,7 @@ HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::string*
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     return Fail(ESF_E_IMPORT_FILE, "\"" + path + "\" nie jest plikiem.", errorText);
-  if (uint64_t(st.st_size) > kMaxImportFileBytes) {
-    return Fail(ESF_E_IMPORT_FILE,
-                "Plik \"" + path + "\" jest za duży (" +
-                    std::to_string((uint64_t(st.st_size) + 1024 * 1024 - 1) / (1024 * 1024)) +
-                    " MB); największy plik e-sprawozdania, jaki można zaimportować, ma " +
-                    std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB.",
-                errorText);
-  }
+  if (uint64_t(st.st_size) > kMaxImportFileBytes) return TooLarge(path, uint64_t(st.st_size), errorText);
   // One more for the terminator of the in-place parse.
   bytes.reserve(size_t(st.st_size) + 1);
   bytes.resize(size_t(st.st_size));
@@ -95,7 +60,8 @@ HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::string*
     return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" zmienił się w trakcie odczytu.", errorText);
   bytes.resize(done);
   size_t bad = 0;
-  if (!CheckUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &bad)) {
+  // Strict, so that the stored parts hold exactly the file's characters or nothing.
+  if (!_com_util::IsUtf8(bytes.data(), bytes.size(), &bad)) {
     return Fail(ESF_E_IMPORT_FILE,
                 "Plik \"" + path + "\" nie jest tekstem w kodowaniu UTF-8 (bajt " + std::to_string(bad) + ").",
                 errorText);
@@ -215,6 +181,15 @@ HRESULT StoreAsWritten(const std::string& text, const RawChild& child, const Xml
 }
 
 }  // namespace
+
+HRESULT CheckImportFileSize(const std::string& path, std::string* errorText) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0)
+    return Fail(ESF_E_IMPORT_FILE, "Nie można otworzyć pliku \"" + path + "\".", errorText);
+  if (!S_ISREG(st.st_mode)) return Fail(ESF_E_IMPORT_FILE, "\"" + path + "\" nie jest plikiem.", errorText);
+  if (uint64_t(st.st_size) > kMaxImportFileBytes) return TooLarge(path, uint64_t(st.st_size), errorText);
+  return S_OK;
+}
 
 HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* elements, const ImportHooks& hooks,
                      std::string* errorText) {

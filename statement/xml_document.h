@@ -2,6 +2,7 @@
 // the parser's reason, and the answer of a failure that has a text for the user.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,15 @@
 #include "platform/com/com.h"
 #include "platform/msxml/msxml.h"
 
+// The largest file the import reads, a signed one as well: filings with attachments run to a few tens
+// of megabytes.
+constexpr uint64_t kMaxImportFileBytes = 100ull * 1024 * 1024;
+
 namespace StatementXml {
+
+// Refuses, before anything of it is read, a file that is not a plain file or is larger than
+// kMaxImportFileBytes (ESF_E_IMPORT_FILE, with the import's words); S_OK otherwise.
+HRESULT CheckImportFileSize(const std::string& path, std::string* errorText);
 
 // Answers hr with a text for the user: in errorText (when given) and as the thread's error information.
 HRESULT Fail(HRESULT hr, const std::string& text, std::string* errorText);

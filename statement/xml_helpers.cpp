@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <set>
 
+#include "framework/services/base64.h"
 #include "platform/com/comdef.h"
 #include "platform/com/resource.h"
 #include "platform/com/variant_util.h"
@@ -606,9 +607,10 @@ HRESULT DecodeFileContent(const std::wstring& text, VARIANT* out) {
   if (!out) return E_POINTER;
   VariantClear(out);
   if (text.empty()) return S_OK;
-  std::vector<BYTE> bytes;
-  bytes.reserve(text.size() / 4 * 3 + 3);
-  uint32_t acc = 0;
+  // The framework's decoder skips whatever is not in the alphabet; a file's content is checked first, so
+  // that text which is not Base64 is refused instead of decoded into bytes other than the file's.
+  std::string alphabet;
+  alphabet.reserve(text.size());
   int count = 0;    // alphabet characters in the current group
   int padding = 0;  // '=' seen; only blanks and more '=' may follow
   for (wchar_t c : text) {
@@ -617,28 +619,17 @@ HRESULT DecodeFileContent(const std::wstring& text, VARIANT* out) {
       ++padding;
       continue;
     }
-    const int v = Base64Value(c);
-    // Anything outside the alphabet, or data after padding, is not Base64: better refuse than store bytes
-    // that differ from the file.
-    if (v < 0 || padding) return E_INVALIDARG;
-    acc = (acc << 6) | uint32_t(v);
-    if (++count == 4) {
-      bytes.push_back(BYTE(acc >> 16));
-      bytes.push_back(BYTE(acc >> 8));
-      bytes.push_back(BYTE(acc));
-      acc = 0;
-      count = 0;
-    }
+    if (Base64Value(c) < 0 || padding) return E_INVALIDARG;
+    alphabet += char(c);
+    count = (count + 1) % 4;
   }
   // Six bits make no byte: the text was cut. Padding beyond what the last group needs is not Base64 either.
   if (count == 1) return E_INVALIDARG;
   if (padding && (count == 0 || count + padding > 4)) return E_INVALIDARG;
-  if (count == 2) {
-    bytes.push_back(BYTE(acc >> 4));
-  } else if (count == 3) {
-    bytes.push_back(BYTE(acc >> 10));
-    bytes.push_back(BYTE(acc >> 2));
-  }
+  if (alphabet.empty()) return S_OK;
+  std::vector<BYTE> bytes;
+  const HRESULT hr = Base64Decode(alphabet.c_str(), &bytes);
+  if (FAILED(hr)) return hr;
   if (bytes.empty()) return S_OK;
   return MakeByteArrayVariant(bytes.data(), bytes.size(), out);
 }

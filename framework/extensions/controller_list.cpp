@@ -49,34 +49,65 @@ HRESULT CreateController(REFCLSID clsid, IDispatch** controller) {
 
 }  // namespace
 
-std::string ControllerListPath(REFCLSID clsid) {
+std::string ControllerListRoot() {
   const char* folder = std::getenv(kCommonAppDataVariable);
   if (!folder || folder[0] != '/') return {};
+  std::string root = folder;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+std::string ControllerListPath(REFCLSID clsid) {
+  const std::string root = ControllerListRoot();
+  if (root.empty()) return {};
   LPOLESTR progId = nullptr;
   if (FAILED(ProgIDFromCLSID(clsid, &progId)) || !progId) return {};
   std::string name = _com_util::ToUtf8(progId);
   CoTaskMemFree(progId);
   // A ProgID is a registry name; one that could leave the folder names no list.
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return {};
-  return std::string(folder) + "/Pelkor/Pelkor ZQ/" + name + ".xml";
+  return (root == "/" ? std::string() : root) + "/Pelkor/Pelkor ZQ/" + name + ".xml";
 }
 
-bool IsTrustedControllerList(const std::string& path, std::string* why) {
+namespace {
+
+// What makes one entry of the way to a list untrusted; empty when nothing does. Asked of the entry
+// itself: a symbolic link is refused, not followed, since whoever may change it chooses the list.
+std::string UntrustedEntry(const std::string& path, bool folder) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    if (why) *why = "missing";
+  if (lstat(path.c_str(), &st) != 0) return "missing";
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (folder && !S_ISDIR(st.st_mode)) return "not a folder";
+  if (!folder && !S_ISREG(st.st_mode)) return "not a regular file";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "writable by group or others";
+  if (st.st_uid != 0 && st.st_uid != geteuid()) return "owned by another user";
+  return {};
+}
+
+}  // namespace
+
+bool IsTrustedControllerList(const std::string& root, const std::string& path, std::string* why) {
+  const std::string base = root == "/" ? std::string() : root;
+  if (root.empty() || path.compare(0, base.size() + 1, base + "/") != 0) {
+    if (why) *why = "outside the configured folder";
     return false;
   }
-  if (!S_ISREG(st.st_mode)) {
-    if (why) *why = "not a regular file";
-  } else if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-    if (why) *why = "writable by group or others";
-  } else if (st.st_uid != 0 && st.st_uid != geteuid()) {
-    if (why) *why = "owned by another user";
-  } else {
-    return true;
+  // The list and every folder from the configured one down to it: anyone who may change one of them
+  // chooses the controllers.
+  std::string reason;
+  size_t end = base.size();
+  for (;;) {
+    const std::string entry = end ? path.substr(0, end) : std::string("/");
+    const bool folder = end < path.size();
+    reason = UntrustedEntry(entry, folder);
+    if (!reason.empty()) {
+      if (why) *why = reason == "missing" ? reason : entry + " is " + reason;
+      return false;
+    }
+    if (!folder) return true;
+    end = path.find('/', end + 1);
+    if (end == std::string::npos) end = path.size();
   }
-  return false;
 }
 
 HRESULT CZqObjectDialogServer::InitController(IDispatch* controller, IDispatch* object) {
@@ -96,7 +127,7 @@ void CZqObjectDialogServer::LoadControllers() {
   const std::string path = ControllerListPath(object_->GetCLSID());
   if (path.empty()) return;
   std::string why;
-  if (!IsTrustedControllerList(path, &why)) {
+  if (!IsTrustedControllerList(ControllerListRoot(), path, &why)) {
     if (why != "missing") LogControllers(path + " ignored: " + why);
     return;
   }

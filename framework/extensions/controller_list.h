@@ -47,8 +47,13 @@ class CVktObjectPropertyConfig {
   CZqObjectDialogServer* server_;
 };
 
+// The configured common application data folder, without a trailing slash (empty when it is not set
+// or not absolute).
+std::string ControllerListRoot();
 // The controller list file of a class (empty without the setting or a ProgID for the class).
 std::string ControllerListPath(REFCLSID clsid);
-// Whether a controller list may be read: a regular file that neither the group nor others may write,
-// owned by root or by the user the process runs as. why receives the reason when not.
-bool IsTrustedControllerList(const std::string& path, std::string* why);
+// Whether the controller list at path, inside the folder root, may be read: the list is a regular file
+// and every folder from root down to it a folder, none of them a symbolic link, each owned by root or
+// by the user the process runs as and writable by neither the group nor others. why receives the
+// reason when not ("missing" when the list does not exist).
+bool IsTrustedControllerList(const std::string& root, const std::string& path, std::string* why);

@@ -2,6 +2,7 @@
 
 #include "framework/services/service_view.h"
 #include "morfalon/rt_instance.h"
+#include "morfalon/vkt_messages.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 
@@ -42,6 +43,25 @@ _RecordsetPtr RunBound(_Connection* connection, const wchar_t* sql, const std::v
 bool IsReadOnlySelect(_Connection* connection, const std::wstring& sql) {
   return connection && AdoCheckReadOnlySelect(connection, sql) == S_OK;
 }
+
+namespace {
+
+// Why sql is no read-only SELECT on connection; empty when it is one.
+std::wstring ReadOnlyRefusal(_Connection* connection, const std::wstring& sql) {
+  if (!connection) return L"brak połączenia tylko do odczytu";
+  const HRESULT hr = AdoCheckReadOnlySelect(connection, sql);
+  if (hr == S_OK) return {};
+  CComPtr<IErrorInfo> info;
+  BSTR description = nullptr;
+  if (GetErrorInfo(0, &info) == S_OK && info && SUCCEEDED(info->GetDescription(&description)) && description) {
+    std::wstring text(description);
+    SysFreeString(description);
+    if (!text.empty()) return text;
+  }
+  return L"to nie jest jedno zapytanie SELECT tylko do odczytu";
+}
+
+}  // namespace
 
 CCustomGridBase::NamedFilters CCustomGridBase::ReadNamedFilters(SAFEARRAY** filters) {
   NamedFilters out;
@@ -86,10 +106,30 @@ _ConnectionPtr CCustomGridBase::OpenReadOnlyConnection() {
   _bstr_t connectionString(where, false);
   _ConnectionPtr connection;
   if (FAILED(connection.CreateInstance(CLSID_AdoConnection)) || FAILED(connection->put_Mode(adModeRead)) ||
-      FAILED(connection->raw_Open(connectionString, nullptr, nullptr, -1)))
+      FAILED(connection->raw_Open(connectionString, nullptr, nullptr, -1)) ||
+      FAILED(AdoSetQueryLimits(connection, m_limits)))
     return nullptr;
   m_readOnly = connection;
   return m_readOnly;
+}
+
+void CCustomGridBase::SetQueryLimits(const AdoQueryLimits& limits) {
+  m_limits = limits;
+  if (m_readOnly) AdoSetQueryLimits(m_readOnly, m_limits);
+}
+
+std::string CCustomGridBase::StoppedQueryText() {
+  const AdoLimitMet met = m_readOnly ? AdoLastLimitMet(m_readOnly) : AdoLimitMet::none;
+  if (met == AdoLimitMet::none) return {};
+  const std::string why =
+      met == AdoLimitMet::time
+          ? "trwało dłużej niż " + (m_limits.milliseconds % 1000 ? std::to_string(m_limits.milliseconds) + " ms"
+                                                                 : std::to_string(m_limits.milliseconds / 1000) + " s")
+      : met == AdoLimitMet::rows
+          ? "zwróciło więcej niż " + std::to_string(m_limits.rows) + " wierszy"
+          : "zwróciło więcej niż " + std::to_string(m_limits.bytes / (1024 * 1024)) + " MB danych";
+  return "Zapytanie zakładki \"" + std::string(static_cast<const char*>(m_strCaption)) +
+         "\" zostało przerwane, ponieważ " + why + ".";
 }
 
 HRESULT CCustomGridBase::OpenRecordset(_Recordset** out) {
@@ -118,12 +158,41 @@ HRESULT CCustomGridBase::OpenRecordset(_Recordset** out) {
 void CCustomGridBase::InitGrid(HWND window) {
   LoadSavedFilter();
   _RecordsetPtr rs;
-  if (FAILED(OpenRecordset(&rs))) return;
+  if (FAILED(OpenRecordset(&rs))) {
+    // A query stopped at a bound is no fault of the tab: the person learns why it stays empty.
+    const std::string stopped = StoppedQueryText();
+    if (!stopped.empty())
+      TipMsgBox(window, static_cast<const char*>(m_strCaption), stopped.c_str(), MB_ICONINFORMATION);
+    return;
+  }
   m_container.SetMainRecordset(rs);
   m_container.SetConfig(&kCustomGridList, nullptr, 0, &kCustomGridTable, 1, CRtInstance::GetInstanceNoAssert(),
                         m_strName);
+  // The query's columns as the grid will show them; the first that carries the summary marker turns the
+  // summary row on.
+  CMapCustGridCfg& description = m_container.GetGridCfg();
+  description.sql = static_cast<const char*>(m_strSql);
+  CMapCustGridCfg::GenerateDefaultColumnsInfo(rs, description);
+  for (const CCustColCfg& column : description.columns) {
+    if (!column.summary) continue;
+    description.summaryRow = true;
+    m_container.SetSummaryGrid(TRUE);
+    break;
+  }
   RegisterFilterGroup();
   m_container.Init(window);
+  ShowRefusedFilters();
+}
+
+void CCustomGridBase::ShowRefusedFilters() {
+  if (m_refused.empty()) return;
+  std::wstring text;
+  for (const auto& f : m_refused)
+    text += (text.empty() ? L"" : L"\n") + (L"Filtr \u201e" + f.name + L"\u201d odrzucony: " + f.reason);
+  CComPtr<IVktInstance> instance = CRtInstance::GetInstanceNoAssert();
+  CBaseGrid* grid = m_container.GetGrid();
+  // A notice the tab cannot show changes nothing else: the filters stay out of the group all the same.
+  if (instance) instance->ShowInfoTip(_bstr_t(m_strCaption), _bstr_t(text.c_str()), grid ? grid->m_hWnd : nullptr);
 }
 
 void CCustomGridBase::LoadSavedFilter() {
@@ -226,8 +295,14 @@ HRESULT CCustomGridBase::SyncFilterGroup(IVktFilterGroup* group, bool* changed) 
     const std::wstring rows =
         L"SELECT * FROM (" + _com_util::FromUtf8(static_cast<const char*>(m_strSql)) + L") WHERE ";
     NamedFilters allowed;
-    for (const auto& f : m_filters)
-      if (IsReadOnlySelect(connection, rows + f.second)) allowed.push_back(f);
+    m_refused.clear();
+    for (const auto& f : m_filters) {
+      std::wstring reason = ReadOnlyRefusal(connection, rows + f.second);
+      if (reason.empty())
+        allowed.push_back(f);
+      else
+        m_refused.push_back({f.first, std::move(reason)});
+    }
     CComPtr<IUnknown> unknown;
     HRESULT hr = group->GetFilters(&unknown);
     if (FAILED(hr)) return hr;
@@ -239,8 +314,10 @@ HRESULT CCustomGridBase::SyncFilterGroup(IVktFilterGroup* group, bool* changed) 
         const LONG id = LONG(rs->GetFields()->GetItem(L"grf_Id")->GetValue());
         const _bstr_t name(rs->GetFields()->GetItem(L"grf_Nazwa")->GetValue());
         const std::wstring text = name.length() ? static_cast<const wchar_t*>(name) : L"";
+        // A filter the group holds under a refused name is the person's: it stays as it is.
         bool named = false;
         for (const auto& f : allowed) named = named || f.first == text;
+        for (const auto& f : m_refused) named = named || f.name == text;
         if (!named) gone.push_back(id);
       }
     }

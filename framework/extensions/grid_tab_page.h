@@ -62,8 +62,14 @@ class CCustomGridBase {
   // Builds the grid in the control's window: the saved filter, the query, the filter group.
   void InitGrid(HWND window);
   void LoadSavedFilter();
-  // The query on a read-only connection; E_ACCESSDENIED for a text that is not one read-only SELECT.
+  // The query on a read-only connection; E_ACCESSDENIED for a text that is not one read-only SELECT,
+  // DB_E_ABORTLIMITREACHED for one stopped at the tab's bounds.
   HRESULT OpenRecordset(_Recordset** rs);
+  // The bounds of the tab's query: a person's SQL may never end or ask for more than memory holds.
+  static constexpr AdoQueryLimits kQueryLimits{10000, 100000, 64u * 1024 * 1024};
+  void SetQueryLimits(const AdoQueryLimits& limits);
+  // What the person is told when the last query was stopped at a bound; empty when it was not.
+  std::string StoppedQueryText();
   void RegisterFilterGroup();
   // Makes the group's filters those of the tab; changed tells whether anything was written.
   HRESULT SyncFilterGroup(IVktFilterGroup* group, bool* changed);
@@ -72,6 +78,12 @@ class CCustomGridBase {
   const CString& GetName() const { return m_strName; }
   const CString& GetSection() const { return m_strSection; }
   const NamedFilters& GetNamedFilters() const { return m_filters; }
+  // The named filters that are not one read-only SELECT on the tab's rows, with the reason: they stay the
+  // extension's, are shown as refused and never reach the filter group, so nothing runs them.
+  struct RefusedFilter {
+    std::wstring name, reason;
+  };
+  const std::vector<RefusedFilter>& GetRefusedFilters() const { return m_refused; }
   CListCnt& GetListContainer() { return m_container; }
   // Reads named filters from an extension's array: one dimension of VT_RECORD pairs of BSTRs.
   static NamedFilters ReadNamedFilters(SAFEARRAY** filters);
@@ -79,14 +91,18 @@ class CCustomGridBase {
  protected:
   // Writes the active filter to the tab's view-configuration row of the user (made when missing).
   void SaveActiveFilter();
+  // Tells the person, at the grid, which named filters were refused and why.
+  void ShowRefusedFilters();
   // A read-only connection on the host's database (null when none can be opened).
   _ConnectionPtr OpenReadOnlyConnection();
 
   CString m_strCaption, m_strSql, m_strName, m_strSection;
   LONG m_nUserId = 0;
   NamedFilters m_filters;
+  std::vector<RefusedFilter> m_refused;
   CListCnt m_container;
   _ConnectionPtr m_readOnly;
+  AdoQueryLimits m_limits = kQueryLimits;
 };
 
 class CCustomGridObjectPropPage : public CCustomGridBase, public CVktObjectPropertyPage, public CErpSingleGridHelper {

@@ -193,15 +193,17 @@ HRESULT _Px2ZQAComponentStatic::AddContextMenuEntry(BSTR caption) {
   return S_OK;
 }
 
-HRESULT _Px2ZQAComponentStatic::Print(long, BSTR) {
+HRESULT _Px2ZQAComponentStatic::Print(long number, BSTR text) {
   AFX_MANAGE_STATE(VktModuleState());
-  // The container's report printing comes with the automation product's report engine.
-  return E_FAIL;
+  if (!Grid() || !m_pContainer) return E_FAIL;
+  return m_pContainer->zqaPrintCR(number, _com_util::ToUtf8(text ? text : L"").c_str());
 }
 
-HRESULT _Px2ZQAComponentStatic::Export(long, BSTR, BSTR) {
+HRESULT _Px2ZQAComponentStatic::Export(long number, BSTR first, BSTR second) {
   AFX_MANAGE_STATE(VktModuleState());
-  return E_FAIL;
+  if (!Grid() || !m_pContainer) return E_FAIL;
+  return m_pContainer->zqaExportCR(number, _com_util::ToUtf8(first ? first : L"").c_str(),
+                                   _com_util::ToUtf8(second ? second : L"").c_str());
 }
 
 HRESULT _Px2ZQAComponentStatic::InterfaceSupportsErrorInfo(REFIID riid) {

@@ -566,7 +566,3 @@ BOOL CComVktService::ViewOnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLER
 void CComVktService::ViewOnObjectChanged(REFCLSID clsid, tagRefreshType type, const VARIANT& context) {
   if (m_pView) m_pView->OnObjectChanged(clsid, type, context);
 }
-
-IServiceGridValues* CComVktService::GetServiceGrid(LONG gridNo) {
-  return m_pView ? m_pView->GetGridValues(gridNo) : nullptr;
-}

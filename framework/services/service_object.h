@@ -163,7 +163,6 @@ class CComVktService : public CRtBase,
   void ViewSetFilterSql(const std::string& sql) override;
   BOOL ViewOnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
   void ViewOnObjectChanged(REFCLSID clsid, tagRefreshType type, const VARIANT& context) override;
-  IServiceGridValues* GetServiceGrid(LONG gridNo) override;
 
   // The view (null without one); the view clears it when its window is finally destroyed.
   CVktServiceView* GetView() const { return m_pView; }

@@ -149,7 +149,8 @@ class CVktServiceUi : public IErpService {
   // The literals of the selected rows in that column, joined by ", ".
   virtual HRESULT GetGridColumnValues(IServiceGridValues* grid, const std::string& column, std::string* text);
   virtual HRESULT ExecuteExtension(LONG) { return E_NOTIMPL; }
-  // The view's grid of that number for SQL extensions; none in the base.
+  // The grid of that number of the service's automation object; the base service, and the statement
+  // list on it, have no automation object, so a grid reference there finds no grid.
   virtual IServiceGridValues* GetServiceGrid(LONG) { return nullptr; }
   // The service's table of named commands (prepared with PrepareCommandTable); none in the base.
   virtual const SCommandTableEntry* GetCommandTable(LONG* count) {

@@ -5,6 +5,7 @@
 
 #include "framework/objects/error_info.h"
 #include "framework/services/service_host.h"
+#include "morfalon/pel_help.h"
 #include "morfalon/vkt_controls.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/winuser.h"
@@ -184,7 +185,10 @@ int CVktServiceView::OnCreate(LPCREATESTRUCT cs) { return OnCreateView(cs); }
 
 int CVktServiceView::OnCreateView(LPCREATESTRUCT createStruct) {
   if (CWnd::OnCreate(createStruct) == -1) return -1;
-  // No help system runs on this platform: the help topic has nothing to attach to.
+  if (!m_strHelpTopic.IsEmpty()) {
+    auto* help = new CPelHelpPlugin;
+    if (!help->Init(m_hWnd, m_strHelpTopic, CPelHelpPlugin::DefaultHelpFile)) delete help;
+  }
   AttachSelectionProvider();
   if (!LoadViewCfg()) return -1;
   if (!CreateChildWindows(createStruct)) return -1;

@@ -119,8 +119,6 @@ class CVktServiceView : public CWnd {
   virtual HRESULT GetSelectedItem(LONG, LONG*, LONG*) { return E_INVALIDARG; }
   virtual void RestoreGridFilters(IStream*) {}
   virtual void SaveGridFilters(IStream*) {}
-  // The grid of that number as SQL extensions read it (1 the upper, 2 the lower); none here.
-  virtual IServiceGridValues* GetGridValues(LONG) { return nullptr; }
 
   // ---- MFC -----------------------------------------------------------------------------------------------
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;

@@ -235,37 +235,6 @@ void CSplitViewFilterHelper::GetFilter(CString& result, void*, const CString& us
     result = "(" + text + ") AND (" + filterSql + ")";
 }
 
-LONG CContainerGridValues::CurrentRow() {
-  CBaseGrid* grid = m_pContainer->GetGrid();
-  ROWCOL row = 0, col = 0;
-  if (!grid || !grid->m_hWnd || !grid->GetCurrentCell(&row, &col)) return 0;
-  return LONG(row) - LONG(grid->GetHeaderRows());
-}
-
-std::vector<LONG> CContainerGridValues::SelectedRows() {
-  std::vector<LONG> rows;
-  CBaseGrid* grid = m_pContainer->GetGrid();
-  CListEnum walk;
-  if (!grid || !walk.Reset(grid)) return rows;
-  ROWCOL row = 0;
-  while (walk.Next(row)) rows.push_back(LONG(row) - LONG(grid->GetHeaderRows()));
-  return rows;
-}
-
-HRESULT CContainerGridValues::GetValue(LONG row, const std::wstring& column, VARIANT* value) {
-  CBaseGrid* grid = m_pContainer->GetGrid();
-  _Recordset* rs = m_pContainer->GetRS();
-  if (!grid || !rs || row < 1 || row > grid->GetRecordCountFromRecordset()) return E_INVALIDARG;
-  try {
-    rs->GetFields()->GetItem(column.c_str());
-  } catch (const _com_error&) {
-    return E_INVALIDARG;
-  }
-  _variant_t v = grid->GetValueFromRow(ROWCOL(row) + grid->GetHeaderRows(), _variant_t(column.c_str()));
-  *value = v.Detach();
-  return S_OK;
-}
-
 // ---- CVktSplitGridView -------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CVktSplitGridView, CVktSplitView)
@@ -431,10 +400,4 @@ BOOL CVktSplitGridView::PreTranslateMessage(MSG* message) {
   if (m_upper.m_hWnd && m_upper.PreTranslateMessage(message)) return TRUE;
   if (m_lower.m_hWnd && m_lower.PreTranslateMessage(message)) return TRUE;
   return CVktSplitView::PreTranslateMessage(message);
-}
-
-IServiceGridValues* CVktSplitGridView::GetGridValues(LONG gridNo) {
-  if (gridNo == 1) return &m_upperValues;
-  if (gridNo == 2 && m_bHasSecondGrid) return &m_lowerValues;
-  return nullptr;
 }

@@ -147,18 +147,6 @@ class CSplitViewFilterHelper : public CListCntFilterHelper {
   CVktSplitGridView* m_pView;
 };
 
-// A grid as SQL extensions read it: rows by their grid row number.
-class CContainerGridValues : public IServiceGridValues {
- public:
-  explicit CContainerGridValues(CBaseCnt* container) : m_pContainer(container) {}
-  LONG CurrentRow() override;
-  std::vector<LONG> SelectedRows() override;
-  HRESULT GetValue(LONG row, const std::wstring& column, VARIANT* value) override;
-
- private:
-  CBaseCnt* m_pContainer;
-};
-
 class CVktSplitGridView : public CGridEventsInServiceImpl<CVktSplitView> {
   DECLARE_DYNAMIC(CVktSplitGridView)
  public:
@@ -196,7 +184,6 @@ class CVktSplitGridView : public CGridEventsInServiceImpl<CVktSplitView> {
   void RestoreGridFilters(IStream* stream) override;
   void SaveGridFilters(IStream* stream) override;
   BOOL PreTranslateMessage(MSG* message) override;
-  IServiceGridValues* GetGridValues(LONG gridNo) override;
 
   CListCntEx& GetUpperContainer() { return m_upper; }
   CListCnt& GetLowerContainer() { return m_lower; }
@@ -220,6 +207,4 @@ class CVktSplitGridView : public CGridEventsInServiceImpl<CVktSplitView> {
   CListCntEx m_upper;
   CListCnt m_lower;
   int m_bHasSecondGrid = 1;
-  CContainerGridValues m_upperValues{&m_upper};
-  CContainerGridValues m_lowerValues{&m_lower};
 };

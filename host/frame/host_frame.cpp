@@ -287,8 +287,16 @@ void HostFrame::CloseAll() {
 // ---- commands and operations ---------------------------------------------------------------------------
 
 HRESULT HostFrame::RunCommand(UINT id) {
-  for (OpenService& s : open_)
-    if (s.unknown.IsEqualObject(active_)) return s.view->OnCmd(id, 0);
+  for (OpenService& s : open_) {
+    if (!s.unknown.IsEqualObject(active_)) continue;
+    if (id != ID_HELP) return s.view->OnCmd(id, 0);
+    // The frame's help menu item asks the active service's window for help, as F1 there would.
+    HWND window = nullptr;
+    const HRESULT hr = s.view->GetWindow(&window);
+    if (FAILED(hr)) return hr;
+    SendMessage(window, WM_HELP, 0, 0);
+    return S_OK;
+  }
   return E_FAIL;
 }
 

@@ -90,7 +90,7 @@ class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
 
   // ---- the host's side -------------------------------------------------------------------------
   // A command of the host's menus, toolbar or keyboard for the active service; S_FALSE when it does not
-  // handle it, E_FAIL without an active service.
+  // handle it, E_FAIL without an active service. The help item (ID_HELP) asks the service's window for help.
   HRESULT RunCommand(UINT id);
   // Whether the active service enables the command (handled false: nobody answered).
   HRESULT CommandState(UINT id, bool* enabled, bool* handled);

@@ -557,7 +557,13 @@ bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadC
     Line line;
     line.number = number;
     std::string why;
-    if (!SplitLine(raw, &line.fields, &why)) {
+    // Stored as it stands, a NUL would cut the field short and a malformed byte become U+FFFD.
+    size_t bad = raw.find('\0');
+    if (bad != std::string::npos)
+      why = "a NUL byte at column " + std::to_string(bad + 1);
+    else if (!_com_util::IsUtf8(raw.data(), raw.size(), &bad))
+      why = "bytes that are not UTF-8 at column " + std::to_string(bad + 1);
+    if (!why.empty() || !SplitLine(raw, &line.fields, &why)) {
       if (errors->size() < kMaxLedgerErrors) errors->push_back("line " + std::to_string(number) + ": " + why);
       continue;
     }

@@ -14,7 +14,7 @@ struct ReportTable {
 };
 
 struct Report {
-  long type = 0;                                  // 436 to 439
+  long type = 0;                                  // 436 to 439, 450
   std::map<std::string, ReportTable> sources;     // by data-source name
   std::map<std::string, std::string> parameters;  // by name, as text
   std::string printDate;                          // empty: none set

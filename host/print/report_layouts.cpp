@@ -1,6 +1,7 @@
-// The layouts of the four report types: the statement header with its signatures, the introduction, the
-// financial tables and the additional information. Captions are the printout's own; texts are printed as
-// handed over, amounts as Polish statements print them and yes-or-no elements as Tak or Nie.
+// The layouts of the report types: the statement header with its signatures, the introduction, the
+// financial tables, the additional information, and a list grid as it is shown. Captions are the
+// printout's own; texts are printed as handed over, amounts as Polish statements print them and
+// yes-or-no elements as Tak or Nie.
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -295,6 +296,37 @@ PdfPageFrame FrameOf(const Report& r) {
   return frame;
 }
 
+// ---- 450: a list grid as it is shown ----
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+    out.push_back(text.substr(from, at - from));
+  if (from < text.size()) out.push_back(text.substr(from));
+  return out;
+}
+
+void Grid(const Report& r, PdfCanvas& c) {
+  const std::string& title = Parameter(r, "Tytul");
+  if (!title.empty()) c.Heading(title, 14);
+  const std::vector<std::string> fields = Lines(Parameter(r, "Pola"));
+  std::vector<std::string> captions = Lines(Parameter(r, "Naglowki"));
+  captions.resize(fields.size());
+  if (fields.empty()) {
+    c.Paragraph("Lista nie ma kolumn.", 10, true);
+    return;
+  }
+  std::vector<PdfColumn> columns;
+  for (const std::string& caption : captions) columns.push_back({caption, 1.0 / double(fields.size()), false});
+  std::vector<PdfRow> rows;
+  for (const Row& row : Rows(r, "Grid")) {
+    PdfRow& shown = rows.emplace_back();
+    for (const std::string& field : fields) shown.cells.push_back(Value(row, field));
+  }
+  c.Table(columns, rows);
+}
+
 typedef void (*Layout)(const Report&, PdfCanvas&);
 
 Layout LayoutOf(long type) {
@@ -307,6 +339,8 @@ Layout LayoutOf(long type) {
       return Positions;
     case 439:
       return AdditionalInformation;
+    case 450:
+      return Grid;
     default:
       return nullptr;
   }

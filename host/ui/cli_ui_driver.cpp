@@ -475,3 +475,8 @@ UINT CCommandLineUiDriver::PopupMenu(HMENU menu, HWND owner, int x, int y) {
   out_ << "menu: " << (id ? std::to_string(id) : std::string("none")) << "\n";
   return id;
 }
+
+void CCommandLineUiDriver::OpenAddress(const std::string& address) {
+  CScriptedUiDriver::OpenAddress(address);
+  out_ << "open: " << address << "\n";
+}

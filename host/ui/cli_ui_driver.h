@@ -17,7 +17,8 @@
 //   --menu ID                                      the choice of the next pop-up menu (0: none)
 // Grids are written out with their columns and rows ("*" the current row, "+" a selected one), lists
 // with their items. A scripted dialog that its steps made act (click, key, type) is written out again
-// before the step that closes it, when it changed.
+// before the step that closes it, when it changed. A page that would open in the browser (help) is
+// written as "open: ADDRESS".
 // A dialog without a --dialog script is shown (its windows written out) and cancelled; a message box
 // without an --answer gets the answer that changes nothing.
 #pragma once
@@ -52,6 +53,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   void ShowTip(const UiTip& tip) override;
   bool FileDialog(UiFileRequest& request) override;
   UINT PopupMenu(HMENU menu, HWND owner, int x, int y) override;
+  // Written out, not opened: esf shows nothing on a screen.
+  void OpenAddress(const std::string& address) override;
 
  private:
   // Checks the script of --dialog ID:STEPS or --dialog-file ID:FILE, and queues it when queue is set.

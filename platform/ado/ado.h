@@ -591,6 +591,21 @@ AdoRewrittenSql AdoRewriteSql(const std::wstring& sql, LONG spid);
 // failure for text that does not compile. Nothing runs.
 HRESULT AdoCheckReadOnlySelect(_Connection* connection, const std::wstring& sql);
 
+// Bounds of the queries run on a connection, for queries a person writes (0: no bound of that kind). A
+// statement is interrupted once it has run past milliseconds; a result is stopped past rows rows or
+// past bytes bytes of values, and no single value may grow longer than bytes. A query so stopped fails
+// with DB_E_ABORTLIMITREACHED and nothing is loaded.
+struct AdoQueryLimits {
+  unsigned milliseconds = 0;
+  size_t rows = 0;
+  size_t bytes = 0;
+};
+enum class AdoLimitMet { none, time, rows, bytes };
+// Sets the bounds of an open connection of this library (E_POINTER for any other).
+HRESULT AdoSetQueryLimits(_Connection* connection, const AdoQueryLimits& limits);
+// The bound that stopped the last query run on the connection; none when it was not stopped.
+AdoLimitMet AdoLastLimitMet(_Connection* connection);
+
 // ---- inline convenience layer --------------------------------------------------------------------
 #define ADO_CHECK(call, Iface) AdoCheck((call), this, ESF_UUID_OF(Iface))
 

@@ -253,6 +253,7 @@ class ConnectionImpl : public ComObject<_Connection> {
 
   // ---- for the engine ----
   sqlite3* db() const { return db_; }
+  QueryBounds& bounds() { return bounds_; }
   LONG spid() const { return spid_; }
   const std::wstring& file() const { return file_; }
   int busyMs() const { return busyMs_; }
@@ -394,6 +395,7 @@ class ConnectionImpl : public ComObject<_Connection> {
   }
 
   ErrorsImpl errors_;
+  QueryBounds bounds_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* schemaVersion_ = nullptr;
   static constexpr size_t kCompiledKept = 128;
@@ -415,6 +417,10 @@ ConnectionImpl* ConnectionOf(IUnknown* c) { return c ? dynamic_cast<ConnectionIm
 sqlite3* DatabaseOf(_Connection* connection) {
   ConnectionImpl* c = ConnectionOf(connection);
   return c ? c->db() : nullptr;
+}
+QueryBounds* BoundsOf(_Connection* connection) {
+  ConnectionImpl* c = ConnectionOf(connection);
+  return c ? &c->bounds() : nullptr;
 }
 HRESULT BeginTransaction(_Connection* connection, LONG* level) { return connection->raw_BeginTrans(level); }
 HRESULT EndTransaction(_Connection* connection, bool commit) {
@@ -464,7 +470,13 @@ HRESULT LoadRows(ConnectionImpl* conn, sqlite3_stmt* stmt, std::shared_ptr<RowSt
     }
   }
   int rc;
+  QueryBounds& bounds = conn->bounds();
+  const bool bounded = bounds.Bounded();
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (bounded && !bounds.TakeRow(stmt, cols)) {
+      *rcOut = SQLITE_ABORT;
+      return E_FAIL;
+    }
     Row* row = store->AddRow(false);
     for (int c = 0; c < cols; ++c) {
       VARIANT& v = row->values[size_t(c)];
@@ -525,7 +537,18 @@ HRESULT RunSql(_Connection* connection, const std::wstring& sqlText, const std::
                 iid, source);
   conn->errors().items.clear();
   sqlite3* db = conn->db();
-  auto fail = [&](HRESULT hr, const std::wstring& text, LONG native) {
+  QueryBounds& bounds = conn->bounds();
+  bounds.Start();
+  const std::unique_ptr<QueryBounds, void (*)(QueryBounds*)> stop(&bounds, [](QueryBounds* b) { b->Stop(); });
+  auto fail = [&](HRESULT hr, std::wstring text, LONG native) {
+    if (bounds.Bounded() && bounds.met == AdoLimitMet::none && (native & 0xFF) == SQLITE_TOOBIG)
+      bounds.met = AdoLimitMet::bytes;
+    if (bounds.met != AdoLimitMet::none) {
+      hr = DB_E_ABORTLIMITREACHED;
+      text = bounds.met == AdoLimitMet::time   ? L"The query ran past its time limit and was stopped."
+             : bounds.met == AdoLimitMet::rows ? L"The query returned more rows than its limit and was stopped."
+                                               : L"The query returned more data than its limit and was stopped.";
+    }
     conn->errors().items.push_back({hr, text, source, native});
     return Fail(hr, text, iid, source);
   };

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -337,6 +338,24 @@ struct ErrorData {
   LONG native;
 };
 
+// Where a bounded connection's running query stands against its bounds (ado_readonly.cpp).
+struct QueryBounds {
+  AdoQueryLimits limits;
+  std::chrono::steady_clock::time_point deadline;
+  AdoLimitMet met = AdoLimitMet::none;
+  size_t rows = 0, bytes = 0;
+  bool running = false;  // outside a query nothing is interrupted (a rollback, a schema read)
+
+  bool Bounded() const { return limits.milliseconds || limits.rows || limits.bytes; }
+  // At the start of a query: its deadline, nothing counted; Stop at its end.
+  void Start();
+  void Stop() { running = false; }
+  // Counts one loaded row of the statement's current values; false once the result passes a bound.
+  bool TakeRow(sqlite3_stmt* stmt, int columns);
+  // The progress handler of a bounded connection: non-zero interrupts the statement.
+  static int Progress(void* bounds);
+};
+
 class ConnectionImpl;
 // The implementation behind a _Connection of this library; null for a foreign one.
 ConnectionImpl* ConnectionOf(IUnknown* c);
@@ -349,7 +368,8 @@ HRESULT RunSql(_Connection* connection, const std::wstring& sql, const std::vect
 // Transactions as BeginTrans / CommitTrans / RollbackTrans, for the recordset's batch update.
 HRESULT BeginTransaction(_Connection* connection, LONG* level);
 HRESULT EndTransaction(_Connection* connection, bool commit);
-sqlite3* DatabaseOf(_Connection* connection);  // null when closed or foreign
+sqlite3* DatabaseOf(_Connection* connection);    // null when closed or foreign
+QueryBounds* BoundsOf(_Connection* connection);  // null when foreign
 // Notes a failure in the connection's Errors collection (and answers hr).
 HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& description, LONG native);
 // Runs the registered procedure of that name; DB_E_ERRORSINCOMMAND when there is none.

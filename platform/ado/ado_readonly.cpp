@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -32,6 +33,8 @@ bool StartsWithWord(const char* p, const char* word) {
 HRESULT AdoCheckReadOnlySelect(_Connection* connection, const std::wstring& sql) {
   sqlite3* db = ado::DatabaseOf(connection);
   if (!db) return E_POINTER;
+  // A bounded connection's compile gets a time of its own, not what a query before it left.
+  ado::BoundsOf(connection)->Start();
   const std::string text = ado::Rewrite(sql, 0).sql;
   const char* start = SkipSpace(text.c_str());
   if (!StartsWithWord(start, "SELECT") && !StartsWithWord(start, "WITH"))
@@ -40,13 +43,67 @@ HRESULT AdoCheckReadOnlySelect(_Connection* connection, const std::wstring& sql)
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db, start, -1, &stmt, &tail);
   if (rc != SQLITE_OK) {
+    ado::BoundsOf(connection)->Stop();
     std::wstring message = ado::FromUtf8(sqlite3_errmsg(db), std::strlen(sqlite3_errmsg(db)));
     sqlite3_finalize(stmt);
     return ado::Fail(ado::HrFromSqlite(rc), message, IID__Connection, L"ADODB.Connection");
   }
   const bool readOnly = stmt && sqlite3_stmt_readonly(stmt);
   sqlite3_finalize(stmt);
+  ado::BoundsOf(connection)->Stop();
   if (!readOnly || (tail && *SkipSpace(tail)))
     return ado::Fail(E_ACCESSDENIED, L"Only one read-only SELECT may run here.", IID__Connection, L"ADODB.Connection");
   return S_OK;
+}
+
+namespace ado {
+
+void QueryBounds::Start() {
+  met = AdoLimitMet::none;
+  rows = bytes = 0;
+  running = true;
+  if (limits.milliseconds) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.milliseconds);
+}
+
+bool QueryBounds::TakeRow(sqlite3_stmt* stmt, int columns) {
+  if (limits.rows && ++rows > limits.rows) {
+    met = AdoLimitMet::rows;
+    return false;
+  }
+  if (limits.bytes) {
+    // Each value as it will be held: its bytes and a VARIANT around them.
+    for (int c = 0; c < columns; ++c) bytes += sizeof(VARIANT) + size_t(sqlite3_column_bytes(stmt, c));
+    if (bytes > limits.bytes) {
+      met = AdoLimitMet::bytes;
+      return false;
+    }
+  }
+  return true;
+}
+
+int QueryBounds::Progress(void* context) {
+  QueryBounds* bounds = static_cast<QueryBounds*>(context);
+  if (!bounds->running || !bounds->limits.milliseconds || std::chrono::steady_clock::now() < bounds->deadline) return 0;
+  bounds->met = AdoLimitMet::time;
+  return 1;
+}
+
+}  // namespace ado
+
+HRESULT AdoSetQueryLimits(_Connection* connection, const AdoQueryLimits& limits) {
+  sqlite3* db = ado::DatabaseOf(connection);
+  ado::QueryBounds* bounds = ado::BoundsOf(connection);
+  if (!db || !bounds) return E_POINTER;
+  bounds->limits = limits;
+  // Asked every thousand steps of SQLite's machine: a statement that yields no row is stopped as well.
+  sqlite3_progress_handler(db, limits.milliseconds ? 1000 : 0,
+                           limits.milliseconds ? &ado::QueryBounds::Progress : nullptr, bounds);
+  // One value (randomblob, a recursive group_concat) cannot outgrow the bound while it is computed.
+  if (limits.bytes) sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(std::min<size_t>(limits.bytes, 1000000000)));
+  return S_OK;
+}
+
+AdoLimitMet AdoLastLimitMet(_Connection* connection) {
+  ado::QueryBounds* bounds = ado::BoundsOf(connection);
+  return bounds ? bounds->met : AdoLimitMet::none;
 }

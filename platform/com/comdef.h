@@ -16,6 +16,9 @@ namespace _com_util {
 // UTF-8 <-> wide text; malformed input becomes U+FFFD, never an error.
 std::string ToUtf8(const wchar_t* text, size_t length);
 std::wstring FromUtf8(const char* text, size_t length);
+// Whether text is strict UTF-8 (no overlong form, surrogate or code point past U+10FFFF); when it is
+// not, bad (if given) is the offset of the first malformed sequence.
+bool IsUtf8(const char* text, size_t length, size_t* bad = nullptr);
 // Appends one wide character's UTF-8 form.
 void AppendUtf8(std::string& out, wchar_t c);
 // Writes it at to (room for four bytes) and answers the bytes written.

@@ -141,7 +141,12 @@ bool UiPressKey(UINT vk, bool ctrl, bool shift, bool alt, HWND target) {
       t,          alt ? UINT(WM_SYSKEYDOWN) : UINT(WM_KEYDOWN), vk, alt ? KF_ALTDOWN_LPARAM : LPARAM(0), GetTickCount(),
       POINT{0, 0}};
   try {
-    if (!AfxPreTranslateMessage(&m) && IsWindow(m.hwnd)) DispatchMessage(&m);
+    if (!AfxPreTranslateMessage(&m) && IsWindow(m.hwnd)) {
+      DispatchMessage(&m);
+      // The system turns F1 into a help request of the window with the focus; a child hands it on to
+      // its parent.
+      if (vk == VK_F1 && !ctrl && !shift && !alt && IsWindow(m.hwnd)) SendMessage(m.hwnd, WM_HELP, 0, 0);
+    }
   } catch (...) {
     ReleaseAllKeys();
     throw;

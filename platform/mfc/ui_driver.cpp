@@ -1,6 +1,12 @@
 #include "platform/mfc/ui_driver.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <regex>
+
+extern char** environ;
 
 namespace {
 std::atomic<IUiDriver*> g_driver{nullptr};
@@ -35,4 +41,30 @@ int CScriptedUiDriver::MessageBox(const std::string& text, const std::string& ca
   }
   messageBoxes.push_back(MessageBoxCall{text, caption, type, answer});
   return answer;
+}
+
+namespace {
+
+void OpenWithDesktop(const std::string& address) {
+  char opener[] = "xdg-open";
+  std::string argument = address;
+  char* argv[] = {opener, argument.data(), nullptr};
+  pid_t pid = 0;
+  // The browser outlives the call: the opener is not waited for, and a missing one opens nothing.
+  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) == 0) waitpid(pid, nullptr, WNOHANG);
+}
+
+}  // namespace
+
+void IUiDriver::OpenAddress(const std::string& address) { OpenWithDesktop(address); }
+
+bool UiOpenAddress(const std::string& address) {
+  // One word and no option: no blank or control character.
+  static const std::regex kAddress("(https?://|file:///)[^\\s\\x00-\\x1f]+", std::regex::icase);
+  if (!std::regex_match(address, kAddress)) return false;
+  if (IUiDriver* driver = UiGetDriver())
+    driver->OpenAddress(address);
+  else
+    OpenWithDesktop(address);
+  return true;
 }

@@ -37,6 +37,9 @@ class IUiDriver {
     (void)menu, (void)owner, (void)x, (void)y;
     return 0;
   }
+  // An http(s) or file address to be shown in the person's browser (UiOpenAddress checked it). Default:
+  // handed to the desktop's opener.
+  virtual void OpenAddress(const std::string& address);
 };
 
 // What a tip shows; anchorId and dialogId are taken when the tip is shown (the windows may go).
@@ -70,6 +73,10 @@ struct UiFileRequest {
 };
 bool UiFileDialog(UiFileRequest& request);
 UINT UiPopupMenu(HMENU menu, HWND owner, int x, int y);
+// Opens an http://, https:// or file:// address in the person's browser through the installed driver
+// (the desktop's opener without one); the address goes to the opener as one argument, never through a
+// shell. False, and nothing opened, for any other address.
+bool UiOpenAddress(const std::string& address);
 // The modal loop of dialog, through the installed driver (cancelled without one).
 void UiRunModal(HWND dialog);
 
@@ -154,10 +161,12 @@ class CScriptedUiDriver : public IUiDriver {
   void ShowTip(const UiTip& tip) override;
   bool FileDialog(UiFileRequest& request) override;
   UINT PopupMenu(HMENU menu, HWND owner, int x, int y) override;
+  void OpenAddress(const std::string& address) override { addresses.push_back(address); }
 
   std::vector<DialogCall> dialogs;         // every modal dialog opened, in order
   std::vector<UiTip> tips;                 // every tip shown, in order
   std::vector<UiFileRequest> fileDialogs;  // every file dialog, with the answer in path
+  std::vector<std::string> addresses;      // every address opened, in order (none is opened)
   std::vector<std::string> errors;         // what the scripts could not do
   // The last tip shown at the control id (in any dialog); null when none.
   const UiTip* TipAt(int controlId) const;

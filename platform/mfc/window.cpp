@@ -1040,5 +1040,9 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
     }
   }
   DispatchMessage(msg);
+  // F1 asks for help at the control with the focus; the request goes up to the dialog.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_SHIFT) >= 0 && IsWindow(msg->hwnd))
+    SendMessage(msg->hwnd, WM_HELP, 0, 0);
   return TRUE;
 }

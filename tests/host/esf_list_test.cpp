@@ -12,6 +12,7 @@
 #include "host/esf_cli.h"
 #include "host/esf_service.h"
 #include "platform/com/registry.h"
+#include "statement/xml_document.h"
 #include "tests/host/esf_command_fixture.h"
 
 namespace {
@@ -134,6 +135,46 @@ TEST_F(EsfListTest, SendingCommandsRunTheListsWindows) {
   EXPECT_EQ("esf: statement 1 has no receipt to fetch: it is not sent (esf send 1 sends it)\n", err_.str());
   EXPECT_EQ(2, Run({"import-signed", "1"}));
   EXPECT_EQ(2, Run({"sign", "1", "2"}));
+}
+
+// The list asks for its own right: a user without rights neither sees the list nor imports into it; the
+// right to the list alone opens it.
+TEST_F(EsfListTest, TheListIsShownOnlyWithItsRight) {
+  auto exec = [&](const wchar_t* sql) {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    esf::host::ExecuteSql(db->Plain(), sql);
+  };
+  exec(L"UPDATE pd_Uzytkownik SET uz_Administrator = 0");
+  const std::string list = "Kalvero.SprawozdaniaFinansoweSvc";
+  EXPECT_EQ(1, Run({"service", list, "show"}));
+  EXPECT_NE(std::string::npos, (out_.str() + err_.str()).find("Brak uprawnienia nr 5300 ")) << out_.str() << err_.str();
+  EXPECT_FALSE(Said("columns: Blokada")) << out_.str();
+  EXPECT_EQ(1, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"}));
+  EXPECT_NE(std::string::npos, (out_.str() + err_.str()).find("Brak uprawnienia nr 5300 ")) << out_.str() << err_.str();
+
+  exec(
+      L"INSERT INTO pd_UzytkownikUprawnienie (uzu_IdUzytkownika, uzu_IdUprawnienia) SELECT uz_Id, 5300 FROM "
+      L"pd_Uzytkownik");
+  ASSERT_EQ(0, Run({"service", list, "show"})) << err_.str();
+  EXPECT_TRUE(Said("columns: Blokada")) << out_.str();
+  EXPECT_EQ(1, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"}));
+  EXPECT_NE(std::string::npos, (out_.str() + err_.str()).find("Brak uprawnienia nr 5316 ")) << out_.str() << err_.str();
+}
+
+// A signed file over the import's cap is refused before it is read, and nothing is stored.
+TEST_F(EsfListTest, ASignedFileOverTheImportCapIsRefusedUnread) {
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
+  const std::string file = dir_ + "/duzy.xml";
+  std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--";
+  std::filesystem::resize_file(file, kMaxImportFileBytes + 1);  // sparse: nothing is written
+  EXPECT_EQ(1, Run({"import-signed", "1", file}));
+  EXPECT_TRUE(Said("jest za duży")) << out_.str();
+  EXPECT_TRUE(Said(": nothing changed")) << out_.str();
+  std::unique_ptr<esf::host::HostDatabase> db;
+  ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+  EXPECT_EQ(0, esf::host::VariantToLong(esf::host::QueryValue(
+                   db->Plain(), L"SELECT COUNT(*) FROM es_WysylkaElektroniczna WHERE sfw_XMLPodpisany IS NOT NULL")));
 }
 
 // What the list does not offer now, and what the statement or its windows refuse, is said with the

@@ -250,14 +250,25 @@ TEST_F(ListFixture, SigningNeedsAReadableApprovalAndSignedExportASendingRow) {
   Run(16581);
   EXPECT_EQ(std::vector<std::string>{"Nie ma podpisanych danych sprawozdania."}, Tips());
 
-  // An approval flag that cannot be read counts as not approved: signing is refused, and the
-  // withdrawal of an element's approval is not.
+  // An approval flag that cannot be read refuses both sides: signing as if the statement were not
+  // approved, the withdrawal of an element's approval as if it were.
   Exec(L"UPDATE es_SprawozdanieFinNaglowek SET sfn_Zatwierdzony = NULL");
   View()->RefreshGrids();
   ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
   Tips();
   Run(16585);
   EXPECT_EQ(std::vector<std::string>{"e-Sprawozdanie nie zostało jeszcze zatwierdzone."}, Tips());
+  const LONG element = InsertElement(LONG(Value(L"SELECT MAX(sfn_Id) FROM es_SprawozdanieFinNaglowek", 0)), 1, true);
+  View()->RefreshGrids();
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+  Tips();
+  Run(16579);
+  EXPECT_EQ(std::vector<std::string>{"Nie można wycofać zatwierdzenia elementu, jeżeli zatwierdzono e-Sprawozdanie."},
+            Tips());
+  EXPECT_EQ(
+      1, Value(L"SELECT CASE WHEN sfe_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinElement WHERE sfe_Id = ?",
+               element));
 }
 
 // A statement is reported approved only with all its parts: a part whose approval cannot be stored stops
@@ -551,6 +562,25 @@ TEST_F(ListFixture, ElementsAreApprovedAndWithdrawnThroughTheList) {
   Run(16579);
   EXPECT_EQ(std::vector<std::string>{"Zatwierdzenie elementu zostało wycofane."}, Tips());
   EXPECT_EQ(0, Value(approved, element));
+}
+
+// The statement list offers no automation object, so an SQL extension cannot take values from its
+// grids: a grid reference is refused and nothing runs.
+TEST_F(ListFixture, AnSqlExtensionFindsNoGridOfTheStatementList) {
+  const LONG id = InsertHeader(L"Sprawozdanie");
+  ASSERT_NE(nullptr, Open());
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  Exec(
+      L"INSERT INTO roz_RozszerzenieSql (rozs_Polecenie, rozs_Multiwybor, rozs_Odswiezanie) VALUES "
+      L"('UPDATE es_SprawozdanieFinNaglowek SET sfn_Nazwa = ''x'' WHERE sfn_Id = {1.sfn_Id}', 0, 0)");
+  CComQIPtr<IErpService> service(list_);
+  ASSERT_TRUE(service);
+  driver_.tips.clear();
+  EXPECT_EQ(S_FALSE, service->RunSqlExtension(LONG(Value(L"SELECT MAX(rozs_Id) FROM roz_RozszerzenieSql", 0))));
+  ASSERT_EQ(1u, driver_.tips.size());
+  EXPECT_EQ("Nie znaleziono grida o podanym identyfikatorze.", driver_.tips[0].title);
+  EXPECT_TRUE(driver_.dialogs.empty());
+  EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Nazwa = 'x' AND sfn_Id = ?", id));
 }
 
 }  // namespace

@@ -265,6 +265,59 @@ TEST_F(GridCntTest, TheSummaryRowComesAndGoesUnderTheRows) {
   EXPECT_EQ(rows.Height(), client.Height());
 }
 
+// The summary row sums the numeric columns of the rows shown (the key and the texts are not summed),
+// and sums again when the rows change: a filter, a row stored in an edit grid, a row deleted.
+TEST_F(GridCntTest, TheSummaryRowSumsTheRowsShown) {
+  CListCnt cnt;
+  Events events;
+  cnt.SetSummaryGrid(TRUE);
+  OpenList(cnt, events);
+  CBaseGrid* total = cnt.GetSummaryGrid();
+  ASSERT_TRUE(total && total->m_hWnd);
+  const auto sum = [&](const wchar_t* field) { return total->GetValueFromRow(1, _variant_t(field)); };
+  ASSERT_EQ(1, total->GetRecordCountFromRecordset());
+  EXPECT_EQ(3.0, double(sum(L"doc_Status")));  // NULL adds nothing
+  EXPECT_EQ(2.0, double(sum(L"Duzy")));
+  EXPECT_EQ(VT_EMPTY, sum(L"doc_Id").vt);
+  EXPECT_EQ(VT_EMPTY, sum(L"doc_Numer").vt);
+  cnt.SetUserWhere("doc_Kwota > 100");
+  cnt.Refresh();
+  EXPECT_EQ(1.0, double(sum(L"doc_Status")));
+  cnt.SetUserWhere("doc_Id = 0");
+  cnt.Refresh();
+  EXPECT_EQ(VT_NULL, sum(L"doc_Status").vt);  // no rows: nothing summed, not a zero
+
+  _RecordsetPtr rs;
+  ASSERT_EQ(S_OK, AdoCreateInstance(CLSID_AdoRecordset, IID__Recordset, reinterpret_cast<void**>(&rs)));
+  rs->GetFields()->Append(L"Opis", adVarWChar, 50, adFldUpdatable | adFldMayBeNull);
+  rs->GetFields()->Append(L"Kwota", adCurrency, 8, adFldUpdatable | adFldMayBeNull);
+  rs->Open(vtMissing, vtMissing, adOpenStatic, adLockBatchOptimistic, adCmdUnspecified);
+  rs->AddNew();
+  rs->PutCollect(L"Opis", _variant_t(L"Pierwsza"));
+  rs->PutCollect(L"Kwota", _variant_t(10.25));
+  rs->Update();
+  cnt.DestroyWindow();
+  HWND second = ::CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 10, 10, 400, 300, holder.m_hWnd,
+                                 reinterpret_cast<HMENU>(701), nullptr, nullptr);
+  CEditCnt edit;
+  edit.SetSummaryGrid(TRUE);
+  edit.SetMainRecordset(rs);
+  edit.SetConfig(&kList, nullptr, 0, nullptr, 0, host.get(), "Pozycje");
+  ASSERT_TRUE(edit.Init(second));
+  CBaseGrid* editTotal = edit.GetSummaryGrid();
+  ASSERT_TRUE(editTotal);
+  EXPECT_EQ(VT_CY, editTotal->GetValueFromRow(1, _variant_t(L"Kwota")).vt);  // amounts add up exactly
+  EXPECT_EQ(10.25, double(editTotal->GetValueFromRow(1, _variant_t(L"Kwota"))));
+  ASSERT_TRUE(UiGridSetCurrentCell(edit.m_hWnd, 2, 1));
+  ASSERT_TRUE(UiGridType(edit.m_hWnd, "Druga"));
+  UiPressKey(VK_RETURN, false, false, false, UiGridWindow(edit.m_hWnd));
+  ASSERT_TRUE(UiGridType(edit.m_hWnd, "2,5"));
+  EXPECT_TRUE(edit.UpdateIfNeeded());
+  EXPECT_EQ(12.75, double(editTotal->GetValueFromRow(1, _variant_t(L"Kwota"))));
+  EXPECT_TRUE(edit.GetGrid()->OnDeleteRow(1));
+  EXPECT_EQ(2.5, double(editTotal->GetValueFromRow(1, _variant_t(L"Kwota"))));
+}
+
 TEST_F(GridCntTest, SelectionsAndTheirEnumerator) {
   CListCnt cnt;
   Events events;

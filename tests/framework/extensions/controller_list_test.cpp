@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "tests/framework/extensions/extension_fixture.h"
 
@@ -19,6 +20,8 @@ class ControllerList : public ExtensionFixture {
     ExtensionFixture::SetUp();
     root_ = std::filesystem::temp_directory_path() / ("esf_ctl_" + std::to_string(getpid()));
     std::filesystem::create_directories(root_ / "Pelkor" / "Pelkor ZQ");
+    // Whatever the umask: the folders of a list that is read are writable by their owner only.
+    for (const auto& folder : {root_, root_ / "Pelkor", root_ / "Pelkor" / "Pelkor ZQ"}) chmod(folder.c_str(), 0755);
     setenv(kCommonAppDataVariable, root_.c_str(), 1);
   }
   void TearDown() override {
@@ -116,6 +119,70 @@ TEST_F(ControllerList, FilesThatAreNotListsStartNothing) {
   std::filesystem::remove(ListPath());
   EXPECT_EQ(OpenDialog(), "");
   EXPECT_EQ(logged_, "");  // no list is no failure
+}
+
+// A list that anyone but its user could have chosen is not read: one reached through a symbolic link (of
+// the list or of a folder on the way), or one in a folder that the group or others may write.
+TEST_F(ControllerList, AListOthersCouldChooseIsNotRead) {
+  const char* list = R"(<Form><Controlers><C ProgId="EsfTest.SampleController.1"/></Controlers></Form>)";
+  const std::filesystem::path zq = root_ / "Pelkor" / "Pelkor ZQ", elsewhere = root_ / "elsewhere";
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    const char* reason;
+  } cases[] = {
+      {"the list is a link",
+       [&] {
+         std::ofstream(elsewhere / "list.xml") << list;
+         chmod((elsewhere / "list.xml").c_str(), 0644);
+         std::filesystem::create_symlink(elsewhere / "list.xml", ListPath());
+       },
+       "EsfTest.Obiekt.1.xml is a symbolic link"},
+      {"a folder on the way is a link",
+       [&] {
+         std::filesystem::remove_all(zq);
+         std::filesystem::create_symlink(elsewhere, zq);
+         WriteList(list);
+       },
+       "Pelkor ZQ is a symbolic link"},
+      {"the list's folder is writable by the group",
+       [&] {
+         WriteList(list);
+         chmod(zq.c_str(), 0775);
+       },
+       "Pelkor ZQ is writable by group or others"},
+      {"a folder on the way is writable by others",
+       [&] {
+         WriteList(list);
+         chmod((root_ / "Pelkor").c_str(), 0757);
+       },
+       "Pelkor is writable by group or others"},
+      {"the configured folder is writable by others",
+       [&] {
+         WriteList(list);
+         chmod(root_.c_str(), 0777);
+       },
+       "esf_ctl_"},
+  };
+  for (const auto& c : cases) {
+    reset_();
+    std::filesystem::create_directories(elsewhere);
+    chmod(elsewhere.c_str(), 0755);
+    c.arrange();
+    EXPECT_EQ(OpenDialog(), "") << c.name;
+    EXPECT_NE(std::string::npos, logged_.find(c.reason)) << c.name << ": " << logged_;
+    // Back to sound folders without a list.
+    chmod(root_.c_str(), 0755);
+    chmod((root_ / "Pelkor").c_str(), 0755);
+    std::filesystem::remove_all(zq);
+    std::filesystem::remove_all(elsewhere);
+    std::filesystem::create_directories(zq);
+    chmod(zq.c_str(), 0755);
+  }
+  // The same list in sound folders starts its controller.
+  reset_();
+  WriteList(list);
+  EXPECT_NE(OpenDialog(), "");
 }
 
 TEST_F(ControllerList, ASecondDialogOnTheSameObjectStartsNoController) {

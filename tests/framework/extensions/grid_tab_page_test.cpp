@@ -2,6 +2,9 @@
 // filter row, and the named filters it keeps in the host's filter group.
 #include "framework/extensions/grid_tab_page.h"
 
+#include <memory>
+
+#include "platform/mfc/ui_driver.h"
 #include "tests/framework/objects/registered_host.h"
 
 namespace ext_test {
@@ -36,6 +39,7 @@ class Page : public CCustomGridObjectPropPage {
   Page(const wchar_t* sql, SAFEARRAY** filters = nullptr, const wchar_t* name = L"Zamowienia")
       : CCustomGridObjectPropPage(nullptr, _bstr_t(L"Zamówienia"), _bstr_t(sql), filters, _bstr_t(name)) {}
   using CCustomGridBase::SaveActiveFilter;
+  void ShowRefused() { ShowRefusedFilters(); }
 };
 
 // The host's filter group, in memory.
@@ -119,6 +123,49 @@ TEST_F(GridTabPage, OnlyOneReadOnlySelectIsOpened) {
   EXPECT_EQ(LONG(rs->GetFields()->GetItem(L"a")->GetValue()), 7);
 }
 
+// A query that never ends, returns without end or grows one value without bound is stopped at the tab's
+// bounds, and the person is told which one; a query inside them runs as before.
+TEST_F(GridTabPage, AQueryIsBoundInTimeRowsAndBytes) {
+  EXPECT_EQ(10000u, CCustomGridBase::kQueryLimits.milliseconds);
+  const wchar_t* kEndless = L"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) ";
+  // A value that would grow past the bytes stops growing; the query that keeps computing it runs out of
+  // time.
+  const struct {
+    std::wstring sql;
+    const char* told;
+  } cases[] = {
+      {std::wstring(kEndless) + L"SELECT COUNT(*) FROM r", "ponieważ trwało dłużej niż 200 ms."},
+      {std::wstring(kEndless) + L"SELECT n FROM r", "ponieważ zwróciło więcej niż 1000 wierszy."},
+      {std::wstring(kEndless) + L"SELECT randomblob(100000) FROM r", "ponieważ zwróciło więcej niż 1 MB danych."},
+      {L"SELECT randomblob(1e9)", "ponieważ zwróciło więcej niż 1 MB danych."},
+      {std::wstring(kEndless) + L"SELECT group_concat(hex(zeroblob(10000))) FROM r",
+       "ponieważ trwało dłużej niż 200 ms."},
+  };
+  CScriptedUiDriver driver;
+  CUiDriverScope scope(&driver);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(_com_util::ToUtf8(c.sql));
+    Page page(c.sql.c_str());
+    page.SetQueryLimits({200, 1000, 1024 * 1024});
+    _RecordsetPtr rs;
+    EXPECT_EQ(DB_E_ABORTLIMITREACHED, page.OpenRecordset(&rs));
+    EXPECT_FALSE(rs);
+    driver.tips.clear();
+    page.InitGrid(nullptr);
+    ASSERT_EQ(1u, driver.tips.size());
+    EXPECT_EQ("Zamówienia", driver.tips[0].title);
+    EXPECT_EQ(std::string("Zapytanie zakładki \"Zamówienia\" zostało przerwane, ") + c.told, driver.tips[0].text)
+        << driver.tips[0].text;
+  }
+  // A query inside the bounds runs whole.
+  Page page(L"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 1000) SELECT n FROM r");
+  page.SetQueryLimits({200, 1000, 1024 * 1024});
+  _RecordsetPtr rs;
+  ASSERT_EQ(S_OK, page.OpenRecordset(&rs));
+  EXPECT_EQ(1000, rs->GetRecordCount());
+  EXPECT_EQ("", page.StoppedQueryText());
+}
+
 TEST_F(GridTabPage, NamedFiltersComeOnlyFromARecordArray) {
   Filters records({{L"Duże", L"a > 100"}, {L"Małe", L"a <= 100"}});
   Page page(L"SELECT 1", records.get());
@@ -180,6 +227,63 @@ TEST_F(GridTabPage, TheFilterGroupTakesTheTabsFilters) {
   Page none(L"SELECT 1", nullptr);
   ASSERT_EQ(none.SyncFilterGroup(&group, &changed), S_OK);
   EXPECT_TRUE(group.filters.empty());
+}
+
+// A filter that is no read-only SELECT is refused with its reason: it never reaches the group, where the
+// person's filter of that name stays, and the tab says so.
+TEST_F(GridTabPage, ARefusedFilterIsShownWithItsReasonAndNeverStored) {
+  FakeGroup group(Plain());
+  group.filters = {{1, L"Zła", L"a = 0"}};
+  group.next = 2;
+  Filters records({{L"Zła", L"1 = 1; DELETE FROM vwcg_KonfiguracjaWidoku"}, {L"Dobra", L"a = 7"}});
+  Page page(L"SELECT 7 AS a", records.get());
+  bool changed = false;
+  ASSERT_EQ(page.SyncFilterGroup(&group, &changed), S_OK);
+  EXPECT_EQ(group.log, L"add Dobra;");
+  std::vector<std::wstring> kept;
+  for (auto& f : group.filters) kept.push_back(f.name + L"=" + f.sql);
+  EXPECT_EQ(kept, (std::vector<std::wstring>{L"Zła=a = 0", L"Dobra=a = 7"}));
+  ASSERT_EQ(1u, page.GetRefusedFilters().size());
+  EXPECT_EQ(L"Zła", page.GetRefusedFilters()[0].name);
+  EXPECT_FALSE(page.GetRefusedFilters()[0].reason.empty());
+  // The extension still names it: it stays among the tab's filters.
+  EXPECT_EQ(2u, page.GetNamedFilters().size());
+
+  host_->tips.clear();
+  page.ShowRefused();
+  ASSERT_EQ(1u, host_->tips.size());
+  EXPECT_EQ("Zamówienia", host_->tips[0].title);
+  EXPECT_EQ(0u, host_->tips[0].text.find("Filtr \u201eZła\u201d odrzucony: ")) << host_->tips[0].text;
+  // Nothing ran: the table the filter would have emptied keeps its rows.
+  Plain()->Execute(L"INSERT INTO vwcg_KonfiguracjaWidoku (vwcg_Section, vwcg_User, vwcg_Service) VALUES ('x', 1, 0)");
+  ASSERT_EQ(page.SyncFilterGroup(&group, &changed), S_OK);
+  _RecordsetPtr rs = Plain()->Execute(L"SELECT COUNT(*) AS n FROM vwcg_KonfiguracjaWidoku");
+  EXPECT_EQ(1, LONG(rs->GetFields()->GetItem(L"n")->GetValue()));
+}
+
+// The tab's query gives the grid description its columns: one whose alias carries the summary marker
+// turns the summary row on, and the row sums what the tab shows.
+TEST_F(GridTabPage, AMarkedColumnGivesTheTabASummaryRow) {
+  HWND dialog = ::CreateWindowEx(0, WC_DIALOG, "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  const auto grid = [&](const wchar_t* sql) {
+    HWND placeholder = ::CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, dialog,
+                                        reinterpret_cast<HMENU>(VKT_IDC_CUSTOMGRID), nullptr, nullptr);
+    auto page = std::make_unique<Page>(sql);
+    page->InitGrid(placeholder);
+    return page;
+  };
+  auto marked = grid(L"SELECT 1 AS n, 2.5 AS Kwota_Suma UNION ALL SELECT 2, 4 UNION ALL SELECT 3, NULL");
+  CBaseGrid* total = marked->GetListContainer().GetSummaryGrid();
+  ASSERT_NE(nullptr, total);
+  EXPECT_TRUE(marked->GetListContainer().GetGridCfg().summaryRow);
+  EXPECT_EQ(6.5, double(total->GetValueFromRow(1, _variant_t(L"Kwota_Suma"))));
+  EXPECT_EQ(VT_EMPTY, total->GetValueFromRow(1, _variant_t(L"n")).vt);  // only the marked column
+  marked->GetListContainer().DestroyWindow();
+  auto plain = grid(L"SELECT 1 AS n, 2.5 AS Kwota");
+  EXPECT_EQ(nullptr, plain->GetListContainer().GetSummaryGrid());
+  EXPECT_FALSE(plain->GetListContainer().GetGridCfg().summaryRow);
+  plain->GetListContainer().DestroyWindow();
+  ::DestroyWindow(dialog);
 }
 
 }  // namespace

@@ -2,9 +2,19 @@
 // context-menu entries; then the window goes and every answer is "no grid" without touching it.
 #include "framework/extensions/zqa_grid.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
 #include "framework/dialogs/grid_helper.h"
+#include "morfalon/vkt_host.h"
 #include "platform/mfc/mfc.h"
+#include "platform/mfc/ui_driver.h"
 #include "tests/platform/ado/fixture.h"
+#include "tests/static_class_factory.h"
 
 namespace ext_test {
 namespace {
@@ -123,6 +133,9 @@ TEST_F(ZqaGrid, AScriptWalksTheGridAndOutlivesTheWindow) {
 
     for (int i = 0; i < 1001; ++i) EXPECT_EQ(grid->AddContextMenuEntry(_bstr_t(L"Pozycja")), S_OK);
     EXPECT_EQ(cnt.GetContextMenuExtraElementsCount(), 1000);
+    EXPECT_EQ(32679u, cnt.GetContextMenuCommand(0));
+    EXPECT_EQ(32680u, cnt.GetContextMenuCommand(1));
+    EXPECT_EQ(33678u, cnt.GetContextMenuCommand(999));
 
     // The dispatch side needs the product's registered type library.
     DISPID id = 0;
@@ -163,6 +176,160 @@ TEST_F(ZqaGrid, AScriptWalksTheGridAndOutlivesTheWindow) {
   EXPECT_TRUE(Walk(selected, 5).empty());
   selected->get_Count(&count);
   EXPECT_EQ(count, 0);
+}
+
+// The host's print object, in memory: what the grid hands it.
+class FakePrintout : public IWydruk {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    *ppv = riid == IID_IUnknown || riid == IID_IWydruk ? static_cast<IWydruk*>(this) : nullptr;
+    return *ppv ? S_OK : E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetDefaultTemplate(LONG, LONG*) override { return E_NOTIMPL; }
+  HRESULT SetReportType(LONG t) override {
+    type = t;
+    return S_OK;
+  }
+  HRESULT SelectTemplate(LONG, LONG) override { return S_OK; }
+  HRESULT SetPrinter(BSTR) override { return S_OK; }
+  HRESULT SetCopies(LONG) override { return S_OK; }
+  HRESULT PrintDirect() override { return E_NOTIMPL; }
+  HRESULT AddDataSource(_Recordset* rs, BSTR name, BSTR) override {
+    source = name;
+    for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
+      std::wstring row;
+      for (LONG i = 0; i < rs->GetFields()->GetCount(); ++i)
+        row += (i ? L"|" : L"") + std::wstring(_bstr_t(rs->GetFields()->GetItem(i)->GetValue()));
+      rows.push_back(row);
+    }
+    return S_OK;
+  }
+  HRESULT SetParameter(BSTR name, VARIANT value) override {
+    parameters[name] = std::wstring(_bstr_t(_variant_t(value)));
+    return S_OK;
+  }
+  HRESULT SetOwner(IVktDataFactory*) override { return S_OK; }
+  HRESULT Print() override {
+    ++printed;
+    return S_OK;
+  }
+  HRESULT SetPrintedObject(IVktItem*) override { return S_OK; }
+  HRESULT SetPrintDate(DATE) override { return S_OK; }
+
+  LONG type = 0;
+  int printed = 0;
+  std::wstring source;
+  std::vector<std::wstring> rows;
+  std::map<std::wstring, std::wstring> parameters;
+};
+
+class PrintoutClass : public esf_test::StaticClassFactory {
+ public:
+  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return printout.QueryInterface(riid, ppv); }
+  FakePrintout printout;
+};
+
+// Print and Export reach the container while the grid is there: a printout of the rows as shown through the
+// host's print object, and a CSV file the person names, never over one that exists.
+TEST_F(ZqaGrid, PrintAndExportGiveTheGridAsShown) {
+  PrintoutClass printouts;
+  DWORD cookie = 0;
+  ASSERT_EQ(S_OK, CoRegisterClassObject(CLSID_CoWydruk, &printouts, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
+  CScriptedUiDriver driver;
+  CUiDriverScope scope(&driver);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("esf-zqa-export-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    CListCnt cnt;
+    Open(cnt, L"SELECT doc_Numer, doc_Id FROM dok WHERE doc_Id < 3");
+    TestHelper helper(&cnt);
+    CComPtr<ZQA::Grid> grid = GridOf(helper, 1);
+    ASSERT_TRUE(grid);
+
+    EXPECT_EQ(S_OK, grid->Print(1, _bstr_t(L"Dokumenty")));
+    FakePrintout& p = printouts.printout;
+    EXPECT_EQ(450, p.type);
+    EXPECT_EQ(1, p.printed);
+    EXPECT_EQ(L"Grid", p.source);
+    EXPECT_EQ((std::vector<std::wstring>{L"FV/1|1", L"FV/2|2"}), p.rows);
+    EXPECT_EQ(L"Dokumenty", p.parameters[L"Tytul"]);
+    EXPECT_EQ(L"doc_Numer\ndoc_Id", p.parameters[L"Naglowki"]);
+
+    const std::string file = (dir / "lista.csv").string();
+    driver.AnswerFileDialog(file);
+    EXPECT_EQ(S_OK, grid->Export(1, _bstr_t(L"lista"), _bstr_t(L"")));
+    ASSERT_EQ(1u, driver.fileDialogs.size());
+    EXPECT_FALSE(driver.fileDialogs[0].open);
+    EXPECT_EQ("lista.csv", driver.fileDialogs[0].fileName);
+    std::ifstream in(file, std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ("doc_Numer;doc_Id\r\nFV/1;1\r\nFV/2;2\r\n", csv);
+    // The same name again: the file stays as it was and the person is told.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "cudze";
+    driver.AnswerFileDialog(file);
+    EXPECT_EQ(HRESULT_FROM_WIN32(80), grid->Export(1, _bstr_t(L"lista"), _bstr_t(L"")));
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ("cudze", std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()));
+    ASSERT_FALSE(driver.tips.empty());
+    EXPECT_NE(std::string::npos, driver.tips.back().text.find("już istnieje"));
+    // Cancelled: nothing written.
+    EXPECT_EQ(S_FALSE, grid->Export(1, _bstr_t(L"inna"), _bstr_t(L"")));
+    EXPECT_FALSE(std::filesystem::exists(dir / "inna.csv"));
+  }
+  std::filesystem::remove_all(dir);
+  CoRevokeClassObject(cookie);
+}
+
+// A host given to an automation object is the one it calls and answers with.
+TEST_F(ZqaGrid, TheObjectKeepsTheHostItIsGiven) {
+  struct Host : ZQE::IObject {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+      *ppv = riid == IID_IUnknown || riid == __uuidof(ZQE::IObject) ? static_cast<ZQE::IObject*>(this) : nullptr;
+      return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT SetHost(IUnknown*) override { return S_OK; }
+    HRESULT Attach(IUnknown*) override { return S_OK; }
+    HRESULT Detach(IUnknown*) override {
+      ++detached;
+      return S_OK;
+    }
+    HRESULT Close() override { return S_OK; }
+    HRESULT HostCall7(VARIANT v) override {
+      seen = _variant_t(v);
+      return S_OK;
+    }
+    HRESULT HostCall8(VARIANT) override { return S_OK; }
+    HRESULT GetApplicationObject(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT GetHostInterface(ZQE::IObject**) override { return E_NOTIMPL; }
+    HRESULT Reserved11(VARIANT, VARIANT) override { return E_NOTIMPL; }
+    HRESULT GetId(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT Reserved13(VARIANT) override { return E_NOTIMPL; }
+    int detached = 0;
+    _variant_t seen;
+  } host;
+  CListCnt cnt;
+  Open(cnt, L"SELECT * FROM dok");
+  TestHelper helper(&cnt);
+  CComQIPtr<ZQE::IObject> object(GridOf(helper, 1).p);
+  ASSERT_TRUE(object);
+  CComPtr<ZQE::IObject> got;
+  EXPECT_EQ(E_UNEXPECTED, object->GetHostInterface(&got));
+  ASSERT_EQ(S_OK, object->SetHost(&host));
+  ASSERT_EQ(S_OK, object->GetHostInterface(&got));
+  EXPECT_EQ(static_cast<ZQE::IObject*>(&host), got.p);
+  EXPECT_EQ(S_OK, object->HostCall7(_variant_t(7L)));
+  EXPECT_EQ(7L, LONG(host.seen));
+  EXPECT_EQ(S_OK, object->Close());
+  EXPECT_EQ(1, host.detached);
+  got.Release();
+  ASSERT_EQ(S_OK, object->SetHost(nullptr));
+  EXPECT_EQ(E_UNEXPECTED, object->GetHostInterface(&got));
+  EXPECT_EQ(E_POINTER, object->HostCall7(_variant_t(7L)));
 }
 
 TEST_F(ZqaGrid, AnEmptyGridGivesEmptyIterators) {

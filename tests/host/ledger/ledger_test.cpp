@@ -2,6 +2,7 @@
 // refusals (nothing stored), the esf ledger command, and the fiscal-year object.
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "host/data/sql_util.h"
 #include "host/esf_cli.h"
@@ -198,7 +199,7 @@ TEST(LedgerFormula, MalformedFormulasAreRefusedNamingThePlace) {
 TEST_F(Ledger, BadLinesAreRefusedWithTheirNumbersAndNothingIsStored) {
   Load(kSmallLedger);
   const struct {
-    const char* csv;
+    std::string_view csv;
     const char* error;
   } cases[] = {
       {"account;300;Materiały\nbogus;1\n", "line 2: unknown record 'bogus'"},
@@ -232,15 +233,21 @@ TEST_F(Ledger, BadLinesAreRefusedWithTheirNumbersAndNothingIsStored) {
       {"statement;S;999\nposition;1;1;;S(100)\n", "line 2: the statement of this position was refused"},
       {"account;\"300;Mat\n", "line 1: a quoted field is not closed"},
       {"account;\"300\"x;Mat\n", "line 1: text after a quoted field"},
+      // Text that is not UTF-8 (here code page 1250), cut short or overlong, and a NUL byte.
+      {"account;300;Materia\xB3y\n", "line 1: bytes that are not UTF-8 at column 20"},
+      {"account;300;Mat\naccount;301;Kasa \xC5\n", "line 2: bytes that are not UTF-8 at column 18"},
+      {"account;300;\xC0\xAF\n", "line 1: bytes that are not UTF-8 at column 13"},
+      {std::string_view("account;300;Mat\0eria\xC5\x82y\n", 24), "line 1: a NUL byte at column 16"},
+      {std::string_view("account;300;Mat\n\0\n", 18), "line 2: a NUL byte at column 1"},
       // A good line after a bad one is not stored either.
       {"posting;2041-02-01;100;999;1.00\naccount;300;Materiały\n", "line 1: unknown account '999'"},
   };
   const LONG current = YearId(L"2041");
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.csv);
+    SCOPED_TRACE(std::string(c.csv));
     LedgerLoadCounts counts;
     std::vector<std::string> errors;
-    EXPECT_FALSE(LoadLedgerCsv(Plain(), c.csv, &counts, &errors));
+    EXPECT_FALSE(LoadLedgerCsv(Plain(), std::string(c.csv), &counts, &errors));
     std::string all;
     for (const std::string& e : errors) all += e + "\n";
     EXPECT_NE(std::string::npos, all.find(c.error)) << all;

@@ -395,6 +395,22 @@ TEST_F(PrintObjectTest, AdditionalInformationShowsTaxAndDescriptions) {
 }
 
 // Direct printing writes to the printer's file, each copy after the other, and never over a file.
+// A list grid as shown: its title, its headings and its rows' texts in the columns' order.
+TEST_F(PrintObjectTest, AGridIsPrintedAsShown) {
+  print_->SetReportType(450);
+  Add(MakeRecordset({L"K1", L"K2"}, {{_variant_t(L"FV/1"), _variant_t(L"12,50")}, {_variant_t(L"FV/2"), Null()}}),
+      L"Grid");
+  Parameter(L"Tytul", L"Dokumenty sprzedaży");
+  Parameter(L"Pola", L"K1\nK2");
+  Parameter(L"Naglowki", L"Numer\nKwota brutto");
+  const std::string text = PrintTo("grid.pdf");
+  EXPECT_NE(text.find("Dokumenty sprzedaży"), std::string::npos) << text;
+  const std::string heading = LineWith(text, "Numer");
+  EXPECT_LT(heading.find("Numer"), heading.find("Kwota brutto")) << text;
+  EXPECT_LT(LineWith(text, "FV/1").find("FV/1"), LineWith(text, "FV/1").find("12,50")) << text;
+  EXPECT_LT(text.find("FV/1"), text.find("FV/2"));
+}
+
 TEST_F(PrintObjectTest, DirectPrintingWritesCopiesAndNeverReplacesAFile) {
   print_->SetReportType(438);
   Add(MakeRecordset({L"Nazwa", L"KwotaA"}, {{_variant_t(L"Aktywa razem"), _variant_t(L"10.00")}}), L"SF_main");

@@ -69,6 +69,12 @@ TEST(CliUiDriver, AnswersAndWritesWhatAPersonSees) {
   tip.title = "Błąd";
   tip.text = "Plik nie jest zatwierdzony.";
   UiShowTip(tip);
+  // A page is written out, not opened; what is not an http(s) or file address reaches no opener.
+  EXPECT_TRUE(UiOpenAddress("file:///tmp/esf/pomoc/1.html"));
+  EXPECT_FALSE(UiOpenAddress("--help"));
+  EXPECT_FALSE(UiOpenAddress("file:///tmp/a b.html"));
+  EXPECT_FALSE(UiOpenAddress("javascript:alert(1)"));
+  EXPECT_EQ(std::vector<std::string>{"file:///tmp/esf/pomoc/1.html"}, driver.addresses);
 
   std::string text = out.str();
   EXPECT_NE(text.find("message box [Kalvero] (question): Usunąć? -> no"), std::string::npos) << text;
@@ -77,6 +83,7 @@ TEST(CliUiDriver, AnswersAndWritesWhatAPersonSees) {
   EXPECT_NE(text.find("dialog 500: no --dialog script, cancelled"), std::string::npos);
   EXPECT_NE(text.find("save file (sprawozdanie.xml): /tmp/e.xml"), std::string::npos);
   EXPECT_NE(text.find("tip [Błąd]: Plik nie jest zatwierdzony."), std::string::npos);
+  EXPECT_NE(text.find("open: file:///tmp/esf/pomoc/1.html\n"), std::string::npos);
 }
 
 // A form whose button writes a number into it, as the sending window shows a reference number.

@@ -1,0 +1,74 @@
+#include "morfalon/stream_tools.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "platform/com/comdef.h"
+
+namespace {
+
+constexpr HRESULT kFileNotFound = HR(0x80030002);  // STG_E_FILENOTFOUND
+constexpr HRESULT kAccessDenied = HR(0x80030005);  // STG_E_ACCESSDENIED
+constexpr HRESULT kWriteFault = HR(0x8003001D);    // STG_E_WRITEFAULT
+constexpr HRESULT kReadFault = HR(0x8003001E);     // STG_E_READFAULT
+
+}  // namespace
+
+HRESULT StreamFromFile(const std::string& path, IStream** stream) {
+  if (!stream) return E_POINTER;
+  *stream = nullptr;
+  std::error_code ec;
+  const std::filesystem::path file(path);
+  if (!std::filesystem::is_regular_file(file, ec) || ec) return kFileNotFound;
+  const auto expected = std::filesystem::file_size(file, ec);
+  if (ec) return kAccessDenied;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return kAccessDenied;
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || bytes.size() != expected) return kReadFault;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!block) return E_OUTOFMEMORY;
+  if (!bytes.empty()) {
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+  }
+  const HRESULT hr = CreateStreamOnHGlobal(block, TRUE, stream);
+  if (FAILED(hr)) GlobalFree(block);
+  return hr;
+}
+
+HRESULT StreamToFile(IStream* stream, const std::string& path) {
+  if (!stream) return E_POINTER;
+  LARGE_INTEGER start{};
+  HRESULT hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  if (FAILED(hr)) return hr;
+  const std::filesystem::path target(path);
+  std::filesystem::path part = target;
+  part += ".part" + std::to_string(getpid());
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    char buffer[65536];
+    ULONG read = 0;
+    while (out && SUCCEEDED(hr = stream->Read(buffer, sizeof buffer, &read)) && read > 0)
+      out.write(buffer, std::streamsize(read));
+    out.close();
+    if (FAILED(hr) || !out) {
+      std::error_code ec;
+      std::filesystem::remove(part, ec);
+      return FAILED(hr) ? hr : kWriteFault;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, target, ec);
+  if (!ec) return S_OK;
+  std::filesystem::remove(part, ec);
+  return kWriteFault;
+}
+
+std::string SqlOkDate(const COleDateTime& date) { return "'" + std::string(date.Format("%Y-%m-%d %H:%M:%S")) + "'"; }
