@@ -24,8 +24,6 @@ constexpr HRESULT NTE_BAD_SIGNATURE = HR(0x80090006);
 constexpr size_t kMaxAttachmentBytes = 100u * 1024 * 1024;
 constexpr size_t kMaxSignedBytes = size_t(kMaxSignedXmlKB) * 1024;
 
-std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text, SysStringLen(text)) : std::string(); }
-
 BSTR NewBstr(const std::string& text) { return SysAllocString(_com_util::FromUtf8(text).c_str()); }
 
 // "reason: description." with one full stop whatever the description ends with.
@@ -148,9 +146,9 @@ bool CCoEsfConnector::PasswordFor(const std::string& file, bool retry, std::stri
 HRESULT CCoEsfConnector::SetCertificate(BSTR certHash, BSTR certPin) {
   return ComBoundary(IID_IEsfConnector, [&] {
     WipePin();
-    certificate_ = Utf8(certHash);
+    certificate_ = _com_util::BstrToUtf8(certHash);
     hasPin_ = certPin != nullptr;
-    if (hasPin_) pin_ = Utf8(certPin);
+    if (hasPin_) pin_ = _com_util::BstrToUtf8(certPin);
     chosen_ = KeyPair();
     TakeChosenKeyPair(Setting(kCertificateFolder), certificate_, &chosen_);
     return S_OK;
@@ -179,7 +177,8 @@ HRESULT CCoEsfConnector::SignFile(BSTR path) {
     WipePin();
     if (!found) return Fail(E_FAIL, error);
     Progress(0.3);
-    if (!SignXmlFile(Utf8(path), pair, EsfNow(), &error)) return Fail(E_FAIL, error, TakeXmlSecFailure());
+    if (!SignXmlFile(_com_util::BstrToUtf8(path), pair, EsfNow(), &error))
+      return Fail(E_FAIL, error, TakeXmlSecFailure());
     Progress(1);
     Log("Podpisano e-Sprawozdanie certyfikatem: " + CommonName(X509_get_subject_name(pair.certificate.get())) + ".");
     return S_OK;
@@ -192,7 +191,8 @@ HRESULT CCoEsfConnector::SignatureInfo(BSTR path, SAFEARRAY** signatures) {
   return ComBoundary(IID_IEsfConnector, [&] {
     std::vector<SignatureDetails> found;
     std::string error;
-    if (!ReadSignatures(Utf8(path), Signers(), &found, &error)) return Fail(E_FAIL, error, TakeXmlSecFailure());
+    if (!ReadSignatures(_com_util::BstrToUtf8(path), Signers(), &found, &error))
+      return Fail(E_FAIL, error, TakeXmlSecFailure());
     SAFEARRAY* array = SafeArrayCreateVector(VT_UNKNOWN, 0, ULONG(found.size()));
     if (!array) return Fail(E_OUTOFMEMORY, "Brak pamięci.");
     for (LONG i = 0; i < LONG(found.size()); ++i) {
@@ -218,7 +218,8 @@ HRESULT CCoEsfConnector::ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) {
     ShowOperation("Weryfikacja podpisów e-Sprawozdania...");
     std::string error;
     std::vector<SignatureDetails> signatures;
-    if (!ValidateSignedFile(Utf8(pathSigned), Utf8(pathUnsigned), Signers(), &signatures, &error))
+    if (!ValidateSignedFile(_com_util::BstrToUtf8(pathSigned), _com_util::BstrToUtf8(pathUnsigned), Signers(),
+                            &signatures, &error))
       return Fail(NTE_BAD_SIGNATURE, error, TakeXmlSecFailure());
     Progress(1);
     // A signature that holds but whose signer nobody vouches for says nothing of who signed.
@@ -232,7 +233,7 @@ HRESULT CCoEsfConnector::ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) {
 
 HRESULT CCoEsfConnector::AddAttachment(long type, BSTR path) {
   return ComBoundary(IID_IEsfConnector, [&] {
-    const std::string file = Utf8(path);
+    const std::string file = _com_util::BstrToUtf8(path);
     if (type < 1 || type > 11)
       return Fail(E_INVALIDARG, "Nieznany typ dokumentu dodatkowego " + std::to_string(type) + ": " + file + ".");
     PackageDocument document;
@@ -255,13 +256,15 @@ HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* pack
     ShowOperation("Sprawdzanie podpisanego e-Sprawozdania...");
     // Only a signed form of the statement as it now stands is sent; whom to trust is the gateway's call.
     std::vector<SignatureDetails> signatures;
-    if (!ValidateSignedFile(Utf8(pathSigned), Utf8(pathUnsigned), Signers(), &signatures, &error))
+    if (!ValidateSignedFile(_com_util::BstrToUtf8(pathSigned), _com_util::BstrToUtf8(pathUnsigned), Signers(),
+                            &signatures, &error))
       return Fail(NTE_BAD_SIGNATURE, error, TakeXmlSecFailure());
     Package package;
-    if (!ReadWholeFile(Utf8(pathSigned), kMaxSignedBytes, &package.statement, &error)) return Fail(E_FAIL, error);
+    if (!ReadWholeFile(_com_util::BstrToUtf8(pathSigned), kMaxSignedBytes, &package.statement, &error))
+      return Fail(E_FAIL, error);
     package.attachments = attachments_;
     std::string zip;
-    if (!WritePackage(package, &zip, &error) || !ReplaceFile(Utf8(*packagePath), zip, &error))
+    if (!WritePackage(package, &zip, &error) || !ReplaceFile(_com_util::BstrToUtf8(*packagePath), zip, &error))
       return Fail(E_FAIL, error);
 
     ShowOperation("Wysyłanie e-Sprawozdania...");
@@ -293,7 +296,7 @@ HRESULT CCoEsfConnector::GetUPO(BSTR referenceNo, EsfUPOResponse* response) {
   return ComBoundary(IID_IEsfConnector, [&] {
     std::string gateway, error;
     if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
-    const std::string reference = Utf8(referenceNo);
+    const std::string reference = _com_util::BstrToUtf8(referenceNo);
     if (!IsReferenceNumber(reference)) return Fail(E_INVALIDARG, "Niepoprawny numer referencyjny: " + reference);
     ShowOperation("Pobieranie poświadczenia odbioru...");
     HttpsResponse http;
@@ -327,7 +330,8 @@ HRESULT CCoEsfConnector::PackageDigest(BSTR pathSigned, BSTR* digest) {
   *digest = nullptr;
   return ComBoundary(IID_IEsfSendingStatus, [&] {
     std::string statement, error;
-    if (!ReadWholeFile(Utf8(pathSigned), kMaxSignedBytes, &statement, &error)) return Fail(E_FAIL, error);
+    if (!ReadWholeFile(_com_util::BstrToUtf8(pathSigned), kMaxSignedBytes, &statement, &error))
+      return Fail(E_FAIL, error);
     *digest = NewBstr(Sha256Hex(statement));
     return *digest ? S_OK : E_OUTOFMEMORY;
   });
@@ -339,7 +343,7 @@ HRESULT CCoEsfConnector::FindSending(BSTR digest, BSTR* referenceNo) {
   return ComBoundary(IID_IEsfSendingStatus, [&] {
     std::string gateway, error;
     if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
-    const std::string wanted = Utf8(digest);
+    const std::string wanted = _com_util::BstrToUtf8(digest);
     if (!IsPackageDigest(wanted)) return Fail(E_INVALIDARG, "Niepoprawny skrót wysyłki: " + wanted);
     ShowOperation("Sprawdzanie, czy bramka przyjęła wcześniejszą wysyłkę...");
     HttpsResponse http;

@@ -8,24 +8,6 @@
 namespace {
 const CGXPen kErrorPen(PS_SOLID, 2, RGB(255, 0, 0));
 
-// Integer values only: a text that happens to hold digits is no Level or Id.
-bool IsInteger(const _variant_t& v) {
-  switch (v.vt) {
-    case VT_I1:
-    case VT_UI1:
-    case VT_I2:
-    case VT_UI2:
-    case VT_I4:
-    case VT_UI4:
-    case VT_I8:
-    case VT_UI8:
-    case VT_INT:
-    case VT_UINT:
-      return true;
-    default:
-      return false;
-  }
-}
 }  // namespace
 
 // ---- CEsfBaseEditGrid ------------------------------------------------------------------------------
@@ -51,7 +33,8 @@ void CEsfBaseEditGrid::AddError(const EsfFieldError& error) {
 }
 
 bool CEsfBaseEditGrid::HasError(const _variant_t& rowId, int column) const {
-  if (!IsInteger(rowId) || column < 0) return false;
+  // Integer values only: a text that happens to hold digits is no Level or Id.
+  if (!IsIntegerType(rowId.vt) || column < 0) return false;
   const LONG id = VariantToLongOr(rowId, 0);
   for (const EsfFieldError& e : m_errors)
     if (e.m_nRowId == id && e.m_nColumn == column) return true;
@@ -109,7 +92,7 @@ void CEsfBaseEditGrid::PreUpdateRecordset() {
       clone->PutSort(L"Id DESC");
       for (clone->MoveFirst(); !clone->GetadoEOF(); clone->MoveNext()) {
         const _variant_t id = clone->GetCollect(_variant_t(kRsId));
-        if (IsInteger(id)) highest = std::max(highest, VariantToLongOr(id, 0));
+        if (IsIntegerType(id.vt)) highest = std::max(highest, VariantToLongOr(id, 0));
       }
     }
     rs->PutCollect(_variant_t(kRsId), _variant_t(highest + 1));
@@ -130,7 +113,7 @@ CEsfRecordsetEditGrid::CellKind CEsfRecordsetEditGrid::GetCellKind(ROWCOL col, R
   const int i = ColumnOf(col);
   if (!m_pTable || i < 0 || i >= int(m_pTable->m_columns.size())) return kind;
   const _variant_t def = GetValueFromRow(row, _variant_t(kRsIdXmlDef));
-  if (!IsInteger(def) || VariantToLongOr(def, 0) <= 0) return kind;
+  if (!IsIntegerType(def.vt) || VariantToLongOr(def, 0) <= 0) return kind;
   const XmlDefPozycja* position = FindPozycja(m_pTable->m_positions, VariantToLongOr(def, 0));
   if (!position) return kind;
   kind.userRow = position->m_bUserPosition;
@@ -234,7 +217,7 @@ BOOL CEsfRecordsetEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
   const size_t first = value.find_first_not_of(L" \t\r\n");
   value = first == std::wstring::npos ? std::wstring()
                                       : value.substr(first, value.find_last_not_of(L" \t\r\n") - first + 1);
-  for (LONG l = IsInteger(level) ? VariantToLongOr(level, 1) : 1; l > 1; --l) value.insert(0, L"   ");
+  for (LONG l = IsIntegerType(level.vt) ? VariantToLongOr(level, 1) : 1; l > 1; --l) value.insert(0, L"   ");
   SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), _variant_t(value.c_str()));
   editor->SetCurrentText(CString(value));
   return TRUE;

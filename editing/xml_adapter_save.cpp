@@ -9,6 +9,7 @@
 #include "editing/xml_adapter_internal.h"
 #include "editing/xml_dialog_adapter.h"
 #include "morfalon/convert_tools.h"
+#include "platform/com/text_util.h"
 #include "platform/com/variant_util.h"
 
 using namespace esf_binding;
@@ -49,13 +50,6 @@ std::string GetColumnErrorText(const XmlDefKolumna& column) {
     default:
       return std::string();
   }
-}
-
-std::wstring Trimmed(const std::wstring& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::iswspace(text[begin])) ++begin;
-  while (end > begin && std::iswspace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
 }
 
 bool IsTrue(const VARIANT& v) { return v.vt == VT_BOOL && v.boolVal == VARIANT_TRUE; }
@@ -127,8 +121,6 @@ bool HasEnteredValues(const XmlDefTabela& table, _Recordset* rows) {
   return false;
 }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
-
 // The pieces of one paragraph: at most limit units each, cut after the last blank that fits (a word is
 // cut only when it alone is longer), never inside a surrogate pair.
 void CutParagraph(const std::wstring& text, size_t limit, std::vector<std::wstring>& pieces) {
@@ -136,7 +128,7 @@ void CutParagraph(const std::wstring& text, size_t limit, std::vector<std::wstri
     size_t end = std::min(text.size(), start + limit);
     if (end < text.size()) {
       size_t blank = end;
-      while (blank > start && !IsBlank(text[blank - 1])) --blank;
+      while (blank > start && !IsXmlSpace(text[blank - 1])) --blank;
       if (blank > start) end = blank;
     }
     if (end < text.size() && end > start + 1 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
@@ -407,7 +399,7 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
           const bool keep = facts && facts->known && !facts->collapse;
           if (present || c.m_bRequired)
             MakePath(element, MappedSteps(c.m_strElement)).data() =
-                keep ? ConvertTools::CV2S(v) : Trimmed(ConvertTools::CV2S(v));
+                keep ? ConvertTools::CV2S(v) : Trim(ConvertTools::CV2S(v));
           break;
         }
         case ESF_COL_FILE: {
@@ -426,13 +418,13 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
           if (c.m_strPath.empty()) break;
           present = !ConvertTools::HasDefaultValue(v);
           if (present || c.m_bRequired)
-            MakePath(element, MappedSteps(c.m_strPath)).data() = Trimmed(ConvertTools::CV2S(v));
+            MakePath(element, MappedSteps(c.m_strPath)).data() = Trim(ConvertTools::CV2S(v));
           break;
         case ESF_COL_VALUE:
           if (v.vt == VT_BSTR) {
             const _variant_t typed = ConvertTools::CS2V(ConvertTools::CV2S(v), node.m_vt);
             present = !ConvertTools::HasDefaultValue(typed);
-            if (present || c.m_bRequired) element.data() = Trimmed(ConvertTools::CV2S(typed));
+            if (present || c.m_bRequired) element.data() = Trim(ConvertTools::CV2S(typed));
           }
           break;
         default:
@@ -556,12 +548,12 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
         switch (c.m_nType) {
           case ESF_COL_AMOUNT:
             has = v.vt == VT_CY;
-            text = null ? CV2S(VtDefValue(VT_CY)) : has ? Trimmed(CV2S(v)) : std::wstring();
+            text = null ? CV2S(VtDefValue(VT_CY)) : has ? Trim(CV2S(v)) : std::wstring();
             break;
           case ESF_COL_TEXT:
           case ESF_COL_TITLE:
             has = v.vt == VT_BSTR;
-            text = null ? CV2S(VtDefValue(VT_BSTR)) : has ? Trimmed(CV2S(v)) : std::wstring();
+            text = null ? CV2S(VtDefValue(VT_BSTR)) : has ? Trim(CV2S(v)) : std::wstring();
             break;
           case ESF_COL_FILE:
             text = EncodeFileContent(v);
@@ -577,7 +569,7 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
           case ESF_COL_VALUE:
             has = v.vt == VT_BSTR;
             text = null  ? CV2S(VtDefValue(position.m_nValueCellKind))
-                   : has ? Trimmed(CV2S(ConvertTools::CS2V(CV2S(v), position.m_nValueCellKind)))
+                   : has ? Trim(CV2S(ConvertTools::CS2V(CV2S(v), position.m_nValueCellKind)))
                          : std::wstring();
             break;
           default:

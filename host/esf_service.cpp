@@ -81,8 +81,6 @@ bool ParseAction(const std::string& arg, Action* action, std::string* error) {
   return false;
 }
 
-std::string Utf8(const std::wstring& text) { return _com_util::ToUtf8(text); }
-
 // esf's global options and where the command stands after them.
 struct CommandLine {
   std::string registry, database;
@@ -113,7 +111,7 @@ int RunActions(esf::host::HostFrame& frame, HWND view, const std::vector<Action>
     } else if (a.verb == "menu") {
       const auto& items = frame.MenuOperations();
       for (size_t i = 0; i < items.size(); ++i)
-        out << i << "\t" << Utf8(items[i].strId) << "\t" << Utf8(items[i].caption) << "\n";
+        out << i << "\t" << _com_util::ToUtf8(items[i].strId) << "\t" << _com_util::ToUtf8(items[i].caption) << "\n";
     } else if (a.verb == "command") {
       SetErrorInfo(0, nullptr);
       const HRESULT hr = frame.RunCommand(UINT(a.number));
@@ -515,7 +513,7 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   if (EsfOpenService(line.databaseGiven, line.database, clsid, _variant_t(), name, &session, err)) return 1;
   esf::host::HostFrame* frame = session.frame.get();
   HWND view = session.view;
-  out << "service " << name << " \"" << Utf8(frame->Title()) << "\"\n";
+  out << "service " << name << " \"" << _com_util::ToUtf8(frame->Title()) << "\"\n";
   return RunActions(*frame, view, actions, out, err);
 }
 

@@ -19,11 +19,7 @@ const wchar_t kDefaultHostConfiguration[] =
     L"<banned/>"
     L"</cfg>";
 
-namespace {
-
-std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text, SysStringLen(text)) : std::string(); }
-
-}  // namespace
+namespace {}  // namespace
 
 HRESULT HostInstance::Create(HostDatabase* db, std::unique_ptr<HostInstance>* out) {
   std::unique_ptr<HostInstance> host(new HostInstance());
@@ -98,9 +94,9 @@ void HostInstance::UnregisterService(IVktRefresh* service) {
 HRESULT HostInstance::ShowInfoTipEx(BSTR title, BSTR text, BSTR trigger, HWND window) {
   UiTip tip;
   tip.anchor = window;
-  tip.title = Utf8(title);
-  tip.text = Utf8(text);
-  tip.extra = Utf8(trigger);
+  tip.title = _com_util::BstrToUtf8(title);
+  tip.text = _com_util::BstrToUtf8(text);
+  tip.extra = _com_util::BstrToUtf8(trigger);
   UiShowTip(tip);
   return S_OK;
 }

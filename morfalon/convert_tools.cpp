@@ -3,13 +3,9 @@
 #include <cwchar>
 #include <cwctype>
 
-namespace {
+#include "platform/com/text_util.h"
 
-bool IsBlank(const std::wstring& text) {
-  for (wchar_t c : text)
-    if (!std::iswspace(c)) return false;
-  return true;
-}
+namespace {
 
 std::wstring AmountText(LONGLONG scaled) {
   const bool negative = scaled < 0;
@@ -30,7 +26,7 @@ _variant_t CS2V(const std::wstring& text, VARTYPE vt) {
   _variant_t out;
   if (vt == VT_BSTR) return _variant_t(text);
   if (vt == VT_EMPTY) return out;
-  if (vt == VT_NULL || IsBlank(text)) {
+  if (vt == VT_NULL || IsBlankText(text)) {
     out.vt = VT_NULL;
     return out;
   }
@@ -102,7 +98,7 @@ bool HasDefaultValue(const VARIANT& value) {
     case VT_NULL:
       return true;
     case VT_BSTR:
-      return !value.bstrVal || IsBlank(std::wstring(value.bstrVal, SysStringLen(value.bstrVal)));
+      return !value.bstrVal || IsBlankText(std::wstring_view(value.bstrVal, SysStringLen(value.bstrVal)));
     case VT_BOOL:
       return value.boolVal == VARIANT_FALSE;
     case VT_CY:

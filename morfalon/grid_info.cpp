@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/com/comdef.h"
+#include "platform/com/text_util.h"
 
 const char szFormatDateLongYear[] = "%Y-%m-%d";
 const char szFormatDateLongYearHourMinuteSec[] = "%Y-%m-%d %H:%M:%S";
@@ -15,11 +16,6 @@ const char dorn_lpszEsfRodzajSprawozdania[] =
     "Wprowadzenie\nBilans\nRZiS\nZestawienie zmian\nRachunek przepływów\nDodatkowe informacje";
 
 namespace {
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

@@ -22,9 +22,6 @@ namespace {
 
 const char kDateTimeFormat[] = "%d-%m-%Y godz. %H:%M:%S";
 
-std::wstring Wide(const std::string& text) { return _com_util::FromUtf8(text); }
-std::string Narrow(const wchar_t* text) { return text ? _com_util::ToUtf8(text) : std::string(); }
-
 }  // namespace
 
 VKT_RECORDSET_DESC CCoSprawozdanieWysylka::kSets[2] = {
@@ -84,14 +81,15 @@ HRESULT CCoSprawozdanieWysylka::Eksportuj() {
   std::string text;
   const HRESULT hr = ExportSigned(text);
   // The caller reports the failure from the error information: without it the report has no words.
-  if (FAILED(hr) && !text.empty()) return ComSetErrorInfo(hr, Wide(text).c_str(), IID_ISprawozdanieWysylka);
+  if (FAILED(hr) && !text.empty())
+    return ComSetErrorInfo(hr, _com_util::FromUtf8(text).c_str(), IID_ISprawozdanieWysylka);
   return hr;
 }
 
 // ---- the log sink --------------------------------------------------------------------------------
 HRESULT CCoSprawozdanieWysylka::WriteLog(BSTR text) {
   VKT_MANAGE_STATE();
-  return WriteLogText(Narrow(text));
+  return WriteLogText(_com_util::ToUtf8(text));
 }
 
 HRESULT CCoSprawozdanieWysylka::WriteLogText(const std::string& text) {
@@ -99,7 +97,7 @@ HRESULT CCoSprawozdanieWysylka::WriteLogText(const std::string& text) {
     const DATE now = COleDateTime::GetCurrentTime();
     _RecordsetPtr log = GetRecordset(1);
     if (!text.empty()) lastLog_ = text;
-    std::wstring rest = Wide(text);
+    std::wstring rest = _com_util::FromUtf8(text);
     while (!rest.empty()) {
       std::wstring line;
       const size_t lf = rest.find(L'\n');
@@ -126,7 +124,7 @@ HRESULT CCoSprawozdanieWysylka::WriteLogText(const std::string& text) {
 
 HRESULT CCoSprawozdanieWysylka::ShowOperation(BSTR text) {
   VKT_MANAGE_STATE();
-  if (window_) window_->ShowOperation(Narrow(text));
+  if (window_) window_->ShowOperation(_com_util::ToUtf8(text));
   return S_OK;
 }
 
@@ -286,7 +284,7 @@ HRESULT CCoSprawozdanieWysylka::GenerateXmlFile(const std::string& path) {
   CComPtr<ISprawozdanieFinHeader> header;
   const HRESULT hr = LoadHeader(header);
   if (FAILED(hr)) return hr;
-  return header->GenerujPlik(CComBSTR(Wide(path).c_str()));
+  return header->GenerujPlik(CComBSTR(_com_util::FromUtf8(path).c_str()));
 }
 
 HRESULT CCoSprawozdanieWysylka::GenerateTempStatement(const CTempXmlFile& file, std::string& text) {

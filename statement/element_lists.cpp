@@ -14,24 +14,6 @@
 
 namespace {
 
-bool IsInteger(const VARIANT& v) {
-  switch (v.vt) {
-    case VT_I1:
-    case VT_I2:
-    case VT_I4:
-    case VT_I8:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UI8:
-    case VT_INT:
-    case VT_UINT:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // A text command with one integer parameter, run for its rows.
 _RecordsetPtr SelectById(_Connection* connection, const wchar_t* sql, const wchar_t* parameter, LONG id) {
   _CommandPtr command;
@@ -132,7 +114,7 @@ HRESULT CCoSprawozdanieFinHeader::LoadElementKinds(_RecordsetPtr& rs) {
       const _variant_t source = elements->GetCollect(_variant_t(L"sfe_IdSprawozdania"));
       _variant_t sourceName;
       sourceName.vt = VT_NULL;
-      if (IsInteger(source)) {
+      if (IsIntegerType(source.vt)) {
         CSqlScalarCommand query;
         query.Init(HostConnection(), adVarChar, 50);
         query.AddInputParameter(adInteger, 4, _variant_t(VariantToLongChecked(source)));
@@ -197,7 +179,7 @@ bool CCoSprawozdanieFinHeader::HasNoElementOfPart(LONG headerId, LONG part) {
     query.AddInputParameter(adInteger, 4, _variant_t(part));
     const _variant_t count =
         query.Execute(L"SELECT ?=COUNT(1) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND sfe_Rodzaj = ?");
-    return IsInteger(count) && VariantToLongChecked(count) == 0;
+    return IsIntegerType(count.vt) && VariantToLongChecked(count) == 0;
   } catch (const _com_error&) {
     return false;
   }
@@ -212,7 +194,7 @@ HRESULT CCoSprawozdanieFinHeader::GetDispatchStatus(LONG* status) {
   if (FAILED(hr)) return hr;
   return VktComCall([&]() -> HRESULT {
     const _variant_t value = DispatchScalar(HostConnection(), L"sfw_Status", id);
-    *status = IsInteger(value) ? VariantToLongChecked(value) : 0;
+    *status = IsIntegerType(value.vt) ? VariantToLongChecked(value) : 0;
     return S_OK;
   });
 }
@@ -223,7 +205,7 @@ HRESULT CCoSprawozdanieFinHeader::DeleteDispatches() {
   if (FAILED(hr)) return hr;
   return VktComCall([&]() -> HRESULT {
     const _variant_t dispatch = DispatchScalar(HostConnection(), L"sfw_Id", id);
-    if (!IsInteger(dispatch)) return S_OK;
+    if (!IsIntegerType(dispatch.vt)) return S_OK;
     CComPtr<IVktItem> item;
     HRESULT r = CoCreateInstance(CLSID_CoSprawozdanieWysylka, nullptr, CLSCTX_ALL, IID_IVktItem,
                                  reinterpret_cast<void**>(&item));

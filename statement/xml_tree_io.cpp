@@ -10,9 +10,11 @@
 #include <emmintrin.h>
 #endif
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/com/comdef.h"
+#include "platform/com/text_util.h"
 
 namespace {
 
@@ -262,27 +264,22 @@ struct Utf16Put {
   }
 };
 
-const wchar_t* EntityOf(uint32_t c) {
-  switch (c) {
-    case '<':
-      return L"&lt;";
-    case '>':
-      return L"&gt;";
-    case '&':
-      return L"&amp;";
-    case '"':
-      return L"&quot;";
-    case '\'':
-      return L"&apos;";
-    default:
-      return nullptr;
-  }
-}
+// The writer escapes every predefined entity, as the property-tree writer did: stored parts and exported
+// files have that form.
+constexpr XmlEscape kTreeEscape = XmlEscape::kEveryEntity;
 
 template <class Ch>
-bool IsReserved(Ch c) {
-  return c == Ch('<') || c == Ch('>') || c == Ch('&') || c == Ch('"') || c == Ch('\'');
+constexpr bool IsReserved(Ch c) {
+  return XmlReference(uint32_t(std::make_unsigned_t<Ch>(c)), kTreeEscape) != nullptr;
 }
+
+// The scanners below look for these five bytes: the rule must reserve exactly them.
+static_assert([] {
+  for (uint32_t c = 0; c < 0x100; ++c)
+    if ((XmlReference(c, kTreeEscape) != nullptr) != (c == '<' || c == '>' || c == '&' || c == '"' || c == '\''))
+      return false;
+  return true;
+}());
 
 #if defined(__SSE2__)
 // The position of the next character XML reserves from i on, or size. UTF-8 text, the whole of a Base64
@@ -340,12 +337,12 @@ void PutEscaped(Out& out, const Ch* text, size_t size) {
   }
   size_t run = 0;
   for (size_t i = NextReserved(text, 0, size); i < size; i = NextReserved(text, i + 1, size)) {
-    const wchar_t* entity = EntityOf(uint32_t(text[i]));
+    const char* reference = XmlReference(uint32_t(std::make_unsigned_t<Ch>(text[i])), kTreeEscape);
     if constexpr (sizeof(Ch) == 1)
       out.Utf8(text + run, i - run);
     else
       out.Wide(text + run, i - run);
-    out.Wide(entity, std::wcslen(entity));
+    out.Utf8(reference, std::strlen(reference));
     run = i + 1;
   }
   if constexpr (sizeof(Ch) == 1)
@@ -564,8 +561,6 @@ HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIAN
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The references a part's text may hold as they stand: the predefined entities and character references,
 // except to a carriage return (a tree keeps that as the character, which a later parse reads as a line end).
 bool KnownReferences(std::string_view text) {
@@ -608,7 +603,7 @@ struct Tag {
 bool ReadStartTag(std::string_view text, size_t i, Tag& tag) {
   size_t p = i + 1;
   const auto nameEnd = [&](size_t from) {
-    while (from < text.size() && !IsBlank(text[from]) && text[from] != '/' && text[from] != '>' && text[from] != '=')
+    while (from < text.size() && !IsXmlSpace(text[from]) && text[from] != '/' && text[from] != '>' && text[from] != '=')
       ++from;
     return from;
   };
@@ -621,7 +616,7 @@ bool ReadStartTag(std::string_view text, size_t i, Tag& tag) {
   tag.references = false;
   while (true) {
     const size_t before = p;
-    while (p < text.size() && IsBlank(text[p])) ++p;
+    while (p < text.size() && IsXmlSpace(text[p])) ++p;
     if (p >= text.size()) return false;
     if (text[p] == '>') {
       tag.empty = false;
@@ -639,10 +634,10 @@ bool ReadStartTag(std::string_view text, size_t i, Tag& tag) {
     if (e == p) return false;
     const std::string_view name = text.substr(p, e - p);
     p = e;
-    while (p < text.size() && IsBlank(text[p])) ++p;
+    while (p < text.size() && IsXmlSpace(text[p])) ++p;
     if (p >= text.size() || text[p] != '=') return false;
     ++p;
-    while (p < text.size() && IsBlank(text[p])) ++p;
+    while (p < text.size() && IsXmlSpace(text[p])) ++p;
     if (p >= text.size() || (text[p] != '"' && text[p] != '\'')) return false;
     const size_t close = text.find(text[p], p + 1);
     if (close == std::string_view::npos) return false;
@@ -659,7 +654,7 @@ bool IsDeclaration(std::string_view name) { return name == "xmlns" || name.subst
 
 bool OnlyBlanks(std::string_view text) {
   for (char c : text)
-    if (!IsBlank(c)) return false;
+    if (!IsXmlSpace(c)) return false;
   return true;
 }
 
@@ -668,7 +663,7 @@ bool OnlyBlanks(std::string_view text) {
 size_t SkipProlog(std::string_view text) {
   size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (true) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsXmlSpace(text[i])) ++i;
     if (text.compare(i, 4, "<!--") == 0) {
       const size_t end = text.find("-->", i + 4);
       if (end == std::string_view::npos) return end;
@@ -698,7 +693,7 @@ size_t ReadEndTag(std::string_view text, size_t lt, std::string_view* name) {
   const size_t gt = text.find('>', lt);
   if (gt == std::string_view::npos) return gt;
   *name = text.substr(lt + 2, gt - lt - 2);
-  while (!name->empty() && IsBlank(name->back())) name->remove_suffix(1);
+  while (!name->empty() && IsXmlSpace(name->back())) name->remove_suffix(1);
   return gt + 1;
 }
 
@@ -758,7 +753,7 @@ bool ScanRawElement(std::string_view text, RawElement& out) {
     end = p;
   }
   for (size_t k = end; k < text.size(); ++k)
-    if (!IsBlank(text[k])) return false;
+    if (!IsXmlSpace(text[k])) return false;
   out.rest = text.substr(start, end - start);
   return true;
 }

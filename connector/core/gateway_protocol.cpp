@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "connector/core/xml_text.h"
+#include "platform/com/text_util.h"
 
 namespace esf::connector {
 namespace {
@@ -52,8 +52,9 @@ std::shared_ptr<esf_msxml::Tree> ParseSmallXml(const std::string& xml, long maxK
 
 std::string AnswerXml(const GatewayAnswer& answer) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OdpowiedzBramki><Kod>" + std::to_string(answer.code) +
-                    "</Kod><Opis>" + EscapeXml(answer.description) + "</Opis>";
-  if (!answer.reference.empty()) xml += "<NumerReferencyjny>" + EscapeXml(answer.reference) + "</NumerReferencyjny>";
+                    "</Kod><Opis>" + XmlEscaped(answer.description, XmlEscape::kContent) + "</Opis>";
+  if (!answer.reference.empty())
+    xml += "<NumerReferencyjny>" + XmlEscaped(answer.reference, XmlEscape::kContent) + "</NumerReferencyjny>";
   return xml + "</OdpowiedzBramki>\n";
 }
 
@@ -69,10 +70,11 @@ bool ReadAnswer(const std::string& xml, GatewayAnswer* answer) {
 
 std::string ReceiptXml(const std::string& reference, const std::string& formCode, const std::string& received,
                        const std::string& digest) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Potwierdzenie>\n  <NumerReferencyjny>" + EscapeXml(reference) +
-         "</NumerReferencyjny>\n  <KodFormularza>" + EscapeXml(formCode) + "</KodFormularza>\n  <DataWplyniecia>" +
-         EscapeXml(received) + "</DataWplyniecia>\n  <SkrotDokumentu>" + EscapeXml(digest) +
-         "</SkrotDokumentu>\n</Potwierdzenie>\n";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Potwierdzenie>\n  <NumerReferencyjny>" +
+         XmlEscaped(reference, XmlEscape::kContent) + "</NumerReferencyjny>\n  <KodFormularza>" +
+         XmlEscaped(formCode, XmlEscape::kContent) + "</KodFormularza>\n  <DataWplyniecia>" +
+         XmlEscaped(received, XmlEscape::kContent) + "</DataWplyniecia>\n  <SkrotDokumentu>" +
+         XmlEscaped(digest, XmlEscape::kContent) + "</SkrotDokumentu>\n</Potwierdzenie>\n";
 }
 
 bool ReadReceipt(const std::string& xml, ReceiptIds* ids, std::string* error) {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "connector/core/gateway_protocol.h"
-#include "connector/core/xml_text.h"
+#include "platform/com/text_util.h"
 
 namespace esf::connector {
 namespace {
@@ -33,8 +33,9 @@ std::string Manifest(const Package& package) {
   xml += std::string("  <Sprawozdanie plik=\"") + kStatement + "\" skrot=\"" + Sha256Hex(package.statement) + "\"/>\n";
   for (size_t i = 0; i < package.attachments.size(); ++i) {
     const PackageDocument& d = package.attachments[i];
-    xml += "  <Zalacznik typ=\"" + std::to_string(d.type) + "\" nazwa=\"" + EscapeXml(d.name) + "\" plik=\"" +
-           EscapeXml(EntryName(i, d.name)) + "\" skrot=\"" + Sha256Hex(d.bytes) + "\"/>\n";
+    xml += "  <Zalacznik typ=\"" + std::to_string(d.type) + "\" nazwa=\"" + XmlEscaped(d.name, XmlEscape::kAttribute) +
+           "\" plik=\"" + XmlEscaped(EntryName(i, d.name), XmlEscape::kAttribute) + "\" skrot=\"" + Sha256Hex(d.bytes) +
+           "\"/>\n";
   }
   return xml + "</Paczka>\n";
 }

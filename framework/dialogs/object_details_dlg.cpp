@@ -10,8 +10,6 @@ namespace {
 // Long values (attachments) are cut: the window shows what a row holds, not whole documents.
 constexpr size_t kMaxValueChars = 200;
 
-std::string Utf8(LPCWSTR text) { return text ? _com_util::ToUtf8(text) : std::string(); }
-
 void AddSetLines(IVktDataSet* data, LONG set, std::vector<std::string>& lines) {
   IDispatch* dispatch = nullptr;
   HRESULT hr = data->GetRecordset(set, &dispatch);
@@ -65,7 +63,7 @@ std::vector<std::string> CObjTestRsSource::GetLines() const {
   for (LONG set = 0; set < count; ++set) {
     VKT_RECORDSET_DESC* desc = nullptr;
     if (FAILED(setup_->GetDescriptor(set, &desc)) || !desc) continue;
-    lines.push_back(Utf8(desc->szName) + " (" + Utf8(desc->szTable) + ")");
+    lines.push_back(_com_util::ToUtf8(desc->szName) + " (" + _com_util::ToUtf8(desc->szTable) + ")");
     AddSetLines(data, set, lines);
   }
   data->Release();

@@ -14,6 +14,7 @@
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
 #include "platform/com/runtime.h"
+#include "platform/com/text_util.h"
 #include "platform/mfc/oledate.h"
 
 #ifndef ESF_PROGRAM_VERSION
@@ -24,30 +25,6 @@ namespace {
 
 using _com_util::FromUtf8;
 using _com_util::ToUtf8;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-        break;
-    }
-  }
-  return out;
-}
 
 // The first maxChars characters (code points) of UTF-8 text.
 std::string CutChars(const std::string& text, size_t maxChars) {
@@ -147,16 +124,10 @@ void CVktXmlTextWriter::CloseElement() {
 
 void CVktXmlTextWriter::WriteTextElement(const std::string& name, const std::string& text) {
   WriteIndent();
-  bool blank = true;
-  for (char c : text)
-    if (!IsBlank(c)) {
-      blank = false;
-      break;
-    }
-  if (blank)
+  if (IsBlankText(text))
     text_ += "<" + name + "/>\r\n";
   else
-    text_ += "<" + name + ">" + Escaped(text) + "</" + name + ">\r\n";
+    text_ += "<" + name + ">" + XmlEscaped(text, XmlEscape::kContent) + "</" + name + ">\r\n";
 }
 
 // ---- recordset elements --------------------------------------------------------------------------

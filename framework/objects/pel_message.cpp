@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/com/text_util.h"
+
 namespace {
 
 struct MessageEntry {
@@ -43,17 +45,6 @@ constexpr MessageEntry kMessages[] = {
     {0x800418C9, "%1\nPlik nie jest sprawozdaniem finansowym w znanej wersji."},
 };
 
-void Trim(std::string& s) {
-  const char* space = " \t\r\n";
-  const size_t first = s.find_first_not_of(space);
-  if (first == std::string::npos) {
-    s.clear();
-    return;
-  }
-  s.erase(s.find_last_not_of(space) + 1);
-  s.erase(0, first);
-}
-
 }  // namespace
 
 const char* CPelSmartMessage::FindText(HRESULT code) {
@@ -82,8 +73,7 @@ std::string CPelSmartMessage::FormatMessage(HRESULT code, DWORD /*flags*/, DWORD
       out += text[i];
     }
   }
-  Trim(out);
-  return out;
+  return Trim(out);
 }
 
 bool IsPelError(HRESULT code) { return CPelSmartMessage::FindText(code) != nullptr; }

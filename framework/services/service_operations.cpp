@@ -11,17 +11,10 @@
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_messages.h"
 #include "platform/com/comdef.h"
+#include "platform/com/text_util.h"
 #include "platform/mfc/cstring.h"
 
 namespace {
-
-std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text, SysStringLen(text)) : std::string(); }
-
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -107,7 +100,7 @@ void CVktServiceUi::ShowError(const char* text, const char* detail) {
 
 bool CVktServiceUi::ResolveOperationCommand(LONG type, LONG, BSTR name, LONG* commandId) {
   if (type != VKT_OPERATION_COMMAND && type != VKT_OPERATION_EXTENSION) return false;
-  const std::string text = Utf8(name);
+  const std::string text = _com_util::BstrToUtf8(name);
   if (text.empty()) return false;
   if (type == VKT_OPERATION_EXTENSION) {
     *commandId = LONG(std::atoi(text.c_str()));
@@ -218,7 +211,7 @@ HRESULT CVktServiceUi::RunSqlExtension(LONG extensionId) {
     if (rs->GetadoEOF() != VARIANT_FALSE) return S_OK;
     auto text = [&](const wchar_t* column) {
       const _variant_t v = rs->GetCollect(_variant_t(column));
-      return v.vt == VT_BSTR ? Utf8(v.bstrVal) : std::string();
+      return v.vt == VT_BSTR ? _com_util::BstrToUtf8(v.bstrVal) : std::string();
     };
     auto flag = [&](const wchar_t* column) {
       const _variant_t v = rs->GetCollect(_variant_t(column));

@@ -38,7 +38,6 @@ bool IsTrue(const _variant_t& value) { return value.vt == VT_BOOL && value.boolV
 BSTR TextOrNull(const _variant_t& value) {
   return value.vt == VT_BSTR ? SysAllocStringLen(value.bstrVal, SysStringLen(value.bstrVal)) : nullptr;
 }
-std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text, SysStringLen(text)) : std::string(); }
 
 bool AtEnd(_Recordset* rs) { return rs->GetadoEOF() != VARIANT_FALSE; }
 
@@ -52,12 +51,12 @@ void BuildPopup(HMENU menu, const std::vector<tagErpContextMenuData>& items, siz
       ++p;
       HMENU sub = CreatePopupMenu();
       BuildPopup(sub, items, p);
-      AppendMenu(menu, MF_POPUP, UINT_PTR(sub), Utf8(item.bstrCaption).c_str());
+      AppendMenu(menu, MF_POPUP, UINT_PTR(sub), _com_util::BstrToUtf8(item.bstrCaption).c_str());
     } else {
       if (item.lStyle == 1)
         AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
       else
-        AppendMenu(menu, MF_STRING, UINT_PTR(item.lCommandId), Utf8(item.bstrCaption).c_str());
+        AppendMenu(menu, MF_STRING, UINT_PTR(item.lCommandId), _com_util::BstrToUtf8(item.bstrCaption).c_str());
       ++p;
     }
   }
@@ -255,7 +254,7 @@ HRESULT CVktServiceUi::SelectFilter(LONG filterId) {
   }
   for (const tagErpSvcFilterData& filter : m_filters) {
     if (filter.lFilterId != filterId) continue;
-    ViewSetFilterSql(Utf8(filter.bstrSql));
+    ViewSetFilterSql(_com_util::BstrToUtf8(filter.bstrSql));
     return S_OK;
   }
   return E_INVALIDARG;

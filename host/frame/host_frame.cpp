@@ -12,7 +12,6 @@ namespace {
 
 constexpr char kFrameClass[] = "esf_frame";
 
-std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text, SysStringLen(text)) : std::string(); }
 std::wstring Wide(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 
 void FlattenMenu(HMENU menu, int level, std::vector<FrameMenuEntry>* out) {
@@ -118,12 +117,12 @@ HRESULT HostFrame::AddMenu(HMENU menu) {
 }
 
 HRESULT HostFrame::AddToolItem(LONG id, void*, HMENU dropDown, BSTR text, LONG style) {
-  tools_.push_back({id, Utf8(text), style, dropDown != nullptr});
+  tools_.push_back({id, _com_util::BstrToUtf8(text), style, dropDown != nullptr});
   return S_OK;
 }
 
 HRESULT HostFrame::AddPaneItem(LONG id, BSTR text, LONG style) {
-  panes_.push_back({id, Utf8(text), style});
+  panes_.push_back({id, _com_util::BstrToUtf8(text), style});
   return S_OK;
 }
 

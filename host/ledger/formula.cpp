@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "platform/com/text_util.h"
+
 namespace esf::host::ledger {
 namespace {
 
@@ -9,8 +11,6 @@ bool IsAccountChar(wchar_t c) {
   return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'-' || c == L'.' ||
          c == L'/' || c == L'_';
 }
-
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 bool SameLetters(const std::wstring& a, const wchar_t* b) {
   size_t i = 0;

@@ -22,7 +22,6 @@ namespace {
 
 constexpr HRESULT kFileExists = HRESULT_FROM_WIN32(80);  // ERROR_FILE_EXISTS
 
-std::string Utf8(const std::wstring& s) { return _com_util::ToUtf8(s); }
 std::wstring Wide(BSTR s) { return s ? std::wstring(s, SysStringLen(s)) : std::wstring(); }
 
 // A value as the printout shows it; false for Null.
@@ -139,11 +138,11 @@ HRESULT PrintObject::ReadReport(Report* report) {
     report->objectName = _com_util::ToUtf8(objectName.m_str, objectName.Length());
   for (const auto& [name, value] : parameters_) {
     std::string text;
-    if (Text(value, &text)) report->parameters[Utf8(name)] = text;
+    if (Text(value, &text)) report->parameters[_com_util::ToUtf8(name)] = text;
   }
   try {
     for (const Source& s : sources_) {
-      ReportTable& table = report->sources[Utf8(s.name)];
+      ReportTable& table = report->sources[_com_util::ToUtf8(s.name)];
       // A cursor of its own, so that the printout's position in the rows stays where it was.
       _RecordsetPtr rows = s.recordset->Clone();
       FieldsPtr fields = rows->GetFields();
@@ -153,7 +152,7 @@ HRESULT PrintObject::ReadReport(Report* report) {
         for (LONG i = 0; i < count; ++i) {
           FieldPtr field = fields->GetItem(_variant_t(i));
           std::string text;
-          if (Text(field->GetValue(), &text)) row[Utf8(std::wstring(field->GetName()))] = text;
+          if (Text(field->GetValue(), &text)) row[_com_util::ToUtf8(std::wstring(field->GetName()))] = text;
         }
       }
     }
@@ -190,7 +189,7 @@ HRESULT PrintObject::Print() {
 
 HRESULT PrintObject::PrintDirect() {
   if (printer_.empty()) return Fail(E_INVALIDARG, "no printer (a PDF file) was chosen");
-  return Render(Utf8(printer_), false);
+  return Render(_com_util::ToUtf8(printer_), false);
 }
 
 int WriteFileWhole(const std::string& path, const std::string& bytes, bool replace) {

@@ -13,19 +13,20 @@
 #include <vector>
 
 #include "platform/ado/ado.h"
+#include "platform/com/comdef.h"
 #include "platform/com/errorinfo.h"
+#include "platform/com/text_util.h"
 
 namespace ado {
 
 // ---- text ----------------------------------------------------------------------------------------
-std::string ToUtf8(const std::wstring& s);
-std::string ToUtf8(const wchar_t* s, size_t n);
-std::wstring FromUtf8(const char* s, size_t n);
+using _com_util::FromUtf8;
+using _com_util::ToUtf8;
 std::wstring FromBstr(BSTR b);
 BSTR MakeBstr(const std::wstring& s);
 bool EqualNoCase(const std::wstring& a, const std::wstring& b);
 std::wstring Lower(std::wstring s);
-std::wstring Trim(const std::wstring& s);
+using ::Trim;
 
 using RewriteResult = AdoRewrittenSql;
 RewriteResult Rewrite(const std::wstring& sql, LONG spid);

@@ -15,9 +15,6 @@
 namespace ado {
 
 // ---- text ----------------------------------------------------------------------------------------
-std::string ToUtf8(const wchar_t* s, size_t n) { return _com_util::ToUtf8(s, n); }
-std::string ToUtf8(const std::wstring& s) { return _com_util::ToUtf8(s.data(), s.size()); }
-std::wstring FromUtf8(const char* s, size_t n) { return _com_util::FromUtf8(s, n); }
 std::wstring FromBstr(BSTR b) { return b ? std::wstring(b, SysStringLen(b)) : std::wstring(); }
 BSTR MakeBstr(const std::wstring& s) { return SysAllocStringLen(s.data(), UINT(s.size())); }
 
@@ -30,12 +27,6 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
 std::wstring Lower(std::wstring s) {
   for (wchar_t& c : s) c = wchar_t(std::towlower(c));
   return s;
-}
-std::wstring Trim(const std::wstring& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::iswspace(s[b])) ++b;
-  while (e > b && std::iswspace(s[e - 1])) --e;
-  return s.substr(b, e - b);
 }
 
 // ---- errors --------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "platform/atl/atlcom.h"
 #include "platform/com/resource.h"
+#include "platform/com/variant_util.h"
 
 HRESULT CComObjectRootBase::InternalQueryInterface(void* pThis, const _ATL_INTMAP_ENTRY* entries, REFIID iid,
                                                    void** ppv) {
@@ -32,42 +33,7 @@ HRESULT CComObjectRootBase::InternalQueryInterface(void* pThis, const _ATL_INTMA
   return E_NOINTERFACE;
 }
 
-bool CComVariant::operator==(const VARIANT& v) const noexcept {
-  if (vt != v.vt) return false;
-  switch (vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-      return true;
-    case VT_I2:
-    case VT_BOOL:
-      return iVal == v.iVal;
-    case VT_UI1:
-      return bVal == v.bVal;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_ERROR:
-      return lVal == v.lVal;
-    case VT_I8:
-    case VT_CY:
-      return llVal == v.llVal;
-    case VT_R4:
-      return fltVal == v.fltVal;
-    case VT_R8:
-    case VT_DATE:
-      return dblVal == v.dblVal;
-    case VT_BSTR: {
-      UINT a = SysStringLen(bstrVal), b = SysStringLen(v.bstrVal);
-      return a == b && (a == 0 || std::wmemcmp(bstrVal, v.bstrVal, a) == 0);
-    }
-    case VT_UNKNOWN:
-    case VT_DISPATCH:
-      return punkVal == v.punkVal;
-    default:
-      return false;
-  }
-}
+bool CComVariant::operator==(const VARIANT& v) const noexcept { return VariantEqual(*this, v); }
 
 HRESULT AtlSetErrorInfo(REFCLSID clsid, LPCOLESTR description, DWORD helpId, LPCOLESTR helpFile, REFIID iid, HRESULT hr,
                         HINSTANCE) {

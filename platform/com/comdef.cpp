@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "platform/com/dispatch.h"
+#include "platform/com/variant_util.h"
 
 // ---- text conversion -----------------------------------------------------------------------------
 namespace _com_util {
@@ -131,6 +132,12 @@ std::wstring FromUtf8(const char* text, size_t length) {
   }
   return out;
 }
+
+std::string ToUtf8(const wchar_t* text) { return text ? ToUtf8(text, std::wcslen(text)) : std::string(); }
+
+std::wstring FromUtf8(const char* text) { return text ? FromUtf8(text, std::strlen(text)) : std::wstring(); }
+
+std::string BstrToUtf8(BSTR text) { return ToUtf8(text, SysStringLen(text)); }
 
 BSTR ConvertStringToBSTR(const char* text) {
   if (!text) return nullptr;
@@ -623,38 +630,7 @@ _variant_t::operator IUnknown*() const {
   return nullptr;
 }
 
-bool _variant_t::operator==(const VARIANT& v) const {
-  if (vt != v.vt) return false;
-  switch (vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-      return true;
-    case VT_I2:
-    case VT_BOOL:
-      return iVal == v.iVal;
-    case VT_I4:
-    case VT_ERROR:
-    case VT_UI4:
-      return lVal == v.lVal;
-    case VT_I8:
-    case VT_CY:
-      return llVal == v.llVal;
-    case VT_R4:
-      return fltVal == v.fltVal;
-    case VT_R8:
-    case VT_DATE:
-      return dblVal == v.dblVal;
-    case VT_UI1:
-      return bVal == v.bVal;
-    case VT_BSTR:
-      return _bstr_t(bstrVal, true) == _bstr_t(v.bstrVal, true);
-    case VT_UNKNOWN:
-    case VT_DISPATCH:
-      return punkVal == v.punkVal;
-    default:
-      return false;
-  }
-}
+bool _variant_t::operator==(const VARIANT& v) const { return VariantEqual(*this, v); }
 
 void _variant_t::Clear() { Throw(VariantClear(this)); }
 void _variant_t::Attach(VARIANT& v) {

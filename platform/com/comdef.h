@@ -25,6 +25,11 @@ void AppendUtf8(std::string& out, wchar_t c);
 size_t PutUtf8(char* to, wchar_t c);
 inline std::string ToUtf8(std::wstring_view text) { return ToUtf8(text.data(), text.size()); }
 inline std::wstring FromUtf8(std::string_view text) { return FromUtf8(text.data(), text.size()); }
+// A terminated text; null gives an empty one.
+std::string ToUtf8(const wchar_t* text);
+std::wstring FromUtf8(const char* text);
+// A BSTR's text to its length (a null character inside included); null gives an empty one.
+std::string BstrToUtf8(BSTR text);
 // A new BSTR from 8-bit text (null gives null); free with SysFreeString.
 BSTR ConvertStringToBSTR(const char* text);
 // A new 8-bit text from a BSTR (null gives null); free with delete[].

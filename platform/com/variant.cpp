@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/com/com.h"
+#include "platform/com/text_util.h"
+#include "platform/com/variant_util.h"
 
 void VariantInit(VARIANT* v) {
   if (!v) return;
@@ -70,25 +72,6 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
 }
 
 namespace {
-bool IsInteger(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1:
-    case VT_I2:
-    case VT_I4:
-    case VT_I8:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UI8:
-    case VT_INT:
-    case VT_UINT:
-    case VT_ERROR:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Integer source value (unsigned 64-bit sources beyond int64 are handled as double).
 bool ReadInteger(const VARIANT& v, long long* out) {
   switch (v.vt) {
@@ -126,13 +109,6 @@ bool ReadInteger(const VARIANT& v, long long* out) {
     default:
       return false;
   }
-}
-
-std::wstring Trim(const std::wstring& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::iswspace(s[b])) ++b;
-  while (e > b && std::iswspace(s[e - 1])) --e;
-  return s.substr(b, e - b);
 }
 
 HRESULT ParseNumber(const wchar_t* text, UINT len, double* out) {
@@ -370,7 +346,7 @@ HRESULT ToDate(const VARIANT& src, DATE* out) {
 HRESULT ToCurrency(const VARIANT& src, LONGLONG* out) {
   if (src.vt == VT_BSTR) return ParseCurrency(src.bstrVal, SysStringLen(src.bstrVal), out);
   long long i;
-  if (src.vt != VT_BOOL && IsInteger(src.vt) && ReadInteger(src, &i)) {
+  if (src.vt != VT_BOOL && IsIntegerType(src.vt) && ReadInteger(src, &i)) {
     if (i > 922337203685477LL || i < -922337203685477LL) return DISP_E_OVERFLOW;
     *out = i * 10000;
     return S_OK;

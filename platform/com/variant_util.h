@@ -1,10 +1,75 @@
-// Small readings of a VARIANT that every layer needs: whether a value is there and its value as a LONG.
+// Small readings of a VARIANT that every layer needs: whether a value is there, whether it is an integer,
+// whether two are equal, and its value as a LONG.
 #pragma once
+
+#include <cwchar>
 
 #include "platform/com/comdef.h"
 
 // VT_EMPTY and VT_NULL both stand for a value that is not there (an unset field, a database NULL).
 inline bool VariantIsNull(const VARIANT& value) { return value.vt == VT_EMPTY || value.vt == VT_NULL; }
+
+// The integer kinds. VT_ERROR is none: its SCODE is a status (DISP_E_PARAMNOTFOUND marks an argument left
+// out), not a count or an id, and VT_BOOL is a truth value.
+constexpr bool IsIntegerType(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The same kind and the same value: each kind compared in its own width, texts by length and characters
+// (a null text equals an empty one), interfaces by pointer. Other kinds (arrays, references) never equal.
+inline bool VariantEqual(const VARIANT& a, const VARIANT& b) {
+  if (a.vt != b.vt) return false;
+  switch (a.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return true;
+    case VT_I1:
+    case VT_UI1:
+      return a.bVal == b.bVal;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return a.iVal == b.iVal;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR:
+      return a.lVal == b.lVal;
+    case VT_I8:
+    case VT_UI8:
+    case VT_CY:
+      return a.llVal == b.llVal;
+    case VT_R4:
+      return a.fltVal == b.fltVal;
+    case VT_R8:
+    case VT_DATE:
+      return a.dblVal == b.dblVal;
+    case VT_BSTR: {
+      const UINT n = SysStringLen(a.bstrVal);
+      return n == SysStringLen(b.bstrVal) && (n == 0 || std::wmemcmp(a.bstrVal, b.bstrVal, n) == 0);
+    }
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+      return a.punkVal == b.punkVal;
+    default:
+      return false;
+  }
+}
 
 // The value as a LONG; a value that does not convert (a null one included) raises its _com_error.
 inline LONG VariantToLongChecked(const VARIANT& value) {

@@ -33,8 +33,6 @@ std::string BaseName(const std::string& path) {
 
 char* Dup(const char* s) { return s ? strdup(s) : nullptr; }
 
-std::wstring Wide(const char* s) { return _com_util::FromUtf8(s ? s : ""); }
-
 }  // namespace
 
 void AfxInitStaticModuleState(AFX_MODULE_STATE* state, HINSTANCE instance) {
@@ -127,7 +125,8 @@ void CWinApp::SetRegistryKey(const char* company) {
 
 HKEY CWinApp::GetAppRegistryKey() {
   if (!m_pszRegistryKey || !*m_pszRegistryKey || !m_pszProfileName || !*m_pszProfileName) return nullptr;
-  std::wstring path = L"Software\\" + Wide(m_pszRegistryKey) + L"\\" + Wide(m_pszProfileName);
+  std::wstring path =
+      L"Software\\" + _com_util::FromUtf8(m_pszRegistryKey) + L"\\" + _com_util::FromUtf8(m_pszProfileName);
   HKEY key = nullptr;
   return RegCreateKeyW(HKEY_CURRENT_USER, path.c_str(), &key) == ERROR_SUCCESS ? key : nullptr;
 }
@@ -137,7 +136,7 @@ HKEY CWinApp::GetSectionKey(const char* section) {
   HKEY app = GetAppRegistryKey();
   if (!app) return nullptr;
   HKEY key = nullptr;
-  LONG rc = RegCreateKeyW(app, Wide(section).c_str(), &key);
+  LONG rc = RegCreateKeyW(app, _com_util::FromUtf8(section).c_str(), &key);
   RegCloseKey(app);
   return rc == ERROR_SUCCESS ? key : nullptr;
 }
@@ -146,8 +145,8 @@ namespace {
 // Opens an existing section for reading: reads never create keys.
 HKEY OpenSection(CWinApp* app, const char* section) {
   if (!section || !app->m_pszRegistryKey || !app->m_pszProfileName) return nullptr;
-  std::wstring path =
-      L"Software\\" + Wide(app->m_pszRegistryKey) + L"\\" + Wide(app->m_pszProfileName) + L"\\" + Wide(section);
+  std::wstring path = L"Software\\" + _com_util::FromUtf8(app->m_pszRegistryKey) + L"\\" +
+                      _com_util::FromUtf8(app->m_pszProfileName) + L"\\" + _com_util::FromUtf8(section);
   HKEY key = nullptr;
   return RegOpenKeyW(HKEY_CURRENT_USER, path.c_str(), &key) == ERROR_SUCCESS ? key : nullptr;
 }
@@ -157,7 +156,7 @@ UINT CWinApp::GetProfileInt(const char* section, const char* entry, int defaultV
   HKEY key = OpenSection(this, section);
   if (!key) return UINT(defaultValue);
   DWORD value = 0;
-  LONG rc = RegQueryDword(key, Wide(entry).c_str(), &value);
+  LONG rc = RegQueryDword(key, _com_util::FromUtf8(entry).c_str(), &value);
   RegCloseKey(key);
   return rc == ERROR_SUCCESS ? UINT(value) : UINT(defaultValue);
 }
@@ -165,7 +164,7 @@ UINT CWinApp::GetProfileInt(const char* section, const char* entry, int defaultV
 CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) {
   HKEY key = OpenSection(this, section);
   std::wstring value;
-  LONG rc = key ? RegQueryString(key, Wide(entry).c_str(), &value) : ERROR_FILE_NOT_FOUND;
+  LONG rc = key ? RegQueryString(key, _com_util::FromUtf8(entry).c_str(), &value) : ERROR_FILE_NOT_FOUND;
   if (key) RegCloseKey(key);
   if (rc != ERROR_SUCCESS) return CString(defaultValue ? defaultValue : "");
   return CString(_com_util::ToUtf8(value));
@@ -175,7 +174,7 @@ BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value)
   if (!entry) return FALSE;
   HKEY key = GetSectionKey(section);
   if (!key) return FALSE;
-  LONG rc = RegSetDword(key, Wide(entry).c_str(), DWORD(value));
+  LONG rc = RegSetDword(key, _com_util::FromUtf8(entry).c_str(), DWORD(value));
   RegCloseKey(key);
   return rc == ERROR_SUCCESS;
 }
@@ -185,20 +184,20 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
   if (!entry) {
     HKEY app = GetAppRegistryKey();
     if (!app) return FALSE;
-    LONG rc = RegDeleteTreeW(app, Wide(section).c_str());
+    LONG rc = RegDeleteTreeW(app, _com_util::FromUtf8(section).c_str());
     RegCloseKey(app);
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
   }
   if (!value) {
     HKEY key = OpenSection(this, section);
     if (!key) return TRUE;
-    LONG rc = RegDeleteValueW(key, Wide(entry).c_str());
+    LONG rc = RegDeleteValueW(key, _com_util::FromUtf8(entry).c_str());
     RegCloseKey(key);
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
   }
   HKEY key = GetSectionKey(section);
   if (!key) return FALSE;
-  LONG rc = RegSetString(key, Wide(entry).c_str(), Wide(value));
+  LONG rc = RegSetString(key, _com_util::FromUtf8(entry).c_str(), _com_util::FromUtf8(value));
   RegCloseKey(key);
   return rc == ERROR_SUCCESS;
 }

@@ -8,11 +8,6 @@
 
 #include "platform/com/comdef.h"
 
-std::string MfcToUtf8(const wchar_t* text) { return text ? _com_util::ToUtf8(text, std::wcslen(text)) : std::string(); }
-std::wstring MfcFromUtf8(const char* text) {
-  return text ? _com_util::FromUtf8(text, std::strlen(text)) : std::wstring();
-}
-
 wchar_t MfcToUpper(wchar_t ch) {
   if (ch >= L'a' && ch <= L'z') return wchar_t(ch - 32);
   if ((ch >= 0xE0 && ch <= 0xFE && ch != 0xF7)) return wchar_t(ch - 32);
@@ -54,11 +49,11 @@ std::string VFormat(const char* format, va_list args) {
 }
 }  // namespace
 
-CString::CString(const wchar_t* text) : s_(MfcToUtf8(text)) {}
+CString::CString(const wchar_t* text) : s_(_com_util::ToUtf8(text)) {}
 CString::CString(const CStringW& text) : s_(_com_util::ToUtf8(text.str())) {}
 CString::CString(const std::wstring& text) : s_(_com_util::ToUtf8(text)) {}
 CString& CString::operator=(const wchar_t* text) {
-  s_ = MfcToUtf8(text);
+  s_ = _com_util::ToUtf8(text);
   return *this;
 }
 
@@ -245,7 +240,7 @@ BSTR CString::AllocSysString() const {
   return SysAllocStringLen(w.data(), UINT(w.size()));
 }
 
-CStringW::CStringW(const char* text) : s_(MfcFromUtf8(text)) {}
+CStringW::CStringW(const char* text) : s_(_com_util::FromUtf8(text)) {}
 CStringW::CStringW(const CString& text) : s_(_com_util::FromUtf8(text.str())) {}
 void CStringW::Format(const wchar_t* format, ...) {
   if (!format) {

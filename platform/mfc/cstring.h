@@ -173,9 +173,6 @@ class CStringW {
   std::wstring s_;
 };
 
-// UTF-8 <-> wide helpers for the MFC side.
-std::string MfcToUtf8(const wchar_t* text);
-std::wstring MfcFromUtf8(const char* text);
 // Upper and lower case of one code point (Latin-1 and Latin Extended-A, Polish letters included).
 wchar_t MfcToUpper(wchar_t ch);
 wchar_t MfcToLower(wchar_t ch);

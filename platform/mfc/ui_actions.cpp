@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/com/comdef.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/window_impl.h"
@@ -41,10 +42,10 @@ bool UiSetText(HWND control, const std::string& text) {
   if (k != Kind::Edit && k != Kind::ComboBox) return false;
   SetFocus(control);
   // What fits: the control's limit counts characters.
-  std::wstring w = MfcFromUtf8(text.c_str());
+  std::wstring w = _com_util::FromUtf8(text.c_str());
   int limit = Rec(control)->limitText;
   if (limit > 0 && int(w.size()) > limit) w.resize(size_t(limit));
-  std::string typed = MfcToUtf8(w.c_str());
+  std::string typed = _com_util::ToUtf8(w.c_str());
   if (k == Kind::Edit) {
     SetWindowText(control, typed.c_str());
     if (HWND__* r = Rec(control)) r->modified = true;

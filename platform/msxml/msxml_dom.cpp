@@ -14,6 +14,7 @@
 
 #include "platform/com/comdef.h"
 #include "platform/com/stream.h"
+#include "platform/com/text_util.h"
 #include "platform/msxml/msxml_internal.h"
 
 namespace esf_msxml {
@@ -69,41 +70,11 @@ std::wstring NodeText(xmlNodePtr node) {
   return text;
 }
 
-void AppendEscaped(std::string& out, const xmlChar* text) {
-  for (const xmlChar* p = text; p && *p; ++p) {
-    switch (*p) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\t':
-        out += "&#9;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        out += char(*p);
-    }
-  }
-}
-
 std::string DumpNode(xmlDocPtr doc, xmlNodePtr node) {
   if (node->type == XML_ATTRIBUTE_NODE) {
     std::string out = QualifiedName(node) + "=\"";
     xmlChar* value = xmlNodeGetContent(node);
-    AppendEscaped(out, value);
+    if (value) AppendXmlEscaped(out, reinterpret_cast<const char*>(value), XmlEscape::kAttribute);
     xmlFree(value);
     return out + "\"";
   }

@@ -19,13 +19,10 @@ namespace esf_msxml {
 
 // ---- text ----------------------------------------------------------------------------------------
 using _com_util::AppendUtf8;
-inline std::string ToUtf8(const wchar_t* text) {  // null gives ""
-  return text ? _com_util::ToUtf8(text, std::wcslen(text)) : std::string();
-}
-std::wstring FromUtf8(const char* text, size_t length);
-inline std::wstring FromUtf8(const xmlChar* text) {
-  return text ? FromUtf8(reinterpret_cast<const char*>(text), xmlStrlen(text)) : std::wstring();
-}
+using _com_util::FromUtf8;
+using _com_util::ToUtf8;
+// libxml2's text is unsigned UTF-8 bytes; null gives "".
+inline std::wstring FromUtf8(const xmlChar* text) { return FromUtf8(reinterpret_cast<const char*>(text)); }
 HRESULT ReturnBstr(const std::wstring& text, BSTR* out);
 HRESULT ReturnBstrUtf8(const xmlChar* text, BSTR* out);
 

@@ -16,33 +16,6 @@
 namespace esf_msxml {
 
 // ---- text ----------------------------------------------------------------------------------------
-std::wstring FromUtf8(const char* text, size_t length) {
-  std::wstring out;
-  out.reserve(length);
-  const auto* s = reinterpret_cast<const unsigned char*>(text);
-  size_t i = 0;
-  while (i < length) {
-    uint32_t c = s[i];
-    size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
-    bool ok = extra < 4 && i + extra < length;
-    if (ok && extra) {
-      c &= 0x3F >> extra;
-      for (size_t k = 1; k <= extra && ok; ++k) {
-        ok = (s[i + k] & 0xC0) == 0x80;
-        c = (c << 6) | (s[i + k] & 0x3F);
-      }
-    }
-    if (!ok) {
-      out += L'\xFFFD';
-      ++i;
-      continue;
-    }
-    out += wchar_t(c);
-    i += extra + 1;
-  }
-  return out;
-}
-
 HRESULT ReturnBstr(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = SysAllocStringLen(text.data(), UINT(text.size()));

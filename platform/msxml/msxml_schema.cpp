@@ -6,6 +6,7 @@
 
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
+#include "platform/com/text_util.h"
 #include "platform/msxml/msxml_internal.h"
 
 namespace esf_msxml {
@@ -25,26 +26,6 @@ const char kXsdNamespace[] = "http://www.w3.org/2001/XMLSchema";
 // The added schemas are served to the compiler under these addresses; a relative reference inside
 // one of them resolves to "esf-cache:///name", which is handed to the locator as the bare name.
 const char kCacheBase[] = "esf-cache:///";
-
-std::string EscapeAttribute(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 struct RootState {
   xmlParserCtxtPtr ctxt = nullptr;
@@ -268,8 +249,8 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
       if (entries_[i].ns.empty())
         wrapper += "<xsd:include schemaLocation=\"" + location + "\"/>";
       else
-        wrapper +=
-            "<xsd:import namespace=\"" + EscapeAttribute(entries_[i].ns) + "\" schemaLocation=\"" + location + "\"/>";
+        wrapper += "<xsd:import namespace=\"" + XmlEscaped(entries_[i].ns, XmlEscape::kAttribute) +
+                   "\" schemaLocation=\"" + location + "\"/>";
     }
     wrapper += "</xsd:schema>";
 

@@ -24,8 +24,8 @@ namespace xsdtables {
 
 inline const char kXsdNs[] = "http://www.w3.org/2001/XMLSchema";
 
-inline std::wstring FromUtf8(const std::string& s) { return _com_util::FromUtf8(s); }
-inline std::string ToUtf8(const std::wstring& s) { return _com_util::ToUtf8(s); }
+using _com_util::FromUtf8;
+using _com_util::ToUtf8;
 
 inline std::string Attr(const xmlNode* node, const char* name) {
   xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));

@@ -1,0 +1,95 @@
+// Blanks of text and XML's own text rules, one rule each for every layer: blank characters, trimming,
+// XML white space and the escaping of text into XML.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---- blanks --------------------------------------------------------------------------------------
+// White space as the C locale has it (space, tab, line feed, vertical tab, form feed, carriage return),
+// whatever locale the process runs in: a host that sets its own must not change what a module trims.
+constexpr bool IsBlank(wchar_t c) {
+  return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
+}
+constexpr bool IsBlank(char c) { return IsBlank(static_cast<wchar_t>(static_cast<unsigned char>(c))); }
+
+// True when the text holds blanks only (an empty text included).
+template <class Ch>
+bool IsBlankText(std::basic_string_view<Ch> text) {
+  for (Ch c : text)
+    if (!IsBlank(c)) return false;
+  return true;
+}
+inline bool IsBlankText(std::string_view text) { return IsBlankText<char>(text); }
+inline bool IsBlankText(std::wstring_view text) { return IsBlankText<wchar_t>(text); }
+
+// The text without its leading and trailing blanks.
+template <class Ch>
+std::basic_string<Ch> Trim(std::basic_string_view<Ch> text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return std::basic_string<Ch>(text.substr(begin, end - begin));
+}
+inline std::string Trim(std::string_view text) { return Trim<char>(text); }
+inline std::wstring Trim(std::wstring_view text) { return Trim<wchar_t>(text); }
+
+// ---- XML -----------------------------------------------------------------------------------------
+// XML's white space (its S production). Narrower than IsBlank: XML allows no vertical tab or form feed.
+constexpr bool IsXmlSpace(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Which characters a text written into XML replaces by references.
+enum class XmlEscape {
+  // Element content: &, < and > (> so that "]]>" never appears).
+  kContent,
+  // A double-quoted attribute value: also ", and tab, line feed and carriage return as character
+  // references, which a reader's attribute-value normalisation would otherwise turn into spaces.
+  kAttribute,
+  // All five predefined entities, ' too: the form every stored part and exported statement has.
+  kEveryEntity,
+};
+
+// The reference that stands for c under the rule, or null when c is written as it is.
+constexpr const char* XmlReference(uint32_t c, XmlEscape rule) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return rule == XmlEscape::kContent ? nullptr : "&quot;";
+    case '\'':
+      return rule == XmlEscape::kEveryEntity ? "&apos;" : nullptr;
+    case '\t':
+      return rule == XmlEscape::kAttribute ? "&#9;" : nullptr;
+    case '\n':
+      return rule == XmlEscape::kAttribute ? "&#10;" : nullptr;
+    case '\r':
+      return rule == XmlEscape::kAttribute ? "&#13;" : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+// Appends UTF-8 text escaped by the rule (bytes of multi-byte characters pass as they are).
+inline void AppendXmlEscaped(std::string& out, std::string_view text, XmlEscape rule) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* reference = XmlReference(static_cast<unsigned char>(text[i]), rule);
+    if (!reference) continue;
+    out.append(text.data() + run, i - run);
+    out += reference;
+    run = i + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+inline std::string XmlEscaped(std::string_view text, XmlEscape rule) {
+  std::string out;
+  out.reserve(text.size());
+  AppendXmlEscaped(out, text, rule);
+  return out;
+}
