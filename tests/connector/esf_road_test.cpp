@@ -21,27 +21,7 @@ namespace {
 // Runs esf with args; its exit status, with what it wrote to stdout and stderr in output.
 int RunEsf(std::vector<std::string> args, std::string* output) {
   args.insert(args.begin(), ESF_BIN_DIR "/esf");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(out[1], STDERR_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  output->clear();
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) output->append(buffer, size_t(n));
-  close(out[0]);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return Run(std::move(args), output);
 }
 
 class EsfRoadTest : public ::testing::Test {

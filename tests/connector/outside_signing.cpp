@@ -16,6 +16,26 @@
 namespace connector_test {
 namespace {
 
+std::string CertificateDigest(const std::string& keyPem) {
+  FILE* f = std::fopen(keyPem.c_str(), "r");
+  esf::connector::X509Ptr cert(f ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr);
+  if (f) std::fclose(f);
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!cert || !X509_digest(cert.get(), EVP_sha256(), md, &length)) return std::string();
+  std::string text(4 * ((length + 2) / 3) + 1, '\0');
+  text.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), md, int(length))));
+  return text;
+}
+
+// The document with the template put in as the root's last child.
+std::string WithTemplate(const std::string& document, const std::string& signatureTemplate) {
+  const size_t end = document.rfind("</");
+  return document.substr(0, end) + signatureTemplate + document.substr(end);
+}
+
+}  // namespace
+
 // Runs a program with its output (both streams) in output; its exit status, -1 when it did not run.
 int Run(std::vector<std::string> args, std::string* output) {
   std::vector<char*> argv;
@@ -40,26 +60,6 @@ int Run(std::vector<std::string> args, std::string* output) {
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-std::string CertificateDigest(const std::string& keyPem) {
-  FILE* f = std::fopen(keyPem.c_str(), "r");
-  esf::connector::X509Ptr cert(f ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr);
-  if (f) std::fclose(f);
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!cert || !X509_digest(cert.get(), EVP_sha256(), md, &length)) return std::string();
-  std::string text(4 * ((length + 2) / 3) + 1, '\0');
-  text.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), md, int(length))));
-  return text;
-}
-
-// The document with the template put in as the root's last child.
-std::string WithTemplate(const std::string& document, const std::string& signatureTemplate) {
-  const size_t end = document.rfind("</");
-  return document.substr(0, end) + signatureTemplate + document.substr(end);
-}
-
-}  // namespace
 
 std::string SignatureTemplate(const OutsideSignature& s, const std::string& keyPem) {
   const std::string sha256 = "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>";

@@ -8,6 +8,9 @@
 
 namespace connector_test {
 
+// Runs a program with its output (both streams) in output; its exit status, -1 when it did not run.
+int Run(std::vector<std::string> args, std::string* output);
+
 inline constexpr char kEnvelopedTransform[] =
     "<ds:Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>";
 
