@@ -183,6 +183,10 @@ struct Utf16Count {
     uint64_t sum = 0;  // local: the text's bytes could alias a member
     size_t i = 0;
 #if defined(__SSE2__)
+// Inlined for an entity reference (a literal of a few bytes) GCC 12 warns of a sixteen-byte load that
+// the loop's bound never lets run.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
     // A Base64 attachment is ASCII throughout: a unit a byte, sixteen bytes at a time.
     for (; i + 16 <= n; i += 16) {
       if (!_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) {
@@ -191,6 +195,7 @@ struct Utf16Count {
       }
       for (size_t k = i; k < i + 16; ++k) sum += Units(static_cast<unsigned char>(p[k]));
     }
+#pragma GCC diagnostic pop
 #endif
     for (; i < n; ++i) sum += Units(static_cast<unsigned char>(p[i]));
     units += sum;
