@@ -113,7 +113,8 @@ void WriteRows(std::ostream& out, const std::string& head, _Recordset* rows) {
   }
 }
 
-// What object id holds, field by field in the definition's order; false when there is no such object.
+// What object id holds, field by field in the order of the definition's pages (fields on no page last);
+// false when there is no such object.
 bool WriteObject(_Connection* cn, LONG id, std::ostream& out) {
   using esf::host::QueryRecords;
   _RecordsetPtr object = QueryRecords(cn, L"SELECT * FROM fo_Obiekt WHERE foo_Id = ?", {_variant_t(id)});
@@ -126,11 +127,12 @@ bool WriteObject(_Connection* cn, LONG id, std::ostream& out) {
     out << " \"" << ValueText(head->GetCollect(_variant_t(1L))) << "\" (" << ValueText(head->GetCollect(_variant_t(0L)))
         << ")";
   out << "\n";
-  _RecordsetPtr fields = QueryRecords(
-      cn,
-      L"SELECT fop_Id, fop_Nazwa, fop_Rodzaj, fop_Kolumna, fop_IdPodtypu FROM fo_Pole WHERE fop_IdDefinicji = ? ORDER "
-      L"BY fop_Lp, fop_Id",
-      {_variant_t(definition)});
+  _RecordsetPtr fields =
+      QueryRecords(cn,
+                   L"SELECT fop_Id, fop_Nazwa, fop_Rodzaj, fop_Kolumna, fop_IdPodtypu FROM fo_Pole LEFT JOIN "
+                   L"fo_Zakladka ON foz_Id = "
+                   L"fop_IdZakladki WHERE fop_IdDefinicji = ? ORDER BY foz_Id IS NULL, foz_Lp, foz_Id, fop_Lp, fop_Id",
+                   {_variant_t(definition)});
   for (; !fields->GetadoEOF(); fields->MoveNext()) {
     const std::string name = ValueText(fields->GetCollect(_variant_t(1L)));
     const LONG kind = esf::host::VariantToLong(fields->GetCollect(_variant_t(2L)));
