@@ -171,11 +171,15 @@ class CRowEditGridField : public CRowGridField, public IFactoryGridNewRow {
     // The rows of a select belong to nobody: a row added there stays in the grid.
     if (owner) owner->LinkGridRow(row_.id, rows);
   }
-  // The object's rows show their values; the links and the key stay hidden.
+  // The object's rows show their values under their names (fow_Tekst as "Tekst"); the links and the
+  // key stay hidden.
   void CustomizeGridConfig(CMapCustGridCfg* cfg) override {
     if (!ownRows_ || !cfg) return;
     for (CCustColCfg& column : cfg->columns)
-      if (IsGridRowLinkColumn(column.field)) column.visible = false;
+      if (IsGridRowLinkColumn(column.field))
+        column.visible = false;
+      else if (column.field.rfind("fow_", 0) == 0)
+        column.caption = column.field.substr(4);
   }
 
  private:

@@ -152,6 +152,20 @@ TEST_F(EsfObjectTest, RecordsAndPositionsOfANewObjectAreEnteredInItsWindows) {
             "PozycjeEd\t17\t1: fopz_Tekst=wpisana\n");
 }
 
+// A row the table refuses fails the save: the window says so and stays open, and nothing of the object
+// is stored.
+TEST_F(EsfObjectTest, AFailedSaveStoresNothing) {
+  Sql(L"CREATE TRIGGER odmowa BEFORE INSERT ON fo_Wiersz WHEN NEW.fow_Tekst = 'zły' BEGIN SELECT RAISE(ABORT, "
+      L"'odmowa'); END");
+  EXPECT_EQ(1, Run({"object", "new", "KARTA", "--dialog",
+                    "31021:set=1000/1387=x,cell=1006/1387=1:1,type=1006/1387=dobry,key=enter,cell=1006/1387=2:1,"
+                    "type=1006/1387=zły,key=enter,ok"}));
+  EXPECT_TRUE(Said("Błąd zapisu do bazy danych.")) << out_.str();
+  EXPECT_TRUE(Said("object new: nothing stored")) << out_.str();
+  EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
+  EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Wiersz"));
+}
+
 // A definition that does not exist, or is a subtype's, makes no object, and says why; bad usage is
 // told as such.
 TEST_F(EsfObjectTest, BadInputIsRefusedWithItsReason) {
