@@ -558,7 +558,7 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     if (!in.validationError.empty() && !ConfirmInvalid(in.validationError, hooks)) return S_FALSE;
 
     hr = StoreParts(in);
-    // Writing.
+    // Everything is read and checked: the first field is written only now.
     if (SUCCEEDED(hr)) hr = WriteHeader(in, header);
     if (SUCCEEDED(hr)) hr = WriteElements(in, elements, hooks);
     if (FAILED(hr)) return hr;
