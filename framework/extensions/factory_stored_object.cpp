@@ -8,6 +8,7 @@
 #include "framework/dialogs/property_dlg.h"
 #include "framework/extensions/factory_helpers.h"
 #include "framework/extensions/factory_stored_class.h"
+#include "platform/atl/atlcom.h"
 #include "platform/com/resource.h"
 
 namespace {
@@ -273,9 +274,12 @@ class CFactoryStoredPositions final : public IFactoryObjectPositions, public IFa
 CFactoryStoredObject::CFactoryStoredObject() {
   SetDescriptors(kStoredSets, 3);
   SetCheckRights(0);
+  // The module stays loaded while an object it handed out lives, as for its other classes.
+  if (CComModule* module = VktAtlModule()) module->Lock();
 }
 
 CFactoryStoredObject::~CFactoryStoredObject() {
+  if (CComModule* module = VktAtlModule()) module->Unlock();
   for (auto& [id, positions] : positions_) {
     positions->Detach();
     positions->Release();
