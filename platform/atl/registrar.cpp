@@ -6,7 +6,7 @@
 
 #include "platform/atl/atlcom.h"
 #include "platform/com/resource.h"
-#include "platform/com/typelib_internal.h"
+#include "platform/com/typelib_text.h"
 
 namespace {
 
@@ -349,7 +349,7 @@ struct TypeLibInfo {
   std::wstring name, libid, version, helpString, lcid;
 };
 
-// The "TYPELIB" resource: the library's text form (platform/com/typelib_internal.h).
+// The "TYPELIB" resource: the library's text form (platform/com/typelib_text.h).
 HRESULT ReadTypeLib(HINSTANCE module, LPCOLESTR index, TypeLibInfo* info) {
   unsigned id = 1;
   if (index && *index) {

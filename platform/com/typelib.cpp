@@ -14,7 +14,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/com/registry.h"
 #include "platform/com/resource.h"
-#include "platform/com/typelib_internal.h"
+#include "platform/com/typelib_text.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
+#include "platform/com/typelib_text.h"
+
+#include <cerrno>
 #include <cwchar>
 #include <cwctype>
 
 #include "platform/com/text_util.h"
-#include "platform/com/typelib_internal.h"
 
 namespace {
 
