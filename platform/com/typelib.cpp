@@ -294,6 +294,11 @@ HRESULT LoadTypeLib(LPCOLESTR file, ITypeLib** lib) {
     const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     if (got != bytes.size()) return CantLoad(file, L"cannot be read");
+    // An image's library is read from its resources, which only a loaded image has registered.
+    if (bytes.compare(0, 4,
+                      "\x7f"
+                      "ELF") == 0)
+      return CantLoad(file, L"an image that is not loaded in this process");
     text = _com_util::FromUtf8(bytes);
   }
   auto parsed = std::make_shared<TypeLibText>();

@@ -193,11 +193,12 @@ TEST_F(TypeLibs, AFileThatIsNoSuchLibraryDoesNotLoad) {
       {"propget without result", std::string(kLibrary) + "  7 propget Size()\n", "without a result"},
       {"optional not a VARIANT", std::string(kLibrary) + "  7 method Opt(optional long A)\n", "must be a VARIANT"},
       {"no version", "name X\nlibid {5B0F3C1E-7A61-4E2B-9C0D-2F4E6A8B1C3D}\n", "no name, libid or version"},
-      {"not text at all",
+      {"an image not loaded here",
        std::string("\x7f"
                    "ELF\x02\x01",
                    6),
-       "unknown line"},
+       "not loaded in this process"},
+      {"not text at all", std::string("\x01\x02\x03"), "unknown line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
