@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "host/automation/automation_typelib.h"
 #include "host/data/host_database.h"
 #include "host/esf_ledger.h"
 #include "host/esf_object.h"
@@ -80,6 +81,9 @@ int RunRegistration(bool doRegister, const std::string& requested, const std::st
   RegistryBatch batch;
   SetErrorInfo(0, nullptr);
   hr = fn();
+  // The automation product that the host stands in for comes with its type library, which the module's
+  // automation objects dispatch by name through; it stays when the module goes.
+  if (SUCCEEDED(hr) && doRegister) hr = esf::host::RegisterAutomationTypeLib();
   if (FAILED(hr)) {
     err << "esf: " << (doRegister ? "registration" : "unregistration") << " failed: " << Failure(hr) << "\n";
     return 1;
