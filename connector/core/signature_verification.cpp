@@ -14,6 +14,7 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <memory>
@@ -116,7 +117,7 @@ bool HoldsStatementContent(xmlNodePtr node, const std::set<std::string>& stateme
   return false;
 }
 
-// ---- xmlsec ----------------------------------------------------------------------------------
+// ---- xmlsec --------------------------------------------------------------------------------------
 // The authorities' file whole; false with the message when it cannot be read.
 bool ReadAuthorities(const std::string& authoritiesFile, std::string* pem, std::string* error) {
   std::string reason;
@@ -169,8 +170,13 @@ xmlSecKeysMngrPtr Manager(const std::string& authoritiesFile, std::string* error
   // The thread's own: a manager is no object for two threads at once.
   thread_local std::vector<std::pair<std::string, KeysManagerPtr>> made;
   const std::string key = (authoritiesFile.empty() ? "-" : "+") + pem;
-  for (const auto& [content, manager] : made)
-    if (content == key) return manager.get();
+  // The last used go last, so that a manager made for a check never takes the place of the one the
+  // same check took just before.
+  for (auto it = made.begin(); it != made.end(); ++it)
+    if (it->first == key) {
+      std::rotate(it, it + 1, made.end());
+      return made.back().second.get();
+    }
   KeysManagerPtr manager = NewManager(pem, authoritiesFile, error);
   if (!manager) return nullptr;
   if (made.size() >= 4) made.erase(made.begin());
