@@ -199,6 +199,9 @@ TEST(SameMeaning, ComparesNamesAttributesAndTextNotHowTheyAreWritten) {
       {"the same prefix for another namespace", "<a xmlns='urn:b' xmlns:x='urn:x' x:k='1' l='2'><b>tekst</b><c/></a>",
        true, false},
       {"one element more", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>tekst</b><c/><c/></a>", true, false},
+      {"one attribute more", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2' m='3'><b>tekst</b><c/></a>", true, false},
+      {"an attribute of another name", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' m='2'><b>tekst</b><c/></a>", true,
+       false},
   };
   xmlDocPtr left = xmlReadMemory(a, int(strlen(a)), nullptr, nullptr, 0);
   ASSERT_NE(left, nullptr);
@@ -212,6 +215,19 @@ TEST(SameMeaning, ComparesNamesAttributesAndTextNotHowTheyAreWritten) {
     EXPECT_EQ(esf::connector::SameMeaning(xmlDocGetRootElement(right), xmlDocGetRootElement(left), options), c.same);
     xmlFreeDoc(right);
   }
+  xmlFreeDoc(left);
+
+  // An element left out goes with everything below it, and the text on either side of it is one text.
+  const char* cut = "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>te<s>x<b/></s>kst</b><c/><s/></a>";
+  xmlDocPtr withCut = xmlReadMemory(cut, int(strlen(cut)), nullptr, nullptr, 0);
+  left = xmlReadMemory(a, int(strlen(a)), nullptr, nullptr, 0);
+  ASSERT_NE(withCut, nullptr);
+  esf::connector::MeaningOptions options;
+  options.leaveOut = [](xmlNodePtr n) { return xmlStrEqual(n->name, BAD_CAST "s") != 0; };
+  EXPECT_TRUE(esf::connector::SameMeaning(xmlDocGetRootElement(left), xmlDocGetRootElement(withCut), options));
+  options.leaveOut = nullptr;
+  EXPECT_FALSE(esf::connector::SameMeaning(xmlDocGetRootElement(left), xmlDocGetRootElement(withCut), options));
+  xmlFreeDoc(withCut);
   xmlFreeDoc(left);
 }
 
