@@ -97,12 +97,13 @@ bool HasUniqueIds(xmlNodePtr node, std::set<std::string>* seen, std::string* rep
   return true;
 }
 
-// The namespaces of the statement's own elements, those outside every signature.
-void StatementNamespaces(xmlNodePtr node, std::set<std::string>* out) {
+// The namespaces of the statement's own elements, those outside every signature. Elements of one
+// declaration share it: each declaration is looked up once.
+void StatementNamespaces(xmlNodePtr node, std::set<std::string>* out, std::set<xmlNsPtr>* seen) {
   for (; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE || IsSignature(node)) continue;
-    out->insert(node->ns ? reinterpret_cast<const char*>(node->ns->href) : "");
-    StatementNamespaces(node->children, out);
+    if (seen->insert(node->ns).second) out->insert(node->ns ? reinterpret_cast<const char*>(node->ns->href) : "");
+    StatementNamespaces(node->children, out, seen);
   }
 }
 
@@ -497,7 +498,8 @@ bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDe
   verifiers.plainAllowed = !trust.required;
   if (!trust.authoritiesFile.empty() && !(verifiers.trusted = Manager(trust.authoritiesFile, error))) return false;
   std::set<std::string> statement;
-  StatementNamespaces(xmlDocGetRootElement(doc), &statement);
+  std::set<xmlNsPtr> declarations;
+  StatementNamespaces(xmlDocGetRootElement(doc), &statement, &declarations);
   for (size_t i = 0; i < signatures.size(); ++i) {
     const std::string label = SignatureLabel((*details)[i], i);
     const Verification* run = i < known.size() ? known[i].get() : nullptr;
