@@ -12,6 +12,7 @@
 
 #include "host/data/host_database.h"
 #include "host/esf_ledger.h"
+#include "host/esf_object.h"
 #include "host/esf_service.h"
 #include "host/esf_settings.h"
 #include "host/esf_statement.h"
@@ -171,8 +172,8 @@ bool EsfParseDay(const std::string& text) {
 }
 
 std::string EsfUsage() {
-  return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + EsfLedgerUsage() + EsfSettingUsage() +
-         kUsageEnd + CCommandLineUiDriver::Usage();
+  return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + EsfLedgerUsage() + EsfObjectUsage() +
+         EsfSettingUsage() + kUsageEnd + CCommandLineUiDriver::Usage();
 }
 
 std::string HrText(HRESULT hr) {
@@ -331,6 +332,8 @@ int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) 
     if (service >= 0) return service;
     const int ledger = EsfLedgerMain(args, out, err);
     if (ledger >= 0) return ledger;
+    const int object = EsfObjectMain(args, out, err);
+    if (object >= 0) return object;
     const int setting = EsfSettingMain(args, out, err);
     if (setting >= 0) return setting;
     const int statement = EsfStatementMain(args, out, err);
