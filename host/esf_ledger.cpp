@@ -17,7 +17,8 @@ namespace {
 
 const char kUsage[] =
     "  [--db FILE] ledger CSV              load accounts, fiscal years, opening balances, postings and host\n"
-    "                                      statement definitions from a CSV file (all or nothing)\n";
+    "                                      statement definitions and object definitions from a CSV file (all or\n"
+    "                                      nothing)\n";
 
 int Usage(std::ostream& err, const std::string& what) {
   err << "esf: " << what << "\n" << EsfUsage();
@@ -92,6 +93,7 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   out << "loaded " << file << ": " << counts.years << " fiscal years, " << counts.accounts << " accounts, "
       << counts.openings << " opening balances, " << counts.postings << " postings, " << counts.statements
       << " statement definitions, " << counts.positions << " positions, " << counts.dictionaryRows
-      << " dictionary rows, " << counts.companies << " company\n";
+      << " dictionary rows, " << counts.companies << " company, " << counts.definitions << " object definitions, "
+      << counts.fields << " fields\n";
   return 0;
 }

@@ -10,11 +10,25 @@
 #include "host/data/sql_util.h"
 #include "host/ledger/formula.h"
 #include "host/ledger/ledger_books.h"
+#include "host/ledger/ledger_objects.h"
 #include "platform/com/clock.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 
 namespace esf::host::ledger {
+
+bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out) {
+  if (text.empty() || text.size() > 9) return false;
+  LONG value = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return false;
+    value = value * 10 + (c - L'0');
+  }
+  if (value < low || value > high) return false;
+  *out = value;
+  return true;
+}
+
 namespace {
 
 using _com_util::FromUtf8;
@@ -125,18 +139,6 @@ bool ParseAmount(const std::wstring& text, Grosze* out) {
   return true;
 }
 
-bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out) {
-  if (text.empty() || text.size() > 9) return false;
-  LONG value = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') return false;
-    value = value * 10 + (c - L'0');
-  }
-  if (value < low || value > high) return false;
-  *out = value;
-  return true;
-}
-
 _variant_t Date(DATE date) {
   _variant_t v;
   v.vt = VT_DATE;
@@ -151,7 +153,13 @@ LONG LastId(_Connection* connection) { return VariantToLong(QueryValue(connectio
 class Loader {
  public:
   Loader(_Connection* connection, LedgerLoadCounts* counts, std::vector<std::string>* errors)
-      : cn_(connection), counts_(counts), errors_(errors) {}
+      : cn_(connection),
+        counts_(counts),
+        errors_(errors),
+        objects_(connection, [this](int line, const std::string& text) {
+          line_ = line;
+          Error(text);
+        }) {}
 
   // Reads what the database holds already.
   void ReadExisting() {
@@ -175,6 +183,7 @@ class Loader {
     ReadKeys(L"SELECT gm_Id, gm_Nazwa || '|' || IFNULL(gm_Powiat, '') FROM sl_Gmina", &communes_);
     ReadKeys(L"SELECT pa_Id, pa_KodPanstwaUE FROM sl_Panstwo", &countries_);
     ReadKeys(L"SELECT pkd_Id, pkd_Kod FROM sl_KodPKD", &pkds_);
+    objects_.ReadExisting();
     company_ = VariantToLong(QueryValue(cn_,
                                         L"SELECT COUNT(*) FROM adr__Ewid WHERE adr_TypAdresu = 8 AND "
                                         L"adr_IdObiektu = 1")) > 0;
@@ -206,14 +215,25 @@ class Loader {
       Pkd(f);
     else if (kind == L"company")
       Company(f);
+    else if (kind == L"object")
+      objects_.Object(number, f);
+    else if (kind == L"tab")
+      objects_.Tab(number, f);
+    else if (kind == L"field")
+      objects_.Field(number, f);
     else
       Error("unknown record '" + ToUtf8(kind) +
-            "' (year, account, opening, posting, statement, position, voivodeship, commune, country, pkd or company "
-            "expected)");
+            "' (year, account, opening, posting, statement, position, voivodeship, commune, country, pkd, company, "
+            "object, tab or field expected)");
   }
 
   // Makes the year marked current the host's current year.
   void Finish() {
+    objects_.Finish();
+    counts_->definitions = objects_.definitions;
+    counts_->tabs = objects_.tabs;
+    counts_->fields = objects_.fields;
+    if (Failed()) return;
     if (current_)
       ExecuteSql(cn_, L"UPDATE pd_RokObrotowy SET robr_Biezacy = CASE WHEN robr_Id = ? THEN 1 ELSE 0 END",
                  {_variant_t(current_)});
@@ -568,6 +588,7 @@ class Loader {
   LONG previousLevel_ = 0;
   std::map<std::wstring, LONG> voivodeships_, communes_, countries_, pkds_;  // communes under NAME|DISTRICT
   bool company_ = false;
+  ObjectDefinitionRecords objects_;
   AdoStatement postingInsert_, openingInsert_;
   std::set<const AdoStatement*> prepared_;
 };

@@ -23,12 +23,28 @@
 //   company;NAME;NIP;COUNTRY;VOIVODESHIP;DISTRICT;COMMUNE;TOWN;STREET;NUMBER;POSTAL_CODE[;FLAT]
 //                                          the company whose statements these are (one only), its
 //                                          address by the dictionary rows named (COUNTRY a code)
+//   object;CODE;TITLE[;SUBTYPE_ID]        a definable object's definition (a code not used before); a
+//                                          subtype's definition (the fields of its positions) carries
+//                                          its subtype id, one definition per subtype
+//   tab;NAME                               the next tab page of the last object definition
+//   field;NAME;KIND;LABEL[;COLUMN[;SQL[;ID[;required]]]]
+//                                          the next field of the last tab: KIND 0 to 20, LABEL (the text
+//                                          itself for a label, kinds 5 and 6); COLUMN the value column,
+//                                          of fo_Obiekt (of fo_Pozycja for a subtype's definition), that
+//                                          holds the kind's values, for every kind with a value; SQL the
+//                                          SELECT of (id, text) rows of a pick list, lookup, dictionary,
+//                                          person or list (kinds 4, 10 to 14, 18 to 20; "{filtr}" in it
+//                                          is the object's condition), a link's address (kind 8), an
+//                                          editable grid's rows on other objects (kind 15, optional); ID
+//                                          the subtype of a subtype grid (16, 17) or the dictionary of a
+//                                          dictionary field (19, optional); "required": a value needed
+//                                          (its label shown in bold)
 // A dictionary row whose key (name; commune and district; code) the database holds is only named.
 //
 // Amounts: digits with at most two decimals after '.' or ',', no thousands separators; opening balances
 // not negative, postings not zero (a negative posting reverses). Records may refer to what earlier lines
 // of the file, or the database, hold. Every line is checked; any error and nothing is stored (one
-// transaction).
+// transaction). A field's SQL is stored as the definition's own and run only by the object's window.
 #pragma once
 
 #include <istream>
@@ -41,8 +57,11 @@ namespace esf::host::ledger {
 
 struct LedgerLoadCounts {
   int years = 0, accounts = 0, openings = 0, postings = 0, statements = 0, positions = 0, dictionaryRows = 0,
-      companies = 0;
+      companies = 0, definitions = 0, tabs = 0, fields = 0;
 };
+
+// A whole number from low to high, digits only, as the records write their numbers.
+bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out);
 
 // The errors name their line ("line 12: ..."); at most kMaxLedgerErrors are listed.
 constexpr size_t kMaxLedgerErrors = 100;

@@ -386,6 +386,91 @@ TEST_F(Ledger, TheCompanyAndItsDictionaryRowsMakeTheAddressOfAnIntroduction) {
   EXPECT_EQ(_variant_t(L"Sprzedaż hurtowa niewyspecjalizowana"), Scalar(L"SELECT pkd_Opis FROM sl_KodPKD"));
 }
 
+// A definition with a required text, a label, a pick list and a subtype grid whose subtype's
+// definition comes after it in the file.
+const char kObjectDefinition[] =
+    "object;K;Karta\n"
+    "tab;Dane\n"
+    "field;T;0;Tekst:;foo_Tekst;;;required\n"
+    "field;L;5;Nagłówek\n"
+    "field;W;4;Wybór:;foo_Wybor;\"SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}\"\n"
+    "field;P;16;Pozycje:;;;7\n"
+    "object;K.7;Pozycja;7\n"
+    "tab;Pozycja\n"
+    "field;O;0;Opis:;fopz_Tekst\n";
+
+TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
+  LedgerLoadCounts counts;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(LoadLedgerCsv(Plain(), kObjectDefinition, &counts, &errors)) << errors.front();
+  EXPECT_EQ(2, counts.definitions);
+  EXPECT_EQ(2, counts.tabs);
+  EXPECT_EQ(5, counts.fields);
+  EXPECT_EQ(_variant_t(L"K|Karta|0;K.7|Pozycja|7"),
+            Scalar(L"SELECT group_concat(fod_Kod || '|' || fod_Tytul || '|' || fod_IdPodtypu, ';') FROM "
+                   L"(SELECT * FROM fo_Definicja ORDER BY fod_Id)"));
+  // Name, kind, page, order, label, label text, column, SQL, required, subtype: as the window reads them.
+  EXPECT_EQ(_variant_t(L"T|0|Dane|1|Tekst:||foo_Tekst||1|0;L|5|Dane|2||Nagłówek|||0|0;"
+                       L"W|4|Dane|3|Wybór:||foo_Wybor|SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}|0|0;"
+                       L"P|16|Dane|4|Pozycje:||||0|7;O|0|Pozycja|1|Opis:||fopz_Tekst||0|0"),
+            Scalar(L"SELECT group_concat(fop_Nazwa || '|' || fop_Rodzaj || '|' || foz_Nazwa || '|' || fop_Lp || '|' || "
+                   L"IFNULL(fop_Etykieta, '') || '|' || IFNULL(fop_Tekst, '') || '|' || IFNULL(fop_Kolumna, '') || '|' "
+                   L"|| IFNULL(fop_Sql, '') || '|' || fop_Wymagane || '|' || fop_IdPodtypu, ';') FROM (SELECT * FROM "
+                   L"fo_Pole JOIN fo_Zakladka ON foz_Id = fop_IdZakladki ORDER BY fop_Id)"));
+
+  const struct {
+    const char* csv;
+    const char* error;
+  } cases[] = {
+      {"tab;Dane\n", "line 1: a tab before any object"},
+      {"field;X;0;X:;foo_Tekst\n", "line 1: a field before any object"},
+      {"object;N;Nowa\nfield;X;0;X:;foo_Tekst\n", "line 2: a field before any tab of its object"},
+      {"object;K;Znowu\n", "line 1: the object definition 'K' exists already"},
+      {"object;N;Nowa;7\n", "line 1: subtype 7 has a definition already"},
+      {"object;;Bez kodu\n", "line 1: the code is 1 to 20 characters"},
+      {"object;N;Nowa;x\n", "line 1: the subtype id is a whole number from 1"},
+      {"object;N;Nowa;1;2\n", "line 1: wrong number of fields (object;CODE;TITLE[;SUBTYPE_ID])"},
+      {"object;N;Nowa;x\ntab;Dane\n", "line 2: the object of this tab was refused"},
+      {"object;N;N\ntab;D\nfield;X;21;X:\n", "line 3: the kind is a number from 0 to 20"},
+      {"object;N;N\ntab;D\nfield;X;-1;X:\n", "line 3: the kind is a number from 0 to 20"},
+      {"object;N;N\ntab;D\nfield;X;0;X:;foo_Nazwa\n", "line 3: 'foo_Nazwa' is not a value column of fo_Obiekt"},
+      {"object;N;N\ntab;D\nfield;X;0;X:;foo_Tekst;;;\nfield;X;1;Y:;foo_Kwota\n",
+       "line 4: the object has a field 'X' already"},
+      {"object;N;N\ntab;D\nfield;X;0;X:\n", "line 3: '' is not a value column of fo_Obiekt"},
+      {"object;N;N\ntab;D\nfield;X;1;X:;foo_Tekst\n",
+       "line 3: a field of kind 1 keeps an amount, 'foo_Tekst' holds a text"},
+      {"object;N;N;3\ntab;D\nfield;X;0;X:;foo_Tekst\n",
+       "line 3: 'foo_Tekst' is not a value column of fo_Pozycja (a subtype's positions)"},
+      {"object;N;N\ntab;D\nfield;X;14;X:;foo_Tekst;SELECT 1, 'a'\n", "line 3: a field of kind 14 keeps no value"},
+      {"object;N;N\ntab;D\nfield;X;10;X:;foo_Kontrahent\n", "line 3: a field of kind 10 needs a select"},
+      {"object;N;N\ntab;D\nfield;X;4;X:;foo_Wybor;DELETE FROM ks_Konto WHERE {filtr}\n",
+       "line 3: a field of kind 4 needs a select"},
+      {"object;N;N\ntab;D\nfield;X;0;X:;foo_Tekst;SELECT 1\n", "line 3: a field of kind 0 has no SQL"},
+      {"object;N;N\ntab;D\nfield;X;8;Otwórz\n", "line 3: a link field needs its address"},
+      {"object;N;N\ntab;D\nfield;X;5;\n", "line 3: a label field needs its text"},
+      {"object;N;N\ntab;D\nfield;X;16;X:\n", "line 3: a subtype grid needs the id of its subtype"},
+      {"object;N;N;4\ntab;D\nfield;X;17;X:;;;4\n", "line 3: a subtype grid cannot show the positions of its own"},
+      {"object;N;N\ntab;D\nfield;X;3;X:;foo_Data;;5\n", "line 3: a field of kind 3 takes no id"},
+      {"object;N;N\ntab;D\nfield;X;0;X:;foo_Tekst;;;tak\n", "line 3: 'required' or nothing expected"},
+      {"object;N;N\ntab;D\nfield;X;15;X:;;;;required\n", "line 3: a field of kind 15 has no value to require"},
+      // Checked only at the end of the file: a subtype grid whose subtype has no definition.
+      {"object;N;N\ntab;D\nfield;X;16;X:;;;9\nobject;M;M\n", "line 3: subtype 9 has no definition"},
+      // A good definition before a bad line is not stored either.
+      {"object;N;N\ntab;D\nfield;X;0;X:;foo_Tekst\naccount;bad account;x\n", "line 4: 'bad account' is no account"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    EXPECT_FALSE(LoadLedgerCsv(Plain(), c.csv, &counts, &errors));
+    std::string all;
+    for (const std::string& e : errors) all += e + "\n";
+    EXPECT_NE(std::string::npos, all.find(c.error)) << all;
+    EXPECT_EQ(0, counts.definitions + counts.tabs + counts.fields);
+    EXPECT_EQ(2, Count(L"fo_Definicja"));
+    EXPECT_EQ(2, Count(L"fo_Zakladka"));
+    EXPECT_EQ(5, Count(L"fo_Pole"));
+  }
+}
+
 TEST_F(Ledger, EsfLedgerLoadsAFileOrNamesItsBadLines) {
   const std::filesystem::path good = dir_ / "good.csv", bad = dir_ / "bad.csv";
   std::ofstream(good) << kSmallLedger;
