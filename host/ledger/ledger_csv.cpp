@@ -29,6 +29,10 @@ bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out) {
   return true;
 }
 
+_variant_t TextOrNull(const std::wstring& text) { return text.empty() ? NullValue() : _variant_t(text.c_str()); }
+
+LONG LastId(_Connection* connection) { return VariantToLong(QueryValue(connection, L"SELECT last_insert_rowid()")); }
+
 namespace {
 
 using _com_util::FromUtf8;
@@ -145,10 +149,6 @@ _variant_t Date(DATE date) {
   v.date = date;
   return v;
 }
-
-_variant_t TextOrNull(const std::wstring& text) { return text.empty() ? NullValue() : _variant_t(text.c_str()); }
-
-LONG LastId(_Connection* connection) { return VariantToLong(QueryValue(connection, L"SELECT last_insert_rowid()")); }
 
 class Loader {
  public:

@@ -62,6 +62,10 @@ struct LedgerLoadCounts {
 
 // A whole number from low to high, digits only, as the records write their numbers.
 bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out);
+// The text, or the database NULL when it is empty.
+_variant_t TextOrNull(const std::wstring& text);
+// The id of the row the connection inserted last.
+LONG LastId(_Connection* connection);
 
 // The errors name their line ("line 12: ..."); at most kMaxLedgerErrors are listed.
 constexpr size_t kMaxLedgerErrors = 100;

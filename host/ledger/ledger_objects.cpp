@@ -91,8 +91,6 @@ bool IsSelect(const std::wstring& sql) {
   return at + 6 < sql.size() && std::iswspace(sql[at + 6]);
 }
 
-_variant_t TextOrNull(const std::wstring& text) { return text.empty() ? NullValue() : _variant_t(text.c_str()); }
-
 const ValueColumn* FindColumn(bool position, const std::wstring& name) {
   const ValueColumn* first = position ? std::begin(kPositionColumns) : std::begin(kObjectColumns);
   const ValueColumn* last = position ? std::end(kPositionColumns) : std::end(kObjectColumns);
@@ -100,8 +98,6 @@ const ValueColumn* FindColumn(bool position, const std::wstring& name) {
     if (name == c->name) return c;
   return nullptr;
 }
-
-LONG LastId(_Connection* connection) { return VariantToLong(QueryValue(connection, L"SELECT last_insert_rowid()")); }
 
 }  // namespace
 
