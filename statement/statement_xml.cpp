@@ -257,6 +257,265 @@ bool SpliceStoredPart(std::list<std::string>& texts, const wptree& rootAttrs, wp
   return true;
 }
 
+// Building the document: each step does one job, in the order the build does them, on what the steps before
+// it found.
+
+typedef std::function<HRESULT(_Recordset* elements, std::string& text)> PartReader;
+
+// The document being built, handed from step to step. The views of large point into partTexts.
+struct DocumentBuild {
+  DocumentBuild(_Recordset* header, _Recordset* elements, const PartReader& readPart, std::string* errorText)
+      : header(header), elements(elements), readPart(readPart), errorText(errorText) {}
+
+  _Recordset* header;
+  _Recordset* elements;
+  const PartReader& readPart;
+  std::string* errorText;
+  const XmlDefSprawozdanie* def = nullptr;
+  XmlPrefixMap prefixes;
+  // The text of the row the element set stands on, kept for when the row is also a chosen part, as UTF-8,
+  // which is half the stored value: a stored part can be megabytes.
+  _variant_t currentMark;
+  std::string currentText;
+  HRESULT currentRead = E_FAIL;
+  wptree out;
+  wptree* root = nullptr;
+  wptree* rootAttrs = nullptr;
+  std::vector<std::pair<std::wstring, std::wstring>> rootNamespaces;
+  std::list<std::string> partTexts;  // the parts' texts; their long texts stay there until written
+  LargeTexts large;
+  size_t sizeHint = 0;
+
+  std::wstring Name(const std::wstring& n) const { return ReplacePrefixes(prefixes, n); }
+};
+
+HRESULT FindDefinitionOfHeader(DocumentBuild& b) {
+  long kind = 0, version = 0;
+  HRESULT hr = RowFields::GetLong(b.header, L"sfn_Typ", kind);
+  if (SUCCEEDED(hr)) hr = RowFields::GetLong(b.header, L"sfn_WersjaTechniczna", version);
+  if (FAILED(hr)) return hr;
+  b.def = FindDefinition(int32_t(kind), int32_t(version));
+  if (!b.def) {
+    return Fail(
+        E_FAIL,
+        "Brak definicji e-sprawozdania dla typu " + std::to_string(kind) + " i wersji " + std::to_string(version) + ".",
+        b.errorText);
+  }
+  return S_OK;
+}
+
+// The document's prefixes follow the element row the set stands on: its root element's declarations.
+void PrefixesOfCurrentRow(DocumentBuild& b) {
+  _Recordset* elements = b.elements;
+  wptree rootTag;
+  VARIANT_BOOL eof = VARIANT_TRUE, bof = VARIANT_TRUE;
+  elements->get_EOF(&eof);
+  elements->get_BOF(&bof);
+  _variant_t currentValue;
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  if (!eof && !bof && b.readPart) {
+    elements->get_Bookmark(&b.currentMark);
+    b.currentRead = b.readPart(elements, b.currentText);
+    if (SUCCEEDED(b.currentRead)) {
+      // The root element is in the text's head; the whole text is looked at only when it is not.
+      const std::string& text = b.currentText;
+      size_t cut = std::min<size_t>(text.size(), 48 * 1024);
+      while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      std::string why;
+      std::wstring tag = RootStartTag(_com_util::FromUtf8(text.substr(0, cut)));
+      if (tag.empty() && cut < text.size()) tag = RootStartTag(_com_util::FromUtf8(text));
+      if (!tag.empty()) ParseXml(tag, rootTag, why);
+    }
+  } else if (!eof && !bof && SUCCEEDED(RowFields::Get(elements, kStoredXmlColumn, &currentValue)) &&
+             SUCCEEDED(ReadByteArrayVariant(&currentValue, &data, &size))) {
+    elements->get_Bookmark(&b.currentMark);
+    b.currentRead = DecodeStoredXml(data, size, b.currentText);
+    std::wstring head;
+    std::string why;
+    std::wstring tag;
+    if (SUCCEEDED(DecodeStoredXmlHead(data, size, 16 * 1024, head))) tag = RootStartTag(head);
+    if (tag.empty() && SUCCEEDED(DecodeStoredXml(data, size, head))) tag = RootStartTag(head);
+    if (!tag.empty()) ParseXml(tag, rootTag, why);
+  }
+  BuildPrefixMap(b.def->Prefiksy(), b.prefixes, rootTag);
+}
+
+// The root element and its declarations. Each namespace is declared once: the definition's under the
+// document's prefixes (by namespace, not by the schema's spelling), the schema's others and xsi under their
+// own names unless already taken.
+HRESULT DeclareRoot(DocumentBuild& b) {
+  const XmlDefSprawozdanie& def = *b.def;
+  const XmlDefPrefiksy& namespaces = def.Prefiksy();
+  const Declarations* declarations = nullptr;
+  HRESULT hr = MainSchemaDeclarations(def, &declarations, b.errorText);
+  if (FAILED(hr)) return hr;
+
+  b.root = &AppendChild(b.out, b.Name(def.m_strRootElement));
+  wptree& rootAttrs = *(b.rootAttrs = &AppendChild(*b.root, kXmlAttributes));
+  std::set<std::wstring> taken;
+  for (const auto& p : b.prefixes) taken.insert(p.second);
+  auto declare = [&](const std::wstring& ns, const std::wstring& prefix) {
+    b.rootNamespaces.emplace_back(ns, prefix);
+    AppendChild(rootAttrs, prefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + prefix, ns);
+  };
+  std::set<std::wstring> declaredDefinition;
+  for (const auto& d : *declarations) {
+    auto known = namespaces.find(d.second);
+    if (known != namespaces.end()) {
+      auto p = b.prefixes.find(known->second);
+      if (p != b.prefixes.end() && declaredDefinition.insert(d.second).second) declare(d.second, p->second);
+    } else {
+      const std::wstring prefix = d.first == L"xmlns" ? std::wstring() : d.first.substr(6);
+      if (taken.insert(prefix).second) declare(d.second, prefix);
+    }
+  }
+  for (const auto& ns : namespaces) {
+    auto p = b.prefixes.find(ns.second);
+    if (p != b.prefixes.end() && declaredDefinition.insert(ns.first).second) declare(ns.first, p->second);
+  }
+  if (def.m_nKind >= TJ_INNA && def.m_nKind <= TJ_OP) {
+    std::wstring xsi = L"xsi";
+    for (unsigned n = 1; taken.count(xsi); ++n) xsi = L"xsi" + std::to_wstring(n);
+    taken.insert(xsi);
+    declare(kXsiNamespace, xsi);
+    AppendChild(rootAttrs, xsi + L":schemaLocation", def.m_strSchemaLocation);
+  }
+  return S_OK;
+}
+
+HRESULT AppendHeader(DocumentBuild& b, const DATE* approvalDate) {
+  DATE approval = 0, from = 0, to = 0;
+  bool isNull = false;
+  HRESULT hr = S_OK;
+  if (approvalDate) {
+    approval = *approvalDate;
+  } else {
+    hr = RowFields::GetDate(b.header, L"sfn_DataZatwierdzenia", approval, isNull);
+    if (FAILED(hr)) return hr;
+    // Not approved yet: the document is prepared today.
+    if (isNull) approval = EsfToday();
+  }
+  hr = RowFields::GetDate(b.header, L"sfn_OkresOd", from, isNull);
+  if (FAILED(hr)) return hr;
+  if (isNull) return Fail(E_FAIL, "Nie podano początku okresu sprawozdawczego.", b.errorText);
+  hr = RowFields::GetDate(b.header, L"sfn_OkresDo", to, isNull);
+  if (FAILED(hr)) return hr;
+  if (isNull) return Fail(E_FAIL, "Nie podano końca okresu sprawozdawczego.", b.errorText);
+
+  const XmlDefSprawozdanie& def = *b.def;
+  wptree& naglowek = AppendChild(*b.root, b.Name(L"tns:Naglowek"));
+  AppendChild(naglowek, b.Name(L"dtsf:OkresOd"), FormatDate(from));
+  AppendChild(naglowek, b.Name(L"dtsf:OkresDo"), FormatDate(to));
+  AppendChild(naglowek, b.Name(L"dtsf:DataSporzadzenia"), FormatDate(approval));
+  wptree& kod = AppendChild(naglowek, b.Name(def.m_strPrefix + L":KodSprawozdania"), def.m_strKodSprawozdania);
+  wptree& kodAttrs = AppendChild(kod, kXmlAttributes);
+  AppendChild(kodAttrs, L"kodSystemowy", def.KodSystemowyAttribute());
+  AppendChild(kodAttrs, L"wersjaSchemy", def.m_strWersjaSchemy);
+  AppendChild(naglowek, b.Name(def.m_strPrefix + L":WariantSprawozdania"), std::to_wstring(def.m_nSystemCodeNumber));
+  return S_OK;
+}
+
+// Puts the element set on the part's row; found is false when the set holds none of an allowed type.
+HRESULT MoveToPartRow(_Recordset* elements, const XmlDefCzesc& part, bool& found) {
+  found = false;
+  HRESULT hr = elements->raw_MoveFirst();
+  if (FAILED(hr)) return hr;
+  VARIANT_BOOL eof = VARIANT_TRUE;
+  elements->get_EOF(&eof);
+  if (eof) return S_OK;
+  hr = elements->raw_Find(CComBSTR(L"sfe_Rodzaj = " + std::to_wstring(part.m_nPart)), 0, adSearchForward, vtMissing);
+  if (FAILED(hr)) return hr;
+  elements->get_EOF(&eof);
+  if (eof) return S_OK;
+
+  long typeIndex = -1;
+  hr = RowFields::GetLong(elements, L"sfe_IdWersja", typeIndex);
+  if (FAILED(hr)) return hr;
+  bool allowed = false;
+  for (int32_t t : part.m_allowedTypes) allowed = allowed || t == typeIndex;
+  found = allowed && GetElementType(int32_t(typeIndex));
+  return S_OK;
+}
+
+// The stored text of the part's row: the current row's, read already, is taken over.
+HRESULT ReadPartText(DocumentBuild& b, std::string& stored) {
+  _variant_t mark;
+  if (b.currentMark.vt == VT_R8 && SUCCEEDED(b.elements->get_Bookmark(&mark)) && mark.vt == VT_R8 &&
+      mark.dblVal == b.currentMark.dblVal) {
+    stored.swap(b.currentText);
+    b.currentMark.Clear();
+    return b.currentRead;
+  }
+  return b.readPart ? b.readPart(b.elements, stored) : ReadStoredXml(b.elements, kStoredXmlColumn, stored);
+}
+
+// Puts the last of the parts' texts under the root, in place of a part of the same element. A part written
+// under other prefixes than the document's gets the document's; any other namespace its content uses stays
+// declared on it.
+HRESULT MergePart(DocumentBuild& b, const std::string& partName) {
+  wptree& root = *b.root;
+  const wptree& rootAttrs = *b.rootAttrs;
+  if (SpliceStoredPart(b.partTexts, rootAttrs, root, b.large)) return S_OK;
+  wptree partTree;
+  std::string why;
+  if (!ParseXmlInPlace(b.partTexts.back(), partTree, b.large, why)) {
+    return Fail(ESF_E_XML_INVALID, "Zapisany XML elementu \"" + partName + "\" nie jest poprawny: " + why, b.errorText);
+  }
+  if (partTree.empty()) return S_OK;
+
+  std::wstring unbound;
+  if (!UnifyNamespacePrefixes(partTree, b.rootNamespaces, b.def->Prefiksy(), &unbound)) {
+    return Fail(ESF_E_XML_INVALID,
+                "Zapisany XML elementu \"" + partName + "\" nie jest poprawny: prefiks \"" +
+                    _com_util::ToUtf8(unbound) + "\" nie jest zadeklarowany.",
+                b.errorText);
+  }
+  wptree& element = partTree.begin()->second;
+  const std::wstring elementName = partTree.begin()->first;
+  auto attrs = element.find(kXmlAttributes);
+  if (attrs != element.not_found()) {
+    wptree& list = attrs->second;
+    for (auto a = list.begin(); a != list.end();) {
+      auto same = rootAttrs.find(a->first);
+      a = same != rootAttrs.not_found() && same->second.data() == a->second.data() ? list.erase(a) : std::next(a);
+    }
+    if (list.empty()) element.erase(kXmlAttributes);
+  }
+  auto existing = root.find(elementName);
+  wptree& target = existing != root.not_found() ? existing->second : AppendChild(root, elementName);
+  target.swap(element);
+  return S_OK;
+}
+
+// The chosen parts, in the definition's order, each from its element row.
+HRESULT AppendParts(DocumentBuild& b) {
+  long chosen = 0;
+  HRESULT hr = RowFields::GetLong(b.header, L"sfn_WybraneRodzaje", chosen);
+  if (FAILED(hr)) return hr;
+  for (const XmlDefCzesc& part : b.def->m_parts) {
+    if (part.m_nPart < 0 || part.m_nPart > 30 || !(chosen & (1L << part.m_nPart))) continue;
+    bool found = false;
+    hr = MoveToPartRow(b.elements, part, found);
+    if (FAILED(hr)) return hr;
+    if (!found) continue;
+
+    std::string stored;
+    hr = ReadPartText(b, stored);
+    const std::string partName = GetPartName(part.m_nPart);
+    if (hr == ESF_E_STORED_XML_DAMAGED) {
+      return Fail(ESF_E_XML_INVALID, "Zapisany XML elementu \"" + partName + "\" jest uszkodzony.", b.errorText);
+    }
+    if (FAILED(hr)) return hr;
+    if (stored.empty()) continue;
+    b.sizeHint += stored.size();
+    b.partTexts.push_back(std::move(stored));
+    hr = MergePart(b, partName);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::wstring& xml,
@@ -268,213 +527,18 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
 }
 
 HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
-                 std::string* errorText,
-                 const std::function<HRESULT(_Recordset* elements, std::string& text)>& readPart) {
+                 std::string* errorText, const PartReader& readPart) {
   if (!header || !elements) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
-    long kind = 0, version = 0;
-    HRESULT hr = RowFields::GetLong(header, L"sfn_Typ", kind);
-    if (SUCCEEDED(hr)) hr = RowFields::GetLong(header, L"sfn_WersjaTechniczna", version);
+    DocumentBuild b(header, elements, readPart, errorText);
+    HRESULT hr = FindDefinitionOfHeader(b);
     if (FAILED(hr)) return hr;
-    const XmlDefSprawozdanie* def = FindDefinition(int32_t(kind), int32_t(version));
-    if (!def) {
-      return Fail(E_FAIL,
-                  "Brak definicji e-sprawozdania dla typu " + std::to_string(kind) + " i wersji " +
-                      std::to_string(version) + ".",
-                  errorText);
-    }
-    const XmlDefPrefiksy& namespaces = def->Prefiksy();
-
-    // The document's prefixes follow the element row the set stands on: its root element's declarations.
-    XmlPrefixMap prefixes;
-    // The row's text is kept for when the row is also a chosen part, as UTF-8, which is half the stored
-    // value: a stored part can be megabytes.
-    _variant_t currentMark;
-    std::string currentText;
-    HRESULT currentRead = E_FAIL;
-    {
-      wptree rootTag;
-      VARIANT_BOOL eof = VARIANT_TRUE, bof = VARIANT_TRUE;
-      elements->get_EOF(&eof);
-      elements->get_BOF(&bof);
-      _variant_t currentValue;
-      const BYTE* data = nullptr;
-      size_t size = 0;
-      if (!eof && !bof && readPart) {
-        elements->get_Bookmark(&currentMark);
-        currentRead = readPart(elements, currentText);
-        if (SUCCEEDED(currentRead)) {
-          // The root element is in the text's head; the whole text is looked at only when it is not.
-          size_t cut = std::min<size_t>(currentText.size(), 48 * 1024);
-          while (cut < currentText.size() && cut > 0 && (static_cast<unsigned char>(currentText[cut]) & 0xC0) == 0x80)
-            --cut;
-          std::string why;
-          std::wstring tag = RootStartTag(_com_util::FromUtf8(currentText.substr(0, cut)));
-          if (tag.empty() && cut < currentText.size()) tag = RootStartTag(_com_util::FromUtf8(currentText));
-          if (!tag.empty()) ParseXml(tag, rootTag, why);
-        }
-      } else if (!eof && !bof && SUCCEEDED(RowFields::Get(elements, kStoredXmlColumn, &currentValue)) &&
-                 SUCCEEDED(ReadByteArrayVariant(&currentValue, &data, &size))) {
-        elements->get_Bookmark(&currentMark);
-        currentRead = DecodeStoredXml(data, size, currentText);
-        std::wstring head;
-        std::string why;
-        std::wstring tag;
-        if (SUCCEEDED(DecodeStoredXmlHead(data, size, 16 * 1024, head))) tag = RootStartTag(head);
-        if (tag.empty() && SUCCEEDED(DecodeStoredXml(data, size, head))) tag = RootStartTag(head);
-        if (!tag.empty()) ParseXml(tag, rootTag, why);
-      }
-      BuildPrefixMap(namespaces, prefixes, rootTag);
-    }
-
-    const Declarations* declarations = nullptr;
-    hr = MainSchemaDeclarations(*def, &declarations, errorText);
+    PrefixesOfCurrentRow(b);
+    hr = DeclareRoot(b);
+    if (SUCCEEDED(hr)) hr = AppendHeader(b, approvalDate);
+    if (SUCCEEDED(hr)) hr = AppendParts(b);
     if (FAILED(hr)) return hr;
-
-    wptree out;
-    wptree& root = AppendChild(out, ReplacePrefixes(prefixes, def->m_strRootElement));
-    wptree& rootAttrs = AppendChild(root, kXmlAttributes);
-    // Each namespace is declared once: the definition's under the document's prefixes (by namespace, not by
-    // the schema's spelling), the schema's others and xsi under their own names unless already taken.
-    std::vector<std::pair<std::wstring, std::wstring>> rootNamespaces;
-    std::set<std::wstring> taken;
-    for (const auto& p : prefixes) taken.insert(p.second);
-    auto declare = [&](const std::wstring& ns, const std::wstring& prefix) {
-      rootNamespaces.emplace_back(ns, prefix);
-      AppendChild(rootAttrs, prefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + prefix, ns);
-    };
-    std::set<std::wstring> declaredDefinition;
-    for (const auto& d : *declarations) {
-      auto known = namespaces.find(d.second);
-      if (known != namespaces.end()) {
-        auto p = prefixes.find(known->second);
-        if (p != prefixes.end() && declaredDefinition.insert(d.second).second) declare(d.second, p->second);
-      } else {
-        const std::wstring prefix = d.first == L"xmlns" ? std::wstring() : d.first.substr(6);
-        if (taken.insert(prefix).second) declare(d.second, prefix);
-      }
-    }
-    for (const auto& ns : namespaces) {
-      auto p = prefixes.find(ns.second);
-      if (p != prefixes.end() && declaredDefinition.insert(ns.first).second) declare(ns.first, p->second);
-    }
-    if (def->m_nKind >= TJ_INNA && def->m_nKind <= TJ_OP) {
-      std::wstring xsi = L"xsi";
-      for (unsigned n = 1; taken.count(xsi); ++n) xsi = L"xsi" + std::to_wstring(n);
-      taken.insert(xsi);
-      declare(kXsiNamespace, xsi);
-      AppendChild(rootAttrs, xsi + L":schemaLocation", def->m_strSchemaLocation);
-    }
-
-    // Header.
-    DATE approval = 0, from = 0, to = 0;
-    bool isNull = false;
-    if (approvalDate) {
-      approval = *approvalDate;
-    } else {
-      hr = RowFields::GetDate(header, L"sfn_DataZatwierdzenia", approval, isNull);
-      if (FAILED(hr)) return hr;
-      // Not approved yet: the document is prepared today.
-      if (isNull) approval = EsfToday();
-    }
-    hr = RowFields::GetDate(header, L"sfn_OkresOd", from, isNull);
-    if (FAILED(hr)) return hr;
-    if (isNull) return Fail(E_FAIL, "Nie podano początku okresu sprawozdawczego.", errorText);
-    hr = RowFields::GetDate(header, L"sfn_OkresDo", to, isNull);
-    if (FAILED(hr)) return hr;
-    if (isNull) return Fail(E_FAIL, "Nie podano końca okresu sprawozdawczego.", errorText);
-
-    auto name = [&prefixes](const std::wstring& n) { return ReplacePrefixes(prefixes, n); };
-    wptree& naglowek = AppendChild(root, name(L"tns:Naglowek"));
-    AppendChild(naglowek, name(L"dtsf:OkresOd"), FormatDate(from));
-    AppendChild(naglowek, name(L"dtsf:OkresDo"), FormatDate(to));
-    AppendChild(naglowek, name(L"dtsf:DataSporzadzenia"), FormatDate(approval));
-    wptree& kod = AppendChild(naglowek, name(def->m_strPrefix + L":KodSprawozdania"), def->m_strKodSprawozdania);
-    wptree& kodAttrs = AppendChild(kod, kXmlAttributes);
-    AppendChild(kodAttrs, L"kodSystemowy", def->KodSystemowyAttribute());
-    AppendChild(kodAttrs, L"wersjaSchemy", def->m_strWersjaSchemy);
-    AppendChild(naglowek, name(def->m_strPrefix + L":WariantSprawozdania"), std::to_wstring(def->m_nSystemCodeNumber));
-
-    // Parts. Their long texts stay in the parts' texts until the document is written.
-    std::list<std::string> partTexts;
-    LargeTexts large;
-    size_t sizeHint = 0;
-    long chosen = 0;
-    hr = RowFields::GetLong(header, L"sfn_WybraneRodzaje", chosen);
-    if (FAILED(hr)) return hr;
-    for (const XmlDefCzesc& part : def->m_parts) {
-      if (part.m_nPart < 0 || part.m_nPart > 30 || !(chosen & (1L << part.m_nPart))) continue;
-      hr = elements->raw_MoveFirst();
-      if (FAILED(hr)) return hr;
-      VARIANT_BOOL eof = VARIANT_TRUE;
-      elements->get_EOF(&eof);
-      if (eof) continue;
-      hr =
-          elements->raw_Find(CComBSTR(L"sfe_Rodzaj = " + std::to_wstring(part.m_nPart)), 0, adSearchForward, vtMissing);
-      if (FAILED(hr)) return hr;
-      elements->get_EOF(&eof);
-      if (eof) continue;
-
-      long typeIndex = -1;
-      hr = RowFields::GetLong(elements, L"sfe_IdWersja", typeIndex);
-      if (FAILED(hr)) return hr;
-      bool allowed = false;
-      for (int32_t t : part.m_allowedTypes) allowed = allowed || t == typeIndex;
-      if (!allowed || !GetElementType(int32_t(typeIndex))) continue;
-
-      std::string stored;
-      _variant_t mark;
-      if (currentMark.vt == VT_R8 && SUCCEEDED(elements->get_Bookmark(&mark)) && mark.vt == VT_R8 &&
-          mark.dblVal == currentMark.dblVal) {
-        hr = currentRead;
-        stored.swap(currentText);
-        currentMark.Clear();
-      } else {
-        hr = readPart ? readPart(elements, stored) : ReadStoredXml(elements, kStoredXmlColumn, stored);
-      }
-      const std::string partName = GetPartName(part.m_nPart);
-      if (hr == ESF_E_STORED_XML_DAMAGED) {
-        return Fail(ESF_E_XML_INVALID, "Zapisany XML elementu \"" + partName + "\" jest uszkodzony.", errorText);
-      }
-      if (FAILED(hr)) return hr;
-      if (stored.empty()) continue;
-      sizeHint += stored.size();
-      partTexts.push_back(std::move(stored));
-      if (SpliceStoredPart(partTexts, rootAttrs, root, large)) continue;
-      wptree partTree;
-      std::string why;
-      if (!ParseXmlInPlace(partTexts.back(), partTree, large, why)) {
-        return Fail(ESF_E_XML_INVALID, "Zapisany XML elementu \"" + partName + "\" nie jest poprawny: " + why,
-                    errorText);
-      }
-      if (partTree.empty()) continue;
-
-      // A part written under other prefixes than the document's gets the document's; any other namespace
-      // its content uses stays declared on it.
-      std::wstring unbound;
-      if (!UnifyNamespacePrefixes(partTree, rootNamespaces, namespaces, &unbound)) {
-        return Fail(ESF_E_XML_INVALID,
-                    "Zapisany XML elementu \"" + partName + "\" nie jest poprawny: prefiks \"" +
-                        _com_util::ToUtf8(unbound) + "\" nie jest zadeklarowany.",
-                    errorText);
-      }
-      wptree& element = partTree.begin()->second;
-      const std::wstring elementName = partTree.begin()->first;
-      auto attrs = element.find(kXmlAttributes);
-      if (attrs != element.not_found()) {
-        wptree& list = attrs->second;
-        for (auto a = list.begin(); a != list.end();) {
-          auto same = rootAttrs.find(a->first);
-          a = same != rootAttrs.not_found() && same->second.data() == a->second.data() ? list.erase(a) : std::next(a);
-        }
-        if (list.empty()) element.erase(kXmlAttributes);
-      }
-      auto existing = root.find(elementName);
-      wptree& target = existing != root.not_found() ? existing->second : AppendChild(root, elementName);
-      target.swap(element);
-    }
-
-    WriteXml(out, large, xml, sizeHint);
+    WriteXml(b.out, b.large, xml, b.sizeHint);
     return S_OK;
   });
 }

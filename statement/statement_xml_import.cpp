@@ -180,6 +180,352 @@ HRESULT StoreAsWritten(const std::string& text, const RawChild& child, const Xml
   return WriteStoredXmlPieces(pieces, stored);
 }
 
+// Reading the file: each step does one job of the import, in the order the import does them, on what the
+// steps before it found. Everything is read and checked before the first field is written.
+
+// A part of the document found by its element type; subtree is null for a part taken as it stands.
+struct Found {
+  int32_t part;
+  int32_t typeIndex;
+  const XmlDefTypElementu* type;
+  wptree* subtree;
+};
+
+// What the import has read and decided so far. The views of raw, bound and large point into bytes, headText
+// or restText, which live as long as they do.
+struct Import {
+  Import(const std::string& path, std::string* errorText) : path(path), errorText(errorText) {}
+
+  const std::string& path;
+  std::string* errorText;
+  std::string bytes;              // the file's text
+  CComPtr<IXMLDOMDocument2> dom;  // the whole document, until it is checked against the schemas
+  RawDocument raw;
+  bool scanned = false;  // whether raw describes the file's text
+  std::string headText;
+  ParsedXml parsed;
+  wptree doc;
+  const XmlDefSprawozdanie* def = nullptr;
+  std::string validationError;
+  // The parts taken as they stand, by part: their element type and element in the file's text.
+  std::map<int32_t, std::pair<int32_t, const RawChild*>> asWritten;
+  std::map<std::string_view, std::wstring> bound;
+  std::string restText;
+  LargeTexts large;
+  XmlPrefixMap prefixes;
+  std::vector<Found> found;
+  _variant_t from, to, prepared;
+  long place = 0;
+  std::vector<ImportedPart> parts;
+  long mask = 0;
+
+  std::wstring Name(const std::wstring& n) const { return ReplacePrefixes(prefixes, n); }
+  HRESULT NotXml(const std::string& why) const {
+    return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why, errorText);
+  }
+};
+
+// A kind whose part tables are not built yet, not a damaged definition.
+HRESULT Unsupported(const Import& in, const XmlDefCzesc& part) {
+  return Fail(ESF_E_IMPORT_DEFINITION,
+              "Rodzaj sprawozdania \"" + _com_util::ToUtf8(in.def->m_strKodSprawozdania) + "\" (wersja schematu " +
+                  _com_util::ToUtf8(in.def->m_strWersjaSchemy) +
+                  ") nie jest obsługiwany w tej wersji programu: część \"" + GetPartName(part.m_nPart) +
+                  "\" nie ma jeszcze definicji.",
+              in.errorText);
+}
+
+bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && !type->Root().empty(); }
+
+// Well-formed, no DTD, no entities: the XML layer refuses the rest before anything is looked at. The file is
+// read as UTF-8 whatever it declares; the bytes go to the parser as they are when the declaration agrees,
+// and as text otherwise.
+HRESULT LoadDocument(Import& in) {
+  HRESULT hr = NewDocument(in.dom, false);
+  if (FAILED(hr)) return hr;
+  std::string why;
+  long line = 0, position = 0;
+  bool loaded = false;
+  const std::string encoding = DeclaredEncoding(in.bytes);
+  if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") {
+    loaded = LoadBytes(in.dom, in.bytes, why, &line, &position);
+  } else {
+    const size_t bom = in.bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    loaded = LoadText(in.dom, _com_util::FromUtf8(in.bytes.data() + bom, in.bytes.size() - bom), why, &line, &position);
+  }
+  if (!loaded)
+    return in.NotXml(why + " (linia " + std::to_string(line) + ", pozycja " + std::to_string(position) + ").");
+  return S_OK;
+}
+
+// The kind of statement comes from the document's head, read before the whole tree is built. A document the
+// scan reads gives its head from a copy, the file's text staying as it is for the parts taken as they stand.
+HRESULT ReadDefinition(Import& in) {
+  in.scanned = ScanRawDocument(in.bytes, in.raw);
+  if (in.scanned) {
+    in.headText.assign(in.bytes, 0, in.raw.rootTagEnd);
+    for (const RawChild& c : in.raw.children)
+      if (LocalOfName(_com_util::FromUtf8(std::string(c.name))) == L"Naglowek")
+        in.headText.append(in.bytes, c.start, c.end - c.start);
+    in.headText += "</" + std::string(in.raw.rootName) + ">";
+  }
+  std::string why;
+  if (!in.parsed.Parse(in.scanned ? in.headText : in.bytes, why)) return in.NotXml(why);
+  in.parsed.ReadHead(L"Naglowek", in.doc);
+  in.def = in.doc.empty() ? nullptr : FindDefinitionOfDocument(in.doc);
+  if (!in.def) {
+    return Fail(ESF_E_IMPORT_FILE,
+                "Plik \"" + in.path +
+                    "\" nie jest e-sprawozdaniem finansowym znanego rodzaju (nagłówek nie wskazuje znanego "
+                    "kodu systemowego i wersji schematu).",
+                in.errorText);
+  }
+  return S_OK;
+}
+
+// The file is checked against its schemas before the whole tree is built, and the parsed document let go:
+// the two together would be the most of an import's memory. The answer to an invalid file is asked for once
+// everything else is known to be right.
+void CheckAgainstSchemas(Import& in) {
+  CComPtr<IXMLDOMSchemaCollection> set;
+  HRESULT hr = GetSchemaSet(*in.def, &set, &in.validationError);
+  if (SUCCEEDED(hr)) {
+    hr = in.dom->putref_schemas(_variant_t(static_cast<IDispatch*>(set)));
+    CComPtr<IXMLDOMParseError> error;
+    if (SUCCEEDED(hr)) hr = in.dom->validate(&error);
+    if (hr == S_FALSE && error) in.validationError = ParseErrorText(error, nullptr, nullptr);
+    if (hr != S_OK && in.validationError.empty()) in.validationError = "Nie można sprawdzić pliku ze schematem.";
+  }
+  in.dom.Release();
+}
+
+// The parts taken as they stand, by part: the first allowed type whose element the root holds, when that
+// element qualifies. The introduction goes through the tree, which the place of filing is read from.
+HRESULT FindPartsAsWritten(Import& in) {
+  if (!in.scanned || !RootAsWritten(in.raw, in.def->Prefiksy(), in.bound)) return S_OK;
+  for (const XmlDefCzesc& part : in.def->m_parts) {
+    for (int32_t index : part.m_allowedTypes) {
+      const XmlDefTypElementu* type = GetElementType(index);
+      if (!IsDefined(type)) return Unsupported(in, part);
+      // Found by the local name: one written under another prefix (an alias, a default namespace of its
+      // own) is the tree's to find, and the whole part is then left to it.
+      const std::string element = _com_util::ToUtf8(type->Root()[0].m_strElement);
+      const RawChild* child = nullptr;
+      for (const RawChild& c : in.raw.children)
+        if (SameLocalName(c.name, element)) {
+          child = &c;
+          break;
+        }
+      if (!child) continue;
+      bool mine = child->name == element;
+      if (mine && (type->m_nPart == RE_RZIS || type->m_nPart == RE_PRZEPLYWY) && type->Root().size() > 1) {
+        const std::string variant = _com_util::ToUtf8(type->Root()[1].m_strElement);
+        auto named = std::find_if(child->childNames.begin(), child->childNames.end(),
+                                  [&](std::string_view n) { return SameLocalName(n, variant); });
+        if (named == child->childNames.end()) continue;
+        mine = *named == variant;
+      }
+      if (mine && part.m_nPart != RE_WPROWADZENIE && TakesAsWritten(*child, in.bound))
+        in.asWritten[part.m_nPart] = {index, child};
+      break;
+    }
+  }
+  return S_OK;
+}
+
+// The rest of the document is read into the tree: from a copy without the parts taken as they stand, or the
+// file's text itself. The tree's long texts (attachments) stay in that text until the parts are written.
+HRESULT ReadRest(Import& in) {
+  if (!in.asWritten.empty()) {
+    std::set<const RawChild*> taken;
+    for (const auto& a : in.asWritten) taken.insert(a.second.second);
+    in.restText.assign(in.bytes, 0, in.raw.rootTagEnd);
+    for (const RawChild& c : in.raw.children)
+      if (!taken.count(&c)) in.restText.append(in.bytes, c.start, c.end - c.start);
+    in.restText += "</" + std::string(in.raw.rootName) + ">";
+  }
+  if (in.scanned) {
+    in.parsed.Clear();
+    std::string why;
+    if (!in.parsed.Parse(in.asWritten.empty() ? in.bytes : in.restText, why)) return in.NotXml(why);
+  }
+  in.parsed.Read(in.doc, in.large);
+  in.parsed.Clear();
+  return S_OK;
+}
+
+// Names are looked up by prefix from here on: each namespace gets one prefix, declared on the root, whatever
+// spelling the file used (aliases, the default namespace, declarations on inner elements).
+HRESULT UnifyPrefixes(Import& in) {
+  const XmlDefPrefiksy& namespaces = in.def->Prefiksy();
+  std::wstring unbound;
+  if (!UnifyNamespacePrefixes(in.doc, {}, namespaces, &unbound))
+    return in.NotXml("prefiks \"" + _com_util::ToUtf8(unbound) + "\" nie jest zadeklarowany.");
+  BuildPrefixMap(namespaces, in.prefixes, in.doc);
+  return S_OK;
+}
+
+// The parts the document holds: the first allowed element type of each part found in it.
+HRESULT FindParts(Import& in) {
+  for (const XmlDefCzesc& part : in.def->m_parts) {
+    if (in.asWritten.count(part.m_nPart)) {
+      in.found.push_back(Found{part.m_nPart, in.asWritten[part.m_nPart].first, nullptr, nullptr});
+      continue;
+    }
+    for (int32_t index : part.m_allowedTypes) {
+      const XmlDefTypElementu* type = GetElementType(index);
+      if (!IsDefined(type)) return Unsupported(in, part);
+      if (wptree* subtree = FindElementSubtree(in.doc, type, in.prefixes)) {
+        in.found.push_back(Found{part.m_nPart, index, type, subtree});
+        break;
+      }
+    }
+  }
+  return S_OK;
+}
+
+HRESULT ReadHeaderValues(Import& in) {
+  wptree& docRoot = in.doc.begin()->second;
+  HRESULT hr = GetValueAtPath(in.Name(L"tns:Naglowek.dtsf:OkresOd"), docRoot, VT_DATE, &in.from);
+  if (SUCCEEDED(hr)) hr = GetValueAtPath(in.Name(L"tns:Naglowek.dtsf:OkresDo"), docRoot, VT_DATE, &in.to);
+  if (SUCCEEDED(hr))
+    hr = GetValueAtPath(in.Name(L"tns:Naglowek.dtsf:DataSporzadzenia"), docRoot, VT_DATE, &in.prepared);
+  if (FAILED(hr))
+    return Fail(ESF_E_IMPORT_FILE, "Nagłówek pliku \"" + in.path + "\" zawiera niepoprawną datę.", in.errorText);
+  return hr;
+}
+
+// The place of filing follows the introduction's identifier, found through its definition: in 1-0E the NIP
+// is chosen instead of the KRS number, from 1-2 on the KRS number stands beside the NIP when the unit has one.
+void FindPlaceOfFiling(Import& in) {
+  const bool byNip = in.def->m_nVersion == ESF_WERSJA_1_0E;
+  in.place = byNip ? 0 : 1;
+  for (const Found& f : in.found) {
+    if (f.part != RE_WPROWADZENIE || !f.subtree) continue;
+    std::vector<std::wstring> names;  // the node's element and its ancestors', the part's element first
+    for (const XmlDef& d : f.type->Root()) {
+      names.resize(static_cast<size_t>(std::max(d.m_nLevel - 1, 0)));
+      names.push_back(d.m_strElement);
+      if (d.m_strHostField != (byNip ? L"adr_NIP" : L"Krs") || names.size() < 2) continue;
+      std::wstring below;
+      for (size_t i = 1; i < names.size(); ++i) below += (i > 1 ? L"." : L"") + names[i];
+      auto id = f.subtree->get_optional<std::wstring>(wptree::path_type(in.Name(below), L'.'));
+      if (id && !id->empty()) in.place = byNip ? 1 : 0;
+    }
+  }
+}
+
+// A part's document: the part's element, moved out of the document's tree, with the definition's namespaces
+// declared on it.
+void PartDocument(const Import& in, const Found& f, const XmlNamespaceScope& rootScope, wptree& partDoc) {
+  const XmlDefPrefiksy& namespaces = in.def->Prefiksy();
+  wptree& element = AppendChild(partDoc, in.Name(f.type->Root()[0].m_strElement));
+  element.swap(*f.subtree);
+  XmlNamespaceScope scope = rootScope;
+  AddNamespaceScope(element, scope);
+  std::set<std::wstring> used;
+  used.insert(PrefixOfName(in.Name(f.type->Root()[0].m_strElement)));
+  StripSignatures(element, scope, used);
+
+  // Declarations the element already makes under a name about to be declared would be doubled.
+  std::set<std::wstring> adding;
+  for (const auto& ns : namespaces) {
+    auto p = in.prefixes.find(ns.second);
+    const std::wstring prefix = p == in.prefixes.end() ? ns.second : p->second;
+    adding.insert(prefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + prefix);
+  }
+  auto attrs = element.find(kXmlAttributes);
+  if (attrs != element.not_found()) {
+    for (auto a = attrs->second.begin(); a != attrs->second.end();)
+      a = adding.count(a->first) ? attrs->second.erase(a) : std::next(a);
+  }
+  AddNamespaceDeclarations(element, namespaces, in.prefixes);
+  // Other prefixes bound on the document root (xsi, a second name of a namespace) that the part uses.
+  wptree& partAttrs = Attributes(element);
+  for (const auto& s : rootScope) {
+    const std::wstring attr = s.first.empty() ? std::wstring(L"xmlns") : L"xmlns:" + s.first;
+    if (!used.count(s.first) || adding.count(attr)) continue;
+    if (partAttrs.find(attr) == partAttrs.not_found()) AppendChild(partAttrs, attr, s.second);
+  }
+}
+
+// The parts to store, each under its type's element with the definition's namespaces declared, and the mask
+// of the parts chosen.
+void CollectParts(Import& in) {
+  in.parts.reserve(in.found.size());  // a tree moved with the vector would be copied
+  XmlNamespaceScope rootScope;
+  AddNamespaceScope(in.doc.begin()->second, rootScope);
+  for (const Found& f : in.found) {
+    if (!f.subtree) {
+      in.parts.push_back(ImportedPart{f.part, f.typeIndex, wptree(), in.asWritten[f.part].second, _variant_t()});
+      in.mask |= 1L << f.part;
+      continue;
+    }
+    wptree partDoc;
+    PartDocument(in, f, rootScope, partDoc);
+    in.parts.push_back(ImportedPart{f.part, f.typeIndex, wptree(), nullptr, _variant_t()});
+    in.parts.back().tree.swap(partDoc);
+    in.mask |= 1L << f.part;
+  }
+}
+
+// An invalid file is imported only when the user says so.
+bool ConfirmInvalid(const std::string& validationError, const ImportHooks& hooks) {
+  if (hooks.confirmInvalid) return hooks.confirmInvalid(validationError);
+  const std::string question =
+      "Błąd walidacji xml'a:\n" + validationError + "\n\nCzy mimo to chesz kontynuować import?";
+  return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+// The parts in their stored form; the file's text is let go after, an attachment being the most of it.
+HRESULT StoreParts(Import& in) {
+  for (ImportedPart& part : in.parts) {
+    const HRESULT hr = part.raw ? StoreAsWritten(in.bytes, *part.raw, in.def->Prefiksy(), in.bound, &part.stored)
+                                : WriteXml(part.tree, in.large, &part.stored);
+    if (FAILED(hr)) return hr;
+    part.tree.clear();
+  }
+  in.large.clear();
+  std::string().swap(in.restText);
+  std::string().swap(in.bytes);
+  return S_OK;
+}
+
+HRESULT WriteHeader(const Import& in, _Recordset* header) {
+  const XmlDefSprawozdanie& def = *in.def;
+  HRESULT hr = RowFields::PutBool(header, L"sfn_Importowany", true);
+  if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_Typ", def.m_nKind);
+  if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_Wariant", def.m_nSystemCodeNumber);
+  if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_WersjaTechniczna", def.m_nVersion);
+  if (SUCCEEDED(hr)) hr = RowFields::PutText(header, L"sfn_WersjaSchemy", def.m_strWersjaSchemy);
+  if (SUCCEEDED(hr)) hr = RowFields::PutText(header, L"sfn_Nazwa", StatementNameFromPath(in.path));
+  if (SUCCEEDED(hr)) hr = RowFields::Put(header, L"sfn_OkresOd", in.from);
+  if (SUCCEEDED(hr)) hr = RowFields::Put(header, L"sfn_OkresDo", in.to);
+  if (SUCCEEDED(hr)) hr = RowFields::Put(header, L"sfn_DataZatwierdzenia", in.prepared);
+  if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_MiejsceSkladania", in.place);
+  return hr;
+}
+
+// One new element row per part; each stored value is let go once its row holds it.
+HRESULT WriteElements(Import& in, _Recordset* elements, const ImportHooks& hooks) {
+  for (ImportedPart& part : in.parts) {
+    HRESULT hr = hooks.addElementRow ? hooks.addElementRow(elements) : elements->raw_AddNew(vtMissing, vtMissing);
+    if (SUCCEEDED(hr)) hr = elements->raw_MoveLast();
+    if (SUCCEEDED(hr)) hr = RowFields::PutLong(elements, L"sfe_IdWersja", part.typeIndex);
+    if (SUCCEEDED(hr)) hr = RowFields::PutLong(elements, L"sfe_Rodzaj", part.part);
+    if (SUCCEEDED(hr)) {
+      _variant_t null;
+      null.vt = VT_NULL;
+      hr = RowFields::Put(elements, L"sfe_IdSprawozdania", null);
+    }
+    if (SUCCEEDED(hr)) hr = RowFields::PutBool(elements, L"sfe_Zatwierdzony", false);
+    if (SUCCEEDED(hr)) hr = RowFields::Put(elements, kStoredXmlColumn, part.stored);
+    if (FAILED(hr)) return hr;
+    part.stored.Clear();
+  }
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT CheckImportFileSize(const std::string& path, std::string* errorText) {
@@ -195,303 +541,28 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
                      std::string* errorText) {
   if (!header || !elements) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
-    // Everything is read and checked before the first field is written.
-    std::string bytes;
-    HRESULT hr = ReadImportFile(path, bytes, errorText);
+    Import in(path, errorText);
+    HRESULT hr = ReadImportFile(path, in.bytes, errorText);
+    if (SUCCEEDED(hr)) hr = LoadDocument(in);
+    if (SUCCEEDED(hr)) hr = ReadDefinition(in);
     if (FAILED(hr)) return hr;
-
-    // Well-formed, no DTD, no entities: the XML layer refuses the rest before anything is looked at.
-    // The file is read as UTF-8 whatever it declares; the bytes go to the parser as they are when the
-    // declaration agrees, and as text otherwise.
-    CComPtr<IXMLDOMDocument2> dom;
-    hr = NewDocument(dom, false);
+    CheckAgainstSchemas(in);
+    hr = FindPartsAsWritten(in);
+    if (SUCCEEDED(hr)) hr = ReadRest(in);
+    if (SUCCEEDED(hr)) hr = UnifyPrefixes(in);
+    if (SUCCEEDED(hr)) hr = FindParts(in);
+    if (SUCCEEDED(hr)) hr = ReadHeaderValues(in);
     if (FAILED(hr)) return hr;
-    std::string why;
-    long line = 0, position = 0;
-    bool loaded = false;
-    const std::string encoding = DeclaredEncoding(bytes);
-    if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") {
-      loaded = LoadBytes(dom, bytes, why, &line, &position);
-    } else {
-      const size_t bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-      loaded = LoadText(dom, _com_util::FromUtf8(bytes.data() + bom, bytes.size() - bom), why, &line, &position);
-    }
-    if (!loaded) {
-      return Fail(ESF_E_IMPORT_FILE,
-                  "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why + " (linia " +
-                      std::to_string(line) + ", pozycja " + std::to_string(position) + ").",
-                  errorText);
-    }
-    // The kind of statement comes from the document's head, and the file is checked against its schemas before
-    // the whole tree is built: the parsed document is let go first, the two together being the most of an
-    // import's memory. The answer to an invalid file is asked for once everything else is known to be right.
-    // A document the scan reads gives its head from a copy, the file's text staying as it is for the parts
-    // taken as they stand.
-    RawDocument raw;
-    const bool scanned = ScanRawDocument(bytes, raw);
-    std::string headText;
-    if (scanned) {
-      headText.assign(bytes, 0, raw.rootTagEnd);
-      for (const RawChild& c : raw.children)
-        if (LocalOfName(_com_util::FromUtf8(std::string(c.name))) == L"Naglowek")
-          headText.append(bytes, c.start, c.end - c.start);
-      headText += "</" + std::string(raw.rootName) + ">";
-    }
-    ParsedXml parsed;
-    if (!parsed.Parse(scanned ? headText : bytes, why)) {
-      return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why, errorText);
-    }
-    wptree doc;
-    parsed.ReadHead(L"Naglowek", doc);
-    const XmlDefSprawozdanie* def = doc.empty() ? nullptr : FindDefinitionOfDocument(doc);
-    if (!def) {
-      return Fail(ESF_E_IMPORT_FILE,
-                  "Plik \"" + path +
-                      "\" nie jest e-sprawozdaniem finansowym znanego rodzaju (nagłówek nie wskazuje znanego "
-                      "kodu systemowego i wersji schematu).",
-                  errorText);
-    }
-    std::string validationError;
-    {
-      CComPtr<IXMLDOMSchemaCollection> set;
-      hr = GetSchemaSet(*def, &set, &validationError);
-      if (SUCCEEDED(hr)) {
-        hr = dom->putref_schemas(_variant_t(static_cast<IDispatch*>(set)));
-        CComPtr<IXMLDOMParseError> error;
-        if (SUCCEEDED(hr)) hr = dom->validate(&error);
-        if (hr == S_FALSE && error) validationError = ParseErrorText(error, nullptr, nullptr);
-        if (hr != S_OK && validationError.empty()) validationError = "Nie można sprawdzić pliku ze schematem.";
-      }
-    }
-    dom.Release();
+    FindPlaceOfFiling(in);
+    CollectParts(in);
+    if (!in.validationError.empty() && !ConfirmInvalid(in.validationError, hooks)) return S_FALSE;
 
-    const XmlDefPrefiksy& namespaces = def->Prefiksy();
-    const auto unsupported = [&](const XmlDefCzesc& part) {
-      // A kind whose part tables are not built yet, not a damaged definition.
-      return Fail(ESF_E_IMPORT_DEFINITION,
-                  "Rodzaj sprawozdania \"" + _com_util::ToUtf8(def->m_strKodSprawozdania) + "\" (wersja schematu " +
-                      _com_util::ToUtf8(def->m_strWersjaSchemy) +
-                      ") nie jest obsługiwany w tej wersji programu: część \"" + GetPartName(part.m_nPart) +
-                      "\" nie ma jeszcze definicji.",
-                  errorText);
-    };
-    const auto defined = [](const XmlDefTypElementu* type) { return type && type->m_pRoot && !type->Root().empty(); };
-
-    // The parts taken as they stand, by part: the first allowed type whose element the root holds, when that
-    // element qualifies. The introduction goes through the tree, which the place of filing is read from.
-    std::map<int32_t, std::pair<int32_t, const RawChild*>> asWritten;
-    std::map<std::string_view, std::wstring> bound;
-    if (scanned && RootAsWritten(raw, namespaces, bound)) {
-      for (const XmlDefCzesc& part : def->m_parts) {
-        for (int32_t index : part.m_allowedTypes) {
-          const XmlDefTypElementu* type = GetElementType(index);
-          if (!defined(type)) return unsupported(part);
-          // Found by the local name: one written under another prefix (an alias, a default namespace of its
-          // own) is the tree's to find, and the whole part is then left to it.
-          const std::string element = _com_util::ToUtf8(type->Root()[0].m_strElement);
-          const RawChild* child = nullptr;
-          for (const RawChild& c : raw.children)
-            if (SameLocalName(c.name, element)) {
-              child = &c;
-              break;
-            }
-          if (!child) continue;
-          bool mine = child->name == element;
-          if (mine && (type->m_nPart == RE_RZIS || type->m_nPart == RE_PRZEPLYWY) && type->Root().size() > 1) {
-            const std::string variant = _com_util::ToUtf8(type->Root()[1].m_strElement);
-            auto named = std::find_if(child->childNames.begin(), child->childNames.end(),
-                                      [&](std::string_view n) { return SameLocalName(n, variant); });
-            if (named == child->childNames.end()) continue;
-            mine = *named == variant;
-          }
-          if (mine && part.m_nPart != RE_WPROWADZENIE && TakesAsWritten(*child, bound))
-            asWritten[part.m_nPart] = {index, child};
-          break;
-        }
-      }
-    }
-    // The rest of the document is read into the tree: from a copy without those parts, or the file's text
-    // itself. The tree's long texts (attachments) stay in that text until the parts are written.
-    std::string restText;
-    if (!asWritten.empty()) {
-      std::set<const RawChild*> taken;
-      for (const auto& a : asWritten) taken.insert(a.second.second);
-      restText.assign(bytes, 0, raw.rootTagEnd);
-      for (const RawChild& c : raw.children)
-        if (!taken.count(&c)) restText.append(bytes, c.start, c.end - c.start);
-      restText += "</" + std::string(raw.rootName) + ">";
-    }
-    if (scanned) {
-      parsed.Clear();
-      if (!parsed.Parse(asWritten.empty() ? bytes : restText, why)) {
-        return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why, errorText);
-      }
-    }
-    LargeTexts large;
-    parsed.Read(doc, large);
-    parsed.Clear();
-
-    // Names are looked up by prefix from here on: each namespace gets one prefix, declared on the root, whatever
-    // spelling the file used (aliases, the default namespace, declarations on inner elements).
-    std::wstring unbound;
-    if (!UnifyNamespacePrefixes(doc, {}, namespaces, &unbound)) {
-      return Fail(ESF_E_IMPORT_FILE,
-                  "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: prefiks \"" + _com_util::ToUtf8(unbound) +
-                      "\" nie jest zadeklarowany.",
-                  errorText);
-    }
-    XmlPrefixMap prefixes;
-    BuildPrefixMap(namespaces, prefixes, doc);
-    wptree& docRoot = doc.begin()->second;
-    auto name = [&prefixes](const std::wstring& n) { return ReplacePrefixes(prefixes, n); };
-
-    // The parts the document holds: the first allowed element type of each part found in it.
-    struct Found {
-      int32_t part;
-      int32_t typeIndex;
-      const XmlDefTypElementu* type;
-      wptree* subtree;
-    };
-    std::vector<Found> found;
-    for (const XmlDefCzesc& part : def->m_parts) {
-      if (asWritten.count(part.m_nPart)) {
-        found.push_back(Found{part.m_nPart, asWritten[part.m_nPart].first, nullptr, nullptr});
-        continue;
-      }
-      for (int32_t index : part.m_allowedTypes) {
-        const XmlDefTypElementu* type = GetElementType(index);
-        if (!defined(type)) return unsupported(part);
-        if (wptree* subtree = FindElementSubtree(doc, type, prefixes)) {
-          found.push_back(Found{part.m_nPart, index, type, subtree});
-          break;
-        }
-      }
-    }
-
-    // Header values.
-    _variant_t from, to, prepared;
-    hr = GetValueAtPath(name(L"tns:Naglowek.dtsf:OkresOd"), docRoot, VT_DATE, &from);
-    if (SUCCEEDED(hr)) hr = GetValueAtPath(name(L"tns:Naglowek.dtsf:OkresDo"), docRoot, VT_DATE, &to);
-    if (SUCCEEDED(hr)) hr = GetValueAtPath(name(L"tns:Naglowek.dtsf:DataSporzadzenia"), docRoot, VT_DATE, &prepared);
-    if (FAILED(hr))
-      return Fail(ESF_E_IMPORT_FILE, "Nagłówek pliku \"" + path + "\" zawiera niepoprawną datę.", errorText);
-
-    // The place of filing follows the introduction's identifier, found through its definition: in 1-0E the
-    // NIP is chosen instead of the KRS number, from 1-2 on the KRS number stands beside the NIP when the
-    // unit has one.
-    const bool byNip = def->m_nVersion == ESF_WERSJA_1_0E;
-    long place = byNip ? 0 : 1;
-    for (const Found& f : found) {
-      if (f.part != RE_WPROWADZENIE || !f.subtree) continue;
-      std::vector<std::wstring> names;  // the node's element and its ancestors', the part's element first
-      for (const XmlDef& d : f.type->Root()) {
-        names.resize(static_cast<size_t>(std::max(d.m_nLevel - 1, 0)));
-        names.push_back(d.m_strElement);
-        if (d.m_strHostField != (byNip ? L"adr_NIP" : L"Krs") || names.size() < 2) continue;
-        std::wstring below;
-        for (size_t i = 1; i < names.size(); ++i) below += (i > 1 ? L"." : L"") + names[i];
-        auto id = f.subtree->get_optional<std::wstring>(wptree::path_type(name(below), L'.'));
-        if (id && !id->empty()) place = byNip ? 1 : 0;
-      }
-    }
-
-    // The stored parts: each under the type's element with the definition's namespaces declared.
-    std::vector<ImportedPart> parts;
-    parts.reserve(found.size());  // a tree moved with the vector would be copied
-    long mask = 0;
-    XmlNamespaceScope rootScope;
-    AddNamespaceScope(docRoot, rootScope);
-    for (const Found& f : found) {
-      if (!f.subtree) {
-        parts.push_back(ImportedPart{f.part, f.typeIndex, wptree(), asWritten[f.part].second, _variant_t()});
-        mask |= 1L << f.part;
-        continue;
-      }
-      wptree partDoc;
-      wptree& element = AppendChild(partDoc, name(f.type->Root()[0].m_strElement));
-      element.swap(*f.subtree);
-      XmlNamespaceScope scope = rootScope;
-      AddNamespaceScope(element, scope);
-      std::set<std::wstring> used;
-      used.insert(PrefixOfName(name(f.type->Root()[0].m_strElement)));
-      StripSignatures(element, scope, used);
-
-      // Declarations the element already makes under a name about to be declared would be doubled.
-      std::set<std::wstring> adding;
-      for (const auto& ns : namespaces) {
-        auto p = prefixes.find(ns.second);
-        const std::wstring prefix = p == prefixes.end() ? ns.second : p->second;
-        adding.insert(prefix.empty() ? std::wstring(L"xmlns") : L"xmlns:" + prefix);
-      }
-      auto attrs = element.find(kXmlAttributes);
-      if (attrs != element.not_found()) {
-        for (auto a = attrs->second.begin(); a != attrs->second.end();)
-          a = adding.count(a->first) ? attrs->second.erase(a) : std::next(a);
-      }
-      AddNamespaceDeclarations(element, namespaces, prefixes);
-      // Other prefixes bound on the document root (xsi, a second name of a namespace) that the part uses.
-      wptree& partAttrs = Attributes(element);
-      for (const auto& s : rootScope) {
-        const std::wstring attr = s.first.empty() ? std::wstring(L"xmlns") : L"xmlns:" + s.first;
-        if (!used.count(s.first) || adding.count(attr)) continue;
-        if (partAttrs.find(attr) == partAttrs.not_found()) AppendChild(partAttrs, attr, s.second);
-      }
-      parts.push_back(ImportedPart{f.part, f.typeIndex, wptree(), nullptr, _variant_t()});
-      parts.back().tree.swap(partDoc);
-      mask |= 1L << f.part;
-    }
-
-    // An invalid file is imported only when the user says so.
-    if (!validationError.empty()) {
-      bool go = false;
-      if (hooks.confirmInvalid) {
-        go = hooks.confirmInvalid(validationError);
-      } else {
-        const std::string question =
-            "Błąd walidacji xml'a:\n" + validationError + "\n\nCzy mimo to chesz kontynuować import?";
-        go = AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
-      }
-      if (!go) return S_FALSE;
-    }
-    // The parts in their stored form; the file's text is let go after, an attachment being the most of it.
-    for (ImportedPart& part : parts) {
-      hr = part.raw ? StoreAsWritten(bytes, *part.raw, namespaces, bound, &part.stored)
-                    : WriteXml(part.tree, large, &part.stored);
-      if (FAILED(hr)) return hr;
-      part.tree.clear();
-    }
-    large.clear();
-    std::string().swap(restText);
-    std::string().swap(bytes);
-
-    // Writing.
-    hr = RowFields::PutBool(header, L"sfn_Importowany", true);
-    if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_Typ", def->m_nKind);
-    if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_Wariant", def->m_nSystemCodeNumber);
-    if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_WersjaTechniczna", def->m_nVersion);
-    if (SUCCEEDED(hr)) hr = RowFields::PutText(header, L"sfn_WersjaSchemy", def->m_strWersjaSchemy);
-    if (SUCCEEDED(hr)) hr = RowFields::PutText(header, L"sfn_Nazwa", StatementNameFromPath(path));
-    if (SUCCEEDED(hr)) hr = RowFields::Put(header, L"sfn_OkresOd", from);
-    if (SUCCEEDED(hr)) hr = RowFields::Put(header, L"sfn_OkresDo", to);
-    if (SUCCEEDED(hr)) hr = RowFields::Put(header, L"sfn_DataZatwierdzenia", prepared);
-    if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_MiejsceSkladania", place);
+    hr = StoreParts(in);
+    // Everything is read and checked: the first field is written only now.
+    if (SUCCEEDED(hr)) hr = WriteHeader(in, header);
+    if (SUCCEEDED(hr)) hr = WriteElements(in, elements, hooks);
     if (FAILED(hr)) return hr;
-    for (ImportedPart& part : parts) {
-      hr = hooks.addElementRow ? hooks.addElementRow(elements) : elements->raw_AddNew(vtMissing, vtMissing);
-      if (SUCCEEDED(hr)) hr = elements->raw_MoveLast();
-      if (SUCCEEDED(hr)) hr = RowFields::PutLong(elements, L"sfe_IdWersja", part.typeIndex);
-      if (SUCCEEDED(hr)) hr = RowFields::PutLong(elements, L"sfe_Rodzaj", part.part);
-      if (SUCCEEDED(hr)) {
-        _variant_t null;
-        null.vt = VT_NULL;
-        hr = RowFields::Put(elements, L"sfe_IdSprawozdania", null);
-      }
-      if (SUCCEEDED(hr)) hr = RowFields::PutBool(elements, L"sfe_Zatwierdzony", false);
-      if (SUCCEEDED(hr)) hr = RowFields::Put(elements, kStoredXmlColumn, part.stored);
-      if (FAILED(hr)) return hr;
-      part.stored.Clear();
-    }
-    return RowFields::PutLong(header, L"sfn_WybraneRodzaje", mask);
+    return RowFields::PutLong(header, L"sfn_WybraneRodzaje", in.mask);
   });
 }
 

@@ -124,6 +124,8 @@ class HostDataServices final : public IVktDataFactory, public IVktUserContext, p
   HostDataServices(HostDatabase* db, IUnknown* outer);
   ~HostDataServices() = default;
 
+  class Writer;  // one store of an object (data_factory_write.cpp)
+
   HRESULT Write(IVktDataSetup* object, bool isNew);
   void WriteCore(IVktDataSetup* object, bool isNew, Undo* undo);
   void DeleteCore(IVktDataSetup* object);
