@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "host/automation/automation_typelib.h"
 #include "host/data/host_database.h"
 #include "host/esf_ledger.h"
+#include "host/esf_object.h"
 #include "host/esf_service.h"
 #include "host/esf_settings.h"
 #include "host/esf_statement.h"
@@ -79,6 +81,9 @@ int RunRegistration(bool doRegister, const std::string& requested, const std::st
   RegistryBatch batch;
   SetErrorInfo(0, nullptr);
   hr = fn();
+  // The automation product that the host stands in for comes with its type library, which the module's
+  // automation objects dispatch by name through; it stays when the module goes.
+  if (SUCCEEDED(hr) && doRegister) hr = esf::host::RegisterAutomationTypeLib();
   if (FAILED(hr)) {
     err << "esf: " << (doRegister ? "registration" : "unregistration") << " failed: " << Failure(hr) << "\n";
     return 1;
@@ -171,8 +176,8 @@ bool EsfParseDay(const std::string& text) {
 }
 
 std::string EsfUsage() {
-  return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + EsfLedgerUsage() + EsfSettingUsage() +
-         kUsageEnd + CCommandLineUiDriver::Usage();
+  return std::string(kUsage) + EsfStatementUsage() + EsfServiceUsage() + EsfLedgerUsage() + EsfObjectUsage() +
+         EsfSettingUsage() + kUsageEnd + CCommandLineUiDriver::Usage();
 }
 
 std::string HrText(HRESULT hr) {
@@ -331,6 +336,8 @@ int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) 
     if (service >= 0) return service;
     const int ledger = EsfLedgerMain(args, out, err);
     if (ledger >= 0) return ledger;
+    const int object = EsfObjectMain(args, out, err);
+    if (object >= 0) return object;
     const int setting = EsfSettingMain(args, out, err);
     if (setting >= 0) return setting;
     const int statement = EsfStatementMain(args, out, err);

@@ -74,3 +74,6 @@ inline constexpr CLSID CLSID_CoSprawozdanieFinElement = MakeGuid("DD6CCC6A-E6AF-
 inline constexpr CLSID CLSID_CoSprawozdanieFinElementParam = MakeGuid("9AF00A77-97A2-41D2-9F39-6474D2B8B61D");
 inline constexpr CLSID CLSID_CoSprawozdanieFinHeader = MakeGuid("1F202F96-0A52-4591-8760-F3BAF48FEEDC");
 inline constexpr CLSID CLSID_CoSprawozdanieWysylka = MakeGuid("F2AC7CC3-BC25-4649-BDF8-0CBECFB833B6");
+// The host stand-in's definable object: made by the module's class factory, never registered (esf
+// asks the module for it by this id).
+inline constexpr CLSID CLSID_CoObiektDefiniowalny = MakeGuid("3F0B8E52-7C1D-4E6A-9B27-51D8A4C6E093");

@@ -1,8 +1,26 @@
 #include "server/module.h"
 
+#include "framework/extensions/factory_stored_class.h"
 #include "framework/module/resource_ids.h"
 #include "interfaces/module.h"
 #include "server/coclasses.h"
+
+namespace {
+// The host stand-in's definable object in the object map: made by the class factory like the others,
+// but with nothing to register (no registry script, no ProgID).
+struct CFactoryStoredObjectClass {
+  static HRESULT UpdateRegistry(BOOL) { return S_OK; }
+  DECLARE_CLASSFACTORY()
+  struct _CreatorClass {
+    static HRESULT CreateInstance(void* outer, REFIID riid, void** ppv) {
+      return CreateFactoryStoredObject(static_cast<IUnknown*>(outer), riid, ppv);
+    }
+  };
+  static LPCOLESTR GetObjectDescription() { return nullptr; }
+  static const _ATL_CATMAP_ENTRY* GetCategoryMap() { return nullptr; }
+  static void ObjectMain(bool) {}
+};
+}  // namespace
 
 // The object map: the order of registration and of look-up.
 BEGIN_OBJECT_MAP(ObjectMap)
@@ -12,6 +30,7 @@ OBJECT_ENTRY(CLSID_CoSprawozdanieFinElement, CCoSprawozdanieFinElement)
 OBJECT_ENTRY(CLSID_CoSprawozdanieFinElementParam, CCoSprawozdanieFinElementParam)
 OBJECT_ENTRY(CLSID_CoSprawozdanieFinHeader, CCoSprawozdanieFinHeader)
 OBJECT_ENTRY(CLSID_CoSprawozdanieWysylka, CCoSprawozdanieWysylka)
+OBJECT_ENTRY(CLSID_CoObiektDefiniowalny, CFactoryStoredObjectClass)
 END_OBJECT_MAP()
 
 // ---- CVestranoModule -----------------------------------------------------------------------------

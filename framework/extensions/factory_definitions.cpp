@@ -6,6 +6,7 @@
 
 #include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/factory_helpers.h"
+#include "morfalon/grid_info.h"
 
 namespace {
 
@@ -142,6 +143,49 @@ class CRowGridField : public CRowSelectField, public IFactoryObjectFieldGrid {
   _RecordsetPtr recordset_;
 };
 
+// The columns of fo_Wiersz that link a row to its object and keep its place; the grid does not show them.
+bool IsGridRowLinkColumn(const std::string& column) {
+  return column == "fow_Id" || column == "fow_IdObiektu" || column == "fow_IdPola" || column == "fow_Lp";
+}
+
+// An editable list grid (kind 15): on the host's definable object, the rows the object keeps for the
+// field, added, changed and deleted in the grid and stored with the object; elsewhere the rows of its
+// select SQL, as a list grid's.
+class CRowEditGridField : public CRowGridField, public IFactoryGridNewRow {
+ public:
+  using CRowGridField::CRowGridField;
+  HRESULT Requery(IFactoryObjectData* data) override {
+    auto* owner = dynamic_cast<IFactoryGridRows*>(data);
+    if (!owner) return CRowGridField::Requery(data);
+    try {
+      recordset_ = owner->GetGridRows(row_.id);
+      ownRows_ = true;
+      return S_OK;
+    } catch (const _com_error& e) {
+      return e.Error();
+    }
+  }
+  void PrepareNewRow(IVktItem* object, _Recordset* rows) override {
+    CComPtr<IFactoryObjectData> data = QueryObjectInterface<IFactoryObjectData>(object);
+    auto* owner = dynamic_cast<IFactoryGridRows*>(data.p);
+    // The rows of a select belong to nobody: a row added there stays in the grid.
+    if (owner) owner->LinkGridRow(row_.id, rows);
+  }
+  // The object's rows show their values under their names (fow_Tekst as "Tekst"); the links and the
+  // key stay hidden.
+  void CustomizeGridConfig(CMapCustGridCfg* cfg) override {
+    if (!ownRows_ || !cfg) return;
+    for (CCustColCfg& column : cfg->columns)
+      if (IsGridRowLinkColumn(column.field))
+        column.visible = false;
+      else if (column.field.rfind("fow_", 0) == 0)
+        column.caption = column.field.substr(4);
+  }
+
+ private:
+  bool ownRows_ = false;
+};
+
 // A subtype grid (kinds 16 and 17): the positions of its subtype that the object keeps, with the
 // subtype's definition (none when the rows name no subtype definition).
 class CRowSubtypeGridField : public CRowGridField, public IFactoryObjectFieldSubtypeGrid {
@@ -200,6 +244,7 @@ std::shared_ptr<CFactoryObjectDefinition> LoadDefinition(_Connection* connection
   if (head->GetadoEOF()) return nullptr;
   auto definition = std::make_shared<CFactoryObjectDefinition>();
   const LONG id = Long(head->GetCollect(_variant_t(0L)));
+  definition->Id = id;
   definition->Code = Text(head->GetCollect(_variant_t(1L)));
   definition->Title = Text(head->GetCollect(_variant_t(2L)));
   definition->Mode = Long(head->GetCollect(_variant_t(3L)));
@@ -223,7 +268,7 @@ std::shared_ptr<CFactoryObjectDefinition> LoadDefinition(_Connection* connection
       connection,
       L"SELECT fop_IdZakladki, fop_Nazwa, fop_Rodzaj, fop_Etykieta, fop_NaglowekKolumny, fop_Wymagane, fop_Widoczne, "
       L"fop_PelnyWiersz, fop_TrybSiatki, fop_Wiersze, fop_Kolumna, fop_DlugoscMax, fop_TylkoOdczyt, fop_Sql, "
-      L"fop_Filtr, fop_Tekst, fop_StylLacza, fop_IdSlownika, fop_IdPodtypu, fop_Podsumowanie "
+      L"fop_Filtr, fop_Tekst, fop_StylLacza, fop_IdSlownika, fop_IdPodtypu, fop_Podsumowanie, fop_Id "
       L"FROM fo_Pole WHERE fop_IdDefinicji = ? ORDER BY fop_Lp, fop_Id",
       _variant_t(id));
   for (; !fields->GetadoEOF(); fields->MoveNext()) {
@@ -248,6 +293,7 @@ std::shared_ptr<CFactoryObjectDefinition> LoadDefinition(_Connection* connection
     row.dictionary = Long(at(17));
     row.subtype = Long(at(18));
     row.summary = Long(at(19)) != 0;
+    row.id = Long(at(20));
     std::shared_ptr<IFactoryObjectField> field;
     switch (row.kind) {
       case FO_LABEL:
@@ -265,8 +311,10 @@ std::shared_ptr<CFactoryObjectDefinition> LoadDefinition(_Connection* connection
         field = std::make_shared<CRowLookupField>(definition.get(), std::move(row));
         break;
       case FO_GRID:
-      case FO_EDIT_GRID:
         field = std::make_shared<CRowGridField>(definition.get(), std::move(row));
+        break;
+      case FO_EDIT_GRID:
+        field = std::make_shared<CRowEditGridField>(definition.get(), std::move(row));
         break;
       case FO_SUBTYPE_GRID:
       case FO_SUBTYPE_EDIT_GRID: {

@@ -741,9 +741,10 @@ void CFactoryObjectFieldNumberDlg::LoadControl(CVktDataExchange& dx, const _vari
   } else {
     LONG format = -1;
     if (FAILED(data->GetNumberingFormat(&format))) return;
-    if (!m_numbering) _com_issue_error(E_POINTER);
+    // Without the numbering service the field is a text field: no number is proposed, and the fields
+    // after it on the page still load.
     _bstr_t number;
-    m_numbering->GetAutomaticNumber(CRtInstance::GetDataFactory(), data, format, number.GetAddress());
+    if (m_numbering) m_numbering->GetAutomaticNumber(CRtInstance::GetDataFactory(), data, format, number.GetAddress());
     DLX_Text(dx, FO_IDC_VALUE, std::wstring(number.length() ? static_cast<const wchar_t*>(number) : L""));
   }
   if (GetObjectEditState() == 1) GetDlgItem(FO_IDC_VALUE)->EnableWindow(FALSE);

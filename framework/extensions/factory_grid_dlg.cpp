@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "framework/extensions/factory_definitions.h"
 #include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/zqa_position.h"
 #include "morfalon/rt_instance.h"
@@ -249,6 +250,15 @@ BOOL CFactoryObjectEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
     return FALSE;
   }
   return CEditGrid::OnValidateCell(row, col);
+}
+
+void CFactoryObjectEditGrid::OnPrepareRecordUpdate(ROWCOL row, BOOL adding) {
+  CEditGrid::OnPrepareRecordUpdate(row, adding);
+  if (!adding) return;
+  auto* container = dynamic_cast<CFactoryObjectGridCnt<CEditCnt>*>(GetContainer());
+  if (!container) return;
+  if (auto* field = dynamic_cast<IFactoryGridNewRow*>(container->m_pField))
+    field->PrepareNewRow(container->m_pObject, OnGetRecordset());
 }
 
 void CFactoryObjectFieldEditGridDlg::SaveValue() {

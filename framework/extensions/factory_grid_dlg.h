@@ -90,6 +90,9 @@ class CFactoryObjectEditGrid : public CEditGrid {
   }
   // A date cell's text, read in the person's form, goes into its record as a date.
   BOOL OnValidateCell(ROWCOL row, ROWCOL col) override;
+  // A row added in the grid is handed to the field first, when it takes new rows (the host's fields
+  // link them to their object); a COM error it raises refuses the row.
+  void OnPrepareRecordUpdate(ROWCOL row, BOOL adding) override;
   bool m_bReadOnly = false;
 };
 

@@ -219,6 +219,8 @@ class CFactoryObjectDefinition {
   std::wstring KeyColumn;
   LONG NumberingFormat = -1;
   LONG SubtypeId = 0;
+  // The id the host keeps the definition by (0 when it keeps none).
+  LONG Id = 0;
 };
 
 // ---- the object's interfaces ---------------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include "framework/dialogs/property_dlg.h"
 #include "framework/extensions/factory_helpers.h"
+#include "framework/extensions/factory_stored_class.h"
+#include "platform/atl/atlcom.h"
 #include "platform/com/resource.h"
 
 namespace {
@@ -14,7 +16,9 @@ namespace {
 VKT_RECORDSET_DESC kStoredSets[] = {
     {0, VKT_SET_MAIN, 0, L"Obiekt", L"fo_Obiekt", L"foo_Id", L"", L"*", L"", 0, 0},
     {1, VKT_SET_DETAIL, 0, L"Pozycja", L"fo_Pozycja", L"fopz_Id", L"fopz_IdObiektu", L"*", L"", 0, 1},
+    {2, VKT_SET_DETAIL, 0, L"Wiersz", L"fo_Wiersz", L"fow_Id", L"fow_IdObiektu", L"*", L"", 0, 1},
 };
+constexpr LONG kGridRowSet = 2;
 
 VKT_RECORDSET_DESC kPositionSets[] = {
     {0, VKT_SET_MAIN, 0, L"Pozycja", L"fo_Pozycja", L"fopz_Id", L"", L"*", L"", 0, 0},
@@ -27,15 +31,25 @@ const char kPositionTemplate[] =
     "CONTROL 1 Button \"OK\" BS_DEFPUSHBUTTON | WS_TABSTOP RECT 190 180 50 14\n"
     "CONTROL 2 Button \"Anuluj\" WS_TABSTOP RECT 245 180 50 14\n";
 
+const char kObjectTemplate[] =
+    "DIALOG 31021\nSTYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\nCAPTION \"Obiekt\"\nRECT 0 0 420 300\n"
+    "CONTROL 12320 SysTabControl32 \"\" WS_TABSTOP RECT 5 5 410 270\n"
+    "CONTROL 1100 Static \"\" SS_BLACKFRAME RECT 10 25 400 240\n"
+    "CONTROL 1 Button \"OK\" BS_DEFPUSHBUTTON | WS_TABSTOP RECT 310 280 50 14\n"
+    "CONTROL 2 Button \"Anuluj\" WS_TABSTOP RECT 365 280 50 14\n";
+
 char g_templateAnchor = 0;
 
-HINSTANCE PositionTemplateModule() {
+HINSTANCE StoredTemplateModule() {
   static const HINSTANCE module = [] {
     HINSTANCE anchor = static_cast<HINSTANCE>(static_cast<void*>(&g_templateAnchor));
-    static const ResourceEntry entry{L"DIALOG", FO_IDD_POSITION,
-                                     reinterpret_cast<const unsigned char*>(kPositionTemplate),
-                                     std::strlen(kPositionTemplate)};
-    RegisterModuleResources(anchor, &entry, 1);
+    static const ResourceEntry entries[] = {
+        {L"DIALOG", FO_IDD_POSITION, reinterpret_cast<const unsigned char*>(kPositionTemplate),
+         std::strlen(kPositionTemplate)},
+        {L"DIALOG", FO_IDD_OBJECT, reinterpret_cast<const unsigned char*>(kObjectTemplate),
+         std::strlen(kObjectTemplate)},
+    };
+    RegisterModuleResources(anchor, entries, 2);
     return anchor;
   }();
   return module;
@@ -67,10 +81,41 @@ class CFactoryPositionDlg : public CVktObjectPropertyDlg {
  public:
   CFactoryPositionDlg(CComVktObject* position, CWnd* parent)
       : CVktObjectPropertyDlg(position, FO_IDD_POSITION, parent, 0, 1100) {
-    m_hResource = PositionTemplateModule();
+    m_hResource = StoredTemplateModule();
     m_bSaveOnApply = FALSE;
   }
 };
+
+// The dialog of the object: the pages of its definition under the definition's title; OK stores it.
+class CFactoryObjectDlg : public CVktObjectPropertyDlg {
+ public:
+  CFactoryObjectDlg(CComVktObject* object, std::wstring title, CWnd* parent)
+      : CVktObjectPropertyDlg(object, FO_IDD_OBJECT, parent, 0, 1100), title_(std::move(title)) {
+    m_hResource = StoredTemplateModule();
+  }
+  BOOL OnInitDialog() override {
+    const BOOL result = CVktObjectPropertyDlg::OnInitDialog();
+    if (!title_.empty()) SetWindowText(_com_util::ToUtf8(title_).c_str());
+    // The dialog has no pages of its own: the definition's first page is the one shown.
+    if (!GetTab().GetActivePage() && GetTab().GetPageCount() > 0) GetTab().SetActivePage(0);
+    return result;
+  }
+
+ private:
+  std::wstring title_;
+};
+
+// The highest number among the rows of rows whose column numbered holds the value, 0 without any.
+LONG LastNumberOf(_Recordset* rows, const wchar_t* column, LONG value, const wchar_t* numbered) {
+  LONG last = 0;
+  _RecordsetPtr all = rows->Clone();
+  for (; !all->GetadoEOF(); all->MoveNext()) {
+    const _variant_t owner = all->GetCollect(_variant_t(column));
+    const _variant_t number = all->GetCollect(_variant_t(numbered));
+    if (owner.vt != VT_NULL && long(owner) == value && number.vt != VT_NULL) last = std::max(last, LONG(long(number)));
+  }
+  return last;
+}
 
 }  // namespace
 
@@ -172,13 +217,12 @@ class CFactoryStoredPositions final : public IFactoryObjectPositions, public IFa
       if (FAILED(hr)) _com_issue_error(hr);
       hr = owner_->PutNextNewId(next - 1);
       if (FAILED(hr)) _com_issue_error(hr);
-      _variant_t ownerId;
-      hr = owner_->GetId(&ownerId);
-      if (FAILED(hr)) _com_issue_error(hr);
       row->PutCollect(_variant_t(L"fopz_Id"), _variant_t(next));
-      row->PutCollect(_variant_t(L"fopz_IdObiektu"), ownerId);
+      // A new owner has no id yet: the position takes its temporary key, and the stored one with it.
+      row->PutCollect(_variant_t(L"fopz_IdObiektu"), owner_->MainKey());
       row->PutCollect(_variant_t(L"fopz_IdPodtypu"), _variant_t(subtypeId_));
-      row->PutCollect(_variant_t(L"fopz_Lp"), _variant_t(LastNumber() + 1));
+      row->PutCollect(_variant_t(L"fopz_Lp"),
+                      _variant_t(LastNumberOf(owner_->PositionRows(), L"fopz_IdPodtypu", subtypeId_, L"fopz_Lp") + 1));
       row->Update();
       *position = MakePosition(row);
     });
@@ -213,18 +257,6 @@ class CFactoryStoredPositions final : public IFactoryObjectPositions, public IFa
       return e.Error();
     }
   }
-  // The highest number of the subtype's positions, 0 without any.
-  LONG LastNumber() {
-    LONG last = 0;
-    _RecordsetPtr rows = owner_->PositionRows()->Clone();
-    for (; !rows->GetadoEOF(); rows->MoveNext()) {
-      const _variant_t subtype = rows->GetCollect(_variant_t(L"fopz_IdPodtypu"));
-      const _variant_t number = rows->GetCollect(_variant_t(L"fopz_Lp"));
-      if (subtype.vt != VT_NULL && long(subtype) == subtypeId_ && number.vt != VT_NULL)
-        last = std::max(last, LONG(long(number)));
-    }
-    return last;
-  }
   IUnknown* MakePosition(_RecordsetPtr row) {
     std::shared_ptr<CFactoryObjectDefinition> subtype = owner_->FindSubtype(subtypeId_);
     auto* position = new (std::nothrow) CFactoryStoredPosition(owner_, std::move(subtype), std::move(row));
@@ -240,11 +272,14 @@ class CFactoryStoredPositions final : public IFactoryObjectPositions, public IFa
 
 // ---- the object ----------------------------------------------------------------------------------
 CFactoryStoredObject::CFactoryStoredObject() {
-  SetDescriptors(kStoredSets, 2);
+  SetDescriptors(kStoredSets, 3);
   SetCheckRights(0);
+  // The module stays loaded while an object it handed out lives, as for its other classes.
+  if (CComModule* module = VktAtlModule()) module->Lock();
 }
 
 CFactoryStoredObject::~CFactoryStoredObject() {
+  if (CComModule* module = VktAtlModule()) module->Unlock();
   for (auto& [id, positions] : positions_) {
     positions->Detach();
     positions->Release();
@@ -252,6 +287,17 @@ CFactoryStoredObject::~CFactoryStoredObject() {
 }
 
 CFactoryStoredObject* CFactoryStoredObject::Create() { return new (std::nothrow) CFactoryStoredObject(); }
+
+HRESULT CreateFactoryStoredObject(IUnknown* outer, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  CFactoryStoredObject* object = CFactoryStoredObject::Create();
+  if (!object) return E_OUTOFMEMORY;
+  const HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+}
 
 HRESULT CFactoryStoredObject::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -277,21 +323,89 @@ HRESULT CFactoryStoredObject::OnAfterLoad(VARIANT) {
     LONG definitionId = 0;
     HRESULT hr = GetFieldLong(L"foo_IdDefinicji", &definitionId);
     if (FAILED(hr)) return hr;
-    definition_ = LoadFactoryDefinition(FactoryHostConnection(), definitionId);
-    FactoryDefinitionList* definitions = GetDefinitions();
-    definitions->clear();
-    if (!definition_) return S_OK;
-    definitions->emplace_back(definition_, static_cast<IVktItem*>(this));
-    // The grids show what the loaded object's values select.
-    for (const FactoryFieldPtr& field : definition_->AllFields)
-      if (auto* grid = dynamic_cast<IFactoryObjectFieldGrid*>(field.get())) {
-        hr = grid->Requery(this);
-        if (FAILED(hr)) return hr;
-      }
-    return S_OK;
+    return TakeDefinition(LoadFactoryDefinition(FactoryHostConnection(), definitionId));
   } catch (const _com_error& e) {
     return e.Error();
   }
+}
+
+HRESULT CFactoryStoredObject::InitNewRecord(VARIANT context) {
+  try {
+    const _variant_t given(context);
+    std::shared_ptr<CFactoryObjectDefinition> definition;
+    std::string named;
+    if (given.vt == VT_BSTR) {
+      const std::wstring code(given.bstrVal ? given.bstrVal : L"", given.bstrVal ? SysStringLen(given.bstrVal) : 0);
+      named = "o kodzie \"" + _com_util::ToUtf8(code) + "\"";
+      if (!code.empty()) definition = LoadFactoryDefinition(FactoryHostConnection(), code);
+    } else {
+      _variant_t number;
+      if (given.vt == VT_EMPTY || given.vt == VT_NULL || FAILED(VariantChangeType(&number, &given, 0, VT_I4)))
+        return ReportErrorText(GetCLSID(), IID_IVktItem, E_INVALIDARG,
+                               L"Nowy obiekt definiowalny wymaga identyfikatora albo kodu swojej definicji.");
+      named = "o identyfikatorze " + std::to_string(number.lVal);
+      definition = LoadFactoryDefinition(FactoryHostConnection(), LONG(number.lVal));
+    }
+    // A subtype's definition holds the fields of positions, not of an object.
+    if (!definition || definition->SubtypeId != 0)
+      return ReportErrorText(GetCLSID(), IID_IVktItem, E_INVALIDARG,
+                             _com_util::FromUtf8("Nie ma definicji obiektu " + named + "."));
+    const HRESULT hr = SetFieldValue(L"foo_IdDefinicji", _variant_t(definition->Id));
+    if (FAILED(hr)) return hr;
+    return TakeDefinition(std::move(definition));
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+}
+
+HRESULT CFactoryStoredObject::TakeDefinition(std::shared_ptr<CFactoryObjectDefinition> definition) {
+  definition_ = std::move(definition);
+  FactoryDefinitionList* definitions = GetDefinitions();
+  definitions->clear();
+  if (!definition_) return S_OK;
+  definitions->emplace_back(definition_, static_cast<IVktItem*>(this));
+  // The grids show what the object's values select, and the rows it keeps.
+  for (const FactoryFieldPtr& field : definition_->AllFields)
+    if (auto* grid = dynamic_cast<IFactoryObjectFieldGrid*>(field.get())) {
+      const HRESULT hr = grid->Requery(this);
+      if (FAILED(hr)) return hr;
+    }
+  return S_OK;
+}
+
+LONG CFactoryStoredObject::ShowDialog(HWND parent) {
+  CFactoryObjectDlg dialog(this, definition_ ? definition_->Title : std::wstring(),
+                           parent ? CWnd::FromHandle(parent) : nullptr);
+  return dialog.DoModal() == IDOK ? 1 : 0;
+}
+
+_variant_t CFactoryStoredObject::MainKey() {
+  _RecordsetPtr main = GetRecordset(0);
+  if (!main) _com_issue_error(E_POINTER);
+  return main->GetCollect(_variant_t(L"foo_Id"));
+}
+
+_RecordsetPtr CFactoryStoredObject::GetGridRows(LONG fieldId) {
+  _RecordsetPtr all = GetRecordset(kGridRowSet);
+  if (!all) _com_issue_error(E_POINTER);
+  _RecordsetPtr rows = all->Clone();
+  rows->PutFilter(_variant_t((L"fow_IdPola = " + std::to_wstring(fieldId)).c_str()));
+  rows->PutSort(L"fow_Lp, fow_Id");
+  return rows;
+}
+
+void CFactoryStoredObject::LinkGridRow(LONG fieldId, _Recordset* rows) {
+  if (!rows) _com_issue_error(E_POINTER);
+  LONG next = -1;
+  HRESULT hr = GetNextNewId(&next);
+  if (FAILED(hr)) _com_issue_error(hr);
+  hr = PutNextNewId(next - 1);
+  if (FAILED(hr)) _com_issue_error(hr);
+  rows->PutCollect(_variant_t(L"fow_Id"), _variant_t(next));
+  rows->PutCollect(_variant_t(L"fow_IdObiektu"), MainKey());
+  rows->PutCollect(_variant_t(L"fow_IdPola"), _variant_t(fieldId));
+  rows->PutCollect(_variant_t(L"fow_Lp"),
+                   _variant_t(LastNumberOf(GetRecordset(kGridRowSet), L"fow_IdPola", fieldId, L"fow_Lp") + 1));
 }
 
 HRESULT CFactoryStoredObject::GetNumberingFormat(LONG* format) {

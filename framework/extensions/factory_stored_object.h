@@ -1,8 +1,10 @@
 // The host's definable object: a row of fo_Obiekt edited through the tab pages of its definition
 // (foo_IdDefinicji), with the positions of its subtypes as rows of fo_Pozycja (fopz_IdObiektu,
-// fopz_IdPodtypu) that are stored and loaded with it. Each subtype's positions object hands out one
-// position item per row, a copy of the row edited in its own dialog over the subtype's pages; the
-// subtype grids copy the item back into the row.
+// fopz_IdPodtypu) and the rows of its editable list grids as rows of fo_Wiersz (fow_IdObiektu,
+// fow_IdPola), both stored and loaded with it. A new object takes its definition from the context it is
+// made with: the definition's id or code. Each subtype's positions object hands out one position item
+// per row, a copy of the row edited in its own dialog over the subtype's pages; the subtype grids copy
+// the item back into the row.
 #pragma once
 
 #include <map>
@@ -14,8 +16,9 @@
 inline constexpr CLSID CLSID_FactoryStoredObject = MakeGuid("3F0B8E52-7C1D-4E6A-9B27-51D8A4C6E093");
 inline constexpr CLSID CLSID_FactoryStoredPosition = MakeGuid("A7D2C41E-5B83-4F19-8E6C-0C92B7F3D415");
 
-// The dialog of a position item, registered with the module's templates.
+// The dialog of a position item and that of the object, registered with the module's templates.
 constexpr UINT FO_IDD_POSITION = 31020;
+constexpr UINT FO_IDD_OBJECT = 31021;
 
 class CFactoryStoredPositions;
 
@@ -66,7 +69,10 @@ class CFactoryStoredData : public IFactoryObjectData {
   ~CFactoryStoredData() = default;
 };
 
-class CFactoryStoredObject : public CComVktObjectFO, public CFactoryStoredData, public IFactoryObjectSubtypes {
+class CFactoryStoredObject : public CComVktObjectFO,
+                             public CFactoryStoredData,
+                             public IFactoryObjectSubtypes,
+                             public IFactoryGridRows {
  public:
   // A new object with one reference.
   static CFactoryStoredObject* Create();
@@ -77,6 +83,11 @@ class CFactoryStoredObject : public CComVktObjectFO, public CFactoryStoredData, 
   CLSID GetCLSID() override { return CLSID_FactoryStoredObject; }
   // The loaded object takes its definition and fills its grid fields.
   HRESULT OnAfterLoad(VARIANT id) override;
+  // A new object of the definition that the context names: its id (a number) or its code (a text).
+  // Another context, or one that names no definition, is refused with E_INVALIDARG and a message.
+  HRESULT InitNewRecord(VARIANT context) override;
+  // The object's pages in its own dialog; OK stores it.
+  LONG ShowDialog(HWND parent) override;
 
   // ---- IFactoryObjectData ----------------------------------------------------------------------
   HRESULT GetNumberingFormat(LONG* format) override;
@@ -89,14 +100,23 @@ class CFactoryStoredObject : public CComVktObjectFO, public CFactoryStoredData, 
   // The positions of the subtype; those of a subtype without a definition have no pages.
   HRESULT GetPositions(LONG subtypeId, IFactoryObjectPositions** positions) override;
 
+  // ---- IFactoryGridRows -------------------------------------------------------------------------
+  _RecordsetPtr GetGridRows(LONG fieldId) override;
+  void LinkGridRow(LONG fieldId, _Recordset* rows) override;
+
   // The definition of the subtype, kept alive with the object's definition; null when none shows it.
   std::shared_ptr<CFactoryObjectDefinition> FindSubtype(LONG subtypeId);
   // The recordset of all the object's positions (data set 1).
   _RecordsetPtr PositionRows() { return GetRecordset(1); }
+  // The key of the object's row: its id once stored, a temporary one before (the rows linked to it
+  // take the stored one when it is stored).
+  _variant_t MainKey();
 
  private:
   CFactoryStoredObject();
   ~CFactoryStoredObject() override;
+  // The definition becomes the object's, and its grid fields show what the object's values select.
+  HRESULT TakeDefinition(std::shared_ptr<CFactoryObjectDefinition> definition);
 
   std::shared_ptr<CFactoryObjectDefinition> definition_;
   std::map<LONG, CFactoryStoredPositions*> positions_;  // one reference each

@@ -64,7 +64,7 @@ HRESULT _Px2ZQAComponentStatic::get_Parent(IDispatch** out) {
   return ZqaParent(m_pHost, out);
 }
 
-HRESULT _Px2ZQAComponentStatic::GetValue(long row, VARIANT column, VARIANT* out) {
+HRESULT _Px2ZQAComponentStatic::GetValue(LONG row, VARIANT column, VARIANT* out) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!out) return E_POINTER;
   try {
@@ -78,16 +78,16 @@ HRESULT _Px2ZQAComponentStatic::GetValue(long row, VARIANT column, VARIANT* out)
   }
 }
 
-HRESULT _Px2ZQAComponentStatic::get_CurrentRow(long* out) {
+HRESULT _Px2ZQAComponentStatic::get_CurrentRow(LONG* out) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!out) return E_POINTER;
   *out = 0;
   ROWCOL row = 0, col = 0;
-  if (HasRecords() && Grid()->GetCurrentCell(&row, &col)) *out = long(row);
+  if (HasRecords() && Grid()->GetCurrentCell(&row, &col)) *out = LONG(row);
   return S_OK;
 }
 
-HRESULT _Px2ZQAComponentStatic::SelectRow(long row) {
+HRESULT _Px2ZQAComponentStatic::SelectRow(LONG row) {
   AFX_MANAGE_STATE(VktModuleState());
   try {
     if (!HasRecords()) return S_OK;
@@ -126,7 +126,7 @@ HRESULT _Px2ZQAComponentStatic::get_Rows(VARIANT column, ZQA::Iterator** out) {
   return ZQAIteratorRS::Create(grid->OnGetRecordset(), column, out);
 }
 
-HRESULT _Px2ZQAComponentStatic::get_RowCount(long* out) {
+HRESULT _Px2ZQAComponentStatic::get_RowCount(LONG* out) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!out) return E_POINTER;
   CBaseGrid* grid = Grid();
@@ -193,13 +193,13 @@ HRESULT _Px2ZQAComponentStatic::AddContextMenuEntry(BSTR caption) {
   return S_OK;
 }
 
-HRESULT _Px2ZQAComponentStatic::Print(long number, BSTR text) {
+HRESULT _Px2ZQAComponentStatic::Print(LONG number, BSTR text) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!Grid() || !m_pContainer) return E_FAIL;
   return m_pContainer->zqaPrintCR(number, _com_util::ToUtf8(text ? text : L"").c_str());
 }
 
-HRESULT _Px2ZQAComponentStatic::Export(long number, BSTR first, BSTR second) {
+HRESULT _Px2ZQAComponentStatic::Export(LONG number, BSTR first, BSTR second) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!Grid() || !m_pContainer) return E_FAIL;
   return m_pContainer->zqaExportCR(number, _com_util::ToUtf8(first ? first : L"").c_str(),
@@ -298,7 +298,7 @@ HRESULT ZQAIteratorRS::Reset() {
   return m_rs && SUCCEEDED(m_rs->raw_MoveFirst()) ? S_OK : S_FALSE;
 }
 
-HRESULT ZQAIteratorRS::get_Count(long* out) {
+HRESULT ZQAIteratorRS::get_Count(LONG* out) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!out) return E_POINTER;
   *out = 0;
@@ -339,9 +339,9 @@ HRESULT ZQAIteratorSelRows::Skip(ULONG count) {
   return m_enum.Skip(count) ? S_OK : S_FALSE;
 }
 
-HRESULT ZQAIteratorSelRows::get_Count(long* out) {
+HRESULT ZQAIteratorSelRows::get_Count(LONG* out) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!out) return E_POINTER;
-  *out = m_pComponent->HasRecords() ? long(m_count) : 0;
+  *out = m_pComponent->HasRecords() ? LONG(m_count) : 0;
   return S_OK;
 }

@@ -30,19 +30,19 @@ class _Px2ZQAComponentStatic : public ZQAImpl<ZQA::Grid>,
 
   HRESULT get_Application(IDispatch** out) override;
   HRESULT get_Parent(IDispatch** out) override;
-  HRESULT GetValue(long row, VARIANT column, VARIANT* out) override;
-  HRESULT get_CurrentRow(long* out) override;
-  HRESULT SelectRow(long row) override;
+  HRESULT GetValue(LONG row, VARIANT column, VARIANT* out) override;
+  HRESULT get_CurrentRow(LONG* out) override;
+  HRESULT SelectRow(LONG row) override;
   HRESULT get_SelectedRows(ZQA::Iterator** out) override;
   HRESULT get_Rows(VARIANT column, ZQA::Iterator** out) override;
-  HRESULT get_RowCount(long* out) override;
+  HRESULT get_RowCount(LONG* out) override;
   HRESULT Redraw() override;
   HRESULT get_GridDbId(VARIANT* out) override;
   HRESULT get_ContainerName(BSTR* out) override;
   HRESULT get_CurrentField(BSTR* out) override;
   HRESULT AddContextMenuEntry(BSTR caption) override;
-  HRESULT Print(long number, BSTR text) override;
-  HRESULT Export(long number, BSTR first, BSTR second) override;
+  HRESULT Print(LONG number, BSTR text) override;
+  HRESULT Export(LONG number, BSTR first, BSTR second) override;
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
   HRESULT get_Handle(LONG_PTR* handle) override;
 
@@ -84,7 +84,7 @@ class ZQAIteratorRS : public ZqaIterator {
  public:
   // A column the recordset lacks gives the ADO error and no iterator.
   static HRESULT Create(_Recordset* rs, const VARIANT& column, ZQA::Iterator** out);
-  HRESULT get_Count(long* out) override;
+  HRESULT get_Count(LONG* out) override;
   HRESULT Skip(ULONG count) override;
   HRESULT Reset() override;
 
@@ -98,7 +98,7 @@ class ZQAIteratorRS : public ZqaIterator {
 class ZQAIteratorSelRows : public ZqaIterator {
  public:
   static HRESULT Create(_Px2ZQAComponentStatic* grid, ZQA::Iterator** out);
-  HRESULT get_Count(long* out) override;
+  HRESULT get_Count(LONG* out) override;
   HRESULT Skip(ULONG count) override;
   HRESULT Reset() override;
 

@@ -38,45 +38,45 @@ struct _ZQA : IDispatch {
   virtual HRESULT get_Parent(IDispatch** out) = 0;       // 8
   virtual HRESULT get_Name(BSTR* out) = 0;               // 9
   virtual HRESULT get_Description(BSTR* out) = 0;        // 10
-  virtual HRESULT get_Reserved(long* out) = 0;           // 11
+  virtual HRESULT get_Reserved(LONG* out) = 0;           // 11
 };
 
 struct Iterator;
 
 struct Grid : _ZQA {
-  virtual HRESULT GetValue(long row, VARIANT column, VARIANT* out) = 0;  // 12
-  virtual HRESULT get_CurrentRow(long* out) = 0;
-  virtual HRESULT SelectRow(long row) = 0;
+  virtual HRESULT GetValue(LONG row, VARIANT column, VARIANT* out) = 0;  // 12
+  virtual HRESULT get_CurrentRow(LONG* out) = 0;
+  virtual HRESULT SelectRow(LONG row) = 0;
   virtual HRESULT get_SelectedRows(Iterator** out) = 0;
   virtual HRESULT get_Rows(VARIANT column, Iterator** out) = 0;
-  virtual HRESULT get_RowCount(long* out) = 0;
+  virtual HRESULT get_RowCount(LONG* out) = 0;
   virtual HRESULT Redraw() = 0;
   virtual HRESULT get_GridDbId(VARIANT* out) = 0;
   virtual HRESULT get_ContainerName(BSTR* out) = 0;
   virtual HRESULT get_CurrentField(BSTR* out) = 0;
   virtual HRESULT AddContextMenuEntry(BSTR caption) = 0;
-  virtual HRESULT Print(long number, BSTR text) = 0;
-  virtual HRESULT Export(long number, BSTR first, BSTR second) = 0;  // 24
+  virtual HRESULT Print(LONG number, BSTR text) = 0;
+  virtual HRESULT Export(LONG number, BSTR first, BSTR second) = 0;  // 24
 };
 
 struct ObiektDefiniowalnyPozycja : _ZQA {
-  virtual HRESULT get_SubtypeId(long* out) = 0;  // 12
+  virtual HRESULT get_SubtypeId(LONG* out) = 0;  // 12
   virtual HRESULT get_SubtypeCode(BSTR* out) = 0;
   virtual HRESULT get_SubtypeTitle(BSTR* out) = 0;
   virtual HRESULT GetValue(VARIANT field, VARIANT* value) = 0;
   virtual HRESULT SetValue(VARIANT field, VARIANT value) = 0;
-  virtual HRESULT get_RowProperty(long property, VARIANT* value) = 0;
-  virtual HRESULT put_RowProperty(long property, VARIANT value) = 0;
+  virtual HRESULT get_RowProperty(LONG property, VARIANT* value) = 0;
+  virtual HRESULT put_RowProperty(LONG property, VARIANT value) = 0;
   virtual HRESULT Edit() = 0;
-  virtual HRESULT get_RowId(long* out) = 0;
-  virtual HRESULT get_ParentId(long* out) = 0;
-  virtual HRESULT CreateChildObject(long kind, IUnknown** out) = 0;
+  virtual HRESULT get_RowId(LONG* out) = 0;
+  virtual HRESULT get_ParentId(LONG* out) = 0;
+  virtual HRESULT CreateChildObject(LONG kind, IUnknown** out) = 0;
   virtual HRESULT Reserved23() = 0;  // 23
 };
 
 struct Iterator : IDispatch {
   virtual HRESULT get__NewEnum(IUnknown** out) = 0;  // 7
-  virtual HRESULT get_Count(long* out) = 0;          // 8
+  virtual HRESULT get_Count(LONG* out) = 0;          // 8
 };
 }  // namespace ZQA
 ZQA_IID(ZQA::_ZQA, "EF8D68D0-265E-4D6F-9C3B-D677145CADB3");

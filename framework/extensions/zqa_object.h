@@ -5,6 +5,7 @@
 
 #include "framework/extensions/zqa_interfaces.h"
 #include "platform/atl/atlbase.h"
+#include "platform/com/typelib.h"
 
 class IObjectImpl : public ZQE::IObject {
  public:
@@ -33,7 +34,9 @@ class IObjectImpl : public ZQE::IObject {
   CComPtr<IUnknown> m_pHost;
 };
 
-// IDispatch of an automation object over interface T, from the product's type library.
+// IDispatch of an automation object over interface T, through T's type information in the product's
+// registered type library, loaded on the first call that needs it. Without that library the dispatch
+// calls fail with the loader's error, and the next call tries again.
 template <class T>
 class ZqaDispatchImpl : public T {
  public:
@@ -42,23 +45,39 @@ class ZqaDispatchImpl : public T {
     *count = 1;
     return S_OK;
   }
-  HRESULT GetTypeInfo(UINT, LCID lcid, ITypeInfo** info) override {
+  HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override {
     if (!info) return E_POINTER;
     *info = nullptr;
-    return LoadTypeLibrary(lcid);
+    if (index != 0) return DISP_E_BADINDEX;
+    HRESULT hr = LoadTypeInfo(lcid);
+    if (FAILED(hr)) return hr;
+    *info = m_typeInfo;
+    (*info)->AddRef();
+    return S_OK;
   }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID lcid, DISPID*) override { return LoadTypeLibrary(lcid); }
-  HRESULT Invoke(DISPID, REFIID, LCID lcid, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return LoadTypeLibrary(lcid);
+  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    HRESULT hr = LoadTypeInfo(lcid);
+    return FAILED(hr) ? hr : m_typeInfo->GetIDsOfNames(names, count, ids);
+  }
+  HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO* excepInfo, UINT* argErr) override {
+    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    HRESULT hr = LoadTypeInfo(lcid);
+    if (FAILED(hr)) return hr;
+    return m_typeInfo->Invoke(static_cast<T*>(this), id, flags, params, result, excepInfo, argErr);
   }
 
  private:
-  static HRESULT LoadTypeLibrary(LCID lcid) {
-    ITypeLib* lib = nullptr;
+  HRESULT LoadTypeInfo(LCID lcid) {
+    if (m_typeInfo) return S_OK;
+    CComPtr<ITypeLib> lib;
     HRESULT hr = LoadRegTypeLib(LIBID_ZQA, 1, 0, lcid, &lib);
-    // No type-library format is read on this platform: a library that loaded would still give no names.
-    return FAILED(hr) ? hr : DISP_E_UNKNOWNNAME;
+    if (FAILED(hr)) return hr;
+    return lib->GetTypeInfoOfGuid(__uuidof(T), &m_typeInfo);
   }
+
+  CComPtr<ITypeInfo> m_typeInfo;
 };
 
 // _ZQA members and IDispatch of an automation object over interface T.
@@ -67,7 +86,7 @@ class ZQAImpl : public ZqaDispatchImpl<T> {
  public:
   HRESULT get_Name(BSTR* out) override { return Text(kZqaObjectName, out); }
   HRESULT get_Description(BSTR* out) override { return Text(kZqaObjectDescription, out); }
-  HRESULT get_Reserved(long* out) override {
+  HRESULT get_Reserved(LONG* out) override {
     if (!out) return E_POINTER;
     *out = 0;
     return S_OK;

@@ -55,7 +55,7 @@ HRESULT CZQAObiektDefiniowalnyPozycja::get_Parent(IDispatch** out) {
   return ZqaParent(m_pHost, out);
 }
 
-HRESULT CZQAObiektDefiniowalnyPozycja::get_SubtypeId(long* out) {
+HRESULT CZQAObiektDefiniowalnyPozycja::get_SubtypeId(LONG* out) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!out) return E_POINTER;
   try {
@@ -128,7 +128,7 @@ HRESULT CZQAObiektDefiniowalnyPozycja::SetValue(VARIANT name, VARIANT value) {
   }
 }
 
-HRESULT CZQAObiektDefiniowalnyPozycja::get_RowProperty(long property, VARIANT* value) {
+HRESULT CZQAObiektDefiniowalnyPozycja::get_RowProperty(LONG property, VARIANT* value) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!m_pRow) return S_FALSE;
   try {
@@ -140,7 +140,7 @@ HRESULT CZQAObiektDefiniowalnyPozycja::get_RowProperty(long property, VARIANT* v
   }
 }
 
-HRESULT CZQAObiektDefiniowalnyPozycja::put_RowProperty(long property, VARIANT value) {
+HRESULT CZQAObiektDefiniowalnyPozycja::put_RowProperty(LONG property, VARIANT value) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!m_pRow) return S_FALSE;
   try {
@@ -168,7 +168,7 @@ HRESULT CZQAObiektDefiniowalnyPozycja::Edit() {
   }
 }
 
-HRESULT CZQAObiektDefiniowalnyPozycja::get_RowId(long* out) {
+HRESULT CZQAObiektDefiniowalnyPozycja::get_RowId(LONG* out) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!out) return E_POINTER;
   try {
@@ -180,7 +180,7 @@ HRESULT CZQAObiektDefiniowalnyPozycja::get_RowId(long* out) {
   }
 }
 
-HRESULT CZQAObiektDefiniowalnyPozycja::get_ParentId(long* out) {
+HRESULT CZQAObiektDefiniowalnyPozycja::get_ParentId(LONG* out) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!out) return E_POINTER;
   *out = 0;
@@ -194,7 +194,7 @@ HRESULT CZQAObiektDefiniowalnyPozycja::get_ParentId(long* out) {
   return S_OK;
 }
 
-HRESULT CZQAObiektDefiniowalnyPozycja::CreateChildObject(long kind, IUnknown** out) {
+HRESULT CZQAObiektDefiniowalnyPozycja::CreateChildObject(LONG kind, IUnknown** out) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!out) return E_POINTER;
   *out = nullptr;

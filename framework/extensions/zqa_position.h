@@ -31,17 +31,17 @@ class CZQAObiektDefiniowalnyPozycja : public CComObjectRootEx<CComSingleThreadMo
 
   HRESULT get_Application(IDispatch** out) override;
   HRESULT get_Parent(IDispatch** out) override;
-  HRESULT get_SubtypeId(long* out) override;
+  HRESULT get_SubtypeId(LONG* out) override;
   HRESULT get_SubtypeCode(BSTR* out) override;
   HRESULT get_SubtypeTitle(BSTR* out) override;
   HRESULT GetValue(VARIANT field, VARIANT* value) override;
   HRESULT SetValue(VARIANT field, VARIANT value) override;
-  HRESULT get_RowProperty(long property, VARIANT* value) override;
-  HRESULT put_RowProperty(long property, VARIANT value) override;
+  HRESULT get_RowProperty(LONG property, VARIANT* value) override;
+  HRESULT put_RowProperty(LONG property, VARIANT value) override;
   HRESULT Edit() override;
-  HRESULT get_RowId(long* out) override;
-  HRESULT get_ParentId(long* out) override;
-  HRESULT CreateChildObject(long kind, IUnknown** out) override;
+  HRESULT get_RowId(LONG* out) override;
+  HRESULT get_ParentId(LONG* out) override;
+  HRESULT CreateChildObject(LONG kind, IUnknown** out) override;
   HRESULT Reserved23() override { return S_FALSE; }
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 

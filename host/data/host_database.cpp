@@ -100,8 +100,8 @@ bool BuildSchema(sqlite3* db, std::string* error) {
   // frame of the log, written twice and checkpointed; the small tables lose little.
   return exec("PRAGMA page_size=16384;") && exec("PRAGMA journal_mode=WAL;") &&
          exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + HostLedgerSchemaSql() +
-              HostDefinableSchemaSql() + HostRecordSchemaSql() + HostNumberingSchemaSql() + firstYear +
-              "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
+              HostDefinableSchemaSql() + HostRecordSchemaSql() + HostNumberingSchemaSql() + HostGridRowSchemaSql() +
+              firstYear + "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
               ";PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";COMMIT;");
 }
 
@@ -138,6 +138,8 @@ bool UpgradeStep(int from, const std::function<bool(const char*)>& exec) {
       return exec(HostNumberingSchemaSql());
     case 7:  // the digest of a package on its way, recorded before it is sent
       return exec("ALTER TABLE es_WysylkaElektroniczna ADD COLUMN sfw_SkrotWysylki NVARCHAR(64) NULL;");
+    case 8:  // the rows of editable list grids
+      return exec(HostGridRowSchemaSql());
     default:
       return false;
   }

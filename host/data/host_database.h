@@ -16,8 +16,9 @@ namespace esf::host {
 // 2: lock rows record their process; 3: the list services' user-interface definitions, SQL extensions
 // and view configurations; 4: the ledger and the positions of host statement definitions; 5: definable
 // objects (definitions, tab pages, fields, objects, positions); 6: contractors, goods, employees and
-// documents; 7: numbering formats; 8: a sending row records the digest of a package on its way.
-constexpr int kHostSchemaVersion = 8;
+// documents; 7: numbering formats; 8: a sending row records the digest of a package on its way; 9: the
+// rows of editable list grids of definable objects.
+constexpr int kHostSchemaVersion = 9;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
@@ -53,6 +54,9 @@ const char* HostRecordSchemaSql();
 // The numbering formats that definable objects number by; a new file runs it last, an upgrade from 6
 // alone.
 const char* HostNumberingSchemaSql();
+// The rows of the editable list grids of definable objects; a new file runs it last, an upgrade from 8
+// alone.
+const char* HostGridRowSchemaSql();
 
 // Registers the host's stored procedures (spFlaguj, spZdejmijFlage, spDopiszKomentarz) with the ADO
 // layer; HostDatabase::Open does it.

@@ -564,4 +564,23 @@ CREATE TABLE fo_FormatNumeracji (
 )SQL";
 }
 
+const char* HostGridRowSchemaSql() {
+  return R"SQL(
+-- ---- rows of editable list grids -----------------------------------------------------------------
+-- The rows a definable object keeps in an editable list grid field (kind 15), in fow_Lp order: the
+-- object (fow_IdObiektu), the field of its definition (fow_IdPola, an fo_Pole row) and the row's values.
+CREATE TABLE fo_Wiersz (
+  fow_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  fow_IdObiektu INT NOT NULL,
+  fow_IdPola INT NOT NULL,
+  fow_Lp INT NOT NULL DEFAULT 0,
+  fow_Tekst NVARCHAR(200) NULL,
+  fow_Kwota MONEY NULL,
+  fow_Data DATETIME NULL,
+  fow_Znacznik BIT NULL
+);
+CREATE INDEX fo_Wiersz_Obiekt ON fo_Wiersz (fow_IdObiektu);
+)SQL";
+}
+
 }  // namespace esf::host

@@ -127,11 +127,86 @@ bool ParseRowList(const std::string& text, char sep, std::vector<ROWCOL>* out) {
   return !out->empty();
 }
 
-// A step on the grid in control id: cell (make a cell current), rows (select rows), type (type into the
+// "ID[/ID...]": a control, or the path of windows down to it (a field window, then its control).
+bool ParseControlPath(const std::string& text, std::vector<int>* path) {
+  path->clear();
+  size_t p = 0;
+  for (;;) {
+    const size_t end = text.find('/', p);
+    long n = 0;
+    if (!ParseInt(text.substr(p, end == std::string::npos ? std::string::npos : end - p), &n) || n < 0) return false;
+    path->push_back(int(n));
+    if (end == std::string::npos) return true;
+    p = end + 1;
+  }
+}
+
+std::string PathText(const std::vector<int>& path) {
+  std::string text;
+  for (int id : path) text += (text.empty() ? "" : "/") + std::to_string(id);
+  return text;
+}
+
+// The first window below root (breadth first) with that id that a person can see; with none, the first
+// one hidden.
+HWND FindShownDescendant(HWND root, int id) {
+  std::vector<HWND> level{root};
+  HWND hidden = nullptr;
+  while (!level.empty()) {
+    std::vector<HWND> next;
+    for (HWND parent : level)
+      for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(child) == id) {
+          if (IsWindowVisible(child)) return child;
+          if (!hidden) hidden = child;
+        }
+        next.push_back(child);
+      }
+    level.swap(next);
+  }
+  return hidden;
+}
+
+// The control at the path: one id is found as every step finds it; each id of a longer path below the
+// window before it, among the windows a person sees first (the pages of a tab control all hold theirs).
+HWND FindControlPath(HWND dialog, const std::vector<int>& path) {
+  if (path.size() == 1) return UiFindControl(dialog, path[0]);
+  HWND at = dialog;
+  for (int id : path)
+    if (!(at = FindShownDescendant(at, id))) return nullptr;
+  return at;
+}
+
+// A step on a control named by its path: set, pick, select, check, uncheck or click.
+CScriptedUiDriver::DialogScript::Step PathStep(const std::string& verb, const std::vector<int>& path,
+                                               const std::string& arg) {
+  return [verb, path, arg](HWND dialog, std::string& error) {
+    HWND control = FindControlPath(dialog, path);
+    long index = 0;
+    bool done = false;
+    if (!control)
+      done = false;
+    else if (verb == "set")
+      done = UiSetText(control, arg);
+    else if (verb == "pick")
+      done = UiSelectText(control, arg);
+    else if (verb == "select")
+      done = ParseInt(arg, &index) && UiSelectIndex(control, int(index));
+    else if (verb == "check" || verb == "uncheck")
+      done = UiSetCheck(control, verb == "check");
+    else if (verb == "click")
+      done = UiClick(control);
+    if (!done) error = verb + " " + PathText(path) + (control ? ": the control refused" : ": no control there");
+    return done;
+  };
+}
+
+// A step on the grid at path: cell (make a cell current), rows (select rows), type (type into the
 // current cell).
-CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, int id, const std::string& arg) {
-  return [verb, id, arg](HWND dialog, std::string& error) {
-    HWND control = UiFindControl(dialog, id);
+CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, const std::vector<int>& path,
+                                               const std::string& arg) {
+  return [verb, path, arg](HWND dialog, std::string& error) {
+    HWND control = FindControlPath(dialog, path);
     bool done = false;
     if (verb == "type") {
       done = UiGridType(control, arg);
@@ -141,19 +216,19 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, int id, 
       done =
           verb == "cell" ? UiGridSetCurrentCell(control, numbers[0], numbers[1]) : UiGridSelectRows(control, numbers);
     }
-    if (!done) error = verb + " " + std::to_string(id) + "=" + arg + ": no grid there, or it refused";
+    if (!done) error = verb + " " + PathText(path) + "=" + arg + ": no grid there, or it refused";
     return done;
   };
 }
 
 // The menu step: the context menu of control id opens, as a right click on it would open it, and the
 // command is chosen in it (a command the menu does not offer, or offers disabled, is not run).
-CScriptedUiDriver::DialogScript::Step MenuStep(int id, UINT command) {
-  return [id, command](HWND dialog, std::string& error) {
-    HWND control = UiFindControl(dialog, id);
+CScriptedUiDriver::DialogScript::Step MenuStep(const std::vector<int>& path, UINT command) {
+  return [path, command](HWND dialog, std::string& error) {
+    HWND control = FindControlPath(dialog, path);
     auto* driver = dynamic_cast<CScriptedUiDriver*>(UiGetDriver());
     if (!control || !driver || !::IsWindowVisible(control)) {
-      error = "menu " + std::to_string(id) + "=" + std::to_string(command) + ": no control there";
+      error = "menu " + PathText(path) + "=" + std::to_string(command) + ": no control there";
       return false;
     }
     driver->AnswerPopupMenu(command);
@@ -274,28 +349,28 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
     long n = 0;
     UINT vk = 0;
     bool c, sh, al;
+    std::vector<int> path;
+    const bool control = ParseControlPath(s.a, &path);
     if (s.verb == "ok" || s.verb == "cancel" || s.verb == "close") {
     } else if (s.verb == "set" || s.verb == "pick") {
-      if (!ParseInt(s.a, &n) || step.find('=', step.find('=') + 1) == std::string::npos)
-        return fail(s.verb + " needs CTRL=TEXT");
+      if (!control || step.find('=', step.find('=') + 1) == std::string::npos) return fail(s.verb + " needs CTRL=TEXT");
     } else if (s.verb == "select") {
-      if (!ParseInt(s.a, &n) || !ParseInt(s.b, &n)) return fail("select needs CTRL=INDEX");
+      if (!control || !ParseInt(s.b, &n)) return fail("select needs CTRL=INDEX");
     } else if (s.verb == "check" || s.verb == "uncheck" || s.verb == "click") {
-      if (!ParseInt(s.a, &n)) return fail(s.verb + " needs a control id");
+      if (!control) return fail(s.verb + " needs a control id");
     } else if (s.verb == "key") {
       if (!KeyByName(s.a, &vk, &c, &sh, &al)) return fail("unknown key " + s.a);
     } else if (s.verb == "cell") {
       std::vector<ROWCOL> rc;
-      if (!ParseInt(s.a, &n) || !ParseRowList(s.b, ':', &rc) || rc.size() != 2) return fail("cell needs CTRL=ROW:COL");
+      if (!control || !ParseRowList(s.b, ':', &rc) || rc.size() != 2) return fail("cell needs CTRL=ROW:COL");
     } else if (s.verb == "rows") {
       std::vector<ROWCOL> rows;
-      if (!ParseInt(s.a, &n) || !ParseRowList(s.b, '+', &rows)) return fail("rows needs CTRL=ROW[+ROW...]");
+      if (!control || !ParseRowList(s.b, '+', &rows)) return fail("rows needs CTRL=ROW[+ROW...]");
     } else if (s.verb == "menu") {
       long command = 0;
-      if (!ParseInt(s.a, &n) || !ParseInt(s.b, &command) || command <= 0) return fail("menu needs CTRL=COMMAND");
+      if (!control || !ParseInt(s.b, &command) || command <= 0) return fail("menu needs CTRL=COMMAND");
     } else if (s.verb == "type") {
-      if (!ParseInt(s.a, &n) || step.find('=', step.find('=') + 1) == std::string::npos)
-        return fail("type needs CTRL=TEXT");
+      if (!control || step.find('=', step.find('=') + 1) == std::string::npos) return fail("type needs CTRL=TEXT");
     } else {
       return fail("unknown step " + s.verb);
     }
@@ -307,7 +382,13 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
     long a = 0, b = 0;
     ParseInt(s.a, &a);
     ParseInt(s.b, &b);
-    if (s.verb == "ok")
+    std::vector<int> path;
+    ParseControlPath(s.a, &path);
+    const bool onPath = path.size() > 1 && s.verb != "key" && s.verb != "menu" && s.verb != "cell" &&
+                        s.verb != "rows" && s.verb != "type";
+    if (onPath)
+      script->steps.push_back(PathStep(s.verb, path, s.b));
+    else if (s.verb == "ok")
       script->Ok();
     else if (s.verb == "cancel")
       script->Cancel();
@@ -331,9 +412,9 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
       KeyByName(s.a, &vk, &c, &sh, &al);
       script->Key(vk, c, sh, al);
     } else if (s.verb == "menu") {
-      script->steps.push_back(MenuStep(int(a), UINT(b)));
+      script->steps.push_back(MenuStep(path, UINT(b)));
     } else if (s.verb == "cell" || s.verb == "rows" || s.verb == "type") {
-      script->steps.push_back(GridStep(s.verb, int(a), s.b));
+      script->steps.push_back(GridStep(s.verb, path, s.b));
     }
   }
   return true;
@@ -348,7 +429,8 @@ const char* CCommandLineUiDriver::Usage() {
          "  --dialog-file ID:FILE               the same, one step a line of FILE, taken as it stands\n"
          "  --file PATH                         the next file dialog (an empty PATH cancels it)\n"
          "  --menu ID                           the choice of the next pop-up menu (0: none)\n"
-         "a window without a script is written out and cancelled; the steps of a script:\n"
+         "a window without a script is written out and cancelled; the steps of a script (CTRL: a control's id,\n"
+         "or the path of ids down to it, each below the one before, e.g. 1003/1387):\n"
          "  set=CTRL=TEXT                       type TEXT into an edit or combo box\n"
          "  pick=CTRL=TEXT                      choose the item TEXT of a list or combo box\n"
          "  select=CTRL=INDEX                   choose item INDEX (from 0) of a list, combo box or tab control\n"

@@ -12,6 +12,8 @@
 //              type=GRID=TEXT (typed into the grid's current cell; key=enter stores it)
 //              menu=CTRL=COMMAND (the control's context menu opened, the command chosen in it)
 //        KEY: a letter or digit, tab, enter, esc, pageup, pagedown, insert, delete, f1 .. f12
+//        CTRL: a control id, or ID/ID/... the path down to it, each id below the window before, where
+//              shown windows come first (the field windows of the visible page of a tab control)
 //   --file PATH                                    the next file dialog (an empty path cancels); the
 //                                                  path as given, and never over a file when saving
 //   --menu ID                                      the choice of the next pop-up menu (0: none)

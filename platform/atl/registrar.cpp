@@ -1,10 +1,12 @@
 // The registrar: reads a registry script completely, then registers or unregisters what it describes.
 #include <cstdlib>
+#include <cwchar>
 #include <cwctype>
 #include <memory>
 
 #include "platform/atl/atlcom.h"
 #include "platform/com/resource.h"
+#include "platform/com/typelib_text.h"
 
 namespace {
 
@@ -344,11 +346,10 @@ HRESULT AtlRunRegistryScript(const std::wstring& script,
 namespace {
 
 struct TypeLibInfo {
-  std::wstring name, libid, version, helpString;
-  std::wstring lcid = L"0";
+  std::wstring name, libid, version, helpString, lcid;
 };
 
-// The "TYPELIB" resource: lines "key value" (name, libid, version, lcid, helpstring); '#' comments.
+// The "TYPELIB" resource: the library's text form (platform/com/typelib_text.h).
 HRESULT ReadTypeLib(HINSTANCE module, LPCOLESTR index, TypeLibInfo* info) {
   unsigned id = 1;
   if (index && *index) {
@@ -360,35 +361,19 @@ HRESULT ReadTypeLib(HINSTANCE module, LPCOLESTR index, TypeLibInfo* info) {
   const unsigned char* data = nullptr;
   size_t size = 0;
   if (!FindModuleResource(module, L"TYPELIB", id, &data, &size)) return SELFREG_E_TYPELIB;
-  std::wstring text = _com_util::FromUtf8(reinterpret_cast<const char*>(data), size);
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t eol = text.find(L'\n', pos);
-    if (eol == std::wstring::npos) eol = text.size();
-    std::wstring line = text.substr(pos, eol - pos);
-    pos = eol + 1;
-    while (!line.empty() && std::iswspace(wint_t(line.back()))) line.pop_back();
-    if (line.empty() || line[0] == L'#') continue;
-    size_t sp = line.find(L' ');
-    std::wstring key = line.substr(0, sp), value = sp == std::wstring::npos ? L"" : line.substr(sp + 1);
-    if (key == L"name")
-      info->name = value;
-    else if (key == L"libid")
-      info->libid = value;
-    else if (key == L"version")
-      info->version = value;
-    else if (key == L"lcid")
-      info->lcid = value;
-    else if (key == L"helpstring")
-      info->helpString = value;
-  }
-  GUID g;
-  if (!GuidFromText(info->libid.c_str(), &g) || info->version.empty() || info->name.empty() ||
-      info->version.find(L'\\') != std::wstring::npos || info->lcid.find(L'\\') != std::wstring::npos)
-    return ComSetErrorInfo(SELFREG_E_TYPELIB, L"the module's type library resource is damaged");
+  TypeLibText lib;
+  std::wstring error;
+  if (!ParseTypeLibText(_com_util::FromUtf8(reinterpret_cast<const char*>(data), size), &lib, &error))
+    return ComSetErrorInfo(SELFREG_E_TYPELIB, (L"the module's type library resource is damaged: " + error).c_str());
   wchar_t buf[40];
-  StringFromGUID2(g, buf, 40);
+  StringFromGUID2(lib.libid, buf, 40);
   info->libid = buf;
+  info->name = lib.name;
+  info->helpString = lib.helpString;
+  std::swprintf(buf, 40, L"%x.%x", unsigned(lib.major), unsigned(lib.minor));
+  info->version = buf;
+  std::swprintf(buf, 40, L"%x", unsigned(lib.lcid));
+  info->lcid = buf;
   return S_OK;
 }
 

@@ -337,6 +337,8 @@ UINT SysStringByteLen(BSTR bstr);
 void VariantInit(VARIANT* v);
 HRESULT VariantClear(VARIANT* v);
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
+// As VariantCopy, but a VT_BYREF source gives a copy of the value it refers to.
+HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 constexpr USHORT VARIANT_NOVALUEPROP = 0x01;
 constexpr USHORT VARIANT_ALPHABOOL = 0x02;
 constexpr USHORT VARIANT_LOCALBOOL = 0x10;

@@ -1,9 +1,5 @@
 #include "platform/com/dispatch.h"
 
-#include <cwchar>
-
-#include "platform/com/registry.h"
-
 LCID GetUserDefaultLCID() { return LOCALE_USER_DEFAULT; }
 
 HRESULT DispCallByName(IDispatch* object, const wchar_t* name, VARIANT* arg, VARIANT* result) {
@@ -21,15 +17,4 @@ HRESULT DispCallByName(IDispatch* object, const wchar_t* name, VARIANT* arg, VAR
   SysFreeString(excep.bstrDescription);
   SysFreeString(excep.bstrHelpFile);
   return hr;
-}
-
-HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID, ITypeLib** lib) {
-  if (!lib) return E_POINTER;
-  *lib = nullptr;
-  wchar_t guid[40];
-  StringFromGUID2(libid, guid, 40);
-  wchar_t path[96];
-  std::swprintf(path, 96, L"TypeLib\\%ls\\%x.%x", guid, unsigned(major), unsigned(minor));
-  if (!RegKeyExists(HKEY_CLASSES_ROOT, path)) return TYPE_E_LIBNOTREGISTERED;
-  return TYPE_E_CANTLOADLIBRARY;
 }

@@ -1,5 +1,6 @@
 // Late binding: IDispatch and what its calls carry. Objects that have no type information answer
-// GetTypeInfoCount with 0 and GetIDsOfNames / Invoke with the dispatch error codes.
+// GetTypeInfoCount with 0 and GetIDsOfNames / Invoke with the dispatch error codes; type information
+// and type libraries: typelib.h.
 #pragma once
 
 #include "platform/com/com.h"
@@ -42,7 +43,7 @@ struct EXCEPINFO {
   SCODE scode;
 };
 
-struct ITypeInfo;  // type information is carried, never interpreted by the platform
+struct ITypeInfo;
 
 struct IDispatch : IUnknown {
   virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
@@ -63,16 +64,6 @@ LCID GetUserDefaultLCID();
 // GetIDsOfNames (IID_NULL, one name, the user's default locale); a name the object does not know
 // gives that failure and nothing is called. Exception information and argument errors are dropped.
 HRESULT DispCallByName(IDispatch* object, const wchar_t* name, VARIANT* arg = nullptr, VARIANT* result = nullptr);
-
-// ---- type libraries ------------------------------------------------------------------------------
-constexpr HRESULT TYPE_E_LIBNOTREGISTERED = HR(0x8002801D);
-constexpr HRESULT TYPE_E_CANTLOADLIBRARY = HR(0x80029C4A);
-
-struct ITypeLib;
-// A registered type library (HKCR\TypeLib\{libid}\major.minor). This platform has no type-library
-// format to read: an unregistered library gives TYPE_E_LIBNOTREGISTERED, a registered one
-// TYPE_E_CANTLOADLIBRARY. Objects whose dispatch comes from a type library answer with that failure.
-HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, ITypeLib** lib);
 
 struct IEnumVARIANT : IUnknown {
   virtual HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) = 0;

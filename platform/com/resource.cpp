@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <map>
 #include <mutex>
@@ -46,6 +48,24 @@ bool FindModuleResource(HMODULE module, const wchar_t* type, unsigned id, const 
     }
   }
   return false;
+}
+
+HMODULE FindModuleWithResources(const char* path) {
+  if (!path) return nullptr;
+  char* wanted = realpath(path, nullptr);
+  if (!wanted) return nullptr;
+  HMODULE found = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(Guard());
+    for (const auto& entry : Tables()) {
+      char* file = realpath(ModuleFileName(entry.first), nullptr);
+      if (file && std::strcmp(file, wanted) == 0) found = entry.first;
+      std::free(file);
+      if (found) break;
+    }
+  }
+  std::free(wanted);
+  return found;
 }
 
 HMODULE ModuleHandleOf(const void* address) {

@@ -15,6 +15,8 @@ void RegisterModuleResources(HMODULE module, const ResourceEntry* entries, size_
 void UnregisterModuleResources(HMODULE module);
 // False when the module has no such resource.
 bool FindModuleResource(HMODULE module, const wchar_t* type, unsigned id, const unsigned char** data, size_t* size);
+// The loaded image with resources whose file is path (links resolved), or null.
+HMODULE FindModuleWithResources(const char* path);
 
 // The handle (image base) of the loaded image that holds the given address.
 HMODULE ModuleHandleOf(const void* address);

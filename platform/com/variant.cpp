@@ -71,6 +71,61 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   return S_OK;
 }
 
+HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src) {
+  if (!dest || !src) return E_INVALIDARG;
+  if (!(src->vt & VT_BYREF)) return VariantCopy(dest, src);
+  if (!src->byref) return E_INVALIDARG;
+  const VARTYPE vt = VARTYPE(src->vt & ~VT_BYREF);
+  if (vt == VT_VARIANT) {
+    // A reference to a VARIANT that refers on again is not a value.
+    if (src->pvarVal->vt == (VT_VARIANT | VT_BYREF)) return E_INVALIDARG;
+    return VariantCopyInd(dest, src->pvarVal);
+  }
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = vt;
+  size_t size = 0;
+  if (vt & VT_ARRAY)
+    size = sizeof(SAFEARRAY*);
+  else
+    switch (vt) {
+      case VT_I1:
+      case VT_UI1:
+        size = 1;
+        break;
+      case VT_I2:
+      case VT_UI2:
+      case VT_BOOL:
+        size = 2;
+        break;
+      case VT_I4:
+      case VT_UI4:
+      case VT_INT:
+      case VT_UINT:
+      case VT_R4:
+      case VT_ERROR:
+        size = 4;
+        break;
+      case VT_I8:
+      case VT_UI8:
+      case VT_R8:
+      case VT_CY:
+      case VT_DATE:
+        size = 8;
+        break;
+      case VT_BSTR:
+      case VT_UNKNOWN:
+      case VT_DISPATCH:
+        size = sizeof(void*);
+        break;
+      default:
+        return DISP_E_BADVARTYPE;
+    }
+  std::memcpy(&value.llVal, src->byref, size);
+  // value borrows what src refers to; VariantCopy makes dest its own copy.
+  return VariantCopy(dest, &value);
+}
+
 namespace {
 // Integer source value (unsigned 64-bit sources beyond int64 are handled as double).
 bool ReadInteger(const VARIANT& v, long long* out) {

@@ -57,6 +57,8 @@ TEST_F(EsfTest, RegisterThenCreateEveryClass) {
   EXPECT_NE(out_.str().find("registered "), std::string::npos);
   const std::string file = Slurp(registry_);
   EXPECT_NE(file.find("\"Kalvero.SprawozdanieFinHeader.1\""), std::string::npos);
+  // The automation product that esf stands in for registers its type library with it.
+  EXPECT_NE(file.find("{F1E91071-83CC-4766-90BA-E038B005ACE5}"), std::string::npos);
 
   ASSERT_EQ(RunWithRegistry("classes"), 0) << out_.str();
   EXPECT_EQ(out_.str(),

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "interfaces/module.h"
+#include "platform/com/typelib.h"
 #include "tests/server/server_fixture.h"
 
 namespace {
@@ -58,6 +59,10 @@ TEST_F(Registration, WritesTheAppIdTheClassesAndTheTypeLibrary) {
   const std::wstring lib = L"TypeLib\\{D8EBBABC-2568-49CB-9DB0-C53C6F7319B5}\\1.0";
   EXPECT_EQ(RegText(lib), L"Vestrano 1.0 Type Library");
   EXPECT_EQ(RegText(lib + L"\\0\\win32"), ModulePath());
+  // The library loads from the image it names, which is loaded here.
+  ITypeLib* loaded = nullptr;
+  EXPECT_EQ(LoadRegTypeLib(LIBID_VestranoLib, 1, 0, LOCALE_USER_DEFAULT, &loaded), S_OK);
+  if (loaded) loaded->Release();
 
   for (const wchar_t* progId : kProgIds) {  // every class by both of its ProgIDs
     SCOPED_TRACE(_com_util::ToUtf8(progId));

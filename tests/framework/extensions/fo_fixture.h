@@ -289,7 +289,7 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   HRESULT hookResult = S_OK;     // what the before-hooks of positions and cells return
   std::string affectedGrid;
   // The subtype of the last position object handed to a position hook.
-  long positionSubtype = 0;
+  LONG positionSubtype = 0;
 
  private:
   void SeePosition(IDispatch* position) {

@@ -5,9 +5,11 @@
 #include "framework/extensions/factory_definitions.h"
 #include "framework/extensions/factory_grid_dlg.h"
 #include "framework/extensions/zqa_position.h"
+#include "host/automation/automation_typelib.h"
 #include "host/data/host_database.h"
 #include "host/data/record_lookups.h"
 #include "platform/grid/gxui.h"
+#include "tests/dispatch_call.h"
 #include "tests/framework/extensions/fo_fixture.h"
 
 namespace fo_test {
@@ -783,7 +785,7 @@ class PositionObject : public SubtypeGrids {
 };
 
 TEST_F(PositionObject, ReadsTheSubtypeAndTheRowId) {
-  long id = 0;
+  LONG id = 0;
   EXPECT_EQ(object->get_SubtypeId(&id), S_OK);
   EXPECT_EQ(id, 9);
   CComBSTR code, title;
@@ -841,6 +843,42 @@ TEST_F(PositionObject, AValueOfAPositionWithoutOwnerStaysUnannounced) {
   EXPECT_TRUE(log.empty());
 }
 
+// A controller that knows only IDispatch reads and writes the position by name.
+TEST_F(PositionObject, AControllerCallsItByName) {
+  using esf_test::CallByName;
+  const WORD get = DISPATCH_PROPERTYGET, call = DISPATCH_METHOD;
+  RegistryUseMemory();
+  ASSERT_EQ(esf::host::RegisterAutomationTypeLib(), S_OK);
+  CComQIPtr<IDispatch> dispatch(object.p);
+  ASSERT_TRUE(dispatch);
+
+  EXPECT_EQ(CallByName(dispatch, L"SubtypeId", get).value.lVal, 9);
+  EXPECT_EQ(std::wstring(CallByName(dispatch, L"subtypecode", get).value.bstrVal), L"POZ");
+  EXPECT_EQ(CallByName(dispatch, L"RowId", get).value.lVal, 1);
+  auto opis = CallByName(dispatch, L"GetValue", call, {_variant_t(L"Opis")});
+  ASSERT_EQ(opis.value.vt, VT_BSTR);
+  EXPECT_EQ(std::wstring(opis.value.bstrVal), L"pierwsza");
+  impl().m_bChangeMode = false;
+  EXPECT_EQ(CallByName(dispatch, L"SetValue", call, {_variant_t(L"Opis"), _variant_t(L"zmieniona")}).hr, S_OK);
+  EXPECT_EQ(Opis(position().GetRecordset(0)), L"zmieniona");
+  EXPECT_EQ(log, (Log{"changed Kwota <- Opis", "begin change", "object changed Opis", "requery Pozycje"}));
+
+  // A field name in another case is the object's own refusal; a missing value is the caller's fault.
+  auto unknown = CallByName(dispatch, L"SetValue", call, {_variant_t(L"OPIS"), _variant_t(L"x")});
+  EXPECT_EQ(unknown.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(unknown.scode, HRESULT(0x80041771));
+  EXPECT_EQ(CallByName(dispatch, L"SetValue", call, {_variant_t(L"Opis")}).hr, DISP_E_BADPARAMCOUNT);
+  auto wrongType = CallByName(dispatch, L"RowProperty", get, {_variant_t(L"pierwsza")});
+  EXPECT_EQ(wrongType.hr, DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(wrongType.argErr, 0u);
+  EXPECT_EQ(Opis(position().GetRecordset(0)), L"zmieniona");
+  // The indexed property reaches the position in both directions (it has no row context here).
+  EXPECT_EQ(CallByName(dispatch, L"RowProperty", get, {_variant_t(1L)}).scode, E_POINTER);
+  EXPECT_EQ(CallByName(dispatch, L"RowProperty", DISPATCH_PROPERTYPUT, {_variant_t(1L), _variant_t(L"x")}).scode,
+            E_POINTER);
+  RegistryUseMemory();
+}
+
 TEST_F(PositionObject, WithoutARowTheRowCallsAnswerFalse) {
   CComPtr<ZQA::ObiektDefiniowalnyPozycja> bare = CZQAObiektDefiniowalnyPozycjaPreview::Create(nullptr, field.get());
   _variant_t value;
@@ -849,7 +887,7 @@ TEST_F(PositionObject, WithoutARowTheRowCallsAnswerFalse) {
   EXPECT_EQ(bare->Edit(), S_FALSE);
   // A position without the row context cannot forward them.
   EXPECT_EQ(object->get_RowProperty(1, &value), E_POINTER);
-  long parent = 0;
+  LONG parent = 0;
   EXPECT_EQ(object->get_ParentId(&parent), E_POINTER);
 }
 

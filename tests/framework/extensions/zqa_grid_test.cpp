@@ -10,9 +10,11 @@
 #include <map>
 
 #include "framework/dialogs/grid_helper.h"
+#include "host/automation/automation_typelib.h"
 #include "morfalon/vkt_host.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/ui_driver.h"
+#include "tests/dispatch_call.h"
 #include "tests/platform/ado/fixture.h"
 #include "tests/static_class_factory.h"
 
@@ -91,7 +93,7 @@ TEST_F(ZqaGrid, AScriptWalksTheGridAndOutlivesTheWindow) {
     ASSERT_TRUE(grid);
     EXPECT_EQ(GridOf(helper, 1).p, grid.p);  // one component per container
 
-    long count = 0, row = 0;
+    LONG count = 0, row = 0;
     EXPECT_EQ(grid->get_RowCount(&count), S_OK);
     EXPECT_EQ(count, 4);
     const std::pair<long, long> moves[] = {{0, 1}, {-5, 1}, {3, 3}, {1000, 4}};
@@ -158,7 +160,7 @@ TEST_F(ZqaGrid, AScriptWalksTheGridAndOutlivesTheWindow) {
     EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
   }
   // The window and its helper are gone; the script still holds the objects.
-  long count = -1, row = -1;
+  LONG count = -1, row = -1;
   EXPECT_EQ(grid->get_RowCount(&count), S_OK);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(grid->get_CurrentRow(&row), S_OK);
@@ -332,6 +334,74 @@ TEST_F(ZqaGrid, TheObjectKeepsTheHostItIsGiven) {
   EXPECT_EQ(E_POINTER, object->HostCall7(_variant_t(7L)));
 }
 
+// A controller that knows only IDispatch reaches the grid and its iterators by name, through the
+// automation product's registered type library.
+TEST_F(ZqaGrid, AControllerCallsTheGridAndItsIteratorsByName) {
+  using esf_test::CallByName;
+  const WORD get = DISPATCH_PROPERTYGET, call = DISPATCH_METHOD;
+  RegistryUseMemory();
+  ASSERT_EQ(esf::host::RegisterAutomationTypeLib(), S_OK);
+  CListCnt cnt;
+  Open(cnt, L"SELECT * FROM dok");
+  TestHelper helper(&cnt);
+  CComPtr<IDispatch> grid;
+  ASSERT_EQ(helper.GetGridObject(1, &grid), S_OK);
+
+  EXPECT_EQ(CallByName(grid, L"RowCount", get).value.lVal, 4);
+  EXPECT_EQ(CallByName(grid, L"selectrow", call, {_variant_t(L"3")}).hr, S_OK);  // the text becomes a number
+  auto row = CallByName(grid, L"CurrentRow", get);
+  EXPECT_EQ(row.value.vt, VT_I4);
+  EXPECT_EQ(row.value.lVal, 3);
+  auto value = CallByName(grid, L"GetValue", call, {_variant_t(2L), _variant_t(L"doc_Numer")});
+  ASSERT_EQ(value.value.vt, VT_BSTR);
+  EXPECT_EQ(std::wstring(value.value.bstrVal), L"FV/2");
+  EXPECT_EQ(std::wstring(CallByName(grid, L"Name", get).value.bstrVal), L"Obiekt ZQ dla Aplikacji");
+
+  // For Each over an iterator: its _NewEnum (DISPID_NEWENUM) and the enumerator behind it.
+  auto values = [&](const _variant_t& iterator) {
+    std::vector<std::wstring> out;
+    EXPECT_EQ(iterator.vt, VT_DISPATCH);
+    if (iterator.vt != VT_DISPATCH) return out;
+    auto items = CallByName(iterator.pdispVal, L"_NewEnum", get | call);
+    EXPECT_EQ(items.value.vt, VT_UNKNOWN);
+    CComQIPtr<IEnumVARIANT> each(items.value.vt == VT_UNKNOWN ? items.value.punkVal : nullptr);
+    _variant_t item;
+    while (each && each->Next(1, &item, nullptr) == S_OK) {
+      out.push_back(item.vt == VT_BSTR ? std::wstring(item.bstrVal)
+                                       : std::to_wstring(item.vt) + L":" + std::to_wstring(item.ulVal));
+      item.Clear();
+    }
+    return out;
+  };
+  auto rows = CallByName(grid, L"Rows", get | call, {_variant_t(L"doc_Numer")});
+  ASSERT_EQ(rows.hr, S_OK);
+  EXPECT_EQ(CallByName(rows.value.pdispVal, L"Count", get).value.lVal, 4);
+  EXPECT_EQ(values(rows.value), (std::vector<std::wstring>{L"FV/1", L"FV/2", L"FV/3", L"FV/4"}));
+  cnt.GetGrid()->SelectRowCol(2, 1);
+  auto selected = CallByName(grid, L"SelectedRows", get);
+  EXPECT_EQ(CallByName(selected.value.pdispVal, L"Count", get).value.lVal, 1);
+  EXPECT_EQ(values(selected.value), (std::vector<std::wstring>{L"19:2"}));  // VT_UI4 row 2
+
+  EXPECT_EQ(CallByName(grid, L"AddContextMenuEntry", call, {_variant_t(L"Pozycja")}).hr, S_OK);
+  EXPECT_EQ(32679u, cnt.GetContextMenuCommand(0));
+
+  // What a controller gets wrong is refused before the grid is called.
+  const LONG current = CallByName(grid, L"CurrentRow", get).value.lVal;
+  auto wrongType = CallByName(grid, L"SelectRow", call, {_variant_t(L"trzeci")});
+  EXPECT_EQ(wrongType.hr, DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(wrongType.argErr, 0u);
+  EXPECT_EQ(CallByName(grid, L"GetValue", call, {_variant_t(1L)}).hr, DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(CallByName(grid, L"Redraw", call, {_variant_t(1L)}).hr, DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(CallByName(grid, L"Wiersze", get).hr, DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(CallByName(grid, L"RowCount", DISPATCH_PROPERTYPUT, {_variant_t(1L)}).hr, DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(CallByName(grid, L"CurrentRow", get).value.lVal, current);
+  // The grid's own failure comes back as the exception it is.
+  auto parent = CallByName(grid, L"Parent", get);
+  EXPECT_EQ(parent.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(parent.scode, E_UNEXPECTED);
+  RegistryUseMemory();
+}
+
 TEST_F(ZqaGrid, AnEmptyGridGivesEmptyIterators) {
   CListCnt cnt;
   Open(cnt, L"SELECT * FROM dok WHERE doc_Id < 0");
@@ -339,12 +409,12 @@ TEST_F(ZqaGrid, AnEmptyGridGivesEmptyIterators) {
   CComPtr<ZQA::Grid> grid = GridOf(helper, 1);
   CComPtr<ZQA::Iterator> values;
   ASSERT_EQ(grid->get_Rows(_variant_t(L"doc_Id"), &values), S_OK);
-  long count = -1;
+  LONG count = -1;
   values->get_Count(&count);
   EXPECT_EQ(count, 0);
   EXPECT_TRUE(Walk(values, 1).empty());
   EXPECT_EQ(grid->SelectRow(3), S_OK);
-  long row = -1;
+  LONG row = -1;
   grid->get_CurrentRow(&row);
   EXPECT_EQ(row, 0);
 }

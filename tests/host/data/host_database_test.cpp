@@ -166,11 +166,12 @@ constexpr const char* kDropRecordTables =
     "DROP TABLE fo_FormatNumeracji;";
 constexpr const char* kDropNumberingTables = "DROP TABLE fo_FormatNumeracji;";
 constexpr const char* kDropSendingDigest = "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_SkrotWysylki;";
+constexpr const char* kDropGridRows = "DROP TABLE fo_Wiersz;";
 
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
 // no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats,
-// schema 7 no digest of a package on its way.
+// schema 7 no digest of a package on its way, schema 8 no rows of editable list grids.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -178,14 +179,17 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   } cases[] = {
       {1,
        std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
-           kDropListTables + kDropLedgerTables + kDropDefinableTables + kDropRecordTables + kDropSendingDigest},
+           kDropListTables + kDropLedgerTables + kDropDefinableTables + kDropRecordTables + kDropSendingDigest +
+           kDropGridRows},
       {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables + kDropRecordTables +
-              kDropSendingDigest},
-      {3, std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables + kDropSendingDigest},
-      {4, std::string(kDropDefinableTables) + kDropRecordTables + kDropSendingDigest},
-      {5, std::string(kDropRecordTables) + kDropSendingDigest},
-      {6, std::string(kDropNumberingTables) + kDropSendingDigest},
-      {7, kDropSendingDigest},
+              kDropSendingDigest + kDropGridRows},
+      {3,
+       std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables + kDropSendingDigest + kDropGridRows},
+      {4, std::string(kDropDefinableTables) + kDropRecordTables + kDropSendingDigest + kDropGridRows},
+      {5, std::string(kDropRecordTables) + kDropSendingDigest + kDropGridRows},
+      {6, std::string(kDropNumberingTables) + kDropSendingDigest + kDropGridRows},
+      {7, std::string(kDropSendingDigest) + kDropGridRows},
+      {8, kDropGridRows},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -213,6 +217,8 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
                              L"pr_Pracownik, dok_Dokument"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT fon_Nazwa, fon_Wzor FROM fo_FormatNumeracji"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfw_SkrotWysylki FROM es_WysylkaElektroniczna"));
+    EXPECT_NO_THROW(db->Plain()->Execute(
+        L"SELECT fow_IdObiektu, fow_IdPola, fow_Lp, fow_Tekst, fow_Kwota, fow_Data, fow_Znacznik FROM fo_Wiersz"));
     // The statement list's module came with its rows.
     _RecordsetPtr rows = db->Plain()->Execute(L"SELECT COUNT(*) FROM ui_Funkcja WHERE uif_IdModulu = 1");
     EXPECT_LT(0, long(rows->GetCollect(_variant_t(0))));

@@ -17,8 +17,9 @@ namespace {
 TEST(CliUiDriver, OptionsAreTakenOutAndMalformedOnesChangeNothing) {
   std::ostringstream out;
   CCommandLineUiDriver driver(out);
-  std::vector<std::string> args{"--registry",           "r.reg",  "--answer",   "yes",    "show", "--dialog",
-                                "500:set=100=Nowak,ok", "--file", "/tmp/x.xml", "--menu", "13312"};
+  std::vector<std::string> args{
+      "--registry", "r.reg",      "--answer", "yes",  "show", "--dialog", "500:set=100=Nowak,set=1000/1387=Kowalski,ok",
+      "--file",     "/tmp/x.xml", "--menu",   "13312"};
   std::string error;
   ASSERT_TRUE(driver.ParseOptions(args, &error)) << error;
   EXPECT_EQ(args, (std::vector<std::string>{"--registry", "r.reg", "show"}));
@@ -30,7 +31,9 @@ TEST(CliUiDriver, OptionsAreTakenOutAndMalformedOnesChangeNothing) {
         std::vector<std::string>{"--dialog", "500:cell=700=2"},
         std::vector<std::string>{"--dialog", "500:rows=700=1+x"}, std::vector<std::string>{"--menu", "x"},
         std::vector<std::string>{"--dialog", "500:menu=700"}, std::vector<std::string>{"--dialog", "500:menu=700=x"},
-        std::vector<std::string>{"--file"}}) {
+        std::vector<std::string>{"--dialog", "500:set=1000/=x"},
+        std::vector<std::string>{"--dialog", "500:click=/1387"},
+        std::vector<std::string>{"--dialog", "500:cell=1000/x=1:1"}, std::vector<std::string>{"--file"}}) {
     std::vector<std::string> copy = bad;
     EXPECT_FALSE(driver.ParseOptions(copy, &error)) << bad[0];
     EXPECT_FALSE(error.empty());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/com/registry.h"
+#include "platform/com/typelib.h"
 
 namespace {
 

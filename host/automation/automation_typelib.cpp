@@ -1,0 +1,14 @@
+#include "host/automation/automation_typelib.h"
+
+#include "platform/atl/atlcom.h"
+#include "platform/com/resource.h"
+
+namespace esf::host {
+
+namespace {
+const int kInThisImage = 0;
+}  // namespace
+
+HRESULT RegisterAutomationTypeLib() { return AtlRegisterTypeLib(ModuleHandleOf(&kInThisImage), nullptr); }
+
+}  // namespace esf::host

@@ -1,0 +1,286 @@
+#include "host/esf_object.h"
+
+#include <cstdlib>
+#include <cwctype>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "host/data/host_database.h"
+#include "host/data/sql_util.h"
+#include "host/esf_cli.h"
+#include "host/host_instance.h"
+#include "host/ui/cli_ui_driver.h"
+#include "interfaces/module.h"
+#include "morfalon/rt_instance.h"
+#include "morfalon/vkt_interfaces.h"
+#include "platform/atl/atlbase.h"
+#include "platform/com/comdef.h"
+#include "platform/com/registry.h"
+#include "platform/com/runtime.h"
+#include "platform/com/variant_util.h"
+#include "platform/mfc/oledate.h"
+#include "platform/mfc/ui_driver.h"
+
+namespace {
+
+const char kUsage[] =
+    "  [--db FILE] object new CODE | object edit ID [--answer ..] [--dialog ..]\n"
+    "                                      make a definable object of the definition CODE, or change object\n"
+    "                                      ID, in its window (--dialog 31021:.., a field's control by the\n"
+    "                                      path of its field window: 1003/1387); OK stores it\n"
+    "  [--db FILE] object show ID          the fields of definable object ID with their values, the rows of\n"
+    "                                      its editable list grids and its positions\n";
+
+int Usage(std::ostream& err, const std::string& what) {
+  err << "esf: " << what << "\n" << EsfUsage();
+  return 2;
+}
+
+std::string Failure(HRESULT hr) {
+  std::string text = ErrorDescription();
+  if (text.empty() && hr == REGDB_E_CLASSNOTREG) text = "the module is not registered (run `esf register` first)";
+  return text.empty() ? "error " + HrText(hr) : text;
+}
+
+bool SameName(const wchar_t* a, const wchar_t* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::towlower(*a) != std::towlower(*b)) return false;
+  return *a == *b;
+}
+
+bool ParseId(const std::string& text, LONG* id) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  *id = std::atol(text.c_str());
+  return *id > 0;
+}
+
+// The definable object, made by the module that the registry names for the module's classes: the class
+// is the module's own and is not registered by itself.
+HRESULT CreateDefinableObject(CComPtr<IVktItem>& item) {
+  wchar_t clsid[40];
+  StringFromGUID2(CLSID_CoSprawozdanieFinHeader, clsid, 40);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + clsid + L"\\InprocServer32").c_str(), 0, KEY_READ,
+                    &key) != ERROR_SUCCESS)
+    return REGDB_E_CLASSNOTREG;
+  std::wstring path;
+  const LONG rc = RegQueryString(key, nullptr, &path);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || path.empty()) return REGDB_E_CLASSNOTREG;
+  void* module = nullptr;
+  std::string error;
+  HRESULT hr = CoLoadServerModule(_com_util::ToUtf8(path).c_str(), &module, &error);
+  if (FAILED(hr)) return ComSetErrorInfo(hr, _com_util::FromUtf8(error).c_str());
+  typedef HRESULT (*GetClassObjectFn)(REFCLSID, REFIID, void**);
+  auto get = reinterpret_cast<GetClassObjectFn>(CoGetServerProc(module, "DllGetClassObject"));
+  if (!get) return CO_E_ERRORINDLL;
+  CComPtr<IClassFactory> factory;
+  hr = get(CLSID_CoObiektDefiniowalny, IID_IClassFactory, reinterpret_cast<void**>(&factory.p));
+  if (FAILED(hr)) return hr;
+  return factory->CreateInstance(nullptr, IID_IVktItem, reinterpret_cast<void**>(&item.p));
+}
+
+// A stored value as text: dates as YYYY-MM-DD (with the time when it has one), flags as yes or no.
+std::string ValueText(const _variant_t& value) {
+  if (VariantIsNull(value)) return "";
+  if (value.vt == VT_BOOL) return value.boolVal ? "yes" : "no";
+  if (value.vt == VT_DATE) {
+    const COleDateTime day(value.date);
+    return day.Format(value.date == double(long(value.date)) ? "%Y-%m-%d" : "%Y-%m-%d %H:%M:%S").str();
+  }
+  _variant_t text;
+  if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR)) || !text.bstrVal) return "?";
+  return _com_util::ToUtf8(text.bstrVal, SysStringLen(text.bstrVal));
+}
+
+// The rows of a query, one a line: "NUMBER: column=value; ..." of the columns from the second on that
+// hold a value (the first is the row's number).
+void WriteRows(std::ostream& out, const std::string& head, _Recordset* rows) {
+  if (rows->GetState() != adStateOpen || (rows->GetBOF() && rows->GetadoEOF())) return;
+  FieldsPtr fields = rows->GetFields();
+  for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
+    std::string line;
+    for (LONG f = 1; f < fields->GetCount(); ++f) {
+      const _variant_t value = fields->GetItem(_variant_t(f))->GetValue();
+      if (VariantIsNull(value)) continue;
+      line += (line.empty() ? "" : "; ") +
+              _com_util::ToUtf8(static_cast<const wchar_t*>(fields->GetItem(f)->GetName())) + "=" + ValueText(value);
+    }
+    out << head << "\t" << ValueText(fields->GetItem(0L)->GetValue()) << ": " << line << "\n";
+  }
+}
+
+// What object id holds, field by field in the order of the definition's pages (fields on no page last);
+// false when there is no such object.
+bool WriteObject(_Connection* cn, LONG id, std::ostream& out) {
+  using esf::host::QueryRecords;
+  _RecordsetPtr object = QueryRecords(cn, L"SELECT * FROM fo_Obiekt WHERE foo_Id = ?", {_variant_t(id)});
+  if (object->GetadoEOF()) return false;
+  const LONG definition = esf::host::VariantToLong(object->GetCollect(_variant_t(L"foo_IdDefinicji")));
+  _RecordsetPtr head =
+      QueryRecords(cn, L"SELECT fod_Kod, fod_Tytul FROM fo_Definicja WHERE fod_Id = ?", {_variant_t(definition)});
+  out << "object " << id;
+  if (!head->GetadoEOF())
+    out << " \"" << ValueText(head->GetCollect(_variant_t(1L))) << "\" (" << ValueText(head->GetCollect(_variant_t(0L)))
+        << ")";
+  out << "\n";
+  _RecordsetPtr fields =
+      QueryRecords(cn,
+                   L"SELECT fop_Id, fop_Nazwa, fop_Rodzaj, fop_Kolumna, fop_IdPodtypu FROM fo_Pole LEFT JOIN "
+                   L"fo_Zakladka ON foz_Id = "
+                   L"fop_IdZakladki WHERE fop_IdDefinicji = ? ORDER BY foz_Id IS NULL, foz_Lp, foz_Id, fop_Lp, fop_Id",
+                   {_variant_t(definition)});
+  for (; !fields->GetadoEOF(); fields->MoveNext()) {
+    const std::string name = ValueText(fields->GetCollect(_variant_t(1L)));
+    const LONG kind = esf::host::VariantToLong(fields->GetCollect(_variant_t(2L)));
+    const std::string head = name + "\t" + std::to_string(kind);
+    const _variant_t column = fields->GetCollect(_variant_t(3L));
+    if (kind == 15) {
+      _RecordsetPtr rows = QueryRecords(cn,
+                                        L"SELECT fow_Lp, fow_Tekst, fow_Kwota, fow_Data, fow_Znacznik FROM fo_Wiersz "
+                                        L"WHERE fow_IdObiektu = ? AND fow_IdPola = ? ORDER BY fow_Lp, fow_Id",
+                                        {_variant_t(id), fields->GetCollect(_variant_t(0L))});
+      WriteRows(out, head, rows);
+    } else if (kind == 16 || kind == 17) {
+      _RecordsetPtr rows =
+          QueryRecords(cn,
+                       L"SELECT fopz_Lp, fopz_Tekst, fopz_Kwota, fopz_Data, fopz_Wybor, fopz_Znacznik FROM fo_Pozycja "
+                       L"WHERE fopz_IdObiektu = ? AND fopz_IdPodtypu = ? ORDER BY fopz_Lp, fopz_Id",
+                       {_variant_t(id), fields->GetCollect(_variant_t(4L))});
+      WriteRows(out, head, rows);
+    } else if (column.vt == VT_BSTR && SysStringLen(column.bstrVal) > 0) {
+      // The column is the definition's text: it reaches the row only as a name the row has.
+      FieldsPtr row = object->GetFields();
+      for (LONG f = 0; f < row->GetCount(); ++f)
+        if (SameName(static_cast<const wchar_t*>(row->GetItem(f)->GetName()), column.bstrVal))
+          out << head << "\t" << ValueText(row->GetItem(f)->GetValue()) << "\n";
+    }
+  }
+  return true;
+}
+
+// The stored state of object id, to tell whether a command changed it.
+std::string Snapshot(_Connection* cn, LONG id) {
+  std::ostringstream text;
+  WriteObject(cn, id, text);
+  return text.str();
+}
+
+}  // namespace
+
+const char* EsfObjectUsage() { return kUsage; }
+
+int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string registry, database;
+  bool registryGiven = false, databaseGiven = false;
+  size_t i = 0;
+  for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i)
+    if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
+  if (i >= args.size() || args[i] != "object") return -1;
+  std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
+  for (const std::string& a : rest)
+    if (a == "--help" || a == "-h") {
+      out << EsfUsage();
+      return 0;
+    }
+  CCommandLineUiDriver driver(out);
+  std::string error;
+  if (!driver.ParseOptions(rest, &error)) return Usage(err, error);
+  if (rest.empty() || (rest[0] != "new" && rest[0] != "edit" && rest[0] != "show"))
+    return Usage(err, "object needs new CODE, edit ID or show ID");
+  const std::string verb = rest[0];
+  if (rest.size() < 2 || rest[1].empty())
+    return Usage(err, verb == "new" ? "object new needs the CODE of a definition"
+                                    : "object " + verb + " needs the ID of an object (a number from 1)");
+  LONG id = 0;
+  if (verb != "new" && !ParseId(rest[1], &id))
+    return Usage(err, "object " + verb + " needs the ID of an object (a number from 1), not '" + rest[1] + "'");
+  if (rest.size() > 2) return Usage(err, "unexpected argument '" + rest[2] + "' for object " + verb);
+
+  const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
+  if (path.empty()) {
+    err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
+    return 1;
+  }
+  std::unique_ptr<esf::host::HostDatabase> db;
+  std::wstring message;
+  if (FAILED(esf::host::HostDatabase::Open(path, &db, &message))) {
+    err << "esf: " << _com_util::ToUtf8(message) << "\n";
+    return 1;
+  }
+  if (verb == "show") {
+    if (!WriteObject(db->Plain(), id, out)) {
+      err << "esf: there is no object " << id << "\n";
+      return 1;
+    }
+    return 0;
+  }
+
+  registry = EsfChooseRegistry(registryGiven, registry, err);
+  if (registry.empty()) return 1;
+  if (!RegistryUseFile(registry, &error)) {
+    err << "esf: " << error << "\n";
+    return 1;
+  }
+  std::unique_ptr<esf::host::HostInstance> host;
+  SetErrorInfo(0, nullptr);
+  HRESULT hr = esf::host::HostInstance::Create(db.get(), &host);
+  if (FAILED(hr)) {
+    err << "esf: the host cannot start: " << Failure(hr) << "\n";
+    return 1;
+  }
+  CUiDriverScope scope(&driver);
+  // Pages of definitions are what a host of that kind gives its object windows; for this command the
+  // stand-in is one.
+  struct ErpScope {
+    ErpScope() { CRtInstance::SetERP(true); }
+    ~ErpScope() { CRtInstance::SetERP(false); }
+  } erp;
+  CComPtr<IVktItem> item;
+  SetErrorInfo(0, nullptr);
+  hr = CreateDefinableObject(item);
+  if (FAILED(hr)) {
+    err << "esf: the definable object cannot be made: " << Failure(hr) << "\n";
+    return 1;
+  }
+  const std::string before = id ? Snapshot(db->Plain(), id) : std::string();
+  SetErrorInfo(0, nullptr);
+  if (verb == "new") {
+    const _variant_t code(_com_util::FromUtf8(rest[1]).c_str());
+    hr = item->New(host->Factory(), code);
+    if (FAILED(hr)) {
+      err << "esf: no object of the definition '" << rest[1] << "' can be made: " << Failure(hr) << "\n";
+      return 1;
+    }
+  } else {
+    hr = item->Load(host->Factory(), _variant_t(id));
+    if (FAILED(hr)) {
+      err << "esf: object " << id << " cannot be read: " << Failure(hr) << "\n";
+      return 1;
+    }
+  }
+  CComQIPtr<IVktItemView> view(item);
+  if (!view) {
+    err << "esf: the definable object has no window\n";
+    return 1;
+  }
+  SetErrorInfo(0, nullptr);
+  hr = view->EditInDialog(nullptr, host->GetUnknown());
+  if (FAILED(hr) && !ErrorDescription().empty()) err << "esf: " << Failure(hr) << "\n";
+  if (verb == "new") {
+    _variant_t stored;
+    CComQIPtr<IVktData> data(item);
+    if (hr == S_OK && data && SUCCEEDED(data->GetId(&stored)) && !VariantIsNull(stored)) {
+      out << "object new: stored as object " << esf::host::VariantToLong(stored) << "\n";
+      return 0;
+    }
+    out << "object new: nothing stored\n";
+    return 1;
+  }
+  const bool changed = Snapshot(db->Plain(), id) != before;
+  out << "object edit: " << (changed ? "done" : "nothing changed") << "\n";
+  return changed ? 0 : 1;
+}

@@ -1,0 +1,183 @@
+// esf object: definable objects made, changed and shown through their window, as a person would, with
+// the fields of their definition's kinds and the rows of an editable list grid.
+#include <memory>
+
+#include "host/data/host_database.h"
+#include "host/data/sql_util.h"
+#include "tests/host/esf_command_fixture.h"
+
+namespace {
+
+// The definition "KARTA": on its page "Dane" a text, an amount, a date, a pick list of users, a check
+// box, a number and an editable list grid (fields 1000 to 1006 of the page); "KARTA.1" is a subtype's.
+constexpr const wchar_t* kDefinition =
+    LR"SQL(
+INSERT INTO fo_Definicja (fod_Id, fod_Kod, fod_Tytul, fod_IdPodtypu) VALUES (1, 'KARTA', 'Karta', 0), (2, 'KARTA.1', 'Pozycja', 1);
+INSERT INTO fo_Zakladka (foz_Id, foz_IdDefinicji, foz_Lp, foz_Nazwa) VALUES (1, 1, 1, 'Dane');
+INSERT INTO fo_Pole (fop_Id, fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj, fop_Etykieta, fop_Kolumna,
+  fop_Sql) VALUES
+  (1, 1, 1, 1, 'Tekst', 0, 'Tekst:', 'foo_Tekst', NULL),
+  (2, 1, 1, 2, 'Kwota', 1, 'Kwota:', 'foo_Kwota', NULL),
+  (3, 1, 1, 3, 'Data', 3, 'Data:', 'foo_Data', NULL),
+  (4, 1, 1, 4, 'Wybor', 4, 'Użytkownik:', 'foo_Wybor', 'SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}'),
+  (5, 1, 1, 5, 'Znacznik', 7, 'Aktywny', 'foo_Znacznik', NULL),
+  (6, 1, 1, 6, 'Numer', 9, 'Numer:', 'foo_Numer', NULL),
+  (7, 1, 1, 7, 'Wiersze', 15, 'Wiersze:', NULL, NULL);
+INSERT INTO pd_Uzytkownik (uz_Id, uz_Nazwa, uz_Administrator, uz_Zalogowany) VALUES (3, 'Nowak', 0, 0);
+)SQL";
+
+class EsfObjectTest : public EsfCommandTest {
+ protected:
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    Sql(kDefinition);
+  }
+  void Sql(const wchar_t* sql) {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    db->Plain()->Execute(sql);
+  }
+  long Count(const wchar_t* sql) {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    EXPECT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    return db ? esf::host::VariantToLong(esf::host::QueryValue(db->Plain(), sql)) : -1;
+  }
+};
+
+// Every field of the page typed, picked or ticked in the window, two grid rows typed into the grid's
+// append row, OK: the object is stored, and show reads back what was entered. The number of a new
+// object is the numbering service's, which this host has not: it stays empty.
+TEST_F(EsfObjectTest, ANewObjectIsMadeInItsWindowAndReadBack) {
+  const std::string steps =
+      "31021:set=1000/1387=Umowa O'Brien,set=1001/1387=1234.5,set=1002/1387=2026-12-14,pick=1003/1387=Nowak,"
+      "check=1004/1387,"
+      "cell=1006/1387=1:1,type=1006/1387=pierwszy,key=enter,cell=1006/1387=2:1,type=1006/1387=drugi,key=enter,ok";
+  ASSERT_EQ(0, Run({"object", "new", "KARTA", "--dialog", steps})) << err_.str() << out_.str();
+  EXPECT_TRUE(Said("object new: stored as object 1")) << out_.str();
+  ASSERT_EQ(0, Run({"object", "show", "1"})) << err_.str();
+  EXPECT_EQ(out_.str(),
+            "object 1 \"Karta\" (KARTA)\n"
+            "Tekst\t0\tUmowa O'Brien\n"
+            "Kwota\t1\t1234.5\n"
+            "Data\t3\t2026-12-14\n"
+            "Wybor\t4\t3\n"
+            "Znacznik\t7\tyes\n"
+            "Numer\t9\t\n"
+            "Wiersze\t15\t1: fow_Tekst=pierwszy\n"
+            "Wiersze\t15\t2: fow_Tekst=drugi\n");
+}
+
+// An object opened again: its rows are in its grid, a changed text, a number and a further row are
+// stored, and a window cancelled stores nothing.
+TEST_F(EsfObjectTest, AnObjectIsChangedInItsWindow) {
+  Sql(LR"SQL(
+INSERT INTO fo_Obiekt (foo_Id, foo_IdDefinicji, foo_Tekst) VALUES (4, 1, 'stary');
+INSERT INTO fo_Wiersz (fow_IdObiektu, fow_IdPola, fow_Lp, fow_Tekst) VALUES (4, 7, 1, 'był');
+)SQL");
+  ASSERT_EQ(0, Run({"object", "edit", "4", "--dialog",
+                    "31021:set=1000/1387=nowy,set=1005/1387=NR/7,cell=1006/1387=2:1,type=1006/1387=dopisany,"
+                    "key=enter,ok"}))
+      << err_.str() << out_.str();
+  EXPECT_TRUE(Said("object edit: done")) << out_.str();
+  ASSERT_EQ(0, Run({"object", "show", "4"})) << err_.str();
+  EXPECT_TRUE(Said("Tekst\t0\tnowy\n")) << out_.str();
+  EXPECT_TRUE(Said("Numer\t9\tNR/7\n")) << out_.str();
+  EXPECT_TRUE(Said("Wiersze\t15\t1: fow_Tekst=był\nWiersze\t15\t2: fow_Tekst=dopisany\n")) << out_.str();
+
+  EXPECT_EQ(1, Run({"object", "edit", "4", "--dialog", "31021:set=1000/1387=porzucony,cancel"}));
+  EXPECT_TRUE(Said("object edit: nothing changed")) << out_.str();
+  EXPECT_EQ(1, Count(L"SELECT COUNT(*) FROM fo_Obiekt WHERE foo_Tekst = 'nowy'"));
+}
+
+// The definition "PELNA": on its page "Rekordy" the five lookup kinds, a dictionary, a person, a label,
+// a link and a list; on "Pozycje" the positions of subtype 3 in a list and of subtype 4 in an editable
+// grid, each subtype with a text of its own.
+constexpr const wchar_t* kRecordsDefinition =
+    LR"SQL(
+INSERT INTO fo_Definicja (fod_Id, fod_Kod, fod_Tytul, fod_IdPodtypu) VALUES
+  (11, 'PELNA', 'Pełna', 0), (12, 'PELNA.3', 'Pozycja', 3), (13, 'PELNA.4', 'Pozycja edytowalna', 4);
+INSERT INTO fo_Zakladka (foz_Id, foz_IdDefinicji, foz_Lp, foz_Nazwa) VALUES
+  (11, 11, 1, 'Rekordy'), (12, 11, 2, 'Pozycje'), (13, 12, 1, 'Pozycja'), (14, 13, 1, 'Pozycja');
+INSERT INTO fo_Pole (fop_Id, fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj, fop_Etykieta, fop_Kolumna,
+  fop_Sql, fop_Tekst, fop_IdPodtypu, fop_StylLacza) VALUES
+  (110, 11, 11, 1, 'Kontrahent', 10, 'Kontrahent:', 'foo_Kontrahent',
+     'SELECT kh_Id, kh_Nazwa FROM kh_Kontrahent WHERE {filtr}', NULL, 0, 0),
+  (111, 11, 11, 2, 'Towar', 11, 'Towar:', 'foo_Towar', 'SELECT tw_Id, tw_Nazwa FROM tw_Towar WHERE {filtr}', NULL, 0, 0),
+  (112, 11, 11, 3, 'Konto', 12, 'Konto:', 'foo_Konto', 'SELECT ks_Id, ks_Numer FROM ks_Konto WHERE {filtr}', NULL, 0, 0),
+  (113, 11, 11, 4, 'Pracownik', 13, 'Pracownik:', 'foo_Pracownik',
+     'SELECT pr_Id, pr_Nazwa FROM pr_Pracownik WHERE {filtr}', NULL, 0, 0),
+  (118, 11, 11, 5, 'Dokument', 18, 'Dokument:', 'foo_Dokument',
+     'SELECT dok_Id, dok_NumerPelny FROM dok_Dokument WHERE {filtr}', NULL, 0, 0),
+  (119, 11, 11, 6, 'Slownik', 19, 'Słownik:', 'foo_Slownik', 'SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}',
+     NULL, 0, 0),
+  (120, 11, 11, 7, 'Osoba', 20, 'Osoba:', 'foo_Osoba', 'SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}',
+     NULL, 0, 0),
+  (105, 11, 11, 8, 'Etykieta', 5, NULL, NULL, NULL, 'Dane', 0, 0),
+  (108, 11, 11, 9, 'Lacze', 8, 'Otwórz', NULL, 'https://example.invalid/', NULL, 0, 1),
+  (114, 11, 11, 10, 'Lista', 14, 'Lista:', NULL, 'SELECT kh_Id, kh_Nazwa FROM kh_Kontrahent', NULL, 0, 0),
+  (116, 11, 12, 1, 'Pozycje', 16, 'Pozycje:', NULL, NULL, NULL, 3, 0),
+  (117, 11, 12, 2, 'PozycjeEd', 17, 'Pozycje edytowalne:', NULL, NULL, NULL, 4, 0),
+  (130, 12, 13, 1, 'Opis', 0, 'Opis:', 'fopz_Tekst', NULL, NULL, 0, 0),
+  (131, 13, 14, 1, 'Opis', 0, 'Opis:', 'fopz_Tekst', NULL, NULL, 0, 0);
+INSERT INTO kh_Kontrahent (kh_Id, kh_Nazwa) VALUES (1, 'Kowalski i Syn'), (2, 'Nowak');
+INSERT INTO tw_Towar (tw_Id, tw_Nazwa) VALUES (1, 'Śruba');
+INSERT INTO ks_Konto (ks_Id, ks_Numer, ks_Nazwa) VALUES (4, '201-1', 'Rozrachunki');
+INSERT INTO pr_Pracownik (pr_Id, pr_Nazwa) VALUES (6, 'Nowak Jan');
+INSERT INTO dok_Dokument (dok_Id, dok_NumerPelny) VALUES (8, 'FV/1/2026');
+)SQL";
+
+// Each lookup kind typed and chosen in its drop list, the dictionary picked, and a position added in
+// its own window and one typed into the editable subtype grid: all stored with the new object.
+TEST_F(EsfObjectTest, RecordsAndPositionsOfANewObjectAreEnteredInItsWindows) {
+  Sql(kRecordsDefinition);
+  const std::string steps =
+      "31021:select=12320=0,set=1000/1387=Kow,select=1000/32337=0,set=1001/1387=Śr,select=1001/32337=0,"
+      "set=1002/1387=201,select=1002/32337=0,set=1003/1387=Now,select=1003/32337=0,set=1004/1387=FV,"
+      "select=1004/32337=0,pick=1005/1387=Administrator,select=12320=1,click=1000/1410,"
+      "cell=1001/1387=1:1,type=1001/1387=wpisana,key=enter,ok";
+  ASSERT_EQ(0, Run({"object", "new", "PELNA", "--dialog", "31020:set=1000/1387=dodana,ok", "--dialog", steps}))
+      << err_.str() << out_.str();
+  EXPECT_TRUE(Said("object new: stored as object 1")) << out_.str();
+  ASSERT_EQ(0, Run({"object", "show", "1"})) << err_.str();
+  EXPECT_EQ(out_.str(),
+            "object 1 \"Pełna\" (PELNA)\n"
+            "Kontrahent\t10\t1\n"
+            "Towar\t11\t1\n"
+            "Konto\t12\t4\n"
+            "Pracownik\t13\t6\n"
+            "Dokument\t18\t8\n"
+            "Slownik\t19\t1\n"
+            "Osoba\t20\t1\n"
+            "Pozycje\t16\t1: fopz_Tekst=dodana\n"
+            "PozycjeEd\t17\t1: fopz_Tekst=wpisana\n");
+}
+
+// A row the table refuses fails the save: the window says so and stays open, and nothing of the object
+// is stored.
+TEST_F(EsfObjectTest, AFailedSaveStoresNothing) {
+  Sql(L"CREATE TRIGGER odmowa BEFORE INSERT ON fo_Wiersz WHEN NEW.fow_Tekst = 'zły' BEGIN SELECT RAISE(ABORT, "
+      L"'odmowa'); END");
+  EXPECT_EQ(1, Run({"object", "new", "KARTA", "--dialog",
+                    "31021:set=1000/1387=x,cell=1006/1387=1:1,type=1006/1387=dobry,key=enter,cell=1006/1387=2:1,"
+                    "type=1006/1387=zły,key=enter,ok"}));
+  EXPECT_TRUE(Said("Błąd zapisu do bazy danych.")) << out_.str();
+  EXPECT_TRUE(Said("object new: nothing stored")) << out_.str();
+  EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
+  EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Wiersz"));
+}
+
+// A definition that does not exist, or is a subtype's, makes no object, and says why; bad usage is
+// told as such.
+TEST_F(EsfObjectTest, BadInputIsRefusedWithItsReason) {
+  EXPECT_EQ(1, Run({"object", "new", "BRAK"}));
+  EXPECT_NE(err_.str().find("Nie ma definicji obiektu o kodzie \"BRAK\""), std::string::npos) << err_.str();
+  EXPECT_EQ(1, Run({"object", "new", "KARTA.1"}));
+  EXPECT_NE(err_.str().find("Nie ma definicji obiektu"), std::string::npos) << err_.str();
+  EXPECT_EQ(1, Run({"object", "show", "9"}));
+  EXPECT_NE(err_.str().find("there is no object 9"), std::string::npos) << err_.str();
+  EXPECT_EQ(2, Run({"object", "edit", "x"}));
+  EXPECT_EQ(2, Run({"object", "open", "1"}));
+  EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
+}
+
+}  // namespace
