@@ -177,7 +177,7 @@ HRESULT CCoEsfConnector::SignFile(BSTR path) {
     WipePin();
     if (!found) return Fail(E_FAIL, error);
     Progress(0.3);
-    if (!SignXmlFile(_com_util::BstrToUtf8(path), pair, EsfNow(), &error))
+    if (!SignXmlFile(_com_util::BstrToUtf8(path), pair, EsfNow(), Signers(), &error))
       return Fail(E_FAIL, error, TakeXmlSecFailure());
     Progress(1);
     Log("Podpisano e-Sprawozdanie certyfikatem: " + CommonName(X509_get_subject_name(pair.certificate.get())) + ".");

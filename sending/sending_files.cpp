@@ -6,16 +6,29 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 HRESULT ReadFileToSafeArray(const std::string& path, _variant_t& bytes) {
   bytes.Clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return E_FAIL;
-  std::vector<char> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return E_FAIL;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return E_FAIL;
+  // Read in blocks of the size the file has now (a signed statement is megabytes), to its end.
+  struct stat info {};
+  std::vector<char> content(::fstat(fd, &info) == 0 && info.st_size > 0 ? size_t(info.st_size) : 0);
+  size_t done = 0;
+  for (;;) {
+    if (done == content.size()) content.resize(content.size() + 64 * 1024);
+    const ssize_t n = ::read(fd, content.data() + done, content.size() - done);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return E_FAIL;
+    }
+    done += size_t(n);
+  }
+  ::close(fd);
+  content.resize(done);
   VARIANT v;
   VariantInit(&v);
   const HRESULT hr = MakeByteArrayVariant(content.data(), content.size(), &v);

@@ -335,10 +335,11 @@ HRESULT CCoSprawozdanieFinHeader::GenerujPlik(BSTR bstrPath) {
   VKT_MANAGE_STATE();
   if (!bstrPath) return E_INVALIDARG;
   return VktComCall([&]() -> HRESULT {
-    _RecordsetPtr row = GetRecordset(0);
-    _RecordsetPtr elements = GetRecordset(1);
-    if (!row || !elements) return E_POINTER;
-    return StatementXml::GenerujPlik(row, elements, std::wstring(bstrPath, SysStringLen(bstrPath)));
+    // As the export: the parts are read from their rows as the document takes them.
+    std::string xml;
+    const HRESULT hr = BuildXml(nullptr, this, xml);
+    if (FAILED(hr)) return hr;
+    return StatementXml::GenerujPlik(std::move(xml), std::wstring(bstrPath, SysStringLen(bstrPath)));
   });
 }
 

@@ -70,6 +70,8 @@ HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, 
 // Builds the document (the header's own approval date) and writes it to path as UTF-8.
 HRESULT GenerujPlik(_Recordset* header, _Recordset* elements, const std::wstring& path,
                     std::string* errorText = nullptr);
+// The same with the document built already.
+HRESULT GenerujPlik(std::string xml, const std::wstring& path, std::string* errorText = nullptr);
 
 // Builds the document, asks for a file (save dialog through the UI driver, proposing sfn_Nazwa made a
 // valid file name), writes it, and sets sfn_Wyeksportowany once the file is written. S_FALSE when the

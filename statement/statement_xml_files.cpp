@@ -51,6 +51,14 @@ HRESULT GenerujPlik(_Recordset* header, _Recordset* elements, const std::wstring
   return SaveDom(doc, path);
 }
 
+HRESULT GenerujPlik(std::string xml, const std::wstring& path, std::string* errorText) {
+  CComPtr<IXMLDOMDocument2> doc;
+  HRESULT hr = DomOf(xml, doc, errorText);
+  if (FAILED(hr)) return hr;
+  std::string().swap(xml);  // the tree holds it now
+  return SaveDom(doc, path);
+}
+
 HRESULT Eksportuj(_Recordset* header, _Recordset* elements, std::string* errorText) {
   std::string xml;
   const HRESULT hr = BuildXml(nullptr, header, elements, xml, errorText);

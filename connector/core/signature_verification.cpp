@@ -7,16 +7,21 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <xmlsec/crypto.h>
+#include <xmlsec/keyinfo.h>
 #include <xmlsec/keysmngr.h>
 #include <xmlsec/openssl/x509.h>
+#include <xmlsec/transforms.h>
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <set>
 
 #include "connector/core/files.h"
+#include "connector/core/package.h"
 #include "connector/core/xml_meaning.h"
 #include "connector/core/xml_signature.h"
 #include "connector/core/xml_signature_parts.h"
@@ -92,12 +97,13 @@ bool HasUniqueIds(xmlNodePtr node, std::set<std::string>* seen, std::string* rep
   return true;
 }
 
-// The namespaces of the statement's own elements, those outside every signature.
-void StatementNamespaces(xmlNodePtr node, std::set<std::string>* out) {
+// The namespaces of the statement's own elements, those outside every signature. Elements of one
+// declaration share it: each declaration is looked up once.
+void StatementNamespaces(xmlNodePtr node, std::set<std::string>* out, std::set<xmlNsPtr>* seen) {
   for (; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE || IsSignature(node)) continue;
-    out->insert(node->ns ? reinterpret_cast<const char*>(node->ns->href) : "");
-    StatementNamespaces(node->children, out);
+    if (seen->insert(node->ns).second) out->insert(node->ns ? reinterpret_cast<const char*>(node->ns->href) : "");
+    StatementNamespaces(node->children, out, seen);
   }
 }
 
@@ -113,8 +119,16 @@ bool HoldsStatementContent(xmlNodePtr node, const std::set<std::string>& stateme
 }
 
 // ---- xmlsec --------------------------------------------------------------------------------------
-// A keys manager whose certificate store trusts the authorities of the PEM file (none for "").
-KeysManagerPtr Manager(const std::string& authoritiesFile, std::string* error) {
+// The authorities' file whole; false with the message when it cannot be read.
+bool ReadAuthorities(const std::string& authoritiesFile, std::string* pem, std::string* error) {
+  std::string reason;
+  if (ReadWholeFile(authoritiesFile, kMaxAuthoritiesBytes, pem, &reason)) return true;
+  *error = "Nie można odczytać zaufanych wystawców certyfikatów podpisu z pliku " + authoritiesFile + ". " + reason;
+  return false;
+}
+
+// A keys manager whose certificate store trusts the authorities of the PEM text (none for "").
+KeysManagerPtr NewManager(const std::string& pem, const std::string& authoritiesFile, std::string* error) {
   KeysManagerPtr manager(xmlSecKeysMngrCreate(), &xmlSecKeysMngrDestroy);
   if (!manager || xmlSecCryptoAppDefaultKeysMngrInit(manager.get()) < 0) {
     *error = "Nie udało się przygotować weryfikacji podpisów.";
@@ -122,13 +136,6 @@ KeysManagerPtr Manager(const std::string& authoritiesFile, std::string* error) {
     return KeysManagerPtr(nullptr, &xmlSecKeysMngrDestroy);
   }
   if (authoritiesFile.empty()) return manager;
-  const std::string unreadable =
-      "Nie można odczytać zaufanych wystawców certyfikatów podpisu z pliku " + authoritiesFile + ".";
-  std::string pem, reason;
-  if (!ReadWholeFile(authoritiesFile, kMaxAuthoritiesBytes, &pem, &reason)) {
-    *error = unreadable + " " + reason;
-    return KeysManagerPtr(nullptr, &xmlSecKeysMngrDestroy);
-  }
   xmlSecKeyDataStorePtr store = xmlSecKeysMngrGetDataStore(manager.get(), xmlSecOpenSSLX509StoreId);
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())), &BIO_free);
   int count = 0;
@@ -146,11 +153,36 @@ KeysManagerPtr Manager(const std::string& authoritiesFile, std::string* error) {
   // The read that found no further certificate left its reason in OpenSSL's queue; it is the end of the file.
   ERR_clear_error();
   if (count == 0) {
-    *error = unreadable + " Plik nie zawiera certyfikatów w formacie PEM.";
+    *error = "Nie można odczytać zaufanych wystawców certyfikatów podpisu z pliku " + authoritiesFile +
+             ". Plik nie zawiera certyfikatów w formacie PEM.";
     if (!store) NoteXmlSecFailure("xmlSecKeysMngrGetDataStore(X509)");
     return KeysManagerPtr(nullptr, &xmlSecKeysMngrDestroy);
   }
   return manager;
+}
+
+// The keys manager for the authorities of the file (none for ""), made once per thread for each content of
+// the file: each one loads the system's authorities first, which costs as much as checking the signature
+// of a large statement, and a command checks the same file's signatures more than once. Null with the
+// message when the file gives no authorities.
+xmlSecKeysMngrPtr Manager(const std::string& authoritiesFile, std::string* error) {
+  std::string pem;
+  if (!authoritiesFile.empty() && !ReadAuthorities(authoritiesFile, &pem, error)) return nullptr;
+  // The thread's own: a manager is no object for two threads at once.
+  thread_local std::vector<std::pair<std::string, KeysManagerPtr>> made;
+  const std::string key = (authoritiesFile.empty() ? "-" : "+") + pem;
+  // The last used go last, so that a manager made for a check never takes the place of the one the
+  // same check took just before.
+  for (auto it = made.begin(); it != made.end(); ++it)
+    if (it->first == key) {
+      std::rotate(it, it + 1, made.end());
+      return made.back().second.get();
+    }
+  KeysManagerPtr manager = NewManager(pem, authoritiesFile, error);
+  if (!manager) return nullptr;
+  if (made.size() >= 4) made.erase(made.begin());
+  made.emplace_back(key, std::move(manager));
+  return made.back().second.get();
 }
 
 // What a signature may ask for: same-document references only, and the usual transforms and
@@ -180,77 +212,98 @@ void Restrict(xmlSecDSigCtxPtr ctx, bool verifyCertificates) {
   for (auto id : filters) xmlSecDSigCtxEnableReferenceTransform(ctx, id);
 }
 
-// One run of xmlsec over the signature; null when no context could be made. why (when given) gets the
-// call and xmlsec's reason when the signature did not hold.
-DSigCtxPtr Verify(xmlSecKeysMngrPtr manager, xmlNodePtr signature, bool verifyCertificates, bool* ran,
-                  std::string* why = nullptr) {
-  BeginXmlSecCall();
-  DSigCtxPtr ctx(xmlSecDSigCtxCreate(manager), &xmlSecDSigCtxDestroy);
-  *ran = false;
-  if (!ctx) {
-    if (why) *why = XmlSecReason("xmlSecDSigCtxCreate");
-    return ctx;
-  }
-  Restrict(ctx.get(), verifyCertificates);
-  *ran = xmlSecDSigCtxVerify(ctx.get(), signature) >= 0;
-  if (why && (!*ran || ctx->status != xmlSecDSigStatusSucceeded))
-    *why = XmlSecReason(*ran ? "xmlSecDSigCtxVerify (status invalid)" : "xmlSecDSigCtxVerify");
-  // A failed check leaves OpenSSL's error queue full, and OpenSSL's key decoders take a non-empty
-  // queue for their own failure: a key read next would come out in the legacy form, which ECDSA
-  // signing cannot use.
-  ERR_clear_error();
-  return ctx;
-}
-
 X509* SigningCertificate(xmlSecDSigCtxPtr ctx) {
   xmlSecKeyDataPtr x509 = ctx->signKey ? xmlSecKeyGetData(ctx->signKey, xmlSecOpenSSLKeyDataX509Id) : nullptr;
   return x509 ? xmlSecOpenSSLKeyDataX509GetKeyCert(x509) : nullptr;
 }
 
-std::vector<xmlSecDSigReferenceCtxPtr> References(xmlSecDSigCtxPtr ctx) {
-  std::vector<xmlSecDSigReferenceCtxPtr> references;
-  for (xmlSecSize i = 0; i < xmlSecPtrListGetSize(&ctx->signedInfoReferences); ++i)
-    if (auto* ref = static_cast<xmlSecDSigReferenceCtxPtr>(xmlSecPtrListGetItem(&ctx->signedInfoReferences, i)))
-      references.push_back(ref);
-  return references;
+// What one run of xmlsec over a signature found, kept apart from its context so that a later check of
+// the same bytes can take it: whether it ran and held, the key and certificate it took, and what each
+// reference digested.
+struct Verification {
+  bool made = false;  // a context could be made
+  bool ran = false;
+  bool held = false;    // ran, and xmlsec's status is success
+  bool hasKey = false;  // xmlsec found the signer's key
+  X509Ptr cert;         // the certificate of that key, when it came with one
+  struct Reference {
+    bool isProperties = false;  // of the SignedProperties type
+    bool held = false;
+    bool kept = false;  // what it digested was kept
+    std::string digested;
+  };
+  std::vector<Reference> references;
+  std::string why;  // the call and xmlsec's reason when it did not hold
+};
+
+// One run of xmlsec over the signature.
+Verification Verify(xmlSecKeysMngrPtr manager, xmlNodePtr signature, bool verifyCertificates) {
+  Verification v;
+  BeginXmlSecCall();
+  DSigCtxPtr ctx(xmlSecDSigCtxCreate(manager), &xmlSecDSigCtxDestroy);
+  if (!ctx) {
+    v.why = XmlSecReason("xmlSecDSigCtxCreate");
+    return v;
+  }
+  v.made = true;
+  Restrict(ctx.get(), verifyCertificates);
+  v.ran = xmlSecDSigCtxVerify(ctx.get(), signature) >= 0;
+  v.held = v.ran && ctx->status == xmlSecDSigStatusSucceeded;
+  if (!v.held) v.why = XmlSecReason(v.ran ? "xmlSecDSigCtxVerify (status invalid)" : "xmlSecDSigCtxVerify");
+  // A failed check leaves OpenSSL's error queue full, and OpenSSL's key decoders take a non-empty
+  // queue for their own failure: a key read next would come out in the legacy form, which ECDSA
+  // signing cannot use.
+  ERR_clear_error();
+  v.hasKey = ctx->signKey != nullptr;
+  if (X509* cert = SigningCertificate(ctx.get())) {
+    X509_up_ref(cert);
+    v.cert.reset(cert);
+  }
+  for (xmlSecSize i = 0; i < xmlSecPtrListGetSize(&ctx->signedInfoReferences); ++i) {
+    auto* ref = static_cast<xmlSecDSigReferenceCtxPtr>(xmlSecPtrListGetItem(&ctx->signedInfoReferences, i));
+    if (!ref) continue;
+    Verification::Reference r;
+    r.isProperties = ref->type && xmlStrEqual(ref->type, BAD_CAST kSignedPropertiesType);
+    r.held = ref->status == xmlSecDSigStatusSucceeded;
+    if (xmlSecBufferPtr buffer = xmlSecDSigReferenceCtxGetPreDigestBuffer(ref)) {
+      r.kept = true;
+      r.digested.assign(reinterpret_cast<const char*>(xmlSecBufferGetData(buffer)), xmlSecBufferGetSize(buffer));
+    }
+    v.references.push_back(std::move(r));
+  }
+  return v;
 }
 
 // Why a signature that xmlsec did not accept fails.
-std::string Failure(xmlSecDSigCtxPtr ctx, xmlNodePtr signature, bool ran) {
+std::string Failure(const Verification& v, xmlNodePtr signature) {
   size_t written = 0;
   xmlNodePtr info = FindBelow(signature, "SignedInfo", kDSigNs);
   for (xmlNodePtr r = info ? info->children : nullptr; r; r = r->next) written += IsElement(r, "Reference", kDSigNs);
-  const std::vector<xmlSecDSigReferenceCtxPtr> references = References(ctx);
-  bool digestsHold = written > 0 && references.size() == written;
-  for (auto* ref : references) digestsHold = digestsHold && ref->status == xmlSecDSigStatusSucceeded;
-  if (digestsHold && !ctx->signKey) return "nie zawiera certyfikatu, którym go złożono.";
+  bool digestsHold = written > 0 && v.references.size() == written;
+  for (const auto& ref : v.references) digestsHold = digestsHold && ref.held;
+  if (digestsHold && !v.hasKey) return "nie zawiera certyfikatu, którym go złożono.";
   // Every digest matches what it names, so the data are as signed; the value itself is wrong.
   if (digestsHold) return "jest nieprawidłowy: wartość podpisu nie zgadza się z podpisanymi danymi.";
   return std::string("jest nieprawidłowy: podpisane dane zostały zmienione") +
-         (ran ? "." : " albo podpis jest uszkodzony.");
+         (v.ran ? "." : " albo podpis jest uszkodzony.");
 }
 
-// What the reference digested, read back; null when it is no XML document.
-TreePtr Digested(xmlSecDSigReferenceCtxPtr ref) {
-  xmlSecBufferPtr buffer = xmlSecDSigReferenceCtxGetPreDigestBuffer(ref);
+bool DigestedIs(const Verification::Reference& ref, xmlNodePtr node, const MeaningOptions& options) {
   std::string ignored;  // a result that does not read covers nothing, which the caller reports
-  return buffer ? ParseBytes(xmlSecBufferGetData(buffer), xmlSecBufferGetSize(buffer), "", &ignored) : nullptr;
-}
-
-bool DigestedIs(xmlSecDSigReferenceCtxPtr ref, xmlNodePtr node, const MeaningOptions& options) {
-  TreePtr digested = Digested(ref);
+  TreePtr digested = ref.kept ? ParseBytes(reinterpret_cast<const unsigned char*>(ref.digested.data()),
+                                           ref.digested.size(), "", &ignored)
+                              : nullptr;
   return digested && SameMeaning(xmlDocGetRootElement(digested->doc), node, options);
 }
 
 // The signature's signed properties, when a reference of their type digested exactly them.
-xmlNodePtr DigestedProperties(xmlSecDSigCtxPtr ctx, xmlNodePtr signature) {
+xmlNodePtr DigestedProperties(const Verification& v, xmlNodePtr signature) {
   xmlNodePtr properties = SignedPropertiesOf(signature);
   if (!properties) return nullptr;
   const std::string id = AttributeText(signature, "Id");
   if (id.empty() || AttributeText(properties->parent, "Target") != "#" + id) return nullptr;
-  for (auto* ref : References(ctx))
-    if (ref->type && xmlStrEqual(ref->type, BAD_CAST kSignedPropertiesType) && DigestedIs(ref, properties, {}))
-      return properties;
+  for (const auto& ref : v.references)
+    if (ref.isProperties && DigestedIs(ref, properties, {})) return properties;
   return nullptr;
 }
 
@@ -282,48 +335,123 @@ bool NamesItsCertificate(X509* cert, xmlNodePtr properties, bool* named) {
 }
 
 // Whether one of the references digested the whole document less its signatures.
-bool CoversDocument(xmlSecDSigCtxPtr ctx, xmlDocPtr doc) {
+bool CoversDocument(const Verification& v, xmlDocPtr doc) {
   MeaningOptions options;
   options.leaveOut = &IsSignature;
-  for (auto* ref : References(ctx)) {
-    if (ref->type && xmlStrEqual(ref->type, BAD_CAST kSignedPropertiesType)) continue;
+  for (const auto& ref : v.references) {
+    if (ref.isProperties) continue;
     if (DigestedIs(ref, xmlDocGetRootElement(doc), options)) return true;
   }
   return false;
 }
 
+// ---- the signatures of the same bytes, read again --------------------------------------------------
+// A command lists the signatures of the file it has just signed or taken in, and the confirmation before
+// a file is taken in lists them before they are checked: the same bytes under the same authorities read
+// the same, so what was read a moment ago in this thread is given again, and its runs of xmlsec are not
+// made again by the check. Certificates expire and authorities' lists change, so the memory is short.
+constexpr auto kRecallFor = std::chrono::seconds(60);
+
+struct Recalled {
+  std::string key;
+  std::vector<SignatureDetails> signatures;
+  // xmlsec's runs with the trusted authorities, by the signature's place in the document (null where
+  // none was made).
+  std::vector<std::shared_ptr<const Verification>> trusted;
+  std::chrono::steady_clock::time_point when;
+};
+
+thread_local std::vector<Recalled> t_recalled;
+
+// What names the bytes under the trust ("" when the authorities cannot be read: nothing is recalled then).
+std::string RecallKey(const std::string& bytes, const SignerTrust& trust) {
+  std::string pem, ignored;
+  if (!trust.authoritiesFile.empty() && !ReadAuthorities(trust.authoritiesFile, &pem, &ignored)) return std::string();
+  return Sha256Hex(bytes) + (trust.authoritiesFile.empty() ? "-" : "+" + Sha256Hex(pem));
+}
+
+const Recalled* Recall(const std::string& key) {
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(t_recalled, [&](const Recalled& r) { return now - r.when > kRecallFor; });
+  for (const Recalled& r : t_recalled)
+    if (r.key == key) return &r;
+  return nullptr;
+}
+
+void Remember(Recalled recalled) {
+  std::erase_if(t_recalled, [&](const Recalled& r) { return r.key == recalled.key; });
+  // The runs hold what their references digested, a copy of the document each.
+  if (t_recalled.size() >= 2) t_recalled.erase(t_recalled.begin());
+  recalled.when = std::chrono::steady_clock::now();
+  t_recalled.push_back(std::move(recalled));
+}
+
+// The certificate of the key that verification takes from the signature's KeyInfo through the trusted
+// manager, as xmlsec looks it up once the references hold; null when no trusted chain gives one.
+X509Ptr TrustedKeyCertificate(xmlSecKeysMngrPtr manager, xmlNodePtr signature) {
+  const std::string method =
+      AttributeText(FindBelow(FindBelow(signature, "SignedInfo", kDSigNs), "SignatureMethod", kDSigNs), "Algorithm");
+  const xmlSecTransformId id = xmlSecTransformIdListFindByHref(xmlSecTransformIdsGet(), BAD_CAST method.c_str(),
+                                                               xmlSecTransformUsageSignatureMethod);
+  xmlNodePtr keyInfo = FindBelow(signature, "KeyInfo", kDSigNs);
+  DSigCtxPtr ctx(id && keyInfo ? xmlSecDSigCtxCreate(manager) : nullptr, &xmlSecDSigCtxDestroy);
+  if (!ctx) return nullptr;
+  Restrict(ctx.get(), true);
+  // What the signature method asks of its key, as xmlsec sets it before looking the key up.
+  xmlSecTransformPtr transform = xmlSecTransformCreate(id);
+  bool ready = transform != nullptr;
+  if (ready) {
+    transform->operation = xmlSecTransformOperationVerify;
+    ready = xmlSecTransformSetKeyReq(transform, &ctx->keyInfoReadCtx.keyReq) >= 0;
+    xmlSecTransformDestroy(transform);
+  }
+  ctx->signKey = ready ? xmlSecKeysMngrGetKey(keyInfo, &ctx->keyInfoReadCtx) : nullptr;
+  // As after a verification: OpenSSL's queue is left empty for the key decoders that come next.
+  ERR_clear_error();
+  X509* cert = SigningCertificate(ctx.get());
+  // The certificate outlives the context.
+  if (cert) X509_up_ref(cert);
+  return X509Ptr(cert);
+}
+
 struct Verifiers {
   xmlSecKeysMngrPtr trusted = nullptr;  // with the trusted authorities; null when there are none
-  xmlSecKeysMngrPtr plain = nullptr;    // for a signer outside them; null when such a signer is refused
+  bool plainAllowed = false;            // a signer outside them is taken
+  // The manager for such a signer, made when one is met: most files have none.
+  xmlSecKeysMngrPtr plain = nullptr;
+  std::string plainError;  // why it could not be made
 };
 
 // Checks one signature; "" when it holds, otherwise the rest of the sentence "Podpis X ...". details
-// gets the trust, the name and the time of the certificate and properties that were checked.
-std::string Check(xmlDocPtr doc, xmlNodePtr signature, const Verifiers& verifiers,
-                  const std::set<std::string>& statement, SignatureDetails* details) {
+// gets the trust, the name and the time of the certificate and properties that were checked. known is
+// xmlsec's run with the trusted authorities over the same bytes, when one was made already.
+std::string Check(xmlDocPtr doc, xmlNodePtr signature, Verifiers& verifiers, const std::set<std::string>& statement,
+                  const Verification* known, SignatureDetails* details) {
   if (HoldsStatementContent(signature, statement)) return "zawiera kopię treści e-Sprawozdania.";
-  bool ran = false;
-  std::string why;
-  DSigCtxPtr ctx(nullptr, &xmlSecDSigCtxDestroy);
-  if (verifiers.trusted) ctx = Verify(verifiers.trusted, signature, true, &ran, &why);
-  details->trusted = ctx && ctx->signKey;
+  Verification made;
+  const Verification* v = nullptr;
+  if (verifiers.trusted) v = known ? known : &(made = Verify(verifiers.trusted, signature, true));
+  details->trusted = v && v->hasKey;
   // Without a chain to a trusted authority xmlsec finds no key; whether the signature holds is then
   // asked with its own certificate, where the caller takes such signers at all.
   if (!details->trusted) {
-    if (!verifiers.plain) {
-      NoteXmlSecFailure(why);
+    if (!verifiers.plainAllowed) {
+      NoteXmlSecFailure(v ? v->why : std::string());
       return "złożono certyfikatem, którego wystawca nie jest zaufany.";
     }
-    why.clear();
-    ctx = Verify(verifiers.plain, signature, false, &ran, &why);
+    // The caller reports plainError in place of the signature's problem.
+    if (!verifiers.plain && !(verifiers.plain = Manager(std::string(), &verifiers.plainError)))
+      return verifiers.plainError;
+    made = Verify(verifiers.plain, signature, false);
+    v = &made;
   }
-  if (!ctx || !ran || ctx->status != xmlSecDSigStatusSucceeded) NoteXmlSecFailure(why);
-  if (!ctx) return "nie może zostać sprawdzony: nie udało się przygotować weryfikacji.";
-  if (!ran || ctx->status != xmlSecDSigStatusSucceeded) return Failure(ctx.get(), signature, ran);
-  X509* cert = SigningCertificate(ctx.get());
+  if (!v->held) NoteXmlSecFailure(v->why);
+  if (!v->made) return "nie może zostać sprawdzony: nie udało się przygotować weryfikacji.";
+  if (!v->held) return Failure(*v, signature);
+  X509* cert = v->cert.get();
   if (cert) details->signerName = CommonName(X509_get_subject_name(cert));
 
-  xmlNodePtr properties = DigestedProperties(ctx.get(), signature);
+  xmlNodePtr properties = DigestedProperties(*v, signature);
   if (!properties) return "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).";
   details->signingTime = LocalDate(NodeText(FindBelow(properties, "SigningTime", kXadesNs)));
   if (!details->signingTime) return "nie podaje czasu złożenia (SigningTime).";
@@ -331,11 +459,14 @@ std::string Check(xmlDocPtr doc, xmlNodePtr signature, const Verifiers& verifier
   if (!NamesItsCertificate(cert, properties, &named))
     return named ? "wskazuje inny certyfikat niż ten, którym go złożono."
                  : "nie wskazuje certyfikatu, którym go złożono (CertDigest).";
-  if (!CoversDocument(ctx.get(), doc)) return "nie obejmuje całej treści dokumentu.";
+  if (!CoversDocument(*v, doc)) return "nie obejmuje całej treści dokumentu.";
   return std::string();
 }
 
-bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* details, std::string* error) {
+// known: xmlsec's runs with the trusted authorities over the same bytes, by the signature's place (when
+// some were made already).
+bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* details, std::string* error,
+                const std::vector<std::shared_ptr<const Verification>>& known = {}) {
   details->clear();
   if (!EnsureXmlSec(error)) return false;
   RegisterIds(doc);
@@ -363,14 +494,20 @@ bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDe
     *error = "Identyfikator \"" + repeated + "\" występuje w pliku więcej niż raz.";
     return false;
   }
-  KeysManagerPtr trusted(nullptr, &xmlSecKeysMngrDestroy), plain(nullptr, &xmlSecKeysMngrDestroy);
-  if (!trust.authoritiesFile.empty() && !(trusted = Manager(trust.authoritiesFile, error))) return false;
-  if (!trust.required && !(plain = Manager(std::string(), error))) return false;
+  Verifiers verifiers;
+  verifiers.plainAllowed = !trust.required;
+  if (!trust.authoritiesFile.empty() && !(verifiers.trusted = Manager(trust.authoritiesFile, error))) return false;
   std::set<std::string> statement;
-  StatementNamespaces(xmlDocGetRootElement(doc), &statement);
+  std::set<xmlNsPtr> declarations;
+  StatementNamespaces(xmlDocGetRootElement(doc), &statement, &declarations);
   for (size_t i = 0; i < signatures.size(); ++i) {
     const std::string label = SignatureLabel((*details)[i], i);
-    const std::string problem = Check(doc, signatures[i], {trusted.get(), plain.get()}, statement, &(*details)[i]);
+    const Verification* run = i < known.size() ? known[i].get() : nullptr;
+    const std::string problem = Check(doc, signatures[i], verifiers, statement, run, &(*details)[i]);
+    if (!verifiers.plainError.empty()) {
+      *error = verifiers.plainError;
+      return false;
+    }
     if (!problem.empty()) {
       *error = "Podpis " + label + " " + problem;
       return false;
@@ -396,26 +533,64 @@ bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vect
                     std::string* error) {
   signatures->clear();
   ClearXmlSecFailure();
-  TreePtr tree = EnsureXmlSec(error) ? ParseFile(path, "Plik podpisany", error) : nullptr;
+  if (!EnsureXmlSec(error)) return false;
+  // A file that cannot be read whole is left to the parser, which says why.
+  std::string bytes, unread;
+  const bool read = ReadWholeFile(path, size_t(kMaxSignedXmlKB) * 1024, &bytes, &unread);
+  Recalled recalled;
+  recalled.key = read ? RecallKey(bytes, trust) : std::string();
+  if (const Recalled* known = recalled.key.empty() ? nullptr : Recall(recalled.key)) {
+    *signatures = known->signatures;
+    return true;
+  }
+  TreePtr tree =
+      read ? ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik podpisany", error)
+           : ParseFile(path, "Plik podpisany", error);
   if (!tree) return false;
+  std::string().swap(bytes);
   RegisterIds(tree->doc);
-  KeysManagerPtr trusted(nullptr, &xmlSecKeysMngrDestroy);
+  xmlSecKeysMngrPtr trusted = nullptr;
   if (!trust.authoritiesFile.empty() && !(trusted = Manager(trust.authoritiesFile, error))) return false;
   std::vector<std::string> signedInfos;
   for (xmlNodePtr s : Signatures(tree->doc)) {
     signedInfos.push_back(SignedInfoText(s));
+    recalled.trusted.emplace_back();
     // A copy of a signature is the same person's same signature: it is listed once.
     if (CopyOf(signedInfos, signedInfos.size() - 1) >= 0) continue;
     SignatureDetails details = Describe(s);
-    bool ran = false;
-    DSigCtxPtr ctx = trusted ? Verify(trusted.get(), s, true, &ran) : DSigCtxPtr(nullptr, &xmlSecDSigCtxDestroy);
-    if (X509* cert = ctx ? SigningCertificate(ctx.get()) : nullptr) {
-      details.trusted = true;
-      details.signerName = CommonName(X509_get_subject_name(cert));
+    if (trusted) {
+      auto run = std::make_shared<const Verification>(Verify(trusted, s, true));
+      if (run->cert) {
+        details.trusted = true;
+        details.signerName = CommonName(X509_get_subject_name(run->cert.get()));
+      }
+      recalled.trusted.back() = std::move(run);
     }
     signatures->push_back(details);
   }
+  if (!recalled.key.empty()) {
+    recalled.signatures = *signatures;
+    Remember(std::move(recalled));
+  }
   return true;
+}
+
+void RememberOwnSignature(xmlDocPtr doc, const std::string& bytes, const SignerTrust& trust) {
+  const std::vector<xmlNodePtr> signatures = Signatures(doc);
+  // Earlier signatures are checked when they are read.
+  if (signatures.size() != 1) return;
+  Recalled recalled;
+  recalled.key = RecallKey(bytes, trust);
+  std::string ignored;
+  xmlSecKeysMngrPtr trusted = trust.authoritiesFile.empty() ? nullptr : Manager(trust.authoritiesFile, &ignored);
+  if (recalled.key.empty() || (!trust.authoritiesFile.empty() && !trusted)) return;
+  SignatureDetails details = Describe(signatures.front());
+  if (X509Ptr cert = trusted ? TrustedKeyCertificate(trusted, signatures.front()) : nullptr) {
+    details.trusted = true;
+    details.signerName = CommonName(X509_get_subject_name(cert.get()));
+  }
+  recalled.signatures.push_back(details);
+  Remember(std::move(recalled));
 }
 
 bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
@@ -428,8 +603,18 @@ bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vect
 bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, const SignerTrust& trust,
                         std::vector<SignatureDetails>* signatures, std::string* error) {
   ClearXmlSecFailure();
-  TreePtr signedTree = ParseFile(signedPath, "Plik podpisany", error);
-  if (!signedTree || !VerifyTree(signedTree->doc, trust, signatures, error)) return false;
+  // A file that cannot be read whole is left to the parser, which says why.
+  std::string bytes, unread;
+  const bool read = ReadWholeFile(signedPath, size_t(kMaxSignedXmlKB) * 1024, &bytes, &unread);
+  std::vector<std::shared_ptr<const Verification>> known;
+  // Nothing is remembered in most threads: the bytes are not digested for nothing.
+  if (const Recalled* recalled = read && !t_recalled.empty() ? Recall(RecallKey(bytes, trust)) : nullptr)
+    known = recalled->trusted;
+  TreePtr signedTree =
+      read ? ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik podpisany", error)
+           : ParseFile(signedPath, "Plik podpisany", error);
+  std::string().swap(bytes);
+  if (!signedTree || !VerifyTree(signedTree->doc, trust, signatures, error, known)) return false;
   TreePtr unsignedTree = ParseFile(unsignedPath, "Plik e-Sprawozdania", error);
   if (!unsignedTree) return false;
   // The same statement, however its writer laid it out and named its prefixes; where the schemas may be

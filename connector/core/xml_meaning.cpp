@@ -1,50 +1,113 @@
 #include "connector/core/xml_meaning.h"
 
-#include <algorithm>
+#include <cstring>
 #include <string>
-#include <tuple>
-#include <vector>
 
 namespace esf::connector {
 namespace {
 
+// Two documents of megabytes are compared node by node: the names, attributes and texts are read where
+// the trees hold them, and text is put together only where a piece of it was split.
+
 constexpr char kXsiNs[] = "http://www.w3.org/2001/XMLSchema-instance";
 
-std::string Text(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
+const xmlChar* Href(xmlNsPtr ns) { return ns && ns->href ? ns->href : BAD_CAST ""; }
 
-std::string NamespaceOf(xmlNodePtr node) { return node->ns ? Text(node->ns->href) : std::string(); }
-
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
-
-// One child as the comparison sees it: an element, or a run of text.
-struct Item {
-  xmlNodePtr element = nullptr;
-  std::string text;
-};
-
-std::vector<Item> Children(xmlNodePtr node, const MeaningOptions& options) {
-  std::vector<Item> items;
-  bool inText = false;
-  bool hasElements = false;
-  for (xmlNodePtr c = node->children; c; c = c->next) {
-    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE || c->type == XML_ENTITY_REF_NODE) {
-      if (!inText) items.emplace_back();
-      inText = true;
-      // An entity the parser left unexpanded is compared by its name: it cannot match expanded text.
-      items.back().text += c->type == XML_ENTITY_REF_NODE ? "&" + Text(c->name) + ";" : Text(c->content);
-    } else if (c->type == XML_ELEMENT_NODE && !(options.leaveOut && options.leaveOut(c))) {
-      items.push_back({c, {}});
-      inText = false;
-      hasElements = true;
-    }
-  }
-  if (options.ignoreLayout && hasElements)
-    items.erase(std::remove_if(items.begin(), items.end(), [](const Item& i) { return !i.element && Blank(i.text); }),
-                items.end());
-  return items;
+bool IsText(xmlNodePtr c) {
+  return c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE || c->type == XML_ENTITY_REF_NODE;
 }
 
-using Attribute = std::tuple<std::string, std::string, std::string>;  // namespace URI, local name, value
+bool IsChildElement(xmlNodePtr c, const MeaningOptions& options) {
+  return c->type == XML_ELEMENT_NODE && !(options.leaveOut && options.leaveOut(c));
+}
+
+// An entity the parser left unexpanded is compared by its name: it cannot match expanded text.
+std::string PieceText(xmlNodePtr c) {
+  if (c->type == XML_ENTITY_REF_NODE) return "&" + std::string(reinterpret_cast<const char*>(c->name)) + ";";
+  return c->content ? reinterpret_cast<const char*>(c->content) : "";
+}
+
+bool BlankPiece(xmlNodePtr c) {
+  if (c->type == XML_ENTITY_REF_NODE) return false;
+  for (const xmlChar* p = c->content; p && *p; ++p)
+    if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
+  return true;
+}
+
+// One child as the comparison sees it: an element, or a run of text from first to last (adjacent pieces
+// of text and CDATA, joined across what counts for nothing: comments, instructions, elements left out).
+struct Item {
+  xmlNodePtr element = nullptr;
+  xmlNodePtr first = nullptr, last = nullptr;
+  bool single = true;  // the run is one piece
+};
+
+// The children of a node, item by item.
+class Items {
+ public:
+  Items(xmlNodePtr node, const MeaningOptions& options) : next_(node->children), options_(options) {
+    // Text of blanks only beside child elements is layout.
+    if (options.ignoreLayout)
+      for (xmlNodePtr c = node->children; c && !dropBlank_; c = c->next) dropBlank_ = IsChildElement(c, options);
+  }
+
+  // The next item; false at the end.
+  bool Next(Item* item) {
+    for (;;) {
+      if (!Take(item)) return false;
+      if (item->element || !dropBlank_ || !BlankRun(*item)) return true;
+    }
+  }
+
+ private:
+  bool Take(Item* item) {
+    *item = Item();
+    for (; next_; next_ = next_->next) {
+      if (IsText(next_)) {
+        if (!item->first) {
+          item->first = next_;
+        } else if (item->last != next_) {
+          item->single = false;
+        }
+        item->last = next_;
+      } else if (IsChildElement(next_, options_)) {
+        if (item->first) return true;  // the run ends here; the element is the next item
+        item->element = next_;
+        next_ = next_->next;
+        return true;
+      }
+    }
+    return item->first != nullptr;
+  }
+
+  bool BlankRun(const Item& item) const {
+    for (xmlNodePtr c = item.first;; c = c->next) {
+      if (IsText(c) && !BlankPiece(c)) return false;
+      if (c == item.last) return true;
+    }
+  }
+
+  xmlNodePtr next_;
+  const MeaningOptions& options_;
+  bool dropBlank_ = false;
+};
+
+std::string RunText(const Item& item) {
+  std::string text;
+  for (xmlNodePtr c = item.first;; c = c->next) {
+    if (IsText(c)) text += PieceText(c);
+    if (c == item.last) return text;
+  }
+}
+
+bool SameText(const Item& a, const Item& b) {
+  const bool plainA = a.single && a.first->type != XML_ENTITY_REF_NODE;
+  const bool plainB = b.single && b.first->type != XML_ENTITY_REF_NODE;
+  if (plainA && plainB)
+    return std::strcmp(a.first->content ? reinterpret_cast<const char*>(a.first->content) : "",
+                       b.first->content ? reinterpret_cast<const char*>(b.first->content) : "") == 0;
+  return RunText(a) == RunText(b);
+}
 
 bool IsSchemaLocation(xmlAttrPtr a) {
   return a->ns && xmlStrEqual(a->ns->href, BAD_CAST kXsiNs) &&
@@ -52,33 +115,59 @@ bool IsSchemaLocation(xmlAttrPtr a) {
           xmlStrEqual(a->name, BAD_CAST "noNamespaceSchemaLocation"));
 }
 
-std::vector<Attribute> Attributes(xmlNodePtr node, const MeaningOptions& options) {
-  std::vector<Attribute> attributes;
-  for (xmlAttrPtr a = node->properties; a; a = a->next) {
-    if (options.ignoreSchemaLocations && IsSchemaLocation(a)) continue;
-    xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
-    attributes.emplace_back(a->ns ? Text(a->ns->href) : std::string(), Text(a->name), Text(value));
-    xmlFree(value);
+bool Counted(xmlAttrPtr a, const MeaningOptions& options) {
+  return !(options.ignoreSchemaLocations && IsSchemaLocation(a));
+}
+
+bool SameValue(xmlNodePtr ownerA, xmlAttrPtr a, xmlNodePtr ownerB, xmlAttrPtr b) {
+  const auto simple = [](xmlAttrPtr x) {
+    return !x->children || (x->children->type == XML_TEXT_NODE && !x->children->next);
+  };
+  if (simple(a) && simple(b)) {
+    const xmlChar* va = a->children ? a->children->content : nullptr;
+    const xmlChar* vb = b->children ? b->children->content : nullptr;
+    return xmlStrEqual(va ? va : BAD_CAST "", vb ? vb : BAD_CAST "");
   }
-  std::sort(attributes.begin(), attributes.end());
-  return attributes;
+  xmlChar* va = xmlNodeListGetString(ownerA->doc, a->children, 1);
+  xmlChar* vb = xmlNodeListGetString(ownerB->doc, b->children, 1);
+  const bool same = xmlStrEqual(va ? va : BAD_CAST "", vb ? vb : BAD_CAST "");
+  xmlFree(va);
+  xmlFree(vb);
+  return same;
+}
+
+// The attributes by namespace URI, local name and value, in any order. An element holds an attribute of
+// a name once, so each of a's has one partner in b at most.
+bool SameAttributes(xmlNodePtr a, xmlNodePtr b, const MeaningOptions& options) {
+  size_t count = 0;
+  for (xmlAttrPtr x = a->properties; x; x = x->next) count += Counted(x, options);
+  for (xmlAttrPtr y = b->properties; y; y = y->next) count -= Counted(y, options);
+  if (count != 0) return false;
+  for (xmlAttrPtr x = a->properties; x; x = x->next) {
+    if (!Counted(x, options)) continue;
+    xmlAttrPtr partner = nullptr;
+    for (xmlAttrPtr y = b->properties; y && !partner; y = y->next)
+      if (Counted(y, options) && xmlStrEqual(x->name, y->name) && xmlStrEqual(Href(x->ns), Href(y->ns))) partner = y;
+    if (!partner || !SameValue(a, x, b, partner)) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool SameMeaning(xmlNodePtr a, xmlNodePtr b, const MeaningOptions& options) {
   if (!a || !b || a->type != XML_ELEMENT_NODE || b->type != XML_ELEMENT_NODE) return false;
-  if (!xmlStrEqual(a->name, b->name) || NamespaceOf(a) != NamespaceOf(b) ||
-      Attributes(a, options) != Attributes(b, options))
+  if (!xmlStrEqual(a->name, b->name) || !xmlStrEqual(Href(a->ns), Href(b->ns)) || !SameAttributes(a, b, options))
     return false;
-  const std::vector<Item> left = Children(a, options), right = Children(b, options);
-  if (left.size() != right.size()) return false;
-  for (size_t i = 0; i < left.size(); ++i) {
-    if (!left[i].element != !right[i].element) return false;
-    if (left[i].element ? !SameMeaning(left[i].element, right[i].element, options) : left[i].text != right[i].text)
-      return false;
+  Items left(a, options), right(b, options);
+  Item x, y;
+  for (;;) {
+    const bool more = left.Next(&x);
+    if (more != right.Next(&y)) return false;
+    if (!more) return true;
+    if (!x.element != !y.element) return false;
+    if (x.element ? !SameMeaning(x.element, y.element, options) : !SameText(x, y)) return false;
   }
-  return true;
 }
 
 }  // namespace esf::connector

@@ -400,12 +400,16 @@ std::string Serialise(xmlDocPtr doc) {
 
 }  // namespace
 
-bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error) {
+bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, const SignerTrust& trust,
+                 std::string* error) {
   ClearXmlSecFailure();
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree = ParseFile(path, "Plik e-Sprawozdania", error);
   if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
-  return ReplaceFile(path, Serialise(tree->doc), error);
+  const std::string bytes = Serialise(tree->doc);
+  if (!ReplaceFile(path, bytes, error)) return false;
+  RememberOwnSignature(tree->doc, bytes, trust);
+  return true;
 }
 
 }  // namespace esf::connector

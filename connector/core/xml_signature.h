@@ -36,8 +36,10 @@ bool CheckSignerAuthorities(const std::string& file, std::string* error);
 // How a signature is named in messages: its Id (or its number, from 1) and its signer.
 std::string SignatureLabel(const SignatureDetails& details, size_t index);
 
-// Adds one signature by the pair to the XML file at path, in place; signingTime is local time.
-bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
+// Adds one signature by the pair to the XML file at path, in place; signingTime is local time. The signers
+// of trust are those ReadSignatures of the file is asked about next.
+bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, const SignerTrust& trust,
+                 std::string* error);
 // The signatures of a file, in document order, each with whether its signer is trusted, without
 // verifying them; a copy of a signature (the same signed information under another Id) is listed once.
 bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,

@@ -50,6 +50,12 @@ std::vector<xmlNodePtr> Signatures(xmlDocPtr doc);
 // Registers the Id attributes of the document, so that "#id" references resolve.
 void RegisterIds(xmlDocPtr doc);
 
+// A document this process has just signed, in the bytes written: when the new signature is its only one,
+// ReadSignatures of those bytes under trust gives it without checking it again (its references hold by
+// making; whether its signer is trusted is asked of the trusted authorities as a check would ask).
+struct SignerTrust;
+void RememberOwnSignature(xmlDocPtr doc, const std::string& bytes, const SignerTrust& trust);
+
 // The xades:SignedProperties that the signature's reference of the SignedProperties type names, when
 // that element lies inside the signature itself; null otherwise.
 xmlNodePtr SignedPropertiesOf(xmlNodePtr signature);

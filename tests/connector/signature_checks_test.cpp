@@ -131,6 +131,49 @@ TEST_F(ConnectorTest, TellsASignerOutsideTheTrustedAuthorities) {
       << log->Last();
 }
 
+// A file listed or checked again in the same command (the signatures window after signing, the check
+// after the confirmation of an import) answers as when it is read afresh: the signer's trust under each
+// setting of the authorities, and a changed file refused for the same reason after it was listed.
+TEST_F(ConnectorTest, ReadingTheSameFileAgainAnswersAsAFreshRead) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const struct {
+    std::string authorities;
+    bool trusted;
+  } cases[] = {{Pki().caFile, true}, {Pki().otherCaFile, false}, {"", false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.authorities);
+    SetSetting(L"SignerCaFile", c.authorities);
+    const std::string file = folder + "/podpisany-" + std::to_string(++n) + ".xml";
+    std::filesystem::copy_file(statement, file);
+    ASSERT_EQ(Sign(file, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
+    // The same document in other bytes is read afresh.
+    const std::string other = file + ".inny.xml";
+    WriteFile(other, ReadFile(file) + "\n");
+    const std::vector<Listed> signedNow = Listing(Connector(), file), fresh = Listing(Connector(), other);
+    ASSERT_EQ(signedNow.size(), 1u);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(signedNow[0].trusted, c.trusted);
+    EXPECT_EQ(fresh[0].trusted, c.trusted);
+    EXPECT_EQ(signedNow[0].id, fresh[0].id);
+    EXPECT_EQ(signedNow[0].name, "Anna Nowak");
+    EXPECT_EQ(fresh[0].name, "Anna Nowak");
+    EXPECT_EQ(Validate(file, statement), S_OK) << log->Last();
+
+    WriteFile(other, ReplaceFirst(ReadFile(file), "Żółty Dąb", "Żółty Dąc"));
+    log->lines.clear();
+    const HRESULT before = Validate(other, statement);
+    const std::string reason = log->Last();
+    EXPECT_EQ(before, NTE_BAD_SIGNATURE);
+    const std::vector<Listed> changed = Listing(Connector(), other);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].trusted, c.trusted);  // the listing tells who signed; the check, whether it holds
+    log->lines.clear();
+    EXPECT_EQ(Validate(other, statement), before);
+    EXPECT_EQ(log->Last(), reason);
+  }
+}
+
 // ---- the comparison by meaning -------------------------------------------------------------------
 TEST(SameMeaning, ComparesNamesAttributesAndTextNotHowTheyAreWritten) {
   const char* a = "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>tekst</b><c/></a>";
@@ -156,6 +199,9 @@ TEST(SameMeaning, ComparesNamesAttributesAndTextNotHowTheyAreWritten) {
       {"the same prefix for another namespace", "<a xmlns='urn:b' xmlns:x='urn:x' x:k='1' l='2'><b>tekst</b><c/></a>",
        true, false},
       {"one element more", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>tekst</b><c/><c/></a>", true, false},
+      {"one attribute more", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2' m='3'><b>tekst</b><c/></a>", true, false},
+      {"an attribute of another name", "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' m='2'><b>tekst</b><c/></a>", true,
+       false},
   };
   xmlDocPtr left = xmlReadMemory(a, int(strlen(a)), nullptr, nullptr, 0);
   ASSERT_NE(left, nullptr);
@@ -169,6 +215,19 @@ TEST(SameMeaning, ComparesNamesAttributesAndTextNotHowTheyAreWritten) {
     EXPECT_EQ(esf::connector::SameMeaning(xmlDocGetRootElement(right), xmlDocGetRootElement(left), options), c.same);
     xmlFreeDoc(right);
   }
+  xmlFreeDoc(left);
+
+  // An element left out goes with everything below it, and the text on either side of it is one text.
+  const char* cut = "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>te<s>x<b/></s>kst</b><c/><s/></a>";
+  xmlDocPtr withCut = xmlReadMemory(cut, int(strlen(cut)), nullptr, nullptr, 0);
+  left = xmlReadMemory(a, int(strlen(a)), nullptr, nullptr, 0);
+  ASSERT_NE(withCut, nullptr);
+  esf::connector::MeaningOptions options;
+  options.leaveOut = [](xmlNodePtr n) { return xmlStrEqual(n->name, BAD_CAST "s") != 0; };
+  EXPECT_TRUE(esf::connector::SameMeaning(xmlDocGetRootElement(left), xmlDocGetRootElement(withCut), options));
+  options.leaveOut = nullptr;
+  EXPECT_FALSE(esf::connector::SameMeaning(xmlDocGetRootElement(left), xmlDocGetRootElement(withCut), options));
+  xmlFreeDoc(withCut);
   xmlFreeDoc(left);
 }
 
