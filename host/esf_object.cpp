@@ -269,7 +269,7 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   SetErrorInfo(0, nullptr);
   hr = view->EditInDialog(nullptr, host->GetUnknown());
-  if (FAILED(hr) && !ErrorDescription().empty()) err << "esf: " << Failure(hr) << "\n";
+  if (FAILED(hr)) err << "esf: " << Failure(hr) << "\n";
   if (verb == "new") {
     _variant_t stored;
     CComQIPtr<IVktData> data(item);

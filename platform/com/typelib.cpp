@@ -251,7 +251,9 @@ HRESULT TypeInfo::Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* pa
   HRESULT hr =
       DispCallFunc(instance, m->slot * sizeof(void*), CC_STDCALL, VT_ERROR, count, types.data(), args.data(), &called);
   clear();
-  if (SUCCEEDED(hr)) hr = called.scode;
+  // A call that could not be made is the dispatcher's failure, not an error raised by the member.
+  if (FAILED(hr)) return hr;
+  hr = called.scode;
   if (m->hasResult && m->result.vt != VT_VARIANT) retval.vt = m->result.vt;
   if (FAILED(hr)) {
     VariantClear(&retval);
