@@ -166,6 +166,30 @@ bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::strin
   return true;
 }
 
+bool EsfHelpAsked(const std::vector<std::string>& rest, std::ostream& out) {
+  for (const std::string& a : rest)
+    if (a == "--help" || a == "-h") {
+      out << EsfUsage();
+      return true;
+    }
+  return false;
+}
+
+bool EsfOpenDatabase(bool databaseGiven, const std::string& database, std::unique_ptr<esf::host::HostDatabase>* db,
+                     std::ostream& err) {
+  const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
+  if (path.empty()) {
+    err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
+    return false;
+  }
+  std::wstring message;
+  if (FAILED(esf::host::HostDatabase::Open(path, db, &message))) {
+    err << "esf: " << _com_util::ToUtf8(message) << "\n";
+    return false;
+  }
+  return true;
+}
+
 bool EsfParseDay(const std::string& text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})

@@ -181,11 +181,7 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
   if (i >= args.size() || args[i] != "object") return -1;
   std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  for (const std::string& a : rest)
-    if (a == "--help" || a == "-h") {
-      out << EsfUsage();
-      return 0;
-    }
+  if (EsfHelpAsked(rest, out)) return 0;
   CCommandLineUiDriver driver(out);
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return Usage(err, error);
@@ -200,17 +196,8 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
     return Usage(err, "object " + verb + " needs the ID of an object (a number from 1), not '" + rest[1] + "'");
   if (rest.size() > 2) return Usage(err, "unexpected argument '" + rest[2] + "' for object " + verb);
 
-  const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
-  if (path.empty()) {
-    err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
-    return 1;
-  }
   std::unique_ptr<esf::host::HostDatabase> db;
-  std::wstring message;
-  if (FAILED(esf::host::HostDatabase::Open(path, &db, &message))) {
-    err << "esf: " << _com_util::ToUtf8(message) << "\n";
-    return 1;
-  }
+  if (!EsfOpenDatabase(databaseGiven, database, &db, err)) return 1;
   if (verb == "show") {
     if (!WriteObject(db->Plain(), id, out)) {
       err << "esf: there is no object " << id << "\n";

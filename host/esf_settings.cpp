@@ -85,11 +85,7 @@ int EsfSettingMain(const std::vector<std::string>& args, std::ostream& out, std:
     if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
   if (i >= args.size() || args[i] != "setting") return -1;
   const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  for (const std::string& a : rest)
-    if (a == "--help" || a == "-h") {
-      out << EsfUsage();
-      return 0;
-    }
+  if (EsfHelpAsked(rest, out)) return 0;
   if (rest.size() > 2) return Usage(err, "unexpected argument '" + rest[2] + "' for setting");
   const Setting* setting = nullptr;
   if (!rest.empty()) {

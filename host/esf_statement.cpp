@@ -285,11 +285,7 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
     err << "esf: " << what << "\n" << EsfUsage();
     return 2;
   };
-  for (const std::string& a : rest)
-    if (a == "--help" || a == "-h") {
-      out << EsfUsage();
-      return 0;
-    }
+  if (EsfHelpAsked(rest, out)) return 0;
 
   std::string file;
   LONG id = 0, part = -1;
