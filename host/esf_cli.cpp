@@ -39,11 +39,6 @@ const char kUsageEnd[] =
     "  --version                           the version of esf\n"
     "exit status: 0 done, 1 failed or refused, 2 bad usage\n";
 
-int UsageError(std::ostream& err, const std::string& what) {
-  err << "esf: " << what << "\n" << EsfUsage();
-  return 2;
-}
-
 std::string Failure(HRESULT hr) {
   std::string d = ErrorDescription();
   return d.empty() ? HrText(hr) : HrText(hr) + ": " + d;
@@ -164,6 +159,11 @@ bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::strin
     return false;
   }
   return true;
+}
+
+int EsfUsageError(std::ostream& err, const std::string& what) {
+  err << "esf: " << what << "\n" << EsfUsage();
+  return 2;
 }
 
 bool EsfHelpAsked(const std::vector<std::string>& rest, std::ostream& out) {
@@ -292,10 +292,10 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return 0;
     }
     if (EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) continue;
-    if (a == "--registry" || a == "--db") return UsageError(err, a + " needs a FILE");
-    return UsageError(err, "unknown option '" + a + "'");
+    if (a == "--registry" || a == "--db") return EsfUsageError(err, a + " needs a FILE");
+    return EsfUsageError(err, "unknown option '" + a + "'");
   }
-  if (i >= args.size()) return UsageError(err, "no command given");
+  if (i >= args.size()) return EsfUsageError(err, "no command given");
   std::string command = args[i++];
   if (command == "help") {
     out << EsfUsage();
@@ -316,17 +316,17 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       out << EsfUsage();
       return 0;
     } else if ((command == "register" || command == "unregister") && args[i] == "--module") {
-      return UsageError(err, "--module needs a PATH");
+      return EsfUsageError(err, "--module needs a PATH");
     } else if (args[i] == "--db") {
-      return UsageError(err, "--db needs a FILE");
+      return EsfUsageError(err, "--db needs a FILE");
     } else if (command == "register" || command == "unregister" || command == "classes" || command == "init") {
-      return UsageError(err, "unexpected argument '" + args[i] + "' for " + command);
+      return EsfUsageError(err, "unexpected argument '" + args[i] + "' for " + command);
     } else {
       break;
     }
   }
   if (command != "register" && command != "unregister" && command != "classes" && command != "init")
-    return UsageError(err, "unknown command '" + command + "'");
+    return EsfUsageError(err, "unknown command '" + command + "'");
   if (command == "init") return RunInit(database, out, err);
 
   registry = EsfChooseRegistry(registryGiven, registry, err);

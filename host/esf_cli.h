@@ -33,6 +33,9 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::string* registry, bool* registryGiven,
                      std::string* database, bool* databaseGiven);
 
+// Says what is wrong with the command line, then the usage, on err; returns 2, the status of bad usage.
+int EsfUsageError(std::ostream& err, const std::string& what);
+
 // Writes the usage to out when the command's arguments ask for help (-h or --help anywhere among them).
 bool EsfHelpAsked(const std::vector<std::string>& rest, std::ostream& out);
 

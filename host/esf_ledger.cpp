@@ -19,11 +19,6 @@ const char kUsage[] =
     "  [--db FILE] ledger CSV              load accounts, fiscal years, opening balances, postings and host\n"
     "                                      statement definitions from a CSV file (all or nothing)\n";
 
-int Usage(std::ostream& err, const std::string& what) {
-  err << "esf: " << what << "\n" << EsfUsage();
-  return 2;
-}
-
 }  // namespace
 
 const char* EsfLedgerUsage() { return kUsage; }
@@ -46,8 +41,8 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   if (i >= args.size() || args[i] != "ledger") return -1;
   const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
   if (EsfHelpAsked(rest, out)) return 0;
-  if (rest.empty() || rest[0].empty()) return Usage(err, "ledger needs the CSV file to load");
-  if (rest.size() > 1) return Usage(err, "unexpected argument '" + rest[1] + "' for ledger");
+  if (rest.empty() || rest[0].empty()) return EsfUsageError(err, "ledger needs the CSV file to load");
+  if (rest.size() > 1) return EsfUsageError(err, "unexpected argument '" + rest[1] + "' for ledger");
   const std::string& file = rest[0];
 
   // A folder opens as a stream but fails on the first read, by an exception of the library.

@@ -97,11 +97,6 @@ bool ReadCommandLine(const std::vector<std::string>& args, CommandLine* line) {
   return i < args.size();
 }
 
-int Usage(const std::string& what, std::ostream& err) {
-  err << "esf: " << what << "\n" << EsfUsage();
-  return 2;
-}
-
 int RunActions(esf::host::HostFrame& frame, HWND view, const std::vector<Action>& actions, std::ostream& out,
                std::ostream& err) {
   int status = 0;
@@ -358,7 +353,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     if (args[line.at] == v.name) verb = &v;
   if (!verb) return -1;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
-  const auto usage = [&](const std::string& what) { return Usage(what, err); };
+  const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
   if (EsfHelpAsked(rest, out)) return 0;
   CCommandLineUiDriver driver(out);
   std::string error;
@@ -474,7 +469,7 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   CommandLine line;
   if (!ReadCommandLine(args, &line) || args[line.at] != "service") return -1;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
-  const auto usage = [&](const std::string& what) { return Usage(what, err); };
+  const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
   CCommandLineUiDriver driver(out);
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return usage(error);
