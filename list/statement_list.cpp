@@ -1,6 +1,7 @@
 #include "list/statement_list.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "framework/objects/error_info.h"
 #include "framework/objects/sql_scalar.h"
@@ -11,6 +12,7 @@
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/winuser.h"
 #include "sending/sending_dlgs.h"
+#include "statement/element.h"
 #include "statement/element_lists.h"
 #include "statement/header.h"
 
@@ -92,10 +94,13 @@ CComPtr<T> Ask(IUnknown* object, REFIID iid) {
   return answer;
 }
 
-// Loads the object of the class and takes its lock; editing tells whether EndEdit is owed.
-HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, CComPtr<IVktItem>& item, bool* editing) {
+// Loads the object of the class and takes its lock; editing tells whether EndEdit is owed. prepare, when
+// given, sees the object before it is read.
+HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, CComPtr<IVktItem>& item, bool* editing,
+                    const std::function<void(IVktItem*)>& prepare = {}) {
   *editing = false;
   item = CreateItem(clsid);
+  if (prepare) prepare(item);
   CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(instance, IID_IVktDataFactory);
   HRESULT hr = item->Load(factory, id);
   if (SUCCEEDED(hr)) hr = item->BeginEdit();
@@ -673,7 +678,10 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
   HRESULT hr = S_OK;
   try {
     bool editing = false;
-    hr = LoadForEdit(CLSID_CoSprawozdanieFinElement, m_pInstance, id, element, &editing);
+    // Only the flag changes: the part stays where it is.
+    hr = LoadForEdit(CLSID_CoSprawozdanieFinElement, m_pInstance, id, element, &editing, [&](IVktItem* item) {
+      if (auto* object = dynamic_cast<CCoSprawozdanieFinElement*>(item)) object->LeaveXmlUnread(m_pInstance);
+    });
     if (editing) {
       CComPtr<ISprawozdanieFinElement> face = Ask<ISprawozdanieFinElement>(element, IID_ISprawozdanieFinElement);
       hr = face->put_StatusZatwierdzenia(approve ? VARIANT_BOOL(1) : VARIANT_BOOL(0));

@@ -49,6 +49,11 @@ VKT_RECORDSET_DESC CCoSprawozdanieFinElement::kSets[1] = {
     {0, VKT_SET_MAIN, 0, L"Eleme", L"es_SprawozdanieFinElement", L"sfe_Id", L"", L"*", L"", 0, 0},
 };
 
+VKT_RECORDSET_DESC CCoSprawozdanieFinElement::kSetsWithoutXml[1] = {
+    {0, VKT_SET_MAIN, 0, L"Eleme", L"es_SprawozdanieFinElement", L"sfe_Id", L"",
+     L"sfe_Id, sfe_IdNaglowka, sfe_IdWersja, sfe_Rodzaj, sfe_Zatwierdzony, sfe_IdSprawozdania", L"", 0, 0},
+};
+
 CCoSprawozdanieFinElement::CCoSprawozdanieFinElement() {
   SetObjectType(ESF_OBJECT_TYPE_ELEMENT);
   SetRightIds(5308, 5309, 5310, 5311, 0);
@@ -62,6 +67,10 @@ CCoSprawozdanieFinElement::DialogFn g_dialog = nullptr;
 }  // namespace
 
 void CCoSprawozdanieFinElement::SetDialog(DialogFn dialog) { g_dialog = dialog; }
+
+void CCoSprawozdanieFinElement::LeaveXmlUnread(IVktInstance* instance) {
+  if (ChangeLogLevel(instance) == 0) SetDescriptors(kSetsWithoutXml, 1);
+}
 
 LONG CCoSprawozdanieFinElement::ShowDialog(HWND parent) {
   if (!elementType_) {

@@ -59,12 +59,17 @@ class CCoSprawozdanieFinElement : public CComVktObject,
   typedef LONG (*DialogFn)(CCoSprawozdanieFinElement* element, HWND parent);
   static void SetDialog(DialogFn dialog);
 
+  // Before Load, for a change of the approval alone: the part's XML (megabytes) is then neither read nor
+  // written again. A change log that records the element's rows takes them whole, so then all is read.
+  void LeaveXmlUnread(IVktInstance* instance);
+
   // Read by the element dialog.
   const XmlDefTypElementu* ElementType() const { return elementType_; }
   _Recordset* Source() const { return source_; }
 
  private:
   static VKT_RECORDSET_DESC kSets[1];
+  static VKT_RECORDSET_DESC kSetsWithoutXml[1];
   _ConnectionPtr HostConnection();
   // sfn_OkresDo of the element's header: E_FAIL when the header has none.
   HRESULT ReadPeriodEnd(DATE* end);

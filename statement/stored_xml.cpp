@@ -85,9 +85,10 @@ HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::string&
 HRESULT ReadStoredXml(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
                       std::string& text, size_t pieceSize) {
   text.clear();
-  std::string piece;
-  std::vector<BYTE> units;  // a piece's whole units, after a high surrogate held back from the one before
-  bool first = true;
+  // A high surrogate at the end of a piece waits for its pair at the start of the next; the pieces are
+  // decoded where they were read.
+  BYTE held[4] = {};
+  bool holding = false, first = true;
   uint64_t left = 0;
   HRESULT result = S_OK;
   const auto read = [&](const BYTE* data, size_t size, size_t total) {
@@ -104,23 +105,37 @@ HRESULT ReadStoredXml(_Connection* connection, const std::wstring& table, const 
       data += 4;
       size -= 4;
     }
-    units.insert(units.end(), data, data + size);
-    left -= size / 2;
-    size_t whole = units.size() / 2;
-    if (left > 0 && whole > 0) {
-      const uint32_t last = uint32_t(units[2 * whole - 2]) | (uint32_t(units[2 * whole - 1]) << 8);
-      if (last >= 0xD800 && last <= 0xDBFF) --whole;
+    // Pieces of an even size after the count keep the units whole.
+    bool ok = size % 2 == 0;
+    if (ok && holding && size > 0) {
+      held[2] = data[0];
+      held[3] = data[1];
+      ok = AppendUtf16ToUtf8(held, 2, text);
+      holding = false;
+      data += 2;
+      size -= 2;
+      left -= 2;
     }
-    if (!DecodeUtf16ToUtf8(units.data(), whole, piece)) {
+    size_t whole = size / 2;
+    if (ok && whole > 0 && left > whole) {
+      const uint32_t last = uint32_t(data[2 * whole - 2]) | (uint32_t(data[2 * whole - 1]) << 8);
+      if (last >= 0xD800 && last <= 0xDBFF) {
+        held[0] = data[2 * whole - 2];
+        held[1] = data[2 * whole - 1];
+        holding = true;
+        --whole;
+      }
+    }
+    if (!ok || !AppendUtf16ToUtf8(data, whole, text)) {
       result = ESF_E_STORED_XML_DAMAGED;
       return false;
     }
-    text += piece;
-    units.erase(units.begin(), units.begin() + std::ptrdiff_t(2 * whole));
+    left -= whole;
     return true;
   };
   const HRESULT hr = AdoReadBlob(connection, table, column, rowid, std::max<size_t>(pieceSize, 4) & ~size_t(1), read);
   if (FAILED(hr)) result = hr;
+  if (SUCCEEDED(result) && holding) result = ESF_E_STORED_XML_DAMAGED;
   if (FAILED(result)) text.clear();
   return result;
 }

@@ -311,6 +311,9 @@ class CComVktObject : public CRtBase,
   HRESULT ApplyDefaultFlag();
   // Sets the info title to "Ostrzeżenie".
   void SetWarningTitle() { infoTitle_ = "Ostrzeżenie"; }
+  // The change log's level for this object's type in the instance (host parameter 277); 0 when the object
+  // has no log type, its type is not logged or the level cannot be read.
+  LONG ChangeLogLevel(IVktInstance* instance);
 
   // ---- validation rules for the classes' ValidateObject ------------------------------------------
   // Whether the column of the set's current row is empty, NULL or an empty text (raises ADO failures).

@@ -76,6 +76,12 @@ HRESULT CComVktObject::TakeSnapshot() {
   });
 }
 
+LONG CComVktObject::ChangeLogLevel(IVktInstance* instance) {
+  if (!IsI4(logType_) || logType_.lVal == 0) return 0;
+  CPelSpyLog log(static_cast<IPelSpyObj*>(this), instance);
+  return log.GetLogLevel();
+}
+
 HRESULT CComVktObject::WriteChangeLog(LONG operation) {
   VKT_MANAGE_STATE();
   return VktComCall([&]() -> HRESULT {

@@ -313,18 +313,19 @@ bool DecodeUtf16(const BYTE* p, size_t n, std::wstring& out) {
   return true;
 }
 
-bool DecodeUtf16ToUtf8(const BYTE* p, size_t n, std::string& out) {
+bool AppendUtf16ToUtf8(const BYTE* p, size_t n, std::string& out) {
   // Measured first, so that a text of megabytes is allocated once (a surrogate counts three bytes, a pair
-  // takes four of its six); one more for the terminator an in-place parser appends.
+  // takes four of its six); one more for the terminator an in-place parser appends. Appended pieces grow
+  // the text as appending does.
   size_t bound = 0;
   for (size_t i = 0; i < n; ++i) {
     const uint32_t c = uint32_t(p[2 * i]) | (uint32_t(p[2 * i + 1]) << 8);
     bound += 1 + size_t(c >= 0x80) + size_t(c >= 0x800);
   }
-  std::string text;
-  text.reserve(bound + 1);
-  text.resize(bound);
-  char* t = text.data();
+  const size_t start = out.size();
+  if (out.capacity() < start + bound + 1) out.reserve(std::max(start + bound + 1, start ? 2 * out.capacity() : 0));
+  out.resize(start + bound);
+  char* t = out.data() + start;
   size_t w = 0;
   for (size_t i = 0; i < n;) {
     const size_t end = std::min(n, i + kBlock);
@@ -339,19 +340,26 @@ bool DecodeUtf16ToUtf8(const BYTE* p, size_t n, std::string& out) {
     // One unit at a time; a pair may reach into the next block.
     for (; i < end; ++i) {
       uint32_t c = uint32_t(p[2 * i]) | (uint32_t(p[2 * i + 1]) << 8);
-      if (c >= 0xD800 && c <= 0xDBFF) {
-        if (i + 1 >= n) return false;
-        const uint32_t low = uint32_t(p[2 * i + 2]) | (uint32_t(p[2 * i + 3]) << 8);
-        if (low < 0xDC00 || low > 0xDFFF) return false;
+      const bool high = c >= 0xD800 && c <= 0xDBFF;
+      const uint32_t low = high && i + 1 < n ? uint32_t(p[2 * i + 2]) | (uint32_t(p[2 * i + 3]) << 8) : 0;
+      if ((high && (low < 0xDC00 || low > 0xDFFF)) || (c >= 0xDC00 && c <= 0xDFFF)) {
+        out.resize(start);
+        return false;
+      }
+      if (high) {
         c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
         ++i;
-      } else if (c >= 0xDC00 && c <= 0xDFFF) {
-        return false;
       }
       w += _com_util::PutUtf8(t + w, static_cast<wchar_t>(c));
     }
   }
-  text.resize(w);
+  out.resize(start + w);
+  return true;
+}
+
+bool DecodeUtf16ToUtf8(const BYTE* p, size_t n, std::string& out) {
+  std::string text;
+  if (!AppendUtf16ToUtf8(p, n, text)) return false;
   out.swap(text);
   return true;
 }

@@ -104,6 +104,8 @@ uint32_t ReadUtf16Count(const BYTE* p);
 bool DecodeUtf16(const BYTE* p, size_t n, std::wstring& out);
 // The same units to UTF-8, with the same checks.
 bool DecodeUtf16ToUtf8(const BYTE* p, size_t n, std::string& out);
+// The same appended to out; on a refusal out is left as it was.
+bool AppendUtf16ToUtf8(const BYTE* p, size_t n, std::string& out);
 // Writes the count and the units of text at the stream's position; nothing is written when
 // EncodeCountedUtf16 refuses the text.
 HRESULT WriteStringToStream(IStream* stream, const std::wstring& text);

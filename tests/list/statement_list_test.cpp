@@ -1,10 +1,13 @@
 // The statement list in the host frame: its command table, its lists, the commands' update rules and
 // the commands' main paths through the scripted driver.
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "editing/element_dialog.h"
 #include "framework/module/rt_base.h"
+#include "platform/ado/ado_internal.h"
 #include "platform/mfc/ui_actions.h"
 #include "statement/header.h"
 #include "tests/list/list_fixture.h"
@@ -446,6 +449,39 @@ TEST_F(ListFixture, AFailedElementApprovalIsReportedAtTheElementList) {
     EXPECT_NE("Element został zatwierdzony.", tips[0]) << c.command;
     EXPECT_NE("Zatwierdzenie elementu zostało wycofane.", tips[0]) << c.command;
   }
+}
+
+// Approving a part changes its flag alone: the part's XML (megabytes in a large statement) is neither read
+// nor written again.
+TEST_F(ListFixture, ApprovingAnElementLeavesItsXmlUnread) {
+  const auto statements = [](unsigned, void* context, void*, void* sql) {
+    static_cast<std::vector<std::string>*>(context)->push_back(static_cast<const char*>(sql));
+    return 0;
+  };
+  const LONG element = InsertElement(InsertHeader(L"Sprawozdanie", 0x02), 1);
+  const std::wstring part = L"CAST(replace(hex(zeroblob(70000)), '00', 'AB') AS BLOB)";
+  Exec(L"UPDATE es_SprawozdanieFinElement SET sfe_XML = " + part);
+  ASSERT_NE(nullptr, Open());
+  ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+  ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+  std::vector<std::string> run;
+  sqlite3_trace_v2(ado::DatabaseOf(Plain()), SQLITE_TRACE_STMT, statements, &run);
+  Tips();
+  Run(16578);
+  sqlite3_trace_v2(ado::DatabaseOf(Plain()), 0, nullptr, nullptr);
+  EXPECT_EQ(std::vector<std::string>{"Element został zatwierdzony."}, Tips());
+  EXPECT_EQ(1, Value(L"SELECT CASE WHEN sfe_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinElement WHERE "
+                     L"sfe_Id = ?",
+                     element));
+  EXPECT_EQ(1, Value(L"SELECT sfe_XML = " + part + L" FROM es_SprawozdanieFinElement WHERE sfe_Id = ?", element));
+  bool touched = false;
+  for (const std::string& sql : run) {
+    if (sql.find("es_SprawozdanieFinElement") == std::string::npos) continue;
+    touched = true;
+    EXPECT_EQ(std::string::npos, sql.find("sfe_XML")) << sql;
+    EXPECT_EQ(std::string::npos, sql.find('*')) << sql;
+  }
+  EXPECT_TRUE(touched);
 }
 
 TEST_F(ListFixture, TheLockColumnMarksStatementsEndingByTheAccountingLockDate) {

@@ -255,6 +255,38 @@ TEST_F(ElementTest, EditAndDeleteGuards) {
   EXPECT_TRUE(FAILED(bad.item->Load(Owner(), esf_test::V(InsertElement(9999, 99, 1)))));
 }
 
+// An element read for its approval alone holds no part, and stores its flag without touching the part;
+// one whose rows the change log records is read whole, for the log to hold its part as before.
+TEST_F(ElementTest, AnElementReadForItsApprovalLeavesItsXmlUnreadUnlessItIsLogged) {
+  const LONG header = InsertHeader(L"Zatwierdzany");
+  for (const bool logged : {false, true}) {
+    SCOPED_TRACE(logged);
+    const LONG id = InsertElement(header, 32, 1);
+    Plain()->Execute(
+        L"UPDATE es_SprawozdanieFinElement SET sfe_XML = CAST(replace(hex(zeroblob(70000)), '00', 'AB') AS BLOB)");
+    if (logged)
+      Plain()->Execute(L"INSERT INTO pel_SzpiegParametr (pelspt_Typ, pelspt_TypEx, pelspt_Stan) VALUES (448, 0, 2)");
+    auto e = MakeElement();
+    if (logged) e->SetLogType(448);
+    e->LeaveXmlUnread(host_.get());
+    ASSERT_EQ(S_OK, e.item->Load(Owner(), esf_test::V(id)));
+    FieldPtr field;
+    EXPECT_EQ(logged, SUCCEEDED(e->GetRecordset(0)->GetFields()->get_Item(_variant_t(L"sfe_XML"), &field)));
+    ASSERT_EQ(S_OK, e.item->BeginEdit());
+    ASSERT_EQ(S_OK, e->put_StatusZatwierdzenia(VARIANT_TRUE));
+    ASSERT_EQ(S_OK, e.item->Save());
+    ASSERT_EQ(S_OK, e.item->EndEdit());
+    EXPECT_EQ(1, esf::host::VariantToLong(esf::host::QueryValue(
+                     Plain(),
+                     L"SELECT sfe_Zatwierdzony <> 0 AND sfe_XML = CAST(replace(hex(zeroblob(70000)), '00', 'AB') AS "
+                     L"BLOB) FROM es_SprawozdanieFinElement WHERE sfe_Id = ?",
+                     {_variant_t(id)})));
+  }
+  EXPECT_EQ(1, esf::host::VariantToLong(esf::host::QueryValue(
+                   Plain(),
+                   L"SELECT COUNT(*) FROM pel_Szpieg WHERE instr(CAST(pels_ObiektXml AS TEXT), '<sfe_XML>4142')", {})));
+}
+
 TEST_F(ElementTest, ALockDateThatCannotBeReadIsAFailureNotALockedPeriod) {
   const LONG id = InsertElement(InsertHeader(L"Bez blokady", 1, 2, EsfDate(2021, 12, 31), false), 32, 1);
   auto e = MakeElement();
