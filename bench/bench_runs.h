@@ -1,10 +1,16 @@
-// What the benchmark programs with their own main share: the command line `[--runs N] [--keep]` and the
-// median of the runs' times.
+// What the benchmark programs with their own main share: the command line `[--runs N] [--keep] [LABEL...]`,
+// the work folder and the median of the runs' times.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -23,6 +29,34 @@ inline RunOptions ParseRunOptions(int argc, char** argv, int runs) {
       options.keep = true;
   }
   return options;
+}
+
+// The words of the command line that are neither options nor the value of --runs: the labels chosen.
+inline std::vector<std::string> ChosenLabels(int argc, char** argv) {
+  std::vector<std::string> chosen;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] != '-' && (i == 1 || std::strcmp(argv[i - 1], "--runs") != 0)) chosen.push_back(argv[i]);
+  return chosen;
+}
+
+// No label chosen chooses them all.
+inline bool IsChosen(const std::vector<std::string>& chosen, std::string_view label) {
+  return chosen.empty() || std::find(chosen.begin(), chosen.end(), label) != chosen.end();
+}
+
+// The run's own folder for its files: <temp>/<name>_<pid>.
+inline std::filesystem::path MakeWorkFolder(const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Says where the files are when they are kept, removes them otherwise.
+inline void EndWorkFolder(const std::filesystem::path& dir, bool keep) {
+  if (keep)
+    std::printf("the files: %s\n", dir.c_str());
+  else
+    std::filesystem::remove_all(dir);
 }
 
 inline double Median(std::vector<double> v) {

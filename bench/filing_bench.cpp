@@ -143,11 +143,8 @@ Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& ar
 
 int main(int argc, char** argv) {
   const auto [runs, keep] = ParseRunOptions(argc, argv, 5);
-  std::vector<std::string> chosen;
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-' && (i == 1 || std::strcmp(argv[i - 1], "--runs") != 0)) chosen.push_back(argv[i]);
-  const fs::path dir = fs::temp_directory_path() / ("filing_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const std::vector<std::string> chosen = ChosenLabels(argc, argv);
+  const fs::path dir = MakeWorkFolder("filing_bench");
   const std::string registry = (dir / "registry").string(), empty = (dir / "empty.db").string(),
                     db = (dir / "run.db").string(), out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
   const auto esf = [&](const std::string& database, std::vector<std::string> rest) {
@@ -193,8 +190,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Filing> filings;
   for (const auto& shape : shapes)
-    if (chosen.empty() || std::find(chosen.begin(), chosen.end(), shape.label) != chosen.end())
-      filings.push_back(Write(dir, shape.label, shape.shape, shape.growth));
+    if (IsChosen(chosen, shape.label)) filings.push_back(Write(dir, shape.label, shape.shape, shape.growth));
 
   // Times are medians of the processor time in ms; ratios are medians of each run's processor time (wall
   // time in brackets) over that of the xmllint run just before it; peaks in MiB, then over xmllint's.
@@ -255,9 +251,6 @@ int main(int argc, char** argv) {
                     small.substr(0, small.size() - 6).c_str(), big.import.cpuMs / r.import.cpuMs,
                     big.approve.cpuMs / r.approve.cpuMs, big.exported.cpuMs / r.exported.cpuMs);
   }
-  if (keep)
-    std::printf("the files: %s\n", dir.c_str());
-  else
-    fs::remove_all(dir);
+  EndWorkFolder(dir, keep);
   return 0;
 }

@@ -153,8 +153,7 @@ Measure Repeat(int runs, const std::function<void()>& run) {
 
 int main(int argc, char** argv) {
   const auto [runs, keep] = bench::ParseRunOptions(argc, argv, 9);
-  const fs::path dir = fs::temp_directory_path() / ("ledger_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path dir = bench::MakeWorkFolder("ledger_bench");
   const std::string path = (dir / "host.db").string();
   std::wstring message;
   _ConnectionPtr connection;

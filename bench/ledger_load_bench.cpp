@@ -79,8 +79,7 @@ Pair Compare(int runs, const fs::path& dir, const std::string& empty, const std:
 
 int main(int argc, char** argv) {
   const auto [runs, keep] = ParseRunOptions(argc, argv, 5);
-  const fs::path dir = fs::temp_directory_path() / ("ledger_load_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path dir = MakeWorkFolder("ledger_load_bench");
   const std::string empty = (dir / "empty.db").string(), out = (dir / "out.txt").string(),
                     err = (dir / "err.txt").string();
   if (Spawn({kEsf, "--db", empty, "init"}, out, err).status != 0) {
@@ -108,9 +107,6 @@ int main(int argc, char** argv) {
                 p.esf.peakMiB, p.ok ? "" : "  (a run failed)");
     std::fflush(stdout);
   }
-  if (keep)
-    std::printf("the files: %s\n", dir.c_str());
-  else
-    fs::remove_all(dir);
+  EndWorkFolder(dir, keep);
   return 0;
 }

@@ -205,11 +205,8 @@ bool Execute(const std::string& db, const char* sql) {
 
 int main(int argc, char** argv) {
   const auto [runs, keep] = ParseRunOptions(argc, argv, 5);
-  std::vector<std::string> chosen;
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-' && (i == 1 || std::strcmp(argv[i - 1], "--runs") != 0)) chosen.push_back(argv[i]);
-  const fs::path dir = fs::temp_directory_path() / ("sign_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const std::vector<std::string> chosen = ChosenLabels(argc, argv);
+  const fs::path dir = MakeWorkFolder("sign_bench");
   const std::string registry = (dir / "registry").string(), db = (dir / "run.db").string(),
                     out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
   const auto esf = [&](const std::string& database, std::vector<std::string> rest) {
@@ -252,7 +249,7 @@ int main(int argc, char** argv) {
   std::printf("%-10s %5s | %-13s %8s %8s %6s %6s | %8s %8s %6s\n", "statement", "MiB", "command", "esf ms", "xmlsec1",
               "x", "(wall)", "esf MiB", "xmlsec1", "x");
   for (const auto& shape : shapes) {
-    if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), shape.label) == chosen.end()) continue;
+    if (!IsChosen(chosen, shape.label)) continue;
     const std::string file = Grown(dir, shape.label, shape.shape, shape.element, shape.after);
     // The road: imported, approved, filed with the tax administration, exported.
     const std::string approved = (dir / (std::string(shape.label) + ".db")).string();
@@ -305,9 +302,6 @@ int main(int argc, char** argv) {
                   m.ok ? "" : "  (a run failed)");
     std::fflush(stdout);
   }
-  if (keep)
-    std::printf("the files: %s\n", dir.c_str());
-  else
-    fs::remove_all(dir);
+  EndWorkFolder(dir, keep);
   return 0;
 }

@@ -39,11 +39,6 @@ const char kUsageEnd[] =
     "  --version                           the version of esf\n"
     "exit status: 0 done, 1 failed or refused, 2 bad usage\n";
 
-int UsageError(std::ostream& err, const std::string& what) {
-  err << "esf: " << what << "\n" << EsfUsage();
-  return 2;
-}
-
 std::string Failure(HRESULT hr) {
   std::string d = ErrorDescription();
   return d.empty() ? HrText(hr) : HrText(hr) + ": " + d;
@@ -166,6 +161,35 @@ bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::strin
   return true;
 }
 
+int EsfUsageError(std::ostream& err, const std::string& what) {
+  err << "esf: " << what << "\n" << EsfUsage();
+  return 2;
+}
+
+bool EsfHelpAsked(const std::vector<std::string>& rest, std::ostream& out) {
+  for (const std::string& a : rest)
+    if (a == "--help" || a == "-h") {
+      out << EsfUsage();
+      return true;
+    }
+  return false;
+}
+
+bool EsfOpenDatabase(bool databaseGiven, const std::string& database, std::unique_ptr<esf::host::HostDatabase>* db,
+                     std::ostream& err) {
+  const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
+  if (path.empty()) {
+    err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
+    return false;
+  }
+  std::wstring message;
+  if (FAILED(esf::host::HostDatabase::Open(path, db, &message))) {
+    err << "esf: " << _com_util::ToUtf8(message) << "\n";
+    return false;
+  }
+  return true;
+}
+
 bool EsfParseDay(const std::string& text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
@@ -268,10 +292,10 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return 0;
     }
     if (EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) continue;
-    if (a == "--registry" || a == "--db") return UsageError(err, a + " needs a FILE");
-    return UsageError(err, "unknown option '" + a + "'");
+    if (a == "--registry" || a == "--db") return EsfUsageError(err, a + " needs a FILE");
+    return EsfUsageError(err, "unknown option '" + a + "'");
   }
-  if (i >= args.size()) return UsageError(err, "no command given");
+  if (i >= args.size()) return EsfUsageError(err, "no command given");
   std::string command = args[i++];
   if (command == "help") {
     out << EsfUsage();
@@ -292,17 +316,17 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       out << EsfUsage();
       return 0;
     } else if ((command == "register" || command == "unregister") && args[i] == "--module") {
-      return UsageError(err, "--module needs a PATH");
+      return EsfUsageError(err, "--module needs a PATH");
     } else if (args[i] == "--db") {
-      return UsageError(err, "--db needs a FILE");
+      return EsfUsageError(err, "--db needs a FILE");
     } else if (command == "register" || command == "unregister" || command == "classes" || command == "init") {
-      return UsageError(err, "unexpected argument '" + args[i] + "' for " + command);
+      return EsfUsageError(err, "unexpected argument '" + args[i] + "' for " + command);
     } else {
       break;
     }
   }
   if (command != "register" && command != "unregister" && command != "classes" && command != "init")
-    return UsageError(err, "unknown command '" + command + "'");
+    return EsfUsageError(err, "unknown command '" + command + "'");
   if (command == "init") return RunInit(database, out, err);
 
   registry = EsfChooseRegistry(registryGiven, registry, err);

@@ -12,10 +12,15 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/com/com.h"
+
+namespace esf::host {
+class HostDatabase;
+}
 
 // Runs one command line of esf (without the program name), the statement commands included; returns
 // the exit status: 0 done, 1 the command failed or was refused, 2 bad usage.
@@ -27,6 +32,17 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 // its value; false, with nothing taken, when args[*i] is none of them or lacks its FILE.
 bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::string* registry, bool* registryGiven,
                      std::string* database, bool* databaseGiven);
+
+// Says what is wrong with the command line, then the usage, on err; returns 2, the status of bad usage.
+int EsfUsageError(std::ostream& err, const std::string& what);
+
+// Writes the usage to out when the command's arguments ask for help (-h or --help anywhere among them).
+bool EsfHelpAsked(const std::vector<std::string>& rest, std::ostream& out);
+
+// Opens the host database: the one given by --db, else the per-user one. False, with the reason written to
+// err, when there is none or it does not open.
+bool EsfOpenDatabase(bool databaseGiven, const std::string& database, std::unique_ptr<esf::host::HostDatabase>* db,
+                     std::ostream& err);
 
 // Exactly YYYY-MM-DD of a day that exists.
 bool EsfParseDay(const std::string& text);

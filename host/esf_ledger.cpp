@@ -20,11 +20,6 @@ const char kUsage[] =
     "                                      statement definitions and object definitions from a CSV file (all or\n"
     "                                      nothing)\n";
 
-int Usage(std::ostream& err, const std::string& what) {
-  err << "esf: " << what << "\n" << EsfUsage();
-  return 2;
-}
-
 }  // namespace
 
 const char* EsfLedgerUsage() { return kUsage; }
@@ -46,13 +41,9 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   }
   if (i >= args.size() || args[i] != "ledger") return -1;
   const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  for (const std::string& a : rest)
-    if (a == "--help" || a == "-h") {
-      out << EsfUsage();
-      return 0;
-    }
-  if (rest.empty() || rest[0].empty()) return Usage(err, "ledger needs the CSV file to load");
-  if (rest.size() > 1) return Usage(err, "unexpected argument '" + rest[1] + "' for ledger");
+  if (EsfHelpAsked(rest, out)) return 0;
+  if (rest.empty() || rest[0].empty()) return EsfUsageError(err, "ledger needs the CSV file to load");
+  if (rest.size() > 1) return EsfUsageError(err, "unexpected argument '" + rest[1] + "' for ledger");
   const std::string& file = rest[0];
 
   // A folder opens as a stream but fails on the first read, by an exception of the library.
@@ -72,17 +63,8 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
     return 1;
   }
 
-  const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
-  if (path.empty()) {
-    err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
-    return 1;
-  }
   std::unique_ptr<esf::host::HostDatabase> db;
-  std::wstring message;
-  if (FAILED(esf::host::HostDatabase::Open(path, &db, &message))) {
-    err << "esf: " << _com_util::ToUtf8(message) << "\n";
-    return 1;
-  }
+  if (!EsfOpenDatabase(databaseGiven, database, &db, err)) return 1;
   esf::host::ledger::LedgerLoadCounts counts;
   std::vector<std::string> errors;
   if (!esf::host::ledger::LoadLedgerCsv(db->Plain(), in, &counts, &errors)) {

@@ -32,11 +32,6 @@ const char kUsage[] =
     "  [--db FILE] object show ID          the fields of definable object ID with their values, the rows of\n"
     "                                      its editable list grids and its positions\n";
 
-int Usage(std::ostream& err, const std::string& what) {
-  err << "esf: " << what << "\n" << EsfUsage();
-  return 2;
-}
-
 std::string Failure(HRESULT hr) {
   std::string text = ErrorDescription();
   if (text.empty() && hr == REGDB_E_CLASSNOTREG) text = "the module is not registered (run `esf register` first)";
@@ -181,36 +176,23 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
   if (i >= args.size() || args[i] != "object") return -1;
   std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  for (const std::string& a : rest)
-    if (a == "--help" || a == "-h") {
-      out << EsfUsage();
-      return 0;
-    }
+  if (EsfHelpAsked(rest, out)) return 0;
   CCommandLineUiDriver driver(out);
   std::string error;
-  if (!driver.ParseOptions(rest, &error)) return Usage(err, error);
+  if (!driver.ParseOptions(rest, &error)) return EsfUsageError(err, error);
   if (rest.empty() || (rest[0] != "new" && rest[0] != "edit" && rest[0] != "show"))
-    return Usage(err, "object needs new CODE, edit ID or show ID");
+    return EsfUsageError(err, "object needs new CODE, edit ID or show ID");
   const std::string verb = rest[0];
   if (rest.size() < 2 || rest[1].empty())
-    return Usage(err, verb == "new" ? "object new needs the CODE of a definition"
-                                    : "object " + verb + " needs the ID of an object (a number from 1)");
+    return EsfUsageError(err, verb == "new" ? "object new needs the CODE of a definition"
+                                            : "object " + verb + " needs the ID of an object (a number from 1)");
   LONG id = 0;
   if (verb != "new" && !ParseId(rest[1], &id))
-    return Usage(err, "object " + verb + " needs the ID of an object (a number from 1), not '" + rest[1] + "'");
-  if (rest.size() > 2) return Usage(err, "unexpected argument '" + rest[2] + "' for object " + verb);
+    return EsfUsageError(err, "object " + verb + " needs the ID of an object (a number from 1), not '" + rest[1] + "'");
+  if (rest.size() > 2) return EsfUsageError(err, "unexpected argument '" + rest[2] + "' for object " + verb);
 
-  const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
-  if (path.empty()) {
-    err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
-    return 1;
-  }
   std::unique_ptr<esf::host::HostDatabase> db;
-  std::wstring message;
-  if (FAILED(esf::host::HostDatabase::Open(path, &db, &message))) {
-    err << "esf: " << _com_util::ToUtf8(message) << "\n";
-    return 1;
-  }
+  if (!EsfOpenDatabase(databaseGiven, database, &db, err)) return 1;
   if (verb == "show") {
     if (!WriteObject(db->Plain(), id, out)) {
       err << "esf: there is no object " << id << "\n";

@@ -97,11 +97,6 @@ bool ReadCommandLine(const std::vector<std::string>& args, CommandLine* line) {
   return i < args.size();
 }
 
-int Usage(const std::string& what, std::ostream& err) {
-  err << "esf: " << what << "\n" << EsfUsage();
-  return 2;
-}
-
 int RunActions(esf::host::HostFrame& frame, HWND view, const std::vector<Action>& actions, std::ostream& out,
                std::ostream& err) {
   int status = 0;
@@ -358,12 +353,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     if (args[line.at] == v.name) verb = &v;
   if (!verb) return -1;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
-  const auto usage = [&](const std::string& what) { return Usage(what, err); };
-  for (const std::string& a : rest)
-    if (a == "--help" || a == "-h") {
-      out << EsfUsage();
-      return 0;
-    }
+  const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
+  if (EsfHelpAsked(rest, out)) return 0;
   CCommandLineUiDriver driver(out);
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return usage(error);
@@ -478,7 +469,7 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   CommandLine line;
   if (!ReadCommandLine(args, &line) || args[line.at] != "service") return -1;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
-  const auto usage = [&](const std::string& what) { return Usage(what, err); };
+  const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
   CCommandLineUiDriver driver(out);
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return usage(error);
@@ -525,16 +516,7 @@ EsfServiceSession::~EsfServiceSession() {
 int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID clsid, const VARIANT& context,
                    const std::string& name, EsfServiceSession* session, std::ostream& err,
                    const std::function<void(esf::host::HostDatabase&, esf::host::HostInstance&)>& prepare) {
-  std::wstring message;
-  const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
-  if (path.empty()) {
-    err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
-    return 1;
-  }
-  if (FAILED(esf::host::HostDatabase::Open(path, &session->db, &message))) {
-    err << "esf: " << _com_util::ToUtf8(message) << "\n";
-    return 1;
-  }
+  if (!EsfOpenDatabase(databaseGiven, database, &session->db, err)) return 1;
   HRESULT hr = esf::host::HostInstance::Create(session->db.get(), &session->host);
   if (SUCCEEDED(hr)) hr = esf::host::HostFrame::Create(session->host.get(), true, &session->frame);
   if (FAILED(hr)) {

@@ -34,11 +34,6 @@ const Setting kSettings[] = {
     {"SignerCaFile", Kind::File},
 };
 
-int Usage(std::ostream& err, const std::string& what) {
-  err << "esf: " << what << "\n" << EsfUsage();
-  return 2;
-}
-
 // The path as the connector will read it later, from any folder: absolute, and of the kind asked for.
 bool CheckPath(const std::string& value, bool folder, std::string* absolute, std::string* error) {
   std::string path = value;
@@ -85,18 +80,14 @@ int EsfSettingMain(const std::vector<std::string>& args, std::ostream& out, std:
     if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
   if (i >= args.size() || args[i] != "setting") return -1;
   const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  for (const std::string& a : rest)
-    if (a == "--help" || a == "-h") {
-      out << EsfUsage();
-      return 0;
-    }
-  if (rest.size() > 2) return Usage(err, "unexpected argument '" + rest[2] + "' for setting");
+  if (EsfHelpAsked(rest, out)) return 0;
+  if (rest.size() > 2) return EsfUsageError(err, "unexpected argument '" + rest[2] + "' for setting");
   const Setting* setting = nullptr;
   if (!rest.empty()) {
     for (const Setting& s : kSettings)
       if (rest[0] == s.name) setting = &s;
     if (!setting)
-      return Usage(err, "no setting '" + rest[0] + "' (CertificateFolder, GatewayUrl, CaFile or SignerCaFile)");
+      return EsfUsageError(err, "no setting '" + rest[0] + "' (CertificateFolder, GatewayUrl, CaFile or SignerCaFile)");
   }
   std::string value;
   if (rest.size() == 2 && !rest[1].empty()) {

@@ -281,15 +281,8 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
   }
   const std::string command = args[i++];
   std::vector<std::string> rest(args.begin() + long(i), args.end());
-  auto usage = [&](const std::string& what) {
-    err << "esf: " << what << "\n" << EsfUsage();
-    return 2;
-  };
-  for (const std::string& a : rest)
-    if (a == "--help" || a == "-h") {
-      out << EsfUsage();
-      return 0;
-    }
+  auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
+  if (EsfHelpAsked(rest, out)) return 0;
 
   std::string file;
   LONG id = 0, part = -1;

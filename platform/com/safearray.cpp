@@ -6,42 +6,9 @@
 #include <new>
 
 #include "platform/com/com.h"
+#include "platform/com/variant_util.h"
 
 namespace {
-ULONG ElementSize(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-      return 8;
-    case VT_BSTR:
-    case VT_UNKNOWN:
-    case VT_DISPATCH:
-      return sizeof(void*);
-    case VT_VARIANT:
-      return sizeof(VARIANT);
-    case VT_RECORD:
-      return sizeof(void*) * 2;
-    default:
-      return 0;
-  }
-}
 // Elements that own nothing: copied as one block, freed without a walk.
 bool IsPlain(VARTYPE vt) { return vt != VT_BSTR && vt != VT_UNKNOWN && vt != VT_DISPATCH && vt != VT_VARIANT; }
 size_t ElementCount(const SAFEARRAY* psa) {
@@ -105,7 +72,7 @@ void ReleaseElements(SAFEARRAY* psa) {
 }  // namespace
 
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds) {
-  const ULONG size = ElementSize(vt);
+  const ULONG size = VariantTypeSize(vt);
   if (!size || dims == 0 || !bounds || dims > 64) return nullptr;
   const size_t header = sizeof(SAFEARRAY) + sizeof(SAFEARRAYBOUND) * (dims - 1);
   SAFEARRAY* psa = static_cast<SAFEARRAY*>(std::calloc(1, header));

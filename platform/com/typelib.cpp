@@ -30,9 +30,10 @@ bool SameName(const wchar_t* a, const std::wstring& b) {
 
 using Library = std::shared_ptr<const TypeLibText>;
 
-class TypeInfo : public ITypeInfo {
+// The IUnknown of an object that is asked for no other interface, deleted at its last release.
+template <class Interface>
+class Counted : public Interface {
  public:
-  TypeInfo(Library lib, size_t index) : lib_(std::move(lib)), item_(lib_->interfaces[index]) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = riid == IID_IUnknown ? this : nullptr;
@@ -46,36 +47,33 @@ class TypeInfo : public ITypeInfo {
     if (!left) delete this;
     return left;
   }
+
+ protected:
+  virtual ~Counted() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+class TypeInfo : public Counted<ITypeInfo> {
+ public:
+  TypeInfo(Library lib, size_t index) : lib_(std::move(lib)), item_(lib_->interfaces[index]) {}
   HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override;
   HRESULT Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
                  UINT* argErr) override;
 
  private:
-  virtual ~TypeInfo() = default;
+  ~TypeInfo() override = default;
   const TypeLibMember* Find(MEMBERID id, WORD flags) const;
   HRESULT Convert(const TypeLibParam& param, const VARIANT& given, VARIANT* out) const;
 
   Library lib_;
   const TypeLibInterface& item_;
-  std::atomic<ULONG> refs_{1};
 };
 
-class TypeLib : public ITypeLib {
+class TypeLib : public Counted<ITypeLib> {
  public:
   explicit TypeLib(Library lib) : lib_(std::move(lib)) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = riid == IID_IUnknown ? this : nullptr;
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
   UINT GetTypeInfoCount() override { return UINT(lib_->interfaces.size()); }
   HRESULT GetTypeInfo(UINT index, ITypeInfo** info) override {
     if (!info) return E_INVALIDARG;
@@ -94,9 +92,8 @@ class TypeLib : public ITypeLib {
   const TypeLibText& Text() const { return *lib_; }
 
  private:
-  virtual ~TypeLib() = default;
+  ~TypeLib() override = default;
   Library lib_;
-  std::atomic<ULONG> refs_{1};
 };
 
 HRESULT CantLoad(const std::wstring& file, const std::wstring& why) {

@@ -84,43 +84,9 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src) {
   VARIANT value;
   VariantInit(&value);
   value.vt = vt;
-  size_t size = 0;
-  if (vt & VT_ARRAY)
-    size = sizeof(SAFEARRAY*);
-  else
-    switch (vt) {
-      case VT_I1:
-      case VT_UI1:
-        size = 1;
-        break;
-      case VT_I2:
-      case VT_UI2:
-      case VT_BOOL:
-        size = 2;
-        break;
-      case VT_I4:
-      case VT_UI4:
-      case VT_INT:
-      case VT_UINT:
-      case VT_R4:
-      case VT_ERROR:
-        size = 4;
-        break;
-      case VT_I8:
-      case VT_UI8:
-      case VT_R8:
-      case VT_CY:
-      case VT_DATE:
-        size = 8;
-        break;
-      case VT_BSTR:
-      case VT_UNKNOWN:
-      case VT_DISPATCH:
-        size = sizeof(void*);
-        break;
-      default:
-        return DISP_E_BADVARTYPE;
-    }
+  // A record by reference stays refused: its value is two pointers, not a plain value.
+  const size_t size = vt & VT_ARRAY ? sizeof(SAFEARRAY*) : vt == VT_RECORD ? 0 : VariantTypeSize(vt);
+  if (!size) return DISP_E_BADVARTYPE;
   std::memcpy(&value.llVal, src->byref, size);
   // value borrows what src refers to; VariantCopy makes dest its own copy.
   return VariantCopy(dest, &value);

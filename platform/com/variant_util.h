@@ -29,6 +29,43 @@ constexpr bool IsIntegerType(VARTYPE vt) {
   }
 }
 
+// The bytes one value of kind vt takes in an array's block or behind a reference; 0 for a kind that has no
+// fixed size.
+constexpr ULONG VariantTypeSize(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+      return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+      return 8;
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+      return sizeof(void*);
+    case VT_VARIANT:
+      return sizeof(VARIANT);
+    case VT_RECORD:
+      return sizeof(void*) * 2;
+    default:
+      return 0;
+  }
+}
+
 // The same kind and the same value: each kind compared in its own width, texts by length and characters
 // (a null text equals an empty one), interfaces by pointer. Other kinds (arrays, references) never equal.
 inline bool VariantEqual(const VARIANT& a, const VARIANT& b) {

@@ -16,6 +16,8 @@
 #include "framework/extensions/factory_object.h"
 #include "framework/extensions/factory_pages.h"
 #include "framework/extensions/zqa_interfaces.h"
+#include "host/data/host_database.h"
+#include "host/host_instance.h"
 #include "morfalon/process_state.h"
 #include "morfalon/rt_instance.h"
 #include "tests/framework/dialogs/dialog_fixture.h"
@@ -493,6 +495,40 @@ class ErpInstanceScope {
  private:
   IGlobalInterfaceTable* git_ = nullptr;
   DWORD cookie_ = 0;
+};
+
+// The dialog fixture over a fresh host database in a file of its own (named to tell the tests' files apart),
+// with a host on it as the process's instance, in ERP mode; the files go at the end.
+class HostFileFixture : public dlg_test::DialogFixture {
+ protected:
+  explicit HostFileFixture(std::string name) : name_(std::move(name)) {}
+  void SetUp() override {
+    DialogFixture::SetUp();
+    file_ = std::filesystem::temp_directory_path() / (name_ + "-" + std::to_string(getpid()) + ".db");
+    std::filesystem::remove(file_);
+    ASSERT_EQ(S_OK, esf::host::CreateHostDatabase(file_.wstring()));
+    std::wstring message;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(file_.wstring(), &db_, &message)) << U8(message);
+    ASSERT_EQ(S_OK, esf::host::HostInstance::Create(db_.get(), &host_));
+    instance_ = std::make_unique<ErpInstanceScope>(host_->GetUnknown());
+  }
+  void TearDown() override {
+    instance_.reset();
+    host_.reset();
+    db_.reset();
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_.string() + suffix, ec);
+    DialogFixture::TearDown();
+  }
+  _Connection* Plain() { return db_->Plain(); }
+
+  std::filesystem::path file_;
+  std::unique_ptr<esf::host::HostDatabase> db_;
+  std::unique_ptr<esf::host::HostInstance> host_;
+  std::unique_ptr<ErpInstanceScope> instance_;
+
+ private:
+  std::string name_;
 };
 
 // The dialog fixture with the connected host as the process's instance, in ERP mode.

@@ -52,36 +52,14 @@ class StoredFoObject : public CComVktObjectFO {
   ULONG refs_ = 1;
 };
 
-class HostDefinition : public dlg_test::DialogFixture {
+class HostDefinition : public HostFileFixture {
  protected:
-  void SetUp() override {
-    DialogFixture::SetUp();
-    file_ = std::filesystem::temp_directory_path() / ("esf-fo-host-" + std::to_string(getpid()) + ".db");
-    std::filesystem::remove(file_);
-    ASSERT_EQ(S_OK, esf::host::CreateHostDatabase(file_.wstring()));
-    std::wstring message;
-    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(file_.wstring(), &db_, &message));
-    ASSERT_EQ(S_OK, esf::host::HostInstance::Create(db_.get(), &host_));
-    instance_ = std::make_unique<ErpInstanceScope>(host_->GetUnknown());
-  }
-  void TearDown() override {
-    instance_.reset();
-    host_.reset();
-    db_.reset();
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_.string() + suffix, ec);
-    DialogFixture::TearDown();
-  }
-  _Connection* Plain() { return db_->Plain(); }
+  HostDefinition() : HostFileFixture("esf-fo-host") {}
   IVktDataFactory* Factory() {
     CComPtr<IVktDataFactory> factory = CRtInstance::GetDataFactory();
     return factory;
   }
 
-  std::filesystem::path file_;
-  std::unique_ptr<esf::host::HostDatabase> db_;
-  std::unique_ptr<esf::host::HostInstance> host_;
-  std::unique_ptr<ErpInstanceScope> instance_;
   Log log;
 };
 

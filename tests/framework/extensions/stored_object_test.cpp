@@ -56,32 +56,19 @@ _variant_t Money(long long tenThousandths) {
   return _variant_t(amount);
 }
 
-class StoredObject : public dlg_test::DialogFixture {
+class StoredObject : public HostFileFixture {
  protected:
   struct Release {
     void operator()(CFactoryStoredObject* object) const { object->Release(); }
   };
   using Held = std::unique_ptr<CFactoryStoredObject, Release>;
 
+  StoredObject() : HostFileFixture("esf-fo-new") {}
   void SetUp() override {
-    DialogFixture::SetUp();
-    file_ = std::filesystem::temp_directory_path() / ("esf-fo-new-" + std::to_string(getpid()) + ".db");
-    std::filesystem::remove(file_);
-    ASSERT_EQ(S_OK, esf::host::CreateHostDatabase(file_.wstring()));
-    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(file_.wstring(), &db_));
-    ASSERT_EQ(S_OK, esf::host::HostInstance::Create(db_.get(), &host_));
-    instance_ = std::make_unique<ErpInstanceScope>(host_->GetUnknown());
+    HostFileFixture::SetUp();
+    if (HasFatalFailure()) return;
     Plain()->Execute(kRows);
   }
-  void TearDown() override {
-    instance_.reset();
-    host_.reset();
-    db_.reset();
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_.string() + suffix, ec);
-    DialogFixture::TearDown();
-  }
-  _Connection* Plain() { return db_->Plain(); }
   IVktDataFactory* Factory() { return host_->Factory(); }
   long Count(const std::wstring& sql) { return esf::host::VariantToLong(esf::host::QueryValue(Plain(), sql)); }
   Held New(const _variant_t& context, HRESULT* hr = nullptr) {
@@ -106,11 +93,6 @@ class StoredObject : public dlg_test::DialogFixture {
     for (; !rows->GetadoEOF(); rows->MoveNext()) texts.emplace_back(_bstr_t(rows->GetCollect(_variant_t(column))));
     return texts;
   }
-
-  std::filesystem::path file_;
-  std::unique_ptr<esf::host::HostDatabase> db_;
-  std::unique_ptr<esf::host::HostInstance> host_;
-  std::unique_ptr<ErpInstanceScope> instance_;
 };
 
 TEST_F(StoredObject, ANewObjectTakesItsDefinitionFromItsContext) {
