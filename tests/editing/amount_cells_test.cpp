@@ -7,20 +7,6 @@
 namespace edit_test {
 namespace {
 
-// The first editable amount cell of a definition row that carries values in the XML.
-bool FirstAmountCell(CEsfRecordsetEditGrid& grid, ROWCOL& row, ROWCOL& col) {
-  for (row = 1; row <= grid.GetRowCount(); ++row) {
-    const XmlDefPozycja* p = FindPozycja(grid.GetTable()->m_positions,
-                                         VariantToLongOr(grid.GetValueFromRow(row, _variant_t(kRsIdXmlDef)), -1));
-    if (!p || !p->m_bHasValues) continue;
-    for (col = 1; col <= grid.GetColCount(); ++col) {
-      const auto kind = grid.GetCellKind(col, row);
-      if (kind.editable && kind.vt == VT_CY && !kind.userRow) return true;
-    }
-  }
-  return false;
-}
-
 TEST(AmountText, WhatTheAmountEditorTakes) {
   struct Case {
     const char* typed;
@@ -63,7 +49,7 @@ TEST_F(AmountCells, ARefusedTextStaysInItsCellAndKeepsTheWindowOpen) {
               CEsfRecordsetEditGrid& g = *page->GetGrid();
               HWND cnt = page->GetContainer().m_hWnd;
               ROWCOL row = 0, col = 0;
-              ASSERT_TRUE(FirstAmountCell(g, row, col));
+              ASSERT_TRUE(FindCell(g, VT_CY, row, col));
               // Moving on from a refused text leaves the current cell where it is, and says why.
               for (const char* typed : {"-7.129", "abc", "99999999999999999.99"}) {
                 SCOPED_TRACE(typed);

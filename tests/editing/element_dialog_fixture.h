@@ -8,12 +8,28 @@
 
 #include "editing/element_dialog.h"
 #include "editing/grid_page.h"
+#include "platform/com/variant_util.h"
 #include "platform/grid/gxui.h"
 #include "statement/statement_xml.h"
 #include "statement/stored_xml.h"
 #include "tests/editing/binding_fixture.h"
 
 namespace edit_test {
+
+// The first cell of a definition row that is editable, of that type, and whose position carries values
+// in the XML (headings of the cash flow open their cells but store none).
+inline bool FindCell(CEsfRecordsetEditGrid& grid, VARTYPE vt, ROWCOL& row, ROWCOL& col) {
+  for (row = 1; row <= grid.GetRowCount(); ++row) {
+    const XmlDefPozycja* p = FindPozycja(grid.GetTable()->m_positions,
+                                         VariantToLongOr(grid.GetValueFromRow(row, _variant_t(kRsIdXmlDef)), -1));
+    if (!p || !p->m_bHasValues) continue;
+    for (col = 1; col <= grid.GetColCount(); ++col) {
+      const auto kind = grid.GetCellKind(col, row);
+      if (kind.editable && kind.vt == vt && !kind.userRow) return true;
+    }
+  }
+  return false;
+}
 
 class ElementDialogTest : public BindingTest {
  protected:

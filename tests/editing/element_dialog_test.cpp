@@ -6,21 +6,6 @@
 namespace edit_test {
 namespace {
 
-// The first cell of a definition row that is editable, of that type, and whose position carries values
-// in the XML (headings of the cash flow open their cells but store none).
-bool FindCell(CEsfRecordsetEditGrid& grid, VARTYPE vt, ROWCOL& row, ROWCOL& col) {
-  for (row = 1; row <= grid.GetRowCount(); ++row) {
-    const XmlDefPozycja* p = FindPozycja(grid.GetTable()->m_positions,
-                                         VariantToLongOr(grid.GetValueFromRow(row, _variant_t(kRsIdXmlDef)), -1));
-    if (!p || !p->m_bHasValues) continue;
-    for (col = 1; col <= grid.GetColCount(); ++col) {
-      const auto kind = grid.GetCellKind(col, row);
-      if (kind.editable && kind.vt == vt && !kind.userRow) return true;
-    }
-  }
-  return false;
-}
-
 // Types a value into every editable cell of the row: the title first, then amounts and texts.
 void FillRow(HWND cnt, CEsfRecordsetEditGrid& grid, ROWCOL row) {
   for (ROWCOL col = 1; col <= grid.GetColCount(); ++col) {

@@ -29,8 +29,8 @@ class EsfBooksTest : public EsfCommandTest {
   void SetUp() override {
     EsfCommandTest::SetUp();
     if (HasFatalFailure()) return;
-    for (const char* file : {"ledger-2025.csv", "definitions-inna-1-2.csv"})
-      ASSERT_EQ(0, Run({"ledger", kExamples + file})) << err_.str();
+    LoadExampleBooks();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(0, Run({"define", "--dialog", "7000:set=154=Sprawozdanie 2025,pick=3007=Jednostka inna,click=7046,ok"}))
         << out_.str() << err_.str();
   }

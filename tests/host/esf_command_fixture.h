@@ -44,6 +44,11 @@ class EsfCommandTest : public ::testing::Test {
     return EsfRun(args, out_, err_);
   }
   bool Said(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
+  // The example ledger and its statement definitions, loaded as a person would.
+  void LoadExampleBooks() {
+    for (const char* file : {"ledger-2025.csv", "definitions-inna-1-2.csv"})
+      ASSERT_EQ(0, Run({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/" + file})) << err_.str();
+  }
 
   ClockPin clock_;
   std::string dir_, registry_, db_;

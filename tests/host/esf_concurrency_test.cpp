@@ -42,8 +42,8 @@ class EsfConcurrencyTest : public EsfCommandTest {
   void SetUp() override {
     EsfCommandTest::SetUp();
     if (HasFatalFailure()) return;
-    for (const char* file : {"ledger-2025.csv", "definitions-inna-1-2.csv"})
-      ASSERT_EQ(0, Run({"ledger", kExamples + file})) << err_.str();
+    LoadExampleBooks();
+    if (HasFatalFailure()) return;
     // Statement 1 is approved: exported and printed in every round. Then per round one imported
     // statement to approve and one defined from the books to compute.
     for (int i = 0; i <= kRounds; ++i) {

@@ -250,9 +250,8 @@ TEST_F(EsfListTest, AComputedPartIsNotComputedAgain) {
 // A definition of the books whose formula no longer reads: the part is not computed, and the list says why
 // in the source's words.
 TEST_F(EsfListTest, AFailureOfTheBooksIsShownWithItsReason) {
-  const std::string examples = std::string(ESF_SOURCE_DIR) + "/examples/";
-  for (const char* file : {"ledger-2025.csv", "definitions-inna-1-2.csv"})
-    ASSERT_EQ(0, Run({"ledger", examples + file})) << err_.str();
+  LoadExampleBooks();
+  if (HasFatalFailure()) return;
   {
     std::unique_ptr<esf::host::HostDatabase> db;
     ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));

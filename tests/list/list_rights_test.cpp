@@ -3,24 +3,15 @@
 #include <set>
 
 #include "host/esf_cli.h"
-#include "tests/list/list_fixture.h"
-#include "tests/sending/sending_fixture.h"
+#include "tests/list/list_sending_fixture.h"
 
 namespace list_test {
 namespace {
 
 constexpr LONG kFirstRight = 5300, kLastRight = 5317;
 
-class ListRights : public ListFixture {
+class ListRights : public ListWithSendingClasses {
  protected:
-  void SetUp() override {
-    ListFixture::SetUp();
-    classes_.Register();
-  }
-  void TearDown() override {
-    classes_.Revoke();
-    ListFixture::TearDown();
-  }
   // The logged-on user holds every right of the list but this one.
   void HoldAllBut(LONG refused) {
     Exec(L"UPDATE pd_Uzytkownik SET uz_Administrator = 0");
@@ -41,7 +32,6 @@ class ListRights : public ListFixture {
   static std::string Refusal(LONG right) { return "Brak uprawnienia nr " + std::to_string(right) + " "; }
   LONG Count(const wchar_t* table) { return Value(std::wstring(L"SELECT COUNT(*) + 0 * ? FROM ") + table, 0); }
 
-  sending_test::SendingClasses classes_;
   size_t boxesSeen_ = 0;
 };
 

@@ -1,21 +1,12 @@
 // The list's signing, sending and signed-export commands on the sending object, with a stand-in
 // connector: the sending object's own behaviour is tested with it.
-#include "tests/list/list_fixture.h"
-#include "tests/sending/sending_fixture.h"
+#include "tests/list/list_sending_fixture.h"
 
 namespace list_test {
 namespace {
 
-class ListSending : public ListFixture {
+class ListSending : public ListWithSendingClasses {
  protected:
-  void SetUp() override {
-    ListFixture::SetUp();
-    classes_.Register();
-  }
-  void TearDown() override {
-    classes_.Revoke();
-    ListFixture::TearDown();
-  }
   LONG SendingRows(LONG header) {
     return Value(L"SELECT COUNT(*) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", header);
   }
@@ -31,8 +22,6 @@ class ListSending : public ListFixture {
     item->EndEdit();
     return true;
   }
-
-  sending_test::SendingClasses classes_;
 };
 
 TEST_F(ListSending, SigningWithoutASendingRowStartsOneAndOpensTheSignatures) {
