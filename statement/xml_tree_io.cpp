@@ -240,21 +240,23 @@ struct Utf16Put {
     BYTE* to = p;  // local: the bytes written could alias the member
     size_t i = 0;
     while (i < n) {
-      // Runs of ASCII, the whole of a Base64 text, without a branch per byte.
-      size_t run = i;
-      while (run + 32 <= n) {
-        unsigned char all = 0;
-        for (size_t k = 0; k < 32; ++k) all |= s[run + k];
-        if (all >= 0x80) break;
-        run += 32;
+      // Runs of ASCII, the whole of a Base64 text: sixteen bytes widened at a time.
+#if defined(__SSE2__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+      const __m128i zero = _mm_setzero_si128();
+      for (; i + 16 <= n; i += 16, to += 32) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (_mm_movemask_epi8(bytes)) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_unpackhi_epi8(bytes, zero));
       }
-      while (run < n && s[run] < 0x80) ++run;
-      for (size_t k = i; k < run; ++k) {
-        to[2 * (k - i)] = s[k];
-        to[2 * (k - i) + 1] = 0;
+#pragma GCC diagnostic pop
+#endif
+      for (; i < n && s[i] < 0x80; ++i, to += 2) {
+        to[0] = s[i];
+        to[1] = 0;
       }
-      to += 2 * (run - i);
-      i = run;
       if (i == n) break;
       const unsigned char b = s[i];
       const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;

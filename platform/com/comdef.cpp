@@ -59,7 +59,13 @@ bool IsUtf8(const char* text, size_t n, size_t* bad) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   size_t i = 0;
   while (i < n) {
-    // Runs of ASCII, the bulk of any filing, a word at a time.
+    // Runs of ASCII, the bulk of any filing, four words at a time, then a word at a time.
+    while (i + 32 <= n) {
+      uint64_t words[4];
+      std::memcpy(words, p + i, 32);
+      if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) break;
+      i += 32;
+    }
     while (i + 8 <= n) {
       uint64_t word;
       std::memcpy(&word, p + i, 8);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 #include "statement/stored_xml.h"
@@ -68,6 +71,40 @@ TEST(XmlTreeIo, LongTextsAreWrittenFromWhereTheyWereParsed) {
   std::wstring back;
   ASSERT_EQ(S_OK, DecodeStoredXml(data, size, back));
   EXPECT_EQ(_com_util::FromUtf8(expected), back);
+}
+
+// The stored form of pieces of UTF-8 is the UTF-16 of their text, whichever way ASCII runs and longer
+// characters fall against the blocks the writer widens at once, piece ends included.
+TEST(XmlTreeIo, StoredPiecesAreTheUtf16OfTheirText) {
+  const std::string ascii = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlq";  // 48 bytes
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"ASCII only, block and tail", {ascii, ascii.substr(0, 17), ascii.substr(0, 15), ""}},
+      {"two-byte character at a block's last byte", {ascii.substr(0, 15) + "\xC5\xBC" + ascii}},
+      {"three-byte character across a block's end", {ascii.substr(0, 14) + "\xE2\x82\xAC" + ascii.substr(0, 20)}},
+      {"four-byte character first, then blocks", {"\xF0\x9D\x84\x9E" + ascii + "\xC3\xB3"}},
+      {"non-ASCII ends a piece, the next starts mid-block", {ascii.substr(0, 31) + "\xC5\x82", ascii.substr(0, 3)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string whole;
+    std::vector<std::string_view> views;
+    for (const std::string& piece : c.pieces) {
+      whole += piece;
+      views.push_back(piece);
+    }
+    _variant_t stored;
+    ASSERT_EQ(S_OK, WriteStoredXmlPieces(views, &stored));
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(S_OK, ReadByteArrayVariant(&stored, &data, &size));
+    std::vector<BYTE> expected;
+    ASSERT_EQ(S_OK, EncodeStoredXml(_com_util::FromUtf8(whole), expected));
+    EXPECT_EQ(expected, std::vector<BYTE>(data, data + size));
+  }
 }
 
 // A part is trimmed in one walk: signatures go wherever their namespace is bound, the blanks between child
