@@ -202,6 +202,9 @@ struct Import {
   CComPtr<IXMLDOMDocument2> dom;  // the whole document, until it is checked against the schemas
   RawDocument raw;
   bool scanned = false;  // whether raw describes the file's text
+  // Whether the file is parsed only once its kind is known, with its schemas, in one pass that keeps no tree
+  // (it is then parsed as it stands after that, the in-place parses coming later).
+  bool streamed = false;
   std::string headText;
   ParsedXml parsed;
   wptree doc;
@@ -237,31 +240,36 @@ HRESULT Unsupported(const Import& in, const XmlDefCzesc& part) {
 
 bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && !type->Root().empty(); }
 
+HRESULT NotWellFormed(const Import& in, const std::string& why, long line, long position) {
+  return in.NotXml(why + " (linia " + std::to_string(line) + ", pozycja " + std::to_string(position) + ").");
+}
+
 // Well-formed, no DTD, no entities: the XML layer refuses the rest before anything is looked at. The file is
 // read as UTF-8 whatever it declares; the bytes go to the parser as they are when the declaration agrees,
-// and as text otherwise.
+// and as text otherwise. A UTF-8 document the scan reads is parsed with its schemas once its kind is known
+// (CheckAgainstSchemas), without a tree: the tree would be the most of the import's time and memory.
 HRESULT LoadDocument(Import& in) {
   HRESULT hr = NewDocument(in.dom, false);
   if (FAILED(hr)) return hr;
+  in.scanned = ScanRawDocument(in.bytes, in.raw);
   std::string why;
   long line = 0, position = 0;
   bool loaded = false;
   const std::string encoding = DeclaredEncoding(in.bytes);
   if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") {
-    loaded = LoadBytes(in.dom, in.bytes, why, &line, &position);
+    in.streamed = in.scanned;
+    loaded = in.streamed || LoadBytes(in.dom, in.bytes, why, &line, &position);
   } else {
     const size_t bom = in.bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     loaded = LoadText(in.dom, _com_util::FromUtf8(in.bytes.data() + bom, in.bytes.size() - bom), why, &line, &position);
   }
-  if (!loaded)
-    return in.NotXml(why + " (linia " + std::to_string(line) + ", pozycja " + std::to_string(position) + ").");
+  if (!loaded) return NotWellFormed(in, why, line, position);
   return S_OK;
 }
 
 // The kind of statement comes from the document's head, read before the whole tree is built. A document the
 // scan reads gives its head from a copy, the file's text staying as it is for the parts taken as they stand.
 HRESULT ReadDefinition(Import& in) {
-  in.scanned = ScanRawDocument(in.bytes, in.raw);
   if (in.scanned) {
     in.headText.assign(in.bytes, 0, in.raw.rootTagEnd);
     for (const RawChild& c : in.raw.children)
@@ -283,20 +291,40 @@ HRESULT ReadDefinition(Import& in) {
   return S_OK;
 }
 
+// A streamed file's parse: with its schemas when they are set on the document, only for its form otherwise.
+HRESULT ParseStreamed(Import& in, HRESULT& validity, std::string& invalid) {
+  std::string why;
+  long line = 0, position = 0;
+  if (!ValidateBytes(in.dom, in.bytes, validity, invalid, why, &line, &position))
+    return NotWellFormed(in, why, line, position);
+  return S_OK;
+}
+
 // The file is checked against its schemas before the whole tree is built, and the parsed document let go:
 // the two together would be the most of an import's memory. The answer to an invalid file is asked for once
 // everything else is known to be right.
-void CheckAgainstSchemas(Import& in) {
+HRESULT CheckAgainstSchemas(Import& in) {
   CComPtr<IXMLDOMSchemaCollection> set;
   HRESULT hr = GetSchemaSet(*in.def, &set, &in.validationError);
-  if (SUCCEEDED(hr)) {
-    hr = in.dom->putref_schemas(_variant_t(static_cast<IDispatch*>(set)));
+  if (SUCCEEDED(hr)) hr = in.dom->putref_schemas(_variant_t(static_cast<IDispatch*>(set)));
+  if (in.streamed) {
+    // Not well-formed comes first, whether the schemas can be had or not.
+    std::string invalid;
+    HRESULT validity = S_OK;
+    const HRESULT parsed = ParseStreamed(in, validity, invalid);
+    if (FAILED(parsed)) return parsed;
+    if (SUCCEEDED(hr)) {
+      hr = validity;
+      in.validationError = invalid;
+    }
+  } else if (SUCCEEDED(hr)) {
     CComPtr<IXMLDOMParseError> error;
-    if (SUCCEEDED(hr)) hr = in.dom->validate(&error);
+    hr = in.dom->validate(&error);
     if (hr == S_FALSE && error) in.validationError = ParseErrorText(error, nullptr, nullptr);
-    if (hr != S_OK && in.validationError.empty()) in.validationError = "Nie można sprawdzić pliku ze schematem.";
   }
+  if (set && hr != S_OK && in.validationError.empty()) in.validationError = "Nie można sprawdzić pliku ze schematem.";
   in.dom.Release();
+  return S_OK;
 }
 
 // The parts taken as they stand, by part: the first allowed type whose element the root holds, when that
@@ -544,9 +572,18 @@ HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* el
     Import in(path, errorText);
     HRESULT hr = ReadImportFile(path, in.bytes, errorText);
     if (SUCCEEDED(hr)) hr = LoadDocument(in);
-    if (SUCCEEDED(hr)) hr = ReadDefinition(in);
+    if (SUCCEEDED(hr)) {
+      hr = ReadDefinition(in);
+      // A file that is no XML is answered so before its head is looked at, streamed or not.
+      if (FAILED(hr) && in.streamed) {
+        HRESULT validity = S_OK;
+        std::string invalid;
+        const HRESULT parsed = ParseStreamed(in, validity, invalid);
+        if (FAILED(parsed)) hr = parsed;
+      }
+    }
+    if (SUCCEEDED(hr)) hr = CheckAgainstSchemas(in);
     if (FAILED(hr)) return hr;
-    CheckAgainstSchemas(in);
     hr = FindPartsAsWritten(in);
     if (SUCCEEDED(hr)) hr = ReadRest(in);
     if (SUCCEEDED(hr)) hr = UnifyPrefixes(in);

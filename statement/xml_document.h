@@ -34,4 +34,11 @@ bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why,
 bool LoadBytes(IXMLDOMDocument2* doc, std::string_view bytes, std::string& why, long* line = nullptr,
                long* position = nullptr);
 
+// Loads a document's bytes as LoadBytes does and validates them against doc's schemas in the same pass,
+// keeping no tree (doc is left empty): false, with the parser's reason (and where) in why, when they do not
+// load; otherwise the answer of the validation (S_OK valid, S_FALSE invalid with the validator's reason in
+// invalid, or the failure to validate at all).
+bool ValidateBytes(IXMLDOMDocument2* doc, std::string_view bytes, HRESULT& validity, std::string& invalid,
+                   std::string& why, long* line = nullptr, long* position = nullptr);
+
 }  // namespace StatementXml

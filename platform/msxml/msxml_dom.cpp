@@ -641,6 +641,52 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
     input.size = data ? size : 0;
     return LoadFrom(input, success, std::string());
   }
+  // LoadBytes and then validate(), in one pass that keeps no tree; the document is left empty.
+  HRESULT CheckBytes(const void* data, size_t size, VARIANT_BOOL* success, IXMLDOMParseError** error) {
+    if (success) *success = VARIANT_FALSE;
+    if (error) *error = nullptr;
+    // Signatures left out of the validation, and entities to expand, need the tree.
+    if (ignoreSignatures_ || !options_.prohibitDTD) {
+      HRESULT hr = LoadBytes(data, size, success);
+      if (hr == S_OK) hr = validate(error);
+      Install(std::make_shared<Tree>());
+      return hr;
+    }
+    ParseSource input;
+    input.bytes = data ? static_cast<const unsigned char*>(data) : reinterpret_cast<const unsigned char*>("");
+    input.size = data ? size : 0;
+    Install(std::make_shared<Tree>());
+    ErrorRecord invalid;
+    std::shared_ptr<CompiledSchema> compiled;
+    if (!schemas_) {
+      invalid.code = XML_E_NO_SCHEMA;
+      invalid.reason = L"No schema is given to validate against.";
+    } else if (SchemaCache* cache = SchemaCacheFromUnknown(schemas_)) {
+      std::string reason;
+      compiled = GetCompiledSchema(cache, &reason);
+      ReleaseSchemaCache(cache);
+      if (!compiled) {
+        invalid.code = XML_E_SCHEMA_SET;
+        std::string text = "The schemas do not compile: " + reason;
+        invalid.reason = FromUtf8(text.data(), text.size());
+      }
+    }
+    ErrorRecord record, found;
+    bool valid = false;
+    if (!CheckXml(input, options_, compiled.get(), &record, &valid, &found)) {
+      error_ = record;
+      return S_FALSE;
+    }
+    if (success) *success = VARIANT_TRUE;
+    if (valid) {
+      error_ = ErrorRecord{};
+      return S_OK;
+    }
+    if (compiled) invalid = found;
+    error_ = invalid;
+    if (error) *error = new ParseErrorObject(invalid);
+    return S_FALSE;
+  }
   HRESULT loadXML(BSTR text, VARIANT_BOOL* success) override {
     if (success) *success = VARIANT_FALSE;
     ParseSource input;
@@ -1029,6 +1075,16 @@ HRESULT LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size, V
   if (!document || FAILED(document->QueryInterface(esf_msxml::IID_EsfMsxmlDocument, &p)) || !p) return E_INVALIDARG;
   auto* own = static_cast<esf_msxml::Document*>(p);
   const HRESULT hr = own->LoadBytes(data, size, success);
+  own->Release();
+  return hr;
+}
+
+HRESULT ValidateXmlBytes(IXMLDOMDocument2* document, const void* data, size_t size, VARIANT_BOOL* success,
+                         IXMLDOMParseError** error) {
+  void* p = nullptr;
+  if (!document || FAILED(document->QueryInterface(esf_msxml::IID_EsfMsxmlDocument, &p)) || !p) return E_INVALIDARG;
+  auto* own = static_cast<esf_msxml::Document*>(p);
+  const HRESULT hr = own->CheckBytes(data, size, success, error);
   own->Release();
   return hr;
 }

@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
 
 #include <atomic>
 #include <cwchar>
@@ -86,6 +87,14 @@ struct ParseSource {
 // Parses safely (see msxml.h). On failure the tree is null and error describes why.
 std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& options, ErrorRecord* error);
 
+// Parses as ParseXml does but keeps no tree (a statement runs to tens of megabytes) and, with a schema,
+// validates the document against it as it is read. False with *error when the document does not parse;
+// otherwise, with a schema, *valid says whether the document satisfies it, with the validator's first
+// error in *invalid when it does not.
+struct CompiledSchema;
+bool CheckXml(const ParseSource& source, const ParseOptions& options, const CompiledSchema* schema, ErrorRecord* error,
+              bool* valid, ErrorRecord* invalid);
+
 // Reads no further than the root element: false when there is none; otherwise whether it is an
 // xsd:schema, and its targetNamespace ("" when none).
 bool ReadSchemaRoot(const unsigned char* data, size_t size, bool* isSchema, std::string* targetNamespace);
@@ -135,10 +144,10 @@ class SchemaCache;
 class Document;
 
 // The compiled schema set of a cache (null when it does not compile); error holds the reason then.
-struct CompiledSchema;
 std::shared_ptr<CompiledSchema> GetCompiledSchema(SchemaCache* cache, std::string* error);
 // Validates doc against a compiled set: true when valid, else the first error in *error.
 bool ValidateAgainst(const CompiledSchema& schema, xmlDocPtr doc, ErrorRecord* error);
+xmlSchemaPtr SchemaOf(const CompiledSchema& schema);
 SchemaCache* SchemaCacheFromUnknown(IUnknown* unknown);  // with a reference; null when foreign
 void ReleaseSchemaCache(SchemaCache* cache);
 xmlDocPtr DocumentTreeOf(IUnknown* unknown, std::shared_ptr<Tree>* keep);  // null when foreign or empty

@@ -225,10 +225,91 @@ bool ExpandEntityReferences(xmlDocPtr doc, std::string* error) {
   return true;
 }
 
+// ---- checking without a tree --------------------------------------------------------------------
+// The handlers of a parse that builds nothing: the parser's own checks still run.
+void NoStartElement(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                    const xmlChar**) {}
+void NoEndElement(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+void NoText(void*, const xmlChar*, int) {}
+void NoComment(void*, const xmlChar*) {}
+void NoInstruction(void*, const xmlChar*, const xmlChar*) {}
+void NoReference(void*, const xmlChar*) {}
+
+// libxml2's validator appends each piece of an element's text to what it holds after measuring that: a long
+// text in many pieces (a fed chunk each, or a few hundred characters outside ASCII each) would cost the
+// square of its length. The pieces after the first are joined here and handed on once they are as long as
+// what the validator holds, and before anything that is not text: it measures a text a few times only.
+struct TextJoin {
+  xmlSAXHandler validator{};  // the validator's handlers, as plugged into the parse
+  std::string text;
+  size_t handed = 0;  // of the current text
+
+  void Add(void* ctx, const xmlChar* piece, int length) {
+    if (handed == 0 && text.empty()) {
+      handed = size_t(length);
+      return validator.characters(ctx, piece, length);
+    }
+    text.append(reinterpret_cast<const char*>(piece), size_t(length));
+    if (text.size() >= handed) Hand(ctx);
+  }
+  void Hand(void* ctx) {
+    if (text.empty()) return;
+    handed += text.size();
+    validator.characters(ctx, reinterpret_cast<const xmlChar*>(text.data()), int(text.size()));
+    text.clear();
+  }
+  // Before anything that is not text: what is held goes on, and a new text starts.
+  void End(void* ctx) {
+    Hand(ctx);
+    handed = 0;
+  }
+};
+// The join of the parse running on this thread (a parse runs within one call into libxml2).
+thread_local TextJoin* tlsJoin = nullptr;
+
+void JoinText(void* ctx, const xmlChar* text, int length) { tlsJoin->Add(ctx, text, length); }
+void JoinStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                      int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                      const xmlChar** attributes) {
+  tlsJoin->End(ctx);
+  tlsJoin->validator.startElementNs(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
+                                    defaultedCount, attributes);
+}
+void JoinEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  tlsJoin->End(ctx);
+  tlsJoin->validator.endElementNs(ctx, localname, prefix, uri);
+}
+void JoinCdata(void* ctx, const xmlChar* text, int length) {
+  tlsJoin->End(ctx);
+  tlsJoin->validator.cdataBlock(ctx, text, length);
+}
+void JoinReference(void* ctx, const xmlChar* name) {
+  tlsJoin->End(ctx);
+  tlsJoin->validator.reference(ctx, name);
+}
+void JoinEndDocument(void* ctx) {
+  tlsJoin->End(ctx);
+  if (tlsJoin->validator.endDocument) tlsJoin->validator.endDocument(ctx);
+}
+
+// Where the validator of a parse that keeps no tree is in the document: the parser's line.
+int ParserLine(void* context, const char** file, unsigned long* line) {
+  auto ctxt = static_cast<xmlParserCtxtPtr>(context);
+  if (file) *file = nullptr;
+  if (line) *line = ctxt && ctxt->input ? (unsigned long)(ctxt->input->line) : 0;
+  return 0;
+}
+
+// What a parse that keeps no tree validates against, and where the validator's first error goes.
+struct StreamCheck {
+  xmlSchemaPtr schema = nullptr;
+  ErrorSink* sink = nullptr;
+};
+
 class Feeder {
  public:
-  Feeder(const ParseOptions& options, const char* url, bool ignoreDeclaredEncoding)
-      : url_(url), ignoreEncoding_(ignoreDeclaredEncoding) {
+  Feeder(const ParseOptions& options, const char* url, bool ignoreDeclaredEncoding, const StreamCheck* check = nullptr)
+      : url_(url), ignoreEncoding_(ignoreDeclaredEncoding), check_(check) {
     options_ = XML_PARSE_NONET;
     if (!options.preserveWhiteSpace) options_ |= XML_PARSE_NOBLANKS;
     keepBlanks_ = options.preserveWhiteSpace;
@@ -241,6 +322,12 @@ class Feeder {
     if (cap_ && options.prohibitDTD) options_ |= XML_PARSE_HUGE;
   }
   ~Feeder() {
+    // The validator's handlers go before the context that would free them as its own.
+    if (plug_) {
+      ctxt_->sax = &join_.validator;
+      xmlSchemaSAXUnplug(plug_);
+    }
+    if (validator_) xmlSchemaFreeValidCtxt(validator_);
     if (ctxt_) {
       if (ctxt_->myDoc) xmlFreeDoc(ctxt_->myDoc);
       ctxt_->myDoc = nullptr;
@@ -270,7 +357,7 @@ class Feeder {
       pending_.clear();
       return Check();
     }
-    xmlParseChunk(ctxt_, data, int(size), 0);
+    ParseChunk(data, size, false);
     return Check();
   }
 
@@ -278,10 +365,11 @@ class Feeder {
     if (!failed_) {
       if (!ctxt_ && !Start(pending_.data(), pending_.size())) failed_ = true;
       if (!failed_) {
-        xmlParseChunk(ctxt_, nullptr, 0, 1);
+        ParseChunk(nullptr, 0, true);
         Check();
       }
     }
+    if (check_) return nullptr;
     if (!failed_ && ctxt_ && ctxt_->myDoc && ctxt_->myDoc->intSubset &&
         !ExpandEntityReferences(ctxt_->myDoc, &state_.refusal)) {
       failed_ = true;
@@ -299,6 +387,24 @@ class Feeder {
         tree->declaredEncoding = reinterpret_cast<const char*>(tree->doc->encoding);
       return tree;
     }
+    Describe(error);
+    return nullptr;
+  }
+
+  // For a parse that keeps no tree, once everything is fed: whether the document parsed (else why in *error)
+  // and, when it did and a schema was given, whether it is valid.
+  bool Checked(ErrorRecord* error, bool* valid) {
+    Finish(nullptr);
+    *valid = false;
+    if (failed_ || !ctxt_ || !state_.sawElement) {
+      Describe(error);
+      return false;
+    }
+    *valid = validator_ && xmlSchemaIsValid(validator_) == 1 && !check_->sink->has;
+    return true;
+  }
+
+  void Describe(ErrorRecord* error) {
     if (error) {
       error->url = url_ ? FromUtf8(url_, std::strlen(url_)) : std::wstring();
       if (tooLarge_) {
@@ -330,7 +436,6 @@ class Feeder {
         }
       }
     }
-    return nullptr;
   }
 
   void FailIo(ErrorRecord* error, const std::string& text) {
@@ -373,7 +478,46 @@ class Feeder {
       state_.startElement = ctxt_->sax->startElementNs;
       ctxt_->sax->startElementNs = GuardedStartElement;
     }
+    return !check_ || StartCheck();
+  }
+  // Nothing is built; the validator, when there is a schema, sees the document as it is read.
+  bool StartCheck() {
+    xmlSAXHandlerPtr sax = ctxt_->sax;
+    state_.startElement = NoStartElement;
+    sax->endElementNs = NoEndElement;
+    sax->characters = sax->ignorableWhitespace = sax->cdataBlock = NoText;
+    sax->comment = NoComment;
+    sax->processingInstruction = NoInstruction;
+    sax->reference = NoReference;
+    if (!check_->schema) return true;
+    validator_ = xmlSchemaNewValidCtxt(check_->schema);
+    if (validator_) {
+      xmlSchemaSetValidStructuredErrors(validator_, ErrorSink::Handler, check_->sink);
+      xmlSchemaValidateSetLocator(validator_, ParserLine, ctxt_);
+      plug_ = xmlSchemaSAXPlug(validator_, &ctxt_->sax, &ctxt_->userData);
+    }
+    if (!plug_) {
+      failed_ = true;
+      state_.refused = true;
+      state_.refusal = "The validator cannot be set up.";
+      return false;
+    }
+    join_.validator = *ctxt_->sax;
+    joined_ = *ctxt_->sax;
+    joined_.characters = joined_.ignorableWhitespace = JoinText;
+    joined_.startElementNs = JoinStartElement;
+    joined_.endElementNs = JoinEndElement;
+    joined_.cdataBlock = JoinCdata;
+    joined_.reference = JoinReference;
+    joined_.endDocument = JoinEndDocument;
+    ctxt_->sax = &joined_;
     return true;
+  }
+  void ParseChunk(const char* data, size_t size, bool terminate) {
+    TextJoin* outer = tlsJoin;
+    tlsJoin = &join_;
+    xmlParseChunk(ctxt_, data, int(size), terminate ? 1 : 0);
+    tlsJoin = outer;
   }
   // A fatal error, an undeclared prefix or a refusal ends the parse; feeding more is wasted work. libxml2
   // stops some parses without marking the document malformed (a text node over its limit, memory): the tree
@@ -400,14 +544,17 @@ class Feeder {
   std::string head_;
   std::string pending_;
   xmlParserCtxtPtr ctxt_ = nullptr;
+  const StreamCheck* check_;
+  xmlSchemaValidCtxtPtr validator_ = nullptr;
+  xmlSchemaSAXPlugPtr plug_ = nullptr;
+  TextJoin join_;
+  xmlSAXHandler joined_{};
 };
 }  // namespace
 
-std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& options, ErrorRecord* error) {
-  if (error) *error = ErrorRecord{};
-  Feeder feeder(options, source.path, source.text != nullptr);
-  // Documents never load anything from outside: the scope refuses every external load.
-  LibxmlScope scope(feeder.Sink(), nullptr);
+namespace {
+// Feeds the whole source; false when it cannot be read (the reason in *error).
+bool FeedSource(Feeder& feeder, const ParseSource& source, ErrorRecord* error) {
   if (source.text) {
     // Converted to UTF-8 a chunk at a time, so that the text is never held twice.
     std::string chunk;
@@ -436,12 +583,12 @@ std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& op
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       if (fd >= 0) ::close(fd);
       feeder.FailIo(error, std::string("The file cannot be read: ") + source.path);
-      return nullptr;
+      return false;
     }
     if (feeder.TooLarge(uint64_t(st.st_size))) {
       ::close(fd);
       feeder.FailTooLarge();
-      return feeder.Finish(error);
+      return true;
     }
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     for (;;) {
@@ -449,7 +596,7 @@ std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& op
       if (n < 0) {
         ::close(fd);
         feeder.FailIo(error, std::string("Reading the file failed: ") + source.path);
-        return nullptr;
+        return false;
       }
       if (n == 0 || !feeder.Feed(buffer.get(), size_t(n))) break;
     }
@@ -458,7 +605,38 @@ std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& op
     for (size_t at = 0; at < source.size; at += kChunk)
       if (!feeder.Feed(reinterpret_cast<const char*>(source.bytes) + at, std::min(kChunk, source.size - at))) break;
   }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& options, ErrorRecord* error) {
+  if (error) *error = ErrorRecord{};
+  Feeder feeder(options, source.path, source.text != nullptr);
+  // Documents never load anything from outside: the scope refuses every external load.
+  LibxmlScope scope(feeder.Sink(), nullptr);
+  if (!FeedSource(feeder, source, error)) return nullptr;
   return feeder.Finish(error);
+}
+
+bool CheckXml(const ParseSource& source, const ParseOptions& options, const CompiledSchema* schema, ErrorRecord* error,
+              bool* valid, ErrorRecord* invalid) {
+  if (error) *error = ErrorRecord{};
+  *invalid = ErrorRecord{};
+  *valid = false;
+  ErrorSink sink;
+  const StreamCheck check{schema ? SchemaOf(*schema) : nullptr, &sink};
+  Feeder feeder(options, source.path, source.text != nullptr, &check);
+  LibxmlScope scope(feeder.Sink(), nullptr);
+  if (!FeedSource(feeder, source, error) || !feeder.Checked(error, valid)) return false;
+  if (schema && !*valid) {
+    invalid->code = XML_E_SCHEMA_INVALID;
+    invalid->reason = sink.has ? FromUtf8(sink.message.data(), sink.message.size())
+                               : std::wstring(L"The document does not satisfy the schemas.");
+    invalid->line = sink.line;
+    invalid->linepos = sink.column;
+  }
+  return true;
 }
 
 Tree::~Tree() {

@@ -311,6 +311,8 @@ bool ValidateAgainst(const CompiledSchema& schema, xmlDocPtr doc, ErrorRecord* e
   return false;
 }
 
+xmlSchemaPtr SchemaOf(const CompiledSchema& schema) { return schema.schema; }
+
 SchemaCache* SchemaCacheFromUnknown(IUnknown* unknown) {
   void* p = nullptr;
   if (!unknown || FAILED(unknown->QueryInterface(IID_EsfMsxmlSchemaCache, &p))) return nullptr;

@@ -513,6 +513,11 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tns:JednostkaInna [<!ENTITY x SYSTEM "
              "\"file:///etc/passwd\">]>\n");
   ReplaceAll(withEntity, "<dtsf:Opis>Informacja dodatkowa</dtsf:Opis>", "<dtsf:Opis>&x;</dtsf:Opis>");
+  // Malformed inside a part only, with a head that names a known kind or none: the parser's words first.
+  std::string undefinedEntity = ReadFile(DataPath("inna_12.xml"));
+  ReplaceAll(undefinedEntity, "<dtsf:Opis>Informacja dodatkowa</dtsf:Opis>", "<dtsf:Opis>&bogus;</dtsf:Opis>");
+  std::string unknownKindMalformed = undefinedEntity;
+  ReplaceAll(unknownKindMalformed, "SFJINZ (1)", "SFXXXZ (1)");
   struct Case {
     const char* name;
     std::string bytes;
@@ -533,6 +538,8 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
       {"cut sequence", "<?xml version=\"1.0\"?><a>abcdefgh</a>\xC5", ESF_E_IMPORT_FILE, "(bajt 36)"},
       {"external entity", withEntity, ESF_E_IMPORT_FILE},
       {"internal DTD", "<!DOCTYPE a [<!ENTITY l \"lol\"><!ENTITY l2 \"&l;&l;&l;\">]><a>&l2;</a>", ESF_E_IMPORT_FILE},
+      {"undefined entity in a part", undefinedEntity, ESF_E_IMPORT_FILE, "Entity 'bogus' not defined"},
+      {"unknown kind, malformed", unknownKindMalformed, ESF_E_IMPORT_FILE, "Entity 'bogus' not defined"},
       {"unknown kind", unknownKind, ESF_E_IMPORT_FILE},
       {"unknown version", unknownVersion, ESF_E_IMPORT_FILE},
       {"another document", "<a:Faktura xmlns:a=\"urn:x\"><a:Naglowek/></a:Faktura>", ESF_E_IMPORT_FILE},
