@@ -249,6 +249,8 @@ struct TextJoin {
       handed = size_t(length);
       return validator.characters(ctx, piece, length);
     }
+    // Room for what is held until it goes on, at once.
+    if (text.empty()) text.reserve(handed + size_t(length));
     text.append(reinterpret_cast<const char*>(piece), size_t(length));
     if (text.size() >= handed) Hand(ctx);
   }
