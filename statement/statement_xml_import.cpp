@@ -44,28 +44,37 @@ HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::string*
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     return Fail(ESF_E_IMPORT_FILE, "\"" + path + "\" nie jest plikiem.", errorText);
   if (uint64_t(st.st_size) > kMaxImportFileBytes) return TooLarge(path, uint64_t(st.st_size), errorText);
+  const auto notUtf8 = [&](size_t bad) {
+    return Fail(ESF_E_IMPORT_FILE,
+                "Plik \"" + path + "\" nie jest tekstem w kodowaniu UTF-8 (bajt " + std::to_string(bad) + ").",
+                errorText);
+  };
   // One more for the terminator of the in-place parse.
   bytes.reserve(size_t(st.st_size) + 1);
   bytes.resize(size_t(st.st_size));
-  size_t done = 0;
+  // Read a piece at a time and checked while the piece is still in the cache: strictly, so that the stored
+  // parts hold exactly the file's characters or nothing. A character the piece's end cuts is checked whole
+  // with the next piece.
+  constexpr size_t kPiece = size_t(1) << 20;
+  size_t done = 0, checked = 0, bad = 0;
   while (done < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = read(fd, bytes.data() + done, std::min(kPiece, bytes.size() - done));
     if (n < 0) return Fail(ESF_E_IMPORT_FILE, "Nie można odczytać pliku \"" + path + "\".", errorText);
     if (n == 0) break;
     done += size_t(n);
+    if (_com_util::IsUtf8(bytes.data() + checked, done - checked, &bad)) {
+      checked = done;
+    } else {
+      checked += bad;
+      if (checked + 4 <= done) return notUtf8(checked);
+    }
   }
   // The file may not grow past the cap while it is read either.
   char more;
   if (done == bytes.size() && read(fd, &more, 1) > 0)
     return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" zmienił się w trakcie odczytu.", errorText);
   bytes.resize(done);
-  size_t bad = 0;
-  // Strict, so that the stored parts hold exactly the file's characters or nothing.
-  if (!_com_util::IsUtf8(bytes.data(), bytes.size(), &bad)) {
-    return Fail(ESF_E_IMPORT_FILE,
-                "Plik \"" + path + "\" nie jest tekstem w kodowaniu UTF-8 (bajt " + std::to_string(bad) + ").",
-                errorText);
-  }
+  if (!_com_util::IsUtf8(bytes.data() + checked, done - checked, &bad)) return notUtf8(checked + bad);
   return S_OK;
 }
 

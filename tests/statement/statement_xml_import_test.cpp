@@ -536,6 +536,9 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
       // A surrogate written as UTF-8, and a sequence cut at the end after a run of ASCII.
       {"lone surrogate", "<?xml version=\"1.0\"?><a>\xED\xA0\x80</a>", ESF_E_IMPORT_FILE, "(bajt 24)"},
       {"cut sequence", "<?xml version=\"1.0\"?><a>abcdefgh</a>\xC5", ESF_E_IMPORT_FILE, "(bajt 36)"},
+      // Read a megabyte at a time: a character across that boundary is whole, the byte after it is not.
+      {"not UTF-8 past a megabyte", std::string((1 << 20) - 1, 'a') + "\xC5\xBC\xFF", ESF_E_IMPORT_FILE,
+       "(bajt 1048577)"},
       {"external entity", withEntity, ESF_E_IMPORT_FILE},
       {"internal DTD", "<!DOCTYPE a [<!ENTITY l \"lol\"><!ENTITY l2 \"&l;&l;&l;\">]><a>&l2;</a>", ESF_E_IMPORT_FILE},
       {"undefined entity in a part", undefinedEntity, ESF_E_IMPORT_FILE, "Entity 'bogus' not defined"},
