@@ -324,11 +324,8 @@ class Feeder {
     if (cap_ && options.prohibitDTD) options_ |= XML_PARSE_HUGE;
   }
   ~Feeder() {
-    // The validator's handlers go before the context that would free them as its own.
-    if (plug_) {
-      ctxt_->sax = &join_.validator;
-      xmlSchemaSAXUnplug(plug_);
-    }
+    // The context's own handlers come back before the context frees them.
+    if (plug_) xmlSchemaSAXUnplug(plug_);
     if (validator_) xmlSchemaFreeValidCtxt(validator_);
     if (ctxt_) {
       if (ctxt_->myDoc) xmlFreeDoc(ctxt_->myDoc);
