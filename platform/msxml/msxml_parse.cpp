@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -239,12 +240,27 @@ void NoReference(void*, const xmlChar*) {}
 // text in many pieces (a fed chunk each, or a few hundred characters outside ASCII each) would cost the
 // square of its length. The pieces after the first are joined here and handed on once they are as long as
 // what the validator holds, and before anything that is not text: it measures a text a few times only.
+//
+// Which blanks between elements are layout (left out of the tree, so never validated) the parser decides by
+// its current node: whether it has children yet, and whether its first and last are text. Each open element
+// stands here as a node with just that, so that the validator sees the text a tree would hold.
+xmlNode ChildOfKind(xmlElementType type) {
+  xmlNode node{};
+  node.type = type;
+  return node;
+}
+xmlNode kTextChild = ChildOfKind(XML_TEXT_NODE);
+xmlNode kOtherChild = ChildOfKind(XML_COMMENT_NODE);
+
 struct TextJoin {
   xmlSAXHandler validator{};  // the validator's handlers, as plugged into the parse
+  xmlParserCtxtPtr parser = nullptr;
   std::string text;
-  size_t handed = 0;  // of the current text
+  size_t handed = 0;         // of the current text
+  std::deque<xmlNode> open;  // the elements open, innermost last
 
   void Add(void* ctx, const xmlChar* piece, int length) {
+    Child(true);
     if (handed == 0 && text.empty()) {
       handed = size_t(length);
       return validator.characters(ctx, piece, length);
@@ -265,25 +281,55 @@ struct TextJoin {
     Hand(ctx);
     handed = 0;
   }
+  void Child(bool isText) {
+    if (open.empty()) return;
+    xmlNode& element = open.back();
+    xmlNode* child = isText ? &kTextChild : &kOtherChild;
+    if (!element.children) element.children = child;
+    element.last = child;
+  }
+  void Open() {
+    Child(false);
+    open.emplace_back();
+    open.back().type = XML_ELEMENT_NODE;
+    open.back().name = reinterpret_cast<const xmlChar*>("");
+    parser->node = &open.back();
+  }
+  void Close() {
+    if (!open.empty()) open.pop_back();
+    parser->node = open.empty() ? nullptr : &open.back();
+  }
 };
 // The join of the parse running on this thread (a parse runs within one call into libxml2).
 thread_local TextJoin* tlsJoin = nullptr;
 
 void JoinText(void* ctx, const xmlChar* text, int length) { tlsJoin->Add(ctx, text, length); }
+void JoinLayout(void*, const xmlChar*, int) {}
 void JoinStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                       int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                       const xmlChar** attributes) {
   tlsJoin->End(ctx);
+  tlsJoin->Open();
   tlsJoin->validator.startElementNs(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
                                     defaultedCount, attributes);
 }
 void JoinEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
   tlsJoin->End(ctx);
+  tlsJoin->Close();
   tlsJoin->validator.endElementNs(ctx, localname, prefix, uri);
 }
 void JoinCdata(void* ctx, const xmlChar* text, int length) {
   tlsJoin->End(ctx);
+  tlsJoin->Child(false);
   tlsJoin->validator.cdataBlock(ctx, text, length);
+}
+void JoinComment(void* ctx, const xmlChar* text) {
+  tlsJoin->Child(false);
+  tlsJoin->validator.comment(ctx, text);
+}
+void JoinInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+  tlsJoin->Child(false);
+  tlsJoin->validator.processingInstruction(ctx, target, data);
 }
 void JoinReference(void* ctx, const xmlChar* name) {
   tlsJoin->End(ctx);
@@ -328,6 +374,7 @@ class Feeder {
     if (plug_) xmlSchemaSAXUnplug(plug_);
     if (validator_) xmlSchemaFreeValidCtxt(validator_);
     if (ctxt_) {
+      ctxt_->node = nullptr;  // one of the join's
       if (ctxt_->myDoc) xmlFreeDoc(ctxt_->myDoc);
       ctxt_->myDoc = nullptr;
       xmlFreeParserCtxt(ctxt_);
@@ -502,11 +549,16 @@ class Feeder {
       return false;
     }
     join_.validator = *ctxt_->sax;
+    join_.parser = ctxt_;
     joined_ = *ctxt_->sax;
-    joined_.characters = joined_.ignorableWhitespace = JoinText;
+    // Layout blanks are told apart as when the tree is built, and dropped as the tree drops them.
+    joined_.characters = JoinText;
+    joined_.ignorableWhitespace = keepBlanks_ ? JoinText : JoinLayout;
     joined_.startElementNs = JoinStartElement;
     joined_.endElementNs = JoinEndElement;
     joined_.cdataBlock = JoinCdata;
+    joined_.comment = JoinComment;
+    joined_.processingInstruction = JoinInstruction;
     joined_.reference = JoinReference;
     joined_.endDocument = JoinEndDocument;
     ctxt_->sax = &joined_;

@@ -116,6 +116,13 @@ TEST(MsxmlValidateBytes, OnePassAnswersAsTheTreeDoes) {
   const Case cases[] = {
       {"valid", Document("<v:n>1</v:n><v:t>abc</v:t>"), true, S_OK},
       {"layout between elements", Document("\n  <v:n>1</v:n>\n  <v:n>2</v:n>\n"), true, S_OK},
+      // Blanks the tree leaves out as layout, and those it keeps as text.
+      {"blank before a comment in a value", Document("<v:n> <!--c-->1</v:n><v:t> <?p?>x</v:t>"), true, S_OK},
+      {"blanks around a comment among elements", Document("<v:n>1</v:n>\n <!--c--> \n<v:t>a</v:t>"), true, S_OK},
+      {"blank after text in a value", Document("<v:n>1 <!--c--></v:n>"), true, S_FALSE},
+      {"blank as a reference", Document("<v:n>&#32;<!--c-->1</v:n>"), true, S_FALSE},
+      {"blank before CDATA", Document("<v:n> <![CDATA[1]]></v:n>"), true, S_OK},
+      {"blank kept with xml:space", Document("<v:n xml:space='preserve'> <!--c-->1</v:n>"), true, S_FALSE},
       {"value of pieces", Document("<v:n>&#49;<!--c--><![CDATA[2]]>3</v:n>"), true, S_OK},
       {"not an int", Document("<v:n>x</v:n>"), true, S_FALSE},
       {"missing child", Document(""), true, S_FALSE},
