@@ -559,11 +559,39 @@ HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out) {
 }
 
 HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIANT* out) {
-  return WriteStoredForm(
-      [&](auto& sink) {
-        for (std::string_view piece : pieces) sink.Utf8(piece.data(), piece.size());
-      },
-      out);
+  const auto emit = [&](auto& sink) {
+    for (std::string_view piece : pieces) sink.Utf8(piece.data(), piece.size());
+  };
+  if (!out) return E_POINTER;
+  // Written in one pass (the pieces run to tens of megabytes): into room for the most UTF-16 the text can
+  // take, two bytes a byte, then cut to what it took. Room past the count's reach is counted first.
+  size_t bytes = 0;
+  for (std::string_view piece : pieces) bytes += piece.size();
+  if (bytes > (std::numeric_limits<ULONG>::max() - 4) / 2) return WriteStoredForm(emit, out);
+  VariantClear(out);
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(4 + 2 * bytes));
+  if (!array) return E_OUTOFMEMORY;
+  void* data = nullptr;
+  HRESULT hr = SafeArrayAccessData(array, &data);
+  if (FAILED(hr)) {
+    SafeArrayDestroy(array);
+    return hr;
+  }
+  BYTE* p = static_cast<BYTE*>(data);
+  Utf16Put put{p + 4};
+  emit(put);
+  const uint32_t units = uint32_t((put.p - (p + 4)) / 2);
+  for (int i = 0; i < 4; ++i) p[i] = BYTE(units >> (8 * i));
+  SafeArrayUnaccessData(array);
+  SAFEARRAYBOUND written{ULONG(4 + 2 * size_t(units)), 0};
+  hr = SafeArrayRedim(array, &written);
+  if (FAILED(hr)) {
+    SafeArrayDestroy(array);
+    return hr;
+  }
+  out->vt = VT_ARRAY | VT_UI1;
+  out->parray = array;
+  return S_OK;
 }
 
 namespace {

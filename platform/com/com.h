@@ -355,6 +355,9 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out);
 // SafeArrayAccessData or SafeArrayPutElement (VariantCopy copies arrays so); elements that own
 // something, and a locked array, are copied. Write pvData directly only into an array just created.
 HRESULT SafeArrayShare(SAFEARRAY* psa, SAFEARRAY** out);
+// A vector's new bounds: the elements that stay keep their values, new ones are zero (empty); E_INVALIDARG
+// for an array of more dimensions, DISP_E_ARRAYISLOCKED for a locked one.
+HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* bound);
 HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** data);
 HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
 HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT dim, LONG* bound);

@@ -1,6 +1,7 @@
 // SAFEARRAY: arrays of automation values with their bounds.
 #include <atomic>
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -49,9 +50,9 @@ HRESULT Unshare(SAFEARRAY* psa) {
   psa->pvData = own;
   return S_OK;
 }
-void ReleaseElements(SAFEARRAY* psa) {
+void ReleaseElements(SAFEARRAY* psa, size_t from = 0) {
   const size_t n = ElementCount(psa);
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = from; i < n; ++i) {
     char* p = static_cast<char*>(psa->pvData) + i * psa->cbElements;
     switch (psa->vt) {
       case VT_BSTR:
@@ -154,6 +155,26 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) {
     }
   }
   *out = copy;
+  return S_OK;
+}
+
+HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* bound) {
+  if (!psa || !bound || psa->cDims != 1) return E_INVALIDARG;
+  if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
+  HRESULT hr = Unshare(psa);
+  if (FAILED(hr)) return hr;
+  const size_t old = psa->rgsabound[0].cElements, n = bound->cElements;
+  if (n > old && n > (SIZE_MAX - sizeof(DataHeader)) / psa->cbElements) return E_OUTOFMEMORY;
+  if (n < old && !IsPlain(psa->vt)) ReleaseElements(psa, n);
+  void* block = std::realloc(HeaderOf(psa->pvData), sizeof(DataHeader) + (n ? n : 1) * psa->cbElements);
+  if (!block) {
+    if (n > old) return E_OUTOFMEMORY;
+    block = HeaderOf(psa->pvData);  // fewer elements fit in the block as it is
+  }
+  new (block) DataHeader();
+  psa->pvData = static_cast<char*>(block) + sizeof(DataHeader);
+  if (n > old) std::memset(static_cast<char*>(psa->pvData) + old * psa->cbElements, 0, (n - old) * psa->cbElements);
+  psa->rgsabound[0] = *bound;
   return S_OK;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/com/com.h"
 #include "platform/com/comdef.h"
@@ -214,4 +215,48 @@ TEST(SafeArray, VariantCopySharesBytesUntilWritten) {
     ASSERT_EQ(SafeArrayGetElement(third.parray, &at, &got), S_OK);
     EXPECT_EQ(got, 2);
   }
+}
+
+// A vector cut keeps its first elements and lets the rest go (texts freed); one grown gets empty elements;
+// an array shared with a copy is cut alone; a locked array or one of two dimensions is refused.
+TEST(SafeArray, RedimCutsAndGrowsAVector) {
+  const unsigned char bytes[] = {1, 2, 3, 4, 5};
+  _variant_t v, shared;
+  ASSERT_EQ(MakeByteArrayVariant(bytes, sizeof bytes, &v), S_OK);
+  shared = v;
+  SAFEARRAYBOUND two{2, 0}, four{4, 0};
+  ASSERT_EQ(SafeArrayRedim(v.parray, &two), S_OK);
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(ReadByteArrayVariant(&v, &data, &size), S_OK);
+  EXPECT_EQ(std::vector<BYTE>(data, data + size), (std::vector<BYTE>{1, 2}));
+  ASSERT_EQ(ReadByteArrayVariant(&shared, &data, &size), S_OK);
+  EXPECT_EQ(size, 5u);
+  ASSERT_EQ(SafeArrayRedim(v.parray, &four), S_OK);
+  ASSERT_EQ(ReadByteArrayVariant(&v, &data, &size), S_OK);
+  EXPECT_EQ(std::vector<BYTE>(data, data + size), (std::vector<BYTE>{1, 2, 0, 0}));
+
+  SAFEARRAY* texts = SafeArrayCreateVector(VT_BSTR, 0, 3);
+  for (LONG i = 0; i < 3; ++i) {
+    BSTR s = SysAllocString(L"tekst");
+    ASSERT_EQ(SafeArrayPutElement(texts, &i, s), S_OK);
+    SysFreeString(s);
+  }
+  SAFEARRAYBOUND one{1, 0};
+  ASSERT_EQ(SafeArrayRedim(texts, &one), S_OK);
+  ASSERT_EQ(SafeArrayRedim(texts, &two), S_OK);
+  LONG at = 1;
+  BSTR got = nullptr;
+  ASSERT_EQ(SafeArrayGetElement(texts, &at, &got), S_OK);
+  EXPECT_EQ(got, nullptr);
+  void* locked = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(texts, &locked), S_OK);
+  EXPECT_EQ(SafeArrayRedim(texts, &one), DISP_E_ARRAYISLOCKED);
+  SafeArrayUnaccessData(texts);
+  SafeArrayDestroy(texts);
+
+  SAFEARRAYBOUND square[] = {{2, 0}, {2, 0}};
+  SAFEARRAY* matrix = SafeArrayCreate(VT_I4, 2, square);
+  EXPECT_EQ(SafeArrayRedim(matrix, &one), E_INVALIDARG);
+  SafeArrayDestroy(matrix);
 }
