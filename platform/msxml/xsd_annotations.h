@@ -1,0 +1,12 @@
+// Schema text without its xsd:annotation elements, the form in which the module's schemas are compiled.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Validation never reads annotations, and the published schemas are mostly documentation: parsing it
+// was most of compiling them. The text is scanned for its markup, not parsed: false (out untouched)
+// when it holds what the scan does not follow (a document type declaration, an attribute that is not
+// name="value", an entity in a namespace name, markup left open, UTF-16); the caller then keeps the
+// text whole.
+bool XsdWithoutAnnotations(std::string_view text, std::string* out);
