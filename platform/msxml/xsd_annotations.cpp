@@ -75,9 +75,24 @@ bool XsdWithoutAnnotations(std::string_view text, std::string* out) {
   size_t skipDepth = 0;  // the depth of the annotation being left out, 0 when none
   size_t copied = 0;     // what precedes this offset is in result or left out
   const size_t n = text.size();
-  for (size_t i = 0;;) {
+  // Leaves out [from, to) of the text.
+  const auto cut = [&](size_t from, size_t to) {
+    result.append(text.substr(copied, from - copied));
+    copied = to;
+  };
+  // Blanks between markup become text nodes that the schema reader makes only to throw away; no schema
+  // element holds text outside an annotation.
+  const auto cutIfBlank = [&](size_t from, size_t to) {
+    if (skipDepth || from >= to) return;
+    for (size_t k = from; k < to; ++k)
+      if (!IsSpace(text[k])) return;
+    cut(from, to);
+  };
+  size_t i = 0;
+  for (;;) {
     const size_t lt = text.find('<', i);
     if (lt == npos) break;
+    cutIfBlank(i, lt);
     const std::string_view rest = text.substr(lt);
     if (rest.starts_with("<!--") || rest.starts_with("<![CDATA[") || rest.starts_with("<?")) {
       i = rest.starts_with("<!--")        ? PastDelimited(text, lt, 4, "-->")
@@ -111,11 +126,8 @@ bool XsdWithoutAnnotations(std::string_view text, std::string* out) {
     const std::string_view prefix = colon == npos ? std::string_view() : name.substr(0, colon);
     const std::string_view local = colon == npos ? name : name.substr(colon + 1);
     if (!skipDepth && local == "annotation" && Resolve(bindings, prefix) == kXsdNamespace) {
-      result.append(text.substr(copied, lt - copied));
-      if (empty)
-        copied = gt + 1;
-      else
-        skipDepth = depth + 1;
+      cut(lt, gt + 1);
+      if (!empty) skipDepth = depth + 1;
     }
     if (empty)
       bindings.resize(bindingsBefore);
@@ -124,6 +136,7 @@ bool XsdWithoutAnnotations(std::string_view text, std::string* out) {
     i = gt + 1;
   }
   if (depth != 0 || skipDepth) return false;
+  cutIfBlank(i, n);
   result.append(text.substr(copied));
   *out = std::move(result);
   return true;

@@ -1,4 +1,4 @@
-// Schemas compiled without their annotations: what the scan leaves out, what it declines, and that the
+// Schemas compiled without their annotations and blanks: what the scan leaves out, what it declines, and that the
 // published schemas so compiled judge statements exactly as the whole ones do.
 #include "platform/msxml/xsd_annotations.h"
 
@@ -12,7 +12,7 @@ using namespace msxml_test;
 
 namespace {
 
-TEST(XsdWithoutAnnotations, LeavesOutTheSchemaNamespacesAnnotationsAndNothingElse) {
+TEST(XsdWithoutAnnotations, LeavesOutTheSchemaNamespacesAnnotationsAndBlanksAndNothingElse) {
   const std::string head = "<?xml version=\"1.0\"?>\n<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">";
   struct Case {
     const char* name;
@@ -24,8 +24,11 @@ TEST(XsdWithoutAnnotations, LeavesOutTheSchemaNamespacesAnnotationsAndNothingEls
        head + "<xsd:annotation><xsd:documentation>a &lt; b > c<!-- </xsd:annotation> --><![CDATA[</x>]]>"
               "<p:b xmlns:p=\"u\" t='>'/><i>x</i></xsd:documentation></xsd:annotation>"
               "<xsd:element name=\"E\"><xsd:annotation/></xsd:element></xsd:schema>",
-       "<?xml version=\"1.0\"?>\n<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
+       "<?xml version=\"1.0\"?><xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
        "<xsd:element name=\"E\"></xsd:element></xsd:schema>"},
+      {"blanks between markup go, other text stays",
+       " \r\n<s xmlns=\"urn:o\">\n\t<a t=\" x \"> \t</a>\n <!-- c --> x <b/>\n</s>\n",
+       "<s xmlns=\"urn:o\"><a t=\" x \"></a><!-- c --> x <b/></s>"},
       {"any prefix, the default namespace, a rebinding on the tag itself",
        "<s:schema xmlns:s=\"http://www.w3.org/2001/XMLSchema\"><s:annotation>d</s:annotation>"
        "<annotation xmlns=\"http://www.w3.org/2001/XMLSchema\">d</annotation>"
@@ -100,6 +103,7 @@ TEST(XsdWithoutAnnotations, PublishedSchemasJudgeStatementsAsWhenWhole) {
     ASSERT_TRUE(XsdWithoutAnnotations(std::string_view(reinterpret_cast<const char*>(whole), wholeSize), &expected));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(served), servedSize), expected);
     EXPECT_EQ(expected.find("<xsd:annotation"), std::string::npos);
+    EXPECT_EQ(expected.find(">\n"), std::string::npos);
   }
 
   // The largest set and an old one: the statement, and faults of value, order and presence, get the same
