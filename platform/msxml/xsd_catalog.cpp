@@ -100,8 +100,9 @@ const XsdCatalogEntry* FindPublishedXsd(const std::string& address) {
 }
 
 namespace {
-// The module's schemas in the form they are compiled in (without annotations), each made once and kept
-// as long as the locator that hands out pointers into it.
+// The module's schemas in the form they are compiled in (XsdWithoutAnnotations): the module's own "XSDC"
+// resource of the id when the build embedded one, else made here once and kept as long as the locator
+// that hands out pointers into it.
 class CompiledForms {
  public:
   explicit CompiledForms(HMODULE module) : module_(module) {}
@@ -110,6 +111,7 @@ class CompiledForms {
     const unsigned char* bytes = nullptr;
     size_t length = 0;
     if (!FindModuleResource(module_, L"XSD", resourceId, &bytes, &length)) return false;
+    if (FindModuleResource(module_, L"XSDC", resourceId, data, size)) return true;
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = forms_.find(resourceId);
     if (it == forms_.end()) {
