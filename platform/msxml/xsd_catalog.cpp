@@ -8,7 +8,7 @@
 
 #include "platform/com/resource.h"
 #include "platform/msxml/msxml_internal.h"
-#include "platform/msxml/xsd_annotations.h"
+#include "platform/msxml/xsd_compact.h"
 
 namespace {
 constexpr char kTypes[] = "crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/";
@@ -100,7 +100,7 @@ const XsdCatalogEntry* FindPublishedXsd(const std::string& address) {
 }
 
 namespace {
-// The module's schemas in the form they are compiled in (XsdWithoutAnnotations): the module's own "XSDC"
+// The module's schemas in the form they are compiled in (CompactXsd): the module's own "XSDC"
 // resource of the id when the build embedded one, else made here once and kept as long as the locator
 // that hands out pointers into it.
 class CompiledForms {
@@ -117,7 +117,7 @@ class CompiledForms {
     if (it == forms_.end()) {
       std::string form;
       // A text the scan declines is compiled as it is.
-      if (!XsdWithoutAnnotations(std::string_view(reinterpret_cast<const char*>(bytes), length), &form))
+      if (!CompactXsd(std::string_view(reinterpret_cast<const char*>(bytes), length), &form))
         form.assign(reinterpret_cast<const char*>(bytes), length);
       it = forms_.emplace(resourceId, std::move(form)).first;
     }

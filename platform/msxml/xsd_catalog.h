@@ -31,7 +31,8 @@ const XsdCatalogEntry* FindXsdByResourceId(unsigned resourceId);
 const XsdCatalogEntry* FindPublishedXsd(const std::string& address);
 
 // A locator over the "XSD" resources of a loaded module (FindModuleResource). Both serve the schemas
-// without their annotations (XsdWithoutAnnotations), which validation does not read.
+// without their annotations and the blanks between their elements (CompactXsd), which validation does
+// not read.
 XsdLocator ModuleXsdLocator(HMODULE module);
 
 // Sets the module's locator on the cache and adds the schemas of the given resource ids in order,

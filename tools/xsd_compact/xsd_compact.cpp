@@ -1,11 +1,11 @@
-// xsd_compact IN OUT: writes the schema IN in the form the module compiles it in (XsdWithoutAnnotations),
+// xsd_compact IN OUT: writes the schema IN in the form the module compiles it in (CompactXsd),
 // or whole when the scan declines it, as the module would at run time. The build embeds the result.
+#include "platform/msxml/xsd_compact.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include "platform/msxml/xsd_annotations.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string form;
-  if (!XsdWithoutAnnotations(text.str(), &form)) form = text.str();
+  if (!CompactXsd(text.str(), &form)) form = text.str();
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   out.write(form.data(), std::streamsize(form.size()));
   out.close();

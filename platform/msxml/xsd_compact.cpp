@@ -1,4 +1,4 @@
-#include "platform/msxml/xsd_annotations.h"
+#include "platform/msxml/xsd_compact.h"
 
 #include <cstring>
 #include <vector>
@@ -64,7 +64,7 @@ bool ReadStartTag(std::string_view text, size_t p, size_t depth, std::vector<Bin
 
 }  // namespace
 
-bool XsdWithoutAnnotations(std::string_view text, std::string* out) {
+bool CompactXsd(std::string_view text, std::string* out) {
   constexpr size_t npos = std::string_view::npos;
   // In UTF-16 a '<' is not one byte of its own.
   if (std::memchr(text.data(), '\0', text.size())) return false;

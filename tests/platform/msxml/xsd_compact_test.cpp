@@ -1,6 +1,6 @@
 // Schemas compiled without their annotations and blanks: what the scan leaves out, what it declines, and that the
 // published schemas so compiled judge statements exactly as the whole ones do.
-#include "platform/msxml/xsd_annotations.h"
+#include "platform/msxml/xsd_compact.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using namespace msxml_test;
 
 namespace {
 
-TEST(XsdWithoutAnnotations, LeavesOutTheSchemaNamespacesAnnotationsAndBlanksAndNothingElse) {
+TEST(CompactXsd, LeavesOutTheSchemaNamespacesAnnotationsAndBlanksAndNothingElse) {
   const std::string head = "<?xml version=\"1.0\"?>\n<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">";
   struct Case {
     const char* name;
@@ -50,7 +50,7 @@ TEST(XsdWithoutAnnotations, LeavesOutTheSchemaNamespacesAnnotationsAndBlanksAndN
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string out = "untouched";
-    const bool done = XsdWithoutAnnotations(c.text, &out);
+    const bool done = CompactXsd(c.text, &out);
     EXPECT_EQ(done, c.expected != nullptr);
     EXPECT_EQ(out, c.expected ? c.expected : "untouched");
   }
@@ -86,10 +86,10 @@ LoadResult ValidateAgainst(IXMLDOMSchemaCollection* cache, const std::wstring& t
   return LoadText(doc.p, text);
 }
 
-TEST(XsdWithoutAnnotations, PublishedSchemasJudgeStatementsAsWhenWhole) {
+TEST(CompactXsd, PublishedSchemasJudgeStatementsAsWhenWhole) {
   HMODULE module = ModuleWithResources();
   ASSERT_NE(module, nullptr);
-  // What the module's locator serves is each schema less its annotations, which are most of it.
+  // What the module's locator serves is each schema in its compact form, less its annotations and blanks.
   const XsdLocator locator = ModuleXsdLocator(module);
   size_t count = 0;
   const XsdCatalogEntry* catalog = PublishedXsdCatalog(&count);
@@ -100,7 +100,7 @@ TEST(XsdWithoutAnnotations, PublishedSchemasJudgeStatementsAsWhenWhole) {
     ASSERT_TRUE(FindModuleResource(module, L"XSD", catalog[i].resourceId, &whole, &wholeSize));
     ASSERT_TRUE(locator(catalog[i].fileName, &served, &servedSize));
     std::string expected;
-    ASSERT_TRUE(XsdWithoutAnnotations(std::string_view(reinterpret_cast<const char*>(whole), wholeSize), &expected));
+    ASSERT_TRUE(CompactXsd(std::string_view(reinterpret_cast<const char*>(whole), wholeSize), &expected));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(served), servedSize), expected);
     EXPECT_EQ(expected.find("<xsd:annotation"), std::string::npos);
     EXPECT_EQ(expected.find(">\n"), std::string::npos);

@@ -10,4 +10,4 @@
 // not parsed: false (out untouched) when it holds what the scan does not follow (a document type declaration, an
 // attribute that is not name="value", an entity in a namespace name, markup left open, UTF-16); the caller then keeps
 // the text whole.
-bool XsdWithoutAnnotations(std::string_view text, std::string* out);
+bool CompactXsd(std::string_view text, std::string* out);
