@@ -211,8 +211,8 @@ struct Import {
   CComPtr<IXMLDOMDocument2> dom;  // the whole document, until it is checked against the schemas
   RawDocument raw;
   bool scanned = false;  // whether raw describes the file's text
-  // Whether the file is parsed only once its kind is known, with its schemas, in one pass that keeps no tree
-  // (it is then parsed as it stands after that, the in-place parses coming later).
+  // Whether the file's text is parsed, with its schemas and without a tree, only once its kind is known:
+  // the in-place parses of the text come after that one.
   bool streamed = false;
   std::string headText;
   ParsedXml parsed;
