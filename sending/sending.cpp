@@ -313,12 +313,8 @@ HRESULT CCoSprawozdanieWysylka::StoreFile(const wchar_t* column, const std::stri
 
 HRESULT CCoSprawozdanieWysylka::ExportFieldToFile(const wchar_t* column, const std::string& path) {
   _variant_t value;
-  HRESULT hr = GetFieldVariant(column, &value);
-  if (FAILED(hr)) return hr;
-  const BYTE* data = nullptr;
-  size_t size = 0;
-  if (value.vt != (VT_ARRAY | VT_UI1) || FAILED(ReadByteArrayVariant(&value, &data, &size))) return E_FAIL;
-  return WriteBytesToFile(path, data, size);
+  const HRESULT hr = GetFieldVariant(column, &value);
+  return FAILED(hr) ? hr : WriteVariantToFile(value, path);
 }
 
 HRESULT CCoSprawozdanieWysylka::SaveFieldAs(const wchar_t* column, const char* ext, const std::string& name,

@@ -105,7 +105,9 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   HRESULT ChooseCertificate(std::wstring& certificate, std::string& text);
   HRESULT Sign(std::string& text);
   HRESULT StoreSignedFile(const std::string& path);
-  HRESULT ReadSignatures(_RecordsetPtr& rs, const std::string& path);
+  HRESULT StoreSignedBytes(const _variant_t& bytes);
+  // The signatures of the signed statement in bytes (VT_ARRAY | VT_UI1) when given, else of the file at path.
+  HRESULT ReadSignatures(_RecordsetPtr& rs, const std::string& path, const _variant_t* bytes = nullptr);
   HRESULT ReloadSignatures();
   HRESULT GetSignaturesRecordset(_RecordsetPtr& rs, bool reload);
   HRESULT ImportSigned(std::string& text);
