@@ -173,6 +173,16 @@ TEST_F(ConnectorTest, SignsListsAndChecksAStatementHeldAsBytes) {
             NTE_BAD_SIGNATURE);
   EXPECT_EQ(log->Last().rfind("Podpis Signature-1 (Jan Kowalski) jest nieprawidłowy", 0), 0u) << log->Last();
   EXPECT_EQ(data->ValidateSignedData(_variant_t(L"<a/>"), unsignedPath), E_INVALIDARG);
+
+  // A co-signature over the signed bytes leaves the first one holding.
+  CComPtr<IEsfConnector> second = Connector();
+  CComQIPtr<IEsfSignedData> cosigning(second);
+  second->SetCertificate(CComBSTR(_com_util::FromUtf8(Pki().annaThumbprint).c_str()), nullptr);
+  ASSERT_EQ(cosigning->SignData(&signing), S_OK) << log->Last();
+  EXPECT_EQ(cosigning->ValidateSignedData(signing, unsignedPath), S_OK) << log->Last();
+  ASSERT_EQ(cosigning->SignatureInfoOfData(signing, &listed), S_OK) << log->Last();
+  EXPECT_EQ(listed->rgsabound[0].cElements, 2u);
+  SafeArrayDestroy(listed);
 }
 
 // The person reads which signature failed; the error information's source and the log line before
