@@ -421,11 +421,11 @@ HRESULT CCoEsfConnector::SignatureInfoOfData(VARIANT data, SAFEARRAY** signature
                         signatures);
 }
 
-HRESULT CCoEsfConnector::ValidateSignedData(VARIANT data, BSTR pathUnsigned) {
-  std::string_view bytes;
-  if (!BytesOf(&data, &bytes)) return E_INVALIDARG;
+HRESULT CCoEsfConnector::ValidateSignedData(VARIANT data, VARIANT statement) {
+  std::string_view bytes, unsignedBytes;
+  if (!BytesOf(&data, &bytes) || !BytesOf(&statement, &unsignedBytes)) return E_INVALIDARG;
   return Validate([&](std::vector<SignatureDetails>* signatures, std::string* error) {
-    return ValidateSignedBytes(bytes, _com_util::BstrToUtf8(pathUnsigned), Signers(), signatures, error);
+    return ValidateSignedBytes(bytes, unsignedBytes, Signers(), signatures, error);
   });
 }
 

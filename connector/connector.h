@@ -44,7 +44,7 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   HRESULT FindSending(BSTR digest, BSTR* referenceNo) override;
   HRESULT SignData(VARIANT* data) override;
   HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) override;
-  HRESULT ValidateSignedData(VARIANT data, BSTR pathUnsigned) override;
+  HRESULT ValidateSignedData(VARIANT data, VARIANT statement) override;
 
  private:
   // Writes the reason to the log and to the error information; returns hr.

@@ -16,6 +16,7 @@
 #include "printing/printouts.h"
 #include "sending/sending_dlgs.h"
 #include "sending/sending_files.h"
+#include "statement/header.h"
 #include "statement/temp_xml_file.h"
 
 namespace {
@@ -285,6 +286,17 @@ HRESULT CCoSprawozdanieWysylka::GenerateXmlFile(const std::string& path) {
   const HRESULT hr = LoadHeader(header);
   if (FAILED(hr)) return hr;
   return header->GenerujPlik(CComBSTR(_com_util::FromUtf8(path).c_str()));
+}
+
+HRESULT CCoSprawozdanieWysylka::GenerateStatement(_variant_t& bytes, std::string& text) {
+  ShowOperation(CComBSTR(L"Generowanie pliku e-Sprawozdania..."));
+  CComPtr<ISprawozdanieFinHeader> header;
+  HRESULT hr = LoadHeader(header);
+  CComPtr<ISprawozdanieFinDane> data;
+  if (SUCCEEDED(hr)) hr = header->QueryInterface(IID_ISprawozdanieFinDane, reinterpret_cast<void**>(&data));
+  if (SUCCEEDED(hr)) hr = data->GenerujDane(&bytes);
+  if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";
+  return hr;
 }
 
 HRESULT CCoSprawozdanieWysylka::GenerateTempStatement(const CTempXmlFile& file, std::string& text) {

@@ -95,6 +95,8 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   HRESULT GenerateXmlFile(const std::string& path);
   // GenerateXmlFile into a temporary file; text says so when the statement cannot be made.
   HRESULT GenerateTempStatement(const CTempXmlFile& file, std::string& text);
+  // The statement as GenerateXmlFile writes it, held in memory; text says so when it cannot be made.
+  HRESULT GenerateStatement(_variant_t& bytes, std::string& text);
   HRESULT DeleteLog();
   void HideProgress();
   LONG GetStatementKind() const { return kind_; }

@@ -77,15 +77,13 @@ HRESULT CCoSprawozdanieWysylka::Sign(std::string& text) {
     HRESULT hr = ChooseCertificate(certificate, text);
     if (FAILED(hr)) return hr;
     // A signed statement gets one more signature; an unsigned one is made afresh.
-    const bool cosigning = HasFieldData(L"sfw_XMLPodpisany");
     _variant_t bytes;
-    CTempXmlFile file;
-    if (cosigning) {
+    if (HasFieldData(L"sfw_XMLPodpisany")) {
       hr = GetFieldVariant(L"sfw_XMLPodpisany", &bytes);
       if (SUCCEEDED(hr) && bytes.vt != (VT_ARRAY | VT_UI1)) hr = E_FAIL;
       if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";
     } else {
-      hr = GenerateTempStatement(file, text);
+      hr = GenerateStatement(bytes, text);
     }
     if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
@@ -93,16 +91,14 @@ HRESULT CCoSprawozdanieWysylka::Sign(std::string& text) {
     if (FAILED(hr)) return hr;
     connector->SetCertificate(CComBSTR(certificate.c_str()), nullptr);
     connector->SetLog(this);
-    // The statement goes to the connector as bytes where it takes them, and those it signs are stored.
+    // The statement goes to the connector as bytes where it takes them, and those it signs are stored; one
+    // that takes files only signs an owner-only file of its own.
     CComPtr<IEsfSignedData> data;
+    CTempXmlFile file;
     if (SUCCEEDED(connector->QueryInterface(IID_IEsfSignedData, reinterpret_cast<void**>(&data)))) {
-      if (!cosigning && FAILED(hr = ReadFileToSafeArray(file.m_strFileName, bytes))) {
-        text = "Nie udało się wygenerować pliku e-Sprawozdania.";
-        return hr;
-      }
       hr = data->SignData(&bytes);
     } else {
-      if (cosigning && FAILED(hr = file.m_bOwned ? WriteVariantToFile(bytes, file.m_strFileName) : E_FAIL)) {
+      if (FAILED(hr = file.m_bOwned ? WriteVariantToFile(bytes, file.m_strFileName) : E_FAIL)) {
         text = "Nie udało się wygenerować pliku e-Sprawozdania.";
         return hr;
       }
@@ -211,23 +207,24 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     confirm.m_rsSignatures = found;
     confirm.m_strFileName = FileTools::FileNameFromPath(chosen);
     if (confirm.DoModal() != IDOK) return S_FALSE;
-    CTempXmlFile unsigned_;
-    hr = GenerateTempStatement(unsigned_, text);
+    _variant_t statement;
+    hr = GenerateStatement(statement, text);
     if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
     hr = CreateConnector(connector);
     if (FAILED(hr)) return hr;
     connector->SetLog(this);
     CComPtr<IEsfSignedData> data;
-    const CComBSTR statement(_com_util::FromUtf8(unsigned_.m_strFileName).c_str());
     if (SUCCEEDED(connector->QueryInterface(IID_IEsfSignedData, reinterpret_cast<void**>(&data)))) {
       hr = data->ValidateSignedData(bytes, statement);
     } else {
-      // A connector that takes files only checks a copy of the bytes of its own.
-      CTempXmlFile copy;
-      hr = copy.m_bOwned ? WriteVariantToFile(bytes, copy.m_strFileName) : E_FAIL;
+      // A connector that takes files only checks copies of its own.
+      CTempXmlFile copy, unsigned_;
+      hr = copy.m_bOwned && unsigned_.m_bOwned ? WriteVariantToFile(bytes, copy.m_strFileName) : E_FAIL;
+      if (SUCCEEDED(hr)) hr = WriteVariantToFile(statement, unsigned_.m_strFileName);
       if (SUCCEEDED(hr))
-        hr = connector->ValidateSigned(CComBSTR(_com_util::FromUtf8(copy.m_strFileName).c_str()), statement);
+        hr = connector->ValidateSigned(CComBSTR(_com_util::FromUtf8(copy.m_strFileName).c_str()),
+                                       CComBSTR(_com_util::FromUtf8(unsigned_.m_strFileName).c_str()));
     }
     // Signatures that hold but whose signers nobody vouches for are taken only by a person who knows it.
     const std::string untrusted = SUCCEEDED(hr) ? UntrustedSigners(found) : std::string();

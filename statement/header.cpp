@@ -331,6 +331,24 @@ HRESULT CCoSprawozdanieFinHeader::Eksportuj() {
   });
 }
 
+HRESULT CCoSprawozdanieFinHeader::GenerujDane(VARIANT* bytes) {
+  VKT_MANAGE_STATE();
+  if (!bytes) return E_POINTER;
+  return VktComCall([&]() -> HRESULT {
+    // As the export: the parts are read from their rows as the document takes them.
+    std::string xml, data;
+    HRESULT hr = BuildXml(nullptr, this, xml);
+    if (SUCCEEDED(hr)) hr = StatementXml::GenerujDane(std::move(xml), data);
+    if (FAILED(hr)) return hr;
+    VARIANT made;
+    hr = MakeByteArrayVariant(data.data(), data.size(), &made);
+    if (FAILED(hr)) return hr;
+    VariantClear(bytes);
+    *bytes = made;
+    return S_OK;
+  });
+}
+
 HRESULT CCoSprawozdanieFinHeader::GenerujPlik(BSTR bstrPath) {
   VKT_MANAGE_STATE();
   if (!bstrPath) return E_INVALIDARG;

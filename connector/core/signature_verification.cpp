@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -547,12 +548,13 @@ bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDe
   return true;
 }
 
-// The rest of ValidateSignedFile once the signed file is parsed; known as for VerifyTree.
+// The rest of ValidateSignedFile once the signed file is parsed; known as for VerifyTree;
+// readUnsigned parses the unsigned statement (null with the error when it cannot).
 bool ValidateSignedTree(const TreePtr& signedTree, const std::vector<std::shared_ptr<const Verification>>& known,
-                        const std::string& unsignedPath, const SignerTrust& trust,
+                        const std::function<TreePtr(std::string*)>& readUnsigned, const SignerTrust& trust,
                         std::vector<SignatureDetails>* signatures, std::string* error) {
   if (!VerifyTree(signedTree->doc, trust, signatures, error, known)) return false;
-  TreePtr unsignedTree = ParseFile(unsignedPath, "Plik e-Sprawozdania", error);
+  TreePtr unsignedTree = readUnsigned(error);
   if (!unsignedTree) return false;
   // The same statement, however its writer laid it out and named its prefixes; where the schemas may be
   // found is no part of it.
@@ -565,6 +567,23 @@ bool ValidateSignedTree(const TreePtr& signedTree, const std::vector<std::shared
     return false;
   }
   return true;
+}
+
+std::function<TreePtr(std::string*)> UnsignedFile(const std::string& path) {
+  return [path](std::string* error) { return ParseFile(path, "Plik e-Sprawozdania", error); };
+}
+
+// ValidateSignedFile of the signed bytes.
+bool ValidateSignedData(std::string_view signedBytes, const std::function<TreePtr(std::string*)>& readUnsigned,
+                        const SignerTrust& trust, std::vector<SignatureDetails>* signatures, std::string* error) {
+  ClearXmlSecFailure();
+  std::vector<std::shared_ptr<const Verification>> known;
+  // Nothing is remembered in most threads: the bytes are not digested for nothing.
+  if (const Recalled* recalled = !t_recalled.empty() ? Recall(RecallKey(signedBytes, trust)) : nullptr)
+    known = recalled->trusted;
+  TreePtr signedTree = ParseBytes(reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size(),
+                                  "Plik podpisany", error);
+  return signedTree && ValidateSignedTree(signedTree, known, readUnsigned, trust, signatures, error);
 }
 
 }  // namespace
@@ -639,22 +658,21 @@ bool ValidateSignedFile(const std::string& signedPath, const std::string& unsign
   // A file that cannot be read whole is left to the parser, which says why.
   std::string bytes, unread;
   if (ReadWholeFile(signedPath, size_t(kMaxSignedXmlKB) * 1024, &bytes, &unread))
-    return ValidateSignedBytes(bytes, unsignedPath, trust, signatures, error);
+    return ValidateSignedData(bytes, UnsignedFile(unsignedPath), trust, signatures, error);
   ClearXmlSecFailure();
   TreePtr signedTree = ParseFile(signedPath, "Plik podpisany", error);
-  return signedTree && ValidateSignedTree(signedTree, {}, unsignedPath, trust, signatures, error);
+  return signedTree && ValidateSignedTree(signedTree, {}, UnsignedFile(unsignedPath), trust, signatures, error);
 }
 
-bool ValidateSignedBytes(std::string_view signedBytes, const std::string& unsignedPath, const SignerTrust& trust,
+bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsignedBytes, const SignerTrust& trust,
                          std::vector<SignatureDetails>* signatures, std::string* error) {
-  ClearXmlSecFailure();
-  std::vector<std::shared_ptr<const Verification>> known;
-  // Nothing is remembered in most threads: the bytes are not digested for nothing.
-  if (const Recalled* recalled = !t_recalled.empty() ? Recall(RecallKey(signedBytes, trust)) : nullptr)
-    known = recalled->trusted;
-  TreePtr signedTree = ParseBytes(reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size(),
-                                  "Plik podpisany", error);
-  return signedTree && ValidateSignedTree(signedTree, known, unsignedPath, trust, signatures, error);
+  return ValidateSignedData(
+      signedBytes,
+      [&](std::string* why) {
+        return ParseBytes(reinterpret_cast<const unsigned char*>(unsignedBytes.data()), unsignedBytes.size(),
+                          "Plik e-Sprawozdania", why);
+      },
+      trust, signatures, error);
 }
 
 }  // namespace esf::connector

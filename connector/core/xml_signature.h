@@ -58,7 +58,8 @@ bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vect
 // (namespaces, names, attributes and text; prefixes, layout between elements and schema locations aside).
 bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, const SignerTrust& trust,
                         std::vector<SignatureDetails>* signatures, std::string* error);
-bool ValidateSignedBytes(std::string_view signedBytes, const std::string& unsignedPath, const SignerTrust& trust,
+// The same with both held in memory.
+bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsignedBytes, const SignerTrust& trust,
                          std::vector<SignatureDetails>* signatures, std::string* error);
 
 // After one of the above failed in this thread: the xmlsec call that failed with xmlsec's own reason,

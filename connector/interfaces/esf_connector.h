@@ -70,7 +70,8 @@ struct IEsfSignedData : IUnknown {
   // Adds one signature to the statement's bytes, which become the signed statement's.
   virtual HRESULT SignData(VARIANT* data) = 0;
   virtual HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) = 0;
-  virtual HRESULT ValidateSignedData(VARIANT data, BSTR pathUnsigned) = 0;
+  // ValidateSigned with the unsigned statement's bytes too.
+  virtual HRESULT ValidateSignedData(VARIANT data, VARIANT statement) = 0;
 };
 ESF_IID(IEsfSignedData, "5B7E2C1A-94D3-4F6E-8A21-3C9D0E7F4B68");
 

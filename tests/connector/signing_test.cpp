@@ -167,19 +167,19 @@ TEST_F(ConnectorTest, SignsListsAndChecksAStatementHeldAsBytes) {
   ASSERT_EQ(data->SignatureInfoOfData(bytes(signedText), &listed), S_OK) << log->Last();
   EXPECT_EQ(listed->rgsabound[0].cElements, 1u);
   SafeArrayDestroy(listed);
-  const CComBSTR unsignedPath(_com_util::FromUtf8(statement).c_str());
-  EXPECT_EQ(data->ValidateSignedData(bytes(signedText), unsignedPath), S_OK) << log->Last();
-  EXPECT_EQ(data->ValidateSignedData(bytes(Replace(signedText, "Żółty Dąb", "Żółty Dąc")), unsignedPath),
+  const _variant_t unsignedBytes = bytes(ReadFile(statement));
+  EXPECT_EQ(data->ValidateSignedData(bytes(signedText), unsignedBytes), S_OK) << log->Last();
+  EXPECT_EQ(data->ValidateSignedData(bytes(Replace(signedText, "Żółty Dąb", "Żółty Dąc")), unsignedBytes),
             NTE_BAD_SIGNATURE);
   EXPECT_EQ(log->Last().rfind("Podpis Signature-1 (Jan Kowalski) jest nieprawidłowy", 0), 0u) << log->Last();
-  EXPECT_EQ(data->ValidateSignedData(_variant_t(L"<a/>"), unsignedPath), E_INVALIDARG);
+  EXPECT_EQ(data->ValidateSignedData(_variant_t(L"<a/>"), unsignedBytes), E_INVALIDARG);
 
   // A co-signature over the signed bytes leaves the first one holding.
   CComPtr<IEsfConnector> second = Connector();
   CComQIPtr<IEsfSignedData> cosigning(second);
   second->SetCertificate(CComBSTR(_com_util::FromUtf8(Pki().annaThumbprint).c_str()), nullptr);
   ASSERT_EQ(cosigning->SignData(&signing), S_OK) << log->Last();
-  EXPECT_EQ(cosigning->ValidateSignedData(signing, unsignedPath), S_OK) << log->Last();
+  EXPECT_EQ(cosigning->ValidateSignedData(signing, unsignedBytes), S_OK) << log->Last();
   ASSERT_EQ(cosigning->SignatureInfoOfData(signing, &listed), S_OK) << log->Last();
   EXPECT_EQ(listed->rgsabound[0].cElements, 2u);
   SafeArrayDestroy(listed);
