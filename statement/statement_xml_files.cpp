@@ -83,8 +83,10 @@ HRESULT GenerujDane(std::string xml, std::string& bytes, std::string* errorText)
   CComPtr<IXMLDOMDocument2> doc;
   HRESULT hr = DomOf(xml, doc, errorText);
   if (FAILED(hr)) return hr;
-  std::string().swap(xml);  // the tree holds it now
   StringSink sink;
+  // The file is about as long as the text built: its room is taken once.
+  sink.bytes.reserve(xml.size() + 64);
+  std::string().swap(xml);  // the tree holds it now
   _variant_t destination;
   destination.vt = VT_UNKNOWN;
   destination.punkVal = &sink;
