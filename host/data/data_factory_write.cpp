@@ -48,7 +48,8 @@ bool EqualNames(const std::wstring& a, const wchar_t* b) {
 // the rows the object edits: the change log records an edit or a delete from it.
 void PutStoredCopy(IVktDataSetup* object, LONG set, _Connection* cn, const VKT_RECORDSET_DESC& d,
                    const std::wstring& sql, const std::vector<_variant_t>& values) {
-  _RecordsetPtr aux = OpenClient(cn, sql, values, adLockBatchOptimistic);
+  // Rows whose parts are read whole from their pieces take them as a change of their own.
+  _RecordsetPtr aux = OpenClient(cn, sql, values, PiecedColumn(d) ? adLockBatchOptimistic : adLockReadOnly);
   FillPieces(cn, d, aux);
   AdoCheck(object->PutAuxRecordset(set, aux), nullptr, IID_IVktDataSetup);
 }
