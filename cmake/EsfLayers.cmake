@@ -76,6 +76,11 @@ function(esf_layer target)
     target_include_directories(${target} PRIVATE ${own} INTERFACE ${pub})
     target_link_libraries(${target} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
   endif()
+  # A shared layer's calls to its own functions are bound when it is linked: every esf command loaded
+  # thousands of them by name at start.
+  if(L_TYPE STREQUAL "SHARED")
+    target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+  endif()
 
   # Each header compiled on its own, a public one as a layer above sees it and a private one as its own
   # layer does: a header that needs an include it does not make fails here, where it stands.

@@ -1,6 +1,7 @@
 // The one place where the T-SQL forms of the module's statements become SQLite text. A small
 // tokenizer keeps string literals, quoted names and comments intact; the rules work on tokens.
 #include <cwctype>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -249,10 +250,41 @@ class Rewriter {
   LONG spid_;
 };
 
+// Whether the text holds none of what the rules above change, so that it is its own SQLite text: no '@'
+// (@@SPID), no '+', no '?' before a '=' (or a comment), and none of the rewritten names anywhere, compared
+// as the rules compare them. Most texts are so; one that only seems to hold a form takes the long way.
+bool NothingToRewrite(const std::wstring& s) {
+  static const wchar_t* const kNames[] = {L"TOP", L"LEN", L"ISNULL", L"GETDATE", L"SUBSTRING"};
+  wint_t first[std::size(kNames)];
+  for (size_t k = 0; k < std::size(kNames); ++k) first[k] = std::towlower(kNames[k][0]);
+  const size_t n = s.size();
+  for (size_t i = 0; i < n; ++i) {
+    const wchar_t c = s[i];
+    if (c == L'@' || c == L'+') return false;
+    if (c == L'?') {
+      size_t k = i + 1;
+      while (k < n && std::iswspace(s[k])) ++k;
+      if (k < n && (s[k] == L'=' || s[k] == L'-' || s[k] == L'/')) return false;
+    }
+    const wint_t lower = std::towlower(c);
+    for (size_t m = 0; m < std::size(kNames); ++m) {
+      if (lower != first[m]) continue;
+      const wchar_t* name = kNames[m];
+      size_t k = 1;
+      while (name[k] && i + k < n && std::towlower(s[i + k]) == std::towlower(name[k])) ++k;
+      if (!name[k]) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace ado {
-RewriteResult Rewrite(const std::wstring& sql, LONG spid) { return Rewriter(Tokenize(sql), spid).Run(); }
+RewriteResult Rewrite(const std::wstring& sql, LONG spid) {
+  if (NothingToRewrite(sql)) return {ado::ToUtf8(sql), false};
+  return Rewriter(Tokenize(sql), spid).Run();
+}
 }  // namespace ado
 
 AdoRewrittenSql AdoRewriteSql(const std::wstring& sql, LONG spid) {

@@ -2,9 +2,13 @@
 
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "platform/com/resource.h"
 #include "platform/msxml/msxml_internal.h"
+#include "platform/msxml/xsd_compact.h"
 
 namespace {
 constexpr char kTypes[] = "crd.gov.pl/xml/schematy/dziedzinowe/mf/2016/01/25/eD/DefinicjeTypy/";
@@ -95,24 +99,61 @@ const XsdCatalogEntry* FindPublishedXsd(const std::string& address) {
   return nullptr;
 }
 
-XsdLocator ModuleXsdLocator(HMODULE module) {
-  return [module](const std::string& address, const unsigned char** data, size_t* size) {
+namespace {
+// The module's schemas in the form they are compiled in (CompactXsd): the module's own "XSDC"
+// resource of the id when the build embedded one, else made here once and kept as long as the locator
+// that hands out pointers into it.
+class CompiledForms {
+ public:
+  explicit CompiledForms(HMODULE module) : module_(module) {}
+
+  bool Find(unsigned resourceId, const unsigned char** data, size_t* size) {
+    const unsigned char* bytes = nullptr;
+    size_t length = 0;
+    if (!FindModuleResource(module_, L"XSD", resourceId, &bytes, &length)) return false;
+    if (FindModuleResource(module_, L"XSDC", resourceId, data, size)) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = forms_.find(resourceId);
+    if (it == forms_.end()) {
+      std::string form;
+      // A text the scan declines is compiled as it is.
+      if (!CompactXsd(std::string_view(reinterpret_cast<const char*>(bytes), length), &form))
+        form.assign(reinterpret_cast<const char*>(bytes), length);
+      it = forms_.emplace(resourceId, std::move(form)).first;
+    }
+    *data = reinterpret_cast<const unsigned char*>(it->second.data());
+    *size = it->second.size();
+    return true;
+  }
+
+ private:
+  HMODULE module_;
+  std::mutex mutex_;
+  std::map<unsigned, std::string> forms_;
+};
+
+XsdLocator LocatorOver(const std::shared_ptr<CompiledForms>& forms) {
+  return [forms](const std::string& address, const unsigned char** data, size_t* size) {
     const XsdCatalogEntry* entry = FindPublishedXsd(address);
-    return entry && FindModuleResource(module, L"XSD", entry->resourceId, data, size);
+    return entry && forms->Find(entry->resourceId, data, size);
   };
 }
+}  // namespace
+
+XsdLocator ModuleXsdLocator(HMODULE module) { return LocatorOver(std::make_shared<CompiledForms>(module)); }
 
 HRESULT AddXsdResources(IXMLDOMSchemaCollection* cache, HMODULE module, const int32_t* ids, size_t count,
                         std::wstring* error) {
   if (!cache || (count && !ids)) return E_POINTER;
   if (error) error->clear();
-  HRESULT hr = cache->put_locator(ModuleXsdLocator(module));
+  const auto forms = std::make_shared<CompiledForms>(module);
+  HRESULT hr = cache->put_locator(LocatorOver(forms));
   if (FAILED(hr)) return hr;
   for (size_t i = 0; i < count; ++i) {
     std::wstring what = L"XSD resource " + std::to_wstring(ids[i]);
     const unsigned char* data = nullptr;
     size_t size = 0;
-    if (ids[i] < 0 || !FindModuleResource(module, L"XSD", unsigned(ids[i]), &data, &size)) {
+    if (ids[i] < 0 || !forms->Find(unsigned(ids[i]), &data, &size)) {
       if (error) *error = what + L": no such resource.";
       return E_FAIL;
     }

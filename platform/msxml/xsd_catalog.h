@@ -30,7 +30,9 @@ const XsdCatalogEntry* FindXsdByResourceId(unsigned resourceId);
 // bare file name. Null for any other address.
 const XsdCatalogEntry* FindPublishedXsd(const std::string& address);
 
-// A locator over the "XSD" resources of a loaded module (FindModuleResource).
+// A locator over the "XSD" resources of a loaded module (FindModuleResource). Both serve the schemas
+// without their annotations and the blanks between their elements (CompactXsd), which validation does
+// not read.
 XsdLocator ModuleXsdLocator(HMODULE module);
 
 // Sets the module's locator on the cache and adds the schemas of the given resource ids in order,

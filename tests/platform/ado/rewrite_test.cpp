@@ -24,6 +24,7 @@ const RewriteCase kCases[] = {
     {L"SELECT ?=sf_Nazwa FROM sf_Sprawozdanie WHERE sf_Id=?", "SELECT sf_Nazwa FROM sf_Sprawozdanie WHERE sf_Id=?",
      true},
     {L"SELECT a FROM t WHERE b = ?", "SELECT a FROM t WHERE b = ?", false},
+    {L"SELECT ?\n-- the output\n= a FROM t", "SELECT a FROM t", true},
     // TOP n becomes LIMIT n at the end of its own SELECT.
     {L"SELECT TOP 1 * FROM pel_Szpieg WHERE pels_TypObiektu = 1",
      "SELECT * FROM pel_Szpieg WHERE pels_TypObiektu = 1 LIMIT 1", false},
@@ -36,6 +37,7 @@ const RewriteCase kCases[] = {
     // Functions.
     {L"UPDATE t SET d = GETDATE()", "UPDATE t SET d = esf_getdate()", false},
     {L"SELECT ISNULL(a, 0) FROM t", "SELECT IFNULL(a, 0) FROM t", false},
+    {L"select isnull(a, 0) from t", "select IFNULL(a, 0) from t", false},
     {L"SELECT SUBSTRING(a, 1, 10) FROM t", "SELECT substr(a, 1, 10) FROM t", false},
     {L"SELECT LEN(a + 'x') FROM t", "SELECT length(rtrim(a || 'x')) FROM t", false},
     {L"SELECT ss_data FROM pd_Sesja WHERE ss_spid = @@SPID", "SELECT ss_data FROM pd_Sesja WHERE ss_spid = 7", false},
