@@ -160,7 +160,7 @@ HRESULT CCoEsfConnector::SetLog(IJpkConnectorLog* log) {
   return S_OK;
 }
 
-HRESULT CCoEsfConnector::SignFile(BSTR path) {
+HRESULT CCoEsfConnector::Sign(const std::function<bool(const KeyPair&, std::string*)>& sign) {
   return ComBoundary(IID_IEsfConnector, [&] {
     if (certificate_.empty()) return Fail(E_INVALIDARG, "Nie wybrano certyfikatu do podpisu.");
     const std::string folder = Setting(kCertificateFolder);
@@ -177,22 +177,27 @@ HRESULT CCoEsfConnector::SignFile(BSTR path) {
     WipePin();
     if (!found) return Fail(E_FAIL, error);
     Progress(0.3);
-    if (!SignXmlFile(_com_util::BstrToUtf8(path), pair, EsfNow(), Signers(), &error))
-      return Fail(E_FAIL, error, TakeXmlSecFailure());
+    if (!sign(pair, &error)) return Fail(E_FAIL, error, TakeXmlSecFailure());
     Progress(1);
     Log("Podpisano e-Sprawozdanie certyfikatem: " + CommonName(X509_get_subject_name(pair.certificate.get())) + ".");
     return S_OK;
   });
 }
 
-HRESULT CCoEsfConnector::SignatureInfo(BSTR path, SAFEARRAY** signatures) {
+HRESULT CCoEsfConnector::SignFile(BSTR path) {
+  return Sign([&](const KeyPair& pair, std::string* error) {
+    return SignXmlFile(_com_util::BstrToUtf8(path), pair, EsfNow(), Signers(), error);
+  });
+}
+
+HRESULT CCoEsfConnector::ListSignatures(const std::function<bool(std::vector<SignatureDetails>*, std::string*)>& read,
+                                        SAFEARRAY** signatures) {
   if (!signatures) return E_POINTER;
   *signatures = nullptr;
   return ComBoundary(IID_IEsfConnector, [&] {
     std::vector<SignatureDetails> found;
     std::string error;
-    if (!ReadSignatures(_com_util::BstrToUtf8(path), Signers(), &found, &error))
-      return Fail(E_FAIL, error, TakeXmlSecFailure());
+    if (!read(&found, &error)) return Fail(E_FAIL, error, TakeXmlSecFailure());
     SAFEARRAY* array = SafeArrayCreateVector(VT_UNKNOWN, 0, ULONG(found.size()));
     if (!array) return Fail(E_OUTOFMEMORY, "Brak pamięci.");
     for (LONG i = 0; i < LONG(found.size()); ++i) {
@@ -213,14 +218,20 @@ HRESULT CCoEsfConnector::SignatureInfo(BSTR path, SAFEARRAY** signatures) {
   });
 }
 
-HRESULT CCoEsfConnector::ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) {
+HRESULT CCoEsfConnector::SignatureInfo(BSTR path, SAFEARRAY** signatures) {
+  return ListSignatures(
+      [&](std::vector<SignatureDetails>* found, std::string* error) {
+        return ReadSignatures(_com_util::BstrToUtf8(path), Signers(), found, error);
+      },
+      signatures);
+}
+
+HRESULT CCoEsfConnector::Validate(const std::function<bool(std::vector<SignatureDetails>*, std::string*)>& validate) {
   return ComBoundary(IID_IEsfConnector, [&] {
     ShowOperation("Weryfikacja podpisów e-Sprawozdania...");
     std::string error;
     std::vector<SignatureDetails> signatures;
-    if (!ValidateSignedFile(_com_util::BstrToUtf8(pathSigned), _com_util::BstrToUtf8(pathUnsigned), Signers(),
-                            &signatures, &error))
-      return Fail(NTE_BAD_SIGNATURE, error, TakeXmlSecFailure());
+    if (!validate(&signatures, &error)) return Fail(NTE_BAD_SIGNATURE, error, TakeXmlSecFailure());
     Progress(1);
     // A signature that holds but whose signer nobody vouches for says nothing of who signed.
     const std::string untrusted = Untrusted(signatures);
@@ -228,6 +239,13 @@ HRESULT CCoEsfConnector::ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) {
             ? "Podpisy e-Sprawozdania są prawidłowe."
             : "Podpisy obejmują treść e-Sprawozdania, ale wystawca certyfikatu nie jest zaufany: " + untrusted + ".");
     return S_OK;
+  });
+}
+
+HRESULT CCoEsfConnector::ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) {
+  return Validate([&](std::vector<SignatureDetails>* signatures, std::string* error) {
+    return ValidateSignedFile(_com_util::BstrToUtf8(pathSigned), _com_util::BstrToUtf8(pathUnsigned), Signers(),
+                              signatures, error);
   });
 }
 
@@ -362,6 +380,52 @@ HRESULT CCoEsfConnector::FindSending(BSTR digest, BSTR* referenceNo) {
       return Fail(E_FAIL, "Bramka nie podała poprawnego numeru referencyjnego.");
     *referenceNo = NewBstr(answer.reference);
     return *referenceNo ? S_OK : E_OUTOFMEMORY;
+  });
+}
+
+// ---- IEsfSignedData -------------------------------------------------------------------------------
+namespace {
+
+// The bytes of a VT_ARRAY | VT_UI1 variant, viewed in place.
+bool BytesOf(const VARIANT* data, std::string_view* bytes) {
+  const BYTE* start = nullptr;
+  size_t size = 0;
+  if (!data || data->vt != (VT_ARRAY | VT_UI1) || FAILED(ReadByteArrayVariant(data, &start, &size))) return false;
+  *bytes = std::string_view(reinterpret_cast<const char*>(start), size);
+  return true;
+}
+
+}  // namespace
+
+HRESULT CCoEsfConnector::SignData(VARIANT* data) {
+  std::string_view given;
+  if (!BytesOf(data, &given)) return E_INVALIDARG;
+  std::string bytes;
+  const HRESULT hr = Sign([&](const KeyPair& pair, std::string* error) {
+    return SignXmlBytes(given, &bytes, pair, EsfNow(), Signers(), error);
+  });
+  if (FAILED(hr)) return hr;
+  VARIANT made;
+  VariantInit(&made);
+  if (FAILED(MakeByteArrayVariant(bytes.data(), bytes.size(), &made))) return Fail(E_OUTOFMEMORY, "Brak pamięci.");
+  VariantClear(data);
+  *data = made;
+  return hr;
+}
+
+HRESULT CCoEsfConnector::SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) {
+  std::string_view bytes;
+  if (!BytesOf(&data, &bytes)) return E_INVALIDARG;
+  return ListSignatures([&](std::vector<SignatureDetails>* found,
+                            std::string* error) { return ReadSignaturesOf(bytes, Signers(), found, error); },
+                        signatures);
+}
+
+HRESULT CCoEsfConnector::ValidateSignedData(VARIANT data, VARIANT statement) {
+  std::string_view bytes, unsignedBytes;
+  if (!BytesOf(&data, &bytes) || !BytesOf(&statement, &unsignedBytes)) return E_INVALIDARG;
+  return Validate([&](std::vector<SignatureDetails>* signatures, std::string* error) {
+    return ValidateSignedBytes(bytes, unsignedBytes, Signers(), signatures, error);
   });
 }
 

@@ -2,11 +2,13 @@
 // the gateway and fetches the receipt.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "connector/core/key_pairs.h"
 #include "connector/core/package.h"
+#include "connector/core/xml_signature.h"
 #include "connector/interfaces/esf_connector.h"
 #include "connector/module.h"
 
@@ -16,11 +18,13 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
                         public CComCoClass<CCoEsfConnector, &CLSID_CoEsfConnector>,
                         public IEsfConnector,
                         public IEsfSendingStatus,
+                        public IEsfSignedData,
                         public ISupportErrorInfoImpl<&IID_IEsfConnector> {
  public:
   BEGIN_COM_MAP(CCoEsfConnector)
   COM_INTERFACE_ENTRY(IEsfConnector)
   COM_INTERFACE_ENTRY(IEsfSendingStatus)
+  COM_INTERFACE_ENTRY(IEsfSignedData)
   COM_INTERFACE_ENTRY(ISupportErrorInfo)
   END_COM_MAP()
   DECLARE_NOT_AGGREGATABLE(CCoEsfConnector)
@@ -38,6 +42,9 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) override;
   HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) override;
   HRESULT FindSending(BSTR digest, BSTR* referenceNo) override;
+  HRESULT SignData(VARIANT* data) override;
+  HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) override;
+  HRESULT ValidateSignedData(VARIANT data, VARIANT statement) override;
 
  private:
   // Writes the reason to the log and to the error information; returns hr.
@@ -50,6 +57,13 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   void Progress(double share);
   bool PasswordFor(const std::string& file, bool retry, std::string* password);
   void WipePin();
+  // The key pair of the chosen certificate, else a failure (logged) in hr.
+  bool SigningPair(KeyPair* pair, HRESULT* hr);
+  // The signing of SignFile and SignData: sign signs with the pair and the current time.
+  HRESULT Sign(const std::function<bool(const KeyPair&, std::string*)>& sign);
+  HRESULT ListSignatures(const std::function<bool(std::vector<SignatureDetails>*, std::string*)>& read,
+                         SAFEARRAY** signatures);
+  HRESULT Validate(const std::function<bool(std::vector<SignatureDetails>*, std::string*)>& validate);
 
   std::string certificate_;
   KeyPair chosen_;   // opened by the chooser for this certificate; goes with the object

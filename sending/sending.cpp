@@ -16,6 +16,7 @@
 #include "printing/printouts.h"
 #include "sending/sending_dlgs.h"
 #include "sending/sending_files.h"
+#include "statement/header.h"
 #include "statement/temp_xml_file.h"
 
 namespace {
@@ -287,6 +288,17 @@ HRESULT CCoSprawozdanieWysylka::GenerateXmlFile(const std::string& path) {
   return header->GenerujPlik(CComBSTR(_com_util::FromUtf8(path).c_str()));
 }
 
+HRESULT CCoSprawozdanieWysylka::GenerateStatement(_variant_t& bytes, std::string& text) {
+  ShowOperation(CComBSTR(L"Generowanie pliku e-Sprawozdania..."));
+  CComPtr<ISprawozdanieFinHeader> header;
+  HRESULT hr = LoadHeader(header);
+  CComPtr<ISprawozdanieFinDane> data;
+  if (SUCCEEDED(hr)) hr = header->QueryInterface(IID_ISprawozdanieFinDane, reinterpret_cast<void**>(&data));
+  if (SUCCEEDED(hr)) hr = data->GenerujDane(&bytes);
+  if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";
+  return hr;
+}
+
 HRESULT CCoSprawozdanieWysylka::GenerateTempStatement(const CTempXmlFile& file, std::string& text) {
   const HRESULT hr = file.m_bOwned ? GenerateXmlFile(file.m_strFileName) : E_FAIL;
   if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";
@@ -313,12 +325,8 @@ HRESULT CCoSprawozdanieWysylka::StoreFile(const wchar_t* column, const std::stri
 
 HRESULT CCoSprawozdanieWysylka::ExportFieldToFile(const wchar_t* column, const std::string& path) {
   _variant_t value;
-  HRESULT hr = GetFieldVariant(column, &value);
-  if (FAILED(hr)) return hr;
-  const BYTE* data = nullptr;
-  size_t size = 0;
-  if (value.vt != (VT_ARRAY | VT_UI1) || FAILED(ReadByteArrayVariant(&value, &data, &size))) return E_FAIL;
-  return WriteBytesToFile(path, data, size);
+  const HRESULT hr = GetFieldVariant(column, &value);
+  return FAILED(hr) ? hr : WriteVariantToFile(value, path);
 }
 
 HRESULT CCoSprawozdanieWysylka::SaveFieldAs(const wchar_t* column, const char* ext, const std::string& name,

@@ -95,6 +95,8 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   HRESULT GenerateXmlFile(const std::string& path);
   // GenerateXmlFile into a temporary file; text says so when the statement cannot be made.
   HRESULT GenerateTempStatement(const CTempXmlFile& file, std::string& text);
+  // The statement as GenerateXmlFile writes it, held in memory; text says so when it cannot be made.
+  HRESULT GenerateStatement(_variant_t& bytes, std::string& text);
   HRESULT DeleteLog();
   void HideProgress();
   LONG GetStatementKind() const { return kind_; }
@@ -105,7 +107,9 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   HRESULT ChooseCertificate(std::wstring& certificate, std::string& text);
   HRESULT Sign(std::string& text);
   HRESULT StoreSignedFile(const std::string& path);
-  HRESULT ReadSignatures(_RecordsetPtr& rs, const std::string& path);
+  HRESULT StoreSignedBytes(const _variant_t& bytes);
+  // The signatures of the signed statement in bytes (VT_ARRAY | VT_UI1) when given, else of the file at path.
+  HRESULT ReadSignatures(_RecordsetPtr& rs, const std::string& path, const _variant_t* bytes = nullptr);
   HRESULT ReloadSignatures();
   HRESULT GetSignaturesRecordset(_RecordsetPtr& rs, bool reload);
   HRESULT ImportSigned(std::string& text);

@@ -11,3 +11,5 @@ HRESULT ReadFileToSafeArray(const std::string& path, _variant_t& bytes);
 // that a failed write leaves what was there; the file keeps the rights of the one it replaces (a new
 // file is the owner's to read and write, readable by others).
 HRESULT WriteBytesToFile(const std::string& path, const BYTE* data, size_t size);
+// WriteBytesToFile of a VT_ARRAY|VT_UI1 variant; E_FAIL for any other.
+HRESULT WriteVariantToFile(const _variant_t& bytes, const std::string& path);

@@ -8,6 +8,7 @@
 #include "printing/printouts.h"
 #include "sending/sending.h"
 #include "sending/sending_dlgs.h"
+#include "sending/sending_files.h"
 #include "statement/temp_xml_file.h"
 #include "statement/xml_document.h"
 
@@ -55,7 +56,13 @@ HRESULT CCoSprawozdanieWysylka::ChooseCertificate(std::wstring& certificate, std
 }
 
 HRESULT CCoSprawozdanieWysylka::StoreSignedFile(const std::string& path) {
-  HRESULT hr = StoreFile(L"sfw_XMLPodpisany", path);
+  _variant_t bytes;
+  const HRESULT hr = ReadFileToSafeArray(path, bytes);
+  return FAILED(hr) ? hr : StoreSignedBytes(bytes);
+}
+
+HRESULT CCoSprawozdanieWysylka::StoreSignedBytes(const _variant_t& bytes) {
+  HRESULT hr = SetFieldValue(L"sfw_XMLPodpisany", bytes);
   if (FAILED(hr)) return hr;
   hr = SetField(L"sfw_Status", _variant_t(LONG(esfSigned)));
   return FAILED(hr) ? hr : S_OK;
@@ -70,12 +77,13 @@ HRESULT CCoSprawozdanieWysylka::Sign(std::string& text) {
     HRESULT hr = ChooseCertificate(certificate, text);
     if (FAILED(hr)) return hr;
     // A signed statement gets one more signature; an unsigned one is made afresh.
-    CTempXmlFile file;
+    _variant_t bytes;
     if (HasFieldData(L"sfw_XMLPodpisany")) {
-      hr = file.m_bOwned ? ExportFieldToFile(L"sfw_XMLPodpisany", file.m_strFileName) : E_FAIL;
+      hr = GetFieldVariant(L"sfw_XMLPodpisany", &bytes);
+      if (SUCCEEDED(hr) && bytes.vt != (VT_ARRAY | VT_UI1)) hr = E_FAIL;
       if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";
     } else {
-      hr = GenerateTempStatement(file, text);
+      hr = GenerateStatement(bytes, text);
     }
     if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
@@ -83,16 +91,28 @@ HRESULT CCoSprawozdanieWysylka::Sign(std::string& text) {
     if (FAILED(hr)) return hr;
     connector->SetCertificate(CComBSTR(certificate.c_str()), nullptr);
     connector->SetLog(this);
-    hr = connector->SignFile(CComBSTR(_com_util::FromUtf8(file.m_strFileName).c_str()));
+    // The statement goes to the connector as bytes where it takes them, and those it signs are stored; one
+    // that takes files only signs an owner-only file of its own.
+    CComPtr<IEsfSignedData> data;
+    CTempXmlFile file;
+    if (SUCCEEDED(connector->QueryInterface(IID_IEsfSignedData, reinterpret_cast<void**>(&data)))) {
+      hr = data->SignData(&bytes);
+    } else {
+      if (FAILED(hr = file.m_bOwned ? WriteVariantToFile(bytes, file.m_strFileName) : E_FAIL)) {
+        text = "Nie udało się wygenerować pliku e-Sprawozdania.";
+        return hr;
+      }
+      hr = connector->SignFile(CComBSTR(_com_util::FromUtf8(file.m_strFileName).c_str()));
+    }
     if (FAILED(hr)) {
       text = FailureText("e-Sprawozdanie nie zostało podpisane.");
       return hr;
     }
-    return StoreSignedFile(file.m_strFileName);
+    return data ? StoreSignedBytes(bytes) : StoreSignedFile(file.m_strFileName);
   });
 }
 
-HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::string& path) {
+HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::string& path, const _variant_t* bytes) {
   HRESULT hr = CreateSignaturesRecordset(rs);
   if (FAILED(hr)) return hr;
   CComPtr<IEsfConnector> connector;
@@ -100,7 +120,20 @@ HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::str
   if (FAILED(hr)) return hr;
   connector->SetLog(this);
   SAFEARRAY* items = nullptr;
-  hr = connector->SignatureInfo(CComBSTR(_com_util::FromUtf8(path).c_str()), &items);
+  CComPtr<IEsfSignedData> data;
+  if (bytes && SUCCEEDED(connector->QueryInterface(IID_IEsfSignedData, reinterpret_cast<void**>(&data)))) {
+    hr = data->SignatureInfoOfData(*bytes, &items);
+  } else {
+    // A connector that takes files only gets the bytes in a file of their own.
+    CTempXmlFile copy;
+    std::string file = path;
+    if (bytes) {
+      hr = copy.m_bOwned ? WriteVariantToFile(*bytes, copy.m_strFileName) : E_FAIL;
+      if (FAILED(hr)) return hr;
+      file = copy.m_strFileName;
+    }
+    hr = connector->SignatureInfo(CComBSTR(_com_util::FromUtf8(file).c_str()), &items);
+  }
   if (FAILED(hr) || !items) return hr;
   const HRESULT result = hr;
   hr = VktComCall([&]() -> HRESULT {
@@ -123,11 +156,11 @@ HRESULT CCoSprawozdanieWysylka::ReloadSignatures() {
   HRESULT hr = CreateSignaturesRecordset(signatures_);
   if (FAILED(hr)) return hr;
   if (!HasFieldData(L"sfw_XMLPodpisany")) return S_FALSE;
-  CTempXmlFile file;
-  if (!file.m_bOwned) return E_FAIL;
-  hr = ExportFieldToFile(L"sfw_XMLPodpisany", file.m_strFileName);
+  _variant_t bytes;
+  hr = GetFieldVariant(L"sfw_XMLPodpisany", &bytes);
   if (FAILED(hr)) return hr;
-  return ReadSignatures(signatures_, file.m_strFileName);
+  if (bytes.vt != (VT_ARRAY | VT_UI1)) return E_FAIL;
+  return ReadSignatures(signatures_, std::string(), &bytes);
 }
 
 HRESULT CCoSprawozdanieWysylka::GetSignaturesRecordset(_RecordsetPtr& rs, bool reload) {
@@ -155,8 +188,13 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     // A signed file is a statement with its signatures: the import's cap holds, asked before it is read.
     HRESULT hr = StatementXml::CheckImportFileSize(chosen, &text);
     if (FAILED(hr)) return hr;
+    // The file is read once: the bytes whose signatures are listed and checked are those stored, whatever
+    // happens to the file meanwhile. A file that cannot be read is left to the connector, which says why.
+    _variant_t bytes;
+    const bool read = SUCCEEDED(ReadFileToSafeArray(chosen, bytes));
     _RecordsetPtr found;
-    hr = ReadSignatures(found, chosen);
+    hr = ReadSignatures(found, chosen, read ? &bytes : nullptr);
+    if (SUCCEEDED(hr) && !read) hr = E_FAIL;
     if (FAILED(hr)) {
       text = FailureText("Nie udało się odczytać podpisów z wybranego pliku.");
       return hr;
@@ -169,15 +207,25 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     confirm.m_rsSignatures = found;
     confirm.m_strFileName = FileTools::FileNameFromPath(chosen);
     if (confirm.DoModal() != IDOK) return S_FALSE;
-    CTempXmlFile unsigned_;
-    hr = GenerateTempStatement(unsigned_, text);
+    _variant_t statement;
+    hr = GenerateStatement(statement, text);
     if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
     hr = CreateConnector(connector);
     if (FAILED(hr)) return hr;
     connector->SetLog(this);
-    hr = connector->ValidateSigned(CComBSTR(_com_util::FromUtf8(chosen).c_str()),
-                                   CComBSTR(_com_util::FromUtf8(unsigned_.m_strFileName).c_str()));
+    CComPtr<IEsfSignedData> data;
+    if (SUCCEEDED(connector->QueryInterface(IID_IEsfSignedData, reinterpret_cast<void**>(&data)))) {
+      hr = data->ValidateSignedData(bytes, statement);
+    } else {
+      // A connector that takes files only checks copies of its own.
+      CTempXmlFile copy, unsigned_;
+      hr = copy.m_bOwned && unsigned_.m_bOwned ? WriteVariantToFile(bytes, copy.m_strFileName) : E_FAIL;
+      if (SUCCEEDED(hr)) hr = WriteVariantToFile(statement, unsigned_.m_strFileName);
+      if (SUCCEEDED(hr))
+        hr = connector->ValidateSigned(CComBSTR(_com_util::FromUtf8(copy.m_strFileName).c_str()),
+                                       CComBSTR(_com_util::FromUtf8(unsigned_.m_strFileName).c_str()));
+    }
     // Signatures that hold but whose signers nobody vouches for are taken only by a person who knows it.
     const std::string untrusted = SUCCEEDED(hr) ? UntrustedSigners(found) : std::string();
     if (!untrusted.empty() &&
@@ -187,7 +235,7 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
                           .c_str(),
                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
       return S_FALSE;
-    if (SUCCEEDED(hr)) hr = StoreSignedFile(chosen);
+    if (SUCCEEDED(hr)) hr = StoreSignedBytes(bytes);
     if (FAILED(hr)) {
       text = FailureText("Nie udało się zaimportować pliku e-Sprawozdania.");
       return hr;

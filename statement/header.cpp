@@ -22,8 +22,6 @@ namespace {
 const char kLockedText[] = "Dokument jest z okresu zablokowanego, nie można go edytować.";
 const char kApprovedText[] = "Dokument jest zatwierdzony, nie można go edytować.";
 const char kWarningTitle[] = "Ostrzeżenie";
-// The storage class of a part, beside the element rows read without their parts.
-const wchar_t kStoredXmlTypeColumn[] = L"sfe_XMLTyp";
 constexpr LONG kWarningIcon = 48;
 
 // Sets the error information of a refusal the user must be told about and answers code.
@@ -256,22 +254,16 @@ HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozd
       if (!elements) return E_POINTER;
       return StatementXml::BuildXml(approvalDate, row, elements, xml);
     }
-    // Each part is read from its row when the document takes it and is then held once, as text.
+    // Each part is read from its pieces when the document takes it and is then held once, as text.
     const _ConnectionPtr connection = header->HostConnection();
     const VKT_RECORDSET_DESC& d = kSets[1];
-    return StatementXml::BuildXml(
-        approvalDate, row, elements, xml, nullptr, [&](_Recordset* rows, std::string& text) -> HRESULT {
-          long key = 0;
-          HRESULT hr = RowFields::GetLong(rows, d.szKeyColumn, key);
-          if (FAILED(hr)) return hr;
-          std::wstring type;
-          hr = RowFields::GetText(rows, kStoredXmlTypeColumn, type);
-          if (FAILED(hr)) return hr;
-          if (type == L"blob") return ReadStoredXml(connection, d.szTable, kStoredXmlColumn, key, text);
-          // No part, or one of another type: read as the row holds it.
-          _RecordsetPtr value = header->ElementRows(kStoredXmlColumn, std::wstring(d.szKeyColumn) + L" = ?", key);
-          return ReadStoredXml(value, kStoredXmlColumn, text);
-        });
+    return StatementXml::BuildXml(approvalDate, row, elements, xml, nullptr,
+                                  [&](_Recordset* rows, std::string& text) -> HRESULT {
+                                    long key = 0;
+                                    const HRESULT hr = RowFields::GetLong(rows, d.szKeyColumn, key);
+                                    if (FAILED(hr)) return hr;
+                                    return ReadStoredXml(connection, key, text);
+                                  });
   });
 }
 
@@ -285,8 +277,7 @@ _RecordsetPtr CCoSprawozdanieFinHeader::StoredElementRows() {
       FAILED(GetFieldLong(L"sfn_Id", &id)) || id <= 0)
     return nullptr;
   const VKT_RECORDSET_DESC& d = kSets[1];
-  return ElementRows(std::wstring(d.szKeyColumn) + L", sfe_Rodzaj, sfe_IdWersja, typeof(" + kStoredXmlColumn +
-                         L") AS " + kStoredXmlTypeColumn,
+  return ElementRows(std::wstring(d.szKeyColumn) + L", sfe_Rodzaj, sfe_IdWersja",
                      std::wstring(d.szLinkColumn) + L" = ?", id);
 }
 
@@ -328,6 +319,24 @@ HRESULT CCoSprawozdanieFinHeader::Eksportuj() {
     const HRESULT hr = BuildXml(nullptr, this, xml);
     if (FAILED(hr)) return hr;
     return StatementXml::Eksportuj(row, std::move(xml));
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::GenerujDane(VARIANT* bytes) {
+  VKT_MANAGE_STATE();
+  if (!bytes) return E_POINTER;
+  return VktComCall([&]() -> HRESULT {
+    // As the export: the parts are read from their rows as the document takes them.
+    std::string xml, data;
+    HRESULT hr = BuildXml(nullptr, this, xml);
+    if (SUCCEEDED(hr)) hr = StatementXml::GenerujDane(std::move(xml), data);
+    if (FAILED(hr)) return hr;
+    VARIANT made;
+    hr = MakeByteArrayVariant(data.data(), data.size(), &made);
+    if (FAILED(hr)) return hr;
+    VariantClear(bytes);
+    *bytes = made;
+    return S_OK;
   });
 }
 

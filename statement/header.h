@@ -33,10 +33,18 @@ constexpr int ESF_IDC_WERSJA = 7002;
 // Object type of the header (locks, change log).
 constexpr LONG ESF_OBJECT_TYPE_HEADER = 447;
 
+// The statement as GenerujPlik writes it, held in memory (VT_ARRAY | VT_UI1): for the module's own callers that
+// hand it on whole (signing, checking a signed file), with no copy through a file.
+struct ISprawozdanieFinDane : IUnknown {
+  virtual HRESULT GenerujDane(VARIANT* bytes) = 0;
+};
+ESF_IID(ISprawozdanieFinDane, "A7C3E4F2-5B19-4D8E-9F26-3E0B7D1C5A84");
+
 class CCoSprawozdanieFinHeader : public CComVktObject,
                                  public CComObjectRootEx<CComSingleThreadModel>,
                                  public CComCoClass<CCoSprawozdanieFinHeader, &CLSID_CoSprawozdanieFinHeader>,
-                                 public ISprawozdanieFinHeader {
+                                 public ISprawozdanieFinHeader,
+                                 public ISprawozdanieFinDane {
  public:
   CCoSprawozdanieFinHeader();
 
@@ -45,6 +53,7 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   BEGIN_COM_MAP(CCoSprawozdanieFinHeader)
   COM_INTERFACE_ENTRY(IVktDataSet)
   COM_INTERFACE_ENTRY(ISprawozdanieFinHeader)
+  COM_INTERFACE_ENTRY(ISprawozdanieFinDane)
   VKT_OBJECT_COM_MAP_ENTRIES()
   END_COM_MAP()
 
@@ -78,6 +87,9 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   HRESULT DrukujElement(LONG lTyp, LONG bZbiorczy, LONG lKopie, LONG lTypWydruku, LONG lIdWydruku, BSTR strDrukarka,
                         DATE dtDataNaWydruku) override;
   HRESULT get_HeaderId(VARIANT* pVal) override;
+
+  // ---- ISprawozdanieFinDane --------------------------------------------------------------------
+  HRESULT GenerujDane(VARIANT* bytes) override;
 
   // ---- the document ----------------------------------------------------------------------------
   // The e-statement document of the header's row and element rows; approvalDate (null: the stored

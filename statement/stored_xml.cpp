@@ -82,8 +82,7 @@ HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::string&
   return Read(recordset, column, text);
 }
 
-HRESULT ReadStoredXml(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
-                      std::string& text, size_t pieceSize) {
+HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, std::string& text, const AdoPiecedColumn& layout) {
   text.clear();
   // A high surrogate at the end of a piece waits for its pair at the start of the next; the pieces are
   // decoded where they were read.
@@ -133,8 +132,9 @@ HRESULT ReadStoredXml(_Connection* connection, const std::wstring& table, const 
     left -= whole;
     return true;
   };
-  const HRESULT hr = AdoReadBlob(connection, table, column, rowid, std::max<size_t>(pieceSize, 4) & ~size_t(1), read);
-  if (FAILED(hr)) result = hr;
+  const HRESULT hr = AdoReadPieces(connection, layout, element, read);
+  if (hr == ADO_E_PIECESDAMAGED) SetErrorInfo(0, nullptr);  // told as the part's damage
+  if (FAILED(hr)) result = hr == ADO_E_PIECESDAMAGED ? ESF_E_STORED_XML_DAMAGED : hr;
   if (SUCCEEDED(result) && holding) result = ESF_E_STORED_XML_DAMAGED;
   if (FAILED(result)) text.clear();
   return result;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/stored_parts.h"
 #include "platform/com/com.h"
 #include "platform/com/stream.h"
 
@@ -37,10 +38,11 @@ HRESULT DecodeStoredXmlHead(const BYTE* data, size_t size, size_t maxUnits, std:
 // the empty text. Field errors are answered as their HRESULT.
 HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::wstring& text);
 HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::string& text);
-// The same from the blob column of the table's row with that rowid, read a piece at a time: the value is
-// not in memory whole besides the text. A value that is not a blob (NULL among them) is the connection's
-// error; after any failure the text is empty.
-HRESULT ReadStoredXml(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
-                      std::string& text, size_t pieceSize = size_t(1) << 20);
+// The same from the stored pieces of the element with that id (interfaces/stored_parts.h), read a piece at
+// a time: the value is not in memory whole besides the text. No pieces give the empty text; a value that
+// is not bytes is DISP_E_TYPEMISMATCH, pieces that do not make a value are damaged. After any failure the
+// text is empty.
+HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, std::string& text,
+                      const AdoPiecedColumn& layout = kStoredPartPieces);
 // Writes text in the stored form into the column of the current row.
 HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::wstring& text);

@@ -100,7 +100,7 @@ bool CheckedEntry(zip_t* archive, xmlNodePtr node, std::string* bytes, std::stri
 
 }  // namespace
 
-std::string Sha256Hex(const std::string& data) {
+std::string Sha256Hex(std::string_view data) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);

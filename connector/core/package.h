@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace esf::connector {
@@ -34,6 +35,6 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error);
 bool ReadPackage(const std::string& zip, Package* package, std::string* error);
 
 // SHA-256 of data as lower-case hex.
-std::string Sha256Hex(const std::string& data);
+std::string Sha256Hex(std::string_view data);
 
 }  // namespace esf::connector

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -364,7 +365,7 @@ struct Recalled {
 thread_local std::vector<Recalled> t_recalled;
 
 // What names the bytes under the trust ("" when the authorities cannot be read: nothing is recalled then).
-std::string RecallKey(const std::string& bytes, const SignerTrust& trust) {
+std::string RecallKey(std::string_view bytes, const SignerTrust& trust) {
   std::string pem, ignored;
   if (!trust.authoritiesFile.empty() && !ReadAuthorities(trust.authoritiesFile, &pem, &ignored)) return std::string();
   return Sha256Hex(bytes) + (trust.authoritiesFile.empty() ? "-" : "+" + Sha256Hex(pem));
@@ -412,6 +413,37 @@ X509Ptr TrustedKeyCertificate(xmlSecKeysMngrPtr manager, xmlNodePtr signature) {
   // The certificate outlives the context.
   if (cert) X509_up_ref(cert);
   return X509Ptr(cert);
+}
+
+// The signatures of the document as ReadSignatures lists them; what was read is remembered under the key
+// of recalled, when it has one.
+bool ListSignatures(xmlDocPtr doc, const SignerTrust& trust, Recalled recalled,
+                    std::vector<SignatureDetails>* signatures, std::string* error) {
+  RegisterIds(doc);
+  xmlSecKeysMngrPtr trusted = nullptr;
+  if (!trust.authoritiesFile.empty() && !(trusted = Manager(trust.authoritiesFile, error))) return false;
+  std::vector<std::string> signedInfos;
+  for (xmlNodePtr s : Signatures(doc)) {
+    signedInfos.push_back(SignedInfoText(s));
+    recalled.trusted.emplace_back();
+    // A copy of a signature is the same person's same signature: it is listed once.
+    if (CopyOf(signedInfos, signedInfos.size() - 1) >= 0) continue;
+    SignatureDetails details = Describe(s);
+    if (trusted) {
+      auto run = std::make_shared<const Verification>(Verify(trusted, s, true));
+      if (run->cert) {
+        details.trusted = true;
+        details.signerName = CommonName(X509_get_subject_name(run->cert.get()));
+      }
+      recalled.trusted.back() = std::move(run);
+    }
+    signatures->push_back(details);
+  }
+  if (!recalled.key.empty()) {
+    recalled.signatures = *signatures;
+    Remember(std::move(recalled));
+  }
+  return true;
 }
 
 struct Verifiers {
@@ -516,6 +548,44 @@ bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDe
   return true;
 }
 
+// The rest of ValidateSignedFile once the signed file is parsed; known as for VerifyTree;
+// readUnsigned parses the unsigned statement (null with the error when it cannot).
+bool ValidateSignedTree(const TreePtr& signedTree, const std::vector<std::shared_ptr<const Verification>>& known,
+                        const std::function<TreePtr(std::string*)>& readUnsigned, const SignerTrust& trust,
+                        std::vector<SignatureDetails>* signatures, std::string* error) {
+  if (!VerifyTree(signedTree->doc, trust, signatures, error, known)) return false;
+  TreePtr unsignedTree = readUnsigned(error);
+  if (!unsignedTree) return false;
+  // The same statement, however its writer laid it out and named its prefixes; where the schemas may be
+  // found is no part of it.
+  MeaningOptions options;
+  options.ignoreLayout = true;
+  options.ignoreSchemaLocations = true;
+  options.leaveOut = &IsSignature;
+  if (!SameMeaning(xmlDocGetRootElement(signedTree->doc), xmlDocGetRootElement(unsignedTree->doc), options)) {
+    *error = "Podpisany plik zawiera inną treść niż e-Sprawozdanie.";
+    return false;
+  }
+  return true;
+}
+
+std::function<TreePtr(std::string*)> UnsignedFile(const std::string& path) {
+  return [path](std::string* error) { return ParseFile(path, "Plik e-Sprawozdania", error); };
+}
+
+// ValidateSignedFile of the signed bytes.
+bool ValidateSignedData(std::string_view signedBytes, const std::function<TreePtr(std::string*)>& readUnsigned,
+                        const SignerTrust& trust, std::vector<SignatureDetails>* signatures, std::string* error) {
+  ClearXmlSecFailure();
+  std::vector<std::shared_ptr<const Verification>> known;
+  // Nothing is remembered in most threads: the bytes are not digested for nothing.
+  if (const Recalled* recalled = !t_recalled.empty() ? Recall(RecallKey(signedBytes, trust)) : nullptr)
+    known = recalled->trusted;
+  TreePtr signedTree = ParseBytes(reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size(),
+                                  "Plik podpisany", error);
+  return signedTree && ValidateSignedTree(signedTree, known, readUnsigned, trust, signatures, error);
+}
+
 }  // namespace
 
 std::string SignatureLabel(const SignatureDetails& details, size_t index) {
@@ -531,51 +601,34 @@ bool CheckSignerAuthorities(const std::string& file, std::string* error) {
 
 bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
                     std::string* error) {
+  // A file that cannot be read whole is left to the parser, which says why.
+  std::string bytes, unread;
+  if (ReadWholeFile(path, size_t(kMaxSignedXmlKB) * 1024, &bytes, &unread))
+    return ReadSignaturesOf(bytes, trust, signatures, error);
   signatures->clear();
   ClearXmlSecFailure();
   if (!EnsureXmlSec(error)) return false;
-  // A file that cannot be read whole is left to the parser, which says why.
-  std::string bytes, unread;
-  const bool read = ReadWholeFile(path, size_t(kMaxSignedXmlKB) * 1024, &bytes, &unread);
+  TreePtr tree = ParseFile(path, "Plik podpisany", error);
+  return tree && ListSignatures(tree->doc, trust, Recalled(), signatures, error);
+}
+
+bool ReadSignaturesOf(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
+                      std::string* error) {
+  signatures->clear();
+  ClearXmlSecFailure();
+  if (!EnsureXmlSec(error)) return false;
   Recalled recalled;
-  recalled.key = read ? RecallKey(bytes, trust) : std::string();
+  recalled.key = RecallKey(bytes, trust);
   if (const Recalled* known = recalled.key.empty() ? nullptr : Recall(recalled.key)) {
     *signatures = known->signatures;
     return true;
   }
   TreePtr tree =
-      read ? ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik podpisany", error)
-           : ParseFile(path, "Plik podpisany", error);
-  if (!tree) return false;
-  std::string().swap(bytes);
-  RegisterIds(tree->doc);
-  xmlSecKeysMngrPtr trusted = nullptr;
-  if (!trust.authoritiesFile.empty() && !(trusted = Manager(trust.authoritiesFile, error))) return false;
-  std::vector<std::string> signedInfos;
-  for (xmlNodePtr s : Signatures(tree->doc)) {
-    signedInfos.push_back(SignedInfoText(s));
-    recalled.trusted.emplace_back();
-    // A copy of a signature is the same person's same signature: it is listed once.
-    if (CopyOf(signedInfos, signedInfos.size() - 1) >= 0) continue;
-    SignatureDetails details = Describe(s);
-    if (trusted) {
-      auto run = std::make_shared<const Verification>(Verify(trusted, s, true));
-      if (run->cert) {
-        details.trusted = true;
-        details.signerName = CommonName(X509_get_subject_name(run->cert.get()));
-      }
-      recalled.trusted.back() = std::move(run);
-    }
-    signatures->push_back(details);
-  }
-  if (!recalled.key.empty()) {
-    recalled.signatures = *signatures;
-    Remember(std::move(recalled));
-  }
-  return true;
+      ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik podpisany", error);
+  return tree && ListSignatures(tree->doc, trust, std::move(recalled), signatures, error);
 }
 
-void RememberOwnSignature(xmlDocPtr doc, const std::string& bytes, const SignerTrust& trust) {
+void RememberOwnSignature(xmlDocPtr doc, std::string_view bytes, const SignerTrust& trust) {
   const std::vector<xmlNodePtr> signatures = Signatures(doc);
   // Earlier signatures are checked when they are read.
   if (signatures.size() != 1) return;
@@ -602,32 +655,24 @@ bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vect
 
 bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, const SignerTrust& trust,
                         std::vector<SignatureDetails>* signatures, std::string* error) {
-  ClearXmlSecFailure();
   // A file that cannot be read whole is left to the parser, which says why.
   std::string bytes, unread;
-  const bool read = ReadWholeFile(signedPath, size_t(kMaxSignedXmlKB) * 1024, &bytes, &unread);
-  std::vector<std::shared_ptr<const Verification>> known;
-  // Nothing is remembered in most threads: the bytes are not digested for nothing.
-  if (const Recalled* recalled = read && !t_recalled.empty() ? Recall(RecallKey(bytes, trust)) : nullptr)
-    known = recalled->trusted;
-  TreePtr signedTree =
-      read ? ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik podpisany", error)
-           : ParseFile(signedPath, "Plik podpisany", error);
-  std::string().swap(bytes);
-  if (!signedTree || !VerifyTree(signedTree->doc, trust, signatures, error, known)) return false;
-  TreePtr unsignedTree = ParseFile(unsignedPath, "Plik e-Sprawozdania", error);
-  if (!unsignedTree) return false;
-  // The same statement, however its writer laid it out and named its prefixes; where the schemas may be
-  // found is no part of it.
-  MeaningOptions options;
-  options.ignoreLayout = true;
-  options.ignoreSchemaLocations = true;
-  options.leaveOut = &IsSignature;
-  if (!SameMeaning(xmlDocGetRootElement(signedTree->doc), xmlDocGetRootElement(unsignedTree->doc), options)) {
-    *error = "Podpisany plik zawiera inną treść niż e-Sprawozdanie.";
-    return false;
-  }
-  return true;
+  if (ReadWholeFile(signedPath, size_t(kMaxSignedXmlKB) * 1024, &bytes, &unread))
+    return ValidateSignedData(bytes, UnsignedFile(unsignedPath), trust, signatures, error);
+  ClearXmlSecFailure();
+  TreePtr signedTree = ParseFile(signedPath, "Plik podpisany", error);
+  return signedTree && ValidateSignedTree(signedTree, {}, UnsignedFile(unsignedPath), trust, signatures, error);
+}
+
+bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsignedBytes, const SignerTrust& trust,
+                         std::vector<SignatureDetails>* signatures, std::string* error) {
+  return ValidateSignedData(
+      signedBytes,
+      [&](std::string* why) {
+        return ParseBytes(reinterpret_cast<const unsigned char*>(unsignedBytes.data()), unsignedBytes.size(),
+                          "Plik e-Sprawozdania", why);
+      },
+      trust, signatures, error);
 }
 
 }  // namespace esf::connector

@@ -412,4 +412,16 @@ bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime,
   return true;
 }
 
+bool SignXmlBytes(std::string_view bytes, std::string* signedBytes, const KeyPair& pair, DATE signingTime,
+                  const SignerTrust& trust, std::string* error) {
+  ClearXmlSecFailure();
+  if (!EnsureXmlSec(error)) return false;
+  TreePtr tree =
+      ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik e-Sprawozdania", error);
+  if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
+  *signedBytes = Serialise(tree->doc);
+  RememberOwnSignature(tree->doc, *signedBytes, trust);
+  return true;
+}
+
 }  // namespace esf::connector

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "connector/core/key_pairs.h"
@@ -40,10 +41,15 @@ std::string SignatureLabel(const SignatureDetails& details, size_t index);
 // of trust are those ReadSignatures of the file is asked about next.
 bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, const SignerTrust& trust,
                  std::string* error);
+// SignXmlFile of a document held in memory: signedBytes gets the signed document.
+bool SignXmlBytes(std::string_view bytes, std::string* signedBytes, const KeyPair& pair, DATE signingTime,
+                  const SignerTrust& trust, std::string* error);
 // The signatures of a file, in document order, each with whether its signer is trusted, without
 // verifying them; a copy of a signature (the same signed information under another Id) is listed once.
 bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
                     std::string* error);
+bool ReadSignaturesOf(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
+                      std::string* error);
 // Verifies every signature of a document held in memory (at least one is required; a copy of one is
 // refused); signatures gets what was read of them.
 bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
@@ -52,6 +58,9 @@ bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vect
 // (namespaces, names, attributes and text; prefixes, layout between elements and schema locations aside).
 bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, const SignerTrust& trust,
                         std::vector<SignatureDetails>* signatures, std::string* error);
+// The same with both held in memory.
+bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsignedBytes, const SignerTrust& trust,
+                         std::vector<SignatureDetails>* signatures, std::string* error);
 
 // After one of the above failed in this thread: the xmlsec call that failed with xmlsec's own reason,
 // for the error information and the log beside the message; "" when the failure was not xmlsec's.

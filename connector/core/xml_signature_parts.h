@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "connector/core/key_pairs.h"
@@ -54,7 +55,7 @@ void RegisterIds(xmlDocPtr doc);
 // ReadSignatures of those bytes under trust gives it without checking it again (its references hold by
 // making; whether its signer is trusted is asked of the trusted authorities as a check would ask).
 struct SignerTrust;
-void RememberOwnSignature(xmlDocPtr doc, const std::string& bytes, const SignerTrust& trust);
+void RememberOwnSignature(xmlDocPtr doc, std::string_view bytes, const SignerTrust& trust);
 
 // The xades:SignedProperties that the signature's reference of the SignedProperties type names, when
 // that element lies inside the signature itself; null otherwise.

@@ -63,6 +63,18 @@ struct IEsfConnector : IUnknown {
 };
 ESF_IID(IEsfConnector, "8A6261ED-CBC1-41AC-BE6A-73380CFCC1C0");
 
+// SignFile, SignatureInfo and ValidateSigned over a signed statement the caller holds as bytes
+// (VT_ARRAY | VT_UI1): what is checked is what the caller stores, and no copy of it goes through a file.
+// Answered beside IEsfConnector.
+struct IEsfSignedData : IUnknown {
+  // Adds one signature to the statement's bytes, which become the signed statement's.
+  virtual HRESULT SignData(VARIANT* data) = 0;
+  virtual HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) = 0;
+  // ValidateSigned with the unsigned statement's bytes too.
+  virtual HRESULT ValidateSignedData(VARIANT data, VARIANT statement) = 0;
+};
+ESF_IID(IEsfSignedData, "5B7E2C1A-94D3-4F6E-8A21-3C9D0E7F4B68");
+
 // A sending that may have reached the gateway although its sender never learned the answer (the
 // sender died mid-send): the sender records the package's digest before it sends, and after a crash
 // asks the gateway about it before it sends anything.

@@ -97,9 +97,7 @@ HRESULT HostDataServices::New(IVktDataSetup* object) {
   try {
     std::vector<SetInfo> sets = ReadSets(object);
     const VKT_RECORDSET_DESC& main = *sets[0].desc;
-    _RecordsetPtr rs =
-        OpenClient(db_->Plain(), L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE 1 = 0",
-                   {}, adLockBatchOptimistic);
+    _RecordsetPtr rs = OpenClient(db_->Plain(), SelectFrom(main) + L" WHERE 1 = 0", {}, adLockBatchOptimistic);
     // The new record's one row, keyed by the next temporary id until it is stored.
     LONG next = -1;
     AdoCheck(object->GetNextNewId(&next), nullptr, IID_IVktDataSetup);
@@ -123,11 +121,10 @@ HRESULT HostDataServices::Load(IVktDataSetup* object) {
     AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
     if (VariantIsNull(id)) Raise(E_INVALIDARG, L"The object to read has no id.");
     const VKT_RECORDSET_DESC& main = *sets[0].desc;
-    _RecordsetPtr rs = OpenClient(
-        db_->Plain(),
-        L"SELECT " + std::wstring(main.szColumns) + L" FROM " + main.szTable + L" WHERE " + main.szKeyColumn + L" = ?",
-        {_variant_t(VariantToLongChecked(id))}, adLockBatchOptimistic);
+    _RecordsetPtr rs = OpenClient(db_->Plain(), SelectFrom(main) + L" WHERE " + main.szKeyColumn + L" = ?",
+                                  {_variant_t(VariantToLongChecked(id))}, adLockBatchOptimistic);
     if (!HasRows(rs)) Raise(HR(0x800A0BCD), L"The object does not exist in the database.");
+    FillPieces(db_->Plain(), main, rs);
     _RecordsetPtr aux = CopyOf(rs);
     for (size_t i = sets.size(); i-- > 1;) AdoCheck(object->PutRecordset(LONG(i), nullptr), nullptr, IID_IVktDataSetup);
     AdoCheck(object->PutRecordset(0, rs), nullptr, IID_IVktDataSetup);
@@ -144,7 +141,7 @@ HRESULT HostDataServices::OpenRecordset(IVktDataSetup* object, LONG set) {
     std::vector<SetInfo> sets = ReadSets(object);
     if (set < 0 || set >= LONG(sets.size())) return E_INVALIDARG;
     const VKT_RECORDSET_DESC& d = *sets[size_t(set)].desc;
-    std::wstring sql = L"SELECT " + std::wstring(d.szColumns) + L" FROM " + d.szTable;
+    std::wstring sql = SelectFrom(d);
     std::vector<_variant_t> values;
     if (set == 0) {
       _variant_t id;
@@ -179,6 +176,7 @@ HRESULT HostDataServices::OpenRecordset(IVktDataSetup* object, LONG set) {
     }
     sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
     _RecordsetPtr rs = OpenClient(db_->Plain(), sql, values, adLockBatchOptimistic);
+    FillPieces(db_->Plain(), d, rs);
     _RecordsetPtr aux = CopyOf(rs);
     AdoCheck(object->PutRecordset(set, rs), nullptr, IID_IVktDataSetup);
     AdoCheck(object->PutAuxRecordset(set, aux), nullptr, IID_IVktDataSetup);

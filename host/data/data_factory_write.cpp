@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -45,9 +46,11 @@ bool EqualNames(const std::wstring& a, const wchar_t* b) {
 
 // The object's aux recordset of a set holds the set's rows as the database holds them, apart from
 // the rows the object edits: the change log records an edit or a delete from it.
-void PutStoredCopy(IVktDataSetup* object, LONG set, _Connection* cn, const std::wstring& sql,
-                   const std::vector<_variant_t>& values) {
-  _RecordsetPtr aux = OpenClient(cn, sql, values, adLockReadOnly);
+void PutStoredCopy(IVktDataSetup* object, LONG set, _Connection* cn, const VKT_RECORDSET_DESC& d,
+                   const std::wstring& sql, const std::vector<_variant_t>& values) {
+  // Rows whose parts are read whole from their pieces take them as a change of their own.
+  _RecordsetPtr aux = OpenClient(cn, sql, values, PiecedColumn(d) ? adLockBatchOptimistic : adLockReadOnly);
+  FillPieces(cn, d, aux);
   AdoCheck(object->PutAuxRecordset(set, aux), nullptr, IID_IVktDataSetup);
 }
 
@@ -68,11 +71,11 @@ std::vector<std::vector<LONG>> StoredTree(_Connection* cn, const std::vector<Set
 // both recordsets when it is opened).
 void PutStoredRows(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_DESC& d, LONG set,
                    const std::vector<LONG>& stored) {
-  std::wstring sql = L"SELECT " + std::wstring(d.szColumns) + L" FROM " + d.szTable;
+  std::wstring sql = SelectFrom(d);
   sql += stored.empty() ? std::wstring(L" WHERE 1 = 0")
                         : L" WHERE " + std::wstring(d.szKeyColumn) + L" IN (" + Placeholders(stored.size()) + L")";
   sql += L" ORDER BY " + std::wstring(d.szKeyColumn);
-  PutStoredCopy(object, set, cn, sql, AsParams(stored));
+  PutStoredCopy(object, set, cn, d, sql, AsParams(stored));
 }
 
 // The object's copy of a set's stored rows by key; empty when it has none.
@@ -126,21 +129,31 @@ bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECOR
     names.emplace_back(static_cast<const wchar_t*>(fields->GetItem(_variant_t(f))->GetName()));
     if (!IsIdentifier(names.back().c_str())) return false;
   }
+  const AdoPiecedColumn* pieced = PiecedColumn(d);
   struct Check {
     std::wstring sql;
     std::vector<_variant_t> values;
     std::vector<std::pair<std::wstring, _variant_t>> large;  // compared with the row's stored blobs
+    LONG key;
+    const _variant_t* piecedValue;  // compared with the row's pieces
   };
   std::vector<Check> checks;
+  std::deque<_variant_t> piecedValues;
   for (const auto& [key, bookmark] : rows) {
     copy->PutBookmark(bookmark);
     std::wstring sql =
         L"SELECT COUNT(*), MIN(rowid) FROM " + std::wstring(d.szTable) + L" WHERE " + d.szKeyColumn + L" = ?";
     std::vector<_variant_t> values{_variant_t(key)};
     std::vector<std::pair<std::wstring, _variant_t>> large;
+    const _variant_t* piecedValue = nullptr;
     for (LONG f = 0; f < count; ++f) {
       _variant_t v = copy->GetCollect(_variant_t(f));
       const std::wstring& n = names[size_t(f)];
+      if (pieced && EqualNames(n, pieced->column)) {  // compared with the row's pieces, apart
+        piecedValues.push_back(std::move(v));
+        piecedValue = &piecedValues.back();
+        continue;
+      }
       const BYTE* data = nullptr;
       size_t size = 0;
       switch (v.vt) {
@@ -180,10 +193,11 @@ bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECOR
       }
       values.push_back(std::move(v));
     }
-    checks.push_back(Check{std::move(sql), std::move(values), std::move(large)});
+    checks.push_back(Check{std::move(sql), std::move(values), std::move(large), key, piecedValue});
   }
   // Small rows are read again at no cost worth a query per row.
-  if (std::none_of(checks.begin(), checks.end(), [](const Check& c) { return !c.large.empty(); })) return false;
+  if (std::none_of(checks.begin(), checks.end(), [](const Check& c) { return !c.large.empty() || c.piecedValue; }))
+    return false;
   try {
     for (const Check& check : checks) {
       _RecordsetPtr found = QueryRecords(cn, check.sql, check.values);
@@ -196,6 +210,9 @@ bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECOR
         if (FAILED(AdoBlobEquals(cn, d.szTable, column, VariantToLongChecked(rowid), value, &equal)) || !equal)
           return false;
       }
+      bool equal = false;
+      if (check.piecedValue && (FAILED(AdoPiecesEqual(cn, *pieced, check.key, *check.piecedValue, &equal)) || !equal))
+        return false;
     }
   } catch (const _com_error&) {
     return false;
@@ -241,8 +258,7 @@ class HostDataServices::Writer {
   void DeleteGoneRows(const SetRows& w);
   void WriteRow(SetRows& w);
   void LinkToStoredParent(SetRows& w);
-  void InsertRow(SetRows& w, const _variant_t& key, const std::vector<std::wstring>& columns,
-                 std::vector<_variant_t> values);
+  void InsertRow(SetRows& w, const _variant_t& key, std::vector<std::wstring> columns, std::vector<_variant_t> values);
   void ReadBackFilled(SetRows& w, LONG stored, const std::vector<std::wstring>& columns);
   void UpdateRow(SetRows& w, const _variant_t& key, std::vector<std::wstring> columns, std::vector<_variant_t> values);
   // Keeps a value the store changes in the object's recordset, to put back on a rollback.
@@ -349,7 +365,7 @@ void HostDataServices::Writer::WriteRow(SetRows& w) {
   for (const std::wstring& c : columns)
     if (!IsIdentifier(c.c_str())) Raise(E_INVALIDARG, L"A field of the object has an invalid name.");
   if (insert)
-    InsertRow(w, key, columns, std::move(values));
+    InsertRow(w, key, std::move(columns), std::move(values));
   else
     UpdateRow(w, key, std::move(columns), std::move(values));
 }
@@ -364,9 +380,18 @@ void HostDataServices::Writer::LinkToStoredParent(SetRows& w) {
   w.rows->PutCollect(_variant_t(w.d.szLinkColumn), _variant_t(it->second));
 }
 
-void HostDataServices::Writer::InsertRow(SetRows& w, const _variant_t& key, const std::vector<std::wstring>& columns,
+void HostDataServices::Writer::InsertRow(SetRows& w, const _variant_t& key, std::vector<std::wstring> columns,
                                          std::vector<_variant_t> values) {
   const VKT_RECORDSET_DESC& d = w.d;
+  const AdoPiecedColumn* pieced = PiecedColumn(d);
+  _variant_t piecedValue;
+  for (size_t c = 0; pieced && c < columns.size(); ++c)
+    if (EqualNames(columns[c], pieced->column)) {
+      piecedValue = std::move(values[c]);
+      values.erase(values.begin() + long(c));
+      columns.erase(columns.begin() + long(c));
+      break;
+    }
   std::wstring sql = L"INSERT INTO " + std::wstring(d.szTable);
   // A large value goes in after the row, in place: bound, it would be copied into the row's record.
   std::vector<std::pair<std::wstring, _variant_t>> large;
@@ -392,6 +417,10 @@ void HostDataServices::Writer::InsertRow(SetRows& w, const _variant_t& key, cons
     AdoCheck(AdoWriteBlob(cn_, d.szTable, column, stored, bytes), cn_, IID__Connection);
     bytes.Clear();
   }
+  if (pieced && !VariantIsNull(piecedValue)) {
+    AdoCheck(AdoWritePieces(cn_, *pieced, stored, piecedValue), cn_, IID__Connection);
+    piecedValue.Clear();
+  }
   if (!VariantIsNull(key)) newIds_[VariantToLongChecked(key)] = stored;
   Remember(w.rows, d.szKeyColumn, key, w.own);
   w.rows->PutCollect(_variant_t(d.szKeyColumn), _variant_t(stored));
@@ -407,11 +436,14 @@ void HostDataServices::Writer::InsertRow(SetRows& w, const _variant_t& key, cons
 // values among them, are not read again.
 void HostDataServices::Writer::ReadBackFilled(SetRows& w, LONG stored, const std::vector<std::wstring>& columns) {
   const VKT_RECORDSET_DESC& d = w.d;
+  const AdoPiecedColumn* pieced = PiecedColumn(d);
   std::vector<LONG> filled;
   std::wstring filledList;
   for (LONG f = 0; f < LONG(w.names.size()); ++f) {
     const std::wstring& name = w.names[size_t(f)];
     if (EqualNames(name, d.szKeyColumn) || std::find(columns.begin(), columns.end(), name) != columns.end()) continue;
+    // Pieces are only what the row was given: none for a value left unset.
+    if (pieced && EqualNames(name, pieced->column)) continue;
     filled.push_back(f);
     filledList += (filledList.empty() ? L"" : L", ") + (IsIdentifier(name.c_str()) ? name : L"*");
   }
@@ -434,6 +466,8 @@ void HostDataServices::Writer::ReadBackFilled(SetRows& w, LONG stored, const std
 void HostDataServices::Writer::UpdateRow(SetRows& w, const _variant_t& key, std::vector<std::wstring> columns,
                                          std::vector<_variant_t> values) {
   const VKT_RECORDSET_DESC& d = w.d;
+  const AdoPiecedColumn* pieced = PiecedColumn(d);
+  const auto isPieced = [pieced](const std::wstring& column) { return pieced && EqualNames(column, pieced->column); };
   std::vector<std::pair<std::wstring, _variant_t>> unchangedLarge;
   auto storedRow = w.storedRows.find(VariantToLongChecked(key));
   if (storedRow != w.storedRows.end()) {
@@ -442,12 +476,20 @@ void HostDataServices::Writer::UpdateRow(SetRows& w, const _variant_t& key, std:
       if (SameStoredValue(w.storedCopy, columns[c], values[c])) {
         const BYTE* data = nullptr;
         size_t size = 0;
-        if (SUCCEEDED(ReadByteArrayVariant(&values[c], &data, &size)) && size >= kLargeValue)
+        if (!isPieced(columns[c]) && SUCCEEDED(ReadByteArrayVariant(&values[c], &data, &size)) && size >= kLargeValue)
           unchangedLarge.emplace_back(std::move(columns[c]), std::move(values[c]));
         columns.erase(columns.begin() + long(c));
         values.erase(values.begin() + long(c));
       }
   }
+  // A changed value kept in pieces is written as its pieces; the row's record never holds it.
+  for (size_t c = 0; c < columns.size(); ++c)
+    if (isPieced(columns[c])) {
+      AdoCheck(AdoWritePieces(cn_, *pieced, VariantToLongChecked(key), values[c]), cn_, IID__Connection);
+      columns.erase(columns.begin() + long(c));
+      values.erase(values.begin() + long(c));
+      break;
+    }
   if (!columns.empty())
     for (auto& [column, value] : unchangedLarge) {
       columns.push_back(std::move(column));

@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/data/sql_util.h"
+#include "interfaces/stored_parts.h"
 #include "platform/com/clock.h"
 #include "platform/com/comdef.h"
 
@@ -99,9 +101,10 @@ bool BuildSchema(sqlite3* db, std::string* error) {
   // Pages of 16 KiB: a stored part runs to megabytes (twice its file, as UTF-16), and every page of it is a
   // frame of the log, written twice and checkpointed; the small tables lose little.
   return exec("PRAGMA page_size=16384;") && exec("PRAGMA journal_mode=WAL;") &&
-         exec(std::string("BEGIN;") + HostSchemaSql() + HostListSchemaSql() + HostLedgerSchemaSql() +
-              HostDefinableSchemaSql() + HostRecordSchemaSql() + HostNumberingSchemaSql() + HostGridRowSchemaSql() +
-              firstYear + "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
+         exec(std::string("BEGIN;") + HostSchemaSql() + HostPartPiecesSchemaSql() + HostListSchemaSql() +
+              HostLedgerSchemaSql() + HostDefinableSchemaSql() + HostRecordSchemaSql() + HostNumberingSchemaSql() +
+              HostGridRowSchemaSql() + firstYear +
+              "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
               ";PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";COMMIT;");
 }
 
@@ -119,8 +122,69 @@ std::wstring LastErrorText() {
   return out;
 }
 
+// Moves every part out of its element row into its pieces, byte for byte: a part is read from the row a
+// piece at a time (blob I/O), not whole; a value of another type than bytes becomes one piece as it is.
+bool MovePartsIntoPieces(sqlite3* db, std::string* error) {
+  const auto failed = [&](int rc) {
+    *error = rc == SQLITE_OK ? std::string("unknown error") : sqlite3_errmsg(db);
+    return false;
+  };
+  sqlite3_stmt* parts = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* copy = nullptr;
+  int rc = sqlite3_prepare_v2(
+      db, "SELECT sfe_Id, typeof(sfe_XML) = 'blob' FROM es_SprawozdanieFinElement WHERE typeof(sfe_XML) <> 'null'", -1,
+      &parts, nullptr);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> heldParts(parts, sqlite3_finalize);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(
+        db, "INSERT INTO es_SprawozdanieFinElementXml (sfex_IdElementu, sfex_Numer, sfex_Dane) VALUES (?, ?, ?)", -1,
+        &insert, nullptr);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> heldInsert(insert, sqlite3_finalize);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db,
+                            "INSERT INTO es_SprawozdanieFinElementXml (sfex_IdElementu, sfex_Numer, sfex_Dane) "
+                            "SELECT sfe_Id, 0, sfe_XML FROM es_SprawozdanieFinElement WHERE sfe_Id = ?",
+                            -1, &copy, nullptr);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> heldCopy(copy, sqlite3_finalize);
+  if (rc != SQLITE_OK) return failed(rc);
+  const size_t pieceSize = kStoredPartPieces.pieceSize;
+  std::vector<unsigned char> piece;
+  while ((rc = sqlite3_step(parts)) == SQLITE_ROW) {
+    const sqlite3_int64 id = sqlite3_column_int64(parts, 0);
+    if (!sqlite3_column_int(parts, 1)) {
+      sqlite3_reset(copy);
+      sqlite3_bind_int64(copy, 1, id);
+      if ((rc = sqlite3_step(copy)) != SQLITE_DONE) return failed(rc);
+      continue;
+    }
+    sqlite3_blob* blob = nullptr;
+    rc = sqlite3_blob_open(db, "main", "es_SprawozdanieFinElement", "sfe_XML", id, 0, &blob);
+    const size_t size = rc == SQLITE_OK ? size_t(sqlite3_blob_bytes(blob)) : 0;
+    sqlite3_int64 number = 0;
+    size_t at = 0;
+    while (rc == SQLITE_OK && (at < size || number == 0)) {
+      const size_t n = std::min(pieceSize, size - at);
+      piece.resize(n);
+      if (n) rc = sqlite3_blob_read(blob, piece.data(), int(n), int(at));
+      if (rc != SQLITE_OK) break;
+      sqlite3_reset(insert);
+      sqlite3_bind_int64(insert, 1, id);
+      sqlite3_bind_int64(insert, 2, number++);
+      sqlite3_bind_blob64(insert, 3, n ? piece.data() : static_cast<const void*>(""), n, SQLITE_STATIC);
+      rc = sqlite3_step(insert);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+      at += n;
+    }
+    const int closed = sqlite3_blob_close(blob);
+    if (rc == SQLITE_OK) rc = closed;
+    if (rc != SQLITE_OK) return failed(rc);
+  }
+  return rc == SQLITE_DONE || failed(rc);
+}
+
 // The steps from each older schema to the next one.
-bool UpgradeStep(int from, const std::function<bool(const char*)>& exec) {
+bool UpgradeStep(sqlite3* db, int from, const std::function<bool(const char*)>& exec, std::string* error) {
   switch (from) {
     case 1:  // lock rows gained the columns that name their process
       return exec(
@@ -140,6 +204,9 @@ bool UpgradeStep(int from, const std::function<bool(const char*)>& exec) {
       return exec("ALTER TABLE es_WysylkaElektroniczna ADD COLUMN sfw_SkrotWysylki NVARCHAR(64) NULL;");
     case 8:  // the rows of editable list grids
       return exec(HostGridRowSchemaSql());
+    case 9:  // a part's XML in pieces of its own
+      return exec(HostPartPiecesSchemaSql()) && MovePartsIntoPieces(db, error) &&
+             exec("ALTER TABLE es_SprawozdanieFinElement DROP COLUMN sfe_XML;");
     default:
       return false;
   }
@@ -171,7 +238,7 @@ bool UpgradeSchema(const std::string& file, std::string* error) {
       version = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
     if (version >= 1 && version < kHostSchemaVersion) {
-      for (int from = version; ok && from < kHostSchemaVersion; ++from) ok = UpgradeStep(from, exec);
+      for (int from = version; ok && from < kHostSchemaVersion; ++from) ok = UpgradeStep(db, from, exec, error);
       ok = ok && exec(("PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";").c_str());
     }
     ok = ok && exec("COMMIT;");

@@ -17,8 +17,9 @@ namespace esf::host {
 // and view configurations; 4: the ledger and the positions of host statement definitions; 5: definable
 // objects (definitions, tab pages, fields, objects, positions); 6: contractors, goods, employees and
 // documents; 7: numbering formats; 8: a sending row records the digest of a package on its way; 9: the
-// rows of editable list grids of definable objects.
-constexpr int kHostSchemaVersion = 9;
+// rows of editable list grids of definable objects; 10: a part's XML in pieces of its own, out of its
+// element row.
+constexpr int kHostSchemaVersion = 10;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
@@ -43,6 +44,9 @@ const char* HostSchemaSql();
 // The tables that schema 3 added (user-interface definitions, SQL extensions, view configurations) with
 // the statement list's module rows; a new file runs it after HostSchemaSql, an upgrade from 2 alone.
 const char* HostListSchemaSql();
+// The table of the parts' pieces and the trigger that deletes an element's pieces with it; a new file runs
+// it after HostSchemaSql, an upgrade from 9 before it moves the parts into it.
+const char* HostPartPiecesSchemaSql();
 // The tables that schema 4 added (chart of accounts, opening balances, postings, positions of host
 // statement definitions); a new file runs it last, an upgrade from 3 alone.
 const char* HostLedgerSchemaSql();

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "host/data/sql_util.h"
+#include "interfaces/stored_parts.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 
@@ -33,7 +34,71 @@ bool IsColumnList(const wchar_t* text) {
   }
 }
 
+bool SameName(const std::wstring& a, const wchar_t* b) {
+  const std::wstring other(b);
+  if (a.size() != other.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(a[i]) != std::towlower(other[i])) return false;
+  return true;
+}
+
+// The names of a column list, blanks trimmed.
+std::vector<std::wstring> ColumnNames(const wchar_t* text) {
+  std::vector<std::wstring> names;
+  const std::wstring list(text);
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = list.find(L',', start);
+    std::wstring name = list.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
+    name.erase(0, name.find_first_not_of(L' '));
+    name.erase(name.find_last_not_of(L' ') + 1);
+    names.push_back(std::move(name));
+    if (comma == std::wstring::npos) return names;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
+
+const AdoPiecedColumn* PiecedColumn(const VKT_RECORDSET_DESC& d) {
+  const AdoPiecedColumn& layout = kStoredPartPieces;
+  if (!d.szTable || !SameName(d.szTable, layout.table) || !d.szColumns) return nullptr;
+  if (std::wstring(d.szColumns) == L"*") return &layout;
+  for (const std::wstring& name : ColumnNames(d.szColumns))
+    if (SameName(name, layout.column)) return &layout;
+  return nullptr;
+}
+
+std::wstring SelectFrom(const VKT_RECORDSET_DESC& d) {
+  const AdoPiecedColumn* pieced = PiecedColumn(d);
+  if (!pieced) return L"SELECT " + std::wstring(d.szColumns) + L" FROM " + d.szTable;
+  const std::wstring first = std::wstring(pieced->pieces) + L"." + pieced->data + L" AS " + pieced->column;
+  std::wstring columns;
+  if (std::wstring(d.szColumns) == L"*") {
+    columns = std::wstring(d.szTable) + L".*, " + first;
+  } else {
+    for (const std::wstring& name : ColumnNames(d.szColumns))
+      columns += (columns.empty() ? L"" : L", ") + (SameName(name, pieced->column) ? first : name);
+  }
+  return L"SELECT " + columns + L" FROM " + d.szTable + L" LEFT JOIN " + pieced->pieces + L" ON " + pieced->owner +
+         L" = " + d.szTable + L"." + pieced->key + L" AND " + pieced->number + L" = 0";
+}
+
+void FillPieces(_Connection* cn, const VKT_RECORDSET_DESC& d, _Recordset* rs) {
+  const AdoPiecedColumn* pieced = PiecedColumn(d);
+  if (!pieced || !HasRows(rs)) return;
+  const std::wstring more = L"SELECT COUNT(*) > 1 OR MAX(" + std::wstring(pieced->number) + L") <> 0 FROM " +
+                            pieced->pieces + L" WHERE " + pieced->owner + L" = ?";
+  for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
+    const _variant_t key = rs->GetCollect(_variant_t(pieced->key));
+    if (VariantIsNull(key) || VariantToLong(QueryValue(cn, more, {key})) == 0) continue;
+    _variant_t value;
+    AdoCheck(AdoReadPieces(cn, *pieced, VariantToLongChecked(key), &value), cn, IID__Connection);
+    rs->PutCollect(_variant_t(pieced->column), value);
+    rs->Update();
+  }
+  rs->MoveFirst();
+}
 
 void Raise(HRESULT hr, const wchar_t* text) {
   ComSetErrorInfo(hr, text, IID_IVktDataFactory);

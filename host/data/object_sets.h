@@ -24,6 +24,16 @@ struct SetInfo {
 // The descriptors of an object, checked.
 std::vector<SetInfo> ReadSets(IVktDataSetup* object);
 
+// The column of a set that is kept in pieces (interfaces/stored_parts.h), when the set's rows carry it;
+// null when they do not.
+const AdoPiecedColumn* PiecedColumn(const VKT_RECORDSET_DESC& d);
+// "SELECT columns FROM table" of a set. A column kept in pieces comes as its first piece, typed as the
+// pieces are declared; FillPieces completes the rows read.
+std::wstring SelectFrom(const VKT_RECORDSET_DESC& d);
+// Rows of a set read with SelectFrom: a value of more than one piece is read whole into its row. Pieces
+// that do not make a value are refused (ADO_E_PIECESDAMAGED).
+void FillPieces(_Connection* cn, const VKT_RECORDSET_DESC& d, _Recordset* rs);
+
 // n bound-parameter markers, comma-separated.
 std::wstring Placeholders(size_t n);
 std::vector<_variant_t> AsParams(const std::vector<LONG>& keys);

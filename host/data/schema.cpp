@@ -34,8 +34,7 @@ CREATE TABLE es_SprawozdanieFinElement (
   sfe_IdWersja INT DEFAULT 0,
   sfe_Rodzaj INT DEFAULT 0,
   sfe_Zatwierdzony BIT DEFAULT 0,
-  sfe_IdSprawozdania INT NULL,
-  sfe_XML VARBINARY NULL
+  sfe_IdSprawozdania INT NULL
 );
 CREATE INDEX es_SprawozdanieFinElement_Naglowek ON es_SprawozdanieFinElement (sfe_IdNaglowka);
 
@@ -243,6 +242,23 @@ CREATE TABLE pd_Sesja (
 INSERT INTO pd_Uzytkownik (uz_Id, uz_Nazwa, uz_Administrator, uz_Zalogowany) VALUES (1, 'Administrator', 1, 1);
 INSERT INTO bl_Blokada (bl_Id, bl_BlokadaKlv) VALUES (1, NULL);
 INSERT INTO sy_Parametr (syp_Id, syp_PdmType) VALUES (1, 0);
+)SQL";
+}
+
+const char* HostPartPiecesSchemaSql() {
+  return R"SQL(
+-- A part's stored XML, in pieces of at most 1 MiB numbered from 0 (interfaces/stored_parts.h): apart
+-- from its element row, which is then written without it. An element takes its pieces with it.
+CREATE TABLE es_SprawozdanieFinElementXml (
+  sfex_IdElementu INT NOT NULL,
+  sfex_Numer INT NOT NULL,
+  sfex_Dane VARBINARY NULL,
+  PRIMARY KEY (sfex_IdElementu, sfex_Numer)
+);
+CREATE TRIGGER es_SprawozdanieFinElement_Xml AFTER DELETE ON es_SprawozdanieFinElement
+BEGIN
+  DELETE FROM es_SprawozdanieFinElementXml WHERE sfex_IdElementu = OLD.sfe_Id;
+END;
 )SQL";
 }
 

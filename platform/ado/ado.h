@@ -574,6 +574,39 @@ HRESULT AdoBlobEquals(_Connection* connection, const std::wstring& table, const 
 HRESULT AdoReadBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
                     size_t pieceSize, const std::function<bool(const BYTE* data, size_t size, size_t total)>& use);
 
+// ---- values kept in pieces ------------------------------------------------------------------------
+// A column whose values live apart from their rows, in a table of their own, in pieces of at most
+// pieceSize bytes numbered from 0 and keyed by the row's key: a row is then written without the value
+// (an update of its other columns leaves the value alone), and the value without its row, a piece a
+// statement. No piece stands for NULL; a value that is not bytes is one piece of itself.
+struct AdoPiecedColumn {
+  const wchar_t* table;   // the rows
+  const wchar_t* key;     // their key
+  const wchar_t* column;  // the name the value goes by in the rows' recordsets
+  const wchar_t* pieces;  // the table of pieces
+  const wchar_t* owner;   // its column of the row's key
+  const wchar_t* number;  // the piece's number
+  const wchar_t* data;    // the piece's bytes
+  size_t pieceSize;
+};
+// Pieces that do not make a value (one missing, or out of order): refused, never read past.
+constexpr HRESULT ADO_E_PIECESDAMAGED = HR(0x8004FE01);
+
+// Replaces the pieces of the row with that key by value's: NULL (or empty) leaves none, bytes
+// (VT_ARRAY | VT_UI1) are cut into pieces, each bound in its own statement (an empty value is one empty
+// piece), anything else is one piece. Inside the connection's transaction.
+HRESULT AdoWritePieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, const VARIANT& value);
+// The row's value whole: VT_NULL without pieces, one piece as it is stored, several as bytes.
+HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, VARIANT* value);
+// Reads the row's value a piece at a time, in order: use(data, size, total) for each (once with no bytes
+// for an empty value), which answers false to stop. S_FALSE, use never called, when the row has no value;
+// DISP_E_TYPEMISMATCH when it is not bytes.
+HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
+                      const std::function<bool(const BYTE* data, size_t size, size_t total)>& use);
+// Whether the row's value is value (NULL for none, or bytes), compared a piece at a time.
+HRESULT AdoPiecesEqual(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, const VARIANT& value,
+                       bool* equal);
+
 // ---- T-SQL forms ---------------------------------------------------------------------------------
 struct AdoRewrittenSql {
   std::string sql;            // UTF-8 text for SQLite

@@ -136,6 +136,55 @@ TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
   }
 }
 
+// A statement held as bytes is signed, listed and checked as its file would be: the same signed bytes at
+// the same moment, the same signatures, the same refusal of changed content.
+TEST_F(ConnectorTest, SignsListsAndChecksAStatementHeldAsBytes) {
+  ClockPin clock(At(2026, 3, 31, 14, 5, 9));
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string signedFile = folder + "/signed.xml";
+  std::filesystem::copy_file(statement, signedFile);
+  ASSERT_EQ(Sign(signedFile, Pki().janThumbprint, kJanPassword), S_OK) << log->Last();
+  const std::string signedText = ReadFile(signedFile);
+
+  const auto bytes = [](const std::string& text) {
+    _variant_t v;
+    EXPECT_EQ(MakeByteArrayVariant(text.data(), text.size(), &v), S_OK);
+    return v;
+  };
+  CComPtr<IEsfConnector> c = Connector();
+  CComQIPtr<IEsfSignedData> data(c);
+  ASSERT_TRUE(data);
+  c->SetCertificate(CComBSTR(_com_util::FromUtf8(Pki().janThumbprint).c_str()),
+                    CComBSTR(_com_util::FromUtf8(kJanPassword).c_str()));
+  _variant_t signing = bytes(ReadFile(statement));
+  ASSERT_EQ(data->SignData(&signing), S_OK) << log->Last();
+  const BYTE* made = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(ReadByteArrayVariant(&signing, &made, &size), S_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(made), size), signedText);
+
+  SAFEARRAY* listed = nullptr;
+  ASSERT_EQ(data->SignatureInfoOfData(bytes(signedText), &listed), S_OK) << log->Last();
+  EXPECT_EQ(listed->rgsabound[0].cElements, 1u);
+  SafeArrayDestroy(listed);
+  const _variant_t unsignedBytes = bytes(ReadFile(statement));
+  EXPECT_EQ(data->ValidateSignedData(bytes(signedText), unsignedBytes), S_OK) << log->Last();
+  EXPECT_EQ(data->ValidateSignedData(bytes(Replace(signedText, "Żółty Dąb", "Żółty Dąc")), unsignedBytes),
+            NTE_BAD_SIGNATURE);
+  EXPECT_EQ(log->Last().rfind("Podpis Signature-1 (Jan Kowalski) jest nieprawidłowy", 0), 0u) << log->Last();
+  EXPECT_EQ(data->ValidateSignedData(_variant_t(L"<a/>"), unsignedBytes), E_INVALIDARG);
+
+  // A co-signature over the signed bytes leaves the first one holding.
+  CComPtr<IEsfConnector> second = Connector();
+  CComQIPtr<IEsfSignedData> cosigning(second);
+  second->SetCertificate(CComBSTR(_com_util::FromUtf8(Pki().annaThumbprint).c_str()), nullptr);
+  ASSERT_EQ(cosigning->SignData(&signing), S_OK) << log->Last();
+  EXPECT_EQ(cosigning->ValidateSignedData(signing, unsignedBytes), S_OK) << log->Last();
+  ASSERT_EQ(cosigning->SignatureInfoOfData(signing, &listed), S_OK) << log->Last();
+  EXPECT_EQ(listed->rgsabound[0].cElements, 2u);
+  SafeArrayDestroy(listed);
+}
+
 // The person reads which signature failed; the error information's source and the log line before
 // the message name xmlsec's call and xmlsec's own reason.
 TEST_F(ConnectorTest, AFailedVerificationNamesXmlsecsCallAndReason) {

@@ -13,6 +13,7 @@
 #include "statement/statement_xml.h"
 #include "statement/stored_xml.h"
 #include "tests/editing/binding_fixture.h"
+#include "tests/host/data/element_rows.h"
 
 namespace edit_test {
 
@@ -46,8 +47,7 @@ class ElementDialogTest : public BindingTest {
     _RecordsetPtr form = esfxmltest::NewElements();
     esfxmltest::AddElement(form, type, part, xml);
     const LONG id = InsertElement(header, type, part);
-    esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinElement SET sfe_XML = ? WHERE sfe_Id = ?",
-                          {form->GetCollect(_variant_t(kStoredXmlColumn)), _variant_t(id)});
+    EXPECT_EQ(S_OK, AdoWritePieces(Plain(), kStoredPartPieces, id, form->GetCollect(_variant_t(kStoredXmlColumn))));
     return id;
   }
 
@@ -70,18 +70,15 @@ class ElementDialogTest : public BindingTest {
         {_variant_t(header_), _variant_t(part)}));
   }
   std::wstring StoredXmlOf(LONG element) {
-    _RecordsetPtr rs = esf::host::QueryRecords(Plain(), L"SELECT * FROM es_SprawozdanieFinElement WHERE sfe_Id = ?",
-                                               {_variant_t(element)});
-    std::wstring text;
-    EXPECT_EQ(S_OK, ReadStoredXml(rs, kStoredXmlColumn, text));
-    return text;
+    std::string text;
+    EXPECT_EQ(S_OK, ReadStoredXml(Plain(), element, text));
+    return _com_util::FromUtf8(text);
   }
   // The statement of the header built from its rows as the export builds it, checked by the schemas.
   void ExpectStatementValidates() {
     _RecordsetPtr header = esf::host::QueryRecords(
         Plain(), L"SELECT * FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(header_)});
-    _RecordsetPtr elements = esf::host::QueryRecords(
-        Plain(), L"SELECT * FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", {_variant_t(header_)});
+    _RecordsetPtr elements = esf_test::ElementRowsWithParts(Plain(), L"sfe_IdNaglowka = ?", {_variant_t(header_)});
     std::wstring xml;
     std::string why;
     ASSERT_EQ(S_OK, StatementXml::BuildXml(nullptr, header, elements, xml, &why)) << why;

@@ -16,6 +16,7 @@
 #include "statement/registry.h"
 #include "statement/statement_xml.h"
 #include "statement/stored_xml.h"
+#include "tests/host/data/element_rows.h"
 #include "tests/host/esf_command_fixture.h"
 
 namespace {
@@ -120,8 +121,7 @@ TEST_F(EsfBooksTest, AUserRowIsAddedThroughTheGridsContextMenu) {
   EXPECT_TRUE(Said("menu: 16587")) << out_.str();
   std::unique_ptr<esf::host::HostDatabase> db;
   ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
-  _RecordsetPtr part =
-      esf::host::QueryRecords(db->Plain(), L"SELECT * FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1");
+  _RecordsetPtr part = esf_test::ElementRowsWithParts(db->Plain(), L"sfe_Rodzaj = 1");
   std::wstring xml;
   ASSERT_EQ(S_OK, ReadStoredXml(part, kStoredXmlColumn, xml));
   const size_t row = xml.find(L"<dtsf:NazwaPozycji>Lokata</dtsf:NazwaPozycji>");

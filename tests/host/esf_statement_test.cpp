@@ -3,6 +3,7 @@
 #include "host/esf_statement.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,17 +12,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <vector>
 
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
 #include "host/esf_cli.h"
 #include "platform/com/clock.h"
 #include "platform/com/registry.h"
+#include "platform/com/variant_util.h"
 #include "printing/printouts.h"
 #include "statement/registry.h"
 #include "statement/statement_xml.h"
 #include "statement/stored_xml.h"
+#include "tests/host/data/element_rows.h"
 #include "tests/host/esf_command_fixture.h"
 
 namespace {
@@ -299,10 +304,12 @@ TEST_F(EsfStatementTest, PrintWritesAReadablePdfOfTheHeaderAndOfEveryPart) {
     const std::string pdf = dir_ + "/czesc" + std::to_string(part) + ".pdf";
     ASSERT_EQ(0, Run({"print", "1", "--part", std::to_string(part), "--out", pdf})) << err_.str();
     _RecordsetPtr row = esf::host::QueryRecords(
-        db->Plain(), L"SELECT sfe_IdWersja, sfe_XML FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = ?",
+        db->Plain(), L"SELECT sfe_Id, sfe_IdWersja FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = ?",
         {_variant_t(part)});
-    std::wstring xml;
-    ASSERT_EQ(S_OK, ReadStoredXml(row, kStoredXmlColumn, xml));
+    std::string stored;
+    ASSERT_EQ(S_OK,
+              ReadStoredXml(db->Plain(), esf::host::VariantToLong(row->GetCollect(_variant_t(L"sfe_Id"))), stored));
+    const std::wstring xml = _com_util::FromUtf8(stored);
     ElementPrintout printout;
     ASSERT_EQ(S_OK,
               BuildElementPrintout(
@@ -342,3 +349,123 @@ TEST_F(EsfStatementTest, PrintWritesAReadablePdfOfTheHeaderAndOfEveryPart) {
 }
 
 }  // namespace
+
+// A database of the schema that kept each part in its element row is upgraded when it is opened: every
+// part is in its pieces byte for byte (a large one in several, a text as text, none as none), and the
+// statement exports to the same file as before.
+TEST_F(EsfStatementTest, PartsKeptInTheirRowsAreMovedIntoPiecesByteForByte) {
+  ASSERT_EQ(0, Run({"import", example_})) << out_.str() << err_.str();
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-04-12", "--answer", "yes"})) << out_.str() << err_.str();
+  const std::string before = dir_ + "/przed.xml", after = dir_ + "/po.xml";
+  ASSERT_EQ(0, Run({"export", "1", before})) << out_.str() << err_.str();
+
+  const auto bytesOf = [](const _variant_t& value) {
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(S_OK, ReadByteArrayVariant(&value, &data, &size));
+    return std::vector<BYTE>(data, data + size);
+  };
+  std::map<LONG, std::vector<BYTE>> parts;
+  {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    _RecordsetPtr ids = esf::host::QueryRecords(db->Plain(), L"SELECT sfe_Id FROM es_SprawozdanieFinElement");
+    for (; !ids->GetadoEOF(); ids->MoveNext()) {
+      const LONG id = esf::host::VariantToLong(ids->GetCollect(_variant_t(0L)));
+      _variant_t value;
+      ASSERT_EQ(S_OK, AdoReadPieces(db->Plain(), kStoredPartPieces, id, &value));
+      parts[id] = bytesOf(value);
+    }
+  }
+  ASSERT_EQ(4u, parts.size());
+  std::vector<BYTE> large(2 * kStoredPartPieces.pieceSize + 12345);
+  for (size_t i = 0; i < large.size(); ++i) large[i] = BYTE(i * 31 + 7);
+
+  // Back to the older schema, each part in its row.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &raw));
+  const auto exec = [raw](const std::string& sql) {
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(raw);
+  };
+  exec("ALTER TABLE es_SprawozdanieFinElement ADD COLUMN sfe_XML VARBINARY NULL;");
+  const auto putRow = [raw](const char* sql, const std::vector<BYTE>& bytes, LONG id) {
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(raw, sql, -1, &st, nullptr));
+    sqlite3_bind_blob64(st, 1, bytes.empty() ? static_cast<const void*>("") : bytes.data(), bytes.size(),
+                        SQLITE_STATIC);
+    if (id) sqlite3_bind_int(st, 2, id);
+    EXPECT_EQ(SQLITE_DONE, sqlite3_step(st));
+    sqlite3_finalize(st);
+  };
+  for (const auto& [id, bytes] : parts)
+    putRow("UPDATE es_SprawozdanieFinElement SET sfe_XML = ? WHERE sfe_Id = ?", bytes, id);
+  const char* other = "INSERT INTO es_SprawozdanieFinElement (sfe_IdNaglowka, sfe_XML) VALUES (99, ?)";
+  putRow(other, large, 0);
+  putRow(other, {}, 0);
+  exec(
+      "INSERT INTO es_SprawozdanieFinElement (sfe_IdNaglowka, sfe_XML) VALUES (99, 'tekst'), (99, NULL);"
+      "DROP TRIGGER es_SprawozdanieFinElement_Xml; DROP TABLE es_SprawozdanieFinElementXml;"
+      "PRAGMA user_version=9;");
+  sqlite3_close(raw);
+
+  ASSERT_EQ(0, Run({"export", "1", after})) << out_.str() << err_.str();
+  EXPECT_EQ(Slurp(before), Slurp(after));
+  std::unique_ptr<esf::host::HostDatabase> db;
+  ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+  for (const auto& [id, bytes] : parts) {
+    _variant_t value;
+    ASSERT_EQ(S_OK, AdoReadPieces(db->Plain(), kStoredPartPieces, id, &value));
+    EXPECT_TRUE(bytes == bytesOf(value)) << id;
+  }
+  const LONG first = parts.rbegin()->first + 1;
+  _variant_t value;
+  ASSERT_EQ(S_OK, AdoReadPieces(db->Plain(), kStoredPartPieces, first, &value));
+  EXPECT_TRUE(large == bytesOf(value));
+  EXPECT_EQ(3, esf::host::VariantToLong(esf::host::QueryValue(
+                   db->Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinElementXml WHERE sfex_IdElementu = ?",
+                   {_variant_t(first)})));
+  ASSERT_EQ(S_OK, AdoReadPieces(db->Plain(), kStoredPartPieces, first + 1, &value));
+  EXPECT_TRUE(bytesOf(value).empty());
+  ASSERT_EQ(S_OK, AdoReadPieces(db->Plain(), kStoredPartPieces, first + 2, &value));
+  EXPECT_EQ(_variant_t(L"tekst"), value);
+  ASSERT_EQ(S_OK, AdoReadPieces(db->Plain(), kStoredPartPieces, first + 3, &value));
+  EXPECT_EQ(VT_NULL, value.vt);
+}
+
+// An imported part of several pieces reads back as the file gave it, through the pieces and as the data
+// factory reads it, also where a character outside the Basic Multilingual Plane is cut between two pieces.
+TEST_F(EsfStatementTest, ALargePartIsStoredInPiecesAndReadBackWhole) {
+  // Runs of a four-byte character with a two-byte one between them, placed so that the first piece's end
+  // cuts a pair (checked below).
+  std::string text = "x";
+  while (text.size() < kStoredPartPieces.pieceSize + 100000) {
+    for (int i = 0; i < 1001; ++i) text += "\xF0\x9F\x98\x80";
+    text += "\xC4\x85";
+  }
+  std::string file = Slurp(example_);
+  const std::string opis = "Informacja dodatkowa do sprawozdania za 2020 rok";
+  ASSERT_NE(std::string::npos, file.find(opis));
+  file.replace(file.find(opis), opis.size(), text);
+  const std::string source = dir_ + "/duze.xml";
+  Spit(source, file);
+  ASSERT_EQ(0, Run({"import", source, "--answer", "yes"})) << out_.str() << err_.str();
+
+  std::unique_ptr<esf::host::HostDatabase> db;
+  ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+  const LONG id = esf::host::VariantToLong(esf::host::QueryValue(
+      db->Plain(), L"SELECT MAX(sfex_IdElementu) FROM es_SprawozdanieFinElementXml WHERE sfex_Numer = 1"));
+  // A pair of surrogates is cut by a piece's end.
+  bool cut = false;
+  ASSERT_EQ(S_OK, AdoReadPieces(db->Plain(), kStoredPartPieces, id, [&](const BYTE* data, size_t size, size_t) {
+              cut = cut || (size >= 2 && data[size - 1] >= 0xD8 && data[size - 1] <= 0xDB);
+              return true;
+            }));
+  EXPECT_TRUE(cut);
+  std::string stored;
+  ASSERT_EQ(S_OK, ReadStoredXml(db->Plain(), id, stored));
+  EXPECT_NE(std::string::npos, stored.find(">" + text + "<"));
+  _RecordsetPtr row = esf_test::ElementRowsWithParts(db->Plain(), L"sfe_Id = ?", {_variant_t(id)});
+  std::wstring held;
+  ASSERT_EQ(S_OK, ReadStoredXml(row, kStoredXmlColumn, held));
+  EXPECT_EQ(_com_util::FromUtf8(stored), held);
+}

@@ -7,7 +7,9 @@
 
 #include "editing/element_dialog.h"
 #include "framework/module/rt_base.h"
+#include "interfaces/stored_parts.h"
 #include "platform/ado/ado_internal.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/ui_actions.h"
 #include "statement/header.h"
 #include "tests/list/list_fixture.h"
@@ -459,8 +461,22 @@ TEST_F(ListFixture, ApprovingAnElementLeavesItsXmlUnread) {
     return 0;
   };
   const LONG element = InsertElement(InsertHeader(L"Sprawozdanie", 0x02), 1);
-  const std::wstring part = L"CAST(replace(hex(zeroblob(70000)), '00', 'AB') AS BLOB)";
-  Exec(L"UPDATE es_SprawozdanieFinElement SET sfe_XML = " + part);
+  // Two pieces and a bit.
+  std::vector<BYTE> bytes(2 * kStoredPartPieces.pieceSize + 70000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE(i * 7);
+  _variant_t part;
+  ASSERT_EQ(S_OK, MakeByteArrayVariant(bytes.data(), bytes.size(), &part));
+  ASSERT_EQ(S_OK, AdoWritePieces(Plain(), kStoredPartPieces, element, part));
+  const auto pieces = [&] {
+    _RecordsetPtr rows = Plain()->Execute(
+        (L"SELECT group_concat(rowid || ' ' || sfex_Numer, ',') FROM es_SprawozdanieFinElementXml WHERE "
+         L"sfex_IdElementu = " +
+         std::to_wstring(element))
+            .c_str(),
+        nullptr, adCmdText);
+    return std::wstring(static_cast<_bstr_t>(rows->GetCollect(_variant_t(0L))));
+  };
+  const std::wstring before = pieces();
   ASSERT_NE(nullptr, Open());
   ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
   ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
@@ -473,9 +489,14 @@ TEST_F(ListFixture, ApprovingAnElementLeavesItsXmlUnread) {
   EXPECT_EQ(1, Value(L"SELECT CASE WHEN sfe_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinElement WHERE "
                      L"sfe_Id = ?",
                      element));
-  EXPECT_EQ(1, Value(L"SELECT sfe_XML = " + part + L" FROM es_SprawozdanieFinElement WHERE sfe_Id = ?", element));
+  // The same pieces, never written again.
+  EXPECT_EQ(before, pieces());
+  bool same = false;
+  EXPECT_EQ(S_OK, AdoPiecesEqual(Plain(), kStoredPartPieces, element, part, &same));
+  EXPECT_TRUE(same);
   bool touched = false;
   for (const std::string& sql : run) {
+    EXPECT_EQ(std::string::npos, sql.find("es_SprawozdanieFinElementXml")) << sql;
     if (sql.find("es_SprawozdanieFinElement") == std::string::npos) continue;
     touched = true;
     EXPECT_EQ(std::string::npos, sql.find("sfe_XML")) << sql;

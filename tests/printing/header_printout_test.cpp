@@ -281,14 +281,13 @@ class ElementPrintoutTest : public PrintoutTest {
   }
   void StoreXml(LONG header, LONG part, const std::wstring& xml) {
     _RecordsetPtr rs = esf::host::QueryRecords(
-        Plain(), L"SELECT sfe_Id, sfe_XML FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND sfe_Rodzaj = ?",
+        Plain(), L"SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND sfe_Rodzaj = ?",
         {_variant_t(header), _variant_t(part)});
     std::vector<BYTE> bytes;
     ASSERT_EQ(S_OK, EncodeStoredXml(xml, bytes));
     _variant_t blob;
     ASSERT_EQ(S_OK, MakeByteArrayVariant(bytes.data(), bytes.size(), &blob));
-    esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinElement SET sfe_XML = ? WHERE sfe_Id = ?",
-                          {blob, rs->GetCollect(_variant_t(L"sfe_Id"))});
+    ASSERT_EQ(S_OK, AdoWritePieces(Plain(), kStoredPartPieces, LONG(rs->GetCollect(_variant_t(L"sfe_Id"))), blob));
   }
 };
 

@@ -368,6 +368,25 @@ TEST_F(SendingRoad, ImportOfAFileByAnUntrustedSigner) {
   }
 }
 
+// The file changes after the person saw its signatures: what is checked and stored is what was listed.
+TEST_F(SendingRoad, ImportStoresTheBytesWhoseSignaturesWereListed) {
+  const LONG header = ImportExample();
+  SendingRef s = Signed(header);
+  const std::string listed = Bytes(header, L"sfw_XMLPodpisany");
+  WriteFile(Path("podpisany.xml"), listed);
+
+  driver_.AnswerMessageBox(IDYES);  // the signatures go
+  driver_.AnswerFileDialog(Path("podpisany.xml"));
+  driver_.OnDialog(CSprawozdaniePodpisImportDlg::IDD)
+      .Do([&](HWND) { WriteFile(Path("podpisany.xml"), listed + FakeConnector::kMark + "Ktoś Inny-->"); })
+      .Ok();
+  SignaturesWindow().Click(CSprawozdaniePodpisDlg::IDC_USUN).Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ).Cancel();
+  EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  ExpectNoScriptErrors();
+  EXPECT_EQ(1, Status(header));
+  EXPECT_EQ(listed, Bytes(header, L"sfw_XMLPodpisany"));
+}
+
 // A reference number typed in by hand: the receipt links appear, and the signatures can no longer go.
 TEST_F(SendingRoad, ReferenceNumberByHand) {
   const LONG header = ImportExample();

@@ -1,4 +1,8 @@
 // The statement element object and its parameter object.
+#include <vector>
+
+#include "platform/com/variant_util.h"
+#include "statement/stored_xml.h"
 #include "tests/statement/header_fixture.h"
 
 namespace {
@@ -259,11 +263,14 @@ TEST_F(ElementTest, EditAndDeleteGuards) {
 // one whose rows the change log records is read whole, for the log to hold its part as before.
 TEST_F(ElementTest, AnElementReadForItsApprovalLeavesItsXmlUnreadUnlessItIsLogged) {
   const LONG header = InsertHeader(L"Zatwierdzany");
+  std::vector<BYTE> bytes;
+  for (int i = 0; i < 70000; ++i) bytes.insert(bytes.end(), {'A', 'B'});
+  _variant_t part;
+  ASSERT_EQ(S_OK, MakeByteArrayVariant(bytes.data(), bytes.size(), &part));
   for (const bool logged : {false, true}) {
     SCOPED_TRACE(logged);
     const LONG id = InsertElement(header, 32, 1);
-    Plain()->Execute(
-        L"UPDATE es_SprawozdanieFinElement SET sfe_XML = CAST(replace(hex(zeroblob(70000)), '00', 'AB') AS BLOB)");
+    ASSERT_EQ(S_OK, AdoWritePieces(Plain(), kStoredPartPieces, id, part));
     if (logged)
       Plain()->Execute(L"INSERT INTO pel_SzpiegParametr (pelspt_Typ, pelspt_TypEx, pelspt_Stan) VALUES (448, 0, 2)");
     auto e = MakeElement();
@@ -277,10 +284,11 @@ TEST_F(ElementTest, AnElementReadForItsApprovalLeavesItsXmlUnreadUnlessItIsLogge
     ASSERT_EQ(S_OK, e.item->Save());
     ASSERT_EQ(S_OK, e.item->EndEdit());
     EXPECT_EQ(1, esf::host::VariantToLong(esf::host::QueryValue(
-                     Plain(),
-                     L"SELECT sfe_Zatwierdzony <> 0 AND sfe_XML = CAST(replace(hex(zeroblob(70000)), '00', 'AB') AS "
-                     L"BLOB) FROM es_SprawozdanieFinElement WHERE sfe_Id = ?",
+                     Plain(), L"SELECT sfe_Zatwierdzony <> 0 FROM es_SprawozdanieFinElement WHERE sfe_Id = ?",
                      {_variant_t(id)})));
+    bool same = false;
+    EXPECT_EQ(S_OK, AdoPiecesEqual(Plain(), kStoredPartPieces, id, part, &same));
+    EXPECT_TRUE(same);
   }
   EXPECT_EQ(1, esf::host::VariantToLong(esf::host::QueryValue(
                    Plain(),

@@ -259,12 +259,14 @@ TEST_F(HeaderTest, TheDocumentIsBuiltFromTheObjectsPartsOnlyWhenTheObjectHoldsTh
   EXPECT_EQ(std::string::npos, held.find(root + ">")) << root;
 
   // A part with no value, or a damaged one, reads the same both ways.
-  for (const wchar_t* value : {L"NULL", L"x'03000000'", L"'tekst'"}) {
-    esf::host::ExecuteSql(Plain(),
-                          std::wstring(L"UPDATE es_SprawozdanieFinElement SET sfe_XML = ") + value +
-                              L" WHERE sfe_Id = (SELECT MIN(sfe_Id) FROM es_SprawozdanieFinElement "
-                              L"WHERE sfe_IdNaglowka = ?)",
-                          {_variant_t(id)});
+  const BYTE damaged[] = {3, 0, 0, 0};
+  _variant_t null, tooShort, text(L"tekst");
+  null.vt = VT_NULL;
+  ASSERT_EQ(S_OK, MakeByteArrayVariant(damaged, sizeof damaged, &tooShort));
+  const LONG first = esf::host::VariantToLong(esf::host::QueryValue(
+      Plain(), L"SELECT MIN(sfe_Id) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", {_variant_t(id)}));
+  for (const _variant_t* value : {&null, &tooShort, &text}) {
+    ASSERT_EQ(S_OK, AdoWritePieces(Plain(), kStoredPartPieces, first, *value));
     std::string alone, own;
     auto fresh = LoadHeader(id);
     const HRESULT readAlone = CCoSprawozdanieFinHeader::BuildXml(nullptr, fresh.get(), alone);
@@ -274,9 +276,10 @@ TEST_F(HeaderTest, TheDocumentIsBuiltFromTheObjectsPartsOnlyWhenTheObjectHoldsTh
   }
 }
 
-// A part read from its row a piece at a time is the text the whole value gives, also with a pair of
-// surrogates across two pieces; a damaged value is refused whichever piece shows it.
-TEST_F(HeaderTest, PartsReadFromTheirRowsInPieces) {
+// A part read from its pieces one at a time is the text the whole value gives, also with a pair of
+// surrogates across two pieces; a damaged value is refused whichever piece shows it, and so is a chain of
+// pieces with one missing.
+TEST_F(HeaderTest, PartsReadFromTheirPiecesOneAtATime) {
   const auto stored = [](const std::vector<uint16_t>& units, uint32_t count) {
     std::vector<BYTE> bytes{BYTE(count), BYTE(count >> 8), BYTE(count >> 16), BYTE(count >> 24)};
     for (uint16_t u : units) bytes.insert(bytes.end(), {BYTE(u), BYTE(u >> 8)});
@@ -291,20 +294,37 @@ TEST_F(HeaderTest, PartsReadFromTheirRowsInPieces) {
       stored({'a', 0xD83D}, 2),                 // a high surrogate at the end
       stored({'a', 0xDE00, 'b'}, 3),            // a low surrogate alone
   };
+  AdoPiecedColumn layout = kStoredPartPieces;
   for (const std::vector<BYTE>& value : values) {
     _variant_t bytes;
     ASSERT_EQ(S_OK, MakeByteArrayVariant(value.data(), value.size(), &bytes));
-    esf::host::ExecuteSql(Plain(), L"INSERT INTO es_SprawozdanieFinElement (sfe_IdNaglowka, sfe_XML) VALUES (0, ?)",
-                          {bytes});
-    const LONGLONG row = esf::host::VariantToLong(esf::host::QueryValue(Plain(), L"SELECT last_insert_rowid()"));
+    const LONG row = InsertElement(0, 0, 0);
     std::string whole;
     const HRESULT expected = DecodeStoredXml(value.data(), value.size(), whole);
-    for (size_t piece = 4; piece <= value.size() + 4; piece += 2) {
+    for (layout.pieceSize = 4; layout.pieceSize <= value.size() + 4; layout.pieceSize += 2) {
+      ASSERT_EQ(S_OK, AdoWritePieces(Plain(), layout, row, bytes));
       std::string read = "kept";
-      EXPECT_EQ(expected, ReadStoredXml(Plain(), L"es_SprawozdanieFinElement", kStoredXmlColumn, row, read, piece))
-          << row << " " << piece;
-      EXPECT_EQ(SUCCEEDED(expected) ? whole : std::string(), read) << row << " " << piece;
+      EXPECT_EQ(expected, ReadStoredXml(Plain(), row, read, layout)) << row << " " << layout.pieceSize;
+      EXPECT_EQ(SUCCEEDED(expected) ? whole : std::string(), read) << row << " " << layout.pieceSize;
     }
+  }
+  // The first value in pieces of 4 bytes, one of them gone, or a number out of its place.
+  const LONG row = InsertElement(0, 0, 0);
+  _variant_t bytes;
+  ASSERT_EQ(S_OK, MakeByteArrayVariant(values[0].data(), values[0].size(), &bytes));
+  layout.pieceSize = 4;
+  for (const wchar_t* damage :
+       {L"DELETE FROM es_SprawozdanieFinElementXml WHERE sfex_IdElementu = ? AND sfex_Numer = 2",
+        L"DELETE FROM es_SprawozdanieFinElementXml WHERE sfex_IdElementu = ? AND sfex_Numer = 0",
+        L"UPDATE es_SprawozdanieFinElementXml SET sfex_Numer = 9 WHERE sfex_IdElementu = ? AND "
+        L"sfex_Numer = 1"}) {
+    ASSERT_EQ(S_OK, AdoWritePieces(Plain(), layout, row, bytes));
+    esf::host::ExecuteSql(Plain(), damage, {_variant_t(row)});
+    std::string read = "kept";
+    EXPECT_EQ(ESF_E_STORED_XML_DAMAGED, ReadStoredXml(Plain(), row, read)) << damage;
+    EXPECT_EQ(std::string(), read);
+    _variant_t whole;
+    EXPECT_EQ(ADO_E_PIECESDAMAGED, AdoReadPieces(Plain(), kStoredPartPieces, row, &whole)) << damage;
   }
 }
 
@@ -344,11 +364,17 @@ TEST_F(HeaderTest, AnInvalidDocumentIsNotApproved) {
 
 TEST_F(HeaderTest, DeleteTakesElementsAndDispatchOrNothing) {
   const LONG id = InsertHeader(L"Do usunięcia", 1, 2, EsfDate(2021, 12, 31), false, 0x3);
-  InsertElement(id, 31, 0);
-  InsertElement(id, 32, 1);
+  const LONG elements[] = {InsertElement(id, 31, 0), InsertElement(id, 32, 1)};
   InsertDispatch(id, 0);
   const LONG other = InsertHeader(L"Zostaje");
-  InsertElement(other, 31, 0);
+  const LONG kept = InsertElement(other, 31, 0);
+  // Parts of three pieces each: the elements take theirs with them, the other statement's stay.
+  AdoPiecedColumn small = kStoredPartPieces;
+  small.pieceSize = 4;
+  const BYTE part[] = {4, 0, 0, 0, 'a', 0, 'b', 0, 'c', 0, 'd', 0};
+  _variant_t bytes;
+  ASSERT_EQ(S_OK, MakeByteArrayVariant(part, sizeof part, &bytes));
+  for (LONG e : {elements[0], elements[1], kept}) ASSERT_EQ(S_OK, AdoWritePieces(Plain(), small, e, bytes));
   const std::wstring before = Stored(id);
 
   {
@@ -359,6 +385,7 @@ TEST_F(HeaderTest, DeleteTakesElementsAndDispatchOrNothing) {
     stmt_test::FakeDispatch::canDelete = E_ACCESSDENIED;
     EXPECT_TRUE(FAILED(h.item->Delete(Owner(), esf_test::V(id))));
     EXPECT_EQ(before, Stored(id));
+    EXPECT_EQ(9, Count(L"es_SprawozdanieFinElementXml"));
   }
   {
     stmt_test::FakeDispatch::canDelete = S_OK;
@@ -368,6 +395,8 @@ TEST_F(HeaderTest, DeleteTakesElementsAndDispatchOrNothing) {
     EXPECT_EQ(rhtPostDelete, host_->refreshes.back());
   }
   EXPECT_EQ(1, CountWhere(L"es_SprawozdanieFinElement", L"sfe_IdNaglowka", other));
+  EXPECT_EQ(3, Count(L"es_SprawozdanieFinElementXml"));
+  EXPECT_EQ(3, CountWhere(L"es_SprawozdanieFinElementXml", L"sfex_IdElementu", kept));
   EXPECT_EQ("", LoadHeader(InsertHeader(L"Bez elementów"))->GetDeleteQuestion());
 
   // A locked period refuses the delete with the lock's code and no text.

@@ -331,6 +331,18 @@ TEST(StatementXmlFiles, GenerujPlikWritesTheDocumentAsUtf8) {
   EXPECT_EQ(S_OK, ValidateXml(s.header, W(bytes), error)) << error;
 }
 
+// Signing and the check of a signed file take the statement in memory: the very bytes of the file.
+TEST(StatementXmlFiles, GenerujDaneGivesTheBytesOfTheFile) {
+  Statement s;
+  TempFile file("generuj.xml", "");
+  ASSERT_EQ(S_OK, GenerujPlik(s.header, s.elements, W(file.path())));
+  std::string xml, bytes;
+  ASSERT_EQ(S_OK, BuildXml(nullptr, s.header, s.elements, xml));
+  ASSERT_EQ(S_OK, GenerujDane(xml, bytes));
+  EXPECT_EQ(ReadFile(file.path()), bytes);
+  EXPECT_EQ(ESF_E_XML_INVALID, GenerujDane("<a>", bytes));
+}
+
 TEST(StatementXmlFiles, EksportujAsksForTheFileAndMarksTheHeader) {
   Statement s;
   s.header->PutCollect(L"sfn_Nazwa", _variant_t(L"Spr/2020: \"a\"?"));

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/stored_parts.h"
+#include "platform/com/variant_util.h"
 #include "tests/framework/objects/lifecycle_fixture.h"
 
 namespace {
@@ -91,21 +93,25 @@ TEST_F(StoredSnapshot, AnEditIsLoggedWithTheRowsItReplaced) {
 // The rows an edit replaces hold a large value: the entry records the value the table held when the
 // edit was stored, whether another writer stored it again after the object read it or not.
 TEST_F(StoredSnapshot, AnEditOfRowsWithALargeValueIsLoggedWithWhatTheTableHeld) {
-  const auto fill = [this](const wchar_t* pair) {
-    Plain()->Execute((L"UPDATE es_SprawozdanieFinElement SET sfe_XML = CAST(replace(hex(zeroblob(70000)), '00', '" +
-                      std::wstring(pair) + L"') AS BLOB)")
-                         .c_str());
+  const auto fill = [this](const char* pair) {
+    std::vector<BYTE> bytes;
+    for (int i = 0; i < 70000; ++i) bytes.insert(bytes.end(), {BYTE(pair[0]), BYTE(pair[1])});
+    _variant_t value;
+    MakeByteArrayVariant(bytes.data(), bytes.size(), &value);
+    _RecordsetPtr rows = Plain()->Execute(L"SELECT sfe_Id FROM es_SprawozdanieFinElement", nullptr, adCmdText);
+    for (; !rows->GetadoEOF(); rows->MoveNext())
+      EXPECT_EQ(S_OK, AdoWritePieces(Plain(), kStoredPartPieces, LONG(rows->GetCollect(_variant_t(0L))), value));
   };
   for (const bool storedAgain : {false, true}) {
     SCOPED_TRACE(storedAgain);
     Plain()->Execute(L"DELETE FROM pel_Szpieg");
     const LONG id = StoreWithElements(L"Duże", {1});
-    fill(L"AB");
+    fill("AB");
     Ref<LifecycleObject> o(Logged());
     ASSERT_EQ(S_OK, o->Load(Owner(), _variant_t(id)));
     ASSERT_EQ(S_OK, o->BeginEdit());
     _RecordsetPtr elements = o->Set(1);
-    if (storedAgain) fill(L"CD");
+    if (storedAgain) fill("CD");
     o->Put(L"sfn_Nazwa", _variant_t(L"Zmienione"));
     ASSERT_EQ(S_OK, o->Save());
     ASSERT_EQ(S_OK, o->EndEdit());

@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cwchar>
 
+#include "interfaces/stored_parts.h"
+#include "platform/com/variant_util.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {
@@ -44,6 +47,18 @@ class DataFactory : public HostDbFixture {
     _variant_t id;
     object->GetId(&id);
     return id.vt == VT_I4 ? id.lVal : -9999;
+  }
+  // The size and last byte of the one element's part, read from its pieces.
+  std::wstring StoredPart() {
+    _variant_t value;
+    EXPECT_EQ(S_OK, AdoReadPieces(Plain(), kStoredPartPieces,
+                                  LONG(Scalar(L"SELECT sfe_Id FROM es_SprawozdanieFinElement")), &value));
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    if (FAILED(ReadByteArrayVariant(&value, &data, &size)) || size == 0) return L"none";
+    wchar_t last[8];
+    std::swprintf(last, 8, L"%02X", unsigned(data[size - 1]));
+    return std::to_wstring(size) + L" " + last;
   }
 };
 
@@ -102,12 +117,12 @@ TEST_F(DataFactory, LoadEditAndSaveWritesChangesAddsAndDeletesDetailRows) {
                                         std::to_wstring(id))));
 }
 
-// A large value is written where it differs from the stored one, and with a row written for another
-// change (the table writes the row's record whole): from memory, the same bytes.
-TEST_F(DataFactory, ASaveWritesLargeValuesThatChangedOrWhoseRowIsWritten) {
+// A part is written as its pieces where it differs from the stored one, and only there: a row written for
+// another change leaves the pieces as they are.
+TEST_F(DataFactory, ASaveWritesThePiecesOfAPartThatChangedAlone) {
   Plain()->Execute(L"CREATE TABLE written (n INT)");
   Plain()->Execute(
-      L"CREATE TRIGGER xml_written AFTER UPDATE OF sfe_XML ON es_SprawozdanieFinElement "
+      L"CREATE TRIGGER xml_written AFTER INSERT ON es_SprawozdanieFinElementXml "
       L"BEGIN INSERT INTO written VALUES (1); END");
   const std::vector<BYTE> first(100000, 7), second(100000, 8);
   const auto bytes = [](const std::vector<BYTE>& b) {
@@ -128,25 +143,21 @@ TEST_F(DataFactory, ASaveWritesLargeValuesThatChangedOrWhoseRowIsWritten) {
   header->Set(0)->PutCollect(_variant_t(L"sfn_Nazwa"), _variant_t(L"Zatwierdzone"));
   header->Set(1)->PutCollect(_variant_t(L"sfe_Rodzaj"), V(4));
   ASSERT_EQ(S_OK, header->Save());
-  EXPECT_EQ(1, Count(L"written"));
+  EXPECT_EQ(1, Count(L"written"));  // the one piece of the new part
   EXPECT_EQ(4, static_cast<LONG>(Scalar(L"SELECT sfe_Rodzaj FROM es_SprawozdanieFinElement")));
-  const auto stored = [this] {
-    return std::wstring(static_cast<_bstr_t>(
-        Scalar(L"SELECT length(sfe_XML) || ' ' || hex(substr(sfe_XML, 100000, 1)) FROM es_SprawozdanieFinElement")));
-  };
-  EXPECT_EQ(L"100000 07", stored());
+  EXPECT_EQ(L"100000 07", StoredPart());
 
   header->Set(1)->PutCollect(_variant_t(L"sfe_XML"), bytes(second));
   ASSERT_EQ(S_OK, header->Save());
   EXPECT_EQ(2, Count(L"written"));
-  EXPECT_EQ(L"100000 08", stored());
+  EXPECT_EQ(L"100000 08", StoredPart());
   ASSERT_EQ(S_OK, header->EndEdit());
 }
 
-// What a save of an object whose element row holds a large value costs the database in memory: for a
-// row written again, one copy of the value (the record it writes) and not a second one read back from
-// the table; for a row left alone, no copy (the check that the object's stored copy is current).
-TEST_F(DataFactory, ASaveCopiesALargeValueOnlyIntoTheRecordItWrites) {
+// What a save of an object whose element holds a large part costs the database in memory: the row
+// written again for another change, or left alone, copies none of the part (its pieces are compared a
+// piece at a time to check that the object's stored copy is current, and are not written).
+TEST_F(DataFactory, ASaveOfAnotherColumnCopiesNoneOfALargePart) {
   constexpr size_t kSize = 8 << 20;
   LONG id = 0;
   {
@@ -159,9 +170,8 @@ TEST_F(DataFactory, ASaveCopiesALargeValueOnlyIntoTheRecordItWrites) {
     id = Id(header);
   }
   const auto stored = [this] {
-    return std::wstring(static_cast<_bstr_t>(
-        Scalar(L"SELECT sfe_Zatwierdzony || ' ' || length(sfe_XML) || ' ' || hex(substr(sfe_XML, 8388608, 1)) FROM "
-               L"es_SprawozdanieFinElement")));
+    return std::to_wstring(static_cast<LONG>(Scalar(L"SELECT sfe_Zatwierdzony <> 0 FROM es_SprawozdanieFinElement"))) +
+           L" " + StoredPart();
   };
   const struct {
     const wchar_t* set;
@@ -170,7 +180,7 @@ TEST_F(DataFactory, ASaveCopiesALargeValueOnlyIntoTheRecordItWrites) {
     sqlite3_int64 limit;
     const wchar_t* after;
   } cases[] = {
-      {L"element", L"sfe_Zatwierdzony", _variant_t(true), kSize + kSize / 2, L"1 8388608 07"},
+      {L"element", L"sfe_Zatwierdzony", _variant_t(true), kSize / 2, L"1 8388608 07"},
       {L"header", L"sfn_Nazwa", _variant_t(L"Inna nazwa"), kSize / 2, L"0 8388608 07"},
   };
   for (const auto& c : cases) {

@@ -167,6 +167,10 @@ constexpr const char* kDropRecordTables =
 constexpr const char* kDropNumberingTables = "DROP TABLE fo_FormatNumeracji;";
 constexpr const char* kDropSendingDigest = "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_SkrotWysylki;";
 constexpr const char* kDropGridRows = "DROP TABLE fo_Wiersz;";
+// Every older schema kept a part in its element row.
+constexpr const char* kPartsInRows =
+    "DROP TRIGGER es_SprawozdanieFinElement_Xml; DROP TABLE es_SprawozdanieFinElementXml;"
+    "ALTER TABLE es_SprawozdanieFinElement ADD COLUMN sfe_XML VARBINARY NULL;";
 
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
@@ -190,17 +194,21 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
       {6, std::string(kDropNumberingTables) + kDropSendingDigest + kDropGridRows},
       {7, std::string(kDropSendingDigest) + kDropGridRows},
       {8, kDropGridRows},
+      {9, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
     const std::filesystem::path file = dir_ / ("v" + std::to_string(c.version) + ".db");
     std::wstring message;
     ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring(), &message)) << _com_util::ToUtf8(message);
-    DowngradeTo(file, c.sql, c.version);
+    DowngradeTo(file, c.sql + kPartsInRows, c.version);
 
     std::unique_ptr<HostDatabase> db;
     ASSERT_EQ(S_OK, HostDatabase::Open(file.wstring(), &db, &message)) << _com_util::ToUtf8(message);
     _RecordsetPtr version = db->Plain()->Execute(L"PRAGMA user_version");
+    EXPECT_NO_THROW(
+        db->Plain()->Execute(L"SELECT sfex_IdElementu, sfex_Numer, sfex_Dane FROM es_SprawozdanieFinElementXml"));
+    EXPECT_THROW(db->Plain()->Execute(L"SELECT sfe_XML FROM es_SprawozdanieFinElement"), _com_error);
     EXPECT_EQ(esf::host::kHostSchemaVersion, long(version->GetCollect(_variant_t(0))));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT processid, processmark FROM pel_blokada"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT vwcg_Data, vwcg_FiltersData FROM vwcg_KonfiguracjaWidoku"));
@@ -257,6 +265,37 @@ TEST_F(HostDatabaseFile, AFailedUpgradeLeavesTheOlderSchema) {
   sqlite3_close(raw);
   EXPECT_EQ(2, version);
   EXPECT_EQ(0, uiTables);
+}
+
+// The move of the parts into their pieces is undone whole when a later step of it fails (as when the
+// process is killed before the end): the parts stay in their rows, the file at version 9.
+TEST_F(HostDatabaseFile, AFailedMoveOfThePartsLeavesThemInTheirRows) {
+  const std::filesystem::path file = dir_ / "v9.db";
+  std::wstring message;
+  ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring(), &message)) << _com_util::ToUtf8(message);
+  // The column cannot go while a view reads it.
+  DowngradeTo(file,
+              std::string(kPartsInRows) +
+                  "INSERT INTO es_SprawozdanieFinElement (sfe_IdNaglowka, sfe_XML) VALUES (1, zeroblob(3000000));"
+                  "CREATE VIEW obcy AS SELECT sfe_XML FROM es_SprawozdanieFinElement;",
+              9);
+  std::unique_ptr<HostDatabase> db;
+  EXPECT_EQ(esf::host::HOSTDB_E_OLDSCHEMA, HostDatabase::Open(file.wstring(), &db, &message));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &raw));
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(
+                           raw,
+                           "SELECT (SELECT user_version FROM pragma_user_version), length(sfe_XML), (SELECT COUNT(*) "
+                           "FROM sqlite_master WHERE name = 'es_SprawozdanieFinElementXml') FROM "
+                           "es_SprawozdanieFinElement",
+                           -1, &st, nullptr));
+  ASSERT_EQ(SQLITE_ROW, sqlite3_step(st));
+  EXPECT_EQ(9, sqlite3_column_int(st, 0));
+  EXPECT_EQ(3000000, sqlite3_column_int(st, 1));
+  EXPECT_EQ(0, sqlite3_column_int(st, 2));
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
 }
 
 TEST_F(HostDatabaseFile, BadFilesAreRefusedWithTheirNameAndStayUnchanged) {

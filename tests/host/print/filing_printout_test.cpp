@@ -87,7 +87,7 @@ TEST_F(FilingPrintoutTest, EveryFieldOfEveryPartPrintsWholeWithinTheMargins) {
                         esf::host::VariantToLong(kind->GetCollect(_variant_t(L"sfn_WersjaTechniczna"))));
     _RecordsetPtr parts = esf::host::QueryRecords(
         db->Plain(),
-        L"SELECT sfe_Rodzaj, sfe_IdWersja, sfe_XML FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? "
+        L"SELECT sfe_Id, sfe_Rodzaj, sfe_IdWersja FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? "
         L"ORDER BY sfe_Rodzaj",
         {_variant_t(header)});
     for (; !parts->GetadoEOF(); parts->MoveNext()) {
@@ -105,8 +105,10 @@ TEST_F(FilingPrintoutTest, EveryFieldOfEveryPartPrintsWholeWithinTheMargins) {
       const std::string printed = pdftest::Words(pdf);
       EXPECT_TRUE(PrintedWhole(printed, filing.entity));
 
-      std::wstring xml;
-      ASSERT_EQ(S_OK, ReadStoredXml(parts, kStoredXmlColumn, xml));
+      std::string stored;
+      ASSERT_EQ(S_OK,
+                ReadStoredXml(db->Plain(), esf::host::VariantToLong(parts->GetCollect(_variant_t(L"sfe_Id"))), stored));
+      const std::wstring xml = _com_util::FromUtf8(stored);
       ElementPrintout printout;
       ASSERT_EQ(S_OK, BuildElementPrintout(
                           def, part,

@@ -181,6 +181,64 @@ TEST_F(AdoConnection, BlobsAreReadInPieces) {
   conn_ = Connect();
 }
 
+// A value kept in pieces: written a piece a statement (a shorter value leaves none of the longer one's
+// pieces behind), read whole and a piece at a time in order, compared; NULL is no piece, anything but
+// bytes one piece of itself.
+TEST_F(AdoConnection, ValuesAreKeptInPieces) {
+  Exec(L"CREATE TABLE r (k INTEGER PRIMARY KEY, a INT)");
+  Exec(L"CREATE TABLE p (owner INT, n INT, data VARBINARY, PRIMARY KEY (owner, n))");
+  const AdoPiecedColumn layout{L"r", L"k", L"v", L"p", L"owner", L"n", L"data", 2};
+  const auto value = [](std::vector<BYTE> b) {
+    _variant_t v;
+    MakeByteArrayVariant(b.data(), b.size(), &v);
+    return v;
+  };
+  const auto pieces = [this](LONGLONG key) {
+    return Text(Query(L"SELECT group_concat(n || ':' || hex(data), ' ') FROM (SELECT * FROM p WHERE owner = " +
+                      std::to_wstring(key) + L" ORDER BY n)")
+                    ->GetCollect(_variant_t(0L)));
+  };
+  ASSERT_EQ(S_OK, AdoWritePieces(conn_, layout, 1, value({1, 2, 3, 4, 5})));
+  EXPECT_EQ(L"0:0102 1:0304 2:05", pieces(1));
+  std::vector<std::vector<BYTE>> read;
+  size_t total = 0;
+  EXPECT_EQ(S_OK, AdoReadPieces(conn_, layout, 1, [&](const BYTE* data, size_t size, size_t all) {
+              read.emplace_back(data, data + size);
+              total = all;
+              return true;
+            }));
+  EXPECT_EQ((std::vector<std::vector<BYTE>>{{1, 2}, {3, 4}, {5}}), read);
+  EXPECT_EQ(5u, total);
+  _variant_t whole;
+  ASSERT_EQ(S_OK, AdoReadPieces(conn_, layout, 1, &whole));
+  bool equal = false;
+  EXPECT_EQ(S_OK, AdoPiecesEqual(conn_, layout, 1, whole, &equal));
+  EXPECT_TRUE(equal);
+  EXPECT_EQ(S_OK, AdoPiecesEqual(conn_, layout, 1, value({1, 2, 3, 4, 6}), &equal));
+  EXPECT_FALSE(equal);
+  EXPECT_EQ(S_OK, AdoPiecesEqual(conn_, layout, 1, value({1, 2, 3, 4}), &equal));
+  EXPECT_FALSE(equal);
+
+  ASSERT_EQ(S_OK, AdoWritePieces(conn_, layout, 1, value({7})));
+  EXPECT_EQ(L"0:07", pieces(1));
+  ASSERT_EQ(S_OK, AdoWritePieces(conn_, layout, 1, value({})));
+  EXPECT_EQ(L"0:", pieces(1));
+  ASSERT_EQ(S_OK, AdoWritePieces(conn_, layout, 1, _variant_t(L"tekst")));
+  ASSERT_EQ(S_OK, AdoReadPieces(conn_, layout, 1, &whole));
+  EXPECT_EQ(_variant_t(L"tekst"), whole);
+  const auto none = [](const BYTE*, size_t, size_t) { return true; };
+  EXPECT_EQ(DISP_E_TYPEMISMATCH, AdoReadPieces(conn_, layout, 1, none));
+  _variant_t null;
+  null.vt = VT_NULL;
+  ASSERT_EQ(S_OK, AdoWritePieces(conn_, layout, 1, null));
+  EXPECT_EQ(0, Query(L"SELECT COUNT(*) FROM p")->GetCollect(_variant_t(0L)).lVal);
+  EXPECT_EQ(S_FALSE, AdoReadPieces(conn_, layout, 1, none));
+  ASSERT_EQ(S_OK, AdoReadPieces(conn_, layout, 1, &whole));
+  EXPECT_EQ(VT_NULL, whole.vt);
+  EXPECT_EQ(S_OK, AdoPiecesEqual(conn_, layout, 1, null, &equal));
+  EXPECT_TRUE(equal);
+}
+
 // The host hands out several connections on one file: a writer holding its transaction makes the
 // others' writes fail after the busy time-out, while reads go on.
 TEST_F(AdoConnection, LockedDatabaseFailsWithinTheBusyTimeout) {

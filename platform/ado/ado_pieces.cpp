@@ -1,0 +1,260 @@
+// Values kept in pieces in a table of their own (AdoPiecedColumn): writing, reading and comparing them a
+// piece at a time.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/ado/ado.h"
+#include "platform/ado/ado_internal.h"
+#include "platform/com/variant_util.h"
+
+namespace {
+
+const wchar_t kSource[] = L"ADODB.Connection";
+
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+// A failure of SQLite, as the connection's error.
+HRESULT SqlFailure(_Connection* connection, int rc) {
+  const std::wstring text = ado::SqliteErrorOf(connection, rc);
+  ado::NoteError(connection, ado::HrFromSqlite(rc), text, rc);
+  return ado::Fail(ado::HrFromSqlite(rc), text, IID__Connection, kSource);
+}
+
+HRESULT Damaged(const AdoPiecedColumn& layout, LONGLONG key) {
+  return ado::Fail(ADO_E_PIECESDAMAGED,
+                   L"The pieces of the value of " + std::wstring(layout.column) + L" of the row " +
+                       std::to_wstring(key) + L" of " + layout.table + L" are damaged: one is missing.",
+                   IID__Connection, kSource);
+}
+
+sqlite3* Database(_Connection* connection, HRESULT* hr) {
+  sqlite3* db = ado::DatabaseOf(connection);
+  if (!db)
+    *hr = ado::Fail(adErrInvalidConnection,
+                    L"The connection cannot be used to perform this operation. It is either closed or invalid in "
+                    L"this context.",
+                    IID__Connection, kSource);
+  return db;
+}
+
+int Prepare(sqlite3* db, const std::wstring& sql, Statement& s) {
+  const std::string text = ado::ToUtf8(sql);
+  return sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &s.stmt, nullptr);
+}
+
+// How the row's pieces stand: how many, whether they are numbered 0 to count - 1 and all bytes, and their
+// bytes together (lengths are read without the pieces' content).
+struct Shape {
+  sqlite3_int64 count = 0;
+  bool whole = true;
+  bool bytes = true;
+  sqlite3_int64 size = 0;
+};
+
+int ReadShape(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, Shape& shape) {
+  Statement s;
+  const std::wstring d(layout.data), n(layout.number);
+  int rc = Prepare(db,
+                   L"SELECT COUNT(*), MIN(" + n + L"), MAX(" + n + L"), TOTAL(length(" + d + L")), SUM(typeof(" + d +
+                       L") <> 'blob') FROM " + layout.pieces + L" WHERE " + layout.owner + L" = ?",
+                   s);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_int64(s.stmt, 1, key);
+  rc = sqlite3_step(s.stmt);
+  if (rc != SQLITE_ROW) return rc;
+  shape.count = sqlite3_column_int64(s.stmt, 0);
+  if (shape.count > 0)
+    shape.whole = sqlite3_column_type(s.stmt, 1) == SQLITE_INTEGER && sqlite3_column_int64(s.stmt, 1) == 0 &&
+                  sqlite3_column_type(s.stmt, 2) == SQLITE_INTEGER &&
+                  sqlite3_column_int64(s.stmt, 2) == shape.count - 1;
+  shape.size = sqlite3_int64(sqlite3_column_double(s.stmt, 3));
+  shape.bytes = sqlite3_column_int64(s.stmt, 4) == 0;
+  return SQLITE_OK;
+}
+
+// Runs use(stmt) over the row's pieces in order, each checked to carry the number it should; a gap
+// answers false through *whole.
+template <class Use>
+int EachPiece(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, bool* whole, Use use) {
+  Statement s;
+  int rc = Prepare(db,
+                   L"SELECT " + std::wstring(layout.number) + L", " + layout.data + L" FROM " + layout.pieces +
+                       L" WHERE " + layout.owner + L" = ? ORDER BY " + layout.number,
+                   s);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_int64(s.stmt, 1, key);
+  *whole = true;
+  for (sqlite3_int64 expected = 0; (rc = sqlite3_step(s.stmt)) == SQLITE_ROW; ++expected) {
+    if (sqlite3_column_type(s.stmt, 0) != SQLITE_INTEGER || sqlite3_column_int64(s.stmt, 0) != expected) {
+      *whole = false;
+      return SQLITE_OK;
+    }
+    if (!use(s.stmt)) return SQLITE_OK;
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
+HRESULT AdoWritePieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, const VARIANT& value) {
+  HRESULT hr = S_OK;
+  sqlite3* db = Database(connection, &hr);
+  if (!db) return hr;
+  if (layout.pieceSize == 0 || layout.pieceSize > size_t(1) << 30) return E_INVALIDARG;
+  const VARIANT* v = value.vt == (VT_BYREF | VT_VARIANT) && value.pvarVal ? value.pvarVal : &value;
+  Statement drop, insert;
+  int rc = Prepare(db, L"DELETE FROM " + std::wstring(layout.pieces) + L" WHERE " + layout.owner + L" = ?", drop);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(drop.stmt, 1, key);
+    rc = sqlite3_step(drop.stmt);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  if (rc != SQLITE_OK) return SqlFailure(connection, rc);
+  if (v->vt == VT_NULL || v->vt == VT_EMPTY) return S_OK;
+  rc = Prepare(db,
+               L"INSERT INTO " + std::wstring(layout.pieces) + L" (" + layout.owner + L", " + layout.number + L", " +
+                   layout.data + L") VALUES (?, ?, ?)",
+               insert);
+  if (rc != SQLITE_OK) return SqlFailure(connection, rc);
+  const auto put = [&](sqlite3_int64 number, const auto& bind) {
+    sqlite3_reset(insert.stmt);
+    sqlite3_bind_int64(insert.stmt, 1, key);
+    sqlite3_bind_int64(insert.stmt, 2, number);
+    int r = bind();
+    if (r == SQLITE_OK) r = sqlite3_step(insert.stmt);
+    return r == SQLITE_DONE ? SQLITE_OK : r;
+  };
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  if (v->vt != (VT_ARRAY | VT_UI1) || FAILED(ReadByteArrayVariant(v, &data, &size))) {
+    rc = put(0, [&] { return ado::BindValue(insert.stmt, 3, *v); });
+    if (rc == SQLITE_MISMATCH) return DISP_E_TYPEMISMATCH;
+    return rc == SQLITE_OK ? S_OK : SqlFailure(connection, rc);
+  }
+  // The piece is bound where it lies: the statement copies it once, into its record.
+  static const BYTE kEmpty = 0;
+  sqlite3_int64 number = 0;
+  size_t at = 0;
+  do {
+    const size_t n = std::min(layout.pieceSize, size - at);
+    rc = put(number++, [&] { return sqlite3_bind_blob64(insert.stmt, 3, n ? data + at : &kEmpty, n, SQLITE_STATIC); });
+    at += n;
+  } while (rc == SQLITE_OK && at < size);
+  return rc == SQLITE_OK ? S_OK : SqlFailure(connection, rc);
+}
+
+HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, VARIANT* value) {
+  if (!value) return E_POINTER;
+  VariantClear(value);
+  value->vt = VT_NULL;
+  HRESULT hr = S_OK;
+  sqlite3* db = Database(connection, &hr);
+  if (!db) return hr;
+  Shape shape;
+  int rc = ReadShape(db, layout, key, shape);
+  if (rc != SQLITE_OK) return SqlFailure(connection, rc);
+  if (shape.count == 0) return S_OK;
+  if (!shape.whole || (shape.count > 1 && !shape.bytes)) return Damaged(layout, key);
+  VARIANT out;
+  VariantInit(&out);
+  if (shape.count == 1) {
+    bool whole = true;
+    rc = EachPiece(db, layout, key, &whole, [&](sqlite3_stmt* s) {
+      ado::ReadColumnAs(s, 1, VT_VARIANT, &out, nullptr);
+      return true;
+    });
+  } else {
+    if (uint64_t(shape.size) > std::numeric_limits<ULONG>::max()) return E_OUTOFMEMORY;
+    out.parray = SafeArrayCreateVector(VT_UI1, 0, ULONG(shape.size));
+    if (!out.parray) return E_OUTOFMEMORY;
+    out.vt = VT_ARRAY | VT_UI1;
+    BYTE* bytes = static_cast<BYTE*>(out.parray->pvData);
+    size_t at = 0;
+    bool whole = true, fits = true;
+    rc = EachPiece(db, layout, key, &whole, [&](sqlite3_stmt* s) {
+      const size_t n = size_t(sqlite3_column_bytes(s, 1));
+      if (n > size_t(shape.size) - at) return fits = false;
+      if (n) std::memcpy(bytes + at, sqlite3_column_blob(s, 1), n);
+      at += n;
+      return true;
+    });
+    if (rc == SQLITE_OK && (!whole || !fits || at != size_t(shape.size))) {
+      VariantClear(&out);
+      return Damaged(layout, key);
+    }
+  }
+  if (rc != SQLITE_OK) {
+    VariantClear(&out);
+    return SqlFailure(connection, rc);
+  }
+  *value = out;
+  return S_OK;
+}
+
+HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
+                      const std::function<bool(const BYTE*, size_t, size_t)>& use) {
+  if (!use) return E_INVALIDARG;
+  HRESULT hr = S_OK;
+  sqlite3* db = Database(connection, &hr);
+  if (!db) return hr;
+  Shape shape;
+  int rc = ReadShape(db, layout, key, shape);
+  if (rc != SQLITE_OK) return SqlFailure(connection, rc);
+  if (shape.count == 0) return S_FALSE;
+  if (!shape.whole) return Damaged(layout, key);
+  if (!shape.bytes) return DISP_E_TYPEMISMATCH;
+  const size_t total = size_t(shape.size);
+  size_t at = 0;
+  bool whole = true, fits = true;
+  rc = EachPiece(db, layout, key, &whole, [&](sqlite3_stmt* s) {
+    const size_t n = size_t(sqlite3_column_bytes(s, 1));
+    if (n > total - at) return fits = false;
+    at += n;
+    if (n) return use(static_cast<const BYTE*>(sqlite3_column_blob(s, 1)), n, total);
+    return true;
+  });
+  if (rc != SQLITE_OK) return SqlFailure(connection, rc);
+  if (!whole || !fits) return Damaged(layout, key);
+  if (total == 0) use(nullptr, 0, 0);
+  return S_OK;
+}
+
+HRESULT AdoPiecesEqual(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, const VARIANT& value,
+                       bool* equal) {
+  if (!equal) return E_POINTER;
+  *equal = false;
+  HRESULT hr = S_OK;
+  sqlite3* db = Database(connection, &hr);
+  if (!db) return hr;
+  const VARIANT* v = value.vt == (VT_BYREF | VT_VARIANT) && value.pvarVal ? value.pvarVal : &value;
+  Shape shape;
+  int rc = ReadShape(db, layout, key, shape);
+  if (rc != SQLITE_OK) return SqlFailure(connection, rc);
+  if (v->vt == VT_NULL || v->vt == VT_EMPTY) {
+    *equal = shape.count == 0;
+    return S_OK;
+  }
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  if (v->vt != (VT_ARRAY | VT_UI1) || FAILED(ReadByteArrayVariant(v, &data, &size)) || shape.count == 0 ||
+      !shape.whole || !shape.bytes || size_t(shape.size) != size)
+    return S_OK;
+  size_t at = 0;
+  bool whole = true, same = true;
+  rc = EachPiece(db, layout, key, &whole, [&](sqlite3_stmt* s) {
+    const size_t n = size_t(sqlite3_column_bytes(s, 1));
+    same = n <= size - at && (n == 0 || std::memcmp(sqlite3_column_blob(s, 1), data + at, n) == 0);
+    at += n;
+    return same;
+  });
+  if (rc != SQLITE_OK) return SqlFailure(connection, rc);
+  *equal = whole && same && at == size;
+  return S_OK;
+}
