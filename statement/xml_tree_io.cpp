@@ -522,6 +522,21 @@ void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out, siz
 
 namespace {
 
+// A byte array of size, locked for writing: the caller unlocks it, or destroys it on failure.
+HRESULT NewAccessedBytes(size_t size, SAFEARRAY** array, BYTE** bytes) {
+  *array = SafeArrayCreateVector(VT_UI1, 0, ULONG(size));
+  if (!*array) return E_OUTOFMEMORY;
+  void* data = nullptr;
+  const HRESULT hr = SafeArrayAccessData(*array, &data);
+  if (FAILED(hr)) {
+    SafeArrayDestroy(*array);
+    *array = nullptr;
+    return hr;
+  }
+  *bytes = static_cast<BYTE*>(data);
+  return S_OK;
+}
+
 // The stored form of what emit writes into a sink: measured first, then written straight into the array
 // the field takes, since a part can be megabytes.
 template <class Emit>
@@ -534,15 +549,10 @@ HRESULT WriteStoredForm(Emit emit, VARIANT* out) {
       4 + 2 * count.units > std::numeric_limits<ULONG>::max())
     return E_INVALIDARG;
   const uint32_t units = uint32_t(count.units);
-  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(4 + 2 * size_t(units)));
-  if (!array) return E_OUTOFMEMORY;
-  void* data = nullptr;
-  HRESULT hr = SafeArrayAccessData(array, &data);
-  if (FAILED(hr)) {
-    SafeArrayDestroy(array);
-    return hr;
-  }
-  BYTE* p = static_cast<BYTE*>(data);
+  SAFEARRAY* array = nullptr;
+  BYTE* p = nullptr;
+  const HRESULT hr = NewAccessedBytes(4 + 2 * size_t(units), &array, &p);
+  if (FAILED(hr)) return hr;
   for (int i = 0; i < 4; ++i) p[i] = BYTE(units >> (8 * i));
   Utf16Put put{p + 4};
   emit(put);
@@ -569,15 +579,10 @@ HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIAN
   for (std::string_view piece : pieces) bytes += piece.size();
   if (bytes > (std::numeric_limits<ULONG>::max() - 4) / 2) return WriteStoredForm(emit, out);
   VariantClear(out);
-  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(4 + 2 * bytes));
-  if (!array) return E_OUTOFMEMORY;
-  void* data = nullptr;
-  HRESULT hr = SafeArrayAccessData(array, &data);
-  if (FAILED(hr)) {
-    SafeArrayDestroy(array);
-    return hr;
-  }
-  BYTE* p = static_cast<BYTE*>(data);
+  SAFEARRAY* array = nullptr;
+  BYTE* p = nullptr;
+  HRESULT hr = NewAccessedBytes(4 + 2 * bytes, &array, &p);
+  if (FAILED(hr)) return hr;
   Utf16Put put{p + 4};
   emit(put);
   const uint32_t units = uint32_t((put.p - (p + 4)) / 2);

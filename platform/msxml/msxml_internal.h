@@ -45,6 +45,8 @@ struct ErrorSink {
   int line = 0;
   int column = 0;
   static void Handler(void* sink, xmlErrorPtr error);
+  // The record of a document the schemas refused, with the first error caught.
+  ErrorRecord SchemaInvalid() const;
 };
 
 // While alive on a thread: libxml2 errors go to the sink and every external load is answered by

@@ -680,13 +680,7 @@ bool CheckXml(const ParseSource& source, const ParseOptions& options, const Comp
   Feeder feeder(options, source.path, source.text != nullptr, &check);
   LibxmlScope scope(feeder.Sink(), nullptr);
   if (!FeedSource(feeder, source, error) || !feeder.Checked(error, valid)) return false;
-  if (schema && !*valid) {
-    invalid->code = XML_E_SCHEMA_INVALID;
-    invalid->reason = sink.has ? FromUtf8(sink.message.data(), sink.message.size())
-                               : std::wstring(L"The document does not satisfy the schemas.");
-    invalid->line = sink.line;
-    invalid->linepos = sink.column;
-  }
+  if (schema && !*valid) *invalid = sink.SchemaInvalid();
   return true;
 }
 

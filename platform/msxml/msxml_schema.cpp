@@ -302,13 +302,18 @@ bool ValidateAgainst(const CompiledSchema& schema, xmlDocPtr doc, ErrorRecord* e
   int rc = xmlSchemaValidateDoc(validator, doc);
   xmlSchemaFreeValidCtxt(validator);
   if (rc == 0) return true;
-  *error = ErrorRecord{};
-  error->code = XML_E_SCHEMA_INVALID;
-  error->reason = sink.has ? FromUtf8(sink.message.data(), sink.message.size())
-                           : std::wstring(L"The document does not satisfy the schemas.");
-  error->line = sink.line;
-  error->linepos = sink.column;
+  *error = sink.SchemaInvalid();
   return false;
+}
+
+ErrorRecord ErrorSink::SchemaInvalid() const {
+  ErrorRecord record;
+  record.code = XML_E_SCHEMA_INVALID;
+  record.reason =
+      has ? FromUtf8(message.data(), message.size()) : std::wstring(L"The document does not satisfy the schemas.");
+  record.line = line;
+  record.linepos = column;
+  return record;
 }
 
 xmlSchemaPtr SchemaOf(const CompiledSchema& schema) { return schema.schema; }
