@@ -201,9 +201,16 @@ HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xm
                   [&](IXMLDOMDocument2* doc, std::string& why) { return LoadText(doc, xml, why); });
 }
 
+// In one pass that keeps no tree (a statement runs to tens of megabytes): the parser's and the validator's
+// reasons are those a validating load gives.
 HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText) {
-  return Validate(definition, errorText,
-                  [&](IXMLDOMDocument2* doc, std::string& why) { return LoadBytes(doc, xml, why); });
+  return Validate(definition, errorText, [&](IXMLDOMDocument2* doc, std::string& why) {
+    HRESULT validity = S_OK;
+    std::string invalid;
+    if (!ValidateBytes(doc, xml, validity, invalid, why)) return false;
+    why = std::move(invalid);
+    return validity == S_OK;
+  });
 }
 
 HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& errorText) {

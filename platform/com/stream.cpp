@@ -314,46 +314,45 @@ bool DecodeUtf16(const BYTE* p, size_t n, std::wstring& out) {
 }
 
 bool AppendUtf16ToUtf8(const BYTE* p, size_t n, std::string& out) {
-  // Measured first, so that a text of megabytes is allocated once (a surrogate counts three bytes, a pair
-  // takes four of its six); one more for the terminator an in-place parser appends. Appended pieces grow
-  // the text as appending does.
-  size_t bound = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t c = uint32_t(p[2 * i]) | (uint32_t(p[2 * i + 1]) << 8);
-    bound += 1 + size_t(c >= 0x80) + size_t(c >= 0x800);
-  }
+  // One pass: converted into a stage on the stack, a stretch at a time, and appended from there. A byte a
+  // unit is taken at once (most of a part is one byte a character), one more for the terminator an
+  // in-place parser appends; text beyond that grows as appending does.
   const size_t start = out.size();
-  if (out.capacity() < start + bound + 1) out.reserve(std::max(start + bound + 1, start ? 2 * out.capacity() : 0));
-  out.resize(start + bound);
-  char* t = out.data() + start;
-  size_t w = 0;
+  if (out.capacity() < start + n + 1) out.reserve(std::max(start + n + 1, start ? 2 * out.capacity() : 0));
+  constexpr size_t kStretch = 16 * kBlock;
+  // Three bytes a unit at most: a pair takes four for its two, and may reach a unit past the stretch.
+  char stage[3 * kStretch + 4];
   for (size_t i = 0; i < n;) {
-    const size_t end = std::min(n, i + kBlock);
-    uint32_t all = 0;
-    for (size_t k = i; k < end; ++k) all |= uint32_t(p[2 * k]) | (uint32_t(p[2 * k + 1]) << 8);
-    if (all < 0x80) {
-      for (size_t k = i; k < end; ++k) t[w + k - i] = char(p[2 * k]);
-      w += end - i;
-      i = end;
-      continue;
-    }
-    // One unit at a time; a pair may reach into the next block.
-    for (; i < end; ++i) {
-      uint32_t c = uint32_t(p[2 * i]) | (uint32_t(p[2 * i + 1]) << 8);
-      const bool high = c >= 0xD800 && c <= 0xDBFF;
-      const uint32_t low = high && i + 1 < n ? uint32_t(p[2 * i + 2]) | (uint32_t(p[2 * i + 3]) << 8) : 0;
-      if ((high && (low < 0xDC00 || low > 0xDFFF)) || (c >= 0xDC00 && c <= 0xDFFF)) {
-        out.resize(start);
-        return false;
+    const size_t stop = std::min(n, i + kStretch);
+    size_t w = 0;
+    while (i < stop) {
+      const size_t end = std::min(stop, i + kBlock);
+      uint32_t all = 0;
+      for (size_t k = i; k < end; ++k) all |= uint32_t(p[2 * k]) | (uint32_t(p[2 * k + 1]) << 8);
+      if (all < 0x80) {
+        for (size_t k = i; k < end; ++k) stage[w + k - i] = char(p[2 * k]);
+        w += end - i;
+        i = end;
+        continue;
       }
-      if (high) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
+      // One unit at a time; a pair may reach into the next block.
+      for (; i < end; ++i) {
+        uint32_t c = uint32_t(p[2 * i]) | (uint32_t(p[2 * i + 1]) << 8);
+        const bool high = c >= 0xD800 && c <= 0xDBFF;
+        const uint32_t low = high && i + 1 < n ? uint32_t(p[2 * i + 2]) | (uint32_t(p[2 * i + 3]) << 8) : 0;
+        if ((high && (low < 0xDC00 || low > 0xDFFF)) || (c >= 0xDC00 && c <= 0xDFFF)) {
+          out.resize(start);
+          return false;
+        }
+        if (high) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+          ++i;
+        }
+        w += _com_util::PutUtf8(stage + w, static_cast<wchar_t>(c));
       }
-      w += _com_util::PutUtf8(t + w, static_cast<wchar_t>(c));
     }
+    out.append(stage, w);
   }
-  out.resize(start + w);
   return true;
 }
 

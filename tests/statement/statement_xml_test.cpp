@@ -290,6 +290,13 @@ TEST(StatementXmlValidate, ErrorTextIsTheParsersReason) {
   EXPECT_NE(error.find("Bilans"), std::string::npos) << error;
   EXPECT_EQ(ESF_E_XML_INVALID, ValidateXml(s.header, L"<nie xml", error));
   EXPECT_FALSE(error.empty());
+  // The bytes are checked without a tree, with the reasons of the validating load.
+  for (const std::wstring& text : {xml, std::wstring(L"<nie xml")}) {
+    std::string byTree, byBytes;
+    EXPECT_EQ(ESF_E_XML_INVALID, ValidateXml(s.header, text, byTree));
+    EXPECT_EQ(ESF_E_XML_INVALID, ValidateXml(s.header, _com_util::ToUtf8(text), byBytes));
+    EXPECT_EQ(byTree, byBytes);
+  }
 }
 
 TEST(StatementXmlValidate, SchemaSetIsBuiltOncePerDefinition) {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/com/comdef.h"
 #include "platform/com/stream.h"
 #include "statement/temp_xml_file.h"
 #include "tests/statement/statement_xml_fixture.h"
@@ -85,6 +86,27 @@ TEST(StoredXml, HeadKeepsSurrogatePairsWhole) {
   ASSERT_EQ(S_OK, DecodeStoredXmlHead(bytes.data(), bytes.size(), 100, head));
   EXPECT_EQ(head, L"a\U0001D11Eb");
   EXPECT_EQ(ESF_E_STORED_XML_DAMAGED, DecodeStoredXmlHead(bytes.data(), bytes.size() - 1, 2, head));
+}
+
+// Long texts are converted a stretch at a time: a pair across a stretch's end, a stretch of three-byte
+// characters (the most a stretch can give), appending after text already there, a fault far in.
+TEST(StoredXml, LongTextsConvertAcrossStretches) {
+  std::wstring text = std::wstring(1023, L'a') + L"\U0001D11E" + std::wstring(1023, L'\u20AC') + L"\U0001D11E" +
+                      std::wstring(70, L'\u017B') + std::wstring(3000, L'z') + L"<\u00F3/>";
+  std::vector<BYTE> bytes;
+  ASSERT_EQ(S_OK, EncodeStoredXml(text, bytes));
+  std::string utf8;
+  ASSERT_EQ(S_OK, DecodeStoredXml(bytes.data(), bytes.size(), utf8));
+  EXPECT_EQ(utf8, _com_util::ToUtf8(text));
+
+  std::string appended = "head";
+  ASSERT_TRUE(AppendUtf16ToUtf8(bytes.data() + 4, (bytes.size() - 4) / 2, appended));
+  EXPECT_EQ(appended, "head" + _com_util::ToUtf8(text));
+
+  bytes[4 + 2 * 4000 + 1] = 0xDC;  // a low surrogate alone, in the fourth stretch
+  appended = "head";
+  EXPECT_FALSE(AppendUtf16ToUtf8(bytes.data() + 4, (bytes.size() - 4) / 2, appended));
+  EXPECT_EQ(appended, "head");
 }
 
 TEST(StoredXml, CountZeroLeavesTheTextAsItWas) {
