@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -958,16 +959,54 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
     int options = tree_->hasDeclaration ? 0 : XML_SAVE_NO_DECL;
     ErrorSink sink;
     long written = -1;
+    int cause = 0;
     {
       LibxmlScope scope(&sink, nullptr);
-      xmlSaveCtxtPtr save = xmlSaveToFd(fd, encoding, options);
-      if (save) {
-        long rc = xmlSaveDoc(save, tree_->doc);
-        long closed = xmlSaveClose(save);
-        written = (rc < 0 || closed < 0) ? -1 : closed;
+      // libxml2 hands a file its bytes some 4000 at a time, a write each: they are gathered here and
+      // written by libxml2's own file writer in long runs, which names a failure as it always does.
+      static constexpr size_t kRun = 1 << 20;
+      struct Gathered {
+        xmlOutputWriteCallback fileWrite = nullptr;
+        void* fd = nullptr;
+        std::string bytes;
+        int failed = 0;
+        bool Flush() {
+          for (size_t at = 0; at < bytes.size();) {
+            const size_t run = std::min<size_t>(bytes.size() - at, 1 << 30);
+            errno = 0;
+            const int n = fileWrite(fd, bytes.data() + at, int(run));
+            if (n <= 0) {
+              failed = errno ? errno : EIO;
+              return false;
+            }
+            at += size_t(n);
+          }
+          bytes.clear();
+          return true;
+        }
+        static int Write(void* context, const char* data, int size) {
+          auto* self = static_cast<Gathered*>(context);
+          self->bytes.append(data, size_t(size));
+          return self->bytes.size() < kRun || self->Flush() ? size : -1;
+        }
+        static int Close(void* context) { return static_cast<Gathered*>(context)->Flush() ? 0 : -1; }
+      } gathered;
+      xmlOutputBufferPtr fileWriter = xmlOutputBufferCreateFd(fd, nullptr);
+      if (fileWriter) {
+        gathered.fileWrite = fileWriter->writecallback;
+        gathered.fd = fileWriter->context;
+        gathered.bytes.reserve(kRun + 8192);
+        xmlSaveCtxtPtr save =
+            gathered.fileWrite ? xmlSaveToIO(Gathered::Write, Gathered::Close, &gathered, encoding, options) : nullptr;
+        if (save) {
+          long rc = xmlSaveDoc(save, tree_->doc);
+          long closed = xmlSaveClose(save);
+          written = (rc < 0 || closed < 0) ? -1 : closed;
+        }
+        xmlOutputBufferClose(fileWriter);  // leaves the descriptor open, as it was given
       }
+      if (written < 0) cause = gathered.failed ? gathered.failed : errno;
     }
-    int cause = written >= 0 ? 0 : errno;
     bool ok = written >= 0 && ::fsync(fd) == 0;
     if (!ok && cause == 0) cause = errno;
     ok = (::close(fd) == 0) && ok;

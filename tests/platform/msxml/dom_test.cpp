@@ -336,6 +336,41 @@ TEST(MsxmlDocument, SaveIntoAStreamWritesTheFileBytes) {
   EXPECT_EQ(bytes, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\xC5\x82</a>\n");
 }
 
+// A file is written in long runs: one of several megabytes, in runs and a tail, has the stream's bytes.
+TEST(MsxmlDocument, SavedLongFileHasTheStreamsBytes) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><a>";
+  for (int i = 0; text.size() < 3 * 1024 * 1024 + 777; ++i)
+    text += "<b n=\"" + std::to_string(i) + "\">\xC5\x82 &amp; " + std::string(i % 5000, 'x') + "</b>";
+  text += "</a>";
+  auto doc = NewDocument();
+  ASSERT_TRUE(LoadBytes(doc.p, text).ok);
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  VARIANT destination;
+  VariantInit(&destination);
+  destination.vt = VT_UNKNOWN;
+  destination.punkVal = stream;
+  ASSERT_EQ(doc->save(destination), S_OK);
+  STATSTG stat{};
+  stream->Stat(&stat, STATFLAG_NONAME);
+  HGLOBAL block = nullptr;
+  ASSERT_EQ(GetHGlobalFromStream(stream, &block), S_OK);
+  const std::string streamed(static_cast<const char*>(GlobalLock(block)), size_t(stat.cbSize.QuadPart));
+  GlobalUnlock(block);
+  stream->Release();
+
+  TempDir dir;
+  VARIANT path;
+  VariantInit(&path);
+  path.vt = VT_BSTR;
+  path.bstrVal = SysAllocString(_com_util::FromUtf8(dir.File("long.xml")).c_str());
+  ASSERT_EQ(doc->save(path), S_OK);
+  VariantClear(&path);
+  const std::string saved = ReadFile(dir.File("long.xml"));
+  EXPECT_GT(saved.size(), size_t(3 * 1024 * 1024));
+  EXPECT_TRUE(saved == streamed) << saved.size() << " bytes against " << streamed.size();
+}
+
 TEST(MsxmlDocument, FailedSaveKeepsTheExistingFile) {
   TempDir dir;
   std::string target = dir.File("keep.xml");
