@@ -316,23 +316,33 @@ TEST(MsxmlDocument, SaveWritesTheDeclaredEncoding) {
   EXPECT_EQ(ReadFile(dir.File("plain.xml")), "<a>\xC5\x82</a>\n");
 }
 
-TEST(MsxmlDocument, SaveIntoAStreamWritesTheFileBytes) {
-  auto doc = NewDocument();
-  ASSERT_TRUE(LoadText(doc.p, L"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>ł</a>").ok);
+// What the document's save writes into a stream in memory.
+static void SaveIntoStream(IXMLDOMDocument* doc, std::string* bytes) {
   IStream* stream = nullptr;
   ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
   VARIANT destination;
   VariantInit(&destination);
   destination.vt = VT_UNKNOWN;
   destination.punkVal = stream;
-  ASSERT_EQ(doc->save(destination), S_OK);
+  const HRESULT saved = doc->save(destination);
   STATSTG stat{};
   stream->Stat(&stat, STATFLAG_NONAME);
   HGLOBAL block = nullptr;
-  ASSERT_EQ(GetHGlobalFromStream(stream, &block), S_OK);
-  std::string bytes(static_cast<const char*>(GlobalLock(block)), size_t(stat.cbSize.QuadPart));
-  GlobalUnlock(block);
+  const HRESULT got = GetHGlobalFromStream(stream, &block);
+  if (SUCCEEDED(got)) {
+    bytes->assign(static_cast<const char*>(GlobalLock(block)), size_t(stat.cbSize.QuadPart));
+    GlobalUnlock(block);
+  }
   stream->Release();
+  ASSERT_EQ(saved, S_OK);
+  ASSERT_EQ(got, S_OK);
+}
+
+TEST(MsxmlDocument, SaveIntoAStreamWritesTheFileBytes) {
+  auto doc = NewDocument();
+  ASSERT_TRUE(LoadText(doc.p, L"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>ł</a>").ok);
+  std::string bytes;
+  ASSERT_NO_FATAL_FAILURE(SaveIntoStream(doc.p, &bytes));
   EXPECT_EQ(bytes, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\xC5\x82</a>\n");
 }
 
@@ -344,20 +354,8 @@ TEST(MsxmlDocument, SavedLongFileHasTheStreamsBytes) {
   text += "</a>";
   auto doc = NewDocument();
   ASSERT_TRUE(LoadBytes(doc.p, text).ok);
-  IStream* stream = nullptr;
-  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
-  VARIANT destination;
-  VariantInit(&destination);
-  destination.vt = VT_UNKNOWN;
-  destination.punkVal = stream;
-  ASSERT_EQ(doc->save(destination), S_OK);
-  STATSTG stat{};
-  stream->Stat(&stat, STATFLAG_NONAME);
-  HGLOBAL block = nullptr;
-  ASSERT_EQ(GetHGlobalFromStream(stream, &block), S_OK);
-  const std::string streamed(static_cast<const char*>(GlobalLock(block)), size_t(stat.cbSize.QuadPart));
-  GlobalUnlock(block);
-  stream->Release();
+  std::string streamed;
+  ASSERT_NO_FATAL_FAILURE(SaveIntoStream(doc.p, &streamed));
 
   TempDir dir;
   VARIANT path;
