@@ -79,6 +79,15 @@ int ReadShape(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, Shape& s
   return SQLITE_OK;
 }
 
+// The connection's database and how the row's pieces stand, or the failure as the caller answers it.
+HRESULT OpenShape(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, sqlite3** db, Shape& shape) {
+  HRESULT hr = S_OK;
+  *db = Database(connection, &hr);
+  if (!*db) return hr;
+  const int rc = ReadShape(*db, layout, key, shape);
+  return rc == SQLITE_OK ? S_OK : SqlFailure(connection, rc);
+}
+
 // Runs use(stmt) over the row's pieces in order, each checked to carry the number it should; a gap
 // answers false through *whole.
 template <class Use>
@@ -154,12 +163,10 @@ HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LO
   if (!value) return E_POINTER;
   VariantClear(value);
   value->vt = VT_NULL;
-  HRESULT hr = S_OK;
-  sqlite3* db = Database(connection, &hr);
-  if (!db) return hr;
+  sqlite3* db = nullptr;
   Shape shape;
-  int rc = ReadShape(db, layout, key, shape);
-  if (rc != SQLITE_OK) return SqlFailure(connection, rc);
+  if (const HRESULT hr = OpenShape(connection, layout, key, &db, shape); FAILED(hr)) return hr;
+  int rc = SQLITE_OK;
   if (shape.count == 0) return S_OK;
   if (!shape.whole || (shape.count > 1 && !shape.bytes)) return Damaged(layout, key);
   VARIANT out;
@@ -201,12 +208,10 @@ HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LO
 HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
                       const std::function<bool(const BYTE*, size_t, size_t)>& use) {
   if (!use) return E_INVALIDARG;
-  HRESULT hr = S_OK;
-  sqlite3* db = Database(connection, &hr);
-  if (!db) return hr;
+  sqlite3* db = nullptr;
   Shape shape;
-  int rc = ReadShape(db, layout, key, shape);
-  if (rc != SQLITE_OK) return SqlFailure(connection, rc);
+  if (const HRESULT hr = OpenShape(connection, layout, key, &db, shape); FAILED(hr)) return hr;
+  int rc = SQLITE_OK;
   if (shape.count == 0) return S_FALSE;
   if (!shape.whole) return Damaged(layout, key);
   if (!shape.bytes) return DISP_E_TYPEMISMATCH;
@@ -230,13 +235,11 @@ HRESULT AdoPiecesEqual(_Connection* connection, const AdoPiecedColumn& layout, L
                        bool* equal) {
   if (!equal) return E_POINTER;
   *equal = false;
-  HRESULT hr = S_OK;
-  sqlite3* db = Database(connection, &hr);
-  if (!db) return hr;
-  const VARIANT* v = value.vt == (VT_BYREF | VT_VARIANT) && value.pvarVal ? value.pvarVal : &value;
+  sqlite3* db = nullptr;
   Shape shape;
-  int rc = ReadShape(db, layout, key, shape);
-  if (rc != SQLITE_OK) return SqlFailure(connection, rc);
+  if (const HRESULT hr = OpenShape(connection, layout, key, &db, shape); FAILED(hr)) return hr;
+  const VARIANT* v = value.vt == (VT_BYREF | VT_VARIANT) && value.pvarVal ? value.pvarVal : &value;
+  int rc = SQLITE_OK;
   if (v->vt == VT_NULL || v->vt == VT_EMPTY) {
     *equal = shape.count == 0;
     return S_OK;
