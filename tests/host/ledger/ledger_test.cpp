@@ -46,10 +46,11 @@ const char kSmallLedger[] =
 
 class Ledger : public esf_test::HostDbFixture {
  protected:
-  void Load(const std::string& csv) {
-    LedgerLoadCounts counts;
+  // Loads csv, which must load whole; what it stored is counted in *counts when asked.
+  void Load(const std::string& csv, LedgerLoadCounts* counts = nullptr) {
+    LedgerLoadCounts own;
     std::vector<std::string> errors;
-    ASSERT_TRUE(LoadLedgerCsv(Plain(), csv, &counts, &errors)) << (errors.empty() ? "" : errors.front());
+    ASSERT_TRUE(LoadLedgerCsv(Plain(), csv, counts ? counts : &own, &errors)) << (errors.empty() ? "" : errors.front());
   }
   LONG YearId(const wchar_t* name) {
     return esf::host::VariantToLong(
@@ -293,12 +294,11 @@ TEST_F(Ledger, LoadingCountsRecordsNamesExistingYearsAndMovesTheCurrentYear) {
   const LONG today = esf::host::VariantToLong(Scalar(L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));
   ASSERT_LT(0, today);
   LedgerLoadCounts counts;
-  std::vector<std::string> errors;
   // BOM, CRLF, comments, blank lines and quoted fields.
   const std::string csv = "\xEF\xBB\xBF# chart\r\n\r\n" + std::string(kSmallLedger) +
                           "account;\"300\";\"Materiały; \"\"A\"\"\"\r\n  # indented comment\n"
                           "statement;\"B; 1\";201\nposition;1;1;;S(300)\n";
-  ASSERT_TRUE(LoadLedgerCsv(Plain(), csv, &counts, &errors)) << errors.front();
+  ASSERT_NO_FATAL_FAILURE(Load(csv, &counts));
   EXPECT_EQ(2, counts.years);
   EXPECT_EQ(6, counts.accounts);
   EXPECT_EQ(5, counts.openings);
@@ -313,7 +313,7 @@ TEST_F(Ledger, LoadingCountsRecordsNamesExistingYearsAndMovesTheCurrentYear) {
   const _variant_t from = Scalar(L"SELECT robr_DataOd FROM pd_RokObrotowy WHERE robr_Id = " + std::to_wstring(today));
   const _variant_t to = Scalar(L"SELECT robr_DataDo FROM pd_RokObrotowy WHERE robr_Id = " + std::to_wstring(today));
   const std::string again = "year;" + std::string(_bstr_t(name)) + ";" + Day(from) + ";" + Day(to) + ";current\n";
-  ASSERT_TRUE(LoadLedgerCsv(Plain(), again, &counts, &errors)) << errors.front();
+  ASSERT_NO_FATAL_FAILURE(Load(again, &counts));
   EXPECT_EQ(0, counts.years);
   EXPECT_EQ(_variant_t(today), Scalar(L"SELECT robr_Id FROM pd_RokObrotowy WHERE robr_Biezacy = 1"));
 }
@@ -328,7 +328,7 @@ const char kCompany[] =
 TEST_F(Ledger, TheCompanyAndItsDictionaryRowsMakeTheAddressOfAnIntroduction) {
   LedgerLoadCounts counts;
   std::vector<std::string> errors;
-  ASSERT_TRUE(LoadLedgerCsv(Plain(), kCompany, &counts, &errors)) << errors.front();
+  ASSERT_NO_FATAL_FAILURE(Load(kCompany, &counts));
   EXPECT_EQ(4, counts.dictionaryRows);
   EXPECT_EQ(1, counts.companies);
   // The address as the introduction of a new statement reads it.
@@ -376,11 +376,9 @@ TEST_F(Ledger, TheCompanyAndItsDictionaryRowsMakeTheAddressOfAnIntroduction) {
   }
   // Rows the dictionaries hold already are named, not added: the same file loads into a database whose
   // dictionaries came from elsewhere.
-  ASSERT_TRUE(LoadLedgerCsv(Plain(),
-                            "voivodeship;małopolskie\ncommune;Wieliczka;wielicki;małopolskie\ncountry;PL;Polska\n"
-                            "pkd;4690Z;Inny opis\n",
-                            &counts, &errors))
-      << errors.front();
+  ASSERT_NO_FATAL_FAILURE(
+      Load("voivodeship;małopolskie\ncommune;Wieliczka;wielicki;małopolskie\ncountry;PL;Polska\npkd;4690Z;Inny opis\n",
+           &counts));
   EXPECT_EQ(0, counts.dictionaryRows);
   for (const wchar_t* table : {L"sl_Wojewodztwo", L"sl_Gmina", L"sl_Panstwo", L"sl_KodPKD"}) EXPECT_EQ(1, Count(table));
   EXPECT_EQ(_variant_t(L"Sprzedaż hurtowa niewyspecjalizowana"), Scalar(L"SELECT pkd_Opis FROM sl_KodPKD"));
@@ -402,7 +400,7 @@ const char kObjectDefinition[] =
 TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
   LedgerLoadCounts counts;
   std::vector<std::string> errors;
-  ASSERT_TRUE(LoadLedgerCsv(Plain(), kObjectDefinition, &counts, &errors)) << errors.front();
+  ASSERT_NO_FATAL_FAILURE(Load(kObjectDefinition, &counts));
   EXPECT_EQ(2, counts.definitions);
   EXPECT_EQ(2, counts.tabs);
   EXPECT_EQ(5, counts.fields);
