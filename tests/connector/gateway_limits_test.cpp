@@ -111,14 +111,19 @@ TEST(GatewayLimits, TheBodiesHeldAtOnceStayWithinOneBudget) {
   // One client announces a package of the largest size and sends nothing more.
   auto large = std::make_unique<RawClient>(gateway.url);
   ASSERT_TRUE(large->Send(Head("Content-Length: " + std::to_string(esf::connector::kMaxPackageBytes) + "\r\n")));
-  // Once the gateway has taken its headers, any other body waits for its turn.
-  int status = 0;
-  for (int attempt = 0; attempt < 200 && status != 503; ++attempt) status = SmallRequest(gateway.url);
-  EXPECT_EQ(503, status);
+  // Once the gateway has taken its headers, any other body waits for its turn. On a busy machine the
+  // gateway may take a while to come to those headers: the wait is bounded by time, not by attempts.
+  const auto asked = [&](auto until) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    do status = SmallRequest(gateway.url);
+    while (!until(status) && std::chrono::steady_clock::now() < deadline);
+    return status;
+  };
+  EXPECT_EQ(503, asked([](int status) { return status == 503; }));
   large.reset();
   // Its connection gone, the budget is free again.
-  for (int attempt = 0; attempt < 200 && status == 503; ++attempt) status = SmallRequest(gateway.url);
-  EXPECT_EQ(400, status);
+  EXPECT_EQ(400, asked([](int status) { return status != 503; }));
 }
 
 TEST(GatewayLimits, AClientThatDoesNotFinishItsHeadersInTimeIsLetGo) {
