@@ -90,7 +90,7 @@ struct RawChild {
   std::vector<std::pair<size_t, size_t>> runs;  // its content without the blanks between elements
   // Nothing in it that a parse and a rewrite would change besides those blanks: no declaration, comment,
   // CDATA or processing instruction, no reference XML does not predefine, none to a carriage return and
-  // none in an attribute value, no text beside elements.
+  // none in an attribute value, no type named by a prefix in a value (xsi:type), no text beside elements.
   bool clean = true;
 };
 struct RawDocument {
