@@ -566,6 +566,8 @@ void ParsedXml::Read(wptree& tree, LargeTexts& large) const { ReadDocument(impl_
 
 void ParsedXml::Clear() { impl_->doc.clear(); }
 
+void NormalizeXmlForParse(std::wstring& text) { NormalizeForParse(text); }
+
 bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why) {
   rx::xml_document<wchar_t> doc;
   if (!ParseDocument(doc, text, why)) return false;

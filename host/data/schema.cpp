@@ -580,6 +580,13 @@ CREATE TABLE fo_FormatNumeracji (
 )SQL";
 }
 
+const char* HostNumberingCounterSql() {
+  return R"SQL(
+-- The last number a format gave: a new object takes the next one when it is saved.
+ALTER TABLE fo_FormatNumeracji ADD COLUMN fon_Licznik INT NOT NULL DEFAULT 0;
+)SQL";
+}
+
 const char* HostGridRowSchemaSql() {
   return R"SQL(
 -- ---- rows of editable list grids -----------------------------------------------------------------

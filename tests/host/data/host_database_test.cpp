@@ -167,6 +167,7 @@ constexpr const char* kDropRecordTables =
 constexpr const char* kDropNumberingTables = "DROP TABLE fo_FormatNumeracji;";
 constexpr const char* kDropSendingDigest = "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_SkrotWysylki;";
 constexpr const char* kDropGridRows = "DROP TABLE fo_Wiersz;";
+constexpr const char* kDropNumberingCounter = "ALTER TABLE fo_FormatNumeracji DROP COLUMN fon_Licznik;";
 // Every older schema kept a part in its element row.
 constexpr const char* kPartsInRows =
     "DROP TRIGGER es_SprawozdanieFinElement_Xml; DROP TABLE es_SprawozdanieFinElementXml;"
@@ -175,7 +176,8 @@ constexpr const char* kPartsInRows =
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
 // no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats,
-// schema 7 no digest of a package on its way, schema 8 no rows of editable list grids.
+// schema 7 no digest of a package on its way, schema 8 no rows of editable list grids, schema 10 no counters
+// of numbering formats.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -192,9 +194,9 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
       {4, std::string(kDropDefinableTables) + kDropRecordTables + kDropSendingDigest + kDropGridRows},
       {5, std::string(kDropRecordTables) + kDropSendingDigest + kDropGridRows},
       {6, std::string(kDropNumberingTables) + kDropSendingDigest + kDropGridRows},
-      {7, std::string(kDropSendingDigest) + kDropGridRows},
-      {8, kDropGridRows},
-      {9, ""},
+      {7, std::string(kDropSendingDigest) + kDropGridRows + kDropNumberingCounter},
+      {8, std::string(kDropGridRows) + kDropNumberingCounter},
+      {9, kDropNumberingCounter},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -223,7 +225,7 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
     EXPECT_NO_THROW(
         db->Plain()->Execute(L"SELECT kh_Nazwa, tw_Nazwa, pr_Nazwa, dok_NumerPelny FROM kh_Kontrahent, tw_Towar, "
                              L"pr_Pracownik, dok_Dokument"));
-    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT fon_Nazwa, fon_Wzor FROM fo_FormatNumeracji"));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT fon_Nazwa, fon_Wzor, fon_Licznik FROM fo_FormatNumeracji"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfw_SkrotWysylki FROM es_WysylkaElektroniczna"));
     EXPECT_NO_THROW(db->Plain()->Execute(
         L"SELECT fow_IdObiektu, fow_IdPola, fow_Lp, fow_Tekst, fow_Kwota, fow_Data, fow_Znacznik FROM fo_Wiersz"));
