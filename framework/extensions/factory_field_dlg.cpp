@@ -8,6 +8,7 @@
 #include "framework/objects/owner_connection.h"
 #include "morfalon/hook_supp.h"
 #include "morfalon/rt_instance.h"
+#include "platform/base/scope_exit.h"
 #include "platform/com/resource.h"
 #include "platform/com/runtime.h"
 
@@ -265,14 +266,9 @@ void CFactoryObjectFieldBaseDlg::SaveValue() {
 }
 
 void CFactoryObjectFieldBaseDlg::Reload() {
+  const ScopeExit done([this] { m_bReloading = false; });
   m_bReloading = true;
-  try {
-    LoadValue();
-  } catch (...) {
-    m_bReloading = false;
-    throw;
-  }
-  m_bReloading = false;
+  LoadValue();
 }
 
 LRESULT CFactoryObjectFieldBaseDlg::OnReloadValue(WPARAM, LPARAM) {
