@@ -226,22 +226,21 @@ bool Announced(const std::vector<esf::host::HostInstance::Notice>& notices, size
   return false;
 }
 
-// The sending row (its status, the signed file's size, which a co-signature changes, the reference number,
-// the receipt and when it was stored). The sending commands hold the statement's lock while they work on
+// The sending row (its status, the signed file's size, which a co-signature changes, the reference number
+// and the receipt). The sending commands hold the statement's lock while they work on
 // it, so what changed there is this command's doing.
 std::string SendingState(esf::host::HostDatabase& db, long id) {
   const _variant_t row = esf::host::QueryValue(
       db.Plain(),
       L"SELECT sfw_Status || ':' || COALESCE(LENGTH(sfw_XMLPodpisany), 0) || ':' || COALESCE(sfw_NrReferencyjny, "
-      L"'') || ':' || COALESCE(LENGTH(sfw_Upo), 0) || ':' || COALESCE(sfw_UpoData, '') FROM es_WysylkaElektroniczna "
-      L"WHERE sfw_IdNaglowka = ?",
+      L"'') || ':' || COALESCE(LENGTH(sfw_Upo), 0) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
       {_variant_t(LONG(id))});
   return row.vt == VT_BSTR ? _com_util::ToUtf8(row.bstrVal) : std::string();
 }
 
 // The statement's state that the list's commands and the sending window go by.
 struct StatementState {
-  bool found = false, approved = false, kas = false, signedFile = false;
+  bool found = false, approved = false, kas = false, signedFile = false, receipt = false;
   LONG parts = 0, sendingStatus = 0;
   std::string reference;
 };
@@ -261,12 +260,13 @@ StatementState ReadState(esf::host::HostDatabase& db, long id) {
   state.parts = esf::host::VariantToLong(header->GetCollect(_variant_t(L"sfn_WybraneRodzaje")));
   _RecordsetPtr sending = esf::host::QueryRecords(
       db.Plain(),
-      L"SELECT sfw_Status, sfw_XMLPodpisany IS NOT NULL AS Podpisany, COALESCE(sfw_NrReferencyjny, '') AS Numer "
-      L"FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
+      L"SELECT sfw_Status, sfw_XMLPodpisany IS NOT NULL AS Podpisany, COALESCE(sfw_NrReferencyjny, '') AS Numer, "
+      L"COALESCE(LENGTH(sfw_Upo), 0) > 0 AS Upo FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
       {_variant_t(LONG(id))});
   if (!sending->GetadoEOF()) {
     state.sendingStatus = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"sfw_Status")));
     state.signedFile = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"Podpisany"))) != 0;
+    state.receipt = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"Upo"))) != 0;
     const _variant_t number = sending->GetCollect(_variant_t(L"Numer"));
     if (number.vt == VT_BSTR) state.reference = _com_util::ToUtf8(number.bstrVal);
   }
@@ -321,6 +321,10 @@ std::string WhyRefused(const StatementState& state, const ListVerb& verb, long i
            " fetches its receipt)";
   if (name == "upo" && state.reference.empty())
     return "statement " + n + " has no receipt to fetch: it is not sent (esf send " + n + " sends it)";
+  // A receipt held is the filing's proof: nothing is fetched over it.
+  if (name == "upo" && state.receipt)
+    return "statement " + n + " has its receipt already, for reference number " + state.reference +
+           ": there is nothing more to fetch";
   return "";
 }
 
