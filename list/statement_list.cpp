@@ -761,10 +761,19 @@ HRESULT CSprawozdaniaFinansoweSvcView::SaveWithParts(IVktItem* header, const std
     hr = ElementApproval(true, false, part);
     if (FAILED(hr)) break;
   }
+  // The lists read the statement again when they hear of it: after the commit, not before.
+  header->SuppressRefresh();
   if (SUCCEEDED(hr)) hr = header->Save();
   if (SUCCEEDED(hr)) {
     hr = connection->raw_CommitTrans();
-    if (SUCCEEDED(hr)) return S_OK;
+    if (SUCCEEDED(hr)) {
+      _variant_t id;
+      if (SUCCEEDED(Ask<IVktDataSet>(header, IID_IVktDataSet)->GetId(&id)))
+        m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinHeader, rhtPostEdit, id);
+      for (const _variant_t& part : parts)
+        m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, part);
+      return S_OK;
+    }
     ReportDbError(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
   }
   IErrorInfo* info = nullptr;
