@@ -446,7 +446,12 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   SetErrorInfo(0, nullptr);
   const HRESULT hr = session.frame->RunCommand(verb->command + UINT(part));
   const std::string after = ListState(*session.db, *verb, id, part, file);
-  const bool changed = after != before;
+  // A statement changed by another user meanwhile is not this command's doing: an edit, an approval and
+  // a withdrawal are done only when the module stored the statement.
+  const std::string name = verb->name;
+  const bool stores = name == "edit" || name == "approve" || name == "withdraw";
+  const bool changed =
+      after != before && (!stores || session.host->Heard(CLSID_CoSprawozdanieFinHeader, rhtPostEdit, LONG(id)));
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   if (!changed) {
     // The module's database messages do not name the cause; a full disk is worth saying.

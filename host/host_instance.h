@@ -77,6 +77,9 @@ class HostInstance : public IVktInstance, public IHostPeriod, public IVktSkin {
   void RegisterService(IVktRefresh* service);
   void UnregisterService(IVktRefresh* service);
   size_t ServiceCount() const { return refreshTargets_.size(); }
+  // Whether the module has said, since the host was made, that it stored (kind 1 added, 2 edited) or
+  // deleted (3) the object of that class and id: what a command did, in the module's own words.
+  bool Heard(REFCLSID clsid, tagRefreshType kind, LONG id) const;
 
   IVktDataFactory* Factory();
   HostDataServices* DataServices() const { return services_; }
@@ -92,6 +95,12 @@ class HostInstance : public IVktInstance, public IHostPeriod, public IVktSkin {
   bool hasPeriod_ = false;
   DATE periodFirst_ = 0, periodLast_ = 0;
   std::vector<CComPtr<IVktRefresh>> refreshTargets_;
+  struct Notice {
+    CLSID clsid;
+    tagRefreshType kind;
+    LONG id;
+  };
+  std::vector<Notice> heard_;
 };
 
 }  // namespace esf::host
