@@ -450,8 +450,11 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   // a withdrawal are done only when the module stored the statement.
   const std::string name = verb->name;
   const bool stores = name == "edit" || name == "approve" || name == "withdraw";
-  const bool changed =
-      after != before && (!stores || session.host->Heard(CLSID_CoSprawozdanieFinHeader, rhtPostEdit, LONG(id)));
+  const auto& notices = session.host->Notices();
+  const bool stored = std::any_of(notices.begin(), notices.end(), [&](const esf::host::HostInstance::Notice& n) {
+    return n.clsid == CLSID_CoSprawozdanieFinHeader && n.kind == rhtPostEdit && esf::host::VariantToLong(n.id) == id;
+  });
+  const bool changed = after != before && (!stores || stored);
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   if (!changed) {
     // The module's database messages do not name the cause; a full disk is worth saying.

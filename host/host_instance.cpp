@@ -5,7 +5,6 @@
 #include "morfalon/process_state.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
-#include "platform/com/variant_util.h"
 #include "platform/mfc/ui_driver.h"
 
 namespace esf::host {
@@ -73,16 +72,11 @@ IVktDataFactory* HostInstance::Factory() {
 }
 
 HRESULT HostInstance::RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) {
-  heard_.push_back({clsid, kind, VariantToLongOr(context, 0)});
+  notices_.push_back({clsid, kind, _variant_t(context)});
   // A service may close (and unregister) while it hears the notice.
   const std::vector<CComPtr<IVktRefresh>> targets = refreshTargets_;
   for (const CComPtr<IVktRefresh>& service : targets) service->Refresh(clsid, kind, context);
   return S_OK;
-}
-
-bool HostInstance::Heard(REFCLSID clsid, tagRefreshType kind, LONG id) const {
-  return std::any_of(heard_.begin(), heard_.end(),
-                     [&](const Notice& n) { return n.clsid == clsid && n.kind == kind && n.id == id; });
 }
 
 void HostInstance::RegisterService(IVktRefresh* service) {
