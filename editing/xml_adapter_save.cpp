@@ -239,8 +239,13 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
           }
         } else {
           const bool alwaysTrue = node.m_nControlId == ESF_CTRL_GOING_CONCERN || node.m_nControlId == ESF_CTRL_THREATS;
-          if (node.m_vt != VT_NULL)
+          if (node.m_vt == VT_DATE) {
+            // A cleared date is no date: a required one keeps the date stored before, an optional one is
+            // left out (the default date would be a date nobody typed).
+            if (node.m_bRequired && !source_) wrote = WriteUnshown(node, name, path, items);
+          } else if (node.m_vt != VT_NULL) {
             AddItem(items, name, alwaysTrue ? L"true" : ConvertTools::CV2S(ConvertTools::VtDefValue(node.m_vt)));
+          }
           if (node.m_vt != VT_BOOL)
             errors.push_back(MakeFieldError(GetNodeErrorText(node), node.m_nPageId, node.m_nControlId));
         }
@@ -263,6 +268,7 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
     errors.insert(errors.end(), ownErrors.begin(), ownErrors.end());
     childWrote = childWrote || w;
   }
+  CheckDateRange(index, childItems, errors);
   if ((node.m_bRequired || switchedOn || wrote || childWrote) && !childItems.empty()) {
     if (items.empty()) items.emplace_back(name, wptree());
     wptree& first = items.front().second;
@@ -289,7 +295,9 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
       const bool always = node.m_nControlId == ESF_CTRL_GOING_CONCERN || node.m_nControlId == ESF_CTRL_THREATS;
       // The element states that no threats exist: the opposite of the check box.
       if (node.m_nControlId == ESF_CTRL_THREATS) v = _variant_t(!IsTrue(v));
-      if (ConvertTools::HasDefaultValue(v) && !always) return false;
+      // Only an empty date edit is empty: 1899-12-30, the zero of dates, is a date typed (and checked).
+      const bool empty = node.m_vt == VT_DATE ? VariantIsNull(v) : ConvertTools::HasDefaultValue(v);
+      if (empty && !always) return false;
       AddItem(items, name, ConvertTools::CV2S(v));
       return true;
     }
@@ -480,6 +488,35 @@ void CEsfXmlDialogAdapter::CheckFacets(const XmlDef& node, Items::const_iterator
     errors.push_back(MakeFieldError(problem, node.m_nPageId, node.m_nControlId));
     return;  // one message per field
   }
+}
+
+void CEsfXmlDialogAdapter::CheckDateRange(size_t index, const Items& childItems, EsfFieldErrors& errors) {
+  const std::vector<XmlDef>& defs = type_->Root();
+  const XmlDef *from = nullptr, *to = nullptr;
+  for (size_t j = index + 1; j < defs.size() && defs[j].m_nLevel > defs[index].m_nLevel; ++j) {
+    const XmlDef& d = defs[j];
+    if (d.m_nLevel != defs[index].m_nLevel + 1 || d.m_vt != VT_DATE || d.m_nSource != ESF_SRC_TYPED) continue;
+    const std::wstring& e = d.m_strElement;
+    const std::wstring local = e.substr(e.find(L':') == std::wstring::npos ? 0 : e.find(L':') + 1);
+    if (local == L"DataOd") from = &d;
+    if (local == L"DataDo") to = &d;
+  }
+  if (!from || !to || !to->m_nPageId || !IsShown(to->m_nPageId)) return;
+  // One message per field: a date already refused or out of range says so first.
+  for (const EsfFieldError& e : errors)
+    if (e.m_nPage == to->m_nPageId && e.m_nControl == to->m_nControlId) return;
+  auto textOf = [&](const XmlDef& d) {
+    const std::wstring name = MapElementName(d.m_strElement);
+    for (const auto& item : childItems)
+      if (item.first == name) return item.second.data();
+    return std::wstring();
+  };
+  const std::wstring start = textOf(*from), end = textOf(*to);
+  // Dates of the schema's form (YYYY-MM-DD) compare as text.
+  if (!start.empty() && !end.empty() && end < start)
+    errors.push_back(
+        MakeFieldError("Data końcowa nie może być wcześniejsza niż data początkowa (" + _com_util::ToUtf8(start) + ").",
+                       to->m_nPageId, to->m_nControlId));
 }
 
 // ---- amount trees -----------------------------------------------------------------------------------

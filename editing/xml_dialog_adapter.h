@@ -125,6 +125,8 @@ class CEsfXmlDialogAdapter {
   const SchemaFacts* FactsOf(const XmlDef& node, const std::wstring& below = std::wstring());
   // The problems of the texts the node wrote (the items from first on) against its schema facets.
   void CheckFacets(const XmlDef& node, Items::const_iterator first, const Items& items, EsfFieldErrors& errors);
+  // A range of dates (children DataOd and DataDo of the node at index) whose end comes before its start.
+  void CheckDateRange(size_t index, const Items& childItems, EsfFieldErrors& errors);
   void Fail(HRESULT hr, const std::string& text);
 
   ISprawozdanieFinElementDlg* dlg_;

@@ -4,6 +4,7 @@
 // positions pages; each edited, saved and checked in the exported statement.
 #include "editing/intro_pages.h"
 
+#include "host/ledger/ledger_csv.h"
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_view.h"
 #include "platform/grid/gxui.h"
@@ -284,6 +285,48 @@ TEST_F(IntroPagesTest, TheForeignAddressOpensOnlyWhileTheElementIsEdited) {
         },
         false, viewing);
   }
+}
+
+// Schema 1-2 describes P_7A to P_7D as the valuation methods, the result, the way the statement is drawn
+// up and the rest: each edit is labelled so.
+TEST_F(IntroPagesTest, ThePolicyEditsOfSchema12AreLabelledAsTheSchemaDescribesThem) {
+  Open(
+      ElementOfPart(0),
+      [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+        HWND p = ShowPage(dlg, h, 26261)->m_hWnd;
+        const std::pair<int, const char*> labels[] = {
+            {7051, "&metod wyceny aktywów i pasywów (także amortyzacji):"},
+            {7052, "ustalenia &wyniku finansowego:"},
+            {7053, "ustalenia sposobu sporządzenia &sprawozdania finansowego:"},
+            {7055, "pozostałe:"},
+        };
+        for (const auto& [id, text] : labels) EXPECT_EQ(Text(p, id), text) << id;
+      },
+      false, true);
+}
+
+// A foreign address with a country the books loaded: the list offers it, and the statement validates.
+TEST_F(IntroPagesTest, AForeignAddressTakesACountryTheLedgerLoaded) {
+  esf::host::ExecuteSql(Plain(), L"DELETE FROM sl_KrajPochodzenia");
+  esf::host::ledger::LedgerLoadCounts counts;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(esf::host::ledger::LoadLedgerCsv(Plain(), std::string("country;PL;Polska\ncountry;CZ;Czechy\n"), &counts,
+                                               &problems))
+      << (problems.empty() ? "" : problems.front());
+  const LONG element = ElementOfPart(0);
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              FillPolicies(dlg, h);
+              HWND p = ShowPage(dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd;
+              ASSERT_TRUE(UiClick(UiFindControl(p, 16620)));
+              ASSERT_TRUE(UiSelectText(UiFindControl(p, 16661), "CZ"));
+              ASSERT_TRUE(UiSetText(UiFindControl(p, 16595), "Praha"));
+              ASSERT_TRUE(UiSetText(UiFindControl(p, 16586), "Národní"));
+              ASSERT_TRUE(UiSetText(UiFindControl(p, 16593), "7"));
+              ASSERT_TRUE(UiSetText(UiFindControl(p, 16594), "110 00"));
+            }));
+  const std::wstring xml = StoredXmlOf(element);
+  EXPECT_NE(xml.find(L"<dtsf:KodKraju>CZ</dtsf:KodKraju>"), std::wstring::npos) << _com_util::ToUtf8(xml);
+  ExpectStatementValidates();
 }
 
 // Schema 1-0E: the identifier kind is chosen by radios and checked against the filing place.
