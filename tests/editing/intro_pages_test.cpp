@@ -328,6 +328,58 @@ TEST_F(IntroPagesTest, ThePolicyEditsOfSchema12AreLabelledAsTheSchemaDescribesTh
       false, true);
 }
 
+// A description the list cannot hold (longer than a text of the schemas) is refused at its cell: OK keeps
+// the window open and names the cell, in a new row and in a row stored before; a title's length is said
+// at its cell.
+TEST_F(IntroPagesTest, AUserPositionTheListCannotHoldKeepsTheWindowOpen) {
+  const LONG element = ElementOfPart(0);
+  const std::string tooLong(3600, 'a');
+  auto typeRow = [&](CSprawozdanieFinElementDlg& dlg, HWND h, bool fresh, const char* title, const char* text) {
+    auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
+    HWND cnt = page->GetContainer().m_hWnd;
+    const ROWCOL row = fresh ? page->GetGrid()->GetAppendRow() : 1;
+    if (title) {
+      ASSERT_TRUE(UiGridSetCurrentCell(cnt, row, 1));
+      ASSERT_TRUE(UiGridType(cnt, title));
+    }
+    ASSERT_TRUE(UiGridSetCurrentCell(cnt, row, 2));
+    ASSERT_TRUE(UiGridType(cnt, text));
+  };
+  for (bool fresh : {true, false}) {
+    SCOPED_TRACE(fresh);
+    driver_.tips.clear();
+    bool stayed = false;
+    EXPECT_EQ(
+        S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+          FillPolicies(dlg, h);
+          typeRow(dlg, h, fresh, fresh ? "Zdarzenia" : nullptr, tooLong.c_str());
+          ::SendMessage(h, WM_COMMAND, IDOK, 0);
+          stayed = UiIsModalOpen(h);
+          const UiTip* tip = driver_.TipAt(ESF_CTRL_GRID);
+          ASSERT_NE(tip, nullptr);
+          EXPECT_NE(tip->text.find("w kolumnie \"Opis\" pozycji \"Zdarzenia\" nie została przyjęta"), std::string::npos)
+              << tip->text;
+          auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
+          page->GetGrid()->TransferCurrentCell(FALSE);
+          typeRow(dlg, h, false, nullptr, "Krótko");
+        }));
+    EXPECT_TRUE(stayed);
+    EXPECT_NE(StoredXmlOf(element).find(L">Krótko<"), std::wstring::npos);
+  }
+  driver_.tips.clear();
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              FillPolicies(dlg, h);
+              auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
+              HWND cnt = page->GetContainer().m_hWnd;
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, 1, 1));
+              ASSERT_TRUE(UiGridType(cnt, "Z"));
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, 1, 2));
+            }));
+  const UiTip* tip = driver_.TipAt(ESF_CTRL_GRID);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->text, "Wartość musi mieć co najmniej 2 znaków.");
+}
+
 // A foreign address with a country the books loaded: the list offers it, and the statement validates.
 TEST_F(IntroPagesTest, AForeignAddressTakesACountryTheLedgerLoaded) {
   esf::host::ExecuteSql(Plain(), L"DELETE FROM sl_KrajPochodzenia");

@@ -101,6 +101,27 @@ TEST_F(TypedValues, AClearedDateIsEmptyNeverTheZeroDate) {
   EXPECT_EQ(TipAt(kPeriodTo), "Data musi być z przedziału od 1995-01-01 do 2099-12-31.");
 }
 
+// A character XML cannot hold is refused at the field that took it, which keeps what was stored.
+TEST_F(TypedValues, ACharacterXmlCannotHoldIsRefusedAtItsField) {
+  const struct {
+    int32_t page;
+    int control;
+    std::wstring stored;  // a text of the element that must stay
+  } cases[] = {
+      {kPageIdent, 13092, L"Przykładowa Spółka Handlowa &amp; Partnerzy Sp. z o.o."},
+      {kPagePolicies, 7017, L"<tns:P_7A>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    Type(c.page, c.control, "Nowy\x01tekst");
+    const std::wstring after = StoredXmlOf(ElementOfPart(0));
+    EXPECT_NE(after.find(c.stored), std::wstring::npos);
+    EXPECT_EQ(after.find(L"Nowy"), std::wstring::npos);
+    EXPECT_EQ(TipAt(c.control), "Tekst zawiera znak U+0001, którego nie można zapisać w pliku XML. Usuń go.");
+  }
+  ExpectStatementValidates();
+}
+
 TEST_F(TypedValues, AnEndDateBeforeItsStartIsSaidAtTheEnd) {
   Type(kPageDates, kPeriodTo, "2019-12-31");
   EXPECT_EQ(TipAt(kPeriodTo), "Data końcowa nie może być wcześniejsza niż data początkowa (2020-01-01).");
