@@ -285,6 +285,13 @@ _RecordsetPtr CCoSprawozdanieFinHeader::StoredElementRows() {
                      std::wstring(d.szLinkColumn) + L" = ?", id);
 }
 
+const XmlDefSprawozdanie* CCoSprawozdanieFinHeader::OwnDefinition() {
+  LONG kind = 0, version = 0;
+  if (FAILED(GetFieldLong(L"sfn_Typ", &kind)) || FAILED(GetFieldLong(L"sfn_WersjaTechniczna", &version)))
+    return nullptr;
+  return FindDefinition(int32_t(kind), int32_t(version));
+}
+
 bool CCoSprawozdanieFinHeader::HasKrsNumberForFilingPlace() {
   // The KRS number's field of a 1-2 introduction: its edit on the identification page.
   constexpr int32_t kIdentPage = 26260, kKrsEdit = 7055;
@@ -312,11 +319,7 @@ bool CCoSprawozdanieFinHeader::HasKrsNumberForFilingPlace() {
   wptree tree;
   std::string why;
   if (!ParseXmlInPlace(text, tree, why)) return true;
-  LONG kind = 0, version = 0;
-  const XmlDefSprawozdanie* def =
-      SUCCEEDED(GetFieldLong(L"sfn_Typ", &kind)) && SUCCEEDED(GetFieldLong(L"sfn_WersjaTechniczna", &version))
-          ? FindDefinition(int32_t(kind), int32_t(version))
-          : nullptr;
+  const XmlDefSprawozdanie* def = OwnDefinition();
   XmlPrefixMap prefixes;
   if (def) BuildPrefixMap(def->Prefiksy(), prefixes, tree);
   const wptree* at = &tree;
@@ -475,11 +478,7 @@ HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
     hr = BuildXml(&date, this, xml);
     if (FAILED(hr)) return hr;
     std::string why;
-    LONG kind = 0, version = 0;
-    const XmlDefSprawozdanie* def =
-        SUCCEEDED(GetFieldLong(L"sfn_Typ", &kind)) && SUCCEEDED(GetFieldLong(L"sfn_WersjaTechniczna", &version))
-            ? FindDefinition(int32_t(kind), int32_t(version))
-            : nullptr;
+    const XmlDefSprawozdanie* def = OwnDefinition();
     long line = 0, column = 0;
     hr = def ? StatementXml::ValidateXml(*def, xml, why, &line, &column) : ValidateXml(this, xml, why);
     // Said in the person's terms: the part, the element and why; libxml2's words below.

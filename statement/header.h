@@ -138,5 +138,7 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // Filed with KRS, the statement's introduction must carry the KRS number its window asks for: false
   // when it does not.
   bool HasKrsNumberForFilingPlace();
+  // The statement definition of the header's kind and version, or null.
+  const XmlDefSprawozdanie* OwnDefinition();
   bool copy_ = false;
 };
