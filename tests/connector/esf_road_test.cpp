@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -118,6 +119,12 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   ASSERT_EQ(0u, sent.rfind("2 1-", 0)) << sent;
   ASSERT_EQ(0, Esf(upo)) << output_;
   EXPECT_EQ("3 " + sent.substr(2), Sending());
+  // The receipt saved from the sending window is done, though the statement is as it was; never over a file.
+  const std::vector<std::string> save = {"upo", "1", "--dialog", "3013:click=3032,close", "--file", dir_ + "/upo.xml"};
+  ASSERT_EQ(0, Esf(save)) << output_;
+  std::ifstream receipt(dir_ + "/upo.xml");
+  EXPECT_NE(std::string::npos, std::string(std::istreambuf_iterator<char>(receipt), {}).find("Potwierdzenie"));
+  EXPECT_EQ(1, Esf(save)) << output_;
   // Nothing more to fetch, nor to send.
   EXPECT_EQ(1, Esf(upo));
   EXPECT_EQ(1, Esf(send));
