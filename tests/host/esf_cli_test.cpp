@@ -186,7 +186,11 @@ TEST_F(EsfTest, SettingsOfTheConnectorAreSetByName) {
     return EsfRun(args, out_, err_);
   };
   std::filesystem::create_directories(dir_ + "/klucze");
-  std::ofstream(dir_ + "/ca.pem") << "-----BEGIN CERTIFICATE-----\n";
+  std::filesystem::copy_file(ESF_SOURCE_DIR "/tests/host/esf_authority.pem", dir_ + "/ca.pem");
+  // Files that are no authorities: a statement, a certificate's first line alone, nothing.
+  std::ofstream(dir_ + "/sample.xml") << "<?xml version=\"1.0\"?><Sprawozdanie/>\n";
+  std::ofstream(dir_ + "/urwany.pem") << "-----BEGIN CERTIFICATE-----\n";
+  std::ofstream(dir_ + "/pusty.pem") << "";
   ASSERT_EQ(0, setting({"CertificateFolder", dir_ + "/klucze"})) << err_.str();
   EXPECT_EQ("CertificateFolder\t" + dir_ + "/klucze\n", out_.str());
   const std::string cwd = std::filesystem::current_path();
@@ -209,6 +213,11 @@ TEST_F(EsfTest, SettingsOfTheConnectorAreSetByName) {
       {{"GatewayUrl", "http://127.0.0.1/"}, 1, "esf: GatewayUrl: 'http://127.0.0.1/' is no https:// address\n"},
       {{"CertificateFolder", dir_ + "/ca.pem"}, 1, "esf: CertificateFolder: " + dir_ + "/ca.pem is not a folder\n"},
       {{"CaFile", dir_ + "/brak.pem"}, 1, "esf: CaFile: " + dir_ + "/brak.pem: No such file or directory\n"},
+      {{"CaFile", dir_ + "/sample.xml"},
+       1,
+       "esf: CaFile: " + dir_ + "/sample.xml holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)\n"},
+      {{"SignerCaFile", dir_ + "/urwany.pem"}, 1, "esf: SignerCaFile: " + dir_ + "/urwany.pem holds no certificate"},
+      {{"SignerCaFile", dir_ + "/pusty.pem"}, 1, "esf: SignerCaFile: " + dir_ + "/pusty.pem holds no certificate"},
       {{"Haslo", "x"}, 2, "esf: no setting 'Haslo' (CertificateFolder, GatewayUrl, CaFile or SignerCaFile)\n"},
       {{"CaFile", "a", "b"}, 2, "esf: unexpected argument 'b' for setting\n"},
   };

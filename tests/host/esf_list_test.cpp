@@ -299,6 +299,10 @@ TEST_F(EsfListTest, ScriptsForWindowsThatNeverOpenedAreNamed) {
 TEST_F(EsfListTest, EditOpensTheStatementsWindowAndSavesItsChange) {
   ASSERT_EQ(0, Run({"edit", "1", "--dialog", "7000:set=154=Sprawozdanie poprawione,ok"})) << out_.str() << err_.str();
   EXPECT_TRUE(Said("edit: done")) << out_.str();
+  // The parts' grid: its check box column reads as yes and no as its other columns do.
+  EXPECT_TRUE(Said("columns: Wybrany | Obowiązkowy | Wyliczony | Zatwierdzony | Rodzaj elementu")) << out_.str();
+  EXPECT_TRUE(Said(" 1: Tak | Tak | Tak | Nie | Wprowadzenie | ")) << out_.str();
+  EXPECT_TRUE(Said(" 4: Nie | Nie | Nie | Nie | Zestawienie zmian | ")) << out_.str();
   ASSERT_EQ(0, Run({"list"}));
   EXPECT_TRUE(Said("Sprawozdanie poprawione")) << out_.str();
   // Closed without saving: nothing changes.
