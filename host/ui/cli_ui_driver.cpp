@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <sstream>
 
 #include "platform/grid/gxui.h"
 #include "platform/mfc/dlgtemplate.h"
@@ -275,16 +276,12 @@ bool ReadStepFile(const std::string& path, std::vector<std::string>* steps, std:
 
 // A text of several lines as one line: its lines joined by spaces, blank ones left out.
 std::string OneLine(const std::string& text) {
+  std::istringstream in(text);
   std::string line;
-  size_t p = 0;
-  while (p <= text.size()) {
-    size_t end = text.find('\n', p);
-    if (end == std::string::npos) end = text.size();
-    std::string part = text.substr(p, end - p);
+  for (std::string part; std::getline(in, part);) {
     if (!part.empty() && part.back() == '\r') part.pop_back();
     const size_t first = part.find_first_not_of(" \t");
     if (first != std::string::npos) line += (line.empty() ? "" : " ") + part.substr(first);
-    p = end + 1;
   }
   return line;
 }
