@@ -88,7 +88,7 @@ TEST_F(EsfReadmeCommands, APartIsSeenInItsWindowAsTheReadmeSays) {
 
   const std::string readme = Readme();
   std::smatch block;
-  ASSERT_TRUE(std::regex_search(readme, block, std::regex("\nesf (service [^\n]*command=16577 \\\n[^\n]*)\n")));
+  ASSERT_TRUE(std::regex_search(readme, block, std::regex("\nesf (service [^\n]*command=16577 \\\\\n[^\n]*)\n")));
   std::vector<std::string> words = Words(block[1].str());
   ASSERT_EQ(0, Run(words)) << err_.str();
   EXPECT_TRUE(Said("dialog 26246 \"Element e-Sprawozdania\"")) << out_.str();
