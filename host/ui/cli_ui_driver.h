@@ -45,6 +45,13 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // the person gave them (esf's own answers for its commands are not).
   bool ParseOptions(std::vector<std::string>& args, std::string* error, bool given = true);
 
+  // Whether the person gave a script for window id that is not used yet.
+  bool Scripted(unsigned id) const {
+    for (const Script& s : scripted_)
+      if (s.id == id && s.given) return true;
+    return false;
+  }
+
   // The windows the command can open; a script given for another is refused. Empty: any.
   void SetWindows(std::set<unsigned> windows) { windows_ = std::move(windows); }
 
@@ -61,6 +68,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   std::vector<std::string> defaulted;
   // The files the save dialogs were answered with (never one that was there), in order.
   std::vector<std::string> saved;
+  // How many --file answers the options gave.
+  size_t fileAnswers = 0;
 
   int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
   void RunModal(HWND dialog) override;

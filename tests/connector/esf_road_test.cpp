@@ -125,8 +125,10 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   std::ifstream receipt(dir_ + "/upo.xml");
   EXPECT_NE(std::string::npos, std::string(std::istreambuf_iterator<char>(receipt), {}).find("Potwierdzenie"));
   EXPECT_EQ(1, Esf(save)) << output_;
-  // Nothing more to fetch, nor to send.
+  // Nothing more to fetch, nor to send; the receipt held is not fetched over.
   EXPECT_EQ(1, Esf(upo));
+  EXPECT_NE(std::string::npos, output_.find("has its receipt already, for reference number " + sent.substr(2)))
+      << output_;
   EXPECT_EQ(1, Esf(send));
   EXPECT_EQ("3 " + sent.substr(2), Sending());
 }
