@@ -192,6 +192,14 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     // happens to the file meanwhile. A file that cannot be read is left to the connector, which says why.
     _variant_t bytes;
     const bool read = SUCCEEDED(ReadFileToSafeArray(chosen, bytes));
+    // Its text is taken as the import takes a statement's: UTF-8, and read so whatever it declares.
+    void* content = nullptr;
+    if (read && bytes.vt == (VT_ARRAY | VT_UI1) && SUCCEEDED(SafeArrayAccessData(bytes.parray, &content))) {
+      hr = StatementXml::CheckImportEncoding(
+          chosen, std::string_view(static_cast<const char*>(content), bytes.parray->rgsabound[0].cElements), &text);
+      SafeArrayUnaccessData(bytes.parray);
+      if (FAILED(hr)) return hr;
+    }
     _RecordsetPtr found;
     hr = ReadSignatures(found, chosen, read ? &bytes : nullptr);
     if (SUCCEEDED(hr) && !read) hr = E_FAIL;

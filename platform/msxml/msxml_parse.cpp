@@ -134,17 +134,13 @@ void GuardedInternalSubset(void* ctx, const xmlChar* name, const xmlChar* extern
   xmlSAX2InternalSubset(ctx, name, externalId, systemId);
 }
 
-// libxml2's own nesting limit for documents that are not huge; it holds for huge ones too, so that nothing
-// that walks a loaded tree recursively meets a deeper one.
-constexpr int kMaxDepth = 256;
-
 void GuardedStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                          int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                          const xmlChar** attributes) {
   auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   auto* state = static_cast<ParseState*>(ctxt->_private);
-  if (ctxt->nameNr > kMaxDepth)
-    return Refuse(ctxt, state, "Excessive depth in document: more than " + std::to_string(kMaxDepth) + " levels.");
+  // Held for huge documents too.
+  if (ctxt->nameNr > kXmlMaxDepth) return Refuse(ctxt, state, kXmlTooDeepText);
   state->sawElement = true;
   state->startElement(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
                       attributes);
