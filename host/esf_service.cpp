@@ -398,24 +398,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   CUiDriverScope scope(&driver);
   EsfServiceSession session;
   bool found = true;
-  // The list opens on the statement, over a period that shows it.
-  const auto prepare = [&](esf::host::HostDatabase& db, esf::host::HostInstance& host) {
-    if (!id) return;
-    try {
-      const _variant_t from = esf::host::QueryValue(
-          db.Plain(), L"SELECT sfn_OkresOd FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(LONG(id))});
-      const _variant_t to = esf::host::QueryValue(
-          db.Plain(), L"SELECT sfn_OkresDo FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(LONG(id))});
-      found = from.vt == VT_DATE && to.vt == VT_DATE;
-      if (found) host.SetPeriod(from.date, to.date);
-    } catch (const _com_error&) {
-      found = false;
-    }
-  };
-  const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
-  if (EsfOpenService(line.databaseGiven, line.database, CLSID_CoSprawozdaniaFinansoweSvc, context, verb->name, &session,
-                     err, prepare))
-    return 1;
+  if (EsfOpenStatementList(line.databaseGiven, line.database, id, verb->name, &session, &found, err)) return 1;
   if (!found) {
     err << "esf: there is no statement " << id << "\n";
     return 1;
@@ -513,10 +496,32 @@ EsfServiceSession::~EsfServiceSession() {
   host.reset();
 }
 
+int EsfOpenStatementList(bool databaseGiven, const std::string& database, long id, const std::string& name,
+                         EsfServiceSession* session, bool* found, std::ostream& err) {
+  *found = true;
+  // The list opens on the statement, over a period that shows it.
+  const auto prepare = [&](esf::host::HostDatabase& db, esf::host::HostInstance& host) {
+    if (!id) return;
+    try {
+      const _variant_t from = esf::host::QueryValue(
+          db.Plain(), L"SELECT sfn_OkresOd FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(LONG(id))});
+      const _variant_t to = esf::host::QueryValue(
+          db.Plain(), L"SELECT sfn_OkresDo FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(LONG(id))});
+      *found = from.vt == VT_DATE && to.vt == VT_DATE;
+      if (*found) host.SetPeriod(from.date, to.date);
+    } catch (const _com_error&) {
+      *found = false;
+    }
+  };
+  const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
+  return EsfOpenService(databaseGiven, database, CLSID_CoSprawozdaniaFinansoweSvc, context, name, session, err,
+                        prepare);
+}
+
 int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID clsid, const VARIANT& context,
                    const std::string& name, EsfServiceSession* session, std::ostream& err,
                    const std::function<void(esf::host::HostDatabase&, esf::host::HostInstance&)>& prepare) {
-  if (!EsfOpenDatabase(databaseGiven, database, &session->db, err)) return 1;
+  if (!session->db && !EsfOpenDatabase(databaseGiven, database, &session->db, err)) return 1;
   HRESULT hr = esf::host::HostInstance::Create(session->db.get(), &session->host);
   if (SUCCEEDED(hr)) hr = esf::host::HostFrame::Create(session->host.get(), true, &session->frame);
   if (FAILED(hr)) {
