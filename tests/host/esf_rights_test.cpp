@@ -8,10 +8,9 @@
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
 #include "tests/host/esf_command_fixture.h"
+#include "tests/list_rights.h"
 
 namespace {
-
-constexpr LONG kFirstRight = 5300, kLastRight = 5317;
 
 class EsfRightsTest : public EsfCommandTest {
  protected:
@@ -22,12 +21,7 @@ class EsfRightsTest : public EsfCommandTest {
   }
   // The logged-on user holds every right of the list but this one.
   void HoldAllBut(LONG refused) {
-    Sql(L"UPDATE pd_Uzytkownik SET uz_Administrator = 0");
-    Sql(L"DELETE FROM pd_UzytkownikUprawnienie");
-    for (LONG right = kFirstRight; right <= kLastRight; ++right)
-      if (right != refused)
-        Sql(L"INSERT INTO pd_UzytkownikUprawnienie (uzu_IdUzytkownika, uzu_IdUprawnienia) SELECT uz_Id, " +
-            std::to_wstring(right) + L" FROM pd_Uzytkownik");
+    for (const std::wstring& sql : HoldAllListRightsBut(refused)) Sql(sql);
   }
   // Every row of the statements' tables, as text.
   std::string Stored() {
