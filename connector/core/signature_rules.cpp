@@ -60,6 +60,11 @@ constexpr SignatureMethod kSignatureMethods[] = {
 constexpr const char* kDigestMethods[] = {kSha256Uri, "http://www.w3.org/2001/04/xmldsig-more#sha384",
                                           "http://www.w3.org/2001/04/xmlenc#sha512"};
 
+bool IsSha2Digest(const std::string& uri) {
+  return std::find_if(std::begin(kDigestMethods), std::end(kDigestMethods),
+                      [&](const char* known) { return uri == known; }) != std::end(kDigestMethods);
+}
+
 const Canonicalisation* CanonicalisationOf(const std::string& uri) {
   for (const Canonicalisation& c : kCanonicalisations)
     if (uri == c.uri) return &c;
@@ -315,12 +320,22 @@ std::string AlgorithmProblem(xmlNodePtr signature) {
     const std::string problem = TransformProblem(transforms);
     if (!problem.empty()) return problem;
     const std::string digestUri = AttributeText(digest, "Algorithm");
-    if (std::find_if(std::begin(kDigestMethods), std::end(kDigestMethods),
-                     [&](const char* uri) { return digestUri == uri; }) == std::end(kDigestMethods))
+    if (!IsSha2Digest(digestUri))
       return "używa funkcji skrótu " + AlgorithmName(digestUri) +
              ", której się nie przyjmuje (przyjmowane są SHA-256, SHA-384 i SHA-512).";
   }
   if (references == 0) return "nie wskazuje podpisanych danych (Reference).";
+  // The certificate is named by a digest too.
+  xmlNodePtr properties = SignedPropertiesOf(signature);
+  for (const char* list : {"SigningCertificate", "SigningCertificateV2"})
+    for (xmlNodePtr cert : ElementChildren(FindBelow(properties, list, kXadesNs))) {
+      xmlNodePtr certDigest = FindBelow(cert, "CertDigest", kXadesNs);
+      const std::string digestUri = AttributeText(FindBelow(certDigest, "DigestMethod", kDSigNs), "Algorithm");
+      if (certDigest && !IsSha2Digest(digestUri))
+        return "używa funkcji skrótu " + AlgorithmName(digestUri) +
+               " w skrócie certyfikatu (CertDigest), której się nie przyjmuje (przyjmowane są SHA-256, SHA-384 i "
+               "SHA-512).";
+    }
   return std::string();
 }
 

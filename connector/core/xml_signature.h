@@ -3,8 +3,8 @@
 //
 // Each signature made here covers the whole document except every ds:Signature in it (an XPath filter
 // 2.0 subtraction), so that a later co-signature leaves the earlier ones valid, and its signed
-// properties (signing time, signing certificate). A signature from elsewhere is taken when what it
-// digested is the same, whatever transforms got it there.
+// properties (signing time, signing certificate). A signature from elsewhere is taken when it stands and
+// is made as the format says (signature_rules.h) and what it digested is the same.
 #pragma once
 
 #include <string>
