@@ -196,11 +196,11 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     _variant_t bytes;
     const bool read = SUCCEEDED(ReadFileToSafeArray(chosen, bytes));
     // Its text is taken as the import takes a statement's: UTF-8, and read so whatever it declares.
-    void* content = nullptr;
-    if (read && bytes.vt == (VT_ARRAY | VT_UI1) && SUCCEEDED(SafeArrayAccessData(bytes.parray, &content))) {
-      hr = StatementXml::CheckImportEncoding(
-          chosen, std::string_view(static_cast<const char*>(content), bytes.parray->rgsabound[0].cElements), &text);
-      SafeArrayUnaccessData(bytes.parray);
+    const BYTE* content = nullptr;
+    size_t size = 0;
+    if (read && SUCCEEDED(ReadByteArrayVariant(&bytes, &content, &size))) {
+      hr = StatementXml::CheckImportEncoding(chosen, std::string_view(reinterpret_cast<const char*>(content), size),
+                                             &text);
       if (FAILED(hr)) return hr;
     }
     _RecordsetPtr found;

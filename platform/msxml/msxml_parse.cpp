@@ -251,6 +251,13 @@ xmlNode kOtherChild = ChildOfKind(XML_COMMENT_NODE);
 struct TextJoin {
   xmlSAXHandler validator{};  // the validator's handlers, as plugged into the parse
   xmlParserCtxtPtr parser = nullptr;
+  // Signatures are left out: the depth inside the one being left out (0: none).
+  bool skipSignatures = false;
+  size_t skipping = 0;
+  // The validator's first error ends its work: the rest of the document is only parsed, so that a document
+  // of a million errors costs no more than a valid one.
+  const ErrorSink* sink = nullptr;
+  bool Quiet() const { return skipping || (sink && sink->has); }
   std::string text;
   size_t handed = 0;         // of the current text
   std::deque<xmlNode> open;  // the elements open, innermost last
@@ -299,39 +306,58 @@ struct TextJoin {
 // The join of the parse running on this thread (a parse runs within one call into libxml2).
 thread_local TextJoin* tlsJoin = nullptr;
 
-void JoinText(void* ctx, const xmlChar* text, int length) { tlsJoin->Add(ctx, text, length); }
+void JoinText(void* ctx, const xmlChar* text, int length) {
+  if (!tlsJoin->Quiet()) tlsJoin->Add(ctx, text, length);
+}
 void JoinLayout(void*, const xmlChar*, int) {}
 void JoinStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                       int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                       const xmlChar** attributes) {
+  if (tlsJoin->skipping || (tlsJoin->skipSignatures && tlsJoin->parser->nameNr > 0 && uri &&
+                            xmlStrEqual(uri, BAD_CAST "http://www.w3.org/2000/09/xmldsig#") &&
+                            xmlStrEqual(localname, BAD_CAST "Signature"))) {
+    ++tlsJoin->skipping;
+    return;
+  }
+  if (tlsJoin->Quiet()) return;
   tlsJoin->End(ctx);
   tlsJoin->Open();
   tlsJoin->validator.startElementNs(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
                                     defaultedCount, attributes);
 }
 void JoinEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  if (tlsJoin->skipping) {
+    --tlsJoin->skipping;
+    return;
+  }
+  if (tlsJoin->Quiet()) return;
   tlsJoin->End(ctx);
   tlsJoin->Close();
   tlsJoin->validator.endElementNs(ctx, localname, prefix, uri);
 }
 void JoinCdata(void* ctx, const xmlChar* text, int length) {
+  if (tlsJoin->Quiet()) return;
   tlsJoin->End(ctx);
   tlsJoin->Child(false);
   tlsJoin->validator.cdataBlock(ctx, text, length);
 }
 void JoinComment(void* ctx, const xmlChar* text) {
+  if (tlsJoin->Quiet()) return;
   tlsJoin->Child(false);
   tlsJoin->validator.comment(ctx, text);
 }
 void JoinInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+  if (tlsJoin->Quiet()) return;
   tlsJoin->Child(false);
   tlsJoin->validator.processingInstruction(ctx, target, data);
 }
 void JoinReference(void* ctx, const xmlChar* name) {
+  if (tlsJoin->Quiet()) return;
   tlsJoin->End(ctx);
   tlsJoin->validator.reference(ctx, name);
 }
 void JoinEndDocument(void* ctx) {
+  if (tlsJoin->Quiet()) return;
   tlsJoin->End(ctx);
   if (tlsJoin->validator.endDocument) tlsJoin->validator.endDocument(ctx);
 }
@@ -348,6 +374,7 @@ int ParserLine(void* context, const char** file, unsigned long* line) {
 struct StreamCheck {
   xmlSchemaPtr schema = nullptr;
   ErrorSink* sink = nullptr;
+  bool skipSignatures = false;
 };
 
 class Feeder {
@@ -546,6 +573,8 @@ class Feeder {
     }
     join_.validator = *ctxt_->sax;
     join_.parser = ctxt_;
+    join_.skipSignatures = check_->skipSignatures;
+    join_.sink = check_->sink;
     joined_ = *ctxt_->sax;
     // Layout blanks are told apart as when the tree is built, and dropped as the tree drops them.
     joined_.characters = JoinText;
@@ -667,12 +696,12 @@ std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& op
 }
 
 bool CheckXml(const ParseSource& source, const ParseOptions& options, const CompiledSchema* schema, ErrorRecord* error,
-              bool* valid, ErrorRecord* invalid) {
+              bool* valid, ErrorRecord* invalid, bool skipSignatures) {
   if (error) *error = ErrorRecord{};
   *invalid = ErrorRecord{};
   *valid = false;
   ErrorSink sink;
-  const StreamCheck check{schema ? SchemaOf(*schema) : nullptr, &sink};
+  const StreamCheck check{schema ? SchemaOf(*schema) : nullptr, &sink, skipSignatures};
   Feeder feeder(options, source.path, source.text != nullptr, &check);
   LibxmlScope scope(feeder.Sink(), nullptr);
   if (!FeedSource(feeder, source, error) || !feeder.Checked(error, valid)) return false;
