@@ -54,6 +54,7 @@ int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID cls
                    const std::function<void(esf::host::HostDatabase&, esf::host::HostInstance&)>& prepare = {});
 
 // Opens the statement list as EsfOpenService does, on statement id (0: on none) over a period that shows
-// it; found is false when there is no such statement.
+// it; found is false when there is no such statement. 1 with the reason in err also when the statement
+// cannot be read.
 int EsfOpenStatementList(bool databaseGiven, const std::string& database, long id, const std::string& name,
                          EsfServiceSession* session, bool* found, std::ostream& err);

@@ -404,9 +404,10 @@ std::string CertificateProblem(X509* cert) {
 }
 
 std::string SigningTimeProblem(X509* cert, time_t signingTime, time_t now) {
-  if (X509_cmp_time(X509_get0_notBefore(cert), &signingTime) > 0 ||
-      X509_cmp_time(X509_get0_notAfter(cert), &signingTime) < 0)
-    return "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.";
+  // 0: a validity that cannot be read, which holds for no time.
+  const int from = X509_cmp_time(X509_get0_notBefore(cert), &signingTime);
+  const int to = X509_cmp_time(X509_get0_notAfter(cert), &signingTime);
+  if (from >= 0 || to <= 0) return "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.";
   if (signingTime > now + kClockSkew) return "podaje czas złożenia (SigningTime) z przyszłości.";
   return std::string();
 }

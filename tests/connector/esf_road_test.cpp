@@ -118,8 +118,10 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   ASSERT_EQ(0u, sent.rfind("2 1-", 0)) << sent;
   ASSERT_EQ(0, Esf(upo)) << output_;
   EXPECT_EQ("3 " + sent.substr(2), Sending());
-  // Nothing more to fetch, nor to send.
+  // Nothing more to fetch, nor to send; the receipt held is not fetched over.
   EXPECT_EQ(1, Esf(upo));
+  EXPECT_NE(std::string::npos, output_.find("has its receipt already, for reference number " + sent.substr(2)))
+      << output_;
   EXPECT_EQ(1, Esf(send));
   EXPECT_EQ("3 " + sent.substr(2), Sending());
 }
