@@ -406,7 +406,7 @@ class Feeder {
 
   // False once parsing cannot succeed any more.
   bool Feed(const char* data, size_t size) {
-    if (failed_) return false;
+    if (failed_ || foreignRoot_) return false;
     // A byte-order mark is no content; it can only stand first.
     const size_t mark = fed_ == 0 && size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     if (!content_)
@@ -431,7 +431,7 @@ class Feeder {
   }
 
   std::shared_ptr<Tree> Finish(ErrorRecord* error) {
-    if (!failed_) {
+    if (!failed_ && !foreignRoot_) {
       if (!ctxt_ && !Start(pending_.data(), pending_.size())) failed_ = true;
       if (!failed_) {
         ParseChunk(nullptr, 0, true);
@@ -600,7 +600,10 @@ class Feeder {
   // it leaves is cut short, so that is a failure too.
   bool Check() {
     if (state_.refused || !ctxt_->wellFormed || !ctxt_->nsWellFormed || ctxt_->disableSAX) failed_ = true;
-    return !failed_;
+    // A root element the schemas do not declare is all the validator says of the document: reading on would
+    // check its form only, at the cost of the whole of it.
+    if (!failed_ && check_ && check_->sink->has && check_->sink->code == XML_SCHEMAV_CVC_ELT_1) foreignRoot_ = true;
+    return !failed_ && !foreignRoot_;
   }
   std::string TooLargeText() const {
     return "The document is larger than the limit of " + std::to_string(cap_ / 1024) + " KB (MaxXMLSize).";
@@ -613,6 +616,7 @@ class Feeder {
   uint64_t cap_ = 0;
   uint64_t fed_ = 0;
   bool failed_ = false;
+  bool foreignRoot_ = false;  // the schemas declare no such root: read no further
   bool tooLarge_ = false;
   bool content_ = false;  // a byte other than blanks was fed
   ParseState state_;
