@@ -416,32 +416,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   CUiDriverScope scope(&driver);
   EsfServiceSession session;
   bool found = true;
-  std::string unreadable;
-  // The list opens on the statement, over a period that shows it. A read that fails is no answer about
-  // the statement: a busy or damaged database is said to be so.
-  const auto prepare = [&](esf::host::HostDatabase& db, esf::host::HostInstance& host) {
-    if (!id) return;
-    try {
-      _RecordsetPtr period = esf::host::QueryRecords(
-          db.Plain(), L"SELECT sfn_OkresOd, sfn_OkresDo FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
-          {_variant_t(LONG(id))});
-      found = !period->GetadoEOF();
-      if (!found) return;
-      const _variant_t from = period->GetCollect(_variant_t(L"sfn_OkresOd")),
-                       to = period->GetCollect(_variant_t(L"sfn_OkresDo"));
-      if (from.vt == VT_DATE && to.vt == VT_DATE) host.SetPeriod(from.date, to.date);
-    } catch (const _com_error& e) {
-      unreadable = Failure(e);
-    }
-  };
-  const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
-  if (EsfOpenService(line.databaseGiven, line.database, CLSID_CoSprawozdaniaFinansoweSvc, context, verb->name, &session,
-                     err, prepare))
-    return 1;
-  if (!unreadable.empty()) {
-    err << "esf: statement " << id << " cannot be read: " << unreadable << "\n";
-    return 1;
-  }
+  if (EsfOpenStatementList(line.databaseGiven, line.database, id, verb->name, &session, &found, err)) return 1;
   if (!found) {
     err << "esf: there is no statement " << id << "\n";
     return 1;
@@ -565,10 +540,41 @@ EsfServiceSession::~EsfServiceSession() {
   host.reset();
 }
 
+int EsfOpenStatementList(bool databaseGiven, const std::string& database, long id, const std::string& name,
+                         EsfServiceSession* session, bool* found, std::ostream& err) {
+  *found = true;
+  std::string unreadable;
+  // The list opens on the statement, over a period that shows it. A read that fails is no answer about
+  // the statement: a busy or damaged database is said to be so.
+  const auto prepare = [&](esf::host::HostDatabase& db, esf::host::HostInstance& host) {
+    if (!id) return;
+    try {
+      _RecordsetPtr period = esf::host::QueryRecords(
+          db.Plain(), L"SELECT sfn_OkresOd, sfn_OkresDo FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+          {_variant_t(LONG(id))});
+      *found = !period->GetadoEOF();
+      if (!*found) return;
+      const _variant_t from = period->GetCollect(_variant_t(L"sfn_OkresOd")),
+                       to = period->GetCollect(_variant_t(L"sfn_OkresDo"));
+      if (from.vt == VT_DATE && to.vt == VT_DATE) host.SetPeriod(from.date, to.date);
+    } catch (const _com_error& e) {
+      unreadable = Failure(e);
+    }
+  };
+  const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
+  if (EsfOpenService(databaseGiven, database, CLSID_CoSprawozdaniaFinansoweSvc, context, name, session, err, prepare))
+    return 1;
+  if (!unreadable.empty()) {
+    err << "esf: statement " << id << " cannot be read: " << unreadable << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID clsid, const VARIANT& context,
                    const std::string& name, EsfServiceSession* session, std::ostream& err,
                    const std::function<void(esf::host::HostDatabase&, esf::host::HostInstance&)>& prepare) {
-  if (!EsfOpenDatabase(databaseGiven, database, &session->db, err)) return 1;
+  if (!session->db && !EsfOpenDatabase(databaseGiven, database, &session->db, err)) return 1;
   HRESULT hr = esf::host::HostInstance::Create(session->db.get(), &session->host);
   if (SUCCEEDED(hr)) hr = esf::host::HostFrame::Create(session->host.get(), true, &session->frame);
   if (FAILED(hr)) {

@@ -195,6 +195,14 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     // happens to the file meanwhile. A file that cannot be read is left to the connector, which says why.
     _variant_t bytes;
     const bool read = SUCCEEDED(ReadFileToSafeArray(chosen, bytes));
+    // Its text is taken as the import takes a statement's: UTF-8, and read so whatever it declares.
+    const BYTE* content = nullptr;
+    size_t size = 0;
+    if (read && SUCCEEDED(ReadByteArrayVariant(&bytes, &content, &size))) {
+      hr = StatementXml::CheckImportEncoding(chosen, std::string_view(reinterpret_cast<const char*>(content), size),
+                                             &text);
+      if (FAILED(hr)) return hr;
+    }
     _RecordsetPtr found;
     hr = ReadSignatures(found, chosen, read ? &bytes : nullptr);
     if (SUCCEEDED(hr) && !read) hr = E_FAIL;
