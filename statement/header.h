@@ -65,12 +65,14 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   LONG PrintObject(HWND /*parent*/) override { return 1; }
   HRESULT InitNewRecord(VARIANT context) override;
   HRESULT ValidateObject() override;
+  HRESULT OnEndEdit() override;
 
   // ---- IVktItem / IVktDataCallback replaced ----------------------------------------------------
   HRESULT NewFromSource(IVktDataFactory* owner, VARIANT sourceId) override;
   HRESULT CanEdit() override;
   HRESULT CanDelete() override;
   HRESULT OnRecordsDeleted() override;
+  HRESULT Save() override;
 
   // ---- ISprawozdanieFinHeader ------------------------------------------------------------------
   HRESULT Eksportuj() override;
@@ -133,4 +135,6 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // The columns of the element rows that meet the condition on one bound value, by key.
   _RecordsetPtr ElementRows(const std::wstring& columns, const std::wstring& condition, LONG value);
   bool copy_ = false;
+  // The file the export wrote in this edit, until a save stores the export's mark.
+  std::wstring exportedFile_;
 };
