@@ -189,8 +189,7 @@ _bstr_t HostTitle(IVktInstance* instance) {
 std::wstring TakeErrorDescription() {
   CComPtr<IErrorInfo> info;
   BSTR description = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || !info || FAILED(info->GetDescription(&description)) || !description)
-    return {};
+  if (GetErrorInfo(0, &info) != S_OK || !info || FAILED(info->GetDescription(&description)) || !description) return {};
   std::wstring text(description, SysStringLen(description));
   SysFreeString(description);
   return text;

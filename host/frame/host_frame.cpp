@@ -179,8 +179,9 @@ HRESULT HostFrame::ModuleOfClass(REFCLSID clsid, LONG* module) {
   const std::wstring name(progId);
   CoTaskMemFree(progId);
   try {
-    *module = VariantToLong(QueryValue(host_->DataServices()->Database()->Plain(),
-                                       L"SELECT uim_Id FROM ui_Modul WHERE uim_ProgId = ?", {_variant_t(name.c_str())}));
+    *module =
+        VariantToLong(QueryValue(host_->DataServices()->Database()->Plain(),
+                                 L"SELECT uim_Id FROM ui_Modul WHERE uim_ProgId = ?", {_variant_t(name.c_str())}));
     return *module > 0 ? S_OK : S_FALSE;
   } catch (const _com_error& e) {
     return KeepErrorInfo(e);
