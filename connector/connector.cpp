@@ -65,11 +65,13 @@ std::string Untrusted(const std::vector<SignatureDetails>& signatures) {
 
 class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
                        public IEsfSignatureInfo,
-                       public IEsfSignatureTrust {
+                       public IEsfSignatureTrust,
+                       public IEsfSignatureProblem {
  public:
   BEGIN_COM_MAP(CSignatureInfo)
   COM_INTERFACE_ENTRY(IEsfSignatureInfo)
   COM_INTERFACE_ENTRY(IEsfSignatureTrust)
+  COM_INTERFACE_ENTRY(IEsfSignatureProblem)
   END_COM_MAP()
 
   HRESULT get_SignatureId(BSTR* id) override { return Out(details_.id, id); }
@@ -84,6 +86,7 @@ class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
     *trusted = details_.trusted ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
+  HRESULT get_Problem(BSTR* problem) override { return Out(details_.problem, problem); }
 
   SignatureDetails details_;
 
@@ -186,7 +189,7 @@ HRESULT CCoEsfConnector::Sign(const std::function<bool(const KeyPair&, std::stri
 
 HRESULT CCoEsfConnector::SignFile(BSTR path) {
   return Sign([&](const KeyPair& pair, std::string* error) {
-    return SignXmlFile(_com_util::BstrToUtf8(path), pair, EsfNow(), Signers(), error);
+    return SignXmlFile(_com_util::BstrToUtf8(path), pair, EsfNow(), error);
   });
 }
 
@@ -401,9 +404,8 @@ HRESULT CCoEsfConnector::SignData(VARIANT* data) {
   std::string_view given;
   if (!BytesOf(data, &given)) return E_INVALIDARG;
   std::string bytes;
-  const HRESULT hr = Sign([&](const KeyPair& pair, std::string* error) {
-    return SignXmlBytes(given, &bytes, pair, EsfNow(), Signers(), error);
-  });
+  const HRESULT hr =
+      Sign([&](const KeyPair& pair, std::string* error) { return SignXmlBytes(given, &bytes, pair, EsfNow(), error); });
   if (FAILED(hr)) return hr;
   VARIANT made;
   VariantInit(&made);

@@ -643,6 +643,17 @@ void CSprawozdaniaFinansoweSvcView::OnElementEdit() {
     AddObject(ESF_ID_COMPUTE_FIRST + UINT(LONG(part)), &newId);
     return;
   }
+  // An approved part opens to be looked at only: the person is told why, and what undoes it (a statement
+  // approved keeps its parts' approval until its own is withdrawn).
+  if (IsTrue(PartValue(L"Zatwierdzony")))
+    m_pCommOps->ShowNotice(
+        ElementGridWindow(),
+        StatementApproved() != 0
+            ? "Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, wycofaj zatwierdzenie "
+              "e-Sprawozdania („Wycofaj zatwierdzenie”), a potem zatwierdzenie elementu („Wycofaj zatwierdzenie "
+              "elementu”)."
+            : "Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, wycofaj jego zatwierdzenie "
+              "(„Wycofaj zatwierdzenie elementu”).");
   m_pCommOps->EditObject(element, VKT_ID_EDIT + 1);
 }
 

@@ -148,6 +148,8 @@ HRESULT CPelSenseSub::ShowLookup(REFCLSID lookupClass, const _variant_t& context
       lookup->SetCaption2(_bstr_t(m_strCaption2.c_str()));
       lookup->SetFlag2(m_bFlag2 ? VARIANT_TRUE : VARIANT_FALSE);
     }
+    // A lookup from the host's cache may still carry the owner of its last use.
+    lookup->SetOwner(m_pLookupOwner, m_nLookupOwnerValue);
     CComQIPtr<IVktView> view(lookup);
     hr = view ? view->Show(m_pFactory) : E_NOINTERFACE;
     lookup->SetOwner(nullptr, -1);

@@ -85,6 +85,12 @@ class CPelSenseSub : public CWnd {
   // What the lookup window gets besides its title: the handler of its events, and in the host's ERP mode
   // its second caption and flag.
   void SetLookupHandler(IUnknown* handler) { m_pLookupHandler = handler; }
+  // The owner whose events the lookup window raises while it is shown, and the value it is given (none and
+  // -1: no owner).
+  void SetLookupOwner(IUnknown* hooks, LONG value) {
+    m_pLookupOwner = hooks;
+    m_nLookupOwnerValue = value;
+  }
   void SetCaption2(const std::string& caption) { m_strCaption2 = caption; }
   void SetFlag2(bool on) { m_bFlag2 = on; }
   // The fields of the record last chosen in the lookup window, by name (empty before a choice there).
@@ -128,6 +134,8 @@ class CPelSenseSub : public CWnd {
   _variant_t m_id;
   std::string m_strText;
   CComPtr<IUnknown> m_pLookupHandler;
+  CComPtr<IUnknown> m_pLookupOwner;
+  LONG m_nLookupOwnerValue = -1;
   std::string m_strCaption2;
   bool m_bFlag2 = false;
   ExtraData m_extra;

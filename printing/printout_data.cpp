@@ -237,13 +237,14 @@ std::vector<std::pair<std::wstring, Text>> IntroductionValues(const XmlPrefixMap
       if (SUCCEEDED(GetValueAtPath(state.JoinedPath(), root, VT_BSTR, &found)) && found.vt == VT_BSTR)
         value = std::wstring(found.bstrVal, SysStringLen(found.bstrVal));
     } else {
-      // All occurrences below the parent, joined: the codes by ", ", the pieces of a long text directly.
+      // All occurrences below the parent, joined: the codes by ", ", the pieces of a long text as the
+      // paragraphs the element window shows them as (a piece may end inside a sentence, a word, even).
       const std::wstring step = state.Depth() == 1 ? name : L"." + name;
       if (state.Depth() != 0) state.Pop();
       std::vector<std::wstring> texts;
       CollectValuesByName(name, root, state.JoinedPath(), VT_BSTR, texts);
       state.Push(step);
-      const wchar_t* separator = entry.m_strElement == L"dtsf:KodPKD" ? L", " : L"";
+      const wchar_t* separator = entry.m_strElement == L"dtsf:KodPKD" ? L", " : L"\n\n";
       for (const std::wstring& t : texts) value = value ? *value + separator + t : t;
     }
     values.emplace_back(entry.m_strPrintField, std::move(value));

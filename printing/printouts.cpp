@@ -153,9 +153,17 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
       if (SUCCEEDED(item->QueryInterface(IID_IEsfSignatureTrust, reinterpret_cast<void**>(&trust))) && trust &&
           FAILED(trust->get_Trusted(&trusted)))
         trusted = VARIANT_FALSE;  // a signer the connector cannot vouch for is not trusted
+      CComPtr<IEsfSignatureProblem> rules;
+      CComBSTR problem;
+      if (SUCCEEDED(item->QueryInterface(IID_IEsfSignatureProblem, reinterpret_cast<void**>(&rules))) && rules &&
+          FAILED(rules->get_Problem(&problem))) {
+        problem.Empty();
+        trusted = VARIANT_FALSE;  // a signature whose rules cannot be told is not vouched for either
+      }
       signatures.push_back({i, id.m_str ? std::wstring(id.m_str, id.Length()) : std::wstring(),
                             name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time,
-                            trusted == VARIANT_TRUE});
+                            trusted == VARIANT_TRUE,
+                            problem.m_str ? std::wstring(problem.m_str, problem.Length()) : std::wstring()});
     }
     SafeArrayUnaccessData(items);
   }

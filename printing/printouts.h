@@ -25,13 +25,14 @@ struct PrintedSignature {
   DATE time;          // the signing time
 };
 // One signature of the connector's answer: its position in the answer (from 0), identifier, signer, time,
-// and whether the connector trusts the signer (false when it does not say).
+// whether the connector trusts the signer (false when it does not say) and the rule the signature breaks.
 struct SignatureItem {
   LONG index;
   std::wstring id;
   std::wstring name;
   DATE time;
   bool trusted = false;
+  std::wstring problem;
 };
 // The signatures of a SignatureInfo answer in its order, items without IEsfSignatureInfo (or without a
 // name or time) skipped; the array is destroyed.

@@ -59,10 +59,11 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     hr = GenerateTempStatement(unsignedFile, text);
     if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
-    hr = CreateConnector(connector);
-    if (FAILED(hr)) return hr;
-    connector->SetCertificate(CComBSTR(certificate.c_str()), nullptr);
-    connector->SetLog(this);
+    hr = CreateConnector(connector, this, &certificate);
+    if (FAILED(hr)) {
+      text = FailureText("Wysyłanie e-Sprawozdania nie powiodło się.");
+      return hr;
+    }
     if (documents->GetRecordCount() > 0) {
       for (documents->MoveFirst(); !documents->GetadoEOF(); documents->MoveNext()) {
         const _variant_t type = documents->GetCollect(_variant_t(L"Typ"));
@@ -132,9 +133,8 @@ HRESULT CCoSprawozdanieWysylka::StoreSendResult(const std::wstring& referenceNo)
 
 HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::string& text) {
   CComPtr<IEsfConnector> connector;
-  HRESULT hr = CreateConnector(connector);
+  HRESULT hr = CreateConnector(connector, this);
   if (FAILED(hr)) return hr;
-  connector->SetLog(this);
   CComPtr<IEsfSendingStatus> status;
   hr = connector->QueryInterface(IID_IEsfSendingStatus, reinterpret_cast<void**>(&status));
   CComBSTR referenceNo;

@@ -62,9 +62,8 @@ HRESULT CCoSprawozdanieWysylka::FetchUpoCore(std::string& text) {
       return S_FALSE;
     }
     CComPtr<IEsfConnector> connector;
-    hr = CreateConnector(connector);
+    hr = CreateConnector(connector, this);
     if (FAILED(hr)) return hr;
-    connector->SetLog(this);
     EsfUPOResponse answer{nullptr, nullptr, nullptr};
     hr = connector->GetUPO(CComBSTR(number.c_str()), &answer);
     CComBSTR status, description, upo;

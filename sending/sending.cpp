@@ -352,6 +352,10 @@ HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryFie
   });
 }
 
-HRESULT CreateConnector(CComPtr<IEsfConnector>& connector) {
-  return CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
+HRESULT CreateConnector(CComPtr<IEsfConnector>& connector, IJpkConnectorLog* log, const std::wstring* certificate) {
+  HRESULT hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
+  if (SUCCEEDED(hr) && certificate) hr = connector->SetCertificate(CComBSTR(certificate->c_str()), nullptr);
+  if (SUCCEEDED(hr)) hr = connector->SetLog(log);
+  if (FAILED(hr)) connector.Release();
+  return hr;
 }

@@ -189,8 +189,10 @@ struct MemoryField {
   LONG size;
 };
 HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields);
-// The connector, created for one operation.
-HRESULT CreateConnector(CComPtr<IEsfConnector>& connector);
+// The connector, created for one operation, with its log and, when one is given, the certificate; a
+// connector that refuses either is not used.
+HRESULT CreateConnector(CComPtr<IEsfConnector>& connector, IJpkConnectorLog* log,
+                        const std::wstring* certificate = nullptr);
 // A signatures recordset: Id, SignatureId, SimpleName, SigningTime (client side, no connection).
 HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs);
 // The additional documents: Id, Typ, TypOpis, Plik (client side, no connection).

@@ -14,12 +14,14 @@
 
 // Zaufany: "tak" when the connector trusts the signer (the certificate chains to an authority it is
 // told to trust), "nie" otherwise: a signature by an unknown signer tells nothing of who signed.
+// Uwagi: the rule the signature breaks, which keeps it from being taken whoever signed it.
 HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
   return CreateMemoryRecordset(rs, {{L"Id", adInteger, 0},
                                     {L"SignatureId", adVarChar, 260},
                                     {L"SimpleName", adVarChar, 260},
                                     {L"SigningTime", adDate, 0},
-                                    {L"Zaufany", adVarChar, 3}});
+                                    {L"Zaufany", adVarChar, 3},
+                                    {L"Uwagi", adVarChar, 400}});
 }
 
 namespace {
@@ -87,10 +89,11 @@ HRESULT CCoSprawozdanieWysylka::Sign(std::string& text) {
     }
     if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
-    hr = CreateConnector(connector);
-    if (FAILED(hr)) return hr;
-    connector->SetCertificate(CComBSTR(certificate.c_str()), nullptr);
-    connector->SetLog(this);
+    hr = CreateConnector(connector, this, &certificate);
+    if (FAILED(hr)) {
+      text = FailureText("e-Sprawozdanie nie zostało podpisane.");
+      return hr;
+    }
     // The statement goes to the connector as bytes where it takes them, and those it signs are stored; one
     // that takes files only signs an owner-only file of its own.
     CComPtr<IEsfSignedData> data;
@@ -116,9 +119,8 @@ HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::str
   HRESULT hr = CreateSignaturesRecordset(rs);
   if (FAILED(hr)) return hr;
   CComPtr<IEsfConnector> connector;
-  hr = CreateConnector(connector);
+  hr = CreateConnector(connector, this);
   if (FAILED(hr)) return hr;
-  connector->SetLog(this);
   SAFEARRAY* items = nullptr;
   CComPtr<IEsfSignedData> data;
   if (bytes && SUCCEEDED(connector->QueryInterface(IID_IEsfSignedData, reinterpret_cast<void**>(&data)))) {
@@ -144,6 +146,7 @@ HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::str
       rs->PutCollect(_variant_t(L"SimpleName"), _variant_t(item.name.c_str()));
       rs->PutCollect(_variant_t(L"SigningTime"), _variant_t(item.time, VT_DATE));
       rs->PutCollect(_variant_t(L"Zaufany"), _variant_t(item.trusted ? L"tak" : L"nie"));
+      rs->PutCollect(_variant_t(L"Uwagi"), _variant_t(item.problem.substr(0, 400).c_str()));
       rs->Update();
     }
     return S_OK;
@@ -211,9 +214,8 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     hr = GenerateStatement(statement, text);
     if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
-    hr = CreateConnector(connector);
+    hr = CreateConnector(connector, this);
     if (FAILED(hr)) return hr;
-    connector->SetLog(this);
     CComPtr<IEsfSignedData> data;
     if (SUCCEEDED(connector->QueryInterface(IID_IEsfSignedData, reinterpret_cast<void**>(&data)))) {
       hr = data->ValidateSignedData(bytes, statement);

@@ -145,6 +145,17 @@ xmlNodePtr FindBelow(xmlNodePtr root, const char* name, const char* ns) {
 namespace {
 
 std::string UtcText(DATE local) {
+  const time_t t = MomentOfLocalDate(local);
+  struct tm utc {};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+}  // namespace
+
+time_t MomentOfLocalDate(DATE local) {
   SYSTEMTIME st{};
   VariantTimeToSystemTime(local, &st);
   struct tm tm {};
@@ -155,27 +166,20 @@ std::string UtcText(DATE local) {
   tm.tm_min = st.wMinute;
   tm.tm_sec = st.wSecond;
   tm.tm_isdst = -1;
-  const time_t t = mktime(&tm);
-  struct tm utc {};
-  gmtime_r(&t, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
+  return mktime(&tm);
 }
 
-}  // namespace
-
-DATE LocalDate(const std::string& text) {
+bool MomentOf(const std::string& text, time_t* moment) {
   int y, mo, d, h, mi, s;
   int used = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6) return 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6) return false;
   const char* rest = text.c_str() + used;
   if (*rest == '.')
     for (++rest; *rest >= '0' && *rest <= '9';) ++rest;
   long offset = 0;  // seconds east of UTC
   if (*rest == '+' || *rest == '-') {
     int oh = 0, om = 0;
-    if (std::sscanf(rest + 1, "%2d:%2d", &oh, &om) != 2) return 0;
+    if (std::sscanf(rest + 1, "%2d:%2d", &oh, &om) != 2) return false;
     offset = (*rest == '-' ? -1 : 1) * (oh * 3600L + om * 60L);
   }
   struct tm tm {};
@@ -185,8 +189,15 @@ DATE LocalDate(const std::string& text) {
   tm.tm_hour = h;
   tm.tm_min = mi;
   tm.tm_sec = s;
+  tm.tm_isdst = -1;
   // Without a zone the time is taken as written, in local time.
-  time_t t = (*rest == 0) ? mktime(&tm) : timegm(&tm) - offset;
+  *moment = (*rest == 0) ? mktime(&tm) : timegm(&tm) - offset;
+  return true;
+}
+
+DATE LocalDate(const std::string& text) {
+  time_t t = 0;
+  if (!MomentOf(text, &t)) return 0;
   struct tm local {};
   localtime_r(&t, &local);
   DATE date = 0;
@@ -400,27 +411,22 @@ std::string Serialise(xmlDocPtr doc) {
 
 }  // namespace
 
-bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, const SignerTrust& trust,
-                 std::string* error) {
+bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error) {
   ClearXmlSecFailure();
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree = ParseFile(path, "Plik e-Sprawozdania", error);
   if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
-  const std::string bytes = Serialise(tree->doc);
-  if (!ReplaceFile(path, bytes, error)) return false;
-  RememberOwnSignature(tree->doc, bytes, trust);
-  return true;
+  return ReplaceFile(path, Serialise(tree->doc), error);
 }
 
 bool SignXmlBytes(std::string_view bytes, std::string* signedBytes, const KeyPair& pair, DATE signingTime,
-                  const SignerTrust& trust, std::string* error) {
+                  std::string* error) {
   ClearXmlSecFailure();
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree =
       ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik e-Sprawozdania", error);
   if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
   *signedBytes = Serialise(tree->doc);
-  RememberOwnSignature(tree->doc, *signedBytes, trust);
   return true;
 }
 

@@ -23,7 +23,10 @@ struct SignatureDetails {
   std::string id;          // the Id of the ds:Signature ("" when it has none)
   std::string signerName;  // common name of the certificate in its KeyInfo
   DATE signingTime = 0;    // the signed SigningTime in local time; 0 when the signature has none
-  bool trusted = false;    // the signer's certificate chains to a trusted authority
+  bool trusted = false;    // the signer's certificate chains to a trusted authority, and no rule is broken
+  // The first rule the signature breaks, as the rest of the sentence "Podpis X ..." ("" when none is
+  // seen before its data are digested): its place, its algorithms, its value, its certificate.
+  std::string problem;
 };
 
 // Whose signatures are trusted, and whether a signer outside them is refused.
@@ -37,13 +40,11 @@ bool CheckSignerAuthorities(const std::string& file, std::string* error);
 // How a signature is named in messages: its Id (or its number, from 1) and its signer.
 std::string SignatureLabel(const SignatureDetails& details, size_t index);
 
-// Adds one signature by the pair to the XML file at path, in place; signingTime is local time. The signers
-// of trust are those ReadSignatures of the file is asked about next.
-bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, const SignerTrust& trust,
-                 std::string* error);
+// Adds one signature by the pair to the XML file at path, in place; signingTime is local time.
+bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
 // SignXmlFile of a document held in memory: signedBytes gets the signed document.
 bool SignXmlBytes(std::string_view bytes, std::string* signedBytes, const KeyPair& pair, DATE signingTime,
-                  const SignerTrust& trust, std::string* error);
+                  std::string* error);
 // The signatures of a file, in document order, each with whether its signer is trusted, without
 // verifying them; a copy of a signature (the same signed information under another Id) is listed once.
 bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,

@@ -4,6 +4,7 @@
 
 #include <libxml/tree.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,12 +52,6 @@ std::vector<xmlNodePtr> Signatures(xmlDocPtr doc);
 // Registers the Id attributes of the document, so that "#id" references resolve.
 void RegisterIds(xmlDocPtr doc);
 
-// A document this process has just signed, in the bytes written: when the new signature is its only one,
-// ReadSignatures of those bytes under trust gives it without checking it again (its references hold by
-// making; whether its signer is trusted is asked of the trusted authorities as a check would ask).
-struct SignerTrust;
-void RememberOwnSignature(xmlDocPtr doc, std::string_view bytes, const SignerTrust& trust);
-
 // The xades:SignedProperties that the signature's reference of the SignedProperties type names, when
 // that element lies inside the signature itself; null otherwise.
 xmlNodePtr SignedPropertiesOf(xmlNodePtr signature);
@@ -64,6 +59,10 @@ xmlNodePtr SignedPropertiesOf(xmlNodePtr signature);
 X509Ptr KeyInfoCertificate(xmlNodePtr signature);
 // An xsd:dateTime as local time; 0 when it is none.
 DATE LocalDate(const std::string& text);
+// An xsd:dateTime as a moment; false when it is none. Without a zone it is local time.
+bool MomentOf(const std::string& text, time_t* moment);
+// A local OLE date as a moment.
+time_t MomentOfLocalDate(DATE local);
 std::string Base64(const unsigned char* data, size_t size);
 
 }  // namespace esf::connector

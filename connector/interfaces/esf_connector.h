@@ -39,6 +39,15 @@ struct IEsfSignatureTrust : IUnknown {
 };
 ESF_IID(IEsfSignatureTrust, "8B027D2B-E13F-4722-8AB0-7E46730D8EC1");
 
+// The rule a signature breaks that the connector sees before it digests the signed data (its place, its
+// algorithms, its value, its signer's certificate), as the rest of the sentence "Podpis X ..."; empty
+// when it sees none. A signature that breaks one is not trusted, and a file that holds it is refused.
+// Answered by the signatures of SignatureInfo beside IEsfSignatureInfo.
+struct IEsfSignatureProblem : IUnknown {
+  virtual HRESULT get_Problem(BSTR* problem) = 0;
+};
+ESF_IID(IEsfSignatureProblem, "F4BBAFAD-3DE8-42E3-AD2E-33649EC07FB1");
+
 // Every method fails with a negative HRESULT after writing its reason to the log sink (when one is
 // set) and to the thread's error information.
 struct IEsfConnector : IUnknown {

@@ -531,7 +531,12 @@ void CVktPropertyDlgTempl<TDialog, TPage>::SendErrorMsgToCtrl(const CVktErrorEnt
     return;
   }
   VKT_ERROR_TIP tip{e.strTitle.c_str(), e.strText.c_str(), e.nIcon};
-  ::SendMessage(control, VKT_WM_SETERRORTIP, 0, reinterpret_cast<LPARAM>(&tip));
+  if (!::SendMessage(control, VKT_WM_SETERRORTIP, 0, reinterpret_cast<LPARAM>(&tip))) {
+    // A control that shows no error tips (a definable object's field is a window of its own): the person is
+    // told at it all the same.
+    TipMsgBox(control, e.strTitle.c_str(), e.strText.c_str(), VktIconToMessageBoxFlag(e.nIcon));
+    return;
+  }
   ::SendMessage(control, VKT_WM_ERRORICON, e.nIcon == 32513 ? 0 : e.nIcon == 32515 ? 1 : 2, 0);
   ::SendMessage(control, VKT_WM_SHOWERRORTIP, 1, 0);
   if (e.bMark == 1) {

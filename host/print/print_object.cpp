@@ -134,8 +134,13 @@ HRESULT PrintObject::ReadReport(Report* report) {
   CComBSTR objectName;
   if (printed_ &&
       SUCCEEDED(printed_->QueryInterface(IID_ISprawozdanieFinHeader, reinterpret_cast<void**>(&statement))) &&
-      statement && SUCCEEDED(statement->get_Nazwa(&objectName)) && objectName)
-    report->objectName = _com_util::ToUtf8(objectName.m_str, objectName.Length());
+      statement) {
+    if (SUCCEEDED(statement->get_Nazwa(&objectName)) && objectName)
+      report->objectName = _com_util::ToUtf8(objectName.m_str, objectName.Length());
+    // A statement's drawn-up date stays after its approval is withdrawn: the printout says which it is.
+    VARIANT_BOOL approved = VARIANT_FALSE;
+    if (SUCCEEDED(statement->get_StatusZatwierdzenia(&approved))) report->approved = approved != VARIANT_FALSE;
+  }
   for (const auto& [name, value] : parameters_) {
     std::string text;
     if (Text(value, &text)) report->parameters[_com_util::ToUtf8(name)] = text;

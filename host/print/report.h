@@ -19,6 +19,7 @@ struct Report {
   std::map<std::string, std::string> parameters;  // by name, as text
   std::string printDate;                          // empty: none set
   std::string objectName;                         // the printed statement's name; empty: none
+  int approved = -1;                              // whether the printed statement is approved; -1: not known
 };
 
 // True for the report types with a layout.

@@ -77,9 +77,13 @@ void Header(const Report& r, PdfCanvas& c) {
   if (!r.objectName.empty()) c.LabelValue("Nazwa", r.objectName);
   const std::vector<Row>& sf = Rows(r, "SF");
   const Row& h = sf.empty() ? Row() : sf.front();
+  // The date given at the approval is the date the statement was drawn up on, and it outlives a withdrawn
+  // approval: a statement that is not approved is marked so, whatever date it carries.
+  const std::string& drawnUp = Value(h, "sfn_DataZatwierdzenia");
+  const bool approved = r.approved >= 0 ? r.approved == 1 : !drawnUp.empty();
+  if (!approved) c.Paragraph("Sprawozdanie niezatwierdzone", 12, true);
   c.LabelValue("Okres sprawozdawczy", Value(h, "sfn_OkresOd") + " – " + Value(h, "sfn_OkresDo"));
-  const std::string& approved = Value(h, "sfn_DataZatwierdzenia");
-  c.LabelValue("Data zatwierdzenia", approved.empty() ? "nie zatwierdzono" : approved);
+  c.LabelValue("Data sporządzenia", drawnUp.empty() ? "nie podano" : drawnUp);
   c.LabelValue("Kod sprawozdania", Value(h, "sf_KodSpr"));
   c.LabelValue("Kod systemowy", Value(h, "sf_KodSys"));
   c.LabelValue("Wersja schematu", Value(h, "sfn_WersjaSchemy"));

@@ -197,7 +197,7 @@ TEST_F(EsfRoadTest, ImportSignedTakesAFilingSignedElsewhereAndNoForgery) {
   WriteFile(file, signedBy(Pki().strangerPem));
   EXPECT_EQ(1, Esf(confirmed)) << output_;
   EXPECT_NE(output_.find("Obcy Podpisujący | "), std::string::npos) << output_;
-  EXPECT_NE(output_.find(" | nie\n"), std::string::npos) << output_;
+  EXPECT_NE(output_.find(" | nie | \n"), std::string::npos) << output_;
   EXPECT_NE(output_.find("wystawca certyfikatu tych podpisów nie jest zaufany"), std::string::npos) << output_;
   EXPECT_EQ("", Sending());
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 
 #include "connector/core/key_pairs.h"
@@ -28,13 +29,20 @@ std::string CertificateDigest(const std::string& keyPem) {
   return text;
 }
 
-// The document with the template put in as the root's last child.
+}  // namespace
+
 std::string WithTemplate(const std::string& document, const std::string& signatureTemplate) {
   const size_t end = document.rfind("</");
   return document.substr(0, end) + signatureTemplate + document.substr(end);
 }
 
-}  // namespace
+std::string SignedAtTheEnd(const std::string& document, const std::string& keyPem, const OutsideSignature& signature) {
+  std::string error;
+  std::string signedFile =
+      SignWithXmlsec1(WithTemplate(document, SignatureTemplate(signature, keyPem)), keyPem, signature.id, {}, &error);
+  EXPECT_FALSE(signedFile.empty()) << error;
+  return signedFile;
+}
 
 // Runs a program with its output (both streams) in output; its exit status, -1 when it did not run.
 int Run(std::vector<std::string> args, std::string* output) {
@@ -63,23 +71,23 @@ int Run(std::vector<std::string> args, std::string* output) {
 
 std::string SignatureTemplate(const OutsideSignature& s, const std::string& keyPem) {
   const std::string sha256 = "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>";
+  const std::string digest = "<ds:DigestMethod Algorithm=\"" + s.digestMethod + "\"/>";
   std::string t = "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"" + s.id +
                   "\"><ds:SignedInfo>"
                   "<ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-                  "<ds:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256\"/>"
-                  "<ds:Reference URI=\"" +
-                  s.uri + "\"><ds:Transforms>" + s.transforms + "</ds:Transforms>" + sha256 +
-                  "<ds:DigestValue/></ds:Reference>";
+                  "<ds:SignatureMethod Algorithm=\"" +
+                  s.signatureMethod + "\"/><ds:Reference URI=\"" + s.uri + "\"><ds:Transforms>" + s.transforms +
+                  "</ds:Transforms>" + digest + "<ds:DigestValue/></ds:Reference>";
   if (s.signedProperties)
     t += "<ds:Reference Type=\"http://uri.etsi.org/01903#SignedProperties\" URI=\"#" + s.id +
          "-SP\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
          "</ds:Transforms>" +
-         sha256 + "<ds:DigestValue/></ds:Reference>";
+         digest + "<ds:DigestValue/></ds:Reference>";
   t += "</ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo><ds:X509Data><ds:X509Certificate/></ds:X509Data></ds:KeyInfo>";
   if (s.signedProperties) {
     t += "<ds:Object><xades:QualifyingProperties xmlns:xades=\"http://uri.etsi.org/01903/v1.3.2#\" Target=\"#" + s.id +
-         "\"><xades:SignedProperties Id=\"" + s.id +
-         "-SP\"><xades:SignedSignatureProperties><xades:SigningTime>2024-03-05T10:00:00Z</xades:SigningTime>";
+         "\"><xades:SignedProperties Id=\"" + s.id + "-SP\"><xades:SignedSignatureProperties><xades:SigningTime>" +
+         s.signingTime + "</xades:SigningTime>";
     if (s.certDigest)
       t += "<xades:SigningCertificate><xades:Cert><xades:CertDigest>" + sha256 + "<ds:DigestValue>" +
            CertificateDigest(keyPem) + "</ds:DigestValue></xades:CertDigest></xades:Cert></xades:SigningCertificate>";
@@ -142,13 +150,13 @@ std::vector<Forgery> Forgeries(const std::string& statement) {
   const std::string anna = Pki().keyFolder + "/anna.pem";
   std::string error;
   const auto outside = [&](const OutsideSignature& s, const std::string& document,
-                           const std::vector<std::string>& ids = {}) {
+                           const std::vector<std::string>& ids) {
     std::string signedFile =
         SignWithXmlsec1(WithTemplate(document, SignatureTemplate(s, anna)), anna, s.id, ids, &error);
     EXPECT_FALSE(signedFile.empty()) << error;
     return signedFile;
   };
-  const std::string genuine = outside(OutsideSignature(), statement);
+  const std::string genuine = SignedAtTheEnd(statement, anna);
   const std::string signature = Cut(genuine, "ds:Signature ", "ds:Signature");
   const std::string copy = WithChangedAmount(RootOf(statement));
   OutsideSignature nothing;
@@ -165,21 +173,34 @@ std::vector<Forgery> Forgeries(const std::string& statement) {
   char& digit = wrongValue[wrongValue.find(valueAt) + valueAt.size() + 20];
   digit = digit == 'A' ? 'B' : 'A';
   const std::string signer = "Podpis Podpis-1 (Anna Nowak) ";
+  // The genuine signature moved elsewhere: what it signs is the same, its place is not.
+  const std::string unsignedGenuine = ReplaceFirst(genuine, signature, "");
+  std::string inAmount = unsignedGenuine;
+  inAmount.insert(inAmount.find("KwotaA>") + 7, signature);
+  std::string beforeContent = unsignedGenuine;
+  size_t root = 0;  // the first element's start tag, past the declaration and comments
+  while ((root = beforeContent.find('<', root)) != std::string::npos &&
+         !std::isalpha(static_cast<unsigned char>(beforeContent[root + 1])))
+    ++root;
+  beforeContent.insert(beforeContent.find('>', root) + 1, signature);
 
   return {
-      {"a reference that subtracts everything below the root", WithChangedAmount(outside(nothing, statement)),
-       signer + "nie obejmuje całej treści dokumentu."},
-      {"no signed properties", outside(noProperties, statement),
+      {"a reference that subtracts everything below the root",
+       WithChangedAmount(SignedAtTheEnd(statement, anna, nothing)),
+       signer + "używa filtra XPath innego niż odjęcie podpisów (//ds:Signature)."},
+      {"no signed properties", SignedAtTheEnd(statement, anna, noProperties),
        signer + "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties)."},
-      {"signed properties without the certificate's digest", outside(noCertificate, statement),
+      {"signed properties without the certificate's digest", SignedAtTheEnd(statement, anna, noCertificate),
        signer + "nie wskazuje certyfikatu, którym go złożono (CertDigest)."},
       {"a changed copy of the statement in an object of the signature",
        ReplaceFirst(genuine, "</ds:Signature>", "<ds:Object>" + copy + "</ds:Object></ds:Signature>"),
        signer + "zawiera kopię treści e-Sprawozdania."},
       {"a changed copy of the statement beside the root", genuine + copy,
        "Plik podpisany nie jest poprawnym dokumentem XML"},
+      {"a signature inside the text of an amount", inAmount, signer + "leży poza miejscem podpisów"},
+      {"a signature before the statement's content", beforeContent, signer + "leży przed treścią e-Sprawozdania"},
       {"the signed root wrapped together with a changed copy", "<koperta>" + RootOf(genuine) + copy + "</koperta>",
-       signer + "jest nieprawidłowy: podpisane dane zostały zmienione"},
+       signer + "leży poza miejscem podpisów"},
       {"a reference by Id to a copy, and the statement changed",
        WithChangedAmount(outside(
            atCopy, WithTemplate(statement, "<kopia Id=\"kopia\">" + RootOf(statement) + "</kopia>"), {"kopia"})),

@@ -20,6 +20,9 @@ struct OutsideSignature {
   std::string transforms = kEnvelopedTransform;  // its ds:Transform elements
   bool signedProperties = true;                  // a reference to, and an object with, xades:SignedProperties
   bool certDigest = true;                        // the properties name the signer's certificate by its digest
+  std::string signatureMethod = "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256";
+  std::string digestMethod = "http://www.w3.org/2001/04/xmlenc#sha256";  // of the references
+  std::string signingTime = "2024-03-05T10:00:00Z";
 };
 
 // The ds:Signature template for the signer whose certificate and EC key are in keyPem.
@@ -29,6 +32,12 @@ std::string SignatureTemplate(const OutsideSignature& signature, const std::stri
 // words in error when it fails.
 std::string SignWithXmlsec1(const std::string& document, const std::string& keyPem, const std::string& signatureId,
                             const std::vector<std::string>& idAttributes, std::string* error);
+// The document with the signature's template as its root's last child, signed by xmlsec1 with the key
+// (certificate and key in PEM); "" (and a failed expectation with xmlsec1's words) when it cannot be.
+std::string SignedAtTheEnd(const std::string& document, const std::string& keyPem,
+                           const OutsideSignature& signature = OutsideSignature());
+// The document with the signature's template as its root's last child, unsigned.
+std::string WithTemplate(const std::string& document, const std::string& signatureTemplate);
 // xmlsec1 --verify of the signature with the Id, trusting the authorities of caFile.
 bool VerifyWithXmlsec1(const std::string& path, const std::string& caFile, const std::string& signatureId,
                        std::string* output);

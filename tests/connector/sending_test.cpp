@@ -241,7 +241,10 @@ std::string Packed(const std::string& statement) {
 }
 
 TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
+  // The environment names the stranger's authority for the system's store: it counts for nothing.
+  setenv("SSL_CERT_FILE", Pki().otherCaFile.c_str(), 1);
   GatewayProcess gateway;
+  unsetenv("SSL_CERT_FILE");
   ASSERT_FALSE(gateway.url.empty());
   std::string tampered = ReadFile(signedFile);
   tampered.replace(tampered.find("Żółty Dąb"), 2, "Z");
@@ -258,14 +261,17 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
   for (const Forgery& forgery : Forgeries(ReadFile(statement)))
     cases.push_back({forgery.what, Packed(forgery.file), 422, forgery.reason});
   // A signature that holds, by a signer of an authority the gateway is not told to trust.
-  std::string error;
-  const std::string stranger =
-      SignWithXmlsec1(ReplaceFirst(ReadFile(statement), "</tns:JednostkaMikro>",
-                                   SignatureTemplate(OutsideSignature(), Pki().strangerPem) + "</tns:JednostkaMikro>"),
-                      Pki().strangerPem, "Podpis-1", {}, &error);
-  ASSERT_FALSE(stranger.empty()) << error;
-  cases.push_back({"a signer of another authority", Packed(stranger), 422,
+  cases.push_back({"a signer of another authority", Packed(SignedAtTheEnd(ReadFile(statement), Pki().strangerPem)), 422,
                    "Podpis Podpis-1 (Obcy Podpisujący) złożono certyfikatem, którego wystawca nie jest zaufany."});
+  // Signatures of the trusted authority that a signer's certificate did not make, or weak algorithms did.
+  const std::string own = folder + "/bramka.pem";
+  WriteFile(own, ReadFile(Pki().serverCert) + ReadFile(Pki().serverKey));
+  cases.push_back({"the gateway's own TLS key", Packed(SignedAtTheEnd(ReadFile(statement), own)), 422,
+                   "Podpis Podpis-1 (127.0.0.1) złożono certyfikatem przeznaczonym do innych celów"});
+  OutsideSignature sha1;
+  sha1.digestMethod = "http://www.w3.org/2000/09/xmldsig#sha1";
+  cases.push_back({"SHA-1 digests", Packed(SignedAtTheEnd(ReadFile(statement), Pki().keyFolder + "/anna.pem", sha1)),
+                   422, "Podpis Podpis-1 (Anna Nowak) używa funkcji skrótu SHA1"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string body;
@@ -276,29 +282,23 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
     EXPECT_EQ(answer.reference, "");
   }
   // The same signer's signature made elsewhere is taken.
-  const std::string anna = Pki().keyFolder + "/anna.pem";
-  const std::string outside =
-      SignWithXmlsec1(ReplaceFirst(ReadFile(statement), "</tns:JednostkaMikro>",
-                                   SignatureTemplate(OutsideSignature(), anna) + "</tns:JednostkaMikro>"),
-                      anna, "Podpis-1", {}, &error);
   std::string body;
-  EXPECT_EQ(Post(gateway.url, Packed(outside), &body), 201) << body;
+  EXPECT_EQ(Post(gateway.url, Packed(SignedAtTheEnd(ReadFile(statement), Pki().keyFolder + "/anna.pem")), &body), 201)
+      << body;
 }
 
-// A signature may stand anywhere in the statement and carry objects of its own; the receipt names the
-// statement's form code, not one a signature carries.
+// A signature stands after the statement's content, and may carry objects of its own: the receipt names
+// the statement's form code, not one a signature carries. Before the content it is refused.
 TEST_F(SendingTest, GatewayReadsTheFormCodeOfTheStatementNotOfASignature) {
   GatewayProcess gateway;
   UseGateway(gateway);
   const std::string good = ReadFile(signedFile);
-  std::string signature = Cut(good, "ds:Signature ", "ds:Signature");
-  signature = ReplaceFirst(signature, "</ds:Signature>",
-                           "<ds:Object><x:KodSprawozdania xmlns:x=\"urn:x\">Podrobiony</x:KodSprawozdania></ds:Object>"
-                           "</ds:Signature>");
-  std::string moved = ReplaceFirst(good, Cut(good, "ds:Signature ", "ds:Signature"), "");
-  moved = ReplaceFirst(moved, "<tns:Naglowek>", signature + "<tns:Naglowek>");
+  const std::string signature = Cut(good, "ds:Signature ", "ds:Signature");
+  const std::string carrying = ReplaceFirst(
+      signature, "</ds:Signature>",
+      "<ds:Object><x:KodSprawozdania xmlns:x=\"urn:x\">Podrobiony</x:KodSprawozdania></ds:Object></ds:Signature>");
   std::string body;
-  ASSERT_EQ(Post(gateway.url, Packed(moved), &body), 201) << body;
+  ASSERT_EQ(Post(gateway.url, Packed(ReplaceFirst(good, signature, carrying)), &body), 201) << body;
   esf::connector::GatewayAnswer answer;
   ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
   const Receipt receipt = Fetch(answer.reference);
@@ -306,6 +306,13 @@ TEST_F(SendingTest, GatewayReadsTheFormCodeOfTheStatementNotOfASignature) {
   std::string error;
   ASSERT_TRUE(esf::connector::ReadReceipt(receipt.upo, &ids, &error)) << error;
   EXPECT_EQ(ids.formCode, "SprFinJednostkaMikroWZlotych");
+
+  const std::string moved =
+      ReplaceFirst(ReplaceFirst(good, signature, ""), "<tns:Naglowek>", carrying + "<tns:Naglowek>");
+  body.clear();
+  EXPECT_EQ(Post(gateway.url, Packed(moved), &body), 422) << body;
+  ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+  EXPECT_NE(answer.description.find("leży przed treścią e-Sprawozdania"), std::string::npos) << answer.description;
 }
 
 // The gateway starts only with authorities for its signers that it can read.

@@ -17,6 +17,7 @@ constexpr HRESULT NTE_BAD_SIGNATURE = HR(0x80090006);
 struct Listed {
   std::string id, name;
   bool trusted;
+  std::string problem;
 };
 
 std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
@@ -30,14 +31,16 @@ std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
     SafeArrayGetElement(array, &i, &item);
     CComQIPtr<IEsfSignatureInfo> info(item);
     CComQIPtr<IEsfSignatureTrust> trust(item);
-    if (!info || !trust) continue;
-    CComBSTR id, name;
+    CComQIPtr<IEsfSignatureProblem> rules(item);
+    if (!info || !trust || !rules) continue;
+    CComBSTR id, name, problem;
     VARIANT_BOOL trusted = VARIANT_FALSE;
     info->get_SignatureId(&id);
     info->get_SimpleName(&name);
     trust->get_Trusted(&trusted);
+    rules->get_Problem(&problem);
     out.push_back({_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""),
-                   trusted == VARIANT_TRUE});
+                   trusted == VARIANT_TRUE, _com_util::ToUtf8(problem.m_str ? problem.m_str : L"")});
   }
   if (array) SafeArrayDestroy(array);
   return out;
@@ -129,6 +132,130 @@ TEST_F(ConnectorTest, TellsASignerOutsideTheTrustedAuthorities) {
   EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
   EXPECT_EQ(log->Last().rfind("Nie można odczytać zaufanych wystawców certyfikatów podpisu z pliku " + folder, 0), 0u)
       << log->Last();
+}
+
+// Trust comes from the authorities of SignerCaFile alone: an environment that names another authority for
+// the system's store changes nothing.
+TEST_F(ConnectorTest, TrustsTheConfiguredAuthoritiesAloneWhateverTheEnvironmentNames) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  // Authorities of a content not checked before in this process.
+  const std::string authorities = folder + "/zaufani.pem";
+  WriteFile(authorities, ReadFile(Pki().caFile) + "\n");
+  SetSetting(L"SignerCaFile", authorities);
+  setenv("SSL_CERT_FILE", Pki().otherCaFile.c_str(), 1);
+  setenv("SSL_CERT_DIR", Pki().folder.c_str(), 1);
+  const std::string file = folder + "/podpisany.xml";
+  WriteFile(file, SignedAtTheEnd(ReadFile(statement), Pki().strangerPem));
+  const std::vector<Listed> listed = Listing(Connector(), file);
+  const HRESULT checked = Validate(file, statement);
+  unsetenv("SSL_CERT_FILE");
+  unsetenv("SSL_CERT_DIR");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "Obcy Podpisujący");
+  EXPECT_FALSE(listed[0].trusted);
+  EXPECT_EQ(checked, S_OK);
+  EXPECT_NE(log->Last().find("wystawca certyfikatu nie jest zaufany: Podpis-1 (Obcy Podpisujący)"), std::string::npos)
+      << log->Last();
+}
+
+// A signature counts only when a signer's certificate made it with strong algorithms at a time the
+// certificate was valid. Each certificate of the tests' authority that breaks one rule, and each weak
+// algorithm, signed with xmlsec1 over the statement: listed as not trusted with the rule it breaks, and
+// refused by the check with the same words; the certificates and algorithms that keep the rules pass.
+TEST_F(ConnectorTest, TakesOnlyASignersCertificateWithStrongAlgorithmsAtItsTime) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string text = ReadFile(statement);
+  const std::string more = "http://www.w3.org/2001/04/xmldsig-more#";
+  OutsideSignature rsa, sha1, sha1Digests, md5, dsa, hmac, early, late, ahead, ec384;
+  rsa.signatureMethod = more + "rsa-sha256";
+  sha1 = sha1Digests = md5 = rsa;
+  sha1.signatureMethod = "http://www.w3.org/2000/09/xmldsig#rsa-sha1";
+  sha1.digestMethod = sha1Digests.digestMethod = "http://www.w3.org/2000/09/xmldsig#sha1";
+  md5.digestMethod = more + "md5";
+  dsa.signatureMethod = "http://www.w3.org/2000/09/xmldsig#dsa-sha1";
+  hmac.signatureMethod = "http://www.w3.org/2000/09/xmldsig#hmac-sha1";
+  early.signingTime = "1999-06-01T10:00:00Z";
+  late.signingTime = "2099-06-01T10:00:00Z";
+  char tomorrow[32];
+  const time_t inADay = time(nullptr) + 24 * 3600;
+  struct tm utc {};
+  gmtime_r(&inADay, &utc);
+  std::strftime(tomorrow, sizeof tomorrow, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  ahead.signingTime = tomorrow;
+  ec384.signatureMethod = more + "ecdsa-sha384";
+  ec384.digestMethod = more + "sha384";
+
+  CertificateUse encipher, authority, tls, client, mail;
+  encipher.keyUsage = "critical,keyEncipherment";
+  authority.ca = true;
+  tls.keyUsage = client.keyUsage = "critical,digitalSignature";
+  tls.extendedKeyUsage = "serverAuth";
+  client.extendedKeyUsage = "serverAuth,clientAuth";
+  mail.extendedKeyUsage = "emailProtection";
+  const std::string gateway = folder + "/bramka.pem";
+  WriteFile(gateway, ReadFile(Pki().serverCert) + ReadFile(Pki().serverKey));
+  const std::string rsaSigner = IssueSigner("Jan Rsa", {2048}, {});
+  const std::string anna = Pki().keyFolder + "/anna.pem";
+  struct Case {
+    const char* what;
+    std::string keyPem;
+    OutsideSignature signature;
+    std::string reason;  // "" for a signature that keeps every rule
+    bool sign = true;    // false: the template as it is, refused before its value is looked at
+  };
+  const Case cases[] = {
+      {"key usage keyEncipherment only",
+       IssueSigner("Klucz Szyfrujący", {}, encipher),
+       {},
+       "złożono certyfikatem, którego klucz nie służy do podpisu"},
+      {"an authority's certificate",
+       IssueSigner("Urząd Podpisujący", {}, authority),
+       {},
+       "złożono certyfikatem urzędu certyfikacji"},
+      {"a TLS server's certificate",
+       IssueSigner("Serwer Tls", {}, tls),
+       {},
+       "złożono certyfikatem przeznaczonym do innych celów niż podpisywanie dokumentów"},
+      {"a TLS client's and server's certificate",
+       IssueSigner("Klient Tls", {}, client),
+       {},
+       "złożono certyfikatem przeznaczonym do innych celów niż podpisywanie dokumentów"},
+      {"the gateway's own key", gateway, {}, "złożono certyfikatem przeznaczonym do innych celów"},
+      {"RSA of 1024 bits", IssueSigner("Klucz 1024", {1024}, {}), rsa,
+       "złożono kluczem RSA o długości 1024 bitów (wymagane co najmniej 2048)."},
+      {"RSA of 512 bits", IssueSigner("Klucz 512", {512}, {}), rsa, "złożono kluczem RSA o długości 512 bitów"},
+      {"EC of 224 bits", IssueSigner("Klucz P-224", {0, "P-224"}, {}), {}, "złożono kluczem EC o długości 224 bitów"},
+      {"RSA-SHA1 with SHA-1 digests", rsaSigner, sha1, "złożono algorytmem RSA-SHA1, którego się nie przyjmuje"},
+      {"SHA-1 digests", rsaSigner, sha1Digests, "używa funkcji skrótu SHA1, której się nie przyjmuje"},
+      {"MD5 digests", rsaSigner, md5, "używa funkcji skrótu MD5, której się nie przyjmuje"},
+      {"DSA", anna, dsa, "złożono algorytmem DSA-SHA1, którego się nie przyjmuje", false},
+      {"HMAC", anna, hmac, "złożono algorytmem HMAC-SHA1, którego się nie przyjmuje", false},
+      {"signed in 1999", anna, early, "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu."},
+      {"signed in 2099", anna, late, "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu."},
+      {"signed tomorrow", anna, ahead, "podaje czas złożenia (SigningTime) z przyszłości."},
+      {"a signer's RSA key of 2048 bits", rsaSigner, rsa, ""},
+      {"a signer's certificate for e-mail protection", IssueSigner("Pocztowy Podpis", {}, mail), {}, ""},
+      {"ECDSA with SHA-384 on P-384", IssueSigner("Klucz P-384", {0, "P-384"}, {}), ec384, ""},
+  };
+  const std::string file = folder + "/podpisany.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(file, c.sign ? SignedAtTheEnd(text, c.keyPem, c.signature)
+                           : WithTemplate(text, SignatureTemplate(c.signature, c.keyPem)));
+    const std::vector<Listed> listed = Listing(Connector(), file);
+    ASSERT_EQ(listed.size(), 1u);
+    log->lines.clear();
+    if (c.reason.empty()) {
+      EXPECT_TRUE(listed[0].trusted) << listed[0].problem;
+      EXPECT_EQ(listed[0].problem, "");
+      EXPECT_EQ(Validate(file, statement), S_OK) << log->Last();
+      continue;
+    }
+    EXPECT_FALSE(listed[0].trusted);
+    EXPECT_EQ(listed[0].problem.rfind(c.reason, 0), 0u) << listed[0].problem;
+    EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+    EXPECT_NE(log->Last().find(" " + c.reason), std::string::npos) << log->Last();
+  }
 }
 
 // A file listed or checked again in the same command (the signatures window after signing, the check

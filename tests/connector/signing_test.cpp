@@ -115,7 +115,8 @@ TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
     std::string reason;
   } cases[] = {
       {"one byte of the content", Replace(good, "Żółty Dąb", "Żółty Dąc"), broken},
-      {"the signing time", Replace(good, "<xades:SigningTime>2", "<xades:SigningTime>1"), broken},
+      {"the signing time", Replace(good, "<xades:SigningTime>2", "<xades:SigningTime>1"),
+       "Podpis Signature-1 (Jan Kowalski) podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu."},
       {"the signature value", Replace(good, "<ds:SignatureValue>", "<ds:SignatureValue>AAAA"), broken},
       {"no signature left",
        Replace(
@@ -192,7 +193,7 @@ TEST_F(ConnectorTest, AFailedVerificationNamesXmlsecsCallAndReason) {
   const std::string signedFile = folder + "/signed.xml";
   std::filesystem::copy_file(statement, signedFile);
   ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
-  WriteFile(signedFile, Replace(ReadFile(signedFile), "<ds:SignatureValue>", "<ds:SignatureValue>AAAA"));
+  WriteFile(signedFile, Replace(ReadFile(signedFile), "Żółty Dąb", "Żółty Dąc"));
   log->lines.clear();
   EXPECT_EQ(Validate(signedFile, statement), NTE_BAD_SIGNATURE);
   EXPECT_EQ(log->Last().rfind("Podpis Signature-1 (Anna Nowak) jest nieprawidłowy", 0), 0u) << log->Last();

@@ -22,8 +22,8 @@ namespace {
 using esf::connector::EvpKeyPtr;
 using esf::connector::X509Ptr;
 
-EvpKeyPtr EcKey() { return EvpKeyPtr(EVP_EC_gen("P-256")); }
-EvpKeyPtr RsaKey() { return EvpKeyPtr(EVP_RSA_gen(2048)); }
+EvpKeyPtr EcKey(const char* curve = "P-256") { return EvpKeyPtr(EVP_EC_gen(curve)); }
+EvpKeyPtr RsaKey(unsigned bits = 2048) { return EvpKeyPtr(EVP_RSA_gen(bits)); }
 
 void Extension(X509* cert, X509* issuer, int nid, const char* value) {
   X509V3_CTX ctx;
@@ -35,13 +35,14 @@ void Extension(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-// A certificate for key, issued by issuer (null: self-signed) and signed with issuerKey.
+// A certificate for key, issued by issuer (null: self-signed) and signed with issuerKey. Its validity
+// starts years back, so that tests may pin the clock to a date of theirs and sign then.
 X509Ptr Certificate(const std::string& commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, long serial,
-                    bool ca, const char* altName = nullptr) {
+                    const CertificateUse& use, const char* altName = nullptr) {
   X509Ptr cert(X509_new());
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600L * 24 * 365 * 5);
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * 365);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
@@ -50,14 +51,21 @@ X509Ptr Certificate(const std::string& commonName, EVP_PKEY* key, X509* issuer, 
                              -1, 0);
   X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
   X509* signer = issuer ? issuer : cert.get();
-  Extension(cert.get(), signer, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
-  Extension(cert.get(), signer, NID_key_usage, ca ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
+  Extension(cert.get(), signer, NID_basic_constraints, use.ca ? "critical,CA:TRUE" : "CA:FALSE");
+  const std::string keyUsage = use.keyUsage ? use.keyUsage
+                               : use.ca     ? "critical,keyCertSign,cRLSign"
+                                            : "critical,digitalSignature,nonRepudiation";
+  Extension(cert.get(), signer, NID_key_usage, keyUsage.c_str());
+  if (use.extendedKeyUsage) Extension(cert.get(), signer, NID_ext_key_usage, use.extendedKeyUsage);
   Extension(cert.get(), signer, NID_subject_key_identifier, "hash");
   if (issuer) Extension(cert.get(), signer, NID_authority_key_identifier, "keyid");
   if (altName) Extension(cert.get(), signer, NID_subject_alt_name, altName);
   if (!X509_sign(cert.get(), issuerKey, EVP_sha256())) throw std::runtime_error("sign");
   return cert;
 }
+
+const CertificateUse kAuthority{true};
+const CertificateUse kSigner{};
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -102,15 +110,21 @@ TestPki Make() {
   std::filesystem::create_directory(pki.keyFolder);
 
   EvpKeyPtr caKey = EcKey();
-  X509Ptr ca = Certificate("Testowe CA", caKey.get(), nullptr, caKey.get(), 1, true);
+  X509Ptr ca = Certificate("Testowe CA", caKey.get(), nullptr, caKey.get(), 1, kAuthority);
   pki.caFile = pki.folder + "/ca.pem";
   WriteCert(pki.caFile, ca.get());
+  pki.caPem = pki.folder + "/ca-key.pem";
+  {
+    auto f = Open(pki.caPem);
+    PEM_write_X509(f.get(), ca.get());
+    PEM_write_PrivateKey(f.get(), caKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+  }
   EvpKeyPtr otherKey = EcKey();
-  X509Ptr other = Certificate("Inne CA", otherKey.get(), nullptr, otherKey.get(), 1, true);
+  X509Ptr other = Certificate("Inne CA", otherKey.get(), nullptr, otherKey.get(), 1, kAuthority);
   pki.otherCaFile = pki.folder + "/other-ca.pem";
   WriteCert(pki.otherCaFile, other.get());
   EvpKeyPtr strangerKey = EcKey();
-  X509Ptr stranger = Certificate("Obcy Podpisujący", strangerKey.get(), other.get(), otherKey.get(), 2, false);
+  X509Ptr stranger = Certificate("Obcy Podpisujący", strangerKey.get(), other.get(), otherKey.get(), 2, kSigner);
   pki.strangerPem = pki.folder + "/stranger.pem";
   {
     auto f = Open(pki.strangerPem);
@@ -119,19 +133,22 @@ TestPki Make() {
   }
 
   EvpKeyPtr serverKey = EcKey();
-  X509Ptr server = Certificate("127.0.0.1", serverKey.get(), ca.get(), caKey.get(), 2, false, "IP:127.0.0.1");
+  CertificateUse tls;
+  tls.keyUsage = "critical,digitalSignature";
+  tls.extendedKeyUsage = "serverAuth";
+  X509Ptr server = Certificate("127.0.0.1", serverKey.get(), ca.get(), caKey.get(), 2, tls, "IP:127.0.0.1");
   pki.serverCert = pki.folder + "/server.pem";
   pki.serverKey = pki.folder + "/server.key";
   WriteCert(pki.serverCert, server.get());
   WriteKey(pki.serverKey, serverKey.get());
 
   EvpKeyPtr janKey = RsaKey();
-  X509Ptr jan = Certificate("Jan Kowalski", janKey.get(), ca.get(), caKey.get(), 3, false);
+  X509Ptr jan = Certificate("Jan Kowalski", janKey.get(), ca.get(), caKey.get(), 3, kSigner);
   WritePkcs12(pki.keyFolder + "/jan.p12", kJanPassword, janKey.get(), jan.get(), true);
   pki.janThumbprint = esf::connector::Thumbprint(jan.get());
 
   EvpKeyPtr annaKey = EcKey();
-  X509Ptr anna = Certificate("Anna Nowak", annaKey.get(), ca.get(), caKey.get(), 4, false);
+  X509Ptr anna = Certificate("Anna Nowak", annaKey.get(), ca.get(), caKey.get(), 4, kSigner);
   {
     auto f = Open(pki.keyFolder + "/anna.pem");
     PEM_write_X509(f.get(), anna.get());
@@ -140,7 +157,7 @@ TestPki Make() {
   pki.annaThumbprint = esf::connector::Thumbprint(anna.get());
 
   EvpKeyPtr piotrKey = EcKey();
-  X509Ptr piotr = Certificate("Piotr Wiśniewski", piotrKey.get(), ca.get(), caKey.get(), 5, false);
+  X509Ptr piotr = Certificate("Piotr Wiśniewski", piotrKey.get(), ca.get(), caKey.get(), 5, kSigner);
   WritePkcs12(pki.keyFolder + "/piotr.p12", kPiotrPassword, piotrKey.get(), piotr.get(), false);
   pki.piotrThumbprint = esf::connector::Thumbprint(piotr.get());
   return pki;
@@ -151,6 +168,23 @@ TestPki Make() {
 const TestPki& Pki() {
   static const TestPki pki = Make();
   return pki;
+}
+
+std::string IssueSigner(const std::string& commonName, const SignerKey& key, const CertificateUse& use) {
+  const TestPki& pki = Pki();
+  FILE* f = std::fopen(pki.caPem.c_str(), "r");
+  if (!f) throw std::runtime_error("cannot read " + pki.caPem);
+  X509Ptr ca(PEM_read_X509(f, nullptr, nullptr, nullptr));
+  EvpKeyPtr caKey(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
+  std::fclose(f);
+  EvpKeyPtr signerKey = key.rsaBits ? RsaKey(key.rsaBits) : EcKey(key.curve);
+  static long serial = 100;
+  X509Ptr cert = Certificate(commonName, signerKey.get(), ca.get(), caKey.get(), ++serial, use);
+  const std::string path = pki.folder + "/signer-" + std::to_string(serial) + ".pem";
+  auto out = Open(path);
+  PEM_write_X509(out.get(), cert.get());
+  PEM_write_PrivateKey(out.get(), signerKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+  return path;
 }
 
 }  // namespace connector_test

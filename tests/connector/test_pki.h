@@ -19,7 +19,24 @@ struct TestPki {
   std::string janThumbprint, annaThumbprint, piotrThumbprint;
   std::string strangerPem;  // "Obcy Podpisujący", EC, certificate and key in PEM, issued by the other
                             // authority; outside the key folder
+  std::string caPem;        // the authority's certificate and key (PEM), for IssueSigner
 };
+
+// What a certificate of the tests' authorities is made for: a signer's certificate (key usage
+// digitalSignature and nonRepudiation, no extended key usage) unless told otherwise.
+struct CertificateUse {
+  bool ca = false;
+  const char* keyUsage = nullptr;  // as openssl's configuration writes it; null: the kind's usual one
+  const char* extendedKeyUsage = nullptr;
+};
+struct SignerKey {
+  unsigned rsaBits = 0;  // an RSA key of that many bits; 0: an EC key on the curve
+  const char* curve = "P-256";
+};
+
+// A PEM file with the certificate and key of a signer issued by the tests' authority, made with the key
+// and for the use given; outside the key folder.
+std::string IssueSigner(const std::string& commonName, const SignerKey& key, const CertificateUse& use);
 
 inline constexpr char kJanPassword[] = "tajne-hasło";
 inline constexpr char kPiotrPassword[] = "inne";

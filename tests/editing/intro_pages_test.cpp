@@ -41,7 +41,10 @@ class FakeCommuneLookup : public IVktLookup, public IVktView {
   HRESULT Init(IUnknown* owner, VARIANT) override { return owner ? S_OK : E_INVALIDARG; }
   HRESULT GetTitle(BSTR*) override { return E_NOTIMPL; }
   HRESULT SetTitle(BSTR) override { return S_OK; }
-  HRESULT SetOwner(IUnknown*, LONG) override { return S_OK; }
+  HRESULT SetOwner(IUnknown* hooks, LONG value) override {
+    owners.push_back({hooks, value, shown});
+    return S_OK;
+  }
   HRESULT Reserved7(LONG) override { return S_OK; }
   HRESULT SetFilterText(BSTR) override { return S_OK; }
   HRESULT GetSelectedText(BSTR*) override { return E_NOTIMPL; }
@@ -71,6 +74,12 @@ class FakeCommuneLookup : public IVktLookup, public IVktView {
   static inline int handlers = 0;  // SetHandler calls
   static inline int seconds = 0;   // SetCaption2 and SetFlag2 calls
   static inline _Connection* connection = nullptr;
+  struct OwnerCall {
+    IUnknown* hooks;
+    LONG value;
+    int shownBefore;  // Show calls before this one
+  };
+  static inline std::vector<OwnerCall> owners;
 
  private:
   virtual ~FakeCommuneLookup() = default;
@@ -242,6 +251,20 @@ TEST_F(IntroPagesTest, TheCommuneLookupComesFromTheHostsCacheAndGoesBack) {
               EXPECT_EQ(cache.lent, 1);
               EXPECT_EQ(FakeCommuneLookup::seconds, 2);
               EXPECT_EQ(Text(page->m_hWnd, 16596), "Skawina");
+              // The window gets its owner before it is shown, and loses it after.
+              CComPtr<IUnknown> owner = static_cast<IVktLookupCache*>(&cache);
+              seat.SetLookupOwner(owner, 7);
+              FakeCommuneLookup::owners.clear();
+              const int shownBefore = FakeCommuneLookup::shown;
+              EXPECT_EQ(S_OK, seat.ShowDictWnd(_variant_t(), "Gminy"));
+              ASSERT_EQ(FakeCommuneLookup::owners.size(), 2u);
+              EXPECT_EQ(FakeCommuneLookup::owners[0].hooks, owner.p);
+              EXPECT_EQ(FakeCommuneLookup::owners[0].value, 7);
+              EXPECT_EQ(FakeCommuneLookup::owners[0].shownBefore, shownBefore);
+              EXPECT_EQ(FakeCommuneLookup::owners[1].hooks, nullptr);
+              EXPECT_EQ(FakeCommuneLookup::owners[1].value, -1);
+              EXPECT_EQ(FakeCommuneLookup::owners[1].shownBefore, shownBefore + 1);
+              seat.SetLookupOwner(nullptr, -1);
             }));
   host_->lookupCache = nullptr;
 }

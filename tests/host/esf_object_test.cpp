@@ -166,6 +166,26 @@ TEST_F(EsfObjectTest, AFailedSaveStoresNothing) {
   EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Wiersz"));
 }
 
+// A value the stored row cannot take is told at its field in the module's words, the field named as its
+// label names it, and nothing of the object is stored.
+TEST_F(EsfObjectTest, AValueTheRowCannotTakeIsToldInPolishAtItsField) {
+  const struct {
+    const char* what;
+    std::string cell;
+  } cases[] = {
+      {"a text longer than its column", "cell=1006/1387=1:1,type=1006/1387=" + std::string(201, 'x')},
+      {"an amount that is no number", "cell=1006/1387=1:2,type=1006/1387=abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(1, Run({"object", "new", "KARTA", "--dialog", "31021:set=1000/1387=x," + c.cell + ",key=enter,ok"}));
+    EXPECT_TRUE(Said("Nie zapisano pola Wiersze: wartość nie pasuje do pola bazy danych")) << out_.str();
+    EXPECT_FALSE(Said("::")) << out_.str();
+    EXPECT_FALSE(Said("does not fit")) << out_.str();
+    EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
+  }
+}
+
 // A definition that does not exist, or is a subtype's, makes no object, and says why; bad usage is
 // told as such.
 TEST_F(EsfObjectTest, BadInputIsRefusedWithItsReason) {

@@ -425,6 +425,45 @@ TEST_F(ListFixture, ElementCommandsOnAComputedPartOpenShowAndDeleteItsElement) {
   EXPECT_FALSE(bool(parts->GetValueFromRow(parts->GetHeaderRows() + 2, _variant_t(L"Wyliczony"))));
 }
 
+// "Popraw element" on an approved part says why its window only shows it and how the approval is withdrawn:
+// also for parts left approved by a statement's approval that failed after them (the statement not approved).
+TEST_F(ListFixture, EditingAnApprovedPartSaysWhyAndHowToWithdrawItsApproval) {
+  const struct {
+    const char* name;
+    bool statementApproved, partApproved;
+    const char* says;  // empty: nothing
+  } cases[] = {
+      {"part open", false, false, ""},
+      {"part approved, statement not", false, true, "wycofaj jego zatwierdzenie („Wycofaj zatwierdzenie elementu”)"},
+      {"both approved", true, true, "wycofaj zatwierdzenie e-Sprawozdania („Wycofaj zatwierdzenie”)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec(L"DELETE FROM es_SprawozdanieFinElement");
+    Exec(L"DELETE FROM es_SprawozdanieFinNaglowek");
+    InsertElement(InsertHeader(L"Sprawozdanie", 0x02, c.statementApproved), 1, c.partApproved);
+    if (!list_) {
+      ASSERT_NE(nullptr, Open());
+    }
+    View()->RefreshGrids();
+    ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
+    ASSERT_TRUE(SelectRow(View()->GetLowerContainer(), 1));
+    Tips();
+    driver_.dialogs.clear();
+    driver_.OnDialog(ESF_DLG_ELEMENT).Cancel();
+    Run(16575);
+    ASSERT_EQ(1u, driver_.dialogs.size()) << ::testing::PrintToString(driver_.errors);
+    const std::vector<std::string> tips = Tips();
+    if (!*c.says) {
+      EXPECT_TRUE(tips.empty()) << ::testing::PrintToString(tips);
+      continue;
+    }
+    ASSERT_EQ(1u, tips.size()) << ::testing::PrintToString(driver_.errors);
+    EXPECT_NE(std::string::npos, tips[0].find("Element jest zatwierdzony")) << tips[0];
+    EXPECT_NE(std::string::npos, tips[0].find(c.says)) << tips[0];
+  }
+}
+
 TEST_F(ListFixture, AFailedElementApprovalIsReportedAtTheElementList) {
   const struct {
     UINT command;

@@ -227,7 +227,8 @@ TEST(IntroductionRecordset, OneRowOfTheTypesFieldsJoiningRepeatedTexts) {
   EXPECT_EQ("Firma – spółka", row.at("NazwaFirmy"));
   EXPECT_EQ(Cell(), row.at("NIP"));  // another type's entry, skipped without changing the path
   EXPECT_EQ("0111Z, 0112Z, 0113Z", row.at("KodPKD"));
-  EXPECT_EQ("Raz dwa trzy", row.at("Wycena"));
+  // Each piece is a paragraph of its own, as the element window shows it: a piece may end inside a word.
+  EXPECT_EQ("Raz \n\ndwa \n\ntrzy", row.at("Wycena"));
   EXPECT_EQ(Cell(), row.at("Krs"));
   // A field that cannot be filled is skipped and the rest are filled.
   EXPECT_EQ("Wynik", row.at("Wynik"));

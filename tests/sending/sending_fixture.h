@@ -78,7 +78,7 @@ class FakeConnector : public IEsfConnector, public IEsfSendingStatus {
   HRESULT SetCertificate(BSTR hash, BSTR) override {
     calls.push_back("SetCertificate " + Utf8(hash));
     certificate = Utf8(hash);
-    return S_OK;
+    return certificateRefusal.empty() ? S_OK : Fail(certificateRefusal);
   }
   HRESULT SetLog(IJpkConnectorLog* sink) override {
     calls.push_back("SetLog");
@@ -172,6 +172,7 @@ class FakeConnector : public IEsfConnector, public IEsfSendingStatus {
   unsigned signMode = 0;
   std::string signPath, certificate, signedInput, sentSigned, sentUnsigned, packagePath;
   std::string signFailure, sendFailure, findFailure;  // "-": fail without a log line
+  std::string certificateRefusal;                     // SetCertificate fails with this log line
   std::string known;  // the reference number FindSending answers; empty: the package is unknown
   std::string reference = "REF-2021-0001";
   std::string upoStatus = "200", upoText;

@@ -167,13 +167,16 @@ TEST_F(SendingRoad, SendingRefusals) {
     std::string chooserRefusal;
     std::string tip;
     bool sendFileCalled;
+    std::string certificateRefusal;
   };
   const Case cases[] = {
-      {"Bramka odrzuciła wysyłkę: 403.", "", "", "Bramka odrzuciła wysyłkę: 403.", true},
-      {"-", "", "", "Wysyłanie e-Sprawozdania nie powiodło się.", true},
+      {"Bramka odrzuciła wysyłkę: 403.", "", "", "Bramka odrzuciła wysyłkę: 403.", true, ""},
+      {"-", "", "", "Wysyłanie e-Sprawozdania nie powiodło się.", true, ""},
       {"", "nieczytelny_plik.pdf", "",
-       "Nie udało się dołączyć do wysyłki dokumentu " + Path("nieczytelny_plik.pdf") + ".", false},
-      {"", "", "Nie wybrano certyfikatu.", "Nie wybrano certyfikatu.", false},
+       "Nie udało się dołączyć do wysyłki dokumentu " + Path("nieczytelny_plik.pdf") + ".", false, ""},
+      {"", "", "Nie wybrano certyfikatu.", "Nie wybrano certyfikatu.", false, ""},
+      // A connector that cannot take the chosen certificate sends nothing with another.
+      {"", "", "", "Nie można użyć wybranego certyfikatu.", false, "Nie można użyć wybranego certyfikatu."},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -182,6 +185,7 @@ TEST_F(SendingRoad, SendingRefusals) {
     s->WriteLogText("Wcześniejsza, niezwiązana linia.");
     Connector().calls.clear();
     Connector().sendFailure = c.sendFailure;
+    Connector().certificateRefusal = c.certificateRefusal;
     Chooser().refusal = c.chooserRefusal;
     Script& documents = driver_.OnDialog(CSprawozdanieWyslijDlg::IDD);
     if (!c.document.empty()) {
@@ -204,6 +208,7 @@ TEST_F(SendingRoad, SendingRefusals) {
     }
     Chooser().refusal.clear();
     Connector().sendFailure.clear();
+    Connector().certificateRefusal.clear();
   }
 }
 
@@ -341,7 +346,7 @@ TEST_F(SendingRoad, ImportOfAFileByAnUntrustedSigner) {
           const std::string shown = UiDump(d);
           EXPECT_NE(std::string::npos, shown.find("Podpis | Data | Zaufany")) << shown;
           EXPECT_NE(std::string::npos, shown.find("Anna Kowalska | ")) << shown;
-          EXPECT_NE(std::string::npos, shown.find(" | nie\n")) << shown;
+          EXPECT_NE(std::string::npos, shown.find(" | nie | \n")) << shown;
         })
         .Ok();
   }
@@ -578,6 +583,19 @@ TEST_F(SendingRoad, SigningFromTheSendingWindow) {
   EXPECT_EQ(CSprawozdanieWysylkaDlg::IDC_PODPISZ, before);
   EXPECT_EQ(CSprawozdanieWysylkaDlg::IDC_WYSLIJ, after);
   EXPECT_EQ(1, Status(header));
+}
+
+// A connector that cannot take the chosen certificate signs nothing, with that certificate or another.
+TEST_F(SendingRoad, ACertificateTheConnectorRefusesSignsNothing) {
+  const LONG header = ImportExample();
+  SendingRef s = NewSending(header);
+  Connector().certificateRefusal = "Nie można użyć wybranego certyfikatu.";
+  SignaturesWindow().Click(CSprawozdaniePodpisDlg::IDC_PODPISZ).Cancel();
+  EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  ExpectNoScriptErrors();
+  const std::vector<std::string>& calls = Connector().calls;
+  EXPECT_EQ(calls.end(), std::find(calls.begin(), calls.end(), "SignFile"));
+  EXPECT_EQ(std::string(), Bytes(header, L"sfw_XMLPodpisany"));
 }
 
 }  // namespace

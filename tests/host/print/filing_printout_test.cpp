@@ -132,4 +132,43 @@ TEST_F(FilingPrintoutTest, EveryFieldOfEveryPartPrintsWholeWithinTheMargins) {
   EXPECT_GT(fields, 300);
 }
 
+// A filing whose long text is cut inside sentences ("odpisy" | "aktualizujące", "kursu" | "średniego") prints
+// each piece as a paragraph; its header is marked as not approved until it is, and again once the approval
+// is withdrawn, while the date it was drawn up on is printed as that date throughout.
+TEST_F(FilingPrintoutTest, PiecesOfALongTextAreParagraphsAndAnUnapprovedHeaderSaysSo) {
+  ASSERT_EQ(
+      0, Run({"import", std::string(ESF_TEST_DATA) + "/print/filings/jednostka-mala-1-2-2022.xml", "--answer", "yes"}))
+      << out_.str() << err_.str();
+  const std::string intro = dir_ + "/0.pdf";
+  ASSERT_EQ(0, Run({"print", "1", "--part", "0", "--out", intro})) << err_.str();
+  const std::string text = pdftest::Text(intro);
+  for (const char* glued : {"odpisyaktualizujące", "kursuśredniego"})
+    EXPECT_EQ(text.find(glued), std::string::npos) << glued;
+  EXPECT_NE(text.find("pomniejszonej o odpisy"), std::string::npos) << text;
+  EXPECT_NE(text.find("aktualizujące."), std::string::npos) << text;
+
+  const auto header = [&](const std::string& name) {
+    const std::string pdf = dir_ + "/" + name + ".pdf";
+    EXPECT_EQ(0, Run({"print", "1", "--out", pdf})) << err_.str();
+    return pdftest::Text(pdf);
+  };
+  const auto drawnUp = [](const std::string& printed) {
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("Data sporządzenia") != std::string::npos) return line;
+    return std::string();
+  };
+  std::string printed = header("imported");
+  EXPECT_NE(printed.find("Sprawozdanie niezatwierdzone"), std::string::npos) << printed;
+  EXPECT_NE(drawnUp(printed).find("2023-"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Data zatwierdzenia"), std::string::npos) << printed;
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2023-06-30", "--answer", "yes"})) << out_.str() << err_.str();
+  printed = header("approved");
+  EXPECT_EQ(printed.find("niezatwierdzone"), std::string::npos) << printed;
+  EXPECT_NE(drawnUp(printed).find("2023-06-30"), std::string::npos) << printed;
+  ASSERT_EQ(0, Run({"withdraw", "1", "--answer", "yes"})) << out_.str() << err_.str();
+  printed = header("withdrawn");
+  EXPECT_NE(printed.find("Sprawozdanie niezatwierdzone"), std::string::npos) << printed;
+}
+
 }  // namespace

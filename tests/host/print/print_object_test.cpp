@@ -124,7 +124,9 @@ TEST_F(PrintObjectTest, HeaderShowsPeriodCodesAndSignaturesInOrder) {
       L"Podpisy", L"Subreport1");
   const std::string text = PrintTo("header.pdf");
   EXPECT_NE(text.find("2023-01-01 – 2023-12-31"), std::string::npos) << text;
-  EXPECT_NE(text.find("nie zatwierdzono"), std::string::npos);
+  // Without a date and without a statement to ask, the statement was never approved.
+  EXPECT_NE(LineWith(text, "Data sporządzenia").find("nie podano"), std::string::npos) << text;
+  EXPECT_NE(text.find("Sprawozdanie niezatwierdzone"), std::string::npos) << text;
   EXPECT_NE(text.find("SprFinJednostkaInnaWZlotych"), std::string::npos);
   EXPECT_NE(text.find("SFJINZ"), std::string::npos);
   EXPECT_NE(LineWith(text, "Wariant").find("1"), std::string::npos);
@@ -142,7 +144,8 @@ TEST_F(PrintObjectTest, HeaderWithoutSignatures) {
       L"SF");
   Add(MakeRecordset({L"SimpleName", L"SigningTime"}, {}), L"Podpisy", L"Subreport1");
   const std::string text = PrintTo("unsigned.pdf");
-  EXPECT_NE(LineWith(text, "Data zatwierdzenia").find("2024-09-15"), std::string::npos) << text;
+  EXPECT_NE(LineWith(text, "Data sporządzenia").find("2024-09-15"), std::string::npos) << text;
+  EXPECT_EQ(text.find("niezatwierdzone"), std::string::npos) << text;
   EXPECT_NE(text.find("Sprawozdanie nie zostało podpisane."), std::string::npos);
 }
 

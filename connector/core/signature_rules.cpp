@@ -1,0 +1,446 @@
+#include "connector/core/signature_rules.h"
+
+#include <libxml/c14n.h>
+#include <openssl/ecdsa.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "connector/core/files.h"
+#include "connector/core/xml_signature_parts.h"
+
+namespace esf::connector {
+namespace {
+
+constexpr char kExcC14nNs[] = "http://www.w3.org/2001/10/xml-exc-c14n#";
+constexpr char kFilter2Ns[] = "http://www.w3.org/2002/06/xmldsig-filter2";
+constexpr char kEnvelopedUri[] = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
+// A file of authorities is a handful of certificates; a list of a whole country's fits many times over.
+constexpr size_t kMaxAuthoritiesBytes = 16u * 1024 * 1024;
+// A KeyInfo names its signer and the chain's middle: each certificate costs one check of the value.
+constexpr size_t kMaxKeyInfoCertificates = 8;
+// How far a signing time may lie ahead of this machine's clock.
+constexpr time_t kClockSkew = 5 * 60;
+
+struct Canonicalisation {
+  const char* uri;
+  int mode;
+  bool comments;
+};
+constexpr Canonicalisation kCanonicalisations[] = {
+    {"http://www.w3.org/TR/2001/REC-xml-c14n-20010315", XML_C14N_1_0, false},
+    {"http://www.w3.org/TR/2001/REC-xml-c14n-20010315#WithComments", XML_C14N_1_0, true},
+    {"http://www.w3.org/2006/12/xml-c14n11", XML_C14N_1_1, false},
+    {"http://www.w3.org/2006/12/xml-c14n11#WithComments", XML_C14N_1_1, true},
+    {"http://www.w3.org/2001/10/xml-exc-c14n#", XML_C14N_EXCLUSIVE_1_0, false},
+    {"http://www.w3.org/2001/10/xml-exc-c14n#WithComments", XML_C14N_EXCLUSIVE_1_0, true},
+};
+
+struct SignatureMethod {
+  const char* uri;
+  int keyType;
+  const EVP_MD* (*md)();
+};
+constexpr SignatureMethod kSignatureMethods[] = {
+    {"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256", EVP_PKEY_RSA, &EVP_sha256},
+    {"http://www.w3.org/2001/04/xmldsig-more#rsa-sha384", EVP_PKEY_RSA, &EVP_sha384},
+    {"http://www.w3.org/2001/04/xmldsig-more#rsa-sha512", EVP_PKEY_RSA, &EVP_sha512},
+    {"http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256", EVP_PKEY_EC, &EVP_sha256},
+    {"http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha384", EVP_PKEY_EC, &EVP_sha384},
+    {"http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha512", EVP_PKEY_EC, &EVP_sha512},
+};
+
+constexpr const char* kDigestMethods[] = {kSha256Uri, "http://www.w3.org/2001/04/xmldsig-more#sha384",
+                                          "http://www.w3.org/2001/04/xmlenc#sha512"};
+
+const Canonicalisation* CanonicalisationOf(const std::string& uri) {
+  for (const Canonicalisation& c : kCanonicalisations)
+    if (uri == c.uri) return &c;
+  return nullptr;
+}
+
+const SignatureMethod* SignatureMethodOf(const std::string& uri) {
+  for (const SignatureMethod& m : kSignatureMethods)
+    if (uri == m.uri) return &m;
+  return nullptr;
+}
+
+// An algorithm as people name it: the part of its address after '#' ("rsa-sha1" is RSA-SHA1).
+std::string AlgorithmName(const std::string& uri) {
+  const size_t hash = uri.rfind('#');
+  std::string name = hash == std::string::npos || hash + 1 == uri.size() ? uri : uri.substr(hash + 1);
+  if (hash != std::string::npos && hash + 1 < uri.size())
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return name.empty() ? "(brak)" : name;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t from = text.find_first_not_of(" \t\r\n");
+  return from == std::string::npos ? std::string() : text.substr(from, text.find_last_not_of(" \t\r\n") + 1 - from);
+}
+
+std::vector<xmlNodePtr> ElementChildren(xmlNodePtr node) {
+  std::vector<xmlNodePtr> out;
+  for (xmlNodePtr c = node ? node->children : nullptr; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) out.push_back(c);
+  return out;
+}
+
+// The XPath filter the module writes: subtract every ds:Signature ("//ds:Signature", whatever prefix
+// names the signature namespace), alone in its transform.
+bool TakesAwaySignatures(xmlNodePtr transform) {
+  const std::vector<xmlNodePtr> paths = ElementChildren(transform);
+  if (paths.size() != 1 || !IsElement(paths[0], "XPath", kFilter2Ns) || AttributeText(paths[0], "Filter") != "subtract")
+    return false;
+  const std::string path = Trimmed(NodeText(paths[0]));
+  const size_t colon = path.find(':');
+  if (path.rfind("//", 0) != 0 || colon == std::string::npos || path.substr(colon) != ":Signature") return false;
+  const std::string prefix = path.substr(2, colon - 2);
+  xmlNsPtr ns = xmlSearchNs(transform->doc, paths[0], BAD_CAST prefix.c_str());
+  return ns && xmlStrEqual(ns->href, BAD_CAST kDSigNs);
+}
+
+// A reference names the whole document ("") or one element of it by an Id ("#name"); nothing that asks
+// for an XPointer or data from elsewhere.
+bool SameDocumentUri(xmlNodePtr reference) {
+  if (!xmlHasProp(reference, BAD_CAST "URI")) return false;
+  const std::string uri = AttributeText(reference, "URI");
+  if (uri.empty()) return true;
+  return uri.size() > 1 && uri[0] == '#' && std::all_of(uri.begin() + 1, uri.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+         });
+}
+
+std::string TransformProblem(xmlNodePtr transforms) {
+  for (xmlNodePtr t = transforms ? transforms->children : nullptr; t; t = t->next) {
+    if (t->type != XML_ELEMENT_NODE) continue;
+    const std::string uri = AttributeText(t, "Algorithm");
+    if (!IsElement(t, "Transform", kDSigNs)) return "zawiera w przekształceniach niedozwolony element.";
+    if (CanonicalisationOf(uri) || (uri == kEnvelopedUri && ElementChildren(t).empty())) continue;
+    if (uri == kFilter2Ns && TakesAwaySignatures(t)) continue;
+    if (uri == kFilter2Ns) return "używa filtra XPath innego niż odjęcie podpisów (//ds:Signature).";
+    return "używa przekształcenia " + uri +
+           ", którego się nie przyjmuje (przyjmowane są: podpis otaczany, kanonikalizacja i filtr XPath odejmujący "
+           "podpisy).";
+  }
+  return std::string();
+}
+
+int InSubtree(void* root, xmlNodePtr node, xmlNodePtr parent) {
+  // A namespace node is no xmlNode: its element is the parent given.
+  for (xmlNodePtr n = node->type == XML_NAMESPACE_DECL ? parent : node; n; n = n->parent)
+    if (n == root) return 1;
+  return 0;
+}
+
+// The SignedInfo as its CanonicalizationMethod makes it; false when it cannot be made.
+bool CanonicalSignedInfo(xmlNodePtr info, std::string* out) {
+  xmlNodePtr method = FindBelow(info, "CanonicalizationMethod", kDSigNs);
+  const Canonicalisation* c = CanonicalisationOf(AttributeText(method, "Algorithm"));
+  if (!c) return false;
+  std::vector<std::string> prefixes;
+  if (c->mode == XML_C14N_EXCLUSIVE_1_0)
+    if (xmlNodePtr inclusive = FindBelow(method, "InclusiveNamespaces", kExcC14nNs)) {
+      const std::string list = AttributeText(inclusive, "PrefixList");
+      for (size_t at = 0; at < list.size();) {
+        const size_t end = std::min(list.find_first_of(" \t\r\n", at), list.size());
+        if (end > at) prefixes.push_back(list.substr(at, end - at));
+        at = end + 1;
+      }
+    }
+  std::vector<xmlChar*> prefixList;
+  for (std::string& p : prefixes) prefixList.push_back(BAD_CAST(p == "#default" ? "" : p.c_str()));
+  prefixList.push_back(nullptr);
+  *out = Canonical(info, c->mode, c->comments, prefixes.empty() ? nullptr : prefixList.data());
+  return !out->empty();
+}
+
+std::string Base64Decoded(const std::string& text, bool* ok) {
+  std::string base64;
+  for (char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c))) base64 += c;
+  std::string raw(base64.size() / 4 * 3 + 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
+                                reinterpret_cast<const unsigned char*>(base64.data()), int(base64.size()));
+  *ok = n >= 0 && base64.size() % 4 == 0;
+  if (!*ok) return std::string();
+  // EVP_DecodeBlock counts the padding as data.
+  size_t size = size_t(n);
+  for (size_t i = base64.size(); i > 0 && base64[i - 1] == '=' && size > 0; --i) --size;
+  raw.resize(size);
+  return raw;
+}
+
+// An XML signature's ECDSA value is r and s side by side; OpenSSL takes them DER-encoded.
+bool EcdsaDer(const std::string& raw, std::string* der) {
+  if (raw.empty() || raw.size() % 2) return false;
+  const size_t half = raw.size() / 2;
+  std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> sig(ECDSA_SIG_new(), &ECDSA_SIG_free);
+  BIGNUM* r = BN_bin2bn(reinterpret_cast<const unsigned char*>(raw.data()), int(half), nullptr);
+  BIGNUM* s = BN_bin2bn(reinterpret_cast<const unsigned char*>(raw.data()) + half, int(half), nullptr);
+  if (!sig || !r || !s || !ECDSA_SIG_set0(sig.get(), r, s)) {
+    BN_free(r);
+    BN_free(s);
+    return false;
+  }
+  unsigned char* out = nullptr;
+  const int n = i2d_ECDSA_SIG(sig.get(), &out);
+  if (n <= 0) return false;
+  der->assign(reinterpret_cast<const char*>(out), size_t(n));
+  OPENSSL_free(out);
+  return true;
+}
+
+bool ValueHolds(EVP_PKEY* key, const SignatureMethod& method, const std::string& signedInfo, const std::string& value) {
+  if (EVP_PKEY_base_id(key) != method.keyType) return false;
+  std::string der;
+  const std::string& signature = method.keyType == EVP_PKEY_EC ? der : value;
+  if (method.keyType == EVP_PKEY_EC && !EcdsaDer(value, &der)) return false;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  const bool holds =
+      ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, method.md(), nullptr, key) == 1 &&
+      EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                       reinterpret_cast<const unsigned char*>(signedInfo.data()), signedInfo.size()) == 1;
+  // A value that does not hold leaves its reason in OpenSSL's queue; it is this answer.
+  ERR_clear_error();
+  return holds;
+}
+
+std::vector<X509Ptr> KeyInfoCertificates(xmlNodePtr signature, bool* tooMany) {
+  std::vector<X509Ptr> certs;
+  *tooMany = false;
+  xmlNodePtr keyInfo = nullptr;
+  for (xmlNodePtr c : ElementChildren(signature))
+    if (IsElement(c, "KeyInfo", kDSigNs)) keyInfo = c;
+  for (xmlNodePtr data : ElementChildren(keyInfo)) {
+    if (!IsElement(data, "X509Data", kDSigNs)) continue;
+    for (xmlNodePtr c : ElementChildren(data)) {
+      if (!IsElement(c, "X509Certificate", kDSigNs)) continue;
+      if (certs.size() == kMaxKeyInfoCertificates) {
+        *tooMany = true;
+        return certs;
+      }
+      bool ok = false;
+      const std::string der = Base64Decoded(NodeText(c), &ok);
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+      if (X509* cert = ok ? d2i_X509(nullptr, &p, long(der.size())) : nullptr) certs.emplace_back(cert);
+      ERR_clear_error();
+    }
+  }
+  return certs;
+}
+
+// Extended key usages under which a certificate signs documents.
+bool SignsDocuments(X509* cert) {
+  static const char* const kDocumentUsages[] = {
+      "1.3.6.1.5.5.7.3.4",        // e-mail protection, the usage of most personal signing certificates
+      "1.3.6.1.5.5.7.3.36",       // document signing
+      "1.3.6.1.4.1.311.10.3.12",  // document signing, as one platform's software writes it
+      "1.2.840.113583.1.1.5",     // authentic documents
+      "2.5.29.37.0",              // any usage
+  };
+  auto* usages = static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(cert, NID_ext_key_usage, nullptr, nullptr));
+  bool found = false;
+  for (int i = 0; usages && i < sk_ASN1_OBJECT_num(usages) && !found; ++i) {
+    char oid[80];
+    OBJ_obj2txt(oid, sizeof oid, sk_ASN1_OBJECT_value(usages, i), 1);
+    for (const char* usage : kDocumentUsages) found = found || std::strcmp(oid, usage) == 0;
+  }
+  sk_ASN1_OBJECT_pop_free(usages, ASN1_OBJECT_free);
+  return found;
+}
+
+struct X509StoreFree {
+  void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+};
+// The stack only: its certificates belong to the caller.
+struct X509StackFree {
+  void operator()(STACK_OF(X509) * s) const { sk_X509_free(s); }
+};
+using X509StorePtr = std::unique_ptr<X509_STORE, X509StoreFree>;
+
+}  // namespace
+
+std::string Canonical(xmlNodePtr node, int mode, bool comments, xmlChar** inclusivePrefixes) {
+  xmlOutputBufferPtr out = node ? xmlAllocOutputBuffer(nullptr) : nullptr;
+  if (!out) return std::string();
+  std::string text;
+  if (xmlC14NExecute(node->doc, &InSubtree, node, mode, inclusivePrefixes, comments ? 1 : 0, out) >= 0)
+    text.assign(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)), xmlOutputBufferGetSize(out));
+  xmlOutputBufferClose(out);
+  return text;
+}
+
+std::string PlacementProblem(xmlNodePtr signature) {
+  xmlNodePtr root = xmlDocGetRootElement(signature->doc);
+  if (signature->parent != root)
+    return "leży poza miejscem podpisów: podpis może być tylko elementem głównego elementu e-Sprawozdania, po jego "
+           "treści.";
+  for (xmlNodePtr n = signature->next; n; n = n->next) {
+    const bool blank = n->type == XML_TEXT_NODE && Trimmed(NodeText(n)).empty();
+    if (blank || n->type == XML_COMMENT_NODE || IsElement(n, "Signature", kDSigNs)) continue;
+    return "leży przed treścią e-Sprawozdania: podpisy następują po niej.";
+  }
+  return std::string();
+}
+
+std::string AlgorithmProblem(xmlNodePtr signature) {
+  xmlNodePtr info = nullptr;
+  for (xmlNodePtr c : ElementChildren(signature))
+    if (IsElement(c, "SignedInfo", kDSigNs)) info = c;
+  if (!info) return "nie zawiera podpisanych informacji (SignedInfo).";
+  const std::string c14n = AttributeText(FindBelow(info, "CanonicalizationMethod", kDSigNs), "Algorithm");
+  if (!CanonicalisationOf(c14n)) return "używa kanonikalizacji " + c14n + ", której się nie przyjmuje.";
+  const std::string method = AttributeText(FindBelow(info, "SignatureMethod", kDSigNs), "Algorithm");
+  if (!SignatureMethodOf(method))
+    return "złożono algorytmem " + AlgorithmName(method) +
+           ", którego się nie przyjmuje (przyjmowane są RSA i ECDSA z SHA-256, SHA-384 lub SHA-512).";
+  size_t references = 0;
+  for (xmlNodePtr r : ElementChildren(info)) {
+    if (!IsElement(r, "Reference", kDSigNs)) continue;
+    ++references;
+    if (!SameDocumentUri(r)) return "wskazuje dane spoza dokumentu (URI \"" + AttributeText(r, "URI") + "\").";
+    xmlNodePtr transforms = nullptr, digest = nullptr;
+    for (xmlNodePtr c : ElementChildren(r)) {
+      if (IsElement(c, "Transforms", kDSigNs)) transforms = c;
+      if (IsElement(c, "DigestMethod", kDSigNs)) digest = c;
+    }
+    const std::string problem = TransformProblem(transforms);
+    if (!problem.empty()) return problem;
+    const std::string digestUri = AttributeText(digest, "Algorithm");
+    if (std::find_if(std::begin(kDigestMethods), std::end(kDigestMethods),
+                     [&](const char* uri) { return digestUri == uri; }) == std::end(kDigestMethods))
+      return "używa funkcji skrótu " + AlgorithmName(digestUri) +
+             ", której się nie przyjmuje (przyjmowane są SHA-256, SHA-384 i SHA-512).";
+  }
+  if (references == 0) return "nie wskazuje podpisanych danych (Reference).";
+  return std::string();
+}
+
+X509Ptr SignerOf(xmlNodePtr signature, std::vector<X509Ptr>* others, std::string* problem) {
+  others->clear();
+  bool tooMany = false;
+  std::vector<X509Ptr> certs = KeyInfoCertificates(signature, &tooMany);
+  if (tooMany) {
+    *problem = "zawiera więcej niż " + std::to_string(kMaxKeyInfoCertificates) + " certyfikatów.";
+    return nullptr;
+  }
+  if (certs.empty()) {
+    *problem = "nie zawiera certyfikatu, którym go złożono.";
+    return nullptr;
+  }
+  xmlNodePtr info = FindBelow(signature, "SignedInfo", kDSigNs);
+  const SignatureMethod* method =
+      SignatureMethodOf(AttributeText(FindBelow(info, "SignatureMethod", kDSigNs), "Algorithm"));
+  std::string canonical;
+  bool decoded = false;
+  std::string value;
+  for (xmlNodePtr c : ElementChildren(signature))
+    if (IsElement(c, "SignatureValue", kDSigNs)) value = Base64Decoded(NodeText(c), &decoded);
+  if (!method || !decoded || value.empty() || !CanonicalSignedInfo(info, &canonical)) {
+    *problem = "jest uszkodzony: nie można odczytać wartości podpisu.";
+    return nullptr;
+  }
+  X509Ptr signer;
+  for (X509Ptr& cert : certs) {
+    if (!signer && ValueHolds(X509_get0_pubkey(cert.get()), *method, canonical, value))
+      signer = std::move(cert);
+    else
+      others->push_back(std::move(cert));
+  }
+  ERR_clear_error();
+  if (!signer) *problem = "jest nieprawidłowy: wartość podpisu nie zgadza się z podpisanymi danymi.";
+  return signer;
+}
+
+std::string CertificateProblem(X509* cert) {
+  const uint32_t flags = X509_get_extension_flags(cert);
+  const uint32_t usage = X509_get_key_usage(cert);
+  const bool hasUsage = (flags & EXFLAG_KUSAGE) != 0;
+  if ((flags & EXFLAG_CA) || (hasUsage && (usage & (KU_KEY_CERT_SIGN | KU_CRL_SIGN))))
+    return "złożono certyfikatem urzędu certyfikacji, a nie certyfikatem osoby podpisującej.";
+  if (!hasUsage || !(usage & (KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION)))
+    return "złożono certyfikatem, którego klucz nie służy do podpisu (brak użycia digitalSignature i "
+           "nonRepudiation).";
+  if ((flags & EXFLAG_XKUSAGE) && !SignsDocuments(cert))
+    return "złożono certyfikatem przeznaczonym do innych celów niż podpisywanie dokumentów (na przykład do "
+           "uwierzytelniania serwera).";
+  EVP_PKEY* key = X509_get0_pubkey(cert);
+  const int bits = key ? EVP_PKEY_get_bits(key) : 0;
+  switch (key ? EVP_PKEY_base_id(key) : 0) {
+    case EVP_PKEY_RSA:
+      if (bits < 2048)
+        return "złożono kluczem RSA o długości " + std::to_string(bits) + " bitów (wymagane co najmniej 2048).";
+      return std::string();
+    case EVP_PKEY_EC:
+      if (bits < 256)
+        return "złożono kluczem EC o długości " + std::to_string(bits) + " bitów (wymagane co najmniej 256).";
+      return std::string();
+    default:
+      return "złożono kluczem innego rodzaju niż RSA i EC.";
+  }
+}
+
+std::string SigningTimeProblem(X509* cert, time_t signingTime, time_t now) {
+  if (X509_cmp_time(X509_get0_notBefore(cert), &signingTime) > 0 ||
+      X509_cmp_time(X509_get0_notAfter(cert), &signingTime) < 0)
+    return "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.";
+  if (signingTime > now + kClockSkew) return "podaje czas złożenia (SigningTime) z przyszłości.";
+  return std::string();
+}
+
+X509_STORE* SignerAuthorities(const std::string& file, std::string* error) {
+  if (file.empty()) return nullptr;
+  std::string pem, reason;
+  const std::string cannot = "Nie można odczytać zaufanych wystawców certyfikatów podpisu z pliku " + file + ". ";
+  if (!ReadWholeFile(file, kMaxAuthoritiesBytes, &pem, &reason)) {
+    *error = cannot + reason;
+    return nullptr;
+  }
+  // The thread's own, as the rest of a check is; the last used go last.
+  thread_local std::vector<std::pair<std::string, X509StorePtr>> made;
+  for (auto it = made.begin(); it != made.end(); ++it)
+    if (it->first == pem) {
+      std::rotate(it, it + 1, made.end());
+      return made.back().second.get();
+    }
+  // A bare store: no default paths, nothing from the environment.
+  X509StorePtr store(X509_STORE_new());
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())), &BIO_free);
+  int count = 0;
+  while (store && bio) {
+    X509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+    if (!cert || X509_STORE_add_cert(store.get(), cert.get()) != 1) break;
+    ++count;
+  }
+  // The read that found no further certificate left its reason in OpenSSL's queue; it is the end of the file.
+  ERR_clear_error();
+  if (count == 0) {
+    *error = cannot + "Plik nie zawiera certyfikatów w formacie PEM.";
+    return nullptr;
+  }
+  if (made.size() >= 4) made.erase(made.begin());
+  made.emplace_back(std::move(pem), std::move(store));
+  return made.back().second.get();
+}
+
+bool ChainsToAuthorities(X509_STORE* store, X509* cert, const std::vector<X509Ptr>& others) {
+  std::unique_ptr<STACK_OF(X509), X509StackFree> middle(sk_X509_new_null());
+  std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
+  bool ok = store && middle && ctx;
+  for (const X509Ptr& other : others) ok = ok && sk_X509_push(middle.get(), other.get()) > 0;
+  ok = ok && X509_STORE_CTX_init(ctx.get(), store, cert, middle.get()) == 1;
+  if (ok) X509_VERIFY_PARAM_set_depth(X509_STORE_CTX_get0_param(ctx.get()), 9);
+  ok = ok && X509_verify_cert(ctx.get()) == 1;
+  ERR_clear_error();
+  return ok;
+}
+
+}  // namespace esf::connector
