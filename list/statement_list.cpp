@@ -931,6 +931,9 @@ void CSprawozdaniaFinansoweSvcView::RunSending(UINT id) {
                  : Ask<IVktItemView>(item, IID_IVktItemView)->EditInDialog(window, m_pInstance);
       }
       if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
+      // The sending object's lock goes with the command, not whenever the object does; one that could not
+      // be released is said so.
+      if (item && FAILED(hr = item->EndEdit())) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
     } catch (const _com_error& e) {
       m_pCommOps->ReportError(HeaderGridWindow(), e);
     }

@@ -270,7 +270,8 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
       if (!written.empty() && std::filesystem::exists(written)) wrong += "a failed export left its file; ";
     }
     if (!wrong.empty()) faults[n] = wrong + "\n" + out_.str().substr(0, 2000) + err_.str();
-    if (rc == 0 || !wrong.empty()) CopyDatabase(saved, db_);
+    // Every run starts from the same rows, also those a failed run may leave on purpose.
+    CopyDatabase(saved, db_);
     if (!written.empty()) std::filesystem::remove(written);
   }
   std::string told, list;
