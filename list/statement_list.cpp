@@ -767,6 +767,15 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
   bool editing = false;
   try {
     hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, id, header, &editing);
+    // The parts that go with the approval are the list's: parts it could not read are no reason to approve
+    // the statement without them.
+    if (editing && approve &&
+        (!m_parts || m_parts->GetState() != adStateOpen || !IsInt(m_partsHeader) || LONG(m_partsHeader) != LONG(id))) {
+      hr = ReportErrorText(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, E_FAIL, L"Błąd odczytu z bazy danych.");
+      m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
+      header->EndEdit();
+      return;
+    }
     if (editing && approve && m_parts && m_parts->GetState() == adStateOpen) {
       // The parts as the list shows them: the chosen ones, in part order.
       std::vector<_variant_t> unapproved;
