@@ -8,6 +8,7 @@
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
+#include "statement_forms.h"
 
 namespace esf::gateway {
 namespace {
@@ -33,7 +34,7 @@ std::string NowUtc() {
 
 }  // namespace
 
-Answer Gateway::Receive(const std::string& zip) {
+Answer Gateway::Receive(const std::string& zip, const std::atomic<bool>* late) {
   if (options_.refuse) return Reply(403, "Bramka nie przyjmuje wysyłek.");
   connector::Package package;
   std::string error;
@@ -42,15 +43,19 @@ Answer Gateway::Receive(const std::string& zip) {
   connector::SignerTrust trust;
   trust.authoritiesFile = options_.signerAuthorities;
   trust.required = true;
-  if (!connector::VerifySignedXml(package.statement, trust, &signatures, &error)) return Reply(422, error);
+  std::string statement;
+  if (!connector::VerifySignedXml(package.statement, trust, &signatures, &error, &statement)) return Reply(422, error);
+  // Only a statement of a published form is filed, under the form code of what was validated.
   Filing filing;
-  if (!connector::ReadFormCode(package.statement, &filing.formCode)) return Reply(422, "Brak kodu sprawozdania.");
+  if (!CheckPublishedForm(statement, &filing.formCode, &error)) return Reply(422, error);
   filing.digest = connector::Sha256Hex(package.statement);
   filing.received = NowUtc();
   unsigned char random[8];
   RAND_bytes(random, sizeof random);
   static const char kHex[] = "0123456789abcdef";
   std::lock_guard<std::mutex> lock(mutex_);
+  // A sender told to come back later files the package then; a filing it never heard of now would be lost.
+  if (late && *late) return Reply(503, "Bramka nie zdążyła sprawdzić wysyłki.");
   // The same statement again (its sender died before it heard the answer): the filing it made.
   if (auto known = byDigest_.find(filing.digest); known != byDigest_.end())
     return Reply(200, "Wysyłka została już przyjęta.", known->second);

@@ -2,6 +2,7 @@
 // later the receipts. Its behaviour can be bent for tests (refusals, receipts not ready, error codes).
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,7 +25,8 @@ struct Answer {
 class Gateway {
  public:
   explicit Gateway(Options options) : options_(std::move(options)) {}
-  Answer Receive(const std::string& package);
+  // late (when given) is set once the sender was answered without this: the package is then not filed.
+  Answer Receive(const std::string& package, const std::atomic<bool>* late = nullptr);
   Answer Receipt(const std::string& reference);
   // The reference number of the package of that digest (200), or 404 when none was taken.
   Answer Status(const std::string& digest);

@@ -11,6 +11,7 @@
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
+#include "deadline.h"
 #include "gateway.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 const char kUsage[] =
     "usage: esf-gateway --cert FILE --key FILE --signer-ca FILE [--port N] [--refuse]\n"
     "                   [--receipt-delay N] [--receipt-status CODE] [--receipt-reference NUMBER]\n"
-    "                   [--header-timeout MS]\n"
+    "                   [--header-timeout MS] [--request-timeout MS]\n"
     "  --cert, --key           the server's certificate and key (PEM)\n"
     "  --signer-ca FILE        the authorities whose signers are trusted (PEM); others are refused\n"
     "  --port N                the port on 127.0.0.1 (default 0: any free one)\n"
@@ -27,7 +28,9 @@ const char kUsage[] =
     "  --receipt-status CODE   every receipt request answers CODE\n"
     "  --receipt-reference X   receipts name the number X\n"
     "  --header-timeout MS     a client's handshake and headers must come within MS milliseconds\n"
-    "                          (default 10000); its body, after as long again, at 256 KiB a second\n";
+    "                          (default 10000); its body, after as long again, at 256 KiB a second\n"
+    "  --request-timeout MS    a package is checked within MS milliseconds (default 30000), else it is\n"
+    "                          answered 503 and not filed\n";
 
 bool Number(const char* text, int* value) {
   char* end = nullptr;
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
   esf::gateway::Options options;
   esf::gateway::LimitSettings limits;
   std::string cert, key;
-  int port = 0, headerMs = 0;
+  int port = 0, headerMs = 0, requestMs = 30000;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -64,6 +67,8 @@ int main(int argc, char** argv) {
     else if (a == "--receipt-reference" && hasValue && esf::connector::IsReferenceNumber(argv[i + 1]))
       options.receiptReference = argv[++i];
     else if (a == "--header-timeout" && hasValue && Number(argv[i + 1], &headerMs) && headerMs > 0)
+      ++i;
+    else if (a == "--request-timeout" && hasValue && Number(argv[i + 1], &requestMs) && requestMs > 0)
       ++i;
     else {
       std::cerr << kUsage;
@@ -89,14 +94,25 @@ int main(int argc, char** argv) {
   if (headerMs) limits.headers = std::chrono::milliseconds(headerMs);
   esf::gateway::ClientLimits clientLimits(limits);
   clientLimits.Install(server);
+  // Checks that ran over go on in the background, as many at most as there are workers; it waits for them.
+  esf::gateway::Deadline deadline(std::chrono::milliseconds(requestMs), limits.workers);
   server.Post(esf::connector::kSendPath,
               [&](const httplib::Request&, httplib::Response& response, const httplib::ContentReader& read) {
-                std::string body;
-                if (!esf::gateway::ClientLimits::ReadBody(read, &body)) return;
+                auto body = std::make_shared<std::string>();
+                if (!esf::gateway::ClientLimits::ReadBody(read, body.get())) return;
                 esf::gateway::ClientLimits::RequestRead();
-                const esf::gateway::Answer answer = gateway.Receive(body);
-                response.status = answer.status;
-                response.set_content(answer.body, "application/xml");
+                const std::optional<esf::gateway::Answer> answer = deadline.Run<esf::gateway::Answer>(
+                    [&gateway, body](const std::atomic<bool>& late) { return gateway.Receive(*body, &late); });
+                if (!answer) {
+                  esf::connector::GatewayAnswer late;
+                  late.code = response.status = 503;
+                  late.description = "Bramka nie zdążyła sprawdzić wysyłki; spróbuj ponownie później.";
+                  response.set_header("Retry-After", "60");
+                  response.set_content(esf::connector::AnswerXml(late), "application/xml");
+                  return;
+                }
+                response.status = answer->status;
+                response.set_content(answer->body, "application/xml");
               });
   server.Get(std::string(esf::connector::kReceiptPath) + "([A-Za-z0-9-]{1,64})",
              [&](const httplib::Request& request, httplib::Response& response) {

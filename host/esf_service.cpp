@@ -49,6 +49,12 @@ std::string Failure(HRESULT hr) {
   return d.empty() ? HrText(hr) : HrText(hr) + ": " + d;
 }
 
+// A failed database call of esf's own, with the reason the exception carries.
+std::string Failure(const _com_error& e) {
+  const _bstr_t d = e.Description();
+  return d.length() ? HrText(e.Error()) + ": " + _com_util::ToUtf8(static_cast<const wchar_t*>(d)) : HrText(e.Error());
+}
+
 bool ParseNumber(const std::string& text, long* value) {
   if (text.empty() || text.size() > 9) return false;
   for (char c : text)
@@ -196,71 +202,45 @@ const ListVerb kListVerbs[] = {
 constexpr int kApprovalDialog = 26255;
 constexpr int kApprovalDateEdit = 3010;
 
-// A count or flag the command changes.
-LONG ListCount(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part, const std::string& file) {
-  using esf::host::QueryValue;
-  using esf::host::VariantToLong;
+// Whether the module announced, once it was stored, the change the command is for: a new statement
+// (define, import), a part computed, the statement saved (edit, approval, the export's mark) or deleted.
+// Only this process's module announces to this host, so another person's work at the same time is not
+// taken for this command's.
+bool Announced(const std::vector<esf::host::HostInstance::Notice>& notices, size_t from, const ListVerb& verb,
+               long id) {
   const std::string name = verb.name;
-  // An export is done when its file is there and the statement is marked exported: a file whose mark
-  // could not be stored is reported, not passed as done.
-  if (name == "export")
-    return std::filesystem::exists(file) &&
-                   VariantToLong(QueryValue(db.Plain(),
-                                            L"SELECT CASE WHEN sfn_Wyeksportowany THEN 1 ELSE 0 END FROM "
-                                            L"es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
-                                            {_variant_t(LONG(id))})) == 1
-               ? 1
-               : 0;
-  if (verb.file && name != "import") return std::filesystem::exists(file) ? 1 : 0;
-  if (name == "define" || name == "import")
-    return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek"));
-  if (name == "compute")
-    return VariantToLong(QueryValue(db.Plain(),
-                                    L"SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND "
-                                    L"sfe_Rodzaj = ?",
-                                    {_variant_t(LONG(id)), _variant_t(LONG(part))}));
-  if (name == "withdraw" || name == "approve")
-    return VariantToLong(QueryValue(
-        db.Plain(),
-        L"SELECT CASE WHEN sfn_Zatwierdzony THEN 1 ELSE 0 END FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
-        {_variant_t(LONG(id))}));
-  return VariantToLong(QueryValue(db.Plain(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
-                                  {_variant_t(LONG(id))}));
+  for (size_t k = from; k < notices.size(); ++k) {
+    const auto& n = notices[k];
+    const bool header = n.clsid == CLSID_CoSprawozdanieFinHeader;
+    const bool ours = header && n.id.vt != VT_EMPTY && n.id.vt != VT_NULL && esf::host::VariantToLong(n.id) == id;
+    if (name == "define" || name == "import") {
+      if (header && n.kind == rhtPostAdd) return true;
+    } else if (name == "compute") {
+      if (n.clsid == CLSID_CoSprawozdanieFinElement && (n.kind == rhtPostAdd || n.kind == rhtPostEdit)) return true;
+    } else if (name == "delete") {
+      if (ours && n.kind == rhtPostDelete) return true;
+    } else if (ours && n.kind == rhtPostEdit) {
+      return true;
+    }
+  }
+  return false;
 }
 
-// What the command changed in the database, told by comparing the rows before and after it.
-std::string ListState(esf::host::HostDatabase& db, const ListVerb& verb, long id, long part, const std::string& file) {
-  using esf::host::QueryValue;
-  // The sending row: its status, the signed file's size (a co-signature changes it), the reference
-  // number and the receipt.
-  if (verb.sending) {
-    const _variant_t row = QueryValue(
-        db.Plain(),
-        L"SELECT sfw_Status || ':' || COALESCE(LENGTH(sfw_XMLPodpisany), 0) || ':' || COALESCE(sfw_NrReferencyjny, "
-        L"'') || ':' || COALESCE(LENGTH(sfw_Upo), 0) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
-        {_variant_t(LONG(id))});
-    return row.vt == VT_BSTR ? _com_util::ToUtf8(row.bstrVal) : std::string();
-  }
-  // An edit changes the statement's row, if anything: a window closed without saving leaves it as it was.
-  if (std::string(verb.name) == "edit") {
-    std::string text;
-    _RecordsetPtr row = esf::host::QueryRecords(
-        db.Plain(), L"SELECT * FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(LONG(id))});
-    FieldsPtr fields = row->GetFields();
-    for (LONG i = 0; !row->GetadoEOF() && i < fields->GetCount(); ++i) {
-      _variant_t value = fields->GetItem(_variant_t(i))->GetValue();
-      if (value.vt != VT_NULL && SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR)))
-        text += _com_util::ToUtf8(value.bstrVal);
-      text += '\x1f';
-    }
-    return text;
-  }
-  return std::to_string(ListCount(db, verb, id, part, file));
+// The sending row (its status, the signed file's size, which a co-signature changes, the reference number
+// and the receipt). The sending commands hold the statement's lock while they work on
+// it, so what changed there is this command's doing.
+std::string SendingState(esf::host::HostDatabase& db, long id) {
+  const _variant_t row = esf::host::QueryValue(
+      db.Plain(),
+      L"SELECT sfw_Status || ':' || COALESCE(LENGTH(sfw_XMLPodpisany), 0) || ':' || COALESCE(sfw_NrReferencyjny, "
+      L"'') || ':' || COALESCE(LENGTH(sfw_Upo), 0) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
+      {_variant_t(LONG(id))});
+  return row.vt == VT_BSTR ? _com_util::ToUtf8(row.bstrVal) : std::string();
 }
 
 // The statement's state that the list's commands and the sending window go by.
 struct StatementState {
-  bool found = false, approved = false, kas = false, signedFile = false;
+  bool found = false, approved = false, kas = false, signedFile = false, receipt = false;
   LONG parts = 0, sendingStatus = 0;
   std::string reference;
 };
@@ -280,12 +260,13 @@ StatementState ReadState(esf::host::HostDatabase& db, long id) {
   state.parts = esf::host::VariantToLong(header->GetCollect(_variant_t(L"sfn_WybraneRodzaje")));
   _RecordsetPtr sending = esf::host::QueryRecords(
       db.Plain(),
-      L"SELECT sfw_Status, sfw_XMLPodpisany IS NOT NULL AS Podpisany, COALESCE(sfw_NrReferencyjny, '') AS Numer "
-      L"FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
+      L"SELECT sfw_Status, sfw_XMLPodpisany IS NOT NULL AS Podpisany, COALESCE(sfw_NrReferencyjny, '') AS Numer, "
+      L"COALESCE(LENGTH(sfw_Upo), 0) > 0 AS Upo FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
       {_variant_t(LONG(id))});
   if (!sending->GetadoEOF()) {
     state.sendingStatus = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"sfw_Status")));
     state.signedFile = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"Podpisany"))) != 0;
+    state.receipt = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"Upo"))) != 0;
     const _variant_t number = sending->GetCollect(_variant_t(L"Numer"));
     if (number.vt == VT_BSTR) state.reference = _com_util::ToUtf8(number.bstrVal);
   }
@@ -340,6 +321,10 @@ std::string WhyRefused(const StatementState& state, const ListVerb& verb, long i
            " fetches its receipt)";
   if (name == "upo" && state.reference.empty())
     return "statement " + n + " has no receipt to fetch: it is not sent (esf send " + n + " sends it)";
+  // A receipt held is the filing's proof: nothing is fetched over it.
+  if (name == "upo" && state.receipt)
+    return "statement " + n + " has its receipt already, for reference number " + state.reference +
+           ": there is nothing more to fetch";
   return "";
 }
 
@@ -366,6 +351,9 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   std::string file;
   if (verb->file) {
     if (rest.size() <= size_t(verb->numbers)) return usage(std::string(verb->name) + " needs the FILE");
+    // Two answers to its one file dialog: which one is meant is not for esf to guess.
+    if (driver.fileAnswers)
+      return usage(std::string(verb->name) + " takes its FILE once: give it as FILE or with --file, not both");
     file = rest[size_t(verb->numbers)];
     rest.erase(rest.begin() + verb->numbers);
     // The list asks for the file in its file dialog.
@@ -398,24 +386,32 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   CUiDriverScope scope(&driver);
   EsfServiceSession session;
   bool found = true;
-  // The list opens on the statement, over a period that shows it.
+  std::string unreadable;
+  // The list opens on the statement, over a period that shows it. A read that fails is no answer about
+  // the statement: a busy or damaged database is said to be so.
   const auto prepare = [&](esf::host::HostDatabase& db, esf::host::HostInstance& host) {
     if (!id) return;
     try {
-      const _variant_t from = esf::host::QueryValue(
-          db.Plain(), L"SELECT sfn_OkresOd FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(LONG(id))});
-      const _variant_t to = esf::host::QueryValue(
-          db.Plain(), L"SELECT sfn_OkresDo FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(LONG(id))});
-      found = from.vt == VT_DATE && to.vt == VT_DATE;
-      if (found) host.SetPeriod(from.date, to.date);
-    } catch (const _com_error&) {
-      found = false;
+      _RecordsetPtr period = esf::host::QueryRecords(
+          db.Plain(), L"SELECT sfn_OkresOd, sfn_OkresDo FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+          {_variant_t(LONG(id))});
+      found = !period->GetadoEOF();
+      if (!found) return;
+      const _variant_t from = period->GetCollect(_variant_t(L"sfn_OkresOd")),
+                       to = period->GetCollect(_variant_t(L"sfn_OkresDo"));
+      if (from.vt == VT_DATE && to.vt == VT_DATE) host.SetPeriod(from.date, to.date);
+    } catch (const _com_error& e) {
+      unreadable = Failure(e);
     }
   };
   const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
   if (EsfOpenService(line.databaseGiven, line.database, CLSID_CoSprawozdaniaFinansoweSvc, context, verb->name, &session,
                      err, prepare))
     return 1;
+  if (!unreadable.empty()) {
+    err << "esf: statement " << id << " cannot be read: " << unreadable << "\n";
+    return 1;
+  }
   if (!found) {
     err << "esf: there is no statement " << id << "\n";
     return 1;
@@ -425,7 +421,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     try {
       state = ReadState(*session.db, id);
     } catch (const _com_error& e) {
-      err << "esf: statement " << id << " cannot be read: " << Failure(e.Error()) << "\n";
+      err << "esf: statement " << id << " cannot be read: " << Failure(e) << "\n";
       return 1;
     }
   }
@@ -442,11 +438,23 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << "esf: " << why << "\n";
     return 1;
   }
-  const std::string before = ListState(*session.db, *verb, id, part, file);
+  // A file command writes only a new file (its dialog refuses one that is there).
+  const bool fileBefore = !file.empty() && std::filesystem::exists(file);
+  const std::string sendingBefore = verb->sending ? SendingState(*session.db, id) : std::string();
+  const size_t noticesBefore = session.host->Notices().size();
   SetErrorInfo(0, nullptr);
   const HRESULT hr = session.frame->RunCommand(verb->command + UINT(part));
-  const std::string after = ListState(*session.db, *verb, id, part, file);
-  const bool changed = after != before;
+  bool changed = false;
+  if (verb->sending) {
+    changed = SendingState(*session.db, id) != sendingBefore;
+  } else if (std::string(verb->name) == "export-signed") {
+    changed = !fileBefore && std::filesystem::exists(file);
+  } else {
+    changed = Announced(session.host->Notices(), noticesBefore, *verb, id);
+    // An export is done when its file is there and the statement's mark is stored: a file whose mark
+    // could not be stored is reported, not passed as done.
+    if (std::string(verb->name) == "export") changed = changed && !fileBefore && std::filesystem::exists(file);
+  }
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   if (!changed) {
     // The module's database messages do not name the cause; a full disk is worth saying.

@@ -72,6 +72,7 @@ IVktDataFactory* HostInstance::Factory() {
 }
 
 HRESULT HostInstance::RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) {
+  notices_.push_back({clsid, kind, _variant_t(context)});
   // A service may close (and unregister) while it hears the notice.
   const std::vector<CComPtr<IVktRefresh>> targets = refreshTargets_;
   for (const CComPtr<IVktRefresh>& service : targets) service->Refresh(clsid, kind, context);

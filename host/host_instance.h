@@ -12,6 +12,7 @@
 #include "morfalon/vkt_host.h"
 #include "morfalon/vkt_view.h"
 #include "platform/atl/atlbase.h"
+#include "platform/com/comdef.h"
 #include "platform/msxml/msxml.h"
 
 namespace esf::host {
@@ -34,7 +35,7 @@ class HostInstance : public IVktInstance, public IHostPeriod, public IVktSkin {
 
   // ---- IVktInstance ----------------------------------------------------------------------------
   HRESULT RightCheck(LONG right, BSTR* info) override { return services_->RightCheck(right, info); }
-  // Every registered service hears the notice, in the order they were registered.
+  // Every registered service hears the notice, in the order they were registered; the notice is kept.
   HRESULT RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) override;
   HRESULT GetParam(LONG number, IUnknown** value) override { return services_->GetParam(number, value); }
   HRESULT GetParamFromDb(LONG number, IUnknown** value) override { return services_->GetParamFromDb(number, value); }
@@ -73,6 +74,14 @@ class HostInstance : public IVktInstance, public IHostPeriod, public IVktSkin {
   // From now on the host works in periods: it answers the period context with these dates (and so
   // counts as a host of periods rather than of fiscal years).
   void SetPeriod(DATE first, DATE last);
+  // A change the module announced through RefreshAllServices once it was stored: the object's class,
+  // the kind of change and the object's id. What a command did is read from these, not from the rows.
+  struct Notice {
+    CLSID clsid;
+    tagRefreshType kind;
+    _variant_t id;
+  };
+  const std::vector<Notice>& Notices() const { return notices_; }
   // Services that hear refresh notices; a service is registered once and removed by identity.
   void RegisterService(IVktRefresh* service);
   void UnregisterService(IVktRefresh* service);
@@ -92,6 +101,7 @@ class HostInstance : public IVktInstance, public IHostPeriod, public IVktSkin {
   bool hasPeriod_ = false;
   DATE periodFirst_ = 0, periodLast_ = 0;
   std::vector<CComPtr<IVktRefresh>> refreshTargets_;
+  std::vector<Notice> notices_;
 };
 
 }  // namespace esf::host

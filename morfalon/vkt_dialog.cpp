@@ -5,6 +5,7 @@
 
 #include "morfalon/pel_help.h"
 #include "morfalon/pel_stock.h"
+#include "platform/base/scope_exit.h"
 #include "platform/com/comdef.h"
 
 // ---- errors --------------------------------------------------------------------------------------
@@ -318,16 +319,10 @@ BOOL CVktDialog::SaveData() {
 }
 
 BOOL CVktDialog::LoadData() {
-  BOOL was = m_bLoading;
+  const ScopeExit restore([this, was = m_bLoading] { m_bLoading = was; });
   m_bLoading = TRUE;
-  try {
-    CVktDataExchange dx(m_pErrors, this, GetTemplateID(), FALSE);
-    OnLoadData(dx);
-  } catch (...) {
-    m_bLoading = was;
-    throw;
-  }
-  m_bLoading = was;
+  CVktDataExchange dx(m_pErrors, this, GetTemplateID(), FALSE);
+  OnLoadData(dx);
   return TRUE;
 }
 

@@ -146,8 +146,9 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
         continue;
       CComBSTR id, name;
       DATE time = 0;
-      info->get_SignatureId(&id);
-      if (FAILED(info->get_SimpleName(&name)) || FAILED(info->get_SigningTime(&time))) continue;
+      if (FAILED(info->get_SignatureId(&id)) || FAILED(info->get_SimpleName(&name)) ||
+          FAILED(info->get_SigningTime(&time)))
+        continue;
       CComPtr<IEsfSignatureTrust> trust;
       VARIANT_BOOL trusted = VARIANT_FALSE;
       if (SUCCEEDED(item->QueryInterface(IID_IEsfSignatureTrust, reinterpret_cast<void**>(&trust))) && trust &&

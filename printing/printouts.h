@@ -34,8 +34,8 @@ struct SignatureItem {
   bool trusted = false;
   std::wstring problem;
 };
-// The signatures of a SignatureInfo answer in its order, items without IEsfSignatureInfo (or without a
-// name or time) skipped; the array is destroyed.
+// The signatures of a SignatureInfo answer in its order, items without IEsfSignatureInfo (or without an
+// identifier, a name or a time) skipped; the array is destroyed.
 std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items);
 
 // Appends one entry per signature that the connector finds in the signed file, in its order; answers

@@ -78,6 +78,17 @@ HRESULT CCoSprawozdanieWysylka::FetchUpoCore(std::string& text) {
     if (code == 200) {
       if (upo.Length() > 0) return StoreUpoText(std::wstring(upo.m_str, upo.Length()));
     } else if (code >= 400) {
+      // A receipt held is the filing's proof: a later request's failure (a gateway that lost its records
+      // answers an unknown number) takes nothing back. Nor is the filing rejected by an answer about the
+      // request itself: the gateway failing or busy, the request too slow or one too many.
+      if (HasFieldData(L"sfw_Upo")) {
+        text = FailureText("Pobranie UPO nie powiodło się.") + "\nZapisane poświadczenie odbioru zostało zachowane.";
+        return hr;
+      }
+      if (code >= 500 || code == 408 || code == 429) {
+        text = FailureText("Pobranie UPO nie powiodło się.");
+        return hr;
+      }
       HRESULT stored = SetField(L"sfw_Status", _variant_t(LONG(esfRejected)));
       if (FAILED(stored)) return stored;
     }

@@ -299,6 +299,19 @@ HRESULT CCoSprawozdanieWysylka::GenerateStatement(_variant_t& bytes, std::string
   return hr;
 }
 
+HRESULT CCoSprawozdanieWysylka::CheckStatementSchemas(_variant_t& bytes, std::string& text) {
+  CComPtr<ISprawozdanieFinHeader> header;
+  HRESULT hr = LoadHeader(header);
+  CComPtr<ISprawozdanieFinDane> data;
+  if (SUCCEEDED(hr)) hr = header->QueryInterface(IID_ISprawozdanieFinDane, reinterpret_cast<void**>(&data));
+  CComBSTR reason;
+  if (SUCCEEDED(hr)) hr = data->SprawdzDane(&bytes, &reason);
+  if (FAILED(hr))
+    text = "e-Sprawozdanie nie jest zgodne ze schematem swojego formularza" +
+           (reason ? ": " + _com_util::ToUtf8(std::wstring(reason.m_str, reason.Length())) : std::string("."));
+  return hr;
+}
+
 HRESULT CCoSprawozdanieWysylka::GenerateTempStatement(const CTempXmlFile& file, std::string& text) {
   const HRESULT hr = file.m_bOwned ? GenerateXmlFile(file.m_strFileName) : E_FAIL;
   if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";

@@ -97,6 +97,8 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   HRESULT GenerateTempStatement(const CTempXmlFile& file, std::string& text);
   // The statement as GenerateXmlFile writes it, held in memory; text says so when it cannot be made.
   HRESULT GenerateStatement(_variant_t& bytes, std::string& text);
+  // The statement's bytes satisfy the schemas of its form; otherwise text says why.
+  HRESULT CheckStatementSchemas(_variant_t& bytes, std::string& text);
   HRESULT DeleteLog();
   void HideProgress();
   LONG GetStatementKind() const { return kind_; }

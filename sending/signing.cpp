@@ -228,6 +228,9 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
         hr = connector->ValidateSigned(CComBSTR(_com_util::FromUtf8(copy.m_strFileName).c_str()),
                                        CComBSTR(_com_util::FromUtf8(unsigned_.m_strFileName).c_str()));
     }
+    // The signed file says what the statement says, so the statement's bytes stand for the file less its
+    // signatures: they must satisfy the form's schemas.
+    if (SUCCEEDED(hr) && FAILED(hr = CheckStatementSchemas(statement, text))) return hr;
     // Signatures that hold but whose signers nobody vouches for are taken only by a person who knows it.
     const std::string untrusted = SUCCEEDED(hr) ? UntrustedSigners(found) : std::string();
     if (!untrusted.empty() &&

@@ -340,6 +340,22 @@ HRESULT CCoSprawozdanieFinHeader::OnEndEdit() {
   return S_OK;
 }
 
+HRESULT CCoSprawozdanieFinHeader::SprawdzDane(VARIANT* bytes, BSTR* reason) {
+  VKT_MANAGE_STATE();
+  if (!bytes || !reason) return E_POINTER;
+  *reason = nullptr;
+  return VktComCall([&]() -> HRESULT {
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    HRESULT hr = ReadByteArrayVariant(bytes, &data, &size);
+    if (FAILED(hr)) return hr;
+    std::string errorText;
+    hr = ValidateXml(this, std::string(reinterpret_cast<const char*>(data), size), errorText);
+    if (hr == ESF_E_XML_INVALID) *reason = SysAllocString(_com_util::FromUtf8(errorText).c_str());
+    return hr;
+  });
+}
+
 HRESULT CCoSprawozdanieFinHeader::GenerujDane(VARIANT* bytes) {
   VKT_MANAGE_STATE();
   if (!bytes) return E_POINTER;

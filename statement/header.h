@@ -34,9 +34,11 @@ constexpr int ESF_IDC_WERSJA = 7002;
 constexpr LONG ESF_OBJECT_TYPE_HEADER = 447;
 
 // The statement as GenerujPlik writes it, held in memory (VT_ARRAY | VT_UI1): for the module's own callers that
-// hand it on whole (signing, checking a signed file), with no copy through a file.
+// hand it on whole (signing, checking a signed file), with no copy through a file. SprawdzDane validates
+// such bytes against the schemas of the header's form: S_OK, or ESF_E_XML_INVALID with the reason.
 struct ISprawozdanieFinDane : IUnknown {
   virtual HRESULT GenerujDane(VARIANT* bytes) = 0;
+  virtual HRESULT SprawdzDane(VARIANT* bytes, BSTR* reason) = 0;
 };
 ESF_IID(ISprawozdanieFinDane, "A7C3E4F2-5B19-4D8E-9F26-3E0B7D1C5A84");
 
@@ -92,6 +94,7 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
 
   // ---- ISprawozdanieFinDane --------------------------------------------------------------------
   HRESULT GenerujDane(VARIANT* bytes) override;
+  HRESULT SprawdzDane(VARIANT* bytes, BSTR* reason) override;
 
   // ---- the document ----------------------------------------------------------------------------
   // The e-statement document of the header's row and element rows; approvalDate (null: the stored

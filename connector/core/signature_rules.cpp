@@ -60,6 +60,11 @@ constexpr SignatureMethod kSignatureMethods[] = {
 constexpr const char* kDigestMethods[] = {kSha256Uri, "http://www.w3.org/2001/04/xmldsig-more#sha384",
                                           "http://www.w3.org/2001/04/xmlenc#sha512"};
 
+bool IsSha2Digest(const std::string& uri) {
+  return std::find_if(std::begin(kDigestMethods), std::end(kDigestMethods),
+                      [&](const char* known) { return uri == known; }) != std::end(kDigestMethods);
+}
+
 const Canonicalisation* CanonicalisationOf(const std::string& uri) {
   for (const Canonicalisation& c : kCanonicalisations)
     if (uri == c.uri) return &c;
@@ -315,12 +320,22 @@ std::string AlgorithmProblem(xmlNodePtr signature) {
     const std::string problem = TransformProblem(transforms);
     if (!problem.empty()) return problem;
     const std::string digestUri = AttributeText(digest, "Algorithm");
-    if (std::find_if(std::begin(kDigestMethods), std::end(kDigestMethods),
-                     [&](const char* uri) { return digestUri == uri; }) == std::end(kDigestMethods))
+    if (!IsSha2Digest(digestUri))
       return "używa funkcji skrótu " + AlgorithmName(digestUri) +
              ", której się nie przyjmuje (przyjmowane są SHA-256, SHA-384 i SHA-512).";
   }
   if (references == 0) return "nie wskazuje podpisanych danych (Reference).";
+  // The certificate is named by a digest too.
+  xmlNodePtr properties = SignedPropertiesOf(signature);
+  for (const char* list : {"SigningCertificate", "SigningCertificateV2"})
+    for (xmlNodePtr cert : ElementChildren(FindBelow(properties, list, kXadesNs))) {
+      xmlNodePtr certDigest = FindBelow(cert, "CertDigest", kXadesNs);
+      const std::string digestUri = AttributeText(FindBelow(certDigest, "DigestMethod", kDSigNs), "Algorithm");
+      if (certDigest && !IsSha2Digest(digestUri))
+        return "używa funkcji skrótu " + AlgorithmName(digestUri) +
+               " w skrócie certyfikatu (CertDigest), której się nie przyjmuje (przyjmowane są SHA-256, SHA-384 i "
+               "SHA-512).";
+    }
   return std::string();
 }
 
@@ -389,9 +404,10 @@ std::string CertificateProblem(X509* cert) {
 }
 
 std::string SigningTimeProblem(X509* cert, time_t signingTime, time_t now) {
-  if (X509_cmp_time(X509_get0_notBefore(cert), &signingTime) > 0 ||
-      X509_cmp_time(X509_get0_notAfter(cert), &signingTime) < 0)
-    return "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.";
+  // 0: a validity that cannot be read, which holds for no time.
+  const int from = X509_cmp_time(X509_get0_notBefore(cert), &signingTime);
+  const int to = X509_cmp_time(X509_get0_notAfter(cert), &signingTime);
+  if (from >= 0 || to <= 0) return "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.";
   if (signingTime > now + kClockSkew) return "podaje czas złożenia (SigningTime) z przyszłości.";
   return std::string();
 }

@@ -450,10 +450,18 @@ bool ReadSignaturesOf(std::string_view bytes, const SignerTrust& trust, std::vec
 }
 
 bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
-                     std::string* error) {
+                     std::string* error, std::string* statement) {
   ClearXmlSecFailure();
   TreePtr tree = ParseBytes(reinterpret_cast<const unsigned char*>(xml.data()), xml.size(), "Plik podpisany", error);
-  return tree && VerifyTree(tree->doc, trust, signatures, error);
+  if (!tree || !VerifyTree(tree->doc, trust, signatures, error)) return false;
+  if (statement) {
+    for (xmlNodePtr s : Signatures(tree->doc)) {
+      xmlUnlinkNode(s);
+      xmlFreeNode(s);
+    }
+    *statement = Serialise(tree->doc);
+  }
+  return true;
 }
 
 bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, const SignerTrust& trust,

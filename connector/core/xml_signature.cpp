@@ -236,6 +236,15 @@ xmlNodePtr SignedPropertiesOf(xmlNodePtr signature) {
   return nullptr;
 }
 
+std::string Serialise(xmlDocPtr doc) {
+  xmlChar* bytes = nullptr;
+  int size = 0;
+  xmlDocDumpMemoryEnc(doc, &bytes, &size, doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8");
+  std::string out(reinterpret_cast<const char*>(bytes), size_t(size > 0 ? size : 0));
+  xmlFree(bytes);
+  return out;
+}
+
 std::string Base64(const unsigned char* data, size_t size) {
   std::string out(4 * ((size + 2) / 3) + 1, '\0');
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, int(size));
@@ -267,8 +276,9 @@ std::string IssuerText(X509* cert) {
   return std::string(data, size_t(n));
 }
 
-// The XAdES qualifying properties of one signature: signing time and signing certificate.
-void AddQualifyingProperties(xmlNodePtr object, const std::string& signatureId, const std::string& propertiesId,
+// The XAdES qualifying properties of one signature: signing time and signing certificate; false when the
+// certificate's digest cannot be made.
+bool AddQualifyingProperties(xmlNodePtr object, const std::string& signatureId, const std::string& propertiesId,
                              X509* cert, DATE signingTime) {
   xmlNodePtr qp = xmlNewChild(object, nullptr, BAD_CAST "QualifyingProperties", nullptr);
   xmlNsPtr xades = xmlNewNs(qp, BAD_CAST kXadesNs, BAD_CAST "xades");
@@ -285,11 +295,12 @@ void AddQualifyingProperties(xmlNodePtr object, const std::string& signatureId, 
   xmlSetProp(AddChild(digest, ds, "DigestMethod"), BAD_CAST "Algorithm", BAD_CAST kSha256Uri);
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int mdLength = 0;
-  X509_digest(cert, EVP_sha256(), md, &mdLength);
+  if (X509_digest(cert, EVP_sha256(), md, &mdLength) != 1) return false;
   AddChild(digest, ds, "DigestValue", Base64(md, mdLength));
   xmlNodePtr issuerSerial = AddChild(certNode, xades, "IssuerSerial");
   AddChild(issuerSerial, ds, "X509IssuerName", IssuerText(cert));
   AddChild(issuerSerial, ds, "X509SerialNumber", SerialText(cert));
+  return true;
 }
 
 // A key for xmlsec: the private key with its certificate, which goes into KeyInfo.
@@ -379,7 +390,11 @@ bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string*
     NoteXmlSecFailure("the signature template (xmlSecTmpl*)");
     return false;
   }
-  AddQualifyingProperties(object, signatureId, propertiesId, pair.certificate.get(), signingTime);
+  if (!AddQualifyingProperties(object, signatureId, propertiesId, pair.certificate.get(), signingTime)) {
+    *error = "Nie udało się utworzyć podpisu.";
+    NoteXmlSecFailure("X509_digest(SigningCertificate)");
+    return false;
+  }
 
   xmlSecKeyPtr key = SigningKey(pair);
   xmlSecDSigCtxPtr ctx = key ? xmlSecDSigCtxCreate(nullptr) : nullptr;
@@ -398,15 +413,6 @@ bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string*
     NoteXmlSecFailure("xmlSecDSigCtxSign");
   }
   return ok;
-}
-
-std::string Serialise(xmlDocPtr doc) {
-  xmlChar* bytes = nullptr;
-  int size = 0;
-  xmlDocDumpMemoryEnc(doc, &bytes, &size, doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8");
-  std::string out(reinterpret_cast<const char*>(bytes), size_t(size > 0 ? size : 0));
-  xmlFree(bytes);
-  return out;
 }
 
 }  // namespace

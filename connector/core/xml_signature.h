@@ -3,8 +3,8 @@
 //
 // Each signature made here covers the whole document except every ds:Signature in it (an XPath filter
 // 2.0 subtraction), so that a later co-signature leaves the earlier ones valid, and its signed
-// properties (signing time, signing certificate). A signature from elsewhere is taken when what it
-// digested is the same, whatever transforms got it there.
+// properties (signing time, signing certificate). A signature from elsewhere is taken when it stands and
+// is made as the format says (signature_rules.h) and what it digested is the same.
 #pragma once
 
 #include <string>
@@ -52,9 +52,10 @@ bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vect
 bool ReadSignaturesOf(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
                       std::string* error);
 // Verifies every signature of a document held in memory (at least one is required; a copy of one is
-// refused); signatures gets what was read of them.
+// refused); signatures gets what was read of them, and statement (when given) the document less its
+// signatures.
 bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
-                     std::string* error);
+                     std::string* error, std::string* statement = nullptr);
 // VerifySignedXml, then: the signed file without its signatures says what the unsigned one says
 // (namespaces, names, attributes and text; prefixes, layout between elements and schema locations aside).
 bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, const SignerTrust& trust,

@@ -64,5 +64,7 @@ bool MomentOf(const std::string& text, time_t* moment);
 // A local OLE date as a moment.
 time_t MomentOfLocalDate(DATE local);
 std::string Base64(const unsigned char* data, size_t size);
+// The document's bytes in its own encoding.
+std::string Serialise(xmlDocPtr doc);
 
 }  // namespace esf::connector

@@ -57,11 +57,12 @@ struct IEsfConnector : IUnknown {
   virtual HRESULT SetLog(IJpkConnectorLog* log) = 0;
   // Adds one signature to the file in place (a file that holds signatures keeps them).
   virtual HRESULT SignFile(BSTR path) = 0;
-  // One IEsfSignatureInfo (and IEsfSignatureTrust) per signature, in document order (VT_UNKNOWN
-  // elements from 0); a copy of a signature is listed once.
+  // One IEsfSignatureInfo (and IEsfSignatureTrust, IEsfSignatureProblem) per signature, in document order
+  // (VT_UNKNOWN elements from 0); a copy of a signature is listed once.
   virtual HRESULT SignatureInfo(BSTR path, SAFEARRAY** signatures) = 0;
   // S_OK when every signature of the signed file holds and the file without them is the statement;
-  // a signer outside SignerCaFile is named in the log, not refused.
+  // a signer outside SignerCaFile is named in the log, not refused; a signature that breaks a rule of
+  // IEsfSignatureProblem is.
   virtual HRESULT ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) = 0;
   // A document of type 1 to 11 sent with the next SendFile.
   virtual HRESULT AddAttachment(long type, BSTR path) = 0;
@@ -132,6 +133,6 @@ inline constexpr CLSID CLSID_CoWyborCertyfikatuSink = MakeGuid("A1D5F685-5DC2-43
 //   GatewayUrl         the gateway's https address, e.g. "https://127.0.0.1:8443/"
 //   CaFile             optional: a PEM file of the authorities trusted for the gateway in place of
 //                      the system's
-//   SignerCaFile       optional: a PEM file of the authorities whose signers are trusted; without
-//                      it no signer is
+//   SignerCaFile       optional: a PEM file of the authorities whose signers are trusted, the only
+//                      ones (never the system's store or the environment); without it no signer is
 inline constexpr wchar_t kEsfConnectorSettingsKey[] = L"Software\\Pelkor\\EsfConnector";

@@ -5,6 +5,7 @@
 #include "morfalon/hook_supp.h"
 #include "morfalon/pel_stock.h"
 #include "morfalon/rt_instance.h"
+#include "platform/base/scope_exit.h"
 #include "platform/com/comdef.h"
 
 CString LoadDialogCaption(HINSTANCE module, LPCTSTR templateName) {
@@ -52,16 +53,10 @@ BOOL CVktObjectPropertyPage::SaveData() {
 }
 
 BOOL CVktObjectPropertyPage::LoadData() {
-  BOOL was = m_bLoading;
+  const ScopeExit restore([this, was = m_bLoading] { m_bLoading = was; });
   m_bLoading = TRUE;
-  try {
-    CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), FALSE);
-    OnLoadData(dx);
-  } catch (...) {
-    m_bLoading = was;
-    throw;
-  }
-  m_bLoading = was;
+  CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), FALSE);
+  OnLoadData(dx);
   return TRUE;
 }
 

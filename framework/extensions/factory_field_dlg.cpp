@@ -8,6 +8,7 @@
 #include "framework/objects/owner_connection.h"
 #include "morfalon/hook_supp.h"
 #include "morfalon/rt_instance.h"
+#include "platform/base/scope_exit.h"
 #include "platform/com/resource.h"
 #include "platform/com/runtime.h"
 
@@ -264,15 +265,20 @@ void CFactoryObjectFieldBaseDlg::SaveValue() {
   if (rs) rs->PutCollect(_variant_t(GetElement()->GetColumnName().c_str()), value);
 }
 
+void CFactoryObjectFieldBaseDlg::ShowFieldError(const _com_error& e) {
+  CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
+  IFactoryObjectField* field = GetElement();
+  if (!host) return;
+  _bstr_t title(field ? field->GetLabel().c_str() : L"");
+  _bstr_t text(ComErrorText(e).c_str());
+  CWnd* value = GetDlgItem(GetValueCtrlId());
+  host->ShowInfoTip(title, text, value ? value->m_hWnd : m_hWnd);
+}
+
 void CFactoryObjectFieldBaseDlg::Reload() {
+  const ScopeExit done([this] { m_bReloading = false; });
   m_bReloading = true;
-  try {
-    LoadValue();
-  } catch (...) {
-    m_bReloading = false;
-    throw;
-  }
-  m_bReloading = false;
+  LoadValue();
 }
 
 LRESULT CFactoryObjectFieldBaseDlg::OnReloadValue(WPARAM, LPARAM) {
@@ -319,13 +325,7 @@ void CFactoryObjectFieldBaseDlg::OnValueChanged() {
     BroadcastFieldChange(field->GetDefinition(), data, field->GetName());
   } catch (const _com_error& e) {
     // The value was not taken: the user is told, and the control shows the stored value again.
-    CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
-    if (host) {
-      _bstr_t title(field->GetLabel().c_str());
-      _bstr_t text(ComErrorText(e).c_str());
-      CWnd* value = GetDlgItem(GetValueCtrlId());
-      host->ShowInfoTip(title, text, value ? value->m_hWnd : m_hWnd);
-    }
+    ShowFieldError(e);
     try {
       Reload();
     } catch (const _com_error&) {
@@ -572,8 +572,9 @@ void CFactoryObjectFieldSelectDlg::FillList(IFactoryObjectField* field, _Records
 BOOL CFactoryObjectFieldSelectDlg::OnInitDialog() {
   try {
     FillList(GetElement(), GetObjectRecordset());
-  } catch (const _com_error&) {
-    // A list that cannot be read stays empty; the field still shows.
+  } catch (const _com_error& e) {
+    // The field still shows, and the person learns why its list is empty.
+    ShowFieldError(e);
   }
   return CFactoryObjectFieldBaseDlg::OnInitDialog();
 }
@@ -581,8 +582,9 @@ BOOL CFactoryObjectFieldSelectDlg::OnInitDialog() {
 LRESULT CFactoryObjectFieldSelectDlg::OnRequery(WPARAM, LPARAM) {
   try {
     FillList(GetElement(), GetObjectRecordset());
-  } catch (const _com_error&) {
-    // A message handler: the list keeps what could be read of it; the field still shows.
+  } catch (const _com_error& e) {
+    // A message handler: the list keeps what could be read of it, and the person learns why.
+    ShowFieldError(e);
   }
   return 0;
 }

@@ -100,6 +100,8 @@ class CFactoryObjectFieldBaseDlg : public CVktDialog, public CFactoryObjectWithE
   CComPtr<IFactoryObjectEvents> GetObjectEvents();
   // Runs LoadValue with Reloading set.
   void Reload();
+  // Tells the person at the field's value control why the field could not do what was asked.
+  void ShowFieldError(const _com_error& e);
   // Marks the field as lacking its kind interface: logged, shown empty and disabled.
   void MarkFaulty(const char* interfaceName);
   // The recordset column read and written (a failure raised as a COM error).

@@ -7,6 +7,7 @@
 #include "framework/extensions/factory_grid_cells.h"
 #include "framework/extensions/zqa_position.h"
 #include "morfalon/rt_instance.h"
+#include "platform/base/scope_exit.h"
 #include "platform/mfc/oledate.h"
 
 namespace {
@@ -610,17 +611,14 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
       HRESULT hr = CopyPositionToRecord(rs, position);
       if (FAILED(hr)) _com_issue_error(hr);
     }
-    Busy = true;
-    try {
+    {
+      const ScopeExit idle([this] { Busy = false; });
+      Busy = true;
       if (SubtypeField) SubtypeField->Requery(GetOwnerData());
       this->Redraw(2, TRUE);
       this->MoveTo(row);
       RedrawSummary(this->GetContainer());
-    } catch (...) {
-      Busy = false;
-      throw;
     }
-    Busy = false;
     return TRUE;
   } catch (const _com_error& e) {
     // The value was not stored: the person is told why and the cell shows the stored value again.

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "framework/objects/pel_message.h"
 #include "morfalon/vkt_interfaces.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
@@ -205,6 +206,10 @@ HRESULT ReportComError(IVktInstance* instance, HWND window, HRESULT code, IUnkno
     description = _bstr_t(text, false);
     info->Release();
   }
+  // A refusal raised without error information (the list's own guards) still says why, in the words of
+  // the framework's message table.
+  if (description.length() == 0 && FAILED(code))
+    description = _bstr_t(CPelSmartMessage::FormatMessage(code, 0, 0, {}).c_str());
   _bstr_t title = HostTitle(instance);
   _bstr_t trigger;
   if (IVktItem* item = QueryOrRaise<IVktItem>(source, IID_IVktItem)) {

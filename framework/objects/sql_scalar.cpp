@@ -70,6 +70,7 @@ _variant_t CSqlScalarCommand::ExecuteFormat(const wchar_t* format, ...) {
   va_list args;
   va_start(args, format);
   std::wstring sql;
+  // Not a scope guard: va_end must run in the function that ran va_start, not in a guard's lambda.
   try {
     sql = VktFormatWV(format, args);
   } catch (...) {

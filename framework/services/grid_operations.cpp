@@ -229,13 +229,9 @@ int CVktGridViewCommOpHelper::OnObjectChanged(REFCLSID clsid, tagRefreshType typ
 }
 
 bool CVktGridViewCommOpHelper::IsNoticeSuppressedByHost() {
-  try {
-    CComPtr<IVktNoticeSwitch> sw;
-    if (!m_pInstance || FAILED(m_pInstance->QueryInterface(IID_IVktNoticeSwitch, reinterpret_cast<void**>(&sw.p))))
-      return false;
-    LONG on = 0;
-    return SUCCEEDED(sw->GetListNoticeSuppressed(&on)) && on != 0;
-  } catch (...) {
+  CComPtr<IVktNoticeSwitch> sw;
+  if (!m_pInstance || FAILED(m_pInstance->QueryInterface(IID_IVktNoticeSwitch, reinterpret_cast<void**>(&sw.p))))
     return false;
-  }
+  LONG on = 0;
+  return SUCCEEDED(sw->GetListNoticeSuppressed(&on)) && on != 0;
 }

@@ -488,7 +488,10 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
       AnswerMessageBox(answer);
       ++answers_;
     }
-    if (p.option == "--file") AnswerFileDialog(p.value);
+    if (p.option == "--file") {
+      AnswerFileDialog(p.value);
+      ++fileAnswers;
+    }
     if (p.option == "--menu" && ParseInt(p.value, &n)) AnswerPopupMenu(UINT(n));
   }
   args = kept;

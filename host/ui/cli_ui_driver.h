@@ -49,6 +49,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
 
   // The questions that got the answer that changes nothing because no --answer was left, in order.
   std::vector<std::string> defaulted;
+  // How many --file answers the options gave.
+  size_t fileAnswers = 0;
 
   int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
   void RunModal(HWND dialog) override;

@@ -145,6 +145,9 @@ LONG DefaultDefinedSize(DataTypeEnum type);
 std::string FormatIsoDate(DATE date);
 bool ParseIsoDate(const char* text, size_t length, DATE* out);
 
+// An integer as VT_I4 where it fits and VT_I8 where it does not, as a column of INT hands it out.
+void SetInteger(VARIANT* out, sqlite3_int64 value);
+
 struct RowStore;
 // Reads column col of the statement's current row as the given field type wants it (the natural
 // type when the stored value does not fit the declared one). out must be initialised. With a store,

@@ -1175,9 +1175,8 @@ class RecordsetImpl : public ComObject<_Recordset> {
     for (const NewKey& k : newKeys) {
       VARIANT& v = k.row->values[size_t(k.field)];
       VariantClear(&v);
-      if (k.key >= INT32_MIN && k.key <= INT32_MAX && VarTypeOf(store_->fields[size_t(k.field)].type) == VT_I4) {
-        v.vt = VT_I4;
-        v.lVal = LONG(k.key);
+      if (VarTypeOf(store_->fields[size_t(k.field)].type) == VT_I4) {
+        SetInteger(&v, k.key);
       } else {
         v.vt = VT_I8;
         v.llVal = k.key;

@@ -278,18 +278,21 @@ bool ParseIsoDate(const char* s, size_t n, DATE* out) {
 }
 
 // ---- reading -------------------------------------------------------------------------------------
+void SetInteger(VARIANT* out, sqlite3_int64 value) {
+  if (value >= std::numeric_limits<LONG>::min() && value <= std::numeric_limits<LONG>::max()) {
+    out->vt = VT_I4;
+    out->lVal = LONG(value);
+  } else {
+    out->vt = VT_I8;
+    out->llVal = value;
+  }
+}
+
 namespace {
 void SetNatural(sqlite3_stmt* stmt, int col, int storage, VARIANT* out) {
   switch (storage) {
     case SQLITE_INTEGER: {
-      const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
-      if (v >= std::numeric_limits<LONG>::min() && v <= std::numeric_limits<LONG>::max()) {
-        out->vt = VT_I4;
-        out->lVal = LONG(v);
-      } else {
-        out->vt = VT_I8;
-        out->llVal = v;
-      }
+      SetInteger(out, sqlite3_column_int64(stmt, col));
       break;
     }
     case SQLITE_FLOAT:
@@ -346,13 +349,7 @@ void ReadColumnAs(sqlite3_stmt* stmt, int col, VARTYPE vt, VARIANT* out, RowStor
       switch (vt) {
         case VT_I4:
         case VT_VARIANT:
-          if (v >= std::numeric_limits<LONG>::min() && v <= std::numeric_limits<LONG>::max()) {
-            out->vt = VT_I4;
-            out->lVal = LONG(v);
-          } else {
-            out->vt = VT_I8;
-            out->llVal = v;
-          }
+          SetInteger(out, v);
           return;
         case VT_I8:
           out->vt = VT_I8;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/base/scope_exit.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/dlgtemplate.h"
@@ -140,18 +141,15 @@ bool UiPressKey(UINT vk, bool ctrl, bool shift, bool alt, HWND target) {
   MSG m{
       t,          alt ? UINT(WM_SYSKEYDOWN) : UINT(WM_KEYDOWN), vk, alt ? KF_ALTDOWN_LPARAM : LPARAM(0), GetTickCount(),
       POINT{0, 0}};
-  try {
+  {
+    const ScopeExit release([] { ReleaseAllKeys(); });
     if (!AfxPreTranslateMessage(&m) && IsWindow(m.hwnd)) {
       DispatchMessage(&m);
       // The system turns F1 into a help request of the window with the focus; a child hands it on to
       // its parent.
       if (vk == VK_F1 && !ctrl && !shift && !alt && IsWindow(m.hwnd)) SendMessage(m.hwnd, WM_HELP, 0, 0);
     }
-  } catch (...) {
-    ReleaseAllKeys();
-    throw;
   }
-  ReleaseAllKeys();
   Settle();
   return true;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/base/scope_exit.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/ui_actions.h"
@@ -61,22 +62,16 @@ BOOL AfxUnhookWindowCreate() {
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* w = CWnd::FromHandlePermanent(hwnd);
   if (!w) return CallWindowProc(GetClassWndProc(hwnd), hwnd, message, wParam, lParam);
-  MSG saved = t_lastMsg;
+  const ScopeExit restore([saved = t_lastMsg] { t_lastMsg = saved; });
   t_lastMsg = MSG{hwnd, message, wParam, lParam, 0, POINT{0, 0}};
-  LRESULT result = 0;
   try {
-    result = w->WindowProc(message, wParam, lParam);
+    return w->WindowProc(message, wParam, lParam);
   } catch (CException* e) {
     // As MFC does: a framework exception escaping a handler is reported, not propagated.
     e->ReportError();
     e->Delete();
-    result = 0;
-  } catch (...) {
-    t_lastMsg = saved;
-    throw;
+    return 0;
   }
-  t_lastMsg = saved;
-  return result;
 }
 
 BOOL AfxPreTranslateMessage(MSG* msg) {

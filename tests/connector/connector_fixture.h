@@ -105,6 +105,7 @@ class GatewayProcess {
   GatewayProcess& operator=(const GatewayProcess&) = delete;
 
   std::string url;  // "https://127.0.0.1:PORT/"; empty when it did not start
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = 0;

@@ -118,8 +118,10 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   ASSERT_EQ(0u, sent.rfind("2 1-", 0)) << sent;
   ASSERT_EQ(0, Esf(upo)) << output_;
   EXPECT_EQ("3 " + sent.substr(2), Sending());
-  // Nothing more to fetch, nor to send.
+  // Nothing more to fetch, nor to send; the receipt held is not fetched over.
   EXPECT_EQ(1, Esf(upo));
+  EXPECT_NE(std::string::npos, output_.find("has its receipt already, for reference number " + sent.substr(2)))
+      << output_;
   EXPECT_EQ(1, Esf(send));
   EXPECT_EQ("3 " + sent.substr(2), Sending());
 }
@@ -172,18 +174,21 @@ TEST_F(EsfRoadTest, ImportSignedTakesAFilingSignedElsewhereAndNoForgery) {
   ASSERT_EQ(0, Esf({"init"})) << output_;
   ASSERT_EQ(0, Esf({"import", unsignedFile, "--answer", "yes"})) << output_;
   ASSERT_EQ(0, Esf({"approve", "1", "--date", "2019-03-05", "--answer", "yes"})) << output_;
-  const auto signedBy = [&](const std::string& keyPem) {
-    std::string error;
-    const std::string signedFiling =
-        SignWithXmlsec1(ReplaceFirst(filing, "</tns:JednostkaMikro>",
-                                     SignatureTemplate(OutsideSignature(), keyPem) + "</tns:JednostkaMikro>"),
-                        keyPem, "Podpis-1", {}, &error);
-    EXPECT_FALSE(signedFiling.empty()) << error;
-    return signedFiling;
-  };
+  const auto signedBy = [&](const std::string& keyPem) { return SignedAtTheEnd(filing, keyPem); };
   const std::string file = dir_ + "/podpisany.xml";
   const std::vector<std::string> confirmed = {"import-signed", "1", file, "--dialog", "26259:ok"};
-  for (const Forgery& forgery : Forgeries(filing)) {
+  std::vector<Forgery> refused = Forgeries(filing);
+  // Signatures that hold, of the trusted authority, by what is no signer's certificate or with weak
+  // algorithms: the window says which rule each breaks.
+  const std::string gateway = dir_ + "/bramka.pem";
+  WriteFile(gateway, ReadFile(Pki().serverCert) + ReadFile(Pki().serverKey));
+  refused.push_back({"the gateway's TLS key", signedBy(gateway),
+                     "złożono certyfikatem przeznaczonym do innych celów niż podpisywanie dokumentów"});
+  OutsideSignature sha1;
+  sha1.digestMethod = "http://www.w3.org/2000/09/xmldsig#sha1";
+  refused.push_back({"SHA-1 digests", SignedAtTheEnd(filing, Pki().keyFolder + "/anna.pem", sha1),
+                     "używa funkcji skrótu SHA1, której się nie przyjmuje"});
+  for (const Forgery& forgery : refused) {
     SCOPED_TRACE(forgery.what);
     WriteFile(file, forgery.file);
     std::vector<std::string> command = confirmed;

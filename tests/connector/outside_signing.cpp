@@ -70,14 +70,13 @@ int Run(std::vector<std::string> args, std::string* output) {
 }
 
 std::string SignatureTemplate(const OutsideSignature& s, const std::string& keyPem) {
-  const std::string sha256 = "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/>";
   const std::string digest = "<ds:DigestMethod Algorithm=\"" + s.digestMethod + "\"/>";
   std::string t = "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"" + s.id +
                   "\"><ds:SignedInfo>"
-                  "<ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-                  "<ds:SignatureMethod Algorithm=\"" +
-                  s.signatureMethod + "\"/><ds:Reference URI=\"" + s.uri + "\"><ds:Transforms>" + s.transforms +
-                  "</ds:Transforms>" + digest + "<ds:DigestValue/></ds:Reference>";
+                  "<ds:CanonicalizationMethod Algorithm=\"" +
+                  s.canonicalization + "\"/><ds:SignatureMethod Algorithm=\"" + s.signatureMethod +
+                  "\"/><ds:Reference URI=\"" + s.uri + "\"><ds:Transforms>" + s.transforms + "</ds:Transforms>" +
+                  digest + "<ds:DigestValue/></ds:Reference>";
   if (s.signedProperties)
     t += "<ds:Reference Type=\"http://uri.etsi.org/01903#SignedProperties\" URI=\"#" + s.id +
          "-SP\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
@@ -89,8 +88,9 @@ std::string SignatureTemplate(const OutsideSignature& s, const std::string& keyP
          "\"><xades:SignedProperties Id=\"" + s.id + "-SP\"><xades:SignedSignatureProperties><xades:SigningTime>" +
          s.signingTime + "</xades:SigningTime>";
     if (s.certDigest)
-      t += "<xades:SigningCertificate><xades:Cert><xades:CertDigest>" + sha256 + "<ds:DigestValue>" +
-           CertificateDigest(keyPem) + "</ds:DigestValue></xades:CertDigest></xades:Cert></xades:SigningCertificate>";
+      t += "<xades:SigningCertificate><xades:Cert><xades:CertDigest><ds:DigestMethod Algorithm=\"" +
+           s.certDigestMethod + "\"/><ds:DigestValue>" + CertificateDigest(keyPem) +
+           "</ds:DigestValue></xades:CertDigest></xades:Cert></xades:SigningCertificate>";
     t += "</xades:SignedSignatureProperties></xades:SignedProperties></xades:QualifyingProperties></ds:Object>";
   }
   return t + "</ds:Signature>";

@@ -20,8 +20,10 @@ struct OutsideSignature {
   std::string transforms = kEnvelopedTransform;  // its ds:Transform elements
   bool signedProperties = true;                  // a reference to, and an object with, xades:SignedProperties
   bool certDigest = true;                        // the properties name the signer's certificate by its digest
+  std::string canonicalization = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";  // of the SignedInfo
   std::string signatureMethod = "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256";
-  std::string digestMethod = "http://www.w3.org/2001/04/xmlenc#sha256";  // of the references
+  std::string digestMethod = "http://www.w3.org/2001/04/xmlenc#sha256";      // of the references
+  std::string certDigestMethod = "http://www.w3.org/2001/04/xmlenc#sha256";  // named: the value is SHA-256's
   std::string signingTime = "2024-03-05T10:00:00Z";
 };
 

@@ -1,6 +1,10 @@
 // Sending a package and fetching its receipt through the connector, against the loopback gateway.
 #include <curl/curl.h>
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "tests/connector/connector_fixture.h"
@@ -218,18 +222,25 @@ size_t Collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-long Post(const std::string& url, const std::string& body, std::string* answer) {
+// A request to the gateway's address plus path: a POST of body when given, else a GET; its status.
+long Request(const std::string& url, const std::string& path, const std::string* body, std::string* answer) {
   CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_URL, (url + "wysylka").c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, (url + path).c_str());
   curl_easy_setopt(curl, CURLOPT_CAINFO, Pki().caFile.c_str());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
+  if (body) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body->size()));
+  }
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, answer);
   long status = 0;
   if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
   return status;
+}
+
+long Post(const std::string& url, const std::string& body, std::string* answer) {
+  return Request(url, "wysylka", &body, answer);
 }
 
 std::string Packed(const std::string& statement) {
@@ -272,6 +283,16 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
   sha1.digestMethod = "http://www.w3.org/2000/09/xmldsig#sha1";
   cases.push_back({"SHA-1 digests", Packed(SignedAtTheEnd(ReadFile(statement), Pki().keyFolder + "/anna.pem", sha1)),
                    422, "Podpis Podpis-1 (Anna Nowak) używa funkcji skrótu SHA1"});
+  // Signed as they should be, but no statement of a published form.
+  const std::string anna = Pki().keyFolder + "/anna.pem";
+  const std::string foreign =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><x:Sprawozdanie xmlns:x=\"urn:x\"><x:Naglowek><x:KodSprawozdania>"
+      "SprFinJednostkaMikroWZlotych</x:KodSprawozdania></x:Naglowek></x:Sprawozdanie>";
+  cases.push_back({"a document of no published form", Packed(SignedAtTheEnd(foreign, anna)), 422,
+                   "e-Sprawozdanie nie jest sprawozdaniem żadnego z opublikowanych formularzy: "});
+  cases.push_back({"a statement its form's schemas refuse",
+                   Packed(SignedAtTheEnd(ReplaceFirst(ReadFile(statement), ">100.00<", ">sto<"), anna)), 422,
+                   "e-Sprawozdanie nie jest sprawozdaniem żadnego z opublikowanych formularzy: "});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string body;
@@ -313,6 +334,101 @@ TEST_F(SendingTest, GatewayReadsTheFormCodeOfTheStatementNotOfASignature) {
   EXPECT_EQ(Post(gateway.url, Packed(moved), &body), 422) << body;
   ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
   EXPECT_NE(answer.description.find("leży przed treścią e-Sprawozdania"), std::string::npos) << answer.description;
+}
+
+// A package whose check does not end within the request's deadline is answered 503 and not filed: the
+// sender that comes back later files it then.
+TEST_F(SendingTest, GatewayAnswersACheckThatRunsOverLaterAndFilesNothing) {
+  GatewayProcess gateway({"--request-timeout", "1"});
+  UseGateway(gateway);
+  std::string body;
+  EXPECT_EQ(Post(gateway.url, Packed(ReadFile(signedFile)), &body), 503) << body;
+  const std::string digest = esf::connector::Sha256Hex(ReadFile(signedFile));
+  body.clear();
+  EXPECT_EQ(Request(gateway.url, "stan/" + digest, nullptr, &body), 404) << body;
+}
+
+// Packages made to cost the gateway much: a reference with an XPath 1.0 transform of cubic cost, and a
+// value made with another key than that of the genuine signer's certificate in KeyInfo, over a statement
+// grown to a few megabytes. Each is refused before anything is digested, also eight at once, while the
+// gateway answers a status request at once; its time and peak memory stay within bounds.
+TEST_F(SendingTest, GatewayRefusesCostlyPackagesBeforeTheirCost) {
+  // Memory the address sanitizer keeps back from reuse would count as the gateway's own.
+  const char* given = std::getenv("ASAN_OPTIONS");
+  const std::string options = given ? given : "";
+  setenv("ASAN_OPTIONS", (options + (options.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
+  GatewayProcess gateway;
+  if (given)
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
+  ASSERT_FALSE(gateway.url.empty());
+  const auto memory = [&](const char* field) {
+    const std::string status = ReadFile("/proc/" + std::to_string(gateway.pid()) + "/status");
+    const size_t at = status.find(field);
+    return at == std::string::npos ? 0L : std::atol(status.c_str() + at + std::strlen(field) + 1);  // KiB
+  };
+  const long before = memory("VmRSS:");
+  const std::string anna = Pki().keyFolder + "/anna.pem";
+  // The genuine signer's certificate, as her own signature carries it.
+  const std::string genuine = SignedAtTheEnd(ReadFile(statement), anna);
+  const std::string certificate = Cut(genuine, "ds:X509Certificate>", "ds:X509Certificate");
+  const auto forged = [&](const std::string& document, const OutsideSignature& s) {
+    std::string text = WithTemplate(document, SignatureTemplate(s, anna));
+    text = ReplaceFirst(text, "<ds:X509Certificate/>", certificate);
+    text = ReplaceFirst(text, "<ds:SignatureValue/>",
+                        "<ds:SignatureValue>" + std::string(86, 'A') + "==</ds:SignatureValue>");
+    for (size_t at; (at = text.find("<ds:DigestValue/>")) != std::string::npos;)
+      text.replace(at, 17, "<ds:DigestValue>" + std::string(43, 'A') + "=</ds:DigestValue>");
+    return Packed(text);
+  };
+  OutsideSignature cubic;
+  cubic.transforms =
+      "<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"><ds:XPath>"
+      "count(//node()[count(//node()[count(//node()) &gt; 0]) &gt; 0]) &gt; 0</ds:XPath></ds:Transform>";
+  std::string grown = ReadFile(statement);
+  std::string padding;
+  for (int i = 0; i < 40000; ++i) padding += "<!-- " + std::string(80, 'x') + " -->\n";
+  grown = ReplaceFirst(grown, "<tns:Naglowek>", padding + "<tns:Naglowek>");
+  const struct {
+    const char* what;
+    std::string package;
+    std::string reason;
+  } cases[] = {
+      {"an XPath 1.0 transform", forged(ReadFile(statement), cubic),
+       "używa przekształcenia http://www.w3.org/TR/1999/REC-xpath-19991116"},
+      {"another key's value over megabytes", forged(grown, OutsideSignature()),
+       "jest nieprawidłowy: wartość podpisu nie zgadza się z podpisanymi danymi."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string body;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Post(gateway.url, c.package, &body), 422);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    esf::connector::GatewayAnswer answer;
+    ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+    EXPECT_NE(answer.description.find(c.reason), std::string::npos) << answer.description;
+    RecordProperty(std::string("ms: ") + c.what, int(took.count()));
+    EXPECT_LT(took.count(), 3000) << c.what;
+  }
+  std::vector<std::thread> attackers;
+  for (int i = 0; i < 8; ++i)
+    attackers.emplace_back([&, i] {
+      std::string body;
+      EXPECT_EQ(Post(gateway.url, cases[i % 2].package, &body), 422);
+    });
+  std::string body;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Request(gateway.url, "stan/" + std::string(64, '0'), nullptr, &body), 404);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  for (std::thread& t : attackers) t.join();
+  RecordProperty("ms: a status request among eight", int(took.count()));
+  EXPECT_LT(took.count(), 3000);
+  const long peak = memory("VmHWM:");
+  RecordProperty("KiB: peak memory over the start", int(peak - before));
+  // Under the address sanitizer a statement of megabytes being checked holds about ten times its size.
+  EXPECT_LT(peak - before, 160L * 1024) << before << " KiB at the start, " << peak << " KiB at the peak";
 }
 
 // The gateway starts only with authorities for its signers that it can read.

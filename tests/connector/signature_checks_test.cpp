@@ -166,12 +166,14 @@ TEST_F(ConnectorTest, TakesOnlyASignersCertificateWithStrongAlgorithmsAtItsTime)
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string text = ReadFile(statement);
   const std::string more = "http://www.w3.org/2001/04/xmldsig-more#";
-  OutsideSignature rsa, sha1, sha1Digests, md5, dsa, hmac, early, late, ahead, ec384;
+  OutsideSignature rsa, sha1, sha1Digests, md5, dsa, hmac, early, late, ahead, ec384, exclusive, c14n11,
+      sha1Certificate;
   rsa.signatureMethod = more + "rsa-sha256";
   sha1 = sha1Digests = md5 = rsa;
   sha1.signatureMethod = "http://www.w3.org/2000/09/xmldsig#rsa-sha1";
   sha1.digestMethod = sha1Digests.digestMethod = "http://www.w3.org/2000/09/xmldsig#sha1";
   md5.digestMethod = more + "md5";
+  sha1Certificate.certDigestMethod = "http://www.w3.org/2000/09/xmldsig#sha1";
   dsa.signatureMethod = "http://www.w3.org/2000/09/xmldsig#dsa-sha1";
   hmac.signatureMethod = "http://www.w3.org/2000/09/xmldsig#hmac-sha1";
   early.signingTime = "1999-06-01T10:00:00Z";
@@ -182,6 +184,8 @@ TEST_F(ConnectorTest, TakesOnlyASignersCertificateWithStrongAlgorithmsAtItsTime)
   gmtime_r(&inADay, &utc);
   std::strftime(tomorrow, sizeof tomorrow, "%Y-%m-%dT%H:%M:%SZ", &utc);
   ahead.signingTime = tomorrow;
+  exclusive.canonicalization = "http://www.w3.org/2001/10/xml-exc-c14n#WithComments";
+  c14n11.canonicalization = "http://www.w3.org/2006/12/xml-c14n11";
   ec384.signatureMethod = more + "ecdsa-sha384";
   ec384.digestMethod = more + "sha384";
 
@@ -228,6 +232,8 @@ TEST_F(ConnectorTest, TakesOnlyASignersCertificateWithStrongAlgorithmsAtItsTime)
       {"RSA-SHA1 with SHA-1 digests", rsaSigner, sha1, "złożono algorytmem RSA-SHA1, którego się nie przyjmuje"},
       {"SHA-1 digests", rsaSigner, sha1Digests, "używa funkcji skrótu SHA1, której się nie przyjmuje"},
       {"MD5 digests", rsaSigner, md5, "używa funkcji skrótu MD5, której się nie przyjmuje"},
+      {"a SHA-1 digest of the certificate", anna, sha1Certificate,
+       "używa funkcji skrótu SHA1 w skrócie certyfikatu (CertDigest)"},
       {"DSA", anna, dsa, "złożono algorytmem DSA-SHA1, którego się nie przyjmuje", false},
       {"HMAC", anna, hmac, "złożono algorytmem HMAC-SHA1, którego się nie przyjmuje", false},
       {"signed in 1999", anna, early, "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu."},
@@ -236,6 +242,9 @@ TEST_F(ConnectorTest, TakesOnlyASignersCertificateWithStrongAlgorithmsAtItsTime)
       {"a signer's RSA key of 2048 bits", rsaSigner, rsa, ""},
       {"a signer's certificate for e-mail protection", IssueSigner("Pocztowy Podpis", {}, mail), {}, ""},
       {"ECDSA with SHA-384 on P-384", IssueSigner("Klucz P-384", {0, "P-384"}, {}), ec384, ""},
+      // The value is checked over the SignedInfo as each canonicalisation makes it, as xmlsec1 made it.
+      {"an exclusive canonicalisation with comments", anna, exclusive, ""},
+      {"canonical XML 1.1", anna, c14n11, ""},
   };
   const std::string file = folder + "/podpisany.xml";
   for (const Case& c : cases) {

@@ -30,6 +30,7 @@ TEST_F(EsfListTest, WithdrawAndDeleteRunTheListsCommands) {
   ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
   // An approved statement: the list refuses its delete.
   EXPECT_EQ(1, Run({"delete", "1", "--answer", "yes"}));
+  EXPECT_NE(std::string::npos, out_.str().find("Nie można usunąć zatwierdzonego sprawozdania.")) << out_.str();
   EXPECT_NE(std::string::npos, out_.str().find("delete: nothing changed")) << out_.str();
 
   ASSERT_EQ(0, Run({"withdraw", "1"})) << err_.str();

@@ -134,6 +134,39 @@ TEST_F(SendingObject, ReceiptAnswers) {
   }
 }
 
+// Only the gateway's word on the filing rejects it: an answer about the request (the gateway failing or
+// busy) changes nothing, and no answer takes back a receipt held, as a gateway that lost its records does.
+TEST_F(SendingObject, AReceiptHeldIsNeverTakenBackAndAFailedRequestRejectsNothing) {
+  const struct {
+    const char* status;
+    bool held;
+  } cases[] = {{"404", true}, {"503", true}, {"200", true}, {"503", false}, {"429", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.status) + (c.held ? " held" : ""));
+    SendingRef s = NewSending(InsertHeader(L"UPO"));
+    ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));
+    std::string text;
+    if (c.held) {
+      Connector().upoStatus = "200";
+      Connector().upoText = Receipt("REF-1", "SprFinJednostkaInnaWZlotych");
+      ASSERT_EQ(S_OK, s->FetchUpo(text));
+    }
+    Connector().upoStatus = c.status;
+    Connector().upoText = "";
+    EXPECT_EQ(S_OK, s->FetchUpo(text));
+    LONG status = -1;
+    s->GetFieldLong(L"sfw_Status", &status);
+    EXPECT_EQ(c.held ? 3 : 2, status);
+    EXPECT_EQ(c.held, s->HasFieldData(L"sfw_Upo"));
+    if (c.held && c.status != std::string("200")) {
+      EXPECT_NE(std::string::npos, text.find("Zapisane poświadczenie odbioru zostało zachowane.")) << text;
+    }
+    if (!c.held) {
+      EXPECT_FALSE(text.empty());
+    }
+  }
+}
+
 TEST_F(SendingObject, ReceiptThatIsNotXmlIsNotStored) {
   SendingRef s = NewSending(InsertHeader(L"UPO"));
   ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));

@@ -327,6 +327,27 @@ TEST_F(SendingRoad, ImportOfASignedFile) {
   EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "Podpisany plik nie odpowiada sprawozdaniu."));
 }
 
+// A file that signs the statement as it stands is taken only when the statement satisfies its form's
+// schemas: the file less its signatures says what the statement says, and an empty one says too little.
+TEST_F(SendingRoad, ImportOfASignedFileOfAStatementItsSchemasRefuse) {
+  const LONG header = InsertHeader(L"Niepełne");
+  SendingRef s = Signed(header);
+  const std::string signedBytes = Bytes(header, L"sfw_XMLPodpisany");
+  WriteFile(Path("podpisany.xml"), signedBytes);
+  driver_.AnswerMessageBox(IDYES);
+  driver_.AnswerFileDialog(Path("podpisany.xml"));
+  driver_.OnDialog(CSprawozdaniePodpisImportDlg::IDD).Ok();
+  std::string tip;
+  SignaturesWindow()
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)
+      .Do([&](HWND) { tip = TipText(CSprawozdaniePodpisDlg::IDC_IMPORTUJ); })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  ExpectNoScriptErrors();
+  EXPECT_EQ(0u, tip.find("e-Sprawozdanie nie jest zgodne ze schematem swojego formularza: ")) << tip;
+  EXPECT_EQ(signedBytes, Bytes(header, L"sfw_XMLPodpisany"));
+}
+
 // A file whose signatures hold but whose signer the connector does not vouch for: the confirmation shows
 // it, and the file is taken only when the person says so after being told.
 TEST_F(SendingRoad, ImportOfAFileByAnUntrustedSigner) {

@@ -480,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
         Intro{"Inna12", WprowadzenieMalaJednostkaInna12, 54, {26260, 26245, 26238, 26239, 26241, 26261, 26252, 26250}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The records each Part spells out where the versions and formats differ (place = 1-based).
+// The records the element types spell out where the versions and formats differ (place = 1-based).
 TEST(MalaIntroduction, RecordsThatTellTheVersionsApart) {
   struct Rec {
     const std::vector<XmlDef>& (*tree)();

@@ -1,5 +1,6 @@
 // The dictionary field's add button: the dictionary's editor from the host's service factory, the
-// refusal without rights, and the new entry chosen only when the editor answered OK.
+// refusal without rights, the new entry chosen only when the editor answered OK, and a list that cannot
+// be read.
 #include <gtest/gtest.h>
 
 #include "tests/framework/extensions/fo_fixture.h"
@@ -128,6 +129,30 @@ TEST_F(DictionaryField, WithoutRightsTheEditorIsNotOpened) {
   ASSERT_FALSE(driver.messageBoxes.empty());
   EXPECT_EQ(driver.messageBoxes.back().text, "Brak uprawnień do słownika.");
   EXPECT_EQ(shown.first.size(), 3u);
+}
+
+TEST_F(DictionaryField, AListThatCannotBeReadSaysWhyAtItsField) {
+  FakeFoObject obj(&connected, &log);
+  CFactoryObjectDefinition& def = obj.AddDefinition();
+  CFactoryObjectTabPage& page = AddPage(def, L"Dane");
+  auto field = std::make_shared<FakeField>(&log, &def, FO_SLOWNIK, L"Rodzaj", L"rodzaj");
+  field->sql = L"SELECT r_Id, r_Nazwa FROM sl_NieMa WHERE {filtr} ORDER BY r_Id";
+  page.Fields.push_back(field);
+  std::vector<std::string> items{"not read"};
+  dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+  driver.OnDialog(610)
+      .Do([&](HWND) {
+        dlg.GetTab().SetActivePage(3);
+        auto* p = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+        items = UiItems(GetDlgItem(p->GetFieldDialogs()[0]->m_hWnd, FO_IDC_VALUE));
+      })
+      .Cancel();
+  dlg.DoModal();
+  EXPECT_TRUE(items.empty());
+  const std::vector<UiTip> tips = Tips(UiTipKind::Info);
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(tips[0].title, "Rodzaj:");
+  EXPECT_NE(tips[0].text.find("sl_NieMa"), std::string::npos) << tips[0].text;
 }
 
 }  // namespace

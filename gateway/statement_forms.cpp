@@ -1,0 +1,84 @@
+#include "statement_forms.h"
+
+#include <map>
+#include <mutex>
+
+#include "connector/core/gateway_protocol.h"
+#include "platform/atl/atlbase.h"
+#include "platform/com/comdef.h"
+#include "platform/com/resource.h"
+#include "platform/msxml/xsd_catalog.h"
+
+namespace esf::gateway {
+namespace {
+
+// The main schema of each published form (JednostkaInna, JednostkaMala, JednostkaMikro, JednostkaOp; schema
+// versions 1-0 and 1-2); each imports the rest by its published address.
+constexpr int32_t kPublishedForms[] = {7006, 7041, 7018, 7040, 7020, 7039, 7022, 7038};
+
+const char kAnchor = 0;
+
+// The compiled schema set of one form, made once; null when it cannot be made.
+CComPtr<IXMLDOMSchemaCollection> SchemasOf(int32_t form) {
+  static std::mutex mutex;
+  static std::map<int32_t, CComPtr<IXMLDOMSchemaCollection>> made;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = made.find(form);
+  if (it != made.end()) return it->second;
+  CComPtr<IXMLDOMSchemaCollection> cache;
+  if (FAILED(CreateXMLSchemaCache60(&cache)) ||
+      FAILED(AddXsdResources(cache, ModuleHandleOf(&kAnchor), &form, 1, nullptr)) || FAILED(cache->compile(nullptr)))
+    cache.Release();
+  made[form] = cache;
+  return cache;
+}
+
+// S_OK when the bytes satisfy the form's schemas; otherwise why says how they do not.
+HRESULT Validate(int32_t form, const std::string& statement, std::string* why) {
+  CComPtr<IXMLDOMSchemaCollection> schemas = SchemasOf(form);
+  CComPtr<IXMLDOMDocument2> doc;
+  HRESULT hr = schemas ? CreateDOMDocument60(&doc) : E_FAIL;
+  if (SUCCEEDED(hr)) {
+    VARIANT set;
+    set.vt = VT_DISPATCH;
+    set.pdispVal = schemas;
+    hr = doc->putref_schemas(set);
+  }
+  if (FAILED(hr)) {
+    *why = "Bramka nie może sprawdzić schematu formularza.";
+    return hr;
+  }
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  CComPtr<IXMLDOMParseError> error;
+  hr = ValidateXmlBytes(doc, statement.data(), statement.size(), &loaded, &error);
+  if (SUCCEEDED(hr) && loaded && hr == S_OK) return S_OK;
+  CComBSTR reason;
+  if (!error) doc->get_parseError(&error);
+  if (error) error->get_reason(&reason);
+  *why = _com_util::ToUtf8(reason.m_str ? reason.m_str : L"", reason.Length());
+  return FAILED(hr) ? hr : S_FALSE;
+}
+
+}  // namespace
+
+bool CheckPublishedForm(const std::string& statement, std::string* formCode, std::string* error) {
+  // A form whose root element the statement does not have says only that.
+  const auto foreignRoot = [](const std::string& why) {
+    return why.find("No matching global declaration") != std::string::npos;
+  };
+  std::string reason;
+  for (int32_t form : kPublishedForms) {
+    std::string why;
+    if (Validate(form, statement, &why) == S_OK) {
+      if (connector::ReadFormCode(statement, formCode)) return true;
+      reason = "brak kodu sprawozdania.";
+      break;
+    }
+    // The reason of a form whose root element the statement has says most.
+    if (reason.empty() || (foreignRoot(reason) && !foreignRoot(why))) reason = why;
+  }
+  *error = "e-Sprawozdanie nie jest sprawozdaniem żadnego z opublikowanych formularzy: " + reason;
+  return false;
+}
+
+}  // namespace esf::gateway

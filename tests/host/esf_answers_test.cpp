@@ -1,0 +1,74 @@
+// esf's answers tell what the module did: done when it did what the command is for, whatever other people
+// do to the database at the same time, and a refusal or a failure in words that say why.
+#include <filesystem>
+#include <fstream>
+
+#include "host/data/host_database.h"
+#include "host/data/sql_util.h"
+#include "tests/host/esf_command_fixture.h"
+
+namespace {
+
+const std::string kExample = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
+
+class EsfAnswersTest : public EsfCommandTest {
+ protected:
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, Run({"import", kExample})) << err_.str();
+  }
+  void Sql(const wchar_t* statement) {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    esf::host::ExecuteSql(db->Plain(), statement, {});
+  }
+  LONG Count(const wchar_t* sql) {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    EXPECT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    return db ? esf::host::VariantToLong(esf::host::QueryValue(db->Plain(), sql)) : -1;
+  }
+};
+
+// Another person deletes a statement while this one's import stores its own: as many statements as before,
+// and the import is done all the same. A retry would be refused for the name the import took.
+TEST_F(EsfAnswersTest, AnImportIsDoneWhileAnotherPersonDeletesAStatement) {
+  Sql(L"CREATE TRIGGER another_person AFTER INSERT ON es_SprawozdanieFinNaglowek BEGIN DELETE FROM "
+      L"es_SprawozdanieFinNaglowek WHERE sfn_Id = 1; END");
+  const std::string file = dir_ + "/drugie.xml";
+  std::filesystem::copy_file(kExample, file);
+  EXPECT_EQ(0, Run({"import", file, "--answer", "yes"})) << out_.str() << err_.str();
+  EXPECT_TRUE(Said("import: done")) << out_.str();
+  EXPECT_EQ(1, Count(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Nazwa = 'drugie'"));
+}
+
+// A statement whose row cannot be read is not said to be missing: the database's reason is given.
+TEST_F(EsfAnswersTest, AFailedReadIsNoMissingStatement) {
+  Sql(L"ALTER TABLE es_SprawozdanieFinNaglowek RENAME TO naglowek");
+  // Every read of the statements fails as a damaged page would.
+  Sql(L"CREATE VIEW es_SprawozdanieFinNaglowek AS SELECT * FROM naglowek WHERE abs(-9223372036854775807 - 1)");
+  EXPECT_EQ(1, Run({"edit", "1", "--dialog", "7000:ok"}));
+  EXPECT_EQ(std::string::npos, err_.str().find("there is no statement")) << err_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("esf: statement 1 cannot be read: ")) << err_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("integer overflow")) << err_.str();
+}
+
+// A file command takes its file once: given both as FILE and with --file it refuses before it writes
+// anything. Given once, the file it wrote is its answer.
+TEST_F(EsfAnswersTest, AFileCommandTakesItsFileOnce) {
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
+  for (const char* verb : {"export", "export-signed"}) {
+    SCOPED_TRACE(verb);
+    const std::string named = dir_ + "/" + verb + "-nazwany.xml", option = dir_ + "/" + verb + "-opcja.xml";
+    EXPECT_EQ(2, Run({verb, "1", named, "--file", option}));
+    EXPECT_NE(std::string::npos, err_.str().find("give it as FILE or with --file, not both")) << err_.str();
+    EXPECT_FALSE(std::filesystem::exists(named));
+    EXPECT_FALSE(std::filesystem::exists(option));
+  }
+  const std::string file = dir_ + "/eksport.xml";
+  EXPECT_EQ(0, Run({"export", "1", file})) << out_.str() << err_.str();
+  EXPECT_TRUE(Said("export: done")) << out_.str();
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+}  // namespace
