@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/com/comdef.h"
+#include "platform/com/whole_file.h"
 
 namespace {
 
@@ -48,27 +50,19 @@ HRESULT StreamToFile(IStream* stream, const std::string& path) {
   LARGE_INTEGER start{};
   HRESULT hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
   if (FAILED(hr)) return hr;
-  const std::filesystem::path target(path);
-  std::filesystem::path part = target;
-  part += ".part" + std::to_string(getpid());
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    char buffer[65536];
-    ULONG read = 0;
-    while (out && SUCCEEDED(hr = stream->Read(buffer, sizeof buffer, &read)) && read > 0)
-      out.write(buffer, std::streamsize(read));
-    out.close();
-    if (FAILED(hr) || !out) {
-      std::error_code ec;
-      std::filesystem::remove(part, ec);
-      return FAILED(hr) ? hr : kWriteFault;
+  WholeFile file;
+  if (file.Open(path, 0666) != 0) return kWriteFault;
+  char buffer[65536];
+  ULONG read = 0;
+  bool written = true;
+  while (written && SUCCEEDED(hr = stream->Read(buffer, sizeof buffer, &read)) && read > 0)
+    for (ULONG done = 0; written && done < read;) {
+      const ssize_t n = ::write(file.Descriptor(), buffer + done, read - done);
+      if (n < 0 && errno != EINTR) written = false;
+      if (n > 0) done += ULONG(n);
     }
-  }
-  std::error_code ec;
-  std::filesystem::rename(part, target, ec);
-  if (!ec) return S_OK;
-  std::filesystem::remove(part, ec);
-  return kWriteFault;
+  if (FAILED(hr)) return hr;
+  return written && file.Commit(true) == 0 ? S_OK : kWriteFault;
 }
 
 std::string SqlOkDate(const COleDateTime& date) { return "'" + std::string(date.Format("%Y-%m-%d %H:%M:%S")) + "'"; }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/com/whole_file.h"
+
 namespace {
 
 // Reads into buffer until it is full or the file ends; the count read, or -1 on an error.
@@ -85,22 +87,18 @@ HRESULT ReadFileToSafeArray(const std::string& path, _variant_t& bytes) {
 
 HRESULT WriteBytesToFile(const std::string& path, const BYTE* data, size_t size) {
   if (path.empty()) return E_INVALIDARG;
-  const std::string part = path + ".part" + std::to_string(getpid());
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return E_FAIL;
+  WholeFile file;
+  struct stat target {};
+  const mode_t mode = ::stat(path.c_str(), &target) == 0 ? (target.st_mode & 07777) : 0644;
+  if (file.Open(path, 0600) != 0) return E_FAIL;
   bool written = true;
   for (size_t done = 0; done < size && written;) {
-    const ssize_t n = ::write(fd, data + done, size - done);
+    const ssize_t n = ::write(file.Descriptor(), data + done, size - done);
     if (n < 0 && errno != EINTR) written = false;
     if (n > 0) done += size_t(n);
   }
-  struct stat target {};
-  const mode_t mode = ::stat(path.c_str(), &target) == 0 ? (target.st_mode & 07777) : 0644;
-  if (written && ::fchmod(fd, mode) != 0) written = false;
-  if (::close(fd) != 0) written = false;
-  if (written && ::rename(part.c_str(), path.c_str()) == 0) return S_OK;
-  ::unlink(part.c_str());
-  return E_FAIL;
+  if (written && ::fchmod(file.Descriptor(), mode) != 0) written = false;
+  return written && file.Commit(true) == 0 ? S_OK : E_FAIL;
 }
 
 HRESULT WriteVariantToFile(const _variant_t& bytes, const std::string& path) {

@@ -426,6 +426,14 @@ HRESULT HostDatabase::RegisterSession(_Connection* connection) {
   try {
     LONG spid = 0;
     AdoCheck(connection->get_Spid(&spid), connection, IID__Connection);
+    // A row that says what this one would is left as it is: a command that only reads then never waits
+    // for the write lock, which another program may hold as long as it likes.
+    if (VariantToLong(QueryValue(plain_,
+                                 L"SELECT COUNT(*) FROM pd_Sesja WHERE ss_spid = ? AND ss_IdUzytkownika IS (SELECT "
+                                 L"MIN(uz_Id) FROM pd_Uzytkownik WHERE uz_Zalogowany = 1) AND ss_data_blokady_rach IS "
+                                 L"(SELECT bl_BlokadaKlv FROM bl_Blokada ORDER BY bl_Id LIMIT 1)",
+                                 {_variant_t(spid)})) == 1)
+      return S_OK;
     // A session row is the connection's for as long as it is open: written on its own, it does not wait for
     // the disk. Inside a transaction of the plain connection it is part of that (whose safety level cannot
     // change meanwhile).

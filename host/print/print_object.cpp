@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
+#include "platform/com/whole_file.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/oledate.h"
 
@@ -198,23 +198,17 @@ HRESULT PrintObject::PrintDirect() {
 }
 
 int WriteFileWhole(const std::string& path, const std::string& bytes, bool replace) {
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = path + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int rc = 0;
+  WholeFile file;
+  int rc = file.Open(path, 0666);
+  if (rc != 0) return rc;
   for (size_t done = 0; done < bytes.size() && rc == 0;) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(file.Descriptor(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno != EINTR) rc = errno;
     if (n > 0) done += static_cast<size_t>(n);
   }
-  if (rc == 0 && ::fsync(fd) != 0) rc = errno;
-  if (::close(fd) != 0 && rc == 0) rc = errno;
-  // link fails when the name is taken, so an existing file is never replaced unasked.
-  if (rc == 0 && (replace ? std::rename(temp.c_str(), path.c_str()) : ::link(temp.c_str(), path.c_str())) != 0)
-    rc = errno;
-  ::unlink(temp.c_str());
-  return rc;
+  if (rc == 0 && ::fsync(file.Descriptor()) != 0) rc = errno;
+  // Put in place only where no file is, unless asked to replace: an existing file is never replaced unasked.
+  return rc == 0 ? file.Commit(replace) : rc;
 }
 
 // ---- the class, built into the host ----

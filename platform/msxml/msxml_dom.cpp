@@ -16,6 +16,7 @@
 #include "platform/com/comdef.h"
 #include "platform/com/stream.h"
 #include "platform/com/text_util.h"
+#include "platform/com/whole_file.h"
 #include "platform/msxml/msxml_internal.h"
 
 namespace esf_msxml {
@@ -943,17 +944,17 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
   }
 
   HRESULT SaveTo(const std::string& path) {
-    // Written beside the target and renamed over it, so that a failed save leaves the old file.
-    static std::atomic<unsigned> counter{0};
-    std::string temp = path + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    // Written whole beside the target and put over it, so that a failed or killed save leaves the old
+    // file and nothing more.
+    WholeFile file;
     // A file saved over keeps its rights (an owner-only temporary file stays the owner's alone).
     struct stat target {};
     const bool replacing = ::stat(path.c_str(), &target) == 0;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
-    if (fd < 0) {
-      std::string text = CannotSave(path, errno);
+    if (const int opened = file.Open(path, replacing ? 0600 : 0666); opened != 0) {
+      std::string text = CannotSave(path, opened);
       return ComSetErrorInfo(STG_E_ACCESSDENIED, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMDocument);
     }
+    const int fd = file.Descriptor();
     if (replacing) ::fchmod(fd, target.st_mode & 07777);
     const char* encoding = tree_->declaredEncoding.empty() ? "UTF-8" : tree_->declaredEncoding.c_str();
     int options = tree_->hasDeclaration ? 0 : XML_SAVE_NO_DECL;
@@ -1009,11 +1010,11 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
     }
     bool ok = written >= 0 && ::fsync(fd) == 0;
     if (!ok && cause == 0) cause = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok && cause == 0) cause = errno;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, cause = errno;
+    if (ok) {
+      cause = file.Commit(true);
+      ok = cause == 0;
+    }
     if (!ok) {
-      ::unlink(temp.c_str());
       // A full disk is named as such: the user can act on it, unlike a bare write fault.
       std::string text = cause == ENOSPC || !sink.has ? CannotSave(path, cause, encoding)
                                                       : "Nie można zapisać dokumentu: " + sink.message;

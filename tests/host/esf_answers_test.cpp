@@ -1,5 +1,9 @@
 // esf's answers tell what the module did: done when it did what the command is for, whatever other people
 // do to the database at the same time, and a refusal or a failure in words that say why.
+#include <sqlite3.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -69,6 +73,29 @@ TEST_F(EsfAnswersTest, AFileCommandTakesItsFileOnce) {
   EXPECT_EQ(0, Run({"export", "1", file})) << out_.str() << err_.str();
   EXPECT_TRUE(Said("export: done")) << out_.str();
   EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+// Another program holds a write transaction for as long as it likes: a command that only reads works all
+// the same, in a process of its own as a person starts it.
+TEST_F(EsfAnswersTest, ACommandThatOnlyReadsNeedsNoWriteLock) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &other));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE sy_Parametr SET syp_PdmType = syp_PdmType", nullptr,
+                                    nullptr, nullptr));
+  const auto esf = [&](const std::string& command, std::string* output) {
+    FILE* p = popen(
+        ("'" ESF_BIN_DIR "/esf' --registry '" + registry_ + "' --db '" + db_ + "' " + command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    for (size_t n; p && (n = fread(buffer, 1, sizeof buffer, p)) > 0;) output->append(buffer, n);
+    const int status = p ? pclose(p) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string listed, printed;
+  EXPECT_EQ(0, esf("list", &listed)) << listed;
+  EXPECT_NE(std::string::npos, listed.find("1\tjednostka-inna-1-2\t")) << listed;
+  EXPECT_EQ(0, esf("print 1 --out '" + dir_ + "/tytul.pdf'", &printed)) << printed;
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
 }
 
 }  // namespace
