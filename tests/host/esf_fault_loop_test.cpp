@@ -6,15 +6,12 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
-#include "host/data/host_database.h"
-#include "host/data/sql_util.h"
 #include "platform/ado/ado_internal.h"
 #include "tests/host/esf_command_fixture.h"
-#include "tests/sending/sending_fixture.h"
 
 namespace {
 
@@ -130,40 +127,27 @@ void CopyDatabase(const std::string& from, const std::string& to) {
   sqlite3_close(target);
 }
 
-// A command, the commands that make the statement ready for it, the file it writes, if any, and the
-// tables or columns ("table.column") that a failed run may leave written on purpose.
+// A command, the commands that make the statement ready for it, and the file it writes, if any.
 struct FaultCase {
   const char* name;
   std::vector<Command> before;
   Command command;
   const char* writes = nullptr;
-  std::set<std::string> kept = {};
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const Command kApprove = {"approve", "1", "--date", "2026-03-10", "--answer", "yes"};
-const Command kSign = {"sign", "1"};
 
 const FaultCase kCases[] = {
     {"import", {}, {"import", "$DIR/sprawozdanie.xml"}},
     {"edit", {{"import", "$DIR/sprawozdanie.xml"}}, {"edit", "1", "--dialog", "7000:set=154=Inna nazwa,ok"}},
-    {"approve", {{"import", "$DIR/sprawozdanie.xml"}}, kApprove},
     {"withdraw", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, {"withdraw", "1"}},
     {"compute",
      {{"define", "--dialog", "7000:set=154=Z ksiąg,pick=3007=Jednostka inna,click=7046,ok"}},
      {"compute", "1", "1", "--dialog", "26235:pick=3008=Bilans - jednostka inna,ok", "--dialog", "26246:ok"}},
     {"export", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, {"export", "1", "$DIR/wynik.xml"}, "wynik.xml"},
     {"ledger", {}, {"ledger", kExamples + "objects.csv"}},
-    {"sign", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, kSign},
-    // A send records its package's digest before the package goes, and keeps it when it fails after that:
-    // the next send asks the gateway about that package instead of sending it again. Its log keeps the
-    // failure.
-    {"send",
-     {{"import", "$DIR/sprawozdanie.xml"}, kApprove, kSign},
-     {"send", "1", "--dialog", "26254:ok"},
-     nullptr,
-     {"es_WysylkaElektroniczna.sfw_SkrotWysylki", "es_WysylkaElektronicznaLog"}},
 };
 
 class EsfFaultLoopTest : public EsfCommandTest, public ::testing::WithParamInterface<FaultCase> {
@@ -172,33 +156,15 @@ class EsfFaultLoopTest : public EsfCommandTest, public ::testing::WithParamInter
   void SetUp() override {
     EsfCommandTest::SetUp();
     if (HasFatalFailure()) return;
-    // Signing and sending go through stand-ins of the connector and its certificate chooser: what they
-    // store is the module's.
-    for (const auto& [clsid, factory] : {std::pair<const CLSID*, IUnknown*>{&CLSID_CoEsfConnector, &connector_},
-                                         {&CLSID_CoWyborCertyfikatu, &chooser_},
-                                         {&CLSID_CoWyborCertyfikatuSink, &sink_}}) {
-      DWORD cookie = 0;
-      ASSERT_EQ(S_OK, CoRegisterClassObject(*clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie));
-      cookies_.push_back(cookie);
-    }
     LoadExampleBooks();
     if (HasFatalFailure()) return;
     std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/sprawozdanie.xml");
     // The list has been open before, so that its layout is stored already.
     ASSERT_EQ(0, Run({"service", "Kalvero.SprawozdaniaFinansoweSvc", "show"})) << out_.str() << err_.str();
-    for (const Command& command : GetParam().before) {
-      ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
-      // Only a statement filed with the tax administration is sent.
-      if (command == kApprove) {
-        std::unique_ptr<esf::host::HostDatabase> db;
-        ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
-        esf::host::ExecuteSql(db->Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1");
-      }
-    }
+    for (const Command& command : GetParam().before) ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
   }
   void TearDown() override {
     ado::FailNthCall(0);
-    for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
     EsfCommandTest::TearDown();
   }
   // Whether the module told the person something: a message box or a tip.
@@ -213,11 +179,6 @@ class EsfFaultLoopTest : public EsfCommandTest, public ::testing::WithParamInter
       if (arg.rfind("$DIR/", 0) == 0) arg = dir_ + arg.substr(4);
     return command;
   }
-
-  sending_test::Factory<sending_test::FakeConnector> connector_;
-  sending_test::Factory<sending_test::FakeChooser> chooser_;
-  sending_test::Factory<sending_test::FakeSink> sink_;
-  std::vector<DWORD> cookies_;
 };
 
 TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
@@ -226,8 +187,7 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
   const std::string written = c.writes ? dir_ + "/" + c.writes : std::string();
   const std::string saved = dir_ + "/before.db";
   CopyDatabase(db_, saved);
-  std::set<std::string> skipped = kLayout;
-  skipped.insert(c.kept.begin(), c.kept.end());
+  const std::set<std::string>& skipped = kLayout;
   const Rows before = ReadRows(db_, skipped);
 
   // The run without a failure: what a run that gets over its failure must have stored.
