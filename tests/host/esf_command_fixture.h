@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -44,6 +45,21 @@ class EsfCommandTest : public ::testing::Test {
     return EsfRun(args, out_, err_);
   }
   bool Said(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
+  // What SQLite's integrity check says of the database, a line per finding ("ok" when whole).
+  std::string IntegrityCheck() const {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      result.clear();
+      sqlite3_stmt* check = nullptr;
+      if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK)
+        while (sqlite3_step(check) == SQLITE_ROW)
+          result += std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) + "\n";
+      sqlite3_finalize(check);
+    }
+    sqlite3_close(db);
+    return result;
+  }
   // The example ledger and its statement definitions, loaded as a person would.
   void LoadExampleBooks() {
     for (const char* file : {"ledger-2025.csv", "definitions-inna-1-2.csv"})
@@ -53,4 +69,15 @@ class EsfCommandTest : public ::testing::Test {
   ClockPin clock_;
   std::string dir_, registry_, db_;
   std::ostringstream out_, err_;
+};
+
+// The same on the day the example books are for, with them loaded.
+class EsfBooksFixture : public EsfCommandTest {
+ protected:
+  DATE Today() const override { return EsfDate(2026, 3, 20); }
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    LoadExampleBooks();
+  }
 };

@@ -90,20 +90,6 @@ std::string Difference(const Rows& before, const Rows& after) {
   return text;
 }
 
-std::string IntegrityCheck(const std::string& file) {
-  sqlite3* db = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    result.clear();
-    sqlite3_stmt* check = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK)
-      while (sqlite3_step(check) == SQLITE_ROW) result += reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-    sqlite3_finalize(check);
-  }
-  sqlite3_close(db);
-  return result;
-}
-
 // Whether another connection can take the write lock at once: no transaction was left open.
 bool Writable(const std::string& file) {
   sqlite3* db = nullptr;
@@ -142,6 +128,7 @@ const Command kApprove = {"approve", "1", "--date", "2026-03-10", "--answer", "y
 const FaultCase kCases[] = {
     {"import", {}, {"import", "$DIR/sprawozdanie.xml"}},
     {"edit", {{"import", "$DIR/sprawozdanie.xml"}}, {"edit", "1", "--dialog", "7000:set=154=Inna nazwa,ok"}},
+    {"approve", {{"import", "$DIR/sprawozdanie.xml"}}, kApprove},
     {"withdraw", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, {"withdraw", "1"}},
     {"compute",
      {{"define", "--dialog", "7000:set=154=Z ksiąg,pick=3007=Jednostka inna,click=7046,ok"}},
@@ -150,13 +137,10 @@ const FaultCase kCases[] = {
     {"ledger", {}, {"ledger", kExamples + "objects.csv"}},
 };
 
-class EsfFaultLoopTest : public EsfCommandTest, public ::testing::WithParamInterface<FaultCase> {
+class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInterface<FaultCase> {
  protected:
-  DATE Today() const override { return EsfDate(2026, 3, 20); }
   void SetUp() override {
-    EsfCommandTest::SetUp();
-    if (HasFatalFailure()) return;
-    LoadExampleBooks();
+    EsfBooksFixture::SetUp();
     if (HasFatalFailure()) return;
     std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/sprawozdanie.xml");
     // The list has been open before, so that its layout is stored already.
@@ -215,7 +199,7 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
     }
     ASSERT_LE(n, steps + 1000) << "the command never ends without a failure";
     std::string wrong;
-    if (IntegrityCheck(db_) != "ok") wrong += "the database is damaged; ";
+    if (IntegrityCheck() != "ok\n") wrong += "the database is damaged; ";
     if (!Writable(db_)) wrong += "a transaction was left open; ";
     const Rows after = ReadRows(db_, skipped);
     if (rc == 0) {
