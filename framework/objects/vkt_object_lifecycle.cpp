@@ -72,6 +72,9 @@ HRESULT CComVktObject::CheckRightId(IVktInstance* instance, LONG rightId, const 
   // Without a host to ask, the right is not granted.
   const HRESULT hr = instance ? VktRightCheck(instance, rightId, &info) : E_POINTER;
   if (SUCCEEDED(hr)) return S_OK;
+  // A right refused comes with the host's text; a check that could not be made is told by its cause, not
+  // as a refusal.
+  if (info.empty()) info = TakeErrorDescription();
   if (info.empty()) info = L"Brak uprawnień do wykonania operacji.";
   return ReportErrorText(GetCLSID(), iid ? *iid : IID_IVktItemView, hr, info);
 }

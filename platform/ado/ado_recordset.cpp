@@ -1145,13 +1145,12 @@ class RecordsetImpl : public ComObject<_Recordset> {
         sql = "UPDATE " + table + " SET " + sets + " WHERE " + where;
       }
       sqlite3_stmt* stmt = nullptr;
-      int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+      int rc = Prepare(db, sql.c_str(), -1, 0, &stmt, nullptr);
       for (size_t b = 0; rc == SQLITE_OK && b < binds.size(); ++b) rc = BindValue(stmt, int(b) + 1, *binds[b]);
-      if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+      if (rc == SQLITE_OK) rc = Step(stmt);
       sqlite3_finalize(stmt);
       if (rc != SQLITE_DONE) {
-        const char* msg = sqlite3_errmsg(db);
-        std::wstring text = FromUtf8(msg, std::strlen(msg));
+        std::wstring text = SqliteMessage(db, rc);
         if (rc == SQLITE_MISMATCH) text = L"A value of the row cannot be written to the database.";
         if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) text = L"The database is locked: " + text;
         return failWith(HrFromSqlite(rc), text, rc);

@@ -64,7 +64,8 @@ TEST_F(EsfListTest, AnExportWhoseMarkIsNotStoredIsNotDone) {
   }
   const std::string file = dir_ + "/eksport.xml";
   EXPECT_EQ(1, Run({"export", "1", file}));
-  EXPECT_TRUE(std::filesystem::exists(file));
+  // The file goes with the failed export: left, it would keep the next export to it from writing it.
+  EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_NE(std::string::npos, out_.str().find("Błąd zapisu do bazy danych.")) << out_.str();
   EXPECT_NE(std::string::npos, out_.str().find("export: nothing changed")) << out_.str();
 }
