@@ -217,6 +217,8 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
   SetErrorInfo(0, nullptr);
   hr = part < 0 ? header->DrukujNaglowek() : header->DrukujElement(part, 0, 1, 0, 0, nullptr, 0);
   if (FAILED(hr)) return Fail(err, "printing failed", hr);
+  // Printed without some of its data: the file is there, and the person learns it is not whole.
+  const std::string leftOut = hr == S_FALSE ? ErrorDescription() : std::string();
   // The file was never asked for: the statement holds nothing of that part.
   if (!s.driver.files.empty()) {
     err << "esf: statement " << id << " has no part " << part << " to print\n";
@@ -230,6 +232,7 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
   }
   out << "printed statement " << id << (part < 0 ? std::string() : " part " + std::to_string(part)) << " to "
       << s.driver.chosen << "\n";
+  if (!leftOut.empty()) err << "esf: " << leftOut << "\n";
   return 0;
 }
 
