@@ -2,10 +2,13 @@
 // in a folder of their own that goes with the test.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +45,24 @@ class EsfCommandTest : public ::testing::Test {
     std::vector<std::string> args = {"--registry", registry_, "--db", db_};
     args.insert(args.end(), command.begin(), command.end());
     return EsfRun(args, out_, err_);
+  }
+  // esf in a process of its own with the registry and the database, its output in the file; setup, when
+  // given, runs first in the new process. The process's id.
+  pid_t Spawn(const std::vector<std::string>& command, const std::string& output,
+              const std::function<void()>& setup = {}) {
+    std::vector<std::string> args = {ESF_BIN_DIR "/esf", "--registry", registry_, "--db", db_};
+    args.insert(args.end(), command.begin(), command.end());
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (setup) setup();
+    const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
   }
   bool Said(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
   // The example ledger and its statement definitions, loaded as a person would.

@@ -2,7 +2,6 @@
 // and listing at once, round after round. After each round the database is whole, and what a command
 // reported done is stored. The processes of a round share one processor, so that the scheduler cuts
 // into their transactions at arbitrary points, as on a busy machine.
-#include <fcntl.h>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -68,24 +67,13 @@ class EsfConcurrencyTest : public EsfCommandTest {
   }
 
   void Start(Child& child) {
-    std::vector<std::string> args = {ESF_BIN_DIR "/esf", "--registry", registry_, "--db", db_};
-    args.insert(args.end(), child.args.begin(), child.args.end());
     child.output = dir_ + "/" + child.name + ".out";
-    child.pid = fork();
-    if (child.pid == 0) {
+    child.pid = Spawn(child.args, child.output, [this] {
       cpu_set_t one;
       CPU_ZERO(&one);
       CPU_SET(cpu_, &one);
       sched_setaffinity(0, sizeof one, &one);
-      const int fd = open(child.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      dup2(fd, STDOUT_FILENO);
-      dup2(fd, STDERR_FILENO);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    });
   }
   void Wait(Child& child) {
     int status = 0;
