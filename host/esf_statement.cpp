@@ -228,6 +228,8 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
   const int tips = s.driver.tips;
   const HRESULT hr = s.list.frame->RunCommand(command);
   if (FAILED(hr)) return Fail(err, "printing failed", hr);
+  // Printed without some of its data: the file is there, and the person learns it is not whole.
+  const std::string leftOut = hr == S_FALSE ? ErrorDescription() : std::string();
   if (!s.driver.files.empty()) {
     // The list refused it (and said why), or the part is not computed: nothing of it to print.
     if (s.driver.tips == tips) err << "esf: statement " << id << " has no part " << part << " to print\n";
@@ -241,6 +243,7 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
   }
   out << "printed statement " << id << (part < 0 ? std::string() : " part " + std::to_string(part)) << " to "
       << s.driver.chosen << "\n";
+  if (!leftOut.empty()) err << "esf: " << leftOut << "\n";
   return 0;
 }
 
