@@ -135,5 +135,10 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   _RecordsetPtr StoredElementRows();
   // The columns of the element rows that meet the condition on one bound value, by key.
   _RecordsetPtr ElementRows(const std::wstring& columns, const std::wstring& condition, LONG value);
+  // Filed with KRS, the statement's introduction must carry the KRS number its window asks for: false
+  // when it does not.
+  bool HasKrsNumberForFilingPlace();
+  // The statement definition of the header's kind and version, or null.
+  const XmlDefSprawozdanie* OwnDefinition();
   bool copy_ = false;
 };

@@ -203,11 +203,12 @@ HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xm
 
 // In one pass that keeps no tree (a statement runs to tens of megabytes): the parser's and the validator's
 // reasons are those a validating load gives.
-HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText) {
+HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText, long* line,
+                    long* column) {
   return Validate(definition, errorText, [&](IXMLDOMDocument2* doc, std::string& why) {
     HRESULT validity = S_OK;
     std::string invalid;
-    if (!ValidateBytes(doc, xml, validity, invalid, why)) return false;
+    if (!ValidateBytes(doc, xml, validity, invalid, why, line, column, line, column)) return false;
     why = std::move(invalid);
     return validity == S_OK;
   });

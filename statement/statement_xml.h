@@ -52,7 +52,9 @@ HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* eleme
 // (UTF-8 unless they declare otherwise) or wide text.
 HRESULT ValidateXml(_Recordset* header, const std::string& xml, std::string& errorText);
 HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& errorText);
-HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText);
+// With line and column, also the place the parser or the schemas reported (0 when none).
+HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText,
+                    long* line = nullptr, long* column = nullptr);
 HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xml, std::string& errorText);
 
 // The compiled schema set of a definition, built from its "XSD" resources on first use and kept for

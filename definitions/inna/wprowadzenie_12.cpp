@@ -6,7 +6,7 @@
 // 26260 and the accounting policies on page 26261.
 //
 // Deliberate departures from the schema's occurrence rules: P_6B is not required (its condition control
-// makes it behave as required whenever P_6 is written) and P_7D is required although 1-2 makes it optional.
+// makes it behave as required whenever P_6 is written). P_7D ("pozostałe") is optional, as 1-2 makes it.
 #include "definitions/inna/inna.h"
 #include "definitions/wezly.h"
 #include "platform/com/com.h"
@@ -94,7 +94,7 @@ std::vector<XmlDef> Build() {
   v.push_back(Field(3, L"tns:P_7A", kPageZasady, 7017, 0, VT_BSTR, L"", true, ESF_SRC_LONGTEXT));
   v.push_back(Field(3, L"tns:P_7B", kPageZasady, 7018, 0, VT_BSTR, L"", true, ESF_SRC_LONGTEXT));
   v.push_back(Field(3, L"tns:P_7C", kPageZasady, 7019, 0, VT_BSTR, L"", true, ESF_SRC_LONGTEXT));
-  v.push_back(Field(3, L"tns:P_7D", kPageZasady, 7020, 0, VT_BSTR, L"", true, ESF_SRC_LONGTEXT));
+  v.push_back(Field(3, L"tns:P_7D", kPageZasady, 7020, 0, VT_BSTR, L"", false, ESF_SRC_LONGTEXT));
   v.push_back(XmlDef(2, kPageUzytkownika, kGrid, 0, VT_NULL, ESF_SRC_ITEMS, L"tns:P_8", L"", false, L"", L"", L"",
                      &TabelaPozycjiUzytkownika12(), ""));
   return v;

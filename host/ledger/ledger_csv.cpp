@@ -525,7 +525,14 @@ class Loader {
       Error("the country code is two capital letters");
       return;
     }
-    if (!Given(f[2], 100, "the country's name") || !NewKey(countries_, f[1])) return;
+    if (!Given(f[2], 100, "the country's name")) return;
+    // The same countries make the list of a foreign address, which reads its own dictionary by code (also
+    // for a country a database made before held already).
+    ExecuteSql(cn_,
+               L"INSERT INTO sl_KrajPochodzenia (krp_Kod, krp_Nazwa) SELECT ?, ? WHERE NOT EXISTS "
+               L"(SELECT 1 FROM sl_KrajPochodzenia WHERE krp_Kod = ?)",
+               {_variant_t(f[1].c_str()), _variant_t(f[2].c_str()), _variant_t(f[1].c_str())});
+    if (!NewKey(countries_, f[1])) return;
     ExecuteSql(cn_, L"INSERT INTO sl_Panstwo (pa_Nazwa, pa_KodPanstwaUE) VALUES (?, ?)",
                {_variant_t(f[2].c_str()), _variant_t(f[1].c_str())});
     countries_[f[1]] = LastId(cn_);

@@ -39,6 +39,31 @@ inline std::wstring Trim(std::wstring_view text) { return Trim<wchar_t>(text); }
 // XML's white space (its S production). Narrower than IsBlank: XML allows no vertical tab or form feed.
 constexpr bool IsXmlSpace(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Whether XML 1.0 can hold the code point (its Char production): no control characters but tab, line
+// feed and carriage return, no surrogates, no U+FFFE or U+FFFF.
+constexpr bool IsXmlChar(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The first character of a wide text that XML cannot hold: true with its code point in found. A wide text
+// may carry UTF-16 units: a surrogate pair is one character, a surrogate alone is none.
+inline bool FindNonXmlChar(std::wstring_view text, uint32_t& found) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint32_t c = static_cast<uint32_t>(text[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && static_cast<uint32_t>(text[i + 1]) >= 0xDC00 &&
+        static_cast<uint32_t>(text[i + 1]) <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    if (!IsXmlChar(c)) {
+      found = c;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Which characters a text written into XML replaces by references.
 enum class XmlEscape {
   // Element content: &, < and > (> so that "]]>" never appears).

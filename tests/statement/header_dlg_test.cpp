@@ -256,6 +256,20 @@ TEST_F(HeaderDlgTest, AHeaderOfAnotherYearKeepsItsYear) {
   EXPECT_EQ(StoredText(header, L"sfn_Nazwa"), L"Ubiegły rok, poprawione");
 }
 
+// An imported statement is kept with the current fiscal year, yet the window shows the period it covers.
+TEST_F(HeaderDlgTest, AnImportedStatementShowsItsOwnPeriod) {
+  const LONG header = ImportExample();
+  auto h = LoadHeader(header);
+  driver_.OnDialog(kDlg)
+      .Do([&](HWND dlg) {
+        EXPECT_EQ(UiSelectedText(UiFindControl(Page(dlg), ESF_IDC_OKRES)), "rok 2020 (od 01-01-2020 do 31-12-2020)");
+      })
+      .Ok();
+  EXPECT_EQ(S_OK, Edit(h));
+  ExpectNoScriptErrors();
+  EXPECT_EQ(StoredText(header, L"sfn_IdRoku"), std::to_wstring(CurrentYear()));
+}
+
 TEST_F(HeaderDlgTest, WithoutAKindTheCheckNamesTheKind) {
   auto h = NewHeader();
   driver_.OnDialog(kDlg).SetText(ESF_IDC_NAZWA, "Bez typu").Ok().Cancel();

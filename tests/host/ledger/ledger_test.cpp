@@ -340,6 +340,8 @@ TEST_F(Ledger, TheCompanyAndItsDictionaryRowsMakeTheAddressOfAnIntroduction) {
                    L"WHERE adr_TypAdresu = 8 AND adr_IdObiektu = 1"));
   EXPECT_EQ(_variant_t(L"Sprzedaż hurtowa niewyspecjalizowana"),
             Scalar(L"SELECT pkd_Opis FROM sl_KodPKD WHERE pkd_Kod = '4690Z'"));
+  // The country is offered by a foreign address too, whose list reads its own dictionary.
+  EXPECT_EQ(_variant_t(L"PL|Polska"), Scalar(L"SELECT krp_Kod || '|' || krp_Nazwa FROM sl_KrajPochodzenia"));
 
   const struct {
     const char* csv;
@@ -380,7 +382,8 @@ TEST_F(Ledger, TheCompanyAndItsDictionaryRowsMakeTheAddressOfAnIntroduction) {
       Load("voivodeship;małopolskie\ncommune;Wieliczka;wielicki;małopolskie\ncountry;PL;Polska\npkd;4690Z;Inny opis\n",
            &counts));
   EXPECT_EQ(0, counts.dictionaryRows);
-  for (const wchar_t* table : {L"sl_Wojewodztwo", L"sl_Gmina", L"sl_Panstwo", L"sl_KodPKD"}) EXPECT_EQ(1, Count(table));
+  for (const wchar_t* table : {L"sl_Wojewodztwo", L"sl_Gmina", L"sl_Panstwo", L"sl_KrajPochodzenia", L"sl_KodPKD"})
+    EXPECT_EQ(1, Count(table));
   EXPECT_EQ(_variant_t(L"Sprzedaż hurtowa niewyspecjalizowana"), Scalar(L"SELECT pkd_Opis FROM sl_KodPKD"));
 }
 
