@@ -40,7 +40,7 @@ const char kUsage[] =
 
 std::string Failure(HRESULT hr) {
   std::string text = ErrorDescription();
-  if (text.empty() && hr == REGDB_E_CLASSNOTREG) text = "the module is not registered (run `esf register` first)";
+  if (text.empty() && hr == REGDB_E_CLASSNOTREG) text = EsfNotRegistered();
   // The code only where nothing says in words what went wrong.
   return text.empty() ? "error " + HrText(hr) : text;
 }
@@ -314,20 +314,8 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
   }
 
   Session s(err);
-  std::wstring message;
-  const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
-  if (path.empty()) {
-    err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
-    return 1;
-  }
-  const HRESULT opened = esf::host::HostDatabase::Open(path, &s.db, &message);
-  if (FAILED(opened)) {
-    err << "esf: " << _com_util::ToUtf8(message) << "\n";
-    if (opened == esf::host::HOSTDB_E_NOTFOUND)
-      err << "esf: run `esf " << (databaseGiven ? "--db " + database + " " : std::string()) << "init` to create it\n";
-    DiskFullNote(_com_util::ToUtf8(path), err);
-    return 1;
-  }
+  if (!EsfOpenDatabase(databaseGiven, database, &s.db, err)) return 1;
+  const std::wstring path = s.db->Path();
   if (command == "list") return RunList(s, out, err);
   try {
     if (esf::host::VariantToLong(esf::host::QueryValue(

@@ -367,7 +367,7 @@ TEST_F(SendingRoad, ImportOfAFileByAnUntrustedSigner) {
           const std::string shown = UiDump(d);
           EXPECT_NE(std::string::npos, shown.find("Podpis | Data | Zaufany")) << shown;
           EXPECT_NE(std::string::npos, shown.find("Anna Kowalska | ")) << shown;
-          EXPECT_NE(std::string::npos, shown.find(" | nie | \n")) << shown;
+          EXPECT_NE(std::string::npos, shown.find(" | Nie | \n")) << shown;
         })
         .Ok();
   }
