@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 
@@ -103,8 +104,16 @@ void ClientLimits::End() {
     connections_.erase(it);
     break;
   }
+  assert(HeldIsReserved());
   tCurrent = nullptr;
   tLimits = nullptr;
+}
+
+// What is held of the budget is what the connections have reserved, no byte more or less.
+bool ClientLimits::HeldIsReserved() const {
+  size_t reserved = 0;
+  for (const Connection& c : connections_) reserved += c.reserved;
+  return reserved == held_;
 }
 
 void ClientLimits::Watch(int fd) {
@@ -166,6 +175,7 @@ httplib::Server::HandlerResponse ClientLimits::Admit(const httplib::Request& req
   }
   held_ += size_t(length);
   tCurrent->reserved += size_t(length);
+  assert(held_ <= settings_.bodyBudget && HeldIsReserved());
   tCurrent->bodyStart = Clock::now();
   tCurrent->deadline = tCurrent->bodyStart + settings_.headers;
   return Server::HandlerResponse::Unhandled;

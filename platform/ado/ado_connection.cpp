@@ -238,6 +238,8 @@ class ConnectionImpl : public ComObject<_Connection> {
     const std::string sql = level_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT esf_level_" + std::to_string(level_ + 1);
     HRESULT hr = Exec(sql);
     if (FAILED(hr)) return hr;
+    // A level counts a transaction SQLite holds open: BEGIN or a savepoint just opened one.
+    assert(level_ >= 0 && !sqlite3_get_autocommit(db_));
     ++level_;
     if (level) *level = level_;
     return S_OK;
@@ -366,6 +368,8 @@ class ConnectionImpl : public ComObject<_Connection> {
       SyncLevel();
       return hr;
     }
+    // Only the outermost level ends SQLite's transaction; a released savepoint leaves it open.
+    assert(level_ >= 1 && bool(sqlite3_get_autocommit(db_)) == (level_ == 1));
     --level_;
     return S_OK;
   }

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -93,6 +94,7 @@ class ComObject : public Iface, public ISupportErrorInfo {
   }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
+    assert(refs_ > 0);  // a count at 0 has freed its object already
     const ULONG n = --refs_;
     if (n == 0) delete this;
     return n;

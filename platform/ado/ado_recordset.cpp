@@ -766,6 +766,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (!store_) return Closed(IID_Field, kFieldSource);
     Row* row = Current();
     if (!row) return NoRecord(IID_Field, kFieldSource);
+    assert(i >= 0 && size_t(i) < store_->fields.size());
     store_->Materialize(*row);
     const VARIANT& data = Deref(dataArg);
     const bool more = chunkRow_ == row && chunkField_ == i;
@@ -814,6 +815,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (!row) return NoRecord(IID_Field, kFieldSource);
     if (length < 0)
       return Failure(adErrInvalidArgument, L"A chunk has a length of 0 or more.", IID_Field, kFieldSource);
+    assert(i >= 0 && size_t(i) < store_->fields.size());
     if (readRow_ != row || readField_ != i) {
       readRow_ = row;
       readField_ = i;
@@ -956,6 +958,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
       if (!filter_ || filter_->Match(*row)) view_.push_back(row);
     }
     if (wasEof) pos_ = LONG(view_.size());
+    assert(PositionHolds());
     seenCount_ = store_->rows.size();
     seenVersion_ = store_->version;
     if (editRow_ && editRow_->deleted) {
@@ -967,9 +970,11 @@ class RecordsetImpl : public ComObject<_Recordset> {
   Row* Current() {
     Sync();
     if (onDeleted_ || pos_ < 0 || pos_ >= LONG(view_.size())) return nullptr;
-    // The view holds rows of the store only; a removed row leaves the view with it.
-    assert(view_[size_t(pos_)]);
-    return view_[size_t(pos_)];
+    // The view holds live rows of the store only, each with a cell per field; a deleted row leaves the view
+    // at the next sync.
+    Row* row = view_[size_t(pos_)];
+    assert(row && !row->deleted && row->values.size() == store_->fields.size());
+    return row;
   }
   void SetPos(LONG p) {
     onDeleted_ = false;
@@ -978,6 +983,8 @@ class RecordsetImpl : public ComObject<_Recordset> {
     pos_ = p;
     ResetChunks();
   }
+  // The position is a row of the view, -1 before the first or the view's size after the last.
+  bool PositionHolds() const { return pos_ >= -1 && pos_ <= LONG(view_.size()); }
   bool FindBookmark(const VARIANT& v, LONG* at) const {
     VARIANT d;
     VariantInit(&d);
@@ -1078,6 +1085,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (batch) {
       HRESULT hr = BeginTransaction(conn_, &level);
       if (FAILED(hr)) return hr;
+      assert(level >= 1);
     }
     struct NewKey {
       Row* row;

@@ -8,6 +8,7 @@
 #include <libxml/xmlschemas.h>
 
 #include <atomic>
+#include <cassert>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -110,6 +111,7 @@ class ComBase : public Base {
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
     ULONG n = --refs_;
+    assert(n != ULONG(-1));  // a count at 0 has freed its object already
     if (n == 0) delete this;
     return n;
   }
