@@ -14,6 +14,7 @@
 #include "host/esf_cli.h"
 #include "host/ledger/ledger_csv.h"
 #include "platform/com/comdef.h"
+#include "platform/com/text_util.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ bool ContentDigest(std::istream& in, std::string* digest) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   if (in.bad() || EVP_DigestFinal_ex(context.get(), md, &n) != 1) return false;
-  static const char kHex[] = "0123456789abcdef";
-  digest->clear();
-  for (unsigned i = 0; i < n; ++i) *digest += {kHex[md[i] >> 4], kHex[md[i] & 15]};
+  *digest = HexOf(md, n);
   return true;
 }
 

@@ -21,16 +21,6 @@ constexpr char kManifest[] = "manifest.xml";
 constexpr char kStatement[] = "sprawozdanie.xml";
 constexpr long kMaxManifestKB = 1024;
 
-std::string Hex(const unsigned char* bytes, unsigned int n) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < n; ++i) {
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 15];
-  }
-  return out;
-}
-
 std::string EntryName(size_t index, const std::string& name) {
   // Only the characters every unpacking tool takes: the name is for people, the manifest says the rest.
   std::string safe;
@@ -112,7 +102,7 @@ bool ReadEntry(zip_t* archive, const std::string& name, size_t cap, std::string*
       unsigned char md[EVP_MAX_MD_SIZE];
       unsigned int length = 0;
       EVP_DigestFinal_ex(sha.get(), md, &length);
-      *digest = Hex(md, length);
+      *digest = HexOf(md, length);
       return true;
     }
     done += zip_uint64_t(n);
@@ -154,7 +144,7 @@ std::string Sha256Hex(std::string_view data) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);
-  return Hex(md, n);
+  return HexOf(md, n);
 }
 
 bool WritePackage(const Package& package, std::string* zip, std::string* error) {

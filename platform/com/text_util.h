@@ -35,6 +35,18 @@ std::basic_string<Ch> Trim(std::basic_string_view<Ch> text) {
 inline std::string Trim(std::string_view text) { return Trim<char>(text); }
 inline std::wstring Trim(std::wstring_view text) { return Trim<wchar_t>(text); }
 
+// Bytes as hexadecimal digits, two a byte, in lower case unless upper case is asked for.
+inline std::string HexOf(const unsigned char* bytes, size_t n, bool upper = false) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
 // ---- XML -----------------------------------------------------------------------------------------
 // XML's white space (its S production). Narrower than IsBlank: XML allows no vertical tab or form feed.
 constexpr bool IsXmlSpace(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
