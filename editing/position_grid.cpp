@@ -3,6 +3,7 @@
 #include "editing/recordset_handler.h"
 #include "framework/objects/error_info.h"
 #include "morfalon/vkt_messages.h"
+#include "platform/com/text_util.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/ui_driver.h"
 
@@ -258,10 +259,7 @@ BOOL CEsfRecordsetEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
   const _variant_t level = GetValueFromRow(row, _variant_t(kRsLevel));
   CString text;
   editor->GetCurrentText(text);
-  std::wstring value = text.Wide();
-  const size_t first = value.find_first_not_of(L" \t\r\n");
-  value = first == std::wstring::npos ? std::wstring()
-                                      : value.substr(first, value.find_last_not_of(L" \t\r\n") - first + 1);
+  std::wstring value = Trim(text.Wide());
   for (LONG l = IsIntegerType(level.vt) ? VariantToLongOr(level, 1) : 1; l > 1; --l) value.insert(0, L"   ");
   // A title the row cannot hold stays typed in its cell, refused.
   if (!SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), _variant_t(value.c_str()))) return FALSE;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "framework/objects/error_info.h"
 #include "platform/atl/atlbase.h"
@@ -207,8 +208,13 @@ HRESULT PrintHeaderPrintout(CCoSprawozdanieFinHeader& header) {
     {
       // Made for this call alone, readable by its owner only, and gone when the block is left.
       CTempXmlFile signedFile;
-      if (CopySignedXml(header.GetConnection(), id, signedFile.m_strFileName))
-        ReadSignaturesForPrint(read, signedFile.m_strFileName);
+      const HRESULT hr = CopySignedXml(header.GetConnection(), id, signedFile.m_strFileName)
+                             ? ReadSignaturesForPrint(read, signedFile.m_strFileName)
+                             : S_OK;
+      // The header prints without the signatures it could not read; the log says why.
+      if (FAILED(hr))
+        std::fprintf(stderr, "printout leaves out the signatures: ReadSignaturesForPrint: %s\n",
+                     _com_error(hr).ErrorMessage());
     }
     _RecordsetPtr signatures = NewPrintRecordset();
     // The signer's name as long as the connector gives it: names are never shortened.
@@ -326,8 +332,8 @@ HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part, co
     const uint8_t bit = IntroductionTypeBit(code);
     if (!introduction || !userItems || !bit) return Refuse(E_FAIL, kBadType);
     _RecordsetPtr main, items;
-    BuildIntroductionRecordset(prefixes, main, tree, *introduction, bit);
-    BuildUserItemsRecordset(tree, items, prefixes, *userItems);
+    BuildIntroductionRecordset(prefixes, main, tree, *introduction, bit, printout.leftOut);
+    BuildUserItemsRecordset(tree, items, prefixes, *userItems, printout.leftOut);
     printout.reportType = 437;
     printout.sources = {{L"SF_main", L"", main}, {L"SF_userfields", L"Subreport1", items}};
     return S_OK;
@@ -451,6 +457,8 @@ HRESULT PrintElementPrintout(CCoSprawozdanieFinHeader& header, LONG part, LONG b
       print->SetPrintDate(printDate);
       print->PrintDirect();
     }
+    // A printout missing data is never taken for a whole one: the result says what it lacks.
+    if (!printout.leftOut.empty()) return ComSetErrorInfo(S_FALSE, PrintLeftOutText(printout.leftOut).c_str());
     return S_OK;
   });
 }

@@ -42,7 +42,9 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items);
 // the connector's result. Items without IEsfSignatureInfo are skipped.
 HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path);
 
-// DrukujElement: S_OK once handed over, and when the statement has no printable element of the part.
+// DrukujElement: S_OK once handed over, and when the statement has no printable element of the part;
+// S_FALSE with error information naming what was left out when the printout was handed over without
+// some of its data.
 HRESULT PrintElementPrintout(CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies, LONG templateType,
                              LONG templateId, BSTR printer, DATE printDate);
 
@@ -56,6 +58,7 @@ struct ElementPrintout {
   };
   std::vector<Source> sources;
   std::vector<std::pair<std::wstring, std::wstring>> parameters;
+  std::vector<std::wstring> leftOut;  // what the data could not hold, as a person reads it
 };
 
 // Builds the data of an element of the part from its stored XML text, for a statement of the

@@ -1,5 +1,7 @@
 #include "statement/header.h"
 
+#include <filesystem>
+
 #include "framework/objects/error_info.h"
 #include "morfalon/file_tools.h"
 #include "morfalon/rt_instance.h"
@@ -369,8 +371,24 @@ HRESULT CCoSprawozdanieFinHeader::Eksportuj() {
     std::string xml;
     const HRESULT hr = BuildXml(nullptr, this, xml);
     if (FAILED(hr)) return hr;
-    return StatementXml::Eksportuj(row, std::move(xml));
+    return StatementXml::Eksportuj(row, std::move(xml), nullptr, &exportedFile_);
   });
+}
+
+HRESULT CCoSprawozdanieFinHeader::Save() {
+  const HRESULT hr = CComVktObject::Save();
+  if (hr == S_OK) exportedFile_.clear();
+  return hr;
+}
+
+HRESULT CCoSprawozdanieFinHeader::OnEndEdit() {
+  // An export whose mark was not stored is no export: the file it wrote goes with it.
+  if (!exportedFile_.empty()) {
+    std::error_code ignored;  // a file that cannot be removed is no reason to keep the edit open
+    std::filesystem::remove(_com_util::ToUtf8(exportedFile_), ignored);
+    exportedFile_.clear();
+  }
+  return S_OK;
 }
 
 HRESULT CCoSprawozdanieFinHeader::SprawdzDane(VARIANT* bytes, BSTR* reason) {

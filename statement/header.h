@@ -67,12 +67,14 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   LONG PrintObject(HWND /*parent*/) override { return 1; }
   HRESULT InitNewRecord(VARIANT context) override;
   HRESULT ValidateObject() override;
+  HRESULT OnEndEdit() override;
 
   // ---- IVktItem / IVktDataCallback replaced ----------------------------------------------------
   HRESULT NewFromSource(IVktDataFactory* owner, VARIANT sourceId) override;
   HRESULT CanEdit() override;
   HRESULT CanDelete() override;
   HRESULT OnRecordsDeleted() override;
+  HRESULT Save() override;
 
   // ---- ISprawozdanieFinHeader ------------------------------------------------------------------
   HRESULT Eksportuj() override;
@@ -141,4 +143,6 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // The statement definition of the header's kind and version, or null.
   const XmlDefSprawozdanie* OwnDefinition();
   bool copy_ = false;
+  // The file the export wrote in this edit, until a save stores the export's mark.
+  std::wstring exportedFile_;
 };

@@ -81,8 +81,9 @@ HRESULT GenerujDane(std::string xml, std::string& bytes, std::string* errorText 
 // valid file name), writes it, and sets sfn_Wyeksportowany once the file is written. S_FALSE when the
 // dialog is cancelled. Does not save anything else.
 HRESULT Eksportuj(_Recordset* header, _Recordset* elements, std::string* errorText = nullptr);
-// The same with the document built already.
-HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText = nullptr);
+// The same with the document built already; written (when given) takes the file's path once it is written.
+HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText = nullptr,
+                  std::wstring* written = nullptr);
 
 // ---- import -------------------------------------------------------------------------------------
 

@@ -104,7 +104,7 @@ HRESULT Eksportuj(_Recordset* header, _Recordset* elements, std::string* errorTe
   return Eksportuj(header, std::move(xml), errorText);
 }
 
-HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText) {
+HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText, std::wstring* written) {
   CComPtr<IXMLDOMDocument2> doc;
   HRESULT hr = DomOf(xml, doc, errorText);
   if (FAILED(hr)) return hr;
@@ -116,8 +116,10 @@ HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText) {
   CFileDialog dialog(FALSE, "xml", fileName.c_str(), OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING,
                      kXmlFilter);
   if (dialog.DoModal() != IDOK) return S_FALSE;
-  hr = SaveDom(doc, _com_util::FromUtf8(dialog.GetPathName().str()));
+  const std::wstring path = _com_util::FromUtf8(dialog.GetPathName().str());
+  hr = SaveDom(doc, path);
   if (FAILED(hr)) return hr;
+  if (written) *written = path;
   return RowFields::PutBool(header, L"sfn_Wyeksportowany", true);
 }
 

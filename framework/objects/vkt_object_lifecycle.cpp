@@ -1,5 +1,6 @@
 // CComVktObject: the object's lifecycle (new, read, duplicate, attach, edit, validate, save, delete)
 // with the rights each step asks for, and the dialog, delete and print roads of IVktItemView.
+#include <cassert>
 #include <cstdio>
 
 #include "framework/objects/host_calls.h"
@@ -50,6 +51,12 @@ class ParentWindowScope {
   IVktWnd* previous_;
 };
 
+// The connection's transaction depth; -1 when it cannot say.
+[[maybe_unused]] LONG TransactionLevel(_Connection* connection) {
+  LONG level = -1;
+  return connection && SUCCEEDED(connection->get_TransactionLevel(&level)) ? level : -1;
+}
+
 HWND WindowOf(IVktWnd* window) {
   HWND handle = nullptr;
   if (window && FAILED(window->GetWindow(&handle))) handle = nullptr;
@@ -72,6 +79,9 @@ HRESULT CComVktObject::CheckRightId(IVktInstance* instance, LONG rightId, const 
   // Without a host to ask, the right is not granted.
   const HRESULT hr = instance ? VktRightCheck(instance, rightId, &info) : E_POINTER;
   if (SUCCEEDED(hr)) return S_OK;
+  // A right refused comes with the host's text; a check that could not be made is told by its cause, not
+  // as a refusal.
+  if (info.empty()) info = TakeErrorDescription();
   if (info.empty()) info = L"Brak uprawnień do wykonania operacji.";
   return ReportErrorText(GetCLSID(), iid ? *iid : IID_IVktItemView, hr, info);
 }
@@ -234,16 +244,16 @@ HRESULT CComVktObject::Save() {
     // A notice asked for by an earlier save belongs to that save.
     rollbackNotice_ = 0;
     _ConnectionPtr connection;
+    LONG level = 0;
     if (useTransaction_) {
       connection = VktOwnerConnection(owner_);
-      LONG level = 0;
       const HRESULT began = connection ? connection->raw_BeginTrans(&level) : E_POINTER;
       if (began == DB_E_ABORTLIMITREACHED)
         return ReportDbError(GetCLSID(), IID_IVktItem, began, "Błąd zapisu do bazy danych.");
       if (FAILED(began)) return VKT_E_NOTRANSACTION;
     }
     auto afterRollback = [&]() {
-      NotifyObservers(4);
+      (void)NotifyObservers(4);  // the rollback stands whatever an observer answers
       OnSaveRolledBack();
     };
     HRESULT hr = NotifyObservers(2);
@@ -270,14 +280,20 @@ HRESULT CComVktObject::Save() {
     if (SUCCEEDED(hr)) hr = WriteChangeLog(writtenState == VKT_EDIT_NEW ? vktEventRead : vktEventEdited);
     if (SUCCEEDED(hr)) hr = NotifyObservers(0);
     // A commit that fails counts as a failed save: the transaction is rolled back whole.
-    if (SUCCEEDED(hr) && useTransaction_) hr = connection->raw_CommitTrans();
+    if (SUCCEEDED(hr) && useTransaction_) {
+      // What the save called ended every transaction it began: the commit ends the save's own.
+      assert(TransactionLevel(connection) == level);
+      hr = connection->raw_CommitTrans();
+    }
     if (SUCCEEDED(hr)) {
       if (writtenState == VKT_EDIT_EDITING) KeepStoredCopies();
       if (SUCCEEDED(NotifyObservers(3))) OnSaveCommitted();
       if (refreshBroadcast_) {
         const CComPtr<IVktInstance> instance = GetInstance();
+        // The save is done; a view that misses the notice shows the change at its next refresh.
         if (instance)
-          VktRefreshAllServices(instance, GetCLSID(), writtenState == VKT_EDIT_NEW ? rhtPostAdd : rhtPostEdit, id_);
+          (void)VktRefreshAllServices(instance, GetCLSID(), writtenState == VKT_EDIT_NEW ? rhtPostAdd : rhtPostEdit,
+                                      id_);
       }
       if (writtenState == VKT_EDIT_NEW) editState_ = VKT_EDIT_EXISTING;
       return S_OK;
@@ -318,9 +334,9 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       editState_ = VKT_EDIT_NONE;
       _ConnectionPtr connection;
       bool inTransaction = false;
+      LONG level = 0;
       if (useTransaction_) {
         connection = VktOwnerConnection(owner_);
-        LONG level = 0;
         const HRESULT began = connection ? connection->raw_BeginTrans(&level) : E_POINTER;
         if (SUCCEEDED(began))
           inTransaction = true;
@@ -351,6 +367,7 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
         if (SUCCEEDED(result)) result = NotifyObservers(1);
       }
       if (SUCCEEDED(result) && inTransaction) {
+        assert(TransactionLevel(connection) == level);  // as in Save
         result = connection->raw_CommitTrans();
         if (SUCCEEDED(result)) OnDeleteCommitted();
       }
@@ -368,7 +385,7 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       DeleteTraces();
       if (refreshBroadcast_) {
         const CComPtr<IVktInstance> instance = GetInstance();
-        if (instance) VktRefreshAllServices(instance, GetCLSID(), rhtPostDelete, id_);
+        if (instance) (void)VktRefreshAllServices(instance, GetCLSID(), rhtPostDelete, id_);  // as after a save
       }
       return S_OK;
     });
@@ -400,9 +417,10 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
   if (!instance) return E_INVALIDARG;
   ParentWindowScope scope(parentWnd_, parent);
   bool beganEditing = false;
-  HRESULT result = S_OK;
-  try {
-    result = [&]() -> HRESULT {
+  // The one guard at the boundary: an allocation failure is told as such; a database failure keeps the
+  // object's own text.
+  const HRESULT result = VktComCall([&]() -> HRESULT {
+    try {
       if (editState_ != VKT_EDIT_NEW) {
         const HRESULT allowed = CanEdit();
         if (FAILED(allowed) && allowed != VKT_E_EDITREFUSEDQUIETLY)
@@ -432,12 +450,10 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
         default:
           return S_FALSE;
       }
-    }();
-  } catch (const _com_error& e) {
-    result = ReportDbError(GetCLSID(), IID_IVktItemView, e.Error(), "");
-  } catch (...) {
-    result = ReportError(GetCLSID(), IID_IVktItemView, E_FAIL, "Niezdefiniowany błąd");
-  }
+    } catch (const _com_error& e) {
+      return ReportDbError(GetCLSID(), IID_IVktItemView, e.Error(), "");
+    }
+  });
   // Editing begun here ends here on every way out, so that no lock outlives the dialog.
   if (beganEditing) {
     KeptErrorInfo kept;
@@ -495,7 +511,7 @@ HRESULT CComVktObject::PrintObject(IVktWnd* parent, IVktInstance* instance) {
     const LONG answer = PrintObject(WindowOf(parent));
     if (answer == 1) {
       // Printing marks the row whether or not the object's own broadcasts are switched off.
-      VktRefreshAllServices(instance, GetCLSID(), rhtPostPrint, id_);
+      (void)VktRefreshAllServices(instance, GetCLSID(), rhtPostPrint, id_);  // as after a save
       return S_OK;
     }
     return answer == 0 || answer == 2 ? S_FALSE : S_OK;

@@ -35,6 +35,18 @@ std::basic_string<Ch> Trim(std::basic_string_view<Ch> text) {
 inline std::string Trim(std::string_view text) { return Trim<char>(text); }
 inline std::wstring Trim(std::wstring_view text) { return Trim<wchar_t>(text); }
 
+// Bytes as hexadecimal digits, two a byte, in lower case unless upper case is asked for.
+inline std::string HexOf(const unsigned char* bytes, size_t n, bool upper = false) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
 // ---- XML -----------------------------------------------------------------------------------------
 // XML's white space (its S production). Narrower than IsBlank: XML allows no vertical tab or form feed.
 constexpr bool IsXmlSpace(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -118,4 +130,35 @@ inline std::string XmlEscaped(std::string_view text, XmlEscape rule) {
   out.reserve(text.size());
   AppendXmlEscaped(out, text, rule);
   return out;
+}
+
+// The encoding an XML text's declaration names, in lower case; "" when it names none.
+inline std::string XmlDeclaredEncoding(std::string_view text) {
+  const size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (text.substr(start, 5) != "<?xml") return std::string();
+  const size_t end = text.find("?>", start);
+  const size_t at = text.find("encoding", start);
+  if (end == std::string_view::npos || at == std::string_view::npos || at > end) return std::string();
+  const size_t q = text.find_first_of("\"'", at);
+  if (q == std::string_view::npos || q > end) return std::string();
+  const size_t close = text.find(text[q], q + 1);
+  if (close == std::string_view::npos || close > end) return std::string();
+  std::string name(text.substr(q + 1, close - q - 1));
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return name;
+}
+
+// Whether every XML reader reads the text, whose bytes are UTF-8, as UTF-8: its declaration names UTF-8 or
+// no encoding, or names one that reads ASCII as ASCII (US-ASCII, ISO-8859-n, windows-125n) and the text is
+// ASCII only. UTF-8 bytes under another name would be read as other characters than those written.
+inline bool XmlReadsAsUtf8(std::string_view text) {
+  const std::string encoding = XmlDeclaredEncoding(text);
+  if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") return true;
+  const bool asciiAlike = encoding == "us-ascii" || encoding == "ascii" || encoding.rfind("iso-8859-", 0) == 0 ||
+                          encoding.rfind("windows-125", 0) == 0 || encoding.rfind("cp125", 0) == 0;
+  if (!asciiAlike) return false;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -65,6 +66,21 @@ class EsfCommandTest : public ::testing::Test {
     _exit(127);
   }
   bool Said(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
+  // What SQLite's integrity check says of the database, a line per finding ("ok" when whole).
+  std::string IntegrityCheck() const {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      result.clear();
+      sqlite3_stmt* check = nullptr;
+      if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK)
+        while (sqlite3_step(check) == SQLITE_ROW)
+          result += std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) + "\n";
+      sqlite3_finalize(check);
+    }
+    sqlite3_close(db);
+    return result;
+  }
   // The example ledger and its statement definitions, loaded as a person would.
   void LoadExampleBooks() {
     for (const char* file : {"ledger-2025.csv", "definitions-inna-1-2.csv"})
@@ -74,4 +90,15 @@ class EsfCommandTest : public ::testing::Test {
   ClockPin clock_;
   std::string dir_, registry_, db_;
   std::ostringstream out_, err_;
+};
+
+// The same on the day the example books are for, with them loaded.
+class EsfBooksFixture : public EsfCommandTest {
+ protected:
+  DATE Today() const override { return EsfDate(2026, 3, 20); }
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    LoadExampleBooks();
+  }
 };

@@ -35,13 +35,10 @@ struct Child {
   int status = -1;  // the exit code; -1 when it did not exit on its own
 };
 
-class EsfConcurrencyTest : public EsfCommandTest {
+class EsfConcurrencyTest : public EsfBooksFixture {
  protected:
-  DATE Today() const override { return EsfDate(2026, 3, 20); }
   void SetUp() override {
-    EsfCommandTest::SetUp();
-    if (HasFatalFailure()) return;
-    LoadExampleBooks();
+    EsfBooksFixture::SetUp();
     if (HasFatalFailure()) return;
     // Statement 1 is approved: exported and printed in every round. Then per round one imported
     // statement to approve and one defined from the books to compute.
@@ -81,20 +78,6 @@ class EsfConcurrencyTest : public EsfCommandTest {
       child.status = WEXITSTATUS(status);
   }
 
-  std::string IntegrityCheck() {
-    sqlite3* db = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      result.clear();
-      sqlite3_stmt* check = nullptr;
-      if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK)
-        while (sqlite3_step(check) == SQLITE_ROW)
-          result += std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) + "\n";
-      sqlite3_finalize(check);
-    }
-    sqlite3_close(db);
-    return result;
-  }
   LONG Number(const wchar_t* sql, LONG id) {
     std::unique_ptr<esf::host::HostDatabase> db;
     EXPECT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));

@@ -21,7 +21,9 @@ class HeaderDlgTest : public StatementTest {
   // The parts the grid lists, each "<Wybrany>:<part>" as the cells show them.
   static std::vector<std::string> Parts(HWND dlg) {
     std::vector<std::string> out;
-    for (const auto& row : UiDescribe(UiFindControl(Page(dlg), kGrid)).rows) out.push_back(row[0] + ":" + row[4]);
+    // The tick, which the grid reads out as "Tak" or "Nie", as 1 or 0.
+    for (const auto& row : UiDescribe(UiFindControl(Page(dlg), kGrid)).rows)
+      out.push_back((row[0] == "Tak" ? "1" : row[0] == "Nie" ? "0" : row[0]) + ":" + row[4]);
     return out;
   }
   // Turns the check box of the grid row over, as a person does with the space key.
@@ -218,10 +220,10 @@ TEST_F(HeaderDlgTest, ComputedPartsStayChosenAndFixTheFilingPlace) {
         EXPECT_FALSE(Enabled(dlg, CSprawozdanieFinHeaderPodstPage::IDC_KAS));
         const auto rows = UiDescribe(UiFindControl(Page(dlg), kGrid)).rows;
         ASSERT_GT(rows.size(), optional);
-        EXPECT_EQ(rows[optional][0], "1");
+        EXPECT_EQ(rows[optional][0], "Tak");
         EXPECT_EQ(rows[optional][2], "Tak");  // Wyliczony
         ToggleRow(dlg, ROWCOL(optional + 1));
-        EXPECT_EQ(UiDescribe(UiFindControl(Page(dlg), kGrid)).rows[optional][0], "1");
+        EXPECT_EQ(UiDescribe(UiFindControl(Page(dlg), kGrid)).rows[optional][0], "Tak");
       })
       .Ok();
   EXPECT_EQ(S_OK, Edit(h));

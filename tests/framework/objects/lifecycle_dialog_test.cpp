@@ -1,5 +1,9 @@
 // The roads of IVktItemView: showing and editing an object in its dialog, deleting it after a
 // question, printing it.
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "framework/dialogs/object_dlg.h"
 #include "tests/framework/objects/lifecycle_fixture.h"
 #include "tests/platform/mfc/test_util.h"
@@ -76,6 +80,25 @@ TEST_F(DialogLifecycle, EditInDialogLocksForTheDialogAndAnswersByItsResult) {
     EXPECT_EQ(1u, parent_.refs);
     EXPECT_EQ((std::vector<LONG>{0}), o->canShowModes);
     EXPECT_EQ((std::vector<LONG>{c.answer}), o->closedAnswers);
+    EXPECT_EQ(0, Locks());
+    EXPECT_EQ(VKT_EDIT_EXISTING, o->State());
+  }
+}
+
+// Whatever the dialog throws stops at the boundary with its own code, and the lock is given back.
+TEST_F(DialogLifecycle, EditInDialogAnswersAThrowByItsKindAndUnlocks) {
+  const struct {
+    std::function<void()> thrown;
+    HRESULT result;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+      {[] { _com_issue_error(E_ACCESSDENIED); }, E_ACCESSDENIED},
+      {[] { throw std::runtime_error("zepsute"); }, E_FAIL},
+  };
+  for (const auto& c : cases) {
+    Ref<LifecycleObject> o(Loaded());
+    o->whileShown = c.thrown;
+    EXPECT_EQ(c.result, o->EditInDialog(&parent_, Host()));
     EXPECT_EQ(0, Locks());
     EXPECT_EQ(VKT_EDIT_EXISTING, o->State());
   }
