@@ -2,8 +2,11 @@
 // controls. Only platform/mfc sources include this.
 #pragma once
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/mfc/winuser.h"
@@ -74,6 +77,27 @@ struct HWND__ {
 };
 
 namespace mfc_impl {
+
+// What the window manager's sources share: every class and live window, focus, the posted queue, the
+// keys held and the timers set.
+struct State {
+  std::map<std::string, std::unique_ptr<ClassInfo>> classes;  // by lower-case name
+  std::unordered_map<HWND, std::unique_ptr<HWND__>> windows;
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+  std::deque<MSG> posted;
+  bool keys[256] = {};
+  DWORD tick = 0;
+  std::map<std::pair<HWND, UINT_PTR>, UINT> timers;
+  bool builtinsDone = false;
+};
+
+State& S();
+// Whether h is root or one of its descendants.
+bool Within(HWND root, HWND h);
+// Takes the window out of its parent's children.
+void Unlink(HWND h);
 
 // The record of a live window, or null.
 HWND__* Rec(HWND hwnd);
