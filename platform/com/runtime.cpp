@@ -40,20 +40,10 @@ std::wstring ClsidText(REFCLSID clsid) {
 }
 
 // ---- Global Interface Table ----------------------------------------------------------------------
-class GlobalInterfaceTable final : public IGlobalInterfaceTable {
+class GlobalInterfaceTable final : public CComHandout<IGlobalInterfaceTable> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IGlobalInterfaceTable) {
-      *ppv = static_cast<IGlobalInterfaceTable*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
   // One table for the life of the process.
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
+  void OnFinalRelease() override {}
 
   HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID riid, DWORD* cookie) override {
     if (!object || !cookie) return E_INVALIDARG;
