@@ -10,7 +10,7 @@
 #include "morfalon/pel_sense.h"
 #include "morfalon/vkt_view.h"
 #include "platform/atl/atlcom.h"
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/dialog.h"
 

@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "platform/atl/atlcom.h"
+#include "platform/base/resource.h"
 #include "platform/com/comdef.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/registry.h"
-#include "platform/com/resource.h"
 #include "platform/com/typelib_text.h"
 
 namespace {
