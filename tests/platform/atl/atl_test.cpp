@@ -126,13 +126,15 @@ TEST(AtlObjects, AggregationDelegatesToTheOuterObject) {
   other->Release();
 }
 
-// An object only handed out: IAlpha its identity, IBeta beside it, IUnknown-derived IDelta answered through
-// IAlpha's face (as IDispatch is through a dual interface).
-struct IDelta : IUnknown {};
-ESF_IID(IDelta, "6E0E4B43-7F55-4C0B-9D0E-6C1B9A6E1004");
+// An object only handed out: IAlpha its identity, IBeta and IDerived beside it, and IDerived's base answered
+// through IDerived (as IDispatch is through a dual interface).
+struct IBaseFace : IUnknown {};
+ESF_IID(IBaseFace, "6E0E4B43-7F55-4C0B-9D0E-6C1B9A6E1004");
+struct IDerived : IBaseFace {};
+ESF_IID(IDerived, "6E0E4B43-7F55-4C0B-9D0E-6C1B9A6E1006");
 constexpr IID kPrivateId = MakeGuid("6E0E4B43-7F55-4C0B-9D0E-6C1B9A6E1005");
 
-class HandedOut final : public CComHandout<IAlpha, IBeta, CComAlso<IDelta, IAlpha>> {
+class HandedOut final : public CComHandout<IAlpha, IBeta, IDerived, CComAlso<IBaseFace, IDerived>> {
  public:
   explicit HandedOut(ULONG references = 1) : CComHandout(references) { ++g_alive; }
   int Alpha() override { return 1; }
@@ -163,7 +165,7 @@ TEST(AtlHandout, AnswersItsFacesWithOneIdentityAndGoesAtItsLastRelease) {
       {&IID_IUnknown, static_cast<IAlpha*>(object)},
       {&IID_IAlpha, static_cast<IAlpha*>(object)},
       {&IID_IBeta, static_cast<IBeta*>(object)},
-      {&IID_IDelta, static_cast<IAlpha*>(object)},
+      {&IID_IBaseFace, static_cast<IDerived*>(object)},
       {&kPrivateId, object},
       {&IID_IGamma, nullptr},
   };
