@@ -10,7 +10,7 @@
 #include "host/ledger/ledger_books.h"
 #include "host/ledger/ledger_csv.h"
 #include "morfalon/vkt_host.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/com/variant_util.h"
 #include "tests/framework/objects/test_object.h"
 
@@ -430,7 +430,11 @@ TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
       {"object;N;Nowa;7\n", "line 1: subtype 7 has a definition already"},
       {"object;;Bez kodu\n", "line 1: the code is 1 to 20 characters"},
       {"object;N;Nowa;x\n", "line 1: the subtype id is a whole number from 1"},
-      {"object;N;Nowa;1;2\n", "line 1: wrong number of fields (object;CODE;TITLE[;SUBTYPE_ID])"},
+      {"object;N;Nowa;1;U;2\n", "line 1: wrong number of fields (object;CODE;TITLE[;SUBTYPE_ID[;NUMBERING]])"},
+      {"object;N;Nowa;;Umowy\n", "line 1: no numbering format 'Umowy' is defined before"},
+      {"numbering;Umowy;UM/\n", "line 1: the pattern has no place for the number ({nr})"},
+      {"numbering;Umowy;UM/{nr}\nnumbering;Umowy;U{nr}\n", "line 2: the numbering format 'Umowy' exists already"},
+      {"numbering;Umowy\n", "line 1: wrong number of fields (numbering;NAME;PATTERN)"},
       {"object;N;Nowa;x\ntab;Dane\n", "line 2: the object of this tab was refused"},
       {"object;N;N\ntab;D\nfield;X;21;X:\n", "line 3: the kind is a number from 0 to 20"},
       {"object;N;N\ntab;D\nfield;X;-1;X:\n", "line 3: the kind is a number from 0 to 20"},
