@@ -10,7 +10,8 @@ using lifecycle_test::LifecycleFixture;
 using lifecycle_test::LifecycleObject;
 using lifecycle_test::Observer;
 
-constexpr HRESULT kDbFailure = HR(0x80040F20);  // the framework's code of a database failure
+constexpr HRESULT kDbFailure = HR(0x80040F20);      // the framework's code of a database failure
+constexpr HRESULT kDbConcurrency = HR(0x80040F1A);  // changed or deleted by another user since it was read
 
 class Lifecycle : public LifecycleFixture {
  protected:
@@ -84,7 +85,12 @@ TEST_F(Lifecycle, NewIsStoredOnceThenEditedUnderItsLockAndDeleted) {
   EXPECT_EQ(VKT_EDIT_EXISTING, e->State());
   EXPECT_EQ(0, Locks());
 
-  // Delete takes the lock for itself and gives it back.
+  // Delete takes the lock for itself and gives it back; it deletes only what its object read, so the
+  // object read before the rename is read again.
+  EXPECT_EQ(kDbConcurrency, other->Delete(Owner(), _variant_t(id)));
+  EXPECT_EQ(1, Headers());
+  EXPECT_EQ(0, Locks());
+  ASSERT_EQ(S_OK, other->Load(Owner(), _variant_t(id)));
   ASSERT_EQ(S_OK, other->Delete(Owner(), _variant_t(id)));
   EXPECT_EQ(0, Headers());
   EXPECT_EQ(0, Locks());
@@ -270,6 +276,26 @@ TEST_F(Lifecycle, ARefusedRightStopsEveryRoad) {
   EXPECT_EQ(S_OK, unchecked->Load(Owner(), _variant_t(id)));
   EXPECT_EQ(S_OK, unchecked->BeginEdit());
   EXPECT_EQ(S_OK, unchecked->EndEdit());
+}
+
+// Each operation of the rights asks the right id at its place among the five; there is no sixth.
+TEST_F(Lifecycle, ARightOperationAsksItsOwnRightId) {
+  RevokeRights();
+  const struct {
+    LONG operation;
+    LONG right;
+  } cases[] = {
+      {vktRightAdd, 5301}, {vktRightEdit, 5302}, {vktRightDelete, 5303}, {vktRightView, 5304}, {vktRightPrint, 5305}};
+  Ref<LifecycleObject> o(new LifecycleObject());
+  o->SetRightIds(5301, 5302, 5303, 5304, 5305);
+  IVktInstance* instance = Host();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_EQ(esf::host::HOST_E_NORIGHT, o->CheckRight(instance, c.operation, 0));
+    EXPECT_EQ("Brak uprawnienia nr " + std::to_string(c.right) + " do wykonania tej operacji.", ErrorText());
+  }
+  EXPECT_EQ(E_INVALIDARG, o->CheckRight(instance, vktRightOperations, 0));
+  EXPECT_EQ(E_INVALIDARG, o->CheckRight(instance, -1, 0));
 }
 
 TEST_F(Lifecycle, ValidationStartsFromAnEmptyListAndChecksUniquenessWithBoundValues) {
