@@ -121,7 +121,7 @@ int Fail(std::ostream& err, const std::string& what, HRESULT hr) {
 }
 
 // The statement object, created by its class id as the statement list creates it.
-HRESULT CreateHeader(CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header) {
+[[nodiscard]] HRESULT CreateHeader(CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header) {
   SetErrorInfo(0, nullptr);
   HRESULT hr = item.CoCreateInstance(CLSID_CoSprawozdanieFinHeader);
   if (FAILED(hr)) return hr;
@@ -129,8 +129,8 @@ HRESULT CreateHeader(CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& h
 }
 
 // Loads the statement.
-HRESULT LoadStatement(Session& s, LONG id, CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header,
-                      std::string* what) {
+[[nodiscard]] HRESULT LoadStatement(Session& s, LONG id, CComPtr<IVktItem>& item,
+                                    CComPtr<ISprawozdanieFinHeader>& header, std::string* what) {
   HRESULT hr = CreateHeader(item, header);
   if (FAILED(hr)) {
     *what = "the statement object cannot be created";
@@ -217,6 +217,8 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
   SetErrorInfo(0, nullptr);
   hr = part < 0 ? header->DrukujNaglowek() : header->DrukujElement(part, 0, 1, 0, 0, nullptr, 0);
   if (FAILED(hr)) return Fail(err, "printing failed", hr);
+  // Printed without some of its data: the file is there, and the person learns it is not whole.
+  const std::string leftOut = hr == S_FALSE ? ErrorDescription() : std::string();
   // The file was never asked for: the statement holds nothing of that part.
   if (!s.driver.files.empty()) {
     err << "esf: statement " << id << " has no part " << part << " to print\n";
@@ -230,6 +232,7 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
   }
   out << "printed statement " << id << (part < 0 ? std::string() : " part " + std::to_string(part)) << " to "
       << s.driver.chosen << "\n";
+  if (!leftOut.empty()) err << "esf: " << leftOut << "\n";
   return 0;
 }
 

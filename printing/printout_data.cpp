@@ -1,11 +1,14 @@
 #include "printing/printout_data.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
+#include "framework/objects/error_info.h"
 #include "platform/com/comdef.h"
 
 namespace {
@@ -242,7 +245,8 @@ std::vector<std::pair<std::wstring, Text>> IntroductionValues(const XmlPrefixMap
       const std::wstring step = state.Depth() == 1 ? name : L"." + name;
       if (state.Depth() != 0) state.Pop();
       std::vector<std::wstring> texts;
-      CollectValuesByName(name, root, state.JoinedPath(), VT_BSTR, texts);
+      // Texts are kept as texts: a conversion to VT_BSTR cannot fail, and a missing path collects none.
+      (void)CollectValuesByName(name, root, state.JoinedPath(), VT_BSTR, texts);
       state.Push(step);
       const wchar_t* separator = entry.m_strElement == L"dtsf:KodPKD" ? L", " : L"\n\n";
       for (const std::wstring& t : texts) value = value ? *value + separator + t : t;
@@ -252,28 +256,39 @@ std::vector<std::pair<std::wstring, Text>> IntroductionValues(const XmlPrefixMap
   return values;
 }
 
+// Notes what the printout leaves out: for the person, once per entry, and in the log with the call that
+// failed and its reason.
+void LeaveOut(PrintLeftOut& leftOut, const std::wstring& what, const std::string& call, const _com_error& e) {
+  if (std::find(leftOut.begin(), leftOut.end(), what) == leftOut.end()) leftOut.push_back(what);
+  std::fprintf(stderr, "printout leaves out %s: %s: %s\n", _com_util::ToUtf8(what).c_str(), call.c_str(),
+               _com_util::ToUtf8(ComErrorText(e)).c_str());
+}
+
 // Appends the columns one by one (one that cannot be appended is left out) and opens the recordset.
-void DefineColumns(_Recordset* rs, std::vector<TextColumn> columns, const std::vector<std::vector<Text>>& rows) {
+void DefineColumns(_Recordset* rs, std::vector<TextColumn> columns, const std::vector<std::vector<Text>>& rows,
+                   PrintLeftOut& leftOut) {
   WidenToValues(columns, rows);
   FieldsPtr fields = rs->GetFields();
   for (const TextColumn& c : columns) {
     try {
       fields->Append(c.name.c_str(), c.type, c.size, adFldIsNullable);
-    } catch (const _com_error&) {
-      // The column is left out (see above); the printout shows the rest.
+    } catch (const _com_error& e) {
+      // The printout shows the rest, and says what it lacks.
+      LeaveOut(leftOut, L"pole " + c.name, "Fields::Append(" + _com_util::ToUtf8(c.name) + ")", e);
     }
   }
   rs->Open(vtMissing, vtMissing, adOpenStatic, adLockOptimistic, adOptionUnspecified);
 }
 
 // One row of the values by field name; a value that cannot be written is left out, the rest are written.
-void AddValuesRow(_Recordset* rs, const std::vector<std::pair<std::wstring, Text>>& values) {
+void AddValuesRow(_Recordset* rs, const std::vector<std::pair<std::wstring, Text>>& values, PrintLeftOut& leftOut) {
   rs->AddNew();
   for (const auto& [field, value] : values) {
     try {
       rs->PutCollect(_variant_t(field.c_str()), ValueOf(value));
-    } catch (const _com_error&) {
-      // The value is left out (see above); the row keeps the others.
+    } catch (const _com_error& e) {
+      // The row keeps the others, and the printout says what it lacks.
+      LeaveOut(leftOut, L"pole " + field, "Recordset::PutCollect(" + _com_util::ToUtf8(field) + ")", e);
     }
   }
   rs->Update();
@@ -376,7 +391,7 @@ void BuildDescriptionsRecordset(_Recordset* recordset, const wptree& node, const
 }
 
 void BuildIntroductionRecordset(const XmlPrefixMap& prefixes, _RecordsetPtr& slot, const wptree& root,
-                                const std::vector<PrintFieldDef>& tree, uint8_t typeBits) {
+                                const std::vector<PrintFieldDef>& tree, uint8_t typeBits, PrintLeftOut& leftOut) {
   try {
     slot = nullptr;
     _RecordsetPtr rs = NewPrintRecordset();
@@ -385,15 +400,16 @@ void BuildIntroductionRecordset(const XmlPrefixMap& prefixes, _RecordsetPtr& slo
     for (const auto& [name, length] : GetPrintFieldLengthMap())
       if (!name.empty()) columns.push_back({name, length > 5000 ? adLongVarChar : adVarChar, length});
     const auto values = IntroductionValues(prefixes, root, tree, typeBits);
-    DefineColumns(rs, columns, {RowOf(columns, values)});
-    AddValuesRow(rs, values);
-  } catch (const _com_error&) {
-    // The recordset keeps what was written; the printout shows it.
+    DefineColumns(rs, columns, {RowOf(columns, values)}, leftOut);
+    AddValuesRow(rs, values, leftOut);
+  } catch (const _com_error& e) {
+    // The recordset keeps what was written; the printout shows it and says it is not whole.
+    LeaveOut(leftOut, L"dane wprowadzenia", "introduction recordset", e);
   }
 }
 
 void BuildUserItemsRecordset(const wptree& root, _RecordsetPtr& slot, const XmlPrefixMap& prefixes,
-                             const std::vector<PrintFieldDef>& tree) {
+                             const std::vector<PrintFieldDef>& tree, PrintLeftOut& leftOut) {
   try {
     slot = nullptr;
     _RecordsetPtr rs = NewPrintRecordset();
@@ -428,15 +444,24 @@ void BuildUserItemsRecordset(const wptree& root, _RecordsetPtr& slot, const XmlP
         if (name == item) items.push_back(IntroductionValues(prefixes, child, inside, kPrintAllTypes));
     std::vector<std::vector<Text>> rows;
     for (const auto& values : items) rows.push_back(RowOf(columns, values));
-    DefineColumns(rs, columns, rows);
-    for (const auto& values : items) {
+    DefineColumns(rs, columns, rows, leftOut);
+    for (size_t i = 0; i < items.size(); ++i) {
       try {
-        AddValuesRow(rs, values);
-      } catch (const _com_error&) {
-        // This item's row ends here; the next item follows.
+        AddValuesRow(rs, items[i], leftOut);
+      } catch (const _com_error& e) {
+        // This item's row ends here; the next item follows, and the printout says what it lacks.
+        LeaveOut(leftOut, L"pozycję " + std::to_wstring(i + 1), "user item " + std::to_string(i + 1) + " row", e);
       }
     }
-  } catch (const _com_error&) {
-    // The recordset keeps what was written; the printout shows the rest without it.
+  } catch (const _com_error& e) {
+    // The recordset keeps what was written; the printout shows the rest without it and says so.
+    LeaveOut(leftOut, L"pozycje dodatkowe", "user items recordset", e);
   }
+}
+
+std::wstring PrintLeftOutText(const PrintLeftOut& leftOut) {
+  if (leftOut.empty()) return {};
+  std::wstring text = L"Wydruk nie zawiera wszystkich danych, pominięto: ";
+  for (size_t i = 0; i < leftOut.size(); ++i) text += (i ? L", " : L"") + leftOut[i];
+  return text + L".";
 }

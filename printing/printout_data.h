@@ -59,12 +59,18 @@ void BuildDescriptionsRecordset(_Recordset* recordset, const wptree& node, const
 
 // ---- introduction (failures are caught: the recordsets stay usable) ----
 
+// What an introduction printout had to leave out, one entry each, as a person reads it ("pole NIP");
+// every entry is logged with its reason as it is added.
+typedef std::vector<std::wstring> PrintLeftOut;
+
 // "SF_main": one row holding the text of every entry of tree that counts for typeBits, in the columns of
 // the print-field length list. A new recordset is put into slot. A column that cannot be filled is left
-// Null and the others are still filled.
+// Null, the others are still filled, and the column goes into leftOut.
 void BuildIntroductionRecordset(const XmlPrefixMap& prefixes, _RecordsetPtr& slot, const wptree& root,
-                                const std::vector<PrintFieldDef>& tree, uint8_t typeBits);
+                                const std::vector<PrintFieldDef>& tree, uint8_t typeBits, PrintLeftOut& leftOut);
 // "SF_userfields": one row per occurrence of the tree's user-item element, in document order; an
-// open recordset without rows when there is none.
+// open recordset without rows when there is none. What cannot be written goes into leftOut.
 void BuildUserItemsRecordset(const wptree& root, _RecordsetPtr& slot, const XmlPrefixMap& prefixes,
-                             const std::vector<PrintFieldDef>& tree);
+                             const std::vector<PrintFieldDef>& tree, PrintLeftOut& leftOut);
+// The one sentence of a print's result that says what the printout left out; empty for nothing.
+std::wstring PrintLeftOutText(const PrintLeftOut& leftOut);

@@ -16,7 +16,7 @@ CTempZipFile::~CTempZipFile() {
   if (m_bOwned && !m_strFileName.empty()) unlink(m_strFileName.c_str());
 }
 
-HRESULT CreateDocumentsRecordset(_RecordsetPtr& rs) {
+[[nodiscard]] HRESULT CreateDocumentsRecordset(_RecordsetPtr& rs) {
   return CreateMemoryRecordset(
       rs, {{L"Id", adInteger, 0}, {L"Typ", adInteger, 0}, {L"TypOpis", adVarChar, 260}, {L"Plik", adVarChar, 260}});
 }

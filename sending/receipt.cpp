@@ -35,7 +35,7 @@ std::string NodeText(IXMLDOMNode* node) {
 }
 
 // Outside receipts are loaded as every outside document: nothing external, the layer's size cap.
-HRESULT LoadBytes(const _variant_t& bytes, CComPtr<IXMLDOMDocument2>& doc) {
+[[nodiscard]] HRESULT LoadBytes(const _variant_t& bytes, CComPtr<IXMLDOMDocument2>& doc) {
   HRESULT hr = StatementXml::NewDocument(doc, false);
   if (FAILED(hr)) return hr;
   VARIANT_BOOL ok = VARIANT_FALSE;

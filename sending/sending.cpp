@@ -350,7 +350,7 @@ HRESULT CCoSprawozdanieWysylka::SaveFieldAs(const wchar_t* column, const char* e
   return ExportFieldToFile(column, chosen);
 }
 
-HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields) {
+[[nodiscard]] HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields) {
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr created;
     HRESULT hr = created.CreateInstance(CLSID_AdoRecordset);
@@ -365,7 +365,8 @@ HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryFie
   });
 }
 
-HRESULT CreateConnector(CComPtr<IEsfConnector>& connector, IJpkConnectorLog* log, const std::wstring* certificate) {
+[[nodiscard]] HRESULT CreateConnector(CComPtr<IEsfConnector>& connector, IJpkConnectorLog* log,
+                                      const std::wstring* certificate) {
   HRESULT hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
   if (SUCCEEDED(hr) && certificate) hr = connector->SetCertificate(CComBSTR(certificate->c_str()), nullptr);
   if (SUCCEEDED(hr)) hr = connector->SetLog(log);

@@ -812,8 +812,9 @@ BOOL CFactoryObjectFieldNumberParamDlg::OnInitDialog() {
   try {
     CB_ResetContent(list);
     AddSelectRows(list, L"SELECT fon_Id, fon_Nazwa FROM fo_FormatNumeracji ORDER BY fon_Nazwa, fon_Id");
-  } catch (const _com_error&) {
-    // Without the formats the list stays empty; the field still shows.
+  } catch (const _com_error& e) {
+    // The field still shows, and the person learns why the list of formats is empty.
+    ShowFieldError(e);
   }
   m_format = _variant_t(format);
   m_link.list = list ? list->m_hWnd : nullptr;

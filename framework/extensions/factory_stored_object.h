@@ -116,7 +116,7 @@ class CFactoryStoredObject : public CComVktObjectFO,
   CFactoryStoredObject();
   ~CFactoryStoredObject() override;
   // The definition becomes the object's, and its grid fields show what the object's values select.
-  HRESULT TakeDefinition(std::shared_ptr<CFactoryObjectDefinition> definition);
+  [[nodiscard]] HRESULT TakeDefinition(std::shared_ptr<CFactoryObjectDefinition> definition);
 
   std::shared_ptr<CFactoryObjectDefinition> definition_;
   std::map<LONG, CFactoryStoredPositions*> positions_;  // one reference each

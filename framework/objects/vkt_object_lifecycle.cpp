@@ -240,7 +240,7 @@ HRESULT CComVktObject::Save() {
       if (FAILED(began)) return VKT_E_NOTRANSACTION;
     }
     auto afterRollback = [&]() {
-      NotifyObservers(4);
+      (void)NotifyObservers(4);  // the rollback stands whatever an observer answers
       OnSaveRolledBack();
     };
     HRESULT hr = NotifyObservers(2);
@@ -269,8 +269,10 @@ HRESULT CComVktObject::Save() {
       if (SUCCEEDED(NotifyObservers(3))) OnSaveCommitted();
       if (refreshBroadcast_) {
         const CComPtr<IVktInstance> instance = GetInstance();
+        // The save is done; a view that misses the notice shows the change at its next refresh.
         if (instance)
-          VktRefreshAllServices(instance, GetCLSID(), writtenState == VKT_EDIT_NEW ? rhtPostAdd : rhtPostEdit, id_);
+          (void)VktRefreshAllServices(instance, GetCLSID(), writtenState == VKT_EDIT_NEW ? rhtPostAdd : rhtPostEdit,
+                                      id_);
       }
       if (writtenState == VKT_EDIT_NEW) editState_ = VKT_EDIT_EXISTING;
       return S_OK;
@@ -361,7 +363,7 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       DeleteTraces();
       if (refreshBroadcast_) {
         const CComPtr<IVktInstance> instance = GetInstance();
-        if (instance) VktRefreshAllServices(instance, GetCLSID(), rhtPostDelete, id_);
+        if (instance) (void)VktRefreshAllServices(instance, GetCLSID(), rhtPostDelete, id_);  // as after a save
       }
       return S_OK;
     });
@@ -393,9 +395,10 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
   if (!instance) return E_INVALIDARG;
   ParentWindowScope scope(parentWnd_, parent);
   bool beganEditing = false;
-  HRESULT result = S_OK;
-  try {
-    result = [&]() -> HRESULT {
+  // The one guard at the boundary: an allocation failure is told as such; a database failure keeps the
+  // object's own text.
+  const HRESULT result = VktComCall([&]() -> HRESULT {
+    try {
       if (editState_ != VKT_EDIT_NEW) {
         const HRESULT allowed = CanEdit();
         if (FAILED(allowed) && allowed != VKT_E_EDITREFUSEDQUIETLY)
@@ -425,12 +428,10 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
         default:
           return S_FALSE;
       }
-    }();
-  } catch (const _com_error& e) {
-    result = ReportDbError(GetCLSID(), IID_IVktItemView, e.Error(), "");
-  } catch (...) {
-    result = ReportError(GetCLSID(), IID_IVktItemView, E_FAIL, "Niezdefiniowany błąd");
-  }
+    } catch (const _com_error& e) {
+      return ReportDbError(GetCLSID(), IID_IVktItemView, e.Error(), "");
+    }
+  });
   // Editing begun here ends here on every way out, so that no lock outlives the dialog.
   if (beganEditing) {
     KeptErrorInfo kept;
@@ -488,7 +489,7 @@ HRESULT CComVktObject::PrintObject(IVktWnd* parent, IVktInstance* instance) {
     const LONG answer = PrintObject(WindowOf(parent));
     if (answer == 1) {
       // Printing marks the row whether or not the object's own broadcasts are switched off.
-      VktRefreshAllServices(instance, GetCLSID(), rhtPostPrint, id_);
+      (void)VktRefreshAllServices(instance, GetCLSID(), rhtPostPrint, id_);  // as after a save
       return S_OK;
     }
     return answer == 0 || answer == 2 ? S_FALSE : S_OK;

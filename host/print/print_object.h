@@ -52,8 +52,8 @@ class PrintObject final : public IWydruk {
     _RecordsetPtr recordset;
   };
   // The sources read into texts, with the type and parameters.
-  HRESULT ReadReport(Report* report);
-  HRESULT Render(const std::string& path, bool replace);
+  [[nodiscard]] HRESULT ReadReport(Report* report);
+  [[nodiscard]] HRESULT Render(const std::string& path, bool replace);
 
   ULONG refs_ = 1;
   LONG type_ = 0;

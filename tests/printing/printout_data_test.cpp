@@ -197,9 +197,11 @@ TEST(DescriptionsRecordset, TextAndAttachedFileNamePerItem) {
 
 // ---- introduction ----
 
-Rows Introduction(const Element& e, uint8_t bits, const std::vector<PrintFieldDef>& tree) {
+Rows Introduction(const Element& e, uint8_t bits, const std::vector<PrintFieldDef>& tree,
+                  PrintLeftOut* leftOut = nullptr) {
   _RecordsetPtr rs;
-  BuildIntroductionRecordset(e.prefixes, rs, e.tree, tree, bits);
+  PrintLeftOut ignored;
+  BuildIntroductionRecordset(e.prefixes, rs, e.tree, tree, bits, leftOut ? *leftOut : ignored);
   return Read(rs);
 }
 
@@ -221,7 +223,8 @@ TEST(IntroductionRecordset, OneRowOfTheTypesFieldsJoiningRepeatedTexts) {
       L"<dtsf:KodPKD>0111Z</dtsf:KodPKD><dtsf:KodPKD>0112Z</dtsf:KodPKD><dtsf:KodPKD>0113Z</dtsf:KodPKD></tns:P_1>"
       L"<tns:P_7><tns:P_7A>Raz </tns:P_7A><tns:P_7A>dwa </tns:P_7A><tns:P_7A>trzy</tns:P_7A>"
       L"<tns:P_7B>Wynik</tns:P_7B></tns:P_7></tns:Wprowadzenie>");
-  const Rows rows = Introduction(e, 0x02, tree);
+  PrintLeftOut leftOut;
+  const Rows rows = Introduction(e, 0x02, tree, &leftOut);
   ASSERT_EQ(1u, rows.size());
   const auto& row = rows[0];
   EXPECT_EQ("Firma – spółka", row.at("NazwaFirmy"));
@@ -230,15 +233,20 @@ TEST(IntroductionRecordset, OneRowOfTheTypesFieldsJoiningRepeatedTexts) {
   // Each piece is a paragraph of its own, as the element window shows it: a piece may end inside a word.
   EXPECT_EQ("Raz \n\ndwa \n\ntrzy", row.at("Wycena"));
   EXPECT_EQ(Cell(), row.at("Krs"));
-  // A field that cannot be filled is skipped and the rest are filled.
+  // A field that cannot be filled is skipped, the rest are filled, and the print's result names it.
   EXPECT_EQ("Wynik", row.at("Wynik"));
   EXPECT_EQ(41u, row.size());
+  EXPECT_EQ(PrintLeftOut{L"pole NieMaTakiegoPola"}, leftOut);
+  EXPECT_EQ(L"Wydruk nie zawiera wszystkich danych, pominięto: pole NieMaTakiegoPola.", PrintLeftOutText(leftOut));
 }
 
 TEST(IntroductionRecordset, FieldTypesAndSizesFromTheLengthList) {
   _RecordsetPtr rs;
-  BuildIntroductionRecordset({}, rs, wptree(), *IntroductionPrintTree(ESF_WERSJA_1_2), 0x01);
+  PrintLeftOut leftOut;
+  BuildIntroductionRecordset({}, rs, wptree(), *IntroductionPrintTree(ESF_WERSJA_1_2), 0x01, leftOut);
   ASSERT_EQ(1u, Read(rs).size());
+  EXPECT_TRUE(leftOut.empty());
+  EXPECT_EQ(L"", PrintLeftOutText(leftOut));
   FieldsPtr fields = rs->GetFields();
   for (const auto& [name, length] : GetPrintFieldLengthMap()) {
     FieldPtr f = fields->GetItem(_variant_t(name.c_str()));
@@ -254,16 +262,34 @@ TEST(UserItemsRecordset, OneRowPerItemInDocumentOrder) {
       L"<dtsf:Opis>Opis A</dtsf:Opis></tns:P_8><tns:P_1/><tns:P_8><dtsf:NazwaPozycji>B</dtsf:NazwaPozycji></tns:P_8>"
       L"</tns:WprowadzenieDoSprawozdaniaFinansowego>");
   _RecordsetPtr rs;
-  BuildUserItemsRecordset(two.tree, rs, two.prefixes, tree);
+  PrintLeftOut leftOut;
+  BuildUserItemsRecordset(two.tree, rs, two.prefixes, tree, leftOut);
   const Rows rows = Read(rs);
   ASSERT_EQ(2u, rows.size());
   EXPECT_EQ((std::map<std::string, Cell>{{"NazwaPozycji", "A"}, {"Opis", "Opis A"}}), rows[0]);
   EXPECT_EQ((std::map<std::string, Cell>{{"NazwaPozycji", "B"}, {"Opis", Cell()}}), rows[1]);
   const Element none(L"<tns:WprowadzenieDoSprawozdaniaFinansowego/>");
-  BuildUserItemsRecordset(none.tree, rs, none.prefixes, tree);
+  BuildUserItemsRecordset(none.tree, rs, none.prefixes, tree, leftOut);
   EXPECT_EQ(adStateOpen, rs->GetState());
   EXPECT_EQ(2, rs->GetFields()->GetCount());
   EXPECT_TRUE(Read(rs).empty());
+  EXPECT_TRUE(leftOut.empty());
+}
+
+// A column that cannot be added (its name taken) is left out once, however many items lack it, and the
+// items keep their other values.
+TEST(UserItemsRecordset, AColumnThatCannotBeAddedIsNamedOnce) {
+  std::vector<PrintFieldDef> tree = *UserItemsPrintTree(101);
+  tree.back().m_strPrintField = L"NazwaPozycji";  // the second column of that name cannot be added
+  const Element e(
+      L"<tns:WprowadzenieDoSprawozdaniaFinansowego><tns:P_8><dtsf:NazwaPozycji>A</dtsf:NazwaPozycji></tns:P_8>"
+      L"<tns:P_8><dtsf:NazwaPozycji>B</dtsf:NazwaPozycji></tns:P_8></tns:WprowadzenieDoSprawozdaniaFinansowego>");
+  _RecordsetPtr rs;
+  PrintLeftOut leftOut;
+  BuildUserItemsRecordset(e.tree, rs, e.prefixes, tree, leftOut);
+  EXPECT_EQ(2u, Read(rs).size());
+  EXPECT_EQ(1, rs->GetFields()->GetCount());
+  EXPECT_EQ(PrintLeftOut{L"pole NazwaPozycji"}, leftOut);
 }
 
 }  // namespace

@@ -160,5 +160,25 @@ TEST_F(NumberFormat, AParameterNumberFieldChoosesTheFormatAndStoresIt) {
   EXPECT_EQ(long(obj.main->GetCollect(_variant_t(L"rodzaj"))), 1);
 }
 
+TEST_F(NumberFormat, FormatsThatCannotBeReadSayWhyAtTheField) {
+  FakeFoObject obj(&connected, &log);
+  CFactoryObjectDefinition& def = obj.AddDefinition(FO_MODE_PARAMETER);
+  AddField(def, AddPage(def, L"Dane"), &log, FO_NUMBER, L"Numer", L"rodzaj");
+  std::vector<std::string> items{"not read"};
+  dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
+  driver.OnDialog(610)
+      .Do([&](HWND) {
+        dlg.GetTab().SetActivePage(3);
+        auto* page = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
+        items = UiItems(GetDlgItem(page->GetFieldDialogs()[0]->m_hWnd, FO_IDC_VALUE));
+      })
+      .Cancel();
+  dlg.DoModal();
+  EXPECT_TRUE(items.empty());
+  const std::vector<UiTip> tips = Tips(UiTipKind::Info);
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_NE(tips[0].text.find("fo_FormatNumeracji"), std::string::npos) << tips[0].text;
+}
+
 }  // namespace
 }  // namespace fo_test

@@ -81,6 +81,25 @@ TEST_F(DialogLifecycle, EditInDialogLocksForTheDialogAndAnswersByItsResult) {
   }
 }
 
+// Whatever the dialog throws stops at the boundary with its own code, and the lock is given back.
+TEST_F(DialogLifecycle, EditInDialogAnswersAThrowByItsKindAndUnlocks) {
+  const struct {
+    std::function<void()> thrown;
+    HRESULT result;
+  } cases[] = {
+      {[] { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+      {[] { _com_issue_error(E_ACCESSDENIED); }, E_ACCESSDENIED},
+      {[] { throw std::runtime_error("zepsute"); }, E_FAIL},
+  };
+  for (const auto& c : cases) {
+    Ref<LifecycleObject> o(Loaded());
+    o->whileShown = c.thrown;
+    EXPECT_EQ(c.result, o->EditInDialog(&parent_, Host()));
+    EXPECT_EQ(0, Locks());
+    EXPECT_EQ(VKT_EDIT_EXISTING, o->State());
+  }
+}
+
 TEST_F(DialogLifecycle, EditInDialogOfANewObjectNeitherAsksNorLocks) {
   Ref<LifecycleObject> o(new LifecycleObject());
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
