@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "framework/dialogs/pane_dock.h"
+#include "framework/objects/error_info.h"
 #include "morfalon/pel_stock.h"
+#include "morfalon/rt_instance.h"
+#include "platform/atl/atlbase.h"
 
 IMPLEMENT_DYNAMIC(CVktTitleWnd, CVktDialog)
 

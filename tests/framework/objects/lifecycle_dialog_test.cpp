@@ -1,5 +1,9 @@
 // The roads of IVktItemView: showing and editing an object in its dialog, deleting it after a
 // question, printing it.
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "framework/dialogs/object_dlg.h"
 #include "tests/framework/objects/lifecycle_fixture.h"
 #include "tests/platform/mfc/test_util.h"
