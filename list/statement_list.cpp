@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "framework/objects/error_info.h"
+#include "framework/objects/owner_connection.h"
 #include "framework/objects/sql_scalar.h"
 #include "list/element_type_dlg.h"
 #include "morfalon/rt_instance.h"
@@ -758,6 +759,42 @@ void CSprawozdaniaFinansoweSvcView::OnDeleteCommand(UINT id) {
   CVktSplitGridView::OnDeleteCommand(id);
 }
 
+// A statement is approved with all its parts or not at all, in one transaction: one reported approved
+// while a part stayed unapproved, or parts approved for a statement that was not, would be a promise the
+// database does not keep, also when the process ends half way.
+HRESULT CSprawozdaniaFinansoweSvcView::SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts) {
+  const _ConnectionPtr connection = VktOwnerConnection(Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory));
+  if (!connection) return E_POINTER;
+  LONG level = 0;
+  HRESULT hr = connection->raw_BeginTrans(&level);
+  if (FAILED(hr)) return ReportDbError(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
+  for (const _variant_t& part : parts) {
+    hr = ElementApproval(true, false, part);
+    if (FAILED(hr)) break;
+  }
+  // The lists read the statement again when they hear of it: after the commit, not before.
+  header->SuppressRefresh();
+  if (SUCCEEDED(hr)) hr = header->Save();
+  if (SUCCEEDED(hr)) {
+    hr = connection->raw_CommitTrans();
+    if (SUCCEEDED(hr)) {
+      _variant_t id;
+      if (SUCCEEDED(Ask<IVktDataSet>(header, IID_IVktDataSet)->GetId(&id)))
+        m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinHeader, rhtPostEdit, id);
+      for (const _variant_t& part : parts)
+        m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, part);
+      return S_OK;
+    }
+    ReportDbError(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
+  }
+  IErrorInfo* info = nullptr;
+  GetErrorInfo(0, &info);
+  connection->raw_RollbackTrans();
+  SetErrorInfo(0, info);
+  if (info) info->Release();
+  return hr;
+}
+
 void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
   if (!CheckRightWithTip(approve ? ESF_RIGHT_APPROVE : ESF_RIGHT_WITHDRAW)) return;
   _variant_t id;
@@ -765,11 +802,11 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
   CComPtr<IVktItem> header;
   HRESULT hr = S_OK;
   bool editing = false;
+  std::vector<_variant_t> unapproved;
   try {
     hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, id, header, &editing);
     if (editing && approve && m_parts && m_parts->GetState() == adStateOpen) {
       // The parts as the list shows them: the chosen ones, in part order.
-      std::vector<_variant_t> unapproved;
       _RecordsetPtr walk = m_parts->Clone(adLockReadOnly);
       walk->PutFilter(m_parts->GetFilter());
       for (; !walk->GetadoEOF(); walk->MoveNext()) {
@@ -795,23 +832,13 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
           header->EndEdit();
           return;
         }
-        // A statement is approved with all its parts or not at all: one reported approved while a part
-        // stayed unapproved would be a promise the database does not keep.
-        for (const _variant_t& element : unapproved) {
-          hr = ElementApproval(true, false, element);
-          if (FAILED(hr)) {
-            m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
-            header->EndEdit();
-            return;
-          }
-        }
       }
     }
     if (editing) {
       CComPtr<ISprawozdanieFinHeader> face = Ask<ISprawozdanieFinHeader>(header, IID_ISprawozdanieFinHeader);
       hr = face->put_StatusZatwierdzenia(approve ? VARIANT_TRUE : VARIANT_BOOL(0));
       if (SUCCEEDED(hr)) hr = header->Validate();
-      if (SUCCEEDED(hr)) hr = header->Save();
+      if (SUCCEEDED(hr)) hr = SaveWithParts(header, unapproved);
       header->EndEdit();
     }
   } catch (const _com_error& e) {

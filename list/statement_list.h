@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "framework/dialogs/title_wnd.h"
 #include "framework/module/resource_ids.h"
@@ -152,6 +153,8 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
 
   [[nodiscard]] HRESULT Compute(UINT id, VARIANT* newId);
   void ApproveStatement(bool approve);
+  // Stores the approval of the parts and then of the statement, together or not at all.
+  [[nodiscard]] HRESULT SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts);
   // Approves or withdraws an element (the current part's without an id), with or without messages.
   [[nodiscard]] HRESULT ElementApproval(bool approve, bool messages, const VARIANT& elementId);
   void RunSending(UINT id);

@@ -581,6 +581,15 @@ HRESULT CComVktObject::ClearRecordsets() {
   return S_OK;
 }
 
+void CComVktObject::KeepStoredCopies() {
+  for (size_t i = 0; i < sets_.size() && i < auxSets_.size(); ++i) {
+    if (!sets_[i] || !auxSets_[i]) continue;
+    _Recordset* copy = nullptr;
+    // A copy that cannot be made leaves the one before: the next save is then refused, never written unchecked.
+    if (SUCCEEDED(AdoCopyRows(sets_[i], &copy))) auxSets_[i].Attach(copy);
+  }
+}
+
 HRESULT CComVktObject::GetEditStateLong(LONG* state) {
   VKT_MANAGE_STATE();
   if (!state) return E_INVALIDARG;

@@ -297,6 +297,9 @@ class CComVktObject : public CRtBase,
   [[nodiscard]] HRESULT OpenSet(LONG set);
   // Deletes every row of a set (in memory).
   [[nodiscard]] HRESULT ClearRecordset(LONG set);
+  // After a committed save: the copy of every set the factory keeps one of becomes the rows as the object
+  // holds them, which the table now holds too, so that the next save is checked against them.
+  void KeepStoredCopies();
   // The set's recordset, opened on demand; null when the set has none.
   _RecordsetPtr GetSetRecordset(LONG set);
   // The owner queried for IVktInstance (reference added); null when it does not answer.

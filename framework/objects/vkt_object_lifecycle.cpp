@@ -7,6 +7,7 @@
 #include "framework/objects/owner_connection.h"
 #include "framework/objects/vkt_object.h"
 #include "platform/com/comdef.h"
+#include "platform/com/fault_point.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/app.h"
@@ -128,6 +129,7 @@ HRESULT CComVktObject::Load(IVktDataFactory* owner, VARIANT id) {
     AddTrace(vktEventRead);
     hr = OnAfterLoad(id);
     if (FAILED(hr)) editState_ = VKT_EDIT_NONE;
+    EsfFaultPoint("object:loaded");
     return ReportDbError(GetCLSID(), IID_IVktItem, hr, "");
   });
 }
@@ -228,6 +230,7 @@ HRESULT CComVktObject::Validate() {
 HRESULT CComVktObject::Save() {
   VKT_MANAGE_STATE();
   return VktComCall([&]() -> HRESULT {
+    EsfFaultPoint("object:saving");
     // A notice asked for by an earlier save belongs to that save.
     rollbackNotice_ = 0;
     _ConnectionPtr connection;
@@ -266,6 +269,7 @@ HRESULT CComVktObject::Save() {
     // A commit that fails counts as a failed save: the transaction is rolled back whole.
     if (SUCCEEDED(hr) && useTransaction_) hr = connection->raw_CommitTrans();
     if (SUCCEEDED(hr)) {
+      if (writtenState == VKT_EDIT_EDITING) KeepStoredCopies();
       if (SUCCEEDED(NotifyObservers(3))) OnSaveCommitted();
       if (refreshBroadcast_) {
         const CComPtr<IVktInstance> instance = GetInstance();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/data/host_database.h"
@@ -120,6 +121,7 @@ class HostDataServices final : public IVktDataFactory, public IVktUserContext, p
     std::vector<Change> changes;
     bool idChanged = false;
     _variant_t idBefore;
+    std::vector<std::pair<LONG, _RecordsetPtr>> copies;  // aux recordsets the store replaced, by set
   };
 
   HostDataServices(HostDatabase* db, IUnknown* outer);

@@ -1,9 +1,9 @@
 // Storing an object's data sets: a new object or an edited one, in one unit with the caller's
 // transaction, and putting back what the store changed in the object when that transaction rolls back.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cwctype>
-#include <deque>
 #include <map>
 #include <set>
 
@@ -78,7 +78,8 @@ void PutStoredRows(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_D
   PutStoredCopy(object, set, cn, d, sql, AsParams(stored));
 }
 
-// The object's copy of a set's stored rows by key; empty when it has none.
+// The object's copy of a set's stored rows by key; empty when it has none. copy is a walk over them, null
+// when the object holds no copy at all.
 std::map<LONG, _variant_t> StoredCopyRows(IVktDataSetup* object, LONG set, const wchar_t* keyColumn,
                                           _RecordsetPtr& copy) {
   std::map<LONG, _variant_t> rows;
@@ -86,8 +87,9 @@ std::map<LONG, _variant_t> StoredCopyRows(IVktDataSetup* object, LONG set, const
   if (FAILED(object->GetAuxRecordset(set, &dispatch)) || !dispatch) return rows;
   _RecordsetPtr held(dispatch);
   dispatch->Release();
-  if (!held || held->GetState() != adStateOpen || !HasRows(held)) return rows;
+  if (!held || held->GetState() != adStateOpen) return rows;
   copy = held->Clone();  // the object's own cursor stays where it is
+  if (!HasRows(copy)) return rows;
   for (copy->MoveFirst(); !copy->GetadoEOF(); copy->MoveNext()) {
     _variant_t key = copy->GetCollect(_variant_t(keyColumn));
     if (!VariantIsNull(key)) rows[VariantToLongChecked(key)] = copy->GetBookmark();
@@ -95,26 +97,93 @@ std::map<LONG, _variant_t> StoredCopyRows(IVktDataSetup* object, LONG set, const
   return rows;
 }
 
-// Whether a value equals the stored copy's value of the column (of the same type).
+// Whether a value the object holds is the one the table keeps: null and empty alike, dates to the second
+// (as they are stored), bytes by their bytes, anything else of the same kind and value.
+bool SameKeptValue(const VARIANT& a, const VARIANT& b) {
+  const bool aNull = a.vt == VT_NULL || a.vt == VT_EMPTY, bNull = b.vt == VT_NULL || b.vt == VT_EMPTY;
+  if (aNull || bNull) return aNull == bNull;
+  if (a.vt == VT_DATE && b.vt == VT_DATE) return std::llround(a.date * 86400.0) == std::llround(b.date * 86400.0);
+  if (a.vt == (VT_ARRAY | VT_UI1) || b.vt == (VT_ARRAY | VT_UI1)) {
+    const BYTE *x = nullptr, *y = nullptr;
+    size_t nx = 0, ny = 0;
+    if (FAILED(ReadByteArrayVariant(&a, &x, &nx)) || FAILED(ReadByteArrayVariant(&b, &y, &ny))) return false;
+    return nx == ny && (!nx || x == y || std::memcmp(x, y, nx) == 0);
+  }
+  return VariantEqual(a, b);
+}
+
+// Whether a value equals the stored copy's value of the column.
 bool SameStoredValue(_Recordset* copy, const std::wstring& column, const VARIANT& value) {
   Field* field = nullptr;
   if (FAILED(copy->GetFields()->get_Item(_variant_t(column.c_str()), &field)) || !field) return false;
   _variant_t held;
   const HRESULT hr = field->get_Value(&held);
   field->Release();
-  if (FAILED(hr)) return false;
-  if (value.vt != (VT_ARRAY | VT_UI1)) return held == value;
-  const BYTE *data = nullptr, *stored = nullptr;
-  size_t size = 0, storedSize = 0;
-  if (FAILED(ReadByteArrayVariant(&value, &data, &size)) || FAILED(ReadByteArrayVariant(&held, &stored, &storedSize)))
-    return false;
-  return size == storedSize && (!size || data == stored || std::memcmp(data, stored, size) == 0);
+  return SUCCEEDED(hr) && SameKeptValue(held, value);
 }
 
-// Whether the object's stored copy of a set that holds a large value is still what the table holds:
-// the same rows, each with the same values of the same storage class, compared in the database (the
-// large values a piece at a time) so that they are not read into memory once more. Any doubt answers
-// false (the set is read again).
+// The names of a recordset's fields, in order.
+std::vector<std::wstring> FieldNames(_Recordset* rows) {
+  std::vector<std::wstring> names;
+  FieldsPtr fields = rows->GetFields();
+  const LONG count = fields->GetCount();
+  for (LONG f = 0; f < count; ++f)
+    names.emplace_back(static_cast<const wchar_t*>(fields->GetItem(_variant_t(f))->GetName()));
+  return names;
+}
+
+// Whether the table's row of the key holds what the copy's current row holds: its values read back as
+// the object reads them, its large values and its pieces compared in the database a piece at a time, so
+// that they are not read into memory once more. A row that is gone, or any doubt, answers false.
+bool StoredRowEquals(_Connection* cn, const VKT_RECORDSET_DESC& d, _Recordset* copy,
+                     const std::vector<std::wstring>& names, LONG key) {
+  const AdoPiecedColumn* pieced = PiecedColumn(d);
+  std::wstring list = L"rowid";
+  std::vector<_variant_t> small;
+  std::vector<std::pair<std::wstring, _variant_t>> large;
+  _variant_t piecedValue;
+  bool hasPieced = false;
+  for (LONG f = 0; f < LONG(names.size()); ++f) {
+    const std::wstring& n = names[size_t(f)];
+    _variant_t v = copy->GetCollect(_variant_t(f));
+    if (pieced && EqualNames(n, pieced->column)) {
+      piecedValue = std::move(v);
+      hasPieced = true;
+      continue;
+    }
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    if (SUCCEEDED(ReadByteArrayVariant(&v, &data, &size)) && size >= kLargeValue) {
+      large.emplace_back(n, std::move(v));
+      continue;
+    }
+    if (!IsIdentifier(n.c_str())) return false;
+    list += L", " + n;
+    small.push_back(std::move(v));
+  }
+  try {
+    _RecordsetPtr found =
+        OpenClient(cn, L"SELECT " + list + L" FROM " + d.szTable + L" WHERE " + d.szKeyColumn + L" = ?",
+                   {_variant_t(key)}, adLockReadOnly);
+    if (!HasRows(found)) return false;
+    found->MoveFirst();
+    for (size_t i = 0; i < small.size(); ++i)
+      if (!SameKeptValue(small[i], found->GetCollect(_variant_t(LONG(i + 1))))) return false;
+    const LONGLONG rowid = VariantToLongChecked(found->GetCollect(_variant_t(0L)));
+    for (const auto& [column, value] : large) {
+      bool equal = false;
+      if (FAILED(AdoBlobEquals(cn, d.szTable, column, rowid, value, &equal)) || !equal) return false;
+    }
+    bool equal = false;
+    if (hasPieced && (FAILED(AdoPiecesEqual(cn, *pieced, key, piecedValue, &equal)) || !equal)) return false;
+  } catch (const _com_error&) {
+    return false;
+  }
+  return true;
+}
+
+// Whether the object's stored copy of a set that holds a large value is still what the table holds: the
+// same rows, each with the same values. Any doubt answers false (the set is read again).
 bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECORDSET_DESC& d, LONG set,
                          const std::vector<LONG>& stored) {
   _RecordsetPtr copy;
@@ -122,100 +191,22 @@ bool StoredCopyIsCurrent(IVktDataSetup* object, _Connection* cn, const VKT_RECOR
   if (rows.empty() || rows.size() != stored.size()) return false;
   for (LONG k : stored)
     if (!rows.count(k)) return false;
-  FieldsPtr fields = copy->GetFields();
-  const LONG count = fields->GetCount();
-  std::vector<std::wstring> names;
-  for (LONG f = 0; f < count; ++f) {
-    names.emplace_back(static_cast<const wchar_t*>(fields->GetItem(_variant_t(f))->GetName()));
-    if (!IsIdentifier(names.back().c_str())) return false;
-  }
-  const AdoPiecedColumn* pieced = PiecedColumn(d);
-  struct Check {
-    std::wstring sql;
-    std::vector<_variant_t> values;
-    std::vector<std::pair<std::wstring, _variant_t>> large;  // compared with the row's stored blobs
-    LONG key;
-    const _variant_t* piecedValue;  // compared with the row's pieces
-  };
-  std::vector<Check> checks;
-  std::deque<_variant_t> piecedValues;
-  for (const auto& [key, bookmark] : rows) {
-    copy->PutBookmark(bookmark);
-    std::wstring sql =
-        L"SELECT COUNT(*), MIN(rowid) FROM " + std::wstring(d.szTable) + L" WHERE " + d.szKeyColumn + L" = ?";
-    std::vector<_variant_t> values{_variant_t(key)};
-    std::vector<std::pair<std::wstring, _variant_t>> large;
-    const _variant_t* piecedValue = nullptr;
-    for (LONG f = 0; f < count; ++f) {
-      _variant_t v = copy->GetCollect(_variant_t(f));
-      const std::wstring& n = names[size_t(f)];
-      if (pieced && EqualNames(n, pieced->column)) {  // compared with the row's pieces, apart
-        piecedValues.push_back(std::move(v));
-        piecedValue = &piecedValues.back();
-        continue;
-      }
+  const std::vector<std::wstring> names = FieldNames(copy);
+  // Small rows are read again at no cost worth a query per row.
+  bool large = PiecedColumn(d) != nullptr;
+  for (auto row = rows.begin(); !large && row != rows.end(); ++row) {
+    copy->PutBookmark(row->second);
+    for (LONG f = 0; !large && f < LONG(names.size()); ++f) {
+      const _variant_t v = copy->GetCollect(_variant_t(f));
       const BYTE* data = nullptr;
       size_t size = 0;
-      switch (v.vt) {
-        case VT_EMPTY:
-        case VT_NULL:
-          sql += L" AND " + n + L" IS NULL";
-          continue;
-        case VT_I2:
-        case VT_I4:
-        case VT_I8:
-        case VT_UI1:
-        case VT_BOOL:
-          sql += L" AND typeof(" + n + L") = 'integer' AND " + n + L" = ?";
-          break;
-        case VT_R8:
-          sql += L" AND typeof(" + n + L") = 'real' AND " + n + L" = ?";
-          break;
-        case VT_CY:
-          sql +=
-              L" AND typeof(" + n + L") = '" + (v.cyVal.int64 % 10000 ? L"real" : L"integer") + L"' AND " + n + L" = ?";
-          break;
-        case VT_DATE:
-        case VT_BSTR:
-          // Bytes, not text: a column's collation could take other text for the same.
-          sql += L" AND typeof(" + n + L") = 'text' AND CAST(" + n + L" AS BLOB) = CAST(? AS BLOB)";
-          break;
-        default:
-          if (FAILED(ReadByteArrayVariant(&v, &data, &size))) return false;
-          if (size >= kLargeValue) {
-            sql += L" AND typeof(" + n + L") = 'blob' AND length(" + n + L") = ?";
-            values.emplace_back(static_cast<long long>(size));
-            large.emplace_back(n, std::move(v));
-            continue;
-          }
-          sql += L" AND typeof(" + n + L") = 'blob' AND " + n + L" = ?";
-          break;
-      }
-      values.push_back(std::move(v));
+      large = SUCCEEDED(ReadByteArrayVariant(&v, &data, &size)) && size >= kLargeValue;
     }
-    checks.push_back(Check{std::move(sql), std::move(values), std::move(large), key, piecedValue});
   }
-  // Small rows are read again at no cost worth a query per row.
-  if (std::none_of(checks.begin(), checks.end(), [](const Check& c) { return !c.large.empty() || c.piecedValue; }))
-    return false;
-  try {
-    for (const Check& check : checks) {
-      _RecordsetPtr found = QueryRecords(cn, check.sql, check.values);
-      if (!found || found->GetState() != adStateOpen || found->GetadoEOF() ||
-          VariantToLong(found->GetCollect(_variant_t(0L))) != 1)
-        return false;
-      const _variant_t rowid = found->GetCollect(_variant_t(1L));
-      for (const auto& [column, value] : check.large) {
-        bool equal = false;
-        if (FAILED(AdoBlobEquals(cn, d.szTable, column, VariantToLongChecked(rowid), value, &equal)) || !equal)
-          return false;
-      }
-      bool equal = false;
-      if (check.piecedValue && (FAILED(AdoPiecesEqual(cn, *pieced, check.key, *check.piecedValue, &equal)) || !equal))
-        return false;
-    }
-  } catch (const _com_error&) {
-    return false;
+  if (!large) return false;
+  for (const auto& [key, bookmark] : rows) {
+    copy->PutBookmark(bookmark);
+    if (!StoredRowEquals(cn, d, copy, names, key)) return false;
   }
   return true;
 }
@@ -231,7 +222,8 @@ class HostDataServices::Writer {
 
   // The object's sets and id, checked; nothing is written before.
   void ReadObject();
-  // The stored rows of an edited object, set by set, before anything is written.
+  // The stored rows of an edited object, set by set, before anything is written; refused when a row the
+  // object changed or deleted is no longer as the object read it.
   void ReadStoredRows();
   // Each set's rows, parents first, so that a row's link can take its parent's stored key.
   void WriteSets();
@@ -254,6 +246,14 @@ class HostDataServices::Writer {
     std::vector<std::wstring> names;        // the rows' fields
   };
 
+  // What the object read of a set (its aux recordset, as read or as its last save left it): the rows it
+  // changed or deleted since must still hold that in the table.
+  struct AsRead {
+    bool known = false;        // false: the object holds no copy, so every row it holds is written
+    std::set<LONG> keys;       // the rows it read
+    std::set<LONG> unchanged;  // those it holds as it read them: not written
+  };
+  void CheckAsRead(LONG s);
   void WriteSet(LONG s);
   void DeleteGoneRows(const SetRows& w);
   void WriteRow(SetRows& w);
@@ -277,6 +277,7 @@ class HostDataServices::Writer {
   _variant_t id_;
   std::vector<std::vector<LONG>> stored_;  // the keys of the stored rows, set by set
   std::map<LONG, LONG> newIds_;            // temporary (or not stored) key -> stored key
+  std::vector<AsRead> asRead_;             // set by set
 };
 
 void HostDataServices::Writer::ReadObject() {
@@ -290,6 +291,7 @@ void HostDataServices::Writer::ReadObject() {
   if (!isNew_ && VariantIsNull(id_)) Raise(E_INVALIDARG, L"The object to store has no id.");
   if (!sets_[0].loaded) Raise(E_FAIL, L"The object's main data set is not loaded.");
   stored_.assign(sets_.size(), {});
+  asRead_.assign(sets_.size(), {});
 }
 
 void HostDataServices::Writer::ReadStoredRows() {
@@ -300,11 +302,59 @@ void HostDataServices::Writer::ReadStoredRows() {
       {_variant_t(VariantToLongChecked(id_))});
   if (VariantIsNull(found)) Raise(HR(0x80040E38), L"The object was deleted by another user.");
   stored_ = StoredTree(cn_, sets_, order_, VariantToLongChecked(id_));
-  // The edit's change-log entry records the state this write replaces, also when the object was
-  // stored again since it was read.
   for (size_t s = 0; s < sets_.size(); ++s)
-    if (sets_[s].loaded && !StoredCopyIsCurrent(object_, cn_, *sets_[s].desc, LONG(s), stored_[s]))
+    if (sets_[s].loaded) CheckAsRead(LONG(s));
+  // The edit's change-log entry records the state this write replaces, also where another user stored
+  // rows again that this object does not write.
+  for (size_t s = 0; s < sets_.size(); ++s)
+    if (sets_[s].loaded && !StoredCopyIsCurrent(object_, cn_, *sets_[s].desc, LONG(s), stored_[s])) {
+      IDispatch* before = nullptr;
+      if (SUCCEEDED(object_->GetAuxRecordset(LONG(s), &before)) && before) {
+        undo_->copies.emplace_back(LONG(s), _RecordsetPtr(before));
+        before->Release();
+      }
       PutStoredRows(object_, cn_, *sets_[s].desc, LONG(s), stored_[s]);
+    }
+}
+
+void HostDataServices::Writer::CheckAsRead(LONG s) {
+  const VKT_RECORDSET_DESC& d = *sets_[size_t(s)].desc;
+  _RecordsetPtr copy;
+  const std::map<LONG, _variant_t> read = StoredCopyRows(object_, s, d.szKeyColumn, copy);
+  if (!copy) return;
+  AsRead& as = asRead_[size_t(s)];
+  as.known = true;
+  const auto conflict = [] {
+    Raise(HR(0x80040E38), L"Another user changed the data since it was read: nothing was stored.");
+  };
+  const std::vector<std::wstring> names = FieldNames(copy);
+  _RecordsetPtr rows = Rows(ObjectRecordset(data_, s));
+  const std::vector<std::wstring> held = FieldNames(rows);
+  std::set<LONG> present;
+  if (HasRows(rows))
+    for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
+      const _variant_t key = rows->GetCollect(_variant_t(d.szKeyColumn));
+      if (VariantIsNull(key)) continue;
+      const LONG k = VariantToLongChecked(key);
+      present.insert(k);
+      auto found = read.find(k);
+      if (found == read.end()) continue;
+      copy->PutBookmark(found->second);
+      bool same = held.size() == names.size();
+      for (LONG f = 0; same && f < LONG(held.size()); ++f)
+        same = EqualNames(held[size_t(f)], names[size_t(f)].c_str()) &&
+               SameKeptValue(rows->GetCollect(_variant_t(f)), copy->GetCollect(_variant_t(f)));
+      if (same)
+        as.unchanged.insert(k);
+      else if (!StoredRowEquals(cn_, d, copy, names, k))
+        conflict();
+    }
+  for (const auto& [key, bookmark] : read) {
+    as.keys.insert(key);
+    if (present.count(key)) continue;
+    copy->PutBookmark(bookmark);
+    if (!StoredRowEquals(cn_, d, copy, names, key)) conflict();
+  }
 }
 
 void HostDataServices::Writer::WriteSets() {
@@ -337,9 +387,11 @@ void HostDataServices::Writer::DeleteGoneRows(const SetRows& w) {
       _variant_t key = w.rows->GetCollect(_variant_t(w.d.szKeyColumn));
       if (!VariantIsNull(key)) present.insert(VariantToLongChecked(key));
     }
+  // Rows another user added since this object read the set are not this object's to delete.
+  const AsRead& as = asRead_[size_t(w.set)];
   std::vector<LONG> gone;
   for (LONG k : w.storedKeys)
-    if (!present.count(k)) gone.push_back(k);
+    if (!present.count(k) && (!as.known || as.keys.count(k))) gone.push_back(k);
   if (w.set != 0) {
     DeleteBelow(cn_, sets_, w.set, gone);
     DeleteKeys(cn_, w.d, gone);
@@ -350,6 +402,8 @@ void HostDataServices::Writer::DeleteGoneRows(const SetRows& w) {
 void HostDataServices::Writer::WriteRow(SetRows& w) {
   if (w.set != 0 && w.d.nLinkInSet == 1) LinkToStoredParent(w);
   _variant_t key = w.rows->GetCollect(_variant_t(w.d.szKeyColumn));
+  // A row held as it was read is not written: the table may hold another user's change of it.
+  if (!VariantIsNull(key) && asRead_[size_t(w.set)].unchanged.count(VariantToLongChecked(key))) return;
   const bool insert = VariantIsNull(key) || !w.storedKeys.count(VariantToLongChecked(key));
   std::vector<std::wstring> columns;
   std::vector<_variant_t> values;
@@ -618,6 +672,10 @@ void HostDataServices::ApplyUndo(IVktDataSetup* object, const Undo& undo) {
     } catch (const _com_error& e) {
       if (SUCCEEDED(first)) first = e.Error();
     }
+  }
+  for (const auto& [set, copy] : undo.copies) {
+    const HRESULT hr = object->PutAuxRecordset(set, copy);
+    if (FAILED(hr) && SUCCEEDED(first)) first = hr;
   }
   if (undo.idChanged) AdoCheck(object->PutId(undo.idBefore), nullptr, IID_IVktDataSetup);
   if (FAILED(first)) _com_issue_error(first);

@@ -1,8 +1,10 @@
 // Named points where a test may have the process killed outright (SIGKILL, as a power cut or an
 // operator's kill would end it), to show that every moment of a multi-step operation leaves state
-// the next run can finish. The point is armed by the environment variable ESF_KILL_AT naming it;
-// without it a point costs one comparison.
+// the next run can finish; or held, to run another process to its end at that very moment. A point is
+// armed by the environment variable ESF_KILL_AT or ESF_HOLD_AT naming it ("name", or "name@N" for its
+// Nth pass); without them a point costs two look-ups of the environment.
 #pragma once
 
-// Ends the process at once when ESF_KILL_AT names this point.
+// Ends the process at once when ESF_KILL_AT names this point. When ESF_HOLD_AT names it, the process
+// stops itself (SIGSTOP) there, once, and goes on when it is continued (SIGCONT).
 void EsfFaultPoint(const char* name);

@@ -290,6 +290,7 @@ TEST_F(ListFixture, APartThatCannotBeApprovedStopsTheApprovalOfTheStatement) {
       std::to_wstring(part) + L" BEGIN SELECT RAISE(ABORT, 'odmowa zapisu'); END");
   Tips();
   driver_.AnswerMessageBox(IDYES);
+  driver_.OnDialog(26255).Ok();
   Run(16583);
   const std::vector<std::string> tips = Tips();
   ASSERT_EQ(1u, tips.size()) << ::testing::PrintToString(tips);
