@@ -209,7 +209,7 @@ HRESULT CCoSprawozdanieWysylka::LoadHeaderInfo() {
 }
 
 std::string CCoSprawozdanieWysylka::GetStatementName() {
-  if (name_.empty()) LoadHeaderInfo();
+  if (name_.empty()) (void)LoadHeaderInfo();  // an unread header has no name: the window shows none
   return name_;
 }
 
@@ -259,7 +259,7 @@ std::string CCoSprawozdanieWysylka::GetStatusText() {
 
 std::string CCoSprawozdanieWysylka::GetReferenceNumber() {
   std::string number;
-  GetFieldString(L"sfw_NrReferencyjny", &number);
+  (void)GetFieldString(L"sfw_NrReferencyjny", &number);  // unread, the statement has no number to show
   return number;
 }
 
