@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/com.h"
@@ -56,3 +57,7 @@ inline EsfFieldError MakeCellError(int32_t page, int32_t control, int32_t rowId,
                                    const std::string& text) {
   return EsfFieldError{page, control, rowId, column, text};
 }
+
+// Why a typed text cannot be stored at all: a character the statement's XML cannot hold (a control
+// character pasted in); empty when it can.
+std::string NonXmlCharProblem(std::wstring_view text);

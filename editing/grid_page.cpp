@@ -100,10 +100,7 @@ bool CSprawozdanieFinElementGridPage::CommitPendingEdit(EsfFieldError& problem) 
   if (!m_cnt.m_hWnd) return true;
   ROWCOL row = 0, col = 0;
   CString typed;
-  if (m_pGrid->GetCurrentCell(&row, &col))
-    if (CGXControl* editor = m_pGrid->GetCurrentCellControl(); editor && editor->IsActive())
-      editor->GetCurrentText(typed);
-  if (m_cnt.UpdateIfNeeded()) return true;
+  if (m_pGrid->CommitPendingEdit(m_cnt, row, col, typed)) return true;
   problem = MakeFieldError(PendingCellError(row, col, typed), int32_t(GetTemplateID()), ESF_CTRL_GRID);
   return false;
 }
@@ -121,10 +118,7 @@ std::string CSprawozdanieFinElementGridPage::PendingCellError(ROWCOL row, ROWCOL
         break;
       }
   }
-  const size_t first = position.find_first_not_of(' ');
-  position = first == std::string::npos ? std::string() : position.substr(first);
-  return "Wartość \"" + std::string(typed.GetString()) + "\" w kolumnie \"" + column + "\" pozycji \"" + position +
-         "\" nie została przyjęta. Popraw ją albo usuń.";
+  return CEsfBaseEditGrid::PendingCellText(typed, column, position);
 }
 
 _RecordsetPtr CSprawozdanieFinElementGridPage::GetCtrlRecordset(int) {

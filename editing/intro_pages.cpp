@@ -280,6 +280,26 @@ _RecordsetPtr CWprowadzeniePozUzytkownikaPage::GetCtrlRecordset(int) {
   return m_pHandler->GetRecordset();
 }
 
+bool CWprowadzeniePozUzytkownikaPage::CommitPendingEdit(EsfFieldError& problem) {
+  if (!m_pHandler || !m_cnt.m_hWnd) return true;
+  ROWCOL row = 0, col = 0;
+  CString typed;
+  if (m_pGrid->CommitPendingEdit(m_cnt, row, col, typed)) return true;
+  // The list's columns follow its key ("Id") in kUserColumns.
+  const int column = m_pGrid->ColumnOf(col) + 1;
+  // The title as the row shows it: a new row's is not in the rows yet.
+  std::string title = TextOf(m_pGrid->GetValueFromRow(row, _variant_t(kUserColumns[1].szSelect)));
+  for (ROWCOL c = 1; title.empty() && c <= m_pGrid->GetColCount(); ++c)
+    if (m_pGrid->ColumnOf(c) == 0) title = m_pGrid->GetValueRowCol(row, c).str();
+  problem = MakeFieldError(CEsfBaseEditGrid::PendingCellText(typed,
+                                                             column > 0 && column < int(std::size(kUserColumns))
+                                                                 ? std::string(kUserColumns[column].szCaption)
+                                                                 : std::string(),
+                                                             title),
+                           kUserPage, ESF_CTRL_GRID);
+  return false;
+}
+
 void CWprowadzeniePozUzytkownikaPage::SetCtrlRecordset(int, _Recordset* recordset) {
   if (!m_pHandler || !recordset) return;
   m_pHandler->ReplaceRecordset(recordset);

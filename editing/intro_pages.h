@@ -145,6 +145,7 @@ class CWprowadzeniePozUzytkownikaPage : public CSprawozdanieFinElementPageBase {
   void AddFlexConstraints() override;
   void OnSaveData(CVktDataExchange& dx) override;
   _RecordsetPtr GetCtrlRecordset(int ctrlId) override;
+  bool CommitPendingEdit(EsfFieldError& problem) override;
   void SetCtrlRecordset(int ctrlId, _Recordset* recordset) override;
   void ClearErrors() override;
   void AddError(const EsfFieldError& error) override;

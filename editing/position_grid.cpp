@@ -3,7 +3,9 @@
 #include "editing/recordset_handler.h"
 #include "framework/objects/error_info.h"
 #include "morfalon/vkt_messages.h"
+#include "platform/com/text_util.h"
 #include "platform/com/variant_util.h"
+#include "platform/mfc/ui_driver.h"
 
 namespace {
 const CGXPen kErrorPen(PS_SOLID, 2, RGB(255, 0, 0));
@@ -20,6 +22,25 @@ CEsfBaseEditGrid::CEsfBaseEditGrid(int sourceKind)
 int CEsfBaseEditGrid::ColumnOf(ROWCOL col) {
   const int field = GetCfgIndexForColumn(col);
   return field < 0 ? -1 : field - m_nLeading;
+}
+
+bool CEsfBaseEditGrid::CommitPendingEdit(CBaseCnt& cnt, ROWCOL& row, ROWCOL& col, CString& typed) {
+  row = col = 0;
+  typed.Empty();
+  if (!m_hWnd) return true;
+  if (GetCurrentCell(&row, &col))
+    if (CGXControl* editor = GetCurrentCellControl(); editor && editor->IsActive()) editor->GetCurrentText(typed);
+  return cnt.UpdateIfNeeded() != FALSE;
+}
+
+std::string CEsfBaseEditGrid::PendingCellText(const CString& typed, const std::string& column, const std::string& row) {
+  constexpr size_t kShown = 60;
+  std::wstring text = typed.Wide();
+  if (text.size() > kShown) text = text.substr(0, kShown) + L"…";
+  const size_t first = row.find_first_not_of(' ');
+  return "Wartość \"" + _com_util::ToUtf8(text) + "\" w kolumnie \"" + column + "\" pozycji \"" +
+         (first == std::string::npos ? std::string() : row.substr(first)) +
+         "\" nie została przyjęta. Popraw ją albo usuń.";
 }
 
 void CEsfBaseEditGrid::ClearErrors() {
@@ -77,6 +98,23 @@ BOOL CEsfBaseEditGrid::GetStyleRowCol(ROWCOL row, ROWCOL col, CGXStyle& style, G
     // Drawing asks for styles all the time: the cell is drawn without its error mark rather than not at all.
   }
   return result;
+}
+
+BOOL CEsfBaseEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
+  CGXControl* editor = GetCurrentCellControl();
+  if (!editor) return CEditGrid::OnValidateCell(row, col);
+  CString text;
+  editor->GetCurrentText(text);
+  const std::string why = NonXmlCharProblem(text.Wide());
+  if (why.empty()) return CEditGrid::OnValidateCell(row, col);
+  UiTip tip;
+  tip.kind = UiTipKind::ControlError;
+  tip.anchor = GridWnd() ? GridWnd()->GetSafeHwnd() : nullptr;
+  tip.title = "Niepoprawny tekst";
+  tip.text = why;
+  tip.icon = MB_ICONHAND;
+  UiShowTip(tip);
+  return FALSE;
 }
 
 void CEsfBaseEditGrid::PreUpdateRecordset() {
@@ -156,6 +194,13 @@ void CEsfRecordsetEditGrid::ClearCurrentValue() {
 void CEsfRecordsetEditGrid::MoveToNextEditableCell() {
   ROWCOL row = 0, col = 0;
   if (!GetCurrentCell(&row, &col)) return;
+  // What was typed is taken into the row first: a value the row refuses keeps the current cell on it, so
+  // that the person sees where, and OK names that cell.
+  CString why;
+  if (!Update(&why)) {
+    if (!why.IsEmpty()) OnUpdateFailed(why);
+    return;
+  }
   const ROWCOL rows = GetRowCount(), cols = GetColCount();
   for (ROWCOL r = row, c = col + 1; r <= rows; ++r, c = 1)
     for (; c <= cols; ++c)
@@ -204,6 +249,7 @@ BOOL CEsfRecordsetEditGrid::GetStyleRowCol(ROWCOL row, ROWCOL col, CGXStyle& sty
 }
 
 BOOL CEsfRecordsetEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
+  if (!CEsfBaseEditGrid::OnValidateCell(row, col)) return FALSE;
   const int i = ColumnOf(col);
   if (!m_pTable || i < 0 || i >= int(m_pTable->m_columns.size()) ||
       m_pTable->m_columns[size_t(i)].m_nType != ESF_COL_TITLE)
@@ -213,12 +259,10 @@ BOOL CEsfRecordsetEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
   const _variant_t level = GetValueFromRow(row, _variant_t(kRsLevel));
   CString text;
   editor->GetCurrentText(text);
-  std::wstring value = text.Wide();
-  const size_t first = value.find_first_not_of(L" \t\r\n");
-  value = first == std::wstring::npos ? std::wstring()
-                                      : value.substr(first, value.find_last_not_of(L" \t\r\n") - first + 1);
+  std::wstring value = Trim(text.Wide());
   for (LONG l = IsIntegerType(level.vt) ? VariantToLongOr(level, 1) : 1; l > 1; --l) value.insert(0, L"   ");
-  SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), _variant_t(value.c_str()));
+  // A title the row cannot hold stays typed in its cell, refused.
+  if (!SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), _variant_t(value.c_str()))) return FALSE;
   editor->SetCurrentText(CString(value));
   return TRUE;
 }

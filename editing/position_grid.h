@@ -5,8 +5,11 @@
 // re-indents typed titles and clears single values.
 #pragma once
 
+#include <string>
+
 #include "definitions/xmldef.h"
 #include "editing/element_dlg.h"
+#include "morfalon/grid_cnt.h"
 #include "morfalon/grid_wnd.h"
 
 // Cells that cannot be edited and row headings of such rows.
@@ -21,6 +24,8 @@ class CEsfBaseEditGrid : public CEditGrid {
 
   BOOL GetStyleRowCol(ROWCOL row, ROWCOL col, CGXStyle& style, GXModifyType mt = gxCopy, int nType = 0) override;
   void PreUpdateRecordset() override;
+  // A text the statement's XML cannot hold is refused in its cell, with the reason.
+  BOOL OnValidateCell(ROWCOL row, ROWCOL col) override;
 
   // The problems marked in the grid; the page refills them at every save.
   EsfFieldErrors& Errors() { return m_errors; }
@@ -31,6 +36,12 @@ class CEsfBaseEditGrid : public CEditGrid {
   int LeadingFields() const { return m_nLeading; }
   // The index in the column set of a grid column; negative for bookkeeping fields and headings.
   int ColumnOf(ROWCOL col);
+  // Writes the edit still open in the grid through its container; false when the grid refuses it, with
+  // the cell and the text typed into it.
+  bool CommitPendingEdit(CBaseCnt& cnt, ROWCOL& row, ROWCOL& col, CString& typed);
+  // What a window says of a cell whose typed text was refused: the text (its start, when long), the
+  // column's caption and the name of the row.
+  static std::string PendingCellText(const CString& typed, const std::string& column, const std::string& row);
 
  protected:
   int m_nSourceKind;

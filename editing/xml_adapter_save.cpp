@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <boost/property_tree/xml_parser.hpp>
 #include <cassert>
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
 #include <sstream>
@@ -160,6 +161,14 @@ std::vector<std::wstring> LongTextPieces(const std::wstring& text, size_t limit)
 
 }  // namespace
 
+std::string NonXmlCharProblem(std::wstring_view text) {
+  uint32_t c = 0;
+  if (!FindNonXmlChar(text, c)) return std::string();
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+  return std::string("Tekst zawiera znak ") + code + ", którego nie można zapisać w pliku XML. Usuń go.";
+}
+
 bool CEsfXmlDialogAdapter::SaveXml(EsfFieldErrors& errors, std::wstring& text) {
   lastError_ = S_OK;
   lastErrorText_.clear();
@@ -239,8 +248,13 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
           }
         } else {
           const bool alwaysTrue = node.m_nControlId == ESF_CTRL_GOING_CONCERN || node.m_nControlId == ESF_CTRL_THREATS;
-          if (node.m_vt != VT_NULL)
+          if (node.m_vt == VT_DATE) {
+            // A cleared date is no date: a required one keeps the date stored before, an optional one is
+            // left out (the default date would be a date nobody typed).
+            if (node.m_bRequired && !source_) wrote = WriteUnshown(node, name, path, items);
+          } else if (node.m_vt != VT_NULL) {
             AddItem(items, name, alwaysTrue ? L"true" : ConvertTools::CV2S(ConvertTools::VtDefValue(node.m_vt)));
+          }
           if (node.m_vt != VT_BOOL)
             errors.push_back(MakeFieldError(GetNodeErrorText(node), node.m_nPageId, node.m_nControlId));
         }
@@ -263,6 +277,7 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
     errors.insert(errors.end(), ownErrors.begin(), ownErrors.end());
     childWrote = childWrote || w;
   }
+  CheckDateRange(index, childItems, errors);
   if ((node.m_bRequired || switchedOn || wrote || childWrote) && !childItems.empty()) {
     if (items.empty()) items.emplace_back(name, wptree());
     wptree& first = items.front().second;
@@ -278,18 +293,21 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
     case ESF_SRC_TYPED:
     case ESF_SRC_LIST: {
       _variant_t v = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, node.m_vt));
-      if (v.vt == VT_ERROR) {
-        // A text that is no value of the type: said at the field, and the stored element kept.
-        refused_ = true;
-        errors.push_back(MakeFieldError(
-            node.m_vt == VT_DATE ? "Niepoprawna data. Wpisz datę w postaci RRRR-MM-DD." : "Niepoprawna wartość.",
-            node.m_nPageId, node.m_nControlId));
-        return !source_ && WriteUnshown(node, name, path, items);
+      if (v.vt == VT_ERROR)  // a text that is no value of the type
+        return Refuse(
+            node, name, path,
+            node.m_vt == VT_DATE ? "Niepoprawna data. Wpisz datę w postaci RRRR-MM-DD." : "Niepoprawna wartość.", items,
+            errors);
+      if (v.vt == VT_BSTR && v.bstrVal) {
+        if (std::string why = NonXmlCharProblem(v.bstrVal); !why.empty())
+          return Refuse(node, name, path, why, items, errors);
       }
       const bool always = node.m_nControlId == ESF_CTRL_GOING_CONCERN || node.m_nControlId == ESF_CTRL_THREATS;
       // The element states that no threats exist: the opposite of the check box.
       if (node.m_nControlId == ESF_CTRL_THREATS) v = _variant_t(!IsTrue(v));
-      if (ConvertTools::HasDefaultValue(v) && !always) return false;
+      // Only an empty date edit is empty: 1899-12-30, the zero of dates, is a date typed (and checked).
+      const bool empty = node.m_vt == VT_DATE ? VariantIsNull(v) : ConvertTools::HasDefaultValue(v);
+      if (empty && !always) return false;
       AddItem(items, name, ConvertTools::CV2S(v));
       return true;
     }
@@ -317,10 +335,18 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
       return wrote;
     }
     case ESF_SRC_LONGTEXT:
-      return WriteLongText(node, name, items);
+      return WriteLongText(node, name, path, items, errors);
     default:
       return false;
   }
+}
+
+bool CEsfXmlDialogAdapter::Refuse(const XmlDef& node, const std::wstring& name, const std::wstring& path,
+                                  const std::string& why, Items& items, EsfFieldErrors& errors) {
+  // Said at the field, and the element kept as it was stored.
+  refused_ = true;
+  errors.push_back(MakeFieldError(why, node.m_nPageId, node.m_nControlId));
+  return !source_ && WriteUnshown(node, name, path, items);
 }
 
 bool CEsfXmlDialogAdapter::WriteUnshown(const XmlDef& node, const std::wstring& name, const std::wstring& path,
@@ -400,6 +426,8 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
           if (present || c.m_bRequired)
             MakePath(element, MappedSteps(c.m_strElement)).data() =
                 keep ? ConvertTools::CV2S(v) : Trim(ConvertTools::CV2S(v));
+          if (present && c.m_nType == ESF_COL_TEXT)
+            CheckCellFacets(facts, ConvertTools::CV2S(v), node, fields, i, errors);
           break;
         }
         case ESF_COL_FILE: {
@@ -419,6 +447,8 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
           present = !ConvertTools::HasDefaultValue(v);
           if (present || c.m_bRequired)
             MakePath(element, MappedSteps(c.m_strPath)).data() = Trim(ConvertTools::CV2S(v));
+          if (present)
+            CheckCellFacets(FactsOf(node, c.m_strPath), Trim(ConvertTools::CV2S(v)), node, fields, i, errors);
           break;
         case ESF_COL_VALUE:
           if (v.vt == VT_BSTR) {
@@ -443,9 +473,11 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
   return added;
 }
 
-bool CEsfXmlDialogAdapter::WriteLongText(const XmlDef& node, const std::wstring& name, Items& items) {
+bool CEsfXmlDialogAdapter::WriteLongText(const XmlDef& node, const std::wstring& name, const std::wstring& path,
+                                         Items& items, EsfFieldErrors& errors) {
   _variant_t v = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, node.m_vt));
   if (v.vt != VT_BSTR || SysStringLen(v.bstrVal) == 0) return false;
+  if (std::string why = NonXmlCharProblem(v.bstrVal); !why.empty()) return Refuse(node, name, path, why, items, errors);
   const size_t before = items.size();
   for (std::wstring& piece : LongTextPieces(ConvertTools::CV2S(v), SchemaMaxLength(FactsOf(node), kLongTextPiece)))
     AddItem(items, name, piece);
@@ -467,6 +499,15 @@ const SchemaFacts* CEsfXmlDialogAdapter::FactsOf(const XmlDef& node, const std::
   return FindSchemaFacts(*definition_, path);
 }
 
+void CEsfXmlDialogAdapter::CheckCellFacets(const SchemaFacts* facts, const std::wstring& text, const XmlDef& node,
+                                           Fields* fields, size_t column, EsfFieldErrors& errors) {
+  const std::string problem = facts ? CheckSchemaFacets(*facts, text) : std::string();
+  if (problem.empty()) return;
+  errors.push_back(MakeCellError(node.m_nPageId, node.m_nControlId,
+                                 VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0), int32_t(column),
+                                 problem));
+}
+
 void CEsfXmlDialogAdapter::CheckFacets(const XmlDef& node, Items::const_iterator first, const Items& items,
                                        EsfFieldErrors& errors) {
   if (node.m_nSource != ESF_SRC_TYPED && node.m_nSource != ESF_SRC_LIST && node.m_nSource != ESF_SRC_DICT &&
@@ -482,6 +523,35 @@ void CEsfXmlDialogAdapter::CheckFacets(const XmlDef& node, Items::const_iterator
   }
 }
 
+void CEsfXmlDialogAdapter::CheckDateRange(size_t index, const Items& childItems, EsfFieldErrors& errors) {
+  const std::vector<XmlDef>& defs = type_->Root();
+  const XmlDef *from = nullptr, *to = nullptr;
+  for (size_t j = index + 1; j < defs.size() && defs[j].m_nLevel > defs[index].m_nLevel; ++j) {
+    const XmlDef& d = defs[j];
+    if (d.m_nLevel != defs[index].m_nLevel + 1 || d.m_vt != VT_DATE || d.m_nSource != ESF_SRC_TYPED) continue;
+    const std::wstring& e = d.m_strElement;
+    const std::wstring local = e.substr(e.find(L':') == std::wstring::npos ? 0 : e.find(L':') + 1);
+    if (local == L"DataOd") from = &d;
+    if (local == L"DataDo") to = &d;
+  }
+  if (!from || !to || !to->m_nPageId || !IsShown(to->m_nPageId)) return;
+  // One message per field: a date already refused or out of range says so first.
+  for (const EsfFieldError& e : errors)
+    if (e.m_nPage == to->m_nPageId && e.m_nControl == to->m_nControlId) return;
+  auto textOf = [&](const XmlDef& d) {
+    const std::wstring name = MapElementName(d.m_strElement);
+    for (const auto& item : childItems)
+      if (item.first == name) return item.second.data();
+    return std::wstring();
+  };
+  const std::wstring start = textOf(*from), end = textOf(*to);
+  // Dates of the schema's form (YYYY-MM-DD) compare as text.
+  if (!start.empty() && !end.empty() && end < start)
+    errors.push_back(
+        MakeFieldError("Data końcowa nie może być wcześniejsza niż data początkowa (" + _com_util::ToUtf8(start) + ").",
+                       to->m_nPageId, to->m_nControlId));
+}
+
 // ---- amount trees -----------------------------------------------------------------------------------
 bool CEsfXmlDialogAdapter::SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name, Items& items,
                                           EsfFieldErrors& errors, bool* present) {
@@ -493,7 +563,10 @@ bool CEsfXmlDialogAdapter::SaveAmountTree(const XmlDef& node, _Recordset* rows, 
   bool values = false;
   if (any) {
     rows->MoveFirst();
+    amountNode_ = &node;
+    amountPath_.clear();
     values = SaveAmountChildren(table, 1, table.m_positions.at(0), rows, element, own);
+    amountNode_ = nullptr;
   }
   if (present) *present = values;
   for (EsfFieldError& e : own) {
@@ -512,7 +585,11 @@ bool CEsfXmlDialogAdapter::SaveAmountChildren(const XmlDefTabela& table, int32_t
     const XmlDefPozycja* p = FindPozycja(table.m_positions, id);
     if (!p) continue;
     Items own;
+    // The position's element below the table's, for what the schemas say of its values.
+    const std::wstring parentPath = amountPath_;
+    amountPath_ = parentPath.empty() ? p->m_strElement : parentPath + L"." + p->m_strElement;
     const bool wrote = SaveAmountRow(table, *p, depth, rows, own, errors);
+    amountPath_ = parentPath;
     if (wrote || p->m_bMandatory) {
       const std::vector<std::wstring>& steps = MappedSteps(p->m_strElement);
       for (auto& item : own) AppendAt(target, steps, item.second);
@@ -584,6 +661,13 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
         }
         if (!isPresent && c.m_bRequired && (c.m_nType == ESF_COL_TEXT || c.m_nType == ESF_COL_TITLE))
           errors.push_back(MakeCellError(0, 0, rowId, int32_t(i), GetColumnErrorText(c)));
+        // A text's length and form are said at its cell, as a field's are.
+        if (isPresent && amountNode_ && (c.m_nType == ESF_COL_TEXT || c.m_nType == ESF_COL_TITLE)) {
+          const std::wstring& sub = position.m_bNestedValues ? c.m_strPath : c.m_strElement;
+          const SchemaFacts* facts = FactsOf(*amountNode_, amountPath_.empty() ? sub : amountPath_ + L"." + sub);
+          if (const std::string problem = facts ? CheckSchemaFacets(*facts, text) : std::string(); !problem.empty())
+            errors.push_back(MakeCellError(0, 0, rowId, int32_t(i), problem));
+        }
         present = present || isPresent;
       }
     }

@@ -107,7 +107,11 @@ class CEsfXmlDialogAdapter {
   bool WriteDictionary(const XmlDef& node, const std::wstring& name, Items& items);
   bool WritePkd(const XmlDef& node, const std::wstring& name, Items& items);
   bool WriteItems(const XmlDef& node, const std::wstring& name, Items& items, EsfFieldErrors& errors);
-  bool WriteLongText(const XmlDef& node, const std::wstring& name, Items& items);
+  bool WriteLongText(const XmlDef& node, const std::wstring& name, const std::wstring& path, Items& items,
+                     EsfFieldErrors& errors);
+  // A typed value that cannot be stored: the problem said at the node's field, its stored element kept.
+  bool Refuse(const XmlDef& node, const std::wstring& name, const std::wstring& path, const std::string& why,
+              Items& items, EsfFieldErrors& errors);
   bool SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name, Items& items,
                       EsfFieldErrors& errors, bool* present = nullptr);
   bool SaveAmountChildren(const XmlDefTabela& table, int32_t depth, const XmlDefPozycja& parent, _Recordset* rows,
@@ -125,6 +129,12 @@ class CEsfXmlDialogAdapter {
   const SchemaFacts* FactsOf(const XmlDef& node, const std::wstring& below = std::wstring());
   // The problems of the texts the node wrote (the items from first on) against its schema facets.
   void CheckFacets(const XmlDef& node, Items::const_iterator first, const Items& items, EsfFieldErrors& errors);
+  // The problem of a cell's text (of the list node's row in fields, column of its column set) against the
+  // facets of its element, as a cell error.
+  void CheckCellFacets(const SchemaFacts* facts, const std::wstring& text, const XmlDef& node, Fields* fields,
+                       size_t column, EsfFieldErrors& errors);
+  // A range of dates (children DataOd and DataDo of the node at index) whose end comes before its start.
+  void CheckDateRange(size_t index, const Items& childItems, EsfFieldErrors& errors);
   void Fail(HRESULT hr, const std::string& text);
 
   ISprawozdanieFinElementDlg* dlg_;
@@ -152,6 +162,9 @@ class CEsfXmlDialogAdapter {
   std::set<const XmlDef*> absentTables_;
   const XmlDefSprawozdanie* definition_ = nullptr;
   bool refused_ = false;  // the last typed value written was refused (no value of its type)
+  // While an amount tree is written: its node, and the path of the current position below its element.
+  const XmlDef* amountNode_ = nullptr;
+  std::wstring amountPath_;
   bool damaged_ = false;
   HRESULT lastError_ = S_OK;
   std::string lastErrorText_;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 
@@ -75,6 +76,12 @@ void ClientLimits::Install(httplib::SSLServer& server) {
   SSL_CTX_set_info_callback(server.ssl_context(), &OnTlsEvent);
   // One request a connection: a connection kept open between requests would hold a worker unwatched.
   server.set_keep_alive_max_count(1);
+  // A port another listener holds is an error at start: without SO_REUSEPORT two gateways would share it
+  // and answer one client by turns.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.set_payload_max_length(connector::kMaxPackageBytes);
   server.set_pre_routing_handler(
       [this](const httplib::Request& request, httplib::Response& response) { return Admit(request, response); });
@@ -97,8 +104,16 @@ void ClientLimits::End() {
     connections_.erase(it);
     break;
   }
+  assert(HeldIsReserved());
   tCurrent = nullptr;
   tLimits = nullptr;
+}
+
+// What is held of the budget is what the connections have reserved, no byte more or less.
+bool ClientLimits::HeldIsReserved() const {
+  size_t reserved = 0;
+  for (const Connection& c : connections_) reserved += c.reserved;
+  return reserved == held_;
 }
 
 void ClientLimits::Watch(int fd) {
@@ -128,6 +143,11 @@ httplib::Server::HandlerResponse ClientLimits::Admit(const httplib::Request& req
     RequestRead();
     return Server::HandlerResponse::Unhandled;
   }
+  // A body goes only where a handler reads it: anywhere else the answer is that there is nothing there.
+  if (request.path != connector::kSendPath) {
+    Refuse(response, 404, "Nie ma takiego adresu.");
+    return Server::HandlerResponse::Handled;
+  }
   // Any other request may carry a body: it is taken only with its length said first.
   if (request.has_header("Transfer-Encoding") || request.get_header_value_count("Content-Length") != 1) {
     Refuse(response, 411, "Żądanie musi podać długość treści (Content-Length).");
@@ -155,6 +175,7 @@ httplib::Server::HandlerResponse ClientLimits::Admit(const httplib::Request& req
   }
   held_ += size_t(length);
   tCurrent->reserved += size_t(length);
+  assert(held_ <= settings_.bodyBudget && HeldIsReserved());
   tCurrent->bodyStart = Clock::now();
   tCurrent->deadline = tCurrent->bodyStart + settings_.headers;
   return Server::HandlerResponse::Unhandled;

@@ -49,6 +49,7 @@ class ClientLimits {
  private:
   httplib::Server::HandlerResponse Admit(const httplib::Request& request, httplib::Response& response);
   void Watchdog();
+  bool HeldIsReserved() const;  // under mutex_
 
   LimitSettings settings_;
   std::mutex mutex_;

@@ -8,6 +8,8 @@
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
+#include "platform/com/comdef.h"
+#include "platform/com/text_util.h"
 #include "statement_forms.h"
 
 namespace esf::gateway {
@@ -38,7 +40,15 @@ Answer Gateway::Receive(const std::string& zip, const std::atomic<bool>* late) {
   if (options_.refuse) return Reply(403, "Bramka nie przyjmuje wysyłek.");
   connector::Package package;
   std::string error;
-  if (!connector::ReadPackage(zip, &package, &error)) return Reply(400, error);
+  // The attachments only need to match their digests: their bytes are not kept.
+  if (!connector::ReadPackage(zip, &package, &error, false)) return Reply(400, error);
+  // Taken as the module imports a statement: UTF-8, read so whatever its declaration names.
+  if (!_com_util::IsUtf8(package.statement.data(), package.statement.size()) || !XmlReadsAsUtf8(package.statement))
+    return Reply(422,
+                 "e-Sprawozdanie nie jest tekstem w kodowaniu UTF-8. Przyjmowane są tylko pliki w kodowaniu UTF-8.");
+  // Checked against the published forms as it is read, its signatures left out, before any tree of it is
+  // built: a statement of a million elements costs no more than its bytes.
+  if (!CheckPublishedForm(package.statement, nullptr, &error, true)) return Reply(422, error);
   std::vector<connector::SignatureDetails> signatures;
   connector::SignerTrust trust;
   trust.authoritiesFile = options_.signerAuthorities;

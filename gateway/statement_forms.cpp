@@ -34,7 +34,7 @@ CComPtr<IXMLDOMSchemaCollection> SchemasOf(int32_t form) {
 }
 
 // S_OK when the bytes satisfy the form's schemas; otherwise why says how they do not.
-[[nodiscard]] HRESULT Validate(int32_t form, const std::string& statement, std::string* why) {
+[[nodiscard]] HRESULT Validate(int32_t form, const std::string& statement, bool signedStatement, std::string* why) {
   CComPtr<IXMLDOMSchemaCollection> schemas = SchemasOf(form);
   CComPtr<IXMLDOMDocument2> doc;
   HRESULT hr = schemas ? CreateDOMDocument60(&doc) : E_FAIL;
@@ -43,6 +43,12 @@ CComPtr<IXMLDOMSchemaCollection> SchemasOf(int32_t form) {
     set.vt = VT_DISPATCH;
     set.pdispVal = schemas;
     hr = doc->putref_schemas(set);
+  }
+  if (SUCCEEDED(hr) && signedStatement) {
+    VARIANT yes;
+    yes.vt = VT_BOOL;
+    yes.boolVal = VARIANT_TRUE;
+    hr = doc->setProperty(CComBSTR(L"IgnoreSignatures"), yes);
   }
   if (FAILED(hr)) {
     *why = "Bramka nie może sprawdzić schematu formularza.";
@@ -61,7 +67,7 @@ CComPtr<IXMLDOMSchemaCollection> SchemasOf(int32_t form) {
 
 }  // namespace
 
-bool CheckPublishedForm(const std::string& statement, std::string* formCode, std::string* error) {
+bool CheckPublishedForm(const std::string& statement, std::string* formCode, std::string* error, bool signedStatement) {
   // A form whose root element the statement does not have says only that.
   const auto foreignRoot = [](const std::string& why) {
     return why.find("No matching global declaration") != std::string::npos;
@@ -69,8 +75,8 @@ bool CheckPublishedForm(const std::string& statement, std::string* formCode, std
   std::string reason;
   for (int32_t form : kPublishedForms) {
     std::string why;
-    if (Validate(form, statement, &why) == S_OK) {
-      if (connector::ReadFormCode(statement, formCode)) return true;
+    if (Validate(form, statement, signedStatement, &why) == S_OK) {
+      if (!formCode || connector::ReadFormCode(statement, formCode)) return true;
       reason = "brak kodu sprawozdania.";
       break;
     }

@@ -44,6 +44,21 @@ std::string Failure(HRESULT hr) {
   return d.empty() ? HrText(hr) : HrText(hr) + ": " + d;
 }
 
+// The registry file the command uses, and the --registry value that named it (empty when none did), for
+// the hints that name the command to run next.
+std::string chosenRegistry, registryOption;
+
+// A word as a shell takes it back: quoted when it holds anything but plain path characters.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() &&
+      word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+=:,@") ==
+          std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 std::string Absolute(const std::string& path) {
   char* resolved = realpath(path.c_str(), nullptr);
   if (!resolved) return "";
@@ -92,13 +107,20 @@ int RunRegistration(bool doRegister, const std::string& requested, const std::st
   return 0;
 }
 
-int RunClasses(std::ostream& out) {
+int RunClasses(std::ostream& out, std::ostream& err) {
   int status = 0;
+  bool unregistered = false;
   for (const std::wstring& progId : EsfModuleProgIds()) {
     std::string name = _com_util::ToUtf8(progId);
     CLSID clsid;
     SetErrorInfo(0, nullptr);
     HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+    if (hr == CO_E_CLASSSTRING) {
+      out << name << " - not registered\n";
+      status = 1;
+      unregistered = true;
+      continue;
+    }
     if (FAILED(hr)) {
       out << name << " - " << Failure(hr) << "\n";
       status = 1;
@@ -113,6 +135,7 @@ int RunClasses(std::ostream& out) {
     if (object) object->Release();
     if (FAILED(hr)) status = 1;
   }
+  if (unregistered) err << "esf: " << EsfNotRegistered() << "\n";
   return status;
 }
 
@@ -162,7 +185,8 @@ bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::strin
 }
 
 int EsfUsageError(std::ostream& err, const std::string& what) {
-  err << "esf: " << what << "\n" << EsfUsage();
+  // The reason stays on screen: the whole usage would scroll it away.
+  err << "esf: " << what << "\nesf: `esf help` shows every command and option\n";
   return 2;
 }
 
@@ -183,11 +207,26 @@ bool EsfOpenDatabase(bool databaseGiven, const std::string& database, std::uniqu
     return false;
   }
   std::wstring message;
-  if (FAILED(esf::host::HostDatabase::Open(path, db, &message))) {
+  const HRESULT hr = esf::host::HostDatabase::Open(path, db, &message);
+  if (FAILED(hr)) {
     err << "esf: " << _com_util::ToUtf8(message) << "\n";
+    if (hr == esf::host::HOSTDB_E_NOTFOUND)
+      err << "esf: run `esf " << (databaseGiven ? "--db " + ShellWord(database) + " " : std::string())
+          << "init` to create it\n";
+    DiskFullNote(_com_util::ToUtf8(path), err);
     return false;
   }
   return true;
+}
+
+std::string EsfRegisterCommand(const std::string& module) {
+  return "esf " + (registryOption.empty() ? std::string() : "--registry " + ShellWord(registryOption) + " ") +
+         "register" + (module.empty() ? std::string() : " --module " + ShellWord(module));
+}
+
+std::string EsfNotRegistered() {
+  return "the module is not registered in " + (chosenRegistry.empty() ? std::string("the registry") : chosenRegistry) +
+         " (run `" + EsfRegisterCommand() + "` first)";
 }
 
 bool EsfParseDay(const std::string& text) {
@@ -264,6 +303,8 @@ std::string EsfChooseRegistry(bool given, const std::string& registry, std::ostr
     chosen = env && *env ? env : EsfDefaultRegistryPath();
   }
   if (chosen.empty()) err << "esf: no registry file (give --registry FILE)\n";
+  chosenRegistry = chosen;
+  registryOption = given ? registry : std::string();
   return chosen;
 }
 
@@ -347,7 +388,7 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
 
-  if (command == "classes") return RunClasses(out);
+  if (command == "classes") return RunClasses(out, err);
   if (module.empty()) module = EsfDefaultModulePath();
   return RunRegistration(command == "register", module, registry, out, err);
 }

@@ -33,16 +33,23 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::string* registry, bool* registryGiven,
                      std::string* database, bool* databaseGiven);
 
-// Says what is wrong with the command line, then the usage, on err; returns 2, the status of bad usage.
+// Says what is wrong with the command line, and where the usage is, on err; returns 2, the status of bad
+// usage.
 int EsfUsageError(std::ostream& err, const std::string& what);
 
 // Writes the usage to out when the command's arguments ask for help (-h or --help anywhere among them).
 bool EsfHelpAsked(const std::vector<std::string>& rest, std::ostream& out);
 
 // Opens the host database: the one given by --db, else the per-user one. False, with the reason written to
-// err, when there is none or it does not open.
+// err (and the command that makes a missing one), when there is none or it does not open.
 bool EsfOpenDatabase(bool databaseGiven, const std::string& database, std::unique_ptr<esf::host::HostDatabase>* db,
                      std::ostream& err);
+
+// Why a class of the module cannot be created when the registry does not know it, with the command that
+// registers it in the registry this command uses.
+std::string EsfNotRegistered();
+// The command that registers the module (or the module at that path) in the registry this command uses.
+std::string EsfRegisterCommand(const std::string& module = "");
 
 // Exactly YYYY-MM-DD of a day that exists.
 bool EsfParseDay(const std::string& text);

@@ -1,7 +1,9 @@
 #include "host/esf_ledger.h"
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,13 +14,28 @@
 #include "host/esf_cli.h"
 #include "host/ledger/ledger_csv.h"
 #include "platform/com/comdef.h"
+#include "platform/com/text_util.h"
 
 namespace {
 
 const char kUsage[] =
-    "  [--db FILE] ledger CSV              load accounts, fiscal years, opening balances, postings and host\n"
+    "  [--db FILE] ledger CSV [--again]    load accounts, fiscal years, opening balances, postings and host\n"
     "                                      statement definitions and object definitions from a CSV file (all or\n"
-    "                                      nothing)\n";
+    "                                      nothing); a file loaded already only with --again\n";
+
+// The SHA-256 of what in holds, in lower-case hex; false when it cannot be read whole.
+bool ContentDigest(std::istream& in, std::string* digest) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return false;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    if (EVP_DigestUpdate(context.get(), buffer, size_t(in.gcount())) != 1) return false;
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (in.bad() || EVP_DigestFinal_ex(context.get(), md, &n) != 1) return false;
+  *digest = HexOf(md, n);
+  return true;
+}
 
 }  // namespace
 
@@ -40,8 +57,13 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
     }
   }
   if (i >= args.size() || args[i] != "ledger") return -1;
-  const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
+  std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
   if (EsfHelpAsked(rest, out)) return 0;
+  esf::host::ledger::LedgerFile loaded;
+  if (const auto again = std::find(rest.begin(), rest.end(), "--again"); again != rest.end()) {
+    loaded.again = true;
+    rest.erase(again);
+  }
   if (rest.empty() || rest[0].empty()) return EsfUsageError(err, "ledger needs the CSV file to load");
   if (rest.size() > 1) return EsfUsageError(err, "unexpected argument '" + rest[1] + "' for ledger");
   const std::string& file = rest[0];
@@ -63,11 +85,20 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
     return 1;
   }
 
+  // The file is known by its content: the same books loaded twice would count every posting twice.
+  if (!ContentDigest(in, &loaded.digest)) {
+    err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  in.clear();
+  in.seekg(0);
+  loaded.name = file;
+
   std::unique_ptr<esf::host::HostDatabase> db;
   if (!EsfOpenDatabase(databaseGiven, database, &db, err)) return 1;
   esf::host::ledger::LedgerLoadCounts counts;
   std::vector<std::string> errors;
-  if (!esf::host::ledger::LoadLedgerCsv(db->Plain(), in, &counts, &errors)) {
+  if (!esf::host::ledger::LoadLedgerCsv(db->Plain(), in, &counts, &errors, &loaded)) {
     for (const std::string& e : errors) err << "esf: " << file << ": " << e << "\n";
     err << "esf: nothing was loaded from '" << file << "'\n";
     return 1;

@@ -32,9 +32,12 @@ const char kUsage[] =
     "  [--db FILE] object show ID          the fields of definable object ID with their values, the rows of\n"
     "                                      its editable list grids and its positions\n";
 
+// The definable object's windows: the object's and a position's.
+constexpr unsigned kObjectWindow = 31021, kPositionWindow = 31020;
+
 std::string Failure(HRESULT hr) {
   std::string text = ErrorDescription();
-  if (text.empty() && hr == REGDB_E_CLASSNOTREG) text = "the module is not registered (run `esf register` first)";
+  if (text.empty() && hr == REGDB_E_CLASSNOTREG) text = EsfNotRegistered();
   return text.empty() ? "error " + HrText(hr) : text;
 }
 
@@ -178,6 +181,7 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
   if (EsfHelpAsked(rest, out)) return 0;
   CCommandLineUiDriver driver(out);
+  driver.SetWindows({kPositionWindow, kObjectWindow});
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return EsfUsageError(err, error);
   if (rest.empty() || (rest[0] != "new" && rest[0] != "edit" && rest[0] != "show"))
@@ -256,13 +260,16 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
     _variant_t stored;
     CComQIPtr<IVktData> data(item);
     if (hr == S_OK && data && SUCCEEDED(data->GetId(&stored)) && !VariantIsNull(stored)) {
+      driver.Report(err, "object new", true);
       out << "object new: stored as object " << esf::host::VariantToLong(stored) << "\n";
       return 0;
     }
+    driver.Report(err, "object new", false);
     out << "object new: nothing stored\n";
     return 1;
   }
   const bool changed = Snapshot(db->Plain(), id) != before;
+  driver.Report(err, "object edit", changed);
   out << "object edit: " << (changed ? "done" : "nothing changed") << "\n";
   return changed ? 0 : 1;
 }

@@ -1,7 +1,11 @@
 #include "host/esf_service.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -16,6 +20,7 @@
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
+#include "platform/mfc/oledate.h"
 #include "platform/mfc/ui_actions.h"
 
 namespace {
@@ -198,6 +203,10 @@ const ListVerb kListVerbs[] = {
     {"send", 1, 16591, false, "3013:click=3020,close", true},
     {"upo", 1, 16591, false, "3013:click=3029,close", true},
 };
+// The sending window.
+constexpr unsigned kSendingWindow = 3013;
+// The name in the statement's window.
+constexpr int kStatementNameEdit = 154;
 // The approval-date window and its date.
 constexpr int kApprovalDialog = 26255;
 constexpr int kApprovalDateEdit = 3010;
@@ -243,17 +252,22 @@ struct StatementState {
   bool found = false, approved = false, kas = false, signedFile = false, receipt = false;
   LONG parts = 0, sendingStatus = 0;
   std::string reference;
+  DATE from = 0, to = 0;  // its period
 };
 
 StatementState ReadState(esf::host::HostDatabase& db, long id) {
   StatementState state;
   _RecordsetPtr header = esf::host::QueryRecords(
       db.Plain(),
-      L"SELECT sfn_Zatwierdzony, sfn_MiejsceSkladania, sfn_WybraneRodzaje FROM es_SprawozdanieFinNaglowek WHERE "
-      L"sfn_Id = ?",
+      L"SELECT sfn_Zatwierdzony, sfn_MiejsceSkladania, sfn_WybraneRodzaje, sfn_OkresOd, sfn_OkresDo FROM "
+      L"es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
       {_variant_t(LONG(id))});
   if (header->GetadoEOF()) return state;
   state.found = true;
+  for (auto [field, day] : {std::pair(L"sfn_OkresOd", &state.from), std::pair(L"sfn_OkresDo", &state.to)}) {
+    _variant_t value = header->GetCollect(_variant_t(field));
+    if (SUCCEEDED(VariantChangeType(&value, &value, 0, VT_DATE))) *day = value.date;
+  }
   state.approved = esf::host::VariantToLong(header->GetCollect(_variant_t(L"sfn_Zatwierdzony"))) != 0;
   const _variant_t place = header->GetCollect(_variant_t(L"sfn_MiejsceSkladania"));
   state.kas = !VariantIsNull(place) && esf::host::VariantToLong(place) == 1;
@@ -290,6 +304,12 @@ bool ConnectorRegistered() {
 // not tell.
 std::string WhyNotOffered(const StatementState& state, const ListVerb& verb, long id, long part) {
   const std::string name = verb.name, n = std::to_string(id);
+  // The list shows the statements of its period: over a period that ends before it starts it shows none.
+  if (state.from > state.to)
+    return "its period is reversed (it starts on " + COleDateTime(state.from).Format("%Y-%m-%d").str() +
+           ", after its end on " + COleDateTime(state.to).Format("%Y-%m-%d").str() +
+           "), and the list shows no "
+           "statement over such a period";
   if (name == "compute") {
     std::string parts;
     for (int k = 0; k < 6; ++k)
@@ -307,7 +327,7 @@ std::string WhyNotOffered(const StatementState& state, const ListVerb& verb, lon
 
 // Why the command would be refused although the list offers it (the sending window's link is disabled,
 // the statement refuses the withdrawal), in words; empty when nothing stands in its way.
-std::string WhyRefused(const StatementState& state, const ListVerb& verb, long id) {
+std::string WhyRefused(const StatementState& state, const ListVerb& verb, long id, bool ownSteps) {
   const std::string name = verb.name, n = std::to_string(id);
   if (name == "withdraw" && state.sendingStatus != 0)
     return "the approval of statement " + n + " cannot be withdrawn: it is " +
@@ -321,8 +341,9 @@ std::string WhyRefused(const StatementState& state, const ListVerb& verb, long i
            " fetches its receipt)";
   if (name == "upo" && state.reference.empty())
     return "statement " + n + " has no receipt to fetch: it is not sent (esf send " + n + " sends it)";
-  // A receipt held is the filing's proof: nothing is fetched over it.
-  if (name == "upo" && state.receipt)
+  // A receipt held is the filing's proof: nothing is fetched over it. The person's own steps in the sending
+  // window (saving the receipt held) are theirs.
+  if (name == "upo" && state.receipt && !ownSteps)
     return "statement " + n + " has its receipt already, for reference number " + state.reference +
            ": there is nothing more to fetch";
   return "";
@@ -341,6 +362,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
   if (EsfHelpAsked(rest, out)) return 0;
   CCommandLineUiDriver driver(out);
+  driver.SetWindows({ESF_DIALOG_IDS});
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return usage(error);
   long id = 0, part = 0;
@@ -358,7 +380,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     rest.erase(rest.begin() + verb->numbers);
     // The list asks for the file in its file dialog.
     std::vector<std::string> answers = {"--file", file};
-    if (!driver.ParseOptions(answers, &error)) return usage(error);
+    if (!driver.ParseOptions(answers, &error, false)) return usage(error);
   }
   if (std::string(verb->name) == "approve") {
     // The date of drawing up goes into the approval-date window.
@@ -368,14 +390,22 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     std::vector<std::string> steps = {"--dialog", std::to_string(kApprovalDialog) + ":set=" +
                                                       std::to_string(kApprovalDateEdit) + "=" + *(at + 1) + ",ok"};
     rest.erase(at, at + 2);
-    if (!driver.ParseOptions(steps, &error)) return usage(error);
+    if (!driver.ParseOptions(steps, &error, false)) return usage(error);
   }
   if (verb->steps) {
     std::vector<std::string> steps = {"--dialog", verb->steps};
     if (verb->command == kSignaturesCommand) steps.insert(steps.end(), {"--dialog", kSignaturesNotice});
-    if (!driver.ParseOptions(steps, &error)) return usage(error);
+    if (!driver.ParseOptions(steps, &error, false)) return usage(error);
   }
   if (rest.size() > size_t(verb->numbers)) return usage("unexpected argument '" + rest[size_t(verb->numbers)] + "'");
+  // A file to read that is not there: the module would say only that it cannot open it.
+  if (verb->file && (std::string(verb->name) == "import" || std::string(verb->name) == "import-signed")) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) {
+      err << "esf: cannot read " << file << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
+  }
 
   const std::string registry = EsfChooseRegistry(line.registryGiven, line.registry, err);
   if (registry.empty()) return 1;
@@ -386,32 +416,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   CUiDriverScope scope(&driver);
   EsfServiceSession session;
   bool found = true;
-  std::string unreadable;
-  // The list opens on the statement, over a period that shows it. A read that fails is no answer about
-  // the statement: a busy or damaged database is said to be so.
-  const auto prepare = [&](esf::host::HostDatabase& db, esf::host::HostInstance& host) {
-    if (!id) return;
-    try {
-      _RecordsetPtr period = esf::host::QueryRecords(
-          db.Plain(), L"SELECT sfn_OkresOd, sfn_OkresDo FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
-          {_variant_t(LONG(id))});
-      found = !period->GetadoEOF();
-      if (!found) return;
-      const _variant_t from = period->GetCollect(_variant_t(L"sfn_OkresOd")),
-                       to = period->GetCollect(_variant_t(L"sfn_OkresDo"));
-      if (from.vt == VT_DATE && to.vt == VT_DATE) host.SetPeriod(from.date, to.date);
-    } catch (const _com_error& e) {
-      unreadable = Failure(e);
-    }
-  };
-  const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
-  if (EsfOpenService(line.databaseGiven, line.database, CLSID_CoSprawozdaniaFinansoweSvc, context, verb->name, &session,
-                     err, prepare))
-    return 1;
-  if (!unreadable.empty()) {
-    err << "esf: statement " << id << " cannot be read: " << unreadable << "\n";
-    return 1;
-  }
+  if (EsfOpenStatementList(line.databaseGiven, line.database, id, verb->name, &session, &found, err)) return 1;
   if (!found) {
     err << "esf: there is no statement " << id << "\n";
     return 1;
@@ -434,7 +439,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
         << (why.empty() ? "" : ": " + why) << "\n";
     return 1;
   }
-  if (const std::string why = id ? WhyRefused(state, *verb, id) : std::string(); !why.empty()) {
+  if (const std::string why = id ? WhyRefused(state, *verb, id, driver.Scripted(kSendingWindow)) : std::string();
+      !why.empty()) {
     err << "esf: " << why << "\n";
     return 1;
   }
@@ -455,6 +461,11 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     // could not be stored is reported, not passed as done.
     if (std::string(verb->name) == "export") changed = changed && !fileBefore && std::filesystem::exists(file);
   }
+  // A command with no file of its own is done as well when it wrote the file a --file answered (the
+  // receipt saved from the sending window): no save dialog is answered with a file that is there.
+  if (!verb->file && std::any_of(driver.saved.begin(), driver.saved.end(),
+                                 [](const std::string& f) { return std::filesystem::exists(f); }))
+    changed = true;
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   if (!changed) {
     // The module's database messages do not name the cause; a full disk is worth saying.
@@ -462,13 +473,18 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     if (!file.empty()) DiskFullNote(file, err);
   }
   if (!changed && verb->sending && !ConnectorRegistered())
-    err << "esf: the connector is not registered (esf register --module "
-        << std::filesystem::path(EsfDefaultModulePath()).parent_path().lexically_normal().string()
-        << "/libconnector.so registers it)\n";
+    err << "esf: the connector is not registered (`"
+        << EsfRegisterCommand(std::filesystem::path(EsfDefaultModulePath()).parent_path().lexically_normal().string() +
+                              "/libconnector.so")
+        << "` registers it)\n";
   if (!changed && !driver.defaulted.empty())
     err << "esf: " << (driver.defaulted.size() == 1 ? "a question was" : "questions were")
         << " answered with the answer that changes nothing, as no --answer was given for "
         << (driver.defaulted.size() == 1 ? "it" : "them") << " (--answer yes answers Yes)\n";
+  driver.Report(err, verb->name, changed);
+  // A second statement of the same name: the statement's window refuses it, and a new name is given there.
+  if (!changed && std::string(verb->name) == "import" && driver.TipAt(kStatementNameEdit))
+    err << "esf: give the statement a name of its own: --dialog \"7000:set=" << kStatementNameEdit << "=NAME,ok\"\n";
   out << verb->name << (changed ? ": done" : ": nothing changed") << "\n";
   return changed ? 0 : 1;
 }
@@ -479,6 +495,7 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
   const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
   CCommandLineUiDriver driver(out);
+  driver.SetWindows({ESF_DIALOG_IDS});
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return usage(error);
   if (rest.empty()) return usage("service needs the CLASS of a service (a ProgID or a {CLSID})");
@@ -513,7 +530,9 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   esf::host::HostFrame* frame = session.frame.get();
   HWND view = session.view;
   out << "service " << name << " \"" << _com_util::ToUtf8(frame->Title()) << "\"\n";
-  return RunActions(*frame, view, actions, out, err);
+  const int status = RunActions(*frame, view, actions, out, err);
+  driver.Report(err, "service", true);
+  return status;
 }
 
 EsfServiceSession::~EsfServiceSession() {
@@ -521,10 +540,41 @@ EsfServiceSession::~EsfServiceSession() {
   host.reset();
 }
 
+int EsfOpenStatementList(bool databaseGiven, const std::string& database, long id, const std::string& name,
+                         EsfServiceSession* session, bool* found, std::ostream& err) {
+  *found = true;
+  std::string unreadable;
+  // The list opens on the statement, over a period that shows it. A read that fails is no answer about
+  // the statement: a busy or damaged database is said to be so.
+  const auto prepare = [&](esf::host::HostDatabase& db, esf::host::HostInstance& host) {
+    if (!id) return;
+    try {
+      _RecordsetPtr period = esf::host::QueryRecords(
+          db.Plain(), L"SELECT sfn_OkresOd, sfn_OkresDo FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+          {_variant_t(LONG(id))});
+      *found = !period->GetadoEOF();
+      if (!*found) return;
+      const _variant_t from = period->GetCollect(_variant_t(L"sfn_OkresOd")),
+                       to = period->GetCollect(_variant_t(L"sfn_OkresDo"));
+      if (from.vt == VT_DATE && to.vt == VT_DATE) host.SetPeriod(from.date, to.date);
+    } catch (const _com_error& e) {
+      unreadable = Failure(e);
+    }
+  };
+  const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
+  if (EsfOpenService(databaseGiven, database, CLSID_CoSprawozdaniaFinansoweSvc, context, name, session, err, prepare))
+    return 1;
+  if (!unreadable.empty()) {
+    err << "esf: statement " << id << " cannot be read: " << unreadable << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID clsid, const VARIANT& context,
                    const std::string& name, EsfServiceSession* session, std::ostream& err,
                    const std::function<void(esf::host::HostDatabase&, esf::host::HostInstance&)>& prepare) {
-  if (!EsfOpenDatabase(databaseGiven, database, &session->db, err)) return 1;
+  if (!session->db && !EsfOpenDatabase(databaseGiven, database, &session->db, err)) return 1;
   HRESULT hr = esf::host::HostInstance::Create(session->db.get(), &session->host);
   if (SUCCEEDED(hr)) hr = esf::host::HostFrame::Create(session->host.get(), true, &session->frame);
   if (FAILED(hr)) {
@@ -535,7 +585,7 @@ int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID cls
   SetErrorInfo(0, nullptr);
   hr = session->frame->ActivateServiceCLSID(clsid, context);
   if (hr == REGDB_E_CLASSNOTREG) {
-    err << "esf: the module is not registered (run `esf register` first)\n";
+    err << "esf: " << EsfNotRegistered() << "\n";
     return 1;
   }
   if (FAILED(hr)) {

@@ -47,8 +47,14 @@ struct EsfServiceSession {
 };
 
 // Opens the service of that class with its creation context in a new host frame over the database (the
-// one given, else the default); prepare, when given, sets the host up first. 0, or 1 with the reason in
-// err.
+// session's when it holds one, else the one given, else the default); prepare, when given, sets the host
+// up first. 0, or 1 with the reason in err.
 int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID clsid, const VARIANT& context,
                    const std::string& name, EsfServiceSession* session, std::ostream& err,
                    const std::function<void(esf::host::HostDatabase&, esf::host::HostInstance&)>& prepare = {});
+
+// Opens the statement list as EsfOpenService does, on statement id (0: on none) over a period that shows
+// it; found is false when there is no such statement. 1 with the reason in err also when the statement
+// cannot be read.
+int EsfOpenStatementList(bool databaseGiven, const std::string& database, long id, const std::string& name,
+                         EsfServiceSession* session, bool* found, std::ostream& err);

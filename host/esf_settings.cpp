@@ -1,11 +1,15 @@
 #include "host/esf_settings.h"
 
 #include <limits.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <ostream>
 
 #include "connector/interfaces/esf_connector.h"
@@ -20,6 +24,9 @@ const char kUsage[] =
     "                                      it): CertificateFolder (the folder of the signing key pairs),\n"
     "                                      GatewayUrl (https://...), CaFile (the gateway's authorities, PEM),\n"
     "                                      SignerCaFile (the authorities of trusted signers, PEM)\n";
+
+// A file of authorities is read whole; none is near this.
+constexpr off_t kMaxAuthoritiesBytes = 16 * 1024 * 1024;
 
 // What each setting holds, so that a value is checked when it is set rather than at the next signing.
 enum class Kind { Folder, Url, File };
@@ -54,11 +61,36 @@ bool CheckPath(const std::string& value, bool folder, std::string* absolute, std
     *error = path + (folder ? " is not a folder" : " is not a file");
     return false;
   }
-  if (access(path.c_str(), R_OK) != 0) {
+  if (access(path.c_str(), folder ? R_OK | X_OK : R_OK) != 0) {
     *error = path + ": " + std::strerror(errno);
     return false;
   }
   *absolute = path;
+  return true;
+}
+
+// The authorities of a file setting are certificates in PEM form, as the connector reads them: a file of
+// anything else is refused when it is set, not at the next signing or sending.
+bool CheckCertificates(const std::string& path, std::string* error) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && st.st_size > kMaxAuthoritiesBytes) {
+    *error = path + " is larger than a file of authorities may be (16 MiB)";
+    return false;
+  }
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(path.c_str(), "r"), &BIO_free);
+  int count = 0;
+  while (bio) {
+    std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
+                                                     &X509_free);
+    if (!cert) break;
+    ++count;
+  }
+  // The read that found no further certificate left its reason in OpenSSL's queue: the end of the file.
+  ERR_clear_error();
+  if (count == 0) {
+    *error = path + " holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)";
+    return false;
+  }
   return true;
 }
 
@@ -98,7 +130,8 @@ int EsfSettingMain(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
       }
       value = rest[1];
-    } else if (!CheckPath(rest[1], setting->kind == Kind::Folder, &value, &error)) {
+    } else if (!CheckPath(rest[1], setting->kind == Kind::Folder, &value, &error) ||
+               (setting->kind == Kind::File && !CheckCertificates(value, &error))) {
       err << "esf: " << setting->name << ": " << error << "\n";
       return 1;
     }

@@ -17,7 +17,9 @@
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
 #include "host/esf_cli.h"
+#include "host/esf_service.h"
 #include "host/host_instance.h"
+#include "host/ui/cli_ui_driver.h"
 #include "interfaces/module.h"
 #include "morfalon/vkt_interfaces.h"
 #include "platform/atl/atlbase.h"
@@ -40,7 +42,7 @@ const char kUsage[] =
 
 std::string Failure(HRESULT hr) {
   std::string text = ErrorDescription();
-  if (text.empty() && hr == REGDB_E_CLASSNOTREG) text = "the module is not registered (run `esf register` first)";
+  if (text.empty() && hr == REGDB_E_CLASSNOTREG) text = EsfNotRegistered();
   // The code only where nothing says in words what went wrong.
   return text.empty() ? "error " + HrText(hr) : text;
 }
@@ -91,20 +93,22 @@ class CommandDriver : public IUiDriver {
     return true;
   }
   void ShowTip(const UiTip& tip) override {
+    ++tips;
     err_ << "esf: " << (tip.title.empty() ? "" : tip.title + ": ") << tip.text << "\n";
   }
+
+  int tips = 0;  // the tips shown (a refused right among them)
 
  private:
   std::ostream& err_;
 };
 
-// What every command stands on: the registry, the database, the host instance and the driver.
+// What every command stands on: the driver and the statement list, with its database and host.
 struct Session {
   explicit Session(std::ostream& err) : driver(err), scope(&driver) {}
-  std::unique_ptr<esf::host::HostDatabase> db;
-  std::unique_ptr<esf::host::HostInstance> host;
   CommandDriver driver;
   CUiDriverScope scope;
+  EsfServiceSession list;
 };
 
 bool ParseId(const std::string& text, LONG* id) {
@@ -118,32 +122,6 @@ bool ParseId(const std::string& text, LONG* id) {
 int Fail(std::ostream& err, const std::string& what, HRESULT hr) {
   err << "esf: " << what << ": " << Failure(hr) << "\n";
   return 1;
-}
-
-// The statement object, created by its class id as the statement list creates it.
-[[nodiscard]] HRESULT CreateHeader(CComPtr<IVktItem>& item, CComPtr<ISprawozdanieFinHeader>& header) {
-  SetErrorInfo(0, nullptr);
-  HRESULT hr = item.CoCreateInstance(CLSID_CoSprawozdanieFinHeader);
-  if (FAILED(hr)) return hr;
-  return item.QueryInterface(&header.p);
-}
-
-// Loads the statement.
-[[nodiscard]] HRESULT LoadStatement(Session& s, LONG id, CComPtr<IVktItem>& item,
-                                    CComPtr<ISprawozdanieFinHeader>& header, std::string* what) {
-  HRESULT hr = CreateHeader(item, header);
-  if (FAILED(hr)) {
-    *what = "the statement object cannot be created";
-    return hr;
-  }
-  VARIANT key;
-  VariantInit(&key);
-  key.vt = VT_I4;
-  key.lVal = id;
-  SetErrorInfo(0, nullptr);
-  hr = item->Load(s.host->Factory(), key);
-  if (FAILED(hr)) *what = "statement " + std::to_string(id) + " cannot be read";
-  return hr;
 }
 
 std::string KindName(LONG kind) {
@@ -176,7 +154,7 @@ std::string Text(const _variant_t& v) {
 int RunList(Session& s, std::ostream& out, std::ostream& err) {
   try {
     _RecordsetPtr rs = esf::host::QueryRecords(
-        s.db->Read(),
+        s.list.db->Read(),
         L"SELECT sfn_Id, sfn_Nazwa, sfn_Typ, sfn_WersjaSchemy, sfn_OkresOd, sfn_OkresDo, sfn_Zatwierdzony, "
         L"sfn_DataZatwierdzenia, sfn_WybraneRodzaje FROM es_SprawozdanieFinNaglowek ORDER BY sfn_Id");
     out << "id\tname\tkind\tversion\tperiod\tapproved\tparts\n";
@@ -205,23 +183,56 @@ int RunList(Session& s, std::ostream& out, std::ostream& err) {
   }
 }
 
-// The header printout, or the printout of one part, through the statement's own print methods; the
-// print object asks for the file, which the command line names.
+// The list's commands that print the statement's title data and its current part.
+constexpr UINT kPrintStatementCommand = 16593, kPrintPartCommand = 16592;
+// The element grid of the statement list and its first row of parts.
+constexpr char kElementGrid[] = "59649/59904";
+constexpr LONG kFirstPartRow = 1;
+
+// The header printout, or the printout of one part, by the list's command on the statement (its right
+// checked as the list checks it); the print object asks for the file, which the command line names.
 int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostream& out, std::ostream& err) {
-  CComPtr<IVktItem> item;
-  CComPtr<ISprawozdanieFinHeader> header;
-  std::string what;
-  HRESULT hr = LoadStatement(s, id, item, header, &what);
-  if (FAILED(hr)) return Fail(err, what, hr);
+  UINT command = kPrintStatementCommand;
+  if (part >= 0) {
+    LONG chosen = 0;
+    try {
+      chosen = esf::host::VariantToLong(esf::host::QueryValue(
+          s.list.db->Read(), L"SELECT sfn_WybraneRodzaje FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+          {_variant_t(id)}));
+    } catch (const _com_error& e) {
+      return Fail(err, "the statements cannot be read", e.Error());
+    }
+    if (!(chosen & (1L << part))) {
+      err << "esf: statement " << id << " has no part " << part << " to print\n";
+      return 1;
+    }
+    // The list shows the parts chosen for the statement in their order: the part's row is made current.
+    LONG row = kFirstPartRow;
+    for (LONG k = 0; k < part; ++k) row += (chosen >> k) & 1;
+    CScriptedUiDriver::DialogScript steps;
+    std::string error;
+    if (!CCommandLineUiDriver::ParseSteps(std::string("cell=") + kElementGrid + "=" + std::to_string(row) + ":1",
+                                          &steps, &error)) {
+      err << "esf: " << error << "\n";
+      return 1;
+    }
+    for (const auto& step : steps.steps)
+      if (!step(s.list.view, error)) {
+        err << "esf: " << error << "\n";
+        return 1;
+      }
+    command = kPrintPartCommand;
+  }
   s.driver.files.push_back(file);
   SetErrorInfo(0, nullptr);
-  hr = part < 0 ? header->DrukujNaglowek() : header->DrukujElement(part, 0, 1, 0, 0, nullptr, 0);
+  const int tips = s.driver.tips;
+  const HRESULT hr = s.list.frame->RunCommand(command);
   if (FAILED(hr)) return Fail(err, "printing failed", hr);
   // Printed without some of its data: the file is there, and the person learns it is not whole.
   const std::string leftOut = hr == S_FALSE ? ErrorDescription() : std::string();
-  // The file was never asked for: the statement holds nothing of that part.
   if (!s.driver.files.empty()) {
-    err << "esf: statement " << id << " has no part " << part << " to print\n";
+    // The list refused it (and said why), or the part is not computed: nothing of it to print.
+    if (s.driver.tips == tips) err << "esf: statement " << id << " has no part " << part << " to print\n";
     return 1;
   }
   if (s.driver.chosen.empty()) return 1;  // the driver said why the file was refused
@@ -317,35 +328,16 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
   }
 
   Session s(err);
-  std::wstring message;
-  const std::wstring path = databaseGiven ? _com_util::FromUtf8(database) : esf::host::DefaultHostDatabasePath();
-  if (path.empty()) {
-    err << "esf: no database: neither XDG_DATA_HOME nor HOME is an absolute path (give --db FILE)\n";
-    return 1;
-  }
-  const HRESULT opened = esf::host::HostDatabase::Open(path, &s.db, &message);
-  if (FAILED(opened)) {
-    err << "esf: " << _com_util::ToUtf8(message) << "\n";
-    if (opened == esf::host::HOSTDB_E_NOTFOUND)
-      err << "esf: run `esf " << (databaseGiven ? "--db " + database + " " : std::string()) << "init` to create it\n";
-    DiskFullNote(_com_util::ToUtf8(path), err);
-    return 1;
-  }
+  // Both are the list's: it is opened (with its right) on the statement.
+  bool found = true;
+  if (EsfOpenStatementList(databaseGiven, database, id, command, &s.list, &found, err)) return 1;
+  const std::wstring path = s.list.db->Path();
   if (command == "list") return RunList(s, out, err);
-  try {
-    if (esf::host::VariantToLong(esf::host::QueryValue(
-            s.db->Read(), L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(id)})) ==
-        0) {
-      err << "esf: there is no statement " << id << "\n";
-      return 1;
-    }
-  } catch (const _com_error& e) {
-    return Fail(err, "the statements cannot be read", e.Error());
+  if (!found) {
+    err << "esf: there is no statement " << id << "\n";
+    return 1;
   }
-  HRESULT hr = esf::host::HostInstance::Create(s.db.get(), &s.host);
-  if (FAILED(hr)) return Fail(err, "the host cannot start", hr);
   const int status = RunPrint(s, id, part, file, out, err);
-  s.host.reset();
   if (status != 0) {
     DiskFullNote(_com_util::ToUtf8(path), err);
     DiskFullNote(file, err);

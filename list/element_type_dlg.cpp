@@ -1,5 +1,6 @@
 #include "list/element_type_dlg.h"
 
+#include "framework/objects/error_info.h"
 #include "morfalon/rt_instance.h"
 #include "platform/ado/ado.h"
 #include "platform/mfc/controls.h"
@@ -119,8 +120,12 @@ void CElementTypeChoiceDlg::FillSources(LONG typeIndex) {
       if (!IsInt(id)) continue;
       CB_Add(sources, name.vt == VT_BSTR ? _com_util::ToUtf8(name.bstrVal).c_str() : "", DWORD_PTR(LONG(id)));
     }
-  } catch (const _com_error&) {
-    // The list keeps what it has.
+  } catch (const _com_error& e) {
+    // The list keeps what it has; the person is told that it is short, not left to think there is no
+    // statement to compute from.
+    const HRESULT hr = VktComErrorResult(e);
+    if (CComPtr<IVktInstance> instance = CRtInstance::GetInstanceNoAssert())
+      ReportComError(instance, m_hWnd, hr, nullptr, IID_NULL);
   }
 }
 

@@ -805,6 +805,15 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
   std::vector<_variant_t> unapproved;
   try {
     hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, id, header, &editing);
+    // The parts that go with the approval are the list's: parts it could not read are no reason to approve
+    // the statement without them.
+    if (editing && approve &&
+        (!m_parts || m_parts->GetState() != adStateOpen || !IsInt(m_partsHeader) || LONG(m_partsHeader) != LONG(id))) {
+      hr = ReportErrorText(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, E_FAIL, L"Błąd odczytu z bazy danych.");
+      m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
+      header->EndEdit();
+      return;
+    }
     if (editing && approve && m_parts && m_parts->GetState() == adStateOpen) {
       // The parts as the list shows them: the chosen ones, in part order.
       _RecordsetPtr walk = m_parts->Clone(adLockReadOnly);
@@ -958,6 +967,9 @@ void CSprawozdaniaFinansoweSvcView::RunSending(UINT id) {
                  : Ask<IVktItemView>(item, IID_IVktItemView)->EditInDialog(window, m_pInstance);
       }
       if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
+      // The sending object's lock goes with the command, not whenever the object does; one that could not
+      // be released is said so.
+      if (item && FAILED(hr = item->EndEdit())) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
     } catch (const _com_error& e) {
       m_pCommOps->ReportError(HeaderGridWindow(), e);
     }

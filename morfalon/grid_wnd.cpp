@@ -40,6 +40,8 @@ void CFixedAdoGridWnd::ApplyCfg(const CMapCustGridCfg& cfg) {
     m_colCfg.push_back(int(i));
   }
   SetFieldColumns(fields);
+  // A check box reads as the yes and no of the other columns.
+  SetCheckBoxTexts(dorn_lpszStatusBoolNieTak);
   for (ROWCOL col = 1; col <= ROWCOL(m_colCfg.size()); ++col) {
     const CCustColCfg& c = m_cfg.columns[size_t(m_colCfg[col - 1])];
     CGXStyle heading;

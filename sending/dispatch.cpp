@@ -1,4 +1,6 @@
 // Sending the signed statement, its reference number and package.
+#include <cassert>
+
 #include "morfalon/file_tools.h"
 #include "platform/com/comdef.h"
 #include "platform/com/fault_point.h"
@@ -99,6 +101,8 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
       return hr;
     }
     EsfFaultPoint("send:recorded");
+    // The reopened row is the one whose signed statement was exported above: what goes is what is kept.
+    assert(HasFieldData(L"sfw_XMLPodpisany"));
     CComBSTR referenceNo;
     CComBSTR packagePath(_com_util::FromUtf8(package.m_strFileName).c_str());
     hr = connector->SendFile(signedPath, CComBSTR(_com_util::FromUtf8(unsignedFile.m_strFileName).c_str()),

@@ -12,8 +12,8 @@
 #include "statement/temp_xml_file.h"
 #include "statement/xml_document.h"
 
-// Zaufany: "tak" when the connector trusts the signer (the certificate chains to an authority it is
-// told to trust), "nie" otherwise: a signature by an unknown signer tells nothing of who signed.
+// Zaufany: "Tak" when the connector trusts the signer (the certificate chains to an authority it is
+// told to trust), "Nie" otherwise: a signature by an unknown signer tells nothing of who signed.
 // Uwagi: the rule the signature breaks, which keeps it from being taken whoever signed it.
 [[nodiscard]] HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
   return CreateMemoryRecordset(rs, {{L"Id", adInteger, 0},
@@ -31,7 +31,7 @@ std::string UntrustedSigners(const _RecordsetPtr& rs) {
   std::string names;
   if (!rs || rs->GetRecordCount() < 1) return names;
   for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
-    if (std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"Zaufany")))) == L"tak") continue;
+    if (std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"Zaufany")))) == L"Tak") continue;
     names += "\n" + _com_util::ToUtf8(std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"SimpleName")))));
   }
   return names;
@@ -145,7 +145,7 @@ HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::str
       rs->PutCollect(_variant_t(L"SignatureId"), _variant_t(item.id.c_str()));
       rs->PutCollect(_variant_t(L"SimpleName"), _variant_t(item.name.c_str()));
       rs->PutCollect(_variant_t(L"SigningTime"), _variant_t(item.time, VT_DATE));
-      rs->PutCollect(_variant_t(L"Zaufany"), _variant_t(item.trusted ? L"tak" : L"nie"));
+      rs->PutCollect(_variant_t(L"Zaufany"), _variant_t(item.trusted ? L"Tak" : L"Nie"));
       rs->PutCollect(_variant_t(L"Uwagi"), _variant_t(item.problem.substr(0, 400).c_str()));
       rs->Update();
     }
@@ -195,6 +195,14 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     // happens to the file meanwhile. A file that cannot be read is left to the connector, which says why.
     _variant_t bytes;
     const bool read = SUCCEEDED(ReadFileToSafeArray(chosen, bytes));
+    // Its text is taken as the import takes a statement's: UTF-8, and read so whatever it declares.
+    const BYTE* content = nullptr;
+    size_t size = 0;
+    if (read && SUCCEEDED(ReadByteArrayVariant(&bytes, &content, &size))) {
+      hr = StatementXml::CheckImportEncoding(chosen, std::string_view(reinterpret_cast<const char*>(content), size),
+                                             &text);
+      if (FAILED(hr)) return hr;
+    }
     _RecordsetPtr found;
     hr = ReadSignatures(found, chosen, read ? &bytes : nullptr);
     if (SUCCEEDED(hr) && !read) hr = E_FAIL;

@@ -1,10 +1,13 @@
 #include "statement/header.h"
 
+#include <filesystem>
+
 #include "framework/objects/error_info.h"
 #include "morfalon/file_tools.h"
 #include "morfalon/rt_instance.h"
 #include "platform/com/clock.h"
 #include "platform/com/comdef.h"
+#include "platform/com/text_util.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
@@ -14,8 +17,11 @@
 #include "statement/lock_date.h"
 #include "statement/owner_connection.h"
 #include "statement/row_fields.h"
+#include "statement/statement_problem.h"
 #include "statement/statement_xml.h"
 #include "statement/stored_xml.h"
+#include "statement/xml_helpers.h"
+#include "statement/xml_tree_io.h"
 
 namespace {
 
@@ -281,6 +287,53 @@ _RecordsetPtr CCoSprawozdanieFinHeader::StoredElementRows() {
                      std::wstring(d.szLinkColumn) + L" = ?", id);
 }
 
+const XmlDefSprawozdanie* CCoSprawozdanieFinHeader::OwnDefinition() {
+  LONG kind = 0, version = 0;
+  if (FAILED(GetFieldLong(L"sfn_Typ", &kind)) || FAILED(GetFieldLong(L"sfn_WersjaTechniczna", &version)))
+    return nullptr;
+  return FindDefinition(int32_t(kind), int32_t(version));
+}
+
+bool CCoSprawozdanieFinHeader::HasKrsNumberForFilingPlace() {
+  // The KRS number's field of a 1-2 introduction: its edit on the identification page.
+  constexpr int32_t kIdentPage = 26260, kKrsEdit = 7055;
+  LONG place = -1, id = 0;
+  if (FAILED(GetFieldLong(L"sfn_MiejsceSkladania", &place)) || place != 0 || FAILED(GetFieldLong(L"sfn_Id", &id)))
+    return true;
+  _RecordsetPtr rows = ElementRows(L"sfe_Id, sfe_IdWersja", L"sfe_Rodzaj = 0 AND sfe_IdNaglowka = ?", id);
+  if (rows->GetadoEOF()) return true;  // no introduction: the schemas say what is missing
+  const XmlDefTypElementu* type = GetElementType(VariantToLongOr(rows->GetCollect(_variant_t(L"sfe_IdWersja")), 0));
+  if (!type) return true;
+  const std::vector<XmlDef>& defs = type->Root();
+  size_t krs = defs.size();
+  for (size_t i = 0; i < defs.size(); ++i)
+    if (defs[i].m_nPageId == kIdentPage && defs[i].m_nControlId == kKrsEdit) krs = i;
+  if (krs == defs.size()) return true;  // 1-0E: the identifier's kind is checked by its window
+  // The field's path: the nearest node before it at each lower level.
+  std::vector<std::wstring> steps{defs[krs].m_strElement};
+  for (size_t i = krs; i-- > 0 && defs[i].m_nLevel >= 1;)
+    if (defs[i].m_nLevel == defs[krs].m_nLevel - int32_t(steps.size()))
+      steps.insert(steps.begin(), defs[i].m_strElement);
+  std::string stored;
+  if (FAILED(ReadStoredXml(HostConnection(), VariantToLongOr(rows->GetCollect(_variant_t(L"sfe_Id")), 0), stored)))
+    return true;  // what cannot be read is the approval's own failure to report
+  std::wstring text = _com_util::FromUtf8(stored);
+  wptree tree;
+  std::string why;
+  if (!ParseXmlInPlace(text, tree, why)) return true;
+  const XmlDefSprawozdanie* def = OwnDefinition();
+  XmlPrefixMap prefixes;
+  if (def) BuildPrefixMap(def->Prefiksy(), prefixes, tree);
+  const wptree* at = &tree;
+  for (const std::wstring& step : steps) {
+    const std::wstring name = ReplacePrefixes(prefixes, step);
+    auto it = at->find(name);
+    if (it == at->not_found()) return false;
+    at = &it->second;
+  }
+  return !Trim(std::wstring_view(at->data())).empty();
+}
+
 _RecordsetPtr CCoSprawozdanieFinHeader::ElementRows(const std::wstring& columns, const std::wstring& condition,
                                                     LONG value) {
   const VKT_RECORDSET_DESC& d = kSets[1];
@@ -318,8 +371,24 @@ HRESULT CCoSprawozdanieFinHeader::Eksportuj() {
     std::string xml;
     const HRESULT hr = BuildXml(nullptr, this, xml);
     if (FAILED(hr)) return hr;
-    return StatementXml::Eksportuj(row, std::move(xml));
+    return StatementXml::Eksportuj(row, std::move(xml), nullptr, &exportedFile_);
   });
+}
+
+HRESULT CCoSprawozdanieFinHeader::Save() {
+  const HRESULT hr = CComVktObject::Save();
+  if (hr == S_OK) exportedFile_.clear();
+  return hr;
+}
+
+HRESULT CCoSprawozdanieFinHeader::OnEndEdit() {
+  // An export whose mark was not stored is no export: the file it wrote goes with it.
+  if (!exportedFile_.empty()) {
+    std::error_code ignored;  // a file that cannot be removed is no reason to keep the edit open
+    std::filesystem::remove(_com_util::ToUtf8(exportedFile_), ignored);
+    exportedFile_.clear();
+  }
+  return S_OK;
 }
 
 HRESULT CCoSprawozdanieFinHeader::SprawdzDane(VARIANT* bytes, BSTR* reason) {
@@ -409,14 +478,29 @@ HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
       _variant_t asDate;
       if (SUCCEEDED(VariantChangeType(&asDate, &stored, 0, VT_DATE))) dialog.m_dtData = COleDateTime(asDate.date);
     }
+    for (auto [column, bound] :
+         {std::pair{L"sfn_OkresOd", &dialog.m_dtPeriodFrom}, std::pair{L"sfn_OkresDo", &dialog.m_dtPeriodTo}}) {
+      _variant_t day;
+      if (SUCCEEDED(GetFieldVariant(column, &day)) && !VariantIsNull(day) &&
+          SUCCEEDED(VariantChangeType(&day, &day, 0, VT_DATE)))
+        *bound = COleDateTime(day.date);
+    }
     if (dialog.DoModal() != IDOK) return ESF_E_APPROVAL_CANCELLED;
     const DATE date = dialog.m_dtData;
 
+    if (!HasKrsNumberForFilingPlace())
+      return Refuse(ESF_E_XML_INVALID,
+                    "Dla wybranego miejsca składania e-Sprawozdania należy wypełnić numer KRS "
+                    "(Wprowadzenie, \"Dane identyfikujące\").");
     std::string xml;
     hr = BuildXml(&date, this, xml);
     if (FAILED(hr)) return hr;
     std::string why;
-    hr = ValidateXml(this, xml, why);
+    const XmlDefSprawozdanie* def = OwnDefinition();
+    long line = 0, column = 0;
+    hr = def ? StatementXml::ValidateXml(*def, xml, why, &line, &column) : ValidateXml(this, xml, why);
+    // Said in the person's terms: the part, the element and why; libxml2's words below.
+    if (hr == ESF_E_XML_INVALID && def) why = DescribeStatementProblem(*def, xml, why, line, column);
     if (hr == ESF_E_XML_INVALID) {
       std::string note;
       const std::string question = "Błąd walidacji xml'a:\n" + why +

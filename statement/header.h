@@ -67,12 +67,14 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   LONG PrintObject(HWND /*parent*/) override { return 1; }
   HRESULT InitNewRecord(VARIANT context) override;
   HRESULT ValidateObject() override;
+  HRESULT OnEndEdit() override;
 
   // ---- IVktItem / IVktDataCallback replaced ----------------------------------------------------
   HRESULT NewFromSource(IVktDataFactory* owner, VARIANT sourceId) override;
   HRESULT CanEdit() override;
   HRESULT CanDelete() override;
   HRESULT OnRecordsDeleted() override;
+  HRESULT Save() override;
 
   // ---- ISprawozdanieFinHeader ------------------------------------------------------------------
   HRESULT Eksportuj() override;
@@ -136,5 +138,12 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   _RecordsetPtr StoredElementRows();
   // The columns of the element rows that meet the condition on one bound value, by key.
   _RecordsetPtr ElementRows(const std::wstring& columns, const std::wstring& condition, LONG value);
+  // Filed with KRS, the statement's introduction must carry the KRS number its window asks for: false
+  // when it does not.
+  bool HasKrsNumberForFilingPlace();
+  // The statement definition of the header's kind and version, or null.
+  const XmlDefSprawozdanie* OwnDefinition();
   bool copy_ = false;
+  // The file the export wrote in this edit, until a save stores the export's mark.
+  std::wstring exportedFile_;
 };

@@ -100,6 +100,30 @@ void AddYearEntry(HWND combo, LONG yearId) {
   CB_Add(box.get(), text.c_str(), DWORD_PTR(yearId));
 }
 
+// The entry of yearId shows the statement's own period when the fiscal year it is kept with covers another
+// (an imported statement of an earlier year is kept with the current one): its item data stays the year's.
+void ShowOwnPeriod(HWND combo, LONG yearId, const _variant_t& first, const _variant_t& last) {
+  const std::string dates = "(od " + FormatDay(first) + " do " + FormatDay(last) + ")";
+  const int count = int(::SendMessage(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    if (LONG(::SendMessage(combo, CB_GETITEMDATA, WPARAM(i), 0)) != yearId) continue;
+    ComboOf box(combo);
+    CString shown;
+    box->GetLBText(i, shown);
+    const std::string text = shown.str();
+    if (text.size() >= dates.size() && text.compare(text.size() - dates.size(), dates.size(), dates) == 0) return;
+    const std::string from = FormatDay(first), to = FormatDay(last);
+    const std::string name = from.substr(6) == to.substr(6) ? from.substr(6) : from.substr(6) + "/" + to.substr(6);
+    const bool selected = ::SendMessage(combo, CB_GETCURSEL, 0, 0) == i;
+    ::SendMessage(combo, CB_DELETESTRING, WPARAM(i), 0);
+    const std::string own = "rok " + name + " " + dates;
+    ::SendMessage(combo, CB_INSERTSTRING, WPARAM(i), reinterpret_cast<LPARAM>(own.c_str()));
+    ::SendMessage(combo, CB_SETITEMDATA, WPARAM(i), LPARAM(yearId));
+    if (selected) ::SendMessage(combo, CB_SETCURSEL, WPARAM(i), 0);
+    return;
+  }
+}
+
 }  // namespace
 
 // ---- CRodzajEditGrid -----------------------------------------------------------------------------
@@ -197,6 +221,10 @@ void CSprawozdanieFinHeaderPodstPage::OnLoadData(CVktDataExchange& dx) {
     HWND period = dx.GetControl(ESF_IDC_OKRES);
     if (year > 0 && kind > 0 && !HasItemData(period, year)) AddYearEntry(period, year);
     DLX_CBIdent(dx, ESF_IDC_OKRES, year);
+    _variant_t first, last;
+    Check(m_pHeader->GetFieldVariant(L"sfn_OkresOd", &first));
+    Check(m_pHeader->GetFieldVariant(L"sfn_OkresDo", &last));
+    if (year > 0 && !VariantIsNull(first) && !VariantIsNull(last)) ShowOwnPeriod(period, year, first, last);
     Check(m_pHeader->GetFieldLong(L"sfn_WersjaTechniczna", &version));
     DLX_CBIdent(dx, ESF_IDC_WERSJA, version);
     Check(m_pHeader->GetFieldLong(L"sfn_MiejsceSkladania", &place));

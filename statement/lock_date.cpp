@@ -55,6 +55,8 @@ CDataZatwierdzeniaDlg::CDataZatwierdzeniaDlg() : CVktDialog(IDD), m_dtData(COleD
   }
   SetColorWindowBkgnd(IDC_COLOR_STRIP);
   SetHelpKey("eSprawozdania_finansowe");
+  m_dtPeriodFrom.SetStatus(COleDateTime::null);
+  m_dtPeriodTo.SetStatus(COleDateTime::null);
 }
 
 void CDataZatwierdzeniaDlg::OnLoadData(CVktDataExchange& dx) {
@@ -66,10 +68,18 @@ void CDataZatwierdzeniaDlg::OnSaveData(CVktDataExchange& dx) {
   CString text;
   DSX_Text(dx, IDC_DATA, text);
   // An untouched edit keeps the full moment it was loaded with (the edit shows the day only).
-  if (text.str() == m_loadedText.str()) return;
-  COleDateTime entered;
-  if (!entered.ParseDateTime(text)) {
+  COleDateTime entered = m_dtData;
+  if (text.str() != m_loadedText.str() && !entered.ParseDateTime(text)) {
     dx.AddError(IDC_DATA, "Niepoprawna data.");
+    return;
+  }
+  if (m_dtPeriodTo.GetStatus() == COleDateTime::valid && entered.GetStatus() == COleDateTime::valid &&
+      entered.Format("%Y-%m-%d").str() < m_dtPeriodTo.Format("%Y-%m-%d").str()) {
+    const std::string from =
+        m_dtPeriodFrom.GetStatus() == COleDateTime::valid ? m_dtPeriodFrom.Format("%Y-%m-%d").str() + " - " : "";
+    dx.AddError(IDC_DATA, ("Sprawozdanie nie może zostać zatwierdzone przed końcem okresu, który obejmuje (" + from +
+                           m_dtPeriodTo.Format("%Y-%m-%d").str() + ").")
+                              .c_str());
     return;
   }
   m_dtData = entered;

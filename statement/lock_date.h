@@ -38,6 +38,8 @@ class CDataZatwierdzeniaDlg : public CVktDialog {
   CDataZatwierdzeniaDlg();
 
   COleDateTime m_dtData;
+  // The period the statement covers (invalid: not known): a statement is approved after its period ends.
+  COleDateTime m_dtPeriodFrom, m_dtPeriodTo;
 
   void OnLoadData(CVktDataExchange& dx) override;
   void OnSaveData(CVktDataExchange& dx) override;

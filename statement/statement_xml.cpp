@@ -206,12 +206,12 @@ template <class Text>
 
 // In one pass that keeps no tree (a statement runs to tens of megabytes): the parser's and the validator's
 // reasons are those a validating load gives.
-[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml,
-                                  std::string& errorText) {
+[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText,
+                                  long* line, long* column) {
   return Validate(definition, errorText, [&](IXMLDOMDocument2* doc, std::string& why) {
     HRESULT validity = S_OK;
     std::string invalid;
-    if (!ValidateBytes(doc, xml, validity, invalid, why)) return false;
+    if (!ValidateBytes(doc, xml, validity, invalid, why, line, column, line, column)) return false;
     why = std::move(invalid);
     return validity == S_OK;
   });

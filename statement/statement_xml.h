@@ -53,7 +53,9 @@ namespace StatementXml {
 // (UTF-8 unless they declare otherwise) or wide text.
 [[nodiscard]] HRESULT ValidateXml(_Recordset* header, const std::string& xml, std::string& errorText);
 [[nodiscard]] HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& errorText);
-[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText);
+// With line and column, also the place the parser or the schemas reported (0 when none).
+[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText,
+                                  long* line = nullptr, long* column = nullptr);
 [[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xml,
                                   std::string& errorText);
 
@@ -81,8 +83,9 @@ namespace StatementXml {
 // valid file name), writes it, and sets sfn_Wyeksportowany once the file is written. S_FALSE when the
 // dialog is cancelled. Does not save anything else.
 [[nodiscard]] HRESULT Eksportuj(_Recordset* header, _Recordset* elements, std::string* errorText = nullptr);
-// The same with the document built already.
-[[nodiscard]] HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText = nullptr);
+// The same with the document built already; written (when given) takes the file's path once it is written.
+[[nodiscard]] HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText = nullptr,
+                                std::wstring* written = nullptr);
 
 // ---- import -------------------------------------------------------------------------------------
 

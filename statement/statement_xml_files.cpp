@@ -106,7 +106,7 @@ std::string CleanFileName(const std::wstring& name) {
   return Eksportuj(header, std::move(xml), errorText);
 }
 
-[[nodiscard]] HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText) {
+[[nodiscard]] HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText, std::wstring* written) {
   CComPtr<IXMLDOMDocument2> doc;
   HRESULT hr = DomOf(xml, doc, errorText);
   if (FAILED(hr)) return hr;
@@ -118,8 +118,10 @@ std::string CleanFileName(const std::wstring& name) {
   CFileDialog dialog(FALSE, "xml", fileName.c_str(), OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING,
                      kXmlFilter);
   if (dialog.DoModal() != IDOK) return S_FALSE;
-  hr = SaveDom(doc, _com_util::FromUtf8(dialog.GetPathName().str()));
+  const std::wstring path = _com_util::FromUtf8(dialog.GetPathName().str());
+  hr = SaveDom(doc, path);
   if (FAILED(hr)) return hr;
+  if (written) *written = path;
   return RowFields::PutBool(header, L"sfn_Wyeksportowany", true);
 }
 

@@ -11,6 +11,7 @@
 #include "framework/objects/error_info.h"
 #include "platform/ado/ado.h"
 #include "platform/com/comdef.h"
+#include "platform/com/text_util.h"
 #include "platform/mfc/app.h"
 #include "statement/row_fields.h"
 #include "statement/statement_xml.h"
@@ -21,6 +22,8 @@
 namespace StatementXml {
 namespace {
 
+constexpr char kOnlyUtf8[] = "Importowane są tylko pliki w kodowaniu UTF-8.";
+
 // Longest statement name the module writes (sfn_Nazwa).
 constexpr size_t kMaxNameLength = 50;
 
@@ -29,6 +32,22 @@ constexpr size_t kMaxNameLength = 50;
               "Plik \"" + path + "\" jest za duży (" + std::to_string((size + 1024 * 1024 - 1) / (1024 * 1024)) +
                   " MB); największy plik e-sprawozdania, jaki można zaimportować, ma " +
                   std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB.",
+              errorText);
+}
+
+[[nodiscard]] HRESULT NotUtf8(const std::string& path, size_t bad, std::string* errorText) {
+  return Fail(
+      ESF_E_IMPORT_FILE,
+      "Plik \"" + path + "\" nie jest tekstem w kodowaniu UTF-8 (bajt " + std::to_string(bad) + "). " + kOnlyUtf8,
+      errorText);
+}
+
+// The text is stored as it is read here: every reader of the stored parts and files must read it so.
+[[nodiscard]] HRESULT DeclaredOtherThanUtf8(const std::string& path, std::string_view bytes, std::string* errorText) {
+  if (XmlReadsAsUtf8(bytes)) return S_OK;
+  return Fail(ESF_E_IMPORT_FILE,
+              "Plik \"" + path + "\" deklaruje kodowanie " + XmlDeclaredEncoding(bytes) +
+                  ", a jego treść jest zapisana w UTF-8. " + kOnlyUtf8,
               errorText);
 }
 
@@ -44,11 +63,7 @@ constexpr size_t kMaxNameLength = 50;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     return Fail(ESF_E_IMPORT_FILE, "\"" + path + "\" nie jest plikiem.", errorText);
   if (uint64_t(st.st_size) > kMaxImportFileBytes) return TooLarge(path, uint64_t(st.st_size), errorText);
-  const auto notUtf8 = [&](size_t bad) {
-    return Fail(ESF_E_IMPORT_FILE,
-                "Plik \"" + path + "\" nie jest tekstem w kodowaniu UTF-8 (bajt " + std::to_string(bad) + ").",
-                errorText);
-  };
+  const auto notUtf8 = [&](size_t bad) { return NotUtf8(path, bad, errorText); };
   // One more for the terminator of the in-place parse.
   bytes.reserve(size_t(st.st_size) + 1);
   bytes.resize(size_t(st.st_size));
@@ -75,23 +90,7 @@ constexpr size_t kMaxNameLength = 50;
     return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" zmienił się w trakcie odczytu.", errorText);
   bytes.resize(done);
   if (!_com_util::IsUtf8(bytes.data() + checked, done - checked, &bad)) return notUtf8(checked + bad);
-  return S_OK;
-}
-
-// The encoding named by the text's XML declaration, lower case; empty when it names none.
-std::string DeclaredEncoding(const std::string& bytes) {
-  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  if (bytes.compare(start, 5, "<?xml") != 0) return std::string();
-  const size_t end = bytes.find("?>", start);
-  const size_t at = bytes.find("encoding", start);
-  if (end == std::string::npos || at == std::string::npos || at > end) return std::string();
-  size_t q = bytes.find_first_of("\"'", at);
-  if (q == std::string::npos || q > end) return std::string();
-  const size_t close = bytes.find(bytes[q], q + 1);
-  if (close == std::string::npos || close > end) return std::string();
-  std::string name = bytes.substr(q + 1, close - q - 1);
-  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return name;
+  return DeclaredOtherThanUtf8(path, bytes, errorText);
 }
 
 // The file's name without folder and extension, cut to the length of a statement name.
@@ -254,9 +253,9 @@ bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && 
 }
 
 // Well-formed, no DTD, no entities: the XML layer refuses the rest before anything is looked at. The file is
-// read as UTF-8 whatever it declares; the bytes go to the parser as they are when the declaration agrees,
-// and as text otherwise. A UTF-8 document the scan reads is parsed with its schemas once its kind is known
-// (CheckAgainstSchemas), without a tree: the tree would be the most of the import's time and memory.
+// UTF-8, read so under any name it declares (ReadImportFile); the bytes go to the parser as they are when
+// the declaration names UTF-8, and as text otherwise. A UTF-8 document the scan reads is parsed with its schemas once
+// its kind is known (CheckAgainstSchemas), without a tree: the tree would be the most of the import's time and memory.
 [[nodiscard]] HRESULT LoadDocument(Import& in) {
   HRESULT hr = NewDocument(in.dom, false);
   if (FAILED(hr)) return hr;
@@ -264,7 +263,7 @@ bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && 
   std::string why;
   long line = 0, position = 0;
   bool loaded = false;
-  const std::string encoding = DeclaredEncoding(in.bytes);
+  const std::string encoding = XmlDeclaredEncoding(in.bytes);
   if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") {
     in.streamed = in.scanned;
     loaded = in.streamed || LoadBytes(in.dom, in.bytes, why, &line, &position);
@@ -564,6 +563,12 @@ bool ConfirmInvalid(const std::string& validationError, const ImportHooks& hooks
 }
 
 }  // namespace
+
+[[nodiscard]] HRESULT CheckImportEncoding(const std::string& path, std::string_view bytes, std::string* errorText) {
+  size_t bad = 0;
+  if (!_com_util::IsUtf8(bytes.data(), bytes.size(), &bad)) return NotUtf8(path, bad, errorText);
+  return DeclaredOtherThanUtf8(path, bytes, errorText);
+}
 
 [[nodiscard]] HRESULT CheckImportFileSize(const std::string& path, std::string* errorText) {
   struct stat st {};

@@ -19,6 +19,9 @@ namespace StatementXml {
 // Refuses, before anything of it is read, a file that is not a plain file or is larger than
 // kMaxImportFileBytes (ESF_E_IMPORT_FILE, with the import's words); S_OK otherwise.
 [[nodiscard]] HRESULT CheckImportFileSize(const std::string& path, std::string* errorText);
+// Refuses, with the import's words, a file's bytes that are not UTF-8 or that declare an encoding in which
+// they are not the text UTF-8 reads (ESF_E_IMPORT_FILE); S_OK otherwise.
+[[nodiscard]] HRESULT CheckImportEncoding(const std::string& path, std::string_view bytes, std::string* errorText);
 
 // Answers hr with a text for the user: in errorText (when given) and as the thread's error information.
 [[nodiscard]] HRESULT Fail(HRESULT hr, const std::string& text, std::string* errorText);
@@ -38,7 +41,9 @@ bool LoadBytes(IXMLDOMDocument2* doc, std::string_view bytes, std::string& why, 
 // keeping no tree (doc is left empty): false, with the parser's reason (and where) in why, when they do not
 // load; otherwise the answer of the validation (S_OK valid, S_FALSE invalid with the validator's reason in
 // invalid, or the failure to validate at all).
+// invalidLine and invalidPosition take where the schemas' problem stands.
 bool ValidateBytes(IXMLDOMDocument2* doc, std::string_view bytes, HRESULT& validity, std::string& invalid,
-                   std::string& why, long* line = nullptr, long* position = nullptr);
+                   std::string& why, long* line = nullptr, long* position = nullptr, long* invalidLine = nullptr,
+                   long* invalidPosition = nullptr);
 
 }  // namespace StatementXml

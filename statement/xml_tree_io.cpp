@@ -15,6 +15,7 @@
 
 #include "platform/com/comdef.h"
 #include "platform/com/text_util.h"
+#include "platform/msxml/msxml.h"
 
 namespace {
 
@@ -109,18 +110,77 @@ class NodeReader {
   std::unordered_map<std::basic_string_view<Ch>, wptree::value_type> blanks_;
 };
 
+// Where an element of text first stands inside more than kXmlMaxDepth open ones (libxml2's count), or null. The parser
+// and the readers of its nodes recurse once a level: a document is measured before either sees it. A scan of the markup
+// only: what is not well-formed is the parser's to find.
+template <class Ch>
+const Ch* TooDeep(const std::basic_string<Ch>& text) {
+  using Traits = std::char_traits<Ch>;
+  const Ch* p = text.data();
+  const Ch* const end = p + text.size();
+  const auto after = [&](const Ch* from, const char* mark) {
+    const size_t n = std::strlen(mark);
+    for (const Ch* q = from; (q = Traits::find(q, size_t(end - q), Ch(mark[0]))) != nullptr; ++q) {
+      if (size_t(end - q) < n) break;
+      size_t k = 1;
+      while (k < n && q[k] == Ch(mark[k])) ++k;
+      if (k == n) return q + n;
+    }
+    return end;
+  };
+  const auto startsWith = [&](const Ch* at, const char* mark) {
+    for (; *mark; ++at, ++mark)
+      if (at >= end || *at != Ch(*mark)) return false;
+    return true;
+  };
+  size_t depth = 0;
+  while ((p = Traits::find(p, size_t(end - p), Ch('<'))) != nullptr && p + 1 < end) {
+    const Ch* const tag = p;
+    if (p[1] == Ch('/')) {
+      if (depth) --depth;
+      p += 2;
+    } else if (p[1] == Ch('?')) {
+      p = after(p + 2, "?>");
+    } else if (startsWith(p, "<!--")) {
+      p = after(p + 4, "-->");
+    } else if (startsWith(p, "<![CDATA[")) {
+      p = after(p + 9, "]]>");
+    } else if (p[1] == Ch('!')) {
+      p += 2;
+    } else {
+      // A start tag: its end is the first '>' outside the attribute values.
+      Ch quote = 0;
+      for (++p; p < end && (quote || *p != Ch('>')); ++p) {
+        if (quote ? *p == quote : (*p == Ch('"') || *p == Ch('\''))) quote = quote ? Ch(0) : *p;
+      }
+      if (p < end && p[-1] != Ch('/') && depth++ > size_t(kXmlMaxDepth)) return tag;
+    }
+  }
+  return nullptr;
+}
+
+template <class Ch>
+long LineAt(const std::basic_string<Ch>& text, const Ch* where) {
+  return long(std::count(text.data(), where, Ch('\n'))) + 1;
+}
+
 // Parses text in place (it is consumed) with the property-tree library's parser; the stream interface
 // would copy a statement of megabytes twice and character by character. On failure the parser's reason,
 // with the line, in why.
 template <class Ch>
 bool ParseDocument(rx::xml_document<Ch>& doc, std::basic_string<Ch>& text, std::string& why) {
+  if (const Ch* deep = TooDeep(text)) {
+    why = std::string(kXmlTooDeepText) + " (linia " + std::to_string(LineAt(text, deep)) + ")";
+    doc.clear();
+    return false;
+  }
   text.push_back(Ch(0));
   try {
     doc.template parse<0>(text.data());
     return true;
   } catch (const rx::parse_error& e) {
     const Ch* where = e.where<Ch>();
-    const long line = where ? long(std::count(static_cast<const Ch*>(text.data()), where, Ch('\n'))) + 1 : 0;
+    const long line = where ? LineAt(text, where) : 0;
     why = std::string(e.what()) + " (linia " + std::to_string(line) + ")";
   } catch (const std::exception& e) {
     why = e.what();

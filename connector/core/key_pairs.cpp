@@ -15,6 +15,7 @@
 #include <map>
 
 #include "connector/core/files.h"
+#include "platform/com/text_util.h"
 
 namespace esf::connector {
 namespace {
@@ -227,13 +228,7 @@ std::string Thumbprint(X509* certificate) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (!X509_digest(certificate, EVP_sha1(), digest, &length)) return "";
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned i = 0; i < length; ++i) {
-    text += kHex[digest[i] >> 4];
-    text += kHex[digest[i] & 15];
-  }
-  return text;
+  return HexOf(digest, length, true);
 }
 
 std::string CommonName(X509_NAME* name) {

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "connector/core/gateway_protocol.h"
+#include "connector/core/xml_signature.h"
 #include "platform/com/text_util.h"
 
 namespace esf::connector {
@@ -54,31 +56,61 @@ bool Add(zip_t* archive, const char* name, const std::string& bytes) {
   return true;
 }
 
-bool ReadEntry(zip_t* archive, const std::string& name, size_t cap, std::string* out, std::string* error) {
+// The entry's size as the archive gives it (checked against what it holds when it is read), or false.
+bool EntrySize(zip_t* archive, const std::string& name, zip_uint64_t* size, std::string* error) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat(archive, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
     *error = "Paczka nie zawiera pliku " + name + ".";
     return false;
   }
-  if (st.size > cap) {
+  *size = st.size;
+  return true;
+}
+
+struct DigestFree {
+  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+};
+
+// Reads the entry once, a piece at a time, into its SHA-256 (hex in digest) and, when out is given, into out.
+// Its declared size is the most it may hold, and it must hold that much.
+bool ReadEntry(zip_t* archive, const std::string& name, size_t cap, std::string* out, std::string* digest,
+               std::string* error) {
+  zip_uint64_t size = 0;
+  if (!EntrySize(archive, name, &size, error)) return false;
+  if (size > cap) {
     *error = "Plik " + name + " w paczce jest zbyt duży.";
     return false;
   }
   std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive, name.c_str(), 0), &zip_fclose);
-  if (!file) {
+  std::unique_ptr<EVP_MD_CTX, DigestFree> sha(EVP_MD_CTX_new());
+  if (!file || !sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) {
     *error = "Nie można odczytać pliku " + name + " z paczki.";
     return false;
   }
-  out->assign(size_t(st.size), '\0');
-  // The declared size is checked against what the entry really holds.
-  const zip_int64_t n = zip_fread(file.get(), out->data(), st.size);
-  char extra;
-  if (n < 0 || zip_uint64_t(n) != st.size || zip_fread(file.get(), &extra, 1) != 0) {
-    *error = "Plik " + name + " w paczce jest uszkodzony.";
-    return false;
+  if (out) {
+    out->clear();
+    out->reserve(size_t(size));
   }
-  return true;
+  char piece[64 * 1024];
+  zip_uint64_t done = 0;
+  while (true) {
+    const zip_int64_t n = zip_fread(file.get(), piece, sizeof piece);
+    if (n < 0 || done + zip_uint64_t(n) > size) break;
+    if (n == 0) {
+      if (done != size) break;
+      unsigned char md[EVP_MAX_MD_SIZE];
+      unsigned int length = 0;
+      EVP_DigestFinal_ex(sha.get(), md, &length);
+      *digest = HexOf(md, length);
+      return true;
+    }
+    done += zip_uint64_t(n);
+    EVP_DigestUpdate(sha.get(), piece, size_t(n));
+    if (out) out->append(piece, size_t(n));
+  }
+  *error = "Plik " + name + " w paczce jest uszkodzony.";
+  return false;
 }
 
 std::string Attribute(xmlNodePtr node, const char* name) {
@@ -88,10 +120,18 @@ std::string Attribute(xmlNodePtr node, const char* name) {
   return text;
 }
 
-bool CheckedEntry(zip_t* archive, xmlNodePtr node, std::string* bytes, std::string* error) {
+// An entry the manifest names, read once and checked against the manifest's digest; a name the manifest
+// gave before is refused, so that no entry is read twice.
+bool CheckedEntry(zip_t* archive, xmlNodePtr node, size_t cap, std::set<std::string>* named, std::string* bytes,
+                  std::string* error) {
   const std::string name = Attribute(node, "plik");
-  if (!ReadEntry(archive, name, kMaxPackageBytes, bytes, error)) return false;
-  if (Sha256Hex(*bytes) != Attribute(node, "skrot")) {
+  if (!named->insert(name).second) {
+    *error = "Manifest paczki wskazuje plik " + name + " więcej niż raz.";
+    return false;
+  }
+  std::string digest;
+  if (!ReadEntry(archive, name, cap, bytes, &digest, error)) return false;
+  if (digest != Attribute(node, "skrot")) {
     *error = "Skrót pliku " + name + " nie zgadza się z manifestem paczki.";
     return false;
   }
@@ -104,13 +144,7 @@ std::string Sha256Hex(std::string_view data) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < n; ++i) {
-    out += kHex[md[i] >> 4];
-    out += kHex[md[i] & 15];
-  }
-  return out;
+  return HexOf(md, n);
 }
 
 bool WritePackage(const Package& package, std::string* zip, std::string* error) {
@@ -154,7 +188,7 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error) 
   return true;
 }
 
-bool ReadPackage(const std::string& zip, Package* package, std::string* error) {
+bool ReadPackage(const std::string& zip, Package* package, std::string* error, bool keepAttachments) {
   *package = Package();
   if (zip.size() > kMaxPackageBytes) {
     *error = "Paczka jest zbyt duża.";
@@ -171,12 +205,30 @@ bool ReadPackage(const std::string& zip, Package* package, std::string* error) {
     return false;
   }
   std::unique_ptr<zip_t, decltype(&zip_discard)> archive(opened, &zip_discard);
-  if (zip_get_num_entries(archive.get(), 0) > zip_int64_t(kMaxPackageEntries)) {
+  const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+  if (entries > zip_int64_t(kMaxPackageEntries)) {
     *error = "Paczka zawiera zbyt wiele plików.";
     return false;
   }
-  std::string manifestBytes;
-  if (!ReadEntry(archive.get(), kManifest, kMaxManifestKB * 1024, &manifestBytes, error)) return false;
+  // What the archive inflates to stays within the cap of a package too: each entry holds at most its
+  // declared size, and together they are checked before any is read.
+  zip_uint64_t inflated = 0;
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+      *error = "Paczka nie jest poprawnym archiwum ZIP.";
+      return false;
+    }
+    inflated += st.size;
+    if (inflated > kMaxPackageBytes) {
+      *error = "Paczka po rozpakowaniu jest zbyt duża.";
+      return false;
+    }
+  }
+  std::string manifestBytes, digest;
+  std::set<std::string> named = {kManifest};
+  if (!ReadEntry(archive.get(), kManifest, kMaxManifestKB * 1024, &manifestBytes, &digest, error)) return false;
   auto tree = ParseSmallXml(manifestBytes, kMaxManifestKB);
   xmlNodePtr root = tree ? xmlDocGetRootElement(tree->doc) : nullptr;
   if (!root || !xmlStrEqual(root->name, BAD_CAST "Paczka")) {
@@ -187,7 +239,8 @@ bool ReadPackage(const std::string& zip, Package* package, std::string* error) {
   for (xmlNodePtr n = root->children; n; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
     if (xmlStrEqual(n->name, BAD_CAST "Sprawozdanie") && !statement) {
-      if (!CheckedEntry(archive.get(), n, &package->statement, error)) return false;
+      if (!CheckedEntry(archive.get(), n, size_t(kMaxSignedXmlKB) * 1024, &named, &package->statement, error))
+        return false;
       statement = true;
     } else if (xmlStrEqual(n->name, BAD_CAST "Zalacznik")) {
       PackageDocument d;
@@ -197,7 +250,8 @@ bool ReadPackage(const std::string& zip, Package* package, std::string* error) {
         *error = "Nieznany typ dokumentu w paczce: " + Attribute(n, "typ") + ".";
         return false;
       }
-      if (!CheckedEntry(archive.get(), n, &d.bytes, error)) return false;
+      if (!CheckedEntry(archive.get(), n, kMaxPackageBytes, &named, keepAttachments ? &d.bytes : nullptr, error))
+        return false;
       package->attachments.push_back(std::move(d));
     }
   }

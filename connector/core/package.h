@@ -31,8 +31,10 @@ struct Package {
 };
 
 bool WritePackage(const Package& package, std::string* zip, std::string* error);
-// Reads a package from outside: every entry named by the manifest, with its digest checked.
-bool ReadPackage(const std::string& zip, Package* package, std::string* error);
+// Reads a package from outside: every entry named by the manifest, once, with its digest checked; a name
+// the manifest gives twice is refused, and so is an archive that inflates past kMaxPackageBytes or a
+// statement past the cap of a signed document. The attachments' bytes are kept only when asked for.
+bool ReadPackage(const std::string& zip, Package* package, std::string* error, bool keepAttachments = true);
 
 // SHA-256 of data as lower-case hex.
 std::string Sha256Hex(std::string_view data);

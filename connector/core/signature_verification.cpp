@@ -14,6 +14,7 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 
+#include <cassert>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -335,6 +336,8 @@ std::string Check(xmlDocPtr doc, xmlNodePtr signature, X509_STORE* authorities, 
   details->trusted = a.trusted && a.problem.empty();
   details->problem = a.problem;
   if (!a.problem.empty()) return a.problem;
+  // An assessment breaks no rule only when it found the certificate whose key made the value.
+  assert(a.signer);
   if (!a.trusted && trustRequired) return "złożono certyfikatem, którego wystawca nie jest zaufany.";
   const Verification v = Verify(signature, a.signer.get());
   if (!v.held) NoteXmlSecFailure(v.why);
@@ -383,6 +386,7 @@ bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDe
   }
   X509_STORE* authorities = nullptr;
   if (!AuthoritiesOf(trust, &authorities, error)) return false;
+  assert(details->size() == signatures.size());  // the details of signature i are (*details)[i]
   std::set<std::string> statement;
   std::set<xmlNsPtr> declarations;
   StatementNamespaces(xmlDocGetRootElement(doc), &statement, &declarations);

@@ -357,6 +357,15 @@ bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string*
       *error = "Nieobsługiwany rodzaj klucza podpisu (obsługiwane są klucze RSA i EC).";
       return false;
   }
+  // A signer signs a statement once: signing again (a repeat of a signing whose answer was lost) would
+  // add only a copy of a signature that stands.
+  for (xmlNodePtr existing : Signatures(doc))
+    if (const X509Ptr signer = KeyInfoCertificate(existing);
+        signer && X509_cmp(signer.get(), pair.certificate.get()) == 0) {
+      *error = "e-Sprawozdanie jest już podpisane certyfikatem: " +
+               CommonName(X509_get_subject_name(pair.certificate.get())) + ".";
+      return false;
+    }
   RegisterIds(doc);
   const std::string signatureId = FreeSignatureId(doc, int(Signatures(doc).size()));
   const std::string propertiesId = "SignedProperties-" + signatureId.substr(10);

@@ -16,8 +16,9 @@
 
 namespace esf::connector {
 
-// Outside documents are read with the XML layer's safe settings and this cap.
-constexpr long kMaxSignedXmlKB = 256 * 1024;
+// Outside documents are read with the XML layer's safe settings and this cap, the cap of the statement
+// files the module imports (100 MiB).
+constexpr long kMaxSignedXmlKB = 100 * 1024;
 
 struct SignatureDetails {
   std::string id;          // the Id of the ds:Signature ("" when it has none)

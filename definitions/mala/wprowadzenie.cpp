@@ -57,9 +57,12 @@ void DatesAndGoingConcern(std::vector<XmlDef>& v, int32_t pageP4) {
 // The accounting policies: long texts, one per control from firstControl on.
 void Policies(std::vector<XmlDef>& v, std::initializer_list<const wchar_t*> elements, int32_t page,
               int32_t firstControl) {
+  // The fourth text of 1-2 ("pozostałe") may be left out.
   int32_t control = firstControl;
-  for (const wchar_t* element : elements)
-    v.push_back(Field(3, element, page, control++, 0, VT_BSTR, L"", true, ESF_SRC_LONGTEXT));
+  for (const wchar_t* element : elements) {
+    const bool required = control - firstControl < 3;
+    v.push_back(Field(3, element, page, control++, 0, VT_BSTR, L"", required, ESF_SRC_LONGTEXT));
+  }
 }
 
 XmlDef UserItems(const wchar_t* element, const XmlDefTabela& table) {

@@ -101,10 +101,11 @@ class Builder {
   }
 
   // Accounting policies: long texts, one per control from firstControl on.
+  // The fourth text of 1-2 ("pozostałe") may be left out.
   void Policies(const wchar_t* group, const std::vector<const wchar_t*>& elements, int32_t page, int32_t firstControl) {
     Group(2, group);
     for (size_t i = 0; i < elements.size(); ++i)
-      Field(3, elements[i], page, firstControl + static_cast<int32_t>(i), 0, VT_BSTR, L"", true, ESF_SRC_LONGTEXT);
+      Field(3, elements[i], page, firstControl + static_cast<int32_t>(i), 0, VT_BSTR, L"", i < 3, ESF_SRC_LONGTEXT);
   }
 
   // The user items, one element per row of the list.

@@ -1,5 +1,6 @@
 #include "framework/extensions/grid_tab_page.h"
 
+#include "framework/objects/error_info.h"
 #include "framework/services/service_view.h"
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_messages.h"
@@ -51,14 +52,8 @@ std::wstring ReadOnlyRefusal(_Connection* connection, const std::wstring& sql) {
   if (!connection) return L"brak połączenia tylko do odczytu";
   const HRESULT hr = AdoCheckReadOnlySelect(connection, sql);
   if (hr == S_OK) return {};
-  CComPtr<IErrorInfo> info;
-  BSTR description = nullptr;
-  if (GetErrorInfo(0, &info) == S_OK && info && SUCCEEDED(info->GetDescription(&description)) && description) {
-    std::wstring text(description);
-    SysFreeString(description);
-    if (!text.empty()) return text;
-  }
-  return L"to nie jest jedno zapytanie SELECT tylko do odczytu";
+  const std::wstring text = TakeErrorDescription();
+  return text.empty() ? L"to nie jest jedno zapytanie SELECT tylko do odczytu" : text;
 }
 
 }  // namespace

@@ -187,6 +187,15 @@ _bstr_t HostTitle(IVktInstance* instance) {
 
 }  // namespace
 
+std::wstring TakeErrorDescription() {
+  CComPtr<IErrorInfo> info;
+  BSTR description = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || !info || FAILED(info->GetDescription(&description)) || !description) return {};
+  std::wstring text(description, SysStringLen(description));
+  SysFreeString(description);
+  return text;
+}
+
 HRESULT ReportComError(IVktInstance* instance, HWND window, HRESULT code, IUnknown* source, REFIID /*iid*/) {
   if (!instance) _com_issue_error(E_POINTER);
   _bstr_t description;

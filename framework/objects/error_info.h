@@ -76,6 +76,8 @@ HRESULT ReportDbError(REFCLSID clsid, REFIID iid, HRESULT code, const Args&... a
 
 // The reason a COM error gives: its description, or the text of its code.
 std::wstring ComErrorText(const _com_error& error);
+// The description of the thread's error information, which it takes; empty without one.
+std::wstring TakeErrorDescription();
 
 // Shows the error information of a failed COM call as a tip of the host at window, titled with the
 // host's text 0; the trigger text of an IVktItem source goes with it. Returns code. A null instance, or

@@ -1,5 +1,6 @@
 // CComVktObject: the object's lifecycle (new, read, duplicate, attach, edit, validate, save, delete)
 // with the rights each step asks for, and the dialog, delete and print roads of IVktItemView.
+#include <cassert>
 #include <cstdio>
 
 #include "framework/objects/host_calls.h"
@@ -50,6 +51,12 @@ class ParentWindowScope {
   IVktWnd* previous_;
 };
 
+// The connection's transaction depth; -1 when it cannot say.
+[[maybe_unused]] LONG TransactionLevel(_Connection* connection) {
+  LONG level = -1;
+  return connection && SUCCEEDED(connection->get_TransactionLevel(&level)) ? level : -1;
+}
+
 HWND WindowOf(IVktWnd* window) {
   HWND handle = nullptr;
   if (window && FAILED(window->GetWindow(&handle))) handle = nullptr;
@@ -72,6 +79,9 @@ HRESULT CComVktObject::CheckRightId(IVktInstance* instance, LONG rightId, const 
   // Without a host to ask, the right is not granted.
   const HRESULT hr = instance ? VktRightCheck(instance, rightId, &info) : E_POINTER;
   if (SUCCEEDED(hr)) return S_OK;
+  // A right refused comes with the host's text; a check that could not be made is told by its cause, not
+  // as a refusal.
+  if (info.empty()) info = TakeErrorDescription();
   if (info.empty()) info = L"Brak uprawnień do wykonania operacji.";
   return ReportErrorText(GetCLSID(), iid ? *iid : IID_IVktItemView, hr, info);
 }
@@ -234,9 +244,9 @@ HRESULT CComVktObject::Save() {
     // A notice asked for by an earlier save belongs to that save.
     rollbackNotice_ = 0;
     _ConnectionPtr connection;
+    LONG level = 0;
     if (useTransaction_) {
       connection = VktOwnerConnection(owner_);
-      LONG level = 0;
       const HRESULT began = connection ? connection->raw_BeginTrans(&level) : E_POINTER;
       if (began == DB_E_ABORTLIMITREACHED)
         return ReportDbError(GetCLSID(), IID_IVktItem, began, "Błąd zapisu do bazy danych.");
@@ -267,7 +277,11 @@ HRESULT CComVktObject::Save() {
     if (SUCCEEDED(hr)) hr = WriteChangeLog(writtenState == VKT_EDIT_NEW ? vktEventRead : vktEventEdited);
     if (SUCCEEDED(hr)) hr = NotifyObservers(0);
     // A commit that fails counts as a failed save: the transaction is rolled back whole.
-    if (SUCCEEDED(hr) && useTransaction_) hr = connection->raw_CommitTrans();
+    if (SUCCEEDED(hr) && useTransaction_) {
+      // What the save called ended every transaction it began: the commit ends the save's own.
+      assert(TransactionLevel(connection) == level);
+      hr = connection->raw_CommitTrans();
+    }
     if (SUCCEEDED(hr)) {
       if (writtenState == VKT_EDIT_EDITING) KeepStoredCopies();
       if (SUCCEEDED(NotifyObservers(3))) OnSaveCommitted();
@@ -317,9 +331,9 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       editState_ = VKT_EDIT_NONE;
       _ConnectionPtr connection;
       bool inTransaction = false;
+      LONG level = 0;
       if (useTransaction_) {
         connection = VktOwnerConnection(owner_);
-        LONG level = 0;
         const HRESULT began = connection ? connection->raw_BeginTrans(&level) : E_POINTER;
         if (SUCCEEDED(began))
           inTransaction = true;
@@ -350,6 +364,7 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
         if (SUCCEEDED(result)) result = NotifyObservers(1);
       }
       if (SUCCEEDED(result) && inTransaction) {
+        assert(TransactionLevel(connection) == level);  // as in Save
         result = connection->raw_CommitTrans();
         if (SUCCEEDED(result)) OnDeleteCommitted();
       }

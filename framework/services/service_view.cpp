@@ -373,8 +373,14 @@ void CVktServiceView::OnContextMenu(CWnd*, CPoint point) {
 bool CVktServiceView::CheckRightWithTip(LONG right) {
   if (!m_pInstance) return false;
   CComBSTR info;
-  if (SUCCEEDED(m_pInstance->RightCheck(right, &info))) return true;
-  m_pInstance->RightShowTip(right, m_hWnd);
+  const HRESULT hr = m_pInstance->RightCheck(right, &info);
+  if (SUCCEEDED(hr)) return true;
+  // A right refused comes with the host's text; a check that could not be made (the database failed) is
+  // shown by its cause, not passed over in silence or shown as a refusal.
+  if (info.Length())
+    m_pInstance->RightShowTip(right, m_hWnd);
+  else
+    ReportComError(m_pInstance, m_hWnd, hr, nullptr, IID_NULL);
   return false;
 }
 

@@ -18,8 +18,8 @@ namespace esf::host {
 // objects (definitions, tab pages, fields, objects, positions); 6: contractors, goods, employees and
 // documents; 7: numbering formats; 8: a sending row records the digest of a package on its way; 9: the
 // rows of editable list grids of definable objects; 10: a part's XML in pieces of its own, out of its
-// element row.
-constexpr int kHostSchemaVersion = 10;
+// element row; 11: the ledger files loaded.
+constexpr int kHostSchemaVersion = 11;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
@@ -61,6 +61,8 @@ const char* HostNumberingSchemaSql();
 // The rows of the editable list grids of definable objects; a new file runs it last, an upgrade from 8
 // alone.
 const char* HostGridRowSchemaSql();
+// The ledger files loaded, by their content's digest; a new file runs it last, an upgrade from 10 alone.
+const char* HostLedgerFileSchemaSql();
 
 // Registers the host's stored procedures (spFlaguj, spZdejmijFlage, spDopiszKomentarz) with the ADO
 // layer; HostDatabase::Open does it.

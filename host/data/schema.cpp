@@ -580,6 +580,19 @@ CREATE TABLE fo_FormatNumeracji (
 )SQL";
 }
 
+const char* HostLedgerFileSchemaSql() {
+  return R"SQL(
+-- The ledger files loaded, by the SHA-256 of their content: the same file is not loaded twice unasked.
+CREATE TABLE ks_WczytanyPlik (
+  kwp_Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kwp_Skrot NVARCHAR(64) NOT NULL,
+  kwp_Plik NVARCHAR(1000) NULL,
+  kwp_Data DATETIME NOT NULL
+);
+CREATE INDEX ix_ks_WczytanyPlik_Skrot ON ks_WczytanyPlik (kwp_Skrot);
+)SQL";
+}
+
 const char* HostGridRowSchemaSql() {
   return R"SQL(
 -- ---- rows of editable list grids -----------------------------------------------------------------

@@ -172,16 +172,19 @@ void HostFrame::ReadDefinitions(IErpService* service) {
 
 // ---- opening and activating services -----------------------------------------------------------------
 
-LONG HostFrame::ModuleOfClass(REFCLSID clsid) {
+HRESULT HostFrame::ModuleOfClass(REFCLSID clsid, LONG* module) {
+  *module = 0;
   LPOLESTR progId = nullptr;
-  if (FAILED(ProgIDFromCLSID(clsid, &progId)) || !progId) return 0;
+  if (FAILED(ProgIDFromCLSID(clsid, &progId)) || !progId) return S_FALSE;
   const std::wstring name(progId);
   CoTaskMemFree(progId);
   try {
-    return VariantToLong(QueryValue(host_->DataServices()->Database()->Plain(),
-                                    L"SELECT uim_Id FROM ui_Modul WHERE uim_ProgId = ?", {_variant_t(name.c_str())}));
-  } catch (const _com_error&) {
-    return 0;
+    *module =
+        VariantToLong(QueryValue(host_->DataServices()->Database()->Plain(),
+                                 L"SELECT uim_Id FROM ui_Modul WHERE uim_ProgId = ?", {_variant_t(name.c_str())}));
+    return *module > 0 ? S_OK : S_FALSE;
+  } catch (const _com_error& e) {
+    return KeepErrorInfo(e);
   }
 }
 
@@ -201,7 +204,10 @@ HRESULT HostFrame::Open(REFCLSID clsid, VARIANT context, OpenService* out) {
   if (FAILED(hr)) return hr;
   CComPtr<IErpService> erp;
   if (SUCCEEDED(unknown->QueryInterface(IID_IErpService, reinterpret_cast<void**>(&erp.p)))) {
-    const LONG module = ModuleOfClass(clsid);
+    // A module read wrongly would keep the window's settings under another module's key.
+    LONG module = 0;
+    hr = ModuleOfClass(clsid, &module);
+    if (FAILED(hr)) return hr;
     if (module > 0) erp->SetModuleId(module);
   }
   hr = s.view->Create(static_cast<IVktWnd*>(this), static_cast<IVktInstance*>(host_));

@@ -126,7 +126,8 @@ class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
   void ShowView(OpenService& service, bool show);
   void ClearShown();
   void ReadDefinitions(IErpService* service);
-  LONG ModuleOfClass(REFCLSID clsid);
+  // The module row of a service class: S_OK with its id, S_FALSE without one (0), or the failure to read it.
+  HRESULT ModuleOfClass(REFCLSID clsid, LONG* module);
 
   HostInstance* host_;
   bool erpFrame_;

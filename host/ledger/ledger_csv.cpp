@@ -14,6 +14,7 @@
 #include "platform/com/clock.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
+#include "platform/mfc/oledate.h"
 
 namespace esf::host::ledger {
 
@@ -525,7 +526,14 @@ class Loader {
       Error("the country code is two capital letters");
       return;
     }
-    if (!Given(f[2], 100, "the country's name") || !NewKey(countries_, f[1])) return;
+    if (!Given(f[2], 100, "the country's name")) return;
+    // The same countries make the list of a foreign address, which reads its own dictionary by code (also
+    // for a country a database made before held already).
+    ExecuteSql(cn_,
+               L"INSERT INTO sl_KrajPochodzenia (krp_Kod, krp_Nazwa) SELECT ?, ? WHERE NOT EXISTS "
+               L"(SELECT 1 FROM sl_KrajPochodzenia WHERE krp_Kod = ?)",
+               {_variant_t(f[1].c_str()), _variant_t(f[2].c_str()), _variant_t(f[1].c_str())});
+    if (!NewKey(countries_, f[1])) return;
     ExecuteSql(cn_, L"INSERT INTO sl_Panstwo (pa_Nazwa, pa_KodPanstwaUE) VALUES (?, ?)",
                {_variant_t(f[2].c_str()), _variant_t(f[1].c_str())});
     countries_[f[1]] = LastId(cn_);
@@ -596,7 +604,7 @@ class Loader {
 }  // namespace
 
 bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* counts,
-                   std::vector<std::string>* errors) {
+                   std::vector<std::string>* errors, const LedgerFile* file) {
   *counts = LedgerLoadCounts();
   errors->clear();
   // The file is read a line at a time and each record stored as it comes, so that memory does not grow
@@ -613,6 +621,18 @@ bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* 
   try {
     connection->BeginTrans();
     inTransaction = true;
+    // Asked inside the load's transaction, so that two loads of one file at once do not both pass.
+    if (file && !file->again) {
+      const _variant_t loaded = QueryValue(connection, L"SELECT MAX(kwp_Data) FROM ks_WczytanyPlik WHERE kwp_Skrot = ?",
+                                           {_variant_t(_com_util::FromUtf8(file->digest).c_str())});
+      _variant_t day;
+      if (loaded.vt != VT_NULL && loaded.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&day, &loaded, 0, VT_DATE))) {
+        errors->push_back("this file was loaded already on " +
+                          COleDateTime(day.date).Format("%Y-%m-%d %H:%M:%S").str() + " (--again loads it once more)");
+        connection->RollbackTrans();
+        return false;
+      }
+    }
     loader.ReadExisting();
   } catch (const _com_error& e) {
     refuse(e);
@@ -668,6 +688,10 @@ bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* 
     return false;
   }
   try {
+    if (file)
+      ExecuteSql(connection, L"INSERT INTO ks_WczytanyPlik (kwp_Skrot, kwp_Plik, kwp_Data) VALUES (?, ?, ?)",
+                 {_variant_t(_com_util::FromUtf8(file->digest).c_str()), TextOrNull(_com_util::FromUtf8(file->name)),
+                  _variant_t(EsfNow(), VT_DATE)});
     connection->CommitTrans();
   } catch (const _com_error& e) {
     const _bstr_t description = e.Description();

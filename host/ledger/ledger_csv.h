@@ -70,10 +70,18 @@ LONG LastId(_Connection* connection);
 // The errors name their line ("line 12: ..."); at most kMaxLedgerErrors are listed.
 constexpr size_t kMaxLedgerErrors = 100;
 
+// The file a load reads, known by the SHA-256 of its content (lower-case hex): a file loaded already is
+// refused unless it is asked for again. The load records it with what it stores.
+struct LedgerFile {
+  std::string digest, name;
+  bool again = false;
+};
+
 // Loads the records read from in, line by line, on connection in one transaction. False, with the errors
-// and nothing stored, when a line is refused, the stream fails or the database does.
+// and nothing stored, when a line is refused, the stream fails or the database does, or the file (when
+// given) was loaded already and is not asked for again.
 bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* counts,
-                   std::vector<std::string>* errors);
+                   std::vector<std::string>* errors, const LedgerFile* file = nullptr);
 // The same for the records of text.
 bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadCounts* counts,
                    std::vector<std::string>* errors);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <sstream>
 
 #include "platform/grid/gxui.h"
 #include "platform/mfc/dlgtemplate.h"
@@ -273,10 +274,22 @@ bool ReadStepFile(const std::string& path, std::vector<std::string>* steps, std:
   return true;
 }
 
+// A text of several lines as one line: its lines joined by spaces, blank ones left out.
+std::string OneLine(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  for (std::string part; std::getline(in, part);) {
+    if (!part.empty() && part.back() == '\r') part.pop_back();
+    const size_t first = part.find_first_not_of(" \t");
+    if (first != std::string::npos) line += (line.empty() ? "" : " ") + part.substr(first);
+  }
+  return line;
+}
+
 }  // namespace
 
 bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std::string& arg, std::string* error,
-                                           bool queue) {
+                                           bool queue, bool given) {
   const bool inFile = option == "--dialog-file";
   size_t colon = arg.find(':');
   long id = 0;
@@ -289,6 +302,10 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
   if (inFile ? !ReadStepFile(arg.substr(colon + 1), &texts, &why)
              : (texts = SplitSteps(arg.substr(colon + 1)), false)) {
     if (error) *error = option + " " + arg + ": " + why;
+    return false;
+  }
+  if (given && !windows_.empty() && !windows_.count(unsigned(id))) {
+    if (error) *error = option + " " + arg + ": no window " + std::to_string(id) + " opens in this command";
     return false;
   }
   // Steps are checked before the script is queued, so a bad step leaves nothing behind.
@@ -317,7 +334,7 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
     if (verb == "click" || verb == "key" || verb == "type" || verb == "menu") acted = true;
     queued.steps.push_back(std::move(script.steps[i]));
   }
-  scripted_.push_back(unsigned(id));
+  scripted_.push_back({unsigned(id), given, option + " " + arg});
   return true;
 }
 
@@ -445,7 +462,7 @@ const char* CCommandLineUiDriver::Usage() {
          "  ok | cancel | close                 press OK or Cancel, or close the window\n";
 }
 
-bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::string* error) {
+bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::string* error, bool given) {
   std::vector<std::string> kept;
   struct Pending {
     std::string option, value;
@@ -477,10 +494,11 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
     }
   }
   for (const Pending& p : mine)
-    if ((p.option == "--dialog" || p.option == "--dialog-file") && !AddDialogScript(p.option, p.value, error, false))
+    if ((p.option == "--dialog" || p.option == "--dialog-file") &&
+        !AddDialogScript(p.option, p.value, error, false, given))
       return false;
   for (const Pending& p : mine)
-    if (p.option == "--dialog" || p.option == "--dialog-file") AddDialogScript(p.option, p.value, error, true);
+    if (p.option == "--dialog" || p.option == "--dialog-file") AddDialogScript(p.option, p.value, error, true, given);
   for (const Pending& p : mine) {
     int answer = 0;
     long n = 0;
@@ -505,6 +523,7 @@ int CCommandLineUiDriver::MessageBox(const std::string& text, const std::string&
     --answers_;
   else if ((type & MB_TYPEMASK) != MB_OK)
     defaulted.push_back(text);
+  if ((type & MB_TYPEMASK) == MB_OK) notice_ = OneLine(text);
   int answer = CScriptedUiDriver::MessageBox(text, caption, type);
   out_ << "message box [" << caption << "]";
   if (*IconName(type)) out_ << " (" << IconName(type) << ")";
@@ -516,12 +535,13 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
   unsigned id = GetDialogTemplateId(dialog);
   const std::string shown = UiDump(dialog);
   out_ << "dialog " << id << " \"" << UiText(dialog) << "\"\n" << shown;
-  auto it = std::find(scripted_.begin(), scripted_.end(), id);
+  auto it = std::find_if(scripted_.begin(), scripted_.end(), [id](const Script& s) { return s.id == id; });
   if (it == scripted_.end()) {
     out_ << "dialog " << id << ": no --dialog script, cancelled\n";
     UiClose(dialog);
     return;
   }
+  const bool given = it->given;
   scripted_.erase(it);
   shown_[dialog] = shown;
   size_t before = errors.size();
@@ -529,12 +549,23 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
   shown_.erase(dialog);
   // Most errors name their dialog already.
   const std::string prefix = "dialog " + std::to_string(id) + ": ", named = "dialog " + std::to_string(id) + " ";
-  for (size_t i = before; i < errors.size(); ++i)
+  for (size_t i = before; i < errors.size(); ++i) {
+    // Nobody gave esf's own answer: what the window refused is said above it, and the window is closed.
+    if (!given && errors[i] == named + "left open by its script") errors[i] = named + "refused esf's own answer";
     out_ << (errors[i].rfind(prefix, 0) == 0 || errors[i].rfind(named, 0) == 0 ? "" : prefix) << errors[i] << "\n";
+  }
+}
+
+void CCommandLineUiDriver::Report(std::ostream& err, const std::string& command, bool changed) const {
+  // A question answered by esf itself is the reason then, and is said so by the command.
+  if (!changed && defaulted.empty() && !notice_.empty()) err << "esf: " << command << ": " << notice_ << "\n";
+  for (const Script& s : scripted_)
+    if (s.given) err << "esf: " << s.option << " was not used: window " << s.id << " did not open\n";
 }
 
 void CCommandLineUiDriver::ShowTip(const UiTip& tip) {
   CScriptedUiDriver::ShowTip(tip);
+  notice_ = OneLine(tip.text);
   out_ << (tip.kind == UiTipKind::ControlError ? "error tip" : "tip");
   if (tip.anchorId) out_ << " at " << tip.anchorId;
   out_ << " [" << tip.title << "]: " << tip.text;
@@ -552,6 +583,7 @@ bool CCommandLineUiDriver::FileDialog(UiFileRequest& request) {
     return false;
   }
   out_ << (chosen ? request.path : std::string("cancelled")) << "\n";
+  if (chosen && !request.open) saved.push_back(request.path);
   return chosen;
 }
 

@@ -27,6 +27,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,24 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   static const char* Usage();
 
   // Takes the driver's options out of args (the others stay, in order). False with a message for a
-  // malformed option; args is then unchanged.
-  bool ParseOptions(std::vector<std::string>& args, std::string* error);
+  // malformed option, or a script for a window the command cannot open; args is then unchanged. given:
+  // the person gave them (esf's own answers for its commands are not).
+  bool ParseOptions(std::vector<std::string>& args, std::string* error, bool given = true);
+
+  // Whether the person gave a script for window id that is not used yet.
+  bool Scripted(unsigned id) const {
+    for (const Script& s : scripted_)
+      if (s.id == id && s.given) return true;
+    return false;
+  }
+
+  // The windows the command can open; a script given for another is refused. Empty: any.
+  void SetWindows(std::set<unsigned> windows) { windows_ = std::move(windows); }
+
+  // What is left to say when the command is over, on err: the last notice or refusal the module showed
+  // when the command changed nothing and no question got esf's own answer (its reason, in one line), and
+  // the scripts given for windows that never opened.
+  void Report(std::ostream& err, const std::string& command, bool changed) const;
 
   // Parses STEP[,STEP...] (the steps of --dialog) into script; false with the reason for a malformed
   // step, script then unchanged.
@@ -49,6 +66,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
 
   // The questions that got the answer that changes nothing because no --answer was left, in order.
   std::vector<std::string> defaulted;
+  // The files the save dialogs were answered with (never one that was there), in order.
+  std::vector<std::string> saved;
   // How many --file answers the options gave.
   size_t fileAnswers = 0;
 
@@ -62,11 +81,18 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
 
  private:
   // Checks the script of --dialog ID:STEPS or --dialog-file ID:FILE, and queues it when queue is set.
-  bool AddDialogScript(const std::string& option, const std::string& arg, std::string* error, bool queue);
+  bool AddDialogScript(const std::string& option, const std::string& arg, std::string* error, bool queue, bool given);
   // Parses the steps (their verbs into verbs, when given) into script; false with the reason.
   static bool ParseStepList(const std::vector<std::string>& steps, DialogScript* script,
                             std::vector<std::string>* verbs, std::string* error);
-  std::vector<unsigned> scripted_;     // template ids with scripts left, one entry per script
+  struct Script {
+    unsigned id;
+    bool given;          // by the person, not one of esf's own
+    std::string option;  // as given: --dialog ID:STEPS
+  };
+  std::vector<Script> scripted_;       // the scripts left, in order
+  std::set<unsigned> windows_;         // the windows the command can open (empty: any)
+  std::string notice_;                 // the last notice, refusal or error shown, in one line
   std::map<HWND, std::string> shown_;  // what each open scripted dialog was last written out as
   size_t answers_ = 0;                 // --answer values not used yet
   std::ostream& out_;

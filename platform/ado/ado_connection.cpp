@@ -238,6 +238,8 @@ class ConnectionImpl : public ComObject<_Connection> {
     const std::string sql = level_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT esf_level_" + std::to_string(level_ + 1);
     HRESULT hr = Exec(sql);
     if (FAILED(hr)) return hr;
+    // A level counts a transaction SQLite holds open: BEGIN or a savepoint just opened one.
+    assert(level_ >= 0 && !sqlite3_get_autocommit(db_));
     ++level_;
     if (level) *level = level_;
     return S_OK;
@@ -342,8 +344,7 @@ class ConnectionImpl : public ComObject<_Connection> {
 
   // The text of the last SQLite failure on this connection, with the file for a busy database.
   std::wstring SqliteError(int rc) const {
-    const char* msg = sqlite3_errmsg(db_);
-    std::wstring text = FromUtf8(msg, std::strlen(msg));
+    std::wstring text = SqliteMessage(db_, rc);
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
       text = L"The database \"" + file_ + L"\" is locked by another connection (waited " + std::to_wstring(busyMs_) +
              L" ms): " + text + L".";
@@ -357,7 +358,8 @@ class ConnectionImpl : public ComObject<_Connection> {
     if (level_ == 0) return Fail(adErrNoTransaction, L"No transaction is active.");
     HRESULT hr;
     if (level_ == 1) {
-      hr = Exec(commit ? "COMMIT" : "ROLLBACK");
+      hr = commit && FaultDue() ? NoteAndFail(HrFromSqlite(kInjectedFault), SqliteError(kInjectedFault), kInjectedFault)
+                                : Exec(commit ? "COMMIT" : "ROLLBACK");
     } else {
       const std::string name = "esf_level_" + std::to_string(level_);
       hr = Exec(commit ? "RELEASE " + name : "ROLLBACK TO " + name + "; RELEASE " + name);
@@ -366,6 +368,8 @@ class ConnectionImpl : public ComObject<_Connection> {
       SyncLevel();
       return hr;
     }
+    // Only the outermost level ends SQLite's transaction; a released savepoint leaves it open.
+    assert(level_ >= 1 && bool(sqlite3_get_autocommit(db_)) == (level_ == 1));
     --level_;
     return S_OK;
   }
@@ -483,7 +487,7 @@ namespace {
   int rc;
   QueryBounds& bounds = conn->bounds();
   const bool bounded = bounds.Bounded();
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  while ((rc = Step(stmt)) == SQLITE_ROW) {
     if (bounded && !bounds.TakeRow(stmt, cols)) {
       *rcOut = SQLITE_ABORT;
       return E_FAIL;
@@ -584,7 +588,7 @@ namespace {
     if (stmt) {
       next = tail + std::strlen(tail);
     } else {
-      rc = sqlite3_prepare_v2(db, tail, -1, &stmt, &next);
+      rc = Prepare(db, tail, -1, 0, &stmt, &next);
     }
     if (rc != SQLITE_OK) {
       sqlite3_finalize(stmt);
@@ -634,7 +638,7 @@ namespace {
       last.vt = VT_NULL;
       const DataTypeEnum declared =
           sqlite3_column_count(stmt) ? TypeFromDeclaration(sqlite3_column_decltype(stmt, 0)).type : adEmpty;
-      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      while ((rc = Step(stmt)) == SQLITE_ROW) {
         VariantClear(&last);
         if (sqlite3_column_count(stmt)) ReadColumn(stmt, 0, declared, &last);
       }
@@ -659,7 +663,7 @@ namespace {
       result->store = std::move(store);
       continue;
     }
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while ((rc = Step(stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) return fail(HrFromSqlite(rc), conn->SqliteError(rc), rc);
     if (!sqlite3_stmt_readonly(stmt)) result->affected += LONG(sqlite3_changes(db));
@@ -738,7 +742,7 @@ template <class Use>
                     constexpr size_t kChunk = size_t(1) << 30;
                     int rc = SQLITE_OK;
                     for (size_t at = 0; rc == SQLITE_OK && at < size; at += kChunk)
-                      rc = sqlite3_blob_write(blob, data + at, int(std::min(kChunk, size - at)), int(at));
+                      rc = ado::BlobWrite(blob, data + at, int(std::min(kChunk, size - at)), int(at));
                     return rc;
                   });
 }

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,41 @@ RewriteResult Rewrite(const std::wstring& sql, LONG spid);
 [[nodiscard]] HRESULT Fail(HRESULT hr, const std::wstring& description, REFIID iid, const wchar_t* source);
 // The HRESULT of an SQLite result code (extended codes considered).
 [[nodiscard]] HRESULT HrFromSqlite(int rc);
+// The text of failure rc on db: the connection's own message when rc is its last error, else the
+// code's (a failure that did not come from this connection's last call).
+std::wstring SqliteMessage(sqlite3* db, int rc);
+
+// ---- fault countdown -----------------------------------------------------------------------------
+// The tests' build counts the calls through which a command's work can fail (compiling a statement, a
+// step, a commit, a blob write) and makes the nth of them fail as a full or failing disk would, so that
+// a test can show that a failure at any of them leaves the database as it was. Other builds count
+// nothing.
+//
+// From the next counted call on, the nth fails with SQLITE_IOERR (0: none does); the count starts anew.
+// Tests' build only.
+void FailNthCall(long n);
+// The calls counted since the last FailNthCall. Tests' build only.
+long CountedCalls();
+#ifdef ESF_FAULT_INJECTION
+// Counts a call: true when it is the one to fail.
+bool FaultDue();
+#else
+constexpr bool FaultDue() { return false; }
+#endif
+constexpr int kInjectedFault = SQLITE_IOERR;
+
+[[nodiscard]] inline int Prepare(sqlite3* db, const char* sql, int bytes, unsigned flags, sqlite3_stmt** stmt,
+                                 const char** tail) {
+  if (FaultDue()) {
+    *stmt = nullptr;
+    return kInjectedFault;
+  }
+  return sqlite3_prepare_v3(db, sql, bytes, flags, stmt, tail);
+}
+[[nodiscard]] inline int Step(sqlite3_stmt* stmt) { return FaultDue() ? kInjectedFault : sqlite3_step(stmt); }
+[[nodiscard]] inline int BlobWrite(sqlite3_blob* blob, const void* data, int bytes, int offset) {
+  return FaultDue() ? kInjectedFault : sqlite3_blob_write(blob, data, bytes, offset);
+}
 
 // ---- COM object base -----------------------------------------------------------------------------
 // IUnknown + IDispatch (no type information) + ISupportErrorInfo over one ADO interface. The count is
@@ -59,6 +95,7 @@ class ComObject : public Iface, public ISupportErrorInfo {
   }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
+    assert(refs_ > 0);  // a count at 0 has freed its object already
     const ULONG n = --refs_;
     if (n == 0) delete this;
     return n;

@@ -46,7 +46,7 @@ sqlite3* Database(_Connection* connection, HRESULT* hr) {
 
 int Prepare(sqlite3* db, const std::wstring& sql, Statement& s) {
   const std::string text = ado::ToUtf8(sql);
-  return sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &s.stmt, nullptr);
+  return ado::Prepare(db, text.c_str(), int(text.size()), 0, &s.stmt, nullptr);
 }
 
 // How the row's pieces stand: how many, whether they are numbered 0 to count - 1 and all bytes, and their
@@ -67,7 +67,7 @@ int ReadShape(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, Shape& s
                    s);
   if (rc != SQLITE_OK) return rc;
   sqlite3_bind_int64(s.stmt, 1, key);
-  rc = sqlite3_step(s.stmt);
+  rc = ado::Step(s.stmt);
   if (rc != SQLITE_ROW) return rc;
   shape.count = sqlite3_column_int64(s.stmt, 0);
   if (shape.count > 0)
@@ -101,7 +101,7 @@ int EachPiece(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, bool* wh
   if (rc != SQLITE_OK) return rc;
   sqlite3_bind_int64(s.stmt, 1, key);
   *whole = true;
-  for (sqlite3_int64 expected = 0; (rc = sqlite3_step(s.stmt)) == SQLITE_ROW; ++expected) {
+  for (sqlite3_int64 expected = 0; (rc = ado::Step(s.stmt)) == SQLITE_ROW; ++expected) {
     if (sqlite3_column_type(s.stmt, 0) != SQLITE_INTEGER || sqlite3_column_int64(s.stmt, 0) != expected) {
       *whole = false;
       return SQLITE_OK;
@@ -124,7 +124,7 @@ int EachPiece(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, bool* wh
   int rc = Prepare(db, L"DELETE FROM " + std::wstring(layout.pieces) + L" WHERE " + layout.owner + L" = ?", drop);
   if (rc == SQLITE_OK) {
     sqlite3_bind_int64(drop.stmt, 1, key);
-    rc = sqlite3_step(drop.stmt);
+    rc = ado::Step(drop.stmt);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
   if (rc != SQLITE_OK) return SqlFailure(connection, rc);
@@ -139,7 +139,7 @@ int EachPiece(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, bool* wh
     sqlite3_bind_int64(insert.stmt, 1, key);
     sqlite3_bind_int64(insert.stmt, 2, number);
     int r = bind();
-    if (r == SQLITE_OK) r = sqlite3_step(insert.stmt);
+    if (r == SQLITE_OK) r = ado::Step(insert.stmt);
     return r == SQLITE_DONE ? SQLITE_OK : r;
   };
   const BYTE* data = nullptr;

@@ -769,6 +769,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (!store_) return Closed(IID_Field, kFieldSource);
     Row* row = Current();
     if (!row) return NoRecord(IID_Field, kFieldSource);
+    assert(i >= 0 && size_t(i) < store_->fields.size());
     store_->Materialize(*row);
     const VARIANT& data = Deref(dataArg);
     const bool more = chunkRow_ == row && chunkField_ == i;
@@ -818,6 +819,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (!row) return NoRecord(IID_Field, kFieldSource);
     if (length < 0)
       return Failure(adErrInvalidArgument, L"A chunk has a length of 0 or more.", IID_Field, kFieldSource);
+    assert(i >= 0 && size_t(i) < store_->fields.size());
     if (readRow_ != row || readField_ != i) {
       readRow_ = row;
       readField_ = i;
@@ -961,6 +963,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
       if (!filter_ || filter_->Match(*row)) view_.push_back(row);
     }
     if (wasEof) pos_ = LONG(view_.size());
+    assert(PositionHolds());
     seenCount_ = store_->rows.size();
     seenVersion_ = store_->version;
     if (editRow_ && editRow_->deleted) {
@@ -972,9 +975,11 @@ class RecordsetImpl : public ComObject<_Recordset> {
   Row* Current() {
     Sync();
     if (onDeleted_ || pos_ < 0 || pos_ >= LONG(view_.size())) return nullptr;
-    // The view holds rows of the store only; a removed row leaves the view with it.
-    assert(view_[size_t(pos_)]);
-    return view_[size_t(pos_)];
+    // The view holds live rows of the store only, each with a cell per field; a deleted row leaves the view
+    // at the next sync.
+    Row* row = view_[size_t(pos_)];
+    assert(row && !row->deleted && row->values.size() == store_->fields.size());
+    return row;
   }
   void SetPos(LONG p) {
     onDeleted_ = false;
@@ -983,6 +988,8 @@ class RecordsetImpl : public ComObject<_Recordset> {
     pos_ = p;
     ResetChunks();
   }
+  // The position is a row of the view, -1 before the first or the view's size after the last.
+  bool PositionHolds() const { return pos_ >= -1 && pos_ <= LONG(view_.size()); }
   bool FindBookmark(const VARIANT& v, LONG* at) const {
     VARIANT d;
     VariantInit(&d);
@@ -1083,6 +1090,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (batch) {
       HRESULT hr = BeginTransaction(conn_, &level);
       if (FAILED(hr)) return hr;
+      assert(level >= 1);
     }
     struct NewKey {
       Row* row;
@@ -1150,13 +1158,12 @@ class RecordsetImpl : public ComObject<_Recordset> {
         sql = "UPDATE " + table + " SET " + sets + " WHERE " + where;
       }
       sqlite3_stmt* stmt = nullptr;
-      int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+      int rc = Prepare(db, sql.c_str(), -1, 0, &stmt, nullptr);
       for (size_t b = 0; rc == SQLITE_OK && b < binds.size(); ++b) rc = BindValue(stmt, int(b) + 1, *binds[b]);
-      if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+      if (rc == SQLITE_OK) rc = Step(stmt);
       sqlite3_finalize(stmt);
       if (rc != SQLITE_DONE) {
-        const char* msg = sqlite3_errmsg(db);
-        std::wstring text = FromUtf8(msg, std::strlen(msg));
+        std::wstring text = SqliteMessage(db, rc);
         if (rc == SQLITE_MISMATCH) text = L"A value of the row cannot be written to the database.";
         if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) text = L"The database is locked: " + text;
         return failWith(HrFromSqlite(rc), text, rc);

@@ -27,7 +27,7 @@ HRESULT AdoStatement::Prepare(_Connection* connection, const std::wstring& sql) 
                      IID__Connection, kSource);
   const std::string text = ado::Rewrite(sql, ado::SpidOf(connection)).sql;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v3(db, text.c_str(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, &tail);
+  const int rc = ado::Prepare(db, text.c_str(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, &tail);
   if (rc != SQLITE_OK) return Failed(connection, rc);
   while (tail && *tail && std::isspace(static_cast<unsigned char>(*tail))) ++tail;
   if (!stmt_ || (tail && *tail)) {
@@ -51,7 +51,7 @@ HRESULT AdoStatement::Run(const _variant_t* values, size_t count) {
     }
   }
   int rc;
-  while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+  while ((rc = ado::Step(stmt_)) == SQLITE_ROW) {
   }
   const HRESULT hr = rc == SQLITE_DONE ? S_OK : Failed(connection_, rc);  // before the reset takes the message
   sqlite3_reset(stmt_);

@@ -34,6 +34,11 @@ std::wstring Lower(std::wstring s) {
   return ComSetErrorInfo(hr, description.c_str(), iid, source);
 }
 
+std::wstring SqliteMessage(sqlite3* db, int rc) {
+  const char* msg = db && sqlite3_extended_errcode(db) == rc ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return FromUtf8(msg, std::strlen(msg));
+}
+
 [[nodiscard]] HRESULT HrFromSqlite(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_BUSY:

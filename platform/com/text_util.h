@@ -35,9 +35,46 @@ std::basic_string<Ch> Trim(std::basic_string_view<Ch> text) {
 inline std::string Trim(std::string_view text) { return Trim<char>(text); }
 inline std::wstring Trim(std::wstring_view text) { return Trim<wchar_t>(text); }
 
+// Bytes as hexadecimal digits, two a byte, in lower case unless upper case is asked for.
+inline std::string HexOf(const unsigned char* bytes, size_t n, bool upper = false) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
 // ---- XML -----------------------------------------------------------------------------------------
 // XML's white space (its S production). Narrower than IsBlank: XML allows no vertical tab or form feed.
 constexpr bool IsXmlSpace(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether XML 1.0 can hold the code point (its Char production): no control characters but tab, line
+// feed and carriage return, no surrogates, no U+FFFE or U+FFFF.
+constexpr bool IsXmlChar(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The first character of a wide text that XML cannot hold: true with its code point in found. A wide text
+// may carry UTF-16 units: a surrogate pair is one character, a surrogate alone is none.
+inline bool FindNonXmlChar(std::wstring_view text, uint32_t& found) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint32_t c = static_cast<uint32_t>(text[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && static_cast<uint32_t>(text[i + 1]) >= 0xDC00 &&
+        static_cast<uint32_t>(text[i + 1]) <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    if (!IsXmlChar(c)) {
+      found = c;
+      return true;
+    }
+  }
+  return false;
+}
 
 // Which characters a text written into XML replaces by references.
 enum class XmlEscape {
@@ -92,4 +129,35 @@ inline std::string XmlEscaped(std::string_view text, XmlEscape rule) {
   out.reserve(text.size());
   AppendXmlEscaped(out, text, rule);
   return out;
+}
+
+// The encoding an XML text's declaration names, in lower case; "" when it names none.
+inline std::string XmlDeclaredEncoding(std::string_view text) {
+  const size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (text.substr(start, 5) != "<?xml") return std::string();
+  const size_t end = text.find("?>", start);
+  const size_t at = text.find("encoding", start);
+  if (end == std::string_view::npos || at == std::string_view::npos || at > end) return std::string();
+  const size_t q = text.find_first_of("\"'", at);
+  if (q == std::string_view::npos || q > end) return std::string();
+  const size_t close = text.find(text[q], q + 1);
+  if (close == std::string_view::npos || close > end) return std::string();
+  std::string name(text.substr(q + 1, close - q - 1));
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return name;
+}
+
+// Whether every XML reader reads the text, whose bytes are UTF-8, as UTF-8: its declaration names UTF-8 or
+// no encoding, or names one that reads ASCII as ASCII (US-ASCII, ISO-8859-n, windows-125n) and the text is
+// ASCII only. UTF-8 bytes under another name would be read as other characters than those written.
+inline bool XmlReadsAsUtf8(std::string_view text) {
+  const std::string encoding = XmlDeclaredEncoding(text);
+  if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") return true;
+  const bool asciiAlike = encoding == "us-ascii" || encoding == "ascii" || encoding.rfind("iso-8859-", 0) == 0 ||
+                          encoding.rfind("windows-125", 0) == 0 || encoding.rfind("cp125", 0) == 0;
+  if (!asciiAlike) return false;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }

@@ -458,7 +458,7 @@ LRESULT CGXAdoRecordWnd::OnUiDescribe(WPARAM, LPARAM lParam) {
     }
   for (ROWCOL r = FirstDataRow(); r <= lastRecordRow; ++r) {
     std::vector<std::string> cells;
-    for (ROWCOL c : shown) cells.emplace_back(static_cast<const char*>(GetValueRowCol(r, c)));
+    for (ROWCOL c : shown) cells.emplace_back(static_cast<const char*>(GetDescribedValueRowCol(r, c)));
     s->rows.push_back(std::move(cells));
     if (IsRowSelected(r)) s->selectedRows.push_back(int(r - GetHeaderRows()));
   }

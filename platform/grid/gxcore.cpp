@@ -137,6 +137,17 @@ CString CGXGridCore::GetValueRowCol(ROWCOL row, ROWCOL col) {
   return control ? control->GetDisplayText(style) : style.GetValue();
 }
 
+CString CGXGridCore::GetDescribedValueRowCol(ROWCOL row, ROWCOL col) {
+  const CGXStyle style = LookupStyleRowCol(row, col);
+  const size_t newline = m_checkBoxTexts.find('\n');
+  if (newline == std::string::npos || row < FirstDataRow() ||
+      !dynamic_cast<CGXCheckBox*>(GetRegisteredControl(style.GetControl())))
+    return GetValueRowCol(row, col);
+  const std::string value = static_cast<const char*>(style.GetValue());
+  const bool checked = !value.empty() && value != "0";
+  return CString((checked ? m_checkBoxTexts.substr(newline + 1) : m_checkBoxTexts.substr(0, newline)).c_str());
+}
+
 BOOL CGXGridCore::SetValueRange(const CGXRange& range, const CString& value) {
   if (!range.IsValid()) return FALSE;
   BOOL ok = TRUE;

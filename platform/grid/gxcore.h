@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/grid/gxstyle.h"
@@ -225,6 +226,11 @@ class CGXGridCore {
   // for cells whose style names no registered control.
   void RegisterControl(WORD id, CGXControl* control, BOOL isDefault = FALSE, BOOL own = TRUE);
   CGXControl* GetRegisteredControl(WORD id) const;
+  // The texts a check box cell is described with to a reader of the window, "NO\nYES", so that it
+  // reads as the grid's other yes and no cells do; empty (the default): its value, "1" or "0".
+  void SetCheckBoxTexts(const std::string& noYes) { m_checkBoxTexts = noYes; }
+  // A cell's value as a reader of the window is told it.
+  CString GetDescribedValueRowCol(ROWCOL row, ROWCOL col);
 
   // ---- drawing ----
   virtual void Redraw(UINT flags = GX_INVALIDATE, BOOL createHint = TRUE);
@@ -296,6 +302,7 @@ class CGXGridCore {
   ROWCOL m_nRows = 0, m_nCols = 0;
   std::map<std::pair<ROWCOL, ROWCOL>, CGXStyle> m_cells;
   std::map<ROWCOL, CGXStyle> m_colStyles;
+  std::string m_checkBoxTexts;
   std::map<ROWCOL, int> m_colWidths;
   std::set<ROWCOL> m_hiddenCols;
   CGXStyle m_standard;

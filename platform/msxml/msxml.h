@@ -23,6 +23,11 @@
 #include "platform/com/com.h"
 #include "platform/com/dispatch.h"
 
+// The deepest nesting of elements any reader of a document takes (libxml2's own limit for documents that
+// are not huge): whatever walks a document's tree recursively never meets a deeper one.
+inline constexpr int kXmlMaxDepth = 256;
+inline constexpr char kXmlTooDeepText[] = "Excessive depth in document: more than 256 levels.";
+
 enum DOMNodeType {
   NODE_INVALID = 0,
   NODE_ELEMENT = 1,

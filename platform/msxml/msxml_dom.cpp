@@ -648,8 +648,8 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
   [[nodiscard]] HRESULT CheckBytes(const void* data, size_t size, VARIANT_BOOL* success, IXMLDOMParseError** error) {
     if (success) *success = VARIANT_FALSE;
     if (error) *error = nullptr;
-    // Signatures left out of the validation, and entities to expand, need the tree.
-    if (ignoreSignatures_ || !options_.prohibitDTD) {
+    // Entities to expand need the tree; signatures are left out as they are read.
+    if (!options_.prohibitDTD) {
       HRESULT hr = LoadBytes(data, size, success);
       if (hr == S_OK) hr = validate(error);
       Install(std::make_shared<Tree>());
@@ -676,7 +676,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2> {
     }
     ErrorRecord record, found;
     bool valid = false;
-    if (!CheckXml(input, options_, compiled.get(), &record, &valid, &found)) {
+    if (!CheckXml(input, options_, compiled.get(), &record, &valid, &found, ignoreSignatures_)) {
       error_ = record;
       return S_FALSE;
     }

@@ -8,6 +8,7 @@
 #include <libxml/xmlschemas.h>
 
 #include <atomic>
+#include <cassert>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -92,10 +93,11 @@ std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& op
 // Parses as ParseXml does but keeps no tree (a statement runs to tens of megabytes) and, with a schema,
 // validates the document against it as it is read. False with *error when the document does not parse;
 // otherwise, with a schema, *valid says whether the document satisfies it, with the validator's first
-// error in *invalid when it does not.
+// error in *invalid when it does not. With skipSignatures the XML-DSig signatures (ds:Signature and all in
+// it) are left out of the validation, as a tree's validation takes them out.
 struct CompiledSchema;
 bool CheckXml(const ParseSource& source, const ParseOptions& options, const CompiledSchema* schema, ErrorRecord* error,
-              bool* valid, ErrorRecord* invalid);
+              bool* valid, ErrorRecord* invalid, bool skipSignatures = false);
 
 // Reads no further than the root element: false when there is none; otherwise whether it is an
 // xsd:schema, and its targetNamespace ("" when none).
@@ -109,6 +111,7 @@ class ComBase : public Base {
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
     ULONG n = --refs_;
+    assert(n != ULONG(-1));  // a count at 0 has freed its object already
     if (n == 0) delete this;
     return n;
   }

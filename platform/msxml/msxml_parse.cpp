@@ -134,17 +134,13 @@ void GuardedInternalSubset(void* ctx, const xmlChar* name, const xmlChar* extern
   xmlSAX2InternalSubset(ctx, name, externalId, systemId);
 }
 
-// libxml2's own nesting limit for documents that are not huge; it holds for huge ones too, so that nothing
-// that walks a loaded tree recursively meets a deeper one.
-constexpr int kMaxDepth = 256;
-
 void GuardedStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                          int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                          const xmlChar** attributes) {
   auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   auto* state = static_cast<ParseState*>(ctxt->_private);
-  if (ctxt->nameNr > kMaxDepth)
-    return Refuse(ctxt, state, "Excessive depth in document: more than " + std::to_string(kMaxDepth) + " levels.");
+  // Held for huge documents too.
+  if (ctxt->nameNr > kXmlMaxDepth) return Refuse(ctxt, state, kXmlTooDeepText);
   state->sawElement = true;
   state->startElement(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
                       attributes);
@@ -255,6 +251,13 @@ xmlNode kOtherChild = ChildOfKind(XML_COMMENT_NODE);
 struct TextJoin {
   xmlSAXHandler validator{};  // the validator's handlers, as plugged into the parse
   xmlParserCtxtPtr parser = nullptr;
+  // Signatures are left out: the depth inside the one being left out (0: none).
+  bool skipSignatures = false;
+  size_t skipping = 0;
+  // The validator's first error ends its work: the rest of the document is only parsed, so that a document
+  // of a million errors costs no more than a valid one.
+  const ErrorSink* sink = nullptr;
+  bool Quiet() const { return skipping || (sink && sink->has); }
   std::string text;
   size_t handed = 0;         // of the current text
   std::deque<xmlNode> open;  // the elements open, innermost last
@@ -303,39 +306,58 @@ struct TextJoin {
 // The join of the parse running on this thread (a parse runs within one call into libxml2).
 thread_local TextJoin* tlsJoin = nullptr;
 
-void JoinText(void* ctx, const xmlChar* text, int length) { tlsJoin->Add(ctx, text, length); }
+void JoinText(void* ctx, const xmlChar* text, int length) {
+  if (!tlsJoin->Quiet()) tlsJoin->Add(ctx, text, length);
+}
 void JoinLayout(void*, const xmlChar*, int) {}
 void JoinStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                       int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                       const xmlChar** attributes) {
+  if (tlsJoin->skipping || (tlsJoin->skipSignatures && tlsJoin->parser->nameNr > 0 && uri &&
+                            xmlStrEqual(uri, BAD_CAST "http://www.w3.org/2000/09/xmldsig#") &&
+                            xmlStrEqual(localname, BAD_CAST "Signature"))) {
+    ++tlsJoin->skipping;
+    return;
+  }
+  if (tlsJoin->Quiet()) return;
   tlsJoin->End(ctx);
   tlsJoin->Open();
   tlsJoin->validator.startElementNs(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount,
                                     defaultedCount, attributes);
 }
 void JoinEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  if (tlsJoin->skipping) {
+    --tlsJoin->skipping;
+    return;
+  }
+  if (tlsJoin->Quiet()) return;
   tlsJoin->End(ctx);
   tlsJoin->Close();
   tlsJoin->validator.endElementNs(ctx, localname, prefix, uri);
 }
 void JoinCdata(void* ctx, const xmlChar* text, int length) {
+  if (tlsJoin->Quiet()) return;
   tlsJoin->End(ctx);
   tlsJoin->Child(false);
   tlsJoin->validator.cdataBlock(ctx, text, length);
 }
 void JoinComment(void* ctx, const xmlChar* text) {
+  if (tlsJoin->Quiet()) return;
   tlsJoin->Child(false);
   tlsJoin->validator.comment(ctx, text);
 }
 void JoinInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+  if (tlsJoin->Quiet()) return;
   tlsJoin->Child(false);
   tlsJoin->validator.processingInstruction(ctx, target, data);
 }
 void JoinReference(void* ctx, const xmlChar* name) {
+  if (tlsJoin->Quiet()) return;
   tlsJoin->End(ctx);
   tlsJoin->validator.reference(ctx, name);
 }
 void JoinEndDocument(void* ctx) {
+  if (tlsJoin->Quiet()) return;
   tlsJoin->End(ctx);
   if (tlsJoin->validator.endDocument) tlsJoin->validator.endDocument(ctx);
 }
@@ -352,6 +374,7 @@ int ParserLine(void* context, const char** file, unsigned long* line) {
 struct StreamCheck {
   xmlSchemaPtr schema = nullptr;
   ErrorSink* sink = nullptr;
+  bool skipSignatures = false;
 };
 
 class Feeder {
@@ -383,7 +406,7 @@ class Feeder {
 
   // False once parsing cannot succeed any more.
   bool Feed(const char* data, size_t size) {
-    if (failed_) return false;
+    if (failed_ || foreignRoot_) return false;
     // A byte-order mark is no content; it can only stand first.
     const size_t mark = fed_ == 0 && size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     if (!content_)
@@ -408,7 +431,7 @@ class Feeder {
   }
 
   std::shared_ptr<Tree> Finish(ErrorRecord* error) {
-    if (!failed_) {
+    if (!failed_ && !foreignRoot_) {
       if (!ctxt_ && !Start(pending_.data(), pending_.size())) failed_ = true;
       if (!failed_) {
         ParseChunk(nullptr, 0, true);
@@ -550,6 +573,8 @@ class Feeder {
     }
     join_.validator = *ctxt_->sax;
     join_.parser = ctxt_;
+    join_.skipSignatures = check_->skipSignatures;
+    join_.sink = check_->sink;
     joined_ = *ctxt_->sax;
     // Layout blanks are told apart as when the tree is built, and dropped as the tree drops them.
     joined_.characters = JoinText;
@@ -575,7 +600,10 @@ class Feeder {
   // it leaves is cut short, so that is a failure too.
   bool Check() {
     if (state_.refused || !ctxt_->wellFormed || !ctxt_->nsWellFormed || ctxt_->disableSAX) failed_ = true;
-    return !failed_;
+    // A root element the schemas do not declare is all the validator says of the document: reading on would
+    // check its form only, at the cost of the whole of it.
+    if (!failed_ && check_ && check_->sink->has && check_->sink->code == XML_SCHEMAV_CVC_ELT_1) foreignRoot_ = true;
+    return !failed_ && !foreignRoot_;
   }
   std::string TooLargeText() const {
     return "The document is larger than the limit of " + std::to_string(cap_ / 1024) + " KB (MaxXMLSize).";
@@ -588,6 +616,7 @@ class Feeder {
   uint64_t cap_ = 0;
   uint64_t fed_ = 0;
   bool failed_ = false;
+  bool foreignRoot_ = false;  // the schemas declare no such root: read no further
   bool tooLarge_ = false;
   bool content_ = false;  // a byte other than blanks was fed
   ParseState state_;
@@ -671,12 +700,12 @@ std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& op
 }
 
 bool CheckXml(const ParseSource& source, const ParseOptions& options, const CompiledSchema* schema, ErrorRecord* error,
-              bool* valid, ErrorRecord* invalid) {
+              bool* valid, ErrorRecord* invalid, bool skipSignatures) {
   if (error) *error = ErrorRecord{};
   *invalid = ErrorRecord{};
   *valid = false;
   ErrorSink sink;
-  const StreamCheck check{schema ? SchemaOf(*schema) : nullptr, &sink};
+  const StreamCheck check{schema ? SchemaOf(*schema) : nullptr, &sink, skipSignatures};
   Feeder feeder(options, source.path, source.text != nullptr, &check);
   LibxmlScope scope(feeder.Sink(), nullptr);
   if (!FeedSource(feeder, source, error) || !feeder.Checked(error, valid)) return false;

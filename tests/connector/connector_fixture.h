@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,11 +108,32 @@ class GatewayProcess {
   GatewayProcess& operator=(const GatewayProcess&) = delete;
 
   std::string url;  // "https://127.0.0.1:PORT/"; empty when it did not start
+
+  // A field of the gateway's memory in KiB ("VmRSS:" now, "VmHWM:" at the peak so far); 0 when unread.
+  long MemoryKiB(const std::string& field) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
+    return 0;
+  }
   pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = 0;
 };
+
+// A gateway whose memory is its own: the address sanitizer keeps no freed memory back from reuse in it.
+inline std::unique_ptr<GatewayProcess> GatewayOwningItsMemory(std::vector<std::string> options = {}) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  const std::string saved = given ? given : "";
+  setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=0").c_str(), 1);
+  auto gateway = std::make_unique<GatewayProcess>(std::move(options));
+  if (given)
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
+  return gateway;
+}
 
 // Each test: an empty registry with the connector registered in it, the certificate folder set, a
 // scripted UI driver and a folder of its own for files.

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -118,6 +119,12 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   ASSERT_EQ(0u, sent.rfind("2 1-", 0)) << sent;
   ASSERT_EQ(0, Esf(upo)) << output_;
   EXPECT_EQ("3 " + sent.substr(2), Sending());
+  // The receipt saved from the sending window is done, though the statement is as it was; never over a file.
+  const std::vector<std::string> save = {"upo", "1", "--dialog", "3013:click=3032,close", "--file", dir_ + "/upo.xml"};
+  ASSERT_EQ(0, Esf(save)) << output_;
+  std::ifstream receipt(dir_ + "/upo.xml");
+  EXPECT_NE(std::string::npos, std::string(std::istreambuf_iterator<char>(receipt), {}).find("Potwierdzenie"));
+  EXPECT_EQ(1, Esf(save)) << output_;
   // Nothing more to fetch, nor to send; the receipt held is not fetched over.
   EXPECT_EQ(1, Esf(upo));
   EXPECT_NE(std::string::npos, output_.find("has its receipt already, for reference number " + sent.substr(2)))
@@ -202,7 +209,7 @@ TEST_F(EsfRoadTest, ImportSignedTakesAFilingSignedElsewhereAndNoForgery) {
   WriteFile(file, signedBy(Pki().strangerPem));
   EXPECT_EQ(1, Esf(confirmed)) << output_;
   EXPECT_NE(output_.find("Obcy Podpisujący | "), std::string::npos) << output_;
-  EXPECT_NE(output_.find(" | nie | \n"), std::string::npos) << output_;
+  EXPECT_NE(output_.find(" | Nie | \n"), std::string::npos) << output_;
   EXPECT_NE(output_.find("wystawca certyfikatu tych podpisów nie jest zaufany"), std::string::npos) << output_;
   EXPECT_EQ("", Sending());
 

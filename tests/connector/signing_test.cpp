@@ -71,6 +71,12 @@ TEST_F(ConnectorTest, SignsAndCoSignsSoThatEverySignatureHolds) {
   ASSERT_EQ(Sign(signedFile, Pki().janThumbprint, kJanPassword), S_OK) << log->Last();
   EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
   EXPECT_TRUE(ui.dialogs.empty());  // the PIN was given and the PEM key has no password
+  // A signer signs once: signing again (a signing repeated after its answer was lost) is refused, the file
+  // as it was.
+  const std::string cosigned = ReadFile(signedFile);
+  EXPECT_LT(Sign(signedFile, Pki().annaThumbprint, nullptr), 0);
+  EXPECT_EQ(log->Last(), "e-Sprawozdanie jest już podpisane certyfikatem: Anna Nowak.");
+  EXPECT_EQ(cosigned, ReadFile(signedFile));
 
   const std::vector<Signature> found = Signatures(Connector(), signedFile);
   ASSERT_EQ(found.size(), 2u);

@@ -281,9 +281,9 @@ TEST_F(Binding, RequiredValuesConditionsAndTheirMessages) {
   };
   const EsfFieldError dateEmpty{kPageMain, kCtrlDate, 0, 0, "Pole nie może być puste."};
   const std::vector<Case> cases{
-      {L"nothing entered: defaults, and a message for the date but not for the flag",
+      {L"nothing entered: defaults, and a message for the date (never a default date) but not for the flag",
        [](FakeElementDlg&) {},
-       {{L"tns:Data", L"1899-12-30"}, {L"tns:Flaga", L"false"}, {L"tns:Grupa", L"<none>"}, {L"tns:Stala", L"X1"}},
+       {{L"tns:Data", L"<none>"}, {L"tns:Flaga", L"false"}, {L"tns:Grupa", L"<none>"}, {L"tns:Stala", L"X1"}},
        {dateEmpty}},
       {L"a group switched off is left out with its required child, silently",
        [](FakeElementDlg& d) {

@@ -129,7 +129,7 @@ class ElementDialogTest : public BindingTest {
     return nullptr;
   }
 
-  // The example leaves out the accounting policies' P_7D, which the definition requires.
+  // The example leaves out the accounting policies' P_7D ("pozostałe").
   static void FillPolicies(CSprawozdanieFinElementDlg& dlg, HWND h) {
     ASSERT_TRUE(UiSetText(UiFindControl(ShowPage(dlg, h, 26261)->m_hWnd, 7020), "Brak zmian zasad."));
   }

@@ -273,6 +273,61 @@ TEST_F(GridPageTest, ErrorsAreFramedAtTheirCells) {
   });
 }
 
+// A user row's title is a text of the schemas (2 to 250 characters): a length outside is said at its cell
+// when the window saves; a character XML cannot hold is refused in the cell, and Enter stays there.
+TEST_F(GridPageTest, AUserRowsTitleIsCheckedAtItsCell) {
+  for (const std::string& title : {std::string("X"), std::string(251, 'x')}) {
+    SCOPED_TRACE(title.size());
+    driver_.tips.clear();
+    InGrid(
+        [&](Grid& t) {
+          const ROWCOL owner = t.Find([&](ROWCOL x) {
+            LONG at = 0;
+            return t.Field(x, kRsLevel) == 1 && t.page.FindChildTemplate(t.Id(x), at);
+          });
+          ASSERT_NE(owner, 0u);
+          const ROWCOL child = t.Run(ESF_CMD_ADD_CHILD, owner);
+          ASSERT_TRUE(UiGridSetCurrentCell(t.cnt, child, 1));
+          ASSERT_TRUE(UiGridType(t.cnt, title.c_str()));
+        },
+        true);
+    const UiTip* tip = driver_.TipAt(ESF_CTRL_GRID);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->text, title.size() == 1 ? "Wartość musi mieć co najmniej 2 znaków."
+                                           : "Wartość może mieć najwyżej 250 znaków (ma 251).");
+  }
+  InGrid([&](Grid& t) {
+    const ROWCOL owner = t.Find([&](ROWCOL x) {
+      LONG at = 0;
+      return t.Field(x, kRsLevel) == 1 && t.page.FindChildTemplate(t.Id(x), at);
+    });
+    const ROWCOL child = t.Run(ESF_CMD_ADD_CHILD, owner);
+    ASSERT_TRUE(UiGridSetCurrentCell(t.cnt, child, 1));
+    ASSERT_TRUE(UiGridType(t.cnt, "Zła\x01nazwa"));
+    UiPressKey(VK_RETURN, false, false, false, UiGridWindow(t.cnt));
+    ROWCOL r = 0, c = 0;
+    t.g.GetCurrentCell(&r, &c);
+    EXPECT_EQ(std::make_pair(r, c), std::make_pair(child, ROWCOL(1)));
+    ASSERT_FALSE(driver_.tips.empty());
+    EXPECT_EQ(driver_.tips.back().text, "Tekst zawiera znak U+0001, którego nie można zapisać w pliku XML. Usuń go.");
+    // OK keeps the window open and names the cell.
+    ::SendMessage(t.dlg.m_hWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(UiIsModalOpen(t.dlg.m_hWnd));
+    const UiTip* tip = driver_.TipAt(ESF_CTRL_GRID);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_NE(tip->text.find("Wartość \"Zła\x01nazwa\" w kolumnie"), std::string::npos) << tip->text;
+    t.g.TransferCurrentCell(FALSE);
+
+    // A title longer than the row holds is refused when the row takes it: Enter stays on it.
+    ASSERT_TRUE(UiGridSetCurrentCell(t.cnt, child, 1));
+    ASSERT_TRUE(UiGridType(t.cnt, std::string(3600, 't').c_str()));
+    UiPressKey(VK_RETURN, false, false, false, UiGridWindow(t.cnt));
+    t.g.GetCurrentCell(&r, &c);
+    EXPECT_EQ(std::make_pair(r, c), std::make_pair(child, ROWCOL(1)));
+    t.g.CancelRecord();
+  });
+}
+
 TEST_F(GridPageTest, AnApprovedElementOnlyShows) {
   const LONG element = ElementOfPart(1);
   esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinElement SET sfe_Zatwierdzony = 1 WHERE sfe_Id = ?",

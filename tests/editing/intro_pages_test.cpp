@@ -4,6 +4,7 @@
 // positions pages; each edited, saved and checked in the exported statement.
 #include "editing/intro_pages.h"
 
+#include "host/ledger/ledger_csv.h"
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_view.h"
 #include "platform/grid/gxui.h"
@@ -307,6 +308,100 @@ TEST_F(IntroPagesTest, TheForeignAddressOpensOnlyWhileTheElementIsEdited) {
         },
         false, viewing);
   }
+}
+
+// Schema 1-2 describes P_7A to P_7D as the valuation methods, the result, the way the statement is drawn
+// up and the rest: each edit is labelled so.
+TEST_F(IntroPagesTest, ThePolicyEditsOfSchema12AreLabelledAsTheSchemaDescribesThem) {
+  Open(
+      ElementOfPart(0),
+      [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+        HWND p = ShowPage(dlg, h, 26261)->m_hWnd;
+        const std::pair<int, const char*> labels[] = {
+            {7051, "&metod wyceny aktywów i pasywów (także amortyzacji):"},
+            {7052, "ustalenia &wyniku finansowego:"},
+            {7053, "ustalenia sposobu sporządzenia &sprawozdania finansowego:"},
+            {7055, "pozostałe:"},
+        };
+        for (const auto& [id, text] : labels) EXPECT_EQ(Text(p, id), text) << id;
+      },
+      false, true);
+}
+
+// A description the list cannot hold (longer than a text of the schemas) is refused at its cell: OK keeps
+// the window open and names the cell, in a new row and in a row stored before; a title's length is said
+// at its cell.
+TEST_F(IntroPagesTest, AUserPositionTheListCannotHoldKeepsTheWindowOpen) {
+  const LONG element = ElementOfPart(0);
+  const std::string tooLong(3600, 'a');
+  auto typeRow = [&](CSprawozdanieFinElementDlg& dlg, HWND h, bool fresh, const char* title, const char* text) {
+    auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
+    HWND cnt = page->GetContainer().m_hWnd;
+    const ROWCOL row = fresh ? page->GetGrid()->GetAppendRow() : 1;
+    if (title) {
+      ASSERT_TRUE(UiGridSetCurrentCell(cnt, row, 1));
+      ASSERT_TRUE(UiGridType(cnt, title));
+    }
+    ASSERT_TRUE(UiGridSetCurrentCell(cnt, row, 2));
+    ASSERT_TRUE(UiGridType(cnt, text));
+  };
+  for (bool fresh : {true, false}) {
+    SCOPED_TRACE(fresh);
+    driver_.tips.clear();
+    bool stayed = false;
+    EXPECT_EQ(
+        S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+          FillPolicies(dlg, h);
+          typeRow(dlg, h, fresh, fresh ? "Zdarzenia" : nullptr, tooLong.c_str());
+          ::SendMessage(h, WM_COMMAND, IDOK, 0);
+          stayed = UiIsModalOpen(h);
+          const UiTip* tip = driver_.TipAt(ESF_CTRL_GRID);
+          ASSERT_NE(tip, nullptr);
+          EXPECT_NE(tip->text.find("w kolumnie \"Opis\" pozycji \"Zdarzenia\" nie została przyjęta"), std::string::npos)
+              << tip->text;
+          auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
+          page->GetGrid()->TransferCurrentCell(FALSE);
+          typeRow(dlg, h, false, nullptr, "Krótko");
+        }));
+    EXPECT_TRUE(stayed);
+    EXPECT_NE(StoredXmlOf(element).find(L">Krótko<"), std::wstring::npos);
+  }
+  driver_.tips.clear();
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              FillPolicies(dlg, h);
+              auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
+              HWND cnt = page->GetContainer().m_hWnd;
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, 1, 1));
+              ASSERT_TRUE(UiGridType(cnt, "Z"));
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, 1, 2));
+            }));
+  const UiTip* tip = driver_.TipAt(ESF_CTRL_GRID);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->text, "Wartość musi mieć co najmniej 2 znaków.");
+}
+
+// A foreign address with a country the books loaded: the list offers it, and the statement validates.
+TEST_F(IntroPagesTest, AForeignAddressTakesACountryTheLedgerLoaded) {
+  esf::host::ExecuteSql(Plain(), L"DELETE FROM sl_KrajPochodzenia");
+  esf::host::ledger::LedgerLoadCounts counts;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(esf::host::ledger::LoadLedgerCsv(Plain(), std::string("country;PL;Polska\ncountry;CZ;Czechy\n"), &counts,
+                                               &problems))
+      << (problems.empty() ? "" : problems.front());
+  const LONG element = ElementOfPart(0);
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              FillPolicies(dlg, h);
+              HWND p = ShowPage(dlg, h, ESF_PAGE_IDENT_V12)->m_hWnd;
+              ASSERT_TRUE(UiClick(UiFindControl(p, 16620)));
+              ASSERT_TRUE(UiSelectText(UiFindControl(p, 16661), "CZ"));
+              ASSERT_TRUE(UiSetText(UiFindControl(p, 16595), "Praha"));
+              ASSERT_TRUE(UiSetText(UiFindControl(p, 16586), "Národní"));
+              ASSERT_TRUE(UiSetText(UiFindControl(p, 16593), "7"));
+              ASSERT_TRUE(UiSetText(UiFindControl(p, 16594), "110 00"));
+            }));
+  const std::wstring xml = StoredXmlOf(element);
+  EXPECT_NE(xml.find(L"<dtsf:KodKraju>CZ</dtsf:KodKraju>"), std::wstring::npos) << _com_util::ToUtf8(xml);
+  ExpectStatementValidates();
 }
 
 // Schema 1-0E: the identifier kind is chosen by radios and checked against the filing place.

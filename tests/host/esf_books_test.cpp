@@ -24,13 +24,10 @@ namespace {
 const std::string kExamples = std::string(ESF_SOURCE_DIR) + "/examples/";
 const char kNoSource[] = "pick=3008=(brak sprawozdania źródłowego)";
 
-class EsfBooksTest : public EsfCommandTest {
+class EsfBooksTest : public EsfBooksFixture {
  protected:
-  DATE Today() const override { return EsfDate(2026, 3, 20); }
   void SetUp() override {
-    EsfCommandTest::SetUp();
-    if (HasFatalFailure()) return;
-    LoadExampleBooks();
+    EsfBooksFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_EQ(0, Run({"define", "--dialog", "7000:set=154=Sprawozdanie 2025,pick=3007=Jednostka inna,click=7046,ok"}))
         << out_.str() << err_.str();

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,7 +51,10 @@ class EsfTest : public ::testing::Test {
 
 TEST_F(EsfTest, RegisterThenCreateEveryClass) {
   ASSERT_EQ(RunWithRegistry("classes"), 1);  // nothing registered yet
-  EXPECT_NE(out_.str().find("Kalvero.PkdLookup - CO_E_CLASSSTRING"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("Kalvero.PkdLookup - not registered\n"), std::string::npos) << out_.str();
+  EXPECT_EQ("esf: the module is not registered in " + registry_ + " (run `esf --registry " + registry_ +
+                " register` first)\n",
+            err_.str());
   EXPECT_FALSE(std::filesystem::exists(registry_));  // reading writes nothing
 
   ASSERT_EQ(RunWithRegistry("register", Module()), 0) << err_.str();
@@ -118,7 +122,7 @@ TEST_F(EsfTest, HelpVersionAndUsageErrors) {
     const char* out;  // in the output, or empty when nothing is written there
     const char* err;  // in the error output, or empty when nothing is written there
   } cases[] = {
-      {{}, 2, "", "esf: no command given\nusage: esf"},
+      {{}, 2, "", "esf: no command given\n"},
       {{"help"}, 0, "usage: esf", ""},
       {{"-h"}, 0, "usage: esf", ""},
       {{"--help"}, 0, "usage: esf", ""},
@@ -137,6 +141,9 @@ TEST_F(EsfTest, HelpVersionAndUsageErrors) {
       {{"export", "x", "f.xml"}, 2, "", "export needs the ID of a statement (a number from 1)"},
       {{"approve", "1"}, 2, "", "approve needs --date YYYY-MM-DD"},
       {{"list", "extra"}, 2, "", "unexpected argument 'extra' for list"},
+      {{"approve", "1", "--date", "2021-02-30"}, 2, "", "'2021-02-30' is no date of the form YYYY-MM-DD"},
+      {{"import", "a.xml", "--dialog", "3001:ok"}, 2, "", "--dialog 3001:ok: no window 3001 opens in this command"},
+      {{"object", "new", "UMOWA", "--dialog", "7000:ok"}, 2, "", "no window 7000 opens in this command"},
   };
   for (const Case& c : cases) {
     const std::string line = c.args.empty() ? "(nothing)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
@@ -152,6 +159,12 @@ TEST_F(EsfTest, HelpVersionAndUsageErrors) {
       EXPECT_NE(err_.str().find(c.err), std::string::npos) << err_.str();
     else
       EXPECT_EQ(err_.str(), "");
+    // Bad usage: its reason, and where the usage is, on two lines that stay on screen.
+    if (c.status == 2) {
+      const std::string said = err_.str();
+      EXPECT_EQ(2, std::count(said.begin(), said.end(), '\n')) << said;
+      EXPECT_TRUE(said.ends_with("\nesf: `esf help` shows every command and option\n")) << said;
+    }
   }
   // The whole text names the statement commands as well.
   ASSERT_EQ(EsfRun({"help"}, out_, err_), 0);
@@ -173,7 +186,11 @@ TEST_F(EsfTest, SettingsOfTheConnectorAreSetByName) {
     return EsfRun(args, out_, err_);
   };
   std::filesystem::create_directories(dir_ + "/klucze");
-  std::ofstream(dir_ + "/ca.pem") << "-----BEGIN CERTIFICATE-----\n";
+  std::filesystem::copy_file(ESF_SOURCE_DIR "/tests/host/esf_authority.pem", dir_ + "/ca.pem");
+  // Files that are no authorities: a statement, a certificate's first line alone, nothing.
+  std::ofstream(dir_ + "/sample.xml") << "<?xml version=\"1.0\"?><Sprawozdanie/>\n";
+  std::ofstream(dir_ + "/urwany.pem") << "-----BEGIN CERTIFICATE-----\n";
+  std::ofstream(dir_ + "/pusty.pem") << "";
   ASSERT_EQ(0, setting({"CertificateFolder", dir_ + "/klucze"})) << err_.str();
   EXPECT_EQ("CertificateFolder\t" + dir_ + "/klucze\n", out_.str());
   const std::string cwd = std::filesystem::current_path();
@@ -196,6 +213,11 @@ TEST_F(EsfTest, SettingsOfTheConnectorAreSetByName) {
       {{"GatewayUrl", "http://127.0.0.1/"}, 1, "esf: GatewayUrl: 'http://127.0.0.1/' is no https:// address\n"},
       {{"CertificateFolder", dir_ + "/ca.pem"}, 1, "esf: CertificateFolder: " + dir_ + "/ca.pem is not a folder\n"},
       {{"CaFile", dir_ + "/brak.pem"}, 1, "esf: CaFile: " + dir_ + "/brak.pem: No such file or directory\n"},
+      {{"CaFile", dir_ + "/sample.xml"},
+       1,
+       "esf: CaFile: " + dir_ + "/sample.xml holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)\n"},
+      {{"SignerCaFile", dir_ + "/urwany.pem"}, 1, "esf: SignerCaFile: " + dir_ + "/urwany.pem holds no certificate"},
+      {{"SignerCaFile", dir_ + "/pusty.pem"}, 1, "esf: SignerCaFile: " + dir_ + "/pusty.pem holds no certificate"},
       {{"Haslo", "x"}, 2, "esf: no setting 'Haslo' (CertificateFolder, GatewayUrl, CaFile or SignerCaFile)\n"},
       {{"CaFile", "a", "b"}, 2, "esf: unexpected argument 'b' for setting\n"},
   };

@@ -2,10 +2,14 @@
 // in a folder of their own that goes with the test.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,7 +47,40 @@ class EsfCommandTest : public ::testing::Test {
     args.insert(args.end(), command.begin(), command.end());
     return EsfRun(args, out_, err_);
   }
+  // esf in a process of its own with the registry and the database, its output in the file; setup, when
+  // given, runs first in the new process. The process's id.
+  pid_t Spawn(const std::vector<std::string>& command, const std::string& output,
+              const std::function<void()>& setup = {}) {
+    std::vector<std::string> args = {ESF_BIN_DIR "/esf", "--registry", registry_, "--db", db_};
+    args.insert(args.end(), command.begin(), command.end());
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (setup) setup();
+    const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
   bool Said(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
+  // What SQLite's integrity check says of the database, a line per finding ("ok" when whole).
+  std::string IntegrityCheck() const {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      result.clear();
+      sqlite3_stmt* check = nullptr;
+      if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK)
+        while (sqlite3_step(check) == SQLITE_ROW)
+          result += std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) + "\n";
+      sqlite3_finalize(check);
+    }
+    sqlite3_close(db);
+    return result;
+  }
   // The example ledger and its statement definitions, loaded as a person would.
   void LoadExampleBooks() {
     for (const char* file : {"ledger-2025.csv", "definitions-inna-1-2.csv"})
@@ -53,4 +90,15 @@ class EsfCommandTest : public ::testing::Test {
   ClockPin clock_;
   std::string dir_, registry_, db_;
   std::ostringstream out_, err_;
+};
+
+// The same on the day the example books are for, with them loaded.
+class EsfBooksFixture : public EsfCommandTest {
+ protected:
+  DATE Today() const override { return EsfDate(2026, 3, 20); }
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    LoadExampleBooks();
+  }
 };

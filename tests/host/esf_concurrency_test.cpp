@@ -2,7 +2,6 @@
 // and listing at once, round after round. After each round the database is whole, and what a command
 // reported done is stored. The processes of a round share one processor, so that the scheduler cuts
 // into their transactions at arbitrary points, as on a busy machine.
-#include <fcntl.h>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -36,13 +35,10 @@ struct Child {
   int status = -1;  // the exit code; -1 when it did not exit on its own
 };
 
-class EsfConcurrencyTest : public EsfCommandTest {
+class EsfConcurrencyTest : public EsfBooksFixture {
  protected:
-  DATE Today() const override { return EsfDate(2026, 3, 20); }
   void SetUp() override {
-    EsfCommandTest::SetUp();
-    if (HasFatalFailure()) return;
-    LoadExampleBooks();
+    EsfBooksFixture::SetUp();
     if (HasFatalFailure()) return;
     // Statement 1 is approved: exported and printed in every round. Then per round one imported
     // statement to approve and one defined from the books to compute.
@@ -68,24 +64,13 @@ class EsfConcurrencyTest : public EsfCommandTest {
   }
 
   void Start(Child& child) {
-    std::vector<std::string> args = {ESF_BIN_DIR "/esf", "--registry", registry_, "--db", db_};
-    args.insert(args.end(), child.args.begin(), child.args.end());
     child.output = dir_ + "/" + child.name + ".out";
-    child.pid = fork();
-    if (child.pid == 0) {
+    child.pid = Spawn(child.args, child.output, [this] {
       cpu_set_t one;
       CPU_ZERO(&one);
       CPU_SET(cpu_, &one);
       sched_setaffinity(0, sizeof one, &one);
-      const int fd = open(child.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      dup2(fd, STDOUT_FILENO);
-      dup2(fd, STDERR_FILENO);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    });
   }
   void Wait(Child& child) {
     int status = 0;
@@ -93,20 +78,6 @@ class EsfConcurrencyTest : public EsfCommandTest {
       child.status = WEXITSTATUS(status);
   }
 
-  std::string IntegrityCheck() {
-    sqlite3* db = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      result.clear();
-      sqlite3_stmt* check = nullptr;
-      if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK)
-        while (sqlite3_step(check) == SQLITE_ROW)
-          result += std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) + "\n";
-      sqlite3_finalize(check);
-    }
-    sqlite3_close(db);
-    return result;
-  }
   LONG Number(const wchar_t* sql, LONG id) {
     std::unique_ptr<esf::host::HostDatabase> db;
     EXPECT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));

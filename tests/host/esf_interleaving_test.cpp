@@ -1,7 +1,6 @@
 // Two people on one statement, without luck: one esf process is held at a named point (ESF_HOLD_AT)
 // while another runs to its end, then let go. Each command either stores its change and says done, or
 // stores nothing and exits 1 saying why; and a killed approval leaves the statement as it was.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,21 +31,8 @@ class EsfInterleavingTest : public EsfCommandTest {
   // esf in a process of its own with the environment variable set; it runs until it stops at its point
   // (true) or ends (false, its exit code kept).
   bool Start(const std::vector<std::string>& command, const char* variable, const std::string& point) {
-    std::vector<std::string> args = {ESF_BIN_DIR "/esf", "--registry", registry_, "--db", db_};
-    args.insert(args.end(), command.begin(), command.end());
     output_ = dir_ + "/held.out";
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv(variable, point.c_str(), 1);
-      const int fd = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      dup2(fd, STDOUT_FILENO);
-      dup2(fd, STDERR_FILENO);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    pid_ = Spawn(command, output_, [&] { setenv(variable, point.c_str(), 1); });
     int status = 0;
     if (waitpid(pid_, &status, WUNTRACED) != pid_) return false;
     if (WIFSTOPPED(status)) return true;

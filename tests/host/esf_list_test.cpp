@@ -64,7 +64,8 @@ TEST_F(EsfListTest, AnExportWhoseMarkIsNotStoredIsNotDone) {
   }
   const std::string file = dir_ + "/eksport.xml";
   EXPECT_EQ(1, Run({"export", "1", file}));
-  EXPECT_TRUE(std::filesystem::exists(file));
+  // The file goes with the failed export: left, it would keep the next export to it from writing it.
+  EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_NE(std::string::npos, out_.str().find("Błąd zapisu do bazy danych.")) << out_.str();
   EXPECT_NE(std::string::npos, out_.str().find("export: nothing changed")) << out_.str();
 }
@@ -233,9 +234,77 @@ TEST_F(EsfListTest, AQuestionAnsweredByDefaultIsNamedWhenNothingChanged) {
   EXPECT_EQ("", err_.str());
 }
 
+// What the module refuses is said on the error output too, in one line, with the way round it where esf
+// knows one.
+TEST_F(EsfListTest, TheModulesRefusalIsSaidOnTheErrorOutput) {
+  EXPECT_EQ(1, Run({"compute", "1", "1"}));
+  EXPECT_EQ("esf: compute: Element sprawozdania już został wyliczony.\n", err_.str());
+
+  const std::string file = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
+  EXPECT_EQ(1, Run({"import", file}));
+  EXPECT_EQ(
+      "esf: import: Proszę podać unikatową nazwę pliku!\n"
+      "esf: give the statement a name of its own: --dialog \"7000:set=154=NAME,ok\"\n",
+      err_.str());
+  // No script of the person's left the window open: esf's own answer was refused.
+  EXPECT_TRUE(Said("dialog 7000 refused esf's own answer\n")) << out_.str();
+  EXPECT_FALSE(Said("left open by its script")) << out_.str();
+  ASSERT_EQ(0, Run({"import", file, "--dialog", "7000:set=154=drugie,ok"})) << out_.str() << err_.str();
+  EXPECT_EQ("", err_.str());
+}
+
+// A statement whose period ends before it starts imports, and the list, which shows the statements of its
+// period, shows it over none: esf says so.
+TEST_F(EsfListTest, AReversedPeriodIsNamedAsTheReason) {
+  std::ifstream in(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml");
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"<dtsf:OkresOd>2020-01-01<", "<dtsf:OkresOd>2020-12-31<"},
+        {"<dtsf:OkresDo>2020-12-31<", "<dtsf:OkresDo>2020-01-01<"}}) {
+    const size_t at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    text.replace(at, from.size(), to);
+  }
+  std::ofstream(dir_ + "/odwrocony.xml") << text;
+  ASSERT_EQ(0, Run({"import", dir_ + "/odwrocony.xml"})) << out_.str() << err_.str();
+  EXPECT_EQ(1, Run({"approve", "2", "--date", "2021-03-01", "--answer", "yes"}));
+  EXPECT_EQ(
+      "esf: the list does not offer approve for statement 2 now: its period is reversed (it starts on 2020-12-31, "
+      "after its end on 2020-01-01), and the list shows no statement over such a period\n",
+      err_.str());
+}
+
+// A script given for a window that never opened is named, on a run that fails and on one that succeeds; one
+// for a window the command cannot open at all is bad usage, and nothing runs.
+TEST_F(EsfListTest, ScriptsForWindowsThatNeverOpenedAreNamed) {
+  EXPECT_EQ(1, Run({"edit", "1", "--dialog", "7000:cancel", "--dialog", "26235:ok"}));
+  EXPECT_EQ("esf: --dialog 26235:ok was not used: window 26235 did not open\n", err_.str());
+  ASSERT_EQ(0, Run({"edit", "1", "--dialog", "7000:set=154=nowa nazwa,ok", "--dialog", "30001:select=1000=0,ok",
+                    "--dialog", "30001:cancel"}))
+      << err_.str();
+  EXPECT_EQ(
+      "esf: --dialog 30001:select=1000=0,ok was not used: window 30001 did not open\n"
+      "esf: --dialog 30001:cancel was not used: window 30001 did not open\n",
+      err_.str());
+  // esf's own answers (the approval date's window, the notice before an export) are not the person's.
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
+  EXPECT_EQ("", err_.str());
+
+  EXPECT_EQ(2, Run({"edit", "1", "--dialog", "7000:set=154=trzecia,ok", "--dialog", "3001:ok"}));
+  EXPECT_EQ(
+      "esf: --dialog 3001:ok: no window 3001 opens in this command\nesf: `esf help` shows every command and option\n",
+      err_.str());
+  ASSERT_EQ(0, Run({"list"}));
+  EXPECT_TRUE(Said("\tnowa nazwa\t")) << out_.str();
+}
+
 TEST_F(EsfListTest, EditOpensTheStatementsWindowAndSavesItsChange) {
   ASSERT_EQ(0, Run({"edit", "1", "--dialog", "7000:set=154=Sprawozdanie poprawione,ok"})) << out_.str() << err_.str();
   EXPECT_TRUE(Said("edit: done")) << out_.str();
+  // The parts' grid: its check box column reads as yes and no as its other columns do.
+  EXPECT_TRUE(Said("columns: Wybrany | Obowiązkowy | Wyliczony | Zatwierdzony | Rodzaj elementu")) << out_.str();
+  EXPECT_TRUE(Said(" 1: Tak | Tak | Tak | Nie | Wprowadzenie | ")) << out_.str();
+  EXPECT_TRUE(Said(" 4: Nie | Nie | Nie | Nie | Zestawienie zmian | ")) << out_.str();
   ASSERT_EQ(0, Run({"list"}));
   EXPECT_TRUE(Said("Sprawozdanie poprawione")) << out_.str();
   // Closed without saving: nothing changes.

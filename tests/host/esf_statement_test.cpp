@@ -217,12 +217,22 @@ TEST_F(EsfStatementTest, RefusalsSayWhatAndWhy) {
       {"no such statement to print", statement({"print", "99", "--out", dir_ + "/p.pdf"}),
        "esf: there is no statement 99\n"},
       {"a folder for a ledger", statement({"ledger", dir_}), "esf: cannot read '" + dir_ + "': it is a folder\n"},
+      // One hint a situation, whichever command meets it, with the options given.
       {"before register",
        {"--registry", dir_ + "/pusty", "--db", db_, "import", dir_ + "/dwa.xml"},
-       "run `esf register` first"},
+       "esf: the module is not registered in " + dir_ + "/pusty (run `esf --registry " + dir_ +
+           "/pusty register` first)\n"},
+      {"before register, printing",
+       {"--registry", dir_ + "/pusty", "--db", db_, "print", "1", "--out", dir_ + "/p.pdf"},
+       "(run `esf --registry " + dir_ + "/pusty register` first)\n"},
       {"before init",
        {"--registry", registry_, "--db", dir_ + "/brak.db", "list"},
-       "run `esf --db " + dir_ + "/brak.db init` to create it"},
+       "esf: run `esf --db " + dir_ + "/brak.db init` to create it\n"},
+      {"before init, importing",
+       {"--registry", registry_, "--db", dir_ + "/brak.db", "import", dir_ + "/dwa.xml"},
+       "esf: run `esf --db " + dir_ + "/brak.db init` to create it\n"},
+      {"a file that is not there", statement({"import", dir_ + "/trzy.xml"}),
+       "esf: cannot read " + dir_ + "/trzy.xml: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     out_.str("");
@@ -405,7 +415,7 @@ TEST_F(EsfStatementTest, PartsKeptInTheirRowsAreMovedIntoPiecesByteForByte) {
   exec(
       "INSERT INTO es_SprawozdanieFinElement (sfe_IdNaglowka, sfe_XML) VALUES (99, 'tekst'), (99, NULL);"
       "DROP TRIGGER es_SprawozdanieFinElement_Xml; DROP TABLE es_SprawozdanieFinElementXml;"
-      "PRAGMA user_version=9;");
+      "DROP TABLE ks_WczytanyPlik; PRAGMA user_version=9;");
   sqlite3_close(raw);
 
   ASSERT_EQ(0, Run({"export", "1", after})) << out_.str() << err_.str();

@@ -1,5 +1,7 @@
 // The user rights of the statement list: each right refused alone (every other one held) stops every
 // command it guards, in the list and in the sending window, with the host's words for that right.
+#include "tests/list_rights.h"
+
 #include <set>
 
 #include "host/esf_cli.h"
@@ -8,18 +10,13 @@
 namespace list_test {
 namespace {
 
-constexpr LONG kFirstRight = 5300, kLastRight = 5317;
+constexpr LONG kFirstRight = kFirstListRight, kLastRight = kLastListRight;
 
 class ListRights : public ListWithSendingClasses {
  protected:
   // The logged-on user holds every right of the list but this one.
   void HoldAllBut(LONG refused) {
-    Exec(L"UPDATE pd_Uzytkownik SET uz_Administrator = 0");
-    Exec(L"DELETE FROM pd_UzytkownikUprawnienie");
-    for (LONG right = kFirstRight; right <= kLastRight; ++right)
-      if (right != refused)
-        Exec(L"INSERT INTO pd_UzytkownikUprawnienie (uzu_IdUzytkownika, uzu_IdUprawnienia) SELECT uz_Id, " +
-             std::to_wstring(right) + L" FROM pd_Uzytkownik");
+    for (const std::wstring& sql : HoldAllListRightsBut(refused)) Exec(sql);
   }
   // The tips and messages shown since the last call.
   std::string Shown() {

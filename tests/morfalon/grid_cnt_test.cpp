@@ -194,10 +194,11 @@ TEST_F(GridCntTest, AListShowsItsDescribedColumnsAndFollowsItsCurrentRow) {
   EXPECT_EQ(cnt.GetTitle(), "Dokumenty sprzedaży");
   UiControlState s = UiDescribe(cnt.m_hWnd);
   EXPECT_EQ(s.columns, (std::vector<std::string>{"Numer", "Data", "Status", "Duży", "Wysyłka"}));
-  EXPECT_EQ(s.rows, (Rows{{"FV/1", "2019-03-01", "nowy", "0", ""},
-                          {"FV/2", "2019-03-02", "zatwierdzony", "1", "wysłana"},
-                          {"FV/3", "2019-03-03", "wysłany", "0", ""},
-                          {"FV/4", "", "", "1", ""}}));
+  // The check box column reads as yes and no.
+  EXPECT_EQ(s.rows, (Rows{{"FV/1", "2019-03-01", "nowy", "Nie", ""},
+                          {"FV/2", "2019-03-02", "zatwierdzony", "Tak", "wysłana"},
+                          {"FV/3", "2019-03-03", "wysłany", "Nie", ""},
+                          {"FV/4", "", "", "Tak", ""}}));
   EXPECT_EQ(events.log, (std::vector<std::string>{"refreshed", "setup"}));
   EXPECT_EQ(cnt.GetCurrentID().vt, VT_EMPTY);
 

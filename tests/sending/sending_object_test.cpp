@@ -202,7 +202,9 @@ TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
   };
   for (const Case& c : cases) {
     SendingRef s = NewSending(header);
-    if (!c.storedNumber.empty()) s->StoreSendResult(_com_util::FromUtf8(c.storedNumber));
+    if (!c.storedNumber.empty()) {
+      ASSERT_EQ(S_OK, s->StoreSendResult(_com_util::FromUtf8(c.storedNumber)));
+    }
     LONG before = 0;
     (void)s->GetFieldLong(L"sfw_Status", &before);
     WriteFile(Path("upo.xml"), c.content);

@@ -348,6 +348,41 @@ TEST_F(SendingRoad, ImportOfASignedFileOfAStatementItsSchemasRefuse) {
   EXPECT_EQ(signedBytes, Bytes(header, L"sfw_XMLPodpisany"));
 }
 
+// A signed file is text as the import takes a statement's: one in another encoding, or whose UTF-8 bytes
+// declare another, is refused with the import's words before its signatures are read, and nothing changes.
+TEST_F(SendingRoad, ImportOfASignedFileNotInUtf8IsRefusedAsTheImportRefusesIt) {
+  const LONG header = ImportExample();
+  SendingRef s = Signed(header);
+  const std::string good = Bytes(header, L"sfw_XMLPodpisany");
+  // Its declaration, or one put first, names another encoding.
+  std::string declared = good;
+  const size_t end = declared.rfind("<?xml", 0) == 0 ? declared.find("?>") + 2 : 0;
+  declared.replace(0, end, "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>");
+  ASSERT_NE(std::string::npos, good.find("\xC3\xB3"));  // UTF-8 bytes that read otherwise in ISO-8859-2
+  std::string utf16 = "\xFF\xFE";
+  for (wchar_t c : _com_util::FromUtf8(good)) utf16 += {char(c & 0xFF), char((c >> 8) & 0xFF)};
+  WriteFile(Path("iso.xml"), declared);
+  WriteFile(Path("utf16.xml"), utf16);
+  std::vector<std::string> tips;
+  auto tip = [&](HWND) { tips.push_back(TipText(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)); };
+  for (const char* file : {"iso.xml", "utf16.xml"}) {
+    driver_.AnswerMessageBox(IDYES);
+    driver_.AnswerFileDialog(Path(file));
+  }
+  SignaturesWindow()
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)
+      .Do(tip)
+      .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)
+      .Do(tip)
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  ASSERT_EQ(2u, tips.size());
+  for (const std::string& t : tips)
+    EXPECT_NE(std::string::npos, t.find("Importowane są tylko pliki w kodowaniu UTF-8.")) << t;
+  EXPECT_NE(std::string::npos, tips[0].find("deklaruje kodowanie iso-8859-2")) << tips[0];
+  EXPECT_EQ(good, Bytes(header, L"sfw_XMLPodpisany"));
+}
+
 // A file whose signatures hold but whose signer the connector does not vouch for: the confirmation shows
 // it, and the file is taken only when the person says so after being told.
 TEST_F(SendingRoad, ImportOfAFileByAnUntrustedSigner) {
@@ -367,7 +402,7 @@ TEST_F(SendingRoad, ImportOfAFileByAnUntrustedSigner) {
           const std::string shown = UiDump(d);
           EXPECT_NE(std::string::npos, shown.find("Podpis | Data | Zaufany")) << shown;
           EXPECT_NE(std::string::npos, shown.find("Anna Kowalska | ")) << shown;
-          EXPECT_NE(std::string::npos, shown.find(" | nie | \n")) << shown;
+          EXPECT_NE(std::string::npos, shown.find(" | Nie | \n")) << shown;
         })
         .Ok();
   }

@@ -21,7 +21,9 @@ class HeaderDlgTest : public StatementTest {
   // The parts the grid lists, each "<Wybrany>:<part>" as the cells show them.
   static std::vector<std::string> Parts(HWND dlg) {
     std::vector<std::string> out;
-    for (const auto& row : UiDescribe(UiFindControl(Page(dlg), kGrid)).rows) out.push_back(row[0] + ":" + row[4]);
+    // The tick, which the grid reads out as "Tak" or "Nie", as 1 or 0.
+    for (const auto& row : UiDescribe(UiFindControl(Page(dlg), kGrid)).rows)
+      out.push_back((row[0] == "Tak" ? "1" : row[0] == "Nie" ? "0" : row[0]) + ":" + row[4]);
     return out;
   }
   // Turns the check box of the grid row over, as a person does with the space key.
@@ -218,10 +220,10 @@ TEST_F(HeaderDlgTest, ComputedPartsStayChosenAndFixTheFilingPlace) {
         EXPECT_FALSE(Enabled(dlg, CSprawozdanieFinHeaderPodstPage::IDC_KAS));
         const auto rows = UiDescribe(UiFindControl(Page(dlg), kGrid)).rows;
         ASSERT_GT(rows.size(), optional);
-        EXPECT_EQ(rows[optional][0], "1");
+        EXPECT_EQ(rows[optional][0], "Tak");
         EXPECT_EQ(rows[optional][2], "Tak");  // Wyliczony
         ToggleRow(dlg, ROWCOL(optional + 1));
-        EXPECT_EQ(UiDescribe(UiFindControl(Page(dlg), kGrid)).rows[optional][0], "1");
+        EXPECT_EQ(UiDescribe(UiFindControl(Page(dlg), kGrid)).rows[optional][0], "Tak");
       })
       .Ok();
   EXPECT_EQ(S_OK, Edit(h));
@@ -254,6 +256,20 @@ TEST_F(HeaderDlgTest, AHeaderOfAnotherYearKeepsItsYear) {
   ExpectNoScriptErrors();
   EXPECT_EQ(StoredText(header, L"sfn_IdRoku"), std::to_wstring(oldYear));
   EXPECT_EQ(StoredText(header, L"sfn_Nazwa"), L"Ubiegły rok, poprawione");
+}
+
+// An imported statement is kept with the current fiscal year, yet the window shows the period it covers.
+TEST_F(HeaderDlgTest, AnImportedStatementShowsItsOwnPeriod) {
+  const LONG header = ImportExample();
+  auto h = LoadHeader(header);
+  driver_.OnDialog(kDlg)
+      .Do([&](HWND dlg) {
+        EXPECT_EQ(UiSelectedText(UiFindControl(Page(dlg), ESF_IDC_OKRES)), "rok 2020 (od 01-01-2020 do 31-12-2020)");
+      })
+      .Ok();
+  EXPECT_EQ(S_OK, Edit(h));
+  ExpectNoScriptErrors();
+  EXPECT_EQ(StoredText(header, L"sfn_IdRoku"), std::to_wstring(CurrentYear()));
 }
 
 TEST_F(HeaderDlgTest, WithoutAKindTheCheckNamesTheKind) {

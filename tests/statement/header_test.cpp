@@ -362,6 +362,43 @@ TEST_F(HeaderTest, AnInvalidDocumentIsNotApproved) {
   EXPECT_EQ(L"Niepełne: 2020/1|0|-|39\n0 elements\n0 dispatches\n0 log rows\n", Stored(id));
 }
 
+// Filed with KRS, a statement whose introduction lost its KRS number is refused, as its window says; a
+// statement whose schemas fail is refused naming the part and the element.
+TEST_F(HeaderTest, TheApprovalRefusesWhatTheWindowsDemand) {
+  const LONG id = ImportExample();
+  const LONG intro = esf::host::VariantToLong(esf::host::QueryValue(
+      Plain(), L"SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND sfe_Rodzaj = 0",
+      {_variant_t(id)}));
+  auto rewrite = [&](const std::string& from, const std::string& to) {
+    std::string stored;
+    ASSERT_EQ(S_OK, ReadStoredXml(Plain(), intro, stored));
+    const size_t at = stored.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    stored.replace(at, from.size(), to);
+    std::vector<BYTE> bytes;
+    ASSERT_EQ(S_OK, EncodeStoredXml(_com_util::FromUtf8(stored), bytes));
+    _variant_t value;
+    ASSERT_EQ(S_OK, MakeByteArrayVariant(bytes.data(), ULONG(bytes.size()), &value));
+    ASSERT_EQ(S_OK, AdoWritePieces(Plain(), kStoredPartPieces, intro, value));
+  };
+  auto refusal = [&]() {
+    auto h = LoadHeader(id);
+    driver_.OnDialog(26255).Ok();
+    driver_.AnswerMessageBox(IDNO);
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(ESF_E_XML_INVALID, h.Api()->put_StatusZatwierdzenia(VARIANT_TRUE));
+    VARIANT_BOOL approved = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, h.Api()->get_StatusZatwierdzenia(&approved));
+    EXPECT_EQ(VARIANT_FALSE, approved);
+    return ErrorDescription();
+  };
+  rewrite("<tns:P_1E>0000054321</tns:P_1E>", "");
+  EXPECT_NE(refusal().find("Dla wybranego miejsca składania e-Sprawozdania należy wypełnić numer KRS"),
+            std::string::npos);
+  rewrite("<tns:P_1D>", "<tns:P_1E>123</tns:P_1E><tns:P_1D>");
+  EXPECT_NE(refusal().find("Część \"Wprowadzenie\", element P_1/"), std::string::npos) << ErrorDescription();
+}
+
 TEST_F(HeaderTest, DeleteTakesElementsAndDispatchOrNothing) {
   const LONG id = InsertHeader(L"Do usunięcia", 1, 2, EsfDate(2021, 12, 31), false, 0x3);
   const LONG elements[] = {InsertElement(id, 31, 0), InsertElement(id, 32, 1)};

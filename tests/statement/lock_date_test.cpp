@@ -104,4 +104,31 @@ TEST_F(LockDateTest, ApprovalDateDialogRefusesAnInvalidDate) {
   EXPECT_EQ(EsfDate(2021, 3, 31), DATE(dialog.m_dtData));
 }
 
+// A statement is approved once its period is over: a date before the period's end is refused, naming it.
+TEST_F(LockDateTest, ApprovalDateDialogRefusesADateBeforeThePeriodEnds) {
+  AFX_MANAGE_STATE(VktModuleState());
+  for (const char* typed : {"2021-01-01", "2022-12-30"}) {
+    SCOPED_TRACE(typed);
+    CDataZatwierdzeniaDlg dialog;
+    dialog.m_dtPeriodFrom = COleDateTime(EsfDate(2022, 1, 1));
+    dialog.m_dtPeriodTo = COleDateTime(EsfDate(2022, 12, 31));
+    bool stayedOpen = false;
+    driver_.tips.clear();
+    driver_.OnDialog(CDataZatwierdzeniaDlg::IDD)
+        .SetText(CDataZatwierdzeniaDlg::IDC_DATA, typed)
+        .Ok()
+        .Do([&](HWND dlg) { stayedOpen = UiIsModalOpen(dlg); })
+        .SetText(CDataZatwierdzeniaDlg::IDC_DATA, "2022-12-31")
+        .Ok();
+    EXPECT_EQ(IDOK, dialog.DoModal());
+    EXPECT_TRUE(stayedOpen);
+    const UiTip* tip = driver_.TipAt(CDataZatwierdzeniaDlg::IDC_DATA);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->text,
+              "Sprawozdanie nie może zostać zatwierdzone przed końcem okresu, który obejmuje (2022-01-01 - "
+              "2022-12-31).");
+    EXPECT_EQ(EsfDate(2022, 12, 31), DATE(dialog.m_dtData));
+  }
+}
+
 }  // namespace

@@ -244,8 +244,8 @@ TEST(InnaSchemaWprowadzenie12, RecordsFollowTheStatementSchema) {
     SCOPED_TRACE(std::to_string(i + 1) + " " + ToUtf8(r.m_strElement));
     EXPECT_EQ(r.m_strElement, d.element);
     EXPECT_EQ(r.m_nLevel, d.level);
-    // Stated departures: P_6B is left to its condition control, P_7D is demanded although optional.
-    const bool required = d.element == L"tns:P_6B" ? false : d.element == L"tns:P_7D" ? true : d.required;
+    // Stated departure: P_6B is left to its condition control.
+    const bool required = d.element == L"tns:P_6B" ? false : d.required;
     EXPECT_EQ(r.m_bRequired, required);
     VARTYPE vt = VT_BSTR;
     if (d.group || r.m_nSource == ESF_SRC_CONST)

@@ -550,10 +550,10 @@ TEST(InnaWprowadzenie12, IdentificationAndStatedExceptions) {
     EXPECT_NE(d.m_nPageId, 16548);
     EXPECT_NE(d.m_nPageId, 26242);
   }
-  // P_6B is not required although the schema requires it; P_7D is although 1-2 makes it optional.
+  // P_6B is not required although the schema requires it; P_7D is optional, as 1-2 makes it.
   EXPECT_FALSE(Find(tree, L"tns:P_6B").m_bRequired);
   EXPECT_EQ(Find(tree, L"tns:P_6B").m_nCondControlId, 7014);
-  EXPECT_TRUE(Find(tree, L"tns:P_7D").m_bRequired);
+  EXPECT_FALSE(Find(tree, L"tns:P_7D").m_bRequired);
   int control = 7017;
   for (const wchar_t* e : {L"tns:P_7A", L"tns:P_7B", L"tns:P_7C", L"tns:P_7D"}) {
     const XmlDef& d = Find(tree, e);

@@ -81,11 +81,11 @@ TEST_P(MalaSchema, IntroductionsFollowTheStatementSchema) {
   const Case cases[] = {
       {"WprowadzenieDoSprawozdaniaFinansowegoJednostkaMala",
        v12 ? WprowadzenieJednostkaMala12() : WprowadzenieJednostkaMala(),
-       {"P_6D"},
+       {},
        {}},
       {"WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna",
        v12 ? WprowadzenieMalaJednostkaInna12() : WprowadzenieMalaJednostkaInna(),
-       {"P_7D"},
+       {},
        {"P_6B"}},
   };
   const std::string dtsf = xsdtables::kLeafTypeNs;

@@ -525,7 +525,7 @@ TEST(MalaIntroduction, RecordsThatTellTheVersionsApart) {
       {m12, 31, 2, L"tns:P_2", 26248, 0, 7010, VT_NULL, ESF_SRC_TYPED, L"", false},
       {m12, 38, 2, L"tns:P_4", 26268, 7034, 0, VT_BSTR, ESF_SRC_TYPED, L"", true},
       {m12, 44, 3, L"tns:P_6A", 26270, 7017, 0, VT_BSTR, ESF_SRC_LONGTEXT, L"", true},
-      {m12, 47, 3, L"tns:P_6D", 26270, 7020, 0, VT_BSTR, ESF_SRC_LONGTEXT, L"", true},
+      {m12, 47, 3, L"tns:P_6D", 26270, 7020, 0, VT_BSTR, ESF_SRC_LONGTEXT, L"", false},
       {m12, 48, 2, L"tns:P_7", 26252, 26001, 0, VT_NULL, ESF_SRC_ITEMS, L"", false},
       {i10, 1, 1, L"tns:WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna", 0, 0, 0, VT_NULL, ESF_SRC_TYPED, L"",
        true},
@@ -541,7 +541,7 @@ TEST(MalaIntroduction, RecordsThatTellTheVersionsApart) {
       {i12, 23, 5, L"dtsf:KodKraju", 26260, 16661, 0, VT_BSTR, ESF_SRC_DICT, L"", true},
       {i12, 31, 3, L"tns:P_1D", 26260, 7054, 0, VT_BSTR, ESF_SRC_TYPED, L"adr_NIP", true},
       {i12, 32, 3, L"tns:P_1E", 26260, 7055, 0, VT_BSTR, ESF_SRC_TYPED, L"Krs", false},
-      {i12, 52, 3, L"tns:P_7D", 26261, 7020, 0, VT_BSTR, ESF_SRC_LONGTEXT, L"", true},
+      {i12, 52, 3, L"tns:P_7D", 26261, 7020, 0, VT_BSTR, ESF_SRC_LONGTEXT, L"", false},
       {i12, 54, 2, L"tns:P_9", 26250, 7035, 0, VT_BSTR, ESF_SRC_TYPED, L"", true},
   };
   for (const Rec& r : recs) {

@@ -374,7 +374,7 @@ std::vector<Node> Policies12(const wchar_t* a, const wchar_t* b, const wchar_t* 
   return {{3, a, page, 7017, 0, 8, L, L"", true},
           {3, b, page, 7018, 0, 8, L, L"", true},
           {3, c, page, 7019, 0, 8, L, L"", true},
-          {3, d, page, 7020, 0, 8, L, L"", true}};
+          {3, d, page, 7020, 0, 8, L, L"", false}};
 }
 
 TEST(MikroOpIntroduction, MikroBothVersions) {

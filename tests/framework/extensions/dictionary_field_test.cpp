@@ -81,15 +81,16 @@ class DictionaryField : public FoFixture {
     for (DWORD r : registrations) CoRevokeClassObject(r);
     FoFixture::TearDown();
   }
-  // Presses the add button of the field; what the list then shows and has chosen.
-  std::pair<std::vector<std::string>, std::string> Add() {
+  // Opens the page of a dictionary field over the table, pressing its add button when asked; what the
+  // list then shows and has chosen.
+  std::pair<std::vector<std::string>, std::string> Show(const std::wstring& table, bool pressAdd) {
     FakeFoObject obj(&connected, &log);
     CFactoryObjectDefinition& def = obj.AddDefinition();
     CFactoryObjectTabPage& page = AddPage(def, L"Dane");
     auto field = std::make_shared<FakeField>(&log, &def, FO_SLOWNIK, L"Rodzaj", L"rodzaj");
-    field->sql = L"SELECT r_Id, r_Nazwa FROM sl_Rodzaj WHERE {filtr} ORDER BY r_Id";
+    field->sql = L"SELECT r_Id, r_Nazwa FROM " + table + L" WHERE {filtr} ORDER BY r_Id";
     page.Fields.push_back(field);
-    obj.main->PutCollect(_variant_t(L"rodzaj"), _variant_t(1L));
+    if (pressAdd) obj.main->PutCollect(_variant_t(L"rodzaj"), _variant_t(1L));
     std::pair<std::vector<std::string>, std::string> shown;
     dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
     driver.OnDialog(610)
@@ -97,13 +98,16 @@ class DictionaryField : public FoFixture {
           dlg.GetTab().SetActivePage(3);
           auto* p = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
           HWND fieldWnd = p->GetFieldDialogs()[0]->m_hWnd;
-          EXPECT_TRUE(UiClick(GetDlgItem(fieldWnd, FO_IDC_SLOWNIK_ADD)));
+          if (pressAdd) {
+            EXPECT_TRUE(UiClick(GetDlgItem(fieldWnd, FO_IDC_SLOWNIK_ADD)));
+          }
           shown = {UiItems(GetDlgItem(fieldWnd, FO_IDC_VALUE)), UiSelectedText(GetDlgItem(fieldWnd, FO_IDC_VALUE))};
         })
         .Cancel();
     dlg.DoModal();
     return shown;
   }
+  std::pair<std::vector<std::string>, std::string> Add() { return Show(L"sl_Rodzaj", true); }
 
   FakeServices services;
   FakeEditor editor;
@@ -132,23 +136,7 @@ TEST_F(DictionaryField, WithoutRightsTheEditorIsNotOpened) {
 }
 
 TEST_F(DictionaryField, AListThatCannotBeReadSaysWhyAtItsField) {
-  FakeFoObject obj(&connected, &log);
-  CFactoryObjectDefinition& def = obj.AddDefinition();
-  CFactoryObjectTabPage& page = AddPage(def, L"Dane");
-  auto field = std::make_shared<FakeField>(&log, &def, FO_SLOWNIK, L"Rodzaj", L"rodzaj");
-  field->sql = L"SELECT r_Id, r_Nazwa FROM sl_NieMa WHERE {filtr} ORDER BY r_Id";
-  page.Fields.push_back(field);
-  std::vector<std::string> items{"not read"};
-  dlg_test::TestPropertyDlg dlg(&obj, res.Handle());
-  driver.OnDialog(610)
-      .Do([&](HWND) {
-        dlg.GetTab().SetActivePage(3);
-        auto* p = dynamic_cast<CFactoryObjectPageBase*>(dlg.GetFactoryPageList()->GetPage(0));
-        items = UiItems(GetDlgItem(p->GetFieldDialogs()[0]->m_hWnd, FO_IDC_VALUE));
-      })
-      .Cancel();
-  dlg.DoModal();
-  EXPECT_TRUE(items.empty());
+  EXPECT_TRUE(Show(L"sl_NieMa", false).first.empty());
   const std::vector<UiTip> tips = Tips(UiTipKind::Info);
   ASSERT_EQ(tips.size(), 1u);
   EXPECT_EQ(tips[0].title, "Rodzaj:");

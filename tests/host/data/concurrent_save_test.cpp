@@ -2,6 +2,7 @@
 // writes only on top of what its object read. The second save of a row the first one changed is refused
 // with nothing written; rows the object did not change, and rows another user added, are left as the
 // table holds them.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -152,7 +153,7 @@ TEST_F(ConcurrentSave, TheSecondOfTwoEditsOfAPartIsRefused) {
   const BYTE* data = nullptr;
   size_t size = 0;
   ASSERT_EQ(S_OK, ReadByteArrayVariant(&stored, &data, &size));
-  EXPECT_EQ(std::string(100000, 'B'), std::string(reinterpret_cast<const char*>(data), size));
+  EXPECT_EQ(100000, std::count(data, data + size, BYTE('B')));
   // Deleting the part it read is refused as well once another user changed it.
   Ref<TestObject> header(Read(1));
   ASSERT_EQ(1, header->Set(1)->GetRecordCount());

@@ -167,6 +167,7 @@ constexpr const char* kDropRecordTables =
 constexpr const char* kDropNumberingTables = "DROP TABLE fo_FormatNumeracji;";
 constexpr const char* kDropSendingDigest = "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_SkrotWysylki;";
 constexpr const char* kDropGridRows = "DROP TABLE fo_Wiersz;";
+constexpr const char* kDropLedgerFiles = "DROP TABLE ks_WczytanyPlik;";
 // Every older schema kept a part in its element row.
 constexpr const char* kPartsInRows =
     "DROP TRIGGER es_SprawozdanieFinElement_Xml; DROP TABLE es_SprawozdanieFinElementXml;"
@@ -175,7 +176,8 @@ constexpr const char* kPartsInRows =
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
 // no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats,
-// schema 7 no digest of a package on its way, schema 8 no rows of editable list grids.
+// schema 7 no digest of a package on its way, schema 8 no rows of editable list grids, none before 11 the ledger
+// files loaded.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -184,17 +186,18 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
       {1,
        std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
            kDropListTables + kDropLedgerTables + kDropDefinableTables + kDropRecordTables + kDropSendingDigest +
-           kDropGridRows},
+           kDropGridRows + kDropLedgerFiles},
       {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables + kDropRecordTables +
-              kDropSendingDigest + kDropGridRows},
-      {3,
-       std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables + kDropSendingDigest + kDropGridRows},
-      {4, std::string(kDropDefinableTables) + kDropRecordTables + kDropSendingDigest + kDropGridRows},
-      {5, std::string(kDropRecordTables) + kDropSendingDigest + kDropGridRows},
-      {6, std::string(kDropNumberingTables) + kDropSendingDigest + kDropGridRows},
-      {7, std::string(kDropSendingDigest) + kDropGridRows},
-      {8, kDropGridRows},
-      {9, ""},
+              kDropSendingDigest + kDropGridRows + kDropLedgerFiles},
+      {3, std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables + kDropSendingDigest +
+              kDropGridRows + kDropLedgerFiles},
+      {4,
+       std::string(kDropDefinableTables) + kDropRecordTables + kDropSendingDigest + kDropGridRows + kDropLedgerFiles},
+      {5, std::string(kDropRecordTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles},
+      {6, std::string(kDropNumberingTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles},
+      {7, std::string(kDropSendingDigest) + kDropGridRows + kDropLedgerFiles},
+      {8, std::string(kDropGridRows) + kDropLedgerFiles},
+      {9, kDropLedgerFiles},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -227,6 +230,7 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfw_SkrotWysylki FROM es_WysylkaElektroniczna"));
     EXPECT_NO_THROW(db->Plain()->Execute(
         L"SELECT fow_IdObiektu, fow_IdPola, fow_Lp, fow_Tekst, fow_Kwota, fow_Data, fow_Znacznik FROM fo_Wiersz"));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT kwp_Skrot, kwp_Plik, kwp_Data FROM ks_WczytanyPlik"));
     // The statement list's module came with its rows.
     _RecordsetPtr rows = db->Plain()->Execute(L"SELECT COUNT(*) FROM ui_Funkcja WHERE uif_IdModulu = 1");
     EXPECT_LT(0, long(rows->GetCollect(_variant_t(0))));

@@ -340,6 +340,8 @@ TEST_F(Ledger, TheCompanyAndItsDictionaryRowsMakeTheAddressOfAnIntroduction) {
                    L"WHERE adr_TypAdresu = 8 AND adr_IdObiektu = 1"));
   EXPECT_EQ(_variant_t(L"Sprzedaż hurtowa niewyspecjalizowana"),
             Scalar(L"SELECT pkd_Opis FROM sl_KodPKD WHERE pkd_Kod = '4690Z'"));
+  // The country is offered by a foreign address too, whose list reads its own dictionary.
+  EXPECT_EQ(_variant_t(L"PL|Polska"), Scalar(L"SELECT krp_Kod || '|' || krp_Nazwa FROM sl_KrajPochodzenia"));
 
   const struct {
     const char* csv;
@@ -380,7 +382,8 @@ TEST_F(Ledger, TheCompanyAndItsDictionaryRowsMakeTheAddressOfAnIntroduction) {
       Load("voivodeship;małopolskie\ncommune;Wieliczka;wielicki;małopolskie\ncountry;PL;Polska\npkd;4690Z;Inny opis\n",
            &counts));
   EXPECT_EQ(0, counts.dictionaryRows);
-  for (const wchar_t* table : {L"sl_Wojewodztwo", L"sl_Gmina", L"sl_Panstwo", L"sl_KodPKD"}) EXPECT_EQ(1, Count(table));
+  for (const wchar_t* table : {L"sl_Wojewodztwo", L"sl_Gmina", L"sl_Panstwo", L"sl_KrajPochodzenia", L"sl_KodPKD"})
+    EXPECT_EQ(1, Count(table));
   EXPECT_EQ(_variant_t(L"Sprzedaż hurtowa niewyspecjalizowana"), Scalar(L"SELECT pkd_Opis FROM sl_KodPKD"));
 }
 
@@ -487,9 +490,25 @@ TEST_F(Ledger, EsfLedgerLoadsAFileOrNamesItsBadLines) {
       << out.str();
   EXPECT_EQ(2, EsfRun({"--db", db, "ledger"}, out, err));
   EXPECT_EQ(1, EsfRun({"--db", db, "ledger", (dir_ / "missing.csv").string()}, out, err));
+  // The same postings again (a load run again after it was killed past its commit): refused, naming when
+  // they were loaded, unless asked for once more. Under another name they are the same postings.
+  const std::filesystem::path postings = dir_ / "zapisy.csv", copy = dir_ / "kopia.csv";
+  std::ofstream(postings) << "posting;2041-05-01;100;700;12.00\nposting;2041-05-02;202-1;100;3.50\n";
+  std::filesystem::copy_file(postings, copy);
+  EXPECT_EQ(0, EsfRun({"--db", db, "ledger", postings.string()}, out, err)) << err.str();
+  err.str("");
+  EXPECT_EQ(1, EsfRun({"--db", db, "ledger", copy.string()}, out, err));
+  EXPECT_NE(std::string::npos, err.str().find("kopia.csv: this file was loaded already on 20")) << err.str();
+  EXPECT_NE(std::string::npos, err.str().find("(--again loads it once more)")) << err.str();
   std::wstring message;
   ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(path_, &db_, &message));
   EXPECT_EQ(5, Count(L"ks_Konto"));
+  EXPECT_EQ(8, Count(L"ks_Zapis"));
+  db_.reset();
+  err.str("");
+  EXPECT_EQ(0, EsfRun({"--db", db, "ledger", copy.string(), "--again"}, out, err)) << err.str();
+  ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(path_, &db_, &message));
+  EXPECT_EQ(10, Count(L"ks_Zapis"));
 }
 
 TEST_F(Ledger, TheFiscalYearObjectLoadsThroughTheDataFactory) {

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 
+#include "platform/ado/ado_internal.h"
 #include "tests/platform/ado/fixture.h"
 
 namespace {
@@ -123,6 +125,54 @@ TEST_F(AdoConnection, TransactionsNestAndRollBack) {
   conn_->Close();
   conn_ = Connect();
   EXPECT_EQ(Query(L"SELECT a FROM t")->GetRecordCount(), 3);
+}
+
+// The tests' countdown makes the nth database call fail as a failing disk would. Each kind of call it
+// counts fails with that cause in its error (not what the connection last said) and leaves the rows as
+// they were.
+TEST_F(AdoConnection, ACallMadeToFailIsToldByItsCause) {
+  Exec(L"CREATE TABLE t (k INTEGER PRIMARY KEY, v INT, data VARBINARY)");
+  Exec(L"INSERT INTO t VALUES (1, 1, zeroblob(2))");
+  const std::wstring update = L"UPDATE t SET v = v + 1";
+  _variant_t bytes;
+  const BYTE two[] = {7, 7};
+  ASSERT_EQ(S_OK, MakeByteArrayVariant(two, sizeof two, &bytes));
+  const struct {
+    const char* call;
+    std::function<HRESULT()> run;
+  } cases[] = {
+      {"prepare", [&] { return Try(conn_, L"UPDATE t SET v = v + 2"); }},
+      // A text run before is compiled already: its first counted call is the step.
+      {"step", [&] { return Try(conn_, update); }},
+      {"commit",
+       [&] {
+         conn_->BeginTrans();
+         ado::FailNthCall(0);
+         Exec(update);
+         ado::FailNthCall(1);
+         const HRESULT hr = conn_->raw_CommitTrans();
+         conn_->RollbackTrans();
+         return hr;
+       }},
+      {"blob write", [&] { return AdoWriteBlob(conn_, L"t", L"data", 1, bytes); }},
+  };
+  Exec(update);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    ado::FailNthCall(1);
+    const HRESULT hr = c.run();
+    ado::FailNthCall(0);
+    EXPECT_EQ(hr, E_FAIL);
+    IErrorInfo* info = nullptr;
+    BSTR description = nullptr;
+    if (GetErrorInfo(0, &info) == S_OK) {
+      info->GetDescription(&description);
+      info->Release();
+    }
+    EXPECT_EQ(std::wstring(description ? description : L""), L"disk I/O error");
+    SysFreeString(description);
+    EXPECT_EQ(Text(Query(L"SELECT v || ':' || hex(data) FROM t")->GetCollect(_variant_t(0L))), L"2:0000");
+  }
 }
 
 // Bytes written in place into a stored blob of their size; any other size, row or column fails and

@@ -1,0 +1,18 @@
+// Where a statement that the parser or the schemas refused goes wrong, said to the person who approves
+// it: the part, the element in it and the reason in Polish, from the place and text libxml2 reported.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "statement/registry.h"
+
+// The element open at the reported place of the statement's text (line from 1; column from 1, 0 when
+// unknown): qualified names from the root down, as the text writes them. With a name, the last element of
+// that local name opened on the line wins (the schemas report an element by the line of its start tag).
+std::vector<std::string> ElementPathAt(std::string_view xml, long line, long column, std::string_view localName);
+
+// "Część "Wprowadzenie", element P_1/P_1E: wartość nie ma postaci wymaganej przez schemat." and the
+// reported text below it; the reported text alone when the place cannot be told.
+std::string DescribeStatementProblem(const XmlDefSprawozdanie& definition, std::string_view xml,
+                                     const std::string& reported, long line, long column);

@@ -1,0 +1,235 @@
+// Each command that writes to the database, run with its nth database call made to fail (a statement's
+// compile, a step, the commit, a blob write), n = 1, 2, 3 ... until a run meets no failure. After every
+// failed run esf said so and exited with 1, the database is whole and holds the rows it held before, and
+// nothing is left that keeps the next run from writing; a run that got over its failure stored what a
+// run without one stores.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/ado/ado_internal.h"
+#include "tests/host/esf_command_fixture.h"
+
+namespace {
+
+const std::string kExamples = std::string(ESF_SOURCE_DIR) + "/examples/";
+using Command = std::vector<std::string>;
+
+// Every table's rows, each row its values in text; the rows of a table in order.
+using Rows = std::map<std::string, std::multiset<std::string>>;
+
+// Columns left out: the list's layout, stored as its window closes whatever the command did.
+const std::set<std::string> kLayout = {"vwcg_KonfiguracjaWidoku.vwcg_Data", "vwcg_KonfiguracjaWidoku.vwcg_FiltersData"};
+
+Rows ReadRows(const std::string& file, const std::set<std::string>& skipped) {
+  Rows rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return {{"(cannot open)", {}}};
+  }
+  std::vector<std::string> tables;
+  sqlite3_stmt* list = nullptr;
+  // A session row is keyed by its connection's number, which runs in one process take on from each other.
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'pd_Sesja'", -1, &list,
+                     nullptr);
+  while (list && sqlite3_step(list) == SQLITE_ROW)
+    tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+  sqlite3_finalize(list);
+  for (const std::string& table : tables) {
+    if (skipped.count(table)) continue;
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &query, nullptr);
+    std::multiset<std::string>& out = rows[table];
+    while (query && sqlite3_step(query) == SQLITE_ROW) {
+      // The numbering of a table left out goes with it.
+      if (table == "sqlite_sequence" && skipped.count(reinterpret_cast<const char*>(sqlite3_column_text(query, 0))))
+        continue;
+      std::string row;
+      for (int c = 0; c < sqlite3_column_count(query); ++c) {
+        if (skipped.count(table + "." + sqlite3_column_name(query, c))) continue;
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(query, c));
+        const std::string value(bytes ? bytes : "", size_t(sqlite3_column_bytes(query, c)));
+        // A long value by its length and hash, so that a changed row reads on one line.
+        row += sqlite3_column_type(query, c) == SQLITE_NULL ? std::string("NULL")
+               : value.size() > 40                          ? std::to_string(value.size()) + " bytes #" +
+                                         std::to_string(std::hash<std::string>()(value) % 100000)
+                                   : "'" + value + "'";
+        row += "|";
+      }
+      out.insert(row);
+    }
+    sqlite3_finalize(query);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// What differs between two readings, a table at a time ("" when nothing does).
+std::string Difference(const Rows& before, const Rows& after) {
+  std::string text;
+  std::set<std::string> tables;
+  for (const auto& t : before) tables.insert(t.first);
+  for (const auto& t : after) tables.insert(t.first);
+  for (const std::string& table : tables) {
+    const auto b = before.find(table), a = after.find(table);
+    const std::multiset<std::string> none;
+    const auto& was = b == before.end() ? none : b->second;
+    const auto& is = a == after.end() ? none : a->second;
+    if (was == is) continue;
+    text += table + ":";
+    for (const std::string& row : was)
+      if (!is.count(row)) text += "\n  - " + row.substr(0, 200);
+    for (const std::string& row : is)
+      if (!was.count(row)) text += "\n  + " + row.substr(0, 200);
+    text += "\n";
+  }
+  return text;
+}
+
+// Whether another connection can take the write lock at once: no transaction was left open.
+bool Writable(const std::string& file) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (ok) ok = sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+// Copies one database into another through SQLite (never past it: the file is open in this process).
+void CopyDatabase(const std::string& from, const std::string& to) {
+  sqlite3 *source = nullptr, *target = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(from.c_str(), &source));
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(to.c_str(), &target));
+  sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+  ASSERT_NE(nullptr, backup) << sqlite3_errmsg(target);
+  EXPECT_EQ(SQLITE_DONE, sqlite3_backup_step(backup, -1));
+  EXPECT_EQ(SQLITE_OK, sqlite3_backup_finish(backup));
+  sqlite3_close(source);
+  sqlite3_close(target);
+}
+
+// A command, the commands that make the statement ready for it, and the file it writes, if any.
+struct FaultCase {
+  const char* name;
+  std::vector<Command> before;
+  Command command;
+  const char* writes = nullptr;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+const Command kApprove = {"approve", "1", "--date", "2026-03-10", "--answer", "yes"};
+
+const FaultCase kCases[] = {
+    {"import", {}, {"import", "$DIR/sprawozdanie.xml"}},
+    {"edit", {{"import", "$DIR/sprawozdanie.xml"}}, {"edit", "1", "--dialog", "7000:set=154=Inna nazwa,ok"}},
+    {"approve", {{"import", "$DIR/sprawozdanie.xml"}}, kApprove},
+    {"withdraw", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, {"withdraw", "1"}},
+    {"compute",
+     {{"define", "--dialog", "7000:set=154=Z ksiąg,pick=3007=Jednostka inna,click=7046,ok"}},
+     {"compute", "1", "1", "--dialog", "26235:pick=3008=Bilans - jednostka inna,ok", "--dialog", "26246:ok"}},
+    {"export", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, {"export", "1", "$DIR/wynik.xml"}, "wynik.xml"},
+    {"ledger", {}, {"ledger", kExamples + "objects.csv"}},
+};
+
+class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  void SetUp() override {
+    EsfBooksFixture::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/sprawozdanie.xml");
+    // The list has been open before, so that its layout is stored already.
+    ASSERT_EQ(0, Run({"service", "Kalvero.SprawozdaniaFinansoweSvc", "show"})) << out_.str() << err_.str();
+    for (const Command& command : GetParam().before) ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
+  }
+  void TearDown() override {
+    ado::FailNthCall(0);
+    EsfCommandTest::TearDown();
+  }
+  // Whether the module told the person something: a message box or a tip.
+  bool Told() const {
+    std::istringstream lines(out_.str());
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("message box [", 0) == 0 || line.rfind("tip ", 0) == 0) return true;
+    return false;
+  }
+  Command Expand(Command command) const {
+    for (std::string& arg : command)
+      if (arg.rfind("$DIR/", 0) == 0) arg = dir_ + arg.substr(4);
+    return command;
+  }
+};
+
+TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
+  const FaultCase& c = GetParam();
+  const Command command = Expand(c.command);
+  const std::string written = c.writes ? dir_ + "/" + c.writes : std::string();
+  const std::string saved = dir_ + "/before.db";
+  CopyDatabase(db_, saved);
+  const std::set<std::string>& skipped = kLayout;
+  const Rows before = ReadRows(db_, skipped);
+
+  // The run without a failure: what a run that gets over its failure must have stored.
+  ado::FailNthCall(0);
+  ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
+  const long steps = ado::CountedCalls();
+  const Rows done = ReadRows(db_, skipped);
+  ASSERT_NE("", Difference(before, done)) << "the command stored nothing";
+  CopyDatabase(saved, db_);
+  if (!written.empty()) std::filesystem::remove(written);
+
+  // What each run with a failure got wrong, by the call that failed; the first few told in full.
+  std::map<long, std::string> faults;
+  long failed = 0;
+  for (long n = 1;; ++n) {
+    ado::FailNthCall(n);
+    const int rc = Run(command);
+    const bool struck = ado::CountedCalls() >= n;
+    ado::FailNthCall(0);
+    if (!struck) {
+      ASSERT_EQ(0, rc) << out_.str() << err_.str();
+      EXPECT_EQ("", Difference(done, ReadRows(db_, skipped)));
+      EXPECT_EQ(steps, n - 1) << "a run without a failure took another way";
+      break;
+    }
+    ASSERT_LE(n, steps + 1000) << "the command never ends without a failure";
+    std::string wrong;
+    if (IntegrityCheck() != "ok\n") wrong += "the database is damaged; ";
+    if (!Writable(db_)) wrong += "a transaction was left open; ";
+    const Rows after = ReadRows(db_, skipped);
+    if (rc == 0) {
+      const std::string lost = Difference(done, after);
+      if (!lost.empty()) wrong += "reported done, but stored other rows:\n" + lost;
+    } else {
+      ++failed;
+      if (rc != 1) wrong += "exit code " + std::to_string(rc) + "; ";
+      if (err_.str().empty() && !Told()) wrong += "failed without a word; ";
+      const std::string changed = Difference(before, after);
+      if (!changed.empty()) wrong += "failed, but changed rows:\n" + changed;
+      if (!written.empty() && std::filesystem::exists(written)) wrong += "a failed export left its file; ";
+    }
+    if (!wrong.empty()) faults[n] = wrong + "\n" + out_.str().substr(0, 2000) + err_.str();
+    // Every run starts from the same rows, also those a failed run may leave on purpose.
+    CopyDatabase(saved, db_);
+    if (!written.empty()) std::filesystem::remove(written);
+  }
+  std::string told, list;
+  for (const auto& [n, wrong] : faults) {
+    list += "call " + std::to_string(n) + ": " + wrong.substr(0, wrong.find('\n')) + "\n";
+    if (told.size() < 20000) told += "call " + std::to_string(n) + ": " + wrong + "\n";
+  }
+  told = list + told;
+  EXPECT_TRUE(faults.empty()) << c.name << ": " << faults.size() << " of " << steps << " failed calls went wrong\n"
+                              << told;
+  std::printf("%s: %ld counted calls, %ld runs failed\n", c.name, steps, failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EsfFaultLoopTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
