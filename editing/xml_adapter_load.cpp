@@ -11,6 +11,7 @@
 #include "morfalon/rt_instance.h"
 #include "platform/mfc/wnd.h"
 #include "statement/stored_xml.h"
+#include "statement/xml_tree_io.h"
 
 using namespace esf_binding;
 
@@ -152,7 +153,9 @@ bool CEsfXmlDialogAdapter::LoadXml(const std::wstring& xml, const XmlDefPrefiksy
   wptree parsed;
   if (!xml.empty()) {
     try {
-      std::wistringstream in(xml);
+      std::wstring text = xml;
+      NormalizeXmlForParse(text);
+      std::wistringstream in(std::move(text));
       boost::property_tree::read_xml(in, parsed);
     } catch (const boost::property_tree::xml_parser_error& e) {
       // Rebuilding from an empty tree would overwrite the stored XML with nothing.
@@ -468,7 +471,10 @@ void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<cons
                 MakeCellError(node.m_nPageId, node.m_nControlId, rowId, int32_t(i), kDamagedFileText));
             break;
           }
-          if (bytes.vt != VT_EMPTY) field->AppendChunk(bytes);
+          if (bytes.vt != VT_EMPTY) {
+            field->AppendChunk(bytes);
+            storedFiles_[{&node, rowId, int32_t(i)}] = stored;
+          }
           break;
         }
         case ESF_COL_TITLE:

@@ -122,6 +122,13 @@ bool HasEnteredValues(const XmlDefTabela& table, _Recordset* rows) {
   return false;
 }
 
+// Whether the stored Base64 holds the bytes that encoded (the encoder's own form of a file) does.
+bool SameFileContent(const std::wstring& stored, const std::wstring& encoded) {
+  if (stored == encoded) return true;
+  _variant_t bytes;
+  return SUCCEEDED(DecodeFileContent(stored, &bytes)) && EncodeFileContent(bytes) == encoded;
+}
+
 // The pieces of one paragraph: at most limit units each, cut after the last blank that fits (a word is
 // cut only when it alone is longer), never inside a surrogate pair.
 void CutParagraph(const std::wstring& text, size_t limit, std::vector<std::wstring>& pieces) {
@@ -197,6 +204,11 @@ bool CEsfXmlDialogAdapter::SaveXml(EsfFieldErrors& errors, std::wstring& text) {
       return false;
     }
     text = stream.str();
+    // A carriage return the writer leaves as it is would come back from a reader as a line feed: one of its
+    // own (a text's &#13;) is written by reference. One before a line feed ends a line (a Base64 line of the
+    // module's, an edit's line break) and is left for the reader to take as the line feed it is.
+    for (size_t at = text.find(L'\r'); at != std::wstring::npos; at = text.find(L'\r', at + 1))
+      if (at + 1 == text.size() || text[at + 1] != L'\n') text.replace(at, 1, L"&#13;");
     return true;
   } catch (const _com_error& e) {
     Fail(e.Error(), e.ErrorMessage());
@@ -433,6 +445,9 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
         case ESF_COL_FILE: {
           std::wstring base64 = EncodeFileContent(v);
           const int32_t rowId = VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0);
+          auto stored = storedFiles_.find({&node, rowId, int32_t(i)});
+          if (stored != storedFiles_.end() && !base64.empty() && SameFileContent(stored->second, base64))
+            base64 = stored->second;
           auto damaged = damagedFiles_.find({&node, rowId, int32_t(i)});
           if (base64.empty() && damaged != damagedFiles_.end()) {
             base64 = damaged->second;

@@ -156,6 +156,9 @@ class CEsfXmlDialogAdapter {
   // The stored content of attachments that are not Base64, by list node, row Id and column: written back
   // as stored unless the person attaches another file.
   std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::wstring> damagedFiles_;
+  // The Base64 of the attachments loaded, as stored (its own line length, or none): a file nobody replaced
+  // is written back in the text it was stored in.
+  std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::wstring> storedFiles_;
   EsfFieldErrors loadProblems_;
   // The amount tables the stored XML did not hold: shown with every position, they are written only
   // when something was entered.

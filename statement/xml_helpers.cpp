@@ -7,6 +7,7 @@
 #include "framework/services/base64.h"
 #include "platform/com/comdef.h"
 #include "platform/com/resource.h"
+#include "platform/com/text_util.h"
 #include "platform/com/variant_util.h"
 
 namespace {
@@ -115,6 +116,18 @@ std::wstring FreshPrefix(const std::set<std::wstring>& taken, const std::set<std
 }
 
 // What the names of a document use: each namespace with the prefixes it is written with, in document order.
+const wchar_t kXsiNamespace[] = L"http://www.w3.org/2001/XMLSchema-instance";
+
+// The prefix of a qualified name an attribute's value holds, the one attribute of a statement whose value
+// names a type by its namespace (xsi:type); null for any other attribute or a value without a prefix.
+const std::wstring* ValuePrefixOf(const std::wstring& attribute, const std::wstring& value,
+                                  const XmlNamespaceScope& scope, std::wstring& prefix) {
+  if (LocalOfName(attribute) != L"type" || ResolvePrefix(scope, PrefixOfName(attribute)) != kXsiNamespace)
+    return nullptr;
+  prefix = PrefixOfName(Trim(value));
+  return prefix.empty() ? nullptr : &prefix;
+}
+
 struct NamespaceUse {
   std::vector<std::pair<std::wstring, std::wstring>> claims;  // namespace, prefix; each pair once
   std::set<std::pair<std::wstring, std::wstring>> claimed;
@@ -188,6 +201,13 @@ bool CollectNamespaceUse(const wptree& parent, const XmlNamespaceScope& scope, N
         }
         use.Claim(attrNs, attrPrefix);
         use.ofAttributes.insert(attrNs);
+        // A type named in the value keeps its namespace declared (a prefix nothing binds there is the
+        // schema check's to find).
+        std::wstring valuePrefix;
+        if (ValuePrefixOf(a.first, a.second.data(), *childScope, valuePrefix)) {
+          const std::wstring& valueNs = ResolvePrefix(*childScope, valuePrefix);
+          if (!valueNs.empty()) use.Claim(valueNs, valuePrefix);
+        }
       }
     }
     ++use.depth;
@@ -234,6 +254,15 @@ void RenameByNamespace(wptree& parent, const XmlNamespaceScope& scope,
         if (a->first == L"xmlns" || prefix == L"xmlns") {
           a = list.erase(a);
           continue;
+        }
+        std::wstring valuePrefix;
+        if (!prefix.empty() && ValuePrefixOf(a->first, a->second.data(), *childScope, valuePrefix)) {
+          const std::wstring& valueNs = ResolvePrefix(*childScope, valuePrefix);
+          const std::wstring value = Trim(a->second.data());
+          const std::wstring renamed = valueNs.empty() || !prefixOf.count(valueNs)
+                                           ? std::wstring()
+                                           : Renamed(value, valuePrefix, valueNs, prefixOf);
+          if (!renamed.empty()) a->second.data() = renamed;
         }
         const std::wstring name =
             prefix.empty() ? std::wstring() : Renamed(a->first, prefix, ResolvePrefix(*childScope, prefix), prefixOf);

@@ -110,6 +110,68 @@ class NodeReader {
   std::unordered_map<std::basic_string_view<Ch>, wptree::value_type> blanks_;
 };
 
+template <class Ch>
+const Ch* FindChar(const Ch* from, const Ch* end, Ch c) {
+  if constexpr (sizeof(Ch) == 1) {
+    return from < end ? static_cast<const Ch*>(std::memchr(from, c, size_t(end - from))) : nullptr;
+  } else {
+    return from < end ? std::wmemchr(from, c, size_t(end - from)) : nullptr;
+  }
+}
+
+// Where the first occurrence of what (a literal) ends at or after from; the text's size when none.
+template <class Ch, size_t N>
+size_t PastMarkup(const std::basic_string<Ch>& text, size_t from, const char (&what)[N]) {
+  const std::basic_string<Ch> end(what, what + N - 1);
+  const size_t at = text.find(end, from);
+  return at == std::basic_string<Ch>::npos ? text.size() : at + end.size();
+}
+
+// What an XML reader does before and while it parses and the in-place parser leaves out: a line break in
+// the file is a line feed however it is written (CR LF, CR), and a tab or line break written as it is in an
+// attribute's value is a space. A character reference keeps the character it names (&#13; a carriage
+// return), since the parser resolves references only after this.
+template <class Ch>
+void NormalizeForParse(std::basic_string<Ch>& text) {
+  if (FindChar(text.data(), text.data() + text.size(), Ch('\r'))) {
+    size_t out = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != Ch('\r')) {
+        text[out++] = text[i];
+        continue;
+      }
+      text[out++] = Ch('\n');
+      if (i + 1 < text.size() && text[i + 1] == Ch('\n')) ++i;
+    }
+    text.resize(out);
+  }
+  const Ch* const begin = text.data();
+  const Ch* const end = begin + text.size();
+  for (size_t i = 0;;) {
+    const Ch* lt = FindChar(begin + i, end, Ch('<'));
+    if (!lt) return;
+    i = size_t(lt - begin) + 1;
+    if (i >= text.size()) return;
+    if (text.compare(i, 3, std::basic_string<Ch>{Ch('!'), Ch('-'), Ch('-')}) == 0) {
+      i = PastMarkup(text, i + 3, "-->");
+    } else if (text.compare(i, 8,
+                            std::basic_string<Ch>{Ch('!'), Ch('['), Ch('C'), Ch('D'), Ch('A'), Ch('T'), Ch('A'),
+                                                  Ch('[')}) == 0) {
+      i = PastMarkup(text, i + 8, "]]>");
+    } else if (text[i] == Ch('?')) {
+      i = PastMarkup(text, i + 1, "?>");
+    } else if (text[i] != Ch('!') && text[i] != Ch('/')) {
+      // A start tag: its attribute values, up to the tag's end.
+      for (; i < text.size() && text[i] != Ch('>'); ++i) {
+        if (text[i] != Ch('"') && text[i] != Ch('\'')) continue;
+        const Ch quote = text[i];
+        for (++i; i < text.size() && text[i] != quote; ++i)
+          if (text[i] == Ch('\t') || text[i] == Ch('\n')) text[i] = Ch(' ');
+      }
+    }
+  }
+}
+
 // Where an element of text first stands inside more than kXmlMaxDepth open ones (libxml2's count), or null. The parser
 // and the readers of its nodes recurse once a level: a document is measured before either sees it. A scan of the markup
 // only: what is not well-formed is the parser's to find.
@@ -169,6 +231,7 @@ long LineAt(const std::basic_string<Ch>& text, const Ch* where) {
 // with the line, in why.
 template <class Ch>
 bool ParseDocument(rx::xml_document<Ch>& doc, std::basic_string<Ch>& text, std::string& why) {
+  NormalizeForParse(text);
   if (const Ch* deep = TooDeep(text)) {
     why = std::string(kXmlTooDeepText) + " (linia " + std::to_string(LineAt(text, deep)) + ")";
     doc.clear();
@@ -340,10 +403,11 @@ constexpr bool IsReserved(Ch c) {
   return XmlReference(uint32_t(std::make_unsigned_t<Ch>(c)), kTreeEscape) != nullptr;
 }
 
-// The scanners below look for these five bytes: the rule must reserve exactly them.
+// The scanners below look for these six bytes: the rule must reserve exactly them.
 static_assert([] {
   for (uint32_t c = 0; c < 0x100; ++c)
-    if ((XmlReference(c, kTreeEscape) != nullptr) != (c == '<' || c == '>' || c == '&' || c == '"' || c == '\''))
+    if ((XmlReference(c, kTreeEscape) != nullptr) !=
+        (c == '<' || c == '>' || c == '&' || c == '"' || c == '\'' || c == '\r'))
       return false;
   return true;
 }());
@@ -353,12 +417,12 @@ static_assert([] {
 // attachment, is passed over sixteen bytes at a time.
 size_t NextReserved(const char* text, size_t i, size_t size) {
   const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&'), quot = _mm_set1_epi8('"'),
-                apos = _mm_set1_epi8('\'');
+                apos = _mm_set1_epi8('\''), cr = _mm_set1_epi8('\r');
   for (; i + 16 <= size; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
                                                   _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, quot))),
-                                     _mm_cmpeq_epi8(v, apos));
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, apos), _mm_cmpeq_epi8(v, cr)));
     if (const int mask = _mm_movemask_epi8(hit)) return i + size_t(__builtin_ctz(unsigned(mask)));
   }
   while (i < size && !IsReserved(text[i])) ++i;
@@ -378,7 +442,7 @@ size_t NextReserved(const char* text, size_t i, size_t size) {
     uint64_t word;
     std::memcpy(&word, text + i, 8);
     if (BytesEqual(word, '<') | BytesEqual(word, '>') | BytesEqual(word, '&') | BytesEqual(word, '"') |
-        BytesEqual(word, '\''))
+        BytesEqual(word, '\'') | BytesEqual(word, '\r'))
       break;
   }
   while (i < size && !IsReserved(text[i])) ++i;
@@ -435,6 +499,22 @@ void Put(Out& out, const std::wstring& text) {
   out.Wide(text.data(), text.size());
 }
 
+// An attribute's value: a tab or line feed in it (a reference put it there) by reference too, which a
+// reader's normalisation would otherwise turn into a space.
+template <class Out>
+void PutAttributeValue(Out& out, const std::wstring& value) {
+  size_t run = 0;
+  for (size_t i = value.find_first_of(L"\t\n"); i != std::wstring::npos; i = value.find_first_of(L"\t\n", i + 1)) {
+    PutEscaped(out, value.data() + run, i - run);
+    if (value[i] == L'\t')
+      out.Wide(L"&#9;", 4);
+    else
+      out.Wide(L"&#10;", 5);
+    run = i + 1;
+  }
+  PutEscaped(out, value.data() + run, value.size() - run);
+}
+
 // An element of the tree (the document itself when root): attributes from its first attribute node,
 // its text, then comments, texts and elements in order; no layout whitespace.
 template <class Out>
@@ -474,7 +554,7 @@ void PutElement(Out& out, const std::wstring& name, const wptree& element, bool 
         Put(out, a.first);
         Put(out, L"=\"");
         // An attribute's value is never a reference.
-        PutEscaped(out, a.second.data().data(), a.second.data().size());
+        PutAttributeValue(out, a.second.data());
         Put(out, L"\"");
       }
     if (attributesOnly)
@@ -545,6 +625,8 @@ void ParsedXml::ReadHead(const std::wstring& header, wptree& tree) const {
 void ParsedXml::Read(wptree& tree, LargeTexts& large) const { ReadDocument(impl_->doc, tree, &large); }
 
 void ParsedXml::Clear() { impl_->doc.clear(); }
+
+void NormalizeXmlForParse(std::wstring& text) { NormalizeForParse(text); }
 
 bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why) {
   rx::xml_document<wchar_t> doc;
@@ -860,6 +942,15 @@ bool ScanRawElement(std::string_view text, RawElement& out) {
 
 namespace {
 
+// An attribute whose value names a type by a prefix (xsi:type): the value's prefix must stay bound wherever
+// the part is stored, which only the rewrite of its names sees to.
+bool NamesATypeByPrefix(const std::pair<std::string_view, std::string_view>& attribute) {
+  const std::string_view name = attribute.first;
+  const size_t colon = name.find(':');
+  return colon != std::string_view::npos && name.substr(colon + 1) == "type" &&
+         attribute.second.find(':') != std::string_view::npos;
+}
+
 // Reads the child element whose start tag is tag (at start) through its end tag.
 bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
   child = RawChild();
@@ -869,7 +960,7 @@ bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
   child.prefixes.insert(PrefixOf(tag.name));
   for (size_t a = 0; a < tag.attributes.size(); ++a) {
     const std::string_view name = tag.attributes[a].first;
-    if (IsDeclaration(name)) child.clean = false;
+    if (IsDeclaration(name) || NamesATypeByPrefix(tag.attributes[a])) child.clean = false;
     if (!PrefixOf(name).empty()) child.prefixes.insert(PrefixOf(name));
     child.attributes.push_back(text.substr(tag.spans[a].first, tag.spans[a].second - tag.spans[a].first));
   }
@@ -922,7 +1013,7 @@ bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
     if (open.size() == 1) child.childNames.push_back(tag.name);
     child.prefixes.insert(PrefixOf(tag.name));
     for (const auto& a : tag.attributes) {
-      if (IsDeclaration(a.first)) child.clean = false;
+      if (IsDeclaration(a.first) || NamesATypeByPrefix(a)) child.clean = false;
       if (!PrefixOf(a.first).empty()) child.prefixes.insert(PrefixOf(a.first));
     }
     child.clean = child.clean && !tag.references;

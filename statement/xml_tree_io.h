@@ -28,6 +28,10 @@ typedef std::vector<std::string_view> LargeTexts;
 // The in-place form consumes text.
 bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why);
 bool ParseXml(const std::wstring& text, wptree& tree, std::string& why);
+// What an XML reader does to the text before and while it parses, for a parser that leaves it out: line
+// breaks made line feeds, tabs and line breaks written in attribute values made spaces. The parsers above
+// do it themselves.
+void NormalizeXmlForParse(std::wstring& text);
 // Parses UTF-8 text (checked to be UTF-8 by the caller) in place; long element texts, and any that starts
 // with the mark, are added to large and stay in text.
 bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why);
@@ -90,7 +94,7 @@ struct RawChild {
   std::vector<std::pair<size_t, size_t>> runs;  // its content without the blanks between elements
   // Nothing in it that a parse and a rewrite would change besides those blanks: no declaration, comment,
   // CDATA or processing instruction, no reference XML does not predefine, none to a carriage return and
-  // none in an attribute value, no text beside elements.
+  // none in an attribute value, no type named by a prefix in a value (xsi:type), no text beside elements.
   bool clean = true;
 };
 struct RawDocument {

@@ -9,6 +9,7 @@
 
 #include "framework/extensions/factory_helpers.h"
 #include "framework/extensions/factory_object.h"
+#include "morfalon/numbering_formats.h"
 #include "morfalon/vkt_dialog.h"
 
 constexpr int FO_IDC_VALUE = 1387;

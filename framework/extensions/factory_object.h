@@ -313,14 +313,6 @@ struct IFactoryObjectSubtypes : IUnknown {
 };
 ESF_IID(IFactoryObjectSubtypes, "9188F8DC-820F-4C49-8D4A-C7C4771CE469");
 
-// The host's numbering service of definable objects.
-struct INumeracja : IUnknown {
-  virtual HRESULT GetAutomaticNumber(IVktDataFactory* factory, IFactoryObjectData* data, LONG format, BSTR* number) = 0;
-  virtual HRESULT GetPredictedNumber(IVktDataFactory* factory, IFactoryObjectData* data, LONG format, BSTR* number) = 0;
-};
-ESF_IID(INumeracja, "62F2B7D3-FDF8-4CC8-9531-84B57938CBD6");
-inline constexpr CLSID CLSID_CoNumeracja = MakeGuid("2D807F5F-93BC-42D5-B2F8-E3A63732956E");
-
 // The host's service factory, and the editor of a dictionary's entries it names.
 struct IFabrykaUslug : IUnknown {
   virtual HRESULT PrepareService(LONG id) = 0;

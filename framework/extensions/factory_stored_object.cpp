@@ -8,6 +8,8 @@
 #include "framework/dialogs/property_dlg.h"
 #include "framework/extensions/factory_helpers.h"
 #include "framework/extensions/factory_stored_class.h"
+#include "framework/objects/owner_connection.h"
+#include "morfalon/numbering_formats.h"
 #include "platform/atl/atlcom.h"
 #include "platform/com/resource.h"
 
@@ -411,6 +413,29 @@ void CFactoryStoredObject::LinkGridRow(LONG fieldId, _Recordset* rows) {
 HRESULT CFactoryStoredObject::GetNumberingFormat(LONG* format) {
   if (!format) return E_POINTER;
   *format = definition_ ? definition_->NumberingFormat : -1;
+  return S_OK;
+}
+
+HRESULT CFactoryStoredObject::SetNumberingMethod(LONG method) {
+  numberingMethod_ = method;
+  return S_OK;
+}
+
+HRESULT CFactoryStoredObject::OnSaveWriting() {
+  if (GetEditState() != VKT_EDIT_NEW || numberingMethod_ != -1 || !definition_ || definition_->NumberingFormat < 0)
+    return S_OK;
+  for (const FactoryFieldPtr& field : definition_->AllFields) {
+    if (field->GetKind() != FO_NUMBER || field->GetColumnName().empty()) continue;
+    try {
+      std::wstring number;
+      const HRESULT hr =
+          TakeFactoryNumber(VktOwnerConnection(CComVktObject::GetOwner()), definition_->NumberingFormat, &number);
+      // A format that is gone leaves the number as the field has it.
+      return hr == S_OK ? SetFieldText(field->GetColumnName(), number) : hr;
+    } catch (const _com_error& e) {
+      return e.Error();  // the save rolls back and reports it
+    }
+  }
   return S_OK;
 }
 

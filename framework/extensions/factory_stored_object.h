@@ -88,9 +88,14 @@ class CFactoryStoredObject : public CComVktObjectFO,
   HRESULT InitNewRecord(VARIANT context) override;
   // The object's pages in its own dialog; OK stores it.
   LONG ShowDialog(HWND parent) override;
+  // A new object numbered automatically takes its format's next number into its number field, in the
+  // save's transaction.
+  HRESULT OnSaveWriting() override;
 
   // ---- IFactoryObjectData ----------------------------------------------------------------------
   HRESULT GetNumberingFormat(LONG* format) override;
+  // 0: the number is typed; -1 (a new object's own): it is the format's next, taken when the object is saved.
+  HRESULT SetNumberingMethod(LONG method) override;
   HRESULT GetOwner(IUnknown** owner) override;
 
   // ---- IFactoryObjectSubtypes ------------------------------------------------------------------
@@ -119,6 +124,7 @@ class CFactoryStoredObject : public CComVktObjectFO,
   [[nodiscard]] HRESULT TakeDefinition(std::shared_ptr<CFactoryObjectDefinition> definition);
 
   std::shared_ptr<CFactoryObjectDefinition> definition_;
+  LONG numberingMethod_ = -1;
   std::map<LONG, CFactoryStoredPositions*> positions_;  // one reference each
   ULONG refs_ = 1;
 };

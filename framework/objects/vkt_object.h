@@ -140,6 +140,9 @@ class CComVktObject : public CRtBase,
   virtual LONG ReservedHookC() { return 0; }
   virtual void ReservedHookD() {}
   virtual void OnBeforeDialogOK() {}
+  // Inside the save's transaction, before the rows are written: what the object takes from the database
+  // with them (the next number of its format), so that a failed save takes nothing.
+  virtual HRESULT OnSaveWriting() { return S_OK; }
   virtual LONG GetTag() { return tag_; }
 
   // ---- IVktData --------------------------------------------------------------------------------

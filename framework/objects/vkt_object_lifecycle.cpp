@@ -264,14 +264,17 @@ HRESULT CComVktObject::Save() {
       return hr;
     }
     const LONG writtenState = editState_;
-    if (!owner_)
-      hr = E_POINTER;
-    else if (editState_ == VKT_EDIT_NEW)
-      hr = owner_->SaveNew(static_cast<IVktDataSetup*>(this));
-    else if (editState_ == VKT_EDIT_EDITING)
-      hr = owner_->SaveEdited(static_cast<IVktDataSetup*>(this));
-    else
-      hr = E_FAIL;
+    hr = OnSaveWriting();
+    if (SUCCEEDED(hr)) {
+      if (!owner_)
+        hr = E_POINTER;
+      else if (editState_ == VKT_EDIT_NEW)
+        hr = owner_->SaveNew(static_cast<IVktDataSetup*>(this));
+      else if (editState_ == VKT_EDIT_EDITING)
+        hr = owner_->SaveEdited(static_cast<IVktDataSetup*>(this));
+      else
+        hr = E_FAIL;
+    }
     if (SUCCEEDED(hr)) hr = ApplyDefaultFlag();
     // The change log's entry goes with the save (the host's parameter 277 says whether and how much).
     if (SUCCEEDED(hr)) hr = WriteChangeLog(writtenState == VKT_EDIT_NEW ? vktEventRead : vktEventEdited);

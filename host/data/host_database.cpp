@@ -103,7 +103,7 @@ bool BuildSchema(sqlite3* db, std::string* error) {
   return exec("PRAGMA page_size=16384;") && exec("PRAGMA journal_mode=WAL;") &&
          exec(std::string("BEGIN;") + HostSchemaSql() + HostPartPiecesSchemaSql() + HostListSchemaSql() +
               HostLedgerSchemaSql() + HostDefinableSchemaSql() + HostRecordSchemaSql() + HostNumberingSchemaSql() +
-              HostGridRowSchemaSql() + HostLedgerFileSchemaSql() + firstYear +
+              HostGridRowSchemaSql() + HostLedgerFileSchemaSql() + HostNumberingCounterSql() + firstYear +
               "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
               ";PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";COMMIT;");
 }
@@ -209,6 +209,8 @@ bool UpgradeStep(sqlite3* db, int from, const std::function<bool(const char*)>& 
              exec("ALTER TABLE es_SprawozdanieFinElement DROP COLUMN sfe_XML;");
     case 10:  // the ledger files loaded
       return exec(HostLedgerFileSchemaSql());
+    case 11:  // the counters of numbering formats
+      return exec(HostNumberingCounterSql());
     default:
       return false;
   }

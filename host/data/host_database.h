@@ -18,8 +18,8 @@ namespace esf::host {
 // objects (definitions, tab pages, fields, objects, positions); 6: contractors, goods, employees and
 // documents; 7: numbering formats; 8: a sending row records the digest of a package on its way; 9: the
 // rows of editable list grids of definable objects; 10: a part's XML in pieces of its own, out of its
-// element row; 11: the ledger files loaded.
-constexpr int kHostSchemaVersion = 11;
+// element row; 11: the ledger files loaded; 12: the counters of numbering formats.
+constexpr int kHostSchemaVersion = 12;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
@@ -58,6 +58,8 @@ const char* HostRecordSchemaSql();
 // The numbering formats that definable objects number by; a new file runs it last, an upgrade from 6
 // alone.
 const char* HostNumberingSchemaSql();
+// The counter of each numbering format (the last number taken), added to the table above.
+const char* HostNumberingCounterSql();
 // The rows of the editable list grids of definable objects; a new file runs it last, an upgrade from 8
 // alone.
 const char* HostGridRowSchemaSql();

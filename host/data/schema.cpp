@@ -580,6 +580,13 @@ CREATE TABLE fo_FormatNumeracji (
 )SQL";
 }
 
+const char* HostNumberingCounterSql() {
+  return R"SQL(
+-- The last number a format gave: a new object takes the next one when it is saved.
+ALTER TABLE fo_FormatNumeracji ADD COLUMN fon_Licznik INT NOT NULL DEFAULT 0;
+)SQL";
+}
+
 const char* HostLedgerFileSchemaSql() {
   return R"SQL(
 -- The ledger files loaded, by the SHA-256 of their content: the same file is not loaded twice unasked.

@@ -216,6 +216,8 @@ class Loader {
       Pkd(f);
     else if (kind == L"company")
       Company(f);
+    else if (kind == L"numbering")
+      objects_.Numbering(number, f);
     else if (kind == L"object")
       objects_.Object(number, f);
     else if (kind == L"tab")
@@ -225,7 +227,7 @@ class Loader {
     else
       Error("unknown record '" + ToUtf8(kind) +
             "' (year, account, opening, posting, statement, position, voivodeship, commune, country, pkd, company, "
-            "object, tab or field expected)");
+            "numbering, object, tab or field expected)");
   }
 
   // Makes the year marked current the host's current year.

@@ -23,9 +23,13 @@
 //   company;NAME;NIP;COUNTRY;VOIVODESHIP;DISTRICT;COMMUNE;TOWN;STREET;NUMBER;POSTAL_CODE[;FLAT]
 //                                          the company whose statements these are (one only), its
 //                                          address by the dictionary rows named (COUNTRY a code)
-//   object;CODE;TITLE[;SUBTYPE_ID]        a definable object's definition (a code not used before); a
+//   numbering;NAME;PATTERN                 a numbering format of definable objects: PATTERN with "{nr}"
+//                                          where the format's counter goes and "{rok}" for the year
+//   object;CODE;TITLE[;SUBTYPE_ID[;NUMBERING]]
+//                                          a definable object's definition (a code not used before); a
 //                                          subtype's definition (the fields of its positions) carries
-//                                          its subtype id, one definition per subtype
+//                                          its subtype id, one definition per subtype; NUMBERING the
+//                                          name of the numbering format its new objects are numbered by
 //   tab;NAME                               the next tab page of the last object definition
 //   field;NAME;KIND;LABEL[;COLUMN[;SQL[;ID[;required]]]]
 //                                          the next field of the last tab: KIND 0 to 20, LABEL (the text

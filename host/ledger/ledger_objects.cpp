@@ -107,13 +107,38 @@ void ObjectDefinitionRecords::ReadExisting() {
     codes_.insert(VariantText(rs->GetCollect(_variant_t(LONG(0)))));
     if (const LONG subtype = VariantToLong(rs->GetCollect(_variant_t(LONG(1))))) subtypes_.insert(subtype);
   }
+  rs = QueryRecords(cn_, L"SELECT fon_Id, fon_Nazwa FROM fo_FormatNumeracji");
+  for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
+    numberings_[VariantText(rs->GetCollect(_variant_t(LONG(1))))] = VariantToLong(rs->GetCollect(_variant_t(LONG(0))));
+}
+
+void ObjectDefinitionRecords::Numbering(int line, const std::vector<std::wstring>& f) {
+  if (f.size() != 3) {
+    Error(line, "wrong number of fields (numbering;NAME;PATTERN)");
+    return;
+  }
+  if (f[1].empty() || f[1].size() > 100 || f[2].empty() || f[2].size() > 100) {
+    Error(line, "the name and the pattern are 1 to 100 characters");
+    return;
+  }
+  if (f[2].find(L"{nr}") == std::wstring::npos) {
+    Error(line, "the pattern has no place for the number ({nr})");
+    return;
+  }
+  if (numberings_.count(f[1])) {
+    Error(line, "the numbering format '" + ToUtf8(f[1]) + "' exists already");
+    return;
+  }
+  ExecuteSql(cn_, L"INSERT INTO fo_FormatNumeracji (fon_Nazwa, fon_Wzor) VALUES (?, ?)",
+             {_variant_t(f[1].c_str()), _variant_t(f[2].c_str())});
+  numberings_[f[1]] = LastId(cn_);
 }
 
 void ObjectDefinitionRecords::Object(int line, const std::vector<std::wstring>& f) {
   definition_ = 0;  // tabs and fields after a refused object are refused with it
   definitionLine_ = line;
-  if (f.size() < 3 || f.size() > 4) {
-    Error(line, "wrong number of fields (object;CODE;TITLE[;SUBTYPE_ID])");
+  if (f.size() < 3 || f.size() > 5) {
+    Error(line, "wrong number of fields (object;CODE;TITLE[;SUBTYPE_ID[;NUMBERING]])");
     return;
   }
   bool ok = true;
@@ -126,9 +151,19 @@ void ObjectDefinitionRecords::Object(int line, const std::vector<std::wstring>& 
     ok = false;
   }
   LONG subtype = 0;
-  if (f.size() == 4 && !f[3].empty() && !ParseWhole(f[3], 1, 999999, &subtype)) {
+  if (f.size() >= 4 && !f[3].empty() && !ParseWhole(f[3], 1, 999999, &subtype)) {
     Error(line, "the subtype id is a whole number from 1");
     ok = false;
+  }
+  LONG numbering = -1;
+  if (f.size() == 5 && !f[4].empty()) {
+    auto named = numberings_.find(f[4]);
+    if (named == numberings_.end()) {
+      Error(line, "no numbering format '" + ToUtf8(f[4]) + "' is defined before");
+      ok = false;
+    } else {
+      numbering = named->second;
+    }
   }
   if (!ok) return;
   if (codes_.count(f[1])) {
@@ -139,8 +174,9 @@ void ObjectDefinitionRecords::Object(int line, const std::vector<std::wstring>& 
     Error(line, "subtype " + std::to_string(subtype) + " has a definition already");
     return;
   }
-  ExecuteSql(cn_, L"INSERT INTO fo_Definicja (fod_Kod, fod_Tytul, fod_IdPodtypu) VALUES (?, ?, ?)",
-             {_variant_t(f[1].c_str()), TextOrNull(f[2]), _variant_t(subtype)});
+  ExecuteSql(cn_,
+             L"INSERT INTO fo_Definicja (fod_Kod, fod_Tytul, fod_IdPodtypu, fod_FormatNumeracji) VALUES (?, ?, ?, ?)",
+             {_variant_t(f[1].c_str()), TextOrNull(f[2]), _variant_t(subtype), _variant_t(numbering)});
   codes_.insert(f[1]);
   if (subtype) subtypes_.insert(subtype);
   definition_ = LastId(cn_);

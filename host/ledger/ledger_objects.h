@@ -18,8 +18,9 @@ class ObjectDefinitionRecords {
   using ErrorSink = std::function<void(int line, const std::string& text)>;
   ObjectDefinitionRecords(_Connection* connection, ErrorSink error) : cn_(connection), error_(std::move(error)) {}
 
-  // Reads the codes and subtypes the database holds already.
+  // Reads the codes, subtypes and numbering formats the database holds already.
   void ReadExisting();
+  void Numbering(int line, const std::vector<std::wstring>& f);
   void Object(int line, const std::vector<std::wstring>& f);
   void Tab(int line, const std::vector<std::wstring>& f);
   void Field(int line, const std::vector<std::wstring>& f);
@@ -35,6 +36,7 @@ class ObjectDefinitionRecords {
   ErrorSink error_;
   std::set<std::wstring> codes_;
   std::set<LONG> subtypes_;
+  std::map<std::wstring, LONG> numberings_;  // numbering formats by name
   // The last object record: its id (0 when there is none or it was refused), its subtype and line.
   LONG definition_ = 0, definitionSubtype_ = 0;
   int definitionLine_ = 0;

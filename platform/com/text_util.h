@@ -83,7 +83,8 @@ enum class XmlEscape {
   // A double-quoted attribute value: also ", and tab, line feed and carriage return as character
   // references, which a reader's attribute-value normalisation would otherwise turn into spaces.
   kAttribute,
-  // All five predefined entities, ' too: the form every stored part and exported statement has.
+  // All five predefined entities, ' too, and a carriage return as a character reference (a reader makes one
+  // written as it is a line feed): the form every stored part and exported statement has.
   kEveryEntity,
 };
 
@@ -105,7 +106,7 @@ constexpr const char* XmlReference(uint32_t c, XmlEscape rule) {
     case '\n':
       return rule == XmlEscape::kAttribute ? "&#10;" : nullptr;
     case '\r':
-      return rule == XmlEscape::kAttribute ? "&#13;" : nullptr;
+      return rule == XmlEscape::kContent ? nullptr : "&#13;";
     default:
       return nullptr;
   }

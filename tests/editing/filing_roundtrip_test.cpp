@@ -65,8 +65,9 @@ std::string FirstDifference(const std::wstring& a, const std::wstring& b) {
 
 class FilingRoundTrip : public ElementDialogTest, public ::testing::WithParamInterface<Filing> {
  protected:
-  LONG ImportFiling(const std::string& source) {
-    const std::string path = (dir_ / "Filing.xml").string();
+  // Imported under a name of its own: a statement's name is unique.
+  LONG ImportFiling(const std::string& source, const std::string& name = "Filing.xml") {
+    const std::string path = (dir_ / name).string();
     stmt_test::WriteFile(path, stmt_test::ReadFile(source));
     HeaderRef h = NewHeader();
     driver_.AnswerFileDialog(path);
@@ -104,6 +105,58 @@ TEST_P(FilingRoundTrip, EveryPartConfirmedUntouchedKeepsItsContent) {
     EXPECT_TRUE(a == b) << FirstDifference(a, b);
   }
   ExpectStatementValidates();
+}
+
+// An attachment of the public filing, its content stored in Base64 laid out as other programs lay it out (one
+// line, lines of 64 characters), comes back from the additional information confirmed untouched in the very
+// text it was stored in.
+TEST_F(FilingRoundTrip, AnAttachmentNobodyReplacedKeepsItsStoredBase64) {
+  std::string bytes;
+  for (int i = 0; i < 600; ++i) bytes += char(i * 7 + 3);
+  const std::string base64 =
+      _com_util::ToUtf8(EncodeBase64Lines(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
+  std::string oneLine;
+  for (char c : base64)
+    if (c != '\r' && c != '\n') oneLine += c;
+  std::string lines64;
+  for (size_t at = 0; at < oneLine.size(); at += 64) lines64 += oneLine.substr(at, 64) + "\n";
+  const std::string filing = stmt_test::ReadFile(Public("jednostka-inna-1-2-2022.xml"));
+  const std::string placeholder = "bm90ZXMgcmVtb3ZlZCBmcm9tIGZpeHR1cmU=";
+  ASSERT_NE(std::string::npos, filing.find(placeholder));
+  int n = 0;
+  for (const std::string& stored : {oneLine, lines64}) {
+    SCOPED_TRACE(stored.substr(0, 70));
+    std::string text = filing;
+    text.replace(text.find(placeholder), placeholder.size(), stored);
+    const std::string source = (dir_ / "Zalacznik.xml").string();
+    stmt_test::WriteFile(source, text);
+    const LONG header = ImportFiling(source, "Filing" + std::to_string(++n) + ".xml");
+    ASSERT_GT(header, 0);
+    const LONG notes = ElementsOf(header).back();
+    ASSERT_NE(std::wstring::npos, StoredXmlOf(notes).find(_com_util::FromUtf8(stored)));
+    EXPECT_EQ(S_OK, Edit(notes, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                for (const auto& page : dlg.GetPages()) ShowPage(dlg, h, int32_t(page->GetTemplateID()));
+              }));
+    EXPECT_NE(std::wstring::npos, StoredXmlOf(notes).find(_com_util::FromUtf8(stored)));
+  }
+}
+
+// A carriage return the filing writes by reference in a long text of the introduction is still one after
+// the introduction's pages are confirmed untouched.
+TEST_F(FilingRoundTrip, ACarriageReturnByReferenceOutlivesAnUntouchedOk) {
+  std::string text = stmt_test::ReadFile(Public("jednostka-inna-1-2-2022.xml"));
+  const size_t at = text.find("<tns:P_7A>");
+  ASSERT_NE(std::string::npos, at);
+  text.insert(at + 10, "Pierwsza&#13;druga ");
+  const std::string source = (dir_ / "Powrot.xml").string();
+  stmt_test::WriteFile(source, text);
+  const LONG header = ImportFiling(source, "Powrot.xml");
+  ASSERT_GT(header, 0);
+  const LONG introduction = ElementsOf(header).front();
+  EXPECT_EQ(S_OK, Edit(introduction, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              for (const auto& page : dlg.GetPages()) ShowPage(dlg, h, int32_t(page->GetTemplateID()));
+            }));
+  EXPECT_NE(std::wstring::npos, StoredXmlOf(introduction).find(L"Pierwsza&#13;druga ")) << "stored";
 }
 
 INSTANTIATE_TEST_SUITE_P(Filings, FilingRoundTrip, ::testing::ValuesIn(kFilings),

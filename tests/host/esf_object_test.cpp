@@ -1,6 +1,10 @@
 // esf object: definable objects made, changed and shown through their window, as a person would, with
 // the fields of their definition's kinds and the rows of an editable list grid.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
+#include <set>
 
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
@@ -184,6 +188,58 @@ TEST_F(EsfObjectTest, AValueTheRowCannotTakeIsToldInPolishAtItsField) {
     EXPECT_FALSE(Said("does not fit")) << out_.str();
     EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
   }
+}
+
+// A definition numbered by a format: a new object shows the format's next number and takes it when it is
+// stored; a window cancelled takes none; objects made at once by several processes get one number each.
+TEST_F(EsfObjectTest, ANewObjectTakesItsFormatsNextNumberWhenItIsStored) {
+  Sql(LR"SQL(
+INSERT INTO fo_FormatNumeracji (fon_Id, fon_Nazwa, fon_Wzor) VALUES (3, 'Karty', 'K/{nr}/{rok}');
+UPDATE fo_Definicja SET fod_FormatNumeracji = 3 WHERE fod_Kod = 'KARTA';
+)SQL");
+  const auto numberOf = [&](LONG id) {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    EXPECT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    const _variant_t v =
+        esf::host::QueryValue(db->Plain(), L"SELECT foo_Numer FROM fo_Obiekt WHERE foo_Id = ?", {_variant_t(id)});
+    return v.vt == VT_BSTR ? _com_util::ToUtf8(v.bstrVal) : std::string();
+  };
+  ASSERT_EQ(0, Run({"object", "new", "KARTA", "--dialog", "31021:set=1000/1387=pierwsza,ok"})) << out_.str();
+  // The window shows the number it will take, in a field the person does not type into.
+  EXPECT_TRUE(Said("Edit id=1387 \"K/1/2021\" disabled")) << out_.str();
+  EXPECT_EQ("K/1/2021", numberOf(1));
+  EXPECT_EQ(1, Run({"object", "new", "KARTA", "--dialog", "31021:cancel"}));
+  ASSERT_EQ(0, Run({"object", "new", "KARTA", "--dialog", "31021:ok"})) << out_.str();
+  EXPECT_TRUE(Said("\"K/2/2021\"")) << out_.str();
+  EXPECT_EQ("K/2/2021", numberOf(2));
+  // A number once given stays: the object opened again keeps it.
+  ASSERT_EQ(0, Run({"object", "edit", "1", "--dialog", "31021:set=1000/1387=zmieniona,ok"})) << out_.str();
+  EXPECT_EQ("K/1/2021", numberOf(1));
+
+  // Processes that all saw the same next number each store a number of their own.
+  constexpr int kProcesses = 4;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::ostringstream out, err;
+      std::vector<std::string> args = {"--registry", registry_, "--db",     db_,       "object",
+                                       "new",        "KARTA",   "--dialog", "31021:ok"};
+      _exit(EsfRun(args, out, err));
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::set<std::string> numbers;
+  for (LONG id = 1; id <= 2 + kProcesses; ++id) numbers.insert(numberOf(id));
+  std::set<std::string> expected;
+  for (int n = 1; n <= 2 + kProcesses; ++n) expected.insert("K/" + std::to_string(n) + "/2021");
+  EXPECT_EQ(expected, numbers);
 }
 
 // A definition that does not exist, or is a subtype's, makes no object, and says why; bad usage is

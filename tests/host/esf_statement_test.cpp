@@ -102,6 +102,56 @@ TEST_F(EsfStatementTest, ImportApproveExportRoundTrip) {
   EXPECT_EQ("1 headers, 4 elements, Sprawozdanie 2020:1", Stored());
 }
 
+// A public filing, each time written as an XML reader takes it in another way that is valid for the schemas,
+// is imported, approved and exported saying what the file says: a type named under a prefix of the file's
+// own (the prefix bound where the export names the type), a carriage return written as a reference, a tab
+// in the header's attribute that the reader's normalisation makes a space.
+TEST_F(EsfStatementTest, WhatAnImportedFileSaysIsWhatItsExportSays) {
+  const std::string filing = Slurp(std::string(ESF_TEST_DATA) + "/print/filings/jednostka-inna-1-2-2022.xml");
+  const std::string dtsf =
+      "http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/"
+      "DefinicjeTypySprawozdaniaFinansowe/";
+  const auto replaced = [&](const std::string& what, const std::string& with) {
+    std::string text = filing;
+    const size_t at = text.find(what);
+    EXPECT_NE(std::string::npos, at) << what;
+    return at == std::string::npos ? text : text.replace(at, what.size(), with);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> exported;  // what the export holds
+  } cases[] = {
+      {"type named under an alias",
+       replaced("<dtsf:KwotyPozycji>", "<dtsf:KwotyPozycji xsi:type=\"zz:TKwotyPozycji\">")
+           .replace(filing.find("xmlns:tns="), 0, "xmlns:zz=\"" + dtsf + "\" "),
+       {"<dtsf:KwotyPozycji xsi:type=\"dtsf:TKwotyPozycji\">", "xmlns:dtsf=\"" + dtsf + "\""}},
+      {"carriage return by reference",
+       replaced("<tns:P_7A>", "<tns:P_7A>Pierwsza&#13;druga "),
+       {"Pierwsza&#13;druga "}},
+      {"tab in the header's attribute",
+       replaced("kodSystemowy=\"SFJINZ (1)\"", "kodSystemowy=\"SFJINZ\t(1)\""),
+       {"kodSystemowy=\"SFJINZ (1)\""}},
+  };
+  const XmlDefSprawozdanie& def = *FindDefinition(TJ_INNA, ESF_WERSJA_1_2);
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir_ + "/wariant" + std::to_string(++n) + ".xml";
+    Spit(source, c.text);
+    std::string why;
+    ASSERT_EQ(S_OK, StatementXml::ValidateXml(def, _com_util::FromUtf8(c.text), why)) << why;
+    ASSERT_EQ(0, Run({"import", source})) << out_.str() << err_.str();
+    const std::string id = std::to_string(n);
+    ASSERT_EQ(0, Run({"approve", id, "--date", "2023-06-30", "--answer", "yes"})) << out_.str() << err_.str();
+    const std::string exported = dir_ + "/eksport" + id + ".xml";
+    ASSERT_EQ(0, Run({"export", id, exported})) << out_.str() << err_.str();
+    const std::string text = Slurp(exported);
+    EXPECT_EQ(S_OK, StatementXml::ValidateXml(def, _com_util::FromUtf8(text), why)) << why;
+    for (const std::string& part : c.exported) EXPECT_NE(std::string::npos, text.find(part)) << part;
+  }
+}
+
 // The export of a statement that is not approved is the list's refusal: no notice about signing first,
 // no file.
 TEST_F(EsfStatementTest, AnUnapprovedStatementIsNotExported) {
@@ -415,7 +465,7 @@ TEST_F(EsfStatementTest, PartsKeptInTheirRowsAreMovedIntoPiecesByteForByte) {
   exec(
       "INSERT INTO es_SprawozdanieFinElement (sfe_IdNaglowka, sfe_XML) VALUES (99, 'tekst'), (99, NULL);"
       "DROP TRIGGER es_SprawozdanieFinElement_Xml; DROP TABLE es_SprawozdanieFinElementXml;"
-      "DROP TABLE ks_WczytanyPlik; PRAGMA user_version=9;");
+      "DROP TABLE ks_WczytanyPlik; ALTER TABLE fo_FormatNumeracji DROP COLUMN fon_Licznik; PRAGMA user_version=9;");
   sqlite3_close(raw);
 
   ASSERT_EQ(0, Run({"export", "1", after})) << out_.str() << err_.str();

@@ -75,6 +75,39 @@ TEST(XmlTreeIo, LongTextsAreWrittenFromWhereTheyWereParsed) {
 
 // The stored form of pieces of UTF-8 is the UTF-16 of their text, whichever way ASCII runs and longer
 // characters fall against the blocks the writer widens at once, piece ends included.
+// Read as an XML reader reads: a line break is a line feed however the file writes it, a tab or line break
+// written in an attribute's value is a space; a character reference keeps what it names, and is written back
+// as one where a reader would not keep the character otherwise. Comments and CDATA sections are not
+// attribute values.
+TEST(XmlTreeIo, LineBreaksAndAttributeValuesAreReadAsAnXmlReaderReadsThem) {
+  const struct {
+    const char* text;
+    const wchar_t* t;  // the text of r.t
+    const wchar_t* a;  // the attribute r.t.a
+    const char* written;
+  } cases[] = {
+      {"<r><t a=\"x\">1\r\n2\r3\n4</t></r>", L"1\n2\n3\n4", L"x", "<r><t a=\"x\">1\n2\n3\n4</t></r>"},
+      {"<r><t a=\"x\">1&#13;2&#13;&#10;3</t></r>", L"1\r2\r\n3", L"x", "<r><t a=\"x\">1&#13;2&#13;\n3</t></r>"},
+      {"<r><t a=\"S\t(1)\r\n>\n\">v</t></r>", L"v", L"S (1) > ", "<r><t a=\"S (1) &gt; \">v</t></r>"},
+      {"<r><t a='&#9;&#10;&#13;'>v</t></r>", L"v", L"\t\n\r", "<r><t a=\"&#9;&#10;&#13;\">v</t></r>"},
+      {"<r><!-- a=\"\t\" --><t a=\"x\"><![CDATA[b=\"\t\"]]></t></r>", L"b=\"\t\"", L"x",
+       "<r><t a=\"x\">b=&quot;\t&quot;</t></r>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    wptree tree;
+    LargeTexts large;
+    std::string why;
+    ASSERT_TRUE(ParseXmlInPlace(text, tree, large, why)) << why;
+    EXPECT_EQ(c.t, tree.get<std::wstring>(L"r.t"));
+    EXPECT_EQ(c.a, tree.get<std::wstring>(L"r.t.<xmlattr>.a"));
+    std::string written;
+    WriteXml(tree, large, written, 0);
+    EXPECT_EQ(std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + c.written, written);
+  }
+}
+
 TEST(XmlTreeIo, StoredPiecesAreTheUtf16OfTheirText) {
   const std::string ascii = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlq";  // 48 bytes
   struct Case {

@@ -167,6 +167,7 @@ constexpr const char* kDropRecordTables =
 constexpr const char* kDropNumberingTables = "DROP TABLE fo_FormatNumeracji;";
 constexpr const char* kDropSendingDigest = "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_SkrotWysylki;";
 constexpr const char* kDropGridRows = "DROP TABLE fo_Wiersz;";
+constexpr const char* kDropNumberingCounter = "ALTER TABLE fo_FormatNumeracji DROP COLUMN fon_Licznik;";
 constexpr const char* kDropLedgerFiles = "DROP TABLE ks_WczytanyPlik;";
 // Every older schema kept a part in its element row.
 constexpr const char* kPartsInRows =
@@ -177,7 +178,7 @@ constexpr const char* kPartsInRows =
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
 // no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats,
 // schema 7 no digest of a package on its way, schema 8 no rows of editable list grids, none before 11 the ledger
-// files loaded.
+// files loaded, none before 12 the counters of numbering formats.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -195,9 +196,9 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
        std::string(kDropDefinableTables) + kDropRecordTables + kDropSendingDigest + kDropGridRows + kDropLedgerFiles},
       {5, std::string(kDropRecordTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles},
       {6, std::string(kDropNumberingTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles},
-      {7, std::string(kDropSendingDigest) + kDropGridRows + kDropLedgerFiles},
-      {8, std::string(kDropGridRows) + kDropLedgerFiles},
-      {9, kDropLedgerFiles},
+      {7, std::string(kDropSendingDigest) + kDropGridRows + kDropLedgerFiles + kDropNumberingCounter},
+      {8, std::string(kDropGridRows) + kDropLedgerFiles + kDropNumberingCounter},
+      {9, std::string(kDropLedgerFiles) + kDropNumberingCounter},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -226,7 +227,7 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
     EXPECT_NO_THROW(
         db->Plain()->Execute(L"SELECT kh_Nazwa, tw_Nazwa, pr_Nazwa, dok_NumerPelny FROM kh_Kontrahent, tw_Towar, "
                              L"pr_Pracownik, dok_Dokument"));
-    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT fon_Nazwa, fon_Wzor FROM fo_FormatNumeracji"));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT fon_Nazwa, fon_Wzor, fon_Licznik FROM fo_FormatNumeracji"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfw_SkrotWysylki FROM es_WysylkaElektroniczna"));
     EXPECT_NO_THROW(db->Plain()->Execute(
         L"SELECT fow_IdObiektu, fow_IdPola, fow_Lp, fow_Tekst, fow_Kwota, fow_Data, fow_Znacznik FROM fo_Wiersz"));

@@ -33,7 +33,7 @@ TEST_F(ExampleObjects, TheExampleDefinitionMakesAnObjectThroughItsWindow) {
             "Data\t3\t2026-12-14\n"
             "Opiekun\t4\t1\n"
             "Aktywna\t7\tyes\n"
-            "Numer\t9\t\n"
+            "Numer\t9\tUM/1\n"
             "Uwagi\t15\t1: fow_Tekst=bez kaucji\n"
             "Kontrahent\t10\t\n"
             "Towar\t11\t\n"

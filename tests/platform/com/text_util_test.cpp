@@ -38,7 +38,8 @@ TEST(TextUtil, BlanksAndTrimTable) {
 }
 
 // Each character each rule replaces. Element content leaves quotes alone; a double-quoted attribute value
-// escapes " and keeps tab and line ends by reference; the stored-tree form escapes all five entities.
+// escapes " and keeps tab and line ends by reference; the stored-tree form escapes all five entities and
+// keeps a carriage return by reference.
 TEST(TextUtil, XmlEscapeTable) {
   const struct {
     const char* text;
@@ -51,7 +52,7 @@ TEST(TextUtil, XmlEscapeTable) {
       {"]]>", "]]&gt;", "]]&gt;", "]]&gt;"},
       {"\"q\"", "\"q\"", "&quot;q&quot;", "&quot;q&quot;"},
       {"it's", "it's", "it's", "it&apos;s"},
-      {"a\tb\nc\rd", "a\tb\nc\rd", "a&#9;b&#10;c&#13;d", "a\tb\nc\rd"},
+      {"a\tb\nc\rd", "a\tb\nc\rd", "a&#9;b&#10;c&#13;d", "a\tb\nc&#13;d"},
       {"zażółć", "zażółć", "zażółć", "zażółć"},
       {"", "", "", ""},
       {"&amp;", "&amp;amp;", "&amp;amp;", "&amp;amp;"},

@@ -1,0 +1,30 @@
+// The numbering of definable objects: the host's numbering service, and its formats (fo_FormatNumeracji), a
+// pattern whose "{nr}" stands for the format's counter and "{rok}" for the current year, with the counter of
+// the numbers taken so far.
+#pragma once
+
+#include <string>
+
+#include "morfalon/vkt_host.h"
+#include "platform/ado/ado.h"
+
+struct IFactoryObjectData;
+
+// The host's numbering service of definable objects: the number an object gets automatically (taken when
+// the object is saved) and the number the format gives next, both without taking one.
+struct INumeracja : IUnknown {
+  virtual HRESULT GetAutomaticNumber(IVktDataFactory* factory, IFactoryObjectData* data, LONG format, BSTR* number) = 0;
+  virtual HRESULT GetPredictedNumber(IVktDataFactory* factory, IFactoryObjectData* data, LONG format, BSTR* number) = 0;
+};
+ESF_IID(INumeracja, "62F2B7D3-FDF8-4CC8-9531-84B57938CBD6");
+inline constexpr CLSID CLSID_CoNumeracja = MakeGuid("2D807F5F-93BC-42D5-B2F8-E3A63732956E");
+
+// The number the format gives next, not taken: S_FALSE and an empty number when there is no such format.
+// Database failures are raised as _com_error.
+HRESULT PredictFactoryNumber(_Connection* connection, LONG format, std::wstring* number);
+// Takes the format's next number: its counter goes up on the connection, in the caller's transaction, so
+// that the write lock keeps two savers from one number. S_FALSE and an empty number when there is no such
+// format. Database failures are raised as _com_error.
+HRESULT TakeFactoryNumber(_Connection* connection, LONG format, std::wstring* number);
+// The pattern with the counter and the year put in.
+std::wstring FormatFactoryNumber(const std::wstring& pattern, LONG counter, int year);
