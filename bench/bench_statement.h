@@ -14,7 +14,7 @@
 
 #include "definitions/inna/inna.h"
 #include "platform/ado/ado.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "statement/statement_xml.h"
 #include "statement/stored_xml.h"
 #include "statement/xml_helpers.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/resource.h"
 #include "platform/com/comdef.h"
-#include "platform/com/resource.h"
 #include "platform/msxml/msxml.h"
 #include "platform/msxml/xsd_catalog.h"
 

@@ -52,7 +52,7 @@ function(esf_embed_resources target list_file)
   set(gen_cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
   file(CONFIGURE OUTPUT ${gen_s} CONTENT "  .section .rodata\n${asm}  .section .note.GNU-stack,\"\",@progbits\n")
   file(CONFIGURE OUTPUT ${gen_cpp} CONTENT "// Generated from ${list_file}.
-#include \"platform/com/resource.h\"
+#include \"platform/base/resource.h\"
 ${decls}
 namespace {
 const ResourceEntry kEntries[] = {

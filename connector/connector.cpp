@@ -12,8 +12,8 @@
 #include "connector/prompts.h"
 #include "connector/settings.h"
 #include "connector/transport.h"
-#include "platform/com/clock.h"
-#include "platform/com/fault_point.h"
+#include "platform/base/clock.h"
+#include "platform/base/fault_point.h"
 
 namespace esf::connector {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "connector/chooser.h"
 #include "connector/connector.h"
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 
 namespace esf::connector {
 namespace {

@@ -3,7 +3,7 @@
 #include "editing/recordset_handler.h"
 #include "framework/objects/error_info.h"
 #include "morfalon/vkt_messages.h"
-#include "platform/com/text_util.h"
+#include "platform/base/text_util.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/ui_driver.h"
 

@@ -10,7 +10,7 @@
 #include "editing/xml_adapter_internal.h"
 #include "editing/xml_dialog_adapter.h"
 #include "morfalon/convert_tools.h"
-#include "platform/com/text_util.h"
+#include "platform/base/text_util.h"
 #include "platform/com/variant_util.h"
 
 using namespace esf_binding;

@@ -8,8 +8,8 @@
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
-#include "platform/com/text_util.h"
 #include "statement_forms.h"
 
 namespace esf::gateway {

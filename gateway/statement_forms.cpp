@@ -5,8 +5,8 @@
 
 #include "connector/core/gateway_protocol.h"
 #include "platform/atl/atlbase.h"
+#include "platform/base/resource.h"
 #include "platform/com/comdef.h"
-#include "platform/com/resource.h"
 #include "platform/msxml/xsd_catalog.h"
 
 namespace esf::gateway {

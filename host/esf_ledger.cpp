@@ -13,8 +13,8 @@
 #include "host/data/host_database.h"
 #include "host/esf_cli.h"
 #include "host/ledger/ledger_csv.h"
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
-#include "platform/com/text_util.h"
 
 namespace {
 

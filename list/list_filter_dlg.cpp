@@ -7,7 +7,7 @@
 #include "framework/services/service_view.h"
 #include "morfalon/period_dlg.h"
 #include "morfalon/stream_tools.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/controls.h"
 

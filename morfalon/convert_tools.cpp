@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "platform/com/text_util.h"
+#include "platform/base/text_util.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
-#include "platform/com/text_util.h"
 
 const char szFormatDateLongYear[] = "%Y-%m-%d";
 const char szFormatDateLongYearHourMinuteSec[] = "%Y-%m-%d %H:%M:%S";

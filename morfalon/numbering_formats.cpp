@@ -1,6 +1,6 @@
 #include "morfalon/numbering_formats.h"
 
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/oledate.h"
 

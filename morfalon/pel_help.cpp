@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/ui_driver.h"
 

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
-#include "platform/com/whole_file.h"
 
 namespace {
 

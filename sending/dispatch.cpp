@@ -2,8 +2,8 @@
 #include <cassert>
 
 #include "morfalon/file_tools.h"
+#include "platform/base/fault_point.h"
 #include "platform/com/comdef.h"
-#include "platform/com/fault_point.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/oledate.h"

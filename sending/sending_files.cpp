@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/com/whole_file.h"
+#include "platform/base/whole_file.h"
 
 namespace {
 

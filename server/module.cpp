@@ -1,6 +1,6 @@
 #include "server/module.h"
 
-#include "framework/extensions/factory_stored_class.h"
+#include "framework/factory/factory_stored_class.h"
 #include "framework/module/resource_ids.h"
 #include "interfaces/module.h"
 #include "server/coclasses.h"

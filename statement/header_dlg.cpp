@@ -4,7 +4,7 @@
 
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/oledate.h"

@@ -7,7 +7,7 @@
 #include "definitions/inna/inna.h"
 #include "definitions/mala/mala.h"
 #include "definitions/mikro_op/mikro_op.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "framework/objects/error_info.h"
 #include "platform/ado/ado.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
+#include "platform/base/resource.h"
 #include "platform/com/comdef.h"
-#include "platform/com/resource.h"
 #include "platform/msxml/xsd_catalog.h"
 #include "statement/row_fields.h"
 #include "statement/stored_xml.h"

@@ -10,8 +10,8 @@
 
 #include "framework/objects/error_info.h"
 #include "platform/ado/ado.h"
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
-#include "platform/com/text_util.h"
 #include "platform/mfc/app.h"
 #include "statement/row_fields.h"
 #include "statement/statement_xml.h"

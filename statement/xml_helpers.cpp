@@ -5,9 +5,9 @@
 #include <set>
 
 #include "framework/services/base64.h"
+#include "platform/base/resource.h"
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
-#include "platform/com/resource.h"
-#include "platform/com/text_util.h"
 #include "platform/com/variant_util.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
-#include "platform/com/text_util.h"
 #include "platform/msxml/msxml.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Pins the process clock for a test or a fixture, and lets it go on every way out.
 #pragma once
 
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 
 class ClockPin {
  public:

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/com/text_util.h"
+#include "platform/base/text_util.h"
 
 namespace esf::connector {
 namespace {

@@ -15,7 +15,7 @@
 #include <map>
 
 #include "connector/core/files.h"
-#include "platform/com/text_util.h"
+#include "platform/base/text_util.h"
 
 namespace esf::connector {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/xml_signature.h"
-#include "platform/com/text_util.h"
+#include "platform/base/text_util.h"
 
 namespace esf::connector {
 namespace {

@@ -24,7 +24,7 @@
 #include "connector/core/xml_meaning.h"
 #include "connector/core/xml_signature.h"
 #include "connector/core/xml_signature_parts.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 
 namespace esf::connector {
 namespace {

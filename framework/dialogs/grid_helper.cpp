@@ -1,6 +1,6 @@
 #include "framework/dialogs/grid_helper.h"
 
-#include "framework/extensions/zqa_grid.h"
+#include "framework/automation/zqa_grid.h"
 #include "platform/com/comdef.h"
 #include "platform/com/stream.h"
 

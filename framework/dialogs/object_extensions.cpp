@@ -1,7 +1,7 @@
 #include "framework/dialogs/object_extensions.h"
 
 #include "framework/dialogs/property_dlg.h"
-#include "framework/extensions/factory_pages.h"
+#include "framework/factory/factory_pages.h"
 
 void CFactoryObjectPageList::CreatePages(CVktObjectPropertyDlg* dialog, CComVktObject* object) {
   auto* definable = dynamic_cast<CComVktObjectFO*>(object);

@@ -13,8 +13,8 @@
 #include "framework/objects/rs_tools.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
+#include "platform/base/text_util.h"
 #include "platform/com/runtime.h"
-#include "platform/com/text_util.h"
 #include "platform/mfc/oledate.h"
 
 #ifndef ESF_PROGRAM_VERSION

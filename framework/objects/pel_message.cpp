@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/com/text_util.h"
+#include "platform/base/text_util.h"
 
 namespace {
 

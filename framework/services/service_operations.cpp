@@ -10,8 +10,8 @@
 #include "morfalon/filter_dlg.h"
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_messages.h"
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
-#include "platform/com/text_util.h"
 #include "platform/mfc/cstring.h"
 
 namespace {

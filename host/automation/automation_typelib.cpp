@@ -1,7 +1,7 @@
 #include "host/automation/automation_typelib.h"
 
 #include "platform/atl/atlcom.h"
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 
 namespace esf::host {
 

@@ -17,7 +17,7 @@
 
 #include "host/data/sql_util.h"
 #include "interfaces/stored_parts.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/com/comdef.h"
 
 namespace esf::host {

@@ -9,7 +9,7 @@
 #include "host/data/sql_util.h"
 #include "morfalon/pel_sense.h"
 #include "morfalon/vkt_view.h"
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/dialog.h"
 

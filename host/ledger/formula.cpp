@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/com/text_util.h"
+#include "platform/base/text_util.h"
 
 namespace esf::host::ledger {
 namespace {

@@ -11,7 +11,7 @@
 #include "host/ledger/formula.h"
 #include "host/ledger/ledger_books.h"
 #include "host/ledger/ledger_objects.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/oledate.h"

@@ -9,10 +9,10 @@
 
 #include "host/print/report.h"
 #include "interfaces/module.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
-#include "platform/com/whole_file.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/oledate.h"
 

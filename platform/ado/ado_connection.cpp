@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/ado/ado_internal.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/com/runtime.h"
 
 namespace ado {

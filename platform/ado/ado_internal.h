@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/ado/ado.h"
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
 #include "platform/com/errorinfo.h"
-#include "platform/com/text_util.h"
 
 namespace ado {
 

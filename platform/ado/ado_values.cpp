@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "platform/ado/ado_internal.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 
 namespace ado {
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "platform/atl/atlcom.h"
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 #include "platform/com/variant_util.h"
 
 HRESULT CComObjectRootBase::InternalQueryInterface(void* pThis, const _ATL_INTMAP_ENTRY* entries, REFIID iid,

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/atl/atlcom.h"
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 #include "platform/com/typelib_text.h"
 
 namespace {

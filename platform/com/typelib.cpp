@@ -10,10 +10,10 @@
 #include <cwctype>
 #include <memory>
 
+#include "platform/base/resource.h"
 #include "platform/com/comdef.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/registry.h"
-#include "platform/com/resource.h"
 #include "platform/com/typelib_text.h"
 
 namespace {

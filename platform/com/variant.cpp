@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
+#include "platform/base/text_util.h"
 #include "platform/com/com.h"
-#include "platform/com/text_util.h"
 #include "platform/com/variant_util.h"
 
 void VariantInit(VARIANT* v) {

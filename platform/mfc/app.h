@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "platform/base/resource.h"
 #include "platform/com/registry.h"
-#include "platform/com/resource.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/winuser.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 #include "platform/mfc/window_impl.h"
 
 namespace {

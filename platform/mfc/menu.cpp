@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/ui_driver.h"
 #include "platform/mfc/wnd.h"

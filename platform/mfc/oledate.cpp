@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 
 COleDateTime::COleDateTime(const SYSTEMTIME& st) {
   SetDateTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);

@@ -1,5 +1,5 @@
 // COleDateTime and COleDateTimeSpan over OLE dates; "now" comes from the process clock
-// (platform/com/clock.h), so tests can pin it.
+// (platform/base/clock.h), so tests can pin it.
 #pragma once
 
 #include "platform/com/com.h"

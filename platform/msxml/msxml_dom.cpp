@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/text_util.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/com/stream.h"
-#include "platform/com/text_util.h"
-#include "platform/com/whole_file.h"
 #include "platform/msxml/msxml_internal.h"
 
 namespace esf_msxml {

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
-#include "platform/com/text_util.h"
 #include "platform/msxml/msxml_internal.h"
 
 namespace esf_msxml {

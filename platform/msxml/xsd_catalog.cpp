@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 #include "platform/msxml/msxml_internal.h"
 #include "platform/msxml/xsd_compact.h"
 

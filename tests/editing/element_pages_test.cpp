@@ -1,7 +1,7 @@
 // The element dialog's pages: the factory and the templates against the definition tables, the load
 // and save rules of the dialog (damaged XML, the KRS rule, viewing), and the position grid page with
 // its commands, keys and error cells, on the example statement.
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 #include "platform/com/variant_util.h"
 #include "platform/grid/gxui.h"
 #include "platform/mfc/dlgtemplate.h"

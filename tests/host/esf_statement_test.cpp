@@ -19,7 +19,7 @@
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
 #include "host/esf_cli.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/com/registry.h"
 #include "platform/com/variant_util.h"
 #include "printing/printouts.h"

@@ -1,7 +1,7 @@
 // The stand-in host's frame and instance: a service opened by its class takes its module's menus,
 // toolbar and filters into the frame, commands and operations reach it, refresh notices reach every
 // open service; the configuration tree, banned services, the period context and the refusal tip.
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/msxml/msxml.h"
 #include "tests/framework/services/service_fixture.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "morfalon/process_state.h"
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_view.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_actions.h"
 #include "platform/mfc/ui_driver.h"

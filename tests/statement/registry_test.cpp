@@ -5,8 +5,8 @@
 #include <regex>
 #include <set>
 
-#include "platform/com/clock.h"
-#include "platform/com/resource.h"
+#include "platform/base/clock.h"
+#include "platform/base/resource.h"
 #include "statement/xml_helpers.h"
 #include "tests/clock_pin.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/ado/ado.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "statement/statement_xml.h"
 #include "statement/stored_xml.h"
 #include "statement/xml_helpers.h"

@@ -1,7 +1,7 @@
 // Building, validating and writing the e-statement document from a header row and its element rows.
 #include <gtest/gtest.h>
 
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/ui_driver.h"
 #include "tests/statement/statement_xml_fixture.h"

@@ -6,7 +6,7 @@
 #include <libxml/tree.h>
 
 #include "framework/objects/object_lock.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "tests/clock_pin.h"
 #include "tests/framework/objects/change_log_host.h"
 #include "tests/framework/objects/test_object.h"

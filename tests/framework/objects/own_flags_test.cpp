@@ -3,7 +3,7 @@
 #include "framework/objects/own_flags.h"
 
 #include "framework/objects/sql_scalar.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "tests/clock_pin.h"
 #include "tests/framework/objects/change_log_host.h"
 #include "tests/framework/objects/test_object.h"

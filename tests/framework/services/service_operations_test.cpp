@@ -5,7 +5,7 @@
 
 #include "framework/objects/pel_message.h"
 #include "morfalon/filter_dlg.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "tests/framework/services/service_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "interfaces/stored_parts.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/com/variant_util.h"
 #include "tests/framework/objects/test_object.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/esf_cli.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "host/ledger/ledger_books.h"
 #include "host/ledger/ledger_csv.h"
 #include "morfalon/vkt_host.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "platform/com/variant_util.h"
 #include "tests/framework/objects/test_object.h"
 

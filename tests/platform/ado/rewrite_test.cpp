@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/ado/ado.h"
-#include "platform/com/clock.h"
+#include "platform/base/clock.h"
 #include "tests/clock_pin.h"
 #include "tests/platform/ado/fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/resource.h"
+#include "platform/base/resource.h"
 
 class TestResources {
  public:

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "platform/atl/atlbase.h"
+#include "platform/base/resource.h"
 #include "platform/com/comdef.h"
-#include "platform/com/resource.h"
 #include "platform/msxml/msxml.h"
 
 namespace msxml_test {

@@ -1,0 +1,60 @@
+// The cell controls of subtype-grid columns, chosen by the kind of the field a column shows: amounts,
+// dates, pick lists (with the dictionary and personnel lists), check boxes and the lookup-while-typing
+// kinds get their own; text and the other kinds keep the grid's default control.
+#pragma once
+
+#include "framework/factory/factory_object.h"
+#include "platform/grid/gxcore.h"
+
+// A date typed into a cell.
+class CFactoryObjectDateCell : public CGXEditControl {
+ public:
+  using CGXEditControl::CGXEditControl;
+};
+
+// A check box whose state is the record's boolean, whatever text the column shows for it.
+class CFactoryObjectCheckCell : public CGXCheckBox {
+ public:
+  using CGXCheckBox::CGXCheckBox;
+  BOOL GetValue(CString& text) override;
+};
+
+struct FactoryLookupKind;
+
+// A cell holding the id of a record of the host: the host's lookup window of the field's record kind
+// fills it. The window lists the field's select SQL without its filter (the filter is the owner
+// object's, not the position's), with the cell's record chosen.
+class CFactoryObjectLookupCell : public CGXEditControl {
+ public:
+  CFactoryObjectLookupCell(CGXGridCore* grid, IFactoryObjectField* field, const FactoryLookupKind& kind)
+      : CGXEditControl(grid), m_pField(field), m_kind(kind) {}
+  // Opens the window for the grid's current cell, when this control edits it and it may be edited. A
+  // chosen record's id is stored as a typed value is (TransferCurrentCell); S_OK then, S_FALSE when
+  // nothing was chosen or the cell is not this control's, else the failure (already shown).
+  [[nodiscard]] HRESULT ShowLookup();
+
+ private:
+  IFactoryObjectField* m_pField;
+  const FactoryLookupKind& m_kind;
+};
+
+// The grid whose current cell a lookup column's field fills when asked to (IFactoryObjectFieldTrafnik
+// takes no grid, and one field serves every grid that shows it), for the life of the scope.
+class CFactoryObjectLookupScope {
+ public:
+  explicit CFactoryObjectLookupScope(CGXGridCore* grid);
+  ~CFactoryObjectLookupScope();
+  CFactoryObjectLookupScope(const CFactoryObjectLookupScope&) = delete;
+  CFactoryObjectLookupScope& operator=(const CFactoryObjectLookupScope&) = delete;
+  // The lookup of the current cell of the grid in scope; nothing outside a scope or when the cell
+  // has no lookup control.
+  static void ShowLookupInCurrentCell();
+
+ private:
+  CGXGridCore* m_pPrevious;
+};
+
+// The field's control for a cell, or null for the grid's default one. A pick list holds the rows of the
+// field's select SQL without its filter (the filter is the owner object's, not the position's); a list
+// that cannot be read raises its COM error.
+CGXControl* CreateFieldCellControl(IFactoryObjectField* field, CGXGridCore* grid);
