@@ -23,6 +23,8 @@ inline constexpr wchar_t kXmlRaw[] = L"<xmlraw>";
 // No XML text holds this character, so a node's data that starts with it is a reference.
 inline constexpr wchar_t kLargeTextMark = L'\x1';
 typedef std::vector<std::string_view> LargeTexts;
+// The long text a node's data refers to, or null.
+const std::string_view* LargeText(const std::wstring& data, const LargeTexts& large);
 
 // Parses text into tree; on failure the parser's reason (with the line) in why and tree unchanged.
 // The in-place form consumes text.

@@ -32,6 +32,8 @@ inline constexpr IID IID_FoNoDialogKeys = MakeGuid("761C717A-5104-4A80-9937-FA96
 UINT FactoryTemplateId(const char* name);
 // The module handle under which those templates are registered.
 HINSTANCE FactoryTemplateModule();
+// The text a field shows for a value: empty for Null and Empty; a value without a text form raises.
+std::wstring FieldValueText(const _variant_t& value);
 
 // The business object and one definition element of a definable-object dialog.
 template <class TElement>

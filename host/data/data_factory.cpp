@@ -215,6 +215,7 @@ void HostDataServices::DeleteCore(IVktDataSetup* object) {
   AdoCheck(object->GetId(&id), nullptr, IID_IVktDataSetup);
   if (VariantIsNull(id)) Raise(E_INVALIDARG, L"The object to delete has no id.");
   const std::vector<LONG> keys{VariantToLongChecked(id)};
+  CheckStoredAsRead(object, keys[0]);
   DeleteBelow(cn, sets, 0, keys);
   const VKT_RECORDSET_DESC& main = *sets[0].desc;
   const LONG deleted =

@@ -132,6 +132,8 @@ class HostDataServices final : public IVktDataFactory, public IVktUserContext, p
   [[nodiscard]] HRESULT Write(IVktDataSetup* object, bool isNew);
   void WriteCore(IVktDataSetup* object, bool isNew, Undo* undo);
   void DeleteCore(IVktDataSetup* object);
+  // Refused when a set the object read is no longer as it read it (data_factory_write.cpp).
+  void CheckStoredAsRead(IVktDataSetup* object, LONG id);
   static void ApplyUndo(IVktDataSetup* object, const Undo& undo);
   _RecordsetPtr OpenParam(const std::wstring& sql);
   LONG LoggedOnUser();

@@ -357,6 +357,29 @@ void HostDataServices::Writer::CheckAsRead(LONG s) {
   }
 }
 
+// A delete takes the object's rows and those below them: one that another user changed, added or deleted
+// since the object read it would go unseen. Sets the object never read are not its to compare.
+void HostDataServices::CheckStoredAsRead(IVktDataSetup* object, LONG id) {
+  _Connection* cn = db_->Plain();
+  const std::vector<SetInfo> sets = ReadSets(object);
+  const std::vector<std::vector<LONG>> stored = StoredTree(cn, sets, ParentFirstOrder(sets), id);
+  for (size_t s = 0; s < sets.size(); ++s) {
+    if (!sets[s].loaded) continue;
+    const VKT_RECORDSET_DESC& d = *sets[s].desc;
+    _RecordsetPtr copy;
+    const std::map<LONG, _variant_t> read = StoredCopyRows(object, LONG(s), d.szKeyColumn, copy);
+    if (!copy) continue;
+    bool same = read.size() == stored[s].size() &&
+                std::all_of(stored[s].begin(), stored[s].end(), [&](LONG k) { return read.count(k) != 0; });
+    const std::vector<std::wstring> names = same ? FieldNames(copy) : std::vector<std::wstring>();
+    for (auto row = read.begin(); same && row != read.end(); ++row) {
+      copy->PutBookmark(row->second);
+      same = StoredRowEquals(cn, d, copy, names, row->first);
+    }
+    if (!same) Raise(HR(0x80040E38), L"Another user changed the data since it was read: nothing was deleted.");
+  }
+}
+
 void HostDataServices::Writer::WriteSets() {
   for (LONG s : order_)
     if (sets_[size_t(s)].loaded) WriteSet(s);

@@ -102,6 +102,17 @@ TEST_F(EsfInterleavingTest, RenameAndApprovalOfOneStatementNeverBothSayDone) {
   }
 }
 
+// A statement deleted while it is approved, read before the approval was stored: the delete is refused and
+// the approved statement stays.
+TEST_F(EsfInterleavingTest, ADeleteReadBeforeAnApprovalDeletesNothing) {
+  ImportStatement();
+  ASSERT_TRUE(Start({"delete", "1", "--answer", "yes"}, "ESF_HOLD_AT", "object:loaded")) << Said();
+  EXPECT_EQ(0, Run(kApprove)) << out_.str() << err_.str();
+  EXPECT_EQ(1, Finish()) << Said();
+  EXPECT_NE(std::string::npos, Said().find(kChanged)) << Said();
+  EXPECT_EQ("roczne approved 2023-06-30 00:00:00 parts 0+,1+,2+,5+", Statement());
+}
+
 // A statement made from the books, its header edited while its balance sheet is computed: the edit,
 // stored after the part was, keeps the part.
 TEST_F(EsfInterleavingTest, AnEditStoredAfterAPartWasComputedKeepsThePart) {

@@ -10,7 +10,8 @@ using lifecycle_test::LifecycleFixture;
 using lifecycle_test::LifecycleObject;
 using lifecycle_test::Observer;
 
-constexpr HRESULT kDbFailure = HR(0x80040F20);  // the framework's code of a database failure
+constexpr HRESULT kDbFailure = HR(0x80040F20);      // the framework's code of a database failure
+constexpr HRESULT kDbConcurrency = HR(0x80040F1A);  // changed or deleted by another user since it was read
 
 class Lifecycle : public LifecycleFixture {
  protected:
@@ -84,7 +85,12 @@ TEST_F(Lifecycle, NewIsStoredOnceThenEditedUnderItsLockAndDeleted) {
   EXPECT_EQ(VKT_EDIT_EXISTING, e->State());
   EXPECT_EQ(0, Locks());
 
-  // Delete takes the lock for itself and gives it back.
+  // Delete takes the lock for itself and gives it back; it deletes only what its object read, so the
+  // object read before the rename is read again.
+  EXPECT_EQ(kDbConcurrency, other->Delete(Owner(), _variant_t(id)));
+  EXPECT_EQ(1, Headers());
+  EXPECT_EQ(0, Locks());
+  ASSERT_EQ(S_OK, other->Load(Owner(), _variant_t(id)));
   ASSERT_EQ(S_OK, other->Delete(Owner(), _variant_t(id)));
   EXPECT_EQ(0, Headers());
   EXPECT_EQ(0, Locks());

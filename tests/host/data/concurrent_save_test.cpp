@@ -163,6 +163,63 @@ TEST_F(ConcurrentSave, TheSecondOfTwoEditsOfAPartIsRefused) {
   EXPECT_EQ(1, Count(L"es_SprawozdanieFinElement"));
 }
 
+// A delete takes what its object read: read, then changed by another user (the header, a part read with
+// it, a part added to it, a part read on its own), it is refused with nothing deleted; read and left as
+// it was, it deletes.
+TEST_F(ConcurrentSave, ADeleteOfRowsAnotherUserChangedSinceTheyWereReadIsRefused) {
+  struct Case {
+    const char* name;
+    bool part;                            // the part is deleted, not the statement
+    bool withParts;                       // the statement's object reads its parts too
+    std::function<void(LONG)> meanwhile;  // another user's change, given the part's id
+  };
+  const auto approvePart = [this](LONG part) {
+    Ref<TestObject> other(Read(part, true));
+    ASSERT_EQ(S_OK, Store(other, [](TestObject* o) { Put(o, L"sfe_Zatwierdzony", _variant_t(true)); }));
+  };
+  const Case cases[] = {
+      {"statement, approved", false, false,
+       [this](LONG) {
+         Ref<TestObject> other(Read(1));
+         ASSERT_EQ(S_OK, Store(other, kApprove));
+       }},
+      {"statement read with its parts, a part approved", false, true, approvePart},
+      {"statement read with its parts, a part added", false, true,
+       [this](LONG) {
+         Ref<TestObject> added(new TestObject(kElementSets, 1, 448));
+         ASSERT_EQ(S_OK, added->New(factory_, _variant_t()));
+         Put(added, L"sfe_IdNaglowka", V(1));
+         Put(added, L"sfe_Rodzaj", V(2));
+         ASSERT_EQ(S_OK, added->Save());
+       }},
+      {"part, approved", true, false, approvePart},
+  };
+  for (const Case& c : cases) {
+    for (const bool changed : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (changed ? "" : ", unchanged"));
+      for (const wchar_t* table : {L"es_SprawozdanieFinElement", L"es_SprawozdanieFinNaglowek"})
+        Plain()->Execute((std::wstring(L"DELETE FROM ") + table).c_str());
+      const LONG part = Statement({1})[0];
+      const LONG rows = Count(L"es_SprawozdanieFinNaglowek") + Count(L"es_SprawozdanieFinElement");
+      Ref<TestObject> doomed(c.part ? Read(part, true) : Read(1));
+      if (c.withParts) {
+        ASSERT_EQ(1, doomed->Set(1)->GetRecordCount());
+      }
+      if (changed) c.meanwhile(part);
+      const LONG before = Count(L"es_SprawozdanieFinNaglowek") + Count(L"es_SprawozdanieFinElement");
+      const HRESULT hr = doomed->Delete(factory_, V(c.part ? part : 1));
+      if (changed) {
+        EXPECT_EQ(kChangedByAnother, hr);
+        EXPECT_EQ(before, Count(L"es_SprawozdanieFinNaglowek") + Count(L"es_SprawozdanieFinElement"));
+      } else {
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ(c.part ? rows - 1 : 0, Count(L"es_SprawozdanieFinNaglowek") + Count(L"es_SprawozdanieFinElement"));
+      }
+      EXPECT_EQ(0, Count(L"pel_blokada"));
+    }
+  }
+}
+
 // An object stored twice without being read again: the second save stands on what the first stored,
 // a time of day to the second as the table keeps it.
 TEST_F(ConcurrentSave, AnObjectStoresAgainOnTopOfItsOwnSave) {

@@ -1,0 +1,495 @@
+// The field dialogs of the single-value kinds: text, amount, date, select, label, check box, link, number,
+// dictionary and employee.
+#include <cstring>
+
+#include "framework/dialogs/property_dlg.h"
+#include "framework/factory/factory_field_dlg.h"
+#include "framework/factory/factory_grid_dlg.h"
+#include "framework/factory/factory_trafnik_dlg.h"
+#include "framework/objects/owner_connection.h"
+#include "morfalon/hook_supp.h"
+#include "morfalon/rt_instance.h"
+#include "platform/base/resource.h"
+#include "platform/base/scope_exit.h"
+#include "platform/com/runtime.h"
+
+// ---- single-value kinds --------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldEditDlg, CFactoryObjectFieldBaseDlg)
+ON_EN_CHANGE(FO_IDC_VALUE, &CFactoryObjectFieldEditDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldCurrencyDlg, CFactoryObjectFieldBaseDlg)
+ON_EN_CHANGE(FO_IDC_VALUE, &CFactoryObjectFieldCurrencyDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldDateDlg, CFactoryObjectFieldBaseDlg)
+ON_EN_CHANGE(FO_IDC_VALUE, &CFactoryObjectFieldDateDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldSelectDlg, CFactoryObjectFieldBaseDlg)
+ON_CBN_SELENDOK(FO_IDC_VALUE, &CFactoryObjectFieldSelectDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldCheckDlg, CFactoryObjectFieldBaseDlg)
+ON_BN_CLICKED(FO_IDC_VALUE, &CFactoryObjectFieldCheckDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldNumberDlg, CFactoryObjectFieldBaseDlg)
+ON_EN_CHANGE(FO_IDC_VALUE, &CFactoryObjectFieldNumberDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFactoryObjectFieldNumberParamDlg, CFactoryObjectFieldComboDlg)
+ON_CBN_SELCHANGE(FO_IDC_VALUE, &CFactoryObjectFieldNumberParamDlg::OnValueChangedMsg)
+END_MESSAGE_MAP()
+
+void CFactoryObjectFieldEditDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
+  DLV_MaxChars(dx, FO_IDC_VALUE, int(GetElement()->GetMaxLength()));
+  CFactoryObjectFieldBaseDlg::LoadControl(dx, value);
+}
+
+BOOL CFactoryObjectFieldCurrencyDlg::OnInitDialog() {
+  static char empty[] = "";
+  SendDlgItemMessage(FO_IDC_VALUE, WM_APP + 3, WPARAM(GetElement() ? GetElement()->GetMaxLength() : 0),
+                     reinterpret_cast<LPARAM>(empty));
+  return CFactoryObjectFieldBaseDlg::OnInitDialog();
+}
+
+void CFactoryObjectFieldComboDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
+  _variant_t id;
+  if (value.vt != VT_NULL && value.vt != VT_EMPTY) id.ChangeType(VT_I4, &value);
+  DLX_CBIdent(dx, FO_IDC_VALUE, id.vt == VT_I4 ? id.lVal : -1);
+}
+
+void CFactoryObjectFieldComboDlg::SaveControl(CVktDataExchange& dx, _variant_t& value) {
+  LONG id = -1;
+  DSX_CBIdent(dx, FO_IDC_VALUE, id);
+  CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
+  if (combo && combo->GetCurSel() < 0) {
+    value.Clear();
+    value.vt = VT_NULL;
+    return;
+  }
+  value = _variant_t(id);
+}
+
+BOOL CFactoryObjectFieldDateParamDlg::OnInitDialog() {
+  // The default dates a parameter may take, by their numbers.
+  static const VKT_CB_ENTRY kDefaults[] = {
+      {0, "Brak"},          {1, "Dzisiaj"},    {2, "Początek miesiąca"}, {3, "Koniec miesiąca"},
+      {4, "Początek roku"}, {5, "Koniec roku"}};
+  CB_Fill(static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE)), kDefaults, 6);
+  return CFactoryObjectFieldBaseDlg::OnInitDialog();
+}
+
+namespace {
+
+// The rows of a select SQL's result (id, text) appended to the list, each with its id as item data.
+void AddSelectRows(CComboBox* combo, const std::wstring& sql) {
+  _RecordsetPtr rows = OpenHostSelect(sql);
+  for (; !rows->GetadoEOF(); rows->MoveNext()) {
+    _variant_t id = rows->GetCollect(_variant_t(0L));
+    _variant_t id4;
+    id4.ChangeType(VT_I4, &id);
+    CB_Add(combo, _com_util::ToUtf8(FieldValueText(rows->GetCollect(_variant_t(1L)))).c_str(), DWORD_PTR(id4.lVal));
+  }
+}
+
+// The text of the record with the id when the SQL gives it exactly once.
+bool LookupSelectText(const std::wstring& sql, LONG id, std::wstring& text) {
+  try {
+    _RecordsetPtr rs = OpenHostSelect(sql);
+    std::wstring filter = std::wstring(static_cast<const wchar_t*>(rs->GetFields()->GetItem(0L)->GetName())) + L" = " +
+                          std::to_wstring(id);
+    rs->PutFilter(_variant_t(filter.c_str()));
+    if (rs->GetRecordCount() != 1) return false;
+    text = FieldValueText(rs->GetCollect(_variant_t(1L)));
+    return true;
+  } catch (const _com_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void CFactoryObjectFieldSelectDlg::FillList(IFactoryObjectField* field, _Recordset* recordset) {
+  auto* select = FieldAs<IFactoryObjectFieldSelect>(field, "IFactoryObjectFieldSelect");
+  if (!select) {
+    MarkFaulty("IFactoryObjectFieldSelect");
+    return;
+  }
+  _variant_t value;
+  std::wstring extra;
+  CComPtr<IFactoryObjectData> data = GetObjectData();
+  if (SelectFilterIsComputed(field, data) && !FieldAs<IFieldWithDynamicSqlCalc>(field, "IFieldWithDynamicSqlCalc")) {
+    MarkFaulty("IFieldWithDynamicSqlCalc");
+    return;
+  }
+  const std::wstring sql = BuildSelectSql(field, data);
+  if (GetMode() != FO_MODE_UNBOUND) {
+    if (!recordset) _com_issue_error(E_POINTER);
+    value = recordset->GetCollect(_variant_t(field->GetColumnName().c_str()));
+  }
+  if (value.vt == VT_I4) {
+    const std::wstring full = ReplaceFilterPlaceholder(select->GetSql(), L"");
+    std::wstring text;
+    if (LookupSelectText(full, value.lVal, text)) {
+      extra = text;
+      std::wstring shown;
+      if (LookupSelectText(sql, value.lVal, shown)) extra.clear();
+    }
+  }
+  CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
+  CB_ResetContent(combo);
+  AddSelectRows(combo, sql);
+  if (value.vt == VT_I4) {
+    if (!extra.empty()) CB_Add(combo, _com_util::ToUtf8(extra).c_str(), DWORD_PTR(value.lVal));
+    CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), FALSE);
+    DLX_CBIdent(dx, FO_IDC_VALUE, value.lVal);
+  }
+}
+
+BOOL CFactoryObjectFieldSelectDlg::OnInitDialog() {
+  try {
+    FillList(GetElement(), GetObjectRecordset());
+  } catch (const _com_error& e) {
+    // The field still shows, and the person learns why its list is empty.
+    ShowFieldError(e);
+  }
+  return CFactoryObjectFieldBaseDlg::OnInitDialog();
+}
+
+LRESULT CFactoryObjectFieldSelectDlg::OnRequery(WPARAM, LPARAM) {
+  try {
+    FillList(GetElement(), GetObjectRecordset());
+  } catch (const _com_error& e) {
+    // A message handler: the list keeps what could be read of it, and the person learns why.
+    ShowFieldError(e);
+  }
+  return 0;
+}
+
+std::wstring CFactoryObjectFieldLabelDlg::GetLabelText() {
+  auto* label = FieldAs<IFactoryObjectFieldLabel>(GetElement(), "IFactoryObjectFieldLabel");
+  if (!label) {
+    m_bFaulty = true;
+    return std::wstring();
+  }
+  return label->GetText();
+}
+
+void CFactoryObjectFieldCheckDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
+  BOOL checked = FALSE;
+  if (value.vt != VT_NULL && value.vt != VT_EMPTY) {
+    _variant_t flag;
+    flag.ChangeType(VT_BOOL, &value);
+    checked = flag.boolVal != VARIANT_FALSE;
+  }
+  DLX_Check(dx, FO_IDC_VALUE, checked);
+}
+
+void CFactoryObjectFieldCheckDlg::SaveControl(CVktDataExchange& dx, _variant_t& value) {
+  BOOL checked = FALSE;
+  DSX_Check(dx, FO_IDC_VALUE, checked);
+  value = _variant_t(bool(checked));
+}
+
+BOOL CFactoryObjectLinkBaseDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* header = reinterpret_cast<NMHDR*>(lParam);
+  if (header && header->idFrom == UINT_PTR(FO_IDC_VALUE) && header->code == VKT_NM_HYPERLINKCLICK) {
+    OpenLink();
+    if (result) *result = 0;
+    return TRUE;
+  }
+  return CFactoryObjectFieldBaseDlg::OnNotify(wParam, lParam, result);
+}
+
+BOOL CFactoryObjectLinkBaseDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == FO_IDC_VALUE && HIWORD(wParam) == BN_CLICKED &&
+      dynamic_cast<CFactoryObjectFieldButtonDlg*>(this)) {
+    OpenLink();
+    return TRUE;
+  }
+  return CFactoryObjectFieldBaseDlg::OnCommand(wParam, lParam);
+}
+
+BOOL CFactoryObjectLinkBaseDlg::OnInitDialog() {
+  // Every interface is asked for, so that the log names all that the definition lacks. An unbound
+  // definition only tells the object of the click.
+  IFactoryObjectField* field = GetElement();
+  if (field) {
+    bool complete = FieldAs<IFactoryObjectFieldLink>(field, "IFactoryObjectFieldLink") != nullptr;
+    if (GetMode() != FO_MODE_UNBOUND) {
+      complete = FieldAs<IFactoryObjectFieldSelect>(field, "IFactoryObjectFieldSelect") && complete;
+      complete = FieldAs<IFieldWithDynamicSqlCalc>(field, "IFieldWithDynamicSqlCalc") && complete;
+      complete = FieldAs<ILinkClickedNotifier>(field, "ILinkClickedNotifier") && complete;
+    }
+    if (!complete) m_bFaulty = true;
+  }
+  return CFactoryObjectFieldBaseDlg::OnInitDialog();
+}
+
+void CFactoryObjectLinkBaseDlg::OpenLink() {
+  IFactoryObjectField* field = GetElement();
+  if (!field || m_bFaulty) return;
+  try {
+    _bstr_t name(field->GetName().c_str());
+    CComPtr<IFactoryObjectEvents> events = GetObjectEvents();
+    if (events) events->OnLinkClicked(name);
+    if (GetMode() == FO_MODE_UNBOUND) return;
+    if (!object_) _com_issue_error(E_POINTER);
+    // Checked when the dialog was made: a field without them is disabled.
+    auto* select = dynamic_cast<IFactoryObjectFieldSelect*>(field);
+    auto* calc = dynamic_cast<IFieldWithDynamicSqlCalc*>(field);
+    auto* notifier = dynamic_cast<ILinkClickedNotifier*>(field);
+    if (!select || !calc || !notifier) return;
+    CComPtr<IFactoryObjectData> data = GetObjectData();
+    std::wstring link = select->GetSql();
+    calc->CalcFilter(data, link);
+    _bstr_t linkText(link.c_str());
+    if (events) {
+      VARIANT_BOOL allow = VARIANT_TRUE;
+      HRESULT hr = events->BeforeOpenLink(name, linkText, &allow);
+      if (FAILED(hr)) _com_issue_error(hr);
+      if (allow == VARIANT_FALSE) {
+        Reload();
+        return;
+      }
+    }
+    bool handled = false;
+    notifier->OnLinkClicked(data, link, &handled);
+    if (events) events->AfterOpenLink(name, linkText, handled ? 0 : 1);
+  } catch (const _com_error&) {
+    // A link that cannot be opened leaves the page as it was.
+  }
+}
+
+BOOL CFactoryObjectFieldButtonDlg::OnInitDialog() {
+  if (CWnd* button = GetDlgItem(FO_IDC_VALUE)) {
+    CClientDC dc(this);
+    CFont* font = GetFont();
+    CFont* previous = font ? dc.SelectObject(font) : nullptr;
+    CString label(GetElement() ? GetElement()->GetLabel().c_str() : L"");
+    SIZE size = dc.GetTextExtent(label);
+    if (previous) dc.SelectObject(previous);
+    button->MoveWindow(0, 0, size.cx + 20, size.cy + 10);
+  }
+  return CFactoryObjectLinkBaseDlg::OnInitDialog();
+}
+
+void CFactoryObjectFieldButtonDlg::AddFlexConstraints() {
+  GetFlex().AddFlexConstraint(FO_IDC_VALUE, FLX_HORIZONTALLYFIXED | FLX_VERTICALLYFIXED);
+}
+
+CFactoryObjectFieldNumberDlg::CFactoryObjectFieldNumberDlg(CWnd* parent)
+    : CFactoryObjectFieldBaseDlg("IDD_FACTORY_FIELD_NUMBER", parent) {
+  CComPtr<IUnknown> service;
+  HRESULT hr =
+      CoCreateInstance(CLSID_CoNumeracja, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&service));
+  if (SUCCEEDED(hr)) hr = OleRun(service);
+  if (SUCCEEDED(hr)) hr = service->QueryInterface(IID_INumeracja, reinterpret_cast<void**>(&m_numbering));
+  // Without the service the field is a text field; a service that is there but fails is an error.
+  if (FAILED(hr) && hr != E_NOINTERFACE && hr != REGDB_E_CLASSNOTREG) _com_issue_error(hr);
+}
+
+CFactoryObjectFieldNumberDlg::~CFactoryObjectFieldNumberDlg() {
+  if (m_hMethods) DestroyMenu(m_hMethods);
+}
+
+BOOL CFactoryObjectFieldNumberDlg::OnInitDialog() {
+  // An existing object keeps its number: the numbering methods are offered only to a new one.
+  const bool isNew = GetObjectEditState() == 1;
+  if (CWnd* methods = GetDlgItem(FO_IDC_LABEL)) {
+    methods->ShowWindow(isNew ? SW_SHOW : SW_HIDE);
+    if (isNew) {
+      // Menu commands are the method numbers plus one: a command is never 0.
+      m_hMethods = CreatePopupMenu();
+      AppendMenu(m_hMethods, MF_STRING, FO_NUMBER_EDITED + 1, "Numer wpisany");
+      AppendMenu(m_hMethods, MF_STRING, FO_NUMBER_AUTOMATIC + 1, "Numer automatyczny");
+      AppendMenu(m_hMethods, MF_STRING, FO_NUMBER_PREDICTED + 1, "Pokaż przewidywany numer");
+      methods->SendMessage(VKT_WM_LINKSETMENU, reinterpret_cast<WPARAM>(m_hMethods), 0);
+    }
+  }
+  if (CWnd* plain = GetDlgItem(FO_IDC_LABEL_PLAIN)) plain->ShowWindow(isNew ? SW_HIDE : SW_SHOW);
+  if (!isNew) m_nLabelId = FO_IDC_LABEL_PLAIN;
+  return CFactoryObjectFieldBaseDlg::OnInitDialog();
+}
+
+void CFactoryObjectFieldNumberDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
+  CComPtr<IFactoryObjectData> data = GetObjectData();
+  if (!data) return;
+  if (value.vt != VT_NULL) {
+    CFactoryObjectFieldBaseDlg::LoadControl(dx, value);
+  } else {
+    LONG format = -1;
+    if (FAILED(data->GetNumberingFormat(&format))) return;
+    // Without the numbering service the field is a text field: no number is proposed, and the fields
+    // after it on the page still load.
+    _bstr_t number;
+    if (m_numbering) m_numbering->GetAutomaticNumber(CRtInstance::GetDataFactory(), data, format, number.GetAddress());
+    DLX_Text(dx, FO_IDC_VALUE, std::wstring(number.length() ? static_cast<const wchar_t*>(number) : L""));
+  }
+  if (GetObjectEditState() == 1) GetDlgItem(FO_IDC_VALUE)->EnableWindow(FALSE);
+}
+
+BOOL CFactoryObjectFieldNumberDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  auto* nm = reinterpret_cast<VKT_NMHYPERLINK*>(lParam);
+  if (nm && nm->hdr.idFrom == UINT_PTR(FO_IDC_LABEL) && nm->hdr.code == VKT_NM_LINKMENUCHOSEN) {
+    if (nm->nCommand > 0) OnNumberMethodChosen(nm->nCommand - 1);
+    if (result) *result = 0;
+    return TRUE;
+  }
+  return CFactoryObjectFieldBaseDlg::OnNotify(wParam, lParam, result);
+}
+
+void CFactoryObjectFieldNumberDlg::OnNumberMethodChosen(UINT method) {
+  try {
+    CComPtr<IFactoryObjectData> data = GetObjectData();
+    if (!data) return;
+    LONG format = -1;
+    if (FAILED(data->GetNumberingFormat(&format))) return;
+    CWnd* value = GetDlgItem(FO_IDC_VALUE);
+    CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
+    if (format < 0) {
+      if (method != FO_NUMBER_EDITED && host) {
+        CFactoryObjectDefinition* definition = GetElement()->GetDefinition();
+        _bstr_t title(definition ? definition->Title.c_str() : L"");
+        _bstr_t text(L"Nie zdefiniowano formatu numeracji.");
+        host->ShowInfoTip(title, text, value->m_hWnd);
+      }
+      return;
+    }
+    if (method > FO_NUMBER_PREDICTED) return;
+    if (!m_numbering) _com_issue_error(E_POINTER);
+    _bstr_t number;
+    CComPtr<IVktDataFactory> factory = CRtInstance::GetDataFactory();
+    if (method == FO_NUMBER_AUTOMATIC)
+      m_numbering->GetAutomaticNumber(factory, data, format, number.GetAddress());
+    else
+      m_numbering->GetPredictedNumber(factory, data, format, number.GetAddress());
+    const CString text(number.length() ? static_cast<const wchar_t*>(number) : L"");
+    if (method == FO_NUMBER_PREDICTED) {
+      if (host) {
+        _bstr_t title(L"Przewidywany numer ");
+        host->ShowInfoTip(title, number, value->m_hWnd);
+      }
+      value->EnableWindow(FALSE);
+      return;
+    }
+    if (FAILED(data->SetNumberingMethod(method == FO_NUMBER_EDITED ? 0 : -1))) return;
+    value->SetWindowText(text);
+    value->EnableWindow(method == FO_NUMBER_EDITED);
+    OnValueChanged();
+  } catch (const _com_error&) {
+    // A message handler: the numbering and the value stay as they were.
+  }
+}
+
+BOOL CFactoryObjectFieldNumberParamDlg::OnInitDialog() {
+  CFactoryObjectDefinition* definition = GetElement() ? GetElement()->GetDefinition() : nullptr;
+  const LONG format = definition ? definition->NumberingFormat : -1;
+  auto* list = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
+  try {
+    CB_ResetContent(list);
+    AddSelectRows(list, L"SELECT fon_Id, fon_Nazwa FROM fo_FormatNumeracji ORDER BY fon_Nazwa, fon_Id");
+  } catch (const _com_error& e) {
+    // The field still shows, and the person learns why the list of formats is empty.
+    ShowFieldError(e);
+  }
+  m_format = _variant_t(format);
+  m_link.list = list ? list->m_hWnd : nullptr;
+  m_link.editor = CLSID_FactoryNumberFormatEditor;
+  m_link.format = &m_format;
+  m_factory = CRtInstance::GetDataFactory();
+  m_link.factory = m_factory;
+  SendDlgItemMessage(FO_IDC_FORMAT_EDITOR, FO_WM_FORMAT_LINK, 0, reinterpret_cast<LPARAM>(&m_link));
+  return CFactoryObjectFieldComboDlg::OnInitDialog();
+}
+
+void CFactoryObjectFieldNumberParamDlg::AddFlexConstraints() {
+  GetFlex().AddFlexConstraint(FO_IDC_FORMAT_EDITOR, FLX_SHIFTRIGHT | FLX_VERTICALLYFIXED);
+  CFactoryObjectFieldComboDlg::AddFlexConstraints();
+}
+
+BOOL CFactoryObjectFieldSlownikDlg::OnInitDialog() {
+  const BOOL result = CFactoryObjectFieldSelectDlg::OnInitDialog();
+  // Without its dictionary the field cannot add to it; the list itself still works.
+  if (!FieldAs<IFactoryObjectFieldSlownik>(GetElement(), "IFactoryObjectFieldSlownik"))
+    if (CWnd* add = GetDlgItem(FO_IDC_SLOWNIK_ADD)) add->EnableWindow(FALSE);
+  return result;
+}
+
+void CFactoryObjectFieldSlownikDlg::AddFlexConstraints() {
+  CFactoryObjectFieldSelectDlg::AddFlexConstraints();
+  GetFlex().AddFlexConstraint(FO_IDC_SLOWNIK_ADD, FLX_SHIFTRIGHT | FLX_VERTICALLYFIXED);
+}
+
+BOOL CFactoryObjectFieldSlownikDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == FO_IDC_SLOWNIK_ADD && HIWORD(wParam) == BN_CLICKED) {
+    OnAddDictionaryEntry();
+    return TRUE;
+  }
+  return CFactoryObjectFieldSelectDlg::OnCommand(wParam, lParam);
+}
+
+namespace {
+// A host class made and run, asked for the interface; a missing interface raises E_POINTER.
+template <class T>
+CComPtr<T> CreateRunning(REFCLSID clsid) {
+  CComPtr<IUnknown> object;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&object));
+  if (SUCCEEDED(hr)) hr = OleRun(object);
+  if (FAILED(hr)) _com_issue_error(hr);
+  CComPtr<T> out = QueryObjectInterface<T>(object);
+  if (!out) _com_issue_error(E_POINTER);
+  return out;
+}
+}  // namespace
+
+void CFactoryObjectFieldSlownikDlg::OnAddDictionaryEntry() {
+  auto* dictionary = FieldAs<IFactoryObjectFieldSlownik>(GetElement(), "IFactoryObjectFieldSlownik");
+  if (!dictionary) return;
+  try {
+    const LONG id = dictionary->GetSlownikId();
+    CComPtr<IFabrykaUslug> services = CreateRunning<IFabrykaUslug>(CLSID_CoFabrykaUslug);
+    CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
+    services->PrepareService(id);
+    CLSID editorClass = GUID_NULL;
+    _variant_t context;
+    services->GetDictionaryEditor(id, host, &editorClass, &context);
+    CComPtr<IVktItem> editor = CreateRunning<IVktItem>(editorClass);
+    if (CComPtr<ISlownikPozycja> entry = QueryObjectInterface<ISlownikPozycja>(editor)) {
+      entry->SetSlownik(id);
+      editor = QueryObjectInterface<IVktItem>(entry);
+      if (!editor) _com_issue_error(E_POINTER);
+    }
+    if (editor->CanEdit() != S_OK || FAILED(editor->New(CRtInstance::GetDataFactory(), context))) {
+      AfxMessageBox("Brak uprawnień do słownika.", MB_OK);
+      return;
+    }
+    CComPtr<IVktItemView> view = QueryObjectInterface<IVktItemView>(editor);
+    if (!view) _com_issue_error(E_POINTER);
+    const HRESULT answer = view->EditInDialog(nullptr, host);
+    FillList(GetElement(), GetObjectRecordset());
+    // Only an entry the editor saved is the new one.
+    if (answer == S_OK) {
+      CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
+      combo->SetCurSel(combo->GetCount() - 1);
+    }
+  } catch (const _com_error& e) {
+    if (CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert()) {
+      _bstr_t title(GetElement()->GetLabel().c_str());
+      _bstr_t reason(ComErrorText(e).c_str());
+      host->ShowInfoTip(title, reason, m_hWnd);
+    }
+  }
+}
+
+CFactoryObjectFieldPersonelDlg::CFactoryObjectFieldPersonelDlg(CWnd* parent)
+    : CFactoryObjectFieldSelectDlg(parent, "IDD_FACTORY_FIELD_PERSONEL") {
+  CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
+  CComPtr<IVktUserContext> user = QueryObjectInterface<IVktUserContext>(host);
+  if (!user) _com_issue_error(E_NOINTERFACE);
+  HRESULT hr = user->GetUserId(&m_nUserId);
+  if (FAILED(hr)) _com_issue_error(hr);
+}
+
+void CFactoryObjectFieldPersonelDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
+  if (value.vt == VT_EMPTY || value.vt == VT_NULL)
+    DLX_CBIdent(dx, FO_IDC_VALUE, m_nUserId);
+  else
+    CFactoryObjectFieldComboDlg::LoadControl(dx, value);
+}
