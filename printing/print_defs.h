@@ -51,6 +51,22 @@ typedef std::vector<std::pair<std::wstring, int32_t>> PrintFieldLengthMap;
 
 // ---- Introduction ----
 
+// The bit of each introduction type in the type masks (type code 101 + n is bit n), and the groups of
+// types that the tables address together.
+inline constexpr uint8_t kPrintInna = 0x01;             // 101 Jednostka inna
+inline constexpr uint8_t kPrintMala = 0x02;             // 102 Jednostka mała
+inline constexpr uint8_t kPrintInnaOfMalaMikro = 0x04;  // 103 Jednostka inna, offered to mała and mikro
+inline constexpr uint8_t kPrintMikro = 0x08;            // 104 Jednostka mikro
+inline constexpr uint8_t kPrintOp = 0x10;               // 105 Jednostka organizacji pozarządowych
+inline constexpr uint8_t kPrintInnaOfOp = 0x20;         // 106 Jednostka inna, offered to organizacje pozarządowe
+// The Jednostka inna forms offered to the other kinds (0x24), and all Jednostka inna forms (0x25).
+inline constexpr uint8_t kPrintInnaOffered = kPrintInnaOfMalaMikro | kPrintInnaOfOp;
+inline constexpr uint8_t kPrintAnyInna = kPrintInna | kPrintInnaOffered;
+// The forms of the smaller kinds' own: mała and mikro (0x0a), and with them organizacje (0x1a).
+inline constexpr uint8_t kPrintMalaMikro = kPrintMala | kPrintMikro;
+inline constexpr uint8_t kPrintMalaMikroOp = kPrintMalaMikro | kPrintOp;
+// Every type but organizacje pozarządowe's own form (0x2f).
+inline constexpr uint8_t kPrintAllButOp = kPrintAnyInna | kPrintMalaMikro;
 // All six introduction types.
 inline constexpr uint8_t kPrintAllTypes = 0xff;
 

@@ -64,7 +64,7 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   std::string GetDeleteQuestion() override;
   LONG ShowDialog(HWND parent) override;
   using CComVktObject::PrintObject;
-  LONG PrintObject(HWND /*parent*/) override { return 1; }
+  LONG PrintObject(HWND /*parent*/) override { return vktAnswerOk; }
   HRESULT InitNewRecord(VARIANT context) override;
   HRESULT ValidateObject() override;
   HRESULT OnEndEdit() override;

@@ -1,6 +1,7 @@
 // The document written to a file: to a path given, or through the file dialogs of the UI driver (export,
 // and the choice of the file to import).
 #include "platform/ado/ado.h"
+#include "platform/atl/atlcom.h"
 #include "platform/com/stream.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/filedlg.h"
@@ -37,16 +38,10 @@ const char kXmlFilter[] = "Pliki typu XML (*.xml)|*.xml||";
 }
 
 // The bytes written into a string: the document as a file save would write it, kept in memory.
-struct StringSink : ISequentialStream {
+struct StringSink final : CComHandout<ISequentialStream> {
   std::string bytes;
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = riid == IID_IUnknown || riid == IID_ISequentialStream ? static_cast<ISequentialStream*>(this) : nullptr;
-    return *out ? S_OK : E_NOINTERFACE;
-  }
   // Lives on its caller's stack, for the one save.
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
+  void OnFinalRelease() override {}
   HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
   HRESULT Write(const void* data, ULONG count, ULONG* written) override {
     bytes.append(static_cast<const char*>(data), count);

@@ -26,29 +26,6 @@ _Px2ZQAComponentStatic* _Px2ZQAComponentStatic::Create(CBaseCnt* container) {
 
 _Px2ZQAComponentStatic::~_Px2ZQAComponentStatic() { LeaveHost(); }
 
-HRESULT _Px2ZQAComponentStatic::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == __uuidof(ZQA::_ZQA) || riid == __uuidof(ZQA::Grid))
-    *ppv = static_cast<ZQA::Grid*>(this);
-  else if (riid == __uuidof(ZQE::IObject))
-    *ppv = static_cast<ZQE::IObject*>(this);
-  else if (riid == IID_ISupportErrorInfo)
-    *ppv = static_cast<ISupportErrorInfo*>(this);
-  else if (riid == __uuidof(System_Windows_Forms::IWin32Window))
-    *ppv = static_cast<System_Windows_Forms::IWin32Window*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-ULONG _Px2ZQAComponentStatic::Release() {
-  ULONG left = --m_refs;
-  if (left == 0) delete this;
-  return left;
-}
-
 bool _Px2ZQAComponentStatic::HasRecords() {
   CBaseGrid* grid = Grid();
   return grid && grid->GetRecordCountFromRecordset() > 0;
@@ -218,25 +195,6 @@ HRESULT _Px2ZQAComponentStatic::get_Handle(LONG_PTR* handle) {
 }
 
 // ---- iterators -----------------------------------------------------------------------------------
-HRESULT ZqaIterator::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == __uuidof(ZQA::Iterator))
-    *ppv = static_cast<ZQA::Iterator*>(this);
-  else if (riid == IID_IEnumVARIANT)
-    *ppv = static_cast<IEnumVARIANT*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-ULONG ZqaIterator::Release() {
-  ULONG left = --m_refs;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT ZqaIterator::get__NewEnum(IUnknown** out) {
   AFX_MANAGE_STATE(VktModuleState());
   if (!out) return E_POINTER;

@@ -8,25 +8,22 @@
 
 #include "framework/automation/zqa_object.h"
 #include "morfalon/grid_cnt.h"
+#include "platform/atl/atlcom.h"
 #include "platform/com/errorinfo.h"
 
 // First command id of the entries scripts add to a grid's context menu, and how many they may add.
 constexpr UINT kZqaFirstMenuCommand = 32679;
 constexpr int kZqaMaxMenuEntries = 1000;
 
-class _Px2ZQAComponentStatic : public ZQAImpl<ZQA::Grid>,
-                               public IObjectImpl,
-                               public ISupportErrorInfo,
-                               public System_Windows_Forms::IWin32Window {
+class _Px2ZQAComponentStatic
+    : public CComHandout<ZQAImpl<ZQA::Grid>, CComAlso<ZQA::Grid, ZQAImpl<ZQA::Grid>>,
+                         CComAlso<ZQA::_ZQA, ZQAImpl<ZQA::Grid>>, CComAlso<IDispatch, ZQAImpl<ZQA::Grid>>, IObjectImpl,
+                         CComAlso<ZQE::IObject, IObjectImpl>, ISupportErrorInfo, System_Windows_Forms::IWin32Window> {
  public:
   // A new component over container (may be null), with one reference for the caller.
   static _Px2ZQAComponentStatic* Create(CBaseCnt* container);
   // The window went: from now on the component has no grid.
   void DetachContainer() { m_pContainer = nullptr; }
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override;
 
   HRESULT get_Application(IDispatch** out) override;
   HRESULT get_Parent(IDispatch** out) override;
@@ -47,8 +44,8 @@ class _Px2ZQAComponentStatic : public ZQAImpl<ZQA::Grid>,
   HRESULT get_Handle(LONG_PTR* handle) override;
 
  protected:
-  explicit _Px2ZQAComponentStatic(CBaseCnt* container) : m_pContainer(container) {}
-  virtual ~_Px2ZQAComponentStatic();
+  explicit _Px2ZQAComponentStatic(CBaseCnt* container) : CComHandout(0), m_pContainer(container) {}
+  ~_Px2ZQAComponentStatic() override;
   IUnknown* GetObjectUnknown() override { return static_cast<ZQA::Grid*>(this); }
 
  public:
@@ -58,25 +55,23 @@ class _Px2ZQAComponentStatic : public ZQAImpl<ZQA::Grid>,
 
  protected:
   CBaseCnt* m_pContainer;
-  ULONG m_refs = 0;
 };
 
 // The row iterators: ZQA::Iterator and its own IEnumVARIANT (not a copy: the position is shared).
 // Next gives up to the count asked for; S_FALSE when fewer were left.
-class ZqaIterator : public ZqaDispatchImpl<ZQA::Iterator>, public IEnumVARIANT {
+class ZqaIterator
+    : public CComHandout<ZqaDispatchImpl<ZQA::Iterator>, CComAlso<ZQA::Iterator, ZqaDispatchImpl<ZQA::Iterator>>,
+                         CComAlso<IDispatch, ZqaDispatchImpl<ZQA::Iterator>>, IEnumVARIANT> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override;
   HRESULT get__NewEnum(IUnknown** out) override;
   HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override;
   HRESULT Clone(IEnumVARIANT**) override { return E_NOTIMPL; }
 
  protected:
-  virtual ~ZqaIterator() = default;
+  ZqaIterator() : CComHandout(0) {}
+  ~ZqaIterator() override = default;
   // One item into out: S_OK, or S_FALSE when none is left.
   virtual HRESULT FetchOne(VARIANT* out) = 0;
-  ULONG m_refs = 0;
 };
 
 // The values of one field over the grid's rows, on an own read-only clone of the grid's recordset.

@@ -172,26 +172,12 @@ class CFactoryStoredPosition final : public CComVktObjectFO, public CFactoryStor
 };
 
 // ---- the positions of a subtype ------------------------------------------------------------------
-class CFactoryStoredPositions final : public IFactoryObjectPositions, public IFactoryPositionRows {
+class CFactoryStoredPositions final : public CComHandout<IFactoryObjectPositions>, public IFactoryPositionRows {
  public:
   CFactoryStoredPositions(CFactoryStoredObject* owner, LONG subtypeId) : owner_(owner), subtypeId_(subtypeId) {}
   // The owner is gone: every later call fails.
   void Detach() { owner_ = nullptr; }
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IFactoryObjectPositions) return E_NOINTERFACE;
-    *ppv = static_cast<IFactoryObjectPositions*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT ReservedPs0() override { return E_NOTIMPL; }
   HRESULT ReservedPs1() override { return E_NOTIMPL; }
   HRESULT ReservedPs2() override { return E_NOTIMPL; }
@@ -248,7 +234,7 @@ class CFactoryStoredPositions final : public IFactoryObjectPositions, public IFa
   }
 
  private:
-  ~CFactoryStoredPositions() = default;
+  ~CFactoryStoredPositions() override = default;
   template <class Fn>
   [[nodiscard]] HRESULT Guarded(Fn fn) {
     if (!owner_) return E_UNEXPECTED;
@@ -269,7 +255,6 @@ class CFactoryStoredPositions final : public IFactoryObjectPositions, public IFa
   CFactoryStoredObject* owner_;  // the owner keeps this object, not the reverse
   LONG subtypeId_;
   _RecordsetPtr source_, rows_;
-  ULONG refs_ = 1;
 };
 
 // ---- the object ----------------------------------------------------------------------------------

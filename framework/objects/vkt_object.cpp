@@ -513,11 +513,11 @@ HRESULT CComVktObject::SetAutoFlagGroup(LONG group) {
 
 HRESULT CComVktObject::SetRightIds(LONG add, LONG edit, LONG del, LONG view, LONG print) {
   VKT_MANAGE_STATE();
-  rightIds_[0] = add;
-  rightIds_[1] = edit;
-  rightIds_[2] = del;
-  rightIds_[3] = view;
-  rightIds_[4] = print;
+  rightIds_[vktRightAdd] = add;
+  rightIds_[vktRightEdit] = edit;
+  rightIds_[vktRightDelete] = del;
+  rightIds_[vktRightView] = view;
+  rightIds_[vktRightPrint] = print;
   return S_OK;
 }
 

@@ -30,6 +30,31 @@ enum tagVktObjectEvent : LONG {
   vktEventPrinted = 3,
 };
 
+// The operations of the user rights: each is the index of its right id among the object's five
+// (SetRightIds); a right id 0 asks nothing.
+enum tagVktRightOperation : LONG {
+  vktRightAdd = 0,
+  vktRightEdit = 1,
+  vktRightDelete = 2,
+  vktRightView = 3,
+  vktRightPrint = 4,
+  vktRightOperations,
+};
+
+// What the object's window opens for (CanShowDialog).
+enum tagVktDialogMode : LONG {
+  vktDialogEdit = 0,  // editing, or a new object
+  vktDialogShowOnly = 1,
+};
+
+// The answers of the object's window (ShowDialog) and of its print (PrintObject): a window's modal result.
+enum tagVktDialogAnswer : LONG {
+  vktAnswerNone = 0,  // closed without an answer
+  vktAnswerOk = IDOK,
+  vktAnswerCancel = IDCANCEL,
+  vktAnswerNext = 4,  // go on with the next object of a chain (VKT_E_DIALOGANSWER4)
+};
+
 // The framework's trace of business objects: what happened to which object, kept by the process for
 // its lifetime (the newest entries; the oldest go first once the trace is full).
 class CPelTrace {
@@ -412,7 +437,7 @@ class CComVktObject : public CRtBase,
   IVktDataFactory* owner_ = nullptr;
   IVktWnd* parentWnd_ = nullptr;
   HRESULT firstFailure_ = 0;
-  LONG rightIds_[5] = {0, 0, 0, 0, 0};
+  LONG rightIds_[vktRightOperations] = {0, 0, 0, 0, 0};
   LONG refreshBroadcast_ = 1;
   LONG rollbackNotice_ = 0;
   std::string infoTitle_;

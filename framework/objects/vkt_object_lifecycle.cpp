@@ -69,7 +69,7 @@ CComPtr<IVktInstance> CComVktObject::GetInstance() { return VktQueryInstance(own
 
 // ---- rights --------------------------------------------------------------------------------------
 HRESULT CComVktObject::CheckRight(IVktInstance* instance, LONG operation, LONG /*reserved*/) {
-  if (operation < 0 || operation > 4) return E_INVALIDARG;
+  if (operation < vktRightAdd || operation >= vktRightOperations) return E_INVALIDARG;
   return CheckRightId(instance, rightIds_[operation], &IID_IVktItemView);
 }
 
@@ -110,7 +110,7 @@ HRESULT CComVktObject::New(IVktDataFactory* owner, VARIANT context) {
   return VktComCall([&]() -> HRESULT {
     {
       const CComPtr<IVktInstance> instance = VktQueryInstance(owner);
-      const HRESULT hr = CheckRight(instance, 0, 0);
+      const HRESULT hr = CheckRight(instance, vktRightAdd, 0);
       if (FAILED(hr)) return hr;
     }
     SetOwner(owner);
@@ -150,7 +150,7 @@ HRESULT CComVktObject::NewFromSource(IVktDataFactory* owner, VARIANT sourceId) {
   return VktComCall([&]() -> HRESULT {
     {
       const CComPtr<IVktInstance> instance = VktQueryInstance(owner);
-      const HRESULT hr = CheckRight(instance, 0, 0);
+      const HRESULT hr = CheckRight(instance, vktRightAdd, 0);
       if (FAILED(hr)) return hr;
     }
     // The source is read into an object of this class of its own.
@@ -196,7 +196,7 @@ HRESULT CComVktObject::BeginEdit() {
 HRESULT CComVktObject::BeginEditCore(const VARIANT& lockId) {
   {
     const CComPtr<IVktInstance> instance = GetInstance();
-    const HRESULT hr = CheckRight(instance, 1, 0);
+    const HRESULT hr = CheckRight(instance, vktRightEdit, 0);
     if (FAILED(hr)) return hr;
   }
   if (lock_.IsLocked()) return S_OK;
@@ -316,7 +316,7 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
   return VktComCall([&]() -> HRESULT {
     {
       const CComPtr<IVktInstance> instance = VktQueryInstance(owner);
-      const HRESULT hr = CheckRight(instance, 2, 0);
+      const HRESULT hr = CheckRight(instance, vktRightDelete, 0);
       if (FAILED(hr)) return hr;
     }
     HRESULT hr = PutId(id);
@@ -403,12 +403,12 @@ HRESULT CComVktObject::ShowInDialog(IVktWnd* parent, IVktInstance* instance) {
   if (!instance) return E_INVALIDARG;
   ParentWindowScope scope(parentWnd_, parent);
   return VktComCall([&]() -> HRESULT {
-    HRESULT hr = CheckRight(instance, 3, 0);
+    HRESULT hr = CheckRight(instance, vktRightView, 0);
     if (FAILED(hr)) return hr;
-    hr = CanShowDialog(1);
+    hr = CanShowDialog(vktDialogShowOnly);
     if (FAILED(hr)) return hr;
     const LONG answer = ShowDialog(WindowOf(parent));
-    return answer == 0 || answer == 2 ? S_FALSE : S_OK;
+    return answer == vktAnswerNone || answer == vktAnswerCancel ? S_FALSE : S_OK;
   });
 }
 
@@ -437,15 +437,15 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
         if (FAILED(hr)) return hr;
         beganEditing = true;
       }
-      const HRESULT hr = CanShowDialog(0);
+      const HRESULT hr = CanShowDialog(vktDialogEdit);
       if (FAILED(hr)) return hr;
       const HWND window = WindowOf(parent);
       const LONG answer = ShowDialog(window);
       OnDialogClosed(answer, window);
       switch (answer) {
-        case 1:
+        case vktAnswerOk:
           return S_OK;
-        case 4:
+        case vktAnswerNext:
           return VKT_E_DIALOGANSWER4;
         default:
           return S_FALSE;
@@ -467,7 +467,7 @@ HRESULT CComVktObject::DeleteWithConfirmation(IVktWnd* parent, IVktInstance* ins
   if (!instance) return E_INVALIDARG;
   ParentWindowScope scope(parentWnd_, parent);
   return VktComCall([&]() -> HRESULT {
-    HRESULT hr = CheckRight(instance, 2, 0);
+    HRESULT hr = CheckRight(instance, vktRightDelete, 0);
     if (FAILED(hr)) return hr;
     bool beganEditing = false;
     if (!lock_.IsLocked()) {
@@ -481,7 +481,7 @@ HRESULT CComVktObject::DeleteWithConfirmation(IVktWnd* parent, IVktInstance* ins
         const _variant_t id(id_);
         return Delete(owner_, id);
       }
-      return answer == IDNO || answer == 0 ? S_FALSE : S_OK;
+      return answer == IDNO || answer == vktAnswerNone ? S_FALSE : S_OK;
     });
     if (beganEditing) {
       KeptErrorInfo kept;
@@ -505,15 +505,15 @@ HRESULT CComVktObject::PrintObject(IVktWnd* parent, IVktInstance* instance) {
   if (!instance) return E_INVALIDARG;
   ParentWindowScope scope(parentWnd_, parent);
   return VktComCall([&]() -> HRESULT {
-    const HRESULT hr = CheckRight(instance, 4, 0);
+    const HRESULT hr = CheckRight(instance, vktRightPrint, 0);
     if (FAILED(hr)) return hr;
     AddTrace(vktEventPrinted);
     const LONG answer = PrintObject(WindowOf(parent));
-    if (answer == 1) {
+    if (answer == vktAnswerOk) {
       // Printing marks the row whether or not the object's own broadcasts are switched off.
       (void)VktRefreshAllServices(instance, GetCLSID(), rhtPostPrint, id_);  // as after a save
       return S_OK;
     }
-    return answer == 0 || answer == 2 ? S_FALSE : S_OK;
+    return answer == vktAnswerNone || answer == vktAnswerCancel ? S_FALSE : S_OK;
   });
 }

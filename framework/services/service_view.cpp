@@ -684,16 +684,6 @@ void CVktServiceView::SaveViewCfg() {
 
 // ---- IErpViewInfo ---------------------------------------------------------------------------------------
 
-HRESULT CVktServiceView::CViewInfo::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IErpViewInfo) {
-    *ppv = static_cast<IErpViewInfo*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
 HRESULT CVktServiceView::CViewInfo::GetCommands(CSet<CCmdInfo>* commands) {
   if (!commands) return E_POINTER;
   commands->RemoveAll();

@@ -10,6 +10,7 @@
 
 #include "framework/services/service_object.h"
 #include "morfalon/erp_interfaces.h"
+#include "platform/atl/atlcom.h"
 #include "platform/com/stream.h"
 #include "platform/mfc/wnd.h"
 
@@ -176,15 +177,14 @@ class CVktServiceView : public CWnd {
   [[nodiscard]] HRESULT OpenViewCfg(_Recordset** rs, bool forUpdate);
 
   // The view's IErpViewInfo, living with the view.
-  class CViewInfo : public IErpViewInfo {
+  class CViewInfo final : public CComHandout<IErpViewInfo> {
    public:
     explicit CViewInfo(CVktServiceView* view) : m_pView(view) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
+    ~CViewInfo() override = default;
     HRESULT GetCommands(CSet<CCmdInfo>* commands) override;
 
    private:
+    void OnFinalRelease() override {}  // lives with the view
     CVktServiceView* m_pView;
   };
 

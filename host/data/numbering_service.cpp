@@ -3,27 +3,14 @@
 // (morfalon/numbering_formats.h), so that an object opened and cancelled takes no number.
 #include "morfalon/numbering_formats.h"
 #include "morfalon/vkt_interfaces.h"
+#include "platform/atl/atlcom.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 
 namespace {
 
-class NumberingService final : public INumeracja {
+class NumberingService final : public CComHandout<INumeracja> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_INumeracja) return E_NOINTERFACE;
-    *ppv = static_cast<INumeracja*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   // The number a new object is given when it is saved: the format's next one as things stand.
   HRESULT GetAutomaticNumber(IVktDataFactory* factory, IFactoryObjectData*, LONG format, BSTR* number) override {
     return Predicted(factory, format, number);
@@ -33,7 +20,7 @@ class NumberingService final : public INumeracja {
   }
 
  private:
-  ~NumberingService() = default;
+  ~NumberingService() override = default;
 
   // S_FALSE and an empty number for an object without a format, or a format that is not there.
   static HRESULT Predicted(IVktDataFactory* factory, LONG format, BSTR* number) {
@@ -55,8 +42,6 @@ class NumberingService final : public INumeracja {
       return e.Error();
     }
   }
-
-  ULONG refs_ = 1;
 };
 
 bool KnowsNumberingClass(REFCLSID clsid) { return clsid == CLSID_CoNumeracja; }

@@ -9,6 +9,7 @@
 #include "host/data/sql_util.h"
 #include "morfalon/pel_sense.h"
 #include "morfalon/vkt_view.h"
+#include "platform/atl/atlcom.h"
 #include "platform/base/resource.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/dialog.h"
@@ -92,22 +93,9 @@ _RecordsetPtr RecordsOf(const std::vector<Record>& records) {
   return rs->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
 }
 
-class TrafnikObject final : public IVktTrafnik {
+class TrafnikObject final : public CComHandout<IVktTrafnik> {
  public:
-  explicit TrafnikObject(const RecordKind& kind) : sql_(kind.sql) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid != IID_IUnknown && riid != IID_IVktTrafnik) return *ppv = nullptr, E_NOINTERFACE;
-    *ppv = static_cast<IVktTrafnik*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
+  explicit TrafnikObject(const RecordKind& kind) : CComHandout(0), sql_(kind.sql) {}
   HRESULT Init(IVktDataFactory* factory, VARIANT source, LONG maxRows, IUnknown*) override {
     factory_ = factory;
     if (source.vt == VT_BSTR && SysStringLen(source.bstrVal)) sql_.assign(source.bstrVal, SysStringLen(source.bstrVal));
@@ -143,8 +131,7 @@ class TrafnikObject final : public IVktTrafnik {
   }
 
  private:
-  ~TrafnikObject() = default;
-  ULONG refs_ = 0;
+  ~TrafnikObject() override = default;
   CComPtr<IVktDataFactory> factory_;
   std::wstring sql_;
   LONG maxRows_ = 0;
@@ -201,26 +188,10 @@ class CRecordLookupDlg : public CDialog {
   int chosen_ = -1;
 };
 
-class LookupObject final : public IVktLookup, public IVktView {
+class LookupObject final : public CComHandout<IVktLookup, CComAlso<IVktList, IVktLookup>, IVktView,
+                                              CComAlso<IVktWnd, IVktView>, CComAlso<IOleWindow, IVktView>> {
  public:
-  explicit LookupObject(const RecordKind& kind) : sql_(kind.sql), title_(kind.title) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IVktList || riid == IID_IVktLookup)
-      *ppv = static_cast<IVktLookup*>(this);
-    else if (riid == IID_IVktView || riid == IID_IVktWnd || riid == IID_IOleWindow)
-      *ppv = static_cast<IVktView*>(this);
-    else
-      return *ppv = nullptr, E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
+  explicit LookupObject(const RecordKind& kind) : CComHandout(0), sql_(kind.sql), title_(kind.title) {}
 
   HRESULT GetRecordset(IDispatch** recordset) override {
     if (!recordset) return E_POINTER;
@@ -283,8 +254,7 @@ class LookupObject final : public IVktLookup, public IVktView {
   }
 
  private:
-  ~LookupObject() = default;
-  ULONG refs_ = 0;
+  ~LookupObject() override = default;
   CComPtr<IVktDataFactory> factory_;
   std::wstring sql_;
   std::string title_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/data/sql_util.h"
+#include "platform/atl/atlcom.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/winuser.h"
@@ -33,20 +34,12 @@ void FlattenMenu(HMENU menu, int level, std::vector<FrameMenuEntry>* out) {
 }
 
 // The host's command-state object for one question: what the handler said.
-class CommandStateObject : public IVktCmdUI {
+class CommandStateObject final : public CComHandout<IVktCmdUI> {
  public:
   explicit CommandStateObject(UINT id) : id_(id) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IVktCmdUI) {
-      *ppv = static_cast<IVktCmdUI*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
+  ~CommandStateObject() override = default;
+  // Lives on its caller's stack, for the one question.
+  void OnFinalRelease() override {}
   HRESULT SetCheck(LONG) override { return S_OK; }
   HRESULT SetRadio(LONG) override { return S_OK; }
   HRESULT Enable(LONG on) override {

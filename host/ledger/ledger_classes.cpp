@@ -10,21 +10,6 @@ namespace esf::host::ledger {
 
 // ---- the statement source ----
 
-HRESULT StatementSource::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid != IID_IUnknown && riid != IID_ISprawozdanieZrodlo) return E_NOINTERFACE;
-  *ppv = static_cast<ISprawozdanieZrodlo*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG StatementSource::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT StatementSource::Wylicz(LONG idSprawozdania, _Recordset** recordset) {
   if (!recordset) return E_POINTER;
   *recordset = nullptr;
@@ -44,26 +29,6 @@ HRESULT StatementSource::Wylicz(LONG idSprawozdania, _Recordset** recordset) {
 }
 
 // ---- the fiscal-year object ----
-
-HRESULT FiscalYearObject::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  IUnknown* answer = nullptr;
-  if (riid == IID_IUnknown || riid == IID_IVktItem || riid == IID_IPersist)
-    answer = static_cast<IVktItem*>(this);
-  else if (riid == IID_IRokObrotowy)
-    answer = static_cast<IRokObrotowy*>(this);
-  if (!answer) return E_NOINTERFACE;
-  answer->AddRef();
-  *ppv = answer;
-  return S_OK;
-}
-
-ULONG FiscalYearObject::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
 
 HRESULT FiscalYearObject::GetClassID(CLSID* clsid) {
   if (!clsid) return E_POINTER;

@@ -12,37 +12,25 @@
 #include "morfalon/vkt_host.h"
 #include "morfalon/vkt_interfaces.h"
 #include "platform/ado/ado.h"
+#include "platform/atl/atlcom.h"
 
 namespace esf::host::ledger {
 
-class StatementSource final : public ISprawozdanieZrodlo {
+class StatementSource final : public CComHandout<ISprawozdanieZrodlo> {
  public:
   StatementSource() = default;
-  StatementSource(const StatementSource&) = delete;
-  StatementSource& operator=(const StatementSource&) = delete;
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   HRESULT ReservedSz03() override { return E_NOTIMPL; }
   HRESULT ReservedSz04() override { return E_NOTIMPL; }
   HRESULT Wylicz(LONG idSprawozdania, _Recordset** recordset) override;
 
  private:
-  ~StatementSource() = default;
-  ULONG refs_ = 1;
+  ~StatementSource() override = default;
 };
 
-class FiscalYearObject final : public IVktItem, public IRokObrotowy {
+class FiscalYearObject final : public CComHandout<IVktItem, CComAlso<IPersist, IVktItem>, IRokObrotowy> {
  public:
   FiscalYearObject() = default;
-  FiscalYearObject(const FiscalYearObject&) = delete;
-  FiscalYearObject& operator=(const FiscalYearObject&) = delete;
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   // ---- IPersist, IVktItem ----------------------------------------------------------------------
   HRESULT GetClassID(CLSID* clsid) override;
@@ -90,8 +78,7 @@ class FiscalYearObject final : public IVktItem, public IRokObrotowy {
   HRESULT get_DataDo(DATE* last) override;
 
  private:
-  ~FiscalYearObject() = default;
-  ULONG refs_ = 1;
+  ~FiscalYearObject() override = default;
   bool loaded_ = false;
   LONG id_ = 0;
   std::wstring name_;

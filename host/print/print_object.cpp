@@ -48,23 +48,6 @@ bool Text(const VARIANT& value, std::string* text) {
 
 }  // namespace
 
-HRESULT PrintObject::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IWydruk) {
-    *ppv = static_cast<IWydruk*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG PrintObject::Release() {
-  const ULONG refs = --refs_;
-  if (refs == 0) delete this;
-  return refs;
-}
-
 HRESULT PrintObject::GetDefaultTemplate(LONG, LONG* templateId) {
   if (templateId) *templateId = 0;
   return E_NOTIMPL;

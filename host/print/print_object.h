@@ -11,20 +11,15 @@
 #include "morfalon/vkt_host.h"
 #include "platform/ado/ado.h"
 #include "platform/atl/atlbase.h"
+#include "platform/atl/atlcom.h"
 
 namespace esf::host::print {
 
 struct Report;
 
-class PrintObject final : public IWydruk {
+class PrintObject final : public CComHandout<IWydruk> {
  public:
   PrintObject() = default;
-  PrintObject(const PrintObject&) = delete;
-  PrintObject& operator=(const PrintObject&) = delete;
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   // E_NOTIMPL: it keeps no templates (every report type has one layout), so callers take the host's
   // table of default templates.
@@ -45,7 +40,7 @@ class PrintObject final : public IWydruk {
   HRESULT SetPrintDate(DATE date) override;
 
  private:
-  ~PrintObject() = default;
+  ~PrintObject() override = default;
   struct Source {
     std::wstring name;
     std::wstring subreport;
@@ -55,7 +50,6 @@ class PrintObject final : public IWydruk {
   [[nodiscard]] HRESULT ReadReport(Report* report);
   [[nodiscard]] HRESULT Render(const std::string& path, bool replace);
 
-  ULONG refs_ = 1;
   LONG type_ = 0;
   LONG copies_ = 1;
   DATE printDate_ = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ado/ado.h"
+#include "platform/atl/atlcom.h"
 #include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
 #include "platform/com/errorinfo.h"
@@ -75,31 +76,12 @@ constexpr int kInjectedFault = SQLITE_IOERR;
 }
 
 // ---- COM object base -----------------------------------------------------------------------------
-// IUnknown + IDispatch (no type information) + ISupportErrorInfo over one ADO interface. The count is
-// not interlocked: the objects live on one thread.
+// IUnknown + IDispatch (no type information) + ISupportErrorInfo over one ADO interface; the count starts
+// at 0, for the creator's first query. The objects live on one thread.
 template <class Iface>
-class ComObject : public Iface, public ISupportErrorInfo {
+class ComObject : public CComHandout<Iface, CComAlso<IDispatch, Iface>, ISupportErrorInfo> {
  public:
-  virtual ~ComObject() = default;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == ESF_UUID_OF(Iface))
-      *ppv = static_cast<Iface*>(this);
-    else if (riid == IID_ISupportErrorInfo)
-      *ppv = static_cast<ISupportErrorInfo*>(this);
-    else
-      return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    assert(refs_ > 0);  // a count at 0 has freed its object already
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
+  ComObject() : CComHandout<Iface, CComAlso<IDispatch, Iface>, ISupportErrorInfo>(0) {}
   HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 0;
@@ -112,10 +94,6 @@ class ComObject : public Iface, public ISupportErrorInfo {
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == ESF_UUID_OF(Iface) ? S_OK : S_FALSE; }
-
- private:
-  // ISupportErrorInfo's IUnknown forwards to the object's.
-  ULONG refs_ = 0;
 };
 
 // An object whose life is its owner's: the count forwards to the owner (Fields of a recordset,

@@ -6,8 +6,11 @@
 // is hidden, so that the objects of an image lock the module of that image only.
 #pragma once
 
+#include <atomic>
+#include <cassert>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -120,7 +123,10 @@ class CComObjectRootEx : public CComObjectRootBase {
   typedef ThreadModel _ThreadModel;
   typedef typename ThreadModel::AutoCriticalSection _CritSec;
   ULONG InternalAddRef() { return ThreadModel::Increment(&m_dwRef); }
-  ULONG InternalRelease() { return ThreadModel::Decrement(&m_dwRef); }
+  ULONG InternalRelease() {
+    assert(m_dwRef != 0);  // a count reaches 0 once: its object is gone, or was never handed out
+    return ThreadModel::Decrement(&m_dwRef);
+  }
   void Lock() { m_critsec.Lock(); }
   void Unlock() { m_critsec.Unlock(); }
 
@@ -135,10 +141,14 @@ HRESULT _AtlChain(void* pThis, REFIID riid, void** ppv, DWORD_PTR) {
   return CComObjectRootBase::InternalQueryInterface(base, Base::_GetEntries(), riid, ppv);
 }
 
-// Keeps an object alive while FinalConstruct hands out and drops references to it.
+// Keeps an object alive while FinalConstruct hands out and drops references to it; whatever it handed
+// out it has taken back by the end, so that its creator starts from a count of 0.
 #define DECLARE_PROTECT_FINAL_CONSTRUCT()                   \
   void InternalFinalConstructAddRef() { InternalAddRef(); } \
-  void InternalFinalConstructRelease() { InternalRelease(); }
+  void InternalFinalConstructRelease() {                    \
+    [[maybe_unused]] const ULONG left = InternalRelease();  \
+    assert(left == 0);                                      \
+  }
 
 // ---- object wrappers -----------------------------------------------------------------------------
 // A created object: the count is the base's; the module stays locked while the object lives.
@@ -274,6 +284,73 @@ class CComAggObject : public IUnknown, public CComObjectRootEx<typename containe
   }
 
   CComContainedObject<contained> m_contained;
+};
+
+// ---- objects only handed out ---------------------------------------------------------------------
+// An interface that a handed-out object answers through a listed face derived from it:
+// CComAlso<IDispatch, IFoo> answers IID_IDispatch with the object's IFoo.
+template <class Interface, class Through>
+struct CComAlso {};
+
+// A face with an interface id is answered by it; an implementation class (no id of its own) only through
+// CComAlso entries.
+template <class Face>
+struct _AtlHandoutFace {
+  template <class T>
+  static void* Answer(T* self, REFIID iid) {
+    if constexpr (requires { esf_uuid_traits<Face>::value; })
+      return iid == __uuidof(Face) ? static_cast<Face*>(self) : nullptr;
+    else
+      return nullptr;
+  }
+};
+template <class Interface, class Through>
+struct _AtlHandoutFace<CComAlso<Interface, Through>> {
+  template <class T>
+  static void* Answer(T* self, REFIID iid) {
+    return iid == __uuidof(Interface) ? static_cast<Interface*>(static_cast<Through*>(self)) : nullptr;
+  }
+};
+
+// The IUnknown of an object that is a COM object only to be handed out (made with new, never through a
+// class object, locking no module). QueryInterface answers IUnknown and each of the faces, the first being
+// the object's identity; the count starts at the creator's one reference (or at 0 for an object whose
+// creator queries it first) and the object deletes itself when it reaches 0, unless its lifetime is held
+// elsewhere (OnFinalRelease).
+template <class Identity, class... Faces>
+class CComHandout : public Identity, public Faces... {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = iid == IID_IUnknown ? static_cast<IUnknown*>(static_cast<Identity*>(this))
+                               : _AtlHandoutFace<Identity>::Answer(this, iid);
+    if (!*ppv) (void)((*ppv = _AtlHandoutFace<Faces>::Answer(this, iid)) || ...);
+    if (!*ppv) *ppv = QueryMore(iid);
+    if (!*ppv) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    assert(refs_ > 0);  // a count reaches 0 once: its object is gone, or was never handed out
+    const ULONG left = --refs_;
+    if (left == 0) OnFinalRelease();
+    return left;
+  }
+
+ protected:
+  explicit CComHandout(ULONG references = 1) : refs_(references) {}
+  virtual ~CComHandout() = default;
+  CComHandout(const CComHandout&) = delete;
+  CComHandout& operator=(const CComHandout&) = delete;
+  // An interface the faces do not name (an identity of the layer's own, say): the object's pointer for
+  // it, or null.
+  virtual void* QueryMore(REFIID) { return nullptr; }
+  // The last reference went.
+  virtual void OnFinalRelease() { delete this; }
+
+ private:
+  std::atomic<ULONG> refs_;
 };
 
 // ---- creators ------------------------------------------------------------------------------------

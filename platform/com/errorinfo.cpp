@@ -3,31 +3,13 @@
 #include <atomic>
 #include <string>
 
+#include "platform/atl/atlcom.h"
+
 namespace {
 
-class ErrorObject final : public ICreateErrorInfo, public IErrorInfo {
+// ICreateErrorInfo's IUnknown is the object's identity.
+class ErrorObject final : public CComHandout<ICreateErrorInfo, IErrorInfo> {
  public:
-  // IUnknown is shared by both faces; ICreateErrorInfo's is the object's identity.
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ICreateErrorInfo) {
-      *ppv = static_cast<ICreateErrorInfo*>(this);
-    } else if (riid == IID_IErrorInfo) {
-      *ppv = static_cast<IErrorInfo*>(this);
-    } else {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
   HRESULT SetGUID(REFGUID guid) override {
     guid_ = guid;
     return S_OK;
@@ -65,7 +47,6 @@ class ErrorObject final : public ICreateErrorInfo, public IErrorInfo {
     return *out ? S_OK : E_OUTOFMEMORY;
   }
 
-  std::atomic<ULONG> refs_{1};
   GUID guid_{};
   std::wstring source_, description_, helpFile_;
   DWORD helpContext_ = 0;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/atl/atlcom.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
 
@@ -39,20 +40,10 @@ std::wstring ClsidText(REFCLSID clsid) {
 }
 
 // ---- Global Interface Table ----------------------------------------------------------------------
-class GlobalInterfaceTable final : public IGlobalInterfaceTable {
+class GlobalInterfaceTable final : public CComHandout<IGlobalInterfaceTable> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IGlobalInterfaceTable) {
-      *ppv = static_cast<IGlobalInterfaceTable*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
   // One table for the life of the process.
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
+  void OnFinalRelease() override {}
 
   HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID riid, DWORD* cookie) override {
     if (!object || !cookie) return E_INVALIDARG;
@@ -108,25 +99,9 @@ GlobalInterfaceTable& Git() {
 }
 
 // A class object over a platform class.
-class BuiltinFactory final : public IClassFactory {
+class BuiltinFactory final : public CComHandout<IClassFactory> {
  public:
   BuiltinFactory(ComClassProvider create, const CLSID& clsid) : create_(create), clsid_(clsid) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (!n) delete this;
-    return n;
-  }
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -135,7 +110,6 @@ class BuiltinFactory final : public IClassFactory {
   HRESULT LockServer(BOOL) override { return S_OK; }
 
  private:
-  std::atomic<ULONG> refs_{1};
   ComClassProvider create_;
   CLSID clsid_;
 };

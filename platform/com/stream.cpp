@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/atl/atlcom.h"
 #include "platform/com/comdef.h"
 
 namespace {
@@ -31,26 +32,9 @@ struct StreamData {
   }
 };
 
-class MemoryStream final : public IStream {
+class MemoryStream final : public CComHandout<IStream, CComAlso<ISequentialStream, IStream>> {
  public:
   MemoryStream(std::shared_ptr<StreamData> data, ULONGLONG position) : data_(std::move(data)), position_(position) {}
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-      *ppv = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
 
   HRESULT Read(void* data, ULONG count, ULONG* read) override {
     if (!data && count) return STG_E_INVALIDPOINTER;
@@ -155,7 +139,6 @@ class MemoryStream final : public IStream {
     return S_OK;
   }
 
-  std::atomic<ULONG> refs_{1};
   std::shared_ptr<StreamData> data_;
   ULONGLONG position_;
 };

@@ -10,6 +10,7 @@
 #include <cwctype>
 #include <memory>
 
+#include "platform/atl/atlcom.h"
 #include "platform/base/resource.h"
 #include "platform/com/comdef.h"
 #include "platform/com/errorinfo.h"
@@ -30,32 +31,7 @@ bool SameName(const wchar_t* a, const std::wstring& b) {
 
 using Library = std::shared_ptr<const TypeLibText>;
 
-// The IUnknown of an object that is asked for no other interface, deleted at its last release.
-template <class Interface>
-class Counted : public Interface {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = riid == IID_IUnknown ? this : nullptr;
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~Counted() = default;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
-class TypeInfo : public Counted<ITypeInfo> {
+class TypeInfo : public CComHandout<ITypeInfo> {
  public:
   TypeInfo(Library lib, size_t index) : lib_(std::move(lib)), item_(lib_->interfaces[index]) {}
   HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override;
@@ -71,7 +47,7 @@ class TypeInfo : public Counted<ITypeInfo> {
   const TypeLibInterface& item_;
 };
 
-class TypeLib : public Counted<ITypeLib> {
+class TypeLib : public CComHandout<ITypeLib> {
  public:
   explicit TypeLib(Library lib) : lib_(std::move(lib)) {}
   UINT GetTypeInfoCount() override { return UINT(lib_->interfaces.size()); }

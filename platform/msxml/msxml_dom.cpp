@@ -171,16 +171,6 @@ IXMLDOMDocument* AsDocumentInterface(Document* document);
 class ParseErrorObject final : public ComBase<IXMLDOMParseError> {
  public:
   explicit ParseErrorObject(ErrorRecord record) : record_(std::move(record)) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IXMLDOMParseError) {
-      *out = static_cast<IXMLDOMParseError*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT get_errorCode(long* code) override { return Put(code, record_.code); }
   HRESULT get_url(BSTR* url) override { return ReturnBstr(record_.url, url); }
   HRESULT get_reason(BSTR* reason) override { return ReturnBstr(record_.reason, reason); }
@@ -206,16 +196,6 @@ class NodeList final : public ComBase<IXMLDOMNodeList> {
     AddRefDocument(owner_);
   }
   ~NodeList() override { ReleaseDocument(owner_); }
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IXMLDOMNodeList) {
-      *out = static_cast<IXMLDOMNodeList*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT get_item(long index, IXMLDOMNode** node) override {
     if (!node) return E_POINTER;
     if (index < 0 || size_t(index) >= nodes_.size()) {
@@ -256,16 +236,6 @@ class AttributeMap final : public ComBase<IXMLDOMNamedNodeMap> {
     AddRefDocument(owner_);
   }
   ~AttributeMap() override { ReleaseDocument(owner_); }
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IXMLDOMNamedNodeMap) {
-      *out = static_cast<IXMLDOMNamedNodeMap*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT getNamedItem(BSTR name, IXMLDOMNode** node) override {
     if (!node) return E_POINTER;
     std::string wanted = ToUtf8(name);
@@ -302,8 +272,8 @@ class AttributeMap final : public ComBase<IXMLDOMNamedNodeMap> {
 // ---- nodes ---------------------------------------------------------------------------------------
 // The node methods shared by every node class and the document. A node keeps its document object
 // and its tree alive.
-template <class I>
-class NodeImpl : public ComBase<I> {
+template <class I, class... More>
+class NodeImpl : public ComBase<I, CComAlso<IXMLDOMNode, I>, More...> {
  public:
   HRESULT get_nodeName(BSTR* name) override {
     if (!name) return E_POINTER;
@@ -476,10 +446,6 @@ class NodeImpl : public ComBase<I> {
   }
   bool IsDocumentObject() const { return isDocument_; }
   xmlNodePtr Self() const { return node_; }
-  bool CommonInterface(REFIID iid) const {
-    return iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IXMLDOMNode;
-  }
-
   Document* owner_;
   std::shared_ptr<Tree> tree_;
   xmlNodePtr node_;
@@ -498,31 +464,11 @@ class NodeImpl : public ComBase<I> {
 class PlainNode final : public NodeImpl<IXMLDOMNode> {
  public:
   PlainNode(Document* owner, std::shared_ptr<Tree> tree, xmlNodePtr node) : NodeImpl(owner, std::move(tree), node) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (CommonInterface(iid)) {
-      *out = static_cast<IXMLDOMNode*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
 };
 
 class ElementNode final : public NodeImpl<IXMLDOMElement> {
  public:
   ElementNode(Document* owner, std::shared_ptr<Tree> tree, xmlNodePtr node) : NodeImpl(owner, std::move(tree), node) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (CommonInterface(iid) || iid == IID_IXMLDOMElement) {
-      *out = static_cast<IXMLDOMElement*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT get_tagName(BSTR* name) override { return get_nodeName(name); }
   HRESULT getAttribute(BSTR name, VARIANT* value) override {
     if (!value) return E_POINTER;
@@ -554,43 +500,20 @@ class AttributeNode final : public NodeImpl<IXMLDOMAttribute> {
  public:
   AttributeNode(Document* owner, std::shared_ptr<Tree> tree, xmlNodePtr node)
       : NodeImpl(owner, std::move(tree), node) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (CommonInterface(iid) || iid == IID_IXMLDOMAttribute) {
-      *out = static_cast<IXMLDOMAttribute*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT get_name(BSTR* name) override { return get_nodeName(name); }
   HRESULT get_value(VARIANT* value) override { return get_nodeValue(value); }
 };
 
 // ---- the document --------------------------------------------------------------------------------
-class Document final : public NodeImpl<IXMLDOMDocument2> {
+class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocument, IXMLDOMDocument2>> {
  public:
   Document() : NodeImpl(this, std::make_shared<Tree>(), nullptr, true) {}
   ~Document() override {
     if (schemas_) schemas_->Release();
   }
 
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (CommonInterface(iid) || iid == IID_IXMLDOMDocument || iid == IID_IXMLDOMDocument2) {
-      *out = static_cast<IXMLDOMDocument2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    if (iid == IID_EsfMsxmlDocument) {
-      *out = static_cast<Document*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
+  // The layer finds its own document behind an interface pointer by this id.
+  void* QueryMore(REFIID iid) override { return iid == IID_EsfMsxmlDocument ? this : nullptr; }
 
   HRESULT get_documentElement(IXMLDOMElement** element) override {
     if (!element) return E_POINTER;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/atl/atlcom.h"
 #include "platform/com/comdef.h"
 #include "platform/msxml/libxml_tree.h"
 #include "platform/msxml/msxml.h"
@@ -104,17 +105,11 @@ bool CheckXml(const ParseSource& source, const ParseOptions& options, const Comp
 bool ReadSchemaRoot(const unsigned char* data, size_t size, bool* isSchema, std::string* targetNamespace);
 
 // ---- objects -------------------------------------------------------------------------------------
-// Reference counting and the IDispatch stubs shared by every object of this layer.
-template <class Base>
-class ComBase : public Base {
+// The IUnknown (over Base and IDispatch, and the further faces More) and the IDispatch stubs shared by
+// every object of this layer.
+template <class Base, class... More>
+class ComBase : public CComHandout<Base, CComAlso<IDispatch, Base>, More...> {
  public:
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    assert(n != ULONG(-1));  // a count at 0 has freed its object already
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 0;
@@ -134,10 +129,6 @@ class ComBase : public Base {
 
  protected:
   ComBase() = default;
-  virtual ~ComBase() = default;
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 // Identify this layer's own objects behind an interface pointer (QueryInterface hands out the

@@ -83,21 +83,8 @@ bool SchemaNamespace(xmlDocPtr doc, std::string* ns) {
 
 class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IXMLDOMSchemaCollection) {
-      *out = static_cast<IXMLDOMSchemaCollection*>(this);
-      AddRef();
-      return S_OK;
-    }
-    if (iid == IID_EsfMsxmlSchemaCache) {
-      *out = static_cast<SchemaCache*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
+  // The layer finds its own cache behind an interface pointer by this id.
+  void* QueryMore(REFIID iid) override { return iid == IID_EsfMsxmlSchemaCache ? this : nullptr; }
 
   HRESULT add(BSTR namespaceURI, VARIANT schema) override {
     std::string ns = ToUtf8(namespaceURI);

@@ -80,7 +80,7 @@ TEST(ElementPrintout, EveryPartKindVersionAndType) {
             filled += VariantIsNull(main->GetFields()->GetItem(_variant_t(f))->GetValue()) ? 0 : 1;
           EXPECT_GT(filled, 20);
           // The codes print for the types 101, 103 and 106 only.
-          EXPECT_EQ(IntroductionTypeBit(type.m_nTypeCode) & 0x25 ? L"0111Z" : L"<null>",
+          EXPECT_EQ(IntroductionTypeBit(type.m_nTypeCode) & kPrintAnyInna ? L"0111Z" : L"<null>",
                     Text(main->GetCollect(_variant_t(L"KodPKD"))));
           // The writer gives every type two user items.
           _Recordset* items = p.sources[1].recordset;

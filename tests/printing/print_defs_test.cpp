@@ -35,9 +35,32 @@ TEST(PrintRecords, TypeBits) {
   EXPECT_EQ(IntroductionTypeBit(106), 0x20);
   EXPECT_EQ(IntroductionTypeBit(100), 0);
   EXPECT_EQ(IntroductionTypeBit(107), 0);
-  // A mask of 0x24 counts for 103 and 106 only.
-  for (int32_t code = 101; code <= 106; ++code)
-    EXPECT_EQ((0x24 & IntroductionTypeBit(code)) != 0, code == 103 || code == 106) << code;
+  // Each named mask counts for exactly the types of its name; 0x24 counts for 103 and 106 only.
+  const struct {
+    uint8_t mask;
+    std::vector<int32_t> codes;
+  } masks[] = {
+      {kPrintInna, {101}},
+      {kPrintMala, {102}},
+      {kPrintInnaOfMalaMikro, {103}},
+      {kPrintMikro, {104}},
+      {kPrintOp, {105}},
+      {kPrintInnaOfOp, {106}},
+      {kPrintInnaOffered, {103, 106}},
+      {kPrintAnyInna, {101, 103, 106}},
+      {kPrintMalaMikro, {102, 104}},
+      {kPrintMalaMikroOp, {102, 104, 105}},
+      {kPrintAllButOp, {101, 102, 103, 104, 106}},
+      {kPrintAllTypes, {101, 102, 103, 104, 105, 106}},
+  };
+  for (const auto& m : masks) {
+    std::vector<int32_t> counted;
+    for (int32_t code = 101; code <= 106; ++code)
+      if (m.mask & IntroductionTypeBit(code)) counted.push_back(code);
+    EXPECT_EQ(m.codes, counted) << int(m.mask);
+  }
+  EXPECT_EQ(0x24, kPrintInnaOffered);
+  EXPECT_EQ(0x2f, kPrintAllButOp);
   EXPECT_EQ(IntroductionPrintTree(0), nullptr);
   EXPECT_EQ(IntroductionPrintTree(3), nullptr);
   EXPECT_EQ(UserItemsPrintTree(107), nullptr);

@@ -278,6 +278,26 @@ TEST_F(Lifecycle, ARefusedRightStopsEveryRoad) {
   EXPECT_EQ(S_OK, unchecked->EndEdit());
 }
 
+// Each operation of the rights asks the right id at its place among the five; there is no sixth.
+TEST_F(Lifecycle, ARightOperationAsksItsOwnRightId) {
+  RevokeRights();
+  const struct {
+    LONG operation;
+    LONG right;
+  } cases[] = {
+      {vktRightAdd, 5301}, {vktRightEdit, 5302}, {vktRightDelete, 5303}, {vktRightView, 5304}, {vktRightPrint, 5305}};
+  Ref<LifecycleObject> o(new LifecycleObject());
+  o->SetRightIds(5301, 5302, 5303, 5304, 5305);
+  IVktInstance* instance = Host();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_EQ(esf::host::HOST_E_NORIGHT, o->CheckRight(instance, c.operation, 0));
+    EXPECT_EQ("Brak uprawnienia nr " + std::to_string(c.right) + " do wykonania tej operacji.", ErrorText());
+  }
+  EXPECT_EQ(E_INVALIDARG, o->CheckRight(instance, vktRightOperations, 0));
+  EXPECT_EQ(E_INVALIDARG, o->CheckRight(instance, -1, 0));
+}
+
 TEST_F(Lifecycle, ValidationStartsFromAnEmptyListAndChecksUniquenessWithBoundValues) {
   const LONG taken = StoreHeader(L"O''Brien");
   Ref<LifecycleObject> o(new LifecycleObject());
