@@ -1,5 +1,6 @@
 #include "list/statement_list.h"
 
+#include <cassert>
 #include <cstdio>
 #include <functional>
 
@@ -93,6 +94,12 @@ CComPtr<T> Ask(IUnknown* object, REFIID iid) {
   const HRESULT hr = object->QueryInterface(iid, reinterpret_cast<void**>(&answer.p));
   if (FAILED(hr)) _com_issue_error(hr);
   return answer;
+}
+
+// The object's edit state; -1 when it cannot say.
+[[maybe_unused]] LONG EditState(IVktItem* item) {
+  LONG state = -1;
+  return item && SUCCEEDED(item->GetEditStateLong(&state)) ? state : -1;
 }
 
 // Loads the object of the class and takes its lock; editing tells whether EndEdit is owed. prepare, when
@@ -698,6 +705,7 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
       CComPtr<ISprawozdanieFinElement> face = Ask<ISprawozdanieFinElement>(element, IID_ISprawozdanieFinElement);
       hr = face->put_StatusZatwierdzenia(approve ? VARIANT_BOOL(1) : VARIANT_BOOL(0));
       if (SUCCEEDED(hr)) hr = element->Validate();
+      assert(EditState(element) == VKT_EDIT_EDITING);  // saved under the lock its editing took
       if (SUCCEEDED(hr)) hr = element->Save();
       element->EndEdit();
     }
@@ -763,6 +771,7 @@ void CSprawozdaniaFinansoweSvcView::OnDeleteCommand(UINT id) {
 // while a part stayed unapproved, or parts approved for a statement that was not, would be a promise the
 // database does not keep, also when the process ends half way.
 HRESULT CSprawozdaniaFinansoweSvcView::SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts) {
+  assert(EditState(header) == VKT_EDIT_EDITING);  // saved under the lock its editing took
   const _ConnectionPtr connection = VktOwnerConnection(Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory));
   if (!connection) return E_POINTER;
   LONG level = 0;
@@ -900,6 +909,7 @@ void CSprawozdaniaFinansoweSvcView::OnExport() {
     hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, id, header, &editing);
     if (editing) hr = Ask<ISprawozdanieFinHeader>(header, IID_ISprawozdanieFinHeader)->Eksportuj();
     if (hr == S_OK) hr = header->Validate();
+    assert(hr != S_OK || EditState(header) == VKT_EDIT_EDITING);  // saved under the lock its editing took
     if (hr == S_OK) hr = header->Save();
   } catch (const _com_error& e) {
     hr = e.Error();

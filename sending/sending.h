@@ -69,6 +69,11 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   HRESULT CanShowDialog(LONG mode) override;
   LONG ShowDialog(HWND parent) override;
   HRESULT InitNewRecord(VARIANT context) override;
+  HRESULT OnAfterLoad(VARIANT id) override;
+  // A commit that changed what the statement's row shows of its sending (its signature, status, reference
+  // number or receipt) is announced as a change of the statement: a commit of the log alone, or of the
+  // package's digest before it goes, is not.
+  HRESULT OnSaveCommitted() override;
 
   // ---- ISprawozdanieWysylka --------------------------------------------------------------------
   HRESULT Podpis(IVktWnd* pWnd, IVktInstance* pInstance) override;
@@ -173,6 +178,11 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // Asks where to save a copy of a stored column and writes it; S_FALSE when cancelled.
   [[nodiscard]] HRESULT SaveFieldAs(const wchar_t* column, const char* ext, const std::string& name, const char* filter,
                                     std::string& chosen);
+
+  // The sending's state as the statement's row shows it, in one text (a signed statement or receipt by its
+  // length and hash): as read, or as the last announced commit stored it.
+  std::string ShownState();
+  std::string announced_;
 
   CSprawozdanieWysylkaDlg* window_ = nullptr;
   std::string lastLog_;

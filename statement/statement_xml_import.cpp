@@ -115,13 +115,12 @@ struct ImportedPart {
 
 bool IsDeclarationName(std::string_view name) { return name == "xmlns" || name.substr(0, 6) == "xmlns:"; }
 
-bool SameLocalName(std::string_view a, std::string_view b) {
-  const auto local = [](std::string_view n) {
-    const size_t colon = n.find(':');
-    return colon == std::string_view::npos ? n : n.substr(colon + 1);
-  };
-  return local(a) == local(b);
+std::string_view LocalOf(std::string_view name) {
+  const size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
+
+bool SameLocalName(std::string_view a, std::string_view b) { return LocalOf(a) == LocalOf(b); }
 
 const wchar_t kDsigNamespace[] = L"http://www.w3.org/2000/09/xmldsig#";
 
@@ -214,6 +213,9 @@ struct Import {
   // the in-place parses of the text come after that one.
   bool streamed = false;
   std::string headText;
+  // Whether the head holds every element of the header's dates (AppendHead), and so tells them as the
+  // whole tree does.
+  bool headTellsDates = true;
   ParsedXml parsed;
   wptree doc;
   const XmlDefSprawozdanie* def = nullptr;
@@ -275,14 +277,65 @@ bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && 
   return S_OK;
 }
 
+// The header's dates, by local name.
+constexpr std::string_view kHeaderDates[] = {"OkresOd", "OkresDo", "DataSporzadzenia"};
+
+bool IsHeaderDate(std::string_view local) {
+  return std::find(std::begin(kHeaderDates), std::end(kHeaderDates), local) != std::end(kHeaderDates);
+}
+
+// Elements of one date's local name a head keeps: a valid header has one.
+constexpr size_t kHeadDates = 4;
+
+// A header as its head holds it: what tells the kind (the first element whose name holds KodSprawozdania,
+// by its start tag alone) and the first kHeadDates elements of each date's local name, each with its own
+// text, nested elements left out: as much as a head needs, however much an invalid file puts in the header.
+// A header the walk cannot read goes whole. datesWhole is cleared when a date's element is left out.
+void AppendHead(const std::string& text, const RawChild& header, std::string& head, bool& datesWhole) {
+  RawSpan span;
+  std::string inside;
+  bool code = false;
+  std::map<std::string_view, size_t> dates;  // by local name, the elements kept
+  const auto part = [&](const RawSpan& c) {
+    if (!code && c.name.find("KodSprawozdania") != std::string_view::npos) {
+      code = true;
+      inside.append(text, c.start, c.tagEnd - c.start - (c.end == c.tagEnd ? 0 : 1));
+      if (c.end != c.tagEnd) inside += "/>";
+    } else if (IsHeaderDate(LocalOf(c.name))) {
+      // A comment stands where a nested element was, for the text around it to stay apart.
+      std::string own;
+      RawSpan date;
+      size_t from = c.start;
+      const bool read =
+          ++dates[LocalOf(c.name)] <= kHeadDates && WalkRawElement(text, c.start, date, [&](const RawSpan& nested) {
+            own.append(text, from, nested.start - from);
+            own += "<!---->";
+            from = nested.end;
+          });
+      if (!read) {
+        datesWhole = false;
+        return;
+      }
+      own.append(text, from, c.end - from);
+      inside += own;
+    }
+  };
+  if (!WalkRawElement(text, header.start, span, part)) {
+    head.append(text, header.start, header.end - header.start);
+    return;
+  }
+  head.append(text, span.start, span.tagEnd - span.start);
+  head += inside;
+  head.append(text, span.contentEnd, span.end - span.contentEnd);
+}
+
 // The kind of statement comes from the document's head, read before the whole tree is built. A document the
 // scan reads gives its head from a copy, the file's text staying as it is for the parts taken as they stand.
 [[nodiscard]] HRESULT ReadDefinition(Import& in) {
   if (in.scanned) {
     in.headText.assign(in.bytes, 0, in.raw.rootTagEnd);
     for (const RawChild& c : in.raw.children)
-      if (LocalOfName(_com_util::FromUtf8(std::string(c.name))) == L"Naglowek")
-        in.headText.append(in.bytes, c.start, c.end - c.start);
+      if (LocalOf(c.name) == "Naglowek") AppendHead(in.bytes, c, in.headText, in.headTellsDates);
     in.headText += "</" + std::string(in.raw.rootName) + ">";
   }
   std::string why;
@@ -356,10 +409,14 @@ bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && 
       bool mine = child->name == element;
       if (mine && (type->m_nPart == RE_RZIS || type->m_nPart == RE_PRZEPLYWY) && type->Root().size() > 1) {
         const std::string variant = _com_util::ToUtf8(type->Root()[1].m_strElement);
-        auto named = std::find_if(child->childNames.begin(), child->childNames.end(),
-                                  [&](std::string_view n) { return SameLocalName(n, variant); });
-        if (named == child->childNames.end()) continue;
-        mine = *named == variant;
+        std::string_view named;
+        RawSpan span;
+        // A walk that fails finds no variant: the part is then the tree's.
+        (void)WalkRawElement(in.bytes, child->start, span, [&](const RawSpan& c) {
+          if (named.empty() && SameLocalName(c.name, variant)) named = c.name;
+        });
+        if (named.empty()) continue;
+        mine = named == variant;
       }
       if (mine && part.m_nPart != RE_WPROWADZENIE && TakesAsWritten(*child, in.bound))
         in.asWritten[part.m_nPart] = {index, child};
@@ -422,13 +479,35 @@ bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && 
 
 [[nodiscard]] HRESULT ReadHeaderValues(Import& in) {
   wptree& docRoot = in.doc.begin()->second;
-  HRESULT hr = GetValueAtPath(in.Name(L"tns:Naglowek.dtsf:OkresOd"), docRoot, VT_DATE, &in.from);
-  if (SUCCEEDED(hr)) hr = GetValueAtPath(in.Name(L"tns:Naglowek.dtsf:OkresDo"), docRoot, VT_DATE, &in.to);
-  if (SUCCEEDED(hr))
-    hr = GetValueAtPath(in.Name(L"tns:Naglowek.dtsf:DataSporzadzenia"), docRoot, VT_DATE, &in.prepared);
+  _variant_t* values[] = {&in.from, &in.to, &in.prepared};
+  HRESULT hr = S_OK;
+  for (size_t i = 0; i < std::size(kHeaderDates) && SUCCEEDED(hr); ++i)
+    hr = GetValueAtPath(in.Name(L"tns:Naglowek.dtsf:" + _com_util::FromUtf8(std::string(kHeaderDates[i]))), docRoot,
+                        VT_DATE, values[i]);
   if (FAILED(hr))
     return Fail(ESF_E_IMPORT_FILE, "Nagłówek pliku \"" + in.path + "\" zawiera niepoprawną datę.", in.errorText);
   return hr;
+}
+
+// An invalid file is imported only when the user says so.
+bool ConfirmInvalid(const std::string& validationError, const ImportHooks& hooks) {
+  if (hooks.confirmInvalid) return hooks.confirmInvalid(validationError);
+  const std::string question =
+      "Błąd walidacji xml'a:\n" + validationError + "\n\nCzy mimo to chesz kontynuować import?";
+  return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+// A file the schemas refuse is asked about before its whole is read into a tree, that tree being the most
+// of an import's time and memory (and a hostile file's flood of elements all of it); a date of its header
+// that the whole tree would refuse is refused first, as it always was.
+HRESULT AskBeforeTheTree(Import& in, const ImportHooks& hooks, bool& asked) {
+  if (!in.streamed || in.validationError.empty()) return S_OK;
+  HRESULT hr = UnifyPrefixes(in);
+  // A date the head may not hold is left to the whole tree.
+  if (SUCCEEDED(hr) && in.headTellsDates) hr = ReadHeaderValues(in);
+  if (FAILED(hr)) return hr;
+  asked = true;
+  return ConfirmInvalid(in.validationError, hooks) ? S_OK : S_FALSE;
 }
 
 // The place of filing follows the introduction's identifier, found through its definition: in 1-0E the NIP
@@ -503,14 +582,6 @@ void CollectParts(Import& in) {
     in.parts.back().tree.swap(partDoc);
     in.mask |= 1L << f.part;
   }
-}
-
-// An invalid file is imported only when the user says so.
-bool ConfirmInvalid(const std::string& validationError, const ImportHooks& hooks) {
-  if (hooks.confirmInvalid) return hooks.confirmInvalid(validationError);
-  const std::string question =
-      "Błąd walidacji xml'a:\n" + validationError + "\n\nCzy mimo to chesz kontynuować import?";
-  return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 // The parts in their stored form; the file's text is let go after, an attachment being the most of it.
@@ -599,14 +670,17 @@ bool ConfirmInvalid(const std::string& validationError, const ImportHooks& hooks
     if (SUCCEEDED(hr)) hr = CheckAgainstSchemas(in);
     if (FAILED(hr)) return hr;
     hr = FindPartsAsWritten(in);
-    if (SUCCEEDED(hr)) hr = ReadRest(in);
+    bool asked = false;
+    if (SUCCEEDED(hr)) hr = AskBeforeTheTree(in, hooks, asked);
+    if (hr != S_OK) return hr;
+    hr = ReadRest(in);
     if (SUCCEEDED(hr)) hr = UnifyPrefixes(in);
     if (SUCCEEDED(hr)) hr = FindParts(in);
     if (SUCCEEDED(hr)) hr = ReadHeaderValues(in);
     if (FAILED(hr)) return hr;
     FindPlaceOfFiling(in);
     CollectParts(in);
-    if (!in.validationError.empty() && !ConfirmInvalid(in.validationError, hooks)) return S_FALSE;
+    if (!asked && !in.validationError.empty() && !ConfirmInvalid(in.validationError, hooks)) return S_FALSE;
 
     hr = StoreParts(in);
     // Everything is read and checked: the first field is written only now.

@@ -1,5 +1,5 @@
 // Scanning a part's raw markup without a tree: an element's start tag, its children and the prefixes its
-// attributes name.
+// attributes name, and the spans of an element's children.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -276,7 +276,6 @@ bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
       continue;
     }
     if (!ReadStartTag(text, lt, tag)) return false;
-    if (open.size() == 1) child.childNames.push_back(tag.name);
     child.prefixes.insert(PrefixOf(tag.name));
     for (const auto& a : tag.attributes) {
       if (IsDeclaration(a.first) || NamesATypeByPrefix(a)) child.clean = false;
@@ -286,6 +285,18 @@ bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
     if (!tag.empty) open.push_back(tag.name);
     afterStart = !tag.empty;
     p = tag.end;
+  }
+}
+
+// The next tag from p, past comments, CDATA sections and processing instructions; npos when the text ends
+// before one, or in one of those.
+size_t NextTag(std::string_view text, size_t p) {
+  while (true) {
+    const size_t lt = text.find('<', p);
+    if (lt == std::string_view::npos || lt + 1 >= text.size()) return std::string_view::npos;
+    if (text[lt + 1] != '!' && text[lt + 1] != '?') return lt;
+    p = SkipOther(text, lt);
+    if (p == std::string_view::npos) return p;
   }
 }
 
@@ -303,13 +314,8 @@ bool ScanRawDocument(std::string_view text, RawDocument& out) {
   out.rootReferences = tag.references;
   size_t p = tag.end;
   while (true) {
-    const size_t lt = text.find('<', p);
-    if (lt == std::string_view::npos || lt + 1 >= text.size()) return false;
-    if (text[lt + 1] == '!' || text[lt + 1] == '?') {
-      p = SkipOther(text, lt);
-      if (p == std::string_view::npos) return false;
-      continue;
-    }
+    const size_t lt = NextTag(text, p);
+    if (lt == std::string_view::npos) return false;
     if (text[lt + 1] == '/') {
       out.rootEnd = lt;
       return true;
@@ -318,5 +324,47 @@ bool ScanRawDocument(std::string_view text, RawDocument& out) {
     out.children.emplace_back();
     if (!ScanChild(text, lt, tag, out.children.back())) return false;
     p = out.children.back().end;
+  }
+}
+
+bool WalkRawElement(std::string_view text, size_t start, RawSpan& element,
+                    const std::function<void(const RawSpan&)>& child) {
+  Tag tag;
+  if (!ReadStartTag(text, start, tag)) return false;
+  element = RawSpan{tag.name, start, tag.end, tag.end, tag.end};
+  if (tag.empty) return true;
+  // Tags match where the scan has read them: depth alone tells an end tag's element.
+  size_t depth = 0, p = tag.end;
+  RawSpan inner;
+  while (true) {
+    const size_t lt = NextTag(text, p);
+    if (lt == std::string_view::npos) return false;
+    if (text[lt + 1] == '/') {
+      std::string_view name;
+      p = ReadEndTag(text, lt, &name);
+      if (p == std::string_view::npos) return false;
+      if (depth == 0) {
+        element.contentEnd = lt;
+        element.end = p;
+        return true;
+      }
+      if (--depth == 0) {
+        inner.contentEnd = lt;
+        inner.end = p;
+        child(inner);
+      }
+      continue;
+    }
+    if (!ReadStartTag(text, lt, tag)) return false;
+    if (depth == 0) {
+      inner = RawSpan{tag.name, lt, tag.end, tag.end, tag.end};
+      if (tag.empty)
+        child(inner);
+      else
+        depth = 1;
+    } else if (!tag.empty) {
+      ++depth;
+    }
+    p = tag.end;
   }
 }

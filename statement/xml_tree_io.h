@@ -8,6 +8,7 @@
 // writing.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -91,7 +92,6 @@ struct RawChild {
   size_t start = 0, end = 0;                    // the child's markup
   bool empty = false;                           // its start tag closes it
   std::vector<std::string_view> attributes;     // of its start tag, each with the blank before it
-  std::vector<std::string_view> childNames;     // of its own children
   std::set<std::string_view> prefixes;          // of the names in it ("" for an element without one)
   std::vector<std::pair<size_t, size_t>> runs;  // its content without the blanks between elements
   // Nothing in it that a parse and a rewrite would change besides those blanks: no declaration, comment,
@@ -109,6 +109,17 @@ struct RawDocument {
 };
 // False when the text is not a document this scan reads (it is then parsed as usual).
 bool ScanRawDocument(std::string_view text, RawDocument& out);
+
+// Where an element stands in a text: its start tag from start to tagEnd, its content to contentEnd, its end
+// tag to end (all three tagEnd when its start tag closes it).
+struct RawSpan {
+  std::string_view name;
+  size_t start = 0, tagEnd = 0, contentEnd = 0, end = 0;
+};
+// The span of the element whose start tag begins at start, in a text a scan has read (ScanRawDocument);
+// child sees the span of each of its child elements, in order. False when the element cannot be read so.
+[[nodiscard]] bool WalkRawElement(std::string_view text, size_t start, RawSpan& element,
+                                  const std::function<void(const RawSpan&)>& child);
 
 // The stored form (stored_xml.h) of the UTF-8 text the pieces make one after another.
 [[nodiscard]] HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIANT* out);

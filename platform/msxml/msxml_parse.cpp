@@ -313,6 +313,9 @@ void JoinLayout(void*, const xmlChar*, int) {}
 void JoinStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                       int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
                       const xmlChar** attributes) {
+  // The validator's handlers stand where GuardedStartElement would: the depth is held here instead.
+  xmlParserCtxtPtr parser = tlsJoin->parser;
+  if (parser->nameNr > kXmlMaxDepth) return Refuse(parser, static_cast<ParseState*>(parser->_private), kXmlTooDeepText);
   if (tlsJoin->skipping || (tlsJoin->skipSignatures && tlsJoin->parser->nameNr > 0 && uri &&
                             xmlStrEqual(uri, BAD_CAST "http://www.w3.org/2000/09/xmldsig#") &&
                             xmlStrEqual(localname, BAD_CAST "Signature"))) {

@@ -1,7 +1,11 @@
-// Statement files made to hurt the import: nesting past any reader's depth, and bytes that do not say what
-// their declaration says. Each is refused with the import's words and changes nothing; the files are made
-// here from a valid filing.
+// Statement files made to hurt the import: nesting past any reader's depth, bytes that do not say what
+// their declaration says, and a flood of elements the schemas refuse. Each is refused with the import's
+// words and changes nothing; the files are made here from a valid filing.
 #include <gtest/gtest.h>
+#include <time.h>
+
+#include <chrono>
+#include <fstream>
 
 #include "tests/statement/statement_xml_fixture.h"
 
@@ -23,6 +27,13 @@ std::string Nested(size_t depth) {
   std::string text;
   for (size_t i = 0; i < depth; ++i) text += "<a>";
   for (size_t i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) text += piece;
   return text;
 }
 
@@ -88,6 +99,126 @@ TEST(HostileImport, FilesThatReadOtherwiseElsewhereOrTooDeepAreRefused) {
     ImportHooks hooks;
     hooks.confirmInvalid = [](const std::string&) { return false; };
     EXPECT_NE(ESF_E_IMPORT_FILE, ImportujPlik(file.path(), header, elements, hooks, &error)) << error;
+  }
+}
+
+// A field of this process's memory in KiB ("VmRSS:", "VmHWM:").
+long MemoryKiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
+  return 0;
+}
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// What an import of the bytes answered, asked and cost: its time, and its peak memory over what the process
+// held when it started.
+struct Imported {
+  HRESULT hr = E_FAIL;
+  std::vector<std::string> asked;
+  bool changed = false;
+  double seconds = 0, cpuSeconds = 0;  // the thread's processor time, which a loaded machine does not stretch
+  long peakKiB = 0;
+};
+
+Imported Import(const std::string& bytes) {
+  TempFile file("zalew.xml", bytes);
+  _RecordsetPtr header = NewHeader(), elements = NewElements();
+  const auto before = Snapshot(header);
+  Imported r;
+  ImportHooks hooks;
+  hooks.confirmInvalid = [&r](const std::string& text) {
+    r.asked.push_back(text);
+    return false;
+  };
+  std::string error;
+  // The peak from here on: the kernel sets it back to what the process holds now.
+  EXPECT_TRUE(static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"));
+  const long start = MemoryKiB("VmRSS:");
+  const auto t0 = std::chrono::steady_clock::now();
+  const double cpu0 = ThreadSeconds();
+  r.hr = ImportujPlik(file.path(), header, elements, hooks, &error);
+  r.cpuSeconds = ThreadSeconds() - cpu0;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.peakKiB = MemoryKiB("VmHWM:") - start;
+  r.changed = Snapshot(header) != before || elements->GetRecordCount() != 0;
+  return r;
+}
+
+// A million elements the schemas do not expect in the header: the file is asked about once its schema
+// check stops, at the first of them, and refused when the answer is no, in about the time and memory a
+// valid file of its size takes, not the tree's.
+TEST(HostileImport, AFloodOfUnexpectedElementsIsAnsweredWithoutItsTree) {
+  const std::string flood = Filing(Repeat("<a/>", 1000000));
+  std::string valid = ReadFile(DataPath("inna_12.xml"));
+  ReplaceAll(valid, "WmHFvMOzxYLEhyBnxJnFm2zEhSBqYcW6xYQ=", Repeat("QUJD", flood.size() / 4));
+  // The schemas are read and kept by the first import: neither measured one pays for that.
+  ASSERT_EQ(S_OK, Import(ReadFile(DataPath("inna_12.xml"))).hr);
+  const Imported taken = Import(valid), refused = Import(flood);
+  ASSERT_EQ(S_OK, taken.hr);
+  EXPECT_TRUE(taken.asked.empty());
+  EXPECT_EQ(S_FALSE, refused.hr);
+  ASSERT_EQ(1u, refused.asked.size());
+  EXPECT_NE(std::string::npos, refused.asked[0].find("Element 'a': This element is not expected.")) << refused.asked[0];
+  EXPECT_FALSE(refused.changed);
+  const long fileKiB = long(flood.size() / 1024);
+  RecordProperty("KiB: the flood's file", int(fileKiB));
+  RecordProperty("KiB: peak of the flood's import", int(refused.peakKiB));
+  RecordProperty("KiB: peak of a valid file's import", int(taken.peakKiB));
+  RecordProperty("ms: the flood's import", int(refused.seconds * 1000));
+  RecordProperty("ms: a valid file's import", int(taken.seconds * 1000));
+  RecordProperty("ms of the processor: the flood's import", int(refused.cpuSeconds * 1000));
+  // Its tree took two hundred times the file, and seconds of the processor (ten and more with the sanitizers).
+  EXPECT_LT(refused.peakKiB, 4 * fileKiB) << taken.peakKiB << " KiB for a valid file";
+  EXPECT_LT(refused.cpuSeconds, 4.0);
+}
+
+// A file the schemas refuse is asked about, or refused for a date of its header without a question, as the
+// whole tree would have it, though only its head is read before the question.
+TEST(HostileImport, AnInvalidFileIsAnsweredAsItsWholeTreeWouldHaveIt) {
+  const std::string filing = ReadFile(DataPath("inna_12.xml"));
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string bytes = filing;
+    ReplaceAll(bytes, from, to);
+    EXPECT_NE(bytes, filing) << from;
+    return bytes;
+  };
+  const std::string from = "<dtsf:OkresOd>2020-01-01</dtsf:OkresOd>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    HRESULT hr;  // S_FALSE: asked about and declined
+  };
+  const Case cases[] = {
+      {"elements before the dates", edited("<tns:Naglowek>", "<tns:Naglowek>" + Repeat("<a/>", 1000)), S_FALSE},
+      {"a date that is no date among them",
+       edited(from, Repeat("<a/>", 1000) + "<dtsf:OkresOd>pierwszy</dtsf:OkresOd>"), ESF_E_IMPORT_FILE},
+      {"no date", edited(from, ""), S_FALSE},
+      {"a date with an element in it", edited(from, "<dtsf:OkresOd>2020-<a><b/></a>01-01</dtsf:OkresOd>"), S_FALSE},
+      {"a date with text in an element in it", edited(from, "<dtsf:OkresOd>2020-01-01<a>x</a></dtsf:OkresOd>"),
+       S_FALSE},
+      {"a date of another namespace first", edited(from, "<x:OkresOd xmlns:x=\"urn:x\">nie</x:OkresOd>" + from),
+       S_FALSE},
+      {"a date that is no date after one of another namespace",
+       edited(from, "<x:OkresOd xmlns:x=\"urn:x\">2020-01-01</x:OkresOd><dtsf:OkresOd>nie</dtsf:OkresOd>"),
+       ESF_E_IMPORT_FILE},
+      {"only a date of another namespace", edited(from, "<x:OkresOd xmlns:x=\"urn:x\">2020-01-01</x:OkresOd>"),
+       S_FALSE},
+      {"a second code after the first",
+       edited("</jin:WariantSprawozdania>", "</jin:WariantSprawozdania><jin:KodSprawozdania kodSystemowy=\"X\"/>"),
+       S_FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Imported r = Import(c.bytes);
+    EXPECT_EQ(c.hr, r.hr);
+    EXPECT_EQ(c.hr == S_FALSE ? 1u : 0u, r.asked.size());
+    EXPECT_FALSE(r.changed);
   }
 }
 

@@ -137,6 +137,11 @@ TEST(MsxmlValidateBytes, OnePassAnswersAsTheTreeDoes) {
        S_FALSE},
       {"not well-formed", Document("<v:n>1</v:t>"), false, S_OK},
       {"cut short", Document("<v:n>1</v:n>").substr(0, 60), false, S_OK},
+      // The parser's depth holds while the validator reads along, wherever the nesting stands.
+      {"deeper than the parser reads", Document("<v:n>1</v:n>" + Repeat("<v:t>", 257) + Repeat("</v:t>", 257)), false,
+       S_OK},
+      {"as deep as the parser reads", Document("<v:n>1</v:n>" + Repeat("<v:t>", 256) + Repeat("</v:t>", 256)), true,
+       S_FALSE},
       {"DTD", "<!DOCTYPE r [<!ENTITY e 'x'>]><v:r xmlns:v='urn:v'><v:n>&e;</v:n></v:r>", false, S_OK},
       {"empty", "", false, S_OK},
   };
