@@ -104,8 +104,8 @@ CComPtr<T> Ask(IUnknown* object, REFIID iid) {
 
 // Loads the object of the class and takes its lock; editing tells whether EndEdit is owed. prepare, when
 // given, sees the object before it is read.
-HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, CComPtr<IVktItem>& item, bool* editing,
-                    const std::function<void(IVktItem*)>& prepare = {}) {
+[[nodiscard]] HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, CComPtr<IVktItem>& item,
+                                  bool* editing, const std::function<void(IVktItem*)>& prepare = {}) {
   *editing = false;
   item = CreateItem(clsid);
   if (prepare) prepare(item);
@@ -193,7 +193,7 @@ class CListCommOps : public CVktGridViewCommOpHelper {
   CListCommOps(IVktInstance* instance, CComVktService* service, CBaseCnt* grid, CSprawozdaniaFinansoweSvcView* view)
       : CVktGridViewCommOpHelper(instance, service, grid), m_pView(view) {}
   HRESULT AddObject(UINT id, VARIANT* newId) override { return m_pView->AddObject(id, newId); }
-  HRESULT DefineObject(UINT id, VARIANT* newId) { return CVktGridViewCommOpHelper::AddObject(id, newId); }
+  [[nodiscard]] HRESULT DefineObject(UINT id, VARIANT* newId) { return CVktGridViewCommOpHelper::AddObject(id, newId); }
 
  private:
   CSprawozdaniaFinansoweSvcView* m_pView;
@@ -444,7 +444,7 @@ BOOL CSprawozdaniaFinansoweSvcView::PreTranslateMessage(MSG* message) {
 
 void CSprawozdaniaFinansoweSvcView::OnAddCommand(UINT id) {
   _variant_t newId;
-  AddObject(id, &newId);
+  (void)AddObject(id, &newId);  // a command: the define and compute paths tell their own failures
 }
 
 // ---- the current rows --------------------------------------------------------------------------------
@@ -637,7 +637,7 @@ void CSprawozdaniaFinansoweSvcView::OnComputeCurrent() {
   const _variant_t part = PartValue(L"Rodzaj");
   if (!IsInt(part)) return;
   _variant_t newId;
-  AddObject(ESF_ID_COMPUTE_FIRST + UINT(LONG(part)), &newId);
+  (void)AddObject(ESF_ID_COMPUTE_FIRST + UINT(LONG(part)), &newId);  // as OnAddCommand
 }
 
 // ---- elements -------------------------------------------------------------------------------------------
@@ -648,7 +648,7 @@ void CSprawozdaniaFinansoweSvcView::OnElementEdit() {
   if (!IsInt(part)) return;
   if (!IsInt(element)) {
     _variant_t newId;
-    AddObject(ESF_ID_COMPUTE_FIRST + UINT(LONG(part)), &newId);
+    (void)AddObject(ESF_ID_COMPUTE_FIRST + UINT(LONG(part)), &newId);  // as OnAddCommand
     return;
   }
   // An approved part opens to be looked at only: the person is told why, and what undoes it (a statement
@@ -724,7 +724,7 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
 
 void CSprawozdaniaFinansoweSvcView::OnElementApprove() {
   if (!CheckRightWithTip(ESF_RIGHT_ELEMENT_APPROVE)) return;
-  ElementApproval(true, true, _variant_t());
+  (void)ElementApproval(true, true, _variant_t());  // with its messages: a failure is told there
 }
 
 void CSprawozdaniaFinansoweSvcView::OnElementWithdraw() {
@@ -735,7 +735,7 @@ void CSprawozdaniaFinansoweSvcView::OnElementWithdraw() {
                            "Nie można wycofać zatwierdzenia elementu, jeżeli zatwierdzono e-Sprawozdanie.");
     return;
   }
-  ElementApproval(false, true, _variant_t());
+  (void)ElementApproval(false, true, _variant_t());  // as OnElementApprove
 }
 
 // ---- statements -----------------------------------------------------------------------------------------

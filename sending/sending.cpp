@@ -254,7 +254,7 @@ HRESULT CCoSprawozdanieWysylka::LoadHeaderInfo() {
 }
 
 std::string CCoSprawozdanieWysylka::GetStatementName() {
-  if (name_.empty()) LoadHeaderInfo();
+  if (name_.empty()) (void)LoadHeaderInfo();  // an unread header has no name: the window shows none
   return name_;
 }
 
@@ -304,7 +304,7 @@ std::string CCoSprawozdanieWysylka::GetStatusText() {
 
 std::string CCoSprawozdanieWysylka::GetReferenceNumber() {
   std::string number;
-  GetFieldString(L"sfw_NrReferencyjny", &number);
+  (void)GetFieldString(L"sfw_NrReferencyjny", &number);  // unread, the statement has no number to show
   return number;
 }
 
@@ -395,7 +395,7 @@ HRESULT CCoSprawozdanieWysylka::SaveFieldAs(const wchar_t* column, const char* e
   return ExportFieldToFile(column, chosen);
 }
 
-HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields) {
+[[nodiscard]] HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields) {
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr created;
     HRESULT hr = created.CreateInstance(CLSID_AdoRecordset);
@@ -410,7 +410,8 @@ HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryFie
   });
 }
 
-HRESULT CreateConnector(CComPtr<IEsfConnector>& connector, IJpkConnectorLog* log, const std::wstring* certificate) {
+[[nodiscard]] HRESULT CreateConnector(CComPtr<IEsfConnector>& connector, IJpkConnectorLog* log,
+                                      const std::wstring* certificate) {
   HRESULT hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
   if (SUCCEEDED(hr) && certificate) hr = connector->SetCertificate(CComBSTR(certificate->c_str()), nullptr);
   if (SUCCEEDED(hr)) hr = connector->SetLog(log);
