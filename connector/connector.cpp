@@ -91,7 +91,7 @@ class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
   SignatureDetails details_;
 
  private:
-  static HRESULT Out(const std::string& text, BSTR* out) {
+  [[nodiscard]] static HRESULT Out(const std::string& text, BSTR* out) {
     if (!out) return E_POINTER;
     *out = NewBstr(text);
     return *out ? S_OK : E_OUTOFMEMORY;

@@ -50,7 +50,7 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   // Writes the reason to the log and to the error information; returns hr.
   // The reason for the person goes to the log and the error information's description; detail (the
   // library call that failed and the library's own reason) to the log before it and to the source.
-  HRESULT Fail(HRESULT hr, const std::string& reason, const std::string& detail = std::string());
+  [[nodiscard]] HRESULT Fail(HRESULT hr, const std::string& reason, const std::string& detail = std::string());
   void Log(const std::string& text);
   void ShowOperation(const std::string& text);
   // Progress in percent, reported only when it moves.
@@ -60,10 +60,10 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   // The key pair of the chosen certificate, else a failure (logged) in hr.
   bool SigningPair(KeyPair* pair, HRESULT* hr);
   // The signing of SignFile and SignData: sign signs with the pair and the current time.
-  HRESULT Sign(const std::function<bool(const KeyPair&, std::string*)>& sign);
-  HRESULT ListSignatures(const std::function<bool(std::vector<SignatureDetails>*, std::string*)>& read,
-                         SAFEARRAY** signatures);
-  HRESULT Validate(const std::function<bool(std::vector<SignatureDetails>*, std::string*)>& validate);
+  [[nodiscard]] HRESULT Sign(const std::function<bool(const KeyPair&, std::string*)>& sign);
+  [[nodiscard]] HRESULT ListSignatures(const std::function<bool(std::vector<SignatureDetails>*, std::string*)>& read,
+                                       SAFEARRAY** signatures);
+  [[nodiscard]] HRESULT Validate(const std::function<bool(std::vector<SignatureDetails>*, std::string*)>& validate);
 
   std::string certificate_;
   KeyPair chosen_;   // opened by the chooser for this certificate; goes with the object

@@ -15,7 +15,7 @@ HINSTANCE ConnectorInstance();
 // Runs body and turns whatever it throws into an HRESULT with error information for iid, so that
 // nothing crosses the COM boundary as an exception.
 template <class Body>
-HRESULT ComBoundary(REFIID iid, Body&& body) {
+[[nodiscard]] HRESULT ComBoundary(REFIID iid, Body&& body) {
   try {
     return body();
   } catch (const _com_error& e) {

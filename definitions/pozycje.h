@@ -3,6 +3,7 @@
 // data (IdXmlDef) and are never renumbered.
 #pragma once
 
+#include <cassert>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -44,9 +45,15 @@ inline void AppendUserRows(std::vector<XmlDefPozycja>& tree, const wchar_t* pref
 // The tree as a later version has it where the listed positions only group others: the same positions,
 // with no amounts of their own.
 inline std::vector<XmlDefPozycja> TylkoGrupy(std::vector<XmlDefPozycja> tree, std::initializer_list<int32_t> ids) {
-  for (XmlDefPozycja& p : tree)
-    for (int32_t id : ids)
-      if (p.m_nId == id) p.m_bHasValues = false;
+  for (int32_t id : ids) {
+    [[maybe_unused]] int changed = 0;
+    for (XmlDefPozycja& p : tree)
+      if (p.m_nId == id) {
+        p.m_bHasValues = false;
+        ++changed;
+      }
+    assert(changed == 1);  // each listed id is one position of the tree
+  }
   return tree;
 }
 

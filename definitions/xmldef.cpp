@@ -1,5 +1,8 @@
 #include "definitions/xmldef.h"
 
+#include <algorithm>
+#include <cassert>
+
 std::vector<size_t> XmlDefChildren(const std::vector<XmlDef>& tree, size_t index) {
   std::vector<size_t> out;
   if (index >= tree.size()) return out;
@@ -10,7 +13,11 @@ std::vector<size_t> XmlDefChildren(const std::vector<XmlDef>& tree, size_t index
 }
 
 const XmlDefPozycja* FindPozycja(const std::vector<XmlDefPozycja>& positions, int32_t id) {
-  for (const auto& p : positions)
-    if (p.m_nId == id) return &p;
+  for (auto it = positions.begin(); it != positions.end(); ++it)
+    if (it->m_nId == id) {
+      // A tree names each position once, so the first found is the one.
+      assert(std::none_of(it + 1, positions.end(), [id](const XmlDefPozycja& p) { return p.m_nId == id; }));
+      return &*it;
+    }
   return nullptr;
 }

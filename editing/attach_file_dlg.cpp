@@ -20,7 +20,7 @@ _variant_t Null() {
 }
 
 // The bytes through a memory stream into the file, which replaces the old one only once written whole.
-HRESULT WriteBytesToFile(const BYTE* data, size_t size, const std::string& path) {
+[[nodiscard]] HRESULT WriteBytesToFile(const BYTE* data, size_t size, const std::string& path) {
   CComPtr<IStream> stream;
   HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
   if (FAILED(hr)) return hr;

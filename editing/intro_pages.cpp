@@ -101,9 +101,9 @@ void CWprowadzeniePPDaneIdentyfikujace::OnLoadData(CVktDataExchange& dx) {
   // The lists come before the values, which the engine then picks in them; a list that cannot be read
   // stays empty and its value is not shown.
   const _ConnectionPtr connection = ObjectConnection(m_pObject);
-  CB_FillWojewodztwo(connection, dx, kSeatVoivodeship, 1, 0);
-  CB_FillWojewodztwo(connection, dx, kAddressVoivodeship, 1, 0);
-  CB_FillKrajPochodzenia(connection, dx, kCountry, 1);
+  (void)CB_FillWojewodztwo(connection, dx, kSeatVoivodeship, 1, 0);
+  (void)CB_FillWojewodztwo(connection, dx, kAddressVoivodeship, 1, 0);
+  (void)CB_FillKrajPochodzenia(connection, dx, kCountry, 1);
   CSprawozdanieFinElementPageBase::OnLoadData(dx);
   if (!HasIdentifierRadios()) return;
   const bool mismatch = IsIdentifierMismatch();

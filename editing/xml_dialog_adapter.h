@@ -77,7 +77,7 @@ class CEsfXmlDialogAdapter {
   bool IsDamaged() const { return damaged_; }
   // What went wrong in the last failed LoadXml or SaveXml (8-bit text for the user).
   const std::string& LastErrorText() const { return lastErrorText_; }
-  HRESULT LastError() const { return lastError_; }
+  [[nodiscard]] HRESULT LastError() const { return lastError_; }
 
   // The elements written by saving: name (with the document's prefix) and subtree. A list, because
   // property trees are copied, not moved: subtrees travel up by swapping and must never be relocated.

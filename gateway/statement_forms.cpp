@@ -34,7 +34,7 @@ CComPtr<IXMLDOMSchemaCollection> SchemasOf(int32_t form) {
 }
 
 // S_OK when the bytes satisfy the form's schemas; otherwise why says how they do not.
-HRESULT Validate(int32_t form, const std::string& statement, bool signedStatement, std::string* why) {
+[[nodiscard]] HRESULT Validate(int32_t form, const std::string& statement, bool signedStatement, std::string* why) {
   CComPtr<IXMLDOMSchemaCollection> schemas = SchemasOf(form);
   CComPtr<IXMLDOMDocument2> doc;
   HRESULT hr = schemas ? CreateDOMDocument60(&doc) : E_FAIL;

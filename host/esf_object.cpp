@@ -57,7 +57,7 @@ bool ParseId(const std::string& text, LONG* id) {
 
 // The definable object, made by the module that the registry names for the module's classes: the class
 // is the module's own and is not registered by itself.
-HRESULT CreateDefinableObject(CComPtr<IVktItem>& item) {
+[[nodiscard]] HRESULT CreateDefinableObject(CComPtr<IVktItem>& item) {
   wchar_t clsid[40];
   StringFromGUID2(CLSID_CoSprawozdanieFinHeader, clsid, 40);
   HKEY key = nullptr;

@@ -212,7 +212,8 @@ constexpr int kApprovalDialog = 26255;
 constexpr int kApprovalDateEdit = 3010;
 
 // Whether the module announced, once it was stored, the change the command is for: a new statement
-// (define, import), a part computed, the statement saved (edit, approval, the export's mark) or deleted.
+// (define, import), a part computed, the statement saved (edit, approval, the export's mark) or deleted,
+// or its sending data changed (a signature, a sending, a receipt: what the statement's row shows of it).
 // Only this process's module announces to this host, so another person's work at the same time is not
 // taken for this command's.
 bool Announced(const std::vector<esf::host::HostInstance::Notice>& notices, size_t from, const ListVerb& verb,
@@ -233,18 +234,6 @@ bool Announced(const std::vector<esf::host::HostInstance::Notice>& notices, size
     }
   }
   return false;
-}
-
-// The sending row (its status, the signed file's size, which a co-signature changes, the reference number
-// and the receipt). The sending commands hold the statement's lock while they work on
-// it, so what changed there is this command's doing.
-std::string SendingState(esf::host::HostDatabase& db, long id) {
-  const _variant_t row = esf::host::QueryValue(
-      db.Plain(),
-      L"SELECT sfw_Status || ':' || COALESCE(LENGTH(sfw_XMLPodpisany), 0) || ':' || COALESCE(sfw_NrReferencyjny, "
-      L"'') || ':' || COALESCE(LENGTH(sfw_Upo), 0) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
-      {_variant_t(LONG(id))});
-  return row.vt == VT_BSTR ? _com_util::ToUtf8(row.bstrVal) : std::string();
 }
 
 // The statement's state that the list's commands and the sending window go by.
@@ -446,14 +435,11 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   }
   // A file command writes only a new file (its dialog refuses one that is there).
   const bool fileBefore = !file.empty() && std::filesystem::exists(file);
-  const std::string sendingBefore = verb->sending ? SendingState(*session.db, id) : std::string();
   const size_t noticesBefore = session.host->Notices().size();
   SetErrorInfo(0, nullptr);
   const HRESULT hr = session.frame->RunCommand(verb->command + UINT(part));
   bool changed = false;
-  if (verb->sending) {
-    changed = SendingState(*session.db, id) != sendingBefore;
-  } else if (std::string(verb->name) == "export-signed") {
+  if (std::string(verb->name) == "export-signed") {
     changed = !fileBefore && std::filesystem::exists(file);
   } else {
     changed = Announced(session.host->Notices(), noticesBefore, *verb, id);

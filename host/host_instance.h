@@ -22,7 +22,7 @@ extern const wchar_t kDefaultHostConfiguration[];
 
 class HostInstance : public IVktInstance, public IHostPeriod, public IVktSkin {
  public:
-  static HRESULT Create(HostDatabase* db, std::unique_ptr<HostInstance>* out);
+  [[nodiscard]] static HRESULT Create(HostDatabase* db, std::unique_ptr<HostInstance>* out);
   ~HostInstance();
   HostInstance(const HostInstance&) = delete;
   HostInstance& operator=(const HostInstance&) = delete;

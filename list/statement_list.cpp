@@ -1,5 +1,6 @@
 #include "list/statement_list.h"
 
+#include <cassert>
 #include <cstdio>
 #include <functional>
 
@@ -95,10 +96,16 @@ CComPtr<T> Ask(IUnknown* object, REFIID iid) {
   return answer;
 }
 
+// The object's edit state; -1 when it cannot say.
+[[maybe_unused]] LONG EditState(IVktItem* item) {
+  LONG state = -1;
+  return item && SUCCEEDED(item->GetEditStateLong(&state)) ? state : -1;
+}
+
 // Loads the object of the class and takes its lock; editing tells whether EndEdit is owed. prepare, when
 // given, sees the object before it is read.
-HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, CComPtr<IVktItem>& item, bool* editing,
-                    const std::function<void(IVktItem*)>& prepare = {}) {
+[[nodiscard]] HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, CComPtr<IVktItem>& item,
+                                  bool* editing, const std::function<void(IVktItem*)>& prepare = {}) {
   *editing = false;
   item = CreateItem(clsid);
   if (prepare) prepare(item);
@@ -186,7 +193,7 @@ class CListCommOps : public CVktGridViewCommOpHelper {
   CListCommOps(IVktInstance* instance, CComVktService* service, CBaseCnt* grid, CSprawozdaniaFinansoweSvcView* view)
       : CVktGridViewCommOpHelper(instance, service, grid), m_pView(view) {}
   HRESULT AddObject(UINT id, VARIANT* newId) override { return m_pView->AddObject(id, newId); }
-  HRESULT DefineObject(UINT id, VARIANT* newId) { return CVktGridViewCommOpHelper::AddObject(id, newId); }
+  [[nodiscard]] HRESULT DefineObject(UINT id, VARIANT* newId) { return CVktGridViewCommOpHelper::AddObject(id, newId); }
 
  private:
   CSprawozdaniaFinansoweSvcView* m_pView;
@@ -437,7 +444,7 @@ BOOL CSprawozdaniaFinansoweSvcView::PreTranslateMessage(MSG* message) {
 
 void CSprawozdaniaFinansoweSvcView::OnAddCommand(UINT id) {
   _variant_t newId;
-  AddObject(id, &newId);
+  (void)AddObject(id, &newId);  // a command: the define and compute paths tell their own failures
 }
 
 // ---- the current rows --------------------------------------------------------------------------------
@@ -630,7 +637,7 @@ void CSprawozdaniaFinansoweSvcView::OnComputeCurrent() {
   const _variant_t part = PartValue(L"Rodzaj");
   if (!IsInt(part)) return;
   _variant_t newId;
-  AddObject(ESF_ID_COMPUTE_FIRST + UINT(LONG(part)), &newId);
+  (void)AddObject(ESF_ID_COMPUTE_FIRST + UINT(LONG(part)), &newId);  // as OnAddCommand
 }
 
 // ---- elements -------------------------------------------------------------------------------------------
@@ -641,7 +648,7 @@ void CSprawozdaniaFinansoweSvcView::OnElementEdit() {
   if (!IsInt(part)) return;
   if (!IsInt(element)) {
     _variant_t newId;
-    AddObject(ESF_ID_COMPUTE_FIRST + UINT(LONG(part)), &newId);
+    (void)AddObject(ESF_ID_COMPUTE_FIRST + UINT(LONG(part)), &newId);  // as OnAddCommand
     return;
   }
   // An approved part opens to be looked at only: the person is told why, and what undoes it (a statement
@@ -698,6 +705,7 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
       CComPtr<ISprawozdanieFinElement> face = Ask<ISprawozdanieFinElement>(element, IID_ISprawozdanieFinElement);
       hr = face->put_StatusZatwierdzenia(approve ? VARIANT_BOOL(1) : VARIANT_BOOL(0));
       if (SUCCEEDED(hr)) hr = element->Validate();
+      assert(EditState(element) == VKT_EDIT_EDITING);  // saved under the lock its editing took
       if (SUCCEEDED(hr)) hr = element->Save();
       element->EndEdit();
     }
@@ -716,7 +724,7 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
 
 void CSprawozdaniaFinansoweSvcView::OnElementApprove() {
   if (!CheckRightWithTip(ESF_RIGHT_ELEMENT_APPROVE)) return;
-  ElementApproval(true, true, _variant_t());
+  (void)ElementApproval(true, true, _variant_t());  // with its messages: a failure is told there
 }
 
 void CSprawozdaniaFinansoweSvcView::OnElementWithdraw() {
@@ -727,7 +735,7 @@ void CSprawozdaniaFinansoweSvcView::OnElementWithdraw() {
                            "Nie można wycofać zatwierdzenia elementu, jeżeli zatwierdzono e-Sprawozdanie.");
     return;
   }
-  ElementApproval(false, true, _variant_t());
+  (void)ElementApproval(false, true, _variant_t());  // as OnElementApprove
 }
 
 // ---- statements -----------------------------------------------------------------------------------------
@@ -763,6 +771,7 @@ void CSprawozdaniaFinansoweSvcView::OnDeleteCommand(UINT id) {
 // while a part stayed unapproved, or parts approved for a statement that was not, would be a promise the
 // database does not keep, also when the process ends half way.
 HRESULT CSprawozdaniaFinansoweSvcView::SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts) {
+  assert(EditState(header) == VKT_EDIT_EDITING);  // saved under the lock its editing took
   const _ConnectionPtr connection = VktOwnerConnection(Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory));
   if (!connection) return E_POINTER;
   LONG level = 0;
@@ -900,6 +909,7 @@ void CSprawozdaniaFinansoweSvcView::OnExport() {
     hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, id, header, &editing);
     if (editing) hr = Ask<ISprawozdanieFinHeader>(header, IID_ISprawozdanieFinHeader)->Eksportuj();
     if (hr == S_OK) hr = header->Validate();
+    assert(hr != S_OK || EditState(header) == VKT_EDIT_EDITING);  // saved under the lock its editing took
     if (hr == S_OK) hr = header->Save();
   } catch (const _com_error& e) {
     hr = e.Error();

@@ -116,7 +116,7 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   virtual void Print(const VARIANT& elementId, LONG part);
 
   // The define and compute commands (13312 to 13318); the new element's id comes back.
-  HRESULT AddObject(UINT id, VARIANT* newId);
+  [[nodiscard]] HRESULT AddObject(UINT id, VARIANT* newId);
   // Builds the element list of the current statement again.
   void RebuildElementList();
 
@@ -151,12 +151,12 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   afx_msg void OnUpdatePrint(CCmdUI* ui);
   DECLARE_MESSAGE_MAP()
 
-  HRESULT Compute(UINT id, VARIANT* newId);
+  [[nodiscard]] HRESULT Compute(UINT id, VARIANT* newId);
   void ApproveStatement(bool approve);
   // Stores the approval of the parts and then of the statement, together or not at all.
-  HRESULT SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts);
+  [[nodiscard]] HRESULT SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts);
   // Approves or withdraws an element (the current part's without an id), with or without messages.
-  HRESULT ElementApproval(bool approve, bool messages, const VARIANT& elementId);
+  [[nodiscard]] HRESULT ElementApproval(bool approve, bool messages, const VARIANT& elementId);
   void RunSending(UINT id);
   // The current part's element id; false, with the notice when the part is not computed, without one.
   bool CurrentComputedPart(_variant_t* element);

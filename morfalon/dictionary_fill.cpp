@@ -7,8 +7,8 @@
 
 namespace {
 
-HRESULT FillFromQuery(_Connection* connection, CVktDataExchange& dx, int controlId, const wchar_t* sql, bool withIds,
-                      bool withEmpty) {
+[[nodiscard]] HRESULT FillFromQuery(_Connection* connection, CVktDataExchange& dx, int controlId, const wchar_t* sql,
+                                    bool withIds, bool withEmpty) {
   if (!dx.IsLoading()) return S_FALSE;
   auto* combo = static_cast<CComboBox*>(CWnd::FromHandle(dx.GetControl(controlId)));
   if (!combo || combo->GetCount() > 0) return S_FALSE;
@@ -32,12 +32,14 @@ HRESULT FillFromQuery(_Connection* connection, CVktDataExchange& dx, int control
 
 }  // namespace
 
-HRESULT CB_FillWojewodztwo(_Connection* connection, CVktDataExchange& dx, int controlId, int withIds, int withEmpty) {
+[[nodiscard]] HRESULT CB_FillWojewodztwo(_Connection* connection, CVktDataExchange& dx, int controlId, int withIds,
+                                         int withEmpty) {
   return FillFromQuery(connection, dx, controlId, L"SELECT woj_Id, woj_Nazwa FROM sl_Wojewodztwo", withIds != 0,
                        withEmpty != 0);
 }
 
-HRESULT CB_FillKrajPochodzenia(_Connection* connection, CVktDataExchange& dx, int controlId, int withIds) {
+[[nodiscard]] HRESULT CB_FillKrajPochodzenia(_Connection* connection, CVktDataExchange& dx, int controlId,
+                                             int withIds) {
   return FillFromQuery(connection, dx, controlId, L"SELECT krp_Id, krp_Kod FROM sl_KrajPochodzenia", withIds != 0,
                        false);
 }

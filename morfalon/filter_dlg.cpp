@@ -27,8 +27,8 @@ BOOL CFilterDlg::OnInitDialog() {
 
 void CFilterDlg::UpdateDateRangeIfPresent(std::string&) {}
 
-HRESULT OpenRS(_Recordset** recordset, IUnknown* connection, const std::wstring& sql, CursorTypeEnum cursor,
-               LockTypeEnum lock) {
+[[nodiscard]] HRESULT OpenRS(_Recordset** recordset, IUnknown* connection, const std::wstring& sql,
+                             CursorTypeEnum cursor, LockTypeEnum lock) {
   if (!recordset) return E_POINTER;
   *recordset = nullptr;
   if (!connection) return E_POINTER;

@@ -36,5 +36,5 @@ class CFilterDlg : public CDialog {
 
 // Opens a recordset of the text on the connection (any interface of an ADO connection) with the cursor
 // and lock given; the HRESULT of the first failure, with the thread's error information.
-HRESULT OpenRS(_Recordset** recordset, IUnknown* connection, const std::wstring& sql,
-               CursorTypeEnum cursor = adOpenStatic, LockTypeEnum lock = adLockReadOnly);
+[[nodiscard]] HRESULT OpenRS(_Recordset** recordset, IUnknown* connection, const std::wstring& sql,
+                             CursorTypeEnum cursor = adOpenStatic, LockTypeEnum lock = adLockReadOnly);

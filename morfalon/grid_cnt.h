@@ -147,13 +147,13 @@ class CBaseCnt : public CWnd {
   // Prints the rows shown with their visible columns through the host's print object (report type
   // 450), titled with text (empty: the container's title); the print object asks where the PDF goes.
   // number is the automation product's and is not used here. E_FAIL without a grid.
-  HRESULT zqaPrintCR(long number, const char* text);
+  [[nodiscard]] HRESULT zqaPrintCR(long number, const char* text);
   // Writes the rows shown with their visible columns' headings as CSV (UTF-8, ";" between fields, a
   // field quoted when it needs it) to the file the person names, proposed as first (empty: the
   // container's title) with the extension csv. An existing file is never replaced: the person is told
   // and nothing is written (HRESULT_FROM_WIN32(ERROR_FILE_EXISTS)); S_FALSE when the person cancels.
   // number and second are the automation product's and are not used here. E_FAIL without a grid.
-  HRESULT zqaExportCR(long number, const char* first, const char* second);
+  [[nodiscard]] HRESULT zqaExportCR(long number, const char* first, const char* second);
 
   // ---- options kept for the grid library ----
   void SetUseTimer(BOOL on) { m_bUseTimer = on != FALSE; }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -89,6 +90,7 @@ HRESULT CBaseCnt::zqaPrintCR(long /*number*/, const char* text) {
     if (!fields.empty()) {
       rows->Open(vtMissing, vtMissing, adOpenStatic, adLockOptimistic, adOptionUnspecified);
       for (const auto& row : shown.rows) {
+        assert(row.size() == fields.size());  // a text for every shown column
         rows->AddNew();
         for (size_t i = 0; i < fields.size(); ++i)
           rows->PutCollect(_variant_t(fields[i].c_str()), _variant_t(_com_util::FromUtf8(row[i]).c_str()));

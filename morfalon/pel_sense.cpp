@@ -1,5 +1,7 @@
 #include "morfalon/pel_sense.h"
 
+#include <cassert>
+
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_messages.h"
 #include "morfalon/vkt_view.h"
@@ -66,6 +68,7 @@ BOOL CPelSenseSub::Install(CWnd* edit) {
 void CPelSenseSub::ShowChoiceText(const std::string& text) {
   m_strText = text;
   if (!m_hWnd) return;
+  assert(!m_bShowing);  // the flag tells the program's own text from typing: one text at a time
   m_bShowing = true;
   SetWindowText(text.c_str());
   m_bShowing = false;

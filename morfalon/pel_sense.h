@@ -105,7 +105,7 @@ class CPelSenseSub : public CWnd {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The lookup window of that lookup class; the lookup comes from the host's cache when it has one.
-  HRESULT ShowLookup(REFCLSID lookupClass, const _variant_t& context, const std::string& title);
+  [[nodiscard]] HRESULT ShowLookup(REFCLSID lookupClass, const _variant_t& context, const std::string& title);
   // Prepares the lookup after its Init, before its window opens; a failure is shown and ends the lookup.
   virtual HRESULT InitLookup(IVktLookup* lookup) {
     (void)lookup;

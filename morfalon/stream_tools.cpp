@@ -22,7 +22,7 @@ constexpr HRESULT kReadFault = HR(0x8003001E);     // STG_E_READFAULT
 
 }  // namespace
 
-HRESULT StreamFromFile(const std::string& path, IStream** stream) {
+[[nodiscard]] HRESULT StreamFromFile(const std::string& path, IStream** stream) {
   if (!stream) return E_POINTER;
   *stream = nullptr;
   std::error_code ec;
@@ -45,7 +45,7 @@ HRESULT StreamFromFile(const std::string& path, IStream** stream) {
   return hr;
 }
 
-HRESULT StreamToFile(IStream* stream, const std::string& path) {
+[[nodiscard]] HRESULT StreamToFile(IStream* stream, const std::string& path) {
   if (!stream) return E_POINTER;
   LARGE_INTEGER start{};
   HRESULT hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);

@@ -10,10 +10,10 @@
 // A memory stream holding the bytes of the regular file at path, positioned at its start. A file that
 // changes size while it is read is not taken: STG_E_READFAULT; a missing or unreadable file
 // STG_E_FILENOTFOUND or STG_E_ACCESSDENIED.
-HRESULT StreamFromFile(const std::string& path, IStream** stream);
+[[nodiscard]] HRESULT StreamFromFile(const std::string& path, IStream** stream);
 // Writes the whole stream (from its start) to the file at path: to a new file beside it first, which
 // then takes the place of whatever was there, so a failed write leaves the old file as it was.
-HRESULT StreamToFile(IStream* stream, const std::string& path);
+[[nodiscard]] HRESULT StreamToFile(IStream* stream, const std::string& path);
 
 // The SQL literal of a date as the database stores dates: 'YYYY-MM-DD HH:MM:SS'.
 std::string SqlOkDate(const COleDateTime& date);

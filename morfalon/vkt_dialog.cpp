@@ -1,5 +1,6 @@
 #include "morfalon/vkt_dialog.h"
 
+#include <cassert>
 #include <cstring>
 #include <iterator>
 
@@ -311,6 +312,7 @@ void CVktDialog::IndicateErrorControl(UINT, HWND window, int controlId) {
 
 // ---- data ----------------------------------------------------------------------------------------
 BOOL CVktDialog::SaveData() {
+  assert(!m_bLoading);  // the controls are read only once they have been filled
   // The dialog's own list holds the errors of this exchange only.
   if (m_pErrors == &m_ownErrors) m_ownErrors.RemoveAll();
   CVktDataExchange dx(m_pErrors, this, GetTemplateID(), TRUE);

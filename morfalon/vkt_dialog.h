@@ -108,8 +108,9 @@ struct _Connection;
 // still empty: the voivodeships by name (sl_Wojewodztwo) and the countries by code (sl_KrajPochodzenia).
 // With withIds the item data is the row's id, else -1; withEmpty puts an empty item first. A failed read
 // leaves the list as far as it got and is answered as the failure.
-HRESULT CB_FillWojewodztwo(_Connection* connection, CVktDataExchange& dx, int controlId, int withIds, int withEmpty);
-HRESULT CB_FillKrajPochodzenia(_Connection* connection, CVktDataExchange& dx, int controlId, int withIds);
+[[nodiscard]] HRESULT CB_FillWojewodztwo(_Connection* connection, CVktDataExchange& dx, int controlId, int withIds,
+                                         int withEmpty);
+[[nodiscard]] HRESULT CB_FillKrajPochodzenia(_Connection* connection, CVktDataExchange& dx, int controlId, int withIds);
 
 // ---- the dialog base -----------------------------------------------------------------------------
 class CVktDialog : public CDialog {

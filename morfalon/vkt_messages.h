@@ -27,7 +27,7 @@ std::string VktMessageText(HRESULT code);
 class CGetErrorInfo {
  public:
   CGetErrorInfo(HRESULT code, IUnknown* source, REFIID iid);
-  HRESULT Code() const { return code_; }
+  [[nodiscard]] HRESULT Code() const { return code_; }
   bool HasErrorInfo() const { return hasInfo_; }
   const CString& Description() const { return description_; }
   const CString& Source() const { return source_; }

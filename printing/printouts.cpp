@@ -22,7 +22,7 @@
 
 namespace {
 
-HRESULT Refuse(HRESULT code, const std::wstring& text) {
+[[nodiscard]] HRESULT Refuse(HRESULT code, const std::wstring& text) {
   return ReportErrorText(CLSID_CoSprawozdanieFinHeader, IID_ISprawozdanieFinHeader, code, text);
 }
 
@@ -30,7 +30,7 @@ const wchar_t kNoDefinition[] = L"Nie znaleziono definicji e-Sprawozdania dla ty
 const wchar_t kNoPrintObject[] = L"Nie można utworzyć obiektu wydruku.";
 
 // A COM error that ended the preparation, as E_FAIL with what it said.
-HRESULT PreparationFailed(const _com_error& e) {
+[[nodiscard]] HRESULT PreparationFailed(const _com_error& e) {
   std::wstring text = L"Nie można przygotować wydruku.";
   const _bstr_t description = e.Description();
   if (description.length() != 0) text += L" " + std::wstring(static_cast<const wchar_t*>(description));
@@ -110,7 +110,7 @@ bool CopySignedXml(IUnknown* connection, LONG headerId, const std::string& path)
 
 }  // namespace
 
-HRESULT CreateRunningObject(REFCLSID clsid, REFIID iid, void** out) {
+[[nodiscard]] HRESULT CreateRunningObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   CComPtr<IUnknown> object;
@@ -173,7 +173,7 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
   return signatures;
 }
 
-HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path) {
+[[nodiscard]] HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path) {
   CComPtr<IEsfConnector> connector;
   HRESULT hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
   if (FAILED(hr)) return hr;
@@ -185,7 +185,7 @@ HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const 
   return hr;
 }
 
-HRESULT PrintHeaderPrintout(CCoSprawozdanieFinHeader& header) {
+[[nodiscard]] HRESULT PrintHeaderPrintout(CCoSprawozdanieFinHeader& header) {
   CComPtr<IWydruk> print;
   if (FAILED(CreateRunningObject(CLSID_CoWydruk, IID_IWydruk, reinterpret_cast<void**>(&print))))
     return Refuse(E_FAIL, kNoPrintObject);
@@ -274,7 +274,7 @@ const PartTitle* FindTitle(LONG part, int32_t typeCode) {
 
 const wchar_t kBadType[] = L"Nie można wydrukować elementu tego typu.";
 
-HRESULT MissingNode(const std::wstring& name) {
+[[nodiscard]] HRESULT MissingNode(const std::wstring& name) {
   return Refuse(E_FAIL,
                 L"XML elementu e-Sprawozdania nie zawiera elementu " + name + L", od którego zaczyna się wydruk.");
 }
@@ -314,8 +314,8 @@ bool FindAdditionalInformation(int32_t typeCode, int32_t kind, int32_t version, 
 
 }  // namespace
 
-HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part, const XmlDefTypElementu& type,
-                             std::wstring xml, ElementPrintout& printout) {
+[[nodiscard]] HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part,
+                                           const XmlDefTypElementu& type, std::wstring xml, ElementPrintout& printout) {
   if (xml.empty()) return Refuse(E_FAIL, L"Element e-Sprawozdania nie ma zapisanego XML-a.");
   wptree tree;
   std::string why;
@@ -398,8 +398,8 @@ std::wstring EntityName(const XmlDefSprawozdanie& definition, _Recordset* elemen
 
 }  // namespace
 
-HRESULT PrintElementPrintout(CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies, LONG templateType,
-                             LONG templateId, BSTR printer, DATE printDate) {
+[[nodiscard]] HRESULT PrintElementPrintout(CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies,
+                                           LONG templateType, LONG templateId, BSTR printer, DATE printDate) {
   CWaitCursor wait;
   LONG kind = 0, version = 0, chosen = 0;
   HRESULT hr = header.GetFieldLong(L"sfn_Typ", &kind);

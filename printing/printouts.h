@@ -14,11 +14,11 @@
 
 // Creates an outside object as the printouts do: the class for IUnknown in every context, run, then
 // asked for the interface. A failure of any step, or a null interface, is the object not created.
-HRESULT CreateRunningObject(REFCLSID clsid, REFIID iid, void** out);
+[[nodiscard]] HRESULT CreateRunningObject(REFCLSID clsid, REFIID iid, void** out);
 
 // DrukujNaglowek: S_FALSE once handed over; a header column that cannot be read answers its failure;
 // any other failure answers E_FAIL with error information.
-HRESULT PrintHeaderPrintout(CCoSprawozdanieFinHeader& header);
+[[nodiscard]] HRESULT PrintHeaderPrintout(CCoSprawozdanieFinHeader& header);
 
 struct PrintedSignature {
   std::wstring name;  // the signer's name as the connector gives it
@@ -40,13 +40,13 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items);
 
 // Appends one entry per signature that the connector finds in the signed file, in its order; answers
 // the connector's result. Items without IEsfSignatureInfo are skipped.
-HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path);
+[[nodiscard]] HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path);
 
 // DrukujElement: S_OK once handed over, and when the statement has no printable element of the part;
 // S_FALSE with error information naming what was left out when the printout was handed over without
 // some of its data.
-HRESULT PrintElementPrintout(CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies, LONG templateType,
-                             LONG templateId, BSTR printer, DATE printDate);
+[[nodiscard]] HRESULT PrintElementPrintout(CCoSprawozdanieFinHeader& header, LONG part, LONG batch, LONG copies,
+                                           LONG templateType, LONG templateId, BSTR printer, DATE printDate);
 
 // The printout data of one element, as the print object receives them.
 struct ElementPrintout {
@@ -65,5 +65,5 @@ struct ElementPrintout {
 // definition. S_OK; E_FAIL with error information when the text is empty or damaged, the type code is
 // not one the part prints, or the element lacks the node the printout starts from; COM errors of the
 // recordsets are raised.
-HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part, const XmlDefTypElementu& type,
-                             std::wstring xml, ElementPrintout& printout);
+[[nodiscard]] HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part,
+                                           const XmlDefTypElementu& type, std::wstring xml, ElementPrintout& printout);

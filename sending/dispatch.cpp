@@ -18,7 +18,7 @@ CTempZipFile::~CTempZipFile() {
   if (m_bOwned && !m_strFileName.empty()) unlink(m_strFileName.c_str());
 }
 
-HRESULT CreateDocumentsRecordset(_RecordsetPtr& rs) {
+[[nodiscard]] HRESULT CreateDocumentsRecordset(_RecordsetPtr& rs) {
   return CreateMemoryRecordset(
       rs, {{L"Id", adInteger, 0}, {L"Typ", adInteger, 0}, {L"TypOpis", adVarChar, 260}, {L"Plik", adVarChar, 260}});
 }
@@ -37,7 +37,8 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     // A send that died after recording its package: the gateway is asked first, so that the statement
     // is not filed twice.
     std::string pending;
-    GetFieldString(L"sfw_SkrotWysylki", &pending);
+    const HRESULT read = GetFieldString(L"sfw_SkrotWysylki", &pending);
+    if (FAILED(read)) return read;  // unread, a recorded package could be sent a second time
     if (!pending.empty() && !HasFieldData(L"sfw_NrReferencyjny")) {
       const HRESULT resumed = ResumeSending(_com_util::FromUtf8(pending), text);
       if (resumed != S_FALSE) return resumed;
@@ -75,7 +76,8 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
         hr = connector->AddAttachment(type.vt == VT_I4 ? type.lVal : 0, CComBSTR(file.c_str()));
         if (FAILED(hr)) {
           text = "Nie udało się dołączyć do wysyłki dokumentu " + _com_util::ToUtf8(file) + ".";
-          WriteLogText(text);
+          // A note in the log: the step's own answer is the one returned.
+          (void)WriteLogText(text);
           return hr;
         }
       }
@@ -113,12 +115,14 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     const std::wstring number = referenceNo.m_str ? std::wstring(referenceNo.m_str, referenceNo.Length()) : L"";
     // The sending has reached the gateway: its number goes to the log first, so that it is not lost
     // when it cannot be stored.
-    WriteLogText("Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
+    // A note in the log: the step's own answer is the one returned.
+    (void)WriteLogText("Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
     const HRESULT stored = StoreSendResult(number);
     hr = StoreArchive(package.m_strFileName);
     if (FAILED(stored)) {
       text = "Nie udało się zapisać numeru referencyjnego " + _com_util::ToUtf8(number) + ".";
-      WriteLogText(text);
+      // A note in the log: the step's own answer is the one returned.
+      (void)WriteLogText(text);
       return stored;
     }
     if (FAILED(hr)) return hr;
@@ -148,15 +152,18 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
     return hr;
   }
   if (hr == S_FALSE) {
-    WriteLogText("Bramka nie przyjęła wcześniejszej wysyłki e-Sprawozdania.");
+    // A note in the log: the step's own answer is the one returned.
+    (void)WriteLogText("Bramka nie przyjęła wcześniejszej wysyłki e-Sprawozdania.");
     return S_FALSE;
   }
   const std::wstring number = referenceNo.m_str ? std::wstring(referenceNo.m_str, referenceNo.Length()) : L"";
-  WriteLogText("Bramka przyjęła wcześniejszą wysyłkę. Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
+  // A note in the log: the step's own answer is the one returned.
+  (void)WriteLogText("Bramka przyjęła wcześniejszą wysyłkę. Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
   hr = StoreSendResult(number);
   if (FAILED(hr)) {
     text = "Nie udało się zapisać numeru referencyjnego " + _com_util::ToUtf8(number) + ".";
-    WriteLogText(text);
+    // A note in the log: the step's own answer is the one returned.
+    (void)WriteLogText(text);
     return hr;
   }
   return FetchUpoCore(text);
@@ -228,6 +235,7 @@ HRESULT CCoSprawozdanieWysylka::ExportArchive(std::string& text) {
     return hr;
   }
   text = "Wyeksportowano archiwum wysyłki do pliku " + FileTools::FileNameFromPath(chosen);
-  WriteLogText(text);
+  // A note in the log: the step's own answer is the one returned.
+  (void)WriteLogText(text);
   return S_OK;
 }

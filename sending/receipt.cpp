@@ -35,7 +35,7 @@ std::string NodeText(IXMLDOMNode* node) {
 }
 
 // Outside receipts are loaded as every outside document: nothing external, the layer's size cap.
-HRESULT LoadBytes(const _variant_t& bytes, CComPtr<IXMLDOMDocument2>& doc) {
+[[nodiscard]] HRESULT LoadBytes(const _variant_t& bytes, CComPtr<IXMLDOMDocument2>& doc) {
   HRESULT hr = StatementXml::NewDocument(doc, false);
   if (FAILED(hr)) return hr;
   VARIANT_BOOL ok = VARIANT_FALSE;
@@ -163,7 +163,8 @@ HRESULT CCoSprawozdanieWysylka::ExportUpo(std::string& text) {
     return hr;
   }
   text = "Wyeksportowano dane poświadczenia odbioru do pliku " + FileTools::FileNameFromPath(chosen);
-  WriteLogText(text);
+  // A note in the log: the step's own answer is the one returned.
+  (void)WriteLogText(text);
   return S_OK;
 }
 
@@ -180,9 +181,8 @@ HRESULT CCoSprawozdanieWysylka::ImportUpo(std::string& text) {
   const std::string name = FileTools::FileNameFromPath(chosen);
   return VktComCall([&]() -> HRESULT {
     _variant_t bytes;
-    ReadFileToSafeArray(chosen, bytes);
     CComPtr<IXMLDOMDocument2> doc;
-    if (FAILED(LoadBytes(bytes, doc))) {
+    if (FAILED(ReadFileToSafeArray(chosen, bytes)) || FAILED(LoadBytes(bytes, doc))) {
       text = "Błąd pliku z poświadczeniem odbioru.";
       return E_FAIL;
     }
@@ -207,11 +207,13 @@ HRESULT CCoSprawozdanieWysylka::ImportUpo(std::string& text) {
       return hr;
     }
     text = "Zaimportowano dane poświadczenia odbioru z pliku " + name;
-    WriteLogText(text);
+    // A note in the log: the step's own answer is the one returned.
+    (void)WriteLogText(text);
     if (stored.empty()) {
       hr = SetField(L"sfw_NrReferencyjny", _variant_t(_com_util::FromUtf8(number).c_str()));
       if (FAILED(hr)) return hr;
-      WriteLogText("Wprowadzono nr referencyjny z importowanego poświadczenia: " + number);
+      // A note in the log: the step's own answer is the one returned.
+      (void)WriteLogText("Wprowadzono nr referencyjny z importowanego poświadczenia: " + number);
     }
     return S_OK;
   });

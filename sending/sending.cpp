@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string_view>
 
 #include "morfalon/file_tools.h"
 #include "platform/com/comdef.h"
@@ -64,8 +66,51 @@ HRESULT CCoSprawozdanieWysylka::InitNewRecord(VARIANT context) {
     HRESULT hr = SetFieldValue(L"sfw_IdNaglowka", context);
     if (SUCCEEDED(hr)) hr = SetField(L"sfw_NrReferencyjny", _variant_t(L""));
     if (SUCCEEDED(hr)) hr = SetField(L"sfw_Status", _variant_t(LONG(esfNotSigned)));
-    return FAILED(hr) ? hr : S_OK;
+    if (FAILED(hr)) return hr;
+    announced_ = ShownState();
+    return S_OK;
   });
+}
+
+HRESULT CCoSprawozdanieWysylka::OnAfterLoad(VARIANT /*id*/) {
+  return VktComCall([&]() -> HRESULT {
+    announced_ = ShownState();
+    return S_OK;
+  });
+}
+
+HRESULT CCoSprawozdanieWysylka::OnSaveCommitted() {
+  VKT_MANAGE_STATE();
+  return VktComCall([&]() -> HRESULT {
+    const std::string now = ShownState();
+    if (now == announced_) return S_OK;
+    announced_ = now;
+    LONG statement = 0;
+    const HRESULT hr = GetFieldLong(L"sfw_IdNaglowka", &statement);
+    if (FAILED(hr)) return hr;
+    const CComPtr<IVktInstance> instance = GetInstance();
+    // The change is stored; a list that misses the notice shows it at its next refresh.
+    if (instance) (void)instance->RefreshAllServices(CLSID_CoSprawozdanieFinHeader, rhtPostEdit, _variant_t(statement));
+    return S_OK;
+  });
+}
+
+std::string CCoSprawozdanieWysylka::ShownState() {
+  std::string state;
+  for (const wchar_t* column : {L"sfw_Status", L"sfw_NrReferencyjny", L"sfw_XMLPodpisany", L"sfw_Upo"}) {
+    _variant_t value;
+    if (FAILED(GetFieldVariant(column, &value))) return std::string();
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    if (SUCCEEDED(ReadByteArrayVariant(&value, &data, &size)))
+      state +=
+          std::to_string(size) + "#" +
+          std::to_string(std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), size)));
+    else if (SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR)))
+      state += _com_util::ToUtf8(value.bstrVal ? value.bstrVal : L"");
+    state += '|';
+  }
+  return state;
 }
 
 // ---- ISprawozdanieWysylka ------------------------------------------------------------------------
@@ -209,7 +254,7 @@ HRESULT CCoSprawozdanieWysylka::LoadHeaderInfo() {
 }
 
 std::string CCoSprawozdanieWysylka::GetStatementName() {
-  if (name_.empty()) LoadHeaderInfo();
+  if (name_.empty()) (void)LoadHeaderInfo();  // an unread header has no name: the window shows none
   return name_;
 }
 
@@ -259,7 +304,7 @@ std::string CCoSprawozdanieWysylka::GetStatusText() {
 
 std::string CCoSprawozdanieWysylka::GetReferenceNumber() {
   std::string number;
-  GetFieldString(L"sfw_NrReferencyjny", &number);
+  (void)GetFieldString(L"sfw_NrReferencyjny", &number);  // unread, the statement has no number to show
   return number;
 }
 
@@ -350,7 +395,7 @@ HRESULT CCoSprawozdanieWysylka::SaveFieldAs(const wchar_t* column, const char* e
   return ExportFieldToFile(column, chosen);
 }
 
-HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields) {
+[[nodiscard]] HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields) {
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr created;
     HRESULT hr = created.CreateInstance(CLSID_AdoRecordset);
@@ -365,7 +410,8 @@ HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryFie
   });
 }
 
-HRESULT CreateConnector(CComPtr<IEsfConnector>& connector, IJpkConnectorLog* log, const std::wstring* certificate) {
+[[nodiscard]] HRESULT CreateConnector(CComPtr<IEsfConnector>& connector, IJpkConnectorLog* log,
+                                      const std::wstring* certificate) {
   HRESULT hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
   if (SUCCEEDED(hr) && certificate) hr = connector->SetCertificate(CComBSTR(certificate->c_str()), nullptr);
   if (SUCCEEDED(hr)) hr = connector->SetLog(log);

@@ -69,6 +69,11 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   HRESULT CanShowDialog(LONG mode) override;
   LONG ShowDialog(HWND parent) override;
   HRESULT InitNewRecord(VARIANT context) override;
+  HRESULT OnAfterLoad(VARIANT id) override;
+  // A commit that changed what the statement's row shows of its sending (its signature, status, reference
+  // number or receipt) is announced as a change of the statement: a commit of the log alone, or of the
+  // package's digest before it goes, is not.
+  HRESULT OnSaveCommitted() override;
 
   // ---- ISprawozdanieWysylka --------------------------------------------------------------------
   HRESULT Podpis(IVktWnd* pWnd, IVktInstance* pInstance) override;
@@ -81,10 +86,10 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   HRESULT SetProgress(long position) override;
 
   // ---- support operations ----------------------------------------------------------------------
-  HRESULT WriteLogText(const std::string& text);
-  HRESULT SaveAndReopen();
+  [[nodiscard]] HRESULT WriteLogText(const std::string& text);
+  [[nodiscard]] HRESULT SaveAndReopen();
   bool HasFieldData(const wchar_t* column);
-  HRESULT LoadHeaderInfo();
+  [[nodiscard]] HRESULT LoadHeaderInfo();
   std::string GetStatementName();
   std::string GetPeriodText();
   std::string GetKodSprawozdania();
@@ -92,66 +97,69 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   std::string GetReferenceNumber();
   std::string GetSentDateText();
   std::string GetUpoText();
-  HRESULT GenerateXmlFile(const std::string& path);
+  [[nodiscard]] HRESULT GenerateXmlFile(const std::string& path);
   // GenerateXmlFile into a temporary file; text says so when the statement cannot be made.
-  HRESULT GenerateTempStatement(const CTempXmlFile& file, std::string& text);
+  [[nodiscard]] HRESULT GenerateTempStatement(const CTempXmlFile& file, std::string& text);
   // The statement as GenerateXmlFile writes it, held in memory; text says so when it cannot be made.
-  HRESULT GenerateStatement(_variant_t& bytes, std::string& text);
+  [[nodiscard]] HRESULT GenerateStatement(_variant_t& bytes, std::string& text);
   // The statement's bytes satisfy the schemas of its form; otherwise text says why.
-  HRESULT CheckStatementSchemas(_variant_t& bytes, std::string& text);
-  HRESULT DeleteLog();
+  [[nodiscard]] HRESULT CheckStatementSchemas(_variant_t& bytes, std::string& text);
+  [[nodiscard]] HRESULT DeleteLog();
   void HideProgress();
   LONG GetStatementKind() const { return kind_; }
   const std::string& GetLastLogText() const { return lastLog_; }
   static std::string StatusText(LONG status);
 
   // ---- signing ---------------------------------------------------------------------------------
-  HRESULT ChooseCertificate(std::wstring& certificate, std::string& text);
-  HRESULT Sign(std::string& text);
-  HRESULT StoreSignedFile(const std::string& path);
-  HRESULT StoreSignedBytes(const _variant_t& bytes);
+  [[nodiscard]] HRESULT ChooseCertificate(std::wstring& certificate, std::string& text);
+  [[nodiscard]] HRESULT Sign(std::string& text);
+  [[nodiscard]] HRESULT StoreSignedFile(const std::string& path);
+  [[nodiscard]] HRESULT StoreSignedBytes(const _variant_t& bytes);
   // The signatures of the signed statement in bytes (VT_ARRAY | VT_UI1) when given, else of the file at path.
-  HRESULT ReadSignatures(_RecordsetPtr& rs, const std::string& path, const _variant_t* bytes = nullptr);
-  HRESULT ReloadSignatures();
-  HRESULT GetSignaturesRecordset(_RecordsetPtr& rs, bool reload);
-  HRESULT ImportSigned(std::string& text);
-  HRESULT DeleteSignatures();
+  [[nodiscard]] HRESULT ReadSignatures(_RecordsetPtr& rs, const std::string& path, const _variant_t* bytes = nullptr);
+  [[nodiscard]] HRESULT ReloadSignatures();
+  [[nodiscard]] HRESULT GetSignaturesRecordset(_RecordsetPtr& rs, bool reload);
+  [[nodiscard]] HRESULT ImportSigned(std::string& text);
+  [[nodiscard]] HRESULT DeleteSignatures();
   // Why the signatures cannot be deleted; empty when they can (or there are none).
   std::string DeleteSignaturesRefusal();
-  HRESULT ExportSigned(std::string& text);
-  HRESULT ExportFieldToFile(const wchar_t* column, const std::string& path);
+  [[nodiscard]] HRESULT ExportSigned(std::string& text);
+  [[nodiscard]] HRESULT ExportFieldToFile(const wchar_t* column, const std::string& path);
 
   // ---- sending ---------------------------------------------------------------------------------
-  HRESULT GetDocumentsRecordset(_RecordsetPtr& rs);
-  HRESULT Send(std::string& text, CWnd* parent);
-  HRESULT StoreSendResult(const std::wstring& referenceNo);
-  HRESULT StoreArchive(const std::string& path);
-  HRESULT EnterReferenceNumber(std::string& text, CWnd* parent);
-  HRESULT DeleteSendingData();
-  HRESULT ExportArchive(std::string& text);
+  [[nodiscard]] HRESULT GetDocumentsRecordset(_RecordsetPtr& rs);
+  [[nodiscard]] HRESULT Send(std::string& text, CWnd* parent);
+  [[nodiscard]] HRESULT StoreSendResult(const std::wstring& referenceNo);
+  [[nodiscard]] HRESULT StoreArchive(const std::string& path);
+  [[nodiscard]] HRESULT EnterReferenceNumber(std::string& text, CWnd* parent);
+  [[nodiscard]] HRESULT DeleteSendingData();
+  [[nodiscard]] HRESULT ExportArchive(std::string& text);
 
   // ---- the official receipt --------------------------------------------------------------------
-  HRESULT FetchUpo(std::string& text);
-  HRESULT StoreUpoText(const std::wstring& xml);
-  HRESULT StoreUpoDocument(IXMLDOMDocument2* document, LONG source);
-  static HRESULT ReadUpoIdentifiers(IXMLDOMDocument2* document, std::string& referenceNo, std::string& formCode);
-  HRESULT ShowUpo();
-  HRESULT ExportUpo(std::string& text);
-  HRESULT ImportUpo(std::string& text);
+  [[nodiscard]] HRESULT FetchUpo(std::string& text);
+  [[nodiscard]] HRESULT StoreUpoText(const std::wstring& xml);
+  [[nodiscard]] HRESULT StoreUpoDocument(IXMLDOMDocument2* document, LONG source);
+  [[nodiscard]] static HRESULT ReadUpoIdentifiers(IXMLDOMDocument2* document, std::string& referenceNo,
+                                                  std::string& formCode);
+  [[nodiscard]] HRESULT ShowUpo();
+  [[nodiscard]] HRESULT ExportUpo(std::string& text);
+  [[nodiscard]] HRESULT ImportUpo(std::string& text);
 
   // The open sending window (while its modal loop runs).
   CSprawozdanieWysylkaDlg* GetSendingWindow() const { return window_; }
 
  private:
   static VKT_RECORDSET_DESC kSets[2];
-  HRESULT LoadHeader(CComPtr<ISprawozdanieFinHeader>& header);
+  [[nodiscard]] HRESULT LoadHeader(CComPtr<ISprawozdanieFinHeader>& header);
   // Hides the connector's operation label and progress when an operation leaves, on every path.
   struct ProgressEnd {
     CCoSprawozdanieWysylka* self;
     ~ProgressEnd() { self->HideProgress(); }
   };
-  HRESULT SetField(const wchar_t* column, const _variant_t& value) { return SetFieldValue(column, value); }
-  HRESULT SetFieldNull(const wchar_t* column) {
+  [[nodiscard]] HRESULT SetField(const wchar_t* column, const _variant_t& value) {
+    return SetFieldValue(column, value);
+  }
+  [[nodiscard]] HRESULT SetFieldNull(const wchar_t* column) {
     _variant_t null;
     null.vt = VT_NULL;
     return SetFieldValue(column, null);
@@ -160,16 +168,21 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   std::string FailureText(const char* defaultText) const;
   // Starts an action: the failure text of an earlier action is no longer this one's.
   void BeginAction() { lastLog_.clear(); }
-  HRESULT StoreFile(const wchar_t* column, const std::string& path);
+  [[nodiscard]] HRESULT StoreFile(const wchar_t* column, const std::string& path);
   // FetchUpo without starting an action of its own (the receipt request that ends a sending).
-  HRESULT FetchUpoCore(std::string& text);
+  [[nodiscard]] HRESULT FetchUpoCore(std::string& text);
   // A package recorded as on its way whose answer was never stored: asks the gateway about it. S_OK when
   // the gateway holds it (its reference number is stored as a send's), S_FALSE when it does not (the
   // statement may be sent), a failure when the gateway cannot be asked (nothing may be sent then).
-  HRESULT ResumeSending(const std::wstring& digest, std::string& text);
+  [[nodiscard]] HRESULT ResumeSending(const std::wstring& digest, std::string& text);
   // Asks where to save a copy of a stored column and writes it; S_FALSE when cancelled.
-  HRESULT SaveFieldAs(const wchar_t* column, const char* ext, const std::string& name, const char* filter,
-                      std::string& chosen);
+  [[nodiscard]] HRESULT SaveFieldAs(const wchar_t* column, const char* ext, const std::string& name, const char* filter,
+                                    std::string& chosen);
+
+  // The sending's state as the statement's row shows it, in one text (a signed statement or receipt by its
+  // length and hash): as read, or as the last announced commit stored it.
+  std::string ShownState();
+  std::string announced_;
 
   CSprawozdanieWysylkaDlg* window_ = nullptr;
   std::string lastLog_;
@@ -190,15 +203,15 @@ struct MemoryField {
   DataTypeEnum type;
   LONG size;
 };
-HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields);
+[[nodiscard]] HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields);
 // The connector, created for one operation, with its log and, when one is given, the certificate; a
 // connector that refuses either is not used.
-HRESULT CreateConnector(CComPtr<IEsfConnector>& connector, IJpkConnectorLog* log,
-                        const std::wstring* certificate = nullptr);
+[[nodiscard]] HRESULT CreateConnector(CComPtr<IEsfConnector>& connector, IJpkConnectorLog* log,
+                                      const std::wstring* certificate = nullptr);
 // A signatures recordset: Id, SignatureId, SimpleName, SigningTime (client side, no connection).
-HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs);
+[[nodiscard]] HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs);
 // The additional documents: Id, Typ, TypOpis, Plik (client side, no connection).
-HRESULT CreateDocumentsRecordset(_RecordsetPtr& rs);
+[[nodiscard]] HRESULT CreateDocumentsRecordset(_RecordsetPtr& rs);
 // A fresh empty file of the extension (".zip"), created exclusively, owner-only; removed with the record.
 struct CTempZipFile {
   std::string m_strFileName;

@@ -173,7 +173,8 @@ void CSprawozdanieWysylkaDlg::OnLoadData(CVktDataExchange& dx) {
   CB_FillTypSprawozdaniaFin(types);
   DLX_Text(dx, IDC_NAZWA, CString(m_pSending->GetStatementName().c_str()));
   DLX_Text(dx, IDC_OKRES, CString(m_pSending->GetPeriodText().c_str()));
-  if (m_pSending->GetStatementKind() < 0) m_pSending->LoadHeaderInfo();
+  // A header that cannot be read leaves the kind unknown, and the list with none chosen.
+  if (m_pSending->GetStatementKind() < 0) (void)m_pSending->LoadHeaderInfo();
   DLX_CBIdent(dx, IDC_TYPY, m_pSending->GetStatementKind());
   CString kind;
   CVktDataExchange reading = Exchange(this, TRUE);
@@ -340,7 +341,11 @@ void CSprawozdanieWysylkaDlg::OnLink(NMHDR* nm, LRESULT* result) {
       Refresh();
       return;
     case IDC_POKAZ_UPO:
-      m_pSending->ShowUpo();
+      if (const HRESULT hr = m_pSending->ShowUpo(); FAILED(hr)) {
+        // A receipt that cannot be shown says why, at its button.
+        CGetErrorInfo info(hr, nullptr, IID_NULL);
+        TipMsgBox(GetDlgItem(IDC_POKAZ_UPO), "Błąd", info.Description(), MB_ICONERROR);
+      }
       return;
     case IDC_EKSPORTUJ_UPO:
       hr = m_pSending->ExportUpo(text);
@@ -412,15 +417,21 @@ void CSprawozdaniePodpisDlg::AddFlexConstraints() {
 
 void CSprawozdaniePodpisDlg::SubclassControls() {
   _RecordsetPtr rs;
-  m_pSending->GetSignaturesRecordset(rs, false);
+  ReportSignatureFailure(m_pSending->GetSignaturesRecordset(rs, false));
   m_grid.SetMainRecordset(rs);
   m_grid.Init(GetDlgItem(IDC_GRID));
   SetBold(IDC_STATUS);
 }
 
+void CSprawozdaniePodpisDlg::ReportSignatureFailure(HRESULT hr) {
+  if (SUCCEEDED(hr)) return;
+  CGetErrorInfo info(hr, nullptr, IID_NULL);
+  TipMsgBox(this, "Błąd", info.Description(), MB_ICONERROR);
+}
+
 void CSprawozdaniePodpisDlg::Reload() {
   _RecordsetPtr rs;
-  m_pSending->GetSignaturesRecordset(rs, true);
+  ReportSignatureFailure(m_pSending->GetSignaturesRecordset(rs, true));
   if (rs) m_grid.ReplaceMainRecordset(rs, TRUE);
 }
 
@@ -433,13 +444,13 @@ void CSprawozdaniePodpisDlg::OnLoadData(CVktDataExchange& /*dx*/) {
 void CSprawozdaniePodpisDlg::UpdateStatus() {
   std::string text = "e-Sprawozdanie finansowe ";
   LONG status = 0;
-  m_pSending->GetFieldLong(L"sfw_Status", &status);
+  (void)m_pSending->GetFieldLong(L"sfw_Status", &status);  // unread, the status is "not sent" (0)
   if (m_pSending->HasFieldData(L"sfw_PaczkaZip") || status >= esfSent) {
     text += "jest wysłane.";
     for (int id : {IDC_PODPISZ, IDC_USUN, IDC_IMPORTUJ}) GetDlgItem(id)->EnableWindow(FALSE);
   } else {
     _RecordsetPtr rs;
-    m_pSending->GetSignaturesRecordset(rs, false);
+    (void)m_pSending->GetSignaturesRecordset(rs, false);  // told where the list is read; no list counts none
     LONG count = 0;
     try {
       count = rs ? rs->GetRecordCount() : 0;

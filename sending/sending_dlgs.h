@@ -117,6 +117,8 @@ class CSprawozdaniePodpisDlg : public CVktObjectDlg {
  private:
   void UpdateStatus();
   void Reload();
+  // A list of signatures that cannot be read says why.
+  void ReportSignatureFailure(HRESULT hr);
 
   CCoSprawozdanieWysylka* m_pSending;
   CListCnt m_grid;

@@ -27,7 +27,7 @@ ssize_t ReadInto(int fd, char* buffer, size_t size) {
 
 }  // namespace
 
-HRESULT ReadFileToSafeArray(const std::string& path, _variant_t& bytes) {
+[[nodiscard]] HRESULT ReadFileToSafeArray(const std::string& path, _variant_t& bytes) {
   bytes.Clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return E_FAIL;
@@ -85,7 +85,7 @@ HRESULT ReadFileToSafeArray(const std::string& path, _variant_t& bytes) {
   return S_OK;
 }
 
-HRESULT WriteBytesToFile(const std::string& path, const BYTE* data, size_t size) {
+[[nodiscard]] HRESULT WriteBytesToFile(const std::string& path, const BYTE* data, size_t size) {
   if (path.empty()) return E_INVALIDARG;
   WholeFile file;
   struct stat target {};
@@ -101,7 +101,7 @@ HRESULT WriteBytesToFile(const std::string& path, const BYTE* data, size_t size)
   return written && file.Commit(true) == 0 ? S_OK : E_FAIL;
 }
 
-HRESULT WriteVariantToFile(const _variant_t& bytes, const std::string& path) {
+[[nodiscard]] HRESULT WriteVariantToFile(const _variant_t& bytes, const std::string& path) {
   const BYTE* data = nullptr;
   size_t size = 0;
   if (bytes.vt != (VT_ARRAY | VT_UI1) || FAILED(ReadByteArrayVariant(&bytes, &data, &size))) return E_FAIL;

@@ -15,7 +15,7 @@
 // Zaufany: "Tak" when the connector trusts the signer (the certificate chains to an authority it is
 // told to trust), "Nie" otherwise: a signature by an unknown signer tells nothing of who signed.
 // Uwagi: the rule the signature breaks, which keeps it from being taken whoever signed it.
-HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
+[[nodiscard]] HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
   return CreateMemoryRecordset(rs, {{L"Id", adInteger, 0},
                                     {L"SignatureId", adVarChar, 260},
                                     {L"SimpleName", adVarChar, 260},

@@ -1,5 +1,9 @@
 #include "server/module.h"
 
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+
 #include "framework/factory/factory_stored_class.h"
 #include "framework/module/resource_ids.h"
 #include "interfaces/module.h"
@@ -50,7 +54,9 @@ LONG CVestranoModule::Lock() {
 LONG CVestranoModule::Unlock() {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   AfxOleUnlockApp();
-  return AfxOleGetObjectCount();
+  const LONG count = AfxOleGetObjectCount();
+  assert(count >= 0);  // every unlock gives back a lock that was taken
+  return count;
 }
 
 LONG CVestranoModule::GetLockCount() {
@@ -119,6 +125,10 @@ namespace {
 struct ModuleAttach {
   ModuleAttach() {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    // A class is looked up in the map by its first entry: each is there once.
+    for (const _ATL_OBJMAP_ENTRY* e = ObjectMap; e->pclsid; ++e)
+      assert(std::none_of(e + 1, std::cend(ObjectMap) - 1,
+                          [e](const _ATL_OBJMAP_ENTRY& other) { return *other.pclsid == *e->pclsid; }));
     theModule.Init(ObjectMap, AfxGetInstanceHandle(), &LIBID_VestranoLib);
     theApp.InitInstance();
   }

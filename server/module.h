@@ -19,7 +19,7 @@ class CVestranoModule : public CComModule {
 
   // The process's Global Interface Table, created on first use and kept until the module goes;
   // hands out a reference.
-  HRESULT GetGlobalInterfaceTable(IGlobalInterfaceTable** out);
+  [[nodiscard]] HRESULT GetGlobalInterfaceTable(IGlobalInterfaceTable** out);
 
   // The AppID script, run with the module's AppID.
   HRESULT UpdateRegistryAppId(BOOL doRegister);

@@ -39,7 +39,7 @@ const wchar_t kCompanyData[] =
     L"adrADR.adr_IdGminy LEFT JOIN es_SprawozdanieFinNaglowek ON sfn_Id = ? "
     L"WHERE adrNIP.adr_TypAdresu = 8 AND adrNIP.adr_IdObiektu = 1";
 
-HRESULT Refuse(HRESULT code, const char* text) {
+[[nodiscard]] HRESULT Refuse(HRESULT code, const char* text) {
   return ReportErrorText(CLSID_CoSprawozdanieFinElement, IID_IVktItemView, code, _com_util::FromUtf8(text));
 }
 
@@ -74,12 +74,10 @@ void CCoSprawozdanieFinElement::LeaveXmlUnread(IVktInstance* instance) {
 
 LONG CCoSprawozdanieFinElement::ShowDialog(HWND parent) {
   if (!elementType_) {
-    Refuse(E_INVALIDARG, "Nieznany typ elementu e-Sprawozdania.");
-    _com_issue_error(E_INVALIDARG);
+    _com_issue_error(Refuse(E_INVALIDARG, "Nieznany typ elementu e-Sprawozdania."));
   }
   if (g_dialog) return g_dialog(this, parent);
-  Refuse(E_NOTIMPL, "Okno elementu e-Sprawozdania nie jest dostępne w tej wersji programu.");
-  _com_issue_error(E_NOTIMPL);
+  _com_issue_error(Refuse(E_NOTIMPL, "Okno elementu e-Sprawozdania nie jest dostępne w tej wersji programu."));
   return 0;
 }
 

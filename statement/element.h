@@ -49,10 +49,10 @@ class CCoSprawozdanieFinElement : public CComVktObject,
   // Keeps the source of a new element by its part: the company data for the introduction, the given
   // recordset (the host statement's figures) for parts 1 to 4, nothing for part 5; E_FAIL for any
   // other part. Takes over the given reference (released in every case).
-  static HRESULT SetSource(IDispatch* given, CCoSprawozdanieFinElement* element);
+  [[nodiscard]] static HRESULT SetSource(IDispatch* given, CCoSprawozdanieFinElement* element);
   // The unit's identification and address from the host's tables, for the introduction of the
   // element's header.
-  static HRESULT QueryCompanyData(CCoSprawozdanieFinElement* element, _RecordsetPtr& rs);
+  [[nodiscard]] static HRESULT QueryCompanyData(CCoSprawozdanieFinElement* element, _RecordsetPtr& rs);
 
   // The element dialog lives in the editing layer above this one and registers itself here; without
   // it the element has no window.
@@ -72,7 +72,7 @@ class CCoSprawozdanieFinElement : public CComVktObject,
   static VKT_RECORDSET_DESC kSetsWithoutXml[1];
   _ConnectionPtr HostConnection();
   // sfn_OkresDo of the element's header: E_FAIL when the header has none.
-  HRESULT ReadPeriodEnd(DATE* end);
+  [[nodiscard]] HRESULT ReadPeriodEnd(DATE* end);
 
   const XmlDefTypElementu* elementType_ = nullptr;  // not owned
   _RecordsetPtr source_;

@@ -31,7 +31,7 @@ const char kWarningTitle[] = "Ostrzeżenie";
 constexpr LONG kWarningIcon = 48;
 
 // Sets the error information of a refusal the user must be told about and answers code.
-HRESULT Refuse(HRESULT code, const std::string& text) {
+[[nodiscard]] HRESULT Refuse(HRESULT code, const std::string& text) {
   return ReportErrorText(CLSID_CoSprawozdanieFinHeader, IID_ISprawozdanieFinHeader, code, _com_util::FromUtf8(text));
 }
 

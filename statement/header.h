@@ -99,32 +99,33 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // ---- the document ----------------------------------------------------------------------------
   // The e-statement document of the header's row and element rows; approvalDate (null: the stored
   // one) becomes its date of drawing up.
-  static HRESULT BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header, std::string& xml);
+  [[nodiscard]] static HRESULT BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header, std::string& xml);
   // S_OK, or ESF_E_XML_INVALID with the reason in errorText.
-  static HRESULT ValidateXml(CCoSprawozdanieFinHeader* header, const std::string& xml, std::string& errorText);
+  [[nodiscard]] static HRESULT ValidateXml(CCoSprawozdanieFinHeader* header, const std::string& xml,
+                                           std::string& errorText);
   // Asks whether to go on when the chosen schema version is not the one valid today; E_FAIL when the
   // user declines.
-  HRESULT CheckVersionDate(LONG versionId);
+  [[nodiscard]] HRESULT CheckVersionDate(LONG versionId);
 
   // ---- parts and dispatch (statement/element_lists.cpp) ----------------------------------------
   // The element-kinds list: one row per part of the definition of kind and version (Wybrany,
   // Obowiazkowy, Wyliczony, Zatwierdzony, Rodzaj, NazwaTypu, Zrodlo, IdElementu); empty for a kind or
   // version that is not positive; E_FAIL when no definition matches.
-  static HRESULT CreateElementKindsRs(LONG kind, LONG version, LONG mask, _RecordsetPtr& rs);
+  [[nodiscard]] static HRESULT CreateElementKindsRs(LONG kind, LONG version, LONG mask, _RecordsetPtr& rs);
   // The list filled from this header's own element rows.
-  HRESULT LoadElementKinds(_RecordsetPtr& rs);
+  [[nodiscard]] HRESULT LoadElementKinds(_RecordsetPtr& rs);
   // The list of a stored header, filled from the database.
-  static HRESULT LoadElementList(LONG headerId, LONG kind, LONG version, LONG mask, _RecordsetPtr& rs);
+  [[nodiscard]] static HRESULT LoadElementList(LONG headerId, LONG kind, LONG version, LONG mask, _RecordsetPtr& rs);
   // The definition of a stored header's kind and version; null when none (or on any failure).
   static const XmlDefSprawozdanie* GetTypeAndVersion(LONG headerId);
   // True when the header has no element of the part (false on a database failure).
   static bool HasNoElementOfPart(LONG headerId, LONG part);
   // The status of the header's electronic dispatch (0 without one, and for a new header). A
   // database failure is answered, never taken for status 0.
-  HRESULT GetDispatchStatus(LONG* status);
+  [[nodiscard]] HRESULT GetDispatchStatus(LONG* status);
   // Deletes the header's dispatch row (and its log) through the dispatch object, inside the caller's
   // transaction. A failure of the dispatch object is answered.
-  HRESULT DeleteDispatches();
+  [[nodiscard]] HRESULT DeleteDispatches();
 
   // Set by NewFromSource: the header dialog keeps kind, period and version of a copy fixed.
   bool IsCopy() const { return copy_; }

@@ -7,7 +7,7 @@
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 
-HRESULT ReadLockDateParam(IVktInstance* instance, LONG context, VARIANT* lockDate) {
+[[nodiscard]] HRESULT ReadLockDateParam(IVktInstance* instance, LONG context, VARIANT* lockDate) {
   if (!instance || !lockDate) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     CComPtr<IUnknown> param;
@@ -29,7 +29,7 @@ HRESULT ReadLockDateParam(IVktInstance* instance, LONG context, VARIANT* lockDat
   });
 }
 
-HRESULT CheckLockDate(IVktInstance* instance, LONG context, DATE date) {
+[[nodiscard]] HRESULT CheckLockDate(IVktInstance* instance, LONG context, DATE date) {
   if (!instance) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     CComPtr<IHostFiscalYear> year;

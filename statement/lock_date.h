@@ -20,11 +20,11 @@ constexpr LONG ESF_LOCK_DATE_CONTEXT = -999;
 // S_OK when date is not locked; ESF_E_PERIOD_LOCKED when it is on or before the lock date (the time
 // of day counts: equal moments are locked). E_POINTER without host; E_FAIL when the host does not
 // offer its fiscal-year interface; the host's and ADO's failures unchanged.
-HRESULT CheckLockDate(IVktInstance* instance, LONG context, DATE date);
+[[nodiscard]] HRESULT CheckLockDate(IVktInstance* instance, LONG context, DATE date);
 
 // The lock date field of parameter 240 (VT_NULL when nothing is locked). The ERP host is asked with
 // GetParamFromDbEx(240, context, 0), the other with GetParam(240).
-HRESULT ReadLockDateParam(IVktInstance* instance, LONG context, VARIANT* lockDate);
+[[nodiscard]] HRESULT ReadLockDateParam(IVktInstance* instance, LONG context, VARIANT* lockDate);
 
 // The approval-date dialog. The caller presets m_dtData (else it is the moment of construction),
 // runs DoModal and takes m_dtData on IDOK.

@@ -5,7 +5,7 @@
 
 namespace RowFields {
 
-HRESULT Field(_Recordset* recordset, const wchar_t* column, FieldPtr& field) {
+[[nodiscard]] HRESULT Field(_Recordset* recordset, const wchar_t* column, FieldPtr& field) {
   if (!recordset || !column) return E_POINTER;
   FieldsPtr fields;
   HRESULT hr = recordset->get_Fields(&fields);
@@ -13,31 +13,31 @@ HRESULT Field(_Recordset* recordset, const wchar_t* column, FieldPtr& field) {
   return fields->get_Item(_variant_t(column), &field);
 }
 
-HRESULT Get(_Recordset* recordset, const wchar_t* column, VARIANT* value) {
+[[nodiscard]] HRESULT Get(_Recordset* recordset, const wchar_t* column, VARIANT* value) {
   FieldPtr field;
   HRESULT hr = Field(recordset, column, field);
   return FAILED(hr) ? hr : field->get_Value(value);
 }
 
-HRESULT Put(_Recordset* recordset, const wchar_t* column, const VARIANT& value) {
+[[nodiscard]] HRESULT Put(_Recordset* recordset, const wchar_t* column, const VARIANT& value) {
   FieldPtr field;
   HRESULT hr = Field(recordset, column, field);
   return FAILED(hr) ? hr : field->put_Value(value);
 }
 
-HRESULT PutLong(_Recordset* recordset, const wchar_t* column, long value) {
+[[nodiscard]] HRESULT PutLong(_Recordset* recordset, const wchar_t* column, long value) {
   return Put(recordset, column, _variant_t(static_cast<int>(value)));
 }
 
-HRESULT PutBool(_Recordset* recordset, const wchar_t* column, bool value) {
+[[nodiscard]] HRESULT PutBool(_Recordset* recordset, const wchar_t* column, bool value) {
   return Put(recordset, column, _variant_t(value));
 }
 
-HRESULT PutText(_Recordset* recordset, const wchar_t* column, const std::wstring& value) {
+[[nodiscard]] HRESULT PutText(_Recordset* recordset, const wchar_t* column, const std::wstring& value) {
   return Put(recordset, column, _variant_t(value));
 }
 
-HRESULT GetLong(_Recordset* recordset, const wchar_t* column, long& out) {
+[[nodiscard]] HRESULT GetLong(_Recordset* recordset, const wchar_t* column, long& out) {
   _variant_t value;
   HRESULT hr = Get(recordset, column, &value);
   if (FAILED(hr)) return hr;
@@ -47,7 +47,7 @@ HRESULT GetLong(_Recordset* recordset, const wchar_t* column, long& out) {
   });
 }
 
-HRESULT GetDate(_Recordset* recordset, const wchar_t* column, DATE& out, bool& isNull) {
+[[nodiscard]] HRESULT GetDate(_Recordset* recordset, const wchar_t* column, DATE& out, bool& isNull) {
   _variant_t value;
   HRESULT hr = Get(recordset, column, &value);
   if (FAILED(hr)) return hr;
@@ -60,7 +60,7 @@ HRESULT GetDate(_Recordset* recordset, const wchar_t* column, DATE& out, bool& i
   return S_OK;
 }
 
-HRESULT GetText(_Recordset* recordset, const wchar_t* column, std::wstring& out) {
+[[nodiscard]] HRESULT GetText(_Recordset* recordset, const wchar_t* column, std::wstring& out) {
   _variant_t value;
   HRESULT hr = Get(recordset, column, &value);
   if (FAILED(hr)) return hr;

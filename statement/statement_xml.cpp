@@ -40,7 +40,8 @@ std::wstring FormatDate(DATE date) {
 // ---- the main schema's namespace declarations, per definition --------------------------------------
 typedef std::vector<std::pair<std::wstring, std::wstring>> Declarations;
 
-HRESULT MainSchemaDeclarations(const XmlDefSprawozdanie& def, const Declarations** out, std::string* errorText) {
+[[nodiscard]] HRESULT MainSchemaDeclarations(const XmlDefSprawozdanie& def, const Declarations** out,
+                                             std::string* errorText) {
   static std::mutex lock;
   static std::map<std::pair<int32_t, int32_t>, Declarations> cache;
   std::lock_guard<std::mutex> guard(lock);
@@ -80,8 +81,8 @@ SchemaSetCache& SchemaSets() {
 
 // The set built from the resources loaded as documents: slower, but a resource that does not load is
 // named with the parser's position.
-HRESULT BuildSchemaSetFromDocuments(HMODULE module, const std::vector<int32_t>& resourceIds,
-                                    IXMLDOMSchemaCollection** set, std::string* errorText) {
+[[nodiscard]] HRESULT BuildSchemaSetFromDocuments(HMODULE module, const std::vector<int32_t>& resourceIds,
+                                                  IXMLDOMSchemaCollection** set, std::string* errorText) {
   CComPtr<IXMLDOMSchemaCollection> cache;
   HRESULT hr = CreateXMLSchemaCache60(&cache);
   if (FAILED(hr)) return hr;
@@ -134,8 +135,8 @@ HRESULT BuildSchemaSetFromDocuments(HMODULE module, const std::vector<int32_t>& 
 
 // The set is compiled from the resource bytes as they are; a set that does not build so is built again
 // from documents to say why.
-HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, IXMLDOMSchemaCollection** set,
-                       std::string* errorText) {
+[[nodiscard]] HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds,
+                                     IXMLDOMSchemaCollection** set, std::string* errorText) {
   if (!set) return E_POINTER;
   *set = nullptr;
   CComPtr<IXMLDOMSchemaCollection> cache;
@@ -148,7 +149,8 @@ HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, 
   return S_OK;
 }
 
-HRESULT GetSchemaSet(const XmlDefSprawozdanie& definition, IXMLDOMSchemaCollection** set, std::string* errorText) {
+[[nodiscard]] HRESULT GetSchemaSet(const XmlDefSprawozdanie& definition, IXMLDOMSchemaCollection** set,
+                                   std::string* errorText) {
   if (!set) return E_POINTER;
   *set = nullptr;
   SchemaSetCache& cache = SchemaSets();
@@ -168,7 +170,7 @@ HRESULT GetSchemaSet(const XmlDefSprawozdanie& definition, IXMLDOMSchemaCollecti
 namespace {
 // Validates as the document is loaded; load loads it into the document given.
 template <class Load>
-HRESULT Validate(const XmlDefSprawozdanie& definition, std::string& errorText, Load load) {
+[[nodiscard]] HRESULT Validate(const XmlDefSprawozdanie& definition, std::string& errorText, Load load) {
   errorText.clear();
   CComPtr<IXMLDOMSchemaCollection> set;
   HRESULT hr = GetSchemaSet(definition, &set, &errorText);
@@ -184,7 +186,7 @@ HRESULT Validate(const XmlDefSprawozdanie& definition, std::string& errorText, L
 }
 
 template <class Text>
-HRESULT ValidateOfHeader(_Recordset* header, const Text& xml, std::string& errorText) {
+[[nodiscard]] HRESULT ValidateOfHeader(_Recordset* header, const Text& xml, std::string& errorText) {
   errorText.clear();
   long kind = 0, version = 0;
   HRESULT hr = RowFields::GetLong(header, L"sfn_Typ", kind);
@@ -196,15 +198,16 @@ HRESULT ValidateOfHeader(_Recordset* header, const Text& xml, std::string& error
 }
 }  // namespace
 
-HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xml, std::string& errorText) {
+[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xml,
+                                  std::string& errorText) {
   return Validate(definition, errorText,
                   [&](IXMLDOMDocument2* doc, std::string& why) { return LoadText(doc, xml, why); });
 }
 
 // In one pass that keeps no tree (a statement runs to tens of megabytes): the parser's and the validator's
 // reasons are those a validating load gives.
-HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText, long* line,
-                    long* column) {
+[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText,
+                                  long* line, long* column) {
   return Validate(definition, errorText, [&](IXMLDOMDocument2* doc, std::string& why) {
     HRESULT validity = S_OK;
     std::string invalid;
@@ -214,11 +217,11 @@ HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml
   });
 }
 
-HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& errorText) {
+[[nodiscard]] HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& errorText) {
   return ValidateOfHeader(header, xml, errorText);
 }
 
-HRESULT ValidateXml(_Recordset* header, const std::string& xml, std::string& errorText) {
+[[nodiscard]] HRESULT ValidateXml(_Recordset* header, const std::string& xml, std::string& errorText) {
   return ValidateOfHeader(header, xml, errorText);
 }
 
@@ -297,7 +300,7 @@ struct DocumentBuild {
   std::wstring Name(const std::wstring& n) const { return ReplacePrefixes(prefixes, n); }
 };
 
-HRESULT FindDefinitionOfHeader(DocumentBuild& b) {
+[[nodiscard]] HRESULT FindDefinitionOfHeader(DocumentBuild& b) {
   long kind = 0, version = 0;
   HRESULT hr = RowFields::GetLong(b.header, L"sfn_Typ", kind);
   if (SUCCEEDED(hr)) hr = RowFields::GetLong(b.header, L"sfn_WersjaTechniczna", version);
@@ -352,7 +355,7 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
 // The root element and its declarations. Each namespace is declared once: the definition's under the
 // document's prefixes (by namespace, not by the schema's spelling), the schema's others and xsi under their
 // own names unless already taken.
-HRESULT DeclareRoot(DocumentBuild& b) {
+[[nodiscard]] HRESULT DeclareRoot(DocumentBuild& b) {
   const XmlDefSprawozdanie& def = *b.def;
   const XmlDefPrefiksy& namespaces = def.Prefiksy();
   const Declarations* declarations = nullptr;
@@ -392,7 +395,7 @@ HRESULT DeclareRoot(DocumentBuild& b) {
   return S_OK;
 }
 
-HRESULT AppendHeader(DocumentBuild& b, const DATE* approvalDate) {
+[[nodiscard]] HRESULT AppendHeader(DocumentBuild& b, const DATE* approvalDate) {
   DATE approval = 0, from = 0, to = 0;
   bool isNull = false;
   HRESULT hr = S_OK;
@@ -425,7 +428,7 @@ HRESULT AppendHeader(DocumentBuild& b, const DATE* approvalDate) {
 }
 
 // Puts the element set on the part's row; found is false when the set holds none of an allowed type.
-HRESULT MoveToPartRow(_Recordset* elements, const XmlDefCzesc& part, bool& found) {
+[[nodiscard]] HRESULT MoveToPartRow(_Recordset* elements, const XmlDefCzesc& part, bool& found) {
   found = false;
   HRESULT hr = elements->raw_MoveFirst();
   if (FAILED(hr)) return hr;
@@ -447,7 +450,7 @@ HRESULT MoveToPartRow(_Recordset* elements, const XmlDefCzesc& part, bool& found
 }
 
 // The stored text of the part's row: the current row's, read already, is taken over.
-HRESULT ReadPartText(DocumentBuild& b, std::string& stored) {
+[[nodiscard]] HRESULT ReadPartText(DocumentBuild& b, std::string& stored) {
   _variant_t mark;
   if (b.currentMark.vt == VT_R8 && SUCCEEDED(b.elements->get_Bookmark(&mark)) && mark.vt == VT_R8 &&
       mark.dblVal == b.currentMark.dblVal) {
@@ -461,7 +464,7 @@ HRESULT ReadPartText(DocumentBuild& b, std::string& stored) {
 // Puts the last of the parts' texts under the root, in place of a part of the same element. A part written
 // under other prefixes than the document's gets the document's; any other namespace its content uses stays
 // declared on it.
-HRESULT MergePart(DocumentBuild& b, const std::string& partName) {
+[[nodiscard]] HRESULT MergePart(DocumentBuild& b, const std::string& partName) {
   wptree& root = *b.root;
   const wptree& rootAttrs = *b.rootAttrs;
   if (SpliceStoredPart(b.partTexts, rootAttrs, root, b.large)) return S_OK;
@@ -497,7 +500,7 @@ HRESULT MergePart(DocumentBuild& b, const std::string& partName) {
 }
 
 // The chosen parts, in the definition's order, each from its element row.
-HRESULT AppendParts(DocumentBuild& b) {
+[[nodiscard]] HRESULT AppendParts(DocumentBuild& b) {
   long chosen = 0;
   HRESULT hr = RowFields::GetLong(b.header, L"sfn_WybraneRodzaje", chosen);
   if (FAILED(hr)) return hr;
@@ -526,16 +529,16 @@ HRESULT AppendParts(DocumentBuild& b) {
 
 }  // namespace
 
-HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::wstring& xml,
-                 std::string* errorText) {
+[[nodiscard]] HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::wstring& xml,
+                               std::string* errorText) {
   std::string text;
   HRESULT hr = BuildXml(approvalDate, header, elements, text, errorText);
   if (SUCCEEDED(hr)) xml = _com_util::FromUtf8(text);
   return hr;
 }
 
-HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
-                 std::string* errorText, const PartReader& readPart) {
+[[nodiscard]] HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
+                               std::string* errorText, const PartReader& readPart) {
   if (!header || !elements) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     DocumentBuild b(header, elements, readPart, errorText);

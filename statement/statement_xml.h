@@ -40,50 +40,52 @@ namespace StatementXml {
 // E_FAIL when no statement definition matches the header's kind and version; ESF_E_XML_INVALID when a
 // chosen part's stored XML is damaged or does not parse; field errors unchanged. The text is UTF-8.
 // readPart reads the stored part of the elements' current row (default: from the row's own column).
-HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
-                 std::string* errorText = nullptr,
-                 const std::function<HRESULT(_Recordset* elements, std::string& text)>& readPart = nullptr);
+[[nodiscard]] HRESULT BuildXml(
+    const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
+    std::string* errorText = nullptr,
+    const std::function<HRESULT(_Recordset* elements, std::string& text)>& readPart = nullptr);
 // The same as wide text.
-HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::wstring& xml,
-                 std::string* errorText = nullptr);
+[[nodiscard]] HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::wstring& xml,
+                               std::string* errorText = nullptr);
 
 // Validates the text against the schema set of the header's statement definition. S_OK, or
 // ESF_E_XML_INVALID with the parser's reason (no text when no definition matches). The document's bytes
 // (UTF-8 unless they declare otherwise) or wide text.
-HRESULT ValidateXml(_Recordset* header, const std::string& xml, std::string& errorText);
-HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& errorText);
+[[nodiscard]] HRESULT ValidateXml(_Recordset* header, const std::string& xml, std::string& errorText);
+[[nodiscard]] HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& errorText);
 // With line and column, also the place the parser or the schemas reported (0 when none).
-HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText,
-                    long* line = nullptr, long* column = nullptr);
-HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xml, std::string& errorText);
+[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText,
+                                  long* line = nullptr, long* column = nullptr);
+[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xml,
+                                  std::string& errorText);
 
 // The compiled schema set of a definition, built from its "XSD" resources on first use and kept for
 // the life of the process. A resource that does not load gives ESF_E_XML_INVALID with the text
 // "Błąd w strukturze zasobu XMLDEF_XSD:..." (nothing is kept then, so the next call tries again).
-HRESULT GetSchemaSet(const XmlDefSprawozdanie& definition, IXMLDOMSchemaCollection** set,
-                     std::string* errorText = nullptr);
+[[nodiscard]] HRESULT GetSchemaSet(const XmlDefSprawozdanie& definition, IXMLDOMSchemaCollection** set,
+                                   std::string* errorText = nullptr);
 // Builds and compiles a schema set from the "XSD" resources of a module, in order (a schema without
 // target namespace is skipped). Used by GetSchemaSet with the module's own resources.
-HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds, IXMLDOMSchemaCollection** set,
-                       std::string* errorText = nullptr);
+[[nodiscard]] HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds,
+                                     IXMLDOMSchemaCollection** set, std::string* errorText = nullptr);
 
 // ---- files --------------------------------------------------------------------------------------
 
 // Builds the document (the header's own approval date) and writes it to path as UTF-8.
-HRESULT GenerujPlik(_Recordset* header, _Recordset* elements, const std::wstring& path,
-                    std::string* errorText = nullptr);
+[[nodiscard]] HRESULT GenerujPlik(_Recordset* header, _Recordset* elements, const std::wstring& path,
+                                  std::string* errorText = nullptr);
 // The same with the document built already.
-HRESULT GenerujPlik(std::string xml, const std::wstring& path, std::string* errorText = nullptr);
+[[nodiscard]] HRESULT GenerujPlik(std::string xml, const std::wstring& path, std::string* errorText = nullptr);
 // The bytes GenerujPlik writes of the document built already, held in memory.
-HRESULT GenerujDane(std::string xml, std::string& bytes, std::string* errorText = nullptr);
+[[nodiscard]] HRESULT GenerujDane(std::string xml, std::string& bytes, std::string* errorText = nullptr);
 
 // Builds the document, asks for a file (save dialog through the UI driver, proposing sfn_Nazwa made a
 // valid file name), writes it, and sets sfn_Wyeksportowany once the file is written. S_FALSE when the
 // dialog is cancelled. Does not save anything else.
-HRESULT Eksportuj(_Recordset* header, _Recordset* elements, std::string* errorText = nullptr);
+[[nodiscard]] HRESULT Eksportuj(_Recordset* header, _Recordset* elements, std::string* errorText = nullptr);
 // The same with the document built already; written (when given) takes the file's path once it is written.
-HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText = nullptr,
-                  std::wstring* written = nullptr);
+[[nodiscard]] HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText = nullptr,
+                                std::wstring* written = nullptr);
 
 // ---- import -------------------------------------------------------------------------------------
 
@@ -103,11 +105,11 @@ struct ImportHooks {
 // answers ESF_E_IMPORT_FILE; a definition that names an unusable element type ESF_E_IMPORT_DEFINITION;
 // a file failing the schemas that the user declines to import S_FALSE. XML signatures (ds:Signature)
 // are not carried into the stored parts.
-HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* elements,
-                     const ImportHooks& hooks = ImportHooks(), std::string* errorText = nullptr);
+[[nodiscard]] HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* elements,
+                                   const ImportHooks& hooks = ImportHooks(), std::string* errorText = nullptr);
 
 // Asks for the file (open dialog through the UI driver; S_FALSE when cancelled), then ImportujPlik.
-HRESULT Importuj(_Recordset* header, _Recordset* elements, const ImportHooks& hooks = ImportHooks(),
-                 std::string* errorText = nullptr);
+[[nodiscard]] HRESULT Importuj(_Recordset* header, _Recordset* elements, const ImportHooks& hooks = ImportHooks(),
+                               std::string* errorText = nullptr);
 
 }  // namespace StatementXml

@@ -14,7 +14,7 @@ namespace {
 
 const char kXmlFilter[] = "Pliki typu XML (*.xml)|*.xml||";
 
-HRESULT DomOf(const std::string& xml, CComPtr<IXMLDOMDocument2>& doc, std::string* errorText) {
+[[nodiscard]] HRESULT DomOf(const std::string& xml, CComPtr<IXMLDOMDocument2>& doc, std::string* errorText) {
   HRESULT hr = NewDocument(doc, false);
   if (FAILED(hr)) return hr;
   std::string why;
@@ -22,14 +22,15 @@ HRESULT DomOf(const std::string& xml, CComPtr<IXMLDOMDocument2>& doc, std::strin
   return S_OK;
 }
 
-HRESULT BuildDom(_Recordset* header, _Recordset* elements, CComPtr<IXMLDOMDocument2>& doc, std::string* errorText) {
+[[nodiscard]] HRESULT BuildDom(_Recordset* header, _Recordset* elements, CComPtr<IXMLDOMDocument2>& doc,
+                               std::string* errorText) {
   std::string xml;
   HRESULT hr = BuildXml(nullptr, header, elements, xml, errorText);
   if (FAILED(hr)) return hr;
   return DomOf(xml, doc, errorText);
 }
 
-HRESULT SaveDom(IXMLDOMDocument2* doc, const std::wstring& path) {
+[[nodiscard]] HRESULT SaveDom(IXMLDOMDocument2* doc, const std::wstring& path) {
   _variant_t destination;
   destination.vt = VT_BSTR;
   destination.bstrVal = SysAllocStringLen(path.data(), UINT(path.size()));
@@ -59,14 +60,15 @@ std::string CleanFileName(const std::wstring& name) {
 
 }  // namespace
 
-HRESULT GenerujPlik(_Recordset* header, _Recordset* elements, const std::wstring& path, std::string* errorText) {
+[[nodiscard]] HRESULT GenerujPlik(_Recordset* header, _Recordset* elements, const std::wstring& path,
+                                  std::string* errorText) {
   CComPtr<IXMLDOMDocument2> doc;
   HRESULT hr = BuildDom(header, elements, doc, errorText);
   if (FAILED(hr)) return hr;
   return SaveDom(doc, path);
 }
 
-HRESULT GenerujPlik(std::string xml, const std::wstring& path, std::string* errorText) {
+[[nodiscard]] HRESULT GenerujPlik(std::string xml, const std::wstring& path, std::string* errorText) {
   CComPtr<IXMLDOMDocument2> doc;
   HRESULT hr = DomOf(xml, doc, errorText);
   if (FAILED(hr)) return hr;
@@ -74,7 +76,7 @@ HRESULT GenerujPlik(std::string xml, const std::wstring& path, std::string* erro
   return SaveDom(doc, path);
 }
 
-HRESULT GenerujDane(std::string xml, std::string& bytes, std::string* errorText) {
+[[nodiscard]] HRESULT GenerujDane(std::string xml, std::string& bytes, std::string* errorText) {
   CComPtr<IXMLDOMDocument2> doc;
   HRESULT hr = DomOf(xml, doc, errorText);
   if (FAILED(hr)) return hr;
@@ -92,14 +94,14 @@ HRESULT GenerujDane(std::string xml, std::string& bytes, std::string* errorText)
   return S_OK;
 }
 
-HRESULT Eksportuj(_Recordset* header, _Recordset* elements, std::string* errorText) {
+[[nodiscard]] HRESULT Eksportuj(_Recordset* header, _Recordset* elements, std::string* errorText) {
   std::string xml;
   const HRESULT hr = BuildXml(nullptr, header, elements, xml, errorText);
   if (FAILED(hr)) return hr;
   return Eksportuj(header, std::move(xml), errorText);
 }
 
-HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText, std::wstring* written) {
+[[nodiscard]] HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText, std::wstring* written) {
   CComPtr<IXMLDOMDocument2> doc;
   HRESULT hr = DomOf(xml, doc, errorText);
   if (FAILED(hr)) return hr;
@@ -118,7 +120,8 @@ HRESULT Eksportuj(_Recordset* header, std::string xml, std::string* errorText, s
   return RowFields::PutBool(header, L"sfn_Wyeksportowany", true);
 }
 
-HRESULT Importuj(_Recordset* header, _Recordset* elements, const ImportHooks& hooks, std::string* errorText) {
+[[nodiscard]] HRESULT Importuj(_Recordset* header, _Recordset* elements, const ImportHooks& hooks,
+                               std::string* errorText) {
   CFileDialog dialog(TRUE, "xml", nullptr, OFN_ENABLESIZING, kXmlFilter);
   if (dialog.DoModal() != IDOK) return S_FALSE;
   return ImportujPlik(dialog.GetPathName().str(), header, elements, hooks, errorText);

@@ -27,7 +27,7 @@ constexpr char kOnlyUtf8[] = "Importowane są tylko pliki w kodowaniu UTF-8.";
 // Longest statement name the module writes (sfn_Nazwa).
 constexpr size_t kMaxNameLength = 50;
 
-HRESULT TooLarge(const std::string& path, uint64_t size, std::string* errorText) {
+[[nodiscard]] HRESULT TooLarge(const std::string& path, uint64_t size, std::string* errorText) {
   return Fail(ESF_E_IMPORT_FILE,
               "Plik \"" + path + "\" jest za duży (" + std::to_string((size + 1024 * 1024 - 1) / (1024 * 1024)) +
                   " MB); największy plik e-sprawozdania, jaki można zaimportować, ma " +
@@ -35,7 +35,7 @@ HRESULT TooLarge(const std::string& path, uint64_t size, std::string* errorText)
               errorText);
 }
 
-HRESULT NotUtf8(const std::string& path, size_t bad, std::string* errorText) {
+[[nodiscard]] HRESULT NotUtf8(const std::string& path, size_t bad, std::string* errorText) {
   return Fail(
       ESF_E_IMPORT_FILE,
       "Plik \"" + path + "\" nie jest tekstem w kodowaniu UTF-8 (bajt " + std::to_string(bad) + "). " + kOnlyUtf8,
@@ -43,7 +43,7 @@ HRESULT NotUtf8(const std::string& path, size_t bad, std::string* errorText) {
 }
 
 // The text is stored as it is read here: every reader of the stored parts and files must read it so.
-HRESULT DeclaredOtherThanUtf8(const std::string& path, std::string_view bytes, std::string* errorText) {
+[[nodiscard]] HRESULT DeclaredOtherThanUtf8(const std::string& path, std::string_view bytes, std::string* errorText) {
   if (XmlReadsAsUtf8(bytes)) return S_OK;
   return Fail(ESF_E_IMPORT_FILE,
               "Plik \"" + path + "\" deklaruje kodowanie " + XmlDeclaredEncoding(bytes) +
@@ -51,7 +51,7 @@ HRESULT DeclaredOtherThanUtf8(const std::string& path, std::string_view bytes, s
               errorText);
 }
 
-HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::string* errorText) {
+[[nodiscard]] HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::string* errorText) {
   // Non-blocking, so that a pipe or a device named as the file cannot hold the import up.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Fail(ESF_E_IMPORT_FILE, "Nie można otworzyć pliku \"" + path + "\".", errorText);
@@ -160,8 +160,8 @@ bool TakesAsWritten(const RawChild& child, const std::map<std::string_view, std:
 
 // The stored form of a part taken as it stands: its element with the definition's namespaces declared (and
 // any other the part uses, as the root declares it), its content without the layout between elements.
-HRESULT StoreAsWritten(const std::string& text, const RawChild& child, const XmlDefPrefiksy& namespaces,
-                       const std::map<std::string_view, std::wstring>& bound, VARIANT* stored) {
+[[nodiscard]] HRESULT StoreAsWritten(const std::string& text, const RawChild& child, const XmlDefPrefiksy& namespaces,
+                                     const std::map<std::string_view, std::wstring>& bound, VARIANT* stored) {
   std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + std::string(child.name);
   std::set<std::string> adding;
   std::string declarations;
@@ -232,13 +232,13 @@ struct Import {
   long mask = 0;
 
   std::wstring Name(const std::wstring& n) const { return ReplacePrefixes(prefixes, n); }
-  HRESULT NotXml(const std::string& why) const {
+  [[nodiscard]] HRESULT NotXml(const std::string& why) const {
     return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" nie jest poprawnym dokumentem XML: " + why, errorText);
   }
 };
 
 // A kind whose part tables are not built yet, not a damaged definition.
-HRESULT Unsupported(const Import& in, const XmlDefCzesc& part) {
+[[nodiscard]] HRESULT Unsupported(const Import& in, const XmlDefCzesc& part) {
   return Fail(ESF_E_IMPORT_DEFINITION,
               "Rodzaj sprawozdania \"" + _com_util::ToUtf8(in.def->m_strKodSprawozdania) + "\" (wersja schematu " +
                   _com_util::ToUtf8(in.def->m_strWersjaSchemy) +
@@ -249,7 +249,7 @@ HRESULT Unsupported(const Import& in, const XmlDefCzesc& part) {
 
 bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && !type->Root().empty(); }
 
-HRESULT NotWellFormed(const Import& in, const std::string& why, long line, long position) {
+[[nodiscard]] HRESULT NotWellFormed(const Import& in, const std::string& why, long line, long position) {
   return in.NotXml(why + " (linia " + std::to_string(line) + ", pozycja " + std::to_string(position) + ").");
 }
 
@@ -258,7 +258,7 @@ HRESULT NotWellFormed(const Import& in, const std::string& why, long line, long 
 // scan reads is parsed with its schemas once its kind is known (CheckAgainstSchemas), without a tree: the
 // tree would be the most of the import's time and memory. Any other is loaded here, its bytes as they are
 // when the declaration names UTF-8, as text otherwise.
-HRESULT LoadDocument(Import& in) {
+[[nodiscard]] HRESULT LoadDocument(Import& in) {
   HRESULT hr = NewDocument(in.dom, false);
   if (FAILED(hr)) return hr;
   in.scanned = ScanRawDocument(in.bytes, in.raw);
@@ -331,7 +331,7 @@ void AppendHead(const std::string& text, const RawChild& header, std::string& he
 
 // The kind of statement comes from the document's head, read before the whole tree is built. A document the
 // scan reads gives its head from a copy, the file's text staying as it is for the parts taken as they stand.
-HRESULT ReadDefinition(Import& in) {
+[[nodiscard]] HRESULT ReadDefinition(Import& in) {
   if (in.scanned) {
     in.headText.assign(in.bytes, 0, in.raw.rootTagEnd);
     for (const RawChild& c : in.raw.children)
@@ -353,7 +353,7 @@ HRESULT ReadDefinition(Import& in) {
 }
 
 // A scanned file's parse: with its schemas when they are set on the document, only for its form otherwise.
-HRESULT ParseStreamed(Import& in, HRESULT& validity, std::string& invalid) {
+[[nodiscard]] HRESULT ParseStreamed(Import& in, HRESULT& validity, std::string& invalid) {
   std::string why;
   long line = 0, position = 0;
   if (!ValidateBytes(in.dom, in.bytes, validity, invalid, why, &line, &position, nullptr, nullptr, true))
@@ -364,7 +364,7 @@ HRESULT ParseStreamed(Import& in, HRESULT& validity, std::string& invalid) {
 // The file is checked against its schemas before the whole tree is built, and the parsed document let go:
 // the two together would be the most of an import's memory. The answer to an invalid file is asked for once
 // everything else is known to be right.
-HRESULT CheckAgainstSchemas(Import& in) {
+[[nodiscard]] HRESULT CheckAgainstSchemas(Import& in) {
   CComPtr<IXMLDOMSchemaCollection> set;
   HRESULT hr = GetSchemaSet(*in.def, &set, &in.validationError);
   if (SUCCEEDED(hr)) hr = in.dom->putref_schemas(_variant_t(static_cast<IDispatch*>(set)));
@@ -390,7 +390,7 @@ HRESULT CheckAgainstSchemas(Import& in) {
 
 // The parts taken as they stand, by part: the first allowed type whose element the root holds, when that
 // element qualifies. The introduction goes through the tree, which the place of filing is read from.
-HRESULT FindPartsAsWritten(Import& in) {
+[[nodiscard]] HRESULT FindPartsAsWritten(Import& in) {
   if (!in.scanned || !RootAsWritten(in.raw, in.def->Prefiksy(), in.bound)) return S_OK;
   for (const XmlDefCzesc& part : in.def->m_parts) {
     for (int32_t index : part.m_allowedTypes) {
@@ -428,7 +428,7 @@ HRESULT FindPartsAsWritten(Import& in) {
 
 // The rest of the document is read into the tree: from a copy without the parts taken as they stand, or the
 // file's text itself. The tree's long texts (attachments) stay in that text until the parts are written.
-HRESULT ReadRest(Import& in) {
+[[nodiscard]] HRESULT ReadRest(Import& in) {
   if (!in.asWritten.empty()) {
     std::set<const RawChild*> taken;
     for (const auto& a : in.asWritten) taken.insert(a.second.second);
@@ -449,7 +449,7 @@ HRESULT ReadRest(Import& in) {
 
 // Names are looked up by prefix from here on: each namespace gets one prefix, declared on the root, whatever
 // spelling the file used (aliases, the default namespace, declarations on inner elements).
-HRESULT UnifyPrefixes(Import& in) {
+[[nodiscard]] HRESULT UnifyPrefixes(Import& in) {
   const XmlDefPrefiksy& namespaces = in.def->Prefiksy();
   std::wstring unbound;
   if (!UnifyNamespacePrefixes(in.doc, {}, namespaces, &unbound))
@@ -459,7 +459,7 @@ HRESULT UnifyPrefixes(Import& in) {
 }
 
 // The parts the document holds: the first allowed element type of each part found in it.
-HRESULT FindParts(Import& in) {
+[[nodiscard]] HRESULT FindParts(Import& in) {
   for (const XmlDefCzesc& part : in.def->m_parts) {
     if (in.asWritten.count(part.m_nPart)) {
       in.found.push_back(Found{part.m_nPart, in.asWritten[part.m_nPart].first, nullptr, nullptr});
@@ -477,7 +477,7 @@ HRESULT FindParts(Import& in) {
   return S_OK;
 }
 
-HRESULT ReadHeaderValues(Import& in) {
+[[nodiscard]] HRESULT ReadHeaderValues(Import& in) {
   wptree& docRoot = in.doc.begin()->second;
   _variant_t* values[] = {&in.from, &in.to, &in.prepared};
   HRESULT hr = S_OK;
@@ -500,7 +500,7 @@ bool ConfirmInvalid(const std::string& validationError, const ImportHooks& hooks
 // A file the schemas refuse is asked about before its whole is read into a tree, that tree being the most
 // of an import's time and memory (and a hostile file's flood of elements all of it); a date of its header
 // that the whole tree would refuse is refused first, as it always was.
-HRESULT AskBeforeTheTree(Import& in, const ImportHooks& hooks, bool& asked) {
+[[nodiscard]] HRESULT AskBeforeTheTree(Import& in, const ImportHooks& hooks, bool& asked) {
   if (!in.scanned || in.validationError.empty()) return S_OK;
   HRESULT hr = UnifyPrefixes(in);
   // A date the head may not hold is left to the whole tree.
@@ -585,7 +585,7 @@ void CollectParts(Import& in) {
 }
 
 // The parts in their stored form; the file's text is let go after, an attachment being the most of it.
-HRESULT StoreParts(Import& in) {
+[[nodiscard]] HRESULT StoreParts(Import& in) {
   for (ImportedPart& part : in.parts) {
     const HRESULT hr = part.raw ? StoreAsWritten(in.bytes, *part.raw, in.def->Prefiksy(), in.bound, &part.stored)
                                 : WriteXml(part.tree, in.large, &part.stored);
@@ -598,7 +598,7 @@ HRESULT StoreParts(Import& in) {
   return S_OK;
 }
 
-HRESULT WriteHeader(const Import& in, _Recordset* header) {
+[[nodiscard]] HRESULT WriteHeader(const Import& in, _Recordset* header) {
   const XmlDefSprawozdanie& def = *in.def;
   HRESULT hr = RowFields::PutBool(header, L"sfn_Importowany", true);
   if (SUCCEEDED(hr)) hr = RowFields::PutLong(header, L"sfn_Typ", def.m_nKind);
@@ -614,7 +614,7 @@ HRESULT WriteHeader(const Import& in, _Recordset* header) {
 }
 
 // One new element row per part; each stored value is let go once its row holds it.
-HRESULT WriteElements(Import& in, _Recordset* elements, const ImportHooks& hooks) {
+[[nodiscard]] HRESULT WriteElements(Import& in, _Recordset* elements, const ImportHooks& hooks) {
   for (ImportedPart& part : in.parts) {
     HRESULT hr = hooks.addElementRow ? hooks.addElementRow(elements) : elements->raw_AddNew(vtMissing, vtMissing);
     if (SUCCEEDED(hr)) hr = elements->raw_MoveLast();
@@ -635,13 +635,13 @@ HRESULT WriteElements(Import& in, _Recordset* elements, const ImportHooks& hooks
 
 }  // namespace
 
-HRESULT CheckImportEncoding(const std::string& path, std::string_view bytes, std::string* errorText) {
+[[nodiscard]] HRESULT CheckImportEncoding(const std::string& path, std::string_view bytes, std::string* errorText) {
   size_t bad = 0;
   if (!_com_util::IsUtf8(bytes.data(), bytes.size(), &bad)) return NotUtf8(path, bad, errorText);
   return DeclaredOtherThanUtf8(path, bytes, errorText);
 }
 
-HRESULT CheckImportFileSize(const std::string& path, std::string* errorText) {
+[[nodiscard]] HRESULT CheckImportFileSize(const std::string& path, std::string* errorText) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0)
     return Fail(ESF_E_IMPORT_FILE, "Nie można otworzyć pliku \"" + path + "\".", errorText);
@@ -650,8 +650,8 @@ HRESULT CheckImportFileSize(const std::string& path, std::string* errorText) {
   return S_OK;
 }
 
-HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* elements, const ImportHooks& hooks,
-                     std::string* errorText) {
+[[nodiscard]] HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* elements,
+                                   const ImportHooks& hooks, std::string* errorText) {
   if (!header || !elements) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     Import in(path, errorText);

@@ -8,11 +8,13 @@
 #include "platform/com/variant_util.h"
 #include "statement/row_fields.h"
 
-HRESULT EncodeStoredXml(const std::wstring& text, std::vector<BYTE>& bytes) { return EncodeCountedUtf16(text, bytes); }
+[[nodiscard]] HRESULT EncodeStoredXml(const std::wstring& text, std::vector<BYTE>& bytes) {
+  return EncodeCountedUtf16(text, bytes);
+}
 
 namespace {
 template <class Text, class Units>
-HRESULT Decode(const BYTE* data, size_t size, Text& text, Units decode) {
+[[nodiscard]] HRESULT Decode(const BYTE* data, size_t size, Text& text, Units decode) {
   if (size == 0) {
     text.clear();
     return S_OK;
@@ -29,15 +31,15 @@ HRESULT Decode(const BYTE* data, size_t size, Text& text, Units decode) {
 }
 }  // namespace
 
-HRESULT DecodeStoredXml(const BYTE* data, size_t size, std::wstring& text) {
+[[nodiscard]] HRESULT DecodeStoredXml(const BYTE* data, size_t size, std::wstring& text) {
   return Decode(data, size, text, DecodeUtf16);
 }
 
-HRESULT DecodeStoredXml(const BYTE* data, size_t size, std::string& text) {
+[[nodiscard]] HRESULT DecodeStoredXml(const BYTE* data, size_t size, std::string& text) {
   return Decode(data, size, text, DecodeUtf16ToUtf8);
 }
 
-HRESULT DecodeStoredXmlHead(const BYTE* data, size_t size, size_t maxUnits, std::wstring& text) {
+[[nodiscard]] HRESULT DecodeStoredXmlHead(const BYTE* data, size_t size, size_t maxUnits, std::wstring& text) {
   if (size == 0) {
     text.clear();
     return S_OK;
@@ -55,7 +57,7 @@ HRESULT DecodeStoredXmlHead(const BYTE* data, size_t size, size_t maxUnits, std:
 
 namespace {
 template <class Text>
-HRESULT Read(_Recordset* recordset, const wchar_t* column, Text& text) {
+[[nodiscard]] HRESULT Read(_Recordset* recordset, const wchar_t* column, Text& text) {
   FieldPtr field;
   HRESULT hr = RowFields::Field(recordset, column, field);
   if (FAILED(hr)) return hr;
@@ -74,15 +76,16 @@ HRESULT Read(_Recordset* recordset, const wchar_t* column, Text& text) {
 }
 }  // namespace
 
-HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::wstring& text) {
+[[nodiscard]] HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::wstring& text) {
   return Read(recordset, column, text);
 }
 
-HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::string& text) {
+[[nodiscard]] HRESULT ReadStoredXml(_Recordset* recordset, const wchar_t* column, std::string& text) {
   return Read(recordset, column, text);
 }
 
-HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, std::string& text, const AdoPiecedColumn& layout) {
+[[nodiscard]] HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, std::string& text,
+                                    const AdoPiecedColumn& layout) {
   text.clear();
   // A high surrogate at the end of a piece waits for its pair at the start of the next; the pieces are
   // decoded where they were read.
@@ -140,7 +143,7 @@ HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, std::string& te
   return result;
 }
 
-HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::wstring& text) {
+[[nodiscard]] HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::wstring& text) {
   uint32_t n = 0;
   if (!Utf16Length(text, &n)) return E_INVALIDARG;
   FieldPtr field;

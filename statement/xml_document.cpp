@@ -6,13 +6,13 @@
 
 namespace StatementXml {
 
-HRESULT Fail(HRESULT hr, const std::string& text, std::string* errorText) {
+[[nodiscard]] HRESULT Fail(HRESULT hr, const std::string& text, std::string* errorText) {
   if (errorText) *errorText = text;
   ComSetErrorInfo(hr, _com_util::FromUtf8(text).c_str());
   return hr;
 }
 
-HRESULT NewDocument(CComPtr<IXMLDOMDocument2>& doc, bool validateOnParse) {
+[[nodiscard]] HRESULT NewDocument(CComPtr<IXMLDOMDocument2>& doc, bool validateOnParse) {
   HRESULT hr = CreateDOMDocument60(&doc);
   if (FAILED(hr)) return hr;
   doc->put_async(VARIANT_FALSE);

@@ -18,16 +18,16 @@ namespace StatementXml {
 
 // Refuses, before anything of it is read, a file that is not a plain file or is larger than
 // kMaxImportFileBytes (ESF_E_IMPORT_FILE, with the import's words); S_OK otherwise.
-HRESULT CheckImportFileSize(const std::string& path, std::string* errorText);
+[[nodiscard]] HRESULT CheckImportFileSize(const std::string& path, std::string* errorText);
 // Refuses, with the import's words, a file's bytes that are not UTF-8 or that declare an encoding in which
 // they are not the text UTF-8 reads (ESF_E_IMPORT_FILE); S_OK otherwise.
-HRESULT CheckImportEncoding(const std::string& path, std::string_view bytes, std::string* errorText);
+[[nodiscard]] HRESULT CheckImportEncoding(const std::string& path, std::string_view bytes, std::string* errorText);
 
 // Answers hr with a text for the user: in errorText (when given) and as the thread's error information.
-HRESULT Fail(HRESULT hr, const std::string& text, std::string* errorText);
+[[nodiscard]] HRESULT Fail(HRESULT hr, const std::string& text, std::string* errorText);
 
 // A new document that loads synchronously and resolves nothing external; validateOnParse as asked.
-HRESULT NewDocument(CComPtr<IXMLDOMDocument2>& doc, bool validateOnParse);
+[[nodiscard]] HRESULT NewDocument(CComPtr<IXMLDOMDocument2>& doc, bool validateOnParse);
 // The parser's reason (UTF-8), and where when line and position are given.
 std::string ParseErrorText(IXMLDOMParseError* error, long* line, long* position);
 // Loads text into doc; on failure the parser's reason (and where) in why.

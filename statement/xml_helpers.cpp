@@ -34,7 +34,7 @@ Tree* FindChild(Tree& tree, const std::wstring& name) {
 
 // The text of a node as a value of type vt, in the forms the published schemas use (ISO dates, "true" and
 // "false", '.' as decimal separator).
-HRESULT ConvertText(const std::wstring& text, VARTYPE vt, VARIANT* out) {
+[[nodiscard]] HRESULT ConvertText(const std::wstring& text, VARTYPE vt, VARIANT* out) {
   VariantClear(out);
   if (vt == VT_EMPTY) return S_OK;
   if (vt == VT_NULL) {
@@ -50,7 +50,7 @@ HRESULT ConvertText(const std::wstring& text, VARTYPE vt, VARIANT* out) {
   return hr;
 }
 
-HRESULT ToText(const VARIANT& value, std::wstring& text) {
+[[nodiscard]] HRESULT ToText(const VARIANT& value, std::wstring& text) {
   if (value.vt == VT_BSTR) {
     text.assign(value.bstrVal ? value.bstrVal : L"", SysStringLen(value.bstrVal));
     return S_OK;
@@ -362,7 +362,7 @@ wptree* FindElementSubtree(wptree& doc, const XmlDefTypElementu* type, const Xml
   return FindSubtree(doc, type, prefixes);
 }
 
-HRESULT GetValueAtPath(const std::wstring& path, const wptree& tree, VARTYPE vt, VARIANT* out) {
+[[nodiscard]] HRESULT GetValueAtPath(const std::wstring& path, const wptree& tree, VARTYPE vt, VARIANT* out) {
   if (!out) return E_POINTER;
   VariantClear(out);
   const wptree* node = FindPath(tree, path);
@@ -373,8 +373,8 @@ HRESULT GetValueAtPath(const std::wstring& path, const wptree& tree, VARTYPE vt,
   return ConvertText(node->data(), vt, out);
 }
 
-HRESULT CollectValuesByName(const std::wstring& name, const wptree& tree, const std::wstring& path, VARTYPE vt,
-                            std::vector<std::wstring>& values) {
+[[nodiscard]] HRESULT CollectValuesByName(const std::wstring& name, const wptree& tree, const std::wstring& path,
+                                          VARTYPE vt, std::vector<std::wstring>& values) {
   const wptree* node = FindPath(tree, path);
   if (!node) return S_OK;
   for (const auto& child : *node) {
@@ -632,7 +632,7 @@ std::wstring EncodeFileContent(const VARIANT& value) {
   return EncodeBase64Lines(data, size);
 }
 
-HRESULT DecodeFileContent(const std::wstring& text, VARIANT* out) {
+[[nodiscard]] HRESULT DecodeFileContent(const std::wstring& text, VARIANT* out) {
   if (!out) return E_POINTER;
   VariantClear(out);
   if (text.empty()) return S_OK;

@@ -47,12 +47,12 @@ wptree* FindElementSubtree(wptree& doc, const XmlDefTypElementu* type, const Xml
 
 // The text at the dotted path below tree converted to vt, or VT_NULL when there is no such node.
 // A text that does not convert fails with the conversion's HRESULT and leaves out VT_EMPTY.
-HRESULT GetValueAtPath(const std::wstring& path, const wptree& tree, VARTYPE vt, VARIANT* out);
+[[nodiscard]] HRESULT GetValueAtPath(const std::wstring& path, const wptree& tree, VARTYPE vt, VARIANT* out);
 // Appends, for every child named name of the node at the dotted path, its text converted to vt and back to
 // text. A missing path leaves the list as it was. A conversion failure is returned; values appended before
 // it stay.
-HRESULT CollectValuesByName(const std::wstring& name, const wptree& tree, const std::wstring& path, VARTYPE vt,
-                            std::vector<std::wstring>& values);
+[[nodiscard]] HRESULT CollectValuesByName(const std::wstring& name, const wptree& tree, const std::wstring& path,
+                                          VARTYPE vt, std::vector<std::wstring>& values);
 
 // ---- Prefixes and namespaces ------------------------------------------------------------------------
 // out := every definition prefix mapped to itself, then, for each namespace declaration on the document's
@@ -110,4 +110,4 @@ std::wstring EncodeFileContent(const VARIANT& value);
 // blanks are skipped; padding may be left out. Any other character outside the alphabet, data after
 // padding, more padding than the last group allows, or a dangling final character fails with E_INVALIDARG
 // and leaves out VT_EMPTY: such text would give bytes other than the file's.
-HRESULT DecodeFileContent(const std::wstring& text, VARIANT* out);
+[[nodiscard]] HRESULT DecodeFileContent(const std::wstring& text, VARIANT* out);

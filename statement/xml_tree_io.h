@@ -65,7 +65,7 @@ class ParsedXml {
 // (sizeHint reserves room for it), or in the stored form of a part (stored_xml.h) as a byte array.
 void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out, size_t sizeHint);
 // E_INVALIDARG when the text is longer than the stored form's count allows.
-HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out);
+[[nodiscard]] HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out);
 // Roughly the length of the tree written out, to reserve its text at once.
 size_t WrittenSize(const wptree& tree, const LargeTexts& large);
 
@@ -122,7 +122,7 @@ struct RawSpan {
                                   const std::function<void(const RawSpan&)>& child);
 
 // The stored form (stored_xml.h) of the UTF-8 text the pieces make one after another.
-HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIANT* out);
+[[nodiscard]] HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIANT* out);
 
 // Appends a child element with the text and answers it.
 wptree& AppendChild(wptree& parent, const std::wstring& name, const std::wstring& text = std::wstring());

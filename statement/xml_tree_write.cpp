@@ -363,7 +363,7 @@ void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out, siz
 namespace {
 
 // A byte array of size, locked for writing: the caller unlocks it, or destroys it on failure.
-HRESULT NewAccessedBytes(size_t size, SAFEARRAY** array, BYTE** bytes) {
+[[nodiscard]] HRESULT NewAccessedBytes(size_t size, SAFEARRAY** array, BYTE** bytes) {
   *array = SafeArrayCreateVector(VT_UI1, 0, ULONG(size));
   if (!*array) return E_OUTOFMEMORY;
   void* data = nullptr;
@@ -380,7 +380,7 @@ HRESULT NewAccessedBytes(size_t size, SAFEARRAY** array, BYTE** bytes) {
 // The stored form of what emit writes into a sink: measured first, then written straight into the array
 // the field takes, since a part can be megabytes.
 template <class Emit>
-HRESULT WriteStoredForm(Emit emit, VARIANT* out) {
+[[nodiscard]] HRESULT WriteStoredForm(Emit emit, VARIANT* out) {
   if (!out) return E_POINTER;
   VariantClear(out);
   Utf16Count count;
@@ -404,11 +404,11 @@ HRESULT WriteStoredForm(Emit emit, VARIANT* out) {
 
 }  // namespace
 
-HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out) {
+[[nodiscard]] HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out) {
   return WriteStoredForm([&](auto& sink) { PutDocument(sink, tree, large); }, out);
 }
 
-HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIANT* out) {
+[[nodiscard]] HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIANT* out) {
   const auto emit = [&](auto& sink) {
     for (std::string_view piece : pieces) sink.Utf8(piece.data(), piece.size());
   };

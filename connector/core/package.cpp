@@ -12,6 +12,8 @@
 
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/xml_signature.h"
+#include "connector/core/xml_signature_parts.h"
+#include "platform/base/clock.h"
 #include "platform/base/text_util.h"
 
 namespace esf::connector {
@@ -46,14 +48,17 @@ struct ZipSourceFree {
   void operator()(zip_source_t* p) const { zip_source_free(p); }
 };
 
+// An entry is dated by the process's clock, as everything the module stores is: a package packed again at
+// the same moment is the same package.
 bool Add(zip_t* archive, const char* name, const std::string& bytes) {
   zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
   if (!source) return false;
-  if (zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) < 0) {
+  const zip_int64_t index = zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
     zip_source_free(source);
     return false;
   }
-  return true;
+  return zip_file_set_mtime(archive, zip_uint64_t(index), MomentOfLocalDate(EsfNow()), 0) == 0;
 }
 
 // The entry's size as the archive gives it (checked against what it holds when it is read), or false.

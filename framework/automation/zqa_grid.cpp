@@ -5,12 +5,12 @@
 
 namespace {
 
-HRESULT CopyOut(const _variant_t& value, VARIANT* out) {
+[[nodiscard]] HRESULT CopyOut(const _variant_t& value, VARIANT* out) {
   VariantInit(out);
   return VariantCopy(out, &value);
 }
 
-HRESULT NewBstr(const wchar_t* text, BSTR* out) {
+[[nodiscard]] HRESULT NewBstr(const wchar_t* text, BSTR* out) {
   *out = SysAllocString(text);
   return *out || !text ? S_OK : E_OUTOFMEMORY;
 }

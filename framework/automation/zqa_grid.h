@@ -78,7 +78,7 @@ class ZqaIterator
 class ZQAIteratorRS : public ZqaIterator {
  public:
   // A column the recordset lacks gives the ADO error and no iterator.
-  static HRESULT Create(_Recordset* rs, const VARIANT& column, ZQA::Iterator** out);
+  [[nodiscard]] static HRESULT Create(_Recordset* rs, const VARIANT& column, ZQA::Iterator** out);
   HRESULT get_Count(LONG* out) override;
   HRESULT Skip(ULONG count) override;
   HRESULT Reset() override;
@@ -92,7 +92,7 @@ class ZQAIteratorRS : public ZqaIterator {
 // The numbers of the rows selected when it was made or last reset, in grid order.
 class ZQAIteratorSelRows : public ZqaIterator {
  public:
-  static HRESULT Create(_Px2ZQAComponentStatic* grid, ZQA::Iterator** out);
+  [[nodiscard]] static HRESULT Create(_Px2ZQAComponentStatic* grid, ZQA::Iterator** out);
   HRESULT get_Count(LONG* out) override;
   HRESULT Skip(ULONG count) override;
   HRESULT Reset() override;

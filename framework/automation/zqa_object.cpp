@@ -66,7 +66,7 @@ HRESULT IObjectImpl::GetId(VARIANT* id) {
   return S_OK;
 }
 
-HRESULT ZqaApplication(IObjectImpl& object, IDispatch** out) {
+[[nodiscard]] HRESULT ZqaApplication(IObjectImpl& object, IDispatch** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   CComPtr<IUnknown> application;
@@ -76,7 +76,7 @@ HRESULT ZqaApplication(IObjectImpl& object, IDispatch** out) {
   return application->QueryInterface(IID_ZQAApplication, reinterpret_cast<void**>(out));
 }
 
-HRESULT ZqaParent(IUnknown* host, IDispatch** out) {
+[[nodiscard]] HRESULT ZqaParent(IUnknown* host, IDispatch** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!host) return E_UNEXPECTED;

@@ -69,7 +69,7 @@ class ZqaDispatchImpl : public T {
   }
 
  private:
-  HRESULT LoadTypeInfo(LCID lcid) {
+  [[nodiscard]] HRESULT LoadTypeInfo(LCID lcid) {
     if (m_typeInfo) return S_OK;
     CComPtr<ITypeLib> lib;
     HRESULT hr = LoadRegTypeLib(LIBID_ZQA, 1, 0, lcid, &lib);
@@ -93,7 +93,7 @@ class ZQAImpl : public ZqaDispatchImpl<T> {
   }
 
  private:
-  static HRESULT Text(const wchar_t* text, BSTR* out) {
+  [[nodiscard]] static HRESULT Text(const wchar_t* text, BSTR* out) {
     if (!out) return E_POINTER;
     *out = SysAllocString(text);
     return *out ? S_OK : E_OUTOFMEMORY;
@@ -101,5 +101,5 @@ class ZQAImpl : public ZqaDispatchImpl<T> {
 };
 
 // get_Application and get_Parent through the host.
-HRESULT ZqaApplication(IObjectImpl& object, IDispatch** out);
-HRESULT ZqaParent(IUnknown* host, IDispatch** out);
+[[nodiscard]] HRESULT ZqaApplication(IObjectImpl& object, IDispatch** out);
+[[nodiscard]] HRESULT ZqaParent(IUnknown* host, IDispatch** out);

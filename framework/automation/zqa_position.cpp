@@ -9,7 +9,7 @@ namespace {
 // What GetValue and SetValue answer for a field the position's subtype lacks.
 constexpr HRESULT kNoSuchField = HRESULT(0x80041771);
 
-HRESULT NewBstr(const std::wstring& text, BSTR* out) {
+[[nodiscard]] HRESULT NewBstr(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = SysAllocStringLen(text.data(), UINT(text.size()));
   return *out ? S_OK : E_OUTOFMEMORY;

@@ -56,7 +56,7 @@ class CErpGridHelper : public CErpGridHelperBase {
   void CreateGridComponents();
   // The grid object of container index (1-based), made for every container at the first demand and
   // kept by the helper; E_INVALIDARG outside 1..count or for a missing container.
-  HRESULT GetGridComponent(LONG index, IServiceGridValues** component);
+  [[nodiscard]] HRESULT GetGridComponent(LONG index, IServiceGridValues** component);
 
  protected:
   // The host instance the helper asks whether the automation product is there (null: none).

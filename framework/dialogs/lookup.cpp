@@ -14,7 +14,7 @@ void Replace(T*& slot, T* value) {
   slot = value;
 }
 
-HRESULT CopyOut(const std::string& text, BSTR* out) {
+[[nodiscard]] HRESULT CopyOut(const std::string& text, BSTR* out) {
   if (!out) return E_INVALIDARG;
   *out = _com_util::ConvertStringToBSTR(text.c_str());
   return S_OK;
@@ -26,7 +26,8 @@ std::string FromBstr(BSTR b) { return b ? _com_util::ToUtf8(b, SysStringLen(b)) 
 CComVktLookup::CComVktLookup() {
   VariantInit(&m_vContext);
   VariantInit(&m_vSelection);
-  AdoCreateInstance(CLSID_AdoRecordset, IID__Recordset, reinterpret_cast<void**>(&m_pRecordset));
+  // Made again where first needed, and a failure told there, when it cannot be made now.
+  (void)AdoCreateInstance(CLSID_AdoRecordset, IID__Recordset, reinterpret_cast<void**>(&m_pRecordset));
 }
 
 CComVktLookup::~CComVktLookup() {

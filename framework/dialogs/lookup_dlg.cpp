@@ -196,10 +196,11 @@ void CVktLookupDlg::SaveCustomFiltersCfg() { GetActiveFilters(m_pFiltersStream);
 
 void CVktLookupDlg::OnOwnFlag(UINT id) {
   if (!m_pOwnFlags) return;
+  // Every failure of the change is told to the person by the flags themselves.
   if (id == kOwnFlagSet)
-    m_pOwnFlags->SetFlag(&m_list, m_hWnd);
+    (void)m_pOwnFlags->SetFlag(&m_list, m_hWnd);
   else
-    m_pOwnFlags->RemoveFlag(&m_list, m_hWnd);
+    (void)m_pOwnFlags->RemoveFlag(&m_list, m_hWnd);
   m_list.Refresh();
 }
 

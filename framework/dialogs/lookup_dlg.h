@@ -25,7 +25,7 @@ class CVktLookupDlg : public CVktDialog, public CErpSingleGridHelper {
 
   // The lookup's refresh notice: at once when the lookup is active and the window shown, else queued
   // (once per class and kind).
-  HRESULT OnLookupRefresh(REFCLSID clsid, tagRefreshType type, VARIANT context);
+  [[nodiscard]] HRESULT OnLookupRefresh(REFCLSID clsid, tagRefreshType type, VARIANT context);
   // Classes whose notices refresh the list (beside the all-zero class).
   void AddRefreshClass(REFCLSID clsid) { m_refreshClasses.push_back(clsid); }
   // The dialog's list grid container; a derived dialog configures it and puts it on its placeholder

@@ -242,13 +242,13 @@ void CVktObjectDlg::OnShowWindow(BOOL show, UINT status) {
   CVktDialog::OnShowWindow(show, status);
   if (show) ClearComboEditSel();
   LONG state = 1;
-  NotifySink(show ? kShown : kHidden, 0, &state);
+  (void)NotifySink(show ? kShown : kHidden, 0, &state);  // its failure is shown as a tip already
 }
 
 void CVktObjectDlg::OnDestroy() {
   CVktDialog::OnDestroy();
   LONG state = 1;
-  NotifySink(kHidden, 0, &state);
+  (void)NotifySink(kHidden, 0, &state);  // its failure is shown as a tip already
 }
 
 void CVktObjectDlg::OnContextMenu(CWnd*, CPoint pos) {

@@ -75,7 +75,7 @@ class CVktObjectDlg : public CVktDialog {
 
  protected:
   // Tells the dialog-events sink; a failure is shown as a host tip. state receives the sink's answer.
-  HRESULT NotifySink(int event, LONG reason, LONG* state);
+  [[nodiscard]] HRESULT NotifySink(int event, LONG reason, LONG* state);
   // Shows a failure of a call that left COM error information, as the host's tip at this window.
   void ReportFailure(HRESULT code);
   // The apply step; the tabbed dialogs add their pages' data after SaveData (afterSave) and clear the

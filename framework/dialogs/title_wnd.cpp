@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "framework/dialogs/pane_dock.h"
+#include "framework/objects/error_info.h"
 #include "morfalon/pel_stock.h"
+#include "morfalon/rt_instance.h"
+#include "platform/atl/atlbase.h"
 
 IMPLEMENT_DYNAMIC(CVktTitleWnd, CVktDialog)
 
@@ -72,7 +75,10 @@ BOOL CVktTitleWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   if (m_nAssocLinkId != -1 && from == m_nAssocLinkId) {
     auto* link = reinterpret_cast<VKT_NMHYPERLINK*>(lParam);
     if (code == WORD(VKT_NM_LINKMENUCHOSEN)) {
-      if (m_pAssocSvc) m_pAssocSvc->ActivateItem(int(link->nCommand) - 1);
+      const HRESULT hr = m_pAssocSvc ? m_pAssocSvc->ActivateItem(int(link->nCommand) - 1) : S_OK;
+      // A service that does not open says why, at the title.
+      const CComPtr<IVktInstance> instance = CRtInstance::GetInstanceNoAssert();
+      if (FAILED(hr) && instance) ReportComError(instance, m_hWnd, hr, nullptr, IID_NULL);
       *pResult = 0;
       return TRUE;
     }

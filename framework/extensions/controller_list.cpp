@@ -25,12 +25,12 @@ std::string HrText(HRESULT hr) {
 
 // The controller's class: "{...}" is a class id, anything else a ProgID. Only classes our registry
 // knows are found, so nothing else can be created.
-HRESULT ControllerClass(BSTR identity, CLSID* clsid) {
+[[nodiscard]] HRESULT ControllerClass(BSTR identity, CLSID* clsid) {
   if (identity && identity[0] == L'{') return CLSIDFromString(identity, clsid);
   return CLSIDFromProgID(identity, clsid);
 }
 
-HRESULT CreateController(REFCLSID clsid, IDispatch** controller) {
+[[nodiscard]] HRESULT CreateController(REFCLSID clsid, IDispatch** controller) {
   *controller = nullptr;
   // The platform's own classes are not controllers: only servers registered in our registry are.
   wchar_t guid[40];
@@ -176,7 +176,12 @@ void CZqObjectDialogServer::LoadControllers() {
                      "); the rest of the list is skipped");
       return;
     }
-    if (controller) InitController(controller, automation);
+    if (controller) {
+      hr = InitController(controller, automation);
+      if (FAILED(hr))
+        LogControllers(path + ": controller \"" + _com_util::ToUtf8(identity.bstrVal) + "\" not initialised (" +
+                       HrText(hr) + ")");
+    }
     controller.Release();  // a controller that wants to live on keeps its own references
     CComPtr<IXMLDOMNode> next;
     if (FAILED(child->get_nextSibling(&next))) return;

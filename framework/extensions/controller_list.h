@@ -27,7 +27,7 @@ class CZqObjectDialogServer : public CVktObjectDialogServer {
   // Starts the controllers of the object's class list. Failures are logged; the dialog opens anyway.
   void LoadControllers();
   // Calls "Inicjuj" of controller with object (a VT_DISPATCH, null allowed).
-  static HRESULT InitController(IDispatch* controller, IDispatch* object);
+  [[nodiscard]] static HRESULT InitController(IDispatch* controller, IDispatch* object);
   CVktObjectPropertyDlg* GetDialog() const { return dialog_; }
 
  private:

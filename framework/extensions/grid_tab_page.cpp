@@ -111,7 +111,8 @@ _ConnectionPtr CCustomGridBase::OpenReadOnlyConnection() {
 
 void CCustomGridBase::SetQueryLimits(const AdoQueryLimits& limits) {
   m_limits = limits;
-  if (m_readOnly) AdoSetQueryLimits(m_readOnly, m_limits);
+  // Fails only for a connection of another layer, which has no bounds to set.
+  if (m_readOnly) (void)AdoSetQueryLimits(m_readOnly, m_limits);
 }
 
 std::string CCustomGridBase::StoppedQueryText() {

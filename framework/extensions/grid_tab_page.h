@@ -64,7 +64,7 @@ class CCustomGridBase {
   void LoadSavedFilter();
   // The query on a read-only connection; E_ACCESSDENIED for a text that is not one read-only SELECT,
   // DB_E_ABORTLIMITREACHED for one stopped at the tab's bounds.
-  HRESULT OpenRecordset(_Recordset** rs);
+  [[nodiscard]] HRESULT OpenRecordset(_Recordset** rs);
   // The bounds of the tab's query: a person's SQL may never end or ask for more than memory holds.
   static constexpr AdoQueryLimits kQueryLimits{10000, 100000, 64u * 1024 * 1024};
   void SetQueryLimits(const AdoQueryLimits& limits);
@@ -72,7 +72,7 @@ class CCustomGridBase {
   std::string StoppedQueryText();
   void RegisterFilterGroup();
   // Makes the group's filters those of the tab; changed tells whether anything was written.
-  HRESULT SyncFilterGroup(IVktFilterGroup* group, bool* changed);
+  [[nodiscard]] HRESULT SyncFilterGroup(IVktFilterGroup* group, bool* changed);
 
   const CString& GetSql() const { return m_strSql; }
   const CString& GetName() const { return m_strName; }

@@ -93,7 +93,7 @@ BOOL CVktOleControlPageBase<TPage>::OnNotify(WPARAM wParam, LPARAM lParam, LRESU
 
 template <class TPage>
 BOOL CVktOleControlPageBase<TPage>::OnKillActive() {
-  CallControl(L"NaDeaktywacje");
+  (void)CallControl(L"NaDeaktywacje");  // a control without the handler has nothing to do
   return TRUE;
 }
 

@@ -20,8 +20,9 @@ class CVktOleControlPageBase : public TPage {
   BOOL Create(UINT templateId, CWnd* parent) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   void PostNcDestroy() override {}
-  void HandleOK() override { CallControl(L"NaOK"); }
-  void HandleCancel() override { CallControl(L"NaAnuluj"); }
+  // A control without the handler has nothing to do.
+  void HandleOK() override { (void)CallControl(L"NaOK"); }
+  void HandleCancel() override { (void)CallControl(L"NaAnuluj"); }
   CString GetCaption() override { return m_strCaption; }
   BOOL SaveData() override { return TRUE; }
   BOOL LoadData() override { return TRUE; }
@@ -35,7 +36,7 @@ class CVktOleControlPageBase : public TPage {
   // The control's IDispatch, or null without a control or without the interface.
   CComPtr<IDispatch> GetControlDispatch();
   // Calls method of the control when it has it; the outcome is the call's.
-  HRESULT CallControl(const wchar_t* method, VARIANT* arg = nullptr, VARIANT* result = nullptr);
+  [[nodiscard]] HRESULT CallControl(const wchar_t* method, VARIANT* arg = nullptr, VARIANT* result = nullptr);
 
   CComPtr<IUnknown> m_pContext;
   CLSID m_clsid;

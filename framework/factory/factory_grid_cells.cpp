@@ -80,7 +80,8 @@ CFactoryObjectLookupScope::~CFactoryObjectLookupScope() { g_lookupGrid = m_pPrev
 
 void CFactoryObjectLookupScope::ShowLookupInCurrentCell() {
   if (!g_lookupGrid) return;
-  if (auto* cell = dynamic_cast<CFactoryObjectLookupCell*>(g_lookupGrid->GetCurrentCellControl())) cell->ShowLookup();
+  if (auto* cell = dynamic_cast<CFactoryObjectLookupCell*>(g_lookupGrid->GetCurrentCellControl()))
+    (void)cell->ShowLookup();  // a key press: the lookup tells its own failures at the cell
 }
 
 CGXControl* CreateFieldCellControl(IFactoryObjectField* field, CGXGridCore* grid) {

@@ -31,7 +31,7 @@ class CFactoryObjectLookupCell : public CGXEditControl {
   // Opens the window for the grid's current cell, when this control edits it and it may be edited. A
   // chosen record's id is stored as a typed value is (TransferCurrentCell); S_OK then, S_FALSE when
   // nothing was chosen or the cell is not this control's, else the failure (already shown).
-  HRESULT ShowLookup();
+  [[nodiscard]] HRESULT ShowLookup();
 
  private:
   IFactoryObjectField* m_pField;

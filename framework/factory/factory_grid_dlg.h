@@ -123,8 +123,8 @@ class CFactoryObjectSubtypeGrid : public TGrid {
   CComPtr<IUnknown> GetCurrentPosition(_Recordset* rs);
   CComPtr<IUnknown> GetSelectedPosition() { return GetCurrentPosition(this->OnGetRecordset()); }
   CComPtr<IUnknown> NewPosition();
-  HRESULT AddPositionRecord(_Recordset* rs, IUnknown* position);
-  HRESULT CopyPositionToRecord(_Recordset* rs, IUnknown* position);
+  [[nodiscard]] HRESULT AddPositionRecord(_Recordset* rs, IUnknown* position);
+  [[nodiscard]] HRESULT CopyPositionToRecord(_Recordset* rs, IUnknown* position);
   void CopyRecordToPosition(_Recordset* rs, IUnknown* position);
   void ReloadPositions();
   CComPtr<IFactoryObjectData> GetOwnerData();

@@ -6,4 +6,4 @@
 #include "platform/com/comdef.h"
 
 // Makes a new definable object and answers its interface riid (one reference). No aggregation.
-HRESULT CreateFactoryStoredObject(IUnknown* outer, REFIID riid, void** ppv);
+[[nodiscard]] HRESULT CreateFactoryStoredObject(IUnknown* outer, REFIID riid, void** ppv);

@@ -236,7 +236,7 @@ class CFactoryStoredPositions final : public CComHandout<IFactoryObjectPositions
  private:
   ~CFactoryStoredPositions() override = default;
   template <class Fn>
-  HRESULT Guarded(Fn fn) {
+  [[nodiscard]] HRESULT Guarded(Fn fn) {
     if (!owner_) return E_UNEXPECTED;
     try {
       fn();
@@ -275,7 +275,7 @@ CFactoryStoredObject::~CFactoryStoredObject() {
 
 CFactoryStoredObject* CFactoryStoredObject::Create() { return new (std::nothrow) CFactoryStoredObject(); }
 
-HRESULT CreateFactoryStoredObject(IUnknown* outer, REFIID riid, void** ppv) {
+[[nodiscard]] HRESULT CreateFactoryStoredObject(IUnknown* outer, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;

@@ -121,7 +121,7 @@ class CFactoryStoredObject : public CComVktObjectFO,
   CFactoryStoredObject();
   ~CFactoryStoredObject() override;
   // The definition becomes the object's, and its grid fields show what the object's values select.
-  HRESULT TakeDefinition(std::shared_ptr<CFactoryObjectDefinition> definition);
+  [[nodiscard]] HRESULT TakeDefinition(std::shared_ptr<CFactoryObjectDefinition> definition);
 
   std::shared_ptr<CFactoryObjectDefinition> definition_;
   LONG numberingMethod_ = -1;

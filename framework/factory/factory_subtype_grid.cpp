@@ -577,7 +577,7 @@ struct StandaloneScope {
   ~StandaloneScope() { data->SetStandalone(VARIANT_TRUE); }
 };
 
-HRESULT EditPositionInDialog(IUnknown* position) {
+[[nodiscard]] HRESULT EditPositionInDialog(IUnknown* position) {
   CComPtr<IVktItemView> view = QueryObjectInterface<IVktItemView>(position);
   if (!view) _com_issue_error(E_POINTER);
   CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();

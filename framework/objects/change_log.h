@@ -89,7 +89,7 @@ class CPelSpyLog {
   BOOL HasLogEntry();
   // Logs the operation with the given snapshot, or with the object's snapshot when none is given;
   // an empty snapshot writes nothing and answers S_OK (the type is not logged).
-  HRESULT Log(LONG operation, const std::string* snapshot = nullptr);
+  [[nodiscard]] HRESULT Log(LONG operation, const std::string* snapshot = nullptr);
 
   // One row of pel_Szpieg.
   struct Entry {
@@ -108,7 +108,7 @@ class CPelSpyLog {
     std::wstring workstation;
     std::string snapshot;  // 8-bit text (UTF-8); stored as ISO-8859-2 bytes
   };
-  HRESULT WriteEntry(const Entry& entry);
+  [[nodiscard]] HRESULT WriteEntry(const Entry& entry);
 
  private:
   IVktInstance* Instance();        // no reference added; null when there is none

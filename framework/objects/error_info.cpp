@@ -73,7 +73,7 @@ HRESULT ReportErrorV(REFCLSID clsid, REFIID iid, HRESULT code, const std::vector
   return ReportErrorText(clsid, iid, code, _com_util::FromUtf8(text));
 }
 
-HRESULT TranslateDbError(HRESULT code, bool* report) {
+[[nodiscard]] HRESULT TranslateDbError(HRESULT code, bool* report) {
   *report = false;
   if (code >= 0) return code;
   switch (static_cast<uint32_t>(code)) {
@@ -239,7 +239,7 @@ void ShowInfoTipFormat(IVktInstance* instance, HWND window, const char* format, 
   instance->ShowInfoTip(title, _bstr_t(text.c_str()), window);
 }
 
-HRESULT VktComErrorResult(const _com_error& error) {
+[[nodiscard]] HRESULT VktComErrorResult(const _com_error& error) {
   if (IErrorInfo* info = error.ErrorInfo()) {
     SetErrorInfo(0, info);
     info->Release();
@@ -248,7 +248,7 @@ HRESULT VktComErrorResult(const _com_error& error) {
   return VktExceptionResult(error.Error(), nullptr);
 }
 
-HRESULT VktExceptionResult(HRESULT code, const char* text) noexcept {
+[[nodiscard]] HRESULT VktExceptionResult(HRESULT code, const char* text) noexcept {
   try {
     // Without a text of its own the failure is described by its code.
     const std::wstring description = _com_util::FromUtf8(text && *text ? text : _com_error(code).ErrorMessage());

@@ -66,7 +66,7 @@ HRESULT ReportErrorText(REFCLSID clsid, REFIID iid, HRESULT code, const std::wst
 std::wstring ProgIdOfClass(REFCLSID clsid);
 
 // The framework code that reports a database failure (unchanged for codes passed through).
-HRESULT TranslateDbError(HRESULT code, bool* report);
+[[nodiscard]] HRESULT TranslateDbError(HRESULT code, bool* report);
 // Translates code and reports it unless it passes through; returns the reported (or unchanged) code.
 HRESULT ReportDbErrorV(REFCLSID clsid, REFIID iid, HRESULT code, const std::vector<std::string>& args);
 template <class... Args>
@@ -95,10 +95,10 @@ LONG GetHostApplicationKind(IUnknown* host);
 // HRESULT with the thread's error information describing it: a COM error as its code with the error
 // object it carries (or its code's text), an allocation failure as E_OUTOFMEMORY, any other exception
 // as E_FAIL with its text, anything else as E_FAIL.
-HRESULT VktComErrorResult(const _com_error& error);
-HRESULT VktExceptionResult(HRESULT code, const char* text) noexcept;
+[[nodiscard]] HRESULT VktComErrorResult(const _com_error& error);
+[[nodiscard]] HRESULT VktExceptionResult(HRESULT code, const char* text) noexcept;
 template <class F>
-HRESULT VktComCall(F&& f) {
+[[nodiscard]] HRESULT VktComCall(F&& f) {
   try {
     return f();
   } catch (const _com_error& e) {

@@ -6,7 +6,7 @@ CComPtr<IVktInstance> VktQueryInstance(IUnknown* from) {
   return instance;
 }
 
-HRESULT VktRightCheck(IVktInstance* instance, LONG right, std::wstring* info) {
+[[nodiscard]] HRESULT VktRightCheck(IVktInstance* instance, LONG right, std::wstring* info) {
   if (info) info->clear();
   if (!instance) return E_POINTER;
   BSTR text = nullptr;
@@ -16,12 +16,12 @@ HRESULT VktRightCheck(IVktInstance* instance, LONG right, std::wstring* info) {
   return hr;
 }
 
-HRESULT VktRefreshAllServices(IVktInstance* instance, REFCLSID clsid, LONG kind, const VARIANT& id) {
+[[nodiscard]] HRESULT VktRefreshAllServices(IVktInstance* instance, REFCLSID clsid, LONG kind, const VARIANT& id) {
   if (!instance) return E_POINTER;
   return instance->RefreshAllServices(clsid, static_cast<tagRefreshType>(kind), id);
 }
 
-HRESULT VktSetLastTriggerError(IVktInstance* instance, BSTR text) {
+[[nodiscard]] HRESULT VktSetLastTriggerError(IVktInstance* instance, BSTR text) {
   if (!instance) return E_POINTER;
   return instance->SetLastTriggerError(text);
 }

@@ -9,6 +9,6 @@
 // The object queried for IVktInstance; null when there is none or it does not answer.
 CComPtr<IVktInstance> VktQueryInstance(IUnknown* from);
 // The host's answer on a right; on refusal info receives the host's text.
-HRESULT VktRightCheck(IVktInstance* instance, LONG right, std::wstring* info);
-HRESULT VktRefreshAllServices(IVktInstance* instance, REFCLSID clsid, LONG kind, const VARIANT& id);
-HRESULT VktSetLastTriggerError(IVktInstance* instance, BSTR text);
+[[nodiscard]] HRESULT VktRightCheck(IVktInstance* instance, LONG right, std::wstring* info);
+[[nodiscard]] HRESULT VktRefreshAllServices(IVktInstance* instance, REFCLSID clsid, LONG kind, const VARIANT& id);
+[[nodiscard]] HRESULT VktSetLastTriggerError(IVktInstance* instance, BSTR text);

@@ -50,8 +50,8 @@ class SectionGuard {
 
 // Runs a command with its values bound in order; with rows, its result set is handed out, else the
 // count of changed rows when asked.
-HRESULT ExecuteCommand(_Connection* connection, const wchar_t* sql, const std::vector<_variant_t>& values,
-                       LONG* affected = nullptr, _Recordset** rows = nullptr) {
+[[nodiscard]] HRESULT ExecuteCommand(_Connection* connection, const wchar_t* sql, const std::vector<_variant_t>& values,
+                                     LONG* affected = nullptr, _Recordset** rows = nullptr) {
   try {
     _CommandPtr command;
     AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
@@ -139,7 +139,8 @@ std::wstring TextOf(const _variant_t& value) {
 }
 
 // The holder of the key's row; found stays false when there is none.
-HRESULT ReadHolder(_Connection* connection, LONG type, LONG id, LONG extra, CVktLockHolder* holder, bool* found) {
+[[nodiscard]] HRESULT ReadHolder(_Connection* connection, LONG type, LONG id, LONG extra, CVktLockHolder* holder,
+                                 bool* found) {
   *found = false;
   _RecordsetPtr rows;
   const HRESULT hr = ExecuteCommand(
@@ -215,7 +216,7 @@ void CVktLockSection::Leave() { LockMutex().unlock(); }
 LONG CVktLockSection::WaitMs() { return g_waitMs.load(); }
 void CVktLockSection::SetWaitForTests(LONG ms) { g_waitMs = ms > 0 ? ms : 5000; }
 
-HRESULT GetFactoryUserName(IVktDataFactory* factory, std::wstring* name) {
+[[nodiscard]] HRESULT GetFactoryUserName(IVktDataFactory* factory, std::wstring* name) {
   name->clear();
   if (!factory) return E_POINTER;
   IVktUserContext* user = nullptr;
@@ -230,7 +231,7 @@ HRESULT GetFactoryUserName(IVktDataFactory* factory, std::wstring* name) {
   return S_OK;
 }
 
-HRESULT GetFactoryConnection(IVktDataFactory* factory, LONG flag, _Connection** connection) {
+[[nodiscard]] HRESULT GetFactoryConnection(IVktDataFactory* factory, LONG flag, _Connection** connection) {
   *connection = nullptr;
   if (!factory) return E_POINTER;
   IUnknown* unknown = nullptr;
@@ -331,7 +332,7 @@ HRESULT CVktObjectLock::LockFromFactory(IVktDataFactory* factory, LONG type, LON
 
 // ---- CVktMultiLock -------------------------------------------------------------------------------
 CVktMultiLock::~CVktMultiLock() {
-  UnlockAll();
+  (void)UnlockAll();  // a destructor has no one to tell
   locks_.clear();
 }
 
@@ -375,7 +376,7 @@ CVktObjectLock* CVktMultiLock::FindLock(LONG id, LONG extra) const {
 
 // ---- CVktLockRegistry ----------------------------------------------------------------------------
 CVktLockRegistry::~CVktLockRegistry() {
-  for (auto& entry : sets_) entry.second->UnlockAll();
+  for (auto& entry : sets_) (void)entry.second->UnlockAll();  // as in ~CVktMultiLock
   sets_.clear();
   factory_ = nullptr;
 }

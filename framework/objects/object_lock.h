@@ -56,7 +56,7 @@ class CVktObjectLock {
                LONG id, LONG extra);
   HRESULT Unlock();
   // The lock connection and the user's name from the factory, the computer's name from the system.
-  HRESULT LockFromFactory(IVktDataFactory* factory, LONG type, LONG id, LONG extra);
+  [[nodiscard]] HRESULT LockFromFactory(IVktDataFactory* factory, LONG type, LONG id, LONG extra);
 
   // The holder that refused the last Lock.
   const CVktLockHolder& GetHolder() const { return holder_; }
@@ -88,9 +88,9 @@ class CVktMultiLock {
   CVktMultiLock(const CVktMultiLock&) = delete;
   CVktMultiLock& operator=(const CVktMultiLock&) = delete;
 
-  HRESULT Init(IVktDataFactory* factory, LONG type);
+  [[nodiscard]] HRESULT Init(IVktDataFactory* factory, LONG type);
   HRESULT Lock(LONG id, LONG extra);
-  HRESULT UnlockAll();
+  [[nodiscard]] HRESULT UnlockAll();
   CVktObjectLock* FindLock(LONG id, LONG extra) const;
   std::string GetLastMessage() const { return lastMessage_; }
 
@@ -125,6 +125,6 @@ class CVktLockRegistry {
 };
 
 // The user's name from the factory's IVktUserContext.
-HRESULT GetFactoryUserName(IVktDataFactory* factory, std::wstring* name);
+[[nodiscard]] HRESULT GetFactoryUserName(IVktDataFactory* factory, std::wstring* name);
 // The factory's connection asked with a flag (1: the lock connection), as an ADO connection.
-HRESULT GetFactoryConnection(IVktDataFactory* factory, LONG flag, _Connection** connection);
+[[nodiscard]] HRESULT GetFactoryConnection(IVktDataFactory* factory, LONG flag, _Connection** connection);

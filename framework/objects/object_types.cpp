@@ -116,7 +116,7 @@ BOOL IsKnownObjectType(LONG type) {
   return FALSE;
 }
 
-HRESULT ReadPdmType(LONG* value) {
+[[nodiscard]] HRESULT ReadPdmType(LONG* value) {
   if (!value) return E_POINTER;
   *value = 0;
   CComPtr<IVktInstance> instance = CRtInstance::GetInstanceNoAssert();

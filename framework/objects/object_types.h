@@ -35,7 +35,7 @@ BOOL IsKnownObjectType(LONG type);
 
 // The document-management switch (host parameter 716, syp_PdmType; NULL counts as 0). Without a host
 // instance or outside ERP mode: 0 and S_OK without asking the host.
-HRESULT ReadPdmType(LONG* value);
+[[nodiscard]] HRESULT ReadPdmType(LONG* value);
 BOOL IsPdmTypeSet();
 // The handler for an object type, or none (also when it cannot be created; no error escapes). The
 // sub-type is not used.

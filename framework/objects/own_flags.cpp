@@ -102,7 +102,7 @@ void ShowFlagsMessage(IVktInstance* instance, const std::string& text) {
 }
 
 // ---- the default flag of a saved object ----------------------------------------------------------
-HRESULT ApplyDefaultFlag(CObiektZObslugaAutoFlag& object, IVktInstance* instance) {
+[[nodiscard]] HRESULT ApplyDefaultFlag(CObiektZObslugaAutoFlag& object, IVktInstance* instance) {
   if (!object.HasAutoFlag()) return S_OK;
   const LONG group = object.GetAutoFlagGroup();
   if (group == VKT_NO_FLAG) return S_OK;

@@ -38,7 +38,7 @@ bool CheckFlagRight(IVktInstance* instance, IUnknown* connection, const VARIANT&
 // comment gets the comment appended. A refused right or a veto of the automation product is no error
 // (S_OK); a database or COM error is answered as its HRESULT (the save then rolls back).
 // instance: the object's host instance (its IPx2Instance, when it answers it, is asked first).
-HRESULT ApplyDefaultFlag(CObiektZObslugaAutoFlag& object, IVktInstance* instance);
+[[nodiscard]] HRESULT ApplyDefaultFlag(CObiektZObslugaAutoFlag& object, IVktInstance* instance);
 
 // The text as an info tip titled "Flagi własne" at the window of the host frame's active service
 // view; nothing when the host has no frame, no active view or the view has no window.

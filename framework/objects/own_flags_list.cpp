@@ -149,8 +149,9 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
     _ConnectionPtr active;
     active.QueryFrom(connection);
     _CommandPtr command;
-    HRESULT hr = command.CreateInstance(CLSID_AdoCommand);
-    if (FAILED(hr)) return hr;
+    // Told with the run's other problems, so that a flag that was never set does not pass in silence.
+    const HRESULT hr = command.CreateInstance(CLSID_AdoCommand);
+    if (FAILED(hr)) _com_issue_error(hr);
     command->PutRefActiveConnection(active);
     command->PutCommandType(adCmdStoredProc);
     command->PutCommandText(set ? L"spFlaguj" : L"spZdejmijFlage");
@@ -208,7 +209,8 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
 
 bool CFlagiWlasneImpl::OnRefresh(LONG kind, REFCLSID key) {
   if (kind < 1 || kind > 3 || key != CLSID_VktFlagChooser) return false;
-  LoadFlags(true);
+  // A list that cannot be read now is read again, and its absence told, when the flags are next used.
+  (void)LoadFlags(true);
   return true;
 }
 

@@ -32,7 +32,7 @@ class CFlagiWlasneImpl {
   CFlagiWlasneImpl& operator=(const CFlagiWlasneImpl&) = delete;
 
   // The group's flags (flg_Id, flg_Numer, flg_Text), read unless read already and not forced.
-  HRESULT LoadFlags(bool force);
+  [[nodiscard]] HRESULT LoadFlags(bool force);
   _Recordset* GetFlags() const { return flags_; }
   // The flag column's value list: "(brak)", then for each flag number 1..flagCount a line feed and
   // the text of the group's flag of that number (one blank when there is none). A flag number thus
@@ -45,8 +45,8 @@ class CFlagiWlasneImpl {
   // selected object, in order. rowComment and rowFlag: the flag of the one selected row, the chooser's
   // starting values. Every object that fails adds a line to the problems; the summary (with more
   // than one object) and the problems are shown as a tip at owner. S_FALSE when nothing was done.
-  HRESULT ChangeFlags(IVktInstance* instance, const std::vector<LONG>& selected, bool set, HWND owner,
-                      const VARIANT& rowComment, const VARIANT& rowFlag);
+  [[nodiscard]] HRESULT ChangeFlags(IVktInstance* instance, const std::vector<LONG>& selected, bool set, HWND owner,
+                                    const VARIANT& rowComment, const VARIANT& rowFlag);
   // A refresh notice: kinds 1 to 3 for the chooser's key reload the flags. Answers whether they were.
   bool OnRefresh(LONG kind, REFCLSID key);
   // The same, with the flag column of each of the view's lists built again.
@@ -62,12 +62,12 @@ class CFlagiWlasneImpl {
   void ShowFlagTip(CBaseCnt* list, ROWCOL row);
   // Sets or removes the flag of the list's selected objects (their keys); one selected row starts the
   // chooser from its flw_IdFlagi and flw_Komentarz.
-  HRESULT SetFlag(CBaseCnt* list, HWND owner) { return ChangeFlags(list, true, owner); }
-  HRESULT RemoveFlag(CBaseCnt* list, HWND owner) { return ChangeFlags(list, false, owner); }
+  [[nodiscard]] HRESULT SetFlag(CBaseCnt* list, HWND owner) { return ChangeFlags(list, true, owner); }
+  [[nodiscard]] HRESULT RemoveFlag(CBaseCnt* list, HWND owner) { return ChangeFlags(list, false, owner); }
 
  private:
   CComPtr<IUnknown> Connection();
-  HRESULT ChangeFlags(CBaseCnt* list, bool set, HWND owner);
+  [[nodiscard]] HRESULT ChangeFlags(CBaseCnt* list, bool set, HWND owner);
 
   IVktDataFactory* factory_;  // reference held
   LONG objectType_;

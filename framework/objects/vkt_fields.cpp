@@ -24,7 +24,7 @@ _variant_t Value(_Recordset* rs, const std::wstring& column) {
 // Runs a reader on the set's recordset (asked through IVktDataSet::GetRecordset, whose failure shows
 // as the missing recordset: the readers raise E_POINTER for it).
 template <class F>
-HRESULT ReadField(CComVktObject& object, LONG set, F&& read) {
+[[nodiscard]] HRESULT ReadField(CComVktObject& object, LONG set, F&& read) {
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr rs = object.GetRecordset(set);
     read(rs.GetInterfacePtr());

@@ -10,7 +10,7 @@
 
 namespace {
 
-HRESULT OutOfRange() { return E_INVALIDARG; }
+[[nodiscard]] HRESULT OutOfRange() { return E_INVALIDARG; }
 
 }  // namespace
 

@@ -99,7 +99,7 @@ class CComVktObject : public CRtBase,
   // IVktDataCallback, IVktItem, IPersist, IVktItemView, IVktWnd, IOleWindow, IVktText,
   // ISupportErrorInfo; the class's module interface comes after IVktDataSet in its own map
   // (VKT_OBJECT_COM_MAP_ENTRIES). Reference added on success.
-  HRESULT QueryFrameworkInterface(REFIID riid, void** ppv);
+  [[nodiscard]] HRESULT QueryFrameworkInterface(REFIID riid, void** ppv);
 
   // ---- virtual hooks, in slot order ------------------------------------------------------------
   virtual LONG GetItemId() { return 0; }
@@ -219,7 +219,7 @@ class CComVktObject : public CRtBase,
   HRESULT BeginEdit() override;
   HRESULT EndEdit() override;
   HRESULT Save() override;
-  HRESULT Validate() final;
+  [[nodiscard]] HRESULT Validate() final;
   HRESULT Delete(IVktDataFactory* owner, VARIANT id) override;
   HRESULT GetErrorCount(LONG* count) override;
   HRESULT GetErrorText(LONG index, BSTR* text) override;
@@ -322,9 +322,9 @@ class CComVktObject : public CRtBase,
   // Grows both recordset arrays to the descriptor count.
   void EnsureSetArrays();
   // Opens a set (and the sets it hangs on, up to but without the main set) through the owner.
-  HRESULT OpenSet(LONG set);
+  [[nodiscard]] HRESULT OpenSet(LONG set);
   // Deletes every row of a set (in memory).
-  HRESULT ClearRecordset(LONG set);
+  [[nodiscard]] HRESULT ClearRecordset(LONG set);
   // After a committed save: the copy of every set the factory keeps one of becomes the rows as the object
   // holds them, which the table now holds too, so that the next save is checked against them.
   void KeepStoredCopies();
@@ -333,13 +333,13 @@ class CComVktObject : public CRtBase,
   // The owner queried for IVktInstance (reference added); null when it does not answer.
   CComPtr<IVktInstance> GetInstance();
   // Calls the operation of the event on every observer in order; the first failure stops the walk.
-  HRESULT NotifyObservers(LONG event);
+  [[nodiscard]] HRESULT NotifyObservers(LONG event);
   // Adds an error to the list (merged into an entry of the same page and control).
   void AddError(UINT templateId, INT controlId, const std::string& text, HRESULT hr);
-  HRESULT GetFirstFailure() const { return firstFailure_; }
+  [[nodiscard]] HRESULT GetFirstFailure() const { return firstFailure_; }
   CObjErrorInfoArray* GetErrorList() { return errorList_; }
   // The default own flag of a saved object (written inside the save's transaction).
-  HRESULT ApplyDefaultFlag();
+  [[nodiscard]] HRESULT ApplyDefaultFlag();
   // Sets the info title to "Ostrzeżenie".
   void SetWarningTitle() { infoTitle_ = "Ostrzeżenie"; }
   // The change log's level for this object's type in the instance (host parameter 277); 0 when the object
@@ -352,44 +352,44 @@ class CComVktObject : public CRtBase,
   // Whether the text of the column of the set's current row is stored in another row of the set's
   // table (for an object that is not new, rows other than the object's own). Only a text is tested;
   // with ignoreEmpty an empty text is not.
-  HRESULT IsValueTaken(const std::wstring& column, LONG set, bool ignoreEmpty, bool* taken);
+  [[nodiscard]] HRESULT IsValueTaken(const std::wstring& column, LONG set, bool ignoreEmpty, bool* taken);
   // An empty column adds the error and answers hr; else 0.
-  HRESULT RequireValue(const std::wstring& column, UINT templateId, INT controlId, const std::string& text, LONG set,
-                       HRESULT hr);
+  [[nodiscard]] HRESULT RequireValue(const std::wstring& column, UINT templateId, INT controlId,
+                                     const std::string& text, LONG set, HRESULT hr);
   // A value taken elsewhere adds the error and answers hr; else 0 (or the failure of the test).
-  HRESULT RequireUnique(const std::wstring& column, UINT templateId, INT controlId, const std::string& text, LONG set,
-                        bool ignoreEmpty, HRESULT hr);
+  [[nodiscard]] HRESULT RequireUnique(const std::wstring& column, UINT templateId, INT controlId,
+                                      const std::string& text, LONG set, bool ignoreEmpty, HRESULT hr);
 
   // ---- duplicating (IVktItem::NewFromSource; CopyDataFrom's idMap is a VktIdMap*) -----------------
   static std::string IdMapKey(const VKT_RECORDSET_DESC& desc, LONG key);
   // Copies the source object's rows of one set into this object.
-  HRESULT CopySet(IVktDataSet* source, LONG set, VktIdMap* idMap);
+  [[nodiscard]] HRESULT CopySet(IVktDataSet* source, LONG set, VktIdMap* idMap);
   // Copies the source row (from) into this object's row (to) and re-links it to its copied parent.
-  HRESULT CopyRow(IVktDataSet* source, LONG set, _Recordset* from, _Recordset* to, VktIdMap* idMap);
+  [[nodiscard]] HRESULT CopyRow(IVktDataSet* source, LONG set, _Recordset* from, _Recordset* to, VktIdMap* idMap);
 
   // ==== typed field access (b; implemented in framework/objects/vkt_fields.cpp) ===================
   // The set's recordset through IVktDataSet::GetRecordset; null when the set has none. Raises a COM
   // error when the answer fails the query for _Recordset with anything but E_NOINTERFACE.
   _RecordsetPtr GetRecordset(LONG set);
   // The same as an HRESULT: the failure of IVktDataSet::GetRecordset, or S_OK (reference added).
-  HRESULT GetRecordsetPtr(LONG set, _Recordset** rs);
+  [[nodiscard]] HRESULT GetRecordsetPtr(LONG set, _Recordset** rs);
   // Getters of a column of the set's current row. E_INVALIDARG for a null out pointer; a NULL
   // column gives 0, false, date 0 (valid), the empty text, an empty non-null BSTR (the caller's),
   // VT_NULL; any COM error on the way is answered as its HRESULT (out value then unspecified).
-  HRESULT GetFieldLong(const std::wstring& column, LONG* value, LONG set = 0);
-  HRESULT GetFieldShort(const std::wstring& column, SHORT* value, LONG set = 0);
-  HRESULT GetFieldDate(const std::wstring& column, COleDateTime* value, LONG set = 0);
-  HRESULT GetFieldBool(const std::wstring& column, bool* value, LONG set = 0);
-  HRESULT GetFieldDouble(const std::wstring& column, double* value, LONG set = 0);
-  HRESULT GetFieldStringW(const std::wstring& column, std::wstring* value, LONG set = 0);
-  HRESULT GetFieldString(const std::wstring& column, std::string* value, LONG set = 0);  // UTF-8
-  HRESULT GetFieldBstr(const std::wstring& column, BSTR* value, LONG set = 0);
-  HRESULT GetFieldVariant(const std::wstring& column, VARIANT* value, LONG set = 0);  // cleared first
+  [[nodiscard]] HRESULT GetFieldLong(const std::wstring& column, LONG* value, LONG set = 0);
+  [[nodiscard]] HRESULT GetFieldShort(const std::wstring& column, SHORT* value, LONG set = 0);
+  [[nodiscard]] HRESULT GetFieldDate(const std::wstring& column, COleDateTime* value, LONG set = 0);
+  [[nodiscard]] HRESULT GetFieldBool(const std::wstring& column, bool* value, LONG set = 0);
+  [[nodiscard]] HRESULT GetFieldDouble(const std::wstring& column, double* value, LONG set = 0);
+  [[nodiscard]] HRESULT GetFieldStringW(const std::wstring& column, std::wstring* value, LONG set = 0);
+  [[nodiscard]] HRESULT GetFieldString(const std::wstring& column, std::string* value, LONG set = 0);  // UTF-8
+  [[nodiscard]] HRESULT GetFieldBstr(const std::wstring& column, BSTR* value, LONG set = 0);
+  [[nodiscard]] HRESULT GetFieldVariant(const std::wstring& column, VARIANT* value, LONG set = 0);  // cleared first
   // Setters of the current row (the save writes it): the VARIANT as it is into the set; a VT_I2 or a
   // VT_BSTR into set 0.
-  HRESULT SetFieldValue(const std::wstring& column, const VARIANT& value, LONG set = 0);
-  HRESULT SetFieldShort(const std::wstring& column, SHORT value);
-  HRESULT SetFieldText(const std::wstring& column, const std::wstring& text);
+  [[nodiscard]] HRESULT SetFieldValue(const std::wstring& column, const VARIANT& value, LONG set = 0);
+  [[nodiscard]] HRESULT SetFieldShort(const std::wstring& column, SHORT value);
+  [[nodiscard]] HRESULT SetFieldText(const std::wstring& column, const std::wstring& text);
   // ==== end of typed field access =================================================================
 
   // State read by the dialogs and the module's classes.
@@ -411,11 +411,11 @@ class CComVktObject : public CRtBase,
  protected:
   const VKT_RECORDSET_DESC* Desc(LONG set) const { return &descs_[set]; }
   // E_FAIL without descriptors, E_INVALIDARG for an index outside them, else S_OK.
-  HRESULT CheckSet(LONG set) const;
+  [[nodiscard]] HRESULT CheckSet(LONG set) const;
   void SetOwner(IVktDataFactory* owner);
-  HRESULT BeginEditCore(const VARIANT& lockId);
+  [[nodiscard]] HRESULT BeginEditCore(const VARIANT& lockId);
   // The recordset-level delete of DeleteRow (COM errors raised).
-  HRESULT DeleteRowCore(LONG set, LONG key);
+  [[nodiscard]] HRESULT DeleteRowCore(LONG set, LONG key);
 
   // ---- state ---------------------------------------------------------------------------------
   CObjErrorInfoArray errors_;

@@ -118,7 +118,7 @@ HRESULT CComVktObject::GetSnapshotXml(std::string& text, LONG level, LONG operat
 
 // ---- the host's per-object-type handler ----------------------------------------------------------
 namespace {
-HRESULT NotifyHandler(CComVktObject& object, LONG mode) {
+[[nodiscard]] HRESULT NotifyHandler(CComVktObject& object, LONG mode) {
   IObslugaPdmPtr handler = CreateObslugaPdm(object.GetLogTypeId(), object.GetLogSubType());
   if (!handler) return S_OK;
   if (!object.IsExternalNotifyOn()) return S_OK;
@@ -154,7 +154,7 @@ HRESULT CComVktObject::SetLastTriggerError(BSTR text) {
   hasLastTriggerError_ = text != nullptr;
   lastTriggerError_ = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
   const CComPtr<IVktInstance> instance = GetInstance();
-  if (instance) VktSetLastTriggerError(instance, text);
+  if (instance) (void)VktSetLastTriggerError(instance, text);  // the object keeps the text as well
   return S_OK;
 }
 
@@ -269,7 +269,7 @@ namespace {
 // The node as the interface the hook takes: null for a node that does not answer it; a failing query
 // other than "no such interface" is the result.
 template <class T>
-HRESULT QueryNode(IUnknown* node, IUnknown** out) {
+[[nodiscard]] HRESULT QueryNode(IUnknown* node, IUnknown** out) {
   *out = nullptr;
   if (!node) return S_OK;
   T* answer = nullptr;
@@ -281,7 +281,7 @@ HRESULT QueryNode(IUnknown* node, IUnknown** out) {
 }
 
 template <class Hook>
-HRESULT PassElement(IUnknown* node, Hook hook) {
+[[nodiscard]] HRESULT PassElement(IUnknown* node, Hook hook) {
   IUnknown* element = nullptr;
   const HRESULT hr = QueryNode<IXMLDOMElement>(node, &element);
   if (FAILED(hr)) return hr;
@@ -289,7 +289,7 @@ HRESULT PassElement(IUnknown* node, Hook hook) {
 }
 
 template <class Hook>
-HRESULT PassDocument(IUnknown* node, Hook hook) {
+[[nodiscard]] HRESULT PassDocument(IUnknown* node, Hook hook) {
   IUnknown* document = nullptr;
   const HRESULT hr = QueryNode<IXMLDOMDocument2>(node, &document);
   if (FAILED(hr)) return hr;

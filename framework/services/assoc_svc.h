@@ -50,11 +50,11 @@ class CVktAssocSvc {
   }
 
   // Reads the menu once; a failure leaves it unread, to be asked again.
-  HRESULT LoadMenu(IUnknown* instance, const wchar_t* progId);
+  [[nodiscard]] HRESULT LoadMenu(IUnknown* instance, const wchar_t* progId);
   // Activate with the class and parameters of the node at index (E_INVALIDARG for none).
-  HRESULT ActivateItem(int index);
+  [[nodiscard]] HRESULT ActivateItem(int index);
   // Opens the service in the frame behind window (its IVktFrame).
-  static HRESULT ActivateInFrame(IUnknown* window, REFCLSID clsid, const VARIANT& context);
+  [[nodiscard]] static HRESULT ActivateInFrame(IUnknown* window, REFCLSID clsid, const VARIANT& context);
   // Deletes the nodes and starts an empty menu.
   void Clear();
 

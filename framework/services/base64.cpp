@@ -52,7 +52,7 @@ bool Base64DecodeBuffer(const char* data, size_t length, BYTE* buffer, size_t* s
   return complete;
 }
 
-HRESULT Base64Decode(const char* text, std::vector<BYTE>* bytes) {
+[[nodiscard]] HRESULT Base64Decode(const char* text, std::vector<BYTE>* bytes) {
   if (!text || !*text || !bytes) return E_FAIL;
   const size_t length = std::strlen(text);
   try {

@@ -13,4 +13,4 @@
 // the answer is true when all of them were written. Null data or size: false.
 bool Base64DecodeBuffer(const char* data, size_t length, BYTE* buffer, size_t* size);
 // The decoded bytes of text: E_FAIL for an empty text or a failed decoding, E_OUTOFMEMORY.
-HRESULT Base64Decode(const char* text, std::vector<BYTE>* bytes);
+[[nodiscard]] HRESULT Base64Decode(const char* text, std::vector<BYTE>* bytes);

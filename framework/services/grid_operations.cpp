@@ -10,7 +10,7 @@ namespace {
 
 constexpr char kRowOutsideFilter[] = "Pozycja nie będzie widoczna przy aktualnym filtrze.";
 
-HRESULT CreateItem(REFCLSID clsid, CComPtr<IVktItem>& item) {
+[[nodiscard]] HRESULT CreateItem(REFCLSID clsid, CComPtr<IVktItem>& item) {
   CComPtr<IUnknown> unknown;
   HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown.p));
   if (FAILED(hr)) _com_issue_error(hr);

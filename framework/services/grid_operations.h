@@ -51,18 +51,20 @@ class CVktGridViewCommOpHelper {
  protected:
   // Steps 2-5 of every operation: the entry of the command, the data factory, the item of its class
   // and its prepared context; a failure ends the operation with its answer.
-  HRESULT PrepareItem(UINT id, UINT base, CComPtr<IVktItem>& item, CComPtr<IVktDataFactory>& factory, int* entry);
+  [[nodiscard]] HRESULT PrepareItem(UINT id, UINT base, CComPtr<IVktItem>& item, CComPtr<IVktDataFactory>& factory,
+                                    int* entry);
   // New (or NewFromSource) of the object, reported when it fails; on S_OK its dialog (edited then true).
-  HRESULT NewAndEdit(IVktItem* item, IVktDataFactory* factory, const VARIANT& arg, bool fromSource, bool* edited);
+  [[nodiscard]] HRESULT NewAndEdit(IVktItem* item, IVktDataFactory* factory, const VARIANT& arg, bool fromSource,
+                                   bool* edited);
   // The frame of every operation: the wait cursor, the object of the command's entry, COM errors
   // answered as their code; steps (item, factory, entry, cursor) does the rest.
   template <class Steps>
-  HRESULT Operate(UINT id, UINT base, Steps steps);
+  [[nodiscard]] HRESULT Operate(UINT id, UINT base, Steps steps);
   // Add and duplicate: the new object's id comes back when its dialog did not fail.
-  HRESULT NewObject(UINT id, UINT base, const VARIANT& sourceId, bool fromSource, VARIANT* newId);
+  [[nodiscard]] HRESULT NewObject(UINT id, UINT base, const VARIANT& sourceId, bool fromSource, VARIANT* newId);
   // Load, then the view call on the loaded object (failures reported with IVktItemView).
   template <class Call>
-  HRESULT LoadedObjectCall(const VARIANT& objectId, UINT id, UINT base, Call call, bool restoreCursor);
+  [[nodiscard]] HRESULT LoadedObjectCall(const VARIANT& objectId, UINT id, UINT base, Call call, bool restoreCursor);
   HWND GridWindow() const { return m_pGrid ? m_pGrid->GetSafeHwnd() : nullptr; }
   IVktWnd* OwnerWindow();
   // The new object's id into out, when it answers IVktData.

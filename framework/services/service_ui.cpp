@@ -64,7 +64,7 @@ void BuildPopup(HMENU menu, const std::vector<tagErpContextMenuData>& items, siz
 
 }  // namespace
 
-HRESULT CurrentUserId(IVktInstance* instance, LONG* id) {
+[[nodiscard]] HRESULT CurrentUserId(IVktInstance* instance, LONG* id) {
   if (!instance) return E_POINTER;
   CComPtr<IVktUserContext> user;
   HRESULT hr = instance->QueryInterface(IID_IVktUserContext, reinterpret_cast<void**>(&user.p));

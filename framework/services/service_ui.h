@@ -81,7 +81,7 @@ class CVktDummyCmdUI : public CCmdUI {
 };
 
 // The user id of the host instance's user context; S_OK with the id, or the failure.
-HRESULT CurrentUserId(IVktInstance* instance, LONG* id);
+[[nodiscard]] HRESULT CurrentUserId(IVktInstance* instance, LONG* id);
 
 // The SQL literal of a grid value: a number as a number, any other value as text in single quotes with
 // every quote doubled. False (and text unchanged) for an empty or NULL value, or a number that is not
@@ -189,16 +189,16 @@ class CVktServiceUi : public IErpService {
   virtual void ViewOnObjectChanged(REFCLSID, tagRefreshType, const VARIANT&) {}
 
   // ---- non-virtual ------------------------------------------------------------------------------
-  HRESULT EnsureDefinitions();
-  HRESULT LoadDefinitions();
-  HRESULT LoadColorScheme();
-  HRESULT LoadAssocSvcs();
-  HRESULT LoadContextMenus(LONG* counter);
-  HRESULT LoadShortcuts(LONG* counter);
+  [[nodiscard]] HRESULT EnsureDefinitions();
+  [[nodiscard]] HRESULT LoadDefinitions();
+  [[nodiscard]] HRESULT LoadColorScheme();
+  [[nodiscard]] HRESULT LoadAssocSvcs();
+  [[nodiscard]] HRESULT LoadContextMenus(LONG* counter);
+  [[nodiscard]] HRESULT LoadShortcuts(LONG* counter);
   void InstallContextMenus();
   void InstallShortcuts();
   void ClearDefinitions();
-  static HRESULT ExecuteSql(_Connection* connection, const std::wstring& statement);
+  [[nodiscard]] static HRESULT ExecuteSql(_Connection* connection, const std::wstring& statement);
   bool ResolveOperationCommand(LONG type, LONG id, BSTR name, LONG* commandId);
 
   LONG ModuleId() const { return m_nModuleId; }
@@ -213,11 +213,11 @@ class CVktServiceUi : public IErpService {
   // A message box of the framework at the view (or no window) with style MB_ICONERROR.
   void ShowError(const char* text, const char* detail);
   template <class T>
-  HRESULT Item(std::vector<T>& items, LONG index, T** item);
+  [[nodiscard]] HRESULT Item(std::vector<T>& items, LONG index, T** item);
   template <class T>
-  HRESULT Count(const std::vector<T>& items, LONG* count);
-  HRESULT Text(const CComBSTR& text, BSTR* out);
-  HRESULT LoadItems(LONG worek);
+  [[nodiscard]] HRESULT Count(const std::vector<T>& items, LONG* count);
+  [[nodiscard]] HRESULT Text(const CComBSTR& text, BSTR* out);
+  [[nodiscard]] HRESULT LoadItems(LONG worek);
 
   bool m_bDefinitionsLoaded = false;
   HRESULT m_hrDefinitions = S_OK;

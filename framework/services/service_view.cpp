@@ -603,7 +603,7 @@ HRESULT CVktServiceView::OpenViewCfg(_Recordset** out, bool forUpdate) {
   HRESULT hr = m_pService->GetModuleId(&module);
   if (FAILED(hr)) return hr;
   LONG user = 0;
-  CurrentUserId(m_pInstance, &user);
+  (void)CurrentUserId(m_pInstance, &user);  // without a user the shared layout (user 0) is read
   const std::wstring sql = MakeSQLForViewCfg(m_strCfgSection, user, module);
   if (sql.empty()) return S_FALSE;
   _ConnectionPtr connection = m_pService->GetConnection();
@@ -665,7 +665,7 @@ void CVktServiceView::SaveViewCfg() {
     if (rs->GetBOF() && rs->GetadoEOF()) {
       LONG module = 0, user = 0;
       m_pService->GetModuleId(&module);
-      CurrentUserId(m_pInstance, &user);
+      (void)CurrentUserId(m_pInstance, &user);  // as above
       rs->AddNew();
       rs->GetFields()->GetItem(L"vwcg_Section")->PutValue(_variant_t(m_strCfgSection.GetString()));
       rs->GetFields()->GetItem(L"vwcg_User")->PutValue(_variant_t(user));

@@ -174,7 +174,7 @@ class CVktServiceView : public CWnd {
   void BuildStandardAccelerators();
   // Adds a pane as a docked child of the view under the id.
   void AdoptPane(CWnd* pane, UINT id);
-  HRESULT OpenViewCfg(_Recordset** rs, bool forUpdate);
+  [[nodiscard]] HRESULT OpenViewCfg(_Recordset** rs, bool forUpdate);
 
   // The view's IErpViewInfo, living with the view.
   class CViewInfo final : public CComHandout<IErpViewInfo> {

@@ -9,6 +9,6 @@ namespace {
 const int kInThisImage = 0;
 }  // namespace
 
-HRESULT RegisterAutomationTypeLib() { return AtlRegisterTypeLib(ModuleHandleOf(&kInThisImage), nullptr); }
+[[nodiscard]] HRESULT RegisterAutomationTypeLib() { return AtlRegisterTypeLib(ModuleHandleOf(&kInThisImage), nullptr); }
 
 }  // namespace esf::host

@@ -7,6 +7,6 @@
 namespace esf::host {
 
 // Registers the library for this host image in the registry in use.
-HRESULT RegisterAutomationTypeLib();
+[[nodiscard]] HRESULT RegisterAutomationTypeLib();
 
 }  // namespace esf::host

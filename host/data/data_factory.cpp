@@ -60,7 +60,7 @@ ULONG HostDataServices::Inner::Release() {
 // ---- connections ---------------------------------------------------------------------------------
 namespace {
 // failure: why a connection that is not there could not be opened (a busy database says so).
-HRESULT HandOut(_Connection* cn, IUnknown** out, HRESULT failure = E_FAIL) {
+[[nodiscard]] HRESULT HandOut(_Connection* cn, IUnknown** out, HRESULT failure = E_FAIL) {
   if (!out) return E_POINTER;
   *out = cn;
   if (!cn) return FAILED(failure) ? failure : E_FAIL;  // the failed open left its description as the error information
@@ -68,7 +68,7 @@ HRESULT HandOut(_Connection* cn, IUnknown** out, HRESULT failure = E_FAIL) {
   return S_OK;
 }
 // A connection opened on first use, or why it could not be.
-HRESULT HandOutOpened(HostDatabase* db, _Connection* (HostDatabase::*open)(), IUnknown** out) {
+[[nodiscard]] HRESULT HandOutOpened(HostDatabase* db, _Connection* (HostDatabase::*open)(), IUnknown** out) {
   _Connection* cn = (db->*open)();
   return HandOut(cn, out, db->OpenFailure());
 }

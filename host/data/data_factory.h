@@ -27,7 +27,8 @@ class HostDataServices final : public IVktDataFactory, public IVktUserContext, p
   // db must outlive the object. outer: the aggregating object (its IUnknown takes every
   // QueryInterface, AddRef and Release of these interfaces), or null to stand alone. *inner receives
   // the object's own IUnknown (one reference): the aggregator keeps it and releases it last.
-  static HRESULT Create(HostDatabase* db, IUnknown* outer, IUnknown** inner, HostDataServices** services = nullptr);
+  [[nodiscard]] static HRESULT Create(HostDatabase* db, IUnknown* outer, IUnknown** inner,
+                                      HostDataServices** services = nullptr);
 
   // ---- IUnknown (delegating) -------------------------------------------------------------------
   HRESULT QueryInterface(REFIID riid, void** ppv) override { return outer_->QueryInterface(riid, ppv); }
@@ -90,13 +91,13 @@ class HostDataServices final : public IVktDataFactory, public IVktUserContext, p
   // ---- what the host instance's IVktInstance answers with --------------------------------------
   // S_OK when the logged-on user holds the right; HOST_E_NORIGHT with the refusal's text in info
   // (and in the COM error information) when not. info may be null.
-  HRESULT RightCheck(LONG right, BSTR* info);
+  [[nodiscard]] HRESULT RightCheck(LONG right, BSTR* info);
   // Host parameters as client-side recordsets: 6 the logged-on user's pd_Uzytkownik row, 240 the
   // accounting lock date (bl_BlokadaKlv), 277 the change-log switches (pelspt_Typ, pelspt_TypEx,
   // pelspt_Stan), 716 the document-management switch (syp_PdmType). E_INVALIDARG for other numbers.
-  HRESULT GetParam(LONG number, IUnknown** recordset);
-  HRESULT GetParamFromDb(LONG number, IUnknown** recordset);
-  HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** recordset);
+  [[nodiscard]] HRESULT GetParam(LONG number, IUnknown** recordset);
+  [[nodiscard]] HRESULT GetParamFromDb(LONG number, IUnknown** recordset);
+  [[nodiscard]] HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** recordset);
 
   HostDatabase* Database() const { return db_; }
 
@@ -128,7 +129,7 @@ class HostDataServices final : public IVktDataFactory, public IVktUserContext, p
 
   class Writer;  // one store of an object (data_factory_write.cpp)
 
-  HRESULT Write(IVktDataSetup* object, bool isNew);
+  [[nodiscard]] HRESULT Write(IVktDataSetup* object, bool isNew);
   void WriteCore(IVktDataSetup* object, bool isNew, Undo* undo);
   void DeleteCore(IVktDataSetup* object);
   // Refused when a set the object read is no longer as it read it (data_factory_write.cpp).

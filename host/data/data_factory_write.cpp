@@ -1,6 +1,7 @@
 // Storing an object's data sets: a new object or an edited one, in one unit with the caller's
 // transaction, and putting back what the store changed in the object when that transaction rolls back.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
@@ -423,6 +424,7 @@ void HostDataServices::Writer::DeleteGoneRows(const SetRows& w) {
 
 // The row the walk stands on: inserted when the table does not hold it, else updated.
 void HostDataServices::Writer::WriteRow(SetRows& w) {
+  assert(!w.rows->GetadoEOF() && !w.rows->GetBOF());  // the walk stands on the row it writes
   if (w.set != 0 && w.d.nLinkInSet == 1) LinkToStoredParent(w);
   _variant_t key = w.rows->GetCollect(_variant_t(w.d.szKeyColumn));
   // A row held as it was read is not written: the table may hold another user's change of it.
@@ -674,6 +676,9 @@ HRESULT HostDataServices::Write(IVktDataSetup* object, bool isNew) {
 }
 
 void HostDataServices::WriteCore(IVktDataSetup* object, bool isNew, Undo* undo) {
+  // What the writer reads to check and what it writes are one unit, which Write began.
+  [[maybe_unused]] LONG depth = 0;
+  assert(SUCCEEDED(db_->Plain()->get_TransactionLevel(&depth)) && depth >= 1);
   Writer writer(db_->Plain(), object, isNew, undo);
   writer.ReadObject();
   if (!isNew) writer.ReadStoredRows();

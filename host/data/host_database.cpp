@@ -26,7 +26,7 @@ namespace {
 using _com_util::FromUtf8;
 using _com_util::ToUtf8;
 
-HRESULT Fail(HRESULT hr, const std::wstring& text, std::wstring* message) {
+[[nodiscard]] HRESULT Fail(HRESULT hr, const std::wstring& text, std::wstring* message) {
   if (message) *message = text;
   return ComSetErrorInfo(hr, text.c_str());
 }
@@ -281,7 +281,7 @@ std::wstring DefaultHostDatabasePath() {
   return FromUtf8(base);
 }
 
-HRESULT CreateHostDatabase(const std::wstring& path, std::wstring* message) {
+[[nodiscard]] HRESULT CreateHostDatabase(const std::wstring& path, std::wstring* message) {
   if (!PathFitsConnectionString(path))
     return Fail(HOSTDB_E_BADPATH, L"Cannot use the database path \"" + path + L"\" (empty, or holds ';' or '=').",
                 message);
@@ -320,7 +320,7 @@ HRESULT CreateHostDatabase(const std::wstring& path, std::wstring* message) {
   return S_OK;
 }
 
-HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
+[[nodiscard]] HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
   if (!PathFitsConnectionString(path))
     return Fail(HOSTDB_E_BADPATH, L"Cannot use the database path \"" + path + L"\" (empty, or holds ';' or '=').",
                 message);
@@ -367,7 +367,7 @@ HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
   return S_OK;
 }
 
-HRESULT OpenHostConnection(const std::wstring& path, _Connection** connection, std::wstring* message) {
+[[nodiscard]] HRESULT OpenHostConnection(const std::wstring& path, _Connection** connection, std::wstring* message) {
   if (!connection) return E_POINTER;
   *connection = nullptr;
   HRESULT hr = CheckHostDatabase(path, message);

@@ -76,17 +76,18 @@ std::wstring DefaultHostDatabasePath();
 
 // Makes a new database file at path. An existing file (of any kind) is left alone and refused; a
 // failure leaves no file behind. message (optional) receives the text for the user.
-HRESULT CreateHostDatabase(const std::wstring& path, std::wstring* message = nullptr);
+[[nodiscard]] HRESULT CreateHostDatabase(const std::wstring& path, std::wstring* message = nullptr);
 
 // Checks that path is this host's database of the current schema, without opening it for writing.
-HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message = nullptr);
+[[nodiscard]] HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message = nullptr);
 
 // The text for a person of a failed open: a busy database (another process held it for writing longer
 // than the busy time-out) asks to try again; any other failure names the library's reason.
 std::wstring OpenFailureText(const std::wstring& path, HRESULT hr, const std::wstring& reason);
 
 // Opens one ADO connection to a checked database (WAL mode, bounded busy time-out).
-HRESULT OpenHostConnection(const std::wstring& path, _Connection** connection, std::wstring* message = nullptr);
+[[nodiscard]] HRESULT OpenHostConnection(const std::wstring& path, _Connection** connection,
+                                         std::wstring* message = nullptr);
 
 // The host's connections to one database: the plain connection (saves, deletes and their
 // transactions), the lock connection (object locks, never inside a save's transaction), the read
@@ -96,7 +97,8 @@ HRESULT OpenHostConnection(const std::wstring& path, _Connection** connection, s
 class HostDatabase {
  public:
   // Checks the file and opens the four connections.
-  static HRESULT Open(const std::wstring& path, std::unique_ptr<HostDatabase>* out, std::wstring* message = nullptr);
+  [[nodiscard]] static HRESULT Open(const std::wstring& path, std::unique_ptr<HostDatabase>* out,
+                                    std::wstring* message = nullptr);
   ~HostDatabase();
   HostDatabase(const HostDatabase&) = delete;
   HostDatabase& operator=(const HostDatabase&) = delete;
@@ -108,13 +110,13 @@ class HostDatabase {
   _Connection* Second() { return Connection(second_); }
   // Why the last connection opened on first use could not be opened (its error information went to
   // the thread when it failed); S_OK when none failed.
-  HRESULT OpenFailure() const { return openFailure_; }
+  [[nodiscard]] HRESULT OpenFailure() const { return openFailure_; }
 
   // Writes (or rewrites) the session row of a connection: its @@SPID, the logged-on user and the
   // accounting lock date. The host calls it for every further connection it hands out.
-  HRESULT RegisterSession(_Connection* connection);
+  [[nodiscard]] HRESULT RegisterSession(_Connection* connection);
   // Rewrites the session rows of the open connections (after the user or the lock date changed).
-  HRESULT RefreshSessions();
+  [[nodiscard]] HRESULT RefreshSessions();
 
  private:
   HostDatabase() = default;

@@ -20,7 +20,7 @@ _variant_t Comment(Parameters* parameters) {
 }
 
 template <class F>
-HRESULT Run(F&& body) {
+[[nodiscard]] HRESULT Run(F&& body) {
   try {
     body();
     return S_OK;
@@ -36,7 +36,7 @@ HRESULT Run(F&& body) {
 
 // Sets (or changes) the flag of an object in a group; a new row takes the group's object type from the
 // group's other rows (0 when it has none).
-HRESULT SpFlaguj(_Connection* cn, Parameters* p, _Recordset**) {
+[[nodiscard]] HRESULT SpFlaguj(_Connection* cn, Parameters* p, _Recordset**) {
   return Run([&] {
     const _variant_t group = Param(p, L"@IdGrupyFlag"), user = Param(p, L"@IdUzytkownika"),
                      object = Param(p, L"@IdObiektu"), flag = Param(p, L"@IdFlagi"), comment = Comment(p);
@@ -54,7 +54,7 @@ HRESULT SpFlaguj(_Connection* cn, Parameters* p, _Recordset**) {
   });
 }
 
-HRESULT SpZdejmijFlage(_Connection* cn, Parameters* p, _Recordset**) {
+[[nodiscard]] HRESULT SpZdejmijFlage(_Connection* cn, Parameters* p, _Recordset**) {
   return Run([&] {
     ExecuteSql(cn, L"DELETE FROM fl_Wartosc WHERE flw_IdGrupyFlag = ? AND flw_IdObiektu = ?",
                {Param(p, L"@IdGrupyFlag"), Param(p, L"@IdObiektu")});
@@ -62,7 +62,7 @@ HRESULT SpZdejmijFlage(_Connection* cn, Parameters* p, _Recordset**) {
 }
 
 // Appends a comment to the object's flag of the group; an object without one takes the given flag.
-HRESULT SpDopiszKomentarz(_Connection* cn, Parameters* p, _Recordset**) {
+[[nodiscard]] HRESULT SpDopiszKomentarz(_Connection* cn, Parameters* p, _Recordset**) {
   return Run([&] {
     const _variant_t group = Param(p, L"@IdGrupyFlag"), type = Param(p, L"@TypObiektu"),
                      object = Param(p, L"@IdObiektu"), comment = Comment(p), user = Param(p, L"@IdUzytkownika"),

@@ -88,7 +88,7 @@ _RecordsetPtr RecordsOf(const std::vector<Record>& records) {
   return rs;
 }
 
-HRESULT HandOut(_Recordset* rs, IDispatch** out) {
+[[nodiscard]] HRESULT HandOut(_Recordset* rs, IDispatch** out) {
   if (!out) return E_POINTER;
   return rs->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
 }
@@ -276,7 +276,7 @@ bool KnowsRecordClass(REFCLSID clsid) {
   return KindOf(clsid, &lookup) != nullptr;
 }
 
-HRESULT CreateRecordObject(REFCLSID clsid, IUnknown* outer, REFIID riid, void** ppv) {
+[[nodiscard]] HRESULT CreateRecordObject(REFCLSID clsid, IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
   bool lookup = false;
   const RecordKind* kind = KindOf(clsid, &lookup);

@@ -84,7 +84,7 @@ std::wstring VariantText(const VARIANT& value) {
                                               : std::wstring();
 }
 
-HRESULT KeepErrorInfo(const _com_error& e) {
+[[nodiscard]] HRESULT KeepErrorInfo(const _com_error& e) {
   IErrorInfo* info = e.ErrorInfo();
   if (info) {
     SetErrorInfo(0, info);

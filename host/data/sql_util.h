@@ -28,7 +28,7 @@ _variant_t QueryValue(_Connection* connection, const std::wstring& sql, const st
 std::wstring VariantText(const VARIANT& value);
 
 // The failure's HRESULT, with its error information made the thread's again for the caller's report.
-HRESULT KeepErrorInfo(const _com_error& e);
+[[nodiscard]] HRESULT KeepErrorInfo(const _com_error& e);
 
 // A VARIANT as a LONG (0 for empty, null or unconvertible values).
 LONG VariantToLong(const VARIANT& value);

@@ -59,7 +59,7 @@ class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
  public:
   // erpFrame: the frame builds the services' menus itself from IErpService (and answers IErpFrame);
   // otherwise services put their own menu and tool items into it. host must outlive the frame.
-  static HRESULT Create(HostInstance* host, bool erpFrame, std::unique_ptr<HostFrame>* out);
+  [[nodiscard]] static HRESULT Create(HostInstance* host, bool erpFrame, std::unique_ptr<HostFrame>* out);
   // Closes every open service.
   ~HostFrame();
   HostFrame(const HostFrame&) = delete;
@@ -91,11 +91,11 @@ class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
   // ---- the host's side -------------------------------------------------------------------------
   // A command of the host's menus, toolbar or keyboard for the active service; S_FALSE when it does not
   // handle it, E_FAIL without an active service. The help item (ID_HELP) asks the service's window for help.
-  HRESULT RunCommand(UINT id);
+  [[nodiscard]] HRESULT RunCommand(UINT id);
   // Whether the active service enables the command (handled false: nobody answered).
-  HRESULT CommandState(UINT id, bool* enabled, bool* handled);
+  [[nodiscard]] HRESULT CommandState(UINT id, bool* enabled, bool* handled);
   // Runs an operation of the active service's definitions (menu or toolbar) through its IErpService.
-  HRESULT RunOperation(const FrameOperation& operation);
+  [[nodiscard]] HRESULT RunOperation(const FrameOperation& operation);
   // Closes the service (deactivates and destroys its view, stops its refresh notices).
   void CloseService(IUnknown* service);
   void CloseAll();
@@ -121,8 +121,8 @@ class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
   };
 
   HostFrame(HostInstance* host, bool erpFrame) : host_(host), erpFrame_(erpFrame) {}
-  HRESULT Open(REFCLSID clsid, VARIANT context, OpenService* out);
-  HRESULT Activate(OpenService& service);
+  [[nodiscard]] HRESULT Open(REFCLSID clsid, VARIANT context, OpenService* out);
+  [[nodiscard]] HRESULT Activate(OpenService& service);
   void ShowView(OpenService& service, bool show);
   void ClearShown();
   void ReadDefinitions(IErpService* service);

@@ -55,7 +55,7 @@ _variant_t NullValue() {
   return v;
 }
 
-HRESULT ReadFiscalYear(_Connection* connection, LONG id, FiscalYear* out) {
+[[nodiscard]] HRESULT ReadFiscalYear(_Connection* connection, LONG id, FiscalYear* out) {
   try {
     _RecordsetPtr rs = QueryRecords(
         connection, L"SELECT robr_Id, robr_Nazwa, robr_DataOd, robr_DataDo FROM pd_RokObrotowy WHERE robr_Id = ?",
@@ -66,7 +66,7 @@ HRESULT ReadFiscalYear(_Connection* connection, LONG id, FiscalYear* out) {
   }
 }
 
-HRESULT PreviousFiscalYear(_Connection* connection, const FiscalYear& year, FiscalYear* out) {
+[[nodiscard]] HRESULT PreviousFiscalYear(_Connection* connection, const FiscalYear& year, FiscalYear* out) {
   try {
     _variant_t start;
     start.vt = VT_DATE;
@@ -81,7 +81,7 @@ HRESULT PreviousFiscalYear(_Connection* connection, const FiscalYear& year, Fisc
   }
 }
 
-HRESULT ReadYearTotals(_Connection* connection, LONG yearId, YearTotals* out) {
+[[nodiscard]] HRESULT ReadYearTotals(_Connection* connection, LONG yearId, YearTotals* out) {
   out->clear();
   try {
     std::map<LONG, std::wstring> numbers;
@@ -108,7 +108,7 @@ HRESULT ReadYearTotals(_Connection* connection, LONG yearId, YearTotals* out) {
   }
 }
 
-HRESULT ComputeStatement(_Connection* connection, LONG definitionId, LONG yearId, _Recordset** out) {
+[[nodiscard]] HRESULT ComputeStatement(_Connection* connection, LONG definitionId, LONG yearId, _Recordset** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   try {

@@ -21,17 +21,17 @@ _variant_t CurrencyValue(Grosze amount);
 _variant_t NullValue();
 
 // The fiscal year of that id; S_FALSE when there is none.
-HRESULT ReadFiscalYear(_Connection* connection, LONG id, FiscalYear* out);
+[[nodiscard]] HRESULT ReadFiscalYear(_Connection* connection, LONG id, FiscalYear* out);
 // The year that ends last before the given one starts; S_FALSE when there is none.
-HRESULT PreviousFiscalYear(_Connection* connection, const FiscalYear& year, FiscalYear* out);
+[[nodiscard]] HRESULT PreviousFiscalYear(_Connection* connection, const FiscalYear& year, FiscalYear* out);
 // The opening balances and turnovers of every account with any in the year (queries by the year's id).
-HRESULT ReadYearTotals(_Connection* connection, LONG yearId, YearTotals* out);
+[[nodiscard]] HRESULT ReadYearTotals(_Connection* connection, LONG yearId, YearTotals* out);
 
 // Computes host statement definition definitionId (sf_Sprawozdanie.sf_Id) for fiscal year yearId: one
 // row per position in sfp_Lp order with IdXmlDef (NULL for a user row), Level, W2 (the year), W1 (the
 // year before; NULL when there is none) as currency, E1 (the title, NULL when empty). A position with
 // an empty formula has no amounts. Failures (no such definition or year, a stored formula that does not
 // parse) come back with COM error information naming what failed.
-HRESULT ComputeStatement(_Connection* connection, LONG definitionId, LONG yearId, _Recordset** out);
+[[nodiscard]] HRESULT ComputeStatement(_Connection* connection, LONG definitionId, LONG yearId, _Recordset** out);
 
 }  // namespace esf::host::ledger

@@ -107,7 +107,7 @@ namespace {
 
 bool KnowsLedgerClass(REFCLSID clsid) { return clsid == CLSID_CoSprawozdanieZrodlo || clsid == CLSID_CoRokObrotowy; }
 
-HRESULT CreateLedgerObject(REFCLSID clsid, IUnknown* outer, REFIID riid, void** ppv) {
+[[nodiscard]] HRESULT CreateLedgerObject(REFCLSID clsid, IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
   IUnknown* object = clsid == CLSID_CoRokObrotowy
                          ? static_cast<IUnknown*>(static_cast<IVktItem*>(new FiscalYearObject()))

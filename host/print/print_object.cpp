@@ -42,7 +42,7 @@ bool Text(const VARIANT& value, std::string* text) {
   return true;
 }
 
-HRESULT Fail(HRESULT hr, const std::string& text) {
+[[nodiscard]] HRESULT Fail(HRESULT hr, const std::string& text) {
   return ComSetErrorInfo(hr, _com_util::FromUtf8(text).c_str(), IID_IWydruk);
 }
 
@@ -200,7 +200,7 @@ namespace {
 
 bool KnowsPrintClass(REFCLSID clsid) { return clsid == CLSID_CoWydruk; }
 
-HRESULT CreatePrintObject(REFCLSID, IUnknown* outer, REFIID riid, void** ppv) {
+[[nodiscard]] HRESULT CreatePrintObject(REFCLSID, IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
   PrintObject* object = new PrintObject();
   const HRESULT hr = object->QueryInterface(riid, ppv);

@@ -47,8 +47,8 @@ class PrintObject final : public CComHandout<IWydruk> {
     _RecordsetPtr recordset;
   };
   // The sources read into texts, with the type and parameters.
-  HRESULT ReadReport(Report* report);
-  HRESULT Render(const std::string& path, bool replace);
+  [[nodiscard]] HRESULT ReadReport(Report* report);
+  [[nodiscard]] HRESULT Render(const std::string& path, bool replace);
 
   LONG type_ = 0;
   LONG copies_ = 1;

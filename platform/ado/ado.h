@@ -142,8 +142,8 @@ inline constexpr CLSID CLSID_AdoParameter = MakeGuid("0000050B-0000-0010-8000-00
 
 // Creates a Connection, Command, Recordset or Parameter (by CLSID or ProgID "ADODB.Recordset" etc.);
 // CLASS_E_CLASSNOTAVAILABLE for any other class. CoCreateInstance routes the ADO classes here.
-HRESULT AdoCreateInstance(REFCLSID clsid, REFIID iid, void** out);
-HRESULT AdoCreateInstance(const wchar_t* progId, REFIID iid, void** out);
+[[nodiscard]] HRESULT AdoCreateInstance(REFCLSID clsid, REFIID iid, void** out);
+[[nodiscard]] HRESULT AdoCreateInstance(const wchar_t* progId, REFIID iid, void** out);
 // The CLSID of an ADO ProgID ("ADODB.Connection", "ADODB.Connection.6.0", ...); false for others.
 bool AdoClassFromProgId(const wchar_t* progId, CLSID* clsid);
 
@@ -555,24 +555,25 @@ void UnregisterAdoProcedure(const std::wstring& name);
 // A detached read-only recordset over a copy of the rows of rs as they stand now (deleted rows left
 // out, in the order they arrived, on the first row): what the same query again would give, without
 // reading the rows again. Byte arrays share their bytes with rs (see SafeArrayShare).
-HRESULT AdoCopyRows(_Recordset* rs, _Recordset** copy);
+[[nodiscard]] HRESULT AdoCopyRows(_Recordset* rs, _Recordset** copy);
 
 // ---- large values ---------------------------------------------------------------------------------
 // Writes bytes (VT_ARRAY | VT_UI1) in place into the blob column of the table's row with that rowid,
 // inside the connection's transaction; the stored value must have their size already (zeroblob(n)).
 // A large value so reaches the table without a second copy of it in memory.
-HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
-                     const VARIANT& bytes);
+[[nodiscard]] HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const std::wstring& column,
+                                   LONGLONG rowid, const VARIANT& bytes);
 // Whether the blob column of the table's row with that rowid holds exactly bytes (VT_ARRAY | VT_UI1),
 // read a piece at a time: a comparison in SQL would read the whole stored value into memory first.
-HRESULT AdoBlobEquals(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
-                      const VARIANT& bytes, bool* equal);
+[[nodiscard]] HRESULT AdoBlobEquals(_Connection* connection, const std::wstring& table, const std::wstring& column,
+                                    LONGLONG rowid, const VARIANT& bytes, bool* equal);
 
 // Reads the blob column of the table's row with that rowid in pieces of at most pieceSize bytes, in order:
 // use(data, size, total) for each (once with no bytes for an empty value), which answers false to stop.
 // A large value so reaches the caller without the engine's copy of it whole in memory.
-HRESULT AdoReadBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
-                    size_t pieceSize, const std::function<bool(const BYTE* data, size_t size, size_t total)>& use);
+[[nodiscard]] HRESULT AdoReadBlob(_Connection* connection, const std::wstring& table, const std::wstring& column,
+                                  LONGLONG rowid, size_t pieceSize,
+                                  const std::function<bool(const BYTE* data, size_t size, size_t total)>& use);
 
 // ---- values kept in pieces ------------------------------------------------------------------------
 // A column whose values live apart from their rows, in a table of their own, in pieces of at most
@@ -595,17 +596,19 @@ constexpr HRESULT ADO_E_PIECESDAMAGED = HR(0x8004FE01);
 // Replaces the pieces of the row with that key by value's: NULL (or empty) leaves none, bytes
 // (VT_ARRAY | VT_UI1) are cut into pieces, each bound in its own statement (an empty value is one empty
 // piece), anything else is one piece. Inside the connection's transaction.
-HRESULT AdoWritePieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, const VARIANT& value);
+[[nodiscard]] HRESULT AdoWritePieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
+                                     const VARIANT& value);
 // The row's value whole: VT_NULL without pieces, one piece as it is stored, several as bytes.
-HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, VARIANT* value);
+[[nodiscard]] HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
+                                    VARIANT* value);
 // Reads the row's value a piece at a time, in order: use(data, size, total) for each (once with no bytes
 // for an empty value), which answers false to stop. S_FALSE, use never called, when the row has no value;
 // DISP_E_TYPEMISMATCH when it is not bytes.
-HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
-                      const std::function<bool(const BYTE* data, size_t size, size_t total)>& use);
+[[nodiscard]] HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
+                                    const std::function<bool(const BYTE* data, size_t size, size_t total)>& use);
 // Whether the row's value is value (NULL for none, or bytes), compared a piece at a time.
-HRESULT AdoPiecesEqual(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, const VARIANT& value,
-                       bool* equal);
+[[nodiscard]] HRESULT AdoPiecesEqual(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
+                                     const VARIANT& value, bool* equal);
 
 // ---- T-SQL forms ---------------------------------------------------------------------------------
 struct AdoRewrittenSql {
@@ -622,7 +625,7 @@ AdoRewrittenSql AdoRewriteSql(const std::wstring& sql, LONG spid);
 // begins with SELECT or WITH, is read-only by SQLite's own judgement and has nothing but blanks and
 // comments after it. S_OK when it is; E_ACCESSDENIED with error information when not; the prepare
 // failure for text that does not compile. Nothing runs.
-HRESULT AdoCheckReadOnlySelect(_Connection* connection, const std::wstring& sql);
+[[nodiscard]] HRESULT AdoCheckReadOnlySelect(_Connection* connection, const std::wstring& sql);
 
 // Bounds of the queries run on a connection, for queries a person writes (0: no bound of that kind). A
 // statement is interrupted once it has run past milliseconds; a result is stopped past rows rows or
@@ -635,7 +638,7 @@ struct AdoQueryLimits {
 };
 enum class AdoLimitMet { none, time, rows, bytes };
 // Sets the bounds of an open connection of this library (E_POINTER for any other).
-HRESULT AdoSetQueryLimits(_Connection* connection, const AdoQueryLimits& limits);
+[[nodiscard]] HRESULT AdoSetQueryLimits(_Connection* connection, const AdoQueryLimits& limits);
 // The bound that stopped the last query run on the connection; none when it was not stopped.
 AdoLimitMet AdoLastLimitMet(_Connection* connection);
 
@@ -652,9 +655,9 @@ class AdoStatement {
   AdoStatement& operator=(const AdoStatement&) = delete;
 
   // One statement only; E_INVALIDARG when text follows it.
-  HRESULT Prepare(_Connection* connection, const std::wstring& sql);
+  [[nodiscard]] HRESULT Prepare(_Connection* connection, const std::wstring& sql);
   // Binds values[0] to values[count - 1] to the markers and steps the statement to its end.
-  HRESULT Run(const _variant_t* values, size_t count);
+  [[nodiscard]] HRESULT Run(const _variant_t* values, size_t count);
 
  private:
   _Connection* connection_ = nullptr;

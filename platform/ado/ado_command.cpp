@@ -199,7 +199,7 @@ class CommandImpl : public ComObject<_Command> {
   }
 
   // For a recordset opened from this command.
-  HRESULT RunForRows(QueryResult* result) {
+  [[nodiscard]] HRESULT RunForRows(QueryResult* result) {
     if (!connection_ || !DatabaseOf(connection_))
       return Fail(adErrInvalidConnection,
                   L"The connection cannot be used to perform this operation. It is either closed or invalid in this "
@@ -221,7 +221,7 @@ class CommandImpl : public ComObject<_Command> {
   CommandTypeEnum type_ = adCmdUnknown;
 };
 
-HRESULT NewCommand(REFIID iid, void** out) {
+[[nodiscard]] HRESULT NewCommand(REFIID iid, void** out) {
   auto* c = new CommandImpl();
   c->AddRef();
   const HRESULT hr = c->QueryInterface(iid, out);
@@ -230,7 +230,8 @@ HRESULT NewCommand(REFIID iid, void** out) {
 }
 
 // A recordset opened from a command: its rows, connection and text.
-HRESULT RunCommandForRows(IUnknown* command, QueryResult* result, _ConnectionPtr& connection, std::wstring* text) {
+[[nodiscard]] HRESULT RunCommandForRows(IUnknown* command, QueryResult* result, _ConnectionPtr& connection,
+                                        std::wstring* text) {
   auto* c = command ? dynamic_cast<CommandImpl*>(command) : nullptr;
   if (!c) return E_NOINTERFACE;
   connection = c->connection();

@@ -336,8 +336,8 @@ class ConnectionImpl : public ComObject<_Connection> {
     return count;
   }
 
-  HRESULT Fail(HRESULT hr, const std::wstring& text) { return NoteAndFail(hr, text, 0); }
-  HRESULT NoteAndFail(HRESULT hr, const std::wstring& text, LONG native) {
+  [[nodiscard]] HRESULT Fail(HRESULT hr, const std::wstring& text) { return NoteAndFail(hr, text, 0); }
+  [[nodiscard]] HRESULT NoteAndFail(HRESULT hr, const std::wstring& text, LONG native) {
     errors_.items.push_back({hr, text, kConnectionSource, native});
     return ado::Fail(hr, text, IID__Connection, kConnectionSource);
   }
@@ -351,7 +351,7 @@ class ConnectionImpl : public ComObject<_Connection> {
     return text;
   }
 
-  HRESULT End(bool commit) {
+  [[nodiscard]] HRESULT End(bool commit) {
     if (!db_) return Fail(adErrObjectClosed, L"Operation is not allowed when the object is closed.");
     errors_.items.clear();
     SyncLevel();
@@ -375,7 +375,7 @@ class ConnectionImpl : public ComObject<_Connection> {
   }
 
  private:
-  HRESULT Exec(const std::string& sql) {
+  [[nodiscard]] HRESULT Exec(const std::string& sql) {
     char* msg = nullptr;
     const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
     sqlite3_free(msg);
@@ -435,8 +435,10 @@ std::wstring SqliteErrorOf(_Connection* connection, int rc) {
   ConnectionImpl* c = ConnectionOf(connection);
   return c && c->db() ? c->SqliteError(rc) : FromUtf8(sqlite3_errstr(rc), std::strlen(sqlite3_errstr(rc)));
 }
-HRESULT BeginTransaction(_Connection* connection, LONG* level) { return connection->raw_BeginTrans(level); }
-HRESULT EndTransaction(_Connection* connection, bool commit) {
+[[nodiscard]] HRESULT BeginTransaction(_Connection* connection, LONG* level) {
+  return connection->raw_BeginTrans(level);
+}
+[[nodiscard]] HRESULT EndTransaction(_Connection* connection, bool commit) {
   return commit ? connection->raw_CommitTrans() : connection->raw_RollbackTrans();
 }
 HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& description, LONG native) {
@@ -448,7 +450,7 @@ HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& descr
 namespace {
 
 // The rows of a statement, with field descriptions from the declared types and the source table.
-HRESULT LoadRows(ConnectionImpl* conn, sqlite3_stmt* stmt, std::shared_ptr<RowStore>* out, int* rcOut) {
+[[nodiscard]] HRESULT LoadRows(ConnectionImpl* conn, sqlite3_stmt* stmt, std::shared_ptr<RowStore>* out, int* rcOut) {
   sqlite3* db = conn->db();
   auto store = std::make_shared<RowStore>();
   const int cols = sqlite3_column_count(stmt);
@@ -542,8 +544,9 @@ HRESULT LoadRows(ConnectionImpl* conn, sqlite3_stmt* stmt, std::shared_ptr<RowSt
 
 }  // namespace
 
-HRESULT RunSql(_Connection* connection, const std::wstring& sqlText, const std::vector<ParameterImpl*>& params,
-               bool wantRows, QueryResult* result, REFIID iid, const wchar_t* source) {
+[[nodiscard]] HRESULT RunSql(_Connection* connection, const std::wstring& sqlText,
+                             const std::vector<ParameterImpl*>& params, bool wantRows, QueryResult* result, REFIID iid,
+                             const wchar_t* source) {
   ConnectionImpl* conn = ConnectionOf(connection);
   if (!conn || !conn->db())
     return Fail(adErrInvalidConnection,
@@ -669,7 +672,8 @@ HRESULT RunSql(_Connection* connection, const std::wstring& sqlText, const std::
 }
 
 // ---- procedures ----------------------------------------------------------------------------------
-HRESULT RunProcedure(_Connection* connection, const std::wstring& name, Parameters* params, _Recordset** result) {
+[[nodiscard]] HRESULT RunProcedure(_Connection* connection, const std::wstring& name, Parameters* params,
+                                   _Recordset** result) {
   AdoProcedure proc;
   {
     std::lock_guard<std::mutex> lock(g_procMutex);
@@ -690,8 +694,8 @@ namespace {
 // Opens the blob of the table's row with that rowid and runs use(blob) on it, which answers an SQLite
 // result code; a failure is the connection's error.
 template <class Use>
-HRESULT WithOpenBlob(ado::ConnectionImpl* conn, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
-                     bool write, Use use) {
+[[nodiscard]] HRESULT WithOpenBlob(ado::ConnectionImpl* conn, const std::wstring& table, const std::wstring& column,
+                                   LONGLONG rowid, bool write, Use use) {
   sqlite3_blob* blob = nullptr;
   int rc = sqlite3_blob_open(conn->db(), "main", ado::ToUtf8(table).c_str(), ado::ToUtf8(column).c_str(), rowid,
                              write ? 1 : 0, &blob);
@@ -709,7 +713,7 @@ ado::ConnectionImpl* BlobConnection(_Connection* connection) {
   return conn && conn->db() ? conn : nullptr;
 }
 
-HRESULT NoBlobConnection() {
+[[nodiscard]] HRESULT NoBlobConnection() {
   return ado::Fail(adErrInvalidConnection,
                    L"The connection cannot be used to perform this operation. It is either closed or invalid in "
                    L"this context.",
@@ -718,8 +722,8 @@ HRESULT NoBlobConnection() {
 
 // The same for the bytes (VT_ARRAY | VT_UI1) of the caller: use(blob, data, size).
 template <class Use>
-HRESULT WithBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
-                 const VARIANT& bytes, bool write, const wchar_t* badBytes, Use use) {
+[[nodiscard]] HRESULT WithBlob(_Connection* connection, const std::wstring& table, const std::wstring& column,
+                               LONGLONG rowid, const VARIANT& bytes, bool write, const wchar_t* badBytes, Use use) {
   ado::ConnectionImpl* conn = BlobConnection(connection);
   if (!conn) return NoBlobConnection();
   const BYTE* data = nullptr;
@@ -730,8 +734,8 @@ HRESULT WithBlob(_Connection* connection, const std::wstring& table, const std::
 }
 }  // namespace
 
-HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
-                     const VARIANT& bytes) {
+[[nodiscard]] HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const std::wstring& column,
+                                   LONGLONG rowid, const VARIANT& bytes) {
   return WithBlob(connection, table, column, rowid, bytes, true, L"A blob is written from bytes.",
                   [](sqlite3_blob* blob, const BYTE* data, size_t size) {
                     if (size_t(sqlite3_blob_bytes(blob)) != size) return SQLITE_MISMATCH;
@@ -743,8 +747,8 @@ HRESULT AdoWriteBlob(_Connection* connection, const std::wstring& table, const s
                   });
 }
 
-HRESULT AdoBlobEquals(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
-                      const VARIANT& bytes, bool* equal) {
+[[nodiscard]] HRESULT AdoBlobEquals(_Connection* connection, const std::wstring& table, const std::wstring& column,
+                                    LONGLONG rowid, const VARIANT& bytes, bool* equal) {
   if (!equal) return E_POINTER;
   *equal = false;
   return WithBlob(connection, table, column, rowid, bytes, false, L"A blob is compared with bytes.",
@@ -763,8 +767,9 @@ HRESULT AdoBlobEquals(_Connection* connection, const std::wstring& table, const 
                   });
 }
 
-HRESULT AdoReadBlob(_Connection* connection, const std::wstring& table, const std::wstring& column, LONGLONG rowid,
-                    size_t pieceSize, const std::function<bool(const BYTE*, size_t, size_t)>& use) {
+[[nodiscard]] HRESULT AdoReadBlob(_Connection* connection, const std::wstring& table, const std::wstring& column,
+                                  LONGLONG rowid, size_t pieceSize,
+                                  const std::function<bool(const BYTE*, size_t, size_t)>& use) {
   ado::ConnectionImpl* conn = BlobConnection(connection);
   if (!conn) return NoBlobConnection();
   if (pieceSize == 0 || pieceSize > size_t(1) << 30 || !use) return E_INVALIDARG;
@@ -793,8 +798,8 @@ void UnregisterAdoProcedure(const std::wstring& name) {
 
 // ---- class factory -------------------------------------------------------------------------------
 namespace ado {
-HRESULT NewCommand(REFIID iid, void** out);
-HRESULT NewEmptyRecordset(REFIID iid, void** out);
+[[nodiscard]] HRESULT NewCommand(REFIID iid, void** out);
+[[nodiscard]] HRESULT NewEmptyRecordset(REFIID iid, void** out);
 }  // namespace ado
 
 bool AdoClassFromProgId(const wchar_t* progId, CLSID* clsid) {
@@ -823,7 +828,7 @@ bool AdoClassFromProgId(const wchar_t* progId, CLSID* clsid) {
   return true;
 }
 
-HRESULT AdoCreateInstance(REFCLSID clsid, REFIID iid, void** out) {
+[[nodiscard]] HRESULT AdoCreateInstance(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   IUnknown* object = nullptr;
@@ -844,7 +849,7 @@ HRESULT AdoCreateInstance(REFCLSID clsid, REFIID iid, void** out) {
   return hr;
 }
 
-HRESULT AdoCreateInstance(const wchar_t* progId, REFIID iid, void** out) {
+[[nodiscard]] HRESULT AdoCreateInstance(const wchar_t* progId, REFIID iid, void** out) {
   CLSID clsid;
   if (!AdoClassFromProgId(progId, &clsid)) {
     if (out) *out = nullptr;
@@ -859,7 +864,7 @@ bool KnowsAdoClass(REFCLSID clsid) {
   return clsid == CLSID_AdoConnection || clsid == CLSID_AdoCommand || clsid == CLSID_AdoRecordset ||
          clsid == CLSID_AdoParameter;
 }
-HRESULT CreateAdoClass(REFCLSID clsid, IUnknown* outer, REFIID riid, void** ppv) {
+[[nodiscard]] HRESULT CreateAdoClass(REFCLSID clsid, IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
   return AdoCreateInstance(clsid, riid, ppv);
 }

@@ -36,9 +36,9 @@ RewriteResult Rewrite(const std::wstring& sql, LONG spid);
 // ---- errors --------------------------------------------------------------------------------------
 // Sets the thread's error information (description, the interface as GUID, "ADODB.<object>" as
 // source) and answers hr.
-HRESULT Fail(HRESULT hr, const std::wstring& description, REFIID iid, const wchar_t* source);
+[[nodiscard]] HRESULT Fail(HRESULT hr, const std::wstring& description, REFIID iid, const wchar_t* source);
 // The HRESULT of an SQLite result code (extended codes considered).
-HRESULT HrFromSqlite(int rc);
+[[nodiscard]] HRESULT HrFromSqlite(int rc);
 // The text of failure rc on db: the connection's own message when rc is its last error, else the
 // code's (a failure that did not come from this connection's last call).
 std::wstring SqliteMessage(sqlite3* db, int rc);
@@ -62,15 +62,16 @@ constexpr bool FaultDue() { return false; }
 #endif
 constexpr int kInjectedFault = SQLITE_IOERR;
 
-inline int Prepare(sqlite3* db, const char* sql, int bytes, unsigned flags, sqlite3_stmt** stmt, const char** tail) {
+[[nodiscard]] inline int Prepare(sqlite3* db, const char* sql, int bytes, unsigned flags, sqlite3_stmt** stmt,
+                                 const char** tail) {
   if (FaultDue()) {
     *stmt = nullptr;
     return kInjectedFault;
   }
   return sqlite3_prepare_v3(db, sql, bytes, flags, stmt, tail);
 }
-inline int Step(sqlite3_stmt* stmt) { return FaultDue() ? kInjectedFault : sqlite3_step(stmt); }
-inline int BlobWrite(sqlite3_blob* blob, const void* data, int bytes, int offset) {
+[[nodiscard]] inline int Step(sqlite3_stmt* stmt) { return FaultDue() ? kInjectedFault : sqlite3_step(stmt); }
+[[nodiscard]] inline int BlobWrite(sqlite3_blob* blob, const void* data, int bytes, int offset) {
   return FaultDue() ? kInjectedFault : sqlite3_blob_write(blob, data, bytes, offset);
 }
 
@@ -142,8 +143,8 @@ constexpr VARTYPE kVtRawText = 0x0FF0;
 // Turns a raw cell into its VARIANT in place; other cells stay.
 void Materialize(VARIANT* cell);
 // Copies a cell out (a raw cell converted, the cell unchanged); out must hold nothing.
-HRESULT ReadCellSlow(const VARIANT& cell, VARIANT* out);
-inline HRESULT ReadCell(const VARIANT& cell, VARIANT* out) {
+[[nodiscard]] HRESULT ReadCellSlow(const VARIANT& cell, VARIANT* out);
+[[nodiscard]] inline HRESULT ReadCell(const VARIANT& cell, VARIANT* out) {
   switch (cell.vt) {
     case VT_EMPTY:
     case VT_NULL:
@@ -166,7 +167,7 @@ inline HRESULT ReadCell(const VARIANT& cell, VARIANT* out) {
 int BindValue(sqlite3_stmt* stmt, int index, const VARIANT& value);
 // Converts a value to what a field or parameter of the type holds (VT_NULL stays VT_NULL; missing
 // becomes VT_NULL). definedSize > 0 limits texts of the variable text types.
-HRESULT Coerce(const VARIANT& in, DataTypeEnum type, LONG definedSize, VARIANT* out);
+[[nodiscard]] HRESULT Coerce(const VARIANT& in, DataTypeEnum type, LONG definedSize, VARIANT* out);
 
 // ---- rows ----------------------------------------------------------------------------------------
 struct FieldInfo {
@@ -380,11 +381,12 @@ ConnectionImpl* ConnectionOf(IUnknown* c);
 // Runs SQL on a connection (see _Connection::raw_Execute and _Command::raw_Execute): params bind the
 // markers in order; with outputSelect the first parameter takes the output. wantRows loads the rows of
 // the last statement that gives columns. A failure sets error information for iid and source.
-HRESULT RunSql(_Connection* connection, const std::wstring& sql, const std::vector<ParameterImpl*>& params,
-               bool wantRows, QueryResult* result, REFIID iid, const wchar_t* source);
+[[nodiscard]] HRESULT RunSql(_Connection* connection, const std::wstring& sql,
+                             const std::vector<ParameterImpl*>& params, bool wantRows, QueryResult* result, REFIID iid,
+                             const wchar_t* source);
 // Transactions as BeginTrans / CommitTrans / RollbackTrans, for the recordset's batch update.
-HRESULT BeginTransaction(_Connection* connection, LONG* level);
-HRESULT EndTransaction(_Connection* connection, bool commit);
+[[nodiscard]] HRESULT BeginTransaction(_Connection* connection, LONG* level);
+[[nodiscard]] HRESULT EndTransaction(_Connection* connection, bool commit);
 sqlite3* DatabaseOf(_Connection* connection);    // null when closed or foreign
 QueryBounds* BoundsOf(_Connection* connection);  // null when foreign
 LONG SpidOf(_Connection* connection);            // the connection number @@SPID gives
@@ -393,11 +395,12 @@ std::wstring SqliteErrorOf(_Connection* connection, int rc);
 // Notes a failure in the connection's Errors collection (and answers hr).
 HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& description, LONG native);
 // Runs the registered procedure of that name; DB_E_ERRORSINCOMMAND when there is none.
-HRESULT RunProcedure(_Connection* connection, const std::wstring& name, Parameters* params, _Recordset** result);
+[[nodiscard]] HRESULT RunProcedure(_Connection* connection, const std::wstring& name, Parameters* params,
+                                   _Recordset** result);
 
 // ---- recordsets ----------------------------------------------------------------------------------
 // A static client recordset over loaded rows (the result of Execute).
-HRESULT NewRecordset(std::shared_ptr<RowStore> store, _Connection* connection, LockTypeEnum lock,
-                     const std::wstring& source, _Recordset** out);
+[[nodiscard]] HRESULT NewRecordset(std::shared_ptr<RowStore> store, _Connection* connection, LockTypeEnum lock,
+                                   const std::wstring& source, _Recordset** out);
 
 }  // namespace ado

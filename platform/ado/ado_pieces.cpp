@@ -21,13 +21,13 @@ struct Statement {
 };
 
 // A failure of SQLite, as the connection's error.
-HRESULT SqlFailure(_Connection* connection, int rc) {
+[[nodiscard]] HRESULT SqlFailure(_Connection* connection, int rc) {
   const std::wstring text = ado::SqliteErrorOf(connection, rc);
   ado::NoteError(connection, ado::HrFromSqlite(rc), text, rc);
   return ado::Fail(ado::HrFromSqlite(rc), text, IID__Connection, kSource);
 }
 
-HRESULT Damaged(const AdoPiecedColumn& layout, LONGLONG key) {
+[[nodiscard]] HRESULT Damaged(const AdoPiecedColumn& layout, LONGLONG key) {
   return ado::Fail(ADO_E_PIECESDAMAGED,
                    L"The pieces of the value of " + std::wstring(layout.column) + L" of the row " +
                        std::to_wstring(key) + L" of " + layout.table + L" are damaged: one is missing.",
@@ -80,7 +80,8 @@ int ReadShape(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, Shape& s
 }
 
 // The connection's database and how the row's pieces stand, or the failure as the caller answers it.
-HRESULT OpenShape(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, sqlite3** db, Shape& shape) {
+[[nodiscard]] HRESULT OpenShape(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, sqlite3** db,
+                                Shape& shape) {
   HRESULT hr = S_OK;
   *db = Database(connection, &hr);
   if (!*db) return hr;
@@ -112,7 +113,8 @@ int EachPiece(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, bool* wh
 
 }  // namespace
 
-HRESULT AdoWritePieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, const VARIANT& value) {
+[[nodiscard]] HRESULT AdoWritePieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
+                                     const VARIANT& value) {
   HRESULT hr = S_OK;
   sqlite3* db = Database(connection, &hr);
   if (!db) return hr;
@@ -159,7 +161,8 @@ HRESULT AdoWritePieces(_Connection* connection, const AdoPiecedColumn& layout, L
   return rc == SQLITE_OK ? S_OK : SqlFailure(connection, rc);
 }
 
-HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, VARIANT* value) {
+[[nodiscard]] HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
+                                    VARIANT* value) {
   if (!value) return E_POINTER;
   VariantClear(value);
   value->vt = VT_NULL;
@@ -205,8 +208,8 @@ HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LO
   return S_OK;
 }
 
-HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
-                      const std::function<bool(const BYTE*, size_t, size_t)>& use) {
+[[nodiscard]] HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
+                                    const std::function<bool(const BYTE*, size_t, size_t)>& use) {
   if (!use) return E_INVALIDARG;
   sqlite3* db = nullptr;
   Shape shape;
@@ -231,8 +234,8 @@ HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LO
   return S_OK;
 }
 
-HRESULT AdoPiecesEqual(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key, const VARIANT& value,
-                       bool* equal) {
+[[nodiscard]] HRESULT AdoPiecesEqual(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
+                                     const VARIANT& value, bool* equal) {
   if (!equal) return E_POINTER;
   *equal = false;
   sqlite3* db = nullptr;

@@ -30,7 +30,7 @@ bool StartsWithWord(const char* p, const char* word) {
 
 }  // namespace
 
-HRESULT AdoCheckReadOnlySelect(_Connection* connection, const std::wstring& sql) {
+[[nodiscard]] HRESULT AdoCheckReadOnlySelect(_Connection* connection, const std::wstring& sql) {
   sqlite3* db = ado::DatabaseOf(connection);
   if (!db) return E_POINTER;
   // A bounded connection's compile gets a time of its own, not what a query before it left.
@@ -90,7 +90,7 @@ int QueryBounds::Progress(void* context) {
 
 }  // namespace ado
 
-HRESULT AdoSetQueryLimits(_Connection* connection, const AdoQueryLimits& limits) {
+[[nodiscard]] HRESULT AdoSetQueryLimits(_Connection* connection, const AdoQueryLimits& limits) {
   sqlite3* db = ado::DatabaseOf(connection);
   ado::QueryBounds* bounds = ado::BoundsOf(connection);
   if (!db || !bounds) return E_POINTER;

@@ -8,7 +8,8 @@
 
 namespace ado {
 
-HRESULT RunCommandForRows(IUnknown* command, QueryResult* result, _ConnectionPtr& connection, std::wstring* text);
+[[nodiscard]] HRESULT RunCommandForRows(IUnknown* command, QueryResult* result, _ConnectionPtr& connection,
+                                        std::wstring* text);
 
 namespace {
 const wchar_t kRecordsetSource[] = L"ADODB.Recordset";
@@ -45,8 +46,9 @@ bool SameValue(const VARIANT& a, const VARIANT& b) {
   if (a.vt == (VT_ARRAY | VT_UI1)) {
     const BYTE *x = nullptr, *y = nullptr;
     size_t nx = 0, ny = 0;
-    ReadByteArrayVariant(&a, &x, &nx);
-    ReadByteArrayVariant(&b, &y, &ny);
+    // Both are byte arrays (checked above); one without data reads as empty.
+    (void)ReadByteArrayVariant(&a, &x, &nx);
+    (void)ReadByteArrayVariant(&b, &y, &ny);
     return nx == ny && (nx == 0 || std::memcmp(x, y, nx) == 0);
   }
   if (a.vt == VT_BSTR) return FromBstr(a.bstrVal) == FromBstr(b.bstrVal);
@@ -296,7 +298,8 @@ class RecordsetImpl : public ComObject<_Recordset> {
     const VARIANT& connection = Deref(connectionArg);
     if (connection.vt == VT_DISPATCH || connection.vt == VT_UNKNOWN) {
       _ConnectionPtr c;
-      if (connection.punkVal) c.QueryFrom(connection.punkVal);
+      // Anything but a connection of this layer is refused just below.
+      if (connection.punkVal) (void)c.QueryFrom(connection.punkVal);
       if (!c || !ConnectionOf(c)) return Failure(adErrInvalidConnection, L"The connection argument is no connection.");
       conn_ = c;
     } else if (connection.vt == VT_BSTR) {
@@ -366,7 +369,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
   }
 
   // The rows as they stand in a store of their own, for a detached read-only recordset.
-  HRESULT CopyRows(_Recordset** out) {
+  [[nodiscard]] HRESULT CopyRows(_Recordset** out) {
     if (!store_) return Closed();
     auto copy = std::make_shared<RowStore>();
     copy->fields = store_->fields;
@@ -677,7 +680,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     fieldObjs_[size_t(i)] = std::make_unique<FieldImpl>(this, i);
     return fieldObjs_[size_t(i)].get();
   }
-  HRESULT AppendField(FieldInfo info) {
+  [[nodiscard]] HRESULT AppendField(FieldInfo info) {
     if (store_) return Failure(adErrObjectOpen, kOpenText, IID_Fields, kFieldsSource);
     for (const FieldInfo& f : defs_)
       if (EqualNoCase(f.name, info.name))
@@ -686,14 +689,14 @@ class RecordsetImpl : public ComObject<_Recordset> {
     defs_.push_back(std::move(info));
     return S_OK;
   }
-  HRESULT DeleteField(int i) {
+  [[nodiscard]] HRESULT DeleteField(int i) {
     if (store_) return Failure(adErrObjectOpen, kOpenText, IID_Fields, kFieldsSource);
     DetachFields();
     defs_.erase(defs_.begin() + i);
     return S_OK;
   }
 
-  HRESULT ValueAt(int i, VARIANT* out) {
+  [[nodiscard]] HRESULT ValueAt(int i, VARIANT* out) {
     if (!store_) return Closed(IID_Field, kFieldSource);
     Row* row = Current();
     if (!row) return NoRecord(IID_Field, kFieldSource);
@@ -702,7 +705,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     out->vt = VT_EMPTY;
     return ReadCell(row->values[size_t(i)], out);
   }
-  HRESULT OriginalAt(int i, VARIANT* out) {
+  [[nodiscard]] HRESULT OriginalAt(int i, VARIANT* out) {
     if (!store_) return Closed(IID_Field, kFieldSource);
     Row* row = Current();
     if (!row) return NoRecord(IID_Field, kFieldSource);
@@ -716,7 +719,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     }
     return ReadCell(row->values[size_t(i)], out);
   }
-  HRESULT ActualSizeAt(int i, LONG* out) {
+  [[nodiscard]] HRESULT ActualSizeAt(int i, LONG* out) {
     if (!store_) return Closed(IID_Field, kFieldSource);
     Row* row = Current();
     if (!row) return NoRecord(IID_Field, kFieldSource);
@@ -728,16 +731,16 @@ class RecordsetImpl : public ComObject<_Recordset> {
     else if (v.vt == VT_BSTR)
       *out = LONG(SysStringLen(v.bstrVal));
     else if (v.vt == (VT_ARRAY | VT_UI1)) {
-      const BYTE* d;
+      const BYTE* d = nullptr;
       size_t n = 0;
-      ReadByteArrayVariant(&v, &d, &n);
+      (void)ReadByteArrayVariant(&v, &d, &n);  // a byte array (checked above): only its size is read
       *out = LONG(n);
     } else {
       *out = std::max<LONG>(DefaultDefinedSize(store_->fields[size_t(i)].type), 0);
     }
     return S_OK;
   }
-  HRESULT PutAt(int i, const VARIANT& value, bool chunk = false) {
+  [[nodiscard]] HRESULT PutAt(int i, const VARIANT& value, bool chunk = false) {
     if (!store_) return Closed(IID_Field, kFieldSource);
     Row* row = Current();
     if (!row) return NoRecord(IID_Field, kFieldSource);
@@ -762,7 +765,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (!chunk) ResetChunks();
     return S_OK;
   }
-  HRESULT AppendChunkAt(int i, const VARIANT& dataArg) {
+  [[nodiscard]] HRESULT AppendChunkAt(int i, const VARIANT& dataArg) {
     if (!store_) return Closed(IID_Field, kFieldSource);
     Row* row = Current();
     if (!row) return NoRecord(IID_Field, kFieldSource);
@@ -784,11 +787,12 @@ class RecordsetImpl : public ComObject<_Recordset> {
       if (more && cur.vt == (VT_ARRAY | VT_UI1)) {
         const BYTE* d = nullptr;
         size_t n = 0;
-        ReadByteArrayVariant(&cur, &d, &n);
+        (void)ReadByteArrayVariant(&cur, &d, &n);  // a byte array (checked above); no data reads as empty
         bytes.assign(d, d + n);
       }
       bytes.insert(bytes.end(), add, add + addSize);
-      MakeByteArrayVariant(bytes.data(), bytes.size(), &joined);
+      const HRESULT made = MakeByteArrayVariant(bytes.data(), bytes.size(), &joined);
+      if (FAILED(made)) return Failure(made, L"The chunk does not fit in memory.", IID_Field, kFieldSource);
     } else if (IsTextType(f.type)) {
       VARIANT text;
       VariantInit(&text);
@@ -809,7 +813,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     chunkField_ = i;
     return S_OK;
   }
-  HRESULT GetChunkAt(int i, LONG length, VARIANT* out) {
+  [[nodiscard]] HRESULT GetChunkAt(int i, LONG length, VARIANT* out) {
     if (!store_) return Closed(IID_Field, kFieldSource);
     Row* row = Current();
     if (!row) return NoRecord(IID_Field, kFieldSource);
@@ -827,7 +831,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     size_t total = 0;
     const BYTE* bytes = nullptr;
     if (v.vt == (VT_ARRAY | VT_UI1))
-      ReadByteArrayVariant(&v, &bytes, &total);
+      (void)ReadByteArrayVariant(&v, &bytes, &total);  // a byte array (checked above); no data reads as empty
     else if (v.vt == VT_BSTR)
       total = SysStringLen(v.bstrVal);
     if (readOffset_ >= total) {
@@ -839,20 +843,21 @@ class RecordsetImpl : public ComObject<_Recordset> {
       out->vt = VT_BSTR;
       out->bstrVal = SysAllocStringLen(v.bstrVal + readOffset_, UINT(n));
     } else {
-      MakeByteArrayVariant(bytes + readOffset_, n, out);
+      const HRESULT made = MakeByteArrayVariant(bytes + readOffset_, n, out);
+      if (FAILED(made)) return Failure(made, L"The chunk does not fit in memory.", IID_Field, kFieldSource);
     }
     readOffset_ += n;
     return S_OK;
   }
 
-  HRESULT Failure(HRESULT hr, const std::wstring& text, REFIID iid = IID__Recordset,
-                  const wchar_t* source = kRecordsetSource) {
+  [[nodiscard]] HRESULT Failure(HRESULT hr, const std::wstring& text, REFIID iid = IID__Recordset,
+                                const wchar_t* source = kRecordsetSource) {
     return Fail(hr, text, iid, source);
   }
-  HRESULT Closed(REFIID iid = IID__Recordset, const wchar_t* source = kRecordsetSource) {
+  [[nodiscard]] HRESULT Closed(REFIID iid = IID__Recordset, const wchar_t* source = kRecordsetSource) {
     return Failure(adErrObjectClosed, kClosedText, iid, source);
   }
-  HRESULT NoRecord(REFIID iid = IID__Recordset, const wchar_t* source = kRecordsetSource) {
+  [[nodiscard]] HRESULT NoRecord(REFIID iid = IID__Recordset, const wchar_t* source = kRecordsetSource) {
     return Failure(adErrNoCurrentRecord, kNoRecordText, iid, source);
   }
 
@@ -1005,7 +1010,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     readField_ = -1;
   }
 
-  HRESULT PutByArgument(const VARIANT& fields, const VARIANT& values) {
+  [[nodiscard]] HRESULT PutByArgument(const VARIANT& fields, const VARIANT& values) {
     const int i = IndexOf(fields);
     if (i < 0) return Failure(adErrItemNotFound, kNotFoundText);
     return PutAt(i, Deref(values));
@@ -1018,7 +1023,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
   }
 
   // Ends the edit of the current row (the implicit Update before a move).
-  HRESULT CommitPendingEdit() {
+  [[nodiscard]] HRESULT CommitPendingEdit() {
     if (edit_ == adEditNone || !editRow_) {
       edit_ = adEditNone;
       return S_OK;
@@ -1061,8 +1066,8 @@ class RecordsetImpl : public ComObject<_Recordset> {
   // Writes rows to the source table: deleted rows (unless new) are deleted by key, new rows
   // inserted, changed rows updated. batch: in one transaction, all or nothing. originalOverride: the
   // values before the edit of a single row written at once.
-  HRESULT WriteRows(const std::vector<Row*>& rows, bool batch, bool deleting = false,
-                    const std::vector<VARIANT>* originalOverride = nullptr) {
+  [[nodiscard]] HRESULT WriteRows(const std::vector<Row*>& rows, bool batch, bool deleting = false,
+                                  const std::vector<VARIANT>* originalOverride = nullptr) {
     if (!conn_ || !DatabaseOf(conn_))
       return Failure(adErrInvalidConnection,
                      L"The connection cannot be used to perform this operation. It is either closed or invalid in this "
@@ -1094,7 +1099,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     };
     std::vector<NewKey> newKeys;
     auto failWith = [&](HRESULT hr, const std::wstring& text, int native) {
-      if (batch) EndTransaction(conn_, false);
+      if (batch) (void)EndTransaction(conn_, false);  // the failure that made the rollback is the one told
       NoteError(conn_, hr, text, native);
       return Failure(hr, text);  // after the rollback, so that this is the error information left
     };
@@ -1175,7 +1180,7 @@ class RecordsetImpl : public ComObject<_Recordset> {
     if (batch) {
       HRESULT hr = EndTransaction(conn_, true);
       if (FAILED(hr)) {
-        EndTransaction(conn_, false);
+        (void)EndTransaction(conn_, false);  // the commit's failure is the one told
         return hr;
       }
     }
@@ -1389,7 +1394,7 @@ HRESULT FieldsImpl::raw_Delete(VARIANT index) {
 }
 
 // ---- factories -----------------------------------------------------------------------------------
-HRESULT NewEmptyRecordset(REFIID iid, void** out) {
+[[nodiscard]] HRESULT NewEmptyRecordset(REFIID iid, void** out) {
   auto* rs = new RecordsetImpl();
   rs->AddRef();
   const HRESULT hr = rs->QueryInterface(iid, out);
@@ -1399,7 +1404,7 @@ HRESULT NewEmptyRecordset(REFIID iid, void** out) {
 
 }  // namespace ado
 
-HRESULT AdoCopyRows(_Recordset* rs, _Recordset** copy) {
+[[nodiscard]] HRESULT AdoCopyRows(_Recordset* rs, _Recordset** copy) {
   if (!copy) return E_POINTER;
   *copy = nullptr;
   auto* impl = rs ? dynamic_cast<ado::RecordsetImpl*>(rs) : nullptr;
@@ -1408,8 +1413,8 @@ HRESULT AdoCopyRows(_Recordset* rs, _Recordset** copy) {
 }
 
 namespace ado {
-HRESULT NewRecordset(std::shared_ptr<RowStore> store, _Connection* connection, LockTypeEnum lock,
-                     const std::wstring& source, _Recordset** out) {
+[[nodiscard]] HRESULT NewRecordset(std::shared_ptr<RowStore> store, _Connection* connection, LockTypeEnum lock,
+                                   const std::wstring& source, _Recordset** out) {
   auto* rs = new RecordsetImpl();
   rs->AddRef();
   if (store) rs->OpenOn(std::move(store), connection, lock, source);  // no rows: a closed recordset

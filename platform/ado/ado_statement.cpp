@@ -5,7 +5,7 @@
 namespace {
 const wchar_t kSource[] = L"ADODB.Connection";
 
-HRESULT Failed(_Connection* connection, int rc) {
+[[nodiscard]] HRESULT Failed(_Connection* connection, int rc) {
   const std::wstring text = ado::SqliteErrorOf(connection, rc);
   const HRESULT hr = ado::HrFromSqlite(rc);
   ado::NoteError(connection, hr, text, rc);

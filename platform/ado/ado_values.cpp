@@ -30,7 +30,7 @@ std::wstring Lower(std::wstring s) {
 }
 
 // ---- errors --------------------------------------------------------------------------------------
-HRESULT Fail(HRESULT hr, const std::wstring& description, REFIID iid, const wchar_t* source) {
+[[nodiscard]] HRESULT Fail(HRESULT hr, const std::wstring& description, REFIID iid, const wchar_t* source) {
   return ComSetErrorInfo(hr, description.c_str(), iid, source);
 }
 
@@ -39,7 +39,7 @@ std::wstring SqliteMessage(sqlite3* db, int rc) {
   return FromUtf8(msg, std::strlen(msg));
 }
 
-HRESULT HrFromSqlite(int rc) {
+[[nodiscard]] HRESULT HrFromSqlite(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -308,7 +308,8 @@ void SetNatural(sqlite3_stmt* stmt, int col, int storage, VARIANT* out) {
     }
     case SQLITE_BLOB: {
       const void* data = sqlite3_column_blob(stmt, col);
-      MakeByteArrayVariant(data, size_t(sqlite3_column_bytes(stmt, col)), out);
+      // Fails only out of memory, which leaves the value Empty, as a text that cannot be had is left null.
+      (void)MakeByteArrayVariant(data, size_t(sqlite3_column_bytes(stmt, col)), out);
       break;
     }
     default:
@@ -458,7 +459,7 @@ void Materialize(VARIANT* cell) {
   cell->bstrVal = TextToBstr(t, int(n));
 }
 
-HRESULT ReadCellSlow(const VARIANT& cell, VARIANT* out) {
+[[nodiscard]] HRESULT ReadCellSlow(const VARIANT& cell, VARIANT* out) {
   if (cell.vt != kVtRawText) return VariantCopy(out, &cell);
   VARIANT copy = cell;
   Materialize(&copy);
@@ -527,7 +528,7 @@ int BindValue(sqlite3_stmt* stmt, int index, const VARIANT& v) {
 }
 
 // ---- coercion ------------------------------------------------------------------------------------
-HRESULT Coerce(const VARIANT& inRef, DataTypeEnum type, LONG definedSize, VARIANT* out) {
+[[nodiscard]] HRESULT Coerce(const VARIANT& inRef, DataTypeEnum type, LONG definedSize, VARIANT* out) {
   const VARIANT* in = &inRef;
   if (in->vt == (VT_BYREF | VT_VARIANT) && in->pvarVal) in = in->pvarVal;
   VariantClear(out);

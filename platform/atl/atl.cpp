@@ -124,7 +124,7 @@ HRESULT CComModule::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
 
 namespace {
 // Category maps are not used by this system; only their absence registers.
-HRESULT RegisterCategories(const _ATL_CATMAP_ENTRY* map) { return map ? E_NOTIMPL : S_OK; }
+[[nodiscard]] HRESULT RegisterCategories(const _ATL_CATMAP_ENTRY* map) { return map ? E_NOTIMPL : S_OK; }
 }  // namespace
 
 HRESULT CComModule::RegisterServer(BOOL registerTypeLib, const CLSID* clsid) {

@@ -348,6 +348,8 @@ class CComHandout : public Identity, public Faces... {
   virtual void* QueryMore(REFIID) { return nullptr; }
   // The last reference went.
   virtual void OnFinalRelease() { delete this; }
+  // The references held now.
+  ULONG References() const { return refs_; }
 
  private:
   std::atomic<ULONG> refs_;

@@ -271,9 +271,9 @@ LONG SetValue(HKEY key, const ScriptValue& v) {
   }
 }
 
-HRESULT Win32(LONG rc) { return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(DWORD(rc)); }
+[[nodiscard]] HRESULT Win32(LONG rc) { return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(DWORD(rc)); }
 
-HRESULT RegisterKey(HKEY parent, const ScriptKey& k) {
+[[nodiscard]] HRESULT RegisterKey(HKEY parent, const ScriptKey& k) {
   if (k.flag == KeyFlag::Delete) {
     LONG rc = RegDeleteTreeW(parent, k.name.c_str());
     return rc == ERROR_FILE_NOT_FOUND ? S_OK : Win32(rc);
@@ -293,7 +293,7 @@ HRESULT RegisterKey(HKEY parent, const ScriptKey& k) {
   return hr;
 }
 
-HRESULT UnregisterKey(HKEY parent, const ScriptKey& k) {
+[[nodiscard]] HRESULT UnregisterKey(HKEY parent, const ScriptKey& k) {
   if (k.flag == KeyFlag::Delete) return S_OK;
   if (k.flag == KeyFlag::ForceRemove) {
     LONG rc = RegDeleteTreeW(parent, k.name.c_str());
@@ -350,7 +350,7 @@ struct TypeLibInfo {
 };
 
 // The "TYPELIB" resource: the library's text form (platform/com/typelib_text.h).
-HRESULT ReadTypeLib(HINSTANCE module, LPCOLESTR index, TypeLibInfo* info) {
+[[nodiscard]] HRESULT ReadTypeLib(HINSTANCE module, LPCOLESTR index, TypeLibInfo* info) {
   unsigned id = 1;
   if (index && *index) {
     wchar_t* end = nullptr;

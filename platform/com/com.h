@@ -59,7 +59,7 @@ constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
 // ---- HRESULT values ------------------------------------------------------------------------------
-constexpr HRESULT HR(uint32_t v) { return static_cast<HRESULT>(v); }
+[[nodiscard]] constexpr HRESULT HR(uint32_t v) { return static_cast<HRESULT>(v); }
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = HR(0x80004001);
@@ -373,6 +373,6 @@ void CoTaskMemFree(void* p);
 
 // ---- byte-array helpers (VT_ARRAY|VT_UI1) --------------------------------------------------------
 // A VARIANT holding a one-dimensional byte array copied from data.
-HRESULT MakeByteArrayVariant(const void* data, size_t size, VARIANT* out);
+[[nodiscard]] HRESULT MakeByteArrayVariant(const void* data, size_t size, VARIANT* out);
 // The bytes of a VT_ARRAY|VT_UI1 VARIANT; DISP_E_TYPEMISMATCH for any other type.
-HRESULT ReadByteArrayVariant(const VARIANT* v, const BYTE** data, size_t* size);
+[[nodiscard]] HRESULT ReadByteArrayVariant(const VARIANT* v, const BYTE** data, size_t* size);

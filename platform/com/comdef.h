@@ -45,7 +45,7 @@ class _com_error {
   _com_error& operator=(const _com_error& other);
   virtual ~_com_error();
 
-  HRESULT Error() const { return hr_; }
+  [[nodiscard]] HRESULT Error() const { return hr_; }
   WORD WCode() const;
   // The error object with a reference added (null when none).
   IErrorInfo* ErrorInfo() const;

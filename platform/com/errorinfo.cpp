@@ -37,11 +37,11 @@ class ErrorObject final : public CComHandout<ICreateErrorInfo, IErrorInfo> {
   }
 
  private:
-  static HRESULT Set(std::wstring& field, LPCOLESTR text) {
+  [[nodiscard]] static HRESULT Set(std::wstring& field, LPCOLESTR text) {
     field = text ? text : L"";
     return S_OK;
   }
-  static HRESULT Get(const std::wstring& field, BSTR* out) {
+  [[nodiscard]] static HRESULT Get(const std::wstring& field, BSTR* out) {
     if (!out) return E_INVALIDARG;
     *out = SysAllocStringLen(field.data(), UINT(field.size()));
     return *out ? S_OK : E_OUTOFMEMORY;

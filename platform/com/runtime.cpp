@@ -115,7 +115,7 @@ class BuiltinFactory final : public CComHandout<IClassFactory> {
 };
 
 bool IsGit(REFCLSID clsid) { return clsid == CLSID_StdGlobalInterfaceTable; }
-HRESULT CreateGit(REFCLSID, IUnknown* outer, REFIID riid, void** ppv) {
+[[nodiscard]] HRESULT CreateGit(REFCLSID, IUnknown* outer, REFIID riid, void** ppv) {
   if (outer) return CLASS_E_NOAGGREGATION;
   return Git().QueryInterface(riid, ppv);
 }
@@ -133,9 +133,11 @@ LONG OpenClassKey(REFCLSID clsid, const wchar_t* sub, HKEY* key) {
   return RegOpenKeyW(HKEY_CLASSES_ROOT, path.c_str(), key);
 }
 
-HRESULT RegistryFailure(LONG rc) { return rc == ERROR_REGISTRY_CORRUPT ? REGDB_E_READREGDB : REGDB_E_CLASSNOTREG; }
+[[nodiscard]] HRESULT RegistryFailure(LONG rc) {
+  return rc == ERROR_REGISTRY_CORRUPT ? REGDB_E_READREGDB : REGDB_E_CLASSNOTREG;
+}
 
-HRESULT LoadFailure(HRESULT hr, const std::string& message) {
+[[nodiscard]] HRESULT LoadFailure(HRESULT hr, const std::string& message) {
   ComSetErrorInfo(hr, _com_util::FromUtf8(message).c_str());
   return hr;
 }

@@ -40,7 +40,7 @@ void FreeData(void* data) {
   }
 }
 // A block of the array's own before its elements change.
-HRESULT Unshare(SAFEARRAY* psa) {
+[[nodiscard]] HRESULT Unshare(SAFEARRAY* psa) {
   if (!IsPlain(psa->vt) || HeaderOf(psa->pvData)->readers.load(std::memory_order_acquire) == 1) return S_OK;
   const size_t n = ElementCount(psa);
   void* own = AllocData(n, psa->cbElements);
@@ -212,7 +212,7 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* vt) {
 }
 
 namespace {
-HRESULT ElementPointer(SAFEARRAY* psa, LONG* indices, char** out) {
+[[nodiscard]] HRESULT ElementPointer(SAFEARRAY* psa, LONG* indices, char** out) {
   if (!psa || !indices) return E_INVALIDARG;
   size_t offset = 0, stride = 1;
   for (USHORT i = 0; i < psa->cDims; ++i) {
@@ -290,7 +290,7 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* indices, void* value) {
   }
 }
 
-HRESULT MakeByteArrayVariant(const void* data, size_t size, VARIANT* out) {
+[[nodiscard]] HRESULT MakeByteArrayVariant(const void* data, size_t size, VARIANT* out) {
   if (!out) return E_POINTER;
   VariantInit(out);
   if (size > 0xFFFFFFFFu) return E_OUTOFMEMORY;
@@ -302,7 +302,7 @@ HRESULT MakeByteArrayVariant(const void* data, size_t size, VARIANT* out) {
   return S_OK;
 }
 
-HRESULT ReadByteArrayVariant(const VARIANT* v, const BYTE** data, size_t* size) {
+[[nodiscard]] HRESULT ReadByteArrayVariant(const VARIANT* v, const BYTE** data, size_t* size) {
   if (!v || !data || !size) return E_POINTER;
   if (v->vt != (VT_ARRAY | VT_UI1) || !v->parray || v->parray->cDims != 1) return DISP_E_TYPEMISMATCH;
   *data = static_cast<const BYTE*>(v->parray->pvData);

@@ -127,7 +127,7 @@ class MemoryStream final : public CComHandout<IStream, CComAlso<ISequentialStrea
   HGLOBAL Block() const { return data_->block; }
 
  private:
-  HRESULT Resize(ULONGLONG size) {
+  [[nodiscard]] HRESULT Resize(ULONGLONG size) {
     try {
       if (size > data_->block->bytes.size()) data_->block->bytes.resize(size_t(size), 0);
     } catch (const std::bad_alloc&) {
@@ -350,7 +350,7 @@ uint32_t ReadUtf16Count(const BYTE* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-HRESULT EncodeCountedUtf16(const std::wstring& text, std::vector<BYTE>& bytes) {
+[[nodiscard]] HRESULT EncodeCountedUtf16(const std::wstring& text, std::vector<BYTE>& bytes) {
   uint32_t n = 0;
   if (!Utf16Length(text, &n)) return E_INVALIDARG;
   std::vector<BYTE> out(4 + 2 * size_t(n));

@@ -93,7 +93,7 @@ constexpr HRESULT STREAM_E_INVALID_TEXT = HRESULT_FROM_WIN32(13);  // ERROR_INVA
 
 // The count and the units of text. E_INVALIDARG for text UTF-16 cannot carry (a lone surrogate, a value
 // above U+10FFFF) or longer than a 32-bit count allows.
-HRESULT EncodeCountedUtf16(const std::wstring& text, std::vector<BYTE>& bytes);
+[[nodiscard]] HRESULT EncodeCountedUtf16(const std::wstring& text, std::vector<BYTE>& bytes);
 // The UTF-16 length of text; false for a code point UTF-16 cannot carry or a count beyond 32 bits.
 bool Utf16Length(const std::wstring& text, uint32_t* units);
 // Writes the count and the units of text (measured by Utf16Length) at p, 4 + 2 * units bytes.

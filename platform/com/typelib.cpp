@@ -41,7 +41,7 @@ class TypeInfo : public CComHandout<ITypeInfo> {
  private:
   ~TypeInfo() override = default;
   const TypeLibMember* Find(MEMBERID id, WORD flags) const;
-  HRESULT Convert(const TypeLibParam& param, const VARIANT& given, VARIANT* out) const;
+  [[nodiscard]] HRESULT Convert(const TypeLibParam& param, const VARIANT& given, VARIANT* out) const;
 
   Library lib_;
   const TypeLibInterface& item_;
@@ -72,7 +72,7 @@ class TypeLib : public CComHandout<ITypeLib> {
   Library lib_;
 };
 
-HRESULT CantLoad(const std::wstring& file, const std::wstring& why) {
+[[nodiscard]] HRESULT CantLoad(const std::wstring& file, const std::wstring& why) {
   return ComSetErrorInfo(TYPE_E_CANTLOADLIBRARY, (L"type library " + file + L": " + why).c_str());
 }
 

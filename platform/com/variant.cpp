@@ -132,7 +132,7 @@ bool ReadInteger(const VARIANT& v, long long* out) {
   }
 }
 
-HRESULT ParseNumber(const wchar_t* text, UINT len, double* out) {
+[[nodiscard]] HRESULT ParseNumber(const wchar_t* text, UINT len, double* out) {
   std::wstring s = Trim(std::wstring(text ? text : L"", text ? len : 0));
   if (s.empty()) return DISP_E_TYPEMISMATCH;
   for (wchar_t c : s)
@@ -148,7 +148,7 @@ HRESULT ParseNumber(const wchar_t* text, UINT len, double* out) {
 }
 
 // Exact decimal text to a currency value (scaled by 10 000), rounding half to even past 4 decimals.
-HRESULT ParseCurrency(const wchar_t* text, UINT len, LONGLONG* out) {
+[[nodiscard]] HRESULT ParseCurrency(const wchar_t* text, UINT len, LONGLONG* out) {
   std::wstring s = Trim(std::wstring(text ? text : L"", text ? len : 0));
   size_t i = 0;
   bool neg = false;
@@ -199,7 +199,7 @@ HRESULT ParseCurrency(const wchar_t* text, UINT len, LONGLONG* out) {
   return S_OK;
 }
 
-HRESULT ParseDate(const wchar_t* text, UINT len, DATE* out) {
+[[nodiscard]] HRESULT ParseDate(const wchar_t* text, UINT len, DATE* out) {
   std::wstring s = Trim(std::wstring(text ? text : L"", text ? len : 0));
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
   wchar_t sep = 0;
@@ -254,7 +254,7 @@ bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
 }
 
 // Source value as a double; false when it is no number.
-HRESULT ReadDouble(const VARIANT& v, double* out) {
+[[nodiscard]] HRESULT ReadDouble(const VARIANT& v, double* out) {
   long long i;
   if (ReadInteger(v, &i)) {
     *out = double(i);
@@ -287,7 +287,7 @@ HRESULT ReadDouble(const VARIANT& v, double* out) {
 }
 
 template <class T>
-HRESULT FromDouble(double d, T* out) {
+[[nodiscard]] HRESULT FromDouble(double d, T* out) {
   if (std::isnan(d)) return DISP_E_OVERFLOW;
   const double r = std::nearbyint(d);  // banker's rounding in the default mode
   if (r < double(std::numeric_limits<T>::min()) || r > double(std::numeric_limits<T>::max())) return DISP_E_OVERFLOW;
@@ -299,7 +299,7 @@ HRESULT FromDouble(double d, T* out) {
 }
 
 template <class T>
-HRESULT ToIntegral(const VARIANT& src, T* out) {
+[[nodiscard]] HRESULT ToIntegral(const VARIANT& src, T* out) {
   long long i;
   if (src.vt != VT_BOOL && ReadInteger(src, &i)) {
     if constexpr (std::numeric_limits<T>::is_signed) {
@@ -333,7 +333,7 @@ HRESULT ToIntegral(const VARIANT& src, T* out) {
   if (FAILED(hr)) return hr;
   return FromDouble(d, out);
 }
-HRESULT ToReal4(const VARIANT& src, float* out) {
+[[nodiscard]] HRESULT ToReal4(const VARIANT& src, float* out) {
   double d;
   HRESULT hr = ReadDouble(src, &d);
   if (FAILED(hr)) return hr;
@@ -343,7 +343,7 @@ HRESULT ToReal4(const VARIANT& src, float* out) {
 }
 
 // Text is a date first and a serial number only when it is no date.
-HRESULT ToDate(const VARIANT& src, DATE* out) {
+[[nodiscard]] HRESULT ToDate(const VARIANT& src, DATE* out) {
   HRESULT hr = S_OK;
   if (src.vt == VT_BSTR) {
     hr = ParseDate(src.bstrVal, SysStringLen(src.bstrVal), out);
@@ -364,7 +364,7 @@ HRESULT ToDate(const VARIANT& src, DATE* out) {
 }
 
 // Currency is an integer count of ten-thousandths; integers scale exactly, not through a double.
-HRESULT ToCurrency(const VARIANT& src, LONGLONG* out) {
+[[nodiscard]] HRESULT ToCurrency(const VARIANT& src, LONGLONG* out) {
   if (src.vt == VT_BSTR) return ParseCurrency(src.bstrVal, SysStringLen(src.bstrVal), out);
   long long i;
   if (src.vt != VT_BOOL && IsIntegerType(src.vt) && ReadInteger(src, &i)) {
@@ -381,7 +381,7 @@ HRESULT ToCurrency(const VARIANT& src, LONGLONG* out) {
   return S_OK;
 }
 
-HRESULT ToBool(const VARIANT& src, VARIANT_BOOL* out) {
+[[nodiscard]] HRESULT ToBool(const VARIANT& src, VARIANT_BOOL* out) {
   if (src.vt == VT_CY) {
     *out = src.cyVal.int64 ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
@@ -406,7 +406,7 @@ HRESULT ToBool(const VARIANT& src, VARIANT_BOOL* out) {
   return hr;
 }
 
-HRESULT ToText(const VARIANT& src, USHORT flags, BSTR* out) {
+[[nodiscard]] HRESULT ToText(const VARIANT& src, USHORT flags, BSTR* out) {
   std::wstring s;
   long long i;
   if (src.vt == VT_EMPTY) {
@@ -435,7 +435,7 @@ HRESULT ToText(const VARIANT& src, USHORT flags, BSTR* out) {
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT ToInterface(const VARIANT& src, VARTYPE vt, IUnknown** out) {
+[[nodiscard]] HRESULT ToInterface(const VARIANT& src, VARTYPE vt, IUnknown** out) {
   if (src.vt != VT_UNKNOWN && src.vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
   *out = nullptr;
   if (!src.punkVal) return S_OK;
@@ -446,7 +446,7 @@ HRESULT ToInterface(const VARIANT& src, VARTYPE vt, IUnknown** out) {
 }
 
 // One scalar conversion between two different kinds; src is neither null nor an array.
-HRESULT ConvertScalar(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT* out) {
+[[nodiscard]] HRESULT ConvertScalar(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT* out) {
   switch (vt) {
     case VT_I1: {
       signed char c = 0;

@@ -15,7 +15,7 @@ constexpr char kGridClass[] = "GXWND";
 
 // A text as a person types it into a cell, in the form the field takes it (the recordset converts it
 // to the field's type): empty is NULL, a decimal comma is a point, "tak" / "nie" are booleans.
-HRESULT TextToValue(const CString& text, DataTypeEnum type, _variant_t& out) {
+[[nodiscard]] HRESULT TextToValue(const CString& text, DataTypeEnum type, _variant_t& out) {
   if (text.IsEmpty()) {
     out = _variant_t();
     out.vt = VT_NULL;

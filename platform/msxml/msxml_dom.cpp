@@ -159,9 +159,10 @@ bool ParseSelectionNamespaces(const std::string& text, std::vector<std::pair<std
 
 class Document;
 IXMLDOMNode* Wrap(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr node);
-HRESULT ReturnNode(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr node, IXMLDOMNode** out);
-HRESULT EvaluateXPath(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr context, BSTR query,
-                      std::vector<xmlNodePtr>* nodes);
+[[nodiscard]] HRESULT ReturnNode(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr node,
+                                 IXMLDOMNode** out);
+[[nodiscard]] HRESULT EvaluateXPath(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr context, BSTR query,
+                                    std::vector<xmlNodePtr>* nodes);
 void AddRefDocument(Document* document);
 void ReleaseDocument(Document* document);
 IXMLDOMDocument* AsDocumentInterface(Document* document);
@@ -179,7 +180,7 @@ class ParseErrorObject final : public ComBase<IXMLDOMParseError> {
   HRESULT get_filepos(long* position) override { return Put(position, 0); }
 
  private:
-  static HRESULT Put(long* out, long value) {
+  [[nodiscard]] static HRESULT Put(long* out, long value) {
     if (!out) return E_POINTER;
     *out = value;
     return S_OK;
@@ -559,7 +560,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     }
     return LoadFrom(input, success, path);
   }
-  HRESULT LoadBytes(const void* data, size_t size, VARIANT_BOOL* success, bool utf8 = false) {
+  [[nodiscard]] HRESULT LoadBytes(const void* data, size_t size, VARIANT_BOOL* success, bool utf8 = false) {
     if (success) *success = VARIANT_FALSE;
     ParseSource input;
     input.bytes = data ? static_cast<const unsigned char*>(data) : reinterpret_cast<const unsigned char*>("");
@@ -568,7 +569,8 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     return LoadFrom(input, success, std::string());
   }
   // LoadBytes and then validate(), in one pass that keeps no tree; the document is left empty.
-  HRESULT CheckBytes(const void* data, size_t size, VARIANT_BOOL* success, IXMLDOMParseError** error, bool utf8) {
+  [[nodiscard]] HRESULT CheckBytes(const void* data, size_t size, VARIANT_BOOL* success, IXMLDOMParseError** error,
+                                   bool utf8) {
     if (success) *success = VARIANT_FALSE;
     if (error) *error = nullptr;
     // Entities to expand need the tree; signatures are left out as they are read.
@@ -746,17 +748,17 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
   const std::shared_ptr<Tree>& CurrentTree() const { return tree_; }
 
  private:
-  static HRESULT GetFlag(bool flag, VARIANT_BOOL* value) {
+  [[nodiscard]] static HRESULT GetFlag(bool flag, VARIANT_BOOL* value) {
     if (!value) return E_POINTER;
     *value = flag ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
-  static HRESULT SetFlag(bool* flag, VARIANT_BOOL value) {
+  [[nodiscard]] static HRESULT SetFlag(bool* flag, VARIANT_BOOL value) {
     *flag = value != VARIANT_FALSE;
     return S_OK;
   }
 
-  HRESULT Fail(long code, const wchar_t* reason, VARIANT_BOOL* success) {
+  [[nodiscard]] HRESULT Fail(long code, const wchar_t* reason, VARIANT_BOOL* success) {
     Install(std::make_shared<Tree>());
     error_ = ErrorRecord{};
     error_.code = code;
@@ -770,7 +772,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     node_ = reinterpret_cast<xmlNodePtr>(tree_->doc);
   }
 
-  HRESULT LoadFrom(const ParseSource& input, VARIANT_BOOL* success, const std::string& path) {
+  [[nodiscard]] HRESULT LoadFrom(const ParseSource& input, VARIANT_BOOL* success, const std::string& path) {
     ErrorRecord record;
     std::shared_ptr<Tree> tree = ParseXml(input, options_, &record);
     if (tree && validateOnParse_ && schemas_ && !ValidateTree(tree->doc, &record)) tree.reset();
@@ -837,7 +839,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
   }
 
   // The bytes a file save writes, into a stream.
-  HRESULT SaveToStream(ISequentialStream* stream) {
+  [[nodiscard]] HRESULT SaveToStream(ISequentialStream* stream) {
     struct Sink {
       ISequentialStream* stream;
       HRESULT hr = S_OK;
@@ -868,7 +870,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     return S_OK;
   }
 
-  HRESULT SaveTo(const std::string& path) {
+  [[nodiscard]] HRESULT SaveTo(const std::string& path) {
     // Written whole beside the target and put over it, so that a failed or killed save leaves the old
     // file and nothing more.
     WholeFile file;
@@ -987,13 +989,14 @@ IXMLDOMNode* Wrap(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr
   }
 }
 
-HRESULT ReturnNode(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr node, IXMLDOMNode** out) {
+[[nodiscard]] HRESULT ReturnNode(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr node,
+                                 IXMLDOMNode** out) {
   *out = Wrap(owner, tree, node);
   return *out ? S_OK : S_FALSE;
 }
 
-HRESULT EvaluateXPath(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr context, BSTR query,
-                      std::vector<xmlNodePtr>* nodes) {
+[[nodiscard]] HRESULT EvaluateXPath(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr context, BSTR query,
+                                    std::vector<xmlNodePtr>* nodes) {
   nodes->clear();
   std::string expression = ToUtf8(query);
   if (expression.empty()) return ComSetErrorInfo(E_INVALIDARG, L"The XPath expression is empty.", IID_IXMLDOMNode);
@@ -1035,7 +1038,7 @@ xmlDocPtr DocumentTreeOf(IUnknown* unknown, std::shared_ptr<Tree>* keep) {
 
 }  // namespace esf_msxml
 
-HRESULT LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size, VARIANT_BOOL* success) {
+[[nodiscard]] HRESULT LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size, VARIANT_BOOL* success) {
   void* p = nullptr;
   if (!document || FAILED(document->QueryInterface(esf_msxml::IID_EsfMsxmlDocument, &p)) || !p) return E_INVALIDARG;
   auto* own = static_cast<esf_msxml::Document*>(p);
@@ -1044,8 +1047,8 @@ HRESULT LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size, V
   return hr;
 }
 
-HRESULT ValidateXmlBytes(IXMLDOMDocument2* document, const void* data, size_t size, VARIANT_BOOL* success,
-                         IXMLDOMParseError** error, bool asUtf8) {
+[[nodiscard]] HRESULT ValidateXmlBytes(IXMLDOMDocument2* document, const void* data, size_t size, VARIANT_BOOL* success,
+                                       IXMLDOMParseError** error, bool asUtf8) {
   void* p = nullptr;
   if (!document || FAILED(document->QueryInterface(esf_msxml::IID_EsfMsxmlDocument, &p)) || !p) return E_INVALIDARG;
   auto* own = static_cast<esf_msxml::Document*>(p);

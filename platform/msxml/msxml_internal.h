@@ -26,8 +26,8 @@ using _com_util::FromUtf8;
 using _com_util::ToUtf8;
 // libxml2's text is unsigned UTF-8 bytes; null gives "".
 inline std::wstring FromUtf8(const xmlChar* text) { return FromUtf8(reinterpret_cast<const char*>(text)); }
-HRESULT ReturnBstr(const std::wstring& text, BSTR* out);
-HRESULT ReturnBstrUtf8(const xmlChar* text, BSTR* out);
+[[nodiscard]] HRESULT ReturnBstr(const std::wstring& text, BSTR* out);
+[[nodiscard]] HRESULT ReturnBstrUtf8(const xmlChar* text, BSTR* out);
 
 // ---- errors --------------------------------------------------------------------------------------
 // One load's or validation's outcome, as parseError reports it.

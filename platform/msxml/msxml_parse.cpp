@@ -17,13 +17,13 @@
 namespace esf_msxml {
 
 // ---- text ----------------------------------------------------------------------------------------
-HRESULT ReturnBstr(const std::wstring& text, BSTR* out) {
+[[nodiscard]] HRESULT ReturnBstr(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = SysAllocStringLen(text.data(), UINT(text.size()));
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT ReturnBstrUtf8(const xmlChar* text, BSTR* out) { return ReturnBstr(FromUtf8(text), out); }
+[[nodiscard]] HRESULT ReturnBstrUtf8(const xmlChar* text, BSTR* out) { return ReturnBstr(FromUtf8(text), out); }
 
 // ---- errors and the entity loader ----------------------------------------------------------------
 void ErrorSink::Handler(void* context, xmlErrorPtr error) {

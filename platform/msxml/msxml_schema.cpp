@@ -178,7 +178,8 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
     if (reason) *reason = nullptr;
     std::string error;
     if (Compiled(&error)) return S_OK;
-    if (reason) ReturnBstr(FromUtf8(error.data(), error.size()), reason);
+    // The set stays refused by its own code; a reason that cannot be allocated is left null.
+    if (reason) (void)ReturnBstr(FromUtf8(error.data(), error.size()), reason);
     return XML_E_SCHEMA_SET;
   }
 

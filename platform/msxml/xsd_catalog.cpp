@@ -142,8 +142,8 @@ XsdLocator LocatorOver(const std::shared_ptr<CompiledForms>& forms) {
 
 XsdLocator ModuleXsdLocator(HMODULE module) { return LocatorOver(std::make_shared<CompiledForms>(module)); }
 
-HRESULT AddXsdResources(IXMLDOMSchemaCollection* cache, HMODULE module, const int32_t* ids, size_t count,
-                        std::wstring* error) {
+[[nodiscard]] HRESULT AddXsdResources(IXMLDOMSchemaCollection* cache, HMODULE module, const int32_t* ids, size_t count,
+                                      std::wstring* error) {
   if (!cache || (count && !ids)) return E_POINTER;
   if (error) error->clear();
   const auto forms = std::make_shared<CompiledForms>(module);

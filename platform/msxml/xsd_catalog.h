@@ -38,5 +38,5 @@ XsdLocator ModuleXsdLocator(HMODULE module);
 // Sets the module's locator on the cache and adds the schemas of the given resource ids in order,
 // each under its targetNamespace (a schema without one is skipped). On failure *error (optional)
 // names the resource and the reason, and the cache holds the schemas added before it.
-HRESULT AddXsdResources(IXMLDOMSchemaCollection* cache, HMODULE module, const int32_t* ids, size_t count,
-                        std::wstring* error);
+[[nodiscard]] HRESULT AddXsdResources(IXMLDOMSchemaCollection* cache, HMODULE module, const int32_t* ids, size_t count,
+                                      std::wstring* error);

@@ -9,6 +9,7 @@
 
 #include "definitions/inna/inna.h"
 #include "definitions/mikro_op/mikro_op.h"
+#include "definitions/pozycje.h"
 
 namespace {
 
@@ -118,6 +119,22 @@ TEST_P(AmountTree, DepthFirstWalkMeetsPositionsInAscendingId) {
                              return p.m_nId >= 1000;
                            }));
 }
+
+#ifndef NDEBUG
+// A tree's ids are its positions' names: a change that names no position, or a tree that names one twice,
+// is a fault of the tables, caught where it is assumed.
+TEST(AmountTreeDeathTest, AChangeOfNoPositionAndATwiceNamedIdAssert) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<XmlDefPozycja> tree = {pozycje::Pozycja(0, L"", L"tns:Root", true, false, {1}),
+                                           pozycje::Pozycja(1, L"A", L"tns:A", true, true, {})};
+  EXPECT_FALSE(pozycje::TylkoGrupy(tree, {1})[1].m_bHasValues);
+  EXPECT_DEATH((void)pozycje::TylkoGrupy(tree, {2}), "");
+  std::vector<XmlDefPozycja> twice = tree;
+  twice.push_back(pozycje::Pozycja(1, L"B", L"tns:B", true, true, {}));
+  EXPECT_EQ(FindPozycja(tree, 1), &tree[1]);
+  EXPECT_DEATH((void)FindPozycja(twice, 1), "");
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(All, AmountTree, ::testing::ValuesIn(kTrees),
                          [](const ::testing::TestParamInfo<TreeCase>& i) { return std::string(i.param.name); });

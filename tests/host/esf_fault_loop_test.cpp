@@ -5,12 +5,15 @@
 // run without one stores.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
 #include "platform/ado/ado_internal.h"
+#include "tests/connector/connector_fixture.h"
 #include "tests/host/esf_command_fixture.h"
 
 namespace {
@@ -119,11 +122,25 @@ struct FaultCase {
   std::vector<Command> before;
   Command command;
   const char* writes = nullptr;
+  // Runs with the connector, the tests' keys and the loopback gateway, on a statement filed with the tax
+  // administration.
+  bool sends = false;
+  // What a failed run may leave on purpose: a column ("table.column") that may change, a table that may
+  // only gain rows.
+  std::set<std::string> kept = {};
+  // A failed run leaves what the next run goes on from: it runs at once, and stores what the clean run
+  // stored, less these columns ("table.column").
+  bool resumed = false;
+  std::set<std::string> notResumed = {};
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const Command kApprove = {"approve", "1", "--date", "2026-03-10", "--answer", "yes"};
+// Jan's key pair: an RSA key, so that two signatures of the same statement at the same time are the same.
+const Command kSign = {"sign",     "1",
+                       "--dialog", "30001:select=1000=1,ok",
+                       "--dialog", std::string("30002:set=1002=") + connector_test::kJanPassword + ",ok"};
 
 const FaultCase kCases[] = {
     {"import", {}, {"import", "$DIR/sprawozdanie.xml"}},
@@ -135,6 +152,19 @@ const FaultCase kCases[] = {
      {"compute", "1", "1", "--dialog", "26235:pick=3008=Bilans - jednostka inna,ok", "--dialog", "26246:ok"}},
     {"export", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, {"export", "1", "$DIR/wynik.xml"}, "wynik.xml"},
     {"ledger", {}, {"ledger", kExamples + "objects.csv"}},
+    {"sign", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, kSign, nullptr, true},
+    // A send records its package's digest before the package goes, and logs why it failed.
+    {"send",
+     {{"import", "$DIR/sprawozdanie.xml"}, kApprove, kSign},
+     {"send", "1", "--dialog", "26254:ok", "--dialog", "30001:select=1000=1,ok", "--dialog",
+      std::string("30002:set=1002=") + connector_test::kJanPassword + ",ok"},
+     nullptr,
+     true,
+     {"es_WysylkaElektroniczna.sfw_SkrotWysylki", "es_WysylkaElektronicznaLog"},
+     true,
+     // A send that finds its package taken by the gateway stores its number; the package itself went with
+     // the run that packed it.
+     {"es_WysylkaElektroniczna.sfw_PaczkaZip"}},
 };
 
 class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInterface<FaultCase> {
@@ -145,7 +175,26 @@ class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInte
     std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/sprawozdanie.xml");
     // The list has been open before, so that its layout is stored already.
     ASSERT_EQ(0, Run({"service", "Kalvero.SprawozdaniaFinansoweSvc", "show"})) << out_.str() << err_.str();
+    if (GetParam().sends) {
+      // The receipt is never ready: a send stores the same whenever it runs.
+      gateway_ = std::make_unique<connector_test::GatewayProcess>(std::vector<std::string>{"--receipt-delay", "65535"});
+      ASSERT_FALSE(gateway_->url.empty());
+      ASSERT_EQ(0, Run({"register", "--module", ESF_LIB_DIR "/libconnector.so"})) << err_.str();
+      const connector_test::TestPki& pki = connector_test::Pki();
+      for (const auto& [name, value] : {std::pair<std::string, std::string>{"CertificateFolder", pki.keyFolder},
+                                        {"CaFile", pki.caFile},
+                                        {"SignerCaFile", pki.caFile},
+                                        {"GatewayUrl", gateway_->url}})
+        ASSERT_EQ(0, Run({"setting", name, value})) << err_.str();
+    }
     for (const Command& command : GetParam().before) ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
+    if (GetParam().sends) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+      EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1", nullptr,
+                                        nullptr, nullptr));
+      sqlite3_close(db);
+    }
   }
   void TearDown() override {
     ado::FailNthCall(0);
@@ -163,6 +212,8 @@ class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInte
       if (arg.rfind("$DIR/", 0) == 0) arg = dir_ + arg.substr(4);
     return command;
   }
+
+  std::unique_ptr<connector_test::GatewayProcess> gateway_;
 };
 
 TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
@@ -172,13 +223,17 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
   const std::string saved = dir_ + "/before.db";
   CopyDatabase(db_, saved);
   const std::set<std::string>& skipped = kLayout;
-  const Rows before = ReadRows(db_, skipped);
+  std::set<std::string> keptOut = kLayout;
+  keptOut.insert(c.kept.begin(), c.kept.end());
+  const Rows before = ReadRows(db_, skipped), beforeKept = ReadRows(db_, keptOut);
+  std::set<std::string> resumedOut = keptOut;
+  resumedOut.insert(c.notResumed.begin(), c.notResumed.end());
 
   // The run without a failure: what a run that gets over its failure must have stored.
   ado::FailNthCall(0);
   ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
   const long steps = ado::CountedCalls();
-  const Rows done = ReadRows(db_, skipped);
+  const Rows done = ReadRows(db_, skipped), doneResumed = ReadRows(db_, resumedOut);
   ASSERT_NE("", Difference(before, done)) << "the command stored nothing";
   CopyDatabase(saved, db_);
   if (!written.empty()) std::filesystem::remove(written);
@@ -209,8 +264,23 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
       ++failed;
       if (rc != 1) wrong += "exit code " + std::to_string(rc) + "; ";
       if (err_.str().empty() && !Told()) wrong += "failed without a word; ";
-      const std::string changed = Difference(before, after);
+      const std::string changed = Difference(beforeKept, ReadRows(db_, keptOut));
       if (!changed.empty()) wrong += "failed, but changed rows:\n" + changed;
+      for (const std::string& table : c.kept) {
+        if (table.find('.') != std::string::npos) continue;
+        const auto was = before.find(table), is = after.find(table);
+        if (was != before.end() && (is == after.end() || !std::includes(is->second.begin(), is->second.end(),
+                                                                        was->second.begin(), was->second.end())))
+          wrong += "failed, and lost rows of " + table + "; ";
+      }
+      if (c.resumed && wrong.empty()) {
+        // The next run goes on from what this one left, and ends as the clean run did: filed once.
+        const std::string failedOutput = out_.str() + err_.str();
+        if (Run(command) != 0)
+          wrong += "the next run failed:\n" + out_.str() + err_.str() + "\nafter:\n" + failedOutput;
+        else if (const std::string other = Difference(doneResumed, ReadRows(db_, resumedOut)); !other.empty())
+          wrong += "the next run stored other rows:\n" + other;
+      }
       if (!written.empty() && std::filesystem::exists(written)) wrong += "a failed export left its file; ";
     }
     if (!wrong.empty()) faults[n] = wrong + "\n" + out_.str().substr(0, 2000) + err_.str();

@@ -97,7 +97,8 @@ class ListFixture : public esf_test::ServiceFixture {
     EXPECT_EQ(S_OK, frame_->CommandState(id, &enabled, &handled));
     return handled ? (enabled ? 1 : 0) : -1;
   }
-  void Run(UINT id) { frame_->RunCommand(id); }
+  // A command as a person gives it: what it answers them is what the driver saw, which the tests read.
+  void Run(UINT id) { (void)frame_->RunCommand(id); }
   HWND HeaderGrid() { return View()->GetUpperContainer().GetGrid()->m_hWnd; }
   HWND ElementGrid() { return View()->GetLowerContainer().GetGrid()->m_hWnd; }
   // The window the last tip was shown at.

@@ -22,16 +22,8 @@ using stmt_test::StatementTest;
 std::string Utf8(BSTR s) { return s ? _com_util::ToUtf8(s, SysStringLen(s)) : std::string(); }
 
 // The print object: remembers every call and the recordsets it is handed.
-class RecordingPrint : public IWydruk {
+class RecordingPrint : public esf_test::ComFake<IWydruk> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IWydruk) return (*ppv = nullptr, E_NOINTERFACE);
-    *ppv = static_cast<IWydruk*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT GetDefaultTemplate(LONG, LONG*) override { return E_NOTIMPL; }
   HRESULT SetReportType(LONG type) override { return Log("SetReportType " + std::to_string(type)); }
   HRESULT SelectTemplate(LONG t, LONG id) override {
@@ -58,7 +50,6 @@ class RecordingPrint : public IWydruk {
   }
   std::vector<std::string> calls;
   std::map<std::string, _RecordsetPtr> sources;
-  ULONG refs = 1;
 };
 
 class PrintFactory : public esf_test::StaticClassFactory {
@@ -74,17 +65,9 @@ class PrintFactory : public esf_test::StaticClassFactory {
   bool refuse = false;
 };
 
-class Signature : public IEsfSignatureInfo {
+class Signature : public esf_test::ComFake<IEsfSignatureInfo> {
  public:
   Signature(const wchar_t* name, DATE time) : name(name), time_(time) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IEsfSignatureInfo) return (*ppv = nullptr, E_NOINTERFACE);
-    *ppv = static_cast<IEsfSignatureInfo*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override { return --refs_; }
   HRESULT get_SignatureId(BSTR* id) override { return (*id = SysAllocString(L"id"), S_OK); }
   HRESULT get_SimpleName(BSTR* out) override { return (*out = SysAllocString(name.c_str()), S_OK); }
   HRESULT get_SigningTime(DATE* time) override { return (*time = time_, S_OK); }
@@ -93,32 +76,14 @@ class Signature : public IEsfSignatureInfo {
 
  private:
   DATE time_;
-  ULONG refs_ = 1;
 };
 
 // An object that is no signature.
-class Other : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown) return (*ppv = nullptr, E_NOINTERFACE);
-    *ppv = this;
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-};
+class Other : public esf_test::ComFake<IUnknown> {};
 
 // The connector: answers two signatures around an object that is none, and notes the file it read.
-class FakeConnector : public IEsfConnector {
+class FakeConnector : public esf_test::ComFake<IEsfConnector> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IEsfConnector) return (*ppv = nullptr, E_NOINTERFACE);
-    *ppv = static_cast<IEsfConnector*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT SetCertificate(BSTR, BSTR) override { return E_NOTIMPL; }
   HRESULT SetLog(IJpkConnectorLog*) override { return (++setLogs, S_OK); }
   HRESULT SignFile(BSTR) override { return E_NOTIMPL; }
@@ -145,7 +110,6 @@ class FakeConnector : public IEsfConnector {
   std::string file, content;
   unsigned mode = 0;
   int setLogs = 0;
-  ULONG refs = 1;
 };
 
 class ConnectorFactory : public esf_test::StaticClassFactory {

@@ -13,6 +13,7 @@
 #include "platform/com/comdef.h"
 #include "sending/sending.h"
 #include "sending/sending_dlgs.h"
+#include "tests/com_fake.h"
 #include "tests/statement/header_fixture.h"
 
 namespace sending_test {
@@ -22,27 +23,10 @@ using stmt_test::WriteFile;
 
 inline std::string Utf8(BSTR text) { return text ? _com_util::ToUtf8(text) : std::string(); }
 
-class Signature : public IEsfSignatureInfo, public IEsfSignatureTrust {
+class Signature : public CComHandout<IEsfSignatureInfo, IEsfSignatureTrust> {
  public:
   Signature(std::wstring id, std::wstring name, DATE time, bool trusted)
       : id_(std::move(id)), name_(std::move(name)), time_(time), trusted_(trusted) {}
-  virtual ~Signature() = default;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IEsfSignatureInfo)
-      *ppv = static_cast<IEsfSignatureInfo*>(this);
-    else if (riid == IID_IEsfSignatureTrust)
-      *ppv = static_cast<IEsfSignatureTrust*>(this);
-    else
-      return (*ppv = nullptr, E_NOINTERFACE);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
   HRESULT get_SignatureId(BSTR* id) override { return (*id = SysAllocString(id_.c_str()), S_OK); }
   HRESULT get_SimpleName(BSTR* name) override { return (*name = SysAllocString(name_.c_str()), S_OK); }
   HRESULT get_SigningTime(DATE* time) override { return (*time = time_, S_OK); }
@@ -54,26 +38,13 @@ class Signature : public IEsfSignatureInfo, public IEsfSignatureTrust {
   std::wstring id_, name_;
   DATE time_;
   bool trusted_;
-  ULONG refs_ = 1;
 };
 
 // Signs by appending "<!--SIG:certificate-->" lines; a signed file is a signed form of a statement when
 // it is that statement with such lines added.
-class FakeConnector : public IEsfConnector, public IEsfSendingStatus {
+class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus> {
  public:
   static constexpr char kMark[] = "\n<!--SIG:";
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IEsfSendingStatus) {
-      *ppv = static_cast<IEsfSendingStatus*>(this);
-      return S_OK;
-    }
-    if (riid != IID_IUnknown && riid != IID_IEsfConnector) return (*ppv = nullptr, E_NOINTERFACE);
-    *ppv = static_cast<IEsfConnector*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
 
   HRESULT SetCertificate(BSTR hash, BSTR) override {
     calls.push_back("SetCertificate " + Utf8(hash));
@@ -179,19 +150,9 @@ class FakeConnector : public IEsfConnector, public IEsfSendingStatus {
   std::vector<std::string> calls;
 };
 
-class FakeChooser : public IWyborCertyfikatu, public ISupportErrorInfo {
+class FakeChooser
+    : public esf_test::ComFake<IWyborCertyfikatu, CComAlso<IDispatch, IWyborCertyfikatu>, ISupportErrorInfo> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IWyborCertyfikatu || riid == IID_IDispatch)
-      *ppv = static_cast<IWyborCertyfikatu*>(this);
-    else if (riid == IID_ISupportErrorInfo)
-      *ppv = static_cast<ISupportErrorInfo*>(this);
-    else
-      return (*ppv = nullptr, E_NOINTERFACE);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -221,16 +182,7 @@ class FakeChooser : public IWyborCertyfikatu, public ISupportErrorInfo {
   int choices = 0;
 };
 
-class FakeSink : public IWyborCertyfikatuSink {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IWyborCertyfikatuSink) return (*ppv = nullptr, E_NOINTERFACE);
-    *ppv = this;
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-};
+class FakeSink : public esf_test::ComFake<IWyborCertyfikatuSink> {};
 
 template <class T>
 class Factory : public esf_test::StaticClassFactory {

@@ -48,7 +48,7 @@ TEST_F(SendingObject, LogLinesSplitAtLineFeeds) {
   };
   for (const Case& c : cases) {
     SendingRef s = NewSending(InsertHeader(L"Log"));
-    s->WriteLogText("wcześniej");
+    (void)s->WriteLogText("wcześniej");
     _RecordsetPtr log = s->GetRecordset(1);
     const LONG before = log->GetRecordCount();
     clock_.Set(EsfDate(2021, 3, 15) + 0.75);
@@ -70,7 +70,7 @@ TEST_F(SendingObject, LogLinesSplitAtLineFeeds) {
 TEST_F(SendingObject, DeleteLogLeavesTheLineThatRecordsIt) {
   const LONG header = InsertHeader(L"Log");
   SendingRef s = NewSending(header);
-  s->WriteLogText("a\nb");
+  (void)s->WriteLogText("a\nb");
   driver_.AnswerMessageBox(IDNO);
   EXPECT_EQ(S_FALSE, s->DeleteLog());
   driver_.AnswerMessageBox(IDYES);
@@ -87,7 +87,7 @@ TEST_F(SendingObject, DeleteLogLeavesTheLineThatRecordsIt) {
 TEST_F(SendingObject, DeletingAHeaderDeletesItsSending) {
   const LONG header = InsertHeader(L"Do usunięcia");
   SendingRef s = NewSending(header);
-  s->WriteLogText("podpisano");
+  (void)s->WriteLogText("podpisano");
   ASSERT_EQ(S_OK, s.item->Save());
   const LONG id = SendingId(header);
   s.item.Release();
@@ -125,7 +125,7 @@ TEST_F(SendingObject, ReceiptAnswers) {
     EXPECT_EQ(S_OK, hr) << c.status;
     EXPECT_EQ("", text);
     LONG status = -1;
-    s->GetFieldLong(L"sfw_Status", &status);
+    (void)s->GetFieldLong(L"sfw_Status", &status);
     EXPECT_EQ(c.expected, status) << c.status;
     EXPECT_EQ(c.expected == 3, s->HasFieldData(L"sfw_Upo"));
     if (c.expected == 3) {
@@ -155,7 +155,7 @@ TEST_F(SendingObject, AReceiptHeldIsNeverTakenBackAndAFailedRequestRejectsNothin
     Connector().upoText = "";
     EXPECT_EQ(S_OK, s->FetchUpo(text));
     LONG status = -1;
-    s->GetFieldLong(L"sfw_Status", &status);
+    (void)s->GetFieldLong(L"sfw_Status", &status);
     EXPECT_EQ(c.held ? 3 : 2, status);
     EXPECT_EQ(c.held, s->HasFieldData(L"sfw_Upo"));
     if (c.held && c.status != std::string("200")) {
@@ -202,16 +202,18 @@ TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
   };
   for (const Case& c : cases) {
     SendingRef s = NewSending(header);
-    if (!c.storedNumber.empty()) s->StoreSendResult(_com_util::FromUtf8(c.storedNumber));
+    if (!c.storedNumber.empty()) {
+      ASSERT_EQ(S_OK, s->StoreSendResult(_com_util::FromUtf8(c.storedNumber)));
+    }
     LONG before = 0;
-    s->GetFieldLong(L"sfw_Status", &before);
+    (void)s->GetFieldLong(L"sfw_Status", &before);
     WriteFile(Path("upo.xml"), c.content);
     driver_.AnswerFileDialog(Path("upo.xml"));
     std::string text;
     EXPECT_EQ(c.hr, s->ImportUpo(text)) << c.content;
     EXPECT_EQ(c.text, text);
     LONG after = 0;
-    s->GetFieldLong(L"sfw_Status", &after);
+    (void)s->GetFieldLong(L"sfw_Status", &after);
     EXPECT_EQ(before, after);
     EXPECT_FALSE(s->HasFieldData(L"sfw_Upo"));
   }
@@ -319,7 +321,7 @@ TEST_F(SendingObject, ReferenceNumberOverAReceipt) {
     EXPECT_EQ(c.hr, s->EnterReferenceNumber(text, nullptr));
     ExpectNoScriptErrors();
     LONG status = 0;
-    s->GetFieldLong(L"sfw_Status", &status);
+    (void)s->GetFieldLong(L"sfw_Status", &status);
     EXPECT_EQ(c.status, status);
     EXPECT_EQ(c.hr == S_OK, !s->HasFieldData(L"sfw_Upo"));
     EXPECT_EQ(c.hr == S_OK ? "Wprowadzono nr referencyjny: REF-2" : "", text);

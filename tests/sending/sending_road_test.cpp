@@ -62,7 +62,7 @@ TEST_F(SendingRoad, SignCoSignSendAndReceipt) {
   statuses.push_back(Status(header));
   EXPECT_EQ(unsignedStatement + "\n<!--SIG:Anna Kowalska-->", Connector().signedInput);
   _RecordsetPtr signatures;
-  s->GetSignaturesRecordset(signatures, true);
+  (void)s->GetSignaturesRecordset(signatures, true);
   ASSERT_EQ(2, signatures->GetRecordCount());
   signatures->MoveLast();
   EXPECT_EQ(L"Jan Nowak", std::wstring(_bstr_t(signatures->GetCollect(_variant_t(L"SimpleName")))));
@@ -182,7 +182,7 @@ TEST_F(SendingRoad, SendingRefusals) {
   for (const Case& c : cases) {
     const LONG header = ImportExample("Sprawozdanie " + std::to_string(++n) + ".xml");
     SendingRef s = Signed(header);
-    s->WriteLogText("Wcześniejsza, niezwiązana linia.");
+    (void)s->WriteLogText("Wcześniejsza, niezwiązana linia.");
     Connector().calls.clear();
     Connector().sendFailure = c.sendFailure;
     Connector().certificateRefusal = c.certificateRefusal;

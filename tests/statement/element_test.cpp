@@ -122,9 +122,9 @@ TEST_F(ElementTest, ANewElementIsMadeFromItsParameter) {
     EXPECT_EQ(e->ElementType(), GetElementType(32));
     EXPECT_EQ(static_cast<_Recordset*>(figures), e->Source());
     LONG part = -1, version = -1, source = -1;
-    e->GetFieldLong(L"sfe_Rodzaj", &part);
-    e->GetFieldLong(L"sfe_IdWersja", &version);
-    e->GetFieldLong(L"sfe_IdSprawozdania", &source);
+    (void)e->GetFieldLong(L"sfe_Rodzaj", &part);
+    (void)e->GetFieldLong(L"sfe_IdWersja", &version);
+    (void)e->GetFieldLong(L"sfe_IdSprawozdania", &source);
     EXPECT_EQ(1, part);
     EXPECT_EQ(32, version);
     EXPECT_EQ(statement, source);

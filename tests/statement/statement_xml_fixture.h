@@ -156,8 +156,8 @@ inline std::vector<std::wstring> Snapshot(_Recordset* rs) {
         std::wstring text;
         const BYTE* data = nullptr;
         size_t size = 0;
-        ReadByteArrayVariant(&v, &data, &size);
-        DecodeStoredXml(data, size, text);
+        (void)ReadByteArrayVariant(&v, &data, &size);
+        (void)DecodeStoredXml(data, size, text);
         out.push_back(text);
       } else {
         out.push_back(v.vt == VT_NULL ? L"<NULL>" : v.vt == VT_EMPTY ? L"<EMPTY>" : std::wstring(_bstr_t(v)));

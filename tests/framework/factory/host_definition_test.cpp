@@ -169,7 +169,7 @@ TEST_F(HostDefinition, EveryKindOfFieldChoosesItsCellControl) {
         EXPECT_NE(dynamic_cast<CFactoryObjectLookupCell*>(control.get()), nullptr);
         auto* lookup = dynamic_cast<IFactoryObjectFieldTrafnik*>(field.get());
         ASSERT_NE(lookup, nullptr);
-        lookup->ShowLookup();
+        (void)lookup->ShowLookup();
         break;
       }
       default:

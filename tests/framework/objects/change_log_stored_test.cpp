@@ -97,7 +97,7 @@ TEST_F(StoredSnapshot, AnEditOfRowsWithALargeValueIsLoggedWithWhatTheTableHeld) 
     std::vector<BYTE> bytes;
     for (int i = 0; i < 70000; ++i) bytes.insert(bytes.end(), {BYTE(pair[0]), BYTE(pair[1])});
     _variant_t value;
-    MakeByteArrayVariant(bytes.data(), bytes.size(), &value);
+    (void)MakeByteArrayVariant(bytes.data(), bytes.size(), &value);
     _RecordsetPtr rows = Plain()->Execute(L"SELECT sfe_Id FROM es_SprawozdanieFinElement", nullptr, adCmdText);
     for (; !rows->GetadoEOF(); rows->MoveNext())
       EXPECT_EQ(S_OK, AdoWritePieces(Plain(), kStoredPartPieces, LONG(rows->GetCollect(_variant_t(0L))), value));

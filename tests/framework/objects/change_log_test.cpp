@@ -164,7 +164,7 @@ TEST(ChangeLogSnapshot, ValueTexts) {
   for (const auto& c : cases) EXPECT_EQ(c.second, VariantToStr(c.first, 0, 1024)) << c.second;
   _variant_t bytes;
   const BYTE data[] = {0x00, 0xAB, 0x7F};
-  MakeByteArrayVariant(data, sizeof data, &bytes);
+  (void)MakeByteArrayVariant(data, sizeof data, &bytes);
   EXPECT_EQ("00AB7F", VariantToStr(bytes, 0, 1024));
   // The cut counts characters, not bytes.
   const std::wstring longText(1030, L'ż');

@@ -47,7 +47,7 @@ TEST_F(Hooks, ObserversAreToldOnceEachAndAFailureBeforeSavingStopsTheSave) {
   ASSERT_EQ(S_OK, o->Advise(&first));
   ASSERT_EQ(S_OK, o->Advise(&second));
   ASSERT_EQ(S_OK, o->Advise(nullptr));
-  EXPECT_EQ(2u, first.refs);
+  EXPECT_EQ(2u, first.References());
   Observer stranger;
   EXPECT_EQ(S_OK, o->Unadvise(&stranger));
 
@@ -69,7 +69,7 @@ TEST_F(Hooks, ObserversAreToldOnceEachAndAFailureBeforeSavingStopsTheSave) {
   EXPECT_EQ(1, Headers());
 
   EXPECT_EQ(S_OK, o->Unadvise(&first));
-  EXPECT_EQ(1u, first.refs);
+  EXPECT_EQ(1u, first.References());
   o->Unadvise(&second);
 }
 
@@ -160,18 +160,7 @@ TEST_F(Hooks, TheDefaultFlagIsSetWithTheSaveAndRemovedWithTheDelete) {
 }
 
 // ---- the host's per-object-type handler ----------------------------------------------------------
-struct Handler : IObslugaPdm {
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IObslugaPdm) {
-      *ppv = static_cast<IObslugaPdm*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
+struct Handler : esf_test::ComFake<IObslugaPdm> {
   HRESULT Notify(LONG type, LONG subType, LONG objectId, LONG mode, VARIANT_BOOL flag) override {
     calls.push_back({type, subType, objectId, mode, flag});
     return answer;
@@ -182,7 +171,6 @@ struct Handler : IObslugaPdm {
   };
   std::vector<Call> calls;
   HRESULT answer = S_OK;
-  ULONG refs = 1;
 };
 
 struct HandlerFactory : esf_test::StaticClassFactory {
@@ -252,7 +240,7 @@ TEST_F(HandlerNotices, WritesAndDeletesAreToldAndALockedHandlerStopsTheSave) {
   ASSERT_EQ(S_OK, o->Delete(Owner(), _variant_t(id)));
   ASSERT_EQ(3u, handler_.calls.size());
   EXPECT_EQ(1, handler_.calls[2].mode);
-  EXPECT_EQ(1u, handler_.refs);
+  EXPECT_EQ(1u, handler_.References());
 }
 
 // ---- object parameters ---------------------------------------------------------------------------
@@ -309,19 +297,8 @@ TEST_F(Hooks, ParametersAreRowsOfADetailSet) {
 }
 
 // ---- the default print template ------------------------------------------------------------------
-class PrintObject : public IWydruk {
+class PrintObject : public esf_test::ComFake<IWydruk> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IWydruk) {
-      *ppv = static_cast<IWydruk*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT GetDefaultTemplate(LONG type, LONG* templateId) override {
     asked.push_back(type);
     *templateId = 42;
@@ -340,7 +317,6 @@ class PrintObject : public IWydruk {
   HRESULT SetPrintDate(DATE) override { return E_NOTIMPL; }
   std::vector<LONG> asked;
   HRESULT answer = S_OK;
-  ULONG refs = 1;
 };
 
 struct PrintFactory : esf_test::StaticClassFactory {
@@ -397,7 +373,7 @@ TEST_F(Hooks, DefaultPrintTemplatePrefersThisComputer) {
   ASSERT_EQ(S_OK, o->GetDefaultPrintTemplateId(&found));
   EXPECT_EQ(11, found);
   EXPECT_EQ((std::vector<LONG>{7, 7}), print.asked);
-  EXPECT_EQ(1u, print.refs);
+  EXPECT_EQ(1u, print.References());
   CoRevokeClassObject(registration);
 }
 

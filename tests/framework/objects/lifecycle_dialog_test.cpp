@@ -15,25 +15,13 @@ using lifecycle_test::LifecycleFixture;
 using lifecycle_test::LifecycleObject;
 
 // A window object of the host, the parent of the object's dialog.
-class ParentWindow : public IVktWnd {
+class ParentWindow : public esf_test::ComFake<IVktWnd, CComAlso<IOleWindow, IVktWnd>> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IOleWindow || riid == IID_IVktWnd) {
-      *ppv = static_cast<IVktWnd*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT GetWindow(HWND* hwnd) override {
     *hwnd = reinterpret_cast<HWND>(0x4321);
     return S_OK;
   }
   HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  ULONG refs = 1;
 };
 
 class DialogLifecycle : public LifecycleFixture {
@@ -77,7 +65,7 @@ TEST_F(DialogLifecycle, EditInDialogLocksForTheDialogAndAnswersByItsResult) {
     EXPECT_EQ(VKT_EDIT_EDITING, stateWhileShown);
     EXPECT_EQ(&parent_, parentWhileShown);
     EXPECT_EQ(nullptr, o->GetParentWnd());
-    EXPECT_EQ(1u, parent_.refs);
+    EXPECT_EQ(1u, parent_.References());
     EXPECT_EQ((std::vector<LONG>{0}), o->canShowModes);
     EXPECT_EQ((std::vector<LONG>{c.answer}), o->closedAnswers);
     EXPECT_EQ(0, Locks());

@@ -186,19 +186,8 @@ class RoadFactory : public esf_test::StaticClassFactory {
   LONG count = 2;
 };
 
-class Observer : public IStateChangeObserver {
+class Observer : public esf_test::ComFake<IStateChangeObserver> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IStateChangeObserver) {
-      *ppv = static_cast<IStateChangeObserver*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT OnSaved() override { return Event(0); }
   HRESULT OnDeleted() override { return Event(1); }
   HRESULT OnBeforeSave() override { return Event(2); }
@@ -209,7 +198,6 @@ class Observer : public IStateChangeObserver {
   int failOn = -1;
   HRESULT failure = E_FAIL;
   std::function<void(int)> onEvent;
-  ULONG refs = 1;
 
  private:
   HRESULT Event(int event) {

@@ -70,7 +70,7 @@ class ConcurrentSave : public HostDbFixture {
   static _variant_t Bytes(BYTE fill, size_t size) {
     const std::vector<BYTE> b(size, fill);
     _variant_t v;
-    MakeByteArrayVariant(b.data(), b.size(), &v);
+    (void)MakeByteArrayVariant(b.data(), b.size(), &v);
     return v;
   }
 };

@@ -127,7 +127,7 @@ TEST_F(DataFactory, ASaveWritesThePiecesOfAPartThatChangedAlone) {
   const std::vector<BYTE> first(100000, 7), second(100000, 8);
   const auto bytes = [](const std::vector<BYTE>& b) {
     _variant_t v;
-    MakeByteArrayVariant(b.data(), b.size(), &v);
+    (void)MakeByteArrayVariant(b.data(), b.size(), &v);
     return v;
   };
   LONG id = 0;
@@ -164,7 +164,7 @@ TEST_F(DataFactory, ASaveOfAnotherColumnCopiesNoneOfALargePart) {
     Ref<TestObject> header(NewHeader(L"Duży załącznik", 1));
     const std::vector<BYTE> bytes(kSize, 7);
     _variant_t value;
-    MakeByteArrayVariant(bytes.data(), bytes.size(), &value);
+    (void)MakeByteArrayVariant(bytes.data(), bytes.size(), &value);
     header->Set(1)->PutCollect(_variant_t(L"sfe_XML"), value);
     ASSERT_EQ(S_OK, header->Save());
     id = Id(header);

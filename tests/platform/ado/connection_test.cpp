@@ -136,7 +136,7 @@ TEST_F(AdoConnection, ACallMadeToFailIsToldByItsCause) {
   const std::wstring update = L"UPDATE t SET v = v + 1";
   _variant_t bytes;
   const BYTE two[] = {7, 7};
-  MakeByteArrayVariant(two, sizeof two, &bytes);
+  ASSERT_EQ(S_OK, MakeByteArrayVariant(two, sizeof two, &bytes));
   const struct {
     const char* call;
     std::function<HRESULT()> run;
@@ -182,8 +182,8 @@ TEST_F(AdoConnection, BlobsAreWrittenInPlace) {
   Exec(L"INSERT INTO b VALUES (1, zeroblob(3))");
   const BYTE three[] = {1, 2, 3}, two[] = {9, 9};
   _variant_t bytes, shorter;
-  MakeByteArrayVariant(three, sizeof three, &bytes);
-  MakeByteArrayVariant(two, sizeof two, &shorter);
+  (void)MakeByteArrayVariant(three, sizeof three, &bytes);
+  (void)MakeByteArrayVariant(two, sizeof two, &shorter);
   const auto stored = [this] { return Text(Query(L"SELECT hex(data) FROM b")->GetCollect(_variant_t(0L))); };
   EXPECT_EQ(AdoWriteBlob(conn_, L"b", L"data", 1, bytes), S_OK);
   EXPECT_EQ(stored(), L"010203");
@@ -240,7 +240,7 @@ TEST_F(AdoConnection, ValuesAreKeptInPieces) {
   const AdoPiecedColumn layout{L"r", L"k", L"v", L"p", L"owner", L"n", L"data", 2};
   const auto value = [](std::vector<BYTE> b) {
     _variant_t v;
-    MakeByteArrayVariant(b.data(), b.size(), &v);
+    (void)MakeByteArrayVariant(b.data(), b.size(), &v);
     return v;
   };
   const auto pieces = [this](LONGLONG key) {

@@ -44,7 +44,7 @@ TEST_F(AdoRecordset, DeclaredTypesDecideValueTypes) {
   amount.int64 = 1234567;  // 123.4567
   const BYTE bytes[] = {0, 1, 2, 255};
   _variant_t blob;
-  MakeByteArrayVariant(bytes, sizeof bytes, &blob);
+  (void)MakeByteArrayVariant(bytes, sizeof bytes, &blob);
   const _variant_t values[] = {_variant_t(42),
                                _variant_t(true),
                                _variant_t(when, VT_DATE),
@@ -316,7 +316,7 @@ TEST_F(AdoRecordset, CopyOfRowsStandsApart) {
   raw->Release();
   const BYTE other[] = {9};
   _variant_t changed;
-  MakeByteArrayVariant(other, sizeof other, &changed);
+  (void)MakeByteArrayVariant(other, sizeof other, &changed);
   blobs->PutCollect(L"Data", changed);
   blobs->Update();
   const _variant_t kept = blobCopy->GetCollect(L"Data");
@@ -455,14 +455,14 @@ TEST_F(AdoRecordset, BinaryValuesRoundTrip) {
   _RecordsetPtr rs = Query(L"SELECT * FROM files", adLockBatchOptimistic);
   rs->AddNew();
   _variant_t first, second;
-  MakeByteArrayVariant(data.data(), 40000, &first);
-  MakeByteArrayVariant(data.data() + 40000, data.size() - 40000, &second);
+  (void)MakeByteArrayVariant(data.data(), 40000, &first);
+  (void)MakeByteArrayVariant(data.data() + 40000, data.size() - 40000, &second);
   FieldPtr body = rs->GetFields()->GetItem(L"body");
   body->AppendChunk(first);
   body->AppendChunk(second);
   rs->AddNew();
   _variant_t empty;
-  MakeByteArrayVariant(nullptr, 0, &empty);
+  (void)MakeByteArrayVariant(nullptr, 0, &empty);
   rs->PutCollect(L"body", empty);
   rs->UpdateBatch();
 

@@ -126,6 +126,103 @@ TEST(AtlObjects, AggregationDelegatesToTheOuterObject) {
   other->Release();
 }
 
+// An object only handed out: IAlpha its identity, IBeta and IDerived beside it, and IDerived's base answered
+// through IDerived (as IDispatch is through a dual interface).
+struct IBaseFace : IUnknown {};
+ESF_IID(IBaseFace, "6E0E4B43-7F55-4C0B-9D0E-6C1B9A6E1004");
+struct IDerived : IBaseFace {};
+ESF_IID(IDerived, "6E0E4B43-7F55-4C0B-9D0E-6C1B9A6E1006");
+constexpr IID kPrivateId = MakeGuid("6E0E4B43-7F55-4C0B-9D0E-6C1B9A6E1005");
+
+class HandedOut final : public CComHandout<IAlpha, IBeta, IDerived, CComAlso<IBaseFace, IDerived>> {
+ public:
+  explicit HandedOut(ULONG references = 1) : CComHandout(references) { ++g_alive; }
+  int Alpha() override { return 1; }
+  int Beta() override { return 2; }
+
+ private:
+  ~HandedOut() override { --g_alive; }
+  void* QueryMore(REFIID iid) override { return iid == kPrivateId ? this : nullptr; }
+};
+
+// One that lives with its owner: the last release leaves it be.
+class Held final : public CComHandout<IGamma> {
+ public:
+  int Gamma() override { return 3; }
+  int finalReleases = 0;
+
+ private:
+  void OnFinalRelease() override { ++finalReleases; }
+};
+
+TEST(AtlHandout, AnswersItsFacesWithOneIdentityAndGoesAtItsLastRelease) {
+  auto* object = new HandedOut();  // the creator's reference
+  EXPECT_EQ(g_alive, 1);
+  const struct {
+    const IID* iid;
+    void* face;
+  } cases[] = {
+      {&IID_IUnknown, static_cast<IAlpha*>(object)},
+      {&IID_IAlpha, static_cast<IAlpha*>(object)},
+      {&IID_IBeta, static_cast<IBeta*>(object)},
+      {&IID_IBaseFace, static_cast<IDerived*>(object)},
+      {&kPrivateId, object},
+      {&IID_IGamma, nullptr},
+  };
+  for (const auto& c : cases) {
+    void* answer = reinterpret_cast<void*>(1);
+    EXPECT_EQ(object->QueryInterface(*c.iid, &answer), c.face ? S_OK : E_NOINTERFACE);
+    EXPECT_EQ(answer, c.face);
+    if (answer) object->Release();
+  }
+  EXPECT_EQ(object->QueryInterface(IID_IAlpha, nullptr), E_POINTER);
+  CComQIPtr<IBeta> beta(static_cast<IAlpha*>(object));
+  CComPtr<IUnknown> fromBeta, fromAlpha;
+  ASSERT_EQ(beta->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&fromBeta)), S_OK);
+  ASSERT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&fromAlpha)), S_OK);
+  EXPECT_EQ(fromBeta.p, fromAlpha.p);
+  fromBeta.Release(), fromAlpha.Release();
+  EXPECT_EQ(object->Release(), 1u);  // beta's is left
+  EXPECT_EQ(g_alive, 1);
+  beta.Release();
+  EXPECT_EQ(g_alive, 0);
+
+  // Counted from 0: the creator's first query is its reference.
+  IBeta* queried = nullptr;
+  auto* fresh = new HandedOut(0);
+  ASSERT_EQ(fresh->QueryInterface(IID_IBeta, reinterpret_cast<void**>(&queried)), S_OK);
+  EXPECT_EQ(queried->Release(), 0u);
+  EXPECT_EQ(g_alive, 0);
+
+  Held held;
+  EXPECT_EQ(held.AddRef(), 2u);
+  EXPECT_EQ(held.Release(), 1u);
+  EXPECT_EQ(held.Release(), 0u);
+  EXPECT_EQ(held.finalReleases, 1);
+  EXPECT_EQ(held.Gamma(), 3);
+}
+
+#ifndef NDEBUG
+// A count reaches 0 once: a release past it is a fault caught where it happens, not a freed object used.
+TEST(AtlHandoutDeathTest, AReleasePastZeroAsserts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Held held;
+        held.Release();
+        held.Release();
+      },
+      "");
+  EXPECT_DEATH(
+      {
+        CComObject<Base>* object = nullptr;
+        (void)CComObject<Base>::CreateInstance(&object);  // a count of 0, never handed out
+        object->Release();
+      },
+      "");
+}
+#endif
+
 TEST(AtlModule, ClassObjectsAreCachedAndLockTheModuleWhileHeld) {
   IClassFactory* cf = nullptr;
   {

@@ -239,7 +239,7 @@ std::string SmallSchema(const std::string& import) {
 
 HRESULT AddBytes(IXMLDOMSchemaCollection* cache, const wchar_t* ns, const std::string& bytes) {
   VARIANT v;
-  MakeByteArrayVariant(bytes.data(), bytes.size(), &v);
+  (void)MakeByteArrayVariant(bytes.data(), bytes.size(), &v);
   HRESULT hr = cache->add(CComBSTR(ns), v);
   VariantClear(&v);
   return hr;

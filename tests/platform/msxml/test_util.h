@@ -70,7 +70,7 @@ inline LoadResult LoadText(IXMLDOMDocument2* doc, const std::wstring& text) {
 
 inline LoadResult LoadBytes(IXMLDOMDocument2* doc, const std::string& bytes) {
   VARIANT v;
-  MakeByteArrayVariant(bytes.data(), bytes.size(), &v);
+  (void)MakeByteArrayVariant(bytes.data(), bytes.size(), &v);
   VARIANT_BOOL ok = VARIANT_FALSE;
   HRESULT hr = doc->load(v, &ok);
   VariantClear(&v);

@@ -22,7 +22,7 @@ CComPtr<IXMLDOMSchemaCollection> Schemas(const std::string& schema) {
   CComPtr<IXMLDOMSchemaCollection> cache;
   CreateXMLSchemaCache60(&cache);
   VARIANT v;
-  MakeByteArrayVariant(schema.data(), schema.size(), &v);
+  (void)MakeByteArrayVariant(schema.data(), schema.size(), &v);
   EXPECT_EQ(S_OK, cache->add(CComBSTR(L"urn:v"), v));
   VariantClear(&v);
   return cache;
@@ -72,7 +72,7 @@ Outcome Of(IXMLDOMDocument2* doc, bool loaded, HRESULT validity, IXMLDOMParseErr
 Outcome WithTree(IXMLDOMSchemaCollection* cache, const std::string& bytes) {
   auto doc = WithSchemas(cache);
   VARIANT_BOOL loaded = VARIANT_FALSE;
-  LoadXmlBytes(doc.p, bytes.data(), bytes.size(), &loaded);
+  (void)LoadXmlBytes(doc.p, bytes.data(), bytes.size(), &loaded);
   CComPtr<IXMLDOMParseError> error;
   const HRESULT validity = loaded ? doc->validate(&error) : S_OK;
   return Of(doc.p, loaded != VARIANT_FALSE, validity, error);
@@ -186,7 +186,7 @@ TEST(MsxmlValidateBytes, WithoutUsableSchemasTheFormIsStillChecked) {
       "<xs:import namespace='urn:x' schemaLocation='x.xsd'/><xs:element name='r' type='x:T' xmlns:x='urn:x'/>"
       "</xs:schema>";
   VARIANT v;
-  MakeByteArrayVariant(importing.data(), importing.size(), &v);
+  (void)MakeByteArrayVariant(importing.data(), importing.size(), &v);
   ASSERT_EQ(S_OK, broken->add(CComBSTR(L"urn:v"), v));
   VariantClear(&v);
   for (IXMLDOMSchemaCollection* cache : {static_cast<IXMLDOMSchemaCollection*>(nullptr), broken.p}) {
