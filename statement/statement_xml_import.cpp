@@ -500,7 +500,7 @@ bool ConfirmInvalid(const std::string& validationError, const ImportHooks& hooks
 // A file the schemas refuse is asked about before its whole is read into a tree, that tree being the most
 // of an import's time and memory (and a hostile file's flood of elements all of it); a date of its header
 // that the whole tree would refuse is refused first, as it always was.
-HRESULT AskBeforeTheTree(Import& in, const ImportHooks& hooks, bool& asked) {
+[[nodiscard]] HRESULT AskBeforeTheTree(Import& in, const ImportHooks& hooks, bool& asked) {
   if (!in.streamed || in.validationError.empty()) return S_OK;
   HRESULT hr = UnifyPrefixes(in);
   // A date the head may not hold is left to the whole tree.
