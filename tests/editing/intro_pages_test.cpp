@@ -16,24 +16,10 @@ namespace {
 
 // The host's commune lookup as the type-ahead drives it: Show answers as the test says and the chosen
 // record is the commune the test names.
-class FakeCommuneLookup : public IVktLookup, public IVktView {
+class FakeCommuneLookup : public CComHandout<IVktLookup, CComAlso<IVktList, IVktLookup>, IVktView,
+                                             CComAlso<IVktWnd, IVktView>, CComAlso<IOleWindow, IVktView>> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IVktList || riid == IID_IVktLookup)
-      *ppv = static_cast<IVktLookup*>(this);
-    else if (riid == IID_IVktView || riid == IID_IVktWnd || riid == IID_IOleWindow)
-      *ppv = static_cast<IVktView*>(this);
-    else
-      return *ppv = nullptr, E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
+  FakeCommuneLookup() : CComHandout(0) {}
   HRESULT GetRecordset(IDispatch** rs) override {
     if (!chosen_) return *rs = nullptr, E_FAIL;
     return chosen_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(rs));
@@ -83,8 +69,7 @@ class FakeCommuneLookup : public IVktLookup, public IVktView {
   static inline std::vector<OwnerCall> owners;
 
  private:
-  virtual ~FakeCommuneLookup() = default;
-  ULONG refs_ = 0;
+  ~FakeCommuneLookup() override = default;
   _RecordsetPtr chosen_;
 };
 
@@ -101,15 +86,8 @@ class FakeCommuneFactory : public esf_test::StaticClassFactory {
 };
 
 // The host's lookup cache: hands out one commune lookup and counts what it lent and got back.
-class FakeLookupCache : public IVktLookupCache {
+class FakeLookupCache : public esf_test::ComFake<IVktLookupCache> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IVktLookupCache) return *ppv = nullptr, E_NOINTERFACE;
-    *ppv = static_cast<IVktLookupCache*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT GetLookup(REFCLSID id, IVktLookup** lookup) override {
     ++lent;
     if (id != CLSID_GminaLookup) return *lookup = nullptr, E_FAIL;

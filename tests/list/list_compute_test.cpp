@@ -17,14 +17,8 @@ namespace {
 using list_test::ListFixture;
 
 // The host's statement source: records the definitions asked for and answers as told.
-class FakeSource : public ISprawozdanieZrodlo {
+class FakeSource : public esf_test::ComFake<ISprawozdanieZrodlo> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = riid == IID_IUnknown || riid == IID_ISprawozdanieZrodlo ? this : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT ReservedSz03() override { return E_NOTIMPL; }
   HRESULT ReservedSz04() override { return E_NOTIMPL; }
   HRESULT Wylicz(LONG id, _Recordset** recordset) override {

@@ -9,6 +9,7 @@
 #include "platform/grid/gxui.h"
 #include "platform/mfc/mfc.h"
 #include "platform/mfc/ui_actions.h"
+#include "tests/com_fake.h"
 #include "tests/platform/ado/fixture.h"
 
 namespace {
@@ -22,20 +23,9 @@ std::vector<std::string> Column0(const Rows& rows) {
 }
 
 // A host instance whose data factory hands out one connection for reading.
-class FakeHost : public IVktInstance, public IVktDataFactory {
+class FakeHost : public esf_test::ComFake<IVktInstance, IVktDataFactory> {
  public:
   explicit FakeHost(_Connection* c) : conn(c) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IVktInstance)
-      *ppv = static_cast<IVktInstance*>(this);
-    else if (riid == IID_IVktDataFactory)
-      *ppv = static_cast<IVktDataFactory*>(this);
-    else
-      *ppv = nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT RightCheck(LONG, BSTR*) override { return S_OK; }
   HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
   HRESULT GetParam(LONG, IUnknown**) override { return E_NOTIMPL; }

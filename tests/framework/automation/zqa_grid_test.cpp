@@ -181,14 +181,8 @@ TEST_F(ZqaGrid, AScriptWalksTheGridAndOutlivesTheWindow) {
 }
 
 // The host's print object, in memory: what the grid hands it.
-class FakePrintout : public IWydruk {
+class FakePrintout : public esf_test::ComFake<IWydruk> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = riid == IID_IUnknown || riid == IID_IWydruk ? static_cast<IWydruk*>(this) : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT GetDefaultTemplate(LONG, LONG*) override { return E_NOTIMPL; }
   HRESULT SetReportType(LONG t) override {
     type = t;
@@ -287,13 +281,7 @@ TEST_F(ZqaGrid, PrintAndExportGiveTheGridAsShown) {
 
 // A host given to an automation object is the one it calls and answers with.
 TEST_F(ZqaGrid, TheObjectKeepsTheHostItIsGiven) {
-  struct Host : ZQE::IObject {
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-      *ppv = riid == IID_IUnknown || riid == __uuidof(ZQE::IObject) ? static_cast<ZQE::IObject*>(this) : nullptr;
-      return *ppv ? S_OK : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
+  struct Host : esf_test::ComFake<ZQE::IObject> {
     HRESULT SetHost(IUnknown*) override { return S_OK; }
     HRESULT Attach(IUnknown*) override { return S_OK; }
     HRESULT Detach(IUnknown*) override {

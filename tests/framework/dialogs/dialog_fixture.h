@@ -12,6 +12,7 @@
 #include "morfalon/vkt_controls.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/mfc.h"
+#include "tests/com_fake.h"
 #include "tests/platform/mfc/test_util.h"
 
 namespace dlg_test {
@@ -206,18 +207,8 @@ class FakeObject : public CComVktObject, public IVktParameterItem {
 };
 
 // A dialog-events sink that records the calls and answers as told.
-class FakeSink : public IVktDialogEventsSink {
+class FakeSink : public esf_test::ComFake<IVktDialogEventsSink> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IVktDialogEventsSink) {
-      *ppv = this;
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT OnDialogInit(LONG* state) override { return Answer("init", state, initState, initResult); }
   HRESULT OnDialogShown(LONG* state) override { return Answer("shown", state, 1, S_OK); }
   HRESULT OnDialogClosing(LONG reason, LONG* state) override {

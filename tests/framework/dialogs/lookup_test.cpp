@@ -2,6 +2,7 @@
 // waiting refreshes and the active filters.
 #include "framework/dialogs/lookup_dlg.h"
 #include "platform/grid/gxui.h"
+#include "tests/com_fake.h"
 #include "tests/framework/dialogs/dialog_fixture.h"
 
 namespace dlg_test {
@@ -89,14 +90,8 @@ class TestLookup : public CComVktLookup {
   std::function<void(CVktLookupDlg&)> setup;
 };
 
-class FakeOwner : public IVktLookupOwner {
+class FakeOwner : public esf_test::ComFake<IVktLookupOwner> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = (riid == IID_IUnknown || riid == IID_IVktLookupOwner) ? this : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT OnOwnerEvent() override { return Log("event", S_OK); }
   HRESULT OnAfterShow() override { return Log("after", S_OK); }
   HRESULT OnBeforeShow(LONG value) override { return Log("before " + std::to_string(value), before); }

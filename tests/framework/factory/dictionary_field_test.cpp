@@ -40,18 +40,8 @@ class FakeEditor : public CComVktObject, public ISlownikPozycja {
   _Connection* connection = nullptr;
 };
 
-class FakeServices : public IFabrykaUslug {
+class FakeServices : public esf_test::ComFake<IFabrykaUslug> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IFabrykaUslug) {
-      *ppv = static_cast<IFabrykaUslug*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT PrepareService(LONG) override { return S_OK; }
   HRESULT GetDictionaryEditor(LONG, IUnknown*, CLSID* editor, VARIANT*) override {
     *editor = kEditorClsid;

@@ -12,6 +12,7 @@
 #include "host/data/data_factory.h"
 #include "morfalon/vkt_host.h"
 #include "platform/com/comdef.h"
+#include "tests/com_fake.h"
 
 namespace esf_test {
 
@@ -121,18 +122,8 @@ class TestHost : public IVktInstance, public IPx2Instance, public IVktFrame {
   esf::host::HostDataServices* services_ = nullptr;
 
  private:
-  struct View : IOleWindow {
+  struct View : esf_test::ComFake<IOleWindow> {
     TestHost* host = nullptr;
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-      if (riid == IID_IUnknown || riid == IID_IOleWindow) {
-        *ppv = static_cast<IOleWindow*>(this);
-        return S_OK;
-      }
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT GetWindow(HWND* hwnd) override {
       *hwnd = host->viewWindow;
       return S_OK;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/com/registry.h"
+#include "tests/com_fake.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {
@@ -187,21 +188,7 @@ TEST(HostApplicationKind, TheFirstAnsweredInterfaceDecides) {
 namespace {
 
 // A host instance that records its tips.
-struct TipHost : IVktInstance, IVktText {
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IVktInstance) {
-      *ppv = static_cast<IVktInstance*>(this);
-      return S_OK;
-    }
-    if (riid == IID_IVktText) {
-      *ppv = static_cast<IVktText*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
+struct TipHost : esf_test::ComFake<IVktInstance, IVktText> {
   HRESULT RightCheck(LONG, BSTR*) override { return S_OK; }
   HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
   HRESULT GetParam(LONG, IUnknown**) override { return E_NOTIMPL; }

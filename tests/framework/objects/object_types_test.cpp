@@ -64,20 +64,8 @@ TEST(ObjectTypes, LookupsCompareTypeAndKind) {
 
 // ---- the handler ---------------------------------------------------------------------------------
 // A handler class registered in the process.
-struct Handler : IObslugaPdm {
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IObslugaPdm) {
-      *ppv = static_cast<IObslugaPdm*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
+struct Handler : esf_test::ComFake<IObslugaPdm> {
   HRESULT Notify(LONG, LONG, LONG, LONG, VARIANT_BOOL) override { return S_OK; }
-  ULONG refs = 1;
 };
 
 struct HandlerFactory : esf_test::StaticClassFactory {

@@ -10,6 +10,7 @@
 #include "platform/grid/gxui.h"
 #include "platform/mfc/ui_actions.h"
 #include "platform/mfc/ui_driver.h"
+#include "tests/com_fake.h"
 #include "tests/framework/objects/change_log_host.h"
 #include "tests/framework/objects/test_object.h"
 #include "tests/platform/mfc/test_util.h"
@@ -20,7 +21,7 @@ using esf_test::HostDbFixture;
 using esf_test::TestHost;
 
 // The host's flag chooser, registered in the process: answers a fixed choice.
-struct Chooser : IVktFlagChooser, IClassFactory {
+struct Chooser : esf_test::ComFake<IVktFlagChooser, IClassFactory> {
   HRESULT answer = S_OK;
   LONG choice = 9;
   std::wstring text = L"wybrany";
@@ -29,19 +30,6 @@ struct Chooser : IVktFlagChooser, IClassFactory {
   VARIANT_BOOL single = VARIANT_FALSE;
   LONG flagRows = -1;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IVktFlagChooser) {
-      *ppv = static_cast<IVktFlagChooser*>(this);
-    } else if (riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-    } else {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return QueryInterface(riid, ppv); }
   HRESULT LockServer(BOOL) override { return S_OK; }
   HRESULT ChooseFlag(IVktDataFactory*, IDispatch* flags, LONG, VARIANT_BOOL one, VARIANT* flagId,

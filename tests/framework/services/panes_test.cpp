@@ -5,6 +5,7 @@
 #include "framework/dialogs/vkt_filter_dlg.h"
 #include "morfalon/vxl_layout.h"
 #include "platform/mfc/ui_actions.h"
+#include "tests/com_fake.h"
 #include "tests/framework/services/service_fixture.h"
 #include "tests/platform/mfc/test_util.h"
 
@@ -54,14 +55,8 @@ class TestFilterPane : public CVktFilterDlg {
 };
 
 // Counts the host's refresh broadcasts.
-class RefreshCounter : public IVktRefresh {
+class RefreshCounter : public esf_test::ComFake<IVktRefresh> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = (riid == IID_IUnknown || riid == IID_IVktRefresh) ? this : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT Refresh(REFCLSID, tagRefreshType, VARIANT) override {
     ++refreshes;
     return S_OK;
@@ -413,14 +408,8 @@ TEST(TitleColours, TheFirstChildIsLighter) {
 }
 
 // A frame that records the services it is asked to open.
-class RecordingFrame : public IVktFrame {
+class RecordingFrame : public esf_test::ComFake<IVktFrame> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = (riid == IID_IUnknown || riid == IID_IVktFrame) ? this : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT AddMenu(HMENU) override { return S_OK; }
   HRESULT AddToolItem(LONG, void*, HMENU, BSTR, LONG) override { return S_OK; }
   HRESULT AddPaneItem(LONG, BSTR, LONG) override { return S_OK; }

@@ -7,6 +7,7 @@
 
 #include "interfaces/stored_parts.h"
 #include "platform/com/variant_util.h"
+#include "tests/com_fake.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {
@@ -251,19 +252,8 @@ TEST_F(DataFactory, AFailedSaveLeavesNothingAndPutsTheTemporaryIdsBack) {
 }
 
 // An observer that refuses after the rows were written: the whole save is rolled back.
-class RefusingObserver : public IStateChangeObserver {
+class RefusingObserver : public esf_test::ComFake<IStateChangeObserver> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IStateChangeObserver) {
-      *ppv = this;
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT OnSaved() override { return HR(0x80041501); }
   HRESULT OnDeleted() override { return S_OK; }
   HRESULT OnBeforeSave() override { return S_OK; }
@@ -272,7 +262,6 @@ class RefusingObserver : public IStateChangeObserver {
     ++rolledBack;
     return S_OK;
   }
-  ULONG refs = 1;
   int rolledBack = 0;
 };
 
@@ -289,7 +278,7 @@ TEST_F(DataFactory, AFailureAfterTheWriteRollsTheWholeSaveBackAndRestoresTheObje
   EXPECT_EQ(VT_EMPTY, id.vt);
   EXPECT_EQ(-1, static_cast<LONG>(header->Set(0)->GetCollect(_variant_t(L"sfn_Id"))));
   header->Unadvise(&observer);
-  EXPECT_EQ(1u, observer.refs);
+  EXPECT_EQ(1u, observer.References());
 }
 
 TEST_F(DataFactory, DeleteRemovesTheRecordWithItsDetailRowsAndReleasesTheLock) {

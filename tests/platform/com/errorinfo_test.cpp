@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/atl/atlbase.h"
+#include "tests/com_fake.h"
 
 namespace {
 
@@ -16,20 +17,8 @@ CComPtr<IErrorInfo> MakeError(const wchar_t* description) {
 }
 
 // An object whose ISupportErrorInfo answers S_OK for one interface only.
-struct Supporter : ISupportErrorInfo {
+struct Supporter : esf_test::ComFake<ISupportErrorInfo> {
   IID supported;
-  ULONG refs = 1;
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_ISupportErrorInfo) {
-      *ppv = static_cast<ISupportErrorInfo*>(this);
-      ++refs;
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == supported ? S_OK : S_FALSE; }
 };
 
@@ -76,7 +65,7 @@ TEST(ErrorInfo, ComErrorCarriesInformationOnlyWhenTheSourceSupportsIt) {
     EXPECT_STREQ(e.ErrorMessage(), "E_POINTER");
   }
   SetErrorInfo(0, nullptr);
-  EXPECT_EQ(source.refs, 1u);
+  EXPECT_EQ(source.References(), 1u);
 }
 
 TEST(ErrorInfo, ComSetErrorInfoFillsTheThreadsObject) {
