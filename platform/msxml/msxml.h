@@ -212,5 +212,5 @@ HRESULT CreateDOMDocument60(IXMLDOMDocument2** document);
 HRESULT CreateXMLSchemaCache60(IXMLDOMSchemaCollection** cache);
 // For the COM layer: the classes above by CLSID (ProgIDs "Msxml2.DOMDocument.6.0",
 // "Msxml2.XMLSchemaCache.6.0"). CLASS_E_CLASSNOTAVAILABLE for any other class.
-HRESULT MsxmlCreateInstance(REFCLSID clsid, IUnknown* outer, REFIID iid, void** object);
-HRESULT MsxmlGetClassObject(REFCLSID clsid, REFIID iid, void** factory);
+[[nodiscard]] HRESULT MsxmlCreateInstance(REFCLSID clsid, IUnknown* outer, REFIID iid, void** object);
+[[nodiscard]] HRESULT MsxmlGetClassObject(REFCLSID clsid, REFIID iid, void** factory);
