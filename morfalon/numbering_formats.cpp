@@ -17,7 +17,7 @@ _CommandPtr FormatCommand(_Connection* connection, const wchar_t* sql, LONG form
   return command;
 }
 
-HRESULT NumberOf(_Connection* connection, LONG format, LONG step, std::wstring* number) {
+[[nodiscard]] HRESULT NumberOf(_Connection* connection, LONG format, LONG step, std::wstring* number) {
   if (!number) return E_POINTER;
   number->clear();
   _RecordsetPtr row =

@@ -21,10 +21,10 @@ inline constexpr CLSID CLSID_CoNumeracja = MakeGuid("2D807F5F-93BC-42D5-B2F8-E3A
 
 // The number the format gives next, not taken: S_FALSE and an empty number when there is no such format.
 // Database failures are raised as _com_error.
-HRESULT PredictFactoryNumber(_Connection* connection, LONG format, std::wstring* number);
+[[nodiscard]] HRESULT PredictFactoryNumber(_Connection* connection, LONG format, std::wstring* number);
 // Takes the format's next number: its counter goes up on the connection, in the caller's transaction, so
 // that the write lock keeps two savers from one number. S_FALSE and an empty number when there is no such
 // format. Database failures are raised as _com_error.
-HRESULT TakeFactoryNumber(_Connection* connection, LONG format, std::wstring* number);
+[[nodiscard]] HRESULT TakeFactoryNumber(_Connection* connection, LONG format, std::wstring* number);
 // The pattern with the counter and the year put in.
 std::wstring FormatFactoryNumber(const std::wstring& pattern, LONG counter, int year);

@@ -78,7 +78,7 @@ class CPelSenseSub : public CWnd {
   virtual long ShowDictWnd();
   // The lookup window with a context and a title; S_OK when a record was chosen, S_FALSE when the
   // window was cancelled, or the error (shown in a box titled "Błąd").
-  virtual HRESULT ShowDictWnd(const _variant_t& context, const std::string& title);
+  [[nodiscard]] virtual HRESULT ShowDictWnd(const _variant_t& context, const std::string& title);
   // Makes id the chosen record and tells the parent; the same id again changes nothing.
   virtual void SetIDInternal(const _variant_t& id);
 
@@ -107,7 +107,7 @@ class CPelSenseSub : public CWnd {
   // The lookup window of that lookup class; the lookup comes from the host's cache when it has one.
   [[nodiscard]] HRESULT ShowLookup(REFCLSID lookupClass, const _variant_t& context, const std::string& title);
   // Prepares the lookup after its Init, before its window opens; a failure is shown and ends the lookup.
-  virtual HRESULT InitLookup(IVktLookup* lookup) {
+  [[nodiscard]] virtual HRESULT InitLookup(IVktLookup* lookup) {
     (void)lookup;
     return S_OK;
   }

@@ -198,7 +198,7 @@ class CVktDialog : public CDialog {
   // The apply step of OK: TRUE lets the dialog close.
   virtual BOOL HandleApply();
   virtual BOOL BeforeUpdate() { return TRUE; }
-  virtual HRESULT OnUpdate() { return S_OK; }
+  [[nodiscard]] virtual HRESULT OnUpdate() { return S_OK; }
   virtual BOOL CanCreatePage(CWnd* parent) {
     (void)parent;
     return TRUE;

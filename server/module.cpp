@@ -93,14 +93,14 @@ HRESULT CVestranoModule::UpdateRegistryAppId(BOOL doRegister) {
 }
 
 HRESULT CVestranoModule::DllRegisterServer() {
-  UpdateRegistryAppId(TRUE);  // its result does not count
+  (void)UpdateRegistryAppId(TRUE);  // an in-process server runs without its AppID: the classes decide
   HRESULT hr = RegisterServer(TRUE);
   if (hr != S_OK) return hr;
   return COleObjectFactory::UpdateRegistryAll(TRUE) ? S_OK : SELFREG_E_CLASS;
 }
 
 HRESULT CVestranoModule::DllUnregisterServer() {
-  UpdateRegistryAppId(FALSE);
+  (void)UpdateRegistryAppId(FALSE);  // an AppID left behind names no class: the classes decide
   HRESULT hr = UnregisterServer(TRUE);
   if (hr != S_OK) return hr;
   return COleObjectFactory::UpdateRegistryAll(FALSE) ? S_OK : SELFREG_E_CLASS;

@@ -22,9 +22,9 @@ class CVestranoModule : public CComModule {
   [[nodiscard]] HRESULT GetGlobalInterfaceTable(IGlobalInterfaceTable** out);
 
   // The AppID script, run with the module's AppID.
-  HRESULT UpdateRegistryAppId(BOOL doRegister);
-  HRESULT DllRegisterServer();
-  HRESULT DllUnregisterServer();
+  [[nodiscard]] HRESULT UpdateRegistryAppId(BOOL doRegister);
+  [[nodiscard]] HRESULT DllRegisterServer();
+  [[nodiscard]] HRESULT DllUnregisterServer();
 
  private:
   IGlobalInterfaceTable* m_pGIT = nullptr;

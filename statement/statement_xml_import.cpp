@@ -208,10 +208,9 @@ struct Import {
   std::string bytes;              // the file's text
   CComPtr<IXMLDOMDocument2> dom;  // the whole document, until it is checked against the schemas
   RawDocument raw;
-  bool scanned = false;  // whether raw describes the file's text
-  // Whether the file's text is parsed, with its schemas and without a tree, only once its kind is known:
-  // the in-place parses of the text come after that one.
-  bool streamed = false;
+  // Whether raw describes the file's text. Its text is then parsed, with its schemas and without a tree,
+  // only once its kind is known: the in-place parses of the text come after that one.
+  bool scanned = false;
   std::string headText;
   // Whether the head holds every element of the header's dates (AppendHead), and so tells them as the
   // whole tree does.
@@ -255,20 +254,21 @@ bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && 
 }
 
 // Well-formed, no DTD, no entities: the XML layer refuses the rest before anything is looked at. The file is
-// UTF-8, read so under any name it declares (ReadImportFile); the bytes go to the parser as they are when
-// the declaration names UTF-8, and as text otherwise. A UTF-8 document the scan reads is parsed with its schemas once
-// its kind is known (CheckAgainstSchemas), without a tree: the tree would be the most of the import's time and memory.
+// UTF-8, read so under any name it declares (ReadImportFile), and the parser reads it so. A document the
+// scan reads is parsed with its schemas once its kind is known (CheckAgainstSchemas), without a tree: the
+// tree would be the most of the import's time and memory. Any other is loaded here, its bytes as they are
+// when the declaration names UTF-8, as text otherwise.
 [[nodiscard]] HRESULT LoadDocument(Import& in) {
   HRESULT hr = NewDocument(in.dom, false);
   if (FAILED(hr)) return hr;
   in.scanned = ScanRawDocument(in.bytes, in.raw);
+  if (in.scanned) return S_OK;
   std::string why;
   long line = 0, position = 0;
   bool loaded = false;
   const std::string encoding = XmlDeclaredEncoding(in.bytes);
   if (encoding.empty() || encoding == "utf-8" || encoding == "utf8") {
-    in.streamed = in.scanned;
-    loaded = in.streamed || LoadBytes(in.dom, in.bytes, why, &line, &position);
+    loaded = LoadBytes(in.dom, in.bytes, why, &line, &position);
   } else {
     const size_t bom = in.bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     loaded = LoadText(in.dom, _com_util::FromUtf8(in.bytes.data() + bom, in.bytes.size() - bom), why, &line, &position);
@@ -352,11 +352,11 @@ void AppendHead(const std::string& text, const RawChild& header, std::string& he
   return S_OK;
 }
 
-// A streamed file's parse: with its schemas when they are set on the document, only for its form otherwise.
+// A scanned file's parse: with its schemas when they are set on the document, only for its form otherwise.
 [[nodiscard]] HRESULT ParseStreamed(Import& in, HRESULT& validity, std::string& invalid) {
   std::string why;
   long line = 0, position = 0;
-  if (!ValidateBytes(in.dom, in.bytes, validity, invalid, why, &line, &position))
+  if (!ValidateBytes(in.dom, in.bytes, validity, invalid, why, &line, &position, nullptr, nullptr, true))
     return NotWellFormed(in, why, line, position);
   return S_OK;
 }
@@ -368,7 +368,7 @@ void AppendHead(const std::string& text, const RawChild& header, std::string& he
   CComPtr<IXMLDOMSchemaCollection> set;
   HRESULT hr = GetSchemaSet(*in.def, &set, &in.validationError);
   if (SUCCEEDED(hr)) hr = in.dom->putref_schemas(_variant_t(static_cast<IDispatch*>(set)));
-  if (in.streamed) {
+  if (in.scanned) {
     // Not well-formed comes first, whether the schemas can be had or not.
     std::string invalid;
     HRESULT validity = S_OK;
@@ -500,8 +500,8 @@ bool ConfirmInvalid(const std::string& validationError, const ImportHooks& hooks
 // A file the schemas refuse is asked about before its whole is read into a tree, that tree being the most
 // of an import's time and memory (and a hostile file's flood of elements all of it); a date of its header
 // that the whole tree would refuse is refused first, as it always was.
-HRESULT AskBeforeTheTree(Import& in, const ImportHooks& hooks, bool& asked) {
-  if (!in.streamed || in.validationError.empty()) return S_OK;
+[[nodiscard]] HRESULT AskBeforeTheTree(Import& in, const ImportHooks& hooks, bool& asked) {
+  if (!in.scanned || in.validationError.empty()) return S_OK;
   HRESULT hr = UnifyPrefixes(in);
   // A date the head may not hold is left to the whole tree.
   if (SUCCEEDED(hr) && in.headTellsDates) hr = ReadHeaderValues(in);
@@ -659,8 +659,8 @@ void CollectParts(Import& in) {
     if (SUCCEEDED(hr)) hr = LoadDocument(in);
     if (SUCCEEDED(hr)) {
       hr = ReadDefinition(in);
-      // A file that is no XML is answered so before its head is looked at, streamed or not.
-      if (FAILED(hr) && in.streamed) {
+      // A file that is no XML is answered so before its head is looked at, scanned or not.
+      if (FAILED(hr) && in.scanned) {
         HRESULT validity = S_OK;
         std::string invalid;
         const HRESULT parsed = ParseStreamed(in, validity, invalid);

@@ -58,10 +58,11 @@ bool LoadBytes(IXMLDOMDocument2* doc, std::string_view bytes, std::string& why, 
 }
 
 bool ValidateBytes(IXMLDOMDocument2* doc, std::string_view bytes, HRESULT& validity, std::string& invalid,
-                   std::string& why, long* line, long* position, long* invalidLine, long* invalidPosition) {
+                   std::string& why, long* line, long* position, long* invalidLine, long* invalidPosition,
+                   bool asUtf8) {
   VARIANT_BOOL ok = VARIANT_FALSE;
   CComPtr<IXMLDOMParseError> error;
-  validity = ValidateXmlBytes(doc, bytes.data(), bytes.size(), &ok, &error);
+  validity = ValidateXmlBytes(doc, bytes.data(), bytes.size(), &ok, &error, asUtf8);
   if (!ok) return Loaded(doc, validity, ok, why, line, position);
   if (validity == S_FALSE && error) invalid = ParseErrorText(error, invalidLine, invalidPosition);
   return true;

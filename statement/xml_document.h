@@ -41,9 +41,10 @@ bool LoadBytes(IXMLDOMDocument2* doc, std::string_view bytes, std::string& why, 
 // keeping no tree (doc is left empty): false, with the parser's reason (and where) in why, when they do not
 // load; otherwise the answer of the validation (S_OK valid, S_FALSE invalid with the validator's reason in
 // invalid, or the failure to validate at all).
-// invalidLine and invalidPosition take where the schemas' problem stands.
+// invalidLine and invalidPosition take where the schemas' problem stands. With asUtf8 the bytes are read as
+// UTF-8 whatever encoding they declare.
 bool ValidateBytes(IXMLDOMDocument2* doc, std::string_view bytes, HRESULT& validity, std::string& invalid,
                    std::string& why, long* line = nullptr, long* position = nullptr, long* invalidLine = nullptr,
-                   long* invalidPosition = nullptr);
+                   long* invalidPosition = nullptr, bool asUtf8 = false);
 
 }  // namespace StatementXml

@@ -38,16 +38,16 @@ class CErpGridHelper : public CErpGridHelperBase {
   // Virtual operations, in slot order (the destructor first).
   // The automation components are detached (they answer as without a grid) and let go.
   ~CErpGridHelper() override;
-  virtual HRESULT GetGridCount(LONG* count);
+  [[nodiscard]] virtual HRESULT GetGridCount(LONG* count);
   // The automation grid (ZQA::Grid) of container index (1-based), made for every existing container at
   // the first demand; E_INVALIDARG outside 1..count or for a container that had none.
-  virtual HRESULT GetGridObject(LONG index, IDispatch** object);
+  [[nodiscard]] virtual HRESULT GetGridObject(LONG index, IDispatch** object);
   virtual int GetContainerCount() = 0;
   virtual CBaseCnt* GetContainer(int index) = 0;  // 1..count, or null
   // Each existing container's name and SQL, read while the stream has data left.
-  virtual HRESULT SetActiveFilters(IStream* stream);
+  [[nodiscard]] virtual HRESULT SetActiveFilters(IStream* stream);
   // Each existing container's name and SQL (the 4-byte count of UTF-16 units, then the units).
-  virtual HRESULT GetActiveFilters(IStream* stream);
+  [[nodiscard]] virtual HRESULT GetActiveFilters(IStream* stream);
 
   // Stores value in containers 1..count, stopping at the first missing one; a container bound later
   // gets it too.

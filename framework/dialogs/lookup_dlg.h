@@ -18,7 +18,7 @@ class CVktLookupDlg : public CVktDialog, public CErpSingleGridHelper {
 
   // Virtual operations added to the dialog base, in slot order.
   virtual void SetSearchText(const char* text) { m_strSearchText = text ? text : ""; }
-  virtual HRESULT OnObjectChanged(REFCLSID clsid, tagRefreshType type, VARIANT context);
+  [[nodiscard]] virtual HRESULT OnObjectChanged(REFCLSID clsid, tagRefreshType type, VARIANT context);
   virtual void FlushPendingRefreshes();
   virtual const std::vector<std::string>* GetSelectColumns() { return nullptr; }
   virtual bool TakeSelection();

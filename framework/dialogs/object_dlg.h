@@ -43,7 +43,7 @@ class CVktObjectDlg : public CVktDialog {
 
   // New virtual operations, in slot order.
   virtual void SetObject(CComVktObject* object);
-  virtual HRESULT ValidateObject();
+  [[nodiscard]] virtual HRESULT ValidateObject();
   virtual void ShowObjectError(HRESULT code);
   virtual void ShowObjectDetails();
   virtual BOOL GetObjectCaption(CString& caption);

@@ -58,11 +58,11 @@ BOOL CVktOleControlPageBase<TPage>::Create(UINT, CWnd* parent) {
     VariantInit(&arg);
     arg.vt = VT_DISPATCH;
     arg.pdispVal = context.Detach();
-    DispCallByName(dispatch, L"Inicjuj", &arg);
+    (void)DispCallByName(dispatch, L"Inicjuj", &arg);  // optional: a control without it takes no context
     VariantClear(&arg);
   }
   m_pContext.Release();
-  if (dispatch) DispCallByName(dispatch, L"PoUtworzeniu");
+  if (dispatch) (void)DispCallByName(dispatch, L"PoUtworzeniu");  // optional: a control may have no such step
   this->SubclassWindow(window);
   this->ModifyStyleEx(0, WS_EX_CONTROLPARENT);
   this->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

@@ -23,13 +23,13 @@ constexpr LONG kAppendOnlyObjectType = 714;
 class _Px2Zakladki {
  public:
   virtual ~_Px2Zakladki() = default;
-  virtual HRESULT AddOleControlTab(IUnknown* context, CLSID clsid, BSTR caption, LONG position);
+  [[nodiscard]] virtual HRESULT AddOleControlTab(IUnknown* context, CLSID clsid, BSTR caption, LONG position);
   // filters: a one-dimensional VT_RECORD array of (name, SQL) BSTR pairs, or null.
-  virtual HRESULT AddGridTab(BSTR caption, BSTR sql, SAFEARRAY** filters, BSTR name, LONG position);
-  virtual HRESULT RemoveTab(LONG index);
-  virtual HRESULT GetActiveTab(LONG* index);
-  virtual HRESULT SelectTab(LONG index);
-  virtual HRESULT GetTabCount(LONG* count);
+  [[nodiscard]] virtual HRESULT AddGridTab(BSTR caption, BSTR sql, SAFEARRAY** filters, BSTR name, LONG position);
+  [[nodiscard]] virtual HRESULT RemoveTab(LONG index);
+  [[nodiscard]] virtual HRESULT GetActiveTab(LONG* index);
+  [[nodiscard]] virtual HRESULT SelectTab(LONG index);
+  [[nodiscard]] virtual HRESULT GetTabCount(LONG* count);
   virtual void SaveGridTabs() {}
 };
 

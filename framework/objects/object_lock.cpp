@@ -247,7 +247,7 @@ void CVktLockSection::SetWaitForTests(LONG ms) { g_waitMs = ms > 0 ? ms : 5000; 
 CVktObjectLock::CVktObjectLock(HRESULT messageCode) : messageCode_(messageCode) {}
 
 CVktObjectLock::~CVktObjectLock() {
-  if (locked_) Unlock();
+  if (locked_) (void)Unlock();  // a destructor has no one to tell
 }
 
 HRESULT CVktObjectLock::Lock(_Connection* connection, const std::wstring& workstation, const std::wstring& userName,

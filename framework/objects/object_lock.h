@@ -52,9 +52,9 @@ class CVktObjectLock {
   CVktObjectLock(const CVktObjectLock&) = delete;
   CVktObjectLock& operator=(const CVktObjectLock&) = delete;
 
-  HRESULT Lock(_Connection* connection, const std::wstring& workstation, const std::wstring& userName, LONG type,
-               LONG id, LONG extra);
-  HRESULT Unlock();
+  [[nodiscard]] HRESULT Lock(_Connection* connection, const std::wstring& workstation, const std::wstring& userName,
+                             LONG type, LONG id, LONG extra);
+  [[nodiscard]] HRESULT Unlock();
   // The lock connection and the user's name from the factory, the computer's name from the system.
   [[nodiscard]] HRESULT LockFromFactory(IVktDataFactory* factory, LONG type, LONG id, LONG extra);
 
@@ -89,7 +89,7 @@ class CVktMultiLock {
   CVktMultiLock& operator=(const CVktMultiLock&) = delete;
 
   [[nodiscard]] HRESULT Init(IVktDataFactory* factory, LONG type);
-  HRESULT Lock(LONG id, LONG extra);
+  [[nodiscard]] HRESULT Lock(LONG id, LONG extra);
   [[nodiscard]] HRESULT UnlockAll();
   CVktObjectLock* FindLock(LONG id, LONG extra) const;
   std::string GetLastMessage() const { return lastMessage_; }
@@ -115,7 +115,7 @@ class CVktLockRegistry {
   CVktLockRegistry& operator=(const CVktLockRegistry&) = delete;
 
   void SetDataFactory(IVktDataFactory* factory);
-  HRESULT Lock(LONG type, LONG id, LONG extra);
+  [[nodiscard]] HRESULT Lock(LONG type, LONG id, LONG extra);
   std::string GetLastMessage() const { return lastMessage_; }
 
  private:

@@ -109,52 +109,52 @@ class CComVktObject : public CRtBase,
   virtual CLSID GetCLSID() = 0;
   virtual HMENU GetObjectMenu() { return nullptr; }
   virtual BOOL OnObjectCmdMsg(UINT /*id*/, int /*code*/, void* /*extra*/, void* /*handlerInfo*/) { return FALSE; }
-  virtual HRESULT GetParameter(LONG set, const std::wstring& name, VARIANT* value);
-  virtual HRESULT SetParameter(LONG set, const std::wstring& name, VARIANT value);
-  virtual HRESULT ReservedHookA() { return E_NOTIMPL; }
+  [[nodiscard]] virtual HRESULT GetParameter(LONG set, const std::wstring& name, VARIANT* value);
+  [[nodiscard]] virtual HRESULT SetParameter(LONG set, const std::wstring& name, VARIANT value);
+  [[nodiscard]] virtual HRESULT ReservedHookA() { return E_NOTIMPL; }
   virtual BOOL IsOperationBlocked(LONG_PTR value);
   virtual void OnGridControlReadOnly(HWND /*window*/) {}
   virtual LONG GetColumnFlags(const wchar_t* /*column*/) { return 0; }
   virtual IVktDialogEventsSink* GetDialogEventsSink() { return nullptr; }
-  virtual HRESULT GetPlexaMenu(HMENU* /*menu*/) { return E_FAIL; }
+  [[nodiscard]] virtual HRESULT GetPlexaMenu(HMENU* /*menu*/) { return E_FAIL; }
   virtual BOOL OnPlexaMenuCommand(UINT /*command*/) { return FALSE; }
   virtual LONG GetOperationState(LONG_PTR /*value*/) { return 1; }
-  virtual HRESULT CheckRightId(IVktInstance* instance, LONG rightId, const IID* iid);
-  virtual HRESULT CheckRight(IVktInstance* instance, LONG operation, LONG reserved);
+  [[nodiscard]] virtual HRESULT CheckRightId(IVktInstance* instance, LONG rightId, const IID* iid);
+  [[nodiscard]] virtual HRESULT CheckRight(IVktInstance* instance, LONG operation, LONG reserved);
   virtual std::string GetObjectName() { return std::string(); }
   virtual std::string GetDeleteQuestion() { return std::string(); }
-  virtual HRESULT CanShowDialog(LONG /*mode*/) { return S_OK; }
+  [[nodiscard]] virtual HRESULT CanShowDialog(LONG /*mode*/) { return S_OK; }
   virtual LONG ShowDialog(HWND /*parent*/) { return 0; }
   virtual void OnDialogClosed(LONG /*answer*/, HWND /*parent*/) {}
   virtual LONG ConfirmDelete(HWND parent);
   virtual LONG PrintObject(HWND /*parent*/) { return 0; }
-  virtual HRESULT InitNewRecord(VARIANT /*context*/) { return S_OK; }
-  virtual HRESULT OnAfterLoad(VARIANT /*id*/) { return S_OK; }
-  virtual HRESULT CopyDataFrom(IVktDataSet* source, void* idMap);
-  virtual HRESULT OnAfterCopy(VARIANT /*sourceId*/) { return S_OK; }
-  virtual HRESULT CanCopyFrom(IUnknown* source);
-  virtual HRESULT OnBeginEdit() { return S_OK; }
-  virtual HRESULT OnEndEdit() { return S_OK; }
+  [[nodiscard]] virtual HRESULT InitNewRecord(VARIANT /*context*/) { return S_OK; }
+  [[nodiscard]] virtual HRESULT OnAfterLoad(VARIANT /*id*/) { return S_OK; }
+  [[nodiscard]] virtual HRESULT CopyDataFrom(IVktDataSet* source, void* idMap);
+  [[nodiscard]] virtual HRESULT OnAfterCopy(VARIANT /*sourceId*/) { return S_OK; }
+  [[nodiscard]] virtual HRESULT CanCopyFrom(IUnknown* source);
+  [[nodiscard]] virtual HRESULT OnBeginEdit() { return S_OK; }
+  [[nodiscard]] virtual HRESULT OnEndEdit() { return S_OK; }
   // The class's validation rules (called by IVktItem::Validate, whose C++ name it cannot share).
-  virtual HRESULT ValidateObject() { return S_OK; }
+  [[nodiscard]] virtual HRESULT ValidateObject() { return S_OK; }
   // Compares the set's current row with its stored row (the newest by orderColumn when one is named),
   // column by column from the fourth: S_OK when they agree, S_FALSE when not or when none is stored.
-  virtual HRESULT CompareStoredRow(LONG set, const wchar_t* orderColumn);
+  [[nodiscard]] virtual HRESULT CompareStoredRow(LONG set, const wchar_t* orderColumn);
   virtual LONG GetLogTypeId();
   virtual LONG GetLogSubType() { return 0; }
   virtual bool IsExternalNotifyOn() { return externalNotifyMode_ != 2; }
   // The serializer's hooks: element is the node's IXMLDOMElement (null for a node that is none),
   // document its IXMLDOMDocument2; the hook owns that reference.
-  virtual HRESULT XmlElementHook1(IUnknown* element);
-  virtual HRESULT XmlElementHook2(IUnknown* element);
-  virtual HRESULT XmlElementHook3(IUnknown* element);
-  virtual HRESULT XmlElementHook4(IUnknown* element, LONG value);
-  virtual HRESULT XmlElementHook5(IUnknown* element);
-  virtual HRESULT XmlElementHook6(IUnknown* element);
+  [[nodiscard]] virtual HRESULT XmlElementHook1(IUnknown* element);
+  [[nodiscard]] virtual HRESULT XmlElementHook2(IUnknown* element);
+  [[nodiscard]] virtual HRESULT XmlElementHook3(IUnknown* element);
+  [[nodiscard]] virtual HRESULT XmlElementHook4(IUnknown* element, LONG value);
+  [[nodiscard]] virtual HRESULT XmlElementHook5(IUnknown* element);
+  [[nodiscard]] virtual HRESULT XmlElementHook6(IUnknown* element);
   virtual bool XmlDocumentHook1(IUnknown* document);
   virtual bool XmlDocumentHook2(IUnknown* document);
-  virtual HRESULT GetDefaultPrintTemplate(LONG type, LONG* templateId);
-  virtual HRESULT GetDefaultPrintTemplateId(LONG* templateId);
+  [[nodiscard]] virtual HRESULT GetDefaultPrintTemplate(LONG type, LONG* templateId);
+  [[nodiscard]] virtual HRESULT GetDefaultPrintTemplateId(LONG* templateId);
   virtual void ReservedHookB() {}
   virtual LONG GetPrintTemplateType() { return printTemplateType_; }
   virtual std::wstring GetLogNameSql() { return std::wstring(); }
@@ -167,7 +167,7 @@ class CComVktObject : public CRtBase,
   virtual void OnBeforeDialogOK() {}
   // Inside the save's transaction, before the rows are written: what the object takes from the database
   // with them (the next number of its format), so that a failed save takes nothing.
-  virtual HRESULT OnSaveWriting() { return S_OK; }
+  [[nodiscard]] virtual HRESULT OnSaveWriting() { return S_OK; }
   virtual LONG GetTag() { return tag_; }
 
   // ---- IVktData --------------------------------------------------------------------------------

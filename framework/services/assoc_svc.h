@@ -43,8 +43,8 @@ class CVktAssocSvc {
   CVktAssocSvc& operator=(const CVktAssocSvc&) = delete;
 
   // A service view fills the menu (LoadMenu) and opens a chosen service (ActivateInFrame).
-  virtual HRESULT Init() { return E_NOTIMPL; }
-  virtual HRESULT Activate(REFCLSID clsid, const VARIANT& context) {
+  [[nodiscard]] virtual HRESULT Init() { return E_NOTIMPL; }
+  [[nodiscard]] virtual HRESULT Activate(REFCLSID clsid, const VARIANT& context) {
     (void)clsid, (void)context;
     return E_NOTIMPL;
   }

@@ -23,19 +23,19 @@ class CVktGridViewCommOpHelper {
   CVktGridViewCommOpHelper& operator=(const CVktGridViewCommOpHelper&) = delete;
 
   virtual bool IsRefreshClass(REFCLSID clsid);
-  virtual HRESULT AddObject(UINT id, VARIANT* newId);
+  [[nodiscard]] virtual HRESULT AddObject(UINT id, VARIANT* newId);
   // As AddObject; an object whose dialog asks for the next of the chain hands its id to a new object
   // of the next entry's class as its creation context. The id of the last object edited comes back.
-  virtual HRESULT AddObjectChained(UINT id, VARIANT* chain);
-  virtual HRESULT DuplicateObject(const VARIANT& sourceId, UINT id, VARIANT* newId);
-  virtual HRESULT DeleteObject(const VARIANT& objectId, UINT id);
-  virtual HRESULT EditObject(const VARIANT& objectId, UINT id);
-  virtual HRESULT ShowObject(const VARIANT& objectId, UINT id);
-  virtual HRESULT PrintObject(const VARIANT& objectId, UINT id);
+  [[nodiscard]] virtual HRESULT AddObjectChained(UINT id, VARIANT* chain);
+  [[nodiscard]] virtual HRESULT DuplicateObject(const VARIANT& sourceId, UINT id, VARIANT* newId);
+  [[nodiscard]] virtual HRESULT DeleteObject(const VARIANT& objectId, UINT id);
+  [[nodiscard]] virtual HRESULT EditObject(const VARIANT& objectId, UINT id);
+  [[nodiscard]] virtual HRESULT ShowObject(const VARIANT& objectId, UINT id);
+  [[nodiscard]] virtual HRESULT PrintObject(const VARIANT& objectId, UINT id);
   virtual int OnObjectChanged(REFCLSID clsid, tagRefreshType type, const VARIANT& context);
   virtual bool IsNoticeSuppressedByHost();
   // A negative answer stops the operation.
-  virtual HRESULT PrepareContext(IVktItem*, VARIANT*) { return S_OK; }
+  [[nodiscard]] virtual HRESULT PrepareContext(IVktItem*, VARIANT*) { return S_OK; }
 
   void SetRefreshClasses(const CLSID* const* classes, int count);
   void ReportError(HWND window, HRESULT hr, IUnknown* source, REFIID iid);

@@ -129,8 +129,8 @@ class CComVktService : public CRtBase,
   virtual const SVktOperationItem* GetOperationItems(LONG* count, LONG* position);
   virtual const SVktReportItem* GetReportItems(LONG* count, LONG* position);
   virtual bool IsActive() { return m_nActive != 0; }
-  virtual HRESULT QueueRefresh(REFCLSID clsid, tagRefreshType type, const VARIANT& context);
-  virtual HRESULT CheckRight(LONG rightId, REFIID iid);
+  [[nodiscard]] virtual HRESULT QueueRefresh(REFCLSID clsid, tagRefreshType type, const VARIANT& context);
+  [[nodiscard]] virtual HRESULT CheckRight(LONG rightId, REFIID iid);
   virtual void AddOperationsMenu(HMENU menu);
   virtual void AddReportsMenu(HMENU menu);
   // The view of the derived service, made with (service, host window, host instance); none here.
@@ -142,8 +142,8 @@ class CComVktService : public CRtBase,
     return nullptr;
   }
   // A non-zero answer ends Create with it before the view exists.
-  virtual HRESULT OnCreate(IVktWnd*, IVktInstance*) { return S_OK; }
-  virtual HRESULT OnRefresh(REFCLSID clsid, tagRefreshType type, const VARIANT& context);
+  [[nodiscard]] virtual HRESULT OnCreate(IVktWnd*, IVktInstance*) { return S_OK; }
+  [[nodiscard]] virtual HRESULT OnRefresh(REFCLSID clsid, tagRefreshType type, const VARIANT& context);
   virtual void ProcessRefreshQueue();
   virtual void OnViewDestroyed() {}
   virtual IUnknown* GetServiceAutomationObject() { return nullptr; }

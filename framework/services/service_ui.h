@@ -127,28 +127,30 @@ class CVktServiceUi : public IErpService {
   HRESULT GetFilter(LONG index, tagErpSvcFilterData** item) override;
 
   // ---- hooks of the definitions ---------------------------------------------------------------
-  virtual HRESULT SaveUserFilter();
-  virtual HRESULT LoadUserFilter();
-  virtual HRESULT IsFilterRequired();
+  [[nodiscard]] virtual HRESULT SaveUserFilter();
+  [[nodiscard]] virtual HRESULT LoadUserFilter();
+  [[nodiscard]] virtual HRESULT IsFilterRequired();
   virtual bool UsesResourceMenus() { return false; }
-  virtual HRESULT BuildDefinitionsFromMenus();
-  virtual HRESULT LoadMenuItems();
-  virtual HRESULT LoadToolItems();
-  virtual HRESULT LoadFilters();
+  [[nodiscard]] virtual HRESULT BuildDefinitionsFromMenus();
+  [[nodiscard]] virtual HRESULT LoadMenuItems();
+  [[nodiscard]] virtual HRESULT LoadToolItems();
+  [[nodiscard]] virtual HRESULT LoadFilters();
 
   // ---- hooks of the operations ----------------------------------------------------------------
   // The context-menu or shortcut command id to the command it stands for; false when none.
   virtual bool ResolveCommand(LONG* id);
   // Runs the operation behind a context-menu or shortcut command id; S_FALSE when there is none.
-  virtual HRESULT ExecuteCommand(LONG id);
+  [[nodiscard]] virtual HRESULT ExecuteCommand(LONG id);
   virtual bool BuildSqlExtensionParams(bool multiSelect, const std::string& title, std::string* sql);
   // The grid of that number; a message and E_FAIL when there is none.
-  virtual HRESULT FindGrid(LONG gridNo, IServiceGridValues** grid);
+  [[nodiscard]] virtual HRESULT FindGrid(LONG gridNo, IServiceGridValues** grid);
   // The literal of the grid's current row in that column; text unchanged when it has no value.
-  virtual HRESULT GetGridColumnValue(IServiceGridValues* grid, const std::string& column, std::string* text);
+  [[nodiscard]] virtual HRESULT GetGridColumnValue(IServiceGridValues* grid, const std::string& column,
+                                                   std::string* text);
   // The literals of the selected rows in that column, joined by ", ".
-  virtual HRESULT GetGridColumnValues(IServiceGridValues* grid, const std::string& column, std::string* text);
-  virtual HRESULT ExecuteExtension(LONG) { return E_NOTIMPL; }
+  [[nodiscard]] virtual HRESULT GetGridColumnValues(IServiceGridValues* grid, const std::string& column,
+                                                    std::string* text);
+  [[nodiscard]] virtual HRESULT ExecuteExtension(LONG) { return E_NOTIMPL; }
   // The grid of that number of the service's automation object; the base service, and the statement
   // list on it, have no automation object, so a grid reference there finds no grid.
   virtual IServiceGridValues* GetServiceGrid(LONG) { return nullptr; }

@@ -117,7 +117,7 @@ class CVktServiceView : public CWnd {
   virtual LONG ReservedViewHookC(LONG) { return 0; }
   virtual LONG ReservedViewHookD(LONG) { return 0; }
   virtual bool ReservedViewHookE(LONG) { return true; }
-  virtual HRESULT GetSelectedItem(LONG, LONG*, LONG*) { return E_INVALIDARG; }
+  [[nodiscard]] virtual HRESULT GetSelectedItem(LONG, LONG*, LONG*) { return E_INVALIDARG; }
   virtual void RestoreGridFilters(IStream*) {}
   virtual void SaveGridFilters(IStream*) {}
 

@@ -23,7 +23,7 @@ class NumberingService final : public CComHandout<INumeracja> {
   ~NumberingService() override = default;
 
   // S_FALSE and an empty number for an object without a format, or a format that is not there.
-  static HRESULT Predicted(IVktDataFactory* factory, LONG format, BSTR* number) {
+  [[nodiscard]] static HRESULT Predicted(IVktDataFactory* factory, LONG format, BSTR* number) {
     if (!number) return E_POINTER;
     *number = nullptr;
     if (!factory) return E_POINTER;

@@ -127,7 +127,7 @@ class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
   void ClearShown();
   void ReadDefinitions(IErpService* service);
   // The module row of a service class: S_OK with its id, S_FALSE without one (0), or the failure to read it.
-  HRESULT ModuleOfClass(REFCLSID clsid, LONG* module);
+  [[nodiscard]] HRESULT ModuleOfClass(REFCLSID clsid, LONG* module);
 
   HostInstance* host_;
   bool erpFrame_;

@@ -63,7 +63,8 @@ LCID GetUserDefaultLCID();
 // argument; result (may be null) receives the method's value. The name is resolved with
 // GetIDsOfNames (IID_NULL, one name, the user's default locale); a name the object does not know
 // gives that failure and nothing is called. Exception information and argument errors are dropped.
-HRESULT DispCallByName(IDispatch* object, const wchar_t* name, VARIANT* arg = nullptr, VARIANT* result = nullptr);
+[[nodiscard]] HRESULT DispCallByName(IDispatch* object, const wchar_t* name, VARIANT* arg = nullptr,
+                                     VARIANT* result = nullptr);
 
 struct IEnumVARIANT : IUnknown {
   virtual HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) = 0;

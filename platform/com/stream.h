@@ -108,8 +108,8 @@ bool DecodeUtf16ToUtf8(const BYTE* p, size_t n, std::string& out);
 bool AppendUtf16ToUtf8(const BYTE* p, size_t n, std::string& out);
 // Writes the count and the units of text at the stream's position; nothing is written when
 // EncodeCountedUtf16 refuses the text.
-HRESULT WriteStringToStream(IStream* stream, const std::wstring& text);
+[[nodiscard]] HRESULT WriteStringToStream(IStream* stream, const std::wstring& text);
 // Reads the count and, for N > 0, the N units into text; for N = 0 text keeps what it held.
 // STREAM_E_INVALID_TEXT when fewer than 4 + 2*N bytes remain or the units are not valid UTF-16 (text is
 // then unchanged and the stream position is not defined).
-HRESULT ReadStringFromStream(IStream* stream, std::wstring& text);
+[[nodiscard]] HRESULT ReadStringFromStream(IStream* stream, std::wstring& text);

@@ -203,13 +203,14 @@ inline constexpr CLSID CLSID_XMLSchemaCache60 = MakeGuid("88D96A07-F192-11D4-A65
 // Loads bytes as LoadXmlBytes does and validates the document against its schemas as validate() does, in
 // one pass that keeps no tree (a statement's tree would be the most of an import's memory); the document
 // is left empty. *success as from load(); once loaded, S_OK when valid, S_FALSE when not, with the details
-// in *error as validate() gives them. E_INVALIDARG for another document.
+// in *error as validate() gives them. With asUtf8 the bytes are read as UTF-8 whatever encoding they
+// declare, as loadXML() reads text. E_INVALIDARG for another document.
 [[nodiscard]] HRESULT ValidateXmlBytes(IXMLDOMDocument2* document, const void* data, size_t size, VARIANT_BOOL* success,
-                                       IXMLDOMParseError** error);
+                                       IXMLDOMParseError** error, bool asUtf8 = false);
 // New objects with one reference.
 HRESULT CreateDOMDocument60(IXMLDOMDocument2** document);
 HRESULT CreateXMLSchemaCache60(IXMLDOMSchemaCollection** cache);
 // For the COM layer: the classes above by CLSID (ProgIDs "Msxml2.DOMDocument.6.0",
 // "Msxml2.XMLSchemaCache.6.0"). CLASS_E_CLASSNOTAVAILABLE for any other class.
-HRESULT MsxmlCreateInstance(REFCLSID clsid, IUnknown* outer, REFIID iid, void** object);
-HRESULT MsxmlGetClassObject(REFCLSID clsid, REFIID iid, void** factory);
+[[nodiscard]] HRESULT MsxmlCreateInstance(REFCLSID clsid, IUnknown* outer, REFIID iid, void** object);
+[[nodiscard]] HRESULT MsxmlGetClassObject(REFCLSID clsid, REFIID iid, void** factory);

@@ -172,20 +172,22 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     }
     return LoadFrom(input, success, path);
   }
-  [[nodiscard]] HRESULT LoadBytes(const void* data, size_t size, VARIANT_BOOL* success) {
+  [[nodiscard]] HRESULT LoadBytes(const void* data, size_t size, VARIANT_BOOL* success, bool utf8 = false) {
     if (success) *success = VARIANT_FALSE;
     ParseSource input;
     input.bytes = data ? static_cast<const unsigned char*>(data) : reinterpret_cast<const unsigned char*>("");
     input.size = data ? size : 0;
+    input.utf8 = utf8;
     return LoadFrom(input, success, std::string());
   }
   // LoadBytes and then validate(), in one pass that keeps no tree; the document is left empty.
-  [[nodiscard]] HRESULT CheckBytes(const void* data, size_t size, VARIANT_BOOL* success, IXMLDOMParseError** error) {
+  [[nodiscard]] HRESULT CheckBytes(const void* data, size_t size, VARIANT_BOOL* success, IXMLDOMParseError** error,
+                                   bool utf8) {
     if (success) *success = VARIANT_FALSE;
     if (error) *error = nullptr;
     // Entities to expand need the tree; signatures are left out as they are read.
     if (!options_.prohibitDTD) {
-      HRESULT hr = LoadBytes(data, size, success);
+      HRESULT hr = LoadBytes(data, size, success, utf8);
       if (hr == S_OK) hr = validate(error);
       Install(std::make_shared<Tree>());
       return hr;
@@ -193,6 +195,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     ParseSource input;
     input.bytes = data ? static_cast<const unsigned char*>(data) : reinterpret_cast<const unsigned char*>("");
     input.size = data ? size : 0;
+    input.utf8 = utf8;
     Install(std::make_shared<Tree>());
     ErrorRecord invalid;
     std::shared_ptr<CompiledSchema> compiled;
@@ -657,11 +660,11 @@ xmlDocPtr DocumentTreeOf(IUnknown* unknown, std::shared_ptr<Tree>* keep) {
 }
 
 [[nodiscard]] HRESULT ValidateXmlBytes(IXMLDOMDocument2* document, const void* data, size_t size, VARIANT_BOOL* success,
-                                       IXMLDOMParseError** error) {
+                                       IXMLDOMParseError** error, bool asUtf8) {
   void* p = nullptr;
   if (!document || FAILED(document->QueryInterface(esf_msxml::IID_EsfMsxmlDocument, &p)) || !p) return E_INVALIDARG;
   auto* own = static_cast<esf_msxml::Document*>(p);
-  const HRESULT hr = own->CheckBytes(data, size, success, error);
+  const HRESULT hr = own->CheckBytes(data, size, success, error, asUtf8);
   own->Release();
   return hr;
 }

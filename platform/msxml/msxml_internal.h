@@ -86,6 +86,7 @@ struct ParseSource {
   const unsigned char* bytes = nullptr;
   size_t size = 0;
   const char* path = nullptr;
+  bool utf8 = false;  // the bytes are read as UTF-8, whatever encoding they declare (as text is)
 };
 
 // Parses safely (see msxml.h). On failure the tree is null and error describes why.

@@ -695,7 +695,7 @@ bool FeedSource(Feeder& feeder, const ParseSource& source, ErrorRecord* error) {
 
 std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& options, ErrorRecord* error) {
   if (error) *error = ErrorRecord{};
-  Feeder feeder(options, source.path, source.text != nullptr);
+  Feeder feeder(options, source.path, source.text != nullptr || source.utf8);
   // Documents never load anything from outside: the scope refuses every external load.
   LibxmlScope scope(feeder.Sink(), nullptr);
   if (!FeedSource(feeder, source, error)) return nullptr;
@@ -709,7 +709,7 @@ bool CheckXml(const ParseSource& source, const ParseOptions& options, const Comp
   *valid = false;
   ErrorSink sink;
   const StreamCheck check{schema ? SchemaOf(*schema) : nullptr, &sink, skipSignatures};
-  Feeder feeder(options, source.path, source.text != nullptr, &check);
+  Feeder feeder(options, source.path, source.text != nullptr || source.utf8, &check);
   LibxmlScope scope(feeder.Sink(), nullptr);
   if (!FeedSource(feeder, source, error) || !feeder.Checked(error, valid)) return false;
   if (schema && !*valid) *invalid = sink.SchemaInvalid();

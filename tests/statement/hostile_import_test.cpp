@@ -2,11 +2,13 @@
 // their declaration says, and a flood of elements the schemas refuse. Each is refused with the import's
 // words and changes nothing; the files are made here from a valid filing.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
 #include <fstream>
 
+#include "platform/base/text_util.h"
 #include "tests/statement/statement_xml_fixture.h"
 
 namespace {
@@ -35,6 +37,19 @@ std::string Repeat(const std::string& piece, size_t times) {
   text.reserve(piece.size() * times);
   for (size_t i = 0; i < times; ++i) text += piece;
   return text;
+}
+
+// The bytes with a letter for each character written in several bytes.
+std::string Ascii(const std::string& bytes) {
+  std::string ascii;
+  for (char c : bytes) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x80)
+      ascii += c;
+    else if (u >= 0xC0)
+      ascii += 'x';
+  }
+  return ascii;
 }
 
 std::string Declared(std::string bytes, const std::string& encoding) {
@@ -84,15 +99,7 @@ TEST(HostileImport, FilesThatReadOtherwiseElsewhereOrTooDeepAreRefused) {
   }
   // Declarations that read the bytes alike still import, and so does the deepest nesting libxml2 takes: an
   // element inside 256 open ones.
-  std::string ascii;
-  for (char c : Declared(filing, "US-ASCII")) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x80)
-      ascii += c;
-    else if (u >= 0xC0)
-      ascii += 'x';  // a letter for each character written in several bytes
-  }
-  for (const std::string& bytes : {ascii, Filing(Nested(255))}) {
+  for (const std::string& bytes : {Ascii(Declared(filing, "US-ASCII")), Filing(Nested(255))}) {
     TempFile file("dobry.xml", bytes);
     _RecordsetPtr header = NewHeader(), elements = NewElements();
     std::string error;
@@ -137,7 +144,9 @@ Imported Import(const std::string& bytes) {
     return false;
   };
   std::string error;
-  // The peak from here on: the kernel sets it back to what the process holds now.
+  // The peak from here on: the heap gives back what it holds free, not to be reused unseen, and the kernel
+  // sets the peak back to what the process holds now.
+  malloc_trim(0);
   EXPECT_TRUE(static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"));
   const long start = MemoryKiB("VmRSS:");
   const auto t0 = std::chrono::steady_clock::now();
@@ -150,32 +159,42 @@ Imported Import(const std::string& bytes) {
   return r;
 }
 
-// A million elements the schemas do not expect in the header: the file is asked about once its schema
-// check stops, at the first of them, and refused when the answer is no, in about the time and memory a
-// valid file of its size takes, not the tree's.
+// A million elements the schemas do not expect in the header, under either declaration a file may make: the
+// file is asked about once its schema check stops, at the first of them, and refused when the answer is no,
+// in a small multiple of its size, not its tree's hundreds.
 TEST(HostileImport, AFloodOfUnexpectedElementsIsAnsweredWithoutItsTree) {
   const std::string flood = Filing(Repeat("<a/>", 1000000));
   std::string valid = ReadFile(DataPath("inna_12.xml"));
   ReplaceAll(valid, "WmHFvMOzxYLEhyBnxJnFm2zEhSBqYcW6xYQ=", Repeat("QUJD", flood.size() / 4));
-  // The schemas are read and kept by the first import: neither measured one pays for that.
+  const std::string floods[] = {Ascii(Declared(flood, "UTF-8")), Ascii(Declared(flood, "US-ASCII"))};
+  // The schemas are read and kept by the first import: no measured one pays for that. The floods go first,
+  // before a valid file's import leaves memory free for their use.
   ASSERT_EQ(S_OK, Import(ReadFile(DataPath("inna_12.xml"))).hr);
-  const Imported taken = Import(valid), refused = Import(flood);
-  ASSERT_EQ(S_OK, taken.hr);
-  EXPECT_TRUE(taken.asked.empty());
-  EXPECT_EQ(S_FALSE, refused.hr);
-  ASSERT_EQ(1u, refused.asked.size());
-  EXPECT_NE(std::string::npos, refused.asked[0].find("Element 'a': This element is not expected.")) << refused.asked[0];
-  EXPECT_FALSE(refused.changed);
   const long fileKiB = long(flood.size() / 1024);
   RecordProperty("KiB: the flood's file", int(fileKiB));
-  RecordProperty("KiB: peak of the flood's import", int(refused.peakKiB));
+  for (const std::string& bytes : floods) {
+    const std::string encoding = XmlDeclaredEncoding(bytes);
+    SCOPED_TRACE(encoding);
+    const Imported refused = Import(bytes);
+    EXPECT_EQ(S_FALSE, refused.hr);
+    ASSERT_EQ(1u, refused.asked.size());
+    EXPECT_NE(std::string::npos, refused.asked[0].find("Element 'a': This element is not expected."))
+        << refused.asked[0];
+    EXPECT_FALSE(refused.changed);
+    const std::string of = " of the flood's import under " + encoding;
+    RecordProperty("KiB: peak" + of, int(refused.peakKiB));
+    RecordProperty("ms" + of, int(refused.seconds * 1000));
+    RecordProperty("ms of the processor" + of, int(refused.cpuSeconds * 1000));
+    // Its tree took a hundred times the file and more, and seconds of the processor (ten and more with the
+    // sanitizers).
+    EXPECT_LT(refused.peakKiB, 4 * fileKiB);
+    EXPECT_LT(refused.cpuSeconds, 4.0);
+  }
+  const Imported taken = Import(valid);
+  ASSERT_EQ(S_OK, taken.hr);
+  EXPECT_TRUE(taken.asked.empty());
   RecordProperty("KiB: peak of a valid file's import", int(taken.peakKiB));
-  RecordProperty("ms: the flood's import", int(refused.seconds * 1000));
   RecordProperty("ms: a valid file's import", int(taken.seconds * 1000));
-  RecordProperty("ms of the processor: the flood's import", int(refused.cpuSeconds * 1000));
-  // Its tree took two hundred times the file, and seconds of the processor (ten and more with the sanitizers).
-  EXPECT_LT(refused.peakKiB, 4 * fileKiB) << taken.peakKiB << " KiB for a valid file";
-  EXPECT_LT(refused.cpuSeconds, 4.0);
 }
 
 // A file the schemas refuse is asked about, or refused for a date of its header without a question, as the

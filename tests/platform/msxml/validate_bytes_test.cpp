@@ -160,6 +160,21 @@ TEST(MsxmlValidateBytes, OnePassAnswersAsTheTreeDoes) {
   }
 }
 
+// Read as UTF-8, bytes are what they are whatever their declaration names, as loaded text is.
+TEST(MsxmlValidateBytes, AsUtf8TheDeclaredEncodingIsNotRead) {
+  auto cache = Schemas(kSchema);
+  const std::string bytes = "<?xml version='1.0' encoding='x-nieznane'?>\n<v:r xmlns:v='urn:v'><v:n>1</v:n></v:r>";
+  for (bool asUtf8 : {false, true}) {
+    SCOPED_TRACE(asUtf8 ? "as UTF-8" : "as declared");
+    auto doc = WithSchemas(cache.p);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    CComPtr<IXMLDOMParseError> error;
+    const HRESULT validity = ValidateXmlBytes(doc.p, bytes.data(), bytes.size(), &loaded, &error, asUtf8);
+    EXPECT_EQ(asUtf8, loaded != VARIANT_FALSE);
+    EXPECT_EQ(asUtf8 ? S_OK : S_FALSE, validity);
+  }
+}
+
 // Without schemas, or with schemas that do not compile, the bytes are still parsed: not well-formed comes
 // first, and a well-formed document gets validate()'s answer.
 TEST(MsxmlValidateBytes, WithoutUsableSchemasTheFormIsStillChecked) {

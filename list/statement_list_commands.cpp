@@ -1,0 +1,554 @@
+// The statement list's commands: define and compute, the parts' and the statements' commands, printing.
+#include <cassert>
+#include <cstdio>
+#include <functional>
+
+#include "framework/objects/error_info.h"
+#include "framework/objects/owner_connection.h"
+#include "framework/objects/sql_scalar.h"
+#include "list/element_type_dlg.h"
+#include "list/statement_list.h"
+#include "list/statement_list_shared.h"
+#include "morfalon/rt_instance.h"
+#include "platform/com/runtime.h"
+#include "platform/mfc/app.h"
+#include "platform/mfc/dialog.h"
+#include "platform/mfc/winuser.h"
+#include "sending/sending_dlgs.h"
+#include "statement/element.h"
+#include "statement/element_lists.h"
+#include "statement/header.h"
+
+using namespace statement_list;
+
+namespace {
+
+// An object of the class, run, as IVktItem; a failure raises.
+CComPtr<IVktItem> CreateItem(REFCLSID clsid) {
+  CComPtr<IUnknown> unknown;
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown.p));
+  if (FAILED(hr)) _com_issue_error(hr);
+  hr = OleRun(unknown);
+  if (FAILED(hr)) _com_issue_error(hr);
+  CComPtr<IVktItem> item;
+  hr = unknown->QueryInterface(IID_IVktItem, reinterpret_cast<void**>(&item.p));
+  if (FAILED(hr)) _com_issue_error(hr);
+  return item;
+}
+
+template <class T>
+CComPtr<T> Ask(IUnknown* object, REFIID iid) {
+  CComPtr<T> answer;
+  const HRESULT hr = object->QueryInterface(iid, reinterpret_cast<void**>(&answer.p));
+  if (FAILED(hr)) _com_issue_error(hr);
+  return answer;
+}
+
+// The object's edit state; -1 when it cannot say.
+[[maybe_unused]] LONG EditState(IVktItem* item) {
+  LONG state = -1;
+  return item && SUCCEEDED(item->GetEditStateLong(&state)) ? state : -1;
+}
+
+// Loads the object of the class and takes its lock; editing tells whether EndEdit is owed. prepare, when
+// given, sees the object before it is read.
+[[nodiscard]] HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, CComPtr<IVktItem>& item,
+                                  bool* editing, const std::function<void(IVktItem*)>& prepare = {}) {
+  *editing = false;
+  item = CreateItem(clsid);
+  if (prepare) prepare(item);
+  CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(instance, IID_IVktDataFactory);
+  HRESULT hr = item->Load(factory, id);
+  if (SUCCEEDED(hr)) hr = item->BeginEdit();
+  *editing = SUCCEEDED(hr);
+  return hr;
+}
+
+// The notice about the order of signatures, shown before an export; its answer does not matter.
+void ShowSignatureOrderNotice(CWnd* parent) {
+  CSprawozdanieHelpDlg notice(parent);
+  notice.DoModal();
+}
+
+}  // namespace
+
+// ---- define and compute ---------------------------------------------------------------------------------
+
+HRESULT CSprawozdaniaFinansoweSvcView::AddObject(UINT id, VARIANT* newId) {
+  if (id == ESF_ID_DEFINE) return static_cast<CListCommOps*>(m_pCommOps.get())->DefineObject(id, newId);
+  if (id > ESF_ID_DEFINE && id < ESF_ID_DEFINE + 16) {
+    if (!CheckRightWithTip(ESF_RIGHT_COMPUTE)) return E_ACCESSDENIED;
+    return Compute(id, newId);
+  }
+  return E_INVALIDARG;
+}
+
+HRESULT CSprawozdaniaFinansoweSvcView::Compute(UINT id, VARIANT* newId) {
+  CWaitCursor wait;
+  try {
+    const LONG part = LONG(id) - LONG(ESF_ID_COMPUTE_FIRST);
+    if (part < 0 || part > 5) return E_INVALIDARG;
+    const _variant_t headerId = HeaderValue(L"sfn_Id"), kind = HeaderValue(L"sfn_Typ"),
+                     version = HeaderValue(L"sfn_WersjaTechniczna"), year = HeaderValue(L"sfn_IdRoku");
+    if (!IsInt(headerId) || !IsInt(kind) || !IsInt(version) || !IsInt(year)) return S_FALSE;
+    CComPtr<IHostFiscalYear> fiscalYear;
+    if (!m_pInstance ||
+        FAILED(m_pInstance->QueryInterface(IID_IHostFiscalYear, reinterpret_cast<void**>(&fiscalYear.p))))
+      return E_FAIL;
+    LONG currentYear = 0;
+    if (FAILED(fiscalYear->GetCurrentYearId(&currentYear)) || currentYear != LONG(year)) {
+      Info("Dodanie elementu sprawozdania wymaga wybrania właściwego kontekstu roku obrotowego.");
+      return E_FAIL;
+    }
+    if (!CCoSprawozdanieFinHeader::HasNoElementOfPart(LONG(headerId), part)) {
+      Info("Element sprawozdania już został wyliczony.");
+      return E_FAIL;
+    }
+    CElementTypeChoiceDlg choice(LONG(kind), LONG(version), part);
+    if (choice.DoModal() != IDOK) return S_FALSE;
+
+    CComPtr<IVktItem> element;
+    try {
+      element = CreateItem(CLSID_CoSprawozdanieFinElement);
+    } catch (const _com_error&) {
+      return E_FAIL;
+    }
+    CComPtr<IUnknown> paramObject;
+    HRESULT hr = CoCreateInstance(CLSID_CoSprawozdanieFinElementParam, nullptr, CLSCTX_ALL, IID_IUnknown,
+                                  reinterpret_cast<void**>(&paramObject.p));
+    if (FAILED(hr)) _com_issue_error(hr);
+    CComPtr<ISprawozdanieFinElementParam> param =
+        Ask<ISprawozdanieFinElementParam>(paramObject, IID_ISprawozdanieFinElementParam);
+    param->put_IdNaglowka(LONG(headerId));
+    param->put_IdWersja(choice.GetChosenType());
+    if (const LONG sourceId = choice.GetChosenSource(); sourceId != 0) {
+      CComPtr<ISprawozdanieZrodlo> source;
+      hr = CoCreateInstance(CLSID_CoSprawozdanieZrodlo, nullptr, CLSCTX_ALL, IID_ISprawozdanieZrodlo,
+                            reinterpret_cast<void**>(&source.p));
+      if (FAILED(hr)) _com_issue_error(hr);
+      _RecordsetPtr recordset;
+      hr = source->Wylicz(sourceId, &recordset);
+      // A failure of the books is the user's to see, with the host's text.
+      if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, source, IID_ISprawozdanieZrodlo);
+      if (hr != S_OK) return hr;
+      param->put_IdZrodla(_variant_t(sourceId));
+      param->put_Zrodlo(recordset);
+    }
+    CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory);
+    _variant_t context(static_cast<IUnknown*>(param.p));
+    hr = element->New(factory, context);
+    if (FAILED(hr)) {
+      m_pCommOps->ReportError(HeaderGridWindow(), hr, element, IID_IVktItem);
+      return hr;
+    }
+    CComPtr<IVktItemView> view = Ask<IVktItemView>(element, IID_IVktItemView);
+    hr = view->EditInDialog(static_cast<IVktServiceView*>(m_pService), m_pInstance);
+    if (SUCCEEDED(hr) && newId) {
+      CComPtr<IVktData> data;
+      if (SUCCEEDED(element->QueryInterface(IID_IVktData, reinterpret_cast<void**>(&data.p)))) {
+        VariantClear(newId);
+        data->GetId(newId);
+      }
+    }
+    return hr;
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+}
+
+void CSprawozdaniaFinansoweSvcView::OnComputeCurrent() {
+  if (!HasElementGrid()) return;
+  if (IsInt(PartValue(L"IdElementu"))) {
+    m_pCommOps->ShowNotice(ElementGridWindow(), "Element sprawozdania już został wyliczony.");
+    return;
+  }
+  const _variant_t part = PartValue(L"Rodzaj");
+  if (!IsInt(part)) return;
+  _variant_t newId;
+  (void)AddObject(ESF_ID_COMPUTE_FIRST + UINT(LONG(part)), &newId);  // as OnAddCommand
+}
+
+// ---- elements -------------------------------------------------------------------------------------------
+
+void CSprawozdaniaFinansoweSvcView::OnElementEdit() {
+  if (!CheckRightWithTip(ESF_RIGHT_ELEMENT_EDIT) || !HasElementGrid()) return;
+  const _variant_t part = PartValue(L"Rodzaj"), element = PartValue(L"IdElementu");
+  if (!IsInt(part)) return;
+  if (!IsInt(element)) {
+    _variant_t newId;
+    (void)AddObject(ESF_ID_COMPUTE_FIRST + UINT(LONG(part)), &newId);  // as OnAddCommand
+    return;
+  }
+  // An approved part opens to be looked at only: the person is told why, and what undoes it (a statement
+  // approved keeps its parts' approval until its own is withdrawn).
+  if (IsTrue(PartValue(L"Zatwierdzony")))
+    m_pCommOps->ShowNotice(
+        ElementGridWindow(),
+        StatementApproved() != 0
+            ? "Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, wycofaj zatwierdzenie "
+              "e-Sprawozdania („Wycofaj zatwierdzenie”), a potem zatwierdzenie elementu („Wycofaj zatwierdzenie "
+              "elementu”)."
+            : "Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, wycofaj jego zatwierdzenie "
+              "(„Wycofaj zatwierdzenie elementu”).");
+  m_pCommOps->EditObject(element, VKT_ID_EDIT + 1);
+}
+
+bool CSprawozdaniaFinansoweSvcView::CurrentComputedPart(_variant_t* element) {
+  if (!IsInt(PartValue(L"Rodzaj"))) return false;
+  *element = PartValue(L"IdElementu");
+  if (IsInt(*element)) return true;
+  m_pCommOps->ShowNotice(ElementGridWindow(), "Wybrany element jeszcze nie został wyliczony.");
+  return false;
+}
+
+void CSprawozdaniaFinansoweSvcView::OnElementShow() {
+  _variant_t element;
+  if (CheckRightWithTip(ESF_RIGHT_ELEMENT_SHOW) && CurrentComputedPart(&element))
+    m_pCommOps->ShowObject(element, VKT_ID_SHOW + 1);
+}
+
+void CSprawozdaniaFinansoweSvcView::OnElementDelete() {
+  if (!CheckRightWithTip(ESF_RIGHT_ELEMENT_DELETE)) return;
+  if (IsInt(PartValue(L"Rodzaj")) && IsTrue(PartValue(L"Zatwierdzony"))) {
+    m_pCommOps->ReportError(ElementGridWindow(), ESF_E_ELEMENT_APPROVED_REFUSAL, nullptr, IID_IVktItem);
+    return;
+  }
+  _variant_t element;
+  if (CurrentComputedPart(&element)) m_pCommOps->DeleteObject(element, VKT_ID_DELETE + 1);
+}
+
+HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messages, const VARIANT& elementId) {
+  _variant_t id(elementId);
+  if (!IsInt(id)) id = PartValue(L"IdElementu");
+  if (!IsInt(id)) return S_FALSE;
+  CComPtr<IVktItem> element;
+  HRESULT hr = S_OK;
+  try {
+    bool editing = false;
+    // Only the flag changes: the part stays where it is.
+    hr = LoadForEdit(CLSID_CoSprawozdanieFinElement, m_pInstance, id, element, &editing, [&](IVktItem* item) {
+      if (auto* object = dynamic_cast<CCoSprawozdanieFinElement*>(item)) object->LeaveXmlUnread(m_pInstance);
+    });
+    if (editing) {
+      CComPtr<ISprawozdanieFinElement> face = Ask<ISprawozdanieFinElement>(element, IID_ISprawozdanieFinElement);
+      hr = face->put_StatusZatwierdzenia(approve ? VARIANT_BOOL(1) : VARIANT_BOOL(0));
+      if (SUCCEEDED(hr)) hr = element->Validate();
+      assert(EditState(element) == VKT_EDIT_EDITING);  // saved under the lock its editing took
+      if (SUCCEEDED(hr)) hr = element->Save();
+      element->EndEdit();
+    }
+  } catch (const _com_error& e) {
+    hr = e.Error();
+  }
+  if (messages) {
+    if (FAILED(hr))
+      m_pCommOps->ReportError(ElementGridWindow(), hr, element, IID_IVktItem);
+    else
+      m_pCommOps->ShowNotice(ElementGridWindow(),
+                             approve ? "Element został zatwierdzony." : "Zatwierdzenie elementu zostało wycofane.");
+  }
+  return hr;
+}
+
+void CSprawozdaniaFinansoweSvcView::OnElementApprove() {
+  if (!CheckRightWithTip(ESF_RIGHT_ELEMENT_APPROVE)) return;
+  (void)ElementApproval(true, true, _variant_t());  // with its messages: a failure is told there
+}
+
+void CSprawozdaniaFinansoweSvcView::OnElementWithdraw() {
+  if (!CheckRightWithTip(ESF_RIGHT_ELEMENT_WITHDRAW)) return;
+  // A statement whose approval flag cannot be read may be approved: the withdrawal is refused.
+  if (StatementApproved() != 0) {
+    m_pCommOps->ShowNotice(ElementGridWindow(),
+                           "Nie można wycofać zatwierdzenia elementu, jeżeli zatwierdzono e-Sprawozdanie.");
+    return;
+  }
+  (void)ElementApproval(false, true, _variant_t());  // as OnElementApprove
+}
+
+// ---- statements -----------------------------------------------------------------------------------------
+
+void CSprawozdaniaFinansoweSvcView::OnDeleteCommand(UINT id) {
+  if (id != VKT_ID_DELETE) {
+    CVktSplitGridView::OnDeleteCommand(id);
+    return;
+  }
+  if (IsTrue(HeaderValue(L"sfn_Zatwierdzony"))) {
+    m_pCommOps->ReportError(HeaderGridWindow(), ESF_E_HEADER_APPROVED_REFUSAL, nullptr, IID_IVktItem);
+    return;
+  }
+  bool approvedElement = false;
+  if (m_parts && m_parts->GetState() == adStateOpen) {
+    _RecordsetPtr walk = m_parts->Clone(adLockReadOnly);
+    walk->PutFilter(m_parts->GetFilter());
+    for (; !approvedElement && !walk->GetadoEOF(); walk->MoveNext())
+      approvedElement = IsTrue(walk->GetCollect(kKindZatwierdzony)) && IsInt(walk->GetCollect(kKindIdElementu));
+  }
+  if (approvedElement &&
+      AfxMessageBox("Co najmiej jeden element e-sprawozdania finansowego został zatwierdzony. Czy chcesz usunąć mimo "
+                    "to?",
+                    MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    m_pCommOps->ShowNotice(HeaderGridWindow(),
+                           "Nie można usunąć e-sprawozdania, jeżeli jego elementy są zatwierdzone.");
+    return;
+  }
+  CVktSplitGridView::OnDeleteCommand(id);
+}
+
+// A statement is approved with all its parts or not at all, in one transaction: one reported approved
+// while a part stayed unapproved, or parts approved for a statement that was not, would be a promise the
+// database does not keep, also when the process ends half way.
+HRESULT CSprawozdaniaFinansoweSvcView::SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts) {
+  assert(EditState(header) == VKT_EDIT_EDITING);  // saved under the lock its editing took
+  const _ConnectionPtr connection = VktOwnerConnection(Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory));
+  if (!connection) return E_POINTER;
+  LONG level = 0;
+  HRESULT hr = connection->raw_BeginTrans(&level);
+  if (FAILED(hr)) return ReportDbError(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
+  for (const _variant_t& part : parts) {
+    hr = ElementApproval(true, false, part);
+    if (FAILED(hr)) break;
+  }
+  // The lists read the statement again when they hear of it: after the commit, not before.
+  header->SuppressRefresh();
+  if (SUCCEEDED(hr)) hr = header->Save();
+  if (SUCCEEDED(hr)) {
+    hr = connection->raw_CommitTrans();
+    if (SUCCEEDED(hr)) {
+      _variant_t id;
+      if (SUCCEEDED(Ask<IVktDataSet>(header, IID_IVktDataSet)->GetId(&id)))
+        m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinHeader, rhtPostEdit, id);
+      for (const _variant_t& part : parts)
+        m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, part);
+      return S_OK;
+    }
+    ReportDbError(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
+  }
+  IErrorInfo* info = nullptr;
+  GetErrorInfo(0, &info);
+  connection->raw_RollbackTrans();
+  SetErrorInfo(0, info);
+  if (info) info->Release();
+  return hr;
+}
+
+void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
+  if (!CheckRightWithTip(approve ? ESF_RIGHT_APPROVE : ESF_RIGHT_WITHDRAW)) return;
+  _variant_t id;
+  if (!CurrentId(&id)) return;
+  CComPtr<IVktItem> header;
+  HRESULT hr = S_OK;
+  bool editing = false;
+  std::vector<_variant_t> unapproved;
+  try {
+    hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, id, header, &editing);
+    // The parts that go with the approval are the list's: parts it could not read are no reason to approve
+    // the statement without them.
+    if (editing && approve &&
+        (!m_parts || m_parts->GetState() != adStateOpen || !IsInt(m_partsHeader) || LONG(m_partsHeader) != LONG(id))) {
+      hr = ReportErrorText(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, E_FAIL, L"Błąd odczytu z bazy danych.");
+      m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
+      header->EndEdit();
+      return;
+    }
+    if (editing && approve && m_parts && m_parts->GetState() == adStateOpen) {
+      // The parts as the list shows them: the chosen ones, in part order.
+      _RecordsetPtr walk = m_parts->Clone(adLockReadOnly);
+      walk->PutFilter(m_parts->GetFilter());
+      for (; !walk->GetadoEOF(); walk->MoveNext()) {
+        const _variant_t chosen = walk->GetCollect(kKindWybrany), computed = walk->GetCollect(kKindWyliczony);
+        if (IsTrue(chosen) && !IsTrue(computed)) {
+          const _variant_t part = walk->GetCollect(kKindRodzaj);
+          char text[256];
+          std::snprintf(text, sizeof text,
+                        "Nie można zatwierdzić e-Sprawozdania, ponieważ element %s nie został wyliczony.",
+                        GetPartName(IsInt(part) ? LONG(part) : -1).c_str());
+          m_pCommOps->ShowNotice(HeaderGridWindow(), text);
+          header->EndEdit();
+          return;
+        }
+        if (IsTrue(computed) && !IsTrue(walk->GetCollect(kKindZatwierdzony)))
+          unapproved.push_back(walk->GetCollect(kKindIdElementu));
+      }
+      if (!unapproved.empty()) {
+        if (AfxMessageBox("Czy chcesz zatwierdzić wszystkie niezatwierdzone elementy sprawozdania?",
+                          MB_YESNO | MB_ICONQUESTION) != IDYES) {
+          m_pCommOps->ShowNotice(HeaderGridWindow(),
+                                 "Nie można zatwierdzić e-Sprawozdania, jeżeli jego elementy są niezatwierdzone.");
+          header->EndEdit();
+          return;
+        }
+      }
+    }
+    if (editing) {
+      CComPtr<ISprawozdanieFinHeader> face = Ask<ISprawozdanieFinHeader>(header, IID_ISprawozdanieFinHeader);
+      hr = face->put_StatusZatwierdzenia(approve ? VARIANT_TRUE : VARIANT_BOOL(0));
+      if (SUCCEEDED(hr)) hr = header->Validate();
+      if (SUCCEEDED(hr)) hr = SaveWithParts(header, unapproved);
+      header->EndEdit();
+    }
+  } catch (const _com_error& e) {
+    hr = e.Error();
+    if (editing && header) header->EndEdit();
+  }
+  if (FAILED(hr))
+    m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
+  else if (hr == S_OK)
+    m_pCommOps->ShowNotice(HeaderGridWindow(), approve ? "e-Sprawozdanie zostało zatwierdzone."
+                                                       : "Zatwierdzenie e-Sprawozdania zostało wycofane.");
+}
+
+void CSprawozdaniaFinansoweSvcView::OnImport() {
+  if (!CheckRightWithTip(ESF_RIGHT_IMPORT)) return;
+  CComPtr<IVktItem> header;
+  HRESULT hr = S_OK;
+  try {
+    header = CreateItem(CLSID_CoSprawozdanieFinHeader);
+    CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory);
+    VARIANT none;
+    VariantInit(&none);
+    none.vt = VT_NULL;
+    hr = header->New(factory, none);
+    if (SUCCEEDED(hr)) hr = Ask<ISprawozdanieFinHeader>(header, IID_ISprawozdanieFinHeader)->Importuj();
+    if (hr == S_OK)
+      hr = Ask<IVktItemView>(header, IID_IVktItemView)
+               ->EditInDialog(static_cast<IVktServiceView*>(m_pService), m_pInstance);
+  } catch (const _com_error& e) {
+    hr = e.Error();
+  }
+  if (FAILED(hr))
+    m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
+  else if (hr == S_OK)
+    Info("Plik został poprawnie zaimportowany.");
+}
+
+void CSprawozdaniaFinansoweSvcView::OnExport() {
+  if (!CheckRightWithTip(ESF_RIGHT_EXPORT) || !HasHeaderGrid()) return;
+  const _variant_t id = HeaderValue(L"sfn_Id");
+  if (!IsInt(id) || !IsTrue(HeaderValue(L"sfn_Zatwierdzony"))) {
+    Info("Plik nie jest zatwierdzony.");
+    return;
+  }
+  ShowSignatureOrderNotice(this);
+  CComPtr<IVktItem> header;
+  HRESULT hr = S_OK;
+  bool editing = false;
+  try {
+    hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, id, header, &editing);
+    if (editing) hr = Ask<ISprawozdanieFinHeader>(header, IID_ISprawozdanieFinHeader)->Eksportuj();
+    if (hr == S_OK) hr = header->Validate();
+    assert(hr != S_OK || EditState(header) == VKT_EDIT_EDITING);  // saved under the lock its editing took
+    if (hr == S_OK) hr = header->Save();
+  } catch (const _com_error& e) {
+    hr = e.Error();
+  }
+  if (editing) header->EndEdit();
+  if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
+}
+
+void CSprawozdaniaFinansoweSvcView::OnExportSigned() {
+  if (!CheckRightWithTip(ESF_RIGHT_EXPORT) || !HasHeaderGrid()) return;
+  const _variant_t sending = HeaderValue(L"sfw_Id");
+  if (!IsTrue(HeaderValue(L"sfn_Zatwierdzony"))) {
+    Info("Plik nie jest zatwierdzony.");
+    return;
+  }
+  if (!IsInt(sending)) {
+    Info("Nie ma podpisanych danych sprawozdania.");
+    return;
+  }
+  ShowSignatureOrderNotice(this);
+  CComPtr<IVktItem> item;
+  HRESULT hr = S_OK;
+  bool editing = false;
+  try {
+    hr = LoadForEdit(CLSID_CoSprawozdanieWysylka, m_pInstance, sending, item, &editing);
+    if (editing) hr = Ask<ISprawozdanieWysylka>(item, IID_ISprawozdanieWysylka)->Eksportuj();
+  } catch (const _com_error& e) {
+    hr = e.Error();
+  }
+  if (editing) item->EndEdit();
+  if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
+}
+
+// The statement stays locked while the person works in the signatures or sending window.
+void CSprawozdaniaFinansoweSvcView::RunSending(UINT id) {
+  // A statement whose approval flag cannot be read counts as not approved.
+  if (StatementApproved() != 1) {
+    m_pCommOps->ShowNotice(HeaderGridWindow(), "e-Sprawozdanie nie zostało jeszcze zatwierdzone.");
+    return;
+  }
+  const _variant_t statement = HeaderValue(L"sfn_Id"), sending = HeaderValue(L"sfw_Id");
+  if (!IsInt(statement)) return;
+  CComPtr<IVktItem> header;
+  bool editing = false;
+  try {
+    HRESULT hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, statement, header, &editing);
+    if (!editing) {
+      m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
+      return;
+    }
+    CComPtr<IVktItem> item;
+    try {
+      item = CreateItem(CLSID_CoSprawozdanieWysylka);
+      CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory);
+      if (IsInt(sending)) {
+        hr = item->Load(factory, sending);
+      } else {
+        const _variant_t context(LONG(statement), VT_I4);
+        hr = item->New(factory, context);
+      }
+      if (SUCCEEDED(hr)) {
+        IVktWnd* window = static_cast<IVktServiceView*>(m_pService);
+        hr = id == ESF_ID_SIGNATURES
+                 ? Ask<ISprawozdanieWysylka>(item, IID_ISprawozdanieWysylka)->Podpis(window, m_pInstance)
+                 : Ask<IVktItemView>(item, IID_IVktItemView)->EditInDialog(window, m_pInstance);
+      }
+      if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
+      // The sending object's lock goes with the command, not whenever the object does; one that could not
+      // be released is said so.
+      if (item && FAILED(hr = item->EndEdit())) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
+    } catch (const _com_error& e) {
+      m_pCommOps->ReportError(HeaderGridWindow(), e);
+    }
+    if (CBaseGrid* grid = m_upper.GetGrid(); grid && grid->m_hWnd) grid->PostEdit(statement);
+  } catch (const _com_error& e) {
+    m_pCommOps->ReportError(HeaderGridWindow(), e);
+  }
+  if (editing) header->EndEdit();
+}
+
+// ---- printing ---------------------------------------------------------------------------------------------
+
+void CSprawozdaniaFinansoweSvcView::OnPrint() {
+  if (!CheckRightWithTip(ESF_RIGHT_PRINT) || !HasHeaderGrid()) return;
+  Print(_variant_t(), -1);
+}
+
+void CSprawozdaniaFinansoweSvcView::OnElementPrint() {
+  if (!CheckRightWithTip(ESF_RIGHT_PRINT) || !HasElementGrid()) return;
+  const _variant_t part = PartValue(L"Rodzaj"), element = PartValue(L"IdElementu");
+  if (IsInt(part) && IsInt(element)) Print(element, LONG(part));
+}
+
+void CSprawozdaniaFinansoweSvcView::Print(const VARIANT&, LONG part) {
+  try {
+    const _variant_t id = HeaderValue(L"sfn_Id");
+    CComPtr<IVktItem> header = CreateItem(CLSID_CoSprawozdanieFinHeader);
+    CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory);
+    // A header that did not load is reported, never printed empty.
+    const HRESULT hr = header->Load(factory, id);
+    if (hr != S_OK) {
+      if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
+      return;
+    }
+    CComPtr<ISprawozdanieFinHeader> face = Ask<ISprawozdanieFinHeader>(header, IID_ISprawozdanieFinHeader);
+    // The print methods show nothing of their own: a failed print is shown here, from their error
+    // information.
+    const HRESULT printed =
+        part == -1 ? face->DrukujNaglowek() : face->DrukujElement(part, 0, 1, 0, 0, CComBSTR(L""), 0);
+    if (FAILED(printed)) m_pCommOps->ReportError(HeaderGridWindow(), printed, header, IID_ISprawozdanieFinHeader);
+  } catch (const _com_error& e) {
+    m_pCommOps->ReportError(HeaderGridWindow(), e);
+  }
+}
