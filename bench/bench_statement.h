@@ -244,7 +244,10 @@ struct Statement {
       elements->AddNew();
       elements->PutCollect(L"sfe_IdWersja", _variant_t(p.type));
       elements->PutCollect(L"sfe_Rodzaj", _variant_t(GetElementType(p.type)->m_nPart));
-      WriteStoredXml(elements, kStoredXmlColumn, out.str());
+      if (FAILED(WriteStoredXml(elements, kStoredXmlColumn, out.str()))) {
+        std::fprintf(stderr, "a part of the statement cannot be stored\n");
+        std::exit(1);
+      }
       elements->Update();
     }
 
@@ -256,8 +259,8 @@ struct Statement {
     }
     bytes = std::filesystem::file_size(file);
     std::wstring xml;
-    StatementXml::BuildXml(nullptr, header, elements, xml);
-    if (FAILED(StatementXml::ValidateXml(header, xml, error))) {
+    if (FAILED(StatementXml::BuildXml(nullptr, header, elements, xml)) ||
+        FAILED(StatementXml::ValidateXml(header, xml, error))) {
       std::fprintf(stderr, "the statement is not valid: %s\n", error.c_str());
       std::exit(1);
     }

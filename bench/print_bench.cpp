@@ -85,7 +85,10 @@ void BM_PrintToPdf(benchmark::State& state) {
   const std::string path = "/tmp/esf-print-bench-" + std::to_string(getpid()) + ".pdf";
   for (auto _ : state) {
     ElementPrintout printout;
-    BuildElementPrintout(Definition(), RE_BILANS, *type, xml, printout);
+    if (FAILED(BuildElementPrintout(Definition(), RE_BILANS, *type, xml, printout))) {
+      state.SkipWithError("the printout does not build");
+      break;
+    }
     CComPtr<IWydruk> print;
     print.Attach(new esf::host::print::PrintObject());
     print->SetReportType(printout.reportType);

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -50,18 +52,26 @@ class BenchService : public CComVktService {
   CVktServiceView* CreateView() override { return new BenchView(this, m_pHostWindow, m_pInstance); }
 };
 
+// A host the benchmark cannot stand up measures nothing: it stops the run.
+void Require(HRESULT hr, const char* what) {
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "%s failed: 0x%08x\n", what, unsigned(hr));
+    std::exit(1);
+  }
+}
+
 struct Host {
   Host() {
     path = std::filesystem::temp_directory_path() / ("service_view_bench_" + std::to_string(::getpid()) + ".db");
     std::filesystem::remove(path);
-    esf::host::CreateHostDatabase(path.wstring());
-    esf::host::HostDatabase::Open(path.wstring(), &db);
+    Require(esf::host::CreateHostDatabase(path.wstring()), "creating the database");
+    Require(esf::host::HostDatabase::Open(path.wstring(), &db), "opening the database");
     _Connection* c = db->Plain();
     esf_bench::CreateItems(c);
     c->Execute(L"CREATE TABLE item_details (DetailId INT PRIMARY KEY, Text NVARCHAR(50))", nullptr,
                adCmdText | adExecuteNoRecords);
-    esf::host::HostInstance::Create(db.get(), &instance);
-    esf::host::HostFrame::Create(instance.get(), true, &frame);
+    Require(esf::host::HostInstance::Create(db.get(), &instance), "making the host");
+    Require(esf::host::HostFrame::Create(instance.get(), true, &frame), "making the frame");
   }
   ~Host() {
     frame.reset();

@@ -84,7 +84,10 @@ void BM_XmllintSchemaSmallFile(benchmark::State& state) {
   header->PutCollect(L"sfn_WybraneRodzaje", _variant_t(0));
   header->Update();
   const std::string file = s.file + ".small.xml";
-  StatementXml::GenerujPlik(header, NewElements(), _com_util::FromUtf8(file));
+  if (FAILED(StatementXml::GenerujPlik(header, NewElements(), _com_util::FromUtf8(file)))) {
+    state.SkipWithError("the header alone does not write");
+    return;
+  }
   // The header alone is no valid statement; only the time counts.
   Xmllint(state, file, false);
   std::filesystem::remove(file);
