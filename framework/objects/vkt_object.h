@@ -323,6 +323,8 @@ class CComVktObject : public CRtBase,
   void EnsureSetArrays();
   // Opens a set (and the sets it hangs on, up to but without the main set) through the owner.
   [[nodiscard]] HRESULT OpenSet(LONG set);
+  // The set opened and handed out from sets (the main or the auxiliary ones), the main set on its row.
+  [[nodiscard]] HRESULT HandOutSet(LONG set, const std::vector<_RecordsetPtr>& sets, IDispatch** rs);
   // Deletes every row of a set (in memory).
   [[nodiscard]] HRESULT ClearRecordset(LONG set);
   // After a committed save: the copy of every set the factory keeps one of becomes the rows as the object

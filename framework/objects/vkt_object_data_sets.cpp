@@ -16,6 +16,10 @@ bool HasRows(_Recordset* rs) { return !(rs->GetBOF() && rs->GetadoEOF()); }
 // ---- IVktDataSet ---------------------------------------------------------------------------------
 HRESULT CComVktObject::GetRecordset(LONG set, IDispatch** rs) {
   VKT_MANAGE_STATE();
+  return HandOutSet(set, sets_, rs);
+}
+
+HRESULT CComVktObject::HandOutSet(LONG set, const std::vector<_RecordsetPtr>& sets, IDispatch** rs) {
   HRESULT hr = CheckSet(set);
   if (FAILED(hr)) return hr;
   if (!rs) return E_INVALIDARG;
@@ -23,7 +27,7 @@ HRESULT CComVktObject::GetRecordset(LONG set, IDispatch** rs) {
   return VktComCall([&]() -> HRESULT {
     HRESULT hr2 = OpenSet(set);
     if (FAILED(hr2)) return hr2;
-    _Recordset* recordset = sets_[size_t(set)];
+    _Recordset* recordset = sets[size_t(set)];
     if (!recordset) return E_POINTER;
     // The main set stands on its row for every reader.
     if (set == 0 && HasRows(recordset) && (recordset->GetBOF() || recordset->GetadoEOF())) recordset->MoveFirst();
@@ -261,20 +265,7 @@ HRESULT CComVktObject::PutNextNewId(LONG id) {
 
 HRESULT CComVktObject::GetAuxRecordset(LONG set, IDispatch** rs) {
   VKT_MANAGE_STATE();
-  HRESULT hr = CheckSet(set);
-  if (FAILED(hr)) return hr;
-  if (!rs) return E_INVALIDARG;
-  *rs = nullptr;
-  return VktComCall([&]() -> HRESULT {
-    HRESULT hr2 = OpenSet(set);
-    if (FAILED(hr2)) return hr2;
-    _Recordset* recordset = auxSets_[size_t(set)];
-    if (!recordset) return E_POINTER;
-    if (set == 0 && HasRows(recordset) && (recordset->GetBOF() || recordset->GetadoEOF())) recordset->MoveFirst();
-    recordset->AddRef();
-    *rs = recordset;
-    return S_OK;
-  });
+  return HandOutSet(set, auxSets_, rs);
 }
 
 HRESULT CComVktObject::PutAuxRecordset(LONG set, IUnknown* rs) {
