@@ -14,6 +14,7 @@
 #include "connector/transport.h"
 #include "platform/base/clock.h"
 #include "platform/base/fault_point.h"
+#include "platform/base/whole_file.h"
 
 namespace esf::connector {
 namespace {
@@ -260,9 +261,9 @@ HRESULT CCoEsfConnector::AddAttachment(long type, BSTR path) {
     PackageDocument document;
     document.type = type;
     document.name = BaseName(file);
-    std::string error;
-    if (!ReadWholeFile(file, kMaxAttachmentBytes, &document.bytes, &error))
-      return Fail(E_FAIL, "Nie można dołączyć dokumentu " + file + ". " + error);
+    if (const int rc = ReadWholeFile(file, kMaxAttachmentBytes, &document.bytes); rc != 0)
+      return Fail(E_FAIL,
+                  "Nie można dołączyć dokumentu " + file + ". " + WholeFileReadFailure(file, rc, kMaxAttachmentBytes));
     attachments_.push_back(std::move(document));
     return S_OK;
   });
@@ -281,12 +282,15 @@ HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* pack
                             &signatures, &error))
       return Fail(NTE_BAD_SIGNATURE, error, TakeXmlSecFailure());
     Package package;
-    if (!ReadWholeFile(_com_util::BstrToUtf8(pathSigned), kMaxSignedBytes, &package.statement, &error))
-      return Fail(E_FAIL, error);
+    const std::string signedFile = _com_util::BstrToUtf8(pathSigned);
+    if (const int rc = ReadWholeFile(signedFile, kMaxSignedBytes, &package.statement); rc != 0)
+      return Fail(E_FAIL, WholeFileReadFailure(signedFile, rc, kMaxSignedBytes));
     package.attachments = attachments_;
     std::string zip;
-    if (!WritePackage(package, &zip, &error) || !ReplaceFile(_com_util::BstrToUtf8(*packagePath), zip, &error))
-      return Fail(E_FAIL, error);
+    if (!WritePackage(package, &zip, &error)) return Fail(E_FAIL, error);
+    const std::string packageFile = _com_util::BstrToUtf8(*packagePath);
+    if (const int rc = WriteWholeFile(packageFile, zip, 0600, true); rc != 0)
+      return Fail(E_FAIL, WholeFileWriteFailure(packageFile, rc));
 
     ShowOperation("Wysyłanie e-Sprawozdania...");
     HttpsResponse response;
@@ -350,10 +354,13 @@ HRESULT CCoEsfConnector::PackageDigest(BSTR pathSigned, BSTR* digest) {
   if (!digest) return E_POINTER;
   *digest = nullptr;
   return ComBoundary(IID_IEsfSendingStatus, [&] {
-    std::string statement, error;
-    if (!ReadWholeFile(_com_util::BstrToUtf8(pathSigned), kMaxSignedBytes, &statement, &error))
-      return Fail(E_FAIL, error);
-    *digest = NewBstr(Sha256Hex(statement));
+    std::string statement;
+    const std::string signedFile = _com_util::BstrToUtf8(pathSigned);
+    if (const int rc = ReadWholeFile(signedFile, kMaxSignedBytes, &statement); rc != 0)
+      return Fail(E_FAIL, WholeFileReadFailure(signedFile, rc, kMaxSignedBytes));
+    const std::string hex = Sha256Hex(statement);
+    if (hex.empty()) return Fail(E_FAIL, "Nie można obliczyć skrótu pliku " + signedFile + ".");
+    *digest = NewBstr(hex);
     return *digest ? S_OK : E_OUTOFMEMORY;
   });
 }

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "connector/core/gateway_protocol.h"
+#include "platform/base/fault_point.h"
 
 namespace esf::connector {
 namespace {
@@ -40,13 +42,32 @@ int Progress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t up
   return 0;
 }
 
+// Sets a request's options in order; after the first the library refuses, none more, and that one is
+// kept to be named.
+struct Options {
+  CURL* c;
+  CURLcode failed = CURLE_OK;
+  const char* which = nullptr;
+  template <typename T>
+  void operator()(CURLoption option, const char* name, T value) {
+    if (failed != CURLE_OK) return;
+    failed = EsfFailsAt(name) ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(c, option, value);
+    if (failed != CURLE_OK) which = name;
+  }
+};
+
 }  // namespace
 
 bool HttpsRequest(const std::string& url, const std::string* body, const std::string& contentType,
                   const std::string& caFile, const std::function<void(double)>& progress, HttpsResponse* response,
                   std::string* error) {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  static CURLcode initialised = CURLE_OK;
+  std::call_once(once, [] { initialised = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (initialised != CURLE_OK) {
+    *error = "Nie udało się przygotować połączeń z bramką: " + std::string(curl_easy_strerror(initialised));
+    return false;
+  }
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) {
     *error = "Nie udało się przygotować połączenia z bramką.";
@@ -57,28 +78,40 @@ bool HttpsRequest(const std::string& url, const std::string* body, const std::st
   Transfer transfer{&response->body, false, &progress};
   char message[CURL_ERROR_SIZE] = "";
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 600L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Receive);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  // Every option holds, or no request is made: a refused CURLOPT_PROTOCOLS_STR would drop the https-only
+  // rule, a refused CURLOPT_SSL_VERIFYPEER the check of the gateway.
+  Options set{c};
+  set(CURLOPT_URL, "CURLOPT_URL", url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "CURLOPT_PROTOCOLS_STR", "https");
+  set(CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION", 0L);
+  set(CURLOPT_SSL_VERIFYPEER, "CURLOPT_SSL_VERIFYPEER", 1L);
+  set(CURLOPT_SSL_VERIFYHOST, "CURLOPT_SSL_VERIFYHOST", 2L);
+  if (!caFile.empty()) set(CURLOPT_CAINFO, "CURLOPT_CAINFO", caFile.c_str());
+  set(CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
+  set(CURLOPT_CONNECTTIMEOUT, "CURLOPT_CONNECTTIMEOUT", 30L);
+  set(CURLOPT_TIMEOUT, "CURLOPT_TIMEOUT", 600L);
+  set(CURLOPT_ERRORBUFFER, "CURLOPT_ERRORBUFFER", message);
+  set(CURLOPT_WRITEFUNCTION, "CURLOPT_WRITEFUNCTION", &Receive);
+  set(CURLOPT_WRITEDATA, "CURLOPT_WRITEDATA", &transfer);
+  set(CURLOPT_XFERINFOFUNCTION, "CURLOPT_XFERINFOFUNCTION", &Progress);
+  set(CURLOPT_XFERINFODATA, "CURLOPT_XFERINFODATA", &transfer);
+  set(CURLOPT_NOPROGRESS, "CURLOPT_NOPROGRESS", 0L);
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
   if (body) {
     headers.reset(curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str()));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+    if (!headers) {
+      *error = "Nie udało się przygotować połączenia z bramką.";
+      return false;
+    }
+    set(CURLOPT_HTTPHEADER, "CURLOPT_HTTPHEADER", headers.get());
+    set(CURLOPT_POST, "CURLOPT_POST", 1L);
+    set(CURLOPT_POSTFIELDS, "CURLOPT_POSTFIELDS", body->data());
+    set(CURLOPT_POSTFIELDSIZE_LARGE, "CURLOPT_POSTFIELDSIZE_LARGE", curl_off_t(body->size()));
+  }
+  if (set.failed != CURLE_OK) {
+    *error = "Nie udało się przygotować połączenia z bramką: biblioteka odrzuciła " + std::string(set.which) + " (" +
+             curl_easy_strerror(set.failed) + ").";
+    return false;
   }
   const CURLcode rc = curl_easy_perform(c);
   if (transfer.tooLarge) {
@@ -89,7 +122,14 @@ bool HttpsRequest(const std::string& url, const std::string* body, const std::st
     *error = "Nie udało się połączyć z bramką " + url + ": " + (message[0] ? message : curl_easy_strerror(rc));
     return false;
   }
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response->status);
+  const CURLcode info = EsfFailsAt("curl_easy_getinfo")
+                            ? CURLE_BAD_FUNCTION_ARGUMENT
+                            : curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response->status);
+  if (info != CURLE_OK) {
+    response->status = 0;
+    *error = "Nie udało się odczytać odpowiedzi bramki " + url + ": " + curl_easy_strerror(info);
+    return false;
+  }
   return true;
 }
 

@@ -101,7 +101,8 @@ std::string AttachmentFileName(const std::string& path) {
 bool ReadAttachmentFile(const std::string& path, _variant_t& content) {
   CComPtr<IStream> stream;
   HGLOBAL block = nullptr;
-  if (FAILED(StreamFromFile(path, &stream)) || FAILED(GetHGlobalFromStream(stream, &block))) return false;
+  if (FAILED(StreamFromFile(path, ESF_ATTACH_FILE_MAX, &stream)) || FAILED(GetHGlobalFromStream(stream, &block)))
+    return false;
   _variant_t value;
   const HRESULT hr = MakeByteArrayVariant(GlobalLock(block), GlobalSize(block), &value);
   GlobalUnlock(block);

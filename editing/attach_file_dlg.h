@@ -16,6 +16,8 @@ inline constexpr wchar_t kAttachPath[] = L"Path";  // kept in memory only, never
 
 // The longest file name stored for an attachment (characters).
 constexpr size_t ESF_ATTACH_NAME_MAX = 55;
+// The largest file attached, as the connector takes them into a package.
+constexpr size_t ESF_ATTACH_FILE_MAX = 100u * 1024 * 1024;
 
 class CAttachFileDlg : public CVktDialog {
   DECLARE_DYNAMIC(CAttachFileDlg)

@@ -2,8 +2,11 @@
 
 #include "editing/grid_page.h"
 #include "editing/xml_adapter_internal.h"
+#include "framework/objects/error_info.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/convert_tools.h"
+#include "morfalon/vkt_messages.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/com/variant_util.h"
 
 namespace {
@@ -52,8 +55,8 @@ void CPelSenseSubGP::SetIDInternal(const _variant_t& id) {
 void CPelSenseSubGP::LoadCommune(LONG id) {
   if (!m_connection) return;
   try {
-    _RecordsetPtr rs = esf_binding::OpenDisconnected(esf_binding::NewCommand(
-        m_connection, L"SELECT gm_Nazwa, gm_Powiat FROM sl_Gmina WHERE gm_Id = ?", {_variant_t(id)}));
+    _RecordsetPtr rs = esf_binding::OpenDisconnected(
+        AdoBoundCommand(m_connection, L"SELECT gm_Nazwa, gm_Powiat FROM sl_Gmina WHERE gm_Id = ?", {_variant_t(id)}));
     if (rs->GetadoEOF()) return;
     const _variant_t name = rs->GetCollect(L"gm_Nazwa");
     const _variant_t district = rs->GetCollect(L"gm_Powiat");
@@ -134,7 +137,9 @@ bool CWprowadzeniePPDaneIdentyfikujace::IsIdentifierMismatch() {
     DSX_Radio(dx, kRadioNip, index);
     // KRS (0) goes with the KRS radio (1), KAS (1) with the NIP radio (0).
     return place.lVal == index;
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    // Told as what it is; the radios stay open to the person, who sees what the page holds.
+    TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
     return true;
   }
 }

@@ -53,6 +53,7 @@ BOOL CCoPkdLookup::FillRow(_Recordset* source) {
     m_pRecordset->PutCollect(L"Opis", source->GetCollect(L"pkd_Opis"));
     return TRUE;
   } catch (const _com_error&) {
+    // The row taken is cancelled (CComVktLookup::TakeRow): no half-filled row stands for the choice.
     return FALSE;
   }
 }

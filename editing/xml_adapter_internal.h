@@ -35,8 +35,6 @@ void Children(const wptree& parent, const std::wstring& name, std::vector<const 
 
 // The statement with its "%ls" replaced by the column.
 std::wstring WithColumn(const std::wstring& sql, const std::wstring& column);
-// A text command on the connection with the values bound to its markers, in order.
-_CommandPtr NewCommand(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values);
 // The command's rows as a client-side, static, batch-optimistic recordset, disconnected.
 _RecordsetPtr OpenDisconnected(_Command* command);
 // The first column of the command's first row; VT_EMPTY when there is none.

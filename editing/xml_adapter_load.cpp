@@ -7,8 +7,11 @@
 
 #include "editing/xml_adapter_internal.h"
 #include "editing/xml_dialog_adapter.h"
+#include "framework/objects/error_info.h"
 #include "morfalon/convert_tools.h"
 #include "morfalon/rt_instance.h"
+#include "morfalon/vkt_messages.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/mfc/wnd.h"
 #include "statement/stored_xml.h"
 #include "statement/xml_tree_io.h"
@@ -101,22 +104,6 @@ std::wstring WithColumn(const std::wstring& sql, const std::wstring& column) {
   const size_t at = out.find(L"%ls");
   if (at != std::wstring::npos) out.replace(at, 3, column);
   return out;
-}
-
-_CommandPtr NewCommand(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
-  _CommandPtr command;
-  if (FAILED(command.CreateInstance(CLSID_AdoCommand)) || !command) _com_issue_error(E_POINTER);
-  command->PutRefActiveConnection(connection);
-  command->PutCommandText(sql.c_str());
-  command->PutCommandType(adCmdText);
-  ParametersPtr parameters = command->GetParameters();
-  for (size_t i = 0; i < values.size(); ++i) {
-    const _variant_t& v = values[i];
-    const DataTypeEnum type = v.vt == VT_BSTR ? adVarWChar : v.vt == VT_I4 ? adInteger : adVariant;
-    const LONG size = v.vt == VT_BSTR ? LONG(SysStringLen(v.bstrVal)) + 1 : 0;
-    parameters->Append(command->CreateParameter((L"p" + std::to_wstring(i + 1)).c_str(), type, adParamInput, size, v));
-  }
-  return command;
 }
 
 _RecordsetPtr OpenDisconnected(_Command* command) {
@@ -219,7 +206,9 @@ std::unique_ptr<CRecordsetHandler> CEsfXmlDialogAdapter::CreateGridHandler() {
   if (!node || !node->m_pTable) return nullptr;
   try {
     return std::make_unique<CRecordsetHandler>(false, node->m_pTable);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    // The page shows no grid and says why; nothing of it is saved.
+    TipMsgBox(HWND(nullptr), "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
     return nullptr;
   }
 }
@@ -229,7 +218,9 @@ std::unique_ptr<CListHandler> CEsfXmlDialogAdapter::CreateListHandler(int32_t pa
   if (!node) return nullptr;
   try {
     return std::make_unique<CListHandler>(node);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    // The page shows no list and says why; nothing of it is saved.
+    TipMsgBox(HWND(nullptr), "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
     return nullptr;
   }
 }
@@ -244,7 +235,7 @@ _RecordsetPtr CEsfXmlDialogAdapter::CreatePkdRecordset() {
     }
   }
   if (!node || node->m_nSource != ESF_SRC_PKD || node->m_strQuery.empty()) return nullptr;
-  return OpenDisconnected(NewCommand(ReadConnection(), node->m_strQuery + L" WHERE 1 = 0", {}));
+  return OpenDisconnected(AdoBoundCommand(ReadConnection(), node->m_strQuery + L" WHERE 1 = 0", {}));
 }
 
 // ---- loading a page -------------------------------------------------------------------------------------
@@ -394,7 +385,7 @@ void CEsfXmlDialogAdapter::ApplyDictionary(const XmlDef& node, const std::wstrin
   // The columns come from the definition tables; the text is bound.
   const std::wstring sql =
       WithColumn(node.m_strQuery, node.m_strKeyColumn) + L" WHERE " + node.m_strDisplayColumn + L" = ?";
-  _variant_t key = FirstValue(NewCommand(connection_, sql, {_variant_t(text)}));
+  _variant_t key = FirstValue(AdoBoundCommand(connection_, sql, {_variant_t(text)}));
   // A value the host's dictionary lacks is handed over as text: the page shows it as an entry of its
   // own, and saving writes it back.
   if (source_)
@@ -413,7 +404,7 @@ void CEsfXmlDialogAdapter::ApplyPkd(const XmlDef& node, const std::vector<const 
   }
   if (codes.empty()) return;
   const std::wstring sql = node.m_strQuery + L" WHERE " + node.m_strKeyColumn + L" IN (" + markers + L")";
-  _RecordsetPtr rs = OpenDisconnected(NewCommand(ReadConnection(), sql, codes));
+  _RecordsetPtr rs = OpenDisconnected(AdoBoundCommand(ReadConnection(), sql, codes));
   // A stored code the host's dictionary lacks stays in the list (with no description and an id of its
   // own below zero), so that saving writes it back instead of dropping it.
   std::set<std::wstring> listed;

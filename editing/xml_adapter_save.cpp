@@ -10,6 +10,7 @@
 #include "editing/xml_adapter_internal.h"
 #include "editing/xml_dialog_adapter.h"
 #include "morfalon/convert_tools.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/base/text_util.h"
 #include "platform/com/variant_util.h"
 
@@ -385,7 +386,7 @@ bool CEsfXmlDialogAdapter::WriteDictionary(const XmlDef& node, const std::wstrin
   // The columns come from the definition tables; the key is bound.
   const std::wstring sql =
       WithColumn(node.m_strQuery, node.m_strDisplayColumn) + L" WHERE " + node.m_strKeyColumn + L" = ?";
-  _variant_t text = FirstValue(NewCommand(ReadConnection(), sql, {key}));
+  _variant_t text = FirstValue(AdoBoundCommand(ReadConnection(), sql, {key}));
   // An entry the dictionary lacks (a stored value kept by the page) is written as the page shows it.
   if (text.vt != VT_BSTR || SysStringLen(text.bstrVal) == 0)
     text = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, VT_BSTR));

@@ -58,10 +58,12 @@ Answer Gateway::Receive(const std::string& zip, const std::atomic<bool>* late) {
   // Only a statement of a published form is filed, under the form code of what was validated.
   Filing filing;
   if (!CheckPublishedForm(statement, &filing.formCode, &error)) return Reply(422, error);
+  // The digest is how a package sent twice is known: none, no filing.
   filing.digest = connector::Sha256Hex(package.statement);
+  if (filing.digest.empty()) return Reply(500, "Bramka nie może obliczyć skrótu wysyłki.");
   filing.received = NowUtc();
   unsigned char random[8];
-  RAND_bytes(random, sizeof random);
+  if (RAND_bytes(random, sizeof random) != 1) return Reply(500, "Bramka nie może nadać numeru referencyjnego.");
   static const char kHex[] = "0123456789abcdef";
   std::lock_guard<std::mutex> lock(mutex_);
   // A sender told to come back later files the package then; a filing it never heard of now would be lost.

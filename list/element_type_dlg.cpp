@@ -3,6 +3,7 @@
 #include "framework/objects/error_info.h"
 #include "morfalon/rt_instance.h"
 #include "platform/ado/ado.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/mfc/controls.h"
 #include "statement/registry.h"
 
@@ -18,14 +19,7 @@ _RecordsetPtr SelectWithId(const std::wstring& sql, LONG value) {
   CComPtr<IUnknown> connection = CRtInstance::GetConnectionSelect();
   if (!connection) _com_issue_error(E_POINTER);
   _ConnectionPtr conn(connection.p);
-  _CommandPtr command;
-  HRESULT hr = command.CreateInstance(CLSID_AdoCommand);
-  if (FAILED(hr)) _com_issue_error(hr);
-  command->PutRefActiveConnection(conn);
-  command->PutCommandType(adCmdText);
-  command->PutCommandText(sql.c_str());
-  command->GetParameters()->Append(command->CreateParameter(L"id", adInteger, adParamInput, 4, _variant_t(value)));
-  return command->Execute(nullptr, nullptr, LONG(adCmdText));
+  return AdoBoundQuery(conn, sql, {_variant_t(value)});
 }
 
 bool IsInt(const _variant_t& v) { return v.vt == VT_I4 || v.vt == VT_I2 || v.vt == VT_I8; }

@@ -121,6 +121,7 @@ CVktServiceView* CCoSprawozdaniaFinansoweSvc::CreateView() {
   try {
     return new CSprawozdaniaFinansoweSvcView(this, m_pHostWindow, m_pInstance);
   } catch (const std::bad_alloc&) {
+    // No view: the service's window is not opened, and the framework that asked says so.
     return nullptr;
   }
 }
@@ -409,6 +410,7 @@ _variant_t CurrentValue(CBaseCnt& container, const wchar_t* field) {
   try {
     return grid->GetValueFromRow(row, _variant_t(field));
   } catch (const _com_error&) {
+    // No value: every command that reads it refuses or does nothing for a row it cannot read.
     return _variant_t();
   }
 }

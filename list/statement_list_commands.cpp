@@ -100,7 +100,13 @@ HRESULT CSprawozdaniaFinansoweSvcView::Compute(UINT id, VARIANT* newId) {
       Info("Dodanie elementu sprawozdania wymaga wybrania właściwego kontekstu roku obrotowego.");
       return E_FAIL;
     }
-    if (!CCoSprawozdanieFinHeader::HasNoElementOfPart(LONG(headerId), part)) {
+    bool computed = false;
+    HRESULT hr = CCoSprawozdanieFinHeader::HasElementOfPart(LONG(headerId), part, &computed);
+    if (FAILED(hr)) {
+      m_pCommOps->ReportError(HeaderGridWindow(), hr, nullptr, IID_NULL);
+      return hr;
+    }
+    if (computed) {
       Info("Element sprawozdania już został wyliczony.");
       return E_FAIL;
     }
@@ -110,12 +116,14 @@ HRESULT CSprawozdaniaFinansoweSvcView::Compute(UINT id, VARIANT* newId) {
     CComPtr<IVktItem> element;
     try {
       element = CreateItem(CLSID_CoSprawozdanieFinElement);
-    } catch (const _com_error&) {
-      return E_FAIL;
+    } catch (const _com_error& e) {
+      // The class's own words, as every other failure of the command is reported.
+      m_pCommOps->ReportError(HeaderGridWindow(), e);
+      return e.Error();
     }
     CComPtr<IUnknown> paramObject;
-    HRESULT hr = CoCreateInstance(CLSID_CoSprawozdanieFinElementParam, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                  reinterpret_cast<void**>(&paramObject.p));
+    hr = CoCreateInstance(CLSID_CoSprawozdanieFinElementParam, nullptr, CLSCTX_ALL, IID_IUnknown,
+                          reinterpret_cast<void**>(&paramObject.p));
     if (FAILED(hr)) _com_issue_error(hr);
     CComPtr<ISprawozdanieFinElementParam> param =
         Ask<ISprawozdanieFinElementParam>(paramObject, IID_ISprawozdanieFinElementParam);
@@ -152,7 +160,7 @@ HRESULT CSprawozdaniaFinansoweSvcView::Compute(UINT id, VARIANT* newId) {
     }
     return hr;
   } catch (const _com_error& e) {
-    return e.Error();
+    return VktComErrorResult(e);  // its information back on the thread, for the caller's report
   }
 }
 
@@ -238,7 +246,7 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
       element->EndEdit();
     }
   } catch (const _com_error& e) {
-    hr = e.Error();
+    hr = VktComErrorResult(e);  // its information back on the thread, for the report below
   }
   if (messages) {
     if (FAILED(hr))
@@ -388,7 +396,7 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
       header->EndEdit();
     }
   } catch (const _com_error& e) {
-    hr = e.Error();
+    hr = VktComErrorResult(e);  // its information back on the thread, for the report below
     if (editing && header) header->EndEdit();
   }
   if (FAILED(hr))
@@ -414,7 +422,7 @@ void CSprawozdaniaFinansoweSvcView::OnImport() {
       hr = Ask<IVktItemView>(header, IID_IVktItemView)
                ->EditInDialog(static_cast<IVktServiceView*>(m_pService), m_pInstance);
   } catch (const _com_error& e) {
-    hr = e.Error();
+    hr = VktComErrorResult(e);  // its information back on the thread, for the report below
   }
   if (FAILED(hr))
     m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
@@ -440,7 +448,7 @@ void CSprawozdaniaFinansoweSvcView::OnExport() {
     assert(hr != S_OK || EditState(header) == VKT_EDIT_EDITING);  // saved under the lock its editing took
     if (hr == S_OK) hr = header->Save();
   } catch (const _com_error& e) {
-    hr = e.Error();
+    hr = VktComErrorResult(e);  // its information back on the thread, for the report below
   }
   if (editing) header->EndEdit();
   if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
@@ -465,7 +473,7 @@ void CSprawozdaniaFinansoweSvcView::OnExportSigned() {
     hr = LoadForEdit(CLSID_CoSprawozdanieWysylka, m_pInstance, sending, item, &editing);
     if (editing) hr = Ask<ISprawozdanieWysylka>(item, IID_ISprawozdanieWysylka)->Eksportuj();
   } catch (const _com_error& e) {
-    hr = e.Error();
+    hr = VktComErrorResult(e);  // its information back on the thread, for the report below
   }
   if (editing) item->EndEdit();
   if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);

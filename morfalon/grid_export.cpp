@@ -10,6 +10,7 @@
 
 #include "morfalon/grid_cnt.h"
 #include "morfalon/vkt_messages.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/filedlg.h"
@@ -54,22 +55,6 @@ std::string CsvField(const std::string& text) {
   std::string out = "\"";
   for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
-}
-
-// Writes bytes to a new file at path; an existing file is left as it is (EEXIST). A write that fails
-// half way removes what it wrote.
-int WriteNewFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int rc = 0;
-  for (size_t done = 0; done < bytes.size() && rc == 0;) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno != EINTR) rc = errno;
-    if (n > 0) done += size_t(n);
-  }
-  if (::close(fd) != 0 && rc == 0) rc = errno;
-  if (rc != 0) ::unlink(path.c_str());
-  return rc;
 }
 
 }  // namespace
@@ -135,7 +120,8 @@ HRESULT CBaseCnt::zqaExportCR(long /*number*/, const char* first, const char* /*
   request.filter = "Pliki CSV (*.csv)|*.csv||";
   request.flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
   if (!UiFileDialog(request) || request.path.empty()) return S_FALSE;
-  const int rc = WriteNewFile(request.path, csv);
+  // A new file only: an existing one is left as it is (EEXIST).
+  const int rc = WriteWholeFile(request.path, csv, 0666, false);
   if (rc == 0) return S_OK;
   const std::string message = rc == EEXIST ? "Plik " + request.path + " już istnieje. Wskaż inną nazwę pliku."
                                            : "Nie można zapisać pliku " + request.path + ".";

@@ -1,28 +1,17 @@
 #include "morfalon/numbering_formats.h"
 
+#include "platform/ado/ado_bound.h"
 #include "platform/base/clock.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/oledate.h"
 
 namespace {
 
-// A command of the text with the format's id bound to its one marker.
-_CommandPtr FormatCommand(_Connection* connection, const wchar_t* sql, LONG format) {
-  _CommandPtr command;
-  AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
-  command->PutRefActiveConnection(connection);
-  command->PutCommandText(sql);
-  command->PutCommandType(adCmdText);
-  command->GetParameters()->Append(command->CreateParameter(L"", adInteger, adParamInput, 4, _variant_t(format)));
-  return command;
-}
-
 [[nodiscard]] HRESULT NumberOf(_Connection* connection, LONG format, LONG step, std::wstring* number) {
   if (!number) return E_POINTER;
   number->clear();
-  _RecordsetPtr row =
-      FormatCommand(connection, L"SELECT fon_Wzor, fon_Licznik FROM fo_FormatNumeracji WHERE fon_Id = ?", format)
-          ->Execute(nullptr, nullptr, adCmdText);
+  _RecordsetPtr row = AdoBoundQuery(
+      connection, L"SELECT fon_Wzor, fon_Licznik FROM fo_FormatNumeracji WHERE fon_Id = ?", {_variant_t(format)});
   if (row->GetadoEOF()) return S_FALSE;
   const _variant_t pattern = row->GetCollect(_variant_t(L"fon_Wzor"));
   _variant_t counter = row->GetCollect(_variant_t(L"fon_Licznik"));
@@ -58,7 +47,8 @@ HRESULT PredictFactoryNumber(_Connection* connection, LONG format, std::wstring*
 
 HRESULT TakeFactoryNumber(_Connection* connection, LONG format, std::wstring* number) {
   if (!number) return E_POINTER;
-  FormatCommand(connection, L"UPDATE fo_FormatNumeracji SET fon_Licznik = fon_Licznik + 1 WHERE fon_Id = ?", format)
+  AdoBoundCommand(connection, L"UPDATE fo_FormatNumeracji SET fon_Licznik = fon_Licznik + 1 WHERE fon_Id = ?",
+                  {_variant_t(format)})
       ->Execute(nullptr, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
   return NumberOf(connection, format, 0, number);
 }

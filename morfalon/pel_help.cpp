@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/base/resource.h"
+#include "platform/base/whole_file.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/ui_driver.h"
 
@@ -65,20 +66,11 @@ std::string HelpFolder(const std::string& helpFile) {
 
 // Writes the page through a new file renamed over the old one, so a reader never sees half a page.
 bool WritePage(const std::string& path, const unsigned char* data, size_t size) {
-  const std::string temporary = path + ".XXXXXX";
-  std::string name = temporary;
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < size) {
-    const ssize_t n = write(fd, data + written, size - written);
-    if (n <= 0) break;
-    written += size_t(n);
-  }
-  const bool ok = close(fd) == 0 && written == size && fchmodat(AT_FDCWD, name.c_str(), 0600, 0) == 0 &&
-                  std::rename(name.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(name.c_str());
-  return ok;
+  WholeFile file;
+  int rc = file.Open(path, 0600);
+  if (rc == 0) rc = file.Write(data, size);
+  if (rc == 0) rc = file.SetMode(0600);
+  return rc == 0 && file.Commit(true) == 0;
 }
 
 // The path as an address: every byte but letters, digits, "/", "-", "_", "." and "~" percent-encoded.

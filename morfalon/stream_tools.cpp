@@ -1,14 +1,6 @@
 #include "morfalon/stream_tools.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
-#include <vector>
 
 #include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
@@ -22,26 +14,36 @@ constexpr HRESULT kReadFault = HR(0x8003001E);     // STG_E_READFAULT
 
 }  // namespace
 
-[[nodiscard]] HRESULT StreamFromFile(const std::string& path, IStream** stream) {
+[[nodiscard]] HRESULT StreamFromFile(const std::string& path, size_t maxBytes, IStream** stream) {
   if (!stream) return E_POINTER;
   *stream = nullptr;
-  std::error_code ec;
-  const std::filesystem::path file(path);
-  if (!std::filesystem::is_regular_file(file, ec) || ec) return kFileNotFound;
-  const auto expected = std::filesystem::file_size(file, ec);
-  if (ec) return kAccessDenied;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return kAccessDenied;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.size() != expected) return kReadFault;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-  if (!block) return E_OUTOFMEMORY;
-  if (!bytes.empty()) {
-    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-    GlobalUnlock(block);
+  HGLOBAL block = nullptr;
+  const int rc = ReadWholeFile(path, maxBytes, [&block](size_t size) -> char* {
+    block = GlobalAlloc(GMEM_MOVEABLE, size);
+    return block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+  });
+  if (block) GlobalUnlock(block);
+  HRESULT hr = S_OK;
+  switch (rc) {
+    case 0:
+      break;
+    case ENOENT:
+    case ENOTDIR:
+    case kFileNotRegular:
+      hr = kFileNotFound;
+      break;
+    case EACCES:
+    case EPERM:
+      hr = kAccessDenied;
+      break;
+    case ENOMEM:
+      hr = E_OUTOFMEMORY;
+      break;
+    default:
+      hr = kReadFault;
   }
-  const HRESULT hr = CreateStreamOnHGlobal(block, TRUE, stream);
-  if (FAILED(hr)) GlobalFree(block);
+  if (SUCCEEDED(hr)) hr = CreateStreamOnHGlobal(block, TRUE, stream);
+  if (FAILED(hr) && block) GlobalFree(block);
   return hr;
 }
 
@@ -54,15 +56,11 @@ constexpr HRESULT kReadFault = HR(0x8003001E);     // STG_E_READFAULT
   if (file.Open(path, 0666) != 0) return kWriteFault;
   char buffer[65536];
   ULONG read = 0;
-  bool written = true;
-  while (written && SUCCEEDED(hr = stream->Read(buffer, sizeof buffer, &read)) && read > 0)
-    for (ULONG done = 0; written && done < read;) {
-      const ssize_t n = ::write(file.Descriptor(), buffer + done, read - done);
-      if (n < 0 && errno != EINTR) written = false;
-      if (n > 0) done += ULONG(n);
-    }
+  int rc = 0;
+  while (rc == 0 && SUCCEEDED(hr = stream->Read(buffer, sizeof buffer, &read)) && read > 0)
+    rc = file.Write(buffer, read);
   if (FAILED(hr)) return hr;
-  return written && file.Commit(true) == 0 ? S_OK : kWriteFault;
+  return rc == 0 && file.Commit(true) == 0 ? S_OK : kWriteFault;
 }
 
 std::string SqlOkDate(const COleDateTime& date) { return "'" + std::string(date.Format("%Y-%m-%d %H:%M:%S")) + "'"; }

@@ -338,7 +338,11 @@ BOOL CVktDialog::HandleApply() {
     }
     if (!BeforeUpdate()) return FALSE;
     return SUCCEEDED(OnUpdate()) ? TRUE : FALSE;
-  } catch (_com_error&) {
+  } catch (_com_error& e) {
+    // The dialog stays open, and says why.
+    const _bstr_t description = e.Description();
+    TipMsgBox(m_hWnd, "Błąd", description.length() ? static_cast<const char*>(description) : e.ErrorMessage(),
+              MB_ICONHAND);
     return FALSE;
   }
 }

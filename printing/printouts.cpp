@@ -8,7 +8,9 @@
 #include <cstdio>
 
 #include "framework/objects/error_info.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/atl/atlbase.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
@@ -73,16 +75,11 @@ _RecordsetPtr HeaderRecordset(const XmlDefSprawozdanie& definition, const COleDa
 // The statement's signed file as stored, into the file at path; false when there is none.
 bool CopySignedXml(IUnknown* connection, LONG headerId, const std::string& path) {
   if (!connection || path.empty()) return false;
-  _CommandPtr command;
-  AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
-  command->PutRefActiveConnection(_ConnectionPtr(connection));
-  command->PutCommandType(adCmdText);
   // Of several sending rows of one statement the first is used.
-  command->PutCommandText(
-      L"SELECT sfw_XMLPodpisany FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ? ORDER BY sfw_Id");
-  command->GetParameters()->Append(
-      command->CreateParameter(L"sfw_IdNaglowka", adInteger, adParamInput, 4, _variant_t(headerId)));
-  _RecordsetPtr rows = command->Execute(nullptr, nullptr, adCmdText);
+  _RecordsetPtr rows =
+      AdoBoundQuery(_ConnectionPtr(connection),
+                    L"SELECT sfw_XMLPodpisany FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ? ORDER BY sfw_Id",
+                    {_variant_t(headerId)});
   if (!rows || rows->GetState() != adStateOpen || rows->GetadoEOF()) return false;
   const _variant_t value = rows->GetCollect(_variant_t(L"sfw_XMLPodpisany"));
   std::string bytes;
@@ -95,17 +92,9 @@ bool CopySignedXml(IUnknown* connection, LONG headerId, const std::string& path)
     bytes = _com_util::ToUtf8(value.bstrVal, SysStringLen(value.bstrVal));
   }
   if (bytes.empty()) return false;
-  // Into the file made for it, never through a link put in its place.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool written = true;
-  for (size_t done = 0; done < bytes.size() && written;) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno != EINTR) written = false;
-    if (n > 0) done += size_t(n);
-  }
-  if (::close(fd) != 0) written = false;
-  return written;
+  // In place of the file made for it, owner-only as it was; a link put in its place is replaced, never
+  // followed.
+  return WriteWholeFile(path, bytes, 0600, true) == 0;
 }
 
 }  // namespace

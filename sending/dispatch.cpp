@@ -10,6 +10,7 @@
 #include "printing/printouts.h"
 #include "sending/sending.h"
 #include "sending/sending_dlgs.h"
+#include "sending/sending_files.h"
 #include "statement/temp_xml_file.h"
 
 CTempZipFile::CTempZipFile() { m_bOwned = CreateOwnTempFile(".zip", m_strFileName); }
@@ -169,7 +170,9 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
   return FetchUpoCore(text);
 }
 
-HRESULT CCoSprawozdanieWysylka::StoreArchive(const std::string& path) { return StoreFile(L"sfw_PaczkaZip", path); }
+HRESULT CCoSprawozdanieWysylka::StoreArchive(const std::string& path) {
+  return StoreFile(L"sfw_PaczkaZip", path, kMaxArchiveBytes);
+}
 
 HRESULT CCoSprawozdanieWysylka::EnterReferenceNumber(std::string& text, CWnd* parent) {
   const std::string stored = GetReferenceNumber();

@@ -111,7 +111,7 @@ HRESULT CCoSprawozdanieWysylka::StoreUpoDocument(IXMLDOMDocument2* document, LON
   if (!file.m_bOwned) return E_FAIL;
   HRESULT hr = document->save(_variant_t(_com_util::FromUtf8(file.m_strFileName).c_str()));
   if (FAILED(hr)) return hr;
-  if (FAILED(hr = StoreFile(L"sfw_Upo", file.m_strFileName))) return hr;
+  if (FAILED(hr = StoreFile(L"sfw_Upo", file.m_strFileName, kMaxReceiptBytes))) return hr;
   if (FAILED(hr = SetField(L"sfw_UpoData", _variant_t(DATE(COleDateTime::GetCurrentTime()), VT_DATE)))) return hr;
   if (FAILED(hr = SetField(L"sfw_UpoZrodlo", _variant_t(source)))) return hr;
   if (FAILED(hr = SetField(L"sfw_Status", _variant_t(LONG(esfReceipt))))) return hr;
@@ -182,7 +182,7 @@ HRESULT CCoSprawozdanieWysylka::ImportUpo(std::string& text) {
   return VktComCall([&]() -> HRESULT {
     _variant_t bytes;
     CComPtr<IXMLDOMDocument2> doc;
-    if (FAILED(ReadFileToSafeArray(chosen, bytes)) || FAILED(LoadBytes(bytes, doc))) {
+    if (FAILED(ReadFileToSafeArray(chosen, kMaxReceiptBytes, bytes)) || FAILED(LoadBytes(bytes, doc))) {
       text = "Błąd pliku z poświadczeniem odbioru.";
       return E_FAIL;
     }

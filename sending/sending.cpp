@@ -216,6 +216,8 @@ bool CCoSprawozdanieWysylka::HasFieldData(const wchar_t* column) {
     }
     return field->GetActualSize() > 0;
   } catch (const _com_error&) {
+    // The row is the one loaded, held in memory: only a column the sending row does not have can fail,
+    // and a column it does not have holds no data.
     return false;
   }
 }
@@ -374,9 +376,9 @@ HRESULT CCoSprawozdanieWysylka::DeleteLog() {
 }
 
 // ---- files ---------------------------------------------------------------------------------------
-HRESULT CCoSprawozdanieWysylka::StoreFile(const wchar_t* column, const std::string& path) {
+HRESULT CCoSprawozdanieWysylka::StoreFile(const wchar_t* column, const std::string& path, size_t maxBytes) {
   _variant_t bytes;
-  HRESULT hr = ReadFileToSafeArray(path, bytes);
+  HRESULT hr = ReadFileToSafeArray(path, maxBytes, bytes);
   if (FAILED(hr)) return hr;
   return SetFieldValue(column, bytes);
 }

@@ -168,7 +168,7 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   std::string FailureText(const char* defaultText) const;
   // Starts an action: the failure text of an earlier action is no longer this one's.
   void BeginAction() { lastLog_.clear(); }
-  [[nodiscard]] HRESULT StoreFile(const wchar_t* column, const std::string& path);
+  [[nodiscard]] HRESULT StoreFile(const wchar_t* column, const std::string& path, size_t maxBytes);
   // FetchUpo without starting an action of its own (the receipt request that ends a sending).
   [[nodiscard]] HRESULT FetchUpoCore(std::string& text);
   // A package recorded as on its way whose answer was never stored: asks the gateway about it. S_OK when

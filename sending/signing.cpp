@@ -59,7 +59,7 @@ HRESULT CCoSprawozdanieWysylka::ChooseCertificate(std::wstring& certificate, std
 
 HRESULT CCoSprawozdanieWysylka::StoreSignedFile(const std::string& path) {
   _variant_t bytes;
-  const HRESULT hr = ReadFileToSafeArray(path, bytes);
+  const HRESULT hr = ReadFileToSafeArray(path, kMaxImportFileBytes, bytes);
   return FAILED(hr) ? hr : StoreSignedBytes(bytes);
 }
 
@@ -188,24 +188,23 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
   CWaitCursor wait;
   ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
-    // A signed file is a statement with its signatures: the import's cap holds, asked before it is read.
-    HRESULT hr = StatementXml::CheckImportFileSize(chosen, &text);
-    if (FAILED(hr)) return hr;
     // The file is read once: the bytes whose signatures are listed and checked are those stored, whatever
-    // happens to the file meanwhile. A file that cannot be read is left to the connector, which says why.
+    // happens to the file meanwhile. A signed file is a statement with its signatures: the import's cap
+    // and words hold.
     _variant_t bytes;
-    const bool read = SUCCEEDED(ReadFileToSafeArray(chosen, bytes));
+    int cause = 0;
+    HRESULT hr = ReadFileToSafeArray(chosen, kMaxImportFileBytes, bytes, &cause);
+    if (FAILED(hr)) return cause != 0 ? StatementXml::ImportFileFailure(chosen, cause, &text) : hr;
     // Its text is taken as the import takes a statement's: UTF-8, and read so whatever it declares.
     const BYTE* content = nullptr;
     size_t size = 0;
-    if (read && SUCCEEDED(ReadByteArrayVariant(&bytes, &content, &size))) {
-      hr = StatementXml::CheckImportEncoding(chosen, std::string_view(reinterpret_cast<const char*>(content), size),
-                                             &text);
-      if (FAILED(hr)) return hr;
-    }
+    hr = ReadByteArrayVariant(&bytes, &content, &size);
+    if (FAILED(hr)) return hr;
+    hr = StatementXml::CheckImportEncoding(chosen, std::string_view(reinterpret_cast<const char*>(content), size),
+                                           &text);
+    if (FAILED(hr)) return hr;
     _RecordsetPtr found;
-    hr = ReadSignatures(found, chosen, read ? &bytes : nullptr);
-    if (SUCCEEDED(hr) && !read) hr = E_FAIL;
+    hr = ReadSignatures(found, chosen, &bytes);
     if (FAILED(hr)) {
       text = FailureText("Nie udało się odczytać podpisów z wybranego pliku.");
       return hr;

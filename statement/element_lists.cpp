@@ -4,26 +4,17 @@
 
 #include <cwchar>
 
+#include "framework/objects/error_info.h"
 #include "framework/objects/owner_connection.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
 #include "statement/header.h"
 
 namespace {
-
-// A text command with one integer parameter, run for its rows.
-_RecordsetPtr SelectById(_Connection* connection, const wchar_t* sql, const wchar_t* parameter, LONG id) {
-  _CommandPtr command;
-  AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
-  command->PutRefActiveConnection(connection);
-  command->PutCommandType(adCmdText);
-  command->PutCommandText(sql);
-  command->GetParameters()->Append(command->CreateParameter(parameter, adInteger, adParamInput, 4, _variant_t(id)));
-  return command->Execute(nullptr, nullptr, LONG(adCmdText));
-}
 
 // One column of the header's electronic dispatch row.
 _variant_t DispatchScalar(IUnknown* connection, const std::wstring& column, LONG headerId) {
@@ -135,11 +126,11 @@ HRESULT CCoSprawozdanieFinHeader::LoadElementList(LONG headerId, LONG kind, LONG
   if (FAILED(hr)) return hr;
   return VktComCall([&]() -> HRESULT {
     _ConnectionPtr connection = VktRequireConnection(S_OK, CRtInstance::GetConnectionSelect());
-    _RecordsetPtr found = SelectById(connection,
-                                     L"SELECT sfe_Id, sfe_IdWersja, sfe_Zatwierdzony, sf_Nazwa FROM "
-                                     L"es_SprawozdanieFinElement LEFT JOIN sf_Sprawozdanie ON sfe_idSprawozdania = "
-                                     L"sf_id WHERE sfe_IdNaglowka = ? ",
-                                     L"sfe_IdNaglowka", headerId);
+    _RecordsetPtr found = AdoBoundQuery(connection,
+                                        L"SELECT sfe_Id, sfe_IdWersja, sfe_Zatwierdzony, sf_Nazwa FROM "
+                                        L"es_SprawozdanieFinElement LEFT JOIN sf_Sprawozdanie ON sfe_idSprawozdania = "
+                                        L"sf_id WHERE sfe_IdNaglowka = ? ",
+                                        {_variant_t(headerId)});
     if (!HasRows(found)) return S_OK;
     for (found->MoveFirst(); !found->GetadoEOF(); found->MoveNext()) {
       const _variant_t typeIndex = found->GetCollect(_variant_t(L"sfe_IdWersja"));
@@ -154,35 +145,35 @@ HRESULT CCoSprawozdanieFinHeader::LoadElementList(LONG headerId, LONG kind, LONG
 }
 
 const XmlDefSprawozdanie* CCoSprawozdanieFinHeader::GetTypeAndVersion(LONG headerId) {
-  try {
-    _ConnectionPtr connection = VktRequireConnection(S_OK, CRtInstance::GetConnectionSelect());
-    _RecordsetPtr row = SelectById(connection,
-                                   L"SELECT sfn_Typ, sfn_WersjaTechniczna FROM es_SprawozdanieFinNaglowek WHERE "
-                                   L"sfn_Id = ?",
-                                   L"sfn_Id", headerId);
-    if (!HasRows(row)) return nullptr;
-    row->MoveFirst();
-    return FindDefinition(VariantToLongChecked(row->GetCollect(_variant_t(L"sfn_Typ"))),
-                          VariantToLongChecked(row->GetCollect(_variant_t(L"sfn_WersjaTechniczna"))));
-  } catch (const _com_error&) {
-    return nullptr;
-  }
+  // A read that fails raises, to be told by the caller: never taken for a statement of no definition.
+  _ConnectionPtr connection = VktRequireConnection(S_OK, CRtInstance::GetConnectionSelect());
+  _RecordsetPtr row = AdoBoundQuery(connection,
+                                    L"SELECT sfn_Typ, sfn_WersjaTechniczna FROM es_SprawozdanieFinNaglowek WHERE "
+                                    L"sfn_Id = ?",
+                                    {_variant_t(headerId)});
+  if (!HasRows(row)) return nullptr;
+  row->MoveFirst();
+  return FindDefinition(VariantToLongChecked(row->GetCollect(_variant_t(L"sfn_Typ"))),
+                        VariantToLongChecked(row->GetCollect(_variant_t(L"sfn_WersjaTechniczna"))));
 }
 
-bool CCoSprawozdanieFinHeader::HasNoElementOfPart(LONG headerId, LONG part) {
-  try {
+HRESULT CCoSprawozdanieFinHeader::HasElementOfPart(LONG headerId, LONG part, bool* has) {
+  if (!has) return E_POINTER;
+  *has = false;
+  return VktComCall([&]() -> HRESULT {
     CComPtr<IUnknown> connection = CRtInstance::GetConnection();
-    if (!connection) return false;
+    if (!connection)
+      return ReportErrorText(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, E_FAIL, L"Brak połączenia z bazą danych.");
     CSqlScalarCommand query;
     query.Init(connection, adInteger, 4);
     query.AddInputParameter(adInteger, 4, _variant_t(headerId));
     query.AddInputParameter(adInteger, 4, _variant_t(part));
     const _variant_t count =
         query.Execute(L"SELECT ?=COUNT(1) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND sfe_Rodzaj = ?");
-    return IsIntegerType(count.vt) && VariantToLongChecked(count) == 0;
-  } catch (const _com_error&) {
-    return false;
-  }
+    if (!IsIntegerType(count.vt)) _com_issue_error(E_UNEXPECTED);
+    *has = VariantToLongChecked(count) != 0;
+    return S_OK;
+  });
 }
 
 HRESULT CCoSprawozdanieFinHeader::GetDispatchStatus(LONG* status) {

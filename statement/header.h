@@ -119,7 +119,8 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // The definition of a stored header's kind and version; null when none (or on any failure).
   static const XmlDefSprawozdanie* GetTypeAndVersion(LONG headerId);
   // True when the header has no element of the part (false on a database failure).
-  static bool HasNoElementOfPart(LONG headerId, LONG part);
+  // Whether the statement has a part of that kind; a failed read fails, with its error information.
+  [[nodiscard]] static HRESULT HasElementOfPart(LONG headerId, LONG part, bool* has);
   // The status of the header's electronic dispatch (0 without one, and for a new header). A
   // database failure is answered, never taken for status 0.
   [[nodiscard]] HRESULT GetDispatchStatus(LONG* status);

@@ -327,6 +327,8 @@ bool CSprawozdanieFinHeaderPodstPage::IsIntroductionComputed() {
     const _variant_t computed = clone->GetCollect(_variant_t(L"Wyliczony"));
     return computed.vt == VT_BOOL && computed.boolVal;
   } catch (const _com_error&) {
+    // Not known to be computed: the filing place stays the person's to choose; the part's save checks
+    // its identifiers against the place anyway.
     return false;
   }
 }

@@ -1,16 +1,16 @@
 // Reading an e-statement document file into a header row and new element rows.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
 #include "framework/objects/error_info.h"
 #include "platform/ado/ado.h"
 #include "platform/base/text_util.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/app.h"
 #include "statement/row_fields.h"
@@ -52,44 +52,22 @@ constexpr size_t kMaxNameLength = 50;
 }
 
 [[nodiscard]] HRESULT ReadImportFile(const std::string& path, std::string& bytes, std::string* errorText) {
-  // Non-blocking, so that a pipe or a device named as the file cannot hold the import up.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Fail(ESF_E_IMPORT_FILE, "Nie można otworzyć pliku \"" + path + "\".", errorText);
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    return Fail(ESF_E_IMPORT_FILE, "\"" + path + "\" nie jest plikiem.", errorText);
-  if (uint64_t(st.st_size) > kMaxImportFileBytes) return TooLarge(path, uint64_t(st.st_size), errorText);
-  const auto notUtf8 = [&](size_t bad) { return NotUtf8(path, bad, errorText); };
-  // One more for the terminator of the in-place parse.
-  bytes.reserve(size_t(st.st_size) + 1);
-  bytes.resize(size_t(st.st_size));
-  // Read a piece at a time and checked while the piece is still in the cache: strictly, so that the stored
-  // parts hold exactly the file's characters or nothing. A character the piece's end cuts is checked whole
-  // with the next piece.
-  constexpr size_t kPiece = size_t(1) << 20;
-  size_t done = 0, checked = 0, bad = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + done, std::min(kPiece, bytes.size() - done));
-    if (n < 0) return Fail(ESF_E_IMPORT_FILE, "Nie można odczytać pliku \"" + path + "\".", errorText);
-    if (n == 0) break;
-    done += size_t(n);
-    if (_com_util::IsUtf8(bytes.data() + checked, done - checked, &bad)) {
-      checked = done;
-    } else {
-      checked += bad;
-      if (checked + 4 <= done) return notUtf8(checked);
+  // Checked a piece at a time while the piece is still in the cache: strictly, so that the stored parts
+  // hold exactly the file's characters or nothing. A character the piece's end cuts is checked whole with
+  // the next piece.
+  size_t checked = 0, bad = 0;
+  const int rc = ReadWholeFile(path, kMaxImportFileBytes, &bytes, [&](const char* data, size_t read) {
+    if (_com_util::IsUtf8(data + checked, read - checked, &bad)) {
+      checked = read;
+      return true;
     }
-  }
-  // The file may not grow past the cap while it is read either.
-  char more;
-  if (done == bytes.size() && read(fd, &more, 1) > 0)
-    return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" zmienił się w trakcie odczytu.", errorText);
-  bytes.resize(done);
-  if (!_com_util::IsUtf8(bytes.data() + checked, done - checked, &bad)) return notUtf8(checked + bad);
+    checked += bad;
+    return checked + 4 > read;
+  });
+  if (rc == kFileRefused) return NotUtf8(path, checked, errorText);
+  if (rc != 0) return ImportFileFailure(path, rc, errorText);
+  if (!_com_util::IsUtf8(bytes.data() + checked, bytes.size() - checked, &bad))
+    return NotUtf8(path, checked + bad, errorText);
   return DeclaredOtherThanUtf8(path, bytes, errorText);
 }
 
@@ -641,13 +619,25 @@ void CollectParts(Import& in) {
   return DeclaredOtherThanUtf8(path, bytes, errorText);
 }
 
-[[nodiscard]] HRESULT CheckImportFileSize(const std::string& path, std::string* errorText) {
+[[nodiscard]] HRESULT ImportFileFailure(const std::string& path, int rc, std::string* errorText) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0)
-    return Fail(ESF_E_IMPORT_FILE, "Nie można otworzyć pliku \"" + path + "\".", errorText);
-  if (!S_ISREG(st.st_mode)) return Fail(ESF_E_IMPORT_FILE, "\"" + path + "\" nie jest plikiem.", errorText);
-  if (uint64_t(st.st_size) > kMaxImportFileBytes) return TooLarge(path, uint64_t(st.st_size), errorText);
-  return S_OK;
+  switch (rc) {
+    case kFileTooLarge:
+      return TooLarge(path, ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : kMaxImportFileBytes + 1, errorText);
+    case kFileNotRegular:
+      return Fail(ESF_E_IMPORT_FILE, "\"" + path + "\" nie jest plikiem.", errorText);
+    case kFileChanged:
+      return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" zmienił się w trakcie odczytu.", errorText);
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return Fail(ESF_E_IMPORT_FILE, "Nie można otworzyć pliku \"" + path + "\".", errorText);
+    default:
+      return Fail(ESF_E_IMPORT_FILE, "Nie można odczytać pliku \"" + path + "\".", errorText);
+  }
 }
 
 [[nodiscard]] HRESULT ImportujPlik(const std::string& path, _Recordset* header, _Recordset* elements,

@@ -16,9 +16,9 @@ constexpr uint64_t kMaxImportFileBytes = 100ull * 1024 * 1024;
 
 namespace StatementXml {
 
-// Refuses, before anything of it is read, a file that is not a plain file or is larger than
-// kMaxImportFileBytes (ESF_E_IMPORT_FILE, with the import's words); S_OK otherwise.
-[[nodiscard]] HRESULT CheckImportFileSize(const std::string& path, std::string* errorText);
+// The import's words for a failed whole-file read (ReadWholeFile's rc) of a statement file: not a plain
+// file, larger than kMaxImportFileBytes, changed while read, not to be opened or read (ESF_E_IMPORT_FILE).
+[[nodiscard]] HRESULT ImportFileFailure(const std::string& path, int rc, std::string* errorText);
 // Refuses, with the import's words, a file's bytes that are not UTF-8 or that declare an encoding in which
 // they are not the text UTF-8 reads (ESF_E_IMPORT_FILE); S_OK otherwise.
 [[nodiscard]] HRESULT CheckImportEncoding(const std::string& path, std::string_view bytes, std::string* errorText);

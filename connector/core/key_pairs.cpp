@@ -14,8 +14,8 @@
 #include <ctime>
 #include <map>
 
-#include "connector/core/files.h"
 #include "platform/base/text_util.h"
+#include "platform/base/whole_file.h"
 
 namespace esf::connector {
 namespace {
@@ -165,7 +165,10 @@ std::string Refused(const std::string& file, int attempt) {
 bool OpenFile(const std::string& folder, const std::string& file, const PasswordPrompt& prompt, KeyPair* pair,
               std::string* error) {
   std::string bytes;
-  if (!ReadWholeFile(Join(folder, file), kMaxKeyFile, &bytes, error)) return false;
+  if (const int rc = ReadWholeFile(Join(folder, file), kMaxKeyFile, &bytes); rc != 0) {
+    *error = WholeFileReadFailure(Join(folder, file), rc, kMaxKeyFile);
+    return false;
+  }
   // OpenSSL's decoders read errors left by earlier work as their own and fall back to legacy keys.
   ERR_clear_error();
   const Kind kind = KindOf(file);
@@ -263,8 +266,9 @@ bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries,
   ::closedir(dir);
   std::sort(files.begin(), files.end());
   for (const std::string& file : files) {
-    std::string bytes, ignored;
-    if (!ReadWholeFile(Join(folder, file), kMaxKeyFile, &bytes, &ignored)) continue;
+    std::string bytes;
+    // A file of the folder that cannot be read holds no certificate to offer.
+    if (ReadWholeFile(Join(folder, file), kMaxKeyFile, &bytes) != 0) continue;
     X509Ptr cert;
     if (KindOf(file) == Kind::Pem) {
       cert = PemCertificate(bytes);

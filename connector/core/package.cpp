@@ -14,6 +14,7 @@
 #include "connector/core/xml_signature.h"
 #include "connector/core/xml_signature_parts.h"
 #include "platform/base/clock.h"
+#include "platform/base/fault_point.h"
 #include "platform/base/text_util.h"
 
 namespace esf::connector {
@@ -32,14 +33,18 @@ std::string EntryName(size_t index, const std::string& name) {
   return std::string("zalaczniki/") + prefix + safe;
 }
 
+// The manifest, or empty when a digest cannot be taken: a package is never named by a manifest without
+// its digests.
 std::string Manifest(const Package& package) {
+  std::string digest = Sha256Hex(package.statement);
+  if (digest.empty()) return {};
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Paczka wersja=\"1\">\n";
-  xml += std::string("  <Sprawozdanie plik=\"") + kStatement + "\" skrot=\"" + Sha256Hex(package.statement) + "\"/>\n";
+  xml += std::string("  <Sprawozdanie plik=\"") + kStatement + "\" skrot=\"" + digest + "\"/>\n";
   for (size_t i = 0; i < package.attachments.size(); ++i) {
     const PackageDocument& d = package.attachments[i];
+    if ((digest = Sha256Hex(d.bytes)).empty()) return {};
     xml += "  <Zalacznik typ=\"" + std::to_string(d.type) + "\" nazwa=\"" + XmlEscaped(d.name, XmlEscape::kAttribute) +
-           "\" plik=\"" + XmlEscaped(EntryName(i, d.name), XmlEscape::kAttribute) + "\" skrot=\"" + Sha256Hex(d.bytes) +
-           "\"/>\n";
+           "\" plik=\"" + XmlEscaped(EntryName(i, d.name), XmlEscape::kAttribute) + "\" skrot=\"" + digest + "\"/>\n";
   }
   return xml + "</Paczka>\n";
 }
@@ -71,6 +76,13 @@ bool EntrySize(zip_t* archive, const std::string& name, zip_uint64_t* size, std:
   }
   *size = st.size;
   return true;
+}
+
+// An entry whose digest OpenSSL could not take: without it the package cannot be checked against its
+// manifest, nor known when it is sent twice.
+bool NoDigest(const std::string& name, std::string* error) {
+  *error = "Nie można obliczyć skrótu pliku " + name + " z paczki.";
+  return false;
 }
 
 struct DigestFree {
@@ -106,12 +118,14 @@ bool ReadEntry(zip_t* archive, const std::string& name, size_t cap, std::string*
       if (done != size) break;
       unsigned char md[EVP_MAX_MD_SIZE];
       unsigned int length = 0;
-      EVP_DigestFinal_ex(sha.get(), md, &length);
+      if (EsfFailsAt("EVP_DigestFinal_ex") || EVP_DigestFinal_ex(sha.get(), md, &length) != 1)
+        return NoDigest(name, error);
       *digest = HexOf(md, length);
       return true;
     }
     done += zip_uint64_t(n);
-    EVP_DigestUpdate(sha.get(), piece, size_t(n));
+    if (EsfFailsAt("EVP_DigestUpdate") || EVP_DigestUpdate(sha.get(), piece, size_t(n)) != 1)
+      return NoDigest(name, error);
     if (out) out->append(piece, size_t(n));
   }
   *error = "Plik " + name + " w paczce jest uszkodzony.";
@@ -148,7 +162,7 @@ bool CheckedEntry(zip_t* archive, xmlNodePtr node, size_t cap, std::set<std::str
 std::string Sha256Hex(std::string_view data) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
-  EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr);
+  if (EsfFailsAt("EVP_Digest") || EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr) != 1) return {};
   return HexOf(md, n);
 }
 
@@ -164,6 +178,11 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error) 
   }
   zip_source_keep(buffer.get());  // the archive's close must leave the buffer to be read
   const std::string manifest = Manifest(package);
+  if (manifest.empty()) {
+    zip_discard(archive);
+    *error = "Nie można obliczyć skrótów plików paczki wysyłki.";
+    return false;
+  }
   bool ok = Add(archive, kManifest, manifest) && Add(archive, kStatement, package.statement);
   for (size_t i = 0; ok && i < package.attachments.size(); ++i)
     ok = Add(archive, EntryName(i, package.attachments[i].name).c_str(), package.attachments[i].bytes);
@@ -182,7 +201,13 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error) 
     *error = "Nie udało się odczytać paczki wysyłki.";
     return false;
   }
-  zip_source_stat(buffer.get(), &st);
+  zip_stat_init(&st);
+  if (EsfFailsAt("zip_source_stat") || zip_source_stat(buffer.get(), &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+      st.size > kMaxPackageBytes) {
+    zip_source_close(buffer.get());
+    *error = "Nie udało się odczytać paczki wysyłki.";
+    return false;
+  }
   zip->assign(size_t(st.size), '\0');
   const zip_int64_t n = zip_source_read(buffer.get(), zip->data(), st.size);
   zip_source_close(buffer.get());

@@ -36,7 +36,7 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error);
 // statement past the cap of a signed document. The attachments' bytes are kept only when asked for.
 bool ReadPackage(const std::string& zip, Package* package, std::string* error, bool keepAttachments = true);
 
-// SHA-256 of data as lower-case hex.
+// SHA-256 of data as lower-case hex; empty when OpenSSL cannot take it.
 std::string Sha256Hex(std::string_view data);
 
 }  // namespace esf::connector

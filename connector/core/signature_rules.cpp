@@ -13,8 +13,8 @@
 #include <memory>
 #include <utility>
 
-#include "connector/core/files.h"
 #include "connector/core/xml_signature_parts.h"
+#include "platform/base/whole_file.h"
 
 namespace esf::connector {
 namespace {
@@ -414,10 +414,10 @@ std::string SigningTimeProblem(X509* cert, time_t signingTime, time_t now) {
 
 X509_STORE* SignerAuthorities(const std::string& file, std::string* error) {
   if (file.empty()) return nullptr;
-  std::string pem, reason;
+  std::string pem;
   const std::string cannot = "Nie można odczytać zaufanych wystawców certyfikatów podpisu z pliku " + file + ". ";
-  if (!ReadWholeFile(file, kMaxAuthoritiesBytes, &pem, &reason)) {
-    *error = cannot + reason;
+  if (const int rc = ReadWholeFile(file, kMaxAuthoritiesBytes, &pem); rc != 0) {
+    *error = cannot + WholeFileReadFailure(file, rc, kMaxAuthoritiesBytes);
     return nullptr;
   }
   // The thread's own, as the rest of a check is; the last used go last.

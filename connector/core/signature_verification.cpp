@@ -464,6 +464,10 @@ bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vect
       xmlFreeNode(s);
     }
     *statement = Serialise(tree->doc);
+    if (statement->empty()) {
+      *error = "Nie udało się zapisać e-Sprawozdania bez podpisów (xmlDocDumpMemoryEnc).";
+      return false;
+    }
   }
   return true;
 }

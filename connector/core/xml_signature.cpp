@@ -22,8 +22,9 @@
 #include <mutex>
 #include <utility>
 
-#include "connector/core/files.h"
 #include "connector/core/xml_signature_parts.h"
+#include "platform/base/fault_point.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 
 namespace esf::connector {
@@ -268,39 +269,59 @@ std::string SerialText(X509* cert) {
   return text;
 }
 
-std::string IssuerText(X509* cert) {
+// The issuer's name as RFC 2253 writes it; false when OpenSSL cannot write it (an empty name would bind
+// no certificate).
+bool IssuerText(X509* cert, std::string* text) {
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-  X509_NAME_print_ex(bio.get(), X509_get_issuer_name(cert), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+  if (!bio || EsfFailsAt("X509_NAME_print_ex") ||
+      X509_NAME_print_ex(bio.get(), X509_get_issuer_name(cert), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
+    return false;
   char* data = nullptr;
   const long n = BIO_get_mem_data(bio.get(), &data);
-  return std::string(data, size_t(n));
+  if (n <= 0 || !data) return false;
+  text->assign(data, size_t(n));
+  return true;
 }
 
-// The XAdES qualifying properties of one signature: signing time and signing certificate; false when the
-// certificate's digest cannot be made.
-bool AddQualifyingProperties(xmlNodePtr object, const std::string& signatureId, const std::string& propertiesId,
-                             X509* cert, DATE signingTime) {
+// The XAdES qualifying properties of one signature: signing time and signing certificate. The call that
+// failed, or nullptr.
+const char* AddQualifyingProperties(xmlNodePtr object, const std::string& signatureId, const std::string& propertiesId,
+                                    X509* cert, DATE signingTime) {
   xmlNodePtr qp = xmlNewChild(object, nullptr, BAD_CAST "QualifyingProperties", nullptr);
+  if (!qp) return "xmlNewChild(QualifyingProperties)";
   xmlNsPtr xades = xmlNewNs(qp, BAD_CAST kXadesNs, BAD_CAST "xades");
+  if (!xades) return "xmlNewNs(xades)";
   xmlSetNs(qp, xades);
-  xmlSetProp(qp, BAD_CAST "Target", BAD_CAST("#" + signatureId).c_str());
+  if (!xmlSetProp(qp, BAD_CAST "Target", BAD_CAST("#" + signatureId).c_str())) return "xmlSetProp(Target)";
   xmlNodePtr sp = AddChild(qp, xades, "SignedProperties");
-  xmlAttrPtr id = xmlSetProp(sp, BAD_CAST "Id", BAD_CAST propertiesId.c_str());
-  xmlAddID(nullptr, object->doc, BAD_CAST propertiesId.c_str(), id);
+  if (!sp) return "xmlNewTextChild(SignedProperties)";
+  xmlAttrPtr id = EsfFailsAt("xmlSetProp") ? nullptr : xmlSetProp(sp, BAD_CAST "Id", BAD_CAST propertiesId.c_str());
+  if (!id) return "xmlSetProp(Id)";
+  // The reference to the properties is found by this Id when the signature is made.
+  if (EsfFailsAt("xmlAddID") || !xmlAddID(nullptr, object->doc, BAD_CAST propertiesId.c_str(), id))
+    return "xmlAddID(SignedProperties)";
   xmlNodePtr ssp = AddChild(sp, xades, "SignedSignatureProperties");
-  AddChild(ssp, xades, "SigningTime", UtcText(signingTime));
-  xmlNodePtr certNode = AddChild(AddChild(ssp, xades, "SigningCertificate"), xades, "Cert");
-  xmlNodePtr digest = AddChild(certNode, xades, "CertDigest");
+  if (!ssp || !AddChild(ssp, xades, "SigningTime", UtcText(signingTime))) return "xmlNewTextChild(SigningTime)";
+  xmlNodePtr signing = AddChild(ssp, xades, "SigningCertificate");
+  xmlNodePtr certNode = signing ? AddChild(signing, xades, "Cert") : nullptr;
+  xmlNodePtr digest = certNode ? AddChild(certNode, xades, "CertDigest") : nullptr;
+  if (!digest) return "xmlNewTextChild(SigningCertificate)";
   xmlNsPtr ds = xmlSearchNsByHref(object->doc, object, xmlSecDSigNs);
-  xmlSetProp(AddChild(digest, ds, "DigestMethod"), BAD_CAST "Algorithm", BAD_CAST kSha256Uri);
+  xmlNodePtr method = ds ? AddChild(digest, ds, "DigestMethod") : nullptr;
+  if (!method || !xmlSetProp(method, BAD_CAST "Algorithm", BAD_CAST kSha256Uri)) return "xmlSetProp(DigestMethod)";
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int mdLength = 0;
-  if (X509_digest(cert, EVP_sha256(), md, &mdLength) != 1) return false;
-  AddChild(digest, ds, "DigestValue", Base64(md, mdLength));
+  if (X509_digest(cert, EVP_sha256(), md, &mdLength) != 1) return "X509_digest(SigningCertificate)";
+  if (!AddChild(digest, ds, "DigestValue", Base64(md, mdLength))) return "xmlNewTextChild(DigestValue)";
+  std::string issuer;
+  if (!IssuerText(cert, &issuer)) return "X509_NAME_print_ex(X509IssuerName)";
+  const std::string serial = SerialText(cert);
+  if (serial.empty()) return "BN_bn2dec(X509SerialNumber)";
   xmlNodePtr issuerSerial = AddChild(certNode, xades, "IssuerSerial");
-  AddChild(issuerSerial, ds, "X509IssuerName", IssuerText(cert));
-  AddChild(issuerSerial, ds, "X509SerialNumber", SerialText(cert));
-  return true;
+  if (!issuerSerial || !AddChild(issuerSerial, ds, "X509IssuerName", issuer) ||
+      !AddChild(issuerSerial, ds, "X509SerialNumber", serial))
+    return "xmlNewTextChild(IssuerSerial)";
+  return nullptr;
 }
 
 // A key for xmlsec: the private key with its certificate, which goes into KeyInfo.
@@ -376,7 +397,13 @@ bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string*
     NoteXmlSecFailure("xmlSecTmplSignatureCreateNsPref");
     return false;
   }
-  xmlAddChild(xmlDocGetRootElement(doc), signature);
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  if (!root || EsfFailsAt("xmlAddChild") || !xmlAddChild(root, signature)) {
+    xmlFreeNode(signature);
+    *error = "Nie udało się utworzyć podpisu.";
+    NoteXmlSecFailure("xmlAddChild(Signature)");
+    return false;
+  }
   // The document without any signature, so that co-signatures added later leave this one valid.
   xmlNodePtr reference =
       xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, nullptr, BAD_CAST "", nullptr);
@@ -399,9 +426,10 @@ bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string*
     NoteXmlSecFailure("the signature template (xmlSecTmpl*)");
     return false;
   }
-  if (!AddQualifyingProperties(object, signatureId, propertiesId, pair.certificate.get(), signingTime)) {
+  if (const char* failed =
+          AddQualifyingProperties(object, signatureId, propertiesId, pair.certificate.get(), signingTime)) {
     *error = "Nie udało się utworzyć podpisu.";
-    NoteXmlSecFailure("X509_digest(SigningCertificate)");
+    NoteXmlSecFailure(failed);
     return false;
   }
 
@@ -431,7 +459,16 @@ bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime,
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree = ParseFile(path, "Plik e-Sprawozdania", error);
   if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
-  return ReplaceFile(path, Serialise(tree->doc), error);
+  const std::string bytes = Serialise(tree->doc);
+  if (bytes.empty()) {
+    *error = "Nie udało się zapisać podpisanego dokumentu (xmlDocDumpMemoryEnc).";
+    return false;
+  }
+  if (const int rc = WriteWholeFile(path, bytes, 0600, true); rc != 0) {
+    *error = WholeFileWriteFailure(path, rc);
+    return false;
+  }
+  return true;
 }
 
 bool SignXmlBytes(std::string_view bytes, std::string* signedBytes, const KeyPair& pair, DATE signingTime,
@@ -442,6 +479,10 @@ bool SignXmlBytes(std::string_view bytes, std::string* signedBytes, const KeyPai
       ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik e-Sprawozdania", error);
   if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
   *signedBytes = Serialise(tree->doc);
+  if (signedBytes->empty()) {
+    *error = "Nie udało się zapisać podpisanego dokumentu (xmlDocDumpMemoryEnc).";
+    return false;
+  }
   return true;
 }
 

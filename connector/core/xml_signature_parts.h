@@ -64,7 +64,7 @@ bool MomentOf(const std::string& text, time_t* moment);
 // A local OLE date as a moment.
 time_t MomentOfLocalDate(DATE local);
 std::string Base64(const unsigned char* data, size_t size);
-// The document's bytes in its own encoding.
+// The document's bytes in its own encoding; empty when libxml2 cannot write them.
 std::string Serialise(xmlDocPtr doc);
 
 }  // namespace esf::connector

@@ -51,6 +51,7 @@ long CGridInfoImpl::GetInfoFlags() {
     const _variant_t value = user->GetCollect(L"uz_RodzajInfoOWierszachListy");
     return value.vt == VT_I4 ? value.lVal : 0;
   } catch (const _com_error&) {
+    // The plain strip, as for a user who chose nothing: a way of showing the list, deciding nothing.
     return 0;
   }
 }
@@ -116,6 +117,8 @@ bool CGridInfoImpl::SaveInfoFlags(long flags) {
     connection->Execute(_bstr_t(statement), nullptr, adCmdText | adExecuteNoRecords);
     return true;
   } catch (const _com_error&) {
+    // The strip stays as it was shown (the caller changes nothing on false): the person sees the choice
+    // was not taken.
     return false;
   }
 }

@@ -157,6 +157,8 @@ BOOL CVktObjectDlg::GetObjectCaption(CString& caption) {
     caption = text;
     return TRUE;
   } catch (_com_error&) {
+    // No caption: the window keeps the title of its template, which names the object's kind; nothing is
+    // decided by it.
     return FALSE;
   }
 }
@@ -306,7 +308,8 @@ BOOL CVktObjectDlg::ApplyObject(const std::function<void()>& afterSave, bool rem
   if (state == 0 || state == 3) return TRUE;  // read-only: nothing is saved
   try {
     SaveData();
-  } catch (_com_error&) {
+  } catch (_com_error& e) {
+    ShowObjectError(VktComErrorResult(e));
     return FALSE;
   }
   try {
@@ -336,7 +339,8 @@ BOOL CVktObjectDlg::ApplyObject(const std::function<void()>& afterSave, bool rem
     if (SUCCEEDED(hr)) return TRUE;
     ShowObjectError(hr);
     return FALSE;
-  } catch (_com_error&) {
+  } catch (_com_error& e) {
+    ShowObjectError(VktComErrorResult(e));
     return FALSE;
   }
 }

@@ -4,6 +4,7 @@
 #include "framework/services/service_view.h"
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_messages.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 
@@ -18,25 +19,6 @@ const CPelTableInfo kCustomGridTable{"CustomGrid", nullptr, nullptr, nullptr};
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
     text.replace(at, what.size(), with);
-}
-
-// Runs a text command with its values bound to the '?' markers in order.
-_RecordsetPtr RunBound(_Connection* connection, const wchar_t* sql, const std::vector<_variant_t>& values) {
-  _CommandPtr command;
-  if (FAILED(command.CreateInstance(CLSID_AdoCommand))) _com_issue_error(E_OUTOFMEMORY);
-  command->PutRefActiveConnection(connection);
-  command->PutCommandText(sql);
-  command->PutCommandType(adCmdText);
-  for (const _variant_t& value : values) {
-    _ParameterPtr parameter;
-    HRESULT hr = command->raw_CreateParameter(nullptr, adVariant, adParamInput, -1, value, &parameter);
-    if (FAILED(hr)) _com_issue_error(hr);
-    command->GetParameters()->Append(parameter);
-  }
-  _RecordsetPtr rs;
-  HRESULT hr = command->raw_Execute(nullptr, nullptr, adCmdText, &rs);
-  if (FAILED(hr)) _com_issue_error(hr);
-  return rs;
 }
 
 }  // namespace
@@ -196,11 +178,11 @@ void CCustomGridBase::LoadSavedFilter() {
   try {
     _ConnectionPtr connection(CRtInstance::GetConnection().p);
     if (!connection || m_strName.IsEmpty()) return;
-    _RecordsetPtr rs = RunBound(connection,
-                                L"SELECT vwcg_FiltersData FROM vwcg_KonfiguracjaWidoku WHERE vwcg_Section = ? AND "
-                                L"vwcg_User = ? AND vwcg_Service = ?",
-                                {_variant_t(_com_util::FromUtf8(static_cast<const char*>(m_strSection)).c_str()),
-                                 _variant_t(m_nUserId), _variant_t(LONG(0))});
+    _RecordsetPtr rs = AdoBoundQuery(connection,
+                                     L"SELECT vwcg_FiltersData FROM vwcg_KonfiguracjaWidoku WHERE vwcg_Section = ? AND "
+                                     L"vwcg_User = ? AND vwcg_Service = ?",
+                                     {_variant_t(_com_util::FromUtf8(static_cast<const char*>(m_strSection)).c_str()),
+                                      _variant_t(m_nUserId), _variant_t(LONG(0))});
     CComPtr<IStream> stream;
     if (rs && !(rs->GetadoEOF() && rs->GetBOF())) stream = StreamFromRs(rs, L"vwcg_FiltersData");
     RestoreFilter(stream);
@@ -217,10 +199,10 @@ void CCustomGridBase::SaveActiveFilter() {
     _ConnectionPtr connection(CRtInstance::GetConnection().p);
     if (!connection || m_strName.IsEmpty()) return;
     const _variant_t section(_com_util::FromUtf8(static_cast<const char*>(m_strSection)).c_str());
-    _RecordsetPtr found = RunBound(connection,
-                                   L"SELECT vwcg_Id FROM vwcg_KonfiguracjaWidoku WHERE vwcg_Section = ? AND "
-                                   L"vwcg_User = ? AND vwcg_Service = ?",
-                                   {section, _variant_t(m_nUserId), _variant_t(LONG(0))});
+    _RecordsetPtr found = AdoBoundQuery(connection,
+                                        L"SELECT vwcg_Id FROM vwcg_KonfiguracjaWidoku WHERE vwcg_Section = ? AND "
+                                        L"vwcg_User = ? AND vwcg_Service = ?",
+                                        {section, _variant_t(m_nUserId), _variant_t(LONG(0))});
     const std::vector<BYTE> bytes = [&] {
       std::vector<BYTE> out;
       LARGE_INTEGER zero{};
@@ -235,13 +217,13 @@ void CCustomGridBase::SaveActiveFilter() {
     if (FAILED(MakeByteArrayVariant(bytes.data(), bytes.size(), &data))) return;
     // The row is written with its service (0), so that the next reading finds it again.
     if (found && !(found->GetadoEOF() && found->GetBOF()))
-      RunBound(connection, L"UPDATE vwcg_KonfiguracjaWidoku SET vwcg_FiltersData = ? WHERE vwcg_Id = ?",
-               {data, found->GetFields()->GetItem(L"vwcg_Id")->GetValue()});
+      AdoBoundQuery(connection, L"UPDATE vwcg_KonfiguracjaWidoku SET vwcg_FiltersData = ? WHERE vwcg_Id = ?",
+                    {data, found->GetFields()->GetItem(L"vwcg_Id")->GetValue()});
     else
-      RunBound(connection,
-               L"INSERT INTO vwcg_KonfiguracjaWidoku (vwcg_Section, vwcg_User, vwcg_Service, vwcg_FiltersData) "
-               L"VALUES (?, ?, ?, ?)",
-               {section, _variant_t(m_nUserId), _variant_t(LONG(0)), data});
+      AdoBoundQuery(connection,
+                    L"INSERT INTO vwcg_KonfiguracjaWidoku (vwcg_Section, vwcg_User, vwcg_Service, vwcg_FiltersData) "
+                    L"VALUES (?, ?, ?, ?)",
+                    {section, _variant_t(m_nUserId), _variant_t(LONG(0)), data});
   } catch (_com_error&) {
     // The filter is not remembered: the tab is left with it all the same.
   }

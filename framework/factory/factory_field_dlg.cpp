@@ -349,7 +349,9 @@ void CFactoryObjectFieldBaseDlg::NotifyStateChange() {
 _RecordsetPtr CFactoryObjectFieldBaseDlg::GetObjectRecordset() {
   try {
     return FactoryItemRecordset(object_);
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    // Told at the field; its value is then neither shown nor stored.
+    ShowFieldError(e);
     return nullptr;
   }
 }

@@ -99,6 +99,7 @@ bool LookupSelectText(const std::wstring& sql, LONG id, std::wstring& text) {
     text = FieldValueText(rs->GetCollect(_variant_t(1L)));
     return true;
   } catch (const _com_error&) {
+    // No extra text: the list is shown as the selection gives it, and the field's value is kept as stored.
     return false;
   }
 }

@@ -226,6 +226,7 @@ BOOL CFactoryObjectEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
         rs->GetFields()->GetItem(LONG(field))->PutValue(_variant_t(double(date.m_dt)));
     }
   } catch (const _com_error&) {
+    // The cell stays in editing as typed, its record as it was: the person sees the value not taken.
     return FALSE;
   }
   return CEditGrid::OnValidateCell(row, col);

@@ -168,6 +168,7 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnDeleteRow(ROWCOL row) {
     if (SubtypeField) SubtypeField->Requery(GetOwnerData());
     return TRUE;
   } catch (const _com_error&) {
+    // The row stays in the grid, as the person sees it: nothing was deleted that the grid does not show.
     return FALSE;
   }
 }

@@ -13,6 +13,7 @@
 #include "framework/objects/rs_tools.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/base/text_util.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/oledate.h"
@@ -283,13 +284,7 @@ std::wstring ReadObjectName(IPelSpyObjTables* tables, const std::wstring& column
         const std::wstring sql =
             VktFormatW(L"SELECT %ls FROM %ls WHERE %ls = ?", columnExpression.c_str(), tables->GetTableName(0).c_str(),
                        static_cast<const wchar_t*>(first->GetName()));
-        _CommandPtr command;
-        HRESULT hr = command.CreateInstance(CLSID_AdoCommand);
-        if (FAILED(hr)) _com_issue_error(hr);
-        command->PutRefActiveConnection(connection);
-        command->PutCommandType(adCmdText);
-        command->PutCommandText(sql.c_str());
-        command->GetParameters()->Append(command->CreateParameter(L"IN0", adInteger, adParamInput, 4, key));
+        _CommandPtr command = AdoBoundCommand(connection, sql, {key});
         result = OpenRS(connection, _variant_t(static_cast<IDispatch*>(command.GetInterfacePtr())), adLockReadOnly);
       }
     }
@@ -298,6 +293,8 @@ std::wstring ReadObjectName(IPelSpyObjTables* tables, const std::wstring& column
     if (name.vt != VT_BSTR) return std::wstring();
     return BstrText(name.bstrVal);
   } catch (const _com_error&) {
+    // The entry is written without the object's name: the name is a help to the log's reader, the entry
+    // (kind, id, operation, time, user) is whole without it.
     return std::wstring();
   }
 }
@@ -376,59 +373,53 @@ LONG CPelSpyLog::GetLogLevel() {
   if (!object_) return 0;
   IVktInstance* instance = Instance();
   if (!instance) return 0;
+  // A host that offers no settings of the change log logs nothing; settings that cannot be read raise,
+  // never taken for "log nothing".
+  IUnknown* answer = nullptr;
+  if (FAILED(instance->GetParam(277, &answer)) || !answer) return 0;
+  _RecordsetPtr rs;
+  const HRESULT hr = rs.QueryFrom(answer);
+  answer->Release();
+  if (FAILED(hr) || !rs) return 0;
+  const _variant_t kept = rs->GetFilter();
+  LONG level = 0;
   try {
-    IUnknown* answer = nullptr;
-    if (FAILED(instance->GetParam(277, &answer)) || !answer) return 0;
-    _RecordsetPtr rs;
-    const HRESULT hr = rs.QueryFrom(answer);
-    answer->Release();
-    if (FAILED(hr) || !rs) return 0;
-    const _variant_t kept = rs->GetFilter();
-    LONG level = 0;
-    try {
-      const std::wstring filter = VktFormatW(L"pelspt_Typ = %ld AND pelspt_TypEx = %ld", long(object_->GetLogType()),
-                                             long(object_->GetLogTypeEx()));
-      rs->PutFilter(_variant_t(filter.c_str()));
-      if (!rs->GetadoEOF() && !rs->GetBOF()) {
-        const _variant_t state = rs->GetCollect(_variant_t(L"pelspt_Stan"));
-        if (state.vt == VT_I4) level = state.lVal;
-      }
-    } catch (const _com_error&) {
-      level = 0;
+    const std::wstring filter = VktFormatW(L"pelspt_Typ = %ld AND pelspt_TypEx = %ld", long(object_->GetLogType()),
+                                           long(object_->GetLogTypeEx()));
+    rs->PutFilter(_variant_t(filter.c_str()));
+    if (!rs->GetadoEOF() && !rs->GetBOF()) {
+      const _variant_t state = rs->GetCollect(_variant_t(L"pelspt_Stan"));
+      if (state.vt == VT_I4) level = state.lVal;
     }
-    rs->PutFilter(kept);
-    return level;
   } catch (const _com_error&) {
-    return 0;
+    // The host's settings are left as they were for their other readers; the failure goes on.
+    rs->PutFilter(kept);
+    throw;
   }
+  rs->PutFilter(kept);
+  return level;
 }
 
 std::string CPelSpyLog::GetSnapshotXml(LONG operation) {
   if (!object_) return std::string();
-  try {
-    if (!object_->CanLog()) return std::string();
-    const LONG level = GetLogLevel();
-    if (level == 0) return std::string();
-    std::string text;
-    if (FAILED(object_->GetSnapshotXml(text, level, operation))) return std::string();
-    return text;
-  } catch (const _com_error&) {
-    return std::string();
-  }
+  // A snapshot that cannot be taken raises: the log never records an object's state as empty.
+  if (!object_->CanLog()) return std::string();
+  const LONG level = GetLogLevel();
+  if (level == 0) return std::string();
+  std::string text;
+  if (const HRESULT hr = object_->GetSnapshotXml(text, level, operation); FAILED(hr)) _com_issue_error(hr);
+  return text;
 }
 
 BOOL CPelSpyLog::HasLogEntry() {
   if (!object_) return FALSE;
-  try {
-    const std::wstring sql = VktFormatW(
-        L"SELECT TOP 1 * FROM pel_Szpieg WHERE pels_TypObiektu = %ld AND pels_TypObiektuEx = %ld AND pels_IdObiektu = "
-        L"%ld",
-        long(object_->GetLogType()), long(object_->GetLogTypeEx()), long(object_->GetLogObjectId()));
-    _RecordsetPtr rs = OpenRS(Connection(), _variant_t(sql.c_str()), adLockReadOnly);
-    return HasRows(rs) ? TRUE : FALSE;
-  } catch (const _com_error&) {
-    return FALSE;
-  }
+  // A read that fails raises: never taken for an object without entries.
+  const std::wstring sql = VktFormatW(
+      L"SELECT TOP 1 * FROM pel_Szpieg WHERE pels_TypObiektu = %ld AND pels_TypObiektuEx = %ld AND pels_IdObiektu = "
+      L"%ld",
+      long(object_->GetLogType()), long(object_->GetLogTypeEx()), long(object_->GetLogObjectId()));
+  _RecordsetPtr rs = OpenRS(Connection(), _variant_t(sql.c_str()), adLockReadOnly);
+  return HasRows(rs) ? TRUE : FALSE;
 }
 
 HRESULT CPelSpyLog::Log(LONG operation, const std::string* snapshot) {

@@ -23,6 +23,7 @@ _variant_t Scalar(IUnknown* connection, DataTypeEnum type, LONG size, const std:
     if (value.vt == VT_EMPTY) return Null();
     return value;
   } catch (const _com_error&) {
+    // No default flag: the new object gets none, which a person sets by hand; the save goes on.
     return Null();
   }
 }

@@ -382,15 +382,12 @@ HRESULT CComVktObject::InterfaceSupportsErrorInfo(REFIID riid) {
 // ---- CObiektZObslugaAutoFlag ---------------------------------------------------------------------
 LONG CComVktObject::GetObjectId() {
   if (!descs_ || descCount_ <= 0) return id_.vt == VT_I4 ? id_.lVal : -1;
-  try {
-    _RecordsetPtr rs = GetSetRecordset(0);
-    if (!rs || rs->GetBOF() || rs->GetadoEOF()) return -1;
-    _variant_t key = rs->GetCollect(_variant_t(descs_[0].szKeyColumn));
-    if (VariantIsNull(key)) return -1;
-    return VariantToLongChecked(key);
-  } catch (const _com_error&) {
-    return -1;
-  }
+  // A read that fails raises: its flags, log and handler's notice never go to an object -1.
+  _RecordsetPtr rs = GetSetRecordset(0);
+  if (!rs || rs->GetBOF() || rs->GetadoEOF()) return -1;
+  _variant_t key = rs->GetCollect(_variant_t(descs_[0].szKeyColumn));
+  if (VariantIsNull(key)) return -1;
+  return VariantToLongChecked(key);
 }
 
 CComPtr<IUnknown> CComVktObject::GetConnection() {

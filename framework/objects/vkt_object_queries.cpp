@@ -9,31 +9,12 @@
 #include "framework/objects/object_lock.h"
 #include "framework/objects/owner_connection.h"
 #include "framework/objects/vkt_object.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
 
 namespace {
-
-// Runs a text query with its values bound to the '?' markers in order; the rows come back in a
-// static client-side recordset.
-_RecordsetPtr Query(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
-  _CommandPtr command;
-  AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
-  command->PutRefActiveConnection(connection);
-  command->PutCommandText(sql.c_str());
-  command->PutCommandType(adCmdText);
-  ParametersPtr parameters = command->GetParameters();
-  for (const _variant_t& value : values) {
-    if (value.vt == VT_BSTR) {
-      const LONG size = std::max<LONG>(1, LONG(SysStringLen(value.bstrVal)));
-      parameters->Append(command->CreateParameter(L"", adVarWChar, adParamInput, size, value));
-    } else {
-      parameters->Append(command->CreateParameter(L"", adInteger, adParamInput, 4, value));
-    }
-  }
-  return command->Execute(nullptr, nullptr, adCmdText);
-}
 
 // Two values agree when both are empty or both read as the same text.
 bool SameValue(const VARIANT& a, const VARIANT& b) {
@@ -91,7 +72,7 @@ HRESULT CComVktObject::IsValueTaken(const std::wstring& column, LONG set, bool i
     CComPtr<IUnknown> unknown;
     const HRESULT got = owner_ ? owner_->GetConnection(&unknown) : E_POINTER;
     _ConnectionPtr connection = VktRequireConnection(got, unknown);
-    *taken = HasRows(Query(connection, sql, values));
+    *taken = HasRows(AdoBoundQuery(connection, sql, values));
     return S_OK;
   });
 }
@@ -149,7 +130,7 @@ HRESULT CComVktObject::GetDefaultPrintTemplate(LONG type, LONG* templateId) {
     CComPtr<IUnknown> unknown;
     const HRESULT got = owner_->GetReadConnection(&unknown);
     _ConnectionPtr connection = VktRequireConnection(got, unknown);
-    _RecordsetPtr rs = Query(connection, sql, {_variant_t(type), _variant_t(PelGetComputerName().c_str())});
+    _RecordsetPtr rs = AdoBoundQuery(connection, sql, {_variant_t(type), _variant_t(PelGetComputerName().c_str())});
     if (!HasRows(rs)) return S_FALSE;
     rs->MoveFirst();
     *templateId = VariantToLongChecked(rs->GetCollect(_variant_t(L"wzd_WzorzecId")));
@@ -180,7 +161,7 @@ HRESULT CComVktObject::CompareStoredRow(LONG set, const wchar_t* orderColumn) {
     CComPtr<IUnknown> unknown;
     const HRESULT got = owner_->GetConnection(&unknown);
     _ConnectionPtr connection = VktRequireConnection(got, unknown);
-    _RecordsetPtr stored = Query(connection, sql, {_variant_t(VariantToLongChecked(key))});
+    _RecordsetPtr stored = AdoBoundQuery(connection, sql, {_variant_t(VariantToLongChecked(key))});
     if (!HasRows(stored)) return S_FALSE;
     stored->MoveFirst();
     FieldsPtr fields = stored->GetFields();

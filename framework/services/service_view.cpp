@@ -646,6 +646,7 @@ BOOL CVktServiceView::LoadViewCfg() {
     // Settings the derived view cannot read are dropped for its defaults.
     return LoadFiltersData(nullptr, m_nCfgVersion);
   } catch (const _com_error&) {
+    // The view opens with its defaults, as for a person who never stored a layout; the stored one is kept.
     return FALSE;
   }
 }

@@ -135,7 +135,8 @@ std::vector<std::wstring> FieldNames(_Recordset* rows) {
 
 // Whether the table's row of the key holds what the copy's current row holds: its values read back as
 // the object reads them, its large values and its pieces compared in the database a piece at a time, so
-// that they are not read into memory once more. A row that is gone, or any doubt, answers false.
+// that they are not read into memory once more. A row that is gone, or a column that cannot be compared,
+// answers false; a read that fails raises, so that it is told as itself, not as another user's change.
 bool StoredRowEquals(_Connection* cn, const VKT_RECORDSET_DESC& d, _Recordset* copy,
                      const std::vector<std::wstring>& names, LONG key) {
   const AdoPiecedColumn* pieced = PiecedColumn(d);
@@ -162,23 +163,22 @@ bool StoredRowEquals(_Connection* cn, const VKT_RECORDSET_DESC& d, _Recordset* c
     list += L", " + n;
     small.push_back(std::move(v));
   }
-  try {
-    _RecordsetPtr found =
-        OpenClient(cn, L"SELECT " + list + L" FROM " + d.szTable + L" WHERE " + d.szKeyColumn + L" = ?",
-                   {_variant_t(key)}, adLockReadOnly);
-    if (!HasRows(found)) return false;
-    found->MoveFirst();
-    for (size_t i = 0; i < small.size(); ++i)
-      if (!SameKeptValue(small[i], found->GetCollect(_variant_t(LONG(i + 1))))) return false;
-    const LONGLONG rowid = VariantToLongChecked(found->GetCollect(_variant_t(0L)));
-    for (const auto& [column, value] : large) {
-      bool equal = false;
-      if (FAILED(AdoBlobEquals(cn, d.szTable, column, rowid, value, &equal)) || !equal) return false;
-    }
+  _RecordsetPtr found = OpenClient(cn, L"SELECT " + list + L" FROM " + d.szTable + L" WHERE " + d.szKeyColumn + L" = ?",
+                                   {_variant_t(key)}, adLockReadOnly);
+  if (!HasRows(found)) return false;
+  found->MoveFirst();
+  for (size_t i = 0; i < small.size(); ++i)
+    if (!SameKeptValue(small[i], found->GetCollect(_variant_t(LONG(i + 1))))) return false;
+  const LONGLONG rowid = VariantToLongChecked(found->GetCollect(_variant_t(0L)));
+  for (const auto& [column, value] : large) {
     bool equal = false;
-    if (hasPieced && (FAILED(AdoPiecesEqual(cn, *pieced, key, piecedValue, &equal)) || !equal)) return false;
-  } catch (const _com_error&) {
-    return false;
+    if (const HRESULT hr = AdoBlobEquals(cn, d.szTable, column, rowid, value, &equal); FAILED(hr)) _com_issue_error(hr);
+    if (!equal) return false;
+  }
+  bool equal = false;
+  if (hasPieced) {
+    if (const HRESULT hr = AdoPiecesEqual(cn, *pieced, key, piecedValue, &equal); FAILED(hr)) _com_issue_error(hr);
+    if (!equal) return false;
   }
   return true;
 }

@@ -153,8 +153,9 @@ bool MovePartsIntoPieces(sqlite3* db, std::string* error) {
   while ((rc = sqlite3_step(parts)) == SQLITE_ROW) {
     const sqlite3_int64 id = sqlite3_column_int64(parts, 0);
     if (!sqlite3_column_int(parts, 1)) {
-      sqlite3_reset(copy);
-      sqlite3_bind_int64(copy, 1, id);
+      // A failed step was answered when it failed; the reset repeats its code.
+      (void)sqlite3_reset(copy);
+      if ((rc = sqlite3_bind_int64(copy, 1, id)) != SQLITE_OK) return failed(rc);
       if ((rc = sqlite3_step(copy)) != SQLITE_DONE) return failed(rc);
       continue;
     }
@@ -168,10 +169,13 @@ bool MovePartsIntoPieces(sqlite3* db, std::string* error) {
       piece.resize(n);
       if (n) rc = sqlite3_blob_read(blob, piece.data(), int(n), int(at));
       if (rc != SQLITE_OK) break;
-      sqlite3_reset(insert);
-      sqlite3_bind_int64(insert, 1, id);
-      sqlite3_bind_int64(insert, 2, number++);
-      sqlite3_bind_blob64(insert, 3, n ? piece.data() : static_cast<const void*>(""), n, SQLITE_STATIC);
+      // A failed step was answered when it failed; the reset repeats its code.
+      (void)sqlite3_reset(insert);
+      rc = sqlite3_bind_int64(insert, 1, id);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(insert, 2, number++);
+      if (rc == SQLITE_OK)
+        rc = sqlite3_bind_blob64(insert, 3, n ? piece.data() : static_cast<const void*>(""), n, SQLITE_STATIC);
+      if (rc != SQLITE_OK) break;
       rc = sqlite3_step(insert);
       if (rc == SQLITE_DONE) rc = SQLITE_OK;
       at += n;

@@ -181,7 +181,7 @@ void DeleteBelow(_Connection* cn, const std::vector<SetInfo>& sets, LONG set, co
 
 _RecordsetPtr OpenClient(_Connection* cn, const std::wstring& sql, const std::vector<_variant_t>& values,
                          LockTypeEnum lock) {
-  _CommandPtr command = MakeCommand(cn, sql, values);
+  _CommandPtr command = AdoBoundCommand(cn, sql, values);
   _RecordsetPtr rs;
   AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
   rs->PutCursorLocation(adUseClient);

@@ -4,55 +4,8 @@
 
 namespace esf::host {
 
-DataTypeEnum AdoTypeOfVariant(const VARIANT& value) {
-  switch (value.vt) {
-    case VT_I2:
-    case VT_I4:
-    case VT_INT:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_I1:
-      return adInteger;
-    case VT_UI4:
-    case VT_UINT:
-    case VT_I8:
-    case VT_UI8:
-      return adBigInt;
-    case VT_R4:
-    case VT_R8:
-      return adDouble;
-    case VT_CY:
-      return adCurrency;
-    case VT_DATE:
-      return adDate;
-    case VT_BOOL:
-      return adBoolean;
-    case VT_BSTR:
-      return adVarWChar;
-    case VT_ARRAY | VT_UI1:
-      return adVarBinary;
-    default:
-      return adInteger;
-  }
-}
-
-_CommandPtr MakeCommand(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
-  _CommandPtr command;
-  AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
-  command->PutRefActiveConnection(connection);
-  command->PutCommandText(sql.c_str());
-  command->PutCommandType(adCmdText);
-  ParametersPtr parameters = command->GetParameters();
-  for (const _variant_t& value : values) {
-    LONG size = -1;
-    if (value.vt == VT_BSTR) size = value.bstrVal ? LONG(SysStringLen(value.bstrVal)) + 1 : 1;
-    parameters->Append(command->CreateParameter(L"", AdoTypeOfVariant(value), adParamInput, size, value));
-  }
-  return command;
-}
-
 _RecordsetPtr QueryRecords(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
-  return MakeCommand(connection, sql, values)->Execute(nullptr, nullptr, adCmdText);
+  return AdoBoundQuery(connection, sql, values);
 }
 
 namespace {
@@ -64,11 +17,11 @@ LONG Execute(_Command* command) {
 }  // namespace
 
 LONG ExecuteSql(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values) {
-  return Execute(MakeCommand(connection, sql, values));
+  return Execute(AdoBoundCommand(connection, sql, values));
 }
 
 LONG ExecuteSqlTaking(_Connection* connection, const std::wstring& sql, std::vector<_variant_t>&& values) {
-  _CommandPtr command = MakeCommand(connection, sql, values);
+  _CommandPtr command = AdoBoundCommand(connection, sql, values);
   std::vector<_variant_t>().swap(values);
   return Execute(command);
 }

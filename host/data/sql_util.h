@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "platform/ado/ado.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/com/comdef.h"
 
 namespace esf::host {
 
-// The ADO parameter type that carries a VARIANT of this type (NULL and EMPTY travel as adInteger).
-DataTypeEnum AdoTypeOfVariant(const VARIANT& value);
-
-// A text command with its '?' markers bound in order to values; raises _com_error on failure.
-_CommandPtr MakeCommand(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values);
+// Commands with bound values are made by AdoBoundCommand (platform/ado/ado_bound.h).
 _RecordsetPtr QueryRecords(_Connection* connection, const std::wstring& sql,
                            const std::vector<_variant_t>& values = {});
 LONG ExecuteSql(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values = {});

@@ -157,7 +157,8 @@ HRESULT PrintObject::Render(const std::string& path, bool replace) {
   if (FAILED(hr)) return hr;
   std::string pdf, error;
   if (!RenderReport(report, copies_, &pdf, &error)) return Fail(E_FAIL, "the printout cannot be drawn: " + error);
-  const int rc = WriteFileWhole(path, pdf, replace);
+  // Put in place only where no file is, unless asked to replace: an existing file is never replaced unasked.
+  const int rc = WriteWholeFile(path, pdf, 0666, replace);
   if (rc == EEXIST) return Fail(kFileExists, "the file " + path + " exists already");
   if (rc != 0) return Fail(STG_E_WRITEFAULT, "the file " + path + " cannot be written: " + std::strerror(rc));
   return S_OK;
@@ -178,20 +179,6 @@ HRESULT PrintObject::Print() {
 HRESULT PrintObject::PrintDirect() {
   if (printer_.empty()) return Fail(E_INVALIDARG, "no printer (a PDF file) was chosen");
   return Render(_com_util::ToUtf8(printer_), false);
-}
-
-int WriteFileWhole(const std::string& path, const std::string& bytes, bool replace) {
-  WholeFile file;
-  int rc = file.Open(path, 0666);
-  if (rc != 0) return rc;
-  for (size_t done = 0; done < bytes.size() && rc == 0;) {
-    const ssize_t n = ::write(file.Descriptor(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno != EINTR) rc = errno;
-    if (n > 0) done += static_cast<size_t>(n);
-  }
-  if (rc == 0 && ::fsync(file.Descriptor()) != 0) rc = errno;
-  // Put in place only where no file is, unless asked to replace: an existing file is never replaced unasked.
-  return rc == 0 ? file.Commit(replace) : rc;
 }
 
 // ---- the class, built into the host ----

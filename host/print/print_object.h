@@ -60,9 +60,4 @@ class PrintObject final : public CComHandout<IWydruk> {
   CComPtr<IUnknown> printed_;
 };
 
-// Writes bytes to path through a new file beside it, so that a failure
-// leaves nothing half-written; without replace an existing file stays and the write fails with EEXIST.
-// 0 or the errno.
-int WriteFileWhole(const std::string& path, const std::string& bytes, bool replace);
-
 }  // namespace esf::host::print

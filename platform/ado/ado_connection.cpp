@@ -7,6 +7,7 @@
 
 #include "platform/ado/ado_connection_impl.h"
 #include "platform/base/clock.h"
+#include "platform/base/fault_point.h"
 
 namespace ado {
 namespace {
@@ -123,7 +124,12 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
   if (rc == SQLITE_OK && !readOnly && !memory)
     rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return openError(rc);
-  sqlite3_create_function_v2(db, "esf_getdate", 0, SQLITE_UTF8, nullptr, GetDateFunction, nullptr, nullptr, nullptr);
+  // The rewritten GETDATE() calls it: a connection without it would fail each such statement later.
+  rc = EsfFailsAt("sqlite3_create_function_v2")
+           ? SQLITE_NOMEM
+           : sqlite3_create_function_v2(db, "esf_getdate", 0, SQLITE_UTF8, nullptr, GetDateFunction, nullptr, nullptr,
+                                        nullptr);
+  if (rc != SQLITE_OK) return openError(rc);
   db_ = db;
   file_ = settings.file;
   busyMs_ = settings.busyMs;
@@ -234,8 +240,9 @@ int ConnectionImpl::KeyColumnCount(const std::string& table) {
   sqlite3_stmt* info = nullptr;
   if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0", -1, &info, nullptr) ==
       SQLITE_OK) {
-    sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(info) == SQLITE_ROW) count = sqlite3_column_int(info, 0);
+    if (sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(info) == SQLITE_ROW)
+      count = sqlite3_column_int(info, 0);
   }
   sqlite3_finalize(info);
   if (cookie >= 0 && count >= 0) keyCounts_[table] = count;

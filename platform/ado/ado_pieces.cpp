@@ -66,7 +66,7 @@ int ReadShape(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, Shape& s
                        L") <> 'blob') FROM " + layout.pieces + L" WHERE " + layout.owner + L" = ?",
                    s);
   if (rc != SQLITE_OK) return rc;
-  sqlite3_bind_int64(s.stmt, 1, key);
+  if ((rc = sqlite3_bind_int64(s.stmt, 1, key)) != SQLITE_OK) return rc;
   rc = ado::Step(s.stmt);
   if (rc != SQLITE_ROW) return rc;
   shape.count = sqlite3_column_int64(s.stmt, 0);
@@ -99,7 +99,7 @@ int EachPiece(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, bool* wh
                        L" WHERE " + layout.owner + L" = ? ORDER BY " + layout.number,
                    s);
   if (rc != SQLITE_OK) return rc;
-  sqlite3_bind_int64(s.stmt, 1, key);
+  if ((rc = sqlite3_bind_int64(s.stmt, 1, key)) != SQLITE_OK) return rc;
   *whole = true;
   for (sqlite3_int64 expected = 0; (rc = ado::Step(s.stmt)) == SQLITE_ROW; ++expected) {
     if (sqlite3_column_type(s.stmt, 0) != SQLITE_INTEGER || sqlite3_column_int64(s.stmt, 0) != expected) {
@@ -122,8 +122,8 @@ int EachPiece(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, bool* wh
   const VARIANT* v = value.vt == (VT_BYREF | VT_VARIANT) && value.pvarVal ? value.pvarVal : &value;
   Statement drop, insert;
   int rc = Prepare(db, L"DELETE FROM " + std::wstring(layout.pieces) + L" WHERE " + layout.owner + L" = ?", drop);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(drop.stmt, 1, key);
   if (rc == SQLITE_OK) {
-    sqlite3_bind_int64(drop.stmt, 1, key);
     rc = ado::Step(drop.stmt);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
@@ -135,10 +135,11 @@ int EachPiece(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, bool* wh
                insert);
   if (rc != SQLITE_OK) return SqlFailure(connection, rc);
   const auto put = [&](sqlite3_int64 number, const auto& bind) {
-    sqlite3_reset(insert.stmt);
-    sqlite3_bind_int64(insert.stmt, 1, key);
-    sqlite3_bind_int64(insert.stmt, 2, number);
-    int r = bind();
+    // A failed step was answered when it failed; the reset repeats its code.
+    (void)sqlite3_reset(insert.stmt);
+    int r = sqlite3_bind_int64(insert.stmt, 1, key);
+    if (r == SQLITE_OK) r = sqlite3_bind_int64(insert.stmt, 2, number);
+    if (r == SQLITE_OK) r = bind();
     if (r == SQLITE_OK) r = ado::Step(insert.stmt);
     return r == SQLITE_DONE ? SQLITE_OK : r;
   };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -29,4 +30,12 @@ void EsfFaultPoint(const char* name) {
     held = true;
     kill(getpid(), SIGSTOP);
   }
+}
+
+bool EsfFailsAt(const char* name) {
+  if (!std::getenv("ESF_FAIL_AT")) return false;
+  static std::mutex mutex;
+  static std::map<std::string, int> passes;
+  std::lock_guard<std::mutex> lock(mutex);
+  return Armed("ESF_FAIL_AT", name, ++passes[name ? name : ""]);
 }

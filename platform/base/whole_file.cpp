@@ -1,13 +1,31 @@
 #include "platform/base/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+#ifdef ESF_FAULT_INJECTION
+std::atomic<long> g_failAt{0};
+std::atomic<long> g_counted{0};
+std::atomic<int> g_error{0};
+
+// Counts a step: the errno it is to fail with, or 0.
+int FaultDue() {
+  const long n = ++g_counted;
+  return g_failAt > 0 && n == g_failAt ? g_error.load() : 0;
+}
+#else
+constexpr int FaultDue() { return 0; }
+#endif
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -23,6 +41,30 @@ std::string StandInName(const std::string& path) {
 
 }  // namespace
 
+#ifdef ESF_FAULT_INJECTION
+void FailNthFileStep(long n, int error) {
+  g_counted = 0;
+  g_error = error;
+  g_failAt = n;
+}
+
+long CountedFileSteps() { return g_counted; }
+#endif
+
+int WriteAll(int fd, const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    // A write that takes nothing of what is left would take nothing again.
+    if (n == 0) return EIO;
+    at += n;
+    size -= size_t(n);
+  }
+  return 0;
+}
+
 WholeFile::~WholeFile() { Discard(); }
 
 void WholeFile::Discard() {
@@ -35,6 +77,7 @@ void WholeFile::Discard() {
 int WholeFile::Open(const std::string& path, mode_t mode) {
   Discard();
   path_ = path;
+  failed_ = 0;
   // An unnamed file is linked in through its /proc name; without /proc it could not be.
   if (::access("/proc/self/fd", X_OK) == 0) {
     fd_ = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
@@ -53,37 +96,147 @@ int WholeFile::Open(const std::string& path, mode_t mode) {
   return EEXIST;
 }
 
+int WholeFile::SetMode(mode_t mode) {
+  if (fd_ < 0) return EBADF;
+  return ::fchmod(fd_, mode) == 0 ? 0 : errno;
+}
+
+int WholeFile::Write(const void* data, size_t size) {
+  if (fd_ < 0) return EBADF;
+  if (failed_ == 0) failed_ = FaultDue();
+  if (failed_ == 0) failed_ = WriteAll(fd_, data, size);
+  return failed_;
+}
+
 int WholeFile::Commit(bool replace) {
   if (fd_ < 0) return EBADF;
-  int rc = 0;
-  if (named_.empty()) {
+  int rc = failed_;
+  // On disk before it has a name: a file under the target's name is never one the disk could not hold.
+  if (rc == 0) rc = FaultDue();  // the flush's
+  if (rc == 0 && ::fsync(fd_) != 0) rc = errno;
+  // The file takes a name of its own beside the target first, so that it is closed, and a failed close
+  // told, before the target's name is touched.
+  if (rc == 0 && named_.empty()) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    if (!replace) {
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) != 0) rc = errno;
-    } else {
-      // A link cannot replace: the file takes a name of its own first and is renamed over the target.
-      rc = EEXIST;
-      for (int attempt = 0; rc == EEXIST && attempt < 100; ++attempt) {
-        const std::string name = StandInName(path_);
-        rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-        if (rc == 0) named_ = name;
-      }
+    rc = EEXIST;
+    for (int attempt = 0; rc == EEXIST && attempt < 100; ++attempt) {
+      const std::string name = StandInName(path_);
+      rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+      if (rc == 0) named_ = name;
     }
-  } else if (!replace && ::link(named_.c_str(), path_.c_str()) != 0) {
-    rc = errno;
   }
-  if (rc == 0 && replace) {
-    if (std::rename(named_.c_str(), path_.c_str()) != 0)
-      rc = errno;
-    else
-      named_.clear();
-  }
-  if (::close(fd_) != 0 && rc == 0) {
-    rc = errno;
-    // A new file that may not hold what was written is not left under the target's name.
-    if (!replace) ::unlink(path_.c_str());
-  }
+  if (rc == 0) rc = FaultDue();  // the close's
+  if (::close(fd_) != 0 && rc == 0) rc = errno;
   fd_ = -1;
+  if (rc == 0) rc = FaultDue();  // the link's, under the target's name
+  if (rc == 0) {
+    if (replace) {
+      if (std::rename(named_.c_str(), path_.c_str()) != 0) rc = errno;
+    } else if (::link(named_.c_str(), path_.c_str()) != 0) {
+      rc = errno;
+    }
+    if (rc == 0 && replace) named_.clear();
+  }
   Discard();
   return rc;
+}
+
+int WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode, bool replace) {
+  WholeFile file;
+  int rc = file.Open(path, mode);
+  if (rc == 0) rc = file.Write(bytes.data(), bytes.size());
+  return rc == 0 ? file.Commit(replace) : rc;
+}
+
+int ReadWholeFile(const std::string& path, size_t maxBytes, const FileRoom& room, const FilePieces& pieces) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return kFileNotRegular;
+  if (uint64_t(st.st_size) > maxBytes) return kFileTooLarge;
+  const size_t size = size_t(st.st_size);
+  char* bytes = room(size);
+  if (!bytes && size > 0) return ENOMEM;
+  // A piece at a time, so that a reader's check of it finds it in the cache.
+  constexpr size_t kPiece = size_t(1) << 20;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes + done, std::min(kPiece, size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return kFileChanged;
+    done += size_t(n);
+    if (pieces && !pieces(bytes, done)) return kFileRefused;
+  }
+  // Nor may it grow while it is read.
+  char more = 0;
+  ssize_t n = 0;
+  while ((n = ::read(fd, &more, 1)) < 0 && errno == EINTR) {
+  }
+  if (n < 0) return errno;
+  return n > 0 ? kFileChanged : 0;
+}
+
+int ReadWholeFile(const std::string& path, size_t maxBytes, std::string* data, const FilePieces& pieces) {
+  data->clear();
+  const int rc = ReadWholeFile(
+      path, maxBytes,
+      [data](size_t size) {
+        // One more for a terminator that an in-place parse may add.
+        data->reserve(size + 1);
+        data->resize(size);
+        return data->data();
+      },
+      pieces);
+  if (rc != 0) data->clear();
+  return rc;
+}
+
+std::string WholeFileWriteFailure(const std::string& path, int rc) {
+  const std::string folder = FolderOf(path);
+  const std::string head = "Nie można zapisać pliku " + path;
+  switch (rc) {
+    case ENOENT:
+      return head + ": folder " + folder + " nie istnieje.";
+    case ENOTDIR:
+      return head + ": " + folder + " nie jest folderem.";
+    case EACCES:
+    case EPERM:
+      return head + ": brak uprawnień do zapisu w folderze " + folder + ".";
+    case EROFS:
+      return head + ": dysk jest tylko do odczytu.";
+    case ENOSPC:
+    case EDQUOT:
+      return head + ": dysk jest pełny.";
+    case EEXIST:
+      return head + ": plik o tej nazwie już istnieje.";
+    default:
+      return head + " (" + std::strerror(rc) + ").";
+  }
+}
+
+std::string WholeFileReadFailure(const std::string& path, int rc, size_t maxBytes) {
+  switch (rc) {
+    case kFileNotRegular:
+      return "Plik " + path + " nie jest zwykłym plikiem.";
+    case kFileTooLarge:
+      return maxBytes >= 1024 * 1024
+                 ? "Plik " + path + " jest większy niż " + std::to_string(maxBytes / (1024 * 1024)) + " MB."
+                 : "Plik " + path + " jest większy niż " + std::to_string(maxBytes) + " bajtów.";
+    case kFileChanged:
+      return "Plik " + path + " zmienił się w trakcie odczytu.";
+    case kFileRefused:
+      return "Plik " + path + " ma niepoprawną treść.";
+    case ENOENT:
+    case EACCES:
+    case EPERM:
+      return "Nie można otworzyć pliku " + path + ": " + std::strerror(rc) + ".";
+    default:
+      return "Błąd odczytu pliku " + path + ": " + std::strerror(rc) + ".";
+  }
 }

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry_tree.h"
 
@@ -292,6 +292,9 @@ bool Parse(const std::string& text, Trees* out, std::string* err) {
 
 namespace {
 
+// A registry of every class of several modules is some kilobytes; a file far larger is no registry.
+constexpr size_t kMaxRegistryBytes = 64u * 1024 * 1024;
+
 std::string Describe(const std::string& path, const std::string& what) {
   return "registry file '" + path + "': " + what;
 }
@@ -317,51 +320,22 @@ bool Save(State& s, std::string* err) {
     *err = Describe(s.path, why);
     return false;
   }
-  std::string text = Serialize(s.trees);
-  std::string tmp = s.path + ".tmp" + std::to_string(getpid());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *err = Describe(s.path, std::string("cannot write: ") + std::strerror(errno));
-    return false;
-  }
-  const char* p = text.data();
-  size_t left = text.size();
-  bool ok = true;
-  while (left && ok) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      p += n, left -= size_t(n);
-  }
-  int saved = errno;
-  if (ok && fsync(fd) != 0) ok = false, saved = errno;
-  if (close(fd) != 0 && ok) ok = false, saved = errno;
-  if (ok && rename(tmp.c_str(), s.path.c_str()) != 0) ok = false, saved = errno;
-  if (!ok) {
-    unlink(tmp.c_str());
-    *err = Describe(s.path, std::string("cannot write: ") + std::strerror(saved));
+  if (const int rc = WriteWholeFile(s.path, Serialize(s.trees), 0600, true); rc != 0) {
+    *err = Describe(s.path, std::string("cannot write: ") + std::strerror(rc));
     return false;
   }
   return true;
 }
 
 bool Load(const std::string& path, Trees* out, std::string* err) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return true;  // no file yet: empty registry
-    *err = Describe(path, std::string("cannot read: ") + std::strerror(errno));
-    return false;
-  }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) {
-    *err = Describe(path, "cannot read");
+  std::string text;
+  if (const int rc = ReadWholeFile(path, kMaxRegistryBytes, &text); rc != 0) {
+    if (rc == ENOENT) return true;  // no file yet: empty registry
+    *err = Describe(path, "cannot read: " + WholeFileReadFailure(path, rc, kMaxRegistryBytes));
     return false;
   }
   std::string why;
-  if (!Parse(buf.str(), out, &why)) {
+  if (!Parse(text, out, &why)) {
     *err = Describe(path, "damaged: " + why);
     return false;
   }

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/base/fault_point.h"
 #include "platform/base/text_util.h"
 #include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
@@ -29,27 +31,8 @@ const char kXmlDsigNamespace[] = "http://www.w3.org/2000/09/xmldsig#";
 // Why a file cannot be saved, in the words of the system the module runs on (Polish, as its own messages),
 // naming what the person can act on.
 std::string CannotSave(const std::string& path, int cause, const char* encoding = nullptr) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string head = "Nie można zapisać pliku " + path;
-  switch (cause) {
-    case 0:
-      return head + (encoding ? std::string(" w kodowaniu ") + encoding : std::string()) + ".";
-    case ENOENT:
-      return head + ": folder " + folder + " nie istnieje.";
-    case ENOTDIR:
-      return head + ": " + folder + " nie jest folderem.";
-    case EACCES:
-    case EPERM:
-      return head + ": brak uprawnień do zapisu w folderze " + folder + ".";
-    case EROFS:
-      return head + ": dysk jest tylko do odczytu.";
-    case ENOSPC:
-    case EDQUOT:
-      return head + ": dysk jest pełny.";
-    default:
-      return head + " (" + std::strerror(cause) + ").";
-  }
+  if (cause != 0) return WholeFileWriteFailure(path, cause);
+  return "Nie można zapisać pliku " + path + (encoding ? std::string(" w kodowaniu ") + encoding : std::string()) + ".";
 }
 
 bool IsTrue(const VARIANT& v, bool* out) {
@@ -441,11 +424,18 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
       }
     }
     bool valid = ValidateAgainst(*compiled, doc, record);
+    // The signatures go back where they were. Neither call refuses an element put back beside or under
+    // the nodes it was taken from (an element is never merged like text): a failure is a broken tree,
+    // asserted, and told as the check's failure rather than a document quietly short of a signature.
     for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
-      if (it->next)
-        xmlAddPrevSibling(it->next, it->node);
-      else
-        xmlAddChild(it->parent, it->node);
+      const xmlNodePtr placed = it->next ? xmlAddPrevSibling(it->next, it->node) : xmlAddChild(it->parent, it->node);
+      assert(placed == it->node);
+      if (placed != it->node) {
+        xmlFreeNode(it->node);
+        record->code = E_FAIL;
+        record->reason = L"The document's signature could not be put back after its check.";
+        valid = false;
+      }
     }
     return valid;
   }
@@ -493,36 +483,23 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
       std::string text = CannotSave(path, opened);
       return ComSetErrorInfo(STG_E_ACCESSDENIED, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMDocument);
     }
-    const int fd = file.Descriptor();
-    if (replacing) ::fchmod(fd, target.st_mode & 07777);
+    int cause = replacing ? file.SetMode(target.st_mode & 07777) : 0;
     const char* encoding = tree_->declaredEncoding.empty() ? "UTF-8" : tree_->declaredEncoding.c_str();
     int options = tree_->hasDeclaration ? 0 : XML_SAVE_NO_DECL;
     ErrorSink sink;
     long written = -1;
-    int cause = 0;
-    {
+    if (cause == 0) {
       LibxmlScope scope(&sink, nullptr);
-      // libxml2 hands a file its bytes some 4000 at a time, a write each: they are gathered here and
-      // written by libxml2's own file writer in long runs, which names a failure as it always does.
+      // libxml2 hands a file its bytes some 4000 at a time: they are gathered here and written in long runs.
       static constexpr size_t kRun = 1 << 20;
       struct Gathered {
-        xmlOutputWriteCallback fileWrite = nullptr;
-        void* fd = nullptr;
+        WholeFile* file = nullptr;
         std::string bytes;
         int failed = 0;
         bool Flush() {
-          for (size_t at = 0; at < bytes.size();) {
-            const size_t run = std::min<size_t>(bytes.size() - at, 1 << 30);
-            errno = 0;
-            const int n = fileWrite(fd, bytes.data() + at, int(run));
-            if (n <= 0) {
-              failed = errno ? errno : EIO;
-              return false;
-            }
-            at += size_t(n);
-          }
+          if (failed == 0) failed = file->Write(bytes.data(), bytes.size());
           bytes.clear();
-          return true;
+          return failed == 0;
         }
         static int Write(void* context, const char* data, int size) {
           auto* self = static_cast<Gathered*>(context);
@@ -531,24 +508,17 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
         }
         static int Close(void* context) { return static_cast<Gathered*>(context)->Flush() ? 0 : -1; }
       } gathered;
-      xmlOutputBufferPtr fileWriter = xmlOutputBufferCreateFd(fd, nullptr);
-      if (fileWriter) {
-        gathered.fileWrite = fileWriter->writecallback;
-        gathered.fd = fileWriter->context;
-        gathered.bytes.reserve(kRun + 8192);
-        xmlSaveCtxtPtr save =
-            gathered.fileWrite ? xmlSaveToIO(Gathered::Write, Gathered::Close, &gathered, encoding, options) : nullptr;
-        if (save) {
-          long rc = xmlSaveDoc(save, tree_->doc);
-          long closed = xmlSaveClose(save);
-          written = (rc < 0 || closed < 0) ? -1 : closed;
-        }
-        xmlOutputBufferClose(fileWriter);  // leaves the descriptor open, as it was given
+      gathered.file = &file;
+      gathered.bytes.reserve(kRun + 8192);
+      xmlSaveCtxtPtr save = xmlSaveToIO(Gathered::Write, Gathered::Close, &gathered, encoding, options);
+      if (save) {
+        long rc = xmlSaveDoc(save, tree_->doc);
+        long closed = xmlSaveClose(save);
+        written = (rc < 0 || closed < 0) ? -1 : closed;
       }
-      if (written < 0) cause = gathered.failed ? gathered.failed : errno;
+      if (written < 0) cause = gathered.failed;
     }
-    bool ok = written >= 0 && ::fsync(fd) == 0;
-    if (!ok && cause == 0) cause = errno;
+    bool ok = cause == 0 && written >= 0;
     if (ok) {
       cause = file.Commit(true);
       ok = cause == 0;
@@ -619,7 +589,13 @@ IXMLDOMNode* Wrap(Document* owner, const std::shared_ptr<Tree>& tree, xmlNodePtr
   if (!xpath) return E_OUTOFMEMORY;
   xpath->node = context ? context : reinterpret_cast<xmlNodePtr>(tree->doc);
   for (const auto& ns : owner->SelectionNamespaces())
-    xmlXPathRegisterNs(xpath, BAD_CAST ns.first.c_str(), BAD_CAST ns.second.c_str());
+    // A prefix left unbound would make the expression select nothing, or fail for another reason.
+    if (EsfFailsAt("xmlXPathRegisterNs") ||
+        xmlXPathRegisterNs(xpath, BAD_CAST ns.first.c_str(), BAD_CAST ns.second.c_str()) != 0) {
+      xmlXPathFreeContext(xpath);
+      std::string text = "The selection namespace " + ns.first + "=\"" + ns.second + "\" cannot be bound.";
+      return ComSetErrorInfo(E_FAIL, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMNode);
+    }
   xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), xpath);
   HRESULT hr = S_OK;
   if (!result) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/base/fault_point.h"
 #include "platform/base/text_util.h"
 
 namespace esf_msxml {
@@ -24,20 +25,22 @@ std::wstring NodeText(xmlNodePtr node) {
   return text;
 }
 
-std::string DumpNode(xmlDocPtr doc, xmlNodePtr node) {
+bool DumpNode(xmlDocPtr doc, xmlNodePtr node, std::string* out) {
   if (node->type == XML_ATTRIBUTE_NODE) {
-    std::string out = QualifiedName(node) + "=\"";
+    *out += QualifiedName(node) + "=\"";
     xmlChar* value = xmlNodeGetContent(node);
-    if (value) AppendXmlEscaped(out, reinterpret_cast<const char*>(value), XmlEscape::kAttribute);
+    if (value) AppendXmlEscaped(*out, reinterpret_cast<const char*>(value), XmlEscape::kAttribute);
     xmlFree(value);
-    return out + "\"";
+    *out += "\"";
+    return true;
   }
   xmlBufferPtr buffer = xmlBufferCreate();
-  if (!buffer) return std::string();
-  xmlNodeDump(buffer, doc, node, 0, 0);
-  std::string out(reinterpret_cast<const char*>(xmlBufferContent(buffer)), size_t(xmlBufferLength(buffer)));
+  if (!buffer) return false;
+  const int written = EsfFailsAt("xmlNodeDump") ? -1 : xmlNodeDump(buffer, doc, node, 0, 0);
+  if (written >= 0)
+    out->append(reinterpret_cast<const char*>(xmlBufferContent(buffer)), size_t(xmlBufferLength(buffer)));
   xmlBufferFree(buffer);
-  return out;
+  return written >= 0;
 }
 
 DOMNodeType TypeOf(xmlNodePtr node) {

@@ -14,7 +14,8 @@ namespace esf_msxml {
 // What the node classes ask of a libxml2 node (msxml_nodes.cpp).
 std::string QualifiedName(xmlNodePtr node);
 std::wstring NodeText(xmlNodePtr node);
-std::string DumpNode(xmlDocPtr doc, xmlNodePtr node);
+// The node's markup appended to out; false when libxml2 cannot write it.
+[[nodiscard]] bool DumpNode(xmlDocPtr doc, xmlNodePtr node, std::string* out);
 DOMNodeType TypeOf(xmlNodePtr node);
 
 class Document;
@@ -231,11 +232,19 @@ class NodeImpl : public ComBase<I, CComAlso<IXMLDOMNode, I>, More...> {
         out += tree_->doc->version ? reinterpret_cast<const char*>(tree_->doc->version) : "1.0";
         out += tree_->doc->standalone == 1 ? "\" standalone=\"yes\"?>\r\n" : "\"?>\r\n";
       }
-      for (xmlNodePtr c = n->children; c; c = c->next) out += DumpNode(tree_->doc, c) + "\r\n";
-    } else {
-      out = DumpNode(tree_->doc, n);
+      for (xmlNodePtr c = n->children; c; c = c->next) {
+        if (!DumpNode(tree_->doc, c, &out)) return CannotDump(xml);
+        out += "\r\n";
+      }
+    } else if (!DumpNode(tree_->doc, n, &out)) {
+      return CannotDump(xml);
     }
     return ReturnBstr(FromUtf8(out.data(), out.size()), xml);
+  }
+  // A node's markup that cannot be written is no markup: never a part of it taken for the whole.
+  static HRESULT CannotDump(BSTR* xml) {
+    *xml = nullptr;
+    return ComSetErrorInfo(E_OUTOFMEMORY, L"The node's markup cannot be written (xmlNodeDump).", IID_IXMLDOMNode);
   }
   HRESULT get_namespaceURI(BSTR* uri) override {
     if (!uri) return E_POINTER;

@@ -209,6 +209,13 @@ bool ExpandEntityReferences(xmlDocPtr doc, std::string* error) {
         copies->parent = nullptr;
         // Adjacent text is merged into the previous sibling by libxml2; the result is then the sibling.
         xmlNodePtr placed = xmlAddPrevSibling(n, copies);
+        if (!placed) {
+          // The copy is still ours, as are those after it.
+          xmlFreeNode(copies);
+          xmlFreeNodeList(next);
+          *error = "An entity's text cannot be put in its place (xmlAddPrevSibling).";
+          return false;
+        }
         if (!first) first = placed;
         copies = next;
       }

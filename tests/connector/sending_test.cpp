@@ -2,6 +2,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -204,6 +205,38 @@ TEST_F(SendingTest, FailedSendingsSayWhyAndAnswerNoNumber) {
   SetSetting(L"GatewayUrl", "http://127.0.0.1:1/");
   EXPECT_EQ(Send(&reference), E_FAIL);
   EXPECT_EQ(log->Last(), "Adres bramki musi zaczynać się od https://: http://127.0.0.1:1/");
+}
+
+// A library call that fails while a package is made or sent stops the send with its name: an option of
+// the request (the https-only rule, the peer's check), the answer's status, a digest or the package's
+// size; nothing reaches the gateway, or nothing is taken from it.
+TEST_F(SendingTest, ALibraryCallThatFailsStopsTheSendNamingIt) {
+  GatewayProcess gateway;
+  UseGateway(gateway);
+  const struct {
+    const char* call;
+    const char* told;
+  } kCases[] = {
+      {"CURLOPT_PROTOCOLS_STR", "biblioteka odrzuciła CURLOPT_PROTOCOLS_STR"},
+      {"CURLOPT_SSL_VERIFYPEER", "biblioteka odrzuciła CURLOPT_SSL_VERIFYPEER"},
+      {"CURLOPT_POSTFIELDS", "biblioteka odrzuciła CURLOPT_POSTFIELDS"},
+      {"curl_easy_getinfo", "Nie udało się odczytać odpowiedzi bramki"},
+      {"EVP_Digest", "Nie można obliczyć skrótów plików paczki wysyłki."},
+      {"zip_source_stat", "Nie udało się odczytać paczki wysyłki."},
+  };
+  for (const auto& c : kCases) {
+    setenv("ESF_FAIL_AT", c.call, 1);
+    std::string reference;
+    const HRESULT hr = Send(&reference);
+    unsetenv("ESF_FAIL_AT");
+    EXPECT_EQ(E_FAIL, hr) << c.call;
+    EXPECT_EQ("", reference) << c.call;
+    EXPECT_NE(std::string::npos, log->Last().find(c.told)) << c.call << ": " << log->Last();
+  }
+  // Nothing was filed by those: the first send that goes gets the gateway's first number.
+  std::string reference;
+  ASSERT_EQ(S_OK, Send(&reference)) << log->Last();
+  EXPECT_EQ(0u, reference.rfind("1-", 0)) << reference;
 }
 
 TEST_F(SendingTest, AnAttachmentTheConnectorCannotTakeIsRefusedNamingIt) {

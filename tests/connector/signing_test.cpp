@@ -1,6 +1,7 @@
 // Signing, co-signing, reading and checking signatures through the connector, and choosing the
 // certificate, as the sending object calls them.
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/com/connpoint.h"
 #include "platform/mfc/ui_actions.h"
@@ -273,6 +274,26 @@ TEST_F(ConnectorTest, FailuresOfSigningNameTheirCause) {
   EXPECT_EQ(ReadFile(folder + "/broken.xml"), "<a><b></a>");
   // Nothing is left beside the file by a failed signing.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+}
+
+// A library call that fails while the signature is built stops the signing, and the log names it: an
+// issuer's name never stands empty in the signed properties, nor an Id unregistered.
+TEST_F(ConnectorTest, ALibraryCallThatFailsWhileBuildingTheSignatureStopsIt) {
+  const std::string file = Statement("mikro.xml", "mikro.xml");
+  const std::string before = ReadFile(file);
+  for (const char* call : {"X509_NAME_print_ex", "xmlSetProp", "xmlAddID", "xmlAddChild"}) {
+    log->lines.clear();
+    setenv("ESF_FAIL_AT", call, 1);
+    const HRESULT hr = Sign(file, Pki().annaThumbprint, nullptr);
+    unsetenv("ESF_FAIL_AT");
+    EXPECT_LT(hr, 0) << call;
+    EXPECT_EQ(log->Last(), "Nie udało się utworzyć podpisu.") << call;
+    std::string all;
+    for (const std::string& line : log->lines) all += line + "\n";
+    EXPECT_NE(all.find(call), std::string::npos) << call << ": " << all;
+    EXPECT_EQ(ReadFile(file), before) << call;
+  }
+  ASSERT_EQ(Sign(file, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
 }
 
 TEST_F(ConnectorTest, SignsWithAKeyWhoseCertificateIsProtectedToo) {

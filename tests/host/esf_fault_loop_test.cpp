@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <sstream>
 
 #include "platform/ado/ado_internal.h"
+#include "platform/base/whole_file.h"
 #include "tests/connector/connector_fixture.h"
 #include "tests/host/esf_command_fixture.h"
 
@@ -136,6 +139,13 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
+// The command with "$DIR/" standing for the test's folder.
+Command Expanded(Command command, const std::string& dir) {
+  for (std::string& arg : command)
+    if (arg.rfind("$DIR/", 0) == 0) arg = dir + arg.substr(4);
+  return command;
+}
+
 const Command kApprove = {"approve", "1", "--date", "2026-03-10", "--answer", "yes"};
 // Jan's key pair: an RSA key, so that two signatures of the same statement at the same time are the same.
 const Command kSign = {"sign",     "1",
@@ -207,11 +217,7 @@ class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInte
       if (line.rfind("message box [", 0) == 0 || line.rfind("tip ", 0) == 0) return true;
     return false;
   }
-  Command Expand(Command command) const {
-    for (std::string& arg : command)
-      if (arg.rfind("$DIR/", 0) == 0) arg = dir_ + arg.substr(4);
-    return command;
-  }
+  Command Expand(Command command) const { return Expanded(std::move(command), dir_); }
 
   std::unique_ptr<connector_test::GatewayProcess> gateway_;
 };
@@ -301,5 +307,122 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, EsfFaultLoopTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// A command that writes a file, run with the nth step of the file's writer (a write, the flush to disk, the
+// close, the link under its name) made to fail as a full disk (ENOSPC) or a failing one (EIO) would,
+// n = 1, 2, 3 ... until a run meets no failure. After every failed run esf said so and exited with 1, no
+// file is under the target's name, nor anything beside it, and the database holds the rows it held (no
+// mark of the export).
+struct FileFaultCase {
+  const char* name;
+  std::vector<Command> before;
+  // SQL run on the database after the commands before (a signed file, a receipt stored as a send would).
+  std::vector<const char*> sql;
+  Command command;
+};
+
+void PrintTo(const FileFaultCase& c, std::ostream* os) { *os << c.name; }
+
+const char kSignedRow[] =
+    "INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status) VALUES (1, "
+    "CAST('<podpisany/>' AS BLOB), 1)";
+
+const FileFaultCase kFileCases[] = {
+    {"export", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, {}, {"export", "1", "$DIR/out/wynik.xml"}},
+    {"export_signed",
+     {{"import", "$DIR/sprawozdanie.xml"}, kApprove},
+     {kSignedRow},
+     {"export-signed", "1", "$DIR/out/wynik.xml"}},
+    {"print_title", {{"import", "$DIR/sprawozdanie.xml"}}, {}, {"print", "1", "--out", "$DIR/out/wynik.pdf"}},
+    {"print_part",
+     {{"import", "$DIR/sprawozdanie.xml"}},
+     {},
+     {"print", "1", "--part", "1", "--out", "$DIR/out/wynik.pdf"}},
+};
+
+class EsfFileFaultTest : public EsfBooksFixture, public ::testing::WithParamInterface<FileFaultCase> {
+ protected:
+  void SetUp() override {
+    EsfBooksFixture::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/sprawozdanie.xml");
+    std::filesystem::create_directory(dir_ + "/out");
+    ASSERT_EQ(0, Run({"service", "Kalvero.SprawozdaniaFinansoweSvc", "show"})) << out_.str() << err_.str();
+    for (const Command& command : GetParam().before) ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+    for (const char* sql : GetParam().sql)
+      EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) << sql;
+    sqlite3_close(db);
+  }
+  void TearDown() override {
+    FailNthFileStep(0, 0);
+    EsfCommandTest::TearDown();
+  }
+  Command Expand(Command command) const { return Expanded(std::move(command), dir_); }
+  std::set<std::string> Written() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/out"))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+};
+
+TEST_P(EsfFileFaultTest, AFailureAtAnyStepOfTheFilesWriterLeavesNoFileAndNoMark) {
+  const Command command = Expand(GetParam().command);
+  const std::string target = command.back();
+  const std::set<std::string> file = {std::filesystem::path(target).filename().string()};
+  const Rows before = ReadRows(db_, kLayout);
+  const std::string saved = dir_ + "/before.db";
+  CopyDatabase(db_, saved);
+
+  FailNthFileStep(0, 0);
+  ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
+  const long steps = CountedFileSteps();
+  ASSERT_GE(steps, 4) << "the file was not written by the whole-file writer";
+  ASSERT_EQ(file, Written());
+  const Rows done = ReadRows(db_, kLayout);
+  std::filesystem::remove(target);
+  CopyDatabase(saved, db_);
+
+  std::string faults;
+  for (const int error : {ENOSPC, EIO}) {
+    for (long n = 1;; ++n) {
+      FailNthFileStep(n, error);
+      const int rc = Run(command);
+      const bool struck = CountedFileSteps() >= n;
+      FailNthFileStep(0, 0);
+      const std::string at = "step " + std::to_string(n) + " (" + std::strerror(error) + "): ";
+      if (!struck) {
+        EXPECT_EQ(0, rc) << at << out_.str() << err_.str();
+        EXPECT_EQ(file, Written()) << at;
+        EXPECT_EQ("", Difference(done, ReadRows(db_, kLayout))) << at;
+        EXPECT_EQ(steps, n - 1) << at << "a run without a failure took another way";
+        break;
+      }
+      ASSERT_LE(n, steps + 10) << "the command never ends without a failure";
+      std::string wrong;
+      if (rc != 1) wrong += "exit code " + std::to_string(rc) + "; ";
+      const std::string said = out_.str() + err_.str();
+      if (said.find("message box [") == std::string::npos && said.find("tip ") == std::string::npos &&
+          err_.str().empty())
+        wrong += "failed without a word; ";
+      if (!Written().empty()) wrong += "left a file; ";
+      if (const std::string changed = Difference(before, ReadRows(db_, kLayout)); !changed.empty())
+        wrong += "changed rows:\n" + changed;
+      if (!wrong.empty()) faults += at + wrong + "\n" + said.substr(0, 1500) + "\n";
+      for (const std::string& name : Written()) std::filesystem::remove(dir_ + "/out/" + name);
+      CopyDatabase(saved, db_);
+    }
+    std::filesystem::remove(target);
+    CopyDatabase(saved, db_);
+  }
+  EXPECT_EQ("", faults) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EsfFileFaultTest, ::testing::ValuesIn(kFileCases),
+                         [](const ::testing::TestParamInfo<FileFaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(StreamTools, AFileGoesThroughAStreamWholeAndReplacesTheOldOne) {
   Write(Path("a.bin"), bytes);
   Write(Path("b.bin"), "stara zawartość, dłuższa niż nowa");
   CComPtr<IStream> stream;
-  ASSERT_EQ(S_OK, StreamFromFile(Path("a.bin"), &stream));
+  ASSERT_EQ(S_OK, StreamFromFile(Path("a.bin"), 1 << 20, &stream));
   ASSERT_EQ(S_OK, StreamToFile(stream, Path("b.bin")));
   EXPECT_EQ(bytes, Read(Path("b.bin")));
   // The stream is written from its start whatever its position.
@@ -46,18 +46,18 @@ TEST_F(StreamTools, AFileGoesThroughAStreamWholeAndReplacesTheOldOne) {
 
   CComPtr<IStream> empty;
   Write(Path("empty"), "");
-  ASSERT_EQ(S_OK, StreamFromFile(Path("empty"), &empty));
+  ASSERT_EQ(S_OK, StreamFromFile(Path("empty"), 1 << 20, &empty));
   ASSERT_EQ(S_OK, StreamToFile(empty, Path("b.bin")));
   EXPECT_EQ("", Read(Path("b.bin")));
 }
 
 TEST_F(StreamTools, FailuresLeaveNothingBehind) {
   CComPtr<IStream> stream;
-  EXPECT_EQ(HRESULT(0x80030002), StreamFromFile(Path("brak"), &stream));   // STG_E_FILENOTFOUND
-  EXPECT_EQ(HRESULT(0x80030002), StreamFromFile(dir_.string(), &stream));  // a folder is no file
+  EXPECT_EQ(HRESULT(0x80030002), StreamFromFile(Path("brak"), 1 << 20, &stream));   // STG_E_FILENOTFOUND
+  EXPECT_EQ(HRESULT(0x80030002), StreamFromFile(dir_.string(), 1 << 20, &stream));  // a folder is no file
   EXPECT_EQ(nullptr, stream.p);
   Write(Path("a.bin"), "abc");
-  ASSERT_EQ(S_OK, StreamFromFile(Path("a.bin"), &stream));
+  ASSERT_EQ(S_OK, StreamFromFile(Path("a.bin"), 1 << 20, &stream));
   EXPECT_TRUE(FAILED(StreamToFile(stream, Path("brak/b.bin"))));
   // A folder in the file's place stays as it was.
   std::filesystem::create_directory(Path("zajety"));

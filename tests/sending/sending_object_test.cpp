@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/mfc/oledate.h"
+#include "sending/sending_files.h"
 #include "tests/sending/sending_fixture.h"
 
 namespace sending_test {
@@ -216,6 +217,19 @@ TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
     (void)s->GetFieldLong(L"sfw_Status", &after);
     EXPECT_EQ(before, after);
     EXPECT_FALSE(s->HasFieldData(L"sfw_Upo"));
+  }
+
+  // A receipt file past the cap of a receipt, or a pipe named as the file, is refused before it is read:
+  // never read whole, never waited on.
+  WriteFile(Path("duze.xml"), Receipt("REF-9", kod) + "<!--" + std::string(kMaxReceiptBytes, 'x') + "-->");
+  ASSERT_EQ(0, mkfifo(Path("potok").c_str(), 0600));
+  for (const char* name : {"duze.xml", "potok"}) {
+    SendingRef refused = NewSending(header);
+    driver_.AnswerFileDialog(Path(name));
+    std::string text;
+    EXPECT_EQ(E_FAIL, refused->ImportUpo(text)) << name;
+    EXPECT_EQ("Błąd pliku z poświadczeniem odbioru.", text) << name;
+    EXPECT_FALSE(refused->HasFieldData(L"sfw_Upo")) << name;
   }
 
   // Without a number of its own the statement takes the receipt's.

@@ -1,6 +1,8 @@
 // The element-kinds list of a header and the small queries about its elements and its dispatch.
 #include "statement/element_lists.h"
 
+#include "framework/objects/error_info.h"
+#include "platform/ado/ado_internal.h"
 #include "tests/statement/header_fixture.h"
 
 namespace {
@@ -109,9 +111,19 @@ TEST_F(ElementListsTest, QueriesAboutAHeader) {
   EXPECT_EQ(FindDefinition(TJ_INNA, ESF_WERSJA_1_0E), CCoSprawozdanieFinHeader::GetTypeAndVersion(header));
   EXPECT_EQ(nullptr, CCoSprawozdanieFinHeader::GetTypeAndVersion(header + 100));
 
-  EXPECT_FALSE(CCoSprawozdanieFinHeader::HasNoElementOfPart(header, 1));
-  EXPECT_TRUE(CCoSprawozdanieFinHeader::HasNoElementOfPart(header, 2));
-  EXPECT_TRUE(CCoSprawozdanieFinHeader::HasNoElementOfPart(header + 100, 1));
+  bool has = false;
+  EXPECT_EQ(S_OK, CCoSprawozdanieFinHeader::HasElementOfPart(header, 1, &has));
+  EXPECT_TRUE(has);
+  EXPECT_EQ(S_OK, CCoSprawozdanieFinHeader::HasElementOfPart(header, 2, &has));
+  EXPECT_FALSE(has);
+  EXPECT_EQ(S_OK, CCoSprawozdanieFinHeader::HasElementOfPart(header + 100, 1, &has));
+  EXPECT_FALSE(has);
+  // A read that fails says so; it never answers that the part is there (or is not).
+  ado::FailNthCall(1);
+  const HRESULT failed = CCoSprawozdanieFinHeader::HasElementOfPart(header, 2, &has);
+  ado::FailNthCall(0);
+  EXPECT_TRUE(FAILED(failed));
+  EXPECT_NE(L"", TakeErrorDescription());
 }
 
 TEST_F(ElementListsTest, DispatchStatus) {

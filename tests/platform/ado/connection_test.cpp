@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -56,6 +57,19 @@ TEST_F(AdoConnection, BadFilesFailWithTheirNameAndCreateNothing) {
 
   EXPECT_EQ(OpenWith(L"Data Source=" + missing + L";Create=yes"), S_OK);
   EXPECT_TRUE(std::filesystem::exists(missing));
+}
+
+// A connection that cannot have its date function (which the rewritten GETDATE() calls) is not opened:
+// every statement that asks for today's date would fail on it later.
+TEST_F(AdoConnection, AConnectionWithoutItsDateFunctionIsNotOpened) {
+  const std::wstring file = (dir_ / "dates.db").wstring();
+  setenv("ESF_FAIL_AT", "sqlite3_create_function_v2", 1);
+  std::wstring why;
+  const HRESULT hr = OpenWith(L"Data Source=" + file + L";Create=yes", &why);
+  unsetenv("ESF_FAIL_AT");
+  EXPECT_EQ(ADO_E_OPENFAILED, hr);
+  EXPECT_NE(why.find(file), std::wstring::npos) << Utf8(why.c_str());
+  EXPECT_EQ(OpenWith(L"Data Source=" + file), S_OK);
 }
 
 TEST_F(AdoConnection, ReadModeRefusesWrites) {

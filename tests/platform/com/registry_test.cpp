@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/whole_file.h"
 #include "platform/com/ole.h"
 #include "tests/platform/com/test_util.h"
 
@@ -145,14 +146,17 @@ TEST_F(RegistryFileTest, FailedWriteKeepsFileAndMemoryAsTheyWere) {
   ASSERT_TRUE(Use());
   RegCloseKey(Create(HKEY_CLASSES_ROOT, L"Kept"));
   const std::string before = ReadFile(path_);
-  // A folder where the temporary file would go makes every write fail.
-  std::filesystem::create_directories(path_ + ".tmp" + std::to_string(getpid()));
-  HKEY k = nullptr;
-  EXPECT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, L"New", &k), ERROR_CANTWRITE);
-  EXPECT_NE(RegistryLastError().find(path_), std::string::npos);
-  EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, L"New"));
-  EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, L"Kept"));
-  EXPECT_EQ(ReadFile(path_), before);
+  // Each step of the file's writer fails in turn: the write, the flush, the close, the link.
+  for (long step = 1; step <= 4; ++step) {
+    FailNthFileStep(step, ENOSPC);
+    HKEY k = nullptr;
+    EXPECT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, L"New", &k), ERROR_CANTWRITE) << step;
+    FailNthFileStep(0, 0);
+    EXPECT_NE(RegistryLastError().find(path_), std::string::npos) << step;
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, L"New")) << step;
+    EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, L"Kept")) << step;
+    EXPECT_EQ(ReadFile(path_), before) << step;
+  }
 }
 
 TEST_F(RegistryFileTest, BatchWritesOnceOrNotAtAll) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/com/runtime.h"
@@ -276,6 +277,25 @@ TEST(MsxmlDocument, XmlPropertyGivesTheMarkup) {
   doc->selectSingleNode(CComBSTR(L"/a/@x"), &attr);
   attr->get_xml(&xml);
   EXPECT_EQ(xml.ToWString(), L"x=\"1&amp;2\"");
+}
+
+// A markup libxml2 cannot write, or a selection prefix it cannot bind, is a failure told as such: never
+// an empty markup nor an expression quietly selecting nothing.
+TEST(MsxmlDocument, ALibraryCallThatFailsIsToldNotAnswered) {
+  auto doc = NewDocument();
+  ASSERT_TRUE(LoadText(doc.p, L"<u:a xmlns:u='urn:upo'><u:b>t</u:b></u:a>").ok);
+  ASSERT_EQ(SetTextProperty(doc.p, L"SelectionNamespaces", L"xmlns:p='urn:upo'"), S_OK);
+  setenv("ESF_FAIL_AT", "xmlNodeDump", 1);
+  CComBSTR xml;
+  const HRESULT dumped = doc->get_xml(&xml);
+  setenv("ESF_FAIL_AT", "xmlXPathRegisterNs", 1);
+  CComPtr<IXMLDOMNodeList> found;
+  const HRESULT selected = doc->selectNodes(CComBSTR(L"//p:b"), &found);
+  unsetenv("ESF_FAIL_AT");
+  EXPECT_TRUE(FAILED(dumped));
+  EXPECT_EQ(nullptr, xml.m_str);
+  EXPECT_EQ(E_FAIL, selected);
+  EXPECT_EQ(SelectText(doc.p, L"//p:b"), L"t");
 }
 
 TEST(MsxmlDocument, SaveWritesTheDeclaredEncoding) {

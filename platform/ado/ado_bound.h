@@ -1,0 +1,17 @@
+// A text command with its values bound to the '?' markers in order: the one way the module and the host
+// hand a value from outside (a file, a cell, a person's entry) to SQL.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ado/ado.h"
+
+// The ADO type a value is bound as: whole numbers as integers (wider ones as big integers), fractions as
+// doubles, money, dates, truth values, text, bytes; any other as an integer, for the engine to convert.
+DataTypeEnum AdoTypeOfVariant(const VARIANT& value);
+// A text command on connection with values bound in order, each as its own type and size. A failure
+// raises a _com_error with the ADO layer's error information.
+_CommandPtr AdoBoundCommand(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values);
+// The command's rows (a failure raises as above).
+_RecordsetPtr AdoBoundQuery(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values);
