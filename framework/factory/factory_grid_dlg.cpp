@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "framework/automation/zqa_position.h"
+#include "framework/factory/zqa_position.h"
 #include "framework/factory/factory_definitions.h"
 #include "framework/factory/factory_grid_cells.h"
 #include "morfalon/rt_instance.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/module/rt_base.h"
-#include "framework/module/vkt_service.h"
+#include "framework/services/vkt_service.h"
 #include "framework/services/service_ui.h"
 #include "morfalon/vkt_view.h"
 #include "platform/com/comdef.h"
