@@ -254,15 +254,6 @@ bool SignsDocuments(X509* cert) {
   return found;
 }
 
-// The day of a certificate's time, as people write it (YYYY-MM-DD).
-std::string DayOf(const ASN1_TIME* time) {
-  struct tm tm {};
-  if (!time || ASN1_TIME_to_tm(time, &tm) != 1) return "(nieznana data)";
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
-  return text;
-}
-
 struct X509StoreFree {
   void operator()(X509_STORE* s) const { X509_STORE_free(s); }
 };
@@ -511,9 +502,9 @@ std::string DistrustOf(X509_STORE* store, X509* cert, const std::vector<X509Ptr>
   const std::string whose = depth == 0 ? "który" : "którego wystawca (" + CommonName(X509_get_subject_name(at)) + ")";
   switch (error) {
     case X509_V_ERR_CERT_HAS_EXPIRED:
-      return "złożono certyfikatem, " + whose + " utracił ważność " + DayOf(X509_get0_notAfter(at)) + ".";
+      return "złożono certyfikatem, " + whose + " utracił ważność " + DateText(X509_get0_notAfter(at)) + ".";
     case X509_V_ERR_CERT_NOT_YET_VALID:
-      return "złożono certyfikatem, " + whose + " jest ważny dopiero od " + DayOf(X509_get0_notBefore(at)) + ".";
+      return "złożono certyfikatem, " + whose + " jest ważny dopiero od " + DateText(X509_get0_notBefore(at)) + ".";
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
       return "złożono certyfikatem, którego wystawca nie jest zaufany: " + CommonName(X509_get_issuer_name(at)) +

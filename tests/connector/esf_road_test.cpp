@@ -84,6 +84,16 @@ class EsfRoadTest : public ::testing::Test {
     sqlite3_close(db);
     return row;
   }
+  // A public filing imported as statement 1 of a new database and approved; its text.
+  std::string ApprovedFiling() {
+    const std::string filing = ReadFile(std::string(ESF_TEST_DATA) + "/data/jednostka-mikro-1-0E-2018.xml");
+    const std::string unsignedFile = dir_ + "/sprawozdanie.xml";
+    WriteFile(unsignedFile, filing);
+    EXPECT_EQ(0, Esf({"init"})) << output_;
+    EXPECT_EQ(0, Esf({"import", unsignedFile, "--answer", "yes"})) << output_;
+    EXPECT_EQ(0, Esf({"approve", "1", "--date", "2019-03-05", "--answer", "yes"})) << output_;
+    return filing;
+  }
   void FiledElectronically() {
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
@@ -175,12 +185,8 @@ TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
 // of it is, and a signer nobody vouches for is taken only when the person says so.
 TEST_F(EsfRoadTest, ImportSignedTakesAFilingSignedElsewhereAndNoForgery) {
   Settings("https://127.0.0.1:1/");
-  const std::string filing = ReadFile(std::string(ESF_TEST_DATA) + "/data/jednostka-mikro-1-0E-2018.xml");
-  const std::string unsignedFile = dir_ + "/sprawozdanie.xml";
-  WriteFile(unsignedFile, filing);
-  ASSERT_EQ(0, Esf({"init"})) << output_;
-  ASSERT_EQ(0, Esf({"import", unsignedFile, "--answer", "yes"})) << output_;
-  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2019-03-05", "--answer", "yes"})) << output_;
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
   const auto signedBy = [&](const std::string& keyPem) { return SignedAtTheEnd(filing, keyPem); };
   const std::string file = dir_ + "/podpisany.xml";
   const std::vector<std::string> confirmed = {"import-signed", "1", file, "--dialog", "26259:ok"};
@@ -234,12 +240,8 @@ TEST_F(EsfRoadTest, ImportSignedTakesTheSignaturesOfCommonSigningApplications) {
   GatewayProcess gateway;
   ASSERT_FALSE(gateway.url.empty());
   Settings(gateway.url);
-  const std::string filing = ReadFile(std::string(ESF_TEST_DATA) + "/data/jednostka-mikro-1-0E-2018.xml");
-  const std::string unsignedFile = dir_ + "/sprawozdanie.xml";
-  WriteFile(unsignedFile, filing);
-  ASSERT_EQ(0, Esf({"init"})) << output_;
-  ASSERT_EQ(0, Esf({"import", unsignedFile, "--answer", "yes"})) << output_;
-  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2019-03-05", "--answer", "yes"})) << output_;
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
   FiledElectronically();
   OutsideSignature cosignature = CommonApplicationSignature("Podpis-2");
   cosignature.signatureMethod = "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256";
@@ -265,12 +267,8 @@ TEST_F(EsfRoadTest, ImportSignedTakesTheSignaturesOfCommonSigningApplications) {
 // whose signed properties were changed after signing is shown failing, with the reason.
 TEST_F(EsfRoadTest, TheImportWindowShowsTheVerdictOfTheWholeCheck) {
   Settings("https://127.0.0.1:1/");
-  const std::string filing = ReadFile(std::string(ESF_TEST_DATA) + "/data/jednostka-mikro-1-0E-2018.xml");
-  const std::string unsignedFile = dir_ + "/sprawozdanie.xml";
-  WriteFile(unsignedFile, filing);
-  ASSERT_EQ(0, Esf({"init"})) << output_;
-  ASSERT_EQ(0, Esf({"import", unsignedFile, "--answer", "yes"})) << output_;
-  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2019-03-05", "--answer", "yes"})) << output_;
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
   const std::string file = dir_ + "/podpisany.xml";
   WriteFile(file, ReplaceFirst(SignedAtTheEnd(filing, Pki().keyFolder + "/anna.pem"), "2024-03-05T10:00:00Z",
                                "2024-03-04T10:00:00Z"));

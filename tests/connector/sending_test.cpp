@@ -384,16 +384,17 @@ TEST_F(SendingTest, GatewayRefusesMoreSignaturesThanAStatementCarriesBeforeCheck
     const std::string package =
         Packed(ReplaceFirst(ReadFile(signedFile), "</tns:JednostkaMikro>", more + "</tns:JednostkaMikro>"));
     std::string body;
-    const auto start = std::chrono::steady_clock::now();
+    const double before = gateway.CpuSeconds();
     EXPECT_EQ(Post(gateway.url, package, &body), 422) << body;
-    const auto took = std::chrono::steady_clock::now() - start;
+    // The processor time of the check, which the machine's other work does not stretch.
+    const double took = gateway.CpuSeconds() - before;
     esf::connector::GatewayAnswer answer;
     ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
     EXPECT_EQ(answer.description, "Plik zawiera zbyt wiele podpisów (" + std::to_string(count) +
                                       "): e-Sprawozdanie może mieć najwyżej 100 podpisów.");
-    RecordProperty("ms: " + std::to_string(count) + " signatures",
-                   int(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-    EXPECT_LT(took, std::chrono::seconds(10));
+    RecordProperty("processor ms: " + std::to_string(count) + " signatures", int(took * 1000));
+    // With the address sanitizer: reading, parsing and counting 16,000 signatures takes about a second.
+    EXPECT_LT(took, 10.0);
   }
 }
 
