@@ -227,13 +227,15 @@ TEST_F(EsfListTest, AQuestionAnsweredByDefaultIsNamedWhenNothingChanged) {
   EXPECT_TRUE(Said("Czy kontynuować sporządzenie e-Sprawozdania na wersji 1-0E? -> no")) << out_.str();
   EXPECT_TRUE(Said("import: nothing changed")) << out_.str();
   // The answer stopped the import, and that is what is said: no failure code.
+  EXPECT_TRUE(
+      Said("Import przerwano: na pytanie, czy kontynuować na tej wersji struktur, odpowiedziano „Nie”. "
+           "Plik nie został zaimportowany.\n"))
+      << out_.str();
+  EXPECT_FALSE(Said("0x80004005")) << out_.str();
   EXPECT_EQ(
-      "esf: import: Import przerwano: na pytanie, czy kontynuować na tej wersji struktur, odpowiedziano „Nie”. "
-      "Plik nie został zaimportowany.\n"
       "esf: a question was answered with the answer that changes nothing, as no --answer was given for it "
       "(--answer yes answers Yes)\n",
       err_.str());
-  EXPECT_FALSE(Said("0x80004005")) << out_.str();
   ASSERT_EQ(0, Run({"import", file, "--answer", "yes"})) << out_.str() << err_.str();
   EXPECT_EQ("", err_.str());
 }
