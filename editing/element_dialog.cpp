@@ -81,9 +81,10 @@ BOOL CSprawozdanieFinElementDlg::OnInitDialog() {
   // Pages made before the resource module was set take the dialog's.
   for (auto& page : m_pages) page->m_hResource = m_hResource;
   const BOOL result = CVktObjectTabListDlg::OnInitDialog();
-  if (IsDamaged()) {
+  if (m_bLoadFailed || IsDamaged()) {
     SetReadOnly(TRUE);
-    TipMsgBox(m_hWnd, "Błąd", m_pEngine->LastErrorText().c_str(), MB_ICONHAND);
+    // A failed read was told where it failed.
+    if (!m_bLoadFailed) TipMsgBox(m_hWnd, "Błąd", m_pEngine->LastErrorText().c_str(), MB_ICONHAND);
   }
   return result;
 }
@@ -129,6 +130,7 @@ void CSprawozdanieFinElementDlg::OnLoadData(CVktDataExchange&) {
     const XmlDefPrefiksy none;
     m_pEngine->LoadStoredXml(m_pObject->GetRecordset(0), definition ? definition->Prefiksy() : none);
   } catch (const _com_error& e) {
+    m_bLoadFailed = true;
     TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
   }
 }
@@ -188,8 +190,8 @@ void CSprawozdanieFinElementDlg::OnSaveData(CVktDataExchange&) {
 }
 
 BOOL CSprawozdanieFinElementDlg::HandleApply() {
-  // The pages hold what could be read of damaged XML: storing them would lose the rest.
-  if (IsDamaged()) return TRUE;
+  // The pages hold what could be read of damaged XML, or of a failed read: storing them would lose the rest.
+  if (IsDamaged() || m_bLoadFailed) return TRUE;
   // A typed value a page refused is neither stored nor dropped: the window stays open and says where.
   for (auto& page : m_pages) {
     EsfFieldError problem{};

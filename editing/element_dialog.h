@@ -50,4 +50,5 @@ class CSprawozdanieFinElementDlg : public CVktObjectTabListDlg, public ISprawozd
   CCoSprawozdanieFinElement* m_pElement;  // the object, when it is an element
   std::unique_ptr<CEsfXmlDialogAdapter> m_pEngine;
   std::vector<std::shared_ptr<CSprawozdanieFinElementPageBase>> m_pages;
+  bool m_bLoadFailed = false;  // the element's data could not be read: shown, never saved
 };
