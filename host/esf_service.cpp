@@ -112,7 +112,8 @@ bool ReadCommandLine(const std::vector<std::string>& args, CommandLine* line) {
 bool AnnouncedAChange(const esf::host::HostInstance& host, size_t from) {
   const auto& notices = host.Notices();
   for (size_t k = from; k < notices.size(); ++k)
-    if (notices[k].kind == rhtPostAdd || notices[k].kind == rhtPostEdit || notices[k].kind == rhtPostDelete) return true;
+    if (notices[k].kind == rhtPostAdd || notices[k].kind == rhtPostEdit || notices[k].kind == rhtPostDelete)
+      return true;
   return false;
 }
 

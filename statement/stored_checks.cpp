@@ -14,8 +14,8 @@ _variant_t FirstValue(_Connection* connection, const wchar_t* sql, std::initiali
   command->PutCommandType(adCmdText);
   command->PutCommandText(sql);
   for (const _variant_t& value : values)
-    command->GetParameters()->Append(command->CreateParameter(
-        L"", value.vt == VT_BSTR ? adVarWChar : adInteger, adParamInput, value.vt == VT_BSTR ? -1 : 4, value));
+    command->GetParameters()->Append(command->CreateParameter(L"", value.vt == VT_BSTR ? adVarWChar : adInteger,
+                                                              adParamInput, value.vt == VT_BSTR ? -1 : 4, value));
   _RecordsetPtr rows = command->Execute(nullptr, nullptr, LONG(adCmdText));
   if (!rows || rows->GetState() != adStateOpen || rows->GetadoEOF()) return _variant_t();
   return rows->GetCollect(_variant_t(0L));
@@ -29,8 +29,8 @@ LONG Count(_Connection* connection, const wchar_t* sql, std::initializer_list<_v
 }  // namespace
 
 bool StatementStored(_Connection* connection, LONG headerId) {
-  return Count(connection, L"SELECT COUNT(1) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", {_variant_t(headerId)}) >
-         0;
+  return Count(connection, L"SELECT COUNT(1) FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+               {_variant_t(headerId)}) > 0;
 }
 
 bool StatementNameTaken(_Connection* connection, const std::wstring& name, LONG headerId) {

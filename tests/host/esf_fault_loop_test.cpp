@@ -85,13 +85,8 @@ class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInte
       // The receipt is never ready: a send stores the same whenever it runs.
       gateway_ = std::make_unique<connector_test::GatewayProcess>(std::vector<std::string>{"--receipt-delay", "65535"});
       ASSERT_FALSE(gateway_->url.empty());
-      ASSERT_EQ(0, Run({"register", "--module", ESF_LIB_DIR "/libconnector.so"})) << err_.str();
       const connector_test::TestPki& pki = connector_test::Pki();
-      for (const auto& [name, value] : {std::pair<std::string, std::string>{"CertificateFolder", pki.keyFolder},
-                                        {"CaFile", pki.caFile},
-                                        {"SignerCaFile", pki.caFile},
-                                        {"GatewayUrl", gateway_->url}})
-        ASSERT_EQ(0, Run({"setting", name, value})) << err_.str();
+      ASSERT_NO_FATAL_FAILURE(SetUpConnector(pki.keyFolder, pki.caFile, gateway_->url));
     }
     for (const Command& command : GetParam().before) ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
     if (GetParam().sends) {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 
 #include "tests/connector/connector_fixture.h"
 #include "tests/host/esf_command_fixture.h"
@@ -148,13 +149,8 @@ class EsfHeldCommandTest : public EsfBooksFixture {
     if (HasFatalFailure()) return;
     gateway_ = std::make_unique<connector_test::GatewayProcess>(std::vector<std::string>{"--receipt-delay", "1"});
     ASSERT_FALSE(gateway_->url.empty());
-    ASSERT_EQ(0, Run({"register", "--module", ESF_LIB_DIR "/libconnector.so"})) << err_.str();
     const connector_test::TestPki& pki = connector_test::Pki();
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"CertificateFolder", pki.keyFolder},
-                                      {"CaFile", pki.caFile},
-                                      {"SignerCaFile", pki.caFile},
-                                      {"GatewayUrl", gateway_->url}})
-      ASSERT_EQ(0, Run({"setting", name, value})) << err_.str();
+    ASSERT_NO_FATAL_FAILURE(SetUpConnector(pki.keyFolder, pki.caFile, gateway_->url));
     std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/roczne.xml");
     std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/drugi.xml");
   }
@@ -287,7 +283,10 @@ class EsfHeldCommandTest : public EsfBooksFixture {
     const int h = at.code[0], o = at.code[1];
     for (int k = 0; k < 2; ++k) {
       if (at.code[k] != 0 && at.code[k] != 1) wrong += "exit code " + std::to_string(at.code[k]) + "; ";
-      if (at.code[k] == 1 && at.said[k].find("esf: ") == std::string::npos) wrong += "exit 1 without a word; ";
+      // Refused with its reason, or with the step of its window that could not be done.
+      if (at.code[k] == 1 && at.said[k].find("esf: ") == std::string::npos &&
+          !std::regex_search(at.said[k], std::regex("(^|\n)dialog [0-9]+: ")))
+        wrong += "exit 1 without a word; ";
     }
     if (h == 0 && o == 0) {
       const bool asHeldFirst = heldFirst.code[0] == 0 && heldFirst.code[1] == 0 && at.after == heldFirst.after;
@@ -302,14 +301,17 @@ class EsfHeldCommandTest : public EsfBooksFixture {
       }
     } else if (h == 0) {
       // The held one alone is done: it must have stored what it stores alone.
-      if (heldFirst.code[0] != 0) wrong += "the held command is done, but alone it is not";
+      if (heldFirst.code[0] != 0)
+        wrong += "the held command is done, but alone it is not";
       else if (at.after != heldFirst.afterFirst)
-        wrong += "the held command alone is done, but stored other rows:\n" + Difference(heldFirst.afterFirst, at.after);
+        wrong +=
+            "the held command alone is done, but stored other rows:\n" + Difference(heldFirst.afterFirst, at.after);
     } else if (o == 0) {
-      if (otherFirst.code[0] != 0) wrong += "the other command is done, but alone it is not";
+      if (otherFirst.code[0] != 0)
+        wrong += "the other command is done, but alone it is not";
       else if (at.after != otherFirst.afterFirst)
-        wrong += "the other command alone is done, but stored other rows:\n" +
-                 Difference(otherFirst.afterFirst, at.after);
+        wrong +=
+            "the other command alone is done, but stored other rows:\n" + Difference(otherFirst.afterFirst, at.after);
     } else if (const Rows start = ReadRows(start_, kVarying, kByLength); at.after != start) {
       wrong += "neither is done, but rows changed:\n" + Difference(start, at.after);
     }
@@ -344,7 +346,7 @@ TEST_F(EsfHeldCommandTest, TwoPeopleOnTwoCellsOfOnePartNeverBothSayDone) {
     int held, other;
     const char* why;
   } cases[] = {
-      {"object:loaded", 1, 0, kChanged},  // read before the other's save, stored after it
+      {"object:loaded", 1, 0, kChanged},                         // read before the other's save, stored after it
       {"object:saving", 0, 1, "Obiekt zablokował użytkownik "},  // the part is taken
   };
   for (const auto& c : cases) {
@@ -439,8 +441,8 @@ class EsfPairTableTest : public EsfHeldCommandTest, public ::testing::WithParamI
     EsfHeldCommandTest::SetUp();
     if (HasFatalFailure()) return;
     const PairCommand &a = kCommands[GetParam().first], &b = kCommands[GetParam().second];
-    ASSERT_NO_FATAL_FAILURE(Prepare(std::max(a.stage, b.stage), std::string(a.name) == "import-signed" ||
-                                                                    std::string(b.name) == "import-signed"));
+    ASSERT_NO_FATAL_FAILURE(Prepare(std::max(a.stage, b.stage),
+                                    std::string(a.name) == "import-signed" || std::string(b.name) == "import-signed"));
     KeepStart();
   }
   // A pair left to another run made nothing to clear away.
@@ -472,7 +474,8 @@ TEST_P(EsfPairTableTest, EachHeldAtEachPointWhileTheOtherRunsDoesWhatOneAfterThe
       if (!wrong.empty())
         faults += std::string(held.name) + " held at " + point + (reached ? "" : " (not reached)") + " while " +
                   other.name + " ran: exit " + std::to_string(at.code[0]) + "/" + std::to_string(at.code[1]) + ": " +
-                  wrong + "\n--- held said:\n" + at.said[0].substr(at.said[0].size() > 1500 ? at.said[0].size() - 1500 : 0) +
+                  wrong + "\n--- held said:\n" +
+                  at.said[0].substr(at.said[0].size() > 1500 ? at.said[0].size() - 1500 : 0) +
                   "\n--- the other said:\n" +
                   at.said[1].substr(at.said[1].size() > 1500 ? at.said[1].size() - 1500 : 0) + "\n";
     }

@@ -15,7 +15,8 @@
 using Rows = std::map<std::string, std::multiset<std::string>>;
 
 // Columns left out: the list's layout, stored as its window closes whatever the command did.
-inline const std::set<std::string> kLayout = {"vwcg_KonfiguracjaWidoku.vwcg_Data", "vwcg_KonfiguracjaWidoku.vwcg_FiltersData"};
+inline const std::set<std::string> kLayout = {"vwcg_KonfiguracjaWidoku.vwcg_Data",
+                                              "vwcg_KonfiguracjaWidoku.vwcg_FiltersData"};
 
 // Columns in skipped ("table" or "table.column") are left out; those in byLength are read as their
 // length alone (a signed document, whose signing time differs from run to run).
