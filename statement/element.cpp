@@ -188,14 +188,18 @@ HRESULT CCoSprawozdanieFinElement::OnRecordsWritten() {
   VKT_MANAGE_STATE();
   HRESULT hr = CComVktObject::OnRecordsWritten();
   if (FAILED(hr)) return hr;
-  LONG header = 0;
+  LONG header = 0, kind = 0, id = 0;
   hr = GetFieldLong(L"sfe_IdNaglowka", &header);
+  if (SUCCEEDED(hr)) hr = GetFieldLong(L"sfe_Rodzaj", &kind);
+  if (SUCCEEDED(hr)) hr = GetFieldLong(L"sfe_Id", &id);
   if (FAILED(hr)) return hr;
   return VktComCall([&]() -> HRESULT {
     _ConnectionPtr connection = HostConnection();
     if (!connection) return E_POINTER;
-    // Deleted by another user since this part was read or computed: the save reports the concurrent change.
-    return StatementStored(connection, header) ? S_OK : HR(0x80040E38);
+    // The statement deleted, or the part computed by another user, since this part was read or computed: the
+    // save reports the concurrent change.
+    return StatementStored(connection, header) && !OtherPartOfKindStored(connection, header, kind, id) ? S_OK
+                                                                                                       : HR(0x80040E38);
   });
 }
 

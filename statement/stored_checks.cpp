@@ -33,6 +33,13 @@ bool StatementStored(_Connection* connection, LONG headerId) {
                {_variant_t(headerId)}) > 0;
 }
 
+bool OtherPartOfKindStored(_Connection* connection, LONG headerId, LONG kind, LONG elementId) {
+  return Count(connection,
+               L"SELECT COUNT(1) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND sfe_Rodzaj = ? AND "
+               L"sfe_Id <> ?",
+               {_variant_t(headerId), _variant_t(kind), _variant_t(elementId)}) > 0;
+}
+
 bool StatementNameTaken(_Connection* connection, const std::wstring& name, LONG headerId) {
   return Count(connection, L"SELECT COUNT(1) FROM es_SprawozdanieFinNaglowek WHERE sfn_Nazwa = ? AND sfn_Id <> ?",
                {_variant_t(name.c_str()), _variant_t(headerId)}) > 0;

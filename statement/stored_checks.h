@@ -9,6 +9,8 @@
 
 // Whether statement headerId is stored.
 [[nodiscard]] bool StatementStored(_Connection* connection, LONG headerId);
+// Whether the statement holds another part of the kind than elementId.
+[[nodiscard]] bool OtherPartOfKindStored(_Connection* connection, LONG headerId, LONG kind, LONG elementId);
 // Whether another statement than headerId is stored under the name.
 [[nodiscard]] bool StatementNameTaken(_Connection* connection, const std::wstring& name, LONG headerId);
 // The statement's approval as stored: "" when it is not approved (or gone), else its approval date.

@@ -415,6 +415,19 @@ TEST_F(EsfHeldCommandTest, APartComputedWhileItsStatementIsDeletedIsNotStored) {
   EXPECT_EQ(0, Count("SELECT COUNT(*) FROM es_SprawozdanieFinElementXml"));
 }
 
+// One part computed twice at once: one part.
+TEST_F(EsfHeldCommandTest, OnePartComputedTwiceAtOnceIsStoredOnce) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(kPartMissing, false));
+  KeepStart();
+  bool reached = false;
+  const Run2 at = Held(Args("compute"), "object:saving", Args("compute"), &reached);
+  ASSERT_TRUE(reached) << at.said[0];
+  EXPECT_EQ(0, at.code[1]) << at.said[1];
+  EXPECT_EQ(1, at.code[0]) << at.said[0];
+  EXPECT_NE(std::string::npos, at.said[0].find(kChanged)) << at.said[0];
+  EXPECT_EQ(1, Count("SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1"));
+}
+
 // One file imported twice at once: one statement of its name.
 TEST_F(EsfHeldCommandTest, OneFileImportedTwiceAtOnceMakesOneStatement) {
   ASSERT_NO_FATAL_FAILURE(Prepare(kDraft, false));
