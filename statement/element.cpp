@@ -4,6 +4,7 @@
 #include "framework/objects/owner_connection.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/com/comdef.h"
 #include "platform/com/dispatch.h"
 #include "statement/lock_date.h"
@@ -164,14 +165,7 @@ HRESULT CCoSprawozdanieFinElement::QueryCompanyData(CCoSprawozdanieFinElement* e
     const bool v10E = schema.vt == VT_I4 && schema.lVal == 1;
 
     _ConnectionPtr connection = VktRequireConnection(S_OK, CRtInstance::GetConnectionSelect());
-    _CommandPtr command;
-    AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
-    command->PutRefActiveConnection(connection);
-    command->PutCommandType(adCmdText);
-    command->PutCommandText(v10E ? kCompanyData10E : kCompanyData);
-    command->GetParameters()->Append(
-        command->CreateParameter(L"sfn_Id", adInteger, adParamInput, 4, _variant_t(header)));
-    rs = command->Execute(nullptr, nullptr, LONG(adCmdText));
+    rs = AdoBoundQuery(connection, v10E ? kCompanyData10E : kCompanyData, {_variant_t(header)});
     return S_OK;
   });
 }

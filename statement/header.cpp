@@ -5,6 +5,7 @@
 #include "framework/objects/error_info.h"
 #include "morfalon/file_tools.h"
 #include "morfalon/rt_instance.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/base/clock.h"
 #include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
@@ -245,14 +246,8 @@ HRESULT CCoSprawozdanieFinHeader::OnRecordsDeleted() {
     // On the delete's own connection: a delete that fails later takes the elements back with it.
     _ConnectionPtr connection = HostConnection();
     if (!connection) return E_POINTER;
-    _CommandPtr command;
-    AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
-    command->PutRefActiveConnection(connection);
-    command->PutCommandType(adCmdText);
-    command->PutCommandText(L"DELETE FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?");
-    command->GetParameters()->Append(
-        command->CreateParameter(L"sfe_IdNaglowka", adInteger, adParamInput, 4, _variant_t(id)));
-    command->Execute(nullptr, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
+    AdoBoundCommand(connection, L"DELETE FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?", {_variant_t(id)})
+        ->Execute(nullptr, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
     return DeleteDispatches();
   });
 }
@@ -372,13 +367,10 @@ bool CCoSprawozdanieFinHeader::HasKrsNumberForFilingPlace() {
 _RecordsetPtr CCoSprawozdanieFinHeader::ElementRows(const std::wstring& columns, const std::wstring& condition,
                                                     LONG value) {
   const VKT_RECORDSET_DESC& d = kSets[1];
-  _CommandPtr command;
-  AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
-  command->PutRefActiveConnection(HostConnection());
-  command->PutCommandType(adCmdText);
-  command->PutCommandText(
-      (L"SELECT " + columns + L" FROM " + d.szTable + L" WHERE " + condition + L" ORDER BY " + d.szKeyColumn).c_str());
-  command->GetParameters()->Append(command->CreateParameter(L"IN0", adInteger, adParamInput, 4, _variant_t(value)));
+  _CommandPtr command = AdoBoundCommand(
+      HostConnection(),
+      L"SELECT " + columns + L" FROM " + d.szTable + L" WHERE " + condition + L" ORDER BY " + d.szKeyColumn,
+      {_variant_t(value)});
   _RecordsetPtr rows;
   AdoCheck(rows.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
   rows->PutCursorLocation(adUseClient);

@@ -246,11 +246,12 @@ std::string CommonName(X509_NAME* name) {
       return text;
     }
   }
+  // A name that cannot be printed is shown as none: the key pair is still told by its thumbprint.
   BioPtr bio(BIO_new(BIO_s_mem()));
-  X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB);
+  if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0) return "";
   char* data = nullptr;
   const long n = BIO_get_mem_data(bio.get(), &data);
-  return std::string(data, size_t(n));
+  return data && n > 0 ? std::string(data, size_t(n)) : std::string();
 }
 
 bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries, std::string* error) {

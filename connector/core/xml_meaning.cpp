@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/fault_point.h"
+
 namespace esf::connector {
 namespace {
 
@@ -161,18 +163,17 @@ bool SameAttributes(xmlNodePtr a, xmlNodePtr b, const MeaningOptions& options) {
 }
 
 // Feeds one field of a meaning to the digest, led by its kind and length, so that no two meanings feed
-// the same bytes.
-void Feed(EVP_MD_CTX* md, char kind, std::string_view text = {}) {
+// the same bytes. False when the digest did not take them: a digest of part of a meaning could be another's.
+[[nodiscard]] bool Feed(EVP_MD_CTX* md, char kind, std::string_view text = {}) {
   const std::string head = kind + std::to_string(text.size()) + ':';
-  EVP_DigestUpdate(md, head.data(), head.size());
-  EVP_DigestUpdate(md, text.data(), text.size());
+  return !EsfFailsAt("EVP_DigestUpdate") && EVP_DigestUpdate(md, head.data(), head.size()) == 1 &&
+         EVP_DigestUpdate(md, text.data(), text.size()) == 1;
 }
 
 std::string_view View(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
-void FeedElement(EVP_MD_CTX* md, xmlNodePtr e, const MeaningOptions& options) {
-  Feed(md, 'N', View(Href(e->ns)));
-  Feed(md, 'E', View(e->name));
+[[nodiscard]] bool FeedElement(EVP_MD_CTX* md, xmlNodePtr e, const MeaningOptions& options) {
+  if (!Feed(md, 'N', View(Href(e->ns))) || !Feed(md, 'E', View(e->name))) return false;
   // Attributes in any order: sorted by namespace and name, which an element holds once.
   std::vector<std::array<std::string, 3>> attributes;
   for (xmlAttrPtr a = e->properties; a; a = a->next) {
@@ -182,19 +183,12 @@ void FeedElement(EVP_MD_CTX* md, xmlNodePtr e, const MeaningOptions& options) {
     xmlFree(value);
   }
   std::sort(attributes.begin(), attributes.end());
-  for (const auto& [ns, name, value] : attributes) {
-    Feed(md, 'a', ns);
-    Feed(md, 'A', name);
-    Feed(md, 'V', value);
-  }
+  for (const auto& [ns, name, value] : attributes)
+    if (!Feed(md, 'a', ns) || !Feed(md, 'A', name) || !Feed(md, 'V', value)) return false;
   Items items(e, options);
-  for (Item item; items.Next(&item);) {
-    if (item.element)
-      FeedElement(md, item.element, options);
-    else
-      Feed(md, 'T', RunText(item));
-  }
-  Feed(md, 'e');
+  for (Item item; items.Next(&item);)
+    if (!(item.element ? FeedElement(md, item.element, options) : Feed(md, 'T', RunText(item)))) return false;
+  return Feed(md, 'e');
 }
 
 }  // namespace
@@ -205,8 +199,7 @@ std::string MeaningDigest(xmlNodePtr element, const MeaningOptions& options) {
   unsigned char value[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) return std::string();
-  FeedElement(md.get(), element, options);
-  if (EVP_DigestFinal_ex(md.get(), value, &size) != 1) return std::string();
+  if (!FeedElement(md.get(), element, options) || EVP_DigestFinal_ex(md.get(), value, &size) != 1) return std::string();
   return std::string(reinterpret_cast<const char*>(value), size);
 }
 

@@ -356,7 +356,10 @@ const char* AddQualifyingProperties(xmlNodePtr object, const std::string& signat
 
 // A key for xmlsec: the private key with its certificate, which goes into KeyInfo.
 xmlSecKeyPtr SigningKey(const KeyPair& pair) {
-  EVP_PKEY_up_ref(pair.key.get());
+  if (EVP_PKEY_up_ref(pair.key.get()) != 1) {
+    NoteXmlSecFailure("EVP_PKEY_up_ref");
+    return nullptr;
+  }
   xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(pair.key.get());
   if (!value) {
     NoteXmlSecFailure("xmlSecOpenSSLEvpKeyAdopt");

@@ -7,6 +7,7 @@
 #include "framework/factory/factory_grid_cells.h"
 #include "framework/factory/factory_helpers.h"
 #include "morfalon/grid_info.h"
+#include "platform/ado/ado_bound.h"
 
 namespace {
 
@@ -219,17 +220,7 @@ class CRowSubtypeGridField : public CRowGridField, public IFactoryObjectFieldSub
 };
 
 _RecordsetPtr SelectByCode(_Connection* connection, const wchar_t* sql, const _variant_t& key) {
-  _CommandPtr command;
-  HRESULT hr = command.CreateInstance(CLSID_AdoCommand);
-  if (FAILED(hr)) _com_issue_error(hr);
-  command->PutRefActiveConnection(connection);
-  command->PutCommandText(sql);
-  command->PutCommandType(adCmdText);
-  const bool text = key.vt == VT_BSTR;
-  const LONG size = text ? LONG(SysStringLen(key.bstrVal)) + 1 : 4;
-  command->GetParameters()->Append(
-      command->CreateParameter(L"", text ? adVarWChar : adInteger, adParamInput, size, key));
-  return command->Execute(nullptr, nullptr, LONG(adCmdText));
+  return AdoBoundQuery(connection, sql, {key});
 }
 
 // subtypes: the subtypes whose definitions are being loaded, so that a subtype grid showing its own

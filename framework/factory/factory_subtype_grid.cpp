@@ -619,7 +619,9 @@ void CFactoryObjectFieldSubtypeGridDlg::OnAddPosition() {
       }
     }
     redraw = true;
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    // What failed is told; the grid shows the rows as they stand.
+    ShowFieldError(e);
     return;
   }
   if (redraw && m_subtypeGrid.m_hWnd) m_subtypeGrid.Redraw(2, TRUE);
@@ -653,7 +655,9 @@ void CFactoryObjectFieldSubtypeGridDlg::OnEditPosition() {
       }
     }
     redraw = true;
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    // What failed is told; the grid shows the rows as they stand.
+    ShowFieldError(e);
     return;
   }
   if (redraw && m_subtypeGrid.m_hWnd) m_subtypeGrid.Redraw(2, TRUE);
@@ -677,7 +681,9 @@ void CFactoryObjectFieldSubtypeGridDlg::OnDeletePosition() {
       if (FAILED(hr)) _com_issue_error(hr);
     }
     m_subtypeGrid.After([&](IFactoryObjectEvents* e, BSTR n) { return e->AfterDeletePosition(n, r); });
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    // What failed is told; the grid shows the rows as they stand.
+    ShowFieldError(e);
     return;
   }
   if (m_subtypeGrid.m_hWnd) m_subtypeGrid.Redraw(2, TRUE);

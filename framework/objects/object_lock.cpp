@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/ado/ado_bound.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 
@@ -53,17 +54,7 @@ class SectionGuard {
 [[nodiscard]] HRESULT ExecuteCommand(_Connection* connection, const wchar_t* sql, const std::vector<_variant_t>& values,
                                      LONG* affected = nullptr, _Recordset** rows = nullptr) {
   try {
-    _CommandPtr command;
-    AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
-    command->PutRefActiveConnection(connection);
-    command->PutCommandText(sql);
-    command->PutCommandType(adCmdText);
-    ParametersPtr parameters = command->GetParameters();
-    for (const _variant_t& value : values) {
-      const bool text = value.vt == VT_BSTR;
-      const LONG size = text ? LONG(value.bstrVal ? SysStringLen(value.bstrVal) : 0) + 1 : 4;
-      parameters->Append(command->CreateParameter(L"", text ? adVarWChar : adInteger, adParamInput, size, value));
-    }
+    _CommandPtr command = AdoBoundCommand(connection, sql, values);
     if (rows) {
       *rows = command->Execute(nullptr, nullptr, LONG(adCmdText)).Detach();
       return S_OK;

@@ -4,6 +4,7 @@
 #include "framework/objects/object_lock.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/app.h"
@@ -55,15 +56,10 @@ HRESULT CFlagiWlasneImpl::LoadFlags(bool force) {
     _ConnectionPtr connection;
     connection.QueryFrom(Connection());
     if (!connection) return E_POINTER;
-    _CommandPtr command;
-    HRESULT hr = command.CreateInstance(CLSID_AdoCommand);
-    if (FAILED(hr)) return hr;
-    command->PutRefActiveConnection(connection);
-    command->PutCommandType(adCmdText);
-    command->PutCommandText(L"SELECT flg_Id, flg_Numer, flg_Text FROM fl__Flagi WHERE flg_IdGrupy = ?");
-    command->GetParameters()->Append(command->CreateParameter(L"IN0", adInteger, adParamInput, 4, _variant_t(group_)));
+    _CommandPtr command = AdoBoundCommand(
+        connection, L"SELECT flg_Id, flg_Numer, flg_Text FROM fl__Flagi WHERE flg_IdGrupy = ?", {_variant_t(group_)});
     _RecordsetPtr rs;
-    hr = rs.CreateInstance(CLSID_AdoRecordset);
+    const HRESULT hr = rs.CreateInstance(CLSID_AdoRecordset);
     if (FAILED(hr)) return hr;
     rs->PutCursorLocation(adUseClient);
     rs->Open(_variant_t(static_cast<IDispatch*>(command.GetInterfacePtr())), vtMissing, adOpenStatic, adLockReadOnly,

@@ -7,6 +7,7 @@
 #include "framework/objects/own_flags.h"
 #include "framework/objects/owner_connection.h"
 #include "framework/objects/vkt_object.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/base/fault_point.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
@@ -347,16 +348,10 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
         result = VktComCall([&]() -> HRESULT {
           _ConnectionPtr cn = VktOwnerConnection(owner_);
           if (!cn) return E_POINTER;
-          _CommandPtr command;
-          AdoCheck(command.CreateInstance(CLSID_AdoCommand), nullptr, IID__Command);
-          command->PutRefActiveConnection(cn);
-          command->PutCommandText(
-              L"DELETE FROM fl_Wartosc WHERE flw_IdGrupyFlag = ? AND flw_TypObiektu = ? AND flw_IdObiektu = ?");
-          command->PutCommandType(adCmdText);
-          ParametersPtr parameters = command->GetParameters();
-          for (LONG value : {autoFlagGroup_, autoFlagObjectType_, GetObjectId()})
-            parameters->Append(command->CreateParameter(L"", adInteger, adParamInput, 4, _variant_t(value)));
-          command->Execute(nullptr, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
+          AdoBoundCommand(
+              cn, L"DELETE FROM fl_Wartosc WHERE flw_IdGrupyFlag = ? AND flw_TypObiektu = ? AND flw_IdObiektu = ?",
+              {_variant_t(autoFlagGroup_), _variant_t(autoFlagObjectType_), _variant_t(GetObjectId())})
+              ->Execute(nullptr, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
           return S_OK;
         });
       }

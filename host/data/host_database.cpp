@@ -230,7 +230,11 @@ bool UpgradeSchema(const std::string& file, std::string* error) {
     sqlite3_close(db);
     return false;
   }
-  sqlite3_busy_timeout(db, int(HostBusyTimeoutMs()));
+  if (sqlite3_busy_timeout(db, int(HostBusyTimeoutMs())) != SQLITE_OK) {
+    *error = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return false;
+  }
   auto exec = [&](const char* sql) {
     char* text = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &text) == SQLITE_OK) return true;

@@ -117,8 +117,10 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
                 L"Cannot open the database file \"" + settings.file + L"\": " + text + L".");
   };
   if (rc != SQLITE_OK) return openError(rc);
-  sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, settings.busyMs);
+  // Without its wait a connection would fail at once where another person writes.
+  rc = sqlite3_extended_result_codes(db, 1);
+  if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db, settings.busyMs);
+  if (rc != SQLITE_OK) return openError(rc);
   // Reading the schema proves that the file is a database.
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK && !readOnly && !memory)

@@ -2,16 +2,15 @@
 // ids, and Invoke through the object's vtable.
 #include "platform/com/typelib.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <cwchar>
 #include <cwctype>
 #include <memory>
 
 #include "platform/atl/atlcom.h"
 #include "platform/base/resource.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/registry.h"
@@ -20,7 +19,7 @@
 namespace {
 
 // A type library is a few hundred lines; anything far larger is not one.
-constexpr long kMaxTypeLibBytes = 1 << 20;
+constexpr size_t kMaxTypeLibBytes = 1 << 20;
 
 bool SameName(const wchar_t* a, const std::wstring& b) {
   size_t i = 0;
@@ -260,15 +259,11 @@ HRESULT LoadTypeLib(LPCOLESTR file, ITypeLib** lib) {
     if (!FindModuleResource(image, L"TYPELIB", 1, &data, &size)) return CantLoad(file, L"the image holds none");
     text = _com_util::FromUtf8(reinterpret_cast<const char*>(data), size);
   } else {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return CantLoad(file, L"no such file");
-    if (st.st_size > kMaxTypeLibBytes) return CantLoad(file, L"too large to be a type library");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return CantLoad(file, L"cannot be read");
-    std::string bytes(size_t(st.st_size), '\0');
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    if (got != bytes.size()) return CantLoad(file, L"cannot be read");
+    std::string bytes;
+    if (const int rc = ReadWholeFile(path, kMaxTypeLibBytes, &bytes); rc != 0)
+      return CantLoad(file, rc == ENOENT || rc == kFileNotRegular ? L"no such file"
+                            : rc == kFileTooLarge                 ? L"too large to be a type library"
+                                                                  : L"cannot be read");
     // An image's library is read from its resources, which only a loaded image has registered.
     if (bytes.compare(0, 4,
                       "\x7f"

@@ -667,5 +667,18 @@ TEST(SameMeaning, ComparesNamesAttributesAndTextNotHowTheyAreWritten) {
   xmlFreeDoc(left);
 }
 
+// A digest that did not take some of an element's fields is none: a digest of part of a signature's
+// signed information could be another's, and the two be taken for one signature.
+TEST(MeaningDigest, IsNoneWhenTheDigestRefusesAField) {
+  const char* text = "<a xmlns='urn:a' k='1'><b>tekst</b><c/></a>";
+  xmlDocPtr doc = xmlReadMemory(text, int(strlen(text)), nullptr, nullptr, 0);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(32u, esf::connector::MeaningDigest(xmlDocGetRootElement(doc)).size());
+  setenv("ESF_FAIL_AT", "EVP_DigestUpdate", 1);
+  EXPECT_EQ("", esf::connector::MeaningDigest(xmlDocGetRootElement(doc)));
+  unsetenv("ESF_FAIL_AT");
+  xmlFreeDoc(doc);
+}
+
 }  // namespace
 }  // namespace connector_test

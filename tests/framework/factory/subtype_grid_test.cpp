@@ -165,10 +165,14 @@ class FakeSubtypeField : public FakeField, public IFactoryObjectFieldGrid {
   CFactoryObjectDefinition* GetSubtypeDefinition() override { return subtype_; }
   std::wstring GetGridName() override { return L"Pozycje"; }
   bool HasSummaryRow() override { return summary; }
-  HRESULT Requery(IFactoryObjectData* data) override { return FakeField::Requery(data); }
+  HRESULT Requery(IFactoryObjectData* data) override {
+    const HRESULT hr = FakeField::Requery(data);
+    return FAILED(requeryResult) ? requeryResult : hr;
+  }
   void CustomizeGridConfig(CMapCustGridCfg*) override {}
 
   bool summary = false;
+  HRESULT requeryResult = S_OK;
 
  private:
   CFactoryObjectDefinition* subtype_;
@@ -346,6 +350,28 @@ TEST_F(SubtypeGrids, ARefusedOrReadOnlyChangeLeavesTheRows) {
   EXPECT_EQ(rs->GetRecordCount(), 2);
   rs->MoveFirst();
   EXPECT_EQ(Opis(rs), L"pierwsza");
+}
+
+// A position's change that fails on the way (here the field's requery) is told at the field, whichever
+// command it was; the after-hook, which announces a change made whole, is not called.
+TEST_F(SubtypeGrids, AChangeOfAPositionThatFailsIsTold) {
+  using Command = void (CFactoryObjectFieldSubtypeGridDlg::*)();
+  const std::pair<const char*, Command> commands[] = {{"add", &CFactoryObjectFieldSubtypeGridDlg::OnAddPosition},
+                                                      {"edit", &CFactoryObjectFieldSubtypeGridDlg::OnEditPosition},
+                                                      {"delete", &CFactoryObjectFieldSubtypeGridDlg::OnDeletePosition}};
+  field->requeryResult = E_ACCESSDENIED;
+  RunOnGrid([&](CFactoryObjectFieldSubtypeGridDlg& grid) {
+    auto& g = grid.GetSubtypeGrid();
+    for (const auto& [name, command] : commands) {
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(g.SelectRowCol(g.GetHeaderRows() + 1, 1));
+      log.clear();
+      const size_t tips = driver.tips.size();
+      (grid.*command)();
+      EXPECT_EQ(driver.tips.size(), tips + 1);
+      EXPECT_EQ(log.back(), "requery Pozycje");
+    }
+  });
 }
 
 // A typed cell goes through the before-hook into the record, the after-hook, into the position, is
