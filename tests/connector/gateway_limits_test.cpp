@@ -17,6 +17,7 @@
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "tests/connector/connector_fixture.h"
+#include "tests/connector/outside_signing.h"
 
 namespace connector_test {
 namespace {
@@ -79,6 +80,21 @@ int SmallRequest(const std::string& url) {
   const std::string body = "to nie jest paczka";
   client.Send(Head("Content-Length: " + std::to_string(body.size()) + "\r\n") + body);
   return client.Status();
+}
+
+// A port another program listens on is refused with the system's reason, and the way round it.
+TEST(GatewayLimits, APortInUseIsRefusedWithItsReason) {
+  GatewayProcess first;
+  ASSERT_FALSE(first.url.empty());
+  const std::string port = first.url.substr(first.url.rfind(':') + 1, first.url.size() - first.url.rfind(':') - 2);
+  const TestPki& pki = Pki();
+  std::string output;
+  EXPECT_EQ(1, Run({ESF_BIN_DIR "/esf-gateway", "--cert", pki.serverCert, "--key", pki.serverKey, "--signer-ca",
+                    pki.caFile, "--port", port},
+                   &output));
+  EXPECT_EQ("esf-gateway: cannot listen on 127.0.0.1:" + port +
+                ": Address already in use (another program listens there; --port 0 takes any free port)\n",
+            output);
 }
 
 TEST(GatewayLimits, BodiesItWouldInflateOrCannotMeasureAreRefusedUnread) {

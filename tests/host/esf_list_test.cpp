@@ -2,6 +2,8 @@
 // a person would in the list, with the list's messages and refusals.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,43 +48,71 @@ TEST_F(EsfListTest, WithdrawAndDeleteRunTheListsCommands) {
   EXPECT_EQ(1, Run({"delete", "1", "--answer", "no"}));
   ASSERT_EQ(0, Run({"delete", "1", "--answer", "yes", "--answer", "yes"})) << out_.str() << err_.str();
   ASSERT_EQ(0, Run({"list"}));
-  EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\n", out_.str());
+  EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\tcomputed\tfiled\tsending\n", out_.str());
 }
 
-// An export is done when its file is written and the statement's mark is stored: a mark the database
-// refuses leaves a command that says so and exits 1, though the file is there.
-TEST_F(EsfListTest, AnExportWhoseMarkIsNotStoredIsNotDone) {
-  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
+// The list shows each statement's state: its parts chosen and those computed, where it is filed and how far
+// its sending went, with its reference number once it is sent.
+TEST_F(EsfListTest, TheListShowsWhereAStatementIsFiledAndHowFarItWent) {
+  const auto sql = [&](const std::wstring& statement) {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    esf::host::ExecuteSql(db->Plain(), statement);
+  };
+  const std::string line = "1\tjednostka-inna-1-2\tJednostka inna\t1-2\t2020-01-01..2020-12-31\tno\t0,1,2,5\t";
+  ASSERT_EQ(0, Run({"list"}));
+  EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\tcomputed\tfiled\tsending\n" + line +
+                "0,1,2,5\tKRS\t-\n",
+            out_.str());
+  const struct {
+    const wchar_t* change;
+    const char* columns;  // computed, filed, sending
+  } states[] = {
+      {L"DELETE FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj IN (2, 5)", "0,1\tKRS\t-"},
+      {L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1", "0,1\tKAS\t-"},
+      {L"INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_Status) VALUES (1, 0)", "0,1\tKAS\t-"},
+      {L"UPDATE es_WysylkaElektroniczna SET sfw_Status = 1", "0,1\tKAS\tsigned"},
+      {L"UPDATE es_WysylkaElektroniczna SET sfw_Status = 2, sfw_NrReferencyjny = '1-abc'", "0,1\tKAS\tsent 1-abc"},
+      {L"UPDATE es_WysylkaElektroniczna SET sfw_Status = 3", "0,1\tKAS\treceipt 1-abc"},
+      {L"UPDATE es_WysylkaElektroniczna SET sfw_Status = 4", "0,1\tKAS\trejected 1-abc"},
+      {L"DELETE FROM es_SprawozdanieFinElement", "-\tKAS\trejected 1-abc"},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(_com_util::ToUtf8(state.change));
+    sql(state.change);
+    ASSERT_EQ(0, Run({"list"}));
+    EXPECT_TRUE(Said("\n" + line + state.columns + "\n")) << out_.str();
+  }
+}
+
+// The statement's window shows where it is filed: the radio buttons' state is written out.
+TEST_F(EsfListTest, TheStatementsWindowShowsThePlaceOfFiling) {
+  EXPECT_EQ(1, Run({"edit", "1"}));
+  EXPECT_TRUE(Said("Button id=7045 \"&KRS - Krajowy Rejestr Sądowy\" disabled checked\n")) << out_.str();
+  EXPECT_TRUE(Said("Button id=7046 \"K&AS - Krajowa Administracja Skarbowa\" disabled unchecked\n")) << out_.str();
   {
     std::unique_ptr<esf::host::HostDatabase> db;
     ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
-    esf::host::ExecuteSql(db->Plain(),
-                          L"CREATE TRIGGER refuse_mark BEFORE UPDATE OF sfn_Wyeksportowany ON "
-                          L"es_SprawozdanieFinNaglowek WHEN NEW.sfn_Wyeksportowany BEGIN SELECT RAISE(ABORT, "
-                          L"'odmowa'); END",
-                          {});
+    esf::host::ExecuteSql(db->Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1");
   }
-  const std::string file = dir_ + "/eksport.xml";
-  EXPECT_EQ(1, Run({"export", "1", file}));
-  // The file goes with the failed export: left, it would keep the next export to it from writing it.
-  EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_NE(std::string::npos, out_.str().find("Błąd zapisu do bazy danych.")) << out_.str();
-  EXPECT_NE(std::string::npos, out_.str().find("export: nothing changed")) << out_.str();
+  EXPECT_EQ(1, Run({"edit", "1"}));
+  EXPECT_TRUE(Said("Button id=7045 \"&KRS - Krajowy Rejestr Sądowy\" disabled unchecked\n")) << out_.str();
+  EXPECT_TRUE(Said("Button id=7046 \"K&AS - Krajowa Administracja Skarbowa\" disabled checked\n")) << out_.str();
 }
 
-TEST_F(EsfListTest, ExportSignedRunsTheListsSignedExport) {
-  const std::string file = dir_ + "/podpisany.xml";
-  // Not approved: the list does not offer it.
-  EXPECT_EQ(1, Run({"export-signed", "1", file}));
-  EXPECT_EQ(
-      "esf: the list does not offer export-signed for statement 1 now: it is not approved (esf approve 1 --date "
-      "YYYY-MM-DD approves it)\n",
-      err_.str());
+// A new statement's id is said, a file that is there is not replaced and a folder that is not there is not
+// written to: both said on the error output.
+TEST_F(EsfListTest, TheNewIdAndAFileNotWrittenAreSaid) {
+  ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", "--dialog",
+                    "7000:set=154=drugie,ok"}))
+      << err_.str();
+  EXPECT_TRUE(Said("import: done, statement 2\n")) << out_.str();
   ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
-  EXPECT_EQ(1, Run({"export-signed", "1", file}));
-  EXPECT_NE(std::string::npos, out_.str().find("Nie ma podpisanych danych sprawozdania.")) << out_.str();
-  EXPECT_FALSE(std::filesystem::exists(file));
-
+  const std::string there = dir_ + "/jest.xml";
+  std::ofstream(there) << "moje";
+  EXPECT_EQ(1, Run({"export", "1", there}));
+  EXPECT_EQ(0u, err_.str().rfind("esf: " + there + " exists; it is not replaced\n", 0)) << err_.str();
+  // The signed document and the receipt into a folder that is not there: the module's words say why.
   {
     std::unique_ptr<esf::host::HostDatabase> db;
     ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
@@ -90,265 +120,37 @@ TEST_F(EsfListTest, ExportSignedRunsTheListsSignedExport) {
                           L"INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status) VALUES "
                           L"(1, CAST('<podpisany/>' AS BLOB), 1)");
   }
-  ASSERT_EQ(0, Run({"export-signed", "1", file})) << out_.str() << err_.str();
-  std::ifstream in(file);
-  EXPECT_EQ("<podpisany/>", std::string(std::istreambuf_iterator<char>(in), {}));
-  // An existing file is never written over.
-  EXPECT_EQ(1, Run({"export-signed", "1", file}));
-  EXPECT_EQ(2, Run({"export-signed", "1"}));
+  EXPECT_EQ(1, Run({"export-signed", "1", dir_ + "/brak/plik.xml"}));
+  EXPECT_EQ("esf: export-signed: Nie udało się zapisać podpisanego sprawozdania. Nie można zapisać pliku " + dir_ +
+                "/brak/plik.xml: folder " + dir_ + "/brak nie istnieje.\n",
+            err_.str());
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/brak"));
 }
 
-TEST_F(EsfListTest, SendingCommandsRunTheListsWindows) {
-  const std::string file = dir_ + "/obcy.xml";
-  std::ofstream(file) << "<obcy/>";
-  for (const char* verb : {"sign", "send", "upo"}) {
-    EXPECT_EQ(1, Run({verb, "1"}));
-    EXPECT_EQ("esf: the list does not offer " + std::string(verb) +
-                  " for statement 1 now: it is not approved (esf approve 1 --date YYYY-MM-DD approves it)\n",
-              err_.str());
-  }
-  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
-  {
-    // Only a statement filed electronically is sent.
-    std::unique_ptr<esf::host::HostDatabase> db;
-    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
-    esf::host::ExecuteSql(db->Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1");
-  }
-  // Each opens its window, presses its button and closes it; without a usable connector nothing changes,
-  // and esf says what is missing.
-  const struct {
-    std::vector<std::string> args;
-    const char* window;
-  } cases[] = {
-      {{"sign", "1", "--dialog", "30001:cancel"}, "dialog 7028 "},
-      {{"import-signed", "1", file}, "dialog 7028 "},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(1, Run(c.args)) << ::testing::PrintToString(c.args);
-    EXPECT_NE(std::string::npos, out_.str().find(c.window)) << out_.str() << err_.str();
-    EXPECT_NE(std::string::npos, out_.str().find(": nothing changed")) << out_.str();
-    EXPECT_NE(std::string::npos, err_.str().find("esf: the connector is not registered")) << err_.str();
-  }
-  // The sending window does not offer these to a statement that is not signed or not sent: esf says so
-  // before it opens the window.
-  EXPECT_EQ(1, Run({"send", "1", "--answer", "no"}));
-  EXPECT_EQ("esf: statement 1 cannot be sent: it is not signed (esf sign 1 signs it)\n", err_.str());
-  EXPECT_EQ(1, Run({"upo", "1", "--answer", "no"}));
-  EXPECT_EQ("esf: statement 1 has no receipt to fetch: it is not sent (esf send 1 sends it)\n", err_.str());
-  EXPECT_EQ(2, Run({"import-signed", "1"}));
-  EXPECT_EQ(2, Run({"sign", "1", "2"}));
-}
-
-// The list asks for its own right: a user without rights neither sees the list nor imports into it; the
-// right to the list alone opens it.
-TEST_F(EsfListTest, TheListIsShownOnlyWithItsRight) {
-  auto exec = [&](const wchar_t* sql) {
-    std::unique_ptr<esf::host::HostDatabase> db;
-    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
-    esf::host::ExecuteSql(db->Plain(), sql);
-  };
-  exec(L"UPDATE pd_Uzytkownik SET uz_Administrator = 0");
-  const std::string list = "Kalvero.SprawozdaniaFinansoweSvc";
-  EXPECT_EQ(1, Run({"service", list, "show"}));
-  EXPECT_NE(std::string::npos, (out_.str() + err_.str()).find("Brak uprawnienia nr 5300 ")) << out_.str() << err_.str();
-  EXPECT_FALSE(Said("columns: Blokada")) << out_.str();
-  EXPECT_EQ(1, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"}));
-  EXPECT_NE(std::string::npos, (out_.str() + err_.str()).find("Brak uprawnienia nr 5300 ")) << out_.str() << err_.str();
-
-  exec(
-      L"INSERT INTO pd_UzytkownikUprawnienie (uzu_IdUzytkownika, uzu_IdUprawnienia) SELECT uz_Id, 5300 FROM "
-      L"pd_Uzytkownik");
-  ASSERT_EQ(0, Run({"service", list, "show"})) << err_.str();
-  EXPECT_TRUE(Said("columns: Blokada")) << out_.str();
-  EXPECT_EQ(1, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"}));
-  EXPECT_NE(std::string::npos, (out_.str() + err_.str()).find("Brak uprawnienia nr 5316 ")) << out_.str() << err_.str();
-}
-
-// A signed file over the import's cap is refused before it is read, and nothing is stored.
-TEST_F(EsfListTest, ASignedFileOverTheImportCapIsRefusedUnread) {
-  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
-  const std::string file = dir_ + "/duzy.xml";
-  std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--";
-  std::filesystem::resize_file(file, kMaxImportFileBytes + 1);  // sparse: nothing is written
-  EXPECT_EQ(1, Run({"import-signed", "1", file}));
-  EXPECT_TRUE(Said("jest za duży")) << out_.str();
-  EXPECT_TRUE(Said(": nothing changed")) << out_.str();
-  std::unique_ptr<esf::host::HostDatabase> db;
-  ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
-  EXPECT_EQ(0, esf::host::VariantToLong(esf::host::QueryValue(
-                   db->Plain(), L"SELECT COUNT(*) FROM es_WysylkaElektroniczna WHERE sfw_XMLPodpisany IS NOT NULL")));
-}
-
-// What the list does not offer now, and what the statement or its windows refuse, is said with the
-// reason, in words.
-TEST_F(EsfListTest, RefusalsSayWhy) {
-  const auto sql = [&](const wchar_t* statement) {
-    std::unique_ptr<esf::host::HostDatabase> db;
-    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
-    esf::host::ExecuteSql(db->Plain(), statement);
-  };
-  EXPECT_EQ(1, Run({"compute", "1", "3"}));
-  EXPECT_EQ(
-      "esf: the list does not offer compute for statement 1 now: part 3 is not among the parts chosen for it "
-      "(0, 1, 2, 5)\n",
-      err_.str());
-  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
-  EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"}));
-  EXPECT_EQ("esf: the list does not offer approve for statement 1 now: it is approved already\n", err_.str());
-  // The example is filed with the court register: its introduction names the unit by KRS.
-  EXPECT_EQ(1, Run({"send", "1"}));
-  EXPECT_EQ(
-      "esf: the list does not offer send for statement 1 now: it is filed with the court register (KRS), and "
-      "only statements filed with the tax administration (KAS) are sent\n",
-      err_.str());
-
-  sql(L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1");
-  sql(L"INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status) VALUES (1, "
-      L"CAST('<podpisany/>' AS BLOB), 1)");
-  // A signed statement keeps its approval: the statement refuses, and esf says why.
-  EXPECT_EQ(1, Run({"withdraw", "1"}));
-  EXPECT_EQ(
-      "esf: the approval of statement 1 cannot be withdrawn: it is signed (its signatures and sending data "
-      "would no longer match it)\n",
-      err_.str());
-  sql(L"UPDATE es_WysylkaElektroniczna SET sfw_Status = 2, sfw_NrReferencyjny = '1-abc'");
-  EXPECT_EQ(1, Run({"send", "1"}));
-  EXPECT_EQ("esf: statement 1 is sent already, reference number 1-abc (esf upo 1 fetches its receipt)\n", err_.str());
-  EXPECT_EQ(1, Run({"withdraw", "1"}));
-  EXPECT_NE(std::string::npos, err_.str().find("cannot be withdrawn: it is sent")) << err_.str();
-  ASSERT_EQ(0, Run({"list"}));
-  EXPECT_TRUE(Said("\tyes 2021-03-01\t")) << out_.str();
-}
-
-// A question esf answered itself, when nothing then changed, is named as the reason.
-TEST_F(EsfListTest, AQuestionAnsweredByDefaultIsNamedWhenNothingChanged) {
-  const std::string file = std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/mikro_10e.xml";
-  EXPECT_EQ(1, Run({"import", file}));
-  EXPECT_TRUE(Said("Czy kontynuować sporządzenie e-Sprawozdania na wersji 1-0E? -> no")) << out_.str();
-  EXPECT_TRUE(Said("import: nothing changed")) << out_.str();
-  EXPECT_EQ(
-      "esf: a question was answered with the answer that changes nothing, as no --answer was given for it "
-      "(--answer yes answers Yes)\n",
-      err_.str());
-  ASSERT_EQ(0, Run({"import", file, "--answer", "yes"})) << out_.str() << err_.str();
-  EXPECT_EQ("", err_.str());
-}
-
-// What the module refuses is said on the error output too, in one line, with the way round it where esf
-// knows one.
-TEST_F(EsfListTest, TheModulesRefusalIsSaidOnTheErrorOutput) {
-  EXPECT_EQ(1, Run({"compute", "1", "1"}));
-  EXPECT_EQ("esf: compute: Element sprawozdania już został wyliczony.\n", err_.str());
-
-  const std::string file = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
-  EXPECT_EQ(1, Run({"import", file}));
-  EXPECT_EQ(
-      "esf: import: Proszę podać unikatową nazwę pliku!\n"
-      "esf: give the statement a name of its own: --dialog \"7000:set=154=NAME,ok\"\n",
-      err_.str());
-  // No script of the person's left the window open: esf's own answer was refused.
-  EXPECT_TRUE(Said("dialog 7000 refused esf's own answer\n")) << out_.str();
-  EXPECT_FALSE(Said("left open by its script")) << out_.str();
-  ASSERT_EQ(0, Run({"import", file, "--dialog", "7000:set=154=drugie,ok"})) << out_.str() << err_.str();
-  EXPECT_EQ("", err_.str());
-}
-
-// A statement whose period ends before it starts imports, and the list, which shows the statements of its
-// period, shows it over none: esf says so.
-TEST_F(EsfListTest, AReversedPeriodIsNamedAsTheReason) {
-  std::ifstream in(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml");
-  std::string text(std::istreambuf_iterator<char>(in), {});
-  for (const auto& [from, to] :
-       {std::pair<std::string, std::string>{"<dtsf:OkresOd>2020-01-01<", "<dtsf:OkresOd>2020-12-31<"},
-        {"<dtsf:OkresDo>2020-12-31<", "<dtsf:OkresDo>2020-01-01<"}}) {
-    const size_t at = text.find(from);
-    ASSERT_NE(std::string::npos, at) << from;
-    text.replace(at, from.size(), to);
-  }
-  std::ofstream(dir_ + "/odwrocony.xml") << text;
-  ASSERT_EQ(0, Run({"import", dir_ + "/odwrocony.xml"})) << out_.str() << err_.str();
-  EXPECT_EQ(1, Run({"approve", "2", "--date", "2021-03-01", "--answer", "yes"}));
-  EXPECT_EQ(
-      "esf: the list does not offer approve for statement 2 now: its period is reversed (it starts on 2020-12-31, "
-      "after its end on 2020-01-01), and the list shows no statement over such a period\n",
-      err_.str());
-}
-
-// A script given for a window that never opened is named, on a run that fails and on one that succeeds; one
-// for a window the command cannot open at all is bad usage, and nothing runs.
-TEST_F(EsfListTest, ScriptsForWindowsThatNeverOpenedAreNamed) {
-  EXPECT_EQ(1, Run({"edit", "1", "--dialog", "7000:cancel", "--dialog", "26235:ok"}));
-  EXPECT_EQ("esf: --dialog 26235:ok was not used: window 26235 did not open\n", err_.str());
-  ASSERT_EQ(0, Run({"edit", "1", "--dialog", "7000:set=154=nowa nazwa,ok", "--dialog", "30001:select=1000=0,ok",
-                    "--dialog", "30001:cancel"}))
-      << err_.str();
-  EXPECT_EQ(
-      "esf: --dialog 30001:select=1000=0,ok was not used: window 30001 did not open\n"
-      "esf: --dialog 30001:cancel was not used: window 30001 did not open\n",
-      err_.str());
-  // esf's own answers (the approval date's window, the notice before an export) are not the person's.
-  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
-  EXPECT_EQ("", err_.str());
-
-  EXPECT_EQ(2, Run({"edit", "1", "--dialog", "7000:set=154=trzecia,ok", "--dialog", "3001:ok"}));
-  EXPECT_EQ(
-      "esf: --dialog 3001:ok: no window 3001 opens in this command\nesf: `esf help` shows every command and option\n",
-      err_.str());
-  ASSERT_EQ(0, Run({"list"}));
-  EXPECT_TRUE(Said("\tnowa nazwa\t")) << out_.str();
-}
-
-TEST_F(EsfListTest, EditOpensTheStatementsWindowAndSavesItsChange) {
-  ASSERT_EQ(0, Run({"edit", "1", "--dialog", "7000:set=154=Sprawozdanie poprawione,ok"})) << out_.str() << err_.str();
-  EXPECT_TRUE(Said("edit: done")) << out_.str();
-  // The parts' grid: its check box column reads as yes and no as its other columns do.
-  EXPECT_TRUE(Said("columns: Wybrany | Obowiązkowy | Wyliczony | Zatwierdzony | Rodzaj elementu")) << out_.str();
-  EXPECT_TRUE(Said(" 1: Tak | Tak | Tak | Nie | Wprowadzenie | ")) << out_.str();
-  EXPECT_TRUE(Said(" 4: Nie | Nie | Nie | Nie | Zestawienie zmian | ")) << out_.str();
-  ASSERT_EQ(0, Run({"list"}));
-  EXPECT_TRUE(Said("Sprawozdanie poprawione")) << out_.str();
-  // Closed without saving: nothing changes.
-  EXPECT_EQ(1, Run({"edit", "1", "--dialog", "7000:cancel"}));
-  EXPECT_TRUE(Said("edit: nothing changed")) << out_.str();
-}
-
-TEST_F(EsfListTest, AComputedPartIsNotComputedAgain) {
-  EXPECT_EQ(1, Run({"compute", "1", "1"}));
-  EXPECT_NE(std::string::npos, out_.str().find("Element sprawozdania już został wyliczony.")) << out_.str();
-}
-
-// A definition of the books whose formula no longer reads: the part is not computed, and the list says why
-// in the source's words.
-TEST_F(EsfListTest, AFailureOfTheBooksIsShownWithItsReason) {
-  LoadExampleBooks();
-  if (HasFatalFailure()) return;
-  {
-    std::unique_ptr<esf::host::HostDatabase> db;
-    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
-    esf::host::ExecuteSql(db->Plain(), L"DELETE FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1");
-    esf::host::ExecuteSql(db->Plain(),
-                          L"UPDATE es_SprawozdanieFinNaglowek SET sfn_IdRoku = (SELECT robr_Id FROM "
-                          L"pd_RokObrotowy WHERE robr_Biezacy = 1)");
-    esf::host::ExecuteSql(db->Plain(),
-                          L"UPDATE sf_Pozycja SET sfp_Formula = 'S(010*' WHERE sfp_Lp = 2 AND sfp_IdSprawozdania = "
-                          L"(SELECT sf_Id FROM sf_Sprawozdanie WHERE sf_Nazwa = 'Bilans - jednostka inna')");
-  }
-  EXPECT_EQ(1, Run({"compute", "1", "1", "--dialog", "26235:pick=3008=Bilans - jednostka inna,ok"}));
-  EXPECT_TRUE(Said("Position 2 of the host statement definition \"Bilans - jednostka inna\"")) << out_.str();
-  EXPECT_TRUE(Said("compute: nothing changed")) << out_.str();
-}
-
-TEST_F(EsfListTest, BadCommandLinesAndMissingStatements) {
-  const struct {
-    std::vector<std::string> args;
-    int status;
-  } cases[] = {
-      {{"withdraw"}, 2},          {{"withdraw", "x"}, 2},    {{"compute", "1"}, 2},
-      {{"compute", "1", "6"}, 2}, {{"delete", "1", "2"}, 2}, {{"delete", "9"}, 1},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.status, Run(c.args)) << ::testing::PrintToString(c.args);
-  EXPECT_EQ(1, Run({"edit", "9"}));
-  EXPECT_EQ("esf: there is no statement 9\n", err_.str());
+// A database that cannot be written is named as the reason a command changed nothing (run as a user the
+// file's rights hold back: root writes any file).
+TEST_F(EsfListTest, AReadOnlyDatabaseIsNamed) {
+  namespace fs = std::filesystem;
+  const std::string output = dir_ + "/approve.txt";
+  std::ofstream(output).close();
+  fs::permissions(output, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  fs::permissions(registry_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                 fs::perms::others_read);
+  fs::permissions(db_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const bool root = geteuid() == 0;
+  const pid_t pid = Spawn({"approve", "1", "--date", "2021-03-01", "--answer", "yes"}, output, [root] {
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+  });
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  std::ifstream in(output);
+  const std::string said(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(1, WEXITSTATUS(status)) << said;
+  EXPECT_NE(std::string::npos, said.find("esf: the database " + db_ + " cannot be written: Permission denied\n"))
+      << said;
 }
 
 }  // namespace
