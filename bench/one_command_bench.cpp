@@ -91,8 +91,7 @@ bool Multiply(const std::string& file, int count) {
                "sfe_IdSprawozdania) SELECT " +
                    header + ", sfe_IdWersja, sfe_Rodzaj, sfe_Zatwierdzony, sfe_IdSprawozdania FROM e WHERE sfe_Id = " +
                    element) &&
-           Sql(db, "INSERT INTO es_SprawozdanieFinElementXml SELECT " +
-                       std::to_string(sqlite3_last_insert_rowid(db)) +
+           Sql(db, "INSERT INTO es_SprawozdanieFinElementXml SELECT " + std::to_string(sqlite3_last_insert_rowid(db)) +
                        ", sfex_Numer, sfex_Dane FROM es_SprawozdanieFinElementXml WHERE sfex_IdElementu = " + element);
     }
   }
@@ -118,8 +117,7 @@ int main(int argc, char** argv) {
   // One statement, not approved (for the delete) and approved (for the export and the withdrawal).
   const std::string open = (dir / "open-1.db").string(), approved = (dir / "approved-1.db").string();
   if (Spawn({kEsf, "--registry", registry, "register"}, out, err).status != 0 ||
-      Spawn(esf(empty, {"init"}), out, err).status != 0 ||
-      Spawn(esf(open, {"init"}), out, err).status != 0 ||
+      Spawn(esf(empty, {"init"}), out, err).status != 0 || Spawn(esf(open, {"init"}), out, err).status != 0 ||
       Spawn(esf(open, {"import", ESF_SOURCE_DIR "/examples/jednostka-inna-1-2.xml"}), out, err).status != 0) {
     std::fprintf(stderr, "esf does not register, init or import: %s", Slurp(err).c_str());
     return 1;
@@ -147,17 +145,27 @@ int main(int argc, char** argv) {
     std::string floor;
     std::string done;
   } commands[] = {
-      {"list", false, {"list"}, "SELECT sfn_Id, sfn_Nazwa, sfn_Typ, sfn_OkresOd FROM es_SprawozdanieFinNaglowek",
+      {"list",
+       false,
+       {"list"},
+       "SELECT sfn_Id, sfn_Nazwa, sfn_Typ, sfn_OkresOd FROM es_SprawozdanieFinNaglowek",
        "id\tname"},
-      {"export", true, {"export", "1", target},
+      {"export",
+       true,
+       {"export", "1", target},
        "UPDATE es_SprawozdanieFinNaglowek SET sfn_Wyeksportowany = 1 WHERE sfn_Id = 1; SELECT writefile('" + target +
            "', group_concat(sfex_Dane, '')) FROM (SELECT sfex_Dane FROM es_SprawozdanieFinElementXml JOIN "
            "es_SprawozdanieFinElement ON sfe_Id = sfex_IdElementu WHERE sfe_IdNaglowka = 1 ORDER BY sfe_Rodzaj, "
            "sfex_Numer)",
        "export: done"},
-      {"withdraw", true, {"withdraw", "1"},
-       "UPDATE es_SprawozdanieFinNaglowek SET sfn_Zatwierdzony = 0 WHERE sfn_Id = 1", "withdraw: done"},
-      {"delete", false, {"delete", "1", "--answer", "yes", "--answer", "yes"},
+      {"withdraw",
+       true,
+       {"withdraw", "1"},
+       "UPDATE es_SprawozdanieFinNaglowek SET sfn_Zatwierdzony = 0 WHERE sfn_Id = 1",
+       "withdraw: done"},
+      {"delete",
+       false,
+       {"delete", "1", "--answer", "yes", "--answer", "yes"},
        "BEGIN; DELETE FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = 1; DELETE FROM "
        "es_SprawozdanieFinNaglowek WHERE sfn_Id = 1; COMMIT",
        "delete: done"},
@@ -178,12 +186,13 @@ int main(int argc, char** argv) {
     for (int count : counts) {
       const std::string base =
           (dir / ((c.approvedBase ? "approved-" : "open-") + std::to_string(count) + ".db")).string();
-      const Measure m = Repeat(runs, dir, esf(db, c.command), sqlite(c.floor),
-                               [&] {
-                                 CopyDatabase(base, db);
-                                 fs::remove(target);
-                               },
-                               c.done);
+      const Measure m = Repeat(
+          runs, dir, esf(db, c.command), sqlite(c.floor),
+          [&] {
+            CopyDatabase(base, db);
+            fs::remove(target);
+          },
+          c.done);
       if (count == 1) atOne = m.cpuMs;
       std::printf("%-8s %6d | %8.1f %8.1f %6.2f %7.2f | %7.1f%s\n", c.label, count, m.cpuMs, m.floorMs, m.ratio,
                   atOne > 0 ? m.cpuMs / atOne : 0.0, m.peakMiB, m.ok ? "" : "  (a run failed)");

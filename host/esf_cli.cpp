@@ -489,9 +489,17 @@ namespace {
 
 // The options of the commands that take a value, and what the value is.
 const std::pair<const char*, const char*> kValueOptions[] = {
-    {"--registry", "a FILE"}, {"--db", "a FILE"},       {"--module", "a PATH"},       {"--answer", "a value"},
-    {"--dialog", "a value"},  {"--dialog-file", "a value"}, {"--file", "a value"},    {"--menu", "a value"},
-    {"--date", "a date YYYY-MM-DD"}, {"--out", "a FILE"}, {"--part", "a PART (a number 0 to 5)"},
+    {"--registry", "a FILE"},
+    {"--db", "a FILE"},
+    {"--module", "a PATH"},
+    {"--answer", "a value"},
+    {"--dialog", "a value"},
+    {"--dialog-file", "a value"},
+    {"--file", "a value"},
+    {"--menu", "a value"},
+    {"--date", "a date YYYY-MM-DD"},
+    {"--out", "a FILE"},
+    {"--part", "a PART (a number 0 to 5)"},
 };
 
 // The global options, wherever they stand, brought before the command, where each command reads them;

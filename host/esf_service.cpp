@@ -226,8 +226,8 @@ constexpr int kApprovalDateEdit = 3010;
 // or its sending data changed (a signature, a sending, a receipt: what the statement's row shows of it).
 // Only this process's module announces to this host, so another person's work at the same time is not
 // taken for this command's.
-bool Announced(const std::vector<esf::host::HostInstance::Notice>& notices, size_t from, const ListVerb& verb,
-               long id, long* made) {
+bool Announced(const std::vector<esf::host::HostInstance::Notice>& notices, size_t from, const ListVerb& verb, long id,
+               long* made) {
   const std::string name = verb.name;
   for (size_t k = from; k < notices.size(); ++k) {
     const auto& n = notices[k];
@@ -380,10 +380,9 @@ std::string WhyNotOffered(const StatementState& state, const ListVerb& verb, lon
   }
   if (name == "approve") return state.approved ? "it is approved already" : "";
   if (name == "withdraw-part")
-    return !(state.computed & (1L << part)) ? "part " + std::to_string(part) + " is not computed"
-           : !(state.approvedParts & (1L << part))
-               ? "part " + std::to_string(part) + " is not approved"
-               : "";
+    return !(state.computed & (1L << part))        ? "part " + std::to_string(part) + " is not computed"
+           : !(state.approvedParts & (1L << part)) ? "part " + std::to_string(part) + " is not approved"
+                                                   : "";
   if (!state.approved) return "it is not approved (esf approve " + n + " --date YYYY-MM-DD approves it)";
   if ((name == "send" || name == "upo") && !state.kas)
     return "it is filed with the court register (KRS), and only statements filed with the tax administration "
@@ -513,8 +512,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   }
   // A person cannot choose a command the list disables, unless its handler is the one that refuses.
   bool enabled = false, handled = false;
-  if (!verb->always && SUCCEEDED(session.frame->CommandState(command, &enabled, &handled)) &&
-      handled && !enabled) {
+  if (!verb->always && SUCCEEDED(session.frame->CommandState(command, &enabled, &handled)) && handled && !enabled) {
     const std::string why = id ? WhyNotOffered(state, *verb, id, part) : std::string();
     err << "esf: the list does not offer " << verb->name << (id ? " for statement " + std::to_string(id) : "") << " now"
         << (why.empty() ? "" : ": " + why) << "\n";

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <ostream>
+#include <string>
 
 #include "connector/interfaces/esf_connector.h"
 #include "host/esf_cli.h"
@@ -105,8 +105,8 @@ std::string WhyNoGatewayUrl(const std::string& url) {
     if (c <= ' ' || c == 0x7f) return "it holds a space or a control character";
   if (url.find_first_of("?#") != std::string::npos) return "it holds a query or a fragment (? or #)";
   const size_t slash = url.find('/', scheme.size());
-  const std::string authority = url.substr(scheme.size(), slash == std::string::npos ? std::string::npos
-                                                                                      : slash - scheme.size());
+  const std::string authority =
+      url.substr(scheme.size(), slash == std::string::npos ? std::string::npos : slash - scheme.size());
   if (authority.find('@') != std::string::npos) return "it names a user (@)";
   std::string host = authority, port;
   if (!authority.empty() && authority[0] == '[') {
@@ -133,8 +133,8 @@ std::string WhyNoGatewayUrl(const std::string& url) {
       return "'" + host + "' is no host name or address";
   }
   if (!port.empty()) {
-    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-        std::stol(port) < 1 || std::stol(port) > 65535)
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos || std::stol(port) < 1 ||
+        std::stol(port) > 65535)
       return "'" + port + "' is no port (1 to 65535)";
   }
   return "";

@@ -9,8 +9,8 @@
 #include "platform/mfc/oledate.h"
 #include "printing/printouts.h"
 #include "sending/sending.h"
-#include "sending/sending_files.h"
 #include "sending/sending_dlgs.h"
+#include "sending/sending_files.h"
 #include "statement/temp_xml_file.h"
 
 CTempZipFile::CTempZipFile() { m_bOwned = CreateOwnTempFile(".zip", m_strFileName); }

@@ -1,5 +1,8 @@
 #include "host/ui/cli_ui_driver.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -9,9 +12,6 @@
 #include <map>
 #include <ostream>
 #include <sstream>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/grid/gxui.h"
 #include "platform/mfc/dlgtemplate.h"

@@ -89,9 +89,9 @@ TEST(GatewayLimits, APortInUseIsRefusedWithItsReason) {
   const std::string port = first.url.substr(first.url.rfind(':') + 1, first.url.size() - first.url.rfind(':') - 2);
   const TestPki& pki = Pki();
   std::string output;
-  EXPECT_EQ(1, Run({ESF_BIN_DIR "/esf-gateway", "--cert", pki.serverCert, "--key", pki.serverKey, "--signer-ca",
-                    pki.caFile, "--port", port},
-                   &output));
+  EXPECT_EQ(1, connector_test::Run({ESF_BIN_DIR "/esf-gateway", "--cert", pki.serverCert, "--key", pki.serverKey,
+                                    "--signer-ca", pki.caFile, "--port", port},
+                                   &output));
   EXPECT_EQ("esf-gateway: cannot listen on 127.0.0.1:" + port +
                 ": Address already in use (another program listens there; --port 0 takes any free port)\n",
             output);

@@ -61,8 +61,7 @@ TEST_F(EsfListTest, TheListShowsWhereAStatementIsFiledAndHowFarItWent) {
   };
   const std::string line = "1\tjednostka-inna-1-2\tJednostka inna\t1-2\t2020-01-01..2020-12-31\tno\t0,1,2,5\t";
   ASSERT_EQ(0, Run({"list"}));
-  EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\tcomputed\tfiled\tsending\n" + line +
-                "0,1,2,5\tKRS\t-\n",
+  EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\tcomputed\tfiled\tsending\n" + line + "0,1,2,5\tKRS\t-\n",
             out_.str());
   const struct {
     const wchar_t* change;
@@ -136,8 +135,8 @@ TEST_F(EsfListTest, AReadOnlyDatabaseIsNamed) {
   fs::permissions(output, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                             fs::perms::others_exec);
-  fs::permissions(registry_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                 fs::perms::others_read);
+  fs::permissions(registry_,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(db_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const bool root = geteuid() == 0;
   const pid_t pid = Spawn({"approve", "1", "--date", "2021-03-01", "--answer", "yes"}, output, [root] {
