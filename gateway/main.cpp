@@ -1,9 +1,15 @@
 // esf-gateway: the loopback gateway. Listens on 127.0.0.1 only, over TLS; prints its address on the
 // first line of its output once it accepts connections, and runs until it is stopped.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -38,6 +44,28 @@ bool Number(const char* text, int* value) {
   if (!*text || *end || v < 0 || v > 65535) return false;
   *value = int(v);
   return true;
+}
+
+// Why a port of 127.0.0.1 cannot be bound, in the system's words: the server library keeps its reason
+// to itself, so the bind it tried is tried once more.
+std::string BindFailure(int port) {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  if (probe < 0) return std::strerror(errno);
+  const int yes = 1;
+  setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(uint16_t(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string why;
+  if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    why = std::string(std::strerror(errno)) + (errno == EADDRINUSE ? " (another program listens there; --port 0 "
+                                                                     "takes any free port)"
+                                                                   : "");
+  else if (listen(probe, 1) != 0)
+    why = std::strerror(errno);
+  close(probe);
+  return why;
 }
 
 }  // namespace
@@ -129,7 +157,9 @@ int main(int argc, char** argv) {
              });
   const int bound = port ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
   if (bound <= 0) {
-    std::cerr << "esf-gateway: cannot listen on 127.0.0.1" << (port ? ":" + std::to_string(port) : "") << "\n";
+    const std::string why = port ? BindFailure(port) : std::string();
+    std::cerr << "esf-gateway: cannot listen on 127.0.0.1" << (port ? ":" + std::to_string(port) : "")
+              << (why.empty() ? "" : ": " + why) << "\n";
     return 1;
   }
   std::printf("https://127.0.0.1:%d/\n", bound);

@@ -259,7 +259,16 @@ CWnd* CSprawozdaniaFinansoweSvcView::CreateSecondPane() {
   return CVktSplitGridView::CreateSecondPane();
 }
 
-CString CSprawozdaniaFinansoweSvcView::GetWhere() { return m_filter.GetWhere(); }
+// A list opened on a statement (its id the service's context) holds that statement's row, as the filter bar
+// shows it: a command on one statement then reads and refreshes one row, however many stand beside it.
+CString CSprawozdaniaFinansoweSvcView::GetWhere() {
+  const CString where = m_filter.GetWhere();
+  const auto* service = dynamic_cast<CCoSprawozdaniaFinansoweSvc*>(m_pService);
+  if (!service || !IsInt(service->GetContext())) return where;
+  char one[48];
+  std::snprintf(one, sizeof one, "sfn_Id = %ld", long(LONG(service->GetContext())));
+  return where.IsEmpty() ? CString(one) : CString(("(" + where.str() + ") AND " + one).c_str());
+}
 
 CString CSprawozdaniaFinansoweSvcView::GetDetailWhere() {
   const _variant_t id = HeaderValue(L"sfn_Id");
@@ -323,7 +332,7 @@ int CSprawozdaniaFinansoweSvcView::OnObjectChanged(REFCLSID clsid, tagRefreshTyp
   m_pCommOps->SetNoticeSuppressed(true);
   if (clsid == CLSID_HostRefreshClass || clsid == CLSID_CoRokObrotowy) {
     m_filter.ApplyPeriodChoice(m_filter.GetPeriodChoice(), false);
-    m_upper.SetUserWhere(m_filter.GetWhere());
+    m_upper.SetUserWhere(GetWhere());
   }
   int result = 0;
   if (clsid == CLSID_CoSprawozdanieFinElement) {

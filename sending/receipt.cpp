@@ -158,7 +158,7 @@ HRESULT CCoSprawozdanieWysylka::ExportUpo(std::string& text) {
   const HRESULT hr = SaveFieldAs(L"sfw_Upo", "xml", "UPO_" + GetStatementName(), "Plik XML (*.xml)|*.xml||", chosen);
   if (hr == S_FALSE) return S_FALSE;
   if (FAILED(hr)) {
-    text = "Nie udało się zapisać potwierdzenia odbioru.";
+    text = SaveFailureText("Nie udało się zapisać potwierdzenia odbioru.", chosen);
     return hr;
   }
   text = "Wyeksportowano dane poświadczenia odbioru do pliku " + FileTools::FileNameFromPath(chosen);

@@ -82,6 +82,21 @@ int SmallRequest(const std::string& url) {
   return client.Status();
 }
 
+// A port another program listens on is refused with the system's reason, and the way round it.
+TEST(GatewayLimits, APortInUseIsRefusedWithItsReason) {
+  GatewayProcess first;
+  ASSERT_FALSE(first.url.empty());
+  const std::string port = first.url.substr(first.url.rfind(':') + 1, first.url.size() - first.url.rfind(':') - 2);
+  const TestPki& pki = Pki();
+  std::string output;
+  EXPECT_EQ(1, connector_test::Run({ESF_BIN_DIR "/esf-gateway", "--cert", pki.serverCert, "--key", pki.serverKey,
+                                    "--signer-ca", pki.caFile, "--port", port},
+                                   &output));
+  EXPECT_EQ("esf-gateway: cannot listen on 127.0.0.1:" + port +
+                ": Address already in use (another program listens there; --port 0 takes any free port)\n",
+            output);
+}
+
 TEST(GatewayLimits, BodiesItWouldInflateOrCannotMeasureAreRefusedUnread) {
   GatewayProcess gateway;
   ASSERT_FALSE(gateway.url.empty());

@@ -277,7 +277,10 @@ TEST_F(SendingObject, ExportedFilesKeepWhatIsThereWhenTheyCannotBeWritten) {
   EXPECT_EQ("Nazwa_ z_ukośnikiem_", driver_.fileDialogs.back().fileName);
   driver_.AnswerFileDialog(Path("brak/folderu/plik.xml"));
   EXPECT_EQ(ESF_E_SIGNED_NOT_WRITTEN, s->ExportSigned(text));
-  EXPECT_EQ("Nie udało się zapisać podpisanego sprawozdania.", text);
+  // The reason the person can act on follows.
+  EXPECT_EQ("Nie udało się zapisać podpisanego sprawozdania.\nNie można zapisać pliku " +
+                Path("brak/folderu/plik.xml") + ": folder " + Path("brak/folderu") + " nie istnieje.",
+            text);
   WriteFile(Path("istniejacy.xml"), "stary");
   chmod(Path("istniejacy.xml").c_str(), 0640);
   driver_.AnswerFileDialog(Path("istniejacy.xml"));
