@@ -25,6 +25,7 @@
 #include "connector/core/xml_signature.h"
 #include "connector/core/xml_signature_parts.h"
 #include "platform/base/clock.h"
+#include "platform/base/stop_flag.h"
 
 namespace esf::connector {
 namespace {
@@ -391,6 +392,10 @@ bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDe
   std::set<xmlNsPtr> declarations;
   StatementNamespaces(xmlDocGetRootElement(doc), &statement, &declarations);
   for (size_t i = 0; i < signatures.size(); ++i) {
+    if (StopRequested()) {
+      *error = "Sprawdzanie podpisów zostało przerwane.";
+      return false;
+    }
     const std::string label = SignatureLabel((*details)[i], i);
     const std::string problem = Check(doc, signatures[i], authorities, trust.required, statement, &(*details)[i]);
     if (!problem.empty()) {
