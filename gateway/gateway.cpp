@@ -57,9 +57,8 @@ size_t CheckMemoryAtMost(const std::string& statement) {
     else if (c == '=')
       nodes += 2;
   }
-  // The signed statement's tree and the tree of what a reference digested; the text itself, canonicalised,
-  // and the statement less its signatures written out.
-  return 2 * nodes * kNodeBytes + 3 * size;
+  // The signed statement's tree, and its text as it came and as it was canonicalised to be digested.
+  return nodes * kNodeBytes + 2 * size;
 }
 
 bool Gateway::Reserve(size_t bytes) {
@@ -96,22 +95,21 @@ Answer Gateway::Check(const std::string& zip, const std::atomic<bool>* late) {
   // What the bytes become is counted before they become it.
   const size_t memory = CheckMemoryAtMost(package.statement);
   if (memory > kCheckMemory)
-    return Reply(413, "e-Sprawozdanie ma zbyt wiele elementów: jego sprawdzenie zajęłoby więcej pamięci, niż "
-                      "bramka przeznacza na jedną wysyłkę.");
+    return Reply(413,
+                 "e-Sprawozdanie ma zbyt wiele elementów: jego sprawdzenie zajęłoby więcej pamięci, niż "
+                 "bramka przeznacza na jedną wysyłkę.");
   if (!Reserve(memory)) return Busy();
   const ScopeExit release([this, memory] { Release(memory); });
   // Checked against the published forms as it is read, its signatures left out, before any tree of it is
-  // built: a statement of a million elements costs no more than its bytes.
-  if (!CheckPublishedForm(package.statement, nullptr, &error, true)) return Reply(422, error);
+  // built: a statement of a million elements costs no more than its bytes. Only a statement of a published
+  // form is filed, under the form code of what was validated: the statement less its signatures.
+  Filing filing;
+  if (!CheckPublishedForm(package.statement, &filing.formCode, &error, true)) return Reply(422, error);
   std::vector<connector::SignatureDetails> signatures;
   connector::SignerTrust trust;
   trust.authoritiesFile = options_.signerAuthorities;
   trust.required = true;
-  std::string statement;
-  if (!connector::VerifySignedXml(package.statement, trust, &signatures, &error, &statement)) return Reply(422, error);
-  // Only a statement of a published form is filed, under the form code of what was validated.
-  Filing filing;
-  if (!CheckPublishedForm(statement, &filing.formCode, &error)) return Reply(422, error);
+  if (!connector::VerifySignedXml(package.statement, trust, &signatures, &error)) return Reply(422, error);
   filing.digest = connector::Sha256Hex(package.statement);
   filing.received = NowUtc();
   unsigned char random[8];

@@ -290,9 +290,12 @@ const std::atomic<bool>& LimitedServer::BeginCheck() {
 
 void LimitedServer::EndCheck() {
   if (!tServer || !tCurrent) return;
-  std::lock_guard<std::mutex> lock(tServer->mutex_);
-  tCurrent->stage = Connection::Stage::kServing;
-  tCurrent->deadline = Clock::now() + tServer->settings_.headers;
+  {
+    std::lock_guard<std::mutex> lock(tServer->mutex_);
+    tCurrent->stage = Connection::Stage::kServing;
+    tCurrent->deadline = Clock::now() + tServer->settings_.headers;
+  }
+  tServer->Wake();
 }
 
 httplib::Server::HandlerResponse LimitedServer::Admit(const httplib::Request& request, httplib::Response& response) {

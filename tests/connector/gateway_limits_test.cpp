@@ -352,8 +352,8 @@ Measured Send(const std::string& body) {
 std::string WithSignatureHolding(const std::string& content) {
   std::string statement = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
   const size_t end = statement.rfind("</");
-  return statement.insert(end, "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">" + content +
-                                   "</ds:Signature>");
+  return statement.insert(
+      end, "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">" + content + "</ds:Signature>");
 }
 
 // Packages made to exhaust the gateway are refused with the reason, each within a bound of time and of memory
@@ -428,11 +428,11 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
 // and a request sent right after them is served.
 TEST(GatewayLimits, ChecksPastTheirDeadlineStopAndGiveTheirWorkersBack) {
   const std::string statement = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
-  const std::string slow = Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml",
-                                                                esf::connector::Sha256Hex(statement)) +
-                                                          Named("Zalacznik", "z", std::string(64, '0')))},
-                                {"sprawozdanie.xml", statement},
-                                {"z", "", 448u << 20}});
+  const std::string slow =
+      Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(statement)) +
+                                     Named("Zalacznik", "z", std::string(64, '0')))},
+           {"sprawozdanie.xml", statement},
+           {"z", "", 448u << 20}});
   ASSERT_FALSE(slow.empty());
   const Measured whole = Send(slow);
   EXPECT_EQ(400, whole.status) << whole.answer;
