@@ -29,6 +29,8 @@ using namespace bench;
 namespace fs = std::filesystem;
 
 constexpr int kPackages = 100;  // per round, for each side
+const std::string kSourceDir = ESF_SOURCE_DIR;
+const std::string kCatalog = kSourceDir + "/resources/xsd/catalog.xml";
 
 struct Statement {
   std::string label;

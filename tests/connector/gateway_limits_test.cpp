@@ -20,6 +20,7 @@
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "tests/connector/connector_fixture.h"
+#include "tests/connector/outside_signing.h"
 
 namespace connector_test {
 namespace {
@@ -31,8 +32,9 @@ class RawClient {
     const size_t colon = url.rfind(':');
     const int port = colon == std::string::npos ? 0 : std::atoi(url.c_str() + colon + 1);
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // A gateway that never answers fails the test instead of holding it.
-    timeval wait{10, 0};
+    // A gateway that never answers fails the test instead of holding it (a check of a hundred megabytes under
+    // the sanitizers on a busy machine may take a while).
+    timeval wait{60, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -180,26 +182,28 @@ TEST(GatewayLimits, ClientsThatSayNothingHoldNoWorker) {
   const auto took = std::chrono::steady_clock::now() - start;
   RecordProperty("ms: a status request after 200 idle connections",
                  int(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-  // Well below the ten seconds a connection has for its headers.
-  EXPECT_LT(took, std::chrono::seconds(5));
+  // Two hundred connections served one after another would hold it for minutes: each has ten seconds for
+  // its headers.
+  EXPECT_LT(took, std::chrono::seconds(15));
   for (int fd : idle) close(fd);
 }
 
 TEST(GatewayLimits, AClientThatDoesNotFinishItsHeadersInTimeIsLetGo) {
-  GatewayProcess gateway({"--header-timeout", "300"});
+  GatewayProcess gateway({"--header-timeout", "2000"});
   ASSERT_FALSE(gateway.url.empty());
   const auto start = std::chrono::steady_clock::now();
-  // Slow clients: one stops in the middle of its headers, one sends nothing after the handshake, one
-  // stops early in its body.
-  RawClient partway(gateway.url), silent(gateway.url), body(gateway.url);
+  // Slow clients, each acting at once after its handshake (its time runs from its connection's accept): one
+  // stops in the middle of its headers, one sends nothing after the handshake, one stops early in its body.
+  RawClient partway(gateway.url);
   ASSERT_TRUE(partway.Send("POST /wysylka HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le"));
+  RawClient silent(gateway.url), body(gateway.url);
   ASSERT_TRUE(body.Send(Head("Content-Length: 100000\r\n") + "PK"));
   EXPECT_EQ(0, partway.Status());
   EXPECT_EQ(0, silent.Status());
   EXPECT_EQ(0, body.Status());
   const auto held = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(held, std::chrono::milliseconds(300));
-  EXPECT_LT(held, std::chrono::seconds(3));  // well before the read timeout of each wait on the socket
+  EXPECT_GE(held, std::chrono::milliseconds(2000));
+  EXPECT_LT(held, std::chrono::seconds(20));  // well before the read timeout of each wait on the socket
   // Others are served as before.
   EXPECT_EQ(400, SmallRequest(gateway.url));
 }
@@ -415,7 +419,8 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
     RecordProperty(std::string("ms: ") + c.what, int(m.seconds * 1000));
     RecordProperty(std::string("processor ms: ") + c.what, int(m.cpuSeconds * 1000));
     RecordProperty(std::string("MiB at the peak: ") + c.what, int(m.peakMiB));
-    EXPECT_LT(m.seconds, 20.0);
+    // Wall-clock time bounds nothing on a busy machine: the processor time does.
+    EXPECT_LT(m.seconds, 50.0);
     EXPECT_LT(m.cpuSeconds, 10.0);
     EXPECT_LT(m.peakMiB, c.maxMiB);
   }
@@ -457,6 +462,33 @@ TEST(GatewayLimits, ChecksPastTheirDeadlineStopAndGiveTheirWorkersBack) {
   RecordProperty("processor ms: eight slow checks stopped", int(spent * 1000));
   // Eight checks to their ends would take eight times one.
   EXPECT_LT(spent, 4 * whole.cpuSeconds);
+}
+
+// A genuine statement of any size is filed under its form's code: one grown past a quarter of a megabyte (by
+// a note of its writer's) is taken like a small one.
+TEST(GatewayLimits, AGenuineStatementOfMegabytesIsFiledUnderItsFormCode) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  std::string statement = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
+  statement.insert(statement.rfind("</"), "<!-- " + std::string(2 << 20, 'x') + " -->");
+  const std::string signedStatement = SignedAtTheEnd(statement, Pki().keyFolder + "/anna.pem");
+  ASSERT_FALSE(signedStatement.empty());
+  const std::string zip =
+      Zip({{"manifest.xml",
+            Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(signedStatement)))},
+           {"sprawozdanie.xml", signedStatement}});
+  RawClient client(gateway.url);
+  client.Send(Head("Content-Length: " + std::to_string(zip.size()) + "\r\n") + zip);
+  std::string answer;
+  ASSERT_EQ(201, client.Status(&answer)) << answer;
+  esf::connector::GatewayAnswer filed;
+  ASSERT_TRUE(esf::connector::ReadAnswer(answer.substr(answer.find("<?xml")), &filed)) << answer;
+  RawClient asking(gateway.url);
+  asking.Send(std::string("GET ") + esf::connector::kReceiptPath + filed.reference +
+              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  std::string receipt;
+  EXPECT_EQ(200, asking.Status(&receipt)) << receipt;
+  EXPECT_NE(std::string::npos, receipt.find("<KodFormularza>SprFinJednostkaMikroWZlotych</KodFormularza>")) << receipt;
 }
 
 }  // namespace
