@@ -31,8 +31,8 @@ inline esf::connector::X509Ptr Certificate(const std::string& commonName, EVP_PK
   esf::connector::X509Ptr cert(X509_new());
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600L * 24 * 365 * 5);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * 365);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), 3600L * 24 * use.validFromDays);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * use.validToDays);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("PL"), -1, -1, 0);

@@ -132,21 +132,60 @@ const TestPki& Pki() {
   return pki;
 }
 
-std::string IssueSigner(const std::string& commonName, const SignerKey& key, const CertificateUse& use) {
+namespace {
+
+struct Authority {
+  X509Ptr cert;
+  EvpKeyPtr key;
+};
+
+Authority TestAuthority() {
   const TestPki& pki = Pki();
   FILE* f = std::fopen(pki.caPem.c_str(), "r");
   if (!f) throw std::runtime_error("cannot read " + pki.caPem);
-  X509Ptr ca(PEM_read_X509(f, nullptr, nullptr, nullptr));
-  EvpKeyPtr caKey(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
+  Authority ca{X509Ptr(PEM_read_X509(f, nullptr, nullptr, nullptr)),
+               EvpKeyPtr(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr))};
   std::fclose(f);
-  EvpKeyPtr signerKey = key.rsaBits ? RsaKey(key.rsaBits) : EcKey(key.curve);
+  return ca;
+}
+
+long NextSerial() {
   static long serial = 100;
-  X509Ptr cert = Certificate(commonName, signerKey.get(), ca.get(), caKey.get(), ++serial, use);
-  const std::string path = pki.folder + "/signer-" + std::to_string(serial) + ".pem";
+  return ++serial;
+}
+
+// The signer's certificate and key in a PEM file of their own, outside the key folder.
+std::string SignerFile(X509* cert, EVP_PKEY* key, long serial) {
+  const std::string path = Pki().folder + "/signer-" + std::to_string(serial) + ".pem";
   auto out = Open(path);
-  PEM_write_X509(out.get(), cert.get());
-  PEM_write_PrivateKey(out.get(), signerKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+  PEM_write_X509(out.get(), cert);
+  PEM_write_PrivateKey(out.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
   return path;
+}
+
+}  // namespace
+
+std::string IssueSigner(const std::string& commonName, const SignerKey& key, const CertificateUse& use) {
+  const Authority ca = TestAuthority();
+  EvpKeyPtr signerKey = key.rsaBits ? RsaKey(key.rsaBits) : EcKey(key.curve);
+  const long serial = NextSerial();
+  X509Ptr cert = Certificate(commonName, signerKey.get(), ca.cert.get(), ca.key.get(), serial, use);
+  return SignerFile(cert.get(), signerKey.get(), serial);
+}
+
+IssuedChain IssueUnderAuthority(const std::string& authorityName, const CertificateUse& authorityUse,
+                                const std::string& signerName, const CertificateUse& signerUse) {
+  const Authority ca = TestAuthority();
+  EvpKeyPtr middleKey = EcKey();
+  X509Ptr middle = Certificate(authorityName, middleKey.get(), ca.cert.get(), ca.key.get(), NextSerial(), authorityUse);
+  EvpKeyPtr signerKey = EcKey();
+  const long serial = NextSerial();
+  X509Ptr signer = Certificate(signerName, signerKey.get(), middle.get(), middleKey.get(), serial, signerUse);
+  IssuedChain chain;
+  chain.signerPem = SignerFile(signer.get(), signerKey.get(), serial);
+  chain.authorityCert = Pki().folder + "/authority-" + std::to_string(serial) + ".pem";
+  WriteCert(chain.authorityCert, middle.get());
+  return chain;
 }
 
 }  // namespace connector_test
