@@ -122,7 +122,7 @@ void CSprawozdanieFinElementDlg::OnLoadData(CVktDataExchange&) {
     if (!m_pElement) return;
     const XmlDefSprawozdanie* definition = CCoSprawozdanieFinHeader::GetTypeAndVersion(HeaderId());
     m_pEngine->SetDefinition(definition);
-    if (m_pObject->GetEditState() == 1) {
+    if (m_pObject->GetEditState() == VKT_EDIT_NEW) {
       m_pEngine->SetSourceRecordset(m_pElement->Source());
       return;
     }

@@ -65,7 +65,9 @@ void CSprawozdanieFinElementPageBase::AddError(const EsfFieldError& error) {
   CVktDialog::SendErrorMsgToCtrl(shown);
 }
 
-bool CSprawozdanieFinElementPageBase::IsViewing() const { return m_pObject && m_pObject->GetEditState() == 3; }
+bool CSprawozdanieFinElementPageBase::IsViewing() const {
+  return m_pObject && m_pObject->GetEditState() == VKT_EDIT_EXISTING;
+}
 
 void CSprawozdanieFinElementPageBase::OnLoadData(CVktDataExchange&) {
   if (!m_pEngine) return;

@@ -303,7 +303,7 @@ void CVktObjectDlg::OnCancel() {
 BOOL CVktObjectDlg::ApplyObject(const std::function<void()>& afterSave, bool removeErrorsAfterValidation) {
   if (!m_pObject) return TRUE;
   LONG state = m_pObject->GetEditState();
-  if (state == 0 || state == 3) return TRUE;  // read-only: nothing is saved
+  if (state == VKT_EDIT_NONE || state == VKT_EDIT_EXISTING) return TRUE;  // read-only: nothing is saved
   try {
     SaveData();
   } catch (_com_error&) {

@@ -343,7 +343,7 @@ void CFactoryObjectFieldBaseDlg::NotifyStateChange() {
   if (!object_) _com_issue_error(E_POINTER);
   LONG state = 0;
   if (SUCCEEDED(object_->GetEditStateLong(&state)))
-    notifier->OnObjectState(data, state == 3 ? FO_STATE_EXISTING : FO_STATE_NEW);
+    notifier->OnObjectState(data, state == VKT_EDIT_EXISTING ? FO_STATE_EXISTING : FO_STATE_NEW);
 }
 
 _RecordsetPtr CFactoryObjectFieldBaseDlg::GetObjectRecordset() {

@@ -291,7 +291,7 @@ CFactoryObjectFieldNumberDlg::~CFactoryObjectFieldNumberDlg() {
 
 BOOL CFactoryObjectFieldNumberDlg::OnInitDialog() {
   // An existing object keeps its number: the numbering methods are offered only to a new one.
-  const bool isNew = GetObjectEditState() == 1;
+  const bool isNew = GetObjectEditState() == VKT_EDIT_NEW;
   if (CWnd* methods = GetDlgItem(FO_IDC_LABEL)) {
     methods->ShowWindow(isNew ? SW_SHOW : SW_HIDE);
     if (isNew) {

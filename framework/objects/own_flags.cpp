@@ -116,7 +116,7 @@ void ShowFlagsMessage(IVktInstance* instance, const std::string& text) {
     const LONG state = object.GetEditState();
     const CComPtr<IUnknown> connection = object.GetConnection();
 
-    if (state == 1) {
+    if (state == VKT_EDIT_NEW) {
       const _variant_t defaultFlag = GetDefaultFlagId(connection, group);
       const bool hasDefault = defaultFlag.vt == VT_I4;
       const _variant_t flagText = hasDefault ? GetFlagText(connection, defaultFlag.lVal) : Null();
@@ -159,7 +159,7 @@ void ShowFlagsMessage(IVktInstance* instance, const std::string& text) {
     }
 
     const LONG explicitFlag = object.GetAutoFlagValue();
-    if (state == 2 && explicitFlag != VKT_NO_FLAG && !comment.empty()) {
+    if (state == VKT_EDIT_EDITING && explicitFlag != VKT_NO_FLAG && !comment.empty()) {
       _ConnectionPtr active(connection.p);
       _CommandPtr command;
       HRESULT hr = command.CreateInstance(CLSID_AdoCommand);

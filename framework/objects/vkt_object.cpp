@@ -452,7 +452,7 @@ HRESULT CComVktObject::Unadvise(IStateChangeObserver* observer) {
   return S_OK;
 }
 
-HRESULT CComVktObject::NotifyObservers(LONG event) {
+HRESULT CComVktObject::NotifyObservers(VktObserverEvent event) {
   // A copy: an observer may unadvise itself while it is told.
   std::vector<IStateChangeObserver*> observers = observers_;
   for (IStateChangeObserver* o : observers) o->AddRef();
@@ -460,22 +460,20 @@ HRESULT CComVktObject::NotifyObservers(LONG event) {
   for (IStateChangeObserver* o : observers) {
     if (FAILED(hr)) break;
     switch (event) {
-      case 0:
+      case VKT_ON_SAVED:
         hr = o->OnSaved();
         break;
-      case 1:
+      case VKT_ON_DELETED:
         hr = o->OnDeleted();
         break;
-      case 2:
+      case VKT_ON_BEFORE_SAVE:
         hr = o->OnBeforeSave();
         break;
-      case 3:
+      case VKT_ON_COMMITTED:
         hr = o->OnCommitted();
         break;
-      case 4:
+      case VKT_ON_ROLLED_BACK:
         hr = o->OnRolledBack();
-        break;
-      default:
         break;
     }
   }

@@ -253,10 +253,10 @@ HRESULT CComVktObject::Save() {
       if (FAILED(began)) return VKT_E_NOTRANSACTION;
     }
     auto afterRollback = [&]() {
-      (void)NotifyObservers(4);  // the rollback stands whatever an observer answers
+      (void)NotifyObservers(VKT_ON_ROLLED_BACK);  // the rollback stands whatever an observer answers
       OnSaveRolledBack();
     };
-    HRESULT hr = NotifyObservers(2);
+    HRESULT hr = NotifyObservers(VKT_ON_BEFORE_SAVE);
     if (FAILED(hr) && useTransaction_) {
       KeptErrorInfo kept;
       connection->raw_RollbackTrans();
@@ -278,7 +278,7 @@ HRESULT CComVktObject::Save() {
     if (SUCCEEDED(hr)) hr = ApplyDefaultFlag();
     // The change log's entry goes with the save (the host's parameter 277 says whether and how much).
     if (SUCCEEDED(hr)) hr = WriteChangeLog(writtenState == VKT_EDIT_NEW ? vktEventRead : vktEventEdited);
-    if (SUCCEEDED(hr)) hr = NotifyObservers(0);
+    if (SUCCEEDED(hr)) hr = NotifyObservers(VKT_ON_SAVED);
     // A commit that fails counts as a failed save: the transaction is rolled back whole.
     if (SUCCEEDED(hr) && useTransaction_) {
       // What the save called ended every transaction it began: the commit ends the save's own.
@@ -287,7 +287,7 @@ HRESULT CComVktObject::Save() {
     }
     if (SUCCEEDED(hr)) {
       if (writtenState == VKT_EDIT_EDITING) KeepStoredCopies();
-      if (SUCCEEDED(NotifyObservers(3))) OnSaveCommitted();
+      if (SUCCEEDED(NotifyObservers(VKT_ON_COMMITTED))) OnSaveCommitted();
       if (refreshBroadcast_) {
         const CComPtr<IVktInstance> instance = GetInstance();
         // The save is done; a view that misses the notice shows the change at its next refresh.
@@ -364,7 +364,7 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       if (SUCCEEDED(result)) result = WriteChangeLog(vktEventDeleted);
       if (SUCCEEDED(result)) {
         result = owner_->Delete(static_cast<IVktDataSetup*>(this));
-        if (SUCCEEDED(result)) result = NotifyObservers(1);
+        if (SUCCEEDED(result)) result = NotifyObservers(VKT_ON_DELETED);
       }
       if (SUCCEEDED(result) && inTransaction) {
         assert(TransactionLevel(connection) == level);  // as in Save

@@ -280,8 +280,8 @@ std::string Named(const char* element, const std::string& file, const std::strin
 struct Measured {
   int status = 0;
   std::string answer;
-  double seconds = 0;
-  long peakMiB = 0;  // over what it held once it had started
+  double seconds = 0;  // of the gateway's processor time
+  long peakMiB = 0;    // over what it held once it had started
 };
 
 Measured Send(const std::string& body) {
@@ -290,15 +290,15 @@ Measured Send(const std::string& body) {
   if (gateway->url.empty()) return m;
   const long before = gateway->MemoryKiB("VmRSS:");
   RawClient client(gateway->url);
-  const auto start = std::chrono::steady_clock::now();
+  const double start = gateway->ProcessorSeconds();
   client.Send(Head("Content-Length: " + std::to_string(body.size()) + "\r\n") + body);
   m.status = client.Status(&m.answer);
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.seconds = gateway->ProcessorSeconds() - start;
   m.peakMiB = (gateway->MemoryKiB("VmHWM:") - before) / 1024;
   return m;
 }
 
-// Packages made to exhaust the gateway are refused with the reason, each within a bound of time and of memory
+// Packages made to exhaust the gateway are refused with the reason, each within a bound of processor time and of memory
 // far below what the package inflates to: no entry is read twice, none is held but the statement, and the
 // statement is checked against the published forms as it is read, before any tree of it is built.
 TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
@@ -341,7 +341,7 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
     EXPECT_EQ(c.status, m.status) << m.answer;
     EXPECT_NE(std::string::npos, m.answer.find(c.reason)) << m.answer;
     // Measured with the sanitizers, which cost time and memory of their own.
-    RecordProperty(std::string("ms: ") + c.what, int(m.seconds * 1000));
+    RecordProperty(std::string("processor ms: ") + c.what, int(m.seconds * 1000));
     RecordProperty(std::string("MiB at the peak: ") + c.what, int(m.peakMiB));
     EXPECT_LT(m.seconds, 20.0);
     EXPECT_LT(m.peakMiB, 160);
