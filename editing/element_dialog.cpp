@@ -127,7 +127,9 @@ void CSprawozdanieFinElementDlg::OnLoadData(CVktDataExchange&) {
       return;
     }
     const XmlDefPrefiksy none;
-    m_pEngine->LoadStoredXml(m_pObject->GetRecordset(0), definition ? definition->Prefiksy() : none);
+    // XML that cannot be read marks the element damaged: OnInitDialog then shows why and keeps the dialog
+    // read-only, so that nothing overwrites what is stored.
+    if (!m_pEngine->LoadStoredXml(m_pObject->GetRecordset(0), definition ? definition->Prefiksy() : none)) return;
   } catch (const _com_error& e) {
     TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
   }

@@ -71,7 +71,9 @@ bool CSprawozdanieFinElementPageBase::IsViewing() const {
 
 void CSprawozdanieFinElementPageBase::OnLoadData(CVktDataExchange&) {
   if (!m_pEngine) return;
-  m_pEngine->LoadPage(int32_t(GetTemplateID()));
+  // A page the walk left half filled says so: its controls would otherwise pass for what is stored.
+  if (!m_pEngine->LoadPage(int32_t(GetTemplateID())))
+    TipMsgBox(m_hWnd, "Błąd", m_pEngine->LastErrorText().c_str(), MB_ICONHAND);
   for (const EsfFieldError& problem : m_pEngine->LoadProblems())
     if (problem.m_nPage == int32_t(GetTemplateID())) AddError(problem);
 }
@@ -107,7 +109,8 @@ void CSprawozdanieFinElementPageBase::AddFlexConstraints() {
 _ConnectionPtr ObjectConnection(CComVktObject* object) {
   _ConnectionPtr connection;
   if (CComPtr<IUnknown> unknown = object ? object->GetConnection() : nullptr)
-    unknown->QueryInterface(IID__Connection, reinterpret_cast<void**>(&connection));
+    // A connection that is no ADO one leaves connection null, which the callers test.
+    (void)unknown->QueryInterface(IID__Connection, reinterpret_cast<void**>(&connection));
   return connection;
 }
 

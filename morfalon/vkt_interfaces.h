@@ -120,21 +120,12 @@ ESF_IID(IVktDataFactory, "B70248B5-15CA-4361-80CC-75BCFE830865");
 constexpr LONG VKT_CONNECTION_LOCK = 1;
 
 // ---- state-change observers ----------------------------------------------------------------------
-// The events an object tells its observers of, each named after the operation that hears it.
-enum VktObserverEvent : LONG {
-  VKT_ON_SAVED = 0,
-  VKT_ON_DELETED = 1,
-  VKT_ON_BEFORE_SAVE = 2,
-  VKT_ON_COMMITTED = 3,
-  VKT_ON_ROLLED_BACK = 4,
-};
-
 struct IStateChangeObserver : IUnknown {
-  virtual HRESULT OnSaved() = 0;
-  virtual HRESULT OnDeleted() = 0;
-  virtual HRESULT OnBeforeSave() = 0;
-  virtual HRESULT OnCommitted() = 0;
-  virtual HRESULT OnRolledBack() = 0;
+  virtual HRESULT OnSaved() = 0;       // event 0
+  virtual HRESULT OnDeleted() = 0;     // event 1
+  virtual HRESULT OnBeforeSave() = 0;  // event 2
+  virtual HRESULT OnCommitted() = 0;   // event 3
+  virtual HRESULT OnRolledBack() = 0;  // event 4
 };
 ESF_IID(IStateChangeObserver, "4011508D-EC53-4B43-9E22-3BEF1B814E95");
 

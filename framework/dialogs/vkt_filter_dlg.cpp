@@ -140,7 +140,7 @@ void CVktFilterDlg::RestoreDefaultFilters() {
 
 void CVktFilterDlg::ShowListMenu() {
   CMenu menu;
-  menu.CreatePopupMenu();
+  if (!menu.CreatePopupMenu()) return;  // no menu to show
   if (GetSelectAll()) {
     menu.AppendMenu(MF_STRING, ID_FILTER_SELECTALL, "Zaznacz &wszystko\tCtrl+A");
     menu.AppendMenu(MF_SEPARATOR);

@@ -98,7 +98,8 @@ void ShowFlagsMessage(IVktInstance* instance, const std::string& text) {
   if (!window || FAILED(window->GetWindow(&hwnd)) || !hwnd) return;
   _bstr_t title(L"Flagi własne");
   _bstr_t body(text.c_str());
-  instance->ShowInfoTip(title, body, hwnd);
+  // The tip is itself the report: one the host cannot show has nowhere further to go.
+  (void)instance->ShowInfoTip(title, body, hwnd);
 }
 
 // ---- the default flag of a saved object ----------------------------------------------------------
@@ -154,7 +155,8 @@ void ShowFlagsMessage(IVktInstance* instance, const std::string& text) {
       parameters->Append(Integer(command, L"IN4", explicitFlag == VKT_NO_FLAG ? Null() : _variant_t(explicitFlag)));
       parameters->Append(Integer(command, L"IN5", _variant_t(group)));
       command->Execute(nullptr, nullptr, adCmdText | adExecuteNoRecords);
-      if (hooks) px2->AfterFlagSet(group, objectId, defaultFlag, flagText, defaultComment);
+      // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
+      if (hooks) (void)px2->AfterFlagSet(group, objectId, defaultFlag, flagText, defaultComment);
       return S_OK;
     }
 

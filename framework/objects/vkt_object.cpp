@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdio>
 
+#include "framework/objects/observer_events.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 
@@ -452,7 +453,7 @@ HRESULT CComVktObject::Unadvise(IStateChangeObserver* observer) {
   return S_OK;
 }
 
-HRESULT CComVktObject::NotifyObservers(VktObserverEvent event) {
+HRESULT CComVktObject::NotifyObservers(LONG event) {
   // A copy: an observer may unadvise itself while it is told.
   std::vector<IStateChangeObserver*> observers = observers_;
   for (IStateChangeObserver* o : observers) o->AddRef();
@@ -474,6 +475,8 @@ HRESULT CComVktObject::NotifyObservers(VktObserverEvent event) {
         break;
       case VKT_ON_ROLLED_BACK:
         hr = o->OnRolledBack();
+        break;
+      default:
         break;
     }
   }

@@ -335,7 +335,7 @@ class CComVktObject : public CRtBase,
   // The owner queried for IVktInstance (reference added); null when it does not answer.
   CComPtr<IVktInstance> GetInstance();
   // Calls the operation of the event on every observer in order; the first failure stops the walk.
-  [[nodiscard]] HRESULT NotifyObservers(VktObserverEvent event);
+  [[nodiscard]] HRESULT NotifyObservers(LONG event);
   // Adds an error to the list (merged into an entry of the same page and control).
   void AddError(UINT templateId, INT controlId, const std::string& text, HRESULT hr);
   [[nodiscard]] HRESULT GetFirstFailure() const { return firstFailure_; }

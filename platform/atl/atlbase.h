@@ -158,10 +158,8 @@ class CComPtr {
     if (!p && !other) return true;
     if (!p || !other) return false;
     CComPtr<IUnknown> a, b;
-    // An object whose identity cannot be asked is the same as none.
-    if (FAILED(p->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a.p))) ||
-        FAILED(other->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b.p))))
-      return false;
+    p->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a.p));
+    other->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b.p));
     return a.p == b.p;
   }
   template <class Q>

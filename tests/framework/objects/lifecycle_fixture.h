@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/objects/change_log.h"
+#include "framework/objects/observer_events.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_driver.h"
 #include "tests/framework/objects/test_object.h"
