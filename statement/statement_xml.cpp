@@ -326,7 +326,8 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
   const BYTE* data = nullptr;
   size_t size = 0;
   if (!eof && !bof && b.readPart) {
-    elements->get_Bookmark(&b.currentMark);
+    // A row that cannot be marked is not known again later: its text is then read anew, not reused.
+    (void)elements->get_Bookmark(&b.currentMark);
     b.currentRead = b.readPart(elements, b.currentText);
     if (SUCCEEDED(b.currentRead)) {
       // The root element is in the text's head; the whole text is looked at only when it is not.
@@ -341,7 +342,7 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
     }
   } else if (!eof && !bof && SUCCEEDED(RowFields::Get(elements, kStoredXmlColumn, &currentValue)) &&
              SUCCEEDED(ReadByteArrayVariant(&currentValue, &data, &size))) {
-    elements->get_Bookmark(&b.currentMark);
+    (void)elements->get_Bookmark(&b.currentMark);  // as above: an unmarked row is read anew
     b.currentRead = DecodeStoredXml(data, size, b.currentText);
     std::wstring head;
     std::string why;

@@ -254,7 +254,9 @@ HRESULT CComVktService::ActivateView() {
         LONG toolCount = 0, paneCount = 0;
         const SVktToolItem* tools = GetToolItems(&toolCount);
         const UINT* panes = GetPaneItems(&paneCount);
-        frame->AddMenu(menu);
+        // The frame's menu, tools and panes dress the service: one the frame refuses is missing from it, and
+        // the service works without it.
+        (void)frame->AddMenu(menu);
         if (tools && toolCount > 0) {
           CComPtr<IVktSkin> skin;
           hr = m_pInstance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin.p));
@@ -265,16 +267,16 @@ HRESULT CComVktService::ActivateView() {
           for (LONG i = 0; i < toolCount; ++i) {
             const SVktToolItem& tool = tools[i];
             void* bitmap = nullptr;
-            skin->GetBitmap(tool.m_nBitmapId, -1, &bitmap);
+            (void)skin->GetBitmap(tool.m_nBitmapId, -1, &bitmap);  // a tool without its bitmap shows its caption
             HMENU loaded = nullptr, dropDown = nullptr;
             if ((tool.m_nFlags & 1) && (loaded = LoadMenu(GetResourceModule(), UINT(tool.m_nDropDownMenuId))))
               dropDown = GetSubMenu(loaded, tool.m_nSubMenuPos);
             CComBSTR caption(_com_util::FromUtf8(tool.m_pszCaption ? tool.m_pszCaption : "").c_str());
-            frame->AddToolItem(tool.m_nId == -1 ? 0 : tool.m_nId, bitmap, dropDown, caption, tool.m_nFlags);
+            (void)frame->AddToolItem(tool.m_nId == -1 ? 0 : tool.m_nId, bitmap, dropDown, caption, tool.m_nFlags);
             if (loaded) DestroyMenu(loaded);
           }
         }
-        for (LONG i = 0; panes && i < paneCount; ++i) frame->AddPaneItem(LONG(panes[i]), nullptr, 0);
+        for (LONG i = 0; panes && i < paneCount; ++i) (void)frame->AddPaneItem(LONG(panes[i]), nullptr, 0);
       }
       if (menu) DestroyMenu(menu);
     }
