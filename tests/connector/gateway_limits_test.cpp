@@ -28,8 +28,9 @@ class RawClient {
     const size_t colon = url.rfind(':');
     const int port = colon == std::string::npos ? 0 : std::atoi(url.c_str() + colon + 1);
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // A gateway that never answers fails the test instead of holding it.
-    timeval wait{10, 0};
+    // A gateway that never answers fails the test instead of holding it; the wait is far above the bounds
+    // set on the gateway's processor time, which a busy machine stretches on the clock.
+    timeval wait{120, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -2,6 +2,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -402,13 +403,14 @@ TEST_F(SendingTest, GatewayRefusesCostlyPackagesBeforeTheirCost) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string body;
-    const auto start = std::chrono::steady_clock::now();
+    // The gateway's processor time: a busy machine stretches the clock, not the work.
+    const double start = gateway.ProcessorSeconds();
     EXPECT_EQ(Post(gateway.url, c.package, &body), 422);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto took = std::chrono::milliseconds(std::lround((gateway.ProcessorSeconds() - start) * 1000));
     esf::connector::GatewayAnswer answer;
     ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
     EXPECT_NE(answer.description.find(c.reason), std::string::npos) << answer.description;
-    RecordProperty(std::string("ms: ") + c.what, int(took.count()));
+    RecordProperty(std::string("processor ms: ") + c.what, int(took.count()));
     EXPECT_LT(took.count(), 3000) << c.what;
   }
   std::vector<std::thread> attackers;

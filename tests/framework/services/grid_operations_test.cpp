@@ -103,6 +103,7 @@ TEST_F(GridOperations, TheNewObjectsIdComesBackAndFailuresAreReportedOrStopQuiet
   EXPECT_EQ(E_FAIL, ops->ShowObject(_variant_t(LONG(9)), 13376));
   EXPECT_EQ(2u, driver_.tips.size());
   // A new object's failing dialog is reported as an edited one's is.
+  Script().newResult = S_OK;
   Script().dialogResults = {E_FAIL};
   EXPECT_EQ(E_FAIL, ops->AddObject(13312, &newId));
   EXPECT_EQ(3u, driver_.tips.size());
