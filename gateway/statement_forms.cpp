@@ -72,8 +72,9 @@ CComPtr<IXMLDOMSchemaCollection> SchemasOf(int32_t form) {
   hr = ValidateXmlBytes(doc, statement.data(), statement.size(), &loaded, &error);
   if (SUCCEEDED(hr) && loaded && hr == S_OK) return S_OK;
   CComBSTR reason;
-  if (!error) doc->get_parseError(&error);
-  if (error) error->get_reason(&reason);
+  // What the parser cannot tell leaves the reason empty: the answer still refuses the statement.
+  if (!error) (void)doc->get_parseError(&error);
+  if (error) (void)error->get_reason(&reason);
   *why = _com_util::ToUtf8(reason.m_str ? reason.m_str : L"", reason.Length());
   return FAILED(hr) ? hr : S_FALSE;
 }

@@ -676,9 +676,13 @@ int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID cls
     return 1;
   }
   CComPtr<IUnknown> active;
-  session->frame->GetActiveService(&active.p);
+  hr = session->frame->GetActiveService(&active.p);
   CComPtr<IOleWindow> window;
-  if (active && SUCCEEDED(active->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window.p))))
-    window->GetWindow(&session->view);
+  if (SUCCEEDED(hr) && active && SUCCEEDED(active->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window.p))))
+    hr = window->GetWindow(&session->view);
+  if (FAILED(hr)) {
+    err << "esf: the service " << name << " shows no window: " << Failure(hr) << "\n";
+    return 1;
+  }
   return 0;
 }

@@ -34,7 +34,7 @@ class RawClient {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // A gateway that never answers fails the test instead of holding it (a check of a hundred megabytes under
     // the sanitizers on a busy machine may take a while).
-    timeval wait{60, 0};
+    timeval wait{120, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -356,13 +356,13 @@ Measured Send(const std::string& body) {
   Measured m;
   if (gateway->url.empty()) return m;
   const long before = gateway->MemoryKiB("VmRSS:");
-  const double cpu = gateway->CpuSeconds();
+  const double cpu = gateway->ProcessorSeconds();
   RawClient client(gateway->url);
   const auto start = std::chrono::steady_clock::now();
   client.Send(Head("Content-Length: " + std::to_string(body.size()) + "\r\n") + body);
   m.status = client.Status(&m.answer);
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.cpuSeconds = gateway->CpuSeconds() - cpu;
+  m.cpuSeconds = gateway->ProcessorSeconds() - cpu;
   m.peakMiB = (gateway->MemoryKiB("VmHWM:") - before) / 1024;
   return m;
 }
@@ -460,7 +460,7 @@ TEST(GatewayLimits, ChecksPastTheirDeadlineStopAndGiveTheirWorkersBack) {
 
   GatewayProcess gateway({"--request-timeout", "100"});
   ASSERT_FALSE(gateway.url.empty());
-  const double cpu = gateway.CpuSeconds();
+  const double cpu = gateway.ProcessorSeconds();
   std::vector<std::thread> senders;
   std::vector<int> statuses(8);
   for (size_t i = 0; i < statuses.size(); ++i)
@@ -473,7 +473,7 @@ TEST(GatewayLimits, ChecksPastTheirDeadlineStopAndGiveTheirWorkersBack) {
   for (int status : statuses) EXPECT_EQ(503, status);
   // Checks that went on past their deadlines would leave no worker for it.
   EXPECT_EQ(400, SmallRequest(gateway.url));
-  const double spent = gateway.CpuSeconds() - cpu;
+  const double spent = gateway.ProcessorSeconds() - cpu;
   RecordProperty("processor ms: eight slow checks stopped", int(spent * 1000));
   // Eight checks to their ends would take eight times one.
   EXPECT_LT(spent, 4 * whole.cpuSeconds);
