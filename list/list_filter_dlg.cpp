@@ -143,15 +143,17 @@ void CSprawozdaniaFinansoweFilterDlg::ShowPeriodText() {
 
 bool CSprawozdaniaFinansoweFilterDlg::ApplyPeriodChoice(LONG value, bool ask) {
   if (value == ESF_PERIOD_RANGE) {
-    if (!ask) return true;
-    CDowolnyOkresDlg range(m_dateFrom, m_dateTo, this);
-    if (range.DoModal() != IDOK) {
-      SelectByValue(kIdcPeriod, m_nPeriod);
-      ShowPeriodText();
-      return false;
+    // Unasked, the range keeps the dates it was given.
+    if (ask) {
+      CDowolnyOkresDlg range(m_dateFrom, m_dateTo, this);
+      if (range.DoModal() != IDOK) {
+        SelectByValue(kIdcPeriod, m_nPeriod);
+        ShowPeriodText();
+        return false;
+      }
+      m_dateFrom = range.m_dateFrom;
+      m_dateTo = range.m_dateTo;
     }
-    m_dateFrom = range.m_dateFrom;
-    m_dateTo = range.m_dateTo;
   } else if (value == ESF_PERIOD_CURRENT_YEAR || value == ESF_PERIOD_PREVIOUS_YEAR) {
     const int year = CurrentYear() - (value == ESF_PERIOD_PREVIOUS_YEAR ? 1 : 0);
     m_dateFrom = YearStart(year);
