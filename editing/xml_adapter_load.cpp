@@ -250,7 +250,7 @@ _RecordsetPtr CEsfXmlDialogAdapter::CreatePkdRecordset() {
 
 // ---- loading a page -------------------------------------------------------------------------------------
 bool CEsfXmlDialogAdapter::LoadPage(int32_t pageId) {
-  if (!dlg_ || !type_ || type_->Root().empty()) return false;
+  if (!dlg_ || !type_ || type_->Root().empty()) return true;
   const std::vector<XmlDef>& defs = type_->Root();
   int32_t maxLevel = 0;
   for (const XmlDef& d : defs) maxLevel = std::max(maxLevel, d.m_nLevel);
@@ -281,7 +281,8 @@ bool CEsfXmlDialogAdapter::LoadPage(int32_t pageId) {
       }
       ApplyXmlValue(node, range);
     }
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    Fail(e.Error(), _com_util::ToUtf8(ComErrorText(e)));
     return false;
   }
   return true;

@@ -234,7 +234,7 @@ HRESULT CCoSprawozdanieWysylka::ExportArchive(std::string& text) {
       SaveFieldAs(L"sfw_PaczkaZip", "zip", "eSPR_" + GetStatementName(), "Plik ZIP (*.zip)|*.zip||", chosen);
   if (hr == S_FALSE) return S_FALSE;
   if (FAILED(hr)) {
-    text = "Nie udało się zapisać archiwum wysyłki.";
+    text = SaveFailureText("Nie udało się zapisać archiwum wysyłki.", chosen);
     return hr;
   }
   text = "Wyeksportowano archiwum wysyłki do pliku " + FileTools::FileNameFromPath(chosen);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -239,4 +240,17 @@ std::string WholeFileReadFailure(const std::string& path, int rc, size_t maxByte
     default:
       return "Błąd odczytu pliku " + path + ": " + std::strerror(rc) + ".";
   }
+}
+
+std::string CannotSaveText(const std::string& path, int cause, const char* encoding) {
+  if (cause != 0) return WholeFileWriteFailure(path, cause);
+  return "Nie można zapisać pliku " + path + (encoding ? std::string(" w kodowaniu ") + encoding : std::string()) + ".";
+}
+
+int SaveFolderCause(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return ::access(folder.c_str(), W_OK) == 0 ? 0 : errno;
 }

@@ -83,3 +83,11 @@ std::string WholeFileReadFailure(const std::string& path, int rc, size_t maxByte
 void FailNthFileStep(long n, int error);
 // The steps counted since the last FailNthFileStep. Tests' build only.
 long CountedFileSteps();
+
+// Why a file cannot be saved, in the words of the system the module runs on (Polish, as its own messages),
+// naming what the person can act on: cause is the errno (0: the write itself failed, in that encoding
+// when one is named).
+std::string CannotSaveText(const std::string& path, int cause, const char* encoding = nullptr);
+// Why the folder of path cannot take a new file (it is not there, is no folder, cannot be written): the
+// errno, 0 when it can.
+int SaveFolderCause(const std::string& path);

@@ -28,13 +28,6 @@ namespace {
 
 const char kXmlDsigNamespace[] = "http://www.w3.org/2000/09/xmldsig#";
 
-// Why a file cannot be saved, in the words of the system the module runs on (Polish, as its own messages),
-// naming what the person can act on.
-std::string CannotSave(const std::string& path, int cause, const char* encoding = nullptr) {
-  if (cause != 0) return WholeFileWriteFailure(path, cause);
-  return "Nie można zapisać pliku " + path + (encoding ? std::string(" w kodowaniu ") + encoding : std::string()) + ".";
-}
-
 bool IsTrue(const VARIANT& v, bool* out) {
   VARIANT b;
   VariantInit(&b);
@@ -480,7 +473,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     struct stat target {};
     const bool replacing = ::stat(path.c_str(), &target) == 0;
     if (const int opened = file.Open(path, replacing ? 0600 : 0666); opened != 0) {
-      std::string text = CannotSave(path, opened);
+      std::string text = CannotSaveText(path, opened);
       return ComSetErrorInfo(STG_E_ACCESSDENIED, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMDocument);
     }
     int cause = replacing ? file.SetMode(target.st_mode & 07777) : 0;
@@ -525,7 +518,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     }
     if (!ok) {
       // A full disk is named as such: the user can act on it, unlike a bare write fault.
-      std::string text = cause == ENOSPC || !sink.has ? CannotSave(path, cause, encoding)
+      std::string text = cause == ENOSPC || !sink.has ? CannotSaveText(path, cause, encoding)
                                                       : "Nie można zapisać dokumentu: " + sink.message;
       return ComSetErrorInfo(STG_E_WRITEFAULT, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMDocument);
     }
