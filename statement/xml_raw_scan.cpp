@@ -302,12 +302,13 @@ size_t NextTag(std::string_view text, size_t p) {
 
 }  // namespace
 
-bool ScanRawDocument(std::string_view text, RawDocument& out) {
+bool ScanRawDocument(std::string_view text, RawDocument& out, const std::function<bool(std::string_view name)>& keep) {
   out = RawDocument();
   size_t i = SkipProlog(text);
   if (i == std::string_view::npos) return false;
   Tag tag;
   if (!ReadStartTag(text, i, tag) || tag.empty) return false;
+  RawChild passed;  // a child read but not kept
   out.rootName = tag.name;
   out.rootTagEnd = tag.end;
   out.rootAttributes = tag.attributes;
@@ -321,6 +322,12 @@ bool ScanRawDocument(std::string_view text, RawDocument& out) {
       return true;
     }
     if (!ReadStartTag(text, lt, tag)) return false;
+    if (keep && !keep(tag.name)) {
+      if (!ScanChild(text, lt, tag, passed)) return false;
+      ++out.passedOver;
+      p = passed.end;
+      continue;
+    }
     out.children.emplace_back();
     if (!ScanChild(text, lt, tag, out.children.back())) return false;
     p = out.children.back().end;

@@ -7,6 +7,7 @@
 // is made as the format says (signature_rules.h) and what it digested is the same.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,11 @@ std::string SignatureLabel(const SignatureDetails& details, size_t index);
 
 // Adds one signature by the pair to the XML file at path, in place; signingTime is local time.
 bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
-// SignXmlFile of a document held in memory: signedBytes gets the signed document.
-bool SignXmlBytes(std::string_view bytes, std::string* signedBytes, const KeyPair& pair, DATE signingTime,
+// SignXmlFile of a document held in memory: read is called once the signature is made (bytes are not read
+// after it, and may go), and write is given the signed document's bytes once its tree is let go; false from
+// write fails the signing.
+bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
+                  const std::function<bool(std::string_view)>& write, const KeyPair& pair, DATE signingTime,
                   std::string* error);
 // The signatures of a file, in document order, each with whether its signer is trusted, without
 // verifying them; a copy of a signature (the same signed information under another Id) is listed once.

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 
 #include "platform/base/text_util.h"
@@ -133,15 +134,15 @@ struct Imported {
   long peakKiB = 0;
 };
 
-Imported Import(const std::string& bytes) {
+Imported Import(const std::string& bytes, bool answer = false) {
   TempFile file("zalew.xml", bytes);
   _RecordsetPtr header = NewHeader(), elements = NewElements();
   const auto before = Snapshot(header);
   Imported r;
   ImportHooks hooks;
-  hooks.confirmInvalid = [&r](const std::string& text) {
+  hooks.confirmInvalid = [&r, answer](const std::string& text) {
     r.asked.push_back(text);
-    return false;
+    return answer;
   };
   std::string error;
   // The peak from here on: the heap gives back what it holds free, not to be reused unseen, and the kernel
@@ -195,6 +196,54 @@ TEST(HostileImport, AFloodOfUnexpectedElementsIsAnsweredWithoutItsTree) {
   EXPECT_TRUE(taken.asked.empty());
   RecordProperty("KiB: peak of a valid file's import", int(taken.peakKiB));
   RecordProperty("ms: a valid file's import", int(taken.seconds * 1000));
+}
+
+// Files of any shape, imported (those the schemas refuse when the answer is yes) or refused in a few times
+// their size besides what a valid filing's import takes: the header over and over, a flood of unknown
+// elements under the root, a name of megabytes, a root attribute of megabytes.
+TEST(HostileImport, AnyShapeIsImportedInAFewTimesItsSize) {
+  const std::string filing = ReadFile(DataPath("inna_12.xml"));
+  const size_t from = filing.find("<tns:Naglowek>"), to = filing.find("</tns:Naglowek>");
+  ASSERT_NE(std::string::npos, to);
+  const std::string header = filing.substr(from, to + std::strlen("</tns:Naglowek>") - from);
+  std::string located = filing;
+  ReplaceAll(located, "<tns:JednostkaInna ",
+             "<tns:JednostkaInna xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" +
+                 Repeat("urn:a urn:b ", 350000) + "\" ");
+  std::string named = filing;
+  ReplaceAll(named, "Żółta Łódź &amp; Syn Sp. z o.o.", std::string(4000000, 'N'));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool asks;  // the schemas refuse it
+  };
+  const Case cases[] = {
+      {"the header 10,000 times", Filing("", Repeat(header, 10000)), true},
+      {"a name of 4 MB", named, true},
+      {"a million unknown elements under the root", Filing("", Repeat("<a/>", 1000000)), true},
+      {"a schema location of 4 MB", located, false},
+  };
+  // The schemas are read and kept by the first import, which also tells what an import takes at all.
+  ASSERT_EQ(S_OK, Import(filing).hr);
+  const Imported valid = Import(filing);
+  ASSERT_EQ(S_OK, valid.hr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long fileKiB = long(c.bytes.size() / 1024);
+    for (const bool answer : {false, true}) {
+      const Imported r = Import(c.bytes, answer);
+      EXPECT_EQ(answer || !c.asks ? S_OK : S_FALSE, r.hr);
+      EXPECT_EQ(c.asks ? 1u : 0u, r.asked.size());
+      EXPECT_EQ(answer || !c.asks, r.changed);
+      const std::string of = std::string(" of ") + c.name + (answer ? ", imported" : ", refused");
+      RecordProperty("KiB: peak" + of, int(r.peakKiB));
+      RecordProperty("ms of the processor" + of, int(r.cpuSeconds * 1000));
+      // Before, the header's copies took 15 times the file (30 once imported), the flood 60 (160), the
+      // attribute 19 and the name 4.5, and the flood seconds of the processor.
+      EXPECT_LT(r.peakKiB, 4 * fileKiB + valid.peakKiB);
+      EXPECT_LT(r.cpuSeconds, 4.0);
+    }
+  }
 }
 
 // A file the schemas refuse is asked about, or refused for a date of its header without a question, as the
