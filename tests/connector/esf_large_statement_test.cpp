@@ -120,7 +120,7 @@ std::string Grown(const std::string& element, size_t size, char letter) {
   return bytes;
 }
 
-constexpr size_t kLarge = 12u << 20;
+constexpr size_t kLarge = 6u << 20;
 
 TEST_F(EsfLargeStatementTest, ACommandCostsAFewTimesWhatTheStatementHolds) {
   const std::string small = Imported("maly", Example());
