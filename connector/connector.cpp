@@ -66,12 +66,14 @@ std::string Untrusted(const std::vector<SignatureDetails>& signatures) {
 class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
                        public IEsfSignatureInfo,
                        public IEsfSignatureTrust,
-                       public IEsfSignatureProblem {
+                       public IEsfSignatureProblem,
+                       public IEsfSignatureDistrust {
  public:
   BEGIN_COM_MAP(CSignatureInfo)
   COM_INTERFACE_ENTRY(IEsfSignatureInfo)
   COM_INTERFACE_ENTRY(IEsfSignatureTrust)
   COM_INTERFACE_ENTRY(IEsfSignatureProblem)
+  COM_INTERFACE_ENTRY(IEsfSignatureDistrust)
   END_COM_MAP()
 
   HRESULT get_SignatureId(BSTR* id) override { return Out(details_.id, id); }
@@ -87,6 +89,9 @@ class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
     return S_OK;
   }
   HRESULT get_Problem(BSTR* problem) override { return Out(details_.problem, problem); }
+  HRESULT get_Distrust(BSTR* reason) override {
+    return Out(details_.trusted ? std::string() : details_.distrust, reason);
+  }
 
   SignatureDetails details_;
 

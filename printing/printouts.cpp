@@ -162,10 +162,16 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
         problem.Empty();
         trusted = VARIANT_FALSE;  // a signature whose rules cannot be told is not vouched for either
       }
+      CComPtr<IEsfSignatureDistrust> doubt;
+      CComBSTR distrust;
+      if (SUCCEEDED(item->QueryInterface(IID_IEsfSignatureDistrust, reinterpret_cast<void**>(&doubt))) && doubt &&
+          FAILED(doubt->get_Distrust(&distrust)))
+        distrust.Empty();  // the reason is a remark: a signer without one is still not trusted
       signatures.push_back({i, id.m_str ? std::wstring(id.m_str, id.Length()) : std::wstring(),
                             name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time,
                             trusted == VARIANT_TRUE,
-                            problem.m_str ? std::wstring(problem.m_str, problem.Length()) : std::wstring()});
+                            problem.m_str ? std::wstring(problem.m_str, problem.Length()) : std::wstring(),
+                            distrust.m_str ? std::wstring(distrust.m_str, distrust.Length()) : std::wstring()});
     }
     SafeArrayUnaccessData(items);
   }

@@ -32,7 +32,8 @@ struct SignatureItem {
   std::wstring name;
   DATE time;
   bool trusted = false;
-  std::wstring problem;
+  std::wstring problem;   // the rule the signature breaks
+  std::wstring distrust;  // why its signer is not trusted
 };
 // The signatures of a SignatureInfo answer in its order, items without IEsfSignatureInfo (or without an
 // identifier, a name or a time) skipped; the array is destroyed.

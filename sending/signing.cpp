@@ -14,7 +14,8 @@
 
 // Zaufany: "Tak" when the connector trusts the signer (the certificate chains to an authority it is
 // told to trust), "Nie" otherwise: a signature by an unknown signer tells nothing of who signed.
-// Uwagi: the rule the signature breaks, which keeps it from being taken whoever signed it.
+// Uwagi: the rule the signature breaks, which keeps it from being taken whoever signed it; for one that
+// breaks none, why its signer is not trusted.
 [[nodiscard]] HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
   return CreateMemoryRecordset(rs, {{L"Id", adInteger, 0},
                                     {L"SignatureId", adVarChar, 260},
@@ -146,7 +147,8 @@ HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::str
       rs->PutCollect(_variant_t(L"SimpleName"), _variant_t(item.name.c_str()));
       rs->PutCollect(_variant_t(L"SigningTime"), _variant_t(item.time, VT_DATE));
       rs->PutCollect(_variant_t(L"Zaufany"), _variant_t(item.trusted ? L"Tak" : L"Nie"));
-      rs->PutCollect(_variant_t(L"Uwagi"), _variant_t(item.problem.substr(0, 400).c_str()));
+      const std::wstring& remark = item.problem.empty() ? item.distrust : item.problem;
+      rs->PutCollect(_variant_t(L"Uwagi"), _variant_t(remark.substr(0, 400).c_str()));
       rs->Update();
     }
     return S_OK;

@@ -65,14 +65,6 @@ std::string Join(const std::string& folder, const std::string& file) {
   return folder.empty() || folder.back() == '/' ? folder + file : folder + "/" + file;
 }
 
-std::string DateText(const ASN1_TIME* time) {
-  struct tm tm {};
-  if (!time || ASN1_TIME_to_tm(time, &tm) != 1) return "";
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
-  return text;
-}
-
 X509Ptr PemCertificate(const std::string& bytes) {
   BioPtr bio(BIO_new_mem_buf(bytes.data(), int(bytes.size())));
   return X509Ptr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
@@ -229,6 +221,14 @@ std::string Thumbprint(X509* certificate) {
   unsigned int length = 0;
   if (!X509_digest(certificate, EVP_sha1(), digest, &length)) return "";
   return HexOf(digest, length, true);
+}
+
+std::string DateText(const ASN1_TIME* time) {
+  struct tm tm {};
+  if (!time || ASN1_TIME_to_tm(time, &tm) != 1) return "";
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+  return text;
 }
 
 std::string CommonName(X509_NAME* name) {

@@ -60,5 +60,7 @@ bool TakeChosenKeyPair(const std::string& folder, const std::string& thumbprint,
 std::string Thumbprint(X509* certificate);
 // The common name of a name (the whole name in one line when it has none), UTF-8.
 std::string CommonName(X509_NAME* name);
+// A certificate's time as the day people write (YYYY-MM-DD); "" when it cannot be read.
+std::string DateText(const ASN1_TIME* time);
 
 }  // namespace esf::connector

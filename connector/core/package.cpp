@@ -243,7 +243,12 @@ bool ReadPackage(const std::string& zip, Package* package, std::string* error, b
   bool statement = false;
   for (xmlNodePtr n = root->children; n; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
-    if (xmlStrEqual(n->name, BAD_CAST "Sprawozdanie") && !statement) {
+    if (xmlStrEqual(n->name, BAD_CAST "Sprawozdanie")) {
+      // One package files one statement: a second would be filed by nobody, or by a reader that takes it.
+      if (statement) {
+        *error = "Manifest paczki wskazuje więcej niż jedno e-Sprawozdanie.";
+        return false;
+      }
       if (!CheckedEntry(archive.get(), n, size_t(kMaxSignedXmlKB) * 1024, &named, &package->statement, error))
         return false;
       statement = true;

@@ -10,17 +10,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 
 #include "connector/core/files.h"
+#include "connector/core/signature_filter.h"
 #include "connector/core/xml_signature_parts.h"
 
 namespace esf::connector {
 namespace {
 
 constexpr char kExcC14nNs[] = "http://www.w3.org/2001/10/xml-exc-c14n#";
-constexpr char kFilter2Ns[] = "http://www.w3.org/2002/06/xmldsig-filter2";
+constexpr char kXades141Ns[] = "http://uri.etsi.org/01903/v1.4.1#";
 constexpr char kEnvelopedUri[] = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
 // A file of authorities is a handful of certificates; a list of a whole country's fits many times over.
 constexpr size_t kMaxAuthoritiesBytes = 16u * 1024 * 1024;
@@ -98,20 +100,6 @@ std::vector<xmlNodePtr> ElementChildren(xmlNodePtr node) {
   return out;
 }
 
-// The XPath filter the module writes: subtract every ds:Signature ("//ds:Signature", whatever prefix
-// names the signature namespace), alone in its transform.
-bool TakesAwaySignatures(xmlNodePtr transform) {
-  const std::vector<xmlNodePtr> paths = ElementChildren(transform);
-  if (paths.size() != 1 || !IsElement(paths[0], "XPath", kFilter2Ns) || AttributeText(paths[0], "Filter") != "subtract")
-    return false;
-  const std::string path = Trimmed(NodeText(paths[0]));
-  const size_t colon = path.find(':');
-  if (path.rfind("//", 0) != 0 || colon == std::string::npos || path.substr(colon) != ":Signature") return false;
-  const std::string prefix = path.substr(2, colon - 2);
-  xmlNsPtr ns = xmlSearchNs(transform->doc, paths[0], BAD_CAST prefix.c_str());
-  return ns && xmlStrEqual(ns->href, BAD_CAST kDSigNs);
-}
-
 // A reference names the whole document ("") or one element of it by an Id ("#name"); nothing that asks
 // for an XPointer or data from elsewhere.
 bool SameDocumentUri(xmlNodePtr reference) {
@@ -128,11 +116,15 @@ std::string TransformProblem(xmlNodePtr transforms) {
     if (t->type != XML_ELEMENT_NODE) continue;
     const std::string uri = AttributeText(t, "Algorithm");
     if (!IsElement(t, "Transform", kDSigNs)) return "zawiera w przekształceniach niedozwolony element.";
-    if (CanonicalisationOf(uri) || (uri == kEnvelopedUri && ElementChildren(t).empty())) continue;
-    if (uri == kFilter2Ns && TakesAwaySignatures(t)) continue;
-    if (uri == kFilter2Ns) return "używa filtra XPath innego niż odjęcie podpisów (//ds:Signature).";
+    if (CanonicalisationOf(uri) || (uri == kEnvelopedUri && ElementChildren(t).empty()) || TakesAwaySignatures(t))
+      continue;
+    if (uri == kFilter2Uri) return "używa filtra XPath innego niż odjęcie podpisów (//ds:Signature).";
+    if (uri == kXPathUri)
+      return "używa przekształcenia " + uri +
+             " z wyrażeniem innym niż pominięcie podpisów (not(ancestor-or-self::ds:Signature)), którego się nie "
+             "przyjmuje.";
     return "używa przekształcenia " + uri +
-           ", którego się nie przyjmuje (przyjmowane są: podpis otaczany, kanonikalizacja i filtr XPath odejmujący "
+           ", którego się nie przyjmuje (przyjmowane są: podpis otaczany, kanonikalizacja i filtry XPath pomijające "
            "podpisy).";
   }
   return std::string();
@@ -283,17 +275,44 @@ std::string Canonical(xmlNodePtr node, int mode, bool comments, xmlChar** inclus
   return text;
 }
 
-std::string PlacementProblem(xmlNodePtr signature) {
-  xmlNodePtr root = xmlDocGetRootElement(signature->doc);
-  if (signature->parent != root)
+SignaturePlaces::SignaturePlaces(xmlDocPtr doc) : root_(xmlDocGetRootElement(doc)) {
+  for (xmlNodePtr n = root_ ? root_->last : nullptr; n; n = n->prev) {
+    if (IsElement(n, "Signature", kDSigNs))
+      last_.insert(n);
+    else if (n->type != XML_COMMENT_NODE && !(n->type == XML_TEXT_NODE && Trimmed(NodeText(n)).empty()))
+      break;
+  }
+}
+
+std::string SignaturePlaces::ProblemOf(xmlNodePtr signature) const {
+  if (signature->parent != root_)
     return "leży poza miejscem podpisów: podpis może być tylko elementem głównego elementu e-Sprawozdania, po jego "
            "treści.";
-  for (xmlNodePtr n = signature->next; n; n = n->next) {
-    const bool blank = n->type == XML_TEXT_NODE && Trimmed(NodeText(n)).empty();
-    if (blank || n->type == XML_COMMENT_NODE || IsElement(n, "Signature", kDSigNs)) continue;
-    return "leży przed treścią e-Sprawozdania: podpisy następują po niej.";
-  }
+  if (!last_.count(signature)) return "leży przed treścią e-Sprawozdania: podpisy następują po niej.";
   return std::string();
+}
+
+std::string StructureProblem(xmlNodePtr signature) {
+  size_t qualifying = 0;
+  // inObject: below a ds:Object, where only the signature's own and XAdES elements may stand.
+  const std::function<std::string(xmlNodePtr, bool)> look = [&](xmlNodePtr node, bool inObject) -> std::string {
+    for (xmlNodePtr c = node->children; c; c = c->next) {
+      if (c->type != XML_ELEMENT_NODE) continue;
+      if (IsElement(c, "Signature", kDSigNs)) return "zawiera w sobie inny podpis (ds:Signature).";
+      if (IsElement(c, "QualifyingProperties", kXadesNs) && ++qualifying > 1)
+        return "zawiera więcej niż jeden zestaw właściwości XAdES (QualifyingProperties).";
+      const char* ns = c->ns ? reinterpret_cast<const char*>(c->ns->href) : "";
+      if (inObject && std::strcmp(ns, kDSigNs) != 0 && std::strcmp(ns, kXadesNs) != 0 &&
+          std::strcmp(ns, kXades141Ns) != 0)
+        return "zawiera w obiekcie (ds:Object) element spoza podpisu i jego właściwości XAdES: " +
+               std::string(reinterpret_cast<const char*>(c->name)).substr(0, 80) +
+               (*ns ? " (" + std::string(ns).substr(0, 200) + ")" : std::string()) + ".";
+      std::string problem = look(c, inObject || IsElement(c, "Object", kDSigNs));
+      if (!problem.empty()) return problem;
+    }
+    return std::string();
+  };
+  return look(signature, false);
 }
 
 std::string AlgorithmProblem(xmlNodePtr signature) {
@@ -447,16 +466,57 @@ X509_STORE* SignerAuthorities(const std::string& file, std::string* error) {
   return made.back().second.get();
 }
 
-bool ChainsToAuthorities(X509_STORE* store, X509* cert, const std::vector<X509Ptr>& others) {
+std::string DistrustOf(X509_STORE* store, X509* cert, const std::vector<X509Ptr>& others) {
+  if (!store)
+    return "złożono certyfikatem, którego wystawca nie jest zaufany: nie wskazano zaufanych wystawców certyfikatów "
+           "podpisu.";
   std::unique_ptr<STACK_OF(X509), X509StackFree> middle(sk_X509_new_null());
   std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
-  bool ok = store && middle && ctx;
+  bool ok = middle && ctx;
   for (const X509Ptr& other : others) ok = ok && sk_X509_push(middle.get(), other.get()) > 0;
   ok = ok && X509_STORE_CTX_init(ctx.get(), store, cert, middle.get()) == 1;
-  if (ok) X509_VERIFY_PARAM_set_depth(X509_STORE_CTX_get0_param(ctx.get()), 9);
-  ok = ok && X509_verify_cert(ctx.get()) == 1;
+  if (!ok) {
+    ERR_clear_error();
+    return "nie może zostać sprawdzony: nie udało się przygotować sprawdzenia certyfikatu.";
+  }
+  X509_VERIFY_PARAM_set_depth(X509_STORE_CTX_get0_param(ctx.get()), 9);
+  const bool chained = X509_verify_cert(ctx.get()) == 1;
+  // A chain that does not hold leaves its reason in OpenSSL's queue; the context tells it.
   ERR_clear_error();
-  return ok;
+  if (chained) {
+    // The leaf's own usage is a rule of its certificate; an authority above it vouches only for what its
+    // extended key usage allows.
+    STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx.get());
+    for (int i = 1; i < sk_X509_num(chain); ++i) {
+      X509* authority = sk_X509_value(chain, i);
+      if ((X509_get_extension_flags(authority) & EXFLAG_XKUSAGE) && !SignsDocuments(authority))
+        return "złożono certyfikatem wystawionym przez urząd " + CommonName(X509_get_subject_name(authority)) +
+               ", który nie wystawia certyfikatów do podpisywania dokumentów (rozszerzone użycie klucza).";
+    }
+    return std::string();
+  }
+  const int error = X509_STORE_CTX_get_error(ctx.get());
+  const int depth = X509_STORE_CTX_get_error_depth(ctx.get());
+  X509* at = X509_STORE_CTX_get_current_cert(ctx.get());
+  if (!at) at = cert;
+  const std::string whose = depth == 0 ? "który" : "którego wystawca (" + CommonName(X509_get_subject_name(at)) + ")";
+  switch (error) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+      return "złożono certyfikatem, " + whose + " utracił ważność " + DateText(X509_get0_notAfter(at)) + ".";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      return "złożono certyfikatem, " + whose + " jest ważny dopiero od " + DateText(X509_get0_notBefore(at)) + ".";
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+      return "złożono certyfikatem, którego wystawca nie jest zaufany: " + CommonName(X509_get_issuer_name(at)) +
+             " nie należy do zaufanych wystawców certyfikatów podpisu.";
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+      return "złożono certyfikatem, którego wystawca nie jest zaufany: " + CommonName(X509_get_subject_name(at)) +
+             " nie należy do zaufanych wystawców certyfikatów podpisu.";
+    default:
+      return "złożono certyfikatem, którego łańcuch do zaufanego wystawcy jest przerwany przy certyfikacie " +
+             CommonName(X509_get_subject_name(at)) + ".";
+  }
 }
 
 }  // namespace esf::connector

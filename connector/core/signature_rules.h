@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "connector/core/key_pairs.h"
@@ -20,8 +21,20 @@ std::string Canonical(xmlNodePtr node, int mode, bool comments, xmlChar** inclus
 
 // Each function answers "" when the rule holds, otherwise the rest of the sentence "Podpis X ...".
 
-// A signature stands as a child of the root element, after the statement's content.
-std::string PlacementProblem(xmlNodePtr signature);
+// Where the signatures of a document may stand: children of its root element, after the statement's
+// content. Made once per document, so that each signature's place is told without a walk over the others.
+class SignaturePlaces {
+ public:
+  explicit SignaturePlaces(xmlDocPtr doc);
+  std::string ProblemOf(xmlNodePtr signature) const;
+
+ private:
+  xmlNodePtr root_;
+  std::unordered_set<xmlNodePtr> last_;  // the signatures among the root's last children
+};
+// A signature holds no other signature, one set of XAdES qualifying properties at most, and in its objects
+// nothing but elements of the signature's and XAdES's own namespaces.
+std::string StructureProblem(xmlNodePtr signature);
 // The SignedInfo asks only for SHA-2 signature and digest algorithms, the canonicalisations, the enveloped
 // signature transform and the XPath filter that takes the signatures away, and names data of this document.
 std::string AlgorithmProblem(xmlNodePtr signature);
@@ -37,7 +50,9 @@ std::string SigningTimeProblem(X509* cert, time_t signingTime, time_t now);
 // once per thread for each content of the file; null for "". Null with the message when the file gives
 // no certificates.
 X509_STORE* SignerAuthorities(const std::string& file, std::string* error);
-// Whether the certificate chains to an authority of the store, now; others may give the chain's middle.
-bool ChainsToAuthorities(X509_STORE* store, X509* cert, const std::vector<X509Ptr>& others);
+// Why the certificate is not vouched for, now, by the authorities of the store (null: none were given):
+// its validity or an authority's, a chain that does not reach them, or an authority of the chain whose
+// extended key usage leaves out signing documents; "" when it is. others may give the chain's middle.
+std::string DistrustOf(X509_STORE* store, X509* cert, const std::vector<X509Ptr>& others);
 
 }  // namespace esf::connector

@@ -4,7 +4,6 @@
 // key, its XAdES signed properties are digested whole and name that certificate, and one of its references
 // digested the whole document less its signatures: what was digested is read back and compared with the
 // document.
-#include <libxml/c14n.h>
 #include <libxml/tree.h>
 #include <openssl/err.h>
 #include <xmlsec/crypto.h>
@@ -19,7 +18,9 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
+#include "connector/core/signature_filter.h"
 #include "connector/core/signature_rules.h"
 #include "connector/core/xml_meaning.h"
 #include "connector/core/xml_signature.h"
@@ -44,17 +45,29 @@ SignatureDetails Describe(xmlNodePtr signature) {
 }
 
 // ---- the same signature twice --------------------------------------------------------------------
-// What the signature signs, canonically: two signatures with the same are one signature, whatever
-// their Id or the bytes of their values.
-std::string SignedInfoText(xmlNodePtr signature) {
-  return Canonical(FindBelow(signature, "SignedInfo", kDSigNs), XML_C14N_EXCLUSIVE_1_0, false);
+// For each signature, the index of the first one that signs the same (its own when none before it does):
+// two signatures whose signed information says the same are one signature, whatever their Id or the bytes
+// of their values. Found by the digest of each one's SignedInfo, which costs that element alone: one
+// look-up each, however many there are.
+std::vector<size_t> FirstSigningTheSame(const std::vector<xmlNodePtr>& signatures) {
+  std::unordered_map<std::string, size_t> first;
+  std::vector<size_t> originals;
+  for (size_t i = 0; i < signatures.size(); ++i) {
+    const std::string digest = MeaningDigest(FindBelow(signatures[i], "SignedInfo", kDSigNs));
+    originals.push_back(digest.empty() ? i : first.emplace(digest, i).first->second);
+  }
+  return originals;
 }
 
-// The index of an earlier signature that signs the same, or -1.
-int CopyOf(const std::vector<std::string>& signedInfos, size_t index) {
-  for (size_t j = 0; j < index; ++j)
-    if (!signedInfos[index].empty() && signedInfos[j] == signedInfos[index]) return int(j);
-  return -1;
+// A statement carries a few signatures, and each costs a check of the whole document: a file of more is
+// refused before any of them is looked at.
+constexpr size_t kMaxSignatures = 100;
+
+bool FewEnoughSignatures(size_t count, std::string* error) {
+  if (count <= kMaxSignatures) return true;
+  *error = "Plik zawiera zbyt wiele podpisów (" + std::to_string(count) + "): e-Sprawozdanie może mieć najwyżej " +
+           std::to_string(kMaxSignatures) + " podpisów.";
+  return false;
 }
 
 // ---- what a file must not hold -------------------------------------------------------------------
@@ -114,7 +127,8 @@ bool Restrict(xmlSecDSigCtxPtr ctx) {
   const xmlSecTransformId methods[] = {xmlSecTransformRsaSha256Id,   xmlSecTransformRsaSha384Id,
                                        xmlSecTransformRsaSha512Id,   xmlSecTransformEcdsaSha256Id,
                                        xmlSecTransformEcdsaSha384Id, xmlSecTransformEcdsaSha512Id};
-  const xmlSecTransformId filters[] = {xmlSecTransformEnvelopedId, xmlSecTransformXPath2Id};
+  // The filters that take the signatures away are the module's own, which run no XPath engine.
+  const xmlSecTransformId filters[] = {xmlSecTransformEnvelopedId, SignaturesFilter2Id(), SignaturesXPathId()};
   bool ok = true;
   for (auto id : canonical)
     ok = ok && xmlSecDSigCtxEnableReferenceTransform(ctx, id) >= 0 &&
@@ -274,26 +288,33 @@ bool CoversDocument(const Verification& v, xmlDocPtr doc) {
 struct Assessment {
   X509Ptr signer;        // the certificate whose key made its value
   bool trusted = false;  // that certificate chains to a trusted authority
+  std::string distrust;  // why it does not ("" when it does)
   std::string problem;   // the first rule it breaks ("" when none)
 };
 
-Assessment Assess(xmlNodePtr signature, X509_STORE* authorities) {
+Assessment Assess(xmlNodePtr signature, const SignaturePlaces& places, X509_STORE* authorities) {
   Assessment a;
-  a.problem = PlacementProblem(signature);
+  a.problem = places.ProblemOf(signature);
   if (a.problem.empty()) a.problem = AlgorithmProblem(signature);
+  if (a.problem.empty()) a.problem = StructureProblem(signature);
   if (!a.problem.empty()) return a;
   std::vector<X509Ptr> others;
   a.signer = SignerOf(signature, &others, &a.problem);
   if (!a.signer) return a;
-  a.trusted = authorities && ChainsToAuthorities(authorities, a.signer.get(), others);
+  a.distrust = DistrustOf(authorities, a.signer.get(), others);
+  a.trusted = a.distrust.empty();
   a.problem = CertificateProblem(a.signer.get());
   if (!a.problem.empty()) return a;
   xmlNodePtr properties = SignedPropertiesOf(signature);
+  const std::string time = properties ? NodeText(FindBelow(properties, "SigningTime", kXadesNs)) : std::string();
   time_t signingTime = 0;
   if (!properties)
     a.problem = "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).";
-  else if (!MomentOf(NodeText(FindBelow(properties, "SigningTime", kXadesNs)), &signingTime))
+  else if (time.find_first_not_of(" \t\r\n") == std::string::npos)
     a.problem = "nie podaje czasu złożenia (SigningTime).";
+  else if (!MomentOf(time, &signingTime))
+    a.problem = "podaje czas złożenia (SigningTime), który nie jest poprawną datą i godziną: " + time.substr(0, 40) +
+                (time.size() > 40 ? "…" : "") + ".";
   else
     a.problem = SigningTimeProblem(a.signer.get(), signingTime, MomentOfLocalDate(EsfNow()));
   return a;
@@ -305,40 +326,30 @@ bool AuthoritiesOf(const SignerTrust& trust, X509_STORE** authorities, std::stri
   return trust.authoritiesFile.empty() || (*authorities = SignerAuthorities(trust.authoritiesFile, error)) != nullptr;
 }
 
-// The signatures of the document as ReadSignatures lists them.
-bool ListSignatures(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
-                    std::string* error) {
-  RegisterIds(doc);
-  X509_STORE* authorities = nullptr;
-  if (!AuthoritiesOf(trust, &authorities, error)) return false;
-  std::vector<std::string> signedInfos;
-  for (xmlNodePtr s : Signatures(doc)) {
-    signedInfos.push_back(SignedInfoText(s));
-    // A copy of a signature is the same person's same signature: it is listed once.
-    if (CopyOf(signedInfos, signedInfos.size() - 1) >= 0) continue;
-    SignatureDetails details = Describe(s);
-    const Assessment a = Assess(s, authorities);
-    if (a.signer) details.signerName = CommonName(X509_get_subject_name(a.signer.get()));
-    details.trusted = a.trusted && a.problem.empty();
-    details.problem = a.problem;
-    signatures->push_back(details);
+// What the checks of each signature of one document share, found once.
+struct DocumentFacts {
+  explicit DocumentFacts(xmlDocPtr doc) : places(doc) {
+    std::set<xmlNsPtr> declarations;
+    StatementNamespaces(xmlDocGetRootElement(doc), &statement, &declarations);
   }
-  return true;
-}
+  SignaturePlaces places;
+  std::set<std::string> statement;  // the namespaces of the statement's own elements
+};
 
 // Checks one signature; "" when it holds, otherwise the rest of the sentence "Podpis X ...". details
 // gets the trust, the name and the time of the certificate and properties that were checked.
 std::string Check(xmlDocPtr doc, xmlNodePtr signature, X509_STORE* authorities, bool trustRequired,
-                  const std::set<std::string>& statement, SignatureDetails* details) {
-  if (HoldsStatementContent(signature, statement)) return "zawiera kopię treści e-Sprawozdania.";
-  const Assessment a = Assess(signature, authorities);
+                  const DocumentFacts& facts, SignatureDetails* details) {
+  if (HoldsStatementContent(signature, facts.statement)) return "zawiera kopię treści e-Sprawozdania.";
+  const Assessment a = Assess(signature, facts.places, authorities);
   if (a.signer) details->signerName = CommonName(X509_get_subject_name(a.signer.get()));
   details->trusted = a.trusted && a.problem.empty();
+  details->distrust = a.distrust;
   details->problem = a.problem;
   if (!a.problem.empty()) return a.problem;
   // An assessment breaks no rule only when it found the certificate whose key made the value.
   assert(a.signer);
-  if (!a.trusted && trustRequired) return "złożono certyfikatem, którego wystawca nie jest zaufany.";
+  if (!a.trusted && trustRequired) return a.distrust;
   const Verification v = Verify(signature, a.signer.get());
   if (!v.held) NoteXmlSecFailure(v.why);
   if (!v.made) return "nie może zostać sprawdzony: nie udało się przygotować weryfikacji.";
@@ -356,26 +367,56 @@ std::string Check(xmlDocPtr doc, xmlNodePtr signature, X509_STORE* authorities, 
   return std::string();
 }
 
+// The signatures of the document as ReadSignatures lists them, each with the verdict of the whole check:
+// its own rules and digests, and what the file holds besides it (a copy of it, an Id given twice).
+bool ListSignatures(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
+                    std::string* error) {
+  RegisterIds(doc);
+  const std::vector<xmlNodePtr> all = Signatures(doc);
+  if (!FewEnoughSignatures(all.size(), error)) return false;
+  X509_STORE* authorities = nullptr;
+  if (!AuthoritiesOf(trust, &authorities, error)) return false;
+  const DocumentFacts facts(doc);
+  std::set<std::string> ids;
+  std::string repeated, fileProblem;
+  if (!HasUniqueIds(xmlDocGetRootElement(doc), &ids, &repeated))
+    fileProblem = "nie może zostać przyjęty: identyfikator \"" + repeated + "\" występuje w pliku więcej niż raz.";
+  // A copy of a signature is the same person's same signature: it is listed once, as what keeps the file out.
+  const std::vector<size_t> originals = FirstSigningTheSame(all);
+  std::vector<size_t> firstCopy(all.size(), all.size());
+  for (size_t i = all.size(); i-- > 0;)
+    if (originals[i] != i) firstCopy[originals[i]] = i;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (originals[i] != i) continue;
+    SignatureDetails details = Describe(all[i]);
+    std::string problem = Check(doc, all[i], authorities, false, facts, &details);
+    if (problem.empty() && firstCopy[i] < all.size())
+      problem = "ma w pliku kopię (podpis " + SignatureLabel(Describe(all[firstCopy[i]]), firstCopy[i]) +
+                "): kopia podpisu nie jest kolejnym podpisem.";
+    if (problem.empty()) problem = fileProblem;
+    details.problem = problem;
+    details.trusted = details.trusted && problem.empty();
+    signatures->push_back(details);
+  }
+  return true;
+}
+
 bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* details, std::string* error) {
   details->clear();
   if (!EnsureXmlSec(error)) return false;
   RegisterIds(doc);
   const std::vector<xmlNodePtr> signatures = Signatures(doc);
-  std::vector<std::string> signedInfos;
-  for (xmlNodePtr s : signatures) {
-    details->push_back(Describe(s));
-    signedInfos.push_back(SignedInfoText(s));
-  }
   if (signatures.empty()) {
     *error = "Plik nie zawiera podpisów.";
     return false;
   }
+  if (!FewEnoughSignatures(signatures.size(), error)) return false;
+  for (xmlNodePtr s : signatures) details->push_back(Describe(s));
+  const std::vector<size_t> originals = FirstSigningTheSame(signatures);
   for (size_t i = 0; i < signatures.size(); ++i) {
-    const int original = CopyOf(signedInfos, i);
-    if (original < 0) continue;
+    if (originals[i] == i) continue;
     *error = "Podpis " + SignatureLabel((*details)[i], i) + " jest kopią podpisu " +
-             SignatureLabel((*details)[size_t(original)], size_t(original)) +
-             ": kopia podpisu nie jest kolejnym podpisem.";
+             SignatureLabel((*details)[originals[i]], originals[i]) + ": kopia podpisu nie jest kolejnym podpisem.";
     return false;
   }
   std::set<std::string> ids;
@@ -387,12 +428,10 @@ bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDe
   X509_STORE* authorities = nullptr;
   if (!AuthoritiesOf(trust, &authorities, error)) return false;
   assert(details->size() == signatures.size());  // the details of signature i are (*details)[i]
-  std::set<std::string> statement;
-  std::set<xmlNsPtr> declarations;
-  StatementNamespaces(xmlDocGetRootElement(doc), &statement, &declarations);
+  const DocumentFacts facts(doc);
   for (size_t i = 0; i < signatures.size(); ++i) {
     const std::string label = SignatureLabel((*details)[i], i);
-    const std::string problem = Check(doc, signatures[i], authorities, trust.required, statement, &(*details)[i]);
+    const std::string problem = Check(doc, signatures[i], authorities, trust.required, facts, &(*details)[i]);
     if (!problem.empty()) {
       *error = "Podpis " + label + " " + problem;
       return false;

@@ -1,7 +1,14 @@
 #include "connector/core/xml_meaning.h"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace esf::connector {
 namespace {
@@ -153,7 +160,55 @@ bool SameAttributes(xmlNodePtr a, xmlNodePtr b, const MeaningOptions& options) {
   return true;
 }
 
+// Feeds one field of a meaning to the digest, led by its kind and length, so that no two meanings feed
+// the same bytes.
+void Feed(EVP_MD_CTX* md, char kind, std::string_view text = {}) {
+  const std::string head = kind + std::to_string(text.size()) + ':';
+  EVP_DigestUpdate(md, head.data(), head.size());
+  EVP_DigestUpdate(md, text.data(), text.size());
+}
+
+std::string_view View(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
+
+void FeedElement(EVP_MD_CTX* md, xmlNodePtr e, const MeaningOptions& options) {
+  Feed(md, 'N', View(Href(e->ns)));
+  Feed(md, 'E', View(e->name));
+  // Attributes in any order: sorted by namespace and name, which an element holds once.
+  std::vector<std::array<std::string, 3>> attributes;
+  for (xmlAttrPtr a = e->properties; a; a = a->next) {
+    if (!Counted(a, options)) continue;
+    xmlChar* value = xmlNodeListGetString(e->doc, a->children, 1);
+    attributes.push_back({std::string(View(Href(a->ns))), std::string(View(a->name)), std::string(View(value))});
+    xmlFree(value);
+  }
+  std::sort(attributes.begin(), attributes.end());
+  for (const auto& [ns, name, value] : attributes) {
+    Feed(md, 'a', ns);
+    Feed(md, 'A', name);
+    Feed(md, 'V', value);
+  }
+  Items items(e, options);
+  for (Item item; items.Next(&item);) {
+    if (item.element)
+      FeedElement(md, item.element, options);
+    else
+      Feed(md, 'T', RunText(item));
+  }
+  Feed(md, 'e');
+}
+
 }  // namespace
+
+std::string MeaningDigest(xmlNodePtr element, const MeaningOptions& options) {
+  if (!element || element->type != XML_ELEMENT_NODE) return std::string();
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  unsigned char value[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) return std::string();
+  FeedElement(md.get(), element, options);
+  if (EVP_DigestFinal_ex(md.get(), value, &size) != 1) return std::string();
+  return std::string(reinterpret_cast<const char*>(value), size);
+}
 
 bool SameMeaning(xmlNodePtr a, xmlNodePtr b, const MeaningOptions& options) {
   if (!a || !b || a->type != XML_ELEMENT_NODE || b->type != XML_ELEMENT_NODE) return false;

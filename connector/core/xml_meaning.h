@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <functional>
+#include <string>
 
 namespace esf::connector {
 
@@ -22,5 +23,10 @@ struct MeaningOptions {
 // namespace URI, local name and value in any order, text with adjacent pieces (and CDATA) joined.
 // Prefixes, namespace declarations, comments and processing instructions count for nothing.
 bool SameMeaning(xmlNodePtr a, xmlNodePtr b, const MeaningOptions& options);
+
+// A digest (SHA-256, raw) of what the element says, as SameMeaning reads it: elements of the same meaning
+// have the same digest, whatever their prefixes and wherever they stand. Costs the element's own subtree
+// alone. "" when it cannot be made.
+std::string MeaningDigest(xmlNodePtr element, const MeaningOptions& options = {});
 
 }  // namespace esf::connector

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "connector/core/files.h"
+#include "connector/core/signature_filter.h"
 #include "connector/core/xml_signature_parts.h"
 #include "platform/com/comdef.h"
 
@@ -42,6 +43,7 @@ bool EnsureXmlSec(std::string* error) {
         {"xmlSecCheckVersion", [] { return xmlSecCheckVersion() == 1; }},
         {"xmlSecCryptoAppInit", [] { return xmlSecCryptoAppInit(nullptr) >= 0; }},
         {"xmlSecCryptoInit", [] { return xmlSecCryptoInit() >= 0; }},
+        {"xmlSecPtrListSet(the signature filters)", [] { return InstallSignatureFilters(); }},
     };
     ready = true;
     for (const auto& [call, run] : steps) {
@@ -170,18 +172,46 @@ time_t MomentOfLocalDate(DATE local) {
 }
 
 bool MomentOf(const std::string& text, time_t* moment) {
+  // xs:dateTime, blanks around it aside: YYYY-MM-DDThh:mm:ss[.fraction][Z|+hh:mm|-hh:mm], each field in its
+  // range; anything else is no time, rather than one normalised into another day.
+  const size_t from = text.find_first_not_of(" \t\r\n");
+  if (from == std::string::npos) return false;
+  const std::string t = text.substr(from, text.find_last_not_of(" \t\r\n") + 1 - from);
+  size_t at = 0;
+  const auto digits = [&](size_t count, int* value) {
+    *value = 0;
+    for (size_t i = 0; i < count; ++i, ++at) {
+      if (at >= t.size() || t[at] < '0' || t[at] > '9') return false;
+      *value = *value * 10 + (t[at] - '0');
+    }
+    return true;
+  };
+  const auto literal = [&](char c) { return at < t.size() && t[at] == c && (++at, true); };
   int y, mo, d, h, mi, s;
-  int used = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6) return false;
-  const char* rest = text.c_str() + used;
-  if (*rest == '.')
-    for (++rest; *rest >= '0' && *rest <= '9';) ++rest;
-  long offset = 0;  // seconds east of UTC
-  if (*rest == '+' || *rest == '-') {
-    int oh = 0, om = 0;
-    if (std::sscanf(rest + 1, "%2d:%2d", &oh, &om) != 2) return false;
-    offset = (*rest == '-' ? -1 : 1) * (oh * 3600L + om * 60L);
+  if (!digits(4, &y) || !literal('-') || !digits(2, &mo) || !literal('-') || !digits(2, &d) || !literal('T') ||
+      !digits(2, &h) || !literal(':') || !digits(2, &mi) || !literal(':') || !digits(2, &s))
+    return false;
+  bool wholeSecond = true;
+  if (literal('.')) {
+    const size_t start = at;
+    for (; at < t.size() && t[at] >= '0' && t[at] <= '9'; ++at) wholeSecond = wholeSecond && t[at] == '0';
+    if (at == start) return false;
   }
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] + (mo == 2 && leap) || mi > 59 || s > 59) return false;
+  // 24:00:00 is the first moment of the next day.
+  if (h > 24 || (h == 24 && (mi || s || !wholeSecond))) return false;
+  long offset = 0;  // seconds east of UTC
+  bool zoned = literal('Z');
+  if (!zoned && at < t.size() && (t[at] == '+' || t[at] == '-')) {
+    const long sign = t[at++] == '-' ? -1 : 1;
+    int oh, om;
+    if (!digits(2, &oh) || !literal(':') || !digits(2, &om) || oh > 14 || om > 59 || (oh == 14 && om)) return false;
+    offset = sign * (oh * 3600L + om * 60L);
+    zoned = true;
+  }
+  if (at != t.size()) return false;
   struct tm tm {};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
@@ -191,7 +221,7 @@ bool MomentOf(const std::string& text, time_t* moment) {
   tm.tm_sec = s;
   tm.tm_isdst = -1;
   // Without a zone the time is taken as written, in local time.
-  *moment = (*rest == 0) ? mktime(&tm) : timegm(&tm) - offset;
+  *moment = zoned ? timegm(&tm) - offset : mktime(&tm);
   return true;
 }
 

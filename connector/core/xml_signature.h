@@ -26,8 +26,12 @@ struct SignatureDetails {
   std::string signerName;  // common name of the certificate in its KeyInfo
   DATE signingTime = 0;    // the signed SigningTime in local time; 0 when the signature has none
   bool trusted = false;    // the signer's certificate chains to a trusted authority, and no rule is broken
-  // The first rule the signature breaks, as the rest of the sentence "Podpis X ..." ("" when none is
-  // seen before its data are digested): its place, its algorithms, its value, its certificate.
+  // Why the signer's certificate is not vouched for (expired, not yet valid, its issuer not among the
+  // trusted authorities, its chain broken), as the rest of the sentence "Podpis X ..."; "" when it is, or
+  // when no signer was found.
+  std::string distrust;
+  // The first rule the signature breaks, as the rest of the sentence "Podpis X ..." ("" when none):
+  // its place, its algorithms, its value, its certificate, what it digested, a copy of it in the file.
   std::string problem;
 };
 
@@ -50,8 +54,10 @@ bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime,
 bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
                   const std::function<bool(std::string_view)>& write, const KeyPair& pair, DATE signingTime,
                   std::string* error);
-// The signatures of a file, in document order, each with whether its signer is trusted, without
-// verifying them; a copy of a signature (the same signed information under another Id) is listed once.
+// The signatures of a file, in document order, each with the verdict of the whole check (whether it holds
+// and whether its signer is trusted), without stopping at the first that fails; a copy of a signature
+// (the same signed information under another Id) is listed once. A file of more signatures than a
+// statement may carry is refused.
 bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
                     std::string* error);
 bool ReadSignaturesOf(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,

@@ -39,14 +39,24 @@ struct IEsfSignatureTrust : IUnknown {
 };
 ESF_IID(IEsfSignatureTrust, "8B027D2B-E13F-4722-8AB0-7E46730D8EC1");
 
-// The rule a signature breaks that the connector sees before it digests the signed data (its place, its
-// algorithms, its value, its signer's certificate), as the rest of the sentence "Podpis X ..."; empty
-// when it sees none. A signature that breaks one is not trusted, and a file that holds it is refused.
+// The rule a signature breaks (its place, its algorithms, its value, its signer's certificate, what it
+// digested, a copy of it in the file), as the rest of the sentence "Podpis X ..."; empty when it breaks
+// none. A signature that breaks one is not trusted, and a file that holds it is refused.
 // Answered by the signatures of SignatureInfo beside IEsfSignatureInfo.
 struct IEsfSignatureProblem : IUnknown {
   virtual HRESULT get_Problem(BSTR* problem) = 0;
 };
 ESF_IID(IEsfSignatureProblem, "F4BBAFAD-3DE8-42E3-AD2E-33649EC07FB1");
+
+// Why a signature's signer is not trusted: its certificate expired or is not valid yet, its issuer is not
+// among the authorities of SignerCaFile (or none are given), its chain to them is broken, or an authority
+// of the chain does not issue certificates for signing documents; as the rest of the sentence "Podpis X
+// ...", empty when the signer is trusted. Answered by the signatures of SignatureInfo beside
+// IEsfSignatureInfo.
+struct IEsfSignatureDistrust : IUnknown {
+  virtual HRESULT get_Distrust(BSTR* reason) = 0;
+};
+ESF_IID(IEsfSignatureDistrust, "6D3A9E41-2B7C-4F85-9A1E-C05B8D7F3E22");
 
 // Every method fails with a negative HRESULT after writing its reason to the log sink (when one is
 // set) and to the thread's error information.
@@ -57,8 +67,9 @@ struct IEsfConnector : IUnknown {
   virtual HRESULT SetLog(IJpkConnectorLog* log) = 0;
   // Adds one signature to the file in place (a file that holds signatures keeps them).
   virtual HRESULT SignFile(BSTR path) = 0;
-  // One IEsfSignatureInfo (and IEsfSignatureTrust, IEsfSignatureProblem) per signature, in document order
-  // (VT_UNKNOWN elements from 0); a copy of a signature is listed once.
+  // One IEsfSignatureInfo (and IEsfSignatureTrust, IEsfSignatureProblem, IEsfSignatureDistrust) per
+  // signature, in document order (VT_UNKNOWN elements from 0), each with the verdict of the whole check; a
+  // copy of a signature is listed once.
   virtual HRESULT SignatureInfo(BSTR path, SAFEARRAY** signatures) = 0;
   // S_OK when every signature of the signed file holds and the file without them is the statement;
   // a signer outside SignerCaFile is named in the log, not refused; a signature that breaks a rule of

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,19 @@ class GatewayProcess {
     for (std::string line; std::getline(status, line);)
       if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
     return 0;
+  }
+  // The processor time (user and system) the gateway has taken so far, in seconds.
+  double CpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's name (which may hold spaces) in parentheses: utime and stime are the
+    // 12th and 13th of them.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+      if (i >= 12) ticks += std::atof(field.c_str());
+    return ticks / double(sysconf(_SC_CLK_TCK));
   }
   pid_t pid() const { return pid_; }
 

@@ -84,6 +84,16 @@ class EsfRoadTest : public ::testing::Test {
     sqlite3_close(db);
     return row;
   }
+  // A public filing imported as statement 1 of a new database and approved; its text.
+  std::string ApprovedFiling() {
+    const std::string filing = ReadFile(std::string(ESF_TEST_DATA) + "/data/jednostka-mikro-1-0E-2018.xml");
+    const std::string unsignedFile = dir_ + "/sprawozdanie.xml";
+    WriteFile(unsignedFile, filing);
+    EXPECT_EQ(0, Esf({"init"})) << output_;
+    EXPECT_EQ(0, Esf({"import", unsignedFile, "--answer", "yes"})) << output_;
+    EXPECT_EQ(0, Esf({"approve", "1", "--date", "2019-03-05", "--answer", "yes"})) << output_;
+    return filing;
+  }
   void FiledElectronically() {
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
@@ -175,12 +185,8 @@ TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
 // of it is, and a signer nobody vouches for is taken only when the person says so.
 TEST_F(EsfRoadTest, ImportSignedTakesAFilingSignedElsewhereAndNoForgery) {
   Settings("https://127.0.0.1:1/");
-  const std::string filing = ReadFile(std::string(ESF_TEST_DATA) + "/data/jednostka-mikro-1-0E-2018.xml");
-  const std::string unsignedFile = dir_ + "/sprawozdanie.xml";
-  WriteFile(unsignedFile, filing);
-  ASSERT_EQ(0, Esf({"init"})) << output_;
-  ASSERT_EQ(0, Esf({"import", unsignedFile, "--answer", "yes"})) << output_;
-  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2019-03-05", "--answer", "yes"})) << output_;
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
   const auto signedBy = [&](const std::string& keyPem) { return SignedAtTheEnd(filing, keyPem); };
   const std::string file = dir_ + "/podpisany.xml";
   const std::vector<std::string> confirmed = {"import-signed", "1", file, "--dialog", "26259:ok"};
@@ -209,7 +215,10 @@ TEST_F(EsfRoadTest, ImportSignedTakesAFilingSignedElsewhereAndNoForgery) {
   WriteFile(file, signedBy(Pki().strangerPem));
   EXPECT_EQ(1, Esf(confirmed)) << output_;
   EXPECT_NE(output_.find("Obcy Podpisujący | "), std::string::npos) << output_;
-  EXPECT_NE(output_.find(" | Nie | \n"), std::string::npos) << output_;
+  EXPECT_NE(output_.find(" | Nie | złożono certyfikatem, którego wystawca nie jest zaufany: Inne CA nie należy do "
+                         "zaufanych wystawców certyfikatów podpisu.\n"),
+            std::string::npos)
+      << output_;
   EXPECT_NE(output_.find("wystawca certyfikatu tych podpisów nie jest zaufany"), std::string::npos) << output_;
   EXPECT_EQ("", Sending());
 
@@ -222,6 +231,52 @@ TEST_F(EsfRoadTest, ImportSignedTakesAFilingSignedElsewhereAndNoForgery) {
   EXPECT_EQ(output_.find("nie jest zaufany"), std::string::npos) << output_;
   EXPECT_EQ("1 ", Sending());
   EXPECT_EQ(genuine, StoredSigned());
+}
+
+// A statement signed as common qualified-signature applications sign it (the document less its signatures
+// by an XPath 1.0 expression, RSA-SHA256, exclusive canonicalisation, XAdES signed properties), with a
+// co-signature of the same kind beside it, is taken in by import-signed and filed by the gateway.
+TEST_F(EsfRoadTest, ImportSignedTakesTheSignaturesOfCommonSigningApplications) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
+  FiledElectronically();
+  OutsideSignature cosignature = CommonApplicationSignature("Podpis-2");
+  cosignature.signatureMethod = "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256";
+  const std::string file = dir_ + "/podpisany.xml";
+  WriteFile(file, SignedAtTheEnd(SignedAtTheEnd(filing, IssueSigner("Ewa Kwalifikowana", {2048}, {}),
+                                                CommonApplicationSignature("Podpis-1")),
+                                 Pki().keyFolder + "/anna.pem", cosignature));
+  std::string output;
+  for (const char* id : {"Podpis-1", "Podpis-2"})
+    ASSERT_TRUE(VerifyWithXmlsec1(file, Pki().caFile, id, &output)) << output;
+
+  ASSERT_EQ(0, Esf({"import-signed", "1", file, "--dialog", "26259:ok"})) << output_;
+  EXPECT_NE(output_.find("Ewa Kwalifikowana | "), std::string::npos) << output_;
+  EXPECT_NE(output_.find("Anna Nowak | "), std::string::npos) << output_;
+  EXPECT_EQ(output_.find(" | Nie | "), std::string::npos) << output_;
+  EXPECT_EQ(ReadFile(file), StoredSigned());
+  ASSERT_EQ(0, Esf({"send", "1", "--dialog", "26254:ok", "--dialog", "30001:select=1000=0,ok"})) << output_;
+  // Filed under the gateway's first reference number (its receipt fetched at once, too).
+  EXPECT_EQ(" 1-", Sending().substr(1, 3)) << Sending();
+}
+
+// The confirmation window shows the verdict of the whole check before the person confirms: a signature
+// whose signed properties were changed after signing is shown failing, with the reason.
+TEST_F(EsfRoadTest, TheImportWindowShowsTheVerdictOfTheWholeCheck) {
+  Settings("https://127.0.0.1:1/");
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
+  const std::string file = dir_ + "/podpisany.xml";
+  WriteFile(file, ReplaceFirst(SignedAtTheEnd(filing, Pki().keyFolder + "/anna.pem"), "2024-03-05T10:00:00Z",
+                               "2024-03-04T10:00:00Z"));
+  EXPECT_EQ(1, Esf({"import-signed", "1", file})) << output_;
+  EXPECT_NE(output_.find("Anna Nowak | "), std::string::npos) << output_;
+  EXPECT_NE(output_.find(" | Nie | jest nieprawidłowy: podpisane dane zostały zmienione."), std::string::npos)
+      << output_;
+  EXPECT_EQ("", Sending());
 }
 
 }  // namespace

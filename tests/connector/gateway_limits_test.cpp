@@ -17,6 +17,7 @@
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "tests/connector/connector_fixture.h"
+#include "tests/connector/outside_signing.h"
 
 namespace connector_test {
 namespace {
@@ -346,6 +347,24 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
     EXPECT_LT(m.seconds, 20.0);
     EXPECT_LT(m.peakMiB, 160);
   }
+}
+
+// A package files one statement: a manifest that names a second (another, changed statement beside the
+// first, which alone would be filed) is refused, not filed with the second left unread.
+TEST(GatewayPackage, AManifestNamingTwoStatementsIsRefused) {
+  const std::string statement = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
+  const std::string first = SignedAtTheEnd(statement, Pki().keyFolder + "/anna.pem");
+  const std::string second = WithChangedAmount(first);
+  const auto sheet = [](const std::string& file, const std::string& bytes) {
+    return Named("Sprawozdanie", file, esf::connector::Sha256Hex(bytes));
+  };
+  const Measured refused =
+      Send(Zip({{"manifest.xml", Manifest(sheet("sprawozdanie.xml", first) + sheet("drugie.xml", second))},
+                {"sprawozdanie.xml", first},
+                {"drugie.xml", second}}));
+  EXPECT_EQ(400, refused.status) << refused.answer;
+  EXPECT_NE(std::string::npos, refused.answer.find("Manifest paczki wskazuje więcej niż jedno e-Sprawozdanie."))
+      << refused.answer;
 }
 
 }  // namespace

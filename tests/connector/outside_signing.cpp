@@ -69,6 +69,15 @@ int Run(std::vector<std::string> args, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+OutsideSignature CommonApplicationSignature(const std::string& id) {
+  OutsideSignature s;
+  s.id = id;
+  s.transforms = kCommonApplicationTransforms;
+  s.canonicalization = "http://www.w3.org/2001/10/xml-exc-c14n#";
+  s.signatureMethod = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256";
+  return s;
+}
+
 std::string SignatureTemplate(const OutsideSignature& s, const std::string& keyPem) {
   const std::string digest = "<ds:DigestMethod Algorithm=\"" + s.digestMethod + "\"/>";
   std::string t = "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"" + s.id +
@@ -115,6 +124,14 @@ bool VerifyWithXmlsec1(const std::string& path, const std::string& caFile, const
   return Run({"xmlsec1", "--verify", "--trusted-pem", caFile, "--id-attr:Id", "SignedProperties", "--id-attr:Id",
               "Signature", "--node-id", signatureId, path},
              output) == 0;
+}
+
+std::string MinimalSignature(size_t n) {
+  return "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:SignedInfo><ds:CanonicalizationMethod "
+         "Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/><ds:SignatureMethod "
+         "Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/><ds:Reference URI=\"\"><ds:DigestMethod "
+         "Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue>" +
+         std::to_string(n) + "</ds:DigestValue></ds:Reference></ds:SignedInfo></ds:Signature>";
 }
 
 std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to) {

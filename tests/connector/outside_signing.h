@@ -14,6 +14,13 @@ int Run(std::vector<std::string> args, std::string* output);
 inline constexpr char kEnvelopedTransform[] =
     "<ds:Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>";
 
+// The reference transforms that common qualified-signature applications write: the document less its
+// signatures by an XPath 1.0 expression, then canonical XML.
+inline constexpr char kCommonApplicationTransforms[] =
+    "<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"><ds:XPath "
+    "xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">not(ancestor-or-self::ds:Signature)</ds:XPath></ds:Transform>"
+    "<ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>";
+
 struct OutsideSignature {
   std::string id = "Podpis-1";
   std::string uri;                               // the document reference's URI
@@ -26,6 +33,10 @@ struct OutsideSignature {
   std::string certDigestMethod = "http://www.w3.org/2001/04/xmlenc#sha256";  // named: the value is SHA-256's
   std::string signingTime = "2024-03-05T10:00:00Z";
 };
+
+// A signature as common qualified-signature applications make it: the document by the reference above,
+// RSA-SHA256, exclusive canonicalisation of the SignedInfo, and the XAdES signed properties.
+OutsideSignature CommonApplicationSignature(const std::string& id);
 
 // The ds:Signature template for the signer whose certificate and EC key are in keyPem.
 std::string SignatureTemplate(const OutsideSignature& signature, const std::string& keyPem);
@@ -43,6 +54,10 @@ std::string WithTemplate(const std::string& document, const std::string& signatu
 // xmlsec1 --verify of the signature with the Id, trusting the authorities of caFile.
 bool VerifyWithXmlsec1(const std::string& path, const std::string& caFile, const std::string& signatureId,
                        std::string* output);
+
+// A signature of signed information alone, as many as one likes: no value, no key, nothing it signs; each n
+// gives another (none is a copy of another).
+std::string MinimalSignature(size_t n);
 
 // The text with the first occurrence of from replaced (which must be there).
 std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to);

@@ -276,8 +276,17 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
     cases.push_back({forgery.what, Packed(forgery.file), 422, forgery.reason});
   const size_t forgeries = cases.size();
   // A signature that holds, by a signer of an authority the gateway is not told to trust.
-  cases.push_back({"a signer of another authority", Packed(SignedAtTheEnd(ReadFile(statement), Pki().strangerPem)), 422,
-                   "Podpis Podpis-1 (Obcy Podpisujący) złożono certyfikatem, którego wystawca nie jest zaufany."});
+  cases.push_back(
+      {"a signer of another authority", Packed(SignedAtTheEnd(ReadFile(statement), Pki().strangerPem)), 422,
+       "Podpis Podpis-1 (Obcy Podpisujący) złożono certyfikatem, którego wystawca nie jest zaufany: Inne CA "
+       "nie należy do zaufanych wystawców certyfikatów podpisu."});
+  // A signer of the trusted authority whose certificate expired after it signed: said so, not that its
+  // issuer is unknown.
+  CertificateUse expired;
+  expired.validToDays = -1;
+  cases.push_back({"an expired signer of the trusted authority",
+                   Packed(SignedAtTheEnd(ReadFile(statement), IssueSigner("Ewa Dawna", {}, expired))), 422,
+                   "Podpis Podpis-1 (Ewa Dawna) złożono certyfikatem, który utracił ważność "});
   // Signatures of the trusted authority that a signer's certificate did not make, or weak algorithms did.
   const std::string own = folder + "/bramka.pem";
   WriteFile(own, ReadFile(Pki().serverCert) + ReadFile(Pki().serverKey));
@@ -314,8 +323,9 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
       << body;
 }
 
-// A signature stands after the statement's content, and may carry objects of its own: the receipt names
-// the statement's form code, not one a signature carries. Before the content it is refused.
+// A signature stands after the statement's content and carries in its objects nothing but its own and
+// XAdES elements: one that carries a form code is refused, and the receipt names the statement's form
+// code. Before the content a signature is refused.
 TEST_F(SendingTest, GatewayReadsTheFormCodeOfTheStatementNotOfASignature) {
   GatewayProcess gateway;
   UseGateway(gateway);
@@ -325,8 +335,15 @@ TEST_F(SendingTest, GatewayReadsTheFormCodeOfTheStatementNotOfASignature) {
       signature, "</ds:Signature>",
       "<ds:Object><x:KodSprawozdania xmlns:x=\"urn:x\">Podrobiony</x:KodSprawozdania></ds:Object></ds:Signature>");
   std::string body;
-  ASSERT_EQ(Post(gateway.url, Packed(ReplaceFirst(good, signature, carrying)), &body), 201) << body;
+  ASSERT_EQ(Post(gateway.url, Packed(ReplaceFirst(good, signature, carrying)), &body), 422) << body;
   esf::connector::GatewayAnswer answer;
+  ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+  EXPECT_NE(answer.description.find("zawiera w obiekcie (ds:Object) element spoza podpisu i jego właściwości XAdES: "
+                                    "KodSprawozdania (urn:x)."),
+            std::string::npos)
+      << answer.description;
+  body.clear();
+  ASSERT_EQ(Post(gateway.url, Packed(good), &body), 201) << body;
   ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
   const Receipt receipt = Fetch(answer.reference);
   esf::connector::ReceiptIds ids;
@@ -352,6 +369,33 @@ TEST_F(SendingTest, GatewayAnswersACheckThatRunsOverLaterAndFilesNothing) {
   const std::string digest = esf::connector::Sha256Hex(ReadFile(signedFile));
   body.clear();
   EXPECT_EQ(Request(gateway.url, "stan/" + digest, nullptr, &body), 404) << body;
+}
+
+// A statement of more signatures than a statement carries is refused before any of them is checked, at
+// once however many it holds: the gateway's check costs what the bytes cost, not the square of their
+// signatures.
+TEST_F(SendingTest, GatewayRefusesMoreSignaturesThanAStatementCarriesBeforeCheckingAny) {
+  GatewayProcess gateway;
+  UseGateway(gateway);
+  for (const size_t count : {size_t(1000), size_t(16000)}) {
+    SCOPED_TRACE(count);
+    std::string more;
+    for (size_t i = 1; i < count; ++i) more += MinimalSignature(i);
+    const std::string package =
+        Packed(ReplaceFirst(ReadFile(signedFile), "</tns:JednostkaMikro>", more + "</tns:JednostkaMikro>"));
+    std::string body;
+    const double before = gateway.CpuSeconds();
+    EXPECT_EQ(Post(gateway.url, package, &body), 422) << body;
+    // The processor time of the check, which the machine's other work does not stretch.
+    const double took = gateway.CpuSeconds() - before;
+    esf::connector::GatewayAnswer answer;
+    ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+    EXPECT_EQ(answer.description, "Plik zawiera zbyt wiele podpisów (" + std::to_string(count) +
+                                      "): e-Sprawozdanie może mieć najwyżej 100 podpisów.");
+    RecordProperty("processor ms: " + std::to_string(count) + " signatures", int(took * 1000));
+    // With the address sanitizer: reading, parsing and counting 16,000 signatures takes about a second.
+    EXPECT_LT(took, 10.0);
+  }
 }
 
 // Packages made to cost the gateway much: a reference with an XPath 1.0 transform of cubic cost, and a

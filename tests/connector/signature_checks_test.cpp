@@ -3,9 +3,11 @@
 // a signer nobody vouches for without saying so.
 #include <libxml/parser.h>
 
+#include <ctime>
 #include <regex>
 
 #include "connector/core/xml_meaning.h"
+#include "connector/core/xml_signature_parts.h"
 #include "tests/connector/connector_fixture.h"
 #include "tests/connector/outside_signing.h"
 
@@ -14,10 +16,18 @@ namespace {
 
 constexpr HRESULT NTE_BAD_SIGNATURE = HR(0x80090006);
 
+// The processor time this process has taken so far, in seconds: a measure that the machine's other work
+// does not stretch.
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 struct Listed {
   std::string id, name;
   bool trusted;
-  std::string problem;
+  std::string problem, distrust;
 };
 
 std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
@@ -32,15 +42,18 @@ std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
     CComQIPtr<IEsfSignatureInfo> info(item);
     CComQIPtr<IEsfSignatureTrust> trust(item);
     CComQIPtr<IEsfSignatureProblem> rules(item);
-    if (!info || !trust || !rules) continue;
-    CComBSTR id, name, problem;
+    CComQIPtr<IEsfSignatureDistrust> doubt(item);
+    if (!info || !trust || !rules || !doubt) continue;
+    CComBSTR id, name, problem, distrust;
     VARIANT_BOOL trusted = VARIANT_FALSE;
     info->get_SignatureId(&id);
     info->get_SimpleName(&name);
     trust->get_Trusted(&trusted);
     rules->get_Problem(&problem);
+    doubt->get_Distrust(&distrust);
     out.push_back({_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""),
-                   trusted == VARIANT_TRUE, _com_util::ToUtf8(problem.m_str ? problem.m_str : L"")});
+                   trusted == VARIANT_TRUE, _com_util::ToUtf8(problem.m_str ? problem.m_str : L""),
+                   _com_util::ToUtf8(distrust.m_str ? distrust.m_str : L"")});
   }
   if (array) SafeArrayDestroy(array);
   return out;
@@ -303,10 +316,297 @@ TEST_F(ConnectorTest, ReadingTheSameFileAgainAnswersAsAFreshRead) {
     EXPECT_EQ(before, NTE_BAD_SIGNATURE);
     const std::vector<Listed> changed = Listing(Connector(), other);
     ASSERT_EQ(changed.size(), 1u);
-    EXPECT_EQ(changed[0].trusted, c.trusted);  // the listing tells who signed; the check, whether it holds
+    // The listing gives the verdict of the check: the changed file's signature fails, for the same reason.
+    EXPECT_FALSE(changed[0].trusted);
+    EXPECT_EQ("Podpis Signature-1 (Anna Nowak) " + changed[0].problem, reason);
     log->lines.clear();
     EXPECT_EQ(Validate(other, statement), before);
     EXPECT_EQ(log->Last(), reason);
+  }
+}
+
+// Common qualified-signature applications leave the signatures out of what they sign by the XPath 1.0
+// expression not(ancestor-or-self::ds:Signature): that expression, written as XPath allows it, is taken
+// and digests the document less its signatures; every other expression is refused before anything is
+// digested.
+TEST_F(ConnectorTest, TakesTheXPathFilterOfCommonSigningApplicationsAndNoOtherExpression) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string text = ReadFile(statement);
+  const std::string ewa = IssueSigner("Ewa Kwalifikowana", {2048}, {});
+  const auto xpath = [](const std::string& parameters) {
+    return "<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\">" + parameters +
+           "</ds:Transform><ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>";
+  };
+  const std::string expression = "<ds:XPath>not(ancestor-or-self::ds:Signature)</ds:XPath>";
+  struct Case {
+    const char* what;
+    std::string transforms;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"as the applications write it", kCommonApplicationTransforms, true},
+      {"blanks between the tokens", xpath("<ds:XPath>\n  not ( ancestor-or-self :: ds:Signature )\n</ds:XPath>"), true},
+      {"another prefix for the signature namespace",
+       xpath("<ds:XPath xmlns:podpis=\"http://www.w3.org/2000/09/xmldsig#\">not(ancestor-or-self::podpis:Signature)"
+             "</ds:XPath>"),
+       true},
+      {"ancestors only", xpath("<ds:XPath>not(ancestor::ds:Signature)</ds:XPath>"), false},
+      {"more besides", xpath("<ds:XPath>not(ancestor-or-self::ds:Signature) or true()</ds:XPath>"), false},
+      {"a costly expression", xpath("<ds:XPath>count(//node()[count(//node()) &gt; 0]) &gt; 0</ds:XPath>"), false},
+      {"a prefix of another namespace",
+       xpath("<ds:XPath xmlns:x=\"urn:x\">not(ancestor-or-self::x:Signature)</ds:XPath>"), false},
+      {"a prefix bound nowhere", xpath("<ds:XPath>not(ancestor-or-self::brak:Signature)</ds:XPath>"), false},
+      {"another element of the namespace", xpath("<ds:XPath>not(ancestor-or-self::ds:SignedInfo)</ds:XPath>"), false},
+      {"a blank inside the name", xpath("<ds:XPath>not(ancestor-or-self::ds :Signature)</ds:XPath>"), false},
+      {"two expressions in one transform", xpath(expression + expression), false},
+      {"an element inside the expression", xpath("<ds:XPath>not(ancestor-or-self::<ds:X/>ds:Signature)</ds:XPath>"),
+       false},
+      {"the expression outside the XPath element", xpath("not(ancestor-or-self::ds:Signature)"), false},
+  };
+  const std::string file = folder + "/podpisany.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutsideSignature signature = CommonApplicationSignature("Podpis-1");
+    signature.transforms = c.transforms;
+    log->lines.clear();
+    if (!c.taken) {
+      // Refused by its form: the template is never digested, so it need not be signed.
+      WriteFile(file, WithTemplate(text, SignatureTemplate(signature, ewa)));
+      EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+      EXPECT_NE(log->Last().find("używa przekształcenia http://www.w3.org/TR/1999/REC-xpath-19991116 z wyrażeniem "
+                                 "innym niż pominięcie podpisów"),
+                std::string::npos)
+          << log->Last();
+      continue;
+    }
+    const std::string signedFile = SignedAtTheEnd(text, ewa, signature);
+    WriteFile(file, signedFile);
+    const std::vector<Listed> listed = Listing(Connector(), file);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(listed[0].trusted) << listed[0].problem;
+    EXPECT_EQ(Validate(file, statement), S_OK) << log->Last();
+    // What it digested is the statement: an amount changed after signing breaks it.
+    WriteFile(file, WithChangedAmount(signedFile));
+    EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+    EXPECT_NE(log->Last().find("jest nieprawidłowy: podpisane dane zostały zmienione"), std::string::npos)
+        << log->Last();
+  }
+}
+
+// What a signature carries besides its signed information is read by whoever looks for it: a second set of
+// qualifying properties (a forged signing time a reader may take first), a signature hidden in an object
+// (listed by nobody), content of another namespace in an object (an amount a reader may take). Each is
+// refused, named in the listing and in the check; the objects genuine XAdES signers write are taken.
+TEST_F(ConnectorTest, RefusesWhatASignatureHidesInItsObjects) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string text = ReadFile(statement);
+  const std::string anna = Pki().keyFolder + "/anna.pem";
+  const std::string genuine = SignedAtTheEnd(text, anna);
+  const std::string object = "<ds:Object>";
+  const auto inObject = [&](const std::string& content) { return ReplaceFirst(genuine, object, object + content); };
+  OutsideSignature other;
+  other.id = "Podpis-2";
+  const std::string second = Cut(SignedAtTheEnd(text, Pki().strangerPem, other), "ds:Signature ", "ds:Signature");
+  const std::string xades = "xmlns:xades=\"http://uri.etsi.org/01903/v1.3.2#\"";
+  const struct {
+    const char* what;
+    std::string file;
+    std::string reason;  // "" for one that is taken
+  } cases[] = {
+      {"two sets of qualifying properties, the first forged",
+       inObject("<xades:QualifyingProperties " + xades +
+                " Target=\"#Podpis-1\"><xades:SignedProperties><xades:SignedSignatureProperties><xades:SigningTime>"
+                "2020-01-01T10:00:00Z</xades:SigningTime></xades:SignedSignatureProperties></xades:SignedProperties>"
+                "</xades:QualifyingProperties>"),
+       "zawiera więcej niż jeden zestaw właściwości XAdES (QualifyingProperties)."},
+      {"a signature hidden in an object", inObject(second), "zawiera w sobie inny podpis (ds:Signature)."},
+      {"an amount without a namespace in an object", inObject("<KwotaA xmlns=\"\">999999999.99</KwotaA>"),
+       "zawiera w obiekcie (ds:Object) element spoza podpisu i jego właściwości XAdES: KwotaA."},
+      {"an element of another namespace in an object", inObject("<x:Dane xmlns:x=\"urn:x\">1</x:Dane>"),
+       "zawiera w obiekcie (ds:Object) element spoza podpisu i jego właściwości XAdES: Dane (urn:x)."},
+      {"an object of unsigned XAdES properties, as a time-stamping signer adds them",
+       ReplaceFirst(genuine, "</xades:SignedProperties>",
+                    "</xades:SignedProperties><xades:UnsignedProperties><xades:UnsignedSignatureProperties>"
+                    "<xades:SignatureTimeStamp><ds:CanonicalizationMethod "
+                    "Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/><xades:EncapsulatedTimeStamp>AAAA"
+                    "</xades:EncapsulatedTimeStamp></xades:SignatureTimeStamp><xades141:TimeStampValidationData "
+                    "xmlns:xades141=\"http://uri.etsi.org/01903/v1.4.1#\"/></xades:UnsignedSignatureProperties>"
+                    "</xades:UnsignedProperties>"),
+       ""},
+  };
+  const std::string file = folder + "/podpisany.xml";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(file, c.file);
+    const std::vector<Listed> listed = Listing(Connector(), file);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].problem, c.reason);
+    EXPECT_EQ(listed[0].trusted, c.reason.empty());
+    log->lines.clear();
+    EXPECT_EQ(Validate(file, statement), c.reason.empty() ? S_OK : NTE_BAD_SIGNATURE);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(log->Last(), "Podpis Podpis-1 (Anna Nowak) " + c.reason);
+    }
+  }
+}
+
+// A signing time is an xs:dateTime or none: a day past its month's end, a field out of its range or
+// anything after the zone is refused, not normalised into another time.
+TEST(SigningTime, IsReadAsAnXsDateTimeOrNotAtAll) {
+  const struct {
+    const char* text;
+    time_t utc;  // -1: no time
+  } cases[] = {
+      {"2024-03-05T10:00:00Z", 1709632800},
+      {"2024-03-05T10:00:00.250Z", 1709632800},
+      {"2024-03-05T11:30:00+01:30", 1709632800},
+      {"2024-03-05T08:00:00-02:00", 1709632800},
+      {"\n  2024-03-05T10:00:00Z  ", 1709632800},
+      {"2024-02-29T00:00:00Z", 1709164800},
+      {"2024-03-04T24:00:00Z", 1709596800},
+      {"2026-11-45T10:00:00Z", -1},
+      {"2023-02-29T10:00:00Z", -1},
+      {"2024-04-31T10:00:00Z", -1},
+      {"2024-13-01T10:00:00Z", -1},
+      {"2024-00-10T10:00:00Z", -1},
+      {"2024-03-05T25:00:00Z", -1},
+      {"2024-03-05T24:00:01Z", -1},
+      {"2024-03-05T10:60:00Z", -1},
+      {"2024-03-05T10:00:60Z", -1},
+      {"2024-03-05T10:00:00Zjunk", -1},
+      {"2024-03-05T10:00:00+15:00", -1},
+      {"2024-03-05T10:00:00+01", -1},
+      {"2024-03-05T10:00:00.Z", -1},
+      {"2024-03-05 10:00:00Z", -1},
+      {"2024-3-5T10:00:00Z", -1},
+      {"+2024-03-05T10:00:00Z", -1},
+      {"0000-03-05T10:00:00Z", -1},
+      {"", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    time_t moment = 0;
+    const bool read = esf::connector::MomentOf(c.text, &moment);
+    EXPECT_EQ(read, c.utc != -1);
+    if (read) {
+      EXPECT_EQ(moment, c.utc);
+    }
+  }
+}
+
+// The signing time is read as signed: one that is no xs:dateTime is refused by the listing and the check.
+TEST_F(ConnectorTest, RefusesASigningTimeThatIsNoTime) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string file = folder + "/podpisany.xml";
+  for (const char* time : {"2024-02-30T10:00:00Z", "2024-03-05T10:00:00Zjunk"}) {
+    SCOPED_TRACE(time);
+    OutsideSignature signature;
+    signature.signingTime = time;
+    WriteFile(file, SignedAtTheEnd(ReadFile(statement), Pki().keyFolder + "/anna.pem", signature));
+    const std::string reason =
+        std::string("podaje czas złożenia (SigningTime), który nie jest poprawną datą i godziną: ") + time + ".";
+    const std::vector<Listed> listed = Listing(Connector(), file);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].problem, reason);
+    EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+    EXPECT_EQ(log->Last(), "Podpis Podpis-1 (Anna Nowak) " + reason);
+  }
+}
+
+// A signer is trusted when the configured authorities vouch for the certificate now and for signing
+// documents: every certificate of its chain valid, the chain whole, and no authority of it limited by its
+// extended key usage to other purposes. An untrusted signer is told with the reason.
+TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string text = ReadFile(statement);
+  CertificateUse authority, tls, mail, early, notAuthority, expired;
+  authority.ca = tls.ca = mail.ca = early.ca = true;
+  tls.extendedKeyUsage = "serverAuth";
+  mail.extendedKeyUsage = "emailProtection";
+  early.validFromDays = 30;
+  notAuthority.keyUsage = "critical,keyCertSign,cRLSign";
+  expired.validToDays = -1;
+  const struct {
+    const char* what;
+    IssuedChain chain;
+    std::string distrust;  // "" for a trusted signer
+  } cases[] = {
+      {"an authority of the tests' authority", IssueUnderAuthority("Pośrednie CA", authority, "Ewa Ufna"), ""},
+      {"an authority for e-mail protection", IssueUnderAuthority("Pocztowe CA", mail, "Ewa Pocztowa"), ""},
+      {"an authority for TLS servers only", IssueUnderAuthority("Serwerowe CA", tls, "Ewa Serwerowa"),
+       "złożono certyfikatem wystawionym przez urząd Serwerowe CA, który nie wystawia certyfikatów do podpisywania "
+       "dokumentów (rozszerzone użycie klucza)."},
+      {"an authority not valid yet", IssueUnderAuthority("Przyszłe CA", early, "Ewa Wczesna"),
+       "złożono certyfikatem, którego wystawca (Przyszłe CA) jest ważny dopiero od "},
+      {"an end certificate as an authority", IssueUnderAuthority("Nie CA", notAuthority, "Ewa Pomylona"),
+       "złożono certyfikatem, którego łańcuch do zaufanego wystawcy jest przerwany przy certyfikacie Nie CA."},
+      {"an expired signer's certificate", IssueUnderAuthority("Pośrednie CA", authority, "Ewa Dawna", expired),
+       "złożono certyfikatem, który utracił ważność "},
+  };
+  const std::string file = folder + "/podpisany.xml";
+  const std::string authorities = folder + "/zaufani.pem";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(authorities, ReadFile(Pki().caFile) + ReadFile(c.chain.authorityCert));
+    SetSetting(L"SignerCaFile", authorities);
+    WriteFile(file, SignedAtTheEnd(text, c.chain.signerPem));
+    const std::vector<Listed> listed = Listing(Connector(), file);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].problem, "");
+    EXPECT_EQ(listed[0].trusted, c.distrust.empty());
+    EXPECT_EQ(listed[0].distrust.rfind(c.distrust, 0), 0u) << listed[0].distrust;
+    EXPECT_EQ(listed[0].distrust.empty(), c.distrust.empty()) << listed[0].distrust;
+  }
+  // An authority the file does not give, and no authorities at all.
+  WriteFile(file, SignedAtTheEnd(text, Pki().strangerPem));
+  SetSetting(L"SignerCaFile", Pki().caFile);
+  EXPECT_EQ(Listing(Connector(), file).at(0).distrust,
+            "złożono certyfikatem, którego wystawca nie jest zaufany: Inne CA nie należy do zaufanych wystawców "
+            "certyfikatów podpisu.");
+  SetSetting(L"SignerCaFile", "");
+  EXPECT_EQ(Listing(Connector(), file).at(0).distrust,
+            "złożono certyfikatem, którego wystawca nie jest zaufany: nie wskazano zaufanych wystawców certyfikatów "
+            "podpisu.");
+}
+
+// The listing gives each signature the verdict of the whole check: one whose signed properties were
+// changed after signing is listed as failing, with the reason the check gives.
+TEST_F(ConnectorTest, ListsEachSignatureWithTheVerdictOfTheWholeCheck) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string genuine = SignedAtTheEnd(ReadFile(statement), Pki().keyFolder + "/anna.pem");
+  const std::string file = folder + "/podpisany.xml";
+  WriteFile(file, ReplaceFirst(genuine, "2024-03-05T10:00:00Z", "2024-03-04T10:00:00Z"));
+  const std::vector<Listed> listed = Listing(Connector(), file);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_FALSE(listed[0].trusted);
+  EXPECT_EQ(listed[0].problem, "jest nieprawidłowy: podpisane dane zostały zmienione.");
+  EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+  EXPECT_EQ(log->Last(), "Podpis Podpis-1 (Anna Nowak) " + listed[0].problem);
+}
+
+// A statement carries a few signatures: a file of more is refused, by the listing and by the check,
+// before any of them is looked at, and at once however many it holds.
+TEST_F(ConnectorTest, RefusesMoreSignaturesThanAStatementCarriesBeforeCheckingAny) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string genuine = SignedAtTheEnd(ReadFile(statement), Pki().keyFolder + "/anna.pem");
+  const std::string file = folder + "/podpisany.xml";
+  for (const size_t count : {size_t(101), size_t(16000)}) {
+    SCOPED_TRACE(count);
+    std::string more;
+    for (size_t i = 1; i < count; ++i) more += MinimalSignature(i);
+    WriteFile(file, ReplaceFirst(genuine, "</tns:JednostkaMikro>", more + "</tns:JednostkaMikro>"));
+    const std::string reason = "Plik zawiera zbyt wiele podpisów (" + std::to_string(count) +
+                               "): e-Sprawozdanie może mieć najwyżej 100 podpisów.";
+    const double start = ProcessorSeconds();
+    SAFEARRAY* array = nullptr;
+    EXPECT_EQ(Connector()->SignatureInfo(CComBSTR(file.c_str()), &array), E_FAIL);
+    EXPECT_EQ(log->Last(), reason);
+    EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+    EXPECT_EQ(log->Last(), reason);
+    const double took = ProcessorSeconds() - start;
+    RecordProperty("processor ms: " + std::to_string(count) + " signatures", int(took * 1000));
+    // With the address sanitizer: reading and parsing 16,000 signatures twice takes a few seconds.
+    EXPECT_LT(took, 10.0);
   }
 }
 

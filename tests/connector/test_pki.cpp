@@ -42,8 +42,8 @@ X509Ptr Certificate(const std::string& commonName, EVP_PKEY* key, X509* issuer, 
   X509Ptr cert(X509_new());
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600L * 24 * 365 * 5);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * 365);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), 3600L * 24 * use.validFromDays);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * use.validToDays);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("PL"), -1, -1, 0);
@@ -170,21 +170,60 @@ const TestPki& Pki() {
   return pki;
 }
 
-std::string IssueSigner(const std::string& commonName, const SignerKey& key, const CertificateUse& use) {
+namespace {
+
+struct Authority {
+  X509Ptr cert;
+  EvpKeyPtr key;
+};
+
+Authority TestAuthority() {
   const TestPki& pki = Pki();
   FILE* f = std::fopen(pki.caPem.c_str(), "r");
   if (!f) throw std::runtime_error("cannot read " + pki.caPem);
-  X509Ptr ca(PEM_read_X509(f, nullptr, nullptr, nullptr));
-  EvpKeyPtr caKey(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
+  Authority ca{X509Ptr(PEM_read_X509(f, nullptr, nullptr, nullptr)),
+               EvpKeyPtr(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr))};
   std::fclose(f);
-  EvpKeyPtr signerKey = key.rsaBits ? RsaKey(key.rsaBits) : EcKey(key.curve);
+  return ca;
+}
+
+long NextSerial() {
   static long serial = 100;
-  X509Ptr cert = Certificate(commonName, signerKey.get(), ca.get(), caKey.get(), ++serial, use);
-  const std::string path = pki.folder + "/signer-" + std::to_string(serial) + ".pem";
+  return ++serial;
+}
+
+// The signer's certificate and key in a PEM file of their own, outside the key folder.
+std::string SignerFile(X509* cert, EVP_PKEY* key, long serial) {
+  const std::string path = Pki().folder + "/signer-" + std::to_string(serial) + ".pem";
   auto out = Open(path);
-  PEM_write_X509(out.get(), cert.get());
-  PEM_write_PrivateKey(out.get(), signerKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
+  PEM_write_X509(out.get(), cert);
+  PEM_write_PrivateKey(out.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
   return path;
+}
+
+}  // namespace
+
+std::string IssueSigner(const std::string& commonName, const SignerKey& key, const CertificateUse& use) {
+  const Authority ca = TestAuthority();
+  EvpKeyPtr signerKey = key.rsaBits ? RsaKey(key.rsaBits) : EcKey(key.curve);
+  const long serial = NextSerial();
+  X509Ptr cert = Certificate(commonName, signerKey.get(), ca.cert.get(), ca.key.get(), serial, use);
+  return SignerFile(cert.get(), signerKey.get(), serial);
+}
+
+IssuedChain IssueUnderAuthority(const std::string& authorityName, const CertificateUse& authorityUse,
+                                const std::string& signerName, const CertificateUse& signerUse) {
+  const Authority ca = TestAuthority();
+  EvpKeyPtr middleKey = EcKey();
+  X509Ptr middle = Certificate(authorityName, middleKey.get(), ca.cert.get(), ca.key.get(), NextSerial(), authorityUse);
+  EvpKeyPtr signerKey = EcKey();
+  const long serial = NextSerial();
+  X509Ptr signer = Certificate(signerName, signerKey.get(), middle.get(), middleKey.get(), serial, signerUse);
+  IssuedChain chain;
+  chain.signerPem = SignerFile(signer.get(), signerKey.get(), serial);
+  chain.authorityCert = Pki().folder + "/authority-" + std::to_string(serial) + ".pem";
+  WriteCert(chain.authorityCert, middle.get());
+  return chain;
 }
 
 }  // namespace connector_test

@@ -28,6 +28,8 @@ struct CertificateUse {
   bool ca = false;
   const char* keyUsage = nullptr;  // as openssl's configuration writes it; null: the kind's usual one
   const char* extendedKeyUsage = nullptr;
+  long validFromDays = -5 * 365;  // the validity, in days from now
+  long validToDays = 365;
 };
 struct SignerKey {
   unsigned rsaBits = 0;  // an RSA key of that many bits; 0: an EC key on the curve
@@ -37,6 +39,16 @@ struct SignerKey {
 // A PEM file with the certificate and key of a signer issued by the tests' authority, made with the key
 // and for the use given; outside the key folder.
 std::string IssueSigner(const std::string& commonName, const SignerKey& key, const CertificateUse& use);
+
+// A signer issued by an authority that the tests' authority issued, each made for its use: the signer's
+// certificate and key (PEM), and the middle authority's certificate (PEM), which a file of trusted
+// authorities may give beside the tests' authority.
+struct IssuedChain {
+  std::string signerPem;
+  std::string authorityCert;
+};
+IssuedChain IssueUnderAuthority(const std::string& authorityName, const CertificateUse& authorityUse,
+                                const std::string& signerName, const CertificateUse& signerUse = {});
 
 inline constexpr char kJanPassword[] = "tajne-hasło";
 inline constexpr char kPiotrPassword[] = "inne";
