@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_items.h"
-#include "framework/services/split_view.h"
+#include "framework/dialogs/split_view.h"
 #include "host/data/host_database.h"
 #include "host/frame/host_frame.h"
 #include "host/host_instance.h"

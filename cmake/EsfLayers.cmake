@@ -31,12 +31,22 @@ function(esf_link_headers root headers)
 endfunction()
 
 # esf_layer(target TYPE <SHARED|STATIC|OBJECT|INTERFACE> DIRS folders... DEPS targets...
-#           PRIVATE_DEPS targets... PRIVATE_HEADERS headers...)
+#           PRIVATE_DEPS targets... PRIVATE_HEADERS headers... ORDER folders...)
 # A library of every source of its folders, linking DEPS (the layers below it) for itself and whatever
 # links it, and PRIVATE_DEPS for itself alone. Headers of a folder that an earlier layer holds
 # (connector/core inside connector) are that layer's.
 function(esf_layer target)
-  cmake_parse_arguments(L "" "TYPE" "DIRS;DEPS;PRIVATE_DEPS;PRIVATE_HEADERS" ${ARGN})
+  cmake_parse_arguments(L "" "TYPE" "DIRS;DEPS;PRIVATE_DEPS;PRIVATE_HEADERS;ORDER" ${ARGN})
+  # ORDER lists a layer's sub-folders from the bottom up, for scripts/check-layers; folders joined by
+  # "+" stand as one.
+  foreach(unit ${L_ORDER})
+    string(REPLACE "+" ";" unit_dirs ${unit})
+    foreach(dir ${unit_dirs})
+      if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${dir})
+        message(FATAL_ERROR "esf_layer(${target}): ORDER names ${dir}, which is no folder")
+      endif()
+    endforeach()
+  endforeach()
   get_property(claimed GLOBAL PROPERTY ESF_LAYER_DIRS)
   set(sources)
   set(headers)

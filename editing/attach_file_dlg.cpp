@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "editing/element_dlg.h"
 #include "morfalon/file_tools.h"
 #include "morfalon/rt_instance.h"
 #include "morfalon/stream_tools.h"
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/filedlg.h"
 
@@ -73,12 +75,31 @@ void CAttachFileDlg::OnSaveData(CVktDataExchange& dx) {
       dx.AddError(IDC_PLIK, "Wybrany plik nie może być pusty.");
       fileOk = false;
     }
-    if (FileTools::CharCount(FileTools::FileNameFromPath(path)) < 5) {
+    const std::string name = FileTools::FileNameFromPath(path);
+    if (FileTools::CharCount(name) < 5) {
       dx.AddError(IDC_PLIK, "Długość nazwy pliku powinna mieć co najmniej 5 znaków.");
+      fileOk = false;
+    } else if (!IsAttachmentFileName(name)) {
+      // The name goes into the statement as it is: one the schemas refuse would only be refused at approval.
+      const std::string why =
+          "Nazwa pliku \"" + name +
+          "\" nie może zostać zapisana w sprawozdaniu: może zawierać tylko litery bez znaków "
+          "diakrytycznych (a-z, A-Z), cyfry, podkreślenie (_), kropkę (.) i łącznik (-) i mieć od " +
+          std::to_string(ESF_ATTACH_NAME_MIN) + " do " + std::to_string(ESF_ATTACH_NAME_MAX) +
+          " znaków. Zmień nazwę pliku.";
+      dx.AddError(IDC_PLIK, why.c_str());
       fileOk = false;
     }
   }
-  if (m_strOpis.IsEmpty()) dx.AddError(IDC_OPIS, "Opis nie może być pusty.");
+  // The description as the text fields take one: spaces alone are none, and one element holds it.
+  const std::wstring description = _com_util::FromUtf8(m_strOpis.str());
+  std::string why = NonXmlCharProblem(description);
+  if (IsBlankText(description))
+    why = "Opis nie może być pusty.";
+  else if (why.empty() && description.size() > ESF_ATTACH_DESCRIPTION_MAX)
+    why = "Opis może mieć co najwyżej " + std::to_string(ESF_ATTACH_DESCRIPTION_MAX) + " znaków, a ma " +
+          std::to_string(description.size()) + ".";
+  if (!why.empty()) dx.AddError(IDC_OPIS, why.c_str());
 
   m_content = Null();
   m_fileName.clear();
@@ -94,8 +115,15 @@ void CAttachFileDlg::OnSaveData(CVktDataExchange& dx) {
 }
 
 // ---- the attachment's file -----------------------------------------------------------------------
-std::string AttachmentFileName(const std::string& path) {
-  return FileTools::FileNameLeft(FileTools::ClearFileName(FileTools::FileNameFromPath(path)), ESF_ATTACH_NAME_MAX);
+std::string AttachmentFileName(const std::string& path) { return FileTools::FileNameFromPath(path); }
+
+bool IsAttachmentFileName(const std::string& name) {
+  if (name.size() < ESF_ATTACH_NAME_MIN || name.size() > ESF_ATTACH_NAME_MAX) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+          c == '-'))
+      return false;
+  return true;
 }
 
 bool ReadAttachmentFile(const std::string& path, _variant_t& content) {

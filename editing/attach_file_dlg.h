@@ -14,8 +14,11 @@ inline constexpr wchar_t kAttachNazwa[] = L"dtsf:Plik.dtsf:Nazwa";
 inline constexpr wchar_t kAttachZawartosc[] = L"dtsf:Plik.dtsf:Zawartosc";
 inline constexpr wchar_t kAttachPath[] = L"Path";  // kept in memory only, never in the XML
 
-// The longest file name stored for an attachment (characters).
+// The shortest and the longest file name the schemas take for an attachment (characters).
+constexpr size_t ESF_ATTACH_NAME_MIN = 5;
 constexpr size_t ESF_ATTACH_NAME_MAX = 55;
+// The longest description of an attachment (characters): one element of the schemas' text type.
+constexpr size_t ESF_ATTACH_DESCRIPTION_MAX = 3500;
 
 class CAttachFileDlg : public CVktDialog {
   DECLARE_DYNAMIC(CAttachFileDlg)
@@ -48,9 +51,12 @@ class CAttachFileDlg : public CVktDialog {
   bool m_bLoaded = false;
 };
 
-// The name stored for the attachment of a file: its name without the folders, usable as a file name,
-// at most ESF_ATTACH_NAME_MAX characters.
+// The name stored for the attachment of a file: its name without the folders, as it is (the dialog refuses
+// a name the schemas do not take rather than change it).
 std::string AttachmentFileName(const std::string& path);
+// Whether the schemas take the name of an attachment's file: ESF_ATTACH_NAME_MIN to ESF_ATTACH_NAME_MAX of
+// the letters a-z and A-Z, digits, "_", "." and "-".
+bool IsAttachmentFileName(const std::string& name);
 
 // The bytes of a file (VT_ARRAY|VT_UI1); false when it cannot be read whole.
 bool ReadAttachmentFile(const std::string& path, _variant_t& content);

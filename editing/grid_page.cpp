@@ -100,12 +100,14 @@ bool CSprawozdanieFinElementGridPage::CommitPendingEdit(EsfFieldError& problem) 
   if (!m_cnt.m_hWnd) return true;
   ROWCOL row = 0, col = 0;
   CString typed;
-  if (m_pGrid->CommitPendingEdit(m_cnt, row, col, typed)) return true;
-  problem = MakeFieldError(PendingCellError(row, col, typed), int32_t(GetTemplateID()), ESF_CTRL_GRID);
+  std::string reason;
+  if (m_pGrid->CommitPendingEdit(m_cnt, row, col, typed, reason)) return true;
+  problem = MakeFieldError(PendingCellError(row, col, typed, reason), int32_t(GetTemplateID()), ESF_CTRL_GRID);
   return false;
 }
 
-std::string CSprawozdanieFinElementGridPage::PendingCellError(ROWCOL row, ROWCOL col, const CString& typed) {
+std::string CSprawozdanieFinElementGridPage::PendingCellError(ROWCOL row, ROWCOL col, const CString& typed,
+                                                              const std::string& reason) {
   std::string position, column;
   if (const XmlDefTabela* table = m_pGrid->GetTable()) {
     const int i = m_pGrid->ColumnOf(col);
@@ -118,7 +120,7 @@ std::string CSprawozdanieFinElementGridPage::PendingCellError(ROWCOL row, ROWCOL
         break;
       }
   }
-  return CEsfBaseEditGrid::PendingCellText(typed, column, position);
+  return CEsfBaseEditGrid::PendingCellText(typed, column, position, reason);
 }
 
 _RecordsetPtr CSprawozdanieFinElementGridPage::GetCtrlRecordset(int) {

@@ -63,7 +63,7 @@ class CSprawozdanieFinElementGridPage : public CSprawozdanieFinElementPageBase {
  private:
   void SetUpGrid();
   // What the window says of a cell whose typed text the grid refused, naming its position and column.
-  std::string PendingCellError(ROWCOL row, ROWCOL col, const CString& typed);
+  std::string PendingCellError(ROWCOL row, ROWCOL col, const CString& typed, const std::string& reason);
   // Nothing may change: the element is only shown, or the dialog is read-only (damaged XML).
   bool IsLocked() const { return IsViewing() || IsReadOnly(); }
   // The current row's Id; false when the grid has no current row with an integer Id.

@@ -284,7 +284,8 @@ bool CWprowadzeniePozUzytkownikaPage::CommitPendingEdit(EsfFieldError& problem) 
   if (!m_pHandler || !m_cnt.m_hWnd) return true;
   ROWCOL row = 0, col = 0;
   CString typed;
-  if (m_pGrid->CommitPendingEdit(m_cnt, row, col, typed)) return true;
+  std::string reason;
+  if (m_pGrid->CommitPendingEdit(m_cnt, row, col, typed, reason)) return true;
   // The list's columns follow its key ("Id") in kUserColumns.
   const int column = m_pGrid->ColumnOf(col) + 1;
   // The title as the row shows it: a new row's is not in the rows yet.
@@ -295,7 +296,7 @@ bool CWprowadzeniePozUzytkownikaPage::CommitPendingEdit(EsfFieldError& problem) 
                                                              column > 0 && column < int(std::size(kUserColumns))
                                                                  ? std::string(kUserColumns[column].szCaption)
                                                                  : std::string(),
-                                                             title),
+                                                             title, reason),
                            kUserPage, ESF_CTRL_GRID);
   return false;
 }

@@ -24,23 +24,59 @@ int CEsfBaseEditGrid::ColumnOf(ROWCOL col) {
   return field < 0 ? -1 : field - m_nLeading;
 }
 
-bool CEsfBaseEditGrid::CommitPendingEdit(CBaseCnt& cnt, ROWCOL& row, ROWCOL& col, CString& typed) {
+bool CEsfBaseEditGrid::CommitPendingEdit(CBaseCnt& cnt, ROWCOL& row, ROWCOL& col, CString& typed, std::string& reason) {
   row = col = 0;
   typed.Empty();
+  reason.clear();
   if (!m_hWnd) return true;
   if (GetCurrentCell(&row, &col))
     if (CGXControl* editor = GetCurrentCellControl(); editor && editor->IsActive()) editor->GetCurrentText(typed);
-  return cnt.UpdateIfNeeded() != FALSE;
+  if (cnt.UpdateIfNeeded() != FALSE) return true;
+  // The editor has handed its text to the row being edited: the value refused is the one the cell holds.
+  if (typed.IsEmpty() && row && col) typed = GetValueRowCol(row, col);
+  reason = RefusalReason(col, typed);
+  return false;
 }
 
-std::string CEsfBaseEditGrid::PendingCellText(const CString& typed, const std::string& column, const std::string& row) {
+std::string CEsfBaseEditGrid::RefusalReason(ROWCOL col, const CString& typed) {
+  try {
+    _Recordset* rs = OnGetRecordset();
+    const short field = GetFieldFromCol(col);
+    if (!rs || field < 0) return std::string();
+    FieldPtr f = rs->GetFields()->GetItem(LONG(field));
+    const LONG size = f->GetDefinedSize();
+    const size_t length = typed.Wide().size();
+    switch (f->GetType()) {
+      case adVarChar:
+      case adVarWChar:
+      case adChar:
+      case adWChar:
+        if (size > 0 && length > size_t(size))
+          return "może mieć co najwyżej " + std::to_string(size) + " znaków, a ma " + std::to_string(length);
+        return std::string();
+      case adCurrency:
+        return "kolumna przyjmuje kwotę, z co najwyżej dwoma miejscami po przecinku";
+      case adDouble:
+      case adInteger:
+        return "kolumna przyjmuje liczbę";
+      default:
+        return std::string();
+    }
+  } catch (const _com_error&) {
+    // Without its field the reason is not known; the value and the cell are still said.
+    return std::string();
+  }
+}
+
+std::string CEsfBaseEditGrid::PendingCellText(const CString& typed, const std::string& column, const std::string& row,
+                                              const std::string& reason) {
   constexpr size_t kShown = 60;
   std::wstring text = typed.Wide();
   if (text.size() > kShown) text = text.substr(0, kShown) + L"…";
   const size_t first = row.find_first_not_of(' ');
   return "Wartość \"" + _com_util::ToUtf8(text) + "\" w kolumnie \"" + column + "\" pozycji \"" +
-         (first == std::string::npos ? std::string() : row.substr(first)) +
-         "\" nie została przyjęta. Popraw ją albo usuń.";
+         (first == std::string::npos ? std::string() : row.substr(first)) + "\" nie została przyjęta" +
+         (reason.empty() ? std::string() : ": " + reason) + ". Popraw ją albo usuń.";
 }
 
 void CEsfBaseEditGrid::ClearErrors() {

@@ -37,11 +37,15 @@ class CEsfBaseEditGrid : public CEditGrid {
   // The index in the column set of a grid column; negative for bookkeeping fields and headings.
   int ColumnOf(ROWCOL col);
   // Writes the edit still open in the grid through its container; false when the grid refuses it, with
-  // the cell and the text typed into it.
-  bool CommitPendingEdit(CBaseCnt& cnt, ROWCOL& row, ROWCOL& col, CString& typed);
+  // the cell, the text typed into it and why its field cannot take it (empty when that is not known).
+  bool CommitPendingEdit(CBaseCnt& cnt, ROWCOL& row, ROWCOL& col, CString& typed, std::string& reason);
   // What a window says of a cell whose typed text was refused: the text (its start, when long), the
-  // column's caption and the name of the row.
-  static std::string PendingCellText(const CString& typed, const std::string& column, const std::string& row);
+  // column's caption, the name of the row and the reason.
+  // Why the field of the grid column cannot take the text (too long, no amount, no number); empty when
+  // that is not known.
+  std::string RefusalReason(ROWCOL col, const CString& typed);
+  static std::string PendingCellText(const CString& typed, const std::string& column, const std::string& row,
+                                     const std::string& reason);
 
  protected:
   int m_nSourceKind;

@@ -12,8 +12,10 @@ namespace {
 constexpr LONG kFieldAttributes = adFldUpdatable | adFldMayBeNull;
 constexpr LONG kTextSize = 3500;
 
-// Appends one field per column that has one; answers the field index of every column (-1: none).
-std::vector<int> AppendColumnFields(Fields* fields, const std::vector<XmlDefKolumna>& columns, int first) {
+// Appends one field per column that has one; answers the field index of every column (-1: none). A text
+// column named in longTexts holds a text of any length.
+std::vector<int> AppendColumnFields(Fields* fields, const std::vector<XmlDefKolumna>& columns, int first,
+                                    const std::vector<std::wstring>& longTexts = {}) {
   std::vector<int> map;
   int next = first;
   for (const XmlDefKolumna& c : columns) {
@@ -29,6 +31,11 @@ std::vector<int> AppendColumnFields(Fields* fields, const std::vector<XmlDefKolu
       case ESF_COL_TAG:
       case ESF_COL_VALUE:
         type = adVarChar;
+        if (c.m_nType == ESF_COL_TEXT &&
+            std::find(longTexts.begin(), longTexts.end(), c.m_strElement) != longTexts.end()) {
+          type = adLongVarChar;
+          size = -1;
+        }
         break;
       case ESF_COL_FILE:
         type = adBinary;
@@ -314,7 +321,10 @@ void CRecordsetHandler::ReplaceRecordset(_Recordset* recordset) {
 }
 
 // ---- CListHandler -------------------------------------------------------------------------------------
-CListHandler::CListHandler(const XmlDef* node) : node_(node) { CreateRecordset(); }
+CListHandler::CListHandler(const XmlDef* node, std::vector<std::wstring> longTexts)
+    : node_(node), longTexts_(std::move(longTexts)) {
+  CreateRecordset();
+}
 
 CListHandler::~CListHandler() = default;
 
@@ -324,7 +334,7 @@ void CListHandler::CreateRecordset() {
   _RecordsetPtr rs = NewFabricatedRecordset();
   FieldsPtr fields = rs->GetFields();
   fields->Append(kRsId, adInteger, -1, kFieldAttributes);
-  AppendColumnFields(fields, node_->m_pTable->m_columns, 1);
+  AppendColumnFields(fields, node_->m_pTable->m_columns, 1, longTexts_);
   OpenFabricated(rs);
   recordset_ = rs;
 }

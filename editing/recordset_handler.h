@@ -93,7 +93,9 @@ class CRecordsetHandler {
 // The list of one item node (source kind ESF_SRC_ITEMS): its column set alone.
 class CListHandler {
  public:
-  explicit CListHandler(const XmlDef* node);
+  // longTexts: the text columns (by element) whose element may stand several times, so that a cell holds
+  // a description of any length, written as several elements.
+  explicit CListHandler(const XmlDef* node, std::vector<std::wstring> longTexts = {});
   virtual ~CListHandler();
   CListHandler(const CListHandler&) = delete;
   CListHandler& operator=(const CListHandler&) = delete;
@@ -114,5 +116,6 @@ class CListHandler {
 
  private:
   const XmlDef* node_;
+  std::vector<std::wstring> longTexts_;
   _RecordsetPtr recordset_;
 };

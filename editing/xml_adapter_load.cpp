@@ -224,11 +224,21 @@ std::unique_ptr<CRecordsetHandler> CEsfXmlDialogAdapter::CreateGridHandler() {
   }
 }
 
+std::vector<std::wstring> CEsfXmlDialogAdapter::LongTextColumns(const XmlDef& node) {
+  std::vector<std::wstring> columns;
+  if (!node.m_pTable) return columns;
+  for (const XmlDefKolumna& c : node.m_pTable->m_columns)
+    if (c.m_nType == ESF_COL_TEXT && c.m_bInXml)
+      if (const SchemaFacts* facts = FactsOf(node, c.m_strElement); facts && facts->repeats)
+        columns.push_back(c.m_strElement);
+  return columns;
+}
+
 std::unique_ptr<CListHandler> CEsfXmlDialogAdapter::CreateListHandler(int32_t pageId) {
   const XmlDef* node = type_ ? FindGridDef(type_, pageId) : nullptr;
   if (!node) return nullptr;
   try {
-    return std::make_unique<CListHandler>(node);
+    return std::make_unique<CListHandler>(node, LongTextColumns(*node));
   } catch (const _com_error&) {
     return nullptr;
   }
@@ -440,7 +450,8 @@ void CEsfXmlDialogAdapter::ApplyPkd(const XmlDef& node, const std::vector<const 
 
 void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<const wptree*>& range) {
   if (!node.m_pTable || node.m_pTable->m_columns.empty()) return;
-  CListHandler list(&node);
+  const std::vector<std::wstring> longTexts = LongTextColumns(node);
+  CListHandler list(&node, longTexts);
   const auto& columns = node.m_pTable->m_columns;
   for (const wptree* element : range) {
     const int32_t rowId = list.AppendRow();
@@ -459,7 +470,24 @@ void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<cons
           field->PutValue(ConvertTools::CS2V(textAt(c.m_strElement), VT_CY));
           break;
         case ESF_COL_TEXT:
-          field->PutValue(_variant_t(textAt(c.m_strElement)));
+          if (std::find(longTexts.begin(), longTexts.end(), c.m_strElement) != longTexts.end()) {
+            // Every piece, shown whole as a long-text field shows its pieces; kept to be written back as
+            // stored while nobody changes the text.
+            const std::vector<std::wstring>& steps = MappedSteps(c.m_strElement);
+            const wptree* parent = Walk(*element, steps, steps.size() - 1);
+            std::vector<const wptree*> pieces;
+            if (parent) Children(*parent, steps.back(), pieces);
+            std::vector<std::wstring>& stored = storedTexts_[{&node, rowId, int32_t(i)}];
+            std::wstring text;
+            for (const wptree* piece : pieces) {
+              if (!stored.empty()) text += kParagraphBreak;
+              text += piece->data();
+              stored.push_back(piece->data());
+            }
+            field->PutValue(_variant_t(text));
+          } else {
+            field->PutValue(_variant_t(textAt(c.m_strElement)));
+          }
           break;
         case ESF_COL_FILE: {
           _variant_t bytes;

@@ -177,6 +177,7 @@ std::string NonXmlCharProblem(std::wstring_view text) {
 }
 
 bool CEsfXmlDialogAdapter::SaveXml(EsfFieldErrors& errors, std::wstring& text) {
+  refusals_.clear();
   lastError_ = S_OK;
   lastErrorText_.clear();
   if (!dlg_ || !type_ || type_->Root().empty()) {
@@ -283,13 +284,18 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
     if (defs[j].m_nLevel != node.m_nLevel + 1) continue;
     Items own;
     EsfFieldErrors ownErrors;
+    const size_t refusedBefore = refusals_.size();
     const bool w = SaveNode(j, path, own, ownErrors);
-    if (!w && !defs[j].m_bRequired) continue;  // an optional element left empty reports nothing
+    if (!w && !defs[j].m_bRequired) {
+      // An optional element left empty reports nothing, but a value typed into it and refused is said.
+      errors.insert(errors.end(), refusals_.begin() + ptrdiff_t(refusedBefore), refusals_.end());
+      continue;
+    }
     childItems.splice(childItems.end(), own);
     errors.insert(errors.end(), ownErrors.begin(), ownErrors.end());
     childWrote = childWrote || w;
   }
-  CheckDateRange(index, childItems, errors);
+  CheckDateRange(index, path, childItems, errors);
   if ((node.m_bRequired || switchedOn || wrote || childWrote) && !childItems.empty()) {
     if (items.empty()) items.emplace_back(name, wptree());
     wptree& first = items.front().second;
@@ -313,6 +319,9 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
       if (v.vt == VT_BSTR && v.bstrVal) {
         if (std::string why = NonXmlCharProblem(v.bstrVal); !why.empty())
           return Refuse(node, name, path, why, items, errors);
+        if (const SchemaFacts* facts = FactsOf(node))
+          if (std::string why = CheckAsciiDigits(*facts, v.bstrVal); !why.empty())
+            return Refuse(node, name, path, why, items, errors);
       }
       const bool always = node.m_nControlId == ESF_CTRL_GOING_CONCERN || node.m_nControlId == ESF_CTRL_THREATS;
       // The element states that no threats exist: the opposite of the check box.
@@ -358,6 +367,7 @@ bool CEsfXmlDialogAdapter::Refuse(const XmlDef& node, const std::wstring& name, 
   // Said at the field, and the element kept as it was stored.
   refused_ = true;
   errors.push_back(MakeFieldError(why, node.m_nPageId, node.m_nControlId));
+  refusals_.push_back(errors.back());
   return !source_ && WriteUnshown(node, name, path, items);
 }
 
@@ -417,6 +427,7 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
   rs.Attach(dlg_->GetCtrlRecordset(node.m_nPageId, node.m_nControlId));
   if (!rs || rs->GetRecordCount() == 0) return false;
   const auto& columns = node.m_pTable->m_columns;
+  const std::vector<std::wstring> longTexts = LongTextColumns(node);
   bool added = false;
   for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
     FieldsPtr fields = rs->GetFields();
@@ -428,8 +439,13 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
       const _variant_t v = fields->GetItem(_variant_t(c.m_strElement.c_str()))->GetValue();
       bool present = false;
       switch (c.m_nType) {
-        case ESF_COL_AMOUNT:
-        case ESF_COL_TEXT: {
+        case ESF_COL_TEXT:
+          if (std::find(longTexts.begin(), longTexts.end(), c.m_strElement) != longTexts.end()) {
+            present = WriteLongCell(node, fields, i, element, errors);
+            break;
+          }
+          [[fallthrough]];
+        case ESF_COL_AMOUNT: {
           present = !ConvertTools::HasDefaultValue(v);
           // Blanks around a text are its content where the schema keeps them (a description's closing
           // line break); a one-line type collapses them anyway.
@@ -488,6 +504,31 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
   return added;
 }
 
+bool CEsfXmlDialogAdapter::WriteLongCell(const XmlDef& node, Fields* fields, size_t column, wptree& element,
+                                         EsfFieldErrors& errors) {
+  const XmlDefKolumna& c = node.m_pTable->m_columns[column];
+  const _variant_t v = fields->GetItem(_variant_t(c.m_strElement.c_str()))->GetValue();
+  const std::wstring text = v.vt == VT_BSTR ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : std::wstring();
+  if (text.empty()) return false;
+  const int32_t rowId = VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0);
+  // A text shown as loaded goes back in the pieces it came in; a changed one is cut as the long texts are.
+  std::vector<std::wstring> pieces;
+  if (auto stored = storedTexts_.find({&node, rowId, int32_t(column)}); stored != storedTexts_.end()) {
+    std::wstring joined;
+    for (size_t k = 0; k < stored->second.size(); ++k) joined += (k ? kParagraphBreak : L"") + stored->second[k];
+    if (joined == text) pieces = stored->second;
+  }
+  const SchemaFacts* facts = FactsOf(node, c.m_strElement);
+  if (pieces.empty()) pieces = LongTextPieces(text, SchemaMaxLength(facts, kLongTextPiece));
+  const std::vector<std::wstring>& steps = MappedSteps(c.m_strElement);
+  wptree& parent = MakePath(element, std::vector<std::wstring>(steps.begin(), steps.end() - 1));
+  for (const std::wstring& piece : pieces) {
+    parent.push_back(wptree::value_type(steps.back(), wptree(piece)));
+    CheckCellFacets(facts, piece, node, fields, column, errors);
+  }
+  return !pieces.empty();
+}
+
 bool CEsfXmlDialogAdapter::WriteLongText(const XmlDef& node, const std::wstring& name, const std::wstring& path,
                                          Items& items, EsfFieldErrors& errors) {
   _variant_t v = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, node.m_vt));
@@ -538,7 +579,8 @@ void CEsfXmlDialogAdapter::CheckFacets(const XmlDef& node, Items::const_iterator
   }
 }
 
-void CEsfXmlDialogAdapter::CheckDateRange(size_t index, const Items& childItems, EsfFieldErrors& errors) {
+void CEsfXmlDialogAdapter::CheckDateRange(size_t index, const std::wstring& path, Items& childItems,
+                                          EsfFieldErrors& errors) {
   const std::vector<XmlDef>& defs = type_->Root();
   const XmlDef *from = nullptr, *to = nullptr;
   for (size_t j = index + 1; j < defs.size() && defs[j].m_nLevel > defs[index].m_nLevel; ++j) {
@@ -561,10 +603,26 @@ void CEsfXmlDialogAdapter::CheckDateRange(size_t index, const Items& childItems,
   };
   const std::wstring start = textOf(*from), end = textOf(*to);
   // Dates of the schema's form (YYYY-MM-DD) compare as text.
-  if (!start.empty() && !end.empty() && end < start)
-    errors.push_back(
-        MakeFieldError("Data końcowa nie może być wcześniejsza niż data początkowa (" + _com_util::ToUtf8(start) + ").",
-                       to->m_nPageId, to->m_nControlId));
+  if (start.empty() || end.empty() || !(end < start)) return;
+  errors.push_back(
+      MakeFieldError("Data końcowa nie może być wcześniejsza niż data początkowa (" + _com_util::ToUtf8(start) + ").",
+                     to->m_nPageId, to->m_nControlId));
+  // No period ends before it starts: the range keeps the dates it was stored with, as a refused date does.
+  Items stored;
+  bool restored = true;
+  for (const XmlDef* d : {from, to}) {
+    const std::wstring name = MapElementName(d->m_strElement);
+    restored = WriteUnshown(*d, name, path + L"." + name, stored) && restored;
+  }
+  if (restored && stored.size() == 2 && !(stored.back().second.data() < stored.front().second.data())) {
+    for (auto& item : childItems)
+      for (auto& old : stored)
+        if (item.first == old.first) item.second = old.second;
+    return;
+  }
+  // Nothing sound was stored: the end typed is not stored either, as a refused date is not.
+  const std::wstring toName = MapElementName(to->m_strElement);
+  childItems.remove_if([&](const Items::value_type& item) { return item.first == toName; });
 }
 
 // ---- amount trees -----------------------------------------------------------------------------------

@@ -107,6 +107,9 @@ class CEsfXmlDialogAdapter {
   bool WriteDictionary(const XmlDef& node, const std::wstring& name, Items& items);
   bool WritePkd(const XmlDef& node, const std::wstring& name, Items& items);
   bool WriteItems(const XmlDef& node, const std::wstring& name, Items& items, EsfFieldErrors& errors);
+  // The long text of a list cell (column of the node's column set, in the row of fields) as the elements
+  // of its pieces under element; false when the cell is empty.
+  bool WriteLongCell(const XmlDef& node, Fields* fields, size_t column, wptree& element, EsfFieldErrors& errors);
   bool WriteLongText(const XmlDef& node, const std::wstring& name, const std::wstring& path, Items& items,
                      EsfFieldErrors& errors);
   // A typed value that cannot be stored: the problem said at the node's field, its stored element kept.
@@ -127,14 +130,18 @@ class CEsfXmlDialogAdapter {
   // What the schemas say of the node's element (below, of the element at the dotted sub-path under it);
   // null without a definition or when the schemas do not declare it.
   const SchemaFacts* FactsOf(const XmlDef& node, const std::wstring& below = std::wstring());
+  // The text columns of a list node whose element the schemas let repeat: a description of any length,
+  // in several elements.
+  std::vector<std::wstring> LongTextColumns(const XmlDef& node);
   // The problems of the texts the node wrote (the items from first on) against its schema facets.
   void CheckFacets(const XmlDef& node, Items::const_iterator first, const Items& items, EsfFieldErrors& errors);
   // The problem of a cell's text (of the list node's row in fields, column of its column set) against the
   // facets of its element, as a cell error.
   void CheckCellFacets(const SchemaFacts* facts, const std::wstring& text, const XmlDef& node, Fields* fields,
                        size_t column, EsfFieldErrors& errors);
-  // A range of dates (children DataOd and DataDo of the node at index) whose end comes before its start.
-  void CheckDateRange(size_t index, const Items& childItems, EsfFieldErrors& errors);
+  // A range of dates (children DataOd and DataDo of the node at index, at path) whose end comes before its
+  // start: said at the end, and the range's items in childItems put back as stored.
+  void CheckDateRange(size_t index, const std::wstring& path, Items& childItems, EsfFieldErrors& errors);
   void Fail(HRESULT hr, const std::string& text);
 
   ISprawozdanieFinElementDlg* dlg_;
@@ -159,12 +166,17 @@ class CEsfXmlDialogAdapter {
   // The Base64 of the attachments loaded, as stored (its own line length, or none): a file nobody replaced
   // is written back in the text it was stored in.
   std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::wstring> storedFiles_;
+  // The pieces of the long texts of list cells loaded, by list node, row Id and column: a text nobody
+  // changed is written back in the pieces it was stored in.
+  std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::vector<std::wstring>> storedTexts_;
   EsfFieldErrors loadProblems_;
   // The amount tables the stored XML did not hold: shown with every position, they are written only
   // when something was entered.
   std::set<const XmlDef*> absentTables_;
   const XmlDefSprawozdanie* definition_ = nullptr;
   bool refused_ = false;  // the last typed value written was refused (no value of its type)
+  // Every refusal of a typed value said by the save under way, in order.
+  EsfFieldErrors refusals_;
   // While an amount tree is written: its node, and the path of the current position below its element.
   const XmlDef* amountNode_ = nullptr;
   std::wstring amountPath_;

@@ -452,6 +452,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!verb->file && std::any_of(driver.saved.begin(), driver.saved.end(),
                                  [](const std::string& f) { return std::filesystem::exists(f); }))
     changed = true;
+  // Showing the receipt held is what the person asked of the sending window, though nothing is stored.
+  if (std::string(verb->name) == "upo" && !driver.documents.empty()) changed = true;
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   if (!changed) {
     // The module's database messages do not name the cause; a full disk is worth saying.

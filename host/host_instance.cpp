@@ -137,6 +137,20 @@ HRESULT HostInstance::IsServiceBanned(BSTR progId) {
   return S_FALSE;
 }
 
+HRESULT HostInstance::ShowInfoObject(VARIANT object, VARIANT context, LONG) {
+  constexpr LONG kReceipt = 93;
+  if (object.vt != VT_I4 || object.lVal != kReceipt || context.vt != VT_DISPATCH || !context.pdispVal)
+    return E_INVALIDARG;
+  CComPtr<IXMLDOMDocument> document;
+  if (FAILED(context.pdispVal->QueryInterface(IID_IXMLDOMDocument, reinterpret_cast<void**>(&document.p))))
+    return E_INVALIDARG;
+  CComBSTR xml;
+  const HRESULT hr = document->get_xml(&xml);
+  if (FAILED(hr)) return hr;
+  UiShowDocument("Urzędowe poświadczenie odbioru", _com_util::BstrToUtf8(xml));
+  return S_OK;
+}
+
 HRESULT HostInstance::GetCurrentPeriodDates(DATE* first, DATE* last) {
   if (!first || !last) return E_POINTER;
   *first = periodFirst_;

@@ -53,6 +53,9 @@ class HostInstance : public IVktInstance, public IHostPeriod, public IVktSkin {
   HRESULT GetConfigNode(BSTR xpath, IXMLDOMNode** node) override;
   // Banned: a /cfg/banned/service element whose progid attribute is the ProgID.
   HRESULT IsServiceBanned(BSTR progId) override;
+  // A receipt (object 93, its DOM document the context) is shown as a document of the UI driver;
+  // E_INVALIDARG for any other object or a context that is no document.
+  HRESULT ShowInfoObject(VARIANT object, VARIANT context, LONG flags) override;
 
   // ---- IHostPeriod (answered only after SetPeriod) ---------------------------------------------
   HRESULT ReservedPd03() override { return E_NOTIMPL; }

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "framework/dialogs/split_view.h"
 #include "framework/dialogs/title_wnd.h"
 #include "framework/module/resource_ids.h"
 #include "framework/module/vkt_com_object.h"
 #include "framework/services/assoc_svc.h"
 #include "framework/services/service_object.h"
-#include "framework/services/split_view.h"
 #include "interfaces/module.h"
 #include "list/list_filter_dlg.h"
 #include "platform/atl/atlcom.h"

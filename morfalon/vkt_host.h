@@ -44,6 +44,9 @@ struct IVktInstance : IUnknown {
   virtual HRESULT GetConfigNode(BSTR xpath, IXMLDOMNode** node) = 0;
   // S_OK when the host bans the service of that ProgID, S_FALSE otherwise.
   virtual HRESULT IsServiceBanned(BSTR progId) = 0;
+  // Shows an information object in a window of the host: object 93 is a receipt whose DOM document is
+  // the context (VT_DISPATCH); flags 2.
+  virtual HRESULT ShowInfoObject(VARIANT object, VARIANT context, LONG flags) = 0;
 };
 ESF_IID(IVktInstance, "A77B4B28-58E5-46AC-9858-C4050FA96FC3");
 

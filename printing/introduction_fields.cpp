@@ -150,13 +150,14 @@ std::vector<PrintFieldDef> MakeIntroduction12() {
   return t;
 }
 
-// Root and repeated user-item element of a type; the item's name and description are its columns.
+// Root and repeated user-item element of a type; the item's name and description are its columns (a long
+// description stands in several elements, printed as one text).
 std::vector<PrintFieldDef> MakeUserItems(const wchar_t* root, const wchar_t* item) {
   return {
       F(1, root, L"", false, false, kAll, 100),
       F(2, item, L"", kRepeat, true, kAll, 100),
       F(3, L"dtsf:NazwaPozycji", L"NazwaPozycji", false, true, kUserItemColumns, 100),
-      F(3, L"dtsf:Opis", L"Opis", false, true, kUserItemColumns, 100),
+      F(3, L"dtsf:Opis", L"Opis", kRepeat, true, kUserItemColumns, 100),
   };
 }
 

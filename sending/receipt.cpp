@@ -144,11 +144,10 @@ HRESULT CCoSprawozdanieWysylka::ShowUpo() {
   } catch (const _com_error&) {
     // Without the program's instance nobody can show the receipt: it stays stored, as it was.
   }
-  CComPtr<IVktInfoObject> shower;
-  if (instance && SUCCEEDED(instance->QueryInterface(IID_IVktInfoObject, reinterpret_cast<void**>(&shower))) &&
-      shower) {
+  if (instance) {
     _variant_t context(static_cast<IDispatch*>(doc.p));
-    shower->ShowInfoObject(_variant_t(LONG(93)), context, 2);
+    // What the host makes of the receipt is the host's: the stored receipt is as it was whatever it answers.
+    (void)instance->ShowInfoObject(_variant_t(LONG(93)), context, 2);
   }
   return S_OK;
 }

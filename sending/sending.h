@@ -36,13 +36,6 @@ enum EsfSendingStatus : LONG {
   esfRejected = 4,
 };
 
-// What the host instance offers for showing an information object (a stored receipt). A host that does
-// not answer it shows nothing.
-struct IVktInfoObject : IUnknown {
-  virtual HRESULT ShowInfoObject(VARIANT object, VARIANT context, LONG flags) = 0;
-};
-ESF_IID(IVktInfoObject, "5E0C1C6B-3C55-4C4B-9E51-2F6B4A1C7E31");
-
 class CSprawozdanieWysylkaDlg;
 struct CTempXmlFile;
 

@@ -141,7 +141,16 @@ HRESULT CCoSprawozdanieFinHeader::ValidateObject() {
   HRESULT hr = GetFieldBool(L"sfn_Zatwierdzony", &approved);
   if (SUCCEEDED(hr)) hr = GetFieldLong(L"sfn_WersjaTechniczna", &version);
   if (FAILED(hr)) return hr;
-  if (editState_ == VKT_EDIT_NEW && FAILED(CheckVersionDate(version))) return E_FAIL;
+  if (editState_ == VKT_EDIT_NEW && FAILED(CheckVersionDate(version))) {
+    // The person's own answer, said as theirs: nothing failed.
+    AddError(ESF_HEADER_PAGE, -1,
+             imported_ ? "Import przerwano: na pytanie, czy kontynuować na tej wersji struktur, odpowiedziano „Nie”. "
+                         "Plik nie został zaimportowany."
+                       : "Nie zapisano e-Sprawozdania: na pytanie, czy kontynuować na tej wersji struktur, "
+                         "odpowiedziano „Nie”.",
+             E_FAIL);
+    return E_FAIL;
+  }
   if (!approved) {
     LONG status = 0;
     hr = GetDispatchStatus(&status);
@@ -467,7 +476,9 @@ HRESULT CCoSprawozdanieFinHeader::Importuj() {
     if (!row || !elements) return E_POINTER;
     StatementXml::ImportHooks hooks;
     hooks.addElementRow = [this](_Recordset*) { return AddDetailRow(1); };
-    return StatementXml::Importuj(row, elements, hooks);
+    const HRESULT hr = StatementXml::Importuj(row, elements, hooks);
+    if (hr == S_OK) imported_ = true;
+    return hr;
   });
 }
 

@@ -151,6 +151,8 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // The statement definition of the header's kind and version, or null.
   const XmlDefSprawozdanie* OwnDefinition();
   bool copy_ = false;
+  // The statement was filled from an imported file in this edit: a refusal says the import stopped.
+  bool imported_ = false;
   // The file the export wrote in this edit, until a save stores the export's mark.
   std::wstring exportedFile_;
 };

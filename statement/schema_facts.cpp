@@ -1,5 +1,6 @@
 #include "statement/schema_facts.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -89,6 +90,21 @@ size_t SchemaMaxLength(const SchemaFacts* facts, size_t fallback) {
   if (!facts) return fallback;
   if (facts->length > 0) return size_t(facts->length);
   return facts->maxLength > 0 ? size_t(facts->maxLength) : fallback;
+}
+
+std::string CheckAsciiDigits(const SchemaFacts& f, const std::wstring& text) {
+  bool digits = false;
+  for (const std::vector<std::string>& step : f.patterns)
+    for (const std::string& p : step) digits = digits || p.find("\\d") != std::string::npos;
+  if (!digits) return std::string();
+  for (wchar_t c : text) {
+    if (static_cast<uint32_t>(c) < 0x80) continue;
+    // A digit as the schemas' own patterns read one.
+    const std::string one = _com_util::ToUtf8(std::wstring(1, c));
+    if (esf_msxml::XsdPatternMatches("\\d", one))
+      return "Wartość może zawierać tylko cyfry 0-9 (znak \"" + one + "\" jest cyfrą innego pisma).";
+  }
+  return std::string();
 }
 
 std::string CheckSchemaFacets(const SchemaFacts& f, const std::wstring& text) {

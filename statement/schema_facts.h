@@ -20,5 +20,10 @@ const SchemaFacts* FindSchemaFacts(const XmlDefSprawozdanie& definition, const s
 // nothing is (or the type was not understood).
 std::string CheckSchemaFacets(const SchemaFacts& facts, const std::wstring& text);
 
+// What is wrong with a text whose type's patterns ask for digits (\d: an identifier such as the NIP or the KRS
+// number) when it holds a digit of another script: the schemas' \d takes it, no registry does. Empty when
+// nothing is.
+std::string CheckAsciiDigits(const SchemaFacts& facts, const std::wstring& text);
+
 // The longest text the element takes, in characters, or fallback when its type sets no maximum.
 size_t SchemaMaxLength(const SchemaFacts* facts, size_t fallback);

@@ -525,6 +525,20 @@ constexpr size_t kLongRootTag = 64 * 1024;
                         VT_DATE, values[i]);
   if (FAILED(hr))
     return Fail(ESF_E_IMPORT_FILE, "Nagłówek pliku \"" + in.path + "\" zawiera niepoprawną datę.", in.errorText);
+  // The schemas take a period that ends before it starts; the list shows no statement over one, so nothing
+  // could reach it once imported.
+  if (in.from.vt == VT_DATE && in.to.vt == VT_DATE && in.to.date < in.from.date) {
+    const auto text = [&](const char* local) {
+      _variant_t v;
+      const HRESULT read =
+          GetValueAtPath(in.Name(L"tns:Naglowek.dtsf:" + _com_util::FromUtf8(local)), docRoot, VT_BSTR, &v);
+      return SUCCEEDED(read) && v.vt == VT_BSTR ? Trim(_com_util::ToUtf8(v.bstrVal)) : std::string();
+    };
+    return Fail(ESF_E_IMPORT_FILE,
+                "Okres sprawozdania w nagłówku pliku \"" + in.path + "\" kończy się (" + text("OkresDo") +
+                    ") przed swoim początkiem (" + text("OkresOd") + "). Popraw daty okresu w pliku.",
+                in.errorText);
+  }
   return hr;
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "framework/automation/zqa_position.h"
 #include "framework/factory/factory_definitions.h"
 #include "framework/factory/factory_grid_cells.h"
+#include "framework/factory/zqa_position.h"
 #include "morfalon/rt_instance.h"
 #include "platform/base/scope_exit.h"
 #include "platform/mfc/oledate.h"

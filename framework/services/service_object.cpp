@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
-#include "framework/dialogs/cmd_ui.h"
 #include "framework/objects/error_info.h"
+#include "framework/services/cmd_ui.h"
 #include "framework/services/service_host.h"
 #include "framework/services/service_view.h"
 #include "platform/com/runtime.h"

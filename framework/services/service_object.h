@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/module/rt_base.h"
-#include "framework/module/vkt_service.h"
 #include "framework/services/service_ui.h"
+#include "framework/services/vkt_service.h"
 #include "morfalon/vkt_view.h"
 #include "platform/com/comdef.h"
 #include "platform/com/errorinfo.h"

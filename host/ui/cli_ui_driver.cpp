@@ -593,6 +593,21 @@ UINT CCommandLineUiDriver::PopupMenu(HMENU menu, HWND owner, int x, int y) {
   return id;
 }
 
+void CCommandLineUiDriver::ShowDocument(const std::string& title, const std::string& content) {
+  CScriptedUiDriver::ShowDocument(title, content);
+  out_ << "document \"" << title << "\"\n";
+  // Line by line under its title, as a window's controls stand under its caption.
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out_ << "  " << line << "\n";
+    start = end + 1;
+  }
+}
+
 void CCommandLineUiDriver::OpenAddress(const std::string& address) {
   CScriptedUiDriver::OpenAddress(address);
   out_ << "open: " << address << "\n";

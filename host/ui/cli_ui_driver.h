@@ -20,7 +20,7 @@
 // Grids are written out with their columns and rows ("*" the current row, "+" a selected one), lists
 // with their items. A scripted dialog that its steps made act (click, key, type) is written out again
 // before the step that closes it, when it changed. A page that would open in the browser (help) is
-// written as "open: ADDRESS".
+// written as "open: ADDRESS", and a document the host shows (a receipt) as its title and its lines.
 // A dialog without a --dialog script is shown (its windows written out) and cancelled; a message box
 // without an --answer gets the answer that changes nothing.
 #pragma once
@@ -78,6 +78,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   UINT PopupMenu(HMENU menu, HWND owner, int x, int y) override;
   // Written out, not opened: esf shows nothing on a screen.
   void OpenAddress(const std::string& address) override;
+  // Written out under its title, a line of the content a line.
+  void ShowDocument(const std::string& title, const std::string& content) override;
 
  private:
   // Checks the script of --dialog ID:STEPS or --dialog-file ID:FILE, and queues it when queue is set.

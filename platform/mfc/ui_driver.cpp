@@ -58,6 +58,10 @@ void OpenWithDesktop(const std::string& address) {
 
 void IUiDriver::OpenAddress(const std::string& address) { OpenWithDesktop(address); }
 
+void UiShowDocument(const std::string& title, const std::string& content) {
+  if (IUiDriver* driver = UiGetDriver()) driver->ShowDocument(title, content);
+}
+
 bool UiOpenAddress(const std::string& address) {
   // One word and no option: no blank or control character.
   static const std::regex kAddress("(https?://|file:///)[^\\s\\x00-\\x1f]+", std::regex::icase);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/mfc/winuser.h"
@@ -40,6 +41,9 @@ class IUiDriver {
   // An http(s) or file address to be shown in the person's browser (UiOpenAddress checked it). Default:
   // handed to the desktop's opener.
   virtual void OpenAddress(const std::string& address);
+  // A document the host shows in a window of its own (a receipt): its title and its content as text.
+  // Default: nothing is shown.
+  virtual void ShowDocument(const std::string& title, const std::string& content) { (void)title, (void)content; }
 };
 
 // What a tip shows; anchorId and dialogId are taken when the tip is shown (the windows may go).
@@ -77,6 +81,8 @@ UINT UiPopupMenu(HMENU menu, HWND owner, int x, int y);
 // (the desktop's opener without one); the address goes to the opener as one argument, never through a
 // shell. False, and nothing opened, for any other address.
 bool UiOpenAddress(const std::string& address);
+// Shows a document through the installed driver (nothing without one).
+void UiShowDocument(const std::string& title, const std::string& content);
 // The modal loop of dialog, through the installed driver (cancelled without one).
 void UiRunModal(HWND dialog);
 
@@ -162,12 +168,16 @@ class CScriptedUiDriver : public IUiDriver {
   bool FileDialog(UiFileRequest& request) override;
   UINT PopupMenu(HMENU menu, HWND owner, int x, int y) override;
   void OpenAddress(const std::string& address) override { addresses.push_back(address); }
+  void ShowDocument(const std::string& title, const std::string& content) override {
+    documents.push_back({title, content});
+  }
 
-  std::vector<DialogCall> dialogs;         // every modal dialog opened, in order
-  std::vector<UiTip> tips;                 // every tip shown, in order
-  std::vector<UiFileRequest> fileDialogs;  // every file dialog, with the answer in path
-  std::vector<std::string> addresses;      // every address opened, in order (none is opened)
-  std::vector<std::string> errors;         // what the scripts could not do
+  std::vector<DialogCall> dialogs;                             // every modal dialog opened, in order
+  std::vector<UiTip> tips;                                     // every tip shown, in order
+  std::vector<UiFileRequest> fileDialogs;                      // every file dialog, with the answer in path
+  std::vector<std::string> addresses;                          // every address opened, in order (none is opened)
+  std::vector<std::pair<std::string, std::string>> documents;  // every document shown: title, content
+  std::vector<std::string> errors;                             // what the scripts could not do
   // The last tip shown at the control id (in any dialog); null when none.
   const UiTip* TipAt(int controlId) const;
 

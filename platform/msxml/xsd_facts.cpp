@@ -62,7 +62,14 @@ std::string TargetNamespace(const xmlNode* at) { return Attr(xmlDocGetRootElemen
 struct Found {
   xmlNode* decl = nullptr;
   bool optional = false;
+  bool repeats = false;
 };
+
+// Whether the particle's maxOccurs lets it stand more than once.
+bool Repeats(const xmlNode* p) {
+  const std::string max = Attr(p, "maxOccurs");
+  return max == "unbounded" || std::atoi(max.c_str()) > 1;
+}
 
 bool FindInComplexType(const XsdDeclarations& s, const xmlNode* type, const XsdName& name, Found& out, int depth);
 
@@ -74,11 +81,11 @@ bool FindInParticle(const XsdDeclarations& s, xmlNode* p, const XsdName& name, b
     if (!ref.empty()) {
       const XsdName target = Resolve(p, ref);
       if (target.ns != name.ns || target.local != name.local) return false;
-      out = {s.Global("element", target), optional};
+      out = {s.Global("element", target), optional, Repeats(p)};
       return out.decl != nullptr;
     }
     if (Attr(p, "name") != name.local || TargetNamespace(p) != name.ns) return false;
-    out = {p, optional};
+    out = {p, optional, Repeats(p)};
     return true;
   }
   if (Is(p, "sequence") || Is(p, "choice") || Is(p, "all")) {
@@ -212,6 +219,7 @@ bool XsdSchemaSet::FindElement(const XsdName& root, const std::vector<XsdName>& 
   if (!decl) return false;
   XsdElementFacts facts;
   facts.optional = found.optional;
+  facts.repeats = found.repeats;
   const std::string type = Attr(decl, "type");
   if (!type.empty()) {
     FromType(s, decl, type, facts, 0);

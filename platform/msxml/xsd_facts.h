@@ -15,6 +15,7 @@ struct XsdName {
 
 struct XsdElementFacts {
   bool optional = false;  // minOccurs 0, a member of a choice, or inside an optional group
+  bool repeats = false;   // maxOccurs above 1 or unbounded: the element may stand several times
   bool collapse = false;  // white space replaced and collapsed before the facets apply (token types)
   bool known = false;     // the simple type was understood (a union, a list or a complex type is not)
   std::string builtin;    // the XML Schema type it derives from: "string", "token", "date", "decimal" ...

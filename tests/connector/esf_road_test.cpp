@@ -135,6 +135,12 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   std::ifstream receipt(dir_ + "/upo.xml");
   EXPECT_NE(std::string::npos, std::string(std::istreambuf_iterator<char>(receipt), {}).find("Potwierdzenie"));
   EXPECT_EQ(1, Esf(save)) << output_;
+  // "Pokaż UPO" has the host show the receipt held: esf writes its content out.
+  ASSERT_EQ(0, Esf({"upo", "1", "--dialog", "3013:click=3031,close"})) << output_;
+  const size_t shown = output_.find("document \"Urzędowe poświadczenie odbioru\"\n");
+  ASSERT_NE(std::string::npos, shown) << output_;
+  EXPECT_NE(std::string::npos, output_.find("Potwierdzenie", shown)) << output_;
+  EXPECT_NE(std::string::npos, output_.find(sent.substr(2), shown)) << output_;
   // Nothing more to fetch, nor to send; the receipt held is not fetched over.
   EXPECT_EQ(1, Esf(upo));
   EXPECT_NE(std::string::npos, output_.find("has its receipt already, for reference number " + sent.substr(2)))

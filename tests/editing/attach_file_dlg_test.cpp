@@ -55,6 +55,15 @@ class AttachFileDlgTest : public stmt_test::StatementTest {
   std::unique_ptr<CListHandler> list_;
 };
 
+std::string NameRefused(const std::string& name) {
+  return "Nazwa pliku \"" + name +
+         "\" nie może zostać zapisana w sprawozdaniu: może zawierać tylko litery bez znaków diakrytycznych (a-z, "
+         "A-Z), cyfry, podkreślenie (_), kropkę (.) i łącznik (-) i mieć od 5 do 55 znaków. Zmień nazwę pliku.";
+}
+std::string NonXml(const char* code) {
+  return std::string("Tekst zawiera znak U+") + code + ", którego nie można zapisać w pliku XML. Usuń go.";
+}
+
 TEST_F(AttachFileDlgTest, TheFileAndTheDescriptionAreChecked) {
   AFX_MANAGE_STATE(VktModuleState());
   const std::string missing = (dir_ / "brak.txt").string();
@@ -63,7 +72,7 @@ TEST_F(AttachFileDlgTest, TheFileAndTheDescriptionAreChecked) {
   struct Case {
     const char* name;
     std::string path;
-    const char* description;
+    std::string description;
     std::string atFile;  // the tip at the file edit ("" none)
     std::string atDescription;
   } cases[] = {
@@ -76,6 +85,26 @@ TEST_F(AttachFileDlgTest, TheFileAndTheDescriptionAreChecked) {
       {"no description", File("ab.tx", "x"), "", "", "Opis nie może być pusty."},
       {"5 characters", File("ab.tx", "x"), "Opis", "", ""},
       {"no file", "", "Opis", "", ""},
+      // Names the schemas refuse are refused here, never changed on the way.
+      {"Polish letters and a blank", File("Sprawozdanie zarządu.pdf", "x"), "Opis",
+       NameRefused("Sprawozdanie zarządu.pdf"), ""},
+      {"only Polish letters", File("zażółć gęślą jaźń.pdf", "x"), "Opis", NameRefused("zażółć gęślą jaźń.pdf"), ""},
+      {"brackets, comma, semicolon", File("My file (1),v2;ok.txt", "x"), "Opis", NameRefused("My file (1),v2;ok.txt"),
+       ""},
+      {"96 characters", File(std::string(92, 'n') + ".pdf", "x"), "Opis", NameRefused(std::string(92, 'n') + ".pdf"),
+       ""},
+      {"56 characters", File(std::string(52, 'n') + ".pdf", "x"), "Opis", NameRefused(std::string(52, 'n') + ".pdf"),
+       ""},
+      {"55 characters of every kind", File("Az09_.-" + std::string(44, 'x') + ".pdf", "x"), "Opis", "", ""},
+      // A description as the text fields take one: spaces only are no description, characters XML cannot
+      // hold are named, and one element holds 3,500 characters.
+      {"spaces only", "", "   ", "", "Opis nie może być pusty."},
+      {"U+0001", "", "Opis\x01", "", NonXml("0001")},
+      {"U+001B", "", "\x1bOpis", "", NonXml("001B")},
+      {"U+FFFE", "", "Opis \xEF\xBF\xBE", "", NonXml("FFFE")},
+      {"U+FFFF", "", "\xEF\xBF\xBF", "", NonXml("FFFF")},
+      {"3,501 characters", "", std::string(3501, 'o'), "", "Opis może mieć co najwyżej 3500 znaków, a ma 3501."},
+      {"3,500 characters", "", std::string(3499, 'o') + "ó", "", ""},
   };
   for (const Case& c : cases) {
     const size_t before = driver_.tips.size();
@@ -94,7 +123,7 @@ TEST_F(AttachFileDlgTest, TheFileGoesIntoTheListAndBackOutWhole) {
   AFX_MANAGE_STATE(VktModuleState());
   std::string bytes;
   for (int i = 0; i < 1000; ++i) bytes += char(i * 7 % 256);
-  const std::string longName = std::string(56, 'p') + ".pdf";  // 60 characters
+  const std::string longName = std::string(51, 'p') + ".pdf";  // 55 characters, the most a name may have
   const std::string path = File(longName, bytes);
 
   CAttachFileDlg dialog;
@@ -116,7 +145,7 @@ TEST_F(AttachFileDlgTest, TheFileGoesIntoTheListAndBackOutWhole) {
 
   _RecordsetPtr row = Add(dialog);
   EXPECT_EQ(Text(row, kAttachOpis), "Polityka rachunkowości");
-  EXPECT_EQ(Text(row, kAttachNazwa), std::string(51, 'p') + ".pdf");  // 55 characters
+  EXPECT_EQ(Text(row, kAttachNazwa), longName);
   EXPECT_EQ(Text(row, kAttachPath), path);
   // The content as the element's XML carries it, and back.
   const std::wstring base64 = EncodeFileContent(row->GetCollect(kAttachZawartosc));

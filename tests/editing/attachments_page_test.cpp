@@ -99,22 +99,37 @@ TEST_F(AttachmentsPageTest, AddChangeDeleteAndSaveAs) {
   ExpectStatementValidates();
 }
 
-// A command that the data layer refuses tells the person why, instead of doing nothing without a word.
-TEST_F(AttachmentsPageTest, AnAttachmentTheListRefusesIsToldWithTheReason) {
-  Edit(
-      ElementOfPart(kPart),
-      [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-        CDodatkoweZalacznikiPage* page = Page(dlg, h);
-        ASSERT_NE(page, nullptr);
-        driver_.tips.clear();
-        Describe("", std::string(4000, 'x'));  // longer than the description's field holds
-        Link(page, ESF_CTRL_ATTACH_ADD);
-        ASSERT_EQ(driver_.tips.size(), 1u);
-        EXPECT_EQ(driver_.tips[0].kind, UiTipKind::TipBox);
-        EXPECT_EQ(driver_.tips[0].title, "Błąd");
-        EXPECT_NE(driver_.tips[0].text.find("dtsf:Opis"), std::string::npos) << driver_.tips[0].text;
-      },
-      false);
+// A description longer than its element holds keeps the attachment window open and says the limit there:
+// shortened, the attachment is stored with its file, nothing of it lost.
+TEST_F(AttachmentsPageTest, ADescriptionTooLongKeepsTheWindowOpenAndLosesNothing) {
+  const std::string path = (dir_ / "uchwala.txt").string();
+  stmt_test::WriteFile(path, "Uchwała zarządu\n");
+  const LONG element = ElementOfPart(kPart);
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              CDodatkoweZalacznikiPage* page = Page(dlg, h);
+              ASSERT_NE(page, nullptr);
+              driver_.tips.clear();
+              driver_.AnswerFileDialog(path);
+              driver_.OnDialog(CAttachFileDlg::IDD)
+                  .Do([](HWND dlg) { EXPECT_TRUE(VktFileEditBrowse(UiFindControl(dlg, CAttachFileDlg::IDC_PLIK))); })
+                  .SetText(CAttachFileDlg::IDC_OPIS, std::string(3501, 'x'))
+                  .Ok()
+                  .Do([&](HWND dlg) {
+                    EXPECT_TRUE(UiIsModalOpen(dlg));
+                    const UiTip* tip = driver_.TipAt(CAttachFileDlg::IDC_OPIS);
+                    ASSERT_NE(tip, nullptr);
+                    EXPECT_EQ(tip->text, "Opis może mieć co najwyżej 3500 znaków, a ma 3501.");
+                  })
+                  .SetText(CAttachFileDlg::IDC_OPIS, std::string(3500, 'x'))
+                  .Ok();
+              Link(page, ESF_CTRL_ATTACH_ADD);
+              EXPECT_EQ(Shown(*page).size(), 2u);
+            }));
+  EXPECT_TRUE(driver_.errors.empty()) << driver_.errors.front();
+  const std::wstring xml = StoredXmlOf(element);
+  EXPECT_NE(xml.find(L">" + std::wstring(3500, L'x') + L"<"), std::wstring::npos);
+  EXPECT_NE(xml.find(L">uchwala.txt<"), std::wstring::npos);
+  ExpectStatementValidates();
 }
 
 TEST_F(AttachmentsPageTest, TheEnterKeyChangesTheCurrentAttachment) {

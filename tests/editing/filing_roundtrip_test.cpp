@@ -4,6 +4,8 @@
 #include <regex>
 #include <sstream>
 
+#include "editing/intro_pages.h"
+#include "platform/grid/gxui.h"
 #include "tests/editing/element_dialog_fixture.h"
 
 namespace edit_test {
@@ -157,6 +159,59 @@ TEST_F(FilingRoundTrip, ACarriageReturnByReferenceOutlivesAnUntouchedOk) {
               for (const auto& page : dlg.GetPages()) ShowPage(dlg, h, int32_t(page->GetTemplateID()));
             }));
   EXPECT_NE(std::wstring::npos, StoredXmlOf(introduction).find(L"Pierwsza&#13;druga ")) << "stored";
+}
+
+// A user position whose description the filing holds in two pieces (the first of 3,500 characters, the
+// most one may hold): its page shows the description whole, an OK with it unchanged stores both pieces as
+// they were, and a longer description typed in its place is stored as pieces the schemas take.
+TEST_F(FilingRoundTrip, AUserPositionsDescriptionInPiecesIsShownWholeAndStoredWhole) {
+  std::string text = stmt_test::ReadFile(Public("jednostka-inna-1-2-2022.xml"));
+  const std::string end = "</tns:WprowadzenieDoSprawozdaniaFinansowego>";
+  const std::string first(3500, 'a');
+  text.insert(text.find(end), "<tns:P_8><dtsf:NazwaPozycji>Zdarzenia</dtsf:NazwaPozycji><dtsf:Opis>" + first +
+                                  "</dtsf:Opis><dtsf:Opis>drugi opis</dtsf:Opis></tns:P_8>");
+  const std::string source = (dir_ / "Pozycje.xml").string();
+  stmt_test::WriteFile(source, text);
+  header_ = ImportFiling(source, "Pozycje.xml");
+  ASSERT_GT(header_, 0);
+  const LONG introduction = ElementsOf(header_).front();
+  const std::wstring stored = StoredXmlOf(introduction);
+  const auto descriptionOf = [](CWprowadzeniePozUzytkownikaPage* page) {
+    _RecordsetPtr rows = page->GetCtrlRecordset(0);
+    rows->MoveFirst();
+    const _variant_t v = rows->GetCollect(L"dtsf:Opis");
+    return v.vt == VT_BSTR ? std::wstring(v.bstrVal) : std::wstring();
+  };
+  std::wstring shown;
+  EXPECT_EQ(S_OK, Edit(introduction, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              for (const auto& page : dlg.GetPages()) ShowPage(dlg, h, int32_t(page->GetTemplateID()));
+              shown = descriptionOf(static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252)));
+            }));
+  EXPECT_EQ(_com_util::FromUtf8(first) + L"\r\n\r\ndrugi opis", shown);
+  const std::wstring pieces =
+      L"<dtsf:Opis>" + _com_util::FromUtf8(first) + L"</dtsf:Opis><dtsf:Opis>drugi opis</dtsf:Opis>";
+  EXPECT_NE(std::wstring::npos, StoredXmlOf(introduction).find(pieces));
+  EXPECT_EQ(Normalised(stored), Normalised(StoredXmlOf(introduction)));
+
+  // Typed in one: 4,200 characters of words, cut at a blank into pieces of the most a piece holds.
+  std::string typed;
+  for (int i = 0; i < 700; ++i) typed += "słowo ";
+  EXPECT_EQ(S_OK, Edit(introduction, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
+              HWND cnt = page->GetContainer().m_hWnd;
+              ASSERT_TRUE(UiGridSetCurrentCell(cnt, 1, 2));
+              ASSERT_TRUE(UiGridType(cnt, typed));
+            }));
+  const std::wstring saved = StoredXmlOf(introduction);
+  std::vector<std::wstring> texts;
+  for (size_t at = saved.find(L"<dtsf:Opis>"); at != std::wstring::npos; at = saved.find(L"<dtsf:Opis>", at + 1)) {
+    const size_t from = at + 11;
+    texts.push_back(saved.substr(from, saved.find(L"</dtsf:Opis>", from) - from));
+  }
+  ASSERT_EQ(2u, texts.size());
+  EXPECT_LE(texts[0].size(), 3500u);
+  EXPECT_EQ(_com_util::FromUtf8(typed), texts[0] + texts[1]);
+  ExpectStatementValidates();
 }
 
 INSTANTIATE_TEST_SUITE_P(Filings, FilingRoundTrip, ::testing::ValuesIn(kFilings),

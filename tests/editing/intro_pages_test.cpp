@@ -306,44 +306,59 @@ TEST_F(IntroPagesTest, ThePolicyEditsOfSchema12AreLabelledAsTheSchemaDescribesTh
       false, true);
 }
 
-// A description the list cannot hold (longer than a text of the schemas) is refused at its cell: OK keeps
-// the window open and names the cell, in a new row and in a row stored before; a title's length is said
-// at its cell.
+// A value the list cannot hold (a title longer than its cell takes) is refused at its cell: OK keeps the
+// window open and says the value, the cell and why, in a new row and in a row stored before; a description
+// of any length is taken (it is stored in pieces); a title's length is said at its cell.
 TEST_F(IntroPagesTest, AUserPositionTheListCannotHoldKeepsTheWindowOpen) {
   const LONG element = ElementOfPart(0);
-  const std::string tooLong(3600, 'a');
+  const std::string tooLong(3600, 'T');
   auto typeRow = [&](CSprawozdanieFinElementDlg& dlg, HWND h, bool fresh, const char* title, const char* text) {
     auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
     HWND cnt = page->GetContainer().m_hWnd;
     const ROWCOL row = fresh ? page->GetGrid()->GetAppendRow() : 1;
+    if (text) {
+      ASSERT_TRUE(UiGridSetCurrentCell(cnt, row, 2));
+      ASSERT_TRUE(UiGridType(cnt, text));
+    }
     if (title) {
       ASSERT_TRUE(UiGridSetCurrentCell(cnt, row, 1));
       ASSERT_TRUE(UiGridType(cnt, title));
     }
-    ASSERT_TRUE(UiGridSetCurrentCell(cnt, row, 2));
-    ASSERT_TRUE(UiGridType(cnt, text));
   };
   for (bool fresh : {true, false}) {
     SCOPED_TRACE(fresh);
     driver_.tips.clear();
     bool stayed = false;
-    EXPECT_EQ(
-        S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-          FillPolicies(dlg, h);
-          typeRow(dlg, h, fresh, fresh ? "Zdarzenia" : nullptr, tooLong.c_str());
-          ::SendMessage(h, WM_COMMAND, IDOK, 0);
-          stayed = UiIsModalOpen(h);
-          const UiTip* tip = driver_.TipAt(ESF_CTRL_GRID);
-          ASSERT_NE(tip, nullptr);
-          EXPECT_NE(tip->text.find("w kolumnie \"Opis\" pozycji \"Zdarzenia\" nie została przyjęta"), std::string::npos)
-              << tip->text;
-          auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
-          page->GetGrid()->TransferCurrentCell(FALSE);
-          typeRow(dlg, h, false, nullptr, "Krótko");
-        }));
+    EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                FillPolicies(dlg, h);
+                typeRow(dlg, h, fresh, tooLong.c_str(), fresh ? "Opis" : nullptr);
+                ::SendMessage(h, WM_COMMAND, IDOK, 0);
+                stayed = UiIsModalOpen(h);
+                const UiTip* tip = driver_.TipAt(ESF_CTRL_GRID);
+                ASSERT_NE(tip, nullptr);
+                EXPECT_NE(tip->text.find("Wartość \"" + tooLong.substr(0, 60) + "…\" w kolumnie \"Tytuł\""),
+                          std::string::npos)
+                    << tip->text;
+                EXPECT_NE(tip->text.find("nie została przyjęta: może mieć co najwyżej 3500 znaków, a ma 3600. "
+                                         "Popraw ją albo usuń."),
+                          std::string::npos)
+                    << tip->text;
+                auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
+                page->GetGrid()->TransferCurrentCell(FALSE);
+                typeRow(dlg, h, false, "Zdarzenia", nullptr);
+              }));
     EXPECT_TRUE(stayed);
-    EXPECT_NE(StoredXmlOf(element).find(L">Krótko<"), std::wstring::npos);
+    EXPECT_NE(StoredXmlOf(element).find(L">Zdarzenia<"), std::wstring::npos);
   }
+  // A description longer than one element of the schemas holds is taken whole.
+  const std::string longText(3600, 'a');
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              FillPolicies(dlg, h);
+              typeRow(dlg, h, false, nullptr, longText.c_str());
+            }));
+  const std::wstring stored = StoredXmlOf(element);
+  EXPECT_NE(stored.find(L">" + std::wstring(3500, L'a') + L"</"), std::wstring::npos);
+  EXPECT_NE(stored.find(L">" + std::wstring(100, L'a') + L"</"), std::wstring::npos);
   driver_.tips.clear();
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
               FillPolicies(dlg, h);

@@ -7,7 +7,7 @@ namespace edit_test {
 namespace {
 
 constexpr int32_t kPageIdent = 26260, kPageDates = 26238, kPagePolicies = 26261;
-constexpr int kNip = 7054, kPeriodFrom = 7012, kPeriodTo = 7013, kPoliciesOther = 7020;
+constexpr int kNip = 7054, kKrs = 7055, kPeriodFrom = 7012, kPeriodTo = 7013, kPoliciesOther = 7020;
 constexpr int kLimited = 7010, kLimitedFrom = 16639, kLimitedToRadio = 7029, kLimitedTo = 16640;
 
 class TypedValues : public ElementDialogTest {
@@ -72,6 +72,37 @@ TEST_F(TypedValues, AValueTheSchemaRefusesIsSaidAtItsField) {
   }
 }
 
+// The NIP and the KRS number take the digits 0-9 only: the schemas' \d takes a digit of any script, no
+// registry does. Refused at the field, which keeps what was stored.
+TEST_F(TypedValues, AnIdentifierTakesAsciiDigitsOnly) {
+  const struct {
+    int control;
+    const char* typed;
+    const wchar_t* stored;
+    const char* digit;
+  } cases[] = {
+      {kNip,
+       "12345632\xEF\xBC\x91"
+       "8",
+       L"<tns:P_1D>5261040828</tns:P_1D>", "\xEF\xBC\x91"},                                       // fullwidth 1
+      {kNip, "1234563\xD9\xA2\xD9\xA1\xD9\xA8", L"<tns:P_1D>5261040828</tns:P_1D>", "\xD9\xA2"},  // Arabic-Indic
+      {kKrs, "0000123\xDB\xB4\xDB\xB5\xDB\xB6", L"<tns:P_1E>0000054321</tns:P_1E>", "\xDB\xB4"},  // Persian
+      {kKrs, "0000123\xE0\xA5\xAA\xE0\xA5\xAB\xE0\xA5\xAC", L"<tns:P_1E>0000054321</tns:P_1E>",
+       "\xE0\xA5\xAA"},  // Devanagari
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Type(kPageIdent, c.control, c.typed);
+    EXPECT_NE(StoredXmlOf(ElementOfPart(0)).find(c.stored), std::wstring::npos);
+    EXPECT_EQ(TipAt(c.control),
+              std::string("Wartość może zawierać tylko cyfry 0-9 (znak \"") + c.digit + "\" jest cyfrą innego pisma).");
+  }
+  // ASCII digits are taken as they are.
+  Type(kPageIdent, kKrs, "0000123456");
+  EXPECT_NE(StoredXmlOf(ElementOfPart(0)).find(L"<tns:P_1E>0000123456</tns:P_1E>"), std::wstring::npos);
+  EXPECT_EQ(TipAt(kKrs), "<none>");
+}
+
 // A cleared date is no date: the required end of the period keeps its stored date, and the 1899-12-30 of
 // an empty date edit is never written; typed, that date is a date outside the schema's range.
 TEST_F(TypedValues, AClearedDateIsEmptyNeverTheZeroDate) {
@@ -101,7 +132,8 @@ TEST_F(TypedValues, AClearedDateIsEmptyNeverTheZeroDate) {
   EXPECT_EQ(TipAt(kPeriodTo), "Data musi być z przedziału od 1995-01-01 do 2099-12-31.");
 }
 
-// A character XML cannot hold is refused at the field that took it, which keeps what was stored.
+// A character XML cannot hold is refused at the field that took it, which keeps what was stored (or nothing,
+// where it held nothing).
 TEST_F(TypedValues, ACharacterXmlCannotHoldIsRefusedAtItsField) {
   const struct {
     int32_t page;
@@ -110,6 +142,8 @@ TEST_F(TypedValues, ACharacterXmlCannotHoldIsRefusedAtItsField) {
   } cases[] = {
       {kPageIdent, 13092, L"Przykładowa Spółka Handlowa &amp; Partnerzy Sp. z o.o."},
       {kPagePolicies, 7017, L"<tns:P_7A>"},
+      // An optional field that held nothing (the flat's number) says so as well.
+      {kPageIdent, 16597, L"<dtsf:NrDomu>1</dtsf:NrDomu>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
@@ -122,11 +156,32 @@ TEST_F(TypedValues, ACharacterXmlCannotHoldIsRefusedAtItsField) {
   ExpectStatementValidates();
 }
 
-TEST_F(TypedValues, AnEndDateBeforeItsStartIsSaidAtTheEnd) {
+// A period that would end before it starts is said at its end and never stored: the period keeps the dates
+// it was stored with, and a limited duration stored without an end gets none.
+TEST_F(TypedValues, AnEndDateBeforeItsStartIsSaidAtTheEndAndNotStored) {
   Type(kPageDates, kPeriodTo, "2019-12-31");
   EXPECT_EQ(TipAt(kPeriodTo), "Data końcowa nie może być wcześniejsza niż data początkowa (2020-01-01).");
+  std::wstring after = StoredXmlOf(ElementOfPart(0));
+  EXPECT_NE(after.find(L"<dtsf:DataDo>2020-12-31</dtsf:DataDo>"), std::wstring::npos) << _com_util::ToUtf8(after);
+  EXPECT_EQ(after.find(L"2019-12-31"), std::wstring::npos);
+
+  driver_.tips.clear();
+  EXPECT_EQ(S_OK, Edit(ElementOfPart(0), [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              FillPolicies(dlg, h);
+              HWND d = ShowPage(dlg, h, kPageDates)->m_hWnd;
+              ASSERT_TRUE(UiSetCheck(UiFindControl(d, kLimited), true));
+              ASSERT_TRUE(UiSetText(UiFindControl(d, kLimitedFrom), "2019-01-01"));
+              ASSERT_TRUE(UiClick(UiFindControl(d, kLimitedToRadio)));
+              ASSERT_TRUE(UiSetText(UiFindControl(d, kLimitedTo), "2018-01-01"));
+            }));
+  EXPECT_EQ(TipAt(kLimitedTo), "Data końcowa nie może być wcześniejsza niż data początkowa (2019-01-01).");
+  after = StoredXmlOf(ElementOfPart(0));
+  EXPECT_NE(after.find(L"<dtsf:DataOd>2019-01-01</dtsf:DataOd>"), std::wstring::npos) << _com_util::ToUtf8(after);
+  EXPECT_EQ(after.find(L"2018-01-01"), std::wstring::npos);
+
   Type(kPageDates, kPeriodTo, "2020-01-01");
   EXPECT_EQ(TipAt(kPeriodTo), "<none>");
+  EXPECT_NE(StoredXmlOf(ElementOfPart(0)).find(L"<dtsf:DataDo>2020-01-01</dtsf:DataDo>"), std::wstring::npos);
 }
 
 }  // namespace

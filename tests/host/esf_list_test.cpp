@@ -226,6 +226,12 @@ TEST_F(EsfListTest, AQuestionAnsweredByDefaultIsNamedWhenNothingChanged) {
   EXPECT_EQ(1, Run({"import", file}));
   EXPECT_TRUE(Said("Czy kontynuować sporządzenie e-Sprawozdania na wersji 1-0E? -> no")) << out_.str();
   EXPECT_TRUE(Said("import: nothing changed")) << out_.str();
+  // The answer stopped the import, and that is what is said: no failure code.
+  EXPECT_TRUE(
+      Said("Import przerwano: na pytanie, czy kontynuować na tej wersji struktur, odpowiedziano „Nie”. "
+           "Plik nie został zaimportowany.\n"))
+      << out_.str();
+  EXPECT_FALSE(Said("0x80004005")) << out_.str();
   EXPECT_EQ(
       "esf: a question was answered with the answer that changes nothing, as no --answer was given for it "
       "(--answer yes answers Yes)\n",
@@ -253,25 +259,24 @@ TEST_F(EsfListTest, TheModulesRefusalIsSaidOnTheErrorOutput) {
   EXPECT_EQ("", err_.str());
 }
 
-// A statement whose period ends before it starts imports, and the list, which shows the statements of its
-// period, shows it over none: esf says so.
-TEST_F(EsfListTest, AReversedPeriodIsNamedAsTheReason) {
-  std::ifstream in(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml");
+// A statement whose period ends before it starts is valid by the schemas, but the list, which shows the
+// statements of their period, would show it over none: its import is refused with the reason.
+TEST_F(EsfListTest, AReversedPeriodIsRefusedAtImportWithTheReason) {
+  std::ifstream in(std::string(ESF_TEST_DATA) + "/print/filings/jednostka-inna-1-2-2022.xml");
   std::string text(std::istreambuf_iterator<char>(in), {});
-  for (const auto& [from, to] :
-       {std::pair<std::string, std::string>{"<dtsf:OkresOd>2020-01-01<", "<dtsf:OkresOd>2020-12-31<"},
-        {"<dtsf:OkresDo>2020-12-31<", "<dtsf:OkresDo>2020-01-01<"}}) {
-    const size_t at = text.find(from);
-    ASSERT_NE(std::string::npos, at) << from;
-    text.replace(at, from.size(), to);
-  }
+  const std::string from = "<dtsf:OkresOd>2022-01-01<";
+  const size_t at = text.find(from);
+  ASSERT_NE(std::string::npos, at);
+  text.replace(at, from.size(), "<dtsf:OkresOd>2023-01-01<");
   std::ofstream(dir_ + "/odwrocony.xml") << text;
-  ASSERT_EQ(0, Run({"import", dir_ + "/odwrocony.xml"})) << out_.str() << err_.str();
-  EXPECT_EQ(1, Run({"approve", "2", "--date", "2021-03-01", "--answer", "yes"}));
-  EXPECT_EQ(
-      "esf: the list does not offer approve for statement 2 now: its period is reversed (it starts on 2020-12-31, "
-      "after its end on 2020-01-01), and the list shows no statement over such a period\n",
-      err_.str());
+  EXPECT_EQ(1, Run({"import", dir_ + "/odwrocony.xml"})) << out_.str() << err_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("Okres sprawozdania w nagłówku pliku \"" + dir_ +
+                                               "/odwrocony.xml\" kończy się (2022-12-31) przed swoim początkiem "
+                                               "(2023-01-01). Popraw daty okresu w pliku."))
+      << err_.str();
+  EXPECT_FALSE(Said("Plik został poprawnie zaimportowany.")) << out_.str();
+  ASSERT_EQ(0, Run({"list"}));
+  EXPECT_FALSE(Said("odwrocony")) << out_.str();
 }
 
 // A script given for a window that never opened is named, on a run that fails and on one that succeeds; one

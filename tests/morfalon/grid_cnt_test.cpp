@@ -37,6 +37,7 @@ class FakeHost : public esf_test::ComFake<IVktInstance, IVktDataFactory> {
   HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
   HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
   HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
   HRESULT New(IVktDataSetup*) override { return E_NOTIMPL; }
   HRESULT Load(IVktDataSetup*) override { return E_NOTIMPL; }
   HRESULT SaveNew(IVktDataSetup*) override { return E_NOTIMPL; }

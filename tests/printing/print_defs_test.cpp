@@ -202,6 +202,7 @@ TEST(UserItemsPrintTree, OneTreePerTypeForBothVersions) {
     EXPECT_EQ(t[2].m_strPrintField, L"NazwaPozycji");
     EXPECT_EQ(t[3].m_strPrintField, L"Opis");
     EXPECT_EQ(t[3].m_nTypeMask, 0xac);
+    EXPECT_TRUE(t[3].m_bRepeat);  // a description may stand in several elements
   }
 }
 

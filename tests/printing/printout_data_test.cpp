@@ -230,14 +230,46 @@ TEST(IntroductionRecordset, OneRowOfTheTypesFieldsJoiningRepeatedTexts) {
   EXPECT_EQ("Firma – spółka", row.at("NazwaFirmy"));
   EXPECT_EQ(Cell(), row.at("NIP"));  // another type's entry, skipped without changing the path
   EXPECT_EQ("0111Z, 0112Z, 0113Z", row.at("KodPKD"));
-  // Each piece is a paragraph of its own, as the element window shows it: a piece may end inside a word.
-  EXPECT_EQ("Raz \n\ndwa \n\ntrzy", row.at("Wycena"));
+  EXPECT_EQ("Raz dwa trzy", row.at("Wycena"));
   EXPECT_EQ(Cell(), row.at("Krs"));
   // A field that cannot be filled is skipped, the rest are filled, and the print's result names it.
   EXPECT_EQ("Wynik", row.at("Wynik"));
   EXPECT_EQ(41u, row.size());
   EXPECT_EQ(PrintLeftOut{L"pole NieMaTakiegoPola"}, leftOut);
   EXPECT_EQ(L"Wydruk nie zawiera wszystkich danych, pominięto: pole NieMaTakiegoPola.", PrintLeftOutText(leftOut));
+}
+
+// Public filings cut their long texts at a paragraph's end, beside a blank kept on one side, or at a word's
+// end with the blank dropped: each piece follows the one before it as the sentence does, and no line is
+// printed that the file does not hold.
+TEST(IntroductionRecordset, PiecesOfALongTextJoinAsTheSentenceGoesOn) {
+  const std::vector<PrintFieldDef> tree = {
+      PrintFieldDef(1, L"tns:Wprowadzenie", 0x01),
+      PrintFieldDef(2, L"tns:P_7", 0x01),
+      PrintFieldDef(3, L"tns:P_7A", L"Wycena", true, false, 0x01, 35000),
+  };
+  const struct {
+    std::vector<std::wstring> pieces;
+    const char* printed;
+  } kCases[] = {
+      {{L"ustawy o rachunkowości.", L"Rzeczowe aktywa trwałe"}, "ustawy o rachunkowości. Rzeczowe aktywa trwałe"},
+      {{L"pomniejszonej o odpisy", L"aktualizujące. Spółka"}, "pomniejszonej o odpisy aktualizujące. Spółka"},
+      {{L"zdarzenia nie ", L"wystąpiły"}, "zdarzenia nie wystąpiły"},
+      {{L"ulepszenia", L" przewyższa"}, "ulepszenia przewyższa"},
+      {{L"według wartości nominalnej. \n", L"Rozliczenia"}, "według wartości nominalnej. \nRozliczenia"},
+      {{L"Spółka nie posiada:\n", L"- papierów"}, "Spółka nie posiada:\n- papierów"},
+      {{L"odrębnie;\n\n", L"Brak"}, "odrębnie;\n\nBrak"},
+      {{L"a", L"b", L"c"}, "a b c"},
+      {{L"jeden", L"", L"dwa"}, "jeden dwa"},
+      {{L"tylko"}, "tylko"},
+  };
+  for (const auto& c : kCases) {
+    std::wstring body = L"<tns:Wprowadzenie><tns:P_7>";
+    for (const std::wstring& piece : c.pieces) body += L"<tns:P_7A>" + piece + L"</tns:P_7A>";
+    const Rows rows = Introduction(Element(body + L"</tns:P_7></tns:Wprowadzenie>"), 0x01, tree);
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(c.printed, rows[0].at("Wycena")) << c.printed;
+  }
 }
 
 TEST(IntroductionRecordset, FieldTypesAndSizesFromTheLengthList) {
@@ -259,14 +291,16 @@ TEST(UserItemsRecordset, OneRowPerItemInDocumentOrder) {
   const std::vector<PrintFieldDef>& tree = *UserItemsPrintTree(101);
   const Element two(
       L"<tns:WprowadzenieDoSprawozdaniaFinansowego><tns:P_8><dtsf:NazwaPozycji>A</dtsf:NazwaPozycji>"
-      L"<dtsf:Opis>Opis A</dtsf:Opis></tns:P_8><tns:P_1/><tns:P_8><dtsf:NazwaPozycji>B</dtsf:NazwaPozycji></tns:P_8>"
+      L"<dtsf:Opis>Opis A,</dtsf:Opis><dtsf:Opis>w dwóch</dtsf:Opis></tns:P_8><tns:P_1/>"
+      L"<tns:P_8><dtsf:NazwaPozycji>B</dtsf:NazwaPozycji></tns:P_8>"
       L"</tns:WprowadzenieDoSprawozdaniaFinansowego>");
   _RecordsetPtr rs;
   PrintLeftOut leftOut;
   BuildUserItemsRecordset(two.tree, rs, two.prefixes, tree, leftOut);
   const Rows rows = Read(rs);
   ASSERT_EQ(2u, rows.size());
-  EXPECT_EQ((std::map<std::string, Cell>{{"NazwaPozycji", "A"}, {"Opis", "Opis A"}}), rows[0]);
+  // A description in two pieces prints whole.
+  EXPECT_EQ((std::map<std::string, Cell>{{"NazwaPozycji", "A"}, {"Opis", "Opis A, w dwóch"}}), rows[0]);
   EXPECT_EQ((std::map<std::string, Cell>{{"NazwaPozycji", "B"}, {"Opis", Cell()}}), rows[1]);
   const Element none(L"<tns:WprowadzenieDoSprawozdaniaFinansowego/>");
   BuildUserItemsRecordset(none.tree, rs, none.prefixes, tree, leftOut);

@@ -112,6 +112,7 @@ class FakeHost : public IVktInstance, public IVktDataFactory, public IVktText, p
   HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
   HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
   HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
   HRESULT BeforeFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
   HRESULT AfterFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
 

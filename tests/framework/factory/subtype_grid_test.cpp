@@ -2,9 +2,9 @@
 // with the script hooks around each step, refusals, cancels, read-only fields, and the column set.
 #include <gtest/gtest.h>
 
-#include "framework/automation/zqa_position.h"
 #include "framework/factory/factory_definitions.h"
 #include "framework/factory/factory_grid_dlg.h"
+#include "framework/factory/zqa_position.h"
 #include "host/automation/automation_typelib.h"
 #include "host/data/host_database.h"
 #include "host/data/record_lookups.h"

@@ -69,6 +69,7 @@ class TestHost : public IVktInstance, public IPx2Instance, public IVktFrame {
   HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
   HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
   HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
 
   // ---- IPx2Instance ----------------------------------------------------------------------------
   struct HookCall {

@@ -206,6 +206,7 @@ struct TipHost : esf_test::ComFake<IVktInstance, IVktText> {
   HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
   HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
   HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
   HRESULT GetText(LONG, BSTR* text) override {
     *text = SysAllocString(L"Host");
     return S_OK;

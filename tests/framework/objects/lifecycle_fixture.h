@@ -68,6 +68,7 @@ class RoadsHost : public IVktInstance, public IPx2Instance {
   HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
   HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
   HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
   // The automation product (present when px2 is set) lets every flag change go on.
   HRESULT BeforeFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
   HRESULT AfterFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }

@@ -32,6 +32,7 @@ class DelegatingInstance : public IVktInstance {
   HRESULT RightShowTip(LONG r, HWND w) override { return inner_->RightShowTip(r, w); }
   HRESULT GetConfigNode(BSTR x, IXMLDOMNode** n) override { return inner_->GetConfigNode(x, n); }
   HRESULT IsServiceBanned(BSTR p) override { return inner_->IsServiceBanned(p); }
+  HRESULT ShowInfoObject(VARIANT o, VARIANT c, LONG f) override { return inner_->ShowInfoObject(o, c, f); }
 
  protected:
   IVktInstance* inner_;

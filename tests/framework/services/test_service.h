@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/dialogs/split_view.h"
 #include "framework/services/service_object.h"
-#include "framework/services/split_view.h"
 #include "morfalon/vkt_view.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/winuser.h"

@@ -51,6 +51,7 @@ class TestInstance : public IVktInstance {
   HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
   HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
   HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
 
   IVktDataFactory* Factory() {
     IVktDataFactory* factory = nullptr;

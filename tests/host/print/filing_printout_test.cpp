@@ -133,9 +133,9 @@ TEST_F(FilingPrintoutTest, EveryFieldOfEveryPartPrintsWholeWithinTheMargins) {
 }
 
 // A filing whose long text is cut inside sentences ("odpisy" | "aktualizujące", "kursu" | "średniego") prints
-// each piece as a paragraph; its header is marked as not approved until it is, and again once the approval
-// is withdrawn, while the date it was drawn up on is printed as that date throughout.
-TEST_F(FilingPrintoutTest, PiecesOfALongTextAreParagraphsAndAnUnapprovedHeaderSaysSo) {
+// the sentence going on, never glued; its header is marked as not approved until it is, and again once the
+// approval is withdrawn, while the date it was drawn up on is printed as that date throughout.
+TEST_F(FilingPrintoutTest, PiecesOfALongTextGoOnAsTheSentenceAndAnUnapprovedHeaderSaysSo) {
   ASSERT_EQ(
       0, Run({"import", std::string(ESF_TEST_DATA) + "/print/filings/jednostka-mala-1-2-2022.xml", "--answer", "yes"}))
       << out_.str() << err_.str();

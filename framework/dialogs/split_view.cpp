@@ -1,4 +1,4 @@
-#include "framework/services/split_view.h"
+#include "framework/dialogs/split_view.h"
 
 #include <algorithm>
 

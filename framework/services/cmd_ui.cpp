@@ -1,4 +1,4 @@
-#include "framework/dialogs/cmd_ui.h"
+#include "framework/services/cmd_ui.h"
 
 #include "platform/com/comdef.h"
 

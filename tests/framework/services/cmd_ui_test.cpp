@@ -1,5 +1,5 @@
 // The command-UI adapter and the shortcut texts.
-#include "framework/dialogs/cmd_ui.h"
+#include "framework/services/cmd_ui.h"
 
 #include <gtest/gtest.h>
 

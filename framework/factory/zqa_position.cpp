@@ -1,4 +1,4 @@
-#include "framework/automation/zqa_position.h"
+#include "framework/factory/zqa_position.h"
 
 #include "framework/factory/factory_helpers.h"
 #include "framework/module/rt_base.h"
