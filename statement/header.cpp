@@ -443,13 +443,14 @@ HRESULT CCoSprawozdanieFinHeader::GenerujDane(VARIANT* bytes) {
   return VktComCall([&]() -> HRESULT {
     // As the export: the parts are read from their rows as the document takes them. The text built is
     // handed on as it is: its one reader (the signer, the check of a signed file) parses it anyway, and a
-    // parse and save here would only double that work.
+    // parse and save here would only double that work. It ends its last line as the file written does.
     std::string xml;
     HRESULT hr = BuildXml(nullptr, this, xml);
     if (FAILED(hr)) return hr;
     VARIANT made;
-    hr = MakeByteArrayVariant(xml.data(), xml.size(), &made);
+    hr = MakeByteArrayVariant(xml.data(), xml.size() + 1, &made);
     if (FAILED(hr)) return hr;
+    static_cast<char*>(made.parray->pvData)[xml.size()] = '\n';
     VariantClear(bytes);
     *bytes = made;
     return S_OK;

@@ -471,10 +471,16 @@ constexpr size_t kLongRootTag = 64 * 1024;
   if (!in.asWritten.empty() || in.raw.passedOver || root.size() + kLongRootTag < in.raw.rootTagEnd) {
     std::set<const RawChild*> taken;
     for (const auto& a : in.asWritten) taken.insert(a.second.second);
+    // Its room taken once: grown as it is written, the copy of a part of megabytes would hold twice its size.
+    const std::string end = "</" + std::string(in.raw.rootName) + ">";
+    size_t size = root.size() + end.size();
+    for (const RawChild& c : in.raw.children)
+      if (!taken.count(&c)) size += c.end - c.start;
+    in.restText.reserve(size);
     in.restText = root;
     for (const RawChild& c : in.raw.children)
       if (!taken.count(&c)) in.restText.append(in.bytes, c.start, c.end - c.start);
-    in.restText += "</" + std::string(in.raw.rootName) + ">";
+    in.restText += end;
   }
   if (in.scanned) {
     in.parsed.Clear();

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -110,6 +111,33 @@ TEST(HostileImport, FilesThatReadOtherwiseElsewhereOrTooDeepAreRefused) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
+
+// The heap's live bytes and their peak, counted from every allocation and release. The address sanitizer
+// holds what is freed in its quarantine, to catch its use, and pads each block: the resident size would count
+// every byte an import ever took, not what it held at once.
+std::atomic<long long> heapLive{0}, heapPeak{0};
+
+void OnMalloc(const volatile void*, size_t size) {
+  const long long now = heapLive += (long long)size;
+  for (long long peak = heapPeak.load(); now > peak && !heapPeak.compare_exchange_weak(peak, now);) {
+  }
+}
+void OnFree(const volatile void* p) { heapLive -= (long long)__sanitizer_get_allocated_size(p); }
+
+// The peak from here on is measured against the heap's live bytes now.
+long long StartPeak() {
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+  EXPECT_TRUE(hooked);
+  const long long start = heapLive.load();
+  heapPeak = start;
+  return start;
+}
+long PeakKiB(long long start) { return long((heapPeak.load() - start) / 1024); }
+#else
 // A field of this process's memory in KiB ("VmRSS:", "VmHWM:").
 long MemoryKiB(const std::string& field) {
   std::ifstream status("/proc/self/status");
@@ -117,6 +145,16 @@ long MemoryKiB(const std::string& field) {
     if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
   return 0;
 }
+
+// The peak from here on: the heap gives back what it holds free, not to be reused unseen, and the kernel
+// sets the peak back to what the process holds now.
+long long StartPeak() {
+  malloc_trim(0);
+  EXPECT_TRUE(static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"));
+  return MemoryKiB("VmRSS:");
+}
+long PeakKiB(long long start) { return long(MemoryKiB("VmHWM:") - start); }
+#endif
 
 double ThreadSeconds() {
   timespec t{};
@@ -145,17 +183,13 @@ Imported Import(const std::string& bytes, bool answer = false) {
     return answer;
   };
   std::string error;
-  // The peak from here on: the heap gives back what it holds free, not to be reused unseen, and the kernel
-  // sets the peak back to what the process holds now.
-  malloc_trim(0);
-  EXPECT_TRUE(static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"));
-  const long start = MemoryKiB("VmRSS:");
+  const long long start = StartPeak();
   const auto t0 = std::chrono::steady_clock::now();
   const double cpu0 = ThreadSeconds();
   r.hr = ImportujPlik(file.path(), header, elements, hooks, &error);
   r.cpuSeconds = ThreadSeconds() - cpu0;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  r.peakKiB = MemoryKiB("VmHWM:") - start;
+  r.peakKiB = PeakKiB(start);
   r.changed = Snapshot(header) != before || elements->GetRecordCount() != 0;
   return r;
 }
@@ -239,8 +273,10 @@ TEST(HostileImport, AnyShapeIsImportedInAFewTimesItsSize) {
       RecordProperty("KiB: peak" + of, int(r.peakKiB));
       RecordProperty("ms of the processor" + of, int(r.cpuSeconds * 1000));
       // Before, the header's copies took 15 times the file (30 once imported), the flood 60 (160), the
-      // attribute 19 and the name 4.5, and the flood seconds of the processor.
-      EXPECT_LT(r.peakKiB, 4 * fileKiB + valid.peakKiB);
+      // attribute 19 and the name 4.5, and the flood seconds of the processor. The constant beside a valid
+      // file's import is the room the schema check's reader takes ahead for a tag of megabytes, counted by
+      // the sanitizer's heap though never touched.
+      EXPECT_LT(r.peakKiB, 4 * fileKiB + valid.peakKiB + 1024);
       EXPECT_LT(r.cpuSeconds, 4.0);
     }
   }
