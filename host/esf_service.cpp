@@ -108,8 +108,43 @@ bool ReadCommandLine(const std::vector<std::string>& args, CommandLine* line) {
   return i < args.size();
 }
 
-int RunActions(esf::host::HostFrame& frame, HWND view, const std::vector<Action>& actions, std::ostream& out,
-               std::ostream& err) {
+// Whether the module announced a stored change (a new, edited or deleted object) since notice from.
+bool AnnouncedAChange(const esf::host::HostInstance& host, size_t from) {
+  const auto& notices = host.Notices();
+  for (size_t k = from; k < notices.size(); ++k)
+    if (notices[k].kind == rhtPostAdd || notices[k].kind == rhtPostEdit || notices[k].kind == rhtPostDelete)
+      return true;
+  return false;
+}
+
+// Why a list command that returned success did not do what it was run for, from what it showed and
+// announced; empty when nothing says so. A step of its window that failed (no grid there, a window left
+// open because its save was refused), a refusal shown as an error while nothing was stored, or the
+// person's scripts left unused by a command that stored nothing.
+std::string WhyNotDone(const CCommandLineUiDriver& driver, size_t errorsFrom, size_t boxesFrom, size_t tipsFrom,
+                       size_t scriptsBefore, bool announced) {
+  // What it showed as an error says it best.
+  std::string shown;
+  for (size_t k = boxesFrom; shown.empty() && k < driver.messageBoxes.size(); ++k)
+    if (driver.messageBoxes[k].Icon() == MB_ICONHAND) shown = driver.messageBoxes[k].text;
+  for (size_t k = tipsFrom; shown.empty() && k < driver.tips.size(); ++k)
+    if (driver.tips[k].icon == MB_ICONHAND || driver.tips[k].kind == UiTipKind::ControlError)
+      shown = driver.tips[k].text;
+  // A window its script left open was kept open by what it showed last (its save refused).
+  if (driver.errors.size() > errorsFrom && shown.empty() && tipsFrom < driver.tips.size())
+    shown = driver.tips.back().text;
+  std::replace(shown.begin(), shown.end(), '\n', ' ');
+  if (driver.errors.size() > errorsFrom) return shown.empty() ? driver.errors[errorsFrom] : shown;
+  if (announced) return "";
+  if (!shown.empty()) return shown;
+  // The scripts left are named once the actions are over.
+  if (const size_t unused = driver.UnusedScripts().size(); unused && unused == scriptsBefore)
+    return tipsFrom < driver.tips.size() ? driver.tips.back().text : "the window it was scripted for did not open";
+  return "";
+}
+
+int RunActions(esf::host::HostFrame& frame, const esf::host::HostInstance& host, const CCommandLineUiDriver& driver,
+               HWND view, const std::vector<Action>& actions, std::ostream& out, std::ostream& err) {
   int status = 0;
   for (const Action& a : actions) {
     if (a.verb == "show") {
@@ -120,13 +155,18 @@ int RunActions(esf::host::HostFrame& frame, HWND view, const std::vector<Action>
         out << i << "\t" << _com_util::ToUtf8(items[i].strId) << "\t" << _com_util::ToUtf8(items[i].caption) << "\n";
     } else if (a.verb == "command") {
       SetErrorInfo(0, nullptr);
+      const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size(),
+                   scripts = driver.UnusedScripts().size(), notices = host.Notices().size();
       const HRESULT hr = frame.RunCommand(UINT(a.number));
+      const std::string why =
+          hr == S_OK ? WhyNotDone(driver, errors, boxes, tips, scripts, AnnouncedAChange(host, notices)) : "";
       out << "command " << a.number << ": "
-          << (hr == S_OK      ? "done"
+          << (hr == S_OK      ? (why.empty() ? "done" : "not done")
               : hr == S_FALSE ? "not handled"
                               : Failure(hr))
           << "\n";
-      if (FAILED(hr)) status = 1;
+      if (!why.empty()) err << "esf: command " << a.number << ": " << why << "\n";
+      if (FAILED(hr) || !why.empty()) status = 1;
     } else if (a.verb == "state") {
       bool enabled = false, handled = false;
       const HRESULT hr = frame.CommandState(UINT(a.number), &enabled, &handled);
@@ -518,9 +558,9 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   esf::host::HostFrame* frame = session.frame.get();
   HWND view = session.view;
   out << "service " << name << " \"" << _com_util::ToUtf8(frame->Title()) << "\"\n";
-  const int status = RunActions(*frame, view, actions, out, err);
+  const int status = RunActions(*frame, *session.host, driver, view, actions, out, err);
   driver.Report(err, "service", true);
-  return status;
+  return driver.UnusedScripts().empty() ? status : 1;
 }
 
 EsfServiceSession::~EsfServiceSession() {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "framework/objects/owner_connection.h"
 #include "morfalon/file_tools.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
@@ -19,6 +20,7 @@
 #include "sending/sending_dlgs.h"
 #include "sending/sending_files.h"
 #include "statement/header.h"
+#include "statement/stored_checks.h"
 #include "statement/temp_xml_file.h"
 
 namespace {
@@ -68,13 +70,45 @@ HRESULT CCoSprawozdanieWysylka::InitNewRecord(VARIANT context) {
     if (SUCCEEDED(hr)) hr = SetField(L"sfw_Status", _variant_t(LONG(esfNotSigned)));
     if (FAILED(hr)) return hr;
     announced_ = ShownState();
-    return S_OK;
+    return ReadApproval();
   });
 }
 
 HRESULT CCoSprawozdanieWysylka::OnAfterLoad(VARIANT /*id*/) {
   return VktComCall([&]() -> HRESULT {
     announced_ = ShownState();
+    return ReadApproval();
+  });
+}
+
+HRESULT CCoSprawozdanieWysylka::ReadApproval() {
+  LONG statement = 0;
+  const HRESULT hr = GetFieldLong(L"sfw_IdNaglowka", &statement);
+  if (FAILED(hr)) return hr;
+  _ConnectionPtr connection = VktOwnerConnection(owner_);
+  if (!connection) return E_POINTER;
+  approvalRead_ = StoredApproval(connection, statement);
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::OnRecordsWritten() {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CComVktObject::OnRecordsWritten();
+  if (FAILED(hr)) return hr;
+  LONG statement = 0;
+  hr = GetFieldLong(L"sfw_IdNaglowka", &statement);
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    _ConnectionPtr connection = VktOwnerConnection(owner_);
+    if (!connection) return E_POINTER;
+    // Another user's sending of the statement was stored since this one was made; or the statement was
+    // withdrawn (or deleted, or approved anew) since it was read: a signature stored now would sign
+    // another statement than the one stored.
+    if (StoredSendingCount(connection, statement) != 1) return HR(0x80040E38);
+    if (HasFieldData(L"sfw_XMLPodpisany")) {
+      const std::wstring approval = StoredApproval(connection, statement);
+      if (approval.empty() || approval != approvalRead_) return HR(0x80040E38);
+    }
     return S_OK;
   });
 }

@@ -67,6 +67,9 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // number or receipt) is announced as a change of the statement: a commit of the log alone, or of the
   // package's digest before it goes, is not.
   HRESULT OnSaveCommitted() override;
+  // In the save's transaction: one sending row per statement, and a signed statement stored only on top of
+  // the statement approved as this object read it.
+  HRESULT OnRecordsWritten() override;
 
   // ---- ISprawozdanieWysylka --------------------------------------------------------------------
   HRESULT Podpis(IVktWnd* pWnd, IVktInstance* pInstance) override;
@@ -175,7 +178,11 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // The sending's state as the statement's row shows it, in one text (a signed statement or receipt by its
   // length and hash): as read, or as the last announced commit stored it.
   std::string ShownState();
+  // Reads the statement's approval as stored into approvalRead_.
+  [[nodiscard]] HRESULT ReadApproval();
   std::string announced_;
+  // The statement's approval as stored when this object was made or loaded ("" not approved).
+  std::wstring approvalRead_;
 
   CSprawozdanieWysylkaDlg* window_ = nullptr;
   std::string lastLog_;

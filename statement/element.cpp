@@ -8,6 +8,7 @@
 #include "platform/com/dispatch.h"
 #include "statement/lock_date.h"
 #include "statement/owner_connection.h"
+#include "statement/stored_checks.h"
 
 namespace {
 
@@ -181,6 +182,25 @@ HRESULT CCoSprawozdanieFinElement::OnAfterLoad(VARIANT /*id*/) {
   if (FAILED(hr)) return hr;
   elementType_ = ::GetElementType(typeIndex);
   return elementType_ ? S_OK : E_FAIL;
+}
+
+HRESULT CCoSprawozdanieFinElement::OnRecordsWritten() {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CComVktObject::OnRecordsWritten();
+  if (FAILED(hr)) return hr;
+  LONG header = 0, kind = 0, id = 0;
+  hr = GetFieldLong(L"sfe_IdNaglowka", &header);
+  if (SUCCEEDED(hr)) hr = GetFieldLong(L"sfe_Rodzaj", &kind);
+  if (SUCCEEDED(hr)) hr = GetFieldLong(L"sfe_Id", &id);
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    _ConnectionPtr connection = HostConnection();
+    if (!connection) return E_POINTER;
+    // The statement deleted, or the part computed by another user, since this part was read or computed: the
+    // save reports the concurrent change.
+    return StatementStored(connection, header) && !OtherPartOfKindStored(connection, header, kind, id) ? S_OK
+                                                                                                       : HR(0x80040E38);
+  });
 }
 
 HRESULT CCoSprawozdanieFinElement::ReadPeriodEnd(DATE* end) {

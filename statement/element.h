@@ -37,6 +37,8 @@ class CCoSprawozdanieFinElement : public CComVktObject,
   // The context is a VT_UNKNOWN holding an ISprawozdanieFinElementParam.
   HRESULT InitNewRecord(VARIANT context) override;
   HRESULT OnAfterLoad(VARIANT id) override;
+  // In the save's transaction: a part is stored only while its statement is.
+  HRESULT OnRecordsWritten() override;
 
   // ---- IVktItem replaced -----------------------------------------------------------------------
   HRESULT CanEdit() override;

@@ -19,6 +19,7 @@
 #include "statement/row_fields.h"
 #include "statement/statement_problem.h"
 #include "statement/statement_xml.h"
+#include "statement/stored_checks.h"
 #include "statement/stored_xml.h"
 #include "statement/xml_helpers.h"
 #include "statement/xml_tree_io.h"
@@ -253,6 +254,31 @@ HRESULT CCoSprawozdanieFinHeader::OnRecordsDeleted() {
         command->CreateParameter(L"sfe_IdNaglowka", adInteger, adParamInput, 4, _variant_t(id)));
     command->Execute(nullptr, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
     return DeleteDispatches();
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::OnRecordsWritten() {
+  VKT_MANAGE_STATE();
+  HRESULT hr = CComVktObject::OnRecordsWritten();
+  if (FAILED(hr)) return hr;
+  return VktComCall([&]() -> HRESULT {
+    LONG id = 0;
+    bool approved = false;
+    _variant_t name;
+    HRESULT r = GetFieldLong(L"sfn_Id", &id);
+    if (SUCCEEDED(r)) r = GetFieldBool(L"sfn_Zatwierdzony", &approved);
+    if (SUCCEEDED(r)) r = GetFieldVariant(L"sfn_Nazwa", &name);
+    if (FAILED(r)) return r;
+    _ConnectionPtr connection = HostConnection();
+    if (!connection) return E_POINTER;
+    if (name.vt == VT_BSTR && name.bstrVal && *name.bstrVal &&
+        StatementNameTaken(connection, std::wstring(name.bstrVal, SysStringLen(name.bstrVal)), id))
+      return ESF_E_NAME_TAKEN;
+    if (approved) return S_OK;
+    LONG status = 0;
+    r = GetDispatchStatus(&status);
+    if (FAILED(r)) return r;
+    return status != 0 ? ESF_E_DISPATCH_STARTED : S_OK;
   });
 }
 

@@ -20,6 +20,8 @@
 constexpr HRESULT ESF_E_DISPATCH_STARTED = HR(0x800418C2);
 // The approval-date dialog was cancelled.
 constexpr HRESULT ESF_E_APPROVAL_CANCELLED = HR(0x800418C4);
+// A save of a statement under a name another statement took meanwhile.
+constexpr HRESULT ESF_E_NAME_TAKEN = HR(0x800418CB);
 // Delete of an approved statement.
 constexpr HRESULT ESF_E_HEADER_APPROVED = HR(0x800418AE);
 
@@ -75,6 +77,9 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   HRESULT CanEdit() override;
   HRESULT CanDelete() override;
   HRESULT OnRecordsDeleted() override;
+  // In the save's transaction: the name is no other statement's, and a statement that is not approved has no
+  // signature or sending stored (what Validate asked, asked again where no other commit can come between).
+  HRESULT OnRecordsWritten() override;
   HRESULT Save() override;
 
   // ---- ISprawozdanieFinHeader ------------------------------------------------------------------

@@ -45,6 +45,14 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // the person gave them (esf's own answers for its commands are not).
   bool ParseOptions(std::vector<std::string>& args, std::string* error, bool given = true);
 
+  // The scripts the person gave that are not used yet, as given.
+  std::vector<std::string> UnusedScripts() const {
+    std::vector<std::string> unused;
+    for (const Script& s : scripted_)
+      if (s.given) unused.push_back(s.option);
+    return unused;
+  }
+
   // Whether the person gave a script for window id that is not used yet.
   bool Scripted(unsigned id) const {
     for (const Script& s : scripted_)

@@ -51,6 +51,19 @@ class ElementDialogTest : public BindingTest {
     return id;
   }
 
+  // The statement's part of the type's kind replaced by an own filing of that type: a statement holds one
+  // part of a kind.
+  LONG ReplaceStoredPart(int32_t type, const std::wstring& xml) {
+    const _variant_t kind(LONG(GetElementType(type)->m_nPart));
+    esf::host::ExecuteSql(Plain(),
+                          L"DELETE FROM es_SprawozdanieFinElementXml WHERE sfex_IdElementu IN (SELECT sfe_Id FROM "
+                          L"es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND sfe_Rodzaj = ?)",
+                          {_variant_t(header_), kind});
+    esf::host::ExecuteSql(Plain(), L"DELETE FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND sfe_Rodzaj = ?",
+                          {_variant_t(header_), kind});
+    return InsertStoredElement(header_, type, xml);
+  }
+
   // The example holds no equity or cash flow statement: the part is added as an own filing of the
   // element type the example's definition offers first would store it, and chosen in the header.
   LONG AddPart(LONG part) {

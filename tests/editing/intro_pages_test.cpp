@@ -402,7 +402,7 @@ TEST_F(IntroPagesTest, TheIdentifierKindIsCheckedAgainstTheFilingPlace) {
   const XmlDefSprawozdanie* def = FindDefinition(TJ_INNA, ESF_WERSJA_1_0E);
   ASSERT_NE(def, nullptr);
   const int32_t type = def->FindPart(0)->m_allowedTypes.front();
-  const LONG element = InsertStoredElement(header_, type, StoredElement(type));
+  const LONG element = ReplaceStoredPart(type, StoredElement(type));
   const char kMessage[] =
       "Rodzaj identyfikatora podmiotu(KRS/NIP) nie zgadza się z miejscem składania sprawozdania (KRS/KAS).";
   struct Case {

@@ -81,6 +81,16 @@ class EsfCommandTest : public ::testing::Test {
     sqlite3_close(db);
     return result;
   }
+  // The connector registered, signing with the keys of the folder (trusting the authority's file) and
+  // sending to the gateway at the address.
+  void SetUpConnector(const std::string& keyFolder, const std::string& caFile, const std::string& gatewayUrl) {
+    ASSERT_EQ(0, Run({"register", "--module", ESF_LIB_DIR "/libconnector.so"})) << err_.str();
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"CertificateFolder", keyFolder},
+                                      {"CaFile", caFile},
+                                      {"SignerCaFile", caFile},
+                                      {"GatewayUrl", gatewayUrl}})
+      ASSERT_EQ(0, Run({"setting", name, value})) << err_.str();
+  }
   // The example ledger and its statement definitions, loaded as a person would.
   void LoadExampleBooks() {
     for (const char* file : {"ledger-2025.csv", "definitions-inna-1-2.csv"})

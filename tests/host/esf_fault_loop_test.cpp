@@ -15,106 +15,12 @@
 #include "platform/ado/ado_internal.h"
 #include "tests/connector/connector_fixture.h"
 #include "tests/host/esf_command_fixture.h"
+#include "tests/host/esf_rows.h"
 
 namespace {
 
 const std::string kExamples = std::string(ESF_SOURCE_DIR) + "/examples/";
 using Command = std::vector<std::string>;
-
-// Every table's rows, each row its values in text; the rows of a table in order.
-using Rows = std::map<std::string, std::multiset<std::string>>;
-
-// Columns left out: the list's layout, stored as its window closes whatever the command did.
-const std::set<std::string> kLayout = {"vwcg_KonfiguracjaWidoku.vwcg_Data", "vwcg_KonfiguracjaWidoku.vwcg_FiltersData"};
-
-Rows ReadRows(const std::string& file, const std::set<std::string>& skipped) {
-  Rows rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return {{"(cannot open)", {}}};
-  }
-  std::vector<std::string> tables;
-  sqlite3_stmt* list = nullptr;
-  // A session row is keyed by its connection's number, which runs in one process take on from each other.
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'pd_Sesja'", -1, &list,
-                     nullptr);
-  while (list && sqlite3_step(list) == SQLITE_ROW)
-    tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
-  sqlite3_finalize(list);
-  for (const std::string& table : tables) {
-    if (skipped.count(table)) continue;
-    sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &query, nullptr);
-    std::multiset<std::string>& out = rows[table];
-    while (query && sqlite3_step(query) == SQLITE_ROW) {
-      // The numbering of a table left out goes with it.
-      if (table == "sqlite_sequence" && skipped.count(reinterpret_cast<const char*>(sqlite3_column_text(query, 0))))
-        continue;
-      std::string row;
-      for (int c = 0; c < sqlite3_column_count(query); ++c) {
-        if (skipped.count(table + "." + sqlite3_column_name(query, c))) continue;
-        const char* bytes = static_cast<const char*>(sqlite3_column_blob(query, c));
-        const std::string value(bytes ? bytes : "", size_t(sqlite3_column_bytes(query, c)));
-        // A long value by its length and hash, so that a changed row reads on one line.
-        row += sqlite3_column_type(query, c) == SQLITE_NULL ? std::string("NULL")
-               : value.size() > 40                          ? std::to_string(value.size()) + " bytes #" +
-                                         std::to_string(std::hash<std::string>()(value) % 100000)
-                                   : "'" + value + "'";
-        row += "|";
-      }
-      out.insert(row);
-    }
-    sqlite3_finalize(query);
-  }
-  sqlite3_close(db);
-  return rows;
-}
-
-// What differs between two readings, a table at a time ("" when nothing does).
-std::string Difference(const Rows& before, const Rows& after) {
-  std::string text;
-  std::set<std::string> tables;
-  for (const auto& t : before) tables.insert(t.first);
-  for (const auto& t : after) tables.insert(t.first);
-  for (const std::string& table : tables) {
-    const auto b = before.find(table), a = after.find(table);
-    const std::multiset<std::string> none;
-    const auto& was = b == before.end() ? none : b->second;
-    const auto& is = a == after.end() ? none : a->second;
-    if (was == is) continue;
-    text += table + ":";
-    for (const std::string& row : was)
-      if (!is.count(row)) text += "\n  - " + row.substr(0, 200);
-    for (const std::string& row : is)
-      if (!was.count(row)) text += "\n  + " + row.substr(0, 200);
-    text += "\n";
-  }
-  return text;
-}
-
-// Whether another connection can take the write lock at once: no transaction was left open.
-bool Writable(const std::string& file) {
-  sqlite3* db = nullptr;
-  bool ok = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-  if (ok) ok = sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return ok;
-}
-
-// Copies one database into another through SQLite (never past it: the file is open in this process).
-void CopyDatabase(const std::string& from, const std::string& to) {
-  sqlite3 *source = nullptr, *target = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(from.c_str(), &source));
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(to.c_str(), &target));
-  sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
-  ASSERT_NE(nullptr, backup) << sqlite3_errmsg(target);
-  EXPECT_EQ(SQLITE_DONE, sqlite3_backup_step(backup, -1));
-  EXPECT_EQ(SQLITE_OK, sqlite3_backup_finish(backup));
-  sqlite3_close(source);
-  sqlite3_close(target);
-}
 
 // A command, the commands that make the statement ready for it, and the file it writes, if any.
 struct FaultCase {
@@ -179,13 +85,8 @@ class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInte
       // The receipt is never ready: a send stores the same whenever it runs.
       gateway_ = std::make_unique<connector_test::GatewayProcess>(std::vector<std::string>{"--receipt-delay", "65535"});
       ASSERT_FALSE(gateway_->url.empty());
-      ASSERT_EQ(0, Run({"register", "--module", ESF_LIB_DIR "/libconnector.so"})) << err_.str();
       const connector_test::TestPki& pki = connector_test::Pki();
-      for (const auto& [name, value] : {std::pair<std::string, std::string>{"CertificateFolder", pki.keyFolder},
-                                        {"CaFile", pki.caFile},
-                                        {"SignerCaFile", pki.caFile},
-                                        {"GatewayUrl", gateway_->url}})
-        ASSERT_EQ(0, Run({"setting", name, value})) << err_.str();
+      ASSERT_NO_FATAL_FAILURE(SetUpConnector(pki.keyFolder, pki.caFile, gateway_->url));
     }
     for (const Command& command : GetParam().before) ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
     if (GetParam().sends) {

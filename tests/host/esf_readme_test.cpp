@@ -91,8 +91,10 @@ TEST_F(EsfReadmeCommands, APartIsSeenInItsWindowAsTheReadmeSays) {
   ASSERT_TRUE(std::regex_search(readme, block, std::regex("\nesf (service [^\n]*command=16577 \\\\\n[^\n]*)\n")));
   std::vector<std::string> words = Words(block[1].str());
   ASSERT_EQ(0, Run(words)) << err_.str();
-  EXPECT_TRUE(Said("dialog 26246 \"Element e-Sprawozdania\"")) << out_.str();
-  EXPECT_TRUE(Said("| <jin:Aktywa> | 2480.75 | 1975.1 |")) << out_.str();
+  EXPECT_TRUE(Said("dialog 26246 \"Element e-Sprawozdania\" after the steps")) << out_.str();
+  EXPECT_TRUE(Said("  #32770 id=26245 \"Kody PKD\"\n")) << out_.str();
+  EXPECT_TRUE(Said(" 1: 4690Z | ")) << out_.str();
+  EXPECT_EQ(std::string::npos, out_.str().find("cannot ")) << out_.str();
   EXPECT_EQ("", err_.str());
 
   ASSERT_EQ(1, Run({"edit", "1"}));

@@ -236,6 +236,21 @@ class SendingTest : public stmt_test::StatementTest {
     StatementTest::TearDown();
   }
 
+  // The example imported and approved through its header, as a statement is before it is signed.
+  LONG ApprovedExample(const std::string& fileName = "Sprawozdanie 2020.xml") {
+    const LONG id = ImportExample(fileName);
+    HeaderRef h = LoadHeader(id);
+    EXPECT_EQ(S_OK, h.item->BeginEdit());
+    driver_.OnDialog(CDataZatwierdzeniaDlg::IDD).Ok();
+    EXPECT_EQ(S_OK, h.Api()->put_StatusZatwierdzenia(VARIANT_TRUE));
+    EXPECT_EQ(S_OK, h.item->Validate());
+    EXPECT_EQ(S_OK, h.item->Save());
+    EXPECT_EQ(S_OK, h.item->EndEdit());
+    return id;
+  }
+  // A header row stored approved, for the tests that sign rows made directly.
+  LONG ApprovedHeader(const std::wstring& name) { return InsertHeader(name, 1, 2, EsfDate(2020, 12, 31), true); }
+
   FakeConnector& Connector() { return classes_.connector.object; }
   FakeChooser& Chooser() { return classes_.chooser.object; }
 

@@ -244,7 +244,7 @@ TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
 }
 
 TEST_F(SendingObject, DeletingTheSendingDataKeepsTheSignature) {
-  const LONG header = InsertHeader(L"Wysłane");
+  const LONG header = ApprovedHeader(L"Wysłane");
   SendingRef s = NewSending(header);
   WriteFile(Path("f"), "podpisany");
   ASSERT_EQ(S_OK, s->StoreSignedFile(Path("f")));

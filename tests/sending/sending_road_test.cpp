@@ -35,7 +35,7 @@ class SendingRoad : public SendingTest {
 };
 
 TEST_F(SendingRoad, SignCoSignSendAndReceipt) {
-  const LONG header = ImportExample();
+  const LONG header = ApprovedExample();
   std::vector<LONG> statuses;
 
   // Sign.
@@ -141,7 +141,7 @@ TEST_F(SendingRoad, StatusAfterSendingByReceiptAnswer) {
                         {"302", false, 2, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO}};
   int n = 0;
   for (const Case& c : cases) {
-    const LONG header = ImportExample("Sprawozdanie " + std::to_string(++n) + ".xml");
+    const LONG header = ApprovedExample("Sprawozdanie " + std::to_string(++n) + ".xml");
     SendingRef s = Signed(header);
     Connector().upoStatus = c.code;
     Connector().upoText = c.receipt ? Receipt("REF-2021-0001", KodSprawozdania(header)) : "";
@@ -180,7 +180,7 @@ TEST_F(SendingRoad, SendingRefusals) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    const LONG header = ImportExample("Sprawozdanie " + std::to_string(++n) + ".xml");
+    const LONG header = ApprovedExample("Sprawozdanie " + std::to_string(++n) + ".xml");
     SendingRef s = Signed(header);
     (void)s->WriteLogText("Wcześniejsza, niezwiązana linia.");
     Connector().calls.clear();
@@ -230,7 +230,7 @@ TEST_F(SendingRoad, ASendAsksTheGatewayAboutTheRecordedPackageFirst) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(n);
-    const LONG header = ImportExample("Sprawozdanie " + std::to_string(++n) + ".xml");
+    const LONG header = ApprovedExample("Sprawozdanie " + std::to_string(++n) + ".xml");
     SendingRef s = Signed(header);
     Connector().upoStatus = "202";
     Connector().sendFailure = "-";
@@ -270,7 +270,7 @@ TEST_F(SendingRoad, ASendAsksTheGatewayAboutTheRecordedPackageFirst) {
 
 // A file signed elsewhere: its signatures are shown, and it is taken only when it signs this statement.
 TEST_F(SendingRoad, ImportOfASignedFile) {
-  const LONG header = ImportExample();
+  const LONG header = ApprovedExample();
   SendingRef s = Signed(header);
   driver_.AnswerFileDialog(Path("podpisany.xml"));
   SignaturesWindow()
@@ -288,7 +288,7 @@ TEST_F(SendingRoad, ImportOfASignedFile) {
   std::string tampered = good;
   tampered[tampered.find("JednostkaInna") + 3] ^= 1;
   WriteFile(Path("zmieniony.xml"), tampered);
-  const LONG other = InsertHeader(L"Inne");
+  const LONG other = ApprovedHeader(L"Inne");
   SendingRef foreign = Signed(other);
   WriteFile(Path("obcy.xml"), Bytes(other, L"sfw_XMLPodpisany"));
   WriteFile(Path("bez_podpisow.xml"), Connector().signedInput);
@@ -330,7 +330,7 @@ TEST_F(SendingRoad, ImportOfASignedFile) {
 // A file that signs the statement as it stands is taken only when the statement satisfies its form's
 // schemas: the file less its signatures says what the statement says, and an empty one says too little.
 TEST_F(SendingRoad, ImportOfASignedFileOfAStatementItsSchemasRefuse) {
-  const LONG header = InsertHeader(L"Niepełne");
+  const LONG header = ApprovedHeader(L"Niepełne");
   SendingRef s = Signed(header);
   const std::string signedBytes = Bytes(header, L"sfw_XMLPodpisany");
   WriteFile(Path("podpisany.xml"), signedBytes);
@@ -351,7 +351,7 @@ TEST_F(SendingRoad, ImportOfASignedFileOfAStatementItsSchemasRefuse) {
 // A signed file is text as the import takes a statement's: one in another encoding, or whose UTF-8 bytes
 // declare another, is refused with the import's words before its signatures are read, and nothing changes.
 TEST_F(SendingRoad, ImportOfASignedFileNotInUtf8IsRefusedAsTheImportRefusesIt) {
-  const LONG header = ImportExample();
+  const LONG header = ApprovedExample();
   SendingRef s = Signed(header);
   const std::string good = Bytes(header, L"sfw_XMLPodpisany");
   // Its declaration, or one put first, names another encoding.
@@ -386,7 +386,7 @@ TEST_F(SendingRoad, ImportOfASignedFileNotInUtf8IsRefusedAsTheImportRefusesIt) {
 // A file whose signatures hold but whose signer the connector does not vouch for: the confirmation shows
 // it, and the file is taken only when the person says so after being told.
 TEST_F(SendingRoad, ImportOfAFileByAnUntrustedSigner) {
-  const LONG header = ImportExample();
+  const LONG header = ApprovedExample();
   SendingRef s = Signed(header);
   const std::string file = Bytes(header, L"sfw_XMLPodpisany");
   WriteFile(Path("obcy.xml"), file);
@@ -431,7 +431,7 @@ TEST_F(SendingRoad, ImportOfAFileByAnUntrustedSigner) {
 
 // The file changes after the person saw its signatures: what is checked and stored is what was listed.
 TEST_F(SendingRoad, ImportStoresTheBytesWhoseSignaturesWereListed) {
-  const LONG header = ImportExample();
+  const LONG header = ApprovedExample();
   SendingRef s = Signed(header);
   const std::string listed = Bytes(header, L"sfw_XMLPodpisany");
   WriteFile(Path("podpisany.xml"), listed);
@@ -450,7 +450,7 @@ TEST_F(SendingRoad, ImportStoresTheBytesWhoseSignaturesWereListed) {
 
 // A reference number typed in by hand: the receipt links appear, and the signatures can no longer go.
 TEST_F(SendingRoad, ReferenceNumberByHand) {
-  const LONG header = ImportExample();
+  const LONG header = ApprovedExample();
   SendingRef s = Signed(header);
   driver_.OnDialog(CSprawozdanieNrRefDlg::IDD).SetText(CSprawozdanieNrRefDlg::IDC_NUMER, "REF-RECZNY").Ok();
   driver_.OnDialog(CSprawozdanieNrRefDlg::IDD).Cancel();
@@ -620,7 +620,7 @@ namespace {
 
 // "Podpisz" of the sending window opens the signatures window; once signed, "Wyślij" leads.
 TEST_F(SendingRoad, SigningFromTheSendingWindow) {
-  const LONG header = ImportExample();
+  const LONG header = ApprovedExample();
   SendingRef s = NewSending(header);
   ASSERT_EQ(S_OK, s->SaveAndReopen());
   SignaturesWindow().Click(CSprawozdaniePodpisDlg::IDC_PODPISZ).Cancel();

@@ -262,14 +262,14 @@ TEST_F(ElementTest, EditAndDeleteGuards) {
 // An element read for its approval alone holds no part, and stores its flag without touching the part;
 // one whose rows the change log records is read whole, for the log to hold its part as before.
 TEST_F(ElementTest, AnElementReadForItsApprovalLeavesItsXmlUnreadUnlessItIsLogged) {
-  const LONG header = InsertHeader(L"Zatwierdzany");
   std::vector<BYTE> bytes;
   for (int i = 0; i < 70000; ++i) bytes.insert(bytes.end(), {'A', 'B'});
   _variant_t part;
   ASSERT_EQ(S_OK, MakeByteArrayVariant(bytes.data(), bytes.size(), &part));
   for (const bool logged : {false, true}) {
     SCOPED_TRACE(logged);
-    const LONG id = InsertElement(header, 32, 1);
+    // A statement each: a statement holds one part of a kind.
+    const LONG id = InsertElement(InsertHeader(logged ? L"Zatwierdzany z dziennikiem" : L"Zatwierdzany"), 32, 1);
     ASSERT_EQ(S_OK, AdoWritePieces(Plain(), kStoredPartPieces, id, part));
     if (logged)
       Plain()->Execute(L"INSERT INTO pel_SzpiegParametr (pelspt_Typ, pelspt_TypEx, pelspt_Stan) VALUES (448, 0, 2)");
