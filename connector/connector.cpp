@@ -124,22 +124,25 @@ HRESULT CCoEsfConnector::Fail(HRESULT hr, const std::string& reason, const std::
 void CCoEsfConnector::Log(const std::string& text) {
   if (!log_) return;
   CComBSTR line(_com_util::FromUtf8(text).c_str());
-  log_->WriteLog(line);
+  // The caller's log is where the connector reports: a line it refuses has nowhere further to go, and the
+  // operation it describes goes on.
+  (void)log_->WriteLog(line);
 }
 
 void CCoEsfConnector::ShowOperation(const std::string& text) {
   lastPercent_ = -1;
   if (!log_) return;
   CComBSTR line(_com_util::FromUtf8(text).c_str());
-  log_->ShowOperation(line);
-  log_->BeginProgress(100);
+  // Progress shown to the person: what the caller's window cannot show leaves the operation to go on unseen.
+  (void)log_->ShowOperation(line);
+  (void)log_->BeginProgress(100);
 }
 
 void CCoEsfConnector::Progress(double share) {
   const long percent = std::lround(std::clamp(share, 0.0, 1.0) * 100);
   if (!log_ || percent == lastPercent_) return;
   lastPercent_ = percent;
-  log_->SetProgress(percent);
+  (void)log_->SetProgress(percent);  // as ShowOperation: progress unseen, the operation goes on
 }
 
 bool CCoEsfConnector::PasswordFor(const std::string& file, bool retry, std::string* password) {

@@ -122,12 +122,14 @@ void CSprawozdanieFinElementDlg::OnLoadData(CVktDataExchange&) {
     if (!m_pElement) return;
     const XmlDefSprawozdanie* definition = CCoSprawozdanieFinHeader::GetTypeAndVersion(HeaderId());
     m_pEngine->SetDefinition(definition);
-    if (m_pObject->GetEditState() == 1) {
+    if (m_pObject->GetEditState() == VKT_EDIT_NEW) {
       m_pEngine->SetSourceRecordset(m_pElement->Source());
       return;
     }
     const XmlDefPrefiksy none;
-    m_pEngine->LoadStoredXml(m_pObject->GetRecordset(0), definition ? definition->Prefiksy() : none);
+    // XML that cannot be read marks the element damaged: OnInitDialog then shows why and keeps the dialog
+    // read-only, so that nothing overwrites what is stored.
+    if (!m_pEngine->LoadStoredXml(m_pObject->GetRecordset(0), definition ? definition->Prefiksy() : none)) return;
   } catch (const _com_error& e) {
     TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
   }

@@ -65,11 +65,15 @@ void CSprawozdanieFinElementPageBase::AddError(const EsfFieldError& error) {
   CVktDialog::SendErrorMsgToCtrl(shown);
 }
 
-bool CSprawozdanieFinElementPageBase::IsViewing() const { return m_pObject && m_pObject->GetEditState() == 3; }
+bool CSprawozdanieFinElementPageBase::IsViewing() const {
+  return m_pObject && m_pObject->GetEditState() == VKT_EDIT_EXISTING;
+}
 
 void CSprawozdanieFinElementPageBase::OnLoadData(CVktDataExchange&) {
   if (!m_pEngine) return;
-  m_pEngine->LoadPage(int32_t(GetTemplateID()));
+  // A page the walk left half filled says so: its controls would otherwise pass for what is stored.
+  if (!m_pEngine->LoadPage(int32_t(GetTemplateID())))
+    TipMsgBox(m_hWnd, "Błąd", m_pEngine->LastErrorText().c_str(), MB_ICONHAND);
   for (const EsfFieldError& problem : m_pEngine->LoadProblems())
     if (problem.m_nPage == int32_t(GetTemplateID())) AddError(problem);
 }
@@ -105,7 +109,8 @@ void CSprawozdanieFinElementPageBase::AddFlexConstraints() {
 _ConnectionPtr ObjectConnection(CComVktObject* object) {
   _ConnectionPtr connection;
   if (CComPtr<IUnknown> unknown = object ? object->GetConnection() : nullptr)
-    unknown->QueryInterface(IID__Connection, reinterpret_cast<void**>(&connection));
+    // A connection that is no ADO one leaves connection null, which the callers test.
+    (void)unknown->QueryInterface(IID__Connection, reinterpret_cast<void**>(&connection));
   return connection;
 }
 

@@ -141,7 +141,7 @@ bool CWprowadzeniePPDaneIdentyfikujace::IsIdentifierMismatch() {
 
 void CWprowadzeniePPDaneIdentyfikujace::OnForeignAddress() {
   const LONG state = m_pObject ? m_pObject->GetEditState() : 0;
-  const bool on = Checked(this, kForeign) && (state == 1 || state == 2);
+  const bool on = Checked(this, kForeign) && (state == VKT_EDIT_NEW || state == VKT_EDIT_EDITING);
   for (int id : kForeignControls) Enable(this, id, on);
 }
 
@@ -201,7 +201,7 @@ void CWprowadzeniePPKontynuacjaDzialalnosci::AddFlexConstraints() {
 
 void CWprowadzeniePPKontynuacjaDzialalnosci::OnLoadData(CVktDataExchange& dx) {
   CSprawozdanieFinElementPageBase::OnLoadData(dx);
-  if (m_pObject && m_pObject->GetEditState() == 1) CheckDlgButton(ESF_CTRL_GOING_CONCERN, BST_CHECKED);
+  if (m_pObject && m_pObject->GetEditState() == VKT_EDIT_NEW) CheckDlgButton(ESF_CTRL_GOING_CONCERN, BST_CHECKED);
 }
 
 void CWprowadzeniePPKontynuacjaDzialalnosci::OnThreats() { Enable(this, 7013, Checked(this, ESF_CTRL_THREATS)); }

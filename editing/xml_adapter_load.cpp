@@ -7,6 +7,7 @@
 
 #include "editing/xml_adapter_internal.h"
 #include "editing/xml_dialog_adapter.h"
+#include "framework/objects/error_info.h"
 #include "morfalon/convert_tools.h"
 #include "morfalon/rt_instance.h"
 #include "platform/mfc/wnd.h"
@@ -259,7 +260,7 @@ _RecordsetPtr CEsfXmlDialogAdapter::CreatePkdRecordset() {
 
 // ---- loading a page -------------------------------------------------------------------------------------
 bool CEsfXmlDialogAdapter::LoadPage(int32_t pageId) {
-  if (!dlg_ || !type_ || type_->Root().empty()) return false;
+  if (!dlg_ || !type_ || type_->Root().empty()) return true;
   const std::vector<XmlDef>& defs = type_->Root();
   int32_t maxLevel = 0;
   for (const XmlDef& d : defs) maxLevel = std::max(maxLevel, d.m_nLevel);
@@ -290,7 +291,8 @@ bool CEsfXmlDialogAdapter::LoadPage(int32_t pageId) {
       }
       ApplyXmlValue(node, range);
     }
-  } catch (const _com_error&) {
+  } catch (const _com_error& e) {
+    Fail(e.Error(), _com_util::ToUtf8(ComErrorText(e)));
     return false;
   }
   return true;

@@ -50,8 +50,8 @@ class CEsfXmlDialogAdapter {
   // The statement definition the element belongs to: its schemas tell which elements may be left out, how
   // long a text may be and what a value must look like. Without one, only the definition tables count.
   void SetDefinition(const XmlDefSprawozdanie* definition) { definition_ = definition; }
-  // Fills every control, list and grid of the page; false when there is nothing to do or a data-layer
-  // error ended the walk (the controls filled before it keep their values).
+  // Fills every control, list and grid of the page (nothing without dialog or element type); false when a
+  // data-layer error ended the walk, the controls filled before it keeping their values: LastError says why.
   bool LoadPage(int32_t pageId);
 
   // What loading found wrong in the stored XML without refusing it (an attachment whose content is not

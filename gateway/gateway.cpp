@@ -8,6 +8,8 @@
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
+#include "platform/base/scope_exit.h"
+#include "platform/base/stop_flag.h"
 #include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
 #include "statement_forms.h"
@@ -34,9 +36,53 @@ std::string NowUtc() {
   return text;
 }
 
+// What one node of a parsed tree takes, its share of the allocator's overhead and its text included.
+constexpr size_t kNodeBytes = 160;
+
 }  // namespace
 
+Answer Busy() { return Reply(503, "Bramka przyjmuje teraz inne paczki; spróbuj ponownie za chwilę."); }
+
+size_t CheckMemoryAtMost(const std::string& statement) {
+  // A node for each element, comment or instruction (each starts with '<' and no '/'), for each text after
+  // markup, and two for each attribute (each needs a '='): text in comments or sections only adds to it.
+  size_t nodes = 1;
+  const size_t size = statement.size();
+  for (size_t i = 0; i < size; ++i) {
+    const char c = statement[i];
+    if (c == '<')
+      nodes += i + 1 < size && statement[i + 1] != '/';
+    else if (c == '>')
+      nodes += i + 1 < size && statement[i + 1] != '<';
+    else if (c == '=')
+      nodes += 2;
+  }
+  // The signed statement's tree, and its text as it came and as it was canonicalised to be digested.
+  return nodes * kNodeBytes + 2 * size;
+}
+
+bool Gateway::Reserve(size_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (reserved_ + bytes > kChecksMemory) return false;
+  reserved_ += bytes;
+  return true;
+}
+
+void Gateway::Release(size_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reserved_ -= bytes;
+}
+
 Answer Gateway::Receive(const std::string& zip, const std::atomic<bool>* late) {
+  const StopFlagScope stop(late);
+  const Answer answer = Check(zip, late);
+  // A check stopped at its deadline says only that: whatever else it found came from work cut short.
+  if (late && *late && answer.status != 200 && answer.status != 201)
+    return Reply(503, "Bramka nie zdążyła sprawdzić wysyłki; spróbuj ponownie później.");
+  return answer;
+}
+
+Answer Gateway::Check(const std::string& zip, const std::atomic<bool>* late) {
   if (options_.refuse) return Reply(403, "Bramka nie przyjmuje wysyłek.");
   connector::Package package;
   std::string error;
@@ -46,18 +92,24 @@ Answer Gateway::Receive(const std::string& zip, const std::atomic<bool>* late) {
   if (!_com_util::IsUtf8(package.statement.data(), package.statement.size()) || !XmlReadsAsUtf8(package.statement))
     return Reply(422,
                  "e-Sprawozdanie nie jest tekstem w kodowaniu UTF-8. Przyjmowane są tylko pliki w kodowaniu UTF-8.");
+  // What the bytes become is counted before they become it.
+  const size_t memory = CheckMemoryAtMost(package.statement);
+  if (memory > kCheckMemory)
+    return Reply(413,
+                 "e-Sprawozdanie ma zbyt wiele elementów: jego sprawdzenie zajęłoby więcej pamięci, niż "
+                 "bramka przeznacza na jedną wysyłkę.");
+  if (!Reserve(memory)) return Busy();
+  const ScopeExit release([this, memory] { Release(memory); });
   // Checked against the published forms as it is read, its signatures left out, before any tree of it is
-  // built: a statement of a million elements costs no more than its bytes.
-  if (!CheckPublishedForm(package.statement, nullptr, &error, true)) return Reply(422, error);
+  // built: a statement of a million elements costs no more than its bytes. Only a statement of a published
+  // form is filed, under the form code of what was validated: the statement less its signatures.
+  Filing filing;
+  if (!CheckPublishedForm(package.statement, &filing.formCode, &error, true)) return Reply(422, error);
   std::vector<connector::SignatureDetails> signatures;
   connector::SignerTrust trust;
   trust.authoritiesFile = options_.signerAuthorities;
   trust.required = true;
-  std::string statement;
-  if (!connector::VerifySignedXml(package.statement, trust, &signatures, &error, &statement)) return Reply(422, error);
-  // Only a statement of a published form is filed, under the form code of what was validated.
-  Filing filing;
-  if (!CheckPublishedForm(statement, &filing.formCode, &error)) return Reply(422, error);
+  if (!connector::VerifySignedXml(package.statement, trust, &signatures, &error)) return Reply(422, error);
   filing.digest = connector::Sha256Hex(package.statement);
   filing.received = NowUtc();
   unsigned char random[8];
@@ -65,7 +117,7 @@ Answer Gateway::Receive(const std::string& zip, const std::atomic<bool>* late) {
   static const char kHex[] = "0123456789abcdef";
   std::lock_guard<std::mutex> lock(mutex_);
   // A sender told to come back later files the package then; a filing it never heard of now would be lost.
-  if (late && *late) return Reply(503, "Bramka nie zdążyła sprawdzić wysyłki.");
+  if (late && *late) return Reply(503, "Bramka nie zdążyła sprawdzić wysyłki; spróbuj ponownie później.");
   // The same statement again (its sender died before it heard the answer): the filing it made.
   if (auto known = byDigest_.find(filing.digest); known != byDigest_.end())
     return Reply(200, "Wysyłka została już przyjęta.", known->second);

@@ -22,10 +22,22 @@ struct Answer {
   std::string body;  // XML
 };
 
+// The answer to a package that cannot be taken now, while others are held (503).
+Answer Busy();
+
+// What checking a statement may take of memory, by what its bytes become (its text held, copied and
+// canonicalised, and the trees of its nodes): one check, and all that run at once.
+constexpr size_t kCheckMemory = size_t(1) << 30;
+constexpr size_t kChecksMemory = size_t(2) << 30;
+
+// The most memory checking the statement can take, counted from its bytes before anything is built.
+size_t CheckMemoryAtMost(const std::string& statement);
+
 class Gateway {
  public:
   explicit Gateway(Options options) : options_(std::move(options)) {}
-  // late (when given) is set once the sender was answered without this: the package is then not filed.
+  // late (when given) is set at the check's deadline: the check stops, the package is not filed and the
+  // answer is 503.
   Answer Receive(const std::string& package, const std::atomic<bool>* late = nullptr);
   Answer Receipt(const std::string& reference);
   // The reference number of the package of that digest (200), or 404 when none was taken.
@@ -38,8 +50,14 @@ class Gateway {
     std::string received;
     int receiptRequests = 0;
   };
+  Answer Check(const std::string& zip, const std::atomic<bool>* late);
+  // Takes the memory for a check from what all checks may hold at once; false when it is not free now.
+  bool Reserve(size_t bytes);
+  void Release(size_t bytes);
+
   Options options_;
   std::mutex mutex_;
+  size_t reserved_ = 0;  // memory of the checks running
   std::map<std::string, Filing> filings_;
   std::map<std::string, std::string> byDigest_;  // a statement is filed once: its digest -> its reference
   unsigned serial_ = 0;

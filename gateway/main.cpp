@@ -1,25 +1,31 @@
 // esf-gateway: the loopback gateway. Listens on 127.0.0.1 only, over TLS; prints its address on the
 // first line of its output once it accepts connections, and runs until it is stopped.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
-#include "client_limits.h"
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
-#include "deadline.h"
 #include "gateway.h"
+#include "server.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: esf-gateway --cert FILE --key FILE --signer-ca FILE [--port N] [--refuse]\n"
     "                   [--receipt-delay N] [--receipt-status CODE] [--receipt-reference NUMBER]\n"
-    "                   [--header-timeout MS] [--request-timeout MS]\n"
+    "                   [--header-timeout MS] [--request-timeout MS] [--body-budget MIB]\n"
     "  --cert, --key           the server's certificate and key (PEM)\n"
     "  --signer-ca FILE        the authorities whose signers are trusted (PEM); others are refused\n"
     "  --port N                the port on 127.0.0.1 (default 0: any free one)\n"
@@ -28,9 +34,12 @@ const char kUsage[] =
     "  --receipt-status CODE   every receipt request answers CODE\n"
     "  --receipt-reference X   receipts name the number X\n"
     "  --header-timeout MS     a client's handshake and headers must come within MS milliseconds\n"
-    "                          (default 10000); its body, after as long again, at 256 KiB a second\n"
-    "  --request-timeout MS    a package is checked within MS milliseconds (default 30000), else it is\n"
-    "                          answered 503 and not filed\n";
+    "                          of its connection (default 10000); its body, after as long again, at\n"
+    "                          256 KiB a second\n"
+    "  --request-timeout MS    a package is checked within MS milliseconds (default 30000), else its\n"
+    "                          check stops and it is answered 503 and not filed\n"
+    "  --body-budget MIB       body bytes held at once over all clients, counted as they come\n"
+    "                          (default: the largest package, 512)\n";
 
 bool Number(const char* text, int* value) {
   char* end = nullptr;
@@ -40,13 +49,35 @@ bool Number(const char* text, int* value) {
   return true;
 }
 
+// Why a port of 127.0.0.1 cannot be bound, in the system's words: the server library keeps its reason
+// to itself, so the bind it tried is tried once more.
+std::string BindFailure(int port) {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  if (probe < 0) return std::strerror(errno);
+  const int yes = 1;
+  setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(uint16_t(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string why;
+  if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    why = std::string(std::strerror(errno)) + (errno == EADDRINUSE ? " (another program listens there; --port 0 "
+                                                                     "takes any free port)"
+                                                                   : "");
+  else if (listen(probe, 1) != 0)
+    why = std::strerror(errno);
+  close(probe);
+  return why;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   esf::gateway::Options options;
   esf::gateway::LimitSettings limits;
   std::string cert, key;
-  int port = 0, headerMs = 0, requestMs = 30000;
+  int port = 0, headerMs = 0, requestMs = 30000, bodyMiB = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -70,6 +101,8 @@ int main(int argc, char** argv) {
       ++i;
     else if (a == "--request-timeout" && hasValue && Number(argv[i + 1], &requestMs) && requestMs > 0)
       ++i;
+    else if (a == "--body-budget" && hasValue && Number(argv[i + 1], &bodyMiB) && bodyMiB > 0)
+      ++i;
     else {
       std::cerr << kUsage;
       return 2;
@@ -85,54 +118,49 @@ int main(int argc, char** argv) {
     std::cerr << "esf-gateway: " << error << (detail.empty() ? "" : " (" + detail + ")") << "\n";
     return 1;
   }
-  httplib::SSLServer server(cert.c_str(), key.c_str());
+  // A client gone mid-answer is that connection's failure, not the process's end.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (headerMs) limits.headers = std::chrono::milliseconds(headerMs);
+  limits.check = std::chrono::milliseconds(requestMs);
+  limits.bodyBudget = size_t(bodyMiB) << 20;
+  esf::gateway::LimitedServer server(cert.c_str(), key.c_str(), limits);
   if (!server.is_valid()) {
     std::cerr << "esf-gateway: the certificate or key cannot be used\n";
     return 1;
   }
   esf::gateway::Gateway gateway(options);
-  if (headerMs) limits.headers = std::chrono::milliseconds(headerMs);
-  esf::gateway::ClientLimits clientLimits(limits);
-  clientLimits.Install(server);
-  // Checks that ran over go on in the background, as many at most as there are workers; it waits for them.
-  esf::gateway::Deadline deadline(std::chrono::milliseconds(requestMs), limits.workers);
+  const auto answer = [](httplib::Response& response, const esf::gateway::Answer& answer) {
+    response.status = answer.status;
+    if (answer.status == 503) response.set_header("Retry-After", "5");
+    response.set_content(answer.body, "application/xml");
+  };
   server.Post(esf::connector::kSendPath,
               [&](const httplib::Request&, httplib::Response& response, const httplib::ContentReader& read) {
-                auto body = std::make_shared<std::string>();
-                if (!esf::gateway::ClientLimits::ReadBody(read, body.get())) return;
-                esf::gateway::ClientLimits::RequestRead();
-                const std::optional<esf::gateway::Answer> answer = deadline.Run<esf::gateway::Answer>(
-                    [&gateway, body](const std::atomic<bool>& late) { return gateway.Receive(*body, &late); });
-                if (!answer) {
-                  esf::connector::GatewayAnswer late;
-                  late.code = response.status = 503;
-                  late.description = "Bramka nie zdążyła sprawdzić wysyłki; spróbuj ponownie później.";
-                  response.set_header("Retry-After", "60");
-                  response.set_content(esf::connector::AnswerXml(late), "application/xml");
+                std::string body;
+                bool busy = false;
+                if (!esf::gateway::LimitedServer::ReadBody(read, &body, &busy)) {
+                  if (busy) answer(response, esf::gateway::Busy());
                   return;
                 }
-                response.status = answer->status;
-                response.set_content(answer->body, "application/xml");
+                answer(response, esf::gateway::LimitedServer::RunCheck(
+                                     [&](const std::atomic<bool>& stop) { return gateway.Receive(body, &stop); }));
               });
   server.Get(std::string(esf::connector::kReceiptPath) + "([A-Za-z0-9-]{1,64})",
              [&](const httplib::Request& request, httplib::Response& response) {
-               esf::gateway::ClientLimits::RequestRead();
-               const esf::gateway::Answer answer = gateway.Receipt(request.matches[1]);
-               response.status = answer.status;
-               response.set_content(answer.body, "application/xml");
+               answer(response, gateway.Receipt(request.matches[1]));
              });
   server.Get(std::string(esf::connector::kStatusPath) + "([0-9a-f]{64})",
              [&](const httplib::Request& request, httplib::Response& response) {
-               const esf::gateway::Answer answer = gateway.Status(request.matches[1]);
-               response.status = answer.status;
-               response.set_content(answer.body, "application/xml");
+               answer(response, gateway.Status(request.matches[1]));
              });
   const int bound = port ? (server.bind_to_port("127.0.0.1", port) ? port : -1) : server.bind_to_any_port("127.0.0.1");
   if (bound <= 0) {
-    std::cerr << "esf-gateway: cannot listen on 127.0.0.1" << (port ? ":" + std::to_string(port) : "") << "\n";
+    const std::string why = port ? BindFailure(port) : std::string();
+    std::cerr << "esf-gateway: cannot listen on 127.0.0.1" << (port ? ":" + std::to_string(port) : "")
+              << (why.empty() ? "" : ": " + why) << "\n";
     return 1;
   }
   std::printf("https://127.0.0.1:%d/\n", bound);
   std::fflush(stdout);
-  return server.listen_after_bind() ? 0 : 1;
+  return server.Serve() ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 #include <map>
 #include <mutex>
 
-#include "connector/core/gateway_protocol.h"
 #include "platform/atl/atlbase.h"
 #include "platform/base/resource.h"
 #include "platform/com/comdef.h"
@@ -13,8 +12,22 @@ namespace esf::gateway {
 namespace {
 
 // The main schema of each published form (JednostkaInna, JednostkaMala, JednostkaMikro, JednostkaOp; schema
-// versions 1-0 and 1-2); each imports the rest by its published address.
-constexpr int32_t kPublishedForms[] = {7006, 7041, 7018, 7040, 7020, 7039, 7022, 7038};
+// versions 1-0 and 1-2), each importing the rest by its published address, and the form code its header
+// fixes: a statement the schema takes has no other.
+struct PublishedForm {
+  int32_t schema;
+  const char* code;
+};
+constexpr PublishedForm kPublishedForms[] = {
+    {7006, "SprFinJednostkaInnaWZlotych"},
+    {7041, "SprFinJednostkaInnaWZlotych"},
+    {7018, "SprFinJednostkaMalaWZlotych"},
+    {7040, "SprFinJednostkaMalaWZlotych"},
+    {7020, "SprFinJednostkaMikroWZlotych"},
+    {7039, "SprFinJednostkaMikroWZlotych"},
+    {7022, "SprFinOpWZlotych"},
+    {7038, "SprFinOpWZlotych"},
+};
 
 const char kAnchor = 0;
 
@@ -59,8 +72,9 @@ CComPtr<IXMLDOMSchemaCollection> SchemasOf(int32_t form) {
   hr = ValidateXmlBytes(doc, statement.data(), statement.size(), &loaded, &error);
   if (SUCCEEDED(hr) && loaded && hr == S_OK) return S_OK;
   CComBSTR reason;
-  if (!error) doc->get_parseError(&error);
-  if (error) error->get_reason(&reason);
+  // What the parser cannot tell leaves the reason empty: the answer still refuses the statement.
+  if (!error) (void)doc->get_parseError(&error);
+  if (error) (void)error->get_reason(&reason);
   *why = _com_util::ToUtf8(reason.m_str ? reason.m_str : L"", reason.Length());
   return FAILED(hr) ? hr : S_FALSE;
 }
@@ -73,12 +87,11 @@ bool CheckPublishedForm(const std::string& statement, std::string* formCode, std
     return why.find("No matching global declaration") != std::string::npos;
   };
   std::string reason;
-  for (int32_t form : kPublishedForms) {
+  for (const PublishedForm& form : kPublishedForms) {
     std::string why;
-    if (Validate(form, statement, signedStatement, &why) == S_OK) {
-      if (!formCode || connector::ReadFormCode(statement, formCode)) return true;
-      reason = "brak kodu sprawozdania.";
-      break;
+    if (Validate(form.schema, statement, signedStatement, &why) == S_OK) {
+      if (formCode) *formCode = form.code;
+      return true;
     }
     // The reason of a form whose root element the statement has says most.
     if (reason.empty() || (foreignRoot(reason) && !foreignRoot(why))) reason = why;

@@ -7,8 +7,8 @@
 namespace esf::gateway {
 
 // Whether the statement (its signatures taken away) satisfies the schemas of a published form; false with
-// the reason when it satisfies none. formCode, when given, is then read from the statement that was
-// validated. The statement is checked as it is read, without a tree, each form's validation ending at its
+// the reason when it satisfies none. formCode, when given, is then the form code of that form, the one its
+// schemas fix. The statement is checked as it is read, without a tree, each form's validation ending at its
 // first error; with signedStatement, its XML-DSig signatures are left out as they are read.
 bool CheckPublishedForm(const std::string& statement, std::string* formCode, std::string* error,
                         bool signedStatement = false);

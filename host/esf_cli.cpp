@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 
 #include "host/automation/automation_typelib.h"
@@ -59,6 +62,12 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
+// What the file holds ("" when it cannot be read).
+std::string WholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string Absolute(const std::string& path) {
   char* resolved = realpath(path.c_str(), nullptr);
   if (!resolved) return "";
@@ -82,6 +91,7 @@ int RunRegistration(bool doRegister, const std::string& requested, const std::st
     return 1;
   }
   const char* entry = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
+  const std::string before = doRegister ? std::string() : WholeFile(registry);
   auto fn = reinterpret_cast<HRESULT (*)()>(CoGetServerProc(module, entry));
   if (!fn) {
     err << "esf: module '" << path << "' has no " << entry << "\n";
@@ -101,6 +111,10 @@ int RunRegistration(bool doRegister, const std::string& requested, const std::st
   if (!batch.Commit(&error)) {
     err << "esf: " << error << "\n";
     return 1;
+  }
+  if (!doRegister && WholeFile(registry) == before) {
+    out << "nothing to unregister: the classes of " << path << " are not in " << registry << "\n";
+    return 0;
   }
   out << (doRegister ? "registered " : "unregistered ") << path << (doRegister ? " in " : " from ")
       << (registry.empty() ? "the registry" : registry) << "\n";
@@ -154,6 +168,20 @@ int RunInit(const std::string& requested, std::ostream& out, std::ostream& err) 
       mkdir(folder.c_str(), 0700);
     }
   }
+  // The database's own message would only say that the file cannot be opened.
+  if (!requested.empty()) {
+    const std::string folder = FolderOf(requested);
+    struct stat st {};
+    const int cause = stat(folder.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (cause) {
+      err << "esf: cannot create the database " << requested << ": the folder " << folder << " "
+          << (cause == ENOENT    ? "does not exist (mkdir -p " + ShellWord(folder) + " makes it)"
+              : cause == ENOTDIR ? std::string("is not a folder")
+                                 : std::string(": ") + std::strerror(cause))
+          << "\n";
+      return 1;
+    }
+  }
   std::wstring message;
   const HRESULT hr = esf::host::CreateHostDatabase(path, &message);
   if (FAILED(hr)) {
@@ -190,10 +218,59 @@ int EsfUsageError(std::ostream& err, const std::string& what) {
   return 2;
 }
 
-bool EsfHelpAsked(const std::vector<std::string>& rest, std::ostream& out) {
+std::string EsfCommandHelp(const std::string& command) {
+  // A command's lines are the usage's blocks whose first line names it: a line that starts two spaces in,
+  // with the lines below it that start further in.
+  const std::string usage = EsfUsage();
+  std::string help, block;
+  bool named = false, windows = false;
+  const auto flush = [&] {
+    if (named) help += block;
+    block.clear();
+    named = false;
+  };
+  for (size_t at = 0; at < usage.size();) {
+    const size_t end = usage.find('\n', at);
+    const std::string line = usage.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    at = end == std::string::npos ? usage.size() : end + 1;
+    const bool first = line.size() > 2 && line[0] == ' ' && line[1] == ' ' && line[2] != ' ';
+    const bool below = line.size() > 2 && line[0] == ' ' && line[1] == ' ' && line[2] == ' ';
+    if (first) {
+      flush();
+      // The words before the description, which stands two spaces or more after them, or on the next line.
+      const size_t gap = line.find("  ", 2);
+      const std::string words = line.substr(0, gap == std::string::npos ? line.size() : gap);
+      std::string word;
+      for (char c : words + " ") {
+        if (c == ' ' || c == '|' || c == ',' || c == '\n') {
+          if (word == command) named = true;
+          word.clear();
+        } else {
+          word += c;
+        }
+      }
+      if (named && line.find("[--dialog ..]") != std::string::npos) windows = true;
+    } else if (!below) {
+      flush();
+      continue;
+    }
+    block += line;
+  }
+  flush();
+  if (help.empty()) return "";
+  if (windows)
+    help +=
+        "  the windows it opens are answered by --answer, --dialog ID:STEP[,STEP...], --dialog-file ID:FILE,\n"
+        "  --file PATH and --menu ID (`esf help` lists the steps)\n";
+  return "usage: esf [--registry FILE] [--db FILE] " + command + " ...\n" + help +
+         "  --registry FILE and --db FILE may stand anywhere on the line; `esf help` shows every command\n";
+}
+
+bool EsfHelpAsked(const std::string& command, const std::vector<std::string>& rest, std::ostream& out) {
   for (const std::string& a : rest)
     if (a == "--help" || a == "-h") {
-      out << EsfUsage();
+      const std::string help = EsfCommandHelp(command);
+      out << (help.empty() ? EsfUsage() : help);
       return true;
     }
   return false;
@@ -214,6 +291,7 @@ bool EsfOpenDatabase(bool databaseGiven, const std::string& database, std::uniqu
       err << "esf: run `esf " << (databaseGiven ? "--db " + ShellWord(database) + " " : std::string())
           << "init` to create it\n";
     DiskFullNote(_com_util::ToUtf8(path), err);
+    ReadOnlyNote(_com_util::ToUtf8(path), err);
     return false;
   }
   return true;
@@ -265,6 +343,15 @@ void DiskFullNote(const std::string& path, std::ostream& err) {
   struct statvfs fs {};
   if (statvfs(folder.c_str(), &fs) == 0 && fs.f_blocks > 0 && fs.f_bavail == 0)
     err << "esf: the disk is full (no space left in " << folder << ")\n";
+}
+
+void ReadOnlyNote(const std::string& database, std::ostream& err) {
+  // The database writes its journal beside the file: both must be writable.
+  if (access(database.c_str(), W_OK) != 0 && errno != ENOENT)
+    err << "esf: the database " << database << " cannot be written: " << std::strerror(errno) << "\n";
+  else if (const std::string folder = FolderOf(database); access(folder.c_str(), W_OK) != 0)
+    err << "esf: the folder " << folder << " of the database cannot be written (the database keeps its journal "
+        << "there): " << std::strerror(errno) << "\n";
 }
 
 std::string ErrorDescription() {
@@ -354,7 +441,8 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     } else if (args[i].rfind("--db=", 0) == 0) {
       database = args[i].substr(5);
     } else if (args[i] == "--help" || args[i] == "-h") {
-      out << EsfUsage();
+      const std::string help = EsfCommandHelp(command);
+      out << (help.empty() ? EsfUsage() : help);
       return 0;
     } else if ((command == "register" || command == "unregister") && args[i] == "--module") {
       return EsfUsageError(err, "--module needs a PATH");
@@ -377,6 +465,10 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (getcwd(cwd, sizeof cwd)) registry = std::string(cwd) + "/" + registry;
   }
   struct stat st {};
+  if (stat(registry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    err << "esf: the registry " << registry << " is a folder: give a registry file (--registry FILE)\n";
+    return 1;
+  }
   if (command == "unregister" && lstat(registry.c_str(), &st) != 0 && errno == ENOENT) {
     // Nothing is registered there; a file made now would only hold nothing.
     out << "nothing to unregister: " << registry << " does not exist\n";
@@ -393,7 +485,56 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return RunRegistration(command == "register", module, registry, out, err);
 }
 
+namespace {
+
+// The options of the commands that take a value, and what the value is.
+const std::pair<const char*, const char*> kValueOptions[] = {
+    {"--registry", "a FILE"},
+    {"--db", "a FILE"},
+    {"--module", "a PATH"},
+    {"--answer", "a value"},
+    {"--dialog", "a value"},
+    {"--dialog-file", "a value"},
+    {"--file", "a value"},
+    {"--menu", "a value"},
+    {"--date", "a date YYYY-MM-DD"},
+    {"--out", "a FILE"},
+    {"--part", "a PART (a number 0 to 5)"},
+};
+
+// The global options, wherever they stand, brought before the command, where each command reads them;
+// false, with the usage error said, for an option that lacks its value.
+bool GlobalOptionsFirst(std::vector<std::string>* args, std::ostream& err, int* status) {
+  std::vector<std::string> global, rest;
+  for (size_t i = 0; i < args->size(); ++i) {
+    const std::string& a = (*args)[i];
+    const char* value = nullptr;
+    for (const auto& [option, what] : kValueOptions)
+      if (a == option) value = what;
+    if (value && i + 1 >= args->size()) {
+      *status = EsfUsageError(err, a + " needs " + value);
+      return false;
+    }
+    if (a == "--registry" || a == "--db") {
+      global.insert(global.end(), {a, (*args)[++i]});
+    } else if (a.rfind("--registry=", 0) == 0 || a.rfind("--db=", 0) == 0) {
+      const size_t eq = a.find('=');
+      global.insert(global.end(), {a.substr(0, eq), a.substr(eq + 1)});
+    } else {
+      rest.push_back(a);
+      // A value is the option's, whatever it looks like.
+      if (value) rest.push_back((*args)[++i]);
+    }
+  }
+  global.insert(global.end(), rest.begin(), rest.end());
+  *args = std::move(global);
+  return true;
+}
+
+}  // namespace
+
 int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+  if (int status = 0; !GlobalOptionsFirst(&args, err, &status)) return status;
   try {
     const int list = EsfListMain(args, out, err);
     if (list >= 0) return list;

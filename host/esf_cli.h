@@ -6,7 +6,7 @@
 //   esf [--db FILE] init
 //   esf help | -h | --help | --version
 //
-// Global options come before the command. The registry file is --registry, else $ESF_REGISTRY, else
+// Global options may stand anywhere on the line. The registry file is --registry, else $ESF_REGISTRY, else
 // the per-user file ($XDG_CONFIG_HOME or ~/.config)/esf/registry. The module is --module, else the
 // libvestrano.so in the lib folder beside the folder of the esf program.
 #pragma once
@@ -37,8 +37,10 @@ bool EsfGlobalOption(const std::vector<std::string>& args, size_t* i, std::strin
 // usage.
 int EsfUsageError(std::ostream& err, const std::string& what);
 
-// Writes the usage to out when the command's arguments ask for help (-h or --help anywhere among them).
-bool EsfHelpAsked(const std::vector<std::string>& rest, std::ostream& out);
+// Writes the command's help to out when its arguments ask for it (-h or --help anywhere among them).
+bool EsfHelpAsked(const std::string& command, const std::vector<std::string>& rest, std::ostream& out);
+// The lines of the usage that describe the command, under a line naming it; empty for no command.
+std::string EsfCommandHelp(const std::string& command);
 
 // Opens the host database: the one given by --db, else the per-user one. False, with the reason written to
 // err (and the command that makes a missing one), when there is none or it does not open.
@@ -78,3 +80,6 @@ std::string FolderOf(const std::string& path);
 // Says so when the disk that holds path (a file, or the folder it would be in) has no room left: the
 // layers below often report that only as an I/O error.
 void DiskFullNote(const std::string& path, std::ostream& err);
+// Says so when the database, or the folder that holds its journal, cannot be written: the layers below
+// report that as a lock or a right refused.
+void ReadOnlyNote(const std::string& database, std::ostream& err);

@@ -58,7 +58,7 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   }
   if (i >= args.size() || args[i] != "ledger") return -1;
   std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  if (EsfHelpAsked(rest, out)) return 0;
+  if (EsfHelpAsked(args[i], rest, out)) return 0;
   esf::host::ledger::LedgerFile loaded;
   if (const auto again = std::find(rest.begin(), rest.end(), "--again"); again != rest.end()) {
     loaded.again = true;

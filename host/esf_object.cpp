@@ -179,7 +179,7 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
   if (i >= args.size() || args[i] != "object") return -1;
   std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  if (EsfHelpAsked(rest, out)) return 0;
+  if (EsfHelpAsked(args[i], rest, out)) return 0;
   CCommandLineUiDriver driver(out);
   driver.SetWindows({kPositionWindow, kObjectWindow});
   std::string error;

@@ -29,6 +29,10 @@ const char kListUsage[] =
     "  [--db FILE] define | compute ID PART | edit ID | withdraw ID | delete ID [--answer ..] [--dialog ..]\n"
     "                                      run the statement list's command of that name on statement ID\n"
     "                                      (compute: its part PART, 0 Wprowadzenie ... 5 Dodatkowe informacje)\n"
+    "  [--db FILE] edit-part ID PART | withdraw-part ID PART [--answer ..] [--dialog ..]\n"
+    "                                      change part PART of statement ID in its window (26246), computed\n"
+    "                                      already, or withdraw that part's approval (\"Popraw element\",\n"
+    "                                      \"Wycofaj zatwierdzenie elementu\" of the list's parts)\n"
     "  [--db FILE] import FILE | export ID FILE | export-signed ID FILE [--answer ..] [--dialog ..]\n"
     "                                      import an e-statement FILE as a new statement (--answer yes: also\n"
     "                                      one that fails the schemas), or write the approved statement ID,\n"
@@ -213,7 +217,8 @@ namespace {
 // The statement list's commands that esf runs by name: how many numbers follow the name (the statement's
 // id, then a part), the command of the list, whether a file follows (the one its file dialog is
 // answered with), the steps on the window the command opens, whether the command works on the
-// statement's sending data, and whether it runs when the list disables it (its handler then says why).
+// statement's sending data, whether it runs when the list disables it (its handler then says why), and
+// whether it is a command of the part list, run on the row of the part given.
 struct ListVerb {
   const char* name;
   int numbers;
@@ -222,6 +227,7 @@ struct ListVerb {
   const char* steps = nullptr;
   bool sending = false;
   bool always = false;
+  bool onPart = false;
 };
 // The notice about the order of signing and exporting needs no answer.
 const char kExportNotice[] = "26258:ok";
@@ -231,6 +237,8 @@ const char kSignaturesNotice[] = "26258:ok";
 const ListVerb kListVerbs[] = {
     {"define", 0, 13312},
     {"compute", 2, 13313},
+    {"edit-part", 2, 16575, false, nullptr, false, false, true},
+    {"withdraw-part", 2, 16579, false, nullptr, false, false, true},
     {"edit", 1, 13328},
     {"approve", 1, 16583},
     {"withdraw", 1, 16584},
@@ -245,6 +253,8 @@ const ListVerb kListVerbs[] = {
 };
 // The sending window.
 constexpr unsigned kSendingWindow = 3013;
+// The statement list's part grid.
+constexpr char kPartGrid[] = "59649/59904";
 // The name in the statement's window.
 constexpr int kStatementNameEdit = 154;
 // The approval-date window and its date.
@@ -256,16 +266,19 @@ constexpr int kApprovalDateEdit = 3010;
 // or its sending data changed (a signature, a sending, a receipt: what the statement's row shows of it).
 // Only this process's module announces to this host, so another person's work at the same time is not
 // taken for this command's.
-bool Announced(const std::vector<esf::host::HostInstance::Notice>& notices, size_t from, const ListVerb& verb,
-               long id) {
+bool Announced(const std::vector<esf::host::HostInstance::Notice>& notices, size_t from, const ListVerb& verb, long id,
+               long* made) {
   const std::string name = verb.name;
   for (size_t k = from; k < notices.size(); ++k) {
     const auto& n = notices[k];
     const bool header = n.clsid == CLSID_CoSprawozdanieFinHeader;
     const bool ours = header && n.id.vt != VT_EMPTY && n.id.vt != VT_NULL && esf::host::VariantToLong(n.id) == id;
     if (name == "define" || name == "import") {
-      if (header && n.kind == rhtPostAdd) return true;
-    } else if (name == "compute") {
+      if (header && n.kind == rhtPostAdd) {
+        if (n.id.vt != VT_EMPTY && n.id.vt != VT_NULL) *made = esf::host::VariantToLong(n.id);
+        return true;
+      }
+    } else if (name == "compute" || verb.onPart) {
       if (n.clsid == CLSID_CoSprawozdanieFinElement && (n.kind == rhtPostAdd || n.kind == rhtPostEdit)) return true;
     } else if (name == "delete") {
       if (ours && n.kind == rhtPostDelete) return true;
@@ -278,8 +291,9 @@ bool Announced(const std::vector<esf::host::HostInstance::Notice>& notices, size
 
 // The statement's state that the list's commands and the sending window go by.
 struct StatementState {
-  bool found = false, approved = false, kas = false, signedFile = false, receipt = false;
+  bool found = false, approved = false, kas = false, signedFile = false, receipt = false, package = false;
   LONG parts = 0, sendingStatus = 0;
+  LONG computed = 0, approvedParts = 0;  // the parts that have an element, and those approved
   std::string reference;
   DATE from = 0, to = 0;  // its period
 };
@@ -301,19 +315,77 @@ StatementState ReadState(esf::host::HostDatabase& db, long id) {
   const _variant_t place = header->GetCollect(_variant_t(L"sfn_MiejsceSkladania"));
   state.kas = !VariantIsNull(place) && esf::host::VariantToLong(place) == 1;
   state.parts = esf::host::VariantToLong(header->GetCollect(_variant_t(L"sfn_WybraneRodzaje")));
+  _RecordsetPtr elements = esf::host::QueryRecords(
+      db.Plain(), L"SELECT sfe_Rodzaj, sfe_Zatwierdzony FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ?",
+      {_variant_t(LONG(id))});
+  for (; !elements->GetadoEOF(); elements->MoveNext()) {
+    const LONG part = esf::host::VariantToLong(elements->GetCollect(_variant_t(L"sfe_Rodzaj")));
+    if (part < 0 || part > 5) continue;
+    state.computed |= 1L << part;
+    if (esf::host::VariantToLong(elements->GetCollect(_variant_t(L"sfe_Zatwierdzony"))) != 0)
+      state.approvedParts |= 1L << part;
+  }
   _RecordsetPtr sending = esf::host::QueryRecords(
       db.Plain(),
       L"SELECT sfw_Status, sfw_XMLPodpisany IS NOT NULL AS Podpisany, COALESCE(sfw_NrReferencyjny, '') AS Numer, "
-      L"COALESCE(LENGTH(sfw_Upo), 0) > 0 AS Upo FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
+      L"COALESCE(LENGTH(sfw_Upo), 0) > 0 AS Upo, sfw_PaczkaZip IS NOT NULL AS Paczka FROM es_WysylkaElektroniczna "
+      L"WHERE sfw_IdNaglowka = ?",
       {_variant_t(LONG(id))});
   if (!sending->GetadoEOF()) {
     state.sendingStatus = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"sfw_Status")));
     state.signedFile = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"Podpisany"))) != 0;
     state.receipt = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"Upo"))) != 0;
+    state.package = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"Paczka"))) != 0;
     const _variant_t number = sending->GetCollect(_variant_t(L"Numer"));
     if (number.vt == VT_BSTR) state.reference = _com_util::ToUtf8(number.bstrVal);
   }
   return state;
+}
+
+}  // namespace
+
+bool EsfSelectPartRow(HWND view, LONG chosen, long part, std::string* error) {
+  LONG row = 1;
+  for (long k = 0; k < part; ++k) row += (chosen >> k) & 1;
+  CScriptedUiDriver::DialogScript steps;
+  if (!CCommandLineUiDriver::ParseSteps(std::string("cell=") + kPartGrid + "=" + std::to_string(row) + ":1", &steps,
+                                        error))
+    return false;
+  for (const auto& step : steps.steps)
+    if (!step(view, *error)) return false;
+  return true;
+}
+
+namespace {
+
+// The newest line of the sending logs (0 with none).
+LONG LastLogLine(esf::host::HostDatabase& db) {
+  try {
+    return esf::host::VariantToLong(
+        esf::host::QueryValue(db.Plain(), L"SELECT COALESCE(MAX(sfwl_Id), 0) FROM es_WysylkaElektronicznaLog", {}));
+  } catch (const _com_error&) {
+    return 0;  // a log that cannot be read has nothing to add
+  }
+}
+
+// The lines of the statement's sending log written after line `after`, in order.
+std::vector<std::string> LogLinesSince(esf::host::HostDatabase& db, long id, LONG after) {
+  std::vector<std::string> lines;
+  try {
+    _RecordsetPtr rs = esf::host::QueryRecords(
+        db.Plain(),
+        L"SELECT sfwl_Opis FROM es_WysylkaElektronicznaLog JOIN es_WysylkaElektroniczna ON sfw_Id = sfwl_IdWysylki "
+        L"WHERE sfw_IdNaglowka = ? AND sfwl_Id > ? ORDER BY sfwl_Id",
+        {_variant_t(LONG(id)), _variant_t(after)});
+    for (; !rs->GetadoEOF(); rs->MoveNext()) {
+      const _variant_t text = rs->GetCollect(_variant_t(L"sfwl_Opis"));
+      if (text.vt == VT_BSTR && text.bstrVal && SysStringLen(text.bstrVal))
+        lines.push_back(_com_util::ToUtf8(text.bstrVal, SysStringLen(text.bstrVal)));
+    }
+  } catch (const _com_error&) {
+    // Nothing more to say than the command itself says.
+  }
+  return lines;
 }
 
 // Signing and sending go through the connector, a COM server of its own: without it the windows say
@@ -339,7 +411,7 @@ std::string WhyNotOffered(const StatementState& state, const ListVerb& verb, lon
            ", after its end on " + COleDateTime(state.to).Format("%Y-%m-%d").str() +
            "), and the list shows no "
            "statement over such a period";
-  if (name == "compute") {
+  if (name == "compute" || (verb.onPart && !(state.parts & (1L << part)))) {
     std::string parts;
     for (int k = 0; k < 6; ++k)
       if (state.parts & (1L << k)) parts += (parts.empty() ? "" : ", ") + std::to_string(k);
@@ -347,6 +419,10 @@ std::string WhyNotOffered(const StatementState& state, const ListVerb& verb, lon
            (parts.empty() ? std::string("none") : parts) + ")";
   }
   if (name == "approve") return state.approved ? "it is approved already" : "";
+  if (name == "withdraw-part")
+    return !(state.computed & (1L << part))        ? "part " + std::to_string(part) + " is not computed"
+           : !(state.approvedParts & (1L << part)) ? "part " + std::to_string(part) + " is not approved"
+                                                   : "";
   if (!state.approved) return "it is not approved (esf approve " + n + " --date YYYY-MM-DD approves it)";
   if ((name == "send" || name == "upo") && !state.kas)
     return "it is filed with the court register (KRS), and only statements filed with the tax administration "
@@ -358,11 +434,20 @@ std::string WhyNotOffered(const StatementState& state, const ListVerb& verb, lon
 // the statement refuses the withdrawal), in words; empty when nothing stands in its way.
 std::string WhyRefused(const StatementState& state, const ListVerb& verb, long id, bool ownSteps) {
   const std::string name = verb.name, n = std::to_string(id);
+  // The signatures window offers nothing once the statement went out: its signatures are what was sent.
+  const bool sent = state.sendingStatus >= 2 || state.package;
+  if ((name == "sign" || name == "import-signed") && sent)
+    return "statement " + n + (name == "sign" ? " cannot be signed" : " takes no signed file") +
+           ": it is sent already" + (state.reference.empty() ? "" : ", reference number " + state.reference) +
+           ", and its signatures stay those it was sent with";
+  if (name == "withdraw" && state.sendingStatus != 0 && !sent)
+    return "the approval of statement " + n +
+           " cannot be withdrawn: it is signed (its signatures would no longer match it); remove its signatures "
+           "first with \"Usuń wszystkie podpisy\" (3036) in its signatures window: esf sign " +
+           n + " --dialog 7028:click=3036,close --answer yes";
   if (name == "withdraw" && state.sendingStatus != 0)
-    return "the approval of statement " + n + " cannot be withdrawn: it is " +
-           (state.sendingStatus == 1 ? "signed" : "sent") +
-           " (its signatures and sending data would no longer "
-           "match it)";
+    return "the approval of statement " + n +
+           " cannot be withdrawn: it is sent (its signatures and sending data would no longer match it)";
   if (name == "send" && !state.signedFile)
     return "statement " + n + " cannot be sent: it is not signed (esf sign " + n + " signs it)";
   if (name == "send" && !state.reference.empty())
@@ -389,7 +474,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!verb) return -1;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
   const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
-  if (EsfHelpAsked(rest, out)) return 0;
+  if (EsfHelpAsked(verb->name, rest, out)) return 0;
   CCommandLineUiDriver driver(out);
   driver.SetWindows({ESF_DIALOG_IDS});
   std::string error;
@@ -459,10 +544,15 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
       return 1;
     }
   }
+  // A command of the part list runs on the part's row, as a person chooses it there.
+  const UINT command = verb->onPart ? verb->command : verb->command + UINT(part);
+  if (verb->onPart && (state.parts & (1L << part)) && !EsfSelectPartRow(session.view, state.parts, part, &error)) {
+    err << "esf: " << error << "\n";
+    return 1;
+  }
   // A person cannot choose a command the list disables, unless its handler is the one that refuses.
   bool enabled = false, handled = false;
-  if (!verb->always && SUCCEEDED(session.frame->CommandState(verb->command + UINT(part), &enabled, &handled)) &&
-      handled && !enabled) {
+  if (!verb->always && SUCCEEDED(session.frame->CommandState(command, &enabled, &handled)) && handled && !enabled) {
     const std::string why = id ? WhyNotOffered(state, *verb, id, part) : std::string();
     err << "esf: the list does not offer " << verb->name << (id ? " for statement " + std::to_string(id) : "") << " now"
         << (why.empty() ? "" : ": " + why) << "\n";
@@ -473,16 +563,19 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << "esf: " << why << "\n";
     return 1;
   }
+  // What the gateway answered is written to the sending's log: a command that changed nothing says it.
+  const LONG logBefore = verb->sending ? LastLogLine(*session.db) : 0;
   // A file command writes only a new file (its dialog refuses one that is there).
   const bool fileBefore = !file.empty() && std::filesystem::exists(file);
   const size_t noticesBefore = session.host->Notices().size();
   SetErrorInfo(0, nullptr);
-  const HRESULT hr = session.frame->RunCommand(verb->command + UINT(part));
+  const HRESULT hr = session.frame->RunCommand(command);
   bool changed = false;
+  long made = 0;  // the new statement's id
   if (std::string(verb->name) == "export-signed") {
     changed = !fileBefore && std::filesystem::exists(file);
   } else {
-    changed = Announced(session.host->Notices(), noticesBefore, *verb, id);
+    changed = Announced(session.host->Notices(), noticesBefore, *verb, id, &made);
     // An export is done when its file is there and the statement's mark is stored: a file whose mark
     // could not be stored is reported, not passed as done.
     if (std::string(verb->name) == "export") changed = changed && !fileBefore && std::filesystem::exists(file);
@@ -498,6 +591,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!changed) {
     // The module's database messages do not name the cause; a full disk is worth saying.
     DiskFullNote(_com_util::ToUtf8(session.db->Path()), err);
+    ReadOnlyNote(_com_util::ToUtf8(session.db->Path()), err);
     if (!file.empty()) DiskFullNote(file, err);
   }
   if (!changed && verb->sending && !ConnectorRegistered())
@@ -509,11 +603,15 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << "esf: " << (driver.defaulted.size() == 1 ? "a question was" : "questions were")
         << " answered with the answer that changes nothing, as no --answer was given for "
         << (driver.defaulted.size() == 1 ? "it" : "them") << " (--answer yes answers Yes)\n";
+  if (!changed && verb->sending)
+    for (const std::string& line : LogLinesSince(*session.db, id, logBefore))
+      err << "esf: " << verb->name << ": " << line << "\n";
   driver.Report(err, verb->name, changed);
   // A second statement of the same name: the statement's window refuses it, and a new name is given there.
   if (!changed && std::string(verb->name) == "import" && driver.TipAt(kStatementNameEdit))
     err << "esf: give the statement a name of its own: --dialog \"7000:set=" << kStatementNameEdit << "=NAME,ok\"\n";
-  out << verb->name << (changed ? ": done" : ": nothing changed") << "\n";
+  out << verb->name << (changed ? ": done" : ": nothing changed")
+      << (changed && made > 0 ? ", statement " + std::to_string(made) : std::string()) << "\n";
   return changed ? 0 : 1;
 }
 
@@ -522,6 +620,7 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   if (!ReadCommandLine(args, &line) || args[line.at] != "service") return -1;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
   const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
+  if (EsfHelpAsked("service", rest, out)) return 0;
   CCommandLineUiDriver driver(out);
   driver.SetWindows({ESF_DIALOG_IDS});
   std::string error;
@@ -530,10 +629,6 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   const std::string name = rest[0];
   std::vector<Action> actions;
   for (size_t k = 1; k < rest.size(); ++k) {
-    if (rest[k] == "--help" || rest[k] == "-h") {
-      out << EsfUsage();
-      return 0;
-    }
     Action action;
     if (!ParseAction(rest[k], &action, &error)) return usage(error);
     actions.push_back(std::move(action));
@@ -621,9 +716,13 @@ int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID cls
     return 1;
   }
   CComPtr<IUnknown> active;
-  session->frame->GetActiveService(&active.p);
+  hr = session->frame->GetActiveService(&active.p);
   CComPtr<IOleWindow> window;
-  if (active && SUCCEEDED(active->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window.p))))
-    window->GetWindow(&session->view);
+  if (SUCCEEDED(hr) && active && SUCCEEDED(active->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window.p))))
+    hr = window->GetWindow(&session->view);
+  if (FAILED(hr)) {
+    err << "esf: the service " << name << " shows no window: " << Failure(hr) << "\n";
+    return 1;
+  }
   return 0;
 }

@@ -33,6 +33,10 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
 // not or failed, 2 bad usage).
 int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// Makes part `part` of the statement whose chosen parts are `chosen` the current row of the statement
+// list's part grid (the list shows the chosen parts in their order); false with the reason.
+bool EsfSelectPartRow(HWND view, LONG chosen, long part, std::string* error);
+
 // The usage lines of the service command.
 std::string EsfServiceUsage();
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "connector/interfaces/esf_connector.h"
 #include "host/esf_cli.h"
@@ -94,6 +95,51 @@ bool CheckCertificates(const std::string& path, std::string* error) {
   return true;
 }
 
+// An address the connector can send to: https://HOST[:PORT][/PATH], HOST a name, an IPv4 address or an
+// [IPv6] one, PORT 1 to 65535, and nothing a request line cannot carry (spaces, controls), no user
+// name and no query or fragment (the gateway's paths are put behind it). Empty when it is one, else why not.
+std::string WhyNoGatewayUrl(const std::string& url) {
+  const std::string scheme = "https://";
+  if (url.rfind(scheme, 0) != 0) return "it does not start with https://";
+  for (unsigned char c : url)
+    if (c <= ' ' || c == 0x7f) return "it holds a space or a control character";
+  if (url.find_first_of("?#") != std::string::npos) return "it holds a query or a fragment (? or #)";
+  const size_t slash = url.find('/', scheme.size());
+  const std::string authority =
+      url.substr(scheme.size(), slash == std::string::npos ? std::string::npos : slash - scheme.size());
+  if (authority.find('@') != std::string::npos) return "it names a user (@)";
+  std::string host = authority, port;
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string::npos) return "its [IPv6 address] is not closed";
+    host = authority.substr(1, close - 1);
+    if (host.empty() || host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+      return "'" + host + "' is no IPv6 address";
+    const std::string after = authority.substr(close + 1);
+    if (!after.empty() && after[0] != ':') return "something follows its [IPv6 address]";
+    if (!after.empty()) port = after.substr(1), host = "[" + host + "]";
+    if (after.size() == 1) return "its port is empty";
+  } else {
+    const size_t colon = authority.find(':');
+    if (colon != std::string::npos) {
+      host = authority.substr(0, colon);
+      port = authority.substr(colon + 1);
+      if (port.empty()) return "its port is empty";
+    }
+    if (host.empty()) return "it names no host";
+    if (host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") !=
+            std::string::npos ||
+        host.front() == '.' || host.front() == '-' || host.find("..") != std::string::npos)
+      return "'" + host + "' is no host name or address";
+  }
+  if (!port.empty()) {
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos || std::stol(port) < 1 ||
+        std::stol(port) > 65535)
+      return "'" + port + "' is no port (1 to 65535)";
+  }
+  return "";
+}
+
 std::string Read(HKEY key, const char* name) {
   std::wstring value;
   if (!key || RegQueryString(key, _com_util::FromUtf8(name).c_str(), &value) != ERROR_SUCCESS) return "";
@@ -112,7 +158,7 @@ int EsfSettingMain(const std::vector<std::string>& args, std::ostream& out, std:
     if (!EsfGlobalOption(args, &i, &registry, &registryGiven, &database, &databaseGiven)) return -1;
   if (i >= args.size() || args[i] != "setting") return -1;
   const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-  if (EsfHelpAsked(rest, out)) return 0;
+  if (EsfHelpAsked(args[i], rest, out)) return 0;
   if (rest.size() > 2) return EsfUsageError(err, "unexpected argument '" + rest[2] + "' for setting");
   const Setting* setting = nullptr;
   if (!rest.empty()) {
@@ -125,8 +171,9 @@ int EsfSettingMain(const std::vector<std::string>& args, std::ostream& out, std:
   if (rest.size() == 2 && !rest[1].empty()) {
     std::string error;
     if (setting->kind == Kind::Url) {
-      if (rest[1].rfind("https://", 0) != 0 || rest[1].size() == 8) {
-        err << "esf: GatewayUrl: '" << rest[1] << "' is no https:// address\n";
+      if (const std::string why = WhyNoGatewayUrl(rest[1]); !why.empty()) {
+        err << "esf: GatewayUrl: '" << rest[1] << "' is no gateway address: " << why
+            << " (https://HOST[:PORT][/PATH])\n";
         return 1;
       }
       value = rest[1];

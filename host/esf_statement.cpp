@@ -35,7 +35,8 @@
 namespace {
 
 const char kUsage[] =
-    "  [--db FILE] list                    the statements: id, name, kind, version, period, approval, parts\n"
+    "  [--db FILE] list                    the statements: id, name, kind, version, period, approval, the\n"
+    "                                      parts chosen and computed, the place of filing, the sending\n"
     "  [--db FILE] print ID [--part N] --out FILE.pdf\n"
     "                                      print the statement's title data and signatures, or its part N\n"
     "                                      (0 Wprowadzenie ... 5 Dodatkowe informacje), to a new PDF file\n";
@@ -68,25 +69,9 @@ class CommandDriver : public IUiDriver {
     // The name as given: no default extension, so that the file looked at is the file written.
     std::string path = files.front();
     files.pop_front();
-    if (UiFileWouldReplace(request, path)) {
-      err_ << "esf: " << path << " exists; it is not replaced\n";
+    if (const std::string why = CCommandLineUiDriver::WhyNotWritten(request, path, true); !why.empty()) {
+      err_ << "esf: " << why << "\n";
       return false;
-    }
-    if (!request.open) {
-      // Told before anything is written, with the cause the system gives.
-      const std::string folder = FolderOf(path);
-      int cause = 0;
-      struct stat st {};
-      if (stat(folder.c_str(), &st) != 0)
-        cause = errno;
-      else if (!S_ISDIR(st.st_mode))
-        cause = ENOTDIR;
-      else if (access(folder.c_str(), W_OK) != 0)
-        cause = errno;
-      if (cause) {
-        err_ << "esf: cannot write " << path << ": the folder " << folder << ": " << std::strerror(cause) << "\n";
-        return false;
-      }
     }
     request.path = path;
     chosen = path;
@@ -151,31 +136,69 @@ std::string Text(const _variant_t& v) {
   return _com_util::ToUtf8(v.bstrVal, SysStringLen(v.bstrVal));
 }
 
+// The parts of a mask of part bits ("0,1,5"), "-" for none.
+std::string PartList(LONG mask) {
+  std::string parts;
+  for (int part = 0; part < 6; ++part)
+    if (mask & (1L << part)) parts += (parts.empty() ? "" : ",") + std::to_string(part);
+  return parts.empty() ? "-" : parts;
+}
+
+// Where the statement goes (sfn_MiejsceSkladania: 1 the tax administration, 0 the court register).
+std::string Place(const _variant_t& v) {
+  if (VariantIsNull(v)) return "-";
+  return esf::host::VariantToLong(v) == 1 ? "KAS" : "KRS";
+}
+
+// How far the statement's electronic sending went, with its reference number once it is sent.
+std::string Sending(const _variant_t& status, const _variant_t& number) {
+  if (VariantIsNull(status)) return "-";
+  const std::string reference = Text(number);
+  const std::string ref = reference.empty() ? std::string() : " " + reference;
+  switch (esf::host::VariantToLong(status)) {
+    case 1:
+      return "signed";
+    case 2:
+      return "sent" + ref;
+    case 3:
+      return "receipt" + ref;
+    case 4:
+      return "rejected" + ref;
+    default:
+      return "-";
+  }
+}
+
 int RunList(Session& s, std::ostream& out, std::ostream& err) {
   try {
+    // One pass over the statements; their parts and sending rows are found by their indexes.
     _RecordsetPtr rs = esf::host::QueryRecords(
         s.list.db->Read(),
         L"SELECT sfn_Id, sfn_Nazwa, sfn_Typ, sfn_WersjaSchemy, sfn_OkresOd, sfn_OkresDo, sfn_Zatwierdzony, "
-        L"sfn_DataZatwierdzenia, sfn_WybraneRodzaje FROM es_SprawozdanieFinNaglowek ORDER BY sfn_Id");
-    out << "id\tname\tkind\tversion\tperiod\tapproved\tparts\n";
+        L"sfn_DataZatwierdzenia, sfn_WybraneRodzaje, sfn_MiejsceSkladania, "
+        L"(SELECT SUM(DISTINCT 1 << sfe_Rodzaj) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = sfn_Id "
+        L"AND sfe_Rodzaj BETWEEN 0 AND 5) AS Wyliczone, "
+        L"(SELECT sfw_Status FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = sfn_Id ORDER BY sfw_Id LIMIT 1) "
+        L"AS Status, "
+        L"(SELECT sfw_NrReferencyjny FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = sfn_Id ORDER BY sfw_Id "
+        L"LIMIT 1) AS Numer "
+        L"FROM es_SprawozdanieFinNaglowek ORDER BY sfn_Id");
+    out << "id\tname\tkind\tversion\tperiod\tapproved\tparts\tcomputed\tfiled\tsending\n";
     if (rs->GetState() != adStateOpen || (rs->GetBOF() && rs->GetadoEOF())) return 0;
     for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
-      const LONG mask = esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_WybraneRodzaje")));
-      std::string parts;
-      for (int part = 0; part < 6; ++part)
-        if (mask & (1L << part)) {
-          if (!parts.empty()) parts += ',';
-          parts += std::to_string(part);
-        }
       const bool approved = esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_Zatwierdzony"))) != 0;
       const std::string version = Text(rs->GetCollect(_variant_t(L"sfn_WersjaSchemy")));
+      const _variant_t computed = rs->GetCollect(_variant_t(L"Wyliczone"));
       out << esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_Id"))) << "\t"
           << Text(rs->GetCollect(_variant_t(L"sfn_Nazwa"))) << "\t"
           << KindName(esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_Typ")))) << "\t"
           << (version.empty() ? "-" : version) << "\t" << Day(rs->GetCollect(_variant_t(L"sfn_OkresOd"))) << ".."
           << Day(rs->GetCollect(_variant_t(L"sfn_OkresDo"))) << "\t"
           << (approved ? "yes " + Day(rs->GetCollect(_variant_t(L"sfn_DataZatwierdzenia"))) : std::string("no")) << "\t"
-          << (parts.empty() ? "-" : parts) << "\n";
+          << PartList(esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_WybraneRodzaje")))) << "\t"
+          << PartList(VariantIsNull(computed) ? 0 : esf::host::VariantToLong(computed)) << "\t"
+          << Place(rs->GetCollect(_variant_t(L"sfn_MiejsceSkladania"))) << "\t"
+          << Sending(rs->GetCollect(_variant_t(L"Status")), rs->GetCollect(_variant_t(L"Numer"))) << "\n";
     }
     return 0;
   } catch (const _com_error& e) {
@@ -185,9 +208,6 @@ int RunList(Session& s, std::ostream& out, std::ostream& err) {
 
 // The list's commands that print the statement's title data and its current part.
 constexpr UINT kPrintStatementCommand = 16593, kPrintPartCommand = 16592;
-// The element grid of the statement list and its first row of parts.
-constexpr char kElementGrid[] = "59649/59904";
-constexpr LONG kFirstPartRow = 1;
 
 // The header printout, or the printout of one part, by the list's command on the statement (its right
 // checked as the list checks it); the print object asks for the file, which the command line names.
@@ -206,21 +226,11 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
       err << "esf: statement " << id << " has no part " << part << " to print\n";
       return 1;
     }
-    // The list shows the parts chosen for the statement in their order: the part's row is made current.
-    LONG row = kFirstPartRow;
-    for (LONG k = 0; k < part; ++k) row += (chosen >> k) & 1;
-    CScriptedUiDriver::DialogScript steps;
     std::string error;
-    if (!CCommandLineUiDriver::ParseSteps(std::string("cell=") + kElementGrid + "=" + std::to_string(row) + ":1",
-                                          &steps, &error)) {
+    if (!EsfSelectPartRow(s.list.view, chosen, part, &error)) {
       err << "esf: " << error << "\n";
       return 1;
     }
-    for (const auto& step : steps.steps)
-      if (!step(s.list.view, error)) {
-        err << "esf: " << error << "\n";
-        return 1;
-      }
     command = kPrintPartCommand;
   }
   s.driver.files.push_back(file);
@@ -296,7 +306,7 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
   const std::string command = args[i++];
   std::vector<std::string> rest(args.begin() + long(i), args.end());
   auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
-  if (EsfHelpAsked(rest, out)) return 0;
+  if (EsfHelpAsked(command, rest, out)) return 0;
 
   std::string file;
   LONG id = 0, part = -1;

@@ -5,7 +5,8 @@
 //   esf [--registry FILE] [--db FILE] list
 //   esf [--registry FILE] [--db FILE] print ID [--part N] --out FILE.pdf
 //
-// list prints one line per statement: id, name, kind, version, period, approval, chosen parts.
+// list prints one line per statement: id, name, kind, version, period, approval, chosen and computed parts,
+// place of filing and how far its sending went.
 // print writes the statement's title data with its signatures, or its part N, as a new PDF file (never replacing one).
 // Import, export and approval are the statement list's commands (host/esf_service.h).
 #pragma once

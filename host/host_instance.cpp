@@ -43,7 +43,8 @@ HostInstance::~HostInstance() {
   config_.Release();
   if (cookie_) {
     VxlGetProcessState()->m_dwInstanceCookie = 0;
-    git_->RevokeInterfaceFromGlobal(cookie_);
+    // The instance goes whatever the table answers: a cookie it no longer knows has nothing left to revoke.
+    (void)git_->RevokeInterfaceFromGlobal(cookie_);
   }
   git_.Release();
   if (inner_) inner_->Release();
@@ -75,7 +76,9 @@ HRESULT HostInstance::RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VA
   notices_.push_back({clsid, kind, _variant_t(context)});
   // A service may close (and unregister) while it hears the notice.
   const std::vector<CComPtr<IVktRefresh>> targets = refreshTargets_;
-  for (const CComPtr<IVktRefresh>& service : targets) service->Refresh(clsid, kind, context);
+  // Every service hears the notice whatever another answers; one that fails it shows the change at its next
+  // refresh.
+  for (const CComPtr<IVktRefresh>& service : targets) (void)service->Refresh(clsid, kind, context);
   return S_OK;
 }
 
@@ -106,7 +109,7 @@ HRESULT HostInstance::RightShowTip(LONG right, HWND window) {
   CComBSTR info;
   if (SUCCEEDED(services_->RightCheck(right, &info))) return S_OK;
   CComBSTR title;
-  services_->GetText(0, &title);
+  (void)services_->GetText(0, &title);  // no title leaves the tip without one; the refusal is still shown
   return ShowInfoTip(title, info, window);
 }
 

@@ -143,15 +143,17 @@ void CSprawozdaniaFinansoweFilterDlg::ShowPeriodText() {
 
 bool CSprawozdaniaFinansoweFilterDlg::ApplyPeriodChoice(LONG value, bool ask) {
   if (value == ESF_PERIOD_RANGE) {
-    if (!ask) return true;
-    CDowolnyOkresDlg range(m_dateFrom, m_dateTo, this);
-    if (range.DoModal() != IDOK) {
-      SelectByValue(kIdcPeriod, m_nPeriod);
-      ShowPeriodText();
-      return false;
+    // Unasked, the range keeps the dates it was given.
+    if (ask) {
+      CDowolnyOkresDlg range(m_dateFrom, m_dateTo, this);
+      if (range.DoModal() != IDOK) {
+        SelectByValue(kIdcPeriod, m_nPeriod);
+        ShowPeriodText();
+        return false;
+      }
+      m_dateFrom = range.m_dateFrom;
+      m_dateTo = range.m_dateTo;
     }
-    m_dateFrom = range.m_dateFrom;
-    m_dateTo = range.m_dateTo;
   } else if (value == ESF_PERIOD_CURRENT_YEAR || value == ESF_PERIOD_PREVIOUS_YEAR) {
     const int year = CurrentYear() - (value == ESF_PERIOD_PREVIOUS_YEAR ? 1 : 0);
     m_dateFrom = YearStart(year);
@@ -236,24 +238,33 @@ struct SavedDate {
   int32_t status;
 };
 
-void ReadDate(IStream* stream, COleDateTime* date) {
+// False when the stream does not hold the whole date.
+bool ReadDate(IStream* stream, COleDateTime* date) {
   unsigned char bytes[12] = {};
-  stream->Read(bytes, 12, nullptr);
+  ULONG read = 0;
+  if (FAILED(stream->Read(bytes, 12, &read)) || read != 12) return false;
   DATE d = 0;
   int32_t status = 0;
   std::memcpy(&d, bytes, 8);
   std::memcpy(&status, bytes + 8, 4);
   *date = COleDateTime(d);
   date->SetStatus(COleDateTime::DateTimeStatus(status));
+  return true;
 }
 
-void WriteDate(IStream* stream, const COleDateTime& date) {
+// False unless the stream took every byte.
+bool WriteAll(IStream* stream, const void* bytes, ULONG size) {
+  ULONG written = 0;
+  return SUCCEEDED(stream->Write(bytes, size, &written)) && written == size;
+}
+
+bool WriteDate(IStream* stream, const COleDateTime& date) {
   unsigned char bytes[12] = {};
   const DATE d = date;
   const int32_t status = int32_t(date.GetStatus());
   std::memcpy(bytes, &d, 8);
   std::memcpy(bytes + 8, &status, 4);
-  stream->Write(bytes, 12, nullptr);
+  return WriteAll(stream, bytes, 12);
 }
 
 }  // namespace
@@ -262,45 +273,43 @@ BOOL CSprawozdaniaFinansoweFilterDlg::LoadFilter(IStream* stream) {
   if (!stream) return TRUE;
   LONG basis = 0, period = 0, approval = 0, exported = 0;
   COleDateTime from, to;
-  ULONG read = 0, total = 0;
-  stream->Read(&basis, 4, &read);
-  total += read;
-  stream->Read(&period, 4, &read);
-  total += read;
-  ReadDate(stream, &from);
-  ReadDate(stream, &to);
-  stream->Read(&approval, 4, &read);
-  total += read;
-  stream->Read(&exported, 4, &read);
-  total += read;
+  // Each field is read whole or the state counts as short.
+  bool whole = true;
+  const auto read = [&](LONG* value) {
+    ULONG got = 0;
+    whole = whole && SUCCEEDED(stream->Read(value, 4, &got)) && got == 4;
+  };
+  read(&basis);
+  read(&period);
+  whole = whole && ReadDate(stream, &from) && ReadDate(stream, &to);
+  read(&approval);
+  read(&exported);
   // A short or out-of-range state keeps the defaults.
   const auto status = [](LONG v) { return v == ESF_STATUS_ANY || v == 0 || v == 1; };
   const bool month = period > 0 && period % 65536 >= 1 && period % 65536 <= 12;
   const bool choice = period == ESF_PERIOD_UNDEFINED || period == ESF_PERIOD_CURRENT ||
                       period == ESF_PERIOD_PREVIOUS_YEAR || period == ESF_PERIOD_CURRENT_YEAR ||
                       period == ESF_PERIOD_RANGE || month;
-  if (total != 16 || (basis != 0 && basis != 1) || !choice || !status(approval) || !status(exported) ||
+  if (!whole || (basis != 0 && basis != 1) || !choice || !status(approval) || !status(exported) ||
       (period == ESF_PERIOD_RANGE && (!from.IsValid() || !to.IsValid())))
     return TRUE;
-  m_nDateBasis = basis;
-  m_nApproval = approval;
-  m_nExport = exported;
   if (period == ESF_PERIOD_RANGE) {
     m_dateFrom = from;
     m_dateTo = to;
   }
-  m_nPeriod = period;
-  ApplyPeriodChoice(period, false);
+  // A month of a year no date can hold is out of range too: it keeps the defaults whole.
+  if (!ApplyPeriodChoice(period, false)) return TRUE;
+  m_nDateBasis = basis;
+  m_nApproval = approval;
+  m_nExport = exported;
   return TRUE;
 }
 
 BOOL CSprawozdaniaFinansoweFilterDlg::SaveFilter(IStream* stream) {
   if (!stream) return TRUE;
-  stream->Write(&m_nDateBasis, 4, nullptr);
-  stream->Write(&m_nPeriod, 4, nullptr);
-  WriteDate(stream, m_dateFrom);
-  WriteDate(stream, m_dateTo);
-  stream->Write(&m_nApproval, 4, nullptr);
-  stream->Write(&m_nExport, 4, nullptr);
-  return TRUE;
+  // A state the stream did not take whole is not kept: the view then keeps the one it had.
+  const bool written = WriteAll(stream, &m_nDateBasis, 4) && WriteAll(stream, &m_nPeriod, 4) &&
+                       WriteDate(stream, m_dateFrom) && WriteDate(stream, m_dateTo) &&
+                       WriteAll(stream, &m_nApproval, 4) && WriteAll(stream, &m_nExport, 4);
+  return written ? TRUE : FALSE;
 }

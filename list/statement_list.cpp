@@ -209,7 +209,9 @@ void CSprawozdaniaFinansoweSvcView::GetCaption(CString& text, LONG) { text = kCa
 
 CWnd* CSprawozdaniaFinansoweSvcView::GetTitleWnd() {
   if (!m_title.m_hWnd) {
-    m_assoc.Init();
+    // A menu that cannot be read stays unread and is asked for again next time: the title shows no associated service
+    // till then.
+    (void)m_assoc.Init();
     m_title.SetAssocSvc(&m_assoc);
     if (!m_title.Create(3009, this)) return nullptr;
   }
@@ -259,7 +261,16 @@ CWnd* CSprawozdaniaFinansoweSvcView::CreateSecondPane() {
   return CVktSplitGridView::CreateSecondPane();
 }
 
-CString CSprawozdaniaFinansoweSvcView::GetWhere() { return m_filter.GetWhere(); }
+// A list opened on a statement (its id the service's context) holds that statement's row, as the filter bar
+// shows it: a command on one statement then reads and refreshes one row, however many stand beside it.
+CString CSprawozdaniaFinansoweSvcView::GetWhere() {
+  const CString where = m_filter.GetWhere();
+  const auto* service = dynamic_cast<CCoSprawozdaniaFinansoweSvc*>(m_pService);
+  if (!service || !IsInt(service->GetContext())) return where;
+  char one[48];
+  std::snprintf(one, sizeof one, "sfn_Id = %ld", long(LONG(service->GetContext())));
+  return where.IsEmpty() ? CString(one) : CString(("(" + where.str() + ") AND " + one).c_str());
+}
 
 CString CSprawozdaniaFinansoweSvcView::GetDetailWhere() {
   const _variant_t id = HeaderValue(L"sfn_Id");
@@ -322,8 +333,10 @@ void CSprawozdaniaFinansoweSvcView::RebuildElementList() {
 int CSprawozdaniaFinansoweSvcView::OnObjectChanged(REFCLSID clsid, tagRefreshType type, const VARIANT& context) {
   m_pCommOps->SetNoticeSuppressed(true);
   if (clsid == CLSID_HostRefreshClass || clsid == CLSID_CoRokObrotowy) {
-    m_filter.ApplyPeriodChoice(m_filter.GetPeriodChoice(), false);
-    m_upper.SetUserWhere(m_filter.GetWhere());
+    // The choice in force, checked when it was loaded: only a month of a year no date holds is refused, and the
+    // filter then keeps its dates.
+    (void)m_filter.ApplyPeriodChoice(m_filter.GetPeriodChoice(), false);
+    m_upper.SetUserWhere(GetWhere());
   }
   int result = 0;
   if (clsid == CLSID_CoSprawozdanieFinElement) {
@@ -420,8 +433,9 @@ _variant_t CSprawozdaniaFinansoweSvcView::PartValue(const wchar_t* field) { retu
 
 void CSprawozdaniaFinansoweSvcView::Info(const char* text) {
   if (!m_pInstance) return;
-  m_pInstance->ShowInfoTip(CComBSTR(_com_util::FromUtf8(kInfoTitle).c_str()),
-                           CComBSTR(_com_util::FromUtf8(text).c_str()), nullptr);
+  // The tip is itself the report: one the host cannot show has nowhere further to go.
+  (void)m_pInstance->ShowInfoTip(CComBSTR(_com_util::FromUtf8(kInfoTitle).c_str()),
+                                 CComBSTR(_com_util::FromUtf8(text).c_str()), nullptr);
 }
 
 bool CSprawozdaniaFinansoweSvcView::RightGranted(LONG right) {

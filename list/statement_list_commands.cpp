@@ -23,6 +23,13 @@ using namespace statement_list;
 
 namespace {
 
+// Ends an edit the command began. The command's own answer is the caller's: an edit that cannot end leaves
+// the object in no edit state, which refuses further edits until it is loaded again.
+template <class Item>
+void EndEditing(const Item& item) {
+  (void)item->EndEdit();
+}
+
 // An object of the class, run, as IVktItem; a failure raises.
 CComPtr<IVktItem> CreateItem(REFCLSID clsid) {
   CComPtr<IUnknown> unknown;
@@ -119,8 +126,9 @@ HRESULT CSprawozdaniaFinansoweSvcView::Compute(UINT id, VARIANT* newId) {
     if (FAILED(hr)) _com_issue_error(hr);
     CComPtr<ISprawozdanieFinElementParam> param =
         Ask<ISprawozdanieFinElementParam>(paramObject, IID_ISprawozdanieFinElementParam);
-    param->put_IdNaglowka(LONG(headerId));
-    param->put_IdWersja(choice.GetChosenType());
+    hr = param->put_IdNaglowka(LONG(headerId));
+    if (SUCCEEDED(hr)) hr = param->put_IdWersja(choice.GetChosenType());
+    if (FAILED(hr)) _com_issue_error(hr);
     if (const LONG sourceId = choice.GetChosenSource(); sourceId != 0) {
       CComPtr<ISprawozdanieZrodlo> source;
       hr = CoCreateInstance(CLSID_CoSprawozdanieZrodlo, nullptr, CLSCTX_ALL, IID_ISprawozdanieZrodlo,
@@ -131,8 +139,9 @@ HRESULT CSprawozdaniaFinansoweSvcView::Compute(UINT id, VARIANT* newId) {
       // A failure of the books is the user's to see, with the host's text.
       if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, source, IID_ISprawozdanieZrodlo);
       if (hr != S_OK) return hr;
-      param->put_IdZrodla(_variant_t(sourceId));
-      param->put_Zrodlo(recordset);
+      hr = param->put_IdZrodla(_variant_t(sourceId));
+      if (SUCCEEDED(hr)) hr = param->put_Zrodlo(recordset);
+      if (FAILED(hr)) _com_issue_error(hr);
     }
     CComPtr<IVktDataFactory> factory = Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory);
     _variant_t context(static_cast<IUnknown*>(param.p));
@@ -147,7 +156,8 @@ HRESULT CSprawozdaniaFinansoweSvcView::Compute(UINT id, VARIANT* newId) {
       CComPtr<IVktData> data;
       if (SUCCEEDED(element->QueryInterface(IID_IVktData, reinterpret_cast<void**>(&data.p)))) {
         VariantClear(newId);
-        data->GetId(newId);
+        // An element that cannot tell its id leaves newId empty: the list then has no new row to go to.
+        (void)data->GetId(newId);
       }
     }
     return hr;
@@ -190,7 +200,8 @@ void CSprawozdaniaFinansoweSvcView::OnElementEdit() {
               "elementu”)."
             : "Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, wycofaj jego zatwierdzenie "
               "(„Wycofaj zatwierdzenie elementu”).");
-  m_pCommOps->EditObject(element, VKT_ID_EDIT + 1);
+  // The helper tells the person of every failure the part, its dialog or its class meets, where it meets it.
+  (void)m_pCommOps->EditObject(element, VKT_ID_EDIT + 1);
 }
 
 bool CSprawozdaniaFinansoweSvcView::CurrentComputedPart(_variant_t* element) {
@@ -204,7 +215,8 @@ bool CSprawozdaniaFinansoweSvcView::CurrentComputedPart(_variant_t* element) {
 void CSprawozdaniaFinansoweSvcView::OnElementShow() {
   _variant_t element;
   if (CheckRightWithTip(ESF_RIGHT_ELEMENT_SHOW) && CurrentComputedPart(&element))
-    m_pCommOps->ShowObject(element, VKT_ID_SHOW + 1);
+    // The helper tells the person of every failure the part, its dialog or its class meets, where it meets it.
+    (void)m_pCommOps->ShowObject(element, VKT_ID_SHOW + 1);
 }
 
 void CSprawozdaniaFinansoweSvcView::OnElementDelete() {
@@ -214,7 +226,8 @@ void CSprawozdaniaFinansoweSvcView::OnElementDelete() {
     return;
   }
   _variant_t element;
-  if (CurrentComputedPart(&element)) m_pCommOps->DeleteObject(element, VKT_ID_DELETE + 1);
+  // The helper tells the person of every failure the part, its dialog or its class meets, where it meets it.
+  if (CurrentComputedPart(&element)) (void)m_pCommOps->DeleteObject(element, VKT_ID_DELETE + 1);
 }
 
 HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messages, const VARIANT& elementId) {
@@ -235,7 +248,7 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
       if (SUCCEEDED(hr)) hr = element->Validate();
       assert(EditState(element) == VKT_EDIT_EDITING);  // saved under the lock its editing took
       if (SUCCEEDED(hr)) hr = element->Save();
-      element->EndEdit();
+      EndEditing(element);
     }
   } catch (const _com_error& e) {
     hr = e.Error();
@@ -310,23 +323,27 @@ HRESULT CSprawozdaniaFinansoweSvcView::SaveWithParts(IVktItem* header, const std
     if (FAILED(hr)) break;
   }
   // The lists read the statement again when they hear of it: after the commit, not before.
-  header->SuppressRefresh();
+  // A setter of the object's own flag, which takes any value.
+  (void)header->SuppressRefresh();
   if (SUCCEEDED(hr)) hr = header->Save();
   if (SUCCEEDED(hr)) {
     hr = connection->raw_CommitTrans();
     if (SUCCEEDED(hr)) {
       _variant_t id;
       if (SUCCEEDED(Ask<IVktDataSet>(header, IID_IVktDataSet)->GetId(&id)))
-        m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinHeader, rhtPostEdit, id);
+        // The change is committed; a view that misses the notice shows it at its next refresh.
+        (void)m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinHeader, rhtPostEdit, id);
       for (const _variant_t& part : parts)
-        m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, part);
+        (void)m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, part);
       return S_OK;
     }
     ReportDbError(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
   }
   IErrorInfo* info = nullptr;
   GetErrorInfo(0, &info);
-  connection->raw_RollbackTrans();
+  // The failure that stopped the approval is the one told; a rollback refused as well leaves the transaction to the
+  // connection, which rolls back what it holds when it closes.
+  (void)connection->raw_RollbackTrans();
   SetErrorInfo(0, info);
   if (info) info->Release();
   return hr;
@@ -348,7 +365,7 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
         (!m_parts || m_parts->GetState() != adStateOpen || !IsInt(m_partsHeader) || LONG(m_partsHeader) != LONG(id))) {
       hr = ReportErrorText(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, E_FAIL, L"Błąd odczytu z bazy danych.");
       m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
-      header->EndEdit();
+      EndEditing(header);
       return;
     }
     if (editing && approve && m_parts && m_parts->GetState() == adStateOpen) {
@@ -364,7 +381,7 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
                         "Nie można zatwierdzić e-Sprawozdania, ponieważ element %s nie został wyliczony.",
                         GetPartName(IsInt(part) ? LONG(part) : -1).c_str());
           m_pCommOps->ShowNotice(HeaderGridWindow(), text);
-          header->EndEdit();
+          EndEditing(header);
           return;
         }
         if (IsTrue(computed) && !IsTrue(walk->GetCollect(kKindZatwierdzony)))
@@ -375,7 +392,7 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
                           MB_YESNO | MB_ICONQUESTION) != IDYES) {
           m_pCommOps->ShowNotice(HeaderGridWindow(),
                                  "Nie można zatwierdzić e-Sprawozdania, jeżeli jego elementy są niezatwierdzone.");
-          header->EndEdit();
+          EndEditing(header);
           return;
         }
       }
@@ -385,11 +402,11 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
       hr = face->put_StatusZatwierdzenia(approve ? VARIANT_TRUE : VARIANT_BOOL(0));
       if (SUCCEEDED(hr)) hr = header->Validate();
       if (SUCCEEDED(hr)) hr = SaveWithParts(header, unapproved);
-      header->EndEdit();
+      EndEditing(header);
     }
   } catch (const _com_error& e) {
     hr = e.Error();
-    if (editing && header) header->EndEdit();
+    if (editing && header) EndEditing(header);
   }
   if (FAILED(hr))
     m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
@@ -442,7 +459,7 @@ void CSprawozdaniaFinansoweSvcView::OnExport() {
   } catch (const _com_error& e) {
     hr = e.Error();
   }
-  if (editing) header->EndEdit();
+  if (editing) EndEditing(header);
   if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
 }
 
@@ -467,7 +484,7 @@ void CSprawozdaniaFinansoweSvcView::OnExportSigned() {
   } catch (const _com_error& e) {
     hr = e.Error();
   }
-  if (editing) item->EndEdit();
+  if (editing) EndEditing(item);
   if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
 }
 
@@ -515,7 +532,7 @@ void CSprawozdaniaFinansoweSvcView::RunSending(UINT id) {
   } catch (const _com_error& e) {
     m_pCommOps->ReportError(HeaderGridWindow(), e);
   }
-  if (editing) header->EndEdit();
+  if (editing) EndEditing(header);
 }
 
 // ---- printing ---------------------------------------------------------------------------------------------

@@ -75,10 +75,9 @@ void CBaseCnt::AttachGrid(CBaseGrid* grid, BOOL autoDelete) {
   if (!m_pGrid) return;
   m_pGrid->SetContainer(this);
   if (!m_keyField.empty()) m_pGrid->SetKeyField(m_keyField);
-  if (m_hWnd && !m_pGrid->m_hWnd) {
-    CreateGridWindow();
-    ApplyToGrid();
-  }
+  // A grid whose window cannot be made has nothing to show the settings on: the container stays empty,
+  // as it is without a grid.
+  if (m_hWnd && !m_pGrid->m_hWnd && CreateGridWindow()) ApplyToGrid();
 }
 
 void CBaseCnt::UpdateGridWndCfg() {
@@ -151,7 +150,8 @@ void CBaseCnt::SetSummaryGrid(BOOL show) {
     if (m_pSummaryGrid->m_hWnd) m_pSummaryGrid->DestroyWindow();
     m_pSummaryGrid.reset();
   }
-  if (m_hWnd && m_pGrid) CreateGridWindow();
+  // A summary whose window cannot be made is left out; the list above it is shown as before.
+  if (m_hWnd && m_pGrid) (void)CreateGridWindow();
 }
 
 void CBaseCnt::ApplyToGrid() {
@@ -222,7 +222,8 @@ void CBaseCnt::OpenQuery() {
   try {
     CComPtr<IUnknown> connection;
     CComQIPtr<IVktDataFactory> factory(m_pInstance.p);
-    if (factory) factory->GetReadConnection(&connection);
+    // A factory without a read connection of its own reads over the module's select connection, below.
+    if (factory) (void)factory->GetReadConnection(&connection);
     if (!connection) connection = CRtInstance::GetConnectionSelect();
     if (!connection) _com_issue_error(E_POINTER);
     _RecordsetPtr rs;

@@ -110,7 +110,9 @@ BOOL CBaseGrid::SetValueToRow(ROWCOL row, const _variant_t& field, const _varian
   if (!MoveToField(row, field, f)) return FALSE;
   _Recordset* rs = OnGetRecordset();
   if (FAILED(f->put_Value(value)) || FAILED(rs->raw_Update(vtMissing, vtMissing))) {
-    rs->raw_CancelUpdate();
+    // The refused value is what the caller hears of; a cancel refused too leaves the edit for the
+    // recordset's next Update or CancelUpdate to end.
+    (void)rs->raw_CancelUpdate();
     return FALSE;
   }
   RedrawRowCol(CGXRange().SetRows(row));
@@ -287,11 +289,12 @@ CGridLocker::~CGridLocker() {
 CRecordsetBookmark::CRecordsetBookmark(_Recordset* rs) : m_rs(rs) {
   VARIANT_BOOL bof = VARIANT_TRUE, eof = VARIANT_TRUE;
   if (m_rs && SUCCEEDED(m_rs->get_BOF(&bof)) && SUCCEEDED(m_rs->get_EOF(&eof)) && !bof && !eof)
-    m_rs->get_Bookmark(&m_bookmark);
+    (void)m_rs->get_Bookmark(&m_bookmark);  // a row that cannot be marked is not gone back to
 }
 
 CRecordsetBookmark::~CRecordsetBookmark() {
-  if (m_rs && m_bookmark.vt != VT_EMPTY) m_rs->put_Bookmark(m_bookmark);
+  // A destructor has no one to tell: a row that cannot be gone back to leaves the set where the work left it.
+  if (m_rs && m_bookmark.vt != VT_EMPTY) (void)m_rs->put_Bookmark(m_bookmark);
 }
 
 // ---- CPelGXCurrEdit ----------------------------------------------------------------------------------

@@ -60,7 +60,8 @@ BOOL CPelSenseSub::Install(CWnd* edit) {
     GetWindowRect(&box);
     parent->ScreenToClient(&box);
     const RECT below{box.left, box.bottom, box.right, box.bottom + 6 * box.Height()};
-    m_list.Create(WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, below, parent, IDC_DROPLIST);
+    // A list that cannot be made leaves the box without its drop-down: every use of the list checks its window.
+    (void)m_list.Create(WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, below, parent, IDC_DROPLIST);
   }
   return TRUE;
 }
@@ -113,7 +114,8 @@ HRESULT CPelSenseSub::ShowLookup(REFCLSID lookupClass, const _variant_t& context
     CComPtr<IVktLookup>& lookup;
     const CLSID& id;
     ~GiveBack() {
-      if (cache && lookup) cache->PutLookup(id, lookup);
+      // A cache that will not take it back lets it go: the next lookup is made anew.
+      if (cache && lookup) (void)cache->PutLookup(id, lookup);
     }
   } giveBack{cache, lookup, lookupClass};
   try {
@@ -132,9 +134,9 @@ HRESULT CPelSenseSub::ShowLookup(REFCLSID lookupClass, const _variant_t& context
         return hr;
       }
     }
-    lookup->SetLookupOption(m_nLookupOption);
-    hr = lookup->Init(m_pFactory, context);
-    lookup->SetSelection(m_id);
+    hr = lookup->SetLookupOption(m_nLookupOption);
+    if (SUCCEEDED(hr)) hr = lookup->Init(m_pFactory, context);
+    if (SUCCEEDED(hr)) hr = lookup->SetSelection(m_id);
     if (FAILED(hr)) {
       ShowLookupError(hr, lookup);
       return hr;
@@ -144,18 +146,24 @@ HRESULT CPelSenseSub::ShowLookup(REFCLSID lookupClass, const _variant_t& context
       ShowLookupError(hr, lookup);
       return hr;
     }
-    lookup->SetHandler(m_pLookupHandler);
-    if (!m_strExternalFilter.empty()) lookup->SetFilterText(_bstr_t(m_strExternalFilter.c_str()));
-    lookup->SetTitle(_bstr_t(title.c_str()));
-    if (CRtInstance::IsERP()) {
-      lookup->SetCaption2(_bstr_t(m_strCaption2.c_str()));
-      lookup->SetFlag2(m_bFlag2 ? VARIANT_TRUE : VARIANT_FALSE);
+    hr = lookup->SetHandler(m_pLookupHandler);
+    if (SUCCEEDED(hr) && !m_strExternalFilter.empty()) hr = lookup->SetFilterText(_bstr_t(m_strExternalFilter.c_str()));
+    if (SUCCEEDED(hr)) hr = lookup->SetTitle(_bstr_t(title.c_str()));
+    if (SUCCEEDED(hr) && CRtInstance::IsERP()) {
+      hr = lookup->SetCaption2(_bstr_t(m_strCaption2.c_str()));
+      if (SUCCEEDED(hr)) hr = lookup->SetFlag2(m_bFlag2 ? VARIANT_TRUE : VARIANT_FALSE);
     }
     // A lookup from the host's cache may still carry the owner of its last use.
-    lookup->SetOwner(m_pLookupOwner, m_nLookupOwnerValue);
+    if (SUCCEEDED(hr)) hr = lookup->SetOwner(m_pLookupOwner, m_nLookupOwnerValue);
+    if (FAILED(hr)) {
+      ShowLookupError(hr, lookup);
+      return hr;
+    }
     CComQIPtr<IVktView> view(lookup);
     hr = view ? view->Show(m_pFactory) : E_NOINTERFACE;
-    lookup->SetOwner(nullptr, -1);
+    // The lookup is done with its owner: one that keeps it goes back to the cache with it, and the next use
+    // sets its own above.
+    (void)lookup->SetOwner(nullptr, -1);
     for (HWND h = focus; h; h = ::GetParent(h))
       if (::IsWindowVisible(h)) {
         ::SetFocus(h);
@@ -165,7 +173,7 @@ HRESULT CPelSenseSub::ShowLookup(REFCLSID lookupClass, const _variant_t& context
       CComPtr<IDispatch> dispatch;
       _RecordsetPtr chosen;
       if (SUCCEEDED(lookup->GetRecordset(&dispatch)) && dispatch)
-        dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&chosen));
+        (void)dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&chosen));  // none chosen then
       if (chosen && !chosen->GetadoEOF()) OnLookupChosen(chosen->GetFields());
     } else if (FAILED(hr)) {
       ShowLookupError(hr, lookup);
@@ -213,7 +221,7 @@ void CPelSenseSub::OnTyped() {
     CComPtr<IDispatch> dispatch;
     _RecordsetPtr rows;
     if (SUCCEEDED(m_pTrafnik->Find(_bstr_t(text.c_str()), &dispatch)) && dispatch)
-      dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&rows));
+      (void)dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&rows));  // no rows then
     for (; rows && !rows->GetadoEOF(); rows->MoveNext()) {
       _variant_t id = rows->GetCollect(_variant_t(0L));
       _variant_t id4;

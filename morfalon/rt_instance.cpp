@@ -36,19 +36,22 @@ CComPtr<IVktInstance> CRtInstance::GetInstanceNoAssert() { return FromTable(fals
 CComPtr<IVktDataFactory> CRtInstance::GetDataFactory() {
   CComPtr<IVktInstance> instance = GetInstanceNoAssert();
   CComPtr<IVktDataFactory> factory;
-  if (instance) instance->QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory));
+  // A host that is no factory leaves factory null, which the callers test.
+  if (instance) (void)instance->QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory));
   return factory;
 }
 
 CComPtr<IUnknown> CRtInstance::GetConnection() {
   CComPtr<IUnknown> connection;
-  if (CComPtr<IVktDataFactory> factory = GetDataFactory()) factory->GetConnection(&connection);
+  // A factory without a connection leaves it null, which the callers test.
+  if (CComPtr<IVktDataFactory> factory = GetDataFactory()) (void)factory->GetConnection(&connection);
   return connection;
 }
 
 CComPtr<IUnknown> CRtInstance::GetConnectionSelect() {
   CComPtr<IUnknown> connection;
-  if (CComPtr<IVktDataFactory> factory = GetDataFactory()) factory->GetReadConnection(&connection);
+  // As GetConnection: a factory without a read connection leaves it null, which the callers test.
+  if (CComPtr<IVktDataFactory> factory = GetDataFactory()) (void)factory->GetReadConnection(&connection);
   return connection;
 }
 

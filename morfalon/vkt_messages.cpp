@@ -45,9 +45,10 @@ CGetErrorInfo::CGetErrorInfo(HRESULT code, IUnknown* source, REFIID iid) : code_
   CComPtr<IErrorInfo> info;
   if (supported && GetErrorInfo(0, &info) == S_OK && info) {
     BSTR d = nullptr, s = nullptr;
-    info->GetDescription(&d);
-    info->GetSource(&s);
-    info->GetGUID(&guid_);
+    // A text or GUID the error cannot give stays empty; the HRESULT still says what failed.
+    (void)info->GetDescription(&d);
+    (void)info->GetSource(&s);
+    (void)info->GetGUID(&guid_);
     description_ = CString(d ? d : L"");
     source_ = CString(s ? s : L"");
     SysFreeString(d);

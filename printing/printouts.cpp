@@ -206,9 +206,13 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
   if (FAILED(hr)) return hr;
   const XmlDefSprawozdanie* definition = FindDefinition(kind, version);
   if (!definition) return Refuse(E_FAIL, kNoDefinition);
+  // Each step of the print object is checked: a printout that lost a step is not printed as a whole one.
+  const auto step = [](HRESULT hr) {
+    if (FAILED(hr)) _com_issue_error(hr);
+  };
   try {
-    print->SetOwner(header.GetOwner());
-    print->SetReportType(436);
+    step(print->SetOwner(header.GetOwner()));
+    step(print->SetReportType(436));
     _RecordsetPtr sf = HeaderRecordset(*definition, from, to, approved);
     std::vector<PrintedSignature> read;
     {
@@ -235,10 +239,10 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
       signatures->PutCollect(_variant_t(L"SigningTime"), _variant_t(r.time, VT_DATE));
       signatures->Update();
     }
-    print->AddDataSource(sf, CComBSTR(L"SF"), CComBSTR(L""));
-    print->AddDataSource(signatures, CComBSTR(L"Podpisy"), CComBSTR(L"Subreport1"));
-    print->SetPrintedObject(static_cast<IVktItem*>(&header));
-    print->Print();
+    step(print->AddDataSource(sf, CComBSTR(L"SF"), CComBSTR(L"")));
+    step(print->AddDataSource(signatures, CComBSTR(L"Podpisy"), CComBSTR(L"Subreport1")));
+    step(print->SetPrintedObject(static_cast<IVktItem*>(&header)));
+    step(print->Print());
   } catch (const _com_error& e) {
     return PreparationFailed(e);
   }
@@ -448,20 +452,24 @@ std::wstring EntityName(const XmlDefSprawozdanie& definition, _Recordset* elemen
     COleDateTime periodEnd;
     if (SUCCEEDED(header.GetFieldDate(L"sfn_OkresDo", &periodEnd)) && DATE(periodEnd) != 0)
       printout.parameters.emplace_back(L"DzienBilansowy", DayText(periodEnd));
-    print->SetOwner(header.GetOwner());
-    print->SetReportType(printout.reportType);
+    // Each step of the print object is checked: a printout that lost a step is not printed as a whole one.
+    const auto step = [](HRESULT hr) {
+      if (FAILED(hr)) _com_issue_error(hr);
+    };
+    step(print->SetOwner(header.GetOwner()));
+    step(print->SetReportType(printout.reportType));
     for (const ElementPrintout::Source& s : printout.sources)
-      print->AddDataSource(s.recordset, CComBSTR(s.name.c_str()), CComBSTR(s.subreport.c_str()));
+      step(print->AddDataSource(s.recordset, CComBSTR(s.name.c_str()), CComBSTR(s.subreport.c_str())));
     for (const auto& [name, value] : printout.parameters)
-      print->SetParameter(CComBSTR(name.c_str()), _variant_t(value.c_str()));
+      step(print->SetParameter(CComBSTR(name.c_str()), _variant_t(value.c_str())));
     if (!batch) {
-      print->Print();
+      step(print->Print());
     } else {
-      print->SelectTemplate(templateType, templateId);
-      print->SetPrinter(printer);
-      print->SetCopies(copies);
-      print->SetPrintDate(printDate);
-      print->PrintDirect();
+      step(print->SelectTemplate(templateType, templateId));
+      step(print->SetPrinter(printer));
+      step(print->SetCopies(copies));
+      step(print->SetPrintDate(printDate));
+      step(print->PrintDirect());
     }
     // A printout missing data is never taken for a whole one: the result says what it lacks.
     if (!printout.leftOut.empty()) return ComSetErrorInfo(S_FALSE, PrintLeftOutText(printout.leftOut).c_str());

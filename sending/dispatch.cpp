@@ -10,6 +10,7 @@
 #include "printing/printouts.h"
 #include "sending/sending.h"
 #include "sending/sending_dlgs.h"
+#include "sending/sending_files.h"
 #include "statement/temp_xml_file.h"
 
 CTempZipFile::CTempZipFile() { m_bOwned = CreateOwnTempFile(".zip", m_strFileName); }
@@ -231,7 +232,7 @@ HRESULT CCoSprawozdanieWysylka::ExportArchive(std::string& text) {
       SaveFieldAs(L"sfw_PaczkaZip", "zip", "eSPR_" + GetStatementName(), "Plik ZIP (*.zip)|*.zip||", chosen);
   if (hr == S_FALSE) return S_FALSE;
   if (FAILED(hr)) {
-    text = "Nie udało się zapisać archiwum wysyłki.";
+    text = SaveFailureText("Nie udało się zapisać archiwum wysyłki.", chosen);
     return hr;
   }
   text = "Wyeksportowano archiwum wysyłki do pliku " + FileTools::FileNameFromPath(chosen);

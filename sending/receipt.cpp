@@ -30,7 +30,8 @@ long LeadingNumber(const wchar_t* text) {
 
 std::string NodeText(IXMLDOMNode* node) {
   CComBSTR text;
-  node->get_text(&text);
+  // A text that cannot be read is empty, which the receipt's reader refuses as an unreadable receipt.
+  (void)node->get_text(&text);
   return _com_util::ToUtf8(text.m_str ? text.m_str : L"");
 }
 
@@ -121,10 +122,12 @@ HRESULT CCoSprawozdanieWysylka::StoreUpoDocument(IXMLDOMDocument2* document, LON
 HRESULT CCoSprawozdanieWysylka::ReadUpoIdentifiers(IXMLDOMDocument2* document, std::string& referenceNo,
                                                    std::string& formCode) {
   CComPtr<IXMLDOMNode> root, number, code;
-  document->selectSingleNode(CComBSTR(L"//*[local-name()='Potwierdzenie']"), &root);
+  HRESULT hr = document->selectSingleNode(CComBSTR(L"//*[local-name()='Potwierdzenie']"), &root);
+  if (FAILED(hr)) return hr;
   if (!root) return E_POINTER;
-  root->selectSingleNode(CComBSTR(L".//*[local-name()='NumerReferencyjny']"), &number);
-  root->selectSingleNode(CComBSTR(L".//*[local-name()='KodFormularza']"), &code);
+  hr = root->selectSingleNode(CComBSTR(L".//*[local-name()='NumerReferencyjny']"), &number);
+  if (SUCCEEDED(hr)) hr = root->selectSingleNode(CComBSTR(L".//*[local-name()='KodFormularza']"), &code);
+  if (FAILED(hr)) return hr;
   if (!number || !code) return E_POINTER;
   referenceNo = NodeText(number);
   formCode = NodeText(code);
@@ -158,7 +161,7 @@ HRESULT CCoSprawozdanieWysylka::ExportUpo(std::string& text) {
   const HRESULT hr = SaveFieldAs(L"sfw_Upo", "xml", "UPO_" + GetStatementName(), "Plik XML (*.xml)|*.xml||", chosen);
   if (hr == S_FALSE) return S_FALSE;
   if (FAILED(hr)) {
-    text = "Nie udało się zapisać potwierdzenia odbioru.";
+    text = SaveFailureText("Nie udało się zapisać potwierdzenia odbioru.", chosen);
     return hr;
   }
   text = "Wyeksportowano dane poświadczenia odbioru do pliku " + FileTools::FileNameFromPath(chosen);

@@ -36,8 +36,9 @@ VKT_RECORDSET_DESC CCoSprawozdanieWysylka::kSets[2] = {
 };
 
 CCoSprawozdanieWysylka::CCoSprawozdanieWysylka() {
-  SetObjectType(ESF_OBJECT_TYPE_SENDING);
-  SetDescriptors(kSets, 2);
+  // Setters of the object's own fields: each takes any value.
+  (void)SetObjectType(ESF_OBJECT_TYPE_SENDING);
+  (void)SetDescriptors(kSets, 2);
 }
 
 CCoSprawozdanieWysylka::~CCoSprawozdanieWysylka() = default;
@@ -360,7 +361,8 @@ std::string CCoSprawozdanieWysylka::GetUpoText() {
 }
 
 HRESULT CCoSprawozdanieWysylka::GenerateXmlFile(const std::string& path) {
-  ShowOperation(CComBSTR(L"Generowanie pliku e-Sprawozdania..."));
+  // Progress shown to the person: one that cannot be shown leaves the operation to go on unseen.
+  (void)ShowOperation(CComBSTR(L"Generowanie pliku e-Sprawozdania..."));
   CComPtr<ISprawozdanieFinHeader> header;
   const HRESULT hr = LoadHeader(header);
   if (FAILED(hr)) return hr;
@@ -368,7 +370,8 @@ HRESULT CCoSprawozdanieWysylka::GenerateXmlFile(const std::string& path) {
 }
 
 HRESULT CCoSprawozdanieWysylka::GenerateStatement(_variant_t& bytes, std::string& text) {
-  ShowOperation(CComBSTR(L"Generowanie pliku e-Sprawozdania..."));
+  // Progress shown to the person: one that cannot be shown leaves the operation to go on unseen.
+  (void)ShowOperation(CComBSTR(L"Generowanie pliku e-Sprawozdania..."));
   CComPtr<ISprawozdanieFinHeader> header;
   HRESULT hr = LoadHeader(header);
   CComPtr<ISprawozdanieFinDane> data;

@@ -319,7 +319,8 @@ void CSprawozdanieWysylkaDlg::OnLink(NMHDR* nm, LRESULT* result) {
       if (instance) {
         CComBSTR info;
         if (FAILED(instance->RightCheck(ESF_RIGHT_SIGN, &info))) {
-          instance->RightShowTip(ESF_RIGHT_SIGN, GetDlgItem(id)->m_hWnd);
+          // The tip is itself the report: one the host cannot show has nowhere further to go.
+          (void)instance->RightShowTip(ESF_RIGHT_SIGN, GetDlgItem(id)->m_hWnd);
           return;
         }
       }

@@ -107,3 +107,8 @@ ssize_t ReadInto(int fd, char* buffer, size_t size) {
   if (bytes.vt != (VT_ARRAY | VT_UI1) || FAILED(ReadByteArrayVariant(&bytes, &data, &size))) return E_FAIL;
   return WriteBytesToFile(path, data, size);
 }
+
+std::string SaveFailureText(const std::string& text, const std::string& chosen) {
+  const int cause = chosen.empty() ? 0 : SaveFolderCause(chosen);
+  return cause ? text + "\n" + CannotSaveText(chosen, cause) : text;
+}

@@ -13,3 +13,6 @@
 [[nodiscard]] HRESULT WriteBytesToFile(const std::string& path, const BYTE* data, size_t size);
 // WriteBytesToFile of a VT_ARRAY|VT_UI1 variant; E_FAIL for any other.
 [[nodiscard]] HRESULT WriteVariantToFile(const _variant_t& bytes, const std::string& path);
+// A save's failure in words: the step's own text, then why the chosen file's folder cannot take it when
+// that is the reason.
+std::string SaveFailureText(const std::string& text, const std::string& chosen);

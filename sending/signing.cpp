@@ -284,7 +284,7 @@ HRESULT CCoSprawozdanieWysylka::ExportSigned(std::string& text) {
   const HRESULT hr = SaveFieldAs(L"sfw_XMLPodpisany", "xml", GetStatementName(), "Plik XML (*.xml)|*.xml||", chosen);
   if (hr == S_FALSE) return S_FALSE;
   if (FAILED(hr)) {
-    text = "Nie udało się zapisać podpisanego sprawozdania.";
+    text = SaveFailureText("Nie udało się zapisać podpisanego sprawozdania.", chosen);
     return ESF_E_SIGNED_NOT_WRITTEN;
   }
   text = "Wyeksportowano podpisane sprawozdanie do pliku " + FileTools::FileNameFromPath(chosen);

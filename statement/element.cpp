@@ -56,9 +56,10 @@ VKT_RECORDSET_DESC CCoSprawozdanieFinElement::kSetsWithoutXml[1] = {
 };
 
 CCoSprawozdanieFinElement::CCoSprawozdanieFinElement() {
-  SetObjectType(ESF_OBJECT_TYPE_ELEMENT);
-  SetRightIds(5308, 5309, 5310, 5311, 0);
-  SetDescriptors(kSets, 1);
+  // Setters of the object's own fields: each takes any value.
+  (void)SetObjectType(ESF_OBJECT_TYPE_ELEMENT);
+  (void)SetRightIds(5308, 5309, 5310, 5311, 0);
+  (void)SetDescriptors(kSets, 1);
 }
 
 _ConnectionPtr CCoSprawozdanieFinElement::HostConnection() { return OwnerConnection(owner_); }
@@ -70,7 +71,8 @@ CCoSprawozdanieFinElement::DialogFn g_dialog = nullptr;
 void CCoSprawozdanieFinElement::SetDialog(DialogFn dialog) { g_dialog = dialog; }
 
 void CCoSprawozdanieFinElement::LeaveXmlUnread(IVktInstance* instance) {
-  if (ChangeLogLevel(instance) == 0) SetDescriptors(kSetsWithoutXml, 1);
+  // Setters of the object's own fields: each takes any value.
+  if (ChangeLogLevel(instance) == 0) (void)SetDescriptors(kSetsWithoutXml, 1);
 }
 
 LONG CCoSprawozdanieFinElement::ShowDialog(HWND parent) {

@@ -44,9 +44,10 @@ VKT_RECORDSET_DESC CCoSprawozdanieFinHeader::kSets[2] = {
 };
 
 CCoSprawozdanieFinHeader::CCoSprawozdanieFinHeader() {
-  SetObjectType(ESF_OBJECT_TYPE_HEADER);
-  SetRightIds(5301, 5302, 5303, 5304, 0);
-  SetDescriptors(kSets, 2);
+  // Setters of the object's own fields: each takes any value.
+  (void)SetObjectType(ESF_OBJECT_TYPE_HEADER);
+  (void)SetRightIds(5301, 5302, 5303, 5304, 0);
+  (void)SetDescriptors(kSets, 2);
 }
 
 _ConnectionPtr CCoSprawozdanieFinHeader::HostConnection() { return OwnerConnection(owner_); }
@@ -554,12 +555,10 @@ HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
           CComPtr<IXMLDOMDocument2> document;
           VARIANT_BOOL loaded = VARIANT_FALSE;
           HRESULT saved = CreateDOMDocument60(&document);
-          if (SUCCEEDED(saved)) {
-            document->put_async(VARIANT_FALSE);
-            document->put_validateOnParse(VARIANT_FALSE);
-            document->put_resolveExternals(VARIANT_FALSE);
-            saved = LoadXmlBytes(document, xml.data(), xml.size(), &loaded);
-          }
+          if (SUCCEEDED(saved)) saved = document->put_async(VARIANT_FALSE);
+          if (SUCCEEDED(saved)) saved = document->put_validateOnParse(VARIANT_FALSE);
+          if (SUCCEEDED(saved)) saved = document->put_resolveExternals(VARIANT_FALSE);
+          if (SUCCEEDED(saved)) saved = LoadXmlBytes(document, xml.data(), xml.size(), &loaded);
           if (SUCCEEDED(saved) && loaded) {
             CComVariant destination(CComBSTR(save.GetPathName().GetString()));
             saved = document->save(destination);

@@ -99,8 +99,7 @@ SchemaSetCache& SchemaSets() {
     hr = MakeByteArrayVariant(size ? data : reinterpret_cast<const unsigned char*>(""), size, &bytes);
     if (FAILED(hr)) return hr;
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    schema->load(bytes, &loaded);
-    if (!loaded) {
+    if (FAILED(schema->load(bytes, &loaded)) || !loaded) {
       long line = 0, position = 0;
       std::string reason;
       CComPtr<IXMLDOMParseError> error;
@@ -111,12 +110,11 @@ SchemaSetCache& SchemaSets() {
                       "Linia : " + std::to_string(line) + "; Pozycja : " + std::to_string(position) + "\n",
                   errorText);
     }
+    // A schema without a target namespace has nothing to add to the set.
     CComPtr<IXMLDOMNode> tns;
-    schema->selectSingleNode(CComBSTR(L"//@targetNamespace"), &tns);
-    if (!tns) continue;
+    if (FAILED(schema->selectSingleNode(CComBSTR(L"//@targetNamespace"), &tns)) || !tns) continue;
     CComBSTR uri;
-    tns->get_text(&uri);
-    if (uri.Length() == 0) continue;
+    if (FAILED(tns->get_text(&uri)) || uri.Length() == 0) continue;
     hr = cache->add(uri, _variant_t(static_cast<IDispatch*>(schema)));
     if (FAILED(hr))
       return Fail(ESF_E_XML_INVALID, "Schemat XSD " + std::to_string(id) + " nie daje się dodać.", errorText);
@@ -320,13 +318,16 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
   _Recordset* elements = b.elements;
   wptree rootTag;
   VARIANT_BOOL eof = VARIANT_TRUE, bof = VARIANT_TRUE;
-  elements->get_EOF(&eof);
-  elements->get_BOF(&bof);
+  // A set that cannot tell where it stands counts as standing on no row, as eof and bof start: the
+  // prefixes are then the definition's own.
+  (void)elements->get_EOF(&eof);
+  (void)elements->get_BOF(&bof);
   _variant_t currentValue;
   const BYTE* data = nullptr;
   size_t size = 0;
   if (!eof && !bof && b.readPart) {
-    elements->get_Bookmark(&b.currentMark);
+    // A row that cannot be marked is not known again later: its text is then read anew, not reused.
+    (void)elements->get_Bookmark(&b.currentMark);
     b.currentRead = b.readPart(elements, b.currentText);
     if (SUCCEEDED(b.currentRead)) {
       // The root element is in the text's head; the whole text is looked at only when it is not.
@@ -336,18 +337,20 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
       std::string why;
       std::wstring tag = RootStartTag(_com_util::FromUtf8(text.substr(0, cut)));
       if (tag.empty() && cut < text.size()) tag = RootStartTag(_com_util::FromUtf8(text));
-      if (!tag.empty()) ParseXml(tag, rootTag, why);
+      // A root tag that does not parse declares nothing: the definition's own prefixes are used.
+      if (!tag.empty()) (void)ParseXml(tag, rootTag, why);
     }
   } else if (!eof && !bof && SUCCEEDED(RowFields::Get(elements, kStoredXmlColumn, &currentValue)) &&
              SUCCEEDED(ReadByteArrayVariant(&currentValue, &data, &size))) {
-    elements->get_Bookmark(&b.currentMark);
+    (void)elements->get_Bookmark(&b.currentMark);  // as above: an unmarked row is read anew
     b.currentRead = DecodeStoredXml(data, size, b.currentText);
     std::wstring head;
     std::string why;
     std::wstring tag;
     if (SUCCEEDED(DecodeStoredXmlHead(data, size, 16 * 1024, head))) tag = RootStartTag(head);
     if (tag.empty() && SUCCEEDED(DecodeStoredXml(data, size, head))) tag = RootStartTag(head);
-    if (!tag.empty()) ParseXml(tag, rootTag, why);
+    // As above: a root tag that does not parse declares nothing, and the definition's prefixes are used.
+    if (!tag.empty()) (void)ParseXml(tag, rootTag, why);
   }
   BuildPrefixMap(b.def->Prefiksy(), b.prefixes, rootTag);
 }
@@ -433,11 +436,13 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
   HRESULT hr = elements->raw_MoveFirst();
   if (FAILED(hr)) return hr;
   VARIANT_BOOL eof = VARIANT_TRUE;
-  elements->get_EOF(&eof);
+  hr = elements->get_EOF(&eof);
+  if (FAILED(hr)) return hr;
   if (eof) return S_OK;
   hr = elements->raw_Find(CComBSTR(L"sfe_Rodzaj = " + std::to_wstring(part.m_nPart)), 0, adSearchForward, vtMissing);
   if (FAILED(hr)) return hr;
-  elements->get_EOF(&eof);
+  hr = elements->get_EOF(&eof);
+  if (FAILED(hr)) return hr;
   if (eof) return S_OK;
 
   long typeIndex = -1;

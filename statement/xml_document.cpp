@@ -15,18 +15,19 @@ namespace StatementXml {
 [[nodiscard]] HRESULT NewDocument(CComPtr<IXMLDOMDocument2>& doc, bool validateOnParse) {
   HRESULT hr = CreateDOMDocument60(&doc);
   if (FAILED(hr)) return hr;
-  doc->put_async(VARIANT_FALSE);
-  doc->put_validateOnParse(validateOnParse ? VARIANT_TRUE : VARIANT_FALSE);
-  doc->put_resolveExternals(VARIANT_FALSE);
-  return S_OK;
+  hr = doc->put_async(VARIANT_FALSE);
+  if (SUCCEEDED(hr)) hr = doc->put_validateOnParse(validateOnParse ? VARIANT_TRUE : VARIANT_FALSE);
+  if (SUCCEEDED(hr)) hr = doc->put_resolveExternals(VARIANT_FALSE);
+  return hr;
 }
 
 std::string ParseErrorText(IXMLDOMParseError* error, long* line, long* position) {
+  // What the parse error cannot tell stays empty or 0: the text then says less, never something wrong.
   CComBSTR reason;
-  error->get_reason(&reason);
+  (void)error->get_reason(&reason);
   std::string text = _com_util::ToUtf8(reason.m_str, reason.Length());
-  if (line) error->get_line(line);
-  if (position) error->get_linepos(position);
+  if (line) (void)error->get_line(line);
+  if (position) (void)error->get_linepos(position);
   return text;
 }
 

@@ -186,7 +186,8 @@ bool OpenFile(const std::string& folder, const std::string& file, const Password
     }
     const char* open = nullptr;
     if (OpensWithoutPassword(p12.get(), &open)) {
-      ParsePkcs12(p12.get(), open, pair);
+      // What it reads is checked below: a pair without key or certificate is refused with its reason.
+      (void)ParsePkcs12(p12.get(), open, pair);
     } else {
       needsPassword = true;
       for (int attempt = 0; !pair->key && attempt < 3; ++attempt) {
@@ -195,7 +196,8 @@ bool OpenFile(const std::string& folder, const std::string& file, const Password
           *error = Refused(file, attempt);
           return false;
         }
-        if (PKCS12_verify_mac(p12.get(), password.c_str(), -1)) ParsePkcs12(p12.get(), password.c_str(), pair);
+        // As without a password: the pair it reads is checked below.
+        if (PKCS12_verify_mac(p12.get(), password.c_str(), -1)) (void)ParsePkcs12(p12.get(), password.c_str(), pair);
       }
     }
   } else {

@@ -14,6 +14,7 @@
 #include "connector/core/xml_signature.h"
 #include "connector/core/xml_signature_parts.h"
 #include "platform/base/clock.h"
+#include "platform/base/stop_flag.h"
 #include "platform/base/text_util.h"
 
 namespace esf::connector {
@@ -100,6 +101,10 @@ bool ReadEntry(zip_t* archive, const std::string& name, size_t cap, std::string*
   char piece[64 * 1024];
   zip_uint64_t done = 0;
   while (true) {
+    if (StopRequested()) {
+      *error = "Odczyt pliku " + name + " z paczki został przerwany.";
+      return false;
+    }
     const zip_int64_t n = zip_fread(file.get(), piece, sizeof piece);
     if (n < 0 || done + zip_uint64_t(n) > size) break;
     if (n == 0) {

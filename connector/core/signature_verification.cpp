@@ -1,9 +1,9 @@
 // Reading and checking the signatures of a file. A signature holds when it stands where the format puts
 // it, asks only for the format's algorithms and transforms, its value was made by a certificate made for
 // signing (all this before anything it references is digested), xmlsec verifies it with that certificate's
-// key, its XAdES signed properties are digested whole and name that certificate, and one of its references
-// digested the whole document less its signatures: what was digested is read back and compared with the
-// document.
+// key, its XAdES signed properties are digested whole and name that certificate (what was digested of them
+// is read back and compared with them), and one of its references digested the whole document less its
+// signatures: a reference to the whole document whose transforms were checked to take only signatures away.
 #include <libxml/tree.h>
 #include <openssl/err.h>
 #include <xmlsec/crypto.h>
@@ -26,6 +26,7 @@
 #include "connector/core/xml_signature.h"
 #include "connector/core/xml_signature_parts.h"
 #include "platform/base/clock.h"
+#include "platform/base/stop_flag.h"
 
 namespace esf::connector {
 namespace {
@@ -162,9 +163,10 @@ struct Verification {
   bool ran = false;
   bool held = false;  // ran, and xmlsec's status is success
   struct Reference {
-    bool isProperties = false;  // of the SignedProperties type
+    bool isProperties = false;   // of the SignedProperties type
+    bool wholeDocument = false;  // names the whole document (URI "")
     bool held = false;
-    bool kept = false;  // what it digested was kept
+    bool kept = false;  // what it digested was kept (of the signed properties only)
     std::string digested;
   };
   std::vector<Reference> references;
@@ -204,8 +206,11 @@ Verification Verify(xmlNodePtr signature, X509* signer) {
     if (!ref) continue;
     Verification::Reference r;
     r.isProperties = ref->type && xmlStrEqual(ref->type, BAD_CAST kSignedPropertiesType);
+    r.wholeDocument = ref->uri && !*ref->uri;
     r.held = ref->status == xmlSecDSigStatusSucceeded;
-    if (xmlSecBufferPtr buffer = xmlSecDSigReferenceCtxGetPreDigestBuffer(ref)) {
+    // What the document's reference digested is the document itself: it is not copied to be read again.
+    xmlSecBufferPtr buffer = r.isProperties ? xmlSecDSigReferenceCtxGetPreDigestBuffer(ref) : nullptr;
+    if (buffer) {
       r.kept = true;
       r.digested.assign(reinterpret_cast<const char*>(xmlSecBufferGetData(buffer)), xmlSecBufferGetSize(buffer));
     }
@@ -272,14 +277,13 @@ bool NamesItsCertificate(X509* cert, xmlNodePtr properties, bool* named) {
   return false;
 }
 
-// Whether one of the references digested the whole document less its signatures.
-bool CoversDocument(const Verification& v, xmlDocPtr doc) {
-  MeaningOptions options;
-  options.leaveOut = &IsSignature;
-  for (const auto& ref : v.references) {
-    if (ref.isProperties) continue;
-    if (DigestedIs(ref, xmlDocGetRootElement(doc), options)) return true;
-  }
+// Whether one of the references digested the whole document less its signatures: its transforms were
+// checked before anything was digested to be only those that take signatures away and canonicalise, so a
+// reference to the whole document whose digest holds digested just that. Read back, it would cost a second
+// parse of the whole statement.
+bool CoversDocument(const Verification& v) {
+  for (const auto& ref : v.references)
+    if (!ref.isProperties && ref.wholeDocument && ref.held) return true;
   return false;
 }
 
@@ -338,8 +342,8 @@ struct DocumentFacts {
 
 // Checks one signature; "" when it holds, otherwise the rest of the sentence "Podpis X ...". details
 // gets the trust, the name and the time of the certificate and properties that were checked.
-std::string Check(xmlDocPtr doc, xmlNodePtr signature, X509_STORE* authorities, bool trustRequired,
-                  const DocumentFacts& facts, SignatureDetails* details) {
+std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequired, const DocumentFacts& facts,
+                  SignatureDetails* details) {
   if (HoldsStatementContent(signature, facts.statement)) return "zawiera kopię treści e-Sprawozdania.";
   const Assessment a = Assess(signature, facts.places, authorities);
   if (a.signer) details->signerName = CommonName(X509_get_subject_name(a.signer.get()));
@@ -363,7 +367,7 @@ std::string Check(xmlDocPtr doc, xmlNodePtr signature, X509_STORE* authorities, 
   if (!NamesItsCertificate(a.signer.get(), properties, &named))
     return named ? "wskazuje inny certyfikat niż ten, którym go złożono."
                  : "nie wskazuje certyfikatu, którym go złożono (CertDigest).";
-  if (!CoversDocument(v, doc)) return "nie obejmuje całej treści dokumentu.";
+  if (!CoversDocument(v)) return "nie obejmuje całej treści dokumentu.";
   return std::string();
 }
 
@@ -389,7 +393,7 @@ bool ListSignatures(xmlDocPtr doc, const SignerTrust& trust, std::vector<Signatu
   for (size_t i = 0; i < all.size(); ++i) {
     if (originals[i] != i) continue;
     SignatureDetails details = Describe(all[i]);
-    std::string problem = Check(doc, all[i], authorities, false, facts, &details);
+    std::string problem = Check(all[i], authorities, false, facts, &details);
     if (problem.empty() && firstCopy[i] < all.size())
       problem = "ma w pliku kopię (podpis " + SignatureLabel(Describe(all[firstCopy[i]]), firstCopy[i]) +
                 "): kopia podpisu nie jest kolejnym podpisem.";
@@ -430,8 +434,12 @@ bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDe
   assert(details->size() == signatures.size());  // the details of signature i are (*details)[i]
   const DocumentFacts facts(doc);
   for (size_t i = 0; i < signatures.size(); ++i) {
+    if (StopRequested()) {
+      *error = "Sprawdzanie podpisów zostało przerwane.";
+      return false;
+    }
     const std::string label = SignatureLabel((*details)[i], i);
-    const std::string problem = Check(doc, signatures[i], authorities, trust.required, facts, &(*details)[i]);
+    const std::string problem = Check(signatures[i], authorities, trust.required, facts, &(*details)[i]);
     if (!problem.empty()) {
       *error = "Podpis " + label + " " + problem;
       return false;

@@ -78,7 +78,9 @@ HRESULT _Px2ZQAComponentStatic::SelectRow(LONG row) {
     if (r <= headers) r = headers + 1;
     if (r > records) r = records;
     if (grid->IsEditGrid())
-      if (_Recordset* rs = grid->OnGetRecordset()) rs->put_Bookmark(_variant_t(double(r)));
+      if (_Recordset* rs = grid->OnGetRecordset()) {
+        if (const HRESULT hr = rs->put_Bookmark(_variant_t(double(r))); FAILED(hr)) _com_issue_error(hr);
+      }
     if (grid->SetCurrentCell(ROWCOL(r), col, GX_SCROLLINVIEW | GX_UPDATENOW)) grid->SelectRowCol(ROWCOL(r), col);
     return S_OK;
   } catch (_com_error& e) {
@@ -272,7 +274,7 @@ HRESULT ZQAIteratorSelRows::Create(_Px2ZQAComponentStatic* grid, ZQA::Iterator**
   CComPtr<ZQA::Iterator> holder(it);
   it->m_owner = grid;
   it->m_pComponent = grid;
-  it->Reset();
+  (void)it->Reset();  // tells only whether there are rows (S_OK or S_FALSE): an empty walk is a valid one
   *out = holder.Detach();
   return S_OK;
 }

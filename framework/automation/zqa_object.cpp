@@ -3,7 +3,8 @@
 #include "platform/com/runtime.h"
 
 void IObjectImpl::LeaveHost() {
-  if (CComPtr<ZQE::IObject> host = HostObject()) host->Detach(GetObjectUnknown());
+  // A host that will not let go keeps a pointer this object no longer answers to: it leaves all the same.
+  if (CComPtr<ZQE::IObject> host = HostObject()) (void)host->Detach(GetObjectUnknown());
   m_pHost.Release();
 }
 
@@ -31,7 +32,8 @@ HRESULT IObjectImpl::Detach(IUnknown* object) {
 }
 
 HRESULT IObjectImpl::Close() {
-  if (CComPtr<ZQE::IObject> host = HostObject()) host->Detach(GetObjectUnknown());
+  // As in LeaveHost: the object closes whatever its host answers.
+  if (CComPtr<ZQE::IObject> host = HostObject()) (void)host->Detach(GetObjectUnknown());
   CoDisconnectObject(GetObjectUnknown(), 0);
   return S_OK;
 }

@@ -124,7 +124,7 @@ void CGridInfoImpl::ShowInfoMenu(POINT screen) {
   if (!HasRowCount() || !IsInfoMenuEnabled() || !m_pOwner) return;
   const long flags = GetInfoFlags();
   CMenu menu;
-  menu.CreatePopupMenu();
+  if (!menu.CreatePopupMenu()) return;  // no menu to show
   for (const MenuBit& item : kMenuBits)
     menu.AppendMenu(MF_STRING | ((flags & item.bit) ? MF_CHECKED : 0), item.id, item.text);
   const UINT chosen = UINT(menu.TrackPopupMenu(TPM_RETURNCMD, screen.x, screen.y, m_pOwner));
@@ -136,7 +136,10 @@ void CGridInfoImpl::ShowInfoMenu(POINT screen) {
   if (!SaveInfoFlags(changed)) return;
   try {
     CComPtr<IVktInstance> instance = CRtInstance::GetInstance();
-    if (instance) instance->RefreshAllServices(CLSID_NULL, rhtRefresh, _variant_t());
+    if (instance) {
+      if (const HRESULT hr = instance->RefreshAllServices(CLSID_NULL, rhtRefresh, _variant_t()); FAILED(hr))
+        _com_issue_error(hr);
+    }
   } catch (const _com_error&) {
     // The flags are stored; the lists show them at their next refresh.
   }

@@ -91,7 +91,8 @@ BOOL CComVktLookup::TakeRow(_Recordset* source) {
     TakeSelection(source);
     if (FillRow(source)) {
       m_pRecordset->Update();
-      if (m_pSite) m_pSite->OnRowTaken(m_pRecordset);
+      // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
+      if (m_pSite) (void)m_pSite->OnRowTaken(m_pRecordset);
     } else {
       m_pRecordset->CancelUpdate();
     }
@@ -262,7 +263,8 @@ HRESULT CComVktLookup::Show(IUnknown* owner) {
     if (FAILED(owner->QueryInterface(IID_IVktLookupSelectionSite, reinterpret_cast<void**>(&site)))) site = nullptr;
     IOleWindow* window = nullptr;
     if (SUCCEEDED(owner->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window))) && window) {
-      window->GetWindow(&parent);
+      // An owner that cannot name its window leaves parent null: the list opens without one.
+      (void)window->GetWindow(&parent);
       window->Release();
     }
   }

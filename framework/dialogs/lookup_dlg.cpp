@@ -79,7 +79,8 @@ HRESULT CVktLookupDlg::OnObjectChanged(REFCLSID clsid, tagRefreshType, VARIANT) 
 HRESULT CVktLookupDlg::OnLookupRefresh(REFCLSID clsid, tagRefreshType type, VARIANT context) {
   if (m_pLookup && m_pLookup->IsActive() && m_hWnd && IsWindowVisible()) {
     CWaitCursor wait;
-    OnObjectChanged(clsid, type, context);
+    // A refresh that fails leaves the rows shown before; the next notice or refresh reads them again.
+    (void)OnObjectChanged(clsid, type, context);
     m_bPending = false;
     return S_OK;
   }
@@ -103,7 +104,8 @@ void CVktLookupDlg::FlushPendingRefreshes() {
     CWaitCursor wait;
     for (auto& p : queue) {
       if (!m_bPending) break;
-      OnObjectChanged(p.clsid, p.type, p.context);
+      // As for a notice taken at once: a failed refresh leaves the rows shown before.
+      (void)OnObjectChanged(p.clsid, p.type, p.context);
     }
     m_bPending = false;
   }
@@ -188,11 +190,14 @@ void CVktLookupDlg::OnCancel() {
 void CVktLookupDlg::OnRefreshDlg() {
   VARIANT empty;
   VariantInit(&empty);
-  OnObjectChanged(CLSID_NULL, rhtRefresh, empty);
+  // A refresh that fails leaves the rows shown before; the person may ask again.
+  (void)OnObjectChanged(CLSID_NULL, rhtRefresh, empty);
 }
 
-void CVktLookupDlg::LoadCustomFiltersCfg() { SetActiveFilters(m_pFiltersStream); }
-void CVktLookupDlg::SaveCustomFiltersCfg() { GetActiveFilters(m_pFiltersStream); }
+// Filters that cannot be read back are the defaults; filters that cannot be kept are asked for again: the
+// list shows its rows either way.
+void CVktLookupDlg::LoadCustomFiltersCfg() { (void)SetActiveFilters(m_pFiltersStream); }
+void CVktLookupDlg::SaveCustomFiltersCfg() { (void)GetActiveFilters(m_pFiltersStream); }
 
 void CVktLookupDlg::OnOwnFlag(UINT id) {
   if (!m_pOwnFlags) return;

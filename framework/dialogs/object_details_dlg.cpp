@@ -76,7 +76,8 @@ IMPLEMENT_DYNAMIC(CObjDetailsDlg, CVktDialog)
 CObjDetailsDlg::CObjDetailsDlg(IVktInstance* instance, CObjTestRsSource* source, CWnd* parent)
     : CVktDialog(IDD, parent), source_(source) {
   IVktSkin* skin = nullptr;
-  if (instance) instance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin));
+  // A host without a skin leaves skin null: the dialog draws in its own colours.
+  if (instance) (void)instance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin));
   SetSkin(skin);
   if (skin) skin->Release();
   SetReadOnly(TRUE);

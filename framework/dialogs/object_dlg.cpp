@@ -86,10 +86,11 @@ void CVktObjectDlg::SetObject(CComVktObject* object) {
   m_objectErrors.Attach(object->GetErrorList());
   SetErrorList(&m_objectErrors);
   LONG state = object->GetEditState();
-  SetReadOnly(state != 1 && state != 2);
+  SetReadOnly(state != VKT_EDIT_NEW && state != VKT_EDIT_EDITING);
   CComPtr<IVktSkin> skin;
   if (const CComPtr<IVktInstance> instance = object->GetInstance())
-    instance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin));
+    // A host without a skin leaves skin null: the dialog draws in its own colours.
+    (void)instance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin));
   SetSkin(skin);
 }
 
@@ -117,13 +118,15 @@ void CVktObjectDlg::ShowObjectError(HRESULT code) {
   if (!m_pObject) return;
   IVktItem* item = m_pObject;
   BSTR triggerBstr = nullptr;
-  item->GetLastTriggerError(&triggerBstr);
+  // An object that cannot give its trigger's error leaves it null: the tip then has no trigger line.
+  (void)item->GetLastTriggerError(&triggerBstr);
   std::string trigger = _com_util::ToUtf8(triggerBstr, SysStringLen(triggerBstr));
   SysFreeString(triggerBstr);
   CGetErrorInfo info(code, item, IID_IVktItem);
   CComPtr<IVktInstance> instance;
   if (IVktDataFactory* factory = m_pObject->GetDataFactory()) {
-    factory->QueryInterface(IID_IVktInstance, reinterpret_cast<void**>(&instance));
+    // A factory that is no host leaves instance null: the error is shown at the dialog below.
+    (void)factory->QueryInterface(IID_IVktInstance, reinterpret_cast<void**>(&instance));
     factory->Release();
   }
   if (!instance) {
@@ -133,9 +136,10 @@ void CVktObjectDlg::ShowObjectError(HRESULT code) {
   _bstr_t title("Błąd");
   _bstr_t text(info.Description().GetString());
   if (!trigger.empty())
-    instance->ShowInfoTipEx(title, text, _bstr_t(trigger.c_str()), m_hWnd);
+    // The tip is itself the report: one the host cannot show has nowhere further to go.
+    (void)instance->ShowInfoTipEx(title, text, _bstr_t(trigger.c_str()), m_hWnd);
   else
-    instance->ShowInfoTip(title, text, m_hWnd);
+    (void)instance->ShowInfoTip(title, text, m_hWnd);
 }
 
 void CVktObjectDlg::ShowObjectDetails() {
@@ -303,7 +307,7 @@ void CVktObjectDlg::OnCancel() {
 BOOL CVktObjectDlg::ApplyObject(const std::function<void()>& afterSave, bool removeErrorsAfterValidation) {
   if (!m_pObject) return TRUE;
   LONG state = m_pObject->GetEditState();
-  if (state == 0 || state == 3) return TRUE;  // read-only: nothing is saved
+  if (state == VKT_EDIT_NONE || state == VKT_EDIT_EXISTING) return TRUE;  // read-only: nothing is saved
   try {
     SaveData();
   } catch (_com_error&) {

@@ -511,9 +511,9 @@ void CVktPropertyDlgTempl<TDialog, TPage>::SendErrorMsgToCtrl(const CVktErrorEnt
   if (e.nTemplateId != 0 && e.nTemplateId != this->GetTemplateID()) {
     int index = FindPageByTemplateId(e.nTemplateId);
     if (index >= 0) {
-      // A page never shown gets its window now, so that its control can show the error.
-      m_tab.CreatePageAt(index);
-      window = m_tab.GetPage(index)->m_hWnd;
+      // A page never shown gets its window now, so that its control can show the error; a page whose
+      // window cannot be made leaves the error to the dialog itself, below.
+      if (m_tab.CreatePageAt(index)) window = m_tab.GetPage(index)->m_hWnd;
     } else {
       window = FindDialogByTemplate(self, e.nTemplateId);
     }

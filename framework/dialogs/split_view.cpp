@@ -344,32 +344,38 @@ bool CVktSplitGridView::CurrentId(_variant_t* id) {
 
 void CVktSplitGridView::OnAddCommand(UINT id) {
   _variant_t newId;
-  m_pCommOps->AddObject(id, &newId);
+  // The helper tells the person of every failure an object, its dialog or its class meets, where it meets it.
+  (void)m_pCommOps->AddObject(id, &newId);
 }
 
 void CVktSplitGridView::OnDuplicateCommand(UINT id) {
   _variant_t row, newId;
-  if (CurrentId(&row)) m_pCommOps->DuplicateObject(row, id, &newId);
+  // The helper tells the person of every failure an object, its dialog or its class meets, where it meets it.
+  if (CurrentId(&row)) (void)m_pCommOps->DuplicateObject(row, id, &newId);
 }
 
 void CVktSplitGridView::OnDeleteCommand(UINT id) {
   _variant_t row;
-  if (CurrentId(&row)) m_pCommOps->DeleteObject(row, id);
+  // The helper tells the person of every failure an object, its dialog or its class meets, where it meets it.
+  if (CurrentId(&row)) (void)m_pCommOps->DeleteObject(row, id);
 }
 
 void CVktSplitGridView::OnEditCommand(UINT id) {
   _variant_t row;
-  if (CurrentId(&row)) m_pCommOps->EditObject(row, id);
+  // The helper tells the person of every failure an object, its dialog or its class meets, where it meets it.
+  if (CurrentId(&row)) (void)m_pCommOps->EditObject(row, id);
 }
 
 void CVktSplitGridView::OnShowCommand(UINT id) {
   _variant_t row;
-  if (CurrentId(&row)) m_pCommOps->ShowObject(row, id);
+  // The helper tells the person of every failure an object, its dialog or its class meets, where it meets it.
+  if (CurrentId(&row)) (void)m_pCommOps->ShowObject(row, id);
 }
 
 void CVktSplitGridView::OnCtrlPCommand(UINT id) {
   _variant_t row;
-  if (CurrentId(&row)) m_pCommOps->PrintObject(row, id);
+  // The helper tells the person of every failure an object, its dialog or its class meets, where it meets it.
+  if (CurrentId(&row)) (void)m_pCommOps->PrintObject(row, id);
 }
 
 void CVktSplitGridView::OnSelectAll() {
@@ -389,12 +395,14 @@ void CVktSplitGridView::OnRefreshList() {
   SendToContainer(m_lower, ID_CNT_REFRESH);
 }
 
+// Grid filters that cannot be read back leave the grids unfiltered; filters that cannot be written are not
+// remembered, and the rest of the view's layout is stored without them.
 void CVktSplitGridView::RestoreGridFilters(IStream* stream) {
-  if (stream) m_pGridHelper->SetActiveFilters(stream);
+  if (stream) (void)m_pGridHelper->SetActiveFilters(stream);
 }
 
 void CVktSplitGridView::SaveGridFilters(IStream* stream) {
-  if (stream) m_pGridHelper->GetActiveFilters(stream);
+  if (stream) (void)m_pGridHelper->GetActiveFilters(stream);
 }
 
 BOOL CVktSplitGridView::PreTranslateMessage(MSG* message) {

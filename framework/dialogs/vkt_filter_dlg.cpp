@@ -67,8 +67,9 @@ void CVktFilterDlg::SubclassControls() {
   CRect client;
   GetClientRect(&client);
   const int top = GetButtonTop();
-  m_menuButton.Create("Filtr: ", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_BITMAP,
-                      CRect(0, top, kMenuButtonWidth, client.bottom), this, GetMenuButtonId());
+  if (!m_menuButton.Create("Filtr: ", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW | BS_BITMAP,
+                           CRect(0, top, kMenuButtonWidth, client.bottom), this, GetMenuButtonId()))
+    return;  // without its button the bar offers no filter menu; the filters themselves still work
   ::SetWindowPos(m_menuButton.m_hWnd, GetButtonZOrderAfter(), 0, top, kMenuButtonWidth, client.Height() - top,
                  SWP_NOACTIVATE);
   try {
@@ -140,7 +141,7 @@ void CVktFilterDlg::RestoreDefaultFilters() {
 
 void CVktFilterDlg::ShowListMenu() {
   CMenu menu;
-  menu.CreatePopupMenu();
+  if (!menu.CreatePopupMenu()) return;  // no menu to show
   if (GetSelectAll()) {
     menu.AppendMenu(MF_STRING, ID_FILTER_SELECTALL, "Zaznacz &wszystko\tCtrl+A");
     menu.AppendMenu(MF_SEPARATOR);

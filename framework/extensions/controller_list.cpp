@@ -139,7 +139,8 @@ void CZqObjectDialogServer::LoadControllers() {
     LogControllers("no XML document object");
     return;
   }
-  document->put_async(VARIANT_FALSE);
+  // A document that will not load at once fails the load below, which says so.
+  (void)document->put_async(VARIANT_FALSE);
   VARIANT_BOOL loaded = VARIANT_FALSE;
   long errorCode = 0;
   CComPtr<IXMLDOMParseError> parseError;

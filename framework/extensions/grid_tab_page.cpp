@@ -85,7 +85,9 @@ CCustomGridBase::CCustomGridBase(BSTR caption, BSTR sql, SAFEARRAY** filters, BS
   try {
     CComPtr<IVktInstance> instance = CRtInstance::GetInstanceNoAssert();
     CComQIPtr<IVktUserContext> user(instance.p);
-    if (user) user->GetUserId(&m_nUserId);
+    if (user) {
+      if (const HRESULT hr = user->GetUserId(&m_nUserId); FAILED(hr)) _com_issue_error(hr);
+    }
   } catch (_com_error&) {
     // Without the user the filters are kept as everybody's (user 0).
   }
@@ -189,7 +191,9 @@ void CCustomGridBase::ShowRefusedFilters() {
   CComPtr<IVktInstance> instance = CRtInstance::GetInstanceNoAssert();
   CBaseGrid* grid = m_container.GetGrid();
   // A notice the tab cannot show changes nothing else: the filters stay out of the group all the same.
-  if (instance) instance->ShowInfoTip(_bstr_t(m_strCaption), _bstr_t(text.c_str()), grid ? grid->m_hWnd : nullptr);
+  // The tip is itself the report: one the host cannot show has nowhere further to go.
+  if (instance)
+    (void)instance->ShowInfoTip(_bstr_t(m_strCaption), _bstr_t(text.c_str()), grid ? grid->m_hWnd : nullptr);
 }
 
 void CCustomGridBase::LoadSavedFilter() {
@@ -203,7 +207,7 @@ void CCustomGridBase::LoadSavedFilter() {
                                  _variant_t(m_nUserId), _variant_t(LONG(0))});
     CComPtr<IStream> stream;
     if (rs && !(rs->GetadoEOF() && rs->GetBOF())) stream = StreamFromRs(rs, L"vwcg_FiltersData");
-    RestoreFilter(stream);
+    if (const HRESULT hr = RestoreFilter(stream); FAILED(hr)) _com_issue_error(hr);
   } catch (_com_error&) {
     // Without the stored filter the tab shows its rows unfiltered.
   }
@@ -213,7 +217,7 @@ void CCustomGridBase::SaveActiveFilter() {
   try {
     CComPtr<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream.p))) return;
-    StoreFilter(stream);
+    if (const HRESULT hr = StoreFilter(stream); FAILED(hr)) _com_issue_error(hr);
     _ConnectionPtr connection(CRtInstance::GetConnection().p);
     if (!connection || m_strName.IsEmpty()) return;
     const _variant_t section(_com_util::FromUtf8(static_cast<const char*>(m_strSection)).c_str());
@@ -224,7 +228,7 @@ void CCustomGridBase::SaveActiveFilter() {
     const std::vector<BYTE> bytes = [&] {
       std::vector<BYTE> out;
       LARGE_INTEGER zero{};
-      stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+      if (const HRESULT hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr); FAILED(hr)) _com_issue_error(hr);
       BYTE buffer[4096];
       ULONG read = 0;
       while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0)
@@ -280,7 +284,9 @@ void CCustomGridBase::RegisterFilterGroup() {
     }
     bool changed = false;
     if (FAILED(SyncFilterGroup(group, &changed)) || !changed) return;
-    if (SUCCEEDED(item->BeginEdit()) && SUCCEEDED(item->Save())) item->EndEdit();
+    // The group is saved by then; an edit that cannot end leaves the object in no edit state, and the object
+    // goes with this function.
+    if (SUCCEEDED(item->BeginEdit()) && SUCCEEDED(item->Save())) (void)item->EndEdit();
   } catch (_com_error&) {
     // The tab's filter group is not kept in step: the tab works with its filter all the same.
   }

@@ -272,7 +272,8 @@ void CFactoryObjectFieldBaseDlg::ShowFieldError(const _com_error& e) {
   _bstr_t title(field ? field->GetLabel().c_str() : L"");
   _bstr_t text(ComErrorText(e).c_str());
   CWnd* value = GetDlgItem(GetValueCtrlId());
-  host->ShowInfoTip(title, text, value ? value->m_hWnd : m_hWnd);
+  // The tip is itself the report: one the host cannot show has nowhere further to go.
+  (void)host->ShowInfoTip(title, text, value ? value->m_hWnd : m_hWnd);
 }
 
 void CFactoryObjectFieldBaseDlg::Reload() {
@@ -321,7 +322,8 @@ void CFactoryObjectFieldBaseDlg::OnValueChanged() {
     CComPtr<IFactoryObjectData> data = GetObjectData();
     HRESULT hr = field->PutValue(data, value);
     if (FAILED(hr)) _com_issue_error(hr);
-    if (events) events->AfterFieldChange(name);
+    // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
+    if (events) (void)events->AfterFieldChange(name);
     BroadcastFieldChange(field->GetDefinition(), data, field->GetName());
   } catch (const _com_error& e) {
     // The value was not taken: the user is told, and the control shows the stored value again.
@@ -343,7 +345,7 @@ void CFactoryObjectFieldBaseDlg::NotifyStateChange() {
   if (!object_) _com_issue_error(E_POINTER);
   LONG state = 0;
   if (SUCCEEDED(object_->GetEditStateLong(&state)))
-    notifier->OnObjectState(data, state == 3 ? FO_STATE_EXISTING : FO_STATE_NEW);
+    notifier->OnObjectState(data, state == VKT_EDIT_EXISTING ? FO_STATE_EXISTING : FO_STATE_NEW);
 }
 
 _RecordsetPtr CFactoryObjectFieldBaseDlg::GetObjectRecordset() {
@@ -392,7 +394,7 @@ void CFactoryObjectFieldBaseDlg::OnCancel() {
 }
 
 void CFactoryObjectFieldBaseDlg::CreateInParent(CWnd* parent, int index) {
-  Create(GetTemplateID(), parent);
+  if (!Create(GetTemplateID(), parent)) return;  // a field without its window: the page shows the others
   SetDlgCtrlID(FO_FIELD_ID_BASE + index);
   IFactoryObjectField* field = GetElement();
   if (auto* context = dynamic_cast<IFieldDialogContext*>(field)) context->SetWindow(m_hWnd);

@@ -228,7 +228,8 @@ void CFactoryObjectLinkBaseDlg::OpenLink() {
   try {
     _bstr_t name(field->GetName().c_str());
     CComPtr<IFactoryObjectEvents> events = GetObjectEvents();
-    if (events) events->OnLinkClicked(name);
+    // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
+    if (events) (void)events->OnLinkClicked(name);
     if (GetMode() == FO_MODE_UNBOUND) return;
     if (!object_) _com_issue_error(E_POINTER);
     // Checked when the dialog was made: a field without them is disabled.
@@ -251,7 +252,8 @@ void CFactoryObjectLinkBaseDlg::OpenLink() {
     }
     bool handled = false;
     notifier->OnLinkClicked(data, link, &handled);
-    if (events) events->AfterOpenLink(name, linkText, handled ? 0 : 1);
+    // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
+    if (events) (void)events->AfterOpenLink(name, linkText, handled ? 0 : 1);
   } catch (const _com_error&) {
     // A link that cannot be opened leaves the page as it was.
   }
@@ -291,7 +293,7 @@ CFactoryObjectFieldNumberDlg::~CFactoryObjectFieldNumberDlg() {
 
 BOOL CFactoryObjectFieldNumberDlg::OnInitDialog() {
   // An existing object keeps its number: the numbering methods are offered only to a new one.
-  const bool isNew = GetObjectEditState() == 1;
+  const bool isNew = GetObjectEditState() == VKT_EDIT_NEW;
   if (CWnd* methods = GetDlgItem(FO_IDC_LABEL)) {
     methods->ShowWindow(isNew ? SW_SHOW : SW_HIDE);
     if (isNew) {
@@ -319,7 +321,9 @@ void CFactoryObjectFieldNumberDlg::LoadControl(CVktDataExchange& dx, const _vari
     // Without the numbering service the field is a text field: no number is proposed, and the fields
     // after it on the page still load.
     _bstr_t number;
-    if (m_numbering) m_numbering->GetAutomaticNumber(CRtInstance::GetDataFactory(), data, format, number.GetAddress());
+    // A number the service cannot give leaves the field empty, as without the service: the person types one.
+    if (m_numbering)
+      (void)m_numbering->GetAutomaticNumber(CRtInstance::GetDataFactory(), data, format, number.GetAddress());
     DLX_Text(dx, FO_IDC_VALUE, std::wstring(number.length() ? static_cast<const wchar_t*>(number) : L""));
   }
   if (GetObjectEditState() == 1) GetDlgItem(FO_IDC_VALUE)->EnableWindow(FALSE);
@@ -348,7 +352,8 @@ void CFactoryObjectFieldNumberDlg::OnNumberMethodChosen(UINT method) {
         CFactoryObjectDefinition* definition = GetElement()->GetDefinition();
         _bstr_t title(definition ? definition->Title.c_str() : L"");
         _bstr_t text(L"Nie zdefiniowano formatu numeracji.");
-        host->ShowInfoTip(title, text, value->m_hWnd);
+        // The tip is itself the report: one the host cannot show has nowhere further to go.
+        (void)host->ShowInfoTip(title, text, value->m_hWnd);
       }
       return;
     }
@@ -356,15 +361,16 @@ void CFactoryObjectFieldNumberDlg::OnNumberMethodChosen(UINT method) {
     if (!m_numbering) _com_issue_error(E_POINTER);
     _bstr_t number;
     CComPtr<IVktDataFactory> factory = CRtInstance::GetDataFactory();
-    if (method == FO_NUMBER_AUTOMATIC)
-      m_numbering->GetAutomaticNumber(factory, data, format, number.GetAddress());
-    else
-      m_numbering->GetPredictedNumber(factory, data, format, number.GetAddress());
+    const HRESULT numbered = method == FO_NUMBER_AUTOMATIC
+                                 ? m_numbering->GetAutomaticNumber(factory, data, format, number.GetAddress())
+                                 : m_numbering->GetPredictedNumber(factory, data, format, number.GetAddress());
+    if (FAILED(numbered)) _com_issue_error(numbered);
     const CString text(number.length() ? static_cast<const wchar_t*>(number) : L"");
     if (method == FO_NUMBER_PREDICTED) {
       if (host) {
         _bstr_t title(L"Przewidywany numer ");
-        host->ShowInfoTip(title, number, value->m_hWnd);
+        // The tip is itself the report: one the host cannot show has nowhere further to go.
+        (void)host->ShowInfoTip(title, number, value->m_hWnd);
       }
       value->EnableWindow(FALSE);
       return;
@@ -446,13 +452,15 @@ void CFactoryObjectFieldSlownikDlg::OnAddDictionaryEntry() {
     const LONG id = dictionary->GetSlownikId();
     CComPtr<IFabrykaUslug> services = CreateRunning<IFabrykaUslug>(CLSID_CoFabrykaUslug);
     CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
-    services->PrepareService(id);
+    // A dictionary whose service or editor cannot be had is reported below, as any other failure here.
+    if (const HRESULT hr = services->PrepareService(id); FAILED(hr)) _com_issue_error(hr);
     CLSID editorClass = GUID_NULL;
     _variant_t context;
-    services->GetDictionaryEditor(id, host, &editorClass, &context);
+    if (const HRESULT hr = services->GetDictionaryEditor(id, host, &editorClass, &context); FAILED(hr))
+      _com_issue_error(hr);
     CComPtr<IVktItem> editor = CreateRunning<IVktItem>(editorClass);
     if (CComPtr<ISlownikPozycja> entry = QueryObjectInterface<ISlownikPozycja>(editor)) {
-      entry->SetSlownik(id);
+      if (const HRESULT hr = entry->SetSlownik(id); FAILED(hr)) _com_issue_error(hr);
       editor = QueryObjectInterface<IVktItem>(entry);
       if (!editor) _com_issue_error(E_POINTER);
     }
@@ -473,7 +481,8 @@ void CFactoryObjectFieldSlownikDlg::OnAddDictionaryEntry() {
     if (CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert()) {
       _bstr_t title(GetElement()->GetLabel().c_str());
       _bstr_t reason(ComErrorText(e).c_str());
-      host->ShowInfoTip(title, reason, m_hWnd);
+      // The tip is itself the report: one the host cannot show has nowhere further to go.
+      (void)host->ShowInfoTip(title, reason, m_hWnd);
     }
   }
 }

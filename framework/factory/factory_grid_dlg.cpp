@@ -134,7 +134,8 @@ void CFactoryObjectFieldGridBaseDlg<TCnt>::OnContextMenuCommand(UINT id) {
     if (index < 0 || index >= count) return;
     _bstr_t name(GetElement()->GetName().c_str());
     _bstr_t entry(CString(m_cnt.GetContextMenuElement(index)).GetString());
-    events->OnContextMenuCommand(name, entry);
+    // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
+    (void)events->OnContextMenuCommand(name, entry);
   } catch (const _com_error&) {
     // A message handler: the object's own menu command failed, and the grid stays as it was.
   }

@@ -78,7 +78,8 @@ void CFactoryObjectPageBase::OnLoadData(CVktDataExchange& dx) {
   (void)dx;
   try {
     for (auto& field : m_fields) field->LoadValue();
-    if (CComPtr<IFactoryObjectEvents> events = GetEvents()) events->OnPageLoaded(m_nPageIndex);
+    // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
+    if (CComPtr<IFactoryObjectEvents> events = GetEvents()) (void)events->OnPageLoaded(m_nPageIndex);
   } catch (const _com_error&) {
     // The fields loaded so far show their values; the rest keep what they show.
   }
@@ -108,7 +109,8 @@ CString CFactoryObjectPageBase::GetCaption() {
 
 BOOL CFactoryObjectPageBase::OnSetActive() {
   try {
-    if (CComPtr<IFactoryObjectEvents> events = GetEvents()) events->OnPageActivate(m_nPageIndex);
+    // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
+    if (CComPtr<IFactoryObjectEvents> events = GetEvents()) (void)events->OnPageActivate(m_nPageIndex);
     for (auto& field : m_fields) field->NotifyStateChange();
   } catch (const _com_error&) {
     // The object's page events are its own business: the page is shown anyway.
@@ -118,7 +120,8 @@ BOOL CFactoryObjectPageBase::OnSetActive() {
 
 BOOL CFactoryObjectPageBase::OnKillActive() {
   try {
-    if (CComPtr<IFactoryObjectEvents> events = GetEvents()) events->OnPageDeactivate(m_nPageIndex);
+    // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
+    if (CComPtr<IFactoryObjectEvents> events = GetEvents()) (void)events->OnPageDeactivate(m_nPageIndex);
   } catch (const _com_error&) {
     // The object's page events are its own business: the page is left anyway.
   }

@@ -1,6 +1,7 @@
 #include "framework/factory/factory_stored_object.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <string>
@@ -128,10 +129,13 @@ class CFactoryStoredPosition final : public CComVktObjectFO, public CFactoryStor
   CFactoryStoredPosition(CFactoryStoredObject* owner, std::shared_ptr<CFactoryObjectDefinition> subtype,
                          _RecordsetPtr row)
       : owner_(static_cast<IFactoryObjectData*>(owner)) {
-    SetDescriptors(kPositionSets, 1);
-    SetCheckRights(0);
+    // Setters of the object's own fields, which take any value; PutRecordset refuses only a set outside
+    // the descriptors, and set 0 is inside them.
+    (void)SetDescriptors(kPositionSets, 1);
+    (void)SetCheckRights(0);
     editState_ = VKT_EDIT_EDITING;
-    PutRecordset(0, row);
+    [[maybe_unused]] const HRESULT put = PutRecordset(0, row);
+    assert(SUCCEEDED(put));
     GetDefinitions()->emplace_back(std::move(subtype), static_cast<IVktItem*>(this));
   }
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -259,8 +263,9 @@ class CFactoryStoredPositions final : public CComHandout<IFactoryObjectPositions
 
 // ---- the object ----------------------------------------------------------------------------------
 CFactoryStoredObject::CFactoryStoredObject() {
-  SetDescriptors(kStoredSets, 3);
-  SetCheckRights(0);
+  // Setters of the object's own fields, which take any value.
+  (void)SetDescriptors(kStoredSets, 3);
+  (void)SetCheckRights(0);
   // The module stays loaded while an object it handed out lives, as for its other classes.
   if (CComModule* module = VktAtlModule()) module->Lock();
 }

@@ -165,7 +165,9 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnDeleteRow(ROWCOL row) {
       return FALSE;
     if (!TGrid::OnDeleteRow(row)) return FALSE;
     After([&](IFactoryObjectEvents* e, BSTR n) { return e->AfterDeleteRow(n, r); });
-    if (SubtypeField) SubtypeField->Requery(GetOwnerData());
+    if (SubtypeField) {
+      if (const HRESULT hr = SubtypeField->Requery(GetOwnerData()); FAILED(hr)) _com_issue_error(hr);
+    }
     return TRUE;
   } catch (const _com_error&) {
     return FALSE;
@@ -384,7 +386,9 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
     {
       const ScopeExit idle([this] { Busy = false; });
       Busy = true;
-      if (SubtypeField) SubtypeField->Requery(GetOwnerData());
+      if (SubtypeField) {
+        if (const HRESULT hr = SubtypeField->Requery(GetOwnerData()); FAILED(hr)) _com_issue_error(hr);
+      }
       this->Redraw(2, TRUE);
       this->MoveTo(row);
       RedrawSummary(this->GetContainer());
@@ -392,11 +396,14 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
     return TRUE;
   } catch (const _com_error& e) {
     // The value was not stored: the person is told why and the cell shows the stored value again.
-    if (_Recordset* rs = this->OnGetRecordset()) rs->raw_CancelUpdate();
+    // The caught error is the one told; a cancel refused too leaves the edit for the recordset's next
+    // Update or CancelUpdate to end.
+    if (_Recordset* rs = this->OnGetRecordset()) (void)rs->raw_CancelUpdate();
     if (CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert()) {
       _bstr_t title(Field ? Field->GetLabel().c_str() : L"");
       _bstr_t reason(ComErrorText(e).c_str());
-      host->ShowInfoTip(title, reason, this->m_hWnd);
+      // The tip is itself the report: one the host cannot show has nowhere further to go.
+      (void)host->ShowInfoTip(title, reason, this->m_hWnd);
     }
     this->Redraw(2, TRUE);
     return FALSE;
@@ -574,7 +581,8 @@ struct StandaloneScope {
     HRESULT hr = data->SetStandalone(VARIANT_FALSE);
     if (FAILED(hr)) _com_issue_error(hr);
   }
-  ~StandaloneScope() { data->SetStandalone(VARIANT_TRUE); }
+  // A destructor has no one to tell: the flag is a plain field of the position, which takes any value.
+  ~StandaloneScope() { (void)data->SetStandalone(VARIANT_TRUE); }
 };
 
 [[nodiscard]] HRESULT EditPositionInDialog(IUnknown* position) {

@@ -353,7 +353,8 @@ IVktInstance* CPelSpyLog::Instance() {
 IVktDataFactory* CPelSpyLog::DataFactory() {
   IVktDataFactory* factory = nullptr;
   if (instance_) {
-    instance_->QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory));
+    // A host that is no factory leaves factory null, which the caller tests.
+    (void)instance_->QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory));
     return factory;
   }
   CComPtr<IVktDataFactory> global = CRtInstance::GetDataFactory();

@@ -202,7 +202,8 @@ HRESULT ReportComError(IVktInstance* instance, HWND window, HRESULT code, IUnkno
   IErrorInfo* info = nullptr;
   if (GetErrorInfo(0, &info) == S_OK && info) {
     BSTR text = nullptr;
-    info->GetDescription(&text);
+    // A text or GUID the error cannot give stays empty; the HRESULT still says what failed.
+    (void)info->GetDescription(&text);
     description = _bstr_t(text, false);
     info->Release();
   }
@@ -218,9 +219,10 @@ HRESULT ReportComError(IVktInstance* instance, HWND window, HRESULT code, IUnkno
     item->Release();
   }
   if (trigger.length() > 0)
-    instance->ShowInfoTipEx(title, description, trigger, window);
+    // The tip is itself the report: one the host cannot show has nowhere further to go.
+    (void)instance->ShowInfoTipEx(title, description, trigger, window);
   else
-    instance->ShowInfoTip(title, description, window);
+    (void)instance->ShowInfoTip(title, description, window);
   return code;
 }
 
@@ -236,7 +238,8 @@ void ShowInfoTipFormat(IVktInstance* instance, HWND window, const char* format, 
   if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
   va_end(args);
   _bstr_t title = HostTitle(instance);
-  instance->ShowInfoTip(title, _bstr_t(text.c_str()), window);
+  // The tip is itself the report: one the host cannot show has nowhere further to go.
+  (void)instance->ShowInfoTip(title, _bstr_t(text.c_str()), window);
 }
 
 [[nodiscard]] HRESULT VktComErrorResult(const _com_error& error) {

@@ -2,7 +2,8 @@
 
 CComPtr<IVktInstance> VktQueryInstance(IUnknown* from) {
   CComPtr<IVktInstance> instance;
-  if (from) from->QueryInterface(IID_IVktInstance, reinterpret_cast<void**>(&instance));
+  // An object that is no host leaves instance null, which is the answer for it.
+  if (from) (void)from->QueryInterface(IID_IVktInstance, reinterpret_cast<void**>(&instance));
   return instance;
 }
 

@@ -98,7 +98,8 @@ void ShowFlagsMessage(IVktInstance* instance, const std::string& text) {
   if (!window || FAILED(window->GetWindow(&hwnd)) || !hwnd) return;
   _bstr_t title(L"Flagi własne");
   _bstr_t body(text.c_str());
-  instance->ShowInfoTip(title, body, hwnd);
+  // The tip is itself the report: one the host cannot show has nowhere further to go.
+  (void)instance->ShowInfoTip(title, body, hwnd);
 }
 
 // ---- the default flag of a saved object ----------------------------------------------------------
@@ -116,7 +117,7 @@ void ShowFlagsMessage(IVktInstance* instance, const std::string& text) {
     const LONG state = object.GetEditState();
     const CComPtr<IUnknown> connection = object.GetConnection();
 
-    if (state == 1) {
+    if (state == VKT_EDIT_NEW) {
       const _variant_t defaultFlag = GetDefaultFlagId(connection, group);
       const bool hasDefault = defaultFlag.vt == VT_I4;
       const _variant_t flagText = hasDefault ? GetFlagText(connection, defaultFlag.lVal) : Null();
@@ -154,12 +155,13 @@ void ShowFlagsMessage(IVktInstance* instance, const std::string& text) {
       parameters->Append(Integer(command, L"IN4", explicitFlag == VKT_NO_FLAG ? Null() : _variant_t(explicitFlag)));
       parameters->Append(Integer(command, L"IN5", _variant_t(group)));
       command->Execute(nullptr, nullptr, adCmdText | adExecuteNoRecords);
-      if (hooks) px2->AfterFlagSet(group, objectId, defaultFlag, flagText, defaultComment);
+      // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
+      if (hooks) (void)px2->AfterFlagSet(group, objectId, defaultFlag, flagText, defaultComment);
       return S_OK;
     }
 
     const LONG explicitFlag = object.GetAutoFlagValue();
-    if (state == 2 && explicitFlag != VKT_NO_FLAG && !comment.empty()) {
+    if (state == VKT_EDIT_EDITING && explicitFlag != VKT_NO_FLAG && !comment.empty()) {
       _ConnectionPtr active(connection.p);
       _CommandPtr command;
       HRESULT hr = command.CreateInstance(CLSID_AdoCommand);

@@ -96,7 +96,8 @@ void CFlagiWlasneImpl::ShowFlagTip(IVktInstance* instance, const VARIANT& flagTe
                                    HWND window) {
   if (!instance || comment.vt != VT_BSTR || !comment.bstrVal || SysStringLen(comment.bstrVal) == 0) return;
   _bstr_t title = flagText.vt == VT_BSTR ? _bstr_t(flagText.bstrVal, true) : _bstr_t(L"Komentarz");
-  instance->ShowInfoTip(title, comment.bstrVal, window);
+  // The tip is itself the report: one the host cannot show has nowhere further to go.
+  (void)instance->ShowInfoTip(title, comment.bstrVal, window);
 }
 
 HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<LONG>& selected, bool set, HWND owner,
@@ -112,7 +113,8 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
     }
     if (FAILED(LoadFlags(false)) || !flags_ || flags_->GetRecordCount() == 0) {
       if (instance)
-        instance->ShowInfoTip(_bstr_t(kTitle), _bstr_t(L"Nie zdefiniowano flag własnych dla obiektu."), owner);
+        // The tip is itself the report: one the host cannot show has nowhere further to go.
+        (void)instance->ShowInfoTip(_bstr_t(kTitle), _bstr_t(L"Nie zdefiniowano flag własnych dla obiektu."), owner);
       return S_FALSE;
     }
     CComPtr<IVktFlagChooser> chooser;
@@ -145,7 +147,9 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
   try {
     LONG user = 0;
     const CComQIPtr<IVktUserContext> context(factory_);
-    if (context) context->GetUserId(&user);
+    if (context) {
+      if (const HRESULT hr = context->GetUserId(&user); FAILED(hr)) _com_issue_error(hr);
+    }
     _ConnectionPtr active;
     active.QueryFrom(connection);
     _CommandPtr command;
@@ -187,7 +191,8 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
         objectId->PutValue(_variant_t(id));
         command->Execute(nullptr, nullptr, adCmdStoredProc | adExecuteNoRecords);
         ++done;
-        if (px2) px2->AfterFlagSet(group_, id, flag, flagText, commentValue);
+        // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
+        if (px2) (void)px2->AfterFlagSet(group_, id, flag, flagText, commentValue);
       } catch (const _com_error& e) {
         problems += Description(e) + "\n";
       }
@@ -203,7 +208,8 @@ HRESULT CFlagiWlasneImpl::ChangeFlags(IVktInstance* instance, const std::vector<
   std::string shown = summary;
   if (!problems.empty())
     shown = summary.empty() ? problems : summary + "\n\nWystąpiły następujące problemy:\n\n" + problems;
-  if (!shown.empty() && instance) instance->ShowInfoTip(_bstr_t(kTitle), _bstr_t(shown.c_str()), owner);
+  // The tip is itself the report: one the host cannot show has nowhere further to go.
+  if (!shown.empty() && instance) (void)instance->ShowInfoTip(_bstr_t(kTitle), _bstr_t(shown.c_str()), owner);
   return done > 0 ? S_OK : S_FALSE;
 }
 

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdio>
 
+#include "framework/objects/observer_events.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 
@@ -460,19 +461,19 @@ HRESULT CComVktObject::NotifyObservers(LONG event) {
   for (IStateChangeObserver* o : observers) {
     if (FAILED(hr)) break;
     switch (event) {
-      case 0:
+      case VKT_ON_SAVED:
         hr = o->OnSaved();
         break;
-      case 1:
+      case VKT_ON_DELETED:
         hr = o->OnDeleted();
         break;
-      case 2:
+      case VKT_ON_BEFORE_SAVE:
         hr = o->OnBeforeSave();
         break;
-      case 3:
+      case VKT_ON_COMMITTED:
         hr = o->OnCommitted();
         break;
-      case 4:
+      case VKT_ON_ROLLED_BACK:
         hr = o->OnRolledBack();
         break;
       default:

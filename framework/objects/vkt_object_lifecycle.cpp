@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/objects/host_calls.h"
+#include "framework/objects/observer_events.h"
 #include "framework/objects/own_flags.h"
 #include "framework/objects/owner_connection.h"
 #include "framework/objects/vkt_object.h"
@@ -253,13 +254,16 @@ HRESULT CComVktObject::Save() {
       if (FAILED(began)) return VKT_E_NOTRANSACTION;
     }
     auto afterRollback = [&]() {
-      (void)NotifyObservers(4);  // the rollback stands whatever an observer answers
-      OnSaveRolledBack();
+      (void)NotifyObservers(VKT_ON_ROLLED_BACK);  // the rollback stands whatever an observer answers
+      // The object's hook after the outcome is settled: what it answers cannot change the outcome.
+      (void)OnSaveRolledBack();
     };
-    HRESULT hr = NotifyObservers(2);
+    HRESULT hr = NotifyObservers(VKT_ON_BEFORE_SAVE);
     if (FAILED(hr) && useTransaction_) {
       KeptErrorInfo kept;
-      connection->raw_RollbackTrans();
+      // The failure that stopped the work is the one told; a rollback refused as well leaves the transaction to the
+      // connection, which rolls back what it holds when it closes.
+      (void)connection->raw_RollbackTrans();
       afterRollback();
       return hr;
     }
@@ -278,7 +282,7 @@ HRESULT CComVktObject::Save() {
     if (SUCCEEDED(hr)) hr = ApplyDefaultFlag();
     // The change log's entry goes with the save (the host's parameter 277 says whether and how much).
     if (SUCCEEDED(hr)) hr = WriteChangeLog(writtenState == VKT_EDIT_NEW ? vktEventRead : vktEventEdited);
-    if (SUCCEEDED(hr)) hr = NotifyObservers(0);
+    if (SUCCEEDED(hr)) hr = NotifyObservers(VKT_ON_SAVED);
     // A commit that fails counts as a failed save: the transaction is rolled back whole.
     if (SUCCEEDED(hr) && useTransaction_) {
       // What the save called ended every transaction it began: the commit ends the save's own.
@@ -287,7 +291,8 @@ HRESULT CComVktObject::Save() {
     }
     if (SUCCEEDED(hr)) {
       if (writtenState == VKT_EDIT_EDITING) KeepStoredCopies();
-      if (SUCCEEDED(NotifyObservers(3))) OnSaveCommitted();
+      // The object's hook after the outcome is settled: what it answers cannot change the outcome.
+      if (SUCCEEDED(NotifyObservers(VKT_ON_COMMITTED))) (void)OnSaveCommitted();
       if (refreshBroadcast_) {
         const CComPtr<IVktInstance> instance = GetInstance();
         // The save is done; a view that misses the notice shows the change at its next refresh.
@@ -300,7 +305,9 @@ HRESULT CComVktObject::Save() {
     }
     {
       KeptErrorInfo kept;
-      if (useTransaction_) connection->raw_RollbackTrans();
+      // The failure that stopped the work is the one told; a rollback refused as well leaves the transaction to the
+      // connection, which rolls back what it holds when it closes.
+      if (useTransaction_) (void)connection->raw_RollbackTrans();
       afterRollback();
     }
     if (hr == VKT_E_SAVECANCELLED) return hr;
@@ -364,19 +371,23 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       if (SUCCEEDED(result)) result = WriteChangeLog(vktEventDeleted);
       if (SUCCEEDED(result)) {
         result = owner_->Delete(static_cast<IVktDataSetup*>(this));
-        if (SUCCEEDED(result)) result = NotifyObservers(1);
+        if (SUCCEEDED(result)) result = NotifyObservers(VKT_ON_DELETED);
       }
       if (SUCCEEDED(result) && inTransaction) {
         assert(TransactionLevel(connection) == level);  // as in Save
         result = connection->raw_CommitTrans();
-        if (SUCCEEDED(result)) OnDeleteCommitted();
+        // The object's hook after the outcome is settled: what it answers cannot change the outcome.
+        if (SUCCEEDED(result)) (void)OnDeleteCommitted();
       }
       if (FAILED(result)) {
         {
           KeptErrorInfo kept;
           if (inTransaction) {
-            connection->raw_RollbackTrans();
-            OnDeleteRolledBack();
+            // The failure that stopped the work is the one told; a rollback refused as well leaves the transaction to
+            // the connection, which rolls back what it holds when it closes.
+            (void)connection->raw_RollbackTrans();
+            // The object's hook after the outcome is settled: what it answers cannot change the outcome.
+            (void)OnDeleteRolledBack();
           }
         }
         if (result == VKT_E_QUIETFAILURE) return E_FAIL;
@@ -391,7 +402,9 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
     });
     if (beganEditing) {
       KeptErrorInfo kept;
-      EndEdit();
+      // The operation's own answer is what the caller gets; an edit that cannot end leaves the object in no edit
+      // state, which refuses further edits until it is loaded again.
+      (void)EndEdit();
     }
     return hr;
   });
@@ -427,7 +440,9 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
           return ReportDbError(GetCLSID(), IID_IVktItemView, allowed, "");
         if (allowed == S_FALSE) {
           // The object may only be shown.
-          EndEdit();
+          // The operation's own answer is what the caller gets; an edit that cannot end leaves the object in no edit
+          // state, which refuses further edits until it is loaded again.
+          (void)EndEdit();
           const CComPtr<IVktInstance> host = VktQueryInstance(instance);
           return ShowInDialog(parent, host);
         }
@@ -457,7 +472,9 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
   // Editing begun here ends here on every way out, so that no lock outlives the dialog.
   if (beganEditing) {
     KeptErrorInfo kept;
-    EndEdit();
+    // The operation's own answer is what the caller gets; an edit that cannot end leaves the object in no edit state,
+    // which refuses further edits until it is loaded again.
+    (void)EndEdit();
   }
   return result;
 }
@@ -485,7 +502,9 @@ HRESULT CComVktObject::DeleteWithConfirmation(IVktWnd* parent, IVktInstance* ins
     });
     if (beganEditing) {
       KeptErrorInfo kept;
-      EndEdit();
+      // The operation's own answer is what the caller gets; an edit that cannot end leaves the object in no edit
+      // state, which refuses further edits until it is loaded again.
+      (void)EndEdit();
     }
     return hr;
   });

@@ -86,7 +86,8 @@ std::string CRtCfgNode::GetCaption(bool withAccelerator) const {
 
 // ---- CVktAssocSvc ---------------------------------------------------------------------------------
 
-CVktAssocSvc::CVktAssocSvc() { m_menu.CreatePopupMenu(); }
+// A menu that cannot be made stays null: LoadMenu then places nothing and the view offers no associated service.
+CVktAssocSvc::CVktAssocSvc() { (void)m_menu.CreatePopupMenu(); }
 
 CVktAssocSvc::~CVktAssocSvc() {
   for (CRtCfgNode* node : m_nodes) delete node;
@@ -100,7 +101,7 @@ void CVktAssocSvc::Clear() {
   for (CRtCfgNode* node : m_nodes) delete node;
   m_nodes.clear();
   m_menu.DestroyMenu();
-  m_menu.CreatePopupMenu();
+  (void)m_menu.CreatePopupMenu();  // as in the constructor: a null menu offers no associated service
 }
 
 HRESULT CVktAssocSvc::LoadMenu(IUnknown* instance, const wchar_t* progId) {
@@ -115,7 +116,7 @@ HRESULT CVktAssocSvc::LoadMenu(IUnknown* instance, const wchar_t* progId) {
     if (!service) return E_FAIL;
     Clear();
     CComPtr<IXMLDOMNode> first;
-    service->get_firstChild(&first.p);
+    if (FAILED(hr = service->get_firstChild(&first.p))) return hr;
     FillMenu(m_menu.GetSafeHmenu(), first, host);
     m_bLoaded = true;
     return S_OK;
@@ -131,7 +132,7 @@ void CVktAssocSvc::FillMenu(HMENU menu, IXMLDOMNode* first, IVktInstance* instan
   CComPtr<IXMLDOMNode> node(first);
   for (; node; ++position) {
     DOMNodeType type = NODE_INVALID;
-    node->get_nodeType(&type);
+    if (const HRESULT hr = node->get_nodeType(&type); FAILED(hr)) _com_issue_error(hr);
     if (type == NODE_ELEMENT) {
       const std::wstring name = NameOf(node);
       const UINT at = position;  // positions past the end append
@@ -153,7 +154,7 @@ void CVktAssocSvc::FillMenu(HMENU menu, IXMLDOMNode* first, IVktInstance* instan
             HMENU sub = CreatePopupMenu();
             InsertMenu(menu, at, MF_BYPOSITION | MF_POPUP | MF_STRING, UINT_PTR(sub), caption.c_str());
             CComPtr<IXMLDOMNode> child;
-            node->get_firstChild(&child.p);
+            if (const HRESULT hr = node->get_firstChild(&child.p); FAILED(hr)) _com_issue_error(hr);
             FillMenu(sub, child, instance);
           } else {
             InsertMenu(menu, at, MF_BYPOSITION | MF_STRING, id, caption.c_str());
@@ -162,7 +163,7 @@ void CVktAssocSvc::FillMenu(HMENU menu, IXMLDOMNode* first, IVktInstance* instan
       }
     }
     CComPtr<IXMLDOMNode> next;
-    node->get_nextSibling(&next.p);
+    if (const HRESULT hr = node->get_nextSibling(&next.p); FAILED(hr)) _com_issue_error(hr);
     node = next;
   }
 }

@@ -8,11 +8,13 @@ CVktCmdUI::CVktCmdUI(IVktCmdUI* host) : m_pHost(host) {
   HMENU menu = nullptr, subMenu = nullptr;
   HWND other = nullptr;
   LONG id = 0, index = 0;
-  m_pHost->GetMenu(&menu);
-  m_pHost->GetSubMenu(&subMenu);
-  m_pHost->GetOther(&other);
-  m_pHost->GetID(&id);
-  m_pHost->GetIndex(&index);
+  // What the host cannot tell stays null or 0: a command without menu, other window, id or index, as MFC
+  // hands its handlers when the command has none.
+  (void)m_pHost->GetMenu(&menu);
+  (void)m_pHost->GetSubMenu(&subMenu);
+  (void)m_pHost->GetOther(&other);
+  (void)m_pHost->GetID(&id);
+  (void)m_pHost->GetIndex(&index);
   m_pMenu = CMenu::FromHandle(menu);
   m_pSubMenu = CMenu::FromHandle(subMenu);
   m_pOther = CWnd::FromHandle(other);
@@ -27,23 +29,23 @@ CVktCmdUI::~CVktCmdUI() {
 void CVktCmdUI::Enable(BOOL on) {
   if (!m_pHost) _com_issue_error(E_POINTER);
   m_bEnableChanged = TRUE;
-  m_pHost->Enable(on ? TRUE : FALSE);
+  if (const HRESULT hr = m_pHost->Enable(on ? TRUE : FALSE); FAILED(hr)) _com_issue_error(hr);
 }
 
 void CVktCmdUI::SetCheck(int check) {
   if (!m_pHost) _com_issue_error(E_POINTER);
-  m_pHost->SetCheck(LONG(check));
+  if (const HRESULT hr = m_pHost->SetCheck(LONG(check)); FAILED(hr)) _com_issue_error(hr);
 }
 
 void CVktCmdUI::SetRadio(BOOL on) {
   if (!m_pHost) _com_issue_error(E_POINTER);
-  m_pHost->SetRadio(on ? TRUE : FALSE);
+  if (const HRESULT hr = m_pHost->SetRadio(on ? TRUE : FALSE); FAILED(hr)) _com_issue_error(hr);
 }
 
 void CVktCmdUI::SetText(LPCTSTR text) {
   if (!m_pHost) _com_issue_error(E_POINTER);
   _bstr_t b(text ? text : "");
-  m_pHost->SetText(b);
+  if (const HRESULT hr = m_pHost->SetText(b); FAILED(hr)) _com_issue_error(hr);
 }
 
 const char* GetKeyName(UINT virtualKey) {

@@ -71,7 +71,8 @@ void CVktGridViewCommOpHelper::ReadId(IVktItem* item, VARIANT* out) {
   CComPtr<IVktData> data;
   if (SUCCEEDED(item->QueryInterface(IID_IVktData, reinterpret_cast<void**>(&data.p)))) {
     VariantClear(out);
-    data->GetId(out);
+    // An object that cannot tell its id leaves out empty: the caller then has no new row to go to.
+    (void)data->GetId(out);
   }
 }
 
@@ -101,6 +102,8 @@ HRESULT CVktGridViewCommOpHelper::NewAndEdit(IVktItem* item, IVktDataFactory* fa
   hr = item->QueryInterface(IID_IVktItemView, reinterpret_cast<void**>(&view.p));
   if (SUCCEEDED(hr)) hr = view->EditInDialog(OwnerWindow(), m_pInstance);
   *edited = true;
+  // The chain's answer is a request, not a failure.
+  if (FAILED(hr) && hr != VKT_S_DIALOG_CHAIN_NEXT) ReportError(GridWindow(), hr, item, IID_IVktItemView);
   return hr;
 }
 
@@ -123,6 +126,8 @@ HRESULT CVktGridViewCommOpHelper::Operate(UINT id, UINT base, Steps steps) {
     if (FAILED(hr)) return hr;
     return steps(item, factory, k, wait);
   } catch (const _com_error& e) {
+    // A class that cannot be made or run, and any error raised on the way: the steps told nobody.
+    ReportError(GridWindow(), e);
     return e.Error();
   }
 }

@@ -99,7 +99,7 @@ HRESULT CComVktService::Create(IVktWnd* hostWindow, IVktInstance* instance) {
     m_pView = CreateView();
     if (!m_pView) return E_OUTOFMEMORY;
     HWND parent = nullptr;
-    hostWindow->GetWindow(&parent);
+    if (FAILED(hr = hostWindow->GetWindow(&parent))) return hr;
     CVktServiceView* view = m_pView;
     if (!view->CreateEx(WS_EX_CONTROLPARENT, nullptr, "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 400, 400,
                         parent, reinterpret_cast<HMENU>(uintptr_t(VKT_ID_MAIN_PANE)))) {
@@ -149,7 +149,8 @@ void CComVktService::LogAction(const wchar_t* text, REFCLSID clsid, const VARIAN
     if (!m_pInstance || FAILED(m_pInstance->QueryInterface(IID_IVktActionLog, reinterpret_cast<void**>(&log.p))))
       return;
     CComBSTR bstr(text);
-    log->LogAction(bstr, clsid, context);
+    // The action log is a record for later reading: an entry it refuses is lost, and the action stands.
+    (void)log->LogAction(bstr, clsid, context);
   } catch (const _com_error& e) {
     LogError(L"Wyjatek", e.Error());
   }
@@ -163,13 +164,15 @@ void CComVktService::LogError(const wchar_t* text, HRESULT hr) {
     CComBSTR description;
     IErrorInfo* info = nullptr;
     if (GetErrorInfo(0, &info) == S_OK && info) {
-      info->GetGUID(&source);
-      info->GetDescription(&description);
+      // A text or GUID the error cannot give stays empty; the HRESULT still says what failed.
+      (void)info->GetGUID(&source);
+      (void)info->GetDescription(&description);
       SetErrorInfo(0, info);  // the caller may still want to read it
       info->Release();
     }
     CComBSTR bstr(text);
-    log->LogError(bstr, hr, source, description);
+    // The error log is the last place an error is told: one it refuses has nowhere further to go.
+    (void)log->LogError(bstr, hr, source, description);
   } catch (const _com_error&) {
     // Logging an error must not raise another; the caller reports the first.
   }
@@ -251,7 +254,9 @@ HRESULT CComVktService::ActivateView() {
         LONG toolCount = 0, paneCount = 0;
         const SVktToolItem* tools = GetToolItems(&toolCount);
         const UINT* panes = GetPaneItems(&paneCount);
-        frame->AddMenu(menu);
+        // The frame's menu, tools and panes dress the service: one the frame refuses is missing from it, and
+        // the service works without it.
+        (void)frame->AddMenu(menu);
         if (tools && toolCount > 0) {
           CComPtr<IVktSkin> skin;
           hr = m_pInstance->QueryInterface(IID_IVktSkin, reinterpret_cast<void**>(&skin.p));
@@ -262,16 +267,16 @@ HRESULT CComVktService::ActivateView() {
           for (LONG i = 0; i < toolCount; ++i) {
             const SVktToolItem& tool = tools[i];
             void* bitmap = nullptr;
-            skin->GetBitmap(tool.m_nBitmapId, -1, &bitmap);
+            (void)skin->GetBitmap(tool.m_nBitmapId, -1, &bitmap);  // a tool without its bitmap shows its caption
             HMENU loaded = nullptr, dropDown = nullptr;
             if ((tool.m_nFlags & 1) && (loaded = LoadMenu(GetResourceModule(), UINT(tool.m_nDropDownMenuId))))
               dropDown = GetSubMenu(loaded, tool.m_nSubMenuPos);
             CComBSTR caption(_com_util::FromUtf8(tool.m_pszCaption ? tool.m_pszCaption : "").c_str());
-            frame->AddToolItem(tool.m_nId == -1 ? 0 : tool.m_nId, bitmap, dropDown, caption, tool.m_nFlags);
+            (void)frame->AddToolItem(tool.m_nId == -1 ? 0 : tool.m_nId, bitmap, dropDown, caption, tool.m_nFlags);
             if (loaded) DestroyMenu(loaded);
           }
         }
-        for (LONG i = 0; panes && i < paneCount; ++i) frame->AddPaneItem(LONG(panes[i]), nullptr, 0);
+        for (LONG i = 0; panes && i < paneCount; ++i) (void)frame->AddPaneItem(LONG(panes[i]), nullptr, 0);
       }
       if (menu) DestroyMenu(menu);
     }
@@ -353,10 +358,12 @@ HRESULT CComVktService::GetContextKind(LONG* value) {
 HRESULT CComVktService::OnRefresh(REFCLSID clsid, tagRefreshType type, const VARIANT& context) {
   if (IsActive() && m_pView && m_pView->IsWindow() && m_pView->IsWindowVisible()) {
     CWaitCursor wait;
-    m_pView->OnObjectChanged(clsid, type, context);
+    // A refresh that fails leaves the rows shown before; the next notice or refresh reads them again.
+    (void)m_pView->OnObjectChanged(clsid, type, context);
     m_bRefreshPending = false;
   } else {
-    QueueRefresh(clsid, type, context);
+    // A notice that cannot be queued is lost for this view: it shows the change at its next refresh.
+    (void)QueueRefresh(clsid, type, context);
     m_bRefreshPending = true;
   }
   return S_OK;
@@ -498,7 +505,8 @@ HRESULT CComVktService::QueryViewCommands(IVktWnd* hostWindow, IVktInstance* ins
   if (FAILED(hr)) return hr;
   if (!m_pView) return E_UNEXPECTED;
   hr = static_cast<IErpQueryNotImplemented*>(this)->QueryCommands(m_pView->GetViewInfo(), sink);
-  Destroy();
+  // The view was made only to be asked; the commands' answer is this call's, whatever its removal says.
+  (void)Destroy();
   return hr;
 }
 

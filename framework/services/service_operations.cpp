@@ -249,7 +249,8 @@ HRESULT CVktServiceUi::RunSqlExtension(LONG extensionId) {
       if (instance) {
         CComBSTR caption(L"Polecenie SQL");
         CComBSTR body(_com_util::FromUtf8(message).c_str());
-        instance->ShowInfoTip(caption, body, GetViewWindow());
+        // The tip is itself the report: one the host cannot show has nowhere further to go.
+        (void)instance->ShowInfoTip(caption, body, GetViewWindow());
       }
     }
     if (refresh && HasView()) ViewOnObjectChanged(CLSID_NULL, rhtRefresh, _variant_t());

@@ -203,7 +203,8 @@ HRESULT CVktServiceUi::SetModuleId(LONG moduleId) {
 CComPtr<IErpFrame> CVktServiceUi::HostErpFrame() {
   CComPtr<IErpFrame> frame;
   if (IUnknown* window = GetHostWindowObject())
-    window->QueryInterface(IID_IErpFrame, reinterpret_cast<void**>(&frame.p));
+    // A host window that is no frame leaves frame null, which the callers test.
+    (void)window->QueryInterface(IID_IErpFrame, reinterpret_cast<void**>(&frame.p));
   return frame;
 }
 
@@ -275,10 +276,9 @@ HRESULT CVktServiceUi::LoadUserFilter() {
       Format(L"SELECT uiu_FilterId FROM ui_FiltrModul WHERE uiu_UserId=%ld AND uiu_ServiceId=%ld", user, m_nModuleId));
   if (FAILED(hr)) return hr;
   const _variant_t chosen = AtEnd(rs) ? _variant_t() : Column(rs, L"uiu_FilterId");
-  if (chosen.vt == VT_I4 && chosen.lVal > 0)
-    SelectFilter(chosen.lVal);
-  else if (m_nFilterRequired && !m_filters.empty())
-    SelectFilter(m_filters.front().lFilterId);
+  if (chosen.vt == VT_I4 && chosen.lVal > 0 && SUCCEEDED(SelectFilter(chosen.lVal))) return S_OK;
+  // A stored choice whose filter is gone falls back as no stored choice does.
+  if (m_nFilterRequired && !m_filters.empty()) return SelectFilter(m_filters.front().lFilterId);
   return S_OK;
 }
 

@@ -79,9 +79,10 @@ CComPtr<IStream> StreamFromRs(_Recordset* rs, const wchar_t* field) {
   if (FAILED(ReadByteArrayVariant(&value, &data, &size))) return nullptr;
   CComPtr<IStream> stream;
   if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream.p))) return nullptr;
-  if (size) stream->Write(data, ULONG(size), nullptr);
+  ULONG written = 0;
+  if (size && (FAILED(stream->Write(data, ULONG(size), &written)) || written != size)) return nullptr;
   LARGE_INTEGER zero{};
-  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  if (FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr))) return nullptr;
   return stream;
 }
 
@@ -357,9 +358,10 @@ void CVktServiceView::OnContextMenu(CWnd*, CPoint point) {
   CComPtr<IVktPopupMenuHook> hook;
   if (m_pParentWindow &&
       SUCCEEDED(m_pParentWindow->QueryInterface(IID_IVktPopupMenuHook, reinterpret_cast<void**>(&hook.p))))
-    hook->OnPopupMenu(sub);
+    (void)hook->OnPopupMenu(sub);  // the hook's chance to change the menu: a refusal leaves it as it is
   HWND owner = nullptr;
-  if (m_pParentWindow) m_pParentWindow->GetWindow(&owner);
+  // A parent that cannot name its window leaves the menu without an owner: it is shown all the same.
+  if (m_pParentWindow) (void)m_pParentWindow->GetWindow(&owner);
   if (point.x == -1 || point.y == -1) {
     point = CPoint(0, 0);
     ClientToScreen(&point);
@@ -377,8 +379,9 @@ bool CVktServiceView::CheckRightWithTip(LONG right) {
   if (SUCCEEDED(hr)) return true;
   // A right refused comes with the host's text; a check that could not be made (the database failed) is
   // shown by its cause, not passed over in silence or shown as a refusal.
+  // The tip is itself the report: one the host cannot show has nowhere further to go.
   if (info.Length())
-    m_pInstance->RightShowTip(right, m_hWnd);
+    (void)m_pInstance->RightShowTip(right, m_hWnd);
   else
     ReportComError(m_pInstance, m_hWnd, hr, nullptr, IID_NULL);
   return false;
@@ -434,7 +437,8 @@ void CVktServiceView::OpenOperationObject(REFCLSID clsid, const VARIANT& context
   const HWND owner = pane ? pane->m_hWnd : m_hWnd;
   auto report = [&](HRESULT hr) { ReportComError(m_pInstance, owner, hr, item, IID_IVktItem); };
   CComPtr<IVktDataFactory> factory;
-  m_pInstance->QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory.p));
+  // Without a factory Load below fails with E_POINTER, and that is reported.
+  (void)m_pInstance->QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory.p));
   // An object that did not load is not edited: no dialog, and no end of an edit that never began.
   HRESULT hr = item->Load(factory, context);
   if (FAILED(hr)) return (void)report(hr);
@@ -444,7 +448,7 @@ void CVktServiceView::OpenOperationObject(REFCLSID clsid, const VARIANT& context
   hr = item->QueryInterface(IID_IVktItemView, reinterpret_cast<void**>(&view.p));
   if (SUCCEEDED(hr)) hr = view->EditInDialog(m_pParentWindow, m_pInstance);
   if (FAILED(hr)) report(hr);
-  item->EndEdit();
+  if (const HRESULT ended = item->EndEdit(); FAILED(ended)) report(ended);
 }
 
 void CVktServiceView::OpenOperationService(REFCLSID, const VARIANT& context) {
@@ -482,9 +486,10 @@ void CVktServiceView::OpenOperationService(REFCLSID, const VARIANT& context) {
   if (FAILED(unknown->QueryInterface(IID_IFabrykaUslug, reinterpret_cast<void**>(&factory.p)))) return;
   _variant_t number;
   if (FAILED(VariantChangeType(&number, &context, 0, VT_I4))) number = LONG(0);
-  factory->SelectService(number.lVal);
+  // A service that cannot be chosen is not shown: the failure is reported below as a failed showing is.
+  HRESULT hr = factory->SelectService(number.lVal);
   CComPtr<IVktView> view;
-  HRESULT hr = factory->QueryInterface(IID_IVktView, reinterpret_cast<void**>(&view.p));
+  if (SUCCEEDED(hr)) hr = factory->QueryInterface(IID_IVktView, reinterpret_cast<void**>(&view.p));
   if (SUCCEEDED(hr)) hr = view->Show(m_pParentWindow);
   CWnd* pane = GetDlgItem(int(GetPaneId()));
   if (FAILED(hr)) ReportComError(m_pInstance, pane ? pane->m_hWnd : m_hWnd, hr, factory, IID_IFabrykaUslug);
@@ -523,9 +528,11 @@ void CVktServiceView::OnReportItem(UINT id) {
   if (item->m_nReportId) {
     CLSID report;
     if (FAILED(CLSIDFromProgID(_com_util::FromUtf8(kSqlReportProgId).c_str(), &report))) return;
-    frame->ActivateServiceCLSID(report, _variant_t(item->m_nReportId));
+    if (const HRESULT hr = frame->ActivateServiceCLSID(report, _variant_t(item->m_nReportId)); FAILED(hr))
+      ReportComError(m_pInstance, m_hWnd, hr, nullptr, IID_NULL);
   } else if (item->m_pClsid) {
-    frame->ActivateServiceCLSID(*item->m_pClsid, _variant_t());
+    if (const HRESULT hr = frame->ActivateServiceCLSID(*item->m_pClsid, _variant_t()); FAILED(hr))
+      ReportComError(m_pInstance, m_hWnd, hr, nullptr, IID_NULL);
   }
 }
 
@@ -552,7 +559,8 @@ void CVktServiceView::AttachSelectionProvider() {
     if (!m_pInstance || !m_pService ||
         FAILED(m_pInstance->QueryInterface(IID_IVktSelectionProvider, reinterpret_cast<void**>(&provider.p))))
       return;
-    provider->SetService(static_cast<IVktService*>(m_pService));
+    // A provider that refuses the service gives the view no selection, as when there is none.
+    (void)provider->SetService(static_cast<IVktService*>(m_pService));
   } catch (const _com_error&) {
     // Without the selection provider the view works without the host's selection.
   }
@@ -652,20 +660,24 @@ BOOL CVktServiceView::LoadViewCfg() {
 
 void CVktServiceView::SaveViewCfg() {
   try {
-    if (m_pService) m_pService->SaveUserFilter();
+    // The chosen filter is a row of its own: one that cannot be stored leaves the row stored before, and
+    // the layout below is stored all the same.
+    if (m_pService) (void)m_pService->SaveUserFilter();
     CComPtr<IStream> data, filters;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &data.p)) ||
         FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &filters.p)))
       return;
     SaveGridFilters(filters);
-    data->Write(&m_nCfgVersion, sizeof m_nCfgVersion, nullptr);
+    ULONG written = 0;
+    if (FAILED(data->Write(&m_nCfgVersion, sizeof m_nCfgVersion, &written)) || written != sizeof m_nCfgVersion) return;
     if (!SaveFiltersData(CComPtr<IStream>(data).Detach())) return;
     _RecordsetPtr rs;
     if (OpenViewCfg(&rs, true) != S_OK) return;
     if (rs->GetBOF() && rs->GetadoEOF()) {
       LONG module = 0, user = 0;
-      m_pService->GetModuleId(&module);
-      (void)CurrentUserId(m_pInstance, &user);  // as above
+      if (const HRESULT hr = m_pService->GetModuleId(&module); FAILED(hr)) _com_issue_error(hr);
+      // Without a user the layout is stored as the shared one (user 0), the one OpenViewCfg reads then.
+      (void)CurrentUserId(m_pInstance, &user);
       rs->AddNew();
       rs->GetFields()->GetItem(L"vwcg_Section")->PutValue(_variant_t(m_strCfgSection.GetString()));
       rs->GetFields()->GetItem(L"vwcg_User")->PutValue(_variant_t(user));

@@ -199,7 +199,9 @@ HRESULT HostDataServices::Delete(IVktDataSetup* object) {
     return S_OK;
   } catch (const _com_error& e) {
     IErrorInfo* info = e.ErrorInfo();
-    cn->raw_RollbackTrans();
+    // The failure that ended the delete is the one the caller is told. A unit that cannot be rolled back
+    // leaves its rows in the open transaction, for the caller's rollback, which that failure sets off.
+    (void)cn->raw_RollbackTrans();
     if (info) {
       SetErrorInfo(0, info);
       info->Release();

@@ -657,7 +657,9 @@ HRESULT HostDataServices::Write(IVktDataSetup* object, bool isNew) {
     AdoCheck(cn->raw_CommitTrans(), cn, IID__Connection);
   } catch (const _com_error& e) {
     IErrorInfo* info = e.ErrorInfo();
-    cn->raw_RollbackTrans();
+    // The failure that ended the write is the one the caller is told. A unit that cannot be rolled back
+    // leaves its rows in the open transaction, for the caller's rollback, which that failure sets off.
+    (void)cn->raw_RollbackTrans();
     try {
       ApplyUndo(object, undo);
     } catch (const _com_error&) {
@@ -671,7 +673,8 @@ HRESULT HostDataServices::Write(IVktDataSetup* object, bool isNew) {
   }
   // The caller's transaction may still roll back: then NotifyRollback puts the temporary ids back.
   lastUndo_ = std::move(undo);
-  object->PutRollbackNotify(1);
+  // A flag of the object's own, which takes any value.
+  (void)object->PutRollbackNotify(1);
   return S_OK;
 }
 

@@ -113,7 +113,7 @@ std::wstring LastErrorText() {
   IErrorInfo* info = nullptr;
   if (GetErrorInfo(0, &info) != S_OK || !info) return L"unknown error";
   BSTR text = nullptr;
-  info->GetDescription(&text);
+  (void)info->GetDescription(&text);  // no description leaves text null: "unknown error" below
   std::wstring out = text ? std::wstring(text, SysStringLen(text)) : std::wstring(L"unknown error");
   SysFreeString(text);
   // Put it back: the caller's caller may still want it.

@@ -192,7 +192,8 @@ HRESULT HostFrame::Open(REFCLSID clsid, VARIANT context, OpenService* out) {
   hr = unknown->QueryInterface(IID_IVktService, reinterpret_cast<void**>(&s.service.p));
   if (SUCCEEDED(hr)) hr = unknown->QueryInterface(IID_IVktServiceView, reinterpret_cast<void**>(&s.view.p));
   if (FAILED(hr)) return hr;
-  unknown->QueryInterface(IID_IVktRefresh, reinterpret_cast<void**>(&s.refresh.p));
+  // A service without IVktRefresh hears no change notices: s.refresh stays null and it is not registered.
+  (void)unknown->QueryInterface(IID_IVktRefresh, reinterpret_cast<void**>(&s.refresh.p));
   hr = s.service->Init(host_->Factory(), context);
   if (FAILED(hr)) return hr;
   CComPtr<IErpService> erp;
@@ -201,7 +202,7 @@ HRESULT HostFrame::Open(REFCLSID clsid, VARIANT context, OpenService* out) {
     LONG module = 0;
     hr = ModuleOfClass(clsid, &module);
     if (FAILED(hr)) return hr;
-    if (module > 0) erp->SetModuleId(module);
+    if (module > 0 && FAILED(hr = erp->SetModuleId(module))) return hr;
   }
   hr = s.view->Create(static_cast<IVktWnd*>(this), static_cast<IVktInstance*>(host_));
   if (FAILED(hr)) return hr;
@@ -214,16 +215,18 @@ HRESULT HostFrame::Activate(OpenService& service) {
   if (active_ && !service.unknown.IsEqualObject(active_)) {
     for (OpenService& other : open_) {
       if (!other.unknown.IsEqualObject(active_)) continue;
-      other.view->DeactivateView();
+      // The frame shows one service at a time: the other steps aside whatever it answers.
+      (void)other.view->DeactivateView();
       ShowView(other, false);
-      if (other.refresh) other.refresh->SetActive(0);
+      if (other.refresh) (void)other.refresh->SetActive(0);
     }
   }
   ClearShown();
   active_ = service.unknown;
   ShowView(service, true);
   HRESULT hr = service.view->ActivateView();
-  if (service.refresh) service.refresh->SetActive(1);
+  // The view's own activation, above, is what the caller hears of; the flag only lets notices through.
+  if (service.refresh) (void)service.refresh->SetActive(1);
   if (erpFrame_) {
     CComPtr<IErpService> erp;
     if (SUCCEEDED(service.unknown->QueryInterface(IID_IErpService, reinterpret_cast<void**>(&erp.p))))
@@ -250,7 +253,8 @@ HRESULT HostFrame::ActivateServiceCLSID(REFCLSID clsid, VARIANT context) {
   OpenService opened;
   HRESULT hr = Open(clsid, context, &opened);
   if (FAILED(hr)) {
-    if (opened.view) opened.view->Destroy();
+    // The opening's failure is the answer; the view made for it goes whatever its removal says.
+    if (opened.view) (void)opened.view->Destroy();
     return hr;
   }
   open_.push_back(opened);
@@ -271,12 +275,13 @@ void HostFrame::CloseService(IUnknown* service) {
   OpenService closing = *it;
   open_.erase(it);
   if (closing.unknown.IsEqualObject(active_)) {
-    closing.view->DeactivateView();
+    // A closing service goes whatever it answers: the frame forgets it either way.
+    (void)closing.view->DeactivateView();
     active_ = nullptr;
     ClearShown();
   }
   if (closing.refresh) host_->UnregisterService(closing.refresh);
-  closing.view->Destroy();
+  (void)closing.view->Destroy();  // as above: the frame forgets it either way
 }
 
 void HostFrame::CloseAll() {

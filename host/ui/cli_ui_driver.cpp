@@ -1,5 +1,8 @@
 #include "host/ui/cli_ui_driver.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -557,6 +560,7 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
 }
 
 void CCommandLineUiDriver::Report(std::ostream& err, const std::string& command, bool changed) const {
+  for (const std::string& why : refusals_) err << "esf: " << why << "\n";
   // A question answered by esf itself is the reason then, and is said so by the command.
   if (!changed && defaulted.empty() && !notice_.empty()) err << "esf: " << command << ": " << notice_ << "\n";
   for (const Script& s : scripted_)
@@ -573,12 +577,32 @@ void CCommandLineUiDriver::ShowTip(const UiTip& tip) {
   out_ << "\n";
 }
 
+std::string CCommandLineUiDriver::WhyNotWritten(const UiFileRequest& request, const std::string& path,
+                                                bool checkFolder) {
+  // Nobody is there to confirm replacing a file: such an answer is a refusal.
+  if (UiFileWouldReplace(request, path)) return path + " exists; it is not replaced";
+  if (request.open || !checkFolder) return "";
+  // Told before anything is written, with the cause the system gives.
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int cause = 0;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0)
+    cause = errno;
+  else if (!S_ISDIR(st.st_mode))
+    cause = ENOTDIR;
+  else if (access(folder.c_str(), W_OK) != 0)
+    cause = errno;
+  return cause ? "cannot write " + path + ": the folder " + folder + ": " + std::strerror(cause) : "";
+}
+
 bool CCommandLineUiDriver::FileDialog(UiFileRequest& request) {
   bool chosen = CScriptedUiDriver::FileDialog(request);
   out_ << (request.open ? "open file" : "save file") << " (" << request.fileName << "): ";
-  // Nobody is there to confirm replacing a file: such an answer is a refusal.
-  if (chosen && UiFileWouldReplace(request, request.path)) {
-    out_ << request.path << " exists, not replaced; cancelled\n";
+  // The module says itself, in its words, why a folder does not take the file.
+  if (const std::string why = chosen ? WhyNotWritten(request, request.path, false) : std::string(); !why.empty()) {
+    out_ << why << "; cancelled\n";
+    refusals_.push_back(why);
     request.path.clear();
     return false;
   }

@@ -68,6 +68,10 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // the scripts given for windows that never opened.
   void Report(std::ostream& err, const std::string& command, bool changed) const;
 
+  // Why a file dialog's answer cannot be taken (a file that is there; with checkFolder, a folder that is not
+  // there or cannot be written), in words; empty when it can.
+  static std::string WhyNotWritten(const UiFileRequest& request, const std::string& path, bool checkFolder);
+
   // Parses STEP[,STEP...] (the steps of --dialog) into script; false with the reason for a malformed
   // step, script then unchanged.
   static bool ParseSteps(const std::string& steps, DialogScript* script, std::string* error);
@@ -103,6 +107,7 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   std::vector<Script> scripted_;       // the scripts left, in order
   std::set<unsigned> windows_;         // the windows the command can open (empty: any)
   std::string notice_;                 // the last notice, refusal or error shown, in one line
+  std::vector<std::string> refusals_;  // the file answers refused, with why
   std::map<HWND, std::string> shown_;  // what each open scripted dialog was last written out as
   size_t answers_ = 0;                 // --answer values not used yet
   std::ostream& out_;

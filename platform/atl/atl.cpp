@@ -40,16 +40,18 @@ HRESULT AtlSetErrorInfo(REFCLSID clsid, LPCOLESTR description, DWORD helpId, LPC
   if (hr == 0) hr = DISP_E_EXCEPTION;
   CComPtr<ICreateErrorInfo> create;
   if (FAILED(CreateErrorInfo(&create))) return hr;
-  create->SetGUID(iid);
+  // Each Set* fails only when its text cannot be copied: that field stays empty and the error, which the
+  // HRESULT returned below carries anyway, keeps the others.
+  (void)create->SetGUID(iid);
   LPOLESTR progId = nullptr;
   if (SUCCEEDED(ProgIDFromCLSID(clsid, &progId))) {
-    create->SetSource(progId);
+    (void)create->SetSource(progId);
     CoTaskMemFree(progId);
   }
-  create->SetDescription(const_cast<LPOLESTR>(description ? description : L""));
+  (void)create->SetDescription(const_cast<LPOLESTR>(description ? description : L""));
   if (helpId) {
-    create->SetHelpContext(helpId);
-    if (helpFile) create->SetHelpFile(const_cast<LPOLESTR>(helpFile));
+    (void)create->SetHelpContext(helpId);
+    if (helpFile) (void)create->SetHelpFile(const_cast<LPOLESTR>(helpFile));
   }
   CComQIPtr<IErrorInfo> info(create.p);
   if (info) SetErrorInfo(0, info);

@@ -1,11 +1,14 @@
 #include "platform/base/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -86,4 +89,37 @@ int WholeFile::Commit(bool replace) {
   fd_ = -1;
   Discard();
   return rc;
+}
+
+std::string CannotSaveText(const std::string& path, int cause, const char* encoding) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string head = "Nie można zapisać pliku " + path;
+  switch (cause) {
+    case 0:
+      return head + (encoding ? std::string(" w kodowaniu ") + encoding : std::string()) + ".";
+    case ENOENT:
+      return head + ": folder " + folder + " nie istnieje.";
+    case ENOTDIR:
+      return head + ": " + folder + " nie jest folderem.";
+    case EACCES:
+    case EPERM:
+      return head + ": brak uprawnień do zapisu w folderze " + folder + ".";
+    case EROFS:
+      return head + ": dysk jest tylko do odczytu.";
+    case ENOSPC:
+    case EDQUOT:
+      return head + ": dysk jest pełny.";
+    default:
+      return head + " (" + std::strerror(cause) + ").";
+  }
+}
+
+int SaveFolderCause(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return ::access(folder.c_str(), W_OK) == 0 ? 0 : errno;
 }

@@ -29,3 +29,11 @@ class WholeFile {
   std::string path_, named_;  // the target; the stand-in's name, when the file has one
   int fd_ = -1;
 };
+
+// Why a file cannot be saved, in the words of the system the module runs on (Polish, as its own messages),
+// naming what the person can act on: cause is the errno (0: the write itself failed, in that encoding
+// when one is named).
+std::string CannotSaveText(const std::string& path, int cause, const char* encoding = nullptr);
+// Why the folder of path cannot take a new file (it is not there, is no folder, cannot be written): the
+// errno, 0 when it can.
+int SaveFolderCause(const std::string& path);

@@ -205,12 +205,12 @@ _bstr_t _com_error::Source() const { return Field(info_, &IErrorInfo::GetSource)
 _bstr_t _com_error::HelpFile() const { return Field(info_, &IErrorInfo::GetHelpFile); }
 DWORD _com_error::HelpContext() const {
   DWORD c = 0;
-  if (info_) info_->GetHelpContext(&c);
+  if (info_) (void)info_->GetHelpContext(&c);  // an error without one keeps the 0 set above
   return c;
 }
 ::GUID _com_error::GUID() const {
   ::GUID g{};
-  if (info_) info_->GetGUID(&g);
+  if (info_) (void)info_->GetGUID(&g);  // an error without one keeps the null GUID set above
   return g;
 }
 
@@ -251,9 +251,11 @@ void _com_issue_errorex(HRESULT hr, IUnknown* source, REFIID iid) {
 HRESULT ComSetErrorInfo(HRESULT hr, const wchar_t* description, REFIID iid, const wchar_t* source) {
   ICreateErrorInfo* create = nullptr;
   if (FAILED(CreateErrorInfo(&create))) return hr;
-  create->SetGUID(iid);
-  create->SetSource(const_cast<LPOLESTR>(source ? source : L""));
-  create->SetDescription(const_cast<LPOLESTR>(description ? description : L""));
+  // Each Set* fails only when its text cannot be copied: that field stays empty and the error, which the
+  // HRESULT returned below carries anyway, keeps the others.
+  (void)create->SetGUID(iid);
+  (void)create->SetSource(const_cast<LPOLESTR>(source ? source : L""));
+  (void)create->SetDescription(const_cast<LPOLESTR>(description ? description : L""));
   IErrorInfo* info = nullptr;
   if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
     SetErrorInfo(0, info);

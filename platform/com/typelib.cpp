@@ -235,8 +235,9 @@ HRESULT TypeInfo::Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* pa
       excepInfo->scode = hr;
       IErrorInfo* info = nullptr;
       if (GetErrorInfo(0, &info) == S_OK && info) {
-        info->GetSource(&excepInfo->bstrSource);
-        info->GetDescription(&excepInfo->bstrDescription);
+        // A text the error cannot give stays null in the EXCEPINFO; its scode, set above, still says what failed.
+        (void)info->GetSource(&excepInfo->bstrSource);
+        (void)info->GetDescription(&excepInfo->bstrDescription);
         info->Release();
       }
     }

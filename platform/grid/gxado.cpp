@@ -180,7 +180,9 @@ BOOL CGXAdoGrid::OnFlushRecord(ROWCOL row, CString* message) {
     m_strLastError.Empty();
     for (auto& [col, text] : DirtyCells())
       if (!OnFlushCellValue(row, col, text)) {
-        rs->raw_CancelUpdate();
+        // The flush failure is the one the caller is told; a cancel that fails too leaves the edit for the
+        // next Update or CancelUpdate of the recordset to end.
+        (void)rs->raw_CancelUpdate();
         if (message) *message = m_strLastError;
         return FALSE;
       }
@@ -189,12 +191,15 @@ BOOL CGXAdoGrid::OnFlushRecord(ROWCOL row, CString* message) {
     if (adding && m_nSortField >= 0) {
       // The new record joins the order at its place; the current cell goes with it.
       LONG pos = 0;
-      rs->get_AbsolutePosition(&pos);
+      // A position the recordset cannot tell is 0: the order is rebuilt all the same, the cell at its top.
+      (void)rs->get_AbsolutePosition(&pos);
       BuildOrder(pos);
     }
     return TRUE;
   } catch (_com_error& e) {
-    rs->raw_CancelUpdate();
+    // The caught error is the one the caller is told; a cancel that fails too leaves the edit for the next
+    // Update or CancelUpdate of the recordset to end.
+    (void)rs->raw_CancelUpdate();
     if (message) {
       _bstr_t description = e.Description();
       *message = description.length() ? CString(static_cast<const char*>(description))
@@ -249,7 +254,8 @@ SortKey KeyOf(const _variant_t& v, LONG position) {
 LONG CGXAdoGrid::CurrentPosition() {
   LONG pos = 0;
   ROWCOL row = GX_INVALID, col = GX_INVALID;
-  if (GetCurrentCell(&row, &col) && MoveTo(row)) OnGetRecordset()->get_AbsolutePosition(&pos);
+  // A position the recordset cannot tell is 0, as for no current cell.
+  if (GetCurrentCell(&row, &col) && MoveTo(row)) (void)OnGetRecordset()->get_AbsolutePosition(&pos);
   return pos;
 }
 
@@ -258,7 +264,8 @@ void CGXAdoGrid::BuildOrder(LONG keepPos) {
   m_order.clear();
   if (!rs || m_nSortField < 0) return;
   LONG count = 0;
-  rs->get_RecordCount(&count);
+  // A count the recordset cannot tell leaves the rows in the recordset's own order, as for an empty one.
+  if (FAILED(rs->get_RecordCount(&count))) return;
   std::vector<SortKey> keys;
   keys.reserve(size_t(count));
   FieldsPtr fields;
@@ -267,7 +274,8 @@ void CGXAdoGrid::BuildOrder(LONG keepPos) {
       SUCCEEDED(fields->get_Item(_variant_t(LONG(m_nSortField)), &field)) && SUCCEEDED(rs->raw_MoveFirst())) {
     for (LONG pos = 1; pos <= count; ++pos) {
       _variant_t value;
-      field->get_Value(&value);
+      // A value that cannot be read sorts as an empty one, and the row stays in the list.
+      (void)field->get_Value(&value);
       keys.push_back(KeyOf(value, pos));
       if (FAILED(rs->raw_MoveNext())) break;
     }

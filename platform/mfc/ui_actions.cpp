@@ -250,12 +250,28 @@ void DumpRows(std::ostringstream& out, const UiControlState& s, int depth) {
   if (s.editing) out << indent << "editing: " << s.editText << "\n";
 }
 
+// A check box's or a radio button's state, as the person sees it (other buttons have none).
+const char* CheckState(HWND h, const HWND__* r) {
+  if (KindOf(h) != Kind::Button) return "";
+  switch (r->style & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+      return r->check == BST_CHECKED ? " checked" : r->check == BST_INDETERMINATE ? " indeterminate" : " unchecked";
+    default:
+      return "";
+  }
+}
+
 void DumpInto(std::ostringstream& out, HWND h, int depth, bool rowsShown = false) {
   HWND__* r = Rec(h);
   if (!r) return;
   out << std::string(size_t(depth) * 2, ' ') << (r->cls ? r->cls->name : "?") << " id=" << r->id << " \"" << r->text
       << "\"" << ((r->style & WS_VISIBLE) ? "" : " hidden") << ((r->style & WS_DISABLED) ? " disabled" : "")
-      << (GetFocus() == h ? " focused" : "") << "\n";
+      << (GetFocus() == h ? " focused" : "") << CheckState(h, r) << "\n";
   // The items a person can choose, by the index select= takes ("*" the current one, "+" a selected one).
   const Kind kind = KindOf(h);
   if (kind == Kind::ComboBox || kind == Kind::ListBox || kind == Kind::Tab) {

@@ -26,32 +26,6 @@ namespace {
 
 const char kXmlDsigNamespace[] = "http://www.w3.org/2000/09/xmldsig#";
 
-// Why a file cannot be saved, in the words of the system the module runs on (Polish, as its own messages),
-// naming what the person can act on.
-std::string CannotSave(const std::string& path, int cause, const char* encoding = nullptr) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string head = "Nie można zapisać pliku " + path;
-  switch (cause) {
-    case 0:
-      return head + (encoding ? std::string(" w kodowaniu ") + encoding : std::string()) + ".";
-    case ENOENT:
-      return head + ": folder " + folder + " nie istnieje.";
-    case ENOTDIR:
-      return head + ": " + folder + " nie jest folderem.";
-    case EACCES:
-    case EPERM:
-      return head + ": brak uprawnień do zapisu w folderze " + folder + ".";
-    case EROFS:
-      return head + ": dysk jest tylko do odczytu.";
-    case ENOSPC:
-    case EDQUOT:
-      return head + ": dysk jest pełny.";
-    default:
-      return head + " (" + std::strerror(cause) + ").";
-  }
-}
-
 bool IsTrue(const VARIANT& v, bool* out) {
   VARIANT b;
   VariantInit(&b);
@@ -490,7 +464,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     struct stat target {};
     const bool replacing = ::stat(path.c_str(), &target) == 0;
     if (const int opened = file.Open(path, replacing ? 0600 : 0666); opened != 0) {
-      std::string text = CannotSave(path, opened);
+      std::string text = CannotSaveText(path, opened);
       return ComSetErrorInfo(STG_E_ACCESSDENIED, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMDocument);
     }
     const int fd = file.Descriptor();
@@ -555,7 +529,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     }
     if (!ok) {
       // A full disk is named as such: the user can act on it, unlike a bare write fault.
-      std::string text = cause == ENOSPC || !sink.has ? CannotSave(path, cause, encoding)
+      std::string text = cause == ENOSPC || !sink.has ? CannotSaveText(path, cause, encoding)
                                                       : "Nie można zapisać dokumentu: " + sink.message;
       return ComSetErrorInfo(STG_E_WRITEFAULT, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMDocument);
     }

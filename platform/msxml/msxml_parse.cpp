@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/stop_flag.h"
 #include "platform/msxml/msxml_internal.h"
 
 namespace esf_msxml {
@@ -410,6 +411,11 @@ class Feeder {
   // False once parsing cannot succeed any more.
   bool Feed(const char* data, size_t size) {
     if (failed_ || foreignRoot_) return false;
+    if (StopRequested()) {
+      failed_ = state_.refused = true;
+      state_.refusal = "The reading was stopped: its time ran out.";
+      return false;
+    }
     // A byte-order mark is no content; it can only stand first.
     const size_t mark = fed_ == 0 && size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     if (!content_)

@@ -118,20 +118,25 @@ class GatewayProcess {
       if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
     return 0;
   }
-  // The processor time (user and system) the gateway has taken so far, in seconds.
-  double CpuSeconds() const {
+  pid_t pid() const { return pid_; }
+
+  // The processor time the gateway has spent so far, user and system, in seconds; 0 when unread.
+  // Unlike the time on the clock it does not grow while the machine is busy with others.
+  double ProcessorSeconds() const {
     std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command's name (which may hold spaces) in parentheses: utime and stime are the
-    // 12th and 13th of them.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    // The fields after the command name, which may itself hold spaces, start after its closing parenthesis.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 1));
     std::string field;
-    double ticks = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i)
-      if (i >= 12) ticks += std::atof(field.c_str());
-    return ticks / double(sysconf(_SC_CLK_TCK));
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) user = std::stoull(field);
+      if (i == 15) system = std::stoull(field);
+    }
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
   }
-  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = 0;

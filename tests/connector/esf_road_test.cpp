@@ -184,6 +184,14 @@ TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
     ASSERT_EQ(0, Esf(send)) << output_;
     EXPECT_EQ("2 " + std::to_string(i) + "-", Sending(i).substr(0, 3 + std::to_string(i).size())) << Sending(i);
   }
+  // A receipt that is not ready yet: the gateway's words, on the error output.
+  std::string said;
+  EXPECT_EQ(1, connector_test::Run({"sh", "-c",
+                                    std::string(ESF_BIN_DIR) + "/esf --registry '" + registry_ + "' --db '" + db_ +
+                                        "' upo 1 2>&1 >/dev/null"},
+                                   &said));
+  EXPECT_EQ("esf: upo: Bramka nie wydała poświadczenia odbioru (kod 202): Wysyłka jest w trakcie przetwarzania.\n",
+            said);
 }
 
 // A public filing signed elsewhere by a signer of the trusted authority is taken in as it is, although its

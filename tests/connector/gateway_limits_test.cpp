@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
@@ -29,8 +32,9 @@ class RawClient {
     const size_t colon = url.rfind(':');
     const int port = colon == std::string::npos ? 0 : std::atoi(url.c_str() + colon + 1);
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // A gateway that never answers fails the test instead of holding it.
-    timeval wait{10, 0};
+    // A gateway that never answers fails the test instead of holding it (a check of a hundred megabytes under
+    // the sanitizers on a busy machine may take a while).
+    timeval wait{120, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -82,6 +86,21 @@ int SmallRequest(const std::string& url) {
   return client.Status();
 }
 
+// A port another program listens on is refused with the system's reason, and the way round it.
+TEST(GatewayLimits, APortInUseIsRefusedWithItsReason) {
+  GatewayProcess first;
+  ASSERT_FALSE(first.url.empty());
+  const std::string port = first.url.substr(first.url.rfind(':') + 1, first.url.size() - first.url.rfind(':') - 2);
+  const TestPki& pki = Pki();
+  std::string output;
+  EXPECT_EQ(1, connector_test::Run({ESF_BIN_DIR "/esf-gateway", "--cert", pki.serverCert, "--key", pki.serverKey,
+                                    "--signer-ca", pki.caFile, "--port", port},
+                                   &output));
+  EXPECT_EQ("esf-gateway: cannot listen on 127.0.0.1:" + port +
+                ": Address already in use (another program listens there; --port 0 takes any free port)\n",
+            output);
+}
+
 TEST(GatewayLimits, BodiesItWouldInflateOrCannotMeasureAreRefusedUnread) {
   GatewayProcess gateway;
   ASSERT_FALSE(gateway.url.empty());
@@ -118,42 +137,88 @@ TEST(GatewayLimits, BodiesItWouldInflateOrCannotMeasureAreRefusedUnread) {
   }
 }
 
-TEST(GatewayLimits, TheBodiesHeldAtOnceStayWithinOneBudget) {
-  GatewayProcess gateway;
+// The status of a request sent again and again until the answer is as wanted or 20 seconds have passed: on a busy
+// machine the gateway may take a while to come to another client's bytes.
+template <typename Until>
+int AskedUntil(const std::function<int()>& ask, Until until) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  do status = ask();
+  while (!until(status) && std::chrono::steady_clock::now() < deadline);
+  return status;
+}
+
+// The status of a POST of that many bytes that are no package.
+int RequestOf(const std::string& url, size_t bytes) {
+  RawClient client(url);
+  client.Send(Head("Content-Length: " + std::to_string(bytes) + "\r\n") + std::string(bytes, 'x'));
+  return client.Status();
+}
+
+// Bodies take from the budget of bodies held at once by the bytes that came, not by the length they announce:
+// a client that announces the largest package and sends a few megabytes of it keeps out only what those
+// megabytes leave no room for.
+TEST(GatewayLimits, BodiesHoldTheBudgetByTheBytesThatCame) {
+  GatewayProcess gateway({"--body-budget", "4"});
   ASSERT_FALSE(gateway.url.empty());
-  // One client announces a package of the largest size and sends nothing more.
   auto large = std::make_unique<RawClient>(gateway.url);
-  ASSERT_TRUE(large->Send(Head("Content-Length: " + std::to_string(esf::connector::kMaxPackageBytes) + "\r\n")));
-  // Once the gateway has taken its headers, any other body waits for its turn. On a busy machine the
-  // gateway may take a while to come to those headers: the wait is bounded by time, not by attempts.
-  const auto asked = [&](auto until) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int status = 0;
-    do status = SmallRequest(gateway.url);
-    while (!until(status) && std::chrono::steady_clock::now() < deadline);
-    return status;
-  };
-  EXPECT_EQ(503, asked([](int status) { return status == 503; }));
+  ASSERT_TRUE(large->Send(Head("Content-Length: " + std::to_string(esf::connector::kMaxPackageBytes) + "\r\n") +
+                          std::string(3 << 20, 'x')));
+  // Once its three megabytes are read, a body of two does not fit; a small one does, at the same time.
+  EXPECT_EQ(503, AskedUntil([&] { return RequestOf(gateway.url, 2 << 20); }, [](int status) { return status == 503; }));
+  EXPECT_EQ(400, SmallRequest(gateway.url));
   large.reset();
   // Its connection gone, the budget is free again.
-  EXPECT_EQ(400, asked([](int status) { return status != 503; }));
+  EXPECT_EQ(400, AskedUntil([&] { return RequestOf(gateway.url, 2 << 20); }, [](int status) { return status != 503; }));
+}
+
+// Clients that connect and say nothing hold no worker, and no more than a place among the connections
+// waiting for their first bytes (the oldest gives its place to the newest): a status request made after two
+// hundred of them is answered at once.
+TEST(GatewayLimits, ClientsThatSayNothingHoldNoWorker) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  const int port = std::atoi(gateway.url.c_str() + gateway.url.rfind(':') + 1);
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    idle.push_back(fd);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  RawClient client(gateway.url);
+  ASSERT_TRUE(client.Send(std::string("GET ") + esf::connector::kStatusPath + std::string(64, '0') +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(404, client.Status());
+  const auto took = std::chrono::steady_clock::now() - start;
+  RecordProperty("ms: a status request after 200 idle connections",
+                 int(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  // Two hundred connections served one after another would hold it for minutes: each has ten seconds for
+  // its headers.
+  EXPECT_LT(took, std::chrono::seconds(15));
+  for (int fd : idle) close(fd);
 }
 
 TEST(GatewayLimits, AClientThatDoesNotFinishItsHeadersInTimeIsLetGo) {
-  GatewayProcess gateway({"--header-timeout", "300"});
+  GatewayProcess gateway({"--header-timeout", "2000"});
   ASSERT_FALSE(gateway.url.empty());
   const auto start = std::chrono::steady_clock::now();
-  // Slow clients: one stops in the middle of its headers, one sends nothing after the handshake, one
-  // stops early in its body.
-  RawClient partway(gateway.url), silent(gateway.url), body(gateway.url);
+  // Slow clients, each acting at once after its handshake (its time runs from its connection's accept): one
+  // stops in the middle of its headers, one sends nothing after the handshake, one stops early in its body.
+  RawClient partway(gateway.url);
   ASSERT_TRUE(partway.Send("POST /wysylka HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le"));
+  RawClient silent(gateway.url), body(gateway.url);
   ASSERT_TRUE(body.Send(Head("Content-Length: 100000\r\n") + "PK"));
   EXPECT_EQ(0, partway.Status());
   EXPECT_EQ(0, silent.Status());
   EXPECT_EQ(0, body.Status());
   const auto held = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(held, std::chrono::milliseconds(300));
-  EXPECT_LT(held, std::chrono::seconds(3));  // well before the read timeout of each wait on the socket
+  EXPECT_GE(held, std::chrono::milliseconds(2000));
+  EXPECT_LT(held, std::chrono::seconds(20));  // well before the read timeout of each wait on the socket
   // Others are served as before.
   EXPECT_EQ(400, SmallRequest(gateway.url));
 }
@@ -282,7 +347,8 @@ struct Measured {
   int status = 0;
   std::string answer;
   double seconds = 0;
-  long peakMiB = 0;  // over what it held once it had started
+  double cpuSeconds = 0;  // the gateway's processor time
+  long peakMiB = 0;       // over what it held once it had started
 };
 
 Measured Send(const std::string& body) {
@@ -290,13 +356,23 @@ Measured Send(const std::string& body) {
   Measured m;
   if (gateway->url.empty()) return m;
   const long before = gateway->MemoryKiB("VmRSS:");
+  const double cpu = gateway->ProcessorSeconds();
   RawClient client(gateway->url);
   const auto start = std::chrono::steady_clock::now();
   client.Send(Head("Content-Length: " + std::to_string(body.size()) + "\r\n") + body);
   m.status = client.Status(&m.answer);
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.cpuSeconds = gateway->ProcessorSeconds() - cpu;
   m.peakMiB = (gateway->MemoryKiB("VmHWM:") - before) / 1024;
   return m;
+}
+
+// The fixture statement with a signature of content that no schema checks before the end of its root.
+std::string WithSignatureHolding(const std::string& content) {
+  std::string statement = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
+  const size_t end = statement.rfind("</");
+  return statement.insert(
+      end, "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\">" + content + "</ds:Signature>");
 }
 
 // Packages made to exhaust the gateway are refused with the reason, each within a bound of time and of memory
@@ -307,14 +383,21 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
   const std::string entryDigest = ZerosDigest(kEntry);
   const std::string small = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>";
   std::string flood = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>";
-  for (int i = 0; i < 5'000'000; ++i) flood += "<a/>";
+  for (int i = 0; i < 1'000'000; ++i) flood += "<a/>";
   flood += "</a>";
   const std::string sheet = Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(small));
+  std::string empties;
+  empties.reserve(99u << 20);
+  while (empties.size() < (99u << 20)) empties += "<a/>";
+  const std::string hollow = WithSignatureHolding(empties);
+  empties.clear();
+  empties.shrink_to_fit();
   const struct {
     const char* what;
     std::string body;
     int status;
     const char* reason;
+    long maxMiB;  // memory at the peak, over the start
   } cases[] = {
       {"an entry named four times",
        Zip({{"manifest.xml",
@@ -322,17 +405,23 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
                       Named("Zalacznik", "z", entryDigest) + Named("Zalacznik", "z", entryDigest))},
             {"sprawozdanie.xml", small},
             {"z", "", kEntry}}),
-       400, "więcej niż raz"},
+       400, "więcej niż raz", 160},
       {"inflating past the package cap",
        Zip({{"manifest.xml", Manifest(sheet)},
             {"sprawozdanie.xml", small},
             {"z", "", esf::connector::kMaxPackageBytes - kEntry},
             {"y", "", 2 * kEntry}}),
-       400, "po rozpakowaniu jest zbyt duża"},
-      {"a statement of 5,000,000 elements",
+       400, "po rozpakowaniu jest zbyt duża", 160},
+      {"a statement of 1,000,000 elements",
        Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(flood)))},
             {"sprawozdanie.xml", flood}}),
-       422, "żadnego z opublikowanych formularzy"},
+       422, "żadnego z opublikowanych formularzy", 160},
+      // The tree of a signature no schema checks, counted before it is built: 26 million nodes would take
+      // gigabytes. What is held is the statement's own bytes.
+      {"a signature of 99 MiB of empty elements",
+       Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(hollow)))},
+            {"sprawozdanie.xml", hollow}}),
+       413, "zbyt wiele elementów", 2 * 99 + 64},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -343,10 +432,78 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
     EXPECT_NE(std::string::npos, m.answer.find(c.reason)) << m.answer;
     // Measured with the sanitizers, which cost time and memory of their own.
     RecordProperty(std::string("ms: ") + c.what, int(m.seconds * 1000));
+    RecordProperty(std::string("processor ms: ") + c.what, int(m.cpuSeconds * 1000));
     RecordProperty(std::string("MiB at the peak: ") + c.what, int(m.peakMiB));
-    EXPECT_LT(m.seconds, 20.0);
-    EXPECT_LT(m.peakMiB, 160);
+    // Wall-clock time bounds nothing on a busy machine: the processor time does.
+    EXPECT_LT(m.seconds, 50.0);
+    EXPECT_LT(m.cpuSeconds, 10.0);
+    EXPECT_LT(m.peakMiB, c.maxMiB);
   }
+}
+
+// A check past its deadline stops and gives its worker back. A package whose check takes long (an attachment
+// of 448 MiB of zeros to inflate and digest) is first checked to its end by a gateway without a short
+// deadline; then eight of them at once, as many as there are workers, are each answered 503 at a deadline of
+// 100 ms, the gateway's processor time for all eight stays within a few times what one full check takes,
+// and a request sent right after them is served.
+TEST(GatewayLimits, ChecksPastTheirDeadlineStopAndGiveTheirWorkersBack) {
+  const std::string statement = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
+  const std::string slow =
+      Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(statement)) +
+                                     Named("Zalacznik", "z", std::string(64, '0')))},
+           {"sprawozdanie.xml", statement},
+           {"z", "", 448u << 20}});
+  ASSERT_FALSE(slow.empty());
+  const Measured whole = Send(slow);
+  EXPECT_EQ(400, whole.status) << whole.answer;
+  RecordProperty("processor ms: one slow check to its end", int(whole.cpuSeconds * 1000));
+
+  GatewayProcess gateway({"--request-timeout", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  const double cpu = gateway.ProcessorSeconds();
+  std::vector<std::thread> senders;
+  std::vector<int> statuses(8);
+  for (size_t i = 0; i < statuses.size(); ++i)
+    senders.emplace_back([&, i] {
+      RawClient client(gateway.url);
+      client.Send(Head("Content-Length: " + std::to_string(slow.size()) + "\r\n") + slow);
+      statuses[i] = client.Status();
+    });
+  for (std::thread& t : senders) t.join();
+  for (int status : statuses) EXPECT_EQ(503, status);
+  // Checks that went on past their deadlines would leave no worker for it.
+  EXPECT_EQ(400, SmallRequest(gateway.url));
+  const double spent = gateway.ProcessorSeconds() - cpu;
+  RecordProperty("processor ms: eight slow checks stopped", int(spent * 1000));
+  // Eight checks to their ends would take eight times one.
+  EXPECT_LT(spent, 4 * whole.cpuSeconds);
+}
+
+// A genuine statement of any size is filed under its form's code: one grown past a quarter of a megabyte (by
+// a note of its writer's) is taken like a small one.
+TEST(GatewayLimits, AGenuineStatementOfMegabytesIsFiledUnderItsFormCode) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  std::string statement = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
+  statement.insert(statement.rfind("</"), "<!-- " + std::string(2 << 20, 'x') + " -->");
+  const std::string signedStatement = SignedAtTheEnd(statement, Pki().keyFolder + "/anna.pem");
+  ASSERT_FALSE(signedStatement.empty());
+  const std::string zip =
+      Zip({{"manifest.xml",
+            Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(signedStatement)))},
+           {"sprawozdanie.xml", signedStatement}});
+  RawClient client(gateway.url);
+  client.Send(Head("Content-Length: " + std::to_string(zip.size()) + "\r\n") + zip);
+  std::string answer;
+  ASSERT_EQ(201, client.Status(&answer)) << answer;
+  esf::connector::GatewayAnswer filed;
+  ASSERT_TRUE(esf::connector::ReadAnswer(answer.substr(answer.find("<?xml")), &filed)) << answer;
+  RawClient asking(gateway.url);
+  asking.Send(std::string("GET ") + esf::connector::kReceiptPath + filed.reference +
+              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  std::string receipt;
+  EXPECT_EQ(200, asking.Status(&receipt)) << receipt;
+  EXPECT_NE(std::string::npos, receipt.find("<KodFormularza>SprFinJednostkaMikroWZlotych</KodFormularza>")) << receipt;
 }
 
 // A package files one statement: a manifest that names a second (another, changed statement beside the

@@ -2,6 +2,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -384,10 +385,10 @@ TEST_F(SendingTest, GatewayRefusesMoreSignaturesThanAStatementCarriesBeforeCheck
     const std::string package =
         Packed(ReplaceFirst(ReadFile(signedFile), "</tns:JednostkaMikro>", more + "</tns:JednostkaMikro>"));
     std::string body;
-    const double before = gateway.CpuSeconds();
+    const double before = gateway.ProcessorSeconds();
     EXPECT_EQ(Post(gateway.url, package, &body), 422) << body;
     // The processor time of the check, which the machine's other work does not stretch.
-    const double took = gateway.CpuSeconds() - before;
+    const double took = gateway.ProcessorSeconds() - before;
     esf::connector::GatewayAnswer answer;
     ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
     EXPECT_EQ(answer.description, "Plik zawiera zbyt wiele podpisów (" + std::to_string(count) +
@@ -446,13 +447,14 @@ TEST_F(SendingTest, GatewayRefusesCostlyPackagesBeforeTheirCost) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string body;
-    const auto start = std::chrono::steady_clock::now();
+    // The gateway's processor time: a busy machine stretches the clock, not the work.
+    const double start = gateway.ProcessorSeconds();
     EXPECT_EQ(Post(gateway.url, c.package, &body), 422);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto took = std::chrono::milliseconds(std::lround((gateway.ProcessorSeconds() - start) * 1000));
     esf::connector::GatewayAnswer answer;
     ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
     EXPECT_NE(answer.description.find(c.reason), std::string::npos) << answer.description;
-    RecordProperty(std::string("ms: ") + c.what, int(took.count()));
+    RecordProperty(std::string("processor ms: ") + c.what, int(took.count()));
     EXPECT_LT(took.count(), 3000) << c.what;
   }
   std::vector<std::thread> attackers;

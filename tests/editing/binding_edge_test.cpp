@@ -606,9 +606,25 @@ TEST_F(Binding, AFailedRebuildLeavesTheTextAndSaysWhy) {
   EXPECT_FALSE(adapter->LastErrorText().empty());
 }
 
+// A data-layer error in the middle of a page stops its walk, and the reason is kept for the page to show.
+TEST_F(Binding, AFailedLoadSaysWhy) {
+  _RecordsetPtr source = Source({{_variant_t(1), 1, 1}});
+  source->MoveFirst();
+  source->PutCollect(L"HostWoj", _variant_t(L"O'Brien"));
+  source->Update();
+  esf::host::ExecuteSql(Plain(), L"DROP TABLE sl_Wojewodztwo");
+  FakeElementDlg other;
+  CEsfXmlDialogAdapter a(&kTestType, &other, Plain());
+  a.SetSourceRecordset(source);
+  other.Show(kPageMain);
+  EXPECT_FALSE(a.LoadPage(kPageMain));
+  EXPECT_TRUE(FAILED(a.LastError()));
+  EXPECT_FALSE(a.LastErrorText().empty());
+}
+
 TEST(BindingWithoutDialog, DoesNothing) {
   CEsfXmlDialogAdapter a(&kTestType, nullptr, nullptr);
-  EXPECT_FALSE(a.LoadPage(kPageMain));
+  EXPECT_TRUE(a.LoadPage(kPageMain));  // nothing to fill is no failure
   EsfFieldErrors e;
   std::wstring text = L"previous";
   EXPECT_FALSE(a.SaveXml(e, text));

@@ -77,8 +77,31 @@ TEST_F(EsfTest, RegisterThenCreateEveryClass) {
   EXPECT_EQ(Slurp(registry_), file);  // twice: the same file
 
   ASSERT_EQ(RunWithRegistry("unregister", Module()), 0) << err_.str();
+  EXPECT_EQ(0u, out_.str().rfind("unregistered ", 0)) << out_.str();
   ASSERT_EQ(RunWithRegistry("classes"), 1);
   EXPECT_EQ(Slurp(registry_).find("Kalvero"), std::string::npos);
+  // Once more: there is nothing left to remove, and it is said so.
+  const std::string without = Slurp(registry_);
+  ASSERT_EQ(RunWithRegistry("unregister", Module()), 0) << err_.str();
+  EXPECT_EQ(0u, out_.str().rfind("nothing to unregister: the classes of ", 0)) << out_.str();
+  EXPECT_EQ(without, Slurp(registry_));
+}
+
+// A registry or a database named where there is a folder, or in a folder that is not there, is said to
+// be so, naming the folder.
+TEST_F(EsfTest, AFolderWhereAFileGoesIsNamed) {
+  std::filesystem::create_directories(dir_ + "/conf");
+  EXPECT_EQ(Run({"--registry", dir_ + "/conf", "register"}), 1);
+  EXPECT_EQ("esf: the registry " + dir_ + "/conf is a folder: give a registry file (--registry FILE)\n", err_.str());
+  EXPECT_EQ(Run({"--db", dir_ + "/brak/esf.db", "init"}), 1);
+  EXPECT_EQ("esf: cannot create the database " + dir_ + "/brak/esf.db: the folder " + dir_ +
+                "/brak does not exist (mkdir -p " + dir_ + "/brak makes it)\n",
+            err_.str());
+  std::ofstream(dir_ + "/plik") << "x";
+  EXPECT_EQ(Run({"--db", dir_ + "/plik/esf.db", "init"}), 1);
+  EXPECT_EQ("esf: cannot create the database " + dir_ + "/plik/esf.db: the folder " + dir_ + "/plik is not a folder\n",
+            err_.str());
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/brak"));
 }
 
 TEST_F(EsfTest, DamagedRegistryIsNamedAndLeftAlone) {
@@ -127,6 +150,11 @@ TEST_F(EsfTest, HelpVersionAndUsageErrors) {
       {{"-h"}, 0, "usage: esf", ""},
       {{"--help"}, 0, "usage: esf", ""},
       {{"import", "--help"}, 0, "usage: esf", ""},
+      {{"print", "2", "--out"}, 2, "", "--out needs a FILE"},
+      {{"print", "2", "--part"}, 2, "", "--part needs a PART (a number 0 to 5)"},
+      {{"approve", "1", "--date"}, 2, "", "--date needs a date YYYY-MM-DD"},
+      {{"list", "--db"}, 2, "", "--db needs a FILE"},
+      {{"import", "a.xml", "--answer"}, 2, "", "--answer needs a value"},
       {{"--version"}, 0, "esf 1.0\n", ""},
       {{"frobnicate"}, 2, "", "unknown command 'frobnicate'"},
       {{"--frobnicate"}, 2, "", "unknown option '--frobnicate'"},
@@ -134,7 +162,6 @@ TEST_F(EsfTest, HelpVersionAndUsageErrors) {
       {{"--db"}, 2, "", "--db needs a FILE"},
       {{"init", "--db"}, 2, "", "--db needs a FILE"},
       {{"register", "--module"}, 2, "", "--module needs a PATH"},
-      {{"classes", "--registry", "r"}, 2, "", "unexpected argument '--registry' for classes"},  // options first
       {{"import"}, 2, "", "import needs the FILE"},
       {{"export"}, 2, "", "export needs the ID of a statement"},
       {{"export", "1"}, 2, "", "export needs the FILE"},
@@ -165,6 +192,28 @@ TEST_F(EsfTest, HelpVersionAndUsageErrors) {
       EXPECT_EQ(2, std::count(said.begin(), said.end(), '\n')) << said;
       EXPECT_TRUE(said.ends_with("\nesf: `esf help` shows every command and option\n")) << said;
     }
+  }
+  // A command's help is its own few lines, the service's too.
+  for (const auto& [command, line] : std::vector<std::pair<std::string, std::string>>{
+           {"import", "import FILE | export ID FILE"},
+           {"withdraw", "define | compute ID PART | edit ID | withdraw ID"},
+           {"edit-part", "edit-part ID PART | withdraw-part ID PART"},
+           {"service", "service CLASS [ACTION...]"},
+           {"print", "print ID [--part N] --out FILE.pdf"},
+           {"list", "list "},
+           {"register", "register [--module PATH]"},
+           {"setting", "setting [NAME [VALUE]]"},
+           {"ledger", "ledger CSV [--again]"},
+           {"object", "object new CODE"}}) {
+    SCOPED_TRACE(command);
+    out_.str("");
+    err_.str("");
+    ASSERT_EQ(EsfRun({command, "--help"}, out_, err_), 0) << err_.str();
+    const std::string help = out_.str();
+    EXPECT_EQ(0u, help.rfind("usage: esf [--registry FILE] [--db FILE] " + command + " ...\n", 0)) << help;
+    EXPECT_NE(help.find(line), std::string::npos) << help;
+    EXPECT_LT(std::count(help.begin(), help.end(), '\n'), 16) << help;
+    EXPECT_EQ("", err_.str());
   }
   // The whole text names the statement commands as well.
   ASSERT_EQ(EsfRun({"help"}, out_, err_), 0);
@@ -210,7 +259,7 @@ TEST_F(EsfTest, SettingsOfTheConnectorAreSetByName) {
     int status;
     std::string said;
   } refused[] = {
-      {{"GatewayUrl", "http://127.0.0.1/"}, 1, "esf: GatewayUrl: 'http://127.0.0.1/' is no https:// address\n"},
+      {{"GatewayUrl", "http://127.0.0.1/"}, 1, "esf: GatewayUrl: 'http://127.0.0.1/' is no gateway address: it does"},
       {{"CertificateFolder", dir_ + "/ca.pem"}, 1, "esf: CertificateFolder: " + dir_ + "/ca.pem is not a folder\n"},
       {{"CaFile", dir_ + "/brak.pem"}, 1, "esf: CaFile: " + dir_ + "/brak.pem: No such file or directory\n"},
       {{"CaFile", dir_ + "/sample.xml"},
@@ -235,6 +284,66 @@ TEST_F(EsfTest, SettingsOfTheConnectorAreSetByName) {
                        ESF_LIB_DIR "/libvestrano.so"},
                       out_, err_))
       << err_.str();
+}
+
+// A gateway address is checked when it is set, as a request will use it: a table of the forms refused and
+// taken.
+TEST_F(EsfTest, AGatewayAddressIsCheckedWhenItIsSet) {
+  const struct {
+    const char* url;
+    const char* why;  // empty: taken
+  } cases[] = {
+      {"https://127.0.0.1:8443/", ""},
+      {"https://127.0.0.1/", ""},
+      {"https://bramka.example.pl/api/", ""},
+      {"https://[::1]:8443/", ""},
+      {"https://exa mple/", "it holds a space or a control character"},
+      {"https://127.0.0.1:/", "its port is empty"},
+      {"https://127.0.0.1:0/", "'0' is no port (1 to 65535)"},
+      {"https://127.0.0.1:65536/", "'65536' is no port (1 to 65535)"},
+      {"https://127.0.0.1:84a3/", "'84a3' is no port (1 to 65535)"},
+      {"https:///wysylka", "it names no host"},
+      {"https://", "it names no host"},
+      {"https://jan@127.0.0.1/", "it names a user (@)"},
+      {"https://127.0.0.1/?a=1", "it holds a query or a fragment (? or #)"},
+      {"https://bramka_1.pl/", "'bramka_1.pl' is no host name or address"},
+      {"https://[::1/", "its [IPv6 address] is not closed"},
+      {"ftp://127.0.0.1/", "it does not start with https://"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    out_.str("");
+    err_.str("");
+    const int status = EsfRun({"--registry", registry_, "setting", "GatewayUrl", c.url}, out_, err_);
+    if (!*c.why) {
+      EXPECT_EQ(0, status) << err_.str();
+      EXPECT_EQ(std::string("GatewayUrl\t") + c.url + "\n", out_.str());
+    } else {
+      EXPECT_EQ(1, status);
+      EXPECT_EQ(std::string("esf: GatewayUrl: '") + c.url + "' is no gateway address: " + c.why +
+                    " (https://HOST[:PORT][/PATH])\n",
+                err_.str());
+    }
+  }
+}
+
+// The global options are taken wherever they stand on the line.
+TEST_F(EsfTest, GlobalOptionsAreTakenAnywhere) {
+  const std::string db = dir_ + "/esf.db";
+  ASSERT_EQ(EsfRun({"register", "--module", ESF_LIB_DIR "/libvestrano.so", "--registry", registry_}, out_, err_), 0)
+      << err_.str();
+  ASSERT_EQ(EsfRun({"init", "--db", db}, out_, err_), 0) << err_.str();
+  for (const std::vector<std::string>& line :
+       {std::vector<std::string>{"list", "--db", db, "--registry", registry_},
+        std::vector<std::string>{"--registry=" + registry_, "list", "--db=" + db},
+        std::vector<std::string>{"--db", db, "list", "--registry", registry_}}) {
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(EsfRun(line, out_, err_), 0) << err_.str();
+    EXPECT_EQ(0u, out_.str().rfind("id\tname\t", 0)) << out_.str();
+  }
+  out_.str("");
+  EXPECT_EQ(EsfRun({"classes", "--registry", registry_}, out_, err_), 0) << out_.str();
 }
 
 TEST_F(EsfTest, UnregisterOfAMissingRegistryMakesNoFile) {

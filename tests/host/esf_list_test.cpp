@@ -2,6 +2,8 @@
 // a person would in the list, with the list's messages and refusals.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,43 +48,70 @@ TEST_F(EsfListTest, WithdrawAndDeleteRunTheListsCommands) {
   EXPECT_EQ(1, Run({"delete", "1", "--answer", "no"}));
   ASSERT_EQ(0, Run({"delete", "1", "--answer", "yes", "--answer", "yes"})) << out_.str() << err_.str();
   ASSERT_EQ(0, Run({"list"}));
-  EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\n", out_.str());
+  EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\tcomputed\tfiled\tsending\n", out_.str());
 }
 
-// An export is done when its file is written and the statement's mark is stored: a mark the database
-// refuses leaves a command that says so and exits 1, though the file is there.
-TEST_F(EsfListTest, AnExportWhoseMarkIsNotStoredIsNotDone) {
-  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
+// The list shows each statement's state: its parts chosen and those computed, where it is filed and how far
+// its sending went, with its reference number once it is sent.
+TEST_F(EsfListTest, TheListShowsWhereAStatementIsFiledAndHowFarItWent) {
+  const auto sql = [&](const std::wstring& statement) {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    esf::host::ExecuteSql(db->Plain(), statement);
+  };
+  const std::string line = "1\tjednostka-inna-1-2\tJednostka inna\t1-2\t2020-01-01..2020-12-31\tno\t0,1,2,5\t";
+  ASSERT_EQ(0, Run({"list"}));
+  EXPECT_EQ("id\tname\tkind\tversion\tperiod\tapproved\tparts\tcomputed\tfiled\tsending\n" + line + "0,1,2,5\tKRS\t-\n",
+            out_.str());
+  const struct {
+    const wchar_t* change;
+    const char* columns;  // computed, filed, sending
+  } states[] = {
+      {L"DELETE FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj IN (2, 5)", "0,1\tKRS\t-"},
+      {L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1", "0,1\tKAS\t-"},
+      {L"INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_Status) VALUES (1, 0)", "0,1\tKAS\t-"},
+      {L"UPDATE es_WysylkaElektroniczna SET sfw_Status = 1", "0,1\tKAS\tsigned"},
+      {L"UPDATE es_WysylkaElektroniczna SET sfw_Status = 2, sfw_NrReferencyjny = '1-abc'", "0,1\tKAS\tsent 1-abc"},
+      {L"UPDATE es_WysylkaElektroniczna SET sfw_Status = 3", "0,1\tKAS\treceipt 1-abc"},
+      {L"UPDATE es_WysylkaElektroniczna SET sfw_Status = 4", "0,1\tKAS\trejected 1-abc"},
+      {L"DELETE FROM es_SprawozdanieFinElement", "-\tKAS\trejected 1-abc"},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(_com_util::ToUtf8(state.change));
+    sql(state.change);
+    ASSERT_EQ(0, Run({"list"}));
+    EXPECT_TRUE(Said("\n" + line + state.columns + "\n")) << out_.str();
+  }
+}
+
+// The statement's window shows where it is filed: the radio buttons' state is written out.
+TEST_F(EsfListTest, TheStatementsWindowShowsThePlaceOfFiling) {
+  EXPECT_EQ(1, Run({"edit", "1"}));
+  EXPECT_TRUE(Said("Button id=7045 \"&KRS - Krajowy Rejestr Sądowy\" disabled checked\n")) << out_.str();
+  EXPECT_TRUE(Said("Button id=7046 \"K&AS - Krajowa Administracja Skarbowa\" disabled unchecked\n")) << out_.str();
   {
     std::unique_ptr<esf::host::HostDatabase> db;
     ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
-    esf::host::ExecuteSql(db->Plain(),
-                          L"CREATE TRIGGER refuse_mark BEFORE UPDATE OF sfn_Wyeksportowany ON "
-                          L"es_SprawozdanieFinNaglowek WHEN NEW.sfn_Wyeksportowany BEGIN SELECT RAISE(ABORT, "
-                          L"'odmowa'); END",
-                          {});
+    esf::host::ExecuteSql(db->Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1");
   }
-  const std::string file = dir_ + "/eksport.xml";
-  EXPECT_EQ(1, Run({"export", "1", file}));
-  // The file goes with the failed export: left, it would keep the next export to it from writing it.
-  EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_NE(std::string::npos, out_.str().find("Błąd zapisu do bazy danych.")) << out_.str();
-  EXPECT_NE(std::string::npos, out_.str().find("export: nothing changed")) << out_.str();
+  EXPECT_EQ(1, Run({"edit", "1"}));
+  EXPECT_TRUE(Said("Button id=7045 \"&KRS - Krajowy Rejestr Sądowy\" disabled unchecked\n")) << out_.str();
+  EXPECT_TRUE(Said("Button id=7046 \"K&AS - Krajowa Administracja Skarbowa\" disabled checked\n")) << out_.str();
 }
 
-TEST_F(EsfListTest, ExportSignedRunsTheListsSignedExport) {
-  const std::string file = dir_ + "/podpisany.xml";
-  // Not approved: the list does not offer it.
-  EXPECT_EQ(1, Run({"export-signed", "1", file}));
-  EXPECT_EQ(
-      "esf: the list does not offer export-signed for statement 1 now: it is not approved (esf approve 1 --date "
-      "YYYY-MM-DD approves it)\n",
-      err_.str());
+// A new statement's id is said, a file that is there is not replaced and a folder that is not there is not
+// written to: both said on the error output.
+TEST_F(EsfListTest, TheNewIdAndAFileNotWrittenAreSaid) {
+  ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", "--dialog",
+                    "7000:set=154=drugie,ok"}))
+      << err_.str();
+  EXPECT_TRUE(Said("import: done, statement 2\n")) << out_.str();
   ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
-  EXPECT_EQ(1, Run({"export-signed", "1", file}));
-  EXPECT_NE(std::string::npos, out_.str().find("Nie ma podpisanych danych sprawozdania.")) << out_.str();
-  EXPECT_FALSE(std::filesystem::exists(file));
-
+  const std::string there = dir_ + "/jest.xml";
+  std::ofstream(there) << "moje";
+  EXPECT_EQ(1, Run({"export", "1", there}));
+  EXPECT_EQ(0u, err_.str().rfind("esf: " + there + " exists; it is not replaced\n", 0)) << err_.str();
+  // The signed document and the receipt into a folder that is not there: the module's words say why.
   {
     std::unique_ptr<esf::host::HostDatabase> db;
     ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
@@ -90,12 +119,11 @@ TEST_F(EsfListTest, ExportSignedRunsTheListsSignedExport) {
                           L"INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status) VALUES "
                           L"(1, CAST('<podpisany/>' AS BLOB), 1)");
   }
-  ASSERT_EQ(0, Run({"export-signed", "1", file})) << out_.str() << err_.str();
-  std::ifstream in(file);
-  EXPECT_EQ("<podpisany/>", std::string(std::istreambuf_iterator<char>(in), {}));
-  // An existing file is never written over.
-  EXPECT_EQ(1, Run({"export-signed", "1", file}));
-  EXPECT_EQ(2, Run({"export-signed", "1"}));
+  EXPECT_EQ(1, Run({"export-signed", "1", dir_ + "/brak/plik.xml"}));
+  EXPECT_EQ("esf: export-signed: Nie udało się zapisać podpisanego sprawozdania. Nie można zapisać pliku " + dir_ +
+                "/brak/plik.xml: folder " + dir_ + "/brak nie istnieje.\n",
+            err_.str());
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/brak"));
 }
 
 TEST_F(EsfListTest, SendingCommandsRunTheListsWindows) {
@@ -208,8 +236,9 @@ TEST_F(EsfListTest, RefusalsSayWhy) {
   // A signed statement keeps its approval: the statement refuses, and esf says why.
   EXPECT_EQ(1, Run({"withdraw", "1"}));
   EXPECT_EQ(
-      "esf: the approval of statement 1 cannot be withdrawn: it is signed (its signatures and sending data "
-      "would no longer match it)\n",
+      "esf: the approval of statement 1 cannot be withdrawn: it is signed (its signatures would no longer match "
+      "it); remove its signatures first with \"Usuń wszystkie podpisy\" (3036) in its signatures window: esf sign "
+      "1 --dialog 7028:click=3036,close --answer yes\n",
       err_.str());
   sql(L"UPDATE es_WysylkaElektroniczna SET sfw_Status = 2, sfw_NrReferencyjny = '1-abc'");
   EXPECT_EQ(1, Run({"send", "1"}));
@@ -354,6 +383,32 @@ TEST_F(EsfListTest, BadCommandLinesAndMissingStatements) {
   for (const auto& c : cases) EXPECT_EQ(c.status, Run(c.args)) << ::testing::PrintToString(c.args);
   EXPECT_EQ(1, Run({"edit", "9"}));
   EXPECT_EQ("esf: there is no statement 9\n", err_.str());
+}
+
+// A database that cannot be written is named as the reason a command changed nothing (run as a user the
+// file's rights hold back: root writes any file).
+TEST_F(EsfListTest, AReadOnlyDatabaseIsNamed) {
+  namespace fs = std::filesystem;
+  const std::string output = dir_ + "/approve.txt";
+  std::ofstream(output).close();
+  fs::permissions(output, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  fs::permissions(registry_,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(db_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const bool root = geteuid() == 0;
+  const pid_t pid = Spawn({"approve", "1", "--date", "2021-03-01", "--answer", "yes"}, output, [root] {
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+  });
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  std::ifstream in(output);
+  const std::string said(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(1, WEXITSTATUS(status)) << said;
+  EXPECT_NE(std::string::npos, said.find("esf: the database " + db_ + " cannot be written: Permission denied\n"))
+      << said;
 }
 
 }  // namespace

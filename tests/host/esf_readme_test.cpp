@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -99,6 +100,79 @@ TEST_F(EsfReadmeCommands, APartIsSeenInItsWindowAsTheReadmeSays) {
 
   ASSERT_EQ(1, Run({"edit", "1"}));
   EXPECT_TRUE(Said("Edit id=154 \"jednostka-inna-1-2\"")) << out_.str();
+}
+
+// The lines of the first code block after `marker` in the README.
+std::vector<std::string> BlockAfter(const std::string& readme, const std::string& marker) {
+  std::vector<std::string> lines;
+  const size_t at = readme.find(marker);
+  if (at == std::string::npos) return lines;
+  const size_t open = readme.find("```\n", at), close = readme.find("\n```", open + 4);
+  if (open == std::string::npos || close == std::string::npos) return lines;
+  const std::string block = readme.substr(open + 4, close - open - 4) + "\n";
+  std::string line;
+  for (size_t i = 0; i < block.size(); ++i) {
+    // A backslash at the end of a line goes on with the next.
+    if (block[i] == '\\' && i + 1 < block.size() && block[i + 1] == '\n') {
+      line += "\\\n";
+      ++i;
+    } else if (block[i] == '\n') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+    } else {
+      line += block[i];
+    }
+  }
+  return lines;
+}
+
+// Runs the README's esf lines from the repository's folder, as a newcomer types them: each must end well
+// and say nothing on the error output.
+class EsfReadmeBlocks : public EsfCommandTest {
+ protected:
+  void RunLines(const std::vector<std::string>& lines) {
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(ESF_SOURCE_DIR);
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(line);
+      std::vector<std::string> words = Words(line);
+      ASSERT_FALSE(words.empty());
+      ASSERT_EQ("esf", words[0]);
+      words.erase(words.begin());
+      EXPECT_EQ(0, Run(words)) << out_.str() << err_.str();
+      EXPECT_EQ("", err_.str());
+      EXPECT_EQ(std::string::npos, out_.str().find("cannot ")) << out_.str();
+    }
+    std::filesystem::current_path(cwd);
+  }
+};
+
+// How a computed part is changed: its approval withdrawn, the part changed in its window, approved again.
+TEST_F(EsfReadmeBlocks, AComputedPartIsChangedAsTheReadmeSays) {
+  const std::vector<std::string> lines = BlockAfter(Readme(), "its balance sheet's total assets changed");
+  ASSERT_EQ(6u, lines.size());
+  RunLines(lines);
+  ASSERT_EQ(0, Run({"export", "1", dir_ + "/po-zmianie.xml"})) << err_.str();
+  std::ifstream in(dir_ + "/po-zmianie.xml");
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(std::string::npos, text.find(">2500.75<")) << text.substr(0, 2000);
+}
+
+// The service's actions as the README shows them, over a list that shows the example statement.
+TEST_F(EsfReadmeBlocks, TheServiceExamplesRunClean) {
+  const std::string file = dir_ + "/rok.csv";
+  std::ofstream(file) << "year;2020;2020-01-01;2020-12-31;current\n";
+  ASSERT_EQ(0, Run({"ledger", file})) << err_.str();
+  ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << err_.str();
+  std::vector<std::string> lines = BlockAfter(Readme(), "with its second page, the PKD codes:");
+  ASSERT_EQ(6u, lines.size());
+  // `edit` shows the window and cancels it: nothing changes, exit 1.
+  const std::vector<std::string> edit = Words(lines[0]);
+  ASSERT_EQ(1, Run(std::vector<std::string>(edit.begin() + 1, edit.end())));
+  EXPECT_TRUE(Said("Button id=7045 \"&KRS - Krajowy Rejestr Sądowy\" disabled checked")) << out_.str();
+  lines.erase(lines.begin());
+  RunLines(lines);
+  EXPECT_TRUE(Said("dialog 26246 \"Element e-Sprawozdania\" after the steps")) << out_.str();
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ TEST_F(EsfStatementTest, ImportApproveExportRoundTrip) {
 
   ASSERT_EQ(0, Run({"list"})) << err_.str();
   EXPECT_EQ(
-      "id\tname\tkind\tversion\tperiod\tapproved\tparts\n"
-      "1\tSprawozdanie 2020\tJednostka inna\t1-2\t2020-01-01..2020-12-31\tno\t0,1,2,5\n",
+      "id\tname\tkind\tversion\tperiod\tapproved\tparts\tcomputed\tfiled\tsending\n"
+      "1\tSprawozdanie 2020\tJednostka inna\t1-2\t2020-01-01..2020-12-31\tno\t0,1,2,5\t0,1,2,5\tKRS\t-\n",
       out_.str());
 
   // The list asks whether to approve the parts too; No changes nothing.
@@ -80,7 +80,7 @@ TEST_F(EsfStatementTest, ImportApproveExportRoundTrip) {
   ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-04-12", "--answer", "yes"})) << out_.str() << err_.str();
   EXPECT_TRUE(Said("e-Sprawozdanie zostało zatwierdzone.")) << out_.str();
   ASSERT_EQ(0, Run({"list"}));
-  EXPECT_NE(std::string::npos, out_.str().find("\tyes 2021-04-12\t0,1,2,5\n")) << out_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("\tyes 2021-04-12\t0,1,2,5\t")) << out_.str();
   // An approved statement is not approved again.
   EXPECT_EQ(1, Run({"approve", "1", "--date", "2021-05-01", "--answer", "yes"}));
   EXPECT_EQ("esf: the list does not offer approve for statement 1 now: it is approved already\n", err_.str());
@@ -237,7 +237,8 @@ TEST_F(EsfStatementTest, FileNamesAreUsedAsGiven) {
   for (const char* name : {"keep", "keep.xml", "adir"}) {
     const std::string before = Slurp(dir_ + "/" + name);
     EXPECT_EQ(1, Run({"export", "1", dir_ + "/" + name})) << name;
-    EXPECT_TRUE(Said(dir_ + "/" + name + " exists, not replaced")) << out_.str();
+    EXPECT_TRUE(Said(dir_ + "/" + name + " exists; it is not replaced; cancelled")) << out_.str();
+    EXPECT_EQ(0u, err_.str().rfind("esf: " + dir_ + "/" + name + " exists; it is not replaced\n", 0)) << err_.str();
     EXPECT_EQ(before, Slurp(dir_ + "/" + name)) << name;
   }
   EXPECT_EQ("1 headers, 4 elements, noext:1", Stored());

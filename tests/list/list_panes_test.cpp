@@ -1,9 +1,12 @@
 // The statement list's filter bar (its WHERE text, its saved form and its periods) and the element type
 // choice before a part is computed.
+#include <algorithm>
+
 #include "framework/module/rt_base.h"
 #include "list/element_type_dlg.h"
 #include "platform/com/stream.h"
 #include "platform/mfc/ui_actions.h"
+#include "tests/com_fake.h"
 #include "tests/framework/services/delegating_instance.h"
 #include "tests/list/list_fixture.h"
 
@@ -124,12 +127,49 @@ TEST_F(ListFixture, AShortOrOutOfRangeSavedFormKeepsTheDefaults) {
       Blob({2, ESF_PERIOD_CURRENT, 0, 0, 0, 0, -2, -2}),                  // no such date basis
       Blob({0, 2019 * 65536 + 13, 0, 0, 0, 0, -2, -2}),                   // no thirteenth month
       Blob({0, ESF_PERIOD_RANGE, 0, 0, EsfDate(2019, 1, 1), 2, -2, -2}),  // a range without its end
+      Blob({1, 10000 * 65536 + 3, 0, 0, 0, 0, 1, 0}),                     // a month of a year no date holds
+      good.substr(0, 30),                                                 // the end date cut short
   };
   for (const std::string& blob : cases) {
     EXPECT_EQ(TRUE, bar.LoadFilter(StreamOf(blob)));
     EXPECT_EQ(defaults, bar.GetWhere().str()) << blob.size();
   }
   EXPECT_EQ(TRUE, bar.LoadFilter(nullptr));
+}
+
+// A stream that takes fewer bytes than it is given, or none, leaves the filter's state unsaved.
+TEST_F(ListFixture, AFilterStateTheStreamDoesNotTakeWholeIsNotSaved) {
+  ASSERT_NE(nullptr, Open());
+  CSprawozdaniaFinansoweFilterDlg& bar = View()->GetFilterBar();
+  class Refusing : public esf_test::ComFake<IStream> {
+   public:
+    explicit Refusing(ULONG room) : room_(room) {}
+    HRESULT Write(const void*, ULONG size, ULONG* written) override {
+      const ULONG taken = std::min(size, room_);
+      room_ -= taken;
+      if (written) *written = taken;
+      return taken == size ? S_OK : STG_E_MEDIUMFULL;
+    }
+    HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
+    HRESULT Revert() override { return E_NOTIMPL; }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
+
+   private:
+    ULONG room_;
+  };
+  for (ULONG room : {0u, 4u, 10u, 39u}) {
+    Refusing stream(room);
+    EXPECT_EQ(FALSE, bar.SaveFilter(&stream)) << room;
+  }
+  Refusing roomy(40);
+  EXPECT_EQ(TRUE, bar.SaveFilter(&roomy));
 }
 
 TEST_F(ListFixture, TheFilterBarsPeriodsAndTheirTexts) {

@@ -46,9 +46,10 @@ class RecordingPrint : public esf_test::ComFake<IWydruk> {
 
   HRESULT Log(const std::string& call) {
     calls.push_back(call);
-    return E_FAIL;  // the printouts never look at the answers
+    return !failOn.empty() && call.rfind(failOn, 0) == 0 ? E_FAIL : S_OK;
   }
   std::vector<std::string> calls;
+  std::string failOn;  // the start of the call the object refuses
   std::map<std::string, _RecordsetPtr> sources;
 };
 
@@ -236,6 +237,21 @@ TEST_F(PrintoutTest, FailuresAnswerEFailWithTheirReason) {
   EXPECT_EQ("Nie można utworzyć obiektu wydruku.", LastError());
 }
 
+// A step the print object refuses stops the printout there, and the answer says it was not made.
+TEST_F(PrintoutTest, AStepThePrintObjectRefusesStopsThePrintout) {
+  auto h = LoadHeader(InsertHeader(L"Odmowa"));
+  for (const char* step : {"SetOwner", "SetReportType", "AddDataSource Podpisy", "SetPrintedObject", "Print"}) {
+    SCOPED_TRACE(step);
+    print_.calls.clear();
+    print_.failOn = step;
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(E_FAIL, h.Api()->DrukujNaglowek());
+    EXPECT_EQ(0u, LastError().find("Nie można przygotować wydruku."));
+    ASSERT_FALSE(print_.calls.empty());
+    EXPECT_EQ(0u, print_.calls.back().find(step));  // nothing after it
+  }
+}
+
 class ElementPrintoutTest : public PrintoutTest {
  protected:
   // The example statement, imported and saved; its header loaded.
@@ -268,6 +284,18 @@ TEST_F(ElementPrintoutTest, BatchPrintoutSetsTemplatePrinterCopiesAndDateBeforeP
   const auto rows = Rows(print_.sources["SF_main"]);
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ("Aktywa razem", rows.front().at("Nazwa"));
+}
+
+TEST_F(ElementPrintoutTest, AStepThePrintObjectRefusesStopsThePrintout) {
+  auto h = Example();
+  for (const char* step : {"SetReportType", "SetParameter Jednostka", "SelectTemplate", "PrintDirect"}) {
+    SCOPED_TRACE(step);
+    print_.calls.clear();
+    print_.failOn = step;
+    EXPECT_TRUE(FAILED(h.Api()->DrukujElement(RE_BILANS, 1, 3, 7, 8, CComBSTR(L"bilans.pdf"), 45000)));
+    ASSERT_FALSE(print_.calls.empty());
+    EXPECT_EQ(0u, print_.calls.back().find(step));  // nothing after it
+  }
 }
 
 TEST_F(ElementPrintoutTest, EveryPartOfTheExampleWithItsReportType) {

@@ -48,7 +48,7 @@ TEST_F(SendingObject, LogLinesSplitAtLineFeeds) {
   };
   for (const Case& c : cases) {
     SendingRef s = NewSending(InsertHeader(L"Log"));
-    (void)s->WriteLogText("wcześniej");
+    ASSERT_EQ(S_OK, s->WriteLogText("wcześniej"));
     _RecordsetPtr log = s->GetRecordset(1);
     const LONG before = log->GetRecordCount();
     clock_.Set(EsfDate(2021, 3, 15) + 0.75);
@@ -70,7 +70,7 @@ TEST_F(SendingObject, LogLinesSplitAtLineFeeds) {
 TEST_F(SendingObject, DeleteLogLeavesTheLineThatRecordsIt) {
   const LONG header = InsertHeader(L"Log");
   SendingRef s = NewSending(header);
-  (void)s->WriteLogText("a\nb");
+  ASSERT_EQ(S_OK, s->WriteLogText("a\nb"));
   driver_.AnswerMessageBox(IDNO);
   EXPECT_EQ(S_FALSE, s->DeleteLog());
   driver_.AnswerMessageBox(IDYES);
@@ -87,9 +87,10 @@ TEST_F(SendingObject, DeleteLogLeavesTheLineThatRecordsIt) {
 TEST_F(SendingObject, DeletingAHeaderDeletesItsSending) {
   const LONG header = InsertHeader(L"Do usunięcia");
   SendingRef s = NewSending(header);
-  (void)s->WriteLogText("podpisano");
+  ASSERT_EQ(S_OK, s->WriteLogText("podpisano"));
   ASSERT_EQ(S_OK, s.item->Save());
   const LONG id = SendingId(header);
+  ASSERT_EQ(1, CountWhere(L"es_WysylkaElektronicznaLog", L"sfwl_IdWysylki", id));
   s.item.Release();
   HeaderRef h = LoadHeader(header);
   EXPECT_EQ(S_OK, h.item->Delete(Owner(), esf_test::V(header)));
@@ -125,7 +126,7 @@ TEST_F(SendingObject, ReceiptAnswers) {
     EXPECT_EQ(S_OK, hr) << c.status;
     EXPECT_EQ("", text);
     LONG status = -1;
-    (void)s->GetFieldLong(L"sfw_Status", &status);
+    ASSERT_EQ(S_OK, s->GetFieldLong(L"sfw_Status", &status));
     EXPECT_EQ(c.expected, status) << c.status;
     EXPECT_EQ(c.expected == 3, s->HasFieldData(L"sfw_Upo"));
     if (c.expected == 3) {
@@ -155,7 +156,7 @@ TEST_F(SendingObject, AReceiptHeldIsNeverTakenBackAndAFailedRequestRejectsNothin
     Connector().upoText = "";
     EXPECT_EQ(S_OK, s->FetchUpo(text));
     LONG status = -1;
-    (void)s->GetFieldLong(L"sfw_Status", &status);
+    ASSERT_EQ(S_OK, s->GetFieldLong(L"sfw_Status", &status));
     EXPECT_EQ(c.held ? 3 : 2, status);
     EXPECT_EQ(c.held, s->HasFieldData(L"sfw_Upo"));
     if (c.held && c.status != std::string("200")) {
@@ -206,14 +207,14 @@ TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
       ASSERT_EQ(S_OK, s->StoreSendResult(_com_util::FromUtf8(c.storedNumber)));
     }
     LONG before = 0;
-    (void)s->GetFieldLong(L"sfw_Status", &before);
+    ASSERT_EQ(S_OK, s->GetFieldLong(L"sfw_Status", &before));
     WriteFile(Path("upo.xml"), c.content);
     driver_.AnswerFileDialog(Path("upo.xml"));
     std::string text;
     EXPECT_EQ(c.hr, s->ImportUpo(text)) << c.content;
     EXPECT_EQ(c.text, text);
     LONG after = 0;
-    (void)s->GetFieldLong(L"sfw_Status", &after);
+    ASSERT_EQ(S_OK, s->GetFieldLong(L"sfw_Status", &after));
     EXPECT_EQ(before, after);
     EXPECT_FALSE(s->HasFieldData(L"sfw_Upo"));
   }
@@ -277,7 +278,10 @@ TEST_F(SendingObject, ExportedFilesKeepWhatIsThereWhenTheyCannotBeWritten) {
   EXPECT_EQ("Nazwa_ z_ukośnikiem_", driver_.fileDialogs.back().fileName);
   driver_.AnswerFileDialog(Path("brak/folderu/plik.xml"));
   EXPECT_EQ(ESF_E_SIGNED_NOT_WRITTEN, s->ExportSigned(text));
-  EXPECT_EQ("Nie udało się zapisać podpisanego sprawozdania.", text);
+  // The reason the person can act on follows.
+  EXPECT_EQ("Nie udało się zapisać podpisanego sprawozdania.\nNie można zapisać pliku " +
+                Path("brak/folderu/plik.xml") + ": folder " + Path("brak/folderu") + " nie istnieje.",
+            text);
   WriteFile(Path("istniejacy.xml"), "stary");
   chmod(Path("istniejacy.xml").c_str(), 0640);
   driver_.AnswerFileDialog(Path("istniejacy.xml"));
@@ -321,7 +325,7 @@ TEST_F(SendingObject, ReferenceNumberOverAReceipt) {
     EXPECT_EQ(c.hr, s->EnterReferenceNumber(text, nullptr));
     ExpectNoScriptErrors();
     LONG status = 0;
-    (void)s->GetFieldLong(L"sfw_Status", &status);
+    ASSERT_EQ(S_OK, s->GetFieldLong(L"sfw_Status", &status));
     EXPECT_EQ(c.status, status);
     EXPECT_EQ(c.hr == S_OK, !s->HasFieldData(L"sfw_Upo"));
     EXPECT_EQ(c.hr == S_OK ? "Wprowadzono nr referencyjny: REF-2" : "", text);

@@ -52,11 +52,11 @@ TEST_F(Hooks, ObserversAreToldOnceEachAndAFailureBeforeSavingStopsTheSave) {
   EXPECT_EQ(S_OK, o->Unadvise(&stranger));
 
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
-  first.failOn = 2;
+  first.failOn = VKT_ON_BEFORE_SAVE;
   first.failure = HR(0x80040E2F);
   EXPECT_EQ(HR(0x80040E2F), o->Save());  // returned as it came
-  EXPECT_EQ((std::vector<int>{2, 4}), first.events);
-  EXPECT_EQ((std::vector<int>{4}), second.events);  // never told of the save
+  EXPECT_EQ((std::vector<LONG>{VKT_ON_BEFORE_SAVE, VKT_ON_ROLLED_BACK}), first.events);
+  EXPECT_EQ((std::vector<LONG>{VKT_ON_ROLLED_BACK}), second.events);  // never told of the save
   EXPECT_EQ(0, Headers());
 
   // Without a transaction the save goes on.
@@ -64,8 +64,8 @@ TEST_F(Hooks, ObserversAreToldOnceEachAndAFailureBeforeSavingStopsTheSave) {
   second.events.clear();
   o->SetUseTransaction(0);
   ASSERT_EQ(S_OK, o->Save());
-  EXPECT_EQ((std::vector<int>{2, 0, 3}), first.events);
-  EXPECT_EQ((std::vector<int>{0, 3}), second.events);  // the failure still ends that walk
+  EXPECT_EQ((std::vector<LONG>{VKT_ON_BEFORE_SAVE, VKT_ON_SAVED, VKT_ON_COMMITTED}), first.events);
+  EXPECT_EQ((std::vector<LONG>{VKT_ON_SAVED, VKT_ON_COMMITTED}), second.events);  // the failure still ends that walk
   EXPECT_EQ(1, Headers());
 
   EXPECT_EQ(S_OK, o->Unadvise(&first));
@@ -95,7 +95,7 @@ TEST_F(Hooks, SavesAndDeletesAreLoggedAtTheHostsLevel) {
 
   // A failed save takes its entry with it.
   Observer failing;
-  failing.failOn = 0;
+  failing.failOn = VKT_ON_SAVED;
   ASSERT_EQ(S_OK, e->BeginEdit());
   ASSERT_EQ(S_OK, e->Advise(&failing));
   EXPECT_TRUE(FAILED(e->Save()));
@@ -143,7 +143,7 @@ TEST_F(Hooks, TheDefaultFlagIsSetWithTheSaveAndRemovedWithTheDelete) {
   ASSERT_EQ(S_OK, o->SetAutoFlagGroup(10));
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   Observer failing;
-  failing.failOn = 0;
+  failing.failOn = VKT_ON_SAVED;
   ASSERT_EQ(S_OK, o->Advise(&failing));
   EXPECT_TRUE(FAILED(o->Save()));
   EXPECT_EQ(0, Count(L"fl_Wartosc"));  // gone with the failed save

@@ -178,7 +178,7 @@ TEST_F(DialogLifecycle, DeleteWithConfirmationAsksFirst) {
 TEST_F(DialogLifecycle, AFailedDeleteAfterYesKeepsItsErrorThroughTheEndOfEditing) {
   Ref<LifecycleObject> o(Loaded());
   lifecycle_test::Observer observer;
-  observer.failOn = 1;
+  observer.failOn = VKT_ON_DELETED;
   ASSERT_EQ(S_OK, o->Advise(&observer));
   driver_.AnswerMessageBox(IDYES);
   EXPECT_EQ(HR(0x80040F20), o->DeleteWithConfirmation(&parent_, Host()));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/objects/change_log.h"
+#include "framework/objects/observer_events.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_driver.h"
 #include "tests/framework/objects/test_object.h"
@@ -189,19 +190,19 @@ class RoadFactory : public esf_test::StaticClassFactory {
 
 class Observer : public esf_test::ComFake<IStateChangeObserver> {
  public:
-  HRESULT OnSaved() override { return Event(0); }
-  HRESULT OnDeleted() override { return Event(1); }
-  HRESULT OnBeforeSave() override { return Event(2); }
-  HRESULT OnCommitted() override { return Event(3); }
-  HRESULT OnRolledBack() override { return Event(4); }
+  HRESULT OnSaved() override { return Event(VKT_ON_SAVED); }
+  HRESULT OnDeleted() override { return Event(VKT_ON_DELETED); }
+  HRESULT OnBeforeSave() override { return Event(VKT_ON_BEFORE_SAVE); }
+  HRESULT OnCommitted() override { return Event(VKT_ON_COMMITTED); }
+  HRESULT OnRolledBack() override { return Event(VKT_ON_ROLLED_BACK); }
 
-  std::vector<int> events;
-  int failOn = -1;
+  std::vector<LONG> events;
+  LONG failOn = -1;
   HRESULT failure = E_FAIL;
-  std::function<void(int)> onEvent;
+  std::function<void(LONG)> onEvent;
 
  private:
-  HRESULT Event(int event) {
+  HRESULT Event(VktObserverEvent event) {
     events.push_back(event);
     if (onEvent) onEvent(event);
     return event == failOn ? failure : S_OK;

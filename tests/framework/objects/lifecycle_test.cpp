@@ -127,11 +127,11 @@ TEST_F(Lifecycle, FailedSaveLeavesTheObjectAndTheDatabaseAsTheyWere) {
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   o->Put(L"sfn_Nazwa", _variant_t(L"Nowe"));
   ASSERT_EQ(S_OK, o->AddDetailRow(1));
-  observer.failOn = 0;  // OnSaved: the rows are written by then
+  observer.failOn = VKT_ON_SAVED;  // the rows are written by then
 
   EXPECT_EQ(kDbFailure, o->Save());
   EXPECT_NE(std::string::npos, ErrorText().find("Błąd zapisu do bazy danych."));
-  EXPECT_EQ((std::vector<int>{2, 0, 4}), observer.events);
+  EXPECT_EQ((std::vector<LONG>{VKT_ON_BEFORE_SAVE, VKT_ON_SAVED, VKT_ON_ROLLED_BACK}), observer.events);
   EXPECT_EQ(0, Headers());
   EXPECT_EQ(0, Count(L"es_SprawozdanieFinElement"));
   EXPECT_EQ(VKT_EDIT_NEW, o->State());
@@ -153,7 +153,7 @@ TEST_F(Lifecycle, FailedSaveLeavesTheObjectAndTheDatabaseAsTheyWere) {
   ASSERT_EQ(S_OK, e->BeginEdit());
   ASSERT_EQ(S_OK, e->Advise(&observer));
   e->Put(L"sfn_Nazwa", _variant_t(L"Zmienione"));
-  observer.failOn = 0;
+  observer.failOn = VKT_ON_SAVED;
   EXPECT_EQ(kDbFailure, e->Save());
   EXPECT_EQ(VKT_EDIT_EDITING, e->State());
   EXPECT_TRUE(e->Locked());
@@ -176,9 +176,9 @@ TEST_F(Lifecycle, FailedCommitIsRolledBackBeforeTheFailureIsReported) {
   Ref<LifecycleObject> o(new LifecycleObject());
   Observer observer;
   LONG levelAtRollback = -1;
-  observer.onEvent = [&](int event) {
-    if (event == 0) Plain()->Execute(L"INSERT INTO t_Dziecko (id, rodzic) VALUES (1, 99)");
-    if (event == 4) levelAtRollback = Level();
+  observer.onEvent = [&](LONG event) {
+    if (event == VKT_ON_SAVED) Plain()->Execute(L"INSERT INTO t_Dziecko (id, rodzic) VALUES (1, 99)");
+    if (event == VKT_ON_ROLLED_BACK) levelAtRollback = Level();
   };
   ASSERT_EQ(S_OK, o->Advise(&observer));
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
@@ -186,7 +186,7 @@ TEST_F(Lifecycle, FailedCommitIsRolledBackBeforeTheFailureIsReported) {
   const HRESULT hr = o->Save();
   EXPECT_TRUE(FAILED(hr));
   EXPECT_NE(std::string::npos, ErrorText().find("Błąd zapisu do bazy danych."));
-  EXPECT_EQ((std::vector<int>{2, 0, 4}), observer.events);
+  EXPECT_EQ((std::vector<LONG>{VKT_ON_BEFORE_SAVE, VKT_ON_SAVED, VKT_ON_ROLLED_BACK}), observer.events);
   EXPECT_EQ(0, levelAtRollback);
   EXPECT_EQ(0, Level());
   EXPECT_EQ(0, Headers());
@@ -201,7 +201,7 @@ TEST_F(Lifecycle, FailedDeleteKeepsTheRowAndEndsTheEditingItBegan) {
   Ref<LifecycleObject> o(new LifecycleObject());
   Observer observer;
   ASSERT_EQ(S_OK, o->Advise(&observer));
-  observer.failOn = 1;  // OnDeleted, after the factory deleted the rows
+  observer.failOn = VKT_ON_DELETED;  // after the factory deleted the rows
   observer.failure = VKT_E_QUIETFAILURE;
   EXPECT_EQ(E_FAIL, o->Delete(Owner(), _variant_t(id)));
   EXPECT_EQ(1, Headers());

@@ -66,7 +66,6 @@ TEST_F(GridOperations, EachFamilyDrivesTheObjectOfItsEntry) {
        S_OK,
        {"A NewFromSource 2", "A EditInDialog"}},
       {"outside the family", [&](auto* o) { return o->EditObject(id, 13344); }, E_INVALIDARG, {}},
-      {"empty entry", [&](auto* o) { return o->EditObject(id, 13330); }, REGDB_E_CLASSNOTREG, {}},
   };
   for (const auto& c : cases) {
     Script().log.clear();
@@ -74,6 +73,9 @@ TEST_F(GridOperations, EachFamilyDrivesTheObjectOfItsEntry) {
     EXPECT_EQ(c.log, Script().log) << c.what;
   }
   EXPECT_TRUE(driver_.tips.empty());
+  // An entry whose class cannot be made is told, not only answered.
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, ops->EditObject(id, 13330));
+  EXPECT_EQ(1u, driver_.tips.size());
   EXPECT_EQ(0, AfxWaitCursorDepth());
 }
 
@@ -100,6 +102,11 @@ TEST_F(GridOperations, TheNewObjectsIdComesBackAndFailuresAreReportedOrStopQuiet
   Script().dialogResults = {E_FAIL};
   EXPECT_EQ(E_FAIL, ops->ShowObject(_variant_t(LONG(9)), 13376));
   EXPECT_EQ(2u, driver_.tips.size());
+  // A new object's failing dialog is reported as an edited one's is.
+  Script().newResult = S_OK;
+  Script().dialogResults = {E_FAIL};
+  EXPECT_EQ(E_FAIL, ops->AddObject(13312, &newId));
+  EXPECT_EQ(3u, driver_.tips.size());
 }
 
 TEST_F(GridOperations, AChainedAddGivesTheFirstObjectsIdToTheNextClass) {

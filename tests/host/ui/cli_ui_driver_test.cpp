@@ -243,7 +243,7 @@ TEST(CliUiDriver, FileNamesAreTakenAsGivenAndNeverReplaced) {
   EXPECT_EQ(save.GetPathName(), dir + "/keep");
   CFileDialog again(FALSE, "xml", "sprawozdanie.xml");
   EXPECT_EQ(again.DoModal(), IDCANCEL);
-  EXPECT_NE(out.str().find(dir + "/keep.xml exists, not replaced; cancelled"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(dir + "/keep.xml exists; it is not replaced; cancelled"), std::string::npos) << out.str();
   CFileDialog open(TRUE, "xml");
   EXPECT_EQ(open.DoModal(), IDOK);
   EXPECT_EQ(open.GetPathName(), dir + "/noext");

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include "platform/com/runtime.h"
@@ -117,11 +118,15 @@ TEST(MsxmlDocument, RefusesAddressesAndFilesThatCannotBeReadWithoutWaiting) {
   for (const std::string& source :
        {fifo, dir.File("missing.xml"), dir.path.string(), std::string("http://127.0.0.1:9/a.xml")}) {
     SCOPED_TRACE(source);
-    auto start = std::chrono::steady_clock::now();
+    // Processor time, which a busy machine does not stretch, bounds the work; a wait for a writer or an
+    // answer costs none of it, so the clock bounds that, far above what any load adds.
+    const std::clock_t processor = std::clock();
+    const auto start = std::chrono::steady_clock::now();
     LoadResult r = LoadPath(doc.p, source);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.code, XML_E_IO);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(double(std::clock() - processor) / CLOCKS_PER_SEC, 2.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   }
 }
 

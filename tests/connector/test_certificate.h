@@ -1,0 +1,56 @@
+// A certificate made for the tests and the benchmarks: by the tests' authority or self-signed, for the use
+// given.
+#pragma once
+
+#include <openssl/evp.h>
+#include <openssl/x509v3.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "connector/core/key_pairs.h"
+#include "tests/connector/test_pki.h"
+
+namespace connector_test {
+
+inline void Extension(X509* cert, X509* issuer, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  if (!ext) throw std::runtime_error("extension");
+  X509_add_ext(cert, ext, -1);
+  X509_EXTENSION_free(ext);
+}
+
+// A certificate for key, issued by issuer (null: self-signed) and signed with issuerKey. Its validity
+// starts years back, so that tests may pin the clock to a date of theirs and sign then.
+inline esf::connector::X509Ptr Certificate(const std::string& commonName, EVP_PKEY* key, X509* issuer,
+                                           EVP_PKEY* issuerKey, long serial, const CertificateUse& use,
+                                           const char* altName = nullptr) {
+  esf::connector::X509Ptr cert(X509_new());
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), 3600L * 24 * use.validFromDays);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * use.validToDays);
+  X509_set_pubkey(cert.get(), key);
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("PL"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
+                             -1, 0);
+  X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
+  X509* signer = issuer ? issuer : cert.get();
+  Extension(cert.get(), signer, NID_basic_constraints, use.ca ? "critical,CA:TRUE" : "CA:FALSE");
+  const std::string keyUsage = use.keyUsage ? use.keyUsage
+                               : use.ca     ? "critical,keyCertSign,cRLSign"
+                                            : "critical,digitalSignature,nonRepudiation";
+  Extension(cert.get(), signer, NID_key_usage, keyUsage.c_str());
+  if (use.extendedKeyUsage) Extension(cert.get(), signer, NID_ext_key_usage, use.extendedKeyUsage);
+  Extension(cert.get(), signer, NID_subject_key_identifier, "hash");
+  if (issuer) Extension(cert.get(), signer, NID_authority_key_identifier, "keyid");
+  if (altName) Extension(cert.get(), signer, NID_subject_alt_name, altName);
+  if (!X509_sign(cert.get(), issuerKey, EVP_sha256())) throw std::runtime_error("sign");
+  return cert;
+}
+
+}  // namespace connector_test
