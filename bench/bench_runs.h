@@ -31,11 +31,13 @@ inline RunOptions ParseRunOptions(int argc, char** argv, int runs) {
   return options;
 }
 
-// The words of the command line that are neither options nor the value of --runs: the labels chosen.
+// The words of the command line that are neither options nor the value of one (--runs, --mib): the labels
+// chosen.
 inline std::vector<std::string> ChosenLabels(int argc, char** argv) {
   std::vector<std::string> chosen;
   for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-' && (i == 1 || std::strcmp(argv[i - 1], "--runs") != 0)) chosen.push_back(argv[i]);
+    if (argv[i][0] != '-' && (i == 1 || (std::strcmp(argv[i - 1], "--runs") != 0 && std::strcmp(argv[i - 1], "--mib"))))
+      chosen.push_back(argv[i]);
   return chosen;
 }
 

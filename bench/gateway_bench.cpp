@@ -92,7 +92,12 @@ int main(int argc, char** argv) {
     const std::string unsignedText = Slurp(s.file);
     esf::connector::Package package;
     std::string error, zip;
-    if (!esf::connector::SignXmlBytes(unsignedText, &package.statement, signer, EsfNow(), &error) ||
+    const auto keep = [&package](std::string_view signedText) {
+      package.statement.assign(signedText);
+      return true;
+    };
+    if (!esf::connector::SignXmlBytes(
+            unsignedText, [] {}, keep, signer, EsfNow(), &error) ||
         !esf::connector::WritePackage(package, &zip, &error)) {
       std::fprintf(stderr, "%s: cannot sign or pack: %s\n", s.label.c_str(), error.c_str());
       return 1;

@@ -418,16 +418,19 @@ bool BytesOf(const VARIANT* data, std::string_view* bytes) {
 HRESULT CCoEsfConnector::SignData(VARIANT* data) {
   std::string_view given;
   if (!BytesOf(data, &given)) return E_INVALIDARG;
-  std::string bytes;
-  const HRESULT hr =
-      Sign([&](const KeyPair& pair, std::string* error) { return SignXmlBytes(given, &bytes, pair, EsfNow(), error); });
-  if (FAILED(hr)) return hr;
-  VARIANT made;
-  VariantInit(&made);
-  if (FAILED(MakeByteArrayVariant(bytes.data(), bytes.size(), &made))) return Fail(E_OUTOFMEMORY, "Brak pamięci.");
-  VariantClear(data);
-  *data = made;
-  return hr;
+  // The given bytes go once they are signed, and the signed ones take their place as they are written: a
+  // statement of megabytes is held beside as few copies of itself as can be. A failed signing may leave data
+  // empty.
+  const auto read = [&] { VariantClear(data); };
+  const auto write = [&](std::string_view bytes) {
+    VARIANT made;
+    VariantInit(&made);
+    if (FAILED(MakeByteArrayVariant(bytes.data(), bytes.size(), &made))) return false;
+    *data = made;
+    return true;
+  };
+  return Sign(
+      [&](const KeyPair& pair, std::string* error) { return SignXmlBytes(given, read, write, pair, EsfNow(), error); });
 }
 
 HRESULT CCoEsfConnector::SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) {

@@ -10,6 +10,7 @@
 
 #include "framework/objects/error_info.h"
 #include "platform/com/comdef.h"
+#include "statement/xml_tree_io.h"
 
 namespace {
 
@@ -49,6 +50,13 @@ void WriteRows(_Recordset* rs, std::vector<TextColumn> columns, const std::vecto
     for (size_t i = 0; i < row.size(); ++i) rs->PutCollect(_variant_t(LONG(i)), ValueOf(row[i]));
     rs->Update();
   }
+}
+
+// A node's text as the printout shows it: a long text the parse left in the part's text is decoded only
+// here, so that one the printout does not show (an attachment's content) never is.
+std::wstring Shown(const std::wstring& data, const LargeTexts* large) {
+  if (const std::string_view* text = large ? LargeText(data, *large) : nullptr) return _com_util::FromUtf8(*text);
+  return data;
 }
 
 // ---- positions ----
@@ -136,7 +144,8 @@ struct PositionWalk {
 enum TaxField { kName, kRB, kRBA, kRBB, kRBC, kRP, kRPA, kRPB, kRPC, kArt, kUst, kPkt, kLit, kTaxFields };
 
 struct TaxWalk {
-  TaxWalk(const XmlPrefixMap& prefixes, const std::vector<PrintPositionDef>& positions) : index(prefixes, positions) {
+  TaxWalk(const XmlPrefixMap& prefixes, const std::vector<PrintPositionDef>& positions, const LargeTexts* large)
+      : index(prefixes, positions), large(large) {
     const Names t(prefixes);
     kwoty = t(L"dtsf:Kwoty");
     rb = t(L"dtsf:RB");
@@ -155,6 +164,7 @@ struct TaxWalk {
   }
 
   PositionIndex index;
+  const LargeTexts* large;
   std::wstring kwoty, rb, user, sub, kwotaA, kwotaB, kwotaC;
   std::map<std::wstring, TaxField> leaves;
   std::vector<std::vector<Text>> rows;
@@ -171,11 +181,11 @@ struct TaxWalk {
     if (!HasElements(node) && !node.data().empty()) {
       auto leaf = leaves.find(name);
       if (leaf != leaves.end()) {
-        row[leaf->second] = node.data();
+        row[leaf->second] = Shown(node.data(), large);
       } else if (name == kwotaA || name == kwotaB || name == kwotaC) {
         const bool current = state.IndexOf(rb) >= 0;
         const int part = name == kwotaA ? 0 : name == kwotaB ? 1 : 2;
-        row[(current ? kRBA : kRPA) + part] = node.data();
+        row[(current ? kRBA : kRPA) + part] = Shown(node.data(), large);
       }
     }
     for (const auto& [childName, child] : node) {
@@ -360,8 +370,8 @@ void BuildPositionsRecordset(const wptree& node, _Recordset* recordset, const Xm
 }
 
 void BuildTaxPositionsRecordset(const wptree& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
-                                const std::vector<PrintPositionDef>& positions) {
-  TaxWalk walk(prefixes, positions);
+                                const std::vector<PrintPositionDef>& positions, const LargeTexts* large) {
+  TaxWalk walk(prefixes, positions, large);
   PrintWalkState state;
   walk.Walk(node, state);
   WriteRows(recordset,
@@ -382,7 +392,7 @@ void BuildTaxPositionsRecordset(const wptree& node, _Recordset* recordset, const
 }
 
 void BuildDescriptionsRecordset(_Recordset* recordset, const wptree& node, const XmlPrefixMap& prefixes,
-                                const std::wstring& itemElement) {
+                                const std::wstring& itemElement, const LargeTexts* large) {
   const Names t(prefixes);
   const std::wstring item = ReplacePrefixes(prefixes, itemElement), opis = t(L"dtsf:Opis"), plik = t(L"dtsf:Plik"),
                      nazwa = t(L"dtsf:Nazwa");
@@ -392,10 +402,10 @@ void BuildDescriptionsRecordset(_Recordset* recordset, const wptree& node, const
     std::vector<Text> row(2);
     for (const auto& [n, v] : child) {
       if (n == opis) {
-        row[0] = v.data();
+        row[0] = Shown(v.data(), large);
       } else if (n == plik) {
         for (const auto& [m, file] : v)
-          if (m == nazwa) row[1] = file.data();
+          if (m == nazwa) row[1] = Shown(file.data(), large);
       }
     }
     rows.push_back(std::move(row));

@@ -12,6 +12,7 @@
 #include "platform/ado/ado.h"
 #include "printing/print_defs.h"
 #include "statement/xml_helpers.h"
+#include "statement/xml_tree_io.h"
 
 // The names on the way from a walk's start node down to the node being visited.
 class PrintWalkState {
@@ -50,12 +51,13 @@ std::wstring IndentName(const std::wstring& name, int n);
 void BuildPositionsRecordset(const wptree& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
                              const std::vector<PrintPositionDef>& positions, int indentOffset);
 // "SF_main" of the additional information: one row per income-tax position below node, with the
-// current-year and previous-year amounts and the legal basis found in its subtree.
+// current-year and previous-year amounts and the legal basis found in its subtree. The long texts of a tree
+// read from UTF-8 are given in large (xml_tree_io.h): those shown are decoded, the others never.
 void BuildTaxPositionsRecordset(const wptree& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
-                                const std::vector<PrintPositionDef>& positions);
-// "SF_opis": one row (Opis, Plik) per child of node named by the translated item element.
+                                const std::vector<PrintPositionDef>& positions, const LargeTexts* large = nullptr);
+// "SF_opis": one row (Opis, Plik) per child of node named by the translated item element; large as above.
 void BuildDescriptionsRecordset(_Recordset* recordset, const wptree& node, const XmlPrefixMap& prefixes,
-                                const std::wstring& itemElement);
+                                const std::wstring& itemElement, const LargeTexts* large = nullptr);
 
 // ---- introduction (failures are caught: the recordsets stay usable) ----
 

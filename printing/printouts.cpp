@@ -313,13 +313,37 @@ bool FindAdditionalInformation(int32_t typeCode, int32_t kind, int32_t version, 
 
 }  // namespace
 
+namespace {
+
+// Texts a part other than the additional information leaves in place, to be decoded once at the end.
+constexpr size_t kPrintLongText = 64 * 1024;
+
+// Every long text of the tree decoded where it stands, for builders that read every text they are given.
+void DecodeLargeTexts(wptree& tree, const LargeTexts& large) {
+  if (const std::string_view* text = LargeText(tree.data(), large)) tree.data() = _com_util::FromUtf8(*text);
+  for (auto& child : tree) DecodeLargeTexts(child.second, large);
+}
+
+}  // namespace
+
 [[nodiscard]] HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part,
                                            const XmlDefTypElementu& type, std::wstring xml, ElementPrintout& printout) {
+  return BuildElementPrintout(definition, part, type, _com_util::ToUtf8(xml), printout);
+}
+
+[[nodiscard]] HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part,
+                                           const XmlDefTypElementu& type, std::string xml, ElementPrintout& printout) {
   if (xml.empty()) return Refuse(E_FAIL, L"Element e-Sprawozdania nie ma zapisanego XML-a.");
   wptree tree;
+  // Parsed in place, the part held once. The additional information's texts stay where they are, decoded
+  // only when the printout shows them: its attachments' contents (megabytes, in pieces of any size) never
+  // are. The other parts show what they hold.
+  const bool shownOnly = part == RE_DODATKOWE_INFORMACJE;
+  LargeTexts large;
   std::string why;
-  if (!ParseXmlInPlace(xml, tree, why))
+  if (!ParseXmlInPlace(xml, tree, large, why, shownOnly ? 1 : kPrintLongText))
     return Refuse(E_FAIL, L"XML elementu e-Sprawozdania jest uszkodzony: " + _com_util::FromUtf8(why));
+  if (!shownOnly) DecodeLargeTexts(tree, large);
   // The element's own namespaces: a damaged other element never breaks this printout.
   XmlPrefixMap prefixes;
   BuildPrefixMap(definition.Prefiksy(), prefixes, tree);
@@ -346,8 +370,8 @@ bool FindAdditionalInformation(int32_t typeCode, int32_t kind, int32_t version, 
     const wptree* node = PrintNodeAtPath(tree, root);
     if (!node) return MissingNode(root);
     _RecordsetPtr descriptions = NewPrintRecordset(), main = NewPrintRecordset();
-    BuildDescriptionsRecordset(descriptions, *node, prefixes, info.item);
-    BuildTaxPositionsRecordset(*node, main, prefixes, *tax);
+    BuildDescriptionsRecordset(descriptions, *node, prefixes, info.item, &large);
+    BuildTaxPositionsRecordset(*node, main, prefixes, *tax, &large);
     printout.reportType = 439;
     printout.sources = {{L"SF_main", L"", main}, {L"SF_opis", L"Subreport1", descriptions}};
     printout.parameters = {{L"Informacje", info.information}};
@@ -371,7 +395,7 @@ namespace {
 
 // The entity's name as the statement's introduction gives it, so that every page of a part says whose it
 // is. Empty when the statement has no introduction that can be read: the part still prints, without it.
-std::wstring EntityName(const XmlDefSprawozdanie& definition, _Recordset* elements) {
+std::wstring EntityName(CCoSprawozdanieFinHeader& header, const XmlDefSprawozdanie& definition, _Recordset* elements) {
   try {
     // A cursor of its own: the printed element's row stays the current one.
     _RecordsetPtr rows = elements->Clone();
@@ -380,9 +404,9 @@ std::wstring EntityName(const XmlDefSprawozdanie& definition, _Recordset* elemen
     rows->Find(L"sfe_Rodzaj = 0");
     if (rows->GetadoEOF()) return {};
     const XmlDefTypElementu* type = GetElementType(VariantToLongChecked(rows->GetCollect(_variant_t(L"sfe_IdWersja"))));
-    std::wstring xml;
+    std::string xml;
     ElementPrintout introduction;
-    if (!type || FAILED(ReadStoredXml(rows, kStoredXmlColumn, xml)) ||
+    if (!type || FAILED(header.ReadPartText(rows, xml)) ||
         FAILED(BuildElementPrintout(definition, RE_WPROWADZENIE, *type, std::move(xml), introduction))) {
       SetErrorInfo(0, nullptr);  // the reason concerns the introduction, not this printout
       return {};
@@ -409,7 +433,7 @@ std::wstring EntityName(const XmlDefSprawozdanie& definition, _Recordset* elemen
   hr = header.GetFieldLong(L"sfn_WybraneRodzaje", &chosen);
   if (FAILED(hr)) return hr;
   return VktComCall([&]() -> HRESULT {
-    _RecordsetPtr elements = header.GetRecordset(1);
+    _RecordsetPtr elements = header.PartRows();
     if (!elements) _com_issue_error(E_POINTER);
     // The part's element: the first part record of that number, chosen, whose element is of a type the
     // part allows.
@@ -426,8 +450,8 @@ std::wstring EntityName(const XmlDefSprawozdanie& definition, _Recordset* elemen
       if (allowed && (type = GetElementType(index)) != nullptr) break;
     }
     if (!type) return S_OK;
-    std::wstring xml;
-    HRESULT r = ReadStoredXml(elements, kStoredXmlColumn, xml);
+    std::string xml;
+    HRESULT r = header.ReadPartText(elements, xml);
     if (FAILED(r)) _com_issue_error(r);
     CComPtr<IWydruk> print;
     if (FAILED(CreateRunningObject(CLSID_CoWydruk, IID_IWydruk, reinterpret_cast<void**>(&print))))
@@ -436,7 +460,7 @@ std::wstring EntityName(const XmlDefSprawozdanie& definition, _Recordset* elemen
     r = BuildElementPrintout(*definition, part, *type, std::move(xml), printout);
     if (FAILED(r)) return r;
     // Every page of a part names the entity and its balance-sheet date (the last day of the period).
-    const std::wstring entity = EntityName(*definition, elements);
+    const std::wstring entity = EntityName(header, *definition, elements);
     if (!entity.empty()) printout.parameters.emplace_back(L"Jednostka", entity);
     COleDateTime periodEnd;
     if (SUCCEEDED(header.GetFieldDate(L"sfn_OkresDo", &periodEnd)) && DATE(periodEnd) != 0)

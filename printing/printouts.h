@@ -62,9 +62,12 @@ struct ElementPrintout {
   std::vector<std::wstring> leftOut;  // what the data could not hold, as a person reads it
 };
 
-// Builds the data of an element of the part from its stored XML text, for a statement of the
+// Builds the data of an element of the part from its stored XML text (UTF-8), for a statement of the
 // definition. S_OK; E_FAIL with error information when the text is empty or damaged, the type code is
 // not one the part prints, or the element lacks the node the printout starts from; COM errors of the
 // recordsets are raised.
+[[nodiscard]] HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part,
+                                           const XmlDefTypElementu& type, std::string xml, ElementPrintout& printout);
+// The same from wide text.
 [[nodiscard]] HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part,
                                            const XmlDefTypElementu& type, std::wstring xml, ElementPrintout& printout);

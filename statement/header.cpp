@@ -318,6 +318,24 @@ _RecordsetPtr CCoSprawozdanieFinHeader::StoredElementRows() {
                      std::wstring(d.szLinkColumn) + L" = ?", id);
 }
 
+_RecordsetPtr CCoSprawozdanieFinHeader::PartRows() {
+  _RecordsetPtr rows = StoredElementRows();
+  return rows ? rows : GetRecordset(1);
+}
+
+HRESULT CCoSprawozdanieFinHeader::ReadPartText(_Recordset* rows, std::string& text) {
+  if (!rows) return E_POINTER;
+  return VktComCall([&]() -> HRESULT {
+    const FieldsPtr fields = rows->GetFields();
+    for (LONG i = 0, n = fields->GetCount(); i < n; ++i)
+      if (std::wstring(fields->GetItem(i)->GetName()) == kStoredXmlColumn)
+        return ReadStoredXml(rows, kStoredXmlColumn, text);
+    long key = 0;
+    const HRESULT hr = RowFields::GetLong(rows, kSets[1].szKeyColumn, key);
+    return FAILED(hr) ? hr : ReadStoredXml(HostConnection(), key, text);
+  });
+}
+
 const XmlDefSprawozdanie* CCoSprawozdanieFinHeader::OwnDefinition() {
   LONG kind = 0, version = 0;
   if (FAILED(GetFieldLong(L"sfn_Typ", &kind)) || FAILED(GetFieldLong(L"sfn_WersjaTechniczna", &version)))
@@ -348,10 +366,12 @@ bool CCoSprawozdanieFinHeader::HasKrsNumberForFilingPlace() {
   std::string stored;
   if (FAILED(ReadStoredXml(HostConnection(), VariantToLongOr(rows->GetCollect(_variant_t(L"sfe_Id")), 0), stored)))
     return true;  // what cannot be read is the approval's own failure to report
-  std::wstring text = _com_util::FromUtf8(stored);
+  // Parsed where it was read, its long texts left there: an introduction of megabytes (a name of them, even)
+  // is neither widened nor copied for the one field.
   wptree tree;
+  LargeTexts large;
   std::string why;
-  if (!ParseXmlInPlace(text, tree, why)) return true;
+  if (!ParseXmlInPlace(stored, tree, large, why)) return true;
   const XmlDefSprawozdanie* def = OwnDefinition();
   XmlPrefixMap prefixes;
   if (def) BuildPrefixMap(def->Prefiksy(), prefixes, tree);
@@ -362,6 +382,7 @@ bool CCoSprawozdanieFinHeader::HasKrsNumberForFilingPlace() {
     if (it == at->not_found()) return false;
     at = &it->second;
   }
+  if (const std::string_view* text = LargeText(at->data(), large)) return !Trim(*text).empty();
   return !Trim(std::wstring_view(at->data())).empty();
 }
 
@@ -439,14 +460,16 @@ HRESULT CCoSprawozdanieFinHeader::GenerujDane(VARIANT* bytes) {
   VKT_MANAGE_STATE();
   if (!bytes) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
-    // As the export: the parts are read from their rows as the document takes them.
-    std::string xml, data;
+    // As the export: the parts are read from their rows as the document takes them. The text built is
+    // handed on as it is: its one reader (the signer, the check of a signed file) parses it anyway, and a
+    // parse and save here would only double that work. It ends its last line as the file written does.
+    std::string xml;
     HRESULT hr = BuildXml(nullptr, this, xml);
-    if (SUCCEEDED(hr)) hr = StatementXml::GenerujDane(std::move(xml), data);
     if (FAILED(hr)) return hr;
     VARIANT made;
-    hr = MakeByteArrayVariant(data.data(), data.size(), &made);
+    hr = MakeByteArrayVariant(xml.data(), xml.size() + 1, &made);
     if (FAILED(hr)) return hr;
+    static_cast<char*>(made.parray->pvData)[xml.size()] = '\n';
     VariantClear(bytes);
     *bytes = made;
     return S_OK;

@@ -35,8 +35,9 @@ constexpr int ESF_IDC_WERSJA = 7002;
 // Object type of the header (locks, change log).
 constexpr LONG ESF_OBJECT_TYPE_HEADER = 447;
 
-// The statement as GenerujPlik writes it, held in memory (VT_ARRAY | VT_UI1): for the module's own callers that
-// hand it on whole (signing, checking a signed file), with no copy through a file. SprawdzDane validates
+// The statement GenerujPlik writes, held in memory (VT_ARRAY | VT_UI1) as it is built: the same document, though
+// not saved by the XML layer (which may write the same markup otherwise), for the module's own callers that
+// parse it anyway (signing, checking a signed file), with no copy through a file. SprawdzDane validates
 // such bytes against the schemas of the header's form: S_OK, or ESF_E_XML_INVALID with the reason.
 struct ISprawozdanieFinDane : IUnknown {
   virtual HRESULT GenerujDane(VARIANT* bytes) = 0;
@@ -132,6 +133,12 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // Deletes the header's dispatch row (and its log) through the dispatch object, inside the caller's
   // transaction. A failure of the dispatch object is answered.
   [[nodiscard]] HRESULT DeleteDispatches();
+
+  // For a reader of one part at a time (the printouts): the object's own element rows, or, when it has not
+  // read them, the stored rows without their parts, which the object would read and hold whole, megabytes
+  // each, for the one. ReadPartText gives the UTF-8 text of the current row's part of either.
+  _RecordsetPtr PartRows();
+  [[nodiscard]] HRESULT ReadPartText(_Recordset* rows, std::string& text);
 
   // Set by NewFromSource: the header dialog keeps kind, period and version of a copy fixed.
   bool IsCopy() const { return copy_; }

@@ -76,8 +76,6 @@ namespace StatementXml {
                                   std::string* errorText = nullptr);
 // The same with the document built already.
 [[nodiscard]] HRESULT GenerujPlik(std::string xml, const std::wstring& path, std::string* errorText = nullptr);
-// The bytes GenerujPlik writes of the document built already, held in memory.
-[[nodiscard]] HRESULT GenerujDane(std::string xml, std::string& bytes, std::string* errorText = nullptr);
 
 // Builds the document, asks for a file (save dialog through the UI driver, proposing sfn_Nazwa made a
 // valid file name), writes it, and sets sfn_Wyeksportowany once the file is written. S_FALSE when the

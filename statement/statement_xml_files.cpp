@@ -1,8 +1,6 @@
 // The document written to a file: to a path given, or through the file dialogs of the UI driver (export,
 // and the choice of the file to import).
 #include "platform/ado/ado.h"
-#include "platform/atl/atlcom.h"
-#include "platform/com/stream.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/filedlg.h"
 #include "statement/row_fields.h"
@@ -37,19 +35,6 @@ const char kXmlFilter[] = "Pliki typu XML (*.xml)|*.xml||";
   return doc->save(destination);
 }
 
-// The bytes written into a string: the document as a file save would write it, kept in memory.
-struct StringSink final : CComHandout<ISequentialStream> {
-  std::string bytes;
-  // Lives on its caller's stack, for the one save.
-  void OnFinalRelease() override {}
-  HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-  HRESULT Write(const void* data, ULONG count, ULONG* written) override {
-    bytes.append(static_cast<const char*>(data), count);
-    if (written) *written = count;
-    return S_OK;
-  }
-};
-
 // A statement name made usable as a file name: characters that no file name may hold become '_'.
 std::string CleanFileName(const std::wstring& name) {
   std::wstring out;
@@ -74,24 +59,6 @@ std::string CleanFileName(const std::wstring& name) {
   if (FAILED(hr)) return hr;
   std::string().swap(xml);  // the tree holds it now
   return SaveDom(doc, path);
-}
-
-[[nodiscard]] HRESULT GenerujDane(std::string xml, std::string& bytes, std::string* errorText) {
-  CComPtr<IXMLDOMDocument2> doc;
-  HRESULT hr = DomOf(xml, doc, errorText);
-  if (FAILED(hr)) return hr;
-  StringSink sink;
-  // The file is about as long as the text built: its room is taken once.
-  sink.bytes.reserve(xml.size() + 64);
-  std::string().swap(xml);  // the tree holds it now
-  _variant_t destination;
-  destination.vt = VT_UNKNOWN;
-  destination.punkVal = &sink;
-  hr = doc->save(destination);
-  destination.vt = VT_EMPTY;  // the sink is no reference to release
-  if (FAILED(hr)) return hr;
-  bytes = std::move(sink.bytes);
-  return S_OK;
 }
 
 [[nodiscard]] HRESULT Eksportuj(_Recordset* header, _Recordset* elements, std::string* errorText) {

@@ -231,6 +231,21 @@ bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && 
   return in.NotXml(why + " (linia " + std::to_string(line) + ", pozycja " + std::to_string(position) + ").");
 }
 
+// The local names of the root's children the import reads: the header and the part elements of every kind.
+const std::set<std::string, std::less<>>& NamesRead() {
+  static const std::set<std::string, std::less<>> names = [] {
+    std::set<std::string, std::less<>> read{"Naglowek"};
+    for (const XmlDefTypElementu& type : XmlDefTypyElementow())
+      if (IsDefined(&type)) read.insert(std::string(LocalOf(_com_util::ToUtf8(type.Root()[0].m_strElement))));
+    return read;
+  }();
+  return names;
+}
+
+// Children of the root of one local name the scan keeps: a valid document has one, and the import reads
+// the first of each name that it finds.
+constexpr size_t kChildrenKept = 4;
+
 // Well-formed, no DTD, no entities: the XML layer refuses the rest before anything is looked at. The file is
 // UTF-8, read so under any name it declares (ReadImportFile), and the parser reads it so. A document the
 // scan reads is parsed with its schemas once its kind is known (CheckAgainstSchemas), without a tree: the
@@ -239,7 +254,13 @@ bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && 
 [[nodiscard]] HRESULT LoadDocument(Import& in) {
   HRESULT hr = NewDocument(in.dom, false);
   if (FAILED(hr)) return hr;
-  in.scanned = ScanRawDocument(in.bytes, in.raw);
+  // Only the children the import reads are kept, and only the first few of a name: however many an invalid
+  // file holds (a million unknown elements, the header over and over), its records and its tree stay small.
+  std::map<std::string_view, size_t> kept;
+  in.scanned = ScanRawDocument(in.bytes, in.raw, [&](std::string_view name) {
+    const std::string_view local = LocalOf(name);
+    return NamesRead().count(local) && ++kept[local] <= kChildrenKept;
+  });
   if (in.scanned) return S_OK;
   std::string why;
   long line = 0, position = 0;
@@ -307,11 +328,24 @@ void AppendHead(const std::string& text, const RawChild& header, std::string& he
   head.append(text, span.contentEnd, span.end - span.contentEnd);
 }
 
+// The root's start tag as the trees read it: its namespace declarations, which tell the names below it. Its
+// other attributes (a schema location) say nothing the import keeps, and one of megabytes would be read into
+// every tree.
+std::string RootStartTag(const Import& in) {
+  std::string tag = "<" + std::string(in.raw.rootName);
+  for (const auto& [name, value] : in.raw.rootAttributes) {
+    if (!IsDeclarationName(name)) continue;
+    const char quote = value.find('"') == std::string_view::npos ? '"' : '\'';
+    tag.append(" ").append(name).append("=").append(1, quote).append(value).append(1, quote);
+  }
+  return tag + ">";
+}
+
 // The kind of statement comes from the document's head, read before the whole tree is built. A document the
 // scan reads gives its head from a copy, the file's text staying as it is for the parts taken as they stand.
 [[nodiscard]] HRESULT ReadDefinition(Import& in) {
   if (in.scanned) {
-    in.headText.assign(in.bytes, 0, in.raw.rootTagEnd);
+    in.headText = RootStartTag(in);
     for (const RawChild& c : in.raw.children)
       if (LocalOf(c.name) == "Naglowek") AppendHead(in.bytes, c, in.headText, in.headTellsDates);
     in.headText += "</" + std::string(in.raw.rootName) + ">";
@@ -404,21 +438,32 @@ void AppendHead(const std::string& text, const RawChild& header, std::string& he
   return S_OK;
 }
 
-// The rest of the document is read into the tree: from a copy without the parts taken as they stand, or the
-// file's text itself. The tree's long texts (attachments) stay in that text until the parts are written.
+// Attributes of the root the trees leave out from which the rest is read from a copy, not the file's text.
+constexpr size_t kLongRootTag = 64 * 1024;
+
+// The rest of the document is read into the tree: from a copy without the parts taken as they stand, the
+// children the scan passed over and the root's long attributes, or the file's text itself. The tree's long texts
+// (attachments) stay in that text until the parts are written.
 [[nodiscard]] HRESULT ReadRest(Import& in) {
-  if (!in.asWritten.empty()) {
+  const std::string root = in.scanned ? RootStartTag(in) : std::string();
+  if (!in.asWritten.empty() || in.raw.passedOver || root.size() + kLongRootTag < in.raw.rootTagEnd) {
     std::set<const RawChild*> taken;
     for (const auto& a : in.asWritten) taken.insert(a.second.second);
-    in.restText.assign(in.bytes, 0, in.raw.rootTagEnd);
+    // Its room taken once: grown as it is written, the copy of a part of megabytes would hold twice its size.
+    const std::string end = "</" + std::string(in.raw.rootName) + ">";
+    size_t size = root.size() + end.size();
+    for (const RawChild& c : in.raw.children)
+      if (!taken.count(&c)) size += c.end - c.start;
+    in.restText.reserve(size);
+    in.restText = root;
     for (const RawChild& c : in.raw.children)
       if (!taken.count(&c)) in.restText.append(in.bytes, c.start, c.end - c.start);
-    in.restText += "</" + std::string(in.raw.rootName) + ">";
+    in.restText += end;
   }
   if (in.scanned) {
     in.parsed.Clear();
     std::string why;
-    if (!in.parsed.Parse(in.asWritten.empty() ? in.bytes : in.restText, why)) return in.NotXml(why);
+    if (!in.parsed.Parse(in.restText.empty() ? in.bytes : in.restText, why)) return in.NotXml(why);
   }
   in.parsed.Read(in.doc, in.large);
   in.parsed.Clear();
@@ -576,11 +621,18 @@ void CollectParts(Import& in) {
   }
 }
 
-// The parts in their stored form; the file's text is let go after, an attachment being the most of it.
+// The parts in their stored form; the file's text is let go after, an attachment being the most of it. The
+// parts taken as they stand go first: a tree read from a copy of the rest no longer needs the file's text
+// then, and a part of the tree whose text is megabytes (a name of them) is stored without it beside.
 [[nodiscard]] HRESULT StoreParts(Import& in) {
   for (ImportedPart& part : in.parts) {
-    const HRESULT hr = part.raw ? StoreAsWritten(in.bytes, *part.raw, in.def->Prefiksy(), in.bound, &part.stored)
-                                : WriteXml(part.tree, in.large, &part.stored);
+    const HRESULT hr =
+        part.raw ? StoreAsWritten(in.bytes, *part.raw, in.def->Prefiksy(), in.bound, &part.stored) : S_OK;
+    if (FAILED(hr)) return hr;
+  }
+  if (!in.restText.empty()) std::string().swap(in.bytes);
+  for (ImportedPart& part : in.parts) {
+    const HRESULT hr = part.raw ? S_OK : WriteXml(part.tree, in.large, &part.stored);
     if (FAILED(hr)) return hr;
     part.tree.clear();
   }

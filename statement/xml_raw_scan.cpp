@@ -217,14 +217,17 @@ bool NamesATypeByPrefix(const std::pair<std::string_view, std::string_view>& att
          attribute.second.find(':') != std::string_view::npos;
 }
 
-// Reads the child element whose start tag is tag (at start) through its end tag.
-bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
+// Reads the child element whose start tag is tag (at start) through its end tag; open is room for the
+// names of the elements open in it. A child not recorded is only read through, its record left empty: one
+// read after another of a flood of them takes no memory each.
+bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child, std::vector<std::string_view>& open,
+               bool record = true) {
   child = RawChild();
   child.name = tag.name;
   child.start = start;
   child.empty = tag.empty;
-  child.prefixes.insert(PrefixOf(tag.name));
-  for (size_t a = 0; a < tag.attributes.size(); ++a) {
+  if (record) child.prefixes.insert(PrefixOf(tag.name));
+  for (size_t a = 0; record && a < tag.attributes.size(); ++a) {
     const std::string_view name = tag.attributes[a].first;
     if (IsDeclaration(name) || NamesATypeByPrefix(tag.attributes[a])) child.clean = false;
     if (!PrefixOf(name).empty()) child.prefixes.insert(PrefixOf(name));
@@ -235,7 +238,7 @@ bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
     child.end = tag.end;
     return true;
   }
-  std::vector<std::string_view> open{tag.name};
+  open.assign(1, tag.name);
   size_t p = tag.end, run = tag.end;
   bool afterStart = true;  // the last token was the start tag of the innermost open element
   while (true) {
@@ -249,7 +252,7 @@ bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
         child.clean = child.clean && KnownReferences(segment);
       } else if (OnlyBlanks(segment)) {
         // Layout between elements: a stored part holds content only.
-        if (p > run) child.runs.emplace_back(run, p);
+        if (p > run && record) child.runs.emplace_back(run, p);
         run = lt;
       } else {
         child.clean = false;  // text beside elements
@@ -268,7 +271,7 @@ bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
       if (p == std::string_view::npos || name != open.back()) return false;
       open.pop_back();
       if (open.empty()) {
-        if (lt > run) child.runs.emplace_back(run, lt);
+        if (lt > run && record) child.runs.emplace_back(run, lt);
         child.end = p;
         return true;
       }
@@ -276,10 +279,10 @@ bool ScanChild(std::string_view text, size_t start, Tag& tag, RawChild& child) {
       continue;
     }
     if (!ReadStartTag(text, lt, tag)) return false;
-    child.prefixes.insert(PrefixOf(tag.name));
+    if (record) child.prefixes.insert(PrefixOf(tag.name));
     for (const auto& a : tag.attributes) {
       if (IsDeclaration(a.first) || NamesATypeByPrefix(a)) child.clean = false;
-      if (!PrefixOf(a.first).empty()) child.prefixes.insert(PrefixOf(a.first));
+      if (record && !PrefixOf(a.first).empty()) child.prefixes.insert(PrefixOf(a.first));
     }
     child.clean = child.clean && !tag.references;
     if (!tag.empty) open.push_back(tag.name);
@@ -302,12 +305,14 @@ size_t NextTag(std::string_view text, size_t p) {
 
 }  // namespace
 
-bool ScanRawDocument(std::string_view text, RawDocument& out) {
+bool ScanRawDocument(std::string_view text, RawDocument& out, const std::function<bool(std::string_view name)>& keep) {
   out = RawDocument();
   size_t i = SkipProlog(text);
   if (i == std::string_view::npos) return false;
   Tag tag;
   if (!ReadStartTag(text, i, tag) || tag.empty) return false;
+  RawChild passed;  // a child read but not kept
+  std::vector<std::string_view> open;
   out.rootName = tag.name;
   out.rootTagEnd = tag.end;
   out.rootAttributes = tag.attributes;
@@ -321,8 +326,14 @@ bool ScanRawDocument(std::string_view text, RawDocument& out) {
       return true;
     }
     if (!ReadStartTag(text, lt, tag)) return false;
+    if (keep && !keep(tag.name)) {
+      if (!ScanChild(text, lt, tag, passed, open, false)) return false;
+      ++out.passedOver;
+      p = passed.end;
+      continue;
+    }
     out.children.emplace_back();
-    if (!ScanChild(text, lt, tag, out.children.back())) return false;
+    if (!ScanChild(text, lt, tag, out.children.back(), open)) return false;
     p = out.children.back().end;
   }
 }

@@ -37,7 +37,8 @@ std::wstring Text(const char* p, size_t n) {
 template <class Ch>
 class NodeReader {
  public:
-  explicit NodeReader(LargeTexts* large) : large_(large), attributes_(kXmlAttributes, wptree()) {}
+  explicit NodeReader(LargeTexts* large, size_t longFrom = kLargeTextBytes)
+      : large_(large), longFrom_(longFrom), attributes_(kXmlAttributes, wptree()) {}
 
   void Read(rx::xml_node<Ch>* node, wptree& parent) {
     switch (node->type()) {
@@ -72,11 +73,11 @@ class NodeReader {
     // A text that starts with the mark is kept so too, so that it is never taken for a reference.
     const std::basic_string_view<Ch> text(node->value(), node->value_size());
     if (large_ && data.empty() &&
-        ((text.size() >= kLargeTextBytes && std::find_if(text.begin(), text.end(),
-                                                         [](Ch c) {
-                                                           return c != Ch(' ') && c != Ch('\t') && c != Ch('\r') &&
-                                                                  c != Ch('\n');
-                                                         }) != text.end()) ||
+        ((text.size() >= longFrom_ && std::find_if(text.begin(), text.end(),
+                                                   [](Ch c) {
+                                                     return c != Ch(' ') && c != Ch('\t') && c != Ch('\r') &&
+                                                            c != Ch('\n');
+                                                   }) != text.end()) ||
          (!text.empty() && text[0] == Ch(kLargeTextMark)))) {
       data = kLargeTextMark + std::to_wstring(large_->size());
       large_->emplace_back(reinterpret_cast<const char*>(node->value()), node->value_size());
@@ -93,6 +94,7 @@ class NodeReader {
   }
 
   LargeTexts* large_;
+  size_t longFrom_;
   const wptree::value_type attributes_;
   // Keyed by the name where the parser left it, in the text being read.
   std::unordered_map<std::basic_string_view<Ch>, wptree::value_type> blanks_;
@@ -243,9 +245,9 @@ bool ParseDocument(rx::xml_document<Ch>& doc, std::basic_string<Ch>& text, std::
 // The parsed document's nodes read into tree; comments are no content (kept, one would stand before the
 // root element).
 template <class Ch>
-void ReadDocument(rx::xml_document<Ch>& doc, wptree& tree, LargeTexts* large) {
+void ReadDocument(rx::xml_document<Ch>& doc, wptree& tree, LargeTexts* large, size_t longFrom = kLargeTextBytes) {
   wptree local;
-  NodeReader<Ch> reader(large);
+  NodeReader<Ch> reader(large, longFrom);
   for (rx::xml_node<Ch>* child = doc.first_node(); child; child = child->next_sibling()) reader.Read(child, local);
   tree.swap(local);
 }
@@ -301,9 +303,13 @@ bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why) {
 }
 
 bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why) {
-  ParsedXml parsed;
-  if (!parsed.Parse(text, why)) return false;
-  parsed.Read(tree, large);
+  return ParseXmlInPlace(text, tree, large, why, kLargeTextBytes);
+}
+
+bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why, size_t longFrom) {
+  rx::xml_document<char> doc;
+  if (!ParseDocument(doc, text, why)) return false;
+  ReadDocument(doc, tree, &large, longFrom);
   return true;
 }
 

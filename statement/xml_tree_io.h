@@ -38,6 +38,9 @@ void NormalizeXmlForParse(std::wstring& text);
 // Parses UTF-8 text (checked to be UTF-8 by the caller) in place; long element texts, and any that starts
 // with the mark, are added to large and stay in text.
 bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why);
+// The same with every text of longFrom bytes or more left in text (from 1: every text but layout blanks), for
+// a reader that decodes only the texts it uses.
+bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why, size_t longFrom);
 
 // A UTF-8 text (checked to be UTF-8 by the caller) parsed in place and read into trees in two steps: the
 // head that tells what the document is, then the whole, as ParseXmlInPlace reads it. The text must outlive
@@ -106,9 +109,13 @@ struct RawDocument {
   std::vector<std::pair<std::string_view, std::string_view>> rootAttributes;
   bool rootReferences = false;  // a root attribute's value holds a reference
   std::vector<RawChild> children;
+  size_t passedOver = 0;  // children read but not kept
 };
-// False when the text is not a document this scan reads (it is then parsed as usual).
-bool ScanRawDocument(std::string_view text, RawDocument& out);
+// False when the text is not a document this scan reads (it is then parsed as usual). A child whose name
+// keep (when given) refuses is read all the same, but not kept: a record of each child of a flood of them
+// would take many times the file.
+bool ScanRawDocument(std::string_view text, RawDocument& out,
+                     const std::function<bool(std::string_view name)>& keep = nullptr);
 
 // Where an element stands in a text: its start tag from start to tagEnd, its content to contentEnd, its end
 // tag to end (all three tagEnd when its start tag closes it).

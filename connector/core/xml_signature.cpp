@@ -267,14 +267,18 @@ xmlNodePtr SignedPropertiesOf(xmlNodePtr signature) {
   return nullptr;
 }
 
-std::string Serialise(xmlDocPtr doc) {
-  xmlChar* bytes = nullptr;
-  int size = 0;
-  xmlDocDumpMemoryEnc(doc, &bytes, &size, doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8");
-  std::string out(reinterpret_cast<const char*>(bytes), size_t(size > 0 ? size : 0));
-  xmlFree(bytes);
-  return out;
+Serialised::Serialised(xmlDocPtr doc) {
+  xmlDocDumpMemoryEnc(doc, &data_, &size_, doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8");
 }
+
+Serialised::~Serialised() { xmlFree(data_); }
+
+std::string_view Serialised::bytes() const {
+  return data_ && size_ > 0 ? std::string_view(reinterpret_cast<const char*>(data_), size_t(size_))
+                            : std::string_view();
+}
+
+std::string Serialise(xmlDocPtr doc) { return std::string(Serialised(doc).bytes()); }
 
 std::string Base64(const unsigned char* data, size_t size) {
   std::string out(4 * ((size + 2) / 3) + 1, '\0');
@@ -504,16 +508,21 @@ bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime,
   return true;
 }
 
-bool SignXmlBytes(std::string_view bytes, std::string* signedBytes, const KeyPair& pair, DATE signingTime,
+bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
+                  const std::function<bool(std::string_view)>& write, const KeyPair& pair, DATE signingTime,
                   std::string* error) {
   ClearXmlSecFailure();
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree =
       ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik e-Sprawozdania", error);
   if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
-  *signedBytes = Serialise(tree->doc);
-  if (signedBytes->empty()) {
-    *error = "Nie udało się zapisać podpisanego dokumentu (xmlDocDumpMemoryEnc).";
+  // Written once, the bytes read and the tree let go before what is written is handed on: a statement of
+  // megabytes is held as few times as can be.
+  read();
+  const Serialised out(tree->doc);
+  tree.reset();
+  if (out.bytes().empty() || !write(out.bytes())) {
+    *error = "Nie udało się zapisać podpisanego dokumentu.";
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 // is made as the format says (signature_rules.h) and what it digested is the same.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +48,11 @@ std::string SignatureLabel(const SignatureDetails& details, size_t index);
 
 // Adds one signature by the pair to the XML file at path, in place; signingTime is local time.
 bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
-// SignXmlFile of a document held in memory: signedBytes gets the signed document.
-bool SignXmlBytes(std::string_view bytes, std::string* signedBytes, const KeyPair& pair, DATE signingTime,
+// SignXmlFile of a document held in memory: read is called once the signature is made (bytes are not read
+// after it, and may go), and write is given the signed document's bytes once its tree is let go; false from
+// write fails the signing.
+bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
+                  const std::function<bool(std::string_view)>& write, const KeyPair& pair, DATE signingTime,
                   std::string* error);
 // The signatures of a file, in document order, each with the verdict of the whole check (whether it holds
 // and whether its signer is trusted), without stopping at the first that fails; a copy of a signature

@@ -66,5 +66,17 @@ time_t MomentOfLocalDate(DATE local);
 std::string Base64(const unsigned char* data, size_t size);
 // The document's bytes in its own encoding; empty when libxml2 cannot write them.
 std::string Serialise(xmlDocPtr doc);
+// The same, written out once: the buffer is the library's own, handed to the caller until it is freed.
+struct Serialised {
+  explicit Serialised(xmlDocPtr doc);
+  ~Serialised();
+  Serialised(const Serialised&) = delete;
+  Serialised& operator=(const Serialised&) = delete;
+  std::string_view bytes() const;
+
+ private:
+  xmlChar* data_ = nullptr;
+  int size_ = 0;
+};
 
 }  // namespace esf::connector

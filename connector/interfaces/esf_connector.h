@@ -88,7 +88,8 @@ ESF_IID(IEsfConnector, "8A6261ED-CBC1-41AC-BE6A-73380CFCC1C0");
 // (VT_ARRAY | VT_UI1): what is checked is what the caller stores, and no copy of it goes through a file.
 // Answered beside IEsfConnector.
 struct IEsfSignedData : IUnknown {
-  // Adds one signature to the statement's bytes, which become the signed statement's.
+  // Adds one signature to the statement's bytes, which become the signed statement's; a failure may leave
+  // data empty (the bytes are let go as soon as they are signed).
   virtual HRESULT SignData(VARIANT* data) = 0;
   virtual HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) = 0;
   // ValidateSigned with the unsigned statement's bytes too.

@@ -176,8 +176,12 @@ class EsfHeldCommandTest : public EsfBooksFixture {
       CopyDatabase(approved, db_);
       return;
     }
-    if (stage < kSent) return;
+    // The gateway answers the first receipt request of a package "not ready" and every later one with the
+    // receipt: that first request is made here, so that every send of a run meets the same gateway.
+    const std::string unsent = dir_ + "/signed.db";
+    CopyDatabase(db_, unsent);
     ASSERT_EQ(0, Run(WithKeys({"send", "1", "--dialog", "26254:ok"}))) << out_.str() << err_.str();
+    if (stage < kSent) CopyDatabase(unsent, db_);
   }
   // The start of every run: the statement as prepared.
   void KeepStart() {

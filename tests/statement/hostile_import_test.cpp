@@ -5,7 +5,9 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 
 #include "platform/base/text_util.h"
@@ -109,6 +111,33 @@ TEST(HostileImport, FilesThatReadOtherwiseElsewhereOrTooDeepAreRefused) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
+
+// The heap's live bytes and their peak, counted from every allocation and release. The address sanitizer
+// holds what is freed in its quarantine, to catch its use, and pads each block: the resident size would count
+// every byte an import ever took, not what it held at once.
+std::atomic<long long> heapLive{0}, heapPeak{0};
+
+void OnMalloc(const volatile void*, size_t size) {
+  const long long now = heapLive += (long long)size;
+  for (long long peak = heapPeak.load(); now > peak && !heapPeak.compare_exchange_weak(peak, now);) {
+  }
+}
+void OnFree(const volatile void* p) { heapLive -= (long long)__sanitizer_get_allocated_size(p); }
+
+// The peak from here on is measured against the heap's live bytes now.
+long long StartPeak() {
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+  EXPECT_TRUE(hooked);
+  const long long start = heapLive.load();
+  heapPeak = start;
+  return start;
+}
+long PeakKiB(long long start) { return long((heapPeak.load() - start) / 1024); }
+#else
 // A field of this process's memory in KiB ("VmRSS:", "VmHWM:").
 long MemoryKiB(const std::string& field) {
   std::ifstream status("/proc/self/status");
@@ -116,6 +145,16 @@ long MemoryKiB(const std::string& field) {
     if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
   return 0;
 }
+
+// The peak from here on: the heap gives back what it holds free, not to be reused unseen, and the kernel
+// sets the peak back to what the process holds now.
+long long StartPeak() {
+  malloc_trim(0);
+  EXPECT_TRUE(static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"));
+  return MemoryKiB("VmRSS:");
+}
+long PeakKiB(long long start) { return long(MemoryKiB("VmHWM:") - start); }
+#endif
 
 double ThreadSeconds() {
   timespec t{};
@@ -133,28 +172,24 @@ struct Imported {
   long peakKiB = 0;
 };
 
-Imported Import(const std::string& bytes) {
+Imported Import(const std::string& bytes, bool answer = false) {
   TempFile file("zalew.xml", bytes);
   _RecordsetPtr header = NewHeader(), elements = NewElements();
   const auto before = Snapshot(header);
   Imported r;
   ImportHooks hooks;
-  hooks.confirmInvalid = [&r](const std::string& text) {
+  hooks.confirmInvalid = [&r, answer](const std::string& text) {
     r.asked.push_back(text);
-    return false;
+    return answer;
   };
   std::string error;
-  // The peak from here on: the heap gives back what it holds free, not to be reused unseen, and the kernel
-  // sets the peak back to what the process holds now.
-  malloc_trim(0);
-  EXPECT_TRUE(static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"));
-  const long start = MemoryKiB("VmRSS:");
+  const long long start = StartPeak();
   const auto t0 = std::chrono::steady_clock::now();
   const double cpu0 = ThreadSeconds();
   r.hr = ImportujPlik(file.path(), header, elements, hooks, &error);
   r.cpuSeconds = ThreadSeconds() - cpu0;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  r.peakKiB = MemoryKiB("VmHWM:") - start;
+  r.peakKiB = PeakKiB(start);
   r.changed = Snapshot(header) != before || elements->GetRecordCount() != 0;
   return r;
 }
@@ -195,6 +230,56 @@ TEST(HostileImport, AFloodOfUnexpectedElementsIsAnsweredWithoutItsTree) {
   EXPECT_TRUE(taken.asked.empty());
   RecordProperty("KiB: peak of a valid file's import", int(taken.peakKiB));
   RecordProperty("ms: a valid file's import", int(taken.seconds * 1000));
+}
+
+// Files of any shape, imported (those the schemas refuse when the answer is yes) or refused in a few times
+// their size besides what a valid filing's import takes: the header over and over, a flood of unknown
+// elements under the root, a name of megabytes, a root attribute of megabytes.
+TEST(HostileImport, AnyShapeIsImportedInAFewTimesItsSize) {
+  const std::string filing = ReadFile(DataPath("inna_12.xml"));
+  const size_t from = filing.find("<tns:Naglowek>"), to = filing.find("</tns:Naglowek>");
+  ASSERT_NE(std::string::npos, to);
+  const std::string header = filing.substr(from, to + std::strlen("</tns:Naglowek>") - from);
+  std::string located = filing;
+  ReplaceAll(located, "<tns:JednostkaInna ",
+             "<tns:JednostkaInna xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" +
+                 Repeat("urn:a urn:b ", 350000) + "\" ");
+  std::string named = filing;
+  ReplaceAll(named, "Żółta Łódź &amp; Syn Sp. z o.o.", std::string(4000000, 'N'));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool asks;  // the schemas refuse it
+  };
+  const Case cases[] = {
+      {"the header 10,000 times", Filing("", Repeat(header, 10000)), true},
+      {"a name of 4 MB", named, true},
+      {"a million unknown elements under the root", Filing("", Repeat("<a/>", 1000000)), true},
+      {"a schema location of 4 MB", located, false},
+  };
+  // The schemas are read and kept by the first import, which also tells what an import takes at all.
+  ASSERT_EQ(S_OK, Import(filing).hr);
+  const Imported valid = Import(filing);
+  ASSERT_EQ(S_OK, valid.hr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long fileKiB = long(c.bytes.size() / 1024);
+    for (const bool answer : {false, true}) {
+      const Imported r = Import(c.bytes, answer);
+      EXPECT_EQ(answer || !c.asks ? S_OK : S_FALSE, r.hr);
+      EXPECT_EQ(c.asks ? 1u : 0u, r.asked.size());
+      EXPECT_EQ(answer || !c.asks, r.changed);
+      const std::string of = std::string(" of ") + c.name + (answer ? ", imported" : ", refused");
+      RecordProperty("KiB: peak" + of, int(r.peakKiB));
+      RecordProperty("ms of the processor" + of, int(r.cpuSeconds * 1000));
+      // Before, the header's copies took 15 times the file (30 once imported), the flood 60 (160), the
+      // attribute 19 and the name 4.5, and the flood seconds of the processor. The constant beside a valid
+      // file's import is the room the schema check's reader takes ahead for a tag of megabytes, counted by
+      // the sanitizer's heap though never touched.
+      EXPECT_LT(r.peakKiB, 4 * fileKiB + valid.peakKiB + 1024);
+      EXPECT_LT(r.cpuSeconds, 4.0);
+    }
+  }
 }
 
 // A file the schemas refuse is asked about, or refused for a date of its header without a question, as the

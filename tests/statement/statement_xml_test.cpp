@@ -338,16 +338,16 @@ TEST(StatementXmlFiles, GenerujPlikWritesTheDocumentAsUtf8) {
   EXPECT_EQ(S_OK, ValidateXml(s.header, W(bytes), error)) << error;
 }
 
-// Signing and the check of a signed file take the statement in memory: the very bytes of the file.
-TEST(StatementXmlFiles, GenerujDaneGivesTheBytesOfTheFile) {
+// Signing and the check of a signed file take the statement in memory as it is built: the document of the
+// file, which a save of its text writes byte for byte.
+TEST(StatementXmlFiles, TheBuiltTextIsTheDocumentOfTheFile) {
   Statement s;
-  TempFile file("generuj.xml", "");
+  TempFile file("generuj.xml", ""), again("znowu.xml", "");
   ASSERT_EQ(S_OK, GenerujPlik(s.header, s.elements, W(file.path())));
-  std::string xml, bytes;
+  std::string xml;
   ASSERT_EQ(S_OK, BuildXml(nullptr, s.header, s.elements, xml));
-  ASSERT_EQ(S_OK, GenerujDane(xml, bytes));
-  EXPECT_EQ(ReadFile(file.path()), bytes);
-  EXPECT_EQ(ESF_E_XML_INVALID, GenerujDane("<a>", bytes));
+  ASSERT_EQ(S_OK, GenerujPlik(xml, W(again.path())));
+  EXPECT_EQ(ReadFile(file.path()), ReadFile(again.path()));
 }
 
 TEST(StatementXmlFiles, EksportujAsksForTheFileAndMarksTheHeader) {
