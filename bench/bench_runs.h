@@ -61,6 +61,14 @@ inline void EndWorkFolder(const std::filesystem::path& dir, bool keep) {
     std::filesystem::remove_all(dir);
 }
 
+// An esf command line on the benchmark's own registry and the given database.
+inline std::vector<std::string> EsfCommand(const std::string& esf, const std::string& registry,
+                                           const std::string& database, const std::vector<std::string>& rest) {
+  std::vector<std::string> args{esf, "--registry", registry, "--db", database};
+  args.insert(args.end(), rest.begin(), rest.end());
+  return args;
+}
+
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;

@@ -147,10 +147,8 @@ int main(int argc, char** argv) {
   const fs::path dir = MakeWorkFolder("filing_bench");
   const std::string registry = (dir / "registry").string(), empty = (dir / "empty.db").string(),
                     db = (dir / "run.db").string(), out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
-  const auto esf = [&](const std::string& database, std::vector<std::string> rest) {
-    std::vector<std::string> args{kEsf, "--registry", registry, "--db", database};
-    args.insert(args.end(), rest.begin(), rest.end());
-    return args;
+  const auto esf = [&](const std::string& database, const std::vector<std::string>& rest) {
+    return EsfCommand(kEsf, registry, database, rest);
   };
   if (Exec({kEsf, "--registry", registry, "register"}, out, err).status != 0 ||
       Exec(esf(empty, {"init"}), out, err).status != 0) {

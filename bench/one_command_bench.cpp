@@ -108,10 +108,8 @@ int main(int argc, char** argv) {
   const fs::path dir = MakeWorkFolder("one_command_bench");
   const std::string registry = (dir / "registry").string(), empty = (dir / "empty.db").string(),
                     db = (dir / "run.db").string(), out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
-  const auto esf = [&](const std::string& database, std::vector<std::string> rest) {
-    std::vector<std::string> args{kEsf, "--registry", registry, "--db", database};
-    args.insert(args.end(), rest.begin(), rest.end());
-    return args;
+  const auto esf = [&](const std::string& database, const std::vector<std::string>& rest) {
+    return EsfCommand(kEsf, registry, database, rest);
   };
   const auto sqlite = [&](const std::string& sql) { return std::vector<std::string>{"sqlite3", db, sql}; };
   // One statement, not approved (for the delete) and approved (for the export and the withdrawal).

@@ -328,10 +328,8 @@ int main(int argc, char** argv) {
   const fs::path dir = MakeWorkFolder("sign_bench");
   const std::string registry = (dir / "registry").string(), db = (dir / "run.db").string(),
                     out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
-  const auto esf = [&](const std::string& database, std::vector<std::string> rest) {
-    std::vector<std::string> args{kEsf, "--registry", registry, "--db", database};
-    args.insert(args.end(), rest.begin(), rest.end());
-    return args;
+  const auto esf = [&](const std::string& database, const std::vector<std::string>& rest) {
+    return EsfCommand(kEsf, registry, database, rest);
   };
   const auto must = [&](const std::vector<std::string>& args) {
     if (Spawn(args, out, err).status == 0) return;
