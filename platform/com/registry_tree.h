@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/text_util.h"
 #include "platform/com/registry.h"
 
 namespace registry_impl {
@@ -18,7 +19,7 @@ struct NoCaseLess {
   bool operator()(const std::wstring& a, const std::wstring& b) const {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-      wint_t x = std::towlower(wint_t(a[i])), y = std::towlower(wint_t(b[i]));
+      wint_t x = FoldCase(wint_t(a[i])), y = FoldCase(wint_t(b[i]));
       if (x != y) return x < y;
     }
     return a.size() < b.size();
