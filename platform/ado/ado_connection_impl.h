@@ -142,6 +142,7 @@ class ConnectionImpl : public ComObject<_Connection> {
   long long statementsCookie_ = -1;
   std::map<std::string, int> keyCounts_;
   long long keyCountsCookie_ = -1;
+  sqlite3_stmt* keyCount_ = nullptr;  // compiled once: a recordset of each further table asks it again
   std::wstring connectionString_;
   std::wstring file_;
   LONG commandTimeout_ = 30;
