@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "host/crypto/host_crypto.h"
-#include "host/host_library.h"
+#include "platform/base/library_beside.h"
 #include "platform/base/text_util.h"
 
 namespace esf::host::crypto {
@@ -25,7 +25,7 @@ const Library& Loaded() {
   static std::once_flag once;
   std::call_once(once, [] {
     std::string why;
-    void* handle = LoadHostLibrary("libhostcrypto.so", &why);
+    void* handle = LoadLibraryBeside(reinterpret_cast<const void*>(&Loaded), "libhostcrypto.so", &why);
     if (!handle) {
       library.error = "the host's OpenSSL library cannot be loaded: " + why;
       return;

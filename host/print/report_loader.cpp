@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "host/host_library.h"
 #include "host/print/report.h"
+#include "platform/base/library_beside.h"
 
 namespace esf::host::print {
 
@@ -27,7 +27,7 @@ const Renderer& Loaded() {
   static std::once_flag once;
   std::call_once(once, [] {
     std::string why;
-    void* handle = LoadHostLibrary("libhostpdf.so", &why);
+    void* handle = LoadLibraryBeside(reinterpret_cast<const void*>(&Loaded), "libhostpdf.so", &why);
     if (!handle) {
       renderer.error = "the PDF renderer cannot be loaded: " + why;
       return;
