@@ -26,7 +26,9 @@ class FakeElementDlg : public ISprawozdanieFinElementDlg {
   void Show(int32_t pageId) {
     auto& page = pages_[pageId];
     if (!page) page = std::make_unique<CWnd>();
-    if (!page->GetSafeHwnd()) page->CreateEx(0, "STATIC", "", 0, 0, 0, 10, 10, HWND(nullptr), HMENU(nullptr));
+    if (!page->GetSafeHwnd()) {
+      EXPECT_TRUE(page->CreateEx(0, "STATIC", "", 0, 0, 0, 10, 10, HWND(nullptr), HMENU(nullptr)));
+    }
   }
   bool Shown(int32_t pageId) const {
     auto it = pages_.find(pageId);
