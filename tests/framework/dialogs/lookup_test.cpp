@@ -263,7 +263,7 @@ TEST_F(Lookup, RefreshesWaitWhileTheLookupIsInactive) {
         afterFlush = lookup.counter.refreshes;
       })
       .Cancel();
-  EXPECT_EQ(S_OK, lookup.Show(nullptr));
+  EXPECT_EQ(S_FALSE, lookup.Show(nullptr));  // cancelled
   EXPECT_EQ(direct, 1);
   EXPECT_EQ(queued, 2u);
   EXPECT_EQ(afterFlush, 3);
@@ -274,7 +274,7 @@ TEST_F(Lookup, TheSearchTextPicksTheFirstMatchingRow) {
   lookup.setup = [](CVktLookupDlg& dlg) { static_cast<TestLookupDlg&>(dlg).select = {"Kod"}; };
   _variant_t picked;
   driver.OnDialog(630).Do([&](HWND) { picked = lookup.m_pDialog->GetList().GetCurrentID(); }).Cancel();
-  EXPECT_EQ(S_OK, lookup.Show(nullptr));
+  EXPECT_EQ(S_FALSE, lookup.Show(nullptr));  // cancelled
   EXPECT_EQ(_variant_t(20L), picked);
 }
 
@@ -300,7 +300,7 @@ TEST_F(Lookup, GridComponentReadsTheList) {
         unknownColumn = grid->GetValue(1, L"Nazwa", &v);
       })
       .Cancel();
-  EXPECT_EQ(S_OK, lookup.Show(nullptr));
+  EXPECT_EQ(S_FALSE, lookup.Show(nullptr));  // cancelled
   EXPECT_EQ(3, current);
   EXPECT_EQ((std::vector<LONG>{1, 3}), selected);
   EXPECT_EQ(_variant_t(L"02.11"), code);
@@ -331,7 +331,7 @@ TEST_F(Lookup, ActiveFiltersNeedTheAutomationProduct) {
         EXPECT_EQ(dlg->GetGridObject(2, &grid), E_INVALIDARG);
       })
       .Cancel();
-  EXPECT_EQ(S_OK, lookup.Show(nullptr));
+  EXPECT_EQ(S_FALSE, lookup.Show(nullptr));  // cancelled
 }
 
 TEST_F(Lookup, ActiveFiltersRoundTripWithTheAutomationProduct) {
@@ -361,7 +361,7 @@ TEST_F(Lookup, ActiveFiltersRoundTripWithTheAutomationProduct) {
         stream->Release();
       })
       .Cancel();
-  EXPECT_EQ(S_OK, lookup.Show(nullptr));
+  EXPECT_EQ(S_FALSE, lookup.Show(nullptr));  // cancelled
   host.px2 = false;
 }
 

@@ -41,7 +41,9 @@ class ServiceFixture : public HostDbFixture {
   }
   void TearDown() override {
     if (service_) {
-      EXPECT_EQ(S_OK, service_->Destroy());
+      // A service whose view was never made has none to destroy.
+      const HRESULT destroyed = service_->Destroy();
+      EXPECT_TRUE(destroyed == S_OK || destroyed == E_INVALIDARG) << destroyed;
       service_->Release();
       service_ = nullptr;
     }

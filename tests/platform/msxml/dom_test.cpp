@@ -169,7 +169,8 @@ TEST(MsxmlDocument, NodeWalkNamesTypesAndAttributes) {
     }
     seen.push_back(entry);
     IXMLDOMNode* next = nullptr;
-    EXPECT_EQ(S_OK, node->get_nextSibling(&next));
+    const HRESULT hr = node->get_nextSibling(&next);
+    EXPECT_EQ(hr, next ? S_OK : S_FALSE);  // S_FALSE after the last
     node->Release();
     node = next;
   }
