@@ -19,7 +19,7 @@ struct ConnectionSettings {
   bool create = false;
 };
 
-bool ParseConnectionString(const std::wstring& text, ConnectionSettings* out, std::wstring* error) {
+[[nodiscard]] bool ParseConnectionString(const std::wstring& text, ConnectionSettings* out, std::wstring* error) {
   if (text.find(L'=') == std::wstring::npos) {
     out->file = Trim(text);
     return true;

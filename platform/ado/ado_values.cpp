@@ -234,7 +234,7 @@ std::string FormatIsoDate(DATE date) {
   return buf;
 }
 
-bool ParseIsoDate(const char* s, size_t n, DATE* out) {
+[[nodiscard]] bool ParseIsoDate(const char* s, size_t n, DATE* out) {
   auto digits = [&](size_t at, size_t count, int* value) {
     if (at + count > n) return false;
     int v = 0;

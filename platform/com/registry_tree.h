@@ -77,9 +77,9 @@ struct State {
 // ---- the file (registry_file.cpp) ----------------------------------------------------------------
 std::wstring TextOf(const Value& v);
 std::string Serialize(const Trees& t);
-bool Parse(const std::string& text, Trees* out, std::string* err);
+[[nodiscard]] bool Parse(const std::string& text, Trees* out, std::string* err);
 // Writes the trees to the file: a temporary file beside it, flushed, then renamed over it.
 bool Save(State& s, std::string* err);
-bool Load(const std::string& path, Trees* out, std::string* err);
+[[nodiscard]] bool Load(const std::string& path, Trees* out, std::string* err);
 
 }  // namespace registry_impl
