@@ -429,8 +429,11 @@ HRESULT CCoEsfConnector::SignData(VARIANT* data) {
     *data = made;
     return true;
   };
-  return Sign(
-      [&](const KeyPair& pair, std::string* error) { return SignXmlBytes(given, read, write, pair, EsfNow(), error); });
+  // The dialog lists the signatures of what was signed next: they are found as the signing ends.
+  const SignerTrust trust = Signers();
+  return Sign([&](const KeyPair& pair, std::string* error) {
+    return SignXmlBytes(given, read, write, pair, EsfNow(), error, &trust);
+  });
 }
 
 HRESULT CCoEsfConnector::SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) {

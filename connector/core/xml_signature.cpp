@@ -510,7 +510,7 @@ bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime,
 
 bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
                   const std::function<bool(std::string_view)>& write, const KeyPair& pair, DATE signingTime,
-                  std::string* error) {
+                  std::string* error, const SignerTrust* trust) {
   ClearXmlSecFailure();
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree =
@@ -521,6 +521,7 @@ bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
   read();
   const Serialised out(tree->doc);
   tree.reset();
+  if (trust && !out.bytes().empty()) KeepListingOfMade(out.bytes(), *trust);
   if (out.bytes().empty() || !write(out.bytes())) {
     *error = "Nie udało się zapisać podpisanego dokumentu.";
     return false;

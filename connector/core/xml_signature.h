@@ -50,10 +50,11 @@ std::string SignatureLabel(const SignatureDetails& details, size_t index);
 bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
 // SignXmlFile of a document held in memory: read is called once the signature is made (bytes are not read
 // after it, and may go), and write is given the signed document's bytes once its tree is let go; false from
-// write fails the signing.
+// write fails the signing. With trust, the signature of a document that held none is listed from the
+// written bytes for the ReadSignaturesOf of them that follows, without xmlsec checking it all again.
 bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
                   const std::function<bool(std::string_view)>& write, const KeyPair& pair, DATE signingTime,
-                  std::string* error);
+                  std::string* error, const SignerTrust* trust = nullptr);
 // The signatures of a file, in document order, each with the verdict of the whole check (whether it holds
 // and whether its signer is trusted), without stopping at the first that fails; a copy of a signature
 // (the same signed information under another Id) is listed once. A file of more signatures than a

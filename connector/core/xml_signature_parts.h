@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "connector/core/key_pairs.h"
+#include "connector/core/xml_signature.h"
 #include "platform/com/com.h"
 #include "platform/msxml/libxml_tree.h"
 
@@ -78,5 +79,12 @@ struct Serialised {
   xmlChar* data_ = nullptr;
   int size_ = 0;
 };
+
+// After SignTree signed a document that held no signature and it was written: how ReadSignaturesOf lists
+// those bytes under trust, found from the bytes read back with the new signature's digests checked over
+// them, but without xmlsec digesting the whole document again. It is kept for the next ReadSignaturesOf
+// in this process, which takes it when given the same bytes under the same trust; nothing is kept when the
+// bytes read back do not show the signature as made.
+void KeepListingOfMade(std::string_view bytes, const SignerTrust& trust);
 
 }  // namespace esf::connector

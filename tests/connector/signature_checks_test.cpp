@@ -584,6 +584,105 @@ TEST_F(ConnectorTest, ListsEachSignatureWithTheVerdictOfTheWholeCheck) {
   EXPECT_EQ(log->Last(), "Podpis Podpis-1 (Anna Nowak) " + listed[0].problem);
 }
 
+// Signing bytes lists the new signature as it ends, for the listing of the signed bytes that follows; that
+// listing says what a fresh read of the same bytes says, whoever is trusted, and bytes changed after
+// signing are read afresh.
+TEST_F(ConnectorTest, TheListingAfterSigningIsThatOfAFreshRead) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  struct Row {
+    Listed listed;
+    DATE time;
+  };
+  const auto listing = [&](IEsfSignedData* data, const _variant_t& bytes) {
+    SAFEARRAY* array = nullptr;
+    std::vector<Row> out;
+    EXPECT_EQ(data->SignatureInfoOfData(bytes, &array), S_OK) << log->Last();
+    LONG upper = -1;
+    if (array) SafeArrayGetUBound(array, 1, &upper);
+    for (LONG i = 0; i <= upper; ++i) {
+      CComPtr<IUnknown> item;
+      SafeArrayGetElement(array, &i, &item);
+      CComQIPtr<IEsfSignatureInfo> info(item);
+      CComQIPtr<IEsfSignatureTrust> trust(item);
+      CComQIPtr<IEsfSignatureProblem> rules(item);
+      CComQIPtr<IEsfSignatureDistrust> doubt(item);
+      if (!info || !trust || !rules || !doubt) continue;
+      CComBSTR id, name, problem, distrust;
+      VARIANT_BOOL trusted = VARIANT_FALSE;
+      DATE time = 0;
+      EXPECT_EQ(S_OK, info->get_SignatureId(&id));
+      EXPECT_EQ(S_OK, info->get_SimpleName(&name));
+      EXPECT_EQ(S_OK, info->get_SigningTime(&time));
+      EXPECT_EQ(S_OK, trust->get_Trusted(&trusted));
+      EXPECT_EQ(S_OK, rules->get_Problem(&problem));
+      EXPECT_EQ(S_OK, doubt->get_Distrust(&distrust));
+      out.push_back({{_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""),
+                      trusted == VARIANT_TRUE, _com_util::ToUtf8(problem.m_str ? problem.m_str : L""),
+                      _com_util::ToUtf8(distrust.m_str ? distrust.m_str : L"")},
+                     time});
+    }
+    if (array) SafeArrayDestroy(array);
+    return out;
+  };
+  const auto same = [](const std::vector<Row>& a, const std::vector<Row>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].listed.id, b[i].listed.id);
+      EXPECT_EQ(a[i].listed.name, b[i].listed.name);
+      EXPECT_EQ(a[i].listed.trusted, b[i].listed.trusted);
+      EXPECT_EQ(a[i].listed.problem, b[i].listed.problem);
+      EXPECT_EQ(a[i].listed.distrust, b[i].listed.distrust);
+      EXPECT_EQ(a[i].time, b[i].time);
+    }
+  };
+  const struct {
+    const char* what;
+    std::string authorities;
+    bool trusted;
+  } cases[] = {
+      {"a trusted signer", Pki().caFile, true},
+      {"no trusted authorities", "", false},
+      {"another authority trusted", Pki().otherCaFile, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetSetting(L"SignerCaFile", c.authorities);
+    CComPtr<IEsfConnector> connector = Connector();
+    CComQIPtr<IEsfSignedData> data(connector);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(S_OK, connector->SetCertificate(CComBSTR(_com_util::FromUtf8(Pki().annaThumbprint).c_str()), nullptr));
+    _variant_t bytes;
+    const std::string text = ReadFile(statement);
+    ASSERT_EQ(MakeByteArrayVariant(text.data(), text.size(), &bytes), S_OK);
+    ASSERT_EQ(data->SignData(&bytes), S_OK) << log->Last();
+    // The copy read back from storage, as the dialog lists it.
+    const _variant_t stored(bytes);
+    const std::vector<Row> afterSigning = listing(data, stored);
+    ASSERT_EQ(afterSigning.size(), 1u);
+    EXPECT_EQ(afterSigning[0].listed.name, "Anna Nowak");
+    EXPECT_EQ(afterSigning[0].listed.trusted, c.trusted);
+    EXPECT_EQ(afterSigning[0].listed.problem, "");
+    CComPtr<IEsfConnector> fresh = Connector();
+    same(afterSigning, listing(CComQIPtr<IEsfSignedData>(fresh), stored));
+
+    // Changed after signing: the listing is that of the changed bytes.
+    _variant_t resigned;
+    ASSERT_EQ(MakeByteArrayVariant(text.data(), text.size(), &resigned), S_OK);
+    ASSERT_EQ(data->SignData(&resigned), S_OK) << log->Last();
+    const BYTE* made = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(ReadByteArrayVariant(&resigned, &made, &size), S_OK);
+    const std::string changed =
+        ReplaceFirst(std::string(reinterpret_cast<const char*>(made), size), "Żółty Dąb", "Żółty Dąc");
+    _variant_t changedBytes;
+    ASSERT_EQ(MakeByteArrayVariant(changed.data(), changed.size(), &changedBytes), S_OK);
+    const std::vector<Row> afterChange = listing(data, changedBytes);
+    ASSERT_EQ(afterChange.size(), 1u);
+    EXPECT_FALSE(afterChange[0].listed.trusted);
+    EXPECT_EQ(afterChange[0].listed.problem, "jest nieprawidłowy: podpisane dane zostały zmienione.");
+  }
+}
+
 // A statement carries a few signatures: a file of more is refused, by the listing and by the check,
 // before any of them is looked at, and at once however many it holds.
 TEST_F(ConnectorTest, RefusesMoreSignaturesThanAStatementCarriesBeforeCheckingAny) {
