@@ -244,12 +244,18 @@ bool DigestedIs(const Verification::Reference& ref, xmlNodePtr node, const Meani
   return digested && SameMeaning(xmlDocGetRootElement(digested->doc), node, options);
 }
 
-// The signature's signed properties, when a reference of their type digested exactly them.
-xmlNodePtr DigestedProperties(const Verification& v, xmlNodePtr signature) {
+// The signature's signed properties, when they name it as theirs.
+xmlNodePtr OwnProperties(xmlNodePtr signature) {
   xmlNodePtr properties = SignedPropertiesOf(signature);
   if (!properties) return nullptr;
   const std::string id = AttributeText(signature, "Id");
-  if (id.empty() || AttributeText(properties->parent, "Target") != "#" + id) return nullptr;
+  return id.empty() || AttributeText(properties->parent, "Target") != "#" + id ? nullptr : properties;
+}
+
+// The signature's own signed properties, when a reference of their type digested exactly them.
+xmlNodePtr DigestedProperties(const Verification& v, xmlNodePtr signature) {
+  xmlNodePtr properties = OwnProperties(signature);
+  if (!properties) return nullptr;
   for (const auto& ref : v.references)
     if (ref.isProperties && DigestedIs(ref, properties, {})) return properties;
   return nullptr;
@@ -368,7 +374,7 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
     if (!v.held) return Failure(v, signature);
   }
 
-  xmlNodePtr properties = digested ? SignedPropertiesOf(signature) : DigestedProperties(v, signature);
+  xmlNodePtr properties = digested ? OwnProperties(signature) : DigestedProperties(v, signature);
   if (!properties) return "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).";
   details->signingTime = LocalDate(NodeText(FindBelow(properties, "SigningTime", kXadesNs)));
   if (!details->signingTime) return "nie podaje czasu złożenia (SigningTime).";
