@@ -1,11 +1,13 @@
 // What the connector takes as a signed form of a statement: signatures made elsewhere that sign it
 // whole, whatever their prefixes and layout; not forgeries that sign something else or nothing, and not
 // a signer nobody vouches for without saying so.
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 
 #include <ctime>
 #include <regex>
 
+#include "connector/core/signature_rules.h"
 #include "connector/core/xml_meaning.h"
 #include "connector/core/xml_signature_parts.h"
 #include "tests/connector/connector_fixture.h"
@@ -710,6 +712,47 @@ TEST_F(ConnectorTest, RefusesMoreSignaturesThanAStatementCarriesBeforeCheckingAn
 }
 
 // ---- the comparison by meaning -------------------------------------------------------------------
+// A part of a document canonicalises as the canonicaliser's walk of the whole document makes it, whatever
+// lies beside it: what it inherits (namespaces, xml: attributes) shows, its neighbours do not, and the
+// document is left as it was.
+TEST(CanonicalPart, IsThatOfTheWholeDocumentsWalk) {
+  const std::string text =
+      "<?xml version='1.0'?><!-- przed --><r xmlns='urn:r' xmlns:a='urn:a' xml:lang='pl' a:k='1'>"
+      "<a:przed x='1'>tekst<a:g/></a:przed>\n<s xmlns:b='urn:b'><b:c Id='p' xml:space='preserve'>"
+      "<b:d a:w='2'> t </b:d><!-- k --><e/></b:c></s>\n<po>&amp;</po></r>";
+  xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr, 0);
+  ASSERT_TRUE(doc);
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  xmlNodePtr s = root->children->next->next;
+  xmlNodePtr part = xmlFirstElementChild(s);
+  ASSERT_STREQ(reinterpret_cast<const char*>(part->name), "c");
+  const auto walked = [&](xmlNodePtr node, int mode, bool comments) {
+    xmlOutputBufferPtr out = xmlAllocOutputBuffer(nullptr);
+    const auto below = [](void* top, xmlNodePtr n, xmlNodePtr parent) {
+      for (xmlNodePtr a = n->type == XML_NAMESPACE_DECL ? parent : n; a; a = a->parent)
+        if (a == top) return 1;
+      return 0;
+    };
+    std::string made;
+    if (xmlC14NExecute(doc, below, node, mode, nullptr, comments, out) >= 0)
+      made.assign(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)), xmlOutputBufferGetSize(out));
+    xmlOutputBufferClose(out);
+    return made;
+  };
+  const std::string whole = esf::connector::Serialise(doc);
+  for (xmlNodePtr node : {part, s, root, xmlFirstElementChild(part)})
+    for (int mode : {XML_C14N_1_0, XML_C14N_1_1, XML_C14N_EXCLUSIVE_1_0})
+      for (bool comments : {false, true}) {
+        SCOPED_TRACE(std::string(reinterpret_cast<const char*>(node->name)) + " " + std::to_string(mode) +
+                     (comments ? " with comments" : ""));
+        const std::string expected = walked(node, mode, comments);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(esf::connector::Canonical(node, mode, comments), expected);
+        EXPECT_EQ(esf::connector::Serialise(doc), whole);
+      }
+  xmlFreeDoc(doc);
+}
+
 TEST(SameMeaning, ComparesNamesAttributesAndTextNotHowTheyAreWritten) {
   const char* a = "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>tekst</b><c/></a>";
   struct Case {
