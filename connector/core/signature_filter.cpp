@@ -88,6 +88,18 @@ int ReadParameter(xmlSecTransformPtr, xmlNodePtr node, xmlSecTransformCtxPtr) {
   return TakesAwaySignatures(node) ? 0 : -1;
 }
 
+// Whether the set is the root element's tree without comments in a document that holds nothing else but
+// comments: every node of the document but its comments.
+bool WholeDocumentInput(xmlSecNodeSetPtr in, xmlDocPtr doc) {
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  if (!in || !root || in->next != in || in->type != xmlSecNodeSetTreeWithoutComments || !in->nodes ||
+      in->nodes->nodeNr != 1 || in->nodes->nodeTab[0] != root)
+    return false;
+  for (xmlNodePtr n = doc->children; n; n = n->next)
+    if (n != root && n->type != XML_COMMENT_NODE) return false;
+  return true;
+}
+
 // The input less every ds:Signature with everything in it: one pass finds them, and a node's membership
 // is told by its ancestors, as xmlsec's own enveloped-signature transform tells it.
 int LeaveOutSignatures(xmlSecTransformPtr transform, int last, xmlSecTransformCtxPtr) {
@@ -102,6 +114,15 @@ int LeaveOutSignatures(xmlSecTransformPtr transform, int last, xmlSecTransformCt
       xmlXPathFreeNodeSet(signatures);
       return -1;
     }
+  // A reference to the whole document gets the root element's tree without comments. When nothing but
+  // comments lies beside that element, the input less the signatures is one set, every node but comments
+  // and signatures, whose test walks up from a node once instead of once for each of two sets.
+  if (WholeDocumentInput(transform->inNodes, doc)) {
+    transform->outNodes = xmlSecNodeSetCreate(doc, signatures, xmlSecNodeSetTreeWithoutCommentsInvert);
+    if (transform->outNodes) return 0;
+    xmlXPathFreeNodeSet(signatures);
+    return -1;
+  }
   xmlSecNodeSetPtr rest = xmlSecNodeSetCreate(doc, signatures, xmlSecNodeSetTreeInvert);
   if (!rest) {
     xmlXPathFreeNodeSet(signatures);
