@@ -108,6 +108,34 @@ TEST_F(ConnectorTest, SignaturesVerifyWithAnIndependentVerifier) {
   EXPECT_FALSE(VerifyWithXmlsec1(signedFile, Pki().caFile, "Signature-2", &output)) << output;
 }
 
+// What lies beside the statement's root (comments, a processing instruction) changes which nodes a
+// signature's filter takes; each signature made holds for xmlsec1 and for the check, and covers the content.
+TEST_F(ConnectorTest, SignsWhateverLiesBesideTheRoot) {
+  const std::string text = ReadFile(Statement("mikro.xml", "mikro.xml"));
+  const size_t prolog = text.find("?>") + 2;
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"the root alone", text},
+      {"comments beside the root", text.substr(0, prolog) + "<!-- przed -->" + text.substr(prolog) + "<!-- po -->"},
+      {"a processing instruction before the root",
+       text.substr(0, prolog) + "<?xml-stylesheet type=\"text/xsl\" href=\"styl.xsl\"?>" + text.substr(prolog)},
+  };
+  const std::string statement = folder + "/statement.xml", signedFile = folder + "/signed.xml";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(statement, c.file);
+    WriteFile(signedFile, c.file);
+    ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
+    std::string output;
+    EXPECT_TRUE(VerifyWithXmlsec1(signedFile, Pki().caFile, "Signature-1", &output)) << output;
+    EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
+    WriteFile(signedFile, Replace(ReadFile(signedFile), "Żółty Dąb", "Żółty Dąc"));
+    EXPECT_EQ(Validate(signedFile, statement), NTE_BAD_SIGNATURE);
+  }
+}
+
 TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string signedFile = folder + "/signed.xml";
