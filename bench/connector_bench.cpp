@@ -31,6 +31,7 @@
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
+#include "tests/connector/test_certificate.h"
 
 extern char** environ;
 
@@ -77,16 +78,10 @@ const Setup& Files() {
     static const std::string folder = s.folder;
     std::atexit([] { std::filesystem::remove_all(folder); });
     std::filesystem::create_directory(s.folder + "/keys");
+    // A self-signed signer's certificate with the key usage the connector asks of a signer's.
     EVP_PKEY* key = EVP_RSA_gen(2048);
-    X509* cert = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
-    X509_set_pubkey(cert, key);
-    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>("Podpisujący"), -1, -1, 0);
-    X509_set_issuer_name(cert, X509_get_subject_name(cert));
-    X509_sign(cert, key, EVP_sha256());
+    esf::connector::X509Ptr signer = connector_test::Certificate("Podpisujący", key, nullptr, key, 1, {});
+    X509* cert = signer.get();
     s.key = s.folder + "/key.pem";
     s.cert = s.folder + "/cert.pem";
     FILE* f = std::fopen(s.key.c_str(), "wb");
@@ -97,7 +92,6 @@ const Setup& Files() {
     std::fclose(f);
     WriteFile(s.folder + "/keys/signer.pem", ReadFile(s.cert) + ReadFile(s.key));
     s.thumbprint = esf::connector::Thumbprint(cert);
-    X509_free(cert);
     EVP_PKEY_free(key);
 
     const std::string statement = BigStatement();
