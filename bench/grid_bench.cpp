@@ -43,6 +43,7 @@ _RecordsetPtr Open() {
 }
 
 void BM_AdoReadAll(benchmark::State& state) {
+  Connection();  // the rows are made before the clock starts: a short run may time a single iteration
   for (auto _ : state) {
     benchmark::DoNotOptimize(esf_bench::ReadAll(Open()));
   }
