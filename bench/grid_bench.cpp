@@ -55,7 +55,10 @@ BENCHMARK(BM_AdoReadAll)->Unit(benchmark::kMillisecond);
 // rows (their cells are read as drawing would).
 void BM_GridOpenSortFilterEnd(benchmark::State& state) {
   CWnd parent;
-  parent.CreateEx(0, WC_DIALOG, "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr);
+  if (!parent.CreateEx(0, WC_DIALOG, "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr)) {
+    state.SkipWithError("no window for the list");
+    return;
+  }
   HWND placeholder = ::CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE, 0, 0, 780, 560, parent.m_hWnd,
                                       reinterpret_cast<HMENU>(700), nullptr, nullptr);
   size_t sum = 0;

@@ -51,7 +51,10 @@ void BM_LoadElementXml(benchmark::State& state) {
 void BM_BuildPositionsRecordset(benchmark::State& state) {
   wptree tree;
   std::string why;
-  ParseXml(BalanceSheet(int(state.range(0))), tree, why);
+  if (!ParseXml(BalanceSheet(int(state.range(0))), tree, why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
   XmlPrefixMap prefixes;
   BuildPrefixMap(Definition().Prefiksy(), prefixes, tree);
   const wptree& root = tree.begin()->second;
@@ -91,10 +94,15 @@ void BM_PrintToPdf(benchmark::State& state) {
     }
     CComPtr<IWydruk> print;
     print.Attach(new esf::host::print::PrintObject());
-    print->SetReportType(printout.reportType);
+    HRESULT hr = print->SetReportType(printout.reportType);
     for (const ElementPrintout::Source& s : printout.sources)
-      print->AddDataSource(s.recordset, CComBSTR(s.name.c_str()), CComBSTR(s.subreport.c_str()));
-    print->SetPrinter(CComBSTR(_com_util::FromUtf8(path).c_str()));
+      if (SUCCEEDED(hr))
+        hr = print->AddDataSource(s.recordset, CComBSTR(s.name.c_str()), CComBSTR(s.subreport.c_str()));
+    if (SUCCEEDED(hr)) hr = print->SetPrinter(CComBSTR(_com_util::FromUtf8(path).c_str()));
+    if (FAILED(hr)) {
+      state.SkipWithError("the print object refused the printout");
+      break;
+    }
     benchmark::DoNotOptimize(print->PrintDirect());
     unlink(path.c_str());
   }

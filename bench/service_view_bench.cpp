@@ -115,9 +115,14 @@ void BM_ServiceViewOpenSortFilterEnd(benchmark::State& state) {
     CComObject<BenchService>* service = nullptr;
     CComObject<BenchService>::CreateInstance(&service);
     service->AddRef();
-    service->Init(host.instance->Factory(), _variant_t());
-    service->Create(static_cast<IVktWnd*>(host.frame.get()), static_cast<IVktInstance*>(host.instance.get()));
-    service->ActivateView();
+    if (FAILED(service->Init(host.instance->Factory(), _variant_t())) ||
+        FAILED(service->Create(static_cast<IVktWnd*>(host.frame.get()),
+                               static_cast<IVktInstance*>(host.instance.get()))) ||
+        FAILED(service->ActivateView())) {
+      state.SkipWithError("the list's view could not be made");
+      service->Release();
+      break;
+    }
     auto* view = static_cast<BenchView*>(service->GetView());
     CBaseGrid* grid = view->GetUpperContainer().GetGrid();
     if (grid->GetRecordCountFromRecordset() != kRows) {
@@ -134,7 +139,7 @@ void BM_ServiceViewOpenSortFilterEnd(benchmark::State& state) {
       for (ROWCOL col = 1; col <= grid->GetColCount(); ++col) sum += grid->GetValueRowCol(row, col).GetLength();
     state.PauseTiming();
     if (grid->GetRecordCountFromRecordset() != kRows * 3 / 5) state.SkipWithError("the filter did not narrow the list");
-    service->Destroy();
+    if (FAILED(service->Destroy())) state.SkipWithError("the list's view could not be closed");
     service->Release();
     state.ResumeTiming();
   }

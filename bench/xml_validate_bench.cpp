@@ -163,10 +163,11 @@ IXMLDOMDocument2* NewValidatingDocument(IXMLDOMSchemaCollection* cache) {
   VariantInit(&v);
   v.vt = VT_DISPATCH;
   v.pdispVal = cache;
-  doc->putref_schemas(v);
-  doc->put_async(VARIANT_FALSE);
-  doc->put_validateOnParse(VARIANT_TRUE);
-  doc->put_resolveExternals(VARIANT_FALSE);
+  if (FAILED(doc->putref_schemas(v)) || FAILED(doc->put_async(VARIANT_FALSE)) ||
+      FAILED(doc->put_validateOnParse(VARIANT_TRUE)) || FAILED(doc->put_resolveExternals(VARIANT_FALSE))) {
+    std::fprintf(stderr, "bench: the document refused its settings\n");
+    std::exit(1);
+  }
   return doc;
 }
 
@@ -174,8 +175,8 @@ void Report(benchmark::State& state, IXMLDOMDocument2* doc, VARIANT_BOOL ok) {
   if (!ok) {
     IXMLDOMParseError* e = nullptr;
     BSTR reason = nullptr;
-    doc->get_parseError(&e);
-    e->get_reason(&reason);
+    if (FAILED(doc->get_parseError(&e)) || !e) return state.SkipWithError("not valid, and no reason given");
+    if (FAILED(e->get_reason(&reason))) reason = nullptr;
     std::string text;
     for (const wchar_t* p = reason; p && *p; ++p) text += *p < 0x80 ? char(*p) : '?';
     SysFreeString(reason);
@@ -194,7 +195,7 @@ void Load(benchmark::State& state) {
   for (auto _ : state) {
     IXMLDOMDocument2* doc = NewValidatingDocument(f.cache);
     VARIANT_BOOL ok = VARIANT_FALSE;
-    doc->load(path, &ok);
+    if (doc->load(path, &ok) != S_OK) ok = VARIANT_FALSE;
     Report(state, doc, ok);
     doc->Release();
   }
@@ -210,7 +211,7 @@ void LoadXML(benchmark::State& state) {
   for (auto _ : state) {
     IXMLDOMDocument2* doc = NewValidatingDocument(f.cache);
     VARIANT_BOOL ok = VARIANT_FALSE;
-    doc->loadXML(text, &ok);
+    if (doc->loadXML(text, &ok) != S_OK) ok = VARIANT_FALSE;
     Report(state, doc, ok);
     doc->Release();
   }

@@ -29,30 +29,30 @@ class CCoWyborCertyfikatu : public CComObjectRootEx<CComSingleThreadModel>,
   void FinalRelease();
 
   // IDispatch: no type information; the chooser is called through its interface.
-  HRESULT GetTypeInfoCount(UINT* count) override;
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override;
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
+  [[nodiscard]] HRESULT GetTypeInfoCount(UINT* count) override;
+  [[nodiscard]] HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
+  [[nodiscard]] HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override;
+  [[nodiscard]] HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
 
-  HRESULT Reserved7() override { return E_NOTIMPL; }
-  HRESULT Reserved8() override { return E_NOTIMPL; }
-  HRESULT Reserved9() override { return E_NOTIMPL; }
-  HRESULT Reserved10() override { return E_NOTIMPL; }
-  HRESULT Reserved11() override { return E_NOTIMPL; }
-  HRESULT Reserved12() override { return E_NOTIMPL; }
-  HRESULT Reserved13() override { return E_NOTIMPL; }
-  HRESULT Reserved14() override { return E_NOTIMPL; }
-  HRESULT WybierzCertyfikat(BSTR* certificateId, BSTR* unused) override;
+  [[nodiscard]] HRESULT Reserved7() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved8() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved9() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved10() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved11() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved12() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved13() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved14() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT WybierzCertyfikat(BSTR* certificateId, BSTR* unused) override;
 
   // IConnectionPointContainer: one point, for IWyborCertyfikatuEvents.
-  HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
-  HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+  [[nodiscard]] HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
+  [[nodiscard]] HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
   // IConnectionPoint
-  HRESULT GetConnectionInterface(IID* iid) override;
-  HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
-  HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
-  HRESULT Unadvise(DWORD cookie) override;
-  HRESULT EnumConnections(IEnumConnections** connections) override;
+  [[nodiscard]] HRESULT GetConnectionInterface(IID* iid) override;
+  [[nodiscard]] HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
+  [[nodiscard]] HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
+  [[nodiscard]] HRESULT Unadvise(DWORD cookie) override;
+  [[nodiscard]] HRESULT EnumConnections(IEnumConnections** connections) override;
 
  private:
   struct Advice {

@@ -77,20 +77,20 @@ class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
   COM_INTERFACE_ENTRY(IEsfSignatureDistrust)
   END_COM_MAP()
 
-  HRESULT get_SignatureId(BSTR* id) override { return Out(details_.id, id); }
-  HRESULT get_SimpleName(BSTR* name) override { return Out(details_.signerName, name); }
-  HRESULT get_SigningTime(DATE* time) override {
+  [[nodiscard]] HRESULT get_SignatureId(BSTR* id) override { return Out(details_.id, id); }
+  [[nodiscard]] HRESULT get_SimpleName(BSTR* name) override { return Out(details_.signerName, name); }
+  [[nodiscard]] HRESULT get_SigningTime(DATE* time) override {
     if (!time) return E_POINTER;
     *time = details_.signingTime;
     return S_OK;
   }
-  HRESULT get_Trusted(VARIANT_BOOL* trusted) override {
+  [[nodiscard]] HRESULT get_Trusted(VARIANT_BOOL* trusted) override {
     if (!trusted) return E_POINTER;
     *trusted = details_.trusted ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
-  HRESULT get_Problem(BSTR* problem) override { return Out(details_.problem, problem); }
-  HRESULT get_Distrust(BSTR* reason) override {
+  [[nodiscard]] HRESULT get_Problem(BSTR* problem) override { return Out(details_.problem, problem); }
+  [[nodiscard]] HRESULT get_Distrust(BSTR* reason) override {
     return Out(details_.trusted ? std::string() : details_.distrust, reason);
   }
 

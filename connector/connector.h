@@ -32,19 +32,19 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
 
   void FinalRelease();
 
-  HRESULT SetCertificate(BSTR certHash, BSTR certPin) override;
-  HRESULT SetLog(IJpkConnectorLog* log) override;
-  HRESULT SignFile(BSTR path) override;
-  HRESULT SignatureInfo(BSTR path, SAFEARRAY** signatures) override;
-  HRESULT ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) override;
-  HRESULT AddAttachment(long type, BSTR path) override;
-  HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* packagePath, BSTR* referenceNo) override;
-  HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) override;
-  HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) override;
-  HRESULT FindSending(BSTR digest, BSTR* referenceNo) override;
-  HRESULT SignData(VARIANT* data) override;
-  HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) override;
-  HRESULT ValidateSignedData(VARIANT data, VARIANT statement) override;
+  [[nodiscard]] HRESULT SetCertificate(BSTR certHash, BSTR certPin) override;
+  [[nodiscard]] HRESULT SetLog(IJpkConnectorLog* log) override;
+  [[nodiscard]] HRESULT SignFile(BSTR path) override;
+  [[nodiscard]] HRESULT SignatureInfo(BSTR path, SAFEARRAY** signatures) override;
+  [[nodiscard]] HRESULT ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) override;
+  [[nodiscard]] HRESULT AddAttachment(long type, BSTR path) override;
+  [[nodiscard]] HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* packagePath, BSTR* referenceNo) override;
+  [[nodiscard]] HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) override;
+  [[nodiscard]] HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) override;
+  [[nodiscard]] HRESULT FindSending(BSTR digest, BSTR* referenceNo) override;
+  [[nodiscard]] HRESULT SignData(VARIANT* data) override;
+  [[nodiscard]] HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) override;
+  [[nodiscard]] HRESULT ValidateSignedData(VARIANT data, VARIANT statement) override;
 
  private:
   // Writes the reason to the log and to the error information; returns hr.

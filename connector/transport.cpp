@@ -58,9 +58,10 @@ struct Options {
 
 }  // namespace
 
-bool HttpsRequest(const std::string& url, const std::string* body, const std::string& contentType,
-                  const std::string& caFile, const std::function<void(double)>& progress, HttpsResponse* response,
-                  std::string* error) {
+// The entry that libconnector loads (transport_loader.cpp), in libconnectorhttp.so with libcurl behind it.
+extern "C" __attribute__((visibility("default"))) bool EsfConnectorHttpsRequest(
+    const std::string& url, const std::string* body, const std::string& contentType, const std::string& caFile,
+    const std::function<void(double)>& progress, HttpsResponse* response, std::string* error) {
   static std::once_flag once;
   static CURLcode initialised = CURLE_OK;
   std::call_once(once, [] { initialised = curl_global_init(CURL_GLOBAL_DEFAULT); });

@@ -1,5 +1,5 @@
-// HTTPS requests to the gateway (libcurl): https only, the peer and host name always verified, no
-// redirects, bounded answers.
+// HTTPS requests to the gateway (libcurl, in a library loaded on the first request: transport_loader.cpp):
+// https only, the peer and host name always verified, no redirects, bounded answers.
 #pragma once
 
 #include <functional>

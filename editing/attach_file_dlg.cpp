@@ -126,7 +126,7 @@ bool IsAttachmentFileName(const std::string& name) {
   return true;
 }
 
-bool ReadAttachmentFile(const std::string& path, _variant_t& content) {
+[[nodiscard]] bool ReadAttachmentFile(const std::string& path, _variant_t& content) {
   CComPtr<IStream> stream;
   HGLOBAL block = nullptr;
   if (FAILED(StreamFromFile(path, ESF_ATTACH_FILE_MAX, &stream)) || FAILED(GetHGlobalFromStream(stream, &block)))

@@ -61,7 +61,7 @@ std::string AttachmentFileName(const std::string& path);
 bool IsAttachmentFileName(const std::string& name);
 
 // The bytes of a file (VT_ARRAY|VT_UI1); false when it cannot be read whole.
-bool ReadAttachmentFile(const std::string& path, _variant_t& content);
+[[nodiscard]] bool ReadAttachmentFile(const std::string& path, _variant_t& content);
 
 // Writes the dialog's result into the attachment row the recordset stands on and updates it: the
 // description always; with a new attachment or a changed path also the file's name, path and content

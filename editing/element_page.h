@@ -33,7 +33,7 @@ class CSprawozdanieFinElementPageBase : public CVktObjectPropertyPage {
   virtual void AddError(const EsfFieldError& error);
   // Writes an edit still open in the page; false, with the problem to show at its control, when the
   // page refuses what was typed (the dialog then stays open).
-  virtual bool CommitPendingEdit(EsfFieldError& problem) {
+  [[nodiscard]] virtual bool CommitPendingEdit(EsfFieldError& problem) {
     (void)problem;
     return true;
   }

@@ -36,7 +36,7 @@ class CSprawozdanieFinElementGridPage : public CSprawozdanieFinElementPageBase {
   void SetCtrlRecordset(int ctrlId, _Recordset* recordset) override;
   void ClearErrors() override;
   void AddError(const EsfFieldError& error) override;
-  bool CommitPendingEdit(EsfFieldError& problem) override;
+  [[nodiscard]] bool CommitPendingEdit(EsfFieldError& problem) override;
 
   CEditCnt& GetContainer() { return m_cnt; }
   CEsfRecordsetEditGrid* GetGrid() const { return m_pGrid; }

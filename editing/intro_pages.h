@@ -36,7 +36,7 @@ class CPelSenseSubGP : public CPelSenseSub {
   // Reads the commune's name and district; a missing row or a failed query keeps both.
   void LoadCommune(LONG id);
   // The commune lookup's window (see CPelSenseSub::ShowDictWnd).
-  HRESULT ShowDictWnd(const _variant_t& context, const std::string& title) override;
+  [[nodiscard]] HRESULT ShowDictWnd(const _variant_t& context, const std::string& title) override;
   using CPelSenseSub::ShowDictWnd;
 
  protected:
@@ -145,7 +145,7 @@ class CWprowadzeniePozUzytkownikaPage : public CSprawozdanieFinElementPageBase {
   void AddFlexConstraints() override;
   void OnSaveData(CVktDataExchange& dx) override;
   _RecordsetPtr GetCtrlRecordset(int ctrlId) override;
-  bool CommitPendingEdit(EsfFieldError& problem) override;
+  [[nodiscard]] bool CommitPendingEdit(EsfFieldError& problem) override;
   void SetCtrlRecordset(int ctrlId, _Recordset* recordset) override;
   void ClearErrors() override;
   void AddError(const EsfFieldError& error) override;

@@ -38,7 +38,7 @@ class CEsfBaseEditGrid : public CEditGrid {
   int ColumnOf(ROWCOL col);
   // Writes the edit still open in the grid through its container; false when the grid refuses it, with
   // the cell, the text typed into it and why its field cannot take it (empty when that is not known).
-  bool CommitPendingEdit(CBaseCnt& cnt, ROWCOL& row, ROWCOL& col, CString& typed, std::string& reason);
+  [[nodiscard]] bool CommitPendingEdit(CBaseCnt& cnt, ROWCOL& row, ROWCOL& col, CString& typed, std::string& reason);
   // What a window says of a cell whose typed text was refused: the text (its start, when long), the
   // column's caption, the name of the row and the reason.
   // Why the field of the grid column cannot take the text (too long, no amount, no number); empty when

@@ -41,10 +41,10 @@ class CEsfXmlDialogAdapter {
   // Parses the stored element XML and maps the definition's prefixes to the document's. Text that is
   // not well-formed XML gives false and marks the element damaged (LoadError says why): SaveXml then
   // refuses, so the stored XML stays as it was.
-  bool LoadXml(const std::wstring& xml, const XmlDefPrefiksy& namespaces);
+  [[nodiscard]] bool LoadXml(const std::wstring& xml, const XmlDefPrefiksy& namespaces);
   // LoadXml of the stored XML in the element row's current sfe_XML; a stored value that cannot be
   // decoded marks the element damaged the same way.
-  bool LoadStoredXml(_Recordset* element, const XmlDefPrefiksy& namespaces);
+  [[nodiscard]] bool LoadStoredXml(_Recordset* element, const XmlDefPrefiksy& namespaces);
   // The source recordset of a newly computed element (a reference is kept).
   void SetSourceRecordset(_Recordset* source);
   // The statement definition the element belongs to: its schemas tell which elements may be left out, how
@@ -52,7 +52,7 @@ class CEsfXmlDialogAdapter {
   void SetDefinition(const XmlDefSprawozdanie* definition) { definition_ = definition; }
   // Fills every control, list and grid of the page (nothing without dialog or element type); false when a
   // data-layer error ended the walk, the controls filled before it keeping their values: LastError says why.
-  bool LoadPage(int32_t pageId);
+  [[nodiscard]] bool LoadPage(int32_t pageId);
 
   // What loading found wrong in the stored XML without refusing it (an attachment whose content is not
   // Base64), for the pages to show at their cells.

@@ -43,7 +43,7 @@ class LimitedServer : public httplib::SSLServer {
   static void RequestRead();
   // Reads the body of the request, each piece taken from the budget as it arrives; false when the client
   // did not send it in time (the connection is gone) or the budget has no room (*busy: answer so).
-  static bool ReadBody(const httplib::ContentReader& read, std::string* body, bool* busy);
+  [[nodiscard]] static bool ReadBody(const httplib::ContentReader& read, std::string* body, bool* busy);
   // Runs a package's check under its deadline; the check is given the flag that is set when the deadline
   // passes, and is to stop at it.
   template <typename Check>

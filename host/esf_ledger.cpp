@@ -1,6 +1,5 @@
 #include "host/esf_ledger.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <ostream>
 
+#include "host/crypto/host_crypto.h"
 #include "host/data/host_database.h"
 #include "host/esf_cli.h"
 #include "host/ledger/ledger_csv.h"
@@ -22,20 +22,6 @@ const char kUsage[] =
     "  [--db FILE] ledger CSV [--again]    load accounts, fiscal years, opening balances, postings and host\n"
     "                                      statement definitions and object definitions from a CSV file (all or\n"
     "                                      nothing); a file loaded already only with --again\n";
-
-// The SHA-256 of what in holds, in lower-case hex; false when it cannot be read whole.
-bool ContentDigest(std::istream& in, std::string* digest) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return false;
-  char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-    if (EVP_DigestUpdate(context.get(), buffer, size_t(in.gcount())) != 1) return false;
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (in.bad() || EVP_DigestFinal_ex(context.get(), md, &n) != 1) return false;
-  *digest = HexOf(md, n);
-  return true;
-}
 
 }  // namespace
 
@@ -86,8 +72,12 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   }
 
   // The file is known by its content: the same books loaded twice would count every posting twice.
-  if (!ContentDigest(in, &loaded.digest)) {
-    err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
+  std::string unloaded;
+  if (!esf::host::crypto::ContentDigest(in, &loaded.digest, &unloaded)) {
+    if (!unloaded.empty())
+      err << "esf: " << unloaded << "\n";
+    else
+      err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
     return 1;
   }
   in.clear();

@@ -47,7 +47,7 @@ bool SameName(const wchar_t* a, const wchar_t* b) {
   return *a == *b;
 }
 
-bool ParseId(const std::string& text, LONG* id) {
+[[nodiscard]] bool ParseId(const std::string& text, LONG* id) {
   if (text.empty() || text.size() > 9) return false;
   for (char c : text)
     if (c < '0' || c > '9') return false;

@@ -64,7 +64,7 @@ std::string Failure(const _com_error& e) {
   return d.length() ? HrText(e.Error()) + ": " + _com_util::ToUtf8(static_cast<const wchar_t*>(d)) : HrText(e.Error());
 }
 
-bool ParseNumber(const std::string& text, long* value) {
+[[nodiscard]] bool ParseNumber(const std::string& text, long* value) {
   if (text.empty() || text.size() > 9) return false;
   for (char c : text)
     if (c < '0' || c > '9') return false;
@@ -79,7 +79,7 @@ struct Action {
 };
 
 // One action; false with the reason for a malformed one.
-bool ParseAction(const std::string& arg, Action* action, std::string* error) {
+[[nodiscard]] bool ParseAction(const std::string& arg, Action* action, std::string* error) {
   const size_t eq = arg.find('=');
   action->verb = arg.substr(0, eq);
   const std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
@@ -104,7 +104,7 @@ struct CommandLine {
 };
 
 // False when an option is none of esf's global ones or no command follows them.
-bool ReadCommandLine(const std::vector<std::string>& args, CommandLine* line) {
+[[nodiscard]] bool ReadCommandLine(const std::vector<std::string>& args, CommandLine* line) {
   size_t& i = line->at;
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i)
     if (!EsfGlobalOption(args, &i, &line->registry, &line->registryGiven, &line->database, &line->databaseGiven))

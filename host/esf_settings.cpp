@@ -1,9 +1,6 @@
 #include "host/esf_settings.h"
 
 #include <limits.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +11,7 @@
 #include <string>
 
 #include "connector/interfaces/esf_connector.h"
+#include "host/crypto/host_crypto.h"
 #include "host/esf_cli.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
@@ -78,16 +76,12 @@ bool CheckCertificates(const std::string& path, std::string* error) {
     *error = path + " is larger than a file of authorities may be (16 MiB)";
     return false;
   }
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(path.c_str(), "r"), &BIO_free);
-  int count = 0;
-  while (bio) {
-    std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
-                                                     &X509_free);
-    if (!cert) break;
-    ++count;
+  std::string unloaded;
+  const int count = esf::host::crypto::PemCertificateCount(path, &unloaded);
+  if (count < 0) {
+    *error = unloaded;
+    return false;
   }
-  // The read that found no further certificate left its reason in OpenSSL's queue: the end of the file.
-  ERR_clear_error();
   if (count == 0) {
     *error = path + " holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)";
     return false;

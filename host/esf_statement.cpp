@@ -96,7 +96,7 @@ struct Session {
   EsfServiceSession list;
 };
 
-bool ParseId(const std::string& text, LONG* id) {
+[[nodiscard]] bool ParseId(const std::string& text, LONG* id) {
   if (text.empty() || text.size() > 9) return false;
   for (char c : text)
     if (c < '0' || c > '9') return false;

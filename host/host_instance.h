@@ -28,48 +28,50 @@ class HostInstance : public IVktInstance, public IHostPeriod, public IVktSkin {
   HostInstance& operator=(const HostInstance&) = delete;
 
   // ---- IUnknown: lives as long as its owner; references only keep track ------------------------
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override;
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override { return --refs_; }
   IUnknown* GetUnknown() { return static_cast<IVktInstance*>(this); }
 
   // ---- IVktInstance ----------------------------------------------------------------------------
-  HRESULT RightCheck(LONG right, BSTR* info) override { return services_->RightCheck(right, info); }
+  [[nodiscard]] HRESULT RightCheck(LONG right, BSTR* info) override { return services_->RightCheck(right, info); }
   // Every registered service hears the notice, in the order they were registered; the notice is kept.
-  HRESULT RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) override;
-  HRESULT GetParam(LONG number, IUnknown** value) override { return services_->GetParam(number, value); }
-  HRESULT GetParamFromDb(LONG number, IUnknown** value) override { return services_->GetParamFromDb(number, value); }
-  HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
+  [[nodiscard]] HRESULT RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) override;
+  [[nodiscard]] HRESULT GetParam(LONG number, IUnknown** value) override { return services_->GetParam(number, value); }
+  [[nodiscard]] HRESULT GetParamFromDb(LONG number, IUnknown** value) override {
+    return services_->GetParamFromDb(number, value);
+  }
+  [[nodiscard]] HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
     return services_->GetParamFromDbEx(number, context, extra, value);
   }
-  HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) override {
+  [[nodiscard]] HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) override {
     return ShowInfoTipEx(title, text, nullptr, window);
   }
-  HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR trigger, HWND window) override;
-  HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR trigger, HWND window) override;
+  [[nodiscard]] HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
   // The refusal's text as the host's tip, titled with the host's text 0; nothing when the right is held.
-  HRESULT RightShowTip(LONG right, HWND window) override;
+  [[nodiscard]] HRESULT RightShowTip(LONG right, HWND window) override;
   // E_FAIL (and null) when the XPath finds nothing or is not valid.
-  HRESULT GetConfigNode(BSTR xpath, IXMLDOMNode** node) override;
+  [[nodiscard]] HRESULT GetConfigNode(BSTR xpath, IXMLDOMNode** node) override;
   // Banned: a /cfg/banned/service element whose progid attribute is the ProgID.
-  HRESULT IsServiceBanned(BSTR progId) override;
+  [[nodiscard]] HRESULT IsServiceBanned(BSTR progId) override;
   // A receipt (object 93, its DOM document the context) is shown as a document of the UI driver;
   // E_INVALIDARG for any other object or a context that is no document.
-  HRESULT ShowInfoObject(VARIANT object, VARIANT context, LONG flags) override;
+  [[nodiscard]] HRESULT ShowInfoObject(VARIANT object, VARIANT context, LONG flags) override;
 
   // ---- IHostPeriod (answered only after SetPeriod) ---------------------------------------------
-  HRESULT ReservedPd03() override { return E_NOTIMPL; }
-  HRESULT ReservedPd04() override { return E_NOTIMPL; }
-  HRESULT ReservedPd05() override { return E_NOTIMPL; }
-  HRESULT ReservedPd06() override { return E_NOTIMPL; }
-  HRESULT ReservedPd07() override { return E_NOTIMPL; }
-  HRESULT ReservedPd08() override { return E_NOTIMPL; }
-  HRESULT ReservedPd09() override { return E_NOTIMPL; }
-  HRESULT ReservedPd10() override { return E_NOTIMPL; }
-  HRESULT GetCurrentPeriodDates(DATE* first, DATE* last) override;
+  [[nodiscard]] HRESULT ReservedPd03() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPd04() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPd05() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPd06() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPd07() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPd08() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPd09() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPd10() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetCurrentPeriodDates(DATE* first, DATE* last) override;
 
   // ---- IVktSkin: nothing is drawn, so every bitmap is the empty one ----------------------------
-  HRESULT GetBitmap(LONG bitmapId, LONG size, void** bitmap) override;
+  [[nodiscard]] HRESULT GetBitmap(LONG bitmapId, LONG size, void** bitmap) override;
 
   // ---- the host's side -------------------------------------------------------------------------
   // Replaces the configuration document; false (the old one kept) when the text is no XML.

@@ -11,40 +11,40 @@ inline constexpr GUID APPID_Vestrano = MakeGuid("93A217D8-15D9-431F-9A43-59C7985
 
 // The statement header (one e-statement and its parts).
 struct ISprawozdanieFinHeader : IUnknown {
-  virtual HRESULT Eksportuj() = 0;
-  virtual HRESULT get_StatusZatwierdzenia(VARIANT_BOOL* pVal) = 0;
-  virtual HRESULT put_StatusZatwierdzenia(VARIANT_BOOL newVal) = 0;
-  virtual HRESULT GenerujPlik(BSTR bstrPath) = 0;
-  virtual HRESULT get_Nazwa(BSTR* pVal) = 0;
-  virtual HRESULT get_Typ(LONG* pVal) = 0;
-  virtual HRESULT get_OkresOd(VARIANT* pVal) = 0;
-  virtual HRESULT get_OkresDo(VARIANT* pVal) = 0;
-  virtual HRESULT get_KodSprawozdania(BSTR* pVal) = 0;
-  virtual HRESULT Importuj() = 0;
-  virtual HRESULT DrukujNaglowek() = 0;
-  virtual HRESULT DrukujElement(LONG lTyp, LONG bZbiorczy, LONG lKopie, LONG lTypWydruku, LONG lIdWydruku,
-                                BSTR strDrukarka, DATE dtDataNaWydruku) = 0;
-  virtual HRESULT get_HeaderId(VARIANT* pVal) = 0;
+  [[nodiscard]] virtual HRESULT Eksportuj() = 0;
+  [[nodiscard]] virtual HRESULT get_StatusZatwierdzenia(VARIANT_BOOL* pVal) = 0;
+  [[nodiscard]] virtual HRESULT put_StatusZatwierdzenia(VARIANT_BOOL newVal) = 0;
+  [[nodiscard]] virtual HRESULT GenerujPlik(BSTR bstrPath) = 0;
+  [[nodiscard]] virtual HRESULT get_Nazwa(BSTR* pVal) = 0;
+  [[nodiscard]] virtual HRESULT get_Typ(LONG* pVal) = 0;
+  [[nodiscard]] virtual HRESULT get_OkresOd(VARIANT* pVal) = 0;
+  [[nodiscard]] virtual HRESULT get_OkresDo(VARIANT* pVal) = 0;
+  [[nodiscard]] virtual HRESULT get_KodSprawozdania(BSTR* pVal) = 0;
+  [[nodiscard]] virtual HRESULT Importuj() = 0;
+  [[nodiscard]] virtual HRESULT DrukujNaglowek() = 0;
+  [[nodiscard]] virtual HRESULT DrukujElement(LONG lTyp, LONG bZbiorczy, LONG lKopie, LONG lTypWydruku, LONG lIdWydruku,
+                                              BSTR strDrukarka, DATE dtDataNaWydruku) = 0;
+  [[nodiscard]] virtual HRESULT get_HeaderId(VARIANT* pVal) = 0;
 };
 ESF_IID(ISprawozdanieFinHeader, "C039B1CE-2837-4D4E-A3F6-DB10DDDF73E7");
 
 // One part of a statement.
 struct ISprawozdanieFinElement : IUnknown {
-  virtual HRESULT get_StatusZatwierdzenia(VARIANT_BOOL* pVal) = 0;
-  virtual HRESULT put_StatusZatwierdzenia(VARIANT_BOOL newVal) = 0;
+  [[nodiscard]] virtual HRESULT get_StatusZatwierdzenia(VARIANT_BOOL* pVal) = 0;
+  [[nodiscard]] virtual HRESULT put_StatusZatwierdzenia(VARIANT_BOOL newVal) = 0;
 };
 ESF_IID(ISprawozdanieFinElement, "59604639-1981-4B0C-9BF6-8375D853FE55");
 
 // What a new element is made from: its header, its element type and its source statement.
 struct ISprawozdanieFinElementParam : IUnknown {
-  virtual HRESULT get_IdNaglowka(LONG* pVal) = 0;
-  virtual HRESULT put_IdNaglowka(LONG newVal) = 0;
-  virtual HRESULT get_IdWersja(LONG* pVal) = 0;
-  virtual HRESULT put_IdWersja(LONG newVal) = 0;
-  virtual HRESULT get_IdZrodla(VARIANT* pVal) = 0;
-  virtual HRESULT put_IdZrodla(VARIANT newVal) = 0;
-  virtual HRESULT get_Zrodlo(IDispatch** pVal) = 0;
-  virtual HRESULT put_Zrodlo(IDispatch* newVal) = 0;
+  [[nodiscard]] virtual HRESULT get_IdNaglowka(LONG* pVal) = 0;
+  [[nodiscard]] virtual HRESULT put_IdNaglowka(LONG newVal) = 0;
+  [[nodiscard]] virtual HRESULT get_IdWersja(LONG* pVal) = 0;
+  [[nodiscard]] virtual HRESULT put_IdWersja(LONG newVal) = 0;
+  [[nodiscard]] virtual HRESULT get_IdZrodla(VARIANT* pVal) = 0;
+  [[nodiscard]] virtual HRESULT put_IdZrodla(VARIANT newVal) = 0;
+  [[nodiscard]] virtual HRESULT get_Zrodlo(IDispatch** pVal) = 0;
+  [[nodiscard]] virtual HRESULT put_Zrodlo(IDispatch* newVal) = 0;
 };
 ESF_IID(ISprawozdanieFinElementParam, "739EFB17-FFD2-4882-9030-63C4843E4464");
 
@@ -53,10 +53,10 @@ struct IVktInstance;
 // The electronic sending of one statement.
 struct ISprawozdanieWysylka : IUnknown {
   // The signatures window (checks the signing right).
-  virtual HRESULT Podpis(IVktWnd* pWnd, IVktInstance* pInstance) = 0;
+  [[nodiscard]] virtual HRESULT Podpis(IVktWnd* pWnd, IVktInstance* pInstance) = 0;
   // Writes the signed statement to a file the person chooses: S_OK, S_FALSE when cancelled,
   // 0x800418C6 without a signed statement, 0x800418C7 when the file is not written.
-  virtual HRESULT Eksportuj() = 0;
+  [[nodiscard]] virtual HRESULT Eksportuj() = 0;
 };
 ESF_IID(ISprawozdanieWysylka, "CEF38AA0-87BD-4510-BFCC-E7647CF2496B");
 

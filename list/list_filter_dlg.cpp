@@ -239,7 +239,7 @@ struct SavedDate {
 };
 
 // False when the stream does not hold the whole date.
-bool ReadDate(IStream* stream, COleDateTime* date) {
+[[nodiscard]] bool ReadDate(IStream* stream, COleDateTime* date) {
   unsigned char bytes[12] = {};
   ULONG read = 0;
   if (FAILED(stream->Read(bytes, 12, &read)) || read != 12) return false;

@@ -29,11 +29,11 @@ class CSprawozdaniaFinansoweFilterDlg : public CVktFilterDlg {
 
   CString GetWhere() override;
   // The saved form: 40 bytes, the state's six fields little-endian. Both answer 1.
-  virtual BOOL LoadFilter(IStream* stream);
+  [[nodiscard]] virtual BOOL LoadFilter(IStream* stream);
   virtual BOOL SaveFilter(IStream* stream);
   // Takes a period choice; with ask, a free range asks for its dates and the text is shown. False
   // when the choice was refused.
-  bool ApplyPeriodChoice(LONG value, bool ask);
+  [[nodiscard]] bool ApplyPeriodChoice(LONG value, bool ask);
 
   void OnLoadData(CVktDataExchange& dx) override;
   void OnModified(BOOL modified) override;

@@ -83,8 +83,8 @@ class CSprawozdaniaFinansoweTitleDlg : public CVktTitleWnd {
 class CStatementListAssocSvc : public CVktAssocSvc {
  public:
   explicit CStatementListAssocSvc(CSprawozdaniaFinansoweSvcView* view) : m_pView(view) {}
-  HRESULT Init() override;
-  HRESULT Activate(REFCLSID clsid, const VARIANT& context) override;
+  [[nodiscard]] HRESULT Init() override;
+  [[nodiscard]] HRESULT Activate(REFCLSID clsid, const VARIANT& context) override;
 
  private:
   CSprawozdaniaFinansoweSvcView* m_pView;
@@ -102,7 +102,7 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   void GetCaption(CString& text, LONG kind) override;
   CWnd* GetTitleWnd() override;
   CWnd* GetFilterWnd() override;
-  BOOL LoadFiltersData(IStream* stream, LONG version) override;
+  [[nodiscard]] BOOL LoadFiltersData(IStream* stream, LONG version) override;
   BOOL SaveFiltersData(IStream* stream) override;
   void OnDeleteCommand(UINT id) override;
   void OnAddCommand(UINT id) override;
@@ -214,7 +214,7 @@ class CCoSprawozdaniaFinansoweSvc : public CComVktService,
   void GetCLSID(CLSID* clsid) override { *clsid = CLSID_CoSprawozdaniaFinansoweSvc; }
   CVktServiceView* CreateView() override;
   const SCommandTableEntry* GetCommandTable(LONG* count) override { return StatementListCommandTable(count); }
-  HRESULT ExecuteExtension(LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ExecuteExtension(LONG) override { return E_NOTIMPL; }
   // The creation context: the id of the statement the list opens on, when it is an integer.
   const _variant_t& GetContext() const { return m_context; }
 };

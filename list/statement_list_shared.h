@@ -15,7 +15,7 @@ class CListCommOps : public CVktGridViewCommOpHelper {
  public:
   CListCommOps(IVktInstance* instance, CComVktService* service, CBaseCnt* grid, CSprawozdaniaFinansoweSvcView* view)
       : CVktGridViewCommOpHelper(instance, service, grid), m_pView(view) {}
-  HRESULT AddObject(UINT id, VARIANT* newId) override { return m_pView->AddObject(id, newId); }
+  [[nodiscard]] HRESULT AddObject(UINT id, VARIANT* newId) override { return m_pView->AddObject(id, newId); }
   [[nodiscard]] HRESULT DefineObject(UINT id, VARIANT* newId) { return CVktGridViewCommOpHelper::AddObject(id, newId); }
 
  private:

@@ -69,21 +69,21 @@ struct CSetTraits<CCmdInfo> {
 // ---- interfaces ----------------------------------------------------------------------------------
 // The host's collector of a service's commands.
 struct IErpCommandSink : IUnknown {
-  virtual HRESULT SetTitle(BSTR title) = 0;
-  virtual HRESULT AddCommand(LONG id, BSTR name) = 0;
+  [[nodiscard]] virtual HRESULT SetTitle(BSTR title) = 0;
+  [[nodiscard]] virtual HRESULT AddCommand(LONG id, BSTR name) = 0;
 };
 ESF_IID(IErpCommandSink, "169E34D9-36DC-4C3F-B78F-3389C46844C4");
 
 // What a service view tells about itself.
 struct IErpViewInfo : IUnknown {
   // Empties the set, then fills it with the commands the view's menus and message maps know.
-  virtual HRESULT GetCommands(CSet<CCmdInfo>* commands) = 0;
+  [[nodiscard]] virtual HRESULT GetCommands(CSet<CCmdInfo>* commands) = 0;
 };
 ESF_IID(IErpViewInfo, "AD10AF21-D1E6-4DBC-9B8A-272607CD0AC6");
 
 // The commands of a service's view that the host's user-interface definitions do not name.
 struct IErpQueryNotImplemented : IUnknown {
-  virtual HRESULT QueryCommands(IErpViewInfo* view, IErpCommandSink* sink) = 0;
+  [[nodiscard]] virtual HRESULT QueryCommands(IErpViewInfo* view, IErpCommandSink* sink) = 0;
 };
 ESF_IID(IErpQueryNotImplemented, "5FCD2391-EF7A-4728-9C36-AD3A2755B3D2");
 
@@ -154,33 +154,34 @@ struct IVktInstance;
 // The service's face to the host's user-interface definitions and operations. A null out argument
 // gives E_INVALIDARG.
 struct IErpService : IUnknown {
-  virtual HRESULT SetModuleId(LONG moduleId) = 0;
-  virtual HRESULT GetModuleId(LONG* id) = 0;
-  virtual HRESULT ExecuteOperation(LONG type, LONG id, BSTR name, BSTR param) = 0;
-  virtual HRESULT ExecuteOperationEx(LONG type, LONG id, BSTR name, BSTR param) = 0;
-  virtual HRESULT RunSqlExtension(LONG extensionId) = 0;
-  virtual HRESULT UpdateOperationUI(LONG type, LONG id, BSTR name, LONG* enabled) = 0;
-  virtual HRESULT UpdateOperationUIEx(LONG type, LONG id, BSTR name, LONG* enabled) = 0;
-  virtual HRESULT SelectFilter(LONG filterId) = 0;
-  virtual HRESULT GetSelectedFilter(LONG* filterId) = 0;
-  virtual HRESULT GetFilterRequired(LONG* flag) = 0;
-  virtual HRESULT GetColorScheme(LONG* scheme) = 0;
-  virtual HRESULT GetViewKind(LONG* kind) = 0;
+  [[nodiscard]] virtual HRESULT SetModuleId(LONG moduleId) = 0;
+  [[nodiscard]] virtual HRESULT GetModuleId(LONG* id) = 0;
+  [[nodiscard]] virtual HRESULT ExecuteOperation(LONG type, LONG id, BSTR name, BSTR param) = 0;
+  [[nodiscard]] virtual HRESULT ExecuteOperationEx(LONG type, LONG id, BSTR name, BSTR param) = 0;
+  [[nodiscard]] virtual HRESULT RunSqlExtension(LONG extensionId) = 0;
+  [[nodiscard]] virtual HRESULT UpdateOperationUI(LONG type, LONG id, BSTR name, LONG* enabled) = 0;
+  [[nodiscard]] virtual HRESULT UpdateOperationUIEx(LONG type, LONG id, BSTR name, LONG* enabled) = 0;
+  [[nodiscard]] virtual HRESULT SelectFilter(LONG filterId) = 0;
+  [[nodiscard]] virtual HRESULT GetSelectedFilter(LONG* filterId) = 0;
+  [[nodiscard]] virtual HRESULT GetFilterRequired(LONG* flag) = 0;
+  [[nodiscard]] virtual HRESULT GetColorScheme(LONG* scheme) = 0;
+  [[nodiscard]] virtual HRESULT GetViewKind(LONG* kind) = 0;
   // The title of the service's module; null when it has none.
-  virtual HRESULT GetTitle(BSTR* text) = 0;
-  virtual HRESULT GetSubtitle(BSTR* text) = 0;
-  virtual HRESULT GetExtraText(BSTR* text) = 0;
-  virtual HRESULT GetViewTexts(BSTR* title, BSTR* subtitle) = 0;
-  virtual HRESULT SetViewText(BSTR text) = 0;
-  virtual HRESULT GetFunctionCount(LONG* count) = 0;
-  virtual HRESULT GetFunction(LONG index, tagErpFunctionData** item) = 0;
-  virtual HRESULT GetToolCount(LONG* count) = 0;
-  virtual HRESULT GetTool(LONG index, tagErpToolData** item) = 0;
-  virtual HRESULT GetAssocSvcCount(LONG* count) = 0;
-  virtual HRESULT GetAssocSvc(LONG index, tagErpAssocSvcData** item) = 0;
-  virtual HRESULT GetFilterCount(LONG* count) = 0;
-  virtual HRESULT GetFilter(LONG index, tagErpSvcFilterData** item) = 0;
-  virtual HRESULT QueryViewCommands(IVktWnd* hostWindow, IVktInstance* instance, IErpCommandSink* sink) = 0;
+  [[nodiscard]] virtual HRESULT GetTitle(BSTR* text) = 0;
+  [[nodiscard]] virtual HRESULT GetSubtitle(BSTR* text) = 0;
+  [[nodiscard]] virtual HRESULT GetExtraText(BSTR* text) = 0;
+  [[nodiscard]] virtual HRESULT GetViewTexts(BSTR* title, BSTR* subtitle) = 0;
+  [[nodiscard]] virtual HRESULT SetViewText(BSTR text) = 0;
+  [[nodiscard]] virtual HRESULT GetFunctionCount(LONG* count) = 0;
+  [[nodiscard]] virtual HRESULT GetFunction(LONG index, tagErpFunctionData** item) = 0;
+  [[nodiscard]] virtual HRESULT GetToolCount(LONG* count) = 0;
+  [[nodiscard]] virtual HRESULT GetTool(LONG index, tagErpToolData** item) = 0;
+  [[nodiscard]] virtual HRESULT GetAssocSvcCount(LONG* count) = 0;
+  [[nodiscard]] virtual HRESULT GetAssocSvc(LONG index, tagErpAssocSvcData** item) = 0;
+  [[nodiscard]] virtual HRESULT GetFilterCount(LONG* count) = 0;
+  [[nodiscard]] virtual HRESULT GetFilter(LONG index, tagErpSvcFilterData** item) = 0;
+  [[nodiscard]] virtual HRESULT QueryViewCommands(IVktWnd* hostWindow, IVktInstance* instance,
+                                                  IErpCommandSink* sink) = 0;
 };
 ESF_IID(IErpService, "0A624980-1F08-41DD-B2BB-6B70282A75FA");
 
@@ -188,7 +189,7 @@ ESF_IID(IErpService, "0A624980-1F08-41DD-B2BB-6B70282A75FA");
 // IErpService, may override the colour scheme, and runs the operation types the service does not.
 struct IErpFrame : IUnknown {
   // An object when the host overrides the modules' colour schemes; S_FALSE and null otherwise.
-  virtual HRESULT GetSchemeOverride(IUnknown** override) = 0;
-  virtual HRESULT ExecuteOperation(LONG type, LONG id, BSTR name, BSTR param) = 0;
+  [[nodiscard]] virtual HRESULT GetSchemeOverride(IUnknown** override) = 0;
+  [[nodiscard]] virtual HRESULT ExecuteOperation(LONG type, LONG id, BSTR name, BSTR param) = 0;
 };
 ESF_IID(IErpFrame, "AD653FDB-628B-4E1B-A3D7-D7EDB3A4533E");

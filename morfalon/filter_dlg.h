@@ -26,7 +26,7 @@ class CFilterDlg : public CDialog {
   BOOL OnInitDialog() override;
 
  protected:
-  bool LoadTemplate(DlgTemplate& out) const override;
+  [[nodiscard]] bool LoadTemplate(DlgTemplate& out) const override;
 
  private:
   std::string sql_;

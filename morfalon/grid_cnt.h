@@ -79,7 +79,7 @@ class CBaseCnt : public CWnd {
   BOOL Init(HWND placeholder) { return Init(CWnd::FromHandle(placeholder)); }
   // A new container window as a child (ex style, style, rectangle, parent, id), with its grid.
   using CWnd::Create;
-  BOOL Create(DWORD exStyle, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  [[nodiscard]] BOOL Create(DWORD exStyle, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
   // ---- rows ----
   // The recordset shown (counted); no query runs while one is set.
@@ -177,7 +177,7 @@ class CBaseCnt : public CWnd {
 
  protected:
   virtual CBaseGrid* CreateDefaultGrid();
-  BOOL CreateGridWindow();
+  [[nodiscard]] BOOL CreateGridWindow();
   // The rows above, the summary row (when shown) below.
   void LayoutGrids(int cx, int cy);
   void OpenQuery();

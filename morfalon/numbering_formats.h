@@ -13,8 +13,10 @@ struct IFactoryObjectData;
 // The host's numbering service of definable objects: the number an object gets automatically (taken when
 // the object is saved) and the number the format gives next, both without taking one.
 struct INumeracja : IUnknown {
-  virtual HRESULT GetAutomaticNumber(IVktDataFactory* factory, IFactoryObjectData* data, LONG format, BSTR* number) = 0;
-  virtual HRESULT GetPredictedNumber(IVktDataFactory* factory, IFactoryObjectData* data, LONG format, BSTR* number) = 0;
+  [[nodiscard]] virtual HRESULT GetAutomaticNumber(IVktDataFactory* factory, IFactoryObjectData* data, LONG format,
+                                                   BSTR* number) = 0;
+  [[nodiscard]] virtual HRESULT GetPredictedNumber(IVktDataFactory* factory, IFactoryObjectData* data, LONG format,
+                                                   BSTR* number) = 0;
 };
 ESF_IID(INumeracja, "62F2B7D3-FDF8-4CC8-9531-84B57938CBD6");
 inline constexpr CLSID CLSID_CoNumeracja = MakeGuid("2D807F5F-93BC-42D5-B2F8-E3A63732956E");

@@ -21,20 +21,21 @@ constexpr WORD PEL_SENSE_CHOSEN = 9;
 
 // The row context that business objects offer to scripts and to the lookup-while-typing fields.
 struct ITrafnikCtxCtrls : IUnknown {
-  virtual HRESULT get_RowProperty(LONG property, VARIANT* value) = 0;  // 3
-  virtual HRESULT put_RowProperty(LONG property, VARIANT value) = 0;   // 4
+  [[nodiscard]] virtual HRESULT get_RowProperty(LONG property, VARIANT* value) = 0;  // 3
+  [[nodiscard]] virtual HRESULT put_RowProperty(LONG property, VARIANT value) = 0;   // 4
 };
 ESF_IID(ITrafnikCtxCtrls, "DA24C774-3BB9-47D1-9EEA-DFA940F06F41");
 
 // A lookup-while-typing class of the host. Its records come from a select SQL whose first column is
 // the id and second the text shown (its own when the source given is not a text).
 struct IVktTrafnik : IUnknown {
-  virtual HRESULT Init(IVktDataFactory* factory, VARIANT source, LONG maxRows, IUnknown* contextControls) = 0;
+  [[nodiscard]] virtual HRESULT Init(IVktDataFactory* factory, VARIANT source, LONG maxRows,
+                                     IUnknown* contextControls) = 0;
   // The records whose text begins with the typed text, case ignored, at most maxRows of them, as a
   // recordset (id, text).
-  virtual HRESULT Find(BSTR typed, IDispatch** rows) = 0;
+  [[nodiscard]] virtual HRESULT Find(BSTR typed, IDispatch** rows) = 0;
   // The text of the record with the id; S_FALSE (and an empty text) when there is none.
-  virtual HRESULT GetText(VARIANT id, BSTR* text) = 0;
+  [[nodiscard]] virtual HRESULT GetText(VARIANT id, BSTR* text) = 0;
 };
 ESF_IID(IVktTrafnik, "0E7C2B61-5D4A-4F83-A1C9-7B3E58D20F46");
 

@@ -7,7 +7,7 @@ namespace {
 const char* const kMonthNames[] = {"Styczeń", "Luty",     "Marzec",   "Kwiecień",    "Maj",      "Czerwiec",
                                    "Lipiec",  "Sierpień", "Wrzesień", "Październik", "Listopad", "Grudzień"};
 
-bool ParseDate(const CString& text, COleDateTime* out) {
+[[nodiscard]] bool ParseDate(const CString& text, COleDateTime* out) {
   int y = 0, m = 0, d = 0;
   char rest = 0;
   if (std::sscanf(text.GetString(), "%4d-%2d-%2d%c", &y, &m, &d, &rest) != 3) return false;

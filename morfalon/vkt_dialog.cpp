@@ -359,7 +359,7 @@ BOOL CVktDialog::OnInitDialog() {
   PrepareControls();
   AddFlexConstraints();
   m_flex.GetConstraintList().InitAll(m_hWnd);
-  LoadData();
+  if (!LoadData()) ShowErrors();
   if (m_bReadOnly) ApplyReadOnly();
   return TRUE;
 }

@@ -180,7 +180,7 @@ class CVktDialog : public CDialog {
 
   // Data.
   virtual BOOL SaveData();
-  virtual BOOL LoadData();
+  [[nodiscard]] virtual BOOL LoadData();
   BOOL IsLoading() const { return m_bLoading; }
   BOOL m_bDataOnly = FALSE;  // the apply step stops after the data exchange
 

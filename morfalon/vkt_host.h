@@ -23,60 +23,60 @@ typedef tagRefreshType VktRefreshType;
 struct IVktInstance : IUnknown {
   // Business objects, rights, parameters and notices.
   // S_OK when the logged-on user holds the right; a failure with the refusal's text in info.
-  virtual HRESULT RightCheck(LONG right, BSTR* info) = 0;
+  [[nodiscard]] virtual HRESULT RightCheck(LONG right, BSTR* info) = 0;
   // Calls IVktRefresh::Refresh of every open service (CLSID_NULL: every class).
-  virtual HRESULT RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) = 0;
+  [[nodiscard]] virtual HRESULT RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) = 0;
   // Host parameters as recordsets (the caller queries _Recordset): 6 the user's row, 240 the
   // accounting lock date, 277 the change-log switches.
-  virtual HRESULT GetParam(LONG number, IUnknown** value) = 0;
+  [[nodiscard]] virtual HRESULT GetParam(LONG number, IUnknown** value) = 0;
   // The same read from the database each time: 716 the document-management switch.
-  virtual HRESULT GetParamFromDb(LONG number, IUnknown** value) = 0;
-  virtual HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) = 0;
+  [[nodiscard]] virtual HRESULT GetParamFromDb(LONG number, IUnknown** value) = 0;
+  [[nodiscard]] virtual HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) = 0;
   // A notice anchored at a window; with a trigger text, that text is shown with it.
-  virtual HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) = 0;
-  virtual HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR triggerText, HWND window) = 0;
+  [[nodiscard]] virtual HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) = 0;
+  [[nodiscard]] virtual HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR triggerText, HWND window) = 0;
   // The message a database trigger of the user left for the last write.
-  virtual HRESULT SetLastTriggerError(BSTR text) = 0;
+  [[nodiscard]] virtual HRESULT SetLastTriggerError(BSTR text) = 0;
   // The host's refusal tip of a right, anchored at the window.
-  virtual HRESULT RightShowTip(LONG right, HWND window) = 0;
+  [[nodiscard]] virtual HRESULT RightShowTip(LONG right, HWND window) = 0;
   // The node of the host's configuration XML that the XPath finds (a reference); a failure, with null,
   // when none does.
-  virtual HRESULT GetConfigNode(BSTR xpath, IXMLDOMNode** node) = 0;
+  [[nodiscard]] virtual HRESULT GetConfigNode(BSTR xpath, IXMLDOMNode** node) = 0;
   // S_OK when the host bans the service of that ProgID, S_FALSE otherwise.
-  virtual HRESULT IsServiceBanned(BSTR progId) = 0;
+  [[nodiscard]] virtual HRESULT IsServiceBanned(BSTR progId) = 0;
   // Shows an information object in a window of the host: object 93 is a receipt whose DOM document is
   // the context (VT_DISPATCH); flags 2.
-  virtual HRESULT ShowInfoObject(VARIANT object, VARIANT context, LONG flags) = 0;
+  [[nodiscard]] virtual HRESULT ShowInfoObject(VARIANT object, VARIANT context, LONG flags) = 0;
 };
 ESF_IID(IVktInstance, "A77B4B28-58E5-46AC-9858-C4050FA96FC3");
 
 // Texts of an object by key; the host instance's text 0 is the caption of the module's message boxes
 // and the title of its notices.
 struct IVktText : IUnknown {
-  virtual HRESULT GetText(LONG key, BSTR* text) = 0;
-  virtual HRESULT GetTextForKey(VARIANT key, IVktDataFactory* factory, BSTR* text) = 0;
-  virtual HRESULT GetTextSql(VARIANT key, BSTR* sql) = 0;
+  [[nodiscard]] virtual HRESULT GetText(LONG key, BSTR* text) = 0;
+  [[nodiscard]] virtual HRESULT GetTextForKey(VARIANT key, IVktDataFactory* factory, BSTR* text) = 0;
+  [[nodiscard]] virtual HRESULT GetTextSql(VARIANT key, BSTR* sql) = 0;
 };
 ESF_IID(IVktText, "08618196-2C4B-4E81-8A85-E37CCD95104A");
 
 // The host's visual skin: bitmaps of the host's look by resource id (the second argument is -1 for
 // the default size). The dialogs keep it; nothing is drawn on this platform.
 struct IVktSkin : IUnknown {
-  virtual HRESULT GetBitmap(LONG bitmapId, LONG size, void** bitmap) = 0;  // an HBITMAP
+  [[nodiscard]] virtual HRESULT GetBitmap(LONG bitmapId, LONG size, void** bitmap) = 0;  // an HBITMAP
 };
 ESF_IID(IVktSkin, "9C41D6A2-5E0B-4F3A-8C77-2B1E6D4A9F10");
 
 // The host's command-state object: what the host's menus and toolbars show of one command.
 struct IVktCmdUI : IUnknown {
-  virtual HRESULT SetCheck(LONG on) = 0;
-  virtual HRESULT SetRadio(LONG on) = 0;
-  virtual HRESULT Enable(LONG on) = 0;
-  virtual HRESULT SetText(BSTR text) = 0;
-  virtual HRESULT GetMenu(HMENU* menu) = 0;
-  virtual HRESULT GetSubMenu(HMENU* menu) = 0;
-  virtual HRESULT GetOther(HWND* window) = 0;
-  virtual HRESULT GetID(LONG* id) = 0;
-  virtual HRESULT GetIndex(LONG* index) = 0;
+  [[nodiscard]] virtual HRESULT SetCheck(LONG on) = 0;
+  [[nodiscard]] virtual HRESULT SetRadio(LONG on) = 0;
+  [[nodiscard]] virtual HRESULT Enable(LONG on) = 0;
+  [[nodiscard]] virtual HRESULT SetText(BSTR text) = 0;
+  [[nodiscard]] virtual HRESULT GetMenu(HMENU* menu) = 0;
+  [[nodiscard]] virtual HRESULT GetSubMenu(HMENU* menu) = 0;
+  [[nodiscard]] virtual HRESULT GetOther(HWND* window) = 0;
+  [[nodiscard]] virtual HRESULT GetID(LONG* id) = 0;
+  [[nodiscard]] virtual HRESULT GetIndex(LONG* index) = 0;
 };
 ESF_IID(IVktCmdUI, "3E0B7C52-9A1D-4E6F-8B24-7C5D1A0E9F63");
 
@@ -87,8 +87,10 @@ struct IPx2Instance : IUnknown {
   // BeforeFlagSet: S_OK lets the change go on; any other answer leaves this object's flag alone.
   // AfterFlagSet follows a change; its answer is not looked at. The VARIANTs: the flag id, its text
   // and the comment.
-  virtual HRESULT BeforeFlagSet(LONG group, LONG objectId, VARIANT flagId, VARIANT flagText, VARIANT comment) = 0;
-  virtual HRESULT AfterFlagSet(LONG group, LONG objectId, VARIANT flagId, VARIANT flagText, VARIANT comment) = 0;
+  [[nodiscard]] virtual HRESULT BeforeFlagSet(LONG group, LONG objectId, VARIANT flagId, VARIANT flagText,
+                                              VARIANT comment) = 0;
+  [[nodiscard]] virtual HRESULT AfterFlagSet(LONG group, LONG objectId, VARIANT flagId, VARIANT flagText,
+                                             VARIANT comment) = 0;
 };
 ESF_IID(IPx2Instance, "ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A");
 
@@ -97,26 +99,26 @@ ESF_IID(IPx2Instance, "ED22CEFF-C8F2-4714-9AB0-21B8BC1A397A");
 // service by class, and the active service view (its IUnknown, which answers IOleWindow; null when
 // no view is active).
 struct IVktFrame : IUnknown {
-  virtual HRESULT AddMenu(HMENU menu) = 0;
-  virtual HRESULT AddToolItem(LONG id, void* bitmap, HMENU dropDown, BSTR text, LONG style) = 0;
-  virtual HRESULT AddPaneItem(LONG id, BSTR text, LONG style) = 0;
-  virtual HRESULT ActivateServiceCLSID(REFCLSID clsid, VARIANT context) = 0;
-  virtual HRESULT GetActiveService(IUnknown** view) = 0;
+  [[nodiscard]] virtual HRESULT AddMenu(HMENU menu) = 0;
+  [[nodiscard]] virtual HRESULT AddToolItem(LONG id, void* bitmap, HMENU dropDown, BSTR text, LONG style) = 0;
+  [[nodiscard]] virtual HRESULT AddPaneItem(LONG id, BSTR text, LONG style) = 0;
+  [[nodiscard]] virtual HRESULT ActivateServiceCLSID(REFCLSID clsid, VARIANT context) = 0;
+  [[nodiscard]] virtual HRESULT GetActiveService(IUnknown** view) = 0;
 };
 ESF_IID(IVktFrame, "5C0E8B3A-7D41-4F26-A9E3-1B6D2F480C97");
 
 // The host's period context: the dates of the period the user works in (slot 11). The slots before it
 // belong to host services the module never calls.
 struct IHostPeriod : IUnknown {
-  virtual HRESULT ReservedPd03() = 0;
-  virtual HRESULT ReservedPd04() = 0;
-  virtual HRESULT ReservedPd05() = 0;
-  virtual HRESULT ReservedPd06() = 0;
-  virtual HRESULT ReservedPd07() = 0;
-  virtual HRESULT ReservedPd08() = 0;
-  virtual HRESULT ReservedPd09() = 0;
-  virtual HRESULT ReservedPd10() = 0;
-  virtual HRESULT GetCurrentPeriodDates(DATE* first, DATE* last) = 0;  // slot 11
+  [[nodiscard]] virtual HRESULT ReservedPd03() = 0;
+  [[nodiscard]] virtual HRESULT ReservedPd04() = 0;
+  [[nodiscard]] virtual HRESULT ReservedPd05() = 0;
+  [[nodiscard]] virtual HRESULT ReservedPd06() = 0;
+  [[nodiscard]] virtual HRESULT ReservedPd07() = 0;
+  [[nodiscard]] virtual HRESULT ReservedPd08() = 0;
+  [[nodiscard]] virtual HRESULT ReservedPd09() = 0;
+  [[nodiscard]] virtual HRESULT ReservedPd10() = 0;
+  [[nodiscard]] virtual HRESULT GetCurrentPeriodDates(DATE* first, DATE* last) = 0;  // slot 11
 };
 ESF_IID(IHostPeriod, "CC3C63A5-B3BF-4F93-9353-A9AA9EDB7A14");
 
@@ -127,23 +129,23 @@ inline constexpr CLSID CLSID_CoWydruk = MakeGuid("07BB3F75-2B25-477D-A3F5-B67B8B
 struct _Recordset;  // platform/ado
 struct IVktItem;
 struct IWydruk : IUnknown {
-  virtual HRESULT GetDefaultTemplate(LONG type, LONG* templateId) = 0;
+  [[nodiscard]] virtual HRESULT GetDefaultTemplate(LONG type, LONG* templateId) = 0;
   // 436 statement header, 437 introduction, 438 financial tables, 439 additional information, 450 a list
   // grid as shown (data source "Grid", its fields in order in the parameter "Pola" and their headings in
   // "Naglowki", one a line, the title in "Tytul").
-  virtual HRESULT SetReportType(LONG type) = 0;
-  virtual HRESULT SelectTemplate(LONG templateType, LONG templateId) = 0;
-  virtual HRESULT SetPrinter(BSTR printer) = 0;
-  virtual HRESULT SetCopies(LONG copies) = 0;
-  virtual HRESULT PrintDirect() = 0;
+  [[nodiscard]] virtual HRESULT SetReportType(LONG type) = 0;
+  [[nodiscard]] virtual HRESULT SelectTemplate(LONG templateType, LONG templateId) = 0;
+  [[nodiscard]] virtual HRESULT SetPrinter(BSTR printer) = 0;
+  [[nodiscard]] virtual HRESULT SetCopies(LONG copies) = 0;
+  [[nodiscard]] virtual HRESULT PrintDirect() = 0;
   // The recordset feeds the main report under that name when subreport is "", else the subreport; the
   // print object keeps its own reference.
-  virtual HRESULT AddDataSource(_Recordset* recordset, BSTR name, BSTR subreport) = 0;
-  virtual HRESULT SetParameter(BSTR name, VARIANT value) = 0;
-  virtual HRESULT SetOwner(IVktDataFactory* owner) = 0;
-  virtual HRESULT Print() = 0;
-  virtual HRESULT SetPrintedObject(IVktItem* item) = 0;
-  virtual HRESULT SetPrintDate(DATE date) = 0;
+  [[nodiscard]] virtual HRESULT AddDataSource(_Recordset* recordset, BSTR name, BSTR subreport) = 0;
+  [[nodiscard]] virtual HRESULT SetParameter(BSTR name, VARIANT value) = 0;
+  [[nodiscard]] virtual HRESULT SetOwner(IVktDataFactory* owner) = 0;
+  [[nodiscard]] virtual HRESULT Print() = 0;
+  [[nodiscard]] virtual HRESULT SetPrintedObject(IVktItem* item) = 0;
+  [[nodiscard]] virtual HRESULT SetPrintDate(DATE date) = 0;
 };
 ESF_IID(IWydruk, "A833B705-B243-4FE6-A313-D04B0C7AF28B");
 
@@ -153,20 +155,20 @@ ESF_IID(IWydruk, "A833B705-B243-4FE6-A313-D04B0C7AF28B");
 // amounts W2 (current year) and W1 (previous year) as currency, and the title E1.
 inline constexpr CLSID CLSID_CoSprawozdanieZrodlo = MakeGuid("2348DCBE-145E-4993-8B3C-F0EB7E80C254");
 struct ISprawozdanieZrodlo : IUnknown {
-  virtual HRESULT ReservedSz03() = 0;
-  virtual HRESULT ReservedSz04() = 0;
-  virtual HRESULT Wylicz(LONG idSprawozdania, _Recordset** recordset) = 0;  // slot 5
+  [[nodiscard]] virtual HRESULT ReservedSz03() = 0;
+  [[nodiscard]] virtual HRESULT ReservedSz04() = 0;
+  [[nodiscard]] virtual HRESULT Wylicz(LONG idSprawozdania, _Recordset** recordset) = 0;  // slot 5
 };
 ESF_IID(ISprawozdanieZrodlo, "69CE481D-E150-4458-BF04-342127AA0B1F");
 
 // The fiscal-year object (pd_RokObrotowy), loaded through IVktItem::Load with the host's data factory.
 inline constexpr CLSID CLSID_CoRokObrotowy = MakeGuid("66DDAD66-2DBF-4347-BD04-9A6067C0DA91");
 struct IRokObrotowy : IUnknown {
-  virtual HRESULT get_Nazwa(BSTR* name) = 0;  // slot 3
-  virtual HRESULT ReservedRo04() = 0;
-  virtual HRESULT get_DataOd(DATE* first) = 0;  // slot 5
-  virtual HRESULT ReservedRo06() = 0;
-  virtual HRESULT get_DataDo(DATE* last) = 0;  // slot 7
+  [[nodiscard]] virtual HRESULT get_Nazwa(BSTR* name) = 0;  // slot 3
+  [[nodiscard]] virtual HRESULT ReservedRo04() = 0;
+  [[nodiscard]] virtual HRESULT get_DataOd(DATE* first) = 0;  // slot 5
+  [[nodiscard]] virtual HRESULT ReservedRo06() = 0;
+  [[nodiscard]] virtual HRESULT get_DataDo(DATE* last) = 0;  // slot 7
 };
 ESF_IID(IRokObrotowy, "3BBEF2B0-7C6B-4F25-9D30-727A34C6F9E0");
 

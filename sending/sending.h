@@ -59,27 +59,27 @@ class CCoSprawozdanieWysylka : public CComVktObject,
 
   // ---- CComVktObject hooks ---------------------------------------------------------------------
   CLSID GetCLSID() override { return CLSID_CoSprawozdanieWysylka; }
-  HRESULT CanShowDialog(LONG mode) override;
+  [[nodiscard]] HRESULT CanShowDialog(LONG mode) override;
   LONG ShowDialog(HWND parent) override;
-  HRESULT InitNewRecord(VARIANT context) override;
-  HRESULT OnAfterLoad(VARIANT id) override;
+  [[nodiscard]] HRESULT InitNewRecord(VARIANT context) override;
+  [[nodiscard]] HRESULT OnAfterLoad(VARIANT id) override;
   // A commit that changed what the statement's row shows of its sending (its signature, status, reference
   // number or receipt) is announced as a change of the statement: a commit of the log alone, or of the
   // package's digest before it goes, is not.
-  HRESULT OnSaveCommitted() override;
+  [[nodiscard]] HRESULT OnSaveCommitted() override;
   // In the save's transaction: one sending row per statement, and a signed statement stored only on top of
   // the statement approved as this object read it.
-  HRESULT OnRecordsWritten() override;
+  [[nodiscard]] HRESULT OnRecordsWritten() override;
 
   // ---- ISprawozdanieWysylka --------------------------------------------------------------------
-  HRESULT Podpis(IVktWnd* pWnd, IVktInstance* pInstance) override;
-  HRESULT Eksportuj() override;
+  [[nodiscard]] HRESULT Podpis(IVktWnd* pWnd, IVktInstance* pInstance) override;
+  [[nodiscard]] HRESULT Eksportuj() override;
 
   // ---- IJpkConnectorLog ------------------------------------------------------------------------
-  HRESULT WriteLog(BSTR text) override;
-  HRESULT ShowOperation(BSTR text) override;
-  HRESULT BeginProgress(long count) override;
-  HRESULT SetProgress(long position) override;
+  [[nodiscard]] HRESULT WriteLog(BSTR text) override;
+  [[nodiscard]] HRESULT ShowOperation(BSTR text) override;
+  [[nodiscard]] HRESULT BeginProgress(long count) override;
+  [[nodiscard]] HRESULT SetProgress(long position) override;
 
   // ---- support operations ----------------------------------------------------------------------
   [[nodiscard]] HRESULT WriteLogText(const std::string& text);

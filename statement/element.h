@@ -35,18 +35,18 @@ class CCoSprawozdanieFinElement : public CComVktObject,
   CLSID GetCLSID() override { return CLSID_CoSprawozdanieFinElement; }
   LONG ShowDialog(HWND parent) override;
   // The context is a VT_UNKNOWN holding an ISprawozdanieFinElementParam.
-  HRESULT InitNewRecord(VARIANT context) override;
-  HRESULT OnAfterLoad(VARIANT id) override;
+  [[nodiscard]] HRESULT InitNewRecord(VARIANT context) override;
+  [[nodiscard]] HRESULT OnAfterLoad(VARIANT id) override;
   // In the save's transaction: a part is stored only while its statement is.
-  HRESULT OnRecordsWritten() override;
+  [[nodiscard]] HRESULT OnRecordsWritten() override;
 
   // ---- IVktItem replaced -----------------------------------------------------------------------
-  HRESULT CanEdit() override;
-  HRESULT CanDelete() override;
+  [[nodiscard]] HRESULT CanEdit() override;
+  [[nodiscard]] HRESULT CanDelete() override;
 
   // ---- ISprawozdanieFinElement -----------------------------------------------------------------
-  HRESULT get_StatusZatwierdzenia(VARIANT_BOOL* pVal) override;
-  HRESULT put_StatusZatwierdzenia(VARIANT_BOOL newVal) override;
+  [[nodiscard]] HRESULT get_StatusZatwierdzenia(VARIANT_BOOL* pVal) override;
+  [[nodiscard]] HRESULT put_StatusZatwierdzenia(VARIANT_BOOL newVal) override;
 
   // Keeps the source of a new element by its part: the company data for the introduction, the given
   // recordset (the host statement's figures) for parts 1 to 4, nothing for part 5; E_FAIL for any

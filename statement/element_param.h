@@ -27,14 +27,14 @@ class CCoSprawozdanieFinElementParam
 
   void FinalRelease();
 
-  HRESULT get_IdNaglowka(LONG* pVal) override;
-  HRESULT put_IdNaglowka(LONG newVal) override;
-  HRESULT get_IdWersja(LONG* pVal) override;
-  HRESULT put_IdWersja(LONG newVal) override;
-  HRESULT get_IdZrodla(VARIANT* pVal) override;
-  HRESULT put_IdZrodla(VARIANT newVal) override;
-  HRESULT get_Zrodlo(IDispatch** pVal) override;
-  HRESULT put_Zrodlo(IDispatch* newVal) override;
+  [[nodiscard]] HRESULT get_IdNaglowka(LONG* pVal) override;
+  [[nodiscard]] HRESULT put_IdNaglowka(LONG newVal) override;
+  [[nodiscard]] HRESULT get_IdWersja(LONG* pVal) override;
+  [[nodiscard]] HRESULT put_IdWersja(LONG newVal) override;
+  [[nodiscard]] HRESULT get_IdZrodla(VARIANT* pVal) override;
+  [[nodiscard]] HRESULT put_IdZrodla(VARIANT newVal) override;
+  [[nodiscard]] HRESULT get_Zrodlo(IDispatch** pVal) override;
+  [[nodiscard]] HRESULT put_Zrodlo(IDispatch* newVal) override;
 
  private:
   LONG idNaglowka_ = 0;

@@ -40,8 +40,8 @@ constexpr LONG ESF_OBJECT_TYPE_HEADER = 447;
 // parse it anyway (signing, checking a signed file), with no copy through a file. SprawdzDane validates
 // such bytes against the schemas of the header's form: S_OK, or ESF_E_XML_INVALID with the reason.
 struct ISprawozdanieFinDane : IUnknown {
-  virtual HRESULT GenerujDane(VARIANT* bytes) = 0;
-  virtual HRESULT SprawdzDane(VARIANT* bytes, BSTR* reason) = 0;
+  [[nodiscard]] virtual HRESULT GenerujDane(VARIANT* bytes) = 0;
+  [[nodiscard]] virtual HRESULT SprawdzDane(VARIANT* bytes, BSTR* reason) = 0;
 };
 ESF_IID(ISprawozdanieFinDane, "A7C3E4F2-5B19-4D8E-9F26-3E0B7D1C5A84");
 
@@ -68,39 +68,39 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   LONG ShowDialog(HWND parent) override;
   using CComVktObject::PrintObject;
   LONG PrintObject(HWND /*parent*/) override { return vktAnswerOk; }
-  HRESULT InitNewRecord(VARIANT context) override;
-  HRESULT ValidateObject() override;
-  HRESULT OnEndEdit() override;
+  [[nodiscard]] HRESULT InitNewRecord(VARIANT context) override;
+  [[nodiscard]] HRESULT ValidateObject() override;
+  [[nodiscard]] HRESULT OnEndEdit() override;
 
   // ---- IVktItem / IVktDataCallback replaced ----------------------------------------------------
-  HRESULT NewFromSource(IVktDataFactory* owner, VARIANT sourceId) override;
-  HRESULT CanEdit() override;
-  HRESULT CanDelete() override;
-  HRESULT OnRecordsDeleted() override;
+  [[nodiscard]] HRESULT NewFromSource(IVktDataFactory* owner, VARIANT sourceId) override;
+  [[nodiscard]] HRESULT CanEdit() override;
+  [[nodiscard]] HRESULT CanDelete() override;
+  [[nodiscard]] HRESULT OnRecordsDeleted() override;
   // In the save's transaction: the name is no other statement's, and a statement that is not approved has no
   // signature or sending stored (what Validate asked, asked again where no other commit can come between).
-  HRESULT OnRecordsWritten() override;
-  HRESULT Save() override;
+  [[nodiscard]] HRESULT OnRecordsWritten() override;
+  [[nodiscard]] HRESULT Save() override;
 
   // ---- ISprawozdanieFinHeader ------------------------------------------------------------------
-  HRESULT Eksportuj() override;
-  HRESULT get_StatusZatwierdzenia(VARIANT_BOOL* pVal) override;
-  HRESULT put_StatusZatwierdzenia(VARIANT_BOOL newVal) override;
-  HRESULT GenerujPlik(BSTR bstrPath) override;
-  HRESULT get_Nazwa(BSTR* pVal) override;
-  HRESULT get_Typ(LONG* pVal) override;
-  HRESULT get_OkresOd(VARIANT* pVal) override;
-  HRESULT get_OkresDo(VARIANT* pVal) override;
-  HRESULT get_KodSprawozdania(BSTR* pVal) override;
-  HRESULT Importuj() override;
-  HRESULT DrukujNaglowek() override;
-  HRESULT DrukujElement(LONG lTyp, LONG bZbiorczy, LONG lKopie, LONG lTypWydruku, LONG lIdWydruku, BSTR strDrukarka,
-                        DATE dtDataNaWydruku) override;
-  HRESULT get_HeaderId(VARIANT* pVal) override;
+  [[nodiscard]] HRESULT Eksportuj() override;
+  [[nodiscard]] HRESULT get_StatusZatwierdzenia(VARIANT_BOOL* pVal) override;
+  [[nodiscard]] HRESULT put_StatusZatwierdzenia(VARIANT_BOOL newVal) override;
+  [[nodiscard]] HRESULT GenerujPlik(BSTR bstrPath) override;
+  [[nodiscard]] HRESULT get_Nazwa(BSTR* pVal) override;
+  [[nodiscard]] HRESULT get_Typ(LONG* pVal) override;
+  [[nodiscard]] HRESULT get_OkresOd(VARIANT* pVal) override;
+  [[nodiscard]] HRESULT get_OkresDo(VARIANT* pVal) override;
+  [[nodiscard]] HRESULT get_KodSprawozdania(BSTR* pVal) override;
+  [[nodiscard]] HRESULT Importuj() override;
+  [[nodiscard]] HRESULT DrukujNaglowek() override;
+  [[nodiscard]] HRESULT DrukujElement(LONG lTyp, LONG bZbiorczy, LONG lKopie, LONG lTypWydruku, LONG lIdWydruku,
+                                      BSTR strDrukarka, DATE dtDataNaWydruku) override;
+  [[nodiscard]] HRESULT get_HeaderId(VARIANT* pVal) override;
 
   // ---- ISprawozdanieFinDane --------------------------------------------------------------------
-  HRESULT GenerujDane(VARIANT* bytes) override;
-  HRESULT SprawdzDane(VARIANT* bytes, BSTR* reason) override;
+  [[nodiscard]] HRESULT GenerujDane(VARIANT* bytes) override;
+  [[nodiscard]] HRESULT SprawdzDane(VARIANT* bytes, BSTR* reason) override;
 
   // ---- the document ----------------------------------------------------------------------------
   // The e-statement document of the header's row and element rows; approvalDate (null: the stored

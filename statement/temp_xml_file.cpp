@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-bool CreateOwnTempFile(const char* extension, std::string& path) {
+[[nodiscard]] bool CreateOwnTempFile(const char* extension, std::string& path) {
   path.clear();
   const char* dir = std::getenv("TMPDIR");
   std::string pattern = dir && *dir ? dir : "/tmp";

@@ -32,7 +32,8 @@ std::string ParseErrorText(IXMLDOMParseError* error, long* line, long* position)
 }
 
 namespace {
-bool Loaded(IXMLDOMDocument2* doc, HRESULT hr, VARIANT_BOOL ok, std::string& why, long* line, long* position) {
+[[nodiscard]] bool Loaded(IXMLDOMDocument2* doc, HRESULT hr, VARIANT_BOOL ok, std::string& why, long* line,
+                          long* position) {
   if (SUCCEEDED(hr) && ok) return true;
   CComPtr<IXMLDOMParseError> error;
   if (SUCCEEDED(doc->get_parseError(&error)) && error) why = ParseErrorText(error, line, position);
@@ -45,14 +46,16 @@ bool Loaded(IXMLDOMDocument2* doc, HRESULT hr, VARIANT_BOOL ok, std::string& why
 }
 }  // namespace
 
-bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why, long* line, long* position) {
+[[nodiscard]] bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why, long* line,
+                            long* position) {
   CComBSTR source(text);
   VARIANT_BOOL ok = VARIANT_FALSE;
   HRESULT hr = doc->loadXML(source, &ok);
   return Loaded(doc, hr, ok, why, line, position);
 }
 
-bool LoadBytes(IXMLDOMDocument2* doc, std::string_view bytes, std::string& why, long* line, long* position) {
+[[nodiscard]] bool LoadBytes(IXMLDOMDocument2* doc, std::string_view bytes, std::string& why, long* line,
+                             long* position) {
   VARIANT_BOOL ok = VARIANT_FALSE;
   HRESULT hr = LoadXmlBytes(doc, bytes.data(), bytes.size(), &ok);
   return Loaded(doc, hr, ok, why, line, position);

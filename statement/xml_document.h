@@ -31,11 +31,11 @@ namespace StatementXml {
 // The parser's reason (UTF-8), and where when line and position are given.
 std::string ParseErrorText(IXMLDOMParseError* error, long* line, long* position);
 // Loads text into doc; on failure the parser's reason (and where) in why.
-bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why, long* line = nullptr,
-              long* position = nullptr);
+[[nodiscard]] bool LoadText(IXMLDOMDocument2* doc, const std::wstring& text, std::string& why, long* line = nullptr,
+                            long* position = nullptr);
 // Loads a document's bytes (its encoding detected and declared as usual) likewise.
-bool LoadBytes(IXMLDOMDocument2* doc, std::string_view bytes, std::string& why, long* line = nullptr,
-               long* position = nullptr);
+[[nodiscard]] bool LoadBytes(IXMLDOMDocument2* doc, std::string_view bytes, std::string& why, long* line = nullptr,
+                             long* position = nullptr);
 
 // Loads a document's bytes as LoadBytes does and validates them against doc's schemas in the same pass,
 // keeping no tree (doc is left empty): false, with the parser's reason (and where) in why, when they do not

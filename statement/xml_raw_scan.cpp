@@ -48,7 +48,7 @@ struct Tag {
   size_t end = 0;
 };
 
-bool ReadStartTag(std::string_view text, size_t i, Tag& tag) {
+[[nodiscard]] bool ReadStartTag(std::string_view text, size_t i, Tag& tag) {
   size_t p = i + 1;
   const auto nameEnd = [&](size_t from) {
     while (from < text.size() && !IsXmlSpace(text[from]) && text[from] != '/' && text[from] != '>' && text[from] != '=')

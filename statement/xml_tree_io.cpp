@@ -220,7 +220,7 @@ long LineAt(const std::basic_string<Ch>& text, const Ch* where) {
 // would copy a statement of megabytes twice and character by character. On failure the parser's reason,
 // with the line, in why.
 template <class Ch>
-bool ParseDocument(rx::xml_document<Ch>& doc, std::basic_string<Ch>& text, std::string& why) {
+[[nodiscard]] bool ParseDocument(rx::xml_document<Ch>& doc, std::basic_string<Ch>& text, std::string& why) {
   NormalizeForParse(text);
   if (const Ch* deep = TooDeep(text)) {
     why = std::string(kXmlTooDeepText) + " (linia " + std::to_string(LineAt(text, deep)) + ")";
@@ -295,25 +295,26 @@ void ParsedXml::Clear() { impl_->doc.clear(); }
 
 void NormalizeXmlForParse(std::wstring& text) { NormalizeForParse(text); }
 
-bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why) {
+[[nodiscard]] bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why) {
   rx::xml_document<wchar_t> doc;
   if (!ParseDocument(doc, text, why)) return false;
   ReadDocument(doc, tree, nullptr);
   return true;
 }
 
-bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why) {
+[[nodiscard]] bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why) {
   return ParseXmlInPlace(text, tree, large, why, kLargeTextBytes);
 }
 
-bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why, size_t longFrom) {
+[[nodiscard]] bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why,
+                                   size_t longFrom) {
   rx::xml_document<char> doc;
   if (!ParseDocument(doc, text, why)) return false;
   ReadDocument(doc, tree, &large, longFrom);
   return true;
 }
 
-bool ParseXml(const std::wstring& text, wptree& tree, std::string& why) {
+[[nodiscard]] bool ParseXml(const std::wstring& text, wptree& tree, std::string& why) {
   std::wstring copy(text);
   return ParseXmlInPlace(copy, tree, why);
 }

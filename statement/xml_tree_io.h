@@ -29,18 +29,19 @@ const std::string_view* LargeText(const std::wstring& data, const LargeTexts& la
 
 // Parses text into tree; on failure the parser's reason (with the line) in why and tree unchanged.
 // The in-place form consumes text.
-bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why);
-bool ParseXml(const std::wstring& text, wptree& tree, std::string& why);
+[[nodiscard]] bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why);
+[[nodiscard]] bool ParseXml(const std::wstring& text, wptree& tree, std::string& why);
 // What an XML reader does to the text before and while it parses, for a parser that leaves it out: line
 // breaks made line feeds, tabs and line breaks written in attribute values made spaces. The parsers above
 // do it themselves.
 void NormalizeXmlForParse(std::wstring& text);
 // Parses UTF-8 text (checked to be UTF-8 by the caller) in place; long element texts, and any that starts
 // with the mark, are added to large and stay in text.
-bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why);
+[[nodiscard]] bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why);
 // The same with every text of longFrom bytes or more left in text (from 1: every text but layout blanks), for
 // a reader that decodes only the texts it uses.
-bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why, size_t longFrom);
+[[nodiscard]] bool ParseXmlInPlace(std::string& text, wptree& tree, LargeTexts& large, std::string& why,
+                                   size_t longFrom);
 
 // A UTF-8 text (checked to be UTF-8 by the caller) parsed in place and read into trees in two steps: the
 // head that tells what the document is, then the whole, as ParseXmlInPlace reads it. The text must outlive
@@ -52,7 +53,7 @@ class ParsedXml {
   ParsedXml(const ParsedXml&) = delete;
   ParsedXml& operator=(const ParsedXml&) = delete;
   // On failure the parser's reason (with the line) in why.
-  bool Parse(std::string& text, std::string& why);
+  [[nodiscard]] bool Parse(std::string& text, std::string& why);
   // The root element with its attributes and, whole, its children whose local name is header.
   void ReadHead(const std::wstring& header, wptree& tree) const;
   void Read(wptree& tree, LargeTexts& large) const;

@@ -7,7 +7,7 @@ namespace esf_test {
 
 class StaticClassFactory : public ComFake<IClassFactory> {
  public:
-  HRESULT LockServer(BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
 }  // namespace esf_test

@@ -58,7 +58,7 @@ std::string AnswerXml(const GatewayAnswer& answer) {
   return xml + "</OdpowiedzBramki>\n";
 }
 
-bool ReadAnswer(const std::string& xml, GatewayAnswer* answer) {
+[[nodiscard]] bool ReadAnswer(const std::string& xml, GatewayAnswer* answer) {
   auto tree = ParseSmallXml(xml, kMaxAnswerKB);
   xmlNodePtr root = tree ? xmlDocGetRootElement(tree->doc) : nullptr;
   if (!root || !xmlStrEqual(root->name, BAD_CAST "OdpowiedzBramki")) return false;
@@ -77,7 +77,7 @@ std::string ReceiptXml(const std::string& reference, const std::string& formCode
          XmlEscaped(digest, XmlEscape::kContent) + "</SkrotDokumentu>\n</Potwierdzenie>\n";
 }
 
-bool ReadReceipt(const std::string& xml, ReceiptIds* ids, std::string* error) {
+[[nodiscard]] bool ReadReceipt(const std::string& xml, ReceiptIds* ids, std::string* error) {
   auto tree = ParseSmallXml(xml, kMaxAnswerKB);
   if (!tree) {
     *error = "Poświadczenie odbioru nie jest poprawnym dokumentem XML.";
@@ -95,7 +95,7 @@ bool ReadReceipt(const std::string& xml, ReceiptIds* ids, std::string* error) {
   return true;
 }
 
-bool ReadFormCode(const std::string& statementXml, std::string* formCode) {
+[[nodiscard]] bool ReadFormCode(const std::string& statementXml, std::string* formCode) {
   auto tree = ParseSmallXml(statementXml, 256 * 1024);
   xmlNodePtr code = tree ? FindInStatement(xmlDocGetRootElement(tree->doc), "KodSprawozdania") : nullptr;
   if (!code) return false;

@@ -76,7 +76,7 @@ Pkcs12Ptr ReadPkcs12(const std::string& bytes) {
 }
 
 // The password that opens a PKCS#12 file without asking: none at all, or the empty one.
-bool OpensWithoutPassword(PKCS12* p12, const char** password) {
+[[nodiscard]] bool OpensWithoutPassword(PKCS12* p12, const char** password) {
   if (!PKCS12_mac_present(p12)) {
     *password = "";
     return true;
@@ -113,7 +113,7 @@ X509Ptr PlainPkcs12Certificate(PKCS12* p12) {
   return found;
 }
 
-bool ParsePkcs12(PKCS12* p12, const char* password, KeyPair* pair) {
+[[nodiscard]] bool ParsePkcs12(PKCS12* p12, const char* password, KeyPair* pair) {
   EVP_PKEY* key = nullptr;
   X509* cert = nullptr;
   STACK_OF(X509)* chain = nullptr;
@@ -154,8 +154,8 @@ std::string Refused(const std::string& file, int attempt) {
 }
 
 // Opens one file: without a password first, then asking for it up to three times.
-bool OpenFile(const std::string& folder, const std::string& file, const PasswordPrompt& prompt, KeyPair* pair,
-              std::string* error) {
+[[nodiscard]] bool OpenFile(const std::string& folder, const std::string& file, const PasswordPrompt& prompt,
+                            KeyPair* pair, std::string* error) {
   std::string bytes;
   if (const int rc = ReadWholeFile(Join(folder, file), kMaxKeyFile, &bytes); rc != 0) {
     *error = WholeFileReadFailure(Join(folder, file), rc, kMaxKeyFile);
@@ -301,8 +301,8 @@ std::map<std::pair<std::string, std::string>, std::string>& OpenedFiles() {
   return files;
 }
 
-bool OpenKeyPair(const std::string& folder, const std::string& file, const PasswordPrompt& prompt, KeyPair* pair,
-                 std::string* error) {
+[[nodiscard]] bool OpenKeyPair(const std::string& folder, const std::string& file, const PasswordPrompt& prompt,
+                               KeyPair* pair, std::string* error) {
   *pair = KeyPair();
   if (!OpenFile(folder, file, prompt, pair, error)) return false;
   OpenedFiles()[{folder, Thumbprint(pair->certificate.get())}] = file;

@@ -92,8 +92,8 @@ struct DigestFree {
 
 // Reads the entry once, a piece at a time, into its SHA-256 (hex in digest) and, when out is given, into out.
 // Its declared size is the most it may hold, and it must hold that much.
-bool ReadEntry(zip_t* archive, const std::string& name, size_t cap, std::string* out, std::string* digest,
-               std::string* error) {
+[[nodiscard]] bool ReadEntry(zip_t* archive, const std::string& name, size_t cap, std::string* out, std::string* digest,
+                             std::string* error) {
   zip_uint64_t size = 0;
   if (!EntrySize(archive, name, &size, error)) return false;
   if (size > cap) {
@@ -223,7 +223,7 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error) 
   return true;
 }
 
-bool ReadPackage(const std::string& zip, Package* package, std::string* error, bool keepAttachments) {
+[[nodiscard]] bool ReadPackage(const std::string& zip, Package* package, std::string* error, bool keepAttachments) {
   *package = Package();
   if (zip.size() > kMaxPackageBytes) {
     *error = "Paczka jest zbyt duża.";

@@ -34,7 +34,8 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error);
 // Reads a package from outside: every entry named by the manifest, once, with its digest checked; a name
 // the manifest gives twice is refused, and so is an archive that inflates past kMaxPackageBytes or a
 // statement past the cap of a signed document. The attachments' bytes are kept only when asked for.
-bool ReadPackage(const std::string& zip, Package* package, std::string* error, bool keepAttachments = true);
+[[nodiscard]] bool ReadPackage(const std::string& zip, Package* package, std::string* error,
+                               bool keepAttachments = true);
 
 // SHA-256 of data as lower-case hex; empty when OpenSSL cannot take it.
 std::string Sha256Hex(std::string_view data);

@@ -481,8 +481,8 @@ bool CheckSignerAuthorities(const std::string& file, std::string* error) {
   return EnsureXmlSec(error) && SignerAuthorities(file, error) != nullptr;
 }
 
-bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
-                    std::string* error) {
+[[nodiscard]] bool ReadSignatures(const std::string& path, const SignerTrust& trust,
+                                  std::vector<SignatureDetails>* signatures, std::string* error) {
   signatures->clear();
   ClearXmlSecFailure();
   if (!EnsureXmlSec(error)) return false;
@@ -490,8 +490,8 @@ bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vect
   return tree && ListSignatures(tree->doc, trust, signatures, error);
 }
 
-bool ReadSignaturesOf(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
-                      std::string* error) {
+[[nodiscard]] bool ReadSignaturesOf(std::string_view bytes, const SignerTrust& trust,
+                                    std::vector<SignatureDetails>* signatures, std::string* error) {
   signatures->clear();
   ClearXmlSecFailure();
   if (!EnsureXmlSec(error)) return false;

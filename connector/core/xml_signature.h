@@ -58,10 +58,10 @@ bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
 // and whether its signer is trusted), without stopping at the first that fails; a copy of a signature
 // (the same signed information under another Id) is listed once. A file of more signatures than a
 // statement may carry is refused.
-bool ReadSignatures(const std::string& path, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
-                    std::string* error);
-bool ReadSignaturesOf(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
-                      std::string* error);
+[[nodiscard]] bool ReadSignatures(const std::string& path, const SignerTrust& trust,
+                                  std::vector<SignatureDetails>* signatures, std::string* error);
+[[nodiscard]] bool ReadSignaturesOf(std::string_view bytes, const SignerTrust& trust,
+                                    std::vector<SignatureDetails>* signatures, std::string* error);
 // Verifies every signature of a document held in memory (at least one is required; a copy of one is
 // refused); signatures gets what was read of them, and statement (when given) the document less its
 // signatures.

@@ -9,10 +9,10 @@
 // Implemented by the caller; the connector reports its steps and messages through it while one of its
 // own methods runs.
 struct IJpkConnectorLog : IUnknown {
-  virtual HRESULT WriteLog(BSTR text) = 0;
-  virtual HRESULT ShowOperation(BSTR text) = 0;
-  virtual HRESULT BeginProgress(long count) = 0;
-  virtual HRESULT SetProgress(long position) = 0;
+  [[nodiscard]] virtual HRESULT WriteLog(BSTR text) = 0;
+  [[nodiscard]] virtual HRESULT ShowOperation(BSTR text) = 0;
+  [[nodiscard]] virtual HRESULT BeginProgress(long count) = 0;
+  [[nodiscard]] virtual HRESULT SetProgress(long position) = 0;
 };
 ESF_IID(IJpkConnectorLog, "082579A8-6CD5-4313-A31E-1ECA58161EA9");
 
@@ -26,16 +26,16 @@ struct EsfUPOResponse {
 
 // One signature of a signed file.
 struct IEsfSignatureInfo : IUnknown {
-  virtual HRESULT get_SignatureId(BSTR* id) = 0;
-  virtual HRESULT get_SimpleName(BSTR* name) = 0;   // the signer's common name
-  virtual HRESULT get_SigningTime(DATE* time) = 0;  // local time
+  [[nodiscard]] virtual HRESULT get_SignatureId(BSTR* id) = 0;
+  [[nodiscard]] virtual HRESULT get_SimpleName(BSTR* name) = 0;   // the signer's common name
+  [[nodiscard]] virtual HRESULT get_SigningTime(DATE* time) = 0;  // local time
 };
 ESF_IID(IEsfSignatureInfo, "992249B0-78A8-42E7-AEBB-8DF7DA5E68E8");
 
 // Whether a signature's signer is trusted: the certificate chains to an authority of SignerCaFile.
 // Answered by the signatures of SignatureInfo beside IEsfSignatureInfo.
 struct IEsfSignatureTrust : IUnknown {
-  virtual HRESULT get_Trusted(VARIANT_BOOL* trusted) = 0;
+  [[nodiscard]] virtual HRESULT get_Trusted(VARIANT_BOOL* trusted) = 0;
 };
 ESF_IID(IEsfSignatureTrust, "8B027D2B-E13F-4722-8AB0-7E46730D8EC1");
 
@@ -44,7 +44,7 @@ ESF_IID(IEsfSignatureTrust, "8B027D2B-E13F-4722-8AB0-7E46730D8EC1");
 // none. A signature that breaks one is not trusted, and a file that holds it is refused.
 // Answered by the signatures of SignatureInfo beside IEsfSignatureInfo.
 struct IEsfSignatureProblem : IUnknown {
-  virtual HRESULT get_Problem(BSTR* problem) = 0;
+  [[nodiscard]] virtual HRESULT get_Problem(BSTR* problem) = 0;
 };
 ESF_IID(IEsfSignatureProblem, "F4BBAFAD-3DE8-42E3-AD2E-33649EC07FB1");
 
@@ -54,7 +54,7 @@ ESF_IID(IEsfSignatureProblem, "F4BBAFAD-3DE8-42E3-AD2E-33649EC07FB1");
 // ...", empty when the signer is trusted. Answered by the signatures of SignatureInfo beside
 // IEsfSignatureInfo.
 struct IEsfSignatureDistrust : IUnknown {
-  virtual HRESULT get_Distrust(BSTR* reason) = 0;
+  [[nodiscard]] virtual HRESULT get_Distrust(BSTR* reason) = 0;
 };
 ESF_IID(IEsfSignatureDistrust, "6D3A9E41-2B7C-4F85-9A1E-C05B8D7F3E22");
 
@@ -63,24 +63,24 @@ ESF_IID(IEsfSignatureDistrust, "6D3A9E41-2B7C-4F85-9A1E-C05B8D7F3E22");
 struct IEsfConnector : IUnknown {
   // The certificate by the identifier the chooser returned; pin null: the key's password is asked
   // when the key needs one.
-  virtual HRESULT SetCertificate(BSTR certHash, BSTR certPin) = 0;
-  virtual HRESULT SetLog(IJpkConnectorLog* log) = 0;
+  [[nodiscard]] virtual HRESULT SetCertificate(BSTR certHash, BSTR certPin) = 0;
+  [[nodiscard]] virtual HRESULT SetLog(IJpkConnectorLog* log) = 0;
   // Adds one signature to the file in place (a file that holds signatures keeps them).
-  virtual HRESULT SignFile(BSTR path) = 0;
+  [[nodiscard]] virtual HRESULT SignFile(BSTR path) = 0;
   // One IEsfSignatureInfo (and IEsfSignatureTrust, IEsfSignatureProblem, IEsfSignatureDistrust) per
   // signature, in document order (VT_UNKNOWN elements from 0), each with the verdict of the whole check; a
   // copy of a signature is listed once.
-  virtual HRESULT SignatureInfo(BSTR path, SAFEARRAY** signatures) = 0;
+  [[nodiscard]] virtual HRESULT SignatureInfo(BSTR path, SAFEARRAY** signatures) = 0;
   // S_OK when every signature of the signed file holds and the file without them is the statement;
   // a signer outside SignerCaFile is named in the log, not refused; a signature that breaks a rule of
   // IEsfSignatureProblem is.
-  virtual HRESULT ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) = 0;
+  [[nodiscard]] virtual HRESULT ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) = 0;
   // A document of type 1 to 11 sent with the next SendFile.
-  virtual HRESULT AddAttachment(long type, BSTR path) = 0;
+  [[nodiscard]] virtual HRESULT AddAttachment(long type, BSTR path) = 0;
   // Writes the package to the path *packagePath names (an existing file is replaced: the caller made it
   // for this; the path itself is left as it is), sends it and answers the gateway's reference number.
-  virtual HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* packagePath, BSTR* referenceNo) = 0;
-  virtual HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) = 0;
+  [[nodiscard]] virtual HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* packagePath, BSTR* referenceNo) = 0;
+  [[nodiscard]] virtual HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) = 0;
 };
 ESF_IID(IEsfConnector, "8A6261ED-CBC1-41AC-BE6A-73380CFCC1C0");
 
@@ -90,10 +90,10 @@ ESF_IID(IEsfConnector, "8A6261ED-CBC1-41AC-BE6A-73380CFCC1C0");
 struct IEsfSignedData : IUnknown {
   // Adds one signature to the statement's bytes, which become the signed statement's; a failure may leave
   // data empty (the bytes are let go as soon as they are signed).
-  virtual HRESULT SignData(VARIANT* data) = 0;
-  virtual HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) = 0;
+  [[nodiscard]] virtual HRESULT SignData(VARIANT* data) = 0;
+  [[nodiscard]] virtual HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) = 0;
   // ValidateSigned with the unsigned statement's bytes too.
-  virtual HRESULT ValidateSignedData(VARIANT data, VARIANT statement) = 0;
+  [[nodiscard]] virtual HRESULT ValidateSignedData(VARIANT data, VARIANT statement) = 0;
 };
 ESF_IID(IEsfSignedData, "5B7E2C1A-94D3-4F6E-8A21-3C9D0E7F4B68");
 
@@ -103,10 +103,10 @@ ESF_IID(IEsfSignedData, "5B7E2C1A-94D3-4F6E-8A21-3C9D0E7F4B68");
 struct IEsfSendingStatus : IUnknown {
   // The digest by which the gateway knows the package that SendFile would make of this signed file
   // (64 lower-case hexadecimal digits).
-  virtual HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) = 0;
+  [[nodiscard]] virtual HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) = 0;
   // S_OK with the reference number the gateway gave the package of that digest; S_FALSE (number null)
   // when the gateway holds no such package; a failure when the gateway cannot be asked.
-  virtual HRESULT FindSending(BSTR digest, BSTR* referenceNo) = 0;
+  [[nodiscard]] virtual HRESULT FindSending(BSTR digest, BSTR* referenceNo) = 0;
 };
 ESF_IID(IEsfSendingStatus, "2166E2C6-D9CA-4457-A9FA-CE7857A0AAE0");
 
@@ -119,17 +119,17 @@ ESF_IID(IWyborCertyfikatuEvents, "A4B2E5AA-0835-4719-93C5-6B4F988EDBCD");
 
 struct IWyborCertyfikatu : IDispatch {
   // Slots 7 to 14 are kept free so that WybierzCertyfikat stays in slot 15; they answer E_NOTIMPL.
-  virtual HRESULT Reserved7() = 0;
-  virtual HRESULT Reserved8() = 0;
-  virtual HRESULT Reserved9() = 0;
-  virtual HRESULT Reserved10() = 0;
-  virtual HRESULT Reserved11() = 0;
-  virtual HRESULT Reserved12() = 0;
-  virtual HRESULT Reserved13() = 0;
-  virtual HRESULT Reserved14() = 0;
+  [[nodiscard]] virtual HRESULT Reserved7() = 0;
+  [[nodiscard]] virtual HRESULT Reserved8() = 0;
+  [[nodiscard]] virtual HRESULT Reserved9() = 0;
+  [[nodiscard]] virtual HRESULT Reserved10() = 0;
+  [[nodiscard]] virtual HRESULT Reserved11() = 0;
+  [[nodiscard]] virtual HRESULT Reserved12() = 0;
+  [[nodiscard]] virtual HRESULT Reserved13() = 0;
+  [[nodiscard]] virtual HRESULT Reserved14() = 0;
   // Shows the certificates and answers the chosen one's identifier; E_ABORT when nothing was chosen,
   // with error information saying why. The second value is always empty.
-  virtual HRESULT WybierzCertyfikat(BSTR* certificateId, BSTR* unused) = 0;
+  [[nodiscard]] virtual HRESULT WybierzCertyfikat(BSTR* certificateId, BSTR* unused) = 0;
 };
 ESF_IID(IWyborCertyfikatu, "7963E9DA-E751-427D-9D9A-F88B205C1794");
 

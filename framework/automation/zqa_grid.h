@@ -25,23 +25,23 @@ class _Px2ZQAComponentStatic
   // The window went: from now on the component has no grid.
   void DetachContainer() { m_pContainer = nullptr; }
 
-  HRESULT get_Application(IDispatch** out) override;
-  HRESULT get_Parent(IDispatch** out) override;
-  HRESULT GetValue(LONG row, VARIANT column, VARIANT* out) override;
-  HRESULT get_CurrentRow(LONG* out) override;
-  HRESULT SelectRow(LONG row) override;
-  HRESULT get_SelectedRows(ZQA::Iterator** out) override;
-  HRESULT get_Rows(VARIANT column, ZQA::Iterator** out) override;
-  HRESULT get_RowCount(LONG* out) override;
-  HRESULT Redraw() override;
-  HRESULT get_GridDbId(VARIANT* out) override;
-  HRESULT get_ContainerName(BSTR* out) override;
-  HRESULT get_CurrentField(BSTR* out) override;
-  HRESULT AddContextMenuEntry(BSTR caption) override;
-  HRESULT Print(LONG number, BSTR text) override;
-  HRESULT Export(LONG number, BSTR first, BSTR second) override;
-  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
-  HRESULT get_Handle(LONG_PTR* handle) override;
+  [[nodiscard]] HRESULT get_Application(IDispatch** out) override;
+  [[nodiscard]] HRESULT get_Parent(IDispatch** out) override;
+  [[nodiscard]] HRESULT GetValue(LONG row, VARIANT column, VARIANT* out) override;
+  [[nodiscard]] HRESULT get_CurrentRow(LONG* out) override;
+  [[nodiscard]] HRESULT SelectRow(LONG row) override;
+  [[nodiscard]] HRESULT get_SelectedRows(ZQA::Iterator** out) override;
+  [[nodiscard]] HRESULT get_Rows(VARIANT column, ZQA::Iterator** out) override;
+  [[nodiscard]] HRESULT get_RowCount(LONG* out) override;
+  [[nodiscard]] HRESULT Redraw() override;
+  [[nodiscard]] HRESULT get_GridDbId(VARIANT* out) override;
+  [[nodiscard]] HRESULT get_ContainerName(BSTR* out) override;
+  [[nodiscard]] HRESULT get_CurrentField(BSTR* out) override;
+  [[nodiscard]] HRESULT AddContextMenuEntry(BSTR caption) override;
+  [[nodiscard]] HRESULT Print(LONG number, BSTR text) override;
+  [[nodiscard]] HRESULT Export(LONG number, BSTR first, BSTR second) override;
+  [[nodiscard]] HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+  [[nodiscard]] HRESULT get_Handle(LONG_PTR* handle) override;
 
  protected:
   explicit _Px2ZQAComponentStatic(CBaseCnt* container) : CComHandout(0), m_pContainer(container) {}
@@ -63,15 +63,15 @@ class ZqaIterator
     : public CComHandout<ZqaDispatchImpl<ZQA::Iterator>, CComAlso<ZQA::Iterator, ZqaDispatchImpl<ZQA::Iterator>>,
                          CComAlso<IDispatch, ZqaDispatchImpl<ZQA::Iterator>>, IEnumVARIANT> {
  public:
-  HRESULT get__NewEnum(IUnknown** out) override;
-  HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override;
-  HRESULT Clone(IEnumVARIANT**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT get__NewEnum(IUnknown** out) override;
+  [[nodiscard]] HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override;
+  [[nodiscard]] HRESULT Clone(IEnumVARIANT**) override { return E_NOTIMPL; }
 
  protected:
   ZqaIterator() : CComHandout(0) {}
   ~ZqaIterator() override = default;
   // One item into out: S_OK, or S_FALSE when none is left.
-  virtual HRESULT FetchOne(VARIANT* out) = 0;
+  [[nodiscard]] virtual HRESULT FetchOne(VARIANT* out) = 0;
 };
 
 // The values of one field over the grid's rows, on an own read-only clone of the grid's recordset.
@@ -79,12 +79,12 @@ class ZQAIteratorRS : public ZqaIterator {
  public:
   // A column the recordset lacks gives the ADO error and no iterator.
   [[nodiscard]] static HRESULT Create(_Recordset* rs, const VARIANT& column, ZQA::Iterator** out);
-  HRESULT get_Count(LONG* out) override;
-  HRESULT Skip(ULONG count) override;
-  HRESULT Reset() override;
+  [[nodiscard]] HRESULT get_Count(LONG* out) override;
+  [[nodiscard]] HRESULT Skip(ULONG count) override;
+  [[nodiscard]] HRESULT Reset() override;
 
  protected:
-  HRESULT FetchOne(VARIANT* out) override;
+  [[nodiscard]] HRESULT FetchOne(VARIANT* out) override;
   _RecordsetPtr m_rs;
   FieldPtr m_field;
 };
@@ -93,12 +93,12 @@ class ZQAIteratorRS : public ZqaIterator {
 class ZQAIteratorSelRows : public ZqaIterator {
  public:
   [[nodiscard]] static HRESULT Create(_Px2ZQAComponentStatic* grid, ZQA::Iterator** out);
-  HRESULT get_Count(LONG* out) override;
-  HRESULT Skip(ULONG count) override;
-  HRESULT Reset() override;
+  [[nodiscard]] HRESULT get_Count(LONG* out) override;
+  [[nodiscard]] HRESULT Skip(ULONG count) override;
+  [[nodiscard]] HRESULT Reset() override;
 
  protected:
-  HRESULT FetchOne(VARIANT* out) override;
+  [[nodiscard]] HRESULT FetchOne(VARIANT* out) override;
   // The component, not its grid: a detached component leaves the iterator without rows.
   CComPtr<ZQA::Grid> m_owner;
   _Px2ZQAComponentStatic* m_pComponent = nullptr;

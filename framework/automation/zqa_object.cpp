@@ -10,7 +10,8 @@ void IObjectImpl::LeaveHost() {
 
 CComPtr<ZQE::IObject> IObjectImpl::HostObject() {
   CComPtr<ZQE::IObject> host;
-  if (m_pHost) m_pHost.QueryInterface(&host);
+  // A host that is no IObject is no host object: the callers take a null one as none.
+  if (m_pHost) (void)m_pHost.QueryInterface(&host);
   return host;
 }
 

@@ -11,18 +11,18 @@ class IObjectImpl : public ZQE::IObject {
  public:
   virtual ~IObjectImpl() = default;
 
-  HRESULT SetHost(IUnknown* host) override;
-  HRESULT Attach(IUnknown* object) override;
-  HRESULT Detach(IUnknown* object) override;
+  [[nodiscard]] HRESULT SetHost(IUnknown* host) override;
+  [[nodiscard]] HRESULT Attach(IUnknown* object) override;
+  [[nodiscard]] HRESULT Detach(IUnknown* object) override;
   // Without a host the host call is skipped.
-  HRESULT Close() override;
-  HRESULT HostCall7(VARIANT value) override;
-  HRESULT HostCall8(VARIANT value) override;
-  HRESULT GetApplicationObject(IUnknown** object) override;
-  HRESULT GetHostInterface(ZQE::IObject** host) override;
-  HRESULT Reserved11(VARIANT, VARIANT) override { return E_NOTIMPL; }
-  HRESULT GetId(VARIANT* id) override;
-  HRESULT Reserved13(VARIANT) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Close() override;
+  [[nodiscard]] HRESULT HostCall7(VARIANT value) override;
+  [[nodiscard]] HRESULT HostCall8(VARIANT value) override;
+  [[nodiscard]] HRESULT GetApplicationObject(IUnknown** object) override;
+  [[nodiscard]] HRESULT GetHostInterface(ZQE::IObject** host) override;
+  [[nodiscard]] HRESULT Reserved11(VARIANT, VARIANT) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetId(VARIANT* id) override;
+  [[nodiscard]] HRESULT Reserved13(VARIANT) override { return E_NOTIMPL; }
 
  protected:
   // This object as the host sees it.
@@ -40,12 +40,12 @@ class IObjectImpl : public ZQE::IObject {
 template <class T>
 class ZqaDispatchImpl : public T {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
+  [[nodiscard]] HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 1;
     return S_OK;
   }
-  HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override {
+  [[nodiscard]] HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override {
     if (!info) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
@@ -55,13 +55,13 @@ class ZqaDispatchImpl : public T {
     (*info)->AddRef();
     return S_OK;
   }
-  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+  [[nodiscard]] HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     HRESULT hr = LoadTypeInfo(lcid);
     return FAILED(hr) ? hr : m_typeInfo->GetIDsOfNames(names, count, ids);
   }
-  HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                 EXCEPINFO* excepInfo, UINT* argErr) override {
+  [[nodiscard]] HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                               EXCEPINFO* excepInfo, UINT* argErr) override {
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     HRESULT hr = LoadTypeInfo(lcid);
     if (FAILED(hr)) return hr;
@@ -84,9 +84,9 @@ class ZqaDispatchImpl : public T {
 template <class T>
 class ZQAImpl : public ZqaDispatchImpl<T> {
  public:
-  HRESULT get_Name(BSTR* out) override { return Text(kZqaObjectName, out); }
-  HRESULT get_Description(BSTR* out) override { return Text(kZqaObjectDescription, out); }
-  HRESULT get_Reserved(LONG* out) override {
+  [[nodiscard]] HRESULT get_Name(BSTR* out) override { return Text(kZqaObjectName, out); }
+  [[nodiscard]] HRESULT get_Description(BSTR* out) override { return Text(kZqaObjectDescription, out); }
+  [[nodiscard]] HRESULT get_Reserved(LONG* out) override {
     if (!out) return E_POINTER;
     *out = 0;
     return S_OK;

@@ -27,7 +27,7 @@ class CErpGridComponent : public IServiceGridValues {
   virtual ~CErpGridComponent() = default;
   LONG CurrentRow() override;
   std::vector<LONG> SelectedRows() override;
-  HRESULT GetValue(LONG row, const std::wstring& column, VARIANT* value) override;
+  [[nodiscard]] HRESULT GetValue(LONG row, const std::wstring& column, VARIANT* value) override;
 
  private:
   CBaseCnt* m_pContainer;

@@ -55,34 +55,34 @@ class CComVktLookup : public CRtBase,
   virtual BOOL TakeRow(_Recordset* source);
 
   // ---- IVktLookup ----
-  HRESULT GetRecordset(IDispatch** recordset) override;
-  HRESULT GetFlags(LONG* flags) override;
-  HRESULT Init(IUnknown* owner, VARIANT context) override;
-  HRESULT GetTitle(BSTR* title) override;
-  HRESULT SetTitle(BSTR title) override;
-  HRESULT SetOwner(IUnknown* hooks, LONG value) override;
-  HRESULT Reserved7(LONG value) override;
-  HRESULT SetFilterText(BSTR text) override;
-  HRESULT GetSelectedText(BSTR* text) override;
-  HRESULT SetMultiSelect(VARIANT_BOOL on) override;
-  HRESULT SetSelection(VARIANT selection) override;
-  HRESULT SetHandler(IUnknown* handler) override;
-  HRESULT GetCaption2(BSTR* caption) override;
-  HRESULT SetCaption2(BSTR caption) override;
-  HRESULT SetFlag2(VARIANT_BOOL on) override;
-  HRESULT SetLookupOption(LONG option) override;
+  [[nodiscard]] HRESULT GetRecordset(IDispatch** recordset) override;
+  [[nodiscard]] HRESULT GetFlags(LONG* flags) override;
+  [[nodiscard]] HRESULT Init(IUnknown* owner, VARIANT context) override;
+  [[nodiscard]] HRESULT GetTitle(BSTR* title) override;
+  [[nodiscard]] HRESULT SetTitle(BSTR title) override;
+  [[nodiscard]] HRESULT SetOwner(IUnknown* hooks, LONG value) override;
+  [[nodiscard]] HRESULT Reserved7(LONG value) override;
+  [[nodiscard]] HRESULT SetFilterText(BSTR text) override;
+  [[nodiscard]] HRESULT GetSelectedText(BSTR* text) override;
+  [[nodiscard]] HRESULT SetMultiSelect(VARIANT_BOOL on) override;
+  [[nodiscard]] HRESULT SetSelection(VARIANT selection) override;
+  [[nodiscard]] HRESULT SetHandler(IUnknown* handler) override;
+  [[nodiscard]] HRESULT GetCaption2(BSTR* caption) override;
+  [[nodiscard]] HRESULT SetCaption2(BSTR caption) override;
+  [[nodiscard]] HRESULT SetFlag2(VARIANT_BOOL on) override;
+  [[nodiscard]] HRESULT SetLookupOption(LONG option) override;
 
   // ---- IVktView ----
-  HRESULT GetWindow(HWND* hwnd) override;
-  HRESULT ContextSensitiveHelp(BOOL enterMode) override;
-  HRESULT Show(IUnknown* owner) override;
+  [[nodiscard]] HRESULT GetWindow(HWND* hwnd) override;
+  [[nodiscard]] HRESULT ContextSensitiveHelp(BOOL enterMode) override;
+  [[nodiscard]] HRESULT Show(IUnknown* owner) override;
 
   // ---- IVktRefresh ----
-  HRESULT Refresh(REFCLSID clsid, tagRefreshType type, VARIANT context) override;
-  HRESULT SetActive(LONG active) override;
+  [[nodiscard]] HRESULT Refresh(REFCLSID clsid, tagRefreshType type, VARIANT context) override;
+  [[nodiscard]] HRESULT SetActive(LONG active) override;
 
   // ---- ISupportErrorInfo ----
-  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+  [[nodiscard]] HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
   // What the lookup dialog reads and writes.
   IUnknown* GetInitObject() const { return m_pOwner; }

@@ -28,7 +28,7 @@ class CVktObjectErrorList : public CVktErrorList {
 // A business object that names itself for its dialog's caption (found by run-time type).
 class IVktParameterItem {
  public:
-  virtual HRESULT GetCaption(BSTR* caption) = 0;
+  [[nodiscard]] virtual HRESULT GetCaption(BSTR* caption) = 0;
 
  protected:
   ~IVktParameterItem() = default;
@@ -67,7 +67,7 @@ class CVktObjectDlg : public CVktDialog {
   void OnCancel() override;
   BOOL OnSetCtrlsReadOnly(HWND control, const char* className) override;
   BOOL HandleApply() override;
-  HRESULT OnUpdate() override;
+  [[nodiscard]] HRESULT OnUpdate() override;
   CString GetInfoTitle() override;
   CString GetInfoText() override;
   LONG GetInfoType() override;
@@ -80,7 +80,7 @@ class CVktObjectDlg : public CVktDialog {
   void ReportFailure(HRESULT code);
   // The apply step; the tabbed dialogs add their pages' data after SaveData (afterSave) and clear the
   // error display after the validation.
-  BOOL ApplyObject(const std::function<void()>& afterSave, bool removeErrorsAfterValidation);
+  [[nodiscard]] BOOL ApplyObject(const std::function<void()>& afterSave, bool removeErrorsAfterValidation);
 
   afx_msg BOOL OnNcCreate(LPCREATESTRUCT cs);
   afx_msg void OnContextMenu(CWnd* wnd, CPoint pos);

@@ -40,7 +40,7 @@ class CVktObjectPropertyPage : public CVktObjectDlg {
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnInitDialog() override;
   BOOL SaveData() override;
-  BOOL LoadData() override;
+  [[nodiscard]] BOOL LoadData() override;
   void OnSize(UINT type, int cx, int cy) override;
 
  protected:
@@ -77,7 +77,7 @@ class CVktPropertyTab : public CTabCtrl {
   int GetPageCount() const { return int(m_pages.size()); }
   int GetCurSel() const { return CTabCtrl::GetCurSel(); }
   // Makes the page's window without showing it.
-  BOOL CreatePageAt(int index);
+  [[nodiscard]] BOOL CreatePageAt(int index);
   // Ctrl+PageUp/PageDown, Ctrl+(Shift+)Tab and Alt+1..9; TRUE when the message was consumed.
   BOOL TranslateKeys(MSG* msg);
   BOOL NextPage();

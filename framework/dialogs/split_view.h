@@ -26,7 +26,7 @@ class CVktSplitView : public CVktServiceView {
   virtual void LayoutPanes();
   virtual void UpdateSplitter();
 
-  BOOL CreateChildWindows(LPCREATESTRUCT createStruct) override;
+  [[nodiscard]] BOOL CreateChildWindows(LPCREATESTRUCT createStruct) override;
   void RecalcLayout() override;
 
   // Geometry, for the owner and for tests.
@@ -101,7 +101,7 @@ class CGridEventsInServiceImpl : public TBase {
     OnGridInfoChanged();
     return result;
   }
-  BOOL CreateChildWindows(LPCREATESTRUCT createStruct) override {
+  [[nodiscard]] BOOL CreateChildWindows(LPCREATESTRUCT createStruct) override {
     if (!TBase::CreateChildWindows(createStruct)) return FALSE;
     m_listener.UpdateSelectAll();
     return TRUE;
@@ -166,9 +166,9 @@ class CVktSplitGridView : public CGridEventsInServiceImpl<CVktSplitView> {
 
   int OnActivateView() override;
   int OnObjectChanged(REFCLSID clsid, tagRefreshType type, const VARIANT& context) override;
-  BOOL LoadViewCfg() override;
+  [[nodiscard]] BOOL LoadViewCfg() override;
   void RefreshGrids() override;
-  BOOL CreateChildWindows(LPCREATESTRUCT createStruct) override;
+  [[nodiscard]] BOOL CreateChildWindows(LPCREATESTRUCT createStruct) override;
   CWnd* CreateMainPane() override;
   CWnd* CreateSecondPane() override;
   void OnAddCommand(UINT id) override;

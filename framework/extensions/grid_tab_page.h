@@ -21,27 +21,27 @@ constexpr UINT VKT_IDD_INF_ZAKLADKA = 3076;
 
 // The host's filter group (slots as the host declares them; only those used are named).
 struct IVktFilterGroup : IUnknown {
-  virtual HRESULT AddFilter(BSTR name, BSTR sql) = 0;  // slot 3
-  virtual HRESULT ReservedFg04() = 0;
-  virtual HRESULT ReservedFg05() = 0;
-  virtual HRESULT FindFilter(BSTR name, LONG* id, BSTR* sql) = 0;  // slot 6: id -1 when absent
-  virtual HRESULT DeleteFilter(LONG id) = 0;                       // slot 7
-  virtual HRESULT ReservedFg08() = 0;
-  virtual HRESULT ReservedFg09() = 0;
-  virtual HRESULT ReservedFg10() = 0;
-  virtual HRESULT GetFilters(IUnknown** rs) = 0;  // slot 11: grf_Id, grf_Nazwa
-  virtual HRESULT ReservedFg12() = 0;
-  virtual HRESULT ReservedFg13() = 0;
-  virtual HRESULT ReservedFg14() = 0;
-  virtual HRESULT ReservedFg15() = 0;
-  virtual HRESULT ReservedFg16() = 0;
-  virtual HRESULT PutName(BSTR name) = 0;  // slot 17
-  virtual HRESULT ReservedFg18() = 0;
-  virtual HRESULT PutOwner(LONG value) = 0;  // slot 19
-  virtual HRESULT ReservedFg20() = 0;
-  virtual HRESULT PutCaption(BSTR caption) = 0;  // slot 21
-  virtual HRESULT ReservedFg22() = 0;
-  virtual HRESULT PutKind(BSTR kind) = 0;  // slot 23
+  [[nodiscard]] virtual HRESULT AddFilter(BSTR name, BSTR sql) = 0;  // slot 3
+  [[nodiscard]] virtual HRESULT ReservedFg04() = 0;
+  [[nodiscard]] virtual HRESULT ReservedFg05() = 0;
+  [[nodiscard]] virtual HRESULT FindFilter(BSTR name, LONG* id, BSTR* sql) = 0;  // slot 6: id -1 when absent
+  [[nodiscard]] virtual HRESULT DeleteFilter(LONG id) = 0;                       // slot 7
+  [[nodiscard]] virtual HRESULT ReservedFg08() = 0;
+  [[nodiscard]] virtual HRESULT ReservedFg09() = 0;
+  [[nodiscard]] virtual HRESULT ReservedFg10() = 0;
+  [[nodiscard]] virtual HRESULT GetFilters(IUnknown** rs) = 0;  // slot 11: grf_Id, grf_Nazwa
+  [[nodiscard]] virtual HRESULT ReservedFg12() = 0;
+  [[nodiscard]] virtual HRESULT ReservedFg13() = 0;
+  [[nodiscard]] virtual HRESULT ReservedFg14() = 0;
+  [[nodiscard]] virtual HRESULT ReservedFg15() = 0;
+  [[nodiscard]] virtual HRESULT ReservedFg16() = 0;
+  [[nodiscard]] virtual HRESULT PutName(BSTR name) = 0;  // slot 17
+  [[nodiscard]] virtual HRESULT ReservedFg18() = 0;
+  [[nodiscard]] virtual HRESULT PutOwner(LONG value) = 0;  // slot 19
+  [[nodiscard]] virtual HRESULT ReservedFg20() = 0;
+  [[nodiscard]] virtual HRESULT PutCaption(BSTR caption) = 0;  // slot 21
+  [[nodiscard]] virtual HRESULT ReservedFg22() = 0;
+  [[nodiscard]] virtual HRESULT PutKind(BSTR kind) = 0;  // slot 23
 };
 ESF_IID(IVktFilterGroup, "6F2A8D46-D1B4-4150-AA71-A9AB15142349");
 inline constexpr CLSID CLSID_VktFilterGroup = MakeGuid("9A04A997-4A19-4A53-864D-5919931DBB00");
@@ -56,8 +56,8 @@ class CCustomGridBase {
   virtual ~CCustomGridBase() = default;
 
   // New virtual operations, in slot order.
-  virtual HRESULT RestoreFilter(IStream* stream) = 0;
-  virtual HRESULT StoreFilter(IStream* stream) = 0;
+  [[nodiscard]] virtual HRESULT RestoreFilter(IStream* stream) = 0;
+  [[nodiscard]] virtual HRESULT StoreFilter(IStream* stream) = 0;
 
   // Builds the grid in the control's window: the saved filter, the query, the filter group.
   void InitGrid(HWND window);
@@ -110,8 +110,8 @@ class CCustomGridObjectPropPage : public CCustomGridBase, public CVktObjectPrope
  public:
   CCustomGridObjectPropPage(CComVktObject* object, BSTR caption, BSTR sql, SAFEARRAY** filters, BSTR name);
 
-  HRESULT RestoreFilter(IStream* stream) override { return SetActiveFilters(stream); }
-  HRESULT StoreFilter(IStream* stream) override { return GetActiveFilters(stream); }
+  [[nodiscard]] HRESULT RestoreFilter(IStream* stream) override { return SetActiveFilters(stream); }
+  [[nodiscard]] HRESULT StoreFilter(IStream* stream) override { return GetActiveFilters(stream); }
   BOOL OnInitDialog() override;
   void AddFlexConstraints() override;
   CString GetCaption() override { return CCustomGridBase::m_strCaption; }

@@ -27,7 +27,8 @@ CComPtr<IDispatch> CVktOleControlPageBase<TPage>::GetControlDispatch() {
   if (!this->m_hWnd) return dispatch;
   CComPtr<IUnknown> control;
   control.Attach(GetControlUnknown(this->m_hWnd));
-  if (control) control.QueryInterface(&dispatch);
+  // A control without IDispatch has no dispatch to give: the callers check for null.
+  if (control) (void)control.QueryInterface(&dispatch);
   return dispatch;
 }
 
@@ -48,12 +49,13 @@ BOOL CVktOleControlPageBase<TPage>::Create(UINT, CWnd* parent) {
   {
     CComPtr<IUnknown> control;
     control.Attach(GetControlUnknown(window));
-    if (control) control.QueryInterface(&dispatch);
+    // A control without IDispatch is told nothing, as below.
+    if (control) (void)control.QueryInterface(&dispatch);
   }
   if (dispatch) {
     // The context goes as IDispatch: an object that has none is handed over as a null object.
     CComPtr<IDispatch> context;
-    if (m_pContext) m_pContext.QueryInterface(&context);
+    if (m_pContext) (void)m_pContext.QueryInterface(&context);
     VARIANT arg;
     VariantInit(&arg);
     arg.vt = VT_DISPATCH;

@@ -17,7 +17,7 @@ class CVktOleControlPageBase : public TPage {
   ~CVktOleControlPageBase() override = default;
 
   // Creates the control in place of a dialog; FALSE for a null class id or a control that cannot be made.
-  BOOL Create(UINT templateId, CWnd* parent) override;
+  [[nodiscard]] BOOL Create(UINT templateId, CWnd* parent) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   void PostNcDestroy() override {}
   // A control without the handler has nothing to do.
@@ -25,7 +25,7 @@ class CVktOleControlPageBase : public TPage {
   void HandleCancel() override { (void)CallControl(L"NaAnuluj"); }
   CString GetCaption() override { return m_strCaption; }
   BOOL SaveData() override { return TRUE; }
-  BOOL LoadData() override { return TRUE; }
+  [[nodiscard]] BOOL LoadData() override { return TRUE; }
   void SavePageData() override {}
   BOOL OnKillActive() override;
   BOOL OnSetActive() override;

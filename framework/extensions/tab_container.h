@@ -41,12 +41,12 @@ class CPx2ZakladkiBaseImpl : public _Px2Zakladki {
   CPx2ZakladkiBaseImpl(const CPx2ZakladkiBaseImpl&) = delete;
   CPx2ZakladkiBaseImpl& operator=(const CPx2ZakladkiBaseImpl&) = delete;
 
-  HRESULT AddOleControlTab(IUnknown* context, CLSID clsid, BSTR caption, LONG position) override;
-  HRESULT AddGridTab(BSTR caption, BSTR sql, SAFEARRAY** filters, BSTR name, LONG position) override;
-  HRESULT RemoveTab(LONG index) override;
-  HRESULT GetActiveTab(LONG* index) override;
-  HRESULT SelectTab(LONG index) override;
-  HRESULT GetTabCount(LONG* count) override;
+  [[nodiscard]] HRESULT AddOleControlTab(IUnknown* context, CLSID clsid, BSTR caption, LONG position) override;
+  [[nodiscard]] HRESULT AddGridTab(BSTR caption, BSTR sql, SAFEARRAY** filters, BSTR name, LONG position) override;
+  [[nodiscard]] HRESULT RemoveTab(LONG index) override;
+  [[nodiscard]] HRESULT GetActiveTab(LONG* index) override;
+  [[nodiscard]] HRESULT SelectTab(LONG index) override;
+  [[nodiscard]] HRESULT GetTabCount(LONG* count) override;
   void SaveGridTabs() override;
   virtual TOlePage* CreateOleControlPage(IUnknown* context, REFCLSID clsid, BSTR caption, int tabNumber) = 0;
   virtual TGridPage* CreateGridPage(BSTR caption, BSTR sql, SAFEARRAY** filters, BSTR name) = 0;

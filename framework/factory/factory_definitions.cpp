@@ -51,7 +51,7 @@ class CRowField : public IFactoryObjectField,
   std::wstring GetColumnName() override { return row_.column; }
   LONG GetMaxLength() override { return row_.maxLength; }
   bool IsReadOnly() override { return row_.readOnly; }
-  HRESULT PutValue(IFactoryObjectData* data, const _variant_t& value) override {
+  [[nodiscard]] HRESULT PutValue(IFactoryObjectData* data, const _variant_t& value) override {
     if (row_.column.empty() || definition_->Mode == FO_MODE_UNBOUND) return S_OK;
     try {
       FactoryItemRecordset(data)->PutCollect(_variant_t(row_.column.c_str()), value);
@@ -128,7 +128,7 @@ class CRowGridField : public CRowSelectField, public IFactoryObjectFieldGrid {
   using CRowSelectField::CRowSelectField;
   std::wstring GetGridName() override { return row_.name; }
   _RecordsetPtr GetRecordset() override { return recordset_; }
-  HRESULT Requery(IFactoryObjectData* data) override {
+  [[nodiscard]] HRESULT Requery(IFactoryObjectData* data) override {
     try {
       recordset_ = row_.sql.empty() ? nullptr : OpenHostSelect(BuildSelectSql(this, data));
       return S_OK;
@@ -155,7 +155,7 @@ bool IsGridRowLinkColumn(const std::string& column) {
 class CRowEditGridField : public CRowGridField, public IFactoryGridNewRow {
  public:
   using CRowGridField::CRowGridField;
-  HRESULT Requery(IFactoryObjectData* data) override {
+  [[nodiscard]] HRESULT Requery(IFactoryObjectData* data) override {
     auto* owner = dynamic_cast<IFactoryGridRows*>(data);
     if (!owner) return CRowGridField::Requery(data);
     try {
@@ -198,7 +198,7 @@ class CRowSubtypeGridField : public CRowGridField, public IFactoryObjectFieldSub
   void AfterPositionChange() override {}
   CFactoryObjectDefinition* GetSubtypeDefinition() override { return subtype_.get(); }
   // The object's rows of the subtype again; without object data the rows held are kept.
-  HRESULT Requery(IFactoryObjectData* data) override {
+  [[nodiscard]] HRESULT Requery(IFactoryObjectData* data) override {
     if (!data) return S_OK;
     try {
       CComPtr<IFactoryObjectSubtypes> subtypes = QueryObjectInterface<IFactoryObjectSubtypes>(data);

@@ -77,7 +77,7 @@ class IFactoryObjectField {
   virtual LONG GetMaxLength() = 0;
   virtual bool IsReadOnly() = 0;
   // Takes a value the user entered (data may be null); a failure is the HRESULT.
-  virtual HRESULT PutValue(IFactoryObjectData* data, const _variant_t& value) = 0;
+  [[nodiscard]] virtual HRESULT PutValue(IFactoryObjectData* data, const _variant_t& value) = 0;
 };
 
 class IFieldDialogContext {
@@ -165,7 +165,7 @@ class IFactoryObjectFieldGrid {
  public:
   virtual std::wstring GetGridName() = 0;
   virtual _RecordsetPtr GetRecordset() = 0;
-  virtual HRESULT Requery(IFactoryObjectData* data) = 0;
+  [[nodiscard]] virtual HRESULT Requery(IFactoryObjectData* data) = 0;
   // The grid's columns as generated, for the definition to change before the grid shows them.
   virtual void CustomizeGridConfig(CMapCustGridCfg* cfg) = 0;
   virtual bool HasSummaryRow() = 0;
@@ -179,7 +179,7 @@ class IFactoryObjectFieldSubtypeGrid {
   virtual _RecordsetPtr GetRecordset() = 0;
   virtual void AfterPositionChange() = 0;
   virtual CFactoryObjectDefinition* GetSubtypeDefinition() = 0;
-  virtual HRESULT Requery(IFactoryObjectData* data) = 0;
+  [[nodiscard]] virtual HRESULT Requery(IFactoryObjectData* data) = 0;
 
  protected:
   ~IFactoryObjectFieldSubtypeGrid() = default;
@@ -227,67 +227,70 @@ class CFactoryObjectDefinition {
 // Script events of a definable object. Every "before" event's last argument comes in as VARIANT_TRUE;
 // any other value left there refuses the change.
 struct IFactoryObjectEvents : IUnknown {
-  virtual HRESULT ReservedEv0() = 0;
-  virtual HRESULT ReservedEv1() = 0;
-  virtual HRESULT ReservedEv2() = 0;
-  virtual HRESULT BeforeFieldChange(BSTR name, VARIANT value, VARIANT_BOOL* allow) = 0;
-  virtual HRESULT AfterFieldChange(BSTR name) = 0;
-  virtual HRESULT OnLinkClicked(BSTR name) = 0;
-  virtual HRESULT BeforeNewRowCellChange(BSTR subtype, VARIANT field, VARIANT text, VARIANT_BOOL* allow) = 0;
-  virtual HRESULT AfterNewRowCellChange(BSTR subtype, LONG row) = 0;
-  virtual HRESULT BeforeRowCellChange(BSTR subtype, LONG row, VARIANT field, VARIANT text, VARIANT_BOOL* allow) = 0;
-  virtual HRESULT AfterRowCellChange(BSTR subtype, LONG row) = 0;
-  virtual HRESULT BeforeDeleteRow(BSTR subtype, LONG row, VARIANT_BOOL* allow) = 0;
-  virtual HRESULT AfterDeleteRow(BSTR subtype, LONG row) = 0;
-  virtual HRESULT BeforeAddPosition(BSTR subtype, IDispatch* position, VARIANT_BOOL* allow) = 0;
-  virtual HRESULT AfterAddPosition(BSTR subtype, LONG row) = 0;
-  virtual HRESULT BeforeEditPosition(BSTR subtype, LONG row, IDispatch* position, VARIANT_BOOL* allow) = 0;
-  virtual HRESULT AfterEditPosition(BSTR subtype, LONG row) = 0;
-  virtual HRESULT BeforeDeletePosition(BSTR subtype, LONG row, VARIANT_BOOL* allow) = 0;
-  virtual HRESULT AfterDeletePosition(BSTR subtype, LONG row) = 0;
-  virtual HRESULT OnContextMenuCommand(BSTR name, BSTR entry) = 0;
-  virtual HRESULT OnPageActivate(LONG page) = 0;
-  virtual HRESULT OnPageDeactivate(LONG page) = 0;
-  virtual HRESULT OnPageLoaded(LONG page) = 0;
-  virtual HRESULT BeforeOpenLink(BSTR name, BSTR link, VARIANT_BOOL* allow) = 0;
-  virtual HRESULT AfterOpenLink(BSTR name, BSTR link, LONG notHandled) = 0;
+  [[nodiscard]] virtual HRESULT ReservedEv0() = 0;
+  [[nodiscard]] virtual HRESULT ReservedEv1() = 0;
+  [[nodiscard]] virtual HRESULT ReservedEv2() = 0;
+  [[nodiscard]] virtual HRESULT BeforeFieldChange(BSTR name, VARIANT value, VARIANT_BOOL* allow) = 0;
+  [[nodiscard]] virtual HRESULT AfterFieldChange(BSTR name) = 0;
+  [[nodiscard]] virtual HRESULT OnLinkClicked(BSTR name) = 0;
+  [[nodiscard]] virtual HRESULT BeforeNewRowCellChange(BSTR subtype, VARIANT field, VARIANT text,
+                                                       VARIANT_BOOL* allow) = 0;
+  [[nodiscard]] virtual HRESULT AfterNewRowCellChange(BSTR subtype, LONG row) = 0;
+  [[nodiscard]] virtual HRESULT BeforeRowCellChange(BSTR subtype, LONG row, VARIANT field, VARIANT text,
+                                                    VARIANT_BOOL* allow) = 0;
+  [[nodiscard]] virtual HRESULT AfterRowCellChange(BSTR subtype, LONG row) = 0;
+  [[nodiscard]] virtual HRESULT BeforeDeleteRow(BSTR subtype, LONG row, VARIANT_BOOL* allow) = 0;
+  [[nodiscard]] virtual HRESULT AfterDeleteRow(BSTR subtype, LONG row) = 0;
+  [[nodiscard]] virtual HRESULT BeforeAddPosition(BSTR subtype, IDispatch* position, VARIANT_BOOL* allow) = 0;
+  [[nodiscard]] virtual HRESULT AfterAddPosition(BSTR subtype, LONG row) = 0;
+  [[nodiscard]] virtual HRESULT BeforeEditPosition(BSTR subtype, LONG row, IDispatch* position,
+                                                   VARIANT_BOOL* allow) = 0;
+  [[nodiscard]] virtual HRESULT AfterEditPosition(BSTR subtype, LONG row) = 0;
+  [[nodiscard]] virtual HRESULT BeforeDeletePosition(BSTR subtype, LONG row, VARIANT_BOOL* allow) = 0;
+  [[nodiscard]] virtual HRESULT AfterDeletePosition(BSTR subtype, LONG row) = 0;
+  [[nodiscard]] virtual HRESULT OnContextMenuCommand(BSTR name, BSTR entry) = 0;
+  [[nodiscard]] virtual HRESULT OnPageActivate(LONG page) = 0;
+  [[nodiscard]] virtual HRESULT OnPageDeactivate(LONG page) = 0;
+  [[nodiscard]] virtual HRESULT OnPageLoaded(LONG page) = 0;
+  [[nodiscard]] virtual HRESULT BeforeOpenLink(BSTR name, BSTR link, VARIANT_BOOL* allow) = 0;
+  [[nodiscard]] virtual HRESULT AfterOpenLink(BSTR name, BSTR link, LONG notHandled) = 0;
 };
 ESF_IID(IFactoryObjectEvents, "ABA0725E-AE0E-464D-8D9C-B0E88877B37D");
 
 struct IFactoryObjectData : IUnknown {
-  virtual HRESULT ReservedDt0() = 0;
-  virtual HRESULT ReservedDt1() = 0;
-  virtual HRESULT ReservedDt2() = 0;
-  virtual HRESULT ReservedDt3() = 0;
-  virtual HRESULT ReservedDt4() = 0;
-  virtual HRESULT ReservedDt5() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt0() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt1() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt2() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt3() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt4() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt5() = 0;
   // host: the automation object that becomes the new object's host.
-  virtual HRESULT CreateLinkedObject(LONG kind, IUnknown* host, IUnknown** object) = 0;
-  virtual HRESULT GetNumberingFormat(LONG* format) = 0;
-  virtual HRESULT SetNumberingMethod(LONG method) = 0;
-  virtual HRESULT ReservedDt9() = 0;
-  virtual HRESULT ReservedDt10() = 0;
-  virtual HRESULT ReservedDt11() = 0;
-  virtual HRESULT RegisterGridRecordset(BSTR name, IUnknown* recordset) = 0;
-  virtual HRESULT ReservedDt13() = 0;
-  virtual HRESULT ReservedDt14() = 0;
-  virtual HRESULT GetOwner(IUnknown** owner) = 0;
-  virtual HRESULT ReservedDt16() = 0;
-  virtual HRESULT ReservedDt17() = 0;
-  virtual HRESULT SetStandalone(VARIANT_BOOL standalone) = 0;
-  virtual HRESULT ReservedDt19() = 0;
-  virtual HRESULT ReservedDt20() = 0;
-  virtual HRESULT ReservedDt21() = 0;
-  virtual HRESULT ReservedDt22() = 0;
-  virtual HRESULT ReservedDt23() = 0;
-  virtual HRESULT FieldChanged(BSTR name) = 0;
-  virtual HRESULT ReservedDt25() = 0;
-  virtual HRESULT ReservedDt26() = 0;
-  virtual HRESULT ReservedDt27() = 0;
-  virtual HRESULT IsGridAffected(BSTR name, VARIANT_BOOL* affected) = 0;
-  virtual HRESULT BeginFieldChange() = 0;
-  virtual HRESULT RegisterFieldWindow(BSTR name, HWND window) = 0;
-  virtual HRESULT SetChangeMode(LONG mode) = 0;
+  [[nodiscard]] virtual HRESULT CreateLinkedObject(LONG kind, IUnknown* host, IUnknown** object) = 0;
+  [[nodiscard]] virtual HRESULT GetNumberingFormat(LONG* format) = 0;
+  [[nodiscard]] virtual HRESULT SetNumberingMethod(LONG method) = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt9() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt10() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt11() = 0;
+  [[nodiscard]] virtual HRESULT RegisterGridRecordset(BSTR name, IUnknown* recordset) = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt13() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt14() = 0;
+  [[nodiscard]] virtual HRESULT GetOwner(IUnknown** owner) = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt16() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt17() = 0;
+  [[nodiscard]] virtual HRESULT SetStandalone(VARIANT_BOOL standalone) = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt19() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt20() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt21() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt22() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt23() = 0;
+  [[nodiscard]] virtual HRESULT FieldChanged(BSTR name) = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt25() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt26() = 0;
+  [[nodiscard]] virtual HRESULT ReservedDt27() = 0;
+  [[nodiscard]] virtual HRESULT IsGridAffected(BSTR name, VARIANT_BOOL* affected) = 0;
+  [[nodiscard]] virtual HRESULT BeginFieldChange() = 0;
+  [[nodiscard]] virtual HRESULT RegisterFieldWindow(BSTR name, HWND window) = 0;
+  [[nodiscard]] virtual HRESULT SetChangeMode(LONG mode) = 0;
 };
 ESF_IID(IFactoryObjectData, "4C97D2DC-D947-4111-9F93-3AF32200D2E3");
 
@@ -295,34 +298,35 @@ ESF_IID(IFactoryObjectData, "4C97D2DC-D947-4111-9F93-3AF32200D2E3");
 inline constexpr IID IID_FactoryLinkedObject = MakeGuid("C447DD16-6E5E-44F1-85A4-A335816FE6D4");
 
 struct IFactoryObjectPositions : IUnknown {
-  virtual HRESULT ReservedPs0() = 0;
-  virtual HRESULT ReservedPs1() = 0;
-  virtual HRESULT ReservedPs2() = 0;
-  virtual HRESULT GetPosition(LONG id, IUnknown** position) = 0;
-  virtual HRESULT AddPosition(IUnknown* position) = 0;
-  virtual HRESULT NewPosition(IUnknown** position) = 0;
-  virtual HRESULT AttachRecordset(IUnknown* recordset) = 0;
+  [[nodiscard]] virtual HRESULT ReservedPs0() = 0;
+  [[nodiscard]] virtual HRESULT ReservedPs1() = 0;
+  [[nodiscard]] virtual HRESULT ReservedPs2() = 0;
+  [[nodiscard]] virtual HRESULT GetPosition(LONG id, IUnknown** position) = 0;
+  [[nodiscard]] virtual HRESULT AddPosition(IUnknown* position) = 0;
+  [[nodiscard]] virtual HRESULT NewPosition(IUnknown** position) = 0;
+  [[nodiscard]] virtual HRESULT AttachRecordset(IUnknown* recordset) = 0;
 };
 ESF_IID(IFactoryObjectPositions, "5B0C7E1D-6A2F-4E43-9D18-2F7C0A4B8E61");
 
 struct IFactoryObjectSubtypes : IUnknown {
-  virtual HRESULT ReservedSt0() = 0;
-  virtual HRESULT ReservedSt1() = 0;
-  virtual HRESULT ReservedSt2() = 0;
-  virtual HRESULT GetPositions(LONG subtypeId, IFactoryObjectPositions** positions) = 0;
+  [[nodiscard]] virtual HRESULT ReservedSt0() = 0;
+  [[nodiscard]] virtual HRESULT ReservedSt1() = 0;
+  [[nodiscard]] virtual HRESULT ReservedSt2() = 0;
+  [[nodiscard]] virtual HRESULT GetPositions(LONG subtypeId, IFactoryObjectPositions** positions) = 0;
 };
 ESF_IID(IFactoryObjectSubtypes, "9188F8DC-820F-4C49-8D4A-C7C4771CE469");
 
 // The host's service factory, and the editor of a dictionary's entries it names.
 struct IFabrykaUslug : IUnknown {
-  virtual HRESULT PrepareService(LONG id) = 0;
-  virtual HRESULT GetDictionaryEditor(LONG dictionary, IUnknown* instance, CLSID* editor, VARIANT* context) = 0;
+  [[nodiscard]] virtual HRESULT PrepareService(LONG id) = 0;
+  [[nodiscard]] virtual HRESULT GetDictionaryEditor(LONG dictionary, IUnknown* instance, CLSID* editor,
+                                                    VARIANT* context) = 0;
 };
 ESF_IID(IFabrykaUslug, "5E3E40F5-CCA4-48F6-BE79-F8244BE69C59");
 inline constexpr CLSID CLSID_CoFabrykaUslug = MakeGuid("26DE5043-4284-43D7-A846-36E0858B49E6");
 
 struct ISlownikPozycja : IUnknown {
-  virtual HRESULT SetSlownik(LONG dictionary) = 0;
+  [[nodiscard]] virtual HRESULT SetSlownik(LONG dictionary) = 0;
 };
 ESF_IID(ISlownikPozycja, "0F004749-F014-439D-A6AF-EF3BED1FEDA3");
 
@@ -340,7 +344,7 @@ class CComVktObjectFO : public CComVktObject {
   // A field of a page that could not save its value: the next validation reports it and fails, so
   // that the object is not saved without it.
   void AddFieldSaveError(UINT templateId, INT controlId, const std::string& text);
-  HRESULT ValidateObject() override;
+  [[nodiscard]] HRESULT ValidateObject() override;
 
  protected:
   virtual bool SupportsDefinitions() { return true; }

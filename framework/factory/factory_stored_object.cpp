@@ -138,7 +138,7 @@ class CFactoryStoredPosition final : public CComVktObjectFO, public CFactoryStor
     assert(SUCCEEDED(put));
     GetDefinitions()->emplace_back(std::move(subtype), static_cast<IVktItem*>(this));
   }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     if (riid == IID_IFactoryObjectData) {
       *ppv = static_cast<IFactoryObjectData*>(this);
@@ -155,14 +155,14 @@ class CFactoryStoredPosition final : public CComVktObjectFO, public CFactoryStor
   }
   CLSID GetCLSID() override { return CLSID_FactoryStoredPosition; }
   // A position is edited as part of its owner, which holds the lock and the rights.
-  HRESULT CanEdit() override { return S_OK; }
+  [[nodiscard]] HRESULT CanEdit() override { return S_OK; }
   LONG ShowDialog(HWND parent) override {
     CFactoryPositionDlg dialog(this, parent ? CWnd::FromHandle(parent) : nullptr);
     return dialog.DoModal() == IDOK ? 1 : 0;
   }
 
-  HRESULT GetNumberingFormat(LONG* format) override { return owner_->GetNumberingFormat(format); }
-  HRESULT GetOwner(IUnknown** owner) override {
+  [[nodiscard]] HRESULT GetNumberingFormat(LONG* format) override { return owner_->GetNumberingFormat(format); }
+  [[nodiscard]] HRESULT GetOwner(IUnknown** owner) override {
     if (!owner) return E_POINTER;
     *owner = owner_;
     (*owner)->AddRef();
@@ -182,11 +182,11 @@ class CFactoryStoredPositions final : public CComHandout<IFactoryObjectPositions
   // The owner is gone: every later call fails.
   void Detach() { owner_ = nullptr; }
 
-  HRESULT ReservedPs0() override { return E_NOTIMPL; }
-  HRESULT ReservedPs1() override { return E_NOTIMPL; }
-  HRESULT ReservedPs2() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPs0() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPs1() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPs2() override { return E_NOTIMPL; }
 
-  HRESULT GetPosition(LONG id, IUnknown** position) override {
+  [[nodiscard]] HRESULT GetPosition(LONG id, IUnknown** position) override {
     if (!position) return E_POINTER;
     *position = nullptr;
     return Guarded([&] {
@@ -197,9 +197,9 @@ class CFactoryStoredPositions final : public CComHandout<IFactoryObjectPositions
     });
   }
   // The grid adds the position's row itself.
-  HRESULT AddPosition(IUnknown* position) override { return position ? S_OK : E_POINTER; }
+  [[nodiscard]] HRESULT AddPosition(IUnknown* position) override { return position ? S_OK : E_POINTER; }
   // A new position of the subtype: the owner's next temporary id, linked to the owner.
-  HRESULT NewPosition(IUnknown** position) override {
+  [[nodiscard]] HRESULT NewPosition(IUnknown** position) override {
     if (!position) return E_POINTER;
     *position = nullptr;
     return Guarded([&] {
@@ -219,7 +219,7 @@ class CFactoryStoredPositions final : public CComHandout<IFactoryObjectPositions
       *position = MakePosition(row);
     });
   }
-  HRESULT AttachRecordset(IUnknown*) override { return S_OK; }
+  [[nodiscard]] HRESULT AttachRecordset(IUnknown*) override { return S_OK; }
 
   // The owner's rows of the subtype, through a cursor of their own that shares them: a row changed,
   // added or deleted through it is the owner's, and is stored with it.

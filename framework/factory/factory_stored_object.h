@@ -28,41 +28,41 @@ class CFactoryStoredPositions;
 class CFactoryStoredData : public IFactoryObjectData {
  public:
 #define FO_STORED_RESERVED(name) \
-  HRESULT name() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT name() override { return E_NOTIMPL; }
   FO_STORED_RESERVED(ReservedDt0)
   FO_STORED_RESERVED(ReservedDt1)
   FO_STORED_RESERVED(ReservedDt2)
   FO_STORED_RESERVED(ReservedDt3)
   FO_STORED_RESERVED(ReservedDt4)
   FO_STORED_RESERVED(ReservedDt5)
-  HRESULT CreateLinkedObject(LONG, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT SetNumberingMethod(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT CreateLinkedObject(LONG, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetNumberingMethod(LONG) override { return S_OK; }
   FO_STORED_RESERVED(ReservedDt9)
   FO_STORED_RESERVED(ReservedDt10)
   FO_STORED_RESERVED(ReservedDt11)
-  HRESULT RegisterGridRecordset(BSTR, IUnknown*) override { return S_OK; }
+  [[nodiscard]] HRESULT RegisterGridRecordset(BSTR, IUnknown*) override { return S_OK; }
   FO_STORED_RESERVED(ReservedDt13)
   FO_STORED_RESERVED(ReservedDt14)
   FO_STORED_RESERVED(ReservedDt16)
   FO_STORED_RESERVED(ReservedDt17)
-  HRESULT SetStandalone(VARIANT_BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT SetStandalone(VARIANT_BOOL) override { return S_OK; }
   FO_STORED_RESERVED(ReservedDt19)
   FO_STORED_RESERVED(ReservedDt20)
   FO_STORED_RESERVED(ReservedDt21)
   FO_STORED_RESERVED(ReservedDt22)
   FO_STORED_RESERVED(ReservedDt23)
-  HRESULT FieldChanged(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT FieldChanged(BSTR) override { return S_OK; }
   FO_STORED_RESERVED(ReservedDt25)
   FO_STORED_RESERVED(ReservedDt26)
   FO_STORED_RESERVED(ReservedDt27)
-  HRESULT IsGridAffected(BSTR, VARIANT_BOOL* affected) override {
+  [[nodiscard]] HRESULT IsGridAffected(BSTR, VARIANT_BOOL* affected) override {
     if (!affected) return E_POINTER;
     *affected = VARIANT_FALSE;
     return S_OK;
   }
-  HRESULT BeginFieldChange() override { return S_OK; }
-  HRESULT RegisterFieldWindow(BSTR, HWND) override { return S_OK; }
-  HRESULT SetChangeMode(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT BeginFieldChange() override { return S_OK; }
+  [[nodiscard]] HRESULT RegisterFieldWindow(BSTR, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT SetChangeMode(LONG) override { return S_OK; }
 #undef FO_STORED_RESERVED
 
  protected:
@@ -77,33 +77,33 @@ class CFactoryStoredObject : public CComVktObjectFO,
   // A new object with one reference.
   static CFactoryStoredObject* Create();
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override;
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override;
   CLSID GetCLSID() override { return CLSID_FactoryStoredObject; }
   // The loaded object takes its definition and fills its grid fields.
-  HRESULT OnAfterLoad(VARIANT id) override;
+  [[nodiscard]] HRESULT OnAfterLoad(VARIANT id) override;
   // A new object of the definition that the context names: its id (a number) or its code (a text).
   // Another context, or one that names no definition, is refused with E_INVALIDARG and a message.
-  HRESULT InitNewRecord(VARIANT context) override;
+  [[nodiscard]] HRESULT InitNewRecord(VARIANT context) override;
   // The object's pages in its own dialog; OK stores it.
   LONG ShowDialog(HWND parent) override;
   // A new object numbered automatically takes its format's next number into its number field, in the
   // save's transaction.
-  HRESULT OnSaveWriting() override;
+  [[nodiscard]] HRESULT OnSaveWriting() override;
 
   // ---- IFactoryObjectData ----------------------------------------------------------------------
-  HRESULT GetNumberingFormat(LONG* format) override;
+  [[nodiscard]] HRESULT GetNumberingFormat(LONG* format) override;
   // 0: the number is typed; -1 (a new object's own): it is the format's next, taken when the object is saved.
-  HRESULT SetNumberingMethod(LONG method) override;
-  HRESULT GetOwner(IUnknown** owner) override;
+  [[nodiscard]] HRESULT SetNumberingMethod(LONG method) override;
+  [[nodiscard]] HRESULT GetOwner(IUnknown** owner) override;
 
   // ---- IFactoryObjectSubtypes ------------------------------------------------------------------
-  HRESULT ReservedSt0() override { return E_NOTIMPL; }
-  HRESULT ReservedSt1() override { return E_NOTIMPL; }
-  HRESULT ReservedSt2() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedSt0() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedSt1() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedSt2() override { return E_NOTIMPL; }
   // The positions of the subtype; those of a subtype without a definition have no pages.
-  HRESULT GetPositions(LONG subtypeId, IFactoryObjectPositions** positions) override;
+  [[nodiscard]] HRESULT GetPositions(LONG subtypeId, IFactoryObjectPositions** positions) override;
 
   // ---- IFactoryGridRows -------------------------------------------------------------------------
   _RecordsetPtr GetGridRows(LONG fieldId) override;

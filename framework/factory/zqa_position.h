@@ -29,21 +29,21 @@ class CZQAObiektDefiniowalnyPozycja : public CComObjectRootEx<CComSingleThreadMo
   // Set: a value written brackets its change with the owner's change mode.
   bool m_bChangeMode = true;
 
-  HRESULT get_Application(IDispatch** out) override;
-  HRESULT get_Parent(IDispatch** out) override;
-  HRESULT get_SubtypeId(LONG* out) override;
-  HRESULT get_SubtypeCode(BSTR* out) override;
-  HRESULT get_SubtypeTitle(BSTR* out) override;
-  HRESULT GetValue(VARIANT field, VARIANT* value) override;
-  HRESULT SetValue(VARIANT field, VARIANT value) override;
-  HRESULT get_RowProperty(LONG property, VARIANT* value) override;
-  HRESULT put_RowProperty(LONG property, VARIANT value) override;
-  HRESULT Edit() override;
-  HRESULT get_RowId(LONG* out) override;
-  HRESULT get_ParentId(LONG* out) override;
-  HRESULT CreateChildObject(LONG kind, IUnknown** out) override;
-  HRESULT Reserved23() override { return S_FALSE; }
-  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+  [[nodiscard]] HRESULT get_Application(IDispatch** out) override;
+  [[nodiscard]] HRESULT get_Parent(IDispatch** out) override;
+  [[nodiscard]] HRESULT get_SubtypeId(LONG* out) override;
+  [[nodiscard]] HRESULT get_SubtypeCode(BSTR* out) override;
+  [[nodiscard]] HRESULT get_SubtypeTitle(BSTR* out) override;
+  [[nodiscard]] HRESULT GetValue(VARIANT field, VARIANT* value) override;
+  [[nodiscard]] HRESULT SetValue(VARIANT field, VARIANT value) override;
+  [[nodiscard]] HRESULT get_RowProperty(LONG property, VARIANT* value) override;
+  [[nodiscard]] HRESULT put_RowProperty(LONG property, VARIANT value) override;
+  [[nodiscard]] HRESULT Edit() override;
+  [[nodiscard]] HRESULT get_RowId(LONG* out) override;
+  [[nodiscard]] HRESULT get_ParentId(LONG* out) override;
+  [[nodiscard]] HRESULT CreateChildObject(LONG kind, IUnknown** out) override;
+  [[nodiscard]] HRESULT Reserved23() override { return S_FALSE; }
+  [[nodiscard]] HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
  protected:
   virtual void OnInit() {}

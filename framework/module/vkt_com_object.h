@@ -19,12 +19,12 @@ class CVktComObject : public CComObject<T> {
     AFX_MANAGE_STATE(VktModuleState());
     return CComObject<T>::Release();
   }
-  HRESULT QueryInterface(REFIID iid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** ppv) override {
     AFX_MANAGE_STATE(VktModuleState());
     return this->_InternalQueryInterface(iid, ppv);
   }
   template <class Q>
-  HRESULT QueryInterface(Q** pp) {
+  [[nodiscard]] HRESULT QueryInterface(Q** pp) {
     return QueryInterface(__uuidof(Q), reinterpret_cast<void**>(pp));
   }
 };
@@ -32,8 +32,8 @@ class CVktComObject : public CComObject<T> {
 // Used as CComObjectCached<CVktComClassFactory>: the class object of a framework class.
 class CVktComClassFactory : public CComClassFactory {
  public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
-  HRESULT LockServer(BOOL lock) override;
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override;
+  [[nodiscard]] HRESULT LockServer(BOOL lock) override;
   // The IUnknown methods of CComObjectCached reach these.
   ULONG InternalAddRef();
   ULONG InternalRelease();

@@ -150,7 +150,8 @@ IObslugaPdmPtr CreateObslugaPdm(LONG type, LONG /*subType*/) {
   try {
     CComPtr<IUnknown> unknown;
     if (FAILED(unknown.CoCreateInstance(CLSID_CoObslugaPdm))) return handler;
-    if (SUCCEEDED(OleRun(unknown))) unknown.QueryInterface(&handler);
+    // An object without the handler's interface is no handler: the callers take a null one as none.
+    if (SUCCEEDED(OleRun(unknown))) (void)unknown.QueryInterface(&handler);
   } catch (const _com_error&) {
     handler = nullptr;
   }

@@ -10,7 +10,7 @@
 
 // The host's per-object-type handler: told about every write (mode 0) and delete (mode 1).
 struct IObslugaPdm : IUnknown {
-  virtual HRESULT Notify(LONG type, LONG subType, LONG objectId, LONG mode, VARIANT_BOOL flag) = 0;
+  [[nodiscard]] virtual HRESULT Notify(LONG type, LONG subType, LONG objectId, LONG mode, VARIANT_BOOL flag) = 0;
 };
 ESF_IID(IObslugaPdm, "96AEA78B-230C-4C0C-8D59-1846AE5B1D5E");
 inline constexpr CLSID CLSID_CoObslugaPdm = MakeGuid("84E3F777-36AE-4072-BE04-EEF21C019B15");

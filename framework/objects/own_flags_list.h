@@ -15,8 +15,8 @@
 // comment come in with the starting values (VT_NULL / null when none) and go out with the choice;
 // S_FALSE: the user gave up.
 struct IVktFlagChooser : IUnknown {
-  virtual HRESULT ChooseFlag(IVktDataFactory* factory, IDispatch* flags, LONG group, VARIANT_BOOL single,
-                             VARIANT* flagId, BSTR* comment) = 0;
+  [[nodiscard]] virtual HRESULT ChooseFlag(IVktDataFactory* factory, IDispatch* flags, LONG group, VARIANT_BOOL single,
+                                           VARIANT* flagId, BSTR* comment) = 0;
 };
 ESF_IID(IVktFlagChooser, "3D8BE332-97D9-497A-BECE-A95E3EC8E08C");
 // The chooser's class; also the key of the refresh notice sent when flags change.

@@ -83,9 +83,8 @@ void ReadFieldBstr(_Recordset* rs, const std::wstring& column, BSTR* value) {
 // ---- CComVktObject -------------------------------------------------------------------------------
 _RecordsetPtr CComVktObject::GetRecordset(LONG set) {
   IDispatch* dispatch = nullptr;
-  GetRecordset(set, &dispatch);
   _RecordsetPtr rs;
-  if (!dispatch) return rs;
+  if (FAILED(GetRecordset(set, &dispatch)) || !dispatch) return rs;
   const HRESULT hr = rs.QueryFrom(dispatch);
   dispatch->Release();
   if (FAILED(hr) && hr != E_NOINTERFACE) _com_issue_error(hr);

@@ -171,113 +171,113 @@ class CComVktObject : public CRtBase,
   virtual LONG GetTag() { return tag_; }
 
   // ---- IVktData --------------------------------------------------------------------------------
-  HRESULT GetId(VARIANT* id) override;
-  HRESULT GetEditState(VARIANT* state) override;
-  HRESULT GetVersion(LONG* version) override;
-  HRESULT IsLocked(LONG* locked) override;
+  [[nodiscard]] HRESULT GetId(VARIANT* id) override;
+  [[nodiscard]] HRESULT GetEditState(VARIANT* state) override;
+  [[nodiscard]] HRESULT GetVersion(LONG* version) override;
+  [[nodiscard]] HRESULT IsLocked(LONG* locked) override;
 
   // ---- IVktDataSet -----------------------------------------------------------------------------
-  HRESULT GetRecordset(LONG set, IDispatch** rs) override;
-  HRESULT AddDetailRow(LONG set) override;
-  HRESULT AddDetailRowEx(LONG set, VARIANT* newId) override;
-  HRESULT AddRow(LONG set, VARIANT link) override;
-  HRESULT AddRowEx(LONG set, VARIANT link, VARIANT* newId) override;
-  HRESULT InitNewRow(LONG set, VARIANT link, VARIANT* newId) override;
-  HRESULT DeleteRow(LONG set, VARIANT key) override;
+  [[nodiscard]] HRESULT GetRecordset(LONG set, IDispatch** rs) override;
+  [[nodiscard]] HRESULT AddDetailRow(LONG set) override;
+  [[nodiscard]] HRESULT AddDetailRowEx(LONG set, VARIANT* newId) override;
+  [[nodiscard]] HRESULT AddRow(LONG set, VARIANT link) override;
+  [[nodiscard]] HRESULT AddRowEx(LONG set, VARIANT link, VARIANT* newId) override;
+  [[nodiscard]] HRESULT InitNewRow(LONG set, VARIANT link, VARIANT* newId) override;
+  [[nodiscard]] HRESULT DeleteRow(LONG set, VARIANT key) override;
 
   // ---- IVktDataSetup ---------------------------------------------------------------------------
-  HRESULT PutRecordset(LONG set, IUnknown* rs) override;
-  HRESULT GetDescriptor(LONG set, VKT_RECORDSET_DESC** desc) override;
-  HRESULT GetDescriptorCount(LONG* count) override;
-  HRESULT GetNextNewId(LONG* id) override;
-  HRESULT PutNextNewId(LONG id) override;
-  HRESULT GetAuxRecordset(LONG set, IDispatch** rs) override;
-  HRESULT PutAuxRecordset(LONG set, IUnknown* rs) override;
-  HRESULT PutId(VARIANT id) override;
-  HRESULT IsRecordsetLoaded(LONG set, LONG* loaded) override;
-  HRESULT PutRollbackNotify(LONG on) override;
-  HRESULT GetRollbackNotify(LONG* on) override;
-  HRESULT SetDescriptors(VKT_RECORDSET_DESC* descs, LONG count) override;
+  [[nodiscard]] HRESULT PutRecordset(LONG set, IUnknown* rs) override;
+  [[nodiscard]] HRESULT GetDescriptor(LONG set, VKT_RECORDSET_DESC** desc) override;
+  [[nodiscard]] HRESULT GetDescriptorCount(LONG* count) override;
+  [[nodiscard]] HRESULT GetNextNewId(LONG* id) override;
+  [[nodiscard]] HRESULT PutNextNewId(LONG id) override;
+  [[nodiscard]] HRESULT GetAuxRecordset(LONG set, IDispatch** rs) override;
+  [[nodiscard]] HRESULT PutAuxRecordset(LONG set, IUnknown* rs) override;
+  [[nodiscard]] HRESULT PutId(VARIANT id) override;
+  [[nodiscard]] HRESULT IsRecordsetLoaded(LONG set, LONG* loaded) override;
+  [[nodiscard]] HRESULT PutRollbackNotify(LONG on) override;
+  [[nodiscard]] HRESULT GetRollbackNotify(LONG* on) override;
+  [[nodiscard]] HRESULT SetDescriptors(VKT_RECORDSET_DESC* descs, LONG count) override;
 
   // ---- IVktDataCallback ------------------------------------------------------------------------
-  HRESULT OnFactoryEventA() override;
-  HRESULT OnFactoryEventB() override;
-  HRESULT OnRecordsWritten() override;
-  HRESULT OnFactoryEventC() override;
-  HRESULT OnSaveCommitted() override;
-  HRESULT OnSaveRolledBack() override;
-  HRESULT OnRecordsDeleted() override;
-  HRESULT OnFactoryEventD() override;
-  HRESULT OnDeleteCommitted() override;
-  HRESULT OnDeleteRolledBack() override;
+  [[nodiscard]] HRESULT OnFactoryEventA() override;
+  [[nodiscard]] HRESULT OnFactoryEventB() override;
+  [[nodiscard]] HRESULT OnRecordsWritten() override;
+  [[nodiscard]] HRESULT OnFactoryEventC() override;
+  [[nodiscard]] HRESULT OnSaveCommitted() override;
+  [[nodiscard]] HRESULT OnSaveRolledBack() override;
+  [[nodiscard]] HRESULT OnRecordsDeleted() override;
+  [[nodiscard]] HRESULT OnFactoryEventD() override;
+  [[nodiscard]] HRESULT OnDeleteCommitted() override;
+  [[nodiscard]] HRESULT OnDeleteRolledBack() override;
 
   // ---- IVktItem --------------------------------------------------------------------------------
-  HRESULT GetClassID(CLSID* clsid) override;
-  HRESULT New(IVktDataFactory* owner, VARIANT context) override;
-  HRESULT Load(IVktDataFactory* owner, VARIANT id) override;
-  HRESULT NewFromSource(IVktDataFactory* owner, VARIANT sourceId) override;
-  HRESULT BeginEdit() override;
-  HRESULT EndEdit() override;
-  HRESULT Save() override;
+  [[nodiscard]] HRESULT GetClassID(CLSID* clsid) override;
+  [[nodiscard]] HRESULT New(IVktDataFactory* owner, VARIANT context) override;
+  [[nodiscard]] HRESULT Load(IVktDataFactory* owner, VARIANT id) override;
+  [[nodiscard]] HRESULT NewFromSource(IVktDataFactory* owner, VARIANT sourceId) override;
+  [[nodiscard]] HRESULT BeginEdit() override;
+  [[nodiscard]] HRESULT EndEdit() override;
+  [[nodiscard]] HRESULT Save() override;
   [[nodiscard]] HRESULT Validate() final;
-  HRESULT Delete(IVktDataFactory* owner, VARIANT id) override;
-  HRESULT GetErrorCount(LONG* count) override;
-  HRESULT GetErrorText(LONG index, BSTR* text) override;
-  HRESULT CanEdit() override;
-  HRESULT CanDelete() override;
-  HRESULT SetUseTransaction(LONG on) override;
-  HRESULT SetUseLock(LONG on) override;
-  HRESULT SetCheckRights(LONG on) override;
-  HRESULT SuppressRefresh() override;
-  HRESULT SetUserTagA(LONG value) override;
-  HRESULT GetUserTagA(LONG* value) override;
-  HRESULT SetUserTagB(LONG value) override;
-  HRESULT GetUserTagB(LONG* value) override;
-  HRESULT SetUserTagC(LONG value) override;
-  HRESULT GetUserTagC(LONG* value) override;
-  HRESULT Attach(IVktDataFactory* owner, VARIANT id) override;
-  HRESULT ClearRecordsets() override;
-  HRESULT GetEditStateLong(LONG* state) override;
-  HRESULT SetLastTriggerError(BSTR text) override;
-  HRESULT GetLastTriggerError(BSTR* text) override;
-  HRESULT GetLogTypeId(LONG* type) override;
-  HRESULT GetItemId(LONG* id) override;
-  HRESULT WriteChangeLog(LONG operation) override;
-  HRESULT TakeSnapshot() override;
-  HRESULT SetExternalNotifyMode(LONG mode) override;
-  HRESULT SetUserFlag(VARIANT_BOOL flag) override;
-  HRESULT SetCallContext(LONG value, BSTR text, LONG flag) override;
+  [[nodiscard]] HRESULT Delete(IVktDataFactory* owner, VARIANT id) override;
+  [[nodiscard]] HRESULT GetErrorCount(LONG* count) override;
+  [[nodiscard]] HRESULT GetErrorText(LONG index, BSTR* text) override;
+  [[nodiscard]] HRESULT CanEdit() override;
+  [[nodiscard]] HRESULT CanDelete() override;
+  [[nodiscard]] HRESULT SetUseTransaction(LONG on) override;
+  [[nodiscard]] HRESULT SetUseLock(LONG on) override;
+  [[nodiscard]] HRESULT SetCheckRights(LONG on) override;
+  [[nodiscard]] HRESULT SuppressRefresh() override;
+  [[nodiscard]] HRESULT SetUserTagA(LONG value) override;
+  [[nodiscard]] HRESULT GetUserTagA(LONG* value) override;
+  [[nodiscard]] HRESULT SetUserTagB(LONG value) override;
+  [[nodiscard]] HRESULT GetUserTagB(LONG* value) override;
+  [[nodiscard]] HRESULT SetUserTagC(LONG value) override;
+  [[nodiscard]] HRESULT GetUserTagC(LONG* value) override;
+  [[nodiscard]] HRESULT Attach(IVktDataFactory* owner, VARIANT id) override;
+  [[nodiscard]] HRESULT ClearRecordsets() override;
+  [[nodiscard]] HRESULT GetEditStateLong(LONG* state) override;
+  [[nodiscard]] HRESULT SetLastTriggerError(BSTR text) override;
+  [[nodiscard]] HRESULT GetLastTriggerError(BSTR* text) override;
+  [[nodiscard]] HRESULT GetLogTypeId(LONG* type) override;
+  [[nodiscard]] HRESULT GetItemId(LONG* id) override;
+  [[nodiscard]] HRESULT WriteChangeLog(LONG operation) override;
+  [[nodiscard]] HRESULT TakeSnapshot() override;
+  [[nodiscard]] HRESULT SetExternalNotifyMode(LONG mode) override;
+  [[nodiscard]] HRESULT SetUserFlag(VARIANT_BOOL flag) override;
+  [[nodiscard]] HRESULT SetCallContext(LONG value, BSTR text, LONG flag) override;
 
   // ---- IVktItemView ----------------------------------------------------------------------------
-  HRESULT GetWindow(HWND* hwnd) override;
-  HRESULT ContextSensitiveHelp(BOOL enterMode) override;
-  HRESULT ShowInDialog(IVktWnd* parent, IVktInstance* instance) override;
-  HRESULT EditInDialog(IVktWnd* parent, IUnknown* instance) override;
-  HRESULT DeleteWithConfirmation(IVktWnd* parent, IVktInstance* instance) override;
-  HRESULT PrintObject(IVktWnd* parent, IVktInstance* instance) override;
+  [[nodiscard]] HRESULT GetWindow(HWND* hwnd) override;
+  [[nodiscard]] HRESULT ContextSensitiveHelp(BOOL enterMode) override;
+  [[nodiscard]] HRESULT ShowInDialog(IVktWnd* parent, IVktInstance* instance) override;
+  [[nodiscard]] HRESULT EditInDialog(IVktWnd* parent, IUnknown* instance) override;
+  [[nodiscard]] HRESULT DeleteWithConfirmation(IVktWnd* parent, IVktInstance* instance) override;
+  [[nodiscard]] HRESULT PrintObject(IVktWnd* parent, IVktInstance* instance) override;
 
   // ---- IVktText --------------------------------------------------------------------------------
-  HRESULT GetText(LONG index, BSTR* text) override;
-  HRESULT GetTextForKey(VARIANT key, IVktDataFactory* factory, BSTR* text) override;
-  HRESULT GetTextSql(VARIANT key, BSTR* sql) override;
+  [[nodiscard]] HRESULT GetText(LONG index, BSTR* text) override;
+  [[nodiscard]] HRESULT GetTextForKey(VARIANT key, IVktDataFactory* factory, BSTR* text) override;
+  [[nodiscard]] HRESULT GetTextSql(VARIANT key, BSTR* sql) override;
 
   // ---- IVktPx2Events ---------------------------------------------------------------------------
-  HRESULT OnPx2EventA() override;
-  HRESULT OnPx2EventB() override;
-  HRESULT OnPx2EventC() override;
-  HRESULT OnPx2EventD() override;
-  HRESULT OnPx2EventE() override;
-  HRESULT OnPx2EventF() override;
-  HRESULT OnPx2EventG() override;
-  HRESULT OnPx2EventH() override;
+  [[nodiscard]] HRESULT OnPx2EventA() override;
+  [[nodiscard]] HRESULT OnPx2EventB() override;
+  [[nodiscard]] HRESULT OnPx2EventC() override;
+  [[nodiscard]] HRESULT OnPx2EventD() override;
+  [[nodiscard]] HRESULT OnPx2EventE() override;
+  [[nodiscard]] HRESULT OnPx2EventF() override;
+  [[nodiscard]] HRESULT OnPx2EventG() override;
+  [[nodiscard]] HRESULT OnPx2EventH() override;
 
   // ---- ISupportErrorInfo -----------------------------------------------------------------------
-  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+  [[nodiscard]] HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
   // ---- CObiektZObslugaAutoFlag -----------------------------------------------------------------
   bool HasAutoFlag() override { return autoFlagOn_ != 0; }
   LONG GetAutoFlagGroup() override { return autoFlagGroup_; }
-  HRESULT GetAutoFlagUser(LONG* user) override;
+  [[nodiscard]] HRESULT GetAutoFlagUser(LONG* user) override;
   LONG GetEditState() override { return editState_; }
   LONG GetFlagObjectType() override { return autoFlagObjectType_; }
   LONG GetObjectId() override;
@@ -290,8 +290,8 @@ class CComVktObject : public CRtBase,
   LONG GetLogObjectId() override;
   LONG GetLogType() override;
   LONG GetLogTypeEx() override { return 0; }
-  HRESULT GetLogObjectName(std::wstring& text, LONG operation) override;
-  HRESULT GetSnapshotXml(std::string& text, LONG level, LONG operation) override;
+  [[nodiscard]] HRESULT GetLogObjectName(std::wstring& text, LONG operation) override;
+  [[nodiscard]] HRESULT GetSnapshotXml(std::string& text, LONG level, LONG operation) override;
 
   // ---- IPelSpyObjTables ------------------------------------------------------------------------
   LONG GetTableCount() override { return descCount_; }
@@ -300,23 +300,23 @@ class CComVktObject : public CRtBase,
   IVktDataFactory* GetDataFactory() override;
 
   // ---- IStateChangeObservable / IVktItemSerializer ---------------------------------------------
-  HRESULT Advise(IStateChangeObserver* observer) override;
-  HRESULT Unadvise(IStateChangeObserver* observer) override;
-  HRESULT OnXmlElement1(IUnknown* node) override;
-  HRESULT OnXmlElement2(IUnknown* node) override;
-  HRESULT OnXmlElement3(IUnknown* node) override;
-  HRESULT OnXmlElement4(IUnknown* node, LONG value) override;
-  HRESULT OnXmlElement5(IUnknown* node) override;
-  HRESULT OnXmlElement6(IUnknown* node) override;
-  HRESULT OnXmlDocument1(IUnknown* document) override;
-  HRESULT OnXmlDocument2(IUnknown* document) override;
+  [[nodiscard]] HRESULT Advise(IStateChangeObserver* observer) override;
+  [[nodiscard]] HRESULT Unadvise(IStateChangeObserver* observer) override;
+  [[nodiscard]] HRESULT OnXmlElement1(IUnknown* node) override;
+  [[nodiscard]] HRESULT OnXmlElement2(IUnknown* node) override;
+  [[nodiscard]] HRESULT OnXmlElement3(IUnknown* node) override;
+  [[nodiscard]] HRESULT OnXmlElement4(IUnknown* node, LONG value) override;
+  [[nodiscard]] HRESULT OnXmlElement5(IUnknown* node) override;
+  [[nodiscard]] HRESULT OnXmlElement6(IUnknown* node) override;
+  [[nodiscard]] HRESULT OnXmlDocument1(IUnknown* document) override;
+  [[nodiscard]] HRESULT OnXmlDocument2(IUnknown* document) override;
 
   // ---- IVktObjProperties -----------------------------------------------------------------------
-  HRESULT SetObjectType(LONG type) override;
-  HRESULT SetLogType(LONG type) override;
-  HRESULT SetPrintTemplateType(LONG type) override;
-  HRESULT SetAutoFlagGroup(LONG group) override;
-  HRESULT SetRightIds(LONG add, LONG edit, LONG del, LONG view, LONG print) override;
+  [[nodiscard]] HRESULT SetObjectType(LONG type) override;
+  [[nodiscard]] HRESULT SetLogType(LONG type) override;
+  [[nodiscard]] HRESULT SetPrintTemplateType(LONG type) override;
+  [[nodiscard]] HRESULT SetAutoFlagGroup(LONG group) override;
+  [[nodiscard]] HRESULT SetRightIds(LONG add, LONG edit, LONG del, LONG view, LONG print) override;
 
   // ---- the framework's own operations ----------------------------------------------------------
   // Grows both recordset arrays to the descriptor count.

@@ -17,8 +17,8 @@ class CVktServiceView;
 
 // The service's context questions of the host (always 1); not reachable through QueryInterface.
 struct IVktServiceCtx : IUnknown {
-  virtual HRESULT QueryContext(LONG arg, LONG* value) = 0;
-  virtual HRESULT GetContextKind(LONG* value) = 0;
+  [[nodiscard]] virtual HRESULT QueryContext(LONG arg, LONG* value) = 0;
+  [[nodiscard]] virtual HRESULT GetContextKind(LONG* value) = 0;
 };
 
 // One queued change notice.
@@ -77,50 +77,50 @@ class CComVktService : public CRtBase,
   ~CComVktService() override;
 
   // ---- ISupportErrorInfo ----------------------------------------------------------------------------
-  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+  [[nodiscard]] HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
   // ---- IVktService ----------------------------------------------------------------------------------
-  HRESULT Init(IVktDataFactory* factory, VARIANT context) override;
-  HRESULT IsSameService(REFCLSID clsid, VARIANT context) override;
-  HRESULT GetAutomationObject(IUnknown** object) override;
-  HRESULT GetServiceFlags(LONG* flags) override;
-  HRESULT Reserved(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT Init(IVktDataFactory* factory, VARIANT context) override;
+  [[nodiscard]] HRESULT IsSameService(REFCLSID clsid, VARIANT context) override;
+  [[nodiscard]] HRESULT GetAutomationObject(IUnknown** object) override;
+  [[nodiscard]] HRESULT GetServiceFlags(LONG* flags) override;
+  [[nodiscard]] HRESULT Reserved(LONG) override { return S_OK; }
 
   // ---- IVktServiceView --------------------------------------------------------------------------------
-  HRESULT GetWindow(HWND* window) override;
-  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  HRESULT Create(IVktWnd* hostWindow, IVktInstance* instance) override;
-  HRESULT Destroy() override;
-  HRESULT AddItem(REFCLSID clsid, VARIANT context) override;
-  HRESULT AddDefault() override;
-  HRESULT OnCmd(UINT id, LONG isHandler) override;
-  HRESULT OnUpdateCmdUI(UINT id, IVktCmdUI* cmdUI) override;
-  HRESULT ActivateView() override;
-  HRESULT DeactivateView() override;
-  HRESULT CanDeactivate() override;
-  HRESULT PreTranslateMessage(MSG* message) override;
-  HRESULT OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-  HRESULT GetSelectedItem(LONG index, LONG* classRot, LONG* id) override;
-  HRESULT CreateOnDialogCtrl(IVktWnd* hostWindow, IVktInstance* instance, UINT controlId) override;
+  [[nodiscard]] HRESULT GetWindow(HWND* window) override;
+  [[nodiscard]] HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Create(IVktWnd* hostWindow, IVktInstance* instance) override;
+  [[nodiscard]] HRESULT Destroy() override;
+  [[nodiscard]] HRESULT AddItem(REFCLSID clsid, VARIANT context) override;
+  [[nodiscard]] HRESULT AddDefault() override;
+  [[nodiscard]] HRESULT OnCmd(UINT id, LONG isHandler) override;
+  [[nodiscard]] HRESULT OnUpdateCmdUI(UINT id, IVktCmdUI* cmdUI) override;
+  [[nodiscard]] HRESULT ActivateView() override;
+  [[nodiscard]] HRESULT DeactivateView() override;
+  [[nodiscard]] HRESULT CanDeactivate() override;
+  [[nodiscard]] HRESULT PreTranslateMessage(MSG* message) override;
+  [[nodiscard]] HRESULT OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  [[nodiscard]] HRESULT GetSelectedItem(LONG index, LONG* classRot, LONG* id) override;
+  [[nodiscard]] HRESULT CreateOnDialogCtrl(IVktWnd* hostWindow, IVktInstance* instance, UINT controlId) override;
 
   // ---- IVktText ---------------------------------------------------------------------------------------
-  HRESULT GetText(LONG key, BSTR* text) override;
-  HRESULT GetTextForKey(VARIANT, IVktDataFactory*, BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetTextSql(VARIANT, BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetText(LONG key, BSTR* text) override;
+  [[nodiscard]] HRESULT GetTextForKey(VARIANT, IVktDataFactory*, BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetTextSql(VARIANT, BSTR*) override { return E_NOTIMPL; }
 
   // ---- IVktRefresh ------------------------------------------------------------------------------------
-  HRESULT Refresh(REFCLSID clsid, tagRefreshType type, VARIANT context) override;
-  HRESULT SetActive(LONG active) override;
+  [[nodiscard]] HRESULT Refresh(REFCLSID clsid, tagRefreshType type, VARIANT context) override;
+  [[nodiscard]] HRESULT SetActive(LONG active) override;
 
   // ---- IVktServiceCtx ---------------------------------------------------------------------------------
-  HRESULT QueryContext(LONG, LONG* value) override;
-  HRESULT GetContextKind(LONG* value) override;
+  [[nodiscard]] HRESULT QueryContext(LONG, LONG* value) override;
+  [[nodiscard]] HRESULT GetContextKind(LONG* value) override;
 
   // ---- IErpService: what needs the view ----------------------------------------------------------------
-  HRESULT GetViewKind(LONG* kind) override;
-  HRESULT GetViewTexts(BSTR* title, BSTR* subtitle) override;
-  HRESULT SetViewText(BSTR text) override;
-  HRESULT QueryViewCommands(IVktWnd* hostWindow, IVktInstance* instance, IErpCommandSink* sink) override;
+  [[nodiscard]] HRESULT GetViewKind(LONG* kind) override;
+  [[nodiscard]] HRESULT GetViewTexts(BSTR* title, BSTR* subtitle) override;
+  [[nodiscard]] HRESULT SetViewText(BSTR text) override;
+  [[nodiscard]] HRESULT QueryViewCommands(IVktWnd* hostWindow, IVktInstance* instance, IErpCommandSink* sink) override;
 
   // ---- hooks -------------------------------------------------------------------------------------------
   // Asked by the view's command routing before the view's children.

@@ -59,7 +59,7 @@ class IServiceGridValues {
   virtual LONG CurrentRow() = 0;
   virtual std::vector<LONG> SelectedRows() = 0;
   // VT_EMPTY or VT_NULL when the row has no value there; a failure for an unknown row or column.
-  virtual HRESULT GetValue(LONG row, const std::wstring& column, VARIANT* value) = 0;
+  [[nodiscard]] virtual HRESULT GetValue(LONG row, const std::wstring& column, VARIANT* value) = 0;
 
  protected:
   ~IServiceGridValues() = default;
@@ -103,28 +103,28 @@ class CVktServiceUi : public IErpService {
   CVktServiceUi& operator=(const CVktServiceUi&) = delete;
 
   // ---- IErpService: definitions and operations -------------------------------------------------
-  HRESULT SetModuleId(LONG moduleId) override;
-  HRESULT GetModuleId(LONG* id) override;
-  HRESULT ExecuteOperation(LONG type, LONG id, BSTR name, BSTR param) override;
-  HRESULT ExecuteOperationEx(LONG type, LONG id, BSTR name, BSTR param) override;
-  HRESULT RunSqlExtension(LONG extensionId) override;
-  HRESULT UpdateOperationUI(LONG type, LONG id, BSTR name, LONG* enabled) override;
-  HRESULT UpdateOperationUIEx(LONG type, LONG id, BSTR name, LONG* enabled) override;
-  HRESULT SelectFilter(LONG filterId) override;
-  HRESULT GetSelectedFilter(LONG* filterId) override;
-  HRESULT GetFilterRequired(LONG* flag) override;
-  HRESULT GetColorScheme(LONG* scheme) override;
-  HRESULT GetTitle(BSTR* text) override;
-  HRESULT GetSubtitle(BSTR* text) override;
-  HRESULT GetExtraText(BSTR* text) override;
-  HRESULT GetFunctionCount(LONG* count) override;
-  HRESULT GetFunction(LONG index, tagErpFunctionData** item) override;
-  HRESULT GetToolCount(LONG* count) override;
-  HRESULT GetTool(LONG index, tagErpToolData** item) override;
-  HRESULT GetAssocSvcCount(LONG* count) override;
-  HRESULT GetAssocSvc(LONG index, tagErpAssocSvcData** item) override;
-  HRESULT GetFilterCount(LONG* count) override;
-  HRESULT GetFilter(LONG index, tagErpSvcFilterData** item) override;
+  [[nodiscard]] HRESULT SetModuleId(LONG moduleId) override;
+  [[nodiscard]] HRESULT GetModuleId(LONG* id) override;
+  [[nodiscard]] HRESULT ExecuteOperation(LONG type, LONG id, BSTR name, BSTR param) override;
+  [[nodiscard]] HRESULT ExecuteOperationEx(LONG type, LONG id, BSTR name, BSTR param) override;
+  [[nodiscard]] HRESULT RunSqlExtension(LONG extensionId) override;
+  [[nodiscard]] HRESULT UpdateOperationUI(LONG type, LONG id, BSTR name, LONG* enabled) override;
+  [[nodiscard]] HRESULT UpdateOperationUIEx(LONG type, LONG id, BSTR name, LONG* enabled) override;
+  [[nodiscard]] HRESULT SelectFilter(LONG filterId) override;
+  [[nodiscard]] HRESULT GetSelectedFilter(LONG* filterId) override;
+  [[nodiscard]] HRESULT GetFilterRequired(LONG* flag) override;
+  [[nodiscard]] HRESULT GetColorScheme(LONG* scheme) override;
+  [[nodiscard]] HRESULT GetTitle(BSTR* text) override;
+  [[nodiscard]] HRESULT GetSubtitle(BSTR* text) override;
+  [[nodiscard]] HRESULT GetExtraText(BSTR* text) override;
+  [[nodiscard]] HRESULT GetFunctionCount(LONG* count) override;
+  [[nodiscard]] HRESULT GetFunction(LONG index, tagErpFunctionData** item) override;
+  [[nodiscard]] HRESULT GetToolCount(LONG* count) override;
+  [[nodiscard]] HRESULT GetTool(LONG index, tagErpToolData** item) override;
+  [[nodiscard]] HRESULT GetAssocSvcCount(LONG* count) override;
+  [[nodiscard]] HRESULT GetAssocSvc(LONG index, tagErpAssocSvcData** item) override;
+  [[nodiscard]] HRESULT GetFilterCount(LONG* count) override;
+  [[nodiscard]] HRESULT GetFilter(LONG index, tagErpSvcFilterData** item) override;
 
   // ---- hooks of the definitions ---------------------------------------------------------------
   [[nodiscard]] virtual HRESULT SaveUserFilter();

@@ -310,7 +310,10 @@ void CVktServiceView::OnUpdateServiceCommand(CCmdUI* cmdUI) {
 }
 
 void CVktServiceView::OnServiceCommand(UINT id) {
-  if (m_pService) m_pService->ExecuteCommand(LONG(id));
+  if (!m_pService) return;
+  const HRESULT hr = m_pService->ExecuteCommand(LONG(id));
+  // A blocked operation has said so itself; any other failure would pass unseen.
+  if (FAILED(hr) && hr != VKT_E_OPERATIONBLOCKED) ReportComError(m_pInstance, m_hWnd, hr, nullptr, IID_NULL);
 }
 
 LRESULT CVktServiceView::OnSysColorChange(WPARAM wParam, LPARAM lParam) {

@@ -49,7 +49,7 @@ class CVktServiceView : public CWnd {
   ~CVktServiceView() override;
 
   // Creates the view in place of the dialog's control (its rectangle, id and z-order).
-  BOOL CreateOnDialogCtrl(HWND dialog, UINT controlId);
+  [[nodiscard]] BOOL CreateOnDialogCtrl(HWND dialog, UINT controlId);
 
   // ---- operations of the view, in slot order ----------------------------------------------------------
   virtual int OnActivateView();
@@ -63,8 +63,8 @@ class CVktServiceView : public CWnd {
   virtual CWnd* GetTitleWnd() { return nullptr; }
   virtual CWnd* GetFilterWnd() { return nullptr; }
   // Reads the derived view's settings from the stream (released here; null when none was stored).
-  virtual BOOL LoadFiltersData(IStream* stream, LONG version);
-  virtual BOOL LoadViewCfg();
+  [[nodiscard]] virtual BOOL LoadFiltersData(IStream* stream, LONG version);
+  [[nodiscard]] virtual BOOL LoadViewCfg();
   // Writes the derived view's settings; FALSE stores nothing.
   virtual BOOL SaveFiltersData(IStream* stream);
   virtual void SaveViewCfg();
@@ -87,7 +87,7 @@ class CVktServiceView : public CWnd {
   }
   virtual void OpenOperationObject(REFCLSID clsid, const VARIANT& context);
   virtual void OpenOperationService(REFCLSID clsid, const VARIANT& context);
-  virtual BOOL CreateChildWindows(LPCREATESTRUCT createStruct);
+  [[nodiscard]] virtual BOOL CreateChildWindows(LPCREATESTRUCT createStruct);
   virtual void RecalcLayout();
   virtual BOOL TranslateViewAccelerators(MSG* message);
   virtual HMENU GetContextMenu(int* subMenuIndex);
@@ -181,7 +181,7 @@ class CVktServiceView : public CWnd {
    public:
     explicit CViewInfo(CVktServiceView* view) : m_pView(view) {}
     ~CViewInfo() override = default;
-    HRESULT GetCommands(CSet<CCmdInfo>* commands) override;
+    [[nodiscard]] HRESULT GetCommands(CSet<CCmdInfo>* commands) override;
 
    private:
     void OnFinalRelease() override {}  // lives with the view

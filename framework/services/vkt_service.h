@@ -13,7 +13,7 @@
 template <class TService>
 class CErpQueryNotImplementedFromComVktService : public IErpQueryNotImplemented {
  public:
-  HRESULT QueryCommands(IErpViewInfo* view, IErpCommandSink* sink) override {
+  [[nodiscard]] HRESULT QueryCommands(IErpViewInfo* view, IErpCommandSink* sink) override {
     TService* service = static_cast<TService*>(this);
     AFX_MANAGE_STATE(service->m_pModuleState);
     if (!view || !sink) return E_INVALIDARG;
@@ -25,7 +25,8 @@ class CErpQueryNotImplementedFromComVktService : public IErpQueryNotImplemented 
     if (FAILED(hr)) return hr;
 
     CSet<CCmdInfo> commands(17, 10);
-    view->GetCommands(&commands);
+    hr = view->GetCommands(&commands);
+    if (FAILED(hr)) return hr;
 
     LONG count = 0;
     const SCommandTableEntry* table = service->GetCommandTable(&count);

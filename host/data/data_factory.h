@@ -31,62 +31,62 @@ class HostDataServices final : public IVktDataFactory, public IVktUserContext, p
                                       HostDataServices** services = nullptr);
 
   // ---- IUnknown (delegating) -------------------------------------------------------------------
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return outer_->QueryInterface(riid, ppv); }
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override { return outer_->QueryInterface(riid, ppv); }
   ULONG AddRef() override { return outer_->AddRef(); }
   ULONG Release() override { return outer_->Release(); }
 
   // ---- IVktDataFactory -------------------------------------------------------------------------
-  HRESULT New(IVktDataSetup* object) override;
-  HRESULT Load(IVktDataSetup* object) override;
-  HRESULT SaveNew(IVktDataSetup* object) override;
-  HRESULT SaveEdited(IVktDataSetup* object) override;
-  HRESULT Delete(IVktDataSetup* object) override;
-  HRESULT NotifyRollback(IVktDataSetup* object) override;
-  HRESULT OpenRecordset(IVktDataSetup* object, LONG set) override;
-  HRESULT GetConnection(IUnknown** connection) override;
-  HRESULT GetSecondConnection(IUnknown** connection) override;
+  [[nodiscard]] HRESULT New(IVktDataSetup* object) override;
+  [[nodiscard]] HRESULT Load(IVktDataSetup* object) override;
+  [[nodiscard]] HRESULT SaveNew(IVktDataSetup* object) override;
+  [[nodiscard]] HRESULT SaveEdited(IVktDataSetup* object) override;
+  [[nodiscard]] HRESULT Delete(IVktDataSetup* object) override;
+  [[nodiscard]] HRESULT NotifyRollback(IVktDataSetup* object) override;
+  [[nodiscard]] HRESULT OpenRecordset(IVktDataSetup* object, LONG set) override;
+  [[nodiscard]] HRESULT GetConnection(IUnknown** connection) override;
+  [[nodiscard]] HRESULT GetSecondConnection(IUnknown** connection) override;
   // Flag 1 gives the lock connection, or the plain one while it holds a transaction.
-  HRESULT GetConnectionEx(LONG flag, IUnknown** connection) override;
-  HRESULT GetReadConnection(IUnknown** connection) override;
+  [[nodiscard]] HRESULT GetConnectionEx(LONG flag, IUnknown** connection) override;
+  [[nodiscard]] HRESULT GetReadConnection(IUnknown** connection) override;
 
   // ---- IVktUserContext -------------------------------------------------------------------------
-  HRESULT ReservedUc03() override { return E_NOTIMPL; }
-  HRESULT ReservedUc04() override { return E_NOTIMPL; }
-  HRESULT ReservedUc05() override { return E_NOTIMPL; }
-  HRESULT ReservedUc06() override { return E_NOTIMPL; }
-  HRESULT ReservedUc07() override { return E_NOTIMPL; }
-  HRESULT ReservedUc08() override { return E_NOTIMPL; }
-  HRESULT ReservedUc09() override { return E_NOTIMPL; }
-  HRESULT ReservedUc10() override { return E_NOTIMPL; }
-  HRESULT ReservedUc11() override { return E_NOTIMPL; }
-  HRESULT ReservedUc12() override { return E_NOTIMPL; }
-  HRESULT ReservedUc13() override { return E_NOTIMPL; }
-  HRESULT ReservedUc14() override { return E_NOTIMPL; }
-  HRESULT ReservedUc15() override { return E_NOTIMPL; }
-  HRESULT ReservedUc16() override { return E_NOTIMPL; }
-  HRESULT ReservedUc17() override { return E_NOTIMPL; }
-  HRESULT ReservedUc18() override { return E_NOTIMPL; }
-  HRESULT ReservedUc19() override { return E_NOTIMPL; }
-  HRESULT ReservedUc20() override { return E_NOTIMPL; }
-  HRESULT GetUserName(BSTR* name) override;
-  HRESULT GetUserId(LONG* id) override;
-  HRESULT GetPermissionUserName(BSTR* name) override;
-  HRESULT GetPermissionUserId(LONG* id) override;
+  [[nodiscard]] HRESULT ReservedUc03() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc04() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc05() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc06() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc07() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc08() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc09() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc10() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc11() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc12() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc13() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc14() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc15() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc16() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc17() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc18() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc19() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedUc20() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetUserName(BSTR* name) override;
+  [[nodiscard]] HRESULT GetUserId(LONG* id) override;
+  [[nodiscard]] HRESULT GetPermissionUserName(BSTR* name) override;
+  [[nodiscard]] HRESULT GetPermissionUserId(LONG* id) override;
 
   // ---- IHostFiscalYear -------------------------------------------------------------------------
-  HRESULT GetCurrentYearId(LONG* id) override;
-  HRESULT ReservedFy04() override { return E_NOTIMPL; }
-  HRESULT ReservedFy05() override { return E_NOTIMPL; }
-  HRESULT ReservedFy06() override { return E_NOTIMPL; }
-  HRESULT ReservedFy07() override { return E_NOTIMPL; }
-  HRESULT ReservedFy08() override { return E_NOTIMPL; }
-  HRESULT ReservedFy09() override { return E_NOTIMPL; }
-  HRESULT GetCurrentYearDates(DATE* first, DATE* last) override;
+  [[nodiscard]] HRESULT GetCurrentYearId(LONG* id) override;
+  [[nodiscard]] HRESULT ReservedFy04() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedFy05() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedFy06() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedFy07() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedFy08() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedFy09() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetCurrentYearDates(DATE* first, DATE* last) override;
 
   // ---- IVktText: the host's texts (0: the title of message boxes and tips) ----------------------
-  HRESULT GetText(LONG index, BSTR* text) override;
-  HRESULT GetTextForKey(VARIANT, IVktDataFactory*, BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetTextSql(VARIANT, BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetText(LONG index, BSTR* text) override;
+  [[nodiscard]] HRESULT GetTextForKey(VARIANT, IVktDataFactory*, BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetTextSql(VARIANT, BSTR*) override { return E_NOTIMPL; }
 
   // ---- what the host instance's IVktInstance answers with --------------------------------------
   // S_OK when the logged-on user holds the right; HOST_E_NORIGHT with the refusal's text in info
@@ -104,7 +104,7 @@ class HostDataServices final : public IVktDataFactory, public IVktUserContext, p
  private:
   struct Inner : IUnknown {
     HostDataServices* self;
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override;
     ULONG AddRef() override;
     ULONG Release() override;
   };

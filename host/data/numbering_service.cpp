@@ -12,10 +12,12 @@ namespace {
 class NumberingService final : public CComHandout<INumeracja> {
  public:
   // The number a new object is given when it is saved: the format's next one as things stand.
-  HRESULT GetAutomaticNumber(IVktDataFactory* factory, IFactoryObjectData*, LONG format, BSTR* number) override {
+  [[nodiscard]] HRESULT GetAutomaticNumber(IVktDataFactory* factory, IFactoryObjectData*, LONG format,
+                                           BSTR* number) override {
     return Predicted(factory, format, number);
   }
-  HRESULT GetPredictedNumber(IVktDataFactory* factory, IFactoryObjectData*, LONG format, BSTR* number) override {
+  [[nodiscard]] HRESULT GetPredictedNumber(IVktDataFactory* factory, IFactoryObjectData*, LONG format,
+                                           BSTR* number) override {
     return Predicted(factory, format, number);
   }
 

@@ -96,13 +96,13 @@ _RecordsetPtr RecordsOf(const std::vector<Record>& records) {
 class TrafnikObject final : public CComHandout<IVktTrafnik> {
  public:
   explicit TrafnikObject(const RecordKind& kind) : CComHandout(0), sql_(kind.sql) {}
-  HRESULT Init(IVktDataFactory* factory, VARIANT source, LONG maxRows, IUnknown*) override {
+  [[nodiscard]] HRESULT Init(IVktDataFactory* factory, VARIANT source, LONG maxRows, IUnknown*) override {
     factory_ = factory;
     if (source.vt == VT_BSTR && SysStringLen(source.bstrVal)) sql_.assign(source.bstrVal, SysStringLen(source.bstrVal));
     maxRows_ = maxRows;
     return S_OK;
   }
-  HRESULT Find(BSTR typed, IDispatch** rows) override {
+  [[nodiscard]] HRESULT Find(BSTR typed, IDispatch** rows) override {
     try {
       const std::wstring wanted = Lower(typed ? std::wstring(typed, SysStringLen(typed)) : std::wstring());
       std::vector<Record> found;
@@ -116,7 +116,7 @@ class TrafnikObject final : public CComHandout<IVktTrafnik> {
       return KeepErrorInfo(e);
     }
   }
-  HRESULT GetText(VARIANT id, BSTR* text) override {
+  [[nodiscard]] HRESULT GetText(VARIANT id, BSTR* text) override {
     if (!text) return E_POINTER;
     *text = nullptr;
     try {
@@ -193,51 +193,51 @@ class LookupObject final : public CComHandout<IVktLookup, CComAlso<IVktList, IVk
  public:
   explicit LookupObject(const RecordKind& kind) : CComHandout(0), sql_(kind.sql), title_(kind.title) {}
 
-  HRESULT GetRecordset(IDispatch** recordset) override {
+  [[nodiscard]] HRESULT GetRecordset(IDispatch** recordset) override {
     if (!recordset) return E_POINTER;
     if (!chosen_) return *recordset = nullptr, S_FALSE;
     return HandOut(chosen_, recordset);
   }
-  HRESULT GetFlags(LONG* flags) override { return flags ? (*flags = 0, S_OK) : E_POINTER; }
-  HRESULT Init(IUnknown* owner, VARIANT) override {
+  [[nodiscard]] HRESULT GetFlags(LONG* flags) override { return flags ? (*flags = 0, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT Init(IUnknown* owner, VARIANT) override {
     factory_.Release();
     if (!owner) return E_INVALIDARG;
     return owner->QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory_));
   }
-  HRESULT GetTitle(BSTR* title) override {
+  [[nodiscard]] HRESULT GetTitle(BSTR* title) override {
     if (!title) return E_POINTER;
     *title = SysAllocString(_com_util::FromUtf8(title_).c_str());
     return S_OK;
   }
-  HRESULT SetTitle(BSTR title) override {
+  [[nodiscard]] HRESULT SetTitle(BSTR title) override {
     if (title && SysStringLen(title)) title_ = _com_util::ToUtf8(title);
     return S_OK;
   }
-  HRESULT SetOwner(IUnknown*, LONG) override { return S_OK; }
-  HRESULT Reserved7(LONG) override { return S_OK; }
-  HRESULT SetFilterText(BSTR text) override {
+  [[nodiscard]] HRESULT SetOwner(IUnknown*, LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT Reserved7(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT SetFilterText(BSTR text) override {
     if (text && SysStringLen(text)) sql_.assign(text, SysStringLen(text));
     return S_OK;
   }
-  HRESULT GetSelectedText(BSTR* text) override {
+  [[nodiscard]] HRESULT GetSelectedText(BSTR* text) override {
     if (!text) return E_POINTER;
     *text = SysAllocString(chosenText_.c_str());
     return S_OK;
   }
-  HRESULT SetMultiSelect(VARIANT_BOOL) override { return S_OK; }
-  HRESULT SetSelection(VARIANT selection) override {
+  [[nodiscard]] HRESULT SetMultiSelect(VARIANT_BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT SetSelection(VARIANT selection) override {
     selected_ = VariantToLong(selection);
     return S_OK;
   }
-  HRESULT SetHandler(IUnknown*) override { return S_OK; }
-  HRESULT GetCaption2(BSTR* caption) override { return caption ? (*caption = nullptr, S_OK) : E_POINTER; }
-  HRESULT SetCaption2(BSTR) override { return S_OK; }
-  HRESULT SetFlag2(VARIANT_BOOL) override { return S_OK; }
-  HRESULT SetLookupOption(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT SetHandler(IUnknown*) override { return S_OK; }
+  [[nodiscard]] HRESULT GetCaption2(BSTR* caption) override { return caption ? (*caption = nullptr, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT SetCaption2(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT SetFlag2(VARIANT_BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT SetLookupOption(LONG) override { return S_OK; }
 
-  HRESULT GetWindow(HWND* window) override { return window ? (*window = nullptr, E_FAIL) : E_POINTER; }
-  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  HRESULT Show(IUnknown*) override {
+  [[nodiscard]] HRESULT GetWindow(HWND* window) override { return window ? (*window = nullptr, E_FAIL) : E_POINTER; }
+  [[nodiscard]] HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Show(IUnknown*) override {
     chosen_ = nullptr;
     chosenText_.clear();
     try {

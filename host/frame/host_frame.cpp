@@ -40,18 +40,18 @@ class CommandStateObject final : public CComHandout<IVktCmdUI> {
   ~CommandStateObject() override = default;
   // Lives on its caller's stack, for the one question.
   void OnFinalRelease() override {}
-  HRESULT SetCheck(LONG) override { return S_OK; }
-  HRESULT SetRadio(LONG) override { return S_OK; }
-  HRESULT Enable(LONG on) override {
+  [[nodiscard]] HRESULT SetCheck(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT SetRadio(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT Enable(LONG on) override {
     enabled = on != 0;
     return S_OK;
   }
-  HRESULT SetText(BSTR) override { return S_OK; }
-  HRESULT GetMenu(HMENU* menu) override { return menu ? (*menu = nullptr, S_OK) : E_POINTER; }
-  HRESULT GetSubMenu(HMENU* menu) override { return menu ? (*menu = nullptr, S_OK) : E_POINTER; }
-  HRESULT GetOther(HWND* window) override { return window ? (*window = nullptr, S_OK) : E_POINTER; }
-  HRESULT GetID(LONG* id) override { return id ? (*id = LONG(id_), S_OK) : E_POINTER; }
-  HRESULT GetIndex(LONG* index) override { return index ? (*index = 0, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT SetText(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT GetMenu(HMENU* menu) override { return menu ? (*menu = nullptr, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT GetSubMenu(HMENU* menu) override { return menu ? (*menu = nullptr, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT GetOther(HWND* window) override { return window ? (*window = nullptr, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT GetID(LONG* id) override { return id ? (*id = LONG(id_), S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT GetIndex(LONG* index) override { return index ? (*index = 0, S_OK) : E_POINTER; }
   bool enabled = true;
 
  private:

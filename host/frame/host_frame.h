@@ -66,27 +66,27 @@ class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
   HostFrame& operator=(const HostFrame&) = delete;
 
   // ---- IUnknown: lives as long as its owner -----------------------------------------------------
-  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override;
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override { return --refs_; }
 
   // ---- IOleWindow ------------------------------------------------------------------------------
-  HRESULT GetWindow(HWND* window) override;
-  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetWindow(HWND* window) override;
+  [[nodiscard]] HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
 
   // ---- IVktFrame -------------------------------------------------------------------------------
-  HRESULT AddMenu(HMENU menu) override;
-  HRESULT AddToolItem(LONG id, void* bitmap, HMENU dropDown, BSTR text, LONG style) override;
-  HRESULT AddPaneItem(LONG id, BSTR text, LONG style) override;
+  [[nodiscard]] HRESULT AddMenu(HMENU menu) override;
+  [[nodiscard]] HRESULT AddToolItem(LONG id, void* bitmap, HMENU dropDown, BSTR text, LONG style) override;
+  [[nodiscard]] HRESULT AddPaneItem(LONG id, BSTR text, LONG style) override;
   // Activates the open service of that class and context, or opens one.
-  HRESULT ActivateServiceCLSID(REFCLSID clsid, VARIANT context) override;
-  HRESULT GetActiveService(IUnknown** view) override;
+  [[nodiscard]] HRESULT ActivateServiceCLSID(REFCLSID clsid, VARIANT context) override;
+  [[nodiscard]] HRESULT GetActiveService(IUnknown** view) override;
 
   // ---- IErpFrame -------------------------------------------------------------------------------
   // The host keeps the modules' own colour schemes.
-  HRESULT GetSchemeOverride(IUnknown** override) override;
+  [[nodiscard]] HRESULT GetSchemeOverride(IUnknown** override) override;
   // The host runs no operations of its own: every type reaching it is refused with E_NOTIMPL.
-  HRESULT ExecuteOperation(LONG type, LONG id, BSTR name, BSTR param) override;
+  [[nodiscard]] HRESULT ExecuteOperation(LONG type, LONG id, BSTR name, BSTR param) override;
 
   // ---- the host's side -------------------------------------------------------------------------
   // A command of the host's menus, toolbar or keyboard for the active service; S_FALSE when it does not

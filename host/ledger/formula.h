@@ -44,7 +44,7 @@ class Formula {
  public:
   // Parses text; false with the reason (naming the character position, from 1) in *error. An empty or
   // blank text is the empty formula: a position without amounts.
-  static bool Parse(const std::wstring& text, Formula* out, std::wstring* error);
+  [[nodiscard]] static bool Parse(const std::wstring& text, Formula* out, std::wstring* error);
 
   bool Empty() const { return terms_.empty(); }
   const std::vector<FormulaTerm>& Terms() const { return terms_; }

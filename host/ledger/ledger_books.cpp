@@ -17,7 +17,7 @@ Grosze ToGrosze(const _variant_t& value) {
   return whole.llVal;
 }
 
-bool ReadYear(_Recordset* rs, FiscalYear* out) {
+[[nodiscard]] bool ReadYear(_Recordset* rs, FiscalYear* out) {
   if (rs->GetState() != adStateOpen || rs->GetadoEOF()) return false;
   out->id = VariantToLong(rs->GetCollect(_variant_t(L"robr_Id")));
   out->name = VariantText(rs->GetCollect(_variant_t(L"robr_Nazwa")));

@@ -20,9 +20,9 @@ class StatementSource final : public CComHandout<ISprawozdanieZrodlo> {
  public:
   StatementSource() = default;
 
-  HRESULT ReservedSz03() override { return E_NOTIMPL; }
-  HRESULT ReservedSz04() override { return E_NOTIMPL; }
-  HRESULT Wylicz(LONG idSprawozdania, _Recordset** recordset) override;
+  [[nodiscard]] HRESULT ReservedSz03() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedSz04() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Wylicz(LONG idSprawozdania, _Recordset** recordset) override;
 
  private:
   ~StatementSource() override = default;
@@ -33,49 +33,49 @@ class FiscalYearObject final : public CComHandout<IVktItem, CComAlso<IPersist, I
   FiscalYearObject() = default;
 
   // ---- IPersist, IVktItem ----------------------------------------------------------------------
-  HRESULT GetClassID(CLSID* clsid) override;
-  HRESULT New(IVktDataFactory*, VARIANT) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetClassID(CLSID* clsid) override;
+  [[nodiscard]] HRESULT New(IVktDataFactory*, VARIANT) override { return E_NOTIMPL; }
   // E_INVALIDARG for an id that is no whole number; E_FAIL (with the text) when there is no such year.
-  HRESULT Load(IVktDataFactory* owner, VARIANT id) override;
-  HRESULT NewFromSource(IVktDataFactory*, VARIANT) override { return E_NOTIMPL; }
-  HRESULT BeginEdit() override { return E_NOTIMPL; }
-  HRESULT EndEdit() override { return E_NOTIMPL; }
-  HRESULT Save() override { return E_NOTIMPL; }
-  HRESULT Validate() override { return E_NOTIMPL; }
-  HRESULT Delete(IVktDataFactory*, VARIANT) override { return E_NOTIMPL; }
-  HRESULT GetErrorCount(LONG* count) override;
-  HRESULT GetErrorText(LONG, BSTR*) override { return E_INVALIDARG; }
-  HRESULT CanEdit() override { return S_FALSE; }
-  HRESULT CanDelete() override { return S_FALSE; }
-  HRESULT SetUseTransaction(LONG) override { return E_NOTIMPL; }
-  HRESULT SetUseLock(LONG) override { return E_NOTIMPL; }
-  HRESULT SetCheckRights(LONG) override { return E_NOTIMPL; }
-  HRESULT SuppressRefresh() override { return E_NOTIMPL; }
-  HRESULT SetUserTagA(LONG) override { return E_NOTIMPL; }
-  HRESULT GetUserTagA(LONG*) override { return E_NOTIMPL; }
-  HRESULT SetUserTagB(LONG) override { return E_NOTIMPL; }
-  HRESULT GetUserTagB(LONG*) override { return E_NOTIMPL; }
-  HRESULT SetUserTagC(LONG) override { return E_NOTIMPL; }
-  HRESULT GetUserTagC(LONG*) override { return E_NOTIMPL; }
-  HRESULT Attach(IVktDataFactory*, VARIANT) override { return E_NOTIMPL; }
-  HRESULT ClearRecordsets() override { return E_NOTIMPL; }
-  HRESULT GetEditStateLong(LONG* state) override;
-  HRESULT SetLastTriggerError(BSTR) override { return E_NOTIMPL; }
-  HRESULT GetLastTriggerError(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetLogTypeId(LONG*) override { return E_NOTIMPL; }
-  HRESULT GetItemId(LONG* id) override;
-  HRESULT WriteChangeLog(LONG) override { return E_NOTIMPL; }
-  HRESULT TakeSnapshot() override { return E_NOTIMPL; }
-  HRESULT SetExternalNotifyMode(LONG) override { return E_NOTIMPL; }
-  HRESULT SetUserFlag(VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT SetCallContext(LONG, BSTR, LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Load(IVktDataFactory* owner, VARIANT id) override;
+  [[nodiscard]] HRESULT NewFromSource(IVktDataFactory*, VARIANT) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT BeginEdit() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT EndEdit() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Save() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Validate() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Delete(IVktDataFactory*, VARIANT) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetErrorCount(LONG* count) override;
+  [[nodiscard]] HRESULT GetErrorText(LONG, BSTR*) override { return E_INVALIDARG; }
+  [[nodiscard]] HRESULT CanEdit() override { return S_FALSE; }
+  [[nodiscard]] HRESULT CanDelete() override { return S_FALSE; }
+  [[nodiscard]] HRESULT SetUseTransaction(LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetUseLock(LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetCheckRights(LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SuppressRefresh() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetUserTagA(LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetUserTagA(LONG*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetUserTagB(LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetUserTagB(LONG*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetUserTagC(LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetUserTagC(LONG*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Attach(IVktDataFactory*, VARIANT) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ClearRecordsets() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetEditStateLong(LONG* state) override;
+  [[nodiscard]] HRESULT SetLastTriggerError(BSTR) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetLastTriggerError(BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetLogTypeId(LONG*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetItemId(LONG* id) override;
+  [[nodiscard]] HRESULT WriteChangeLog(LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT TakeSnapshot() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetExternalNotifyMode(LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetUserFlag(VARIANT_BOOL) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetCallContext(LONG, BSTR, LONG) override { return E_NOTIMPL; }
 
   // ---- IRokObrotowy: E_UNEXPECTED before a successful Load -------------------------------------
-  HRESULT get_Nazwa(BSTR* name) override;
-  HRESULT ReservedRo04() override { return E_NOTIMPL; }
-  HRESULT get_DataOd(DATE* first) override;
-  HRESULT ReservedRo06() override { return E_NOTIMPL; }
-  HRESULT get_DataDo(DATE* last) override;
+  [[nodiscard]] HRESULT get_Nazwa(BSTR* name) override;
+  [[nodiscard]] HRESULT ReservedRo04() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT get_DataOd(DATE* first) override;
+  [[nodiscard]] HRESULT ReservedRo06() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT get_DataDo(DATE* last) override;
 
  private:
   ~FiscalYearObject() override = default;

@@ -18,7 +18,7 @@
 
 namespace esf::host::ledger {
 
-bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out) {
+[[nodiscard]] bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out) {
   if (text.empty() || text.size() > 9) return false;
   LONG value = 0;
   for (wchar_t c : text) {
@@ -101,7 +101,7 @@ bool SplitLine(std::string_view text, std::vector<std::wstring>* fields, std::st
   }
 }
 
-bool ParseDate(const std::wstring& text, DATE* out) {
+[[nodiscard]] bool ParseDate(const std::wstring& text, DATE* out) {
   if (text.size() != 10 || text[4] != L'-' || text[7] != L'-') return false;
   int parts[3] = {0, 0, 0};
   const size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
@@ -119,7 +119,7 @@ bool ParseDate(const std::wstring& text, DATE* out) {
 }
 
 // Digits with at most two decimals; whole grosze.
-bool ParseAmount(const std::wstring& text, Grosze* out) {
+[[nodiscard]] bool ParseAmount(const std::wstring& text, Grosze* out) {
   size_t at = 0;
   const bool negative = !text.empty() && text[0] == L'-';
   if (negative) ++at;
@@ -605,8 +605,8 @@ class Loader {
 
 }  // namespace
 
-bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* counts,
-                   std::vector<std::string>* errors, const LedgerFile* file) {
+[[nodiscard]] bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* counts,
+                                 std::vector<std::string>* errors, const LedgerFile* file) {
   *counts = LedgerLoadCounts();
   errors->clear();
   // The file is read a line at a time and each record stored as it comes, so that memory does not grow
@@ -711,8 +711,8 @@ bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* 
   return true;
 }
 
-bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadCounts* counts,
-                   std::vector<std::string>* errors) {
+[[nodiscard]] bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadCounts* counts,
+                                 std::vector<std::string>* errors) {
   std::istringstream in(text);
   return LoadLedgerCsv(connection, in, counts, errors);
 }

@@ -65,7 +65,7 @@ struct LedgerLoadCounts {
 };
 
 // A whole number from low to high, digits only, as the records write their numbers.
-bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out);
+[[nodiscard]] bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out);
 // The text, or the database NULL when it is empty.
 _variant_t TextOrNull(const std::wstring& text);
 // The id of the row the connection inserted last.
@@ -84,10 +84,10 @@ struct LedgerFile {
 // Loads the records read from in, line by line, on connection in one transaction. False, with the errors
 // and nothing stored, when a line is refused, the stream fails or the database does, or the file (when
 // given) was loaded already and is not asked for again.
-bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* counts,
-                   std::vector<std::string>* errors, const LedgerFile* file = nullptr);
+[[nodiscard]] bool LoadLedgerCsv(_Connection* connection, std::istream& in, LedgerLoadCounts* counts,
+                                 std::vector<std::string>* errors, const LedgerFile* file = nullptr);
 // The same for the records of text.
-bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadCounts* counts,
-                   std::vector<std::string>* errors);
+[[nodiscard]] bool LoadLedgerCsv(_Connection* connection, const std::string& text, LedgerLoadCounts* counts,
+                                 std::vector<std::string>* errors);
 
 }  // namespace esf::host::ledger

@@ -23,21 +23,21 @@ class PrintObject final : public CComHandout<IWydruk> {
 
   // E_NOTIMPL: it keeps no templates (every report type has one layout), so callers take the host's
   // table of default templates.
-  HRESULT GetDefaultTemplate(LONG type, LONG* templateId) override;
-  HRESULT SetReportType(LONG type) override;
-  HRESULT SelectTemplate(LONG templateType, LONG templateId) override;
-  HRESULT SetPrinter(BSTR printer) override;
-  HRESULT SetCopies(LONG copies) override;
+  [[nodiscard]] HRESULT GetDefaultTemplate(LONG type, LONG* templateId) override;
+  [[nodiscard]] HRESULT SetReportType(LONG type) override;
+  [[nodiscard]] HRESULT SelectTemplate(LONG templateType, LONG templateId) override;
+  [[nodiscard]] HRESULT SetPrinter(BSTR printer) override;
+  [[nodiscard]] HRESULT SetCopies(LONG copies) override;
   // E_INVALIDARG without a printer; the file's failure (with error info) when it cannot be written.
-  HRESULT PrintDirect() override;
+  [[nodiscard]] HRESULT PrintDirect() override;
   // A second source of the same name replaces the first.
-  HRESULT AddDataSource(_Recordset* recordset, BSTR name, BSTR subreport) override;
-  HRESULT SetParameter(BSTR name, VARIANT value) override;
-  HRESULT SetOwner(IVktDataFactory* owner) override;
+  [[nodiscard]] HRESULT AddDataSource(_Recordset* recordset, BSTR name, BSTR subreport) override;
+  [[nodiscard]] HRESULT SetParameter(BSTR name, VARIANT value) override;
+  [[nodiscard]] HRESULT SetOwner(IVktDataFactory* owner) override;
   // S_FALSE when the person cancels the file dialog.
-  HRESULT Print() override;
-  HRESULT SetPrintedObject(IVktItem* item) override;
-  HRESULT SetPrintDate(DATE date) override;
+  [[nodiscard]] HRESULT Print() override;
+  [[nodiscard]] HRESULT SetPrintedObject(IVktItem* item) override;
+  [[nodiscard]] HRESULT SetPrintDate(DATE date) override;
 
  private:
   ~PrintObject() override = default;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/print/report.h"
+#include "platform/base/library_beside.h"
 
 namespace esf::host::print {
 
@@ -25,22 +26,15 @@ const Renderer& Loaded() {
   static Renderer renderer;
   static std::once_flag once;
   std::call_once(once, [] {
-    Dl_info self{};
-    std::string path = "libhostpdf.so";
-    if (dladdr(reinterpret_cast<void*>(&Loaded), &self) && self.dli_fname) {
-      const std::string here(self.dli_fname);
-      const size_t slash = here.rfind('/');
-      if (slash != std::string::npos) path = here.substr(0, slash + 1) + path;
-    }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void* handle = LoadLibraryBeside(reinterpret_cast<const void*>(&Loaded), "libhostpdf.so", &why);
     if (!handle) {
-      const char* why = dlerror();
-      renderer.error = "the PDF renderer cannot be loaded: " + std::string(why ? why : path);
+      renderer.error = "the PDF renderer cannot be loaded: " + why;
       return;
     }
     renderer.hasLayout = reinterpret_cast<HasLayoutFn>(dlsym(handle, "EsfPdfHasLayout"));
     renderer.render = reinterpret_cast<RenderFn>(dlsym(handle, "EsfPdfRenderReport"));
-    if (!renderer.hasLayout || !renderer.render) renderer.error = "the PDF renderer " + path + " is incomplete";
+    if (!renderer.hasLayout || !renderer.render) renderer.error = "the PDF renderer libhostpdf.so is incomplete";
   });
   return renderer;
 }

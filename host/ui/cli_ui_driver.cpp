@@ -20,7 +20,7 @@
 
 namespace {
 
-bool ParseInt(const std::string& s, long* v) {
+[[nodiscard]] bool ParseInt(const std::string& s, long* v) {
   if (s.empty()) return false;
   char* end = nullptr;
   *v = std::strtol(s.c_str(), &end, 10);
@@ -118,7 +118,7 @@ const char* IconName(UINT icon) {
 }
 
 // "1+3+5" or "2:4": positive numbers joined by sep.
-bool ParseRowList(const std::string& text, char sep, std::vector<ROWCOL>* out) {
+[[nodiscard]] bool ParseRowList(const std::string& text, char sep, std::vector<ROWCOL>* out) {
   out->clear();
   size_t p = 0;
   while (p <= text.size()) {
@@ -132,7 +132,7 @@ bool ParseRowList(const std::string& text, char sep, std::vector<ROWCOL>* out) {
 }
 
 // "ID[/ID...]": a control, or the path of windows down to it (a field window, then its control).
-bool ParseControlPath(const std::string& text, std::vector<int>* path) {
+[[nodiscard]] bool ParseControlPath(const std::string& text, std::vector<int>* path) {
   path->clear();
   size_t p = 0;
   for (;;) {
@@ -216,7 +216,8 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, const st
       done = UiGridType(control, arg);
     } else {
       std::vector<ROWCOL> numbers;
-      ParseRowList(arg, verb == "cell" ? ':' : '+', &numbers);
+      // Checked when the script was read ("cell needs CTRL=ROW:COL"): it parses.
+      (void)ParseRowList(arg, verb == "cell" ? ':' : '+', &numbers);
       done =
           verb == "cell" ? UiGridSetCurrentCell(control, numbers[0], numbers[1]) : UiGridSelectRows(control, numbers);
     }
@@ -260,7 +261,7 @@ std::vector<std::string> SplitSteps(const std::string& text) {
 
 // The steps of a file: one a line, taken as it stands (commas and backslashes are text); blank lines
 // and lines starting with # are skipped.
-bool ReadStepFile(const std::string& path, std::vector<std::string>* steps, std::string* error) {
+[[nodiscard]] bool ReadStepFile(const std::string& path, std::vector<std::string>* steps, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot read " + path + ": " + std::strerror(errno);
@@ -400,10 +401,11 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
     for (const Step& s : steps) verbs->push_back(s.verb);
   for (const Step& s : steps) {
     long a = 0, b = 0;
-    ParseInt(s.a, &a);
-    ParseInt(s.b, &b);
+    // Each verb's numbers were checked above where the verb needs them; any other stays 0 or empty.
+    (void)ParseInt(s.a, &a);
+    (void)ParseInt(s.b, &b);
     std::vector<int> path;
-    ParseControlPath(s.a, &path);
+    (void)ParseControlPath(s.a, &path);
     const bool onPath = path.size() > 1 && s.verb != "key" && s.verb != "menu" && s.verb != "cell" &&
                         s.verb != "rows" && s.verb != "type";
     if (onPath)

@@ -43,7 +43,7 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // Takes the driver's options out of args (the others stay, in order). False with a message for a
   // malformed option, or a script for a window the command cannot open; args is then unchanged. given:
   // the person gave them (esf's own answers for its commands are not).
-  bool ParseOptions(std::vector<std::string>& args, std::string* error, bool given = true);
+  [[nodiscard]] bool ParseOptions(std::vector<std::string>& args, std::string* error, bool given = true);
 
   // The scripts the person gave that are not used yet, as given.
   std::vector<std::string> UnusedScripts() const {
@@ -74,7 +74,7 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
 
   // Parses STEP[,STEP...] (the steps of --dialog) into script; false with the reason for a malformed
   // step, script then unchanged.
-  static bool ParseSteps(const std::string& steps, DialogScript* script, std::string* error);
+  [[nodiscard]] static bool ParseSteps(const std::string& steps, DialogScript* script, std::string* error);
 
   // The questions that got the answer that changes nothing because no --answer was left, in order.
   std::vector<std::string> defaulted;
@@ -97,8 +97,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // Checks the script of --dialog ID:STEPS or --dialog-file ID:FILE, and queues it when queue is set.
   bool AddDialogScript(const std::string& option, const std::string& arg, std::string* error, bool queue, bool given);
   // Parses the steps (their verbs into verbs, when given) into script; false with the reason.
-  static bool ParseStepList(const std::vector<std::string>& steps, DialogScript* script,
-                            std::vector<std::string>* verbs, std::string* error);
+  [[nodiscard]] static bool ParseStepList(const std::vector<std::string>& steps, DialogScript* script,
+                                          std::vector<std::string>* verbs, std::string* error);
   struct Script {
     unsigned id;
     bool given;          // by the person, not one of esf's own

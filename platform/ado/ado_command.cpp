@@ -66,8 +66,8 @@ class ParametersImpl : public ChildObject<Parameters> {
   ~ParametersImpl() override {
     for (ParameterImpl* p : items) p->Release();
   }
-  HRESULT get_Count(LONG* v) override { return v ? (*v = LONG(items.size()), S_OK) : E_POINTER; }
-  HRESULT get_Item(VARIANT index, _Parameter** item) override {
+  [[nodiscard]] HRESULT get_Count(LONG* v) override { return v ? (*v = LONG(items.size()), S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT get_Item(VARIANT index, _Parameter** item) override {
     if (!item) return E_POINTER;
     *item = nullptr;
     const int i = IndexOf(index, items, [](ParameterImpl* p) { return p->name; });
@@ -80,7 +80,7 @@ class ParametersImpl : public ChildObject<Parameters> {
     (*item)->AddRef();
     return S_OK;
   }
-  HRESULT raw_Append(IDispatch* parameter) override {
+  [[nodiscard]] HRESULT raw_Append(IDispatch* parameter) override {
     ParameterImpl* p = ParameterOf(parameter);
     if (!p) return Fail(adErrInvalidArgument, L"Only a parameter can be appended.", IID_Parameters, kParametersSource);
     for (ParameterImpl* q : items)
@@ -91,7 +91,7 @@ class ParametersImpl : public ChildObject<Parameters> {
     items.push_back(p);
     return S_OK;
   }
-  HRESULT raw_Delete(VARIANT index) override {
+  [[nodiscard]] HRESULT raw_Delete(VARIANT index) override {
     const int i = IndexOf(index, items, [](ParameterImpl* p) { return p->name; });
     if (i < 0)
       return Fail(adErrItemNotFound, L"Item cannot be found in the collection.", IID_Parameters, kParametersSource);
@@ -107,44 +107,44 @@ class CommandImpl : public ComObject<_Command> {
  public:
   CommandImpl() : params_(static_cast<_Command*>(this)) {}
 
-  HRESULT get_ActiveConnection(_Connection** v) override {
+  [[nodiscard]] HRESULT get_ActiveConnection(_Connection** v) override {
     if (!v) return E_POINTER;
     *v = connection_;
     if (*v) (*v)->AddRef();
     return S_OK;
   }
-  HRESULT putref_ActiveConnection(_Connection* v) override {
+  [[nodiscard]] HRESULT putref_ActiveConnection(_Connection* v) override {
     if (v && !ConnectionOf(v))
       return Fail(adErrInvalidConnection, L"Not a connection of this provider.", IID__Command, kCommandSource);
     connection_ = v;
     return S_OK;
   }
-  HRESULT get_CommandText(BSTR* v) override { return v ? (*v = MakeBstr(text_), S_OK) : E_POINTER; }
-  HRESULT put_CommandText(BSTR v) override {
+  [[nodiscard]] HRESULT get_CommandText(BSTR* v) override { return v ? (*v = MakeBstr(text_), S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT put_CommandText(BSTR v) override {
     text_ = FromBstr(v);
     return S_OK;
   }
-  HRESULT get_CommandTimeout(LONG* v) override { return v ? (*v = timeout_, S_OK) : E_POINTER; }
-  HRESULT put_CommandTimeout(LONG v) override {
+  [[nodiscard]] HRESULT get_CommandTimeout(LONG* v) override { return v ? (*v = timeout_, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT put_CommandTimeout(LONG v) override {
     timeout_ = v;
     return S_OK;
   }
-  HRESULT get_CommandType(CommandTypeEnum* v) override { return v ? (*v = type_, S_OK) : E_POINTER; }
-  HRESULT put_CommandType(CommandTypeEnum v) override {
+  [[nodiscard]] HRESULT get_CommandType(CommandTypeEnum* v) override { return v ? (*v = type_, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT put_CommandType(CommandTypeEnum v) override {
     if (v != adCmdText && v != adCmdStoredProc && v != adCmdUnknown && v != adCmdUnspecified)
       return Fail(adErrInvalidArgument, L"Only text commands and stored procedures are supported.", IID__Command,
                   kCommandSource);
     type_ = v;
     return S_OK;
   }
-  HRESULT get_Parameters(Parameters** v) override {
+  [[nodiscard]] HRESULT get_Parameters(Parameters** v) override {
     if (!v) return E_POINTER;
     *v = &params_;
     (*v)->AddRef();
     return S_OK;
   }
-  HRESULT raw_CreateParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size, VARIANT value,
-                              _Parameter** out) override {
+  [[nodiscard]] HRESULT raw_CreateParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
+                                            VARIANT value, _Parameter** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (direction < adParamUnknown || direction > adParamReturnValue)
@@ -160,7 +160,8 @@ class CommandImpl : public ComObject<_Command> {
     *out = p;
     return S_OK;
   }
-  HRESULT raw_Execute(VARIANT* recordsAffected, VARIANT* parameters, LONG options, _Recordset** rs) override {
+  [[nodiscard]] HRESULT raw_Execute(VARIANT* recordsAffected, VARIANT* parameters, LONG options,
+                                    _Recordset** rs) override {
     if (rs) *rs = nullptr;
     if (parameters &&
         !(parameters->vt == VT_EMPTY || (parameters->vt == VT_ERROR && parameters->scode == ADO_E_PARAMNOTFOUND)))

@@ -19,7 +19,7 @@ struct ConnectionSettings {
   bool create = false;
 };
 
-bool ParseConnectionString(const std::wstring& text, ConnectionSettings* out, std::wstring* error) {
+[[nodiscard]] bool ParseConnectionString(const std::wstring& text, ConnectionSettings* out, std::wstring* error) {
   if (text.find(L'=') == std::wstring::npos) {
     out->file = Trim(text);
     return true;
@@ -239,14 +239,18 @@ int ConnectionImpl::KeyColumnCount(const std::string& table) {
     if (it != keyCounts_.end()) return it->second;
   }
   int count = -1;
-  sqlite3_stmt* info = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0", -1, &info, nullptr) ==
-      SQLITE_OK) {
-    if (sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
-        sqlite3_step(info) == SQLITE_ROW)
-      count = sqlite3_column_int(info, 0);
+  if (!keyCount_ && sqlite3_prepare_v3(db_, "SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0", -1,
+                                       SQLITE_PREPARE_PERSISTENT, &keyCount_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(keyCount_);
+    keyCount_ = nullptr;
   }
-  sqlite3_finalize(info);
+  if (keyCount_) {
+    if (sqlite3_bind_text(keyCount_, 1, table.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(keyCount_) == SQLITE_ROW)
+      count = sqlite3_column_int(keyCount_, 0);
+    sqlite3_reset(keyCount_);
+    sqlite3_clear_bindings(keyCount_);
+  }
   if (cookie >= 0 && count >= 0) keyCounts_[table] = count;
   return count;
 }
@@ -296,6 +300,8 @@ void ConnectionImpl::CloseDb() {
   statements_.clear();
   sqlite3_finalize(schemaVersion_);
   schemaVersion_ = nullptr;
+  sqlite3_finalize(keyCount_);
+  keyCount_ = nullptr;
   keyCounts_.clear();
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(db_);

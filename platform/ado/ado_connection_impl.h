@@ -20,11 +20,13 @@ inline std::atomic<LONG> g_nextSpid{1};
 class ErrorImpl : public ComObject<Error> {
  public:
   explicit ErrorImpl(ErrorData d) : d_(std::move(d)) {}
-  HRESULT get_Number(LONG* v) override { return v ? (*v = d_.number, S_OK) : E_POINTER; }
-  HRESULT get_Source(BSTR* v) override { return v ? (*v = MakeBstr(d_.source), S_OK) : E_POINTER; }
-  HRESULT get_Description(BSTR* v) override { return v ? (*v = MakeBstr(d_.description), S_OK) : E_POINTER; }
-  HRESULT get_SQLState(BSTR* v) override { return v ? (*v = MakeBstr(L""), S_OK) : E_POINTER; }
-  HRESULT get_NativeError(LONG* v) override { return v ? (*v = d_.native, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT get_Number(LONG* v) override { return v ? (*v = d_.number, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT get_Source(BSTR* v) override { return v ? (*v = MakeBstr(d_.source), S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT get_Description(BSTR* v) override {
+    return v ? (*v = MakeBstr(d_.description), S_OK) : E_POINTER;
+  }
+  [[nodiscard]] HRESULT get_SQLState(BSTR* v) override { return v ? (*v = MakeBstr(L""), S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT get_NativeError(LONG* v) override { return v ? (*v = d_.native, S_OK) : E_POINTER; }
 
  private:
   ErrorData d_;
@@ -33,12 +35,12 @@ class ErrorImpl : public ComObject<Error> {
 class ErrorsImpl : public ChildObject<Errors> {
  public:
   using ChildObject::ChildObject;
-  HRESULT get_Count(LONG* count) override {
+  [[nodiscard]] HRESULT get_Count(LONG* count) override {
     if (!count) return E_POINTER;
     *count = LONG(items.size());
     return S_OK;
   }
-  HRESULT get_Item(VARIANT index, Error** item) override {
+  [[nodiscard]] HRESULT get_Item(VARIANT index, Error** item) override {
     if (!item) return E_POINTER;
     *item = nullptr;
     VARIANT i;
@@ -49,7 +51,7 @@ class ErrorsImpl : public ChildObject<Errors> {
     (*item)->AddRef();
     return S_OK;
   }
-  HRESULT raw_Clear() override {
+  [[nodiscard]] HRESULT raw_Clear() override {
     items.clear();
     return S_OK;
   }
@@ -62,34 +64,40 @@ class ConnectionImpl : public ComObject<_Connection> {
   ConnectionImpl() : errors_(static_cast<_Connection*>(this)) {}
   ~ConnectionImpl() override { CloseDb(); }
 
-  HRESULT get_ConnectionString(BSTR* v) override { return v ? (*v = MakeBstr(connectionString_), S_OK) : E_POINTER; }
-  HRESULT put_ConnectionString(BSTR v) override;
-  HRESULT get_CommandTimeout(LONG* v) override { return v ? (*v = commandTimeout_, S_OK) : E_POINTER; }
-  HRESULT put_CommandTimeout(LONG v) override {
+  [[nodiscard]] HRESULT get_ConnectionString(BSTR* v) override {
+    return v ? (*v = MakeBstr(connectionString_), S_OK) : E_POINTER;
+  }
+  [[nodiscard]] HRESULT put_ConnectionString(BSTR v) override;
+  [[nodiscard]] HRESULT get_CommandTimeout(LONG* v) override { return v ? (*v = commandTimeout_, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT put_CommandTimeout(LONG v) override {
     commandTimeout_ = v;
     return S_OK;
   }
-  HRESULT get_Mode(ConnectModeEnum* v) override { return v ? (*v = mode_, S_OK) : E_POINTER; }
-  HRESULT put_Mode(ConnectModeEnum v) override;
-  HRESULT get_CursorLocation(CursorLocationEnum* v) override { return v ? (*v = location_, S_OK) : E_POINTER; }
-  HRESULT put_CursorLocation(CursorLocationEnum v) override {
+  [[nodiscard]] HRESULT get_Mode(ConnectModeEnum* v) override { return v ? (*v = mode_, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT put_Mode(ConnectModeEnum v) override;
+  [[nodiscard]] HRESULT get_CursorLocation(CursorLocationEnum* v) override {
+    return v ? (*v = location_, S_OK) : E_POINTER;
+  }
+  [[nodiscard]] HRESULT put_CursorLocation(CursorLocationEnum v) override {
     location_ = v;
     return S_OK;
   }
-  HRESULT get_State(LONG* v) override { return v ? (*v = db_ ? adStateOpen : adStateClosed, S_OK) : E_POINTER; }
-  HRESULT get_Errors(Errors** v) override;
+  [[nodiscard]] HRESULT get_State(LONG* v) override {
+    return v ? (*v = db_ ? adStateOpen : adStateClosed, S_OK) : E_POINTER;
+  }
+  [[nodiscard]] HRESULT get_Errors(Errors** v) override;
 
-  HRESULT raw_Open(BSTR connectionString, BSTR, BSTR, LONG) override;
+  [[nodiscard]] HRESULT raw_Open(BSTR connectionString, BSTR, BSTR, LONG) override;
 
-  HRESULT raw_Close() override;
+  [[nodiscard]] HRESULT raw_Close() override;
 
-  HRESULT raw_Execute(BSTR commandText, VARIANT* recordsAffected, LONG options, _Recordset** rs) override;
+  [[nodiscard]] HRESULT raw_Execute(BSTR commandText, VARIANT* recordsAffected, LONG options, _Recordset** rs) override;
 
-  HRESULT raw_BeginTrans(LONG* level) override;
-  HRESULT raw_CommitTrans() override { return End(true); }
-  HRESULT raw_RollbackTrans() override { return End(false); }
-  HRESULT get_Spid(LONG* v) override { return v ? (*v = spid_, S_OK) : E_POINTER; }
-  HRESULT get_TransactionLevel(LONG* v) override;
+  [[nodiscard]] HRESULT raw_BeginTrans(LONG* level) override;
+  [[nodiscard]] HRESULT raw_CommitTrans() override { return End(true); }
+  [[nodiscard]] HRESULT raw_RollbackTrans() override { return End(false); }
+  [[nodiscard]] HRESULT get_Spid(LONG* v) override { return v ? (*v = spid_, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT get_TransactionLevel(LONG* v) override;
 
   // ---- for the engine ----
   sqlite3* db() const { return db_; }
@@ -142,6 +150,7 @@ class ConnectionImpl : public ComObject<_Connection> {
   long long statementsCookie_ = -1;
   std::map<std::string, int> keyCounts_;
   long long keyCountsCookie_ = -1;
+  sqlite3_stmt* keyCount_ = nullptr;  // compiled once: a recordset of each further table asks it again
   std::wstring connectionString_;
   std::wstring file_;
   LONG commandTimeout_ = 30;

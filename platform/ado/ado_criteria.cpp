@@ -378,7 +378,8 @@ std::unique_ptr<Criteria> Criteria::Parse(const std::wstring& text, const RowSto
   return Parser(text, store).Run(error, hr);
 }
 
-bool ParseSort(const std::wstring& text, const RowStore& store, std::vector<SortKey>* keys, std::wstring* error) {
+[[nodiscard]] bool ParseSort(const std::wstring& text, const RowStore& store, std::vector<SortKey>* keys,
+                             std::wstring* error) {
   keys->clear();
   size_t i = 0;
   while (i <= text.size()) {

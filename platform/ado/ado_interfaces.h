@@ -32,11 +32,11 @@ typedef AdoPtr<Errors> ErrorsPtr;
 // interface. A failing method sets the thread's error information (its description also lands in
 // the connection's Errors collection where a connection is involved).
 struct Error : IDispatch {
-  virtual HRESULT get_Number(LONG* value) = 0;
-  virtual HRESULT get_Source(BSTR* value) = 0;
-  virtual HRESULT get_Description(BSTR* value) = 0;
-  virtual HRESULT get_SQLState(BSTR* value) = 0;
-  virtual HRESULT get_NativeError(LONG* value) = 0;  // the SQLite extended result code
+  [[nodiscard]] virtual HRESULT get_Number(LONG* value) = 0;
+  [[nodiscard]] virtual HRESULT get_Source(BSTR* value) = 0;
+  [[nodiscard]] virtual HRESULT get_Description(BSTR* value) = 0;
+  [[nodiscard]] virtual HRESULT get_SQLState(BSTR* value) = 0;
+  [[nodiscard]] virtual HRESULT get_NativeError(LONG* value) = 0;  // the SQLite extended result code
 
   inline LONG GetNumber();
   inline LONG GetNativeError();
@@ -46,9 +46,9 @@ ESF_IID(Error, "00000500-0000-0010-8000-00AA006D2EA4");
 
 // The errors of a connection's last failed operation (cleared when the next operation starts).
 struct Errors : IDispatch {
-  virtual HRESULT get_Count(LONG* count) = 0;
-  virtual HRESULT get_Item(VARIANT index, Error** item) = 0;  // 0-based position
-  virtual HRESULT raw_Clear() = 0;
+  [[nodiscard]] virtual HRESULT get_Count(LONG* count) = 0;
+  [[nodiscard]] virtual HRESULT get_Item(VARIANT index, Error** item) = 0;  // 0-based position
+  [[nodiscard]] virtual HRESULT raw_Clear() = 0;
 
   inline LONG GetCount();
   inline ErrorPtr GetItem(const _variant_t& index);
@@ -57,20 +57,20 @@ struct Errors : IDispatch {
 ESF_IID(Errors, "00000501-0000-0010-8000-00AA006D2EA4");
 
 struct Field : IDispatch {
-  virtual HRESULT get_ActualSize(LONG* size) = 0;  // bytes of a binary value, characters of a text
-  virtual HRESULT get_Attributes(LONG* attributes) = 0;
-  virtual HRESULT get_DefinedSize(LONG* size) = 0;
-  virtual HRESULT get_Name(BSTR* name) = 0;
-  virtual HRESULT get_Type(DataTypeEnum* type) = 0;
-  virtual HRESULT get_Value(VARIANT* value) = 0;  // of the current row; adErrNoCurrentRecord at BOF/EOF
+  [[nodiscard]] virtual HRESULT get_ActualSize(LONG* size) = 0;  // bytes of a binary value, characters of a text
+  [[nodiscard]] virtual HRESULT get_Attributes(LONG* attributes) = 0;
+  [[nodiscard]] virtual HRESULT get_DefinedSize(LONG* size) = 0;
+  [[nodiscard]] virtual HRESULT get_Name(BSTR* name) = 0;
+  [[nodiscard]] virtual HRESULT get_Type(DataTypeEnum* type) = 0;
+  [[nodiscard]] virtual HRESULT get_Value(VARIANT* value) = 0;  // of the current row; adErrNoCurrentRecord at BOF/EOF
   // Converted to the field's type (DB_E_ERRORSOCCURRED when it does not convert or a text is longer
   // than the defined size); begins an edit of the current row.
-  virtual HRESULT put_Value(VARIANT value) = 0;
-  virtual HRESULT get_OriginalValue(VARIANT* value) = 0;  // as loaded or last written
+  [[nodiscard]] virtual HRESULT put_Value(VARIANT value) = 0;
+  [[nodiscard]] virtual HRESULT get_OriginalValue(VARIANT* value) = 0;  // as loaded or last written
   // The first call after the row was moved to or another field changed replaces the value; further
   // calls append (bytes to a binary field, text to a text field).
-  virtual HRESULT raw_AppendChunk(VARIANT data) = 0;
-  virtual HRESULT raw_GetChunk(LONG length, VARIANT* data) = 0;
+  [[nodiscard]] virtual HRESULT raw_AppendChunk(VARIANT data) = 0;
+  [[nodiscard]] virtual HRESULT raw_GetChunk(LONG length, VARIANT* data) = 0;
 
   inline LONG GetActualSize();
   inline LONG GetAttributes();
@@ -85,14 +85,15 @@ struct Field : IDispatch {
 ESF_IID(Field, "00000569-0000-0010-8000-00AA006D2EA4");
 
 struct Fields : IDispatch {
-  virtual HRESULT get_Count(LONG* count) = 0;
+  [[nodiscard]] virtual HRESULT get_Count(LONG* count) = 0;
   // index: a name (VT_BSTR, case-insensitive) or a 0-based position (an integer VARIANT);
   // adErrItemNotFound for neither.
-  virtual HRESULT get_Item(VARIANT index, Field** field) = 0;
+  [[nodiscard]] virtual HRESULT get_Item(VARIANT index, Field** field) = 0;
   // Only while the recordset is closed (the fields of a recordset without source); a name twice gives
   // adErrObjectInCollection. definedSize -1: unspecified. attributes adFldUnspecified (-1): none.
-  virtual HRESULT raw_Append(BSTR name, DataTypeEnum type, LONG definedSize, LONG attributes, VARIANT value) = 0;
-  virtual HRESULT raw_Delete(VARIANT index) = 0;
+  [[nodiscard]] virtual HRESULT raw_Append(BSTR name, DataTypeEnum type, LONG definedSize, LONG attributes,
+                                           VARIANT value) = 0;
+  [[nodiscard]] virtual HRESULT raw_Delete(VARIANT index) = 0;
 
   inline LONG GetCount();
   inline FieldPtr GetItem(const _variant_t& index);
@@ -102,16 +103,16 @@ struct Fields : IDispatch {
 ESF_IID(Fields, "00000564-0000-0010-8000-00AA006D2EA4");
 
 struct _Parameter : IDispatch {
-  virtual HRESULT get_Name(BSTR* name) = 0;
-  virtual HRESULT put_Name(BSTR name) = 0;
-  virtual HRESULT get_Value(VARIANT* value) = 0;
-  virtual HRESULT put_Value(VARIANT value) = 0;
-  virtual HRESULT get_Type(DataTypeEnum* type) = 0;
-  virtual HRESULT put_Type(DataTypeEnum type) = 0;
-  virtual HRESULT get_Direction(ParameterDirectionEnum* direction) = 0;
-  virtual HRESULT put_Direction(ParameterDirectionEnum direction) = 0;
-  virtual HRESULT get_Size(LONG* size) = 0;
-  virtual HRESULT put_Size(LONG size) = 0;
+  [[nodiscard]] virtual HRESULT get_Name(BSTR* name) = 0;
+  [[nodiscard]] virtual HRESULT put_Name(BSTR name) = 0;
+  [[nodiscard]] virtual HRESULT get_Value(VARIANT* value) = 0;
+  [[nodiscard]] virtual HRESULT put_Value(VARIANT value) = 0;
+  [[nodiscard]] virtual HRESULT get_Type(DataTypeEnum* type) = 0;
+  [[nodiscard]] virtual HRESULT put_Type(DataTypeEnum type) = 0;
+  [[nodiscard]] virtual HRESULT get_Direction(ParameterDirectionEnum* direction) = 0;
+  [[nodiscard]] virtual HRESULT put_Direction(ParameterDirectionEnum direction) = 0;
+  [[nodiscard]] virtual HRESULT get_Size(LONG* size) = 0;
+  [[nodiscard]] virtual HRESULT put_Size(LONG size) = 0;
 
   inline _bstr_t GetName();
   inline _variant_t GetValue();
@@ -120,10 +121,10 @@ struct _Parameter : IDispatch {
 ESF_IID(_Parameter, "0000050C-0000-0010-8000-00AA006D2EA4");
 
 struct Parameters : IDispatch {
-  virtual HRESULT get_Count(LONG* count) = 0;
-  virtual HRESULT get_Item(VARIANT index, _Parameter** item) = 0;  // name (case-insensitive) or position
-  virtual HRESULT raw_Append(IDispatch* parameter) = 0;            // a _Parameter; a name twice fails
-  virtual HRESULT raw_Delete(VARIANT index) = 0;
+  [[nodiscard]] virtual HRESULT get_Count(LONG* count) = 0;
+  [[nodiscard]] virtual HRESULT get_Item(VARIANT index, _Parameter** item) = 0;  // name (case-insensitive) or position
+  [[nodiscard]] virtual HRESULT raw_Append(IDispatch* parameter) = 0;            // a _Parameter; a name twice fails
+  [[nodiscard]] virtual HRESULT raw_Delete(VARIANT index) = 0;
 
   inline LONG GetCount();
   inline _ParameterPtr GetItem(const _variant_t& index);
@@ -132,31 +133,32 @@ struct Parameters : IDispatch {
 ESF_IID(Parameters, "0000050D-0000-0010-8000-00AA006D2EA4");
 
 struct _Connection : IDispatch {
-  virtual HRESULT get_ConnectionString(BSTR* value) = 0;
-  virtual HRESULT put_ConnectionString(BSTR value) = 0;
-  virtual HRESULT get_CommandTimeout(LONG* seconds) = 0;
-  virtual HRESULT put_CommandTimeout(LONG seconds) = 0;
-  virtual HRESULT get_Mode(ConnectModeEnum* mode) = 0;
-  virtual HRESULT put_Mode(ConnectModeEnum mode) = 0;  // before Open; adModeRead opens read-only
-  virtual HRESULT get_CursorLocation(CursorLocationEnum* location) = 0;
-  virtual HRESULT put_CursorLocation(CursorLocationEnum location) = 0;
-  virtual HRESULT get_State(LONG* state) = 0;
-  virtual HRESULT get_Errors(Errors** errors) = 0;
+  [[nodiscard]] virtual HRESULT get_ConnectionString(BSTR* value) = 0;
+  [[nodiscard]] virtual HRESULT put_ConnectionString(BSTR value) = 0;
+  [[nodiscard]] virtual HRESULT get_CommandTimeout(LONG* seconds) = 0;
+  [[nodiscard]] virtual HRESULT put_CommandTimeout(LONG seconds) = 0;
+  [[nodiscard]] virtual HRESULT get_Mode(ConnectModeEnum* mode) = 0;
+  [[nodiscard]] virtual HRESULT put_Mode(ConnectModeEnum mode) = 0;  // before Open; adModeRead opens read-only
+  [[nodiscard]] virtual HRESULT get_CursorLocation(CursorLocationEnum* location) = 0;
+  [[nodiscard]] virtual HRESULT put_CursorLocation(CursorLocationEnum location) = 0;
+  [[nodiscard]] virtual HRESULT get_State(LONG* state) = 0;
+  [[nodiscard]] virtual HRESULT get_Errors(Errors** errors) = 0;
   // A null or empty connection string takes the ConnectionString property.
-  virtual HRESULT raw_Open(BSTR connectionString, BSTR userId, BSTR password, LONG options) = 0;
-  virtual HRESULT raw_Close() = 0;  // an open transaction is rolled back
+  [[nodiscard]] virtual HRESULT raw_Open(BSTR connectionString, BSTR userId, BSTR password, LONG options) = 0;
+  [[nodiscard]] virtual HRESULT raw_Close() = 0;  // an open transaction is rolled back
   // Runs the text (statements separated by ';' run in order). recordsAffected may be null. The
   // recordset (of the last statement that gives columns) is a static read-only client recordset, a
   // closed one when no statement gives columns; none with adExecuteNoRecords or when rs is null.
-  virtual HRESULT raw_Execute(BSTR commandText, VARIANT* recordsAffected, LONG options, _Recordset** rs) = 0;
+  [[nodiscard]] virtual HRESULT raw_Execute(BSTR commandText, VARIANT* recordsAffected, LONG options,
+                                            _Recordset** rs) = 0;
   // Answers the level of the transaction begun: 1 for the outermost; inner levels are savepoints.
-  virtual HRESULT raw_BeginTrans(LONG* level) = 0;
-  virtual HRESULT raw_CommitTrans() = 0;    // adErrNoTransaction outside a transaction
-  virtual HRESULT raw_RollbackTrans() = 0;  // adErrNoTransaction outside a transaction
+  [[nodiscard]] virtual HRESULT raw_BeginTrans(LONG* level) = 0;
+  [[nodiscard]] virtual HRESULT raw_CommitTrans() = 0;    // adErrNoTransaction outside a transaction
+  [[nodiscard]] virtual HRESULT raw_RollbackTrans() = 0;  // adErrNoTransaction outside a transaction
   // Beyond ADO: the number of this connection (the value of @@SPID in its statements), unique in the
   // process, and the current transaction level (0 outside a transaction).
-  virtual HRESULT get_Spid(LONG* spid) = 0;
-  virtual HRESULT get_TransactionLevel(LONG* level) = 0;
+  [[nodiscard]] virtual HRESULT get_Spid(LONG* spid) = 0;
+  [[nodiscard]] virtual HRESULT get_TransactionLevel(LONG* level) = 0;
 
   inline void Open(const _bstr_t& connectionString);
   inline void Close();
@@ -171,24 +173,25 @@ struct _Connection : IDispatch {
 ESF_IID(_Connection, "00000550-0000-0010-8000-00AA006D2EA4");
 
 struct _Command : IDispatch {
-  virtual HRESULT get_ActiveConnection(_Connection** connection) = 0;
-  virtual HRESULT putref_ActiveConnection(_Connection* connection) = 0;  // null detaches
-  virtual HRESULT get_CommandText(BSTR* text) = 0;
-  virtual HRESULT put_CommandText(BSTR text) = 0;  // SQL, or the procedure's name
-  virtual HRESULT get_CommandTimeout(LONG* seconds) = 0;
-  virtual HRESULT put_CommandTimeout(LONG seconds) = 0;
-  virtual HRESULT get_CommandType(CommandTypeEnum* type) = 0;
-  virtual HRESULT put_CommandType(CommandTypeEnum type) = 0;  // adCmdText, adCmdStoredProc
-  virtual HRESULT get_Parameters(Parameters** parameters) = 0;
-  virtual HRESULT raw_CreateParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction, LONG size,
-                                      VARIANT value, _Parameter** parameter) = 0;
+  [[nodiscard]] virtual HRESULT get_ActiveConnection(_Connection** connection) = 0;
+  [[nodiscard]] virtual HRESULT putref_ActiveConnection(_Connection* connection) = 0;  // null detaches
+  [[nodiscard]] virtual HRESULT get_CommandText(BSTR* text) = 0;
+  [[nodiscard]] virtual HRESULT put_CommandText(BSTR text) = 0;  // SQL, or the procedure's name
+  [[nodiscard]] virtual HRESULT get_CommandTimeout(LONG* seconds) = 0;
+  [[nodiscard]] virtual HRESULT put_CommandTimeout(LONG seconds) = 0;
+  [[nodiscard]] virtual HRESULT get_CommandType(CommandTypeEnum* type) = 0;
+  [[nodiscard]] virtual HRESULT put_CommandType(CommandTypeEnum type) = 0;  // adCmdText, adCmdStoredProc
+  [[nodiscard]] virtual HRESULT get_Parameters(Parameters** parameters) = 0;
+  [[nodiscard]] virtual HRESULT raw_CreateParameter(BSTR name, DataTypeEnum type, ParameterDirectionEnum direction,
+                                                    LONG size, VARIANT value, _Parameter** parameter) = 0;
   // Text commands: the parameters bind the '?' markers in order (values are bound, never pasted into
   // the text); "SELECT ?=expr ..." assigns the expression of the (last) row to the first parameter,
   // which is VT_NULL when no row is found. Stored procedures: the registered function runs.
   // recordsAffected may be null; the recordset is a static read-only client recordset (closed when the
   // text gives no columns; none with adExecuteNoRecords or when rs is null). parameters: must be
   // missing (VT_EMPTY / vtMissing) or null.
-  virtual HRESULT raw_Execute(VARIANT* recordsAffected, VARIANT* parameters, LONG options, _Recordset** rs) = 0;
+  [[nodiscard]] virtual HRESULT raw_Execute(VARIANT* recordsAffected, VARIANT* parameters, LONG options,
+                                            _Recordset** rs) = 0;
 
   inline void PutRefActiveConnection(_Connection* connection);
   inline _ConnectionPtr GetActiveConnection();
@@ -205,68 +208,69 @@ ESF_IID(_Command, "0000054E-0000-0010-8000-00AA006D2EA4");
 struct _Recordset : IDispatch {
   // Position: 1-based row number in the current (filtered, sorted) view, or adPosBOF / adPosEOF /
   // adPosUnknown (closed, or on a row just deleted).
-  virtual HRESULT get_AbsolutePosition(LONG* position) = 0;
-  virtual HRESULT put_AbsolutePosition(LONG position) = 0;
-  virtual HRESULT get_ActiveConnection(_Connection** connection) = 0;
-  virtual HRESULT putref_ActiveConnection(_Connection* connection) = 0;  // null detaches
-  virtual HRESULT get_BOF(VARIANT_BOOL* bof) = 0;
-  virtual HRESULT get_EOF(VARIANT_BOOL* eof) = 0;
-  virtual HRESULT get_Bookmark(VARIANT* bookmark) = 0;  // VT_R8, valid in clones too
-  virtual HRESULT put_Bookmark(VARIANT bookmark) = 0;
-  virtual HRESULT get_CursorLocation(CursorLocationEnum* location) = 0;
-  virtual HRESULT put_CursorLocation(CursorLocationEnum location) = 0;
-  virtual HRESULT get_CursorType(CursorTypeEnum* type) = 0;
-  virtual HRESULT put_CursorType(CursorTypeEnum type) = 0;
-  virtual HRESULT get_LockType(LockTypeEnum* type) = 0;
-  virtual HRESULT put_LockType(LockTypeEnum type) = 0;
-  virtual HRESULT get_EditMode(EditModeEnum* mode) = 0;
-  virtual HRESULT get_Fields(Fields** fields) = 0;
+  [[nodiscard]] virtual HRESULT get_AbsolutePosition(LONG* position) = 0;
+  [[nodiscard]] virtual HRESULT put_AbsolutePosition(LONG position) = 0;
+  [[nodiscard]] virtual HRESULT get_ActiveConnection(_Connection** connection) = 0;
+  [[nodiscard]] virtual HRESULT putref_ActiveConnection(_Connection* connection) = 0;  // null detaches
+  [[nodiscard]] virtual HRESULT get_BOF(VARIANT_BOOL* bof) = 0;
+  [[nodiscard]] virtual HRESULT get_EOF(VARIANT_BOOL* eof) = 0;
+  [[nodiscard]] virtual HRESULT get_Bookmark(VARIANT* bookmark) = 0;  // VT_R8, valid in clones too
+  [[nodiscard]] virtual HRESULT put_Bookmark(VARIANT bookmark) = 0;
+  [[nodiscard]] virtual HRESULT get_CursorLocation(CursorLocationEnum* location) = 0;
+  [[nodiscard]] virtual HRESULT put_CursorLocation(CursorLocationEnum location) = 0;
+  [[nodiscard]] virtual HRESULT get_CursorType(CursorTypeEnum* type) = 0;
+  [[nodiscard]] virtual HRESULT put_CursorType(CursorTypeEnum type) = 0;
+  [[nodiscard]] virtual HRESULT get_LockType(LockTypeEnum* type) = 0;
+  [[nodiscard]] virtual HRESULT put_LockType(LockTypeEnum type) = 0;
+  [[nodiscard]] virtual HRESULT get_EditMode(EditModeEnum* mode) = 0;
+  [[nodiscard]] virtual HRESULT get_Fields(Fields** fields) = 0;
   // Criterion text: comparisons (= <> < > <= >= LIKE) of a field name with a number, a 'quoted' text
   // ('' inside; LIKE with * or % at the ends), a #date# or NULL, joined by AND / OR with parentheses.
   // The empty text or adFilterNone (0) clears. Hides the other rows from navigation, RecordCount and
   // Find (rows added later stay visible until the filter is set again); moves to the first row.
-  virtual HRESULT get_Filter(VARIANT* filter) = 0;
-  virtual HRESULT put_Filter(VARIANT filter) = 0;
+  [[nodiscard]] virtual HRESULT get_Filter(VARIANT* filter) = 0;
+  [[nodiscard]] virtual HRESULT put_Filter(VARIANT filter) = 0;
   // "Field [ASC|DESC][, Field2 ...]"; empty restores the natural order; moves to the first row.
-  virtual HRESULT get_Sort(BSTR* sort) = 0;
-  virtual HRESULT put_Sort(BSTR sort) = 0;
-  virtual HRESULT get_RecordCount(LONG* count) = 0;  // rows visible through the filter
-  virtual HRESULT get_Source(BSTR* source) = 0;
-  virtual HRESULT get_State(LONG* state) = 0;
+  [[nodiscard]] virtual HRESULT get_Sort(BSTR* sort) = 0;
+  [[nodiscard]] virtual HRESULT put_Sort(BSTR sort) = 0;
+  [[nodiscard]] virtual HRESULT get_RecordCount(LONG* count) = 0;  // rows visible through the filter
+  [[nodiscard]] virtual HRESULT get_Source(BSTR* source) = 0;
+  [[nodiscard]] virtual HRESULT get_State(LONG* state) = 0;
   // source: SQL text (VT_BSTR), a _Command (VT_DISPATCH / VT_UNKNOWN, run with its parameters and
   // connection), or missing (a recordset of the appended fields, without rows). connection: a
   // _Connection (VT_DISPATCH / VT_UNKNOWN), or missing for the ActiveConnection set before.
   // Rows are loaded into memory (a client cursor) whatever the cursor type. Lock type unspecified:
   // read-only for a query, batch-optimistic for a recordset without source.
-  virtual HRESULT raw_Open(VARIANT source, VARIANT connection, CursorTypeEnum cursorType, LockTypeEnum lockType,
-                           LONG options) = 0;
-  virtual HRESULT raw_Close() = 0;
-  virtual HRESULT raw_Requery(LONG options) = 0;
+  [[nodiscard]] virtual HRESULT raw_Open(VARIANT source, VARIANT connection, CursorTypeEnum cursorType,
+                                         LockTypeEnum lockType, LONG options) = 0;
+  [[nodiscard]] virtual HRESULT raw_Close() = 0;
+  [[nodiscard]] virtual HRESULT raw_Requery(LONG options) = 0;
   // fields/values: missing, or one field (name or position) and its value.
-  virtual HRESULT raw_AddNew(VARIANT fields, VARIANT values) = 0;
+  [[nodiscard]] virtual HRESULT raw_AddNew(VARIANT fields, VARIANT values) = 0;
   // Ends the edit of the current row (a move does it too). A query's recordset, connected, with
   // adLockOptimistic / adLockPessimistic: the row is written to the query's one table at once (E_FAIL
   // when the query has no one table); otherwise the change waits for UpdateBatch.
-  virtual HRESULT raw_Update(VARIANT fields, VARIANT values) = 0;
-  virtual HRESULT raw_CancelUpdate() = 0;
+  [[nodiscard]] virtual HRESULT raw_Update(VARIANT fields, VARIANT values) = 0;
+  [[nodiscard]] virtual HRESULT raw_CancelUpdate() = 0;
   // Writes the added, changed and deleted rows to the source table (by its primary key, or by all
   // original values when it has none) in one transaction of the active connection (a savepoint when
   // the caller's transaction is open). A failure writes nothing and leaves the rows pending.
-  virtual HRESULT raw_UpdateBatch(AffectEnum affect) = 0;
-  virtual HRESULT raw_CancelBatch(AffectEnum affect) = 0;
+  [[nodiscard]] virtual HRESULT raw_UpdateBatch(AffectEnum affect) = 0;
+  [[nodiscard]] virtual HRESULT raw_CancelBatch(AffectEnum affect) = 0;
   // adAffectCurrent. The deleted row stays current (no field access) until the next move.
-  virtual HRESULT raw_Delete(AffectEnum affect) = 0;
-  virtual HRESULT raw_Move(LONG numRecords, VARIANT start) = 0;
-  virtual HRESULT raw_MoveFirst() = 0;
-  virtual HRESULT raw_MoveLast() = 0;
-  virtual HRESULT raw_MoveNext() = 0;      // adErrNoCurrentRecord at EOF
-  virtual HRESULT raw_MovePrevious() = 0;  // adErrNoCurrentRecord at BOF
+  [[nodiscard]] virtual HRESULT raw_Delete(AffectEnum affect) = 0;
+  [[nodiscard]] virtual HRESULT raw_Move(LONG numRecords, VARIANT start) = 0;
+  [[nodiscard]] virtual HRESULT raw_MoveFirst() = 0;
+  [[nodiscard]] virtual HRESULT raw_MoveLast() = 0;
+  [[nodiscard]] virtual HRESULT raw_MoveNext() = 0;      // adErrNoCurrentRecord at EOF
+  [[nodiscard]] virtual HRESULT raw_MovePrevious() = 0;  // adErrNoCurrentRecord at BOF
   // Searches from the current row (skipRecords 0 includes it) forward or backward, or from the row of
   // the start bookmark; no match leaves the recordset at EOF (forward) or BOF (backward).
-  virtual HRESULT raw_Find(BSTR criteria, LONG skipRecords, SearchDirectionEnum direction, VARIANT start) = 0;
+  [[nodiscard]] virtual HRESULT raw_Find(BSTR criteria, LONG skipRecords, SearchDirectionEnum direction,
+                                         VARIANT start) = 0;
   // A second cursor over the same rows (no filter, no sort, on the first row); changes through either
   // are seen by both, deleted rows by neither. lockType unspecified: the original's.
-  virtual HRESULT raw_Clone(LockTypeEnum lockType, _Recordset** clone) = 0;
+  [[nodiscard]] virtual HRESULT raw_Clone(LockTypeEnum lockType, _Recordset** clone) = 0;
 
   inline void Open(const _variant_t& source, const _variant_t& connection, CursorTypeEnum cursorType,
                    LockTypeEnum lockType, LONG options);

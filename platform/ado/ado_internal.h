@@ -82,18 +82,22 @@ template <class Iface>
 class ComObject : public CComHandout<Iface, CComAlso<IDispatch, Iface>, ISupportErrorInfo> {
  public:
   ComObject() : CComHandout<Iface, CComAlso<IDispatch, Iface>, ISupportErrorInfo>(0) {}
-  HRESULT GetTypeInfoCount(UINT* count) override {
+  [[nodiscard]] HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 0;
     return S_OK;
   }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+  [[nodiscard]] HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
     if (info) *info = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
-  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == ESF_UUID_OF(Iface) ? S_OK : S_FALSE; }
+  [[nodiscard]] HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  [[nodiscard]] HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+    return riid == ESF_UUID_OF(Iface) ? S_OK : S_FALSE;
+  }
 };
 
 // An object whose life is its owner's: the count forwards to the owner (Fields of a recordset,
@@ -124,7 +128,7 @@ LONG DefaultDefinedSize(DataTypeEnum type);
 
 // 'YYYY-MM-DD HH:MM:SS' and back (also 'YYYY-MM-DD', 'T' for the blank, fractions of a second).
 std::string FormatIsoDate(DATE date);
-bool ParseIsoDate(const char* text, size_t length, DATE* out);
+[[nodiscard]] bool ParseIsoDate(const char* text, size_t length, DATE* out);
 
 // An integer as VT_I4 where it fits and VT_I8 where it does not, as a column of INT hands it out.
 void SetInteger(VARIANT* out, sqlite3_int64 value);
@@ -319,7 +323,8 @@ struct SortKey {
   bool descending;
 };
 // Parses "A, B DESC"; false with an error text on failure.
-bool ParseSort(const std::wstring& text, const RowStore& store, std::vector<SortKey>* keys, std::wstring* error);
+[[nodiscard]] bool ParseSort(const std::wstring& text, const RowStore& store, std::vector<SortKey>* keys,
+                             std::wstring* error);
 // Orders two values as Sort and the comparisons do: NULL first, numbers by value, texts ignoring case.
 int CompareValues(const VARIANT& a, const VARIANT& b);
 
@@ -328,16 +333,16 @@ class ParameterImpl : public ComObject<_Parameter> {
  public:
   ParameterImpl();
   ~ParameterImpl() override;
-  HRESULT get_Name(BSTR* name) override;
-  HRESULT put_Name(BSTR name) override;
-  HRESULT get_Value(VARIANT* value) override;
-  HRESULT put_Value(VARIANT value) override;
-  HRESULT get_Type(DataTypeEnum* type) override;
-  HRESULT put_Type(DataTypeEnum type) override;
-  HRESULT get_Direction(ParameterDirectionEnum* direction) override;
-  HRESULT put_Direction(ParameterDirectionEnum direction) override;
-  HRESULT get_Size(LONG* size) override;
-  HRESULT put_Size(LONG size) override;
+  [[nodiscard]] HRESULT get_Name(BSTR* name) override;
+  [[nodiscard]] HRESULT put_Name(BSTR name) override;
+  [[nodiscard]] HRESULT get_Value(VARIANT* value) override;
+  [[nodiscard]] HRESULT put_Value(VARIANT value) override;
+  [[nodiscard]] HRESULT get_Type(DataTypeEnum* type) override;
+  [[nodiscard]] HRESULT put_Type(DataTypeEnum type) override;
+  [[nodiscard]] HRESULT get_Direction(ParameterDirectionEnum* direction) override;
+  [[nodiscard]] HRESULT put_Direction(ParameterDirectionEnum direction) override;
+  [[nodiscard]] HRESULT get_Size(LONG* size) override;
+  [[nodiscard]] HRESULT put_Size(LONG size) override;
 
   std::wstring name;
   DataTypeEnum type = adEmpty;

@@ -63,16 +63,16 @@ class RecordsetImpl;
 class FieldImpl : public ChildObject<Field> {
  public:
   FieldImpl(RecordsetImpl* rs, int index);
-  HRESULT get_ActualSize(LONG* size) override;
-  HRESULT get_Attributes(LONG* attributes) override;
-  HRESULT get_DefinedSize(LONG* size) override;
-  HRESULT get_Name(BSTR* name) override;
-  HRESULT get_Type(DataTypeEnum* type) override;
-  HRESULT get_Value(VARIANT* value) override;
-  HRESULT put_Value(VARIANT value) override;
-  HRESULT get_OriginalValue(VARIANT* value) override;
-  HRESULT raw_AppendChunk(VARIANT data) override;
-  HRESULT raw_GetChunk(LONG length, VARIANT* data) override;
+  [[nodiscard]] HRESULT get_ActualSize(LONG* size) override;
+  [[nodiscard]] HRESULT get_Attributes(LONG* attributes) override;
+  [[nodiscard]] HRESULT get_DefinedSize(LONG* size) override;
+  [[nodiscard]] HRESULT get_Name(BSTR* name) override;
+  [[nodiscard]] HRESULT get_Type(DataTypeEnum* type) override;
+  [[nodiscard]] HRESULT get_Value(VARIANT* value) override;
+  [[nodiscard]] HRESULT put_Value(VARIANT value) override;
+  [[nodiscard]] HRESULT get_OriginalValue(VARIANT* value) override;
+  [[nodiscard]] HRESULT raw_AppendChunk(VARIANT data) override;
+  [[nodiscard]] HRESULT raw_GetChunk(LONG length, VARIANT* data) override;
 
   int index;  // -1 once the recordset was closed or reopened
 
@@ -84,10 +84,11 @@ class FieldImpl : public ChildObject<Field> {
 class FieldsImpl : public ChildObject<Fields> {
  public:
   FieldsImpl(RecordsetImpl* rs);
-  HRESULT get_Count(LONG* count) override;
-  HRESULT get_Item(VARIANT index, Field** field) override;
-  HRESULT raw_Append(BSTR name, DataTypeEnum type, LONG definedSize, LONG attributes, VARIANT value) override;
-  HRESULT raw_Delete(VARIANT index) override;
+  [[nodiscard]] HRESULT get_Count(LONG* count) override;
+  [[nodiscard]] HRESULT get_Item(VARIANT index, Field** field) override;
+  [[nodiscard]] HRESULT raw_Append(BSTR name, DataTypeEnum type, LONG definedSize, LONG attributes,
+                                   VARIANT value) override;
+  [[nodiscard]] HRESULT raw_Delete(VARIANT index) override;
 
  private:
   [[gnu::noinline]] HRESULT ItemSlow(const VARIANT& index, Field** field);
@@ -104,33 +105,37 @@ class RecordsetImpl : public ComObject<_Recordset> {
   }
 
   // ---- properties ----
-  HRESULT get_AbsolutePosition(LONG* v) override;
-  HRESULT put_AbsolutePosition(LONG v) override;
-  HRESULT get_ActiveConnection(_Connection** v) override;
-  HRESULT putref_ActiveConnection(_Connection* v) override;
-  HRESULT get_BOF(VARIANT_BOOL* v) override;
-  HRESULT get_EOF(VARIANT_BOOL* v) override;
-  HRESULT get_Bookmark(VARIANT* v) override;
-  HRESULT put_Bookmark(VARIANT v) override;
-  HRESULT get_CursorLocation(CursorLocationEnum* v) override { return v ? (*v = location_, S_OK) : E_POINTER; }
-  HRESULT put_CursorLocation(CursorLocationEnum v) override;
-  HRESULT get_CursorType(CursorTypeEnum* v) override { return v ? (*v = cursorType_, S_OK) : E_POINTER; }
-  HRESULT put_CursorType(CursorTypeEnum v) override;
-  HRESULT get_LockType(LockTypeEnum* v) override { return v ? (*v = lock_, S_OK) : E_POINTER; }
-  HRESULT put_LockType(LockTypeEnum v) override;
-  HRESULT get_EditMode(EditModeEnum* v) override;
-  HRESULT get_Fields(Fields** v) override;
-  HRESULT get_Filter(VARIANT* v) override;
-  HRESULT put_Filter(VARIANT value) override;
-  HRESULT get_Sort(BSTR* v) override { return v ? (*v = MakeBstr(sortText_), S_OK) : E_POINTER; }
-  HRESULT put_Sort(BSTR value) override;
-  HRESULT get_RecordCount(LONG* v) override;
-  HRESULT get_Source(BSTR* v) override { return v ? (*v = MakeBstr(source_), S_OK) : E_POINTER; }
-  HRESULT get_State(LONG* v) override { return v ? (*v = store_ ? adStateOpen : adStateClosed, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT get_AbsolutePosition(LONG* v) override;
+  [[nodiscard]] HRESULT put_AbsolutePosition(LONG v) override;
+  [[nodiscard]] HRESULT get_ActiveConnection(_Connection** v) override;
+  [[nodiscard]] HRESULT putref_ActiveConnection(_Connection* v) override;
+  [[nodiscard]] HRESULT get_BOF(VARIANT_BOOL* v) override;
+  [[nodiscard]] HRESULT get_EOF(VARIANT_BOOL* v) override;
+  [[nodiscard]] HRESULT get_Bookmark(VARIANT* v) override;
+  [[nodiscard]] HRESULT put_Bookmark(VARIANT v) override;
+  [[nodiscard]] HRESULT get_CursorLocation(CursorLocationEnum* v) override {
+    return v ? (*v = location_, S_OK) : E_POINTER;
+  }
+  [[nodiscard]] HRESULT put_CursorLocation(CursorLocationEnum v) override;
+  [[nodiscard]] HRESULT get_CursorType(CursorTypeEnum* v) override { return v ? (*v = cursorType_, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT put_CursorType(CursorTypeEnum v) override;
+  [[nodiscard]] HRESULT get_LockType(LockTypeEnum* v) override { return v ? (*v = lock_, S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT put_LockType(LockTypeEnum v) override;
+  [[nodiscard]] HRESULT get_EditMode(EditModeEnum* v) override;
+  [[nodiscard]] HRESULT get_Fields(Fields** v) override;
+  [[nodiscard]] HRESULT get_Filter(VARIANT* v) override;
+  [[nodiscard]] HRESULT put_Filter(VARIANT value) override;
+  [[nodiscard]] HRESULT get_Sort(BSTR* v) override { return v ? (*v = MakeBstr(sortText_), S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT put_Sort(BSTR value) override;
+  [[nodiscard]] HRESULT get_RecordCount(LONG* v) override;
+  [[nodiscard]] HRESULT get_Source(BSTR* v) override { return v ? (*v = MakeBstr(source_), S_OK) : E_POINTER; }
+  [[nodiscard]] HRESULT get_State(LONG* v) override {
+    return v ? (*v = store_ ? adStateOpen : adStateClosed, S_OK) : E_POINTER;
+  }
 
   // ---- open and close ----
-  HRESULT raw_Open(VARIANT sourceArg, VARIANT connectionArg, CursorTypeEnum cursorType, LockTypeEnum lockType,
-                   LONG options) override;
+  [[nodiscard]] HRESULT raw_Open(VARIANT sourceArg, VARIANT connectionArg, CursorTypeEnum cursorType,
+                                 LockTypeEnum lockType, LONG options) override;
 
   // Opens this (new) recordset over loaded rows.
   void OpenOn(std::shared_ptr<RowStore> store, _Connection* connection, LockTypeEnum lock, const std::wstring& source);
@@ -138,26 +143,26 @@ class RecordsetImpl : public ComObject<_Recordset> {
   // The rows as they stand in a store of their own, for a detached read-only recordset.
   [[nodiscard]] HRESULT CopyRows(_Recordset** out);
 
-  HRESULT raw_Close() override;
+  [[nodiscard]] HRESULT raw_Close() override;
 
-  HRESULT raw_Requery(LONG) override;
+  [[nodiscard]] HRESULT raw_Requery(LONG) override;
 
   // ---- editing ----
-  HRESULT raw_AddNew(VARIANT fields, VARIANT values) override;
-  HRESULT raw_Update(VARIANT fields, VARIANT values) override;
-  HRESULT raw_CancelUpdate() override;
-  HRESULT raw_UpdateBatch(AffectEnum affect) override;
-  HRESULT raw_CancelBatch(AffectEnum) override;
-  HRESULT raw_Delete(AffectEnum affect) override;
+  [[nodiscard]] HRESULT raw_AddNew(VARIANT fields, VARIANT values) override;
+  [[nodiscard]] HRESULT raw_Update(VARIANT fields, VARIANT values) override;
+  [[nodiscard]] HRESULT raw_CancelUpdate() override;
+  [[nodiscard]] HRESULT raw_UpdateBatch(AffectEnum affect) override;
+  [[nodiscard]] HRESULT raw_CancelBatch(AffectEnum) override;
+  [[nodiscard]] HRESULT raw_Delete(AffectEnum affect) override;
 
   // ---- navigation ----
-  HRESULT raw_Move(LONG n, VARIANT start) override;
-  HRESULT raw_MoveFirst() override;
-  HRESULT raw_MoveLast() override;
-  HRESULT raw_MoveNext() override;
-  HRESULT raw_MovePrevious() override;
-  HRESULT raw_Find(BSTR criteria, LONG skip, SearchDirectionEnum direction, VARIANT start) override;
-  HRESULT raw_Clone(LockTypeEnum lockType, _Recordset** out) override;
+  [[nodiscard]] HRESULT raw_Move(LONG n, VARIANT start) override;
+  [[nodiscard]] HRESULT raw_MoveFirst() override;
+  [[nodiscard]] HRESULT raw_MoveLast() override;
+  [[nodiscard]] HRESULT raw_MoveNext() override;
+  [[nodiscard]] HRESULT raw_MovePrevious() override;
+  [[nodiscard]] HRESULT raw_Find(BSTR criteria, LONG skip, SearchDirectionEnum direction, VARIANT start) override;
+  [[nodiscard]] HRESULT raw_Clone(LockTypeEnum lockType, _Recordset** out) override;
 
   // ---- for Fields and Field ----
   size_t FieldCount() const { return store_ ? store_->fields.size() : defs_.size(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ado/ado_internal.h"
+#include "platform/base/text_util.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ class Rewriter {
 bool NothingToRewrite(const std::wstring& s) {
   static const wchar_t* const kNames[] = {L"TOP", L"LEN", L"ISNULL", L"GETDATE", L"SUBSTRING"};
   wint_t first[std::size(kNames)];
-  for (size_t k = 0; k < std::size(kNames); ++k) first[k] = std::towlower(kNames[k][0]);
+  for (size_t k = 0; k < std::size(kNames); ++k) first[k] = FoldCase(kNames[k][0]);
   const size_t n = s.size();
   for (size_t i = 0; i < n; ++i) {
     const wchar_t c = s[i];
@@ -266,12 +267,12 @@ bool NothingToRewrite(const std::wstring& s) {
       while (k < n && std::iswspace(s[k])) ++k;
       if (k < n && (s[k] == L'=' || s[k] == L'-' || s[k] == L'/')) return false;
     }
-    const wint_t lower = std::towlower(c);
+    const wint_t lower = FoldCase(c);
     for (size_t m = 0; m < std::size(kNames); ++m) {
       if (lower != first[m]) continue;
       const wchar_t* name = kNames[m];
       size_t k = 1;
-      while (name[k] && i + k < n && std::towlower(s[i + k]) == std::towlower(name[k])) ++k;
+      while (name[k] && i + k < n && FoldCase(s[i + k]) == FoldCase(name[k])) ++k;
       if (!name[k]) return false;
     }
   }

@@ -11,6 +11,7 @@
 
 #include "platform/ado/ado_internal.h"
 #include "platform/base/clock.h"
+#include "platform/base/text_util.h"
 
 namespace ado {
 
@@ -21,11 +22,11 @@ BSTR MakeBstr(const std::wstring& s) { return SysAllocStringLen(s.data(), UINT(s
 bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
   return true;
 }
 std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) c = wchar_t(std::towlower(c));
+  for (wchar_t& c : s) c = wchar_t(FoldCase(c));
   return s;
 }
 
@@ -233,7 +234,7 @@ std::string FormatIsoDate(DATE date) {
   return buf;
 }
 
-bool ParseIsoDate(const char* s, size_t n, DATE* out) {
+[[nodiscard]] bool ParseIsoDate(const char* s, size_t n, DATE* out) {
   auto digits = [&](size_t at, size_t count, int* value) {
     if (at + count > n) return false;
     int v = 0;

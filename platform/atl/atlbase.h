@@ -158,12 +158,14 @@ class CComPtr {
     if (!p && !other) return true;
     if (!p || !other) return false;
     CComPtr<IUnknown> a, b;
-    p->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a.p));
-    other->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b.p));
+    // Two objects that will not say who they are are not known to be one.
+    if (FAILED(p->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a.p))) ||
+        FAILED(other->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b.p))))
+      return false;
     return a.p == b.p;
   }
   template <class Q>
-  HRESULT QueryInterface(Q** out) const {
+  [[nodiscard]] HRESULT QueryInterface(Q** out) const {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!p) return E_POINTER;
@@ -193,7 +195,8 @@ class CComQIPtr : public CComPtr<T> {
   CComQIPtr(const CComQIPtr& other) noexcept : CComPtr<T>(other.p) {}
   template <class Q, std::enable_if_t<!std::is_same_v<Q, T>, int> = 0>
   CComQIPtr(Q* lp) noexcept {  // NOLINT: queries, as in COM code
-    if (lp) lp->QueryInterface(*piid, reinterpret_cast<void**>(&this->p));
+    // A failed query leaves the pointer null, which is what this pointer answers for "not that interface".
+    if (lp) (void)lp->QueryInterface(*piid, reinterpret_cast<void**>(&this->p));
   }
   template <class Q, std::enable_if_t<!std::is_same_v<Q, T>, int> = 0>
   CComQIPtr(const CComPtr<Q>& lp) noexcept : CComQIPtr(lp.p) {}  // NOLINT
@@ -202,7 +205,7 @@ class CComQIPtr : public CComPtr<T> {
   template <class Q, std::enable_if_t<!std::is_same_v<Q, T>, int> = 0>
   T* operator=(Q* lp) noexcept {
     T* q = nullptr;
-    if (lp) lp->QueryInterface(*piid, reinterpret_cast<void**>(&q));
+    if (lp) (void)lp->QueryInterface(*piid, reinterpret_cast<void**>(&q));  // null when it is not one, as above
     this->Attach(q);
     return this->p;
   }

@@ -83,7 +83,7 @@ HRESULT _AtlChain(void* pThis, REFIID riid, void** ppv, DWORD_PTR);
   }                                \
   virtual ULONG AddRef() = 0;      \
   virtual ULONG Release() = 0;     \
-  virtual HRESULT QueryInterface(REFIID, void**) = 0;
+  [[nodiscard]] virtual HRESULT QueryInterface(REFIID, void**) = 0;
 
 // ---- object roots --------------------------------------------------------------------------------
 struct _ATL_CATMAP_ENTRY;
@@ -170,9 +170,11 @@ class CComObject : public Base {
     if (l == 0) delete this;
     return l;
   }
-  HRESULT QueryInterface(REFIID iid, void** ppv) override { return this->_InternalQueryInterface(iid, ppv); }
+  [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** ppv) override {
+    return this->_InternalQueryInterface(iid, ppv);
+  }
   template <class Q>
-  HRESULT QueryInterface(Q** pp) {
+  [[nodiscard]] HRESULT QueryInterface(Q** pp) {
     return QueryInterface(__uuidof(Q), reinterpret_cast<void**>(pp));
   }
   // A new object with a count of 0 (FinalConstruct run); null and the failure on error.
@@ -198,7 +200,9 @@ class CComObjectNoLock : public Base {
     if (l == 0) delete this;
     return l;
   }
-  HRESULT QueryInterface(REFIID iid, void** ppv) override { return this->_InternalQueryInterface(iid, ppv); }
+  [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** ppv) override {
+    return this->_InternalQueryInterface(iid, ppv);
+  }
 };
 
 // A class object kept by the object map: the map's own reference does not lock the module, every
@@ -231,7 +235,9 @@ class CComObjectCached : public Base {
       CComObject<Base>::ModuleUnlock(m);
     return l;
   }
-  HRESULT QueryInterface(REFIID iid, void** ppv) override { return this->_InternalQueryInterface(iid, ppv); }
+  [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** ppv) override {
+    return this->_InternalQueryInterface(iid, ppv);
+  }
 
  private:
   CComGlobalsThreadModel::AutoCriticalSection m_csCached;
@@ -245,7 +251,7 @@ class CComContainedObject : public Base {
   explicit CComContainedObject(void* outer) { this->m_pOuterUnknown = static_cast<IUnknown*>(outer); }
   ULONG AddRef() override { return this->OuterAddRef(); }
   ULONG Release() override { return this->OuterRelease(); }
-  HRESULT QueryInterface(REFIID iid, void** ppv) override { return this->OuterQueryInterface(iid, ppv); }
+  [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** ppv) override { return this->OuterQueryInterface(iid, ppv); }
   IUnknown* GetControllingUnknown() { return this->m_pOuterUnknown; }
 };
 
@@ -272,7 +278,7 @@ class CComAggObject : public IUnknown, public CComObjectRootEx<typename containe
     if (l == 0) delete this;
     return l;
   }
-  HRESULT QueryInterface(REFIID iid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (iid == IID_IUnknown) {
@@ -320,7 +326,7 @@ struct _AtlHandoutFace<CComAlso<Interface, Through>> {
 template <class Identity, class... Faces>
 class CComHandout : public Identity, public Faces... {
  public:
-  HRESULT QueryInterface(REFIID iid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = iid == IID_IUnknown ? static_cast<IUnknown*>(static_cast<Identity*>(this))
                                : _AtlHandoutFace<Identity>::Answer(this, iid);
@@ -430,7 +436,7 @@ class CComClassFactory : public IClassFactory, public CComObjectRootEx<CComGloba
   END_COM_MAP()
   virtual ~CComClassFactory() = default;
 
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (!m_pfnCreateInstance) return E_UNEXPECTED;
@@ -438,7 +444,7 @@ class CComClassFactory : public IClassFactory, public CComObjectRootEx<CComGloba
     if (outer && riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
     return m_pfnCreateInstance(outer, riid, ppv);
   }
-  HRESULT LockServer(BOOL lock) override;
+  [[nodiscard]] HRESULT LockServer(BOOL lock) override;
   void SetVoid(void* pv) {
     if (!pv) return;
     auto* init = static_cast<const _ATL_CLASSFACTORY_INIT*>(pv);
@@ -494,7 +500,7 @@ class CComCoClass {
 template <const IID* piid>
 class ISupportErrorInfoImpl : public ISupportErrorInfo {
  public:
-  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == *piid ? S_OK : S_FALSE; }
+  [[nodiscard]] HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == *piid ? S_OK : S_FALSE; }
 };
 
 // ---- object map ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cwctype>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ constexpr bool IsBlank(wchar_t c) {
   return c == L' ' || c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
 }
 constexpr bool IsBlank(char c) { return IsBlank(static_cast<wchar_t>(static_cast<unsigned char>(c))); }
+
+// A character in lower case, as towlower gives it; ASCII by a rule of its own, without the call into the
+// C library: the case-blind comparisons of names (registry keys, SQL, field names) meet ASCII nearly always.
+inline wint_t FoldCase(wint_t c) { return c < 0x80 ? (c - L'A' < 26u ? c + (L'a' - L'A') : c) : std::towlower(c); }
 
 // True when the text holds blanks only (an empty text included).
 template <class Ch>

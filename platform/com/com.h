@@ -184,7 +184,7 @@ bool GuidFromText(const wchar_t* text, GUID* out);
 
 // ---- IUnknown and friends ------------------------------------------------------------------------
 #define STDMETHODCALLTYPE
-#define STDMETHOD(name) virtual HRESULT STDMETHODCALLTYPE name
+#define STDMETHOD(name) [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE name
 #define STDMETHOD_(type, name) virtual type STDMETHODCALLTYPE name
 #define STDMETHODIMP HRESULT STDMETHODCALLTYPE
 #define STDMETHODIMP_(type) type STDMETHODCALLTYPE
@@ -192,7 +192,7 @@ bool GuidFromText(const wchar_t* text, GUID* out);
 #include <type_traits>
 
 struct IUnknown {
-  virtual HRESULT QueryInterface(REFIID riid, void** ppv) = 0;
+  [[nodiscard]] virtual HRESULT QueryInterface(REFIID riid, void** ppv) = 0;
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
 };
@@ -200,19 +200,19 @@ ESF_IID(IUnknown, "00000000-0000-0000-C000-000000000046");
 typedef IUnknown* LPUNKNOWN;
 
 struct IClassFactory : IUnknown {
-  virtual HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) = 0;
-  virtual HRESULT LockServer(BOOL lock) = 0;
+  [[nodiscard]] virtual HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) = 0;
+  [[nodiscard]] virtual HRESULT LockServer(BOOL lock) = 0;
 };
 ESF_IID(IClassFactory, "00000001-0000-0000-C000-000000000046");
 
 struct IPersist : IUnknown {
-  virtual HRESULT GetClassID(CLSID* clsid) = 0;
+  [[nodiscard]] virtual HRESULT GetClassID(CLSID* clsid) = 0;
 };
 ESF_IID(IPersist, "0000010C-0000-0000-C000-000000000046");
 
 struct IOleWindow : IUnknown {
-  virtual HRESULT GetWindow(HWND* hwnd) = 0;
-  virtual HRESULT ContextSensitiveHelp(BOOL enterMode) = 0;
+  [[nodiscard]] virtual HRESULT GetWindow(HWND* hwnd) = 0;
+  [[nodiscard]] virtual HRESULT ContextSensitiveHelp(BOOL enterMode) = 0;
 };
 ESF_IID(IOleWindow, "00000114-0000-0000-C000-000000000046");
 

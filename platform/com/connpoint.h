@@ -9,17 +9,17 @@ struct IEnumConnections;
 struct IEnumConnectionPoints;
 
 struct IConnectionPoint : IUnknown {
-  virtual HRESULT GetConnectionInterface(IID* iid) = 0;
-  virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) = 0;
-  virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
-  virtual HRESULT Unadvise(DWORD cookie) = 0;
-  virtual HRESULT EnumConnections(IEnumConnections** connections) = 0;
+  [[nodiscard]] virtual HRESULT GetConnectionInterface(IID* iid) = 0;
+  [[nodiscard]] virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) = 0;
+  [[nodiscard]] virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
+  [[nodiscard]] virtual HRESULT Unadvise(DWORD cookie) = 0;
+  [[nodiscard]] virtual HRESULT EnumConnections(IEnumConnections** connections) = 0;
 };
 ESF_IID(IConnectionPoint, "B196B286-BAB4-101A-B69C-00AA00341D07");
 
 struct IConnectionPointContainer : IUnknown {
-  virtual HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) = 0;
-  virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) = 0;
+  [[nodiscard]] virtual HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) = 0;
+  [[nodiscard]] virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) = 0;
 };
 ESF_IID(IConnectionPointContainer, "B196B284-BAB4-101A-B69C-00AA00341D07");
 

@@ -46,11 +46,11 @@ struct EXCEPINFO {
 struct ITypeInfo;
 
 struct IDispatch : IUnknown {
-  virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
-  virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
-  virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
-  virtual HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                         EXCEPINFO* excepInfo, UINT* argErr) = 0;
+  [[nodiscard]] virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
+  [[nodiscard]] virtual HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) = 0;
+  [[nodiscard]] virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) = 0;
+  [[nodiscard]] virtual HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                       VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) = 0;
 };
 ESF_IID(IDispatch, "00020400-0000-0000-C000-000000000046");
 typedef IDispatch* LPDISPATCH;
@@ -67,9 +67,9 @@ LCID GetUserDefaultLCID();
                                      VARIANT* result = nullptr);
 
 struct IEnumVARIANT : IUnknown {
-  virtual HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) = 0;
-  virtual HRESULT Skip(ULONG count) = 0;
-  virtual HRESULT Reset() = 0;
-  virtual HRESULT Clone(IEnumVARIANT** out) = 0;
+  [[nodiscard]] virtual HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) = 0;
+  [[nodiscard]] virtual HRESULT Skip(ULONG count) = 0;
+  [[nodiscard]] virtual HRESULT Reset() = 0;
+  [[nodiscard]] virtual HRESULT Clone(IEnumVARIANT** out) = 0;
 };
 ESF_IID(IEnumVARIANT, "00020404-0000-0000-C000-000000000046");

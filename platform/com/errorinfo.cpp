@@ -10,27 +10,27 @@ namespace {
 // ICreateErrorInfo's IUnknown is the object's identity.
 class ErrorObject final : public CComHandout<ICreateErrorInfo, IErrorInfo> {
  public:
-  HRESULT SetGUID(REFGUID guid) override {
+  [[nodiscard]] HRESULT SetGUID(REFGUID guid) override {
     guid_ = guid;
     return S_OK;
   }
-  HRESULT SetSource(LPOLESTR source) override { return Set(source_, source); }
-  HRESULT SetDescription(LPOLESTR description) override { return Set(description_, description); }
-  HRESULT SetHelpFile(LPOLESTR helpFile) override { return Set(helpFile_, helpFile); }
-  HRESULT SetHelpContext(DWORD helpContext) override {
+  [[nodiscard]] HRESULT SetSource(LPOLESTR source) override { return Set(source_, source); }
+  [[nodiscard]] HRESULT SetDescription(LPOLESTR description) override { return Set(description_, description); }
+  [[nodiscard]] HRESULT SetHelpFile(LPOLESTR helpFile) override { return Set(helpFile_, helpFile); }
+  [[nodiscard]] HRESULT SetHelpContext(DWORD helpContext) override {
     helpContext_ = helpContext;
     return S_OK;
   }
 
-  HRESULT GetGUID(GUID* guid) override {
+  [[nodiscard]] HRESULT GetGUID(GUID* guid) override {
     if (!guid) return E_INVALIDARG;
     *guid = guid_;
     return S_OK;
   }
-  HRESULT GetSource(BSTR* source) override { return Get(source_, source); }
-  HRESULT GetDescription(BSTR* description) override { return Get(description_, description); }
-  HRESULT GetHelpFile(BSTR* helpFile) override { return Get(helpFile_, helpFile); }
-  HRESULT GetHelpContext(DWORD* helpContext) override {
+  [[nodiscard]] HRESULT GetSource(BSTR* source) override { return Get(source_, source); }
+  [[nodiscard]] HRESULT GetDescription(BSTR* description) override { return Get(description_, description); }
+  [[nodiscard]] HRESULT GetHelpFile(BSTR* helpFile) override { return Get(helpFile_, helpFile); }
+  [[nodiscard]] HRESULT GetHelpContext(DWORD* helpContext) override {
     if (!helpContext) return E_INVALIDARG;
     *helpContext = helpContext_;
     return S_OK;

@@ -4,25 +4,25 @@
 #include "platform/com/com.h"
 
 struct IErrorInfo : IUnknown {
-  virtual HRESULT GetGUID(GUID* guid) = 0;
-  virtual HRESULT GetSource(BSTR* source) = 0;
-  virtual HRESULT GetDescription(BSTR* description) = 0;
-  virtual HRESULT GetHelpFile(BSTR* helpFile) = 0;
-  virtual HRESULT GetHelpContext(DWORD* helpContext) = 0;
+  [[nodiscard]] virtual HRESULT GetGUID(GUID* guid) = 0;
+  [[nodiscard]] virtual HRESULT GetSource(BSTR* source) = 0;
+  [[nodiscard]] virtual HRESULT GetDescription(BSTR* description) = 0;
+  [[nodiscard]] virtual HRESULT GetHelpFile(BSTR* helpFile) = 0;
+  [[nodiscard]] virtual HRESULT GetHelpContext(DWORD* helpContext) = 0;
 };
 ESF_IID(IErrorInfo, "1CF2B120-547D-101B-8E65-08002B2BD119");
 
 struct ICreateErrorInfo : IUnknown {
-  virtual HRESULT SetGUID(REFGUID guid) = 0;
-  virtual HRESULT SetSource(LPOLESTR source) = 0;
-  virtual HRESULT SetDescription(LPOLESTR description) = 0;
-  virtual HRESULT SetHelpFile(LPOLESTR helpFile) = 0;
-  virtual HRESULT SetHelpContext(DWORD helpContext) = 0;
+  [[nodiscard]] virtual HRESULT SetGUID(REFGUID guid) = 0;
+  [[nodiscard]] virtual HRESULT SetSource(LPOLESTR source) = 0;
+  [[nodiscard]] virtual HRESULT SetDescription(LPOLESTR description) = 0;
+  [[nodiscard]] virtual HRESULT SetHelpFile(LPOLESTR helpFile) = 0;
+  [[nodiscard]] virtual HRESULT SetHelpContext(DWORD helpContext) = 0;
 };
 ESF_IID(ICreateErrorInfo, "22F03340-547D-101B-8E65-08002B2BD119");
 
 struct ISupportErrorInfo : IUnknown {
-  virtual HRESULT InterfaceSupportsErrorInfo(REFIID riid) = 0;
+  [[nodiscard]] virtual HRESULT InterfaceSupportsErrorInfo(REFIID riid) = 0;
 };
 ESF_IID(ISupportErrorInfo, "DF0B3D60-548F-101B-8E65-08002B2BD119");
 

@@ -102,7 +102,7 @@ class RegistryBatch {
   RegistryBatch(const RegistryBatch&) = delete;
   RegistryBatch& operator=(const RegistryBatch&) = delete;
   // False with the message when the file could not be written (the changes are then undone).
-  bool Commit(std::string* error = nullptr);
+  [[nodiscard]] bool Commit(std::string* error = nullptr);
 
  private:
   bool open_;

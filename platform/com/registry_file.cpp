@@ -173,7 +173,7 @@ Value MakeText(DWORD type, const std::wstring& text) {
   return v;
 }
 
-bool ParseValue(LineParser& p, Value* v, std::string* err) {
+[[nodiscard]] bool ParseValue(LineParser& p, Value* v, std::string* err) {
   std::string type = p.Word();
   if (type == "sz" || type == "expand_sz") {
     std::wstring text;
@@ -221,7 +221,7 @@ bool ParseValue(LineParser& p, Value* v, std::string* err) {
 
 }  // namespace
 
-bool Parse(const std::string& text, Trees* out, std::string* err) {
+[[nodiscard]] bool Parse(const std::string& text, Trees* out, std::string* err) {
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
@@ -327,7 +327,7 @@ bool Save(State& s, std::string* err) {
   return true;
 }
 
-bool Load(const std::string& path, Trees* out, std::string* err) {
+[[nodiscard]] bool Load(const std::string& path, Trees* out, std::string* err) {
   std::string text;
   if (const int rc = ReadWholeFile(path, kMaxRegistryBytes, &text); rc != 0) {
     if (rc == ENOENT) return true;  // no file yet: empty registry

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/text_util.h"
 #include "platform/com/registry.h"
 
 namespace registry_impl {
@@ -18,7 +19,7 @@ struct NoCaseLess {
   bool operator()(const std::wstring& a, const std::wstring& b) const {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-      wint_t x = std::towlower(wint_t(a[i])), y = std::towlower(wint_t(b[i]));
+      wint_t x = FoldCase(wint_t(a[i])), y = FoldCase(wint_t(b[i]));
       if (x != y) return x < y;
     }
     return a.size() < b.size();
@@ -76,9 +77,9 @@ struct State {
 // ---- the file (registry_file.cpp) ----------------------------------------------------------------
 std::wstring TextOf(const Value& v);
 std::string Serialize(const Trees& t);
-bool Parse(const std::string& text, Trees* out, std::string* err);
+[[nodiscard]] bool Parse(const std::string& text, Trees* out, std::string* err);
 // Writes the trees to the file: a temporary file beside it, flushed, then renamed over it.
 bool Save(State& s, std::string* err);
-bool Load(const std::string& path, Trees* out, std::string* err);
+[[nodiscard]] bool Load(const std::string& path, Trees* out, std::string* err);
 
 }  // namespace registry_impl

@@ -45,7 +45,7 @@ class GlobalInterfaceTable final : public CComHandout<IGlobalInterfaceTable> {
   // One table for the life of the process.
   void OnFinalRelease() override {}
 
-  HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID riid, DWORD* cookie) override {
+  [[nodiscard]] HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID riid, DWORD* cookie) override {
     if (!object || !cookie) return E_INVALIDARG;
     IUnknown* held = nullptr;
     HRESULT hr = object->QueryInterface(riid, reinterpret_cast<void**>(&held));
@@ -55,7 +55,7 @@ class GlobalInterfaceTable final : public CComHandout<IGlobalInterfaceTable> {
     entries_[*cookie] = Entry{held, riid};
     return S_OK;
   }
-  HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {
+  [[nodiscard]] HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override {
     IUnknown* held = nullptr;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -67,7 +67,7 @@ class GlobalInterfaceTable final : public CComHandout<IGlobalInterfaceTable> {
     held->Release();
     return S_OK;
   }
-  HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID riid, void** ppv) override {
     if (!ppv) return E_INVALIDARG;
     *ppv = nullptr;
     IUnknown* held = nullptr;
@@ -102,12 +102,12 @@ GlobalInterfaceTable& Git() {
 class BuiltinFactory final : public CComHandout<IClassFactory> {
  public:
   BuiltinFactory(ComClassProvider create, const CLSID& clsid) : create_(create), clsid_(clsid) {}
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     return create_(clsid_, outer, riid, ppv);
   }
-  HRESULT LockServer(BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT LockServer(BOOL) override { return S_OK; }
 
  private:
   ComClassProvider create_;

@@ -45,11 +45,11 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
 HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId);
 
 struct IRunnableObject : IUnknown {
-  virtual HRESULT GetRunningClass(CLSID* clsid) = 0;
-  virtual HRESULT Run(void* bindContext) = 0;
+  [[nodiscard]] virtual HRESULT GetRunningClass(CLSID* clsid) = 0;
+  [[nodiscard]] virtual HRESULT Run(void* bindContext) = 0;
   virtual BOOL IsRunning() = 0;
-  virtual HRESULT LockRunning(BOOL lock, BOOL lastUnlockCloses) = 0;
-  virtual HRESULT SetContainedObject(BOOL contained) = 0;
+  [[nodiscard]] virtual HRESULT LockRunning(BOOL lock, BOOL lastUnlockCloses) = 0;
+  [[nodiscard]] virtual HRESULT SetContainedObject(BOOL contained) = 0;
 };
 ESF_IID(IRunnableObject, "00000126-0000-0000-C000-000000000046");
 // Puts an object into the running state (IRunnableObject::Run when it has it; S_OK otherwise).
@@ -75,9 +75,9 @@ HRESULT CoCreateProviderFactory(ComClassProvider create, REFCLSID clsid, REFIID 
 // ---- Global Interface Table ----------------------------------------------------------------------
 // Process-wide table of interfaces by cookie. The table keeps a reference until the cookie is revoked.
 struct IGlobalInterfaceTable : IUnknown {
-  virtual HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID riid, DWORD* cookie) = 0;
-  virtual HRESULT RevokeInterfaceFromGlobal(DWORD cookie) = 0;
-  virtual HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID riid, void** ppv) = 0;
+  [[nodiscard]] virtual HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID riid, DWORD* cookie) = 0;
+  [[nodiscard]] virtual HRESULT RevokeInterfaceFromGlobal(DWORD cookie) = 0;
+  [[nodiscard]] virtual HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID riid, void** ppv) = 0;
 };
 ESF_IID(IGlobalInterfaceTable, "00000146-0000-0000-C000-000000000046");
 inline constexpr CLSID CLSID_StdGlobalInterfaceTable = MakeGuid("00000323-0000-0000-C000-000000000046");

@@ -36,7 +36,7 @@ class MemoryStream final : public CComHandout<IStream, CComAlso<ISequentialStrea
  public:
   MemoryStream(std::shared_ptr<StreamData> data, ULONGLONG position) : data_(std::move(data)), position_(position) {}
 
-  HRESULT Read(void* data, ULONG count, ULONG* read) override {
+  [[nodiscard]] HRESULT Read(void* data, ULONG count, ULONG* read) override {
     if (!data && count) return STG_E_INVALIDPOINTER;
     ULONG n = 0;
     if (position_ < data_->size) n = ULONG(std::min<ULONGLONG>(count, data_->size - position_));
@@ -46,7 +46,7 @@ class MemoryStream final : public CComHandout<IStream, CComAlso<ISequentialStrea
     return S_OK;
   }
 
-  HRESULT Write(const void* data, ULONG count, ULONG* written) override {
+  [[nodiscard]] HRESULT Write(const void* data, ULONG count, ULONG* written) override {
     if (written) *written = 0;
     if (!data && count) return STG_E_INVALIDPOINTER;
     if (!count) return S_OK;
@@ -62,7 +62,7 @@ class MemoryStream final : public CComHandout<IStream, CComAlso<ISequentialStrea
     return S_OK;
   }
 
-  HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
+  [[nodiscard]] HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
     LONGLONG base;
     switch (origin) {
       case STREAM_SEEK_SET:
@@ -85,12 +85,13 @@ class MemoryStream final : public CComHandout<IStream, CComAlso<ISequentialStrea
     return S_OK;
   }
 
-  HRESULT SetSize(ULARGE_INTEGER size) override {
+  [[nodiscard]] HRESULT SetSize(ULARGE_INTEGER size) override {
     if (size.QuadPart > kMaxStreamSize) return STG_E_MEDIUMFULL;
     return Resize(size.QuadPart);
   }
 
-  HRESULT CopyTo(IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* read, ULARGE_INTEGER* written) override {
+  [[nodiscard]] HRESULT CopyTo(IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* read,
+                               ULARGE_INTEGER* written) override {
     if (!target) return STG_E_INVALIDPOINTER;
     ULONGLONG n = 0;
     if (position_ < data_->size) n = std::min<ULONGLONG>(count.QuadPart, data_->size - position_);
@@ -104,12 +105,12 @@ class MemoryStream final : public CComHandout<IStream, CComAlso<ISequentialStrea
     return hr;
   }
 
-  HRESULT Commit(DWORD) override { return S_OK; }
-  HRESULT Revert() override { return S_OK; }
-  HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
-  HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  [[nodiscard]] HRESULT Commit(DWORD) override { return S_OK; }
+  [[nodiscard]] HRESULT Revert() override { return S_OK; }
+  [[nodiscard]] HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  [[nodiscard]] HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
 
-  HRESULT Stat(STATSTG* stat, DWORD) override {
+  [[nodiscard]] HRESULT Stat(STATSTG* stat, DWORD) override {
     if (!stat) return STG_E_INVALIDPOINTER;
     std::memset(stat, 0, sizeof *stat);
     stat->type = STGTY_STREAM;
@@ -118,7 +119,7 @@ class MemoryStream final : public CComHandout<IStream, CComAlso<ISequentialStrea
     return S_OK;
   }
 
-  HRESULT Clone(IStream** out) override {
+  [[nodiscard]] HRESULT Clone(IStream** out) override {
     if (!out) return STG_E_INVALIDPOINTER;
     *out = new (std::nothrow) MemoryStream(data_, position_);
     return *out ? S_OK : E_OUTOFMEMORY;

@@ -46,21 +46,22 @@ struct STATSTG {
 };
 
 struct ISequentialStream : IUnknown {
-  virtual HRESULT Read(void* data, ULONG count, ULONG* read) = 0;
-  virtual HRESULT Write(const void* data, ULONG count, ULONG* written) = 0;
+  [[nodiscard]] virtual HRESULT Read(void* data, ULONG count, ULONG* read) = 0;
+  [[nodiscard]] virtual HRESULT Write(const void* data, ULONG count, ULONG* written) = 0;
 };
 ESF_IID(ISequentialStream, "0C733A30-2A1C-11CE-ADE5-00AA0044773D");
 
 struct IStream : ISequentialStream {
-  virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) = 0;
-  virtual HRESULT SetSize(ULARGE_INTEGER size) = 0;
-  virtual HRESULT CopyTo(IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* read, ULARGE_INTEGER* written) = 0;
-  virtual HRESULT Commit(DWORD flags) = 0;
-  virtual HRESULT Revert() = 0;
-  virtual HRESULT LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD type) = 0;
-  virtual HRESULT UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD type) = 0;
-  virtual HRESULT Stat(STATSTG* stat, DWORD flags) = 0;
-  virtual HRESULT Clone(IStream** out) = 0;
+  [[nodiscard]] virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) = 0;
+  [[nodiscard]] virtual HRESULT SetSize(ULARGE_INTEGER size) = 0;
+  [[nodiscard]] virtual HRESULT CopyTo(IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* read,
+                                       ULARGE_INTEGER* written) = 0;
+  [[nodiscard]] virtual HRESULT Commit(DWORD flags) = 0;
+  [[nodiscard]] virtual HRESULT Revert() = 0;
+  [[nodiscard]] virtual HRESULT LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD type) = 0;
+  [[nodiscard]] virtual HRESULT UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD type) = 0;
+  [[nodiscard]] virtual HRESULT Stat(STATSTG* stat, DWORD flags) = 0;
+  [[nodiscard]] virtual HRESULT Clone(IStream** out) = 0;
 };
 ESF_IID(IStream, "0000000C-0000-0000-C000-000000000046");
 typedef IStream* LPSTREAM;

@@ -33,9 +33,9 @@ using Library = std::shared_ptr<const TypeLibText>;
 class TypeInfo : public CComHandout<ITypeInfo> {
  public:
   TypeInfo(Library lib, size_t index) : lib_(std::move(lib)), item_(lib_->interfaces[index]) {}
-  HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override;
-  HRESULT Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
-                 UINT* argErr) override;
+  [[nodiscard]] HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override;
+  [[nodiscard]] HRESULT Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                               EXCEPINFO* excepInfo, UINT* argErr) override;
 
  private:
   ~TypeInfo() override = default;
@@ -50,14 +50,14 @@ class TypeLib : public CComHandout<ITypeLib> {
  public:
   explicit TypeLib(Library lib) : lib_(std::move(lib)) {}
   UINT GetTypeInfoCount() override { return UINT(lib_->interfaces.size()); }
-  HRESULT GetTypeInfo(UINT index, ITypeInfo** info) override {
+  [[nodiscard]] HRESULT GetTypeInfo(UINT index, ITypeInfo** info) override {
     if (!info) return E_INVALIDARG;
     *info = nullptr;
     if (index >= lib_->interfaces.size()) return TYPE_E_ELEMENTNOTFOUND;
     *info = new TypeInfo(lib_, index);
     return S_OK;
   }
-  HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** info) override {
+  [[nodiscard]] HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** info) override {
     if (!info) return E_INVALIDARG;
     *info = nullptr;
     for (size_t i = 0; i < lib_->interfaces.size(); ++i)

@@ -15,19 +15,19 @@ constexpr HRESULT DISP_E_BADPARAMCOUNT = HR(0x8002000E);
 struct ITypeInfo : IUnknown {
   // names[0] is a member's name, names[1..] the names of its parameters (their ids are their positions);
   // letter case does not matter. An unknown name gives DISPID_UNKNOWN in its place and DISP_E_UNKNOWNNAME.
-  virtual HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) = 0;
+  [[nodiscard]] virtual HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) = 0;
   // Calls the member of instance (a pointer to this interface) as IDispatch::Invoke would: arguments
   // checked and converted to the declared types, optional ones filled in, the value given back. A
   // member that fails gives DISP_E_EXCEPTION with its HRESULT and error text in excepInfo.
-  virtual HRESULT Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                         EXCEPINFO* excepInfo, UINT* argErr) = 0;
+  [[nodiscard]] virtual HRESULT Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                       EXCEPINFO* excepInfo, UINT* argErr) = 0;
 };
 
 struct ITypeLib : IUnknown {
   virtual UINT GetTypeInfoCount() = 0;
-  virtual HRESULT GetTypeInfo(UINT index, ITypeInfo** info) = 0;
+  [[nodiscard]] virtual HRESULT GetTypeInfo(UINT index, ITypeInfo** info) = 0;
   // TYPE_E_ELEMENTNOTFOUND when the library declares no such interface.
-  virtual HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** info) = 0;
+  [[nodiscard]] virtual HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** info) = 0;
 };
 
 // The library in file: the "TYPELIB" resource 1 of an image loaded in this process with that path, or

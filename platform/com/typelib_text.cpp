@@ -188,7 +188,7 @@ void Member(TypeLibText* lib, Cursor& line, const std::wstring& idText) {
 
 }  // namespace
 
-bool ParseTypeLibText(std::wstring_view text, TypeLibText* lib, std::wstring* error) {
+[[nodiscard]] bool ParseTypeLibText(std::wstring_view text, TypeLibText* lib, std::wstring* error) {
   *lib = TypeLibText{};
   bool haveLibid = false, haveVersion = false;
   size_t pos = 0;

@@ -56,4 +56,4 @@ struct TypeLibText {
 };
 
 // False with the reason (naming the line) in error when the text is not a whole library.
-bool ParseTypeLibText(std::wstring_view text, TypeLibText* lib, std::wstring* error);
+[[nodiscard]] bool ParseTypeLibText(std::wstring_view text, TypeLibText* lib, std::wstring* error);

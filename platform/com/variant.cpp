@@ -94,7 +94,7 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src) {
 
 namespace {
 // Integer source value (unsigned 64-bit sources beyond int64 are handled as double).
-bool ReadInteger(const VARIANT& v, long long* out) {
+[[nodiscard]] bool ReadInteger(const VARIANT& v, long long* out) {
   switch (v.vt) {
     case VT_I1:
       *out = v.cVal;

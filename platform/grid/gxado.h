@@ -82,7 +82,7 @@ class CGXAdoRecordWnd : public CWnd, public CGXAdoGrid {
   ~CGXAdoRecordWnd() override;
   // Creates the grid window ("GXWND") as a child.
   using CWnd::Create;
-  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  [[nodiscard]] BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   CWnd* GridWnd() override { return this; }
   BOOL PreTranslateMessage(MSG* pMsg) override;
 

@@ -131,7 +131,7 @@ class COleObjectFactory {
 
   virtual BOOL Register() { return TRUE; }
   virtual BOOL UpdateRegistry(BOOL) { return TRUE; }
-  virtual HRESULT GetClassObject(REFIID riid, void** ppv);
+  [[nodiscard]] virtual HRESULT GetClassObject(REFIID riid, void** ppv);
   // Over the current module's factories.
   static BOOL RegisterAll();
   static BOOL UpdateRegistryAll(BOOL doRegister = TRUE);

@@ -11,7 +11,8 @@ IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
 
 namespace {
-BOOL CreateControl(CWnd* wnd, LPCTSTR cls, LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+[[nodiscard]] BOOL CreateControl(CWnd* wnd, LPCTSTR cls, LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent,
+                                 UINT id) {
   return wnd->CreateEx(0, cls, text, style | WS_CHILD, rect, parent, id);
 }
 }  // namespace

@@ -6,7 +6,7 @@
 class CStatic : public CWnd {
   DECLARE_DYNAMIC(CStatic)
  public:
-  BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
+  [[nodiscard]] BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
   HICON SetIcon(HICON icon) {
     return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon)));
   }
@@ -19,7 +19,7 @@ class CStatic : public CWnd {
 class CButton : public CWnd {
   DECLARE_DYNAMIC(CButton)
  public:
-  BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  [[nodiscard]] BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int GetCheck() const { return int(SendMessage(BM_GETCHECK)); }
   void SetCheck(int check) { SendMessage(BM_SETCHECK, WPARAM(check)); }
   UINT GetButtonStyle() const { return UINT(GetStyle() & 0xFFFF); }
@@ -36,7 +36,7 @@ class CButton : public CWnd {
 class CEdit : public CWnd {
   DECLARE_DYNAMIC(CEdit)
  public:
-  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  [[nodiscard]] BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   void SetLimitText(UINT max) { SendMessage(EM_LIMITTEXT, max); }
   void LimitText(int max = 0) { SendMessage(EM_LIMITTEXT, WPARAM(max)); }
   UINT GetLimitText() const { return UINT(SendMessage(EM_GETLIMITTEXT)); }
@@ -59,7 +59,7 @@ class CEdit : public CWnd {
 class CComboBox : public CWnd {
   DECLARE_DYNAMIC(CComboBox)
  public:
-  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  [[nodiscard]] BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int AddString(LPCTSTR text) { return int(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
   int InsertString(int index, LPCTSTR text) {
     return int(SendMessage(CB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text)));
@@ -96,7 +96,7 @@ class CComboBox : public CWnd {
 class CListBox : public CWnd {
   DECLARE_DYNAMIC(CListBox)
  public:
-  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  [[nodiscard]] BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int AddString(LPCTSTR text) { return int(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
   int InsertString(int index, LPCTSTR text) {
     return int(SendMessage(LB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text)));
@@ -147,7 +147,7 @@ class CListBox : public CWnd {
 class CTabCtrl : public CWnd {
   DECLARE_DYNAMIC(CTabCtrl)
  public:
-  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  [[nodiscard]] BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int GetItemCount() const { return int(SendMessage(TCM_GETITEMCOUNT)); }
   BOOL GetItem(int index, TCITEM* item) const {
     return BOOL(SendMessage(TCM_GETITEM, WPARAM(index), reinterpret_cast<LPARAM>(item)));
@@ -176,7 +176,7 @@ class CTabCtrl : public CWnd {
 class CProgressCtrl : public CWnd {
   DECLARE_DYNAMIC(CProgressCtrl)
  public:
-  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  [[nodiscard]] BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   void SetRange(short low, short high) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(WORD(low), WORD(high))); }
   void SetRange32(int low, int high) { SendMessage(PBM_SETRANGE32, WPARAM(low), LPARAM(high)); }
   void GetRange(int& low, int& high) const {

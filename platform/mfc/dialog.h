@@ -20,9 +20,9 @@ class CDialog : public CWnd {
   // and destroys it. Answers the value given to EndDialog, or -1 when the dialog could not be made.
   virtual INT_PTR DoModal();
   // Creates the dialog modeless (a child when the template says WS_CHILD).
-  virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
-  BOOL Create(LPCTSTR templateName, CWnd* parent = nullptr);
-  BOOL CreateIndirect(const DlgTemplate& dlg, CWnd* parent = nullptr, HINSTANCE instance = nullptr);
+  [[nodiscard]] virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
+  [[nodiscard]] BOOL Create(LPCTSTR templateName, CWnd* parent = nullptr);
+  [[nodiscard]] BOOL CreateIndirect(const DlgTemplate& dlg, CWnd* parent = nullptr, HINSTANCE instance = nullptr);
 
   virtual BOOL OnInitDialog();
   virtual void OnOK();
@@ -52,8 +52,8 @@ class CDialog : public CWnd {
   afx_msg void OnOkCommand() { OnOK(); }
   afx_msg void OnCancelCommand() { OnCancel(); }
   // The dialog's template; a dialog that carries its own overrides it.
-  virtual bool LoadTemplate(DlgTemplate& out) const;
-  BOOL CreateDialogWindow(const DlgTemplate& dlg, HWND parent, HINSTANCE instance);
+  [[nodiscard]] virtual bool LoadTemplate(DlgTemplate& out) const;
+  [[nodiscard]] BOOL CreateDialogWindow(const DlgTemplate& dlg, HWND parent, HINSTANCE instance);
   DECLARE_MESSAGE_MAP()
 };
 

@@ -218,7 +218,7 @@ bool Fail(std::string* error, int line, const std::string& why) {
   return false;
 }
 
-bool ReadRect(Line& l, RECT* r) {
+[[nodiscard]] bool ReadRect(Line& l, RECT* r) {
   long v[4];
   for (long& x : v)
     if (!l.Int(&x)) return false;
@@ -235,7 +235,7 @@ bool StyleByName(std::string_view name, DWORD* value) {
   return true;
 }
 
-bool ParseDialogTemplate(std::string_view text, DlgTemplate& out, std::string* error) {
+[[nodiscard]] bool ParseDialogTemplate(std::string_view text, DlgTemplate& out, std::string* error) {
   out = DlgTemplate{};
   bool haveId = false;
   int lineNo = 0;
@@ -302,7 +302,7 @@ bool ParseDialogTemplate(std::string_view text, DlgTemplate& out, std::string* e
   return true;
 }
 
-bool LoadDialogTemplate(HINSTANCE module, unsigned id, DlgTemplate& out) {
+[[nodiscard]] bool LoadDialogTemplate(HINSTANCE module, unsigned id, DlgTemplate& out) {
   const unsigned char* data = nullptr;
   size_t size = 0;
   if (!FindModuleResource(module, L"DIALOG", id, &data, &size)) return false;

@@ -44,12 +44,12 @@ struct DlgTemplate {
 };
 
 // Parses a template; false with a message (line number and reason) on malformed text.
-bool ParseDialogTemplate(std::string_view text, DlgTemplate& out, std::string* error);
+[[nodiscard]] bool ParseDialogTemplate(std::string_view text, DlgTemplate& out, std::string* error);
 // The value of a style name (WS_*, WS_EX_*, DS_*, SS_*, ES_*, BS_*, CBS_*, LBS_*, TCS_*); false when
 // unknown.
 bool StyleByName(std::string_view name, DWORD* value);
 // The template with the id among the module's resources; false when there is none or it is malformed.
-bool LoadDialogTemplate(HINSTANCE module, unsigned id, DlgTemplate& out);
+[[nodiscard]] bool LoadDialogTemplate(HINSTANCE module, unsigned id, DlgTemplate& out);
 // Dialog units to pixels (the dialog font's base units).
 RECT DialogUnitsToPixels(const RECT& rect);
 // Creates the dialog window and its controls, sends WM_INITDIALOG (the lParam given) and sets the

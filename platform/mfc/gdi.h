@@ -76,8 +76,9 @@ class CPen : public CGdiObject {
   DECLARE_DYNAMIC(CPen)
  public:
   CPen() = default;
-  CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
-  BOOL CreatePen(int style, int width, COLORREF color);
+  // A pen that could not be made stays empty (no handle), and drawing with it draws nothing.
+  CPen(int style, int width, COLORREF color) { (void)CreatePen(style, width, color); }
+  [[nodiscard]] BOOL CreatePen(int style, int width, COLORREF color);
   operator HPEN() const { return m_hObject; }  // NOLINT
 };
 
@@ -85,9 +86,10 @@ class CBrush : public CGdiObject {
   DECLARE_DYNAMIC(CBrush)
  public:
   CBrush() = default;
-  explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
-  BOOL CreateSolidBrush(COLORREF color);
-  BOOL CreateSysColorBrush(int index);
+  // As CPen's: empty when it could not be made.
+  explicit CBrush(COLORREF color) { (void)CreateSolidBrush(color); }
+  [[nodiscard]] BOOL CreateSolidBrush(COLORREF color);
+  [[nodiscard]] BOOL CreateSysColorBrush(int index);
   operator HBRUSH() const { return m_hObject; }  // NOLINT
   static CBrush* FromHandle(HBRUSH brush);
 };
@@ -95,8 +97,8 @@ class CBrush : public CGdiObject {
 class CFont : public CGdiObject {
   DECLARE_DYNAMIC(CFont)
  public:
-  BOOL CreateFontIndirect(const LOGFONT* font);
-  BOOL CreatePointFont(int pointSize, LPCTSTR face);
+  [[nodiscard]] BOOL CreateFontIndirect(const LOGFONT* font);
+  [[nodiscard]] BOOL CreatePointFont(int pointSize, LPCTSTR face);
   int GetLogFont(LOGFONT* font) const;
   operator HFONT() const { return m_hObject; }  // NOLINT
   static CFont* FromHandle(HFONT font);
@@ -105,7 +107,7 @@ class CFont : public CGdiObject {
 class CBitmap : public CGdiObject {
   DECLARE_DYNAMIC(CBitmap)
  public:
-  BOOL CreateCompatibleBitmap(class CDC* dc, int cx, int cy);
+  [[nodiscard]] BOOL CreateCompatibleBitmap(class CDC* dc, int cx, int cy);
   operator HBITMAP() const { return m_hObject; }  // NOLINT
   static CBitmap* FromHandle(HBITMAP bitmap);
 };
@@ -123,7 +125,7 @@ class CDC : public CObject {
   static CDC* FromHandle(HDC dc);
   BOOL Attach(HDC dc);
   HDC Detach();
-  BOOL CreateCompatibleDC(CDC* dc);
+  [[nodiscard]] BOOL CreateCompatibleDC(CDC* dc);
   BOOL DeleteDC();
 
   COLORREF SetTextColor(COLORREF color);

@@ -143,7 +143,7 @@ std::vector<Tokens> Lines(const unsigned char* data, size_t size) {
   return out;
 }
 
-bool ParseNumber(const std::string& w, long* v) {
+[[nodiscard]] bool ParseNumber(const std::string& w, long* v) {
   if (w.empty()) return false;
   char* end = nullptr;
   *v = std::strtol(w.c_str(), &end, 0);
@@ -161,7 +161,7 @@ UINT ItemFlags(const Tokens& t, size_t from) {
 }
 
 // Reads items into menu until END; false when malformed.
-bool ReadItems(const std::vector<Tokens>& lines, size_t& i, HMENU menu, bool top) {
+[[nodiscard]] bool ReadItems(const std::vector<Tokens>& lines, size_t& i, HMENU menu, bool top) {
   while (i < lines.size()) {
     const Tokens& t = lines[i++];
     const std::string& k = t.words[0];

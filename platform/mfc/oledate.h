@@ -60,7 +60,7 @@ class COleDateTime {
   CString Format(const char* format = "%Y-%m-%d %H:%M:%S") const;
   // Reads "YYYY-MM-DD[ HH:MM[:SS]]", "DD.MM.YYYY[ HH:MM[:SS]]" or "DD-MM-YYYY[ ...]"; false (status
   // invalid) otherwise.
-  bool ParseDateTime(const char* text, DWORD flags = 0);
+  [[nodiscard]] bool ParseDateTime(const char* text, DWORD flags = 0);
 
   COleDateTime operator+(const COleDateTimeSpan& s) const { return COleDateTime(m_dt + s.m_span); }
   COleDateTime operator-(const COleDateTimeSpan& s) const { return COleDateTime(m_dt - s.m_span); }

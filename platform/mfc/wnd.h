@@ -412,10 +412,10 @@ class CMenu : public CObject {
   static CMenu* FromHandle(HMENU menu);
   BOOL Attach(HMENU menu);
   HMENU Detach();
-  BOOL CreateMenu();
-  BOOL CreatePopupMenu();
-  BOOL LoadMenu(UINT id);  // from the resource module (AfxGetResourceHandle)
-  BOOL LoadMenu(HINSTANCE module, UINT id);
+  [[nodiscard]] BOOL CreateMenu();
+  [[nodiscard]] BOOL CreatePopupMenu();
+  [[nodiscard]] BOOL LoadMenu(UINT id);  // from the resource module (AfxGetResourceHandle)
+  [[nodiscard]] BOOL LoadMenu(HINSTANCE module, UINT id);
   BOOL DestroyMenu();
   BOOL AppendMenu(UINT flags, UINT_PTR idOrPopup = 0, LPCTSTR text = nullptr);
   BOOL InsertMenu(UINT position, UINT flags, UINT_PTR idOrPopup = 0, LPCTSTR text = nullptr);
@@ -460,12 +460,12 @@ class CWnd : public CCmdTarget {
   BOOL SubclassDlgItem(UINT id, CWnd* parent);
   HWND UnsubclassWindow();
 
-  virtual BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                      void* context = nullptr);
-  virtual BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y, int cx, int cy,
-                        HWND parent, HMENU menuOrId, LPVOID param = nullptr);
-  BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
-                UINT id, LPVOID param = nullptr);
+  [[nodiscard]] virtual BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                                    UINT id, void* context = nullptr);
+  [[nodiscard]] virtual BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, int x, int y,
+                                      int cx, int cy, HWND parent, HMENU menuOrId, LPVOID param = nullptr);
+  [[nodiscard]] BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
+                              CWnd* parent, UINT id, LPVOID param = nullptr);
   virtual BOOL DestroyWindow();
 
   virtual BOOL PreCreateWindow(CREATESTRUCT& cs);

@@ -66,94 +66,95 @@ struct IXMLDOMNamedNodeMap;
 struct IXMLDOMElement;
 
 struct IXMLDOMNode : IDispatch {
-  virtual HRESULT get_nodeName(BSTR* name) = 0;
-  virtual HRESULT get_nodeValue(VARIANT* value) = 0;  // VT_NULL for elements and documents
-  virtual HRESULT get_nodeType(DOMNodeType* type) = 0;
-  virtual HRESULT get_parentNode(IXMLDOMNode** parent) = 0;  // S_FALSE and null when none
-  virtual HRESULT get_childNodes(IXMLDOMNodeList** children) = 0;
-  virtual HRESULT get_firstChild(IXMLDOMNode** child) = 0;  // S_FALSE and null when none
-  virtual HRESULT get_lastChild(IXMLDOMNode** child) = 0;
-  virtual HRESULT get_previousSibling(IXMLDOMNode** sibling) = 0;
-  virtual HRESULT get_nextSibling(IXMLDOMNode** sibling) = 0;
-  virtual HRESULT get_attributes(IXMLDOMNamedNodeMap** attributes) = 0;  // S_FALSE and null for non-elements
-  virtual HRESULT get_ownerDocument(IXMLDOMDocument** document) = 0;
-  virtual HRESULT hasChildNodes(VARIANT_BOOL* has) = 0;
-  virtual HRESULT get_text(BSTR* text) = 0;  // the concatenated text of the node and its descendants
-  virtual HRESULT get_xml(BSTR* xml) = 0;    // the node's markup
-  virtual HRESULT get_namespaceURI(BSTR* uri) = 0;
-  virtual HRESULT get_prefix(BSTR* prefix) = 0;
-  virtual HRESULT get_baseName(BSTR* name) = 0;  // local name
+  [[nodiscard]] virtual HRESULT get_nodeName(BSTR* name) = 0;
+  [[nodiscard]] virtual HRESULT get_nodeValue(VARIANT* value) = 0;  // VT_NULL for elements and documents
+  [[nodiscard]] virtual HRESULT get_nodeType(DOMNodeType* type) = 0;
+  [[nodiscard]] virtual HRESULT get_parentNode(IXMLDOMNode** parent) = 0;  // S_FALSE and null when none
+  [[nodiscard]] virtual HRESULT get_childNodes(IXMLDOMNodeList** children) = 0;
+  [[nodiscard]] virtual HRESULT get_firstChild(IXMLDOMNode** child) = 0;  // S_FALSE and null when none
+  [[nodiscard]] virtual HRESULT get_lastChild(IXMLDOMNode** child) = 0;
+  [[nodiscard]] virtual HRESULT get_previousSibling(IXMLDOMNode** sibling) = 0;
+  [[nodiscard]] virtual HRESULT get_nextSibling(IXMLDOMNode** sibling) = 0;
+  [[nodiscard]] virtual HRESULT get_attributes(
+      IXMLDOMNamedNodeMap** attributes) = 0;  // S_FALSE and null for non-elements
+  [[nodiscard]] virtual HRESULT get_ownerDocument(IXMLDOMDocument** document) = 0;
+  [[nodiscard]] virtual HRESULT hasChildNodes(VARIANT_BOOL* has) = 0;
+  [[nodiscard]] virtual HRESULT get_text(BSTR* text) = 0;  // the concatenated text of the node and its descendants
+  [[nodiscard]] virtual HRESULT get_xml(BSTR* xml) = 0;    // the node's markup
+  [[nodiscard]] virtual HRESULT get_namespaceURI(BSTR* uri) = 0;
+  [[nodiscard]] virtual HRESULT get_prefix(BSTR* prefix) = 0;
+  [[nodiscard]] virtual HRESULT get_baseName(BSTR* name) = 0;  // local name
   // XPath 1.0 from this node; prefixes come from the document's "SelectionNamespaces".
-  virtual HRESULT selectNodes(BSTR query, IXMLDOMNodeList** result) = 0;
-  virtual HRESULT selectSingleNode(BSTR query, IXMLDOMNode** result) = 0;  // S_FALSE and null: no match
+  [[nodiscard]] virtual HRESULT selectNodes(BSTR query, IXMLDOMNodeList** result) = 0;
+  [[nodiscard]] virtual HRESULT selectSingleNode(BSTR query, IXMLDOMNode** result) = 0;  // S_FALSE and null: no match
 };
 ESF_IID(IXMLDOMNode, "2933BF80-7B36-11D2-B20E-00C04F983E60");
 
 struct IXMLDOMNodeList : IDispatch {
-  virtual HRESULT get_item(long index, IXMLDOMNode** node) = 0;  // S_FALSE and null outside 0..length-1
-  virtual HRESULT get_length(long* length) = 0;
-  virtual HRESULT nextNode(IXMLDOMNode** node) = 0;  // S_FALSE and null at the end
-  virtual HRESULT reset() = 0;
+  [[nodiscard]] virtual HRESULT get_item(long index, IXMLDOMNode** node) = 0;  // S_FALSE and null outside 0..length-1
+  [[nodiscard]] virtual HRESULT get_length(long* length) = 0;
+  [[nodiscard]] virtual HRESULT nextNode(IXMLDOMNode** node) = 0;  // S_FALSE and null at the end
+  [[nodiscard]] virtual HRESULT reset() = 0;
 };
 ESF_IID(IXMLDOMNodeList, "2933BF82-7B36-11D2-B20E-00C04F983E60");
 
 struct IXMLDOMNamedNodeMap : IDispatch {
-  virtual HRESULT getNamedItem(BSTR name, IXMLDOMNode** node) = 0;  // qualified name as written
-  virtual HRESULT get_item(long index, IXMLDOMNode** node) = 0;
-  virtual HRESULT get_length(long* length) = 0;
+  [[nodiscard]] virtual HRESULT getNamedItem(BSTR name, IXMLDOMNode** node) = 0;  // qualified name as written
+  [[nodiscard]] virtual HRESULT get_item(long index, IXMLDOMNode** node) = 0;
+  [[nodiscard]] virtual HRESULT get_length(long* length) = 0;
 };
 ESF_IID(IXMLDOMNamedNodeMap, "2933BF83-7B36-11D2-B20E-00C04F983E60");
 
 struct IXMLDOMElement : IXMLDOMNode {
-  virtual HRESULT get_tagName(BSTR* name) = 0;
+  [[nodiscard]] virtual HRESULT get_tagName(BSTR* name) = 0;
   // The attribute's value as VT_BSTR; S_FALSE and VT_NULL when the element has no such attribute.
   // "xmlns" and "xmlns:p" read namespace declarations.
-  virtual HRESULT getAttribute(BSTR name, VARIANT* value) = 0;
+  [[nodiscard]] virtual HRESULT getAttribute(BSTR name, VARIANT* value) = 0;
 };
 ESF_IID(IXMLDOMElement, "2933BF86-7B36-11D2-B20E-00C04F983E60");
 
 struct IXMLDOMAttribute : IXMLDOMNode {
-  virtual HRESULT get_name(BSTR* name) = 0;
-  virtual HRESULT get_value(VARIANT* value) = 0;
+  [[nodiscard]] virtual HRESULT get_name(BSTR* name) = 0;
+  [[nodiscard]] virtual HRESULT get_value(VARIANT* value) = 0;
 };
 ESF_IID(IXMLDOMAttribute, "2933BF85-7B36-11D2-B20E-00C04F983E60");
 
 struct IXMLDOMParseError : IDispatch {
-  virtual HRESULT get_errorCode(long* code) = 0;  // 0 when the last load or validation succeeded
-  virtual HRESULT get_url(BSTR* url) = 0;
-  virtual HRESULT get_reason(BSTR* reason) = 0;
-  virtual HRESULT get_srcText(BSTR* text) = 0;      // the offending line, when known
-  virtual HRESULT get_line(long* line) = 0;         // 1-based; 0 when unknown
-  virtual HRESULT get_linepos(long* position) = 0;  // 1-based column; 0 when unknown
-  virtual HRESULT get_filepos(long* position) = 0;  // not tracked: always 0
+  [[nodiscard]] virtual HRESULT get_errorCode(long* code) = 0;  // 0 when the last load or validation succeeded
+  [[nodiscard]] virtual HRESULT get_url(BSTR* url) = 0;
+  [[nodiscard]] virtual HRESULT get_reason(BSTR* reason) = 0;
+  [[nodiscard]] virtual HRESULT get_srcText(BSTR* text) = 0;      // the offending line, when known
+  [[nodiscard]] virtual HRESULT get_line(long* line) = 0;         // 1-based; 0 when unknown
+  [[nodiscard]] virtual HRESULT get_linepos(long* position) = 0;  // 1-based column; 0 when unknown
+  [[nodiscard]] virtual HRESULT get_filepos(long* position) = 0;  // not tracked: always 0
 };
 ESF_IID(IXMLDOMParseError, "3EFAA426-272F-11D2-836F-0000F87A7782");
 
 struct IXMLDOMDocument : IXMLDOMNode {
-  virtual HRESULT get_documentElement(IXMLDOMElement** element) = 0;  // S_FALSE and null when empty
+  [[nodiscard]] virtual HRESULT get_documentElement(IXMLDOMElement** element) = 0;  // S_FALSE and null when empty
   // Loading is always synchronous; the flag is kept for callers that set it.
-  virtual HRESULT get_async(VARIANT_BOOL* value) = 0;
-  virtual HRESULT put_async(VARIANT_BOOL value) = 0;
+  [[nodiscard]] virtual HRESULT get_async(VARIANT_BOOL* value) = 0;
+  [[nodiscard]] virtual HRESULT put_async(VARIANT_BOOL value) = 0;
   // On (default): a load validates against the schemas given with putref_schemas, when there are any.
-  virtual HRESULT get_validateOnParse(VARIANT_BOOL* value) = 0;
-  virtual HRESULT put_validateOnParse(VARIANT_BOOL value) = 0;
+  [[nodiscard]] virtual HRESULT get_validateOnParse(VARIANT_BOOL* value) = 0;
+  [[nodiscard]] virtual HRESULT put_validateOnParse(VARIANT_BOOL value) = 0;
   // Kept for callers that set it; nothing outside is ever resolved, whatever its value.
-  virtual HRESULT get_resolveExternals(VARIANT_BOOL* value) = 0;
-  virtual HRESULT put_resolveExternals(VARIANT_BOOL value) = 0;
+  [[nodiscard]] virtual HRESULT get_resolveExternals(VARIANT_BOOL* value) = 0;
+  [[nodiscard]] virtual HRESULT put_resolveExternals(VARIANT_BOOL value) = 0;
   // Off (default): whitespace-only text between elements is dropped at load.
-  virtual HRESULT get_preserveWhiteSpace(VARIANT_BOOL* value) = 0;
-  virtual HRESULT put_preserveWhiteSpace(VARIANT_BOOL value) = 0;
-  virtual HRESULT get_parseError(IXMLDOMParseError** error) = 0;
-  virtual HRESULT get_url(BSTR* url) = 0;  // the path of the last load from a file
+  [[nodiscard]] virtual HRESULT get_preserveWhiteSpace(VARIANT_BOOL* value) = 0;
+  [[nodiscard]] virtual HRESULT put_preserveWhiteSpace(VARIANT_BOOL value) = 0;
+  [[nodiscard]] virtual HRESULT get_parseError(IXMLDOMParseError** error) = 0;
+  [[nodiscard]] virtual HRESULT get_url(BSTR* url) = 0;  // the path of the last load from a file
   // source: VT_BSTR a local file path (no URLs), or VT_ARRAY|VT_UI1 the document's bytes (the encoding
   // is detected and declared as usual). S_OK and VARIANT_TRUE when loaded; S_FALSE and VARIANT_FALSE
   // with parseError set when not (the document is then empty).
-  virtual HRESULT load(VARIANT source, VARIANT_BOOL* success) = 0;
+  [[nodiscard]] virtual HRESULT load(VARIANT source, VARIANT_BOOL* success) = 0;
   // Wide text; an encoding declaration in it is ignored for reading and kept for save.
-  virtual HRESULT loadXML(BSTR text, VARIANT_BOOL* success) = 0;
+  [[nodiscard]] virtual HRESULT loadXML(BSTR text, VARIANT_BOOL* success) = 0;
   // destination: VT_BSTR path, or an IStream (VT_UNKNOWN). Written in the declared encoding (UTF-8
   // when none); a file is replaced only once the whole document has been written.
-  virtual HRESULT save(VARIANT destination) = 0;
+  [[nodiscard]] virtual HRESULT save(VARIANT destination) = 0;
 };
 ESF_IID(IXMLDOMDocument, "2933BF81-7B36-11D2-B20E-00C04F983E60");
 
@@ -165,32 +166,32 @@ struct IXMLDOMSchemaCollection : IDispatch {
   // The set is compiled when a document is first validated against it (or by compile()): one schema
   // imports every namespace held, so validation uses them all; a namespace that several schemas
   // import is read once, from the first source reached.
-  virtual HRESULT add(BSTR namespaceURI, VARIANT schema) = 0;
-  virtual HRESULT remove(BSTR namespaceURI) = 0;  // S_FALSE when not held
-  virtual HRESULT get_length(long* length) = 0;
-  virtual HRESULT get_namespaceURI(long index, BSTR* uri) = 0;
+  [[nodiscard]] virtual HRESULT add(BSTR namespaceURI, VARIANT schema) = 0;
+  [[nodiscard]] virtual HRESULT remove(BSTR namespaceURI) = 0;  // S_FALSE when not held
+  [[nodiscard]] virtual HRESULT get_length(long* length) = 0;
+  [[nodiscard]] virtual HRESULT get_namespaceURI(long index, BSTR* uri) = 0;
   // Where xsd:import / xsd:include addresses inside the schemas resolve; without one every such
   // address is refused.
-  virtual HRESULT put_locator(const XsdLocator& locator) = 0;
+  [[nodiscard]] virtual HRESULT put_locator(const XsdLocator& locator) = 0;
   // Compiles the set now: S_OK, or XML_E_SCHEMA_SET with the compiler's first error in *reason
   // (optional).
-  virtual HRESULT compile(BSTR* reason) = 0;
+  [[nodiscard]] virtual HRESULT compile(BSTR* reason) = 0;
 };
 ESF_IID(IXMLDOMSchemaCollection, "373984C8-B845-449B-91E7-45AC83036ADE");
 
 struct IXMLDOMDocument2 : IXMLDOMDocument {
   // VT_DISPATCH / VT_UNKNOWN holding an IXMLDOMSchemaCollection of this layer; VT_EMPTY / VT_NULL clears.
-  virtual HRESULT putref_schemas(VARIANT schemas) = 0;
-  virtual HRESULT get_schemas(VARIANT* schemas) = 0;  // VT_DISPATCH, or VT_NULL when none
+  [[nodiscard]] virtual HRESULT putref_schemas(VARIANT schemas) = 0;
+  [[nodiscard]] virtual HRESULT get_schemas(VARIANT* schemas) = 0;  // VT_DISPATCH, or VT_NULL when none
   // Validates the loaded document against its schemas: S_OK valid, S_FALSE invalid (details in
   // *error and parseError).
-  virtual HRESULT validate(IXMLDOMParseError** error) = 0;
+  [[nodiscard]] virtual HRESULT validate(IXMLDOMParseError** error) = 0;
   // Properties: "SelectionLanguage" ("XPath" only), "SelectionNamespaces" ("xmlns:p='uri' ..."),
   // "ProhibitDTD" (bool, default true), "MaxXMLSize" (KB, default kDefaultMaxXmlKB, 0 none),
   // "IgnoreSignatures" (bool, default false: when true, XML-DSig Signature elements are left out of
   // schema validation; the document keeps them).
-  virtual HRESULT setProperty(BSTR name, VARIANT value) = 0;
-  virtual HRESULT getProperty(BSTR name, VARIANT* value) = 0;
+  [[nodiscard]] virtual HRESULT setProperty(BSTR name, VARIANT value) = 0;
+  [[nodiscard]] virtual HRESULT getProperty(BSTR name, VARIANT* value) = 0;
 };
 ESF_IID(IXMLDOMDocument2, "2933BF95-7B36-11D2-B20E-00C04F983E60");
 

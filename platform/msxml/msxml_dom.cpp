@@ -37,7 +37,8 @@ bool IsTrue(const VARIANT& v, bool* out) {
 }
 
 // "xmlns:a='uri' xmlns:b="uri"" as prefix/URI pairs; false when the text is not of that form.
-bool ParseSelectionNamespaces(const std::string& text, std::vector<std::pair<std::string, std::string>>* out) {
+[[nodiscard]] bool ParseSelectionNamespaces(const std::string& text,
+                                            std::vector<std::pair<std::string, std::string>>* out) {
   out->clear();
   size_t i = 0;
   auto skip = [&] {
@@ -75,13 +76,13 @@ bool ParseSelectionNamespaces(const std::string& text, std::vector<std::pair<std
 class ParseErrorObject final : public ComBase<IXMLDOMParseError> {
  public:
   explicit ParseErrorObject(ErrorRecord record) : record_(std::move(record)) {}
-  HRESULT get_errorCode(long* code) override { return Put(code, record_.code); }
-  HRESULT get_url(BSTR* url) override { return ReturnBstr(record_.url, url); }
-  HRESULT get_reason(BSTR* reason) override { return ReturnBstr(record_.reason, reason); }
-  HRESULT get_srcText(BSTR* text) override { return ReturnBstr(std::wstring(), text); }
-  HRESULT get_line(long* line) override { return Put(line, record_.line); }
-  HRESULT get_linepos(long* position) override { return Put(position, record_.linepos); }
-  HRESULT get_filepos(long* position) override { return Put(position, 0); }
+  [[nodiscard]] HRESULT get_errorCode(long* code) override { return Put(code, record_.code); }
+  [[nodiscard]] HRESULT get_url(BSTR* url) override { return ReturnBstr(record_.url, url); }
+  [[nodiscard]] HRESULT get_reason(BSTR* reason) override { return ReturnBstr(record_.reason, reason); }
+  [[nodiscard]] HRESULT get_srcText(BSTR* text) override { return ReturnBstr(std::wstring(), text); }
+  [[nodiscard]] HRESULT get_line(long* line) override { return Put(line, record_.line); }
+  [[nodiscard]] HRESULT get_linepos(long* position) override { return Put(position, record_.linepos); }
+  [[nodiscard]] HRESULT get_filepos(long* position) override { return Put(position, 0); }
 
  private:
   [[nodiscard]] static HRESULT Put(long* out, long value) {
@@ -103,7 +104,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
   // The layer finds its own document behind an interface pointer by this id.
   void* QueryMore(REFIID iid) override { return iid == IID_EsfMsxmlDocument ? this : nullptr; }
 
-  HRESULT get_documentElement(IXMLDOMElement** element) override {
+  [[nodiscard]] HRESULT get_documentElement(IXMLDOMElement** element) override {
     if (!element) return E_POINTER;
     *element = nullptr;
     xmlNodePtr root = tree_->doc ? xmlDocGetRootElement(tree_->doc) : nullptr;
@@ -111,22 +112,26 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     *element = new ElementNode(this, tree_, root);
     return S_OK;
   }
-  HRESULT get_async(VARIANT_BOOL* value) override { return GetFlag(async_, value); }
-  HRESULT put_async(VARIANT_BOOL value) override { return SetFlag(&async_, value); }
-  HRESULT get_validateOnParse(VARIANT_BOOL* value) override { return GetFlag(validateOnParse_, value); }
-  HRESULT put_validateOnParse(VARIANT_BOOL value) override { return SetFlag(&validateOnParse_, value); }
-  HRESULT get_resolveExternals(VARIANT_BOOL* value) override { return GetFlag(resolveExternals_, value); }
-  HRESULT put_resolveExternals(VARIANT_BOOL value) override { return SetFlag(&resolveExternals_, value); }
-  HRESULT get_preserveWhiteSpace(VARIANT_BOOL* value) override { return GetFlag(options_.preserveWhiteSpace, value); }
-  HRESULT put_preserveWhiteSpace(VARIANT_BOOL value) override { return SetFlag(&options_.preserveWhiteSpace, value); }
-  HRESULT get_parseError(IXMLDOMParseError** error) override {
+  [[nodiscard]] HRESULT get_async(VARIANT_BOOL* value) override { return GetFlag(async_, value); }
+  [[nodiscard]] HRESULT put_async(VARIANT_BOOL value) override { return SetFlag(&async_, value); }
+  [[nodiscard]] HRESULT get_validateOnParse(VARIANT_BOOL* value) override { return GetFlag(validateOnParse_, value); }
+  [[nodiscard]] HRESULT put_validateOnParse(VARIANT_BOOL value) override { return SetFlag(&validateOnParse_, value); }
+  [[nodiscard]] HRESULT get_resolveExternals(VARIANT_BOOL* value) override { return GetFlag(resolveExternals_, value); }
+  [[nodiscard]] HRESULT put_resolveExternals(VARIANT_BOOL value) override { return SetFlag(&resolveExternals_, value); }
+  [[nodiscard]] HRESULT get_preserveWhiteSpace(VARIANT_BOOL* value) override {
+    return GetFlag(options_.preserveWhiteSpace, value);
+  }
+  [[nodiscard]] HRESULT put_preserveWhiteSpace(VARIANT_BOOL value) override {
+    return SetFlag(&options_.preserveWhiteSpace, value);
+  }
+  [[nodiscard]] HRESULT get_parseError(IXMLDOMParseError** error) override {
     if (!error) return E_POINTER;
     *error = new ParseErrorObject(error_);
     return S_OK;
   }
-  HRESULT get_url(BSTR* url) override { return ReturnBstr(url_, url); }
+  [[nodiscard]] HRESULT get_url(BSTR* url) override { return ReturnBstr(url_, url); }
 
-  HRESULT load(VARIANT source, VARIANT_BOOL* success) override {
+  [[nodiscard]] HRESULT load(VARIANT source, VARIANT_BOOL* success) override {
     if (success) *success = VARIANT_FALSE;
     ParseSource input;
     std::string path;
@@ -204,13 +209,13 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     if (error) *error = new ParseErrorObject(invalid);
     return S_FALSE;
   }
-  HRESULT loadXML(BSTR text, VARIANT_BOOL* success) override {
+  [[nodiscard]] HRESULT loadXML(BSTR text, VARIANT_BOOL* success) override {
     if (success) *success = VARIANT_FALSE;
     ParseSource input;
     input.text = text ? text : L"";
     return LoadFrom(input, success, std::string());
   }
-  HRESULT save(VARIANT destination) override {
+  [[nodiscard]] HRESULT save(VARIANT destination) override {
     ISequentialStream* stream = nullptr;
     if ((destination.vt == VT_UNKNOWN || destination.vt == VT_DISPATCH) && destination.punkVal) {
       if (FAILED(destination.punkVal->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&stream))))
@@ -228,7 +233,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     return hr;
   }
 
-  HRESULT putref_schemas(VARIANT schemas) override {
+  [[nodiscard]] HRESULT putref_schemas(VARIANT schemas) override {
     IXMLDOMSchemaCollection* collection = nullptr;
     if (schemas.vt == VT_UNKNOWN || schemas.vt == VT_DISPATCH) {
       if (!schemas.punkVal) return E_INVALIDARG;
@@ -244,7 +249,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     schemas_ = collection;
     return S_OK;
   }
-  HRESULT get_schemas(VARIANT* schemas) override {
+  [[nodiscard]] HRESULT get_schemas(VARIANT* schemas) override {
     if (!schemas) return E_POINTER;
     VariantInit(schemas);
     if (!schemas_) {
@@ -256,7 +261,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     schemas_->AddRef();
     return S_OK;
   }
-  HRESULT validate(IXMLDOMParseError** error) override {
+  [[nodiscard]] HRESULT validate(IXMLDOMParseError** error) override {
     if (error) *error = nullptr;
     ErrorRecord record;
     bool valid = false;
@@ -273,7 +278,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     if (error) *error = new ParseErrorObject(record);
     return valid ? S_OK : S_FALSE;
   }
-  HRESULT setProperty(BSTR name, VARIANT value) override {
+  [[nodiscard]] HRESULT setProperty(BSTR name, VARIANT value) override {
     std::string key = ToUtf8(name);
     bool flag = false;
     if (key == "SelectionLanguage") {
@@ -310,7 +315,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
     }
     return E_INVALIDARG;
   }
-  HRESULT getProperty(BSTR name, VARIANT* value) override {
+  [[nodiscard]] HRESULT getProperty(BSTR name, VARIANT* value) override {
     if (!value) return E_POINTER;
     VariantInit(value);
     std::string key = ToUtf8(name);

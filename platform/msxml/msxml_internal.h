@@ -103,7 +103,7 @@ bool CheckXml(const ParseSource& source, const ParseOptions& options, const Comp
 
 // Reads no further than the root element: false when there is none; otherwise whether it is an
 // xsd:schema, and its targetNamespace ("" when none).
-bool ReadSchemaRoot(const unsigned char* data, size_t size, bool* isSchema, std::string* targetNamespace);
+[[nodiscard]] bool ReadSchemaRoot(const unsigned char* data, size_t size, bool* isSchema, std::string* targetNamespace);
 
 // ---- objects -------------------------------------------------------------------------------------
 // The IUnknown (over Base and IDispatch, and the further faces More) and the IDispatch stubs shared by
@@ -111,20 +111,20 @@ bool ReadSchemaRoot(const unsigned char* data, size_t size, bool* isSchema, std:
 template <class Base, class... More>
 class ComBase : public CComHandout<Base, CComAlso<IDispatch, Base>, More...> {
  public:
-  HRESULT GetTypeInfoCount(UINT* count) override {
+  [[nodiscard]] HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 0;
     return S_OK;
   }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+  [[nodiscard]] HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
     if (info) *info = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
+  [[nodiscard]] HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* ids) override {
     if (ids) *ids = DISPID_UNKNOWN;
     return DISP_E_UNKNOWNNAME;
   }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+  [[nodiscard]] HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
     return DISP_E_MEMBERNOTFOUND;
   }
 

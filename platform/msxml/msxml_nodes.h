@@ -36,7 +36,7 @@ class NodeList final : public ComBase<IXMLDOMNodeList> {
     AddRefDocument(owner_);
   }
   ~NodeList() override { ReleaseDocument(owner_); }
-  HRESULT get_item(long index, IXMLDOMNode** node) override {
+  [[nodiscard]] HRESULT get_item(long index, IXMLDOMNode** node) override {
     if (!node) return E_POINTER;
     if (index < 0 || size_t(index) >= nodes_.size()) {
       *node = nullptr;
@@ -44,12 +44,12 @@ class NodeList final : public ComBase<IXMLDOMNodeList> {
     }
     return ReturnNode(owner_, tree_, nodes_[size_t(index)], node);
   }
-  HRESULT get_length(long* length) override {
+  [[nodiscard]] HRESULT get_length(long* length) override {
     if (!length) return E_POINTER;
     *length = long(nodes_.size());
     return S_OK;
   }
-  HRESULT nextNode(IXMLDOMNode** node) override {
+  [[nodiscard]] HRESULT nextNode(IXMLDOMNode** node) override {
     if (!node) return E_POINTER;
     if (next_ >= nodes_.size()) {
       *node = nullptr;
@@ -57,7 +57,7 @@ class NodeList final : public ComBase<IXMLDOMNodeList> {
     }
     return ReturnNode(owner_, tree_, nodes_[next_++], node);
   }
-  HRESULT reset() override {
+  [[nodiscard]] HRESULT reset() override {
     next_ = 0;
     return S_OK;
   }
@@ -76,7 +76,7 @@ class AttributeMap final : public ComBase<IXMLDOMNamedNodeMap> {
     AddRefDocument(owner_);
   }
   ~AttributeMap() override { ReleaseDocument(owner_); }
-  HRESULT getNamedItem(BSTR name, IXMLDOMNode** node) override {
+  [[nodiscard]] HRESULT getNamedItem(BSTR name, IXMLDOMNode** node) override {
     if (!node) return E_POINTER;
     std::string wanted = ToUtf8(name);
     for (xmlAttrPtr a = element_->properties; a; a = a->next)
@@ -85,7 +85,7 @@ class AttributeMap final : public ComBase<IXMLDOMNamedNodeMap> {
     *node = nullptr;
     return S_FALSE;
   }
-  HRESULT get_item(long index, IXMLDOMNode** node) override {
+  [[nodiscard]] HRESULT get_item(long index, IXMLDOMNode** node) override {
     if (!node) return E_POINTER;
     xmlAttrPtr a = element_->properties;
     for (long i = 0; a && i < index; ++i) a = a->next;
@@ -95,7 +95,7 @@ class AttributeMap final : public ComBase<IXMLDOMNamedNodeMap> {
     }
     return ReturnNode(owner_, tree_, reinterpret_cast<xmlNodePtr>(a), node);
   }
-  HRESULT get_length(long* length) override {
+  [[nodiscard]] HRESULT get_length(long* length) override {
     if (!length) return E_POINTER;
     long n = 0;
     for (xmlAttrPtr a = element_->properties; a; a = a->next) ++n;
@@ -115,7 +115,7 @@ class AttributeMap final : public ComBase<IXMLDOMNamedNodeMap> {
 template <class I, class... More>
 class NodeImpl : public ComBase<I, CComAlso<IXMLDOMNode, I>, More...> {
  public:
-  HRESULT get_nodeName(BSTR* name) override {
+  [[nodiscard]] HRESULT get_nodeName(BSTR* name) override {
     if (!name) return E_POINTER;
     xmlNodePtr n = Self();
     if (!n) return ReturnBstr(L"#document", name);
@@ -137,7 +137,7 @@ class NodeImpl : public ComBase<I, CComAlso<IXMLDOMNode, I>, More...> {
       }
     }
   }
-  HRESULT get_nodeValue(VARIANT* value) override {
+  [[nodiscard]] HRESULT get_nodeValue(VARIANT* value) override {
     if (!value) return E_POINTER;
     VariantInit(value);
     xmlNodePtr n = Self();
@@ -155,44 +155,44 @@ class NodeImpl : public ComBase<I, CComAlso<IXMLDOMNode, I>, More...> {
         return S_OK;
     }
   }
-  HRESULT get_nodeType(DOMNodeType* type) override {
+  [[nodiscard]] HRESULT get_nodeType(DOMNodeType* type) override {
     if (!type) return E_POINTER;
     xmlNodePtr n = Self();
     *type = n ? TypeOf(n) : NODE_DOCUMENT;
     return S_OK;
   }
-  HRESULT get_parentNode(IXMLDOMNode** parent) override {
+  [[nodiscard]] HRESULT get_parentNode(IXMLDOMNode** parent) override {
     if (!parent) return E_POINTER;
     xmlNodePtr n = Self();
     return ReturnNode(owner_, tree_, n && n->type != XML_ATTRIBUTE_NODE ? n->parent : nullptr, parent);
   }
-  HRESULT get_childNodes(IXMLDOMNodeList** children) override {
+  [[nodiscard]] HRESULT get_childNodes(IXMLDOMNodeList** children) override {
     if (!children) return E_POINTER;
     std::vector<xmlNodePtr> nodes;
     for (xmlNodePtr c = FirstChildOf(Self()); c; c = c->next) nodes.push_back(c);
     *children = new NodeList(owner_, tree_, std::move(nodes));
     return S_OK;
   }
-  HRESULT get_firstChild(IXMLDOMNode** child) override {
+  [[nodiscard]] HRESULT get_firstChild(IXMLDOMNode** child) override {
     if (!child) return E_POINTER;
     return ReturnNode(owner_, tree_, FirstChildOf(Self()), child);
   }
-  HRESULT get_lastChild(IXMLDOMNode** child) override {
+  [[nodiscard]] HRESULT get_lastChild(IXMLDOMNode** child) override {
     if (!child) return E_POINTER;
     xmlNodePtr n = Self();
     return ReturnNode(owner_, tree_, FirstChildOf(n) ? n->last : nullptr, child);
   }
-  HRESULT get_previousSibling(IXMLDOMNode** sibling) override {
+  [[nodiscard]] HRESULT get_previousSibling(IXMLDOMNode** sibling) override {
     if (!sibling) return E_POINTER;
     xmlNodePtr n = Self();
     return ReturnNode(owner_, tree_, HasSiblings(n) ? n->prev : nullptr, sibling);
   }
-  HRESULT get_nextSibling(IXMLDOMNode** sibling) override {
+  [[nodiscard]] HRESULT get_nextSibling(IXMLDOMNode** sibling) override {
     if (!sibling) return E_POINTER;
     xmlNodePtr n = Self();
     return ReturnNode(owner_, tree_, HasSiblings(n) ? n->next : nullptr, sibling);
   }
-  HRESULT get_attributes(IXMLDOMNamedNodeMap** attributes) override {
+  [[nodiscard]] HRESULT get_attributes(IXMLDOMNamedNodeMap** attributes) override {
     if (!attributes) return E_POINTER;
     xmlNodePtr n = Self();
     if (!n || n->type != XML_ELEMENT_NODE) {
@@ -202,7 +202,7 @@ class NodeImpl : public ComBase<I, CComAlso<IXMLDOMNode, I>, More...> {
     *attributes = new AttributeMap(owner_, tree_, n);
     return S_OK;
   }
-  HRESULT get_ownerDocument(IXMLDOMDocument** document) override {
+  [[nodiscard]] HRESULT get_ownerDocument(IXMLDOMDocument** document) override {
     if (!document) return E_POINTER;
     if (IsDocumentObject()) {
       *document = nullptr;
@@ -211,17 +211,17 @@ class NodeImpl : public ComBase<I, CComAlso<IXMLDOMNode, I>, More...> {
     *document = AsDocumentInterface(owner_);
     return S_OK;
   }
-  HRESULT hasChildNodes(VARIANT_BOOL* has) override {
+  [[nodiscard]] HRESULT hasChildNodes(VARIANT_BOOL* has) override {
     if (!has) return E_POINTER;
     *has = FirstChildOf(Self()) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
-  HRESULT get_text(BSTR* text) override {
+  [[nodiscard]] HRESULT get_text(BSTR* text) override {
     if (!text) return E_POINTER;
     xmlNodePtr n = Self();
     return ReturnBstr(n ? NodeText(n) : std::wstring(), text);
   }
-  HRESULT get_xml(BSTR* xml) override {
+  [[nodiscard]] HRESULT get_xml(BSTR* xml) override {
     if (!xml) return E_POINTER;
     xmlNodePtr n = Self();
     if (!n) return ReturnBstr(std::wstring(), xml);
@@ -246,26 +246,26 @@ class NodeImpl : public ComBase<I, CComAlso<IXMLDOMNode, I>, More...> {
     *xml = nullptr;
     return ComSetErrorInfo(E_OUTOFMEMORY, L"The node's markup cannot be written (xmlNodeDump).", IID_IXMLDOMNode);
   }
-  HRESULT get_namespaceURI(BSTR* uri) override {
+  [[nodiscard]] HRESULT get_namespaceURI(BSTR* uri) override {
     if (!uri) return E_POINTER;
     xmlNodePtr n = Self();
     bool named = n && (n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) && n->ns;
     return ReturnBstrUtf8(named ? n->ns->href : nullptr, uri);
   }
-  HRESULT get_prefix(BSTR* prefix) override {
+  [[nodiscard]] HRESULT get_prefix(BSTR* prefix) override {
     if (!prefix) return E_POINTER;
     xmlNodePtr n = Self();
     bool named = n && (n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE) && n->ns;
     return ReturnBstrUtf8(named ? n->ns->prefix : nullptr, prefix);
   }
-  HRESULT get_baseName(BSTR* name) override {
+  [[nodiscard]] HRESULT get_baseName(BSTR* name) override {
     if (!name) return E_POINTER;
     xmlNodePtr n = Self();
     bool named = n && (n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE || n->type == XML_PI_NODE ||
                        n->type == XML_ENTITY_REF_NODE);
     return ReturnBstrUtf8(named ? n->name : nullptr, name);
   }
-  HRESULT selectNodes(BSTR query, IXMLDOMNodeList** result) override {
+  [[nodiscard]] HRESULT selectNodes(BSTR query, IXMLDOMNodeList** result) override {
     if (!result) return E_POINTER;
     *result = nullptr;
     std::vector<xmlNodePtr> nodes;
@@ -274,7 +274,7 @@ class NodeImpl : public ComBase<I, CComAlso<IXMLDOMNode, I>, More...> {
     *result = new NodeList(owner_, tree_, std::move(nodes));
     return S_OK;
   }
-  HRESULT selectSingleNode(BSTR query, IXMLDOMNode** result) override {
+  [[nodiscard]] HRESULT selectSingleNode(BSTR query, IXMLDOMNode** result) override {
     if (!result) return E_POINTER;
     *result = nullptr;
     std::vector<xmlNodePtr> nodes;
@@ -317,8 +317,8 @@ class PlainNode final : public NodeImpl<IXMLDOMNode> {
 class ElementNode final : public NodeImpl<IXMLDOMElement> {
  public:
   ElementNode(Document* owner, std::shared_ptr<Tree> tree, xmlNodePtr node) : NodeImpl(owner, std::move(tree), node) {}
-  HRESULT get_tagName(BSTR* name) override { return get_nodeName(name); }
-  HRESULT getAttribute(BSTR name, VARIANT* value) override {
+  [[nodiscard]] HRESULT get_tagName(BSTR* name) override { return get_nodeName(name); }
+  [[nodiscard]] HRESULT getAttribute(BSTR name, VARIANT* value) override {
     if (!value) return E_POINTER;
     VariantInit(value);
     value->vt = VT_NULL;
@@ -348,8 +348,8 @@ class AttributeNode final : public NodeImpl<IXMLDOMAttribute> {
  public:
   AttributeNode(Document* owner, std::shared_ptr<Tree> tree, xmlNodePtr node)
       : NodeImpl(owner, std::move(tree), node) {}
-  HRESULT get_name(BSTR* name) override { return get_nodeName(name); }
-  HRESULT get_value(VARIANT* value) override { return get_nodeValue(value); }
+  [[nodiscard]] HRESULT get_name(BSTR* name) override { return get_nodeName(name); }
+  [[nodiscard]] HRESULT get_value(VARIANT* value) override { return get_nodeValue(value); }
 };
 
 }  // namespace esf_msxml

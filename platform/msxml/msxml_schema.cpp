@@ -48,7 +48,8 @@ void OnRootElement(void* ctx, const xmlChar* localname, const xmlChar*, const xm
 }
 }  // namespace
 
-bool ReadSchemaRoot(const unsigned char* data, size_t size, bool* isSchema, std::string* targetNamespace) {
+[[nodiscard]] bool ReadSchemaRoot(const unsigned char* data, size_t size, bool* isSchema,
+                                  std::string* targetNamespace) {
   if (size < 4 || size > 0x7FFFFFFF) return false;
   ErrorSink sink;
   LibxmlScope scope(&sink, nullptr);
@@ -86,7 +87,7 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
   // The layer finds its own cache behind an interface pointer by this id.
   void* QueryMore(REFIID iid) override { return iid == IID_EsfMsxmlSchemaCache ? this : nullptr; }
 
-  HRESULT add(BSTR namespaceURI, VARIANT schema) override {
+  [[nodiscard]] HRESULT add(BSTR namespaceURI, VARIANT schema) override {
     std::string ns = ToUtf8(namespaceURI);
     std::string bytes;
     std::string declared;
@@ -142,7 +143,7 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
     entries_.push_back(Entry{ns, std::move(bytes)});
     return S_OK;
   }
-  HRESULT remove(BSTR namespaceURI) override {
+  [[nodiscard]] HRESULT remove(BSTR namespaceURI) override {
     std::string ns = ToUtf8(namespaceURI);
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
@@ -154,13 +155,13 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
     }
     return S_FALSE;
   }
-  HRESULT get_length(long* length) override {
+  [[nodiscard]] HRESULT get_length(long* length) override {
     if (!length) return E_POINTER;
     std::lock_guard<std::mutex> lock(mutex_);
     *length = long(entries_.size());
     return S_OK;
   }
-  HRESULT get_namespaceURI(long index, BSTR* uri) override {
+  [[nodiscard]] HRESULT get_namespaceURI(long index, BSTR* uri) override {
     if (!uri) return E_POINTER;
     *uri = nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -168,13 +169,13 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
     const std::string& ns = entries_[size_t(index)].ns;
     return ReturnBstr(FromUtf8(ns.data(), ns.size()), uri);
   }
-  HRESULT put_locator(const XsdLocator& locator) override {
+  [[nodiscard]] HRESULT put_locator(const XsdLocator& locator) override {
     std::lock_guard<std::mutex> lock(mutex_);
     locator_ = locator;
     Invalidate();
     return S_OK;
   }
-  HRESULT compile(BSTR* reason) override {
+  [[nodiscard]] HRESULT compile(BSTR* reason) override {
     if (reason) *reason = nullptr;
     std::string error;
     if (Compiled(&error)) return S_OK;

@@ -31,8 +31,8 @@ size_t PastDelimited(std::string_view text, size_t at, size_t openLength, std::s
 // Reads the attributes of the start tag whose name ends at p, up to its end: gt is left on its '>',
 // empty says whether it ends "/>", and its namespace declarations are bound at depth. False when an
 // attribute is not name="value" or a namespace name holds an entity.
-bool ReadStartTag(std::string_view text, size_t p, size_t depth, std::vector<Binding>* bindings, size_t* gt,
-                  bool* empty) {
+[[nodiscard]] bool ReadStartTag(std::string_view text, size_t p, size_t depth, std::vector<Binding>* bindings,
+                                size_t* gt, bool* empty) {
   constexpr size_t npos = std::string_view::npos;
   const size_t n = text.size();
   for (;;) {

@@ -45,16 +45,16 @@ class LogSink : public CComObjectRootEx<CComSingleThreadModel>, public IJpkConne
   BEGIN_COM_MAP(LogSink)
   COM_INTERFACE_ENTRY(IJpkConnectorLog)
   END_COM_MAP()
-  HRESULT WriteLog(BSTR text) override {
+  [[nodiscard]] HRESULT WriteLog(BSTR text) override {
     lines.push_back(_com_util::ToUtf8(text, SysStringLen(text)));
     return S_OK;
   }
-  HRESULT ShowOperation(BSTR text) override {
+  [[nodiscard]] HRESULT ShowOperation(BSTR text) override {
     operations.push_back(_com_util::ToUtf8(text, SysStringLen(text)));
     return S_OK;
   }
-  HRESULT BeginProgress(long) override { return S_OK; }
-  HRESULT SetProgress(long position) override {
+  [[nodiscard]] HRESULT BeginProgress(long) override { return S_OK; }
+  [[nodiscard]] HRESULT SetProgress(long position) override {
     progress.push_back(position);
     return S_OK;
   }
@@ -186,7 +186,7 @@ class ConnectorTest : public ::testing::Test {
         S_OK);
     if (c) {
       EXPECT_EQ(OleRun(c), S_OK);
-      c->SetLog(log);
+      EXPECT_EQ(S_OK, c->SetLog(log));
     }
     return c;
   }
@@ -203,7 +203,7 @@ class ConnectorTest : public ::testing::Test {
     CComPtr<IEsfConnector> c = Connector();
     CComBSTR id(_com_util::FromUtf8(thumbprint).c_str());
     CComBSTR secret(pin ? _com_util::FromUtf8(pin).c_str() : nullptr);
-    c->SetCertificate(id, pin ? BSTR(secret) : nullptr);
+    EXPECT_EQ(S_OK, c->SetCertificate(id, pin ? BSTR(secret) : nullptr));
     return c->SignFile(CComBSTR(_com_util::FromUtf8(path).c_str()));
   }
 

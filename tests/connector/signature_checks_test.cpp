@@ -46,11 +46,11 @@ std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
     if (!info || !trust || !rules || !doubt) continue;
     CComBSTR id, name, problem, distrust;
     VARIANT_BOOL trusted = VARIANT_FALSE;
-    info->get_SignatureId(&id);
-    info->get_SimpleName(&name);
-    trust->get_Trusted(&trusted);
-    rules->get_Problem(&problem);
-    doubt->get_Distrust(&distrust);
+    EXPECT_EQ(S_OK, info->get_SignatureId(&id));
+    EXPECT_EQ(S_OK, info->get_SimpleName(&name));
+    EXPECT_EQ(S_OK, trust->get_Trusted(&trusted));
+    EXPECT_EQ(S_OK, rules->get_Problem(&problem));
+    EXPECT_EQ(S_OK, doubt->get_Distrust(&distrust));
     out.push_back({_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""),
                    trusted == VARIANT_TRUE, _com_util::ToUtf8(problem.m_str ? problem.m_str : L""),
                    _com_util::ToUtf8(distrust.m_str ? distrust.m_str : L"")});

@@ -33,9 +33,9 @@ std::vector<Signature> Signatures(IEsfConnector* c, const std::string& path) {
     if (!info) continue;
     CComBSTR id, name;
     DATE time = 0;
-    info->get_SignatureId(&id);
-    info->get_SimpleName(&name);
-    info->get_SigningTime(&time);
+    EXPECT_EQ(S_OK, info->get_SignatureId(&id));
+    EXPECT_EQ(S_OK, info->get_SimpleName(&name));
+    EXPECT_EQ(S_OK, info->get_SigningTime(&time));
     out.push_back(
         {_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""), time});
   }
@@ -162,8 +162,8 @@ TEST_F(ConnectorTest, SignsListsAndChecksAStatementHeldAsBytes) {
   CComPtr<IEsfConnector> c = Connector();
   CComQIPtr<IEsfSignedData> data(c);
   ASSERT_TRUE(data);
-  c->SetCertificate(CComBSTR(_com_util::FromUtf8(Pki().janThumbprint).c_str()),
-                    CComBSTR(_com_util::FromUtf8(kJanPassword).c_str()));
+  EXPECT_EQ(S_OK, c->SetCertificate(CComBSTR(_com_util::FromUtf8(Pki().janThumbprint).c_str()),
+                                    CComBSTR(_com_util::FromUtf8(kJanPassword).c_str())));
   _variant_t signing = bytes(ReadFile(statement));
   ASSERT_EQ(data->SignData(&signing), S_OK) << log->Last();
   const BYTE* made = nullptr;
@@ -185,7 +185,7 @@ TEST_F(ConnectorTest, SignsListsAndChecksAStatementHeldAsBytes) {
   // A co-signature over the signed bytes leaves the first one holding.
   CComPtr<IEsfConnector> second = Connector();
   CComQIPtr<IEsfSignedData> cosigning(second);
-  second->SetCertificate(CComBSTR(_com_util::FromUtf8(Pki().annaThumbprint).c_str()), nullptr);
+  EXPECT_EQ(S_OK, second->SetCertificate(CComBSTR(_com_util::FromUtf8(Pki().annaThumbprint).c_str()), nullptr));
   ASSERT_EQ(cosigning->SignData(&signing), S_OK) << log->Last();
   EXPECT_EQ(cosigning->ValidateSignedData(signing, unsignedBytes), S_OK) << log->Last();
   ASSERT_EQ(cosigning->SignatureInfoOfData(signing, &listed), S_OK) << log->Last();
@@ -207,8 +207,8 @@ TEST_F(ConnectorTest, AFailedVerificationNamesXmlsecsCallAndReason) {
   CComPtr<IErrorInfo> info;
   ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
   CComBSTR description, source;
-  info->GetDescription(&description);
-  info->GetSource(&source);
+  EXPECT_EQ(S_OK, info->GetDescription(&description));
+  EXPECT_EQ(S_OK, info->GetSource(&source));
   EXPECT_EQ(_com_util::ToUtf8(description.m_str), log->Last());
   const std::string detail = _com_util::ToUtf8(source.m_str ? source.m_str : L"");
   EXPECT_EQ(detail.rfind("xmlSecDSigCtxVerify", 0), 0u) << detail;
@@ -227,7 +227,7 @@ TEST_F(ConnectorTest, RefusesAValidSignatureOverAnotherStatement) {
   CComPtr<IErrorInfo> info;
   ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
   CComBSTR description;
-  info->GetDescription(&description);
+  EXPECT_EQ(S_OK, info->GetDescription(&description));
   EXPECT_EQ(_com_util::ToUtf8(description.m_str), log->Last());
 }
 
@@ -380,7 +380,7 @@ TEST_F(ConnectorTest, AWrongPasswordIsNamedAsSuch) {
   CComPtr<IErrorInfo> info;
   ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
   CComBSTR description;
-  info->GetDescription(&description);
+  EXPECT_EQ(S_OK, info->GetDescription(&description));
   EXPECT_EQ(_com_util::ToUtf8(description.m_str), "Nieprawidłowe hasło klucza z pliku piotr.p12.");
 }
 
@@ -408,7 +408,7 @@ TEST_F(ConnectorTest, ChooserCancelledOrWithoutCertificatesFailsWithErrorInforma
     CComPtr<IErrorInfo> info;
     ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
     CComBSTR description;
-    info->GetDescription(&description);
+    EXPECT_EQ(S_OK, info->GetDescription(&description));
     EXPECT_EQ(_com_util::ToUtf8(description.m_str), c.description);
   }
 }

@@ -254,8 +254,8 @@ TEST_F(ElementDialogTest, ANewElementIsFilledFromItsSource) {
   const int32_t type = FindDefinition(TJ_INNA, ESF_WERSJA_1_2)->FindPart(0)->m_allowedTypes.front();
   CComPtr<ISprawozdanieFinElementParam> param;
   ASSERT_EQ(S_OK, CCoSprawozdanieFinElementParam::CreateInstance(&param.p));
-  param->put_IdNaglowka(header);
-  param->put_IdWersja(type);
+  EXPECT_EQ(S_OK, param->put_IdNaglowka(header));
+  EXPECT_EQ(S_OK, param->put_IdWersja(type));
   CComPtr<IVktItem> item;
   ASSERT_EQ(S_OK, CCoSprawozdanieFinElement::CreateInstance(&item.p));
   VARIANT context;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,9 @@ class FakeElementDlg : public ISprawozdanieFinElementDlg {
   void Show(int32_t pageId) {
     auto& page = pages_[pageId];
     if (!page) page = std::make_unique<CWnd>();
-    if (!page->GetSafeHwnd()) page->CreateEx(0, "STATIC", "", 0, 0, 0, 10, 10, HWND(nullptr), HMENU(nullptr));
+    // The benchmarks use this fake too, so no test macro: a test fails on the exception.
+    if (!page->GetSafeHwnd() && !page->CreateEx(0, "STATIC", "", 0, 0, 0, 10, 10, HWND(nullptr), HMENU(nullptr)))
+      throw std::runtime_error("the page's window could not be made");
   }
   bool Shown(int32_t pageId) const {
     auto it = pages_.find(pageId);

@@ -20,31 +20,31 @@ class FakeCommuneLookup : public CComHandout<IVktLookup, CComAlso<IVktList, IVkt
                                              CComAlso<IVktWnd, IVktView>, CComAlso<IOleWindow, IVktView>> {
  public:
   FakeCommuneLookup() : CComHandout(0) {}
-  HRESULT GetRecordset(IDispatch** rs) override {
+  [[nodiscard]] HRESULT GetRecordset(IDispatch** rs) override {
     if (!chosen_) return *rs = nullptr, E_FAIL;
     return chosen_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(rs));
   }
-  HRESULT GetFlags(LONG*) override { return E_NOTIMPL; }
-  HRESULT Init(IUnknown* owner, VARIANT) override { return owner ? S_OK : E_INVALIDARG; }
-  HRESULT GetTitle(BSTR*) override { return E_NOTIMPL; }
-  HRESULT SetTitle(BSTR) override { return S_OK; }
-  HRESULT SetOwner(IUnknown* hooks, LONG value) override {
+  [[nodiscard]] HRESULT GetFlags(LONG*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Init(IUnknown* owner, VARIANT) override { return owner ? S_OK : E_INVALIDARG; }
+  [[nodiscard]] HRESULT GetTitle(BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetTitle(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT SetOwner(IUnknown* hooks, LONG value) override {
     owners.push_back({hooks, value, shown});
     return S_OK;
   }
-  HRESULT Reserved7(LONG) override { return S_OK; }
-  HRESULT SetFilterText(BSTR) override { return S_OK; }
-  HRESULT GetSelectedText(BSTR*) override { return E_NOTIMPL; }
-  HRESULT SetMultiSelect(VARIANT_BOOL) override { return S_OK; }
-  HRESULT SetSelection(VARIANT) override { return S_OK; }
-  HRESULT SetHandler(IUnknown*) override { return ++handlers, S_OK; }
-  HRESULT GetCaption2(BSTR*) override { return E_NOTIMPL; }
-  HRESULT SetCaption2(BSTR) override { return ++seconds, S_OK; }
-  HRESULT SetFlag2(VARIANT_BOOL) override { return ++seconds, S_OK; }
-  HRESULT SetLookupOption(LONG) override { return S_OK; }
-  HRESULT GetWindow(HWND* h) override { return *h = nullptr, E_FAIL; }
-  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-  HRESULT Show(IUnknown*) override {
+  [[nodiscard]] HRESULT Reserved7(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT SetFilterText(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT GetSelectedText(BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetMultiSelect(VARIANT_BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT SetSelection(VARIANT) override { return S_OK; }
+  [[nodiscard]] HRESULT SetHandler(IUnknown*) override { return ++handlers, S_OK; }
+  [[nodiscard]] HRESULT GetCaption2(BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetCaption2(BSTR) override { return ++seconds, S_OK; }
+  [[nodiscard]] HRESULT SetFlag2(VARIANT_BOOL) override { return ++seconds, S_OK; }
+  [[nodiscard]] HRESULT SetLookupOption(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT GetWindow(HWND* h) override { return *h = nullptr, E_FAIL; }
+  [[nodiscard]] HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Show(IUnknown*) override {
     ++shown;
     chosen_ = answer == S_OK && commune ? esf::host::QueryRecords(connection,
                                                                   L"SELECT gm_Id AS ID, gm_Nazwa AS Nazwa "
@@ -75,7 +75,7 @@ class FakeCommuneLookup : public CComHandout<IVktLookup, CComAlso<IVktList, IVkt
 
 class FakeCommuneFactory : public esf_test::StaticClassFactory {
  public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     auto* lookup = new FakeCommuneLookup;
     lookup->AddRef();
@@ -88,20 +88,20 @@ class FakeCommuneFactory : public esf_test::StaticClassFactory {
 // The host's lookup cache: hands out one commune lookup and counts what it lent and got back.
 class FakeLookupCache : public esf_test::ComFake<IVktLookupCache> {
  public:
-  HRESULT GetLookup(REFCLSID id, IVktLookup** lookup) override {
+  [[nodiscard]] HRESULT GetLookup(REFCLSID id, IVktLookup** lookup) override {
     ++lent;
     if (id != CLSID_GminaLookup) return *lookup = nullptr, E_FAIL;
     FakeCommuneFactory factory;
     return factory.CreateInstance(nullptr, IID_IVktLookup, reinterpret_cast<void**>(lookup));
   }
-  HRESULT PutLookup(REFCLSID, IVktLookup*) override { return ++returned, S_OK; }
+  [[nodiscard]] HRESULT PutLookup(REFCLSID, IVktLookup*) override { return ++returned, S_OK; }
   int lent = 0, returned = 0;
 };
 
 // A commune lookup class that cannot be made, as on a host without one.
 class MissingClassFactory : public esf_test::StaticClassFactory {
  public:
-  HRESULT CreateInstance(IUnknown*, REFIID, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown*, REFIID, void** ppv) override {
     if (ppv) *ppv = nullptr;
     return CLASS_E_CLASSNOTAVAILABLE;
   }

@@ -28,7 +28,7 @@ class SampleObject : public IDispatch {
   }
   virtual ~SampleObject() { --g_live; }
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     if (riid == IID_IUnknown || (dispatch_ && riid == IID_IDispatch)) {
       *ppv = static_cast<IDispatch*>(this);
@@ -44,12 +44,12 @@ class SampleObject : public IDispatch {
     if (left == 0) delete this;
     return left;
   }
-  HRESULT GetTypeInfoCount(UINT* count) override {
+  [[nodiscard]] HRESULT GetTypeInfoCount(UINT* count) override {
     *count = 0;
     return S_OK;
   }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+  [[nodiscard]] HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (count != 1) return E_INVALIDARG;
     for (int i = 0; i < count_; ++i)
       if (std::wcscmp(names[0], names_[i]) == 0) {
@@ -59,7 +59,8 @@ class SampleObject : public IDispatch {
     ids[0] = DISPID_UNKNOWN;
     return DISP_E_UNKNOWNNAME;
   }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override {
+  [[nodiscard]] HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                               UINT*) override {
     if (id < 1 || id > count_ || flags != DISPATCH_METHOD) return DISP_E_MEMBERNOTFOUND;
     std::wstring call = names_[id - 1];
     if (params && params->cArgs == 1) {
@@ -97,7 +98,7 @@ const wchar_t* const kControlNames[] = {L"Inicjuj",       L"PoUtworzeniu", L"NaA
 class Factory : public esf_test::StaticClassFactory {
  public:
   explicit Factory(CLSID clsid) : clsid_(clsid) {}
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     SampleObject* object = clsid_ == kControl      ? new SampleObject(kControlNames, 6, true)
                            : clsid_ == kController ? new SampleObject(kControllerNames, 1, true)

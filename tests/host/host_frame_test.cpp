@@ -45,8 +45,8 @@ TEST_F(HostFrameTest, AServiceOpenedByItsClassBringsItsModulesMenusToolbarAndFil
   CComPtr<IOleWindow> window;
   ASSERT_EQ(S_OK, active->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window.p)));
   HWND view = nullptr, frameWindow = nullptr;
-  window->GetWindow(&view);
-  frame_->GetWindow(&frameWindow);
+  EXPECT_EQ(S_OK, window->GetWindow(&view));
+  EXPECT_EQ(S_OK, frame_->GetWindow(&frameWindow));
   EXPECT_EQ(frameWindow, GetParent(view));
 
   EXPECT_EQ((std::vector<std::wstring>{L"Sprawozdanie", L"Dodaj", L"Popraw", L"Usuń", L"", L"Drukuj"}),
@@ -145,7 +145,7 @@ TEST_F(HostInstanceTest, TheConfigurationTreeAnswersXPathsAndBansServices) {
   CComBSTR found(L"/cfg/assoc/assoc_service[@progid='Kalvero.SprawozdaniaFinansoweSvc.1']");
   ASSERT_EQ(S_OK, host_->GetConfigNode(found, &node.p));
   CComBSTR name;
-  node->get_nodeName(&name);
+  EXPECT_EQ(S_OK, node->get_nodeName(&name));
   EXPECT_EQ(std::wstring(L"assoc_service"), std::wstring(name));
   node.Release();
   CComBSTR missing(L"/cfg/assoc/assoc_service[@progid='Brak.Uslugi.1']");

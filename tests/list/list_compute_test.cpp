@@ -19,9 +19,9 @@ using list_test::ListFixture;
 // The host's statement source: records the definitions asked for and answers as told.
 class FakeSource : public esf_test::ComFake<ISprawozdanieZrodlo> {
  public:
-  HRESULT ReservedSz03() override { return E_NOTIMPL; }
-  HRESULT ReservedSz04() override { return E_NOTIMPL; }
-  HRESULT Wylicz(LONG id, _Recordset** recordset) override {
+  [[nodiscard]] HRESULT ReservedSz03() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedSz04() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Wylicz(LONG id, _Recordset** recordset) override {
     asked.push_back(id);
     *recordset = nullptr;
     if (FAILED(answer)) return ComSetErrorInfo(answer, kFailure, IID_ISprawozdanieZrodlo);
@@ -34,7 +34,7 @@ class FakeSource : public esf_test::ComFake<ISprawozdanieZrodlo> {
 
 class SourceFactory : public esf_test::StaticClassFactory {
  public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     return source.QueryInterface(riid, ppv);
   }

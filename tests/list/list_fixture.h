@@ -49,7 +49,9 @@ class ListFixture : public esf_test::ServiceFixture {
     EXPECT_EQ(S_OK, frame_->ActivateServiceCLSID(CLSID_CoSprawozdaniaFinansoweSvc, _variant_t()));
     CComPtr<IUnknown> active;
     EXPECT_EQ(S_OK, frame_->GetActiveService(&active));
-    if (active) active->QueryInterface(IID_IVktServiceView, reinterpret_cast<void**>(&list_.p));
+    if (active) {
+      EXPECT_EQ(S_OK, active->QueryInterface(IID_IVktServiceView, reinterpret_cast<void**>(&list_.p)));
+    }
     return View();
   }
   CSprawozdaniaFinansoweSvcView* View() {

@@ -41,9 +41,9 @@ std::string Blob(const Saved& s) {
 CComPtr<IStream> StreamOf(const std::string& bytes) {
   CComPtr<IStream> stream;
   EXPECT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
-  stream->Write(bytes.data(), ULONG(bytes.size()), nullptr);
+  EXPECT_EQ(S_OK, stream->Write(bytes.data(), ULONG(bytes.size()), nullptr));
   LARGE_INTEGER zero{};
-  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+  EXPECT_EQ(S_OK, stream->Seek(zero, STREAM_SEEK_SET, nullptr));
   return stream;
 }
 
@@ -53,10 +53,10 @@ std::string Written(CSprawozdaniaFinansoweFilterDlg& bar) {
   bar.SaveFilter(stream);
   LARGE_INTEGER zero{};
   ULARGE_INTEGER end{};
-  stream->Seek(zero, STREAM_SEEK_CUR, &end);
+  EXPECT_EQ(S_OK, stream->Seek(zero, STREAM_SEEK_CUR, &end));
   std::string bytes(size_t(end.QuadPart), '\0');
-  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-  stream->Read(bytes.data(), ULONG(bytes.size()), nullptr);
+  EXPECT_EQ(S_OK, stream->Seek(zero, STREAM_SEEK_SET, nullptr));
+  EXPECT_EQ(S_OK, stream->Read(bytes.data(), ULONG(bytes.size()), nullptr));
   return bytes;
 }
 
@@ -65,7 +65,7 @@ std::string Written(CSprawozdaniaFinansoweFilterDlg& bar) {
 class ContextlessHost : public esf_test::DelegatingInstance, public IHostCalendarYears {
  public:
   ContextlessHost(IVktInstance* inner, bool calendar) : DelegatingInstance(inner), calendar_(calendar) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     *ppv = nullptr;
     if (riid == IID_IHostCalendarYears && calendar_) {
       *ppv = static_cast<IHostCalendarYears*>(this);
@@ -144,22 +144,24 @@ TEST_F(ListFixture, AFilterStateTheStreamDoesNotTakeWholeIsNotSaved) {
   class Refusing : public esf_test::ComFake<IStream> {
    public:
     explicit Refusing(ULONG room) : room_(room) {}
-    HRESULT Write(const void*, ULONG size, ULONG* written) override {
+    [[nodiscard]] HRESULT Write(const void*, ULONG size, ULONG* written) override {
       const ULONG taken = std::min(size, room_);
       room_ -= taken;
       if (written) *written = taken;
       return taken == size ? S_OK : STG_E_MEDIUMFULL;
     }
-    HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT Revert() override { return E_NOTIMPL; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+      return E_NOTIMPL;
+    }
+    [[nodiscard]] HRESULT Commit(DWORD) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT Revert() override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT Clone(IStream**) override { return E_NOTIMPL; }
 
    private:
     ULONG room_;
@@ -176,8 +178,8 @@ TEST_F(ListFixture, TheFilterBarsPeriodsAndTheirTexts) {
   ASSERT_NE(nullptr, Open());
   CSprawozdaniaFinansoweFilterDlg& bar = View()->GetFilterBar();
   // With the fiscal-year context a stored "previous year" becomes the current fiscal year on loading.
-  bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_PREVIOUS_YEAR, 0, 0, 0, 0, -2, -2})));
-  bar.LoadData();
+  EXPECT_TRUE(bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_PREVIOUS_YEAR, 0, 0, 0, 0, -2, -2}))));
+  EXPECT_TRUE(bar.LoadData());
   EXPECT_EQ(ESF_PERIOD_CURRENT, bar.GetPeriodChoice());
   EXPECT_EQ(std::string("bieżący okres obrotowy"), bar.GetPeriodText().str());
   const std::vector<std::string> items = UiItems(bar.GetDlgItem(3005)->m_hWnd);
@@ -216,8 +218,8 @@ TEST_F(ListFixture, WithoutAHostContextTheBarOffersCalendarYears) {
     EXPECT_EQ(std::string("sfn_OkresOd <= '2021-12-31 00:00:00' AND sfn_OkresDo >= '2021-01-01 00:00:00'"),
               bar.GetWhere().str());
     ASSERT_TRUE(bar.Create(7015, View()));
-    bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_CURRENT, 0, 0, 0, 0, -2, -2})));
-    bar.LoadData();
+    EXPECT_TRUE(bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_CURRENT, 0, 0, 0, 0, -2, -2}))));
+    EXPECT_TRUE(bar.LoadData());
     EXPECT_EQ(c.periodAfterLoading, bar.GetPeriodChoice()) << c.calendar;
     EXPECT_EQ(std::string(c.text), bar.GetPeriodText().str()) << c.calendar;
     const std::vector<std::string> items = UiItems(bar.GetDlgItem(3005)->m_hWnd);
@@ -225,9 +227,9 @@ TEST_F(ListFixture, WithoutAHostContextTheBarOffersCalendarYears) {
     EXPECT_EQ((std::vector<std::string>{"nieokreślony", "", "poprzedni rok", "bieżący rok", "", "z zakresu", ""}),
               std::vector<std::string>(items.begin(), items.begin() + 7));
     // "nieokreślony" leaves the period out: with both statuses "(dowolne)" nothing is left.
-    bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_UNDEFINED, 0, 0, 0, 0, -2, -2})));
+    EXPECT_TRUE(bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_UNDEFINED, 0, 0, 0, 0, -2, -2}))));
     EXPECT_EQ(std::string(""), bar.GetWhere().str());
-    bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_UNDEFINED, 0, 0, 0, 0, 1, -2})));
+    EXPECT_TRUE(bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_UNDEFINED, 0, 0, 0, 0, 1, -2}))));
     EXPECT_EQ(std::string("sfn_Zatwierdzony = 1"), bar.GetWhere().str());
     bar.DestroyWindow();
   }
@@ -238,7 +240,7 @@ TEST_F(ListFixture, ChangingTheFiscalYearFiltersTheListAgainWithoutAQuestion) {
   ASSERT_NE(nullptr, Open());
   EXPECT_EQ(1, Rows(View()->GetUpperContainer()));
   Exec(L"UPDATE pd_RokObrotowy SET robr_DataOd = '2021-01-01 00:00:00', robr_DataDo = '2021-12-31 00:00:00'");
-  host_->RefreshAllServices(CLSID_CoRokObrotowy, rhtRefresh, _variant_t());
+  EXPECT_EQ(S_OK, host_->RefreshAllServices(CLSID_CoRokObrotowy, rhtRefresh, _variant_t()));
   EXPECT_EQ(0, Rows(View()->GetUpperContainer()));
   EXPECT_TRUE(driver_.messageBoxes.empty());
   EXPECT_TRUE(driver_.dialogs.empty());
@@ -263,7 +265,7 @@ TEST_F(ListFixture, AnElementsNoticeReadsItsStatementsRowAgain) {
   ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 2));
   ASSERT_EQ(second, LONG(headers->GetID()));
   Exec(L"UPDATE es_SprawozdanieFinElement SET sfe_Zatwierdzony = 1");
-  host_->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, _variant_t(element));
+  EXPECT_EQ(S_OK, host_->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, _variant_t(element)));
   // The current statement stays current, and its parts show the change.
   EXPECT_EQ(second, LONG(headers->GetID()));
   EXPECT_TRUE(bool(parts->GetValueFromRow(parts->GetHeaderRows() + 1, _variant_t(L"Zatwierdzony"))));
@@ -272,7 +274,7 @@ TEST_F(ListFixture, AnElementsNoticeReadsItsStatementsRowAgain) {
   // its parts.
   ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 1));
   rename(second, L"Drugie 2");
-  host_->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, _variant_t(element));
+  EXPECT_EQ(S_OK, host_->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, _variant_t(element)));
   EXPECT_EQ(second, LONG(headers->GetID()));
   EXPECT_EQ("Drugie 2", name(second));
   EXPECT_TRUE(bool(parts->GetValueFromRow(parts->GetHeaderRows() + 1, _variant_t(L"Wyliczony"))));
@@ -281,7 +283,7 @@ TEST_F(ListFixture, AnElementsNoticeReadsItsStatementsRowAgain) {
   ASSERT_TRUE(SelectRow(View()->GetUpperContainer(), 2));
   rename(second, L"Drugie 3");
   Exec(L"DELETE FROM es_SprawozdanieFinElement");
-  host_->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostDelete, _variant_t(element));
+  EXPECT_EQ(S_OK, host_->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostDelete, _variant_t(element)));
   EXPECT_EQ(second, LONG(headers->GetID()));
   EXPECT_EQ("Drugie 3", name(second));
   EXPECT_FALSE(bool(parts->GetValueFromRow(parts->GetHeaderRows() + 1, _variant_t(L"Wyliczony"))));

@@ -82,7 +82,7 @@ TEST_F(ListRights, EachRightRefusedAloneStopsTheCommandsItGuards) {
       SetErrorInfo(0, nullptr);
       EXPECT_TRUE(FAILED(frame_->ActivateServiceCLSID(CLSID_CoSprawozdaniaFinansoweSvc, _variant_t())));
       CComPtr<IUnknown> active;
-      frame_->GetActiveService(&active);
+      EXPECT_EQ(S_OK, frame_->GetActiveService(&active));
       EXPECT_FALSE(active);
       const std::string error = ErrorDescription();
       EXPECT_NE(std::string::npos, error.find(Refusal(c.right))) << error;

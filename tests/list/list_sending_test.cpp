@@ -17,9 +17,9 @@ class ListSending : public ListWithSendingClasses {
                                 reinterpret_cast<void**>(&item))))
       return false;
     CComPtr<IVktDataFactory> factory;
-    host_->QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory));
+    EXPECT_EQ(S_OK, host_->QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory)));
     if (item->Load(factory, _variant_t(header)) != S_OK || item->BeginEdit() != S_OK) return false;
-    item->EndEdit();
+    EXPECT_EQ(S_OK, item->EndEdit());
     return true;
   }
 };

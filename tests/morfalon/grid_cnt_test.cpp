@@ -26,29 +26,29 @@ std::vector<std::string> Column0(const Rows& rows) {
 class FakeHost : public esf_test::ComFake<IVktInstance, IVktDataFactory> {
  public:
   explicit FakeHost(_Connection* c) : conn(c) {}
-  HRESULT RightCheck(LONG, BSTR*) override { return S_OK; }
-  HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
-  HRESULT GetParam(LONG, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetParamFromDb(LONG, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetParamFromDbEx(LONG, VARIANT, VARIANT, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT ShowInfoTip(BSTR, BSTR, HWND) override { return S_OK; }
-  HRESULT ShowInfoTipEx(BSTR, BSTR, BSTR, HWND) override { return S_OK; }
-  HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
-  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
-  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
-  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
-  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
-  HRESULT New(IVktDataSetup*) override { return E_NOTIMPL; }
-  HRESULT Load(IVktDataSetup*) override { return E_NOTIMPL; }
-  HRESULT SaveNew(IVktDataSetup*) override { return E_NOTIMPL; }
-  HRESULT SaveEdited(IVktDataSetup*) override { return E_NOTIMPL; }
-  HRESULT Delete(IVktDataSetup*) override { return E_NOTIMPL; }
-  HRESULT NotifyRollback(IVktDataSetup*) override { return E_NOTIMPL; }
-  HRESULT OpenRecordset(IVktDataSetup*, LONG) override { return E_NOTIMPL; }
-  HRESULT GetConnection(IUnknown** c) override { return GetReadConnection(c); }
-  HRESULT GetSecondConnection(IUnknown** c) override { return GetReadConnection(c); }
-  HRESULT GetConnectionEx(LONG, IUnknown** c) override { return GetReadConnection(c); }
-  HRESULT GetReadConnection(IUnknown** c) override {
+  [[nodiscard]] HRESULT RightCheck(LONG, BSTR*) override { return S_OK; }
+  [[nodiscard]] HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
+  [[nodiscard]] HRESULT GetParam(LONG, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetParamFromDb(LONG, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetParamFromDbEx(LONG, VARIANT, VARIANT, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ShowInfoTip(BSTR, BSTR, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT ShowInfoTipEx(BSTR, BSTR, BSTR, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  [[nodiscard]] HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT New(IVktDataSetup*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Load(IVktDataSetup*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SaveNew(IVktDataSetup*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SaveEdited(IVktDataSetup*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Delete(IVktDataSetup*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT NotifyRollback(IVktDataSetup*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT OpenRecordset(IVktDataSetup*, LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetConnection(IUnknown** c) override { return GetReadConnection(c); }
+  [[nodiscard]] HRESULT GetSecondConnection(IUnknown** c) override { return GetReadConnection(c); }
+  [[nodiscard]] HRESULT GetConnectionEx(LONG, IUnknown** c) override { return GetReadConnection(c); }
+  [[nodiscard]] HRESULT GetReadConnection(IUnknown** c) override {
     *c = conn;
     conn->AddRef();
     return S_OK;

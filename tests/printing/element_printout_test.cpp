@@ -144,7 +144,7 @@ TEST(ElementPrintout, DamagedOrEmptyXmlAndAMissingRootFailWithInformation) {
     CComPtr<IErrorInfo> info;
     ASSERT_EQ(S_OK, GetErrorInfo(0, &info));
     CComBSTR text;
-    info->GetDescription(&text);
+    EXPECT_EQ(S_OK, info->GetDescription(&text));
     EXPECT_GT(text.Length(), 10u);
   }
 }

@@ -24,25 +24,27 @@ std::string Utf8(BSTR s) { return s ? _com_util::ToUtf8(s, SysStringLen(s)) : st
 // The print object: remembers every call and the recordsets it is handed.
 class RecordingPrint : public esf_test::ComFake<IWydruk> {
  public:
-  HRESULT GetDefaultTemplate(LONG, LONG*) override { return E_NOTIMPL; }
-  HRESULT SetReportType(LONG type) override { return Log("SetReportType " + std::to_string(type)); }
-  HRESULT SelectTemplate(LONG t, LONG id) override {
+  [[nodiscard]] HRESULT GetDefaultTemplate(LONG, LONG*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetReportType(LONG type) override { return Log("SetReportType " + std::to_string(type)); }
+  [[nodiscard]] HRESULT SelectTemplate(LONG t, LONG id) override {
     return Log("SelectTemplate " + std::to_string(t) + " " + std::to_string(id));
   }
-  HRESULT SetPrinter(BSTR printer) override { return Log("SetPrinter " + Utf8(printer)); }
-  HRESULT SetCopies(LONG copies) override { return Log("SetCopies " + std::to_string(copies)); }
-  HRESULT PrintDirect() override { return Log("PrintDirect"); }
-  HRESULT AddDataSource(_Recordset* rs, BSTR name, BSTR subreport) override {
+  [[nodiscard]] HRESULT SetPrinter(BSTR printer) override { return Log("SetPrinter " + Utf8(printer)); }
+  [[nodiscard]] HRESULT SetCopies(LONG copies) override { return Log("SetCopies " + std::to_string(copies)); }
+  [[nodiscard]] HRESULT PrintDirect() override { return Log("PrintDirect"); }
+  [[nodiscard]] HRESULT AddDataSource(_Recordset* rs, BSTR name, BSTR subreport) override {
     sources[Utf8(name)] = rs;
     return Log("AddDataSource " + Utf8(name) + " '" + Utf8(subreport) + "'");
   }
-  HRESULT SetParameter(BSTR name, VARIANT value) override {
+  [[nodiscard]] HRESULT SetParameter(BSTR name, VARIANT value) override {
     return Log("SetParameter " + Utf8(name) + " '" + Utf8(value.vt == VT_BSTR ? value.bstrVal : nullptr) + "'");
   }
-  HRESULT SetOwner(IVktDataFactory* owner) override { return Log(owner ? "SetOwner" : "SetOwner null"); }
-  HRESULT Print() override { return Log("Print"); }
-  HRESULT SetPrintedObject(IVktItem* item) override { return Log(item ? "SetPrintedObject" : "SetPrintedObject null"); }
-  HRESULT SetPrintDate(DATE date) override { return Log("SetPrintDate " + std::to_string(date)); }
+  [[nodiscard]] HRESULT SetOwner(IVktDataFactory* owner) override { return Log(owner ? "SetOwner" : "SetOwner null"); }
+  [[nodiscard]] HRESULT Print() override { return Log("Print"); }
+  [[nodiscard]] HRESULT SetPrintedObject(IVktItem* item) override {
+    return Log(item ? "SetPrintedObject" : "SetPrintedObject null");
+  }
+  [[nodiscard]] HRESULT SetPrintDate(DATE date) override { return Log("SetPrintDate " + std::to_string(date)); }
 
   HRESULT Log(const std::string& call) {
     calls.push_back(call);
@@ -55,7 +57,7 @@ class RecordingPrint : public esf_test::ComFake<IWydruk> {
 
 class PrintFactory : public esf_test::StaticClassFactory {
  public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     ++created;
     if (outer) return CLASS_E_NOAGGREGATION;
     if (refuse) return (*ppv = nullptr, E_OUTOFMEMORY);
@@ -69,9 +71,9 @@ class PrintFactory : public esf_test::StaticClassFactory {
 class Signature : public esf_test::ComFake<IEsfSignatureInfo> {
  public:
   Signature(const wchar_t* name, DATE time) : name(name), time_(time) {}
-  HRESULT get_SignatureId(BSTR* id) override { return (*id = SysAllocString(L"id"), S_OK); }
-  HRESULT get_SimpleName(BSTR* out) override { return (*out = SysAllocString(name.c_str()), S_OK); }
-  HRESULT get_SigningTime(DATE* time) override { return (*time = time_, S_OK); }
+  [[nodiscard]] HRESULT get_SignatureId(BSTR* id) override { return (*id = SysAllocString(L"id"), S_OK); }
+  [[nodiscard]] HRESULT get_SimpleName(BSTR* out) override { return (*out = SysAllocString(name.c_str()), S_OK); }
+  [[nodiscard]] HRESULT get_SigningTime(DATE* time) override { return (*time = time_, S_OK); }
 
   std::wstring name;
 
@@ -85,10 +87,10 @@ class Other : public esf_test::ComFake<IUnknown> {};
 // The connector: answers two signatures around an object that is none, and notes the file it read.
 class FakeConnector : public esf_test::ComFake<IEsfConnector> {
  public:
-  HRESULT SetCertificate(BSTR, BSTR) override { return E_NOTIMPL; }
-  HRESULT SetLog(IJpkConnectorLog*) override { return (++setLogs, S_OK); }
-  HRESULT SignFile(BSTR) override { return E_NOTIMPL; }
-  HRESULT SignatureInfo(BSTR path, SAFEARRAY** out) override {
+  [[nodiscard]] HRESULT SetCertificate(BSTR, BSTR) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetLog(IJpkConnectorLog*) override { return (++setLogs, S_OK); }
+  [[nodiscard]] HRESULT SignFile(BSTR) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SignatureInfo(BSTR path, SAFEARRAY** out) override {
     file = Utf8(path);
     struct stat st {};
     mode = stat(file.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
@@ -101,10 +103,10 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector> {
     SafeArrayUnaccessData(*out);
     return S_OK;
   }
-  HRESULT ValidateSigned(BSTR, BSTR) override { return E_NOTIMPL; }
-  HRESULT AddAttachment(long, BSTR) override { return E_NOTIMPL; }
-  HRESULT SendFile(BSTR, BSTR, BSTR*, BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetUPO(BSTR, EsfUPOResponse*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ValidateSigned(BSTR, BSTR) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT AddAttachment(long, BSTR) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SendFile(BSTR, BSTR, BSTR*, BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetUPO(BSTR, EsfUPOResponse*) override { return E_NOTIMPL; }
 
   Signature first{L"Anna Kowalska", 45300.5}, second{L"Jan Żółkiewski", 45301.25};
   Other other;
@@ -115,7 +117,7 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector> {
 
 class ConnectorFactory : public esf_test::StaticClassFactory {
  public:
-  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
     ++created;
     return connector.QueryInterface(riid, ppv);
   }

@@ -27,10 +27,10 @@ class Signature : public CComHandout<IEsfSignatureInfo, IEsfSignatureTrust> {
  public:
   Signature(std::wstring id, std::wstring name, DATE time, bool trusted)
       : id_(std::move(id)), name_(std::move(name)), time_(time), trusted_(trusted) {}
-  HRESULT get_SignatureId(BSTR* id) override { return (*id = SysAllocString(id_.c_str()), S_OK); }
-  HRESULT get_SimpleName(BSTR* name) override { return (*name = SysAllocString(name_.c_str()), S_OK); }
-  HRESULT get_SigningTime(DATE* time) override { return (*time = time_, S_OK); }
-  HRESULT get_Trusted(VARIANT_BOOL* trusted) override {
+  [[nodiscard]] HRESULT get_SignatureId(BSTR* id) override { return (*id = SysAllocString(id_.c_str()), S_OK); }
+  [[nodiscard]] HRESULT get_SimpleName(BSTR* name) override { return (*name = SysAllocString(name_.c_str()), S_OK); }
+  [[nodiscard]] HRESULT get_SigningTime(DATE* time) override { return (*time = time_, S_OK); }
+  [[nodiscard]] HRESULT get_Trusted(VARIANT_BOOL* trusted) override {
     return (*trusted = trusted_ ? VARIANT_TRUE : VARIANT_FALSE, S_OK);
   }
 
@@ -46,17 +46,17 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus>
  public:
   static constexpr char kMark[] = "\n<!--SIG:";
 
-  HRESULT SetCertificate(BSTR hash, BSTR) override {
+  [[nodiscard]] HRESULT SetCertificate(BSTR hash, BSTR) override {
     calls.push_back("SetCertificate " + Utf8(hash));
     certificate = Utf8(hash);
     return certificateRefusal.empty() ? S_OK : Fail(certificateRefusal);
   }
-  HRESULT SetLog(IJpkConnectorLog* sink) override {
+  [[nodiscard]] HRESULT SetLog(IJpkConnectorLog* sink) override {
     calls.push_back("SetLog");
     log = sink;
     return S_OK;
   }
-  HRESULT SignFile(BSTR path) override {
+  [[nodiscard]] HRESULT SignFile(BSTR path) override {
     calls.push_back("SignFile");
     const std::string file = Utf8(path);
     signPath = file;
@@ -64,11 +64,13 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus>
     signMode = stat(file.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
     signedInput = ReadFile(file);
     if (!signFailure.empty()) return Fail(signFailure);
-    if (log) log->ShowOperation(CComBSTR(L"Podpisywanie..."));
+    if (log) {
+      EXPECT_EQ(S_OK, log->ShowOperation(CComBSTR(L"Podpisywanie...")));
+    }
     WriteFile(file, signedInput + kMark + certificate + "-->");
     return S_OK;
   }
-  HRESULT SignatureInfo(BSTR path, SAFEARRAY** out) override {
+  [[nodiscard]] HRESULT SignatureInfo(BSTR path, SAFEARRAY** out) override {
     calls.push_back("SignatureInfo");
     const std::string content = ReadFile(Utf8(path));
     std::vector<std::string> signers;
@@ -86,7 +88,7 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus>
     }
     return S_OK;
   }
-  HRESULT ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) override {
+  [[nodiscard]] HRESULT ValidateSigned(BSTR pathSigned, BSTR pathUnsigned) override {
     calls.push_back("ValidateSigned");
     std::string content = ReadFile(Utf8(pathSigned));
     for (size_t at; (at = content.find(kMark)) != std::string::npos;)
@@ -94,22 +96,24 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus>
     if (content != ReadFile(Utf8(pathUnsigned))) return Fail("Podpisany plik nie odpowiada sprawozdaniu.");
     return S_OK;
   }
-  HRESULT AddAttachment(long type, BSTR path) override {
+  [[nodiscard]] HRESULT AddAttachment(long type, BSTR path) override {
     calls.push_back("AddAttachment " + std::to_string(type) + " " + Utf8(path));
     return Utf8(path).find("nieczytelny") != std::string::npos ? E_FAIL : S_OK;
   }
-  HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* package, BSTR* referenceNo) override {
+  [[nodiscard]] HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* package, BSTR* referenceNo) override {
     calls.push_back("SendFile");
     sentSigned = ReadFile(Utf8(pathSigned));
     sentUnsigned = ReadFile(Utf8(pathUnsigned));
     packagePath = Utf8(*package);
     if (!sendFailure.empty()) return Fail(sendFailure);
-    if (log) log->BeginProgress(3);
+    if (log) {
+      EXPECT_EQ(S_OK, log->BeginProgress(3));
+    }
     WriteFile(packagePath, "PK\x03\x04 paczka");
     *referenceNo = SysAllocString(_com_util::FromUtf8(reference).c_str());
     return S_OK;
   }
-  HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) override {
+  [[nodiscard]] HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) override {
     calls.push_back("GetUPO " + Utf8(referenceNo));
     response->bstrStatus = SysAllocString(_com_util::FromUtf8(upoStatus).c_str());
     response->bstrDescription = nullptr;
@@ -118,12 +122,12 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus>
   }
 
   // The digest is the signed file's length: enough to tell packages apart here.
-  HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) override {
+  [[nodiscard]] HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) override {
     *digest = SysAllocString((L"skrot-" + std::to_wstring(ReadFile(Utf8(pathSigned)).size())).c_str());
     return S_OK;
   }
   // The gateway's answer about a recorded package: the number it holds for it, none, or a failure.
-  HRESULT FindSending(BSTR digest, BSTR* referenceNo) override {
+  [[nodiscard]] HRESULT FindSending(BSTR digest, BSTR* referenceNo) override {
     calls.push_back("FindSending " + Utf8(digest));
     *referenceNo = nullptr;
     if (!findFailure.empty()) return Fail(findFailure);
@@ -134,7 +138,9 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus>
 
   // Writes the reason to the log and fails, as the connector does.
   HRESULT Fail(const std::string& why) {
-    if (log && !why.empty() && why != "-") log->WriteLog(CComBSTR(_com_util::FromUtf8(why).c_str()));
+    if (log && !why.empty() && why != "-") {
+      EXPECT_EQ(S_OK, log->WriteLog(CComBSTR(_com_util::FromUtf8(why).c_str())));
+    }
     return E_FAIL;
   }
 
@@ -153,19 +159,21 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus>
 class FakeChooser
     : public esf_test::ComFake<IWyborCertyfikatu, CComAlso<IDispatch, IWyborCertyfikatu>, ISupportErrorInfo> {
  public:
-  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
-  HRESULT Reserved7() override { return E_NOTIMPL; }
-  HRESULT Reserved8() override { return E_NOTIMPL; }
-  HRESULT Reserved9() override { return E_NOTIMPL; }
-  HRESULT Reserved10() override { return E_NOTIMPL; }
-  HRESULT Reserved11() override { return E_NOTIMPL; }
-  HRESULT Reserved12() override { return E_NOTIMPL; }
-  HRESULT Reserved13() override { return E_NOTIMPL; }
-  HRESULT Reserved14() override { return E_NOTIMPL; }
-  HRESULT WybierzCertyfikat(BSTR* id, BSTR* second) override {
+  [[nodiscard]] HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  [[nodiscard]] HRESULT Reserved7() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved8() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved9() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved10() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved11() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved12() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved13() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Reserved14() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT WybierzCertyfikat(BSTR* id, BSTR* second) override {
     ++choices;
     *second = nullptr;
     if (!refusal.empty()) {
@@ -176,7 +184,7 @@ class FakeChooser
     *id = SysAllocString(_com_util::FromUtf8(answer).c_str());
     return S_OK;
   }
-  HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+  [[nodiscard]] HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
 
   std::string answer = "Anna Kowalska", refusal;
   int choices = 0;
@@ -187,7 +195,7 @@ class FakeSink : public esf_test::ComFake<IWyborCertyfikatuSink> {};
 template <class T>
 class Factory : public esf_test::StaticClassFactory {
  public:
-  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
     ++created;
     return object.QueryInterface(riid, ppv);
   }

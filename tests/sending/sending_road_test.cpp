@@ -498,14 +498,14 @@ TEST_F(SendingRoad, NewRowWindowAndProgress) {
         EXPECT_EQ("Sprawozdanie 2020", Text(d, CSprawozdanieWysylkaDlg::IDC_NAZWA));
         EXPECT_TRUE(Visible(d, CSprawozdanieWysylkaDlg::IDC_TEST_GATE));
         // The operation label and the bar follow the connector; a count above 16 bits fills the bar.
-        s->ShowOperation(CComBSTR(L"Wysyłanie..."));
-        s->BeginProgress(70000);
-        s->BeginProgress(10);
+        EXPECT_EQ(S_OK, s->ShowOperation(CComBSTR(L"Wysyłanie...")));
+        EXPECT_EQ(S_OK, s->BeginProgress(70000));
+        EXPECT_EQ(S_OK, s->BeginProgress(10));
         const HWND bar = GetDlgItem(d, CSprawozdanieWysylkaDlg::IDC_POSTEP);
         EXPECT_EQ(65535, int(SendMessage(bar, PBM_GETRANGE, FALSE, 0)));
         EXPECT_TRUE(Visible(d, CSprawozdanieWysylkaDlg::IDC_POSTEP));
         EXPECT_EQ("Wysyłanie...", Text(d, CSprawozdanieWysylkaDlg::IDC_OPERACJA));
-        s->SetProgress(7);
+        EXPECT_EQ(S_OK, s->SetProgress(7));
         EXPECT_EQ(7, int(SendMessage(bar, PBM_GETPOS, 0, 0)));
         s->HideProgress();
         EXPECT_FALSE(Visible(d, CSprawozdanieWysylkaDlg::IDC_OPERACJA));

@@ -10,7 +10,7 @@ SCommandTableEntry kTable[] = {{0, "EDYTUJ", 100}, {0, "USUN", 200}};
 
 class FakeService : public CComVktService {
  public:
-  HRESULT GetTitle(BSTR* title) override {
+  [[nodiscard]] HRESULT GetTitle(BSTR* title) override {
     if (!title) return E_INVALIDARG;
     if (FAILED(titleAnswer)) return titleAnswer;
     *title = SysAllocString(L"Sprawozdania finansowe");
@@ -28,7 +28,7 @@ class FakeView : public CComObjectRootEx<CComSingleThreadModel>, public IErpView
   BEGIN_COM_MAP(FakeView)
   COM_INTERFACE_ENTRY(IErpViewInfo)
   END_COM_MAP()
-  HRESULT GetCommands(CSet<CCmdInfo>* commands) override {
+  [[nodiscard]] HRESULT GetCommands(CSet<CCmdInfo>* commands) override {
     EXPECT_EQ(commands->GetHashTableSize(), 17u);
     commands->RemoveAll();
     for (const CCmdInfo& c : known) commands->Add(c);
@@ -42,11 +42,11 @@ class FakeSink : public CComObjectRootEx<CComSingleThreadModel>, public IErpComm
   BEGIN_COM_MAP(FakeSink)
   COM_INTERFACE_ENTRY(IErpCommandSink)
   END_COM_MAP()
-  HRESULT SetTitle(BSTR title) override {
+  [[nodiscard]] HRESULT SetTitle(BSTR title) override {
     this->title = CComBSTR(title).ToUtf8();
     return titleAnswer;
   }
-  HRESULT AddCommand(LONG id, BSTR name) override {
+  [[nodiscard]] HRESULT AddCommand(LONG id, BSTR name) override {
     ids.push_back(id);
     names.push_back(CComBSTR(name).ToUtf8());
     return ids.size() == failAt ? E_OUTOFMEMORY : S_OK;

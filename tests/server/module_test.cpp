@@ -32,7 +32,7 @@ class Outer : public CComObjectRootEx<CComSingleThreadModel>, public IPersist {
   BEGIN_COM_MAP(Outer)
   COM_INTERFACE_ENTRY(IPersist)
   END_COM_MAP()
-  HRESULT GetClassID(CLSID*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetClassID(CLSID*) override { return E_NOTIMPL; }
 };
 
 }  // namespace

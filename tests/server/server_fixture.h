@@ -119,14 +119,14 @@ class FakeHost : public CComObjectRootEx<CComSingleThreadModel>, public IBareHos
     self->AddRef();
     return S_OK;
   }
-  HRESULT GetText(LONG key, BSTR* text) override {
+  [[nodiscard]] HRESULT GetText(LONG key, BSTR* text) override {
     lastKey = key;
     if (FAILED(getTextAnswer)) return getTextAnswer;
     *text = SysAllocString(caption.c_str());
     return S_OK;
   }
-  HRESULT GetTextForKey(VARIANT, IVktDataFactory*, BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetTextSql(VARIANT, BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetTextForKey(VARIANT, IVktDataFactory*, BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetTextSql(VARIANT, BSTR*) override { return E_NOTIMPL; }
 
   std::wstring caption = L"Księgi";
   HRESULT textAnswer = S_OK;  // what QueryInterface for IVktText answers
@@ -140,12 +140,12 @@ class HostInGit {
     CComObject<FakeHost>::CreateInstance(&host);
     host->AddRef();
     git.CoCreateInstance(CLSID_StdGlobalInterfaceTable);
-    git->RegisterInterfaceInGlobal(host->GetUnknown(), IID_IVktInstance, &cookie);
+    EXPECT_EQ(S_OK, git->RegisterInterfaceInGlobal(host->GetUnknown(), IID_IVktInstance, &cookie));
     VxlGetProcessState()->m_dwInstanceCookie = cookie;
   }
   ~HostInGit() {
     VxlGetProcessState()->m_dwInstanceCookie = 0;
-    git->RevokeInterfaceFromGlobal(cookie);
+    EXPECT_EQ(S_OK, git->RevokeInterfaceFromGlobal(cookie));
     host->Release();
   }
   CComObject<FakeHost>* host = nullptr;

@@ -29,10 +29,10 @@ class ElementTest : public StatementTest {
                                               IDispatch* figures = nullptr) {
     CComPtr<ISprawozdanieFinElementParam> p;
     EXPECT_EQ(S_OK, CCoSprawozdanieFinElementParam::CreateInstance(&p.p));
-    p->put_IdNaglowka(header);
-    p->put_IdWersja(typeIndex);
-    p->put_IdZrodla(source);
-    p->put_Zrodlo(figures);
+    EXPECT_EQ(S_OK, p->put_IdNaglowka(header));
+    EXPECT_EQ(S_OK, p->put_IdWersja(typeIndex));
+    EXPECT_EQ(S_OK, p->put_IdZrodla(source));
+    EXPECT_EQ(S_OK, p->put_Zrodlo(figures));
     return p;
   }
   struct ElementRef {
@@ -97,14 +97,14 @@ TEST_F(ElementTest, TheParameterObjectKeepsCopiesAndOneReference) {
   EXPECT_EQ(base + 1, Refs(figures));
   IDispatch* a = nullptr;
   IDispatch* b = nullptr;
-  p->get_Zrodlo(&a);
-  p->get_Zrodlo(&b);
+  EXPECT_EQ(S_OK, p->get_Zrodlo(&a));
+  EXPECT_EQ(S_OK, p->get_Zrodlo(&b));
   EXPECT_EQ(base + 3, Refs(figures));
   a->Release();
   b->Release();
   EXPECT_EQ(S_OK, p->put_Zrodlo(nullptr));
   EXPECT_EQ(base, Refs(figures));
-  p->put_Zrodlo(figures);
+  EXPECT_EQ(S_OK, p->put_Zrodlo(figures));
   p.Release();  // the object goes and lets go of the recordset
   EXPECT_EQ(base, Refs(figures));
 }
@@ -274,7 +274,9 @@ TEST_F(ElementTest, AnElementReadForItsApprovalLeavesItsXmlUnreadUnlessItIsLogge
     if (logged)
       Plain()->Execute(L"INSERT INTO pel_SzpiegParametr (pelspt_Typ, pelspt_TypEx, pelspt_Stan) VALUES (448, 0, 2)");
     auto e = MakeElement();
-    if (logged) e->SetLogType(448);
+    if (logged) {
+      EXPECT_EQ(S_OK, e->SetLogType(448));
+    }
     e->LeaveXmlUnread(host_.get());
     ASSERT_EQ(S_OK, e.item->Load(Owner(), esf_test::V(id)));
     FieldPtr field;

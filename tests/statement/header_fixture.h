@@ -45,7 +45,7 @@ class Host : public IVktInstance {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID_IVktInstance) {
       *ppv = static_cast<IVktInstance*>(this);
       AddRef();
@@ -66,33 +66,35 @@ class Host : public IVktInstance {
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override { return --refs; }
 
-  HRESULT RightCheck(LONG right, BSTR* info) override { return services->RightCheck(right, info); }
-  HRESULT RefreshAllServices(REFCLSID, tagRefreshType kind, VARIANT) override {
+  [[nodiscard]] HRESULT RightCheck(LONG right, BSTR* info) override { return services->RightCheck(right, info); }
+  [[nodiscard]] HRESULT RefreshAllServices(REFCLSID, tagRefreshType kind, VARIANT) override {
     refreshes.push_back(kind);
     return S_OK;
   }
-  HRESULT GetParam(LONG number, IUnknown** value) override {
+  [[nodiscard]] HRESULT GetParam(LONG number, IUnknown** value) override {
     paramCalls.push_back(L"GetParam " + std::to_wstring(number));
     return services->GetParam(number, value);
   }
-  HRESULT GetParamFromDb(LONG number, IUnknown** value) override { return services->GetParamFromDb(number, value); }
-  HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
+  [[nodiscard]] HRESULT GetParamFromDb(LONG number, IUnknown** value) override {
+    return services->GetParamFromDb(number, value);
+  }
+  [[nodiscard]] HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
     paramCalls.push_back(L"GetParamFromDbEx " + std::to_wstring(number) + L" " +
                          std::to_wstring(context.vt == VT_I4 ? context.lVal : -1) + L" " +
                          std::to_wstring(extra.vt == VT_I4 ? extra.lVal : -1));
     return services->GetParamFromDbEx(number, context, extra, value);
   }
-  HRESULT ShowInfoTip(BSTR, BSTR, HWND) override { return S_OK; }
-  HRESULT ShowInfoTipEx(BSTR, BSTR, BSTR, HWND) override { return S_OK; }
-  HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
-  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
-  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
-  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
-  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ShowInfoTip(BSTR, BSTR, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT ShowInfoTipEx(BSTR, BSTR, BSTR, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  [[nodiscard]] HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
 
   IVktDataFactory* Factory() {
     IVktDataFactory* factory = nullptr;
-    QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory));
+    EXPECT_EQ(S_OK, QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory)));
     factory->Release();  // the host outlives every use of it in a test
     return factory;
   }
@@ -120,10 +122,10 @@ class FakeDispatch : public CComVktObject {
   static inline HRESULT canDelete = S_OK;
 
   FakeDispatch() {
-    SetDescriptors(sets, 2);
-    SetObjectType(449);
+    EXPECT_EQ(S_OK, SetDescriptors(sets, 2));
+    EXPECT_EQ(S_OK, SetObjectType(449));
   }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return QueryFrameworkInterface(riid, ppv); }
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override { return QueryFrameworkInterface(riid, ppv); }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
     const ULONG left = --refs_;
@@ -131,7 +133,7 @@ class FakeDispatch : public CComVktObject {
     return left;
   }
   CLSID GetCLSID() override { return CLSID_CoSprawozdanieWysylka; }
-  HRESULT CanDelete() override { return canDelete; }
+  [[nodiscard]] HRESULT CanDelete() override { return canDelete; }
 
  private:
   ULONG refs_ = 1;
@@ -139,7 +141,7 @@ class FakeDispatch : public CComVktObject {
 
 class FakeDispatchFactory : public esf_test::StaticClassFactory {
  public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     auto* object = new FakeDispatch();
     const HRESULT hr = object->QueryInterface(riid, ppv);
@@ -192,7 +194,9 @@ class StatementTest : public esf_test::HostDbFixture {
     if (dispatchCookie_) CoRevokeClassObject(dispatchCookie_);
     for (DWORD cookie : classCookies_) CoRevokeClassObject(cookie);
     VxlGetProcessState()->m_dwInstanceCookie = 0;
-    if (git_) git_->RevokeInterfaceFromGlobal(cookie_);
+    if (git_) {
+      EXPECT_EQ(S_OK, git_->RevokeInterfaceFromGlobal(cookie_));
+    }
     git_.Release();
     host_.reset();
     HostDbFixture::TearDown();
@@ -287,10 +291,10 @@ class StatementTest : public esf_test::HostDbFixture {
   std::vector<std::string> Errors(IVktItem* item) {
     std::vector<std::string> out;
     LONG count = 0;
-    item->GetErrorCount(&count);
+    EXPECT_EQ(S_OK, item->GetErrorCount(&count));
     for (LONG i = 0; i < count; ++i) {
       BSTR text = nullptr;
-      item->GetErrorText(i, &text);
+      EXPECT_EQ(S_OK, item->GetErrorText(i, &text));
       out.push_back(_com_util::ToUtf8(text ? text : L""));
       SysFreeString(text);
     }

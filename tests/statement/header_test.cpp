@@ -18,7 +18,7 @@ std::string ErrorDescription() {
   IErrorInfo* info = nullptr;
   if (GetErrorInfo(0, &info) != S_OK || !info) return "";
   BSTR text = nullptr;
-  info->GetDescription(&text);
+  EXPECT_EQ(S_OK, info->GetDescription(&text));
   std::string out = _com_util::ToUtf8(text ? text : L"");
   SysFreeString(text);
   info->Release();
@@ -49,7 +49,7 @@ class HeaderTest : public StatementTest {
 TEST_F(HeaderTest, ANewHeaderTakesTheCurrentFiscalYear) {
   auto h = NewHeader();
   LONG state = 0;
-  h.item->GetEditStateLong(&state);
+  EXPECT_EQ(S_OK, h.item->GetEditStateLong(&state));
   EXPECT_EQ(VKT_EDIT_NEW, state);
   LONG year = 0, kind = -1, parts = -1, place = -1;
   EXPECT_EQ(S_OK, h->GetFieldLong(L"sfn_IdRoku", &year));

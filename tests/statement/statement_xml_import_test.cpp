@@ -296,10 +296,10 @@ TEST(StatementXmlImport, AnySpellingOfThePrefixesImportsTheSameStatement) {
     ASSERT_EQ(S_OK, ImportujPlik(file.path(), reference.header, reference.elements, Answer(false)));
   }
   const auto expected = CanonicalParts(W(original));
-  for (const auto& [name, bytes] : spellings) {
+  for (const auto& [name, spelt] : spellings) {
     SCOPED_TRACE(name);
-    // A spelling that fails stops only its own checks.
-    [&] {
+    // A spelling that fails stops only its own checks (a lambda does not capture a structured binding in C++17).
+    [&, &bytes = spelt] {
       ASSERT_NE(bytes, original);
       std::string error;
       ASSERT_EQ(S_OK, ValidateXml(*FindDefinition(1, 2), W(bytes), error)) << error;
@@ -454,7 +454,7 @@ TEST(StatementXmlImport, StoredPartsDeclareEveryPrefixTheyUseOnce) {
     ASSERT_EQ(S_OK, CreateDOMDocument60(&dom));
     BSTR text = SysAllocStringLen(stored.data(), UINT(stored.size()));
     VARIANT_BOOL ok = VARIANT_FALSE;
-    dom->loadXML(text, &ok);
+    EXPECT_EQ(S_OK, dom->loadXML(text, &ok));
     SysFreeString(text);
     dom->Release();
     EXPECT_TRUE(ok) << N(stored);

@@ -21,21 +21,25 @@ struct Stream {
   Stream() { EXPECT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &p)); }
   explicit Stream(const std::vector<BYTE>& bytes) : Stream() {
     ULONG written = 0;
-    if (!bytes.empty()) p->Write(bytes.data(), ULONG(bytes.size()), &written);
+    if (!bytes.empty()) {
+      EXPECT_EQ(S_OK, p->Write(bytes.data(), ULONG(bytes.size()), &written));
+    }
     Rewind();
   }
   ~Stream() { p->Release(); }
   void Rewind() {
     LARGE_INTEGER zero{};
-    p->Seek(zero, STREAM_SEEK_SET, nullptr);
+    EXPECT_EQ(S_OK, p->Seek(zero, STREAM_SEEK_SET, nullptr));
   }
   std::vector<BYTE> Bytes() {
     STATSTG st{};
-    p->Stat(&st, STATFLAG_NONAME);
+    EXPECT_EQ(S_OK, p->Stat(&st, STATFLAG_NONAME));
     std::vector<BYTE> out(size_t(st.cbSize.QuadPart));
     Rewind();
     ULONG read = 0;
-    if (!out.empty()) p->Read(out.data(), ULONG(out.size()), &read);
+    if (!out.empty()) {
+      EXPECT_EQ(S_OK, p->Read(out.data(), ULONG(out.size()), &read));
+    }
     return out;
   }
 };

@@ -99,7 +99,7 @@ TEST_F(ZqaGrid, AScriptWalksTheGridAndOutlivesTheWindow) {
     const std::pair<long, long> moves[] = {{0, 1}, {-5, 1}, {3, 3}, {1000, 4}};
     for (auto [to, expect] : moves) {
       EXPECT_EQ(grid->SelectRow(to), S_OK);
-      grid->get_CurrentRow(&row);
+      EXPECT_EQ(S_OK, grid->get_CurrentRow(&row));
       EXPECT_EQ(row, expect) << "SelectRow(" << to << ")";
     }
     _variant_t value;
@@ -115,10 +115,10 @@ TEST_F(ZqaGrid, AScriptWalksTheGridAndOutlivesTheWindow) {
     EXPECT_EQ(Walk(values, 3), (std::vector<std::wstring>{L"FV/1", L"FV/2", L"FV/3", L"FV/4"}));
     EXPECT_TRUE(Walk(values, 1).empty());  // the enumerator is shared: no second pass without Reset
     CComPtr<IUnknown> a, b;
-    values->get__NewEnum(&a);
-    values->get__NewEnum(&b);
+    EXPECT_EQ(S_OK, values->get__NewEnum(&a));
+    EXPECT_EQ(S_OK, values->get__NewEnum(&b));
     EXPECT_EQ(a.p, b.p);
-    CComQIPtr<IEnumVARIANT>(a.p)->Reset();
+    EXPECT_EQ(S_OK, CComQIPtr<IEnumVARIANT>(a.p)->Reset());
     EXPECT_EQ(Walk(values, 10).size(), 4u);
     CComPtr<ZQA::Iterator> missing;
     EXPECT_TRUE(FAILED(grid->get_Rows(_variant_t(L"brak"), &missing)));
@@ -129,8 +129,8 @@ TEST_F(ZqaGrid, AScriptWalksTheGridAndOutlivesTheWindow) {
     ASSERT_EQ(grid->get_SelectedRows(&selected), S_OK);
     cnt.GetGrid()->SelectAllRows();
     EXPECT_EQ(Walk(selected, 2), (std::vector<std::wstring>{L"19:2"}));  // VT_UI4 row 2
-    CComQIPtr<IEnumVARIANT>(selected.p)->Reset();
-    selected->get_Count(&count);
+    EXPECT_EQ(S_OK, CComQIPtr<IEnumVARIANT>(selected.p)->Reset());
+    EXPECT_EQ(S_OK, selected->get_Count(&count));
     EXPECT_EQ(count, 4);
 
     for (int i = 0; i < 1001; ++i) EXPECT_EQ(grid->AddContextMenuEntry(_bstr_t(L"Pozycja")), S_OK);
@@ -176,23 +176,23 @@ TEST_F(ZqaGrid, AScriptWalksTheGridAndOutlivesTheWindow) {
   EXPECT_EQ(grid->Print(1, _bstr_t(L"x")), E_FAIL);
   EXPECT_EQ(grid->Redraw(), S_OK);
   EXPECT_TRUE(Walk(selected, 5).empty());
-  selected->get_Count(&count);
+  EXPECT_EQ(S_OK, selected->get_Count(&count));
   EXPECT_EQ(count, 0);
 }
 
 // The host's print object, in memory: what the grid hands it.
 class FakePrintout : public esf_test::ComFake<IWydruk> {
  public:
-  HRESULT GetDefaultTemplate(LONG, LONG*) override { return E_NOTIMPL; }
-  HRESULT SetReportType(LONG t) override {
+  [[nodiscard]] HRESULT GetDefaultTemplate(LONG, LONG*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetReportType(LONG t) override {
     type = t;
     return S_OK;
   }
-  HRESULT SelectTemplate(LONG, LONG) override { return S_OK; }
-  HRESULT SetPrinter(BSTR) override { return S_OK; }
-  HRESULT SetCopies(LONG) override { return S_OK; }
-  HRESULT PrintDirect() override { return E_NOTIMPL; }
-  HRESULT AddDataSource(_Recordset* rs, BSTR name, BSTR) override {
+  [[nodiscard]] HRESULT SelectTemplate(LONG, LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT SetPrinter(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT SetCopies(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT PrintDirect() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT AddDataSource(_Recordset* rs, BSTR name, BSTR) override {
     source = name;
     for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
       std::wstring row;
@@ -202,17 +202,17 @@ class FakePrintout : public esf_test::ComFake<IWydruk> {
     }
     return S_OK;
   }
-  HRESULT SetParameter(BSTR name, VARIANT value) override {
+  [[nodiscard]] HRESULT SetParameter(BSTR name, VARIANT value) override {
     parameters[name] = std::wstring(_bstr_t(_variant_t(value)));
     return S_OK;
   }
-  HRESULT SetOwner(IVktDataFactory*) override { return S_OK; }
-  HRESULT Print() override {
+  [[nodiscard]] HRESULT SetOwner(IVktDataFactory*) override { return S_OK; }
+  [[nodiscard]] HRESULT Print() override {
     ++printed;
     return S_OK;
   }
-  HRESULT SetPrintedObject(IVktItem*) override { return S_OK; }
-  HRESULT SetPrintDate(DATE) override { return S_OK; }
+  [[nodiscard]] HRESULT SetPrintedObject(IVktItem*) override { return S_OK; }
+  [[nodiscard]] HRESULT SetPrintDate(DATE) override { return S_OK; }
 
   LONG type = 0;
   int printed = 0;
@@ -223,7 +223,9 @@ class FakePrintout : public esf_test::ComFake<IWydruk> {
 
 class PrintoutClass : public esf_test::StaticClassFactory {
  public:
-  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return printout.QueryInterface(riid, ppv); }
+  [[nodiscard]] HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
+    return printout.QueryInterface(riid, ppv);
+  }
   FakePrintout printout;
 };
 
@@ -282,23 +284,23 @@ TEST_F(ZqaGrid, PrintAndExportGiveTheGridAsShown) {
 // A host given to an automation object is the one it calls and answers with.
 TEST_F(ZqaGrid, TheObjectKeepsTheHostItIsGiven) {
   struct Host : esf_test::ComFake<ZQE::IObject> {
-    HRESULT SetHost(IUnknown*) override { return S_OK; }
-    HRESULT Attach(IUnknown*) override { return S_OK; }
-    HRESULT Detach(IUnknown*) override {
+    [[nodiscard]] HRESULT SetHost(IUnknown*) override { return S_OK; }
+    [[nodiscard]] HRESULT Attach(IUnknown*) override { return S_OK; }
+    [[nodiscard]] HRESULT Detach(IUnknown*) override {
       ++detached;
       return S_OK;
     }
-    HRESULT Close() override { return S_OK; }
-    HRESULT HostCall7(VARIANT v) override {
+    [[nodiscard]] HRESULT Close() override { return S_OK; }
+    [[nodiscard]] HRESULT HostCall7(VARIANT v) override {
       seen = _variant_t(v);
       return S_OK;
     }
-    HRESULT HostCall8(VARIANT) override { return S_OK; }
-    HRESULT GetApplicationObject(IUnknown**) override { return E_NOTIMPL; }
-    HRESULT GetHostInterface(ZQE::IObject**) override { return E_NOTIMPL; }
-    HRESULT Reserved11(VARIANT, VARIANT) override { return E_NOTIMPL; }
-    HRESULT GetId(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT Reserved13(VARIANT) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT HostCall8(VARIANT) override { return S_OK; }
+    [[nodiscard]] HRESULT GetApplicationObject(IUnknown**) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT GetHostInterface(ZQE::IObject**) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT Reserved11(VARIANT, VARIANT) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT GetId(VARIANT*) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT Reserved13(VARIANT) override { return E_NOTIMPL; }
     int detached = 0;
     _variant_t seen;
   } host;
@@ -398,12 +400,12 @@ TEST_F(ZqaGrid, AnEmptyGridGivesEmptyIterators) {
   CComPtr<ZQA::Iterator> values;
   ASSERT_EQ(grid->get_Rows(_variant_t(L"doc_Id"), &values), S_OK);
   LONG count = -1;
-  values->get_Count(&count);
+  EXPECT_EQ(S_OK, values->get_Count(&count));
   EXPECT_EQ(count, 0);
   EXPECT_TRUE(Walk(values, 1).empty());
   EXPECT_EQ(grid->SelectRow(3), S_OK);
   LONG row = -1;
-  grid->get_CurrentRow(&row);
+  EXPECT_EQ(S_OK, grid->get_CurrentRow(&row));
   EXPECT_EQ(row, 0);
 }
 

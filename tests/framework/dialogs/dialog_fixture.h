@@ -80,7 +80,7 @@ CONTROL 2 Button "Anuluj" WS_TABSTOP RECT 195 140 50 14
 // The host: its information tips reach the UI driver; everything else answers quietly.
 class FakeHost : public IVktInstance, public IVktDataFactory, public IVktText, public IPx2Instance {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (riid == IID_IUnknown || riid == IID_IVktInstance)
@@ -99,41 +99,43 @@ class FakeHost : public IVktInstance, public IVktDataFactory, public IVktText, p
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override { return --refs; }
 
-  HRESULT RightCheck(LONG, BSTR*) override { return S_OK; }
-  HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
-  HRESULT GetParam(LONG, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetParamFromDb(LONG, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetParamFromDbEx(LONG, VARIANT, VARIANT, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) override { return Tip(title, text, nullptr, window); }
-  HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR trigger, HWND window) override {
+  [[nodiscard]] HRESULT RightCheck(LONG, BSTR*) override { return S_OK; }
+  [[nodiscard]] HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
+  [[nodiscard]] HRESULT GetParam(LONG, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetParamFromDb(LONG, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetParamFromDbEx(LONG, VARIANT, VARIANT, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) override {
+    return Tip(title, text, nullptr, window);
+  }
+  [[nodiscard]] HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR trigger, HWND window) override {
     return Tip(title, text, trigger, window);
   }
-  HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
-  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
-  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
-  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
-  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
-  HRESULT BeforeFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
-  HRESULT AfterFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
+  [[nodiscard]] HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  [[nodiscard]] HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT BeforeFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
+  [[nodiscard]] HRESULT AfterFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
 
-  HRESULT New(IVktDataSetup*) override { return E_NOTIMPL; }
-  HRESULT Load(IVktDataSetup*) override { return E_NOTIMPL; }
-  HRESULT SaveNew(IVktDataSetup*) override { return E_NOTIMPL; }
-  HRESULT SaveEdited(IVktDataSetup*) override { return E_NOTIMPL; }
-  HRESULT Delete(IVktDataSetup*) override { return E_NOTIMPL; }
-  HRESULT NotifyRollback(IVktDataSetup*) override { return S_OK; }
-  HRESULT OpenRecordset(IVktDataSetup*, LONG) override { return E_NOTIMPL; }
-  HRESULT GetConnection(IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetSecondConnection(IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetConnectionEx(LONG, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetReadConnection(IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT New(IVktDataSetup*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Load(IVktDataSetup*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SaveNew(IVktDataSetup*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SaveEdited(IVktDataSetup*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Delete(IVktDataSetup*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT NotifyRollback(IVktDataSetup*) override { return S_OK; }
+  [[nodiscard]] HRESULT OpenRecordset(IVktDataSetup*, LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetConnection(IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetSecondConnection(IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetConnectionEx(LONG, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetReadConnection(IUnknown**) override { return E_NOTIMPL; }
 
-  HRESULT GetText(LONG, BSTR* text) override {
+  [[nodiscard]] HRESULT GetText(LONG, BSTR* text) override {
     *text = SysAllocString(L"Kalvero");
     return S_OK;
   }
-  HRESULT GetTextForKey(VARIANT, IVktDataFactory*, BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetTextSql(VARIANT, BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetTextForKey(VARIANT, IVktDataFactory*, BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetTextSql(VARIANT, BSTR*) override { return E_NOTIMPL; }
 
   ULONG refs = 1;
   bool px2 = false;  // the automation product is installed
@@ -160,7 +162,7 @@ class FakeObject : public CComVktObject, public IVktParameterItem {
     editState_ = state;
     SetOwner(host);
   }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return QueryFrameworkInterface(riid, ppv); }
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override { return QueryFrameworkInterface(riid, ppv); }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override { return --refs_; }
   CLSID GetCLSID() override { return kObjClsid; }
@@ -180,24 +182,24 @@ class FakeObject : public CComVktObject, public IVktParameterItem {
   int validations = 0;
   int saves = 0;
 
-  HRESULT ValidateObject() override {
+  [[nodiscard]] HRESULT ValidateObject() override {
     ++validations;
     for (auto& e : validationErrors) AddError(e.templateId, e.control, e.text, E_FAIL);
     return validateResult;
   }
-  HRESULT Save() override {
+  [[nodiscard]] HRESULT Save() override {
     ++saves;
     if (FAILED(saveResult)) {
       if (!triggerText.empty()) {
         _bstr_t text(triggerText.c_str());
-        SetLastTriggerError(text);
+        EXPECT_EQ(S_OK, SetLastTriggerError(text));
       }
       return ComSetErrorInfo(saveResult, saveErrorText.c_str(), IID_IVktItem);
     }
     return saveResult;
   }
   IVktDialogEventsSink* GetDialogEventsSink() override { return sink; }
-  HRESULT GetCaption(BSTR* text) override {
+  [[nodiscard]] HRESULT GetCaption(BSTR* text) override {
     if (caption.empty()) return S_FALSE;
     *text = CString(caption.c_str()).AllocSysString();
     return S_OK;
@@ -210,12 +212,12 @@ class FakeObject : public CComVktObject, public IVktParameterItem {
 // A dialog-events sink that records the calls and answers as told.
 class FakeSink : public esf_test::ComFake<IVktDialogEventsSink> {
  public:
-  HRESULT OnDialogInit(LONG* state) override { return Answer("init", state, initState, initResult); }
-  HRESULT OnDialogShown(LONG* state) override { return Answer("shown", state, 1, S_OK); }
-  HRESULT OnDialogClosing(LONG reason, LONG* state) override {
+  [[nodiscard]] HRESULT OnDialogInit(LONG* state) override { return Answer("init", state, initState, initResult); }
+  [[nodiscard]] HRESULT OnDialogShown(LONG* state) override { return Answer("shown", state, 1, S_OK); }
+  [[nodiscard]] HRESULT OnDialogClosing(LONG reason, LONG* state) override {
     return Answer("closing " + std::to_string(reason), state, closingState, S_OK);
   }
-  HRESULT OnDialogHidden(LONG* state) override { return Answer("hidden", state, 1, S_OK); }
+  [[nodiscard]] HRESULT OnDialogHidden(LONG* state) override { return Answer("hidden", state, 1, S_OK); }
 
   std::vector<std::string> calls;
   LONG initState = 1;

@@ -55,7 +55,7 @@ void PickRow(HWND dialog, ROWCOL row) { ASSERT_TRUE(UiGridSetCurrentCell(UiFindC
 // A pick list like the PKD codes: Nazwa takes the code, the column "Opis" the description.
 class TestLookup : public CComVktLookup {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return _InternalQueryInterface(riid, ppv); }
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override { return _InternalQueryInterface(riid, ppv); }
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override { return --refs; }
 
@@ -92,15 +92,15 @@ class TestLookup : public CComVktLookup {
 
 class FakeOwner : public esf_test::ComFake<IVktLookupOwner> {
  public:
-  HRESULT OnOwnerEvent() override { return Log("event", S_OK); }
-  HRESULT OnAfterShow() override { return Log("after", S_OK); }
-  HRESULT OnBeforeShow(LONG value) override { return Log("before " + std::to_string(value), before); }
-  HRESULT OnDialogInit() override { return Log("init", init); }
-  HRESULT OnDialogShown() override { return Log("shown", S_OK); }
-  HRESULT OnDialogCommand(LONG code, LONG id) override {
+  [[nodiscard]] HRESULT OnOwnerEvent() override { return Log("event", S_OK); }
+  [[nodiscard]] HRESULT OnAfterShow() override { return Log("after", S_OK); }
+  [[nodiscard]] HRESULT OnBeforeShow(LONG value) override { return Log("before " + std::to_string(value), before); }
+  [[nodiscard]] HRESULT OnDialogInit() override { return Log("init", init); }
+  [[nodiscard]] HRESULT OnDialogShown() override { return Log("shown", S_OK); }
+  [[nodiscard]] HRESULT OnDialogCommand(LONG code, LONG id) override {
     return Log("command " + std::to_string(code) + " " + std::to_string(id), command);
   }
-  HRESULT OnDialogHidden() override { return Log("hidden", S_OK); }
+  [[nodiscard]] HRESULT OnDialogHidden() override { return Log("hidden", S_OK); }
   std::vector<std::string> log;
   HRESULT before = S_OK, init = S_OK, command = S_OK;
 
@@ -120,7 +120,7 @@ class Lookup : public DialogFixture {
   }
   void TearDown() override {
     DialogFixture::TearDown();
-    lookup.SetOwner(nullptr, -1);
+    EXPECT_EQ(S_OK, lookup.SetOwner(nullptr, -1));
   }
   TestLookup lookup;
 };
@@ -131,7 +131,7 @@ TEST_F(Lookup, InterfaceBasics) {
   BSTR text = nullptr;
   EXPECT_EQ(lookup.GetSelectedText(&text), S_OK);
   EXPECT_EQ(text, nullptr);
-  lookup.SetFilterText(_bstr_t(L"01.11"));
+  EXPECT_EQ(S_OK, lookup.SetFilterText(_bstr_t(L"01.11")));
   EXPECT_EQ(lookup.GetSelectedText(&text), S_OK);
   EXPECT_STREQ(text, L"01.11");
   SysFreeString(text);
@@ -191,7 +191,7 @@ TEST_F(Lookup, OkWithoutARowKeepsTheDialogOpenWithATip) {
 
 TEST_F(Lookup, OwnerHooks) {
   FakeOwner owner;
-  lookup.SetOwner(&owner, 42);
+  EXPECT_EQ(S_OK, lookup.SetOwner(&owner, 42));
   // Before showing: 1 cancels without a dialog.
   owner.before = 1;
   EXPECT_EQ(lookup.Show(nullptr), HRESULT(1));
@@ -215,12 +215,12 @@ TEST_F(Lookup, OwnerHooks) {
   EXPECT_EQ(owner.log, (std::vector<std::string>{"before 42", "init", "shown", "command 4 30", "command 4 30", "hidden",
                                                  "after"}));
   EXPECT_EQ(lookup.Rows().size(), 1u);
-  lookup.SetOwner(nullptr, -1);
+  EXPECT_EQ(S_OK, lookup.SetOwner(nullptr, -1));
 }
 
 TEST_F(Lookup, WithACallerTheDialogStaysOpenAfterAChoice) {
   FakeOwner owner;
-  lookup.SetOwner(&owner, 0);
+  EXPECT_EQ(S_OK, lookup.SetOwner(&owner, 0));
   lookup.SetCaller(&owner);
   std::string ok, cancel;
   bool open = false;
@@ -241,7 +241,7 @@ TEST_F(Lookup, WithACallerTheDialogStaysOpenAfterAChoice) {
   EXPECT_NE(std::find(owner.log.begin(), owner.log.end(), "command 5 10"), owner.log.end());
   EXPECT_NE(std::find(owner.log.begin(), owner.log.end(), "command 6 -1"), owner.log.end());
   lookup.SetCaller(nullptr);
-  lookup.SetOwner(nullptr, -1);
+  EXPECT_EQ(S_OK, lookup.SetOwner(nullptr, -1));
 }
 
 TEST_F(Lookup, RefreshesWaitWhileTheLookupIsInactive) {
@@ -252,29 +252,29 @@ TEST_F(Lookup, RefreshesWaitWhileTheLookupIsInactive) {
   driver.OnDialog(630)
       .Do([&](HWND) {
         lookup.counter.refreshes = 0;  // the list's first reading
-        lookup.Refresh(kClass, rhtPostEdit, _variant_t(1L));
+        EXPECT_EQ(S_OK, lookup.Refresh(kClass, rhtPostEdit, _variant_t(1L)));
         direct = lookup.counter.refreshes;
-        lookup.SetActive(0);
-        lookup.Refresh(kClass, rhtPostEdit, _variant_t(2L));
-        lookup.Refresh(kClass, rhtPostEdit, _variant_t(3L));  // the same class and kind: once
-        lookup.Refresh(CLSID_NULL, rhtRefresh, _variant_t());
+        EXPECT_EQ(S_OK, lookup.SetActive(0));
+        EXPECT_EQ(S_OK, lookup.Refresh(kClass, rhtPostEdit, _variant_t(2L)));
+        EXPECT_EQ(S_OK, lookup.Refresh(kClass, rhtPostEdit, _variant_t(3L)));  // the same class and kind: once
+        EXPECT_EQ(S_OK, lookup.Refresh(CLSID_NULL, rhtRefresh, _variant_t()));
         queued = lookup.m_pDialog->PendingRefreshCount();
-        lookup.SetActive(1);
+        EXPECT_EQ(S_OK, lookup.SetActive(1));
         afterFlush = lookup.counter.refreshes;
       })
       .Cancel();
-  lookup.Show(nullptr);
+  EXPECT_EQ(S_FALSE, lookup.Show(nullptr));  // cancelled
   EXPECT_EQ(direct, 1);
   EXPECT_EQ(queued, 2u);
   EXPECT_EQ(afterFlush, 3);
 }
 
 TEST_F(Lookup, TheSearchTextPicksTheFirstMatchingRow) {
-  lookup.SetTitle(_bstr_t(L"02"));
+  EXPECT_EQ(S_OK, lookup.SetTitle(_bstr_t(L"02")));
   lookup.setup = [](CVktLookupDlg& dlg) { static_cast<TestLookupDlg&>(dlg).select = {"Kod"}; };
   _variant_t picked;
   driver.OnDialog(630).Do([&](HWND) { picked = lookup.m_pDialog->GetList().GetCurrentID(); }).Cancel();
-  lookup.Show(nullptr);
+  EXPECT_EQ(S_FALSE, lookup.Show(nullptr));  // cancelled
   EXPECT_EQ(_variant_t(20L), picked);
 }
 
@@ -300,7 +300,7 @@ TEST_F(Lookup, GridComponentReadsTheList) {
         unknownColumn = grid->GetValue(1, L"Nazwa", &v);
       })
       .Cancel();
-  lookup.Show(nullptr);
+  EXPECT_EQ(S_FALSE, lookup.Show(nullptr));  // cancelled
   EXPECT_EQ(3, current);
   EXPECT_EQ((std::vector<LONG>{1, 3}), selected);
   EXPECT_EQ(_variant_t(L"02.11"), code);
@@ -321,7 +321,7 @@ TEST_F(Lookup, ActiveFiltersNeedTheAutomationProduct) {
         ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
         EXPECT_EQ(dlg->GetActiveFilters(stream), S_OK);
         STATSTG stat{};
-        stream->Stat(&stat, STATFLAG_NONAME);
+        EXPECT_EQ(S_OK, stream->Stat(&stat, STATFLAG_NONAME));
         EXPECT_EQ(stat.cbSize.QuadPart, 0u);  // the host does not answer IPx2Instance
         stream->Release();
         LONG count = 0;
@@ -331,7 +331,7 @@ TEST_F(Lookup, ActiveFiltersNeedTheAutomationProduct) {
         EXPECT_EQ(dlg->GetGridObject(2, &grid), E_INVALIDARG);
       })
       .Cancel();
-  lookup.Show(nullptr);
+  EXPECT_EQ(S_FALSE, lookup.Show(nullptr));  // cancelled
 }
 
 TEST_F(Lookup, ActiveFiltersRoundTripWithTheAutomationProduct) {
@@ -349,7 +349,7 @@ TEST_F(Lookup, ActiveFiltersRoundTripWithTheAutomationProduct) {
         list.SetActiveFilterName("");
         list.SetActiveFilterSql("");
         LARGE_INTEGER zero{};
-        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        EXPECT_EQ(S_OK, stream->Seek(zero, STREAM_SEEK_SET, nullptr));
         dlg->LoadCustomFiltersCfg();
         EXPECT_EQ(list.GetActiveFilterName(), "Rolnictwo");
         EXPECT_EQ(list.GetActiveFilterSql(), "pkd_Kod LIKE '01%'");
@@ -361,7 +361,7 @@ TEST_F(Lookup, ActiveFiltersRoundTripWithTheAutomationProduct) {
         stream->Release();
       })
       .Cancel();
-  lookup.Show(nullptr);
+  EXPECT_EQ(S_FALSE, lookup.Show(nullptr));  // cancelled
   host.px2 = false;
 }
 

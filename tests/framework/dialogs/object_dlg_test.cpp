@@ -194,7 +194,7 @@ TEST_F(ObjectDlg, CaptionComesFromTheObjectWhenItNamesItself) {
 
 // A source with one connection point, counting its advices.
 struct Source : IConnectionPointContainer, IConnectionPoint {
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID_IConnectionPointContainer) {
       *ppv = static_cast<IConnectionPointContainer*>(this);
       ++refs;
@@ -205,25 +205,25 @@ struct Source : IConnectionPointContainer, IConnectionPoint {
   }
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override { return --refs; }
-  HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
-  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override {
+  [[nodiscard]] HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override {
     if (riid != IID_IVktDialogEventsSink) return HR(0x80040200);  // CONNECT_E_NOCONNECTION
     *point = this;
     ++refs;
     return S_OK;
   }
-  HRESULT GetConnectionInterface(IID*) override { return E_NOTIMPL; }
-  HRESULT GetConnectionPointContainer(IConnectionPointContainer**) override { return E_NOTIMPL; }
-  HRESULT Advise(IUnknown* sink, DWORD* cookie) override {
+  [[nodiscard]] HRESULT GetConnectionInterface(IID*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetConnectionPointContainer(IConnectionPointContainer**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Advise(IUnknown* sink, DWORD* cookie) override {
     sinks.push_back(sink);
     *cookie = DWORD(sinks.size());
     return S_OK;
   }
-  HRESULT Unadvise(DWORD cookie) override {
+  [[nodiscard]] HRESULT Unadvise(DWORD cookie) override {
     unadvised.push_back(cookie);
     return S_OK;
   }
-  HRESULT EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
   ULONG refs = 1;
   std::vector<IUnknown*> sinks;
   std::vector<DWORD> unadvised;

@@ -63,7 +63,7 @@ TEST_F(SplitView, ResizingKeepsTheLowerPaneAndAGrowingDockedPaneShrinksItOnce) {
     EXPECT_EQ(view->GetPaneArea().top, PaneRect(view, view->GetMainPane()).top);
     EXPECT_EQ(view->GetSplitterPos() + 13, PaneRect(view, view->GetSecondPane()).top);
   }
-  service->Destroy();  // before the pane goes
+  EXPECT_EQ(S_OK, service->Destroy());  // before the pane goes
 }
 
 TEST_F(SplitView, TheBarDragsBetweenTheTopOfTheUpperPaneAndAnEmptyLowerPane) {
@@ -118,7 +118,7 @@ TEST_F(SplitView, AViewWithoutItsSecondGridIsNotCreated) {
   ASSERT_EQ(S_OK, CComObject<TestService>::CreateInstance(&service));
   CComPtr<IUnknown> held(service->GetUnknown());
   service->oneGrid = true;
-  service->Init(host_->Factory(), _variant_t());
+  EXPECT_EQ(S_OK, service->Init(host_->Factory(), _variant_t()));
   EXPECT_EQ(E_FAIL, service->Create(static_cast<IVktWnd*>(frame_.get()), static_cast<IVktInstance*>(host_.get())));
   EXPECT_EQ(nullptr, service->GetView());
 }
@@ -173,7 +173,7 @@ TEST_F(SplitView, TheCurrentRowBringsItsDetailsAndTheStripHearsOfTheList) {
   }
   service->View()->OnSelectAll();
   EXPECT_EQ(3, pane.selectedCount);
-  service->Destroy();  // before the pane goes
+  EXPECT_EQ(S_OK, service->Destroy());  // before the pane goes
 }
 
 }  // namespace

@@ -46,15 +46,15 @@ class Page : public CCustomGridObjectPropPage {
 class FakeGroup : public IVktFilterGroup {
  public:
   explicit FakeGroup(_Connection* connection) : connection_(connection) {}
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  [[nodiscard]] HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
-  HRESULT AddFilter(BSTR name, BSTR sql) override {
+  [[nodiscard]] HRESULT AddFilter(BSTR name, BSTR sql) override {
     filters.push_back({next++, name, sql});
     log += L"add " + std::wstring(name) + L";";
     return S_OK;
   }
-  HRESULT FindFilter(BSTR name, LONG* id, BSTR* sql) override {
+  [[nodiscard]] HRESULT FindFilter(BSTR name, LONG* id, BSTR* sql) override {
     *id = -1;
     *sql = nullptr;
     for (auto& f : filters)
@@ -64,12 +64,12 @@ class FakeGroup : public IVktFilterGroup {
       }
     return S_OK;
   }
-  HRESULT DeleteFilter(LONG id) override {
+  [[nodiscard]] HRESULT DeleteFilter(LONG id) override {
     std::erase_if(filters, [&](const Filter& f) { return f.id == id; });
     log += L"delete " + std::to_wstring(id) + L";";
     return S_OK;
   }
-  HRESULT GetFilters(IUnknown** rs) override {
+  [[nodiscard]] HRESULT GetFilters(IUnknown** rs) override {
     std::wstring sql = L"SELECT 0 AS grf_Id, '' AS grf_Nazwa WHERE 1 = 0";
     for (auto& f : filters) sql += L" UNION ALL SELECT " + std::to_wstring(f.id) + L", '" + f.name + L"'";
     _RecordsetPtr out = connection_->Execute(sql.c_str());
@@ -84,12 +84,12 @@ class FakeGroup : public IVktFilterGroup {
   UNUSED_SLOT(22)
   // clang-format on
 #undef UNUSED_SLOT
-          HRESULT PutName(BSTR) override {
+          [[nodiscard]] HRESULT PutName(BSTR) override {
     return S_OK;
   }
-  HRESULT PutOwner(LONG) override { return S_OK; }
-  HRESULT PutCaption(BSTR) override { return S_OK; }
-  HRESULT PutKind(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT PutOwner(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT PutCaption(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT PutKind(BSTR) override { return S_OK; }
 
   struct Filter {
     LONG id;

@@ -84,10 +84,10 @@ TEST_F(TabContainer, ActivationRefusedOnlyByABooleanFalse) {
     dlg_test::FakeObject obj(2, &host);
     LONG selected = -1;
     RunDialog(obj, [&](HWND, CVktObjectPropertyOkno& tabs, dlg_test::TestPropertyDlg&) {
-      tabs.SelectTab(1);
+      EXPECT_EQ(S_OK, tabs.SelectTab(1));
       ASSERT_EQ(tabs.AddOleControlTab(nullptr, kControl, _bstr_t(L"Kontrolka"), -1), S_OK);
-      tabs.SelectTab(3);
-      tabs.GetActiveTab(&selected);
+      EXPECT_EQ(S_OK, tabs.SelectTab(3));
+      EXPECT_EQ(S_OK, tabs.GetActiveTab(&selected));
     });
     EXPECT_EQ(selected, c.selected) << c.name;
   }
@@ -100,12 +100,12 @@ TEST_F(TabContainer, ControlWithoutMethodsAndNullClassId) {
     ASSERT_EQ(tabs.AddOleControlTab(nullptr, sample_extensions::kNoDispatch, nullptr, -1), S_OK);
     EXPECT_EQ(tabs.SelectTab(3), S_OK);
     LONG selected = -1;
-    tabs.GetActiveTab(&selected);
+    EXPECT_EQ(S_OK, tabs.GetActiveTab(&selected));
     EXPECT_EQ(selected, 3);
     // A null class id makes no window: the tab cannot be shown.
     ASSERT_EQ(tabs.AddOleControlTab(nullptr, CLSID_NULL, nullptr, -1), S_OK);
-    tabs.SelectTab(4);
-    tabs.GetActiveTab(&selected);
+    EXPECT_EQ(S_OK, tabs.SelectTab(4));
+    EXPECT_EQ(S_OK, tabs.GetActiveTab(&selected));
     EXPECT_EQ(selected, 3);
   });
   EXPECT_EQ(Calls(), "");
@@ -122,7 +122,7 @@ TEST_F(TabContainer, IndicesPositionsAndRefusals) {
     EXPECT_EQ(tabs.SelectTab(3), E_INVALIDARG);
     EXPECT_EQ(tabs.SelectTab(-1), E_INVALIDARG);
     EXPECT_EQ(tabs.RemoveTab(3), S_OK);
-    tabs.GetTabCount(&count);
+    EXPECT_EQ(S_OK, tabs.GetTabCount(&count));
     EXPECT_EQ(count, 3);
     ASSERT_EQ(tabs.AddOleControlTab(nullptr, kControl, _bstr_t(L"Pierwsza"), 0), S_OK);
     EXPECT_EQ(Tabs(h).front(), "Pierwsza");
@@ -139,18 +139,18 @@ CONTROL 3077 Static "" WS_TABSTOP
 )");
     HINSTANCE previous = AfxGetResourceHandle();
     AfxSetResourceHandle(res.Handle());
-    tabs.GetTabCount(&count);
+    EXPECT_EQ(S_OK, tabs.GetTabCount(&count));
     EXPECT_EQ(tabs.SelectTab(count - 1), S_OK);
     AfxSetResourceHandle(previous);
     LONG active = -1;
-    tabs.GetActiveTab(&active);
+    EXPECT_EQ(S_OK, tabs.GetActiveTab(&active));
     EXPECT_EQ(active, count - 1);
     ASSERT_EQ(tabs.RemoveTab(0), S_OK);  // the page stays the container's
     EXPECT_EQ(Tabs(h).front(), "Ogólne");
   });
   // Object type 714 only appends.
   dlg_test::FakeObject appendOnly(2, &host);
-  appendOnly.SetObjectType(kAppendOnlyObjectType);
+  EXPECT_EQ(S_OK, appendOnly.SetObjectType(kAppendOnlyObjectType));
   RunDialog(appendOnly, [&](HWND h, CVktObjectPropertyOkno& tabs, dlg_test::TestPropertyDlg&) {
     ASSERT_EQ(tabs.AddOleControlTab(nullptr, kControl, _bstr_t(L"Ostatnia"), 0), S_OK);
     EXPECT_EQ(Tabs(h).back(), "Ostatnia");

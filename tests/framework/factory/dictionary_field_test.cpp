@@ -14,7 +14,7 @@ inline constexpr CLSID kEditorClsid = MakeGuid("3C1F6E52-8A0B-4D7E-9F21-6B5A4C3D
 // The dictionary's editor: its dialog adds a row to sl_Rodzaj and answers as told.
 class FakeEditor : public CComVktObject, public ISlownikPozycja {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_ISlownikPozycja) {
       *ppv = static_cast<ISlownikPozycja*>(this);
       return S_OK;
@@ -24,13 +24,13 @@ class FakeEditor : public CComVktObject, public ISlownikPozycja {
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
   CLSID GetCLSID() override { return kEditorClsid; }
-  HRESULT SetSlownik(LONG id) override {
+  [[nodiscard]] HRESULT SetSlownik(LONG id) override {
     dictionary = id;
     return S_OK;
   }
-  HRESULT CanEdit() override { return canEdit; }
-  HRESULT New(IVktDataFactory*, VARIANT) override { return S_OK; }
-  HRESULT EditInDialog(IVktWnd*, IUnknown*) override {
+  [[nodiscard]] HRESULT CanEdit() override { return canEdit; }
+  [[nodiscard]] HRESULT New(IVktDataFactory*, VARIANT) override { return S_OK; }
+  [[nodiscard]] HRESULT EditInDialog(IVktWnd*, IUnknown*) override {
     connection->Execute(L"INSERT INTO sl_Rodzaj VALUES (4, 'Eksport', 1)");
     return answer;
   }
@@ -42,8 +42,8 @@ class FakeEditor : public CComVktObject, public ISlownikPozycja {
 
 class FakeServices : public esf_test::ComFake<IFabrykaUslug> {
  public:
-  HRESULT PrepareService(LONG) override { return S_OK; }
-  HRESULT GetDictionaryEditor(LONG, IUnknown*, CLSID* editor, VARIANT*) override {
+  [[nodiscard]] HRESULT PrepareService(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT GetDictionaryEditor(LONG, IUnknown*, CLSID* editor, VARIANT*) override {
     *editor = kEditorClsid;
     return S_OK;
   }
@@ -52,7 +52,9 @@ class FakeServices : public esf_test::ComFake<IFabrykaUslug> {
 template <class T>
 struct Factory : esf_test::StaticClassFactory {
   T* object = nullptr;
-  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return object->QueryInterface(riid, ppv); }
+  [[nodiscard]] HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
+    return object->QueryInterface(riid, ppv);
+  }
 };
 
 class DictionaryField : public FoFixture {

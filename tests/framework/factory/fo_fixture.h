@@ -56,7 +56,7 @@ class FakeField : public IFactoryObjectField,
   std::wstring GetColumnName() override { return column_; }
   LONG GetMaxLength() override { return 40; }
   bool IsReadOnly() override { return readOnly; }
-  HRESULT PutValue(IFactoryObjectData*, const _variant_t& value) override {
+  [[nodiscard]] HRESULT PutValue(IFactoryObjectData*, const _variant_t& value) override {
     _variant_t text;
     if (value.vt == VT_NULL)
       text = L"null";
@@ -94,7 +94,7 @@ class FakeField : public IFactoryObjectField,
   _RecordsetPtr GetRecordset() override { return nullptr; }
   void AfterPositionChange() override {}
   CFactoryObjectDefinition* GetSubtypeDefinition() override { return nullptr; }
-  HRESULT Requery(IFactoryObjectData*) override {
+  [[nodiscard]] HRESULT Requery(IFactoryObjectData*) override {
     Add("requery " + U8(name_));
     return S_OK;
   }
@@ -140,7 +140,7 @@ class BareField : public IFactoryObjectField, public IFieldDialogContext, public
   std::wstring GetColumnName() override { return column_; }
   LONG GetMaxLength() override { return 0; }
   bool IsReadOnly() override { return false; }
-  HRESULT PutValue(IFactoryObjectData*, const _variant_t&) override { return S_OK; }
+  [[nodiscard]] HRESULT PutValue(IFactoryObjectData*, const _variant_t&) override { return S_OK; }
   void SetWindow(HWND) override {}
   void SetPageIndex(int) override {}
   void RefreshWindow() override {}
@@ -169,7 +169,7 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
  public:
   explicit FakeEvents(Log* log) : log_(log) {}
   // The object's data sets are reached through the object data, as the host's object answers.
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (object && riid == IID_IVktDataSet) return object->QueryInterface(riid, ppv);
     *ppv = nullptr;
     return E_NOINTERFACE;
@@ -179,11 +179,11 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   ULONG Release() override { return 1; }
 
 #define FO_RESERVED(name) \
-  HRESULT name() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT name() override { return E_NOTIMPL; }
   FO_RESERVED(ReservedEv0)
   FO_RESERVED(ReservedEv1)
   FO_RESERVED(ReservedEv2)
-  HRESULT BeforeFieldChange(BSTR name, VARIANT value, VARIANT_BOOL* allow) override {
+  [[nodiscard]] HRESULT BeforeFieldChange(BSTR name, VARIANT value, VARIANT_BOOL* allow) override {
     _variant_t text;
     const _variant_t v(value);
     if (v.vt == VT_NULL)
@@ -194,53 +194,55 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
     *allow = refuseChange ? VARIANT_FALSE : VARIANT_TRUE;
     return S_OK;
   }
-  HRESULT AfterFieldChange(BSTR name) override { return Add("after " + Text(name)); }
-  HRESULT OnLinkClicked(BSTR name) override { return Add("link " + Text(name)); }
-  HRESULT BeforeNewRowCellChange(BSTR n, VARIANT field, VARIANT text, VARIANT_BOOL* a) override {
+  [[nodiscard]] HRESULT AfterFieldChange(BSTR name) override { return Add("after " + Text(name)); }
+  [[nodiscard]] HRESULT OnLinkClicked(BSTR name) override { return Add("link " + Text(name)); }
+  [[nodiscard]] HRESULT BeforeNewRowCellChange(BSTR n, VARIANT field, VARIANT text, VARIANT_BOOL* a) override {
     return Hook("before new cell " + Text(n) + " " + Text(field.bstrVal) + " " + Text(text.bstrVal), a);
   }
-  HRESULT AfterNewRowCellChange(BSTR n, LONG row) override {
+  [[nodiscard]] HRESULT AfterNewRowCellChange(BSTR n, LONG row) override {
     return Add("after new cell " + Text(n) + " " + std::to_string(row));
   }
-  HRESULT BeforeRowCellChange(BSTR n, LONG row, VARIANT field, VARIANT text, VARIANT_BOOL* a) override {
+  [[nodiscard]] HRESULT BeforeRowCellChange(BSTR n, LONG row, VARIANT field, VARIANT text, VARIANT_BOOL* a) override {
     return Hook(
         "before cell " + Text(n) + " " + std::to_string(row) + " " + Text(field.bstrVal) + " " + Text(text.bstrVal), a);
   }
-  HRESULT AfterRowCellChange(BSTR n, LONG row) override {
+  [[nodiscard]] HRESULT AfterRowCellChange(BSTR n, LONG row) override {
     return Add("after cell " + Text(n) + " " + std::to_string(row));
   }
-  HRESULT BeforeDeleteRow(BSTR, LONG, VARIANT_BOOL*) override { return S_OK; }
-  HRESULT AfterDeleteRow(BSTR, LONG) override { return S_OK; }
-  HRESULT BeforeAddPosition(BSTR n, IDispatch* position, VARIANT_BOOL* a) override {
+  [[nodiscard]] HRESULT BeforeDeleteRow(BSTR, LONG, VARIANT_BOOL*) override { return S_OK; }
+  [[nodiscard]] HRESULT AfterDeleteRow(BSTR, LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT BeforeAddPosition(BSTR n, IDispatch* position, VARIANT_BOOL* a) override {
     SeePosition(position);
     return Hook("before add " + Text(n), a);
   }
-  HRESULT AfterAddPosition(BSTR n, LONG row) override {
+  [[nodiscard]] HRESULT AfterAddPosition(BSTR n, LONG row) override {
     return Add("after add " + Text(n) + " " + std::to_string(row));
   }
-  HRESULT BeforeEditPosition(BSTR n, LONG row, IDispatch* position, VARIANT_BOOL* a) override {
+  [[nodiscard]] HRESULT BeforeEditPosition(BSTR n, LONG row, IDispatch* position, VARIANT_BOOL* a) override {
     SeePosition(position);
     return Hook("before edit " + Text(n) + " " + std::to_string(row), a);
   }
-  HRESULT AfterEditPosition(BSTR n, LONG row) override {
+  [[nodiscard]] HRESULT AfterEditPosition(BSTR n, LONG row) override {
     return Add("after edit " + Text(n) + " " + std::to_string(row));
   }
-  HRESULT BeforeDeletePosition(BSTR n, LONG row, VARIANT_BOOL* a) override {
+  [[nodiscard]] HRESULT BeforeDeletePosition(BSTR n, LONG row, VARIANT_BOOL* a) override {
     return Hook("before delete " + Text(n) + " " + std::to_string(row), a);
   }
-  HRESULT AfterDeletePosition(BSTR n, LONG row) override {
+  [[nodiscard]] HRESULT AfterDeletePosition(BSTR n, LONG row) override {
     return Add("after delete " + Text(n) + " " + std::to_string(row));
   }
-  HRESULT OnContextMenuCommand(BSTR n, BSTR entry) override { return Add("menu " + Text(n) + " " + Text(entry)); }
-  HRESULT OnPageActivate(LONG page) override { return Add("activate " + std::to_string(page)); }
-  HRESULT OnPageDeactivate(LONG page) override { return Add("deactivate " + std::to_string(page)); }
-  HRESULT OnPageLoaded(LONG page) override { return Add("page loaded " + std::to_string(page)); }
-  HRESULT BeforeOpenLink(BSTR name, BSTR link, VARIANT_BOOL* allow) override {
+  [[nodiscard]] HRESULT OnContextMenuCommand(BSTR n, BSTR entry) override {
+    return Add("menu " + Text(n) + " " + Text(entry));
+  }
+  [[nodiscard]] HRESULT OnPageActivate(LONG page) override { return Add("activate " + std::to_string(page)); }
+  [[nodiscard]] HRESULT OnPageDeactivate(LONG page) override { return Add("deactivate " + std::to_string(page)); }
+  [[nodiscard]] HRESULT OnPageLoaded(LONG page) override { return Add("page loaded " + std::to_string(page)); }
+  [[nodiscard]] HRESULT BeforeOpenLink(BSTR name, BSTR link, VARIANT_BOOL* allow) override {
     Add("before link " + Text(name) + " " + Text(link));
     *allow = refuseLink ? VARIANT_FALSE : VARIANT_TRUE;
     return S_OK;
   }
-  HRESULT AfterOpenLink(BSTR name, BSTR, LONG notHandled) override {
+  [[nodiscard]] HRESULT AfterOpenLink(BSTR name, BSTR, LONG notHandled) override {
     return Add("after link " + Text(name) + " " + std::to_string(notHandled));
   }
 
@@ -250,38 +252,40 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
   FO_RESERVED(ReservedDt3)
   FO_RESERVED(ReservedDt4)
   FO_RESERVED(ReservedDt5)
-  HRESULT CreateLinkedObject(LONG, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetNumberingFormat(LONG* format) override {
+  [[nodiscard]] HRESULT CreateLinkedObject(LONG, IUnknown*, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetNumberingFormat(LONG* format) override {
     *format = numberingFormat;
     return S_OK;
   }
-  HRESULT SetNumberingMethod(LONG method) override { return Add("numbering method " + std::to_string(method)); }
+  [[nodiscard]] HRESULT SetNumberingMethod(LONG method) override {
+    return Add("numbering method " + std::to_string(method));
+  }
   FO_RESERVED(ReservedDt9)
   FO_RESERVED(ReservedDt10)
   FO_RESERVED(ReservedDt11)
-  HRESULT RegisterGridRecordset(BSTR, IUnknown*) override { return S_OK; }
+  [[nodiscard]] HRESULT RegisterGridRecordset(BSTR, IUnknown*) override { return S_OK; }
   FO_RESERVED(ReservedDt13)
   FO_RESERVED(ReservedDt14)
-  HRESULT GetOwner(IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetOwner(IUnknown**) override { return E_NOTIMPL; }
   FO_RESERVED(ReservedDt16)
   FO_RESERVED(ReservedDt17)
-  HRESULT SetStandalone(VARIANT_BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT SetStandalone(VARIANT_BOOL) override { return S_OK; }
   FO_RESERVED(ReservedDt19)
   FO_RESERVED(ReservedDt20)
   FO_RESERVED(ReservedDt21)
   FO_RESERVED(ReservedDt22)
   FO_RESERVED(ReservedDt23)
-  HRESULT FieldChanged(BSTR name) override { return Add("object changed " + Text(name)); }
+  [[nodiscard]] HRESULT FieldChanged(BSTR name) override { return Add("object changed " + Text(name)); }
   FO_RESERVED(ReservedDt25)
   FO_RESERVED(ReservedDt26)
   FO_RESERVED(ReservedDt27)
-  HRESULT IsGridAffected(BSTR name, VARIANT_BOOL* affected) override {
+  [[nodiscard]] HRESULT IsGridAffected(BSTR name, VARIANT_BOOL* affected) override {
     *affected = Text(name) == affectedGrid ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
   }
-  HRESULT BeginFieldChange() override { return Add("begin change"); }
-  HRESULT RegisterFieldWindow(BSTR name, HWND) override { return Add("window " + Text(name)); }
-  HRESULT SetChangeMode(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT BeginFieldChange() override { return Add("begin change"); }
+  [[nodiscard]] HRESULT RegisterFieldWindow(BSTR name, HWND) override { return Add("window " + Text(name)); }
+  [[nodiscard]] HRESULT SetChangeMode(LONG) override { return S_OK; }
 #undef FO_RESERVED
 
   bool refuseChange = false;
@@ -296,7 +300,9 @@ class FakeEvents : public IFactoryObjectEvents, public IFactoryObjectData {
  private:
   void SeePosition(IDispatch* position) {
     CComQIPtr<ZQA::ObiektDefiniowalnyPozycja> object(position);
-    if (object) object->get_SubtypeId(&positionSubtype);
+    if (object) {
+      EXPECT_EQ(S_OK, object->get_SubtypeId(&positionSubtype));
+    }
   }
   static std::string Text(BSTR text) { return text ? U8(std::wstring(text, SysStringLen(text))) : std::string(); }
   HRESULT Add(std::string text) {
@@ -323,7 +329,7 @@ class FakeFoObject : public CComVktObjectFO {
   FakeFoObject(dlg_test::FakeHost* host, Log* log) : events(log) {
     editState_ = 2;
     SetOwner(host);
-    SetDescriptors(kFoSets, 1);
+    EXPECT_EQ(S_OK, SetDescriptors(kFoSets, 1));
     _RecordsetPtr rs;
     rs.CreateInstance(CLSID_AdoRecordset);
     FieldsPtr fields = rs->GetFields();
@@ -342,10 +348,10 @@ class FakeFoObject : public CComVktObjectFO {
     rs->AddNew();
     rs->PutCollect(_variant_t(L"id"), _variant_t(7L));
     rs->Update();
-    PutRecordset(0, rs);
+    EXPECT_EQ(S_OK, PutRecordset(0, rs));
     main = rs;
   }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     if (riid == IID_IFactoryObjectEvents && withEvents) {
       *ppv = static_cast<IFactoryObjectEvents*>(&events);
@@ -401,7 +407,7 @@ inline CFactoryObjectTabPage& AddPage(CFactoryObjectDefinition& definition, std:
 // 3 O'Brien, the last one inactive); its logged-on user has the id 2.
 class ConnectedHost : public dlg_test::FakeHost, public IVktUserContext {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid != IID_IVktUserContext) return dlg_test::FakeHost::QueryInterface(riid, ppv);
     *ppv = static_cast<IVktUserContext*>(this);
     AddRef();
@@ -410,7 +416,7 @@ class ConnectedHost : public dlg_test::FakeHost, public IVktUserContext {
   ULONG AddRef() override { return dlg_test::FakeHost::AddRef(); }
   ULONG Release() override { return dlg_test::FakeHost::Release(); }
 #define FO_RESERVED(name) \
-  HRESULT name() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT name() override { return E_NOTIMPL; }
   FO_RESERVED(ReservedUc03)
   FO_RESERVED(ReservedUc04)
   FO_RESERVED(ReservedUc05)
@@ -430,19 +436,19 @@ class ConnectedHost : public dlg_test::FakeHost, public IVktUserContext {
   FO_RESERVED(ReservedUc19)
   FO_RESERVED(ReservedUc20)
 #undef FO_RESERVED
-  HRESULT GetUserName(BSTR* name) override {
+  [[nodiscard]] HRESULT GetUserName(BSTR* name) override {
     *name = SysAllocString(L"Detal");
     return S_OK;
   }
-  HRESULT GetUserId(LONG* id) override {
+  [[nodiscard]] HRESULT GetUserId(LONG* id) override {
     *id = userId;
     return S_OK;
   }
-  HRESULT GetPermissionUserName(BSTR* name) override {
+  [[nodiscard]] HRESULT GetPermissionUserName(BSTR* name) override {
     *name = nullptr;
     return S_OK;
   }
-  HRESULT GetPermissionUserId(LONG* id) override {
+  [[nodiscard]] HRESULT GetPermissionUserId(LONG* id) override {
     *id = userId;
     return S_OK;
   }
@@ -462,7 +468,7 @@ class ConnectedHost : public dlg_test::FakeHost, public IVktUserContext {
     std::error_code ec;
     std::filesystem::remove(path_, ec);
   }
-  HRESULT GetConnection(IUnknown** out) override {
+  [[nodiscard]] HRESULT GetConnection(IUnknown** out) override {
     *out = static_cast<IDispatch*>(connection);
     (*out)->AddRef();
     return S_OK;
@@ -486,7 +492,7 @@ class ErpInstanceScope {
   ~ErpInstanceScope() {
     CRtInstance::SetERP(false);
     VxlGetProcessState()->m_dwInstanceCookie = 0;
-    git_->RevokeInterfaceFromGlobal(cookie_);
+    EXPECT_EQ(S_OK, git_->RevokeInterfaceFromGlobal(cookie_));
     git_->Release();
   }
   ErpInstanceScope(const ErpInstanceScope&) = delete;

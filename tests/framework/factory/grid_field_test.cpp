@@ -19,7 +19,7 @@ class FakeGridField : public FakeField, public IFactoryObjectFieldGrid {
   _RecordsetPtr GetRecordset() override { return rs_; }
   std::wstring GetGridName() override { return L"Pozycje"; }
   bool HasSummaryRow() override { return summary; }
-  HRESULT Requery(IFactoryObjectData* data) override { return FakeField::Requery(data); }
+  [[nodiscard]] HRESULT Requery(IFactoryObjectData* data) override { return FakeField::Requery(data); }
   void CustomizeGridConfig(CMapCustGridCfg* cfg) override {
     handedOver = *cfg;
     if (customize) customize(*cfg);

@@ -28,11 +28,11 @@ inline VKT_RECORDSET_DESC kStoredFoSets[] = {
 class StoredFoObject : public CComVktObjectFO {
  public:
   explicit StoredFoObject(Log* log) : events(log) {
-    SetDescriptors(kStoredFoSets, 1);
-    SetCheckRights(0);
+    EXPECT_EQ(S_OK, SetDescriptors(kStoredFoSets, 1));
+    EXPECT_EQ(S_OK, SetCheckRights(0));
     events.object = static_cast<IVktDataSet*>(this);
   }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IFactoryObjectEvents) {
       *ppv = static_cast<IFactoryObjectEvents*>(&events);
       return S_OK;
@@ -218,7 +218,7 @@ TEST_F(HostDefinition, AllKindsOpenInTheObjectDialogLoadAndSave) {
   EXPECT_EQ(std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"foo_Tekst")))), L"Kowalski");
   EXPECT_TRUE(bool(rs->GetCollect(_variant_t(L"foo_Znacznik"))));
   EXPECT_NE(std::find(log.begin(), log.end(), "after Tekst"), log.end());
-  obj.EndEdit();
+  EXPECT_EQ(S_OK, obj.EndEdit());
 }
 
 // The lookup fields of the definition's second page, on the stored object, each as a value edit.
@@ -242,7 +242,7 @@ class HostLookupFields : public HostDefinition {
     else
       script.Cancel();
     dlg.DoModal();
-    obj.EndEdit();
+    EXPECT_EQ(S_OK, obj.EndEdit());
     EXPECT_TRUE(driver.errors.empty()) << (driver.errors.empty() ? "" : driver.errors.front());
   }
   static HWND Edit(CFactoryObjectPageBase& page, size_t k) {
@@ -396,7 +396,7 @@ class StoredObjectGrids : public HostDefinition {
     else
       script.Cancel();
     dlg.DoModal();
-    obj->EndEdit();
+    EXPECT_EQ(S_OK, obj->EndEdit());
     EXPECT_TRUE(driver.errors.empty()) << (driver.errors.empty() ? "" : driver.errors.front());
   }
   template <class T>

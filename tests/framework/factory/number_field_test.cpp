@@ -10,7 +10,7 @@ namespace {
 
 class FakeNumbering : public esf_test::StaticClassFactory, public INumeracja {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_INumeracja) {
       *ppv = static_cast<INumeracja*>(this);
       return S_OK;
@@ -23,12 +23,14 @@ class FakeNumbering : public esf_test::StaticClassFactory, public INumeracja {
   }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
-  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return QueryInterface(riid, ppv); }
-  HRESULT GetAutomaticNumber(IVktDataFactory*, IFactoryObjectData*, LONG format, BSTR* number) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
+    return QueryInterface(riid, ppv);
+  }
+  [[nodiscard]] HRESULT GetAutomaticNumber(IVktDataFactory*, IFactoryObjectData*, LONG format, BSTR* number) override {
     *number = SysAllocString((L"FV/1/" + std::to_wstring(format)).c_str());
     return S_OK;
   }
-  HRESULT GetPredictedNumber(IVktDataFactory*, IFactoryObjectData*, LONG format, BSTR* number) override {
+  [[nodiscard]] HRESULT GetPredictedNumber(IVktDataFactory*, IFactoryObjectData*, LONG format, BSTR* number) override {
     *number = SysAllocString((L"FV/2/" + std::to_wstring(format)).c_str());
     return S_OK;
   }

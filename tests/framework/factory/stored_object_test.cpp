@@ -127,12 +127,12 @@ TEST_F(StoredObject, ANewObjectTakesItsDefinitionFromItsContext) {
     IErrorInfo* info = nullptr;
     ASSERT_EQ(S_OK, GetErrorInfo(0, &info));
     BSTR text = nullptr;
-    info->GetDescription(&text);
+    EXPECT_EQ(S_OK, info->GetDescription(&text));
     EXPECT_NE(U8(text).find(c.said), std::string::npos) << U8(text);
     SysFreeString(text);
     info->Release();
     LONG state = -1;
-    obj->GetEditStateLong(&state);
+    EXPECT_EQ(S_OK, obj->GetEditStateLong(&state));
     EXPECT_EQ(state, VKT_EDIT_NONE);
   }
 }
@@ -212,7 +212,7 @@ TEST_F(StoredObject, EveryFieldKindIsStoredWithTheNewObjectAndReadBack) {
   rows->MoveNext();
   rows->Delete(adAffectCurrent);
   ASSERT_EQ(S_OK, back->Save());
-  back->EndEdit();
+  EXPECT_EQ(S_OK, back->EndEdit());
   EXPECT_EQ(Count(L"SELECT COUNT(*) FROM fo_Wiersz"), 1);
   EXPECT_EQ(esf::host::QueryValue(Plain(), L"SELECT fow_Tekst FROM fo_Wiersz"), _variant_t(L"zmieniony"));
 }
@@ -261,7 +261,7 @@ TEST_F(StoredObject, RowsTypedIntoTheEditableGridAreStoredWithTheObject) {
       })
       .Cancel();
   back->ShowDialog(nullptr);
-  back->EndEdit();
+  EXPECT_EQ(S_OK, back->EndEdit());
   EXPECT_EQ(shown, (std::vector<std::wstring>{L"jeden", L"dwa"}));
 }
 

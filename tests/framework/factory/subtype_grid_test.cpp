@@ -44,21 +44,21 @@ void AddPositionRow(_Recordset* rs, LONG id, const wchar_t* text) {
 class PositionData : public FakeEvents {
  public:
   explicit PositionData(Log* log) : FakeEvents(log), log_(log) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid != IID_IFactoryObjectData) return FakeEvents::QueryInterface(riid, ppv);
     *ppv = static_cast<IFactoryObjectData*>(this);
     return S_OK;
   }
-  HRESULT SetStandalone(VARIANT_BOOL on) override {
+  [[nodiscard]] HRESULT SetStandalone(VARIANT_BOOL on) override {
     standalone = on;
     return S_OK;
   }
-  HRESULT GetOwner(IUnknown** out) override {
+  [[nodiscard]] HRESULT GetOwner(IUnknown** out) override {
     *out = owner;
     if (owner) owner->AddRef();
     return S_OK;
   }
-  HRESULT SetChangeMode(LONG mode) override {
+  [[nodiscard]] HRESULT SetChangeMode(LONG mode) override {
     log_->push_back("change mode " + std::to_string(mode));
     return S_OK;
   }
@@ -77,12 +77,12 @@ inline VKT_RECORDSET_DESC kPositionSets[] = {
 class FakePosition : public CComVktObject {
  public:
   FakePosition(Log* log, LONG id, const wchar_t* text, bool extra = false) : data(log), log_(log) {
-    SetDescriptors(kPositionSets, 1);
+    EXPECT_EQ(S_OK, SetDescriptors(kPositionSets, 1));
     _RecordsetPtr rs = PositionsRecordset(extra);
     AddPositionRow(rs, id, text);
-    PutRecordset(0, rs);
+    EXPECT_EQ(S_OK, PutRecordset(0, rs));
   }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IFactoryObjectData) {
       *ppv = static_cast<IFactoryObjectData*>(&data);
       return S_OK;
@@ -92,7 +92,7 @@ class FakePosition : public CComVktObject {
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override { return --refs; }
   CLSID GetCLSID() override { return dlg_test::kObjClsid; }
-  HRESULT EditInDialog(IVktWnd*, IUnknown*) override {
+  [[nodiscard]] HRESULT EditInDialog(IVktWnd*, IUnknown*) override {
     log_->push_back(std::string("dialog") + (data.standalone == VARIANT_FALSE ? " (not standalone)" : ""));
     if (dialogResult == S_OK) GetRecordset(0)->PutCollect(_variant_t(L"opis"), _variant_t(L"po edycji"));
     return dialogResult;
@@ -108,7 +108,7 @@ class FakePosition : public CComVktObject {
 class FakePositions : public IFactoryObjectSubtypes, public IFactoryObjectPositions {
  public:
   explicit FakePositions(Log* log) : log_(log) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IFactoryObjectSubtypes) {
       *ppv = static_cast<IFactoryObjectSubtypes*>(this);
       return S_OK;
@@ -118,18 +118,18 @@ class FakePositions : public IFactoryObjectSubtypes, public IFactoryObjectPositi
   }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
-  HRESULT ReservedSt0() override { return E_NOTIMPL; }
-  HRESULT ReservedSt1() override { return E_NOTIMPL; }
-  HRESULT ReservedSt2() override { return E_NOTIMPL; }
-  HRESULT GetPositions(LONG subtypeId, IFactoryObjectPositions** out) override {
+  [[nodiscard]] HRESULT ReservedSt0() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedSt1() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedSt2() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetPositions(LONG subtypeId, IFactoryObjectPositions** out) override {
     log_->push_back("positions of " + std::to_string(subtypeId));
     *out = this;
     return S_OK;
   }
-  HRESULT ReservedPs0() override { return E_NOTIMPL; }
-  HRESULT ReservedPs1() override { return E_NOTIMPL; }
-  HRESULT ReservedPs2() override { return E_NOTIMPL; }
-  HRESULT GetPosition(LONG id, IUnknown** out) override {
+  [[nodiscard]] HRESULT ReservedPs0() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPs1() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ReservedPs2() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetPosition(LONG id, IUnknown** out) override {
     for (auto& p : items)
       if (long(p->GetRecordset(0)->GetCollect(_variant_t(L"id"))) == id) {
         *out = static_cast<IVktItem*>(p.get());
@@ -138,16 +138,16 @@ class FakePositions : public IFactoryObjectSubtypes, public IFactoryObjectPositi
       }
     return E_INVALIDARG;
   }
-  HRESULT AddPosition(IUnknown*) override {
+  [[nodiscard]] HRESULT AddPosition(IUnknown*) override {
     log_->push_back("add position");
     return S_OK;
   }
-  HRESULT NewPosition(IUnknown** out) override {
+  [[nodiscard]] HRESULT NewPosition(IUnknown** out) override {
     *out = static_cast<IVktItem*>(fresh.get());
     (*out)->AddRef();
     return S_OK;
   }
-  HRESULT AttachRecordset(IUnknown*) override { return S_OK; }
+  [[nodiscard]] HRESULT AttachRecordset(IUnknown*) override { return S_OK; }
 
   std::vector<std::unique_ptr<FakePosition>> items;
   std::unique_ptr<FakePosition> fresh;
@@ -165,7 +165,7 @@ class FakeSubtypeField : public FakeField, public IFactoryObjectFieldGrid {
   CFactoryObjectDefinition* GetSubtypeDefinition() override { return subtype_; }
   std::wstring GetGridName() override { return L"Pozycje"; }
   bool HasSummaryRow() override { return summary; }
-  HRESULT Requery(IFactoryObjectData* data) override {
+  [[nodiscard]] HRESULT Requery(IFactoryObjectData* data) override {
     const HRESULT hr = FakeField::Requery(data);
     return FAILED(requeryResult) ? requeryResult : hr;
   }
@@ -229,7 +229,7 @@ class SubtypeGrids : public FoFixture {
 
   struct OwnerWithSubtypes : FakeFoObject {
     using FakeFoObject::FakeFoObject;
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
       if (riid == IID_IFactoryObjectSubtypes && subtypes) return subtypes->QueryInterface(riid, ppv);
       return FakeFoObject::QueryInterface(riid, ppv);
     }

@@ -28,7 +28,7 @@ class TestHost : public IVktInstance, public IPx2Instance, public IVktFrame {
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (riid == IID_IUnknown || riid == IID_IVktInstance)
@@ -46,30 +46,32 @@ class TestHost : public IVktInstance, public IPx2Instance, public IVktFrame {
   ULONG Release() override { return --refs; }
 
   // ---- IVktInstance ----------------------------------------------------------------------------
-  HRESULT RightCheck(LONG right, BSTR* info) override { return services_->RightCheck(right, info); }
-  HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
-  HRESULT GetParam(LONG number, IUnknown** value) override {
+  [[nodiscard]] HRESULT RightCheck(LONG right, BSTR* info) override { return services_->RightCheck(right, info); }
+  [[nodiscard]] HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
+  [[nodiscard]] HRESULT GetParam(LONG number, IUnknown** value) override {
     ++paramCalls;
     return services_->GetParam(number, value);
   }
-  HRESULT GetParamFromDb(LONG number, IUnknown** value) override {
+  [[nodiscard]] HRESULT GetParamFromDb(LONG number, IUnknown** value) override {
     ++paramCalls;
     return services_->GetParamFromDb(number, value);
   }
-  HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
+  [[nodiscard]] HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
     ++paramCalls;
     return services_->GetParamFromDbEx(number, context, extra, value);
   }
-  HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) override {
+  [[nodiscard]] HRESULT ShowInfoTip(BSTR title, BSTR text, HWND window) override {
     tips.push_back({Text(title), Text(text), window});
     return S_OK;
   }
-  HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR, HWND window) override { return ShowInfoTip(title, text, window); }
-  HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
-  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
-  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
-  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
-  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR, HWND window) override {
+    return ShowInfoTip(title, text, window);
+  }
+  [[nodiscard]] HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  [[nodiscard]] HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
 
   // ---- IPx2Instance ----------------------------------------------------------------------------
   struct HookCall {
@@ -77,21 +79,23 @@ class TestHost : public IVktInstance, public IPx2Instance, public IVktFrame {
     LONG group, objectId;
     _variant_t flagId, flagText, comment;
   };
-  HRESULT BeforeFlagSet(LONG group, LONG objectId, VARIANT flagId, VARIANT flagText, VARIANT comment) override {
+  [[nodiscard]] HRESULT BeforeFlagSet(LONG group, LONG objectId, VARIANT flagId, VARIANT flagText,
+                                      VARIANT comment) override {
     hooks.push_back({true, group, objectId, flagId, flagText, comment});
     return beforeAnswer;
   }
-  HRESULT AfterFlagSet(LONG group, LONG objectId, VARIANT flagId, VARIANT flagText, VARIANT comment) override {
+  [[nodiscard]] HRESULT AfterFlagSet(LONG group, LONG objectId, VARIANT flagId, VARIANT flagText,
+                                     VARIANT comment) override {
     hooks.push_back({false, group, objectId, flagId, flagText, comment});
     return S_OK;
   }
 
   // ---- IVktFrame -------------------------------------------------------------------------------
-  HRESULT AddMenu(HMENU) override { return S_OK; }
-  HRESULT AddToolItem(LONG, void*, HMENU, BSTR, LONG) override { return S_OK; }
-  HRESULT AddPaneItem(LONG, BSTR, LONG) override { return S_OK; }
-  HRESULT ActivateServiceCLSID(REFCLSID, VARIANT) override { return S_OK; }
-  HRESULT GetActiveService(IUnknown** view) override {
+  [[nodiscard]] HRESULT AddMenu(HMENU) override { return S_OK; }
+  [[nodiscard]] HRESULT AddToolItem(LONG, void*, HMENU, BSTR, LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT AddPaneItem(LONG, BSTR, LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT ActivateServiceCLSID(REFCLSID, VARIANT) override { return S_OK; }
+  [[nodiscard]] HRESULT GetActiveService(IUnknown** view) override {
     if (!view) return E_POINTER;
     *view = activeView ? static_cast<IOleWindow*>(&view_) : nullptr;
     if (*view) (*view)->AddRef();
@@ -100,7 +104,7 @@ class TestHost : public IVktInstance, public IPx2Instance, public IVktFrame {
 
   IVktDataFactory* Factory() {
     IVktDataFactory* factory = nullptr;
-    QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory));
+    EXPECT_EQ(S_OK, QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory)));
     if (factory) factory->Release();  // the host outlives every use in a test
     return factory;
   }
@@ -125,11 +129,11 @@ class TestHost : public IVktInstance, public IPx2Instance, public IVktFrame {
  private:
   struct View : esf_test::ComFake<IOleWindow> {
     TestHost* host = nullptr;
-    HRESULT GetWindow(HWND* hwnd) override {
+    [[nodiscard]] HRESULT GetWindow(HWND* hwnd) override {
       *hwnd = host->viewWindow;
       return S_OK;
     }
-    HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   };
   View view_;
   IUnknown* inner_ = nullptr;

@@ -31,7 +31,7 @@ class StoredSnapshot : public LifecycleFixture {
   // A header-shaped object of the logged type (one reference, for a Ref).
   static LifecycleObject* Logged() {
     LifecycleObject* o = new LifecycleObject();
-    o->SetLogType(447);
+    EXPECT_EQ(S_OK, o->SetLogType(447));
     return o;
   }
   // The snapshots of the entries of an operation, oldest first.

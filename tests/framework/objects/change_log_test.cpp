@@ -69,11 +69,11 @@ class Tables : public IPelSpyObjTables, public IPelSpyObj {
   LONG GetLogObjectId() override { return id; }
   LONG GetLogType() override { return type; }
   LONG GetLogTypeEx() override { return typeEx; }
-  HRESULT GetLogObjectName(std::wstring& text, LONG) override {
+  [[nodiscard]] HRESULT GetLogObjectName(std::wstring& text, LONG) override {
     text = L"Sprawozdanie 2019";
     return S_OK;
   }
-  HRESULT GetSnapshotXml(std::string& text, LONG level, LONG operation) override {
+  [[nodiscard]] HRESULT GetSnapshotXml(std::string& text, LONG level, LONG operation) override {
     text = BuildSnapshotXml(this, level, operation);
     return S_OK;
   }

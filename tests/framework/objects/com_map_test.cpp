@@ -8,7 +8,7 @@ namespace {
 
 class CCoMapDoc : public CComObjectRootEx<CComSingleThreadModel>, public CComVktObject {
  public:
-  CCoMapDoc() { SetDescriptors(esf_test::kElementSets, 1); }
+  CCoMapDoc() { EXPECT_EQ(S_OK, SetDescriptors(esf_test::kElementSets, 1)); }
   BEGIN_COM_MAP(CCoMapDoc)
   COM_INTERFACE_ENTRY(IVktDataSet)
   VKT_OBJECT_COM_MAP_ENTRIES()
@@ -40,7 +40,7 @@ TEST(DocumentComMap, AnswersTheFrameworkInterfacesWithOneIdentity) {
   LONG count = 0;
   IVktDataSetup* setup = nullptr;
   ASSERT_EQ(S_OK, raw->QueryInterface(IID_IVktDataSetup, reinterpret_cast<void**>(&setup)));
-  setup->GetDescriptorCount(&count);
+  EXPECT_EQ(S_OK, setup->GetDescriptorCount(&count));
   EXPECT_EQ(1, count);
   setup->Release();
   identity->Release();

@@ -40,9 +40,9 @@ TEST_F(DataSets, DescriptorsAndIndexesAreChecked) {
   Ref<TestObject> element(new TestObject(esf_test::kElementSets, 1, 448));
   Ref<TestObject> bare(new TestObject(nullptr, 0));
   LONG count = 0;
-  header->GetDescriptorCount(&count);
+  EXPECT_EQ(S_OK, header->GetDescriptorCount(&count));
   EXPECT_EQ(2, count);
-  element->GetDescriptorCount(&count);
+  EXPECT_EQ(S_OK, element->GetDescriptorCount(&count));
   EXPECT_EQ(1, count);
 
   IDispatch* rs = nullptr;
@@ -70,7 +70,7 @@ TEST_F(DataSets, TemporaryIdsCountDownAcrossAllSetsAndDetailRowsTakeTheirMasters
   EXPECT_EQ(-2, first.lVal);
   EXPECT_EQ(-3, second.lVal);
   LONG next = 0;
-  header->GetNextNewId(&next);
+  EXPECT_EQ(S_OK, header->GetNextNewId(&next));
   EXPECT_EQ(-4, next);
   EXPECT_EQ(-1, static_cast<LONG>(header->Set(1)->GetCollect(_variant_t(L"sfe_IdNaglowka"))));
   EXPECT_EQ(E_FAIL, header->AddDetailRow(0));  // the main set is no detail set
@@ -114,7 +114,7 @@ TEST_F(DataSets, ADeletedRowTakesItsLinkedRowsWithItInMemoryAndInTheTable) {
   EXPECT_EQ(1, Count(L"es_WysylkaElektronicznaLog"));
   EXPECT_EQ(0, static_cast<LONG>(Scalar(L"SELECT COUNT(*) FROM es_WysylkaElektronicznaLog WHERE sfwl_IdWysylki = " +
                                         std::to_wstring(storedDropped))));
-  header->EndEdit();
+  EXPECT_EQ(S_OK, header->EndEdit());
 }
 
 TEST_F(DataSets, ARowOfASetOfKindThreeGoesAloneAndItsLinkIsTheOneGiven) {
@@ -147,7 +147,7 @@ TEST_F(DataSets, AParentRowPointsAtItsNewRowUntilBothAreStored) {
 
   // Read back, the dependent set is found through the parent row's column.
   _variant_t id;
-  element->GetId(&id);
+  EXPECT_EQ(S_OK, element->GetId(&id));
   Ref<TestObject> again(new TestObject(kParentPoints, 2, 448));
   ASSERT_EQ(S_OK, again->Load(factory_, id));
   EXPECT_EQ(std::wstring(L"Bilans 2019"),
@@ -157,13 +157,13 @@ TEST_F(DataSets, AParentRowPointsAtItsNewRowUntilBothAreStored) {
 TEST_F(DataSets, SwitchesTagsAndTheClassIdAreKept) {
   Ref<TestObject> object(new TestObject());
   LONG value = 0;
-  object->SetUserTagB(7);
-  object->GetUserTagB(&value);
+  EXPECT_EQ(S_OK, object->SetUserTagB(7));
+  EXPECT_EQ(S_OK, object->GetUserTagB(&value));
   EXPECT_EQ(7, value);
   EXPECT_EQ(E_POINTER, object->GetUserTagC(nullptr));
   EXPECT_EQ(E_INVALIDARG, object->GetUserTagA(nullptr));
   CLSID clsid{};
-  object->GetClassID(&clsid);
+  EXPECT_EQ(S_OK, object->GetClassID(&clsid));
   EXPECT_EQ(esf_test::kTestClsid, clsid);
   EXPECT_EQ(S_OK, object->InterfaceSupportsErrorInfo(IID_IVktItem));
   EXPECT_EQ(S_FALSE, object->InterfaceSupportsErrorInfo(IID_IVktDataSet));

@@ -20,13 +20,15 @@ std::wstring TakeDescription(GUID* guid = nullptr, std::wstring* source = nullpt
   IErrorInfo* info = nullptr;
   if (GetErrorInfo(0, &info) != S_OK || !info) return L"<none>";
   BSTR text = nullptr;
-  info->GetDescription(&text);
+  EXPECT_EQ(S_OK, info->GetDescription(&text));
   std::wstring out = text ? text : L"";
   SysFreeString(text);
-  if (guid) info->GetGUID(guid);
+  if (guid) {
+    EXPECT_EQ(S_OK, info->GetGUID(guid));
+  }
   if (source) {
     BSTR s = nullptr;
-    info->GetSource(&s);
+    EXPECT_EQ(S_OK, info->GetSource(&s));
     *source = s ? s : L"";
     SysFreeString(s);
   }
@@ -42,7 +44,7 @@ TEST(ObjectErrors, EntriesOfOneControlMergeAndTheFirstFailureStays) {
   object->AddError(26235, 154, "Inna strona.", S_FALSE);
   object->AddError(0x10000 + 26234, 155, "Szablon liczony na 16 bitach.", S_OK);
   LONG count = 0;
-  object->GetErrorCount(&count);
+  EXPECT_EQ(S_OK, object->GetErrorCount(&count));
   ASSERT_EQ(3, count);
   const VKT_OBJECT_ERROR_INFO& first = object->GetErrorList()->GetAt(0);
   EXPECT_EQ("Należy podać nazwę.\n\nNazwa jest zajęta.", first.strText);
@@ -136,7 +138,7 @@ TEST(MessageTable, ArgumentsGoInOrderAndUnknownCodesStillGiveAText) {
 
 // An object that answers the first and the fourth host-application interface.
 struct HostLike : IUnknown {
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == MakeGuid("696DCC40-452E-4E32-8A05-AE73AFC75F1E") ||
         riid == MakeGuid("C8838AC8-22BB-4BB1-9D10-CC33BA3D754B")) {
       *ppv = this;
@@ -189,30 +191,30 @@ namespace {
 
 // A host instance that records its tips.
 struct TipHost : esf_test::ComFake<IVktInstance, IVktText> {
-  HRESULT RightCheck(LONG, BSTR*) override { return S_OK; }
-  HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
-  HRESULT GetParam(LONG, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetParamFromDb(LONG, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT GetParamFromDbEx(LONG, VARIANT, VARIANT, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT ShowInfoTip(BSTR title, BSTR text, HWND) override {
+  [[nodiscard]] HRESULT RightCheck(LONG, BSTR*) override { return S_OK; }
+  [[nodiscard]] HRESULT RefreshAllServices(REFCLSID, tagRefreshType, VARIANT) override { return S_OK; }
+  [[nodiscard]] HRESULT GetParam(LONG, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetParamFromDb(LONG, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetParamFromDbEx(LONG, VARIANT, VARIANT, IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ShowInfoTip(BSTR title, BSTR text, HWND) override {
     tips.push_back(std::wstring(title ? title : L"") + L"|" + (text ? text : L""));
     return S_OK;
   }
-  HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR trigger, HWND) override {
+  [[nodiscard]] HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR trigger, HWND) override {
     tips.push_back(std::wstring(title ? title : L"") + L"|" + (text ? text : L"") + L"|" + (trigger ? trigger : L""));
     return S_OK;
   }
-  HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
-  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
-  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
-  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
-  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
-  HRESULT GetText(LONG, BSTR* text) override {
+  [[nodiscard]] HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  [[nodiscard]] HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetText(LONG, BSTR* text) override {
     *text = SysAllocString(L"Host");
     return S_OK;
   }
-  HRESULT GetTextForKey(VARIANT, IVktDataFactory*, BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetTextSql(VARIANT, BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetTextForKey(VARIANT, IVktDataFactory*, BSTR*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetTextSql(VARIANT, BSTR*) override { return E_NOTIMPL; }
   std::vector<std::wstring> tips;
 };
 
@@ -226,7 +228,7 @@ TEST(ReportComError, ShowsTheErrorAsATipWithTheTriggerTextOfAnItem) {
   ComSetErrorInfo(E_FAIL, L"Bez wyzwalacza.");
   EXPECT_EQ(E_FAIL, ReportComError(&host, nullptr, E_FAIL, item->GetObjectUnknown(), IID_IVktItem));
   BSTR trigger = SysAllocString(L"Wyzwalacz odmówił.");
-  item->SetLastTriggerError(trigger);
+  EXPECT_EQ(S_OK, item->SetLastTriggerError(trigger));
   SysFreeString(trigger);
   ComSetErrorInfo(E_FAIL, L"Z wyzwalaczem.");
   EXPECT_EQ(E_FAIL, ReportComError(&host, nullptr, E_FAIL, item->GetObjectUnknown(), IID_IVktItem));

@@ -62,7 +62,7 @@ TEST_F(Hooks, ObserversAreToldOnceEachAndAFailureBeforeSavingStopsTheSave) {
   // Without a transaction the save goes on.
   first.events.clear();
   second.events.clear();
-  o->SetUseTransaction(0);
+  EXPECT_EQ(S_OK, o->SetUseTransaction(0));
   ASSERT_EQ(S_OK, o->Save());
   EXPECT_EQ((std::vector<LONG>{VKT_ON_BEFORE_SAVE, VKT_ON_SAVED, VKT_ON_COMMITTED}), first.events);
   EXPECT_EQ((std::vector<LONG>{VKT_ON_SAVED, VKT_ON_COMMITTED}), second.events);  // the failure still ends that walk
@@ -70,14 +70,14 @@ TEST_F(Hooks, ObserversAreToldOnceEachAndAFailureBeforeSavingStopsTheSave) {
 
   EXPECT_EQ(S_OK, o->Unadvise(&first));
   EXPECT_EQ(1u, first.References());
-  o->Unadvise(&second);
+  EXPECT_EQ(S_OK, o->Unadvise(&second));
 }
 
 // ---- change log and trace ------------------------------------------------------------------------
 TEST_F(Hooks, SavesAndDeletesAreLoggedAtTheHostsLevel) {
   Level(447, 2);
   Ref<LifecycleObject> o(new LifecycleObject());
-  o->SetLogType(447);
+  EXPECT_EQ(S_OK, o->SetLogType(447));
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   o->Put(L"sfn_Nazwa", _variant_t(L"Logowane"));
   ASSERT_EQ(S_OK, o->Save());
@@ -86,7 +86,7 @@ TEST_F(Hooks, SavesAndDeletesAreLoggedAtTheHostsLevel) {
   EXPECT_EQ(1, Snapshots(L"<sfn_Nazwa>Logowane</sfn_Nazwa>", 0));
 
   Ref<LifecycleObject> e(new LifecycleObject());
-  e->SetLogType(447);
+  EXPECT_EQ(S_OK, e->SetLogType(447));
   ASSERT_EQ(S_OK, e->Load(Owner(), _variant_t(id)));
   ASSERT_EQ(S_OK, e->BeginEdit());
   ASSERT_EQ(S_OK, e->Save());
@@ -100,7 +100,7 @@ TEST_F(Hooks, SavesAndDeletesAreLoggedAtTheHostsLevel) {
   ASSERT_EQ(S_OK, e->Advise(&failing));
   EXPECT_TRUE(FAILED(e->Save()));
   EXPECT_EQ((std::vector<LONG>{0, 1}), Logged(id));
-  e->Unadvise(&failing);
+  EXPECT_EQ(S_OK, e->Unadvise(&failing));
   ASSERT_EQ(S_OK, e->EndEdit());
 
   // The load is traced; the delete is logged and the traces go.
@@ -114,7 +114,7 @@ TEST_F(Hooks, ADeletedObjectNeverLoggedHasItsStateAsReadOnRecord) {
   Level(447, 1);
   const LONG id = StoreHeader(L"Stare");
   Ref<LifecycleObject> o(new LifecycleObject());
-  o->SetLogType(447);
+  EXPECT_EQ(S_OK, o->SetLogType(447));
   ASSERT_EQ(S_OK, o->Load(Owner(), _variant_t(id)));
   ASSERT_EQ(S_OK, o->Delete(Owner(), _variant_t(id)));
   EXPECT_EQ((std::vector<LONG>{0, 2}), Logged(id));
@@ -124,7 +124,7 @@ TEST_F(Hooks, ADeletedObjectNeverLoggedHasItsStateAsReadOnRecord) {
 TEST_F(Hooks, NothingIsLoggedForATypeTheHostDoesNotLog) {
   Level(447, 0);
   Ref<LifecycleObject> o(new LifecycleObject());
-  o->SetLogType(447);
+  EXPECT_EQ(S_OK, o->SetLogType(447));
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   ASSERT_EQ(S_OK, o->Save());
   ASSERT_EQ(S_OK, o->Delete(Owner(), o->Id()));
@@ -147,7 +147,7 @@ TEST_F(Hooks, TheDefaultFlagIsSetWithTheSaveAndRemovedWithTheDelete) {
   ASSERT_EQ(S_OK, o->Advise(&failing));
   EXPECT_TRUE(FAILED(o->Save()));
   EXPECT_EQ(0, Count(L"fl_Wartosc"));  // gone with the failed save
-  o->Unadvise(&failing);
+  EXPECT_EQ(S_OK, o->Unadvise(&failing));
 
   ASSERT_EQ(S_OK, o->Save());
   const LONG id = static_cast<LONG>(o->Id());
@@ -161,7 +161,7 @@ TEST_F(Hooks, TheDefaultFlagIsSetWithTheSaveAndRemovedWithTheDelete) {
 
 // ---- the host's per-object-type handler ----------------------------------------------------------
 struct Handler : esf_test::ComFake<IObslugaPdm> {
-  HRESULT Notify(LONG type, LONG subType, LONG objectId, LONG mode, VARIANT_BOOL flag) override {
+  [[nodiscard]] HRESULT Notify(LONG type, LONG subType, LONG objectId, LONG mode, VARIANT_BOOL flag) override {
     calls.push_back({type, subType, objectId, mode, flag});
     return answer;
   }
@@ -175,7 +175,9 @@ struct Handler : esf_test::ComFake<IObslugaPdm> {
 
 struct HandlerFactory : esf_test::StaticClassFactory {
   Handler* handler = nullptr;
-  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return handler->QueryInterface(riid, ppv); }
+  [[nodiscard]] HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
+    return handler->QueryInterface(riid, ppv);
+  }
 };
 
 // The host as the process's instance, in ERP mode with document management on.
@@ -197,7 +199,7 @@ class HandlerNotices : public Hooks {
     CoRevokeClassObject(registration_);
     CRtInstance::SetERP(false);
     VxlGetProcessState()->m_dwInstanceCookie = 0;
-    git_->RevokeInterfaceFromGlobal(cookie_);
+    EXPECT_EQ(S_OK, git_->RevokeInterfaceFromGlobal(cookie_));
     git_->Release();
     Hooks::TearDown();
   }
@@ -210,7 +212,7 @@ class HandlerNotices : public Hooks {
 
 TEST_F(HandlerNotices, WritesAndDeletesAreToldAndALockedHandlerStopsTheSave) {
   Ref<LifecycleObject> o(new LifecycleObject());
-  o->SetLogType(-2);  // a host object type that takes part in document management
+  EXPECT_EQ(S_OK, o->SetLogType(-2));  // a host object type that takes part in document management
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   ASSERT_EQ(S_OK, o->Save());
   const LONG id = static_cast<LONG>(o->Id());
@@ -231,12 +233,12 @@ TEST_F(HandlerNotices, WritesAndDeletesAreToldAndALockedHandlerStopsTheSave) {
   ASSERT_EQ(S_OK, o->EndEdit());
 
   // Switched off by the caller: not told.
-  o->SetExternalNotifyMode(2);
+  EXPECT_EQ(S_OK, o->SetExternalNotifyMode(2));
   ASSERT_EQ(S_OK, o->BeginEdit());
   ASSERT_EQ(S_OK, o->Save());
   ASSERT_EQ(S_OK, o->EndEdit());
   EXPECT_EQ(2u, handler_.calls.size());
-  o->SetExternalNotifyMode(1);
+  EXPECT_EQ(S_OK, o->SetExternalNotifyMode(1));
   ASSERT_EQ(S_OK, o->Delete(Owner(), _variant_t(id)));
   ASSERT_EQ(3u, handler_.calls.size());
   EXPECT_EQ(1, handler_.calls[2].mode);
@@ -265,7 +267,7 @@ TEST_F(Hooks, ParametersAreRowsOfADetailSet) {
       L"CREATE TABLE t_Atrybut (zqa_Id INTEGER PRIMARY KEY AUTOINCREMENT, zqa_IdNaglowka INT, zqa_idObiektuZq INT, "
       L"zqa_Nazwa NVARCHAR(100), zqa_Wartosc NVARCHAR(1000))");
   Ref<ParameterObject> o(new ParameterObject());
-  o->SetLogType(447);
+  EXPECT_EQ(S_OK, o->SetLogType(447));
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   _variant_t value;
   EXPECT_EQ(VKT_E_PARAMETERNOTFOUND, o->GetParameter(1, L"Kolor", &value));
@@ -299,29 +301,31 @@ TEST_F(Hooks, ParametersAreRowsOfADetailSet) {
 // ---- the default print template ------------------------------------------------------------------
 class PrintObject : public esf_test::ComFake<IWydruk> {
  public:
-  HRESULT GetDefaultTemplate(LONG type, LONG* templateId) override {
+  [[nodiscard]] HRESULT GetDefaultTemplate(LONG type, LONG* templateId) override {
     asked.push_back(type);
     *templateId = 42;
     return answer;
   }
-  HRESULT SetReportType(LONG) override { return E_NOTIMPL; }
-  HRESULT SelectTemplate(LONG, LONG) override { return E_NOTIMPL; }
-  HRESULT SetPrinter(BSTR) override { return E_NOTIMPL; }
-  HRESULT SetCopies(LONG) override { return E_NOTIMPL; }
-  HRESULT PrintDirect() override { return E_NOTIMPL; }
-  HRESULT AddDataSource(_Recordset*, BSTR, BSTR) override { return E_NOTIMPL; }
-  HRESULT SetParameter(BSTR, VARIANT) override { return E_NOTIMPL; }
-  HRESULT SetOwner(IVktDataFactory*) override { return E_NOTIMPL; }
-  HRESULT Print() override { return E_NOTIMPL; }
-  HRESULT SetPrintedObject(IVktItem*) override { return E_NOTIMPL; }
-  HRESULT SetPrintDate(DATE) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetReportType(LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SelectTemplate(LONG, LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetPrinter(BSTR) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetCopies(LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT PrintDirect() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT AddDataSource(_Recordset*, BSTR, BSTR) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetParameter(BSTR, VARIANT) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetOwner(IVktDataFactory*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Print() override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetPrintedObject(IVktItem*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetPrintDate(DATE) override { return E_NOTIMPL; }
   std::vector<LONG> asked;
   HRESULT answer = S_OK;
 };
 
 struct PrintFactory : esf_test::StaticClassFactory {
   PrintObject* object = nullptr;
-  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return object->QueryInterface(riid, ppv); }
+  [[nodiscard]] HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
+    return object->QueryInterface(riid, ppv);
+  }
 };
 
 TEST_F(Hooks, DefaultPrintTemplatePrefersThisComputer) {
@@ -334,7 +338,7 @@ TEST_F(Hooks, DefaultPrintTemplatePrefersThisComputer) {
 
   Ref<LifecycleObject> o(new LifecycleObject());
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
-  o->SetPrintTemplateType(7);
+  EXPECT_EQ(S_OK, o->SetPrintTemplateType(7));
   EXPECT_EQ(S_FALSE, o->GetDefaultPrintTemplateId(&found));
   Plain()->Execute(L"INSERT INTO wy_Wzorzec (wzw_Id, wzw_Typ) VALUES (11, 7), (12, 7)");
   Plain()->Execute(L"INSERT INTO wy_WzDomyslny (wzd_Typ, wzd_WzorzecId, wzd_NazwaKomputera) VALUES (7, 11, '')");
@@ -380,11 +384,11 @@ TEST_F(Hooks, DefaultPrintTemplatePrefersThisComputer) {
 // ---- serializer hooks ----------------------------------------------------------------------------
 class XmlObject : public LifecycleObject {
  public:
-  HRESULT XmlElementHook1(IUnknown* element) override {
+  [[nodiscard]] HRESULT XmlElementHook1(IUnknown* element) override {
     elements.push_back(element != nullptr);
     return CComVktObject::XmlElementHook1(element);
   }
-  HRESULT XmlElementHook4(IUnknown* element, LONG value) override {
+  [[nodiscard]] HRESULT XmlElementHook4(IUnknown* element, LONG value) override {
     values.push_back(value);
     return CComVktObject::XmlElementHook4(element, value);
   }
@@ -400,7 +404,7 @@ class XmlObject : public LifecycleObject {
 
 // A node whose every query fails.
 struct BrokenNode : IUnknown {
-  HRESULT QueryInterface(REFIID, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID, void** ppv) override {
     *ppv = nullptr;
     return E_UNEXPECTED;
   }
@@ -439,7 +443,7 @@ TEST_F(Hooks, SerializerHooksGetTheElementOrTheDocument) {
 // ---- texts, tables and the stored row ------------------------------------------------------------
 class TextObject : public LifecycleObject {
  public:
-  HRESULT GetTextSql(VARIANT key, BSTR* sql) override {
+  [[nodiscard]] HRESULT GetTextSql(VARIANT key, BSTR* sql) override {
     *sql = SysAllocString(
         (L"SELECT sfn_Nazwa FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = " + std::to_wstring(key.lVal)).c_str());
     return S_OK;

@@ -17,11 +17,11 @@ using lifecycle_test::LifecycleObject;
 // A window object of the host, the parent of the object's dialog.
 class ParentWindow : public esf_test::ComFake<IVktWnd, CComAlso<IOleWindow, IVktWnd>> {
  public:
-  HRESULT GetWindow(HWND* hwnd) override {
+  [[nodiscard]] HRESULT GetWindow(HWND* hwnd) override {
     *hwnd = reinterpret_cast<HWND>(0x4321);
     return S_OK;
   }
-  HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
 };
 
 class DialogLifecycle : public LifecycleFixture {
@@ -185,13 +185,13 @@ TEST_F(DialogLifecycle, AFailedDeleteAfterYesKeepsItsErrorThroughTheEndOfEditing
   EXPECT_NE(std::string::npos, ErrorText().find("Błąd usunięcia z bazy danych."));
   EXPECT_EQ(1, Headers());
   EXPECT_EQ(0, Locks());
-  o->Unadvise(&observer);
+  EXPECT_EQ(S_OK, o->Unadvise(&observer));
 }
 
 TEST_F(DialogLifecycle, PrintingBroadcastsWhenTheObjectPrinted) {
   Ref<LifecycleObject> o(Loaded());
-  o->SetLogType(447);
-  o->SuppressRefresh();  // printing broadcasts regardless
+  EXPECT_EQ(S_OK, o->SetLogType(447));
+  EXPECT_EQ(S_OK, o->SuppressRefresh());  // printing broadcasts regardless
   o->printAnswer = 2;
   EXPECT_EQ(S_FALSE, o->PrintObject(&parent_, Host()));
   EXPECT_TRUE(host_->refreshes.empty());

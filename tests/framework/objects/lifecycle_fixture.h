@@ -31,7 +31,7 @@ class RoadsHost : public IVktInstance, public IPx2Instance {
   RoadsHost(const RoadsHost&) = delete;
   RoadsHost& operator=(const RoadsHost&) = delete;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (riid == IID_IUnknown || riid == IID_IVktInstance) {
@@ -50,33 +50,37 @@ class RoadsHost : public IVktInstance, public IPx2Instance {
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override { return --refs; }
 
-  HRESULT RightCheck(LONG right, BSTR* info) override { return services_->RightCheck(right, info); }
-  HRESULT RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) override {
+  [[nodiscard]] HRESULT RightCheck(LONG right, BSTR* info) override { return services_->RightCheck(right, info); }
+  [[nodiscard]] HRESULT RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) override {
     refreshes.push_back({clsid, kind, _variant_t(context)});
     return S_OK;
   }
-  HRESULT GetParam(LONG number, IUnknown** value) override { return services_->GetParam(number, value); }
-  HRESULT GetParamFromDb(LONG number, IUnknown** value) override { return services_->GetParamFromDb(number, value); }
-  HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
+  [[nodiscard]] HRESULT GetParam(LONG number, IUnknown** value) override { return services_->GetParam(number, value); }
+  [[nodiscard]] HRESULT GetParamFromDb(LONG number, IUnknown** value) override {
+    return services_->GetParamFromDb(number, value);
+  }
+  [[nodiscard]] HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
     return services_->GetParamFromDbEx(number, context, extra, value);
   }
-  HRESULT ShowInfoTip(BSTR, BSTR text, HWND window) override {
+  [[nodiscard]] HRESULT ShowInfoTip(BSTR, BSTR text, HWND window) override {
     tips.push_back({Text(text), window});
     return S_OK;
   }
-  HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR, HWND window) override { return ShowInfoTip(title, text, window); }
-  HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
-  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
-  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
-  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
-  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ShowInfoTipEx(BSTR title, BSTR text, BSTR, HWND window) override {
+    return ShowInfoTip(title, text, window);
+  }
+  [[nodiscard]] HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  [[nodiscard]] HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
   // The automation product (present when px2 is set) lets every flag change go on.
-  HRESULT BeforeFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
-  HRESULT AfterFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
+  [[nodiscard]] HRESULT BeforeFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
+  [[nodiscard]] HRESULT AfterFlagSet(LONG, LONG, VARIANT, VARIANT, VARIANT) override { return S_OK; }
 
   IVktDataFactory* Factory() {
     IVktDataFactory* factory = nullptr;
-    QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory));
+    EXPECT_EQ(S_OK, QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory)));
     if (factory) factory->Release();  // the host outlives every use in a test
     return factory;
   }
@@ -106,13 +110,13 @@ class RoadsHost : public IVktInstance, public IPx2Instance {
 class LifecycleObject : public esf_test::TestObject {
  public:
   explicit LifecycleObject(VKT_RECORDSET_DESC* sets = esf_test::kHeaderSets, LONG count = 2) : TestObject(sets, count) {
-    SetCheckRights(1);
+    EXPECT_EQ(S_OK, SetCheckRights(1));
   }
   CLSID GetCLSID() override { return kLifecycleClsid; }
 
   // Validation: an empty name is refused; a taken name too.
   bool requireName = false;
-  HRESULT ValidateObject() override {
+  [[nodiscard]] HRESULT ValidateObject() override {
     if (!requireName) return S_OK;
     HRESULT result = RequireValue(L"sfn_Nazwa", 600, 101, "Należy podać nazwę.", 0, E_FAIL);
     const HRESULT unique = RequireUnique(L"sfn_Nazwa", 600, 101, "Nazwa jest zajęta.", 0, true, E_FAIL);
@@ -127,7 +131,7 @@ class LifecycleObject : public esf_test::TestObject {
   HRESULT canEditResult = S_OK;
   std::vector<LONG> closedAnswers;
   int dialogs = 0;
-  HRESULT CanShowDialog(LONG mode) override {
+  [[nodiscard]] HRESULT CanShowDialog(LONG mode) override {
     canShowModes.push_back(mode);
     return canShowResult;
   }
@@ -137,7 +141,7 @@ class LifecycleObject : public esf_test::TestObject {
     return dialogAnswer;
   }
   void OnDialogClosed(LONG answer, HWND) override { closedAnswers.push_back(answer); }
-  HRESULT CanEdit() override { return canEditResult; }
+  [[nodiscard]] HRESULT CanEdit() override { return canEditResult; }
   LONG operationState = 1;
   LONG GetOperationState(LONG_PTR) override { return operationState; }
 
@@ -154,7 +158,7 @@ class LifecycleObject : public esf_test::TestObject {
     return printAnswer;
   }
 
-  HRESULT OnAfterCopy(VARIANT sourceId) override {
+  [[nodiscard]] HRESULT OnAfterCopy(VARIANT sourceId) override {
     copiedFrom = _variant_t(sourceId);
     return S_OK;
   }
@@ -167,7 +171,7 @@ class LifecycleObject : public esf_test::TestObject {
   bool Locked() { return GetLock().IsLocked(); }
   _variant_t Id() {
     _variant_t id;
-    GetId(&id);
+    EXPECT_EQ(S_OK, GetId(&id));
     return id;
   }
 };
@@ -175,7 +179,7 @@ class LifecycleObject : public esf_test::TestObject {
 // The class object that makes LifecycleObjects (the duplicate road creates its source by class id).
 class RoadFactory : public esf_test::StaticClassFactory {
  public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     LifecycleObject* object = new LifecycleObject(sets, count);
     ++made;
@@ -190,11 +194,11 @@ class RoadFactory : public esf_test::StaticClassFactory {
 
 class Observer : public esf_test::ComFake<IStateChangeObserver> {
  public:
-  HRESULT OnSaved() override { return Event(VKT_ON_SAVED); }
-  HRESULT OnDeleted() override { return Event(VKT_ON_DELETED); }
-  HRESULT OnBeforeSave() override { return Event(VKT_ON_BEFORE_SAVE); }
-  HRESULT OnCommitted() override { return Event(VKT_ON_COMMITTED); }
-  HRESULT OnRolledBack() override { return Event(VKT_ON_ROLLED_BACK); }
+  [[nodiscard]] HRESULT OnSaved() override { return Event(VKT_ON_SAVED); }
+  [[nodiscard]] HRESULT OnDeleted() override { return Event(VKT_ON_DELETED); }
+  [[nodiscard]] HRESULT OnBeforeSave() override { return Event(VKT_ON_BEFORE_SAVE); }
+  [[nodiscard]] HRESULT OnCommitted() override { return Event(VKT_ON_COMMITTED); }
+  [[nodiscard]] HRESULT OnRolledBack() override { return Event(VKT_ON_ROLLED_BACK); }
 
   std::vector<LONG> events;
   LONG failOn = -1;
@@ -239,7 +243,7 @@ class LifecycleFixture : public esf_test::HostDbFixture {
     IErrorInfo* info = nullptr;
     if (GetErrorInfo(0, &info) != S_OK || !info) return std::string();
     BSTR text = nullptr;
-    info->GetDescription(&text);
+    EXPECT_EQ(S_OK, info->GetDescription(&text));
     info->Release();
     const std::string out = RoadsHost::Text(text);
     SysFreeString(text);

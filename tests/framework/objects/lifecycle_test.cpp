@@ -25,7 +25,7 @@ class Lifecycle : public LifecycleFixture {
   }
   LONG Level() {
     LONG level = -1;
-    Plain()->get_TransactionLevel(&level);
+    EXPECT_EQ(S_OK, Plain()->get_TransactionLevel(&level));
     return level;
   }
   _variant_t StoredName(LONG id) {
@@ -160,8 +160,8 @@ TEST_F(Lifecycle, FailedSaveLeavesTheObjectAndTheDatabaseAsTheyWere) {
   EXPECT_EQ(_variant_t(L"Nowe"), StoredName(id));
   EXPECT_EQ(_variant_t(L"Zmienione"), e->Field(L"sfn_Nazwa"));
   EXPECT_EQ(1u, host_->refreshes.size());
-  e->Unadvise(&observer);
-  o->Unadvise(&observer);
+  EXPECT_EQ(S_OK, e->Unadvise(&observer));
+  EXPECT_EQ(S_OK, o->Unadvise(&observer));
   EXPECT_EQ(S_OK, e->EndEdit());
 }
 
@@ -193,7 +193,7 @@ TEST_F(Lifecycle, FailedCommitIsRolledBackBeforeTheFailureIsReported) {
   EXPECT_EQ(0, Count(L"t_Dziecko"));
   EXPECT_EQ(VKT_EDIT_NEW, o->State());
   EXPECT_TRUE(host_->refreshes.empty());
-  o->Unadvise(&observer);
+  EXPECT_EQ(S_OK, o->Unadvise(&observer));
 }
 
 TEST_F(Lifecycle, FailedDeleteKeepsTheRowAndEndsTheEditingItBegan) {
@@ -213,7 +213,7 @@ TEST_F(Lifecycle, FailedDeleteKeepsTheRowAndEndsTheEditingItBegan) {
   EXPECT_EQ(kDbFailure, o->Delete(Owner(), _variant_t(id)));
   EXPECT_NE(std::string::npos, ErrorText().find("Błąd usunięcia z bazy danych."));
   EXPECT_EQ(1, Headers());
-  o->Unadvise(&observer);
+  EXPECT_EQ(S_OK, o->Unadvise(&observer));
 }
 
 // Every road asks for its right; a refusal comes back with the host's code and text, and the road
@@ -250,7 +250,7 @@ TEST_F(Lifecycle, ARefusedRightStopsEveryRoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.road);
     Ref<LifecycleObject> o(new LifecycleObject());
-    o->SetRightIds(5301, 5302, 5303, 5304, 5305);
+    EXPECT_EQ(S_OK, o->SetRightIds(5301, 5302, 5303, 5304, 5305));
     o->printAnswer = 1;
     EXPECT_EQ(esf::host::HOST_E_NORIGHT, c.run(o));
     EXPECT_EQ("Brak uprawnienia nr " + std::to_string(c.right) + " do wykonania tej operacji.", ErrorText());
@@ -268,11 +268,11 @@ TEST_F(Lifecycle, ARefusedRightStopsEveryRoad) {
   // Held rights, or rights not enforced, let the road go on.
   Plain()->Execute(L"INSERT INTO pd_UzytkownikUprawnienie (uzu_IdUzytkownika, uzu_IdUprawnienia) VALUES (1, 5301)");
   Ref<LifecycleObject> allowed(new LifecycleObject());
-  allowed->SetRightIds(5301, 5302, 5303, 5304, 5305);
+  EXPECT_EQ(S_OK, allowed->SetRightIds(5301, 5302, 5303, 5304, 5305));
   EXPECT_EQ(S_OK, allowed->New(Owner(), _variant_t()));
   Ref<LifecycleObject> unchecked(new LifecycleObject());
-  unchecked->SetRightIds(5301, 5302, 5303, 5304, 5305);
-  unchecked->SetCheckRights(0);
+  EXPECT_EQ(S_OK, unchecked->SetRightIds(5301, 5302, 5303, 5304, 5305));
+  EXPECT_EQ(S_OK, unchecked->SetCheckRights(0));
   EXPECT_EQ(S_OK, unchecked->Load(Owner(), _variant_t(id)));
   EXPECT_EQ(S_OK, unchecked->BeginEdit());
   EXPECT_EQ(S_OK, unchecked->EndEdit());
@@ -287,7 +287,7 @@ TEST_F(Lifecycle, ARightOperationAsksItsOwnRightId) {
   } cases[] = {
       {vktRightAdd, 5301}, {vktRightEdit, 5302}, {vktRightDelete, 5303}, {vktRightView, 5304}, {vktRightPrint, 5305}};
   Ref<LifecycleObject> o(new LifecycleObject());
-  o->SetRightIds(5301, 5302, 5303, 5304, 5305);
+  EXPECT_EQ(S_OK, o->SetRightIds(5301, 5302, 5303, 5304, 5305));
   IVktInstance* instance = Host();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operation);
@@ -305,7 +305,7 @@ TEST_F(Lifecycle, ValidationStartsFromAnEmptyListAndChecksUniquenessWithBoundVal
   ASSERT_EQ(S_OK, o->New(Owner(), _variant_t()));
   EXPECT_EQ(E_FAIL, o->Validate());
   LONG count = 0;
-  o->GetErrorCount(&count);
+  EXPECT_EQ(S_OK, o->GetErrorCount(&count));
   EXPECT_EQ(1, count);
   EXPECT_EQ(E_FAIL, o->GetFirstFailure());
   EXPECT_EQ("Należy podać nazwę.", o->GetErrorList()->GetAt(0).strText);
@@ -315,14 +315,14 @@ TEST_F(Lifecycle, ValidationStartsFromAnEmptyListAndChecksUniquenessWithBoundVal
   // Corrected: nothing of the first attempt stays.
   o->Put(L"sfn_Nazwa", _variant_t(L"Inne"));
   EXPECT_EQ(S_OK, o->Validate());
-  o->GetErrorCount(&count);
+  EXPECT_EQ(S_OK, o->GetErrorCount(&count));
   EXPECT_EQ(0, count);
   EXPECT_EQ(S_OK, o->GetFirstFailure());
 
   // A name stored elsewhere is taken; the value is compared as it is, quote and all.
   o->Put(L"sfn_Nazwa", _variant_t(L"O'Brien"));
   EXPECT_EQ(E_FAIL, o->Validate());
-  o->GetErrorCount(&count);
+  EXPECT_EQ(S_OK, o->GetErrorCount(&count));
   ASSERT_EQ(1, count);
   EXPECT_EQ("Nazwa jest zajęta.", o->GetErrorList()->GetAt(0).strText);
   o->Put(L"sfn_Nazwa", _variant_t(L"x' OR '1'='1"));

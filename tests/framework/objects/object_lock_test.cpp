@@ -272,7 +272,7 @@ TEST_F(ObjectLock, BeginEditOfAnObjectLockedElsewhereIsRefusedAndStaysExisting) 
   EXPECT_EQ(0, Count(L"pel_blokada"));
   ASSERT_EQ(S_OK, header->Save());
   _variant_t id;
-  header->GetId(&id);
+  EXPECT_EQ(S_OK, header->GetId(&id));
 
   CVktObjectLock elsewhere;
   ASSERT_EQ(S_OK, elsewhere.Lock(db_->Lock(), L"INNA", L"Anna", 447, id.lVal, 0));
@@ -283,7 +283,7 @@ TEST_F(ObjectLock, BeginEditOfAnObjectLockedElsewhereIsRefusedAndStaysExisting) 
   IErrorInfo* info = nullptr;
   ASSERT_EQ(S_OK, GetErrorInfo(0, &info));
   BSTR text = nullptr;
-  info->GetDescription(&text);
+  EXPECT_EQ(S_OK, info->GetDescription(&text));
   EXPECT_NE(std::wstring::npos, std::wstring(text).find(L"edytowany przez innego użytkownika"));
   SysFreeString(text);
   info->Release();
@@ -293,7 +293,7 @@ TEST_F(ObjectLock, BeginEditOfAnObjectLockedElsewhereIsRefusedAndStaysExisting) 
   EXPECT_EQ(S_OK, same->BeginEdit());  // held already: no second row
   EXPECT_EQ(1, Count(L"pel_blokada"));
   LONG locked = 0;
-  same->IsLocked(&locked);
+  EXPECT_EQ(S_OK, same->IsLocked(&locked));
   EXPECT_EQ(1, locked);
 }
 
@@ -302,7 +302,7 @@ TEST_F(ObjectLock, ReleasingTheObjectReleasesItsLock) {
   ASSERT_EQ(S_OK, header->New(factory_, _variant_t()));
   ASSERT_EQ(S_OK, header->Save());
   _variant_t id;
-  header->GetId(&id);
+  EXPECT_EQ(S_OK, header->GetId(&id));
   {
     Ref<TestObject> editing(new TestObject());
     ASSERT_EQ(S_OK, editing->Load(factory_, id));

@@ -65,13 +65,13 @@ TEST(ObjectTypes, LookupsCompareTypeAndKind) {
 // ---- the handler ---------------------------------------------------------------------------------
 // A handler class registered in the process.
 struct Handler : esf_test::ComFake<IObslugaPdm> {
-  HRESULT Notify(LONG, LONG, LONG, LONG, VARIANT_BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT Notify(LONG, LONG, LONG, LONG, VARIANT_BOOL) override { return S_OK; }
 };
 
 struct HandlerFactory : esf_test::StaticClassFactory {
   Handler* handler = nullptr;
   int created = 0;
-  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
     ++created;
     return handler->QueryInterface(riid, ppv);
   }

@@ -30,10 +30,12 @@ struct Chooser : esf_test::ComFake<IVktFlagChooser, IClassFactory> {
   VARIANT_BOOL single = VARIANT_FALSE;
   LONG flagRows = -1;
 
-  HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override { return QueryInterface(riid, ppv); }
-  HRESULT LockServer(BOOL) override { return S_OK; }
-  HRESULT ChooseFlag(IVktDataFactory*, IDispatch* flags, LONG, VARIANT_BOOL one, VARIANT* flagId,
-                     BSTR* comment) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown*, REFIID riid, void** ppv) override {
+    return QueryInterface(riid, ppv);
+  }
+  [[nodiscard]] HRESULT LockServer(BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT ChooseFlag(IVktDataFactory*, IDispatch* flags, LONG, VARIANT_BOOL one, VARIANT* flagId,
+                                   BSTR* comment) override {
     single = one;
     startFlag = flagId->vt == VT_I4 ? flagId->lVal : -1;
     startComment = *comment ? std::wstring(*comment, SysStringLen(*comment)) : L"";
@@ -298,7 +300,7 @@ class FlagGrid : public FlagList {
   void TearDown() override {
     CRtInstance::SetLiczbaFlag(10);
     VxlGetProcessState()->m_dwInstanceCookie = previous_;
-    git_->RevokeInterfaceFromGlobal(cookie_);
+    EXPECT_EQ(S_OK, git_->RevokeInterfaceFromGlobal(cookie_));
     FlagList::TearDown();
   }
   // The texts of one column of the list's grid, row by row.

@@ -29,7 +29,7 @@ class FlagObject : public CObiektZObslugaAutoFlag {
 
   bool HasAutoFlag() override { return on; }
   LONG GetAutoFlagGroup() override { return group; }
-  HRESULT GetAutoFlagUser(LONG* id) override {
+  [[nodiscard]] HRESULT GetAutoFlagUser(LONG* id) override {
     *id = user;
     return userResult;
   }

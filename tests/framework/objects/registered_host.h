@@ -25,7 +25,7 @@ class RegisteredHostFixture : public HostDbFixture {
   void TearDown() override {
     VxlGetProcessState()->m_dwInstanceCookie = 0;
     if (git_) {
-      git_->RevokeInterfaceFromGlobal(cookie_);
+      EXPECT_EQ(S_OK, git_->RevokeInterfaceFromGlobal(cookie_));
       git_->Release();
       git_ = nullptr;
     }

@@ -38,11 +38,11 @@ class TestObject : public CComVktObject {
  public:
   // A header-like object (two sets, object type 447) unless sets/count say otherwise.
   explicit TestObject(VKT_RECORDSET_DESC* sets = kHeaderSets, LONG count = 2, LONG objectType = 447) {
-    SetDescriptors(sets, count);
-    SetObjectType(objectType);
-    SetCheckRights(0);
+    EXPECT_EQ(S_OK, SetDescriptors(sets, count));
+    EXPECT_EQ(S_OK, SetObjectType(objectType));
+    EXPECT_EQ(S_OK, SetCheckRights(0));
   }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override { return QueryFrameworkInterface(riid, ppv); }
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override { return QueryFrameworkInterface(riid, ppv); }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
     const ULONG left = --refs_;
@@ -53,7 +53,7 @@ class TestObject : public CComVktObject {
 
   // Hooks a test can steer.
   HRESULT initResult = S_OK;
-  HRESULT InitNewRecord(VARIANT) override { return initResult; }
+  [[nodiscard]] HRESULT InitNewRecord(VARIANT) override { return initResult; }
 
   _RecordsetPtr Set(LONG set) { return GetSetRecordset(set); }
   LONG State() { return editState_; }

@@ -39,21 +39,21 @@ TEST(ShortcutText, KeyNames) {
 
 // The host's command-state object, recording what it is told.
 struct HostCmdUI : IVktCmdUI {
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     *ppv = (riid == IID_IUnknown || riid == IID_IVktCmdUI) ? this : nullptr;
     return *ppv ? S_OK : E_NOINTERFACE;
   }
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override { return --refs; }
-  HRESULT SetCheck(LONG on) override { return log.push_back("check " + std::to_string(on)), S_OK; }
-  HRESULT SetRadio(LONG on) override { return log.push_back("radio " + std::to_string(on)), S_OK; }
-  HRESULT Enable(LONG on) override { return log.push_back("enable " + std::to_string(on)), S_OK; }
-  HRESULT SetText(BSTR text) override { return log.push_back("text " + CString(text).str()), S_OK; }
-  HRESULT GetMenu(HMENU* menu) override { return *menu = nullptr, S_OK; }
-  HRESULT GetSubMenu(HMENU* menu) override { return *menu = nullptr, S_OK; }
-  HRESULT GetOther(HWND* window) override { return *window = nullptr, S_OK; }
-  HRESULT GetID(LONG* id) override { return *id = 16574, S_OK; }
-  HRESULT GetIndex(LONG* index) override { return *index = 3, S_OK; }
+  [[nodiscard]] HRESULT SetCheck(LONG on) override { return log.push_back("check " + std::to_string(on)), S_OK; }
+  [[nodiscard]] HRESULT SetRadio(LONG on) override { return log.push_back("radio " + std::to_string(on)), S_OK; }
+  [[nodiscard]] HRESULT Enable(LONG on) override { return log.push_back("enable " + std::to_string(on)), S_OK; }
+  [[nodiscard]] HRESULT SetText(BSTR text) override { return log.push_back("text " + CString(text).str()), S_OK; }
+  [[nodiscard]] HRESULT GetMenu(HMENU* menu) override { return *menu = nullptr, S_OK; }
+  [[nodiscard]] HRESULT GetSubMenu(HMENU* menu) override { return *menu = nullptr, S_OK; }
+  [[nodiscard]] HRESULT GetOther(HWND* window) override { return *window = nullptr, S_OK; }
+  [[nodiscard]] HRESULT GetID(LONG* id) override { return *id = 16574, S_OK; }
+  [[nodiscard]] HRESULT GetIndex(LONG* index) override { return *index = 3, S_OK; }
   ULONG refs = 1;
   std::vector<std::string> log;
 };

@@ -8,7 +8,7 @@ namespace esf_test {
 class DelegatingInstance : public IVktInstance {
  public:
   explicit DelegatingInstance(IVktInstance* inner) : inner_(inner) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID_IVktInstance) {
       *ppv = static_cast<IVktInstance*>(this);
       return S_OK;
@@ -17,22 +17,26 @@ class DelegatingInstance : public IVktInstance {
   }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
-  HRESULT RightCheck(LONG r, BSTR* i) override { return inner_->RightCheck(r, i); }
-  HRESULT RefreshAllServices(REFCLSID c, tagRefreshType k, VARIANT v) override {
+  [[nodiscard]] HRESULT RightCheck(LONG r, BSTR* i) override { return inner_->RightCheck(r, i); }
+  [[nodiscard]] HRESULT RefreshAllServices(REFCLSID c, tagRefreshType k, VARIANT v) override {
     return inner_->RefreshAllServices(c, k, v);
   }
-  HRESULT GetParam(LONG n, IUnknown** v) override { return inner_->GetParam(n, v); }
-  HRESULT GetParamFromDb(LONG n, IUnknown** v) override { return inner_->GetParamFromDb(n, v); }
-  HRESULT GetParamFromDbEx(LONG n, VARIANT c, VARIANT e, IUnknown** v) override {
+  [[nodiscard]] HRESULT GetParam(LONG n, IUnknown** v) override { return inner_->GetParam(n, v); }
+  [[nodiscard]] HRESULT GetParamFromDb(LONG n, IUnknown** v) override { return inner_->GetParamFromDb(n, v); }
+  [[nodiscard]] HRESULT GetParamFromDbEx(LONG n, VARIANT c, VARIANT e, IUnknown** v) override {
     return inner_->GetParamFromDbEx(n, c, e, v);
   }
-  HRESULT ShowInfoTip(BSTR t, BSTR x, HWND w) override { return inner_->ShowInfoTip(t, x, w); }
-  HRESULT ShowInfoTipEx(BSTR t, BSTR x, BSTR g, HWND w) override { return inner_->ShowInfoTipEx(t, x, g, w); }
-  HRESULT SetLastTriggerError(BSTR t) override { return inner_->SetLastTriggerError(t); }
-  HRESULT RightShowTip(LONG r, HWND w) override { return inner_->RightShowTip(r, w); }
-  HRESULT GetConfigNode(BSTR x, IXMLDOMNode** n) override { return inner_->GetConfigNode(x, n); }
-  HRESULT IsServiceBanned(BSTR p) override { return inner_->IsServiceBanned(p); }
-  HRESULT ShowInfoObject(VARIANT o, VARIANT c, LONG f) override { return inner_->ShowInfoObject(o, c, f); }
+  [[nodiscard]] HRESULT ShowInfoTip(BSTR t, BSTR x, HWND w) override { return inner_->ShowInfoTip(t, x, w); }
+  [[nodiscard]] HRESULT ShowInfoTipEx(BSTR t, BSTR x, BSTR g, HWND w) override {
+    return inner_->ShowInfoTipEx(t, x, g, w);
+  }
+  [[nodiscard]] HRESULT SetLastTriggerError(BSTR t) override { return inner_->SetLastTriggerError(t); }
+  [[nodiscard]] HRESULT RightShowTip(LONG r, HWND w) override { return inner_->RightShowTip(r, w); }
+  [[nodiscard]] HRESULT GetConfigNode(BSTR x, IXMLDOMNode** n) override { return inner_->GetConfigNode(x, n); }
+  [[nodiscard]] HRESULT IsServiceBanned(BSTR p) override { return inner_->IsServiceBanned(p); }
+  [[nodiscard]] HRESULT ShowInfoObject(VARIANT o, VARIANT c, LONG f) override {
+    return inner_->ShowInfoObject(o, c, f);
+  }
 
  protected:
   IVktInstance* inner_;

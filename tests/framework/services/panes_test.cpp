@@ -57,11 +57,11 @@ class TestFilterPane : public CVktFilterDlg {
 // Counts the host's refresh broadcasts.
 class RefreshCounter : public esf_test::ComFake<IVktRefresh> {
  public:
-  HRESULT Refresh(REFCLSID, tagRefreshType, VARIANT) override {
+  [[nodiscard]] HRESULT Refresh(REFCLSID, tagRefreshType, VARIANT) override {
     ++refreshes;
     return S_OK;
   }
-  HRESULT SetActive(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT SetActive(LONG) override { return S_OK; }
   int refreshes = 0;
 };
 
@@ -277,11 +277,11 @@ const wchar_t kAssocConfig[] =
 class TestAssoc : public CVktAssocSvc {
  public:
   explicit TestAssoc(IUnknown* host) : host_(host) {}
-  HRESULT Init() override {
+  [[nodiscard]] HRESULT Init() override {
     ++inits;
     return LoadMenu(host_, L"Test.Lista.1");
   }
-  HRESULT Activate(REFCLSID clsid, const VARIANT& context) override {
+  [[nodiscard]] HRESULT Activate(REFCLSID clsid, const VARIANT& context) override {
     activated.emplace_back(clsid, _variant_t(context));
     return S_OK;
   }
@@ -410,14 +410,14 @@ TEST(TitleColours, TheFirstChildIsLighter) {
 // A frame that records the services it is asked to open.
 class RecordingFrame : public esf_test::ComFake<IVktFrame> {
  public:
-  HRESULT AddMenu(HMENU) override { return S_OK; }
-  HRESULT AddToolItem(LONG, void*, HMENU, BSTR, LONG) override { return S_OK; }
-  HRESULT AddPaneItem(LONG, BSTR, LONG) override { return S_OK; }
-  HRESULT ActivateServiceCLSID(REFCLSID clsid, VARIANT) override {
+  [[nodiscard]] HRESULT AddMenu(HMENU) override { return S_OK; }
+  [[nodiscard]] HRESULT AddToolItem(LONG, void*, HMENU, BSTR, LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT AddPaneItem(LONG, BSTR, LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT ActivateServiceCLSID(REFCLSID clsid, VARIANT) override {
     opened.push_back(clsid);
     return answer;
   }
-  HRESULT GetActiveService(IUnknown**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetActiveService(IUnknown**) override { return E_NOTIMPL; }
   std::vector<CLSID> opened;
   HRESULT answer = S_OK;
 };

@@ -24,16 +24,20 @@ struct ItemScript {
 class RecordingItem : public TestObject {
  public:
   RecordingItem(ItemScript* script, const char* name) : script_(script), name_(name) {}
-  HRESULT New(IVktDataFactory*, VARIANT context) override { return Note("New", context, script_->newResult); }
-  HRESULT Load(IVktDataFactory*, VARIANT id) override { return Note("Load", id, script_->loadResult); }
-  HRESULT NewFromSource(IVktDataFactory*, VARIANT id) override { return Note("NewFromSource", id, S_OK); }
-  HRESULT BeginEdit() override { return Note("BeginEdit", _variant_t(), script_->beginEditResult); }
-  HRESULT EndEdit() override { return Note("EndEdit", _variant_t(), S_OK); }
-  HRESULT EditInDialog(IVktWnd*, IUnknown*) override { return Dialog("EditInDialog"); }
-  HRESULT ShowInDialog(IVktWnd*, IVktInstance*) override { return Dialog("ShowInDialog"); }
-  HRESULT DeleteWithConfirmation(IVktWnd*, IVktInstance*) override { return Dialog("DeleteWithConfirmation"); }
-  HRESULT PrintObject(IVktWnd*, IVktInstance*) override { return Dialog("PrintObject"); }
-  HRESULT GetId(VARIANT* id) override {
+  [[nodiscard]] HRESULT New(IVktDataFactory*, VARIANT context) override {
+    return Note("New", context, script_->newResult);
+  }
+  [[nodiscard]] HRESULT Load(IVktDataFactory*, VARIANT id) override { return Note("Load", id, script_->loadResult); }
+  [[nodiscard]] HRESULT NewFromSource(IVktDataFactory*, VARIANT id) override { return Note("NewFromSource", id, S_OK); }
+  [[nodiscard]] HRESULT BeginEdit() override { return Note("BeginEdit", _variant_t(), script_->beginEditResult); }
+  [[nodiscard]] HRESULT EndEdit() override { return Note("EndEdit", _variant_t(), S_OK); }
+  [[nodiscard]] HRESULT EditInDialog(IVktWnd*, IUnknown*) override { return Dialog("EditInDialog"); }
+  [[nodiscard]] HRESULT ShowInDialog(IVktWnd*, IVktInstance*) override { return Dialog("ShowInDialog"); }
+  [[nodiscard]] HRESULT DeleteWithConfirmation(IVktWnd*, IVktInstance*) override {
+    return Dialog("DeleteWithConfirmation");
+  }
+  [[nodiscard]] HRESULT PrintObject(IVktWnd*, IVktInstance*) override { return Dialog("PrintObject"); }
+  [[nodiscard]] HRESULT GetId(VARIANT* id) override {
     if (!id_) id_ = script_->nextId++;
     _variant_t value(id_);
     return VariantCopy(id, &value);
@@ -64,7 +68,7 @@ class RecordingItem : public TestObject {
 class RecordingItemFactory : public StaticClassFactory {
  public:
   RecordingItemFactory(ItemScript* script, const char* name) : script_(script), name_(name) {}
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     auto* item = new RecordingItem(script_, name_);
     const HRESULT hr = item->QueryInterface(riid, ppv);

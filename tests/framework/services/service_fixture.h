@@ -15,7 +15,7 @@ namespace esf_test {
 
 class TestServiceFactory : public StaticClassFactory {
  public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     CComObject<TestService>* service = nullptr;
     HRESULT hr = CComObject<TestService>::CreateInstance(&service);
@@ -41,7 +41,9 @@ class ServiceFixture : public HostDbFixture {
   }
   void TearDown() override {
     if (service_) {
-      service_->Destroy();
+      // A service whose view was never made has none to destroy.
+      const HRESULT destroyed = service_->Destroy();
+      EXPECT_TRUE(destroyed == S_OK || destroyed == E_INVALIDARG) << destroyed;
       service_->Release();
       service_ = nullptr;
     }
@@ -58,8 +60,8 @@ class ServiceFixture : public HostDbFixture {
     service->AddRef();
     service_ = service;
     service->filterPane = filterPane;
-    service->Init(host_->Factory(), _variant_t());
-    service->SetModuleId(moduleId);
+    EXPECT_EQ(S_OK, service->Init(host_->Factory(), _variant_t()));
+    EXPECT_EQ(S_OK, service->SetModuleId(moduleId));
     EXPECT_EQ(S_OK, service->Create(static_cast<IVktWnd*>(frame_.get()), static_cast<IVktInstance*>(host_.get())));
     return service;
   }

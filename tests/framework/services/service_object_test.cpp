@@ -24,7 +24,7 @@ class ServiceObject : public ServiceFixture {
  protected:
   HWND ViewWindow(TestService* service) {
     HWND view = nullptr;
-    service->GetWindow(&view);
+    EXPECT_EQ(S_OK, service->GetWindow(&view));
     return view;
   }
 };
@@ -34,7 +34,7 @@ TEST_F(ServiceObject, TheViewIsMadeInTheHostWindowWithTheListsPanes) {
   HWND view = ViewWindow(service);
   ASSERT_TRUE(IsWindow(view));
   HWND frame = nullptr;
-  frame_->GetWindow(&frame);
+  EXPECT_EQ(S_OK, frame_->GetWindow(&frame));
   EXPECT_EQ(frame, GetParent(view));
   EXPECT_EQ(int(VKT_ID_MAIN_PANE), GetDlgCtrlID(view));
   EXPECT_FALSE(IsWindowVisible(view));  // the host shows it
@@ -68,7 +68,7 @@ TEST_F(ServiceObject, ARightThatIsNotHeldRefusesTheViewWithTheHostsText) {
   CComObject<TestService>* service = nullptr;
   ASSERT_EQ(S_OK, CComObject<TestService>::CreateInstance(&service));
   CComPtr<IUnknown> held(service->GetUnknown());
-  service->Init(host_->Factory(), _variant_t());
+  EXPECT_EQ(S_OK, service->Init(host_->Factory(), _variant_t()));
   service->SetRightId(5300);
   const HRESULT refused = service->Create(static_cast<IVktWnd*>(frame_.get()), static_cast<IVktInstance*>(host_.get()));
   EXPECT_TRUE(FAILED(refused));
@@ -76,7 +76,7 @@ TEST_F(ServiceObject, ARightThatIsNotHeldRefusesTheViewWithTheHostsText) {
   CComPtr<IErrorInfo> info;
   ASSERT_EQ(S_OK, GetErrorInfo(0, &info.p));
   CComBSTR description;
-  info->GetDescription(&description);
+  EXPECT_EQ(S_OK, info->GetDescription(&description));
   EXPECT_EQ(std::string("Brak uprawnienia nr 5300 do wykonania tej operacji."), description.ToUtf8());
 
   // Granted, the view is made; refused again later, it is not activated.
@@ -84,14 +84,14 @@ TEST_F(ServiceObject, ARightThatIsNotHeldRefusesTheViewWithTheHostsText) {
   ASSERT_EQ(S_OK, service->Create(static_cast<IVktWnd*>(frame_.get()), static_cast<IVktInstance*>(host_.get())));
   Exec(L"DELETE FROM pd_UzytkownikUprawnienie");
   EXPECT_EQ(refused, service->ActivateView());
-  service->Destroy();
+  EXPECT_EQ(S_OK, service->Destroy());
 }
 
 TEST_F(ServiceObject, AViewThatCannotBeMadeFailsTheCreation) {
   CComObject<TestService>* service = nullptr;
   ASSERT_EQ(S_OK, CComObject<TestService>::CreateInstance(&service));
   CComPtr<IUnknown> held(service->GetUnknown());
-  service->Init(host_->Factory(), _variant_t());
+  EXPECT_EQ(S_OK, service->Init(host_->Factory(), _variant_t()));
   service->failView = true;
   EXPECT_EQ(E_OUTOFMEMORY,
             service->Create(static_cast<IVktWnd*>(frame_.get()), static_cast<IVktInstance*>(host_.get())));
@@ -104,7 +104,7 @@ TEST_F(ServiceObject, CommandsGoToAnActiveDialogFirstThenTheViewThenTheService) 
   ASSERT_EQ(S_OK, CComObject<RoutingService>::CreateInstance(&service));
   service->AddRef();
   service_ = service;
-  service->Init(host_->Factory(), _variant_t());
+  EXPECT_EQ(S_OK, service->Init(host_->Factory(), _variant_t()));
   ASSERT_EQ(S_OK, service->Create(static_cast<IVktWnd*>(frame_.get()), static_cast<IVktInstance*>(host_.get())));
 
   EXPECT_EQ(S_OK, service->OnCmd(VKT_ID_ADD, 0));
@@ -217,11 +217,11 @@ TEST_F(ServiceObject, InterfacesAnswerAsTheHostExpects) {
 TEST_F(ServiceObject, TheViewsCommandsAreQueriedWithoutShowingIt) {
   class Sink : public IErpCommandSink {
    public:
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    [[nodiscard]] HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
-    HRESULT SetTitle(BSTR) override { return S_OK; }
-    HRESULT AddCommand(LONG id, BSTR) override {
+    [[nodiscard]] HRESULT SetTitle(BSTR) override { return S_OK; }
+    [[nodiscard]] HRESULT AddCommand(LONG id, BSTR) override {
       ids.push_back(id);
       return S_OK;
     }
@@ -231,8 +231,8 @@ TEST_F(ServiceObject, TheViewsCommandsAreQueriedWithoutShowingIt) {
   EXPECT_EQ(E_UNEXPECTED, service->QueryViewCommands(static_cast<IVktWnd*>(frame_.get()),
                                                      static_cast<IVktInstance*>(host_.get()), &sink));
   EXPECT_NE(nullptr, service->GetView());
-  service->Destroy();
-  service->Init(host_->Factory(), _variant_t());
+  EXPECT_EQ(S_OK, service->Destroy());
+  EXPECT_EQ(S_OK, service->Init(host_->Factory(), _variant_t()));
   ASSERT_EQ(S_OK, service->QueryViewCommands(static_cast<IVktWnd*>(frame_.get()),
                                              static_cast<IVktInstance*>(host_.get()), &sink));
   EXPECT_EQ(nullptr, service->GetView());
@@ -271,7 +271,7 @@ TEST_F(ServiceObject, ActivationPutsTheMenuWithReportsAndOperationsIntoAPlainFra
   CComObject<TestService>* service = nullptr;
   ASSERT_EQ(S_OK, CComObject<TestService>::CreateInstance(&service));
   CComPtr<IUnknown> held(service->GetUnknown());
-  service->Init(host_->Factory(), _variant_t());
+  EXPECT_EQ(S_OK, service->Init(host_->Factory(), _variant_t()));
   service->resourceMenu = ListMenu;
   service->toolItems = {{VKT_ID_ADD, 301, 0, 0, "Dodaj", 4}, {-1, 302, 0, 0, "Nic", 0}};
   const CLSID report = esf_test::kRecordingItemClsid;
@@ -296,7 +296,7 @@ TEST_F(ServiceObject, ActivationPutsTheMenuWithReportsAndOperationsIntoAPlainFra
   ASSERT_EQ(2u, plain->Tools().size());
   EXPECT_EQ(LONG(VKT_ID_ADD), plain->Tools()[0].id);
   EXPECT_EQ(0, plain->Tools()[1].id);  // -1: no command
-  service->Destroy();
+  EXPECT_EQ(S_OK, service->Destroy());
 }
 
 }  // namespace

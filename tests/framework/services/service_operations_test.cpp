@@ -98,7 +98,7 @@ TEST_F(ServiceOperations, CommandsByIdOrByNameReachTheView) {
 // Kept as the base service has it: without a view a command operation does nothing and answers S_OK.
 TEST_F(ServiceOperations, ACommandWithoutAViewAnswersSuccess) {
   TestService* service = Service();
-  service->Destroy();
+  EXPECT_EQ(S_OK, service->Destroy());
   CComBSTR name(L"#13312");
   EXPECT_EQ(S_OK, service->ExecuteOperation(1, 0, name, nullptr));
   EXPECT_TRUE(service->commands.empty());

@@ -156,7 +156,7 @@ TEST_F(ServiceUi, AFilterIsChosenAndRememberedPerUserAndModule) {
   EXPECT_EQ(S_FALSE, service->SaveUserFilter());  // nothing chosen yet
 
   EXPECT_EQ(E_INVALIDARG, service->SelectFilter(99));
-  service->GetSelectedFilter(&selected);
+  EXPECT_EQ(S_OK, service->GetSelectedFilter(&selected));
   EXPECT_EQ(99, selected);
   ASSERT_EQ(S_OK, service->SelectFilter(2));
   ASSERT_EQ(S_OK, service->SelectFilter(0));
@@ -180,7 +180,7 @@ TEST_F(ServiceUi, AFilterIsChosenAndRememberedPerUserAndModule) {
   service->filterSql.clear();
   ASSERT_EQ(S_OK, service->LoadUserFilter());
   LONG required = 0;
-  service->GetFilterRequired(&required);
+  EXPECT_EQ(S_OK, service->GetFilterRequired(&required));
   EXPECT_EQ(1, required);
   EXPECT_EQ((std::vector<std::string>{"sfn_Zatwierdzony = 1"}), service->filterSql);
 }
@@ -263,12 +263,12 @@ TEST_F(ServiceUi, TheModuleIdSetsTheColourSchemeAndTheProgramFlag) {
     CComObject<TestService>* service = nullptr;
     ASSERT_EQ(S_OK, CComObject<TestService>::CreateInstance(&service));
     service->AddRef();
-    service->Init(host_->Factory(), _variant_t());
+    EXPECT_EQ(S_OK, service->Init(host_->Factory(), _variant_t()));
     EXPECT_EQ(S_OK, service->SetModuleId(c.module));
     EXPECT_EQ(c.scheme, CRtInstance::GetColorSchema()) << c.module;
     EXPECT_EQ(c.program, service->ProgramFlag()) << c.module;
     LONG id = 0;
-    service->GetModuleId(&id);
+    EXPECT_EQ(S_OK, service->GetModuleId(&id));
     EXPECT_EQ(c.module, id);
     service->Release();
   }

@@ -14,7 +14,7 @@ using esf_test::TestService;
 class SelectionHost : public esf_test::DelegatingInstance, public IVktSelectionProvider {
  public:
   explicit SelectionHost(IVktInstance* inner) : DelegatingInstance(inner) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IVktSelectionProvider) {
       *ppv = static_cast<IVktSelectionProvider*>(this);
       return S_OK;
@@ -24,16 +24,16 @@ class SelectionHost : public esf_test::DelegatingInstance, public IVktSelectionP
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
 
-  HRESULT ReservedSp03() override { return S_OK; }
-  HRESULT GetSelectionText(BSTR* ids) override {
+  [[nodiscard]] HRESULT ReservedSp03() override { return S_OK; }
+  [[nodiscard]] HRESULT GetSelectionText(BSTR* ids) override {
     *ids = SysAllocString(_com_util::FromUtf8(selection).c_str());
     return S_OK;
   }
-  HRESULT ReservedSp05() override { return S_OK; }
-  HRESULT ReservedSp06() override { return S_OK; }
-  HRESULT ReservedSp07() override { return S_OK; }
-  HRESULT ReservedSp08() override { return S_OK; }
-  HRESULT SetService(IUnknown* service) override {
+  [[nodiscard]] HRESULT ReservedSp05() override { return S_OK; }
+  [[nodiscard]] HRESULT ReservedSp06() override { return S_OK; }
+  [[nodiscard]] HRESULT ReservedSp07() override { return S_OK; }
+  [[nodiscard]] HRESULT ReservedSp08() override { return S_OK; }
+  [[nodiscard]] HRESULT SetService(IUnknown* service) override {
     attached = service;
     return S_OK;
   }
@@ -48,8 +48,8 @@ class SwitchedService : public TestService, public IVktSelectionFilterSwitch {
   COM_INTERFACE_ENTRY(IVktSelectionFilterSwitch)
   COM_INTERFACE_ENTRY_CHAIN(CComVktService)
   END_COM_MAP()
-  HRESULT ReservedSf03() override { return S_OK; }
-  HRESULT IsSelectionFilterOn(LONG* on) override {
+  [[nodiscard]] HRESULT ReservedSf03() override { return S_OK; }
+  [[nodiscard]] HRESULT IsSelectionFilterOn(LONG* on) override {
     *on = 1;
     return S_OK;
   }
@@ -119,7 +119,7 @@ TEST_F(ServiceView, TheConfigurationRowIsAddedReadBackAndADamagedOneGivesTheDefa
   row = nullptr;
 
   auto reopen = [&] {
-    service->Init(host_->Factory(), _variant_t());
+    EXPECT_EQ(S_OK, service->Init(host_->Factory(), _variant_t()));
     EXPECT_EQ(S_OK, service->Create(static_cast<IVktWnd*>(frame_.get()), static_cast<IVktInstance*>(host_.get())));
   };
   reopen();
@@ -152,7 +152,7 @@ TEST_F(ServiceView, TheSelectionFilterTakesOnlyAListOfIntegers) {
   CComObject<SwitchedService>* service = nullptr;
   ASSERT_EQ(S_OK, CComObject<SwitchedService>::CreateInstance(&service));
   CComPtr<IUnknown> held(service->GetUnknown());
-  service->Init(host_->Factory(), _variant_t());
+  EXPECT_EQ(S_OK, service->Init(host_->Factory(), _variant_t()));
   ASSERT_EQ(S_OK, service->Create(static_cast<IVktWnd*>(frame_.get()), &host));
   EXPECT_EQ(static_cast<IUnknown*>(static_cast<IVktService*>(service)), host.attached);
 
@@ -181,7 +181,7 @@ TEST_F(ServiceView, TheSelectionFilterTakesOnlyAListOfIntegers) {
   service->GetView()->SetFilterSql("tp_Kwota > 0");
   const std::string query = service->View()->GetUpperContainer().BuildQuery().str();
   EXPECT_NE(std::string::npos, query.find("(pr_Id IN (2)) AND (tp_Kwota > 0)")) << query;
-  service->Destroy();
+  EXPECT_EQ(S_OK, service->Destroy());
 }
 
 TEST_F(ServiceView, OperationItemsOpenTheirObjectAndAFailedLoadEndsThere) {

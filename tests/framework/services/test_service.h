@@ -33,7 +33,7 @@ class TestGrid : public IServiceGridValues {
  public:
   LONG CurrentRow() override { return current; }
   std::vector<LONG> SelectedRows() override { return selected; }
-  HRESULT GetValue(LONG row, const std::wstring& column, VARIANT* value) override {
+  [[nodiscard]] HRESULT GetValue(LONG row, const std::wstring& column, VARIANT* value) override {
     if (row < 1 || size_t(row) > rows.size()) return E_INVALIDARG;
     auto it = rows[size_t(row - 1)].find(column);
     if (it == rows[size_t(row - 1)].end()) return E_INVALIDARG;
@@ -86,7 +86,7 @@ class TestView : public CVktSplitGridView {
   const SVktOperationItem* GetOperationItems(LONG* count, LONG* position) override;
   const SVktReportItem* GetReportItems(LONG* count, LONG* position) override;
   CWnd* GetFilterWnd() override;
-  BOOL LoadFiltersData(IStream* stream, LONG version) override;
+  [[nodiscard]] BOOL LoadFiltersData(IStream* stream, LONG version) override;
   BOOL SaveFiltersData(IStream* stream) override;
   void OnAddCommand(UINT id) override;
   void OnEditCommand(UINT id) override;
@@ -110,19 +110,19 @@ class TestService : public CComVktService {
   ~TestService() override = default;
 
   // ---- what the host drives, recorded ---------------------------------------------------------------
-  HRESULT ActivateView() override {
+  [[nodiscard]] HRESULT ActivateView() override {
     ++activations;
     return CComVktService::ActivateView();
   }
-  HRESULT DeactivateView() override {
+  [[nodiscard]] HRESULT DeactivateView() override {
     ++deactivations;
     return CComVktService::DeactivateView();
   }
-  HRESULT Refresh(REFCLSID clsid, tagRefreshType type, VARIANT context) override {
+  [[nodiscard]] HRESULT Refresh(REFCLSID clsid, tagRefreshType type, VARIANT context) override {
     refreshes.push_back({clsid, type});
     return CComVktService::Refresh(clsid, type, context);
   }
-  HRESULT SetActive(LONG on) override {
+  [[nodiscard]] HRESULT SetActive(LONG on) override {
     active = on;
     return CComVktService::SetActive(on);
   }
@@ -170,7 +170,7 @@ class TestService : public CComVktService {
     auto it = grids.find(gridNo);
     return it == grids.end() ? CComVktService::GetServiceGrid(gridNo) : &it->second;
   }
-  HRESULT ExecuteExtension(LONG id) override {
+  [[nodiscard]] HRESULT ExecuteExtension(LONG id) override {
     extensions.push_back(id);
     return extensionResult;
   }
@@ -320,8 +320,8 @@ inline BOOL TestView::SaveFiltersData(IStream* stream) {
   CComPtr<IStream> held;
   held.Attach(stream);
   const LONG length = LONG(nameFilter.size());
-  stream->Write(&length, sizeof length, nullptr);
-  stream->Write(nameFilter.data(), ULONG(length), nullptr);
+  EXPECT_EQ(S_OK, stream->Write(&length, sizeof length, nullptr));
+  EXPECT_EQ(S_OK, stream->Write(nameFilter.data(), ULONG(length), nullptr));
   return TRUE;
 }
 

@@ -19,7 +19,7 @@ std::wstring ErrorText() {
   IErrorInfo* info = nullptr;
   if (GetErrorInfo(0, &info) != S_OK || !info) return L"";
   BSTR text = nullptr;
-  info->GetDescription(&text);
+  EXPECT_EQ(S_OK, info->GetDescription(&text));
   std::wstring out = text ? text : L"";
   SysFreeString(text);
   info->Release();
@@ -71,7 +71,7 @@ TEST_F(BusyDatabase, EditAndSaveOfABusyDatabaseSayItIsBusy) {
   ASSERT_EQ(S_OK, object->New(factory_, _variant_t()));
   ASSERT_EQ(S_OK, object->Save());
   _variant_t id;
-  object->GetId(&id);
+  EXPECT_EQ(S_OK, object->GetId(&id));
 
   Writer other(path_);
   ASSERT_TRUE(other.Hold());

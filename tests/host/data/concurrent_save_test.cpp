@@ -52,7 +52,7 @@ class ConcurrentSave : public HostDbFixture {
       change(object);
       hr = object->Save();
     }
-    object->EndEdit();
+    EXPECT_EQ(S_OK, object->EndEdit());
     return hr;
   }
   static void Put(TestObject* object, const wchar_t* column, const _variant_t& value, LONG set = 0) {

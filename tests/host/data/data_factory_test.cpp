@@ -46,7 +46,7 @@ class DataFactory : public HostDbFixture {
   HRESULT SaveInTransaction(TestObject* object) { return object->Save(); }
   LONG Id(TestObject* object) {
     _variant_t id;
-    object->GetId(&id);
+    EXPECT_EQ(S_OK, object->GetId(&id));
     return id.vt == VT_I4 ? id.lVal : -9999;
   }
   // The size and last byte of the one element's part, read from its pieces.
@@ -240,7 +240,7 @@ TEST_F(DataFactory, AFailedSaveLeavesNothingAndPutsTheTemporaryIdsBack) {
   IErrorInfo* info = nullptr;
   ASSERT_EQ(S_OK, GetErrorInfo(0, &info));
   BSTR text = nullptr;
-  info->GetDescription(&text);
+  EXPECT_EQ(S_OK, info->GetDescription(&text));
   EXPECT_NE(std::wstring::npos, std::wstring(text).find(L"Błąd zapisu do bazy danych."));
   SysFreeString(text);
   info->Release();
@@ -254,11 +254,11 @@ TEST_F(DataFactory, AFailedSaveLeavesNothingAndPutsTheTemporaryIdsBack) {
 // An observer that refuses after the rows were written: the whole save is rolled back.
 class RefusingObserver : public esf_test::ComFake<IStateChangeObserver> {
  public:
-  HRESULT OnSaved() override { return HR(0x80041501); }
-  HRESULT OnDeleted() override { return S_OK; }
-  HRESULT OnBeforeSave() override { return S_OK; }
-  HRESULT OnCommitted() override { return S_OK; }
-  HRESULT OnRolledBack() override {
+  [[nodiscard]] HRESULT OnSaved() override { return HR(0x80041501); }
+  [[nodiscard]] HRESULT OnDeleted() override { return S_OK; }
+  [[nodiscard]] HRESULT OnBeforeSave() override { return S_OK; }
+  [[nodiscard]] HRESULT OnCommitted() override { return S_OK; }
+  [[nodiscard]] HRESULT OnRolledBack() override {
     ++rolledBack;
     return S_OK;
   }
@@ -268,16 +268,16 @@ class RefusingObserver : public esf_test::ComFake<IStateChangeObserver> {
 TEST_F(DataFactory, AFailureAfterTheWriteRollsTheWholeSaveBackAndRestoresTheObject) {
   RefusingObserver observer;
   Ref<TestObject> header(NewHeader(L"Po zapisie", 2));
-  header->Advise(&observer);
+  EXPECT_EQ(S_OK, header->Advise(&observer));
   EXPECT_EQ(E_FAIL, header->Save());
   EXPECT_EQ(1, observer.rolledBack);
   EXPECT_EQ(0, Count(L"es_SprawozdanieFinNaglowek"));
   EXPECT_EQ(0, Count(L"es_SprawozdanieFinElement"));
   _variant_t id;
-  header->GetId(&id);
+  EXPECT_EQ(S_OK, header->GetId(&id));
   EXPECT_EQ(VT_EMPTY, id.vt);
   EXPECT_EQ(-1, static_cast<LONG>(header->Set(0)->GetCollect(_variant_t(L"sfn_Id"))));
-  header->Unadvise(&observer);
+  EXPECT_EQ(S_OK, header->Unadvise(&observer));
   EXPECT_EQ(1u, observer.References());
 }
 
@@ -321,7 +321,7 @@ TEST_F(DataFactory, AFailedDeleteLeavesTheRecordWhole) {
   EXPECT_EQ(0, Count(L"pel_blokada"));
   EXPECT_EQ(VKT_EDIT_EXISTING, header->State());
   LONG level = -1;
-  Plain()->get_TransactionLevel(&level);
+  EXPECT_EQ(S_OK, Plain()->get_TransactionLevel(&level));
   EXPECT_EQ(0, level);
 }
 
@@ -335,7 +335,7 @@ TEST_F(DataFactory, ALoadedObjectStandsOnItsRowAndOpensDetailSetsOnDemand) {
   Ref<TestObject> header(new TestObject());
   ASSERT_EQ(S_OK, header->Load(factory_, V(id)));
   LONG loaded = -1;
-  header->IsRecordsetLoaded(1, &loaded);
+  EXPECT_EQ(S_OK, header->IsRecordsetLoaded(1, &loaded));
   EXPECT_EQ(0, loaded);
   // Left after its end, the main set is brought back to its row for every reader.
   header->Set(0)->MoveNext();

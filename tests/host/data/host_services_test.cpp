@@ -24,7 +24,7 @@ class TestInstance : public IVktInstance {
     inner_ = inner;
   }
   ~TestInstance() { inner_->Release(); }
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID_IVktInstance) {
       *ppv = static_cast<IVktInstance*>(this);
       AddRef();
@@ -35,27 +35,29 @@ class TestInstance : public IVktInstance {
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override { return --refs_; }
 
-  HRESULT RightCheck(LONG right, BSTR* info) override { return services_->RightCheck(right, info); }
-  HRESULT RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) override {
+  [[nodiscard]] HRESULT RightCheck(LONG right, BSTR* info) override { return services_->RightCheck(right, info); }
+  [[nodiscard]] HRESULT RefreshAllServices(REFCLSID clsid, tagRefreshType kind, VARIANT context) override {
     refreshes.push_back({clsid, kind, context.vt == VT_I4 ? context.lVal : -1});
     return S_OK;
   }
-  HRESULT GetParam(LONG number, IUnknown** value) override { return services_->GetParam(number, value); }
-  HRESULT GetParamFromDb(LONG number, IUnknown** value) override { return services_->GetParamFromDb(number, value); }
-  HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
+  [[nodiscard]] HRESULT GetParam(LONG number, IUnknown** value) override { return services_->GetParam(number, value); }
+  [[nodiscard]] HRESULT GetParamFromDb(LONG number, IUnknown** value) override {
+    return services_->GetParamFromDb(number, value);
+  }
+  [[nodiscard]] HRESULT GetParamFromDbEx(LONG number, VARIANT context, VARIANT extra, IUnknown** value) override {
     return services_->GetParamFromDbEx(number, context, extra, value);
   }
-  HRESULT ShowInfoTip(BSTR, BSTR, HWND) override { return S_OK; }
-  HRESULT ShowInfoTipEx(BSTR, BSTR, BSTR, HWND) override { return S_OK; }
-  HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
-  HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
-  HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
-  HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
-  HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT ShowInfoTip(BSTR, BSTR, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT ShowInfoTipEx(BSTR, BSTR, BSTR, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT SetLastTriggerError(BSTR) override { return S_OK; }
+  [[nodiscard]] HRESULT RightShowTip(LONG, HWND) override { return S_OK; }
+  [[nodiscard]] HRESULT GetConfigNode(BSTR, IXMLDOMNode**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT IsServiceBanned(BSTR) override { return S_FALSE; }
+  [[nodiscard]] HRESULT ShowInfoObject(VARIANT, VARIANT, LONG) override { return E_NOTIMPL; }
 
   IVktDataFactory* Factory() {
     IVktDataFactory* factory = nullptr;
-    QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory));
+    EXPECT_EQ(S_OK, QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory)));
     factory->Release();  // the instance outlives the test's use of it
     return factory;
   }
@@ -125,18 +127,18 @@ TEST_F(HostServices, RightsComeFromTheUsersTable) {
 
   // An object with rights enforced asks the host, and a refusal carries the host's text.
   Ref<TestObject> header(new TestObject());
-  header->SetCheckRights(1);
-  header->SetRightIds(5301, 5302, 5303, 5304, 0);
+  EXPECT_EQ(S_OK, header->SetCheckRights(1));
+  EXPECT_EQ(S_OK, header->SetRightIds(5301, 5302, 5303, 5304, 0));
   ASSERT_EQ(S_OK, header->New(instance.Factory(), _variant_t()));
   ASSERT_EQ(S_OK, header->Save());
   _variant_t id;
-  header->GetId(&id);
+  EXPECT_EQ(S_OK, header->GetId(&id));
   ASSERT_EQ(S_OK, header->Load(instance.Factory(), id));
   EXPECT_EQ(esf::host::HOST_E_NORIGHT, header->BeginEdit());
   IErrorInfo* error = nullptr;
   ASSERT_EQ(S_OK, GetErrorInfo(0, &error));
   BSTR text = nullptr;
-  error->GetDescription(&text);
+  EXPECT_EQ(S_OK, error->GetDescription(&text));
   EXPECT_EQ(std::wstring(L"Brak uprawnienia nr 5302 do wykonania tej operacji."), std::wstring(text));
   SysFreeString(text);
   error->Release();
@@ -151,7 +153,7 @@ TEST_F(HostServices, SavesAndDeletesBroadcastTheirChange) {
   ASSERT_EQ(S_OK, header->New(instance.Factory(), _variant_t()));
   ASSERT_EQ(S_OK, header->Save());
   _variant_t id;
-  header->GetId(&id);
+  EXPECT_EQ(S_OK, header->GetId(&id));
   ASSERT_EQ(S_OK, header->Load(instance.Factory(), id));
   ASSERT_EQ(S_OK, header->BeginEdit());
   ASSERT_EQ(S_OK, header->Save());
@@ -167,7 +169,7 @@ TEST_F(HostServices, SavesAndDeletesBroadcastTheirChange) {
   }
 
   Ref<TestObject> quiet(new TestObject());
-  quiet->SuppressRefresh();
+  EXPECT_EQ(S_OK, quiet->SuppressRefresh());
   ASSERT_EQ(S_OK, quiet->New(instance.Factory(), _variant_t()));
   ASSERT_EQ(S_OK, quiet->Save());
   EXPECT_EQ(3u, instance.refreshes.size());

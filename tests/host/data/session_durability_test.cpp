@@ -64,7 +64,7 @@ TEST_F(SessionDurability, OnlyLockAndSessionRowsAreWrittenWithoutWaitingForTheDi
   ASSERT_EQ(S_OK, object->New(factory_, _variant_t()));
   ASSERT_EQ(S_OK, object->Save());
   _variant_t id;
-  object->GetId(&id);
+  EXPECT_EQ(S_OK, object->GetId(&id));
   Ref<TestObject> edited(new TestObject());
   ASSERT_EQ(S_OK, edited->Load(factory_, id));
   ASSERT_EQ(S_OK, edited->BeginEdit());

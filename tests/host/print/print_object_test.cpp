@@ -112,7 +112,7 @@ class PrintObjectTest : public ::testing::Test {
 };
 
 TEST_F(PrintObjectTest, HeaderShowsPeriodCodesAndSignaturesInOrder) {
-  print_->SetReportType(436);
+  EXPECT_EQ(S_OK, print_->SetReportType(436));
   Add(MakeRecordset(
           {L"sfn_OkresOd", L"sfn_OkresDo", L"sfn_DataZatwierdzenia", L"sf_KodSpr", L"sf_KodSys", L"sfn_WersjaSchemy",
            L"sfn_Wariant"},
@@ -138,7 +138,7 @@ TEST_F(PrintObjectTest, HeaderShowsPeriodCodesAndSignaturesInOrder) {
 }
 
 TEST_F(PrintObjectTest, HeaderWithoutSignatures) {
-  print_->SetReportType(436);
+  EXPECT_EQ(S_OK, print_->SetReportType(436));
   Add(MakeRecordset({L"sfn_OkresOd", L"sfn_OkresDo", L"sfn_DataZatwierdzenia"},
                     {{_variant_t(L"2024-01-01"), _variant_t(L"2024-06-30"), _variant_t(L"2024-09-15")}}),
       L"SF");
@@ -150,7 +150,7 @@ TEST_F(PrintObjectTest, HeaderWithoutSignatures) {
 }
 
 TEST_F(PrintObjectTest, FinancialTableIndentsPositionsAndRightAlignsAmounts) {
-  print_->SetReportType(438);
+  EXPECT_EQ(S_OK, print_->SetReportType(438));
   Add(MakeRecordset(
           {L"Nazwa", L"KwotaA", L"KwotaB", L"KwotaB1"},
           {{_variant_t(L"Aktywa razem"), _variant_t(L"1500000.00"), _variant_t(L"1400000.00"), _variant_t(L"")},
@@ -194,7 +194,7 @@ TEST_F(PrintObjectTest, AmountsPrintWithTwoDecimalsThousandsApartAndRightAligned
       {L"1500000.00", "1 500 000,00"},
       {L"-987654321.1", "-987 654 321,10"},
   };
-  print_->SetReportType(438);
+  EXPECT_EQ(S_OK, print_->SetReportType(438));
   std::vector<std::vector<_variant_t>> rows;
   for (size_t i = 0; i < std::size(cases); ++i)
     rows.push_back({_variant_t(("Pozycja " + std::string(1, char('A' + i))).c_str()), _variant_t(cases[i].first)});
@@ -217,7 +217,7 @@ TEST_F(PrintObjectTest, AmountsPrintWithTwoDecimalsThousandsApartAndRightAligned
 
 // A part's pages each name the entity and its balance-sheet date, and say which page of how many they are.
 TEST_F(PrintObjectTest, LongTableRunsOverPagesWithItsHeaderEntityAndDateOnEach) {
-  print_->SetReportType(438);
+  EXPECT_EQ(S_OK, print_->SetReportType(438));
   std::vector<std::vector<_variant_t>> rows;
   for (int i = 1; i <= 120; ++i)
     rows.push_back({_variant_t(("  Pozycja " + std::to_string(i)).c_str()), _variant_t(std::to_string(i).c_str()),
@@ -257,16 +257,17 @@ TEST_F(PrintObjectTest, AHandfulOfRowsOrLinesOverAPageStayOnIt) {
       lines += "Linia " + label + "\n";
     }
     if (table) {
-      print->SetReportType(438);
-      print->AddDataSource(MakeRecordset({L"Nazwa", L"KwotaA", L"KwotaB"}, rows), _bstr_t(L"SF_main"), _bstr_t(L""));
-      print->SetParameter(_bstr_t(L"Ustawa"), _variant_t(L"Bilans"));
+      EXPECT_EQ(S_OK, print->SetReportType(438));
+      EXPECT_EQ(S_OK, print->AddDataSource(MakeRecordset({L"Nazwa", L"KwotaA", L"KwotaB"}, rows), _bstr_t(L"SF_main"),
+                                           _bstr_t(L"")));
+      EXPECT_EQ(S_OK, print->SetParameter(_bstr_t(L"Ustawa"), _variant_t(L"Bilans")));
     } else {
-      print->SetReportType(439);
-      print->AddDataSource(MakeRecordset({L"NazwaPola"}, {}), _bstr_t(L"SF_main"), _bstr_t(L""));
-      print->AddDataSource(MakeRecordset({L"Opis"}, {{_variant_t(lines.c_str())}}), _bstr_t(L"SF_opis"),
-                           _bstr_t(L"Subreport1"));
+      EXPECT_EQ(S_OK, print->SetReportType(439));
+      EXPECT_EQ(S_OK, print->AddDataSource(MakeRecordset({L"NazwaPola"}, {}), _bstr_t(L"SF_main"), _bstr_t(L"")));
+      EXPECT_EQ(S_OK, print->AddDataSource(MakeRecordset({L"Opis"}, {{_variant_t(lines.c_str())}}), _bstr_t(L"SF_opis"),
+                                           _bstr_t(L"Subreport1")));
     }
-    print->SetPrinter(_bstr_t(Path(name).c_str()));
+    EXPECT_EQ(S_OK, print->SetPrinter(_bstr_t(Path(name).c_str())));
     EXPECT_EQ(S_OK, print->PrintDirect());
     EXPECT_NE(PdfText(Path(name)).find("[" + std::to_string(count) + "]"), std::string::npos) << count;
     return pdftest::ExpectPagesWithinMargins(Path(name));
@@ -313,11 +314,11 @@ TEST_F(PrintObjectTest, LongTextsBreakAcrossPagesAndLoseNothing) {
     SCOPED_TRACE(c);
     CComPtr<IWydruk> print;
     ASSERT_EQ(S_OK, print.CoCreateInstance(CLSID_CoWydruk));
-    print->SetReportType(cases[c].first);
+    EXPECT_EQ(S_OK, print->SetReportType(cases[c].first));
     for (const auto& [name, subreport, rs] : cases[c].second)
-      print->AddDataSource(rs, _bstr_t(name), _bstr_t(subreport));
+      EXPECT_EQ(S_OK, print->AddDataSource(rs, _bstr_t(name), _bstr_t(subreport)));
     const std::string path = Path("tekst" + std::to_string(c) + ".pdf");
-    print->SetPrinter(_bstr_t(path.c_str()));
+    EXPECT_EQ(S_OK, print->SetPrinter(_bstr_t(path.c_str())));
     ASSERT_EQ(S_OK, print->PrintDirect());
     const std::string printed = pdftest::Words(path);
     EXPECT_NE(printed.find(account), std::string::npos);
@@ -333,7 +334,7 @@ TEST_F(PrintObjectTest, LongTextsBreakAcrossPagesAndLoseNothing) {
 }
 
 TEST_F(PrintObjectTest, IntroductionShowsNamePeriodAndUserItems) {
-  print_->SetReportType(437);
+  EXPECT_EQ(S_OK, print_->SetReportType(437));
   Add(MakeRecordset({L"NazwaFirmy", L"NIP", L"KodPKD", L"OkresOd", L"OkresDo", L"Polaczenie"},
                     {{_variant_t(L"Przykładowa Spółka z o.o."), _variant_t(L"1234567890"), _variant_t(L"6201Z, 6202Z"),
                       _variant_t(L"2023-01-01"), _variant_t(L"2023-12-31"), Null()}}),
@@ -355,7 +356,7 @@ TEST_F(PrintObjectTest, IntroductionShowsNamePeriodAndUserItems) {
 // The yes-or-no elements print Tak or Nie beside what the element says, in the element's own sense: the
 // going-concern threat element is true when there are no threats.
 TEST_F(PrintObjectTest, YesOrNoElementsSayTakOrNieToWhatTheElementSays) {
-  print_->SetReportType(437);
+  EXPECT_EQ(S_OK, print_->SetReportType(437));
   Add(MakeRecordset(
           {L"NazwaFirmy", L"DaneLaczne", L"Kontynuacja", L"Zagrozenia", L"Polaczenie"},
           {{_variant_t(L"Spółka"), _variant_t(L"false"), _variant_t(L"1"), _variant_t(L"true"), _variant_t(L"0")}}),
@@ -372,7 +373,7 @@ TEST_F(PrintObjectTest, YesOrNoElementsSayTakOrNieToWhatTheElementSays) {
 }
 
 TEST_F(PrintObjectTest, AdditionalInformationShowsTaxAndDescriptions) {
-  print_->SetReportType(439);
+  EXPECT_EQ(S_OK, print_->SetReportType(439));
   const std::vector<std::wstring> fields = {L"NazwaPola",    L"RokBiezacy", L"RBKwotaA", L"RBKwotaB", L"RBKwotaC",
                                             L"RokPoprzedni", L"RPKwotaA",   L"RPKwotaB", L"RPKwotaC", L"Artykul",
                                             L"Ustep",        L"Punkt",      L"Litera"};
@@ -400,7 +401,7 @@ TEST_F(PrintObjectTest, AdditionalInformationShowsTaxAndDescriptions) {
 // Direct printing writes to the printer's file, each copy after the other, and never over a file.
 // A list grid as shown: its title, its headings and its rows' texts in the columns' order.
 TEST_F(PrintObjectTest, AGridIsPrintedAsShown) {
-  print_->SetReportType(450);
+  EXPECT_EQ(S_OK, print_->SetReportType(450));
   Add(MakeRecordset({L"K1", L"K2"}, {{_variant_t(L"FV/1"), _variant_t(L"12,50")}, {_variant_t(L"FV/2"), Null()}}),
       L"Grid");
   Parameter(L"Tytul", L"Dokumenty sprzedaży");
@@ -415,15 +416,15 @@ TEST_F(PrintObjectTest, AGridIsPrintedAsShown) {
 }
 
 TEST_F(PrintObjectTest, DirectPrintingWritesCopiesAndNeverReplacesAFile) {
-  print_->SetReportType(438);
+  EXPECT_EQ(S_OK, print_->SetReportType(438));
   Add(MakeRecordset({L"Nazwa", L"KwotaA"}, {{_variant_t(L"Aktywa razem"), _variant_t(L"10.00")}}), L"SF_main");
   Parameter(L"Ustawa", L"Bilans");
   const std::string path = dir_ + "/direct.pdf";
   EXPECT_EQ(E_INVALIDARG, print_->PrintDirect());  // no printer
-  print_->SelectTemplate(1, 2);
-  print_->SetPrinter(_bstr_t(path.c_str()));
-  print_->SetCopies(2);
-  print_->SetPrintDate(45292);  // 2024-01-01
+  EXPECT_EQ(S_OK, print_->SelectTemplate(1, 2));
+  EXPECT_EQ(S_OK, print_->SetPrinter(_bstr_t(path.c_str())));
+  EXPECT_EQ(S_OK, print_->SetCopies(2));
+  EXPECT_EQ(S_OK, print_->SetPrintDate(45292));  // 2024-01-01
   ASSERT_EQ(S_OK, print_->PrintDirect());
   const std::string text = PdfText(path);
   EXPECT_NE(text.find("Data wydruku: 2024-01-01"), std::string::npos) << text;
@@ -441,15 +442,15 @@ TEST_F(PrintObjectTest, DirectPrintingWritesCopiesAndNeverReplacesAFile) {
 }
 
 TEST_F(PrintObjectTest, CancelledDialogOrUnknownReportWritesNothing) {
-  print_->SetReportType(438);
+  EXPECT_EQ(S_OK, print_->SetReportType(438));
   {
     CScriptedUiDriver driver;
     CUiDriverScope scope(&driver);
     driver.AnswerFileDialog("");
     EXPECT_EQ(S_FALSE, print_->Print());
   }
-  print_->SetReportType(440);
-  print_->SetPrinter(_bstr_t((dir_ + "/none.pdf").c_str()));
+  EXPECT_EQ(S_OK, print_->SetReportType(440));
+  EXPECT_EQ(S_OK, print_->SetPrinter(_bstr_t((dir_ + "/none.pdf").c_str())));
   EXPECT_TRUE(FAILED(print_->PrintDirect()));
   struct stat st {};
   EXPECT_NE(stat((dir_ + "/none.pdf").c_str(), &st), 0);

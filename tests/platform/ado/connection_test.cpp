@@ -17,14 +17,14 @@ class AdoConnection : public AdoTest {
                    ConnectModeEnum mode = adModeUnknown) {
     _ConnectionPtr c;
     EXPECT_EQ(c.CreateInstance(CLSID_AdoConnection), S_OK);
-    c->put_Mode(mode);
+    EXPECT_EQ(S_OK, c->put_Mode(mode));
     _bstr_t t(text.c_str());
     const HRESULT hr = c->raw_Open(t, nullptr, nullptr, -1);
     if (FAILED(hr) && description) {
       IErrorInfo* info = nullptr;
       BSTR d = nullptr;
       if (GetErrorInfo(0, &info) == S_OK) {
-        info->GetDescription(&d);
+        EXPECT_EQ(S_OK, info->GetDescription(&d));
         info->Release();
       }
       *description = d ? d : L"";
@@ -76,7 +76,7 @@ TEST_F(AdoConnection, ReadModeRefusesWrites) {
   Exec(L"CREATE TABLE t (a INT)");
   _ConnectionPtr c;
   ASSERT_EQ(c.CreateInstance(CLSID_AdoConnection), S_OK);
-  c->put_Mode(adModeRead);
+  EXPECT_EQ(S_OK, c->put_Mode(adModeRead));
   c->Open(L"Data Source=" + path_);
   EXPECT_EQ(Try(c, L"INSERT INTO t VALUES (1)"), DB_SEC_E_PERMISSIONDENIED);
   EXPECT_EQ(Try(c, L"SELECT a FROM t"), S_OK);
@@ -180,7 +180,7 @@ TEST_F(AdoConnection, ACallMadeToFailIsToldByItsCause) {
     IErrorInfo* info = nullptr;
     BSTR description = nullptr;
     if (GetErrorInfo(0, &info) == S_OK) {
-      info->GetDescription(&description);
+      EXPECT_EQ(S_OK, info->GetDescription(&description));
       info->Release();
     }
     EXPECT_EQ(std::wstring(description ? description : L""), L"disk I/O error");

@@ -90,8 +90,8 @@ TEST(AtlObjects, InterfaceMapsAnswerTheirEntriesAndChains) {
   CComQIPtr<IGamma> g(a.p);
   EXPECT_FALSE(g);
   CComPtr<IUnknown> u1, u2;
-  a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&u1));
-  b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&u2));
+  EXPECT_EQ(S_OK, a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&u1)));
+  EXPECT_EQ(S_OK, b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&u2)));
   EXPECT_EQ(u1.p, u2.p);  // one identity
   EXPECT_TRUE(a.IsEqualObject(b));
   EXPECT_EQ(a->QueryInterface(IID_IAlpha, nullptr), E_POINTER);

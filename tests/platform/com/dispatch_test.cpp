@@ -14,21 +14,22 @@ namespace {
 // Knows one method, "Policz", which answers its argument's count of calls.
 class Counter : public IDispatch {
  public:
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  [[nodiscard]] HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG AddRef() override { return 2; }
   ULONG Release() override { return 1; }
-  HRESULT GetTypeInfoCount(UINT* count) override {
+  [[nodiscard]] HRESULT GetTypeInfoCount(UINT* count) override {
     *count = 0;
     return S_OK;
   }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+  [[nodiscard]] HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
     seenLcid = lcid;
     if (riid != IID_NULL || count != 1 || std::wcscmp(names[0], L"Policz") != 0) return DISP_E_UNKNOWNNAME;
     ids[0] = 7;
     return S_OK;
   }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override {
+  [[nodiscard]] HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                               UINT*) override {
     ++calls;
     args = params->cArgs;
     if (id != 7 || flags != DISPATCH_METHOD) return DISP_E_MEMBERNOTFOUND;

@@ -10,8 +10,8 @@ namespace {
 CComPtr<IErrorInfo> MakeError(const wchar_t* description) {
   CComPtr<ICreateErrorInfo> create;
   EXPECT_EQ(CreateErrorInfo(&create), S_OK);
-  create->SetDescription(const_cast<LPOLESTR>(description));
-  create->SetSource(const_cast<LPOLESTR>(L"Test.Source"));
+  EXPECT_EQ(S_OK, create->SetDescription(const_cast<LPOLESTR>(description)));
+  EXPECT_EQ(S_OK, create->SetSource(const_cast<LPOLESTR>(L"Test.Source")));
   CComQIPtr<IErrorInfo> info(create.p);
   return CComPtr<IErrorInfo>(info.p);
 }
@@ -19,7 +19,7 @@ CComPtr<IErrorInfo> MakeError(const wchar_t* description) {
 // An object whose ISupportErrorInfo answers S_OK for one interface only.
 struct Supporter : esf_test::ComFake<ISupportErrorInfo> {
   IID supported;
-  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == supported ? S_OK : S_FALSE; }
+  [[nodiscard]] HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == supported ? S_OK : S_FALSE; }
 };
 
 }  // namespace
@@ -35,7 +35,7 @@ TEST(ErrorInfo, TakenOnceAndKeptPerThread) {
   CComPtr<IErrorInfo> info;
   ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
   CComBSTR text;
-  info->GetDescription(&text);
+  EXPECT_EQ(S_OK, info->GetDescription(&text));
   EXPECT_EQ(text, L"first");
   IErrorInfo* again = nullptr;
   EXPECT_EQ(GetErrorInfo(0, &again), S_FALSE);  // taking it clears the slot
@@ -73,11 +73,11 @@ TEST(ErrorInfo, ComSetErrorInfoFillsTheThreadsObject) {
   CComPtr<IErrorInfo> info;
   ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
   GUID g;
-  info->GetGUID(&g);
+  EXPECT_EQ(S_OK, info->GetGUID(&g));
   EXPECT_EQ(g, IID_IStream);
   CComBSTR source, text;
-  info->GetSource(&source);
-  info->GetDescription(&text);
+  EXPECT_EQ(S_OK, info->GetSource(&source));
+  EXPECT_EQ(S_OK, info->GetDescription(&text));
   EXPECT_EQ(source, L"Src");
   EXPECT_EQ(text.ToUtf8(), "zła wartość");
 }

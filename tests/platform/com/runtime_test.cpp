@@ -19,7 +19,7 @@ std::string Description() {
   CComPtr<IErrorInfo> info;
   if (GetErrorInfo(0, &info) != S_OK) return "";
   CComBSTR d;
-  info->GetDescription(&d);
+  EXPECT_EQ(S_OK, info->GetDescription(&d));
   return d.ToUtf8();
 }
 
@@ -28,14 +28,14 @@ class Runnable : public CComObjectRootEx<CComSingleThreadModel>, public IRunnabl
   BEGIN_COM_MAP(Runnable)
   COM_INTERFACE_ENTRY(IRunnableObject)
   END_COM_MAP()
-  HRESULT GetRunningClass(CLSID*) override { return E_NOTIMPL; }
-  HRESULT Run(void*) override {
+  [[nodiscard]] HRESULT GetRunningClass(CLSID*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT Run(void*) override {
     ++runs;
     return S_OK;
   }
   BOOL IsRunning() override { return runs > 0; }
-  HRESULT LockRunning(BOOL, BOOL) override { return S_OK; }
-  HRESULT SetContainedObject(BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT LockRunning(BOOL, BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT SetContainedObject(BOOL) override { return S_OK; }
   int runs = 0;
 };
 
@@ -44,7 +44,7 @@ class Factory : public CComObjectRootEx<CComSingleThreadModel>, public IClassFac
   BEGIN_COM_MAP(Factory)
   COM_INTERFACE_ENTRY(IClassFactory)
   END_COM_MAP()
-  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     CComObject<Runnable>* r = nullptr;
     CComObject<Runnable>::CreateInstance(&r);
@@ -53,7 +53,7 @@ class Factory : public CComObjectRootEx<CComSingleThreadModel>, public IClassFac
     r->Release();
     return hr;
   }
-  HRESULT LockServer(BOOL) override { return S_OK; }
+  [[nodiscard]] HRESULT LockServer(BOOL) override { return S_OK; }
 };
 
 using ComRuntime = MemoryRegistryTest;

@@ -42,7 +42,7 @@ namespace {
 // An object that counts its references.
 class Counted : public IUnknown {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID, void** out) override {
     *out = nullptr;
     return E_NOINTERFACE;
   }

@@ -12,7 +12,7 @@ LARGE_INTEGER Li(LONGLONG v) {
 }
 ULONGLONG Pos(IStream* s) {
   ULARGE_INTEGER p{};
-  s->Seek(Li(0), STREAM_SEEK_CUR, &p);
+  EXPECT_EQ(S_OK, s->Seek(Li(0), STREAM_SEEK_CUR, &p));
   return p.QuadPart;
 }
 }  // namespace
@@ -46,18 +46,18 @@ TEST(MemoryStream, WriteSeekReadStat) {
 TEST(MemoryStream, GapsAndShrinkingReadAsZeros) {
   CComPtr<IStream> s;
   ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
-  s->Write("xyz", 3, nullptr);
-  s->Seek(Li(6), STREAM_SEEK_SET, nullptr);
-  s->Write("!", 1, nullptr);
+  EXPECT_EQ(S_OK, s->Write("xyz", 3, nullptr));
+  EXPECT_EQ(S_OK, s->Seek(Li(6), STREAM_SEEK_SET, nullptr));
+  EXPECT_EQ(S_OK, s->Write("!", 1, nullptr));
   ULARGE_INTEGER size;
   size.QuadPart = 2;
   ASSERT_EQ(s->SetSize(size), S_OK);
   size.QuadPart = 5;
   ASSERT_EQ(s->SetSize(size), S_OK);
-  s->Seek(Li(0), STREAM_SEEK_SET, nullptr);
+  EXPECT_EQ(S_OK, s->Seek(Li(0), STREAM_SEEK_SET, nullptr));
   char buf[5];
   ULONG n = 0;
-  s->Read(buf, 5, &n);
+  EXPECT_EQ(S_OK, s->Read(buf, 5, &n));
   ASSERT_EQ(n, 5u);
   EXPECT_EQ(std::memcmp(buf, "xy\0\0\0", 5), 0);
 }
@@ -65,21 +65,21 @@ TEST(MemoryStream, GapsAndShrinkingReadAsZeros) {
 TEST(MemoryStream, ClonesShareBytesNotPosition) {
   CComPtr<IStream> s;
   ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
-  s->Write("1234", 4, nullptr);
+  EXPECT_EQ(S_OK, s->Write("1234", 4, nullptr));
   CComPtr<IStream> c;
   ASSERT_EQ(s->Clone(&c), S_OK);
   EXPECT_EQ(Pos(c), 4u);
-  c->Seek(Li(0), STREAM_SEEK_SET, nullptr);
-  c->Write("9", 1, nullptr);
+  EXPECT_EQ(S_OK, c->Seek(Li(0), STREAM_SEEK_SET, nullptr));
+  EXPECT_EQ(S_OK, c->Write("9", 1, nullptr));
   s.Release();  // the bytes live on with the clone
-  c->Seek(Li(0), STREAM_SEEK_SET, nullptr);
+  EXPECT_EQ(S_OK, c->Seek(Li(0), STREAM_SEEK_SET, nullptr));
   char buf[4];
-  c->Read(buf, 4, nullptr);
+  EXPECT_EQ(S_OK, c->Read(buf, 4, nullptr));
   EXPECT_EQ(std::memcmp(buf, "9234", 4), 0);
 
   CComPtr<IStream> target;
   CreateStreamOnHGlobal(nullptr, TRUE, &target);
-  c->Seek(Li(1), STREAM_SEEK_SET, nullptr);
+  EXPECT_EQ(S_OK, c->Seek(Li(1), STREAM_SEEK_SET, nullptr));
   ULARGE_INTEGER all, read, written;
   all.QuadPart = 100;
   ASSERT_EQ(c->CopyTo(target, all, &read, &written), S_OK);
@@ -95,13 +95,13 @@ TEST(MemoryStream, OverAnExistingBlockKeptByTheCaller) {
     CComPtr<IStream> s;
     ASSERT_EQ(CreateStreamOnHGlobal(block, FALSE, &s), S_OK);
     STATSTG st;
-    s->Stat(&st, STATFLAG_NONAME);
+    EXPECT_EQ(S_OK, s->Stat(&st, STATFLAG_NONAME));
     EXPECT_EQ(st.cbSize.QuadPart, 3u);
     HGLOBAL back = nullptr;
     ASSERT_EQ(GetHGlobalFromStream(s, &back), S_OK);
     EXPECT_EQ(back, block);
-    s->Seek(Li(0), STREAM_SEEK_END, nullptr);
-    s->Write("d", 1, nullptr);
+    EXPECT_EQ(S_OK, s->Seek(Li(0), STREAM_SEEK_END, nullptr));
+    EXPECT_EQ(S_OK, s->Write("d", 1, nullptr));
   }
   ASSERT_EQ(GlobalSize(block), 4u);  // the stream's writes stay in the block after it is gone
   EXPECT_EQ(std::memcmp(GlobalLock(block), "abcd", 4), 0);

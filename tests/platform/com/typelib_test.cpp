@@ -20,7 +20,7 @@ std::string LastError() {
   IErrorInfo* error = nullptr;
   if (GetErrorInfo(0, &error) != S_OK || !error) return "";
   BSTR text = nullptr;
-  error->GetDescription(&text);
+  EXPECT_EQ(S_OK, error->GetDescription(&text));
   error->Release();
   std::string out = text ? _com_util::ToUtf8(text) : "";
   SysFreeString(text);
@@ -52,21 +52,21 @@ interface Calc {5B0F3C1E-7A61-4E2B-9C0D-2F4E6A8B1C3E} : IDispatch
 struct IItem : IDispatch {};
 
 struct ICalc : IDispatch {
-  virtual HRESULT get_Total(LONG* out) = 0;  // 7
-  virtual HRESULT put_Total(LONG value) = 0;
-  virtual HRESULT Add(LONG amount, VARIANT note, LONG* out) = 0;
-  virtual HRESULT Describe(BSTR prefix, VARIANT suffix, BSTR* out) = 0;
-  virtual HRESULT Fail() = 0;
-  virtual HRESULT get__NewEnum(IUnknown** out) = 0;
-  virtual HRESULT Mix(short s, double d, VARIANT_BOOL b, CY c, DATE t, double* out) = 0;
-  virtual HRESULT Take(IItem* other, IItem** out) = 0;
+  [[nodiscard]] virtual HRESULT get_Total(LONG* out) = 0;  // 7
+  [[nodiscard]] virtual HRESULT put_Total(LONG value) = 0;
+  [[nodiscard]] virtual HRESULT Add(LONG amount, VARIANT note, LONG* out) = 0;
+  [[nodiscard]] virtual HRESULT Describe(BSTR prefix, VARIANT suffix, BSTR* out) = 0;
+  [[nodiscard]] virtual HRESULT Fail() = 0;
+  [[nodiscard]] virtual HRESULT get__NewEnum(IUnknown** out) = 0;
+  [[nodiscard]] virtual HRESULT Mix(short s, double d, VARIANT_BOOL b, CY c, DATE t, double* out) = 0;
+  [[nodiscard]] virtual HRESULT Take(IItem* other, IItem** out) = 0;
 };
 
 // Dispatches through its type information as an ATL object does.
 class Calc : public ICalc, public IItem {
  public:
   explicit Calc(ITypeInfo* info) : info_(info) {}
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+  [[nodiscard]] HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID_IDispatch || riid == kCalcIid)
       *ppv = static_cast<ICalc*>(this);
     else if (riid == kItemIid)
@@ -78,24 +78,24 @@ class Calc : public ICalc, public IItem {
   }
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override { return --refs; }
-  HRESULT GetTypeInfoCount(UINT* count) override { return (*count = 1), S_OK; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+  [[nodiscard]] HRESULT GetTypeInfoCount(UINT* count) override { return (*count = 1), S_OK; }
+  [[nodiscard]] HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     return info_->GetIDsOfNames(names, count, ids);
   }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                 UINT* argErr) override {
+  [[nodiscard]] HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                               EXCEPINFO* excep, UINT* argErr) override {
     return info_->Invoke(static_cast<ICalc*>(this), id, flags, params, result, excep, argErr);
   }
-  HRESULT get_Total(LONG* out) override { return (*out = total), S_OK; }
-  HRESULT put_Total(LONG value) override { return (total = value), S_OK; }
-  HRESULT Add(LONG amount, VARIANT note, LONG* out) override {
+  [[nodiscard]] HRESULT get_Total(LONG* out) override { return (*out = total), S_OK; }
+  [[nodiscard]] HRESULT put_Total(LONG value) override { return (total = value), S_OK; }
+  [[nodiscard]] HRESULT Add(LONG amount, VARIANT note, LONG* out) override {
     total += amount;
     lastNote = note.vt == VT_BSTR ? note.bstrVal : L"vt " + std::to_wstring(note.vt);
     *out = total;
     return S_OK;
   }
-  HRESULT Describe(BSTR prefix, VARIANT suffix, BSTR* out) override {
+  [[nodiscard]] HRESULT Describe(BSTR prefix, VARIANT suffix, BSTR* out) override {
     std::wstring text = std::wstring(prefix) + L"=" + std::to_wstring(total);
     if (suffix.vt == VT_ERROR && suffix.scode == DISP_E_PARAMNOTFOUND)
       text += L" (no suffix)";
@@ -104,17 +104,17 @@ class Calc : public ICalc, public IItem {
     *out = SysAllocString(text.c_str());
     return S_FALSE;
   }
-  HRESULT Fail() override { return ComSetErrorInfo(E_ACCESSDENIED, L"not today"); }
-  HRESULT get__NewEnum(IUnknown** out) override {
+  [[nodiscard]] HRESULT Fail() override { return ComSetErrorInfo(E_ACCESSDENIED, L"not today"); }
+  [[nodiscard]] HRESULT get__NewEnum(IUnknown** out) override {
     *out = static_cast<ICalc*>(this);
     AddRef();
     return S_OK;
   }
-  HRESULT Mix(short s, double d, VARIANT_BOOL b, CY c, DATE t, double* out) override {
+  [[nodiscard]] HRESULT Mix(short s, double d, VARIANT_BOOL b, CY c, DATE t, double* out) override {
     *out = s + d + (b == VARIANT_TRUE ? 1000 : 0) + double(c.int64) / 10000 + t;
     return S_OK;
   }
-  HRESULT Take(IItem* other, IItem** out) override {
+  [[nodiscard]] HRESULT Take(IItem* other, IItem** out) override {
     *out = other;
     if (other) other->AddRef();
     return S_OK;

@@ -107,7 +107,7 @@ TEST(MsxmlDocument, LoadsTextBytesAndFilesInTheirEncodings) {
   ASSERT_TRUE(LoadPath(doc.p, path).ok);
   EXPECT_EQ(SelectText(doc.p, L"/a"), expected);
   CComBSTR url;
-  doc->get_url(&url);
+  EXPECT_EQ(S_OK, doc->get_url(&url));
   EXPECT_EQ(url.ToWString(), _com_util::FromUtf8(path));
 }
 
@@ -147,12 +147,12 @@ TEST(MsxmlDocument, NodeWalkNamesTypesAndAttributes) {
   // The controller-list walk: first child, then next siblings until there is none.
   std::vector<std::wstring> seen;
   IXMLDOMNode* node = nullptr;
-  list->get_firstChild(&node);
+  EXPECT_EQ(S_OK, list->get_firstChild(&node));
   while (node) {
     DOMNodeType type = NODE_INVALID;
-    node->get_nodeType(&type);
+    EXPECT_EQ(S_OK, node->get_nodeType(&type));
     CComBSTR name;
-    node->get_nodeName(&name);
+    EXPECT_EQ(S_OK, node->get_nodeName(&name));
     std::wstring entry = name.ToWString();
     CComPtr<IXMLDOMElement> element;
     if (SUCCEEDED(node->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(&element)))) {
@@ -169,7 +169,8 @@ TEST(MsxmlDocument, NodeWalkNamesTypesAndAttributes) {
     }
     seen.push_back(entry);
     IXMLDOMNode* next = nullptr;
-    node->get_nextSibling(&next);
+    const HRESULT hr = node->get_nextSibling(&next);
+    EXPECT_EQ(hr, next ? S_OK : S_FALSE);  // S_FALSE after the last
     node->Release();
     node = next;
   }
@@ -181,14 +182,14 @@ TEST(MsxmlDocument, NodeWalkNamesTypesAndAttributes) {
   CComPtr<IXMLDOMNamedNodeMap> attributes;
   ASSERT_EQ(first->get_attributes(&attributes), S_OK);
   long count = 0;
-  attributes->get_length(&count);
+  EXPECT_EQ(S_OK, attributes->get_length(&count));
   EXPECT_EQ(count, 2);
   CComPtr<IXMLDOMNode> flag;
   ASSERT_EQ(attributes->getNamedItem(CComBSTR(L"x:flag"), &flag), S_OK);
   CComBSTR ns, base, value;
-  flag->get_namespaceURI(&ns);
-  flag->get_baseName(&base);
-  flag->get_text(&value);
+  EXPECT_EQ(S_OK, flag->get_namespaceURI(&ns));
+  EXPECT_EQ(S_OK, flag->get_baseName(&base));
+  EXPECT_EQ(S_OK, flag->get_text(&value));
   EXPECT_EQ(ns.ToWString(), L"urn:x");
   EXPECT_EQ(base.ToWString(), L"flag");
   EXPECT_EQ(value.ToWString(), L"1");
@@ -205,14 +206,14 @@ TEST(MsxmlDocument, WhitespaceOnlyTextIsDroppedUnlessPreserved) {
   const wchar_t* text = L"<a>\n  <b> x </b>\n</a>";
   for (bool preserve : {false, true}) {
     auto doc = NewDocument();
-    doc->put_preserveWhiteSpace(preserve ? VARIANT_TRUE : VARIANT_FALSE);
+    EXPECT_EQ(S_OK, doc->put_preserveWhiteSpace(preserve ? VARIANT_TRUE : VARIANT_FALSE));
     ASSERT_TRUE(LoadText(doc.p, text).ok);
     CComPtr<IXMLDOMElement> root;
-    doc->get_documentElement(&root);
+    EXPECT_EQ(S_OK, doc->get_documentElement(&root));
     CComPtr<IXMLDOMNode> first;
-    root->get_firstChild(&first);
+    EXPECT_EQ(S_OK, root->get_firstChild(&first));
     DOMNodeType type = NODE_INVALID;
-    first->get_nodeType(&type);
+    EXPECT_EQ(S_OK, first->get_nodeType(&type));
     EXPECT_EQ(type, preserve ? NODE_TEXT : NODE_ELEMENT);
     EXPECT_EQ(SelectText(doc.p, L"/a/b"), L" x ");
   }
@@ -241,7 +242,7 @@ TEST(MsxmlDocument, XPathWithSelectionNamespacesAndLocalNames) {
   CComPtr<IXMLDOMNodeList> all;
   ASSERT_EQ(doc->selectNodes(CComBSTR(L"//*"), &all), S_OK);
   long n = 0;
-  all->get_length(&n);
+  EXPECT_EQ(S_OK, all->get_length(&n));
   EXPECT_EQ(n, 4);
   CComPtr<IXMLDOMNode> item;
   EXPECT_EQ(all->get_item(4, &item), S_FALSE);
@@ -261,14 +262,14 @@ TEST(MsxmlDocument, NodesOutliveTheirDocumentAndItsNextLoad) {
     ASSERT_TRUE(LoadText(doc.p, L"<c/>").ok);
   }
   CComBSTR text;
-  kept->get_text(&text);
+  EXPECT_EQ(S_OK, kept->get_text(&text));
   EXPECT_EQ(text.ToWString(), L"old");
   CComPtr<IXMLDOMDocument> owner;
   ASSERT_EQ(kept->get_ownerDocument(&owner), S_OK);
   CComPtr<IXMLDOMElement> root;
-  owner->get_documentElement(&root);
+  EXPECT_EQ(S_OK, owner->get_documentElement(&root));
   CComBSTR name;
-  root->get_nodeName(&name);
+  EXPECT_EQ(S_OK, root->get_nodeName(&name));
   EXPECT_EQ(name.ToWString(), L"c");
 }
 
@@ -276,11 +277,11 @@ TEST(MsxmlDocument, XmlPropertyGivesTheMarkup) {
   auto doc = NewDocument();
   ASSERT_TRUE(LoadText(doc.p, L"<?xml version=\"1.0\" encoding=\"utf-8\"?><a x=\"1&amp;2\"><b>t</b></a>").ok);
   CComBSTR xml;
-  doc->get_xml(&xml);
+  EXPECT_EQ(S_OK, doc->get_xml(&xml));
   EXPECT_EQ(xml.ToWString(), L"<?xml version=\"1.0\"?>\r\n<a x=\"1&amp;2\"><b>t</b></a>\r\n");
   CComPtr<IXMLDOMNode> attr;
-  doc->selectSingleNode(CComBSTR(L"/a/@x"), &attr);
-  attr->get_xml(&xml);
+  EXPECT_EQ(S_OK, doc->selectSingleNode(CComBSTR(L"/a/@x"), &attr));
+  EXPECT_EQ(S_OK, attr->get_xml(&xml));
   EXPECT_EQ(xml.ToWString(), L"x=\"1&amp;2\"");
 }
 
@@ -351,7 +352,7 @@ static void SaveIntoStream(IXMLDOMDocument* doc, std::string* bytes) {
   destination.punkVal = stream;
   const HRESULT saved = doc->save(destination);
   STATSTG stat{};
-  stream->Stat(&stat, STATFLAG_NONAME);
+  EXPECT_EQ(S_OK, stream->Stat(&stat, STATFLAG_NONAME));
   HGLOBAL block = nullptr;
   const HRESULT got = GetHGlobalFromStream(stream, &block);
   if (SUCCEEDED(got)) {

@@ -41,9 +41,9 @@ class MsxmlSafety : public testing::Test {
       results.push_back(LoadText(doc.p, text));
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
       CComBSTR xml;
-      doc->get_xml(&xml);
+      EXPECT_EQ(S_OK, doc->get_xml(&xml));
       CComBSTR all;
-      doc->get_text(&all);
+      EXPECT_EQ(S_OK, doc->get_text(&all));
       EXPECT_EQ(xml.ToWString().find(_com_util::FromUtf8(kMarker)), std::wstring::npos);
       EXPECT_EQ(all.ToWString().find(_com_util::FromUtf8(kMarker)), std::wstring::npos);
     }

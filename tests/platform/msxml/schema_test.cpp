@@ -52,9 +52,9 @@ LoadResult Validate(IXMLDOMSchemaCollection* cache, const std::wstring& text, bo
   v.vt = VT_DISPATCH;
   v.pdispVal = cache;
   EXPECT_EQ(doc->putref_schemas(v), S_OK);
-  doc->put_async(VARIANT_FALSE);
-  doc->put_validateOnParse(VARIANT_TRUE);
-  doc->put_resolveExternals(VARIANT_FALSE);
+  EXPECT_EQ(S_OK, doc->put_async(VARIANT_FALSE));
+  EXPECT_EQ(S_OK, doc->put_validateOnParse(VARIANT_TRUE));
+  EXPECT_EQ(S_OK, doc->put_resolveExternals(VARIANT_FALSE));
   if (ignoreSignatures) {
     EXPECT_EQ(SetBoolProperty(doc.p, L"IgnoreSignatures", true), S_OK);
   }
@@ -205,8 +205,8 @@ TEST_F(MsxmlStatementSchemas, SignaturesAreLeftOutOnlyWhenAsked) {
   VariantInit(&v);
   v.vt = VT_DISPATCH;
   v.pdispVal = caches_[4];
-  doc->putref_schemas(v);
-  doc->put_validateOnParse(VARIANT_FALSE);
+  EXPECT_EQ(S_OK, doc->putref_schemas(v));
+  EXPECT_EQ(S_OK, doc->put_validateOnParse(VARIANT_FALSE));
   ASSERT_TRUE(LoadText(doc.p, text).ok);
   ASSERT_EQ(SetBoolProperty(doc.p, L"IgnoreSignatures", true), S_OK);
   CComPtr<IXMLDOMParseError> error;
@@ -215,12 +215,12 @@ TEST_F(MsxmlStatementSchemas, SignaturesAreLeftOutOnlyWhenAsked) {
   CComPtr<IXMLDOMNodeList> signatures;
   ASSERT_EQ(doc->selectNodes(CComBSTR(L"/*/ds:Signature"), &signatures), S_OK);
   long n = 0;
-  signatures->get_length(&n);
+  EXPECT_EQ(S_OK, signatures->get_length(&n));
   EXPECT_EQ(n, 2);
   CComPtr<IXMLDOMNode> last;
-  doc->selectSingleNode(CComBSTR(L"/*/*[last()]"), &last);
+  EXPECT_EQ(S_OK, doc->selectSingleNode(CComBSTR(L"/*/*[last()]"), &last));
   CComBSTR name;
-  last->get_nodeName(&name);
+  EXPECT_EQ(S_OK, last->get_nodeName(&name));
   EXPECT_EQ(name.ToWString(), L"ds:Signature");
 
   ASSERT_EQ(SetBoolProperty(doc.p, L"IgnoreSignatures", false), S_OK);
@@ -259,7 +259,7 @@ TEST(MsxmlSchemaCache, AddChecksTheNamespaceAndReplacesByNamespace) {
   text.replace(text.find("xs:int"), 6, "xs:string");
   ASSERT_EQ(AddBytes(cache.p, L"urn:t", text), S_OK);
   long length = 0;
-  cache->get_length(&length);
+  EXPECT_EQ(S_OK, cache->get_length(&length));
   EXPECT_EQ(length, 1);
   EXPECT_TRUE(Validate(cache.p, L"<r xmlns='urn:t'>x</r>").ok);
 
@@ -282,7 +282,7 @@ TEST(MsxmlSchemaCache, ImportsOutsideTheLocatorAreRefusedWithoutFetching) {
   for (const std::string& address : refused) {
     SCOPED_TRACE(address);
     auto cache = NewCache();
-    cache->put_locator(ModuleXsdLocator(module));
+    EXPECT_EQ(S_OK, cache->put_locator(ModuleXsdLocator(module)));
     ASSERT_EQ(
         AddBytes(cache.p, L"urn:t", SmallSchema("<xs:import namespace='urn:u' schemaLocation='" + address + "'/>")),
         S_OK);
@@ -300,7 +300,7 @@ TEST(MsxmlSchemaCache, ImportsOutsideTheLocatorAreRefusedWithoutFetching) {
   // A schema whose types come from a refused import does not compile, and says which address.
   const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/u.xsd";
   auto cache = NewCache();
-  cache->put_locator(ModuleXsdLocator(module));
+  EXPECT_EQ(S_OK, cache->put_locator(ModuleXsdLocator(module)));
   std::string schema =
       "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:t' xmlns:u='urn:u'>"
       "<xs:import namespace='urn:u' schemaLocation='" +
@@ -334,7 +334,7 @@ TEST(MsxmlSchemaCache, MainSchemaAloneNeedsTheLocatorForItsImports) {
   // With the module's locator the published addresses resolve to the embedded schemas. The schema
   // is given as a loaded document this time.
   auto located = NewCache();
-  located->put_locator(ModuleXsdLocator(module));
+  EXPECT_EQ(S_OK, located->put_locator(ModuleXsdLocator(module)));
   auto schema = NewDocument();
   ASSERT_TRUE(LoadBytes(schema.p, main).ok);
   VARIANT v;
@@ -354,7 +354,7 @@ TEST(MsxmlSchemaCache, ValidateNeedsDocumentAndSchemas) {
   ASSERT_TRUE(LoadText(doc.p, L"<r xmlns='urn:t'>1</r>").ok);
   EXPECT_EQ(doc->validate(&error), S_FALSE);
   long code = 0;
-  error->get_errorCode(&code);
+  EXPECT_EQ(S_OK, error->get_errorCode(&code));
   EXPECT_EQ(code, XML_E_NO_SCHEMA);
 
   auto cache = NewCache();
@@ -365,7 +365,7 @@ TEST(MsxmlSchemaCache, ValidateNeedsDocumentAndSchemas) {
   v.punkVal = cache.p;
   ASSERT_EQ(doc->putref_schemas(v), S_OK);
   EXPECT_EQ(doc->validate(&error), S_OK);
-  error->get_errorCode(&code);
+  EXPECT_EQ(S_OK, error->get_errorCode(&code));
   EXPECT_EQ(code, 0);
 
   // A foreign object is no schema cache.

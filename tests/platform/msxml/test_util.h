@@ -48,13 +48,13 @@ struct LoadResult {
 inline LoadResult ErrorOf(IXMLDOMDocument2* doc) {
   LoadResult r;
   CComPtr<IXMLDOMParseError> e;
-  doc->get_parseError(&e);
-  e->get_errorCode(&r.code);
+  EXPECT_EQ(S_OK, doc->get_parseError(&e));
+  EXPECT_EQ(S_OK, e->get_errorCode(&r.code));
   CComBSTR reason;
-  e->get_reason(&reason);
+  EXPECT_EQ(S_OK, e->get_reason(&reason));
   r.reason = reason.ToWString();
-  e->get_line(&r.line);
-  e->get_linepos(&r.linepos);
+  EXPECT_EQ(S_OK, e->get_line(&r.line));
+  EXPECT_EQ(S_OK, e->get_linepos(&r.linepos));
   return r;
 }
 
@@ -101,7 +101,7 @@ inline std::wstring SelectText(IXMLDOMNode* from, const std::wstring& query) {
   if (FAILED(hr)) return L"<error>";
   if (!node) return L"<none>";
   CComBSTR text;
-  node->get_text(&text);
+  EXPECT_EQ(S_OK, node->get_text(&text));
   return text.ToWString();
 }
 

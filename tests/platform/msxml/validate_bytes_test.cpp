@@ -30,7 +30,7 @@ CComPtr<IXMLDOMSchemaCollection> Schemas(const std::string& schema) {
 
 CComPtr<IXMLDOMDocument2> WithSchemas(IXMLDOMSchemaCollection* cache) {
   auto doc = NewDocument();
-  doc->put_validateOnParse(VARIANT_FALSE);
+  EXPECT_EQ(S_OK, doc->put_validateOnParse(VARIANT_FALSE));
   if (cache) {
     VARIANT v;
     VariantInit(&v);
@@ -61,10 +61,10 @@ Outcome Of(IXMLDOMDocument2* doc, bool loaded, HRESULT validity, IXMLDOMParseErr
     o.line = r.line;
   } else if (error) {
     CComBSTR reason;
-    error->get_errorCode(&o.code);
-    error->get_reason(&reason);
+    EXPECT_EQ(S_OK, error->get_errorCode(&o.code));
+    EXPECT_EQ(S_OK, error->get_reason(&reason));
     o.reason = reason.ToWString();
-    error->get_line(&o.line);
+    EXPECT_EQ(S_OK, error->get_line(&o.line));
   }
   return o;
 }

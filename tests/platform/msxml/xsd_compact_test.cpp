@@ -60,10 +60,10 @@ TEST(CompactXsd, LeavesOutTheSchemaNamespacesAnnotationsAndBlanksAndNothingElse)
 CComPtr<IXMLDOMSchemaCollection> WholeSchemas(HMODULE module, const std::vector<unsigned>& ids) {
   CComPtr<IXMLDOMSchemaCollection> cache;
   CreateXMLSchemaCache60(&cache);
-  cache->put_locator([module](const std::string& address, const unsigned char** data, size_t* size) {
+  EXPECT_EQ(S_OK, cache->put_locator([module](const std::string& address, const unsigned char** data, size_t* size) {
     const XsdCatalogEntry* entry = FindPublishedXsd(address);
     return entry && FindModuleResource(module, L"XSD", entry->resourceId, data, size);
-  });
+  }));
   for (unsigned id : ids) {
     const unsigned char* data = nullptr;
     size_t size = 0;
@@ -82,7 +82,7 @@ CComPtr<IXMLDOMSchemaCollection> WholeSchemas(HMODULE module, const std::vector<
 LoadResult ValidateAgainst(IXMLDOMSchemaCollection* cache, const std::wstring& text) {
   auto doc = NewDocument();
   EXPECT_EQ(doc->putref_schemas(_variant_t(static_cast<IDispatch*>(cache))), S_OK);
-  doc->put_validateOnParse(VARIANT_TRUE);
+  EXPECT_EQ(S_OK, doc->put_validateOnParse(VARIANT_TRUE));
   return LoadText(doc.p, text);
 }
 
