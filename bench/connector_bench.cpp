@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_must.h"
 #include "connector/core/key_pairs.h"
 #include "connector/interfaces/esf_connector.h"
 #include "platform/atl/atlbase.h"
@@ -113,7 +114,8 @@ const Setup& Files() {
     RegistryUseMemory();
     void* module = nullptr;
     std::string error;
-    CoLoadServerModule(ESF_LIB_DIR "/libconnector.so", &module, &error);
+    bench::Must(CoLoadServerModule(ESF_LIB_DIR "/libconnector.so", &module, &error),
+                "CoLoadServerModule(ESF_LIB_DIR \"/libconnector.so\", &module, &error)");
     reinterpret_cast<HRESULT (*)()>(CoGetServerProc(module, "DllRegisterServer"))();
     HKEY settings = nullptr;
     RegCreateKeyExW(HKEY_CURRENT_USER, kEsfConnectorSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &settings,
@@ -170,7 +172,7 @@ void ConnectorSignValidate(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     CComPtr<IEsfConnector> c;
-    c.CoCreateInstance(CLSID_CoEsfConnector);
+    bench::Must(c.CoCreateInstance(CLSID_CoEsfConnector), "c.CoCreateInstance(CLSID_CoEsfConnector)");
     if (!c || c->SetCertificate(id, nullptr) != S_OK || c->SignFile(signedPath) != S_OK ||
         c->ValidateSigned(signedPath, unsignedPath) != S_OK) {
       state.SkipWithError("the connector failed");
