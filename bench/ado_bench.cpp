@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_must.h"
 #include "platform/ado/ado.h"
 
 namespace {
@@ -61,11 +62,11 @@ const std::string& DatabasePath() {
 
 void BM_AdoOpenAndWalk(benchmark::State& state) {
   _ConnectionPtr conn;
-  conn.CreateInstance(CLSID_AdoConnection);
+  bench::Must(conn.CreateInstance(CLSID_AdoConnection), "conn.CreateInstance(CLSID_AdoConnection)");
   conn->Open(_bstr_t(("Data Source=" + DatabasePath()).c_str()));
   for (auto _ : state) {
     _RecordsetPtr rs;
-    rs.CreateInstance(CLSID_AdoRecordset);
+    bench::Must(rs.CreateInstance(CLSID_AdoRecordset), "rs.CreateInstance(CLSID_AdoRecordset)");
     rs->PutCursorLocation(adUseClient);
     rs->Open(kQuery, _variant_t(static_cast<IUnknown*>(conn.GetInterfacePtr())), adOpenStatic, adLockReadOnly,
              adCmdText);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench_must.h"
 #include "platform/ado/ado.h"
 
 namespace esf_bench {
@@ -17,7 +18,7 @@ inline void CreateItems(_Connection* c) {
       L"Level INT, Chosen BIT, Note NVARCHAR(200))",
       nullptr, adCmdText | adExecuteNoRecords);
   _RecordsetPtr rs;
-  rs.CreateInstance(CLSID_AdoRecordset);
+  bench::Must(rs.CreateInstance(CLSID_AdoRecordset), "rs.CreateInstance(CLSID_AdoRecordset)");
   rs->PutCursorLocation(adUseClient);
   rs->Open(L"SELECT * FROM items WHERE 1 = 0", _variant_t(static_cast<IUnknown*>(c)), adOpenKeyset,
            adLockBatchOptimistic, adCmdText);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_must.h"
 #include "definitions/inna/inna.h"
 #include "platform/ado/ado.h"
 #include "platform/base/clock.h"
@@ -172,7 +173,7 @@ class PartWriter {
 // ---- recordsets ----------------------------------------------------------------------------------------
 inline _RecordsetPtr NewRecordset(const std::vector<std::pair<const wchar_t*, DataTypeEnum>>& columns) {
   _RecordsetPtr rs;
-  rs.CreateInstance(CLSID_AdoRecordset);
+  bench::Must(rs.CreateInstance(CLSID_AdoRecordset), "rs.CreateInstance(CLSID_AdoRecordset)");
   FieldsPtr fields = rs->GetFields();
   for (const auto& c : columns)
     fields->Append(c.first, c.second, c.second == adVarWChar ? 250 : -1, adFldIsNullable | adFldMayBeNull);

@@ -25,12 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_must.h"
 #include "connector/core/key_pairs.h"
 #include "connector/interfaces/esf_connector.h"
 #include "platform/atl/atlbase.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
+#include "tests/connector/test_certificate.h"
 
 extern char** environ;
 
@@ -77,16 +79,10 @@ const Setup& Files() {
     static const std::string folder = s.folder;
     std::atexit([] { std::filesystem::remove_all(folder); });
     std::filesystem::create_directory(s.folder + "/keys");
+    // A self-signed signer's certificate with the key usage the connector asks of a signer's.
     EVP_PKEY* key = EVP_RSA_gen(2048);
-    X509* cert = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
-    X509_set_pubkey(cert, key);
-    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>("Podpisujący"), -1, -1, 0);
-    X509_set_issuer_name(cert, X509_get_subject_name(cert));
-    X509_sign(cert, key, EVP_sha256());
+    esf::connector::X509Ptr signer = connector_test::Certificate("Podpisujący", key, nullptr, key, 1, {});
+    X509* cert = signer.get();
     s.key = s.folder + "/key.pem";
     s.cert = s.folder + "/cert.pem";
     FILE* f = std::fopen(s.key.c_str(), "wb");
@@ -97,7 +93,6 @@ const Setup& Files() {
     std::fclose(f);
     WriteFile(s.folder + "/keys/signer.pem", ReadFile(s.cert) + ReadFile(s.key));
     s.thumbprint = esf::connector::Thumbprint(cert);
-    X509_free(cert);
     EVP_PKEY_free(key);
 
     const std::string statement = BigStatement();
@@ -119,7 +114,8 @@ const Setup& Files() {
     RegistryUseMemory();
     void* module = nullptr;
     std::string error;
-    CoLoadServerModule(ESF_LIB_DIR "/libconnector.so", &module, &error);
+    bench::Must(CoLoadServerModule(ESF_LIB_DIR "/libconnector.so", &module, &error),
+                "CoLoadServerModule(ESF_LIB_DIR \"/libconnector.so\", &module, &error)");
     reinterpret_cast<HRESULT (*)()>(CoGetServerProc(module, "DllRegisterServer"))();
     HKEY settings = nullptr;
     RegCreateKeyExW(HKEY_CURRENT_USER, kEsfConnectorSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &settings,
@@ -176,7 +172,7 @@ void ConnectorSignValidate(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     CComPtr<IEsfConnector> c;
-    c.CoCreateInstance(CLSID_CoEsfConnector);
+    bench::Must(c.CoCreateInstance(CLSID_CoEsfConnector), "c.CoCreateInstance(CLSID_CoEsfConnector)");
     if (!c || c->SetCertificate(id, nullptr) != S_OK || c->SignFile(signedPath) != S_OK ||
         c->ValidateSigned(signedPath, unsignedPath) != S_OK) {
       state.SkipWithError("the connector failed");

@@ -116,8 +116,10 @@ const std::wstring& ElementXml() {
 }
 
 void BM_PropertyTreeParseAndWrite(benchmark::State& state) {
+  // The element is made before the clock starts: a short run may time a single iteration.
+  const std::wstring& xml = ElementXml();
   for (auto _ : state) {
-    std::wistringstream in(ElementXml());
+    std::wistringstream in(xml);
     wptree tree;
     boost::property_tree::read_xml(in, tree);
     std::wostringstream out;
@@ -125,7 +127,7 @@ void BM_PropertyTreeParseAndWrite(benchmark::State& state) {
                                     boost::property_tree::xml_writer_make_settings<std::wstring>(L' ', 0, L"utf-8"));
     benchmark::DoNotOptimize(out.str());
   }
-  state.counters["bytes"] = double(ElementXml().size());
+  state.counters["bytes"] = double(xml.size());
 }
 BENCHMARK(BM_PropertyTreeParseAndWrite)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_items.h"
+#include "bench_must.h"
 #include "morfalon/grid_cnt.h"
 #include "platform/mfc/mfc.h"
 
@@ -21,7 +22,7 @@ _ConnectionPtr Connection() {
   static _ConnectionPtr conn = [] {
     std::filesystem::remove(path);
     _ConnectionPtr c;
-    c.CreateInstance(CLSID_AdoConnection);
+    bench::Must(c.CreateInstance(CLSID_AdoConnection), "c.CreateInstance(CLSID_AdoConnection)");
     c->Open(_bstr_t(("Data Source=" + path + ";Create=yes").c_str()));
     esf_bench::CreateItems(c);
     std::atexit([] {
@@ -35,7 +36,7 @@ _ConnectionPtr Connection() {
 
 _RecordsetPtr Open() {
   _RecordsetPtr rs;
-  rs.CreateInstance(CLSID_AdoRecordset);
+  bench::Must(rs.CreateInstance(CLSID_AdoRecordset), "rs.CreateInstance(CLSID_AdoRecordset)");
   rs->PutCursorLocation(adUseClient);
   rs->Open(kQuery, _variant_t(static_cast<IUnknown*>(Connection().GetInterfacePtr())), adOpenStatic, adLockReadOnly,
            adCmdText);
@@ -43,6 +44,7 @@ _RecordsetPtr Open() {
 }
 
 void BM_AdoReadAll(benchmark::State& state) {
+  Connection();  // the rows are made before the clock starts: a short run may time a single iteration
   for (auto _ : state) {
     benchmark::DoNotOptimize(esf_bench::ReadAll(Open()));
   }

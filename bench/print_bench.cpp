@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench_must.h"
 #include "host/print/print_object.h"
 #include "platform/atl/atlbase.h"
 #include "printing/printout_data.h"
@@ -60,7 +61,7 @@ void BM_BuildPositionsRecordset(benchmark::State& state) {
   const wptree& root = tree.begin()->second;
   for (auto _ : state) {
     _RecordsetPtr rs;
-    rs.CreateInstance(CLSID_AdoRecordset);
+    bench::Must(rs.CreateInstance(CLSID_AdoRecordset), "rs.CreateInstance(CLSID_AdoRecordset)");
     rs->PutCursorLocation(adUseClient);
     BuildPositionsRecordset(root, rs, prefixes, PrintPositionsBilansInna(), 0);
     benchmark::DoNotOptimize(rs->GetRecordCount());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_items.h"
+#include "bench_must.h"
 #include "framework/dialogs/split_view.h"
 #include "host/data/host_database.h"
 #include "host/frame/host_frame.h"
@@ -96,7 +97,7 @@ void BM_AdoReadAll(benchmark::State& state) {
   const std::wstring query = L"SELECT Id, Name, Amount, Created, Level, Chosen, Note FROM items";
   for (auto _ : state) {
     _RecordsetPtr rs;
-    rs.CreateInstance(CLSID_AdoRecordset);
+    bench::Must(rs.CreateInstance(CLSID_AdoRecordset), "rs.CreateInstance(CLSID_AdoRecordset)");
     rs->PutCursorLocation(adUseClient);
     rs->Open(query.c_str(), _variant_t(static_cast<IUnknown*>(host.db->Read())), adOpenStatic, adLockReadOnly,
              adCmdText);
@@ -113,7 +114,8 @@ void BM_ServiceViewOpenSortFilterEnd(benchmark::State& state) {
   size_t sum = 0;
   for (auto _ : state) {
     CComObject<BenchService>* service = nullptr;
-    CComObject<BenchService>::CreateInstance(&service);
+    bench::Must(CComObject<BenchService>::CreateInstance(&service),
+                "CComObject<BenchService>::CreateInstance(&service)");
     service->AddRef();
     if (FAILED(service->Init(host.instance->Factory(), _variant_t())) ||
         FAILED(service->Create(static_cast<IVktWnd*>(host.frame.get()),

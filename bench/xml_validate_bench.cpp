@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_must.h"
 #include "platform/base/resource.h"
 #include "platform/com/comdef.h"
 #include "platform/msxml/msxml.h"
@@ -130,7 +131,7 @@ struct Fixture {
     std::ofstream(statement, std::ios::binary) << xml;
     std::ofstream(tiny) << "<a/>";
     text = _com_util::FromUtf8(xml);
-    CreateXMLSchemaCache60(&cache);
+    bench::Must(CreateXMLSchemaCache60(&cache), "CreateXMLSchemaCache60(&cache)");
     std::wstring why;
     HMODULE module = ModuleWithResources();
     BSTR reason = nullptr;
@@ -158,7 +159,7 @@ Fixture& Shared() {
 
 IXMLDOMDocument2* NewValidatingDocument(IXMLDOMSchemaCollection* cache) {
   IXMLDOMDocument2* doc = nullptr;
-  CreateDOMDocument60(&doc);
+  bench::Must(CreateDOMDocument60(&doc), "CreateDOMDocument60(&doc)");
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_DISPATCH;
@@ -225,7 +226,7 @@ void BuildCache(benchmark::State& state) {
   if (!module) return state.SkipWithError("the module's resources are not loaded");
   for (auto _ : state) {
     IXMLDOMSchemaCollection* cache = nullptr;
-    CreateXMLSchemaCache60(&cache);
+    bench::Must(CreateXMLSchemaCache60(&cache), "CreateXMLSchemaCache60(&cache)");
     std::wstring why;
     if (FAILED(AddXsdResources(cache, module, kSchemaSet, sizeof kSchemaSet / sizeof kSchemaSet[0], &why)) ||
         FAILED(cache->compile(nullptr)))

@@ -78,7 +78,8 @@ void CComVktLookup::SelectValue(const VARIANT& value) {
   FindRow(value);
   VARIANT copy;
   VariantInit(&copy);
-  VariantCopy(&copy, &value);
+  // Without memory for the copy nothing is selected, rather than an empty value.
+  if (FAILED(VariantCopy(&copy, &value))) return;
   OnValueSelected(&copy);
   VariantClear(&copy);
 }
@@ -134,7 +135,8 @@ HRESULT CComVktLookup::Init(IUnknown* owner, VARIANT context) {
     Replace<IVktInstance>(m_pInstance, nullptr);
     m_pInstance = instance;
     VariantClear(&m_vContext);
-    VariantCopy(&m_vContext, &context);
+    const HRESULT hr = VariantCopy(&m_vContext, &context);
+    if (FAILED(hr)) return hr;
     CreateRecordset();
   } catch (_com_error&) {
     // The rows are made again when they are first asked for (GetRecordset).

@@ -91,7 +91,8 @@ HRESULT CVktLookupDlg::OnLookupRefresh(REFCLSID clsid, tagRefreshType type, VARI
     }
   PendingRefresh p{clsid, type, VARIANT{}};
   VariantInit(&p.context);
-  VariantCopy(&p.context, &context);
+  const HRESULT hr = VariantCopy(&p.context, &context);
+  if (FAILED(hr)) return hr;
   m_queue.push_back(p);
   m_bPending = true;
   return S_OK;

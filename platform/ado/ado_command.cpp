@@ -156,7 +156,13 @@ class CommandImpl : public ComObject<_Command> {
     p->direction = direction;
     p->size = size;
     const VARIANT* v = value.vt == (VT_BYREF | VT_VARIANT) && value.pvarVal ? value.pvarVal : &value;
-    if (!(v->vt == VT_ERROR && v->scode == ADO_E_PARAMNOTFOUND)) VariantCopy(&p->value, v);
+    if (!(v->vt == VT_ERROR && v->scode == ADO_E_PARAMNOTFOUND)) {
+      const HRESULT hr = VariantCopy(&p->value, v);
+      if (FAILED(hr)) {
+        p->Release();
+        return hr;
+      }
+    }
     *out = p;
     return S_OK;
   }

@@ -63,11 +63,11 @@ class AdoPtr {
   ~AdoPtr() { Release(); }
 
   // Creates an ADO object (AdoCreateInstance) and keeps its T interface.
-  HRESULT CreateInstance(REFCLSID clsid) {
+  [[nodiscard]] HRESULT CreateInstance(REFCLSID clsid) {
     Release();
     return AdoCreateInstance(clsid, ESF_UUID_OF(T), reinterpret_cast<void**>(&p_));
   }
-  HRESULT CreateInstance(const wchar_t* progId) {
+  [[nodiscard]] HRESULT CreateInstance(const wchar_t* progId) {
     Release();
     return AdoCreateInstance(progId, ESF_UUID_OF(T), reinterpret_cast<void**>(&p_));
   }

@@ -124,7 +124,11 @@ HRESULT RecordsetImpl::PutAt(int i, const VARIANT& value, bool chunk) {
                        std::to_wstring(f.definedSize) + L").",
                    IID_Field, kFieldSource);
   if (edit_ == adEditNone) {
-    CopyValues(row->values, &backup_);
+    if (FAILED(CopyValues(row->values, &backup_))) {
+      VariantClear(&converted);
+      return Failure(E_OUTOFMEMORY, L"Not enough memory to keep the row's values for a cancel.", IID_Field,
+                     kFieldSource);
+    }
     edit_ = adEditInProgress;
     editRow_ = row;
   }

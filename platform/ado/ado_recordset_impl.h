@@ -39,18 +39,30 @@ inline std::string QuoteName(const std::string& name) {
   return q + "\"";
 }
 
-// Into a vector (sized to match) or over a row's values (same size).
+// Into a vector sized to match; on a failure (no memory for a text) the vector is left empty, never with
+// a value missing.
 template <class From>
-void CopyValues(const From& from, std::vector<VARIANT>* to) {
+[[nodiscard]] HRESULT CopyValues(const From& from, std::vector<VARIANT>* to) {
   for (VARIANT& v : *to) VariantClear(&v);
   to->assign(from.size(), VARIANT{});
   for (size_t i = 0; i < from.size(); ++i) {
     VariantInit(&(*to)[i]);
-    VariantCopy(&(*to)[i], &from[i]);
+    const HRESULT hr = VariantCopy(&(*to)[i], &from[i]);
+    if (FAILED(hr)) {
+      for (VARIANT& v : *to) VariantClear(&v);
+      to->clear();
+      return hr;
+    }
   }
+  return S_OK;
 }
-inline void CopyValues(const std::vector<VARIANT>& from, Values* to) {
-  for (size_t i = 0; i < from.size() && i < to->size(); ++i) VariantCopy(&(*to)[i], &from[i]);
+// Back over a row's values (same size), taken rather than copied: restoring cannot fail for want of memory.
+inline void MoveValues(std::vector<VARIANT>* from, Values* to) {
+  for (size_t i = 0; i < from->size() && i < to->size(); ++i) {
+    VariantClear(&(*to)[i]);
+    (*to)[i] = (*from)[i];
+    VariantInit(&(*from)[i]);
+  }
 }
 inline void ClearValues(std::vector<VARIANT>* values) {
   for (VARIANT& v : *values) VariantClear(&v);

@@ -96,7 +96,7 @@ HRESULT RecordsetImpl::raw_CancelBatch(AffectEnum) {
       continue;
     }
     if (row.status == RowStatus::Modified && row.HasOriginal()) {
-      CopyValues(*row.original, &row.values);
+      MoveValues(row.original.get(), &row.values);
       ClearValues(row.original.get());
     }
     row.status = RowStatus::Unmodified;
@@ -137,7 +137,7 @@ HRESULT RecordsetImpl::PutByArgument(const VARIANT& fields, const VARIANT& value
 
 void RecordsetImpl::RestoreBackup() {
   if (store_) store_->owned = true;
-  if (editRow_ && backup_.size() == editRow_->values.size()) CopyValues(backup_, &editRow_->values);
+  if (editRow_ && backup_.size() == editRow_->values.size()) MoveValues(&backup_, &editRow_->values);
   ClearValues(&backup_);
 }
 

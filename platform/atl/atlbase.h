@@ -148,7 +148,7 @@ class CComPtr {
     p = nullptr;
     return old;
   }
-  HRESULT CopyTo(T** out) const noexcept {
+  [[nodiscard]] HRESULT CopyTo(T** out) const noexcept {
     if (!out) return E_POINTER;
     *out = p;
     if (p) p->AddRef();
@@ -171,11 +171,11 @@ class CComPtr {
     if (!p) return E_POINTER;
     return p->QueryInterface(__uuidof(Q), reinterpret_cast<void**>(out));
   }
-  HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer = nullptr, DWORD context = CLSCTX_ALL) {
+  [[nodiscard]] HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer = nullptr, DWORD context = CLSCTX_ALL) {
     Release();
     return ::CoCreateInstance(clsid, outer, context, __uuidof(T), reinterpret_cast<void**>(&p));
   }
-  HRESULT CoCreateInstance(LPCOLESTR progId, IUnknown* outer = nullptr, DWORD context = CLSCTX_ALL) {
+  [[nodiscard]] HRESULT CoCreateInstance(LPCOLESTR progId, IUnknown* outer = nullptr, DWORD context = CLSCTX_ALL) {
     Release();
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(progId, &clsid);
@@ -260,7 +260,7 @@ class CComBSTR {
   bool operator!() const noexcept { return m_str == nullptr; }
 
   BSTR Copy() const { return m_str ? SysAllocStringLen(m_str, SysStringLen(m_str)) : nullptr; }
-  HRESULT CopyTo(BSTR* out) const {
+  [[nodiscard]] HRESULT CopyTo(BSTR* out) const {
     if (!out) return E_POINTER;
     *out = Copy();
     return (*out || !m_str) ? S_OK : E_OUTOFMEMORY;
@@ -472,8 +472,8 @@ class CComVariant : public VARIANT {
   bool operator!=(const VARIANT& v) const noexcept { return !(*this == v); }
 
   HRESULT Clear() { return VariantClear(this); }
-  HRESULT Copy(const VARIANT* src) { return VariantCopy(this, src); }
-  HRESULT CopyTo(BSTR* out) const {
+  [[nodiscard]] HRESULT Copy(const VARIANT* src) { return VariantCopy(this, src); }
+  [[nodiscard]] HRESULT CopyTo(BSTR* out) const {
     if (!out) return E_POINTER;
     if (vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
     *out = SysAllocStringLen(bstrVal, SysStringLen(bstrVal));
@@ -495,7 +495,7 @@ class CComVariant : public VARIANT {
     vt = VT_EMPTY;
     return S_OK;
   }
-  HRESULT ChangeType(VARTYPE type, const VARIANT* src = nullptr) {
+  [[nodiscard]] HRESULT ChangeType(VARTYPE type, const VARIANT* src = nullptr) {
     return VariantChangeType(this, src ? src : this, 0, type);
   }
 

@@ -178,7 +178,7 @@ class CComObject : public Base {
     return QueryInterface(__uuidof(Q), reinterpret_cast<void**>(pp));
   }
   // A new object with a count of 0 (FinalConstruct run); null and the failure on error.
-  static HRESULT CreateInstance(CComObject<Base>** pp);
+  [[nodiscard]] static HRESULT CreateInstance(CComObject<Base>** pp);
 
   static void ModuleLock(CComModule* m);
   static void ModuleUnlock(CComModule* m);
@@ -365,7 +365,7 @@ class CComHandout : public Identity, public Faces... {
 template <class T1>
 class CComCreator {
  public:
-  static HRESULT CreateInstance(void* pv, REFIID riid, void** ppv) {
+  [[nodiscard]] static HRESULT CreateInstance(void* pv, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     T1* p = new (std::nothrow) T1(pv);
@@ -385,7 +385,7 @@ class CComCreator {
 template <HRESULT hr>
 class CComFailCreator {
  public:
-  static HRESULT CreateInstance(void*, REFIID, void** ppv) {
+  [[nodiscard]] static HRESULT CreateInstance(void*, REFIID, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     return hr;
@@ -396,7 +396,7 @@ class CComFailCreator {
 template <class T1, class T2>
 class CComCreator2 {
  public:
-  static HRESULT CreateInstance(void* pv, REFIID riid, void** ppv) {
+  [[nodiscard]] static HRESULT CreateInstance(void* pv, REFIID riid, void** ppv) {
     return pv == nullptr ? T1::CreateInstance(nullptr, riid, ppv) : T2::CreateInstance(pv, riid, ppv);
   }
 };
@@ -488,11 +488,11 @@ class CComCoClass {
     return AtlReportError(GetObjectCLSID(), description, iid, hr);
   }
   template <class Q>
-  static HRESULT CreateInstance(IUnknown* outer, Q** pp) {
+  [[nodiscard]] static HRESULT CreateInstance(IUnknown* outer, Q** pp) {
     return T::_CreatorClass::CreateInstance(outer, __uuidof(Q), reinterpret_cast<void**>(pp));
   }
   template <class Q>
-  static HRESULT CreateInstance(Q** pp) {
+  [[nodiscard]] static HRESULT CreateInstance(Q** pp) {
     return T::_CreatorClass::CreateInstance(nullptr, __uuidof(Q), reinterpret_cast<void**>(pp));
   }
 };

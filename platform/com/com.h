@@ -177,8 +177,8 @@ struct esf_uuid_traits;
 
 // "{XXXXXXXX-...}" (38 characters plus terminator); returns the characters written, 0 if cch is too small.
 int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int cch);
-HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid);  // CO_E_CLASSSTRING on bad text
-HRESULT IIDFromString(LPCOLESTR text, IID* iid);
+[[nodiscard]] HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid);  // CO_E_CLASSSTRING on bad text
+[[nodiscard]] HRESULT IIDFromString(LPCOLESTR text, IID* iid);
 // Parses "{...}" or bare text; false when the text is no GUID.
 bool GuidFromText(const wchar_t* text, GUID* out);
 
@@ -336,37 +336,37 @@ UINT SysStringByteLen(BSTR bstr);
 
 void VariantInit(VARIANT* v);
 HRESULT VariantClear(VARIANT* v);
-HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
+[[nodiscard]] HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // As VariantCopy, but a VT_BYREF source gives a copy of the value it refers to.
-HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
+[[nodiscard]] HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 constexpr USHORT VARIANT_NOVALUEPROP = 0x01;
 constexpr USHORT VARIANT_ALPHABOOL = 0x02;
 constexpr USHORT VARIANT_LOCALBOOL = 0x10;
 // Windows conversion rules for the types above; text is parsed and formatted with the invariant
 // rules ('.' decimal separator, ISO dates), DISP_E_TYPEMISMATCH for text that is no number.
-HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
-HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags, VARTYPE vt);
+[[nodiscard]] HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
+[[nodiscard]] HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags, VARTYPE vt);
 
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);
 SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements);
 HRESULT SafeArrayDestroy(SAFEARRAY* psa);
-HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out);
+[[nodiscard]] HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out);
 // A copy that shares the data of plain elements until either array is written through
 // SafeArrayAccessData or SafeArrayPutElement (VariantCopy copies arrays so); elements that own
 // something, and a locked array, are copied. Write pvData directly only into an array just created.
 HRESULT SafeArrayShare(SAFEARRAY* psa, SAFEARRAY** out);
 // A vector's new bounds: the elements that stay keep their values, new ones are zero (empty); E_INVALIDARG
 // for an array of more dimensions, DISP_E_ARRAYISLOCKED for a locked one.
-HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* bound);
-HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** data);
+[[nodiscard]] HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* bound);
+[[nodiscard]] HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** data);
 HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
-HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT dim, LONG* bound);
-HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT dim, LONG* bound);
+[[nodiscard]] HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT dim, LONG* bound);
+[[nodiscard]] HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT dim, LONG* bound);
 UINT SafeArrayGetDim(SAFEARRAY* psa);
-HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* vt);
+[[nodiscard]] HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* vt);
 // Element access copies in and out (a BSTR or interface element is copied / AddRef'd).
-HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* indices, void* out);
-HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* indices, void* value);
+[[nodiscard]] HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* indices, void* out);
+[[nodiscard]] HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* indices, void* value);
 
 void* CoTaskMemAlloc(size_t size);
 void CoTaskMemFree(void* p);

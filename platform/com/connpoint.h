@@ -25,7 +25,7 @@ ESF_IID(IConnectionPointContainer, "B196B284-BAB4-101A-B69C-00AA00341D07");
 
 // Advises sink on source's connection point for iid (the source's IConnectionPointContainer,
 // FindConnectionPoint, Advise); the cookie of the advice.
-inline HRESULT AtlAdvise(IUnknown* source, IUnknown* sink, REFIID iid, DWORD* cookie) {
+[[nodiscard]] inline HRESULT AtlAdvise(IUnknown* source, IUnknown* sink, REFIID iid, DWORD* cookie) {
   if (!source || !cookie) return E_INVALIDARG;
   IConnectionPointContainer* container = nullptr;
   HRESULT hr = source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));

@@ -27,7 +27,7 @@ struct ISupportErrorInfo : IUnknown {
 ESF_IID(ISupportErrorInfo, "DF0B3D60-548F-101B-8E65-08002B2BD119");
 
 // A new, empty error object (answers ICreateErrorInfo and IErrorInfo).
-HRESULT CreateErrorInfo(ICreateErrorInfo** out);
+[[nodiscard]] HRESULT CreateErrorInfo(ICreateErrorInfo** out);
 // Replaces the thread's error object (null clears it); the thread keeps a reference. reserved must be 0.
 HRESULT SetErrorInfo(DWORD reserved, IErrorInfo* info);
 // Takes the thread's error object and clears it: S_OK with the object, S_FALSE (and null) when none.

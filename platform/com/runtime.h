@@ -28,10 +28,11 @@ void CoUninitialize();
 // Creates an object: the class object for clsid, then its CreateInstance(outer, riid, ppv).
 // Unknown class: REGDB_E_CLASSNOTREG. A server that cannot be loaded: CO_E_DLLNOTFOUND (no such file)
 // or CO_E_ERRORINDLL, with error information naming the file and the reason.
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv);
-HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* serverInfo, REFIID riid, void** ppv);
+[[nodiscard]] HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv);
+[[nodiscard]] HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* serverInfo, REFIID riid, void** ppv);
 // Class objects of the process itself, found before the registry.
-HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD context, DWORD flags, DWORD* cookie);
+[[nodiscard]] HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD context, DWORD flags,
+                                            DWORD* cookie);
 HRESULT CoRevokeClassObject(DWORD cookie);
 // Unloads the servers whose DllCanUnloadNow answers S_OK.
 void CoFreeUnusedLibraries();
@@ -40,9 +41,9 @@ HRESULT CoDisconnectObject(IUnknown* object, DWORD reserved);
 
 // ProgID -> CLSID through HKCR\<ProgID>\CLSID, following CurVer for a version-independent ProgID.
 // A failure (CO_E_CLASSSTRING for an unknown ProgID) leaves *clsid zero.
-HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
+[[nodiscard]] HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
 // The registered ProgID of a class (free with CoTaskMemFree); REGDB_E_CLASSNOTREG when it has none.
-HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId);
+[[nodiscard]] HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId);
 
 struct IRunnableObject : IUnknown {
   [[nodiscard]] virtual HRESULT GetRunningClass(CLSID* clsid) = 0;
@@ -58,7 +59,7 @@ HRESULT OleRun(IUnknown* object);
 // ---- in-process servers --------------------------------------------------------------------------
 // Loads a server by its absolute path (once per process; later calls give the same handle). Never
 // searches the library path. False with a message naming the file when it does not load.
-HRESULT CoLoadServerModule(const char* path, void** handle, std::string* error);
+[[nodiscard]] HRESULT CoLoadServerModule(const char* path, void** handle, std::string* error);
 // An export of a loaded server, or null.
 void* CoGetServerProc(void* handle, const char* name);
 
@@ -70,7 +71,7 @@ typedef HRESULT (*ComClassProvider)(REFCLSID clsid, IUnknown* outer, REFIID riid
 typedef bool (*ComProgIdProvider)(LPCOLESTR progId, CLSID* clsid);
 void CoRegisterBuiltinClasses(ComClassKnown knows, ComClassProvider create, ComProgIdProvider progIds);
 // A class object for one class of a provider: its CreateInstance hands the class id to create.
-HRESULT CoCreateProviderFactory(ComClassProvider create, REFCLSID clsid, REFIID riid, void** ppv);
+[[nodiscard]] HRESULT CoCreateProviderFactory(ComClassProvider create, REFCLSID clsid, REFIID riid, void** ppv);
 
 // ---- Global Interface Table ----------------------------------------------------------------------
 // Process-wide table of interfaces by cookie. The table keeps a reference until the cookie is revoked.

@@ -147,9 +147,15 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) {
         *reinterpret_cast<IUnknown**>(dst) = u;
         break;
       }
-      case VT_VARIANT:
-        VariantCopy(reinterpret_cast<VARIANT*>(dst), reinterpret_cast<const VARIANT*>(src));
+      case VT_VARIANT: {
+        const HRESULT hr = VariantCopy(reinterpret_cast<VARIANT*>(dst), reinterpret_cast<const VARIANT*>(src));
+        if (FAILED(hr)) {
+          // A copy with an element missing would pass for the whole array.
+          SafeArrayDestroy(copy);
+          return hr;
+        }
         break;
+      }
       default:
         std::memcpy(dst, src, psa->cbElements);
     }

@@ -81,9 +81,9 @@ HGLOBAL GlobalFree(HGLOBAL block);  // null on success
 
 // A stream over block (null: a new block owned by the stream). deleteOnRelease frees the block with
 // the last stream over it. A stream over an existing block starts with the block's size.
-HRESULT CreateStreamOnHGlobal(HGLOBAL block, BOOL deleteOnRelease, IStream** out);
+[[nodiscard]] HRESULT CreateStreamOnHGlobal(HGLOBAL block, BOOL deleteOnRelease, IStream** out);
 // The block under a stream made by CreateStreamOnHGlobal; E_INVALIDARG for any other stream.
-HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* block);
+[[nodiscard]] HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* block);
 
 // ---- counted UTF-16LE text -------------------------------------------------------------------------
 // Text as a 4-byte little-endian count N of UTF-16 code units, then 2*N bytes of UTF-16LE without

@@ -33,17 +33,17 @@ struct ITypeLib : IUnknown {
 // The library in file: the "TYPELIB" resource 1 of an image loaded in this process with that path, or
 // else a text type library file. TYPE_E_CANTLOADLIBRARY, with the reason as error info, when it is
 // missing or damaged.
-HRESULT LoadTypeLib(LPCOLESTR file, ITypeLib** lib);
+[[nodiscard]] HRESULT LoadTypeLib(LPCOLESTR file, ITypeLib** lib);
 
 // A registered type library (HKCR\TypeLib\{libid}\major.minor\lcid\win32, lcid 0 when the locale's own
 // is not there): the exact version, else the highest minor version of that major one.
 // TYPE_E_LIBNOTREGISTERED when no such version is registered; TYPE_E_CANTLOADLIBRARY when its file does
 // not load or holds another library.
-HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, ITypeLib** lib);
+[[nodiscard]] HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, ITypeLib** lib);
 
 // Calls the function at vtableOffset bytes into instance's vtable (or, without an instance, the function
 // whose address vtableOffset is) with count arguments of the given types, one calling convention here.
 // Return types: VT_EMPTY (none), VT_I4, VT_UI4, VT_INT, VT_UINT, VT_ERROR (an HRESULT).
 enum CALLCONV { CC_CDECL = 1, CC_STDCALL = 4 };
-HRESULT DispCallFunc(void* instance, ULONG_PTR vtableOffset, CALLCONV cc, VARTYPE returnType, UINT count,
-                     VARTYPE* types, VARIANTARG** args, VARIANT* result);
+[[nodiscard]] HRESULT DispCallFunc(void* instance, ULONG_PTR vtableOffset, CALLCONV cc, VARTYPE returnType, UINT count,
+                                   VARTYPE* types, VARIANTARG** args, VARIANT* result);

@@ -209,8 +209,8 @@ inline constexpr CLSID CLSID_XMLSchemaCache60 = MakeGuid("88D96A07-F192-11D4-A65
 [[nodiscard]] HRESULT ValidateXmlBytes(IXMLDOMDocument2* document, const void* data, size_t size, VARIANT_BOOL* success,
                                        IXMLDOMParseError** error, bool asUtf8 = false);
 // New objects with one reference.
-HRESULT CreateDOMDocument60(IXMLDOMDocument2** document);
-HRESULT CreateXMLSchemaCache60(IXMLDOMSchemaCollection** cache);
+[[nodiscard]] HRESULT CreateDOMDocument60(IXMLDOMDocument2** document);
+[[nodiscard]] HRESULT CreateXMLSchemaCache60(IXMLDOMSchemaCollection** cache);
 // For the COM layer: the classes above by CLSID (ProgIDs "Msxml2.DOMDocument.6.0",
 // "Msxml2.XMLSchemaCache.6.0"). CLASS_E_CLASSNOTAVAILABLE for any other class.
 [[nodiscard]] HRESULT MsxmlCreateInstance(REFCLSID clsid, IUnknown* outer, REFIID iid, void** object);

@@ -330,11 +330,13 @@ HRESULT MsxmlCreateInstance(REFCLSID clsid, IUnknown* outer, REFIID iid, void** 
   IUnknown* created = nullptr;
   if (clsid == CLSID_DOMDocument60) {
     IXMLDOMDocument2* document = nullptr;
-    CreateDOMDocument60(&document);
+    const HRESULT hr = CreateDOMDocument60(&document);
+    if (FAILED(hr)) return hr;
     created = document;
   } else if (clsid == CLSID_XMLSchemaCache60) {
     IXMLDOMSchemaCollection* cache = nullptr;
-    CreateXMLSchemaCache60(&cache);
+    const HRESULT hr = CreateXMLSchemaCache60(&cache);
+    if (FAILED(hr)) return hr;
     created = cache;
   } else {
     return CLASS_E_CLASSNOTAVAILABLE;

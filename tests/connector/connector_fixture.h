@@ -170,7 +170,7 @@ class ConnectorTest : public ::testing::Test {
     SetSetting(L"CertificateFolder", Pki().keyFolder);
     SetSetting(L"CaFile", Pki().caFile);
     SetSetting(L"SignerCaFile", Pki().caFile);
-    CComObject<LogSink>::CreateInstance(&log);
+    EXPECT_EQ(S_OK, CComObject<LogSink>::CreateInstance(&log));
     log->AddRef();
   }
   void TearDown() override {

@@ -37,10 +37,12 @@ std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
   std::vector<Listed> out;
   EXPECT_EQ(c->SignatureInfo(CComBSTR(path.c_str()), &array), S_OK);
   LONG upper = -1;
-  if (array) SafeArrayGetUBound(array, 1, &upper);
+  if (array) {
+    EXPECT_EQ(S_OK, SafeArrayGetUBound(array, 1, &upper));
+  }
   for (LONG i = 0; i <= upper; ++i) {
     CComPtr<IUnknown> item;
-    SafeArrayGetElement(array, &i, &item);
+    EXPECT_EQ(S_OK, SafeArrayGetElement(array, &i, &item));
     CComQIPtr<IEsfSignatureInfo> info(item);
     CComQIPtr<IEsfSignatureTrust> trust(item);
     CComQIPtr<IEsfSignatureProblem> rules(item);

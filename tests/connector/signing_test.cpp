@@ -25,10 +25,10 @@ std::vector<Signature> Signatures(IEsfConnector* c, const std::string& path) {
   EXPECT_EQ(c->SignatureInfo(CComBSTR(path.c_str()), &array), S_OK);
   if (!array) return out;
   LONG upper = -1;
-  SafeArrayGetUBound(array, 1, &upper);
+  EXPECT_EQ(S_OK, SafeArrayGetUBound(array, 1, &upper));
   for (LONG i = 0; i <= upper; ++i) {
     CComPtr<IUnknown> item;
-    SafeArrayGetElement(array, &i, &item);
+    EXPECT_EQ(S_OK, SafeArrayGetElement(array, &i, &item));
     CComQIPtr<IEsfSignatureInfo> info(item);
     if (!info) continue;
     CComBSTR id, name;

@@ -97,7 +97,7 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector> {
     content = stmt_test::ReadFile(file);
     *out = SafeArrayCreateVector(VT_UNKNOWN, 0, 3);
     IUnknown** items = nullptr;
-    SafeArrayAccessData(*out, reinterpret_cast<void**>(&items));
+    EXPECT_EQ(S_OK, SafeArrayAccessData(*out, reinterpret_cast<void**>(&items)));
     IUnknown* all[] = {&first, &other, &second};
     for (int i = 0; i < 3; ++i) (items[i] = all[i])->AddRef();
     SafeArrayUnaccessData(*out);

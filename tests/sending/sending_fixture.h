@@ -83,7 +83,7 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus>
       const std::string& signer = signers[size_t(i)];
       auto* item = new Signature(L"S" + std::to_wstring(i), _com_util::FromUtf8(signer), 45300.5 + i,
                                  std::find(untrusted.begin(), untrusted.end(), signer) == untrusted.end());
-      SafeArrayPutElement(*out, &i, static_cast<IEsfSignatureInfo*>(item));
+      EXPECT_EQ(S_OK, SafeArrayPutElement(*out, &i, static_cast<IEsfSignatureInfo*>(item)));
       item->Release();
     }
     return S_OK;

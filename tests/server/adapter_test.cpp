@@ -61,7 +61,7 @@ class FakeSink : public CComObjectRootEx<CComSingleThreadModel>, public IErpComm
 template <class T>
 CComObject<T>* Make() {
   CComObject<T>* p = nullptr;
-  CComObject<T>::CreateInstance(&p);
+  EXPECT_EQ(S_OK, CComObject<T>::CreateInstance(&p));
   p->AddRef();
   return p;
 }

@@ -63,7 +63,7 @@ TEST_F(ServerTest, ProfileIsKeptUnderTheMakersKey) {
 
 TEST(ModuleClasses, EveryClassIsCreatedAndOnlyTheParameterAggregates) {
   CComObject<Outer>* outer = nullptr;
-  CComObject<Outer>::CreateInstance(&outer);
+  EXPECT_EQ(S_OK, CComObject<Outer>::CreateInstance(&outer));
   outer->AddRef();
   for (const ClassCase& c : kClasses) {
     SCOPED_TRACE(c.name);

@@ -137,9 +137,9 @@ class FakeHost : public CComObjectRootEx<CComSingleThreadModel>, public IBareHos
 class HostInGit {
  public:
   HostInGit() {
-    CComObject<FakeHost>::CreateInstance(&host);
+    EXPECT_EQ(S_OK, CComObject<FakeHost>::CreateInstance(&host));
     host->AddRef();
-    git.CoCreateInstance(CLSID_StdGlobalInterfaceTable);
+    EXPECT_EQ(S_OK, git.CoCreateInstance(CLSID_StdGlobalInterfaceTable));
     EXPECT_EQ(S_OK, git->RegisterInterfaceInGlobal(host->GetUnknown(), IID_IVktInstance, &cookie));
     VxlGetProcessState()->m_dwInstanceCookie = cookie;
   }

@@ -173,7 +173,7 @@ class StatementTest : public esf_test::HostDbFixture {
   void SetUp() override {
     HostDbFixture::SetUp();
     host_ = std::make_unique<Host>(db_.get());
-    git_.CoCreateInstance(CLSID_StdGlobalInterfaceTable);
+    EXPECT_EQ(S_OK, git_.CoCreateInstance(CLSID_StdGlobalInterfaceTable));
     ASSERT_TRUE(git_);
     ASSERT_EQ(S_OK, git_->RegisterInterfaceInGlobal(host_.get(), IID_IVktInstance, &cookie_));
     VxlGetProcessState()->m_dwInstanceCookie = cookie_;

@@ -331,7 +331,7 @@ class FakeFoObject : public CComVktObjectFO {
     SetOwner(host);
     EXPECT_EQ(S_OK, SetDescriptors(kFoSets, 1));
     _RecordsetPtr rs;
-    rs.CreateInstance(CLSID_AdoRecordset);
+    EXPECT_EQ(S_OK, rs.CreateInstance(CLSID_AdoRecordset));
     FieldsPtr fields = rs->GetFields();
     fields->Append(L"id", adInteger, 4, adFldIsNullable);
     fields->Append(L"nazwa", adVarWChar, 40, adFldIsNullable);
@@ -457,7 +457,7 @@ class ConnectedHost : public dlg_test::FakeHost, public IVktUserContext {
   ConnectedHost() {
     path_ = std::filesystem::temp_directory_path() / ("esf-fo-" + std::to_string(getpid()) + ".db");
     std::filesystem::remove(path_);
-    connection.CreateInstance(CLSID_AdoConnection);
+    EXPECT_EQ(S_OK, connection.CreateInstance(CLSID_AdoConnection));
     connection->Open(_bstr_t((L"Data Source=" + path_.wstring() + L";Create=yes").c_str()));
     connection->Execute(L"CREATE TABLE sl_Rodzaj (r_Id INT, r_Nazwa NVARCHAR(40), r_Aktywny BIT)");
     connection->Execute(L"INSERT INTO sl_Rodzaj VALUES (1, 'Hurt', 1), (2, 'Detal', 1), (3, 'O''Brien', 0)");

@@ -36,7 +36,7 @@ class FakeGridField : public FakeField, public IFactoryObjectFieldGrid {
 class GridFields : public FoFixture {
  protected:
   GridFields() {
-    rs.CreateInstance(CLSID_AdoRecordset);
+    EXPECT_EQ(S_OK, rs.CreateInstance(CLSID_AdoRecordset));
     rs->GetFields()->Append(L"nazwa", adVarWChar, 40, adFldIsNullable);
     rs->GetFields()->Append(L"aktywny", adBoolean, 2, adFldIsNullable);
     rs->GetFields()->Append(L"data", adDate, 8, adFldIsNullable);

@@ -19,7 +19,7 @@ namespace {
 // also carry a date, a pick-list id and a check box.
 _RecordsetPtr PositionsRecordset(bool extra = false, bool cells = false) {
   _RecordsetPtr rs;
-  rs.CreateInstance(CLSID_AdoRecordset);
+  EXPECT_EQ(S_OK, rs.CreateInstance(CLSID_AdoRecordset));
   if (extra) rs->GetFields()->Append(L"wlasne", adInteger, 4, adFldIsNullable);
   rs->GetFields()->Append(L"id", adInteger, 4, adFldIsNullable);
   rs->GetFields()->Append(L"opis", adVarWChar, 40, adFldIsNullable);

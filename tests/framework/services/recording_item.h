@@ -85,8 +85,10 @@ class RecordingItemFactory : public StaticClassFactory {
 class RecordingClasses {
  public:
   RecordingClasses() {
-    CoRegisterClassObject(kRecordingItemClsid, &a_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookieA_);
-    CoRegisterClassObject(kRecordingItemClsid2, &b_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookieB_);
+    EXPECT_EQ(S_OK,
+              CoRegisterClassObject(kRecordingItemClsid, &a_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookieA_));
+    EXPECT_EQ(S_OK,
+              CoRegisterClassObject(kRecordingItemClsid2, &b_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookieB_));
   }
   ~RecordingClasses() {
     CoRevokeClassObject(cookieA_);

@@ -93,7 +93,7 @@ TEST_F(AdoCommand, StoredProceduresAreRegisteredFunctions) {
     // A procedure runs its own SQL on the caller's connection with the caller's values.
     try {
       _CommandPtr cmd;
-      cmd.CreateInstance(CLSID_AdoCommand);
+      EXPECT_EQ(S_OK, cmd.CreateInstance(CLSID_AdoCommand));
       cmd->PutRefActiveConnection(c);
       cmd->PutCommandText(L"UPDATE es_WysylkaElektroniczna SET sfw_Status = ? WHERE sfw_Id = ?");
       cmd->GetParameters()->Append(

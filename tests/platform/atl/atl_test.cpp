@@ -118,7 +118,7 @@ TEST(AtlObjects, AggregationDelegatesToTheOuterObject) {
 
   IUnknown* p = reinterpret_cast<IUnknown*>(1);
   CComObject<Outer>* other = nullptr;
-  CComObject<Outer>::CreateInstance(&other);
+  EXPECT_EQ(S_OK, CComObject<Outer>::CreateInstance(&other));
   other->AddRef();
   EXPECT_EQ(Sealed::_CreatorClass::CreateInstance(other->GetUnknown(), IID_IUnknown, reinterpret_cast<void**>(&p)),
             CLASS_E_NOAGGREGATION);

@@ -47,7 +47,7 @@ class Factory : public CComObjectRootEx<CComSingleThreadModel>, public IClassFac
   [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
     CComObject<Runnable>* r = nullptr;
-    CComObject<Runnable>::CreateInstance(&r);
+    EXPECT_EQ(S_OK, CComObject<Runnable>::CreateInstance(&r));
     r->AddRef();
     HRESULT hr = r->QueryInterface(riid, ppv);
     r->Release();
@@ -129,7 +129,7 @@ TEST_F(ComRuntime, ServersThatCannotBeUsedAreReportedWithTheirPath) {
 
 TEST_F(ComRuntime, ClassObjectsOfTheProcessComeFirst) {
   CComObject<Factory>* f = nullptr;
-  CComObject<Factory>::CreateInstance(&f);
+  EXPECT_EQ(S_OK, CComObject<Factory>::CreateInstance(&f));
   DWORD cookie = 0;
   ASSERT_EQ(CoRegisterClassObject(kClass, f->GetUnknown(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
   CComPtr<IRunnableObject> r;
@@ -154,7 +154,7 @@ TEST(GlobalInterfaceTable, KeepsAReferenceUntilRevoked) {
   EXPECT_EQ(git.p, again.p);  // one table per process
 
   CComObject<Runnable>* obj = nullptr;
-  CComObject<Runnable>::CreateInstance(&obj);
+  EXPECT_EQ(S_OK, CComObject<Runnable>::CreateInstance(&obj));
   obj->AddRef();
   DWORD cookie = 0;
   ASSERT_EQ(git->RegisterInterfaceInGlobal(obj->GetUnknown(), IID_IRunnableObject, &cookie), S_OK);

@@ -78,7 +78,7 @@ TEST(MemoryStream, ClonesShareBytesNotPosition) {
   EXPECT_EQ(std::memcmp(buf, "9234", 4), 0);
 
   CComPtr<IStream> target;
-  CreateStreamOnHGlobal(nullptr, TRUE, &target);
+  EXPECT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &target));
   EXPECT_EQ(S_OK, c->Seek(Li(1), STREAM_SEEK_SET, nullptr));
   ULARGE_INTEGER all, read, written;
   all.QuadPart = 100;

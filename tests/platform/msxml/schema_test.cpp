@@ -40,7 +40,7 @@ const std::vector<Definition>& Definitions() {
 
 CComPtr<IXMLDOMSchemaCollection> NewCache() {
   CComPtr<IXMLDOMSchemaCollection> c;
-  CreateXMLSchemaCache60(&c);
+  EXPECT_EQ(S_OK, CreateXMLSchemaCache60(&c));
   return c;
 }
 
@@ -127,7 +127,7 @@ class MsxmlStatementSchemas : public testing::Test {
     caches_.assign(defs.size(), nullptr);
     std::vector<std::string> errors(defs.size());
     auto build = [&](size_t i) {
-      CreateXMLSchemaCache60(&caches_[i]);
+      EXPECT_EQ(S_OK, CreateXMLSchemaCache60(&caches_[i]));
       std::wstring error;
       CComBSTR reason;
       if (FAILED(AddXsdResources(caches_[i], module, defs[i].xsd.data(), defs[i].xsd.size(), &error)))

@@ -32,7 +32,7 @@ inline std::string DataFile(const std::string& name) {
 
 inline CComPtr<IXMLDOMDocument2> NewDocument() {
   CComPtr<IXMLDOMDocument2> d;
-  CreateDOMDocument60(&d);
+  EXPECT_EQ(S_OK, CreateDOMDocument60(&d));
   return d;
 }
 

@@ -20,7 +20,7 @@ const char kSchema[] =
 
 CComPtr<IXMLDOMSchemaCollection> Schemas(const std::string& schema) {
   CComPtr<IXMLDOMSchemaCollection> cache;
-  CreateXMLSchemaCache60(&cache);
+  EXPECT_EQ(S_OK, CreateXMLSchemaCache60(&cache));
   VARIANT v;
   (void)MakeByteArrayVariant(schema.data(), schema.size(), &v);
   EXPECT_EQ(S_OK, cache->add(CComBSTR(L"urn:v"), v));
@@ -180,7 +180,7 @@ TEST(MsxmlValidateBytes, AsUtf8TheDeclaredEncodingIsNotRead) {
 TEST(MsxmlValidateBytes, WithoutUsableSchemasTheFormIsStillChecked) {
   const std::string good = Document("<v:n>1</v:n>"), bad = Document("<v:n>1");
   CComPtr<IXMLDOMSchemaCollection> broken;
-  CreateXMLSchemaCache60(&broken);
+  EXPECT_EQ(S_OK, CreateXMLSchemaCache60(&broken));
   const std::string importing =
       "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:v'>"
       "<xs:import namespace='urn:x' schemaLocation='x.xsd'/><xs:element name='r' type='x:T' xmlns:x='urn:x'/>"

@@ -59,7 +59,7 @@ TEST(CompactXsd, LeavesOutTheSchemaNamespacesAnnotationsAndBlanksAndNothingElse)
 // A cache of a definition's schemas as they are published, served whole.
 CComPtr<IXMLDOMSchemaCollection> WholeSchemas(HMODULE module, const std::vector<unsigned>& ids) {
   CComPtr<IXMLDOMSchemaCollection> cache;
-  CreateXMLSchemaCache60(&cache);
+  EXPECT_EQ(S_OK, CreateXMLSchemaCache60(&cache));
   EXPECT_EQ(S_OK, cache->put_locator([module](const std::string& address, const unsigned char** data, size_t* size) {
     const XsdCatalogEntry* entry = FindPublishedXsd(address);
     return entry && FindModuleResource(module, L"XSD", entry->resourceId, data, size);
@@ -118,7 +118,7 @@ TEST(CompactXsd, PublishedSchemasJudgeStatementsAsWhenWhole) {
     SCOPED_TRACE(set.document);
     CComPtr<IXMLDOMSchemaCollection> whole = WholeSchemas(module, set.ids);
     CComPtr<IXMLDOMSchemaCollection> compact;
-    CreateXMLSchemaCache60(&compact);
+    EXPECT_EQ(S_OK, CreateXMLSchemaCache60(&compact));
     std::vector<int32_t> ids(set.ids.begin(), set.ids.end());
     std::wstring error;
     ASSERT_EQ(AddXsdResources(compact, module, ids.data(), ids.size(), &error), S_OK) << _com_util::ToUtf8(error);
