@@ -602,10 +602,12 @@ TEST_F(ConnectorTest, TheListingAfterSigningIsThatOfAFreshRead) {
     std::vector<Row> out;
     EXPECT_EQ(data->SignatureInfoOfData(bytes, &array), S_OK) << log->Last();
     LONG upper = -1;
-    if (array) SafeArrayGetUBound(array, 1, &upper);
+    if (array) {
+      EXPECT_EQ(S_OK, SafeArrayGetUBound(array, 1, &upper));
+    }
     for (LONG i = 0; i <= upper; ++i) {
       CComPtr<IUnknown> item;
-      SafeArrayGetElement(array, &i, &item);
+      EXPECT_EQ(S_OK, SafeArrayGetElement(array, &i, &item));
       CComQIPtr<IEsfSignatureInfo> info(item);
       CComQIPtr<IEsfSignatureTrust> trust(item);
       CComQIPtr<IEsfSignatureProblem> rules(item);
