@@ -137,11 +137,11 @@ TEST(GatewayLimits, BodiesItWouldInflateOrCannotMeasureAreRefusedUnread) {
   }
 }
 
-// The status of a request sent again and again until the answer is as wanted or 20 seconds have passed: on a busy
+// The status of a request sent again and again until the answer is as wanted or 60 seconds have passed: on a busy
 // machine the gateway may take a while to come to another client's bytes.
 template <typename Until>
 int AskedUntil(const std::function<int()>& ask, Until until) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int status = 0;
   do status = ask();
   while (!until(status) && std::chrono::steady_clock::now() < deadline);
@@ -159,7 +159,9 @@ int RequestOf(const std::string& url, size_t bytes) {
 // a client that announces the largest package and sends a few megabytes of it keeps out only what those
 // megabytes leave no room for.
 TEST(GatewayLimits, BodiesHoldTheBudgetByTheBytesThatCame) {
-  GatewayProcess gateway({"--body-budget", "4"});
+  // A long time for headers: the slow body's deadline counts from it, and on a busy machine the large
+  // client must still be held while the others ask (its three megabytes alone give it 12 seconds more).
+  GatewayProcess gateway({"--body-budget", "4", "--header-timeout", "60000"});
   ASSERT_FALSE(gateway.url.empty());
   auto large = std::make_unique<RawClient>(gateway.url);
   ASSERT_TRUE(large->Send(Head("Content-Length: " + std::to_string(esf::connector::kMaxPackageBytes) + "\r\n") +
