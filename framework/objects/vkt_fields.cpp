@@ -156,7 +156,10 @@ HRESULT CComVktObject::SetFieldValue(const std::wstring& column, const VARIANT& 
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr rs = GetRecordset(set);
     if (!rs) _com_issue_error(E_POINTER);
-    rs->GetFields()->GetItem(_variant_t(column.c_str()))->PutValue(_variant_t(value));
+    // Handed on as it is, not first copied into a _variant_t: the field keeps a copy of its own, and a
+    // signed statement is megabytes.
+    FieldPtr field = rs->GetFields()->GetItem(_variant_t(column.c_str()));
+    AdoCheck(field->put_Value(value), field, ESF_UUID_OF(Field));
     return S_OK;
   });
 }
