@@ -30,12 +30,12 @@ struct Listed {
   std::string id, name;
   bool trusted;
   std::string problem, distrust;
+  DATE time;
 };
 
-std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
-  SAFEARRAY* array = nullptr;
+// The rows of a listing's array, which it frees.
+std::vector<Listed> Rows(SAFEARRAY* array) {
   std::vector<Listed> out;
-  EXPECT_EQ(c->SignatureInfo(CComBSTR(path.c_str()), &array), S_OK);
   LONG upper = -1;
   if (array) {
     EXPECT_EQ(S_OK, SafeArrayGetUBound(array, 1, &upper));
@@ -50,17 +50,25 @@ std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
     if (!info || !trust || !rules || !doubt) continue;
     CComBSTR id, name, problem, distrust;
     VARIANT_BOOL trusted = VARIANT_FALSE;
+    DATE time = 0;
     EXPECT_EQ(S_OK, info->get_SignatureId(&id));
     EXPECT_EQ(S_OK, info->get_SimpleName(&name));
+    EXPECT_EQ(S_OK, info->get_SigningTime(&time));
     EXPECT_EQ(S_OK, trust->get_Trusted(&trusted));
     EXPECT_EQ(S_OK, rules->get_Problem(&problem));
     EXPECT_EQ(S_OK, doubt->get_Distrust(&distrust));
     out.push_back({_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""),
                    trusted == VARIANT_TRUE, _com_util::ToUtf8(problem.m_str ? problem.m_str : L""),
-                   _com_util::ToUtf8(distrust.m_str ? distrust.m_str : L"")});
+                   _com_util::ToUtf8(distrust.m_str ? distrust.m_str : L""), time});
   }
   if (array) SafeArrayDestroy(array);
   return out;
+}
+
+std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
+  SAFEARRAY* array = nullptr;
+  EXPECT_EQ(c->SignatureInfo(CComBSTR(path.c_str()), &array), S_OK);
+  return Rows(array);
 }
 
 TEST_F(ConnectorTest, RefusesFilesThatDoNotSignTheStatementWithTheReason) {
@@ -593,51 +601,19 @@ TEST_F(ConnectorTest, ListsEachSignatureWithTheVerdictOfTheWholeCheck) {
 // signing are read afresh.
 TEST_F(ConnectorTest, TheListingAfterSigningIsThatOfAFreshRead) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
-  struct Row {
-    Listed listed;
-    DATE time;
-  };
   const auto listing = [&](IEsfSignedData* data, const _variant_t& bytes) {
     SAFEARRAY* array = nullptr;
-    std::vector<Row> out;
     EXPECT_EQ(data->SignatureInfoOfData(bytes, &array), S_OK) << log->Last();
-    LONG upper = -1;
-    if (array) {
-      EXPECT_EQ(S_OK, SafeArrayGetUBound(array, 1, &upper));
-    }
-    for (LONG i = 0; i <= upper; ++i) {
-      CComPtr<IUnknown> item;
-      EXPECT_EQ(S_OK, SafeArrayGetElement(array, &i, &item));
-      CComQIPtr<IEsfSignatureInfo> info(item);
-      CComQIPtr<IEsfSignatureTrust> trust(item);
-      CComQIPtr<IEsfSignatureProblem> rules(item);
-      CComQIPtr<IEsfSignatureDistrust> doubt(item);
-      if (!info || !trust || !rules || !doubt) continue;
-      CComBSTR id, name, problem, distrust;
-      VARIANT_BOOL trusted = VARIANT_FALSE;
-      DATE time = 0;
-      EXPECT_EQ(S_OK, info->get_SignatureId(&id));
-      EXPECT_EQ(S_OK, info->get_SimpleName(&name));
-      EXPECT_EQ(S_OK, info->get_SigningTime(&time));
-      EXPECT_EQ(S_OK, trust->get_Trusted(&trusted));
-      EXPECT_EQ(S_OK, rules->get_Problem(&problem));
-      EXPECT_EQ(S_OK, doubt->get_Distrust(&distrust));
-      out.push_back({{_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""),
-                      trusted == VARIANT_TRUE, _com_util::ToUtf8(problem.m_str ? problem.m_str : L""),
-                      _com_util::ToUtf8(distrust.m_str ? distrust.m_str : L"")},
-                     time});
-    }
-    if (array) SafeArrayDestroy(array);
-    return out;
+    return Rows(array);
   };
-  const auto same = [](const std::vector<Row>& a, const std::vector<Row>& b) {
+  const auto same = [](const std::vector<Listed>& a, const std::vector<Listed>& b) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
-      EXPECT_EQ(a[i].listed.id, b[i].listed.id);
-      EXPECT_EQ(a[i].listed.name, b[i].listed.name);
-      EXPECT_EQ(a[i].listed.trusted, b[i].listed.trusted);
-      EXPECT_EQ(a[i].listed.problem, b[i].listed.problem);
-      EXPECT_EQ(a[i].listed.distrust, b[i].listed.distrust);
+      EXPECT_EQ(a[i].id, b[i].id);
+      EXPECT_EQ(a[i].name, b[i].name);
+      EXPECT_EQ(a[i].trusted, b[i].trusted);
+      EXPECT_EQ(a[i].problem, b[i].problem);
+      EXPECT_EQ(a[i].distrust, b[i].distrust);
       EXPECT_EQ(a[i].time, b[i].time);
     }
   };
@@ -663,11 +639,11 @@ TEST_F(ConnectorTest, TheListingAfterSigningIsThatOfAFreshRead) {
     ASSERT_EQ(data->SignData(&bytes), S_OK) << log->Last();
     // The copy read back from storage, as the dialog lists it.
     const _variant_t stored(bytes);
-    const std::vector<Row> afterSigning = listing(data, stored);
+    const std::vector<Listed> afterSigning = listing(data, stored);
     ASSERT_EQ(afterSigning.size(), 1u);
-    EXPECT_EQ(afterSigning[0].listed.name, "Anna Nowak");
-    EXPECT_EQ(afterSigning[0].listed.trusted, c.trusted);
-    EXPECT_EQ(afterSigning[0].listed.problem, "");
+    EXPECT_EQ(afterSigning[0].name, "Anna Nowak");
+    EXPECT_EQ(afterSigning[0].trusted, c.trusted);
+    EXPECT_EQ(afterSigning[0].problem, "");
     CComPtr<IEsfConnector> fresh = Connector();
     same(afterSigning, listing(CComQIPtr<IEsfSignedData>(fresh), stored));
 
@@ -682,10 +658,10 @@ TEST_F(ConnectorTest, TheListingAfterSigningIsThatOfAFreshRead) {
         ReplaceFirst(std::string(reinterpret_cast<const char*>(made), size), "Żółty Dąb", "Żółty Dąc");
     _variant_t changedBytes;
     ASSERT_EQ(MakeByteArrayVariant(changed.data(), changed.size(), &changedBytes), S_OK);
-    const std::vector<Row> afterChange = listing(data, changedBytes);
+    const std::vector<Listed> afterChange = listing(data, changedBytes);
     ASSERT_EQ(afterChange.size(), 1u);
-    EXPECT_FALSE(afterChange[0].listed.trusted);
-    EXPECT_EQ(afterChange[0].listed.problem, "jest nieprawidłowy: podpisane dane zostały zmienione.");
+    EXPECT_FALSE(afterChange[0].trusted);
+    EXPECT_EQ(afterChange[0].problem, "jest nieprawidłowy: podpisane dane zostały zmienione.");
   }
 }
 
