@@ -4,7 +4,6 @@
 // key, its XAdES signed properties are digested whole and name that certificate (what was digested of them
 // is read back and compared with them), and one of its references digested the whole document less its
 // signatures: a reference to the whole document whose transforms were checked to take only signatures away.
-#include <libxml/c14n.h>
 #include <libxml/tree.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -421,99 +420,38 @@ bool ListSignatures(xmlDocPtr doc, const SignerTrust& trust, std::vector<Signatu
 }
 
 // ---- a signature made here ----------------------------------------------------------------------
-std::string Sha256Text(std::string_view data) {
-  unsigned char value[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(data.data(), data.size(), value, &length, EVP_sha256(), nullptr) != 1) return std::string();
-  return Base64(value, length);
-}
-
-int DigestWrite(void* md, const char* data, int size) {
-  return EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(md), data, size_t(size)) == 1 ? size : -1;
-}
-
-// The SHA-256 of the whole document in the inclusive canonical form without comments, digested as it is
-// written; "" when it cannot be made.
-std::string DocumentDigest(xmlDocPtr doc) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) return std::string();
-  xmlOutputBufferPtr out = xmlOutputBufferCreateIO(&DigestWrite, nullptr, md.get(), nullptr);
-  if (!out) return std::string();
-  const bool written = xmlC14NExecute(doc, nullptr, nullptr, XML_C14N_1_0, nullptr, 0, out) >= 0;
-  if (xmlOutputBufferClose(out) < 0 || !written) return std::string();
-  unsigned char value[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  return EVP_DigestFinal_ex(md.get(), value, &length) == 1 ? Base64(value, length) : std::string();
-}
-
-// The digest values of a signature's references when they are those SignTree writes and no other: the
-// whole document less its signatures (the filter that takes them away alone) and its signed properties
-// (the inclusive canonical form), both by SHA-256.
-struct MadeReferences {
-  std::string document, properties;
-};
-
-bool ReferencesAsMade(xmlNodePtr signature, MadeReferences* refs) {
+// Whether a signature's references are those SignTree writes and no other, each with its digest: the whole
+// document less its signatures (the filter that takes them away alone) and its signed properties (the
+// inclusive canonical form), both by SHA-256.
+bool ReferencesAsMade(xmlNodePtr signature) {
   xmlNodePtr info = FindBelow(signature, "SignedInfo", kDSigNs);
-  size_t count = 0;
+  bool document = false, properties = false;
   for (xmlNodePtr r = info ? info->children : nullptr; r; r = r->next) {
     if (!IsElement(r, "Reference", kDSigNs)) continue;
-    ++count;
-    if (AttributeText(FindBelow(r, "DigestMethod", kDSigNs), "Algorithm") != kSha256Uri) return false;
+    if (AttributeText(FindBelow(r, "DigestMethod", kDSigNs), "Algorithm") != kSha256Uri ||
+        NodeText(FindBelow(r, "DigestValue", kDSigNs)).find_first_not_of(" \t\r\n") == std::string::npos)
+      return false;
     std::vector<xmlNodePtr> transforms;
     xmlNodePtr list = FindBelow(r, "Transforms", kDSigNs);
     for (xmlNodePtr t = list ? list->children : nullptr; t; t = t->next)
       if (t->type == XML_ELEMENT_NODE) transforms.push_back(t);
-    std::string value;
-    for (char ch : NodeText(FindBelow(r, "DigestValue", kDSigNs)))
-      if (!std::isspace(static_cast<unsigned char>(ch))) value += ch;
     const bool one = transforms.size() == 1;
-    if (xmlHasProp(r, BAD_CAST "URI") && AttributeText(r, "URI").empty() && AttributeText(r, "Type").empty() && one &&
-        AttributeText(transforms[0], "Algorithm") == kFilter2Uri && TakesAwaySignatures(transforms[0]))
-      refs->document = value;
-    else if (AttributeText(r, "Type") == kSignedPropertiesType && one &&
+    if (!document && xmlHasProp(r, BAD_CAST "URI") && AttributeText(r, "URI").empty() &&
+        AttributeText(r, "Type").empty() && one && AttributeText(transforms[0], "Algorithm") == kFilter2Uri &&
+        TakesAwaySignatures(transforms[0]))
+      document = true;
+    else if (!properties && AttributeText(r, "Type") == kSignedPropertiesType && one &&
              AttributeText(transforms[0], "Algorithm") == "http://www.w3.org/TR/2001/REC-xml-c14n-20010315")
-      refs->properties = value;
+      properties = true;
     else
       return false;
   }
-  return count == 2 && !refs->document.empty() && !refs->properties.empty();
-}
-
-// How ListSignatures lists a document of one signature made by SignTree, found without xmlsec: the
-// signature's two references are digested as their transforms say, and the rest is checked as ever.
-// False when the document is not such, or a digest does not hold: then only ListSignatures can tell.
-// The document loses its signature.
-bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures) {
-  RegisterIds(doc);
-  const std::vector<xmlNodePtr> all = Signatures(doc);
-  MadeReferences refs;
-  xmlNodePtr properties = all.size() == 1 ? SignedPropertiesOf(all[0]) : nullptr;
-  if (!properties || !ReferencesAsMade(all[0], &refs)) return false;
-  const std::string canonicalProperties = Canonical(properties, XML_C14N_1_0, false);
-  if (canonicalProperties.empty() || Sha256Text(canonicalProperties) != refs.properties) return false;
-  std::string error;
-  X509_STORE* authorities = nullptr;
-  if (!AuthoritiesOf(trust, &authorities, &error)) return false;
-  const DocumentFacts facts(doc);
-  std::set<std::string> ids;
-  std::string repeated;
-  SignatureDetails details = Describe(all[0]);
-  std::string problem = Check(all[0], authorities, false, facts, &details, true);
-  if (problem.empty() && !HasUniqueIds(xmlDocGetRootElement(doc), &ids, &repeated))
-    problem = "nie może zostać przyjęty: identyfikator \"" + repeated + "\" występuje w pliku więcej niż raz.";
-  details.problem = problem;
-  details.trusted = details.trusted && problem.empty();
-  xmlUnlinkNode(all[0]);
-  xmlFreeNode(all[0]);
-  if (DocumentDigest(doc) != refs.document) return false;
-  signatures->push_back(details);
-  return true;
+  return document && properties;
 }
 
 // The listing of the bytes this process signed last, for the read of them that follows.
 struct KeptListing {
-  std::string bytesDigest;
+  std::string bytes;
   std::string authoritiesFile;
   bool required = false;
   std::vector<SignatureDetails> signatures;
@@ -529,7 +467,7 @@ bool TakeKeptListing(std::string_view bytes, const SignerTrust& trust, std::vect
     listing.swap(kept);
   }
   if (!listing || listing->authoritiesFile != trust.authoritiesFile || listing->required != trust.required ||
-      Sha256Text(bytes) != listing->bytesDigest)
+      listing->bytes != bytes)
     return false;
   *signatures = std::move(listing->signatures);
   return true;
@@ -620,17 +558,36 @@ bool CheckSignerAuthorities(const std::string& file, std::string* error) {
   return tree && ListSignatures(tree->doc, trust, signatures, error);
 }
 
-void KeepListingOfMade(std::string_view bytes, const SignerTrust& trust) {
-  {
-    const std::lock_guard<std::mutex> lock(keptMutex);
-    kept.reset();
-  }
-  std::string ignored;  // bytes that do not read back are listed by reading them
-  TreePtr tree = ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "", &ignored);
-  KeptListing listing{Sha256Text(bytes), trust.authoritiesFile, trust.required, {}};
-  if (!tree || listing.bytesDigest.empty() || !ListMadeSignature(tree->doc, trust, &listing.signatures)) return;
+bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures) {
+  RegisterIds(doc);
+  const std::vector<xmlNodePtr> all = Signatures(doc);
+  if (all.size() != 1 || !SignedPropertiesOf(all[0]) || !ReferencesAsMade(all[0])) return false;
+  std::string error;
+  X509_STORE* authorities = nullptr;
+  if (!AuthoritiesOf(trust, &authorities, &error)) return false;
+  const DocumentFacts facts(doc);
+  std::set<std::string> ids;
+  std::string repeated;
+  SignatureDetails details = Describe(all[0]);
+  std::string problem = Check(all[0], authorities, false, facts, &details, true);
+  if (problem.empty() && !HasUniqueIds(xmlDocGetRootElement(doc), &ids, &repeated))
+    problem = "nie może zostać przyjęty: identyfikator \"" + repeated + "\" występuje w pliku więcej niż raz.";
+  details.problem = problem;
+  details.trusted = details.trusted && problem.empty();
+  signatures->push_back(details);
+  return true;
+}
+
+void KeepListing(std::string bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures) {
+  KeptListing listing{std::move(bytes), trust.authoritiesFile, trust.required, std::move(signatures)};
   const std::lock_guard<std::mutex> lock(keptMutex);
   kept = std::move(listing);
+}
+
+void ForgetKeptListing() {
+  std::optional<KeptListing> forgotten;
+  const std::lock_guard<std::mutex> lock(keptMutex);
+  forgotten.swap(kept);
 }
 
 [[nodiscard]] bool ReadSignaturesOf(std::string_view bytes, const SignerTrust& trust,
@@ -656,7 +613,7 @@ bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vect
     }
     *statement = Serialise(tree->doc);
     if (statement->empty()) {
-      *error = "Nie udało się zapisać e-Sprawozdania bez podpisów (xmlDocDumpMemoryEnc).";
+      *error = "Nie udało się zapisać e-Sprawozdania bez podpisów (xmlSaveFileTo).";
       return false;
     }
   }

@@ -1,7 +1,9 @@
 #include "connector/core/xml_signature.h"
 
+#include <libxml/encoding.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
+#include <libxml/xmlIO.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -267,18 +270,42 @@ xmlNodePtr SignedPropertiesOf(xmlNodePtr signature) {
   return nullptr;
 }
 
-Serialised::Serialised(xmlDocPtr doc) {
-  xmlDocDumpMemoryEnc(doc, &data_, &size_, doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8");
+namespace {
+
+int AppendTo(void* context, const char* data, int size) {
+  try {
+    static_cast<std::string*>(context)->append(data, size_t(size));
+  } catch (const std::exception&) {
+    return -1;
+  }
+  return size;
 }
 
-Serialised::~Serialised() { xmlFree(data_); }
+}  // namespace
 
-std::string_view Serialised::bytes() const {
-  return data_ && size_ > 0 ? std::string_view(reinterpret_cast<const char*>(data_), size_t(size_))
-                            : std::string_view();
+std::string Serialise(xmlDocPtr doc, size_t sizeHint) {
+  // Written straight into the string, grown once from the hint: the library's own memory dump grows a
+  // buffer of its own, passes it through an identity conversion and copies it out whole.
+  std::string out;
+  try {
+    out.reserve(sizeHint);
+  } catch (const std::exception&) {
+    return std::string();
+  }
+  const char* encoding = doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8";
+  // The buffer converts to the document's encoding itself; UTF-8, the library's own, needs no converter.
+  xmlCharEncodingHandlerPtr converter = nullptr;
+  if (xmlParseCharEncoding(encoding) != XML_CHAR_ENCODING_UTF8 && !(converter = xmlFindCharEncodingHandler(encoding)))
+    return std::string();
+  xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(&AppendTo, nullptr, &out, converter);
+  if (!buffer) {
+    xmlCharEncCloseFunc(converter);
+    return std::string();
+  }
+  // xmlSaveFileTo closes the buffer, and says whether every write held.
+  if (xmlSaveFileTo(buffer, doc, encoding) < 0) return std::string();
+  return out;
 }
-
-std::string Serialise(xmlDocPtr doc) { return std::string(Serialised(doc).bytes()); }
 
 std::string Base64(const unsigned char* data, size_t size) {
   std::string out(4 * ((size + 2) / 3) + 1, '\0');
@@ -498,7 +525,7 @@ bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime,
   if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
   const std::string bytes = Serialise(tree->doc);
   if (bytes.empty()) {
-    *error = "Nie udało się zapisać podpisanego dokumentu (xmlDocDumpMemoryEnc).";
+    *error = "Nie udało się zapisać podpisanego dokumentu (xmlSaveFileTo).";
     return false;
   }
   if (const int rc = WriteWholeFile(path, bytes, 0600, true); rc != 0) {
@@ -512,20 +539,27 @@ bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
                   const std::function<bool(std::string_view)>& write, const KeyPair& pair, DATE signingTime,
                   std::string* error, const SignerTrust* trust) {
   ClearXmlSecFailure();
+  // A listing kept from an earlier signing is of other bytes: its memory goes now.
+  ForgetKeptListing();
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree =
       ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik e-Sprawozdania", error);
   if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
+  std::vector<SignatureDetails> listing;
+  const bool listed = trust && ListMadeSignature(tree->doc, *trust, &listing);
   // Written once, the bytes read and the tree let go before what is written is handed on: a statement of
   // megabytes is held as few times as can be.
+  const size_t sizeHint = bytes.size() + 64 * 1024;
   read();
-  const Serialised out(tree->doc);
+  std::string out = Serialise(tree->doc, sizeHint);
   tree.reset();
-  if (trust && !out.bytes().empty()) KeepListingOfMade(out.bytes(), *trust);
-  if (out.bytes().empty() || !write(out.bytes())) {
+  if (out.empty() || !write(out)) {
     *error = "Nie udało się zapisać podpisanego dokumentu.";
     return false;
   }
+  // The written bytes stay as the key of their listing: the read that follows compares them with what it is
+  // given instead of digesting both.
+  if (listed) KeepListing(std::move(out), *trust, std::move(listing));
   return true;
 }
 

@@ -65,26 +65,17 @@ bool MomentOf(const std::string& text, time_t* moment);
 // A local OLE date as a moment.
 time_t MomentOfLocalDate(DATE local);
 std::string Base64(const unsigned char* data, size_t size);
-// The document's bytes in its own encoding; empty when libxml2 cannot write them.
-std::string Serialise(xmlDocPtr doc);
-// The same, written out once: the buffer is the library's own, handed to the caller until it is freed.
-struct Serialised {
-  explicit Serialised(xmlDocPtr doc);
-  ~Serialised();
-  Serialised(const Serialised&) = delete;
-  Serialised& operator=(const Serialised&) = delete;
-  std::string_view bytes() const;
+// The document's bytes in its own encoding, as the library's memory dump writes them; empty when libxml2
+// cannot write them. sizeHint: about how many bytes they take.
+std::string Serialise(xmlDocPtr doc, size_t sizeHint = 0);
 
- private:
-  xmlChar* data_ = nullptr;
-  int size_ = 0;
-};
-
-// After SignTree signed a document that held no signature and it was written: how ReadSignaturesOf lists
-// those bytes under trust, found from the bytes read back with the new signature's digests checked over
-// them, but without xmlsec digesting the whole document again. It is kept for the next ReadSignaturesOf
-// in this process, which takes it when given the same bytes under the same trust; nothing is kept when the
-// bytes read back do not show the signature as made.
-void KeepListingOfMade(std::string_view bytes, const SignerTrust& trust);
+// After SignTree signed a document that held no other signature: how ReadSignaturesOf lists the bytes
+// written from it under trust, found from the signed tree itself (xmlsec has just digested its references
+// over it, so they are not digested again). False when the document is not such: then only a read can tell.
+bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures);
+// A listing of bytes, kept for the next ReadSignaturesOf in this process, which takes it when given these
+// very bytes under the same trust; a new signing forgets it.
+void KeepListing(std::string bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures);
+void ForgetKeptListing();
 
 }  // namespace esf::connector

@@ -733,6 +733,44 @@ TEST(CanonicalPart, IsThatOfTheWholeDocumentsWalk) {
   xmlFreeDoc(doc);
 }
 
+// A document is written as the library's memory dump writes it, byte for byte, whatever it declares and
+// holds, and whatever size it was guessed to take.
+TEST(SerialisedDocument, IsTheLibrarysMemoryDump) {
+  const std::string attachment(300 * 1024, 'Q');
+  std::string utf16 = "\xff\xfe";
+  for (const char c : std::string("<?xml version='1.0' encoding='UTF-16'?><r a='1'>tekst</r>")) utf16 += {c, '\0'};
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"UTF-8 with Polish letters in text and attributes",
+       "<?xml version='1.0' encoding='UTF-8'?><r xmlns='urn:r' a='Żółć &amp; \"x\"'>Dąb &lt; &#13; ]]&gt;</r>"},
+      {"no declaration", "<r xmlns:d='urn:d'><d:p Id='p'>zażółć</d:p></r>"},
+      {"ISO-8859-2", std::string("<?xml version='1.0' encoding='ISO-8859-2'?><r a='\xb1'>\xb3\xf3"
+                                 "d\xbc</r>")},
+      {"windows-1250", std::string("<?xml version='1.0' encoding='windows-1250'?><r>\xb9\x9c\xe6 &#x20AC;</r>")},
+      {"UTF-16", utf16},
+      {"comments, PI, CDATA and a document type around the root",
+       "<?xml version='1.0'?>\n<!DOCTYPE r [<!ENTITY e 'encja'>]>\n<!-- przed --><?pi dane?>\n"
+       "<r>&e;<![CDATA[<nie znacznik>]]><e/>\n  <f x='1'\ty='&#9;'/></r>\n<!-- po -->"},
+      {"standalone, larger than the guess", "<?xml version='1.0' standalone='yes'?><r><z>" + attachment + "</z></r>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    xmlDocPtr doc = xmlReadMemory(c.text.data(), int(c.text.size()), nullptr, nullptr, 0);
+    ASSERT_TRUE(doc);
+    xmlChar* dumped = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &dumped, &size, doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8");
+    ASSERT_TRUE(dumped);
+    const std::string expected(reinterpret_cast<const char*>(dumped), size_t(size));
+    xmlFree(dumped);
+    for (const size_t hint : {size_t(0), size_t(16), expected.size(), 2 * expected.size()})
+      EXPECT_EQ(esf::connector::Serialise(doc, hint), expected) << hint;
+    xmlFreeDoc(doc);
+  }
+}
+
 TEST(SameMeaning, ComparesNamesAttributesAndTextNotHowTheyAreWritten) {
   const char* a = "<a xmlns='urn:a' xmlns:x='urn:x' x:k='1' l='2'><b>tekst</b><c/></a>";
   struct Case {
