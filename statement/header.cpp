@@ -279,28 +279,51 @@ HRESULT CCoSprawozdanieFinHeader::OnRecordsWritten() {
 }
 
 // ---- ISprawozdanieFinHeader ----------------------------------------------------------------------
+namespace {
+
+// The document of a header's row, written by build(row, elements, readPart): from its stored element rows,
+// each part read from its pieces when the document takes it and then held once, as text; without them
+// (null), from the object's own rows and the parts they hold.
+template <class Build>
+[[nodiscard]] HRESULT BuildOf(_Recordset* row, _Recordset* stored, _Recordset* own, _Connection* connection,
+                              const wchar_t* keyColumn, Build build) {
+  if (!stored) return own ? build(row, own, nullptr) : E_POINTER;
+  return build(row, stored, [&](_Recordset* rows, std::string& text) -> HRESULT {
+    long key = 0;
+    const HRESULT hr = RowFields::GetLong(rows, keyColumn, key);
+    if (FAILED(hr)) return hr;
+    return ReadStoredXml(connection, key, text);
+  });
+}
+
+}  // namespace
+
 HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header,
                                            std::string& xml) {
   if (!header) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr row = header->GetRecordset(0);
     if (!row) return E_POINTER;
-    _RecordsetPtr elements = header->StoredElementRows();
-    if (!elements) {
-      elements = header->GetRecordset(1);
-      if (!elements) return E_POINTER;
-      return StatementXml::BuildXml(approvalDate, row, elements, xml);
-    }
-    // Each part is read from its pieces when the document takes it and is then held once, as text.
-    const _ConnectionPtr connection = header->HostConnection();
-    const VKT_RECORDSET_DESC& d = kSets[1];
-    return StatementXml::BuildXml(approvalDate, row, elements, xml, nullptr,
-                                  [&](_Recordset* rows, std::string& text) -> HRESULT {
-                                    long key = 0;
-                                    const HRESULT hr = RowFields::GetLong(rows, d.szKeyColumn, key);
-                                    if (FAILED(hr)) return hr;
-                                    return ReadStoredXml(connection, key, text);
-                                  });
+    _RecordsetPtr stored = header->StoredElementRows();
+    return BuildOf(row, stored, stored ? nullptr : header->GetRecordset(1), header->HostConnection(),
+                   kSets[1].szKeyColumn,
+                   [&](_Recordset* r, _Recordset* elements, const StatementXml::PartReader& readPart) {
+                     return StatementXml::BuildXml(approvalDate, r, elements, xml, nullptr, readPart);
+                   });
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header, VARIANT* bytes) {
+  if (!header) return E_POINTER;
+  return VktComCall([&]() -> HRESULT {
+    _RecordsetPtr row = header->GetRecordset(0);
+    if (!row) return E_POINTER;
+    _RecordsetPtr stored = header->StoredElementRows();
+    return BuildOf(row, stored, stored ? nullptr : header->GetRecordset(1), header->HostConnection(),
+                   kSets[1].szKeyColumn,
+                   [&](_Recordset* r, _Recordset* elements, const StatementXml::PartReader& readPart) {
+                     return StatementXml::BuildXmlLine(approvalDate, r, elements, bytes, nullptr, readPart);
+                   });
   });
 }
 
@@ -463,13 +486,10 @@ HRESULT CCoSprawozdanieFinHeader::GenerujDane(VARIANT* bytes) {
     // As the export: the parts are read from their rows as the document takes them. The text built is
     // handed on as it is: its one reader (the signer, the check of a signed file) parses it anyway, and a
     // parse and save here would only double that work. It ends its last line as the file written does.
-    std::string xml;
-    HRESULT hr = BuildXml(nullptr, this, xml);
-    if (FAILED(hr)) return hr;
     VARIANT made;
-    hr = MakeByteArrayVariant(xml.data(), xml.size() + 1, &made);
+    VariantInit(&made);
+    const HRESULT hr = BuildXml(nullptr, this, &made);
     if (FAILED(hr)) return hr;
-    static_cast<char*>(made.parray->pvData)[xml.size()] = '\n';
     VariantClear(bytes);
     *bytes = made;
     return S_OK;

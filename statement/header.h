@@ -106,6 +106,8 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // The e-statement document of the header's row and element rows; approvalDate (null: the stored
   // one) becomes its date of drawing up.
   [[nodiscard]] static HRESULT BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header, std::string& xml);
+  // The same in a byte array, its last line ended as a file's is.
+  [[nodiscard]] static HRESULT BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header, VARIANT* bytes);
   // S_OK, or ESF_E_XML_INVALID with the reason in errorText.
   [[nodiscard]] static HRESULT ValidateXml(CCoSprawozdanieFinHeader* header, const std::string& xml,
                                            std::string& errorText);

@@ -269,8 +269,6 @@ bool SpliceStoredPart(std::list<std::string>& texts, const wptree& rootAttrs, wp
 // Building the document: each step does one job, in the order the build does them, on what the steps before
 // it found.
 
-typedef std::function<HRESULT(_Recordset* elements, std::string& text)> PartReader;
-
 // The document being built, handed from step to step. The views of large point into partTexts.
 struct DocumentBuild {
   DocumentBuild(_Recordset* header, _Recordset* elements, const PartReader& readPart, std::string* errorText)
@@ -542,8 +540,11 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
   return hr;
 }
 
-[[nodiscard]] HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
-                               std::string* errorText, const PartReader& readPart) {
+namespace {
+
+[[nodiscard]] HRESULT Build(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string* errorText,
+                            const PartReader& readPart,
+                            const std::function<HRESULT(const DocumentBuild& built)>& write) {
   if (!header || !elements) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     DocumentBuild b(header, elements, readPart, errorText);
@@ -553,10 +554,25 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
     hr = DeclareRoot(b);
     if (SUCCEEDED(hr)) hr = AppendHeader(b, approvalDate);
     if (SUCCEEDED(hr)) hr = AppendParts(b);
-    if (FAILED(hr)) return hr;
+    return FAILED(hr) ? hr : write(b);
+  });
+}
+
+}  // namespace
+
+[[nodiscard]] HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
+                               std::string* errorText, const PartReader& readPart) {
+  return Build(approvalDate, header, elements, errorText, readPart, [&](const DocumentBuild& b) {
     WriteXml(b.out, b.large, xml, b.sizeHint);
     return S_OK;
   });
+}
+
+[[nodiscard]] HRESULT BuildXmlLine(const DATE* approvalDate, _Recordset* header, _Recordset* elements, VARIANT* bytes,
+                                   std::string* errorText, const PartReader& readPart) {
+  if (!bytes) return E_POINTER;
+  return Build(approvalDate, header, elements, errorText, readPart,
+               [&](const DocumentBuild& b) { return WriteXmlLine(b.out, b.large, bytes); });
 }
 
 }  // namespace StatementXml

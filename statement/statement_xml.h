@@ -34,19 +34,24 @@ namespace StatementXml {
 
 // ---- building and validating --------------------------------------------------------------------
 
+// Reads the stored part of the elements' current row as UTF-8 text.
+using PartReader = std::function<HRESULT(_Recordset* elements, std::string& text)>;
+
 // Builds the document of the header's current row and its element rows. approvalDate (null: none)
 // becomes dtsf:DataSporzadzenia; without it the row's sfn_DataZatwierdzenia is used, and when that is
 // NULL too, today's date (the process clock). Moves the elements recordset. Answers S_OK and the text;
 // E_FAIL when no statement definition matches the header's kind and version; ESF_E_XML_INVALID when a
 // chosen part's stored XML is damaged or does not parse; field errors unchanged. The text is UTF-8.
 // readPart reads the stored part of the elements' current row (default: from the row's own column).
-[[nodiscard]] HRESULT BuildXml(
-    const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
-    std::string* errorText = nullptr,
-    const std::function<HRESULT(_Recordset* elements, std::string& text)>& readPart = nullptr);
+[[nodiscard]] HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
+                               std::string* errorText = nullptr, const PartReader& readPart = nullptr);
 // The same as wide text.
 [[nodiscard]] HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::wstring& xml,
                                std::string* errorText = nullptr);
+// The same text in a byte array (VT_ARRAY | VT_UI1), its last line ended as a file's is: the bytes a signer
+// takes, written straight into the array.
+[[nodiscard]] HRESULT BuildXmlLine(const DATE* approvalDate, _Recordset* header, _Recordset* elements, VARIANT* bytes,
+                                   std::string* errorText = nullptr, const PartReader& readPart = nullptr);
 
 // Validates the text against the schema set of the header's statement definition. S_OK, or
 // ESF_E_XML_INVALID with the parser's reason (no text when no definition matches). The document's bytes

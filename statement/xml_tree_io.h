@@ -70,6 +70,9 @@ class ParsedXml {
 void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out, size_t sizeHint);
 // E_INVALIDARG when the text is longer than the stored form's count allows.
 [[nodiscard]] HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out);
+// The UTF-8 text in a byte array, its last line ended as a file's is: measured first, then written straight
+// into the array (a document runs to tens of megabytes). E_INVALIDARG when an array cannot hold it.
+[[nodiscard]] HRESULT WriteXmlLine(const wptree& tree, const LargeTexts& large, VARIANT* out);
 // Roughly the length of the tree written out, to reserve its text at once.
 size_t WrittenSize(const wptree& tree, const LargeTexts& large);
 

@@ -2,6 +2,7 @@
 // refers to written from where the reader left them.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -35,6 +36,35 @@ struct Utf8Out {
     }
   }
   void Utf8(const char* p, size_t n) { out.append(p, n); }
+};
+
+// Counts the UTF-8 bytes of what Utf8Out writes.
+struct Utf8Count {
+  size_t bytes = 0;
+  void Wide(const wchar_t* p, size_t n) {
+    char scratch[4];
+    for (const wchar_t* end = p + n; p < end; ++p) bytes += uint32_t(*p) < 0x80 ? 1 : _com_util::PutUtf8(scratch, *p);
+  }
+  void Utf8(const char*, size_t n) { bytes += n; }
+};
+
+// Writes what Utf8Out writes at p (room counted by Utf8Count).
+struct Utf8Put {
+  char* p;
+  void Wide(const wchar_t* s, size_t n) {
+    char* to = p;  // local: the bytes written could alias the member
+    for (const wchar_t* end = s + n; s < end; ++s) {
+      if (uint32_t(*s) < 0x80)
+        *to++ = char(*s);
+      else
+        to += _com_util::PutUtf8(to, *s);
+    }
+    p = to;
+  }
+  void Utf8(const char* text, size_t n) {
+    std::memcpy(p, text, n);
+    p += n;
+  }
 };
 
 // Counts the UTF-16 units of what is written; bad for a character UTF-16 cannot carry.
@@ -406,6 +436,25 @@ template <class Emit>
 
 [[nodiscard]] HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out) {
   return WriteStoredForm([&](auto& sink) { PutDocument(sink, tree, large); }, out);
+}
+
+[[nodiscard]] HRESULT WriteXmlLine(const wptree& tree, const LargeTexts& large, VARIANT* out) {
+  if (!out) return E_POINTER;
+  VariantClear(out);
+  Utf8Count count;
+  PutDocument(count, tree, large);
+  if (count.bytes >= std::numeric_limits<ULONG>::max()) return E_INVALIDARG;
+  SAFEARRAY* array = nullptr;
+  BYTE* p = nullptr;
+  const HRESULT hr = NewAccessedBytes(count.bytes + 1, &array, &p);
+  if (FAILED(hr)) return hr;
+  Utf8Put put{reinterpret_cast<char*>(p)};
+  PutDocument(put, tree, large);
+  *put.p = '\n';
+  SafeArrayUnaccessData(array);
+  out->vt = VT_ARRAY | VT_UI1;
+  out->parray = array;
+  return S_OK;
 }
 
 [[nodiscard]] HRESULT WriteStoredXmlPieces(const std::vector<std::string_view>& pieces, VARIANT* out) {

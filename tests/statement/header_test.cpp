@@ -513,6 +513,13 @@ TEST_F(HeaderTest, ImportThenExportThroughTheObjects) {
   const std::string generated = (dir_ / "generated.xml").string();
   EXPECT_EQ(S_OK, h.Api()->GenerujPlik(CComBSTR(_com_util::FromUtf8(generated).c_str())));
   EXPECT_EQ(stmt_test::ReadFile(exported), stmt_test::ReadFile(generated));
+  // And the bytes a signer is given are those of the file.
+  _variant_t bytes;
+  ASSERT_EQ(S_OK, static_cast<ISprawozdanieFinDane*>(h.get())->GenerujDane(&bytes));
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(S_OK, ReadByteArrayVariant(&bytes, &data, &size));
+  EXPECT_EQ(stmt_test::ReadFile(exported), std::string(reinterpret_cast<const char*>(data), size));
 }
 
 TEST_F(HeaderTest, BadImportsChangeNothing) {
