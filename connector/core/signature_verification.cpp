@@ -449,15 +449,30 @@ bool ReferencesAsMade(xmlNodePtr signature) {
   return document && properties;
 }
 
-// The listing of the bytes this process signed last, for the read of them that follows.
+// The listing of the bytes this process signed or validated last, for the read of them that follows: the
+// bytes themselves when they are its own (signed here), otherwise their SHA-256 (a copy of bytes validated
+// would hold a statement's megabytes once more).
 struct KeptListing {
-  std::string bytes;
+  std::string bytes, digest;
   std::string authoritiesFile;
   bool required = false;
   std::vector<SignatureDetails> signatures;
 };
 std::mutex keptMutex;
 std::optional<KeptListing> kept;
+
+// The SHA-256 of bytes; "" when it cannot be made.
+std::string Sha256(std::string_view bytes) {
+  unsigned char value[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), value, &length, EVP_sha256(), nullptr) != 1) return std::string();
+  return std::string(reinterpret_cast<const char*>(value), length);
+}
+
+void Keep(KeptListing listing) {
+  const std::lock_guard<std::mutex> lock(keptMutex);
+  kept = std::move(listing);
+}
 
 // The kept listing, taken (whatever the bytes) when it is of these bytes read under this trust.
 bool TakeKeptListing(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails>* signatures) {
@@ -467,7 +482,7 @@ bool TakeKeptListing(std::string_view bytes, const SignerTrust& trust, std::vect
     listing.swap(kept);
   }
   if (!listing || listing->authoritiesFile != trust.authoritiesFile || listing->required != trust.required ||
-      listing->bytes != bytes)
+      (listing->digest.empty() ? listing->bytes != bytes : Sha256(bytes) != listing->digest))
     return false;
   *signatures = std::move(listing->signatures);
   return true;
@@ -579,9 +594,7 @@ bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<Sign
 }
 
 void KeepListing(std::string bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures) {
-  KeptListing listing{std::move(bytes), trust.authoritiesFile, trust.required, std::move(signatures)};
-  const std::lock_guard<std::mutex> lock(keptMutex);
-  kept = std::move(listing);
+  Keep(KeptListing{std::move(bytes), std::string(), trust.authoritiesFile, trust.required, std::move(signatures)});
 }
 
 void ForgetKeptListing() {
@@ -633,15 +646,23 @@ bool ValidateSignedFile(const std::string& signedPath, const std::string& unsign
 bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsignedBytes, const SignerTrust& trust,
                          std::vector<SignatureDetails>* signatures, std::string* error) {
   ClearXmlSecFailure();
-  TreePtr signedTree = ParseBytes(reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size(),
-                                  "Plik podpisany", error);
-  return signedTree && ValidateSignedTree(
-                           signedTree,
-                           [&](std::string* why) {
-                             return ParseBytes(reinterpret_cast<const unsigned char*>(unsignedBytes.data()),
-                                               unsignedBytes.size(), "Plik e-Sprawozdania", why);
-                           },
-                           trust, signatures, error);
+  ForgetKeptListing();
+  bool valid = false;
+  {
+    TreePtr signedTree = ParseBytes(reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size(),
+                                    "Plik podpisany", error);
+    valid = signedTree && ValidateSignedTree(
+                              signedTree,
+                              [&](std::string* why) {
+                                return ParseBytes(reinterpret_cast<const unsigned char*>(unsignedBytes.data()),
+                                                  unsignedBytes.size(), "Plik e-Sprawozdania", why);
+                              },
+                              trust, signatures, error);
+  }
+  // Every signature held, so each is listed as it was checked.
+  if (std::string digest; valid && !(digest = Sha256(signedBytes)).empty())
+    Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures});
+  return valid;
 }
 
 }  // namespace esf::connector

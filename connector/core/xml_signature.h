@@ -72,7 +72,8 @@ bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vect
 // (namespaces, names, attributes and text; prefixes, layout between elements and schema locations aside).
 bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, const SignerTrust& trust,
                         std::vector<SignatureDetails>* signatures, std::string* error);
-// The same with both held in memory.
+// The same with both held in memory. When it holds, the listing of the signed bytes (every signature as
+// checked) is kept for the ReadSignaturesOf of them that follows.
 bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsignedBytes, const SignerTrust& trust,
                          std::vector<SignatureDetails>* signatures, std::string* error);
 

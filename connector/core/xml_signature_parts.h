@@ -74,7 +74,7 @@ std::string Serialise(xmlDocPtr doc, size_t sizeHint = 0);
 // over it, so they are not digested again). False when the document is not such: then only a read can tell.
 bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures);
 // A listing of bytes, kept for the next ReadSignaturesOf in this process, which takes it when given these
-// very bytes under the same trust; a new signing forgets it.
+// very bytes under the same trust; a new signing or validation forgets it.
 void KeepListing(std::string bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures);
 void ForgetKeptListing();
 

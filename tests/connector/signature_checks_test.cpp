@@ -596,10 +596,10 @@ TEST_F(ConnectorTest, ListsEachSignatureWithTheVerdictOfTheWholeCheck) {
   EXPECT_EQ(log->Last(), "Podpis Podpis-1 (Anna Nowak) " + listed[0].problem);
 }
 
-// Signing bytes lists the new signature as it ends, for the listing of the signed bytes that follows; that
-// listing says what a fresh read of the same bytes says, whoever is trusted, and bytes changed after
-// signing are read afresh.
-TEST_F(ConnectorTest, TheListingAfterSigningIsThatOfAFreshRead) {
+// Signing bytes lists the new signature as it ends, and a validation of signed bytes that held lists them,
+// for the listing of those bytes that follows; that listing says what a fresh read of the same bytes says,
+// whoever is trusted, and bytes changed after signing are read afresh, also after a failed validation.
+TEST_F(ConnectorTest, TheListingAfterSigningOrAValidationIsThatOfAFreshRead) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const auto listing = [&](IEsfSignedData* data, const _variant_t& bytes) {
     SAFEARRAY* array = nullptr;
@@ -646,6 +646,10 @@ TEST_F(ConnectorTest, TheListingAfterSigningIsThatOfAFreshRead) {
     EXPECT_EQ(afterSigning[0].problem, "");
     CComPtr<IEsfConnector> fresh = Connector();
     same(afterSigning, listing(CComQIPtr<IEsfSignedData>(fresh), stored));
+    _variant_t statementBytes;
+    ASSERT_EQ(MakeByteArrayVariant(text.data(), text.size(), &statementBytes), S_OK);
+    ASSERT_EQ(data->ValidateSignedData(stored, statementBytes), S_OK) << log->Last();
+    same(listing(data, stored), listing(CComQIPtr<IEsfSignedData>(fresh), stored));
 
     // Changed after signing: the listing is that of the changed bytes.
     _variant_t resigned;
@@ -662,6 +666,11 @@ TEST_F(ConnectorTest, TheListingAfterSigningIsThatOfAFreshRead) {
     ASSERT_EQ(afterChange.size(), 1u);
     EXPECT_FALSE(afterChange[0].trusted);
     EXPECT_EQ(afterChange[0].problem, "jest nieprawidłowy: podpisane dane zostały zmienione.");
+    // After a validation that held of other bytes, and after one of these that failed.
+    ASSERT_EQ(data->ValidateSignedData(resigned, statementBytes), S_OK) << log->Last();
+    same(listing(data, changedBytes), afterChange);
+    EXPECT_EQ(data->ValidateSignedData(changedBytes, statementBytes), NTE_BAD_SIGNATURE);
+    same(listing(data, changedBytes), afterChange);
   }
 }
 
