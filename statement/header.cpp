@@ -279,51 +279,36 @@ HRESULT CCoSprawozdanieFinHeader::OnRecordsWritten() {
 }
 
 // ---- ISprawozdanieFinHeader ----------------------------------------------------------------------
-namespace {
-
-// The document of a header's row, written by build(row, elements, readPart): from its stored element rows,
-// each part read from its pieces when the document takes it and then held once, as text; without them
-// (null), from the object's own rows and the parts they hold.
-template <class Build>
-[[nodiscard]] HRESULT BuildOf(_Recordset* row, _Recordset* stored, _Recordset* own, _Connection* connection,
-                              const wchar_t* keyColumn, Build build) {
-  if (!stored) return own ? build(row, own, nullptr) : E_POINTER;
-  return build(row, stored, [&](_Recordset* rows, std::string& text) -> HRESULT {
-    long key = 0;
-    const HRESULT hr = RowFields::GetLong(rows, keyColumn, key);
-    if (FAILED(hr)) return hr;
-    return ReadStoredXml(connection, key, text);
-  });
-}
-
-}  // namespace
-
-HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header,
-                                           std::string& xml) {
+HRESULT CCoSprawozdanieFinHeader::BuildDocument(CCoSprawozdanieFinHeader* header, const DocumentWriter& build) {
   if (!header) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
     _RecordsetPtr row = header->GetRecordset(0);
     if (!row) return E_POINTER;
     _RecordsetPtr stored = header->StoredElementRows();
-    return BuildOf(row, stored, stored ? nullptr : header->GetRecordset(1), header->HostConnection(),
-                   kSets[1].szKeyColumn,
-                   [&](_Recordset* r, _Recordset* elements, const StatementXml::PartReader& readPart) {
-                     return StatementXml::BuildXml(approvalDate, r, elements, xml, nullptr, readPart);
-                   });
+    if (!stored) {
+      _RecordsetPtr elements = header->GetRecordset(1);
+      return elements ? build(row, elements, nullptr) : E_POINTER;
+    }
+    const _ConnectionPtr connection = header->HostConnection();
+    return build(row, stored, [&](_Recordset* rows, std::string& text) -> HRESULT {
+      long key = 0;
+      const HRESULT hr = RowFields::GetLong(rows, kSets[1].szKeyColumn, key);
+      if (FAILED(hr)) return hr;
+      return ReadStoredXml(connection, key, text);
+    });
+  });
+}
+
+HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header,
+                                           std::string& xml) {
+  return BuildDocument(header, [&](_Recordset* row, _Recordset* elements, const PartReader& readPart) {
+    return StatementXml::BuildXml(approvalDate, row, elements, xml, nullptr, readPart);
   });
 }
 
 HRESULT CCoSprawozdanieFinHeader::BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header, VARIANT* bytes) {
-  if (!header) return E_POINTER;
-  return VktComCall([&]() -> HRESULT {
-    _RecordsetPtr row = header->GetRecordset(0);
-    if (!row) return E_POINTER;
-    _RecordsetPtr stored = header->StoredElementRows();
-    return BuildOf(row, stored, stored ? nullptr : header->GetRecordset(1), header->HostConnection(),
-                   kSets[1].szKeyColumn,
-                   [&](_Recordset* r, _Recordset* elements, const StatementXml::PartReader& readPart) {
-                     return StatementXml::BuildXmlLine(approvalDate, r, elements, bytes, nullptr, readPart);
-                   });
+  return BuildDocument(header, [&](_Recordset* row, _Recordset* elements, const PartReader& readPart) {
+    return StatementXml::BuildXmlLine(approvalDate, row, elements, bytes, nullptr, readPart);
   });
 }
 

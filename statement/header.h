@@ -6,6 +6,7 @@
 // deleted, and duplicates itself.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "framework/module/resource_ids.h"
@@ -151,6 +152,12 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // is open), else the host instance's.
   _ConnectionPtr HostConnection();
   _RecordsetPtr StoredElementRows();
+  // The document of the header's row, written by build(row, elements, readPart): from the statement's
+  // stored element rows, each part read from its pieces when the document takes it and then held once, as
+  // text; when the object holds its rows, from them and the parts they hold (readPart null).
+  using PartReader = std::function<HRESULT(_Recordset* elements, std::string& text)>;
+  using DocumentWriter = std::function<HRESULT(_Recordset* row, _Recordset* elements, const PartReader& readPart)>;
+  [[nodiscard]] static HRESULT BuildDocument(CCoSprawozdanieFinHeader* header, const DocumentWriter& build);
   // The columns of the element rows that meet the condition on one bound value, by key.
   _RecordsetPtr ElementRows(const std::wstring& columns, const std::wstring& condition, LONG value);
   // Filed with KRS, the statement's introduction must carry the KRS number its window asks for: false
