@@ -23,6 +23,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "connector/core/package.h"
 #include "connector/core/signature_filter.h"
 #include "connector/core/signature_rules.h"
 #include "connector/core/xml_meaning.h"
@@ -461,14 +462,6 @@ struct KeptListing {
 std::mutex keptMutex;
 std::optional<KeptListing> kept;
 
-// The SHA-256 of bytes; "" when it cannot be made.
-std::string Sha256(std::string_view bytes) {
-  unsigned char value[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), value, &length, EVP_sha256(), nullptr) != 1) return std::string();
-  return std::string(reinterpret_cast<const char*>(value), length);
-}
-
 void Keep(KeptListing listing) {
   const std::lock_guard<std::mutex> lock(keptMutex);
   kept = std::move(listing);
@@ -482,7 +475,7 @@ bool TakeKeptListing(std::string_view bytes, const SignerTrust& trust, std::vect
     listing.swap(kept);
   }
   if (!listing || listing->authoritiesFile != trust.authoritiesFile || listing->required != trust.required ||
-      (listing->digest.empty() ? listing->bytes != bytes : Sha256(bytes) != listing->digest))
+      (listing->digest.empty() ? listing->bytes != bytes : Sha256Hex(bytes) != listing->digest))
     return false;
   *signatures = std::move(listing->signatures);
   return true;
@@ -647,20 +640,17 @@ bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsigned
                          std::vector<SignatureDetails>* signatures, std::string* error) {
   ClearXmlSecFailure();
   ForgetKeptListing();
-  bool valid = false;
-  {
-    TreePtr signedTree = ParseBytes(reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size(),
-                                    "Plik podpisany", error);
-    valid = signedTree && ValidateSignedTree(
-                              signedTree,
-                              [&](std::string* why) {
-                                return ParseBytes(reinterpret_cast<const unsigned char*>(unsignedBytes.data()),
-                                                  unsignedBytes.size(), "Plik e-Sprawozdania", why);
-                              },
-                              trust, signatures, error);
-  }
+  TreePtr signedTree = ParseBytes(reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size(),
+                                  "Plik podpisany", error);
+  const bool valid = signedTree && ValidateSignedTree(
+                                       signedTree,
+                                       [&](std::string* why) {
+                                         return ParseBytes(reinterpret_cast<const unsigned char*>(unsignedBytes.data()),
+                                                           unsignedBytes.size(), "Plik e-Sprawozdania", why);
+                                       },
+                                       trust, signatures, error);
   // Every signature held, so each is listed as it was checked.
-  if (std::string digest; valid && !(digest = Sha256(signedBytes)).empty())
+  if (std::string digest; valid && !(digest = Sha256Hex(signedBytes)).empty())
     Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures});
   return valid;
 }

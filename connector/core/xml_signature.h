@@ -50,8 +50,8 @@ std::string SignatureLabel(const SignatureDetails& details, size_t index);
 bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
 // SignXmlFile of a document held in memory: read is called once the signature is made (bytes are not read
 // after it, and may go), and write is given the signed document's bytes once its tree is let go; false from
-// write fails the signing. With trust, the signature of a document that held none is listed from the
-// written bytes for the ReadSignaturesOf of them that follows, without xmlsec checking it all again.
+// write fails the signing. With trust, the signature of a document that held none is listed from the tree
+// just signed, for the ReadSignaturesOf of the written bytes that follows, without xmlsec checking it all again.
 bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
                   const std::function<bool(std::string_view)>& write, const KeyPair& pair, DATE signingTime,
                   std::string* error, const SignerTrust* trust = nullptr);
