@@ -291,7 +291,6 @@ struct DocumentBuild {
   std::vector<std::pair<std::wstring, std::wstring>> rootNamespaces;
   std::list<std::string> partTexts;  // the parts' texts; their long texts stay there until written
   LargeTexts large;
-  size_t sizeHint = 0;
 
   std::wstring Name(const std::wstring& n) const { return ReplacePrefixes(prefixes, n); }
 };
@@ -522,7 +521,6 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
     }
     if (FAILED(hr)) return hr;
     if (stored.empty()) continue;
-    b.sizeHint += stored.size();
     b.partTexts.push_back(std::move(stored));
     hr = MergePart(b, partName);
     if (FAILED(hr)) return hr;
@@ -563,7 +561,7 @@ namespace {
 [[nodiscard]] HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
                                std::string* errorText, const PartReader& readPart) {
   return Build(approvalDate, header, elements, errorText, readPart, [&](const DocumentBuild& b) {
-    WriteXml(b.out, b.large, xml, b.sizeHint);
+    WriteXml(b.out, b.large, xml);
     return S_OK;
   });
 }

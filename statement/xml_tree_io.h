@@ -66,15 +66,13 @@ class ParsedXml {
 };
 
 // Writes the tree as an XML document declared "utf-8", without layout whitespace: as UTF-8 into out
-// (sizeHint reserves room for it), or in the stored form of a part (stored_xml.h) as a byte array.
-void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out, size_t sizeHint);
+// (measured first, then written), or in the stored form of a part (stored_xml.h) as a byte array.
+void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out);
 // E_INVALIDARG when the text is longer than the stored form's count allows.
 [[nodiscard]] HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out);
 // The UTF-8 text in a byte array, its last line ended as a file's is: measured first, then written straight
 // into the array (a document runs to tens of megabytes). E_INVALIDARG when an array cannot hold it.
 [[nodiscard]] HRESULT WriteXmlLine(const wptree& tree, const LargeTexts& large, VARIANT* out);
-// Roughly the length of the tree written out, to reserve its text at once.
-size_t WrittenSize(const wptree& tree, const LargeTexts& large);
 
 // A stored part's UTF-8 text as it can go into a document unparsed: its root element's start tag without the
 // namespace declarations, which are answered apart, and the rest of the element through its end tag; the

@@ -16,29 +16,7 @@ namespace {
 
 // Where the writers put what they write: wide pieces (names, texts of the tree) and UTF-8 runs (long texts).
 // Wide text becomes UTF-8 as the platform converts it everywhere (a character no encoding carries becomes
-// U+FFFD).
-struct Utf8Out {
-  std::string& out;
-  void Wide(const wchar_t* p, size_t n) {
-    uint32_t all = 0;
-    for (size_t i = 0; i < n; ++i) all |= uint32_t(p[i]);
-    if (all < 0x80) {
-      const size_t at = out.size();
-      out.resize(at + n);
-      for (size_t i = 0; i < n; ++i) out[at + i] = char(p[i]);
-      return;
-    }
-    for (const wchar_t* end = p + n; p < end; ++p) {
-      if (uint32_t(*p) < 0x80)
-        out += char(*p);
-      else
-        _com_util::AppendUtf8(out, *p);
-    }
-  }
-  void Utf8(const char* p, size_t n) { out.append(p, n); }
-};
-
-// Counts the UTF-8 bytes of what Utf8Out writes.
+// U+FFFD): its bytes counted first, then written.
 struct Utf8Count {
   size_t bytes = 0;
   void Wide(const wchar_t* p, size_t n) {
@@ -48,7 +26,7 @@ struct Utf8Count {
   void Utf8(const char*, size_t n) { bytes += n; }
 };
 
-// Writes what Utf8Out writes at p (room counted by Utf8Count).
+// Writes them at p (room counted by Utf8Count).
 struct Utf8Put {
   char* p;
   void Wide(const wchar_t* s, size_t n) {
@@ -375,19 +353,12 @@ void PutDocument(Out& out, const wptree& tree, const LargeTexts& large) {
 
 }  // namespace
 
-size_t WrittenSize(const wptree& tree, const LargeTexts& large) {
-  const std::string_view* text = LargeText(tree.data(), large);
-  const size_t size = text ? text->size() : tree.data().size();
-  size_t n = size + size / 16;
-  for (const auto& child : tree) n += 2 * child.first.size() + 8 + WrittenSize(child.second, large);
-  return n;
-}
-
-void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out, size_t sizeHint) {
-  out.clear();
-  out.reserve(sizeHint + 4096);
-  Utf8Out sink{out};
-  PutDocument(sink, tree, large);
+void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out) {
+  Utf8Count count;
+  PutDocument(count, tree, large);
+  out.assign(count.bytes, '\0');
+  Utf8Put put{out.data()};
+  PutDocument(put, tree, large);
 }
 
 namespace {

@@ -36,7 +36,7 @@ std::wstring ElementXml(const XmlDefSprawozdanie& def, int32_t typeIndex) {
   wptree& root = element.add_child(wptree::path_type(name, L'\x1'), *part);
   AddNamespaceDeclarations(root, def.Prefiksy(), prefixes);
   std::string xml;
-  (void)WriteXml(element, {}, xml, 0);
+  (void)WriteXml(element, {}, xml);
   return _com_util::FromUtf8(xml);
 }
 

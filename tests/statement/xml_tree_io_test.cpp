@@ -60,7 +60,7 @@ TEST(XmlTreeIo, LongTextsAreWrittenFromWhereTheyWereParsed) {
       "</t><u>\x01"
       "0</u><s>krótki</s></r>";
   std::string written;
-  (void)WriteXml(tree, large, written, WrittenSize(tree, large));
+  (void)WriteXml(tree, large, written);
   EXPECT_EQ(expected, written);
 
   _variant_t stored;
@@ -103,7 +103,7 @@ TEST(XmlTreeIo, LineBreaksAndAttributeValuesAreReadAsAnXmlReaderReadsThem) {
     EXPECT_EQ(c.t, tree.get<std::wstring>(L"r.t"));
     EXPECT_EQ(c.a, tree.get<std::wstring>(L"r.t.<xmlattr>.a"));
     std::string written;
-    WriteXml(tree, large, written, 0);
+    WriteXml(tree, large, written);
     EXPECT_EQ(std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + c.written, written);
   }
 }
@@ -157,7 +157,7 @@ TEST(XmlTreeIo, StripSignaturesDropsSignaturesAndLayoutBlanks) {
   std::set<std::wstring> used;
   StripSignatures(element, scope, used);
   std::string written;
-  (void)WriteXml(tree, {}, written, 0);
+  (void)WriteXml(tree, {}, written);
   EXPECT_EQ(
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<p:A xmlns:p=\"urn:p\"><p:B><p:C>&#32;</p:C></p:B><p:D>\n    \n  "
       "</p:D><p:Signature><p:E>1</p:E></p:Signature></p:A>",
