@@ -34,7 +34,7 @@ std::string WithDescription(const std::string& reason, const std::string& descri
 }
 
 // The gateway's address without a trailing slash; false with a reason when it is not set or not https.
-bool GatewayAddress(std::string* address, std::string* error) {
+[[nodiscard]] bool GatewayAddress(std::string* address, std::string* error) {
   *address = Setting(kGatewayUrl);
   if (address->empty()) {
     *error = "Nie wskazano adresu bramki (ustawienie GatewayUrl).";

@@ -59,7 +59,7 @@ struct Options {
 }  // namespace
 
 // The entry that libconnector loads (transport_loader.cpp), in libconnectorhttp.so with libcurl behind it.
-extern "C" __attribute__((visibility("default"))) bool EsfConnectorHttpsRequest(
+extern "C" [[nodiscard]] __attribute__((visibility("default"))) bool EsfConnectorHttpsRequest(
     const std::string& url, const std::string* body, const std::string& contentType, const std::string& caFile,
     const std::function<void(double)>& progress, HttpsResponse* response, std::string* error) {
   static std::once_flag once;

@@ -14,8 +14,8 @@ struct HttpsResponse {
 
 // Sends body with POST (null: GET) to url, which must be https. caFile, when not empty, replaces the system's
 // authorities. progress gets the share sent or received, 0 to 1. False with a reason when no answer came.
-bool HttpsRequest(const std::string& url, const std::string* body, const std::string& contentType,
-                  const std::string& caFile, const std::function<void(double)>& progress, HttpsResponse* response,
-                  std::string* error);
+[[nodiscard]] bool HttpsRequest(const std::string& url, const std::string* body, const std::string& contentType,
+                                const std::string& caFile, const std::function<void(double)>& progress,
+                                HttpsResponse* response, std::string* error);
 
 }  // namespace esf::connector

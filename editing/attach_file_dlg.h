@@ -72,4 +72,4 @@ void StoreAttachment(_Recordset* row, const CAttachFileDlg& dialog, bool adding)
 // proposed name is the stored name's last part, made usable as a file name) and writes the content
 // there. Tells the person when the attachment has no file or the file could not be written; true when
 // the file was written.
-bool SaveAttachmentAs(HWND anchor, _Recordset* row);
+[[nodiscard]] bool SaveAttachmentAs(HWND anchor, _Recordset* row);

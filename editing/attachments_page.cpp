@@ -100,7 +100,8 @@ void CDodatkoweZalacznikiPage::OnSaveAsLink(NMHDR*, LRESULT* result) {
   *result = 0;
   try {
     LONG id = 0;
-    if (_RecordsetPtr row = CurrentRow(id)) SaveAttachmentAs(::GetDlgItem(m_hWnd, ESF_CTRL_ATTACH_SAVE_AS), row);
+    // The save tells the person itself what it could not write, or that there was nothing to write.
+    if (_RecordsetPtr row = CurrentRow(id)) (void)SaveAttachmentAs(::GetDlgItem(m_hWnd, ESF_CTRL_ATTACH_SAVE_AS), row);
   } catch (const _com_error& e) {
     ReportFailure(e);
   }

@@ -192,7 +192,8 @@ bool CEsfXmlDialogAdapter::SaveXml(EsfFieldErrors& errors, std::wstring& text) {
   }
   try {
     Items items;
-    SaveNode(0, std::wstring(), items, errors);
+    // The root writes nothing of its own when every field is empty: its items are the document all the same.
+    (void)SaveNode(0, std::wstring(), items, errors);
     wptree out;
     for (auto& item : items) {
       if (!namespaces_.empty()) AddNamespaceDeclarations(item.second, namespaces_, docPrefixes_);

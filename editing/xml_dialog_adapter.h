@@ -61,7 +61,7 @@ class CEsfXmlDialogAdapter {
   // Rebuilds the element's XML into text and appends the problems to errors. False (text unchanged)
   // without dialog or element type, for a damaged element, or on a data-layer error; LastError then
   // holds the HRESULT and its text for the user.
-  bool SaveXml(EsfFieldErrors& errors, std::wstring& text);
+  [[nodiscard]] bool SaveXml(EsfFieldErrors& errors, std::wstring& text);
 
   // An empty tree handler for the position grid page, or null.
   std::unique_ptr<CRecordsetHandler> CreateGridHandler();
@@ -100,27 +100,28 @@ class CEsfXmlDialogAdapter {
   void BuildSourceRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId, const XmlDefPozycja& position);
 
   // ---- saving ----
-  bool SaveNode(size_t index, const std::wstring& parentPath, Items& items, EsfFieldErrors& errors);
-  bool WriteByKind(const XmlDef& node, const std::wstring& name, const std::wstring& path, bool switchedOn,
-                   Items& items, EsfFieldErrors& errors);
-  bool WriteUnshown(const XmlDef& node, const std::wstring& name, const std::wstring& path, Items& items);
-  bool WriteDictionary(const XmlDef& node, const std::wstring& name, Items& items);
-  bool WritePkd(const XmlDef& node, const std::wstring& name, Items& items);
-  bool WriteItems(const XmlDef& node, const std::wstring& name, Items& items, EsfFieldErrors& errors);
+  [[nodiscard]] bool SaveNode(size_t index, const std::wstring& parentPath, Items& items, EsfFieldErrors& errors);
+  [[nodiscard]] bool WriteByKind(const XmlDef& node, const std::wstring& name, const std::wstring& path,
+                                 bool switchedOn, Items& items, EsfFieldErrors& errors);
+  [[nodiscard]] bool WriteUnshown(const XmlDef& node, const std::wstring& name, const std::wstring& path, Items& items);
+  [[nodiscard]] bool WriteDictionary(const XmlDef& node, const std::wstring& name, Items& items);
+  [[nodiscard]] bool WritePkd(const XmlDef& node, const std::wstring& name, Items& items);
+  [[nodiscard]] bool WriteItems(const XmlDef& node, const std::wstring& name, Items& items, EsfFieldErrors& errors);
   // The long text of a list cell (column of the node's column set, in the row of fields) as the elements
   // of its pieces under element; false when the cell is empty.
-  bool WriteLongCell(const XmlDef& node, Fields* fields, size_t column, wptree& element, EsfFieldErrors& errors);
-  bool WriteLongText(const XmlDef& node, const std::wstring& name, const std::wstring& path, Items& items,
-                     EsfFieldErrors& errors);
+  [[nodiscard]] bool WriteLongCell(const XmlDef& node, Fields* fields, size_t column, wptree& element,
+                                   EsfFieldErrors& errors);
+  [[nodiscard]] bool WriteLongText(const XmlDef& node, const std::wstring& name, const std::wstring& path, Items& items,
+                                   EsfFieldErrors& errors);
   // A typed value that cannot be stored: the problem said at the node's field, its stored element kept.
   bool Refuse(const XmlDef& node, const std::wstring& name, const std::wstring& path, const std::string& why,
               Items& items, EsfFieldErrors& errors);
-  bool SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name, Items& items,
-                      EsfFieldErrors& errors, bool* present = nullptr);
-  bool SaveAmountChildren(const XmlDefTabela& table, int32_t depth, const XmlDefPozycja& parent, _Recordset* rows,
-                          wptree& target, EsfFieldErrors& errors);
-  bool SaveAmountRow(const XmlDefTabela& table, const XmlDefPozycja& position, int32_t depth, _Recordset* rows,
-                     Items& items, EsfFieldErrors& errors);
+  [[nodiscard]] bool SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name, Items& items,
+                                    EsfFieldErrors& errors, bool* present = nullptr);
+  [[nodiscard]] bool SaveAmountChildren(const XmlDefTabela& table, int32_t depth, const XmlDefPozycja& parent,
+                                        _Recordset* rows, wptree& target, EsfFieldErrors& errors);
+  [[nodiscard]] bool SaveAmountRow(const XmlDefTabela& table, const XmlDefPozycja& position, int32_t depth,
+                                   _Recordset* rows, Items& items, EsfFieldErrors& errors);
 
   // The steps of a definition name or path with the document's prefixes (kept per definition string:
   // the tables are constant, and a page of a thousand rows asks for the same few paths again and again).

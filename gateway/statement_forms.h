@@ -10,7 +10,7 @@ namespace esf::gateway {
 // the reason when it satisfies none. formCode, when given, is then the form code of that form, the one its
 // schemas fix. The statement is checked as it is read, without a tree, each form's validation ending at its
 // first error; with signedStatement, its XML-DSig signatures are left out as they are read.
-bool CheckPublishedForm(const std::string& statement, std::string* formCode, std::string* error,
-                        bool signedStatement = false);
+[[nodiscard]] bool CheckPublishedForm(const std::string& statement, std::string* formCode, std::string* error,
+                                      bool signedStatement = false);
 
 }  // namespace esf::gateway

@@ -44,8 +44,8 @@ std::string EsfCommandHelp(const std::string& command);
 
 // Opens the host database: the one given by --db, else the per-user one. False, with the reason written to
 // err (and the command that makes a missing one), when there is none or it does not open.
-bool EsfOpenDatabase(bool databaseGiven, const std::string& database, std::unique_ptr<esf::host::HostDatabase>* db,
-                     std::ostream& err);
+[[nodiscard]] bool EsfOpenDatabase(bool databaseGiven, const std::string& database,
+                                   std::unique_ptr<esf::host::HostDatabase>* db, std::ostream& err);
 
 // Why a class of the module cannot be created when the registry does not know it, with the command that
 // registers it in the registry this command uses.
@@ -54,7 +54,7 @@ std::string EsfNotRegistered();
 std::string EsfRegisterCommand(const std::string& module = "");
 
 // Exactly YYYY-MM-DD of a day that exists.
-bool EsfParseDay(const std::string& text);
+[[nodiscard]] bool EsfParseDay(const std::string& text);
 
 // The usage text of every command.
 std::string EsfUsage();

@@ -113,7 +113,7 @@ void WriteRows(std::ostream& out, const std::string& head, _Recordset* rows) {
 
 // What object id holds, field by field in the order of the definition's pages (fields on no page last);
 // false when there is no such object.
-bool WriteObject(_Connection* cn, LONG id, std::ostream& out) {
+[[nodiscard]] bool WriteObject(_Connection* cn, LONG id, std::ostream& out) {
   using esf::host::QueryRecords;
   _RecordsetPtr object = QueryRecords(cn, L"SELECT * FROM fo_Obiekt WHERE foo_Id = ?", {_variant_t(id)});
   if (object->GetadoEOF()) return false;
@@ -163,7 +163,8 @@ bool WriteObject(_Connection* cn, LONG id, std::ostream& out) {
 // The stored state of object id, to tell whether a command changed it.
 std::string Snapshot(_Connection* cn, LONG id) {
   std::ostringstream text;
-  WriteObject(cn, id, text);
+  // No such object is a snapshot of its own, the empty one: a command that made or removed it differs from it.
+  (void)WriteObject(cn, id, text);
   return text.str();
 }
 

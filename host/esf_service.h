@@ -35,7 +35,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
 
 // Makes part `part` of the statement whose chosen parts are `chosen` the current row of the statement
 // list's part grid (the list shows the chosen parts in their order); false with the reason.
-bool EsfSelectPartRow(HWND view, LONG chosen, long part, std::string* error);
+[[nodiscard]] bool EsfSelectPartRow(HWND view, LONG chosen, long part, std::string* error);
 
 // The usage lines of the service command.
 std::string EsfServiceUsage();

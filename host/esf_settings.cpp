@@ -41,7 +41,7 @@ const Setting kSettings[] = {
 };
 
 // The path as the connector will read it later, from any folder: absolute, and of the kind asked for.
-bool CheckPath(const std::string& value, bool folder, std::string* absolute, std::string* error) {
+[[nodiscard]] bool CheckPath(const std::string& value, bool folder, std::string* absolute, std::string* error) {
   std::string path = value;
   if (path[0] != '/') {
     char cwd[PATH_MAX];
@@ -70,7 +70,7 @@ bool CheckPath(const std::string& value, bool folder, std::string* absolute, std
 
 // The authorities of a file setting are certificates in PEM form, as the connector reads them: a file of
 // anything else is refused when it is set, not at the next signing or sending.
-bool CheckCertificates(const std::string& path, std::string* error) {
+[[nodiscard]] bool CheckCertificates(const std::string& path, std::string* error) {
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && st.st_size > kMaxAuthoritiesBytes) {
     *error = path + " is larger than a file of authorities may be (16 MiB)";

@@ -253,12 +253,12 @@ struct SavedDate {
 }
 
 // False unless the stream took every byte.
-bool WriteAll(IStream* stream, const void* bytes, ULONG size) {
+[[nodiscard]] bool WriteAll(IStream* stream, const void* bytes, ULONG size) {
   ULONG written = 0;
   return SUCCEEDED(stream->Write(bytes, size, &written)) && written == size;
 }
 
-bool WriteDate(IStream* stream, const COleDateTime& date) {
+[[nodiscard]] bool WriteDate(IStream* stream, const COleDateTime& date) {
   unsigned char bytes[12] = {};
   const DATE d = date;
   const int32_t status = int32_t(date.GetStatus());

@@ -65,7 +65,7 @@ std::string HelpFolder(const std::string& helpFile) {
 }
 
 // Writes the page through a new file renamed over the old one, so a reader never sees half a page.
-bool WritePage(const std::string& path, const unsigned char* data, size_t size) {
+[[nodiscard]] bool WritePage(const std::string& path, const unsigned char* data, size_t size) {
   WholeFile file;
   int rc = file.Open(path, 0600);
   if (rc == 0) rc = file.Write(data, size);

@@ -557,8 +557,9 @@ void CSprawozdanieHelpDlg::OnMore(NMHDR* /*nm*/, LRESULT* result) {
   CWinApp* app = AfxGetApp();
   const std::string address =
       app ? app->GetProfileString("eSprawozdania", "PomocPodpis", kHelpPageDefault).str() : kHelpPageDefault;
-  // A web address only: the setting may name no file.
-  if (IsHelpPageAddress(address)) UiOpenAddress(address);
+  // A web address only: the setting may name no file. The opener refuses no other address, so its answer is
+  // known here.
+  if (IsHelpPageAddress(address)) (void)UiOpenAddress(address);
 }
 
 // ==== the import confirmation =====================================================================

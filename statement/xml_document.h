@@ -43,8 +43,8 @@ std::string ParseErrorText(IXMLDOMParseError* error, long* line, long* position)
 // invalid, or the failure to validate at all).
 // invalidLine and invalidPosition take where the schemas' problem stands. With asUtf8 the bytes are read as
 // UTF-8 whatever encoding they declare.
-bool ValidateBytes(IXMLDOMDocument2* doc, std::string_view bytes, HRESULT& validity, std::string& invalid,
-                   std::string& why, long* line = nullptr, long* position = nullptr, long* invalidLine = nullptr,
-                   long* invalidPosition = nullptr, bool asUtf8 = false);
+[[nodiscard]] bool ValidateBytes(IXMLDOMDocument2* doc, std::string_view bytes, HRESULT& validity, std::string& invalid,
+                                 std::string& why, long* line = nullptr, long* position = nullptr,
+                                 long* invalidLine = nullptr, long* invalidPosition = nullptr, bool asUtf8 = false);
 
 }  // namespace StatementXml

@@ -41,13 +41,13 @@ struct KeyPairEntry {
 using PasswordPrompt = std::function<bool(const std::string& file, bool retry, std::string* password)>;
 
 // The pairs in the folder, sorted by file name; false with a reason when the folder cannot be read.
-bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries, std::string* error);
+[[nodiscard]] bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries, std::string* error);
 // Opens the pair of one file; the password is asked (up to three times) when the key needs one.
 [[nodiscard]] bool OpenKeyPair(const std::string& folder, const std::string& file, const PasswordPrompt& prompt,
                                KeyPair* pair, std::string* error);
 // Opens the pair with the thumbprint among the folder's files.
-bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const PasswordPrompt& prompt, KeyPair* pair,
-                 std::string* error);
+[[nodiscard]] bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const PasswordPrompt& prompt,
+                               KeyPair* pair, std::string* error);
 
 // A pair the certificate chooser opened with its password: kept for the operation that follows the
 // choice in the same process, so that the password is asked once per operation. A new choice replaces

@@ -68,7 +68,7 @@ bool Add(zip_t* archive, const char* name, const std::string& bytes) {
 }
 
 // The entry's size as the archive gives it (checked against what it holds when it is read), or false.
-bool EntrySize(zip_t* archive, const std::string& name, zip_uint64_t* size, std::string* error) {
+[[nodiscard]] bool EntrySize(zip_t* archive, const std::string& name, zip_uint64_t* size, std::string* error) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat(archive, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
@@ -81,7 +81,7 @@ bool EntrySize(zip_t* archive, const std::string& name, zip_uint64_t* size, std:
 
 // An entry whose digest OpenSSL could not take: without it the package cannot be checked against its
 // manifest, nor known when it is sent twice.
-bool NoDigest(const std::string& name, std::string* error) {
+[[nodiscard]] bool NoDigest(const std::string& name, std::string* error) {
   *error = "Nie można obliczyć skrótu pliku " + name + " z paczki.";
   return false;
 }
@@ -146,8 +146,8 @@ std::string Attribute(xmlNodePtr node, const char* name) {
 
 // An entry the manifest names, read once and checked against the manifest's digest; a name the manifest
 // gave before is refused, so that no entry is read twice.
-bool CheckedEntry(zip_t* archive, xmlNodePtr node, size_t cap, std::set<std::string>* named, std::string* bytes,
-                  std::string* error) {
+[[nodiscard]] bool CheckedEntry(zip_t* archive, xmlNodePtr node, size_t cap, std::set<std::string>* named,
+                                std::string* bytes, std::string* error) {
   const std::string name = Attribute(node, "plik");
   if (!named->insert(name).second) {
     *error = "Manifest paczki wskazuje plik " + name + " więcej niż raz.";

@@ -30,7 +30,7 @@ struct Package {
   std::vector<PackageDocument> attachments;
 };
 
-bool WritePackage(const Package& package, std::string* zip, std::string* error);
+[[nodiscard]] bool WritePackage(const Package& package, std::string* zip, std::string* error);
 // Reads a package from outside: every entry named by the manifest, once, with its digest checked; a name
 // the manifest gives twice is refused, and so is an archive that inflates past kMaxPackageBytes or a
 // statement past the cap of a signed document. The attachments' bytes are kept only when asked for.

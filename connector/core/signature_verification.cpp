@@ -68,7 +68,7 @@ std::vector<size_t> FirstSigningTheSame(const std::vector<xmlNodePtr>& signature
 // refused before any of them is looked at.
 constexpr size_t kMaxSignatures = 100;
 
-bool FewEnoughSignatures(size_t count, std::string* error) {
+[[nodiscard]] bool FewEnoughSignatures(size_t count, std::string* error) {
   if (count <= kMaxSignatures) return true;
   *error = "Plik zawiera zbyt wiele podpisów (" + std::to_string(count) + "): e-Sprawozdanie może mieć najwyżej " +
            std::to_string(kMaxSignatures) + " podpisów.";
@@ -335,7 +335,7 @@ Assessment Assess(xmlNodePtr signature, const SignaturePlaces& places, X509_STOR
 }
 
 // The trusted authorities of trust (null when it names none); false with the message when they cannot be read.
-bool AuthoritiesOf(const SignerTrust& trust, X509_STORE** authorities, std::string* error) {
+[[nodiscard]] bool AuthoritiesOf(const SignerTrust& trust, X509_STORE** authorities, std::string* error) {
   *authorities = nullptr;
   return trust.authoritiesFile.empty() || (*authorities = SignerAuthorities(trust.authoritiesFile, error)) != nullptr;
 }
@@ -388,8 +388,8 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
 
 // The signatures of the document as ReadSignatures lists them, each with the verdict of the whole check:
 // its own rules and digests, and what the file holds besides it (a copy of it, an Id given twice).
-bool ListSignatures(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
-                    std::string* error) {
+[[nodiscard]] bool ListSignatures(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
+                                  std::string* error) {
   RegisterIds(doc);
   const std::vector<xmlNodePtr> all = Signatures(doc);
   if (!FewEnoughSignatures(all.size(), error)) return false;
@@ -481,7 +481,8 @@ bool TakeKeptListing(std::string_view bytes, const SignerTrust& trust, std::vect
   return true;
 }
 
-bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* details, std::string* error) {
+[[nodiscard]] bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* details,
+                              std::string* error) {
   details->clear();
   if (!EnsureXmlSec(error)) return false;
   RegisterIds(doc);
@@ -526,8 +527,10 @@ bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDe
 
 // The rest of ValidateSignedFile once the signed file is parsed; readUnsigned parses the unsigned
 // statement (null with the error when it cannot).
-bool ValidateSignedTree(const TreePtr& signedTree, const std::function<TreePtr(std::string*)>& readUnsigned,
-                        const SignerTrust& trust, std::vector<SignatureDetails>* signatures, std::string* error) {
+[[nodiscard]] bool ValidateSignedTree(const TreePtr& signedTree,
+                                      const std::function<TreePtr(std::string*)>& readUnsigned,
+                                      const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
+                                      std::string* error) {
   if (!VerifyTree(signedTree->doc, trust, signatures, error)) return false;
   TreePtr unsignedTree = readUnsigned(error);
   if (!unsignedTree) return false;

@@ -429,7 +429,7 @@ std::string FreeSignatureId(xmlDocPtr doc, int signatures) {
   }
 }
 
-bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string* error) {
+[[nodiscard]] bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string* error) {
   xmlSecTransformId method = nullptr;
   switch (EVP_PKEY_base_id(pair.key.get())) {
     case EVP_PKEY_RSA:

@@ -42,19 +42,19 @@ struct SignerTrust {
 };
 
 // Whether the file gives authorities that verification can use; false with the reason.
-bool CheckSignerAuthorities(const std::string& file, std::string* error);
+[[nodiscard]] bool CheckSignerAuthorities(const std::string& file, std::string* error);
 // How a signature is named in messages: its Id (or its number, from 1) and its signer.
 std::string SignatureLabel(const SignatureDetails& details, size_t index);
 
 // Adds one signature by the pair to the XML file at path, in place; signingTime is local time.
-bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
+[[nodiscard]] bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
 // SignXmlFile of a document held in memory: read is called once the signature is made (bytes are not read
 // after it, and may go), and write is given the signed document's bytes once its tree is let go; false from
 // write fails the signing. With trust, the signature of a document that held none is listed from the tree
 // just signed, for the ReadSignaturesOf of the written bytes that follows, without xmlsec checking it all again.
-bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
-                  const std::function<bool(std::string_view)>& write, const KeyPair& pair, DATE signingTime,
-                  std::string* error, const SignerTrust* trust = nullptr);
+[[nodiscard]] bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
+                                const std::function<bool(std::string_view)>& write, const KeyPair& pair,
+                                DATE signingTime, std::string* error, const SignerTrust* trust = nullptr);
 // The signatures of a file, in document order, each with the verdict of the whole check (whether it holds
 // and whether its signer is trusted), without stopping at the first that fails; a copy of a signature
 // (the same signed information under another Id) is listed once. A file of more signatures than a
@@ -66,16 +66,19 @@ bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
 // Verifies every signature of a document held in memory (at least one is required; a copy of one is
 // refused); signatures gets what was read of them, and statement (when given) the document less its
 // signatures.
-bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
-                     std::string* error, std::string* statement = nullptr);
+[[nodiscard]] bool VerifySignedXml(const std::string& xml, const SignerTrust& trust,
+                                   std::vector<SignatureDetails>* signatures, std::string* error,
+                                   std::string* statement = nullptr);
 // VerifySignedXml, then: the signed file without its signatures says what the unsigned one says
 // (namespaces, names, attributes and text; prefixes, layout between elements and schema locations aside).
-bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath, const SignerTrust& trust,
-                        std::vector<SignatureDetails>* signatures, std::string* error);
+[[nodiscard]] bool ValidateSignedFile(const std::string& signedPath, const std::string& unsignedPath,
+                                      const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
+                                      std::string* error);
 // The same with both held in memory. When it holds, the listing of the signed bytes (every signature as
 // checked) is kept for the ReadSignaturesOf of them that follows.
-bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsignedBytes, const SignerTrust& trust,
-                         std::vector<SignatureDetails>* signatures, std::string* error);
+[[nodiscard]] bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsignedBytes,
+                                       const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
+                                       std::string* error);
 
 // After one of the above failed in this thread: the xmlsec call that failed with xmlsec's own reason,
 // for the error information and the log beside the message; "" when the failure was not xmlsec's.

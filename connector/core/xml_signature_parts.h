@@ -23,7 +23,7 @@ constexpr char kSignedPropertiesType[] = "http://uri.etsi.org/01903#SignedProper
 constexpr char kSha256Uri[] = "http://www.w3.org/2001/04/xmlenc#sha256";
 
 // xmlsec and its OpenSSL back end, once per process.
-bool EnsureXmlSec(std::string* error);
+[[nodiscard]] bool EnsureXmlSec(std::string* error);
 
 // xmlsec's error reports go to the running thread's records instead of stderr (set once, by EnsureXmlSec).
 void CollectXmlSecErrors();

@@ -68,7 +68,7 @@ class CGridInfoImpl : public IVktGridInfoStrip {
   // has every open list refreshed. Nothing before the first row count or when the menu is off.
   void ShowInfoMenu(POINT screen);
   // Stores the setting for the logged-on user; false when it could not be stored.
-  static bool SaveInfoFlags(long flags);
+  [[nodiscard]] static bool SaveInfoFlags(long flags);
 
  protected:
   // The owner's area that the text takes (from the right edge leftward by the text's width).

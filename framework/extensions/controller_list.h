@@ -56,4 +56,4 @@ std::string ControllerListPath(REFCLSID clsid);
 // and every folder from root down to it a folder, none of them a symbolic link, each owned by root or
 // by the user the process runs as and writable by neither the group nor others. why receives the
 // reason when not ("missing" when the list does not exist).
-bool IsTrustedControllerList(const std::string& root, const std::string& path, std::string* why);
+[[nodiscard]] bool IsTrustedControllerList(const std::string& root, const std::string& path, std::string* why);

@@ -29,8 +29,8 @@ typedef _variant_t (*FlagRightGetter)(IUnknown* connection, LONG flagId);
 // The user's right to set (GetFlagSetRight) or remove (GetFlagClearRight) a flag. A flag id that is
 // not an integer and a flag without a right pass; on refusal the host's text and "\n" are appended
 // to message (once: not when message has that text already) and the check fails.
-bool CheckFlagRight(IVktInstance* instance, IUnknown* connection, const VARIANT& flagId, std::string* message,
-                    FlagRightGetter getter);
+[[nodiscard]] bool CheckFlagRight(IVktInstance* instance, IUnknown* connection, const VARIANT& flagId,
+                                  std::string* message, FlagRightGetter getter);
 
 // The default own flag of a business object being saved, inside the save's transaction and on its
 // connection (CObiektZObslugaAutoFlag::GetConnection). A new object takes the group's default flag or

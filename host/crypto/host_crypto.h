@@ -10,7 +10,7 @@ namespace esf::host::crypto {
 
 // The SHA-256 of what in holds, in lower-case hex; false when it cannot be read whole or the library
 // cannot be loaded (error says which).
-bool ContentDigest(std::istream& in, std::string* digest, std::string* error);
+[[nodiscard]] bool ContentDigest(std::istream& in, std::string* digest, std::string* error);
 
 // The number of certificates in PEM form at the start of the file at path (0: none, or no file);
 // -1 with the reason when the library cannot be loaded.

@@ -83,7 +83,7 @@ std::string DateText(DATE date) {
 }
 
 // Runs the script on a fresh file; false with the SQLite text on failure.
-bool BuildSchema(sqlite3* db, std::string* error) {
+[[nodiscard]] bool BuildSchema(sqlite3* db, std::string* error) {
   auto exec = [&](const std::string& sql) {
     char* text = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &text) == SQLITE_OK) return true;
@@ -124,7 +124,7 @@ std::wstring LastErrorText() {
 
 // Moves every part out of its element row into its pieces, byte for byte: a part is read from the row a
 // piece at a time (blob I/O), not whole; a value of another type than bytes becomes one piece as it is.
-bool MovePartsIntoPieces(sqlite3* db, std::string* error) {
+[[nodiscard]] bool MovePartsIntoPieces(sqlite3* db, std::string* error) {
   const auto failed = [&](int rc) {
     *error = rc == SQLITE_OK ? std::string("unknown error") : sqlite3_errmsg(db);
     return false;
@@ -188,7 +188,8 @@ bool MovePartsIntoPieces(sqlite3* db, std::string* error) {
 }
 
 // The steps from each older schema to the next one.
-bool UpgradeStep(sqlite3* db, int from, const std::function<bool(const char*)>& exec, std::string* error) {
+[[nodiscard]] bool UpgradeStep(sqlite3* db, int from, const std::function<bool(const char*)>& exec,
+                               std::string* error) {
   switch (from) {
     case 1:  // lock rows gained the columns that name their process
       return exec(
@@ -223,7 +224,7 @@ bool UpgradeStep(sqlite3* db, int from, const std::function<bool(const char*)>& 
 // Brings a database of an older schema to the current one in one transaction, step by step. Another
 // process may be doing the same: the version is read again under the write lock, and a failed step
 // leaves the file at the version it had.
-bool UpgradeSchema(const std::string& file, std::string* error) {
+[[nodiscard]] bool UpgradeSchema(const std::string& file, std::string* error) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     *error = db ? sqlite3_errmsg(db) : "cannot open";

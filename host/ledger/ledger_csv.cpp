@@ -51,7 +51,7 @@ void SetFromUtf8(std::wstring& to, std::string_view text) {
 }
 
 // A line split into fields; false with the reason when a quote is left open or text follows one.
-bool SplitLine(std::string_view text, std::vector<std::wstring>* fields, std::string* error) {
+[[nodiscard]] bool SplitLine(std::string_view text, std::vector<std::wstring>* fields, std::string* error) {
   size_t count = 0;
   const auto next = [&]() -> std::wstring& {
     if (count == fields->size()) fields->emplace_back();

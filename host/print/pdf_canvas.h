@@ -53,7 +53,7 @@ class PdfCanvas {
 
   // Ends the document: its pages drawn copies times, each copy numbered from 1; the PDF's bytes, or false
   // with the reason.
-  bool Finish(int copies, std::string* pdf, std::string* error);
+  [[nodiscard]] bool Finish(int copies, std::string* pdf, std::string* error);
 
  private:
   struct Impl;

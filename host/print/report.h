@@ -26,6 +26,6 @@ struct Report {
 bool HasLayout(long type);
 
 // The report as PDF bytes, its pages repeated for each copy; false with the reason.
-bool RenderReport(const Report& report, int copies, std::string* pdf, std::string* error);
+[[nodiscard]] bool RenderReport(const Report& report, int copies, std::string* pdf, std::string* error);
 
 }  // namespace esf::host::print

@@ -355,8 +355,9 @@ Layout LayoutOf(long type) {
 // The renderer's entry points, which the host's report.h functions reach once they have loaded it.
 extern "C" __attribute__((visibility("default"))) bool EsfPdfHasLayout(long type) { return LayoutOf(type) != nullptr; }
 
-extern "C" __attribute__((visibility("default"))) bool EsfPdfRenderReport(const Report* report, int copies,
-                                                                          std::string* pdf, std::string* error) {
+extern "C" [[nodiscard]] __attribute__((visibility("default"))) bool EsfPdfRenderReport(const Report* report,
+                                                                                        int copies, std::string* pdf,
+                                                                                        std::string* error) {
   const Layout layout = LayoutOf(report->type);
   if (!layout) {
     *error = "no layout for report type " + std::to_string(report->type);

@@ -502,8 +502,11 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
     if ((p.option == "--dialog" || p.option == "--dialog-file") &&
         !AddDialogScript(p.option, p.value, error, false, given))
       return false;
+  // A step file is read again here: one changed since the pass above fails the command as it would have there.
   for (const Pending& p : mine)
-    if (p.option == "--dialog" || p.option == "--dialog-file") AddDialogScript(p.option, p.value, error, true, given);
+    if ((p.option == "--dialog" || p.option == "--dialog-file") &&
+        !AddDialogScript(p.option, p.value, error, true, given))
+      return false;
   for (const Pending& p : mine) {
     int answer = 0;
     long n = 0;

@@ -95,7 +95,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
 
  private:
   // Checks the script of --dialog ID:STEPS or --dialog-file ID:FILE, and queues it when queue is set.
-  bool AddDialogScript(const std::string& option, const std::string& arg, std::string* error, bool queue, bool given);
+  [[nodiscard]] bool AddDialogScript(const std::string& option, const std::string& arg, std::string* error, bool queue,
+                                     bool given);
   // Parses the steps (their verbs into verbs, when given) into script; false with the reason.
   [[nodiscard]] static bool ParseStepList(const std::vector<std::string>& steps, DialogScript* script,
                                           std::vector<std::string>* verbs, std::string* error);

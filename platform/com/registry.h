@@ -85,7 +85,7 @@ bool RegKeyExists(HKEY root, LPCWSTR path);
 // Keeps the registry in path: loads it now (a missing file is an empty registry, created on the first
 // change). False with a message naming the file when it cannot be read or is damaged; the registry then
 // refuses every call until another storage is chosen.
-bool RegistryUseFile(const std::string& path, std::string* error);
+[[nodiscard]] bool RegistryUseFile(const std::string& path, std::string* error);
 // An empty registry in memory, kept nowhere.
 void RegistryUseMemory();
 // The file in use ("" in memory).

@@ -127,7 +127,7 @@ class LineParser {
     while (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != '\t' && s_[i_] != '\r') ++i_;
     return s_.substr(b, i_ - b);
   }
-  bool Quoted(std::wstring* out, std::string* err) {
+  [[nodiscard]] bool Quoted(std::wstring* out, std::string* err) {
     SkipSpace();
     if (i_ >= s_.size() || s_[i_] != '"') return Fail(err, "expected a quoted text");
     ++i_;
@@ -157,7 +157,7 @@ class LineParser {
   }
 
  private:
-  static bool Fail(std::string* err, const char* what) {
+  [[nodiscard]] static bool Fail(std::string* err, const char* what) {
     *err = what;
     return false;
   }
@@ -299,7 +299,7 @@ std::string Describe(const std::string& path, const std::string& what) {
   return "registry file '" + path + "': " + what;
 }
 
-bool MakeParents(const std::string& path, std::string* err) {
+[[nodiscard]] bool MakeParents(const std::string& path, std::string* err) {
   for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
     std::string dir = path.substr(0, pos);
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {

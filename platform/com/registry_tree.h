@@ -79,7 +79,7 @@ std::wstring TextOf(const Value& v);
 std::string Serialize(const Trees& t);
 [[nodiscard]] bool Parse(const std::string& text, Trees* out, std::string* err);
 // Writes the trees to the file: a temporary file beside it, flushed, then renamed over it.
-bool Save(State& s, std::string* err);
+[[nodiscard]] bool Save(State& s, std::string* err);
 [[nodiscard]] bool Load(const std::string& path, Trees* out, std::string* err);
 
 }  // namespace registry_impl

@@ -213,7 +213,7 @@ class Line {
   size_t p_ = 0;
 };
 
-bool Fail(std::string* error, int line, const std::string& why) {
+[[nodiscard]] bool Fail(std::string* error, int line, const std::string& why) {
   if (error) *error = "line " + std::to_string(line) + ": " + why;
   return false;
 }

@@ -80,7 +80,7 @@ UINT UiPopupMenu(HMENU menu, HWND owner, int x, int y);
 // Opens an http://, https:// or file:// address in the person's browser through the installed driver
 // (the desktop's opener without one); the address goes to the opener as one argument, never through a
 // shell. False, and nothing opened, for any other address.
-bool UiOpenAddress(const std::string& address);
+[[nodiscard]] bool UiOpenAddress(const std::string& address);
 // Shows a document through the installed driver (nothing without one).
 void UiShowDocument(const std::string& title, const std::string& content);
 // The modal loop of dialog, through the installed driver (cancelled without one).

@@ -382,7 +382,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
   }
 
   // Validation against the schema set; XML-DSig signatures are taken out for its duration when asked.
-  bool ValidateTree(xmlDocPtr doc, ErrorRecord* record) {
+  [[nodiscard]] bool ValidateTree(xmlDocPtr doc, ErrorRecord* record) {
     SchemaCache* cache = SchemaCacheFromUnknown(schemas_);
     if (!cache) return false;
     std::string reason;

@@ -143,7 +143,7 @@ class Document;
 // The compiled schema set of a cache (null when it does not compile); error holds the reason then.
 std::shared_ptr<CompiledSchema> GetCompiledSchema(SchemaCache* cache, std::string* error);
 // Validates doc against a compiled set: true when valid, else the first error in *error.
-bool ValidateAgainst(const CompiledSchema& schema, xmlDocPtr doc, ErrorRecord* error);
+[[nodiscard]] bool ValidateAgainst(const CompiledSchema& schema, xmlDocPtr doc, ErrorRecord* error);
 xmlSchemaPtr SchemaOf(const CompiledSchema& schema);
 SchemaCache* SchemaCacheFromUnknown(IUnknown* unknown);  // with a reference; null when foreign
 void ReleaseSchemaCache(SchemaCache* cache);

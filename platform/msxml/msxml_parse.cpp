@@ -171,7 +171,7 @@ constexpr size_t kEntityExpansionBudget = 10'000'000;
 // that reading text or evaluating XPath never expands anything again. The total replacement is
 // bounded (libxml2 stops nested amplification, not one large entity repeated many times), and an
 // entity that is not internal fails the load: its content was never read.
-bool ExpandEntityReferences(xmlDocPtr doc, std::string* error) {
+[[nodiscard]] bool ExpandEntityReferences(xmlDocPtr doc, std::string* error) {
   size_t budget = kEntityExpansionBudget;
   std::vector<xmlNodePtr> stack{doc->children};
   while (!stack.empty()) {
