@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 
 #include "platform/base/text_util.h"
 #include "tests/statement/statement_xml_fixture.h"
@@ -111,50 +112,105 @@ TEST(HostileImport, FilesThatReadOtherwiseElsewhereOrTooDeepAreRefused) {
   }
 }
 
+// The heap's live bytes and their peak, counted from every allocation and release, in each build: the resident
+// size would count what the allocator keeps for later and not what an import held at once, and the address
+// sanitizer's, which holds what is freed in its quarantine and pads each block, every byte an import ever took.
+std::atomic<long long> heapLive{0}, heapPeak{0};
+
+void Allocated(long long size) {
+  const long long now = heapLive += size;
+  for (long long peak = heapPeak.load(); now > peak && !heapPeak.compare_exchange_weak(peak, now);) {
+  }
+}
+
+}  // namespace
+
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
 
-// The heap's live bytes and their peak, counted from every allocation and release. The address sanitizer
-// holds what is freed in its quarantine, to catch its use, and pads each block: the resident size would count
-// every byte an import ever took, not what it held at once.
-std::atomic<long long> heapLive{0}, heapPeak{0};
-
-void OnMalloc(const volatile void*, size_t size) {
-  const long long now = heapLive += (long long)size;
-  for (long long peak = heapPeak.load(); now > peak && !heapPeak.compare_exchange_weak(peak, now);) {
-  }
-}
+namespace {
+void OnMalloc(const volatile void*, size_t size) { Allocated((long long)size); }
 void OnFree(const volatile void* p) { heapLive -= (long long)__sanitizer_get_allocated_size(p); }
+
+bool Counting() {
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+  return hooked;
+}
+}  // namespace
+#else
+// Without the sanitizer the program's allocator is the C library's, each of its functions replaced by one that
+// counts the block it hands out or takes back (by its usable size, known to both) and calls the library's own.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+void* Counted(void* p) {
+  if (p) Allocated((long long)malloc_usable_size(p));
+  return p;
+}
+void* Aligned(size_t alignment, size_t size) { return Counted(__libc_memalign(alignment, size)); }
+bool Counting() { return true; }
+}  // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) void* malloc(size_t size) noexcept { return Counted(__libc_malloc(size)); }
+__attribute__((visibility("default"))) void* calloc(size_t n, size_t size) noexcept {
+  return Counted(__libc_calloc(n, size));
+}
+__attribute__((visibility("default"))) void free(void* p) noexcept {
+  if (p) heapLive -= (long long)malloc_usable_size(p);
+  __libc_free(p);
+}
+__attribute__((visibility("default"))) void* realloc(void* p, size_t size) noexcept {
+  const long long before = p ? (long long)malloc_usable_size(p) : 0;
+  void* moved = __libc_realloc(p, size);
+  // A failed growth leaves the block as it was; a size of 0 frees it.
+  if (moved || size == 0) {
+    heapLive -= before;
+    Counted(moved);
+  }
+  return moved;
+}
+__attribute__((visibility("default"))) void* memalign(size_t alignment, size_t size) noexcept {
+  return Aligned(alignment, size);
+}
+__attribute__((visibility("default"))) void* aligned_alloc(size_t alignment, size_t size) noexcept {
+  return Aligned(alignment, size);
+}
+__attribute__((visibility("default"))) int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* p = Aligned(alignment, size);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+__attribute__((visibility("default"))) void* valloc(size_t size) noexcept {
+  return Aligned(size_t(getpagesize()), size);
+}
+__attribute__((visibility("default"))) void* pvalloc(size_t size) noexcept {
+  const size_t page = size_t(getpagesize());
+  return Aligned(page, (size + page - 1) / page * page);
+}
+}
+#endif
+
+namespace {
 
 // The peak from here on is measured against the heap's live bytes now.
 long long StartPeak() {
-  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-  EXPECT_TRUE(hooked);
+  EXPECT_TRUE(Counting());
   const long long start = heapLive.load();
   heapPeak = start;
   return start;
 }
 long PeakKiB(long long start) { return long((heapPeak.load() - start) / 1024); }
-#else
-// A field of this process's memory in KiB ("VmRSS:", "VmHWM:").
-long MemoryKiB(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
-  return 0;
-}
-
-// The peak from here on: the heap gives back what it holds free, not to be reused unseen, and the kernel
-// sets the peak back to what the process holds now.
-long long StartPeak() {
-  malloc_trim(0);
-  EXPECT_TRUE(static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"));
-  return MemoryKiB("VmRSS:");
-}
-long PeakKiB(long long start) { return long(MemoryKiB("VmHWM:") - start); }
-#endif
 
 double ThreadSeconds() {
   timespec t{};
