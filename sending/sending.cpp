@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <fstream>
 #include <functional>
@@ -106,12 +107,41 @@ HRESULT CCoSprawozdanieWysylka::OnRecordsWritten() {
     // withdrawn (or deleted, or approved anew) since it was read: a signature stored now would sign
     // another statement than the one stored.
     if (StoredSendingCount(connection, statement) != 1) return HR(0x80040E38);
+    // The status written says what the row holds: a signed or sent statement its signed document, none before
+    // it is signed, a received one its receipt.
+    assert(StatusAgreesWithRow());
     if (HasFieldData(L"sfw_XMLPodpisany")) {
       const std::wstring approval = StoredApproval(connection, statement);
       if (approval.empty() || approval != approvalRead_) return HR(0x80040E38);
     }
     return S_OK;
   });
+}
+
+bool CCoSprawozdanieWysylka::IsSent() {
+  LONG status = esfNotSigned;
+  // Unread, the status is "not sent"; the package, when kept, says so all the same.
+  (void)GetFieldLong(L"sfw_Status", &status);
+  return HasFieldData(L"sfw_PaczkaZip") || status >= esfSent;
+}
+
+bool CCoSprawozdanieWysylka::StatusAgreesWithRow() {
+  LONG status = -1;
+  if (FAILED(GetFieldLong(L"sfw_Status", &status))) return false;
+  const bool isSigned = HasFieldData(L"sfw_XMLPodpisany");
+  switch (status) {
+    case esfNotSigned:
+      return !isSigned;
+    case esfSigned:
+    case esfSent:
+      return isSigned;
+    case esfReceipt:
+      return HasFieldData(L"sfw_Upo");
+    case esfRejected:
+      return true;
+    default:
+      return false;
+  }
 }
 
 HRESULT CCoSprawozdanieWysylka::OnSaveCommitted() {

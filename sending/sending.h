@@ -90,6 +90,9 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   std::string GetPeriodText();
   std::string GetKodSprawozdania();
   std::string GetStatusText();
+  // Sent: its package is kept, or its status says so (a sending found again at the gateway keeps no package);
+  // an unread status counts as not sent.
+  bool IsSent();
   std::string GetReferenceNumber();
   std::string GetSentDateText();
   std::string GetUpoText();
@@ -178,6 +181,8 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // The sending's state as the statement's row shows it, in one text (a signed statement or receipt by its
   // length and hash): as read, or as the last announced commit stored it.
   std::string ShownState();
+  // The status agrees with what the row holds (OnRecordsWritten says what each status holds).
+  bool StatusAgreesWithRow();
   // Reads the statement's approval as stored into approvalRead_.
   [[nodiscard]] HRESULT ReadApproval();
   std::string announced_;

@@ -444,9 +444,7 @@ void CSprawozdaniePodpisDlg::OnLoadData(CVktDataExchange& /*dx*/) {
 
 void CSprawozdaniePodpisDlg::UpdateStatus() {
   std::string text = "e-Sprawozdanie finansowe ";
-  LONG status = 0;
-  (void)m_pSending->GetFieldLong(L"sfw_Status", &status);  // unread, the status is "not sent" (0)
-  if (m_pSending->HasFieldData(L"sfw_PaczkaZip") || status >= esfSent) {
+  if (m_pSending->IsSent()) {
     text += "jest wysłane.";
     for (int id : {IDC_PODPISZ, IDC_USUN, IDC_IMPORTUJ}) GetDlgItem(id)->EnableWindow(FALSE);
   } else {

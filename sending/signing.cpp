@@ -1,4 +1,6 @@
 // Signing and the signatures of the stored statement.
+#include <cassert>
+
 #include "framework/dialogs/object_dlg.h"
 #include "morfalon/file_tools.h"
 #include "morfalon/vkt_messages.h"
@@ -65,6 +67,8 @@ HRESULT CCoSprawozdanieWysylka::StoreSignedFile(const std::string& path) {
 }
 
 HRESULT CCoSprawozdanieWysylka::StoreSignedBytes(const _variant_t& bytes) {
+  // A statement is signed, or its signed document taken in, only before it is sent: what went stays as it went.
+  assert(!IsSent());
   HRESULT hr = SetFieldValue(L"sfw_XMLPodpisany", bytes);
   if (FAILED(hr)) return hr;
   hr = SetField(L"sfw_Status", _variant_t(LONG(esfSigned)));

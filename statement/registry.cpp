@@ -274,8 +274,36 @@ const XmlDefCzesc* XmlDefSprawozdanie::FindPart(int32_t part) const {
   return nullptr;
 }
 
+namespace {
+// A definition's parts stand in the order of their kinds, each kind at most once, as a document takes them.
+[[maybe_unused]] bool PartsInOrder(const XmlDefSprawozdanie& def) {
+  int32_t previous = -1;
+  for (const XmlDefCzesc& part : def.m_parts) {
+    if (part.m_nPart <= previous || part.m_nPart > RE_DODATKOWE_INFORMACJE) return false;
+    previous = part.m_nPart;
+  }
+  return true;
+}
+// Every element type a part offers is one of that part's kind: a row's kind and its type never disagree.
+[[maybe_unused]] bool TypesOfTheirPart(const XmlDefSprawozdanie& def) {
+  for (const XmlDefCzesc& part : def.m_parts)
+    for (int32_t index : part.m_allowedTypes) {
+      const XmlDefTypElementu* type = GetElementType(index);
+      if (!type || type->m_nPart != part.m_nPart) return false;
+    }
+  return true;
+}
+}  // namespace
+
 const std::vector<XmlDefSprawozdanie>& XmlDefSprawozdania() {
-  static const std::vector<XmlDefSprawozdanie> defs = BuildDefinitions();
+  static const std::vector<XmlDefSprawozdanie> defs = [] {
+    std::vector<XmlDefSprawozdanie> built = BuildDefinitions();
+    for ([[maybe_unused]] const XmlDefSprawozdanie& def : built) {
+      assert(PartsInOrder(def));      // each kind of part once, in the order of the kinds
+      assert(TypesOfTheirPart(def));  // a part offers only types of its own kind
+    }
+    return built;
+  }();
   return defs;
 }
 

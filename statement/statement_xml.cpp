@@ -3,6 +3,7 @@
 #include "statement/statement_xml.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <list>
 #include <map>
@@ -540,6 +541,19 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
 
 namespace {
 
+// The document's pieces as built: under the root its declarations, then the header, then each part's element
+// once (a later part of the same element takes the earlier one's place).
+[[maybe_unused]] bool PiecesInOrder(const DocumentBuild& b) {
+  std::set<std::wstring> seen;
+  size_t n = 0;
+  for (const auto& [name, child] : *b.root) {
+    const std::wstring expected = n == 0 ? kXmlAttributes : n == 1 ? b.Name(L"tns:Naglowek") : std::wstring();
+    if ((!expected.empty() && name != expected) || !seen.insert(name).second) return false;
+    ++n;
+  }
+  return n >= 2;
+}
+
 [[nodiscard]] HRESULT Build(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string* errorText,
                             const PartReader& readPart,
                             const std::function<HRESULT(const DocumentBuild& built)>& write) {
@@ -552,7 +566,9 @@ namespace {
     hr = DeclareRoot(b);
     if (SUCCEEDED(hr)) hr = AppendHeader(b, approvalDate);
     if (SUCCEEDED(hr)) hr = AppendParts(b);
-    return FAILED(hr) ? hr : write(b);
+    if (FAILED(hr)) return hr;
+    assert(PiecesInOrder(b));  // declarations, the header, then each part's element once
+    return write(b);
   });
 }
 

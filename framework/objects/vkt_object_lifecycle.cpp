@@ -269,6 +269,8 @@ HRESULT CComVktObject::Save() {
       return hr;
     }
     const LONG writtenState = editState_;
+    // An edited object is written under the lock its editing took: no other writer read it meanwhile.
+    assert(writtenState != VKT_EDIT_EDITING || objectType_ == -1 || !useLock_ || lock_.IsLocked());
     hr = OnSaveWriting();
     if (SUCCEEDED(hr)) {
       if (!owner_)
