@@ -57,8 +57,6 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   void Progress(double share);
   bool PasswordFor(const std::string& file, bool retry, std::string* password);
   void WipePin();
-  // The key pair of the chosen certificate, else a failure (logged) in hr.
-  bool SigningPair(KeyPair* pair, HRESULT* hr);
   // The signing of SignFile and SignData: sign signs with the pair and the current time.
   [[nodiscard]] HRESULT Sign(const std::function<bool(const KeyPair&, std::string*)>& sign);
   [[nodiscard]] HRESULT ListSignatures(const std::function<bool(std::vector<SignatureDetails>*, std::string*)>& read,

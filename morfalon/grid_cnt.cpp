@@ -326,11 +326,6 @@ BOOL CBaseCnt::ShowSelectDlg(const char* text) {
 
 void CBaseCnt::SetOption(int option, LONG value) { m_options[option] = value; }
 
-LONG CBaseCnt::GetOption(int option) const {
-  auto it = m_options.find(option);
-  return it == m_options.end() ? 0 : it->second;
-}
-
 // ---- observers and notices ----
 void CBaseCnt::AttachObserver(CGridEvents* observer) {
   if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())

@@ -161,7 +161,6 @@ class CBaseCnt : public CWnd {
   // The type-ahead selection: the first row whose first select column starts with text becomes current.
   BOOL ShowSelectDlg(const char* text);
   void SetOption(int option, LONG value);
-  LONG GetOption(int option) const;
 
   // ---- observers ----
   void AttachObserver(CGridEvents* observer);

@@ -71,14 +71,6 @@ void DSX_CBIdent(CVktDataExchange& dx, int id, LONG& value) {
 void DLX_CBIndex(CVktDataExchange& dx, int id, int index) {
   ::SendMessage(dx.GetControl(id), CB_SETCURSEL, WPARAM(index), 0);
 }
-void DSX_CBIndex(CVktDataExchange& dx, int id, int& index) {
-  if (HWND h = dx.GetControl(id)) index = int(::SendMessage(h, CB_GETCURSEL, 0, 0));
-}
-void DLX_CBString(CVktDataExchange& dx, int id, const CString& value) {
-  HWND h = dx.GetControl(id);
-  if (h && ::SendMessage(h, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(value.GetString())) == CB_ERR)
-    ::SetWindowText(h, value);
-}
 void DSX_CBString(CVktDataExchange& dx, int id, CString& value) {
   if (HWND h = dx.GetControl(id)) value = ControlText(h);
 }

@@ -81,8 +81,6 @@ void DSX_Text(CVktDataExchange& dx, int id, std::wstring& value);
 void DLX_CBIdent(CVktDataExchange& dx, int id, LONG value);
 void DSX_CBIdent(CVktDataExchange& dx, int id, LONG& value);
 void DLX_CBIndex(CVktDataExchange& dx, int id, int index);
-void DSX_CBIndex(CVktDataExchange& dx, int id, int& index);
-void DLX_CBString(CVktDataExchange& dx, int id, const CString& value);
 void DSX_CBString(CVktDataExchange& dx, int id, CString& value);
 // Radio group starting at id: the index of the checked button (-1 for none).
 void DLX_Radio(CVktDataExchange& dx, int id, int value);

@@ -21,20 +21,6 @@ xmlNodePtr FindLocal(xmlNodePtr node, const char* name) {
   return nullptr;
 }
 
-// The first element with the local name at or below node, in document order, outside every ds:Signature:
-// what a signature carries besides the statement is no part of it.
-xmlNodePtr FindInStatement(xmlNodePtr node, const char* name) {
-  for (; node; node = node->next) {
-    if (node->type != XML_ELEMENT_NODE) continue;
-    if (xmlStrEqual(node->name, BAD_CAST "Signature") && node->ns &&
-        xmlStrEqual(node->ns->href, BAD_CAST "http://www.w3.org/2000/09/xmldsig#"))
-      continue;
-    if (xmlStrEqual(node->name, BAD_CAST name)) return node;
-    if (xmlNodePtr found = FindInStatement(node->children, name)) return found;
-  }
-  return nullptr;
-}
-
 std::string Content(xmlNodePtr node) {
   xmlChar* text = node ? xmlNodeGetContent(node) : nullptr;
   std::string out = text ? reinterpret_cast<const char*>(text) : "";
@@ -92,14 +78,6 @@ std::string ReceiptXml(const std::string& reference, const std::string& formCode
   }
   ids->reference = Content(reference);
   ids->formCode = Content(form);
-  return true;
-}
-
-[[nodiscard]] bool ReadFormCode(const std::string& statementXml, std::string* formCode) {
-  auto tree = ParseSmallXml(statementXml, 256 * 1024);
-  xmlNodePtr code = tree ? FindInStatement(xmlDocGetRootElement(tree->doc), "KodSprawozdania") : nullptr;
-  if (!code) return false;
-  *formCode = Content(code);
   return true;
 }
 

@@ -52,8 +52,6 @@ std::string ReceiptXml(const std::string& reference, const std::string& formCode
 // The reference number and form code of a receipt from outside: the first NumerReferencyjny and
 // KodFormularza below the first Potwierdzenie, by local name; false with a reason when it has none.
 [[nodiscard]] bool ReadReceipt(const std::string& xml, ReceiptIds* ids, std::string* error);
-// The statement's form code: the text of its first KodSprawozdania element outside its signatures.
-[[nodiscard]] bool ReadFormCode(const std::string& statementXml, std::string* formCode);
 
 // A document from outside read with the XML layer's safe settings (no DTD, no network), capped at
 // maxKB; null when it is not well-formed or has no root.

@@ -10,7 +10,6 @@ namespace {
 constexpr int32_t kPageDane = 16548;         // identification data
 constexpr int32_t kPagePkd = 26245;          // "Kody PKD"
 constexpr int32_t kPageDaty = 26238;         // "Daty"
-constexpr int32_t kPageKontynuacja = 26239;  // "Kontynuacja działalności"
 constexpr int32_t kPagePolaczenie = 26241;   // "Połączenie spółek"
 constexpr int32_t kPageZasady = 26242;       // "Zasady rachunkowości"
 constexpr int32_t kPageUzytkownika = 26252;  // "Pozycje użytkownika"
@@ -58,18 +57,9 @@ std::vector<XmlDef> Build() {
   v.push_back(Group(3, L"tns:P_1D", true));
   v.push_back(Field(4, L"dtsf:NIP", kPageDane, 16649, 7018, VT_BSTR, L"adr_NIP", false));
   v.push_back(Field(4, L"dtsf:KRS", kPageDane, 16649, 7019, VT_BSTR, L"Krs", false));
-  v.push_back(Field(2, L"tns:P_2", kPageDaty, 0, 7010, VT_NULL, L"", false));
-  v.push_back(Field(3, L"dtsf:DataOd", kPageDaty, 16639, 0, VT_DATE, L"", true));
-  v.push_back(Field(3, L"dtsf:DataDo", kPageDaty, 16640, 7029, VT_DATE, L"", false));
-  v.push_back(Field(3, L"dtsf:DataDoOpis", kPageDaty, 7031, 7030, VT_BSTR, L"", false));
-  v.push_back(Group(2, L"tns:P_3", true));
-  v.push_back(Field(3, L"dtsf:DataOd", kPageDaty, 7012, 0, VT_DATE, L"sfn_OkresOd", true));
-  v.push_back(Field(3, L"dtsf:DataDo", kPageDaty, 7013, 0, VT_DATE, L"sfn_OkresDo", true));
+  wezly::Dates(v, kPageDaty);
   v.push_back(Field(2, L"tns:P_4", kPageDaty, 7014, 0, VT_BOOL, L"", true));
-  v.push_back(Group(2, L"tns:P_5", true));
-  v.push_back(Field(3, L"tns:P_5A", kPageKontynuacja, 7011, 0, VT_BOOL, L"", true));
-  v.push_back(Field(3, L"tns:P_5B", kPageKontynuacja, 7048, 0, VT_BOOL, L"", true));
-  v.push_back(Field(3, L"tns:P_5C", kPageKontynuacja, 7013, 7048, VT_BSTR, L"", false));
+  wezly::GoingConcern(v);
   v.push_back(Field(2, L"tns:P_6", kPagePolaczenie, 0, 7014, VT_NULL, L"", false));
   v.push_back(Field(3, L"tns:P_6A", kPagePolaczenie, 7014, 0, VT_BOOL, L"", true));
   v.push_back(Field(3, L"tns:P_6B", kPagePolaczenie, 7015, 7014, VT_BSTR, L"", false));

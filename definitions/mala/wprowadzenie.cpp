@@ -19,7 +19,6 @@ constexpr int32_t kPageDaty = 26248;          // "Daty"
 constexpr int32_t kPageZasady10 = 26249;      // "Zasady rachunkowości", 1-0E (with the simplifications)
 constexpr int32_t kPageUproszczenia = 26268;  // "Uproszczenia", 1-2
 constexpr int32_t kPageZasady12 = 26270;      // "Zasady rachunkowości", 1-2
-constexpr int32_t kPageKontynuacja = 26239;   // "Kontynuacja działalności"
 constexpr int32_t kPageUzytkownika = 26252;   // "Pozycje użytkownika"
 constexpr int32_t kPageInne = 26250;          // "Inne"
 constexpr int32_t kGrid = 26001;
@@ -39,18 +38,9 @@ std::vector<XmlDef> Identification(const std::vector<XmlDef>& inna, const wchar_
 
 // From the limited duration (tns:P_2) on, as far as both versions agree: dates and going concern.
 void DatesAndGoingConcern(std::vector<XmlDef>& v, int32_t pageP4) {
-  v.push_back(Field(2, L"tns:P_2", kPageDaty, 0, 7010, VT_NULL, L"", false));
-  v.push_back(Field(3, L"dtsf:DataOd", kPageDaty, 16639, 0, VT_DATE, L"", true));
-  v.push_back(Field(3, L"dtsf:DataDo", kPageDaty, 16640, 7029, VT_DATE, L"", false));
-  v.push_back(Field(3, L"dtsf:DataDoOpis", kPageDaty, 7031, 7030, VT_BSTR, L"", false));
-  v.push_back(Group(2, L"tns:P_3", true));
-  v.push_back(Field(3, L"dtsf:DataOd", kPageDaty, 7012, 0, VT_DATE, L"sfn_OkresOd", true));
-  v.push_back(Field(3, L"dtsf:DataDo", kPageDaty, 7013, 0, VT_DATE, L"sfn_OkresDo", true));
+  wezly::Dates(v, kPageDaty);
   v.push_back(Field(2, L"tns:P_4", pageP4, 7034, 0, VT_BSTR, L"", true));
-  v.push_back(Group(2, L"tns:P_5", true));
-  v.push_back(Field(3, L"tns:P_5A", kPageKontynuacja, 7011, 0, VT_BOOL, L"", true));
-  v.push_back(Field(3, L"tns:P_5B", kPageKontynuacja, 7048, 0, VT_BOOL, L"", true));
-  v.push_back(Field(3, L"tns:P_5C", kPageKontynuacja, 7013, 7048, VT_BSTR, L"", false));
+  wezly::GoingConcern(v);
   v.push_back(Group(2, L"tns:P_6", true));
 }
 

@@ -21,14 +21,6 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
     text.replace(at, what.size(), with);
 }
 
-}  // namespace
-
-bool IsReadOnlySelect(_Connection* connection, const std::wstring& sql) {
-  return connection && AdoCheckReadOnlySelect(connection, sql) == S_OK;
-}
-
-namespace {
-
 // Why sql is no read-only SELECT on connection; empty when it is one.
 std::wstring ReadOnlyRefusal(_Connection* connection, const std::wstring& sql) {
   if (!connection) return L"brak połączenia tylko do odczytu";

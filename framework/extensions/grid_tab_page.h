@@ -46,9 +46,6 @@ struct IVktFilterGroup : IUnknown {
 ESF_IID(IVktFilterGroup, "6F2A8D46-D1B4-4150-AA71-A9AB15142349");
 inline constexpr CLSID CLSID_VktFilterGroup = MakeGuid("9A04A997-4A19-4A53-864D-5919931DBB00");
 
-// Whether sql is exactly one read-only SELECT on connection's database (see AdoCheckReadOnlySelect).
-bool IsReadOnlySelect(_Connection* connection, const std::wstring& sql);
-
 class CCustomGridBase {
  public:
   using NamedFilters = std::vector<std::pair<std::wstring, std::wstring>>;

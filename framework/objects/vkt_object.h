@@ -5,6 +5,7 @@
 // the framework's part of the interface map.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -416,6 +417,9 @@ class CComVktObject : public CRtBase,
   [[nodiscard]] HRESULT CheckSet(LONG set) const;
   void SetOwner(IVktDataFactory* owner);
   [[nodiscard]] HRESULT BeginEditCore(const VARIANT& lockId);
+  // work inside an edit: when begin is true and the object holds no lock, an edit is begun first (its failure
+  // answered, work not done) and ended on every way out of work, so that no lock outlives the call.
+  [[nodiscard]] HRESULT WithinEdit(bool begin, const std::function<HRESULT()>& work);
   // The recordset-level delete of DeleteRow (COM errors raised).
   [[nodiscard]] HRESULT DeleteRowCore(LONG set, LONG key);
 

@@ -230,6 +230,23 @@ HRESULT CComVktObject::EndEdit() {
   });
 }
 
+HRESULT CComVktObject::WithinEdit(bool begin, const std::function<HRESULT()>& work) {
+  if (!begin || lock_.IsLocked()) return work();
+  const HRESULT began = BeginEdit();
+  if (FAILED(began)) return began;
+  // Ends the edit begun here however work ends, a thrown error too.
+  struct EditEnd {
+    CComVktObject* object;
+    ~EditEnd() {
+      KeptErrorInfo kept;
+      // The operation's own answer is what the caller gets; an edit that cannot end leaves the object in no edit
+      // state, which refuses further edits until it is loaded again.
+      (void)object->EndEdit();
+    }
+  } end{this};
+  return work();
+}
+
 HRESULT CComVktObject::Validate() {
   VKT_MANAGE_STATE();
   // Every validation starts afresh: the entries of an earlier attempt would block a corrected object.
@@ -329,16 +346,10 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       const HRESULT hr = CheckRight(instance, vktRightDelete, 0);
       if (FAILED(hr)) return hr;
     }
-    HRESULT hr = PutId(id);
+    const HRESULT hr = PutId(id);
     if (FAILED(hr)) return hr;
     SetOwner(owner);
-    bool beganEditing = false;
-    if (!lock_.IsLocked()) {
-      hr = BeginEdit();
-      if (FAILED(hr)) return hr;
-      beganEditing = true;
-    }
-    hr = VktComCall([&]() -> HRESULT {
+    return WithinEdit(true, [&]() -> HRESULT {
       HRESULT result = CanDelete();
       if (FAILED(result)) return result;
       editState_ = VKT_EDIT_NONE;
@@ -397,13 +408,6 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
       }
       return S_OK;
     });
-    if (beganEditing) {
-      KeptErrorInfo kept;
-      // The operation's own answer is what the caller gets; an edit that cannot end leaves the object in no edit
-      // state, which refuses further edits until it is loaded again.
-      (void)EndEdit();
-    }
-    return hr;
   });
 }
 
@@ -426,10 +430,9 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
   VKT_MANAGE_STATE();
   if (!instance) return E_INVALIDARG;
   ParentWindowScope scope(parentWnd_, parent);
-  bool beganEditing = false;
   // The one guard at the boundary: an allocation failure is told as such; a database failure keeps the
   // object's own text.
-  const HRESULT result = VktComCall([&]() -> HRESULT {
+  return VktComCall([&]() -> HRESULT {
     try {
       if (editState_ != VKT_EDIT_NEW) {
         const HRESULT allowed = CanEdit();
@@ -444,36 +447,25 @@ HRESULT CComVktObject::EditInDialog(IVktWnd* parent, IUnknown* instance) {
           return ShowInDialog(parent, host);
         }
       }
-      if (editState_ == VKT_EDIT_EXISTING && !lock_.IsLocked()) {
-        const HRESULT hr = BeginEdit();
+      return WithinEdit(editState_ == VKT_EDIT_EXISTING, [&]() -> HRESULT {
+        const HRESULT hr = CanShowDialog(vktDialogEdit);
         if (FAILED(hr)) return hr;
-        beganEditing = true;
-      }
-      const HRESULT hr = CanShowDialog(vktDialogEdit);
-      if (FAILED(hr)) return hr;
-      const HWND window = WindowOf(parent);
-      const LONG answer = ShowDialog(window);
-      OnDialogClosed(answer, window);
-      switch (answer) {
-        case vktAnswerOk:
-          return S_OK;
-        case vktAnswerNext:
-          return VKT_E_DIALOGANSWER4;
-        default:
-          return S_FALSE;
-      }
+        const HWND window = WindowOf(parent);
+        const LONG answer = ShowDialog(window);
+        OnDialogClosed(answer, window);
+        switch (answer) {
+          case vktAnswerOk:
+            return S_OK;
+          case vktAnswerNext:
+            return VKT_E_DIALOGANSWER4;
+          default:
+            return S_FALSE;
+        }
+      });
     } catch (const _com_error& e) {
       return ReportDbError(GetCLSID(), IID_IVktItemView, e.Error(), "");
     }
   });
-  // Editing begun here ends here on every way out, so that no lock outlives the dialog.
-  if (beganEditing) {
-    KeptErrorInfo kept;
-    // The operation's own answer is what the caller gets; an edit that cannot end leaves the object in no edit state,
-    // which refuses further edits until it is loaded again.
-    (void)EndEdit();
-  }
-  return result;
 }
 
 HRESULT CComVktObject::DeleteWithConfirmation(IVktWnd* parent, IVktInstance* instance) {
@@ -481,29 +473,18 @@ HRESULT CComVktObject::DeleteWithConfirmation(IVktWnd* parent, IVktInstance* ins
   if (!instance) return E_INVALIDARG;
   ParentWindowScope scope(parentWnd_, parent);
   return VktComCall([&]() -> HRESULT {
-    HRESULT hr = CheckRight(instance, vktRightDelete, 0);
+    const HRESULT hr = CheckRight(instance, vktRightDelete, 0);
     if (FAILED(hr)) return hr;
-    bool beganEditing = false;
-    if (!lock_.IsLocked()) {
-      hr = BeginEdit();
-      if (FAILED(hr)) return hr;
-      beganEditing = true;
-    }
-    hr = VktComCall([&]() -> HRESULT {
-      const LONG answer = ConfirmDelete(WindowOf(parent));
-      if (answer == IDYES) {
-        const _variant_t id(id_);
-        return Delete(owner_, id);
-      }
-      return answer == IDNO || answer == vktAnswerNone ? S_FALSE : S_OK;
+    return WithinEdit(true, [&]() -> HRESULT {
+      return VktComCall([&]() -> HRESULT {
+        const LONG answer = ConfirmDelete(WindowOf(parent));
+        if (answer == IDYES) {
+          const _variant_t id(id_);
+          return Delete(owner_, id);
+        }
+        return answer == IDNO || answer == vktAnswerNone ? S_FALSE : S_OK;
+      });
     });
-    if (beganEditing) {
-      KeptErrorInfo kept;
-      // The operation's own answer is what the caller gets; an edit that cannot end leaves the object in no edit
-      // state, which refuses further edits until it is loaded again.
-      (void)EndEdit();
-    }
-    return hr;
   });
 }
 

@@ -362,10 +362,6 @@ void PdfCanvas::Table(const std::vector<PdfColumn>& columns, const std::vector<P
 
 void PdfCanvas::Space(double points) { impl_->y += points * impl_->spacing; }
 
-void PdfCanvas::NewPage() {
-  if (!impl_->pageEmpty) impl_->Break();
-}
-
 int PdfCanvas::Pages() const {
   const size_t n = impl_->pages.size() - (impl_->TrailingEmpty() ? 1 : 0);
   return static_cast<int>(std::max<size_t>(n, 1));

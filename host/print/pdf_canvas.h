@@ -44,8 +44,6 @@ class PdfCanvas {
   void LabelValue(const std::string& label, const std::string& value, double labelShare = 0.35);
   void Table(const std::vector<PdfColumn>& columns, const std::vector<PdfRow>& rows);
   void Space(double points);
-  // Starts a new page unless the current one is still empty.
-  void NewPage();
 
   int Pages() const;
   // How much of the last page's text area is used, 0 to 1.
