@@ -23,78 +23,78 @@ F Repeated(int32_t level, const wchar_t* element, const wchar_t* field, uint8_t 
 std::vector<PrintFieldDef> MakeIntroduction10E() {
   return {
       // clang-format off
-      F(1, L"tns:WprowadzenieDoSprawozdaniaFinansowego", kPrintInna),                     //  1
-      F(1, L"tns:WprowadzenieDoSprawozdaniaFinansowegoJednostkaMala", kPrintMala),        //  2
-      F(1, L"tns:WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna", kPrintInnaOffered), //  3
-      F(1, L"tns:InformacjeOgolneJednostkaMikro", kPrintMikro),                           //  4
-      F(1, L"tns:WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp", kPrintOp),            //  5
-      F(2, L"tns:P_1", kAll),                                                             //  6
-      F(3, L"tns:P_1A", kAll),                                                            //  7
-      F(4, L"dtsf:NazwaFirmy", L"NazwaFirmy", kAll, 1200),                                //  8
-      F(4, L"dtsf:Siedziba", kAll),                                                       //  9
-      F(5, L"dtsf:Wojewodztwo", L"di_Wojewodztwo", kAll, 100),                            // 10
-      F(5, L"dtsf:Powiat", L"di_Powiat", kAll, 100),                                      // 11
-      F(5, L"dtsf:Gmina", L"di_Gmina", kAll, 100),                                        // 12
-      F(5, L"dtsf:Miejscowosc", L"di_Miejscowosc", kAll, 100),                            // 13
-      F(3, L"tns:P_1B", kAll),                                                            // 14
-      F(4, L"dtsf:Adres", kAll),                                                          // 15
-      F(5, L"etd:KodKraju", L"adr_KodKraju", kAll, 100),                                  // 16
-      F(5, L"etd:Wojewodztwo", L"adr_Wojewodztwo", kAll, 100),                            // 17
-      F(5, L"etd:Powiat", L"adr_Powiat", kAll, 100),                                      // 18
-      F(5, L"etd:Gmina", L"adr_Gmina", kAll, 100),                                        // 19
-      F(5, L"etd:Ulica", L"adr_Ulica", kAll, 100),                                        // 20
-      F(5, L"etd:NrDomu", L"adr_NrDomu", kAll, 100),                                      // 21
-      F(5, L"etd:NrLokalu", L"adr_NrLokalu", kAll, 100),                                  // 22
-      F(5, L"etd:Miejscowosc", L"adr_Miejscowosc", kAll, 100),                            // 23
-      F(5, L"etd:KodPocztowy", L"adr_KodPocztowy", kAll, 100),                            // 24
-      F(5, L"etd:Poczta", L"adr_Poczta", kAll, 100),                                      // 25
-      F(4, L"dtsf:AdresPrzedsiebiorcyZagranicznego", kAll),                               // 26
-      F(5, L"etd:KodKraju", L"zg_KodKraju", kAll, 100),                                   // 27
-      F(5, L"etd:KodPocztowy", L"zg_KodPocztowy", kAll, 100),                             // 28
-      F(5, L"etd:Miejscowosc", L"zg_Miejscowosc", kAll, 100),                             // 29
-      F(5, L"etd:Ulica", L"zg_Ulica", kAll, 100),                                         // 30
-      F(5, L"etd:NrDomu", L"zg_NrDomu", kAll, 100),                                       // 31
-      F(5, L"etd:NrLokalu", L"zg_NrLokalu", kAll, 100),                                   // 32
-      F(3, L"tns:P_1C", kAll),                                                            // 33
-      F(4, L"dtsf:NIP", L"NIP", kPrintMalaMikroOp, 100),                                  // 34
-      F(4, L"dtsf:KRS", L"Krs", kPrintMalaMikroOp, 100),                                  // 35
-      Repeated(4, L"dtsf:KodPKD", L"KodPKD", kPrintAnyInna, 1200),                        // 36
-      F(3, L"tns:P_1D", kPrintAnyInna),                                                   // 37
-      F(4, L"dtsf:NIP", L"NIP", kPrintAnyInna, 100),                                      // 38
-      F(4, L"dtsf:KRS", L"Krs", kPrintAnyInna, 100),                                      // 39
-      F(2, L"tns:P_2", kAll),                                                             // 40
-      F(3, L"dtsf:DataOd", L"DataOd", kAll, 100),                                         // 41
-      F(3, L"dtsf:DataDo", L"DataDo", kAll, 100),                                         // 42
-      F(3, L"dtsf:DataDoOpis", L"DataOpis", kAll, 3500),                                  // 43
-      F(2, L"tns:P_3", kAll),                                                             // 44
-      F(3, L"dtsf:DataOd", L"OkresOd", kAll, 100),                                        // 45
-      F(3, L"dtsf:DataDo", L"OkresDo", kAll, 100),                                        // 46
-      F(2, L"tns:P_4", L"DaneLaczne", kPrintAnyInna, 100),                                // 47
-      F(2, L"tns:P_4", L"Uproszczenia", kPrintMalaMikro, 3500),                           // 48
-      F(2, L"tns:P_4", kPrintOp),                                                         // 49
-      F(3, L"tns:P_4A", L"Kontynuacja", kPrintOp, 100),                                   // 50
-      F(3, L"tns:P_4B", L"Zagrozenia", kPrintOp, 100),                                    // 51
-      F(3, L"tns:P_4C", L"OpisZagrozenia", kPrintOp, 3500),                               // 52
-      F(2, L"tns:P_5", kPrintAllButOp),                                                   // 53
-      F(3, L"tns:P_5A", L"Kontynuacja", kPrintAllButOp, 100),                             // 54
-      F(3, L"tns:P_5B", L"Zagrozenia", kPrintAllButOp, 100),                              // 55
-      F(3, L"tns:P_5C", L"OpisZagrozenia", kPrintAllButOp, 3500),                         // 56
-      F(2, L"tns:P_5", kPrintOp),                                                         // 57
-      Repeated(3, L"tns:P_5A", L"Zasady", kPrintOp, 35000),                               // 58
-      Repeated(3, L"tns:P_5B", L"Wycena", kPrintOp, 35000),                               // 59
-      Repeated(3, L"tns:P_5C", L"Wynik", kPrintOp, 35000),                                // 60
-      F(2, L"tns:P_6", kPrintAllButOp),                                                   // 61
-      F(3, L"tns:P_6A", L"Polaczenie", kPrintAnyInna, 100),                               // 62
-      F(3, L"tns:P_6B", L"MetodaRozliczenia", kPrintAnyInna, 3500),                       // 63
-      Repeated(3, L"tns:P_6A", L"Zasady", kPrintMalaMikro, 35000),                        // 64
-      Repeated(3, L"tns:P_6B", L"Wycena", kPrintMalaMikro, 35000),                        // 65
-      Repeated(3, L"tns:P_6C", L"Wynik", kPrintMalaMikro, 35000),                         // 66
-      F(2, L"tns:P_7", kPrintAnyInna),                                                    // 67
-      Repeated(3, L"tns:P_7A", L"Zasady", kPrintAnyInna, 35000),                          // 68
-      Repeated(3, L"tns:P_7B", L"Wycena", kPrintAnyInna, 35000),                          // 69
-      Repeated(3, L"tns:P_7C", L"Wynik", kPrintAnyInna, 35000),                           // 70
-      Repeated(3, L"tns:P_7D", L"Sposob", kPrintAnyInna, 35000),                          // 71
-      F(2, L"tns:P_9", L"Uproszczenia", kPrintInnaOfMalaMikro, 3500),                     // 72
+      F(1, L"tns:WprowadzenieDoSprawozdaniaFinansowego", kPrintInna),
+      F(1, L"tns:WprowadzenieDoSprawozdaniaFinansowegoJednostkaMala", kPrintMala),
+      F(1, L"tns:WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna", kPrintInnaOffered),
+      F(1, L"tns:InformacjeOgolneJednostkaMikro", kPrintMikro),
+      F(1, L"tns:WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp", kPrintOp),
+      F(2, L"tns:P_1", kAll),
+      F(3, L"tns:P_1A", kAll),
+      F(4, L"dtsf:NazwaFirmy", L"NazwaFirmy", kAll, 1200),
+      F(4, L"dtsf:Siedziba", kAll),
+      F(5, L"dtsf:Wojewodztwo", L"di_Wojewodztwo", kAll, 100),
+      F(5, L"dtsf:Powiat", L"di_Powiat", kAll, 100),
+      F(5, L"dtsf:Gmina", L"di_Gmina", kAll, 100),
+      F(5, L"dtsf:Miejscowosc", L"di_Miejscowosc", kAll, 100),
+      F(3, L"tns:P_1B", kAll),
+      F(4, L"dtsf:Adres", kAll),
+      F(5, L"etd:KodKraju", L"adr_KodKraju", kAll, 100),
+      F(5, L"etd:Wojewodztwo", L"adr_Wojewodztwo", kAll, 100),
+      F(5, L"etd:Powiat", L"adr_Powiat", kAll, 100),
+      F(5, L"etd:Gmina", L"adr_Gmina", kAll, 100),
+      F(5, L"etd:Ulica", L"adr_Ulica", kAll, 100),
+      F(5, L"etd:NrDomu", L"adr_NrDomu", kAll, 100),
+      F(5, L"etd:NrLokalu", L"adr_NrLokalu", kAll, 100),
+      F(5, L"etd:Miejscowosc", L"adr_Miejscowosc", kAll, 100),
+      F(5, L"etd:KodPocztowy", L"adr_KodPocztowy", kAll, 100),
+      F(5, L"etd:Poczta", L"adr_Poczta", kAll, 100),
+      F(4, L"dtsf:AdresPrzedsiebiorcyZagranicznego", kAll),
+      F(5, L"etd:KodKraju", L"zg_KodKraju", kAll, 100),
+      F(5, L"etd:KodPocztowy", L"zg_KodPocztowy", kAll, 100),
+      F(5, L"etd:Miejscowosc", L"zg_Miejscowosc", kAll, 100),
+      F(5, L"etd:Ulica", L"zg_Ulica", kAll, 100),
+      F(5, L"etd:NrDomu", L"zg_NrDomu", kAll, 100),
+      F(5, L"etd:NrLokalu", L"zg_NrLokalu", kAll, 100),
+      F(3, L"tns:P_1C", kAll),
+      F(4, L"dtsf:NIP", L"NIP", kPrintMalaMikroOp, 100),
+      F(4, L"dtsf:KRS", L"Krs", kPrintMalaMikroOp, 100),
+      Repeated(4, L"dtsf:KodPKD", L"KodPKD", kPrintAnyInna, 1200),
+      F(3, L"tns:P_1D", kPrintAnyInna),
+      F(4, L"dtsf:NIP", L"NIP", kPrintAnyInna, 100),
+      F(4, L"dtsf:KRS", L"Krs", kPrintAnyInna, 100),
+      F(2, L"tns:P_2", kAll),
+      F(3, L"dtsf:DataOd", L"DataOd", kAll, 100),
+      F(3, L"dtsf:DataDo", L"DataDo", kAll, 100),
+      F(3, L"dtsf:DataDoOpis", L"DataOpis", kAll, 3500),
+      F(2, L"tns:P_3", kAll),
+      F(3, L"dtsf:DataOd", L"OkresOd", kAll, 100),
+      F(3, L"dtsf:DataDo", L"OkresDo", kAll, 100),
+      F(2, L"tns:P_4", L"DaneLaczne", kPrintAnyInna, 100),
+      F(2, L"tns:P_4", L"Uproszczenia", kPrintMalaMikro, 3500),
+      F(2, L"tns:P_4", kPrintOp),
+      F(3, L"tns:P_4A", L"Kontynuacja", kPrintOp, 100),
+      F(3, L"tns:P_4B", L"Zagrozenia", kPrintOp, 100),
+      F(3, L"tns:P_4C", L"OpisZagrozenia", kPrintOp, 3500),
+      F(2, L"tns:P_5", kPrintAllButOp),
+      F(3, L"tns:P_5A", L"Kontynuacja", kPrintAllButOp, 100),
+      F(3, L"tns:P_5B", L"Zagrozenia", kPrintAllButOp, 100),
+      F(3, L"tns:P_5C", L"OpisZagrozenia", kPrintAllButOp, 3500),
+      F(2, L"tns:P_5", kPrintOp),
+      Repeated(3, L"tns:P_5A", L"Zasady", kPrintOp, 35000),
+      Repeated(3, L"tns:P_5B", L"Wycena", kPrintOp, 35000),
+      Repeated(3, L"tns:P_5C", L"Wynik", kPrintOp, 35000),
+      F(2, L"tns:P_6", kPrintAllButOp),
+      F(3, L"tns:P_6A", L"Polaczenie", kPrintAnyInna, 100),
+      F(3, L"tns:P_6B", L"MetodaRozliczenia", kPrintAnyInna, 3500),
+      Repeated(3, L"tns:P_6A", L"Zasady", kPrintMalaMikro, 35000),
+      Repeated(3, L"tns:P_6B", L"Wycena", kPrintMalaMikro, 35000),
+      Repeated(3, L"tns:P_6C", L"Wynik", kPrintMalaMikro, 35000),
+      F(2, L"tns:P_7", kPrintAnyInna),
+      Repeated(3, L"tns:P_7A", L"Zasady", kPrintAnyInna, 35000),
+      Repeated(3, L"tns:P_7B", L"Wycena", kPrintAnyInna, 35000),
+      Repeated(3, L"tns:P_7C", L"Wynik", kPrintAnyInna, 35000),
+      Repeated(3, L"tns:P_7D", L"Sposob", kPrintAnyInna, 35000),
+      F(2, L"tns:P_9", L"Uproszczenia", kPrintInnaOfMalaMikro, 3500),
       // clang-format on
   };
 }
@@ -108,42 +108,37 @@ void AppendPolicies12(std::vector<PrintFieldDef>& t, const std::wstring& parent,
     t.push_back(F(3, parent + suffix[i], kFields[i], kRepeat, false, mask, 35000));
 }
 
-// The 1-0E tree, row by row (rows counted from 1), with the 1-2 changes: the company name's length, the
+// The 1-0E tree with the 1-2 changes, each found by what the record is: the company name's length, the
 // address elements of the common type schema instead of etd, NIP and KRS as texts of their own elements,
 // and the new policy elements.
 std::vector<PrintFieldDef> MakeIntroduction12() {
   const std::vector<PrintFieldDef>& base = *IntroductionPrintTree(1);
   std::vector<PrintFieldDef> t;
   t.reserve(76);
-  for (size_t i = 0; i < base.size(); ++i) {
-    const size_t row = i + 1;
-    PrintFieldDef f = base[i];
-    if (row == 8) {
+  std::wstring group;  // the last group of the third level (tns:P_1C, tns:P_1D)
+  for (PrintFieldDef f : base) {
+    const std::wstring& element = f.m_strElement;
+    const std::wstring& field = f.m_strPrintField;
+    if (f.m_nLevel == 3 && field.empty()) group = element;
+    if (field == L"NazwaFirmy") {
       f.m_nLength = 2000;
-    } else if ((row >= 16 && row <= 25) || (row >= 27 && row <= 32)) {
+    } else if (element.rfind(L"etd:", 0) == 0) {
       f.m_strElement.replace(0, 3, L"dtsf");
-    } else if (row == 34) {
-      t.push_back(F(3, L"tns:P_1C", L"NIP", kPrintMalaMikroOp, 100));
-      t.push_back(F(3, L"tns:P_1D", kPrintMalaMikroOp));
-      t.push_back(F(3, L"tns:P_1D", L"Krs", kPrintMalaMikroOp, 100));
+    } else if (element == L"dtsf:NIP") {
+      // NIP becomes the text of its group, KRS that of the group after it.
+      std::wstring next = group;
+      ++next.back();
+      t.push_back(F(3, group, L"NIP", f.m_nTypeMask, 100));
+      t.push_back(F(3, next, f.m_nTypeMask));
+      t.push_back(F(3, next, L"Krs", f.m_nTypeMask, 100));
       continue;
-    } else if (row == 38) {
-      t.push_back(F(3, L"tns:P_1D", L"NIP", kPrintAnyInna, 100));
-      t.push_back(F(3, L"tns:P_1E", kPrintAnyInna));
-      t.push_back(F(3, L"tns:P_1E", L"Krs", kPrintAnyInna, 100));
+    } else if (element == L"dtsf:KRS") {
+      continue;  // replaced together with NIP
+    } else if (f.m_bRepeat && field == L"Zasady") {
+      AppendPolicies12(t, element.substr(0, element.size() - 1), f.m_nTypeMask);
       continue;
-    } else if (row == 58) {
-      AppendPolicies12(t, L"tns:P_5", kPrintOp);
-      continue;
-    } else if (row == 64) {
-      AppendPolicies12(t, L"tns:P_6", kPrintMalaMikro);
-      continue;
-    } else if (row == 68) {
-      AppendPolicies12(t, L"tns:P_7", kPrintAnyInna);
-      continue;
-    } else if (row == 35 || row == 39 || (row >= 59 && row <= 60) || (row >= 65 && row <= 66) ||
-               (row >= 69 && row <= 71)) {
-      continue;  // replaced together with the row before
+    } else if (f.m_bRepeat && (field == L"Wycena" || field == L"Wynik" || field == L"Sposob")) {
+      continue;  // replaced together with the policies as a whole
     }
     t.push_back(std::move(f));
   }
