@@ -141,42 +141,127 @@ std::vector<XmlDefSprawozdanie> BuildDefinitions() {
   const wchar_t* nsMikro = L"JednostkaMikroWZlotych";
   const wchar_t* nsOp = L"JednostkaOrganizacjiPozarzadowejWZlotych";
 
+  // One row per definition: its kind and version, the document's root and codes, the schemas, and the element
+  // types each part offers, by part.
+  struct Row {
+    int32_t kind;
+    int32_t version;
+    const wchar_t* root;
+    const wchar_t* prefix;
+    const wchar_t* code;
+    const wchar_t* schemaVersion;
+    const wchar_t* systemCode;
+    DATE validFrom;
+    std::vector<int32_t> xsd;
+    std::vector<XmlDefCzesc> parts;
+    std::wstring schemaLocation;
+    const XmlDefPrefiksy* prefiksy;
+  };
+  const Row rows[] = {
+      // ---- 1-0E ----
+      {.kind = TJ_INNA,
+       .version = v10,
+       .root = L"tns:JednostkaInna",
+       .prefix = L"jin",
+       .code = L"SprFinJednostkaInnaWZlotych",
+       .schemaVersion = L"1-0E",
+       .systemCode = L"SFJINZ",
+       .validFrom = from10,
+       .xsd = {7012, 7013, 7010, 7009, 7014, 7015, 7016, 7006},
+       .parts = Parts({{0}, {1}, {2, 3}, {4}, {5, 6}, {7}}),
+       .schemaLocation = SchemaLocation(nsInna, v10, L"JednostkaInnaWZlotych(1)_v1-0.xsd"),
+       .prefiksy = &PrefiksyJednostkaInna()},
+      {.kind = TJ_MALA,
+       .version = v10,
+       .root = L"tns:JednostkaMala",
+       .prefix = L"jma",
+       .code = L"SprFinJednostkaMalaWZlotych",
+       .schemaVersion = L"1-0E",
+       .systemCode = L"SFJMAZ",
+       .validFrom = from10,
+       .xsd = {7012, 7013, 7010, 7009, 7014, 7015, 7017, 7016, 7018},
+       .parts = Parts({{8, 9}, {10, 11}, {12, 13, 14, 15}, {16}, {17, 18}, {19, 20}}),
+       .schemaLocation = SchemaLocation(nsMala, v10, L"JednostkaMalaWZlotych(1)_v1-0.xsd"),
+       .prefiksy = &PrefiksyJednostkaMala()},
+      {.kind = TJ_MIKRO,
+       .version = v10,
+       .root = L"tns:JednostkaMikro",
+       .prefix = L"jmi",
+       .code = L"SprFinJednostkaMikroWZlotych",
+       .schemaVersion = L"1-0E",
+       .systemCode = L"SFJMIZ",
+       .validFrom = from10,
+       .xsd = {7012, 7013, 7010, 7009, 7014, 7015, 7019, 7017, 7016, 7020},
+       .parts = Parts({{21, 8, 9}, {22, 10, 11}, {23, 12, 13, 14, 15}, {16}, {17, 18}, {24, 19, 20}}),
+       .schemaLocation = SchemaLocation(nsMikro, v10, L"JednostkaMikroWZlotych(1)_v1-0.xsd"),
+       .prefiksy = &PrefiksyJednostkaMikro()},
+      {.kind = TJ_OP,
+       .version = v10,
+       .root = L"tns:JednostkaOp",
+       .prefix = L"jop",
+       .code = L"SprFinOpWZlotych",
+       .schemaVersion = L"1-0E",
+       .systemCode = L"SFJOPZ",
+       .validFrom = from10,
+       .xsd = {7012, 7013, 7010, 7009, 7014, 7015, 7021, 7016, 7022},
+       .parts = Parts({{25, 30}, {26, 11}, {27, 14, 15}, {16}, {5, 6}, {28, 29}}),
+       .schemaLocation = SchemaLocation(nsOp, v10, L"JednostkaOpWZlotych(1)_v1-0.xsd"),
+       .prefiksy = &PrefiksyJednostkaOp()},
+      // ---- 1-2 ----
+      {.kind = TJ_INNA,
+       .version = v12,
+       .root = L"tns:JednostkaInna",
+       .prefix = L"jin",
+       .code = L"SprFinJednostkaInnaWZlotych",
+       .schemaVersion = L"1-2",
+       .systemCode = L"SFJINZ",
+       .validFrom = from12,
+       .xsd = {7012, 7013, 7010, 7009, 7014, 7037, 7036, 7041},
+       .parts = Parts({{31}, {32}, {33, 34}, {35}, {36, 37}, {38}}),
+       .schemaLocation = SchemaLocation(nsInna, v12, L"JednostkaInnaWZlotych(1)_v1-2.xsd"),
+       .prefiksy = &PrefiksyJednostkaInna12()},
+      {.kind = TJ_MALA,
+       .version = v12,
+       .root = L"tns:JednostkaMala",
+       .prefix = L"jma",
+       .code = L"SprFinJednostkaMalaWZlotych",
+       .schemaVersion = L"1-2",
+       .systemCode = L"SFJMAZ",
+       .validFrom = from12,
+       .xsd = {7012, 7013, 7010, 7009, 7014, 7037, 7035, 7036, 7040},
+       .parts = Parts({{39, 40}, {41, 42}, {43, 44, 45, 46}, {47}, {48, 49}, {50, 51}}),
+       .schemaLocation = SchemaLocation(nsMala, v12, L"JednostkaMalaWZlotych(1)_v1-2.xsd"),
+       .prefiksy = &PrefiksyJednostkaMala12()},
+      {.kind = TJ_MIKRO,
+       .version = v12,
+       .root = L"tns:JednostkaMikro",
+       .prefix = L"jmi",
+       .code = L"SprFinJednostkaMikroWZlotych",
+       .schemaVersion = L"1-2",
+       .systemCode = L"SFJMIZ",
+       .validFrom = from12,
+       .xsd = {7012, 7013, 7010, 7009, 7014, 7037, 7034, 7035, 7036, 7039},
+       .parts = Parts({{52, 39, 40}, {53, 41, 42}, {54, 43, 44, 45, 46}, {47}, {48, 49}, {55, 50, 51}}),
+       .schemaLocation = SchemaLocation(nsMikro, v12, L"JednostkaMikroWZlotych(1)_v1-2.xsd"),
+       .prefiksy = &PrefiksyJednostkaMikro12()},
+      {.kind = TJ_OP,
+       .version = v12,
+       .root = L"tns:JednostkaOp",
+       .prefix = L"jop",
+       .code = L"SprFinOpWZlotych",
+       .schemaVersion = L"1-2",
+       .systemCode = L"SFJOPZ",
+       .validFrom = from12,
+       .xsd = {7012, 7013, 7010, 7009, 7014, 7037, 7033, 7036, 7038},
+       .parts = Parts({{56, 61}, {57, 42}, {58, 45, 46}, {47}, {36, 37}, {59, 60}}),
+       .schemaLocation = SchemaLocation(nsOp, v12, L"JednostkaOpWZlotych(1)_v1-2.xsd"),
+       .prefiksy = &PrefiksyJednostkaOp12()},
+  };
   std::vector<XmlDefSprawozdanie> defs;
-  defs.reserve(8);
-  // ---- 1-0E ----
-  defs.emplace_back(TJ_INNA, v10, L"tns:JednostkaInna", L"jin", L"SprFinJednostkaInnaWZlotych", L"1-0E", L"SFJINZ",
-                    from10, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7015, 7016, 7006},
-                    Parts({{0}, {1}, {2, 3}, {4}, {5, 6}, {7}}),
-                    SchemaLocation(nsInna, v10, L"JednostkaInnaWZlotych(1)_v1-0.xsd"), PrefiksyJednostkaInna());
-  defs.emplace_back(TJ_MALA, v10, L"tns:JednostkaMala", L"jma", L"SprFinJednostkaMalaWZlotych", L"1-0E", L"SFJMAZ",
-                    from10, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7015, 7017, 7016, 7018},
-                    Parts({{8, 9}, {10, 11}, {12, 13, 14, 15}, {16}, {17, 18}, {19, 20}}),
-                    SchemaLocation(nsMala, v10, L"JednostkaMalaWZlotych(1)_v1-0.xsd"), PrefiksyJednostkaMala());
-  defs.emplace_back(TJ_MIKRO, v10, L"tns:JednostkaMikro", L"jmi", L"SprFinJednostkaMikroWZlotych", L"1-0E", L"SFJMIZ",
-                    from10, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7015, 7019, 7017, 7016, 7020},
-                    Parts({{21, 8, 9}, {22, 10, 11}, {23, 12, 13, 14, 15}, {16}, {17, 18}, {24, 19, 20}}),
-                    SchemaLocation(nsMikro, v10, L"JednostkaMikroWZlotych(1)_v1-0.xsd"), PrefiksyJednostkaMikro());
-  defs.emplace_back(TJ_OP, v10, L"tns:JednostkaOp", L"jop", L"SprFinOpWZlotych", L"1-0E", L"SFJOPZ", from10, to,
-                    std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7015, 7021, 7016, 7022},
-                    Parts({{25, 30}, {26, 11}, {27, 14, 15}, {16}, {5, 6}, {28, 29}}),
-                    SchemaLocation(nsOp, v10, L"JednostkaOpWZlotych(1)_v1-0.xsd"), PrefiksyJednostkaOp());
-  // ---- 1-2 ----
-  defs.emplace_back(TJ_INNA, v12, L"tns:JednostkaInna", L"jin", L"SprFinJednostkaInnaWZlotych", L"1-2", L"SFJINZ",
-                    from12, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7037, 7036, 7041},
-                    Parts({{31}, {32}, {33, 34}, {35}, {36, 37}, {38}}),
-                    SchemaLocation(nsInna, v12, L"JednostkaInnaWZlotych(1)_v1-2.xsd"), PrefiksyJednostkaInna12());
-  defs.emplace_back(TJ_MALA, v12, L"tns:JednostkaMala", L"jma", L"SprFinJednostkaMalaWZlotych", L"1-2", L"SFJMAZ",
-                    from12, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7037, 7035, 7036, 7040},
-                    Parts({{39, 40}, {41, 42}, {43, 44, 45, 46}, {47}, {48, 49}, {50, 51}}),
-                    SchemaLocation(nsMala, v12, L"JednostkaMalaWZlotych(1)_v1-2.xsd"), PrefiksyJednostkaMala12());
-  defs.emplace_back(TJ_MIKRO, v12, L"tns:JednostkaMikro", L"jmi", L"SprFinJednostkaMikroWZlotych", L"1-2", L"SFJMIZ",
-                    from12, to, std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7037, 7034, 7035, 7036, 7039},
-                    Parts({{52, 39, 40}, {53, 41, 42}, {54, 43, 44, 45, 46}, {47}, {48, 49}, {55, 50, 51}}),
-                    SchemaLocation(nsMikro, v12, L"JednostkaMikroWZlotych(1)_v1-2.xsd"), PrefiksyJednostkaMikro12());
-  defs.emplace_back(TJ_OP, v12, L"tns:JednostkaOp", L"jop", L"SprFinOpWZlotych", L"1-2", L"SFJOPZ", from12, to,
-                    std::vector<int32_t>{7012, 7013, 7010, 7009, 7014, 7037, 7033, 7036, 7038},
-                    Parts({{56, 61}, {57, 42}, {58, 45, 46}, {47}, {36, 37}, {59, 60}}),
-                    SchemaLocation(nsOp, v12, L"JednostkaOpWZlotych(1)_v1-2.xsd"), PrefiksyJednostkaOp12());
+  defs.reserve(std::size(rows));
+  for (const Row& r : rows)
+    defs.emplace_back(r.kind, r.version, r.root, r.prefix, r.code, r.schemaVersion, r.systemCode, r.validFrom, to,
+                      r.xsd, r.parts, r.schemaLocation, *r.prefiksy);
   return defs;
 }
 
