@@ -52,7 +52,8 @@ std::wstring JoinLongText(const std::vector<std::wstring>& pieces, size_t limit)
   return text;
 }
 
-std::vector<std::wstring> CutLongText(const std::wstring& typed, size_t limit, const std::vector<std::wstring>& stored) {
+std::vector<std::wstring> CutLongText(const std::wstring& typed, size_t limit,
+                                      const std::vector<std::wstring>& stored) {
   assert(limit > 0);
   const size_t n = stored.size();
   // Shown as stored: kept as stored, a carriage return a filer wrote by reference included.

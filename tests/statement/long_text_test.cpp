@@ -83,7 +83,8 @@ TEST(LongText, AnotherFilersPiecesStayWhileTheTextHoldsThem) {
   };
   const Case cases[] = {
       {"unchanged", shown, stored},
-      {"one piece changed", L"pierwszy\ndrugi, poprawiony\ntrzeci\nczwarty",
+      {"one piece changed",
+       L"pierwszy\ndrugi, poprawiony\ntrzeci\nczwarty",
        {L"pierwszy\n", L"drugi, poprawiony", L"trzeci", L"czwarty"}},
       {"a piece taken out", L"pierwszy\ntrzeci\nczwarty", {L"pierwszy\n", L"trzeci", L"czwarty"}},
       {"words added to the last", shown + L" i dalej", {L"pierwszy\n", L"drugi", L"trzeci", L"czwarty i dalej"}},
