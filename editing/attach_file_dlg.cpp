@@ -75,19 +75,9 @@ void CAttachFileDlg::OnSaveData(CVktDataExchange& dx) {
       dx.AddError(IDC_PLIK, "Wybrany plik nie może być pusty.");
       fileOk = false;
     }
-    const std::string name = FileTools::FileNameFromPath(path);
-    if (FileTools::CharCount(name) < 5) {
+    // The name is stored as the schemas take it (cleaned and cut): what it keeps must still name a file.
+    if (FileTools::CharCount(AttachmentFileName(path)) < ESF_ATTACH_NAME_MIN) {
       dx.AddError(IDC_PLIK, "Długość nazwy pliku powinna mieć co najmniej 5 znaków.");
-      fileOk = false;
-    } else if (!IsAttachmentFileName(name)) {
-      // The name goes into the statement as it is: one the schemas refuse would only be refused at approval.
-      const std::string why =
-          "Nazwa pliku \"" + name +
-          "\" nie może zostać zapisana w sprawozdaniu: może zawierać tylko litery bez znaków "
-          "diakrytycznych (a-z, A-Z), cyfry, podkreślenie (_), kropkę (.) i łącznik (-) i mieć od " +
-          std::to_string(ESF_ATTACH_NAME_MIN) + " do " + std::to_string(ESF_ATTACH_NAME_MAX) +
-          " znaków. Zmień nazwę pliku.";
-      dx.AddError(IDC_PLIK, why.c_str());
       fileOk = false;
     }
   }
@@ -115,15 +105,8 @@ void CAttachFileDlg::OnSaveData(CVktDataExchange& dx) {
 }
 
 // ---- the attachment's file -----------------------------------------------------------------------
-std::string AttachmentFileName(const std::string& path) { return FileTools::FileNameFromPath(path); }
-
-bool IsAttachmentFileName(const std::string& name) {
-  if (name.size() < ESF_ATTACH_NAME_MIN || name.size() > ESF_ATTACH_NAME_MAX) return false;
-  for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-          c == '-'))
-      return false;
-  return true;
+std::string AttachmentFileName(const std::string& path) {
+  return FileTools::FileNameLeft(FileTools::ClearFileName(FileTools::FileNameFromPath(path)), ESF_ATTACH_NAME_MAX);
 }
 
 [[nodiscard]] bool ReadAttachmentFile(const std::string& path, _variant_t& content) {

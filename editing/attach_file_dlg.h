@@ -53,12 +53,9 @@ class CAttachFileDlg : public CVktDialog {
   bool m_bLoaded = false;
 };
 
-// The name stored for the attachment of a file: its name without the folders, as it is (the dialog refuses
-// a name the schemas do not take rather than change it).
+// The name stored for the attachment of a file: its name without the folders, made one the schemas take
+// (FileTools::ClearFileName) and cut to ESF_ATTACH_NAME_MAX characters, its extension kept.
 std::string AttachmentFileName(const std::string& path);
-// Whether the schemas take the name of an attachment's file: ESF_ATTACH_NAME_MIN to ESF_ATTACH_NAME_MAX of
-// the letters a-z and A-Z, digits, "_", "." and "-".
-bool IsAttachmentFileName(const std::string& name);
 
 // The bytes of a file (VT_ARRAY|VT_UI1); false when it cannot be read whole.
 [[nodiscard]] bool ReadAttachmentFile(const std::string& path, _variant_t& content);

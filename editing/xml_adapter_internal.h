@@ -5,14 +5,10 @@
 #include <vector>
 
 #include "platform/ado/ado.h"
+#include "statement/long_text.h"
 #include "statement/xml_helpers.h"
 
 namespace esf_binding {
-
-// What stands between the texts of a repeated long text in its edit: a blank line, as the edit writes
-// one. The stored texts hold no carriage return (XML reads a line break as a line feed), so the break is
-// never taken for a text's own.
-inline constexpr wchar_t kParagraphBreak[] = L"\r\n\r\n";
 
 // Takes over a VARIANT that a call handed out.
 inline _variant_t Owned(VARIANT value) {

@@ -362,12 +362,10 @@ void CEsfXmlDialogAdapter::ApplyXmlValue(const XmlDef& node, const std::vector<c
       break;
     case ESF_SRC_LONGTEXT:
       if (node.m_vt == VT_BSTR) {
-        std::wstring text;
-        for (const wptree* e : range) {
-          if (e != range.front()) text += kParagraphBreak;
-          text += e->data();
-        }
-        PutLoaded(node.m_nPageId, node.m_nControlId, _variant_t(text));
+        std::vector<std::wstring> pieces;
+        for (const wptree* e : range) pieces.push_back(e->data());
+        PutLoaded(node.m_nPageId, node.m_nControlId,
+                  _variant_t(JoinLongText(pieces, SchemaMaxLength(FactsOf(node), kLongTextPiece))));
       }
       break;
     default:
@@ -464,19 +462,15 @@ void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<cons
         case ESF_COL_TEXT:
           if (std::find(longTexts.begin(), longTexts.end(), c.m_strElement) != longTexts.end()) {
             // Every piece, shown whole as a long-text field shows its pieces; kept to be written back as
-            // stored while nobody changes the text.
+            // stored while nobody changes them.
             const std::vector<std::wstring>& steps = MappedSteps(c.m_strElement);
             const wptree* parent = Walk(*element, steps, steps.size() - 1);
             std::vector<const wptree*> pieces;
             if (parent) Children(*parent, steps.back(), pieces);
             std::vector<std::wstring>& stored = storedTexts_[{&node, rowId, int32_t(i)}];
-            std::wstring text;
-            for (const wptree* piece : pieces) {
-              if (!stored.empty()) text += kParagraphBreak;
-              text += piece->data();
-              stored.push_back(piece->data());
-            }
-            field->PutValue(_variant_t(text));
+            for (const wptree* piece : pieces) stored.push_back(piece->data());
+            field->PutValue(
+                _variant_t(JoinLongText(stored, SchemaMaxLength(FactsOf(node, c.m_strElement), kLongTextPiece))));
           } else {
             field->PutValue(_variant_t(textAt(c.m_strElement)));
           }

@@ -18,8 +18,6 @@ using namespace esf_binding;
 
 namespace {
 
-constexpr size_t kLongTextPiece = 3500;
-
 std::string GetNodeErrorText(const XmlDef& node) {
   if (!node.m_strMessage.empty()) return node.m_strMessage;
   switch (node.m_nSource) {
@@ -128,43 +126,6 @@ bool SameFileContent(const std::wstring& stored, const std::wstring& encoded) {
   if (stored == encoded) return true;
   _variant_t bytes;
   return SUCCEEDED(DecodeFileContent(stored, &bytes)) && EncodeFileContent(bytes) == encoded;
-}
-
-// The pieces of one paragraph: at most limit units each, cut after the last blank that fits (a word is
-// cut only when it alone is longer), never inside a surrogate pair.
-void CutParagraph(const std::wstring& text, size_t limit, std::vector<std::wstring>& pieces) {
-  for (size_t start = 0; start < text.size();) {
-    size_t end = std::min(text.size(), start + limit);
-    if (end < text.size()) {
-      size_t blank = end;
-      while (blank > start && !IsXmlSpace(text[blank - 1])) --blank;
-      if (blank > start) end = blank;
-    }
-    if (end < text.size() && end > start + 1 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
-    pieces.push_back(text.substr(start, end - start));
-    start = end;
-  }
-}
-
-// The elements of a long text: one per paragraph (the texts of the elements were shown with a blank line
-// of the edit between them, and a blank line typed makes a new one), a paragraph longer than limit cut
-// into several. A line break typed in the edit is the document's line feed.
-std::vector<std::wstring> LongTextPieces(const std::wstring& text, size_t limit) {
-  std::vector<std::wstring> pieces;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t at = text.find(kParagraphBreak, start);
-    const size_t end = at == std::wstring::npos ? text.size() : at;
-    std::wstring paragraph;
-    for (size_t i = start; i < end; ++i)
-      if (!(text[i] == L'\r' && i + 1 < end && text[i + 1] == L'\n')) paragraph += text[i];
-    if (!paragraph.empty()) CutParagraph(paragraph, limit, pieces);
-    if (at == std::wstring::npos) break;
-    start = at + std::size(kParagraphBreak) - 1;
-    // More blank lines are one break.
-    while (text.compare(start, 2, L"\r\n") == 0) start += 2;
-  }
-  return pieces;
 }
 
 }  // namespace
@@ -513,15 +474,12 @@ bool CEsfXmlDialogAdapter::WriteLongCell(const XmlDef& node, Fields* fields, siz
   const std::wstring text = v.vt == VT_BSTR ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : std::wstring();
   if (text.empty()) return false;
   const int32_t rowId = VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0);
-  // A text shown as loaded goes back in the pieces it came in; a changed one is cut as the long texts are.
-  std::vector<std::wstring> pieces;
-  if (auto stored = storedTexts_.find({&node, rowId, int32_t(column)}); stored != storedTexts_.end()) {
-    std::wstring joined;
-    for (size_t k = 0; k < stored->second.size(); ++k) joined += (k ? kParagraphBreak : L"") + stored->second[k];
-    if (joined == text) pieces = stored->second;
-  }
+  // The pieces it was stored in stay as long as they are shown unchanged.
+  auto stored = storedTexts_.find({&node, rowId, int32_t(column)});
   const SchemaFacts* facts = FactsOf(node, c.m_strElement);
-  if (pieces.empty()) pieces = LongTextPieces(text, SchemaMaxLength(facts, kLongTextPiece));
+  const std::vector<std::wstring> pieces =
+      CutLongText(text, SchemaMaxLength(facts, kLongTextPiece),
+                  stored != storedTexts_.end() ? stored->second : std::vector<std::wstring>());
   const std::vector<std::wstring>& steps = MappedSteps(c.m_strElement);
   wptree& parent = MakePath(element, std::vector<std::wstring>(steps.begin(), steps.end() - 1));
   for (const std::wstring& piece : pieces) {
@@ -536,8 +494,14 @@ bool CEsfXmlDialogAdapter::WriteLongText(const XmlDef& node, const std::wstring&
   _variant_t v = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, node.m_vt));
   if (v.vt != VT_BSTR || SysStringLen(v.bstrVal) == 0) return false;
   if (std::string why = NonXmlCharProblem(v.bstrVal); !why.empty()) return Refuse(node, name, path, why, items, errors);
+  // The pieces it was stored in that the text still holds stay as they were.
+  std::vector<std::wstring> stored;
+  Items old;
+  if (!source_ && WriteUnshown(node, name, path, old))
+    for (const auto& item : old) stored.push_back(item.second.data());
   const size_t before = items.size();
-  for (std::wstring& piece : LongTextPieces(ConvertTools::CV2S(v), SchemaMaxLength(FactsOf(node), kLongTextPiece)))
+  for (const std::wstring& piece :
+       CutLongText(ConvertTools::CV2S(v), SchemaMaxLength(FactsOf(node), kLongTextPiece), stored))
     AddItem(items, name, piece);
   return items.size() > before;
 }

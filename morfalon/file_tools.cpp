@@ -13,14 +13,24 @@ std::string FileNameFromPath(const std::string& path) {
 }
 
 std::string ClearFileName(const std::string& name) {
+  // What a statement's schemas take in a file name, and nothing else: the Polish letters become their base
+  // letters, every other character outside a-z, A-Z, 0-9, "_", "." and "-" (a blank, a colon, a slash) "_".
+  static const std::wstring polish = L"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ";
+  static const char base[] = "acelnoszzACELNOSZZ";
+  std::wstring wide = _com_util::FromUtf8(name);
+  // Trailing dots and blanks go first (so "." and ".." give an empty name).
+  while (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) wide.pop_back();
   std::string out;
-  out.reserve(name.size());
-  // UTF-8 keeps every byte below 0x80 for its ASCII character, so bytes can be tested one by one.
-  for (char c : name)
-    out += (static_cast<unsigned char>(c) < 32 || c == 127 || std::string("\\/:*?\"<>|").find(c) != std::string::npos)
-               ? '_'
-               : c;
-  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  out.reserve(wide.size());
+  for (wchar_t c : wide) {
+    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'.' ||
+        c == L'-')
+      out += char(c);
+    else if (const size_t at = polish.find(c); at != std::wstring::npos)
+      out += base[at];
+    else
+      out += '_';
+  }
   return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include "framework/objects/error_info.h"
 #include "platform/com/comdef.h"
+#include "statement/long_text.h"
 #include "statement/xml_tree_io.h"
 
 namespace {
@@ -231,15 +232,6 @@ void PlaceEntry(PrintWalkState& state, int32_t level, const std::wstring& name) 
   state.Push(state.Depth() == 0 ? name : L"." + name);
 }
 
-// What stands between two pieces of a long text. Filers cut a long text at a paragraph's end, beside a
-// blank they keep on one side, or at a word's end with the blank dropped: so nothing where either side
-// holds the blank or a line break, one blank otherwise, and never a line the file does not hold.
-std::wstring JoinOfPieces(const std::wstring& before, const std::wstring& after) {
-  const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == 0xA0; };
-  if (before.empty() || after.empty() || blank(before.back()) || blank(after.front())) return std::wstring();
-  return L" ";
-}
-
 // The values of the entries that count for typeBits, by print field, in the order written; a later
 // entry of the same field overwrites an earlier one.
 std::vector<std::pair<std::wstring, Text>> IntroductionValues(const XmlPrefixMap& prefixes, const wptree& root,
@@ -266,12 +258,10 @@ std::vector<std::pair<std::wstring, Text>> IntroductionValues(const XmlPrefixMap
       // Texts are kept as texts: a conversion to VT_BSTR cannot fail, and a missing path collects none.
       (void)CollectValuesByName(name, root, state.JoinedPath(), VT_BSTR, texts);
       state.Push(step);
-      const bool codes = entry.m_strElement == L"dtsf:KodPKD";
-      for (const std::wstring& t : texts) {
-        if (!value)
-          value = t;
-        else
-          *value += (codes ? L", " : JoinOfPieces(*value, t)) + t;
+      if (entry.m_strElement == L"dtsf:KodPKD") {
+        for (const std::wstring& t : texts) value = value ? *value + L", " + t : t;
+      } else if (!texts.empty()) {
+        value = JoinLongText(texts);
       }
     }
     values.emplace_back(entry.m_strPrintField, std::move(value));

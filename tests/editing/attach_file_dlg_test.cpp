@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "editing/recordset_handler.h"
+#include "morfalon/file_tools.h"
 #include "morfalon/vkt_controls.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/filedlg.h"
@@ -55,11 +56,6 @@ class AttachFileDlgTest : public stmt_test::StatementTest {
   std::unique_ptr<CListHandler> list_;
 };
 
-std::string NameRefused(const std::string& name) {
-  return "Nazwa pliku \"" + name +
-         "\" nie może zostać zapisana w sprawozdaniu: może zawierać tylko litery bez znaków diakrytycznych (a-z, "
-         "A-Z), cyfry, podkreślenie (_), kropkę (.) i łącznik (-) i mieć od 5 do 55 znaków. Zmień nazwę pliku.";
-}
 std::string NonXml(const char* code) {
   return std::string("Tekst zawiera znak U+") + code + ", którego nie można zapisać w pliku XML. Usuń go.";
 }
@@ -85,17 +81,11 @@ TEST_F(AttachFileDlgTest, TheFileAndTheDescriptionAreChecked) {
       {"no description", File("ab.tx", "x"), "", "", "Opis nie może być pusty."},
       {"5 characters", File("ab.tx", "x"), "Opis", "", ""},
       {"no file", "", "Opis", "", ""},
-      // Names the schemas refuse are refused here, never changed on the way.
-      {"Polish letters and a blank", File("Sprawozdanie zarządu.pdf", "x"), "Opis",
-       NameRefused("Sprawozdanie zarządu.pdf"), ""},
-      {"only Polish letters", File("zażółć gęślą jaźń.pdf", "x"), "Opis", NameRefused("zażółć gęślą jaźń.pdf"), ""},
-      {"brackets, comma, semicolon", File("My file (1),v2;ok.txt", "x"), "Opis", NameRefused("My file (1),v2;ok.txt"),
-       ""},
-      {"96 characters", File(std::string(92, 'n') + ".pdf", "x"), "Opis", NameRefused(std::string(92, 'n') + ".pdf"),
-       ""},
-      {"56 characters", File(std::string(52, 'n') + ".pdf", "x"), "Opis", NameRefused(std::string(52, 'n') + ".pdf"),
-       ""},
-      {"55 characters of every kind", File("Az09_.-" + std::string(44, 'x') + ".pdf", "x"), "Opis", "", ""},
+      // A name is stored as the schemas take it: what cleaning and cutting keep must still be 5 characters.
+      {"4 characters once cleaned", File("ab.t.", "x"), "Opis",
+       "Długość nazwy pliku powinna mieć co najmniej 5 znaków.", ""},
+      {"Polish letters and a blank", File("Sprawozdanie zarządu.pdf", "x"), "Opis", "", ""},
+      {"96 characters", File(std::string(92, 'n') + ".pdf", "x"), "Opis", "", ""},
       // A description as the text fields take one: spaces only are no description, characters XML cannot
       // hold are named, and one element holds 3,500 characters.
       {"spaces only", "", "   ", "", "Opis nie może być pusty."},
@@ -115,6 +105,33 @@ TEST_F(AttachFileDlgTest, TheFileAndTheDescriptionAreChecked) {
     EXPECT_EQ(dialog.DoModal(), accepted ? IDOK : IDCANCEL) << c.name;
     EXPECT_EQ(TipsAt(kPlik, before), c.atFile) << c.name;
     EXPECT_EQ(TipsAt(kOpis, before), c.atDescription) << c.name;
+  }
+  EXPECT_TRUE(driver_.errors.empty()) << driver_.errors.front();
+}
+
+// The name stored for a file, and shown in the list, is one the schemas take: the Polish letters as their
+// base letters, blanks and other characters as "_", at most 55 characters with the extension kept.
+TEST_F(AttachFileDlgTest, TheStoredNameIsCleanedAndCutAsTheSchemasTakeIt) {
+  AFX_MANAGE_STATE(VktModuleState());
+  const struct {
+    std::string file, stored;
+  } cases[] = {
+      {"Sprawozdanie zarządu.pdf", "Sprawozdanie_zarzadu.pdf"},
+      {"zażółć gęślą jaźń.pdf", "zazolc_gesla_jazn.pdf"},
+      {"My file (1),v2;ok.txt", "My_file__1__v2_ok.txt"},
+      {"Informacja dodatkowa do sprawozdania finansowego za 2025.pdf",
+       "Informacja_dodatkowa_do_sprawozdania_finansowego_za.pdf"},
+      {std::string(92, 'n') + ".pdf", std::string(51, 'n') + ".pdf"},
+      {"Az09_.-" + std::string(44, 'x') + ".pdf", "Az09_.-" + std::string(44, 'x') + ".pdf"},
+      {"bilans", "bilans"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CAttachFileDlg dialog;
+    driver_.OnDialog(kDlg).SetText(kPlik, File(c.file, "x")).SetText(kOpis, "Opis").Ok();
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(Text(Add(dialog), kAttachNazwa), c.stored);
+    EXPECT_LE(FileTools::CharCount(c.stored), 55u);
   }
   EXPECT_TRUE(driver_.errors.empty()) << driver_.errors.front();
 }

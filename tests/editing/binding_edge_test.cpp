@@ -94,8 +94,8 @@ TEST_F(Binding, LoadsTheControlsWhateverPrefixesTheDocumentUses) {
     EXPECT_EQ(Text(d.Value(kPageMain, kCtrlDate)), L"2020-05-31");
     EXPECT_EQ(Text(d.Value(kPageMain, kCtrlFlag)), L"true");
     EXPECT_EQ(Text(d.Value(kPageMain, kCtrlGroup)), L"true");  // the element exists, empty as it is
-    // The elements of a long text, a blank line between them.
-    EXPECT_EQ(Text(d.Value(kPageMain, kCtrlLong)), L"ab\r\n\r\ncd\r\n\r\ne");
+    // The elements of a long text, each shorter than a piece: a paragraph each.
+    EXPECT_EQ(Text(d.Value(kPageMain, kCtrlLong)), L"ab\ncd\ne");
     EXPECT_EQ(long(d.Value(kPageMain, kCtrlWoj)), WojId(L"O'Brien"));
   }
 }
@@ -377,67 +377,49 @@ TEST_F(Binding, PagesNeverShownKeepTheirElements) {
   EXPECT_EQ(At(Parse(text), L"tns:Root.tns:Inne"), L"z hosta");
 }
 
-TEST_F(Binding, LongTextIsCutIntoPiecesOfAtMost3500) {
+// A long text typed in any shape is filed whole, cut only where it passes 3500 characters, and the page
+// opened again shows exactly what was typed.
+TEST_F(Binding, ALongTextIsFiledAsTypedAndShownBackAsTyped) {
   struct Case {
     const wchar_t* name;
     std::wstring text;
     std::vector<size_t> pieces;
   };
-  std::wstring pair = std::wstring(3499, L'a') + wchar_t(0xD83D) + wchar_t(0xDE00) + L"b";
   const std::vector<Case> cases{
+      {L"paragraphs", L"Zasady A.\n\nZasady B, akapit drugi.", {34}},
+      {L"a leading blank paragraph", L"\n\nZasady A.", {11}},
+      {L"runs of blank lines", L"a\n\n\n\nb\n\n", {8}},
+      {L"a word longer than a piece", L"Opis " + std::wstring(3595, L'x'), {3500, 100}},
+      {L"exactly 3500 characters", std::wstring(3500, L'x'), {3500}},
+      {L"3501 characters", std::wstring(3499, L'x') + L"\n\n", {3500, 1}},
       {L"7001 characters", std::wstring(7001, L'x'), {3500, 3500, 1}},
-      {L"3500 characters", std::wstring(3500, L'x'), {3500}},
-      {L"a character beyond the basic plane at the cut", std::wstring(3499, L'a') + L"\U0001F600b", {3500, 1}},
-      {L"a surrogate pair at the cut stays whole", pair, {3499, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EsfFieldErrors e;
-    const wptree doc = Parse(EditAndSave(
-        kPageMain, [&c](FakeElementDlg& d) { d.Put(kPageMain, kCtrlLong, _variant_t(c.text)); }, e));
+    const std::wstring saved = EditAndSave(
+        kPageMain, [&c](FakeElementDlg& d) { d.Put(kPageMain, kCtrlLong, _variant_t(c.text)); }, e);
     std::vector<size_t> sizes;
-    std::wstring joined;
-    for (const auto& child : doc.begin()->second) {
-      if (child.first != L"tns:Dlugi") continue;
-      sizes.push_back(child.second.data().size());
-      joined += child.second.data();
-    }
+    for (const auto& child : Parse(saved).begin()->second)
+      if (child.first == L"tns:Dlugi") sizes.push_back(child.second.data().size());
     EXPECT_EQ(sizes, c.pieces);
-    EXPECT_EQ(joined, c.text);
+    FakeElementDlg d;
+    CEsfXmlDialogAdapter a(&kTestType, &d, Plain());
+    ASSERT_TRUE(a.LoadXml(saved, kTestNamespaces));
+    d.Show(kPageMain);
+    ASSERT_TRUE(a.LoadPage(kPageMain));
+    EXPECT_EQ(Text(d.Value(kPageMain, kCtrlLong)), c.text);
   }
+  // A line break typed in an edit is the document's line feed.
+  EsfFieldErrors e;
+  const wptree doc = Parse(EditAndSave(
+      kPageMain, [](FakeElementDlg& d) { d.Put(kPageMain, kCtrlLong, _variant_t(L"a\r\n\r\nb")); }, e));
+  EXPECT_EQ(At(doc, L"tns:Root.tns:Dlugi"), L"a\n\nb");
 }
 
-// A long text is written one element per paragraph; only a paragraph longer than an element may be is
-// cut, after a word.
-TEST_F(Binding, LongTextIsWrittenByParagraphsAndCutAfterAWord) {
-  std::wstring words;
-  while (words.size() < 3600) words += L"aktualizowanie ";
-  words.pop_back();
-  struct Case {
-    const wchar_t* name;
-    std::wstring text;
-    std::vector<std::wstring> elements;
-  };
-  const std::vector<Case> cases{
-      {L"paragraphs", L"ab\r\n\r\ncd\r\n\r\ne", {L"ab", L"cd", L"e"}},
-      {L"a line break typed inside a paragraph", L"a\r\nb\nc", {L"a\nb\nc"}},
-      {L"more blank lines are one break", L"a\r\n\r\n\r\n\r\nb", {L"a", L"b"}},
-      {L"a paragraph over 3500 cut after its last word that fits",
-       words,
-       {words.substr(0, 3500 - 3500 % 15), words.substr(3500 - 3500 % 15)}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EsfFieldErrors e;
-    const wptree doc = Parse(EditAndSave(
-        kPageMain, [&c](FakeElementDlg& d) { d.Put(kPageMain, kCtrlLong, _variant_t(c.text)); }, e));
-    std::vector<std::wstring> elements;
-    for (const auto& child : doc.begin()->second)
-      if (child.first == L"tns:Dlugi") elements.push_back(child.second.data());
-    EXPECT_EQ(elements, c.elements);
-  }
-
-  // Stored in three elements, one of them changed: the others stay as they were.
+// Another filer's pieces, shorter than a piece may be, are shown as paragraphs; changed in one of them, the
+// others stay as they were stored.
+TEST_F(Binding, AnotherFilersPiecesAreParagraphsAndStayWhileUnchanged) {
   FakeElementDlg d;
   CEsfXmlDialogAdapter a(&kTestType, &d, Plain());
   ASSERT_TRUE(
@@ -446,6 +428,7 @@ TEST_F(Binding, LongTextIsWrittenByParagraphsAndCutAfterAWord) {
   d.Show(kPageMain);
   ASSERT_TRUE(a.LoadPage(kPageMain));
   std::wstring shown = Text(d.Value(kPageMain, kCtrlLong));
+  EXPECT_EQ(shown, L"pierwszy\ndrugi\ntrzeci");
   shown.replace(shown.find(L"drugi"), 5, L"drugi, poprawiony");
   d.Put(kPageMain, kCtrlLong, _variant_t(shown.c_str()));
   EsfFieldErrors e;

@@ -6,6 +6,7 @@
 
 #include "editing/intro_pages.h"
 #include "platform/grid/gxui.h"
+#include "statement/long_text.h"
 #include "tests/editing/element_dialog_fixture.h"
 
 namespace edit_test {
@@ -161,6 +162,64 @@ TEST_F(FilingRoundTrip, ACarriageReturnByReferenceOutlivesAnUntouchedOk) {
   EXPECT_NE(std::wstring::npos, StoredXmlOf(introduction).find(L"Pierwsza&#13;druga ")) << "stored";
 }
 
+// The three public filings cut their long texts three ways: a piece for each paragraph (inna), pieces cut
+// inside a sentence (mała) and pieces that end with a line break (mikro). The page shows each text joined
+// by the rule that every piece shorter than a piece may be ends its paragraph; a sentence added at its end
+// is filed with every piece before it as the filer cut it, and the text reads back as typed.
+TEST_F(FilingRoundTrip, APublicFilingsPiecesAreShownAsParagraphsAndKeptWhereUnchanged) {
+  struct Case {
+    const char* file;
+    int32_t page, control;
+    const wchar_t* element;
+    size_t pieces;
+  };
+  const Case cases[] = {
+      {"jednostka-inna-1-2-2022.xml", 26261, 7017, L"tns:P_7A", 16},
+      {"jednostka-mala-1-2-2022.xml", 26270, 7018, L"tns:P_6B", 4},
+      {"jednostka-mikro-1-0E-2018.xml", 26256, 7016, L"tns:P_6A", 2},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    header_ = ImportFiling(Public(c.file), "Filing" + std::to_string(++n) + ".xml");
+    ASSERT_GT(header_, 0);
+    const LONG introduction = ElementsOf(header_).front();
+    const auto piecesOf = [&](const std::wstring& xml) {
+      std::vector<std::wstring> texts;
+      const std::wstring open = L"<" + std::wstring(c.element) + L">", close = L"</" + std::wstring(c.element) + L">";
+      for (size_t at = xml.find(open); at != std::wstring::npos; at = xml.find(open, at + 1)) {
+        const size_t from = at + open.size();
+        texts.push_back(xml.substr(from, xml.find(close, from) - from));
+      }
+      return texts;
+    };
+    const std::vector<std::wstring> filed = piecesOf(StoredXmlOf(introduction));
+    ASSERT_EQ(c.pieces, filed.size());
+    std::wstring shown;
+    const std::wstring added = L" Zdanie dopisane.";
+    EXPECT_EQ(S_OK, Edit(introduction, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                HWND edit = UiFindControl(ShowPage(dlg, h, c.page)->m_hWnd, c.control);
+                shown = _com_util::FromUtf8(UiText(edit));
+                ASSERT_TRUE(UiSetText(edit, _com_util::ToUtf8(shown + added)));
+              }));
+    EXPECT_EQ(JoinLongText(filed), shown);
+    // Every paragraph of the filing stands apart: no piece runs into the next.
+    for (size_t k = 0; k + 1 < filed.size(); ++k) {
+      const std::wstring ended = filed[k].back() == L'\n' ? filed[k] : filed[k] + L"\n";
+      EXPECT_NE(std::wstring::npos, shown.find(ended + filed[k + 1])) << k;
+    }
+    std::vector<std::wstring> saved = piecesOf(StoredXmlOf(introduction));
+    ASSERT_EQ(filed.size(), saved.size());
+    EXPECT_TRUE(std::equal(filed.begin(), filed.end() - 1, saved.begin()));
+    EXPECT_EQ(filed.back() + added, saved.back());
+    EXPECT_EQ(S_OK, Edit(introduction, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                EXPECT_EQ(shown + added,
+                          _com_util::FromUtf8(UiText(UiFindControl(ShowPage(dlg, h, c.page)->m_hWnd, c.control))));
+              }));
+    ExpectStatementValidates();
+  }
+}
+
 // A user position whose description the filing holds in two pieces (the first of 3,500 characters, the
 // most one may hold): its page shows the description whole, an OK with it unchanged stores both pieces as
 // they were, and a longer description typed in its place is stored as pieces the schemas take.
@@ -187,31 +246,42 @@ TEST_F(FilingRoundTrip, AUserPositionsDescriptionInPiecesIsShownWholeAndStoredWh
               for (const auto& page : dlg.GetPages()) ShowPage(dlg, h, int32_t(page->GetTemplateID()));
               shown = descriptionOf(static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252)));
             }));
-  EXPECT_EQ(_com_util::FromUtf8(first) + L"\r\n\r\ndrugi opis", shown);
+  // A piece of the full length goes on into the next.
+  EXPECT_EQ(_com_util::FromUtf8(first) + L"drugi opis", shown);
   const std::wstring pieces =
       L"<dtsf:Opis>" + _com_util::FromUtf8(first) + L"</dtsf:Opis><dtsf:Opis>drugi opis</dtsf:Opis>";
   EXPECT_NE(std::wstring::npos, StoredXmlOf(introduction).find(pieces));
   EXPECT_EQ(Normalised(stored), Normalised(StoredXmlOf(introduction)));
 
-  // Typed in one: 4,200 characters of words, cut at a blank into pieces of the most a piece holds.
-  std::string typed;
-  for (int i = 0; i < 700; ++i) typed += "słowo ";
-  EXPECT_EQ(S_OK, Edit(introduction, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-              auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
-              HWND cnt = page->GetContainer().m_hWnd;
-              ASSERT_TRUE(UiGridSetCurrentCell(cnt, 1, 2));
-              ASSERT_TRUE(UiGridType(cnt, typed));
-            }));
-  const std::wstring saved = StoredXmlOf(introduction);
-  std::vector<std::wstring> texts;
-  for (size_t at = saved.find(L"<dtsf:Opis>"); at != std::wstring::npos; at = saved.find(L"<dtsf:Opis>", at + 1)) {
-    const size_t from = at + 11;
-    texts.push_back(saved.substr(from, saved.find(L"</dtsf:Opis>", from) - from));
+  // Typed in one: cut where it passes 3,500 characters only, inside a word or between words, nothing lost.
+  std::string words;
+  for (int i = 0; i < 700; ++i) words += "słowo ";
+  for (const std::string& typed :
+       std::vector<std::string>{words, "Opis " + std::string(3595, 'x'), "Akapit.\n\nDrugi akapit."}) {
+    SCOPED_TRACE(typed.substr(0, 20));
+    EXPECT_EQ(S_OK, Edit(introduction, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                auto* page = static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252));
+                HWND cnt = page->GetContainer().m_hWnd;
+                ASSERT_TRUE(UiGridSetCurrentCell(cnt, 1, 2));
+                ASSERT_TRUE(UiGridType(cnt, typed));
+              }));
+    const std::wstring saved = StoredXmlOf(introduction);
+    std::vector<std::wstring> texts;
+    for (size_t at = saved.find(L"<dtsf:Opis>"); at != std::wstring::npos; at = saved.find(L"<dtsf:Opis>", at + 1)) {
+      const size_t from = at + 11;
+      texts.push_back(saved.substr(from, saved.find(L"</dtsf:Opis>", from) - from));
+    }
+    ASSERT_FALSE(texts.empty());
+    for (size_t k = 0; k + 1 < texts.size(); ++k) EXPECT_EQ(3500u, texts[k].size());
+    EXPECT_LE(texts.back().size(), 3500u);
+    EXPECT_EQ(_com_util::FromUtf8(typed), JoinLongText(texts));
+    // Shown again as typed.
+    EXPECT_EQ(S_OK, Edit(introduction, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                EXPECT_EQ(_com_util::FromUtf8(typed),
+                          descriptionOf(static_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, 26252))));
+              }));
+    ExpectStatementValidates();
   }
-  ASSERT_EQ(2u, texts.size());
-  EXPECT_LE(texts[0].size(), 3500u);
-  EXPECT_EQ(_com_util::FromUtf8(typed), texts[0] + texts[1]);
-  ExpectStatementValidates();
 }
 
 INSTANTIATE_TEST_SUITE_P(Filings, FilingRoundTrip, ::testing::ValuesIn(kFilings),

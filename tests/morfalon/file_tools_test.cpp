@@ -19,7 +19,18 @@ TEST(FileTools, NamesFromPathsCleanedAndCut) {
       {"tab\there.txt ..", 55, "tab_here.txt"},
       {"abcdefghij.pdf", 8, "abcd.pdf"},
       {"abc.verylongextension", 8, "abc.very"},
-      {"zażółćgęśl.txt", 10, "zażółć.txt"},
+      {"zażółćgęśl.txt", 10, "zazolc.txt"},
+      // What the statement's schemas take in an attachment's name: the Polish letters as their base letters,
+      // a blank or any other character as "_".
+      {"/home/anna/Sprawozdanie zarządu.pdf", 55, "Sprawozdanie_zarzadu.pdf"},
+      {"ŁÓDŹ ŻÓŁW ĄĆĘŃŚ.pdf", 55, "LODZ_ZOLW_ACENS.pdf"},
+      {"résumé (kopia) #2.pdf", 55, "r_sum___kopia___2.pdf"},
+      {"a-b_c.d", 55, "a-b_c.d"},
+      {"\u043e\u0442\u0447\u0451\u0442.txt", 55, "_____.txt"},
+      {"emoji \U0001F600.pdf", 55, "emoji__.pdf"},
+      // A name of 60 characters is cut to 55, its extension kept.
+      {"Informacja dodatkowa do sprawozdania finansowego za 2025.pdf", 55,
+       "Informacja_dodatkowa_do_sprawozdania_finansowego_za.pdf"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FileTools::FileNameLeft(FileTools::ClearFileName(FileTools::FileNameFromPath(c.path)), c.max), c.expected)

@@ -230,7 +230,7 @@ TEST(IntroductionRecordset, OneRowOfTheTypesFieldsJoiningRepeatedTexts) {
   EXPECT_EQ("Firma – spółka", row.at("NazwaFirmy"));
   EXPECT_EQ(Cell(), row.at("NIP"));  // another type's entry, skipped without changing the path
   EXPECT_EQ("0111Z, 0112Z, 0113Z", row.at("KodPKD"));
-  EXPECT_EQ("Raz dwa trzy", row.at("Wycena"));
+  EXPECT_EQ("Raz \ndwa \ntrzy", row.at("Wycena"));
   EXPECT_EQ(Cell(), row.at("Krs"));
   // A field that cannot be filled is skipped, the rest are filled, and the print's result names it.
   EXPECT_EQ("Wynik", row.at("Wynik"));
@@ -239,36 +239,38 @@ TEST(IntroductionRecordset, OneRowOfTheTypesFieldsJoiningRepeatedTexts) {
   EXPECT_EQ(L"Wydruk nie zawiera wszystkich danych, pominięto: pole NieMaTakiegoPola.", PrintLeftOutText(leftOut));
 }
 
-// Public filings cut their long texts at a paragraph's end, beside a blank kept on one side, or at a word's
-// end with the blank dropped: each piece follows the one before it as the sentence does, and no line is
-// printed that the file does not hold.
-TEST(IntroductionRecordset, PiecesOfALongTextJoinAsTheSentenceGoesOn) {
+// A long text prints as the window shows it: a piece of the full length (3,500 characters) goes on into the
+// next, even inside a word, and a shorter piece ends its paragraph, with a line break unless it ends with
+// one. The public filings cut their texts at a paragraph's end (inna), inside a sentence (mała) and after a
+// line break (mikro).
+TEST(IntroductionRecordset, PiecesOfALongTextJoinByTheirLength) {
   const std::vector<PrintFieldDef> tree = {
       PrintFieldDef(1, L"tns:Wprowadzenie", 0x01),
       PrintFieldDef(2, L"tns:P_7", 0x01),
       PrintFieldDef(3, L"tns:P_7A", L"Wycena", true, false, 0x01, 35000),
   };
+  const std::wstring full = std::wstring(3497, L'x') + L"wyc", fullZas = std::wstring(3497, L'y') + L"zas";
   const struct {
     std::vector<std::wstring> pieces;
-    const char* printed;
+    std::wstring printed;
   } kCases[] = {
-      {{L"ustawy o rachunkowości.", L"Rzeczowe aktywa trwałe"}, "ustawy o rachunkowości. Rzeczowe aktywa trwałe"},
-      {{L"pomniejszonej o odpisy", L"aktualizujące. Spółka"}, "pomniejszonej o odpisy aktualizujące. Spółka"},
-      {{L"zdarzenia nie ", L"wystąpiły"}, "zdarzenia nie wystąpiły"},
-      {{L"ulepszenia", L" przewyższa"}, "ulepszenia przewyższa"},
-      {{L"według wartości nominalnej. \n", L"Rozliczenia"}, "według wartości nominalnej. \nRozliczenia"},
-      {{L"Spółka nie posiada:\n", L"- papierów"}, "Spółka nie posiada:\n- papierów"},
-      {{L"odrębnie;\n\n", L"Brak"}, "odrębnie;\n\nBrak"},
-      {{L"a", L"b", L"c"}, "a b c"},
-      {{L"jeden", L"", L"dwa"}, "jeden dwa"},
-      {{L"tylko"}, "tylko"},
+      {{full, L"enia"}, full + L"enia"},
+      {{fullZas, L"ad rachunkowości"}, fullZas + L"ad rachunkowości"},
+      {{L"ustawy o rachunkowości.", L"Rzeczowe aktywa trwałe"}, L"ustawy o rachunkowości.\nRzeczowe aktywa trwałe"},
+      {{L"pomniejszonej o odpisy", L"aktualizujące. Spółka"}, L"pomniejszonej o odpisy\naktualizujące. Spółka"},
+      {{L"według wartości nominalnej. \n", L"Rozliczenia"}, L"według wartości nominalnej. \nRozliczenia"},
+      {{L"Spółka nie posiada:\n", L"- papierów"}, L"Spółka nie posiada:\n- papierów"},
+      {{L"odrębnie;\n\n", L"Brak"}, L"odrębnie;\n\nBrak"},
+      {{L"a", L"b", L"c"}, L"a\nb\nc"},
+      {{L"jeden", L"", L"dwa"}, L"jeden\n\ndwa"},
+      {{L"tylko"}, L"tylko"},
   };
   for (const auto& c : kCases) {
     std::wstring body = L"<tns:Wprowadzenie><tns:P_7>";
     for (const std::wstring& piece : c.pieces) body += L"<tns:P_7A>" + piece + L"</tns:P_7A>";
     const Rows rows = Introduction(Element(body + L"</tns:P_7></tns:Wprowadzenie>"), 0x01, tree);
     ASSERT_EQ(1u, rows.size());
-    EXPECT_EQ(c.printed, rows[0].at("Wycena")) << c.printed;
+    EXPECT_EQ(_com_util::ToUtf8(c.printed), rows[0].at("Wycena")) << _com_util::ToUtf8(c.printed.substr(0, 40));
   }
 }
 
@@ -299,8 +301,8 @@ TEST(UserItemsRecordset, OneRowPerItemInDocumentOrder) {
   BuildUserItemsRecordset(two.tree, rs, two.prefixes, tree, leftOut);
   const Rows rows = Read(rs);
   ASSERT_EQ(2u, rows.size());
-  // A description in two pieces prints whole.
-  EXPECT_EQ((std::map<std::string, Cell>{{"NazwaPozycji", "A"}, {"Opis", "Opis A, w dwóch"}}), rows[0]);
+  // A description in two pieces prints whole, the shorter first piece ending its paragraph.
+  EXPECT_EQ((std::map<std::string, Cell>{{"NazwaPozycji", "A"}, {"Opis", "Opis A,\nw dwóch"}}), rows[0]);
   EXPECT_EQ((std::map<std::string, Cell>{{"NazwaPozycji", "B"}, {"Opis", Cell()}}), rows[1]);
   const Element none(L"<tns:WprowadzenieDoSprawozdaniaFinansowego/>");
   BuildUserItemsRecordset(none.tree, rs, none.prefixes, tree, leftOut);

@@ -252,7 +252,7 @@ TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
   driver_.AnswerFileDialog(Path("wyjscie.xml"));
   EXPECT_EQ(S_OK, s->ExportUpo(text));
   EXPECT_EQ(Bytes(header, L"sfw_Upo"), ReadFile(Path("wyjscie.xml")));
-  EXPECT_EQ("UPO_Sprawozdanie 2020", driver_.fileDialogs.back().fileName);
+  EXPECT_EQ("UPO_Sprawozdanie_2020", driver_.fileDialogs.back().fileName);
   driver_.AnswerMessageBox(IDYES);
   driver_.AnswerFileDialog(Path("wyjscie.xml"));
   EXPECT_EQ(S_OK, s->ImportUpo(text));
@@ -289,7 +289,7 @@ TEST_F(SendingObject, ExportedFilesKeepWhatIsThereWhenTheyCannotBeWritten) {
   WriteFile(Path("f"), "podpisany");
   ASSERT_EQ(S_OK, s->StoreSignedFile(Path("f")));
   EXPECT_EQ(S_FALSE, s.Api()->Eksportuj());  // cancelled
-  EXPECT_EQ("Nazwa_ z_ukośnikiem_", driver_.fileDialogs.back().fileName);
+  EXPECT_EQ("Nazwa__z_ukosnikiem_", driver_.fileDialogs.back().fileName);
   driver_.AnswerFileDialog(Path("brak/folderu/plik.xml"));
   EXPECT_EQ(ESF_E_SIGNED_NOT_WRITTEN, s->ExportSigned(text));
   // The reason the person can act on follows.

@@ -119,7 +119,7 @@ TEST_F(SendingRoad, SignCoSignSendAndReceipt) {
       .Cancel();
   EXPECT_EQ(S_FALSE, OpenSending(s));
   ExpectNoScriptErrors();
-  EXPECT_EQ("eSPR_Sprawozdanie 2020", driver_.fileDialogs.at(driver_.fileDialogs.size() - 2).fileName);
+  EXPECT_EQ("eSPR_Sprawozdanie_2020", driver_.fileDialogs.at(driver_.fileDialogs.size() - 2).fileName);
   EXPECT_EQ(Bytes(header, L"sfw_PaczkaZip"), ReadFile(Path("paczka.zip")));
   EXPECT_EQ(Bytes(header, L"sfw_Upo"), ReadFile(Path("upo.xml")));
   EXPECT_EQ("Wyeksportowano archiwum wysyłki do pliku paczka.zip",

@@ -352,7 +352,7 @@ TEST_F(HeaderTest, AnInvalidDocumentIsNotApproved) {
   ASSERT_EQ(1u, driver_.fileDialogs.size());
   const UiFileRequest& request = driver_.fileDialogs[0];
   EXPECT_FALSE(request.open);
-  EXPECT_EQ("Niepełne_ 2020_1", request.fileName);
+  EXPECT_EQ("Niepelne__2020_1", request.fileName);
   EXPECT_EQ("xml", request.defaultExt);
   EXPECT_EQ("Pliki typu XML (*.xml)|*.xml||", request.filter);
   // Asked before a file is replaced, as the export asks.

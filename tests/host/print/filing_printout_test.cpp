@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -169,6 +171,38 @@ TEST_F(FilingPrintoutTest, PiecesOfALongTextGoOnAsTheSentenceAndAnUnapprovedHead
   ASSERT_EQ(0, Run({"withdraw", "1", "--answer", "yes"})) << out_.str() << err_.str();
   printed = header("withdrawn");
   EXPECT_NE(printed.find("Sprawozdanie niezatwierdzone"), std::string::npos) << printed;
+}
+
+// The pieces of a long text print as the window shows them: one of the full 3,500 characters goes on into the
+// next, even inside a word ("wyc" | "enia"), and a shorter one ends its paragraph, so that the filing's
+// paragraphs ("… ustawy o rachunkowości." | "Rzeczowe aktywa trwałe …") each start a line of their own.
+TEST_F(FilingPrintoutTest, PiecesOfALongTextPrintAsTheWindowShowsThem) {
+  std::ifstream in(std::string(ESF_TEST_DATA) + "/print/filings/jednostka-inna-1-2-2022.xml", std::ios::binary);
+  std::string filing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string open = "<tns:P_7B>", close = "</tns:P_7B>";
+  const size_t at = filing.find(open);
+  ASSERT_NE(std::string::npos, at);
+  // A first text cut inside a word at exactly 3,500 characters (ASCII, so characters are bytes).
+  std::string filler;
+  while (filler.size() < 3500) filler += "Przychody ustala sie memorialowo. ";
+  filler = filler.substr(0, 3496) + " wyc";
+  filing.insert(at, open + filler + close + open + "enia zapasow dokonuje sie wedlug cen nabycia." + close);
+  const std::string path = dir_ + "/Pociety.xml";
+  std::ofstream(path, std::ios::binary) << filing;
+  ASSERT_EQ(0, Run({"import", path, "--answer", "yes"})) << out_.str() << err_.str();
+  const std::string pdf = dir_ + "/0.pdf";
+  ASSERT_EQ(0, Run({"print", "1", "--part", "0", "--out", pdf})) << err_.str();
+  const std::string text = pdftest::Text(pdf);
+  EXPECT_NE(std::string::npos, text.find("wycenia zapasow")) << text;
+  EXPECT_EQ(std::string::npos, text.find("wyc enia")) << text;
+  // The filing's own paragraphs, each a piece, stand apart.
+  bool ownLine = false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    ownLine = ownLine || line.substr(line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' '))
+                                 .rfind("Rzeczowe aktywa trwałe", 0) == 0;
+  EXPECT_TRUE(ownLine) << text;
+  EXPECT_EQ(std::string::npos, text.find("rachunkowości. Rzeczowe aktywa trwałe")) << text;
 }
 
 }  // namespace
