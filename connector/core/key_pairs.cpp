@@ -6,13 +6,16 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/provider.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <mutex>
 
 #include "platform/base/text_util.h"
 #include "platform/base/whole_file.h"
@@ -187,10 +190,19 @@ std::string Refused(const std::string& file, int attempt) {
       *error = "Plik " + file + " nie jest poprawnym plikiem PKCS#12.";
       return false;
     }
+    // Older exporters encrypt with ciphers OpenSSL keeps in its legacy provider. Without it the file
+    // fails below with OpenSSL's reason.
+    (void)LoadLegacyCiphers();
     const char* open = nullptr;
+    // A password is wrong only when the MAC says so; any other failure to read is OpenSSL's, with its reason.
+    const auto parse = [&](const char* with) {
+      if (ParsePkcs12(p12.get(), with, pair)) return true;
+      const std::string reason = OpenSslReason();
+      *error = "Nie można odczytać klucza z pliku " + file + (reason.empty() ? "." : ": " + reason + ".");
+      return false;
+    };
     if (OpensWithoutPassword(p12.get(), &open)) {
-      // What it reads is checked below: a pair without key or certificate is refused with its reason.
-      (void)ParsePkcs12(p12.get(), open, pair);
+      if (!parse(open)) return false;
     } else {
       needsPassword = true;
       for (int attempt = 0; !pair->key && attempt < 3; ++attempt) {
@@ -199,8 +211,12 @@ std::string Refused(const std::string& file, int attempt) {
           *error = Refused(file, attempt);
           return false;
         }
-        // As without a password: the pair it reads is checked below.
-        if (PKCS12_verify_mac(p12.get(), password.c_str(), -1)) (void)ParsePkcs12(p12.get(), password.c_str(), pair);
+        if (!PKCS12_verify_mac(p12.get(), password.c_str(), -1)) {
+          // The MAC that does not hold leaves its reason in the queue: it is the wrong password.
+          ERR_clear_error();
+          continue;
+        }
+        if (!parse(password.c_str())) return false;
       }
     }
   } else {
@@ -220,6 +236,46 @@ std::string Refused(const std::string& file, int attempt) {
 }
 
 }  // namespace
+
+std::string OpenSslReason() {
+  const unsigned long first = ERR_get_error();
+  ERR_clear_error();
+  if (!first) return std::string();
+  char text[256];
+  ERR_error_string_n(first, text, sizeof text);
+  // "error:CODE:library:function:reason": the reason, and the library that gave it.
+  const std::string whole = text;
+  const char* reason = ERR_reason_error_string(first);
+  const char* library = ERR_lib_error_string(first);
+  if (!reason) return whole;
+  return std::string(reason) + (library ? " (" + std::string(library) + ")" : std::string());
+}
+
+namespace {
+OSSL_PROVIDER* defaultProvider = nullptr;
+OSSL_PROVIDER* legacyProvider = nullptr;
+
+// Before OpenSSL's own clean-up at exit (registered earlier, so run later), which leaves a provider
+// loaded by name half freed.
+void UnloadProviders() {
+  if (legacyProvider) (void)OSSL_PROVIDER_unload(legacyProvider);  // at exit: nothing to tell of a failure
+  if (defaultProvider) (void)OSSL_PROVIDER_unload(defaultProvider);
+  legacyProvider = defaultProvider = nullptr;
+}
+}  // namespace
+
+bool LoadLegacyCiphers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Loading one provider by name keeps OpenSSL from loading its default one by itself: both are loaded.
+    defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
+    legacyProvider = defaultProvider ? OSSL_PROVIDER_load(nullptr, "legacy") : nullptr;
+    // A provider that is not installed leaves its reason in the queue; the file that needs it tells its own.
+    ERR_clear_error();
+    std::atexit(&UnloadProviders);
+  });
+  return legacyProvider != nullptr;
+}
 
 std::string Thumbprint(X509* certificate) {
   unsigned char digest[EVP_MAX_MD_SIZE];

@@ -56,6 +56,14 @@ void KeepChosenKeyPair(const std::string& folder, KeyPair pair);
 // Takes the kept pair when it is the one of that folder and thumbprint.
 bool TakeChosenKeyPair(const std::string& folder, const std::string& thumbprint, KeyPair* pair);
 
+// OpenSSL's own reason for the failure of the call just made, from its error queue, which this empties: its
+// first entry (the cause; what follows tells where it was noticed); "" when the queue holds none.
+std::string OpenSslReason();
+// Loads OpenSSL's legacy provider beside its default one, once per process, for the ciphers of older key
+// files (RC2-40 and 3DES in PKCS#12); false when the provider is not installed (such files then fail
+// with OpenSSL's reason).
+bool LoadLegacyCiphers();
+
 // The certificate's SHA-1 thumbprint, upper-case hex.
 std::string Thumbprint(X509* certificate);
 // The common name of a name (the whole name in one line when it has none), UTF-8.

@@ -4,7 +4,9 @@
 #include <libxml/xpathInternals.h>
 #include <xmlsec/nodeset.h>
 
+#include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,7 +27,7 @@ bool IsNameChar(char c, bool first) {
 // The expression read token by token: whitespace may stand between tokens, never inside one.
 class Expression {
  public:
-  explicit Expression(std::string text) : text_(std::move(text)) {}
+  explicit Expression(const std::string& text) : text_(text) {}
 
   bool Take(std::string_view token) {
     Skip();
@@ -50,24 +52,104 @@ class Expression {
   void Skip() {
     while (at_ < text_.size() && IsBlank(text_[at_])) ++at_;
   }
-  std::string text_;
+  const std::string& text_;
   size_t at_ = 0;
 };
 
-// The one element of the transform, when nothing but blank text and comments stands beside it.
-xmlNodePtr OnlyParameter(xmlNodePtr transform) {
-  xmlNodePtr parameter = nullptr;
+// A form of an expression as its tokens; kName stands for "prefix:Signature" of any prefix.
+constexpr std::string_view kName = "\x01";
+using Form = std::initializer_list<std::string_view>;
+
+// What an expression selects, among the few that mean the document or its signatures.
+enum class Selects { kOther, kWholeDocument, kEverySignature, kOwnSignature };
+
+struct KnownForm {
+  Selects selects;
+  Form form;
+};
+
+// The XPath filter 2.0 expressions, each selecting a node set whose subtrees the filter takes.
+const KnownForm kFilter2Forms[] = {
+    {Selects::kWholeDocument, {"/"}},
+    {Selects::kEverySignature, {"//", kName}},
+    {Selects::kEverySignature, {"/", "descendant", "::", kName}},
+    {Selects::kEverySignature, {"/", "descendant-or-self", "::", kName}},
+    {Selects::kEverySignature, {"/", "descendant-or-self", "::", "node", "(", ")", "/", kName}},
+    {Selects::kEverySignature, {"/", "descendant-or-self", "::", "node", "(", ")", "/", "child", "::", kName}},
+    {Selects::kOwnSignature, {"here", "(", ")", "/", "ancestor", "::", kName, "[", "1", "]"}},
+    {Selects::kOwnSignature, {"here", "(", ")", "/", "ancestor-or-self", "::", kName, "[", "1", "]"}},
+};
+
+// The XPath 1.0 expressions, each true for the nodes a transform keeps: those in no signature, and those
+// outside the signature that holds the transform (the enveloped signature as XML signatures define it).
+const KnownForm kXPathForms[] = {
+    {Selects::kEverySignature, {"not", "(", "ancestor-or-self", "::", kName, ")"}},
+    {Selects::kOwnSignature, {"count", "(",        "ancestor-or-self",
+                              "::",    kName,      "|",
+                              "here",  "(",        ")",
+                              "/",     "ancestor", "::",
+                              kName,   "[",        "1",
+                              "]",     ")",        ">",
+                              "count", "(",        "ancestor-or-self",
+                              "::",    kName,      ")"}},
+};
+
+// Whether the text is the form, whitespace aside; the prefixes it gives the signature's name in prefixes.
+bool IsForm(const std::string& text, Form form, std::vector<std::string>* prefixes) {
+  Expression expression(text);
+  std::vector<std::string> found;
+  for (std::string_view token : form) {
+    std::string prefix;
+    if (token == kName ? !expression.TakeSignatureName(&prefix) : !expression.Take(token)) return false;
+    if (token == kName) found.push_back(std::move(prefix));
+  }
+  if (!expression.AtEnd()) return false;
+  *prefixes = std::move(found);
+  return true;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string shown;
+  for (char c : text) shown += IsBlank(c) ? ' ' : c;
+  return "\"" + (shown.size() > 100 ? shown.substr(0, 100) + "…" : shown) + "\"";
+}
+
+bool NamesSignatureNamespace(xmlNodePtr parameter, const std::string& prefix) {
+  xmlNsPtr ns = xmlSearchNs(parameter->doc, parameter, reinterpret_cast<const xmlChar*>(prefix.c_str()));
+  return ns && ns->prefix && xmlStrEqual(ns->href, reinterpret_cast<const xmlChar*>(kDSigNs));
+}
+
+// What the parameter's expression selects among the forms; kOther with why when it is none of them.
+Selects Selection(xmlNodePtr parameter, const std::string& text, const KnownForm* forms, size_t count,
+                  std::string* why) {
+  for (size_t i = 0; i < count; ++i) {
+    std::vector<std::string> prefixes;
+    if (!IsForm(text, forms[i].form, &prefixes)) continue;
+    for (const std::string& prefix : prefixes)
+      if (!NamesSignatureNamespace(parameter, prefix)) {
+        *why = "Prefiks \"" + prefix.substr(0, 40) + "\" wyrażenia nie oznacza przestrzeni nazw podpisu (" + kDSigNs +
+               ").";
+        return Selects::kOther;
+      }
+    return forms[i].selects;
+  }
+  *why = "Wyrażenie " + Quoted(text) + " nie jest żadną z postaci oznaczających dokument bez podpisów.";
+  return Selects::kOther;
+}
+
+// The element children of the transform, when nothing but blank text and comments stands beside them.
+bool ParameterElements(xmlNodePtr transform, std::vector<xmlNodePtr>* elements) {
   for (xmlNodePtr c = transform->children; c; c = c->next) {
     if (c->type == XML_COMMENT_NODE) continue;
     if (c->type == XML_TEXT_NODE) {
       for (const xmlChar* p = c->content; p && *p; ++p)
-        if (!IsBlank(char(*p))) return nullptr;
+        if (!IsBlank(char(*p))) return false;
       continue;
     }
-    if (c->type != XML_ELEMENT_NODE || parameter) return nullptr;
-    parameter = c;
+    if (c->type != XML_ELEMENT_NODE) return false;
+    elements->push_back(c);
   }
-  return parameter;
+  return true;
 }
 
 // The parameter's text, when it holds text alone.
@@ -78,14 +160,56 @@ bool TextOf(xmlNodePtr parameter, std::string* text) {
   return true;
 }
 
-bool NamesSignatureNamespace(xmlNodePtr parameter, const std::string& prefix) {
-  xmlNsPtr ns = xmlSearchNs(parameter->doc, parameter, reinterpret_cast<const xmlChar*>(prefix.c_str()));
-  return ns && ns->prefix && xmlStrEqual(ns->href, reinterpret_cast<const xmlChar*>(kDSigNs));
+// The filter 2.0 transform: its expressions applied in turn to the whole document, each intersecting,
+// subtracting or adding the subtrees of what it selects.
+LeftOut Filter2LeftOut(const std::vector<xmlNodePtr>& parameters, std::string* why) {
+  LeftOut left = LeftOut::kNothing;
+  for (xmlNodePtr parameter : parameters) {
+    std::string text;
+    if (!IsElement(parameter, "XPath", kFilter2Uri) || !TextOf(parameter, &text)) {
+      *why = "Filtr zawiera coś innego niż elementy XPath z samym tekstem wyrażenia.";
+      return LeftOut::kNothing;
+    }
+    const Selects selects = Selection(parameter, text, kFilter2Forms, std::size(kFilter2Forms), why);
+    if (selects == Selects::kOther) return LeftOut::kNothing;
+    const std::string filter = AttributeText(parameter, "Filter");
+    const bool signatures = selects != Selects::kWholeDocument;
+    if (filter == "intersect" && !signatures) continue;
+    if (filter == "subtract" && signatures) {
+      left = selects == Selects::kEverySignature ? LeftOut::kEverySignature : std::max(left, LeftOut::kOwnSignature);
+      continue;
+    }
+    if (filter == "union" && !signatures) {
+      left = LeftOut::kNothing;
+      continue;
+    }
+    *why = filter == "subtract"    ? "Odejmuje cały dokument."
+           : filter == "intersect" ? "Zostawia z dokumentu same podpisy."
+           : filter == "union"
+               ? "Dodaje podpisy z powrotem."
+               : "Rodzaj filtra " + Quoted(filter.substr(0, 40)) + " nie jest żadnym z: intersect, subtract, union.";
+    return LeftOut::kNothing;
+  }
+  if (left == LeftOut::kNothing && why->empty()) *why = "Nie odejmuje podpisów.";
+  return left;
 }
 
-// ---- for xmlsec ----------------------------------------------------------------------------------
-int ReadParameter(xmlSecTransformPtr, xmlNodePtr node, xmlSecTransformCtxPtr) {
-  return TakesAwaySignatures(node) ? 0 : -1;
+// ---- evaluation ---------------------------------------------------------------------------------
+thread_local const KnownSignatures* known = nullptr;
+
+// The kind read from its parameter, kept in the transform beyond xmlsec's own fields.
+LeftOut* KindOf(xmlSecTransformPtr transform) {
+  return reinterpret_cast<LeftOut*>(reinterpret_cast<unsigned char*>(transform) + sizeof(xmlSecTransform));
+}
+
+int Initialise(xmlSecTransformPtr transform) {
+  *KindOf(transform) = LeftOut::kNothing;
+  return 0;
+}
+
+int ReadParameter(xmlSecTransformPtr transform, xmlNodePtr node, xmlSecTransformCtxPtr) {
+  *KindOf(transform) = LeftOutBy(node);
+  return *KindOf(transform) == LeftOut::kNothing ? -1 : 0;
 }
 
 // Whether the set is the root element's tree without comments in a document that holds nothing else but
@@ -100,35 +224,95 @@ bool WholeDocumentInput(xmlSecNodeSetPtr in, xmlDocPtr doc) {
   return true;
 }
 
-// The input less every ds:Signature with everything in it: one pass finds them, and a node's membership
-// is told by its ancestors, as xmlsec's own enveloped-signature transform tells it.
+// The document less the signatures, when every one of them is a child of the root and the root has fewer
+// other children than there are signatures: the subtrees of those children, and the root itself with its
+// attributes, namespaces and the text between its children. A node's membership is then told by walking
+// up to one of the root's few other children, not by looking for each of its ancestors among all the
+// signatures: the cost of each node does not grow with the number of signatures. Null otherwise.
+xmlSecNodeSetPtr RootLessSignatures(xmlDocPtr doc, const std::vector<xmlNodePtr>& signatures, bool withoutComments) {
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  size_t elements = 0;
+  for (xmlNodePtr s : signatures)
+    if (s->parent != root) return nullptr;
+  for (xmlNodePtr c = root->children; c; c = c->next) elements += c->type == XML_ELEMENT_NODE;
+  if (elements - std::min(elements, signatures.size()) > signatures.size()) return nullptr;
+  xmlNodeSetPtr content = xmlXPathNodeSetCreate(nullptr), top = xmlXPathNodeSetCreate(nullptr);
+  bool ok = content && top && xmlXPathNodeSetAddUnique(top, reinterpret_cast<xmlNodePtr>(doc)) >= 0 &&
+            xmlXPathNodeSetAddUnique(top, root) >= 0;
+  for (xmlAttrPtr a = root->properties; ok && a; a = a->next)
+    ok = xmlXPathNodeSetAddUnique(top, reinterpret_cast<xmlNodePtr>(a)) >= 0;
+  for (xmlNsPtr ns = root->nsDef; ok && ns; ns = ns->next) ok = xmlXPathNodeSetAddNs(top, root, ns) >= 0;
+  for (xmlNodePtr c = root->children; ok && c; c = c->next) {
+    if (c->type == XML_ELEMENT_NODE) {
+      if (!IsElement(c, "Signature", kDSigNs) || std::find(signatures.begin(), signatures.end(), c) == signatures.end())
+        ok = xmlXPathNodeSetAddUnique(content, c) >= 0;
+    } else if (!(withoutComments && c->type == XML_COMMENT_NODE)) {
+      ok = xmlXPathNodeSetAddUnique(top, c) >= 0;
+    }
+  }
+  xmlSecNodeSetPtr below =
+      ok ? xmlSecNodeSetCreate(doc, content, withoutComments ? xmlSecNodeSetTreeWithoutComments : xmlSecNodeSetTree)
+         : nullptr;
+  if (!below) {
+    xmlXPathFreeNodeSet(content);
+    xmlXPathFreeNodeSet(top);
+    return nullptr;
+  }
+  xmlSecNodeSetPtr beside = xmlSecNodeSetCreate(doc, top, xmlSecNodeSetNormal);
+  if (!beside) {
+    xmlXPathFreeNodeSet(top);
+    xmlSecNodeSetDestroy(below);
+    return nullptr;
+  }
+  return xmlSecNodeSetAdd(below, beside, xmlSecNodeSetUnion);
+}
+
+// The signatures' subtrees out of everything, a node's membership told by its ancestors.
+xmlSecNodeSetPtr AllLessSubtrees(xmlDocPtr doc, const std::vector<xmlNodePtr>& signatures, bool withoutComments) {
+  xmlNodeSetPtr set = xmlXPathNodeSetCreate(nullptr);
+  if (!set) return nullptr;
+  for (xmlNodePtr s : signatures)
+    if (xmlXPathNodeSetAddUnique(set, s) < 0) {
+      xmlXPathFreeNodeSet(set);
+      return nullptr;
+    }
+  xmlSecNodeSetPtr out =
+      xmlSecNodeSetCreate(doc, set, withoutComments ? xmlSecNodeSetTreeWithoutCommentsInvert : xmlSecNodeSetTreeInvert);
+  if (!out) xmlXPathFreeNodeSet(set);
+  return out;
+}
+
+// The input less the signatures given, with everything in them, in one pass over the document.
 int LeaveOutSignatures(xmlSecTransformPtr transform, int last, xmlSecTransformCtxPtr) {
   if (!last || transform->outNodes || !transform->hereNode) return -1;
   xmlDocPtr doc = transform->inNodes ? transform->inNodes->doc : transform->hereNode->doc;
   // What the signature names of its own document only.
-  if (!doc || doc != transform->hereNode->doc) return -1;
-  xmlNodeSetPtr signatures = xmlXPathNodeSetCreate(nullptr);
-  if (!signatures) return -1;
-  for (xmlNodePtr s : Signatures(doc))
-    if (xmlXPathNodeSetAddUnique(signatures, s) < 0) {
-      xmlXPathFreeNodeSet(signatures);
-      return -1;
-    }
+  if (!doc || doc != transform->hereNode->doc || !xmlDocGetRootElement(doc)) return -1;
+  std::vector<xmlNodePtr> found;
+  const std::vector<xmlNodePtr>* signatures = &found;
+  if (*KindOf(transform) == LeftOut::kOwnSignature) {
+    xmlNodePtr own = transform->hereNode;
+    while (own && !IsElement(own, "Signature", kDSigNs)) own = own->parent;
+    if (!own) return -1;
+    found.push_back(own);
+  } else if (*KindOf(transform) == LeftOut::kEverySignature) {
+    signatures = KnownSignatures::Of(doc);
+    if (!signatures) found = Signatures(doc), signatures = &found;
+  } else {
+    return -1;
+  }
   // A reference to the whole document gets the root element's tree without comments. When nothing but
   // comments lies beside that element, the input less the signatures is one set, every node but comments
-  // and signatures, whose test walks up from a node once instead of once for each of two sets.
-  if (WholeDocumentInput(transform->inNodes, doc)) {
-    transform->outNodes = xmlSecNodeSetCreate(doc, signatures, xmlSecNodeSetTreeWithoutCommentsInvert);
-    if (transform->outNodes) return 0;
-    xmlXPathFreeNodeSet(signatures);
-    return -1;
+  // and signatures, which need not be intersected with the input.
+  const bool whole = WholeDocumentInput(transform->inNodes, doc);
+  xmlSecNodeSetPtr rest = RootLessSignatures(doc, *signatures, whole);
+  if (!rest) rest = AllLessSubtrees(doc, *signatures, whole);
+  if (!rest) return -1;
+  if (whole) {
+    transform->outNodes = rest;
+    return 0;
   }
-  xmlSecNodeSetPtr rest = xmlSecNodeSetCreate(doc, signatures, xmlSecNodeSetTreeInvert);
-  if (!rest) {
-    xmlXPathFreeNodeSet(signatures);
-    return -1;
-  }
-  transform->outNodes = xmlSecNodeSetAdd(transform->inNodes, rest, xmlSecNodeSetIntersection);
+  transform->outNodes = xmlSecNodeSetAddList(transform->inNodes, rest, xmlSecNodeSetIntersection);
   if (!transform->outNodes) {
     xmlSecNodeSetDestroy(rest);
     return -1;
@@ -138,11 +322,11 @@ int LeaveOutSignatures(xmlSecTransformPtr transform, int last, xmlSecTransformCt
 
 xmlSecTransformKlass Klass(const char* name, const char* href) {
   return {sizeof(xmlSecTransformKlass),
-          sizeof(xmlSecTransform),
+          sizeof(xmlSecTransform) + sizeof(LeftOut),
           reinterpret_cast<const xmlChar*>(name),
           reinterpret_cast<const xmlChar*>(href),
           xmlSecTransformUsageDSigTransform,
-          nullptr,
+          &Initialise,
           nullptr,
           &ReadParameter,
           nullptr,
@@ -164,26 +348,45 @@ const xmlSecTransformKlass kXPathKlass = Klass("signatures-xpath", kXPathUri);
 
 }  // namespace
 
-bool TakesAwaySignatures(xmlNodePtr transform) {
+LeftOut LeftOutBy(xmlNodePtr transform, std::string* why) {
+  std::string ignored;
+  if (!why) why = &ignored;
+  why->clear();
   const std::string algorithm = AttributeText(transform, "Algorithm");
   const bool filter2 = algorithm == kFilter2Uri;
-  if (!filter2 && algorithm != kXPathUri) return false;
-  xmlNodePtr parameter = OnlyParameter(transform);
-  std::string text, prefix;
-  if (!parameter || !IsElement(parameter, "XPath", filter2 ? kFilter2Uri : kDSigNs) || !TextOf(parameter, &text))
-    return false;
-  Expression expression(std::move(text));
-  if (filter2) {
-    // "subtract //ds:Signature": every signature's subtree out of the input.
-    if (AttributeText(parameter, "Filter") != "subtract" || !expression.Take("//")) return false;
-    if (!expression.TakeSignatureName(&prefix)) return false;
-  } else {
-    // "not(ancestor-or-self::ds:Signature)": every node that is no signature and lies in none.
-    if (!expression.Take("not") || !expression.Take("(") || !expression.Take("ancestor-or-self") ||
-        !expression.Take("::") || !expression.TakeSignatureName(&prefix) || !expression.Take(")"))
-      return false;
+  if (!filter2 && algorithm != kXPathUri) return LeftOut::kNothing;
+  std::vector<xmlNodePtr> parameters;
+  if (!ParameterElements(transform, &parameters) || parameters.empty()) {
+    *why = "Przekształcenie zawiera coś innego niż elementy XPath.";
+    return LeftOut::kNothing;
   }
-  return expression.AtEnd() && NamesSignatureNamespace(parameter, prefix);
+  if (filter2) return Filter2LeftOut(parameters, why);
+  std::string text;
+  if (parameters.size() != 1 || !IsElement(parameters[0], "XPath", kDSigNs) || !TextOf(parameters[0], &text)) {
+    *why = "Przekształcenie nie zawiera jednego elementu XPath z samym tekstem wyrażenia.";
+    return LeftOut::kNothing;
+  }
+  switch (Selection(parameters[0], text, kXPathForms, std::size(kXPathForms), why)) {
+    case Selects::kEverySignature:
+      return LeftOut::kEverySignature;
+    case Selects::kOwnSignature:
+      return LeftOut::kOwnSignature;
+    default:
+      return LeftOut::kNothing;
+  }
+}
+
+KnownSignatures::KnownSignatures(xmlDocPtr doc, const std::vector<xmlNodePtr>& signatures)
+    : outer_(known), doc_(doc), signatures_(signatures) {
+  known = this;
+}
+
+KnownSignatures::~KnownSignatures() { known = outer_; }
+
+const std::vector<xmlNodePtr>* KnownSignatures::Of(xmlDocPtr doc) {
+  for (const KnownSignatures* k = known; k; k = k->outer_)
+    if (k->doc_ == doc) return &k->signatures_;
+  return nullptr;
 }
 
 xmlSecTransformId SignaturesFilter2Id() { return &kFilter2Klass; }

@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 
 #include <algorithm>
@@ -31,53 +32,117 @@ constexpr size_t kMaxKeyInfoCertificates = 8;
 // How far a signing time may lie ahead of this machine's clock.
 constexpr time_t kClockSkew = 5 * 60;
 
-struct Canonicalisation {
-  const char* uri;
-  int mode;
-  bool comments;
+constexpr char kCanonicalWhy[] = "Kanonikalizacja zapisuje podpisywane węzły bez zmiany ich treści.";
+constexpr char kRsaWhy[] = "RSA z funkcją skrótu SHA-2 chroni podpis, gdy klucz ma co najmniej 2048 bitów.";
+constexpr char kPssWhy[] = "RSA-PSS z funkcją skrótu SHA-2 (MGF1 tej samej funkcji) chroni podpis jak RSA.";
+constexpr char kEcdsaWhy[] = "ECDSA z funkcją skrótu SHA-2 chroni podpis, gdy krzywa ma co najmniej 256 bitów.";
+constexpr char kSha1Why[] = "Dla SHA-1 znane są kolizje: podpis złożony nad jednymi danymi może pasować do innych.";
+constexpr char kMd5Why[] = "Dla MD5 znane są kolizje: podpis złożony nad jednymi danymi może pasować do innych.";
+constexpr char kHmacWhy[] = "HMAC to wspólny sekret, nie klucz osoby: nie wskazuje, kto podpisał.";
+constexpr char kSha2Why[] = "Skrót SHA-2 wiąże podpisane dane z podpisem.";
+constexpr char kCertSha1Why[] =
+    "Skrót certyfikatu tylko go wskazuje (podpis sprawdza klucz tego certyfikatu); SHA-1 jest tu formą podpisów "
+    "XAdES aplikacji kwalifikowanych.";
+constexpr char kCertSha2Why[] = "Skrót certyfikatu tylko go wskazuje (podpis sprawdza klucz tego certyfikatu).";
+constexpr char kCertMd5Why[] = "Żadna wersja XAdES nie wskazuje certyfikatu skrótem MD5.";
+constexpr char kFilterWhy[] =
+    "Filtr oznacza dokument bez podpisów i jest wyliczany według swojego znaczenia, bez silnika XPath.";
+
+using P = AlgorithmPlace;
+const AlgorithmRule kRules[] = {
+    {P::kCanonicalization, "http://www.w3.org/TR/2001/REC-xml-c14n-20010315", true, kCanonicalWhy, 0, nullptr, false,
+     XML_C14N_1_0, false},
+    {P::kCanonicalization, "http://www.w3.org/TR/2001/REC-xml-c14n-20010315#WithComments", true, kCanonicalWhy, 0,
+     nullptr, false, XML_C14N_1_0, true},
+    {P::kCanonicalization, "http://www.w3.org/2006/12/xml-c14n11", true, kCanonicalWhy, 0, nullptr, false, XML_C14N_1_1,
+     false},
+    {P::kCanonicalization, "http://www.w3.org/2006/12/xml-c14n11#WithComments", true, kCanonicalWhy, 0, nullptr, false,
+     XML_C14N_1_1, true},
+    {P::kCanonicalization, "http://www.w3.org/2001/10/xml-exc-c14n#", true, kCanonicalWhy, 0, nullptr, false,
+     XML_C14N_EXCLUSIVE_1_0, false},
+    {P::kCanonicalization, "http://www.w3.org/2001/10/xml-exc-c14n#WithComments", true, kCanonicalWhy, 0, nullptr,
+     false, XML_C14N_EXCLUSIVE_1_0, true},
+
+    {P::kSignatureMethod, "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256", true, kRsaWhy, EVP_PKEY_RSA,
+     &EVP_sha256},
+    {P::kSignatureMethod, "http://www.w3.org/2001/04/xmldsig-more#rsa-sha384", true, kRsaWhy, EVP_PKEY_RSA,
+     &EVP_sha384},
+    {P::kSignatureMethod, "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512", true, kRsaWhy, EVP_PKEY_RSA,
+     &EVP_sha512},
+    {P::kSignatureMethod, "http://www.w3.org/2007/05/xmldsig-more#sha256-rsa-MGF1", true, kPssWhy, EVP_PKEY_RSA,
+     &EVP_sha256, true},
+    {P::kSignatureMethod, "http://www.w3.org/2007/05/xmldsig-more#sha384-rsa-MGF1", true, kPssWhy, EVP_PKEY_RSA,
+     &EVP_sha384, true},
+    {P::kSignatureMethod, "http://www.w3.org/2007/05/xmldsig-more#sha512-rsa-MGF1", true, kPssWhy, EVP_PKEY_RSA,
+     &EVP_sha512, true},
+    {P::kSignatureMethod, "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256", true, kEcdsaWhy, EVP_PKEY_EC,
+     &EVP_sha256},
+    {P::kSignatureMethod, "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha384", true, kEcdsaWhy, EVP_PKEY_EC,
+     &EVP_sha384},
+    {P::kSignatureMethod, "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha512", true, kEcdsaWhy, EVP_PKEY_EC,
+     &EVP_sha512},
+    {P::kSignatureMethod, "http://www.w3.org/2000/09/xmldsig#rsa-sha1", false, kSha1Why},
+    {P::kSignatureMethod, "http://www.w3.org/2007/05/xmldsig-more#sha1-rsa-MGF1", false, kSha1Why},
+    {P::kSignatureMethod, "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha1", false, kSha1Why},
+    {P::kSignatureMethod, "http://www.w3.org/2001/04/xmldsig-more#rsa-md5", false, kMd5Why},
+    {P::kSignatureMethod, "http://www.w3.org/2000/09/xmldsig#dsa-sha1", false,
+     "DSA z SHA-1 i kluczem 1024 bitów nie chroni już podpisu."},
+    {P::kSignatureMethod, "http://www.w3.org/2000/09/xmldsig#hmac-sha1", false, kHmacWhy},
+    {P::kSignatureMethod, "http://www.w3.org/2001/04/xmldsig-more#hmac-sha256", false, kHmacWhy},
+
+    {P::kDigestMethod, "http://www.w3.org/2001/04/xmlenc#sha256", true, kSha2Why, 0, &EVP_sha256},
+    {P::kDigestMethod, "http://www.w3.org/2001/04/xmldsig-more#sha384", true, kSha2Why, 0, &EVP_sha384},
+    {P::kDigestMethod, "http://www.w3.org/2001/04/xmlenc#sha512", true, kSha2Why, 0, &EVP_sha512},
+    {P::kDigestMethod, "http://www.w3.org/2000/09/xmldsig#sha1", false, kSha1Why},
+    {P::kDigestMethod, "http://www.w3.org/2001/04/xmldsig-more#md5", false, kMd5Why},
+
+    {P::kCertDigest, "http://www.w3.org/2000/09/xmldsig#sha1", true, kCertSha1Why, 0, &EVP_sha1},
+    {P::kCertDigest, "http://www.w3.org/2001/04/xmlenc#sha256", true, kCertSha2Why, 0, &EVP_sha256},
+    {P::kCertDigest, "http://www.w3.org/2001/04/xmldsig-more#sha384", true, kCertSha2Why, 0, &EVP_sha384},
+    {P::kCertDigest, "http://www.w3.org/2001/04/xmlenc#sha512", true, kCertSha2Why, 0, &EVP_sha512},
+    {P::kCertDigest, "http://www.w3.org/2001/04/xmldsig-more#md5", false, kCertMd5Why},
+
+    // The canonicalisations are transforms too; the filters are read further by LeftOutBy.
+    {P::kTransform, "http://www.w3.org/TR/2001/REC-xml-c14n-20010315", true, kCanonicalWhy},
+    {P::kTransform, "http://www.w3.org/TR/2001/REC-xml-c14n-20010315#WithComments", true, kCanonicalWhy},
+    {P::kTransform, "http://www.w3.org/2006/12/xml-c14n11", true, kCanonicalWhy},
+    {P::kTransform, "http://www.w3.org/2006/12/xml-c14n11#WithComments", true, kCanonicalWhy},
+    {P::kTransform, "http://www.w3.org/2001/10/xml-exc-c14n#", true, kCanonicalWhy},
+    {P::kTransform, "http://www.w3.org/2001/10/xml-exc-c14n#WithComments", true, kCanonicalWhy},
+    {P::kTransform, kEnvelopedUri, true,
+     "Podpis otaczany pomija w skrócie podpis, który go zawiera, a resztę dokumentu obejmuje."},
+    {P::kTransform, kFilter2Uri, true, kFilterWhy},
+    {P::kTransform, kXPathUri, true, kFilterWhy},
+    {P::kTransform, "http://www.w3.org/TR/1999/REC-xslt-19991116", false,
+     "Przekształcenie XSLT to program, który może podpisać coś innego niż e-Sprawozdanie."},
+    {P::kTransform, "http://www.w3.org/2000/09/xmldsig#base64", false,
+     "Dekodowanie base64 podpisuje tekst jednego elementu, a nie e-Sprawozdanie."},
 };
-constexpr Canonicalisation kCanonicalisations[] = {
-    {"http://www.w3.org/TR/2001/REC-xml-c14n-20010315", XML_C14N_1_0, false},
-    {"http://www.w3.org/TR/2001/REC-xml-c14n-20010315#WithComments", XML_C14N_1_0, true},
-    {"http://www.w3.org/2006/12/xml-c14n11", XML_C14N_1_1, false},
-    {"http://www.w3.org/2006/12/xml-c14n11#WithComments", XML_C14N_1_1, true},
-    {"http://www.w3.org/2001/10/xml-exc-c14n#", XML_C14N_EXCLUSIVE_1_0, false},
-    {"http://www.w3.org/2001/10/xml-exc-c14n#WithComments", XML_C14N_EXCLUSIVE_1_0, true},
+
+// XAdES elements whose content is any XML (xsd:any) that only describes: what they hold is taken in any
+// namespace but the statement's (a copy of its content is refused wherever it lies).
+constexpr const char* kOpenContent[] = {"ClaimedRole", "CommitmentTypeQualifier", "SigPolicyQualifier"};
+
+const ElementRule kElementRules[] = {
+    {"SignerRole/ClaimedRoles/ClaimedRole", "elementy dowolnej przestrzeni nazw", true,
+     "Rola podana przez podpisującego (xsd:any) tylko go opisuje; jest podpisana we właściwościach."},
+    {"CommitmentTypeQualifiers/CommitmentTypeQualifier", "elementy dowolnej przestrzeni nazw", true,
+     "Kwalifikator rodzaju zobowiązania (xsd:any) tylko je opisuje."},
+    {"SigPolicyQualifiers/SigPolicyQualifier", "elementy dowolnej przestrzeni nazw", true,
+     "Kwalifikator polityki podpisu (xsd:any) tylko ją opisuje."},
+    {"UnsignedSignatureProperties/CounterSignature", "ds:Signature", true,
+     "Kontrasygnata podpisuje wartość podpisu, nie e-Sprawozdanie; każdy filtr pomija ją razem z podpisem."},
+    {"UnsignedSignatureProperties", "znaczniki czasu XAdES 1.3.2 i 1.4.1", true,
+     "Znacznik czasu tylko poświadcza czas podpisu."},
+    {"ds:Object (poza powyższymi)", "ds:Signature", false,
+     "Podpis ukryty w podpisie nie jest przez nikogo wymieniany ani sprawdzany."},
+    {"ds:Object", "drugi zestaw QualifyingProperties", false,
+     "Czytelnik mógłby wziąć podrobione właściwości (czas złożenia) zamiast podpisanych."},
+    {"ds:Object (poza powyższymi)", "elementy spoza przestrzeni nazw podpisu i XAdES", false,
+     "Czytelnik szukający danych mógłby wziąć niepodpisaną treść."},
+    {"cały podpis", "elementy przestrzeni nazw e-Sprawozdania", false,
+     "Kopia treści e-Sprawozdania w podpisie mogłaby zostać wzięta zamiast podpisanej."},
 };
-
-struct SignatureMethod {
-  const char* uri;
-  int keyType;
-  const EVP_MD* (*md)();
-};
-constexpr SignatureMethod kSignatureMethods[] = {
-    {"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256", EVP_PKEY_RSA, &EVP_sha256},
-    {"http://www.w3.org/2001/04/xmldsig-more#rsa-sha384", EVP_PKEY_RSA, &EVP_sha384},
-    {"http://www.w3.org/2001/04/xmldsig-more#rsa-sha512", EVP_PKEY_RSA, &EVP_sha512},
-    {"http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256", EVP_PKEY_EC, &EVP_sha256},
-    {"http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha384", EVP_PKEY_EC, &EVP_sha384},
-    {"http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha512", EVP_PKEY_EC, &EVP_sha512},
-};
-
-constexpr const char* kDigestMethods[] = {kSha256Uri, "http://www.w3.org/2001/04/xmldsig-more#sha384",
-                                          "http://www.w3.org/2001/04/xmlenc#sha512"};
-
-bool IsSha2Digest(const std::string& uri) {
-  return std::find_if(std::begin(kDigestMethods), std::end(kDigestMethods),
-                      [&](const char* known) { return uri == known; }) != std::end(kDigestMethods);
-}
-
-const Canonicalisation* CanonicalisationOf(const std::string& uri) {
-  for (const Canonicalisation& c : kCanonicalisations)
-    if (uri == c.uri) return &c;
-  return nullptr;
-}
-
-const SignatureMethod* SignatureMethodOf(const std::string& uri) {
-  for (const SignatureMethod& m : kSignatureMethods)
-    if (uri == m.uri) return &m;
-  return nullptr;
-}
 
 // An algorithm as people name it: the part of its address after '#' ("rsa-sha1" is RSA-SHA1).
 std::string AlgorithmName(const std::string& uri) {
@@ -111,21 +176,39 @@ bool SameDocumentUri(xmlNodePtr reference) {
          });
 }
 
+const AlgorithmRule* Taken(AlgorithmPlace place, const std::string& uri) {
+  const AlgorithmRule* rule = RuleOf(place, uri);
+  return rule && rule->taken ? rule : nullptr;
+}
+
+// The table's reason after a refusal, as a sentence of its own; "" for an algorithm the table does not know.
+std::string Because(AlgorithmPlace place, const std::string& uri) {
+  const AlgorithmRule* rule = RuleOf(place, uri);
+  return rule ? std::string(" ") + rule->why : std::string();
+}
+
 std::string TransformProblem(xmlNodePtr transforms) {
   for (xmlNodePtr t = transforms ? transforms->children : nullptr; t; t = t->next) {
     if (t->type != XML_ELEMENT_NODE) continue;
     const std::string uri = AttributeText(t, "Algorithm");
     if (!IsElement(t, "Transform", kDSigNs)) return "zawiera w przekształceniach niedozwolony element.";
-    if (CanonicalisationOf(uri) || (uri == kEnvelopedUri && ElementChildren(t).empty()) || TakesAwaySignatures(t))
-      continue;
-    if (uri == kFilter2Uri) return "używa filtra XPath innego niż odjęcie podpisów (//ds:Signature).";
-    if (uri == kXPathUri)
-      return "używa przekształcenia " + uri +
-             " z wyrażeniem innym niż pominięcie podpisów (not(ancestor-or-self::ds:Signature)), którego się nie "
-             "przyjmuje.";
+    std::string why;
+    if (Taken(AlgorithmPlace::kTransform, uri)) {
+      if (uri == kFilter2Uri || uri == kXPathUri) {
+        if (LeftOutBy(t, &why) != LeftOut::kNothing) continue;
+        if (uri == kFilter2Uri) return "używa filtra XPath innego niż odjęcie podpisów (//ds:Signature). " + why;
+        return "używa przekształcenia " + uri +
+               " z wyrażeniem innym niż pominięcie podpisów (not(ancestor-or-self::ds:Signature)), którego się nie "
+               "przyjmuje. " +
+               why;
+      }
+      // The enveloped signature transform takes no parameters; a canonicalisation's are read by xmlsec.
+      if (uri != kEnvelopedUri || ElementChildren(t).empty()) continue;
+    }
     return "używa przekształcenia " + uri +
            ", którego się nie przyjmuje (przyjmowane są: podpis otaczany, kanonikalizacja i filtry XPath pomijające "
-           "podpisy).";
+           "podpisy)." +
+           Because(AlgorithmPlace::kTransform, uri);
   }
   return std::string();
 }
@@ -140,10 +223,10 @@ int InSubtree(void* root, xmlNodePtr node, xmlNodePtr parent) {
 // The SignedInfo as its CanonicalizationMethod makes it; false when it cannot be made.
 bool CanonicalSignedInfo(xmlNodePtr info, std::string* out) {
   xmlNodePtr method = FindBelow(info, "CanonicalizationMethod", kDSigNs);
-  const Canonicalisation* c = CanonicalisationOf(AttributeText(method, "Algorithm"));
+  const AlgorithmRule* c = Taken(AlgorithmPlace::kCanonicalization, AttributeText(method, "Algorithm"));
   if (!c) return false;
   std::vector<std::string> prefixes;
-  if (c->mode == XML_C14N_EXCLUSIVE_1_0)
+  if (c->c14nMode == XML_C14N_EXCLUSIVE_1_0)
     if (xmlNodePtr inclusive = FindBelow(method, "InclusiveNamespaces", kExcC14nNs)) {
       const std::string list = AttributeText(inclusive, "PrefixList");
       for (size_t at = 0; at < list.size();) {
@@ -155,7 +238,7 @@ bool CanonicalSignedInfo(xmlNodePtr info, std::string* out) {
   std::vector<xmlChar*> prefixList;
   for (std::string& p : prefixes) prefixList.push_back(BAD_CAST(p == "#default" ? "" : p.c_str()));
   prefixList.push_back(nullptr);
-  *out = Canonical(info, c->mode, c->comments, prefixes.empty() ? nullptr : prefixList.data());
+  *out = Canonical(info, c->c14nMode, c->comments, prefixes.empty() ? nullptr : prefixList.data());
   return !out->empty();
 }
 
@@ -195,14 +278,18 @@ bool EcdsaDer(const std::string& raw, std::string* der) {
   return true;
 }
 
-bool ValueHolds(EVP_PKEY* key, const SignatureMethod& method, const std::string& signedInfo, const std::string& value) {
+bool ValueHolds(EVP_PKEY* key, const AlgorithmRule& method, const std::string& signedInfo, const std::string& value) {
   if (EVP_PKEY_base_id(key) != method.keyType) return false;
   std::string der;
   const std::string& signature = method.keyType == EVP_PKEY_EC ? der : value;
   if (method.keyType == EVP_PKEY_EC && !EcdsaDer(value, &der)) return false;
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  EVP_PKEY_CTX* keyCtx = nullptr;
+  // PSS: MGF1 of the signature's hash (OpenSSL's default), the salt of whatever length the signer chose.
   const bool holds =
-      ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, method.md(), nullptr, key) == 1 &&
+      ctx && EVP_DigestVerifyInit(ctx.get(), &keyCtx, method.md(), nullptr, key) == 1 &&
+      (!method.pss || (EVP_PKEY_CTX_set_rsa_padding(keyCtx, RSA_PKCS1_PSS_PADDING) == 1 &&
+                       EVP_PKEY_CTX_set_rsa_pss_saltlen(keyCtx, RSA_PSS_SALTLEN_AUTO) == 1)) &&
       EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
                        reinterpret_cast<const unsigned char*>(signedInfo.data()), signedInfo.size()) == 1;
   // A value that does not hold leaves its reason in OpenSSL's queue; it is this answer.
@@ -263,6 +350,17 @@ struct X509StackFree {
 };
 using X509StorePtr = std::unique_ptr<X509_STORE, X509StoreFree>;
 
+// A signature anywhere below node: hidden where nobody lists or checks it.
+std::string HiddenSignature(xmlNodePtr node) {
+  for (xmlNodePtr c = node->children; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (IsElement(c, "Signature", kDSigNs)) return "zawiera w sobie inny podpis (ds:Signature).";
+    std::string problem = HiddenSignature(c);
+    if (!problem.empty()) return problem;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 namespace {
@@ -303,6 +401,15 @@ class RootChildrenAside {
 
 }  // namespace
 
+std::span<const AlgorithmRule> AlgorithmRules() { return kRules; }
+std::span<const ElementRule> ElementRules() { return kElementRules; }
+
+const AlgorithmRule* RuleOf(AlgorithmPlace place, const std::string& uri) {
+  for (const AlgorithmRule& rule : kRules)
+    if (rule.place == place && uri == rule.uri) return &rule;
+  return nullptr;
+}
+
 std::string Canonical(xmlNodePtr node, int mode, bool comments, xmlChar** inclusivePrefixes) {
   xmlOutputBufferPtr out = node ? xmlAllocOutputBuffer(nullptr) : nullptr;
   if (!out) return std::string();
@@ -337,16 +444,28 @@ std::string StructureProblem(xmlNodePtr signature) {
   const std::function<std::string(xmlNodePtr, bool)> look = [&](xmlNodePtr node, bool inObject) -> std::string {
     for (xmlNodePtr c = node->children; c; c = c->next) {
       if (c->type != XML_ELEMENT_NODE) continue;
-      if (IsElement(c, "Signature", kDSigNs)) return "zawiera w sobie inny podpis (ds:Signature).";
+      if (IsElement(c, "Signature", kDSigNs)) {
+        // A counter-signature signs this signature's value; it is held to the same rules of its own.
+        if (!IsElement(node, "CounterSignature", kXadesNs) ||
+            !IsElement(node->parent, "UnsignedSignatureProperties", kXadesNs))
+          return "zawiera w sobie inny podpis (ds:Signature).";
+        std::string problem = StructureProblem(c);
+        if (!problem.empty()) return "zawiera kontrasygnatę, która " + problem;
+        continue;
+      }
       if (IsElement(c, "QualifyingProperties", kXadesNs) && ++qualifying > 1)
         return "zawiera więcej niż jeden zestaw właściwości XAdES (QualifyingProperties).";
       const char* ns = c->ns ? reinterpret_cast<const char*>(c->ns->href) : "";
-      if (inObject && std::strcmp(ns, kDSigNs) != 0 && std::strcmp(ns, kXadesNs) != 0 &&
-          std::strcmp(ns, kXades141Ns) != 0)
+      const bool own =
+          std::strcmp(ns, kDSigNs) == 0 || std::strcmp(ns, kXadesNs) == 0 || std::strcmp(ns, kXades141Ns) == 0;
+      if (inObject && !own)
         return "zawiera w obiekcie (ds:Object) element spoza podpisu i jego właściwości XAdES: " +
                std::string(reinterpret_cast<const char*>(c->name)).substr(0, 80) +
                (*ns ? " (" + std::string(ns).substr(0, 200) + ")" : std::string()) + ".";
-      std::string problem = look(c, inObject || IsElement(c, "Object", kDSigNs));
+      // What describes in any XML is looked at only for hidden signatures.
+      const bool open = std::any_of(std::begin(kOpenContent), std::end(kOpenContent),
+                                    [&](const char* name) { return IsElement(c, name, kXadesNs); });
+      std::string problem = open ? HiddenSignature(c) : look(c, inObject || IsElement(c, "Object", kDSigNs));
       if (!problem.empty()) return problem;
     }
     return std::string();
@@ -360,11 +479,13 @@ std::string AlgorithmProblem(xmlNodePtr signature) {
     if (IsElement(c, "SignedInfo", kDSigNs)) info = c;
   if (!info) return "nie zawiera podpisanych informacji (SignedInfo).";
   const std::string c14n = AttributeText(FindBelow(info, "CanonicalizationMethod", kDSigNs), "Algorithm");
-  if (!CanonicalisationOf(c14n)) return "używa kanonikalizacji " + c14n + ", której się nie przyjmuje.";
+  if (!Taken(AlgorithmPlace::kCanonicalization, c14n))
+    return "używa kanonikalizacji " + c14n + ", której się nie przyjmuje.";
   const std::string method = AttributeText(FindBelow(info, "SignatureMethod", kDSigNs), "Algorithm");
-  if (!SignatureMethodOf(method))
+  if (!Taken(AlgorithmPlace::kSignatureMethod, method))
     return "złożono algorytmem " + AlgorithmName(method) +
-           ", którego się nie przyjmuje (przyjmowane są RSA i ECDSA z SHA-256, SHA-384 lub SHA-512).";
+           ", którego się nie przyjmuje (przyjmowane są RSA, RSA-PSS i ECDSA z SHA-256, SHA-384 lub SHA-512)." +
+           Because(AlgorithmPlace::kSignatureMethod, method);
   size_t references = 0;
   for (xmlNodePtr r : ElementChildren(info)) {
     if (!IsElement(r, "Reference", kDSigNs)) continue;
@@ -378,9 +499,10 @@ std::string AlgorithmProblem(xmlNodePtr signature) {
     const std::string problem = TransformProblem(transforms);
     if (!problem.empty()) return problem;
     const std::string digestUri = AttributeText(digest, "Algorithm");
-    if (!IsSha2Digest(digestUri))
+    if (!Taken(AlgorithmPlace::kDigestMethod, digestUri))
       return "używa funkcji skrótu " + AlgorithmName(digestUri) +
-             ", której się nie przyjmuje (przyjmowane są SHA-256, SHA-384 i SHA-512).";
+             ", której się nie przyjmuje (przyjmowane są SHA-256, SHA-384 i SHA-512)." +
+             Because(AlgorithmPlace::kDigestMethod, digestUri);
   }
   if (references == 0) return "nie wskazuje podpisanych danych (Reference).";
   // The certificate is named by a digest too.
@@ -389,10 +511,11 @@ std::string AlgorithmProblem(xmlNodePtr signature) {
     for (xmlNodePtr cert : ElementChildren(FindBelow(properties, list, kXadesNs))) {
       xmlNodePtr certDigest = FindBelow(cert, "CertDigest", kXadesNs);
       const std::string digestUri = AttributeText(FindBelow(certDigest, "DigestMethod", kDSigNs), "Algorithm");
-      if (certDigest && !IsSha2Digest(digestUri))
+      if (certDigest && !Taken(AlgorithmPlace::kCertDigest, digestUri))
         return "używa funkcji skrótu " + AlgorithmName(digestUri) +
-               " w skrócie certyfikatu (CertDigest), której się nie przyjmuje (przyjmowane są SHA-256, SHA-384 i "
-               "SHA-512).";
+               " w skrócie certyfikatu (CertDigest), której się nie przyjmuje (przyjmowane są SHA-1, SHA-256, "
+               "SHA-384 i SHA-512)." +
+               Because(AlgorithmPlace::kCertDigest, digestUri);
     }
   return std::string();
 }
@@ -410,8 +533,8 @@ X509Ptr SignerOf(xmlNodePtr signature, std::vector<X509Ptr>* others, std::string
     return nullptr;
   }
   xmlNodePtr info = FindBelow(signature, "SignedInfo", kDSigNs);
-  const SignatureMethod* method =
-      SignatureMethodOf(AttributeText(FindBelow(info, "SignatureMethod", kDSigNs), "Algorithm"));
+  const AlgorithmRule* method =
+      Taken(AlgorithmPlace::kSignatureMethod, AttributeText(FindBelow(info, "SignatureMethod", kDSigNs), "Algorithm"));
   std::string canonical;
   bool decoded = false;
   std::string value;

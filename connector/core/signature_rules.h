@@ -5,9 +5,11 @@
 #pragma once
 
 #include <libxml/tree.h>
+#include <openssl/evp.h>
 #include <openssl/x509_vfy.h>
 
 #include <ctime>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +20,46 @@ namespace esf::connector {
 
 // The node's subtree canonicalised (mode of libxml2's xmlC14NExecute); "" when it cannot be made.
 std::string Canonical(xmlNodePtr node, int mode, bool comments, xmlChar** inclusivePrefixes = nullptr);
+
+// ---- the rule table ------------------------------------------------------------------------------
+// Where an algorithm may stand in a signature. A signature is judged by what keeps it from being forged or
+// moved to other data: the algorithm and key that make its value, the digests that bind the signed data to
+// it, and transforms that leave the statement whole in what is digested. What only names or describes (the
+// digest naming the signer's certificate, a role, a counter-signature or time-stamp in the unsigned
+// properties) is taken when the rest holds. Anything not in the table is refused as nothing known here.
+enum class AlgorithmPlace {
+  kCanonicalization,  // the SignedInfo's CanonicalizationMethod
+  kSignatureMethod,   // the SignedInfo's SignatureMethod
+  kDigestMethod,      // a Reference's DigestMethod
+  kCertDigest,        // xades:CertDigest's DigestMethod, naming the signer's certificate
+  kTransform,         // a Reference's Transform
+};
+
+struct AlgorithmRule {
+  AlgorithmPlace place;
+  const char* uri;
+  bool taken;
+  const char* why;  // why it is taken or refused, as the end of the refusal said to a person
+  // How a taken one is computed here.
+  int keyType = 0;                  // a signature method's key
+  const EVP_MD* (*md)() = nullptr;  // a signature method's or digest's hash
+  bool pss = false;                 // RSA-PSS with MGF1 of the same hash
+  int c14nMode = -1;                // a canonicalisation's mode (libxml2's xmlC14NMode)
+  bool comments = false;
+};
+std::span<const AlgorithmRule> AlgorithmRules();
+// The rule of the algorithm at the place; null when the table has none (refused).
+const AlgorithmRule* RuleOf(AlgorithmPlace place, const std::string& uri);
+
+// The elements a signature may carry besides its signed information, where, and why. Rules over
+// elements, not algorithms: each is applied by StructureProblem.
+struct ElementRule {
+  const char* where;  // the XAdES element whose content the rule is about
+  const char* what;
+  bool taken;
+  const char* why;
+};
+std::span<const ElementRule> ElementRules();
 
 // Each function answers "" when the rule holds, otherwise the rest of the sentence "Podpis X ...".
 
@@ -32,11 +74,12 @@ class SignaturePlaces {
   xmlNodePtr root_;
   std::unordered_set<xmlNodePtr> last_;  // the signatures among the root's last children
 };
-// A signature holds no other signature, one set of XAdES qualifying properties at most, and in its objects
-// nothing but elements of the signature's and XAdES's own namespaces.
+// A signature holds no other signature but its XAdES counter-signatures, one set of XAdES qualifying
+// properties at most, and in its objects nothing but elements of the signature's and XAdES's own
+// namespaces, besides the content of the XAdES elements open to any (ElementRules).
 std::string StructureProblem(xmlNodePtr signature);
-// The SignedInfo asks only for SHA-2 signature and digest algorithms, the canonicalisations, the enveloped
-// signature transform and the XPath filter that takes the signatures away, and names data of this document.
+// The SignedInfo and the certificate's digest ask only for algorithms the table takes, and the references
+// name data of this document.
 std::string AlgorithmProblem(xmlNodePtr signature);
 // The certificate of the KeyInfo whose key made the SignatureValue over the SignedInfo (the others of the
 // KeyInfo, which may complete its chain, in others); null with the problem when none made it.

@@ -24,6 +24,7 @@
 #include <unordered_map>
 
 #include "connector/core/package.h"
+#include "connector/core/rsa_pss.h"
 #include "connector/core/signature_filter.h"
 #include "connector/core/signature_rules.h"
 #include "connector/core/xml_meaning.h"
@@ -140,6 +141,7 @@ bool Restrict(xmlSecDSigCtxPtr ctx) {
          xmlSecDSigCtxEnableSignatureTransform(ctx, id) >= 0;
   for (auto id : digests) ok = ok && xmlSecDSigCtxEnableReferenceTransform(ctx, id) >= 0;
   for (auto id : methods) ok = ok && xmlSecDSigCtxEnableSignatureTransform(ctx, id) >= 0;
+  for (auto id : RsaPssIds()) ok = ok && xmlSecDSigCtxEnableSignatureTransform(ctx, id) >= 0;
   for (auto id : filters) ok = ok && xmlSecDSigCtxEnableReferenceTransform(ctx, id) >= 0;
   return ok;
 }
@@ -270,11 +272,9 @@ bool NamesItsCertificate(X509* cert, xmlNodePtr properties, bool* named) {
       xmlNodePtr digest = IsElement(c, "Cert", kXadesNs) ? FindBelow(c, "CertDigest", kXadesNs) : nullptr;
       if (!digest) continue;
       *named = true;
-      const std::string method = AttributeText(FindBelow(digest, "DigestMethod", kDSigNs), "Algorithm");
-      const EVP_MD* md = method == kSha256Uri                                        ? EVP_sha256()
-                         : method == "http://www.w3.org/2001/04/xmlenc#sha512"       ? EVP_sha512()
-                         : method == "http://www.w3.org/2001/04/xmldsig-more#sha384" ? EVP_sha384()
-                                                                                     : nullptr;
+      const AlgorithmRule* rule =
+          RuleOf(AlgorithmPlace::kCertDigest, AttributeText(FindBelow(digest, "DigestMethod", kDSigNs), "Algorithm"));
+      const EVP_MD* md = rule && rule->taken ? rule->md() : nullptr;
       unsigned char value[EVP_MAX_MD_SIZE];
       unsigned int length = 0;
       if (!cert || !md || !X509_digest(cert, md, value, &length)) continue;
@@ -396,6 +396,7 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
   X509_STORE* authorities = nullptr;
   if (!AuthoritiesOf(trust, &authorities, error)) return false;
   const DocumentFacts facts(doc);
+  const KnownSignatures known(doc, all);
   std::set<std::string> ids;
   std::string repeated, fileProblem;
   if (!HasUniqueIds(xmlDocGetRootElement(doc), &ids, &repeated))
@@ -439,7 +440,7 @@ bool ReferencesAsMade(xmlNodePtr signature) {
     const bool one = transforms.size() == 1;
     if (!document && xmlHasProp(r, BAD_CAST "URI") && AttributeText(r, "URI").empty() &&
         AttributeText(r, "Type").empty() && one && AttributeText(transforms[0], "Algorithm") == kFilter2Uri &&
-        TakesAwaySignatures(transforms[0]))
+        LeftOutBy(transforms[0]) == LeftOut::kEverySignature)
       document = true;
     else if (!properties && AttributeText(r, "Type") == kSignedPropertiesType && one &&
              AttributeText(transforms[0], "Algorithm") == "http://www.w3.org/TR/2001/REC-xml-c14n-20010315")
@@ -510,6 +511,7 @@ bool TakeKeptListing(std::string_view bytes, const SignerTrust& trust, std::vect
   if (!AuthoritiesOf(trust, &authorities, error)) return false;
   assert(details->size() == signatures.size());  // the details of signature i are (*details)[i]
   const DocumentFacts facts(doc);
+  const KnownSignatures known(doc, signatures);
   for (size_t i = 0; i < signatures.size(); ++i) {
     if (StopRequested()) {
       *error = "Sprawdzanie podpisów zostało przerwane.";

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <utility>
 
+#include "connector/core/rsa_pss.h"
 #include "connector/core/signature_filter.h"
 #include "connector/core/xml_signature_parts.h"
 #include "platform/base/fault_point.h"
@@ -48,6 +49,7 @@ bool EnsureXmlSec(std::string* error) {
         {"xmlSecCryptoAppInit", [] { return xmlSecCryptoAppInit(nullptr) >= 0; }},
         {"xmlSecCryptoInit", [] { return xmlSecCryptoInit() >= 0; }},
         {"xmlSecPtrListSet(the signature filters)", [] { return InstallSignatureFilters(); }},
+        {"xmlSecTransformIdsRegister(RSA-PSS)", [] { return InstallRsaPss(); }},
     };
     ready = true;
     for (const auto& [call, run] : steps) {

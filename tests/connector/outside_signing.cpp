@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <sys/wait.h>
@@ -17,13 +19,19 @@
 namespace connector_test {
 namespace {
 
-std::string CertificateDigest(const std::string& keyPem) {
+// The certificate's digest by the algorithm of the address (SHA-256 for one not known here).
+std::string CertificateDigest(const std::string& keyPem, const std::string& method) {
   FILE* f = std::fopen(keyPem.c_str(), "r");
   esf::connector::X509Ptr cert(f ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr);
   if (f) std::fclose(f);
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (!cert || !X509_digest(cert.get(), EVP_sha256(), md, &length)) return std::string();
+  const EVP_MD* digest = method.ends_with("#sha1")     ? EVP_sha1()
+                         : method.ends_with("#sha384") ? EVP_sha384()
+                         : method.ends_with("#sha512") ? EVP_sha512()
+                         : method.ends_with("#md5")    ? EVP_md5()
+                                                       : EVP_sha256();
+  if (!cert || !X509_digest(cert.get(), digest, md, &length)) return std::string();
   std::string text(4 * ((length + 2) / 3) + 1, '\0');
   text.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), md, int(length))));
   return text;
@@ -91,16 +99,18 @@ std::string SignatureTemplate(const OutsideSignature& s, const std::string& keyP
          "-SP\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
          "</ds:Transforms>" +
          digest + "<ds:DigestValue/></ds:Reference>";
-  t += "</ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo><ds:X509Data><ds:X509Certificate/></ds:X509Data></ds:KeyInfo>";
+  t += "</ds:SignedInfo><ds:SignatureValue" + (s.valueId ? " Id=\"" + s.id + "-SV\"" : std::string()) +
+       "/><ds:KeyInfo><ds:X509Data><ds:X509Certificate/></ds:X509Data></ds:KeyInfo>";
   if (s.signedProperties) {
     t += "<ds:Object><xades:QualifyingProperties xmlns:xades=\"http://uri.etsi.org/01903/v1.3.2#\" Target=\"#" + s.id +
          "\"><xades:SignedProperties Id=\"" + s.id + "-SP\"><xades:SignedSignatureProperties><xades:SigningTime>" +
          s.signingTime + "</xades:SigningTime>";
     if (s.certDigest)
       t += "<xades:SigningCertificate><xades:Cert><xades:CertDigest><ds:DigestMethod Algorithm=\"" +
-           s.certDigestMethod + "\"/><ds:DigestValue>" + CertificateDigest(keyPem) +
+           s.certDigestMethod + "\"/><ds:DigestValue>" + CertificateDigest(keyPem, s.certDigestMethod) +
            "</ds:DigestValue></xades:CertDigest></xades:Cert></xades:SigningCertificate>";
-    t += "</xades:SignedSignatureProperties></xades:SignedProperties></xades:QualifyingProperties></ds:Object>";
+    t += s.signedSignatureProperties + "</xades:SignedSignatureProperties></xades:SignedProperties>" +
+         s.unsignedProperties + "</xades:QualifyingProperties></ds:Object>";
   }
   return t + "</ds:Signature>";
 }
@@ -120,10 +130,58 @@ std::string SignWithXmlsec1(const std::string& document, const std::string& keyP
 }
 
 bool VerifyWithXmlsec1(const std::string& path, const std::string& caFile, const std::string& signatureId,
-                       std::string* output) {
-  return Run({"xmlsec1", "--verify", "--trusted-pem", caFile, "--id-attr:Id", "SignedProperties", "--id-attr:Id",
-              "Signature", "--node-id", signatureId, path},
-             output) == 0;
+                       std::string* output, const std::vector<std::string>& idAttributes) {
+  std::vector<std::string> args = {"xmlsec1",          "--verify",     "--trusted-pem", caFile,      "--id-attr:Id",
+                                   "SignedProperties", "--id-attr:Id", "Signature",     "--node-id", signatureId};
+  for (const std::string& element : idAttributes) args.insert(args.end(), {"--id-attr:Id", element});
+  args.push_back(path);
+  return Run(args, output) == 0;
+}
+
+std::string ResignedWithRsaPss(const std::string& signedFile, const std::string& keyPem, const std::string& pssUri) {
+  const std::string rsa = pssUri.find("sha384") != std::string::npos   ? "sha384"
+                          : pssUri.find("sha512") != std::string::npos ? "sha512"
+                                                                       : "sha256";
+  std::string text = ReplaceFirst(signedFile, "http://www.w3.org/2001/04/xmldsig-more#rsa-" + rsa, pssUri);
+  // The SignedInfo as canonical XML 1.0 makes it, in its place in the document.
+  xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr, 0);
+  EXPECT_TRUE(doc);
+  if (!doc) return std::string();
+  xmlNodePtr info = nullptr;
+  for (xmlNodePtr n = xmlDocGetRootElement(doc)->last; n && !info; n = n->prev)
+    if (n->type == XML_ELEMENT_NODE) info = xmlFirstElementChild(n);
+  std::string canonical;
+  xmlOutputBufferPtr out = xmlAllocOutputBuffer(nullptr);
+  const auto below = [](void* top, xmlNodePtr n, xmlNodePtr parent) {
+    for (xmlNodePtr a = n->type == XML_NAMESPACE_DECL ? parent : n; a; a = a->parent)
+      if (a == top) return 1;
+    return 0;
+  };
+  if (info && xmlC14NExecute(doc, below, info, XML_C14N_1_0, nullptr, 0, out) >= 0)
+    canonical.assign(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)), xmlOutputBufferGetSize(out));
+  xmlOutputBufferClose(out);
+  xmlFreeDoc(doc);
+  EXPECT_EQ(canonical.rfind("<ds:SignedInfo", 0), 0u) << canonical;
+  ScratchDir scratch;
+  const std::string data = scratch.path() + "/signedinfo", value = scratch.path() + "/value";
+  WriteFile(data, canonical);
+  std::string output;
+  const std::vector<std::string> pss = {"-sigopt", "rsa_padding_mode:pss", "-sigopt", "rsa_pss_saltlen:digest"};
+  std::vector<std::string> sign = {"openssl", "dgst", "-" + rsa, "-sign", keyPem, "-out", value};
+  sign.insert(sign.end(), pss.begin(), pss.end());
+  sign.push_back(data);
+  EXPECT_EQ(0, Run(sign, &output)) << output;
+  std::vector<std::string> verify = {"openssl", "dgst", "-" + rsa, "-prverify", keyPem, "-signature", value};
+  verify.insert(verify.end(), pss.begin(), pss.end());
+  verify.push_back(data);
+  EXPECT_EQ(0, Run(verify, &output)) << output;
+  const std::string raw = ReadFile(value);
+  std::string base64(4 * ((raw.size() + 2) / 3) + 1, '\0');
+  base64.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
+                                       reinterpret_cast<const unsigned char*>(raw.data()), int(raw.size()))));
+  const size_t from = text.find('>', text.find("<ds:SignatureValue")) + 1;
+  text.replace(from, text.find("</ds:SignatureValue>") - from, base64);
+  return raw.empty() ? std::string() : text;
 }
 
 std::string MinimalSignature(size_t n) {

@@ -30,8 +30,11 @@ struct OutsideSignature {
   std::string canonicalization = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";  // of the SignedInfo
   std::string signatureMethod = "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256";
   std::string digestMethod = "http://www.w3.org/2001/04/xmlenc#sha256";      // of the references
-  std::string certDigestMethod = "http://www.w3.org/2001/04/xmlenc#sha256";  // named: the value is SHA-256's
+  std::string certDigestMethod = "http://www.w3.org/2001/04/xmlenc#sha256";  // and its value
   std::string signingTime = "2024-03-05T10:00:00Z";
+  std::string signedSignatureProperties;  // after the signing certificate, in the signed signature properties
+  std::string unsignedProperties;         // after the signed properties
+  bool valueId = false;                   // the SignatureValue has the Id id + "-SV"
 };
 
 // A signature as common qualified-signature applications make it: the document by the reference above,
@@ -51,9 +54,14 @@ std::string SignedAtTheEnd(const std::string& document, const std::string& keyPe
                            const OutsideSignature& signature = OutsideSignature());
 // The document with the signature's template as its root's last child, unsigned.
 std::string WithTemplate(const std::string& document, const std::string& signatureTemplate);
+// The signed file with the value of its signature Podpis-1 made again by the openssl tool over its SignedInfo
+// (canonical XML 1.0 by libxml2), under the RSA-PSS method of the address in place of the RSA one: xmlsec1
+// here makes no RSA-PSS. The openssl tool verifies the value it made; "" (and a failed expectation with
+// its words) when it cannot.
+std::string ResignedWithRsaPss(const std::string& signedFile, const std::string& keyPem, const std::string& pssUri);
 // xmlsec1 --verify of the signature with the Id, trusting the authorities of caFile.
 bool VerifyWithXmlsec1(const std::string& path, const std::string& caFile, const std::string& signatureId,
-                       std::string* output);
+                       std::string* output, const std::vector<std::string>& idAttributes = {});
 
 // A signature of signed information alone, as many as one likes: no value, no key, nothing it signs; each n
 // gives another (none is a copy of another).

@@ -257,8 +257,7 @@ TEST_F(ConnectorTest, TakesOnlyASignersCertificateWithStrongAlgorithmsAtItsTime)
       {"RSA-SHA1 with SHA-1 digests", rsaSigner, sha1, "złożono algorytmem RSA-SHA1, którego się nie przyjmuje"},
       {"SHA-1 digests", rsaSigner, sha1Digests, "używa funkcji skrótu SHA1, której się nie przyjmuje"},
       {"MD5 digests", rsaSigner, md5, "używa funkcji skrótu MD5, której się nie przyjmuje"},
-      {"a SHA-1 digest of the certificate", anna, sha1Certificate,
-       "używa funkcji skrótu SHA1 w skrócie certyfikatu (CertDigest)"},
+      {"a SHA-1 digest of the certificate", anna, sha1Certificate, ""},
       {"DSA", anna, dsa, "złożono algorytmem DSA-SHA1, którego się nie przyjmuje", false},
       {"HMAC", anna, hmac, "złożono algorytmem HMAC-SHA1, którego się nie przyjmuje", false},
       {"signed in 1999", anna, early, "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu."},
@@ -290,6 +289,89 @@ TEST_F(ConnectorTest, TakesOnlyASignersCertificateWithStrongAlgorithmsAtItsTime)
     EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
     EXPECT_NE(log->Last().find(" " + c.reason), std::string::npos) << log->Last();
   }
+}
+
+// The rule table, row by row: each algorithm at its place in a signature over the statement, taken or
+// refused as the table says, a refusal with the table's reason. Each taken one is made by xmlsec1 and
+// verified by it; RSA-PSS, which this xmlsec1 cannot make, is made by the openssl tool over the SignedInfo
+// of an RSA signature that xmlsec1 made and verified (so its references hold) and verified by that tool.
+TEST_F(ConnectorTest, EachRowOfTheRuleTableTakesOrRefusesItsAlgorithmWithItsReason) {
+  using esf::connector::AlgorithmPlace;
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string text = ReadFile(statement);
+  const std::string anna = Pki().keyFolder + "/anna.pem";
+  const std::string rsaSigner = IssueSigner("Jan Rsa", {2048}, {});
+  const std::string file = folder + "/podpisany.xml";
+  size_t taken = 0, refused = 0;
+  for (const esf::connector::AlgorithmRule& rule : esf::connector::AlgorithmRules()) {
+    const std::string uri = rule.uri;
+    SCOPED_TRACE(uri);
+    OutsideSignature s;
+    std::string key = anna;
+    switch (rule.place) {
+      case AlgorithmPlace::kCanonicalization:
+        s.canonicalization = uri;
+        break;
+      case AlgorithmPlace::kSignatureMethod:
+        s.signatureMethod = uri;
+        if (uri.find("rsa") != std::string::npos) key = rsaSigner;
+        // Made as RSA with the same hash first, then its value made again under RSA-PSS.
+        if (rule.pss)
+          s.signatureMethod = "http://www.w3.org/2001/04/xmldsig-more#rsa-" + uri.substr(uri.find('#') + 1, 6);
+        break;
+      case AlgorithmPlace::kDigestMethod:
+        s.digestMethod = uri;
+        break;
+      case AlgorithmPlace::kCertDigest:
+        s.certDigestMethod = uri;
+        break;
+      case AlgorithmPlace::kTransform:
+        if (uri == "http://www.w3.org/2002/06/xmldsig-filter2")
+          s.transforms = "<ds:Transform Algorithm=\"" + uri + "\"><f:XPath xmlns:f=\"" + uri +
+                         "\" Filter=\"subtract\">//ds:Signature</f:XPath></ds:Transform>";
+        else if (uri == "http://www.w3.org/TR/1999/REC-xpath-19991116")
+          s.transforms = kCommonApplicationTransforms;
+        else if (uri != "http://www.w3.org/2000/09/xmldsig#enveloped-signature")
+          s.transforms = std::string(kEnvelopedTransform) + "<ds:Transform Algorithm=\"" + uri + "\"/>";
+        break;
+    }
+    log->lines.clear();
+    if (!rule.taken) {
+      ++refused;
+      // Refused by its form: the template is never digested, so it need not be signed.
+      WriteFile(file, WithTemplate(text, SignatureTemplate(s, key)));
+      const std::vector<Listed> listed = Listing(Connector(), file);
+      ASSERT_EQ(listed.size(), 1u);
+      EXPECT_FALSE(listed[0].trusted);
+      EXPECT_NE(listed[0].problem.find(rule.why), std::string::npos) << listed[0].problem;
+      EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+      // The template names no certificate, so no signer.
+      EXPECT_EQ(log->Last(), "Podpis Podpis-1 " + listed[0].problem);
+      continue;
+    }
+    ++taken;
+    std::string signedFile = SignedAtTheEnd(text, key, s);
+    WriteFile(file, signedFile);
+    std::string output;
+    ASSERT_TRUE(VerifyWithXmlsec1(file, Pki().caFile, "Podpis-1", &output)) << output;
+    if (rule.pss) {
+      signedFile = ResignedWithRsaPss(signedFile, key, uri);
+      ASSERT_FALSE(signedFile.empty());
+      WriteFile(file, signedFile);
+    }
+    const std::vector<Listed> listed = Listing(Connector(), file);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].problem, "");
+    EXPECT_TRUE(listed[0].trusted);
+    EXPECT_EQ(Validate(file, statement), S_OK) << log->Last();
+    // What was taken holds the statement: an amount changed after signing breaks it.
+    WriteFile(file, WithChangedAmount(signedFile));
+    EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+    EXPECT_NE(log->Last().find("jest nieprawidłowy: podpisane dane zostały zmienione"), std::string::npos)
+        << log->Last();
+  }
+  EXPECT_GT(taken, 20u);
+  EXPECT_GT(refused, 10u);
 }
 
 // A file listed or checked again in the same command (the signatures window after signing, the check
@@ -337,11 +419,13 @@ TEST_F(ConnectorTest, ReadingTheSameFileAgainAnswersAsAFreshRead) {
   }
 }
 
-// Common qualified-signature applications leave the signatures out of what they sign by the XPath 1.0
-// expression not(ancestor-or-self::ds:Signature): that expression, written as XPath allows it, is taken
-// and digests the document less its signatures; every other expression is refused before anything is
-// digested.
-TEST_F(ConnectorTest, TakesTheXPathFilterOfCommonSigningApplicationsAndNoOtherExpression) {
+// Genuine signers leave the signatures out of what they sign by XPath in many spellings: the XPath 1.0
+// expression not(ancestor-or-self::ds:Signature) of common qualified-signature applications, the enveloped
+// form XML signatures themselves give, and the XPath filter 2.0 subtractions of every signature or of the
+// one that holds the filter. Each, written as XPath allows it, is taken (xmlsec1 verifying the same
+// signature by its own XPath engine) and digests the document less those signatures; every other
+// expression is refused, with its reason, before anything is digested.
+TEST_F(ConnectorTest, TakesEveryXPathFilterMeaningTheDocumentLessItsSignaturesAndNoOtherExpression) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string text = ReadFile(statement);
   const std::string ewa = IssueSigner("Ewa Kwalifikowana", {2048}, {});
@@ -349,13 +433,49 @@ TEST_F(ConnectorTest, TakesTheXPathFilterOfCommonSigningApplicationsAndNoOtherEx
     return "<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\">" + parameters +
            "</ds:Transform><ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>";
   };
+  const std::string filter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
+  const auto filter = [&](const std::string& parameters) {
+    return "<ds:Transform Algorithm=\"" + filter2 + "\">" + parameters + "</ds:Transform>";
+  };
+  const auto step = [&](const char* kind, const std::string& expression) {
+    return "<f:XPath xmlns:f=\"" + filter2 + "\" Filter=\"" + kind + "\">" + expression + "</f:XPath>";
+  };
   const std::string expression = "<ds:XPath>not(ancestor-or-self::ds:Signature)</ds:XPath>";
+  const std::string enveloped =
+      "count(ancestor-or-self::dsig:Signature | here()/ancestor::dsig:Signature[1]) &gt; "
+      "count(ancestor-or-self::dsig:Signature)";
+  const std::string dsig = "xmlns:dsig=\"http://www.w3.org/2000/09/xmldsig#\"";
   struct Case {
     const char* what;
     std::string transforms;
     bool taken;
+    std::string reason =
+        "używa przekształcenia http://www.w3.org/TR/1999/REC-xpath-19991116 z wyrażeniem innym "
+        "niż pominięcie podpisów";
   };
+  const std::string notFilter = "używa filtra XPath innego niż odjęcie podpisów (//ds:Signature).";
   const Case cases[] = {
+      {"the enveloped signature in XPath 1.0", xpath("<ds:XPath " + dsig + ">" + enveloped + "</ds:XPath>"), true},
+      {"the enveloped signature in XPath 1.0 with blanks",
+       xpath("<ds:XPath " + dsig +
+             ">\n count ( ancestor-or-self::dsig:Signature|here( )/ancestor::dsig:Signature[ 1 ]"
+             " )&gt;count( ancestor-or-self::dsig:Signature )</ds:XPath>"),
+       true},
+      {"filter 2.0 subtracting /descendant::ds:Signature", filter(step("subtract", "/descendant::ds:Signature")), true},
+      {"filter 2.0 subtracting here()/ancestor::ds:Signature[1]",
+       filter(step("subtract", "here()/ancestor::ds:Signature[1]")), true},
+      {"filter 2.0 subtracting the own signature then every one",
+       filter(step("subtract", "here()/ancestor::ds:Signature[1]") + step("subtract", "//ds:Signature")), true},
+      {"filter 2.0 subtracting then adding back the whole document",
+       filter(step("subtract", "//ds:Signature") + step("union", "/")), false, notFilter + " Nie odejmuje podpisów."},
+      {"filter 2.0 keeping the signatures alone", filter(step("intersect", "//ds:Signature")), false,
+       notFilter + " Zostawia z dokumentu same podpisy."},
+      {"filter 2.0 subtracting the whole document", filter(step("subtract", "/")), false,
+       notFilter + " Odejmuje cały dokument."},
+      {"filter 2.0 subtracting another element", filter(step("subtract", "//ds:SignedInfo")), false,
+       notFilter + " Wyrażenie \"//ds:SignedInfo\" nie jest żadną z postaci"},
+      {"filter 2.0 of another kind", filter(step("except", "//ds:Signature")), false,
+       notFilter + " Rodzaj filtra \"except\""},
       {"as the applications write it", kCommonApplicationTransforms, true},
       {"blanks between the tokens", xpath("<ds:XPath>\n  not ( ancestor-or-self :: ds:Signature )\n</ds:XPath>"), true},
       {"another prefix for the signature namespace",
@@ -367,7 +487,13 @@ TEST_F(ConnectorTest, TakesTheXPathFilterOfCommonSigningApplicationsAndNoOtherEx
       {"a costly expression", xpath("<ds:XPath>count(//node()[count(//node()) &gt; 0]) &gt; 0</ds:XPath>"), false},
       {"a prefix of another namespace",
        xpath("<ds:XPath xmlns:x=\"urn:x\">not(ancestor-or-self::x:Signature)</ds:XPath>"), false},
-      {"a prefix bound nowhere", xpath("<ds:XPath>not(ancestor-or-self::brak:Signature)</ds:XPath>"), false},
+      {"a prefix bound nowhere", xpath("<ds:XPath>not(ancestor-or-self::brak:Signature)</ds:XPath>"), false,
+       "którego się nie przyjmuje. Prefiks \"brak\" wyrażenia nie oznacza przestrzeni nazw podpisu"},
+      {"the enveloped form counting another element",
+       xpath("<ds:XPath " + dsig +
+             ">count(ancestor-or-self::dsig:Signature | here()/ancestor::dsig:Signature[2]) "
+             "&gt; count(ancestor-or-self::dsig:Signature)</ds:XPath>"),
+       false},
       {"another element of the namespace", xpath("<ds:XPath>not(ancestor-or-self::ds:SignedInfo)</ds:XPath>"), false},
       {"a blank inside the name", xpath("<ds:XPath>not(ancestor-or-self::ds :Signature)</ds:XPath>"), false},
       {"two expressions in one transform", xpath(expression + expression), false},
@@ -385,14 +511,13 @@ TEST_F(ConnectorTest, TakesTheXPathFilterOfCommonSigningApplicationsAndNoOtherEx
       // Refused by its form: the template is never digested, so it need not be signed.
       WriteFile(file, WithTemplate(text, SignatureTemplate(signature, ewa)));
       EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
-      EXPECT_NE(log->Last().find("używa przekształcenia http://www.w3.org/TR/1999/REC-xpath-19991116 z wyrażeniem "
-                                 "innym niż pominięcie podpisów"),
-                std::string::npos)
-          << log->Last();
+      EXPECT_NE(log->Last().find(c.reason), std::string::npos) << log->Last();
       continue;
     }
     const std::string signedFile = SignedAtTheEnd(text, ewa, signature);
     WriteFile(file, signedFile);
+    std::string output;
+    EXPECT_TRUE(VerifyWithXmlsec1(file, Pki().caFile, "Podpis-1", &output)) << output;
     const std::vector<Listed> listed = Listing(Connector(), file);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_TRUE(listed[0].trusted) << listed[0].problem;
@@ -408,7 +533,9 @@ TEST_F(ConnectorTest, TakesTheXPathFilterOfCommonSigningApplicationsAndNoOtherEx
 // What a signature carries besides its signed information is read by whoever looks for it: a second set of
 // qualifying properties (a forged signing time a reader may take first), a signature hidden in an object
 // (listed by nobody), content of another namespace in an object (an amount a reader may take). Each is
-// refused, named in the listing and in the check; the objects genuine XAdES signers write are taken.
+// refused, named in the listing and in the check; the objects genuine XAdES signers write are taken: a
+// claimed role of any XML, a counter-signature and a time-stamp in the unsigned properties (each signed
+// one verified by xmlsec1).
 TEST_F(ConnectorTest, RefusesWhatASignatureHidesInItsObjects) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string text = ReadFile(statement);
@@ -420,11 +547,48 @@ TEST_F(ConnectorTest, RefusesWhatASignatureHidesInItsObjects) {
   other.id = "Podpis-2";
   const std::string second = Cut(SignedAtTheEnd(text, Pki().strangerPem, other), "ds:Signature ", "ds:Signature");
   const std::string xades = "xmlns:xades=\"http://uri.etsi.org/01903/v1.3.2#\"";
+  const auto role = [&](const std::string& content) {
+    OutsideSignature s;
+    s.signedSignatureProperties = "<xades:SignerRole><xades:ClaimedRoles><xades:ClaimedRole>" + content +
+                                  "</xades:ClaimedRole></xades:ClaimedRoles></xades:SignerRole>";
+    return SignedAtTheEnd(text, anna, s);
+  };
+  // A counter-signature of Podpis-1's value by another signer, each signed and verified by xmlsec1.
+  const auto countersigned = [&](const std::string& place, const std::string& end) {
+    OutsideSignature counter;
+    counter.id = "Kontrasygnata-1";
+    counter.uri = "#Podpis-1-SV";
+    counter.transforms = "<ds:Transform Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>";
+    OutsideSignature outer;
+    outer.valueId = true;
+    outer.unsignedProperties = "<xades:UnsignedProperties><xades:UnsignedSignatureProperties>" + place +
+                               SignatureTemplate(counter, Pki().strangerPem) + end +
+                               "</xades:UnsignedSignatureProperties></xades:UnsignedProperties>";
+    const std::string once = SignedAtTheEnd(text, anna, outer);
+    std::string error;
+    const std::string twice = SignWithXmlsec1(once, Pki().strangerPem, "Kontrasygnata-1", {"SignatureValue"}, &error);
+    EXPECT_FALSE(twice.empty()) << error;
+    const std::string checked = folder + "/kontrasygnata.xml";
+    WriteFile(checked, twice);
+    std::string output;
+    EXPECT_TRUE(VerifyWithXmlsec1(checked, Pki().caFile, "Podpis-1", &output, {"SignatureValue"})) << output;
+    EXPECT_TRUE(VerifyWithXmlsec1(checked, Pki().otherCaFile, "Kontrasygnata-1", &output, {"SignatureValue"}))
+        << output;
+    return twice;
+  };
   const struct {
     const char* what;
     std::string file;
     std::string reason;  // "" for one that is taken
   } cases[] = {
+      {"a claimed role of another namespace, signed",
+       role("<r:Rola xmlns:r=\"urn:oasis:names:tc:SAML:2.0:assertion\">Prezes Zarządu</r:Rola>"), ""},
+      {"a claimed role as text", role("Członek Zarządu"), ""},
+      {"a signature hidden in a claimed role", role(second), "zawiera w sobie inny podpis (ds:Signature)."},
+      {"a counter-signature in the unsigned properties",
+       countersigned("<xades:CounterSignature>", "</xades:CounterSignature>"), ""},
+      {"a signature in the unsigned properties outside a counter-signature", countersigned("", ""),
+       "zawiera w sobie inny podpis (ds:Signature)."},
       {"two sets of qualifying properties, the first forged",
        inObject("<xades:QualifyingProperties " + xades +
                 " Target=\"#Podpis-1\"><xades:SignedProperties><xades:SignedSignatureProperties><xades:SigningTime>"

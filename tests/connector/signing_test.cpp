@@ -1,8 +1,12 @@
 // Signing, co-signing, reading and checking signatures through the connector, and choosing the
 // certificate, as the sending object calls them.
+#include <openssl/pem.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
+#include "connector/core/key_pairs.h"
 #include "platform/com/connpoint.h"
 #include "platform/mfc/ui_actions.h"
 #include "tests/clock_pin.h"
@@ -410,6 +414,53 @@ TEST_F(ConnectorTest, AWrongPasswordIsNamedAsSuch) {
   CComBSTR description;
   EXPECT_EQ(S_OK, info->GetDescription(&description));
   EXPECT_EQ(_com_util::ToUtf8(description.m_str), "Nieprawidłowe hasło klucza z pliku piotr.p12.");
+}
+
+// Key files in the older PKCS#12 encryptions, as `openssl pkcs12 -export -legacy` and older exporters write
+// them (RC2-40 for the certificate, 3DES for the key; or 3DES for both), open with their password and
+// sign; a wrong password is said to be wrong, and asked again.
+TEST_F(ConnectorTest, AKeyFileInALegacyEncryptionOpensWithItsPasswordAndSigns) {
+  const std::string signer = IssueSigner("Ewa Dawna", {2048}, {});
+  FILE* pem = std::fopen(signer.c_str(), "r");
+  ASSERT_TRUE(pem);
+  esf::connector::X509Ptr cert(PEM_read_X509(pem, nullptr, nullptr, nullptr));
+  std::fclose(pem);
+  ASSERT_TRUE(cert);
+  const std::string thumbprint = esf::connector::Thumbprint(cert.get());
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"RC2-40 and 3DES", {"-legacy"}},
+      {"3DES throughout", {"-certpbe", "PBE-SHA1-3DES", "-keypbe", "PBE-SHA1-3DES", "-macalg", "sha1"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string keys = folder + "/klucze-" + std::to_string(++n);
+    std::filesystem::create_directory(keys);
+    std::vector<std::string> args = {
+        "openssl",          "pkcs12", "-export",          "-in", signer, "-inkey", signer, "-passout",
+        "pass:Stare-Haslo", "-out",   keys + "/stary.p12"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::string output;
+    ASSERT_EQ(0, connector_test::Run(args, &output)) << output;
+    SetSetting(L"CertificateFolder", keys);
+    const std::string file = Statement("mikro.xml", n == 1 ? "mikro-1.xml" : "mikro-2.xml");
+
+    ui.OnDialog(30002).SetText(1002, "zle").Ok();
+    ui.OnDialog(30002).SetText(1002, "Stare-Haslo").Ok();
+    ASSERT_EQ(Sign(file, thumbprint, nullptr), S_OK) << log->Last();
+    const std::vector<Signature> made = Signatures(Connector(), file);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].name, "Ewa Dawna");
+
+    // The file known to hold the certificate now, its wrong password is named as such.
+    ui.OnDialog(30002).SetText(1002, "zle").Ok();
+    ui.OnDialog(30002).Cancel();
+    EXPECT_LT(Sign(file, thumbprint, nullptr), 0);
+    EXPECT_EQ(log->Last(), "Nieprawidłowe hasło klucza z pliku stary.p12.");
+  }
 }
 
 TEST_F(ConnectorTest, ChooserCancelledOrWithoutCertificatesFailsWithErrorInformation) {
