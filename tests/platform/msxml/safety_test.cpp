@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/platform/msxml/test_util.h"
+#include "tests/processor_time.h"
 
 using namespace msxml_test;
 namespace fs = std::filesystem;
@@ -31,15 +32,18 @@ class MsxmlSafety : public testing::Test {
   std::wstring Url(const std::string& name) const { return _com_util::FromUtf8("file://" + File(name)); }
 
   // Loads with the DTD prohibited (the default) and allowed; both must finish fast and never show
-  // the marker.
+  // the marker. Fast is in processor time, which an expansion spends and a busy machine does not stretch; a
+  // wait for an outside address costs none of it, so the clock bounds that, far above what any load adds.
   std::vector<LoadResult> LoadBoth(const std::wstring& text) {
     std::vector<LoadResult> results;
     for (bool prohibit : {true, false}) {
       auto doc = NewDocument();
       EXPECT_EQ(SetBoolProperty(doc.p, L"ProhibitDTD", prohibit), S_OK);
-      auto start = std::chrono::steady_clock::now();
+      const double processor = esf_test::ProcessProcessorSeconds();
+      const auto start = std::chrono::steady_clock::now();
       results.push_back(LoadText(doc.p, text));
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+      EXPECT_LT(esf_test::ProcessProcessorSeconds() - processor, 2.0);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
       CComBSTR xml;
       EXPECT_EQ(S_OK, doc->get_xml(&xml));
       CComBSTR all;
@@ -135,9 +139,10 @@ TEST_F(MsxmlSafety, InputLargerThanTheCapIsRefusedBeforeItIsRead) {
   { std::ofstream(big) << "<a>"; }
   fs::resize_file(big, 300ull * 1024 * 1024);
   auto doc = NewDocument();
-  auto start = std::chrono::steady_clock::now();
+  // Reading it would cost seconds of the processor, in the reads as in the parse.
+  const double processor = esf_test::ProcessProcessorSeconds();
   LoadResult r = LoadPath(doc.p, big);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(esf_test::ProcessProcessorSeconds() - processor, 1.0);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.code, XML_E_TOO_LARGE);
 

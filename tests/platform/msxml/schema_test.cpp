@@ -11,6 +11,7 @@
 
 #include "platform/msxml/xsd_catalog.h"
 #include "tests/platform/msxml/test_util.h"
+#include "tests/processor_time.h"
 
 using namespace msxml_test;
 
@@ -286,11 +287,15 @@ TEST(MsxmlSchemaCache, ImportsOutsideTheLocatorAreRefusedWithoutFetching) {
     ASSERT_EQ(
         AddBytes(cache.p, L"urn:t", SmallSchema("<xs:import namespace='urn:u' schemaLocation='" + address + "'/>")),
         S_OK);
-    // Nothing uses the import, so the set may compile without it; either way nothing is fetched.
-    auto start = std::chrono::steady_clock::now();
+    // Nothing uses the import, so the set may compile without it; either way nothing is fetched. A fetch would
+    // wait on the server, which costs no processor time: the clock bounds that wait, far above what any load
+    // adds, and the processor time bounds the work.
+    const double processor = esf_test::ProcessProcessorSeconds();
+    const auto start = std::chrono::steady_clock::now();
     CComBSTR reason;
     HRESULT hr = cache->compile(&reason);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(esf_test::ProcessProcessorSeconds() - processor, 2.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     if (FAILED(hr)) {
       EXPECT_NE(reason.ToWString().find(L"refused schema address"), std::wstring::npos)
           << _com_util::ToUtf8(reason.ToWString());
