@@ -16,6 +16,7 @@
 
 #include <cassert>
 #include <cctype>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -120,11 +121,29 @@ bool HoldsStatementContent(xmlNodePtr node, const std::set<std::string>& stateme
 }
 
 // ---- xmlsec --------------------------------------------------------------------------------------
+// Called for each reference once its transforms are chained, before anything is digested: what a reference
+// other than to the signed properties digests (the whole document, as a rule) is not kept, since only the
+// properties are read back.
+int KeepOnlyPropertiesDigested(xmlSecTransformCtxPtr transforms) {
+  auto* ref = reinterpret_cast<xmlSecDSigReferenceCtxPtr>(reinterpret_cast<char*>(transforms) -
+                                                          offsetof(xmlSecDSigReferenceCtx, transformCtx));
+  xmlSecTransformPtr kept = ref->preDigestMemBufMethod;
+  // The chain's ends are the context's own: a buffer there stays.
+  if (!kept || kept == transforms->first || kept == transforms->last ||
+      (ref->type && xmlStrEqual(ref->type, BAD_CAST kSignedPropertiesType)))
+    return 0;
+  xmlSecTransformRemove(kept);
+  xmlSecTransformDestroy(kept);
+  ref->preDigestMemBufMethod = nullptr;
+  return 0;
+}
+
 // What xmlsec may do with a signature whose algorithms were checked already: same-document references, the
-// transforms and algorithms of the format, and what each reference digested kept for the checks below.
-// False when one of them could not be set: a list left short might allow everything.
+// transforms and algorithms of the format, and what the signed properties' reference digested kept for the
+// checks below. False when one of them could not be set: a list left short might allow everything.
 bool Restrict(xmlSecDSigCtxPtr ctx) {
   ctx->flags |= XMLSEC_DSIG_FLAGS_STORE_SIGNEDINFO_REFERENCES;
+  ctx->referencePreExecuteCallback = KeepOnlyPropertiesDigested;
   ctx->enabledReferenceUris = xmlSecTransformUriType(xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument);
   const xmlSecTransformId canonical[] = {xmlSecTransformInclC14NId,   xmlSecTransformInclC14NWithCommentsId,
                                          xmlSecTransformInclC14N11Id, xmlSecTransformInclC14N11WithCommentsId,
@@ -451,14 +470,17 @@ bool ReferencesAsMade(xmlNodePtr signature) {
   return document && properties;
 }
 
-// The listing of the bytes this process signed or validated last, for the read of them that follows: the
-// bytes themselves when they are its own (signed here), otherwise their SHA-256 (a copy of bytes validated
-// would hold a statement's megabytes once more).
+// The listing of the bytes this process signed, validated or read last, for the read or validation of them
+// that follows: the bytes themselves when they are its own (signed here), otherwise their SHA-256 (a copy
+// of bytes validated would hold a statement's megabytes once more).
 struct KeptListing {
   std::string bytes, digest;
   std::string authoritiesFile;
   bool required = false;
   std::vector<SignatureDetails> signatures;
+  // Of a read whose every signature held: the meaning digest of the document less its signatures, which is
+  // all a validation of the same bytes still needs of them.
+  std::string meaning;
 };
 std::mutex keptMutex;
 std::optional<KeptListing> kept;
@@ -468,18 +490,44 @@ void Keep(KeptListing listing) {
   kept = std::move(listing);
 }
 
-// The kept listing, taken (whatever the bytes) when it is of these bytes read under this trust.
-bool TakeKeptListing(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails>* signatures) {
+// The kept listing, taken (whatever the bytes) when it is of these bytes (whose SHA-256 is digest, when
+// known) read under this trust.
+std::optional<KeptListing> TakeKept(std::string_view bytes, const SignerTrust& trust, const std::string& digest = "") {
   std::optional<KeptListing> listing;
   {
     const std::lock_guard<std::mutex> lock(keptMutex);
     listing.swap(kept);
   }
   if (!listing || listing->authoritiesFile != trust.authoritiesFile || listing->required != trust.required ||
-      (listing->digest.empty() ? listing->bytes != bytes : Sha256Hex(bytes) != listing->digest))
-    return false;
+      (listing->digest.empty() ? listing->bytes != bytes
+                               : (digest.empty() ? Sha256Hex(bytes) : digest) != listing->digest))
+    return std::nullopt;
+  return listing;
+}
+
+bool TakeKeptListing(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails>* signatures) {
+  std::optional<KeptListing> listing = TakeKept(bytes, trust);
+  if (!listing) return false;
   *signatures = std::move(listing->signatures);
   return true;
+}
+
+// Whether every signature of a listing holds, as a validation under trust takes them: none breaks a rule,
+// and each signer is trusted where trust is required.
+bool EveryOneHolds(const std::vector<SignatureDetails>& signatures, const SignerTrust& trust) {
+  for (const SignatureDetails& s : signatures)
+    if (!s.problem.empty() || (trust.required && !s.trusted)) return false;
+  return !signatures.empty();
+}
+
+// What a signed statement is compared by: what it says, however its writer laid it out and named its
+// prefixes, less its signatures; where the schemas may be found is no part of it.
+MeaningOptions StatementMeaning() {
+  MeaningOptions options;
+  options.ignoreLayout = true;
+  options.ignoreSchemaLocations = true;
+  options.leaveOut = &IsSignature;
+  return options;
 }
 
 [[nodiscard]] bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* details,
@@ -536,13 +584,8 @@ bool TakeKeptListing(std::string_view bytes, const SignerTrust& trust, std::vect
   if (!VerifyTree(signedTree->doc, trust, signatures, error)) return false;
   TreePtr unsignedTree = readUnsigned(error);
   if (!unsignedTree) return false;
-  // The same statement, however its writer laid it out and named its prefixes; where the schemas may be
-  // found is no part of it.
-  MeaningOptions options;
-  options.ignoreLayout = true;
-  options.ignoreSchemaLocations = true;
-  options.leaveOut = &IsSignature;
-  if (!SameMeaning(xmlDocGetRootElement(signedTree->doc), xmlDocGetRootElement(unsignedTree->doc), options)) {
+  if (!SameMeaning(xmlDocGetRootElement(signedTree->doc), xmlDocGetRootElement(unsignedTree->doc),
+                   StatementMeaning())) {
     *error = "Podpisany plik zawiera inną treść niż e-Sprawozdanie.";
     return false;
   }
@@ -592,7 +635,8 @@ bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<Sign
 }
 
 void KeepListing(std::string bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures) {
-  Keep(KeptListing{std::move(bytes), std::string(), trust.authoritiesFile, trust.required, std::move(signatures)});
+  Keep(KeptListing{std::move(bytes), std::string(), trust.authoritiesFile, trust.required, std::move(signatures),
+                   std::string()});
 }
 
 void ForgetKeptListing() {
@@ -609,7 +653,17 @@ void ForgetKeptListing() {
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree =
       ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik podpisany", error);
-  return tree && ListSignatures(tree->doc, trust, signatures, error);
+  if (!tree || !ListSignatures(tree->doc, trust, signatures, error)) return false;
+  // Signatures that all hold are what a check of these bytes against the statement looks for next (taking in
+  // a signed file): it takes this listing and what the document says instead of reading and checking them
+  // again.
+  if (EveryOneHolds(*signatures, trust)) {
+    std::string digest = Sha256Hex(bytes), meaning = MeaningDigest(xmlDocGetRootElement(tree->doc), StatementMeaning());
+    if (!digest.empty() && !meaning.empty())
+      Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures,
+                       std::move(meaning)});
+  }
+  return true;
 }
 
 bool VerifySignedXml(const std::string& xml, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
@@ -644,20 +698,33 @@ bool ValidateSignedFile(const std::string& signedPath, const std::string& unsign
 bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsignedBytes, const SignerTrust& trust,
                          std::vector<SignatureDetails>* signatures, std::string* error) {
   ClearXmlSecFailure();
-  ForgetKeptListing();
-  TreePtr signedTree = ParseBytes(reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size(),
-                                  "Plik podpisany", error);
-  const bool valid = signedTree && ValidateSignedTree(
-                                       signedTree,
-                                       [&](std::string* why) {
-                                         return ParseBytes(reinterpret_cast<const unsigned char*>(unsignedBytes.data()),
-                                                           unsignedBytes.size(), "Plik e-Sprawozdania", why);
-                                       },
-                                       trust, signatures, error);
+  signatures->clear();
+  const std::string digest = Sha256Hex(signedBytes);
+  // A read of these bytes whose every signature held found all that a check of them would; otherwise they
+  // are read and checked here. Either way only what the signed document says is kept of it, so that the
+  // statement is read into a tree of its own once the signed one is gone.
+  std::string meaning;
+  if (std::optional<KeptListing> read = digest.empty() ? std::nullopt : TakeKept(signedBytes, trust, digest);
+      read && !read->meaning.empty() && EveryOneHolds(read->signatures, trust)) {
+    *signatures = std::move(read->signatures);
+    meaning = std::move(read->meaning);
+  } else {
+    TreePtr signedTree = ParseBytes(reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size(),
+                                    "Plik podpisany", error);
+    if (!signedTree || !VerifyTree(signedTree->doc, trust, signatures, error)) return false;
+    meaning = MeaningDigest(xmlDocGetRootElement(signedTree->doc), StatementMeaning());
+  }
+  TreePtr unsignedTree = ParseBytes(reinterpret_cast<const unsigned char*>(unsignedBytes.data()), unsignedBytes.size(),
+                                    "Plik e-Sprawozdania", error);
+  if (!unsignedTree) return false;
+  if (meaning.empty() || meaning != MeaningDigest(xmlDocGetRootElement(unsignedTree->doc), StatementMeaning())) {
+    *error = "Podpisany plik zawiera inną treść niż e-Sprawozdanie.";
+    return false;
+  }
   // Every signature held, so each is listed as it was checked.
-  if (std::string digest; valid && !(digest = Sha256Hex(signedBytes)).empty())
-    Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures});
-  return valid;
+  if (!digest.empty())
+    Keep(KeptListing{std::string(), digest, trust.authoritiesFile, trust.required, *signatures, std::string()});
+  return true;
 }
 
 }  // namespace esf::connector

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -162,18 +163,43 @@ bool SameAttributes(xmlNodePtr a, xmlNodePtr b, const MeaningOptions& options) {
   return true;
 }
 
-// Feeds one field of a meaning to the digest, led by its kind and length, so that no two meanings feed
-// the same bytes. False when the digest did not take them: a digest of part of a meaning could be another's.
-[[nodiscard]] bool Feed(EVP_MD_CTX* md, char kind, std::string_view text = {}) {
-  const std::string head = kind + std::to_string(text.size()) + ':';
-  return !EsfFailsAt("EVP_DigestUpdate") && EVP_DigestUpdate(md, head.data(), head.size()) == 1 &&
-         EVP_DigestUpdate(md, text.data(), text.size()) == 1;
-}
+// The fields of a meaning fed to the digest, each led by its kind and length, so that no two meanings feed
+// the same bytes. They go to it in large pieces: a call per field would cost more than most fields. False
+// when the digest did not take them: a digest of part of a meaning could be another's.
+class Feed {
+ public:
+  explicit Feed(EVP_MD_CTX* md) : md_(md) {}
+
+  [[nodiscard]] bool operator()(char kind, std::string_view text = {}) {
+    char head[24];
+    head[0] = kind;
+    char* end = std::to_chars(head + 1, head + sizeof head - 1, text.size()).ptr;
+    *end++ = ':';
+    pending_.append(head, end);
+    if (text.size() >= kPiece) return Flush() && Update(text);
+    pending_.append(text);
+    return pending_.size() < kPiece || Flush();
+  }
+
+  [[nodiscard]] bool Flush() {
+    const bool ok = Update(pending_);
+    pending_.clear();
+    return ok;
+  }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  [[nodiscard]] bool Update(std::string_view bytes) {
+    return !EsfFailsAt("EVP_DigestUpdate") && EVP_DigestUpdate(md_, bytes.data(), bytes.size()) == 1;
+  }
+  EVP_MD_CTX* md_;
+  std::string pending_;
+};
 
 std::string_view View(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
-[[nodiscard]] bool FeedElement(EVP_MD_CTX* md, xmlNodePtr e, const MeaningOptions& options) {
-  if (!Feed(md, 'N', View(Href(e->ns))) || !Feed(md, 'E', View(e->name))) return false;
+[[nodiscard]] bool FeedElement(Feed& feed, xmlNodePtr e, const MeaningOptions& options) {
+  if (!feed('N', View(Href(e->ns))) || !feed('E', View(e->name))) return false;
   // Attributes in any order: sorted by namespace and name, which an element holds once.
   std::vector<std::array<std::string, 3>> attributes;
   for (xmlAttrPtr a = e->properties; a; a = a->next) {
@@ -184,11 +210,11 @@ std::string_view View(const xmlChar* text) { return text ? reinterpret_cast<cons
   }
   std::sort(attributes.begin(), attributes.end());
   for (const auto& [ns, name, value] : attributes)
-    if (!Feed(md, 'a', ns) || !Feed(md, 'A', name) || !Feed(md, 'V', value)) return false;
+    if (!feed('a', ns) || !feed('A', name) || !feed('V', value)) return false;
   Items items(e, options);
   for (Item item; items.Next(&item);)
-    if (!(item.element ? FeedElement(md, item.element, options) : Feed(md, 'T', RunText(item)))) return false;
-  return Feed(md, 'e');
+    if (!(item.element ? FeedElement(feed, item.element, options) : feed('T', RunText(item)))) return false;
+  return feed('e');
 }
 
 }  // namespace
@@ -199,7 +225,9 @@ std::string MeaningDigest(xmlNodePtr element, const MeaningOptions& options) {
   unsigned char value[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) return std::string();
-  if (!FeedElement(md.get(), element, options) || EVP_DigestFinal_ex(md.get(), value, &size) != 1) return std::string();
+  Feed feed(md.get());
+  if (!FeedElement(feed, element, options) || !feed.Flush() || EVP_DigestFinal_ex(md.get(), value, &size) != 1)
+    return std::string();
   return std::string(reinterpret_cast<const char*>(value), size);
 }
 

@@ -5,7 +5,11 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <tuple>
+#include <unordered_map>
 
 namespace esf::host::print {
 
@@ -23,9 +27,17 @@ constexpr double kBottom = kPageHeight - kMargin - kFootHeight;
 constexpr double kKeepWhole = 40;
 constexpr char kFont[] = "DejaVu Sans";
 
-cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
+// The sink's closure: the sink, and whether it refused bytes.
+struct Output {
+  PdfSink sink;
+  bool refused = false;
+};
+
+cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+  Output* out = static_cast<Output*>(closure);
+  if (!out->sink) return CAIRO_STATUS_SUCCESS;  // a measuring canvas's surface writes nowhere
+  if (!out->refused && !out->sink(reinterpret_cast<const char*>(data), length)) out->refused = true;
+  return out->refused ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
 }
 
 // The lines of a laid-out text: their tops and bottoms in points from the layout's top.
@@ -49,20 +61,6 @@ LineBoxes Lines(PangoLayout* layout) {
 }  // namespace
 
 struct PdfCanvas::Impl {
-  // Lines first to end - 1 of a layout, the first one's top at (x, y).
-  struct Text {
-    PangoLayout* layout;
-    int first, end;
-    double x, y;
-  };
-  struct Rule {
-    double y, width;
-  };
-  struct Page {
-    std::vector<Text> texts;
-    std::vector<Rule> rules;
-    double used = 0;  // the lowest point of its content
-  };
   // A text being flowed: its layout, where it stands across and the first line not yet placed.
   struct Cell {
     PangoLayout* layout;
@@ -71,49 +69,155 @@ struct PdfCanvas::Impl {
     size_t next = 0;
   };
 
-  std::string bytes;
+  Output output;
   PdfPageFrame frame;
   double spacing = 1;    // the scale of every gap and padding
   double textScale = 1;  // the scale of the content's type (not of the running head and foot)
+  int total = 0;         // the page count the foot names; 0: a canvas that measures and draws nothing
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   PangoFontMap* fonts = nullptr;
   PangoContext* context = nullptr;
-  std::vector<Page> pages;
-  double top = kMargin;  // below the running head
+  std::vector<PangoLayout*> spare;  // layouts done with, to be used again
+  // The fonts by size (in Pango units), weight and slant.
+  std::map<std::tuple<int, bool, bool>, PangoFontDescription*> fontsBy;
+  // A measuring canvas that may take a short text for one line without laying it out (estimate), with
+  // what it learnt of each font.
+  bool estimate = false;
+  struct Metrics {
+    PangoFont* face = nullptr;                  // the face that sets a plain text of the font; null: none alone
+    int line = 0, empty = 0;                    // the height of one line, and of an empty text, in Pango units
+    std::unordered_map<uint32_t, int> advance;  // by character, in Pango units; -1: not set by the face
+  };
+  std::map<std::tuple<int, bool, bool>, Metrics> metrics;
+  int pages = 1;            // pages begun in this copy
+  bool content = false;     // the current page holds a text or a rule
+  double previousUsed = 0;  // the lowest point of the page before the current one
+  double top = kMargin;     // below the running head
   double y = kMargin;
   bool pageEmpty = true;
 
   ~Impl() {
     // The layouts go before the context they were made in.
-    for (Page& p : pages)
-      for (Text& t : p.texts) g_object_unref(t.layout);
+    for (PangoLayout* layout : spare) g_object_unref(layout);
+    for (auto& [key, font] : fontsBy) pango_font_description_free(font);
+    for (auto& [key, m] : metrics)
+      if (m.face) g_object_unref(m.face);
     g_object_unref(context);
     g_object_unref(fonts);
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
   }
 
+  bool Drawing() const { return total > 0; }
+
   // A page that a break started and nothing followed.
-  bool TrailingEmpty() const { return pages.size() > 1 && pages.back().texts.empty() && pages.back().rules.empty(); }
+  bool TrailingEmpty() const { return pages > 1 && !content; }
 
   // A layout of the text in the font size, wrapped at width points (0: no wrapping).
   PangoLayout* Layout(const std::string& text, double size, bool bold, bool italic, double width,
                       bool alignRight = false) {
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* font = pango_font_description_from_string(kFont);
-    pango_font_description_set_size(font, static_cast<int>(size * PANGO_SCALE));
-    if (bold) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
-    if (italic) pango_font_description_set_style(font, PANGO_STYLE_ITALIC);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    if (width > 0) {
-      pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    }
-    if (alignRight) pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+    PangoLayout* layout = spare.empty() ? pango_layout_new(context) : spare.back();
+    if (!spare.empty()) spare.pop_back();
+    pango_layout_set_font_description(layout, Font(size, bold, italic));
+    pango_layout_set_width(layout, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout, alignRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
     return layout;
+  }
+
+  PangoFontDescription* Font(double size, bool bold, bool italic) {
+    PangoFontDescription*& font = fontsBy[{static_cast<int>(size * PANGO_SCALE), bold, italic}];
+    if (!font) {
+      font = pango_font_description_from_string(kFont);
+      pango_font_description_set_size(font, static_cast<int>(size * PANGO_SCALE));
+      if (bold) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+      if (italic) pango_font_description_set_style(font, PANGO_STYLE_ITALIC);
+    }
+    return font;
+  }
+
+  // The face of a layout of one line set in one face; null otherwise.
+  static PangoFont* OnlyFace(PangoLayout* layout) {
+    if (pango_layout_get_line_count(layout) != 1) return nullptr;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    if (!line || !line->runs || line->runs->next) return nullptr;
+    return static_cast<PangoGlyphItem*>(line->runs->data)->item->analysis.font;
+  }
+
+  static int Units(PangoLayout* layout, bool width) {
+    int w = 0, h = 0;
+    pango_layout_get_size(layout, &w, &h);
+    return width ? w : h;
+  }
+
+  Metrics& MetricsOf(double size, bool bold, bool italic) {
+    auto [it, made] = metrics.try_emplace({static_cast<int>(size * PANGO_SCALE), bold, italic});
+    Metrics& m = it->second;
+    if (made) {
+      PangoLayout* probe = Layout("x", size, bold, italic, 0);
+      m.face = OnlyFace(probe);
+      if (m.face) g_object_ref(m.face);
+      m.line = Units(probe, false);
+      pango_layout_set_text(probe, "", 0);
+      m.empty = Units(probe, false);
+      Done(probe);
+    }
+    return m;
+  }
+
+  // A character's advance in the font, when the font's own face sets it alone on a line of the usual
+  // height; -1 otherwise.
+  int Advance(Metrics& m, uint32_t c, double size, bool bold, bool italic) {
+    auto [it, made] = m.advance.try_emplace(c, -1);
+    if (!made) return it->second;
+    char utf8[4];
+    const int n = g_unichar_to_utf8(c, utf8);
+    PangoLayout* probe = Layout(std::string(utf8, static_cast<size_t>(n)), size, bold, italic, 0);
+    if (OnlyFace(probe) == m.face && Units(probe, false) == m.line) it->second = Units(probe, true);
+    Done(probe);
+    return it->second;
+  }
+
+  // Characters whose advance alone sets them: letters of the Latin alphabets, digits, punctuation, spaces
+  // (no control, combining or invisible character, nothing written right to left, no soft hyphen).
+  static bool Plain(uint32_t c) {
+    return (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c < 0x250 && c != 0xad) || (c >= 0x2010 && c <= 0x2027) ||
+           (c >= 0x2030 && c <= 0x205e) || c == 0x20ac;
+  }
+
+  // The height in points of a text that surely takes one line of the width: its characters plain, each set
+  // by the font's face, and their advances with room for kerning and rounding each within the width; -1
+  // when that is not sure, and the text has to be laid out to be measured.
+  double OneLine(const std::string& text, double size, bool bold, bool italic, double width) {
+    Metrics& m = MetricsOf(size, bold, italic);
+    if (!m.face) return -1;
+    if (text.empty()) return static_cast<double>(m.empty) / PANGO_SCALE;
+    int64_t total = 0;
+    size_t count = 0;
+    for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
+      const gunichar c = g_utf8_get_char_validated(p, -1);
+      if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || !Plain(c)) return -1;
+      const int advance = Advance(m, c, size, bold, italic);
+      if (advance < 0) return -1;
+      total += advance;
+      ++count;
+      if (static_cast<double>(total) / PANGO_SCALE > width) return -1;
+    }
+    const double slack = static_cast<double>(count) * (1 + 0.1 * size);
+    return static_cast<double>(total) / PANGO_SCALE + slack <= width ? static_cast<double>(m.line) / PANGO_SCALE : -1;
+  }
+
+  // A cell of the page's content in the document's text scale: laid out, or by a canvas that may estimate,
+  // one line found without a layout when that is sure.
+  Cell BodyCell(const std::string& text, double size, bool bold, bool italic, double width, double x,
+                bool alignRight = false) {
+    if (estimate && text.find('\0') == std::string::npos) {
+      const double height = OneLine(text, size * textScale, bold, italic, width);
+      if (height >= 0) return Cell{nullptr, x, LineBoxes{{0}, {height}}};
+    }
+    return MakeCell(Body(text, size, bold, italic, width, alignRight), x);
   }
 
   // A layout of the page's content, in the document's text scale.
@@ -134,26 +238,44 @@ struct PdfCanvas::Impl {
     PangoLayout* left = Layout(frame.headLeft, kFrameSize, true, false, kTextWidth * 0.68);
     PangoLayout* right = Layout(frame.headRight, kFrameSize, false, false, kTextWidth * 0.3, true);
     const double h = std::max(Height(left), Height(right));
-    g_object_unref(left);
-    g_object_unref(right);
+    Done(left);
+    Done(right);
     return h + 10;
   }
 
-  Page& Current() {
-    if (pages.empty()) pages.emplace_back();
-    return pages.back();
+  // A layout no longer needed, kept for the next text.
+  void Done(PangoLayout* layout) {
+    if (layout) spare.push_back(layout);
   }
 
+  // Lines first to end - 1 of a layout with the first one's top at (x, at): drawn at once by a canvas that
+  // draws.
   void Place(PangoLayout* layout, int first, int end, double x, double at) {
-    g_object_ref(layout);
-    Current().texts.push_back(Text{layout, first, end, x, at});
+    content = true;
+    if (Drawing()) Show(layout, first, end, x, at);
   }
 
-  void AddRule(double at, double width) { Current().rules.push_back(Rule{at, width}); }
+  void AddRule(double at, double width) {
+    content = true;
+    if (!Drawing()) return;
+    cairo_set_line_width(cr, width);
+    cairo_move_to(cr, kMargin, at);
+    cairo_line_to(cr, kMargin + kTextWidth, at);
+    cairo_stroke(cr);
+  }
+
+  // Ends the current page: framed and given to the PDF by a canvas that draws.
+  void EndPage() {
+    if (!Drawing()) return;
+    Frame(pages, total);
+    cairo_show_page(cr);
+  }
 
   void Break() {
-    Current().used = y;
-    pages.emplace_back();
+    EndPage();
+    previousUsed = y;
+    ++pages;
+    content = false;
     y = top;
     pageEmpty = true;
   }
@@ -229,40 +351,43 @@ struct PdfCanvas::Impl {
       const double indent = i == 0 ? row.indent : 0;
       const double width = columns[i].width * kTextWidth - 2 * pad - indent;
       const std::string& text = i < row.cells.size() ? row.cells[i] : std::string();
-      cells.push_back(MakeCell(
-          Body(text, header ? 8.5 : 9, header || row.bold, false, std::max(width, 10.0), columns[i].alignRight),
-          x + pad + indent));
+      if (header)
+        cells.push_back(
+            MakeCell(Body(text, 8.5, true, false, std::max(width, 10.0), columns[i].alignRight), x + pad + indent));
+      else
+        cells.push_back(
+            BodyCell(text, 9, row.bold, false, std::max(width, 10.0), x + pad + indent, columns[i].alignRight));
       x += columns[i].width * kTextWidth;
     }
     return cells;
   }
 
-  static void Release(std::vector<Cell>& cells) {
-    for (Cell& c : cells) g_object_unref(c.layout);
+  void Release(std::vector<Cell>& cells) {
+    for (Cell& c : cells) Done(c.layout);
     cells.clear();
   }
 
   // Draws lines first to end - 1 of a layout with the first one's top at (x, at).
-  void Show(const Text& t) {
-    PangoLayoutIter* it = pango_layout_get_iter(t.layout);
+  void Show(PangoLayout* layout, int first, int end, double x, double at) {
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
     int index = 0;
     double firstTop = 0;
     do {
-      if (index >= t.first && index < t.end) {
+      if (index >= first && index < end) {
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(it, nullptr, &logical);
-        if (index == t.first) firstTop = static_cast<double>(logical.y) / PANGO_SCALE;
+        if (index == first) firstTop = static_cast<double>(logical.y) / PANGO_SCALE;
         const double baseline = static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE;
-        cairo_move_to(cr, t.x + static_cast<double>(logical.x) / PANGO_SCALE, t.y + baseline - firstTop);
+        cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE, at + baseline - firstTop);
         pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
       }
       ++index;
-    } while (index < t.end && pango_layout_iter_next_line(it));
+    } while (index < end && pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
   }
 
   void ShowWhole(PangoLayout* layout, double x, double at) {
-    Show(Text{layout, 0, pango_layout_get_line_count(layout), x, at});
+    Show(layout, 0, pango_layout_get_line_count(layout), x, at);
   }
 
   void Frame(int page, int total) {
@@ -271,8 +396,8 @@ struct PdfCanvas::Impl {
       PangoLayout* right = Layout(frame.headRight, kFrameSize, false, false, kTextWidth * 0.3, true);
       ShowWhole(left, kMargin, kMargin);
       ShowWhole(right, kMargin + kTextWidth * 0.7, kMargin);
-      g_object_unref(left);
-      g_object_unref(right);
+      Done(left);
+      Done(right);
       cairo_set_line_width(cr, 0.5);
       cairo_move_to(cr, kMargin, top - 5);
       cairo_line_to(cr, kMargin + kTextWidth, top - 5);
@@ -281,19 +406,27 @@ struct PdfCanvas::Impl {
     const double foot = kPageHeight - kMargin - kFrameSize - 2;
     PangoLayout* left = Layout(frame.footLeft, kFrameSize, false, false, kTextWidth / 2);
     ShowWhole(left, kMargin, foot);
-    g_object_unref(left);
+    Done(left);
     PangoLayout* right = Layout("Strona " + std::to_string(page) + " z " + std::to_string(total), kFrameSize, false,
                                 false, kTextWidth / 2, true);
     ShowWhole(right, kMargin + kTextWidth / 2, foot);
-    g_object_unref(right);
+    Done(right);
   }
 };
 
-PdfCanvas::PdfCanvas(PdfPageFrame frame, bool compact) : impl_(new Impl) {
+PdfCanvas::PdfCanvas(PdfPageFrame frame, bool compact, bool estimate)
+    : PdfCanvas(std::move(frame), compact, 0, nullptr) {
+  impl_->estimate = estimate;
+}
+
+PdfCanvas::PdfCanvas(PdfPageFrame frame, bool compact, int pages, PdfSink sink) : impl_(new Impl) {
   impl_->frame = std::move(frame);
   impl_->spacing = compact ? 0.4 : 1;
   impl_->textScale = compact ? 0.9 : 1;
-  impl_->surface = cairo_pdf_surface_create_for_stream(Append, &impl_->bytes, kPageWidth, kPageHeight);
+  impl_->total = std::max(pages, 0);
+  impl_->output.sink = std::move(sink);
+  // A canvas that measures has a PDF surface too, writing nowhere: its texts are measured as they are drawn.
+  impl_->surface = cairo_pdf_surface_create_for_stream(Write, &impl_->output, kPageWidth, kPageHeight);
   impl_->cr = cairo_create(impl_->surface);
   // A font map of its own, dropped with the canvas, and sizes in points on the page.
   impl_->fonts = pango_cairo_font_map_new();
@@ -313,29 +446,32 @@ void PdfCanvas::Heading(const std::string& text, double size) {
   d.Keep(Impl::Height(cells[0].layout) + 3 * size);
   d.Flow(cells, 0, 0, nullptr);
   d.y += size / 2 * d.spacing;
-  Impl::Release(cells);
+  d.Release(cells);
 }
 
 void PdfCanvas::Paragraph(const std::string& text, double size, bool italic) {
   Impl& d = *impl_;
-  std::vector<Impl::Cell> cells{d.MakeCell(d.Body(text, size, false, italic, kTextWidth), kMargin)};
+  std::vector<Impl::Cell> cells{d.BodyCell(text, size, false, italic, kTextWidth, kMargin)};
   d.Flow(cells, 0, 0, nullptr);
   d.y += 3 * d.spacing;
-  Impl::Release(cells);
+  d.Release(cells);
 }
 
 void PdfCanvas::LabelValue(const std::string& label, const std::string& value, double labelShare) {
   Impl& d = *impl_;
   const double labelWidth = kTextWidth * labelShare;
-  std::vector<Impl::Cell> cells{
-      d.MakeCell(d.Body(label, 10, true, false, labelWidth - 6), kMargin),
-      d.MakeCell(d.Body(value, 10, false, false, kTextWidth - labelWidth), kMargin + labelWidth)};
+  std::vector<Impl::Cell> cells{d.BodyCell(label, 10, true, false, labelWidth - 6, kMargin),
+                                d.BodyCell(value, 10, false, false, kTextWidth - labelWidth, kMargin + labelWidth)};
   d.Flow(cells, 0, 0, nullptr);
   d.y += 3 * d.spacing;
-  Impl::Release(cells);
+  d.Release(cells);
 }
 
 void PdfCanvas::Table(const std::vector<PdfColumn>& columns, const std::vector<PdfRow>& rows) {
+  Table(columns, rows.size(), [&](size_t i) { return rows[i]; });
+}
+
+void PdfCanvas::Table(const std::vector<PdfColumn>& columns, size_t count, const std::function<PdfRow(size_t)>& row) {
   Impl& d = *impl_;
   const double pad = 3 * d.spacing;
   PdfRow titles;
@@ -351,46 +487,37 @@ void PdfCanvas::Table(const std::vector<PdfColumn>& columns, const std::vector<P
   // The header stays with the first row.
   d.Keep(2 * (headerHeight + 2 * pad));
   drawHeader();
-  for (const PdfRow& row : rows) {
-    std::vector<Impl::Cell> cells = d.Lay(columns, row, false);
+  for (size_t i = 0; i < count; ++i) {
+    std::vector<Impl::Cell> cells = d.Lay(columns, row(i), false);
     d.Flow(cells, pad, 0.3, drawHeader);
-    Impl::Release(cells);
+    d.Release(cells);
   }
-  Impl::Release(header);
+  d.Release(header);
   d.y += 6 * d.spacing;
 }
 
 void PdfCanvas::Space(double points) { impl_->y += points * impl_->spacing; }
 
-int PdfCanvas::Pages() const {
-  const size_t n = impl_->pages.size() - (impl_->TrailingEmpty() ? 1 : 0);
-  return static_cast<int>(std::max<size_t>(n, 1));
-}
+int PdfCanvas::Pages() const { return impl_->pages - (impl_->TrailingEmpty() ? 1 : 0); }
 
 double PdfCanvas::LastPageFill() const {
   const Impl& d = *impl_;
-  const double used = d.TrailingEmpty() ? d.pages[d.pages.size() - 2].used : d.y;
+  const double used = d.TrailingEmpty() ? d.previousUsed : d.y;
   return (used - d.top) / (kBottom - d.top);
 }
 
-bool PdfCanvas::Finish(int copies, std::string* pdf, std::string* error) {
+void PdfCanvas::EndCopy() {
   Impl& d = *impl_;
-  d.Current();
-  if (d.TrailingEmpty()) d.pages.pop_back();
-  const int total = static_cast<int>(d.pages.size());
-  for (int copy = 0; copy < std::max(copies, 1); ++copy)
-    for (int p = 0; p < total; ++p) {
-      const Impl::Page& page = d.pages[static_cast<size_t>(p)];
-      for (const Impl::Text& t : page.texts) d.Show(t);
-      for (const Impl::Rule& r : page.rules) {
-        cairo_set_line_width(d.cr, r.width);
-        cairo_move_to(d.cr, kMargin, r.y);
-        cairo_line_to(d.cr, kMargin + kTextWidth, r.y);
-        cairo_stroke(d.cr);
-      }
-      d.Frame(p + 1, total);
-      cairo_show_page(d.cr);
-    }
+  if (!d.TrailingEmpty()) d.EndPage();
+  d.pages = 1;
+  d.content = false;
+  d.previousUsed = 0;
+  d.y = d.top;
+  d.pageEmpty = true;
+}
+
+bool PdfCanvas::Finish(std::string* error) {
+  Impl& d = *impl_;
   cairo_destroy(d.cr);
   d.cr = nullptr;
   cairo_surface_finish(d.surface);
@@ -398,10 +525,9 @@ bool PdfCanvas::Finish(int copies, std::string* pdf, std::string* error) {
   cairo_surface_destroy(d.surface);
   d.surface = nullptr;
   if (status != CAIRO_STATUS_SUCCESS) {
-    *error = cairo_status_to_string(status);
+    *error = d.output.refused ? "the PDF could not be written" : cairo_status_to_string(status);
     return false;
   }
-  *pdf = std::move(d.bytes);
   return true;
 }
 

@@ -155,10 +155,34 @@ HRESULT PrintObject::Render(const std::string& path, bool replace) {
   Report report;
   HRESULT hr = ReadReport(&report);
   if (FAILED(hr)) return hr;
-  std::string pdf, error;
-  if (!RenderReport(report, copies_, &pdf, &error)) return Fail(E_FAIL, "the printout cannot be drawn: " + error);
-  // Put in place only where no file is, unless asked to replace: an existing file is never replaced unasked.
-  const int rc = WriteWholeFile(path, pdf, 0666, replace);
+  // The pages go to the file as they are drawn; it is put in place only once whole, and only where no file
+  // is, unless asked to replace: an existing file is never replaced unasked. Pages counted by estimate and
+  // found miscounted are drawn again, into a file of their own, counted exactly.
+  WholeFile file;
+  int rc = 0;
+  std::string error;
+  for (bool exact = false;; exact = true) {
+    if ((rc = file.Open(path, 0666)) != 0)
+      return Fail(STG_E_WRITEFAULT, "the file " + path + " cannot be written: " + std::strerror(rc));
+    // The renderer hands over its bytes in small pieces: they go to the file in large ones.
+    constexpr size_t kChunk = size_t(1) << 20;
+    std::string chunk;
+    const auto flush = [&] {
+      rc = file.Write(chunk.data(), chunk.size());
+      chunk.clear();
+      return rc == 0;
+    };
+    const auto sink = [&](const char* data, size_t size) {
+      chunk.append(data, size);
+      return chunk.size() < kChunk || flush();
+    };
+    const Rendered rendered = RenderReport(report, copies_, exact, sink, &error);
+    if (rendered == Rendered::kMiscounted && !exact) continue;
+    if (rendered == Rendered::kDone && flush()) break;
+    if (rc != 0) return Fail(STG_E_WRITEFAULT, "the file " + path + " cannot be written: " + std::strerror(rc));
+    return Fail(E_FAIL, "the printout cannot be drawn: " + error);
+  }
+  rc = file.Commit(replace);
   if (rc == EEXIST) return Fail(kFileExists, "the file " + path + " exists already");
   if (rc != 0) return Fail(STG_E_WRITEFAULT, "the file " + path + " cannot be written: " + std::strerror(rc));
   return S_OK;

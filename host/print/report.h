@@ -2,6 +2,7 @@
 // printout handed over, read into texts. One layout per report type turns it into PDF pages.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,7 +26,15 @@ struct Report {
 // True for the report types with a layout.
 bool HasLayout(long type);
 
-// The report as PDF bytes, its pages repeated for each copy; false with the reason.
-[[nodiscard]] bool RenderReport(const Report& report, int copies, std::string* pdf, std::string* error);
+enum class Rendered {
+  kDone,
+  kFailed,      // with the reason
+  kMiscounted,  // the pages counted by estimate were not those drawn: to be drawn again, counted exactly
+};
+
+// The report as PDF bytes given to sink as they are made, its pages repeated for each copy (a sink that
+// answers false stops the document). The pages are counted first, exactly or (faster) by estimate.
+[[nodiscard]] Rendered RenderReport(const Report& report, int copies, bool exactCount,
+                                    const std::function<bool(const char*, size_t)>& sink, std::string* error);
 
 }  // namespace esf::host::print

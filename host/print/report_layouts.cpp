@@ -185,9 +185,9 @@ void Introduction(const Report& r, PdfCanvas& c) {
   const std::vector<Row>& items = Rows(r, "SF_userfields");
   if (items.empty()) return;
   c.Heading("Informacje uzupełniające", 12);
-  std::vector<PdfRow> rows;
-  for (const Row& i : items) rows.push_back({{Value(i, "NazwaPozycji"), Value(i, "Opis")}});
-  c.Table({{"Pozycja", 0.35, false}, {"Opis", 0.65, false}}, rows);
+  c.Table({{"Pozycja", 0.35, false}, {"Opis", 0.65, false}}, items.size(), [&](size_t i) {
+    return PdfRow{{Value(items[i], "NazwaPozycji"), Value(items[i], "Opis")}};
+  });
 }
 
 // ---- 438: balance sheet, profit and loss, changes in equity, cash flow ----
@@ -220,13 +220,12 @@ void Positions(const Report& r, PdfCanvas& c) {
                {"Rok poprzedni (dane przekształcone)", 0.17, true}};
   else
     columns = {{"Pozycja", 0.6, false}, {"Rok bieżący", 0.2, true}, {"Rok poprzedni", 0.2, true}};
-  std::vector<PdfRow> rows;
-  for (const Row& p : main) {
+  c.Table(columns, main.size(), [&](size_t i) {
+    const Row& p = main[i];
     std::vector<std::string> amounts = {Amount(Value(p, "KwotaA")), Amount(Value(p, "KwotaB"))};
     if (restated) amounts.push_back(Amount(Value(p, "KwotaB1")));
-    rows.push_back(PositionRow(Value(p, "Nazwa"), std::move(amounts), true));
-  }
-  c.Table(columns, rows);
+    return PositionRow(Value(p, "Nazwa"), std::move(amounts), true);
+  });
 }
 
 // ---- 439: additional information ----
@@ -273,16 +272,16 @@ void AdditionalInformation(const Report& r, PdfCanvas& c) {
       "Rozliczenie różnicy pomiędzy podstawą opodatkowania podatkiem dochodowym a wynikiem finansowym "
       "(zyskiem, stratą) brutto",
       12);
-  std::vector<PdfRow> rows;
-  for (const Row& p : tax)
-    rows.push_back(PositionRow(Value(p, "NazwaPola"),
-                               {TaxAmount(p, "RokBiezacy", "RB"), TaxAmount(p, "RokPoprzedni", "RP"), LegalBasis(p)},
-                               false));
   c.Table({{"Pozycja", 0.4, false},
            {"Rok bieżący", 0.18, true},
            {"Rok poprzedni", 0.18, true},
            {"Podstawa prawna", 0.24, false}},
-          rows);
+          tax.size(), [&](size_t i) {
+            const Row& p = tax[i];
+            return PositionRow(Value(p, "NazwaPola"),
+                               {TaxAmount(p, "RokBiezacy", "RB"), TaxAmount(p, "RokPoprzedni", "RP"), LegalBasis(p)},
+                               false);
+          });
 }
 
 // Every page names the entity and its balance-sheet date, as the printout hands them over; the
@@ -323,12 +322,12 @@ void Grid(const Report& r, PdfCanvas& c) {
   }
   std::vector<PdfColumn> columns;
   for (const std::string& caption : captions) columns.push_back({caption, 1.0 / double(fields.size()), false});
-  std::vector<PdfRow> rows;
-  for (const Row& row : Rows(r, "Grid")) {
-    PdfRow& shown = rows.emplace_back();
-    for (const std::string& field : fields) shown.cells.push_back(Value(row, field));
-  }
-  c.Table(columns, rows);
+  const std::vector<Row>& grid = Rows(r, "Grid");
+  c.Table(columns, grid.size(), [&](size_t i) {
+    PdfRow shown;
+    for (const std::string& field : fields) shown.cells.push_back(Value(grid[i], field));
+    return shown;
+  });
 }
 
 typedef void (*Layout)(const Report&, PdfCanvas&);
@@ -355,27 +354,44 @@ Layout LayoutOf(long type) {
 // The renderer's entry points, which the host's report.h functions reach once they have loaded it.
 extern "C" __attribute__((visibility("default"))) bool EsfPdfHasLayout(long type) { return LayoutOf(type) != nullptr; }
 
-extern "C" [[nodiscard]] __attribute__((visibility("default"))) bool EsfPdfRenderReport(const Report* report,
-                                                                                        int copies, std::string* pdf,
-                                                                                        std::string* error) {
+extern "C" [[nodiscard]] __attribute__((visibility("default"))) int EsfPdfRenderReport(const Report* report, int copies,
+                                                                                       bool exactCount,
+                                                                                       const PdfSink* sink,
+                                                                                       std::string* error) {
   const Layout layout = LayoutOf(report->type);
   if (!layout) {
     *error = "no layout for report type " + std::to_string(report->type);
-    return false;
+    return static_cast<int>(Rendered::kFailed);
   }
   const PdfPageFrame frame = FrameOf(*report);
-  const auto draw = [&](bool compact) {
-    auto canvas = std::make_unique<PdfCanvas>(frame, compact);
-    layout(*report, *canvas);
-    return canvas;
+  // The pages are counted first by a canvas that keeps nothing, so that each page can be drawn as soon as it
+  // is full and still name the count.
+  const auto measure = [&](bool compact) {
+    PdfCanvas canvas(frame, compact, !exactCount);
+    layout(*report, canvas);
+    return std::make_pair(canvas.Pages(), canvas.LastPageFill());
   };
-  std::unique_ptr<PdfCanvas> canvas = draw(false);
+  auto [pages, fill] = measure(false);
+  bool compact = false;
   // A few lines left alone on a last page go on the page before when the tighter layout makes room for them.
-  if (canvas->Pages() > 1 && canvas->LastPageFill() < 0.25) {
-    std::unique_ptr<PdfCanvas> tight = draw(true);
-    if (tight->Pages() < canvas->Pages()) canvas = std::move(tight);
+  if (pages > 1 && fill < 0.25) {
+    const int tight = measure(true).first;
+    if (tight < pages) {
+      compact = true;
+      pages = tight;
+    }
   }
-  return canvas->Finish(copies, pdf, error);
+  PdfCanvas canvas(frame, compact, pages, *sink);
+  for (int copy = 0; copy < std::max(copies, 1); ++copy) {
+    layout(*report, canvas);
+    // Every foot named the count: the pages drawn must be as many.
+    if (canvas.Pages() != pages) {
+      *error = "the pages were miscounted";
+      return static_cast<int>(exactCount ? Rendered::kFailed : Rendered::kMiscounted);
+    }
+    canvas.EndCopy();
+  }
+  return static_cast<int>(canvas.Finish(error) ? Rendered::kDone : Rendered::kFailed);
 }
 
 }  // namespace esf::host::print

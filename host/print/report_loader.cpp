@@ -13,7 +13,7 @@ namespace esf::host::print {
 namespace {
 
 typedef bool (*HasLayoutFn)(long);
-typedef bool (*RenderFn)(const Report*, int, std::string*, std::string*);
+typedef int (*RenderFn)(const Report*, int, bool, const std::function<bool(const char*, size_t)>*, std::string*);
 
 struct Renderer {
   HasLayoutFn hasLayout = nullptr;
@@ -46,13 +46,14 @@ bool HasLayout(long type) {
   return r.hasLayout && r.hasLayout(type);
 }
 
-bool RenderReport(const Report& report, int copies, std::string* pdf, std::string* error) {
+Rendered RenderReport(const Report& report, int copies, bool exactCount,
+                      const std::function<bool(const char*, size_t)>& sink, std::string* error) {
   const Renderer& r = Loaded();
   if (!r.render) {
     *error = r.error;
-    return false;
+    return Rendered::kFailed;
   }
-  return r.render(&report, copies, pdf, error);
+  return static_cast<Rendered>(r.render(&report, copies, exactCount, &sink, error));
 }
 
 }  // namespace esf::host::print

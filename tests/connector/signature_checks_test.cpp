@@ -838,6 +838,54 @@ TEST_F(ConnectorTest, TheListingAfterSigningOrAValidationIsThatOfAFreshRead) {
   }
 }
 
+// A read of signed bytes whose every signature held leaves the check of the same bytes to compare the
+// statement alone: it still refuses another statement, the read of other bytes or of a signature that does
+// not hold leaves them to be checked whole, and each check says what a check without the read says.
+TEST_F(ConnectorTest, AValidationAfterAReadOfTheSameBytesAnswersAsOneWithoutIt) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string text = ReadFile(statement);
+  const std::string genuine = SignedAtTheEnd(text, Pki().keyFolder + "/anna.pem");
+  const std::string broken = ReplaceFirst(genuine, "2024-03-05T10:00:00Z", "2024-03-04T10:00:00Z");
+  const auto bytes = [](const std::string& t) {
+    _variant_t v;
+    EXPECT_EQ(MakeByteArrayVariant(t.data(), t.size(), &v), S_OK);
+    return v;
+  };
+  const struct {
+    const char* what;
+    std::string read;  // "": none
+    std::string checked, against;
+    HRESULT answer;
+    std::string says;
+  } cases[] = {
+      {"the statement", genuine, genuine, text, S_OK, "Podpisy e-Sprawozdania są prawidłowe."},
+      {"another statement", genuine, genuine, WithChangedAmount(text), NTE_BAD_SIGNATURE,
+       "Podpisany plik zawiera inną treść niż e-Sprawozdanie."},
+      {"bytes changed since the read", genuine, broken, text, NTE_BAD_SIGNATURE,
+       "Podpis Podpis-1 (Anna Nowak) jest nieprawidłowy: podpisane dane zostały zmienione."},
+      {"a signature that does not hold", broken, broken, text, NTE_BAD_SIGNATURE,
+       "Podpis Podpis-1 (Anna Nowak) jest nieprawidłowy: podpisane dane zostały zmienione."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool read : {false, true}) {
+      SCOPED_TRACE(read ? "after a read" : "alone");
+      CComPtr<IEsfConnector> connector = Connector();
+      CComQIPtr<IEsfSignedData> data(connector);
+      ASSERT_TRUE(data);
+      if (read) {
+        SAFEARRAY* array = nullptr;
+        ASSERT_EQ(data->SignatureInfoOfData(bytes(c.read), &array), S_OK) << log->Last();
+        const std::vector<Listed> listed = Rows(array);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].problem.empty(), c.read == genuine);
+      }
+      EXPECT_EQ(data->ValidateSignedData(bytes(c.checked), bytes(c.against)), c.answer);
+      EXPECT_EQ(log->Last(), c.says);
+    }
+  }
+}
+
 // A statement carries a few signatures: a file of more is refused, by the listing and by the check,
 // before any of them is looked at, and at once however many it holds.
 TEST_F(ConnectorTest, RefusesMoreSignaturesThanAStatementCarriesBeforeCheckingAny) {

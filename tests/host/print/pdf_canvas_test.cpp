@@ -1,0 +1,110 @@
+// The PDF canvas's count of pages: a canvas that estimates the height of short plain texts finds every
+// text as high as one that lays each out, whatever the text (lengths about the width of its column,
+// Polish letters, characters of other faces or none, line breaks, invisible ones), and a canvas that
+// draws gives each page as it is full and names the count found.
+#include "host/print/pdf_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using esf::host::print::PdfCanvas;
+using esf::host::print::PdfColumn;
+using esf::host::print::PdfPageFrame;
+using esf::host::print::PdfRow;
+
+const std::vector<PdfColumn> kColumns = {
+    {"Pozycja", 0.4, false}, {"Rok bieżący", 0.18, true}, {"Rok poprzedni", 0.18, true}, {"Podstawa", 0.24, false}};
+
+// Texts of every length up to a few lines of the widest column, and the kinds a one-line estimate must
+// leave to the layout.
+std::vector<std::string> Texts() {
+  const std::string polish = "Zażółć gęślą jaźń – „podatek” 1 234,56 € ŻÓŁW ";
+  std::vector<std::string> texts{"",
+                                 " ",
+                                 "a\nb",
+                                 "tab\there",
+                                 "e\u0301\u0301\u0301",
+                                 "miękki\u00adłącznik",
+                                 "\u4e2d\u6587 \u05e2\u05d1\u05e8\u05d9\u05ea",
+                                 "\U0001F600 uśmiech",
+                                 "zero\u200bwidth",
+                                 "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+                                 "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"};
+  // Whole characters only: a cut through one would be no text.
+  std::string grown;
+  for (size_t n = 0, at = 0; n < 140; ++n) {
+    do grown += polish[at++ % polish.size()];
+    while ((static_cast<unsigned char>(polish[at % polish.size()]) & 0xc0) == 0x80);
+    texts.push_back(grown);
+  }
+  return texts;
+}
+
+// The same content on a canvas: table rows with each text in each column (bold and not), paragraphs and
+// label-value lines.
+void Content(PdfCanvas& c) {
+  const std::vector<std::string> texts = Texts();
+  c.Heading("Dodatkowe informacje", 16);
+  c.Table(kColumns, texts.size() * 2, [&](size_t i) {
+    const std::string& t = texts[i / 2];
+    size_t half = t.size() / 2;
+    while (half > 0 && (static_cast<unsigned char>(t[half]) & 0xc0) == 0x80) --half;
+    PdfRow row{{t, t.substr(0, half), t, t}};
+    row.bold = i % 2 == 1;
+    row.indent = static_cast<double>(i % 4) * 6;
+    return row;
+  });
+  for (const std::string& t : texts) {
+    c.Paragraph(t);
+    c.Paragraph(t, 10, true);
+    c.LabelValue(t, t);
+  }
+}
+
+TEST(PdfCanvasTest, AnEstimatingCanvasMeasuresAsOneThatLaysOutEveryText) {
+  for (const bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "compact" : "regular");
+    PdfCanvas exact(PdfPageFrame{"Spółka", "Dzień bilansowy: 2023-12-31", ""}, compact, false);
+    PdfCanvas estimated(PdfPageFrame{"Spółka", "Dzień bilansowy: 2023-12-31", ""}, compact, true);
+    Content(exact);
+    Content(estimated);
+    EXPECT_GT(exact.Pages(), 5);
+    EXPECT_EQ(exact.Pages(), estimated.Pages());
+    // Where the last page's content ends: a text measured a point higher or lower anywhere moves it.
+    EXPECT_DOUBLE_EQ(exact.LastPageFill(), estimated.LastPageFill());
+  }
+}
+
+TEST(PdfCanvasTest, ADrawingCanvasGivesEachPageAsItIsFullAndNamesTheCount) {
+  PdfCanvas measure(PdfPageFrame{"Spółka", "", "Data wydruku: 2024-01-02"}, false, true);
+  Content(measure);
+  const int pages = measure.Pages();
+  std::string pdf;
+  PdfCanvas draw(PdfPageFrame{"Spółka", "", "Data wydruku: 2024-01-02"}, false, pages,
+                 [&](const char* data, size_t size) {
+                   pdf.append(data, size);
+                   return true;
+                 });
+  Content(draw);
+  EXPECT_EQ(draw.Pages(), pages);
+  // The pages before the last are in the PDF before the document ends: their content, then their objects.
+  const size_t beforeEnd = pdf.size();
+  EXPECT_GT(beforeEnd, size_t(pages - 1) * 1000);
+  draw.EndCopy();
+  std::string error;
+  ASSERT_TRUE(draw.Finish(&error)) << error;
+  EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+  EXPECT_GT(pdf.size(), beforeEnd);
+
+  // A sink that refuses the bytes ends the document with a failure.
+  PdfCanvas refused(PdfPageFrame{}, false, 1, [](const char*, size_t) { return false; });
+  refused.Paragraph("tekst");
+  refused.EndCopy();
+  EXPECT_FALSE(refused.Finish(&error));
+}
+
+}  // namespace
