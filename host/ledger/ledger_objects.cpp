@@ -151,7 +151,7 @@ void ObjectDefinitionRecords::Object(int line, const std::vector<std::wstring>& 
     ok = false;
   }
   LONG subtype = 0;
-  if (f.size() >= 4 && !f[3].empty() && !ParseWhole(f[3], 1, 999999, &subtype)) {
+  if (f.size() >= 4 && !f[3].empty() && !ParseWholeNumber<LONG>(f[3], 1, 999999, &subtype)) {
     Error(line, "the subtype id is a whole number from 1");
     ok = false;
   }
@@ -234,7 +234,7 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
     ok = false;
   }
   LONG kind = 0;
-  if (!ParseWhole(f[2], 0, 20, &kind)) {
+  if (!ParseWholeNumber<LONG>(f[2], 0, 20, &kind)) {
     Error(line, "the kind is a number from 0 to 20");
     return;
   }
@@ -288,7 +288,7 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
   // The id: a subtype grid's subtype, a dictionary field's dictionary.
   LONG id = 0;
   if (kind == 16 || kind == 17) {
-    if (!ParseWhole(idText, 1, 999999, &id)) {
+    if (!ParseWholeNumber<LONG>(idText, 1, 999999, &id)) {
       Error(line, "a subtype grid needs the id of its subtype (a whole number from 1)");
       ok = false;
     } else if (id == definitionSubtype_) {
@@ -296,7 +296,7 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
       ok = false;
     }
   } else if (kind == 19) {
-    if (!idText.empty() && !ParseWhole(idText, 1, 999999, &id)) {
+    if (!idText.empty() && !ParseWholeNumber<LONG>(idText, 1, 999999, &id)) {
       Error(line, "the dictionary id is a whole number from 1");
       ok = false;
     }

@@ -476,6 +476,37 @@ TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
   }
 }
 
+// A ledger saved with any system's line ends reads alike: each line is its own record, a comment only
+// its line; a file of comments and blanks alone holds no books and is refused.
+TEST_F(Ledger, LineEndsOfEverySystemReadAlikeAndAFileWithoutRecordsIsRefused) {
+  int n = 0;
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    const std::string account = std::to_string(310 + 2 * n++);
+    const std::string csv = "# plan kont" + end + end + "account;" + account + ";Materiały" + end + "  # wcięty" + end +
+                            "account;" + account + "-1;\"Towary; \"\"A\"\"\"" + end;
+    LedgerLoadCounts counts;
+    ASSERT_NO_FATAL_FAILURE(Load(csv, &counts));
+    EXPECT_EQ(2, counts.accounts);
+    EXPECT_EQ(_variant_t(L"Towary; \"A\""),
+              Scalar(L"SELECT ks_Nazwa FROM ks_Konto WHERE ks_Numer = '" + _com_util::FromUtf8(account) + L"-1'"));
+    // A bad line is named by its number whatever ends the lines before it.
+    std::vector<std::string> errors;
+    EXPECT_FALSE(LoadLedgerCsv(Plain(), "# x" + end + "account;bad account;x" + end, &counts, &errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(0u, errors[0].find("line 2: ")) << errors[0];
+  }
+  EXPECT_EQ(6, Count(L"ks_Konto"));
+  for (const char* empty : {"", "# komentarz\r# drugi\r", "# komentarz\n\n", "\r\n\r\n", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(empty)));
+    LedgerLoadCounts counts;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(LoadLedgerCsv(Plain(), empty, &counts, &errors));
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("the file holds no record")) << errors[0];
+  }
+}
+
 TEST_F(Ledger, EsfLedgerLoadsAFileOrNamesItsBadLines) {
   const std::filesystem::path good = dir_ / "good.csv", bad = dir_ / "bad.csv";
   std::ofstream(good) << kSmallLedger;
@@ -504,15 +535,27 @@ TEST_F(Ledger, EsfLedgerLoadsAFileOrNamesItsBadLines) {
   EXPECT_EQ(1, EsfRun({"--db", db, "ledger", copy.string()}, out, err));
   EXPECT_NE(std::string::npos, err.str().find("kopia.csv: this file was loaded already on 20")) << err.str();
   EXPECT_NE(std::string::npos, err.str().find("(--again loads it once more)")) << err.str();
+  // A file that yields no record (its lines ended by CR alone, the first a comment) is refused each time
+  // it is given, never remembered as loaded.
+  const std::filesystem::path comments = dir_ / "komentarze.csv";
+  std::ofstream(comments) << "# zapisy maja\rposting;2041-05-03;100;700;1.00\r# koniec\r";
+  std::ofstream(dir_ / "puste.csv") << "# nic\r# nic\r";
+  for (int twice = 0; twice < 2; ++twice) {
+    err.str("");
+    EXPECT_EQ(1, EsfRun({"--db", db, "ledger", (dir_ / "puste.csv").string()}, out, err));
+    EXPECT_NE(std::string::npos, err.str().find("puste.csv: the file holds no record")) << err.str();
+  }
+  EXPECT_EQ(0, EsfRun({"--db", db, "ledger", comments.string()}, out, err)) << err.str();
+  EXPECT_NE(std::string::npos, out.str().find("1 postings")) << out.str();
   std::wstring message;
   ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(path_, &db_, &message));
   EXPECT_EQ(5, Count(L"ks_Konto"));
-  EXPECT_EQ(8, Count(L"ks_Zapis"));
+  EXPECT_EQ(9, Count(L"ks_Zapis"));
   db_.reset();
   err.str("");
   EXPECT_EQ(0, EsfRun({"--db", db, "ledger", copy.string(), "--again"}, out, err)) << err.str();
   ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(path_, &db_, &message));
-  EXPECT_EQ(10, Count(L"ks_Zapis"));
+  EXPECT_EQ(11, Count(L"ks_Zapis"));
 }
 
 TEST_F(Ledger, TheFiscalYearObjectLoadsThroughTheDataFactory) {
