@@ -6,6 +6,7 @@
 #include "host/data/sql_util.h"
 #include "host/ledger/ledger_books.h"
 #include "host/ledger/ledger_csv.h"
+#include "platform/ado/ado.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 
@@ -82,13 +83,22 @@ const char* TypeName(ColumnType type) {
 // The kinds whose SQL is a select of (id, text) rows the field offers: a list needs it to have rows.
 bool KindSelects(LONG kind) { return KindColumn(kind) == ColumnType::kId || kind == 14; }
 
-bool IsSelect(const std::wstring& sql) {
-  size_t at = 0;
-  while (at < sql.size() && std::iswspace(sql[at])) ++at;
-  static const wchar_t kSelect[] = L"SELECT";
-  for (size_t i = 0; i < 6; ++i)
-    if (at + i >= sql.size() || std::towupper(sql[at + i]) != static_cast<wint_t>(kSelect[i])) return false;
-  return at + 6 < sql.size() && std::iswspace(sql[at + 6]);
+// Why the SQL of a field is not one read-only SELECT on the books' database, as the object's window will
+// run it (its "{filtr}" a condition); empty when it is one.
+std::string ReadOnlyRefusal(_Connection* cn, std::wstring sql) {
+  static const std::wstring placeholder = L"{filtr}";
+  for (size_t at = sql.find(placeholder); at != std::wstring::npos; at = sql.find(placeholder, at))
+    sql.replace(at, placeholder.size(), L"1 = 1");
+  if (AdoCheckReadOnlySelect(cn, sql) == S_OK) return {};
+  IErrorInfo* info = nullptr;
+  std::string why = "it is not one read-only SELECT";
+  if (GetErrorInfo(0, &info) == S_OK && info) {
+    BSTR text = nullptr;
+    if (SUCCEEDED(info->GetDescription(&text)) && text && SysStringLen(text)) why = ToUtf8(text);
+    SysFreeString(text);
+    info->Release();
+  }
+  return why;
 }
 
 const ValueColumn* FindColumn(bool position, const std::wstring& name) {
@@ -272,8 +282,13 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
     Error(line, "the SQL longer than 2000 characters");
     ok = false;
   } else if (KindSelects(kind) || kind == 15) {
-    if (sql.empty() ? kind != 15 : !IsSelect(sql)) {
+    if (sql.empty() && kind != 15) {
       Error(line, "a field of kind " + std::to_string(kind) + " needs a select of (id, text) rows: SELECT ...");
+      ok = false;
+    } else if (const std::string why = sql.empty() ? std::string() : ReadOnlyRefusal(cn_, sql); !why.empty()) {
+      // The window runs the text whole: what follows the first statement would run with it.
+      Error(line, "a field of kind " + std::to_string(kind) +
+                      " needs a select of (id, text) rows, one read-only SELECT: " + why);
       ok = false;
     }
   } else if (kind == 8) {

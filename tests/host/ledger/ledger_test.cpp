@@ -450,6 +450,17 @@ TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
       {"object;N;N\ntab;D\nfield;X;10;X:;foo_Kontrahent\n", "line 3: a field of kind 10 needs a select"},
       {"object;N;N\ntab;D\nfield;X;4;X:;foo_Wybor;DELETE FROM ks_Konto WHERE {filtr}\n",
        "line 3: a field of kind 4 needs a select"},
+      // The window runs a field's SQL whole: one read-only SELECT that compiles, nothing after it.
+      {"object;N;N\ntab;D\nfield;X;4;X:;foo_Wybor;\"SELECT ks_Id, ks_Numer FROM ks_Konto; DELETE FROM ks_Zapis\"\n",
+       "needs a select of (id, text) rows, one read-only SELECT"},
+      {"object;N;N\ntab;D\nfield;X;10;X:;foo_Kontrahent;\"SELECT kh_Id, kh_Nazwa FROM kh_Kontrahent; SELECT 1\"\n",
+       "needs a select of (id, text) rows, one read-only SELECT"},
+      {"object;N;N\ntab;D\nfield;X;15;X:;;\"SELECT 1, 'a' WHERE {filtr};UPDATE ks_Konto SET ks_Nazwa = ''\"\n",
+       "needs a select of (id, text) rows, one read-only SELECT"},
+      {"object;N;N\ntab;D\nfield;X;14;X:;;SELECT x_Id, x_Nazwa FROM x_Brak\n",
+       "line 3: a field of kind 14 needs a select of (id, text) rows, one read-only SELECT: no such table: x_Brak"},
+      {"object;N;N\ntab;D\nfield;X;14;X:;;SELECT 1, 'a' FROM\n",
+       "needs a select of (id, text) rows, one read-only SELECT"},
       {"object;N;N\ntab;D\nfield;X;0;X:;foo_Tekst;SELECT 1\n", "line 3: a field of kind 0 has no SQL"},
       {"object;N;N\ntab;D\nfield;X;8;Otwórz\n", "line 3: a link field needs its address"},
       {"object;N;N\ntab;D\nfield;X;5;\n", "line 3: a label field needs its text"},
@@ -474,6 +485,24 @@ TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
     EXPECT_EQ(2, Count(L"fo_Zakladka"));
     EXPECT_EQ(5, Count(L"fo_Pole"));
   }
+}
+
+// The forms genuine definitions give their selects: a filter, TOP, a closing semicolon, comments, a WITH.
+TEST_F(Ledger, AFieldsSelectInTheFormsDefinitionsWriteLoads) {
+  const char* const selects[] = {
+      "SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}",
+      "SELECT TOP 10 ks_Id, ks_Numer FROM ks_Konto WHERE {filtr} ORDER BY ks_Numer;",
+      "/* konta */ SELECT ks_Id, ks_Numer FROM ks_Konto; -- koniec",
+      "WITH k AS (SELECT ks_Id, ks_Numer FROM ks_Konto) SELECT * FROM k",
+  };
+  int n = 0;
+  for (const char* select : selects) {
+    SCOPED_TRACE(select);
+    const std::string sql = select;
+    const std::string code = "S" + std::to_string(++n);
+    ASSERT_NO_FATAL_FAILURE(Load("object;" + code + ";S\ntab;D\nfield;X;4;X:;foo_Wybor;\"" + sql + "\"\n"));
+  }
+  EXPECT_EQ(4, Count(L"fo_Pole"));
 }
 
 // A ledger saved with any system's line ends reads alike: each line is its own record, a comment only
