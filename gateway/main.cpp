@@ -18,6 +18,7 @@
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
 #include "gateway.h"
+#include "platform/base/parse_number.h"
 #include "server.h"
 
 namespace {
@@ -41,13 +42,7 @@ const char kUsage[] =
     "  --body-budget MIB       body bytes held at once over all clients, counted as they come\n"
     "                          (default: the largest package, 512)\n";
 
-bool Number(const char* text, int* value) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (!*text || *end || v < 0 || v > 65535) return false;
-  *value = int(v);
-  return true;
-}
+bool Number(const char* text, int* value) { return ParseWholeNumber<int>(text, 0, 65535, value); }
 
 // Why a port of 127.0.0.1 cannot be bound, in the system's words: the server library keeps its reason
 // to itself, so the bind it tried is tried once more.

@@ -21,6 +21,8 @@
 #include "host/esf_settings.h"
 #include "host/esf_statement.h"
 #include "host/ui/cli_ui_driver.h"
+#include "platform/base/parse_number.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/ole.h"
 #include "platform/mfc/oledate.h"
 
@@ -62,10 +64,15 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
-// What the file holds ("" when it cannot be read).
+// The registry's own reader takes a file of at most 64 MiB: one larger is refused before it is compared.
+constexpr size_t kMaxRegistryBytes = 64u * 1024 * 1024;
+
+// What the registry file holds ("" when it cannot be read, within the registry's cap).
 std::string WholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string bytes;
+  // A file that cannot be read is no registry the unregistration could have changed: "" stands for it.
+  (void)ReadWholeFile(path, kMaxRegistryBytes, &bytes);
+  return bytes;
 }
 
 std::string Absolute(const std::string& path) {
@@ -309,11 +316,32 @@ std::string EsfNotRegistered() {
 
 bool EsfParseDay(const std::string& text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-    if (text[i] < '0' || text[i] > '9') return false;
-  COleDateTime day;
-  return day.SetDate(std::atoi(text.substr(0, 4).c_str()), std::atoi(text.substr(5, 2).c_str()),
-                     std::atoi(text.substr(8, 2).c_str())) == 0;
+  int year = 0, month = 0, day = 0;
+  if (!ParseWholeNumber<int>(text.substr(0, 4), 0, 9999, &year) ||
+      !ParseWholeNumber<int>(text.substr(5, 2), 0, 99, &month) ||
+      !ParseWholeNumber<int>(text.substr(8, 2), 0, 99, &day))
+    return false;
+  COleDateTime date;
+  return date.SetDate(year, month, day) == 0;
+}
+
+std::string EsfReadFailure(const std::string& path, int rc, size_t cap, const std::string& what) {
+  const std::string head = "cannot read '" + path + "': ";
+  struct stat st {};
+  switch (rc) {
+    case kFileNotRegular:
+      return head +
+             (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+    case kFileTooLarge:
+      return head + "it is larger than " +
+             (cap % (1024 * 1024) == 0 ? std::to_string(cap / (1024 * 1024)) + " MiB"
+                                       : std::to_string(cap) + " bytes") +
+             ", the most " + what + " may hold";
+    case kFileChanged:
+      return head + "it changed while it was read";
+    default:
+      return head + std::strerror(rc);
+  }
 }
 
 std::string EsfUsage() {

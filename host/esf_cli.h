@@ -56,6 +56,10 @@ std::string EsfRegisterCommand(const std::string& module = "");
 // Exactly YYYY-MM-DD of a day that exists.
 [[nodiscard]] bool EsfParseDay(const std::string& text);
 
+// Why esf cannot read the file at path from outside (rc as ReadWholeFile gives it), in one line: no such
+// file, a folder, not a regular file (a pipe, a device), larger than cap bytes, the most what may hold.
+std::string EsfReadFailure(const std::string& path, int rc, size_t cap, const std::string& what);
+
 // The usage text of every command.
 std::string EsfUsage();
 

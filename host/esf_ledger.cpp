@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <ostream>
 
@@ -13,6 +12,7 @@
 #include "host/data/host_database.h"
 #include "host/esf_cli.h"
 #include "host/ledger/ledger_csv.h"
+#include "platform/base/capped_file.h"
 #include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
 
@@ -22,6 +22,9 @@ const char kUsage[] =
     "  [--db FILE] ledger CSV [--again]    load accounts, fiscal years, opening balances, postings and host\n"
     "                                      statement definitions and object definitions from a CSV file (all or\n"
     "                                      nothing); a file loaded already only with --again\n";
+
+// A ledger of a few million postings; a file far larger is no ledger, and is refused unread.
+constexpr size_t kMaxLedgerBytes = 256u * 1024 * 1024;
 
 }  // namespace
 
@@ -54,20 +57,11 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   if (rest.size() > 1) return EsfUsageError(err, "unexpected argument '" + rest[1] + "' for ledger");
   const std::string& file = rest[0];
 
-  // A folder opens as a stream but fails on the first read, by an exception of the library.
-  struct stat st {};
-  if (stat(file.c_str(), &st) != 0) {
-    err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
-    return 1;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    err << "esf: cannot read '" << file << "': it is a folder\n";
-    return 1;
-  }
-  // Read a line at a time by the loader: a failed read is one of its errors, and nothing is stored.
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
+  // Read a line at a time by the loader, within the cap: a failed read is one of its errors, and nothing
+  // is stored. Opened as a regular file only, so that a pipe or a device cannot keep it reading.
+  CappedFileStream in;
+  if (const int rc = in.Open(file, kMaxLedgerBytes); rc != 0) {
+    err << "esf: " << EsfReadFailure(file, rc, kMaxLedgerBytes, "a ledger file") << "\n";
     return 1;
   }
 
@@ -77,7 +71,7 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
     if (!unloaded.empty())
       err << "esf: " << unloaded << "\n";
     else
-      err << "esf: cannot read '" << file << "': " << std::strerror(errno) << "\n";
+      err << "esf: " << EsfReadFailure(file, in.Failure(), kMaxLedgerBytes, "a ledger file") << "\n";
     return 1;
   }
   in.clear();
@@ -90,6 +84,8 @@ int EsfLedgerMain(const std::vector<std::string>& args, std::ostream& out, std::
   std::vector<std::string> errors;
   if (!esf::host::ledger::LoadLedgerCsv(db->Plain(), in, &counts, &errors, &loaded)) {
     for (const std::string& e : errors) err << "esf: " << file << ": " << e << "\n";
+    if (in.bad() && in.Failure() != 0)
+      err << "esf: " << EsfReadFailure(file, in.Failure(), kMaxLedgerBytes, "a ledger file") << "\n";
     err << "esf: nothing was loaded from '" << file << "'\n";
     return 1;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cwctype>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_interfaces.h"
 #include "platform/atl/atlbase.h"
+#include "platform/base/parse_number.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
@@ -48,11 +50,7 @@ bool SameName(const wchar_t* a, const wchar_t* b) {
 }
 
 [[nodiscard]] bool ParseId(const std::string& text, LONG* id) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  *id = std::atol(text.c_str());
-  return *id > 0;
+  return ParseWholeNumber<LONG>(text, 1, std::numeric_limits<LONG>::max(), id);
 }
 
 // The definable object, made by the module that the registry names for the module's classes: the class

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 
 #include "connector/interfaces/esf_connector.h"
@@ -17,6 +18,7 @@
 #include "host/host_instance.h"
 #include "host/ui/cli_ui_driver.h"
 #include "interfaces/module.h"
+#include "platform/base/parse_number.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
@@ -65,11 +67,7 @@ std::string Failure(const _com_error& e) {
 }
 
 [[nodiscard]] bool ParseNumber(const std::string& text, long* value) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  *value = std::atol(text.c_str());
-  return true;
+  return ParseWholeNumber<long>(text, 0, std::numeric_limits<LONG>::max(), value);
 }
 
 struct Action {

@@ -13,6 +13,8 @@
 #include "connector/interfaces/esf_connector.h"
 #include "host/crypto/host_crypto.h"
 #include "host/esf_cli.h"
+#include "platform/base/parse_number.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
 
@@ -25,7 +27,7 @@ const char kUsage[] =
     "                                      SignerCaFile (the authorities of trusted signers, PEM)\n";
 
 // A file of authorities is read whole; none is near this.
-constexpr off_t kMaxAuthoritiesBytes = 16 * 1024 * 1024;
+constexpr size_t kMaxAuthoritiesBytes = 16 * 1024 * 1024;
 
 // What each setting holds, so that a value is checked when it is set rather than at the next signing.
 enum class Kind { Folder, Url, File };
@@ -71,13 +73,14 @@ const Setting kSettings[] = {
 // The authorities of a file setting are certificates in PEM form, as the connector reads them: a file of
 // anything else is refused when it is set, not at the next signing or sending.
 [[nodiscard]] bool CheckCertificates(const std::string& path, std::string* error) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && st.st_size > kMaxAuthoritiesBytes) {
-    *error = path + " is larger than a file of authorities may be (16 MiB)";
+  // Read within the connector's cap, a regular file only: a pipe or a device would keep it reading.
+  std::string pem;
+  if (const int rc = ReadWholeFile(path, kMaxAuthoritiesBytes, &pem); rc != 0) {
+    *error = EsfReadFailure(path, rc, kMaxAuthoritiesBytes, "a file of authorities");
     return false;
   }
   std::string unloaded;
-  const int count = esf::host::crypto::PemCertificateCount(path, &unloaded);
+  const int count = esf::host::crypto::PemCertificateCount(pem, &unloaded);
   if (count < 0) {
     *error = unloaded;
     return false;
@@ -127,9 +130,8 @@ std::string WhyNoGatewayUrl(const std::string& url) {
       return "'" + host + "' is no host name or address";
   }
   if (!port.empty()) {
-    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos || std::stol(port) < 1 ||
-        std::stol(port) > 65535)
-      return "'" + port + "' is no port (1 to 65535)";
+    int number = 0;
+    if (!ParseWholeNumber<int>(port, 1, 65535, &number)) return "'" + port + "' is no port (1 to 65535)";
   }
   return "";
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <ostream>
 
@@ -23,6 +24,7 @@
 #include "interfaces/module.h"
 #include "morfalon/vkt_interfaces.h"
 #include "platform/atl/atlbase.h"
+#include "platform/base/parse_number.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
@@ -97,11 +99,7 @@ struct Session {
 };
 
 [[nodiscard]] bool ParseId(const std::string& text, LONG* id) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  *id = std::atol(text.c_str());
-  return *id > 0;
+  return ParseWholeNumber<LONG>(text, 1, std::numeric_limits<LONG>::max(), id);
 }
 
 int Fail(std::ostream& err, const std::string& what, HRESULT hr) {

@@ -125,13 +125,15 @@ bool RootAsWritten(const RawDocument& raw, const XmlDefPrefiksy& namespaces,
   return true;
 }
 
-// A part taken as it stands: clean, every prefix bound on the root, no signature in it.
+// A part taken as it stands: clean, every prefix bound on the root, no signature in it. A name without a
+// prefix is in no namespace there (a clean part declares none, and the root no default one), as it is in
+// the part stored: taken so, elements an invalid file adds cost no tree.
 bool TakesAsWritten(const RawChild& child, const std::map<std::string_view, std::wstring>& bound) {
   if (!child.clean) return false;
   for (std::string_view prefix : child.prefixes) {
-    if (prefix == "xml") continue;
+    if (prefix == "xml" || prefix.empty()) continue;
     auto it = bound.find(prefix);
-    if (prefix.empty() || it == bound.end() || it->second == kDsigNamespace) return false;
+    if (it == bound.end() || it->second == kDsigNamespace) return false;
   }
   return true;
 }
@@ -231,6 +233,43 @@ bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && 
   return in.NotXml(why + " (linia " + std::to_string(line) + ", pozycja " + std::to_string(position) + ").");
 }
 
+// Elements a tree of the import may hold. Each takes some hundreds of bytes there, and a statement's tree (its
+// introduction, the parts not taken as they stand) holds some thousands; a flood of elements in an invalid
+// file would take gigabytes and minutes.
+constexpr size_t kMaxTreeElements = 500000;
+
+// The elements of text (its start tags), counted past limit at most: comments, CDATA sections and
+// processing instructions are passed over.
+size_t CountElements(std::string_view text, size_t limit) {
+  size_t count = 0;
+  const auto past = [&](size_t from, std::string_view end) {
+    const size_t at = text.find(end, from);
+    return at == std::string_view::npos ? text.size() : at + end.size();
+  };
+  for (size_t at = text.find('<'); at != std::string_view::npos && count <= limit; at = text.find('<', at)) {
+    const std::string_view tag = text.substr(at);
+    if (tag.starts_with("<!--"))
+      at = past(at + 4, "-->");
+    else if (tag.starts_with("<![CDATA["))
+      at = past(at + 9, "]]>");
+    else if (tag.starts_with("<?"))
+      at = past(at + 2, "?>");
+    else if (++at < text.size() && text[at] != '/' && text[at] != '!')
+      ++count;
+  }
+  return count;
+}
+
+// Refuses text whose tree would hold more elements than the import builds trees of, before any is built.
+[[nodiscard]] HRESULT CheckTreeSize(const Import& in, std::string_view text) {
+  if (CountElements(text, kMaxTreeElements) <= kMaxTreeElements) return S_OK;
+  return Fail(ESF_E_IMPORT_FILE,
+              "Plik \"" + in.path + "\" ma zbyt wiele elementów poza częściami przyjmowanymi bez zmian (ponad " +
+                  std::to_string(kMaxTreeElements) +
+                  "): ich odczyt zająłby więcej pamięci i czasu, niż import na to przeznacza.",
+              in.errorText);
+}
+
 // The local names of the root's children the import reads: the header and the part elements of every kind.
 const std::set<std::string, std::less<>>& NamesRead() {
   static const std::set<std::string, std::less<>> names = [] {
@@ -262,6 +301,8 @@ constexpr size_t kChildrenKept = 4;
     return NamesRead().count(local) && ++kept[local] <= kChildrenKept;
   });
   if (in.scanned) return S_OK;
+  // Read whole into trees from here on.
+  if (const HRESULT hr = CheckTreeSize(in, in.bytes); FAILED(hr)) return hr;
   std::string why;
   long line = 0, position = 0;
   bool loaded = false;
@@ -353,12 +394,11 @@ std::string RootStartTag(const Import& in) {
   std::string why;
   if (!in.parsed.Parse(in.scanned ? in.headText : in.bytes, why)) return in.NotXml(why);
   in.parsed.ReadHead(L"Naglowek", in.doc);
-  in.def = in.doc.empty() ? nullptr : FindDefinitionOfDocument(in.doc);
+  std::string unknown;
+  in.def = FindDefinitionOfDocument(in.doc, &unknown);
   if (!in.def) {
     return Fail(ESF_E_IMPORT_FILE,
-                "Plik \"" + in.path +
-                    "\" nie jest e-sprawozdaniem finansowym znanego rodzaju (nagłówek nie wskazuje znanego "
-                    "kodu systemowego i wersji schematu).",
+                "Plik \"" + in.path + "\" nie jest e-sprawozdaniem finansowym znanego rodzaju: " + unknown + ".",
                 in.errorText);
   }
   return S_OK;
@@ -441,10 +481,10 @@ std::string RootStartTag(const Import& in) {
 // Attributes of the root the trees leave out from which the rest is read from a copy, not the file's text.
 constexpr size_t kLongRootTag = 64 * 1024;
 
-// The rest of the document is read into the tree: from a copy without the parts taken as they stand, the
-// children the scan passed over and the root's long attributes, or the file's text itself. The tree's long texts
-// (attachments) stay in that text until the parts are written.
-[[nodiscard]] HRESULT ReadRest(Import& in) {
+// What the rest of the document is read into the tree from: a copy without the parts taken as they stand,
+// the children the scan passed over and the root's long attributes, or the file's text itself. The tree's
+// long texts (attachments) stay in that text until the parts are written.
+void CopyRest(Import& in) {
   const std::string root = in.scanned ? RootStartTag(in) : std::string();
   if (!in.asWritten.empty() || in.raw.passedOver || root.size() + kLongRootTag < in.raw.rootTagEnd) {
     std::set<const RawChild*> taken;
@@ -460,6 +500,10 @@ constexpr size_t kLongRootTag = 64 * 1024;
       if (!taken.count(&c)) in.restText.append(in.bytes, c.start, c.end - c.start);
     in.restText += end;
   }
+}
+
+// The rest of the document is read into the tree, from the copy CopyRest made or from the file's text.
+[[nodiscard]] HRESULT ReadRest(Import& in) {
   if (in.scanned) {
     in.parsed.Clear();
     std::string why;
@@ -509,6 +553,15 @@ constexpr size_t kLongRootTag = 64 * 1024;
                         VT_DATE, values[i]);
   if (FAILED(hr))
     return Fail(ESF_E_IMPORT_FILE, "Nagłówek pliku \"" + in.path + "\" zawiera niepoprawną datę.", in.errorText);
+  // The list shows, changes and deletes a statement by its period: one without it would be stored out of
+  // reach of every command.
+  for (const auto& [value, local] : {std::pair{&in.from, "OkresOd"}, std::pair{&in.to, "OkresDo"}})
+    if (value->vt != VT_DATE)
+      return Fail(ESF_E_IMPORT_FILE,
+                  "Nagłówek pliku \"" + in.path + "\" nie podaje " +
+                      (local == std::string_view("OkresOd") ? "początku" : "końca") + " okresu sprawozdania (" + local +
+                      "). Uzupełnij okres w pliku.",
+                  in.errorText);
   // The schemas take a period that ends before it starts; the list shows no statement over one, so nothing
   // could reach it once imported.
   if (in.from.vt == VT_DATE && in.to.vt == VT_DATE && in.to.date < in.from.date) {
@@ -726,6 +779,11 @@ void CollectParts(Import& in) {
     if (SUCCEEDED(hr)) hr = CheckAgainstSchemas(in);
     if (FAILED(hr)) return hr;
     hr = FindPartsAsWritten(in);
+    // The tree's size is known before the question: a file too large for it is refused whatever the answer.
+    if (SUCCEEDED(hr) && in.scanned) {
+      CopyRest(in);
+      hr = CheckTreeSize(in, in.restText.empty() ? in.bytes : in.restText);
+    }
     bool asked = false;
     if (SUCCEEDED(hr)) hr = AskBeforeTheTree(in, hooks, asked);
     if (hr != S_OK) return hr;

@@ -1,10 +1,13 @@
 #include "statement/xml_helpers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <limits>
 #include <set>
 
 #include "framework/services/base64.h"
+#include "platform/base/parse_number.h"
 #include "platform/base/resource.h"
 #include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
@@ -315,14 +318,31 @@ const char kModuleAnchor = 0;
 }  // namespace
 
 // ---- Document look-ups -------------------------------------------------------------------------------
-const XmlDefSprawozdanie* FindDefinitionOfDocument(const wptree& doc) {
-  if (doc.empty()) return nullptr;
+const XmlDefSprawozdanie* FindDefinitionOfDocument(const wptree& doc, std::string* why) {
+  const auto refuse = [why](const std::string& reason) -> const XmlDefSprawozdanie* {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  if (doc.empty()) return refuse("plik nie ma elementu głównego");
   const std::wstring& rootName = doc.begin()->first;
   const wptree& root = doc.begin()->second;
-  // The header is the root's child of that name in the root's namespace, under whatever prefix binds it.
+  // The kind is the root element's, by its name in its namespace: what the parts below it are read by.
   XmlNamespaceScope scope;
   AddNamespaceScope(root, scope);
   const std::wstring& rootNamespace = ResolvePrefix(scope, PrefixOfName(rootName));
+  std::vector<const XmlDefSprawozdanie*> ofKind;
+  for (const auto& d : XmlDefSprawozdania()) {
+    const auto ns = std::find_if(d.Prefiksy().begin(), d.Prefiksy().end(),
+                                 [&](const auto& entry) { return entry.second == PrefixOfName(d.m_strRootElement); });
+    if (LocalOfName(d.m_strRootElement) == LocalOfName(rootName) && ns != d.Prefiksy().end() &&
+        ns->first == rootNamespace)
+      ofKind.push_back(&d);
+  }
+  const std::string rootText = _com_util::ToUtf8(LocalOfName(rootName));
+  if (ofKind.empty())
+    return refuse("element główny " + rootText + " w przestrzeni nazw \"" + _com_util::ToUtf8(rootNamespace) +
+                  "\" nie jest sprawozdaniem znanego rodzaju");
+  // The header is the root's child of that name in the root's namespace, under whatever prefix binds it.
   const wptree* naglowek = nullptr;
   for (const auto& child : root) {
     if (LocalOfName(child.first) != L"Naglowek" || !IsElementName(child.first)) continue;
@@ -333,7 +353,7 @@ const XmlDefSprawozdanie* FindDefinitionOfDocument(const wptree& doc) {
       break;
     }
   }
-  if (!naglowek) return nullptr;
+  if (!naglowek) return refuse("brak nagłówka (Naglowek)");
   const wptree* kod = nullptr;
   for (const auto& child : *naglowek) {
     if (child.first.find(L"KodSprawozdania") != std::wstring::npos) {
@@ -341,17 +361,28 @@ const XmlDefSprawozdanie* FindDefinitionOfDocument(const wptree& doc) {
       break;
     }
   }
-  if (!kod) return nullptr;
+  if (!kod) return refuse("nagłówek nie podaje kodu sprawozdania (KodSprawozdania)");
 
-  std::wstring code = kod->get(L"<xmlattr>.kodSystemowy", std::wstring());
+  // The version is the header's; its code must name the root's kind, or the parts would be read as
+  // another kind's and lost.
   const std::wstring version = kod->get(L"<xmlattr>.wersjaSchemy", std::wstring());
-  const size_t paren = code.find(L'(');
-  const std::wstring numberText = paren == std::wstring::npos ? code : code.substr(paren + 1);
-  const long number = std::wcstol(numberText.c_str(), nullptr, 10);
-  if (number < INT32_MIN || number > INT32_MAX) return nullptr;
-  const size_t blank = code.find(L' ');
-  code = blank == std::wstring::npos ? std::wstring() : code.substr(0, blank);
-  return FindDefinitionByCode(code, static_cast<int32_t>(number), version);
+  const XmlDefSprawozdanie* def = nullptr;
+  for (const XmlDefSprawozdanie* d : ofKind)
+    if (d->m_strWersjaSchemy == version) def = d;
+  if (!def)
+    return refuse("wersja schematu \"" + _com_util::ToUtf8(version) + "\" w nagłówku nie jest znaną wersją " +
+                  rootText);
+  const std::wstring code = kod->get(L"<xmlattr>.kodSystemowy", std::wstring());
+  const size_t blank = code.find(L" (");
+  int32_t number = 0;
+  const bool read =
+      blank != std::wstring::npos && code.back() == L')' &&
+      ParseWholeNumber<int32_t>(std::wstring_view(code).substr(blank + 2, code.size() - blank - 3),
+                                std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), &number);
+  if (!read || code.substr(0, blank) != def->m_strKodSystemowy || number != def->m_nSystemCodeNumber)
+    return refuse("kod systemowy \"" + _com_util::ToUtf8(code) + "\" w nagłówku nie odpowiada elementowi głównemu " +
+                  rootText + " (" + _com_util::ToUtf8(def->KodSystemowyAttribute()) + ")");
+  return def;
 }
 
 const wptree* FindElementSubtree(const wptree& doc, const XmlDefTypElementu* type, const XmlPrefixMap& prefixes) {

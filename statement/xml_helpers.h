@@ -33,9 +33,10 @@ wptree* FindAttributes(wptree& element);
 typedef std::map<std::wstring, std::wstring> XmlPrefixMap;
 
 // ---- Document look-ups -------------------------------------------------------------------------------
-// The statement definition named by the KodSprawozdania element of the document's header
-// (kodSystemowy "SFJINZ (1)" and wersjaSchemy), or null.
-const XmlDefSprawozdanie* FindDefinitionOfDocument(const wptree& doc);
+// The statement definition of the document: the kind its root element names (its name in its namespace),
+// in the version the header's KodSprawozdania gives (wersjaSchemy), whose kodSystemowy ("SFJINZ (1)")
+// must be that kind's. Null, with the reason in why when asked, for any other document.
+const XmlDefSprawozdanie* FindDefinitionOfDocument(const wptree& doc, std::string* why = nullptr);
 
 // The subtree of the element type's part below the document's root element, or null. For parts 2 and 4
 // (two variants under one element) the type's second record must exist below the found element too.

@@ -15,6 +15,7 @@
 #include "connector/core/xml_signature_parts.h"
 #include "platform/base/clock.h"
 #include "platform/base/fault_point.h"
+#include "platform/base/parse_number.h"
 #include "platform/base/stop_flag.h"
 #include "platform/base/text_util.h"
 
@@ -284,9 +285,9 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error) 
       statement = true;
     } else if (xmlStrEqual(n->name, BAD_CAST "Zalacznik")) {
       PackageDocument d;
-      d.type = std::strtol(Attribute(n, "typ").c_str(), nullptr, 10);
+      const bool typed = ParseWholeNumber<decltype(d.type)>(Attribute(n, "typ"), 1, 11, &d.type);
       d.name = Attribute(n, "nazwa");
-      if (d.type < 1 || d.type > 11) {
+      if (!typed) {
         *error = "Nieznany typ dokumentu w paczce: " + Attribute(n, "typ") + ".";
         return false;
       }

@@ -5,6 +5,7 @@
 #include "framework/factory/factory_helpers.h"
 #include "framework/factory/factory_trafnik_dlg.h"
 #include "morfalon/grid_wnd.h"
+#include "platform/base/parse_number.h"
 
 namespace {
 CString CellText(const _variant_t& value) {
@@ -56,9 +57,9 @@ HRESULT CFactoryObjectLookupCell::ShowLookup() {
     CString shown;
     GetCurrentText(shown);
     const std::wstring text(CStringW(shown.GetString()).GetString());
-    wchar_t* end = nullptr;
-    const long id = std::wcstol(text.c_str(), &end, 10);
-    if (!text.empty() && end && !*end) sense.SetText(_variant_t(LONG(id)));
+    LONG id = 0;
+    if (ParseWholeNumber<LONG>(text, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max(), &id))
+      sense.SetText(_variant_t(id));
     const HRESULT hr = sense.ShowDictWnd();
     if (hr != S_OK) return hr;
     const _variant_t& chosen = sense.GetID();

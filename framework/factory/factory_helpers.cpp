@@ -5,6 +5,7 @@
 
 #include "framework/objects/owner_connection.h"
 #include "morfalon/rt_instance.h"
+#include "platform/ado/ado_bound.h"
 
 namespace {
 
@@ -204,12 +205,4 @@ _ConnectionPtr FactoryHostConnection() {
   return connection;
 }
 
-_RecordsetPtr OpenHostSelect(const std::wstring& sql) {
-  _RecordsetPtr rs;
-  HRESULT hr = rs.CreateInstance(CLSID_AdoRecordset);
-  if (FAILED(hr)) _com_issue_error(hr);
-  rs->PutCursorLocation(adUseClient);
-  rs->Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(FactoryHostConnection())), adOpenStatic,
-           adLockReadOnly, adCmdText);
-  return rs;
-}
+_RecordsetPtr OpenHostSelect(const std::wstring& sql) { return AdoReadOnlyQuery(FactoryHostConnection(), sql); }

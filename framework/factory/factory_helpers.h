@@ -53,8 +53,8 @@ CComPtr<T> QueryObjectInterface(IUnknown* object) {
 // object or data set, or one without a recordset, raises E_POINTER; a failing GetRecordset its HRESULT.
 _RecordsetPtr FactoryItemRecordset(IUnknown* item);
 
-// The host's database connection (through the host's data factory), and a read-only query on it with
-// a static client-side cursor. Failures are raised as COM errors.
+// The host's database connection (through the host's data factory), and a definition's SQL run on it as
+// AdoReadOnlyQuery runs it: one read-only SELECT or nothing. Failures are raised as COM errors.
 _ConnectionPtr FactoryHostConnection();
 _RecordsetPtr OpenHostSelect(const std::wstring& sql);
 

@@ -10,6 +10,7 @@
 #include "morfalon/filter_dlg.h"
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_messages.h"
+#include "platform/base/parse_number.h"
 #include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/cstring.h"
@@ -102,14 +103,8 @@ bool CVktServiceUi::ResolveOperationCommand(LONG type, LONG, BSTR name, LONG* co
   if (type != VKT_OPERATION_COMMAND && type != VKT_OPERATION_EXTENSION) return false;
   const std::string text = _com_util::BstrToUtf8(name);
   if (text.empty()) return false;
-  if (type == VKT_OPERATION_EXTENSION) {
-    *commandId = LONG(std::atoi(text.c_str()));
-    return true;
-  }
-  if (text[0] == '#') {
-    *commandId = LONG(std::atoi(text.c_str() + 1));
-    return true;
-  }
+  if (type == VKT_OPERATION_EXTENSION) return ParseWholeNumber<LONG>(text, commandId);
+  if (text[0] == '#') return ParseWholeNumber<LONG>(std::string_view(text).substr(1), commandId);
   LONG count = 0;
   const SCommandTableEntry* table = GetCommandTable(&count);
   const std::string key = CommandNameKey(text);
@@ -277,7 +272,11 @@ bool CVktServiceUi::BuildSqlExtensionParams(bool multiSelect, const std::string&
       from = close + 1;
       continue;
     }
-    const LONG gridNo = LONG(std::atol(content.substr(0, dot).c_str()));
+    LONG gridNo = 0;
+    if (!ParseWholeNumber<LONG>(content.substr(0, dot), &gridNo)) {
+      from = close + 1;
+      continue;
+    }
     const std::string column = content.substr(dot + 1);
     IServiceGridValues* grid = nullptr;
     if (FAILED(FindGrid(gridNo, &grid))) return false;

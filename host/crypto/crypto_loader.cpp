@@ -12,7 +12,7 @@ namespace esf::host::crypto {
 namespace {
 
 typedef bool (*Sha256Fn)(std::istream*, std::string*);
-typedef int (*PemCertificatesFn)(const char*);
+typedef int (*PemCertificatesFn)(const char*, size_t);
 
 struct Library {
   Sha256Fn sha256 = nullptr;
@@ -51,13 +51,13 @@ bool ContentDigest(std::istream& in, std::string* digest, std::string* error) {
   return true;
 }
 
-int PemCertificateCount(const std::string& path, std::string* error) {
+int PemCertificateCount(const std::string& pem, std::string* error) {
   const Library& l = Loaded();
   if (!l.pemCertificates) {
     *error = l.error;
     return -1;
   }
-  return l.pemCertificates(path.c_str());
+  return l.pemCertificates(pem.data(), pem.size());
 }
 
 }  // namespace esf::host::crypto

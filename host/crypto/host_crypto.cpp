@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 
 #include <istream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -23,8 +24,9 @@ extern "C" __attribute__((visibility("default"))) bool EsfCryptoSha256(std::istr
   return true;
 }
 
-extern "C" __attribute__((visibility("default"))) int EsfCryptoPemCertificates(const char* path) {
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(path, "r"), &BIO_free);
+extern "C" __attribute__((visibility("default"))) int EsfCryptoPemCertificates(const char* pem, size_t size) {
+  if (size > size_t(std::numeric_limits<int>::max())) return 0;
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem, int(size)), &BIO_free);
   int count = 0;
   while (bio) {
     std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),

@@ -12,8 +12,8 @@ namespace esf::host::crypto {
 // cannot be loaded (error says which).
 [[nodiscard]] bool ContentDigest(std::istream& in, std::string* digest, std::string* error);
 
-// The number of certificates in PEM form at the start of the file at path (0: none, or no file);
-// -1 with the reason when the library cannot be loaded.
-int PemCertificateCount(const std::string& path, std::string* error);
+// The number of certificates in PEM form at the start of pem, a file's bytes (0: none); -1 with the reason
+// when the library cannot be loaded.
+int PemCertificateCount(const std::string& pem, std::string* error);
 
 }  // namespace esf::host::crypto

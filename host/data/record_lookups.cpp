@@ -9,6 +9,7 @@
 #include "host/data/sql_util.h"
 #include "morfalon/pel_sense.h"
 #include "morfalon/vkt_view.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/atl/atlcom.h"
 #include "platform/base/resource.h"
 #include "platform/com/runtime.h"
@@ -44,7 +45,8 @@ struct Record {
   std::wstring text;
 };
 
-// The records of the SQL on the factory's connection: ids as whole numbers, texts as shown.
+// The records of the SQL (a definition's, or the kind's own) on the factory's connection, which only reads: ids as
+// whole numbers, texts as shown.
 std::vector<Record> ReadRecords(IVktDataFactory* factory, const std::wstring& sql) {
   if (!factory) _com_issue_error(E_POINTER);
   CComPtr<IUnknown> unknown;
@@ -54,7 +56,7 @@ std::vector<Record> ReadRecords(IVktDataFactory* factory, const std::wstring& sq
   hr = unknown ? unknown->QueryInterface(IID__Connection, reinterpret_cast<void**>(&connection)) : E_POINTER;
   if (FAILED(hr)) _com_issue_error(hr);
   std::vector<Record> records;
-  for (_RecordsetPtr rs = QueryRecords(connection, sql); !rs->GetadoEOF(); rs->MoveNext()) {
+  for (_RecordsetPtr rs = AdoReadOnlyQuery(connection, sql); !rs->GetadoEOF(); rs->MoveNext()) {
     const _variant_t id = rs->GetCollect(_variant_t(0L));
     const _variant_t text = rs->GetCollect(_variant_t(1L));
     _variant_t shown;

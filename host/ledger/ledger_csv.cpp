@@ -12,23 +12,12 @@
 #include "host/ledger/ledger_books.h"
 #include "host/ledger/ledger_objects.h"
 #include "platform/base/clock.h"
+#include "platform/base/text_lines.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/oledate.h"
 
 namespace esf::host::ledger {
-
-[[nodiscard]] bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out) {
-  if (text.empty() || text.size() > 9) return false;
-  LONG value = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') return false;
-    value = value * 10 + (c - L'0');
-  }
-  if (value < low || value > high) return false;
-  *out = value;
-  return true;
-}
 
 _variant_t TextOrNull(const std::wstring& text) { return text.empty() ? NullValue() : _variant_t(text.c_str()); }
 
@@ -134,9 +123,11 @@ void SetFromUtf8(std::wstring& to, std::string_view text) {
   if (at < text.size() && (text[at] == L'.' || text[at] == L',')) {
     ++at;
     size_t decimals = 0;
-    for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at, ++decimals)
+    for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at, ++decimals) {
+      if (decimals >= 2) return false;
       cents = cents * 10 + (text[at] - L'0');
-    if (decimals == 0 || decimals > 2) return false;
+    }
+    if (decimals == 0) return false;
     if (decimals == 1) cents *= 10;
   }
   if (at != text.size()) return false;
@@ -446,7 +437,7 @@ class Loader {
     }
     if (!Length(f[1], 50, "the statement's name")) return;
     LONG type = 0;
-    if (f.size() == 3 && !f[2].empty() && !ParseWhole(f[2], 101, 604, &type)) {
+    if (f.size() == 3 && !f[2].empty() && !ParseWholeNumber<LONG>(f[2], 101, 604, &type)) {
       Error("the type is an element type code from 101 to 604");
       return;
     }
@@ -471,11 +462,11 @@ class Loader {
     LONG id = 0, level = 0;
     const bool user = f[1].empty();
     bool ok = true;
-    if (!user && !ParseWhole(f[1], 0, 999999, &id)) {
+    if (!user && !ParseWholeNumber<LONG>(f[1], 0, 999999, &id)) {
       Error("the position id is a whole number (or empty for a user row)");
       ok = false;
     }
-    if (!ParseWhole(f[2], 1, 99, &level) || level > previousLevel_ + 1) {
+    if (!ParseWholeNumber<LONG>(f[2], 1, 99, &level) || level > previousLevel_ + 1) {
       Error("the level is a number from 1 to " + std::to_string(previousLevel_ + 1) +
             " (at most one deeper than the position before)");
       ok = false;
@@ -639,13 +630,12 @@ class Loader {
   } catch (const _com_error& e) {
     refuse(e);
   }
-  std::string raw;
+  StreamTextLines lines(in);
+  std::string_view line;
   std::vector<std::wstring> fields;
-  int number = 0;
-  while (std::getline(in, raw)) {
-    std::string_view line(raw);
+  int number = 0, records = 0;
+  while (lines.Next(&line)) {
     if (++number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '#') continue;
     std::string why;
@@ -659,6 +649,7 @@ class Loader {
       if (splitErrors.size() < kMaxLedgerErrors) splitErrors.push_back("line " + std::to_string(number) + ": " + why);
       continue;
     }
+    ++records;
     if (!splitErrors.empty() || refused || loader.TooMany()) continue;  // the rest is only checked for splitting
     try {
       loader.Take(number, fields);
@@ -670,6 +661,11 @@ class Loader {
     splitErrors.clear();
     errors->assign(1, "the file cannot be read after line " + std::to_string(number));
   }
+  // A file of comments and blank lines only (or one whose line ends were not read as such) holds no books:
+  // taken, it would be remembered as loaded and refused when it comes again.
+  if (records == 0 && splitErrors.empty() && errors->empty() && !in.bad())
+    errors->push_back("the file holds no record (" + std::to_string(number) + (number == 1 ? " line" : " lines") +
+                      " of comments and blanks)");
   if (errors->empty() && splitErrors.empty()) {
     try {
       loader.Finish();

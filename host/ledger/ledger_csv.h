@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "platform/ado/ado.h"
+#include "platform/base/parse_number.h"
 
 namespace esf::host::ledger {
 
@@ -64,8 +65,6 @@ struct LedgerLoadCounts {
       companies = 0, definitions = 0, tabs = 0, fields = 0;
 };
 
-// A whole number from low to high, digits only, as the records write their numbers.
-[[nodiscard]] bool ParseWhole(const std::wstring& text, LONG low, LONG high, LONG* out);
 // The text, or the database NULL when it is empty.
 _variant_t TextOrNull(const std::wstring& text);
 // The id of the row the connection inserted last.

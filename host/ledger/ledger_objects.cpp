@@ -6,6 +6,7 @@
 #include "host/data/sql_util.h"
 #include "host/ledger/ledger_books.h"
 #include "host/ledger/ledger_csv.h"
+#include "platform/ado/ado.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 
@@ -82,13 +83,22 @@ const char* TypeName(ColumnType type) {
 // The kinds whose SQL is a select of (id, text) rows the field offers: a list needs it to have rows.
 bool KindSelects(LONG kind) { return KindColumn(kind) == ColumnType::kId || kind == 14; }
 
-bool IsSelect(const std::wstring& sql) {
-  size_t at = 0;
-  while (at < sql.size() && std::iswspace(sql[at])) ++at;
-  static const wchar_t kSelect[] = L"SELECT";
-  for (size_t i = 0; i < 6; ++i)
-    if (at + i >= sql.size() || std::towupper(sql[at + i]) != static_cast<wint_t>(kSelect[i])) return false;
-  return at + 6 < sql.size() && std::iswspace(sql[at + 6]);
+// Why the SQL of a field is not one read-only SELECT on the books' database, as the object's window will
+// run it (its "{filtr}" a condition); empty when it is one.
+std::string ReadOnlyRefusal(_Connection* cn, std::wstring sql) {
+  static const std::wstring placeholder = L"{filtr}";
+  for (size_t at = sql.find(placeholder); at != std::wstring::npos; at = sql.find(placeholder, at))
+    sql.replace(at, placeholder.size(), L"1 = 1");
+  if (AdoCheckReadOnlySelect(cn, sql) == S_OK) return {};
+  IErrorInfo* info = nullptr;
+  std::string why = "it is not one read-only SELECT";
+  if (GetErrorInfo(0, &info) == S_OK && info) {
+    BSTR text = nullptr;
+    if (SUCCEEDED(info->GetDescription(&text)) && text && SysStringLen(text)) why = ToUtf8(text);
+    SysFreeString(text);
+    info->Release();
+  }
+  return why;
 }
 
 const ValueColumn* FindColumn(bool position, const std::wstring& name) {
@@ -151,7 +161,7 @@ void ObjectDefinitionRecords::Object(int line, const std::vector<std::wstring>& 
     ok = false;
   }
   LONG subtype = 0;
-  if (f.size() >= 4 && !f[3].empty() && !ParseWhole(f[3], 1, 999999, &subtype)) {
+  if (f.size() >= 4 && !f[3].empty() && !ParseWholeNumber<LONG>(f[3], 1, 999999, &subtype)) {
     Error(line, "the subtype id is a whole number from 1");
     ok = false;
   }
@@ -234,7 +244,7 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
     ok = false;
   }
   LONG kind = 0;
-  if (!ParseWhole(f[2], 0, 20, &kind)) {
+  if (!ParseWholeNumber<LONG>(f[2], 0, 20, &kind)) {
     Error(line, "the kind is a number from 0 to 20");
     return;
   }
@@ -272,8 +282,13 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
     Error(line, "the SQL longer than 2000 characters");
     ok = false;
   } else if (KindSelects(kind) || kind == 15) {
-    if (sql.empty() ? kind != 15 : !IsSelect(sql)) {
+    if (sql.empty() && kind != 15) {
       Error(line, "a field of kind " + std::to_string(kind) + " needs a select of (id, text) rows: SELECT ...");
+      ok = false;
+    } else if (const std::string why = sql.empty() ? std::string() : ReadOnlyRefusal(cn_, sql); !why.empty()) {
+      // The window runs the text whole: what follows the first statement would run with it.
+      Error(line, "a field of kind " + std::to_string(kind) +
+                      " needs a select of (id, text) rows, one read-only SELECT: " + why);
       ok = false;
     }
   } else if (kind == 8) {
@@ -288,7 +303,7 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
   // The id: a subtype grid's subtype, a dictionary field's dictionary.
   LONG id = 0;
   if (kind == 16 || kind == 17) {
-    if (!ParseWhole(idText, 1, 999999, &id)) {
+    if (!ParseWholeNumber<LONG>(idText, 1, 999999, &id)) {
       Error(line, "a subtype grid needs the id of its subtype (a whole number from 1)");
       ok = false;
     } else if (id == definitionSubtype_) {
@@ -296,7 +311,7 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
       ok = false;
     }
   } else if (kind == 19) {
-    if (!idText.empty() && !ParseWhole(idText, 1, 999999, &id)) {
+    if (!idText.empty() && !ParseWholeNumber<LONG>(idText, 1, 999999, &id)) {
       Error(line, "the dictionary id is a whole number from 1");
       ok = false;
     }

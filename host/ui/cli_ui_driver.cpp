@@ -9,10 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <sstream>
 
+#include "host/esf_cli.h"
+#include "platform/base/parse_number.h"
+#include "platform/base/text_lines.h"
+#include "platform/base/whole_file.h"
 #include "platform/grid/gxui.h"
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/filedlg.h"
@@ -20,12 +25,13 @@
 
 namespace {
 
-[[nodiscard]] bool ParseInt(const std::string& s, long* v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  *v = std::strtol(s.c_str(), &end, 10);
-  return end && *end == 0;
+// A window's or control's id, an item's index: from 0 to what an id holds.
+[[nodiscard]] bool ParseId(const std::string& s, int* v) {
+  return ParseWholeNumber<int>(s, 0, std::numeric_limits<int>::max(), v);
 }
+
+// A command of a menu: its id travels in the low word of WM_COMMAND's wParam, so it is at most 0xFFFF.
+constexpr UINT kMaxCommandId = 0xFFFF;
 
 std::string Lower(std::string s) {
   for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -68,9 +74,9 @@ bool KeyByName(const std::string& arg, UINT* vk, bool* ctrl, bool* shift, bool* 
     return true;
   }
   if (s.size() >= 2 && s[0] == 'f') {
-    long n = 0;
-    if (ParseInt(s.substr(1), &n) && n >= 1 && n <= 12) {
-      *vk = VK_F1 + UINT(n - 1);
+    UINT n = 0;
+    if (ParseWholeNumber<UINT>(s.substr(1), 1, 12, &n)) {
+      *vk = VK_F1 + (n - 1);
       return true;
     }
   }
@@ -123,9 +129,11 @@ const char* IconName(UINT icon) {
   size_t p = 0;
   while (p <= text.size()) {
     size_t end = text.find(sep, p);
-    long n = 0;
-    if (!ParseInt(text.substr(p, end == std::string::npos ? std::string::npos : end - p), &n) || n <= 0) return false;
-    out->push_back(ROWCOL(n));
+    ROWCOL n = 0;
+    if (!ParseWholeNumber<ROWCOL>(text.substr(p, end == std::string::npos ? std::string::npos : end - p), 1,
+                                  std::numeric_limits<ROWCOL>::max(), &n))
+      return false;
+    out->push_back(n);
     p = end == std::string::npos ? text.size() + 1 : end + 1;
   }
   return !out->empty();
@@ -137,9 +145,9 @@ const char* IconName(UINT icon) {
   size_t p = 0;
   for (;;) {
     const size_t end = text.find('/', p);
-    long n = 0;
-    if (!ParseInt(text.substr(p, end == std::string::npos ? std::string::npos : end - p), &n) || n < 0) return false;
-    path->push_back(int(n));
+    int n = 0;
+    if (!ParseId(text.substr(p, end == std::string::npos ? std::string::npos : end - p), &n)) return false;
+    path->push_back(n);
     if (end == std::string::npos) return true;
     p = end + 1;
   }
@@ -186,7 +194,7 @@ CScriptedUiDriver::DialogScript::Step PathStep(const std::string& verb, const st
                                                const std::string& arg) {
   return [verb, path, arg](HWND dialog, std::string& error) {
     HWND control = FindControlPath(dialog, path);
-    long index = 0;
+    int index = 0;
     bool done = false;
     if (!control)
       done = false;
@@ -195,7 +203,7 @@ CScriptedUiDriver::DialogScript::Step PathStep(const std::string& verb, const st
     else if (verb == "pick")
       done = UiSelectText(control, arg);
     else if (verb == "select")
-      done = ParseInt(arg, &index) && UiSelectIndex(control, int(index));
+      done = ParseId(arg, &index) && UiSelectIndex(control, index);
     else if (verb == "check" || verb == "uncheck")
       done = UiSetCheck(control, verb == "check");
     else if (verb == "click")
@@ -259,33 +267,30 @@ std::vector<std::string> SplitSteps(const std::string& text) {
   return steps;
 }
 
-// The steps of a file: one a line, taken as it stands (commas and backslashes are text); blank lines
-// and lines starting with # are skipped.
+// A file of steps is a few lines; one far larger (or a device or pipe that never ends) is no script.
+constexpr size_t kMaxStepFileBytes = 1024 * 1024;
+
+// The steps of a file: one a line (LF, CR LF or CR alone ends it), taken as it stands (commas and
+// backslashes are text); blank lines and lines starting with # are skipped.
 [[nodiscard]] bool ReadStepFile(const std::string& path, std::vector<std::string>* steps, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
+  std::string text;
+  if (const int rc = ReadWholeFile(path, kMaxStepFileBytes, &text); rc != 0) {
+    *error = EsfReadFailure(path, rc, kMaxStepFileBytes, "a file of dialog steps");
     return false;
   }
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] != '#') steps->push_back(line);
-  }
-  if (in.bad()) {
-    *error = "cannot read " + path;
-    return false;
-  }
+  TextLines lines(text);
+  for (std::string_view line; lines.Next(&line);)
+    if (!line.empty() && line[0] != '#') steps->emplace_back(line);
   return true;
 }
 
 // A text of several lines as one line: its lines joined by spaces, blank ones left out.
 std::string OneLine(const std::string& text) {
-  std::istringstream in(text);
+  TextLines lines(text);
   std::string line;
-  for (std::string part; std::getline(in, part);) {
-    if (!part.empty() && part.back() == '\r') part.pop_back();
+  for (std::string_view part; lines.Next(&part);) {
     const size_t first = part.find_first_not_of(" \t");
-    if (first != std::string::npos) line += (line.empty() ? "" : " ") + part.substr(first);
+    if (first != std::string_view::npos) (line += line.empty() ? "" : " ") += part.substr(first);
   }
   return line;
 }
@@ -296,8 +301,8 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
                                            bool queue, bool given) {
   const bool inFile = option == "--dialog-file";
   size_t colon = arg.find(':');
-  long id = 0;
-  if (colon == std::string::npos || !ParseInt(arg.substr(0, colon), &id) || id <= 0) {
+  int id = 0;
+  if (colon == std::string::npos || !ParseId(arg.substr(0, colon), &id) || id <= 0) {
     if (error) *error = option + " " + arg + (inFile ? ": expected ID:FILE" : ": expected ID:STEPS");
     return false;
   }
@@ -367,7 +372,7 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
       s.a = args.substr(0, eq2);
       if (eq2 != std::string::npos) s.b = args.substr(eq2 + 1);
     }
-    long n = 0;
+    int n = 0;
     UINT vk = 0;
     bool c, sh, al;
     std::vector<int> path;
@@ -376,7 +381,7 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
     } else if (s.verb == "set" || s.verb == "pick") {
       if (!control || step.find('=', step.find('=') + 1) == std::string::npos) return fail(s.verb + " needs CTRL=TEXT");
     } else if (s.verb == "select") {
-      if (!control || !ParseInt(s.b, &n)) return fail("select needs CTRL=INDEX");
+      if (!control || !ParseId(s.b, &n)) return fail("select needs CTRL=INDEX");
     } else if (s.verb == "check" || s.verb == "uncheck" || s.verb == "click") {
       if (!control) return fail(s.verb + " needs a control id");
     } else if (s.verb == "key") {
@@ -388,8 +393,8 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
       std::vector<ROWCOL> rows;
       if (!control || !ParseRowList(s.b, '+', &rows)) return fail("rows needs CTRL=ROW[+ROW...]");
     } else if (s.verb == "menu") {
-      long command = 0;
-      if (!control || !ParseInt(s.b, &command) || command <= 0) return fail("menu needs CTRL=COMMAND");
+      UINT command = 0;
+      if (!control || !ParseWholeNumber<UINT>(s.b, 1, kMaxCommandId, &command)) return fail("menu needs CTRL=COMMAND");
     } else if (s.verb == "type") {
       if (!control || step.find('=', step.find('=') + 1) == std::string::npos) return fail("type needs CTRL=TEXT");
     } else {
@@ -400,10 +405,10 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
   if (verbs)
     for (const Step& s : steps) verbs->push_back(s.verb);
   for (const Step& s : steps) {
-    long a = 0, b = 0;
+    int a = 0, b = 0;
     // Each verb's numbers were checked above where the verb needs them; any other stays 0 or empty.
-    (void)ParseInt(s.a, &a);
-    (void)ParseInt(s.b, &b);
+    (void)ParseId(s.a, &a);
+    (void)ParseWholeNumber<int>(s.b, 0, std::numeric_limits<int>::max(), &b);
     std::vector<int> path;
     (void)ParseControlPath(s.a, &path);
     const bool onPath = path.size() > 1 && s.verb != "key" && s.verb != "menu" && s.verb != "cell" &&
@@ -417,17 +422,17 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
     else if (s.verb == "close")
       script->Close();
     else if (s.verb == "set")
-      script->SetText(int(a), s.b);
+      script->SetText(a, s.b);
     else if (s.verb == "pick")
-      script->SelectText(int(a), s.b);
+      script->SelectText(a, s.b);
     else if (s.verb == "select")
-      script->Select(int(a), int(b));
+      script->Select(a, b);
     else if (s.verb == "check")
-      script->Check(int(a), true);
+      script->Check(a, true);
     else if (s.verb == "uncheck")
-      script->Check(int(a), false);
+      script->Check(a, false);
     else if (s.verb == "click")
-      script->Click(int(a));
+      script->Click(a);
     else if (s.verb == "key") {
       UINT vk = 0;
       bool c = false, sh = false, al = false;
@@ -488,12 +493,12 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
   // Everything is checked first: a malformed option changes nothing.
   for (const Pending& p : mine) {
     int answer = 0;
-    long n = 0;
+    UINT n = 0;
     if (p.option == "--answer" && !AnswerByName(p.value, &answer)) {
       if (error) *error = "--answer " + p.value + ": expected ok, cancel, yes, no, abort, retry or ignore";
       return false;
     }
-    if (p.option == "--menu" && (!ParseInt(p.value, &n) || n < 0)) {
+    if (p.option == "--menu" && !ParseWholeNumber<UINT>(p.value, 0, kMaxCommandId, &n)) {
       if (error) *error = "--menu " + p.value + ": expected a command id";
       return false;
     }
@@ -509,7 +514,7 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
       return false;
   for (const Pending& p : mine) {
     int answer = 0;
-    long n = 0;
+    UINT n = 0;
     if (p.option == "--answer" && AnswerByName(p.value, &answer)) {
       AnswerMessageBox(answer);
       ++answers_;
@@ -518,7 +523,7 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
       AnswerFileDialog(p.value);
       ++fileAnswers;
     }
-    if (p.option == "--menu" && ParseInt(p.value, &n)) AnswerPopupMenu(UINT(n));
+    if (p.option == "--menu" && ParseWholeNumber<UINT>(p.value, 0, kMaxCommandId, &n)) AnswerPopupMenu(n);
   }
   args = kept;
   return true;
@@ -626,15 +631,8 @@ void CCommandLineUiDriver::ShowDocument(const std::string& title, const std::str
   CScriptedUiDriver::ShowDocument(title, content);
   out_ << "document \"" << title << "\"\n";
   // Line by line under its title, as a window's controls stand under its caption.
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out_ << "  " << line << "\n";
-    start = end + 1;
-  }
+  TextLines lines(content);
+  for (std::string_view line; lines.Next(&line);) out_ << "  " << line << "\n";
 }
 
 void CCommandLineUiDriver::OpenAddress(const std::string& address) {

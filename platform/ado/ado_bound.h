@@ -15,3 +15,8 @@ DataTypeEnum AdoTypeOfVariant(const VARIANT& value);
 _CommandPtr AdoBoundCommand(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values);
 // The command's rows (a failure raises as above).
 _RecordsetPtr AdoBoundQuery(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values);
+// The rows of a text that came from outside the program (a definition's SQL, a lookup's): refused, with
+// AdoCheckReadOnlySelect's error information, unless it is exactly one read-only SELECT, and run while the
+// connection cannot write at all (SQLite's query_only), as a static client-side recordset. A failure raises
+// as above.
+_RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql);

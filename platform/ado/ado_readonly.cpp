@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/ado/ado_bound.h"
 #include "platform/ado/ado_internal.h"
 
 namespace {
@@ -54,6 +55,49 @@ bool StartsWithWord(const char* p, const char* word) {
   if (!readOnly || (tail && *SkipSpace(tail)))
     return ado::Fail(E_ACCESSDENIED, L"Only one read-only SELECT may run here.", IID__Connection, L"ADODB.Connection");
   return S_OK;
+}
+
+namespace {
+
+// While it lives, nothing run on the connection can write (SQLite's query_only); then as it was before.
+class QueryOnlyScope {
+ public:
+  explicit QueryOnlyScope(sqlite3* db) : db_(db) {
+    (void)sqlite3_exec(
+        db_, "PRAGMA query_only",
+        [](void* was, int, char** values, char**) {
+          *static_cast<bool*>(was) = values && values[0] && values[0][0] == '1';
+          return 0;
+        },
+        &was_, nullptr);
+    on_ = sqlite3_exec(db_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~QueryOnlyScope() {
+    // Failing only for a connection closed under it, which has nothing left to restore.
+    if (!was_) (void)sqlite3_exec(db_, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+  }
+  bool On() const { return on_; }
+
+ private:
+  sqlite3* db_;
+  bool was_ = false;
+  bool on_ = false;
+};
+
+}  // namespace
+
+_RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql) {
+  AdoCheck(AdoCheckReadOnlySelect(connection, sql), connection, IID__Connection);
+  QueryOnlyScope scope(ado::DatabaseOf(connection));
+  if (!scope.On())
+    AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be made read-only.", IID__Connection, L"ADODB.Connection"),
+             connection, IID__Connection);
+  _RecordsetPtr rs;
+  AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
+  rs->PutCursorLocation(adUseClient);
+  rs->Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(connection)), adOpenStatic, adLockReadOnly,
+           adCmdText);
+  return rs;
 }
 
 namespace ado {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/base/parse_number.h"
 #include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry_tree.h"
@@ -182,29 +183,25 @@ Value MakeText(DWORD type, const std::wstring& text) {
     return true;
   }
   if (type == "dword") {
-    std::string num = p.Word();
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long d = std::strtoull(num.c_str(), &end, 10);
-    if (num.empty() || *end || errno || d > 0xFFFFFFFFull) {
+    DWORD dd = 0;
+    if (!ParseWholeNumber<DWORD>(p.Word(), &dd)) {
       *err = "bad number";
       return false;
     }
     v->type = REG_DWORD;
     v->data.resize(sizeof(DWORD));
-    DWORD dd = DWORD(d);
     std::memcpy(v->data.data(), &dd, sizeof dd);
     return true;
   }
   if (type.rfind("type", 0) == 0 && type.size() > 4) {
-    char* end = nullptr;
-    unsigned long t = std::strtoul(type.c_str() + 4, &end, 10);
+    DWORD t = 0;
+    const bool typed = ParseWholeNumber<DWORD>(std::string_view(type).substr(4), &t);
     std::string hex = p.Word();
-    if (*end || hex.empty() || hex.back() != '.' || (hex.size() - 1) % 2) {
+    if (!typed || hex.empty() || hex.back() != '.' || (hex.size() - 1) % 2) {
       *err = "bad binary value";
       return false;
     }
-    v->type = DWORD(t);
+    v->type = t;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
       if (!std::isxdigit(static_cast<unsigned char>(hex[i])) ||
           !std::isxdigit(static_cast<unsigned char>(hex[i + 1]))) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/base/parse_number.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/window_impl.h"
 
@@ -170,13 +171,12 @@ void DDX_Text(CDataExchange* pDX, int id, int& value) {
     CString s;
     if (CWnd* w = CWnd::FromHandle(h)) w->GetWindowText(s);
     s.Trim();
-    char* end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (s.IsEmpty() || !end || *end) {
+    int number = 0;
+    if (!ParseWholeNumber<int>(std::string_view(s.GetString(), size_t(s.GetLength())), &number)) {
       AfxMessageBox("Wprowadź liczbę całkowitą.", MB_ICONEXCLAMATION);
       pDX->Fail();
     }
-    value = int(v);
+    value = number;
   } else {
     CString s;
     s.Format("%d", value);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/base/parse_number.h"
 #include "platform/base/scope_exit.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dialog.h"
@@ -498,11 +499,14 @@ UINT CWnd::GetDlgItemInt(int id, BOOL* ok, BOOL isSigned) const {
   CString s;
   GetDlgItemText(id, s);
   s.Trim();
-  char* end = nullptr;
-  long v = std::strtol(s, &end, 10);
-  bool good = !s.IsEmpty() && end && *end == 0 && (isSigned || v >= 0);
+  // A number past what the field holds is no number for it, not one wrapped to fit.
+  const std::string_view text(s.GetString(), size_t(s.GetLength()));
+  int number = 0;
+  UINT value = 0;
+  const bool good = isSigned ? ParseWholeNumber<int>(text, &number) : ParseWholeNumber<UINT>(text, &value);
   if (ok) *ok = good ? TRUE : FALSE;
-  return good ? UINT(v) : 0;
+  if (!good) return 0;
+  return isSigned ? UINT(number) : value;
 }
 void CWnd::CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
 UINT CWnd::IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }

@@ -156,6 +156,33 @@ TEST_F(EsfObjectTest, RecordsAndPositionsOfANewObjectAreEnteredInItsWindows) {
             "PozycjeEd\t17\t1: fopz_Tekst=wpisana\n");
 }
 
+// A definition stored with a second statement after each field's select (as no load takes it now): the
+// window runs none of them, on opening, typing into a lookup or cancelling; the books keep every row.
+TEST_F(EsfObjectTest, AFieldsSqlRunsAsOneReadOnlySelectOnly) {
+  Sql(kRecordsDefinition);
+  Sql(LR"SQL(
+INSERT INTO fo_Definicja (fod_Id, fod_Kod, fod_Tytul, fod_IdPodtypu) VALUES (21, 'ZLY', 'Zły', 0);
+INSERT INTO fo_Zakladka (foz_Id, foz_IdDefinicji, foz_Lp, foz_Nazwa) VALUES (21, 21, 1, 'Dane');
+INSERT INTO fo_Pole (fop_Id, fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj, fop_Etykieta, fop_Kolumna,
+  fop_Sql) VALUES
+  (211, 21, 21, 1, 'Opiekun', 4, 'Opiekun:', 'foo_Wybor', 'SELECT kh_Id, kh_Nazwa FROM kh_Kontrahent; DELETE FROM kh_Kontrahent'),
+  (212, 21, 21, 2, 'Kontrahent', 10, 'Kontrahent:', 'foo_Kontrahent',
+     'SELECT kh_Id, kh_Nazwa FROM kh_Kontrahent WHERE {filtr}; DELETE FROM tw_Towar'),
+  (213, 21, 21, 3, 'Lista', 14, 'Lista:', NULL, 'SELECT ks_Id, ks_Numer FROM ks_Konto; DELETE FROM ks_Konto'),
+  (214, 21, 21, 4, 'Slownik', 19, 'Słownik:', 'foo_Slownik',
+     'SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik; DELETE FROM pr_Pracownik'),
+  (215, 21, 21, 5, 'Osoba', 20, 'Osoba:', 'foo_Osoba', 'UPDATE dok_Dokument SET dok_NumerPelny = NULL');
+)SQL");
+  // Cancelled, the window stores nothing whatever the command answers: what counts is what the books keep.
+  (void)Run({"object", "new", "ZLY", "--dialog", "31021:set=1001/1387=Kow,cancel"});
+  EXPECT_EQ(2, Count(L"SELECT COUNT(*) FROM kh_Kontrahent")) << out_.str();
+  EXPECT_EQ(1, Count(L"SELECT COUNT(*) FROM tw_Towar"));
+  EXPECT_EQ(1, Count(L"SELECT COUNT(*) FROM ks_Konto"));
+  EXPECT_EQ(1, Count(L"SELECT COUNT(*) FROM pr_Pracownik"));
+  EXPECT_EQ(1, Count(L"SELECT COUNT(*) FROM dok_Dokument WHERE dok_NumerPelny = 'FV/1/2026'"));
+  EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
+}
+
 // A row the table refuses fails the save: the window says so and stays open, and nothing of the object
 // is stored.
 TEST_F(EsfObjectTest, AFailedSaveStoresNothing) {

@@ -210,6 +210,80 @@ TEST_F(EsfStatementTest, BadInputChangesNothing) {
   EXPECT_EQ("1 headers, 4 elements, plik:0", Stored());
 }
 
+// Each element of the header missing, empty, malformed or reversed, imported with the validation question
+// answered yes: refused with its reason and nothing stored, or stored within reach of the list, which
+// shows it and deletes it.
+TEST_F(EsfStatementTest, EveryHeaderElementIsRefusedWithItsReasonOrStoredWithinReach) {
+  const std::string example = Slurp(example_);
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = example;
+    const size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string od = "<dtsf:OkresOd>2020-01-01</dtsf:OkresOd>", to = "<dtsf:OkresDo>2020-12-31</dtsf:OkresDo>",
+                    made = "<dtsf:DataSporzadzenia>2021-03-31</dtsf:DataSporzadzenia>",
+                    code = "kodSystemowy=\"SFJINZ (1)\"", version = "wersjaSchemy=\"1-2\"",
+                    variant = "<jin:WariantSprawozdania>1</jin:WariantSprawozdania>";
+  const size_t kod = example.find("<jin:KodSprawozdania");
+  const std::string kodElement = example.substr(kod, example.find("</jin:KodSprawozdania>") + 22 - kod);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* refused;  // null: stored within reach
+  } cases[] = {
+      {"OkresOd missing", edited(od, ""), "nie podaje początku okresu sprawozdania (OkresOd)"},
+      {"OkresOd empty", edited(od, "<dtsf:OkresOd></dtsf:OkresOd>"), "zawiera niepoprawną datę"},
+      {"OkresOd blank", edited(od, "<dtsf:OkresOd> </dtsf:OkresOd>"), "zawiera niepoprawną datę"},
+      {"OkresOd malformed", edited(od, "<dtsf:OkresOd>2020-13-01</dtsf:OkresOd>"), "zawiera niepoprawną datę"},
+      {"OkresOd reversed", edited(od, "<dtsf:OkresOd>2021-01-01</dtsf:OkresOd>"), "przed swoim początkiem"},
+      {"OkresDo missing", edited(to, ""), "nie podaje końca okresu sprawozdania (OkresDo)"},
+      {"OkresDo empty", edited(to, "<dtsf:OkresDo/>"), "zawiera niepoprawną datę"},
+      {"OkresDo malformed", edited(to, "<dtsf:OkresDo>31.12.2020x</dtsf:OkresDo>"), "zawiera niepoprawną datę"},
+      {"OkresDo reversed", edited(to, "<dtsf:OkresDo>2019-12-31</dtsf:OkresDo>"), "przed swoim początkiem"},
+      {"DataSporzadzenia missing", edited(made, ""), nullptr},
+      {"DataSporzadzenia empty", edited(made, "<dtsf:DataSporzadzenia/>"), "zawiera niepoprawną datę"},
+      {"DataSporzadzenia malformed", edited(made, "<dtsf:DataSporzadzenia>wczoraj</dtsf:DataSporzadzenia>"),
+       "zawiera niepoprawną datę"},
+      {"KodSprawozdania missing", edited(kodElement, ""), "nagłówek nie podaje kodu sprawozdania"},
+      {"kodSystemowy missing", edited(code, ""), "kod systemowy \"\" w nagłówku nie odpowiada"},
+      {"kodSystemowy empty", edited(code, "kodSystemowy=\"\""), "kod systemowy \"\" w nagłówku nie odpowiada"},
+      {"kodSystemowy malformed", edited(code, "kodSystemowy=\"SFJINZ (x)\""), "kod systemowy \"SFJINZ (x)\""},
+      {"kodSystemowy of another kind", edited(code, "kodSystemowy=\"SFJMIZ (1)\""),
+       "kod systemowy \"SFJMIZ (1)\" w nagłówku nie odpowiada elementowi głównemu JednostkaInna (SFJINZ (1))"},
+      {"wersjaSchemy missing", edited(version, ""), "wersja schematu \"\" w nagłówku nie jest znaną wersją"},
+      {"wersjaSchemy empty", edited(version, "wersjaSchemy=\"\""), "wersja schematu \"\""},
+      {"wersjaSchemy malformed", edited(version, "wersjaSchemy=\"1-9\""), "wersja schematu \"1-9\""},
+      {"wersjaSchemy of the other version", edited(version, "wersjaSchemy=\"1-0E\""), nullptr},
+      {"WariantSprawozdania missing", edited(variant, ""), nullptr},
+      {"WariantSprawozdania empty", edited(variant, "<jin:WariantSprawozdania/>"), nullptr},
+      {"WariantSprawozdania malformed", edited(variant, "<jin:WariantSprawozdania>x</jin:WariantSprawozdania>"),
+       nullptr},
+  };
+  const std::string file = dir_ + "/naglowek.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spit(file, c.bytes);
+    std::vector<std::string> import{"import", file, "--answer", "yes"};
+    // A 1-0E statement made today is asked about once more.
+    if (c.bytes.find("wersjaSchemy=\"1-0E\"") != std::string::npos) import.insert(import.end(), {"--answer", "yes"});
+    const int rc = Run(import);
+    if (c.refused) {
+      EXPECT_EQ(1, rc);
+      EXPECT_TRUE(Said(c.refused)) << out_.str();
+      EXPECT_EQ("0 headers, 0 elements, ", Stored());
+      continue;
+    }
+    ASSERT_EQ(0, rc) << out_.str() << err_.str();
+    ASSERT_EQ(0, Run({"list"}));
+    EXPECT_NE(std::string::npos, out_.str().find("\t2020-01-01..2020-12-31\t")) << out_.str();
+    const std::string rows = out_.str().substr(out_.str().find('\n') + 1);
+    const std::string id = rows.substr(0, rows.find('\t'));
+    EXPECT_EQ(0, Run({"delete", id, "--answer", "yes", "--answer", "yes"})) << out_.str() << err_.str();
+    EXPECT_EQ("0 headers, 0 elements, ", Stored());
+  }
+}
+
 // A name on the command line is the file used: no extension is added, so no other file is read or
 // replaced, and the messages name that file.
 TEST_F(EsfStatementTest, FileNamesAreUsedAsGiven) {

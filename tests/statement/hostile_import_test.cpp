@@ -251,8 +251,8 @@ Imported Import(const std::string& bytes, bool answer = false) {
 }
 
 // A million elements the schemas do not expect in the header, under either declaration a file may make: the
-// file is asked about once its schema check stops, at the first of them, and refused when the answer is no,
-// in a small multiple of its size, not its tree's hundreds.
+// header is read into a tree, which would hold them all, so the file is refused before any question,
+// whatever the answer would be, in a small multiple of its size, not its tree's hundreds.
 TEST(HostileImport, AFloodOfUnexpectedElementsIsAnsweredWithoutItsTree) {
   const std::string flood = Filing(Repeat("<a/>", 1000000));
   std::string valid = ReadFile(DataPath("inna_12.xml"));
@@ -266,11 +266,9 @@ TEST(HostileImport, AFloodOfUnexpectedElementsIsAnsweredWithoutItsTree) {
   for (const std::string& bytes : floods) {
     const std::string encoding = XmlDeclaredEncoding(bytes);
     SCOPED_TRACE(encoding);
-    const Imported refused = Import(bytes);
-    EXPECT_EQ(S_FALSE, refused.hr);
-    ASSERT_EQ(1u, refused.asked.size());
-    EXPECT_NE(std::string::npos, refused.asked[0].find("Element 'a': This element is not expected."))
-        << refused.asked[0];
+    const Imported refused = Import(bytes, true);
+    EXPECT_EQ(ESF_E_IMPORT_FILE, refused.hr);
+    EXPECT_TRUE(refused.asked.empty());
     EXPECT_FALSE(refused.changed);
     const std::string of = " of the flood's import under " + encoding;
     RecordProperty("KiB: peak" + of, int(refused.peakKiB));
@@ -302,16 +300,37 @@ TEST(HostileImport, AnyShapeIsImportedInAFewTimesItsSize) {
                  Repeat("urn:a urn:b ", 350000) + "\" ");
   std::string named = filing;
   ReplaceAll(named, "Żółta Łódź &amp; Syn Sp. z o.o.", std::string(4000000, 'N'));
+  // The filing with text put in first inside the element of a part.
+  const auto inPart = [&](const std::string& element, const std::string& text) {
+    std::string bytes = filing;
+    const size_t at = bytes.find("<" + element + ">");
+    EXPECT_NE(std::string::npos, at) << element;
+    return bytes.insert(at + element.size() + 2, text);
+  };
   struct Case {
     const char* name;
     std::string bytes;
-    bool asks;  // the schemas refuse it
+    bool asks;     // the schemas refuse it
+    bool refused;  // too many elements for the tree: refused whatever the answer, without a question
+    long times;    // the peak beside the file's size: a part stored is held as text, in UTF-16 and as written
   };
   const Case cases[] = {
-      {"the header 10,000 times", Filing("", Repeat(header, 10000)), true},
-      {"a name of 4 MB", named, true},
-      {"a million unknown elements under the root", Filing("", Repeat("<a/>", 1000000)), true},
-      {"a schema location of 4 MB", located, false},
+      {"the header 10,000 times", Filing("", Repeat(header, 10000)), true, false, 4},
+      {"a name of 4 MB", named, true, false, 4},
+      {"a million unknown elements under the root", Filing("", Repeat("<a/>", 1000000)), true, false, 4},
+      // Stored as written, as a valid part is: no tree.
+      {"a million unknown elements in a part, without a prefix", inPart("tns:Bilans", Repeat("<a/>", 1000000)), true,
+       false, 6},
+      {"a million unknown elements in a part, with one", inPart("tns:RZiS", Repeat("<tns:a/>", 1000000)), true, false,
+       6},
+      // Parts the tree must read: text beside the elements, a namespace declared inside, the introduction.
+      {"a million unknown elements in a part, text beside them", inPart("tns:Bilans", Repeat("<a/>x", 1000000)), true,
+       true, 4},
+      {"half a million unknown elements in a part, each declaring a namespace",
+       inPart("tns:Bilans", Repeat("<a xmlns=''/>", 510000)), true, true, 4},
+      {"a million unknown elements in the introduction",
+       inPart("tns:WprowadzenieDoSprawozdaniaFinansowego", Repeat("<a/>", 1000000)), true, true, 4},
+      {"a schema location of 4 MB", located, false, false, 4},
   };
   // The schemas are read and kept by the first import, which also tells what an import takes at all.
   ASSERT_EQ(S_OK, Import(filing).hr);
@@ -322,9 +341,15 @@ TEST(HostileImport, AnyShapeIsImportedInAFewTimesItsSize) {
     const long fileKiB = long(c.bytes.size() / 1024);
     for (const bool answer : {false, true}) {
       const Imported r = Import(c.bytes, answer);
-      EXPECT_EQ(answer || !c.asks ? S_OK : S_FALSE, r.hr);
-      EXPECT_EQ(c.asks ? 1u : 0u, r.asked.size());
-      EXPECT_EQ(answer || !c.asks, r.changed);
+      if (c.refused) {
+        EXPECT_EQ(ESF_E_IMPORT_FILE, r.hr);
+        EXPECT_TRUE(r.asked.empty());
+        EXPECT_FALSE(r.changed);
+      } else {
+        EXPECT_EQ(answer || !c.asks ? S_OK : S_FALSE, r.hr);
+        EXPECT_EQ(c.asks ? 1u : 0u, r.asked.size());
+        EXPECT_EQ(answer || !c.asks, r.changed);
+      }
       const std::string of = std::string(" of ") + c.name + (answer ? ", imported" : ", refused");
       RecordProperty("KiB: peak" + of, int(r.peakKiB));
       RecordProperty("ms of the processor" + of, int(r.cpuSeconds * 1000));
@@ -332,7 +357,7 @@ TEST(HostileImport, AnyShapeIsImportedInAFewTimesItsSize) {
       // attribute 19 and the name 4.5, and the flood seconds of the processor. The constant beside a valid
       // file's import is the room the schema check's reader takes ahead for a tag of megabytes, counted by
       // the sanitizer's heap though never touched.
-      EXPECT_LT(r.peakKiB, 4 * fileKiB + valid.peakKiB + 1024);
+      EXPECT_LT(r.peakKiB, c.times * fileKiB + valid.peakKiB + 1024);
       EXPECT_LT(r.cpuSeconds, 4.0);
     }
   }
@@ -358,7 +383,8 @@ TEST(HostileImport, AnInvalidFileIsAnsweredAsItsWholeTreeWouldHaveIt) {
       {"elements before the dates", edited("<tns:Naglowek>", "<tns:Naglowek>" + Repeat("<a/>", 1000)), S_FALSE},
       {"a date that is no date among them",
        edited(from, Repeat("<a/>", 1000) + "<dtsf:OkresOd>pierwszy</dtsf:OkresOd>"), ESF_E_IMPORT_FILE},
-      {"no date", edited(from, ""), S_FALSE},
+      // Without its period a statement would be stored out of the list's reach.
+      {"no date", edited(from, ""), ESF_E_IMPORT_FILE},
       {"a date with an element in it", edited(from, "<dtsf:OkresOd>2020-<a><b/></a>01-01</dtsf:OkresOd>"), S_FALSE},
       {"a date with text in an element in it", edited(from, "<dtsf:OkresOd>2020-01-01<a>x</a></dtsf:OkresOd>"),
        S_FALSE},
@@ -368,7 +394,7 @@ TEST(HostileImport, AnInvalidFileIsAnsweredAsItsWholeTreeWouldHaveIt) {
        edited(from, "<x:OkresOd xmlns:x=\"urn:x\">2020-01-01</x:OkresOd><dtsf:OkresOd>nie</dtsf:OkresOd>"),
        ESF_E_IMPORT_FILE},
       {"only a date of another namespace", edited(from, "<x:OkresOd xmlns:x=\"urn:x\">2020-01-01</x:OkresOd>"),
-       S_FALSE},
+       ESF_E_IMPORT_FILE},
       {"a second code after the first",
        edited("</jin:WariantSprawozdania>", "</jin:WariantSprawozdania><jin:KodSprawozdania kodSystemowy=\"X\"/>"),
        S_FALSE},

@@ -27,49 +27,77 @@ std::wstring Header(const std::wstring& kodChildren) {
          L"</tns:Naglowek></tns:JednostkaInna>";
 }
 
-TEST(XmlHelpers, FindDefinitionOfDocumentReadsTheHeaderCodes) {
+// The kind is the root element's (its name in its namespace), the version the header's; a kodSystemowy
+// of another kind than the root's, or one that does not read, is refused with its reason.
+TEST(XmlHelpers, FindDefinitionOfDocumentTakesTheKindFromTheRootAndChecksTheHeaderCode) {
   struct Case {
     std::wstring xml;
     const XmlDefSprawozdanie* expected;
+    const char* why;
   };
   const auto& defs = XmlDefSprawozdania();
+  const std::wstring mikro = kNsBase + L"JednostkaMikroWZlotych",
+                     op = kNsBase + L"JednostkaOrganizacjiPozarzadowejWZlotych";
   const Case cases[] = {
       {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-2\">x</tns:KodSprawozdania>"),
-       &defs[4]},
-      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-0E\"/>"), &defs[0]},
+       &defs[4], ""},
+      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-0E\"/>"), &defs[0], ""},
       // No blank: no code.
-      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ(1)\" wersjaSchemy=\"1-2\"/>"), nullptr},
-      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ (2)\" wersjaSchemy=\"1-2\"/>"), nullptr},
+      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ(1)\" wersjaSchemy=\"1-2\"/>"), nullptr,
+       "kod systemowy \"SFJINZ(1)\" w nagłówku nie odpowiada elementowi głównemu JednostkaInna (SFJINZ (1))"},
+      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ (2)\" wersjaSchemy=\"1-2\"/>"), nullptr, "kod systemowy"},
       // A number that only wraps around to 1.
-      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ (4294967297)\" wersjaSchemy=\"1-2\"/>"), nullptr},
-      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ (1)\"/>"), nullptr},
-      {Header(L"<tns:KodSprawozdania wersjaSchemy=\"1-2\"/>"), nullptr},
-      {Header(L"<tns:Inny/>"), nullptr},
+      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ (4294967297)\" wersjaSchemy=\"1-2\"/>"), nullptr,
+       "kod systemowy"},
+      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ (1)\"/>"), nullptr,
+       "wersja schematu \"\" w nagłówku nie jest znaną wersją JednostkaInna"},
+      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-3\"/>"), nullptr, "wersja schematu"},
+      {Header(L"<tns:KodSprawozdania wersjaSchemy=\"1-2\"/>"), nullptr, "kod systemowy \"\""},
+      {Header(L"<tns:KodSprawozdania kodSystemowy=\"\" wersjaSchemy=\"1-2\"/>"), nullptr, "kod systemowy \"\""},
+      {Header(L"<tns:Inny/>"), nullptr, "nagłówek nie podaje kodu sprawozdania"},
+      // A code of another kind than the root's: its parts would be looked for as that kind's and lost.
+      {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJMIZ (1)\" wersjaSchemy=\"1-2\"/>"), nullptr,
+       "kod systemowy \"SFJMIZ (1)\" w nagłówku nie odpowiada elementowi głównemu JednostkaInna (SFJINZ (1))"},
       // The first child naming the code counts.
       {Header(L"<tns:KodSprawozdania kodSystemowy=\"SFJMAZ (1)\" wersjaSchemy=\"1-2\"/>"
               L"<tns:KodSprawozdania kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-2\"/>"),
-       &defs[5]},
-      // The document's own prefix, whatever it is.
+       nullptr, "SFJMAZ (1)"},
+      // The document's own prefix, whatever it is, or the default namespace.
+      {L"<a:JednostkaMikro xmlns:a=\"" + mikro +
+           L"\"><a:Naglowek><a:KodSprawozdania kodSystemowy=\"SFJMIZ (1)\" "
+           L"wersjaSchemy=\"1-0E\"/></a:Naglowek></a:JednostkaMikro>",
+       &defs[2], ""},
+      {L"<JednostkaOp xmlns=\"" + op +
+           L"\"><Naglowek><KodSprawozdania kodSystemowy=\"SFJOPZ (1)\" "
+           L"wersjaSchemy=\"1-2\"/></Naglowek></JednostkaOp>",
+       &defs[7], ""},
+      // A root of a known name in another namespace, or of another name, is no known kind.
       {L"<a:JednostkaMikro xmlns:a=\"u\"><a:Naglowek><a:KodSprawozdania kodSystemowy=\"SFJMIZ (1)\" "
        L"wersjaSchemy=\"1-0E\"/></a:Naglowek></a:JednostkaMikro>",
-       &defs[2]},
-      {L"<JednostkaOp xmlns=\"u\"><Naglowek><KodSprawozdania kodSystemowy=\"SFJOPZ (1)\" "
-       L"wersjaSchemy=\"1-2\"/></Naglowek></JednostkaOp>",
-       &defs[7]},
+       nullptr, "element główny JednostkaMikro w przestrzeni nazw \"u\" nie jest sprawozdaniem znanego rodzaju"},
+      {L"<tns:JednostkaDuza xmlns:tns=\"" + kNsTns + L"\"><tns:Naglowek/></tns:JednostkaDuza>", nullptr,
+       "element główny JednostkaDuza"},
       // The header is found by namespace, under whatever prefix binds the root's.
-      {L"<tns:JednostkaInna xmlns:tns=\"u\" xmlns:b=\"u\"><b:Naglowek><b:KodSprawozdania "
-       L"kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-2\"/></b:Naglowek></tns:JednostkaInna>",
-       &defs[4]},
-      {L"<tns:JednostkaInna xmlns:tns=\"u\"><b:Naglowek xmlns:b=\"u\"><b:KodSprawozdania "
-       L"kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-2\"/></b:Naglowek></tns:JednostkaInna>",
-       &defs[4]},
-      {L"<tns:JednostkaInna xmlns:tns=\"u\" xmlns:b=\"v\"><b:Naglowek><b:KodSprawozdania "
-       L"kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-2\"/></b:Naglowek></tns:JednostkaInna>",
-       nullptr},
+      {L"<tns:JednostkaInna xmlns:tns=\"" + kNsTns + L"\" xmlns:b=\"" + kNsTns +
+           L"\"><b:Naglowek><b:KodSprawozdania kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-2\"/></b:Naglowek>"
+           L"</tns:JednostkaInna>",
+       &defs[4], ""},
+      {L"<tns:JednostkaInna xmlns:tns=\"" + kNsTns + L"\"><b:Naglowek xmlns:b=\"" + kNsTns +
+           L"\"><b:KodSprawozdania kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-2\"/></b:Naglowek></tns:JednostkaInna>",
+       &defs[4], ""},
+      {L"<tns:JednostkaInna xmlns:tns=\"" + kNsTns +
+           L"\" xmlns:b=\"v\"><b:Naglowek><b:KodSprawozdania "
+           L"kodSystemowy=\"SFJINZ (1)\" wersjaSchemy=\"1-2\"/></b:Naglowek></tns:JednostkaInna>",
+       nullptr, "brak nagłówka"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.xml.begin(), c.xml.end()));
-    EXPECT_EQ(FindDefinitionOfDocument(Parse(c.xml)), c.expected);
+    SCOPED_TRACE(_com_util::ToUtf8(c.xml));
+    std::string why;
+    EXPECT_EQ(FindDefinitionOfDocument(Parse(c.xml), &why), c.expected);
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    if (c.expected) {
+      EXPECT_EQ(why, "");
+    }
   }
   EXPECT_EQ(FindDefinitionOfDocument(wptree()), nullptr);
 }

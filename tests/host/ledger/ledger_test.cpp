@@ -450,6 +450,17 @@ TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
       {"object;N;N\ntab;D\nfield;X;10;X:;foo_Kontrahent\n", "line 3: a field of kind 10 needs a select"},
       {"object;N;N\ntab;D\nfield;X;4;X:;foo_Wybor;DELETE FROM ks_Konto WHERE {filtr}\n",
        "line 3: a field of kind 4 needs a select"},
+      // The window runs a field's SQL whole: one read-only SELECT that compiles, nothing after it.
+      {"object;N;N\ntab;D\nfield;X;4;X:;foo_Wybor;\"SELECT ks_Id, ks_Numer FROM ks_Konto; DELETE FROM ks_Zapis\"\n",
+       "needs a select of (id, text) rows, one read-only SELECT"},
+      {"object;N;N\ntab;D\nfield;X;10;X:;foo_Kontrahent;\"SELECT kh_Id, kh_Nazwa FROM kh_Kontrahent; SELECT 1\"\n",
+       "needs a select of (id, text) rows, one read-only SELECT"},
+      {"object;N;N\ntab;D\nfield;X;15;X:;;\"SELECT 1, 'a' WHERE {filtr};UPDATE ks_Konto SET ks_Nazwa = ''\"\n",
+       "needs a select of (id, text) rows, one read-only SELECT"},
+      {"object;N;N\ntab;D\nfield;X;14;X:;;SELECT x_Id, x_Nazwa FROM x_Brak\n",
+       "line 3: a field of kind 14 needs a select of (id, text) rows, one read-only SELECT: no such table: x_Brak"},
+      {"object;N;N\ntab;D\nfield;X;14;X:;;SELECT 1, 'a' FROM\n",
+       "needs a select of (id, text) rows, one read-only SELECT"},
       {"object;N;N\ntab;D\nfield;X;0;X:;foo_Tekst;SELECT 1\n", "line 3: a field of kind 0 has no SQL"},
       {"object;N;N\ntab;D\nfield;X;8;Otwórz\n", "line 3: a link field needs its address"},
       {"object;N;N\ntab;D\nfield;X;5;\n", "line 3: a label field needs its text"},
@@ -473,6 +484,55 @@ TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
     EXPECT_EQ(2, Count(L"fo_Definicja"));
     EXPECT_EQ(2, Count(L"fo_Zakladka"));
     EXPECT_EQ(5, Count(L"fo_Pole"));
+  }
+}
+
+// The forms genuine definitions give their selects: a filter, TOP, a closing semicolon, comments, a WITH.
+TEST_F(Ledger, AFieldsSelectInTheFormsDefinitionsWriteLoads) {
+  const char* const selects[] = {
+      "SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}",
+      "SELECT TOP 10 ks_Id, ks_Numer FROM ks_Konto WHERE {filtr} ORDER BY ks_Numer;",
+      "/* konta */ SELECT ks_Id, ks_Numer FROM ks_Konto; -- koniec",
+      "WITH k AS (SELECT ks_Id, ks_Numer FROM ks_Konto) SELECT * FROM k",
+  };
+  int n = 0;
+  for (const char* select : selects) {
+    SCOPED_TRACE(select);
+    const std::string sql = select;
+    const std::string code = "S" + std::to_string(++n);
+    ASSERT_NO_FATAL_FAILURE(Load("object;" + code + ";S\ntab;D\nfield;X;4;X:;foo_Wybor;\"" + sql + "\"\n"));
+  }
+  EXPECT_EQ(4, Count(L"fo_Pole"));
+}
+
+// A ledger saved with any system's line ends reads alike: each line is its own record, a comment only
+// its line; a file of comments and blanks alone holds no books and is refused.
+TEST_F(Ledger, LineEndsOfEverySystemReadAlikeAndAFileWithoutRecordsIsRefused) {
+  int n = 0;
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    const std::string account = std::to_string(310 + 2 * n++);
+    const std::string csv = "# plan kont" + end + end + "account;" + account + ";Materiały" + end + "  # wcięty" + end +
+                            "account;" + account + "-1;\"Towary; \"\"A\"\"\"" + end;
+    LedgerLoadCounts counts;
+    ASSERT_NO_FATAL_FAILURE(Load(csv, &counts));
+    EXPECT_EQ(2, counts.accounts);
+    EXPECT_EQ(_variant_t(L"Towary; \"A\""),
+              Scalar(L"SELECT ks_Nazwa FROM ks_Konto WHERE ks_Numer = '" + _com_util::FromUtf8(account) + L"-1'"));
+    // A bad line is named by its number whatever ends the lines before it.
+    std::vector<std::string> errors;
+    EXPECT_FALSE(LoadLedgerCsv(Plain(), "# x" + end + "account;bad account;x" + end, &counts, &errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(0u, errors[0].find("line 2: ")) << errors[0];
+  }
+  EXPECT_EQ(6, Count(L"ks_Konto"));
+  for (const char* empty : {"", "# komentarz\r# drugi\r", "# komentarz\n\n", "\r\n\r\n", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(empty)));
+    LedgerLoadCounts counts;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(LoadLedgerCsv(Plain(), empty, &counts, &errors));
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("the file holds no record")) << errors[0];
   }
 }
 
@@ -504,15 +564,27 @@ TEST_F(Ledger, EsfLedgerLoadsAFileOrNamesItsBadLines) {
   EXPECT_EQ(1, EsfRun({"--db", db, "ledger", copy.string()}, out, err));
   EXPECT_NE(std::string::npos, err.str().find("kopia.csv: this file was loaded already on 20")) << err.str();
   EXPECT_NE(std::string::npos, err.str().find("(--again loads it once more)")) << err.str();
+  // A file that yields no record (its lines ended by CR alone, the first a comment) is refused each time
+  // it is given, never remembered as loaded.
+  const std::filesystem::path comments = dir_ / "komentarze.csv";
+  std::ofstream(comments) << "# zapisy maja\rposting;2041-05-03;100;700;1.00\r# koniec\r";
+  std::ofstream(dir_ / "puste.csv") << "# nic\r# nic\r";
+  for (int twice = 0; twice < 2; ++twice) {
+    err.str("");
+    EXPECT_EQ(1, EsfRun({"--db", db, "ledger", (dir_ / "puste.csv").string()}, out, err));
+    EXPECT_NE(std::string::npos, err.str().find("puste.csv: the file holds no record")) << err.str();
+  }
+  EXPECT_EQ(0, EsfRun({"--db", db, "ledger", comments.string()}, out, err)) << err.str();
+  EXPECT_NE(std::string::npos, out.str().find("1 postings")) << out.str();
   std::wstring message;
   ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(path_, &db_, &message));
   EXPECT_EQ(5, Count(L"ks_Konto"));
-  EXPECT_EQ(8, Count(L"ks_Zapis"));
+  EXPECT_EQ(9, Count(L"ks_Zapis"));
   db_.reset();
   err.str("");
   EXPECT_EQ(0, EsfRun({"--db", db, "ledger", copy.string(), "--again"}, out, err)) << err.str();
   ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(path_, &db_, &message));
-  EXPECT_EQ(10, Count(L"ks_Zapis"));
+  EXPECT_EQ(11, Count(L"ks_Zapis"));
 }
 
 TEST_F(Ledger, TheFiscalYearObjectLoadsThroughTheDataFactory) {

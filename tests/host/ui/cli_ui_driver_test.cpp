@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -167,7 +168,92 @@ TEST(CliUiDriver, WindowsShowWhatCanBeChosenAndWhatTheStepsChanged) {
 
   std::vector<std::string> missing{"--dialog-file", "520:" + dir + "/brak"};
   EXPECT_FALSE(driver.ParseOptions(missing, &error));
-  EXPECT_NE(error.find("cannot read " + dir + "/brak"), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot read '" + dir + "/brak'"), std::string::npos) << error;
+}
+
+// A file of steps reads alike whatever ends its lines, and only within its cap: a device or a pipe that
+// never ends, or a file past the cap, is refused unread, naming the cap.
+TEST(CliUiDriver, AStepFileIsReadWithinItsCapWhateverEndsItsLines) {
+  TestResources res;
+  res.Dialog(520, kFormTemplate);
+  char tmpl[] = "/tmp/esf-cli-ui-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    std::ofstream(dir + "/kroki", std::ios::binary | std::ios::trunc)
+        << "# the name" << end << end << "set=100=Kowalski, Jan" << end << "ok";
+    std::ostringstream out;
+    CCommandLineUiDriver driver(out);
+    std::vector<std::string> args{"--dialog-file", "520:" + dir + "/kroki"};
+    std::string error;
+    ASSERT_TRUE(driver.ParseOptions(args, &error)) << error;
+    CUiDriverScope scope(&driver);
+    FormDlg form(res.Handle());
+    EXPECT_EQ(form.DoModal(), IDOK) << out.str();
+    EXPECT_EQ(form.name, "Kowalski, Jan");
+  }
+  ASSERT_EQ(0, mkfifo((dir + "/fifo").c_str(), 0600));
+  std::ofstream(dir + "/duzy", std::ios::binary) << std::string(1024 * 1024 + 1, 'x');
+  const struct {
+    std::string file;
+    const char* why;
+  } refused[] = {
+      {"/dev/zero", "it is not a regular file"},
+      {dir + "/fifo", "it is not a regular file"},
+      {dir, "it is a folder"},
+      {dir + "/duzy", "it is larger than 1 MiB, the most a file of dialog steps may hold"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.file);
+    std::ostringstream out;
+    CCommandLineUiDriver driver(out);
+    std::vector<std::string> args{"--dialog-file", "520:" + r.file};
+    std::string error;
+    EXPECT_FALSE(driver.ParseOptions(args, &error));
+    EXPECT_NE(error.find("cannot read '" + r.file + "': " + r.why), std::string::npos) << error;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A number of a step or option past what its field holds is refused, never wrapped onto a small one:
+// row 4294967297 is no row 1, control 4294967450 no control 154, window 4294974296 no window 7000.
+TEST(CliUiDriver, NumbersPastTheirFieldAreRefusedNotWrapped) {
+  const std::vector<std::string> refused[] = {
+      {"--dialog", "4294974296:ok"},
+      {"--dialog", "-7000:ok"},
+      {"--dialog", "500:set=4294967450=x"},
+      {"--dialog", "500:click=1000/4294967450"},
+      {"--dialog", "500:cell=26001=4294967297:3"},
+      {"--dialog", "500:cell=26001=1:4294967299"},
+      {"--dialog", "500:cell=26001=0:1"},
+      {"--dialog", "500:rows=700=1+4294967298"},
+      {"--dialog", "500:select=101=4294967296"},
+      {"--dialog", "500:select=101=-1"},
+      {"--dialog", "500:menu=700=65536"},
+      {"--dialog", "500:menu=700=4294983870"},  // 16574 past 2^32
+      {"--dialog", "500:key=f4294967297"},
+      {"--menu", "4294983870"},
+      {"--menu", "-1"},
+  };
+  for (const auto& bad : refused) {
+    SCOPED_TRACE(bad[0] + " " + bad[1]);
+    std::ostringstream out;
+    CCommandLineUiDriver driver(out);
+    std::vector<std::string> copy = bad;
+    std::string error;
+    EXPECT_FALSE(driver.ParseOptions(copy, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(copy, bad);
+  }
+  // The largest of each field is taken.
+  std::ostringstream out;
+  CCommandLineUiDriver driver(out);
+  std::vector<std::string> good{"--dialog",
+                                "2147483647:set=2147483647=x,cell=700=4294967295:4294967295,"
+                                "select=101=2147483647,menu=700=65535,key=f12,ok",
+                                "--menu", "65535"};
+  std::string error;
+  EXPECT_TRUE(driver.ParseOptions(good, &error)) << error;
 }
 
 // Grids are written out with their rows, and the steps act on them as a person would.
