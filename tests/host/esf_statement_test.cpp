@@ -102,6 +102,25 @@ TEST_F(EsfStatementTest, ImportApproveExportRoundTrip) {
   EXPECT_EQ("1 headers, 4 elements, Sprawozdanie 2020:1", Stored());
 }
 
+// The approval names the element a schema error is about where the validator read it, not the last element of
+// that name: the public filing's statement stands on one line after its first long text, and its additional
+// information holds a user position named as the balance sheet's user row is.
+TEST_F(EsfStatementTest, TheApprovalNamesThePartAndElementAnErrorIsAbout) {
+  ASSERT_EQ(
+      0, Run({"import", std::string(ESF_TEST_DATA) + "/print/filings/jednostka-inna-1-2-2022.xml", "--answer", "yes"}))
+      << err_.str();
+  const std::string title(251, 'T');
+  ASSERT_EQ(0, Run({"edit-part", "1", "1", "--dialog",
+                    "26246:cell=26001=84:1,menu=26001=16587,cell=26001=85:1,type=26001=" + title +
+                        ",cell=26001=85:3,type=26001=100,key=enter,ok"}))
+      << out_.str() << err_.str();
+  EXPECT_EQ(1, Run({"approve", "1", "--date", "2023-03-31", "--answer", "yes"}));
+  const std::string out = out_.str();
+  EXPECT_NE(std::string::npos, out.find("Część \"Bilans\", element Aktywa/")) << out;
+  EXPECT_NE(std::string::npos, out.find("/NazwaPozycji: tekst jest za długi.")) << out;
+  EXPECT_EQ(std::string::npos, out.find("P_ID_9/PozycjaUzytkownika/NazwaPozycji")) << out;
+}
+
 // A public filing, each time written as an XML reader takes it in another way that is valid for the schemas,
 // is imported, approved and exported saying what the file says: a type named under a prefix of the file's
 // own (the prefix bound where the export names the type), a carriage return written as a reference, a tab
