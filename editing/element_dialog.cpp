@@ -152,7 +152,8 @@ bool CSprawozdanieFinElementDlg::CheckKrsNumber(EsfFieldError& error) {
   } catch (const _com_error&) {
     place = -1;
   }
-  if (place != kFilingAtKrs || !ConvertTools::CV2S(krs).empty()) return true;
+  // Blanks are no number: the save writes none for them either.
+  if (place != kFilingAtKrs || !ConvertTools::HasDefaultValue(krs)) return true;
   error = MakeFieldError(kKrsRequired, ESF_PAGE_IDENT_V12, ESF_CTRL_KRS);
   return false;
 }

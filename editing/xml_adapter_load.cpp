@@ -12,6 +12,7 @@
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_messages.h"
 #include "platform/ado/ado_bound.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/wnd.h"
 #include "statement/stored_xml.h"
 #include "statement/xml_tree_io.h"
@@ -527,7 +528,25 @@ void CEsfXmlDialogAdapter::LoadAmountTree(const XmlDef& node, const std::vector<
     FindChildRange(*range[0], MapElementName(p->m_strElement), occurrences);
     BuildXmlRows(handler, rows, 1, 0, *p, occurrences);
   }
+  NoteFilledCells(node, rows);
   dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, handler.GetRecordset());
+}
+
+void CEsfXmlDialogAdapter::NoteFilledCells(const XmlDef& node, _Recordset* rows) {
+  const auto& columns = node.m_pTable->m_columns;
+  std::vector<size_t> required;
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].m_bRequired && columns[i].m_bInXml &&
+        (columns[i].m_nType == ESF_COL_AMOUNT || columns[i].m_nType == ESF_COL_VALUE))
+      required.push_back(i);
+  if (required.empty() || rows->GetRecordCount() == 0) return;
+  FieldsPtr fields = rows->GetFields();
+  for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
+    const int32_t rowId = VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0);
+    for (size_t i : required)
+      if (!VariantIsNull(fields->GetItem(_variant_t(columns[i].m_strElement.c_str()))->GetValue()))
+        filledCells_.insert({&node, rowId, int32_t(i)});
+  }
 }
 
 void CEsfXmlDialogAdapter::BuildXmlRows(CRecordsetHandler& handler, _Recordset* rows, int32_t depth, int32_t parentId,
@@ -600,6 +619,7 @@ void CEsfXmlDialogAdapter::LoadAmountTreeFromSource(const XmlDef& node) {
   if (source_->GetRecordCount() != 0) source_->MoveFirst();
   for (int32_t id : node.m_pTable->m_positions.at(0).m_children)
     if (const XmlDefPozycja* p = FindPozycja(node.m_pTable->m_positions, id)) BuildSourceRows(handler, 1, 0, *p);
+  NoteFilledCells(node, handler.Clone());
   dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, handler.GetRecordset());
 }
 

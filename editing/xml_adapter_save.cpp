@@ -659,6 +659,13 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
         if (c.m_nType == ESF_COL_TITLE && (!position.m_bUserPosition || c.m_strPath.empty())) continue;
         const _variant_t v = fields->GetItem(_variant_t(c.m_strElement.c_str()))->GetValue();
         const bool null = VariantIsNull(v);
+        const bool blank =
+            null || (v.vt == VT_BSTR && IsBlankText(std::wstring_view(v.bstrVal, SysStringLen(v.bstrVal))));
+        if (blank && c.m_bRequired && amountNode_ && filledCells_.count({amountNode_, int32_t(rowId), int32_t(i)})) {
+          // Cleared by the person (emptied, blanks, "clear the cell"): said at the cell, no zero written.
+          errors.push_back(MakeCellError(0, 0, rowId, int32_t(i), GetColumnErrorText(c)));
+          continue;
+        }
         std::wstring text;
         bool has = false;  // a value of the column's kind was there
         switch (c.m_nType) {

@@ -97,6 +97,8 @@ class CEsfXmlDialogAdapter {
   void BuildXmlRows(CRecordsetHandler& handler, _Recordset* rows, int32_t depth, int32_t parentId,
                     const XmlDefPozycja& position, const std::vector<const wptree*>& occurrences);
   void LoadAmountTreeFromSource(const XmlDef& node);
+  // Keeps which required amounts and values of the tree's rows hold one as loaded (filledCells_).
+  void NoteFilledCells(const XmlDef& node, _Recordset* rows);
   void BuildSourceRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId, const XmlDefPozycja& position);
 
   // ---- saving ----
@@ -170,6 +172,9 @@ class CEsfXmlDialogAdapter {
   // The pieces of the long texts of list cells loaded, by list node, row Id and column: a text nobody
   // changed is written back in the pieces it was stored in.
   std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::vector<std::wstring>> storedTexts_;
+  // The required amounts and values of amount trees that held one when loaded, by tree node, row Id and
+  // column: one the person cleared is said at its cell, not written as a zero nobody typed.
+  std::set<std::tuple<const XmlDef*, int32_t, int32_t>> filledCells_;
   EsfFieldErrors loadProblems_;
   // The amount tables the stored XML did not hold: shown with every position, they are written only
   // when something was entered.

@@ -91,12 +91,17 @@ std::vector<std::string> ElementPathAt(std::string_view xml, long line, long col
   }
   const size_t lineStart = end;
   if (column > 0) {
-    end = std::min(xml.size(), lineStart + size_t(column));
+    // libxml2 counts the characters of the line from 1: the place is after column - 1 of them.
+    for (long n = 1; n < column && end < xml.size() && xml[end] != '\n'; ++n) {
+      ++end;
+      while (end < xml.size() && (static_cast<unsigned char>(xml[end]) & 0xC0) == 0x80) ++end;
+    }
   } else {
     end = xml.find('\n', lineStart);
     if (end == std::string_view::npos) end = xml.size();
   }
   std::vector<std::string> open, named;
+  const auto isNamed = [&](const std::string& name) { return !localName.empty() && LocalName(name) == localName; };
   for (size_t at = xml.find('<'); at != std::string_view::npos && at < end; at = xml.find('<', at + 1)) {
     const std::string_view rest = xml.substr(at);
     if (rest.rfind("<!--", 0) == 0) {
@@ -113,6 +118,8 @@ std::vector<std::string> ElementPathAt(std::string_view xml, long line, long col
     const size_t close = xml.find('>', at);
     if (close == std::string_view::npos) break;
     if (rest[1] == '/') {
+      // An element's value and content are checked at its end tag: the place just after it names it.
+      if (!open.empty() && column > 0 && isNamed(open.back())) named = open;
       if (!open.empty()) open.pop_back();
       continue;
     }
@@ -121,7 +128,7 @@ std::vector<std::string> ElementPathAt(std::string_view xml, long line, long col
            xml[nameEnd] != '\n' && xml[nameEnd] != '/' && xml[nameEnd] != '>')
       ++nameEnd;
     open.emplace_back(xml.substr(at + 1, nameEnd - at - 1));
-    if (!localName.empty() && at >= lineStart && LocalName(open.back()) == localName) named = open;
+    if (isNamed(open.back()) && (column > 0 || at >= lineStart)) named = open;
     if (xml[close - 1] == '/') open.pop_back();
   }
   return named.empty() ? open : named;

@@ -7,9 +7,11 @@
 
 #include "statement/registry.h"
 
-// The element open at the reported place of the statement's text (line from 1; column from 1, 0 when
-// unknown): qualified names from the root down, as the text writes them. With a name, the last element of
-// that local name opened on the line wins (the schemas report an element by the line of its start tag).
+// The element at the reported place of the statement's text (line from 1; column from 1 in characters, as
+// libxml2 counts them, 0 when unknown): qualified names from the root down, as the text writes them. With a
+// name and a column, the element of that local name whose start or end tag ends last before the place wins
+// (the schemas report an element where its start or its end tag was read); with a name alone, the last one
+// opened on the line.
 std::vector<std::string> ElementPathAt(std::string_view xml, long line, long column, std::string_view localName);
 
 // "Część "Wprowadzenie", element P_1/P_1E: wartość nie ma postaci wymaganej przez schemat." and the

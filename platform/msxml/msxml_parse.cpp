@@ -107,6 +107,10 @@ struct ParseState {
   std::string refusal;
   int line = 0;
   int column = 0;
+  // A parse that validates as it reads: where the validator's first error was raised on its line (the
+  // validator tells its line only), in characters from 1 as libxml2 counts them.
+  const ErrorSink* checkSink = nullptr;
+  int checkColumn = 0;
 };
 
 void Refuse(xmlParserCtxtPtr ctxt, ParseState* state, std::string text) {
@@ -378,6 +382,9 @@ int ParserLine(void* context, const char** file, unsigned long* line) {
   auto ctxt = static_cast<xmlParserCtxtPtr>(context);
   if (file) *file = nullptr;
   if (line) *line = ctxt && ctxt->input ? (unsigned long)(ctxt->input->line) : 0;
+  // Asked as an error is raised: until the sink holds its first error, the place of the one being raised.
+  auto* state = ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
+  if (state && state->checkSink && !state->checkSink->has && ctxt->input) state->checkColumn = ctxt->input->col;
   return 0;
 }
 
@@ -489,6 +496,9 @@ class Feeder {
     return true;
   }
 
+  // Where on its line the validator raised its first error (0: unknown).
+  int CheckColumn() const { return state_.checkColumn; }
+
   void Describe(ErrorRecord* error) {
     if (error) {
       error->url = url_ ? FromUtf8(url_, std::strlen(url_)) : std::wstring();
@@ -576,6 +586,7 @@ class Feeder {
     sax->reference = NoReference;
     if (!check_->schema) return true;
     validator_ = xmlSchemaNewValidCtxt(check_->schema);
+    state_.checkSink = check_->sink;
     if (validator_) {
       xmlSchemaSetValidStructuredErrors(validator_, ErrorSink::Handler, check_->sink);
       xmlSchemaValidateSetLocator(validator_, ParserLine, ctxt_);
@@ -725,7 +736,10 @@ bool CheckXml(const ParseSource& source, const ParseOptions& options, const Comp
   Feeder feeder(options, source.path, source.text != nullptr || source.utf8, &check);
   LibxmlScope scope(feeder.Sink(), nullptr);
   if (!FeedSource(feeder, source, error) || !feeder.Checked(error, valid)) return false;
-  if (schema && !*valid) *invalid = sink.SchemaInvalid();
+  if (schema && !*valid) {
+    *invalid = sink.SchemaInvalid();
+    if (invalid->linepos == 0) invalid->linepos = feeder.CheckColumn();
+  }
   return true;
 }
 

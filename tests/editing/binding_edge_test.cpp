@@ -400,7 +400,8 @@ TEST_F(Binding, ALongTextIsFiledAsTypedAndShownBackAsTyped) {
     const std::wstring saved = EditAndSave(
         kPageMain, [&c](FakeElementDlg& d) { d.Put(kPageMain, kCtrlLong, _variant_t(c.text)); }, e);
     std::vector<size_t> sizes;
-    for (const auto& child : Parse(saved).begin()->second)
+    const wptree doc = Parse(saved);
+    for (const auto& child : doc.begin()->second)
       if (child.first == L"tns:Dlugi") sizes.push_back(child.second.data().size());
     EXPECT_EQ(sizes, c.pieces);
     FakeElementDlg d;

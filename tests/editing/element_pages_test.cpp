@@ -121,15 +121,17 @@ TEST_F(ElementDialogTest, DamagedStoredXmlOpensReadOnlyAndOkKeepsIt) {
 
 TEST_F(ElementDialogTest, FilingAtTheKrsNeedsTheKrsNumberButTheXmlIsStoredAnyway) {
   const LONG element = ElementOfPart(0);
-  for (LONG place : {0, 1}) {
-    SCOPED_TRACE(place);
+  // Blanks are no KRS number, for the window's check as for the save.
+  for (const auto& [place, typed] :
+       std::vector<std::pair<LONG, std::string>>{{0, ""}, {1, ""}, {0, "   "}, {1, "   "}}) {
+    SCOPED_TRACE(std::to_string(place) + " '" + typed + "'");
     esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = ? WHERE sfn_Id = ?",
                           {_variant_t(place), _variant_t(header_)});
     driver_.tips.clear();
     const std::string name = "Spółka " + std::to_string(place);
     EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
                 auto* page = ShowPage(dlg, h, ESF_PAGE_IDENT_V12);
-                ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, ESF_CTRL_KRS), ""));
+                ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, ESF_CTRL_KRS), typed));
                 ASSERT_TRUE(UiSetText(UiFindControl(page->m_hWnd, 13092), name));
               }));
     const UiTip* tip = driver_.TipAt(ESF_CTRL_KRS);

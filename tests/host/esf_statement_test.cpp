@@ -102,6 +102,71 @@ TEST_F(EsfStatementTest, ImportApproveExportRoundTrip) {
   EXPECT_EQ("1 headers, 4 elements, Sprawozdanie 2020:1", Stored());
 }
 
+// The approval names the element a schema error is about where the validator read it, not the last element of
+// that name: the public filing's statement stands on one line after its first long text, and its additional
+// information holds a user position named as the balance sheet's user row is.
+TEST_F(EsfStatementTest, TheApprovalNamesThePartAndElementAnErrorIsAbout) {
+  ASSERT_EQ(
+      0, Run({"import", std::string(ESF_TEST_DATA) + "/print/filings/jednostka-inna-1-2-2022.xml", "--answer", "yes"}))
+      << err_.str();
+  const std::string title(251, 'T');
+  ASSERT_EQ(0, Run({"edit-part", "1", "1", "--dialog",
+                    "26246:cell=26001=84:1,menu=26001=16587,cell=26001=85:1,type=26001=" + title +
+                        ",cell=26001=85:3,type=26001=100,key=enter,ok"}))
+      << out_.str() << err_.str();
+  EXPECT_EQ(1, Run({"approve", "1", "--date", "2023-03-31", "--answer", "yes"}));
+  const std::string out = out_.str();
+  EXPECT_NE(std::string::npos, out.find("Część \"Bilans\", element Aktywa/")) << out;
+  EXPECT_NE(std::string::npos, out.find("/NazwaPozycji: tekst jest za długi.")) << out;
+  EXPECT_EQ(std::string::npos, out.find("P_ID_9/PozycjaUzytkownika/NazwaPozycji")) << out;
+}
+
+// A required amount that held a value and is cleared (emptied, blanks typed, "clear the cell") is said at its
+// cell, in 1-2 and 1-0E and in the tax note's values, and no zero nobody typed is stored for it.
+TEST_F(EsfStatementTest, AClearedRequiredAmountIsSaidAtItsCell) {
+  const std::string inna12 = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
+  const std::string inna10e = std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/inna_10e.xml";
+  const std::string publicInna = std::string(ESF_TEST_DATA) + "/print/filings/jednostka-inna-1-2-2022.xml";
+  const std::string kwotaA = "Pole w kolumnie 'Kwota na dzień kończący bieżący rok obrotowy' nie może być puste.";
+  const std::string kwotaB = "Pole w kolumnie 'Kwota na dzień kończący poprzedni rok obrotowy' nie może być puste.";
+  const std::string value = "Pole w kolumnie 'Wartość' nie może być puste.";
+  const struct {
+    const char* name;
+    std::string file, part, steps, message, stored, gone;
+  } cases[] = {
+      {"1-2, emptied", inna12, "1", "cell=26001=1:3,type=26001=,key=enter,ok", kwotaA, "<jin:Aktywa><dtsf:KwotaB>",
+       "<jin:Aktywa><dtsf:KwotaA>0.00"},
+      {"1-2, blanks", inna12, "1", "cell=26001=1:3,type=26001=   ,key=enter,ok", kwotaA, "<jin:Aktywa><dtsf:KwotaB>",
+       "<jin:Aktywa><dtsf:KwotaA>0.00"},
+      {"1-2, clear the cell", inna12, "1", "cell=26001=1:4,menu=26001=16590,ok", kwotaB,
+       "<dtsf:KwotaA>2480.75</dtsf:KwotaA></jin:Aktywa>", "<dtsf:KwotaB>0.00</dtsf:KwotaB></jin:Aktywa>"},
+      {"1-0E, clear the cell", inna10e, "1", "cell=26001=1:3,menu=26001=16590,ok", kwotaA, "Aktywa><dtsf:KwotaB>90",
+       "<dtsf:KwotaA>0.00</dtsf:KwotaA><dtsf:KwotaB>90"},
+      {"tax note, clear the cell", publicInna, "5",
+       "select=1000=1,key=tab,cell=26237/26001=103:3,menu=26237/26001=16590,ok", value, "<dtsf:P_ID_10><dtsf:RB/>",
+       "<dtsf:P_ID_10><dtsf:RB>0"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_ = dir_ + "/cleared" + std::to_string(++n) + ".db";
+    ASSERT_EQ(0, Run({"init"}));
+    ASSERT_EQ(0, Run({"import", c.file, "--answer", "yes"})) << err_.str();
+    ASSERT_EQ(0, Run({"edit-part", "1", c.part, "--dialog", "26246:" + c.steps})) << out_.str() << err_.str();
+    EXPECT_NE(std::string::npos, out_.str().find("error tip at 26001 [Błąd]: " + c.message)) << out_.str();
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    _RecordsetPtr row =
+        esf::host::QueryRecords(db->Plain(), L"SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = ?",
+                                {_variant_t(std::stol(c.part))});
+    std::string stored;
+    ASSERT_EQ(S_OK,
+              ReadStoredXml(db->Plain(), esf::host::VariantToLong(row->GetCollect(_variant_t(L"sfe_Id"))), stored));
+    EXPECT_NE(std::string::npos, stored.find(c.stored)) << stored.substr(0, 600);
+    EXPECT_EQ(std::string::npos, stored.find(c.gone));
+  }
+}
+
 // A public filing, each time written as an XML reader takes it in another way that is valid for the schemas,
 // is imported, approved and exported saying what the file says: a type named under a prefix of the file's
 // own (the prefix bound where the export names the type), a carriage return written as a reference, a tab

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/com/comdef.h"
+
 namespace {
 
 // Two parts of a Jednostka inna 1-2 statement, one element a line, the KRS number on line 6.
@@ -50,6 +52,71 @@ TEST(StatementProblem, NamesThePartTheElementAndTheReason) {
   }
   // Without a place, the reported text as it was.
   EXPECT_EQ(DescribeStatementProblem(*def, kStatement, "anything", 0, 0), "anything");
+}
+
+// The column libxml2 gives for the place just after the occurrence-th text marker of a one-line statement:
+// characters from 1, a Polish letter one character.
+long ColumnAfter(const std::string& xml, const std::string& marker, int occurrence) {
+  size_t at = std::string::npos;
+  for (int i = 0; i < occurrence; ++i) at = xml.find(marker, at == std::string::npos ? 0 : at + 1);
+  const std::wstring before = _com_util::FromUtf8(xml.substr(0, at + marker.size()));
+  return long(before.size()) + 1;
+}
+
+// A statement as the approval builds it stands on one line after its first long text: the element a schema
+// error is about is found by the line and the column where the validator raised it, never by its name
+// alone (the last element of that name on the line would be another).
+TEST(StatementProblem, TheLineAndTheColumnNameTheElement) {
+  const XmlDefSprawozdanie* def = FindDefinition(TJ_INNA, ESF_WERSJA_1_2);
+  ASSERT_NE(def, nullptr);
+  const std::string xml =
+      std::string(
+          "<tns:JednostkaInna xmlns:tns=\"t\" xmlns:dtsf=\"d\">\n"
+          "<tns:WprowadzenieDoSprawozdaniaFinansowego><tns:P_1><tns:P_1A><dtsf:NazwaFirmy>") +
+      std::string(60, 'x') +
+      "Zażółć gęślą jaźń, Żółta Łąka, Ćma Źródło"
+      "ąęćłńóśźżąęćłńóśźżąęćłńóśźżąęćłńóśźżąęćłńóśźżąęćłńóśźżąęćłńóśźżąęćłńóśźż</dtsf:NazwaFirmy>"
+      "<dtsf:Siedziba><dtsf:Miejscowosc>Łódź-miasto</dtsf:Miejscowosc></dtsf:Siedziba></tns:P_1A>"
+      "<tns:P_1B><dtsf:Adres><dtsf:Miejscowosc>Łódź</dtsf:Miejscowosc></dtsf:Adres></tns:P_1B></tns:P_1>"
+      "<tns:P_2><dtsf:DataOd>2022-13-01</dtsf:DataOd><dtsf:DataDo>2022-12-31</dtsf:DataDo></tns:P_2>"
+      "<tns:P_3><dtsf:DataOd>2022-01-01</dtsf:DataOd><dtsf:DataDo>2022-12-31</dtsf:DataDo></tns:P_3>"
+      "</tns:WprowadzenieDoSprawozdaniaFinansowego>"
+      "<tns:Bilans><tns:Aktywa><dtsf:PozycjaUszczegolawiajaca_1><dtsf:NazwaPozycji>Długa</dtsf:NazwaPozycji>"
+      "</dtsf:PozycjaUszczegolawiajaca_1></tns:Aktywa></tns:Bilans>"
+      "<tns:DodatkoweInformacjeIObjasnieniaJednostkaInna><tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego>"
+      "<dtsf:P_ID_5><dtsf:Art>123456</dtsf:Art></dtsf:P_ID_5>"
+      "<dtsf:P_ID_9><dtsf:PozycjaUzytkownika><dtsf:NazwaPozycji>Inna</dtsf:NazwaPozycji><dtsf:Art>12</dtsf:Art>"
+      "</dtsf:PozycjaUzytkownika></dtsf:P_ID_9>"
+      "</tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego></tns:DodatkoweInformacjeIObjasnieniaJednostkaInna>"
+      "</tns:JednostkaInna>";
+  const std::string facet = "': [facet 'maxLength'] The value has a length of '251'.\n";
+  struct Case {
+    const char* element;  // as libxml2 names it
+    std::string after;    // the place: just after this tag
+    int occurrence;
+    std::string described;
+  };
+  const Case cases[] = {
+      {"NazwaPozycji", "</dtsf:NazwaPozycji>", 1,
+       "Część \"Bilans\", element Aktywa/PozycjaUszczegolawiajaca_1/NazwaPozycji"},
+      {"NazwaPozycji", "</dtsf:NazwaPozycji>", 2,
+       "Część \"Dodatkowe informacje\", element InformacjaDodatkowaDotyczacaPodatkuDochodowego/P_ID_9/"
+       "PozycjaUzytkownika/NazwaPozycji"},
+      {"Miejscowosc", "</dtsf:Miejscowosc>", 1, "Część \"Wprowadzenie\", element P_1/P_1A/Siedziba/Miejscowosc"},
+      {"DataOd", "</dtsf:DataOd>", 1, "Część \"Wprowadzenie\", element P_2/DataOd"},
+      {"Art", "</dtsf:Art>", 1,
+       "Część \"Dodatkowe informacje\", element InformacjaDodatkowaDotyczacaPodatkuDochodowego/P_ID_5/Art"},
+      // Raised at a start tag: the element just opened.
+      {"P_ID_9", "<dtsf:P_ID_9>", 1,
+       "Część \"Dodatkowe informacje\", element InformacjaDodatkowaDotyczacaPodatkuDochodowego/P_ID_9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after + " " + std::to_string(c.occurrence));
+    const std::string reported = std::string("Element '{d}") + c.element + facet;
+    const std::string text = DescribeStatementProblem(
+        *def, xml, reported, 2, ColumnAfter(xml, c.after, c.occurrence) - ColumnAfter(xml, "\n", 1) + 1);
+    EXPECT_EQ(text.substr(0, text.find(':')), c.described);
+  }
 }
 
 }  // namespace
