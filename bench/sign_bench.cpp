@@ -7,7 +7,8 @@
 //   template of the very signature esf makes (the same references, transforms and signed properties) and
 //   sqlite3 storing the signed file;
 // - `esf import-signed` of the signed file (which reads and verifies its signatures and compares its
-//   content with the statement) against `xmlsec1 --verify` of it, trusting the signer's authority.
+//   content with the statement) against `xmlsec1 --verify` of it, trusting the signer's authority, and
+//   sqlite3 storing it.
 // The statements are Jednostka inna ones grown to 1, 16 and 96 MiB (or the sizes given), imported,
 // approved and exported as the main job's road does; each esf run works in a fresh copy of the approved
 // database. The table gives medians of the processor time (user and system), the medians of each run's
@@ -434,8 +435,11 @@ int main(int argc, char** argv) {
           runs, dir, esf(approved, {"print", id, "--part", "5", "--out", pdf}), printFloor, [&] { fs::remove(pdf); },
           printed);
       const Measure signing = Pair(runs, dir, sign, signFloor, fresh, signedNow);
+      // Taking in: the signed file verified, then stored as the signing floor stores it.
+      const std::vector<std::vector<std::string>> takeFloor{
+          xmlsecVerify, {"sqlite3", floorDb, "UPDATE s SET signed = readfile('" + signedFile + "')"}};
       const Measure taking = Pair(runs, dir, esf(db, {"import-signed", id, signedFile, "--dialog", "26259:ok"}),
-                                  {xmlsecVerify}, fresh, signedNow);
+                                  takeFloor, fresh, signedNow);
       for (const auto& [command, m] : {std::pair<const char*, const Measure&>{"print --part 5", printing},
                                        {"sign", signing},
                                        {"import-signed", taking}})

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -90,6 +91,9 @@ struct PdfCanvas::Impl {
     std::unordered_map<uint32_t, int> advance;  // by character, in Pango units; -1: not set by the face
   };
   std::map<std::tuple<int, bool, bool>, Metrics> metrics;
+  // The lines of paragraphs measured by their layouts, by text, font and width.
+  static constexpr size_t kRemembered = 4096, kRememberedText = 256;
+  std::unordered_map<std::string, LineBoxes> measured;
   int pages = 1;            // pages begun in this copy
   bool content = false;     // the current page holds a text or a rule
   double previousUsed = 0;  // the lowest point of the page before the current one
@@ -190,14 +194,14 @@ struct PdfCanvas::Impl {
   // The height in points of a text that surely takes one line of the width: its characters plain, each set
   // by the font's face, and their advances with room for kerning and rounding each within the width; -1
   // when that is not sure, and the text has to be laid out to be measured.
-  double OneLine(const std::string& text, double size, bool bold, bool italic, double width) {
+  double OneLine(std::string_view text, double size, bool bold, bool italic, double width) {
     Metrics& m = MetricsOf(size, bold, italic);
     if (!m.face) return -1;
     if (text.empty()) return static_cast<double>(m.empty) / PANGO_SCALE;
     int64_t total = 0;
     size_t count = 0;
-    for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
-      const gunichar c = g_utf8_get_char_validated(p, -1);
+    for (const char *p = text.data(), *end = text.data() + text.size(); p < end; p = g_utf8_next_char(p)) {
+      const gunichar c = g_utf8_get_char_validated(p, end - p);
       if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || !Plain(c)) return -1;
       const int advance = Advance(m, c, size, bold, italic);
       if (advance < 0) return -1;
@@ -210,14 +214,54 @@ struct PdfCanvas::Impl {
   }
 
   // A cell of the page's content in the document's text scale: laid out, or by a canvas that may estimate,
-  // one line found without a layout when that is sure.
+  // measured a paragraph (a piece between line breaks) at a time without a layout where that is sure.
   Cell BodyCell(const std::string& text, double size, bool bold, bool italic, double width, double x,
                 bool alignRight = false) {
-    if (estimate && text.find('\0') == std::string::npos) {
-      const double height = OneLine(text, size * textScale, bold, italic, width);
-      if (height >= 0) return Cell{nullptr, x, LineBoxes{{0}, {height}}};
+    if (estimate && text.find_first_of(std::string("\r\0", 2)) == std::string::npos) {
+      Cell cell{nullptr, x, {}};
+      double at = 0;
+      for (size_t from = 0;;) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        at = Paragraph(std::string_view(text).substr(from, end - from), size * textScale, bold, italic, width, at,
+                       &cell.lines);
+        if (end == text.size()) break;
+        from = end + 1;
+      }
+      return cell;
     }
     return MakeCell(Body(text, size, bold, italic, width, alignRight), x);
+  }
+
+  // The lines of one paragraph of a text from at down, added to lines; where it ends. A short plain one
+  // surely takes one line; any other is laid out, or measured as the same paragraph in the same font and
+  // width was before (the captions and labels that repeat through a document).
+  double Paragraph(std::string_view text, double size, bool bold, bool italic, double width, double at,
+                   LineBoxes* lines) {
+    const double one = OneLine(text, size, bold, italic, width);
+    if (one >= 0) {
+      lines->top.push_back(at);
+      lines->bottom.push_back(at + one);
+      return at + one;
+    }
+    const std::string key = std::string(text) + '\0' + std::to_string(static_cast<int>(size * PANGO_SCALE)) +
+                            (bold ? "b" : "") + (italic ? "i" : "") + '/' +
+                            std::to_string(static_cast<int>(width * PANGO_SCALE));
+    const auto add = [&](const LineBoxes& own) {
+      for (size_t i = 0; i < own.top.size(); ++i) {
+        lines->top.push_back(at + own.top[i]);
+        lines->bottom.push_back(at + own.bottom[i]);
+      }
+      return at + own.bottom.back();
+    };
+    auto found = measured.find(key);
+    if (found != measured.end()) return add(found->second);
+    PangoLayout* layout = Layout(std::string(text), size, bold, italic, width);
+    LineBoxes own = Lines(layout);
+    Done(layout);
+    const double end = add(own);
+    // What is remembered is bounded: a document of many long texts gives each its own layout.
+    if (text.size() <= kRememberedText && measured.size() < kRemembered) measured.emplace(key, std::move(own));
+    return end;
   }
 
   // A layout of the page's content, in the document's text scale.
