@@ -18,8 +18,8 @@ int CappedFileBuf::Open(const std::string& path, size_t maxBytes) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) return errno;
   struct stat st {};
-  const int rc = ::fstat(fd_, &st) != 0          ? errno
-                 : !S_ISREG(st.st_mode)          ? kFileNotRegular
+  const int rc = ::fstat(fd_, &st) != 0            ? errno
+                 : !S_ISREG(st.st_mode)            ? kFileNotRegular
                  : uint64_t(st.st_size) > maxBytes ? kFileTooLarge
                                                    : 0;
   if (rc != 0) {

@@ -58,8 +58,8 @@ template <class T>
   return parse_number_detail::Parse<T, char>(text, low, high, out);
 }
 template <class T>
-[[nodiscard]] bool ParseWholeNumber(std::wstring_view text, std::type_identity_t<T> low,
-                                    std::type_identity_t<T> high, T* out) {
+[[nodiscard]] bool ParseWholeNumber(std::wstring_view text, std::type_identity_t<T> low, std::type_identity_t<T> high,
+                                    T* out) {
   return parse_number_detail::Parse<T, wchar_t>(text, low, high, out);
 }
 // The same, bounded by what T holds.

@@ -14,9 +14,9 @@ TEST(ParseNumber, AWholeNumberFitsItsFieldOrIsRefused) {
   constexpr long long kRefused = std::numeric_limits<long long>::min();
   const struct {
     const char* text;
-    long long asInt;        // int, 0 to INT_MAX (a control's id)
-    long long asUnsigned;   // uint32_t, 1 to its max (a grid's row)
-    long long asSigned64;   // long long, whole range
+    long long asInt;       // int, 0 to INT_MAX (a control's id)
+    long long asUnsigned;  // uint32_t, 1 to its max (a grid's row)
+    long long asSigned64;  // long long, whole range
   } cases[] = {
       {"0", 0, kRefused, 0},
       {"1", 1, 1, 1},
@@ -64,11 +64,11 @@ TEST(ParseNumber, AWholeNumberFitsItsFieldOrIsRefused) {
     // Wide text reads alike.
     const std::string narrow = c.text;
     int wide = -5;
-    EXPECT_EQ(ParseWholeNumber<int>(std::wstring(narrow.begin(), narrow.end()), 0, std::numeric_limits<int>::max(),
-                                    &wide)
-                  ? wide
-                  : kRefused,
-              c.asInt);
+    EXPECT_EQ(
+        ParseWholeNumber<int>(std::wstring(narrow.begin(), narrow.end()), 0, std::numeric_limits<int>::max(), &wide)
+            ? wide
+            : kRefused,
+        c.asInt);
   }
 }
 
