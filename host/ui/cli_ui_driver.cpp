@@ -271,7 +271,8 @@ std::vector<std::string> SplitSteps(const std::string& text) {
 constexpr size_t kMaxStepFileBytes = 1024 * 1024;
 
 // The steps of a file: one a line (LF, CR LF or CR alone ends it), taken as it stands (commas and
-// backslashes are text); blank lines and lines starting with # are skipped.
+// backslashes are text); blank lines and lines starting with # are skipped, and a file of nothing else is
+// refused.
 [[nodiscard]] bool ReadStepFile(const std::string& path, std::vector<std::string>* steps, std::string* error) {
   std::string text;
   if (const int rc = ReadWholeFile(path, kMaxStepFileBytes, &text); rc != 0) {
@@ -281,6 +282,11 @@ constexpr size_t kMaxStepFileBytes = 1024 * 1024;
   TextLines lines(text);
   for (std::string_view line; lines.Next(&line);)
     if (!line.empty() && line[0] != '#') steps->emplace_back(line);
+  // A file of comments and blank lines (or one whose line ends were misread) answers nothing it was meant to.
+  if (steps->empty()) {
+    *error = "'" + path + "' holds no step, only blank lines and comments";
+    return false;
+  }
   return true;
 }
 

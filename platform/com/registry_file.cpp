@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/base/parse_number.h"
+#include "platform/base/text_lines.h"
 #include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry_tree.h"
@@ -219,14 +220,16 @@ Value MakeText(DWORD type, const std::wstring& text) {
 }  // namespace
 
 [[nodiscard]] bool Parse(const std::string& text, Trees* out, std::string* err) {
-  std::istringstream in(text);
-  std::string line;
+  // A file edited by hand on any system reads alike: LF, CR LF or CR alone ends its lines.
+  TextLines lines(text);
+  std::string_view line;
   int lineNo = 0;
   bool header = false;
   Node* current = nullptr;
-  while (std::getline(in, line)) {
+  while (lines.Next(&line)) {
     ++lineNo;
-    LineParser p(line);
+    const std::string lineText(line);  // the parser holds on to its text
+    LineParser p(lineText);
     if (p.AtEnd()) continue;
     std::string word = p.Word();
     if (word[0] == '#') continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/base/clock.h"
+#include "platform/base/parse_number.h"
 
 COleDateTime::COleDateTime(const SYSTEMTIME& st) {
   SetDateTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
@@ -144,34 +145,53 @@ CString COleDateTime::Format(const char* format) const {
   return CString(out);
 }
 
+namespace {
+
+// count numbers joined by sep at p (digits each, within what an int holds), p moved past them; false for
+// anything else, a number past an int's range too: a year typed as 4294969296 is no year 2000.
+bool ReadJoinedNumbers(const char*& p, char sep, int count, int* out) {
+  const char* at = p;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && *at++ != sep) return false;
+    const char* start = at;
+    while (*at >= '0' && *at <= '9') ++at;
+    if (!ParseWholeNumber<int>(std::string_view(start, size_t(at - start)), &out[i])) return false;
+  }
+  p = at;
+  return true;
+}
+
+}  // namespace
+
 bool COleDateTime::ParseDateTime(const char* text, DWORD) {
-  int a = 0, b = 0, c = 0, h = 0, mi = 0, s = 0, n = 0;
+  int a = 0, b = 0, c = 0, h = 0, mi = 0, s = 0;
   char sep = 0;
   const char* t = text ? text : "";
   while (*t == ' ') ++t;
-  int got = 0;
-  if (std::sscanf(t, "%d-%d-%d%n", &a, &b, &c, &n) == 3 && n > 0) {
+  int date[3] = {0, 0, 0};
+  const char* rest = t;
+  if (ReadJoinedNumbers(rest, '-', 3, date)) {
     sep = '-';
-  } else if (std::sscanf(t, "%d.%d.%d%n", &a, &b, &c, &n) == 3 && n > 0) {
+  } else if (rest = t; ReadJoinedNumbers(rest, '.', 3, date)) {
     sep = '.';
   } else {
     m_status = invalid;
     return false;
   }
-  const char* rest = t + n;
+  a = date[0], b = date[1], c = date[2];
   while (*rest == ' ' || *rest == 'T') ++rest;
   if (*rest) {
-    int m2 = 0;
-    got = std::sscanf(rest, "%d:%d:%d%n", &h, &mi, &s, &m2);
-    if (got < 3) {
-      s = 0;
-      got = std::sscanf(rest, "%d:%d%n", &h, &mi, &m2);
-      if (got < 2) {
+    int time[3] = {0, 0, 0};
+    const char* at = rest;
+    if (!ReadJoinedNumbers(at, ':', 3, time)) {
+      at = rest;
+      if (!ReadJoinedNumbers(at, ':', 2, time)) {
         m_status = invalid;
         return false;
       }
     }
-    rest += m2;
+    h = time[0], mi = time[1], s = time[2];
+    rest = at;
     while (*rest == ' ') ++rest;
     if (*rest) {
       m_status = invalid;

@@ -193,6 +193,7 @@ TEST(CliUiDriver, AStepFileIsReadWithinItsCapWhateverEndsItsLines) {
     EXPECT_EQ(form.name, "Kowalski, Jan");
   }
   ASSERT_EQ(0, mkfifo((dir + "/fifo").c_str(), 0600));
+  std::ofstream(dir + "/komentarze", std::ios::binary) << "# set=100=Kowalski\r# ok\r";
   std::ofstream(dir + "/duzy", std::ios::binary) << std::string(1024 * 1024 + 1, 'x');
   const struct {
     std::string file;
@@ -203,6 +204,14 @@ TEST(CliUiDriver, AStepFileIsReadWithinItsCapWhateverEndsItsLines) {
       {dir, "it is a folder"},
       {dir + "/duzy", "it is larger than 1 MiB, the most a file of dialog steps may hold"},
   };
+  {
+    std::ostringstream out;
+    CCommandLineUiDriver driver(out);
+    std::vector<std::string> args{"--dialog-file", "520:" + dir + "/komentarze"};
+    std::string error;
+    EXPECT_FALSE(driver.ParseOptions(args, &error));
+    EXPECT_NE(error.find("holds no step"), std::string::npos) << error;
+  }
   for (const auto& r : refused) {
     SCOPED_TRACE(r.file);
     std::ostringstream out;

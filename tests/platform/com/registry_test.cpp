@@ -97,6 +97,10 @@ TEST_F(RegistryFileTest, DamagedFileIsReportedAndNeverWritten) {
       "esf-registry 1\nkey HKCR \"A\nvalue \"x\" sz \"y\"\n",  // unterminated name
       "esf-registry 1\nvalue \"x\" sz \"y\"\n",                // value before a key
       "esf-registry 1\nkey HKCR \"A\"\nvalue \"x\" dword 99999999999\n",
+      // Numbers past a DWORD are refused, not wrapped onto 1 or a type 3.
+      "esf-registry 1\nkey HKCR \"A\"\nvalue \"x\" dword 4294967297\n",
+      "esf-registry 1\nkey HKCR \"A\"\nvalue \"x\" type4294967299 00.\n",
+      "esf-registry 1\nkey HKCR \"A\"\nvalue \"x\" dword -1\n",
       "esf-registry 1\nkey HKLM \"A\"\n",
   };
   std::filesystem::create_directories(dir_ / "sub");
@@ -121,6 +125,20 @@ TEST_F(RegistryFileTest, DamagedFileIsReportedAndNeverWritten) {
     Use(&e);
     return e.find("line 3");
   }());
+}
+
+// A file edited by hand on any system reads alike: LF, CR LF or CR alone ends its lines.
+TEST_F(RegistryFileTest, LineEndsOfEverySystemReadAlike) {
+  std::filesystem::create_directories(dir_ / "sub");
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    WriteFile(path_, "esf-registry 1" + end + "# a comment" + end + "key HKCU \"Software\" \"Maker\"" + end +
+                         "value \"Name\" sz \"Kowalski\"" + end + "value \"Number\" dword 7" + end);
+    std::string error;
+    ASSERT_TRUE(Use(&error)) << error;
+    EXPECT_EQ(String(HKEY_CURRENT_USER, L"Software\\Maker", L"Name"), L"Kowalski");
+    RegistryUseMemory();
+  }
 }
 
 TEST_F(RegistryFileTest, UnreadableFileIsReported) {

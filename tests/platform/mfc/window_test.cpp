@@ -280,6 +280,31 @@ TEST(MfcBasics, StringsAndDates) {
   EXPECT_FALSE(p.ParseDateTime("2019-02-30"));
   EXPECT_EQ(p.GetStatus(), COleDateTime::invalid);
   EXPECT_EQ(COleDateTime(2019, 13, 1, 0, 0, 0).GetStatus(), COleDateTime::invalid);
+  // A typed date or time read whole, its numbers within an int: none wraps onto a valid one.
+  const struct {
+    const char* text;
+    const char* read;  // null: refused
+  } typed[] = {
+      {"2020-01-05", "2020-01-05 00:00"},
+      {" 5.1.2020", "2020-01-05 00:00"},
+      {"2020-01-05T10:30", "2020-01-05 10:30"},
+      {"2020-01-05 10:30:15", "2020-01-05 10:30"},
+      {"4294969296-01-01", nullptr},  // 2000, had it wrapped
+      {"01.01.4294969296", nullptr},
+      {"2020-01-4294967297", nullptr},
+      {"2020-01-05 4294967306:00", nullptr},  // 10 o'clock
+      {"2020-01-05 10:30:", nullptr},
+      {"2020-01", nullptr},
+      {"2020-01-05x", nullptr},
+  };
+  for (const auto& c : typed) {
+    SCOPED_TRACE(c.text);
+    COleDateTime t;
+    EXPECT_EQ(t.ParseDateTime(c.text), c.read != nullptr);
+    if (c.read) {
+      EXPECT_EQ(t.Format("%Y-%m-%d %H:%M"), c.read);
+    }
+  }
 }
 
 }  // namespace
