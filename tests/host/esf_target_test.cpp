@@ -95,6 +95,8 @@ TEST_F(EsfTargetTest, ACommandWhoseTargetIsMissingOrRefusedStoresNothingAndSaysW
        State::kImported,
        {"service", kList, "steps=cell=59648=5:1", "command=13344"},
        "cell 59648=5:1"},
+      {"service state", State::kImported, {"service", kList, "steps=cell=59648=5:1", "state=16583"}, "cell 59648=5:1"},
+      {"service menu item", State::kImported, {"service", kList, "operation=99"}, "the module has no menu item 99"},
       {"service part row",
        State::kImported,
        {"service", kList, "steps=cell=59648=1:1,cell=59649=6:1", "command=16576", "--answer", "yes"},
@@ -208,6 +210,18 @@ TEST_F(EsfTargetTest, ACommandWhoseTargetIsMissingOrRefusedStoresNothingAndSaysW
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(pdf));
   }
+}
+
+// A part out of range is a command line esf cannot use, and says so in the command's own words.
+TEST_F(EsfTargetTest, APartOutOfRangeIsNamedForItsCommand) {
+  for (const char* verb : {"edit-part", "withdraw-part"}) {
+    EXPECT_EQ(2, Run({verb, "1", "7"}));
+    EXPECT_EQ(0u,
+              err_.str().rfind(std::string("esf: ") + verb + " needs the PART of the statement (a number 0 to 5)\n", 0))
+        << err_.str();
+  }
+  EXPECT_EQ(2, Run({"compute", "1", "7"}));
+  EXPECT_EQ(0u, err_.str().rfind("esf: compute needs the PART to compute (a number 0 to 5)\n", 0)) << err_.str();
 }
 
 }  // namespace
