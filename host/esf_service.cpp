@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <ostream>
 
 #include "connector/interfaces/esf_connector.h"
@@ -18,6 +19,7 @@
 #include "host/host_instance.h"
 #include "host/ui/cli_ui_driver.h"
 #include "interfaces/module.h"
+#include "platform/ado/ado_stored.h"
 #include "platform/base/parse_number.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
@@ -119,34 +121,151 @@ bool AnnouncedAChange(const esf::host::HostInstance& host, size_t from) {
   return false;
 }
 
-// Why a list command that returned success did not do what it was run for, from what it showed and
-// announced; empty when nothing says so. A step of its window that failed (no grid there, a window left
-// open because its save was refused), a refusal shown as an error while nothing was stored, or the
-// person's scripts left unused by a command that stored nothing.
+// A sending row as a person sees it (documents by their length), and apart from it the digest a sending
+// records before it goes, to resume it: a row whose digest alone changed is no command done.
+struct SendingRow {
+  long statement = 0;
+  std::string shown, digest;
+};
+using SendingRows = std::map<int64_t, SendingRow>;
+
+SendingRows ReadSendingRows(esf::host::HostDatabase& db, long statement) {
+  SendingRows rows;
+  _RecordsetPtr rs = esf::host::QueryRecords(
+      db.Plain(),
+      L"SELECT sfw_Id, sfw_IdNaglowka, quote(sfw_NrReferencyjny) || '|' || quote(sfw_WyslanyData) || '|' || "
+      L"quote(sfw_UpoData) || '|' || quote(sfw_UpoZrodlo) || '|' || quote(sfw_Status) || '|' || "
+      L"quote(length(sfw_XMLPodpisany)) || '|' || quote(length(sfw_Upo)) || '|' || quote(length(sfw_PaczkaZip)) "
+      L"AS Shown, quote(sfw_SkrotWysylki) AS Skrot FROM es_WysylkaElektroniczna WHERE ? = 0 OR sfw_IdNaglowka = ?",
+      {_variant_t(LONG(statement)), _variant_t(LONG(statement))});
+  for (; !rs->GetadoEOF(); rs->MoveNext()) {
+    const _variant_t shown = rs->GetCollect(_variant_t(L"Shown")), digest = rs->GetCollect(_variant_t(L"Skrot"));
+    rows[esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfw_Id")))] = {
+        esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfw_IdNaglowka"))),
+        shown.vt == VT_BSTR ? _com_util::ToUtf8(shown.bstrVal) : std::string(),
+        digest.vt == VT_BSTR ? _com_util::ToUtf8(digest.bstrVal) : std::string()};
+  }
+  return rows;
+}
+
+// What a command stored, from the rows this process committed while it ran: the statements whose rows
+// (their parts' and sending's included) it wrote, the parts written of each, and a new statement.
+struct Stored {
+  std::map<long, LONG> statements;  // statement: the mask of its parts written (0: the statement alone)
+  long made = 0;                    // a new statement
+  // Rows of a statement whose statement is not known: a part deleted with its row, or a read after the
+  // command that failed. They were stored all the same: a failed read does not make a save undone.
+  bool unsure = false;
+  bool Of(long id) const { return unsure || statements.count(id) != 0; }
+  bool OfPart(long id, long part) const {
+    const auto it = statements.find(id);
+    return unsure || (it != statements.end() && (it->second & (1L << part)));
+  }
+  bool Any() const { return unsure || !statements.empty(); }
+};
+
+// Records the rows committed from its making on, until it goes.
+class StoredRecorder {
+ public:
+  // statement: the sending rows compared are those of that statement (0: of every statement).
+  StoredRecorder(esf::host::HostDatabase& db, long statement) : db_(db), statement_(statement) {
+    sending_ = ReadSendingRows(db_, statement_);
+    ado::RecordStoredRows(true);
+  }
+  ~StoredRecorder() { ado::RecordStoredRows(false); }
+  StoredRecorder(const StoredRecorder&) = delete;
+  StoredRecorder& operator=(const StoredRecorder&) = delete;
+
+  Stored Read() const {
+    Stored stored;
+    const std::vector<ado::StoredRow> rows = ado::StoredRows();
+    SendingRows sendingNow;
+    bool sendingRead = false;
+    // A part's rows, found by the part's row or one of its pieces.
+    const auto part = [&](const wchar_t* sql, int64_t rowid) {
+      try {
+        _RecordsetPtr rs = esf::host::QueryRecords(db_.Plain(), sql, {_variant_t(LONG(rowid))});
+        if (rs->GetadoEOF()) {
+          stored.unsure = true;  // a part deleted: its statement is not known now
+          return;
+        }
+        const LONG kind = esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfe_Rodzaj")));
+        stored.statements[esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfe_IdNaglowka")))] |=
+            kind >= 0 && kind < 32 ? 1L << kind : 0;
+      } catch (const _com_error&) {
+        stored.unsure = true;
+      }
+    };
+    for (const ado::StoredRow& row : rows) {
+      if (row.table == "es_SprawozdanieFinNaglowek") {
+        stored.statements[long(row.rowid)];
+        if (row.kind == ado::StoredRow::kInserted) stored.made = long(row.rowid);
+      } else if (row.table == "es_SprawozdanieFinElement") {
+        part(L"SELECT sfe_IdNaglowka, sfe_Rodzaj FROM es_SprawozdanieFinElement WHERE sfe_Id = ?", row.rowid);
+      } else if (row.table == "es_SprawozdanieFinElementXml") {
+        part(
+            L"SELECT sfe_IdNaglowka, sfe_Rodzaj FROM es_SprawozdanieFinElementXml JOIN es_SprawozdanieFinElement "
+            L"ON sfe_Id = sfex_IdElementu WHERE es_SprawozdanieFinElementXml.rowid = ?",
+            row.rowid);
+      } else if (row.table == "es_WysylkaElektroniczna") {
+        if (!sendingRead) {
+          try {
+            sendingNow = ReadSendingRows(db_, statement_);
+            sendingRead = true;
+          } catch (const _com_error&) {
+            stored.unsure = true;
+            continue;
+          }
+        }
+        // A row stored again as it was counts (a receipt imported once more): the module stored it.
+        const SendingRows& now = sendingNow;
+        const auto was = sending_.find(row.rowid), is = now.find(row.rowid);
+        const bool digestOnly = was != sending_.end() && is != now.end() && was->second.shown == is->second.shown &&
+                                was->second.digest != is->second.digest;
+        if (!digestOnly)
+          stored.statements[is != now.end() ? is->second.statement : was != sending_.end() ? was->second.statement : 0];
+      }
+      // The rest is no result of a statement's command: the sending's log, the locks a save takes and
+      // gives back, the list's layout, the session.
+    }
+    stored.statements.erase(0);
+    return stored;
+  }
+
+ private:
+  esf::host::HostDatabase& db_;
+  long statement_;
+  SendingRows sending_;
+};
+
+// Why a list command that returned success did not do what it was run for, from what it stored, showed
+// and did; empty when it stored what it was run for. A step of its window that failed (no grid there, a
+// window left open because its save was refused) says so whatever was stored; otherwise a command that
+// stored nothing is refused by the first error it showed, else by the notice it showed, the question esf
+// answered with No, or the person's scripts it left unused.
 std::string WhyNotDone(const CCommandLineUiDriver& driver, size_t errorsFrom, size_t boxesFrom, size_t tipsFrom,
-                       size_t scriptsBefore, bool announced) {
-  // What it showed as an error says it best.
-  std::string shown;
-  for (size_t k = boxesFrom; shown.empty() && k < driver.messageBoxes.size(); ++k)
-    if (driver.messageBoxes[k].Icon() == MB_ICONHAND) shown = driver.messageBoxes[k].text;
-  for (size_t k = tipsFrom; shown.empty() && k < driver.tips.size(); ++k)
-    if (driver.tips[k].icon == MB_ICONHAND || driver.tips[k].kind == UiTipKind::ControlError)
-      shown = driver.tips[k].text;
-  // A window its script left open was kept open by what it showed last (its save refused).
-  if (driver.errors.size() > errorsFrom && shown.empty() && tipsFrom < driver.tips.size())
-    shown = driver.tips.back().text;
-  std::replace(shown.begin(), shown.end(), '\n', ' ');
-  if (driver.errors.size() > errorsFrom) return shown.empty() ? driver.errors[errorsFrom] : shown;
-  if (announced) return "";
+                       size_t scriptsBefore, size_t defaultedFrom, bool stored) {
+  std::string shown = driver.Refusal(errorsFrom, boxesFrom, tipsFrom);
+  if (driver.errors.size() > errorsFrom || stored) return driver.errors.size() > errorsFrom ? shown : "";
   if (!shown.empty()) return shown;
+  for (size_t k = boxesFrom; k < driver.messageBoxes.size(); ++k)
+    if (driver.messageBoxes[k].Buttons() == MB_OK) shown = driver.messageBoxes[k].text;
+  if (shown.empty() && tipsFrom < driver.tips.size()) shown = driver.tips[tipsFrom].text;
+  std::replace(shown.begin(), shown.end(), '\n', ' ');
+  if (!shown.empty()) return shown;
+  if (driver.defaulted.size() > defaultedFrom)
+    return "\"" + driver.defaulted[defaultedFrom] +
+           "\" was answered with the answer that changes nothing (--answer yes "
+           "answers Yes)";
   // The scripts left are named once the actions are over.
   if (const size_t unused = driver.UnusedScripts().size(); unused && unused == scriptsBefore)
-    return tipsFrom < driver.tips.size() ? driver.tips.back().text : "the window it was scripted for did not open";
+    return "the window it was scripted for did not open";
   return "";
 }
 
-int RunActions(esf::host::HostFrame& frame, const esf::host::HostInstance& host, const CCommandLineUiDriver& driver,
-               HWND view, const std::vector<Action>& actions, std::ostream& out, std::ostream& err) {
+int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const esf::host::HostInstance& host,
+               const CCommandLineUiDriver& driver, HWND view, const std::vector<Action>& actions, std::ostream& out,
+               std::ostream& err) {
   int status = 0;
   for (const Action& a : actions) {
     if (a.verb == "show") {
@@ -158,10 +277,20 @@ int RunActions(esf::host::HostFrame& frame, const esf::host::HostInstance& host,
     } else if (a.verb == "command") {
       SetErrorInfo(0, nullptr);
       const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size(),
-                   scripts = driver.UnusedScripts().size(), notices = host.Notices().size();
-      const HRESULT hr = frame.RunCommand(UINT(a.number));
-      const std::string why =
-          hr == S_OK ? WhyNotDone(driver, errors, boxes, tips, scripts, AnnouncedAChange(host, notices)) : "";
+                   scripts = driver.UnusedScripts().size(), notices = host.Notices().size(),
+                   defaulted = driver.defaulted.size(), saved = driver.saved.size();
+      std::string why;
+      HRESULT hr = S_OK;
+      {
+        const StoredRecorder recorder(db, 0);
+        hr = frame.RunCommand(UINT(a.number));
+        // Done when the module stored something (or wrote the file it was given), whatever it announced.
+        const bool wrote = std::any_of(driver.saved.begin() + long(saved), driver.saved.end(),
+                                       [](const std::string& f) { return std::filesystem::exists(f); });
+        if (hr == S_OK)
+          why = WhyNotDone(driver, errors, boxes, tips, scripts, defaulted,
+                           wrote || AnnouncedAChange(host, notices) || recorder.Read().Any());
+      }
       out << "command " << a.number << ": "
           << (hr == S_OK      ? (why.empty() ? "done" : "not done")
               : hr == S_FALSE ? "not handled"
@@ -196,9 +325,9 @@ int RunActions(esf::host::HostFrame& frame, const esf::host::HostInstance& host,
       for (const auto& step : a.steps.steps) {
         std::string error;
         if (!step(view, error)) {
+          // The actions after it would act on whatever the failed step left current.
           err << "esf: " << error << "\n";
-          status = 1;
-          break;
+          return 1;
         }
       }
     }
@@ -417,10 +546,12 @@ std::string WhyNotOffered(const StatementState& state, const ListVerb& verb, lon
            (parts.empty() ? std::string("none") : parts) + ")";
   }
   if (name == "approve") return state.approved ? "it is approved already" : "";
+  if (verb.onPart && !(state.computed & (1L << part)))
+    return "part " + std::to_string(part) + " is not computed (esf compute " + n + " " + std::to_string(part) +
+           " computes it)";
   if (name == "withdraw-part")
-    return !(state.computed & (1L << part))        ? "part " + std::to_string(part) + " is not computed"
-           : !(state.approvedParts & (1L << part)) ? "part " + std::to_string(part) + " is not approved"
-                                                   : "";
+    return !(state.approvedParts & (1L << part)) ? "part " + std::to_string(part) + " is not approved" : "";
+
   if (!state.approved) return "it is not approved (esf approve " + n + " --date YYYY-MM-DD approves it)";
   if ((name == "send" || name == "upo") && !state.kas)
     return "it is filed with the court register (KRS), and only statements filed with the tax administration "
@@ -481,7 +612,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (verb->numbers >= 1 && (rest.empty() || !ParseNumber(rest[0], &id) || id < 1))
     return usage(std::string(verb->name) + " needs the ID of a statement (a number from 1)");
   if (verb->numbers == 2 && (rest.size() < 2 || !ParseNumber(rest[1], &part) || part > 5))
-    return usage("compute needs the PART to compute (a number 0 to 5)");
+    return usage(std::string(verb->name) + " needs the PART " + (verb->onPart ? "of the statement" : "to compute") +
+                 " (a number 0 to 5)");
   std::string file;
   if (verb->file) {
     if (rest.size() <= size_t(verb->numbers)) return usage(std::string(verb->name) + " needs the FILE");
@@ -544,7 +676,14 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   }
   // A command of the part list runs on the part's row, as a person chooses it there.
   const UINT command = verb->onPart ? verb->command : verb->command + UINT(part);
-  if (verb->onPart && (state.parts & (1L << part)) && !EsfSelectPartRow(session.view, state.parts, part, &error)) {
+  // A part not chosen has no row: the command would run on whichever row is current; one not computed has
+  // nothing to change.
+  if (verb->onPart && (!(state.parts & (1L << part)) || !(state.computed & (1L << part)))) {
+    err << "esf: the list does not offer " << verb->name << " for statement " << id
+        << " now: " << WhyNotOffered(state, *verb, id, part) << "\n";
+    return 1;
+  }
+  if (verb->onPart && !EsfSelectPartRow(session.view, state.parts, part, &error)) {
     err << "esf: " << error << "\n";
     return 1;
   }
@@ -567,13 +706,29 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   const bool fileBefore = !file.empty() && std::filesystem::exists(file);
   const size_t noticesBefore = session.host->Notices().size();
   SetErrorInfo(0, nullptr);
-  const HRESULT hr = session.frame->RunCommand(command);
+  HRESULT hr = S_OK;
+  Stored stored;
+  try {
+    const StoredRecorder recorder(*session.db, id);
+    hr = session.frame->RunCommand(command);
+    stored = recorder.Read();
+  } catch (const _com_error& e) {
+    err << "esf: statement " << id << " cannot be read: " << Failure(e) << "\n";
+    return 1;
+  }
   bool changed = false;
   long made = 0;  // the new statement's id
-  if (std::string(verb->name) == "export-signed") {
+  const std::string name = verb->name;
+  if (name == "export-signed") {
     changed = !fileBefore && std::filesystem::exists(file);
   } else {
-    changed = Announced(session.host->Notices(), noticesBefore, *verb, id, &made);
+    // What the module stored for the command's statement (or its part) says it is done, whether or not
+    // its save announced a change.
+    changed = Announced(session.host->Notices(), noticesBefore, *verb, id, &made) ||
+              (name == "define" || name == "import" ? stored.made != 0
+               : name == "compute" || verb->onPart  ? stored.OfPart(id, part)
+                                                    : stored.Of(id));
+    if (!made && (name == "define" || name == "import")) made = stored.made;
     // An export is done when its file is there and the statement's mark is stored: a file whose mark
     // could not be stored is reported, not passed as done.
     if (std::string(verb->name) == "export") changed = changed && !fileBefore && std::filesystem::exists(file);
@@ -585,6 +740,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     changed = true;
   // Showing the receipt held is what the person asked of the sending window, though nothing is stored.
   if (std::string(verb->name) == "upo" && !driver.documents.empty()) changed = true;
+  // A step that could not be done: the command was not done as asked, whatever it got to.
+  const bool stopped = driver.Stopped();
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   if (!changed) {
     // The module's database messages do not name the cause; a full disk is worth saying.
@@ -597,17 +754,23 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
         << EsfRegisterCommand(std::filesystem::path(EsfDefaultModulePath()).parent_path().lexically_normal().string() +
                               "/libconnector.so")
         << "` registers it)\n";
-  if (!changed && !driver.defaulted.empty())
+  const std::string reason = changed && !stopped ? std::string() : driver.Reason();
+  if (!changed && reason.empty() && !driver.defaulted.empty())
     err << "esf: " << (driver.defaulted.size() == 1 ? "a question was" : "questions were")
         << " answered with the answer that changes nothing, as no --answer was given for "
         << (driver.defaulted.size() == 1 ? "it" : "them") << " (--answer yes answers Yes)\n";
+  // What the sending window showed is written to its log as well: said once.
   if (!changed && verb->sending)
     for (const std::string& line : LogLinesSince(*session.db, id, logBefore))
-      err << "esf: " << verb->name << ": " << line << "\n";
-  driver.Report(err, verb->name, changed);
+      if (CCommandLineUiDriver::OneLine(line) != reason) err << "esf: " << verb->name << ": " << line << "\n";
+  driver.Report(err, verb->name, changed && !stopped);
   // A second statement of the same name: the statement's window refuses it, and a new name is given there.
   if (!changed && std::string(verb->name) == "import" && driver.TipAt(kStatementNameEdit))
     err << "esf: give the statement a name of its own: --dialog \"7000:set=" << kStatementNameEdit << "=NAME,ok\"\n";
+  if (stopped && changed) {
+    out << verb->name << ": not done\n";
+    return 1;
+  }
   out << verb->name << (changed ? ": done" : ": nothing changed")
       << (changed && made > 0 ? ", statement " + std::to_string(made) : std::string()) << "\n";
   return changed ? 0 : 1;
@@ -651,7 +814,7 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   esf::host::HostFrame* frame = session.frame.get();
   HWND view = session.view;
   out << "service " << name << " \"" << _com_util::ToUtf8(frame->Title()) << "\"\n";
-  const int status = RunActions(*frame, *session.host, driver, view, actions, out, err);
+  const int status = RunActions(*session.db, *frame, *session.host, driver, view, actions, out, err);
   driver.Report(err, "service", true);
   return driver.UnusedScripts().empty() ? status : 1;
 }

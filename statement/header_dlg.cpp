@@ -360,10 +360,19 @@ LONG CSprawozdanieFinHeaderPodstPage::GetSelectedKindsMask() {
 
 void CSprawozdanieFinHeaderPodstPage::OnSaveData(CVktDataExchange& dx) {
   m_strKindsFailure.Empty();
+  m_strNameFailure.Empty();
   if (!m_pHeader) return;
   std::wstring name;
   DSX_Text(dx, ESF_IDC_NAZWA, name);
-  Check(m_pHeader->SetFieldText(L"sfn_Nazwa", name));
+  // A name the header cannot take (longer than its column) is refused at its field, as a parts set that
+  // cannot be read is: stored as it stands the header would keep its old name, and say it saved.
+  constexpr size_t kNameChars = 250;
+  if (name.size() > kNameChars) {
+    m_strNameFailure = "Nazwa e-Sprawozdania może mieć najwyżej 250 znaków.";
+  } else if (const HRESULT hr = m_pHeader->SetFieldText(L"sfn_Nazwa", name); FAILED(hr)) {
+    m_strNameFailure = CGetErrorInfo(hr, nullptr, IID_NULL).Description();
+    if (m_strNameFailure.IsEmpty()) m_strNameFailure = VktMessageText(hr).c_str();
+  }
   const _variant_t year = SelectedData(dx, ESF_IDC_OKRES);
   const _variant_t kind = SelectedData(dx, ESF_IDC_TYP);
   const _variant_t version = SelectedData(dx, ESF_IDC_WERSJA);
@@ -394,6 +403,11 @@ CSprawozdanieFinHeaderDlg::CSprawozdanieFinHeaderDlg(CCoSprawozdanieFinHeader* h
 }
 
 BOOL CSprawozdanieFinHeaderDlg::BeforeUpdate() {
+  if (!m_page.GetNameFailure().IsEmpty()) {
+    HWND name = ::GetDlgItem(m_page.m_hWnd, ESF_IDC_NAZWA);
+    TipMsgBox(name ? name : m_hWnd, "Błąd", m_page.GetNameFailure().GetString(), MB_ICONHAND);
+    return FALSE;
+  }
   if (m_page.GetKindsFailure().IsEmpty()) return CVktObjectPropertyDlg::BeforeUpdate();
   CBaseGrid* grid = m_page.GetKindsContainer().GetGrid();
   TipMsgBox(grid && grid->m_hWnd ? grid->m_hWnd : m_hWnd, "Błąd", m_page.GetKindsFailure().GetString(), MB_ICONHAND);

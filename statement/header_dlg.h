@@ -39,6 +39,8 @@ class CSprawozdanieFinHeaderPodstPage : public CVktObjectPropertyPage {
   CEditCnt& GetKindsContainer() { return m_kinds; }
   // Why the last save could not read the parts grid (empty when it could).
   const CString& GetKindsFailure() const { return m_strKindsFailure; }
+  // Why the last save could not give the header its name (empty when it could).
+  const CString& GetNameFailure() const { return m_strNameFailure; }
 
  protected:
   afx_msg void OnKindChanged();
@@ -59,6 +61,7 @@ class CSprawozdanieFinHeaderPodstPage : public CVktObjectPropertyPage {
   CEditCnt m_kinds;
   bool m_bImported = false;
   CString m_strKindsFailure;
+  CString m_strNameFailure;
 };
 
 class CSprawozdanieFinHeaderDlg : public CVktObjectPropertyDlg {

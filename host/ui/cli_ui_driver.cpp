@@ -347,7 +347,13 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
       acted = false;
     }
     if (verb == "click" || verb == "key" || verb == "type" || verb == "menu") acted = true;
-    queued.steps.push_back(std::move(script.steps[i]));
+    // A step that could not be done stops every script of the command: a window that opened another
+    // whose steps failed is not taken on to its OK as if they had been done.
+    queued.steps.push_back([this, id, step = std::move(script.steps[i])](HWND dialog, std::string& why) {
+      if (!stopped_) return step(dialog, why);
+      why = "dialog " + std::to_string(id) + ": stopped, as a step before failed";
+      return false;
+    });
   }
   scripted_.push_back({unsigned(id), given, option + " " + arg});
   return true;
@@ -538,11 +544,16 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
 int CCommandLineUiDriver::MessageBox(const std::string& text, const std::string& caption, UINT type) {
   // A question no --answer was left for gets the answer that changes nothing; the command says so
   // when nothing then changed.
-  if (answers_ > 0)
+  if (answers_ > 0) {
     --answers_;
-  else if ((type & MB_TYPEMASK) != MB_OK)
+  } else if ((type & MB_TYPEMASK) != MB_OK) {
     defaulted.push_back(text);
-  if ((type & MB_TYPEMASK) == MB_OK) notice_ = OneLine(text);
+    noticeAfterAnswer_ = false;
+  }
+  if ((type & MB_TYPEMASK) == MB_OK) {
+    notice_ = OneLine(text);
+    noticeAfterAnswer_ = true;
+  }
   int answer = CScriptedUiDriver::MessageBox(text, caption, type);
   out_ << "message box [" << caption << "]";
   if (*IconName(type)) out_ << " (" << IconName(type) << ")";
@@ -566,19 +577,47 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
   size_t before = errors.size();
   CScriptedUiDriver::RunModal(dialog);
   shown_.erase(dialog);
+  if (errors.size() > before) stopped_ = true;
   // Most errors name their dialog already.
   const std::string prefix = "dialog " + std::to_string(id) + ": ", named = "dialog " + std::to_string(id) + " ";
-  for (size_t i = before; i < errors.size(); ++i) {
+  // Those of a window it opened were said as that window closed.
+  for (size_t i = std::max(before, errorsSaid_); i < errors.size(); ++i) {
     // Nobody gave esf's own answer: what the window refused is said above it, and the window is closed.
     if (!given && errors[i] == named + "left open by its script") errors[i] = named + "refused esf's own answer";
     out_ << (errors[i].rfind(prefix, 0) == 0 || errors[i].rfind(named, 0) == 0 ? "" : prefix) << errors[i] << "\n";
   }
+  errorsSaid_ = errors.size();
+}
+
+std::string CCommandLineUiDriver::Refusal(size_t errorsFrom, size_t boxesFrom, size_t tipsFrom) const {
+  // What the module showed as an error says it best, the first of it: what followed (a notice that
+  // nothing was done) is its consequence.
+  std::string shown;
+  for (size_t k = boxesFrom; shown.empty() && k < messageBoxes.size(); ++k)
+    if (messageBoxes[k].Icon() == MB_ICONHAND) shown = messageBoxes[k].text;
+  for (size_t k = tipsFrom; shown.empty() && k < tips.size(); ++k)
+    if (tips[k].icon == MB_ICONHAND || tips[k].kind == UiTipKind::ControlError) shown = tips[k].text;
+  if (!shown.empty()) return OneLine(shown);
+  if (errors.size() <= errorsFrom) return "";
+  // A window its script left open was kept open by what it showed last (its save refused).
+  if (tipsFrom < tips.size() && errors[errorsFrom].find("left open by its script") != std::string::npos)
+    return OneLine(tips.back().text);
+  return errors[errorsFrom];
+}
+
+std::string CCommandLineUiDriver::OneLine(const std::string& text) { return ::OneLine(text); }
+
+std::string CCommandLineUiDriver::Reason() const {
+  if (std::string refusal = Refusal(); !refusal.empty()) return refusal;
+  // A notice that followed esf's own answer to a question is the module's word on what then happened;
+  // without one, the answer is the reason, and the command says so.
+  return defaulted.empty() || noticeAfterAnswer_ ? notice_ : std::string();
 }
 
 void CCommandLineUiDriver::Report(std::ostream& err, const std::string& command, bool changed) const {
   for (const std::string& why : refusals_) err << "esf: " << why << "\n";
-  // A question answered by esf itself is the reason then, and is said so by the command.
-  if (!changed && defaulted.empty() && !notice_.empty()) err << "esf: " << command << ": " << notice_ << "\n";
+  if (const std::string why = changed ? std::string() : Reason(); !why.empty())
+    err << "esf: " << command << ": " << why << "\n";
   for (const Script& s : scripted_)
     if (s.given) err << "esf: " << s.option << " was not used: window " << s.id << " did not open\n";
 }
@@ -586,6 +625,7 @@ void CCommandLineUiDriver::Report(std::ostream& err, const std::string& command,
 void CCommandLineUiDriver::ShowTip(const UiTip& tip) {
   CScriptedUiDriver::ShowTip(tip);
   notice_ = OneLine(tip.text);
+  noticeAfterAnswer_ = true;
   out_ << (tip.kind == UiTipKind::ControlError ? "error tip" : "tip");
   if (tip.anchorId) out_ << " at " << tip.anchorId;
   out_ << " [" << tip.title << "]: " << tip.text;

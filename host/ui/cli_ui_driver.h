@@ -67,6 +67,17 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // when the command changed nothing and no question got esf's own answer (its reason, in one line), and
   // the scripts given for windows that never opened.
   void Report(std::ostream& err, const std::string& command, bool changed) const;
+  // Why the command was refused, from what was shown and done since the counts given: the first error the
+  // module showed (at a field, or as an error box or tip), else the first step that could not be done;
+  // empty when neither.
+  std::string Refusal(size_t errorsFrom = 0, size_t boxesFrom = 0, size_t tipsFrom = 0) const;
+  // The one line that says why a command that changed nothing did not: its refusal, else the last notice
+  // the module showed after the last question esf answered itself (before it, that answer is the reason).
+  std::string Reason() const;
+  // A text of several lines as one line, as the reasons are said.
+  static std::string OneLine(const std::string& text);
+  // Whether a step of a script could not be done: the scripts after it are not run.
+  bool Stopped() const { return stopped_; }
 
   // Why a file dialog's answer cannot be taken (a file that is there; with checkFolder, a folder that is not
   // there or cannot be written), in words; empty when it can.
@@ -111,5 +122,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   std::vector<std::string> refusals_;  // the file answers refused, with why
   std::map<HWND, std::string> shown_;  // what each open scripted dialog was last written out as
   size_t answers_ = 0;                 // --answer values not used yet
+  size_t errorsSaid_ = 0;              // the errors written out already
+  bool stopped_ = false;               // a step failed: no script runs further
+  bool noticeAfterAnswer_ = false;     // the last notice came after the last question esf answered
   std::ostream& out_;
 };

@@ -132,6 +132,7 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
            : sqlite3_create_function_v2(db, "esf_getdate", 0, SQLITE_UTF8, nullptr, GetDateFunction, nullptr, nullptr,
                                         nullptr);
   if (rc != SQLITE_OK) return openError(rc);
+  if (!readOnly && !memory) WatchStoredRows(db);
   db_ = db;
   file_ = settings.file;
   busyMs_ = settings.busyMs;
@@ -304,6 +305,7 @@ void ConnectionImpl::CloseDb() {
   keyCount_ = nullptr;
   keyCounts_.clear();
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  ForgetStoredRows(db_);
   sqlite3_close_v2(db_);
   db_ = nullptr;
   level_ = 0;

@@ -403,6 +403,10 @@ HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& descr
 [[nodiscard]] HRESULT RunProcedure(_Connection* connection, const std::wstring& name, Parameters* params,
                                    _Recordset** result);
 
+// Records what the connection commits (ado_stored.h), from its open on; forgets what it held at its close.
+void WatchStoredRows(sqlite3* db);
+void ForgetStoredRows(sqlite3* db);
+
 // ---- recordsets ----------------------------------------------------------------------------------
 // A static client recordset over loaded rows (the result of Execute).
 [[nodiscard]] HRESULT NewRecordset(std::shared_ptr<RowStore> store, _Connection* connection, LockTypeEnum lock,

@@ -249,7 +249,7 @@ TEST_F(EsfListTest, RefusalsSayWhy) {
   EXPECT_TRUE(Said("\tyes 2021-03-01\t")) << out_.str();
 }
 
-// A question esf answered itself, when nothing then changed, is named as the reason.
+// A question esf answered itself, when nothing then changed, is named as the reason, in the module's words.
 TEST_F(EsfListTest, AQuestionAnsweredByDefaultIsNamedWhenNothingChanged) {
   const std::string file = std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/mikro_10e.xml";
   EXPECT_EQ(1, Run({"import", file}));
@@ -262,8 +262,8 @@ TEST_F(EsfListTest, AQuestionAnsweredByDefaultIsNamedWhenNothingChanged) {
       << out_.str();
   EXPECT_FALSE(Said("0x80004005")) << out_.str();
   EXPECT_EQ(
-      "esf: a question was answered with the answer that changes nothing, as no --answer was given for it "
-      "(--answer yes answers Yes)\n",
+      "esf: import: Import przerwano: na pytanie, czy kontynuować na tej wersji struktur, odpowiedziano „Nie”. "
+      "Plik nie został zaimportowany.\n",
       err_.str());
   ASSERT_EQ(0, Run({"import", file, "--answer", "yes"})) << out_.str() << err_.str();
   EXPECT_EQ("", err_.str());

@@ -2,6 +2,7 @@
 // command that no longer works there fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -158,20 +159,19 @@ TEST_F(EsfReadmeBlocks, AComputedPartIsChangedAsTheReadmeSays) {
   EXPECT_NE(std::string::npos, text.find(">2500.75<")) << text.substr(0, 2000);
 }
 
-// The service's actions as the README shows them, over a list that shows the example statement.
+// The service's actions as the README shows them, on a new database, the README's own lines loading the
+// example statement and its year.
 TEST_F(EsfReadmeBlocks, TheServiceExamplesRunClean) {
-  const std::string file = dir_ + "/rok.csv";
-  std::ofstream(file) << "year;2020;2020-01-01;2020-12-31;current\n";
-  ASSERT_EQ(0, Run({"ledger", file})) << err_.str();
-  ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << err_.str();
   std::vector<std::string> lines = BlockAfter(Readme(), "with its second page, the PKD codes:");
-  ASSERT_EQ(6u, lines.size());
+  ASSERT_EQ(8u, lines.size());
   // `edit` shows the window and cancels it: nothing changes, exit 1.
-  const std::vector<std::string> edit = Words(lines[0]);
-  ASSERT_EQ(1, Run(std::vector<std::string>(edit.begin() + 1, edit.end())));
+  const auto edit = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l == "esf edit 1"; });
+  ASSERT_NE(lines.end(), edit);
+  const std::vector<std::string> first(lines.begin(), edit);
+  RunLines(first);
+  ASSERT_EQ(1, Run({"edit", "1"}));
   EXPECT_TRUE(Said("Button id=7045 \"&KRS - Krajowy Rejestr Sądowy\" disabled checked")) << out_.str();
-  lines.erase(lines.begin());
-  RunLines(lines);
+  RunLines(std::vector<std::string>(edit + 1, lines.end()));
   EXPECT_TRUE(Said("dialog 26246 \"Element e-Sprawozdania\" after the steps")) << out_.str();
 }
 

@@ -1,0 +1,77 @@
+// The commit record of ado_stored.h: a connection's rows are held until its transaction is in the log (the
+// WAL hook runs only once a commit took place) and dropped when it rolls back.
+#include "platform/ado/ado_stored.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "platform/ado/ado_internal.h"
+
+namespace ado {
+namespace {
+
+// SQLite's own point for checkpointing the log, which its hook did before this one took its place.
+constexpr int kCheckpointPages = 1000;
+
+std::atomic<bool> g_recording{false};
+std::mutex g_lock;
+std::vector<StoredRow> g_stored;                       // committed, in order
+std::map<sqlite3*, std::vector<StoredRow>> g_pending;  // written by a transaction not ended yet
+
+void OnUpdate(void* db, int operation, const char*, const char* table, sqlite3_int64 rowid) {
+  if (!g_recording) return;
+  const StoredRow::Kind kind = operation == SQLITE_INSERT   ? StoredRow::kInserted
+                               : operation == SQLITE_DELETE ? StoredRow::kDeleted
+                                                            : StoredRow::kUpdated;
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_pending[static_cast<sqlite3*>(db)].push_back({table ? table : "", int64_t(rowid), kind});
+}
+
+void OnRollback(void* db) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_pending.erase(static_cast<sqlite3*>(db));
+}
+
+int OnCommitted(void*, sqlite3* db, const char* name, int pages) {
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    const auto it = g_pending.find(db);
+    if (it != g_pending.end()) {
+      if (g_recording) g_stored.insert(g_stored.end(), it->second.begin(), it->second.end());
+      g_pending.erase(it);
+    }
+  }
+  // A checkpoint that cannot run now runs at a later commit; the commit itself is done.
+  if (pages >= kCheckpointPages) (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+void WatchStoredRows(sqlite3* db) {
+  ForgetStoredRows(db);
+  sqlite3_update_hook(db, OnUpdate, db);
+  sqlite3_rollback_hook(db, OnRollback, db);
+  sqlite3_wal_hook(db, OnCommitted, nullptr);
+}
+
+void ForgetStoredRows(sqlite3* db) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_pending.erase(db);
+}
+
+void RecordStoredRows(bool on) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_recording = on;
+  g_stored.clear();
+}
+
+std::vector<StoredRow> StoredRows() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_stored;
+}
+
+}  // namespace ado

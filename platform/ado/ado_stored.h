@@ -1,0 +1,25 @@
+// The rows this process's connections stored, as they were committed: what a command stored, whether or
+// not anything announced it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ado {
+
+// One row written by a committed transaction: its table, its rowid and how it was written.
+struct StoredRow {
+  enum Kind { kInserted, kUpdated, kDeleted };
+  std::string table;
+  int64_t rowid = 0;
+  Kind kind = kUpdated;
+};
+
+// Starts recording the rows committed from now on, forgetting those recorded before; off stops it
+// (nothing is recorded unless someone asked: a load of the books writes hundreds of thousands).
+void RecordStoredRows(bool on);
+// The rows committed since recording started, in the order they were written.
+std::vector<StoredRow> StoredRows();
+
+}  // namespace ado

@@ -1,0 +1,99 @@
+// A command's verdict is what the module stored for its statement, not what was announced: a save that
+// stores without announcing a change is done, and a refusal is said once, in its own words.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/connector/connector_fixture.h"
+#include "tests/host/esf_command_fixture.h"
+#include "tests/host/esf_rows.h"
+
+namespace {
+
+const std::string kExamples = std::string(ESF_SOURCE_DIR) + "/examples/";
+
+// The example statement in the books' current year, filed with the tax administration and approved.
+class EsfVerdictTest : public EsfBooksFixture {
+ protected:
+  void SetUp() override {
+    EsfBooksFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, Run({"import", kExamples + "jednostka-inna-1-2.xml"})) << err_.str();
+    Sql("UPDATE es_SprawozdanieFinNaglowek SET sfn_OkresOd = '2025-01-01 00:00:00', sfn_OkresDo = '2025-12-31 "
+        "00:00:00', sfn_MiejsceSkladania = 1");
+    ASSERT_EQ(0, Run({"approve", "1", "--date", "2026-03-10", "--answer", "yes"})) << out_.str() << err_.str();
+  }
+  void Sql(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  // How many lines of the error output are the line.
+  int Lines(const std::string& line) const {
+    int n = 0;
+    const std::string text = "\n" + err_.str();
+    for (size_t at = text.find("\n" + line + "\n"); at != std::string::npos; at = text.find("\n" + line + "\n", at + 1))
+      ++n;
+    return n;
+  }
+};
+
+// A receipt imported through the sending window ("Importuj UPO") is stored each time, the second time too,
+// though what the list shows of the statement stays as it was.
+TEST_F(EsfVerdictTest, AReceiptImportedAgainIsStored) {
+  Sql("INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status, sfw_NrReferencyjny) VALUES "
+      "(1, CAST('<podpisany/>' AS BLOB), 2, '1-abc')");
+  const std::string upo = dir_ + "/upo.xml";
+  std::ofstream(upo) << "<Potwierdzenie><NumerReferencyjny>1-abc</NumerReferencyjny>"
+                        "<KodFormularza>SprFinJednostkaInnaWZlotych</KodFormularza></Potwierdzenie>";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // Stored again from another source: the receipt was fetched before, now it is imported.
+    Sql("UPDATE es_WysylkaElektroniczna SET sfw_UpoZrodlo = 0");
+    EXPECT_EQ(0, Run({"upo", "1", "--dialog", "3013:click=3033,close", "--file", upo, "--answer", "yes"}))
+        << out_.str() << err_.str();
+    EXPECT_TRUE(Said("upo: done\n")) << out_.str();
+    EXPECT_EQ("", err_.str());
+  }
+}
+
+// A sending the gateway did not take: its reason once on the error output, though the window showed it and
+// wrote it to the sending's log as well; nothing of the sending stored but its log.
+TEST_F(EsfVerdictTest, ASendingTheGatewayDidNotTakeSaysWhyOnce) {
+  auto gateway = std::make_unique<connector_test::GatewayProcess>(std::vector<std::string>{});
+  ASSERT_FALSE(gateway->url.empty());
+  const connector_test::TestPki& pki = connector_test::Pki();
+  ASSERT_NO_FATAL_FAILURE(SetUpConnector(pki.keyFolder, pki.caFile, gateway->url));
+  const std::vector<std::string> keys = {"--dialog", "30001:select=1000=1,ok", "--dialog",
+                                         std::string("30002:set=1002=") + connector_test::kJanPassword + ",ok"};
+  std::vector<std::string> sign = {"sign", "1"};
+  sign.insert(sign.end(), keys.begin(), keys.end());
+  ASSERT_EQ(0, Run(sign)) << out_.str() << err_.str();
+  gateway.reset();
+  const Rows before = ReadRows(
+      db_, {"es_WysylkaElektronicznaLog", "vwcg_KonfiguracjaWidoku", "es_WysylkaElektroniczna.sfw_SkrotWysylki"});
+  std::vector<std::string> send = {"send", "1", "--dialog", "26254:ok"};
+  send.insert(send.end(), keys.begin(), keys.end());
+  EXPECT_EQ(1, Run(send)) << out_.str() << err_.str();
+  EXPECT_TRUE(Said("send: nothing changed\n")) << out_.str();
+  ASSERT_FALSE(err_.str().empty());
+  // Every line once.
+  std::string text = err_.str();
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    EXPECT_EQ(1, Lines(line)) << line << "\n" << err_.str();
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  ASSERT_EQ(0, Run({"list"}));
+  EXPECT_TRUE(Said("\tsigned\n")) << out_.str();
+  EXPECT_EQ("", Difference(before, ReadRows(db_, {"es_WysylkaElektronicznaLog", "vwcg_KonfiguracjaWidoku",
+                                                  "es_WysylkaElektroniczna.sfw_SkrotWysylki"})));
+}
+
+}  // namespace
