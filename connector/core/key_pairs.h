@@ -62,7 +62,7 @@ std::string OpenSslReason();
 // Loads OpenSSL's legacy provider beside its default one, once per process, for the ciphers of older key
 // files (RC2-40 and 3DES in PKCS#12); false when the provider is not installed (such files then fail
 // with OpenSSL's reason).
-bool LoadLegacyCiphers();
+[[nodiscard]] bool LoadLegacyCiphers();
 
 // The certificate's SHA-1 thumbprint, upper-case hex.
 std::string Thumbprint(X509* certificate);

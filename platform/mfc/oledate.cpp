@@ -149,7 +149,7 @@ namespace {
 
 // count numbers joined by sep at p (digits each, within what an int holds), p moved past them; false for
 // anything else, a number past an int's range too: a year typed as 4294969296 is no year 2000.
-bool ReadJoinedNumbers(const char*& p, char sep, int count, int* out) {
+[[nodiscard]] bool ReadJoinedNumbers(const char*& p, char sep, int count, int* out) {
   const char* at = p;
   for (int i = 0; i < count; ++i) {
     if (i > 0 && *at++ != sep) return false;
