@@ -452,6 +452,10 @@ TEST_F(ConnectorTest, TakesEveryXPathFilterMeaningTheDocumentLessItsSignaturesAn
     std::string reason =
         "używa przekształcenia http://www.w3.org/TR/1999/REC-xpath-19991116 z wyrażeniem innym "
         "niż pominięcie podpisów";
+    // What xmlsec1 signs when it does not read the transforms as XPath defines them: xmlsec1 1.2.37 takes
+    // "/" for the document node alone, so it signs the same meaning written otherwise, and the transforms
+    // are then put in its SignedInfo with the value made again by the openssl tool.
+    std::string signedAs = std::string();
   };
   const std::string notFilter = "używa filtra XPath innego niż odjęcie podpisów (//ds:Signature).";
   const Case cases[] = {
@@ -464,6 +468,9 @@ TEST_F(ConnectorTest, TakesEveryXPathFilterMeaningTheDocumentLessItsSignaturesAn
       {"filter 2.0 subtracting /descendant::ds:Signature", filter(step("subtract", "/descendant::ds:Signature")), true},
       {"filter 2.0 subtracting here()/ancestor::ds:Signature[1]",
        filter(step("subtract", "here()/ancestor::ds:Signature[1]")), true},
+      {"filter 2.0 intersecting / then subtracting //ds:Signature",
+       filter(step("intersect", "/") + step("subtract", "//ds:Signature")), true, "",
+       filter(step("subtract", "//ds:Signature"))},
       {"filter 2.0 subtracting the own signature then every one",
        filter(step("subtract", "here()/ancestor::ds:Signature[1]") + step("subtract", "//ds:Signature")), true},
       {"filter 2.0 subtracting then adding back the whole document",
@@ -514,10 +521,15 @@ TEST_F(ConnectorTest, TakesEveryXPathFilterMeaningTheDocumentLessItsSignaturesAn
       EXPECT_NE(log->Last().find(c.reason), std::string::npos) << log->Last();
       continue;
     }
-    const std::string signedFile = SignedAtTheEnd(text, ewa, signature);
+    if (!c.signedAs.empty()) signature.transforms = c.signedAs;
+    std::string signedFile = SignedAtTheEnd(text, ewa, signature);
     WriteFile(file, signedFile);
     std::string output;
     EXPECT_TRUE(VerifyWithXmlsec1(file, Pki().caFile, "Podpis-1", &output)) << output;
+    if (!c.signedAs.empty()) {
+      signedFile = Resigned(signedFile, ewa, c.signedAs, c.transforms);
+      WriteFile(file, signedFile);
+    }
     const std::vector<Listed> listed = Listing(Connector(), file);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_TRUE(listed[0].trusted) << listed[0].problem;
@@ -528,6 +540,15 @@ TEST_F(ConnectorTest, TakesEveryXPathFilterMeaningTheDocumentLessItsSignaturesAn
     EXPECT_NE(log->Last().find("jest nieprawidłowy: podpisane dane zostały zmienione"), std::string::npos)
         << log->Last();
   }
+  // The form as xmlsec1 1.2.37 signs it digests the document node alone: it signs no statement, and an
+  // amount changed after signing leaves xmlsec1's check holding. Read as XPath defines it, it is refused.
+  OutsideSignature misread = CommonApplicationSignature("Podpis-1");
+  misread.transforms = filter(step("intersect", "/") + step("subtract", "//ds:Signature"));
+  WriteFile(file, WithChangedAmount(SignedAtTheEnd(text, ewa, misread)));
+  std::string output;
+  EXPECT_TRUE(VerifyWithXmlsec1(file, Pki().caFile, "Podpis-1", &output)) << output;
+  EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+  EXPECT_NE(log->Last().find("jest nieprawidłowy: podpisane dane zostały zmienione"), std::string::npos) << log->Last();
 }
 
 // What a signature carries besides its signed information is read by whoever looks for it: a second set of
