@@ -67,12 +67,11 @@ int Check(xmlSecTransformPtr transform, const xmlSecByte* value, xmlSecSize size
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   EVP_PKEY_CTX* keyCtx = nullptr;
   // MGF1 of the signature's hash (OpenSSL's default for PSS), the salt of whatever length the signer chose.
-  const bool holds =
-      ctx && EVP_DigestVerifyInit(ctx.get(), &keyCtx, HashOf(transform), nullptr, key) == 1 &&
-      EVP_PKEY_CTX_set_rsa_padding(keyCtx, RSA_PKCS1_PSS_PADDING) == 1 &&
-      EVP_PKEY_CTX_set_rsa_pss_saltlen(keyCtx, RSA_PSS_SALTLEN_AUTO) == 1 &&
-      EVP_DigestVerify(ctx.get(), value, size, xmlSecBufferGetData(&transform->inBuf),
-                       xmlSecBufferGetSize(&transform->inBuf)) == 1;
+  const bool holds = ctx && EVP_DigestVerifyInit(ctx.get(), &keyCtx, HashOf(transform), nullptr, key) == 1 &&
+                     EVP_PKEY_CTX_set_rsa_padding(keyCtx, RSA_PKCS1_PSS_PADDING) == 1 &&
+                     EVP_PKEY_CTX_set_rsa_pss_saltlen(keyCtx, RSA_PSS_SALTLEN_AUTO) == 1 &&
+                     EVP_DigestVerify(ctx.get(), value, size, xmlSecBufferGetData(&transform->inBuf),
+                                      xmlSecBufferGetSize(&transform->inBuf)) == 1;
   // A value that does not hold leaves its reason in OpenSSL's queue; it is this answer.
   ERR_clear_error();
   transform->status = holds ? xmlSecTransformStatusOk : xmlSecTransformStatusFail;

@@ -716,13 +716,15 @@ TEST_F(ConnectorTest, RefusesASigningTimeThatIsNoTime) {
 TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string text = ReadFile(statement);
-  CertificateUse authority, tls, mail, early, notAuthority, expired;
+  CertificateUse authority, tls, mail, early, notAuthority, expired, unknownExtension;
   authority.ca = tls.ca = mail.ca = early.ca = true;
   tls.extendedKeyUsage = "serverAuth";
   mail.extendedKeyUsage = "emailProtection";
   early.validFromDays = 30;
   notAuthority.keyUsage = "critical,keyCertSign,cRLSign";
   expired.validToDays = -1;
+  unknownExtension = authority;
+  unknownExtension.unknownCriticalExtension = true;
   const struct {
     const char* what;
     IssuedChain chain;
@@ -736,7 +738,12 @@ TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
       {"an authority not valid yet", IssueUnderAuthority("Przyszłe CA", early, "Ewa Wczesna"),
        "złożono certyfikatem, którego wystawca (Przyszłe CA) jest ważny dopiero od "},
       {"an end certificate as an authority", IssueUnderAuthority("Nie CA", notAuthority, "Ewa Pomylona"),
-       "złożono certyfikatem, którego łańcuch do zaufanego wystawcy jest przerwany przy certyfikacie Nie CA."},
+       "złożono certyfikatem wystawionym przez Nie CA, który nie jest urzędem certyfikacji (brak rozszerzenia "
+       "basicConstraints CA)."},
+      {"an authority with a critical extension nobody knows",
+       IssueUnderAuthority("Nieznane CA", unknownExtension, "Ewa Nieznana"),
+       "złożono certyfikatem, którego łańcuch zawiera certyfikat Nieznane CA z krytycznym rozszerzeniem, którego się "
+       "nie rozpoznaje."},
       {"an expired signer's certificate", IssueUnderAuthority("Pośrednie CA", authority, "Ewa Dawna", expired),
        "złożono certyfikatem, który utracił ważność "},
   };
