@@ -892,6 +892,60 @@ TEST_F(ConnectorTest, RefusesMoreSignaturesThanAStatementCarriesBeforeCheckingAn
   }
 }
 
+// A start tag of very many attributes costs the parser the square of their number: a signed file with one
+// is refused before it is parsed, by the listing and the check, at once; a tag of as many as a genuine
+// file's, and attributes written inside comments or CDATA, are no such tag.
+TEST_F(ConnectorTest, RefusesAStartTagOfTooManyAttributesBeforeParsing) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string genuine = SignedAtTheEnd(ReadFile(statement), Pki().keyFolder + "/anna.pem");
+  const auto attributes = [](size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"x>\"";
+    return text;
+  };
+  const std::string file = folder + "/podpisany.xml";
+  const std::string reason = "Plik podpisany nie jest przyjmowany: jeden z jego elementów ma więcej niż 256 atrybutów.";
+  const struct {
+    const char* what;
+    std::string file;
+    bool refused;
+  } cases[] = {
+      {"257 attributes on the root",
+       ReplaceFirst(genuine, "<tns:JednostkaMikro", "<tns:JednostkaMikro" + attributes(257)), true},
+      {"100,000 attributes on the root",
+       ReplaceFirst(genuine, "<tns:JednostkaMikro", "<tns:JednostkaMikro" + attributes(100000)), true},
+      {"250 attributes on the root",
+       ReplaceFirst(genuine, "<tns:JednostkaMikro", "<tns:JednostkaMikro" + attributes(250)), false},
+      {"many in a comment and in CDATA",
+       ReplaceFirst(genuine, "</tns:JednostkaMikro>", "<!-- <x" + attributes(300) + "/> --></tns:JednostkaMikro>"),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(file, c.file);
+    log->lines.clear();
+    const double start = ProcessorSeconds();
+    SAFEARRAY* array = nullptr;
+    const HRESULT listed = Connector()->SignatureInfo(CComBSTR(file.c_str()), &array);
+    const std::vector<Listed> rows = Rows(array);
+    const HRESULT checked = Validate(file, statement);
+    const double took = ProcessorSeconds() - start;
+    if (c.refused) {
+      EXPECT_EQ(listed, E_FAIL);
+      EXPECT_EQ(checked, NTE_BAD_SIGNATURE);
+      EXPECT_EQ(log->Last(), reason);
+      // With the address sanitizer: the file is read and scanned, never parsed.
+      EXPECT_LT(took, 5.0);
+      continue;
+    }
+    EXPECT_EQ(listed, S_OK);
+    ASSERT_EQ(rows.size(), 1u);
+    // Attributes added after signing change what was signed; a comment does not.
+    EXPECT_EQ(rows[0].problem.empty(), std::string(c.what).find("comment") != std::string::npos) << rows[0].problem;
+    EXPECT_NE(log->Last(), reason);
+  }
+}
+
 // ---- the comparison by meaning -------------------------------------------------------------------
 // A part of a document canonicalises as the canonicaliser's walk of the whole document makes it, whatever
 // lies beside it: what it inherits (namespaces, xml: attributes) shows, its neighbours do not, and the
