@@ -137,8 +137,9 @@ int main(int argc, char** argv) {
                   if (busy) answer(response, esf::gateway::Busy());
                   return;
                 }
-                answer(response, esf::gateway::LimitedServer::RunCheck(
-                                     [&](const std::atomic<bool>& stop) { return gateway.Receive(body, &stop); }));
+                answer(response, esf::gateway::LimitedServer::RunCheck(body.size(), [&](const std::atomic<bool>& stop) {
+                         return gateway.Receive(body, &stop);
+                       }));
               });
   server.Get(std::string(esf::connector::kReceiptPath) + "([A-Za-z0-9-]{1,64})",
              [&](const httplib::Request& request, httplib::Response& response) {

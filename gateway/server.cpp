@@ -276,13 +276,14 @@ void LimitedServer::RequestRead() {
   tServer->Wake();
 }
 
-const std::atomic<bool>& LimitedServer::BeginCheck() {
+const std::atomic<bool>& LimitedServer::BeginCheck(size_t packageBytes) {
   static const std::atomic<bool> never{false};
   if (!tServer || !tCurrent) return never;
   {
     std::lock_guard<std::mutex> lock(tServer->mutex_);
     tCurrent->stage = Connection::Stage::kChecking;
-    tCurrent->deadline = Clock::now() + tServer->settings_.check;
+    tCurrent->deadline = Clock::now() + tServer->settings_.check +
+                         tServer->settings_.checkPerMiB * static_cast<long>(packageBytes >> 20);
   }
   tServer->Wake();
   return tCurrent->stop;

@@ -22,10 +22,13 @@ namespace esf::gateway {
 struct LimitSettings {
   std::chrono::milliseconds headers{10000};  // handshake and headers, from the connection's accept
   std::chrono::milliseconds check{30000};    // a package's check, from the end of its body
-  size_t bodyRate = 256 * 1024;              // bytes a second a body must come at, at the least
-  size_t bodyBudget = 0;                     // body bytes held at once; 0: the package cap
-  size_t workers = 8;                        // connections served at once
-  size_t waiting = 128;                      // connections accepted and not yet served
+  // and this much more for each whole MiB of the package: its check digests the statement once for each of
+  // its signatures, so a large statement with co-signatures is not cut off however often it is sent.
+  std::chrono::milliseconds checkPerMiB{3000};
+  size_t bodyRate = 256 * 1024;  // bytes a second a body must come at, at the least
+  size_t bodyBudget = 0;         // body bytes held at once; 0: the package cap
+  size_t workers = 8;            // connections served at once
+  size_t waiting = 128;          // connections accepted and not yet served
 };
 
 class LimitedServer : public httplib::SSLServer {
@@ -44,11 +47,11 @@ class LimitedServer : public httplib::SSLServer {
   // Reads the body of the request, each piece taken from the budget as it arrives; false when the client
   // did not send it in time (the connection is gone) or the budget has no room (*busy: answer so).
   [[nodiscard]] static bool ReadBody(const httplib::ContentReader& read, std::string* body, bool* busy);
-  // Runs a package's check under its deadline; the check is given the flag that is set when the deadline
-  // passes, and is to stop at it.
+  // Runs the check of a package of that many bytes under its deadline; the check is given the flag that is
+  // set when the deadline passes, and is to stop at it.
   template <typename Check>
-  static auto RunCheck(Check&& check) {
-    const std::atomic<bool>& stop = BeginCheck();
+  static auto RunCheck(size_t packageBytes, Check&& check) {
+    const std::atomic<bool>& stop = BeginCheck(packageBytes);
     auto result = check(stop);
     EndCheck();
     return result;
@@ -57,7 +60,7 @@ class LimitedServer : public httplib::SSLServer {
   struct Connection;
 
  private:
-  static const std::atomic<bool>& BeginCheck();
+  static const std::atomic<bool>& BeginCheck(size_t packageBytes);
   static void EndCheck();
   httplib::Server::HandlerResponse Admit(const httplib::Request& request, httplib::Response& response);
   void Accept();

@@ -45,6 +45,7 @@ const CPelColInfo kSignatureColumns[] = {
     {"SimpleName", "Podpis", 80, 0, nullptr, nullptr, 0, nullptr, 0, nullptr},
     {"SigningTime", "Data", 20, 0, szFormatDateLongYearHourMinuteSec, nullptr, 0, nullptr, 0, nullptr},
     {"Zaufany", "Zaufany", 12, 0, nullptr, nullptr, 0, nullptr, 0, nullptr},
+    {"Wazny", "Ważny", 10, 0, nullptr, nullptr, 0, nullptr, 0, nullptr},
     {"Uwagi", "Uwagi", 60, 0, nullptr, nullptr, 0, nullptr, 0, nullptr},
 };
 const CPelTableInfo kSignatureTable = {"Podpisy", nullptr, "id", nullptr};

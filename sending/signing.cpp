@@ -14,28 +14,32 @@
 #include "statement/temp_xml_file.h"
 #include "statement/xml_document.h"
 
-// Zaufany: "Tak" when the connector trusts the signer (the certificate chains to an authority it is
-// told to trust), "Nie" otherwise: a signature by an unknown signer tells nothing of who signed.
-// Uwagi: the rule the signature breaks, which keeps it from being taken whoever signed it; for one that
-// breaks none, why its signer is not trusted.
+// Zaufany: "Tak" when the signer's certificate chains to an authority the connector is told to trust,
+// "Nie" otherwise: a signature by an unknown signer tells nothing of who signed. Wazny: "Tak" when the
+// signature and what it references hold, whoever signed it. The two are told apart: a valid signature of
+// an unknown signer and a broken one of a trusted signer are different faults.
+// Uwagi: why it is not valid and why its signer is not trusted, each when it is not.
 [[nodiscard]] HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
   return CreateMemoryRecordset(rs, {{L"Id", adInteger, 0},
                                     {L"SignatureId", adVarChar, 260},
                                     {L"SimpleName", adVarChar, 260},
                                     {L"SigningTime", adDate, 0},
                                     {L"Zaufany", adVarChar, 3},
-                                    {L"Uwagi", adVarChar, 400}});
+                                    {L"Wazny", adVarChar, 3},
+                                    {L"Uwagi", adVarChar, 800}});
 }
 
 namespace {
 
-// The signers of the recordset that the connector does not trust, one per line ("" when none).
+// The signers of the recordset that the connector does not trust, one per line with why ("" when none).
 std::string UntrustedSigners(const _RecordsetPtr& rs) {
   std::string names;
   if (!rs || rs->GetRecordCount() < 1) return names;
   for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
     if (std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"Zaufany")))) == L"Tak") continue;
-    names += "\n" + _com_util::ToUtf8(std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"SimpleName")))));
+    const std::string why = _com_util::ToUtf8(std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"Uwagi")))));
+    names += "\n" + _com_util::ToUtf8(std::wstring(_bstr_t(rs->GetCollect(_variant_t(L"SimpleName"))))) +
+             (why.empty() ? std::string() : ": " + why);
   }
   return names;
 }
@@ -150,9 +154,14 @@ HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::str
       rs->PutCollect(_variant_t(L"SignatureId"), _variant_t(item.id.c_str()));
       rs->PutCollect(_variant_t(L"SimpleName"), _variant_t(item.name.c_str()));
       rs->PutCollect(_variant_t(L"SigningTime"), _variant_t(item.time, VT_DATE));
-      rs->PutCollect(_variant_t(L"Zaufany"), _variant_t(item.trusted ? L"Tak" : L"Nie"));
-      const std::wstring& remark = item.problem.empty() ? item.distrust : item.problem;
-      rs->PutCollect(_variant_t(L"Uwagi"), _variant_t(remark.substr(0, 400).c_str()));
+      // A broken signature may still be by a trusted signer: the connector then gives no distrust.
+      const bool trusted = item.trusted || (!item.problem.empty() && item.distrust.empty());
+      rs->PutCollect(_variant_t(L"Zaufany"), _variant_t(trusted ? L"Tak" : L"Nie"));
+      rs->PutCollect(_variant_t(L"Wazny"), _variant_t(item.problem.empty() ? L"Tak" : L"Nie"));
+      const std::wstring remark = item.problem.empty() || item.distrust.empty()
+                                      ? item.problem + item.distrust
+                                      : L"Ważność: " + item.problem + L" Zaufanie: " + item.distrust;
+      rs->PutCollect(_variant_t(L"Uwagi"), _variant_t(remark.substr(0, 800).c_str()));
       rs->Update();
     }
     return S_OK;
@@ -247,8 +256,8 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     // Signatures that hold but whose signers nobody vouches for are taken only by a person who knows it.
     const std::string untrusted = SUCCEEDED(hr) ? UntrustedSigners(found) : std::string();
     if (!untrusted.empty() &&
-        AfxMessageBox(("Podpisy obejmują treść e-Sprawozdania, ale wystawca certyfikatu tych podpisów nie jest "
-                       "zaufany, więc nie wiadomo, kto je złożył:" +
+        AfxMessageBox(("Podpisy obejmują treść e-Sprawozdania, ale ich certyfikatów nie potwierdzają zaufani "
+                       "wystawcy, więc nie wiadomo, kto je złożył:" +
                        untrusted + "\n\nCzy mimo to zaimportować plik?")
                           .c_str(),
                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)

@@ -675,9 +675,26 @@ std::string DistrustOf(X509_STORE* store, X509* cert, const std::vector<X509Ptr>
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
       return "złożono certyfikatem, którego wystawca nie jest zaufany: " + CommonName(X509_get_subject_name(at)) +
              " nie należy do zaufanych wystawców certyfikatów podpisu.";
+    // The chain reaches the configured authorities, and one of its certificates breaks a rule of chains.
+    case X509_V_ERR_PATH_LENGTH_EXCEEDED:
+      return "złożono certyfikatem, którego łańcuch jest dłuższy, niż pozwala ograniczenie długości ścieżki "
+             "(pathLenConstraint) urzędu " +
+             CommonName(X509_get_subject_name(at)) + ".";
+    case X509_V_ERR_UNHANDLED_CRITICAL_EXTENSION:
+      return "złożono certyfikatem, którego łańcuch zawiera certyfikat " + CommonName(X509_get_subject_name(at)) +
+             " z krytycznym rozszerzeniem, którego się nie rozpoznaje.";
+    case X509_V_ERR_INVALID_CA:
+      return "złożono certyfikatem wystawionym przez " + CommonName(X509_get_subject_name(at)) +
+             ", który nie jest urzędem certyfikacji (brak rozszerzenia basicConstraints CA).";
+    case X509_V_ERR_KEYUSAGE_NO_CERTSIGN:
+      return "złożono certyfikatem wystawionym przez " + CommonName(X509_get_subject_name(at)) +
+             ", którego klucz nie służy do wystawiania certyfikatów (użycie klucza).";
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+      return "złożono certyfikatem, którego podpis wystawcy się nie zgadza (certyfikat " +
+             CommonName(X509_get_subject_name(at)) + ").";
     default:
       return "złożono certyfikatem, którego łańcuch do zaufanego wystawcy jest przerwany przy certyfikacie " +
-             CommonName(X509_get_subject_name(at)) + ".";
+             CommonName(X509_get_subject_name(at)) + ": " + X509_verify_cert_error_string(error) + ".";
   }
 }
 

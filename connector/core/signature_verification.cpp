@@ -325,15 +325,25 @@ struct Assessment {
   std::string problem;   // the first rule it breaks ("" when none)
 };
 
+// Who signed is known only from the certificate whose key made the value: a signature refused before it was
+// found tells nobody.
+constexpr char kUnknownSigner[] = "nie pozwala ustalić, kto go złożył: nie sprawdzono certyfikatu, którym go złożono.";
+
 Assessment Assess(xmlNodePtr signature, const SignaturePlaces& places, X509_STORE* authorities) {
   Assessment a;
   a.problem = places.ProblemOf(signature);
   if (a.problem.empty()) a.problem = AlgorithmProblem(signature);
   if (a.problem.empty()) a.problem = StructureProblem(signature);
-  if (!a.problem.empty()) return a;
+  if (!a.problem.empty()) {
+    a.distrust = kUnknownSigner;
+    return a;
+  }
   std::vector<X509Ptr> others;
   a.signer = SignerOf(signature, &others, &a.problem);
-  if (!a.signer) return a;
+  if (!a.signer) {
+    a.distrust = kUnknownSigner;
+    return a;
+  }
   a.distrust = DistrustOf(authorities, a.signer.get(), others);
   a.trusted = a.distrust.empty();
   a.problem = CertificateProblem(a.signer.get());
@@ -375,7 +385,10 @@ struct DocumentFacts {
 // are known), so xmlsec does not digest them again.
 std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequired, const DocumentFacts& facts,
                   SignatureDetails* details, bool digested = false) {
-  if (HoldsStatementContent(signature, facts.statement)) return "zawiera kopię treści e-Sprawozdania.";
+  if (HoldsStatementContent(signature, facts.statement)) {
+    details->distrust = kUnknownSigner;
+    return "zawiera kopię treści e-Sprawozdania.";
+  }
   const Assessment a = Assess(signature, facts.places, authorities);
   if (a.signer) details->signerName = CommonName(X509_get_subject_name(a.signer.get()));
   details->trusted = a.trusted && a.problem.empty();

@@ -229,11 +229,15 @@ TEST_F(EsfRoadTest, ImportSignedTakesAFilingSignedElsewhereAndNoForgery) {
   WriteFile(file, signedBy(Pki().strangerPem));
   EXPECT_EQ(1, Esf(confirmed)) << output_;
   EXPECT_NE(output_.find("Obcy Podpisujący | "), std::string::npos) << output_;
-  EXPECT_NE(output_.find(" | Nie | złożono certyfikatem, którego wystawca nie jest zaufany: Inne CA nie należy do "
-                         "zaufanych wystawców certyfikatów podpisu.\n"),
+  // Valid, and not trusted: the two apart, and the question tells why the signer is not trusted.
+  EXPECT_NE(output_.find(" | Nie | Tak | złożono certyfikatem, którego wystawca nie jest zaufany: Inne CA nie należy "
+                         "do zaufanych wystawców certyfikatów podpisu.\n"),
             std::string::npos)
       << output_;
-  EXPECT_NE(output_.find("wystawca certyfikatu tych podpisów nie jest zaufany"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("ale ich certyfikatów nie potwierdzają zaufani wystawcy, więc nie wiadomo, kto je złożył:\n"
+                         "Obcy Podpisujący: złożono certyfikatem, którego wystawca nie jest zaufany"),
+            std::string::npos)
+      << output_;
   EXPECT_EQ("", Sending());
 
   const std::string genuine = signedBy(Pki().keyFolder + "/anna.pem");
@@ -288,7 +292,8 @@ TEST_F(EsfRoadTest, TheImportWindowShowsTheVerdictOfTheWholeCheck) {
                                "2024-03-04T10:00:00Z"));
   EXPECT_EQ(1, Esf({"import-signed", "1", file})) << output_;
   EXPECT_NE(output_.find("Anna Nowak | "), std::string::npos) << output_;
-  EXPECT_NE(output_.find(" | Nie | jest nieprawidłowy: podpisane dane zostały zmienione."), std::string::npos)
+  // Broken, by a trusted signer: the two apart.
+  EXPECT_NE(output_.find(" | Tak | Nie | jest nieprawidłowy: podpisane dane zostały zmienione."), std::string::npos)
       << output_;
   EXPECT_EQ("", Sending());
 }

@@ -142,8 +142,19 @@ std::string ResignedWithRsaPss(const std::string& signedFile, const std::string&
   const std::string rsa = pssUri.find("sha384") != std::string::npos   ? "sha384"
                           : pssUri.find("sha512") != std::string::npos ? "sha512"
                                                                        : "sha256";
-  std::string text = ReplaceFirst(signedFile, "http://www.w3.org/2001/04/xmldsig-more#rsa-" + rsa, pssUri);
-  // The SignedInfo as canonical XML 1.0 makes it, in its place in the document.
+  return Resigned(signedFile, keyPem, "http://www.w3.org/2001/04/xmldsig-more#rsa-" + rsa, pssUri, true);
+}
+
+std::string Resigned(const std::string& signedFile, const std::string& keyPem, const std::string& from,
+                     const std::string& to, bool pssValue) {
+  const std::string method = signedFile.substr(signedFile.find("SignatureMethod Algorithm=\""));
+  const std::string rsa = method.find("sha384") < method.find('>')   ? "sha384"
+                          : method.find("sha512") < method.find('>') ? "sha512"
+                                                                     : "sha256";
+  std::string text = ReplaceFirst(signedFile, from, to);
+  const bool exclusive =
+      text.find("CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"") != std::string::npos;
+  // The SignedInfo as its canonical XML (1.0 or exclusive, without comments) makes it, in its place.
   xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr, 0);
   EXPECT_TRUE(doc);
   if (!doc) return std::string();
@@ -157,7 +168,7 @@ std::string ResignedWithRsaPss(const std::string& signedFile, const std::string&
       if (a == top) return 1;
     return 0;
   };
-  if (info && xmlC14NExecute(doc, below, info, XML_C14N_1_0, nullptr, 0, out) >= 0)
+  if (info && xmlC14NExecute(doc, below, info, exclusive ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0, nullptr, 0, out) >= 0)
     canonical.assign(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)), xmlOutputBufferGetSize(out));
   xmlOutputBufferClose(out);
   xmlFreeDoc(doc);
@@ -166,7 +177,8 @@ std::string ResignedWithRsaPss(const std::string& signedFile, const std::string&
   const std::string data = scratch.path() + "/signedinfo", value = scratch.path() + "/value";
   WriteFile(data, canonical);
   std::string output;
-  const std::vector<std::string> pss = {"-sigopt", "rsa_padding_mode:pss", "-sigopt", "rsa_pss_saltlen:digest"};
+  std::vector<std::string> pss = {"-sigopt", "rsa_padding_mode:pss", "-sigopt", "rsa_pss_saltlen:digest"};
+  if (!pssValue) pss.clear();
   std::vector<std::string> sign = {"openssl", "dgst", "-" + rsa, "-sign", keyPem, "-out", value};
   sign.insert(sign.end(), pss.begin(), pss.end());
   sign.push_back(data);

@@ -59,6 +59,10 @@ std::string WithTemplate(const std::string& document, const std::string& signatu
 // here makes no RSA-PSS. The openssl tool verifies the value it made; "" (and a failed expectation with
 // its words) when it cannot.
 std::string ResignedWithRsaPss(const std::string& signedFile, const std::string& keyPem, const std::string& pssUri);
+// The signed file with from replaced by to in its signature Podpis-1's SignedInfo and the value made again by
+// the openssl tool with the RSA key (PKCS#1 v1.5, or PSS), which verifies it.
+std::string Resigned(const std::string& signedFile, const std::string& keyPem, const std::string& from,
+                     const std::string& to, bool pssValue = false);
 // xmlsec1 --verify of the signature with the Id, trusting the authorities of caFile.
 bool VerifyWithXmlsec1(const std::string& path, const std::string& caFile, const std::string& signatureId,
                        std::string* output, const std::vector<std::string>& idAttributes = {});

@@ -452,6 +452,10 @@ TEST_F(ConnectorTest, TakesEveryXPathFilterMeaningTheDocumentLessItsSignaturesAn
     std::string reason =
         "używa przekształcenia http://www.w3.org/TR/1999/REC-xpath-19991116 z wyrażeniem innym "
         "niż pominięcie podpisów";
+    // What xmlsec1 signs when it does not read the transforms as XPath defines them: xmlsec1 1.2.37 takes
+    // "/" for the document node alone, so it signs the same meaning written otherwise, and the transforms
+    // are then put in its SignedInfo with the value made again by the openssl tool.
+    std::string signedAs = std::string();
   };
   const std::string notFilter = "używa filtra XPath innego niż odjęcie podpisów (//ds:Signature).";
   const Case cases[] = {
@@ -464,6 +468,9 @@ TEST_F(ConnectorTest, TakesEveryXPathFilterMeaningTheDocumentLessItsSignaturesAn
       {"filter 2.0 subtracting /descendant::ds:Signature", filter(step("subtract", "/descendant::ds:Signature")), true},
       {"filter 2.0 subtracting here()/ancestor::ds:Signature[1]",
        filter(step("subtract", "here()/ancestor::ds:Signature[1]")), true},
+      {"filter 2.0 intersecting / then subtracting //ds:Signature",
+       filter(step("intersect", "/") + step("subtract", "//ds:Signature")), true, "",
+       filter(step("subtract", "//ds:Signature"))},
       {"filter 2.0 subtracting the own signature then every one",
        filter(step("subtract", "here()/ancestor::ds:Signature[1]") + step("subtract", "//ds:Signature")), true},
       {"filter 2.0 subtracting then adding back the whole document",
@@ -514,10 +521,15 @@ TEST_F(ConnectorTest, TakesEveryXPathFilterMeaningTheDocumentLessItsSignaturesAn
       EXPECT_NE(log->Last().find(c.reason), std::string::npos) << log->Last();
       continue;
     }
-    const std::string signedFile = SignedAtTheEnd(text, ewa, signature);
+    if (!c.signedAs.empty()) signature.transforms = c.signedAs;
+    std::string signedFile = SignedAtTheEnd(text, ewa, signature);
     WriteFile(file, signedFile);
     std::string output;
     EXPECT_TRUE(VerifyWithXmlsec1(file, Pki().caFile, "Podpis-1", &output)) << output;
+    if (!c.signedAs.empty()) {
+      signedFile = Resigned(signedFile, ewa, c.signedAs, c.transforms);
+      WriteFile(file, signedFile);
+    }
     const std::vector<Listed> listed = Listing(Connector(), file);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_TRUE(listed[0].trusted) << listed[0].problem;
@@ -528,6 +540,15 @@ TEST_F(ConnectorTest, TakesEveryXPathFilterMeaningTheDocumentLessItsSignaturesAn
     EXPECT_NE(log->Last().find("jest nieprawidłowy: podpisane dane zostały zmienione"), std::string::npos)
         << log->Last();
   }
+  // The form as xmlsec1 1.2.37 signs it digests the document node alone: it signs no statement, and an
+  // amount changed after signing leaves xmlsec1's check holding. Read as XPath defines it, it is refused.
+  OutsideSignature misread = CommonApplicationSignature("Podpis-1");
+  misread.transforms = filter(step("intersect", "/") + step("subtract", "//ds:Signature"));
+  WriteFile(file, WithChangedAmount(SignedAtTheEnd(text, ewa, misread)));
+  std::string output;
+  EXPECT_TRUE(VerifyWithXmlsec1(file, Pki().caFile, "Podpis-1", &output)) << output;
+  EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+  EXPECT_NE(log->Last().find("jest nieprawidłowy: podpisane dane zostały zmienione"), std::string::npos) << log->Last();
 }
 
 // What a signature carries besides its signed information is read by whoever looks for it: a second set of
@@ -695,13 +716,15 @@ TEST_F(ConnectorTest, RefusesASigningTimeThatIsNoTime) {
 TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string text = ReadFile(statement);
-  CertificateUse authority, tls, mail, early, notAuthority, expired;
+  CertificateUse authority, tls, mail, early, notAuthority, expired, unknownExtension;
   authority.ca = tls.ca = mail.ca = early.ca = true;
   tls.extendedKeyUsage = "serverAuth";
   mail.extendedKeyUsage = "emailProtection";
   early.validFromDays = 30;
   notAuthority.keyUsage = "critical,keyCertSign,cRLSign";
   expired.validToDays = -1;
+  unknownExtension = authority;
+  unknownExtension.unknownCriticalExtension = true;
   const struct {
     const char* what;
     IssuedChain chain;
@@ -715,7 +738,12 @@ TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
       {"an authority not valid yet", IssueUnderAuthority("Przyszłe CA", early, "Ewa Wczesna"),
        "złożono certyfikatem, którego wystawca (Przyszłe CA) jest ważny dopiero od "},
       {"an end certificate as an authority", IssueUnderAuthority("Nie CA", notAuthority, "Ewa Pomylona"),
-       "złożono certyfikatem, którego łańcuch do zaufanego wystawcy jest przerwany przy certyfikacie Nie CA."},
+       "złożono certyfikatem wystawionym przez Nie CA, który nie jest urzędem certyfikacji (brak rozszerzenia "
+       "basicConstraints CA)."},
+      {"an authority with a critical extension nobody knows",
+       IssueUnderAuthority("Nieznane CA", unknownExtension, "Ewa Nieznana"),
+       "złożono certyfikatem, którego łańcuch zawiera certyfikat Nieznane CA z krytycznym rozszerzeniem, którego się "
+       "nie rozpoznaje."},
       {"an expired signer's certificate", IssueUnderAuthority("Pośrednie CA", authority, "Ewa Dawna", expired),
        "złożono certyfikatem, który utracił ważność "},
   };
@@ -909,6 +937,60 @@ TEST_F(ConnectorTest, RefusesMoreSignaturesThanAStatementCarriesBeforeCheckingAn
     RecordProperty("processor ms: " + std::to_string(count) + " signatures", int(took * 1000));
     // With the address sanitizer: reading and parsing 16,000 signatures twice takes a few seconds.
     EXPECT_LT(took, 10.0);
+  }
+}
+
+// A start tag of very many attributes costs the parser the square of their number: a signed file with one
+// is refused before it is parsed, by the listing and the check, at once; a tag of as many as a genuine
+// file's, and attributes written inside comments or CDATA, are no such tag.
+TEST_F(ConnectorTest, RefusesAStartTagOfTooManyAttributesBeforeParsing) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string genuine = SignedAtTheEnd(ReadFile(statement), Pki().keyFolder + "/anna.pem");
+  const auto attributes = [](size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"x>\"";
+    return text;
+  };
+  const std::string file = folder + "/podpisany.xml";
+  const std::string reason = "Plik podpisany nie jest przyjmowany: jeden z jego elementów ma więcej niż 256 atrybutów.";
+  const struct {
+    const char* what;
+    std::string file;
+    bool refused;
+  } cases[] = {
+      {"257 attributes on the root",
+       ReplaceFirst(genuine, "<tns:JednostkaMikro", "<tns:JednostkaMikro" + attributes(257)), true},
+      {"100,000 attributes on the root",
+       ReplaceFirst(genuine, "<tns:JednostkaMikro", "<tns:JednostkaMikro" + attributes(100000)), true},
+      {"250 attributes on the root",
+       ReplaceFirst(genuine, "<tns:JednostkaMikro", "<tns:JednostkaMikro" + attributes(250)), false},
+      {"many in a comment and in CDATA",
+       ReplaceFirst(genuine, "</tns:JednostkaMikro>", "<!-- <x" + attributes(300) + "/> --></tns:JednostkaMikro>"),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(file, c.file);
+    log->lines.clear();
+    const double start = ProcessorSeconds();
+    SAFEARRAY* array = nullptr;
+    const HRESULT listed = Connector()->SignatureInfo(CComBSTR(file.c_str()), &array);
+    const std::vector<Listed> rows = Rows(array);
+    const HRESULT checked = Validate(file, statement);
+    const double took = ProcessorSeconds() - start;
+    if (c.refused) {
+      EXPECT_EQ(listed, E_FAIL);
+      EXPECT_EQ(checked, NTE_BAD_SIGNATURE);
+      EXPECT_EQ(log->Last(), reason);
+      // With the address sanitizer: the file is read and scanned, never parsed.
+      EXPECT_LT(took, 5.0);
+      continue;
+    }
+    EXPECT_EQ(listed, S_OK);
+    ASSERT_EQ(rows.size(), 1u);
+    // Attributes added after signing change what was signed; a comment does not.
+    EXPECT_EQ(rows[0].problem.empty(), std::string(c.what).find("comment") != std::string::npos) << rows[0].problem;
+    EXPECT_NE(log->Last(), reason);
   }
 }
 

@@ -49,6 +49,15 @@ inline esf::connector::X509Ptr Certificate(const std::string& commonName, EVP_PK
   Extension(cert.get(), signer, NID_subject_key_identifier, "hash");
   if (issuer) Extension(cert.get(), signer, NID_authority_key_identifier, "keyid");
   if (altName) Extension(cert.get(), signer, NID_subject_alt_name, altName);
+  if (use.unknownCriticalExtension) {
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, signer, cert.get(), nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_nconf(nullptr, &ctx, "1.3.6.1.4.1.99999.1", "critical,ASN1:NULL");
+    if (!ext) throw std::runtime_error("extension");
+    X509_add_ext(cert.get(), ext, -1);
+    X509_EXTENSION_free(ext);
+  }
   if (!X509_sign(cert.get(), issuerKey, EVP_sha256())) throw std::runtime_error("sign");
   return cert;
 }

@@ -30,6 +30,7 @@ struct CertificateUse {
   const char* extendedKeyUsage = nullptr;
   long validFromDays = -5 * 365;  // the validity, in days from now
   long validToDays = 365;
+  bool unknownCriticalExtension = false;  // an extension nobody knows, marked critical
 };
 struct SignerKey {
   unsigned rsaBits = 0;  // an RSA key of that many bits; 0: an EC key on the curve

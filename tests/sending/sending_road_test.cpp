@@ -402,7 +402,8 @@ TEST_F(SendingRoad, ImportOfAFileByAnUntrustedSigner) {
           const std::string shown = UiDump(d);
           EXPECT_NE(std::string::npos, shown.find("Podpis | Data | Zaufany")) << shown;
           EXPECT_NE(std::string::npos, shown.find("Anna Kowalska | ")) << shown;
-          EXPECT_NE(std::string::npos, shown.find(" | Nie | \n")) << shown;
+          // Not trusted, and valid: the two apart.
+          EXPECT_NE(std::string::npos, shown.find(" | Nie | Tak | \n")) << shown;
         })
         .Ok();
   }
@@ -421,7 +422,7 @@ TEST_F(SendingRoad, ImportOfAFileByAnUntrustedSigner) {
   ASSERT_EQ(3u, driver_.messageBoxes.size());
   for (size_t i : {1u, 2u}) {
     const auto& asked = driver_.messageBoxes[i];
-    EXPECT_NE(std::string::npos, asked.text.find("nie jest zaufany")) << asked.text;
+    EXPECT_NE(std::string::npos, asked.text.find("ich certyfikatów nie potwierdzają zaufani wystawcy")) << asked.text;
     EXPECT_NE(std::string::npos, asked.text.find("\nAnna Kowalska\n")) << asked.text;
     EXPECT_EQ(UINT(MB_YESNO), asked.Buttons());
     EXPECT_EQ(UINT(MB_ICONWARNING), asked.Icon());
