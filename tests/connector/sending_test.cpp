@@ -438,11 +438,9 @@ TEST_F(SendingTest, GatewayRefusesMoreSignaturesThanAStatementCarriesBeforeCheck
 // gateway answers a status request at once; its time and peak memory stay within bounds.
 TEST_F(SendingTest, GatewayRefusesCostlyPackagesBeforeTheirCost) {
   // Memory the address sanitizer keeps back from reuse would count as the gateway's own. A check has a minute
-  // by the gateway's clock, far above what a busy machine adds to one that is refused early, and the bound on
-  // the status request below is half of it.
-  constexpr std::chrono::seconds kCheck{60};
-  const std::unique_ptr<GatewayProcess> started = GatewayOwningItsMemory(
-      {"--request-timeout", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(kCheck).count())});
+  // by the gateway's clock, twice its default: eight at once on a busy machine are refused for what they are,
+  // not cut short into a 503.
+  const std::unique_ptr<GatewayProcess> started = GatewayOwningItsMemory({"--request-timeout", "60000"});
   GatewayProcess& gateway = *started;
   ASSERT_FALSE(gateway.url.empty());
   const std::string anna = Pki().keyFolder + "/anna.pem";
@@ -506,10 +504,7 @@ TEST_F(SendingTest, GatewayRefusesCostlyPackagesBeforeTheirCost) {
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   for (std::thread& t : attackers) t.join();
   RecordProperty("ms: a status request among eight", int(took.count()));
-  // The eight hold every worker: the status request is served once the first of them is refused. Their work is
-  // bounded above in processor time; here the clock bounds how long they hold a worker, by the gateway's own
-  // deadline, which a check of their cost would run to.
-  EXPECT_LT(took, kCheck / 2);
+  EXPECT_LT(took.count(), 3000);
   const long peak = gateway.MemoryKiB("VmHWM:");
   RecordProperty("KiB: peak memory over the start", int(peak - before));
   // Under the address sanitizer a statement of megabytes being checked holds about ten times its size.

@@ -3,7 +3,6 @@
 // words and changes nothing; the files are made here from a valid filing.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <fstream>
 
 #include "platform/base/text_util.h"
+#include "tests/processor_time.h"
 #include "tests/statement/statement_xml_fixture.h"
 
 namespace {
@@ -156,12 +156,6 @@ long long StartPeak() {
 long PeakKiB(long long start) { return long(MemoryKiB("VmHWM:") - start); }
 #endif
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // What an import of the bytes answered, asked and cost: its time, and its peak memory over what the process
 // held when it started.
 struct Imported {
@@ -185,9 +179,9 @@ Imported Import(const std::string& bytes, bool answer = false) {
   std::string error;
   const long long start = StartPeak();
   const auto t0 = std::chrono::steady_clock::now();
-  const double cpu0 = ThreadSeconds();
+  const double cpu0 = esf_test::ThreadProcessorSeconds();
   r.hr = ImportujPlik(file.path(), header, elements, hooks, &error);
-  r.cpuSeconds = ThreadSeconds() - cpu0;
+  r.cpuSeconds = esf_test::ThreadProcessorSeconds() - cpu0;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.peakKiB = PeakKiB(start);
   r.changed = Snapshot(header) != before || elements->GetRecordCount() != 0;
