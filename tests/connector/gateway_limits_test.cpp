@@ -178,7 +178,11 @@ TEST(GatewayLimits, BodiesHoldTheBudgetByTheBytesThatCame) {
 // waiting for their first bytes (the oldest gives its place to the newest): a status request made after two
 // hundred of them is answered at once.
 TEST(GatewayLimits, ClientsThatSayNothingHoldNoWorker) {
-  GatewayProcess gateway;
+  // A minute for headers, six times the default: the bound below is half of one silent client's time, far
+  // above what any load adds to an answer given at once.
+  constexpr std::chrono::seconds kHeaders{60};
+  GatewayProcess gateway(
+      {"--header-timeout", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(kHeaders).count())});
   ASSERT_FALSE(gateway.url.empty());
   const int port = std::atoi(gateway.url.c_str() + gateway.url.rfind(':') + 1);
   std::vector<int> idle;
@@ -199,9 +203,9 @@ TEST(GatewayLimits, ClientsThatSayNothingHoldNoWorker) {
   const auto took = std::chrono::steady_clock::now() - start;
   RecordProperty("ms: a status request after 200 idle connections",
                  int(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-  // Two hundred connections served one after another would hold it for minutes: each has ten seconds for
-  // its headers.
-  EXPECT_LT(took, std::chrono::seconds(15));
+  // Two hundred connections served one after another would hold it for an hour: each has a minute for its
+  // headers.
+  EXPECT_LT(took, kHeaders / 2);
   for (int fd : idle) close(fd);
 }
 
@@ -353,8 +357,11 @@ struct Measured {
   long peakMiB = 0;       // over what it held once it had started
 };
 
+// The check has a minute by the gateway's clock, twice its default: what is measured is its work, not cut short
+// into a 503 by a busy machine. A check that went on without end would show in the processor time, and as no
+// answer when the client stops waiting.
 Measured Send(const std::string& body) {
-  const std::unique_ptr<GatewayProcess> gateway = GatewayOwningItsMemory();
+  const std::unique_ptr<GatewayProcess> gateway = GatewayOwningItsMemory({"--request-timeout", "60000"});
   Measured m;
   if (gateway->url.empty()) return m;
   const long before = gateway->MemoryKiB("VmRSS:");
@@ -437,7 +444,6 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
     RecordProperty(std::string("processor ms: ") + c.what, int(m.cpuSeconds * 1000));
     RecordProperty(std::string("MiB at the peak: ") + c.what, int(m.peakMiB));
     // Wall-clock time bounds nothing on a busy machine: the processor time does.
-    EXPECT_LT(m.seconds, 50.0);
     EXPECT_LT(m.cpuSeconds, 10.0);
     EXPECT_LT(m.peakMiB, c.maxMiB);
   }

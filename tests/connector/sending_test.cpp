@@ -437,8 +437,10 @@ TEST_F(SendingTest, GatewayRefusesMoreSignaturesThanAStatementCarriesBeforeCheck
 // grown to a few megabytes. Each is refused before anything is digested, also eight at once, while the
 // gateway answers a status request at once; its time and peak memory stay within bounds.
 TEST_F(SendingTest, GatewayRefusesCostlyPackagesBeforeTheirCost) {
-  // Memory the address sanitizer keeps back from reuse would count as the gateway's own.
-  const std::unique_ptr<GatewayProcess> started = GatewayOwningItsMemory();
+  // Memory the address sanitizer keeps back from reuse would count as the gateway's own. A check has a minute
+  // by the gateway's clock, twice its default: eight at once on a busy machine are refused for what they are,
+  // not cut short into a 503.
+  const std::unique_ptr<GatewayProcess> started = GatewayOwningItsMemory({"--request-timeout", "60000"});
   GatewayProcess& gateway = *started;
   ASSERT_FALSE(gateway.url.empty());
   const std::string anna = Pki().keyFolder + "/anna.pem";

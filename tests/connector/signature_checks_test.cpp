@@ -12,19 +12,12 @@
 #include "connector/core/xml_signature_parts.h"
 #include "tests/connector/connector_fixture.h"
 #include "tests/connector/outside_signing.h"
+#include "tests/processor_time.h"
 
 namespace connector_test {
 namespace {
 
 constexpr HRESULT NTE_BAD_SIGNATURE = HR(0x80090006);
-
-// The processor time this process has taken so far, in seconds: a measure that the machine's other work
-// does not stretch.
-double ProcessorSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 struct Listed {
   std::string id, name;
@@ -927,13 +920,13 @@ TEST_F(ConnectorTest, RefusesMoreSignaturesThanAStatementCarriesBeforeCheckingAn
     WriteFile(file, ReplaceFirst(genuine, "</tns:JednostkaMikro>", more + "</tns:JednostkaMikro>"));
     const std::string reason = "Plik zawiera zbyt wiele podpisów (" + std::to_string(count) +
                                "): e-Sprawozdanie może mieć najwyżej 100 podpisów.";
-    const double start = ProcessorSeconds();
+    const double start = esf_test::ProcessProcessorSeconds();
     SAFEARRAY* array = nullptr;
     EXPECT_EQ(Connector()->SignatureInfo(CComBSTR(file.c_str()), &array), E_FAIL);
     EXPECT_EQ(log->Last(), reason);
     EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
     EXPECT_EQ(log->Last(), reason);
-    const double took = ProcessorSeconds() - start;
+    const double took = esf_test::ProcessProcessorSeconds() - start;
     RecordProperty("processor ms: " + std::to_string(count) + " signatures", int(took * 1000));
     // With the address sanitizer: reading and parsing 16,000 signatures twice takes a few seconds.
     EXPECT_LT(took, 10.0);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/base/text_util.h"
+#include "tests/processor_time.h"
 #include "tests/statement/statement_xml_fixture.h"
 
 namespace {
@@ -212,12 +213,6 @@ long long StartPeak() {
 }
 long PeakKiB(long long start) { return long((heapPeak.load() - start) / 1024); }
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // What an import of the bytes answered, asked and cost: its time, and its peak memory over what the process
 // held when it started.
 struct Imported {
@@ -241,9 +236,9 @@ Imported Import(const std::string& bytes, bool answer = false) {
   std::string error;
   const long long start = StartPeak();
   const auto t0 = std::chrono::steady_clock::now();
-  const double cpu0 = ThreadSeconds();
+  const double cpu0 = esf_test::ThreadProcessorSeconds();
   r.hr = ImportujPlik(file.path(), header, elements, hooks, &error);
-  r.cpuSeconds = ThreadSeconds() - cpu0;
+  r.cpuSeconds = esf_test::ThreadProcessorSeconds() - cpu0;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.peakKiB = PeakKiB(start);
   r.changed = Snapshot(header) != before || elements->GetRecordCount() != 0;
