@@ -270,8 +270,9 @@ HRESULT ConnectionImpl::End(bool commit) {
   if (level_ == 0) return Fail(adErrNoTransaction, L"No transaction is active.");
   HRESULT hr;
   if (level_ == 1) {
-    hr = commit && FaultDue() ? NoteAndFail(HrFromSqlite(kInjectedFault), SqliteError(kInjectedFault), kInjectedFault)
-                              : Exec(commit ? "COMMIT" : "ROLLBACK");
+    hr = commit && FaultDue()
+             ? NoteAndFail(HrFromSqlite(InjectedFault()), SqliteError(InjectedFault()), InjectedFault())
+             : Exec(commit ? "COMMIT" : "ROLLBACK");
   } else {
     const std::string name = "esf_level_" + std::to_string(level_);
     hr = Exec(commit ? "RELEASE " + name : "ROLLBACK TO " + name + "; RELEASE " + name);

@@ -4,11 +4,14 @@
 // nothing is left that keeps the next run from writing; a run that got over its failure stored what a
 // run without one stores.
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -41,6 +44,12 @@ struct FaultCase {
   // stored, less these columns ("table.column").
   bool resumed = false;
   std::set<std::string> notResumed = {};
+  // SQL run on the database after the commands before.
+  std::vector<const char*> sql = {};
+  // The statement signed first, in a copy of the database, into $DIR/podpisany.xml.
+  bool signedElsewhere = false;
+  // How many receipt requests of a number the gateway answers "not ready".
+  const char* receiptDelay = "65535";
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -57,6 +66,26 @@ const Command kApprove = {"approve", "1", "--date", "2026-03-10", "--answer", "y
 const Command kSign = {"sign",     "1",
                        "--dialog", "30001:select=1000=1,ok",
                        "--dialog", std::string("30002:set=1002=") + connector_test::kJanPassword + ",ok"};
+
+const Command kSend = {"send",     "1",
+                       "--dialog", "26254:ok",
+                       "--dialog", "30001:select=1000=1,ok",
+                       "--dialog", std::string("30002:set=1002=") + connector_test::kJanPassword + ",ok"};
+// The README's object of every kind of field, its person's list among them.
+const Command kObjectNew = {
+    "object",
+    "new",
+    "UMOWA",
+    "--dialog",
+    "31020:set=1000/1387=2027-01-10,set=1001/1387=600,ok",
+    "--dialog",
+    "31021:select=12320=0,set=1000/1387=Umowa najmu,set=1001/1387=1200.50,pick=1004/1387=Administrator,"
+    "check=1005/1387,select=12320=1,set=1003/1387=201,select=1003/32337=0,pick=1006/1387=małopolskie,"
+    "select=12320=2,click=1000/1410,ok"};
+const char kInBooksYear[] =
+    "UPDATE es_SprawozdanieFinNaglowek SET sfn_OkresOd = '2025-01-01 00:00:00', sfn_OkresDo = '2025-12-31 00:00:00'";
+const char kReceiptForgotten[] =
+    "UPDATE es_WysylkaElektroniczna SET sfw_Upo = NULL, sfw_UpoData = NULL, sfw_UpoZrodlo = NULL";
 
 const FaultCase kCases[] = {
     {"import", {}, {"import", "$DIR/sprawozdanie.xml"}},
@@ -81,6 +110,56 @@ const FaultCase kCases[] = {
      // A send that finds its package taken by the gateway stores its number; the package itself went with
      // the run that packed it.
      {"es_WysylkaElektroniczna.sfw_PaczkaZip"}},
+    {.name = "object_new", .before = {{"ledger", kExamples + "objects.csv"}}, .command = kObjectNew},
+    {.name = "object_edit",
+     .before = {{"ledger", kExamples + "objects.csv"}, kObjectNew},
+     .command = {"object", "edit", "1", "--dialog",
+                 "31021:select=12320=0,set=1000/1387=Umowa zmieniona,set=1001/1387=99,select=12320=1,"
+                 "set=1003/1387=202,select=1003/32337=0,ok"}},
+    {.name = "edit_part",
+     .before = {{"import", "$DIR/sprawozdanie.xml"}},
+     .command = {"edit-part", "1", "1", "--dialog", "26246:cell=26001=5:3,type=26001=100,key=enter,ok"}},
+    {.name = "withdraw_part",
+     .before = {{"import", "$DIR/sprawozdanie.xml"}, kApprove, {"withdraw", "1"}},
+     .command = {"withdraw-part", "1", "1"}},
+    // The list's commands on a part of the statement of the books' current year.
+    {.name = "service_approve_part",
+     .before = {{"import", "$DIR/sprawozdanie.xml"}},
+     .command = {"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=cell=59648=1:1,cell=59649=2:1", "command=16578"},
+     .sql = {kInBooksYear}},
+    {.name = "service_delete_part",
+     .before = {{"import", "$DIR/sprawozdanie.xml"}},
+     .command = {"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=cell=59648=1:1,cell=59649=2:1", "command=16576",
+                 "--answer", "yes"},
+     .sql = {kInBooksYear}},
+    {.name = "service_withdraw",
+     .before = {{"import", "$DIR/sprawozdanie.xml"}, kApprove},
+     .command = {"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=cell=59648=1:1", "command=16584"},
+     .sql = {kInBooksYear}},
+    {.name = "import_signed",
+     .before = {{"import", "$DIR/sprawozdanie.xml"}, kApprove},
+     .command = {"import-signed", "1", "$DIR/podpisany.xml", "--dialog", "26259:ok", "--answer", "yes"},
+     .sends = true,
+     .signedElsewhere = true},
+    // The receipt fetched, and imported from a file, on a statement sent whose receipt was not kept.
+    {.name = "upo_fetch",
+     .before = {{"import", "$DIR/sprawozdanie.xml"}, kApprove, kSign, kSend},
+     .command = {"upo", "1"},
+     .sends = true,
+     .kept = {"es_WysylkaElektronicznaLog"},
+     .sql = {kReceiptForgotten},
+     .receiptDelay = "0"},
+    {.name = "upo_import",
+     .before = {{"import", "$DIR/sprawozdanie.xml"},
+                kApprove,
+                kSign,
+                kSend,
+                {"upo", "1", "--dialog", "3013:click=3032,close", "--file", "$DIR/upo.xml"}},
+     .command = {"upo", "1", "--dialog", "3013:click=3033,close", "--file", "$DIR/upo.xml"},
+     .sends = true,
+     .kept = {"es_WysylkaElektronicznaLog"},
+     .sql = {kReceiptForgotten},
+     .receiptDelay = "0"},
 };
 
 class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInterface<FaultCase> {
@@ -93,19 +172,36 @@ class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInte
     ASSERT_EQ(0, Run({"service", "Kalvero.SprawozdaniaFinansoweSvc", "show"})) << out_.str() << err_.str();
     if (GetParam().sends) {
       // The receipt is never ready: a send stores the same whenever it runs.
-      gateway_ = std::make_unique<connector_test::GatewayProcess>(std::vector<std::string>{"--receipt-delay", "65535"});
+      gateway_ = std::make_unique<connector_test::GatewayProcess>(
+          std::vector<std::string>{"--receipt-delay", GetParam().receiptDelay});
       ASSERT_FALSE(gateway_->url.empty());
       const connector_test::TestPki& pki = connector_test::Pki();
       ASSERT_NO_FATAL_FAILURE(SetUpConnector(pki.keyFolder, pki.caFile, gateway_->url));
     }
-    for (const Command& command : GetParam().before) ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
-    if (GetParam().sends) {
-      sqlite3* db = nullptr;
-      ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
-      EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1", nullptr,
-                                        nullptr, nullptr));
-      sqlite3_close(db);
+    std::vector<Command> before = GetParam().before;
+    // Filed with the tax administration once there is a statement, so that it is sent.
+    if (GetParam().sends && !before.empty()) before.insert(before.begin() + 1, Command{"$FILED"});
+    for (const Command& command : before) {
+      if (command.front() == "$FILED") {
+        ASSERT_NO_FATAL_FAILURE(Sql("UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1"));
+        continue;
+      }
+      ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
     }
+    if (GetParam().signedElsewhere) {
+      const std::string unsigned_ = dir_ + "/unsigned.db";
+      CopyDatabase(db_, unsigned_);
+      ASSERT_EQ(0, Run(kSign)) << out_.str() << err_.str();
+      ASSERT_EQ(0, Run({"export-signed", "1", dir_ + "/podpisany.xml"})) << out_.str() << err_.str();
+      CopyDatabase(unsigned_, db_);
+    }
+    for (const char* sql : GetParam().sql) ASSERT_NO_FATAL_FAILURE(Sql(sql));
+  }
+  void Sql(const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) << sql << ": " << sqlite3_errmsg(db);
+    sqlite3_close(db);
   }
   void TearDown() override {
     ado::FailNthCall(0);
@@ -208,6 +304,65 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, EsfFaultLoopTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// The export with the database's disk full from its nth call on (every write fails, reads go on), n = 1,
+// 2, 3 ...: a failed run says so in words (a full disk, not an error number), leaves no file under the
+// name (its clean-up runs also when the unlock fails as well), and the retry on a disk with room is done.
+class EsfFullDiskTest : public EsfBooksFixture {
+ protected:
+  void TearDown() override {
+    ado::FailNthCall(0);
+    EsfCommandTest::TearDown();
+  }
+};
+
+TEST_F(EsfFullDiskTest, AnExportOnAFullDiskLeavesNoFileAndIsSaidInWords) {
+  std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/sprawozdanie.xml");
+  ASSERT_EQ(0, Run({"import", dir_ + "/sprawozdanie.xml"})) << out_.str() << err_.str();
+  ASSERT_EQ(0, Run(kApprove)) << out_.str() << err_.str();
+  const std::string target = dir_ + "/wynik.xml", saved = dir_ + "/before.db";
+  const Command command = {"export", "1", target};
+  CopyDatabase(db_, saved);
+  ado::FailNthCall(0);
+  ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
+  const long steps = ado::CountedCalls();
+  // A full disk, and a database that became read-only (a read-only mount, an immutable file): each in words.
+  const struct {
+    int code;
+    std::vector<const char*> words;
+  } kinds[] = {{SQLITE_FULL, {"Brak miejsca na dysku"}},
+               {SQLITE_READONLY, {"tylko do odczytu", "Brak uprawnień do wykonania operacji w bazie danych"}}};
+  std::string faults;
+  long failed = 0;
+  for (const auto& kind : kinds)
+    for (long n = 1; n <= steps; ++n) {
+      CopyDatabase(saved, db_);
+      std::filesystem::remove(target);
+      ado::FailWritesFromNthCall(n, kind.code);
+      const int rc = Run(command);
+      ado::FailNthCall(0);
+      if (rc == 0) continue;  // what failed from there on was no write it needed
+      ++failed;
+      const std::string said = out_.str() + err_.str();
+      const std::string at = "code " + std::to_string(kind.code) + ", call " + std::to_string(n) + ": ";
+      if (std::filesystem::exists(target)) faults += at + "left its file\n";
+      const bool inWords = std::any_of(kind.words.begin(), kind.words.end(),
+                                       [&](const char* w) { return said.find(w) != std::string::npos; });
+      if (!inWords || said.find("Błąd 0x") != std::string::npos)
+        faults += at + "not said in words:\n" + said.substr(0, 1500) + "\n";
+      // The retry is the next esf, as a person's would be: a lock this one could not give back is its
+      // process's, which has ended by then.
+      const std::string retried = dir_ + "/retry.txt";
+      int status = 0;
+      const pid_t pid = Spawn(command, retried);
+      if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::ifstream in(retried);
+        faults += at + "the retry failed:\n" + std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+      }
+    }
+  EXPECT_LT(0, failed);
+  EXPECT_EQ("", faults);
+}
 
 // A command that writes a file, run with the nth step of the file's writer (a write, the flush to disk, the
 // close, the link under its name) made to fail as a full disk (ENOSPC) or a failing one (EIO) would,

@@ -28,8 +28,9 @@ namespace {
 using Command = std::vector<std::string>;
 const std::string kExamples = std::string(ESF_SOURCE_DIR) + "/examples/";
 
-// How far statement 1 went; a pair starts where the later of its two commands starts.
-enum Stage { kPartMissing, kDraft, kApproved, kSigned, kSent };
+// How far statement 1 went; a pair starts where the later of its two commands starts. kPartsApproved:
+// its parts approved, the statement not.
+enum Stage { kPartMissing, kDraft, kPartsApproved, kApproved, kSigned, kSent };
 
 struct PairCommand {
   const char* name;
@@ -44,7 +45,9 @@ Command WithKeys(Command c) {
   return c;
 }
 
-// $DIR is the test's folder, $OUT a new file for each run, $SIGNED the statement signed elsewhere.
+// $DIR is the test's folder, $OUT a new file for each run, $SAME a new file name for each round, the
+// same for both commands of the round (two commands writing one name: one writes it, the other is
+// refused), $SIGNED the statement signed elsewhere.
 const PairCommand kCommands[] = {
     // A statement of the name the edit gives: two statements must never share it.
     {"import", kDraft, {"import", "$DIR/drugi.xml"}},
@@ -58,20 +61,37 @@ const PairCommand kCommands[] = {
     {"compute",
      kPartMissing,
      {"compute", "1", "1", "--dialog", "26235:pick=3008=Bilans - jednostka inna,ok", "--dialog", "26246:ok"}},
-    {"export", kApproved, {"export", "1", "$OUT"}},
+    {"export", kApproved, {"export", "1", "$SAME"}},
     {"delete", kDraft, {"delete", "1", "--answer", "yes"}},
     {"sign", kApproved, WithKeys({"sign", "1"})},
     {"send", kSigned, WithKeys({"send", "1", "--dialog", "26254:ok"})},
     {"upo", kSent, {"upo", "1"}},
     {"import-signed", kApproved, {"import-signed", "1", "$SIGNED", "--dialog", "26259:ok", "--answer", "yes"}},
-    {"export-signed", kSigned, {"export-signed", "1", "$OUT"}},
+    {"export-signed", kSigned, {"export-signed", "1", "$SAME"}},
+    {"withdraw-part", kPartsApproved, {"withdraw-part", "1", "1"}},
+    // Postings of both years the balance sheet is computed from.
+    {"ledger", kPartMissing, {"ledger", "$DIR/wiecej.csv"}},
+    // A statement of the name another definition gives.
+    {"define", kPartMissing, {"define", "--dialog", "7000:set=154=Z ksiąg,pick=3007=Jednostka inna,click=7046,ok"}},
+    {"object-new", kPartMissing, {"object", "new", "UMOWA", "--dialog", "31021:select=12320=0,set=1000/1387=Nowa,ok"}},
+    {"object-edit",
+     kPartMissing,
+     {"object", "edit", "1", "--dialog", "31021:select=12320=0,set=1000/1387=Zmieniona,ok"}},
+    {"print", kDraft, {"print", "1", "--out", "$SAME"}},
+    // The receipt fetched, then saved to a file.
+    {"upo-file", kSent, {"upo", "1", "--dialog", "3013:click=3029,click=3032,close", "--file", "$SAME"}},
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
-// The points a command is held at: every command's object points, and a send's own.
+// The points a command is held at: every command's object points, a send's own, a computation's between
+// its reads of the books, and a file's before it takes its name.
 std::vector<std::string> HoldPoints(const PairCommand& c) {
   std::vector<std::string> points = {"object:loaded", "object:saving"};
-  if (std::string(c.name) == "send") points.insert(points.end(), {"send:taken", "send:recorded", "send:answered"});
+  const std::string name = c.name;
+  if (name == "send") points.insert(points.end(), {"send:taken", "send:recorded", "send:answered"});
+  if (name == "compute") points.push_back("books:read");
+  for (const std::string& arg : c.args)
+    if (arg == "$SAME") points.push_back("file:linking");
   return points;
 }
 
@@ -87,7 +107,7 @@ std::vector<Pair> AllPairs() {
 void PrintTo(const Pair& p, std::ostream* os) { *os << kCommands[p.first].name << " x " << kCommands[p.second].name; }
 
 // The share of the table a run takes: ESF_PAIR_TABLE=all every pair, a number that share, else the day's.
-constexpr size_t kShares = 12;
+constexpr size_t kShares = 26;
 bool InThisRun(size_t index, std::string* which) {
   const char* chosen = std::getenv("ESF_PAIR_TABLE");
   if (chosen && std::string(chosen) == "all") return true;
@@ -153,6 +173,12 @@ class EsfHeldCommandTest : public EsfBooksFixture {
     ASSERT_NO_FATAL_FAILURE(SetUpConnector(pki.keyFolder, pki.caFile, gateway_->url));
     std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/roczne.xml");
     std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/drugi.xml");
+    std::ofstream(dir_ + "/wiecej.csv") << "posting;2024-06-30;131;730;1000.00;Sprzedaż\n"
+                                           "posting;2025-06-30;131;730;1000.00;Sprzedaż\n";
+    // A definable object to edit, and the definitions new ones take.
+    ASSERT_EQ(0, Run({"ledger", kExamples + "objects.csv"})) << out_.str() << err_.str();
+    ASSERT_EQ(0, Run({"object", "new", "UMOWA", "--dialog", "31021:select=12320=0,set=1000/1387=Pierwsza,ok"}))
+        << out_.str() << err_.str();
   }
 
   // Statement 1 brought to the stage, and kept as the start of every run; with signedFile, the statement
@@ -164,8 +190,12 @@ class EsfHeldCommandTest : public EsfBooksFixture {
     Sql("UPDATE es_SprawozdanieFinNaglowek SET sfn_OkresOd = '2025-01-01 00:00:00', sfn_OkresDo = '2025-12-31 "
         "00:00:00', sfn_MiejsceSkladania = 1");
     if (stage == kPartMissing) Sql("DELETE FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1");
-    if (stage < kApproved) return;
+    if (stage < kPartsApproved) return;
     ASSERT_EQ(0, Run({"approve", "1", "--date", "2026-03-10", "--answer", "yes"})) << out_.str() << err_.str();
+    if (stage == kPartsApproved) {
+      ASSERT_EQ(0, Run({"withdraw", "1"})) << out_.str() << err_.str();
+      return;
+    }
     if (stage < kSigned && !signedFile) return;
     const std::string approved = dir_ + "/approved.db";
     CopyDatabase(db_, approved);
@@ -211,6 +241,7 @@ class EsfHeldCommandTest : public EsfBooksFixture {
   Command Expand(Command c) {
     for (std::string& arg : c) {
       if (arg == "$OUT") arg = dir_ + "/out-" + std::to_string(++outputs_) + ".xml";
+      if (arg == "$SAME") arg = dir_ + "/same-" + std::to_string(rounds_);
       if (arg == "$SIGNED") arg = signed_;
       if (arg.rfind("$DIR/", 0) == 0) arg = dir_ + arg.substr(4);
     }
@@ -252,6 +283,7 @@ class EsfHeldCommandTest : public EsfBooksFixture {
   // The two one after the other, from the start.
   Run2 Serial(const Command& first, const Command& second) {
     CopyDatabase(start_, db_);
+    ++rounds_;
     Run2 r;
     r.code[0] = RunOne(first, &r.said[0]);
     r.afterFirst = ReadRows(db_, kVarying, kByLength);
@@ -263,6 +295,7 @@ class EsfHeldCommandTest : public EsfBooksFixture {
   // held stopped at point while other runs to its end, then let go. reached: whether held got there.
   Run2 Held(const Command& held, const std::string& point, const Command& other, bool* reached) {
     CopyDatabase(start_, db_);
+    ++rounds_;
     Run2 r;
     const std::string output = dir_ + "/said-" + std::to_string(++outputs_);
     const pid_t pid = Spawn(Expand(held), output, [&] { setenv("ESF_HOLD_AT", point.c_str(), 1); });
@@ -327,7 +360,7 @@ class EsfHeldCommandTest : public EsfBooksFixture {
 
   std::unique_ptr<connector_test::GatewayProcess> gateway_;
   std::string start_, signed_;
-  int outputs_ = 0;
+  int outputs_ = 0, rounds_ = 0;
 };
 
 const char kChanged[] = "Dane zostały zmienione lub usunięte przez innego użytkownika.";
