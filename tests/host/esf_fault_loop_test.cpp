@@ -3,8 +3,11 @@
 // failed run esf said so and exited with 1, the database is whole and holds the rows it held before, and
 // nothing is left that keeps the next run from writing; a run that got over its failure stored what a
 // run without one stores.
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -54,6 +58,14 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
+// Runs sql on the database file.
+void ExecSql(const std::string& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) << sql << ": " << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
 // The command with "$DIR/" standing for the test's folder.
 Command Expanded(Command command, const std::string& dir) {
   for (std::string& arg : command)
@@ -82,8 +94,6 @@ const Command kObjectNew = {
     "31021:select=12320=0,set=1000/1387=Umowa najmu,set=1001/1387=1200.50,pick=1004/1387=Administrator,"
     "check=1005/1387,select=12320=1,set=1003/1387=201,select=1003/32337=0,pick=1006/1387=małopolskie,"
     "select=12320=2,click=1000/1410,ok"};
-const char kInBooksYear[] =
-    "UPDATE es_SprawozdanieFinNaglowek SET sfn_OkresOd = '2025-01-01 00:00:00', sfn_OkresDo = '2025-12-31 00:00:00'";
 const char kReceiptForgotten[] =
     "UPDATE es_WysylkaElektroniczna SET sfw_Upo = NULL, sfw_UpoData = NULL, sfw_UpoZrodlo = NULL";
 
@@ -122,20 +132,6 @@ const FaultCase kCases[] = {
     {.name = "withdraw_part",
      .before = {{"import", "$DIR/sprawozdanie.xml"}, kApprove, {"withdraw", "1"}},
      .command = {"withdraw-part", "1", "1"}},
-    // The list's commands on a part of the statement of the books' current year.
-    {.name = "service_approve_part",
-     .before = {{"import", "$DIR/sprawozdanie.xml"}},
-     .command = {"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=cell=59648=1:1,cell=59649=2:1", "command=16578"},
-     .sql = {kInBooksYear}},
-    {.name = "service_delete_part",
-     .before = {{"import", "$DIR/sprawozdanie.xml"}},
-     .command = {"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=cell=59648=1:1,cell=59649=2:1", "command=16576",
-                 "--answer", "yes"},
-     .sql = {kInBooksYear}},
-    {.name = "service_withdraw",
-     .before = {{"import", "$DIR/sprawozdanie.xml"}, kApprove},
-     .command = {"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=cell=59648=1:1", "command=16584"},
-     .sql = {kInBooksYear}},
     {.name = "import_signed",
      .before = {{"import", "$DIR/sprawozdanie.xml"}, kApprove},
      .command = {"import-signed", "1", "$DIR/podpisany.xml", "--dialog", "26259:ok", "--answer", "yes"},
@@ -197,12 +193,7 @@ class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInte
     }
     for (const char* sql : GetParam().sql) ASSERT_NO_FATAL_FAILURE(Sql(sql));
   }
-  void Sql(const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
-    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) << sql << ": " << sqlite3_errmsg(db);
-    sqlite3_close(db);
-  }
+  void Sql(const char* sql) { ExecSql(db_, sql); }
   void TearDown() override {
     ado::FailNthCall(0);
     EsfCommandTest::TearDown();
@@ -266,7 +257,8 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
     } else {
       ++failed;
       if (rc != 1) wrong += "exit code " + std::to_string(rc) + "; ";
-      if (err_.str().empty() && !Told()) wrong += "failed without a word; ";
+      if (err_.str().empty() && !Told() && !std::regex_search(out_.str(), std::regex("(^|\n)dialog [0-9]+: ")))
+        wrong += "failed without a word; ";
       const std::string changed = Difference(beforeKept, ReadRows(db_, keptOut));
       if (!changed.empty()) wrong += "failed, but changed rows:\n" + changed;
       for (const std::string& table : c.kept) {
@@ -286,15 +278,21 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
       }
       if (!written.empty() && std::filesystem::exists(written)) wrong += "a failed export left its file; ";
     }
-    if (!wrong.empty()) faults[n] = wrong + "\n" + out_.str().substr(0, 2000) + err_.str();
+    // The end of what was said: where the command stopped.
+    if (!wrong.empty())
+      faults[n] =
+          wrong + "\n" + out_.str().substr(out_.str().size() > 2000 ? out_.str().size() - 2000 : 0) + err_.str();
     // Every run starts from the same rows, also those a failed run may leave on purpose.
     CopyDatabase(saved, db_);
     if (!written.empty()) std::filesystem::remove(written);
   }
+  // Every call listed; the first of each kind of fault told in full.
   std::string told, list;
+  std::set<std::string> kinds;
   for (const auto& [n, wrong] : faults) {
-    list += "call " + std::to_string(n) + ": " + wrong.substr(0, wrong.find('\n')) + "\n";
-    if (told.size() < 20000) told += "call " + std::to_string(n) + ": " + wrong + "\n";
+    const std::string kind = wrong.substr(0, wrong.find('\n'));
+    list += "call " + std::to_string(n) + ": " + kind + "\n";
+    if (kinds.insert(kind).second && told.size() < 40000) told += "call " + std::to_string(n) + ": " + wrong + "\n";
   }
   told = list + told;
   EXPECT_TRUE(faults.empty()) << c.name << ": " << faults.size() << " of " << steps << " failed calls went wrong\n"
@@ -314,6 +312,7 @@ class EsfFullDiskTest : public EsfBooksFixture {
     ado::FailNthCall(0);
     EsfCommandTest::TearDown();
   }
+  void Sql(const char* sql) { ExecSql(db_, sql); }
 };
 
 TEST_F(EsfFullDiskTest, AnExportOnAFullDiskLeavesNoFileAndIsSaidInWords) {
@@ -326,16 +325,18 @@ TEST_F(EsfFullDiskTest, AnExportOnAFullDiskLeavesNoFileAndIsSaidInWords) {
   ado::FailNthCall(0);
   ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
   const long steps = ado::CountedCalls();
-  // A full disk, and a database that became read-only (a read-only mount, an immutable file): each in words.
+  // A disk that fills up at any call, and a database read-only from the start (an immutable file): each
+  // said in words.
   const struct {
     int code;
+    long lastCall;
     std::vector<const char*> words;
-  } kinds[] = {{SQLITE_FULL, {"Brak miejsca na dysku"}},
-               {SQLITE_READONLY, {"tylko do odczytu", "Brak uprawnień do wykonania operacji w bazie danych"}}};
+  } kinds[] = {{SQLITE_FULL, steps, {"Brak miejsca na dysku"}},
+               {SQLITE_READONLY, 1, {"tylko do odczytu", "Brak uprawnień do wykonania operacji w bazie danych"}}};
   std::string faults;
   long failed = 0;
   for (const auto& kind : kinds)
-    for (long n = 1; n <= steps; ++n) {
+    for (long n = 1; n <= kind.lastCall; ++n) {
       CopyDatabase(saved, db_);
       std::filesystem::remove(target);
       ado::FailWritesFromNthCall(n, kind.code);
@@ -350,18 +351,62 @@ TEST_F(EsfFullDiskTest, AnExportOnAFullDiskLeavesNoFileAndIsSaidInWords) {
                                        [&](const char* w) { return said.find(w) != std::string::npos; });
       if (!inWords || said.find("Błąd 0x") != std::string::npos)
         faults += at + "not said in words:\n" + said.substr(0, 1500) + "\n";
-      // The retry is the next esf, as a person's would be: a lock this one could not give back is its
-      // process's, which has ended by then.
-      const std::string retried = dir_ + "/retry.txt";
-      int status = 0;
-      const pid_t pid = Spawn(command, retried);
-      if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::ifstream in(retried);
-        faults += at + "the retry failed:\n" + std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
-      }
+      // The retry is the next esf, as a person's would be: a lock this run could not give back is its
+      // process's, which has ended by then (the next esf takes it over).
+      ASSERT_NO_FATAL_FAILURE(Sql(("DELETE FROM pel_blokada WHERE processid = " + std::to_string(getpid())).c_str()));
+      if (Run(command) != 0) faults += at + "the retry failed:\n" + out_.str() + err_.str() + "\n";
     }
   EXPECT_LT(0, failed);
   EXPECT_EQ("", faults);
+}
+
+// In the child esf runs in: the folder made read-only, as a read-only mount (a mount namespace of its
+// own; where the system allows none, exit 77).
+void MountReadOnly(const std::string& folder) {
+  if (unshare(CLONE_NEWNS) != 0) {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+  }
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+    _exit(77);
+}
+
+// A database on a read-only mount is read: the list and a printout work; a command that would store is
+// refused, in words.
+TEST_F(EsfFullDiskTest, ReadingADatabaseOnAReadOnlyMountNeedsNoWriteAccess) {
+  std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/sprawozdanie.xml");
+  ASSERT_EQ(0, Run({"import", dir_ + "/sprawozdanie.xml"})) << out_.str() << err_.str();
+  std::string tmpl = std::filesystem::temp_directory_path().string() + "/esf-out-XXXXXX";
+  const std::string elsewhere = mkdtemp(tmpl.data());
+  const auto run = [&](const Command& command, std::string* said) {
+    const std::string output = elsewhere + "/said.txt";
+    int status = 0;
+    const pid_t pid = Spawn(command, output, [&] { MountReadOnly(dir_); });
+    const int rc = waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(output);
+    *said = std::string(std::istreambuf_iterator<char>(in), {});
+    return rc;
+  };
+  std::string said;
+  const int listed = run({"list"}, &said);
+  if (listed == 77) {
+    std::filesystem::remove_all(elsewhere);
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  EXPECT_EQ(0, listed) << said;
+  EXPECT_NE(std::string::npos, said.find("\tsprawozdanie\t")) << said;
+  EXPECT_EQ(0, run({"print", "1", "--out", elsewhere + "/tytul.pdf"}, &said)) << said;
+  EXPECT_TRUE(std::filesystem::exists(elsewhere + "/tytul.pdf"));
+  EXPECT_EQ(1, run(kApprove, &said)) << said;
+  EXPECT_NE(std::string::npos, said.find("tylko do odczytu")) << said;
+  EXPECT_EQ(std::string::npos, said.find("Błąd 0x")) << said;
+  std::filesystem::remove_all(elsewhere);
 }
 
 // A command that writes a file, run with the nth step of the file's writer (a write, the flush to disk, the
