@@ -304,8 +304,8 @@ int CSprawozdaniaFinansoweSvcView::StoredStatementApproval(const _variant_t& ele
   query.Init(connection, adInteger, -1);
   query.AddInputParameter(adInteger, -1, elementId);
   const _variant_t approved = query.Execute(
-      L"SELECT ?=n.sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek n JOIN es_SprawozdanieFinElement e ON "
-      L"e.sfe_IdNaglowka = n.sfn_Id WHERE e.sfe_Id = ?");
+      L"SELECT ?=sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = (SELECT sfe_IdNaglowka FROM "
+      L"es_SprawozdanieFinElement WHERE sfe_Id = ?)");
   // A statement that is gone has no approval a part's withdrawal could break.
   return IsTrue(approved) ? 1 : 0;
 }

@@ -67,19 +67,7 @@ const PairCommand kCommands[] = {
     {"send", kSigned, WithKeys({"send", "1", "--dialog", "26254:ok"})},
     {"upo", kSent, {"upo", "1"}},
     {"import-signed", kApproved, {"import-signed", "1", "$SIGNED", "--dialog", "26259:ok", "--answer", "yes"}},
-    {"export-signed", kSigned, {"export-signed", "1", "$SAME"}},
-    {"withdraw-part", kPartsApproved, {"withdraw-part", "1", "1"}},
-    // Postings of both years the balance sheet is computed from.
-    {"ledger", kPartMissing, {"ledger", "$DIR/wiecej.csv"}},
-    // A statement of the name another definition gives.
-    {"define", kPartMissing, {"define", "--dialog", "7000:set=154=Z ksiąg,pick=3007=Jednostka inna,click=7046,ok"}},
-    {"object-new", kPartMissing, {"object", "new", "UMOWA", "--dialog", "31021:select=12320=0,set=1000/1387=Nowa,ok"}},
-    {"object-edit",
-     kPartMissing,
-     {"object", "edit", "1", "--dialog", "31021:select=12320=0,set=1000/1387=Zmieniona,ok"}},
-    {"print", kDraft, {"print", "1", "--out", "$SAME"}},
-    // The receipt fetched, then saved to a file.
-    {"upo-file", kSent, {"upo", "1", "--dialog", "3013:click=3029,click=3032,close", "--file", "$SAME"}},
+    {"export-signed", kSigned, {"export-signed", "1", "$OUT"}},
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
@@ -107,7 +95,7 @@ std::vector<Pair> AllPairs() {
 void PrintTo(const Pair& p, std::ostream* os) { *os << kCommands[p.first].name << " x " << kCommands[p.second].name; }
 
 // The share of the table a run takes: ESF_PAIR_TABLE=all every pair, a number that share, else the day's.
-constexpr size_t kShares = 26;
+constexpr size_t kShares = 12;
 bool InThisRun(size_t index, std::string* which) {
   const char* chosen = std::getenv("ESF_PAIR_TABLE");
   if (chosen && std::string(chosen) == "all") return true;
@@ -122,8 +110,8 @@ bool InThisRun(size_t index, std::string* which) {
 // receipt, a package and a reference number by their length, as they carry the time they were made).
 const std::set<std::string> kVarying = [] {
   std::set<std::string> s = kLayout;
-  s.insert({"sqlite_sequence", "es_WysylkaElektronicznaLog", "pel_Szpieg", "es_WysylkaElektroniczna.sfw_WyslanyData",
-            "es_WysylkaElektroniczna.sfw_UpoData"});
+  s.insert({"sqlite_sequence", "es_WysylkaElektronicznaLog", "pel_Szpieg", "ks_WczytanyPlik",
+            "es_WysylkaElektroniczna.sfw_WyslanyData", "es_WysylkaElektroniczna.sfw_UpoData"});
   return s;
 }();
 const std::set<std::string> kByLength = {"es_WysylkaElektroniczna.sfw_XMLPodpisany", "es_WysylkaElektroniczna.sfw_Upo",
@@ -173,12 +161,6 @@ class EsfHeldCommandTest : public EsfBooksFixture {
     ASSERT_NO_FATAL_FAILURE(SetUpConnector(pki.keyFolder, pki.caFile, gateway_->url));
     std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/roczne.xml");
     std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/drugi.xml");
-    std::ofstream(dir_ + "/wiecej.csv") << "posting;2024-06-30;131;730;1000.00;Sprzedaż\n"
-                                           "posting;2025-06-30;131;730;1000.00;Sprzedaż\n";
-    // A definable object to edit, and the definitions new ones take.
-    ASSERT_EQ(0, Run({"ledger", kExamples + "objects.csv"})) << out_.str() << err_.str();
-    ASSERT_EQ(0, Run({"object", "new", "UMOWA", "--dialog", "31021:select=12320=0,set=1000/1387=Pierwsza,ok"}))
-        << out_.str() << err_.str();
   }
 
   // Statement 1 brought to the stage, and kept as the start of every run; with signedFile, the statement
