@@ -267,7 +267,14 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << "object new: nothing stored\n";
     return 1;
   }
-  const bool changed = Snapshot(db->Plain(), id) != before;
+  // What the object holds now; when it cannot be read back, the window's own answer says whether its save
+  // was done (S_OK: stored).
+  bool changed = hr == S_OK;
+  try {
+    changed = Snapshot(db->Plain(), id) != before;
+  } catch (const _com_error&) {
+    // The save's answer stands: the object was stored or not whatever this read met.
+  }
   driver.Report(err, "object edit", changed);
   out << "object edit: " << (changed ? "done" : "nothing changed") << "\n";
   return changed ? 0 : 1;

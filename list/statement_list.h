@@ -4,6 +4,7 @@
 // the statement commands.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -154,7 +155,15 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   [[nodiscard]] HRESULT Compute(UINT id, VARIANT* newId);
   void ApproveStatement(bool approve);
   // Stores the approval of the parts and then of the statement, together or not at all.
-  [[nodiscard]] HRESULT SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts);
+  [[nodiscard]] HRESULT SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts, bool approve);
+  // Runs save in one transaction of the owner's connection: committed when it succeeds, rolled back
+  // otherwise, its failure's information kept for the report.
+  [[nodiscard]] HRESULT SaveInOneTransaction(REFCLSID clsid, const std::function<HRESULT()>& save);
+  // What the database holds now, read on the owner's connection (inside its transaction, when one is
+  // open): whether the statement of the part is approved (1) or not (0), and the statement's parts not
+  // approved. A failure raises.
+  int StoredStatementApproval(const _variant_t& elementId);
+  long StoredUnapprovedParts(const _variant_t& headerId);
   // Approves or withdraws an element (the current part's without an id), with or without messages.
   [[nodiscard]] HRESULT ElementApproval(bool approve, bool messages, const VARIANT& elementId);
   void RunSending(UINT id);

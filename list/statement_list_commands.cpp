@@ -5,6 +5,7 @@
 
 #include "framework/objects/error_info.h"
 #include "framework/objects/owner_connection.h"
+#include "framework/objects/pel_message.h"
 #include "framework/objects/sql_scalar.h"
 #include "list/element_type_dlg.h"
 #include "list/statement_list.h"
@@ -244,6 +245,7 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
   if (!IsInt(id)) return S_FALSE;
   CComPtr<IVktItem> element;
   HRESULT hr = S_OK;
+  bool committed = false;
   try {
     bool editing = false;
     // Only the flag changes: the part stays where it is.
@@ -252,15 +254,39 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
     });
     if (editing) {
       CComPtr<ISprawozdanieFinElement> face = Ask<ISprawozdanieFinElement>(element, IID_ISprawozdanieFinElement);
-      hr = face->put_StatusZatwierdzenia(approve ? VARIANT_BOOL(1) : VARIANT_BOOL(0));
+      VARIANT_BOOL stored = 0;
+      hr = face->get_StatusZatwierdzenia(&stored);
+      // The person's command acts on the part as the list showed it: one changed since (by a command of
+      // another) is not done twice.
+      if (SUCCEEDED(hr) && messages && (stored != 0) == approve)
+        hr = ReportError(CLSID_CoSprawozdanieFinElement, IID_IVktItem, VKT_E_DBCONCURRENCY,
+                         approve ? "Nie zatwierdzono elementu." : "Nie wycofano zatwierdzenia elementu.");
+      if (SUCCEEDED(hr)) hr = face->put_StatusZatwierdzenia(approve ? VARIANT_BOOL(1) : VARIANT_BOOL(0));
       if (SUCCEEDED(hr)) hr = element->Validate();
       assert(EditState(element) == VKT_EDIT_EDITING);  // saved under the lock its editing took
-      if (SUCCEEDED(hr)) hr = element->Save();
+      if (SUCCEEDED(hr) && approve) {
+        hr = element->Save();
+      } else if (SUCCEEDED(hr)) {
+        // A part's approval is withdrawn only while its statement is not approved, as the database holds
+        // it when the withdrawal is stored, not as the list read it.
+        // A setter of the object's own flag, which takes any value.
+        (void)element->SuppressRefresh();
+        hr = SaveInOneTransaction(CLSID_CoSprawozdanieFinElement, [&] {
+          HRESULT saved = element->Save();
+          if (SUCCEEDED(saved) && StoredStatementApproval(id) != 0)
+            saved = ReportError(CLSID_CoSprawozdanieFinElement, IID_IVktItem, VKT_E_DBCONCURRENCY,
+                                "Nie można wycofać zatwierdzenia elementu, jeżeli zatwierdzono e-Sprawozdanie.");
+          return saved;
+        });
+        committed = SUCCEEDED(hr);
+      }
       EndEditing(element);
     }
   } catch (const _com_error& e) {
     hr = VktComErrorResult(e);  // its information back on the thread, for the report below
   }
+  // The change is committed; a view that misses the notice shows it at its next refresh.
+  if (committed) (void)m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, id);
   if (messages) {
     if (FAILED(hr))
       m_pCommOps->ReportError(ElementGridWindow(), hr, element, IID_IVktItem);
@@ -268,6 +294,57 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
       m_pCommOps->ShowNotice(ElementGridWindow(),
                              approve ? "Element został zatwierdzony." : "Zatwierdzenie elementu zostało wycofane.");
   }
+  return hr;
+}
+
+int CSprawozdaniaFinansoweSvcView::StoredStatementApproval(const _variant_t& elementId) {
+  const _ConnectionPtr connection = VktOwnerConnection(Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory));
+  if (!connection) _com_issue_error(E_POINTER);
+  CSqlScalarCommand query;
+  query.Init(connection, adInteger, -1);
+  query.AddInputParameter(adInteger, -1, elementId);
+  const _variant_t approved = query.Execute(
+      L"SELECT ?=sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = (SELECT sfe_IdNaglowka FROM "
+      L"es_SprawozdanieFinElement WHERE sfe_Id = ?)");
+  // A statement that is gone has no approval a part's withdrawal could break.
+  return IsTrue(approved) ? 1 : 0;
+}
+
+long CSprawozdaniaFinansoweSvcView::StoredUnapprovedParts(const _variant_t& headerId) {
+  const _ConnectionPtr connection = VktOwnerConnection(Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory));
+  if (!connection) _com_issue_error(E_POINTER);
+  CSqlScalarCommand query;
+  query.Init(connection, adInteger, -1);
+  query.AddInputParameter(adInteger, -1, headerId);
+  const _variant_t count = query.Execute(
+      L"SELECT ?=COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND "
+      L"COALESCE(sfe_Zatwierdzony, 0) = 0");
+  return IsInt(count) ? long(LONG(count)) : 0;
+}
+
+HRESULT CSprawozdaniaFinansoweSvcView::SaveInOneTransaction(REFCLSID clsid, const std::function<HRESULT()>& save) {
+  const _ConnectionPtr connection = VktOwnerConnection(Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory));
+  if (!connection) return E_POINTER;
+  LONG level = 0;
+  HRESULT hr = connection->raw_BeginTrans(&level);
+  if (FAILED(hr)) return ReportDbError(clsid, IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
+  try {
+    hr = save();
+  } catch (const _com_error& e) {
+    hr = VktComErrorResult(e);
+  }
+  if (SUCCEEDED(hr)) {
+    hr = connection->raw_CommitTrans();
+    if (SUCCEEDED(hr)) return S_OK;
+    ReportDbError(clsid, IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
+  }
+  IErrorInfo* info = nullptr;
+  GetErrorInfo(0, &info);
+  // The failure that stopped the save is the one told; a rollback refused as well leaves the transaction to the
+  // connection, which rolls back what it holds when it closes.
+  (void)connection->raw_RollbackTrans();
+  SetErrorInfo(0, info);
+  if (info) info->Release();
   return hr;
 }
 
@@ -318,43 +395,38 @@ void CSprawozdaniaFinansoweSvcView::OnDeleteCommand(UINT id) {
 
 // A statement is approved with all its parts or not at all, in one transaction: one reported approved
 // while a part stayed unapproved, or parts approved for a statement that was not, would be a promise the
-// database does not keep, also when the process ends half way.
-HRESULT CSprawozdaniaFinansoweSvcView::SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts) {
+// database does not keep, also when the process ends half way. Its parts are checked as the database
+// holds them when the approval is stored: a part's approval withdrawn since the list read them stops it.
+HRESULT CSprawozdaniaFinansoweSvcView::SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts,
+                                                     bool approve) {
   assert(EditState(header) == VKT_EDIT_EDITING);  // saved under the lock its editing took
-  const _ConnectionPtr connection = VktOwnerConnection(Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory));
-  if (!connection) return E_POINTER;
-  LONG level = 0;
-  HRESULT hr = connection->raw_BeginTrans(&level);
-  if (FAILED(hr)) return ReportDbError(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
-  for (const _variant_t& part : parts) {
-    hr = ElementApproval(true, false, part);
-    if (FAILED(hr)) break;
-  }
   // The lists read the statement again when they hear of it: after the commit, not before.
   // A setter of the object's own flag, which takes any value.
   (void)header->SuppressRefresh();
-  if (SUCCEEDED(hr)) hr = header->Save();
-  if (SUCCEEDED(hr)) {
-    hr = connection->raw_CommitTrans();
-    if (SUCCEEDED(hr)) {
-      _variant_t id;
-      if (SUCCEEDED(Ask<IVktDataSet>(header, IID_IVktDataSet)->GetId(&id)))
-        // The change is committed; a view that misses the notice shows it at its next refresh.
-        (void)m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinHeader, rhtPostEdit, id);
-      for (const _variant_t& part : parts)
-        (void)m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, part);
-      return S_OK;
+  const HRESULT hr = SaveInOneTransaction(CLSID_CoSprawozdanieFinHeader, [&] {
+    HRESULT saved = S_OK;
+    for (const _variant_t& part : parts) {
+      saved = ElementApproval(true, false, part);
+      if (FAILED(saved)) return saved;
     }
-    ReportDbError(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
-  }
-  IErrorInfo* info = nullptr;
-  GetErrorInfo(0, &info);
-  // The failure that stopped the approval is the one told; a rollback refused as well leaves the transaction to the
-  // connection, which rolls back what it holds when it closes.
-  (void)connection->raw_RollbackTrans();
-  SetErrorInfo(0, info);
-  if (info) info->Release();
-  return hr;
+    saved = header->Save();
+    if (SUCCEEDED(saved) && approve) {
+      _variant_t id;
+      saved = Ask<IVktDataSet>(header, IID_IVktDataSet)->GetId(&id);
+      if (SUCCEEDED(saved) && StoredUnapprovedParts(id) != 0)
+        saved = ReportError(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, VKT_E_DBCONCURRENCY,
+                            "Nie można zatwierdzić e-Sprawozdania, jeżeli jego elementy są niezatwierdzone.");
+    }
+    return saved;
+  });
+  if (FAILED(hr)) return hr;
+  _variant_t id;
+  if (SUCCEEDED(Ask<IVktDataSet>(header, IID_IVktDataSet)->GetId(&id)))
+    // The change is committed; a view that misses the notice shows it at its next refresh.
+    (void)m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinHeader, rhtPostEdit, id);
+  for (const _variant_t& part : parts)
+    (void)m_pInstance->RefreshAllServices(CLSID_CoSprawozdanieFinElement, rhtPostEdit, part);
+  return S_OK;
 }
 
 void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
@@ -367,6 +439,19 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
   std::vector<_variant_t> unapproved;
   try {
     hr = LoadForEdit(CLSID_CoSprawozdanieFinHeader, m_pInstance, id, header, &editing);
+    if (editing) {
+      // The command acts on the statement as the list showed it: one approved or withdrawn since (by a
+      // command of another) is not done twice.
+      VARIANT_BOOL stored = 0;
+      hr = Ask<ISprawozdanieFinHeader>(header, IID_ISprawozdanieFinHeader)->get_StatusZatwierdzenia(&stored);
+      if (SUCCEEDED(hr) && (stored != 0) == approve) {
+        hr = ReportError(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, VKT_E_DBCONCURRENCY,
+                         approve ? "Nie zatwierdzono e-Sprawozdania." : "Nie wycofano zatwierdzenia e-Sprawozdania.");
+        m_pCommOps->ReportError(HeaderGridWindow(), hr, header, IID_IVktItem);
+        EndEditing(header);
+        return;
+      }
+    }
     // The parts that go with the approval are the list's: parts it could not read are no reason to approve
     // the statement without them.
     if (editing && approve &&
@@ -409,7 +494,7 @@ void CSprawozdaniaFinansoweSvcView::ApproveStatement(bool approve) {
       CComPtr<ISprawozdanieFinHeader> face = Ask<ISprawozdanieFinHeader>(header, IID_ISprawozdanieFinHeader);
       hr = face->put_StatusZatwierdzenia(approve ? VARIANT_TRUE : VARIANT_BOOL(0));
       if (SUCCEEDED(hr)) hr = header->Validate();
-      if (SUCCEEDED(hr)) hr = SaveWithParts(header, unapproved);
+      if (SUCCEEDED(hr)) hr = SaveWithParts(header, unapproved, approve);
       EndEditing(header);
     }
   } catch (const _com_error& e) {

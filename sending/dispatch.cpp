@@ -1,5 +1,9 @@
 // Sending the signed statement, its reference number and package.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cassert>
+#include <cstdio>
 
 #include "morfalon/file_tools.h"
 #include "platform/base/fault_point.h"
@@ -14,6 +18,42 @@
 #include "statement/temp_xml_file.h"
 
 CTempZipFile::CTempZipFile() { m_bOwned = CreateOwnTempFile(".zip", m_strFileName); }
+
+namespace {
+
+// The files of one sending in the temporary folder are named by its package's digest once it is
+// recorded: a send killed after that leaves them where the next send looks, which takes the package
+// the gateway may hold from there and removes them.
+std::string SendingFilesBase(const std::wstring& digest) {
+  return OwnTempFolder() + "esf_wysylka_" + _com_util::ToUtf8(digest);
+}
+constexpr const char* kSendingFileSuffixes[] = {".xml", "_niepodpisany.xml", ".zip"};
+
+// Moves a temporary file of the sending to its digest's name (a file of a killed run of the same
+// package is replaced: it was this process's owner's, and is the same).
+template <class TempFile>
+[[nodiscard]] bool MoveToSendingName(TempFile& file, const std::string& name) {
+  if (!file.m_bOwned || std::rename(file.m_strFileName.c_str(), name.c_str()) != 0) return false;
+  file.m_strFileName = name;
+  return true;
+}
+
+void RemoveSendingFiles(const std::wstring& digest) {
+  const std::string base = SendingFilesBase(digest);
+  // What a killed run left: gone or not, the next send makes its own.
+  for (const char* suffix : kSendingFileSuffixes) (void)unlink((base + suffix).c_str());
+}
+
+// The package a killed run left for the digest, when it is a file of this user's own (another's could
+// have been put in its place in a shared temporary folder); empty when there is none.
+std::string LeftPackage(const std::wstring& digest) {
+  const std::string path = SendingFilesBase(digest) + ".zip";
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) return "";
+  return path;
+}
+
+}  // namespace
 
 CTempZipFile::~CTempZipFile() {
   if (m_bOwned && !m_strFileName.empty()) unlink(m_strFileName.c_str());
@@ -89,23 +129,37 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
       return E_FAIL;
     }
     // The package's digest is stored before it goes: a send that dies after the gateway took it leaves
-    // what the next send asks the gateway about.
-    const CComBSTR signedPath(_com_util::FromUtf8(signedFile.m_strFileName).c_str());
+    // what the next send asks the gateway about, and its files under that digest's names.
     CComPtr<IEsfSendingStatus> status;
     CComBSTR digest;
     hr = connector->QueryInterface(IID_IEsfSendingStatus, reinterpret_cast<void**>(&status));
-    if (SUCCEEDED(hr)) hr = status->PackageDigest(signedPath, &digest);
-    if (SUCCEEDED(hr)) hr = SetField(L"sfw_SkrotWysylki", _variant_t(digest.m_str ? digest.m_str : L""));
+    if (SUCCEEDED(hr))
+      hr = status->PackageDigest(CComBSTR(_com_util::FromUtf8(signedFile.m_strFileName).c_str()), &digest);
+    const std::wstring recorded = digest.m_str ? std::wstring(digest.m_str, digest.Length()) : L"";
+    if (SUCCEEDED(hr)) {
+      const std::string base = SendingFilesBase(recorded);
+      if (!MoveToSendingName(signedFile, base + kSendingFileSuffixes[0]) ||
+          !MoveToSendingName(unsignedFile, base + kSendingFileSuffixes[1]) ||
+          !MoveToSendingName(package, base + kSendingFileSuffixes[2])) {
+        text = "Nie udało się zapisać pliku e-Sprawozdania.";
+        return E_FAIL;
+      }
+    }
+    if (SUCCEEDED(hr)) hr = SetField(L"sfw_SkrotWysylki", _variant_t(recorded.c_str()));
     if (SUCCEEDED(hr)) hr = SaveAndReopen();
     if (FAILED(hr)) {
       text = FailureText("Nie udało się zapisać danych wysyłki.");
       return hr;
     }
+    const CComBSTR signedPath(_com_util::FromUtf8(signedFile.m_strFileName).c_str());
     EsfFaultPoint("send:recorded");
     // The reopened row is the one whose signed statement was exported above: what goes is what is kept.
     assert(HasFieldData(L"sfw_XMLPodpisany"));
     CComBSTR referenceNo;
     CComBSTR packagePath(_com_util::FromUtf8(package.m_strFileName).c_str());
+    // From here on the gateway may hold the package, whether or not its answer arrives: its file stays
+    // for the next send (which asks the gateway by the recorded digest) until the sending is stored with it.
+    package.m_bOwned = false;
     hr = connector->SendFile(signedPath, CComBSTR(_com_util::FromUtf8(unsignedFile.m_strFileName).c_str()),
                              &packagePath.m_str, &referenceNo);
     if (FAILED(hr)) {
@@ -126,6 +180,7 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
       (void)WriteLogText(text);
       return stored;
     }
+    if (SUCCEEDED(hr)) hr = StoreSentPackage(recorded, text);
     if (FAILED(hr)) return hr;
     return FetchUpoCore(text);
   });
@@ -146,18 +201,30 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
   if (FAILED(hr)) return hr;
   CComPtr<IEsfSendingStatus> status;
   hr = connector->QueryInterface(IID_IEsfSendingStatus, reinterpret_cast<void**>(&status));
+  // The recorded package is the statement's only while it was made of the signed file stored now: one
+  // signed again since (its signatures removed, the statement changed and signed anew) is another.
+  CTempXmlFile stored;
+  CComBSTR current;
+  if (SUCCEEDED(hr)) hr = stored.m_bOwned ? ExportFieldToFile(L"sfw_XMLPodpisany", stored.m_strFileName) : E_FAIL;
+  if (SUCCEEDED(hr)) hr = status->PackageDigest(CComBSTR(_com_util::FromUtf8(stored.m_strFileName).c_str()), &current);
   CComBSTR referenceNo;
   if (SUCCEEDED(hr)) hr = status->FindSending(CComBSTR(digest.c_str()), &referenceNo);
   if (FAILED(hr)) {
     text = FailureText("Nie udało się sprawdzić, czy bramka przyjęła wcześniejszą wysyłkę e-Sprawozdania.");
     return hr;
   }
-  if (hr == S_FALSE) {
+  const std::wstring number = referenceNo.m_str ? std::wstring(referenceNo.m_str, referenceNo.Length()) : L"";
+  const bool same = current.m_str && digest == std::wstring(current.m_str, current.Length());
+  if (hr == S_FALSE || !same) {
     // A note in the log: the step's own answer is the one returned.
-    (void)WriteLogText("Bramka nie przyjęła wcześniejszej wysyłki e-Sprawozdania.");
+    (void)WriteLogText(hr == S_FALSE
+                           ? "Bramka nie przyjęła wcześniejszej wysyłki e-Sprawozdania."
+                           : "Bramka przyjęła wcześniejszą wysyłkę e-Sprawozdania podpisanego przed jego "
+                             "ostatnią zmianą. Numer referencyjny tamtej wysyłki: " +
+                                 _com_util::ToUtf8(number) + ". Wysyłane jest e-Sprawozdanie w obecnej postaci.");
+    RemoveSendingFiles(digest);
     return S_FALSE;
   }
-  const std::wstring number = referenceNo.m_str ? std::wstring(referenceNo.m_str, referenceNo.Length()) : L"";
   // A note in the log: the step's own answer is the one returned.
   (void)WriteLogText("Bramka przyjęła wcześniejszą wysyłkę. Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
   hr = StoreSendResult(number);
@@ -167,7 +234,26 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
     (void)WriteLogText(text);
     return hr;
   }
+  // The package it sent, as a sending stores it: the file the run that sent it left.
+  const std::string package = LeftPackage(digest);
+  hr = package.empty() ? S_FALSE : StoreArchive(package);
+  if (hr == S_FALSE)
+    // A note in the log: the sending itself is stored; only its archive is missing.
+    (void)WriteLogText("Nie zachowało się archiwum wcześniejszej wysyłki.");
+  if (SUCCEEDED(hr)) hr = StoreSentPackage(digest, text);
+  if (FAILED(hr)) return hr;
   return FetchUpoCore(text);
+}
+
+HRESULT CCoSprawozdanieWysylka::StoreSentPackage(const std::wstring& digest, std::string& text) {
+  const HRESULT hr = SaveAndReopen();
+  if (FAILED(hr)) {
+    text = FailureText("Nie udało się zapisać danych wysyłki.");
+    return hr;
+  }
+  // Stored with its sending: the files of the package are needed no more.
+  RemoveSendingFiles(digest);
+  return S_OK;
 }
 
 HRESULT CCoSprawozdanieWysylka::StoreArchive(const std::string& path) {

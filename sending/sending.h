@@ -174,6 +174,9 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // the gateway holds it (its reference number is stored as a send's), S_FALSE when it does not (the
   // statement may be sent), a failure when the gateway cannot be asked (nothing may be sent then).
   [[nodiscard]] HRESULT ResumeSending(const std::wstring& digest, std::string& text);
+  // Saves the sending that reached the gateway, then removes the files of its package (by its digest);
+  // a failed save leaves them for the next send.
+  [[nodiscard]] HRESULT StoreSentPackage(const std::wstring& digest, std::string& text);
   // Asks where to save a copy of a stored column and writes it; S_FALSE when cancelled.
   [[nodiscard]] HRESULT SaveFieldAs(const wchar_t* column, const char* ext, const std::string& name, const char* filter,
                                     std::string& chosen);

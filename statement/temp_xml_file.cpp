@@ -6,12 +6,16 @@
 #include <cstring>
 #include <vector>
 
+std::string OwnTempFolder() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string folder = dir && *dir ? dir : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
 [[nodiscard]] bool CreateOwnTempFile(const char* extension, std::string& path) {
   path.clear();
-  const char* dir = std::getenv("TMPDIR");
-  std::string pattern = dir && *dir ? dir : "/tmp";
-  if (pattern.back() != '/') pattern += '/';
-  pattern += "esf_XXXXXX";
+  std::string pattern = OwnTempFolder() + "esf_XXXXXX";
   pattern += extension;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

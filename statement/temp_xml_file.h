@@ -7,6 +7,8 @@
 // Creates a fresh empty file with the extension (".xml", ".zip") in the temporary folder ($TMPDIR, else
 // /tmp), exclusively and readable and writable by its owner only; false (path empty) when it cannot.
 [[nodiscard]] bool CreateOwnTempFile(const char* extension, std::string& path);
+// The temporary folder ($TMPDIR, else /tmp), ending in '/'.
+std::string OwnTempFolder();
 
 struct CTempXmlFile {
   std::string m_strFileName;  // path, 8-bit (UTF-8); empty when no file could be made

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/factory/factory_helpers.h"
@@ -179,9 +180,16 @@ class CFactoryObjectFieldSelectDlg : public CFactoryObjectFieldComboDlg {
   LRESULT OnRequery(WPARAM wParam, LPARAM lParam) override;
   // Fills the list from the field's select SQL; a stored id that the filter hides gets its own entry.
   void FillList(IFactoryObjectField* field, _Recordset* recordset);
+  // A list that could not fill shows no choice, not the choice of none: its value is not taken, and the
+  // save stops at the field with the reason it could not fill.
+  void SaveControl(CVktDataExchange& dx, _variant_t& value) override;
 
  protected:
   DECLARE_MESSAGE_MAP()
+
+ private:
+  void FillRows(IFactoryObjectField* field, _Recordset* recordset);
+  std::optional<_com_error> m_fillFailure;
 };
 
 class CFactoryObjectFieldLabelDlg : public CFactoryObjectFieldBaseDlg {

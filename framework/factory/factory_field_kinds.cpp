@@ -107,6 +107,21 @@ bool LookupSelectText(const std::wstring& sql, LONG id, std::wstring& text) {
 }  // namespace
 
 void CFactoryObjectFieldSelectDlg::FillList(IFactoryObjectField* field, _Recordset* recordset) {
+  try {
+    FillRows(field, recordset);
+    m_fillFailure.reset();
+  } catch (const _com_error& e) {
+    m_fillFailure = e;
+    throw;
+  }
+}
+
+void CFactoryObjectFieldSelectDlg::SaveControl(CVktDataExchange& dx, _variant_t& value) {
+  if (m_fillFailure) throw *m_fillFailure;
+  CFactoryObjectFieldComboDlg::SaveControl(dx, value);
+}
+
+void CFactoryObjectFieldSelectDlg::FillRows(IFactoryObjectField* field, _Recordset* recordset) {
   auto* select = FieldAs<IFactoryObjectFieldSelect>(field, "IFactoryObjectFieldSelect");
   if (!select) {
     MarkFaulty("IFactoryObjectFieldSelect");

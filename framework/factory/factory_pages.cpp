@@ -52,17 +52,24 @@ BOOL CFactoryObjectPageBase::OnInitDialog() {
     if (tabPage) {
       for (const FactoryFieldPtr& field : tabPage->Fields) {
         if (!field || !field->IsVisible()) continue;
-        std::shared_ptr<CFactoryObjectFieldBaseDlg> dialog = CreateFieldDialog(field.get());
-        if (!dialog) continue;
-        dialog->SetElement(field);
-        dialog->SetObject(object_);
-        dialog->SetReadOnly(IsReadOnly() || field->IsReadOnly());
-        dialog->CreateInParent(this, int(m_fields.size()));
-        m_fields.push_back(std::move(dialog));
+        try {
+          std::shared_ptr<CFactoryObjectFieldBaseDlg> dialog = CreateFieldDialog(field.get());
+          if (!dialog) continue;
+          dialog->SetElement(field);
+          dialog->SetObject(object_);
+          dialog->SetReadOnly(IsReadOnly() || field->IsReadOnly());
+          dialog->CreateInParent(this, int(m_fields.size()));
+          m_fields.push_back(std::move(dialog));
+        } catch (const _com_error& e) {
+          if (m_fieldsMissing.empty())
+            m_fieldsMissing =
+                _com_util::ToUtf8(L"Nie zapisano pola " + LabelInText(field->GetLabel()) + L": " + FieldSaveReason(e));
+          throw;
+        }
       }
     }
   } catch (const _com_error&) {
-    // The fields made so far stay.
+    // The fields made so far stay, to be seen; the save is stopped below.
   }
   return CVktObjectPropertyPage::OnInitDialog();
 }
@@ -89,6 +96,8 @@ void CFactoryObjectPageBase::OnSaveData(CVktDataExchange& dx) {
   (void)dx;
   // Every field saves; one that cannot is reported to the object, whose validation then stops the save.
   auto* definable = dynamic_cast<CComVktObjectFO*>(CVktObjectPropertyPage::GetObject());
+  if (!m_fieldsMissing.empty() && definable)
+    definable->AddFieldSaveError(GetTemplateID(), FO_FIELD_ID_BASE + int(m_fields.size()), m_fieldsMissing);
   for (auto& field : m_fields) {
     try {
       field->SaveValue();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/dialogs/property_dlg.h"
@@ -30,6 +31,9 @@ class CFactoryObjectPageBase : public CVktObjectPropertyPage, public CFactoryObj
 
   std::vector<std::shared_ptr<CFactoryObjectFieldBaseDlg>> m_fields;
   int m_nPageIndex = -1;
+  // Why a field of the page could not be made (empty: every one was): the object is then not stored,
+  // since the fields not made would keep no value of it.
+  std::string m_fieldsMissing;
 };
 
 class CFactoryObjectCustomPage : public CFactoryObjectPageBase {

@@ -13,6 +13,8 @@ struct MessageEntry {
 
 // %1 is the caller's context (what was being done); the rest says why it failed.
 constexpr MessageEntry kMessages[] = {
+    {0x80030070, "%1\nBrak miejsca na dysku, na którym jest baza danych."},
+    {0x80040E09, "%1\nBaza danych jest tylko do odczytu (plik lub dysk chroniony przed zapisem)."},
     {0x80040F19, "%1\nObiekt jest edytowany przez innego użytkownika."},
     {0x80040F1A, "%1\nDane zostały zmienione lub usunięte przez innego użytkownika."},
     {0x80040F1B, "%1\nWartość nie może zostać zapisana w bazie danych."},

@@ -219,12 +219,11 @@ HRESULT CComVktObject::EndEdit() {
   VKT_MANAGE_STATE();
   return VktComCall([&]() -> HRESULT {
     editState_ = VKT_EDIT_EXISTING;
-    HRESULT hr = lock_.Unlock();
-    if (FAILED(hr)) {
-      editState_ = VKT_EDIT_NONE;
-      return hr;
-    }
-    hr = OnEndEdit();
+    const HRESULT unlocked = lock_.Unlock();
+    // The object's own clean-up runs whatever the unlock did (a full disk fails it too): what the edit
+    // left for it (a file whose mark was not stored) must not stay because the lock could not go.
+    const HRESULT ended = OnEndEdit();
+    const HRESULT hr = FAILED(unlocked) ? unlocked : ended;
     if (FAILED(hr)) editState_ = VKT_EDIT_NONE;
     return hr;
   });

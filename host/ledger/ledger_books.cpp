@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/data/sql_util.h"
+#include "platform/base/fault_point.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 
@@ -127,6 +128,7 @@ _variant_t NullValue() {
     const bool hasPrevious = hr == S_OK;
     YearTotals current, before;
     hr = ReadYearTotals(connection, year.id, &current);
+    EsfFaultPoint("books:read");
     if (SUCCEEDED(hr) && hasPrevious) hr = ReadYearTotals(connection, previous.id, &before);
     if (FAILED(hr)) return hr;
 

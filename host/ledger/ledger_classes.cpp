@@ -25,7 +25,27 @@ HRESULT StatementSource::Wylicz(LONG idSprawozdania, _Recordset** recordset) {
   _ConnectionPtr connection(unknown.p);
   if (!connection)
     return ComSetErrorInfo(E_FAIL, L"The host gives no connection to read its books.", IID_ISprawozdanieZrodlo);
-  return ComputeStatement(connection, idSprawozdania, year, recordset);
+  // One read transaction: every sum from the same state of the books, also while another process loads
+  // postings (a part computed from the previous year after a load and the current one before it would
+  // match no state the books were ever in).
+  LONG level = 0;
+  hr = connection->raw_BeginTrans(&level);
+  if (FAILED(hr)) return hr;
+  hr = ComputeStatement(connection, idSprawozdania, year, recordset);
+  if (SUCCEEDED(hr)) {
+    // Nothing was written: the end of the transaction only lets the snapshot go.
+    hr = connection->raw_CommitTrans();
+    if (SUCCEEDED(hr)) return S_OK;
+    (*recordset)->Release();
+    *recordset = nullptr;
+  }
+  IErrorInfo* info = nullptr;
+  GetErrorInfo(0, &info);
+  // The failure that stopped the computation is the one told; the read transaction ends either way.
+  (void)connection->raw_RollbackTrans();
+  SetErrorInfo(0, info);
+  if (info) info->Release();
+  return hr;
 }
 
 // ---- the fiscal-year object ----

@@ -1,8 +1,10 @@
 // Connection: opening a database by its connection string, transactions, the compiled statements kept
 // for the next run, and what the rest of the layer asks of a connection.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cassert>
+#include <cctype>
 #include <cstring>
 
 #include "platform/ado/ado_connection_impl.h"
@@ -89,6 +91,30 @@ HRESULT ConnectionImpl::get_Errors(Errors** v) {
   return S_OK;
 }
 
+namespace {
+
+// Whether the file lies on a file system mounted read-only: nobody writes it there, so SQLite may read it
+// as immutable, which a database in WAL mode needs where its shared-memory file cannot be made.
+bool OnReadOnlyMount(const std::string& path) {
+  struct statvfs fs {};
+  return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY);
+}
+
+// The path as a file: URI that reads the database as immutable; each byte outside the plain ones escaped.
+std::string ImmutableUri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c))
+      uri += char(c);
+    else
+      uri += {'%', kHex[c >> 4], kHex[c & 15]};
+  }
+  return uri + "?immutable=1";
+}
+
+}  // namespace
+
 HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
   if (db_) return Fail(adErrObjectOpen, L"Operation is not allowed when the object is open.");
   errors_.items.clear();
@@ -108,7 +134,11 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (settings.create && !readOnly) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  // On a read-only mount the database is only read, as immutable: nobody can change it there.
+  const bool immutable = !memory && OnReadOnlyMount(path);
+  int rc = immutable ? sqlite3_open_v2(ImmutableUri(path).c_str(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+                     : sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   auto openError = [&](int code) {
     const std::wstring text = db ? FromUtf8(sqlite3_errmsg(db), std::strlen(sqlite3_errmsg(db)))
                                  : FromUtf8(sqlite3_errstr(code), std::strlen(sqlite3_errstr(code)));
@@ -123,7 +153,9 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
   if (rc != SQLITE_OK) return openError(rc);
   // Reading the schema proves that the file is a database.
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK && !readOnly && !memory)
+  // A file that cannot be written (a read-only mount, an immutable file) is opened to be read: its journal
+  // mode is its own, and what would write to it is refused when it is tried, with its reason.
+  if (rc == SQLITE_OK && !readOnly && !memory && sqlite3_db_readonly(db, "main") != 1)
     rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return openError(rc);
   // The rewritten GETDATE() calls it: a connection without it would fail each such statement later.
@@ -271,8 +303,9 @@ HRESULT ConnectionImpl::End(bool commit) {
   if (level_ == 0) return Fail(adErrNoTransaction, L"No transaction is active.");
   HRESULT hr;
   if (level_ == 1) {
-    hr = commit && FaultDue() ? NoteAndFail(HrFromSqlite(kInjectedFault), SqliteError(kInjectedFault), kInjectedFault)
-                              : Exec(commit ? "COMMIT" : "ROLLBACK");
+    hr = commit && FaultDue()
+             ? NoteAndFail(HrFromSqlite(InjectedFault()), SqliteError(InjectedFault()), InjectedFault())
+             : Exec(commit ? "COMMIT" : "ROLLBACK");
   } else {
     const std::string name = "esf_level_" + std::to_string(level_);
     hr = Exec(commit ? "RELEASE " + name : "ROLLBACK TO " + name + "; RELEASE " + name);

@@ -8,19 +8,30 @@ namespace ado {
 namespace {
 std::atomic<long> g_failAt{0};
 std::atomic<long> g_counted{0};
+std::atomic<int> g_full{0};  // the code every write fails with from the nth call on (0: only the nth fails)
 }  // namespace
 
 void FailNthCall(long n) {
   g_counted = 0;
   g_failAt = n;
+  g_full = 0;
+}
+
+void FailWritesFromNthCall(long n, int code) {
+  g_counted = 0;
+  g_failAt = n;
+  g_full = code;
 }
 
 long CountedCalls() { return g_counted; }
 
-bool FaultDue() {
+bool FaultDue(bool writes) {
   const long n = ++g_counted;
-  return g_failAt > 0 && n == g_failAt;
+  if (g_failAt <= 0) return false;
+  return g_full ? writes && n >= g_failAt : n == g_failAt;
 }
+
+int InjectedFault() { return g_full ? g_full.load() : SQLITE_IOERR; }
 
 }  // namespace ado
 #endif

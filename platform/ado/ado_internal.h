@@ -52,27 +52,35 @@ std::wstring SqliteMessage(sqlite3* db, int rc);
 // From the next counted call on, the nth fails with SQLITE_IOERR (0: none does); the count starts anew.
 // Tests' build only.
 void FailNthCall(long n);
+// From the next counted call on, every call that writes (a step of a statement that changes the database,
+// a blob write, a commit) fails with code from the nth on, as a disk that filled up (SQLITE_FULL) or
+// became read-only would; reads go on. Tests' build only.
+void FailWritesFromNthCall(long n, int code);
 // The calls counted since the last FailNthCall. Tests' build only.
 long CountedCalls();
 #ifdef ESF_FAULT_INJECTION
-// Counts a call: true when it is the one to fail.
-bool FaultDue();
+// Counts a call (writes: whether it writes): true when it is to fail.
+bool FaultDue(bool writes = true);
+// The SQLite code an injected failure gives.
+int InjectedFault();
 #else
-constexpr bool FaultDue() { return false; }
+constexpr bool FaultDue(bool = true) { return false; }
+constexpr int InjectedFault() { return SQLITE_IOERR; }
 #endif
-constexpr int kInjectedFault = SQLITE_IOERR;
 
 [[nodiscard]] inline int Prepare(sqlite3* db, const char* sql, int bytes, unsigned flags, sqlite3_stmt** stmt,
                                  const char** tail) {
-  if (FaultDue()) {
+  if (FaultDue(false)) {
     *stmt = nullptr;
-    return kInjectedFault;
+    return InjectedFault();
   }
   return sqlite3_prepare_v3(db, sql, bytes, flags, stmt, tail);
 }
-[[nodiscard]] inline int Step(sqlite3_stmt* stmt) { return FaultDue() ? kInjectedFault : sqlite3_step(stmt); }
+[[nodiscard]] inline int Step(sqlite3_stmt* stmt) {
+  return FaultDue(!sqlite3_stmt_readonly(stmt)) ? InjectedFault() : sqlite3_step(stmt);
+}
 [[nodiscard]] inline int BlobWrite(sqlite3_blob* blob, const void* data, int bytes, int offset) {
-  return FaultDue() ? kInjectedFault : sqlite3_blob_write(blob, data, bytes, offset);
+  return FaultDue() ? InjectedFault() : sqlite3_blob_write(blob, data, bytes, offset);
 }
 
 // ---- COM object base -----------------------------------------------------------------------------

@@ -59,11 +59,13 @@ std::wstring SqliteMessage(sqlite3* db, int rc) {
       return DB_E_ERRORSOCCURRED;
     case SQLITE_NOMEM:
       return E_OUTOFMEMORY;
+    case SQLITE_FULL:
+      // A full disk is one the person can act on: said as such, not as a failure of no kind.
+      return STG_E_MEDIUMFULL;
     case SQLITE_CANTOPEN:
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_IOERR:
-    case SQLITE_FULL:
       return E_FAIL;
     default:
       return DB_E_ERRORSINCOMMAND;

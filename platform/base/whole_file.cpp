@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
+
+#include "platform/base/fault_point.h"
 
 namespace {
 
@@ -27,6 +31,18 @@ int FaultDue() {
 #else
 constexpr int FaultDue() { return 0; }
 #endif
+
+// The names a person chose for new files, not yet written.
+std::mutex g_newNamesLock;
+std::set<std::string>& NewNames() {
+  static std::set<std::string> names;
+  return names;
+}
+// Whether path was chosen as a new file's name; the choice is spent by the write it was made for.
+bool TakeNewName(const std::string& path) {
+  std::lock_guard<std::mutex> hold(g_newNamesLock);
+  return NewNames().erase(path) != 0;
+}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -130,6 +146,9 @@ int WholeFile::Commit(bool replace) {
   if (::close(fd_) != 0 && rc == 0) rc = errno;
   fd_ = -1;
   if (rc == 0) rc = FaultDue();  // the link's, under the target's name
+  // A name chosen for a new file takes none that appeared there since it was chosen, whoever wrote it.
+  if (TakeNewName(path_)) replace = false;
+  if (rc == 0) EsfFaultPoint("file:linking");
   if (rc == 0) {
     if (replace) {
       if (std::rename(named_.c_str(), path_.c_str()) != 0) rc = errno;
@@ -140,6 +159,11 @@ int WholeFile::Commit(bool replace) {
   }
   Discard();
   return rc;
+}
+
+void WholeFileMustBeNew(const std::string& path) {
+  std::lock_guard<std::mutex> hold(g_newNamesLock);
+  NewNames().insert(path);
 }
 
 int WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode, bool replace) {

@@ -38,6 +38,11 @@ class WholeFile {
   int failed_ = 0;  // the first failed write's errno
 };
 
+// Marks path as chosen for a new file (a save dialog answered with a name where no file was): the next
+// whole-file write under it is put in place only where no file is, also when asked to replace, so that a
+// file another process put there after the choice is never replaced.
+void WholeFileMustBeNew(const std::string& path);
+
 // Writes bytes as the whole file path (WholeFile), with the rights mode for a new file; replace as Commit.
 // 0, or the errno.
 [[nodiscard]] int WriteWholeFile(const std::string& path, std::string_view bytes, mode_t mode, bool replace);

@@ -1,6 +1,10 @@
 // The driver's modal loops, tips, file dialogs and menus, and the scripted driver's dialog scripts.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <utility>
 
+#include "platform/base/whole_file.h"
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/ui_actions.h"
 #include "platform/mfc/ui_driver.h"
@@ -51,7 +55,13 @@ void UiShowTip(UiTip tip) {
 
 bool UiFileDialog(UiFileRequest& request) {
   IUiDriver* d = UiGetDriver();
-  return d ? d->FileDialog(request) : false;
+  if (!d || !d->FileDialog(request)) return false;
+  // A name where no file is was chosen for a new file: what is written under it replaces nothing that
+  // another process puts there meanwhile. A file there now was confirmed (or refused) by the dialog.
+  struct stat st {};
+  if (!request.open && !request.path.empty() && lstat(request.path.c_str(), &st) != 0 && errno == ENOENT)
+    WholeFileMustBeNew(request.path);
+  return true;
 }
 
 UINT UiPopupMenu(HMENU menu, HWND owner, int x, int y) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class EsfRoadTest : public ::testing::Test {
       ASSERT_EQ(0, RunEsf({"--registry", registry_, "register", "--module", module}, &output_)) << output_;
   }
   void TearDown() override {
+    if (tmpdirWas_)
+      setenv("TMPDIR", tmpdirWas_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
     RegistryUseMemory();
     std::filesystem::remove_all(dir_);
   }
@@ -84,6 +89,37 @@ class EsfRoadTest : public ::testing::Test {
     sqlite3_close(db);
     return row;
   }
+  // The sending's package is stored (the archive of the sending window, 3028).
+  bool HasPackage(int header = 1) {
+    sqlite3* db = nullptr;
+    bool has = false;
+    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* query = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT LENGTH(sfw_PaczkaZip) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
+                             -1, &query, nullptr) == SQLITE_OK &&
+          sqlite3_bind_int(query, 1, header) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW)
+        has = sqlite3_column_int(query, 0) > 0;
+      sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return has;
+  }
+  // esf's temporary folder from now on: a folder of the test's own.
+  std::string OwnTemporaryFolder() {
+    const std::string folder = dir_ + "/tmp";
+    std::filesystem::create_directory(folder);
+    const char* was = std::getenv("TMPDIR");
+    tmpdirWas_ = was ? std::make_unique<std::string>(was) : nullptr;
+    setenv("TMPDIR", folder.c_str(), 1);
+    return folder;
+  }
+  // The names in a folder, one a line.
+  static std::string Listing(const std::string& folder) {
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names += entry.path().filename().string() + "\n";
+    return names;
+  }
   // A public filing imported as statement 1 of a new database and approved; its text.
   std::string ApprovedFiling() {
     const std::string filing = ReadFile(std::string(ESF_TEST_DATA) + "/data/jednostka-mikro-1-0E-2018.xml");
@@ -103,6 +139,7 @@ class EsfRoadTest : public ::testing::Test {
   }
 
   std::string dir_, registry_, db_, output_;
+  std::unique_ptr<std::string> tmpdirWas_;
 };
 
 TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
@@ -157,6 +194,7 @@ TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
   ASSERT_FALSE(gateway.url.empty());
   Settings(gateway.url);
   ASSERT_EQ(0, Esf({"init"})) << output_;
+  const std::string temporary = OwnTemporaryFolder();
   const char* moments[] = {"send:recorded", "send:taken", "send:answered", nullptr};
   const int statements = int(std::size(moments));
   for (int i = 1; i <= statements; ++i) {
@@ -183,6 +221,9 @@ TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
     }
     ASSERT_EQ(0, Esf(send)) << output_;
     EXPECT_EQ("2 " + std::to_string(i) + "-", Sending(i).substr(0, 3 + std::to_string(i).size())) << Sending(i);
+    // Stored as a sending stores it, its package too; nothing of either run is left in the temporary folder.
+    EXPECT_TRUE(HasPackage(i));
+    EXPECT_EQ("", Listing(temporary));
   }
   // A receipt that is not ready yet: the gateway's words, on the error output.
   std::string said;
@@ -192,6 +233,38 @@ TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
                                    &said));
   EXPECT_EQ("esf: upo: Bramka nie wydała poświadczenia odbioru (kod 202): Wysyłka jest w trakcie przetwarzania.\n",
             said);
+}
+
+// A send killed after the gateway took it, then the statement changed (signatures removed, approval
+// withdrawn, approved on another day, signed again): the next send sends the statement as it is now, under
+// a number of its own, and keeps the earlier sending's number in the log.
+TEST_F(EsfRoadTest, ASendResumedAfterTheStatementChangedSendsItAnew) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  const std::string temporary = OwnTemporaryFolder();
+  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  FiledElectronically();
+  const std::vector<std::string> sign = {"sign", "1", "--dialog", "30001:select=1000=0,ok"},
+                                 send = {"send", "1", "--dialog", "26254:ok", "--dialog", "30001:select=1000=0,ok"};
+  ASSERT_EQ(0, Esf(sign)) << output_;
+  setenv("ESF_KILL_AT", "send:answered", 1);
+  EXPECT_EQ(-1, Esf(send)) << output_;  // killed
+  unsetenv("ESF_KILL_AT");
+  ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"})) << output_;
+  ASSERT_EQ(0, Esf({"withdraw", "1"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-02", "--answer", "yes"})) << output_;
+  ASSERT_EQ(0, Esf(sign)) << output_;
+  const std::string signedNow = StoredSigned();
+  ASSERT_EQ(0, Esf(send)) << output_;
+  // The gateway's first number went to the earlier sending; this one has the next.
+  EXPECT_EQ("2 2-", Sending().substr(0, 4)) << Sending();
+  EXPECT_NE(std::string::npos, output_.find("Numer referencyjny tamtej wysyłki: 1-")) << output_;
+  EXPECT_EQ(signedNow, StoredSigned());
+  EXPECT_TRUE(HasPackage());
+  EXPECT_EQ("", Listing(temporary));
 }
 
 // A public filing signed elsewhere by a signer of the trusted authority is taken in as it is, although its

@@ -3,14 +3,21 @@
 // failed run esf said so and exited with 1, the database is whole and holds the rows it held before, and
 // nothing is left that keeps the next run from writing; a run that got over its failure stored what a
 // run without one stores.
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -41,9 +48,23 @@ struct FaultCase {
   // stored, less these columns ("table.column").
   bool resumed = false;
   std::set<std::string> notResumed = {};
+  // SQL run on the database after the commands before.
+  std::vector<const char*> sql = {};
+  // The statement signed first, in a copy of the database, into $DIR/podpisany.xml.
+  bool signedElsewhere = false;
+  // How many receipt requests of a number the gateway answers "not ready".
+  const char* receiptDelay = "65535";
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// Runs sql on the database file.
+void ExecSql(const std::string& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) << sql << ": " << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
 
 // The command with "$DIR/" standing for the test's folder.
 Command Expanded(Command command, const std::string& dir) {
@@ -57,6 +78,24 @@ const Command kApprove = {"approve", "1", "--date", "2026-03-10", "--answer", "y
 const Command kSign = {"sign",     "1",
                        "--dialog", "30001:select=1000=1,ok",
                        "--dialog", std::string("30002:set=1002=") + connector_test::kJanPassword + ",ok"};
+
+const Command kSend = {"send",     "1",
+                       "--dialog", "26254:ok",
+                       "--dialog", "30001:select=1000=1,ok",
+                       "--dialog", std::string("30002:set=1002=") + connector_test::kJanPassword + ",ok"};
+// The README's object of every kind of field, its person's list among them.
+const Command kObjectNew = {
+    "object",
+    "new",
+    "UMOWA",
+    "--dialog",
+    "31020:set=1000/1387=2027-01-10,set=1001/1387=600,ok",
+    "--dialog",
+    "31021:select=12320=0,set=1000/1387=Umowa najmu,set=1001/1387=1200.50,pick=1004/1387=Administrator,"
+    "check=1005/1387,select=12320=1,set=1003/1387=201,select=1003/32337=0,pick=1006/1387=małopolskie,"
+    "select=12320=2,click=1000/1410,ok"};
+const char kReceiptForgotten[] =
+    "UPDATE es_WysylkaElektroniczna SET sfw_Upo = NULL, sfw_UpoData = NULL, sfw_UpoZrodlo = NULL";
 
 const FaultCase kCases[] = {
     {"import", {}, {"import", "$DIR/sprawozdanie.xml"}},
@@ -81,6 +120,42 @@ const FaultCase kCases[] = {
      // A send that finds its package taken by the gateway stores its number; the package itself went with
      // the run that packed it.
      {"es_WysylkaElektroniczna.sfw_PaczkaZip"}},
+    {.name = "object_new", .before = {{"ledger", kExamples + "objects.csv"}}, .command = kObjectNew},
+    {.name = "object_edit",
+     .before = {{"ledger", kExamples + "objects.csv"}, kObjectNew},
+     .command = {"object", "edit", "1", "--dialog",
+                 "31021:select=12320=0,set=1000/1387=Umowa zmieniona,set=1001/1387=99,select=12320=1,"
+                 "set=1003/1387=202,select=1003/32337=0,ok"}},
+    {.name = "edit_part",
+     .before = {{"import", "$DIR/sprawozdanie.xml"}},
+     .command = {"edit-part", "1", "1", "--dialog", "26246:cell=26001=5:3,type=26001=100,key=enter,ok"}},
+    {.name = "withdraw_part",
+     .before = {{"import", "$DIR/sprawozdanie.xml"}, kApprove, {"withdraw", "1"}},
+     .command = {"withdraw-part", "1", "1"}},
+    {.name = "import_signed",
+     .before = {{"import", "$DIR/sprawozdanie.xml"}, kApprove},
+     .command = {"import-signed", "1", "$DIR/podpisany.xml", "--dialog", "26259:ok", "--answer", "yes"},
+     .sends = true,
+     .signedElsewhere = true},
+    // The receipt fetched, and imported from a file, on a statement sent whose receipt was not kept.
+    {.name = "upo_fetch",
+     .before = {{"import", "$DIR/sprawozdanie.xml"}, kApprove, kSign, kSend},
+     .command = {"upo", "1"},
+     .sends = true,
+     .kept = {"es_WysylkaElektronicznaLog"},
+     .sql = {kReceiptForgotten},
+     .receiptDelay = "0"},
+    {.name = "upo_import",
+     .before = {{"import", "$DIR/sprawozdanie.xml"},
+                kApprove,
+                kSign,
+                kSend,
+                {"upo", "1", "--dialog", "3013:click=3032,close", "--file", "$DIR/upo.xml"}},
+     .command = {"upo", "1", "--dialog", "3013:click=3033,close", "--file", "$DIR/upo.xml"},
+     .sends = true,
+     .kept = {"es_WysylkaElektronicznaLog"},
+     .sql = {kReceiptForgotten},
+     .receiptDelay = "0"},
 };
 
 class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInterface<FaultCase> {
@@ -93,20 +168,32 @@ class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInte
     ASSERT_EQ(0, Run({"service", "Kalvero.SprawozdaniaFinansoweSvc", "show"})) << out_.str() << err_.str();
     if (GetParam().sends) {
       // The receipt is never ready: a send stores the same whenever it runs.
-      gateway_ = std::make_unique<connector_test::GatewayProcess>(std::vector<std::string>{"--receipt-delay", "65535"});
+      gateway_ = std::make_unique<connector_test::GatewayProcess>(
+          std::vector<std::string>{"--receipt-delay", GetParam().receiptDelay});
       ASSERT_FALSE(gateway_->url.empty());
       const connector_test::TestPki& pki = connector_test::Pki();
       ASSERT_NO_FATAL_FAILURE(SetUpConnector(pki.keyFolder, pki.caFile, gateway_->url));
     }
-    for (const Command& command : GetParam().before) ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
-    if (GetParam().sends) {
-      sqlite3* db = nullptr;
-      ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
-      EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1", nullptr,
-                                        nullptr, nullptr));
-      sqlite3_close(db);
+    std::vector<Command> before = GetParam().before;
+    // Filed with the tax administration once there is a statement, so that it is sent.
+    if (GetParam().sends && !before.empty()) before.insert(before.begin() + 1, Command{"$FILED"});
+    for (const Command& command : before) {
+      if (command.front() == "$FILED") {
+        ASSERT_NO_FATAL_FAILURE(Sql("UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1"));
+        continue;
+      }
+      ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
     }
+    if (GetParam().signedElsewhere) {
+      const std::string unsigned_ = dir_ + "/unsigned.db";
+      CopyDatabase(db_, unsigned_);
+      ASSERT_EQ(0, Run(kSign)) << out_.str() << err_.str();
+      ASSERT_EQ(0, Run({"export-signed", "1", dir_ + "/podpisany.xml"})) << out_.str() << err_.str();
+      CopyDatabase(unsigned_, db_);
+    }
+    for (const char* sql : GetParam().sql) ASSERT_NO_FATAL_FAILURE(Sql(sql));
   }
+  void Sql(const char* sql) { ExecSql(db_, sql); }
   void TearDown() override {
     ado::FailNthCall(0);
     EsfCommandTest::TearDown();
@@ -170,7 +257,8 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
     } else {
       ++failed;
       if (rc != 1) wrong += "exit code " + std::to_string(rc) + "; ";
-      if (err_.str().empty() && !Told()) wrong += "failed without a word; ";
+      if (err_.str().empty() && !Told() && !std::regex_search(out_.str(), std::regex("(^|\n)dialog [0-9]+: ")))
+        wrong += "failed without a word; ";
       const std::string changed = Difference(beforeKept, ReadRows(db_, keptOut));
       if (!changed.empty()) wrong += "failed, but changed rows:\n" + changed;
       for (const std::string& table : c.kept) {
@@ -190,15 +278,21 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
       }
       if (!written.empty() && std::filesystem::exists(written)) wrong += "a failed export left its file; ";
     }
-    if (!wrong.empty()) faults[n] = wrong + "\n" + out_.str().substr(0, 2000) + err_.str();
+    // The end of what was said: where the command stopped.
+    if (!wrong.empty())
+      faults[n] =
+          wrong + "\n" + out_.str().substr(out_.str().size() > 2000 ? out_.str().size() - 2000 : 0) + err_.str();
     // Every run starts from the same rows, also those a failed run may leave on purpose.
     CopyDatabase(saved, db_);
     if (!written.empty()) std::filesystem::remove(written);
   }
+  // Every call listed; the first of each kind of fault told in full.
   std::string told, list;
+  std::set<std::string> kinds;
   for (const auto& [n, wrong] : faults) {
-    list += "call " + std::to_string(n) + ": " + wrong.substr(0, wrong.find('\n')) + "\n";
-    if (told.size() < 20000) told += "call " + std::to_string(n) + ": " + wrong + "\n";
+    const std::string kind = wrong.substr(0, wrong.find('\n'));
+    list += "call " + std::to_string(n) + ": " + kind + "\n";
+    if (kinds.insert(kind).second && told.size() < 40000) told += "call " + std::to_string(n) + ": " + wrong + "\n";
   }
   told = list + told;
   EXPECT_TRUE(faults.empty()) << c.name << ": " << faults.size() << " of " << steps << " failed calls went wrong\n"
@@ -208,6 +302,58 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, EsfFaultLoopTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// The export with the database's disk full from its nth call on (every write fails, reads go on), n = 1,
+// 2, 3 ...: a failed run is never said as a bare error number, leaves no file under the
+// name (its clean-up runs also when the unlock fails as well), and the retry on a disk with room is done.
+class EsfFullDiskTest : public EsfBooksFixture {
+ protected:
+  void TearDown() override {
+    ado::FailNthCall(0);
+    EsfCommandTest::TearDown();
+  }
+  void Sql(const char* sql) { ExecSql(db_, sql); }
+};
+
+TEST_F(EsfFullDiskTest, AnExportOnAFullDiskLeavesNoFileAndIsSaidInWords) {
+  std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/sprawozdanie.xml");
+  ASSERT_EQ(0, Run({"import", dir_ + "/sprawozdanie.xml"})) << out_.str() << err_.str();
+  ASSERT_EQ(0, Run(kApprove)) << out_.str() << err_.str();
+  const std::string target = dir_ + "/wynik.xml", saved = dir_ + "/before.db";
+  const Command command = {"export", "1", target};
+  CopyDatabase(db_, saved);
+  ado::FailNthCall(0);
+  ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
+  const long steps = ado::CountedCalls();
+  // A disk that fills up at any call, and a database read-only from the start (an immutable file): never
+  // said as a bare error number.
+  const struct {
+    int code;
+    long lastCall;
+  } kinds[] = {{SQLITE_FULL, steps}, {SQLITE_READONLY, 1}};
+  std::string faults;
+  long failed = 0;
+  for (const auto& kind : kinds)
+    for (long n = 1; n <= kind.lastCall; ++n) {
+      CopyDatabase(saved, db_);
+      std::filesystem::remove(target);
+      ado::FailWritesFromNthCall(n, kind.code);
+      const int rc = Run(command);
+      ado::FailNthCall(0);
+      if (rc == 0) continue;  // what failed from there on was no write it needed
+      ++failed;
+      const std::string said = out_.str() + err_.str();
+      const std::string at = "code " + std::to_string(kind.code) + ", call " + std::to_string(n) + ": ";
+      if (std::filesystem::exists(target)) faults += at + "left its file\n";
+      if (said.find("Błąd 0x") != std::string::npos) faults += at + "said as a number:\n" + said.substr(0, 1500) + "\n";
+      // The retry is the next esf, as a person's would be: a lock this run could not give back is its
+      // process's, which has ended by then (the next esf takes it over).
+      ASSERT_NO_FATAL_FAILURE(Sql(("DELETE FROM pel_blokada WHERE processid = " + std::to_string(getpid())).c_str()));
+      if (Run(command) != 0) faults += at + "the retry failed:\n" + out_.str() + err_.str() + "\n";
+    }
+  EXPECT_LT(0, failed);
+  EXPECT_EQ("", faults);
+}
 
 // A command that writes a file, run with the nth step of the file's writer (a write, the flush to disk, the
 // close, the link under its name) made to fail as a full disk (ENOSPC) or a failing one (EIO) would,

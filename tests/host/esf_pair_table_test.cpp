@@ -28,8 +28,9 @@ namespace {
 using Command = std::vector<std::string>;
 const std::string kExamples = std::string(ESF_SOURCE_DIR) + "/examples/";
 
-// How far statement 1 went; a pair starts where the later of its two commands starts.
-enum Stage { kPartMissing, kDraft, kApproved, kSigned, kSent };
+// How far statement 1 went; a pair starts where the later of its two commands starts. kPartsApproved:
+// its parts approved, the statement not.
+enum Stage { kPartMissing, kDraft, kPartsApproved, kApproved, kSigned, kSent };
 
 struct PairCommand {
   const char* name;
@@ -44,7 +45,9 @@ Command WithKeys(Command c) {
   return c;
 }
 
-// $DIR is the test's folder, $OUT a new file for each run, $SIGNED the statement signed elsewhere.
+// $DIR is the test's folder, $OUT a new file for each run, $SAME a new file name for each round, the
+// same for both commands of the round (two commands writing one name: one writes it, the other is
+// refused), $SIGNED the statement signed elsewhere.
 const PairCommand kCommands[] = {
     // A statement of the name the edit gives: two statements must never share it.
     {"import", kDraft, {"import", "$DIR/drugi.xml"}},
@@ -58,7 +61,7 @@ const PairCommand kCommands[] = {
     {"compute",
      kPartMissing,
      {"compute", "1", "1", "--dialog", "26235:pick=3008=Bilans - jednostka inna,ok", "--dialog", "26246:ok"}},
-    {"export", kApproved, {"export", "1", "$OUT"}},
+    {"export", kApproved, {"export", "1", "$SAME"}},
     {"delete", kDraft, {"delete", "1", "--answer", "yes"}},
     {"sign", kApproved, WithKeys({"sign", "1"})},
     {"send", kSigned, WithKeys({"send", "1", "--dialog", "26254:ok"})},
@@ -68,10 +71,15 @@ const PairCommand kCommands[] = {
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
-// The points a command is held at: every command's object points, and a send's own.
+// The points a command is held at: every command's object points, a send's own, a computation's between
+// its reads of the books, and a file's before it takes its name.
 std::vector<std::string> HoldPoints(const PairCommand& c) {
   std::vector<std::string> points = {"object:loaded", "object:saving"};
-  if (std::string(c.name) == "send") points.insert(points.end(), {"send:taken", "send:recorded", "send:answered"});
+  const std::string name = c.name;
+  if (name == "send") points.insert(points.end(), {"send:taken", "send:recorded", "send:answered"});
+  if (name == "compute") points.push_back("books:read");
+  for (const std::string& arg : c.args)
+    if (arg == "$SAME") points.push_back("file:linking");
   return points;
 }
 
@@ -102,8 +110,8 @@ bool InThisRun(size_t index, std::string* which) {
 // receipt, a package and a reference number by their length, as they carry the time they were made).
 const std::set<std::string> kVarying = [] {
   std::set<std::string> s = kLayout;
-  s.insert({"sqlite_sequence", "es_WysylkaElektronicznaLog", "pel_Szpieg", "es_WysylkaElektroniczna.sfw_WyslanyData",
-            "es_WysylkaElektroniczna.sfw_UpoData"});
+  s.insert({"sqlite_sequence", "es_WysylkaElektronicznaLog", "pel_Szpieg", "ks_WczytanyPlik",
+            "es_WysylkaElektroniczna.sfw_WyslanyData", "es_WysylkaElektroniczna.sfw_UpoData"});
   return s;
 }();
 const std::set<std::string> kByLength = {"es_WysylkaElektroniczna.sfw_XMLPodpisany", "es_WysylkaElektroniczna.sfw_Upo",
@@ -164,8 +172,12 @@ class EsfHeldCommandTest : public EsfBooksFixture {
     Sql("UPDATE es_SprawozdanieFinNaglowek SET sfn_OkresOd = '2025-01-01 00:00:00', sfn_OkresDo = '2025-12-31 "
         "00:00:00', sfn_MiejsceSkladania = 1");
     if (stage == kPartMissing) Sql("DELETE FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1");
-    if (stage < kApproved) return;
+    if (stage < kPartsApproved) return;
     ASSERT_EQ(0, Run({"approve", "1", "--date", "2026-03-10", "--answer", "yes"})) << out_.str() << err_.str();
+    if (stage == kPartsApproved) {
+      ASSERT_EQ(0, Run({"withdraw", "1"})) << out_.str() << err_.str();
+      return;
+    }
     if (stage < kSigned && !signedFile) return;
     const std::string approved = dir_ + "/approved.db";
     CopyDatabase(db_, approved);
@@ -211,6 +223,7 @@ class EsfHeldCommandTest : public EsfBooksFixture {
   Command Expand(Command c) {
     for (std::string& arg : c) {
       if (arg == "$OUT") arg = dir_ + "/out-" + std::to_string(++outputs_) + ".xml";
+      if (arg == "$SAME") arg = dir_ + "/same-" + std::to_string(rounds_);
       if (arg == "$SIGNED") arg = signed_;
       if (arg.rfind("$DIR/", 0) == 0) arg = dir_ + arg.substr(4);
     }
@@ -252,6 +265,7 @@ class EsfHeldCommandTest : public EsfBooksFixture {
   // The two one after the other, from the start.
   Run2 Serial(const Command& first, const Command& second) {
     CopyDatabase(start_, db_);
+    ++rounds_;
     Run2 r;
     r.code[0] = RunOne(first, &r.said[0]);
     r.afterFirst = ReadRows(db_, kVarying, kByLength);
@@ -263,6 +277,7 @@ class EsfHeldCommandTest : public EsfBooksFixture {
   // held stopped at point while other runs to its end, then let go. reached: whether held got there.
   Run2 Held(const Command& held, const std::string& point, const Command& other, bool* reached) {
     CopyDatabase(start_, db_);
+    ++rounds_;
     Run2 r;
     const std::string output = dir_ + "/said-" + std::to_string(++outputs_);
     const pid_t pid = Spawn(Expand(held), output, [&] { setenv("ESF_HOLD_AT", point.c_str(), 1); });
@@ -327,7 +342,7 @@ class EsfHeldCommandTest : public EsfBooksFixture {
 
   std::unique_ptr<connector_test::GatewayProcess> gateway_;
   std::string start_, signed_;
-  int outputs_ = 0;
+  int outputs_ = 0, rounds_ = 0;
 };
 
 const char kChanged[] = "Dane zostały zmienione lub usunięte przez innego użytkownika.";
