@@ -191,8 +191,8 @@ std::string Resigned(const std::string& signedFile, const std::string& keyPem, c
   std::string base64(4 * ((raw.size() + 2) / 3) + 1, '\0');
   base64.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()),
                                        reinterpret_cast<const unsigned char*>(raw.data()), int(raw.size()))));
-  const size_t from = text.find('>', text.find("<ds:SignatureValue")) + 1;
-  text.replace(from, text.find("</ds:SignatureValue>") - from, base64);
+  const size_t valueAt = text.find('>', text.find("<ds:SignatureValue")) + 1;
+  text.replace(valueAt, text.find("</ds:SignatureValue>") - valueAt, base64);
   return raw.empty() ? std::string() : text;
 }
 

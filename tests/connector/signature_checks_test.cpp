@@ -965,12 +965,12 @@ TEST_F(ConnectorTest, RefusesAStartTagOfTooManyAttributesBeforeParsing) {
     SCOPED_TRACE(c.what);
     WriteFile(file, c.file);
     log->lines.clear();
-    const double start = ProcessorSeconds();
+    const double start = esf_test::ProcessProcessorSeconds();
     SAFEARRAY* array = nullptr;
     const HRESULT listed = Connector()->SignatureInfo(CComBSTR(file.c_str()), &array);
     const std::vector<Listed> rows = Rows(array);
     const HRESULT checked = Validate(file, statement);
-    const double took = ProcessorSeconds() - start;
+    const double took = esf_test::ProcessProcessorSeconds() - start;
     if (c.refused) {
       EXPECT_EQ(listed, E_FAIL);
       EXPECT_EQ(checked, NTE_BAD_SIGNATURE);

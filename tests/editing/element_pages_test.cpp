@@ -122,8 +122,9 @@ TEST_F(ElementDialogTest, DamagedStoredXmlOpensReadOnlyAndOkKeepsIt) {
 TEST_F(ElementDialogTest, FilingAtTheKrsNeedsTheKrsNumberButTheXmlIsStoredAnyway) {
   const LONG element = ElementOfPart(0);
   // Blanks are no KRS number, for the window's check as for the save.
-  for (const auto& [place, typed] :
-       std::vector<std::pair<LONG, std::string>>{{0, ""}, {1, ""}, {0, "   "}, {1, "   "}}) {
+  for (const auto& c : std::vector<std::pair<LONG, std::string>>{{0, ""}, {1, ""}, {0, "   "}, {1, "   "}}) {
+    const LONG place = c.first;
+    const std::string& typed = c.second;
     SCOPED_TRACE(std::to_string(place) + " '" + typed + "'");
     esf::host::ExecuteSql(Plain(), L"UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = ? WHERE sfn_Id = ?",
                           {_variant_t(place), _variant_t(header_)});
