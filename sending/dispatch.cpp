@@ -180,9 +180,13 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
       (void)WriteLogText(text);
       return stored;
     }
-    if (SUCCEEDED(hr)) hr = StoreSentPackage(recorded, text);
     if (FAILED(hr)) return hr;
-    return FetchUpoCore(text);
+    hr = FetchUpoCore(text);
+    // Stored here so that the package's files can go; the sending is stored with the window's save all the
+    // same, so a failure here only leaves those files for the next send to take and remove.
+    std::string early;
+    (void)StoreSentPackage(recorded, early);
+    return hr;
   });
 }
 

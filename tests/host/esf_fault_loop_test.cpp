@@ -95,7 +95,7 @@ const Command kObjectNew = {
     "check=1005/1387,select=12320=1,set=1003/1387=201,select=1003/32337=0,pick=1006/1387=małopolskie,"
     "select=12320=2,click=1000/1410,ok"};
 const char kReceiptForgotten[] =
-    "UPDATE es_WysylkaElektroniczna SET sfw_Upo = NULL, sfw_UpoData = NULL, sfw_UpoZrodlo = NULL";
+    "UPDATE es_WysylkaElektroniczna SET sfw_Status = 2, sfw_Upo = NULL, sfw_UpoData = NULL, sfw_UpoZrodlo = NULL";
 
 const FaultCase kCases[] = {
     {"import", {}, {"import", "$DIR/sprawozdanie.xml"}},
