@@ -1,8 +1,8 @@
 // Each command that writes to the database, run with its nth database call made to fail (a statement's
-// compile, a step, the commit, a blob write), n = 1, 2, 3 ... until a run meets no failure. After every
-// failed run esf said so and exited with 1, the database is whole and holds the rows it held before, and
-// nothing is left that keeps the next run from writing; a run that got over its failure stored what a
-// run without one stores.
+// compile, a step, the commit, a blob write), n = 1, 2, 3 ... until a run meets no failure, the numbers
+// shared among a few tests of the command. After every failed run esf said so and exited with 1, the
+// database is whole and holds the rows it held before, and nothing is left that keeps the next run from
+// writing; a run that got over its failure stored what a run without one stores.
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -20,6 +20,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "platform/ado/ado_internal.h"
 #include "platform/base/whole_file.h"
@@ -158,25 +159,31 @@ const FaultCase kCases[] = {
      .receiptDelay = "0"},
 };
 
-class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInterface<FaultCase> {
+// A case's failing calls are shared among this many tests by their number (slice k takes calls k + 1,
+// k + 1 + kSlices, ...), so that each stays short on a busy machine and ctest runs them side by side.
+constexpr int kSlices = 4;
+
+class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInterface<std::tuple<FaultCase, int>> {
  protected:
+  static const FaultCase& Case() { return std::get<0>(GetParam()); }
+  static int Slice() { return std::get<1>(GetParam()); }
   void SetUp() override {
     EsfBooksFixture::SetUp();
     if (HasFatalFailure()) return;
     std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/sprawozdanie.xml");
     // The list has been open before, so that its layout is stored already.
     ASSERT_EQ(0, Run({"service", "Kalvero.SprawozdaniaFinansoweSvc", "show"})) << out_.str() << err_.str();
-    if (GetParam().sends) {
+    if (Case().sends) {
       // The receipt is never ready: a send stores the same whenever it runs.
       gateway_ = std::make_unique<connector_test::GatewayProcess>(
-          std::vector<std::string>{"--receipt-delay", GetParam().receiptDelay});
+          std::vector<std::string>{"--receipt-delay", Case().receiptDelay});
       ASSERT_FALSE(gateway_->url.empty());
       const connector_test::TestPki& pki = connector_test::Pki();
       ASSERT_NO_FATAL_FAILURE(SetUpConnector(pki.keyFolder, pki.caFile, gateway_->url));
     }
-    std::vector<Command> before = GetParam().before;
+    std::vector<Command> before = Case().before;
     // Filed with the tax administration once there is a statement, so that it is sent.
-    if (GetParam().sends && !before.empty()) before.insert(before.begin() + 1, Command{"$FILED"});
+    if (Case().sends && !before.empty()) before.insert(before.begin() + 1, Command{"$FILED"});
     for (const Command& command : before) {
       if (command.front() == "$FILED") {
         ASSERT_NO_FATAL_FAILURE(Sql("UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1"));
@@ -184,14 +191,14 @@ class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInte
       }
       ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
     }
-    if (GetParam().signedElsewhere) {
+    if (Case().signedElsewhere) {
       const std::string unsigned_ = dir_ + "/unsigned.db";
       CopyDatabase(db_, unsigned_);
       ASSERT_EQ(0, Run(kSign)) << out_.str() << err_.str();
       ASSERT_EQ(0, Run({"export-signed", "1", dir_ + "/podpisany.xml"})) << out_.str() << err_.str();
       CopyDatabase(unsigned_, db_);
     }
-    for (const char* sql : GetParam().sql) ASSERT_NO_FATAL_FAILURE(Sql(sql));
+    for (const char* sql : Case().sql) ASSERT_NO_FATAL_FAILURE(Sql(sql));
   }
   void Sql(const char* sql) { ExecSql(db_, sql); }
   void TearDown() override {
@@ -211,7 +218,7 @@ class EsfFaultLoopTest : public EsfBooksFixture, public ::testing::WithParamInte
 };
 
 TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
-  const FaultCase& c = GetParam();
+  const FaultCase& c = Case();
   const Command command = Expand(c.command);
   const std::string written = c.writes ? dir_ + "/" + c.writes : std::string();
   const std::string saved = dir_ + "/before.db";
@@ -235,15 +242,15 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
   // What each run with a failure got wrong, by the call that failed; the first few told in full.
   std::map<long, std::string> faults;
   long failed = 0;
-  for (long n = 1;; ++n) {
+  for (long n = 1 + Slice();; n += kSlices) {
     ado::FailNthCall(n);
     const int rc = Run(command);
-    const bool struck = ado::CountedCalls() >= n;
+    const long counted = ado::CountedCalls();
     ado::FailNthCall(0);
-    if (!struck) {
+    if (counted < n) {
       ASSERT_EQ(0, rc) << out_.str() << err_.str();
       EXPECT_EQ("", Difference(done, ReadRows(db_, skipped)));
-      EXPECT_EQ(steps, n - 1) << "a run without a failure took another way";
+      EXPECT_EQ(steps, counted) << "a run without a failure took another way";
       break;
     }
     ASSERT_LE(n, steps + 1000) << "the command never ends without a failure";
@@ -297,11 +304,15 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
   told = list + told;
   EXPECT_TRUE(faults.empty()) << c.name << ": " << faults.size() << " of " << steps << " failed calls went wrong\n"
                               << told;
-  std::printf("%s: %ld counted calls, %ld runs failed\n", c.name, steps, failed);
+  std::printf("%s, slice %d of %d: %ld counted calls, %ld runs failed\n", c.name, Slice() + 1, kSlices, steps, failed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, EsfFaultLoopTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, EsfFaultLoopTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Range(0, kSlices)),
+                         [](const ::testing::TestParamInfo<std::tuple<FaultCase, int>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::to_string(std::get<1>(info.param) + 1) + "of" + std::to_string(kSlices);
+                         });
 
 // The export with the database's disk full from its nth call on (every write fails, reads go on), n = 1,
 // 2, 3 ...: a failed run is never said as a bare error number, leaves no file under the
