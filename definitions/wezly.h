@@ -1,5 +1,4 @@
-// Builders for the XmlDef records of the introductions of every kind: one call per element in document
-// order.
+// The introductions' blocks that every kind builds alike, as named rows in document order.
 #pragma once
 
 #include <vector>
@@ -9,36 +8,75 @@
 
 namespace wezly {
 
-// A group: no page, no value of its own.
-inline XmlDef Group(int32_t level, const wchar_t* element, bool required) {
-  return XmlDef(level, 0, 0, 0, VT_NULL, ESF_SRC_TYPED, element, L"", required, L"", L"", L"", nullptr, "");
-}
-
-// A value edited in a control, optionally filled from a host field.
-inline XmlDef Field(int32_t level, const wchar_t* element, int32_t page, int32_t control, int32_t condition, VARTYPE vt,
-                    const wchar_t* hostField, bool required, int32_t source = ESF_SRC_TYPED) {
-  return XmlDef(level, page, control, condition, vt, source, element, hostField, required, L"", L"", L"", nullptr, "");
+// The identifier of 1-0E: the group holding NIP or KRS, both in edit 16649, written by the radio chosen (7018 for
+// NIP, 7019 for KRS).
+inline void NipOrKrs(std::vector<XmlDef>& v, const wchar_t* group, int32_t page) {
+  v.push_back(XmlDef({.level = 3, .element = group, .required = true}));
+  v.push_back(XmlDef({.level = 4,
+                      .element = L"dtsf:NIP",
+                      .page = page,
+                      .control = 16649,
+                      .condition = 7018,
+                      .vt = VT_BSTR,
+                      .hostField = L"adr_NIP"}));
+  v.push_back(XmlDef({.level = 4,
+                      .element = L"dtsf:KRS",
+                      .page = page,
+                      .control = 16649,
+                      .condition = 7019,
+                      .vt = VT_BSTR,
+                      .hostField = L"Krs"}));
 }
 
 // The dates of an introduction, on the kind's page of dates: the limited duration (tns:P_2, switched on by
 // 7010) and the period the statement covers (tns:P_3), which is the statement's own.
 inline void Dates(std::vector<XmlDef>& v, int32_t page) {
-  v.push_back(Field(2, L"tns:P_2", page, 0, 7010, VT_NULL, L"", false));
-  v.push_back(Field(3, L"dtsf:DataOd", page, 16639, 0, VT_DATE, L"", true));
-  v.push_back(Field(3, L"dtsf:DataDo", page, 16640, 7029, VT_DATE, L"", false));
-  v.push_back(Field(3, L"dtsf:DataDoOpis", page, 7031, 7030, VT_BSTR, L"", false));
-  v.push_back(Group(2, L"tns:P_3", true));
-  v.push_back(Field(3, L"dtsf:DataOd", page, 7012, 0, VT_DATE, L"sfn_OkresOd", true));
-  v.push_back(Field(3, L"dtsf:DataDo", page, 7013, 0, VT_DATE, L"sfn_OkresDo", true));
+  v.push_back(XmlDef({.level = 2, .element = L"tns:P_2", .page = page, .condition = 7010}));
+  v.push_back(
+      XmlDef({.level = 3, .element = L"dtsf:DataOd", .page = page, .control = 16639, .vt = VT_DATE, .required = true}));
+  v.push_back(XmlDef(
+      {.level = 3, .element = L"dtsf:DataDo", .page = page, .control = 16640, .condition = 7029, .vt = VT_DATE}));
+  v.push_back(XmlDef(
+      {.level = 3, .element = L"dtsf:DataDoOpis", .page = page, .control = 7031, .condition = 7030, .vt = VT_BSTR}));
+  v.push_back(XmlDef({.level = 2, .element = L"tns:P_3", .required = true}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"dtsf:DataOd",
+                      .page = page,
+                      .control = 7012,
+                      .vt = VT_DATE,
+                      .hostField = L"sfn_OkresOd",
+                      .required = true}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"dtsf:DataDo",
+                      .page = page,
+                      .control = 7013,
+                      .vt = VT_DATE,
+                      .hostField = L"sfn_OkresDo",
+                      .required = true}));
 }
 
 // The going concern (tns:P_5) of an introduction, on the page "Kontynuacja działalności" of every kind.
 inline void GoingConcern(std::vector<XmlDef>& v) {
   constexpr int32_t kPageKontynuacja = 26239;
-  v.push_back(Group(2, L"tns:P_5", true));
-  v.push_back(Field(3, L"tns:P_5A", kPageKontynuacja, 7011, 0, VT_BOOL, L"", true));
-  v.push_back(Field(3, L"tns:P_5B", kPageKontynuacja, 7048, 0, VT_BOOL, L"", true));
-  v.push_back(Field(3, L"tns:P_5C", kPageKontynuacja, 7013, 7048, VT_BSTR, L"", false));
+  v.push_back(XmlDef({.level = 2, .element = L"tns:P_5", .required = true}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"tns:P_5A",
+                      .page = kPageKontynuacja,
+                      .control = 7011,
+                      .vt = VT_BOOL,
+                      .required = true}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"tns:P_5B",
+                      .page = kPageKontynuacja,
+                      .control = 7048,
+                      .vt = VT_BOOL,
+                      .required = true}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"tns:P_5C",
+                      .page = kPageKontynuacja,
+                      .control = 7013,
+                      .condition = 7048,
+                      .vt = VT_BSTR}));
 }
 
 }  // namespace wezly

@@ -22,6 +22,25 @@ enum EsfSourceKind : int32_t {
 
 struct XmlDefTabela;
 
+// One row of a definition table, each value by its name. What a row leaves out is none: no page, control or
+// condition, no value of its own (VT_NULL), typed, no host field, optional, no query, table or message.
+struct XmlDefRow {
+  int32_t level = 0;
+  std::wstring element{};
+  int32_t page = 0;
+  int32_t control = 0;
+  int32_t condition = 0;  // the check box whose state switches the element on
+  VARTYPE vt = 1;         // VT_NULL
+  int32_t source = ESF_SRC_TYPED;
+  std::wstring hostField{};
+  bool required = false;
+  std::wstring query{};
+  std::wstring keyColumn{};
+  std::wstring displayColumn{};
+  const XmlDefTabela* table = nullptr;  // not owned
+  std::string message{};                // 8-bit text
+};
+
 // One XML element of a part and how it is edited.
 struct XmlDef {
   int32_t m_nLevel;
@@ -39,23 +58,21 @@ struct XmlDef {
   const XmlDefTabela* m_pTable;  // not owned
   std::string m_strMessage;      // 8-bit text
 
-  XmlDef(int32_t level, int32_t page, int32_t control, int32_t condControl, VARTYPE vt, int32_t source,
-         std::wstring element, std::wstring hostField, bool required, std::wstring query, std::wstring keyColumn,
-         std::wstring displayColumn, const XmlDefTabela* table, std::string message)
-      : m_nLevel(level),
-        m_nPageId(page),
-        m_nControlId(control),
-        m_nCondControlId(condControl),
-        m_vt(vt),
-        m_nSource(source),
-        m_strElement(std::move(element)),
-        m_strHostField(std::move(hostField)),
-        m_bRequired(required),
-        m_strQuery(std::move(query)),
-        m_strKeyColumn(std::move(keyColumn)),
-        m_strDisplayColumn(std::move(displayColumn)),
-        m_pTable(table),
-        m_strMessage(std::move(message)) {}
+  explicit XmlDef(XmlDefRow row)
+      : m_nLevel(row.level),
+        m_nPageId(row.page),
+        m_nControlId(row.control),
+        m_nCondControlId(row.condition),
+        m_vt(row.vt),
+        m_nSource(row.source),
+        m_strElement(std::move(row.element)),
+        m_strHostField(std::move(row.hostField)),
+        m_bRequired(row.required),
+        m_strQuery(std::move(row.query)),
+        m_strKeyColumn(std::move(row.keyColumn)),
+        m_strDisplayColumn(std::move(row.displayColumn)),
+        m_pTable(row.table),
+        m_strMessage(std::move(row.message)) {}
 };
 
 // One position (row) of a financial table.

@@ -11,6 +11,7 @@
 #include "list/statement_list.h"
 #include "list/statement_list_shared.h"
 #include "morfalon/rt_instance.h"
+#include "platform/ado/ado_transaction.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/dialog.h"
@@ -338,13 +339,7 @@ HRESULT CSprawozdaniaFinansoweSvcView::SaveInOneTransaction(REFCLSID clsid, cons
     if (SUCCEEDED(hr)) return S_OK;
     ReportDbError(clsid, IID_IVktItem, hr, "Błąd zapisu do bazy danych.");
   }
-  IErrorInfo* info = nullptr;
-  GetErrorInfo(0, &info);
-  // The failure that stopped the save is the one told; a rollback refused as well leaves the transaction to the
-  // connection, which rolls back what it holds when it closes.
-  (void)connection->raw_RollbackTrans();
-  SetErrorInfo(0, info);
-  if (info) info->Release();
+  AdoRollbackKeepingError(connection);
   return hr;
 }
 

@@ -212,7 +212,13 @@ std::vector<XmlDefPozycja> MakeBilans() {
 }
 
 std::vector<XmlDef> MakeRoot(const XmlDefTabela& table) {
-  return {XmlDef(1, 26237, 26001, 0, 1, ESF_SRC_AMOUNTS, L"tns:Bilans", L"", true, L"", L"", L"", &table, "")};
+  return {XmlDef({.level = 1,
+                  .element = L"tns:Bilans",
+                  .page = 26237,
+                  .control = 26001,
+                  .source = ESF_SRC_AMOUNTS,
+                  .required = true,
+                  .table = &table})};
 }
 }  // namespace
 

@@ -122,14 +122,24 @@ const XmlDefTabela& TabelaPodatkuDochodowego12() {
 
 const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna12() {
   static const std::vector<XmlDef> v = {
-      XmlDef(1, 0, 0, 0, VT_NULL, ESF_SRC_TYPED, L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna", L"", true, L"",
-             L"", L"", nullptr, ""),
-      XmlDef(2, kPageZalaczniki, kGrid, 0, VT_NULL, ESF_SRC_ITEMS, L"tns:DodatkoweInformacjeIObjasnienia", L"", true,
-             L"", L"", L"", &TabelaZalacznikow(),
-             "Według wytycznych Ministerstwa Finansów Dodatkowe informacje muszą zawierać co najmniej jeden "
-             "załącznik."),
-      XmlDef(2, kPageGrid, kGrid, 0, VT_NULL, ESF_SRC_AMOUNTS, L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego",
-             L"", true, L"", L"", L"", &TabelaPodatkuDochodowego12(), ""),
+      XmlDef({.level = 1, .element = L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna", .required = true}),
+      XmlDef({.level = 2,
+              .element = L"tns:DodatkoweInformacjeIObjasnienia",
+              .page = kPageZalaczniki,
+              .control = kGrid,
+              .source = ESF_SRC_ITEMS,
+              .required = true,
+              .table = &TabelaZalacznikow(),
+              .message =
+                  "Według wytycznych Ministerstwa Finansów Dodatkowe informacje muszą zawierać co najmniej jeden "
+                  "załącznik."}),
+      XmlDef({.level = 2,
+              .element = L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego",
+              .page = kPageGrid,
+              .control = kGrid,
+              .source = ESF_SRC_AMOUNTS,
+              .required = true,
+              .table = &TabelaPodatkuDochodowego12()}),
   };
   return v;
 }

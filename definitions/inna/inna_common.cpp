@@ -232,14 +232,24 @@ const XmlDefTabela& TabelaPodatkuDochodowego() {
 
 const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna() {
   static const std::vector<XmlDef> root{
-      {1, 0, 0, 0, 1, ESF_SRC_TYPED, L"tns:DodatkoweInformacjeIObjasnieniaJednstkaInna", L"", true, L"", L"", L"",
-       nullptr, ""},
-      {2, 26243, 26001, 0, 1, ESF_SRC_ITEMS, L"tns:DodatkoweInformacjeIObjasnienia", L"", true, L"", L"", L"",
-       &TabelaZalacznikow(),
-       "Według wytycznych Ministerstwa Finansów Dodatkowe informacje muszą zawierać co najmniej jeden "
-       "załącznik."},
-      {2, 26237, 26001, 0, 1, ESF_SRC_AMOUNTS, L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego", L"", true, L"",
-       L"", L"", &TabelaPodatkuDochodowego(), ""},
+      XmlDef({.level = 1, .element = L"tns:DodatkoweInformacjeIObjasnieniaJednstkaInna", .required = true}),
+      XmlDef({.level = 2,
+              .element = L"tns:DodatkoweInformacjeIObjasnienia",
+              .page = 26243,
+              .control = 26001,
+              .source = ESF_SRC_ITEMS,
+              .required = true,
+              .table = &TabelaZalacznikow(),
+              .message =
+                  "Według wytycznych Ministerstwa Finansów Dodatkowe informacje muszą zawierać co najmniej jeden "
+                  "załącznik."}),
+      XmlDef({.level = 2,
+              .element = L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego",
+              .page = 26237,
+              .control = 26001,
+              .source = ESF_SRC_AMOUNTS,
+              .required = true,
+              .table = &TabelaPodatkuDochodowego()}),
   };
   return root;
 }

@@ -180,8 +180,14 @@ std::vector<XmlDefPozycja> MakePrzeplywyPosr() {
 // "tns:RachPrzeplywow" holding the branch's grid element.
 std::vector<XmlDef> MakeRoot(const wchar_t* branch, const XmlDefTabela& table) {
   return {
-      XmlDef(1, 0, 0, 0, 1, ESF_SRC_TYPED, L"tns:RachPrzeplywow", L"", true, L"", L"", L"", nullptr, ""),
-      XmlDef(2, 26237, 26001, 0, 1, ESF_SRC_AMOUNTS, branch, L"", true, L"", L"", L"", &table, ""),
+      XmlDef({.level = 1, .element = L"tns:RachPrzeplywow", .required = true}),
+      XmlDef({.level = 2,
+              .element = branch,
+              .page = 26237,
+              .control = 26001,
+              .source = ESF_SRC_AMOUNTS,
+              .required = true,
+              .table = &table}),
   };
 }
 }  // namespace

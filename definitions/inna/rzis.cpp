@@ -140,8 +140,14 @@ std::vector<XmlDefPozycja> MakeRZiSPor() {
 // "tns:RZiS" holding the variant's grid element.
 std::vector<XmlDef> MakeRoot(const wchar_t* variant, const XmlDefTabela& table) {
   return {
-      XmlDef(1, 0, 0, 0, 1, ESF_SRC_TYPED, L"tns:RZiS", L"", true, L"", L"", L"", nullptr, ""),
-      XmlDef(2, 26237, 26001, 0, 1, ESF_SRC_AMOUNTS, variant, L"", true, L"", L"", L"", &table, ""),
+      XmlDef({.level = 1, .element = L"tns:RZiS", .required = true}),
+      XmlDef({.level = 2,
+              .element = variant,
+              .page = 26237,
+              .control = 26001,
+              .source = ESF_SRC_AMOUNTS,
+              .required = true,
+              .table = &table}),
   };
 }
 }  // namespace

@@ -14,62 +14,202 @@ constexpr int32_t kPagePolaczenie = 26241;   // "Połączenie spółek"
 constexpr int32_t kPageZasady = 26242;       // "Zasady rachunkowości"
 constexpr int32_t kPageUzytkownika = 26252;  // "Pozycje użytkownika"
 
-using wezly::Field;
-using wezly::Group;
-
 std::vector<XmlDef> Build() {
   std::vector<XmlDef> v;
   v.reserve(54);
-  v.push_back(Group(1, L"tns:WprowadzenieDoSprawozdaniaFinansowego", true));
-  v.push_back(Group(2, L"tns:P_1", true));
-  v.push_back(Group(3, L"tns:P_1A", true));
-  v.push_back(Field(4, L"dtsf:NazwaFirmy", kPageDane, 13092, 0, VT_BSTR, L"adr_NazwaPelna", true));
-  v.push_back(Group(4, L"dtsf:Siedziba", true));
-  v.push_back(XmlDef(5, kPageDane, 16662, 0, VT_BSTR, ESF_SRC_DICT, L"dtsf:Wojewodztwo", L"woj_Nazwa", true,
-                     L"SELECT %ls FROM sl_Wojewodztwo", L"woj_Id", L"woj_Nazwa", nullptr, ""));
-  v.push_back(Field(5, L"dtsf:Powiat", kPageDane, 16599, 0, VT_BSTR, L"gm_Powiat", true));
-  v.push_back(Field(5, L"dtsf:Gmina", kPageDane, 16596, 0, VT_BSTR, L"gm_Nazwa", true));
-  v.push_back(Field(5, L"dtsf:Miejscowosc", kPageDane, 16600, 0, VT_BSTR, L"adr_Miejscowosc", true));
-  v.push_back(Group(3, L"tns:P_1B", true));
-  v.push_back(Group(4, L"dtsf:Adres", true));
-  v.push_back(XmlDef(5, 0, 0, 0, VT_NULL, ESF_SRC_CONST, L"etd:KodKraju", L"", true, L"PL", L"", L"", nullptr, ""));
-  v.push_back(XmlDef(5, kPageDane, 16660, 0, VT_BSTR, ESF_SRC_DICT, L"etd:Wojewodztwo", L"woj_Nazwa", true,
-                     L"SELECT %ls FROM sl_Wojewodztwo", L"woj_Id", L"woj_Nazwa", nullptr, ""));
-  v.push_back(Field(5, L"etd:Powiat", kPageDane, 16592, 0, VT_BSTR, L"gm_Powiat", true));
-  v.push_back(Field(5, L"etd:Gmina", kPageDane, 16591, 0, VT_BSTR, L"gm_Nazwa", true));
-  v.push_back(Field(5, L"etd:Ulica", kPageDane, 16585, 0, VT_BSTR, L"adr_Ulica", false));
-  v.push_back(Field(5, L"etd:NrDomu", kPageDane, 16588, 0, VT_BSTR, L"adr_NrDomu", true));
-  v.push_back(Field(5, L"etd:NrLokalu", kPageDane, 16597, 0, VT_BSTR, L"adr_NrLokalu", false));
-  v.push_back(Field(5, L"etd:Miejscowosc", kPageDane, 16590, 0, VT_BSTR, L"adr_Miejscowosc", true));
-  v.push_back(Field(5, L"etd:KodPocztowy", kPageDane, 16589, 0, VT_BSTR, L"adr_Kod", true));
-  v.push_back(Field(5, L"etd:Poczta", kPageDane, 16574, 0, VT_BSTR, L"adr_Poczta", true));
-  v.push_back(Field(4, L"dtsf:AdresPrzedsiebiorcyZagranicznego", kPageDane, 0, 16620, VT_NULL, L"", false));
-  v.push_back(XmlDef(5, kPageDane, 16661, 0, VT_BSTR, ESF_SRC_DICT, L"etd:KodKraju", L"", true,
-                     L"SELECT %ls FROM sl_KrajPochodzenia", L"krp_Id", L"krp_Kod", nullptr, ""));
-  v.push_back(Field(5, L"etd:KodPocztowy", kPageDane, 16594, 0, VT_BSTR, L"", false));
-  v.push_back(Field(5, L"etd:Miejscowosc", kPageDane, 16595, 0, VT_BSTR, L"", true));
-  v.push_back(Field(5, L"etd:Ulica", kPageDane, 16586, 0, VT_BSTR, L"", false));
-  v.push_back(Field(5, L"etd:NrDomu", kPageDane, 16593, 0, VT_BSTR, L"", false));
-  v.push_back(Field(5, L"etd:NrLokalu", kPageDane, 16598, 0, VT_BSTR, L"", false));
-  v.push_back(Group(3, L"tns:P_1C", true));
-  v.push_back(XmlDef(4, kPagePkd, 16663, 0, VT_BSTR, ESF_SRC_PKD, L"dtsf:KodPKD", L"", true,
-                     L"SELECT pkd_Id, pkd_Kod, pkd_Opis FROM sl_KodPKD", L"pkd_Kod", L"", nullptr, ""));
-  v.push_back(Group(3, L"tns:P_1D", true));
-  v.push_back(Field(4, L"dtsf:NIP", kPageDane, 16649, 7018, VT_BSTR, L"adr_NIP", false));
-  v.push_back(Field(4, L"dtsf:KRS", kPageDane, 16649, 7019, VT_BSTR, L"Krs", false));
+  v.push_back(XmlDef({.level = 1, .element = L"tns:WprowadzenieDoSprawozdaniaFinansowego", .required = true}));
+  v.push_back(XmlDef({.level = 2, .element = L"tns:P_1", .required = true}));
+  v.push_back(XmlDef({.level = 3, .element = L"tns:P_1A", .required = true}));
+  v.push_back(XmlDef({.level = 4,
+                      .element = L"dtsf:NazwaFirmy",
+                      .page = kPageDane,
+                      .control = 13092,
+                      .vt = VT_BSTR,
+                      .hostField = L"adr_NazwaPelna",
+                      .required = true}));
+  v.push_back(XmlDef({.level = 4, .element = L"dtsf:Siedziba", .required = true}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"dtsf:Wojewodztwo",
+                      .page = kPageDane,
+                      .control = 16662,
+                      .vt = VT_BSTR,
+                      .source = ESF_SRC_DICT,
+                      .hostField = L"woj_Nazwa",
+                      .required = true,
+                      .query = L"SELECT %ls FROM sl_Wojewodztwo",
+                      .keyColumn = L"woj_Id",
+                      .displayColumn = L"woj_Nazwa"}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"dtsf:Powiat",
+                      .page = kPageDane,
+                      .control = 16599,
+                      .vt = VT_BSTR,
+                      .hostField = L"gm_Powiat",
+                      .required = true}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"dtsf:Gmina",
+                      .page = kPageDane,
+                      .control = 16596,
+                      .vt = VT_BSTR,
+                      .hostField = L"gm_Nazwa",
+                      .required = true}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"dtsf:Miejscowosc",
+                      .page = kPageDane,
+                      .control = 16600,
+                      .vt = VT_BSTR,
+                      .hostField = L"adr_Miejscowosc",
+                      .required = true}));
+  v.push_back(XmlDef({.level = 3, .element = L"tns:P_1B", .required = true}));
+  v.push_back(XmlDef({.level = 4, .element = L"dtsf:Adres", .required = true}));
+  v.push_back(
+      XmlDef({.level = 5, .element = L"etd:KodKraju", .source = ESF_SRC_CONST, .required = true, .query = L"PL"}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:Wojewodztwo",
+                      .page = kPageDane,
+                      .control = 16660,
+                      .vt = VT_BSTR,
+                      .source = ESF_SRC_DICT,
+                      .hostField = L"woj_Nazwa",
+                      .required = true,
+                      .query = L"SELECT %ls FROM sl_Wojewodztwo",
+                      .keyColumn = L"woj_Id",
+                      .displayColumn = L"woj_Nazwa"}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:Powiat",
+                      .page = kPageDane,
+                      .control = 16592,
+                      .vt = VT_BSTR,
+                      .hostField = L"gm_Powiat",
+                      .required = true}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:Gmina",
+                      .page = kPageDane,
+                      .control = 16591,
+                      .vt = VT_BSTR,
+                      .hostField = L"gm_Nazwa",
+                      .required = true}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:Ulica",
+                      .page = kPageDane,
+                      .control = 16585,
+                      .vt = VT_BSTR,
+                      .hostField = L"adr_Ulica"}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:NrDomu",
+                      .page = kPageDane,
+                      .control = 16588,
+                      .vt = VT_BSTR,
+                      .hostField = L"adr_NrDomu",
+                      .required = true}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:NrLokalu",
+                      .page = kPageDane,
+                      .control = 16597,
+                      .vt = VT_BSTR,
+                      .hostField = L"adr_NrLokalu"}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:Miejscowosc",
+                      .page = kPageDane,
+                      .control = 16590,
+                      .vt = VT_BSTR,
+                      .hostField = L"adr_Miejscowosc",
+                      .required = true}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:KodPocztowy",
+                      .page = kPageDane,
+                      .control = 16589,
+                      .vt = VT_BSTR,
+                      .hostField = L"adr_Kod",
+                      .required = true}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:Poczta",
+                      .page = kPageDane,
+                      .control = 16574,
+                      .vt = VT_BSTR,
+                      .hostField = L"adr_Poczta",
+                      .required = true}));
+  v.push_back(
+      XmlDef({.level = 4, .element = L"dtsf:AdresPrzedsiebiorcyZagranicznego", .page = kPageDane, .condition = 16620}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:KodKraju",
+                      .page = kPageDane,
+                      .control = 16661,
+                      .vt = VT_BSTR,
+                      .source = ESF_SRC_DICT,
+                      .required = true,
+                      .query = L"SELECT %ls FROM sl_KrajPochodzenia",
+                      .keyColumn = L"krp_Id",
+                      .displayColumn = L"krp_Kod"}));
+  v.push_back(XmlDef({.level = 5, .element = L"etd:KodPocztowy", .page = kPageDane, .control = 16594, .vt = VT_BSTR}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:Miejscowosc",
+                      .page = kPageDane,
+                      .control = 16595,
+                      .vt = VT_BSTR,
+                      .required = true}));
+  v.push_back(XmlDef({.level = 5, .element = L"etd:Ulica", .page = kPageDane, .control = 16586, .vt = VT_BSTR}));
+  v.push_back(XmlDef({.level = 5, .element = L"etd:NrDomu", .page = kPageDane, .control = 16593, .vt = VT_BSTR}));
+  v.push_back(XmlDef({.level = 5, .element = L"etd:NrLokalu", .page = kPageDane, .control = 16598, .vt = VT_BSTR}));
+  v.push_back(XmlDef({.level = 3, .element = L"tns:P_1C", .required = true}));
+  v.push_back(XmlDef({.level = 4,
+                      .element = L"dtsf:KodPKD",
+                      .page = kPagePkd,
+                      .control = 16663,
+                      .vt = VT_BSTR,
+                      .source = ESF_SRC_PKD,
+                      .required = true,
+                      .query = L"SELECT pkd_Id, pkd_Kod, pkd_Opis FROM sl_KodPKD",
+                      .keyColumn = L"pkd_Kod"}));
+  wezly::NipOrKrs(v, L"tns:P_1D", kPageDane);
   wezly::Dates(v, kPageDaty);
-  v.push_back(Field(2, L"tns:P_4", kPageDaty, 7014, 0, VT_BOOL, L"", true));
+  v.push_back(
+      XmlDef({.level = 2, .element = L"tns:P_4", .page = kPageDaty, .control = 7014, .vt = VT_BOOL, .required = true}));
   wezly::GoingConcern(v);
-  v.push_back(Field(2, L"tns:P_6", kPagePolaczenie, 0, 7014, VT_NULL, L"", false));
-  v.push_back(Field(3, L"tns:P_6A", kPagePolaczenie, 7014, 0, VT_BOOL, L"", true));
-  v.push_back(Field(3, L"tns:P_6B", kPagePolaczenie, 7015, 7014, VT_BSTR, L"", false));
-  v.push_back(Group(2, L"tns:P_7", true));
-  v.push_back(Field(3, L"tns:P_7A", kPageZasady, 7016, 0, VT_BSTR, L"", true, ESF_SRC_LONGTEXT));
-  v.push_back(Field(3, L"tns:P_7B", kPageZasady, 7017, 0, VT_BSTR, L"", true, ESF_SRC_LONGTEXT));
-  v.push_back(Field(3, L"tns:P_7C", kPageZasady, 7018, 0, VT_BSTR, L"", true, ESF_SRC_LONGTEXT));
-  v.push_back(Field(3, L"tns:P_7D", kPageZasady, 7019, 0, VT_BSTR, L"", true, ESF_SRC_LONGTEXT));
-  v.push_back(XmlDef(2, kPageUzytkownika, 26001, 0, VT_NULL, ESF_SRC_ITEMS, L"tns:P_8", L"", false, L"", L"", L"",
-                     &TabelaPozycjiUzytkownika(), ""));
+  v.push_back(XmlDef({.level = 2, .element = L"tns:P_6", .page = kPagePolaczenie, .condition = 7014}));
+  v.push_back(XmlDef(
+      {.level = 3, .element = L"tns:P_6A", .page = kPagePolaczenie, .control = 7014, .vt = VT_BOOL, .required = true}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"tns:P_6B",
+                      .page = kPagePolaczenie,
+                      .control = 7015,
+                      .condition = 7014,
+                      .vt = VT_BSTR}));
+  v.push_back(XmlDef({.level = 2, .element = L"tns:P_7", .required = true}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"tns:P_7A",
+                      .page = kPageZasady,
+                      .control = 7016,
+                      .vt = VT_BSTR,
+                      .source = ESF_SRC_LONGTEXT,
+                      .required = true}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"tns:P_7B",
+                      .page = kPageZasady,
+                      .control = 7017,
+                      .vt = VT_BSTR,
+                      .source = ESF_SRC_LONGTEXT,
+                      .required = true}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"tns:P_7C",
+                      .page = kPageZasady,
+                      .control = 7018,
+                      .vt = VT_BSTR,
+                      .source = ESF_SRC_LONGTEXT,
+                      .required = true}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"tns:P_7D",
+                      .page = kPageZasady,
+                      .control = 7019,
+                      .vt = VT_BSTR,
+                      .source = ESF_SRC_LONGTEXT,
+                      .required = true}));
+  v.push_back(XmlDef({.level = 2,
+                      .element = L"tns:P_8",
+                      .page = kPageUzytkownika,
+                      .control = 26001,
+                      .source = ESF_SRC_ITEMS,
+                      .table = &TabelaPozycjiUzytkownika()}));
   return v;
 }
 

@@ -18,8 +18,6 @@ constexpr int32_t kPageZasady10 = 26242;
 constexpr int32_t kPageDane = 26260;    // "Dane identyfikujące"
 constexpr int32_t kPageZasady = 26261;  // "Zasady rachunkowości"
 
-using wezly::Field;
-
 // The 1-0E tree with the changes listed above.
 std::vector<XmlDef> Build() {
   const std::vector<XmlDef>& from = WprowadzenieJednostkaInna();
@@ -29,8 +27,19 @@ std::vector<XmlDef> Build() {
     XmlDef d = from[i];
     if (d.m_strElement == L"tns:P_1D") {
       // The choice of NIP or KRS becomes two plain elements; the group's two children go with it.
-      v.push_back(Field(3, L"tns:P_1D", kPageDane, 7054, 0, VT_BSTR, L"adr_NIP", true));
-      v.push_back(Field(3, L"tns:P_1E", kPageDane, 7055, 0, VT_BSTR, L"Krs", false));
+      v.push_back(XmlDef({.level = 3,
+                          .element = L"tns:P_1D",
+                          .page = kPageDane,
+                          .control = 7054,
+                          .vt = VT_BSTR,
+                          .hostField = L"adr_NIP",
+                          .required = true}));
+      v.push_back(XmlDef({.level = 3,
+                          .element = L"tns:P_1E",
+                          .page = kPageDane,
+                          .control = 7055,
+                          .vt = VT_BSTR,
+                          .hostField = L"Krs"}));
       i += 2;
       continue;
     }

@@ -109,7 +109,12 @@ const XmlDefTabela& TabelaZestZmianWKapitaleJednostkaInna() {
 
 // A single record: the part element is itself the grid.
 const std::vector<XmlDef>& RootZestZmianWKapitaleJednostkaInna() {
-  static const std::vector<XmlDef> root{XmlDef(1, 26237, 26001, 0, 1, ESF_SRC_AMOUNTS, L"tns:ZestZmianWKapitale", L"",
-                                               true, L"", L"", L"", &TabelaZestZmianWKapitaleJednostkaInna(), "")};
+  static const std::vector<XmlDef> root{XmlDef({.level = 1,
+                                                .element = L"tns:ZestZmianWKapitale",
+                                                .page = 26237,
+                                                .control = 26001,
+                                                .source = ESF_SRC_AMOUNTS,
+                                                .required = true,
+                                                .table = &TabelaZestZmianWKapitaleJednostkaInna()})};
   return root;
 }

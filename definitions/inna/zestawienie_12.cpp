@@ -19,8 +19,13 @@ const XmlDefTabela& TabelaZestZmianWKapitaleJednostkaInna12() {
 
 const std::vector<XmlDef>& RootZestZmianWKapitaleJednostkaInna12() {
   static const std::vector<XmlDef> v = {
-      XmlDef(1, kPageGrid, kGrid, 0, VT_NULL, ESF_SRC_AMOUNTS, L"tns:ZestZmianWKapitale", L"", true, L"", L"", L"",
-             &TabelaZestZmianWKapitaleJednostkaInna12(), ""),
+      XmlDef({.level = 1,
+              .element = L"tns:ZestZmianWKapitale",
+              .page = kPageGrid,
+              .control = kGrid,
+              .source = ESF_SRC_AMOUNTS,
+              .required = true,
+              .table = &TabelaZestZmianWKapitaleJednostkaInna12()}),
   };
   return v;
 }

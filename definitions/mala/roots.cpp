@@ -12,18 +12,27 @@ constexpr int32_t kPageZalaczniki = 26243;  // attachments page
 constexpr int32_t kGrid = 26001;
 
 // The part's element when it only holds one of the schema's variants.
-XmlDef Container(const wchar_t* element) {
-  return XmlDef(1, 0, 0, 0, VT_NULL, ESF_SRC_TYPED, element, L"", true, L"", L"", L"", nullptr, "");
-}
+XmlDef Container(const wchar_t* element) { return XmlDef({.level = 1, .element = element, .required = true}); }
 
 XmlDef Grid(int32_t level, const wchar_t* element, const XmlDefTabela& table) {
-  return XmlDef(level, kPageGrid, kGrid, 0, VT_NULL, ESF_SRC_AMOUNTS, element, L"", true, L"", L"", L"", &table, "");
+  return XmlDef({.level = level,
+                 .element = element,
+                 .page = kPageGrid,
+                 .control = kGrid,
+                 .source = ESF_SRC_AMOUNTS,
+                 .required = true,
+                 .table = &table});
 }
 
 // Without a message of its own: an empty list is reported with the default text of lists.
 XmlDef Attachments() {
-  return XmlDef(2, kPageZalaczniki, kGrid, 0, VT_NULL, ESF_SRC_ITEMS, L"tns:DodatkoweInformacjeIObjasnienia", L"", true,
-                L"", L"", L"", &TabelaZalacznikow(), "");
+  return XmlDef({.level = 2,
+                 .element = L"tns:DodatkoweInformacjeIObjasnienia",
+                 .page = kPageZalaczniki,
+                 .control = kGrid,
+                 .source = ESF_SRC_ITEMS,
+                 .required = true,
+                 .table = &TabelaZalacznikow()});
 }
 
 std::vector<XmlDef> Variant(const wchar_t* container, const wchar_t* grid, const XmlDefTabela& table) {

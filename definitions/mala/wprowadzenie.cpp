@@ -26,12 +26,9 @@ constexpr int32_t kGrid = 26001;
 // Records 2 to 28 of the introductions: tns:P_1 with the name and seat (P_1A) and the addresses (P_1B).
 constexpr size_t kIdentificationEnd = 28;
 
-using wezly::Field;
-using wezly::Group;
-
 // The root and the identification records of the Jednostka inna introduction `inna`.
 std::vector<XmlDef> Identification(const std::vector<XmlDef>& inna, const wchar_t* root) {
-  std::vector<XmlDef> v{Group(1, root, true)};
+  std::vector<XmlDef> v{XmlDef({.level = 1, .element = root, .required = true})};
   v.insert(v.end(), inna.begin() + 1, inna.begin() + kIdentificationEnd);
   return v;
 }
@@ -39,9 +36,10 @@ std::vector<XmlDef> Identification(const std::vector<XmlDef>& inna, const wchar_
 // From the limited duration (tns:P_2) on, as far as both versions agree: dates and going concern.
 void DatesAndGoingConcern(std::vector<XmlDef>& v, int32_t pageP4) {
   wezly::Dates(v, kPageDaty);
-  v.push_back(Field(2, L"tns:P_4", pageP4, 7034, 0, VT_BSTR, L"", true));
+  v.push_back(
+      XmlDef({.level = 2, .element = L"tns:P_4", .page = pageP4, .control = 7034, .vt = VT_BSTR, .required = true}));
   wezly::GoingConcern(v);
-  v.push_back(Group(2, L"tns:P_6", true));
+  v.push_back(XmlDef({.level = 2, .element = L"tns:P_6", .required = true}));
 }
 
 // The accounting policies: long texts, one per control from firstControl on.
@@ -51,12 +49,23 @@ void Policies(std::vector<XmlDef>& v, std::initializer_list<const wchar_t*> elem
   int32_t control = firstControl;
   for (const wchar_t* element : elements) {
     const bool required = control - firstControl < 3;
-    v.push_back(Field(3, element, page, control++, 0, VT_BSTR, L"", required, ESF_SRC_LONGTEXT));
+    v.push_back(XmlDef({.level = 3,
+                        .element = element,
+                        .page = page,
+                        .control = control++,
+                        .vt = VT_BSTR,
+                        .source = ESF_SRC_LONGTEXT,
+                        .required = required}));
   }
 }
 
 XmlDef UserItems(const wchar_t* element, const XmlDefTabela& table) {
-  return XmlDef(2, kPageUzytkownika, kGrid, 0, VT_NULL, ESF_SRC_ITEMS, element, L"", false, L"", L"", L"", &table, "");
+  return XmlDef({.level = 2,
+                 .element = element,
+                 .page = kPageUzytkownika,
+                 .control = kGrid,
+                 .source = ESF_SRC_ITEMS,
+                 .table = &table});
 }
 
 const wchar_t kRootMala[] = L"tns:WprowadzenieDoSprawozdaniaFinansowegoJednostkaMala";
@@ -66,9 +75,7 @@ const wchar_t kRootInna[] = L"tns:WprowadzenieDoSprawozdaniaFinansowegoJednostka
 std::vector<XmlDef> BuildMala() {
   const std::vector<XmlDef>& inna = WprowadzenieJednostkaInna();
   std::vector<XmlDef> v = Identification(inna, kRootMala);
-  v.push_back(Group(3, L"tns:P_1C", true));
-  v.push_back(Field(4, L"dtsf:NIP", kPageDane10, 16649, 7018, VT_BSTR, L"adr_NIP", false));
-  v.push_back(Field(4, L"dtsf:KRS", kPageDane10, 16649, 7019, VT_BSTR, L"Krs", false));
+  wezly::NipOrKrs(v, L"tns:P_1C", kPageDane10);
   DatesAndGoingConcern(v, kPageZasady10);
   Policies(v, {L"tns:P_6A", L"tns:P_6B", L"tns:P_6C"}, kPageZasady10, 7016);
   v.push_back(UserItems(L"tns:P_7", TabelaPozycjiUzytkownika()));
@@ -80,8 +87,15 @@ std::vector<XmlDef> BuildMala() {
 std::vector<XmlDef> BuildMala12() {
   const std::vector<XmlDef>& inna = WprowadzenieJednostkaInna12();
   std::vector<XmlDef> v = Identification(inna, kRootMala);
-  v.push_back(Field(3, L"tns:P_1C", kPageDane12, 7054, 0, VT_BSTR, L"adr_NIP", true));
-  v.push_back(Field(3, L"tns:P_1D", kPageDane12, 7055, 0, VT_BSTR, L"Krs", false));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"tns:P_1C",
+                      .page = kPageDane12,
+                      .control = 7054,
+                      .vt = VT_BSTR,
+                      .hostField = L"adr_NIP",
+                      .required = true}));
+  v.push_back(XmlDef(
+      {.level = 3, .element = L"tns:P_1D", .page = kPageDane12, .control = 7055, .vt = VT_BSTR, .hostField = L"Krs"}));
   DatesAndGoingConcern(v, kPageUproszczenia);
   Policies(v, {L"tns:P_6A", L"tns:P_6B", L"tns:P_6C", L"tns:P_6D"}, kPageZasady12, 7017);
   v.push_back(UserItems(L"tns:P_7", TabelaPozycjiUzytkownika12()));
@@ -91,7 +105,8 @@ std::vector<XmlDef> BuildMala12() {
 std::vector<XmlDef> BuildMalaInna(const std::vector<XmlDef>& inna) {
   std::vector<XmlDef> v = inna;
   v.front().m_strElement = kRootInna;
-  v.push_back(Field(2, L"tns:P_9", kPageInne, 7035, 0, VT_BSTR, L"", true));
+  v.push_back(
+      XmlDef({.level = 2, .element = L"tns:P_9", .page = kPageInne, .control = 7035, .vt = VT_BSTR, .required = true}));
   return v;
 }
 

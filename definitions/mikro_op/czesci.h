@@ -15,7 +15,13 @@ constexpr int32_t kPageZalaczniki = 26243;
 constexpr int32_t kGrid = 26001;
 
 inline std::vector<XmlDef> GridRoot(const wchar_t* element, const XmlDefTabela& table) {
-  return {XmlDef(1, kPageGrid, kGrid, 0, VT_NULL, ESF_SRC_AMOUNTS, element, L"", true, L"", L"", L"", &table, "")};
+  return {XmlDef({.level = 1,
+                  .element = element,
+                  .page = kPageGrid,
+                  .control = kGrid,
+                  .source = ESF_SRC_AMOUNTS,
+                  .required = true,
+                  .table = &table})};
 }
 
 // A list reads nothing but its pair's column set; this record only fills the pair's place.
@@ -28,10 +34,21 @@ inline std::vector<XmlDefPozycja> AttachmentRecord(const wchar_t* element) {
 inline std::vector<XmlDef> AttachmentsAndIncomeTax(const wchar_t* root, const wchar_t* item,
                                                    const XmlDefTabela& attachments, const XmlDefTabela& incomeTax) {
   return {
-      XmlDef(1, 0, 0, 0, VT_NULL, ESF_SRC_TYPED, root, L"", true, L"", L"", L"", nullptr, ""),
-      XmlDef(2, kPageZalaczniki, kGrid, 0, VT_NULL, ESF_SRC_ITEMS, item, L"", true, L"", L"", L"", &attachments, ""),
-      XmlDef(2, kPageGrid, kGrid, 0, VT_NULL, ESF_SRC_AMOUNTS, L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego",
-             L"", true, L"", L"", L"", &incomeTax, ""),
+      XmlDef({.level = 1, .element = root, .required = true}),
+      XmlDef({.level = 2,
+              .element = item,
+              .page = kPageZalaczniki,
+              .control = kGrid,
+              .source = ESF_SRC_ITEMS,
+              .required = true,
+              .table = &attachments}),
+      XmlDef({.level = 2,
+              .element = L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego",
+              .page = kPageGrid,
+              .control = kGrid,
+              .source = ESF_SRC_AMOUNTS,
+              .required = true,
+              .table = &incomeTax}),
   };
 }
 

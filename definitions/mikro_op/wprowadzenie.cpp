@@ -30,12 +30,11 @@ class Builder {
 
   std::vector<XmlDef> Take() { return std::move(v_); }
 
-  void Group(int32_t level, const wchar_t* element) { v_.push_back(wezly::Group(level, element, true)); }
-
-  void Field(int32_t level, const wchar_t* element, int32_t page, int32_t control, int32_t condition, VARTYPE vt,
-             const wchar_t* hostField, bool required, int32_t source = ESF_SRC_TYPED) {
-    v_.push_back(wezly::Field(level, element, page, control, condition, vt, hostField, required, source));
+  void Group(int32_t level, const wchar_t* element) {
+    v_.push_back(XmlDef({.level = level, .element = element, .required = true}));
   }
+
+  void Add(XmlDefRow row) { v_.emplace_back(std::move(row)); }
 
   // P_1: name and seat, the Polish and the foreign address, and the identifier `identifier` (1-0E: a group
   // holding NIP or KRS by the radio chosen; 1-2: the NIP element, followed by the KRS element `krs`).
@@ -43,61 +42,157 @@ class Builder {
     const int32_t page = v12_ ? kPageDane12 : kPageDane10;
     Group(2, L"tns:P_1");
     Group(3, L"tns:P_1A");
-    Field(4, L"dtsf:NazwaFirmy", page, 13092, 0, VT_BSTR, L"adr_NazwaPelna", true);
+    Add({.level = 4,
+         .element = L"dtsf:NazwaFirmy",
+         .page = page,
+         .control = 13092,
+         .vt = VT_BSTR,
+         .hostField = L"adr_NazwaPelna",
+         .required = true});
     Group(4, L"dtsf:Siedziba");
-    Dict(5, L"dtsf:Wojewodztwo", page, 16662, L"woj_Nazwa", kSqlWojewodztwo, L"woj_Id", L"woj_Nazwa");
-    Field(5, L"dtsf:Powiat", page, 16599, 0, VT_BSTR, L"gm_Powiat", true);
-    Field(5, L"dtsf:Gmina", page, 16596, 0, VT_BSTR, L"gm_Nazwa", true);
-    Field(5, L"dtsf:Miejscowosc", page, 16600, 0, VT_BSTR, L"adr_Miejscowosc", true);
+    Dict({.level = 5,
+          .element = L"dtsf:Wojewodztwo",
+          .page = page,
+          .control = 16662,
+          .hostField = L"woj_Nazwa",
+          .query = kSqlWojewodztwo,
+          .keyColumn = L"woj_Id",
+          .displayColumn = L"woj_Nazwa"});
+    Add({.level = 5,
+         .element = L"dtsf:Powiat",
+         .page = page,
+         .control = 16599,
+         .vt = VT_BSTR,
+         .hostField = L"gm_Powiat",
+         .required = true});
+    Add({.level = 5,
+         .element = L"dtsf:Gmina",
+         .page = page,
+         .control = 16596,
+         .vt = VT_BSTR,
+         .hostField = L"gm_Nazwa",
+         .required = true});
+    Add({.level = 5,
+         .element = L"dtsf:Miejscowosc",
+         .page = page,
+         .control = 16600,
+         .vt = VT_BSTR,
+         .hostField = L"adr_Miejscowosc",
+         .required = true});
     Group(3, L"tns:P_1B");
     Group(4, L"dtsf:Adres");
     // The Polish address always names Poland: a constant without page or control.
-    v_.emplace_back(5, 0, 0, 0, VT_NULL, ESF_SRC_CONST, Address(L"KodKraju"), L"", true, L"PL", L"", L"", nullptr, "");
-    Dict(5, Address(L"Wojewodztwo"), page, 16660, L"woj_Nazwa", kSqlWojewodztwo, L"woj_Id", L"woj_Nazwa");
-    Field(5, Address(L"Powiat").c_str(), page, 16592, 0, VT_BSTR, L"gm_Powiat", true);
-    Field(5, Address(L"Gmina").c_str(), page, 16591, 0, VT_BSTR, L"gm_Nazwa", true);
-    Field(5, Address(L"Ulica").c_str(), page, 16585, 0, VT_BSTR, L"adr_Ulica", false);
-    Field(5, Address(L"NrDomu").c_str(), page, 16588, 0, VT_BSTR, L"adr_NrDomu", true);
-    Field(5, Address(L"NrLokalu").c_str(), page, 16597, 0, VT_BSTR, L"adr_NrLokalu", false);
-    Field(5, Address(L"Miejscowosc").c_str(), page, 16590, 0, VT_BSTR, L"adr_Miejscowosc", true);
-    Field(5, Address(L"KodPocztowy").c_str(), page, 16589, 0, VT_BSTR, L"adr_Kod", true);
-    Field(5, Address(L"Poczta").c_str(), page, 16574, 0, VT_BSTR, L"adr_Poczta", true);
+    Add({.level = 5, .element = Address(L"KodKraju"), .source = ESF_SRC_CONST, .required = true, .query = L"PL"});
+    Dict({.level = 5,
+          .element = Address(L"Wojewodztwo"),
+          .page = page,
+          .control = 16660,
+          .hostField = L"woj_Nazwa",
+          .query = kSqlWojewodztwo,
+          .keyColumn = L"woj_Id",
+          .displayColumn = L"woj_Nazwa"});
+    Add({.level = 5,
+         .element = Address(L"Powiat"),
+         .page = page,
+         .control = 16592,
+         .vt = VT_BSTR,
+         .hostField = L"gm_Powiat",
+         .required = true});
+    Add({.level = 5,
+         .element = Address(L"Gmina"),
+         .page = page,
+         .control = 16591,
+         .vt = VT_BSTR,
+         .hostField = L"gm_Nazwa",
+         .required = true});
+    Add({.level = 5,
+         .element = Address(L"Ulica"),
+         .page = page,
+         .control = 16585,
+         .vt = VT_BSTR,
+         .hostField = L"adr_Ulica"});
+    Add({.level = 5,
+         .element = Address(L"NrDomu"),
+         .page = page,
+         .control = 16588,
+         .vt = VT_BSTR,
+         .hostField = L"adr_NrDomu",
+         .required = true});
+    Add({.level = 5,
+         .element = Address(L"NrLokalu"),
+         .page = page,
+         .control = 16597,
+         .vt = VT_BSTR,
+         .hostField = L"adr_NrLokalu"});
+    Add({.level = 5,
+         .element = Address(L"Miejscowosc"),
+         .page = page,
+         .control = 16590,
+         .vt = VT_BSTR,
+         .hostField = L"adr_Miejscowosc",
+         .required = true});
+    Add({.level = 5,
+         .element = Address(L"KodPocztowy"),
+         .page = page,
+         .control = 16589,
+         .vt = VT_BSTR,
+         .hostField = L"adr_Kod",
+         .required = true});
+    Add({.level = 5,
+         .element = Address(L"Poczta"),
+         .page = page,
+         .control = 16574,
+         .vt = VT_BSTR,
+         .hostField = L"adr_Poczta",
+         .required = true});
     // The foreign address is written only while check box 16620 is on.
-    Field(4, L"dtsf:AdresPrzedsiebiorcyZagranicznego", page, 0, 16620, VT_NULL, L"", false);
-    Dict(5, Address(L"KodKraju"), page, 16661, L"", kSqlKraj, L"krp_Id", L"krp_Kod");
-    Field(5, Address(L"KodPocztowy").c_str(), page, 16594, 0, VT_BSTR, L"", false);
-    Field(5, Address(L"Miejscowosc").c_str(), page, 16595, 0, VT_BSTR, L"", true);
-    Field(5, Address(L"Ulica").c_str(), page, 16586, 0, VT_BSTR, L"", false);
-    Field(5, Address(L"NrDomu").c_str(), page, 16593, 0, VT_BSTR, L"", false);
-    Field(5, Address(L"NrLokalu").c_str(), page, 16598, 0, VT_BSTR, L"", false);
+    Add({.level = 4, .element = L"dtsf:AdresPrzedsiebiorcyZagranicznego", .page = page, .condition = 16620});
+    Dict({.level = 5,
+          .element = Address(L"KodKraju"),
+          .page = page,
+          .control = 16661,
+          .query = kSqlKraj,
+          .keyColumn = L"krp_Id",
+          .displayColumn = L"krp_Kod"});
+    Add({.level = 5, .element = Address(L"KodPocztowy"), .page = page, .control = 16594, .vt = VT_BSTR});
+    Add({.level = 5,
+         .element = Address(L"Miejscowosc"),
+         .page = page,
+         .control = 16595,
+         .vt = VT_BSTR,
+         .required = true});
+    Add({.level = 5, .element = Address(L"Ulica"), .page = page, .control = 16586, .vt = VT_BSTR});
+    Add({.level = 5, .element = Address(L"NrDomu"), .page = page, .control = 16593, .vt = VT_BSTR});
+    Add({.level = 5, .element = Address(L"NrLokalu"), .page = page, .control = 16598, .vt = VT_BSTR});
     if (v12_) {
-      Field(3, identifier, page, 7054, 0, VT_BSTR, L"adr_NIP", true);
-      Field(3, krs, page, 7055, 0, VT_BSTR, L"Krs", false);
+      Add({.level = 3,
+           .element = identifier,
+           .page = page,
+           .control = 7054,
+           .vt = VT_BSTR,
+           .hostField = L"adr_NIP",
+           .required = true});
+      Add({.level = 3, .element = krs, .page = page, .control = 7055, .vt = VT_BSTR, .hostField = L"Krs"});
     } else {
-      Group(3, identifier);
-      Field(4, L"dtsf:NIP", page, 16649, 7018, VT_BSTR, L"adr_NIP", false);
-      Field(4, L"dtsf:KRS", page, 16649, 7019, VT_BSTR, L"Krs", false);
+      wezly::NipOrKrs(v_, identifier, page);
     }
   }
 
   // P_2 (a limited duration, written only while check box 7010 is on) and P_3 (the statement's period).
-  void Dates(int32_t page) {
-    Field(2, L"tns:P_2", page, 0, 7010, VT_NULL, L"", false);
-    Field(3, L"dtsf:DataOd", page, 16639, 0, VT_DATE, L"", true);
-    Field(3, L"dtsf:DataDo", page, 16640, 7029, VT_DATE, L"", false);
-    Field(3, L"dtsf:DataDoOpis", page, 7031, 7030, VT_BSTR, L"", false);
-    Group(2, L"tns:P_3");
-    Field(3, L"dtsf:DataOd", page, 7012, 0, VT_DATE, L"sfn_OkresOd", true);
-    Field(3, L"dtsf:DataDo", page, 7013, 0, VT_DATE, L"sfn_OkresDo", true);
-  }
+  void Dates(int32_t page) { wezly::Dates(v_, page); }
 
   // Going concern: continued (7011), threatened (7048, written negated) and the threats, while 7048 is on.
   void GoingConcern(const wchar_t* group, const wchar_t* continued, const wchar_t* notThreatened,
                     const wchar_t* threats) {
     Group(2, group);
-    Field(3, continued, kPageKontynuacja, 7011, 0, VT_BOOL, L"", true);
-    Field(3, notThreatened, kPageKontynuacja, 7048, 0, VT_BOOL, L"", true);
-    Field(3, threats, kPageKontynuacja, 7013, 7048, VT_BSTR, L"", false);
+    Add({.level = 3, .element = continued, .page = kPageKontynuacja, .control = 7011, .vt = VT_BOOL, .required = true});
+    Add({.level = 3,
+         .element = notThreatened,
+         .page = kPageKontynuacja,
+         .control = 7048,
+         .vt = VT_BOOL,
+         .required = true});
+    Add({.level = 3, .element = threats, .page = kPageKontynuacja, .control = 7013, .condition = 7048, .vt = VT_BSTR});
   }
 
   // Accounting policies: long texts, one per control from firstControl on.
@@ -105,23 +200,34 @@ class Builder {
   void Policies(const wchar_t* group, const std::vector<const wchar_t*>& elements, int32_t page, int32_t firstControl) {
     Group(2, group);
     for (size_t i = 0; i < elements.size(); ++i)
-      Field(3, elements[i], page, firstControl + static_cast<int32_t>(i), 0, VT_BSTR, L"", i < 3, ESF_SRC_LONGTEXT);
+      Add({.level = 3,
+           .element = elements[i],
+           .page = page,
+           .control = firstControl + static_cast<int32_t>(i),
+           .vt = VT_BSTR,
+           .source = ESF_SRC_LONGTEXT,
+           .required = i < 3});
   }
 
   // The user items, one element per row of the list.
   void UserItems(const wchar_t* element) {
-    v_.emplace_back(2, kPageUzytkownika, kGrid, 0, VT_NULL, ESF_SRC_ITEMS, element, L"", false, L"", L"", L"",
-                    v12_ ? &TabelaPozycjiUzytkownika12() : &TabelaPozycjiUzytkownika(), "");
+    Add({.level = 2,
+         .element = element,
+         .page = kPageUzytkownika,
+         .control = kGrid,
+         .source = ESF_SRC_ITEMS,
+         .table = v12_ ? &TabelaPozycjiUzytkownika12() : &TabelaPozycjiUzytkownika()});
   }
 
  private:
   std::wstring Address(const wchar_t* name) const { return std::wstring(v12_ ? L"dtsf:" : L"etd:") + name; }
 
-  // A value picked from a dictionary; the XML holds the displayed column.
-  void Dict(int32_t level, const std::wstring& element, int32_t page, int32_t control, const wchar_t* hostField,
-            const wchar_t* sql, const wchar_t* key, const wchar_t* display) {
-    v_.emplace_back(level, page, control, 0, VT_BSTR, ESF_SRC_DICT, element, hostField, true, sql, key, display,
-                    nullptr, "");
+  // A value picked from a dictionary, always required; the XML holds the displayed column.
+  void Dict(XmlDefRow row) {
+    row.vt = VT_BSTR;
+    row.source = ESF_SRC_DICT;
+    row.required = true;
+    Add(std::move(row));
   }
 
   bool v12_;
@@ -133,7 +239,12 @@ std::vector<XmlDef> Mikro(bool v12) {
   b.Group(1, L"tns:InformacjeOgolneJednostkaMikro");
   b.Identification(L"tns:P_1C", L"tns:P_1D");
   b.Dates(26248);
-  b.Field(2, L"tns:P_4", v12 ? 26269 : 26256, 7034, 0, VT_BSTR, L"", true);
+  b.Add({.level = 2,
+         .element = L"tns:P_4",
+         .page = v12 ? 26269 : 26256,
+         .control = 7034,
+         .vt = VT_BSTR,
+         .required = true});
   b.GoingConcern(L"tns:P_5", L"tns:P_5A", L"tns:P_5B", L"tns:P_5C");
   if (v12)
     b.Policies(L"tns:P_6", {L"tns:P_6A", L"tns:P_6B", L"tns:P_6C", L"tns:P_6D"}, 26271, 7017);

@@ -2,6 +2,7 @@
 
 #include "host/ledger/ledger_books.h"
 #include "morfalon/rt_instance.h"
+#include "platform/ado/ado_transaction.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
@@ -39,12 +40,8 @@ HRESULT StatementSource::Wylicz(LONG idSprawozdania, _Recordset** recordset) {
     (*recordset)->Release();
     *recordset = nullptr;
   }
-  IErrorInfo* info = nullptr;
-  GetErrorInfo(0, &info);
   // The failure that stopped the computation is the one told; the read transaction ends either way.
-  (void)connection->raw_RollbackTrans();
-  SetErrorInfo(0, info);
-  if (info) info->Release();
+  AdoRollbackKeepingError(connection);
   return hr;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/ado/ado_connection_impl.h"
+#include "platform/ado/ado_transaction.h"
 #include "platform/base/clock.h"
 #include "platform/base/fault_point.h"
 
@@ -373,3 +374,13 @@ HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& descr
 }
 
 }  // namespace ado
+
+void AdoRollbackKeepingError(_Connection* connection) {
+  IErrorInfo* info = nullptr;
+  GetErrorInfo(0, &info);
+  // The failure that stopped the work is the one told: what the rollback answers, and any error information it
+  // sets, goes.
+  if (connection) (void)connection->raw_RollbackTrans();
+  SetErrorInfo(0, info);
+  if (info) info->Release();
+}

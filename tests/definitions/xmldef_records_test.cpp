@@ -6,9 +6,7 @@
 
 namespace {
 
-XmlDef Node(int32_t level) {
-  return XmlDef(level, 0, 0, 0, 1, ESF_SRC_TYPED, L"tns:X", L"", false, L"", L"", L"", nullptr, "");
-}
+XmlDef Node(int32_t level) { return XmlDef({.level = level, .element = L"tns:X"}); }
 
 TEST(XmlDefRecords, ChildrenAreTheNextLevelUpToTheFirstNodeNotDeeper) {
   const std::vector<XmlDef> tree{Node(1), Node(2), Node(3), Node(3), Node(2), Node(3)};
@@ -19,8 +17,12 @@ TEST(XmlDefRecords, ChildrenAreTheNextLevelUpToTheFirstNodeNotDeeper) {
   EXPECT_TRUE(XmlDefChildren(tree, 6).empty());  // past the end
 
   // A single grid record (the root of a financial part) has no children.
-  const std::vector<XmlDef> single{
-      XmlDef(1, 26237, 26001, 0, 1, ESF_SRC_AMOUNTS, L"tns:Bilans", L"", true, L"", L"", L"", nullptr, "")};
+  const std::vector<XmlDef> single{XmlDef({.level = 1,
+                                           .element = L"tns:Bilans",
+                                           .page = 26237,
+                                           .control = 26001,
+                                           .source = ESF_SRC_AMOUNTS,
+                                           .required = true})};
   EXPECT_TRUE(XmlDefChildren(single, 0).empty());
 }
 

@@ -348,7 +348,7 @@ TEST_F(RegistryClock, PinnedClockAnswersTodayAtMidnight) {
 }
 
 XmlDef Node(int level, int page, int control) {
-  return XmlDef(level, page, control, 0, VT_NULL, ESF_SRC_TYPED, L"tns:X", L"", false, L"", L"", L"", nullptr, "");
+  return XmlDef({.level = level, .element = L"tns:X", .page = page, .control = control});
 }
 
 TEST(Registry, PagesInFirstAppearanceOrderAndGridNodes) {

@@ -523,7 +523,7 @@ TEST(InnaWprowadzenie12, PagesInDialogOrder) {
 const XmlDef& Find(const std::vector<XmlDef>& tree, const wchar_t* element, int nth = 0) {
   for (const auto& d : tree)
     if (d.m_strElement == element && nth-- == 0) return d;
-  static const XmlDef none(0, 0, 0, 0, 0, 0, L"", L"", false, L"", L"", L"", nullptr, "");
+  static const XmlDef none({});
   ADD_FAILURE() << "no record";
   return none;
 }

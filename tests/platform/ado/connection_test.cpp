@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/ado/ado_internal.h"
+#include "platform/ado/ado_transaction.h"
 #include "tests/platform/ado/fixture.h"
 
 namespace {
@@ -139,6 +140,47 @@ TEST_F(AdoConnection, TransactionsNestAndRollBack) {
   conn_->Close();
   conn_ = Connect();
   EXPECT_EQ(Query(L"SELECT a FROM t")->GetRecordCount(), 3);
+}
+
+// A transaction a failure stopped ends in a rollback that never replaces that failure's error information: not
+// when the rollback is refused, and not with the rollback's own when the failure left none.
+TEST_F(AdoConnection, ARollbackAfterAFailureKeepsThatFailureTold) {
+  Exec(L"CREATE TABLE t (a INT)");
+  const auto told = [] {
+    IErrorInfo* info = nullptr;
+    BSTR description = nullptr;
+    if (GetErrorInfo(0, &info) == S_OK) {
+      EXPECT_EQ(S_OK, info->GetDescription(&description));
+      info->Release();
+    }
+    const std::wstring text = description ? description : L"<none>";
+    SysFreeString(description);
+    return text;
+  };
+  const struct {
+    const char* name;
+    bool open;
+    const wchar_t* failure;  // nullptr: the failure left no error information
+  } cases[] = {
+      {"open, told", true, L"the work failed"},
+      {"none open, told", false, L"the work failed"},
+      {"none open, nothing told", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.open) {
+      conn_->BeginTrans();
+      Exec(L"INSERT INTO t VALUES (1)");
+    }
+    if (c.failure)
+      (void)ComSetErrorInfo(E_FAIL, c.failure);  // the failure being told; its code is the caller's to return
+    else
+      SetErrorInfo(0, nullptr);
+    AdoRollbackKeepingError(conn_);
+    EXPECT_EQ(told(), c.failure ? c.failure : L"<none>");
+    EXPECT_EQ(Query(L"SELECT a FROM t")->GetRecordCount(), 0);
+  }
+  EXPECT_EQ(conn_->raw_RollbackTrans(), adErrNoTransaction);
 }
 
 // The tests' countdown makes the nth database call fail as a failing disk would. Each kind of call it
