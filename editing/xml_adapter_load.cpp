@@ -22,6 +22,9 @@ using namespace esf_binding;
 
 namespace {
 
+// An amount, in złoty or in thousands.
+bool IsNumberColumn(const XmlDefKolumna& c) { return c.m_nType == ESF_COL_AMOUNT || c.m_nType == ESF_COL_THOUSANDS; }
+
 _variant_t Bool(bool value) { return _variant_t(value); }
 
 // A copy of the rows whose text column is wide enough for every one of the values (a value of the XML
@@ -538,7 +541,7 @@ void CEsfXmlDialogAdapter::NoteFilledCells(const XmlDef& node, _Recordset* rows)
   std::vector<size_t> required;
   for (size_t i = 0; i < columns.size(); ++i)
     if (columns[i].m_bRequired && columns[i].m_bInXml &&
-        (columns[i].m_nType == ESF_COL_AMOUNT || columns[i].m_nType == ESF_COL_VALUE))
+        (IsNumberColumn(columns[i]) || columns[i].m_nType == ESF_COL_VALUE))
       required.push_back(i);
   if (required.empty() || rows->GetRecordCount() == 0) return;
   FieldsPtr fields = rows->GetFields();
@@ -575,7 +578,7 @@ void CEsfXmlDialogAdapter::BuildXmlRows(const XmlDef& node, CRecordsetHandler& h
         continue;
       }
       const wptree* at = Walk(*occurrence, MappedSteps(position.m_bNestedValues ? c.m_strPath : c.m_strElement));
-      if (c.m_nType == ESF_COL_AMOUNT && c.m_bRequired && (position.m_nEditableColumns & (1u << i)) &&
+      if (IsNumberColumn(c) && c.m_bRequired && (position.m_nEditableColumns & (1u << i)) &&
           (!at || IsBlankText(at->data()))) {
         // Stored without its value (the person cleared it): shown empty and said again at the next save, not
         // the zero a new row starts with.

@@ -140,8 +140,8 @@ TEST_F(EsfStatementTest, TheApprovalNamesAPkdCodeOutsideTheSchemasList) {
 }
 
 // A required amount that held a value and is cleared (emptied, blanks typed, "clear the cell") is said at its
-// cell, in 1-2 and 1-0E and in the tax note's values, and no zero nobody typed is stored for it, also when the
-// part is reopened and confirmed again.
+// cell, in 1-2 and 1-0E and in the tax note's values (also in thousands), and no zero nobody typed is stored for it,
+// also when the part is reopened and confirmed again.
 TEST_F(EsfStatementTest, AClearedRequiredAmountIsSaidAtItsCell) {
   const std::string inna12 = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
   const std::string inna10e = std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/inna_10e.xml";
@@ -149,6 +149,8 @@ TEST_F(EsfStatementTest, AClearedRequiredAmountIsSaidAtItsCell) {
   const std::string kwotaA = "Pole w kolumnie 'Kwota na dzień kończący bieżący rok obrotowy' nie może być puste.";
   const std::string kwotaB = "Pole w kolumnie 'Kwota na dzień kończący poprzedni rok obrotowy' nie może być puste.";
   const std::string value = "Pole w kolumnie 'Wartość' nie może być puste.";
+  const std::string mala10eInna = std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/mala_10e_inna.xml";
+  const std::string thousands = "Pole w kolumnie 'Wartość łączna w tys.' nie może być puste.";
   const std::string taxPage = "select=1000=1,key=tab,";
   const struct {
     const char* name;
@@ -164,6 +166,9 @@ TEST_F(EsfStatementTest, AClearedRequiredAmountIsSaidAtItsCell) {
        "<dtsf:KwotaA>0.00</dtsf:KwotaA><dtsf:KwotaB>90"},
       {"tax note, clear the cell", publicInna, "5", taxPage + "cell=26237/26001=103:3,menu=26237/26001=16590,", value,
        "<dtsf:P_ID_10><dtsf:RB/>", "<dtsf:P_ID_10><dtsf:RB>0"},
+      {"tax note in thousands, clear the cell", mala10eInna, "5",
+       taxPage + "cell=26237/26001=6:4,menu=26237/26001=16590,", thousands, "<dtsf:P_ID_2><dtsf:Kwota><dtsf:RB/>",
+       "<dtsf:P_ID_2><dtsf:Kwota><dtsf:RB><dtsf:KwotaA>0<"},
   };
   int n = 0;
   for (const auto& c : cases) {
