@@ -12,6 +12,7 @@
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_messages.h"
 #include "platform/ado/ado_bound.h"
+#include "platform/base/text_util.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/wnd.h"
 #include "statement/stored_xml.h"
@@ -20,6 +21,9 @@
 using namespace esf_binding;
 
 namespace {
+
+// An amount, in złoty or in thousands.
+bool IsNumberColumn(const XmlDefKolumna& c) { return c.m_nType == ESF_COL_AMOUNT || c.m_nType == ESF_COL_THOUSANDS; }
 
 _variant_t Bool(bool value) { return _variant_t(value); }
 
@@ -526,7 +530,7 @@ void CEsfXmlDialogAdapter::LoadAmountTree(const XmlDef& node, const std::vector<
     const XmlDefPozycja* p = FindPozycja(table.m_positions, id);
     if (!p) continue;
     FindChildRange(*range[0], MapElementName(p->m_strElement), occurrences);
-    BuildXmlRows(handler, rows, 1, 0, *p, occurrences);
+    BuildXmlRows(node, handler, rows, 1, 0, *p, occurrences);
   }
   NoteFilledCells(node, rows);
   dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, handler.GetRecordset());
@@ -537,7 +541,7 @@ void CEsfXmlDialogAdapter::NoteFilledCells(const XmlDef& node, _Recordset* rows)
   std::vector<size_t> required;
   for (size_t i = 0; i < columns.size(); ++i)
     if (columns[i].m_bRequired && columns[i].m_bInXml &&
-        (columns[i].m_nType == ESF_COL_AMOUNT || columns[i].m_nType == ESF_COL_VALUE))
+        (IsNumberColumn(columns[i]) || columns[i].m_nType == ESF_COL_VALUE))
       required.push_back(i);
   if (required.empty() || rows->GetRecordCount() == 0) return;
   FieldsPtr fields = rows->GetFields();
@@ -545,12 +549,13 @@ void CEsfXmlDialogAdapter::NoteFilledCells(const XmlDef& node, _Recordset* rows)
     const int32_t rowId = VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0);
     for (size_t i : required)
       if (!VariantIsNull(fields->GetItem(_variant_t(columns[i].m_strElement.c_str()))->GetValue()))
-        filledCells_.insert({&node, rowId, int32_t(i)});
+        loadedCells_.insert({&node, rowId, int32_t(i)});
   }
 }
 
-void CEsfXmlDialogAdapter::BuildXmlRows(CRecordsetHandler& handler, _Recordset* rows, int32_t depth, int32_t parentId,
-                                        const XmlDefPozycja& position, const std::vector<const wptree*>& occurrences) {
+void CEsfXmlDialogAdapter::BuildXmlRows(const XmlDef& node, CRecordsetHandler& handler, _Recordset* rows, int32_t depth,
+                                        int32_t parentId, const XmlDefPozycja& position,
+                                        const std::vector<const wptree*>& occurrences) {
   const XmlDefTabela& table = *handler.Table();
   std::vector<const wptree*> below;
   if (occurrences.empty()) {
@@ -558,7 +563,7 @@ void CEsfXmlDialogAdapter::BuildXmlRows(CRecordsetHandler& handler, _Recordset* 
     const int32_t id = handler.AppendPositionRow(rows, parentId, &position, false);
     for (int32_t child : position.m_children)
       if (const XmlDefPozycja* c = FindPozycja(table.m_positions, child))
-        BuildXmlRows(handler, rows, depth + 1, id, *c, below);
+        BuildXmlRows(node, handler, rows, depth + 1, id, *c, below);
     return;
   }
   FieldsPtr fields = rows->GetFields();
@@ -573,6 +578,14 @@ void CEsfXmlDialogAdapter::BuildXmlRows(CRecordsetHandler& handler, _Recordset* 
         continue;
       }
       const wptree* at = Walk(*occurrence, MappedSteps(position.m_bNestedValues ? c.m_strPath : c.m_strElement));
+      if (IsNumberColumn(c) && c.m_bRequired && (position.m_nEditableColumns & (1u << i)) &&
+          (!at || IsBlankText(at->data()))) {
+        // Stored without its value (the person cleared it): shown empty and said again at the next save, not
+        // the zero a new row starts with.
+        fields->GetItem(LONG(field))->PutValue(_variant_t());
+        loadedCells_.insert({&node, id, int32_t(i)});
+        continue;
+      }
       if (!at) continue;
       FieldPtr f = fields->GetItem(LONG(field));
       switch (c.m_nType) {
@@ -608,7 +621,7 @@ void CEsfXmlDialogAdapter::BuildXmlRows(CRecordsetHandler& handler, _Recordset* 
       const XmlDefPozycja* c = FindPozycja(table.m_positions, child);
       if (!c) continue;
       FindChildRange(*occurrence, MapElementName(c->m_strElement), below);
-      BuildXmlRows(handler, rows, depth + 1, id, *c, below);
+      BuildXmlRows(node, handler, rows, depth + 1, id, *c, below);
     }
   }
 }

@@ -298,7 +298,7 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
     case ESF_SRC_DICT:
       return WriteDictionary(node, name, items);
     case ESF_SRC_PKD:
-      return WritePkd(node, name, items);
+      return WritePkd(node, name, items, errors);
     case ESF_SRC_ITEMS:
       return WriteItems(node, name, items, errors);
     case ESF_SRC_AMOUNTS: {
@@ -367,19 +367,35 @@ bool CEsfXmlDialogAdapter::WriteDictionary(const XmlDef& node, const std::wstrin
   return true;
 }
 
-bool CEsfXmlDialogAdapter::WritePkd(const XmlDef& node, const std::wstring& name, Items& items) {
+bool CEsfXmlDialogAdapter::WritePkd(const XmlDef& node, const std::wstring& name, Items& items,
+                                    EsfFieldErrors& errors) {
   _RecordsetPtr rs;
   rs.Attach(dlg_->GetCtrlRecordset(node.m_nPageId, node.m_nControlId));
   if (!rs || rs->GetRecordCount() == 0) return false;
   const size_t before = items.size();
+  // The host's dictionary may hold codes the schema's list lacks (older or newer classifications): each is
+  // named at the field, and written as the list shows it, so that nothing chosen is lost.
+  const SchemaFacts* facts = FactsOf(node);
+  std::string outside;
+  size_t outsideCount = 0;
   for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
     const _variant_t code = rs->GetCollect(node.m_strKeyColumn.c_str());
     if (code.vt != VT_BSTR) {
       items.resize(before);
       return false;
     }
-    AddItem(items, name, ConvertTools::CV2S(code));
+    const std::wstring text = ConvertTools::CV2S(code);
+    if (facts && !CheckSchemaFacets(*facts, text).empty()) {
+      outside += (outside.empty() ? "\"" : ", \"") + _com_util::ToUtf8(text) + "\"";
+      ++outsideCount;
+    }
+    AddItem(items, name, text);
   }
+  if (outsideCount)
+    errors.push_back(MakeFieldError((outsideCount == 1 ? "Kod PKD spoza listy kodów dozwolonych przez schemat: "
+                                                       : "Kody PKD spoza listy kodów dozwolonych przez schemat: ") +
+                                        outside + ".",
+                                    node.m_nPageId, node.m_nControlId));
   return items.size() > before;
 }
 
@@ -661,7 +677,7 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
         const bool null = VariantIsNull(v);
         const bool blank =
             null || (v.vt == VT_BSTR && IsBlankText(std::wstring_view(v.bstrVal, SysStringLen(v.bstrVal))));
-        if (blank && c.m_bRequired && amountNode_ && filledCells_.count({amountNode_, int32_t(rowId), int32_t(i)})) {
+        if (blank && c.m_bRequired && amountNode_ && loadedCells_.count({amountNode_, int32_t(rowId), int32_t(i)})) {
           // Cleared by the person (emptied, blanks, "clear the cell"): said at the cell, no zero written.
           errors.push_back(MakeCellError(0, 0, rowId, int32_t(i), GetColumnErrorText(c)));
           continue;

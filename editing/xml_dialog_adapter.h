@@ -94,10 +94,10 @@ class CEsfXmlDialogAdapter {
   void ApplyPkd(const XmlDef& node, const std::vector<const wptree*>& range);
   void ApplyItems(const XmlDef& node, const std::vector<const wptree*>& range);
   void LoadAmountTree(const XmlDef& node, const std::vector<const wptree*>& range);
-  void BuildXmlRows(CRecordsetHandler& handler, _Recordset* rows, int32_t depth, int32_t parentId,
+  void BuildXmlRows(const XmlDef& node, CRecordsetHandler& handler, _Recordset* rows, int32_t depth, int32_t parentId,
                     const XmlDefPozycja& position, const std::vector<const wptree*>& occurrences);
   void LoadAmountTreeFromSource(const XmlDef& node);
-  // Keeps which required amounts and values of the tree's rows hold one as loaded (filledCells_).
+  // Keeps which required amounts and values of the tree's rows hold one as loaded (loadedCells_).
   void NoteFilledCells(const XmlDef& node, _Recordset* rows);
   void BuildSourceRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId, const XmlDefPozycja& position);
 
@@ -107,7 +107,7 @@ class CEsfXmlDialogAdapter {
                                  bool switchedOn, Items& items, EsfFieldErrors& errors);
   [[nodiscard]] bool WriteUnshown(const XmlDef& node, const std::wstring& name, const std::wstring& path, Items& items);
   [[nodiscard]] bool WriteDictionary(const XmlDef& node, const std::wstring& name, Items& items);
-  [[nodiscard]] bool WritePkd(const XmlDef& node, const std::wstring& name, Items& items);
+  [[nodiscard]] bool WritePkd(const XmlDef& node, const std::wstring& name, Items& items, EsfFieldErrors& errors);
   [[nodiscard]] bool WriteItems(const XmlDef& node, const std::wstring& name, Items& items, EsfFieldErrors& errors);
   // The long text of a list cell (column of the node's column set, in the row of fields) as the elements
   // of its pieces under element; false when the cell is empty.
@@ -172,9 +172,10 @@ class CEsfXmlDialogAdapter {
   // The pieces of the long texts of list cells loaded, by list node, row Id and column: a text nobody
   // changed is written back in the pieces it was stored in.
   std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::vector<std::wstring>> storedTexts_;
-  // The required amounts and values of amount trees that held one when loaded, by tree node, row Id and
-  // column: one the person cleared is said at its cell, not written as a zero nobody typed.
-  std::set<std::tuple<const XmlDef*, int32_t, int32_t>> filledCells_;
+  // The required amounts and values of amount trees that held one when loaded, or that a stored row holds
+  // without one (cleared before), by tree node, row Id and column: one left empty is said at its cell, not
+  // written as a zero nobody typed.
+  std::set<std::tuple<const XmlDef*, int32_t, int32_t>> loadedCells_;
   EsfFieldErrors loadProblems_;
   // The amount tables the stored XML did not hold: shown with every position, they are written only
   // when something was entered.

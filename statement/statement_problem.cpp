@@ -67,6 +67,11 @@ std::string Reason(const std::string& reported) {
       {"[facet 'totalDigits']", "liczba ma za dużo cyfr"},
       {"[facet 'fractionDigits']", "liczba ma za dużo miejsc po przecinku"},
   };
+  // A value outside a list is named: the list itself (the PKD codes: hundreds) tells the person nothing.
+  if (reported.find("[facet 'enumeration']") != std::string::npos) {
+    const std::string value = Between(reported, "The value '", "' is not");
+    if (!value.empty()) return "wartość \"" + value + "\" spoza listy wartości dozwolonych przez schemat";
+  }
   for (const auto& f : facets)
     if (reported.find(f.facet) != std::string::npos) return f.reason;
   if (reported.find("Missing child element") != std::string::npos)
@@ -161,5 +166,10 @@ std::string DescribeStatementProblem(const XmlDefSprawozdanie& definition, std::
   if (where.empty()) return reported;
   std::string detail = reported;
   while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
+  // The validator's own words stay, but not the list it recites (the PKD codes fill pages).
+  const std::string set = "is not an element of the set {";
+  if (const size_t open = detail.find(set); open != std::string::npos)
+    if (const size_t close = detail.find('}', open + set.size()); close != std::string::npos)
+      detail.replace(open + set.size(), close - open - set.size(), "…");
   return where + ": " + Reason(reported) + ".\n(" + detail + ")";
 }

@@ -129,13 +129,14 @@ TEST_F(Binding, PositionTreeFromTheXml) {
       {L"no table: every position with its defaults",
        L"",
        {L"1:1:A:0.00", L"11:2:   A1:0.00", L"2:1:C:0.00", L"3:1:D:0.00"}},
-      {L"user rows in document order; a missing position still gets its row",
+      {L"user rows in document order; a missing position still gets its row; a stored position without its "
+       L"required amount shows it empty (cleared before), not as a zero",
        L"<tns:Tabela><dtsf:A><dtsf:KwotaA>10.00</dtsf:KwotaA><dtsf:A1/>"
        L"<dtsf:Podpozycja><dtsf:NazwaPozycji>P1</dtsf:NazwaPozycji><dtsf:KwotyPozycji><dtsf:KwotaA>1.5</dtsf:KwotaA>"
        L"</dtsf:KwotyPozycji></dtsf:Podpozycja>"
        L"<dtsf:Podpozycja><dtsf:NazwaPozycji>P2</dtsf:NazwaPozycji></dtsf:Podpozycja></dtsf:A>"
        L"<dtsf:B><dtsf:C><dtsf:KwotaA>3.00</dtsf:KwotaA></dtsf:C></dtsf:B></tns:Tabela>",
-       {L"1:1:A:10.00", L"11:2:   A1:0.00", L"1000:2:   P1:1.50", L"1000:2:   P2:0.00", L"2:1:C:3.00", L"3:1:D:"}},
+       {L"1:1:A:10.00", L"11:2:   A1:", L"1000:2:   P1:1.50", L"1000:2:   P2:", L"2:1:C:3.00", L"3:1:D:"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

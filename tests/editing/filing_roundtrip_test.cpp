@@ -101,11 +101,15 @@ TEST_P(FilingRoundTrip, EveryPartConfirmedUntouchedKeepsItsContent) {
   for (LONG element : elements) {
     SCOPED_TRACE("element " + std::to_string(element));
     const std::wstring before = StoredXmlOf(element);
+    driver_.tips.clear();
     EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
                 for (const auto& page : dlg.GetPages()) ShowPage(dlg, h, int32_t(page->GetTemplateID()));
               }));
     const std::wstring a = Normalised(before), b = Normalised(StoredXmlOf(element));
     EXPECT_TRUE(a == b) << FirstDifference(a, b);
+    // What the filer filed passes as it is: a PKD code of the schema's list, every amount.
+    for (const UiTip& tip : driver_.tips)
+      EXPECT_NE(tip.kind, UiTipKind::ControlError) << tip.anchorId << ": " << tip.text;
   }
   ExpectStatementValidates();
 }

@@ -124,5 +124,43 @@ TEST_F(PkdPageTest, AStoredCodeTheDictionaryLacksIsShownAndKept) {
   ExpectStatementValidates();
 }
 
+// The host's dictionary may hold codes the schema's list lacks (of another classification): one chosen is
+// named at the list, and kept as chosen; codes of the list give no tip.
+TEST_F(PkdPageTest, ACodeOutsideTheSchemasListIsNamedAtTheList) {
+  esf::host::ExecuteSql(Plain(),
+                        L"INSERT INTO sl_KodPKD (pkd_Kod, pkd_Opis) VALUES ('6920Z', 'Rachunkowość'), "
+                        L"('74.12Z', 'Działalność rachunkowo-księgowa'), ('9999Z', 'Nieznana')");
+  const struct {
+    std::vector<std::string> added;
+    const char* tip;
+  } cases[] = {
+      {{"6920Z"}, nullptr},
+      {{"74.12Z"}, "Kod PKD spoza listy kodów dozwolonych przez schemat: \"74.12Z\"."},
+      {{"9999Z", "6920Z"}, "Kody PKD spoza listy kodów dozwolonych przez schemat: \"74.12Z\", \"9999Z\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.added.front());
+    const LONG element = ElementOfPart(0);
+    driver_.tips.clear();
+    EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                FillPolicies(dlg, h);
+                auto* page = static_cast<CWprowadzeniePPKodyPkd*>(ShowPage(dlg, h, ESF_PAGE_PKD));
+                for (const std::string& code : c.added) {
+                  Pick(code);
+                  ASSERT_TRUE(UiClick(UiFindControl(page->m_hWnd, ESF_CTRL_PKD_ADD)));
+                }
+              }));
+    const UiTip* tip = driver_.TipAt(ESF_CTRL_PKD);
+    if (c.tip) {
+      ASSERT_NE(tip, nullptr);
+      EXPECT_EQ(tip->text, c.tip);
+    } else {
+      EXPECT_EQ(tip, nullptr) << tip->text;
+    }
+    const std::wstring xml = StoredXmlOf(element);
+    for (const std::string& code : c.added) EXPECT_NE(xml.find(L">" + _com_util::FromUtf8(code) + L"<"), xml.npos);
+  }
+}
+
 }  // namespace
 }  // namespace edit_test

@@ -121,8 +121,27 @@ TEST_F(EsfStatementTest, TheApprovalNamesThePartAndElementAnErrorIsAbout) {
   EXPECT_EQ(std::string::npos, out.find("P_ID_9/PozycjaUzytkownika/NazwaPozycji")) << out;
 }
 
+// A PKD code the schema's list lacks is named by the approval, at its element: the filing's own code is not.
+TEST_F(EsfStatementTest, TheApprovalNamesAPkdCodeOutsideTheSchemasList) {
+  std::string filing = Slurp(std::string(ESF_TEST_DATA) + "/print/filings/jednostka-inna-1-2-2022.xml");
+  const std::string genuine = "<dtsf:KodPKD>4120Z</dtsf:KodPKD>";
+  ASSERT_NE(std::string::npos, filing.find(genuine));
+  filing.insert(filing.find(genuine) + genuine.size(), "<dtsf:KodPKD>74.12Z</dtsf:KodPKD>");
+  const std::string source = dir_ + "/Pkd.xml";
+  Spit(source, filing);
+  ASSERT_EQ(0, Run({"import", source, "--answer", "yes"})) << out_.str() << err_.str();
+  EXPECT_EQ(1, Run({"approve", "1", "--date", "2023-03-31", "--answer", "yes"}));
+  const std::string out = out_.str();
+  EXPECT_NE(std::string::npos,
+            out.find("Część \"Wprowadzenie\", element P_1/P_1C/KodPKD: wartość \"74.12Z\" spoza listy wartości "
+                     "dozwolonych przez schemat."))
+      << out;
+  EXPECT_EQ(std::string::npos, out.find("4120Z")) << out;
+}
+
 // A required amount that held a value and is cleared (emptied, blanks typed, "clear the cell") is said at its
-// cell, in 1-2 and 1-0E and in the tax note's values, and no zero nobody typed is stored for it.
+// cell, in 1-2 and 1-0E and in the tax note's values (also in thousands), and no zero nobody typed is stored for it,
+// also when the part is reopened and confirmed again.
 TEST_F(EsfStatementTest, AClearedRequiredAmountIsSaidAtItsCell) {
   const std::string inna12 = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
   const std::string inna10e = std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/inna_10e.xml";
@@ -130,21 +149,26 @@ TEST_F(EsfStatementTest, AClearedRequiredAmountIsSaidAtItsCell) {
   const std::string kwotaA = "Pole w kolumnie 'Kwota na dzień kończący bieżący rok obrotowy' nie może być puste.";
   const std::string kwotaB = "Pole w kolumnie 'Kwota na dzień kończący poprzedni rok obrotowy' nie może być puste.";
   const std::string value = "Pole w kolumnie 'Wartość' nie może być puste.";
+  const std::string mala10eInna = std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/mala_10e_inna.xml";
+  const std::string thousands = "Pole w kolumnie 'Wartość łączna w tys.' nie może być puste.";
+  const std::string taxPage = "select=1000=1,key=tab,";
   const struct {
     const char* name;
     std::string file, part, steps, message, stored, gone;
   } cases[] = {
-      {"1-2, emptied", inna12, "1", "cell=26001=1:3,type=26001=,key=enter,ok", kwotaA, "<jin:Aktywa><dtsf:KwotaB>",
+      {"1-2, emptied", inna12, "1", "cell=26001=1:3,type=26001=,key=enter,", kwotaA, "<jin:Aktywa><dtsf:KwotaB>",
        "<jin:Aktywa><dtsf:KwotaA>0.00"},
-      {"1-2, blanks", inna12, "1", "cell=26001=1:3,type=26001=   ,key=enter,ok", kwotaA, "<jin:Aktywa><dtsf:KwotaB>",
+      {"1-2, blanks", inna12, "1", "cell=26001=1:3,type=26001=   ,key=enter,", kwotaA, "<jin:Aktywa><dtsf:KwotaB>",
        "<jin:Aktywa><dtsf:KwotaA>0.00"},
-      {"1-2, clear the cell", inna12, "1", "cell=26001=1:4,menu=26001=16590,ok", kwotaB,
+      {"1-2, clear the cell", inna12, "1", "cell=26001=1:4,menu=26001=16590,", kwotaB,
        "<dtsf:KwotaA>2480.75</dtsf:KwotaA></jin:Aktywa>", "<dtsf:KwotaB>0.00</dtsf:KwotaB></jin:Aktywa>"},
-      {"1-0E, clear the cell", inna10e, "1", "cell=26001=1:3,menu=26001=16590,ok", kwotaA, "Aktywa><dtsf:KwotaB>90",
+      {"1-0E, clear the cell", inna10e, "1", "cell=26001=1:3,menu=26001=16590,", kwotaA, "Aktywa><dtsf:KwotaB>90",
        "<dtsf:KwotaA>0.00</dtsf:KwotaA><dtsf:KwotaB>90"},
-      {"tax note, clear the cell", publicInna, "5",
-       "select=1000=1,key=tab,cell=26237/26001=103:3,menu=26237/26001=16590,ok", value, "<dtsf:P_ID_10><dtsf:RB/>",
-       "<dtsf:P_ID_10><dtsf:RB>0"},
+      {"tax note, clear the cell", publicInna, "5", taxPage + "cell=26237/26001=103:3,menu=26237/26001=16590,", value,
+       "<dtsf:P_ID_10><dtsf:RB/>", "<dtsf:P_ID_10><dtsf:RB>0"},
+      {"tax note in thousands, clear the cell", mala10eInna, "5",
+       taxPage + "cell=26237/26001=6:4,menu=26237/26001=16590,", thousands, "<dtsf:P_ID_2><dtsf:Kwota><dtsf:RB/>",
+       "<dtsf:P_ID_2><dtsf:Kwota><dtsf:RB><dtsf:KwotaA>0<"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -152,18 +176,22 @@ TEST_F(EsfStatementTest, AClearedRequiredAmountIsSaidAtItsCell) {
     db_ = dir_ + "/cleared" + std::to_string(++n) + ".db";
     ASSERT_EQ(0, Run({"init"}));
     ASSERT_EQ(0, Run({"import", c.file, "--answer", "yes"})) << err_.str();
-    ASSERT_EQ(0, Run({"edit-part", "1", c.part, "--dialog", "26246:" + c.steps})) << out_.str() << err_.str();
-    EXPECT_NE(std::string::npos, out_.str().find("error tip at 26001 [Błąd]: " + c.message)) << out_.str();
-    std::unique_ptr<esf::host::HostDatabase> db;
-    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
-    _RecordsetPtr row =
-        esf::host::QueryRecords(db->Plain(), L"SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = ?",
-                                {_variant_t(std::stol(c.part))});
-    std::string stored;
-    ASSERT_EQ(S_OK,
-              ReadStoredXml(db->Plain(), esf::host::VariantToLong(row->GetCollect(_variant_t(L"sfe_Id"))), stored));
-    EXPECT_NE(std::string::npos, stored.find(c.stored)) << stored.substr(0, 600);
-    EXPECT_EQ(std::string::npos, stored.find(c.gone));
+    // Cleared, then reopened and confirmed as it shows: the cell stays empty and is said again each time.
+    for (const std::string& steps : {c.steps + "ok", c.part == "5" ? taxPage + "ok" : std::string("ok")}) {
+      SCOPED_TRACE(steps);
+      ASSERT_EQ(0, Run({"edit-part", "1", c.part, "--dialog", "26246:" + steps})) << out_.str() << err_.str();
+      EXPECT_NE(std::string::npos, out_.str().find("error tip at 26001 [Błąd]: " + c.message)) << out_.str();
+      std::unique_ptr<esf::host::HostDatabase> db;
+      ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+      _RecordsetPtr row =
+          esf::host::QueryRecords(db->Plain(), L"SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = ?",
+                                  {_variant_t(std::stol(c.part))});
+      std::string stored;
+      ASSERT_EQ(S_OK,
+                ReadStoredXml(db->Plain(), esf::host::VariantToLong(row->GetCollect(_variant_t(L"sfe_Id"))), stored));
+      EXPECT_NE(std::string::npos, stored.find(c.stored)) << stored.substr(0, 600);
+      EXPECT_EQ(std::string::npos, stored.find(c.gone));
+    }
   }
 }
 
