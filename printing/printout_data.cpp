@@ -60,6 +60,26 @@ std::wstring Shown(const std::wstring& data, const LargeTexts* large) {
   return data;
 }
 
+// The two trees a printout reads a part from: the property tree, and the compact one of a part of many rows.
+template <class F>
+void EachChild(const wptree& node, F&& f) {
+  for (const auto& [name, child] : node) f(name, child);
+}
+template <class F>
+void EachChild(const PrintXml::Node& node, F&& f) {
+  node.ForEachChild(f);
+}
+bool HasText(const wptree& node) { return !node.data().empty(); }
+bool HasText(const PrintXml::Node& node) { return node.HasText(); }
+bool HasElements(const wptree& node) {
+  for (const auto& child : node)
+    if (!IsAttributeNode(child.first)) return true;
+  return false;
+}
+bool HasElements(const PrintXml::Node& node) { return node.HasElements(); }
+std::wstring TextOf(const wptree& node, const LargeTexts* large) { return Shown(node.data(), large); }
+std::wstring TextOf(const PrintXml::Node& node, const LargeTexts*) { return node.Data(); }
+
 // ---- positions ----
 
 // The names of the definitions as the document writes them.
@@ -170,35 +190,31 @@ struct TaxWalk {
   std::map<std::wstring, TaxField> leaves;
   std::vector<std::vector<Text>> rows;
 
-  static bool HasElements(const wptree& node) {
-    for (const auto& child : node)
-      if (child.first != kXmlAttributes) return true;
-    return false;
-  }
-
   // A position's row gathers its whole subtree but what its user positions and sub-positions hold.
-  void Fill(const wptree& node, const std::wstring& name, PrintWalkState& state, std::vector<std::wstring>& row) {
+  template <class Node>
+  void Fill(const Node& node, const std::wstring& name, PrintWalkState& state, std::vector<std::wstring>& row) {
     if (state.Depth() > kPrintMaxDepth) return;
-    if (!HasElements(node) && !node.data().empty()) {
+    if (!HasElements(node) && HasText(node)) {
       auto leaf = leaves.find(name);
       if (leaf != leaves.end()) {
-        row[leaf->second] = Shown(node.data(), large);
+        row[leaf->second] = TextOf(node, large);
       } else if (name == kwotaA || name == kwotaB || name == kwotaC) {
         const bool current = state.IndexOf(rb) >= 0;
         const int part = name == kwotaA ? 0 : name == kwotaB ? 1 : 2;
-        row[(current ? kRBA : kRPA) + part] = Shown(node.data(), large);
+        row[(current ? kRBA : kRPA) + part] = TextOf(node, large);
       }
     }
-    for (const auto& [childName, child] : node) {
+    EachChild(node, [&](const std::wstring& childName, const Node& child) {
       state.Push(childName);
       if (childName != user && childName != sub) Fill(child, childName, state, row);
       state.Pop();
-    }
+    });
   }
 
-  void Walk(const wptree& node, PrintWalkState& state) {
+  template <class Node>
+  void Walk(const Node& node, PrintWalkState& state) {
     if (state.Depth() > kPrintMaxDepth) return;
-    for (const auto& [name, child] : node) {
+    EachChild(node, [&](const std::wstring& name, const Node& child) {
       const PrintPositionDef* def = index.Find(name);
       // Amount elements found again inside a position's amounts give no rows of their own.
       if (def && state.IndexOf(kwoty) < 0) {
@@ -217,7 +233,7 @@ struct TaxWalk {
       state.Push(name);
       Walk(child, state);
       state.Pop();
-    }
+    });
   }
 };
 
@@ -359,8 +375,11 @@ void BuildPositionsRecordset(const wptree& node, _Recordset* recordset, const Xm
       walk.rows);
 }
 
-void BuildTaxPositionsRecordset(const wptree& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
-                                const std::vector<PrintPositionDef>& positions, const LargeTexts* large) {
+namespace {
+
+template <class Node>
+void TaxPositions(const Node& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
+                  const std::vector<PrintPositionDef>& positions, const LargeTexts* large) {
   TaxWalk walk(prefixes, positions, large);
   PrintWalkState state;
   walk.Walk(node, state);
@@ -381,26 +400,50 @@ void BuildTaxPositionsRecordset(const wptree& node, _Recordset* recordset, const
             walk.rows);
 }
 
-void BuildDescriptionsRecordset(_Recordset* recordset, const wptree& node, const XmlPrefixMap& prefixes,
-                                const std::wstring& itemElement, const LargeTexts* large) {
+template <class Node>
+void Descriptions(_Recordset* recordset, const Node& node, const XmlPrefixMap& prefixes,
+                  const std::wstring& itemElement, const LargeTexts* large) {
   const Names t(prefixes);
   const std::wstring item = ReplacePrefixes(prefixes, itemElement), opis = t(L"dtsf:Opis"), plik = t(L"dtsf:Plik"),
                      nazwa = t(L"dtsf:Nazwa");
   std::vector<std::vector<Text>> rows;
-  for (const auto& [name, child] : node) {
-    if (name != item) continue;
+  EachChild(node, [&](const std::wstring& name, const Node& child) {
+    if (name != item) return;
     std::vector<Text> row(2);
-    for (const auto& [n, v] : child) {
+    EachChild(child, [&](const std::wstring& n, const Node& v) {
       if (n == opis) {
-        row[0] = Shown(v.data(), large);
+        row[0] = TextOf(v, large);
       } else if (n == plik) {
-        for (const auto& [m, file] : v)
-          if (m == nazwa) row[1] = Shown(file.data(), large);
+        EachChild(v, [&](const std::wstring& m, const Node& file) {
+          if (m == nazwa) row[1] = TextOf(file, large);
+        });
       }
-    }
+    });
     rows.push_back(std::move(row));
-  }
+  });
   WriteRows(recordset, {{L"Opis", adVarChar, 3500}, {L"Plik", adVarChar, 3500}}, rows);
+}
+
+}  // namespace
+
+void BuildTaxPositionsRecordset(const wptree& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
+                                const std::vector<PrintPositionDef>& positions, const LargeTexts* large) {
+  TaxPositions(node, recordset, prefixes, positions, large);
+}
+
+void BuildTaxPositionsRecordset(const PrintXml::Node& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
+                                const std::vector<PrintPositionDef>& positions) {
+  TaxPositions(node, recordset, prefixes, positions, nullptr);
+}
+
+void BuildDescriptionsRecordset(_Recordset* recordset, const wptree& node, const XmlPrefixMap& prefixes,
+                                const std::wstring& itemElement, const LargeTexts* large) {
+  Descriptions(recordset, node, prefixes, itemElement, large);
+}
+
+void BuildDescriptionsRecordset(_Recordset* recordset, const PrintXml::Node& node, const XmlPrefixMap& prefixes,
+                                const std::wstring& itemElement) {
+  Descriptions(recordset, node, prefixes, itemElement, nullptr);
 }
 
 void BuildIntroductionRecordset(const XmlPrefixMap& prefixes, _RecordsetPtr& slot, const wptree& root,

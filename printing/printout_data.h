@@ -11,6 +11,7 @@
 
 #include "platform/ado/ado.h"
 #include "printing/print_defs.h"
+#include "printing/print_xml.h"
 #include "statement/xml_helpers.h"
 #include "statement/xml_tree_io.h"
 
@@ -55,9 +56,14 @@ void BuildPositionsRecordset(const wptree& node, _Recordset* recordset, const Xm
 // read from UTF-8 are given in large (xml_tree_io.h): those shown are decoded, the others never.
 void BuildTaxPositionsRecordset(const wptree& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
                                 const std::vector<PrintPositionDef>& positions, const LargeTexts* large = nullptr);
+// The same from the compact tree, whose texts are decoded only when shown.
+void BuildTaxPositionsRecordset(const PrintXml::Node& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
+                                const std::vector<PrintPositionDef>& positions);
 // "SF_opis": one row (Opis, Plik) per child of node named by the translated item element; large as above.
 void BuildDescriptionsRecordset(_Recordset* recordset, const wptree& node, const XmlPrefixMap& prefixes,
                                 const std::wstring& itemElement, const LargeTexts* large = nullptr);
+void BuildDescriptionsRecordset(_Recordset* recordset, const PrintXml::Node& node, const XmlPrefixMap& prefixes,
+                                const std::wstring& itemElement);
 
 // ---- introduction (failures are caught: the recordsets stay usable) ----
 

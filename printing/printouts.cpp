@@ -16,6 +16,7 @@
 #include "platform/com/variant_util.h"
 #include "platform/mfc/oledate.h"
 #include "platform/mfc/wnd.h"
+#include "printing/print_xml.h"
 #include "printing/printout_data.h"
 #include "statement/header_print.h"
 #include "statement/stored_xml.h"
@@ -324,6 +325,34 @@ void DecodeLargeTexts(wptree& tree, const LargeTexts& large) {
   for (auto& child : tree) DecodeLargeTexts(child.second, large);
 }
 
+ElementPrintout AdditionalInformationPrintout(const AdditionalInformation& info, _RecordsetPtr main,
+                                              _RecordsetPtr descriptions) {
+  ElementPrintout printout;
+  printout.reportType = 439;
+  printout.sources = {{L"SF_main", L"", main}, {L"SF_opis", L"Subreport1", descriptions}};
+  printout.parameters = {{L"Informacje", info.information}};
+  return printout;
+}
+
+// The additional information from its compact tree, as BuildElementPrintout makes it from the property tree.
+[[nodiscard]] HRESULT BuildAdditionalInformation(const XmlDefSprawozdanie& definition, const XmlDefTypElementu& type,
+                                                 const PrintXml& xml, ElementPrintout& printout) {
+  XmlPrefixMap prefixes;
+  BuildPrefixMap(definition.Prefiksy(), prefixes, xml.Head());
+  AdditionalInformation info;
+  const std::vector<PrintPositionDef>* tax = GetTaxPositionTree(definition.m_nVersion);
+  if (!FindAdditionalInformation(type.m_nTypeCode, definition.m_nKind, definition.m_nVersion, &info) || !tax)
+    return Refuse(E_FAIL, kBadType);
+  const std::wstring root = ReplacePrefixes(prefixes, info.root);
+  PrintXml::Node node{};
+  if (!xml.Find(xml.Top(), root, node)) return MissingNode(root);
+  _RecordsetPtr descriptions = NewPrintRecordset(), main = NewPrintRecordset();
+  BuildDescriptionsRecordset(descriptions, node, prefixes, info.item);
+  BuildTaxPositionsRecordset(node, main, prefixes, *tax);
+  printout = AdditionalInformationPrintout(info, main, descriptions);
+  return S_OK;
+}
+
 }  // namespace
 
 [[nodiscard]] HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part,
@@ -334,6 +363,12 @@ void DecodeLargeTexts(wptree& tree, const LargeTexts& large) {
 [[nodiscard]] HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part,
                                            const XmlDefTypElementu& type, std::string xml, ElementPrintout& printout) {
   if (xml.empty()) return Refuse(E_FAIL, L"Element e-Sprawozdania nie ma zapisanego XML-a.");
+  // The additional information, a part of rows by the thousand, is read into the compact tree when it is in
+  // the plain form the module stores; any other form is parsed as below.
+  if (part == RE_DODATKOWE_INFORMACJE) {
+    PrintXml compact;
+    if (compact.Read(xml)) return BuildAdditionalInformation(definition, type, compact, printout);
+  }
   wptree tree;
   // Parsed in place, the part held once. The additional information's texts stay where they are, decoded
   // only when the printout shows them: its attachments' contents (megabytes, in pieces of any size) never
@@ -372,9 +407,7 @@ void DecodeLargeTexts(wptree& tree, const LargeTexts& large) {
     _RecordsetPtr descriptions = NewPrintRecordset(), main = NewPrintRecordset();
     BuildDescriptionsRecordset(descriptions, *node, prefixes, info.item, &large);
     BuildTaxPositionsRecordset(*node, main, prefixes, *tax, &large);
-    printout.reportType = 439;
-    printout.sources = {{L"SF_main", L"", main}, {L"SF_opis", L"Subreport1", descriptions}};
-    printout.parameters = {{L"Informacje", info.information}};
+    printout = AdditionalInformationPrintout(info, main, descriptions);
     return S_OK;
   }
   const PartTitle* title = FindTitle(part, code);

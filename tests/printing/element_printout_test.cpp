@@ -1,6 +1,8 @@
 // The element printout of every part, kind, version and element type over a whole statement written from
 // the definition tables: the report type, the data sources and parameters, and rows that begin with the
-// list's first position and name every position of the list.
+// list's first position and name every position of the list. The additional information read through the
+// compact tree prints exactly as through the property tree, in every form of its text the compact tree
+// reads; a text in any other form is left to the property tree.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,6 +13,7 @@
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 #include "printing/print_defs.h"
+#include "printing/print_xml.h"
 #include "printing/printouts.h"
 #include "statement/xml_tree_io.h"
 #include "tests/definitions/statement_writer.h"
@@ -147,6 +150,128 @@ TEST(ElementPrintout, DamagedOrEmptyXmlAndAMissingRootFailWithInformation) {
     EXPECT_EQ(S_OK, info->GetDescription(&text));
     EXPECT_GT(text.Length(), 10u);
   }
+}
+
+// Every value of every row of every source, in order.
+std::vector<std::wstring> Cells(const ElementPrintout& p) {
+  std::vector<std::wstring> cells;
+  for (const ElementPrintout::Source& s : p.sources) {
+    cells.push_back(L"[" + s.name + L"]");
+    _Recordset* rs = s.recordset;
+    if (rs->GetBOF() && rs->GetadoEOF()) continue;
+    FieldsPtr fields = rs->GetFields();
+    for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext())
+      for (LONG i = 0; i < fields->GetCount(); ++i) {
+        const _variant_t v = fields->GetItem(_variant_t(i))->GetValue();
+        cells.push_back(v.vt == VT_BSTR ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : L"<null>");
+      }
+  }
+  for (const auto& [name, value] : p.parameters) cells.push_back(name + L"=" + value);
+  return cells;
+}
+
+// Each text (what follows a '>' up to the next '<', but the line break after the declaration) given what
+// prefix says before it.
+std::string PrefixTexts(const std::string& xml, const std::string& prefix) {
+  std::string out;
+  for (size_t i = 0; i < xml.size(); ++i) {
+    out += xml[i];
+    if (xml[i] == '>' && i + 1 < xml.size() && xml[i + 1] != '<' && xml[i + 1] != '\n') out += prefix;
+  }
+  return out;
+}
+
+// A line break and an indentation before every tag but the first.
+std::string Indented(const std::string& xml) {
+  std::string out;
+  for (size_t i = 0; i < xml.size(); ++i) out += (xml[i] == '<' && i ? "\n\t  <" : std::string(1, xml[i]));
+  return out;
+}
+
+std::string AfterRootTag(const std::string& xml, const std::string& what) {
+  std::string out = xml;
+  out.insert(out.find('>', out.find("?>") + 2) + 1, what);
+  return out;
+}
+
+TEST(PrintXml, TheAdditionalInformationPrintsAsFromThePropertyTree) {
+  const struct {
+    const char* form;
+    std::string (*make)(const std::string&);
+  } kForms[] = {
+      {"as stored", [](const std::string& x) { return x; }},
+      {"references", [](const std::string& x) { return PrefixTexts(x, "&lt;&#x105;&#261;&amp;&quot;&apos;&gt; "); }},
+      {"texts with blanks", [](const std::string& x) { return PrefixTexts(x, "  \t"); }},
+      {"layout", Indented},
+      {"a text after a child", [](const std::string& x) { return AfterRootTag(x, "<a:x xmlns:a=\"u\"/>z"); }},
+  };
+  int compared = 0;
+  for (const XmlDefSprawozdanie& def : XmlDefSprawozdania()) {
+    const XmlDefCzesc* part = def.FindPart(RE_DODATKOWE_INFORMACJE);
+    if (!part) continue;
+    for (int32_t index : part->m_allowedTypes) {
+      const XmlDefTypElementu& type = *GetElementType(index);
+      const std::string stored = _com_util::ToUtf8(ElementXml(def, index));
+      ASSERT_FALSE(stored.empty());
+      for (const auto& form : kForms) {
+        SCOPED_TRACE(_com_util::ToUtf8(def.m_strKodSystemowy) + " " + std::to_string(type.m_nTypeCode) + " " +
+                     form.form);
+        const std::string xml = form.make(stored);
+        PrintXml compact;
+        ASSERT_TRUE(compact.Read(xml));
+        // A comment is no content, and not of the plain form: the same text through the property tree.
+        const std::string commented = AfterRootTag(xml, "<!-- x -->");
+        ASSERT_FALSE(compact.Read(commented));
+        ElementPrintout fast, reference;
+        ASSERT_EQ(S_OK, BuildElementPrintout(def, RE_DODATKOWE_INFORMACJE, type, xml, fast));
+        ASSERT_EQ(S_OK, BuildElementPrintout(def, RE_DODATKOWE_INFORMACJE, type, commented, reference));
+        EXPECT_EQ(Cells(reference), Cells(fast));
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 20);
+}
+
+TEST(PrintXml, FormsItDoesNotReadAreLeftToTheParser) {
+  std::string nested;
+  for (int i = 0; i < 300; ++i) nested += "<a>";
+  for (int i = 0; i < 300; ++i) nested += "</a>";
+  const struct {
+    const char* form;
+    std::string xml;
+  } kCases[] = {
+      {"empty", ""},
+      {"carriage return", "<r>a\r\nb</r>"},
+      {"comment", "<r><!-- c --></r>"},
+      {"CDATA", "<r><![CDATA[x]]></r>"},
+      {"processing instruction", "<r><?p x?></r>"},
+      {"document type", "<!DOCTYPE r><r/>"},
+      {"entity of a document type", "<r>&nbsp;</r>"},
+      {"bare ampersand", "<r>a & b</r>"},
+      {"reference to nothing", "<r>&#0;</r>"},
+      {"reference to a surrogate", "<r>&#xD800;</r>"},
+      {"reference past Unicode", "<r>&#x110000;</r>"},
+      {"reference in an attribute", "<r a='1' b=\"&quot;\"/>"},
+      {"tab in an attribute", "<r a=\"x\ty\"/>"},
+      {"two texts of one element", "<r>a<b/>c</r>"},
+      {"end tag of another element", "<r><b></c></r>"},
+      {"unclosed", "<r><b></b>"},
+      {"text outside the root", "<r/>x"},
+      {"two roots", "<r/><s/>"},
+      {"attribute without a value", "<r a/>"},
+      {"too deep", nested},
+  };
+  for (const auto& c : kCases) {
+    PrintXml compact;
+    EXPECT_FALSE(compact.Read(c.xml)) << c.form;
+  }
+  const std::string plain = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a='1'> <b>&#x105;</b> </r>\n";
+  PrintXml compact;
+  ASSERT_TRUE(compact.Read(plain));
+  PrintXml::Node b{};
+  ASSERT_TRUE(compact.Find(compact.Top(), L"r.b", b));
+  EXPECT_EQ(L"\x0105", b.Data());
 }
 
 }  // namespace
