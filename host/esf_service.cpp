@@ -264,7 +264,7 @@ std::string WhyNotDone(const CCommandLineUiDriver& driver, size_t errorsFrom, si
 }
 
 int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const esf::host::HostInstance& host,
-               const CCommandLineUiDriver& driver, HWND view, const std::vector<Action>& actions, std::ostream& out,
+               CCommandLineUiDriver& driver, HWND view, const std::vector<Action>& actions, std::ostream& out,
                std::ostream& err) {
   int status = 0;
   for (const Action& a : actions) {
@@ -278,7 +278,7 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       SetErrorInfo(0, nullptr);
       const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size(),
                    scripts = driver.UnusedScripts().size(), notices = host.Notices().size(),
-                   defaulted = driver.defaulted.size(), saved = driver.saved.size();
+                   defaulted = driver.defaulted.size(), saved = driver.saved.size(), unsaved = driver.unsaved.size();
       std::string why;
       HRESULT hr = S_OK;
       {
@@ -287,9 +287,11 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
         // Done when the module stored something (or wrote the file it was given), whatever it announced.
         const bool wrote = std::any_of(driver.saved.begin() + long(saved), driver.saved.end(),
                                        [](const std::string& f) { return std::filesystem::exists(f); });
-        if (hr == S_OK)
-          why = WhyNotDone(driver, errors, boxes, tips, scripts, defaulted,
-                           wrote || AnnouncedAChange(host, notices) || recorder.Read().Any());
+        const bool stored = wrote || AnnouncedAChange(host, notices) || recorder.Read().Any();
+        // A command that asked for a file and got none (refused over a file that is there, or not given)
+        // wrote nothing it was run for.
+        if (hr == S_OK && !stored) why = driver.TakeUnsaved(unsaved);
+        if (hr == S_OK && why.empty()) why = WhyNotDone(driver, errors, boxes, tips, scripts, defaulted, stored);
       }
       out << "command " << a.number << ": "
           << (hr == S_OK      ? (why.empty() ? "done" : "not done")
@@ -749,7 +751,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     ReadOnlyNote(_com_util::ToUtf8(session.db->Path()), err);
     if (!file.empty()) DiskFullNote(file, err);
   }
-  if (!changed && verb->sending && !ConnectorRegistered())
+  // A file refused or not given is the reason, whatever the sending window would have needed.
+  if (!changed && verb->sending && driver.unsaved.empty() && !ConnectorRegistered())
     err << "esf: the connector is not registered (`"
         << EsfRegisterCommand(std::filesystem::path(EsfDefaultModulePath()).parent_path().lexically_normal().string() +
                               "/libconnector.so")
@@ -763,6 +766,9 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!changed && verb->sending)
     for (const std::string& line : LogLinesSince(*session.db, id, logBefore))
       if (CCommandLineUiDriver::OneLine(line) != reason) err << "esf: " << verb->name << ": " << line << "\n";
+  // A file refused is said with the refusals; a save dialog left without a file is said here.
+  if (!changed && reason.empty() && !driver.unsaved.empty() && !driver.unsaved.front().refused)
+    err << "esf: " << verb->name << ": " << driver.TakeUnsaved(0) << "\n";
   driver.Report(err, verb->name, changed && !stopped);
   // A second statement of the same name: the statement's window refuses it, and a new name is given there.
   if (!changed && std::string(verb->name) == "import" && driver.TipAt(kStatementNameEdit))

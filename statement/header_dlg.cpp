@@ -202,6 +202,7 @@ void CSprawozdanieFinHeaderPodstPage::OnLoadData(CVktDataExchange& dx) {
     CB_FillTypSprawozdaniaFin(kinds.get());
   }
   for (int id : {IDC_LABEL_NAZWA, IDC_LABEL_TYP, IDC_LABEL_OKRES, IDC_LABEL_WERSJA}) SetBold(id);
+  m_strLoadFailure.Empty();
   if (!m_pHeader) return;
   try {
     _variant_t imported;
@@ -229,8 +230,10 @@ void CSprawozdanieFinHeaderPodstPage::OnLoadData(CVktDataExchange& dx) {
     DLX_CBIdent(dx, ESF_IDC_WERSJA, version);
     Check(m_pHeader->GetFieldLong(L"sfn_MiejsceSkladania", &place));
     DLX_Radio(dx, IDC_KRS, int(place));
-  } catch (const _com_error&) {
-    // The controls loaded so far stay.
+  } catch (const _com_error& e) {
+    // The controls loaded so far stay, to be seen; the rest show no stored value, so OK stores nothing.
+    m_strLoadFailure = CGetErrorInfo(e.Error(), nullptr, IID_NULL).Description();
+    if (m_strLoadFailure.IsEmpty()) m_strLoadFailure = VktMessageText(e.Error()).c_str();
   }
 }
 
@@ -403,6 +406,10 @@ CSprawozdanieFinHeaderDlg::CSprawozdanieFinHeaderDlg(CCoSprawozdanieFinHeader* h
 }
 
 BOOL CSprawozdanieFinHeaderDlg::BeforeUpdate() {
+  if (!m_page.GetLoadFailure().IsEmpty()) {
+    TipMsgBox(m_hWnd, "Błąd", m_page.GetLoadFailure().GetString(), MB_ICONHAND);
+    return FALSE;
+  }
   if (!m_page.GetNameFailure().IsEmpty()) {
     HWND name = ::GetDlgItem(m_page.m_hWnd, ESF_IDC_NAZWA);
     TipMsgBox(name ? name : m_hWnd, "Błąd", m_page.GetNameFailure().GetString(), MB_ICONHAND);

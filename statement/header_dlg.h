@@ -41,6 +41,8 @@ class CSprawozdanieFinHeaderPodstPage : public CVktObjectPropertyPage {
   const CString& GetKindsFailure() const { return m_strKindsFailure; }
   // Why the last save could not give the header its name (empty when it could).
   const CString& GetNameFailure() const { return m_strNameFailure; }
+  // Why the window's data could not all be shown (empty when it was): its OK then stores nothing.
+  const CString& GetLoadFailure() const { return m_strLoadFailure; }
 
  protected:
   afx_msg void OnKindChanged();
@@ -62,6 +64,7 @@ class CSprawozdanieFinHeaderPodstPage : public CVktObjectPropertyPage {
   bool m_bImported = false;
   CString m_strKindsFailure;
   CString m_strNameFailure;
+  CString m_strLoadFailure;
 };
 
 class CSprawozdanieFinHeaderDlg : public CVktObjectPropertyDlg {

@@ -273,6 +273,7 @@ void SetHostBusyTimeoutForTests(LONG ms) { g_busyTimeoutMs = ms > 0 ? ms : kHost
 std::wstring OpenFailureText(const std::wstring& path, HRESULT hr, const std::wstring& reason) {
   if (hr == DB_E_ABORTLIMITREACHED)
     return L"Baza danych \"" + path + L"\" jest zajęta przez inną operację. Spróbuj ponownie.";
+  if (hr == STG_E_MEDIUMFULL) return L"Brak miejsca na dysku, na którym jest baza danych \"" + path + L"\".";
   return L"Cannot open the database \"" + path + L"\": " + reason;
 }
 
@@ -436,6 +437,7 @@ _Connection* HostDatabase::Connection(_ConnectionPtr& slot) {
 
 HRESULT HostDatabase::RegisterSession(_Connection* connection) {
   if (!connection) return E_POINTER;
+  bool relaxed = false;  // the plain connection's commits do not wait for the disk
   try {
     LONG spid = 0;
     AdoCheck(connection->get_Spid(&spid), connection, IID__Connection);
@@ -453,6 +455,7 @@ HRESULT HostDatabase::RegisterSession(_Connection* connection) {
     LONG level = 0;
     AdoCheck(plain_->get_TransactionLevel(&level), plain_, IID__Connection);
     if (level == 0) ExecuteSql(plain_, L"PRAGMA synchronous=NORMAL", {});
+    relaxed = level == 0;
     try {
       ExecuteSql(plain_,
                  L"INSERT OR REPLACE INTO pd_Sesja (ss_spid, ss_IdUzytkownika, ss_data_blokady_rach) SELECT ?, "
@@ -461,11 +464,16 @@ HRESULT HostDatabase::RegisterSession(_Connection* connection) {
                  {_variant_t(spid)});
     } catch (const _com_error&) {
       if (level == 0) ExecuteSql(plain_, L"PRAGMA synchronous=FULL", {});
+      relaxed = false;
       throw;
     }
     if (level == 0) ExecuteSql(plain_, L"PRAGMA synchronous=FULL", {});
     return S_OK;
   } catch (const _com_error& e) {
+    // A database nobody may write (a read-only mount, an immutable file) or whose disk is full is read
+    // without a row of its own: what would write to it is refused when it is tried, with that reason. Not
+    // where the plain connection's commits were left without their wait for the disk.
+    if (!relaxed && (e.Error() == DB_SEC_E_PERMISSIONDENIED || e.Error() == STG_E_MEDIUMFULL)) return S_OK;
     const _bstr_t text = e.Description();
     return ComSetErrorInfo(e.Error(), text.length() ? static_cast<const wchar_t*>(text) : L"");
   }

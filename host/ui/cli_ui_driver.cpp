@@ -659,12 +659,25 @@ bool CCommandLineUiDriver::FileDialog(UiFileRequest& request) {
   if (const std::string why = chosen ? WhyNotWritten(request, request.path, false) : std::string(); !why.empty()) {
     out_ << why << "; cancelled\n";
     refusals_.push_back(why);
+    if (!request.open) unsaved.push_back({why, true});
     request.path.clear();
     return false;
   }
   out_ << (chosen ? request.path : std::string("cancelled")) << "\n";
   if (chosen && !request.open) saved.push_back(request.path);
+  if (!chosen && !request.open)
+    unsaved.push_back({"no file was given for its save dialog" +
+                           (request.title.empty() ? std::string() : " \"" + request.title + "\"") +
+                           " (--file FILE answers it)",
+                       false});
   return chosen;
+}
+
+std::string CCommandLineUiDriver::TakeUnsaved(size_t from) {
+  if (from >= unsaved.size()) return "";
+  const std::string why = unsaved[from].why;
+  if (const auto it = std::find(refusals_.begin(), refusals_.end(), why); it != refusals_.end()) refusals_.erase(it);
+  return why;
 }
 
 UINT CCommandLineUiDriver::PopupMenu(HMENU menu, HWND owner, int x, int y) {

@@ -91,6 +91,16 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   std::vector<std::string> defaulted;
   // The files the save dialogs were answered with (never one that was there), in order.
   std::vector<std::string> saved;
+  // The save dialogs that got no file, each with why (its answer refused, or none given), in order: a
+  // command that wrote none of the files it asked for is not done.
+  struct Unsaved {
+    std::string why;
+    bool refused;  // the answer given was refused
+  };
+  std::vector<Unsaved> unsaved;
+  // Why the save dialog unsaved[from] got no file (empty when there is none), said by the command that
+  // asked for it and so no more by Report.
+  [[nodiscard]] std::string TakeUnsaved(size_t from);
   // How many --file answers the options gave.
   size_t fileAnswers = 0;
 

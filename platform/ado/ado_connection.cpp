@@ -144,7 +144,9 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
     const std::wstring text = db ? FromUtf8(sqlite3_errmsg(db), std::strlen(sqlite3_errmsg(db)))
                                  : FromUtf8(sqlite3_errstr(code), std::strlen(sqlite3_errstr(code)));
     sqlite3_close_v2(db);
-    return Fail(code == SQLITE_BUSY || code == SQLITE_LOCKED ? DB_E_ABORTLIMITREACHED : ADO_E_OPENFAILED,
+    // A busy database and a full disk are said as such; the rest is a file that cannot be opened.
+    const HRESULT hr = HrFromSqlite(code);
+    return Fail(hr == DB_E_ABORTLIMITREACHED || hr == STG_E_MEDIUMFULL ? hr : ADO_E_OPENFAILED,
                 L"Cannot open the database file \"" + settings.file + L"\": " + text + L".");
   };
   if (rc != SQLITE_OK) return openError(rc);

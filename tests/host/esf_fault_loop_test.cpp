@@ -95,6 +95,9 @@ const Command kObjectNew = {
     "31021:select=12320=0,set=1000/1387=Umowa najmu,set=1001/1387=1200.50,pick=1004/1387=Administrator,"
     "check=1005/1387,select=12320=1,set=1003/1387=201,select=1003/32337=0,pick=1006/1387=małopolskie,"
     "select=12320=2,click=1000/1410,ok"};
+// The statement list, on the imported statement's year as the books' current one (the list shows that year).
+const char kList[] = "Kalvero.SprawozdaniaFinansoweSvc";
+const std::vector<Command> kListed = {{"import", "$DIR/sprawozdanie.xml"}, {"ledger", kExamples + "rok-2020.csv"}};
 const char kReceiptForgotten[] =
     "UPDATE es_WysylkaElektroniczna SET sfw_Status = 2, sfw_Upo = NULL, sfw_UpoData = NULL, sfw_UpoZrodlo = NULL";
 
@@ -157,6 +160,17 @@ const FaultCase kCases[] = {
      .kept = {"es_WysylkaElektronicznaLog"},
      .sql = {kReceiptForgotten},
      .receiptDelay = "0"},
+    // The list's own commands on the rows its steps chose: a part deleted, a part approved, a statement
+    // copied in its window.
+    {.name = "service_delete_part",
+     .before = kListed,
+     .command = {"service", kList, "steps=cell=59648=1:1,cell=59649=4:1", "command=16576", "--answer", "yes"}},
+    {.name = "service_approve_part",
+     .before = kListed,
+     .command = {"service", kList, "steps=cell=59648=1:1,cell=59649=2:1", "command=16578"}},
+    {.name = "service_copy",
+     .before = kListed,
+     .command = {"service", kList, "steps=cell=59648=1:1", "command=13392", "--dialog", "7000:set=154=Kopia,ok"}},
 };
 
 // A case's failing calls are shared among this many tests by their number (slice k takes calls k + 1,
@@ -314,10 +328,32 @@ INSTANTIATE_TEST_SUITE_P(Commands, EsfFaultLoopTest,
                                   std::to_string(std::get<1>(info.param) + 1) + "of" + std::to_string(kSlices);
                          });
 
-// The export with the database's disk full from its nth call on (every write fails, reads go on), n = 1,
-// 2, 3 ...: a failed run is never said as a bare error number, leaves no file under the
-// name (its clean-up runs also when the unlock fails as well), and the retry on a disk with room is done.
-class EsfFullDiskTest : public EsfBooksFixture {
+// A command with the database's disk full from its nth call on (every write fails, reads go on), n = 1,
+// 2, 3 ...: a failed run says why in the module's words (never as a bare error number, nor as another
+// reason the failure led to), leaves no file under the name (its clean-up runs also when the unlock fails
+// as well), and the retry on a disk with room is done.
+struct FullDiskCase {
+  const char* name;
+  std::vector<Command> before;
+  Command command;
+  const char* writes = nullptr;
+  // Every how many calls the disk fills up: each kind of step is met all the same, in less time.
+  long stride = 1;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+const FullDiskCase kFullDiskCases[] = {
+    {"export", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, {"export", "1", "$DIR/wynik.xml"}, "wynik.xml"},
+    {"approve", {{"import", "$DIR/sprawozdanie.xml"}}, kApprove, nullptr, 5},
+    {"service_approve_part",
+     kListed,
+     {"service", kList, "steps=cell=59648=1:1,cell=59649=2:1", "command=16578"},
+     nullptr,
+     5},
+};
+
+class EsfFullDiskTest : public EsfBooksFixture, public ::testing::WithParamInterface<FullDiskCase> {
  protected:
   void TearDown() override {
     ado::FailNthCall(0);
@@ -326,28 +362,29 @@ class EsfFullDiskTest : public EsfBooksFixture {
   void Sql(const char* sql) { ExecSql(db_, sql); }
 };
 
-TEST_F(EsfFullDiskTest, AnExportOnAFullDiskLeavesNoFileAndIsSaidInWords) {
+TEST_P(EsfFullDiskTest, AFailureOnAFullDiskLeavesNoFileAndIsSaidInWords) {
   std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/sprawozdanie.xml");
-  ASSERT_EQ(0, Run({"import", dir_ + "/sprawozdanie.xml"})) << out_.str() << err_.str();
-  ASSERT_EQ(0, Run(kApprove)) << out_.str() << err_.str();
-  const std::string target = dir_ + "/wynik.xml", saved = dir_ + "/before.db";
-  const Command command = {"export", "1", target};
+  for (const Command& command : GetParam().before)
+    ASSERT_EQ(0, Run(Expanded(command, dir_))) << out_.str() << err_.str();
+  const std::string target = GetParam().writes ? dir_ + "/" + GetParam().writes : std::string();
+  const std::string saved = dir_ + "/before.db";
+  const Command command = Expanded(GetParam().command, dir_);
   CopyDatabase(db_, saved);
   ado::FailNthCall(0);
   ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
   const long steps = ado::CountedCalls();
-  // A disk that fills up at any call, and a database read-only from the start (an immutable file): never
-  // said as a bare error number.
+  // A disk that fills up at any call, and a database read-only from the start (an immutable file).
   const struct {
     int code;
     long lastCall;
-  } kinds[] = {{SQLITE_FULL, steps}, {SQLITE_READONLY, 1}};
+    const char* words;  // the module's own words for it
+  } kinds[] = {{SQLITE_FULL, steps, "Brak miejsca na dysku"}, {SQLITE_READONLY, 1, "tylko do odczytu"}};
   std::string faults;
   long failed = 0;
   for (const auto& kind : kinds)
-    for (long n = 1; n <= kind.lastCall; ++n) {
+    for (long n = 1; n <= kind.lastCall; n += GetParam().stride) {
       CopyDatabase(saved, db_);
-      std::filesystem::remove(target);
+      if (!target.empty()) std::filesystem::remove(target);
       ado::FailWritesFromNthCall(n, kind.code);
       const int rc = Run(command);
       ado::FailNthCall(0);
@@ -355,8 +392,10 @@ TEST_F(EsfFullDiskTest, AnExportOnAFullDiskLeavesNoFileAndIsSaidInWords) {
       ++failed;
       const std::string said = out_.str() + err_.str();
       const std::string at = "code " + std::to_string(kind.code) + ", call " + std::to_string(n) + ": ";
-      if (std::filesystem::exists(target)) faults += at + "left its file\n";
+      if (!target.empty() && std::filesystem::exists(target)) faults += at + "left its file\n";
       if (said.find("Błąd 0x") != std::string::npos) faults += at + "said as a number:\n" + said.substr(0, 1500) + "\n";
+      if (err_.str().find(kind.words) == std::string::npos)
+        faults += at + "not said in its words:\n" + said.substr(said.size() > 1500 ? said.size() - 1500 : 0) + "\n";
       // The retry is the next esf, as a person's would be: a lock this run could not give back is its
       // process's, which has ended by then (the next esf takes it over).
       ASSERT_NO_FATAL_FAILURE(Sql(("DELETE FROM pel_blokada WHERE processid = " + std::to_string(getpid())).c_str()));
@@ -365,6 +404,11 @@ TEST_F(EsfFullDiskTest, AnExportOnAFullDiskLeavesNoFileAndIsSaidInWords) {
   EXPECT_LT(0, failed);
   EXPECT_EQ("", faults);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, EsfFullDiskTest, ::testing::ValuesIn(kFullDiskCases),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A command that writes a file, run with the nth step of the file's writer (a write, the flush to disk, the
 // close, the link under its name) made to fail as a full disk (ENOSPC) or a failing one (EIO) would,

@@ -1,7 +1,10 @@
 // The statement list's commands by name in esf: each runs the list's command on the statement given, as
 // a person would in the list, with the list's messages and refusals.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include "platform/com/registry.h"
 #include "statement/xml_document.h"
 #include "tests/host/esf_command_fixture.h"
+#include "tests/host/esf_rows.h"
 
 namespace {
 
@@ -409,6 +413,83 @@ TEST_F(EsfListTest, AReadOnlyDatabaseIsNamed) {
   EXPECT_EQ(1, WEXITSTATUS(status)) << said;
   EXPECT_NE(std::string::npos, said.find("esf: the database " + db_ + " cannot be written: Permission denied\n"))
       << said;
+}
+
+// The folder mounted over itself read-only, in a mount namespace of the calling process's own (and a user
+// namespace where the process may not make one otherwise); exits with 77 where mounts cannot be made.
+void MountReadOnly(const std::string& folder) {
+  if (unshare(CLONE_NEWNS) != 0) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+  }
+  // The flags a mount has already are kept: a namespace may not drop those it was given.
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) != 0) _exit(77);
+  unsigned long kept = 0;
+  for (const auto& [st, ms] : {std::pair{ST_NOSUID, MS_NOSUID}, {ST_NODEV, MS_NODEV}, {ST_NOEXEC, MS_NOEXEC}})
+    if (fs.f_flag & st) kept |= ms;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | kept, nullptr) != 0)
+    _exit(77);
+}
+
+// A database on a file system mounted read-only is read as it stands: `list` and `print` work; every
+// command that would change it is refused with the mount as its reason, and the database is as it was.
+TEST_F(EsfListTest, ADatabaseOnAReadOnlyMountIsReadAndNeverChanged) {
+  const std::string year = dir_ + "/rok.csv";
+  std::ofstream(year) << "year;2020;2020-01-01;2020-12-31;current\n";
+  ASSERT_EQ(0, Run({"ledger", year})) << err_.str();
+  const std::string mounted = dir_ + "/ro";
+  std::filesystem::create_directory(mounted);
+  std::filesystem::rename(db_, mounted + "/host.db");
+  db_ = mounted + "/host.db";
+  // As a database copied from another computer: no session row of this one's connections.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "DELETE FROM pd_Sesja", nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  const Rows before = ReadRows(db_, kLayout);
+  const auto run = [&](const std::vector<std::string>& command, std::string* said) {
+    const std::string output = dir_ + "/said.txt";
+    const pid_t pid = Spawn(command, output, [mounted] { MountReadOnly(mounted); });
+    int status = 0;
+    EXPECT_EQ(pid, waitpid(pid, &status, 0));
+    std::ifstream in(output);
+    *said = std::string(std::istreambuf_iterator<char>(in), {});
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string said;
+  const int listed = run({"list"}, &said);
+  if (listed == 77) GTEST_SKIP() << "no read-only mount can be made here";
+  EXPECT_EQ(0, listed) << said;
+  EXPECT_NE(std::string::npos, said.find("\tjednostka-inna-1-2\t")) << said;
+  const std::string pdf = dir_ + "/wydruk.pdf";
+  EXPECT_EQ(0, run({"print", "1", "--out", pdf}, &said)) << said;
+  EXPECT_TRUE(std::filesystem::exists(pdf)) << said;
+
+  const std::vector<std::string> changes[] = {
+      {"approve", "1", "--date", "2021-03-01", "--answer", "yes"},
+      {"edit", "1", "--dialog", "7000:set=154=Inna nazwa,ok"},
+      {"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", "--dialog", "7000:set=154=Nowe,ok"},
+      {"delete", "1", "--answer", "yes"},
+      {"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=cell=59648=1:1,cell=59649=2:1", "command=16578"},
+  };
+  for (const auto& command : changes) {
+    SCOPED_TRACE(command.front() + " " + command.back());
+    EXPECT_EQ(1, run(command, &said)) << said;
+    // esf's note on the database, or the module's own words for it.
+    EXPECT_TRUE(said.find("esf: the database " + db_ + " cannot be written: Read-only file system\n") !=
+                    std::string::npos ||
+                said.find("Baza danych jest tylko do odczytu") != std::string::npos)
+        << said;
+    EXPECT_EQ(std::string::npos, said.find(": done")) << said;
+    EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
+  }
 }
 
 }  // namespace

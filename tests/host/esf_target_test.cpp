@@ -15,6 +15,16 @@ namespace {
 
 const char kList[] = "Kalvero.SprawozdaniaFinansoweSvc";
 
+// The states a case starts from.
+enum class State {
+  kImported,    // as imported: not approved, every part computed
+  kApproved,    // approved with its parts
+  kSigned,      // approved and signed
+  kSent,        // filed with the tax administration, approved, signed and sent
+  kReceipt,     // sent, and its receipt received
+  kPartMissing  // part 5 chosen but not computed
+};
+
 // A public filing of a small entity (parts 0, 1, 2 and 5, all computed), imported on a day after its
 // period, with the books' current fiscal year its own so that the list shows it.
 class EsfTargetTest : public EsfCommandTest {
@@ -37,15 +47,34 @@ class EsfTargetTest : public EsfCommandTest {
   }
   Rows Dump() const { return ReadRows(db_, kLayout); }
   std::string Missing(const std::string& name) const { return dir_ + "/" + name; }
-};
-
-// The states a case starts from.
-enum class State {
-  kImported,    // as imported: not approved, every part computed
-  kApproved,    // approved with its parts
-  kSigned,      // approved and signed
-  kSent,        // filed with the tax administration, approved, signed and sent
-  kPartMissing  // part 5 chosen but not computed
+  // The statement as imported brought to the state.
+  void Reach(State state) {
+    const std::vector<std::string> approve = {"approve", "1", "--date", "2023-03-31", "--answer", "yes"};
+    switch (state) {
+      case State::kImported:
+        break;
+      case State::kApproved:
+        ASSERT_EQ(0, Run(approve)) << err_.str();
+        break;
+      case State::kSigned:
+        ASSERT_EQ(0, Run(approve)) << err_.str();
+        Sql("INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status) VALUES (1, "
+            "CAST('<podpisany/>' AS BLOB), 1)");
+        break;
+      case State::kSent:
+      case State::kReceipt:
+        Sql("UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1");
+        ASSERT_EQ(0, Run(approve)) << err_.str();
+        Sql("INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status, sfw_NrReferencyjny) "
+            "VALUES (1, CAST('<podpisany/>' AS BLOB), 2, '1-abc')");
+        if (state == State::kReceipt)
+          Sql("UPDATE es_WysylkaElektroniczna SET sfw_Status = 3, sfw_Upo = CAST('<Potwierdzenie/>' AS BLOB)");
+        break;
+      case State::kPartMissing:
+        Sql("DELETE FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 5");
+        break;
+    }
+  }
 };
 
 struct Case {
@@ -182,33 +211,59 @@ TEST_F(EsfTargetTest, ACommandWhoseTargetIsMissingOrRefusedStoresNothingAndSaysW
       return line;
     }());
     CopyDatabase(base, db_);
-    switch (c.state) {
-      case State::kImported:
-        break;
-      case State::kApproved:
-        ASSERT_EQ(0, Run({"approve", "1", "--date", "2023-03-31", "--answer", "yes"})) << err_.str();
-        break;
-      case State::kSigned:
-        ASSERT_EQ(0, Run({"approve", "1", "--date", "2023-03-31", "--answer", "yes"})) << err_.str();
-        Sql("INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status) VALUES (1, "
-            "CAST('<podpisany/>' AS BLOB), 1)");
-        break;
-      case State::kSent:
-        Sql("UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1");
-        ASSERT_EQ(0, Run({"approve", "1", "--date", "2023-03-31", "--answer", "yes"})) << err_.str();
-        Sql("INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status, sfw_NrReferencyjny) "
-            "VALUES (1, CAST('<podpisany/>' AS BLOB), 2, '1-abc')");
-        break;
-      case State::kPartMissing:
-        Sql("DELETE FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 5");
-        break;
-    }
+    ASSERT_NO_FATAL_FAILURE(Reach(c.state));
     const Rows before = Dump();
     EXPECT_EQ(1, Run(c.command)) << out_.str() << err_.str();
     EXPECT_NE(std::string::npos, err_.str().find(c.reason)) << out_.str() << err_.str();
     EXPECT_EQ("", Difference(before, Dump())) << out_.str() << err_.str();
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(pdf));
+  }
+}
+
+// Every writer of a file behind a save dialog, the file refused (one is there by that name) or not given:
+// exit 1 with the reason, the file that is there as it was, and nothing stored (no mark of an export).
+TEST_F(EsfTargetTest, AFileRefusedOrNotGivenIsNoFileWritten) {
+  const std::string file = Missing("plik");
+  const char kExists[] = "plik exists; it is not replaced", kNotGiven[] = "no file was given for its save dialog";
+  const std::string title = "steps=cell=59648=1:1", part = "steps=cell=59648=1:1,cell=59649=2:1";
+  const std::string notice = "26258:ok";
+  const Case cases[] = {
+      {"export", State::kApproved, {"export", "1", file}, kExists},
+      {"export-signed", State::kSigned, {"export-signed", "1", file}, kExists},
+      {"print", State::kImported, {"print", "1", "--out", file}, kExists},
+      {"print part", State::kImported, {"print", "1", "--part", "1", "--out", file}, kExists},
+      {"receipt", State::kReceipt, {"upo", "1", "--dialog", "3013:click=3032,close", "--file", file}, kExists},
+      {"receipt not given", State::kReceipt, {"upo", "1", "--dialog", "3013:click=3032,close"}, kNotGiven},
+      {"service print", State::kImported, {"service", kList, title, "command=16593", "--file", file}, kExists},
+      {"service print part", State::kImported, {"service", kList, part, "command=16592", "--file", file}, kExists},
+      {"service print not given", State::kImported, {"service", kList, title, "command=16593"}, kNotGiven},
+      {"service export",
+       State::kApproved,
+       {"service", kList, title, "command=16580", "--dialog", notice, "--file", file},
+       kExists},
+      {"service export not given",
+       State::kApproved,
+       {"service", kList, title, "command=16580", "--dialog", notice},
+       kNotGiven},
+      {"service export-signed",
+       State::kSigned,
+       {"service", kList, title, "command=16581", "--dialog", notice, "--file", file},
+       kExists},
+  };
+  const std::string base = dir_ + "/base.db";
+  CopyDatabase(db_, base);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyDatabase(base, db_);
+    ASSERT_NO_FATAL_FAILURE(Reach(c.state));
+    std::ofstream(file) << "było";
+    const Rows before = Dump();
+    EXPECT_EQ(1, Run(c.command)) << out_.str() << err_.str();
+    EXPECT_NE(std::string::npos, err_.str().find(c.reason)) << out_.str() << err_.str();
+    EXPECT_EQ("", Difference(before, Dump())) << out_.str() << err_.str();
+    std::ifstream in(file);
+    EXPECT_EQ("było", std::string(std::istreambuf_iterator<char>(in), {}));
   }
 }
 
