@@ -21,6 +21,7 @@
 #include "interfaces/module.h"
 #include "platform/ado/ado_stored.h"
 #include "platform/base/parse_number.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
@@ -721,8 +722,14 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   bool changed = false;
   long made = 0;  // the new statement's id
   const std::string name = verb->name;
+  // A file written from a save dialog's answer by this process: one found under the name may be another's,
+  // written there meanwhile, while this command's write was refused.
+  const auto wroteSaved = [&](const std::string& path) {
+    return std::find(driver.saved.begin(), driver.saved.end(), path) != driver.saved.end() &&
+           WholeFileWasWritten(path) && std::filesystem::exists(path);
+  };
   if (name == "export-signed") {
-    changed = !fileBefore && std::filesystem::exists(file);
+    changed = !fileBefore && wroteSaved(file);
   } else {
     // What the module stored for the command's statement (or its part) says it is done, whether or not
     // its save announced a change.
@@ -733,13 +740,11 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     if (!made && (name == "define" || name == "import")) made = stored.made;
     // An export is done when its file is there and the statement's mark is stored: a file whose mark
     // could not be stored is reported, not passed as done.
-    if (std::string(verb->name) == "export") changed = changed && !fileBefore && std::filesystem::exists(file);
+    if (std::string(verb->name) == "export") changed = changed && !fileBefore && wroteSaved(file);
   }
   // A command with no file of its own is done as well when it wrote the file a --file answered (the
   // receipt saved from the sending window): no save dialog is answered with a file that is there.
-  if (!verb->file && std::any_of(driver.saved.begin(), driver.saved.end(),
-                                 [](const std::string& f) { return std::filesystem::exists(f); }))
-    changed = true;
+  if (!verb->file && std::any_of(driver.saved.begin(), driver.saved.end(), wroteSaved)) changed = true;
   // Showing the receipt held is what the person asked of the sending window, though nothing is stored.
   if (std::string(verb->name) == "upo" && !driver.documents.empty()) changed = true;
   // A step that could not be done: the command was not done as asked, whatever it got to.

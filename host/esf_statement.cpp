@@ -25,6 +25,7 @@
 #include "morfalon/vkt_interfaces.h"
 #include "platform/atl/atlbase.h"
 #include "platform/base/parse_number.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
@@ -244,8 +245,9 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
     return 1;
   }
   if (s.driver.chosen.empty()) return 1;  // the driver said why the file was refused
+  // A file there now may be another's, put under the name while this printout's write was refused.
   struct stat st {};
-  if (stat(s.driver.chosen.c_str(), &st) != 0) {
+  if (!WholeFileWasWritten(s.driver.chosen) || stat(s.driver.chosen.c_str(), &st) != 0) {
     err << "esf: the printout was not written to " << s.driver.chosen << "\n";
     return 1;
   }

@@ -160,10 +160,8 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   // otherwise, its failure's information kept for the report.
   [[nodiscard]] HRESULT SaveInOneTransaction(REFCLSID clsid, const std::function<HRESULT()>& save);
   // What the database holds now, read on the owner's connection (inside its transaction, when one is
-  // open): whether the statement of the part is approved (1) or not (0), and the statement's parts not
-  // approved. A failure raises.
-  int StoredStatementApproval(const _variant_t& elementId);
-  long StoredUnapprovedParts(const _variant_t& headerId);
+  // open): the count the query (with one parameter, id) gives, 0 for none. A failure raises.
+  long StoredCount(const wchar_t* sql, const _variant_t& id);
   // Approves or withdraws an element (the current part's without an id), with or without messages.
   [[nodiscard]] HRESULT ElementApproval(bool approve, bool messages, const VARIANT& elementId);
   void RunSending(UINT id);

@@ -274,7 +274,11 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
         (void)element->SuppressRefresh();
         hr = SaveInOneTransaction(CLSID_CoSprawozdanieFinElement, [&] {
           HRESULT saved = element->Save();
-          if (SUCCEEDED(saved) && StoredStatementApproval(id) != 0)
+          if (SUCCEEDED(saved) &&
+              StoredCount(L"SELECT ?=COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Zatwierdzony <> 0 AND "
+                          L"sfn_Id = (SELECT sfe_IdNaglowka FROM es_SprawozdanieFinElement "
+                          L"WHERE sfe_Id = ?)",
+                          id) != 0)
             saved = ReportError(CLSID_CoSprawozdanieFinElement, IID_IVktItem, VKT_E_DBCONCURRENCY,
                                 "Nie można wycofać zatwierdzenia elementu, jeżeli zatwierdzono e-Sprawozdanie.");
           return saved;
@@ -298,28 +302,13 @@ HRESULT CSprawozdaniaFinansoweSvcView::ElementApproval(bool approve, bool messag
   return hr;
 }
 
-int CSprawozdaniaFinansoweSvcView::StoredStatementApproval(const _variant_t& elementId) {
+long CSprawozdaniaFinansoweSvcView::StoredCount(const wchar_t* sql, const _variant_t& id) {
   const _ConnectionPtr connection = VktOwnerConnection(Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory));
   if (!connection) _com_issue_error(E_POINTER);
   CSqlScalarCommand query;
   query.Init(connection, adInteger, -1);
-  query.AddInputParameter(adInteger, -1, elementId);
-  const _variant_t approved = query.Execute(
-      L"SELECT ?=sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = (SELECT sfe_IdNaglowka FROM "
-      L"es_SprawozdanieFinElement WHERE sfe_Id = ?)");
-  // A statement that is gone has no approval a part's withdrawal could break.
-  return IsTrue(approved) ? 1 : 0;
-}
-
-long CSprawozdaniaFinansoweSvcView::StoredUnapprovedParts(const _variant_t& headerId) {
-  const _ConnectionPtr connection = VktOwnerConnection(Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory));
-  if (!connection) _com_issue_error(E_POINTER);
-  CSqlScalarCommand query;
-  query.Init(connection, adInteger, -1);
-  query.AddInputParameter(adInteger, -1, headerId);
-  const _variant_t count = query.Execute(
-      L"SELECT ?=COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? AND "
-      L"COALESCE(sfe_Zatwierdzony, 0) = 0");
+  query.AddInputParameter(adInteger, -1, id);
+  const _variant_t count = query.Execute(sql);
   return IsInt(count) ? long(LONG(count)) : 0;
 }
 
@@ -408,7 +397,9 @@ HRESULT CSprawozdaniaFinansoweSvcView::SaveWithParts(IVktItem* header, const std
     if (SUCCEEDED(saved) && approve) {
       _variant_t id;
       saved = Ask<IVktDataSet>(header, IID_IVktDataSet)->GetId(&id);
-      if (SUCCEEDED(saved) && StoredUnapprovedParts(id) != 0)
+      if (SUCCEEDED(saved) && StoredCount(L"SELECT ?=COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? "
+                                          L"AND COALESCE(sfe_Zatwierdzony, 0) = 0",
+                                          id) != 0)
         saved = ReportError(CLSID_CoSprawozdanieFinHeader, IID_IVktItem, VKT_E_DBCONCURRENCY,
                             "Nie można zatwierdzić e-Sprawozdania, jeżeli jego elementy są niezatwierdzone.");
     }

@@ -38,6 +38,11 @@ std::set<std::string>& NewNames() {
   static std::set<std::string> names;
   return names;
 }
+// The names this process's writes put their files under.
+std::set<std::string>& WrittenNames() {
+  static std::set<std::string> names;
+  return names;
+}
 // Whether path was chosen as a new file's name; the choice is spent by the write it was made for.
 bool TakeNewName(const std::string& path) {
   std::lock_guard<std::mutex> hold(g_newNamesLock);
@@ -157,8 +162,17 @@ int WholeFile::Commit(bool replace) {
     }
     if (rc == 0 && replace) named_.clear();
   }
+  if (rc == 0) {
+    std::lock_guard<std::mutex> hold(g_newNamesLock);
+    WrittenNames().insert(path_);
+  }
   Discard();
   return rc;
+}
+
+bool WholeFileWasWritten(const std::string& path) {
+  std::lock_guard<std::mutex> hold(g_newNamesLock);
+  return WrittenNames().count(path) != 0;
 }
 
 void WholeFileMustBeNew(const std::string& path) {

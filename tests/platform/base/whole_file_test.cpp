@@ -76,6 +76,20 @@ TEST_F(WholeFileTest, ANewFileNeverReplacesOneThatIsThere) {
   EXPECT_EQ(ENOENT, Write(dir_ + "/brak/eksport.xml", "x", false));
 }
 
+// A name chosen for a new file that another writer took meanwhile: the write is refused, and the file found
+// there is not taken for this process's own.
+TEST_F(WholeFileTest, AFileAnotherPutUnderANewNameIsNotTakenForOnesOwn) {
+  const std::string taken = dir_ + "/wspolny.xml", mine = dir_ + "/moj.xml";
+  WholeFileMustBeNew(taken);
+  std::ofstream(taken) << "cudzy";
+  EXPECT_EQ(EEXIST, Write(taken, "moj", true));
+  EXPECT_EQ("cudzy", Read(taken));
+  EXPECT_FALSE(WholeFileWasWritten(taken));
+  WholeFileMustBeNew(mine);
+  ASSERT_EQ(0, Write(mine, "moj", true));
+  EXPECT_TRUE(WholeFileWasWritten(mine));
+}
+
 TEST_F(WholeFileTest, AFailureAtAnyStepLeavesTheTargetsNameAsItWas) {
   const std::string path = dir_ + "/eksport.xml";
   const std::string big(300 * 1024, 'x');
