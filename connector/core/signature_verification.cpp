@@ -319,10 +319,11 @@ bool CoversDocument(const Verification& v) {
 // ---- the rules before digests --------------------------------------------------------------------
 // What is known of a signature before anything it references is digested.
 struct Assessment {
-  X509Ptr signer;        // the certificate whose key made its value
-  bool trusted = false;  // that certificate chains to a trusted authority
-  std::string distrust;  // why it does not ("" when it does)
-  std::string problem;   // the first rule it breaks ("" when none)
+  X509Ptr signer;         // the certificate whose key made its value
+  bool trusted = false;   // that certificate chains to a trusted authority
+  std::string distrust;   // why it does not ("" when it does)
+  std::string problem;    // the rules it breaks ("" when none)
+  bool timeRead = false;  // its signed properties give a signing time that is one
 };
 
 // Who signed is known only from the certificate whose key made the value: a signature refused before it was
@@ -346,20 +347,22 @@ Assessment Assess(xmlNodePtr signature, const SignaturePlaces& places, X509_STOR
   }
   a.distrust = DistrustOf(authorities, a.signer.get(), others);
   a.trusted = a.distrust.empty();
+  // From here on every rule broken is said, not only the first.
   a.problem = CertificateProblem(a.signer.get());
-  if (!a.problem.empty()) return a;
   xmlNodePtr properties = SignedPropertiesOf(signature);
   const std::string time = properties ? NodeText(FindBelow(properties, "SigningTime", kXadesNs)) : std::string();
   time_t signingTime = 0;
   if (!properties)
-    a.problem = "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).";
+    AddProblem(&a.problem, "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).");
   else if (time.find_first_not_of(" \t\r\n") == std::string::npos)
-    a.problem = "nie podaje czasu złożenia (SigningTime).";
+    AddProblem(&a.problem, "nie podaje czasu złożenia (SigningTime).");
   else if (!MomentOf(time, &signingTime))
-    a.problem = "podaje czas złożenia (SigningTime), który nie jest poprawną datą i godziną: " + time.substr(0, 40) +
-                (time.size() > 40 ? "…" : "") + ".";
-  else
-    a.problem = SigningTimeProblem(a.signer.get(), signingTime, MomentOfLocalDate(EsfNow()));
+    AddProblem(&a.problem, "podaje czas złożenia (SigningTime), który nie jest poprawną datą i godziną: " +
+                               time.substr(0, 40) + (time.size() > 40 ? "…" : "") + ".");
+  else {
+    a.timeRead = true;
+    AddProblem(&a.problem, SigningTimeProblem(a.signer.get(), signingTime, MomentOfLocalDate(EsfNow())));
+  }
   return a;
 }
 
@@ -394,28 +397,42 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
   details->trusted = a.trusted && a.problem.empty();
   details->distrust = a.distrust;
   details->problem = a.problem;
-  if (!a.problem.empty()) return a.problem;
-  // An assessment breaks no rule only when it found the certificate whose key made the value.
-  assert(a.signer);
-  if (!a.trusted && trustRequired) return a.distrust;
+  // Without the certificate whose key made the value nothing more can be checked.
+  if (!a.signer) return a.problem;
+  // The rules of the certificate and of the signing time do not keep the value and the references from being
+  // checked: every problem is said at once.
+  std::string problems = a.problem;
+  const auto done = [&] {
+    details->problem = problems;
+    details->trusted = a.trusted && problems.empty();
+    if (!a.trusted && trustRequired) AddProblem(&problems, a.distrust);
+    return problems;
+  };
   Verification v;
   if (!digested) {
     v = Verify(signature, a.signer.get());
     if (!v.held) NoteXmlSecFailure(v.why);
-    if (!v.made) return "nie może zostać sprawdzony: nie udało się przygotować weryfikacji.";
-    if (!v.held) return Failure(v, signature);
+    if (!v.made) AddProblem(&problems, "nie może zostać sprawdzony: nie udało się przygotować weryfikacji.");
+    if (!v.held) {
+      if (v.made) AddProblem(&problems, Failure(v, signature));
+      return done();
+    }
   }
 
   xmlNodePtr properties = digested ? OwnProperties(signature) : DigestedProperties(v, signature);
-  if (!properties) return "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).";
+  if (!properties) {
+    AddProblem(&problems, "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).");
+    return done();
+  }
   details->signingTime = LocalDate(NodeText(FindBelow(properties, "SigningTime", kXadesNs)));
-  if (!details->signingTime) return "nie podaje czasu złożenia (SigningTime).";
+  // A time the assessment could not read is said by it already.
+  if (!details->signingTime && a.timeRead) AddProblem(&problems, "nie podaje czasu złożenia (SigningTime).");
   bool named = false;
   if (!NamesItsCertificate(a.signer.get(), properties, &named))
-    return named ? "wskazuje inny certyfikat niż ten, którym go złożono."
-                 : "nie wskazuje certyfikatu, którym go złożono (CertDigest).";
-  if (!digested && !CoversDocument(v)) return "nie obejmuje całej treści dokumentu.";
-  return std::string();
+    AddProblem(&problems, named ? "wskazuje inny certyfikat niż ten, którym go złożono."
+                                : "nie wskazuje certyfikatu, którym go złożono (CertDigest).");
+  if (!digested && !CoversDocument(v)) AddProblem(&problems, "nie obejmuje całej treści dokumentu.");
+  return done();
 }
 
 // The signatures of the document as ReadSignatures lists them, each with the verdict of the whole check:
