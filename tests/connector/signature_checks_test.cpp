@@ -709,8 +709,9 @@ TEST_F(ConnectorTest, RefusesASigningTimeThatIsNoTime) {
 TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string text = ReadFile(statement);
-  CertificateUse authority, tls, mail, early, notAuthority, expired, unknownExtension;
-  authority.ca = tls.ca = mail.ca = early.ca = true;
+  CertificateUse authority, tls, mail, early, notAuthority, expired, unknownExtension, noneBelow;
+  authority.ca = tls.ca = mail.ca = early.ca = noneBelow.ca = true;
+  noneBelow.pathLength = 0;
   tls.extendedKeyUsage = "serverAuth";
   mail.extendedKeyUsage = "emailProtection";
   early.validFromDays = 30;
@@ -739,6 +740,13 @@ TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
        "nie rozpoznaje."},
       {"an expired signer's certificate", IssueUnderAuthority("Pośrednie CA", authority, "Ewa Dawna", expired),
        "złożono certyfikatem, który utracił ważność "},
+      // Three levels: an authority that may have none below it issues one that issues the signer.
+      {"an authority below one of path length 0",
+       IssueUnderAuthorities({{"Ostatnie CA", noneBelow}, {"Zbędne CA", authority}}, "Ewa Daleka"),
+       "złożono certyfikatem, którego łańcuch jest dłuższy, niż pozwala ograniczenie długości ścieżki "
+       "(pathLenConstraint) urzędu Ostatnie CA."},
+      {"a signer right below an authority of path length 0",
+       IssueUnderAuthority("Ostatnie CA", noneBelow, "Ewa Bliska"), ""},
   };
   const std::string file = folder + "/podpisany.xml";
   const std::string authorities = folder + "/zaufani.pem";
@@ -764,6 +772,35 @@ TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
   EXPECT_EQ(Listing(Connector(), file).at(0).distrust,
             "złożono certyfikatem, którego wystawca nie jest zaufany: nie wskazano zaufanych wystawców certyfikatów "
             "podpisu.");
+}
+
+// A signer's certificate that breaks several rules at once is told with every one of them, its validity and
+// its trust apart: a key not for signing, a signing time outside the certificate's validity, an issuer not
+// among the trusted authorities, and the certificate expired now. (Where a signer must be trusted, the
+// refusal says both: the gateway's check, with the packages it cannot trust.)
+TEST_F(ConnectorTest, TellsEveryRuleASignerBreaksNotOnlyTheFirst) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  CertificateUse use;
+  use.keyUsage = "critical,keyEncipherment";
+  use.validFromDays = -400;
+  use.validToDays = -10;
+  const std::string signer = IssueSigner("Ewa Wielokrotna", {}, use);
+  const std::string file = folder + "/podpisany.xml";
+  WriteFile(file, SignedAtTheEnd(ReadFile(statement), signer));
+  SetSetting(L"SignerCaFile", Pki().otherCaFile);
+
+  const std::vector<Listed> listed = Listing(Connector(), file);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_FALSE(listed[0].trusted);
+  EXPECT_EQ(listed[0].problem,
+            "złożono certyfikatem, którego klucz nie służy do podpisu (brak użycia digitalSignature i nonRepudiation); "
+            "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.");
+  const std::regex distrust(
+      "złożono certyfikatem, którego wystawca nie jest zaufany: Testowe CA nie należy do zaufanych wystawców "
+      "certyfikatów podpisu; złożono certyfikatem, który utracił ważność [0-9-]+\\.");
+  EXPECT_TRUE(std::regex_match(listed[0].distrust, distrust)) << listed[0].distrust;
+  EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+  EXPECT_EQ(log->Last(), "Podpis Podpis-1 (Ewa Wielokrotna) " + listed[0].problem);
 }
 
 // The listing gives each signature the verdict of the whole check: one whose signed properties were
