@@ -385,11 +385,13 @@ struct DocumentFacts {
 // Checks one signature; "" when it holds, otherwise the rest of the sentence "Podpis X ...". details
 // gets the trust, the name and the time of the certificate and properties that were checked. digested:
 // its references were digested and found to hold by the caller (a signature made here, whose references
-// are known), so xmlsec does not digest them again.
+// are known), so xmlsec does not digest them again. whenRequired (when given) gets what the check would say
+// were the signer required to be trusted.
 std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequired, const DocumentFacts& facts,
-                  SignatureDetails* details, bool digested = false) {
+                  SignatureDetails* details, bool digested = false, std::string* whenRequired = nullptr) {
   if (HoldsStatementContent(signature, facts.statement)) {
     details->distrust = kUnknownSigner;
+    if (whenRequired) *whenRequired = "zawiera kopię treści e-Sprawozdania.";
     return "zawiera kopię treści e-Sprawozdania.";
   }
   const Assessment a = Assess(signature, facts.places, authorities);
@@ -398,6 +400,7 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
   details->distrust = a.distrust;
   details->problem = a.problem;
   // Without the certificate whose key made the value nothing more can be checked.
+  if (whenRequired) *whenRequired = a.problem;
   if (!a.signer) return a.problem;
   // The rules of the certificate and of the signing time do not keep the value and the references from being
   // checked: every problem is said at once.
@@ -405,8 +408,10 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
   const auto done = [&] {
     details->problem = problems;
     details->trusted = a.trusted && problems.empty();
-    if (!a.trusted && trustRequired) AddProblem(&problems, a.distrust);
-    return problems;
+    std::string required = problems;
+    if (!a.trusted) AddProblem(&required, a.distrust);
+    if (whenRequired) *whenRequired = required;
+    return trustRequired ? required : problems;
   };
   Verification v;
   if (!digested) {
@@ -435,10 +440,19 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
   return done();
 }
 
+// Why a document with a copy of a signature is refused: the one at i is a copy of the one at originals[i].
+std::string CopyRefusal(const std::vector<xmlNodePtr>& all, const std::vector<size_t>& originals, size_t i) {
+  return "Podpis " + SignatureLabel(Describe(all[i]), i) + " jest kopią podpisu " +
+         SignatureLabel(Describe(all[originals[i]]), originals[i]) + ": kopia podpisu nie jest kolejnym podpisem.";
+}
+
 // The signatures of the document as ReadSignatures lists them, each with the verdict of the whole check:
 // its own rules and digests, and what the file holds besides it (a copy of it, an Id given twice).
+// refusal (when given) gets what VerifyTree says of the document under trust, from the same checks: ""
+// when it takes every signature; refusalDetail xmlsec's reason, when it gave one.
 [[nodiscard]] bool ListSignatures(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
-                                  std::string* error) {
+                                  std::string* error, std::string* refusal = nullptr,
+                                  std::string* refusalDetail = nullptr) {
   RegisterIds(doc);
   const std::vector<xmlNodePtr> all = Signatures(doc);
   if (!FewEnoughSignatures(all.size(), error)) return false;
@@ -455,10 +469,22 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
   std::vector<size_t> firstCopy(all.size(), all.size());
   for (size_t i = all.size(); i-- > 0;)
     if (originals[i] != i) firstCopy[originals[i]] = i;
+  std::string said;
+  for (size_t i = 0; i < all.size() && said.empty(); ++i)
+    if (originals[i] != i) said = CopyRefusal(all, originals, i);
+  if (said.empty() && !fileProblem.empty())
+    said = "Identyfikator \"" + repeated + "\" występuje w pliku więcej niż raz.";
   for (size_t i = 0; i < all.size(); ++i) {
     if (originals[i] != i) continue;
     SignatureDetails details = Describe(all[i]);
-    std::string problem = Check(all[i], authorities, false, facts, &details);
+    std::string whenRequired;
+    std::string problem = Check(all[i], authorities, false, facts, &details, false, &whenRequired);
+    const std::string detail = TakeXmlSecFailure();
+    const std::string verdict = trust.required ? whenRequired : problem;
+    if (said.empty() && !verdict.empty()) {
+      said = "Podpis " + SignatureLabel(details, i) + " " + verdict;
+      if (refusalDetail) *refusalDetail = detail;
+    }
     if (problem.empty() && firstCopy[i] < all.size())
       problem = "ma w pliku kopię (podpis " + SignatureLabel(Describe(all[firstCopy[i]]), firstCopy[i]) +
                 "): kopia podpisu nie jest kolejnym podpisem.";
@@ -467,6 +493,7 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
     details.trusted = details.trusted && problem.empty();
     signatures->push_back(details);
   }
+  if (refusal) *refusal = said;
   return true;
 }
 
@@ -511,6 +538,8 @@ struct KeptListing {
   // Of a read whose every signature held: the meaning digest of the document less its signatures, which is
   // all a validation of the same bytes still needs of them.
   std::string meaning;
+  // Of a read where one did not: what a validation of the same bytes says, and xmlsec's reason for it.
+  std::string refusal, refusalDetail;
 };
 std::mutex keptMutex;
 std::optional<KeptListing> kept;
@@ -575,8 +604,7 @@ MeaningOptions StatementMeaning() {
   const std::vector<size_t> originals = FirstSigningTheSame(signatures);
   for (size_t i = 0; i < signatures.size(); ++i) {
     if (originals[i] == i) continue;
-    *error = "Podpis " + SignatureLabel((*details)[i], i) + " jest kopią podpisu " +
-             SignatureLabel((*details)[originals[i]], originals[i]) + ": kopia podpisu nie jest kolejnym podpisem.";
+    *error = CopyRefusal(signatures, originals, i);
     return false;
   }
   std::set<std::string> ids;
@@ -666,7 +694,7 @@ bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<Sign
 
 void KeepListing(std::string bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures) {
   Keep(KeptListing{std::move(bytes), std::string(), trust.authoritiesFile, trust.required, std::move(signatures),
-                   std::string()});
+                   std::string(), std::string(), std::string()});
 }
 
 void ForgetKeptListing() {
@@ -683,7 +711,8 @@ void ForgetKeptListing() {
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree =
       ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik podpisany", error);
-  if (!tree || !ListSignatures(tree->doc, trust, signatures, error)) return false;
+  std::string refusal, refusalDetail;
+  if (!tree || !ListSignatures(tree->doc, trust, signatures, error, &refusal, &refusalDetail)) return false;
   // Signatures that all hold are what a check of these bytes against the statement looks for next (taking in
   // a signed file): it takes this listing and what the document says instead of reading and checking them
   // again.
@@ -691,7 +720,12 @@ void ForgetKeptListing() {
     std::string digest = Sha256Hex(bytes), meaning = MeaningDigest(xmlDocGetRootElement(tree->doc), StatementMeaning());
     if (!digest.empty() && !meaning.empty())
       Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures,
-                       std::move(meaning)});
+                       std::move(meaning), std::string(), std::string()});
+  } else if (!refusal.empty()) {
+    // A validation of them that follows says what this read found, without checking every signature again.
+    if (std::string digest = Sha256Hex(bytes); !digest.empty())
+      Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures,
+                       std::string(), std::move(refusal), std::move(refusalDetail)});
   }
   return true;
 }
@@ -734,8 +768,14 @@ bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsigned
   // are read and checked here. Either way only what the signed document says is kept of it, so that the
   // statement is read into a tree of its own once the signed one is gone.
   std::string meaning;
-  if (std::optional<KeptListing> read = digest.empty() ? std::nullopt : TakeKept(signedBytes, trust, digest);
-      read && !read->meaning.empty() && EveryOneHolds(read->signatures, trust)) {
+  std::optional<KeptListing> read = digest.empty() ? std::nullopt : TakeKept(signedBytes, trust, digest);
+  if (read && !read->refusal.empty()) {
+    *signatures = std::move(read->signatures);
+    *error = std::move(read->refusal);
+    if (!read->refusalDetail.empty()) NoteXmlSecFailure(read->refusalDetail);
+    return false;
+  }
+  if (read && !read->meaning.empty() && EveryOneHolds(read->signatures, trust)) {
     *signatures = std::move(read->signatures);
     meaning = std::move(read->meaning);
   } else {
@@ -753,7 +793,8 @@ bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsigned
   }
   // Every signature held, so each is listed as it was checked.
   if (!digest.empty())
-    Keep(KeptListing{std::string(), digest, trust.authoritiesFile, trust.required, *signatures, std::string()});
+    Keep(KeptListing{std::string(), digest, trust.authoritiesFile, trust.required, *signatures, std::string(),
+                     std::string(), std::string()});
   return true;
 }
 

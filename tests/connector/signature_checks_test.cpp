@@ -904,6 +904,14 @@ TEST_F(ConnectorTest, AValidationAfterAReadOfTheSameBytesAnswersAsOneWithoutIt) 
   const std::string text = ReadFile(statement);
   const std::string genuine = SignedAtTheEnd(text, Pki().keyFolder + "/anna.pem");
   const std::string broken = ReplaceFirst(genuine, "2024-03-05T10:00:00Z", "2024-03-04T10:00:00Z");
+  // A co-signature that holds after one that does not; a file with a signature twice.
+  OutsideSignature second;
+  second.id = "Podpis-2";
+  const std::string cosigned =
+      ReplaceFirst(SignedAtTheEnd(genuine, Pki().strangerPem, second), "2024-03-05T10:00:00Z", "2024-03-04T10:00:00Z");
+  const size_t from = genuine.find("<ds:Signature "), to = genuine.find("</ds:Signature>") + 15;
+  std::string copied = genuine;
+  copied.insert(copied.rfind("</"), genuine.substr(from, to - from));
   const auto bytes = [](const std::string& t) {
     _variant_t v;
     EXPECT_EQ(MakeByteArrayVariant(t.data(), t.size(), &v), S_OK);
@@ -923,6 +931,11 @@ TEST_F(ConnectorTest, AValidationAfterAReadOfTheSameBytesAnswersAsOneWithoutIt) 
        "Podpis Podpis-1 (Anna Nowak) jest nieprawidłowy: podpisane dane zostały zmienione."},
       {"a signature that does not hold", broken, broken, text, NTE_BAD_SIGNATURE,
        "Podpis Podpis-1 (Anna Nowak) jest nieprawidłowy: podpisane dane zostały zmienione."},
+      {"one of two that does not hold", cosigned, cosigned, text, NTE_BAD_SIGNATURE,
+       "Podpis Podpis-1 (Anna Nowak) jest nieprawidłowy: podpisane dane zostały zmienione."},
+      {"a signature given twice", copied, copied, text, NTE_BAD_SIGNATURE,
+       "Podpis Podpis-1 (Anna Nowak) jest kopią podpisu Podpis-1 (Anna Nowak): kopia podpisu nie jest kolejnym "
+       "podpisem."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -935,7 +948,7 @@ TEST_F(ConnectorTest, AValidationAfterAReadOfTheSameBytesAnswersAsOneWithoutIt) 
         SAFEARRAY* array = nullptr;
         ASSERT_EQ(data->SignatureInfoOfData(bytes(c.read), &array), S_OK) << log->Last();
         const std::vector<Listed> listed = Rows(array);
-        ASSERT_EQ(listed.size(), 1u);
+        ASSERT_FALSE(listed.empty());
         EXPECT_EQ(listed[0].problem.empty(), c.read == genuine);
       }
       EXPECT_EQ(data->ValidateSignedData(bytes(c.checked), bytes(c.against)), c.answer);
