@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "connector/core/gateway_protocol.h"
+#include "connector/core/key_pairs.h"
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
 #include "gateway.h"
@@ -118,9 +120,12 @@ int main(int argc, char** argv) {
   if (headerMs) limits.headers = std::chrono::milliseconds(headerMs);
   limits.check = std::chrono::milliseconds(requestMs);
   limits.bodyBudget = size_t(bodyMiB) << 20;
+  // What loading the authorities left in OpenSSL's queue would be read as the certificate's reason.
+  ERR_clear_error();
   esf::gateway::LimitedServer server(cert.c_str(), key.c_str(), limits);
   if (!server.is_valid()) {
-    std::cerr << "esf-gateway: the certificate or key cannot be used\n";
+    const std::string reason = esf::connector::OpenSslReason();
+    std::cerr << "esf-gateway: the certificate or key cannot be used" << (reason.empty() ? "" : ": " + reason) << "\n";
     return 1;
   }
   esf::gateway::Gateway gateway(options);

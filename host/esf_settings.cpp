@@ -79,10 +79,10 @@ const Setting kSettings[] = {
     *error = EsfReadFailure(path, rc, kMaxAuthoritiesBytes, "a file of authorities");
     return false;
   }
-  std::string unloaded;
-  const int count = esf::host::crypto::PemCertificateCount(pem, &unloaded);
+  std::string unloaded, broken;
+  const int count = esf::host::crypto::PemCertificateCount(pem, &unloaded, &broken);
   if (count < 0) {
-    *error = unloaded;
+    *error = broken.empty() ? unloaded : path + " holds a certificate that cannot be read: " + broken;
     return false;
   }
   if (count == 0) {

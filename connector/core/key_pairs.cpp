@@ -172,7 +172,8 @@ std::string Refused(const std::string& file, int attempt) {
   if (kind == Kind::Pem) {
     pair->certificate = PemCertificate(bytes);
     if (!pair->certificate) {
-      *error = "Plik " + file + " nie zawiera certyfikatu.";
+      const std::string reason = PemReadFailure();
+      *error = "Plik " + file + " nie zawiera certyfikatu" + (reason.empty() ? "." : ": " + reason + ".");
       return false;
     }
     pair->key = PemKey(bytes, nullptr, &needsPassword);
@@ -224,11 +225,15 @@ std::string Refused(const std::string& file, int attempt) {
     return false;
   }
   if (!pair->key || !pair->certificate) {
+    const std::string reason = needsPassword ? std::string() : PemReadFailure();
     *error = needsPassword ? "Nieprawidłowe hasło klucza z pliku " + file + "."
-                           : "Plik " + file + " nie zawiera klucza prywatnego i certyfikatu.";
+                           : "Plik " + file + " nie zawiera klucza prywatnego i certyfikatu" +
+                                 (reason.empty() ? "." : ": " + reason + ".");
+    ERR_clear_error();
     return false;
   }
   if (X509_check_private_key(pair->certificate.get(), pair->key.get()) != 1) {
+    ERR_clear_error();
     *error = "Klucz prywatny z pliku " + file + " nie pasuje do certyfikatu.";
     return false;
   }
@@ -241,6 +246,8 @@ std::string OpenSslReason() {
   const unsigned long first = ERR_get_error();
   ERR_clear_error();
   if (!first) return std::string();
+  // A system call's failure (a file that cannot be opened) in the system's words.
+  if (ERR_SYSTEM_ERROR(first)) return std::strerror(int(ERR_GET_REASON(first)));
   char text[256];
   ERR_error_string_n(first, text, sizeof text);
   // "error:CODE:library:function:reason": the reason, and the library that gave it.
@@ -249,6 +256,12 @@ std::string OpenSslReason() {
   const char* library = ERR_lib_error_string(first);
   if (!reason) return whole;
   return std::string(reason) + (library ? " (" + std::string(library) + ")" : std::string());
+}
+
+std::string PemReadFailure() {
+  const unsigned long last = ERR_peek_last_error();
+  if (ERR_GET_LIB(last) == ERR_LIB_PEM && ERR_GET_REASON(last) == PEM_R_NO_START_LINE) ERR_clear_error();
+  return OpenSslReason();
 }
 
 namespace {

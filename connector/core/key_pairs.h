@@ -59,6 +59,9 @@ bool TakeChosenKeyPair(const std::string& folder, const std::string& thumbprint,
 // OpenSSL's own reason for the failure of the call just made, from its error queue, which this empties: its
 // first entry (the cause; what follows tells where it was noticed); "" when the queue holds none.
 std::string OpenSslReason();
+// After PEM reads that stopped: "" when the last stopped at the end of the text (no further block), else
+// OpenSSL's reason why a block could not be read. Empties the queue.
+std::string PemReadFailure();
 // Loads OpenSSL's legacy provider beside its default one, once per process, for the ciphers of older key
 // files (RC2-40 and 3DES in PKCS#12); false when the provider is not installed (such files then fail
 // with OpenSSL's reason).

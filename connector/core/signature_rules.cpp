@@ -15,6 +15,7 @@
 #include <memory>
 #include <utility>
 
+#include "connector/core/key_pairs.h"
 #include "connector/core/signature_filter.h"
 #include "connector/core/xml_signature_parts.h"
 #include "platform/base/whole_file.h"
@@ -556,32 +557,48 @@ X509Ptr SignerOf(xmlNodePtr signature, std::vector<X509Ptr>* others, std::string
   return signer;
 }
 
+void AddProblem(std::string* problems, const std::string& problem) {
+  if (problem.empty() || problems->find(problem) != std::string::npos) return;
+  if (problems->empty()) {
+    *problems = problem;
+    return;
+  }
+  if (problems->back() == '.') problems->pop_back();
+  *problems += "; " + problem;
+}
+
 std::string CertificateProblem(X509* cert) {
   const uint32_t flags = X509_get_extension_flags(cert);
   const uint32_t usage = X509_get_key_usage(cert);
   const bool hasUsage = (flags & EXFLAG_KUSAGE) != 0;
+  std::string problems;
   if ((flags & EXFLAG_CA) || (hasUsage && (usage & (KU_KEY_CERT_SIGN | KU_CRL_SIGN))))
-    return "złożono certyfikatem urzędu certyfikacji, a nie certyfikatem osoby podpisującej.";
+    AddProblem(&problems, "złożono certyfikatem urzędu certyfikacji, a nie certyfikatem osoby podpisującej.");
   if (!hasUsage || !(usage & (KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION)))
-    return "złożono certyfikatem, którego klucz nie służy do podpisu (brak użycia digitalSignature i "
-           "nonRepudiation).";
+    AddProblem(&problems,
+               "złożono certyfikatem, którego klucz nie służy do podpisu (brak użycia digitalSignature i "
+               "nonRepudiation).");
   if ((flags & EXFLAG_XKUSAGE) && !SignsDocuments(cert))
-    return "złożono certyfikatem przeznaczonym do innych celów niż podpisywanie dokumentów (na przykład do "
-           "uwierzytelniania serwera).";
+    AddProblem(&problems,
+               "złożono certyfikatem przeznaczonym do innych celów niż podpisywanie dokumentów (na przykład do "
+               "uwierzytelniania serwera).");
   EVP_PKEY* key = X509_get0_pubkey(cert);
   const int bits = key ? EVP_PKEY_get_bits(key) : 0;
   switch (key ? EVP_PKEY_base_id(key) : 0) {
     case EVP_PKEY_RSA:
       if (bits < 2048)
-        return "złożono kluczem RSA o długości " + std::to_string(bits) + " bitów (wymagane co najmniej 2048).";
-      return std::string();
+        AddProblem(&problems,
+                   "złożono kluczem RSA o długości " + std::to_string(bits) + " bitów (wymagane co najmniej 2048).");
+      break;
     case EVP_PKEY_EC:
       if (bits < 256)
-        return "złożono kluczem EC o długości " + std::to_string(bits) + " bitów (wymagane co najmniej 256).";
-      return std::string();
+        AddProblem(&problems,
+                   "złożono kluczem EC o długości " + std::to_string(bits) + " bitów (wymagane co najmniej 256).");
+      break;
     default:
-      return "złożono kluczem innego rodzaju niż RSA i EC.";
+      AddProblem(&problems, "złożono kluczem innego rodzaju niż RSA i EC.");
   }
+  return problems;
 }
 
 std::string SigningTimeProblem(X509* cert, time_t signingTime, time_t now) {
@@ -609,6 +626,7 @@ X509_STORE* SignerAuthorities(const std::string& file, std::string* error) {
       return made.back().second.get();
     }
   // A bare store: no default paths, nothing from the environment.
+  ERR_clear_error();
   X509StorePtr store(X509_STORE_new());
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())), &BIO_free);
   int count = 0;
@@ -617,8 +635,11 @@ X509_STORE* SignerAuthorities(const std::string& file, std::string* error) {
     if (!cert || X509_STORE_add_cert(store.get(), cert.get()) != 1) break;
     ++count;
   }
-  // The read that found no further certificate left its reason in OpenSSL's queue; it is the end of the file.
-  ERR_clear_error();
+  // A certificate that cannot be read would leave out an authority the file was meant to name.
+  if (const std::string broken = PemReadFailure(); !broken.empty()) {
+    *error = cannot + "Certyfikatu nr " + std::to_string(count + 1) + " w pliku nie można odczytać: " + broken + ".";
+    return nullptr;
+  }
   if (count == 0) {
     *error = cannot + "Plik nie zawiera certyfikatów w formacie PEM.";
     return nullptr;
@@ -628,47 +649,21 @@ X509_STORE* SignerAuthorities(const std::string& file, std::string* error) {
   return made.back().second.get();
 }
 
-std::string DistrustOf(X509_STORE* store, X509* cert, const std::vector<X509Ptr>& others) {
-  if (!store)
-    return "złożono certyfikatem, którego wystawca nie jest zaufany: nie wskazano zaufanych wystawców certyfikatów "
-           "podpisu.";
-  std::unique_ptr<STACK_OF(X509), X509StackFree> middle(sk_X509_new_null());
-  std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
-  bool ok = middle && ctx;
-  for (const X509Ptr& other : others) ok = ok && sk_X509_push(middle.get(), other.get()) > 0;
-  ok = ok && X509_STORE_CTX_init(ctx.get(), store, cert, middle.get()) == 1;
-  if (!ok) {
-    ERR_clear_error();
-    return "nie może zostać sprawdzony: nie udało się przygotować sprawdzenia certyfikatu.";
-  }
-  X509_VERIFY_PARAM_set_depth(X509_STORE_CTX_get0_param(ctx.get()), 9);
-  const bool chained = X509_verify_cert(ctx.get()) == 1;
-  // A chain that does not hold leaves its reason in OpenSSL's queue; the context tells it.
-  ERR_clear_error();
-  if (chained) {
-    // The leaf's own usage is a rule of its certificate; an authority above it vouches only for what its
-    // extended key usage allows.
-    STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx.get());
-    for (int i = 1; i < sk_X509_num(chain); ++i) {
-      X509* authority = sk_X509_value(chain, i);
-      if ((X509_get_extension_flags(authority) & EXFLAG_XKUSAGE) && !SignsDocuments(authority))
-        return "złożono certyfikatem wystawionym przez urząd " + CommonName(X509_get_subject_name(authority)) +
-               ", który nie wystawia certyfikatów do podpisywania dokumentów (rozszerzone użycie klucza).";
-    }
-    return std::string();
-  }
-  const int error = X509_STORE_CTX_get_error(ctx.get());
-  const int depth = X509_STORE_CTX_get_error_depth(ctx.get());
-  X509* at = X509_STORE_CTX_get_current_cert(ctx.get());
-  if (!at) at = cert;
+namespace {
+
+// One fault OpenSSL found in a chain, at the certificate at (depth 0: the signer's), as the rest of a
+// sentence "Podpis X ...".
+std::string ChainFault(int error, int depth, X509* at) {
   const std::string whose = depth == 0 ? "który" : "którego wystawca (" + CommonName(X509_get_subject_name(at)) + ")";
   switch (error) {
     case X509_V_ERR_CERT_HAS_EXPIRED:
       return "złożono certyfikatem, " + whose + " utracił ważność " + DateText(X509_get0_notAfter(at)) + ".";
     case X509_V_ERR_CERT_NOT_YET_VALID:
       return "złożono certyfikatem, " + whose + " jest ważny dopiero od " + DateText(X509_get0_notBefore(at)) + ".";
+    // A chain that stops below the authorities leaves its last certificate's signature unchecked too.
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
       return "złożono certyfikatem, którego wystawca nie jest zaufany: " + CommonName(X509_get_issuer_name(at)) +
              " nie należy do zaufanych wystawców certyfikatów podpisu.";
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
@@ -696,6 +691,60 @@ std::string DistrustOf(X509_STORE* store, X509* cert, const std::vector<X509Ptr>
       return "złożono certyfikatem, którego łańcuch do zaufanego wystawcy jest przerwany przy certyfikacie " +
              CommonName(X509_get_subject_name(at)) + ": " + X509_verify_cert_error_string(error) + ".";
   }
+}
+
+// OpenSSL's verification callback: each fault is noted and the verification goes on, to find the others.
+int NoteChainFault(int ok, X509_STORE_CTX* ctx) {
+  if (!ok) {
+    X509* at = X509_STORE_CTX_get_current_cert(ctx);
+    AddProblem(static_cast<std::string*>(X509_STORE_CTX_get_app_data(ctx)),
+               ChainFault(X509_STORE_CTX_get_error(ctx), X509_STORE_CTX_get_error_depth(ctx),
+                          at ? at : X509_STORE_CTX_get0_cert(ctx)));
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::string DistrustOf(X509_STORE* store, X509* cert, const std::vector<X509Ptr>& others) {
+  if (!store)
+    return "złożono certyfikatem, którego wystawca nie jest zaufany: nie wskazano zaufanych wystawców certyfikatów "
+           "podpisu.";
+  std::unique_ptr<STACK_OF(X509), X509StackFree> middle(sk_X509_new_null());
+  std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
+  bool ok = middle && ctx;
+  for (const X509Ptr& other : others) ok = ok && sk_X509_push(middle.get(), other.get()) > 0;
+  ok = ok && X509_STORE_CTX_init(ctx.get(), store, cert, middle.get()) == 1;
+  if (!ok) {
+    ERR_clear_error();
+    return "nie może zostać sprawdzony: nie udało się przygotować sprawdzenia certyfikatu.";
+  }
+  X509_VERIFY_PARAM_set_depth(X509_STORE_CTX_get0_param(ctx.get()), 9);
+  // Every fault of the chain, not only the first: the certificate is vouched for only when none is found and
+  // the verification holds.
+  std::string faults;
+  X509_STORE_CTX_set_app_data(ctx.get(), &faults);
+  X509_STORE_CTX_set_verify_cb(ctx.get(), &NoteChainFault);
+  const bool verified = X509_verify_cert(ctx.get()) == 1;
+  // A chain that does not hold leaves its reason in OpenSSL's queue; the context tells it.
+  ERR_clear_error();
+  if (!verified && faults.empty()) {
+    X509* at = X509_STORE_CTX_get_current_cert(ctx.get());
+    AddProblem(&faults, ChainFault(X509_STORE_CTX_get_error(ctx.get()), X509_STORE_CTX_get_error_depth(ctx.get()),
+                                   at ? at : cert));
+  }
+  // The leaf's own usage is a rule of its certificate; an authority above it vouches only for what its
+  // extended key usage allows.
+  STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx.get());
+  for (int i = 1; i < sk_X509_num(chain); ++i) {
+    X509* authority = sk_X509_value(chain, i);
+    if ((X509_get_extension_flags(authority) & EXFLAG_XKUSAGE) && !SignsDocuments(authority))
+      AddProblem(&faults, "złożono certyfikatem wystawionym przez urząd " +
+                              CommonName(X509_get_subject_name(authority)) +
+                              ", który nie wystawia certyfikatów do podpisywania dokumentów (rozszerzone użycie "
+                              "klucza).");
+  }
+  return faults;
 }
 
 }  // namespace esf::connector

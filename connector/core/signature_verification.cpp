@@ -319,10 +319,11 @@ bool CoversDocument(const Verification& v) {
 // ---- the rules before digests --------------------------------------------------------------------
 // What is known of a signature before anything it references is digested.
 struct Assessment {
-  X509Ptr signer;        // the certificate whose key made its value
-  bool trusted = false;  // that certificate chains to a trusted authority
-  std::string distrust;  // why it does not ("" when it does)
-  std::string problem;   // the first rule it breaks ("" when none)
+  X509Ptr signer;         // the certificate whose key made its value
+  bool trusted = false;   // that certificate chains to a trusted authority
+  std::string distrust;   // why it does not ("" when it does)
+  std::string problem;    // the rules it breaks ("" when none)
+  bool timeRead = false;  // its signed properties give a signing time that is one
 };
 
 // Who signed is known only from the certificate whose key made the value: a signature refused before it was
@@ -346,20 +347,22 @@ Assessment Assess(xmlNodePtr signature, const SignaturePlaces& places, X509_STOR
   }
   a.distrust = DistrustOf(authorities, a.signer.get(), others);
   a.trusted = a.distrust.empty();
+  // From here on every rule broken is said, not only the first.
   a.problem = CertificateProblem(a.signer.get());
-  if (!a.problem.empty()) return a;
   xmlNodePtr properties = SignedPropertiesOf(signature);
   const std::string time = properties ? NodeText(FindBelow(properties, "SigningTime", kXadesNs)) : std::string();
   time_t signingTime = 0;
   if (!properties)
-    a.problem = "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).";
+    AddProblem(&a.problem, "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).");
   else if (time.find_first_not_of(" \t\r\n") == std::string::npos)
-    a.problem = "nie podaje czasu złożenia (SigningTime).";
+    AddProblem(&a.problem, "nie podaje czasu złożenia (SigningTime).");
   else if (!MomentOf(time, &signingTime))
-    a.problem = "podaje czas złożenia (SigningTime), który nie jest poprawną datą i godziną: " + time.substr(0, 40) +
-                (time.size() > 40 ? "…" : "") + ".";
-  else
-    a.problem = SigningTimeProblem(a.signer.get(), signingTime, MomentOfLocalDate(EsfNow()));
+    AddProblem(&a.problem, "podaje czas złożenia (SigningTime), który nie jest poprawną datą i godziną: " +
+                               time.substr(0, 40) + (time.size() > 40 ? "…" : "") + ".");
+  else {
+    a.timeRead = true;
+    AddProblem(&a.problem, SigningTimeProblem(a.signer.get(), signingTime, MomentOfLocalDate(EsfNow())));
+  }
   return a;
 }
 
@@ -382,11 +385,13 @@ struct DocumentFacts {
 // Checks one signature; "" when it holds, otherwise the rest of the sentence "Podpis X ...". details
 // gets the trust, the name and the time of the certificate and properties that were checked. digested:
 // its references were digested and found to hold by the caller (a signature made here, whose references
-// are known), so xmlsec does not digest them again.
+// are known), so xmlsec does not digest them again. whenRequired (when given) gets what the check would say
+// were the signer required to be trusted.
 std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequired, const DocumentFacts& facts,
-                  SignatureDetails* details, bool digested = false) {
+                  SignatureDetails* details, bool digested = false, std::string* whenRequired = nullptr) {
   if (HoldsStatementContent(signature, facts.statement)) {
     details->distrust = kUnknownSigner;
+    if (whenRequired) *whenRequired = "zawiera kopię treści e-Sprawozdania.";
     return "zawiera kopię treści e-Sprawozdania.";
   }
   const Assessment a = Assess(signature, facts.places, authorities);
@@ -394,34 +399,60 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
   details->trusted = a.trusted && a.problem.empty();
   details->distrust = a.distrust;
   details->problem = a.problem;
-  if (!a.problem.empty()) return a.problem;
-  // An assessment breaks no rule only when it found the certificate whose key made the value.
-  assert(a.signer);
-  if (!a.trusted && trustRequired) return a.distrust;
+  // Without the certificate whose key made the value nothing more can be checked.
+  if (whenRequired) *whenRequired = a.problem;
+  if (!a.signer) return a.problem;
+  // The rules of the certificate and of the signing time do not keep the value and the references from being
+  // checked: every problem is said at once.
+  std::string problems = a.problem;
+  const auto done = [&] {
+    details->problem = problems;
+    details->trusted = a.trusted && problems.empty();
+    std::string required = problems;
+    if (!a.trusted) AddProblem(&required, a.distrust);
+    if (whenRequired) *whenRequired = required;
+    return trustRequired ? required : problems;
+  };
   Verification v;
   if (!digested) {
     v = Verify(signature, a.signer.get());
     if (!v.held) NoteXmlSecFailure(v.why);
-    if (!v.made) return "nie może zostać sprawdzony: nie udało się przygotować weryfikacji.";
-    if (!v.held) return Failure(v, signature);
+    if (!v.made) AddProblem(&problems, "nie może zostać sprawdzony: nie udało się przygotować weryfikacji.");
+    if (!v.held) {
+      if (v.made) AddProblem(&problems, Failure(v, signature));
+      return done();
+    }
   }
 
   xmlNodePtr properties = digested ? OwnProperties(signature) : DigestedProperties(v, signature);
-  if (!properties) return "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).";
+  if (!properties) {
+    AddProblem(&problems, "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).");
+    return done();
+  }
   details->signingTime = LocalDate(NodeText(FindBelow(properties, "SigningTime", kXadesNs)));
-  if (!details->signingTime) return "nie podaje czasu złożenia (SigningTime).";
+  // A time the assessment could not read is said by it already.
+  if (!details->signingTime && a.timeRead) AddProblem(&problems, "nie podaje czasu złożenia (SigningTime).");
   bool named = false;
   if (!NamesItsCertificate(a.signer.get(), properties, &named))
-    return named ? "wskazuje inny certyfikat niż ten, którym go złożono."
-                 : "nie wskazuje certyfikatu, którym go złożono (CertDigest).";
-  if (!digested && !CoversDocument(v)) return "nie obejmuje całej treści dokumentu.";
-  return std::string();
+    AddProblem(&problems, named ? "wskazuje inny certyfikat niż ten, którym go złożono."
+                                : "nie wskazuje certyfikatu, którym go złożono (CertDigest).");
+  if (!digested && !CoversDocument(v)) AddProblem(&problems, "nie obejmuje całej treści dokumentu.");
+  return done();
+}
+
+// Why a document with a copy of a signature is refused: the one at i is a copy of the one at originals[i].
+std::string CopyRefusal(const std::vector<xmlNodePtr>& all, const std::vector<size_t>& originals, size_t i) {
+  return "Podpis " + SignatureLabel(Describe(all[i]), i) + " jest kopią podpisu " +
+         SignatureLabel(Describe(all[originals[i]]), originals[i]) + ": kopia podpisu nie jest kolejnym podpisem.";
 }
 
 // The signatures of the document as ReadSignatures lists them, each with the verdict of the whole check:
 // its own rules and digests, and what the file holds besides it (a copy of it, an Id given twice).
+// refusal (when given) gets what VerifyTree says of the document under trust, from the same checks: ""
+// when it takes every signature; refusalDetail xmlsec's reason, when it gave one.
 [[nodiscard]] bool ListSignatures(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures,
-                                  std::string* error) {
+                                  std::string* error, std::string* refusal = nullptr,
+                                  std::string* refusalDetail = nullptr) {
   RegisterIds(doc);
   const std::vector<xmlNodePtr> all = Signatures(doc);
   if (!FewEnoughSignatures(all.size(), error)) return false;
@@ -438,10 +469,22 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
   std::vector<size_t> firstCopy(all.size(), all.size());
   for (size_t i = all.size(); i-- > 0;)
     if (originals[i] != i) firstCopy[originals[i]] = i;
+  std::string said;
+  for (size_t i = 0; i < all.size() && said.empty(); ++i)
+    if (originals[i] != i) said = CopyRefusal(all, originals, i);
+  if (said.empty() && !fileProblem.empty())
+    said = "Identyfikator \"" + repeated + "\" występuje w pliku więcej niż raz.";
   for (size_t i = 0; i < all.size(); ++i) {
     if (originals[i] != i) continue;
     SignatureDetails details = Describe(all[i]);
-    std::string problem = Check(all[i], authorities, false, facts, &details);
+    std::string whenRequired;
+    std::string problem = Check(all[i], authorities, false, facts, &details, false, &whenRequired);
+    const std::string detail = TakeXmlSecFailure();
+    const std::string verdict = trust.required ? whenRequired : problem;
+    if (said.empty() && !verdict.empty()) {
+      said = "Podpis " + SignatureLabel(details, i) + " " + verdict;
+      if (refusalDetail) *refusalDetail = detail;
+    }
     if (problem.empty() && firstCopy[i] < all.size())
       problem = "ma w pliku kopię (podpis " + SignatureLabel(Describe(all[firstCopy[i]]), firstCopy[i]) +
                 "): kopia podpisu nie jest kolejnym podpisem.";
@@ -450,6 +493,7 @@ std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequi
     details.trusted = details.trusted && problem.empty();
     signatures->push_back(details);
   }
+  if (refusal) *refusal = said;
   return true;
 }
 
@@ -494,6 +538,8 @@ struct KeptListing {
   // Of a read whose every signature held: the meaning digest of the document less its signatures, which is
   // all a validation of the same bytes still needs of them.
   std::string meaning;
+  // Of a read where one did not: what a validation of the same bytes says, and xmlsec's reason for it.
+  std::string refusal, refusalDetail;
 };
 std::mutex keptMutex;
 std::optional<KeptListing> kept;
@@ -558,8 +604,7 @@ MeaningOptions StatementMeaning() {
   const std::vector<size_t> originals = FirstSigningTheSame(signatures);
   for (size_t i = 0; i < signatures.size(); ++i) {
     if (originals[i] == i) continue;
-    *error = "Podpis " + SignatureLabel((*details)[i], i) + " jest kopią podpisu " +
-             SignatureLabel((*details)[originals[i]], originals[i]) + ": kopia podpisu nie jest kolejnym podpisem.";
+    *error = CopyRefusal(signatures, originals, i);
     return false;
   }
   std::set<std::string> ids;
@@ -649,7 +694,7 @@ bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<Sign
 
 void KeepListing(std::string bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures) {
   Keep(KeptListing{std::move(bytes), std::string(), trust.authoritiesFile, trust.required, std::move(signatures),
-                   std::string()});
+                   std::string(), std::string(), std::string()});
 }
 
 void ForgetKeptListing() {
@@ -666,7 +711,8 @@ void ForgetKeptListing() {
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree =
       ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik podpisany", error);
-  if (!tree || !ListSignatures(tree->doc, trust, signatures, error)) return false;
+  std::string refusal, refusalDetail;
+  if (!tree || !ListSignatures(tree->doc, trust, signatures, error, &refusal, &refusalDetail)) return false;
   // Signatures that all hold are what a check of these bytes against the statement looks for next (taking in
   // a signed file): it takes this listing and what the document says instead of reading and checking them
   // again.
@@ -674,7 +720,12 @@ void ForgetKeptListing() {
     std::string digest = Sha256Hex(bytes), meaning = MeaningDigest(xmlDocGetRootElement(tree->doc), StatementMeaning());
     if (!digest.empty() && !meaning.empty())
       Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures,
-                       std::move(meaning)});
+                       std::move(meaning), std::string(), std::string()});
+  } else if (!refusal.empty()) {
+    // A validation of them that follows says what this read found, without checking every signature again.
+    if (std::string digest = Sha256Hex(bytes); !digest.empty())
+      Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures,
+                       std::string(), std::move(refusal), std::move(refusalDetail)});
   }
   return true;
 }
@@ -717,8 +768,14 @@ bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsigned
   // are read and checked here. Either way only what the signed document says is kept of it, so that the
   // statement is read into a tree of its own once the signed one is gone.
   std::string meaning;
-  if (std::optional<KeptListing> read = digest.empty() ? std::nullopt : TakeKept(signedBytes, trust, digest);
-      read && !read->meaning.empty() && EveryOneHolds(read->signatures, trust)) {
+  std::optional<KeptListing> read = digest.empty() ? std::nullopt : TakeKept(signedBytes, trust, digest);
+  if (read && !read->refusal.empty()) {
+    *signatures = std::move(read->signatures);
+    *error = std::move(read->refusal);
+    if (!read->refusalDetail.empty()) NoteXmlSecFailure(read->refusalDetail);
+    return false;
+  }
+  if (read && !read->meaning.empty() && EveryOneHolds(read->signatures, trust)) {
     *signatures = std::move(read->signatures);
     meaning = std::move(read->meaning);
   } else {
@@ -736,7 +793,8 @@ bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsigned
   }
   // Every signature held, so each is listed as it was checked.
   if (!digest.empty())
-    Keep(KeptListing{std::string(), digest, trust.authoritiesFile, trust.required, *signatures, std::string()});
+    Keep(KeptListing{std::string(), digest, trust.authoritiesFile, trust.required, *signatures, std::string(),
+                     std::string(), std::string()});
   return true;
 }
 

@@ -27,11 +27,12 @@ struct SignatureDetails {
   DATE signingTime = 0;    // the signed SigningTime in local time; 0 when the signature has none
   bool trusted = false;    // the signer's certificate chains to a trusted authority, and no rule is broken
   // Why the signer's certificate is not vouched for (expired, not yet valid, its issuer not among the
-  // trusted authorities, its chain broken), as the rest of the sentence "Podpis X ..."; "" when it is, or
-  // when no signer was found.
+  // trusted authorities, its chain broken), every fault found, as the rest of the sentence "Podpis X ...";
+  // "" when it is, or when no signer was found.
   std::string distrust;
-  // The first rule the signature breaks, as the rest of the sentence "Podpis X ..." ("" when none):
-  // its place, its algorithms, its value, its certificate, what it digested, a copy of it in the file.
+  // The rules the signature breaks, as the rest of the sentence "Podpis X ..." ("" when none): its place,
+  // its algorithms (the first of these: without them its signer is not known), then every one of its value,
+  // its certificate, its signing time, what it digested, a copy of it in the file.
   std::string problem;
 };
 

@@ -12,7 +12,7 @@ namespace esf::host::crypto {
 namespace {
 
 typedef bool (*Sha256Fn)(std::istream*, std::string*);
-typedef int (*PemCertificatesFn)(const char*, size_t);
+typedef int (*PemCertificatesFn)(const char*, size_t, char*, size_t);
 
 struct Library {
   Sha256Fn sha256 = nullptr;
@@ -51,13 +51,16 @@ bool ContentDigest(std::istream& in, std::string* digest, std::string* error) {
   return true;
 }
 
-int PemCertificateCount(const std::string& pem, std::string* error) {
+int PemCertificateCount(const std::string& pem, std::string* error, std::string* broken) {
   const Library& l = Loaded();
   if (!l.pemCertificates) {
     *error = l.error;
     return -1;
   }
-  return l.pemCertificates(pem.data(), pem.size());
+  char reason[256] = "";
+  const int count = l.pemCertificates(pem.data(), pem.size(), reason, sizeof reason);
+  if (count < 0) *broken = reason;
+  return count;
 }
 
 }  // namespace esf::host::crypto

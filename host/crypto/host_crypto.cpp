@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <cstdio>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -24,8 +25,13 @@ extern "C" __attribute__((visibility("default"))) bool EsfCryptoSha256(std::istr
   return true;
 }
 
-extern "C" __attribute__((visibility("default"))) int EsfCryptoPemCertificates(const char* pem, size_t size) {
+// The number of certificates at the start of pem; -1 when a certificate there cannot be read, with OpenSSL's
+// reason in reason (a string of reasonSize bytes at most, its end included).
+extern "C" __attribute__((visibility("default"))) int EsfCryptoPemCertificates(const char* pem, size_t size,
+                                                                               char* reason, size_t reasonSize) {
   if (size > size_t(std::numeric_limits<int>::max())) return 0;
+  // Errors left by earlier work would be read as this file's.
+  ERR_clear_error();
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem, int(size)), &BIO_free);
   int count = 0;
   while (bio) {
@@ -34,7 +40,19 @@ extern "C" __attribute__((visibility("default"))) int EsfCryptoPemCertificates(c
     if (!cert) break;
     ++count;
   }
-  // The read that found no further certificate left its reason in OpenSSL's queue: the end of the file.
+  // The read that found no further certificate says why: the end of the file (no start line), or a
+  // certificate that is broken, which would leave out an authority the person meant to trust.
+  const unsigned long last = ERR_peek_last_error();
+  if (last && !(ERR_GET_LIB(last) == ERR_LIB_PEM && ERR_GET_REASON(last) == PEM_R_NO_START_LINE)) {
+    // The first entry is the cause; those after it say where it was noticed.
+    const unsigned long first = ERR_peek_error();
+    const char* why = ERR_reason_error_string(first);
+    if (why)
+      std::snprintf(reason, reasonSize, "%s", why);
+    else
+      ERR_error_string_n(first, reason, reasonSize);
+    count = -1;
+  }
   ERR_clear_error();
   return count;
 }

@@ -13,7 +13,7 @@ namespace esf::host::crypto {
 [[nodiscard]] bool ContentDigest(std::istream& in, std::string* digest, std::string* error);
 
 // The number of certificates in PEM form at the start of pem, a file's bytes (0: none); -1 with the reason
-// when the library cannot be loaded.
-int PemCertificateCount(const std::string& pem, std::string* error);
+// in error when the library cannot be loaded, or in broken (OpenSSL's) when a certificate there cannot be read.
+int PemCertificateCount(const std::string& pem, std::string* error, std::string* broken);
 
 }  // namespace esf::host::crypto

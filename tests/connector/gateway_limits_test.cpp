@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -99,6 +100,48 @@ TEST(GatewayLimits, APortInUseIsRefusedWithItsReason) {
   EXPECT_EQ("esf-gateway: cannot listen on 127.0.0.1:" + port +
                 ": Address already in use (another program listens there; --port 0 takes any free port)\n",
             output);
+}
+
+// A certificate, key or authority the gateway cannot use stops it at start with OpenSSL's own reason, and
+// nothing left in OpenSSL's queue by an earlier read is given as a later one's.
+TEST(GatewayLimits, FilesItCannotUseAreRefusedWithOpenSslsReason) {
+  const TestPki& pki = Pki();
+  std::string tmpl = std::filesystem::temp_directory_path().string() + "/esf-gateway-files-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl.data()));
+  const std::string dir = tmpl;
+  const std::string garbled = dir + "/zepsuty.pem", cut = dir + "/urwany.pem", authorities = dir + "/urzedy.pem";
+  WriteFile(garbled, "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+  WriteFile(cut, "-----BEGIN PRIVATE KEY-----\nMIIB\n");
+  // A good authority, then one that is broken: the second would be left out unsaid.
+  WriteFile(authorities, ReadFile(pki.caFile) + ReadFile(garbled));
+  const struct {
+    const char* what;
+    std::string cert, key, signerCa;
+    std::string said;    // what the output starts with
+    const char* reason;  // OpenSSL's, somewhere after it
+  } cases[] = {
+      {"a missing certificate", dir + "/brak.pem", pki.serverKey, pki.caFile,
+       "esf-gateway: the certificate or key cannot be used: ", "No such file or directory"},
+      {"a garbled certificate", garbled, pki.serverKey, pki.caFile,
+       "esf-gateway: the certificate or key cannot be used: ", "(asn1"},
+      {"a key cut short", pki.serverCert, cut, pki.caFile, "esf-gateway: the certificate or key cannot be used: ", "("},
+      {"the key of another certificate", pki.serverCert, pki.strangerPem, pki.caFile,
+       "esf-gateway: the certificate or key cannot be used: ", "key values mismatch"},
+      {"a broken authority after a good one", pki.serverCert, pki.serverKey, authorities,
+       "esf-gateway: Nie można odczytać zaufanych wystawców certyfikatów podpisu z pliku " + authorities +
+           ". Certyfikatu nr 2 w pliku nie można odczytać: ",
+       "(asn1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string output;
+    EXPECT_EQ(1,
+              connector_test::Run(
+                  {ESF_BIN_DIR "/esf-gateway", "--cert", c.cert, "--key", c.key, "--signer-ca", c.signerCa}, &output));
+    EXPECT_EQ(0u, output.rfind(c.said, 0)) << output;
+    EXPECT_NE(std::string::npos, output.find(c.reason, c.said.size())) << output;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(GatewayLimits, BodiesItWouldInflateOrCannotMeasureAreRefusedUnread) {

@@ -321,6 +321,17 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
   cases.push_back({"an expired signer of the trusted authority",
                    Packed(SignedAtTheEnd(ReadFile(statement), IssueSigner("Ewa Dawna", {}, expired))), 422,
                    "Podpis Podpis-1 (Ewa Dawna) złożono certyfikatem, który utracił ważność "});
+  // A signer of the trusted authority whose certificate breaks rules of its own and has expired: the refusal
+  // says every one, what makes the signature invalid and then what keeps its signer from being trusted.
+  CertificateUse faulty;
+  faulty.keyUsage = "critical,keyEncipherment";
+  faulty.validFromDays = -400;
+  faulty.validToDays = -10;
+  cases.push_back({"a signer's certificate that breaks several rules",
+                   Packed(SignedAtTheEnd(ReadFile(statement), IssueSigner("Ewa Wielokrotna", {}, faulty))), 422,
+                   "Podpis Podpis-1 (Ewa Wielokrotna) złożono certyfikatem, którego klucz nie służy do podpisu (brak "
+                   "użycia digitalSignature i nonRepudiation); podaje czas złożenia (SigningTime) spoza okresu "
+                   "ważności certyfikatu; złożono certyfikatem, który utracił ważność "});
   // Signatures of the trusted authority that a signer's certificate did not make, or weak algorithms did.
   const std::string own = folder + "/bramka.pem";
   WriteFile(own, ReadFile(Pki().serverCert) + ReadFile(Pki().serverKey));

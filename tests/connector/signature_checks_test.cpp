@@ -709,8 +709,9 @@ TEST_F(ConnectorTest, RefusesASigningTimeThatIsNoTime) {
 TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string text = ReadFile(statement);
-  CertificateUse authority, tls, mail, early, notAuthority, expired, unknownExtension;
-  authority.ca = tls.ca = mail.ca = early.ca = true;
+  CertificateUse authority, tls, mail, early, notAuthority, expired, unknownExtension, noneBelow;
+  authority.ca = tls.ca = mail.ca = early.ca = noneBelow.ca = true;
+  noneBelow.pathLength = 0;
   tls.extendedKeyUsage = "serverAuth";
   mail.extendedKeyUsage = "emailProtection";
   early.validFromDays = 30;
@@ -739,6 +740,13 @@ TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
        "nie rozpoznaje."},
       {"an expired signer's certificate", IssueUnderAuthority("Pośrednie CA", authority, "Ewa Dawna", expired),
        "złożono certyfikatem, który utracił ważność "},
+      // Three levels: an authority that may have none below it issues one that issues the signer.
+      {"an authority below one of path length 0",
+       IssueUnderAuthorities({{"Ostatnie CA", noneBelow}, {"Zbędne CA", authority}}, "Ewa Daleka"),
+       "złożono certyfikatem, którego łańcuch jest dłuższy, niż pozwala ograniczenie długości ścieżki "
+       "(pathLenConstraint) urzędu Ostatnie CA."},
+      {"a signer right below an authority of path length 0",
+       IssueUnderAuthority("Ostatnie CA", noneBelow, "Ewa Bliska"), ""},
   };
   const std::string file = folder + "/podpisany.xml";
   const std::string authorities = folder + "/zaufani.pem";
@@ -764,6 +772,35 @@ TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
   EXPECT_EQ(Listing(Connector(), file).at(0).distrust,
             "złożono certyfikatem, którego wystawca nie jest zaufany: nie wskazano zaufanych wystawców certyfikatów "
             "podpisu.");
+}
+
+// A signer's certificate that breaks several rules at once is told with every one of them, its validity and
+// its trust apart: a key not for signing, a signing time outside the certificate's validity, an issuer not
+// among the trusted authorities, and the certificate expired now. (Where a signer must be trusted, the
+// refusal says both: the gateway's check, with the packages it cannot trust.)
+TEST_F(ConnectorTest, TellsEveryRuleASignerBreaksNotOnlyTheFirst) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  CertificateUse use;
+  use.keyUsage = "critical,keyEncipherment";
+  use.validFromDays = -400;
+  use.validToDays = -10;
+  const std::string signer = IssueSigner("Ewa Wielokrotna", {}, use);
+  const std::string file = folder + "/podpisany.xml";
+  WriteFile(file, SignedAtTheEnd(ReadFile(statement), signer));
+  SetSetting(L"SignerCaFile", Pki().otherCaFile);
+
+  const std::vector<Listed> listed = Listing(Connector(), file);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_FALSE(listed[0].trusted);
+  EXPECT_EQ(listed[0].problem,
+            "złożono certyfikatem, którego klucz nie służy do podpisu (brak użycia digitalSignature i nonRepudiation); "
+            "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.");
+  const std::regex distrust(
+      "złożono certyfikatem, którego wystawca nie jest zaufany: Testowe CA nie należy do zaufanych wystawców "
+      "certyfikatów podpisu; złożono certyfikatem, który utracił ważność [0-9-]+\\.");
+  EXPECT_TRUE(std::regex_match(listed[0].distrust, distrust)) << listed[0].distrust;
+  EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+  EXPECT_EQ(log->Last(), "Podpis Podpis-1 (Ewa Wielokrotna) " + listed[0].problem);
 }
 
 // The listing gives each signature the verdict of the whole check: one whose signed properties were
@@ -867,6 +904,14 @@ TEST_F(ConnectorTest, AValidationAfterAReadOfTheSameBytesAnswersAsOneWithoutIt) 
   const std::string text = ReadFile(statement);
   const std::string genuine = SignedAtTheEnd(text, Pki().keyFolder + "/anna.pem");
   const std::string broken = ReplaceFirst(genuine, "2024-03-05T10:00:00Z", "2024-03-04T10:00:00Z");
+  // A co-signature that holds after one that does not; a file with a signature twice.
+  OutsideSignature second;
+  second.id = "Podpis-2";
+  const std::string cosigned =
+      ReplaceFirst(SignedAtTheEnd(genuine, Pki().strangerPem, second), "2024-03-05T10:00:00Z", "2024-03-04T10:00:00Z");
+  const size_t from = genuine.find("<ds:Signature "), to = genuine.find("</ds:Signature>") + 15;
+  std::string copied = genuine;
+  copied.insert(copied.rfind("</"), genuine.substr(from, to - from));
   const auto bytes = [](const std::string& t) {
     _variant_t v;
     EXPECT_EQ(MakeByteArrayVariant(t.data(), t.size(), &v), S_OK);
@@ -886,6 +931,11 @@ TEST_F(ConnectorTest, AValidationAfterAReadOfTheSameBytesAnswersAsOneWithoutIt) 
        "Podpis Podpis-1 (Anna Nowak) jest nieprawidłowy: podpisane dane zostały zmienione."},
       {"a signature that does not hold", broken, broken, text, NTE_BAD_SIGNATURE,
        "Podpis Podpis-1 (Anna Nowak) jest nieprawidłowy: podpisane dane zostały zmienione."},
+      {"one of two that does not hold", cosigned, cosigned, text, NTE_BAD_SIGNATURE,
+       "Podpis Podpis-1 (Anna Nowak) jest nieprawidłowy: podpisane dane zostały zmienione."},
+      {"a signature given twice", copied, copied, text, NTE_BAD_SIGNATURE,
+       "Podpis Podpis-1 (Anna Nowak) jest kopią podpisu Podpis-1 (Anna Nowak): kopia podpisu nie jest kolejnym "
+       "podpisem."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -898,7 +948,7 @@ TEST_F(ConnectorTest, AValidationAfterAReadOfTheSameBytesAnswersAsOneWithoutIt) 
         SAFEARRAY* array = nullptr;
         ASSERT_EQ(data->SignatureInfoOfData(bytes(c.read), &array), S_OK) << log->Last();
         const std::vector<Listed> listed = Rows(array);
-        ASSERT_EQ(listed.size(), 1u);
+        ASSERT_FALSE(listed.empty());
         EXPECT_EQ(listed[0].problem.empty(), c.read == genuine);
       }
       EXPECT_EQ(data->ValidateSignedData(bytes(c.checked), bytes(c.against)), c.answer);

@@ -154,8 +154,10 @@ TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
     std::string reason;
   } cases[] = {
       {"one byte of the content", Replace(good, "Żółty Dąb", "Żółty Dąc"), broken},
+      // Both rules it breaks are said: the time, and the value that no longer holds over it.
       {"the signing time", Replace(good, "<xades:SigningTime>2", "<xades:SigningTime>1"),
-       "Podpis Signature-1 (Jan Kowalski) podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu."},
+       "Podpis Signature-1 (Jan Kowalski) podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu; jest "
+       "nieprawidłowy: podpisane dane zostały zmienione."},
       {"the signature value", Replace(good, "<ds:SignatureValue>", "<ds:SignatureValue>AAAA"), broken},
       {"no signature left",
        Replace(

@@ -40,7 +40,10 @@ inline esf::connector::X509Ptr Certificate(const std::string& commonName, EVP_PK
                              -1, 0);
   X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
   X509* signer = issuer ? issuer : cert.get();
-  Extension(cert.get(), signer, NID_basic_constraints, use.ca ? "critical,CA:TRUE" : "CA:FALSE");
+  const std::string constraints = !use.ca              ? "CA:FALSE"
+                                  : use.pathLength < 0 ? "critical,CA:TRUE"
+                                                       : "critical,CA:TRUE,pathlen:" + std::to_string(use.pathLength);
+  Extension(cert.get(), signer, NID_basic_constraints, constraints.c_str());
   const std::string keyUsage = use.keyUsage ? use.keyUsage
                                : use.ca     ? "critical,keyCertSign,cRLSign"
                                             : "critical,digitalSignature,nonRepudiation";

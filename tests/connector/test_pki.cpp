@@ -175,16 +175,27 @@ std::string IssueSigner(const std::string& commonName, const SignerKey& key, con
 
 IssuedChain IssueUnderAuthority(const std::string& authorityName, const CertificateUse& authorityUse,
                                 const std::string& signerName, const CertificateUse& signerUse) {
-  const Authority ca = TestAuthority();
-  EvpKeyPtr middleKey = EcKey();
-  X509Ptr middle = Certificate(authorityName, middleKey.get(), ca.cert.get(), ca.key.get(), NextSerial(), authorityUse);
+  return IssueUnderAuthorities({{authorityName, authorityUse}}, signerName, signerUse);
+}
+
+IssuedChain IssueUnderAuthorities(const std::vector<IssuingAuthority>& authorities, const std::string& signerName,
+                                  const CertificateUse& signerUse) {
+  std::vector<Authority> line;
+  line.push_back(TestAuthority());
+  for (const IssuingAuthority& a : authorities) {
+    EvpKeyPtr key = EcKey();
+    X509Ptr cert = Certificate(a.name, key.get(), line.back().cert.get(), line.back().key.get(), NextSerial(), a.use);
+    line.push_back(Authority{std::move(cert), std::move(key)});
+  }
   EvpKeyPtr signerKey = EcKey();
   const long serial = NextSerial();
-  X509Ptr signer = Certificate(signerName, signerKey.get(), middle.get(), middleKey.get(), serial, signerUse);
+  X509Ptr signer =
+      Certificate(signerName, signerKey.get(), line.back().cert.get(), line.back().key.get(), serial, signerUse);
   IssuedChain chain;
   chain.signerPem = SignerFile(signer.get(), signerKey.get(), serial);
   chain.authorityCert = Pki().folder + "/authority-" + std::to_string(serial) + ".pem";
-  WriteCert(chain.authorityCert, middle.get());
+  auto out = Open(chain.authorityCert);
+  for (size_t i = 1; i < line.size(); ++i) PEM_write_X509(out.get(), line[i].cert.get());
   return chain;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace connector_test {
 
@@ -31,6 +32,7 @@ struct CertificateUse {
   long validFromDays = -5 * 365;  // the validity, in days from now
   long validToDays = 365;
   bool unknownCriticalExtension = false;  // an extension nobody knows, marked critical
+  int pathLength = -1;                    // of an authority: how many authorities may follow it (-1: any)
 };
 struct SignerKey {
   unsigned rsaBits = 0;  // an RSA key of that many bits; 0: an EC key on the curve
@@ -50,6 +52,14 @@ struct IssuedChain {
 };
 IssuedChain IssueUnderAuthority(const std::string& authorityName, const CertificateUse& authorityUse,
                                 const std::string& signerName, const CertificateUse& signerUse = {});
+// The same under a line of authorities, each issued by the one before it (the first by the tests'
+// authority); authorityCert gives them all.
+struct IssuingAuthority {
+  std::string name;
+  CertificateUse use;
+};
+IssuedChain IssueUnderAuthorities(const std::vector<IssuingAuthority>& authorities, const std::string& signerName,
+                                  const CertificateUse& signerUse = {});
 
 inline constexpr char kJanPassword[] = "tajne-hasło";
 inline constexpr char kPiotrPassword[] = "inne";

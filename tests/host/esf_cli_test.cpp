@@ -240,6 +240,9 @@ TEST_F(EsfTest, SettingsOfTheConnectorAreSetByName) {
   std::ofstream(dir_ + "/sample.xml") << "<?xml version=\"1.0\"?><Sprawozdanie/>\n";
   std::ofstream(dir_ + "/urwany.pem") << "-----BEGIN CERTIFICATE-----\n";
   std::ofstream(dir_ + "/pusty.pem") << "";
+  // An authority and then one that is broken: the second would be left out unsaid.
+  std::ofstream(dir_ + "/zepsuty.pem") << Slurp(ESF_SOURCE_DIR "/tests/host/esf_authority.pem")
+                                       << "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n";
   ASSERT_EQ(0, setting({"CertificateFolder", dir_ + "/klucze"})) << err_.str();
   EXPECT_EQ("CertificateFolder\t" + dir_ + "/klucze\n", out_.str());
   const std::string cwd = std::filesystem::current_path();
@@ -265,7 +268,12 @@ TEST_F(EsfTest, SettingsOfTheConnectorAreSetByName) {
       {{"CaFile", dir_ + "/sample.xml"},
        1,
        "esf: CaFile: " + dir_ + "/sample.xml holds no certificate in PEM form (-----BEGIN CERTIFICATE-----)\n"},
-      {{"SignerCaFile", dir_ + "/urwany.pem"}, 1, "esf: SignerCaFile: " + dir_ + "/urwany.pem holds no certificate"},
+      {{"SignerCaFile", dir_ + "/urwany.pem"},
+       1,
+       "esf: SignerCaFile: " + dir_ + "/urwany.pem holds a certificate that cannot be read: "},
+      {{"CaFile", dir_ + "/zepsuty.pem"},
+       1,
+       "esf: CaFile: " + dir_ + "/zepsuty.pem holds a certificate that cannot be read: "},
       {{"SignerCaFile", dir_ + "/pusty.pem"}, 1, "esf: SignerCaFile: " + dir_ + "/pusty.pem holds no certificate"},
       {{"Haslo", "x"}, 2, "esf: no setting 'Haslo' (CertificateFolder, GatewayUrl, CaFile or SignerCaFile)\n"},
       {{"CaFile", "a", "b"}, 2, "esf: unexpected argument 'b' for setting\n"},
