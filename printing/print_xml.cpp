@@ -116,7 +116,7 @@ bool PrintXml::Read(const std::string& text) {
     if (end == std::string_view::npos) return fail();
     pos = end + 2;
   }
-  nodes_.assign(1, Entry{NameOf({})});  // the top, parent of the root
+  nodes_.assign(1, Entry{NameOf({})});    // the top, parent of the root
   NameOf(std::string_view("<xmlattr>"));  // a name no element can have: '<' is not in a plain name
   const uint32_t attributesName = nameIndex_.find(std::string_view("<xmlattr>"))->second;
   std::vector<std::pair<uint32_t, std::string_view>> open;  // the open elements and their names
@@ -243,9 +243,8 @@ wptree PrintXml::Head() const {
     const std::wstring& name = names_[nodes_[c].name];
     if (IsAttributeNode(name)) {
       wptree& attributes = element.push_back(wptree::value_type(name, wptree()))->second;
-      Node{this, c}.ForEachChild([&](const std::wstring& n, const Node& a) {
-        attributes.push_back(wptree::value_type(n, wptree(a.Data())));
-      });
+      Node{this, c}.ForEachChild(
+          [&](const std::wstring& n, const Node& a) { attributes.push_back(wptree::value_type(n, wptree(a.Data()))); });
     } else if (element.find(name) == element.not_found()) {
       element.push_back(wptree::value_type(name, wptree()));
     }
