@@ -4,11 +4,11 @@
 
 #include <memory>
 
+#include "definitions/kontrolki.h"
 #include "editing/element_page.h"
 #include "editing/recordset_handler.h"
 #include "morfalon/grid_cnt.h"
 
-constexpr int ESF_PAGE_ATTACHMENTS = 26243;
 constexpr int ESF_CTRL_ATTACH_ADD = 7019;
 constexpr int ESF_CTRL_ATTACH_EDIT = 7023;
 constexpr int ESF_CTRL_ATTACH_DELETE = 7021;

@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "definitions/kontrolki.h"
 #include "editing/element_page.h"
 
 constexpr UINT ESF_DLG_ELEMENT = 26246;
 constexpr int ESF_CTRL_PAGE_FRAME = 16407;
 constexpr int ESF_PAGE_IDENT_V12 = 26260;
-constexpr int ESF_CTRL_KRS = 7055;
 
 class CCoSprawozdanieFinElement;
 

@@ -6,17 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "definitions/kontrolki.h"
 #include "platform/com/com.h"
 
 class CWnd;
 struct _Recordset;
-
-// Controls with a fixed meaning in every element dialog.
-constexpr int32_t ESF_PAGE_GRID = 26237;          // the position grid page
-constexpr int32_t ESF_PAGE_PKD = 26245;           // the PKD codes page
-constexpr int32_t ESF_CTRL_PKD = 16663;           // its list of codes
-constexpr int32_t ESF_CTRL_GOING_CONCERN = 7011;  // always written
-constexpr int32_t ESF_CTRL_THREATS = 7048;        // always written, and negated
 
 // The element dialog's control interface: plain calls, no reference counting. A page that was never
 // shown has no window; its controls read as VT_NULL and take nothing.

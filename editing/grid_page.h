@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "definitions/kontrolki.h"
 #include "editing/element_page.h"
 #include "editing/position_grid.h"
 #include "morfalon/grid_cnt.h"
@@ -18,7 +19,6 @@ constexpr UINT ESF_CMD_DELETE_POSITION = 16589;
 constexpr UINT ESF_CMD_CLEAR_VALUE = 16590;
 constexpr UINT ESF_MENU_GRID_PAGE = 7019;
 constexpr UINT ESF_ACCEL_GRID_PAGE = 7030;
-constexpr int ESF_CTRL_GRID = 26001;
 
 class CSprawozdanieFinElementGridPage : public CSprawozdanieFinElementPageBase {
   DECLARE_DYNAMIC(CSprawozdanieFinElementGridPage)

@@ -209,7 +209,9 @@ void CWprowadzeniePPKontynuacjaDzialalnosci::OnLoadData(CVktDataExchange& dx) {
   if (m_pObject && m_pObject->GetEditState() == VKT_EDIT_NEW) CheckDlgButton(ESF_CTRL_GOING_CONCERN, BST_CHECKED);
 }
 
-void CWprowadzeniePPKontynuacjaDzialalnosci::OnThreats() { Enable(this, 7013, Checked(this, ESF_CTRL_THREATS)); }
+void CWprowadzeniePPKontynuacjaDzialalnosci::OnThreats() {
+  Enable(this, ESF_CTRL_THREATS_OPIS, Checked(this, ESF_CTRL_THREATS));
+}
 
 IMPLEMENT_DYNAMIC(CWprowadzeniePPPolSpolek, CSprawozdanieFinElementPageBase)
 BEGIN_MESSAGE_MAP(CWprowadzeniePPPolSpolek, CSprawozdanieFinElementPageBase)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 #include "definitions/pozycje.h"
 
 namespace {
@@ -214,8 +215,8 @@ std::vector<XmlDefPozycja> MakeBilans() {
 std::vector<XmlDef> MakeRoot(const XmlDefTabela& table) {
   return {XmlDef({.level = 1,
                   .element = L"tns:Bilans",
-                  .page = 26237,
-                  .control = 26001,
+                  .page = ESF_PAGE_GRID,
+                  .control = ESF_CTRL_GRID,
                   .source = ESF_SRC_AMOUNTS,
                   .required = true,
                   .table = &table})};

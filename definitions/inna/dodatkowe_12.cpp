@@ -5,13 +5,10 @@
 // the other kinds in 1-2. The attachment list of this kind itself keeps using the 1-0E pair, which has the
 // same columns.
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 #include "platform/com/com.h"
 
 namespace {
-
-constexpr int32_t kPageGrid = 26237;        // position grid page
-constexpr int32_t kPageZalaczniki = 26243;  // "Załączniki"
-constexpr int32_t kGrid = 26001;
 
 // Masks of the income-tax rows (bit i = column i of the tax column set).
 constexpr uint32_t kMaskNone = 0;          // headings: the items and the Kwota / Pozostale groups
@@ -125,8 +122,8 @@ const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna12() {
       XmlDef({.level = 1, .element = L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna", .required = true}),
       XmlDef({.level = 2,
               .element = L"tns:DodatkoweInformacjeIObjasnienia",
-              .page = kPageZalaczniki,
-              .control = kGrid,
+              .page = ESF_PAGE_ATTACHMENTS,
+              .control = ESF_CTRL_GRID,
               .source = ESF_SRC_ITEMS,
               .required = true,
               .table = &TabelaZalacznikow(),
@@ -135,8 +132,8 @@ const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna12() {
                   "załącznik."}),
       XmlDef({.level = 2,
               .element = L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego",
-              .page = kPageGrid,
-              .control = kGrid,
+              .page = ESF_PAGE_GRID,
+              .control = ESF_CTRL_GRID,
               .source = ESF_SRC_AMOUNTS,
               .required = true,
               .table = &TabelaPodatkuDochodowego12()}),

@@ -1,6 +1,7 @@
 // Tables shared by the parts of the Jednostka inna kind: prefix maps, column sets, the user-item and
 // attachment lists, and the additional-information part (attachments and income tax) of 1-0E.
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 
 namespace {
 
@@ -235,8 +236,8 @@ const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna() {
       XmlDef({.level = 1, .element = L"tns:DodatkoweInformacjeIObjasnieniaJednstkaInna", .required = true}),
       XmlDef({.level = 2,
               .element = L"tns:DodatkoweInformacjeIObjasnienia",
-              .page = 26243,
-              .control = 26001,
+              .page = ESF_PAGE_ATTACHMENTS,
+              .control = ESF_CTRL_GRID,
               .source = ESF_SRC_ITEMS,
               .required = true,
               .table = &TabelaZalacznikow(),
@@ -245,8 +246,8 @@ const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna() {
                   "załącznik."}),
       XmlDef({.level = 2,
               .element = L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego",
-              .page = 26237,
-              .control = 26001,
+              .page = ESF_PAGE_GRID,
+              .control = ESF_CTRL_GRID,
               .source = ESF_SRC_AMOUNTS,
               .required = true,
               .table = &TabelaPodatkuDochodowego()}),

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 #include "definitions/pozycje.h"
 
 namespace {
@@ -183,8 +184,8 @@ std::vector<XmlDef> MakeRoot(const wchar_t* branch, const XmlDefTabela& table) {
       XmlDef({.level = 1, .element = L"tns:RachPrzeplywow", .required = true}),
       XmlDef({.level = 2,
               .element = branch,
-              .page = 26237,
-              .control = 26001,
+              .page = ESF_PAGE_GRID,
+              .control = ESF_CTRL_GRID,
               .source = ESF_SRC_AMOUNTS,
               .required = true,
               .table = &table}),

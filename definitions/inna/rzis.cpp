@@ -5,6 +5,7 @@
 #include <string>
 
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 #include "definitions/pozycje.h"
 
 namespace {
@@ -143,8 +144,8 @@ std::vector<XmlDef> MakeRoot(const wchar_t* variant, const XmlDefTabela& table) 
       XmlDef({.level = 1, .element = L"tns:RZiS", .required = true}),
       XmlDef({.level = 2,
               .element = variant,
-              .page = 26237,
-              .control = 26001,
+              .page = ESF_PAGE_GRID,
+              .control = ESF_CTRL_GRID,
               .source = ESF_SRC_AMOUNTS,
               .required = true,
               .table = &table}),

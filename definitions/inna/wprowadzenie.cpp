@@ -2,6 +2,7 @@
 // tns:WprowadzenieDoSprawozdaniaFinansowego, one record per element declaration in document order. The
 // fields inside the user items of tns:P_8 are the columns of the user-item pair, not records.
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 #include "definitions/wezly.h"
 #include "platform/com/com.h"
 
@@ -23,7 +24,7 @@ std::vector<XmlDef> Build() {
   v.push_back(XmlDef({.level = 4,
                       .element = L"dtsf:NazwaFirmy",
                       .page = kPageDane,
-                      .control = 13092,
+                      .control = ESF_CTRL_NAZWA_FIRMY,
                       .vt = VT_BSTR,
                       .hostField = L"adr_NazwaPelna",
                       .required = true}));
@@ -31,7 +32,7 @@ std::vector<XmlDef> Build() {
   v.push_back(XmlDef({.level = 5,
                       .element = L"dtsf:Wojewodztwo",
                       .page = kPageDane,
-                      .control = 16662,
+                      .control = ESF_CTRL_SIEDZIBA_WOJEWODZTWO,
                       .vt = VT_BSTR,
                       .source = ESF_SRC_DICT,
                       .hostField = L"woj_Nazwa",
@@ -42,21 +43,21 @@ std::vector<XmlDef> Build() {
   v.push_back(XmlDef({.level = 5,
                       .element = L"dtsf:Powiat",
                       .page = kPageDane,
-                      .control = 16599,
+                      .control = ESF_CTRL_SIEDZIBA_POWIAT,
                       .vt = VT_BSTR,
                       .hostField = L"gm_Powiat",
                       .required = true}));
   v.push_back(XmlDef({.level = 5,
                       .element = L"dtsf:Gmina",
                       .page = kPageDane,
-                      .control = 16596,
+                      .control = ESF_CTRL_SIEDZIBA_GMINA,
                       .vt = VT_BSTR,
                       .hostField = L"gm_Nazwa",
                       .required = true}));
   v.push_back(XmlDef({.level = 5,
                       .element = L"dtsf:Miejscowosc",
                       .page = kPageDane,
-                      .control = 16600,
+                      .control = ESF_CTRL_SIEDZIBA_MIEJSCOWOSC,
                       .vt = VT_BSTR,
                       .hostField = L"adr_Miejscowosc",
                       .required = true}));
@@ -67,7 +68,7 @@ std::vector<XmlDef> Build() {
   v.push_back(XmlDef({.level = 5,
                       .element = L"etd:Wojewodztwo",
                       .page = kPageDane,
-                      .control = 16660,
+                      .control = ESF_CTRL_ADRES_WOJEWODZTWO,
                       .vt = VT_BSTR,
                       .source = ESF_SRC_DICT,
                       .hostField = L"woj_Nazwa",
@@ -78,84 +79,93 @@ std::vector<XmlDef> Build() {
   v.push_back(XmlDef({.level = 5,
                       .element = L"etd:Powiat",
                       .page = kPageDane,
-                      .control = 16592,
+                      .control = ESF_CTRL_ADRES_POWIAT,
                       .vt = VT_BSTR,
                       .hostField = L"gm_Powiat",
                       .required = true}));
   v.push_back(XmlDef({.level = 5,
                       .element = L"etd:Gmina",
                       .page = kPageDane,
-                      .control = 16591,
+                      .control = ESF_CTRL_ADRES_GMINA,
                       .vt = VT_BSTR,
                       .hostField = L"gm_Nazwa",
                       .required = true}));
   v.push_back(XmlDef({.level = 5,
                       .element = L"etd:Ulica",
                       .page = kPageDane,
-                      .control = 16585,
+                      .control = ESF_CTRL_ADRES_ULICA,
                       .vt = VT_BSTR,
                       .hostField = L"adr_Ulica"}));
   v.push_back(XmlDef({.level = 5,
                       .element = L"etd:NrDomu",
                       .page = kPageDane,
-                      .control = 16588,
+                      .control = ESF_CTRL_ADRES_NR_DOMU,
                       .vt = VT_BSTR,
                       .hostField = L"adr_NrDomu",
                       .required = true}));
   v.push_back(XmlDef({.level = 5,
                       .element = L"etd:NrLokalu",
                       .page = kPageDane,
-                      .control = 16597,
+                      .control = ESF_CTRL_ADRES_NR_LOKALU,
                       .vt = VT_BSTR,
                       .hostField = L"adr_NrLokalu"}));
   v.push_back(XmlDef({.level = 5,
                       .element = L"etd:Miejscowosc",
                       .page = kPageDane,
-                      .control = 16590,
+                      .control = ESF_CTRL_ADRES_MIEJSCOWOSC,
                       .vt = VT_BSTR,
                       .hostField = L"adr_Miejscowosc",
                       .required = true}));
   v.push_back(XmlDef({.level = 5,
                       .element = L"etd:KodPocztowy",
                       .page = kPageDane,
-                      .control = 16589,
+                      .control = ESF_CTRL_ADRES_KOD_POCZTOWY,
                       .vt = VT_BSTR,
                       .hostField = L"adr_Kod",
                       .required = true}));
   v.push_back(XmlDef({.level = 5,
                       .element = L"etd:Poczta",
                       .page = kPageDane,
-                      .control = 16574,
+                      .control = ESF_CTRL_ADRES_POCZTA,
                       .vt = VT_BSTR,
                       .hostField = L"adr_Poczta",
                       .required = true}));
-  v.push_back(
-      XmlDef({.level = 4, .element = L"dtsf:AdresPrzedsiebiorcyZagranicznego", .page = kPageDane, .condition = 16620}));
+  v.push_back(XmlDef({.level = 4,
+                      .element = L"dtsf:AdresPrzedsiebiorcyZagranicznego",
+                      .page = kPageDane,
+                      .condition = ESF_CTRL_ADRES_ZAGRANICZNY}));
   v.push_back(XmlDef({.level = 5,
                       .element = L"etd:KodKraju",
                       .page = kPageDane,
-                      .control = 16661,
+                      .control = ESF_CTRL_ZAGR_KOD_KRAJU,
                       .vt = VT_BSTR,
                       .source = ESF_SRC_DICT,
                       .required = true,
                       .query = L"SELECT %ls FROM sl_KrajPochodzenia",
                       .keyColumn = L"krp_Id",
                       .displayColumn = L"krp_Kod"}));
-  v.push_back(XmlDef({.level = 5, .element = L"etd:KodPocztowy", .page = kPageDane, .control = 16594, .vt = VT_BSTR}));
+  v.push_back(XmlDef({.level = 5,
+                      .element = L"etd:KodPocztowy",
+                      .page = kPageDane,
+                      .control = ESF_CTRL_ZAGR_KOD_POCZTOWY,
+                      .vt = VT_BSTR}));
   v.push_back(XmlDef({.level = 5,
                       .element = L"etd:Miejscowosc",
                       .page = kPageDane,
-                      .control = 16595,
+                      .control = ESF_CTRL_ZAGR_MIEJSCOWOSC,
                       .vt = VT_BSTR,
                       .required = true}));
-  v.push_back(XmlDef({.level = 5, .element = L"etd:Ulica", .page = kPageDane, .control = 16586, .vt = VT_BSTR}));
-  v.push_back(XmlDef({.level = 5, .element = L"etd:NrDomu", .page = kPageDane, .control = 16593, .vt = VT_BSTR}));
-  v.push_back(XmlDef({.level = 5, .element = L"etd:NrLokalu", .page = kPageDane, .control = 16598, .vt = VT_BSTR}));
+  v.push_back(
+      XmlDef({.level = 5, .element = L"etd:Ulica", .page = kPageDane, .control = ESF_CTRL_ZAGR_ULICA, .vt = VT_BSTR}));
+  v.push_back(XmlDef(
+      {.level = 5, .element = L"etd:NrDomu", .page = kPageDane, .control = ESF_CTRL_ZAGR_NR_DOMU, .vt = VT_BSTR}));
+  v.push_back(XmlDef(
+      {.level = 5, .element = L"etd:NrLokalu", .page = kPageDane, .control = ESF_CTRL_ZAGR_NR_LOKALU, .vt = VT_BSTR}));
   v.push_back(XmlDef({.level = 3, .element = L"tns:P_1C", .required = true}));
   v.push_back(XmlDef({.level = 4,
                       .element = L"dtsf:KodPKD",
                       .page = kPagePkd,
-                      .control = 16663,
+                      .control = ESF_CTRL_PKD,
                       .vt = VT_BSTR,
                       .source = ESF_SRC_PKD,
                       .required = true,
@@ -163,51 +173,59 @@ std::vector<XmlDef> Build() {
                       .keyColumn = L"pkd_Kod"}));
   wezly::NipOrKrs(v, L"tns:P_1D", kPageDane);
   wezly::Dates(v, kPageDaty);
-  v.push_back(
-      XmlDef({.level = 2, .element = L"tns:P_4", .page = kPageDaty, .control = 7014, .vt = VT_BOOL, .required = true}));
+  v.push_back(XmlDef({.level = 2,
+                      .element = L"tns:P_4",
+                      .page = kPageDaty,
+                      .control = ESF_CTRL_DANE_LACZNE,
+                      .vt = VT_BOOL,
+                      .required = true}));
   wezly::GoingConcern(v);
-  v.push_back(XmlDef({.level = 2, .element = L"tns:P_6", .page = kPagePolaczenie, .condition = 7014}));
-  v.push_back(XmlDef(
-      {.level = 3, .element = L"tns:P_6A", .page = kPagePolaczenie, .control = 7014, .vt = VT_BOOL, .required = true}));
+  v.push_back(XmlDef({.level = 2, .element = L"tns:P_6", .page = kPagePolaczenie, .condition = ESF_CTRL_POLACZENIE}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"tns:P_6A",
+                      .page = kPagePolaczenie,
+                      .control = ESF_CTRL_POLACZENIE,
+                      .vt = VT_BOOL,
+                      .required = true}));
   v.push_back(XmlDef({.level = 3,
                       .element = L"tns:P_6B",
                       .page = kPagePolaczenie,
-                      .control = 7015,
-                      .condition = 7014,
+                      .control = ESF_CTRL_POLACZENIE_METODA,
+                      .condition = ESF_CTRL_POLACZENIE,
                       .vt = VT_BSTR}));
   v.push_back(XmlDef({.level = 2, .element = L"tns:P_7", .required = true}));
   v.push_back(XmlDef({.level = 3,
                       .element = L"tns:P_7A",
                       .page = kPageZasady,
-                      .control = 7016,
+                      .control = ESF_CTRL_ZASADY_1,
                       .vt = VT_BSTR,
                       .source = ESF_SRC_LONGTEXT,
                       .required = true}));
   v.push_back(XmlDef({.level = 3,
                       .element = L"tns:P_7B",
                       .page = kPageZasady,
-                      .control = 7017,
+                      .control = ESF_CTRL_ZASADY_2,
                       .vt = VT_BSTR,
                       .source = ESF_SRC_LONGTEXT,
                       .required = true}));
   v.push_back(XmlDef({.level = 3,
                       .element = L"tns:P_7C",
                       .page = kPageZasady,
-                      .control = 7018,
+                      .control = ESF_CTRL_ZASADY_3,
                       .vt = VT_BSTR,
                       .source = ESF_SRC_LONGTEXT,
                       .required = true}));
   v.push_back(XmlDef({.level = 3,
                       .element = L"tns:P_7D",
                       .page = kPageZasady,
-                      .control = 7019,
+                      .control = ESF_CTRL_ZASADY_4,
                       .vt = VT_BSTR,
                       .source = ESF_SRC_LONGTEXT,
                       .required = true}));
   v.push_back(XmlDef({.level = 2,
                       .element = L"tns:P_8",
                       .page = kPageUzytkownika,
-                      .control = 26001,
+                      .control = ESF_CTRL_GRID,
                       .source = ESF_SRC_ITEMS,
                       .table = &TabelaPozycjiUzytkownika()}));
   return v;

@@ -8,6 +8,7 @@
 // Deliberate departures from the schema's occurrence rules: P_6B is not required (its condition control
 // makes it behave as required whenever P_6 is written). P_7D ("pozostałe") is optional, as 1-2 makes it.
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 #include "definitions/wezly.h"
 #include "platform/com/com.h"
 
@@ -30,14 +31,14 @@ std::vector<XmlDef> Build() {
       v.push_back(XmlDef({.level = 3,
                           .element = L"tns:P_1D",
                           .page = kPageDane,
-                          .control = 7054,
+                          .control = ESF_CTRL_NIP,
                           .vt = VT_BSTR,
                           .hostField = L"adr_NIP",
                           .required = true}));
       v.push_back(XmlDef({.level = 3,
                           .element = L"tns:P_1E",
                           .page = kPageDane,
-                          .control = 7055,
+                          .control = ESF_CTRL_KRS,
                           .vt = VT_BSTR,
                           .hostField = L"Krs"}));
       i += 2;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 #include "definitions/pozycje.h"
 
 namespace {
@@ -111,8 +112,8 @@ const XmlDefTabela& TabelaZestZmianWKapitaleJednostkaInna() {
 const std::vector<XmlDef>& RootZestZmianWKapitaleJednostkaInna() {
   static const std::vector<XmlDef> root{XmlDef({.level = 1,
                                                 .element = L"tns:ZestZmianWKapitale",
-                                                .page = 26237,
-                                                .control = 26001,
+                                                .page = ESF_PAGE_GRID,
+                                                .control = ESF_CTRL_GRID,
                                                 .source = ESF_SRC_AMOUNTS,
                                                 .required = true,
                                                 .table = &TabelaZestZmianWKapitaleJednostkaInna()})};

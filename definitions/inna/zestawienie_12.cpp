@@ -4,13 +4,11 @@
 // built by the 1-0E file's builder (definitions/inna/zestawienie.cpp); this version keeps its own copy, its
 // own column set and root. The part's element is itself the grid node.
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 #include "definitions/pozycje.h"
 #include "platform/com/com.h"
 
-namespace {
-constexpr int32_t kPageGrid = 26237;  // position grid page
-constexpr int32_t kGrid = 26001;
-}  // namespace
+namespace {}  // namespace
 
 const XmlDefTabela& TabelaZestZmianWKapitaleJednostkaInna12() {
   static const XmlDefTabela t{ZestZmianWKapitaleJednostkaInna12(), KolumnyKwot12()};
@@ -21,8 +19,8 @@ const std::vector<XmlDef>& RootZestZmianWKapitaleJednostkaInna12() {
   static const std::vector<XmlDef> v = {
       XmlDef({.level = 1,
               .element = L"tns:ZestZmianWKapitale",
-              .page = kPageGrid,
-              .control = kGrid,
+              .page = ESF_PAGE_GRID,
+              .control = ESF_CTRL_GRID,
               .source = ESF_SRC_AMOUNTS,
               .required = true,
               .table = &TabelaZestZmianWKapitaleJednostkaInna12()}),

@@ -2,14 +2,11 @@
 // balance sheet, profit and loss accounts and additional information, and the parts it may write in the
 // Jednostka inna format, with the Jednostka inna trees under this kind's root elements.
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 #include "definitions/mala/mala.h"
 #include "platform/com/com.h"
 
 namespace {
-
-constexpr int32_t kPageGrid = 26237;        // position grid page
-constexpr int32_t kPageZalaczniki = 26243;  // attachments page
-constexpr int32_t kGrid = 26001;
 
 // The part's element when it only holds one of the schema's variants.
 XmlDef Container(const wchar_t* element) { return XmlDef({.level = 1, .element = element, .required = true}); }
@@ -17,8 +14,8 @@ XmlDef Container(const wchar_t* element) { return XmlDef({.level = 1, .element =
 XmlDef Grid(int32_t level, const wchar_t* element, const XmlDefTabela& table) {
   return XmlDef({.level = level,
                  .element = element,
-                 .page = kPageGrid,
-                 .control = kGrid,
+                 .page = ESF_PAGE_GRID,
+                 .control = ESF_CTRL_GRID,
                  .source = ESF_SRC_AMOUNTS,
                  .required = true,
                  .table = &table});
@@ -28,8 +25,8 @@ XmlDef Grid(int32_t level, const wchar_t* element, const XmlDefTabela& table) {
 XmlDef Attachments() {
   return XmlDef({.level = 2,
                  .element = L"tns:DodatkoweInformacjeIObjasnienia",
-                 .page = kPageZalaczniki,
-                 .control = kGrid,
+                 .page = ESF_PAGE_ATTACHMENTS,
+                 .control = ESF_CTRL_GRID,
                  .source = ESF_SRC_ITEMS,
                  .required = true,
                  .table = &TabelaZalacznikow()});

@@ -7,6 +7,7 @@
 // introduction of the same version, and the Jednostka inna format is that introduction as a whole plus
 // the text on simplifications (tns:P_9); so both are built from it and stay equal to it by construction.
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 #include "definitions/mala/mala.h"
 #include "definitions/wezly.h"
 #include "platform/com/com.h"
@@ -21,7 +22,6 @@ constexpr int32_t kPageUproszczenia = 26268;  // "Uproszczenia", 1-2
 constexpr int32_t kPageZasady12 = 26270;      // "Zasady rachunkowości", 1-2
 constexpr int32_t kPageUzytkownika = 26252;   // "Pozycje użytkownika"
 constexpr int32_t kPageInne = 26250;          // "Inne"
-constexpr int32_t kGrid = 26001;
 
 // Records 2 to 28 of the introductions: tns:P_1 with the name and seat (P_1A) and the addresses (P_1B).
 constexpr size_t kIdentificationEnd = 28;
@@ -36,8 +36,12 @@ std::vector<XmlDef> Identification(const std::vector<XmlDef>& inna, const wchar_
 // From the limited duration (tns:P_2) on, as far as both versions agree: dates and going concern.
 void DatesAndGoingConcern(std::vector<XmlDef>& v, int32_t pageP4) {
   wezly::Dates(v, kPageDaty);
-  v.push_back(
-      XmlDef({.level = 2, .element = L"tns:P_4", .page = pageP4, .control = 7034, .vt = VT_BSTR, .required = true}));
+  v.push_back(XmlDef({.level = 2,
+                      .element = L"tns:P_4",
+                      .page = pageP4,
+                      .control = ESF_CTRL_UPROSZCZENIA,
+                      .vt = VT_BSTR,
+                      .required = true}));
   wezly::GoingConcern(v);
   v.push_back(XmlDef({.level = 2, .element = L"tns:P_6", .required = true}));
 }
@@ -63,7 +67,7 @@ XmlDef UserItems(const wchar_t* element, const XmlDefTabela& table) {
   return XmlDef({.level = 2,
                  .element = element,
                  .page = kPageUzytkownika,
-                 .control = kGrid,
+                 .control = ESF_CTRL_GRID,
                  .source = ESF_SRC_ITEMS,
                  .table = &table});
 }
@@ -77,7 +81,7 @@ std::vector<XmlDef> BuildMala() {
   std::vector<XmlDef> v = Identification(inna, kRootMala);
   wezly::NipOrKrs(v, L"tns:P_1C", kPageDane10);
   DatesAndGoingConcern(v, kPageZasady10);
-  Policies(v, {L"tns:P_6A", L"tns:P_6B", L"tns:P_6C"}, kPageZasady10, 7016);
+  Policies(v, {L"tns:P_6A", L"tns:P_6B", L"tns:P_6C"}, kPageZasady10, ESF_CTRL_ZASADY_1);
   v.push_back(UserItems(L"tns:P_7", TabelaPozycjiUzytkownika()));
   return v;
 }
@@ -90,14 +94,18 @@ std::vector<XmlDef> BuildMala12() {
   v.push_back(XmlDef({.level = 3,
                       .element = L"tns:P_1C",
                       .page = kPageDane12,
-                      .control = 7054,
+                      .control = ESF_CTRL_NIP,
                       .vt = VT_BSTR,
                       .hostField = L"adr_NIP",
                       .required = true}));
-  v.push_back(XmlDef(
-      {.level = 3, .element = L"tns:P_1D", .page = kPageDane12, .control = 7055, .vt = VT_BSTR, .hostField = L"Krs"}));
+  v.push_back(XmlDef({.level = 3,
+                      .element = L"tns:P_1D",
+                      .page = kPageDane12,
+                      .control = ESF_CTRL_KRS,
+                      .vt = VT_BSTR,
+                      .hostField = L"Krs"}));
   DatesAndGoingConcern(v, kPageUproszczenia);
-  Policies(v, {L"tns:P_6A", L"tns:P_6B", L"tns:P_6C", L"tns:P_6D"}, kPageZasady12, 7017);
+  Policies(v, {L"tns:P_6A", L"tns:P_6B", L"tns:P_6C", L"tns:P_6D"}, kPageZasady12, ESF_CTRL_ZASADY_1_V12);
   v.push_back(UserItems(L"tns:P_7", TabelaPozycjiUzytkownika12()));
   return v;
 }
@@ -105,8 +113,12 @@ std::vector<XmlDef> BuildMala12() {
 std::vector<XmlDef> BuildMalaInna(const std::vector<XmlDef>& inna) {
   std::vector<XmlDef> v = inna;
   v.front().m_strElement = kRootInna;
-  v.push_back(
-      XmlDef({.level = 2, .element = L"tns:P_9", .page = kPageInne, .control = 7035, .vt = VT_BSTR, .required = true}));
+  v.push_back(XmlDef({.level = 2,
+                      .element = L"tns:P_9",
+                      .page = kPageInne,
+                      .control = ESF_CTRL_UPROSZCZENIA_INNA,
+                      .vt = VT_BSTR,
+                      .required = true}));
   return v;
 }
 

@@ -4,21 +4,18 @@
 
 #include <vector>
 
+#include "definitions/kontrolki.h"
 #include "definitions/pozycje.h"
 #include "definitions/xmldef.h"
 #include "platform/com/com.h"
 
 namespace mikro_op {
 
-constexpr int32_t kPageGrid = 26237;
-constexpr int32_t kPageZalaczniki = 26243;
-constexpr int32_t kGrid = 26001;
-
 inline std::vector<XmlDef> GridRoot(const wchar_t* element, const XmlDefTabela& table) {
   return {XmlDef({.level = 1,
                   .element = element,
-                  .page = kPageGrid,
-                  .control = kGrid,
+                  .page = ESF_PAGE_GRID,
+                  .control = ESF_CTRL_GRID,
                   .source = ESF_SRC_AMOUNTS,
                   .required = true,
                   .table = &table})};
@@ -37,15 +34,15 @@ inline std::vector<XmlDef> AttachmentsAndIncomeTax(const wchar_t* root, const wc
       XmlDef({.level = 1, .element = root, .required = true}),
       XmlDef({.level = 2,
               .element = item,
-              .page = kPageZalaczniki,
-              .control = kGrid,
+              .page = ESF_PAGE_ATTACHMENTS,
+              .control = ESF_CTRL_GRID,
               .source = ESF_SRC_ITEMS,
               .required = true,
               .table = &attachments}),
       XmlDef({.level = 2,
               .element = L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego",
-              .page = kPageGrid,
-              .control = kGrid,
+              .page = ESF_PAGE_GRID,
+              .control = ESF_CTRL_GRID,
               .source = ESF_SRC_AMOUNTS,
               .required = true,
               .table = &incomeTax}),

@@ -9,16 +9,23 @@
 #include <string>
 
 #include "definitions/inna/inna.h"
+#include "definitions/kontrolki.h"
 #include "definitions/mikro_op/mikro_op.h"
 #include "definitions/wezly.h"
 
 namespace {
 
-constexpr int32_t kPageDane10 = 16548;       // "Dane identyfikujące", NIP and KRS radio buttons over one edit
-constexpr int32_t kPageDane12 = 26260;       // "Dane identyfikujące", NIP and KRS edits
-constexpr int32_t kPageKontynuacja = 26239;  // "Kontynuacja działalności"
-constexpr int32_t kPageUzytkownika = 26252;  // "Pozycje użytkownika"
-constexpr int32_t kGrid = 26001;
+constexpr int32_t kPageDane10 = 16548;               // "Dane identyfikujące", NIP and KRS radio buttons over one edit
+constexpr int32_t kPageDane12 = 26260;               // "Dane identyfikujące", NIP and KRS edits
+constexpr int32_t kPageKontynuacja = 26239;          // "Kontynuacja działalności"
+constexpr int32_t kPageUzytkownika = 26252;          // "Pozycje użytkownika"
+constexpr int32_t kPageDatyMikro = 26248;            // "Daty" of Jednostka mikro
+constexpr int32_t kPageZasadyMikro10 = 26256;        // "Zasady rachunkowości" of Jednostka mikro, 1-0E, with P_4
+constexpr int32_t kPageUproszczeniaMikro12 = 26269;  // "Uproszczenia" of Jednostka mikro, 1-2
+constexpr int32_t kPageZasadyMikro12 = 26271;        // "Zasady rachunkowości" of Jednostka mikro, 1-2
+constexpr int32_t kPageDatyOp = 26251;               // "Daty" of the organisations
+constexpr int32_t kPageZasadyOp10 = 26257;           // "Zasady rachunkowości" of the organisations, 1-0E
+constexpr int32_t kPageZasadyOp12 = 26266;           // "Zasady rachunkowości" of the organisations, 1-2
 
 const wchar_t kSqlWojewodztwo[] = L"SELECT %ls FROM sl_Wojewodztwo";
 const wchar_t kSqlKraj[] = L"SELECT %ls FROM sl_KrajPochodzenia";
@@ -45,7 +52,7 @@ class Builder {
     Add({.level = 4,
          .element = L"dtsf:NazwaFirmy",
          .page = page,
-         .control = 13092,
+         .control = ESF_CTRL_NAZWA_FIRMY,
          .vt = VT_BSTR,
          .hostField = L"adr_NazwaPelna",
          .required = true});
@@ -53,7 +60,7 @@ class Builder {
     Dict({.level = 5,
           .element = L"dtsf:Wojewodztwo",
           .page = page,
-          .control = 16662,
+          .control = ESF_CTRL_SIEDZIBA_WOJEWODZTWO,
           .hostField = L"woj_Nazwa",
           .query = kSqlWojewodztwo,
           .keyColumn = L"woj_Id",
@@ -61,21 +68,21 @@ class Builder {
     Add({.level = 5,
          .element = L"dtsf:Powiat",
          .page = page,
-         .control = 16599,
+         .control = ESF_CTRL_SIEDZIBA_POWIAT,
          .vt = VT_BSTR,
          .hostField = L"gm_Powiat",
          .required = true});
     Add({.level = 5,
          .element = L"dtsf:Gmina",
          .page = page,
-         .control = 16596,
+         .control = ESF_CTRL_SIEDZIBA_GMINA,
          .vt = VT_BSTR,
          .hostField = L"gm_Nazwa",
          .required = true});
     Add({.level = 5,
          .element = L"dtsf:Miejscowosc",
          .page = page,
-         .control = 16600,
+         .control = ESF_CTRL_SIEDZIBA_MIEJSCOWOSC,
          .vt = VT_BSTR,
          .hostField = L"adr_Miejscowosc",
          .required = true});
@@ -86,7 +93,7 @@ class Builder {
     Dict({.level = 5,
           .element = Address(L"Wojewodztwo"),
           .page = page,
-          .control = 16660,
+          .control = ESF_CTRL_ADRES_WOJEWODZTWO,
           .hostField = L"woj_Nazwa",
           .query = kSqlWojewodztwo,
           .keyColumn = L"woj_Id",
@@ -94,85 +101,92 @@ class Builder {
     Add({.level = 5,
          .element = Address(L"Powiat"),
          .page = page,
-         .control = 16592,
+         .control = ESF_CTRL_ADRES_POWIAT,
          .vt = VT_BSTR,
          .hostField = L"gm_Powiat",
          .required = true});
     Add({.level = 5,
          .element = Address(L"Gmina"),
          .page = page,
-         .control = 16591,
+         .control = ESF_CTRL_ADRES_GMINA,
          .vt = VT_BSTR,
          .hostField = L"gm_Nazwa",
          .required = true});
     Add({.level = 5,
          .element = Address(L"Ulica"),
          .page = page,
-         .control = 16585,
+         .control = ESF_CTRL_ADRES_ULICA,
          .vt = VT_BSTR,
          .hostField = L"adr_Ulica"});
     Add({.level = 5,
          .element = Address(L"NrDomu"),
          .page = page,
-         .control = 16588,
+         .control = ESF_CTRL_ADRES_NR_DOMU,
          .vt = VT_BSTR,
          .hostField = L"adr_NrDomu",
          .required = true});
     Add({.level = 5,
          .element = Address(L"NrLokalu"),
          .page = page,
-         .control = 16597,
+         .control = ESF_CTRL_ADRES_NR_LOKALU,
          .vt = VT_BSTR,
          .hostField = L"adr_NrLokalu"});
     Add({.level = 5,
          .element = Address(L"Miejscowosc"),
          .page = page,
-         .control = 16590,
+         .control = ESF_CTRL_ADRES_MIEJSCOWOSC,
          .vt = VT_BSTR,
          .hostField = L"adr_Miejscowosc",
          .required = true});
     Add({.level = 5,
          .element = Address(L"KodPocztowy"),
          .page = page,
-         .control = 16589,
+         .control = ESF_CTRL_ADRES_KOD_POCZTOWY,
          .vt = VT_BSTR,
          .hostField = L"adr_Kod",
          .required = true});
     Add({.level = 5,
          .element = Address(L"Poczta"),
          .page = page,
-         .control = 16574,
+         .control = ESF_CTRL_ADRES_POCZTA,
          .vt = VT_BSTR,
          .hostField = L"adr_Poczta",
          .required = true});
     // The foreign address is written only while check box 16620 is on.
-    Add({.level = 4, .element = L"dtsf:AdresPrzedsiebiorcyZagranicznego", .page = page, .condition = 16620});
+    Add({.level = 4,
+         .element = L"dtsf:AdresPrzedsiebiorcyZagranicznego",
+         .page = page,
+         .condition = ESF_CTRL_ADRES_ZAGRANICZNY});
     Dict({.level = 5,
           .element = Address(L"KodKraju"),
           .page = page,
-          .control = 16661,
+          .control = ESF_CTRL_ZAGR_KOD_KRAJU,
           .query = kSqlKraj,
           .keyColumn = L"krp_Id",
           .displayColumn = L"krp_Kod"});
-    Add({.level = 5, .element = Address(L"KodPocztowy"), .page = page, .control = 16594, .vt = VT_BSTR});
+    Add({.level = 5,
+         .element = Address(L"KodPocztowy"),
+         .page = page,
+         .control = ESF_CTRL_ZAGR_KOD_POCZTOWY,
+         .vt = VT_BSTR});
     Add({.level = 5,
          .element = Address(L"Miejscowosc"),
          .page = page,
-         .control = 16595,
+         .control = ESF_CTRL_ZAGR_MIEJSCOWOSC,
          .vt = VT_BSTR,
          .required = true});
-    Add({.level = 5, .element = Address(L"Ulica"), .page = page, .control = 16586, .vt = VT_BSTR});
-    Add({.level = 5, .element = Address(L"NrDomu"), .page = page, .control = 16593, .vt = VT_BSTR});
-    Add({.level = 5, .element = Address(L"NrLokalu"), .page = page, .control = 16598, .vt = VT_BSTR});
+    Add({.level = 5, .element = Address(L"Ulica"), .page = page, .control = ESF_CTRL_ZAGR_ULICA, .vt = VT_BSTR});
+    Add({.level = 5, .element = Address(L"NrDomu"), .page = page, .control = ESF_CTRL_ZAGR_NR_DOMU, .vt = VT_BSTR});
+    Add({.level = 5, .element = Address(L"NrLokalu"), .page = page, .control = ESF_CTRL_ZAGR_NR_LOKALU, .vt = VT_BSTR});
     if (v12_) {
       Add({.level = 3,
            .element = identifier,
            .page = page,
-           .control = 7054,
+           .control = ESF_CTRL_NIP,
            .vt = VT_BSTR,
            .hostField = L"adr_NIP",
            .required = true});
-      Add({.level = 3, .element = krs, .page = page, .control = 7055, .vt = VT_BSTR, .hostField = L"Krs"});
+      Add({.level = 3, .element = krs, .page = page, .control = ESF_CTRL_KRS, .vt = VT_BSTR, .hostField = L"Krs"});
     } else {
       wezly::NipOrKrs(v_, identifier, page);
     }
@@ -185,14 +199,24 @@ class Builder {
   void GoingConcern(const wchar_t* group, const wchar_t* continued, const wchar_t* notThreatened,
                     const wchar_t* threats) {
     Group(2, group);
-    Add({.level = 3, .element = continued, .page = kPageKontynuacja, .control = 7011, .vt = VT_BOOL, .required = true});
+    Add({.level = 3,
+         .element = continued,
+         .page = kPageKontynuacja,
+         .control = ESF_CTRL_GOING_CONCERN,
+         .vt = VT_BOOL,
+         .required = true});
     Add({.level = 3,
          .element = notThreatened,
          .page = kPageKontynuacja,
-         .control = 7048,
+         .control = ESF_CTRL_THREATS,
          .vt = VT_BOOL,
          .required = true});
-    Add({.level = 3, .element = threats, .page = kPageKontynuacja, .control = 7013, .condition = 7048, .vt = VT_BSTR});
+    Add({.level = 3,
+         .element = threats,
+         .page = kPageKontynuacja,
+         .control = ESF_CTRL_THREATS_OPIS,
+         .condition = ESF_CTRL_THREATS,
+         .vt = VT_BSTR});
   }
 
   // Accounting policies: long texts, one per control from firstControl on.
@@ -214,7 +238,7 @@ class Builder {
     Add({.level = 2,
          .element = element,
          .page = kPageUzytkownika,
-         .control = kGrid,
+         .control = ESF_CTRL_GRID,
          .source = ESF_SRC_ITEMS,
          .table = v12_ ? &TabelaPozycjiUzytkownika12() : &TabelaPozycjiUzytkownika()});
   }
@@ -238,18 +262,19 @@ std::vector<XmlDef> Mikro(bool v12) {
   Builder b(v12);
   b.Group(1, L"tns:InformacjeOgolneJednostkaMikro");
   b.Identification(L"tns:P_1C", L"tns:P_1D");
-  b.Dates(26248);
+  b.Dates(kPageDatyMikro);
   b.Add({.level = 2,
          .element = L"tns:P_4",
-         .page = v12 ? 26269 : 26256,
-         .control = 7034,
+         .page = v12 ? kPageUproszczeniaMikro12 : kPageZasadyMikro10,
+         .control = ESF_CTRL_UPROSZCZENIA,
          .vt = VT_BSTR,
          .required = true});
   b.GoingConcern(L"tns:P_5", L"tns:P_5A", L"tns:P_5B", L"tns:P_5C");
   if (v12)
-    b.Policies(L"tns:P_6", {L"tns:P_6A", L"tns:P_6B", L"tns:P_6C", L"tns:P_6D"}, 26271, 7017);
+    b.Policies(L"tns:P_6", {L"tns:P_6A", L"tns:P_6B", L"tns:P_6C", L"tns:P_6D"}, kPageZasadyMikro12,
+               ESF_CTRL_ZASADY_1_V12);
   else
-    b.Policies(L"tns:P_6", {L"tns:P_6A", L"tns:P_6B", L"tns:P_6C"}, 26256, 7016);
+    b.Policies(L"tns:P_6", {L"tns:P_6A", L"tns:P_6B", L"tns:P_6C"}, kPageZasadyMikro10, ESF_CTRL_ZASADY_1);
   b.UserItems(L"tns:P_7");
   return b.Take();
 }
@@ -258,12 +283,13 @@ std::vector<XmlDef> Op(bool v12) {
   Builder b(v12);
   b.Group(1, L"tns:WprowadzenieDoSprawozdaniaFinansowegoJednostkaOp");
   b.Identification(L"tns:P_1C", L"tns:P_1D");
-  b.Dates(26251);
+  b.Dates(kPageDatyOp);
   b.GoingConcern(L"tns:P_4", L"tns:P_4A", L"tns:P_4B", L"tns:P_4C");
   if (v12)
-    b.Policies(L"tns:P_5", {L"tns:P_5A", L"tns:P_5B", L"tns:P_5C", L"tns:P_5D"}, 26266, 7017);
+    b.Policies(L"tns:P_5", {L"tns:P_5A", L"tns:P_5B", L"tns:P_5C", L"tns:P_5D"}, kPageZasadyOp12,
+               ESF_CTRL_ZASADY_1_V12);
   else
-    b.Policies(L"tns:P_5", {L"tns:P_5A", L"tns:P_5B", L"tns:P_5C"}, 26257, 7016);
+    b.Policies(L"tns:P_5", {L"tns:P_5A", L"tns:P_5B", L"tns:P_5C"}, kPageZasadyOp10, ESF_CTRL_ZASADY_1);
   b.UserItems(L"tns:P_6");
   return b.Take();
 }
