@@ -118,25 +118,7 @@ const XmlDefTabela& TabelaPodatkuDochodowego12() {
 }
 
 const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna12() {
-  static const std::vector<XmlDef> v = {
-      XmlDef({.level = 1, .element = L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna", .required = true}),
-      XmlDef({.level = 2,
-              .element = L"tns:DodatkoweInformacjeIObjasnienia",
-              .page = ESF_PAGE_ATTACHMENTS,
-              .control = ESF_CTRL_GRID,
-              .source = ESF_SRC_ITEMS,
-              .required = true,
-              .table = &TabelaZalacznikow(),
-              .message =
-                  "Według wytycznych Ministerstwa Finansów Dodatkowe informacje muszą zawierać co najmniej jeden "
-                  "załącznik."}),
-      XmlDef({.level = 2,
-              .element = L"tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego",
-              .page = ESF_PAGE_GRID,
-              .control = ESF_CTRL_GRID,
-              .source = ESF_SRC_AMOUNTS,
-              .required = true,
-              .table = &TabelaPodatkuDochodowego12()}),
-  };
+  static const std::vector<XmlDef> v =
+      DodatkoweInformacjeInna(L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna", TabelaPodatkuDochodowego12());
   return v;
 }

@@ -110,6 +110,8 @@ const std::vector<XmlDef>& RootPrzeplywyBezpJednostkaInna();
 const std::vector<XmlDef>& RootPrzeplywyBezpJednostkaInna12();
 const std::vector<XmlDef>& RootPrzeplywyPosrJednostkaInna();
 const std::vector<XmlDef>& RootPrzeplywyPosrJednostkaInna12();
-// Additional information: the part's element, the attachments list and the income-tax grid.
+// Additional information: the part's element, the attachments list and the income-tax grid; the one
+// builder serves both versions, which differ in the root's spelling and the grid.
+std::vector<XmlDef> DodatkoweInformacjeInna(const wchar_t* root, const XmlDefTabela& podatek);
 const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna();
 const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna12();  // [12 tree file]

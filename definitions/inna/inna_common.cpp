@@ -231,9 +231,9 @@ const XmlDefTabela& TabelaPodatkuDochodowego() {
   return t;
 }
 
-const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna() {
-  static const std::vector<XmlDef> root{
-      XmlDef({.level = 1, .element = L"tns:DodatkoweInformacjeIObjasnieniaJednstkaInna", .required = true}),
+std::vector<XmlDef> DodatkoweInformacjeInna(const wchar_t* root, const XmlDefTabela& podatek) {
+  return {
+      XmlDef({.level = 1, .element = root, .required = true}),
       XmlDef({.level = 2,
               .element = L"tns:DodatkoweInformacjeIObjasnienia",
               .page = ESF_PAGE_ATTACHMENTS,
@@ -250,7 +250,13 @@ const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna() {
               .control = ESF_CTRL_GRID,
               .source = ESF_SRC_AMOUNTS,
               .required = true,
-              .table = &TabelaPodatkuDochodowego()}),
+              .table = &podatek}),
   };
-  return root;
+}
+
+// The older versions' schema spells the root without its "o".
+const std::vector<XmlDef>& DodatkoweInformacjeJednostkaInna() {
+  static const std::vector<XmlDef> v =
+      DodatkoweInformacjeInna(L"tns:DodatkoweInformacjeIObjasnieniaJednstkaInna", TabelaPodatkuDochodowego());
+  return v;
 }
