@@ -55,6 +55,9 @@ struct FaultCase {
   bool signedElsewhere = false;
   // How many receipt requests of a number the gateway answers "not ready".
   const char* receiptDelay = "65535";
+  // Tables that hold rows before the command and none after its clean run: what it removes, so that a
+  // run that removed part of it shows.
+  std::vector<const char*> emptied = {};
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -171,6 +174,19 @@ const FaultCase kCases[] = {
     {.name = "service_copy",
      .before = kListed,
      .command = {"service", kList, "steps=cell=59648=1:1", "command=13392", "--dialog", "7000:set=154=Kopia,ok"}},
+    // A statement deleted with all it holds: approved parts (asked about first), the attachment within
+    // the additional information's XML, and the sending row and its log left by signatures removed.
+    {.name = "service_delete",
+     .before = {kListed[0],
+                kListed[1],
+                kApprove,
+                kSign,
+                {"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"},
+                {"withdraw", "1"}},
+     .command = {"service", kList, "steps=cell=59648=1:1", "command=13344", "--answer", "yes", "--answer", "yes"},
+     .sends = true,
+     .emptied = {"es_SprawozdanieFinNaglowek", "es_SprawozdanieFinElement", "es_SprawozdanieFinElementXml",
+                 "es_WysylkaElektroniczna", "es_WysylkaElektronicznaLog"}},
 };
 
 // A case's failing calls are shared among this many tests by their number (slice k takes calls k + 1,
@@ -250,6 +266,10 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
   const long steps = ado::CountedCalls();
   const Rows done = ReadRows(db_, skipped), doneResumed = ReadRows(db_, resumedOut);
   ASSERT_NE("", Difference(before, done)) << "the command stored nothing";
+  for (const char* table : c.emptied) {
+    EXPECT_FALSE(before.at(table).empty()) << table << " holds nothing to remove";
+    EXPECT_TRUE(done.at(table).empty()) << table << " kept rows";
+  }
   CopyDatabase(saved, db_);
   if (!written.empty()) std::filesystem::remove(written);
 
