@@ -174,6 +174,11 @@ const FaultCase kCases[] = {
     {.name = "service_copy",
      .before = kListed,
      .command = {"service", kList, "steps=cell=59648=1:1", "command=13392", "--dialog", "7000:set=154=Kopia,ok"}},
+    // A statement approved through the list with its parts, in one transaction around their saves.
+    {.name = "service_approve",
+     .before = kListed,
+     .command = {"service", kList, "steps=cell=59648=1:1", "command=16583", "--dialog", "26255:set=3010=2026-03-10,ok",
+                 "--answer", "yes"}},
     // A statement deleted with all it holds: approved parts (asked about first), the attachment within
     // the additional information's XML, and the sending row and its log left by signatures removed.
     {.name = "service_delete",
