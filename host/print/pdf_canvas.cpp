@@ -62,12 +62,14 @@ LineBoxes Lines(PangoLayout* layout) {
 }  // namespace
 
 struct PdfCanvas::Impl {
-  // A text being flowed: its layout, where it stands across and the first line not yet placed.
+  // A text being flowed: its layout, where it stands across and the first line not yet placed. A kept
+  // layout belongs to the canvas's store of repeated texts and is not given back with the cell.
   struct Cell {
     PangoLayout* layout;
     double x;
     LineBoxes lines;
     size_t next = 0;
+    bool kept = false;
   };
 
   Output output;
@@ -94,6 +96,15 @@ struct PdfCanvas::Impl {
   // The lines of paragraphs measured by their layouts, by text, font and width.
   static constexpr size_t kRemembered = 4096, kRememberedText = 256;
   std::unordered_map<std::string, LineBoxes> measured;
+  // Layouts of the short texts of the content and the frame, with their lines, by text, font, width and
+  // alignment: the captions, legal bases and names that repeat row after row are shaped once. Emptied
+  // between blocks once full, so that it stays small and no cell still placing lines loses its layout.
+  struct Kept {
+    PangoLayout* layout;
+    LineBoxes lines;
+  };
+  static constexpr size_t kKept = 1024, kKeptText = 256;
+  std::unordered_map<std::string, Kept> kept;
   int pages = 1;            // pages begun in this copy
   bool content = false;     // the current page holds a text or a rule
   double previousUsed = 0;  // the lowest point of the page before the current one
@@ -104,6 +115,7 @@ struct PdfCanvas::Impl {
   ~Impl() {
     // The layouts go before the context they were made in.
     for (PangoLayout* layout : spare) g_object_unref(layout);
+    for (auto& [key, k] : kept) g_object_unref(k.layout);
     for (auto& [key, font] : fontsBy) pango_font_description_free(font);
     for (auto& [key, m] : metrics)
       if (m.face) g_object_unref(m.face);
@@ -129,6 +141,32 @@ struct PdfCanvas::Impl {
     pango_layout_set_alignment(layout, alignRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
     return layout;
+  }
+
+  static std::string Key(std::string_view text, double size, bool bold, bool italic, double width,
+                         bool alignRight = false) {
+    return std::string(text) + '\0' + std::to_string(static_cast<int>(size * PANGO_SCALE)) + (bold ? "b" : "") +
+           (italic ? "i" : "") + (alignRight ? "r" : "") + '/' + std::to_string(static_cast<int>(width * PANGO_SCALE));
+  }
+
+  // The layout of a short text as Layout makes it, kept for the next time the same text is set the same way;
+  // null for a long one.
+  const Kept* KeptLayout(const std::string& text, double size, bool bold, bool italic, double width,
+                         bool alignRight = false) {
+    if (text.size() > kKeptText) return nullptr;
+    auto [it, made] = kept.try_emplace(Key(text, size, bold, italic, width, alignRight), Kept{nullptr, {}});
+    if (made) {
+      it->second.layout = Layout(text, size, bold, italic, width, alignRight);
+      it->second.lines = Lines(it->second.layout);
+    }
+    return &it->second;
+  }
+
+  // Before a block is laid out, when no cell holds a kept layout: a full store starts again.
+  void TrimKept() {
+    if (kept.size() < kKept) return;
+    for (auto& [key, k] : kept) g_object_unref(k.layout);
+    kept.clear();
   }
 
   PangoFontDescription* Font(double size, bool bold, bool italic) {
@@ -229,6 +267,8 @@ struct PdfCanvas::Impl {
       }
       return cell;
     }
+    if (const Kept* k = KeptLayout(text, size * textScale, bold, italic, width, alignRight))
+      return Cell{k->layout, x, k->lines, 0, true};
     return MakeCell(Body(text, size, bold, italic, width, alignRight), x);
   }
 
@@ -243,9 +283,7 @@ struct PdfCanvas::Impl {
       lines->bottom.push_back(at + one);
       return at + one;
     }
-    const std::string key = std::string(text) + '\0' + std::to_string(static_cast<int>(size * PANGO_SCALE)) +
-                            (bold ? "b" : "") + (italic ? "i" : "") + '/' +
-                            std::to_string(static_cast<int>(width * PANGO_SCALE));
+    const std::string key = Key(text, size, bold, italic, width);
     const auto add = [&](const LineBoxes& own) {
       for (size_t i = 0; i < own.top.size(); ++i) {
         lines->top.push_back(at + own.top[i]);
@@ -388,6 +426,7 @@ struct PdfCanvas::Impl {
 
   // The laid-out cells of one table row.
   std::vector<Cell> Lay(const std::vector<PdfColumn>& columns, const PdfRow& row, bool header) {
+    if (!header) TrimKept();
     std::vector<Cell> cells;
     const double pad = 3 * spacing;
     double x = kMargin;
@@ -407,7 +446,8 @@ struct PdfCanvas::Impl {
   }
 
   void Release(std::vector<Cell>& cells) {
-    for (Cell& c : cells) Done(c.layout);
+    for (Cell& c : cells)
+      if (!c.kept) Done(c.layout);
     cells.clear();
   }
 
@@ -436,25 +476,30 @@ struct PdfCanvas::Impl {
 
   void Frame(int page, int total) {
     if (!frame.headLeft.empty() || !frame.headRight.empty()) {
-      PangoLayout* left = Layout(frame.headLeft, kFrameSize, true, false, kTextWidth * 0.68);
-      PangoLayout* right = Layout(frame.headRight, kFrameSize, false, false, kTextWidth * 0.3, true);
-      ShowWhole(left, kMargin, kMargin);
-      ShowWhole(right, kMargin + kTextWidth * 0.7, kMargin);
-      Done(left);
-      Done(right);
+      ShowFrameText(frame.headLeft, true, kTextWidth * 0.68, false, kMargin, kMargin);
+      ShowFrameText(frame.headRight, false, kTextWidth * 0.3, true, kMargin + kTextWidth * 0.7, kMargin);
       cairo_set_line_width(cr, 0.5);
       cairo_move_to(cr, kMargin, top - 5);
       cairo_line_to(cr, kMargin + kTextWidth, top - 5);
       cairo_stroke(cr);
     }
     const double foot = kPageHeight - kMargin - kFrameSize - 2;
-    PangoLayout* left = Layout(frame.footLeft, kFrameSize, false, false, kTextWidth / 2);
-    ShowWhole(left, kMargin, foot);
-    Done(left);
-    PangoLayout* right = Layout("Strona " + std::to_string(page) + " z " + std::to_string(total), kFrameSize, false,
-                                false, kTextWidth / 2, true);
-    ShowWhole(right, kMargin + kTextWidth / 2, foot);
-    Done(right);
+    ShowFrameText(frame.footLeft, false, kTextWidth / 2, false, kMargin, foot);
+    // The page number changes from page to page: it is not kept.
+    ShowFrameText("Strona " + std::to_string(page) + " z " + std::to_string(total), false, kTextWidth / 2, true,
+                  kMargin + kTextWidth / 2, foot, false);
+  }
+
+  // A text of the running head or the foot.
+  void ShowFrameText(const std::string& text, bool bold, double width, bool alignRight, double x, double at,
+                     bool keep = true) {
+    if (const Kept* k = keep ? KeptLayout(text, kFrameSize, bold, false, width, alignRight) : nullptr) {
+      ShowWhole(k->layout, x, at);
+      return;
+    }
+    PangoLayout* layout = Layout(text, kFrameSize, bold, false, width, alignRight);
+    ShowWhole(layout, x, at);
+    Done(layout);
   }
 };
 
@@ -495,6 +540,7 @@ void PdfCanvas::Heading(const std::string& text, double size) {
 
 void PdfCanvas::Paragraph(const std::string& text, double size, bool italic) {
   Impl& d = *impl_;
+  d.TrimKept();
   std::vector<Impl::Cell> cells{d.BodyCell(text, size, false, italic, kTextWidth, kMargin)};
   d.Flow(cells, 0, 0, nullptr);
   d.y += 3 * d.spacing;
@@ -504,6 +550,7 @@ void PdfCanvas::Paragraph(const std::string& text, double size, bool italic) {
 void PdfCanvas::LabelValue(const std::string& label, const std::string& value, double labelShare) {
   Impl& d = *impl_;
   const double labelWidth = kTextWidth * labelShare;
+  d.TrimKept();
   std::vector<Impl::Cell> cells{d.BodyCell(label, 10, true, false, labelWidth - 6, kMargin),
                                 d.BodyCell(value, 10, false, false, kTextWidth - labelWidth, kMargin + labelWidth)};
   d.Flow(cells, 0, 0, nullptr);
