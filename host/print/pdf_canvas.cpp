@@ -11,6 +11,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace esf::host::print {
 
@@ -91,13 +92,14 @@ struct PdfCanvas::Impl {
     PangoFont* face = nullptr;                  // the face that sets a plain text of the font; null: none alone
     int line = 0, empty = 0;                    // the height of one line, and of an empty text, in Pango units
     std::unordered_map<uint32_t, int> advance;  // by character, in Pango units; -1: not set by the face
+    int evenDigits = -1;                        // the face sets every digit in one advance (1) or not (0)
   };
   std::map<std::tuple<int, bool, bool>, Metrics> metrics;
   // The lines of paragraphs measured by their layouts, by text, font and width.
   static constexpr size_t kRemembered = 4096, kRememberedText = 256;
   std::unordered_map<std::string, LineBoxes> measured;
   // Layouts of the short texts of the content and the frame, with their lines, by text, font, width and
-  // alignment: the captions, legal bases and names that repeat row after row are shaped once. Emptied
+  // alignment: the captions, legal bases and names that repeat row after row are shaped once more at most. Emptied
   // between blocks once full, so that it stays small and no cell still placing lines loses its layout.
   struct Kept {
     PangoLayout* layout;
@@ -105,6 +107,9 @@ struct PdfCanvas::Impl {
   };
   static constexpr size_t kKept = 1024, kKeptText = 256;
   std::unordered_map<std::string, Kept> kept;
+  // The texts set once so far: a text is kept the second time it is set, so that texts of their own (names,
+  // amounts) are laid out as before and do not crowd out the ones that repeat.
+  std::unordered_set<std::string> seen;
   int pages = 1;            // pages begun in this copy
   bool content = false;     // the current page holds a text or a rule
   double previousUsed = 0;  // the lowest point of the page before the current one
@@ -149,21 +154,22 @@ struct PdfCanvas::Impl {
            (italic ? "i" : "") + (alignRight ? "r" : "") + '/' + std::to_string(static_cast<int>(width * PANGO_SCALE));
   }
 
-  // The layout of a short text as Layout makes it, kept for the next time the same text is set the same way;
-  // null for a long one.
+  // The layout of a short text as Layout makes it, kept from the second time the same text is set the same
+  // way; null the first time and for a long text.
   const Kept* KeptLayout(const std::string& text, double size, bool bold, bool italic, double width,
                          bool alignRight = false) {
     if (text.size() > kKeptText) return nullptr;
-    auto [it, made] = kept.try_emplace(Key(text, size, bold, italic, width, alignRight), Kept{nullptr, {}});
-    if (made) {
-      it->second.layout = Layout(text, size, bold, italic, width, alignRight);
-      it->second.lines = Lines(it->second.layout);
-    }
-    return &it->second;
+    std::string key = Key(text, size, bold, italic, width, alignRight);
+    auto found = kept.find(key);
+    if (found != kept.end()) return &found->second;
+    if (seen.insert(key).second) return nullptr;
+    PangoLayout* layout = Layout(text, size, bold, italic, width, alignRight);
+    return &kept.emplace(std::move(key), Kept{layout, Lines(layout)}).first->second;
   }
 
   // Before a block is laid out, when no cell holds a kept layout: a full store starts again.
   void TrimKept() {
+    if (seen.size() >= 4 * kKept) seen.clear();
     if (kept.size() < kKept) return;
     for (auto& [key, k] : kept) g_object_unref(k.layout);
     kept.clear();
@@ -251,6 +257,23 @@ struct PdfCanvas::Impl {
     return static_cast<double>(total) / PANGO_SCALE + slack <= width ? static_cast<double>(m.line) / PANGO_SCALE : -1;
   }
 
+  bool EvenDigits(double size, bool bold, bool italic) {
+    Metrics& m = MetricsOf(size, bold, italic);
+    if (m.evenDigits < 0) {
+      const int zero = m.face ? Advance(m, '0', size, bold, italic) : -1;
+      m.evenDigits = zero >= 0;
+      for (uint32_t c = '1'; c <= '9' && m.evenDigits; ++c) m.evenDigits = Advance(m, c, size, bold, italic) == zero;
+    }
+    return m.evenDigits == 1;
+  }
+
+  static std::string Digitless(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= '0' && c <= '9') c = '0';
+    return out;
+  }
+
   // A cell of the page's content in the document's text scale: laid out, or by a canvas that may estimate,
   // measured a paragraph (a piece between line breaks) at a time without a layout where that is sure.
   Cell BodyCell(const std::string& text, double size, bool bold, bool italic, double width, double x,
@@ -283,7 +306,10 @@ struct PdfCanvas::Impl {
       lines->bottom.push_back(at + one);
       return at + one;
     }
-    const std::string key = Key(text, size, bold, italic, width);
+    // Texts that differ only in their digits wrap alike where every digit takes the same room: the amounts
+    // of row after row are measured once. Should kerning say otherwise, the pages drawn show the miscount.
+    const std::string key =
+        Key(EvenDigits(size, bold, italic) ? Digitless(text) : std::string(text), size, bold, italic, width);
     const auto add = [&](const LineBoxes& own) {
       for (size_t i = 0; i < own.top.size(); ++i) {
         lines->top.push_back(at + own.top[i]);

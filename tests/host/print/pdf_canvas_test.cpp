@@ -1,8 +1,8 @@
 // The PDF canvas's count of pages: a canvas that estimates the height of short plain texts finds every
 // text as high as one that lays each out, whatever the text (lengths about the width of its column,
-// Polish letters, characters of other faces or none, line breaks, invisible ones), and a canvas that
-// draws gives each page as it is full and names the count found, and sets a text it has set before as it
-// set it the first time, however many texts it has kept.
+// Polish letters, characters of other faces or none, line breaks, invisible ones, amounts of other digits),
+// and a canvas that draws gives each page as it is full and names the count found, and sets a text it has set
+// before as it set it the first time, however many texts it has kept.
 #include "host/print/pdf_canvas.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +40,11 @@ std::vector<std::string> Texts() {
                                  "zero\u200bwidth",
                                  "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
                                  "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"};
+  // Amounts of one form with other digits, their captions wrapping in the amounts' columns.
+  for (const char* digits : {"123 456,78", "111 111,11", "987 654,32", "-40 000,07"}) {
+    texts.push_back(std::string("z zysków kapitałowych: ") + digits);
+    texts.push_back(std::string(digits) + "\nz innych źródeł przychodów: " + digits);
+  }
   // Whole characters only: a cut through one would be no text.
   std::string grown;
   for (size_t n = 0, at = 0; n < 140; ++n) {
