@@ -99,8 +99,9 @@ struct PdfCanvas::Impl {
   static constexpr size_t kRemembered = 4096, kRememberedText = 256;
   std::unordered_map<std::string, LineBoxes> measured;
   // Layouts of the short texts of the content and the frame, with their lines, by text, font, width and
-  // alignment: the captions, legal bases and names that repeat row after row are shaped once more at most. Emptied
-  // between blocks once full, so that it stays small and no cell still placing lines loses its layout.
+  // alignment: the captions, legal bases and names that repeat row after row are shaped twice, not in every
+  // row. Emptied between blocks once full, so that it stays small and no cell still placing lines loses its
+  // layout.
   struct Kept {
     PangoLayout* layout;
     LineBoxes lines;
