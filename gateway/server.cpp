@@ -339,7 +339,7 @@ httplib::Server::HandlerResponse LimitedServer::Admit(const httplib::Request& re
 bool LimitedServer::ReadBody(const httplib::ContentReader& read, std::string* body, bool* busy) {
   body->clear();
   *busy = false;
-  return read([body, busy](const char* data, size_t size) {
+  const bool whole = read([body, busy](const char* data, size_t size) {
     if (tServer && tCurrent) {
       std::lock_guard<std::mutex> lock(tServer->mutex_);
       const LimitSettings& limits = tServer->settings_;
@@ -358,6 +358,17 @@ bool LimitedServer::ReadBody(const httplib::ContentReader& read, std::string* bo
     body->append(data, size);
     return true;
   });
+  // A body refused for want of room is dropped at once, its bytes given back before its answer is written:
+  // a client that reads that answer and asks again finds the room it left.
+  if (*busy) {
+    std::string().swap(*body);
+    if (tServer && tCurrent) {
+      std::lock_guard<std::mutex> lock(tServer->mutex_);
+      tServer->held_ -= tCurrent->reserved;
+      tCurrent->reserved = 0;
+    }
+  }
+  return whole;
 }
 
 }  // namespace esf::gateway

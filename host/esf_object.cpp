@@ -1,11 +1,11 @@
 #include "host/esf_object.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
 #include <limits>
 #include <memory>
 #include <ostream>
-#include <sstream>
 
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
@@ -15,6 +15,7 @@
 #include "interfaces/module.h"
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_interfaces.h"
+#include "platform/ado/ado_stored.h"
 #include "platform/atl/atlbase.h"
 #include "platform/base/parse_number.h"
 #include "platform/com/comdef.h"
@@ -158,13 +159,13 @@ void WriteRows(std::ostream& out, const std::string& head, _Recordset* rows) {
   return true;
 }
 
-// The stored state of object id, to tell whether a command changed it.
-std::string Snapshot(_Connection* cn, LONG id) {
-  std::ostringstream text;
-  // No such object is a snapshot of its own, the empty one: a command that made or removed it differs from it.
-  (void)WriteObject(cn, id, text);
-  return text.str();
-}
+// Records the rows this process commits while it lives.
+struct StoredRowsScope {
+  StoredRowsScope() { ado::RecordStoredRows(true); }
+  ~StoredRowsScope() { ado::RecordStoredRows(false); }
+  StoredRowsScope(const StoredRowsScope&) = delete;
+  StoredRowsScope& operator=(const StoredRowsScope&) = delete;
+};
 
 }  // namespace
 
@@ -231,7 +232,6 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "esf: the definable object cannot be made: " << Failure(hr) << "\n";
     return 1;
   }
-  const std::string before = id ? Snapshot(db->Plain(), id) : std::string();
   SetErrorInfo(0, nullptr);
   if (verb == "new") {
     const _variant_t code(_com_util::FromUtf8(rest[1]).c_str());
@@ -253,7 +253,12 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
   SetErrorInfo(0, nullptr);
-  hr = view->EditInDialog(nullptr, host->GetUnknown());
+  std::vector<ado::StoredRow> written;
+  {
+    const StoredRowsScope recording;
+    hr = view->EditInDialog(nullptr, host->GetUnknown());
+    written = ado::StoredRows();
+  }
   if (FAILED(hr)) err << "esf: " << Failure(hr) << "\n";
   if (verb == "new") {
     _variant_t stored;
@@ -267,14 +272,11 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << "object new: nothing stored\n";
     return 1;
   }
-  // What the object holds now; when it cannot be read back, the window's own answer says whether its save
-  // was done (S_OK: stored).
-  bool changed = hr == S_OK;
-  try {
-    changed = Snapshot(db->Plain(), id) != before;
-  } catch (const _com_error&) {
-    // The save's answer stands: the object was stored or not whatever this read met.
-  }
+  // The module's own answer: its window closed with OK (S_OK) once the save was committed, and the rows that
+  // save wrote. What the object holds now says nothing of it: another's save may have changed it meanwhile.
+  const bool changed = hr == S_OK && std::any_of(written.begin(), written.end(), [](const ado::StoredRow& row) {
+                         return row.table == "fo_Obiekt" || row.table == "fo_Pozycja" || row.table == "fo_Wiersz";
+                       });
   driver.Report(err, "object edit", changed);
   out << "object edit: " << (changed ? "done" : "nothing changed") << "\n";
   return changed ? 0 : 1;

@@ -54,10 +54,14 @@ class ParentWindowScope {
 };
 
 // The connection's transaction depth; -1 when it cannot say.
-[[maybe_unused]] LONG TransactionLevel(_Connection* connection) {
+LONG TransactionLevel(_Connection* connection) {
   LONG level = -1;
   return connection && SUCCEEDED(connection->get_TransactionLevel(&level)) ? level : -1;
 }
+
+// Whether a change written on the owner's connection is in the database now: a caller's transaction still
+// open around it may yet roll it back, and what it wrote is then that caller's to announce once committed.
+bool OutsideTransaction(IVktDataFactory* owner) { return TransactionLevel(VktOwnerConnection(owner)) <= 0; }
 
 HWND WindowOf(IVktWnd* window) {
   HWND handle = nullptr;
@@ -312,7 +316,7 @@ HRESULT CComVktObject::Save() {
       if (writtenState == VKT_EDIT_EDITING) KeepStoredCopies();
       // The object's hook after the outcome is settled: what it answers cannot change the outcome.
       if (SUCCEEDED(NotifyObservers(VKT_ON_COMMITTED))) (void)OnSaveCommitted();
-      if (refreshBroadcast_) {
+      if (refreshBroadcast_ && OutsideTransaction(owner_)) {
         const CComPtr<IVktInstance> instance = GetInstance();
         // The save is done; a view that misses the notice shows the change at its next refresh.
         if (instance)
@@ -401,7 +405,7 @@ HRESULT CComVktObject::Delete(IVktDataFactory* owner, VARIANT id) {
         return ReportDbError(GetCLSID(), IID_IVktItem, result, "Błąd usunięcia z bazy danych.");
       }
       DeleteTraces();
-      if (refreshBroadcast_) {
+      if (refreshBroadcast_ && OutsideTransaction(owner_)) {
         const CComPtr<IVktInstance> instance = GetInstance();
         if (instance) (void)VktRefreshAllServices(instance, GetCLSID(), rhtPostDelete, id_);  // as after a save
       }

@@ -456,18 +456,29 @@ HRESULT HostDatabase::RegisterSession(_Connection* connection) {
     AdoCheck(plain_->get_TransactionLevel(&level), plain_, IID__Connection);
     if (level == 0) ExecuteSql(plain_, L"PRAGMA synchronous=NORMAL", {});
     relaxed = level == 0;
+    // Nor, written on its own, does it wait for another program's write lock: a command that only reads
+    // must not, and one that writes waits at its own writes.
+    const _variant_t busyMs = level == 0 ? QueryValue(plain_, L"PRAGMA busy_timeout") : _variant_t();
+    if (level == 0) ExecuteSql(plain_, L"PRAGMA busy_timeout=0", {});
+    const auto restore = [&] {
+      if (level != 0) return;
+      ExecuteSql(plain_, L"PRAGMA busy_timeout=" + std::to_wstring(VariantToLong(busyMs)), {});
+      ExecuteSql(plain_, L"PRAGMA synchronous=FULL", {});
+      relaxed = false;
+    };
     try {
       ExecuteSql(plain_,
                  L"INSERT OR REPLACE INTO pd_Sesja (ss_spid, ss_IdUzytkownika, ss_data_blokady_rach) SELECT ?, "
                  L"(SELECT MIN(uz_Id) FROM pd_Uzytkownik WHERE uz_Zalogowany = 1), "
                  L"(SELECT bl_BlokadaKlv FROM bl_Blokada ORDER BY bl_Id LIMIT 1)",
                  {_variant_t(spid)});
-    } catch (const _com_error&) {
-      if (level == 0) ExecuteSql(plain_, L"PRAGMA synchronous=FULL", {});
-      relaxed = false;
+    } catch (const _com_error& e) {
+      restore();
+      // The write lock is another's: this connection reads without a row of its own, as below.
+      if (e.Error() == DB_E_ABORTLIMITREACHED && level == 0) return S_OK;
       throw;
     }
-    if (level == 0) ExecuteSql(plain_, L"PRAGMA synchronous=FULL", {});
+    restore();
     return S_OK;
   } catch (const _com_error& e) {
     // A database nobody may write (a read-only mount, an immutable file) or whose disk is full is read

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace esf::host::print {
 
@@ -62,12 +63,14 @@ LineBoxes Lines(PangoLayout* layout) {
 }  // namespace
 
 struct PdfCanvas::Impl {
-  // A text being flowed: its layout, where it stands across and the first line not yet placed.
+  // A text being flowed: its layout, where it stands across and the first line not yet placed. A kept
+  // layout belongs to the canvas's store of repeated texts and is not given back with the cell.
   struct Cell {
     PangoLayout* layout;
     double x;
     LineBoxes lines;
     size_t next = 0;
+    bool kept = false;
   };
 
   Output output;
@@ -89,11 +92,25 @@ struct PdfCanvas::Impl {
     PangoFont* face = nullptr;                  // the face that sets a plain text of the font; null: none alone
     int line = 0, empty = 0;                    // the height of one line, and of an empty text, in Pango units
     std::unordered_map<uint32_t, int> advance;  // by character, in Pango units; -1: not set by the face
+    int evenDigits = -1;                        // the face sets every digit in one advance (1) or not (0)
   };
   std::map<std::tuple<int, bool, bool>, Metrics> metrics;
   // The lines of paragraphs measured by their layouts, by text, font and width.
   static constexpr size_t kRemembered = 4096, kRememberedText = 256;
   std::unordered_map<std::string, LineBoxes> measured;
+  // Layouts of the short texts of the content and the frame, with their lines, by text, font, width and
+  // alignment: the captions, legal bases and names that repeat row after row are shaped twice, not in every
+  // row. Emptied between blocks once full, so that it stays small and no cell still placing lines loses its
+  // layout.
+  struct Kept {
+    PangoLayout* layout;
+    LineBoxes lines;
+  };
+  static constexpr size_t kKept = 1024, kKeptText = 256;
+  std::unordered_map<std::string, Kept> kept;
+  // The texts set once so far: a text is kept the second time it is set, so that texts of their own (names,
+  // amounts) are laid out as before and do not crowd out the ones that repeat.
+  std::unordered_set<std::string> seen;
   int pages = 1;            // pages begun in this copy
   bool content = false;     // the current page holds a text or a rule
   double previousUsed = 0;  // the lowest point of the page before the current one
@@ -104,6 +121,7 @@ struct PdfCanvas::Impl {
   ~Impl() {
     // The layouts go before the context they were made in.
     for (PangoLayout* layout : spare) g_object_unref(layout);
+    for (auto& [key, k] : kept) g_object_unref(k.layout);
     for (auto& [key, font] : fontsBy) pango_font_description_free(font);
     for (auto& [key, m] : metrics)
       if (m.face) g_object_unref(m.face);
@@ -129,6 +147,33 @@ struct PdfCanvas::Impl {
     pango_layout_set_alignment(layout, alignRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
     return layout;
+  }
+
+  static std::string Key(std::string_view text, double size, bool bold, bool italic, double width,
+                         bool alignRight = false) {
+    return std::string(text) + '\0' + std::to_string(static_cast<int>(size * PANGO_SCALE)) + (bold ? "b" : "") +
+           (italic ? "i" : "") + (alignRight ? "r" : "") + '/' + std::to_string(static_cast<int>(width * PANGO_SCALE));
+  }
+
+  // The layout of a short text as Layout makes it, kept from the second time the same text is set the same
+  // way; null the first time and for a long text.
+  const Kept* KeptLayout(const std::string& text, double size, bool bold, bool italic, double width,
+                         bool alignRight = false) {
+    if (text.size() > kKeptText) return nullptr;
+    std::string key = Key(text, size, bold, italic, width, alignRight);
+    auto found = kept.find(key);
+    if (found != kept.end()) return &found->second;
+    if (seen.insert(key).second) return nullptr;
+    PangoLayout* layout = Layout(text, size, bold, italic, width, alignRight);
+    return &kept.emplace(std::move(key), Kept{layout, Lines(layout)}).first->second;
+  }
+
+  // Before a block is laid out, when no cell holds a kept layout: a full store starts again.
+  void TrimKept() {
+    if (seen.size() >= 4 * kKept) seen.clear();
+    if (kept.size() < kKept) return;
+    for (auto& [key, k] : kept) g_object_unref(k.layout);
+    kept.clear();
   }
 
   PangoFontDescription* Font(double size, bool bold, bool italic) {
@@ -213,6 +258,23 @@ struct PdfCanvas::Impl {
     return static_cast<double>(total) / PANGO_SCALE + slack <= width ? static_cast<double>(m.line) / PANGO_SCALE : -1;
   }
 
+  bool EvenDigits(double size, bool bold, bool italic) {
+    Metrics& m = MetricsOf(size, bold, italic);
+    if (m.evenDigits < 0) {
+      const int zero = m.face ? Advance(m, '0', size, bold, italic) : -1;
+      m.evenDigits = zero >= 0;
+      for (uint32_t c = '1'; c <= '9' && m.evenDigits; ++c) m.evenDigits = Advance(m, c, size, bold, italic) == zero;
+    }
+    return m.evenDigits == 1;
+  }
+
+  static std::string Digitless(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= '0' && c <= '9') c = '0';
+    return out;
+  }
+
   // A cell of the page's content in the document's text scale: laid out, or by a canvas that may estimate,
   // measured a paragraph (a piece between line breaks) at a time without a layout where that is sure.
   Cell BodyCell(const std::string& text, double size, bool bold, bool italic, double width, double x,
@@ -229,6 +291,8 @@ struct PdfCanvas::Impl {
       }
       return cell;
     }
+    if (const Kept* k = KeptLayout(text, size * textScale, bold, italic, width, alignRight))
+      return Cell{k->layout, x, k->lines, 0, true};
     return MakeCell(Body(text, size, bold, italic, width, alignRight), x);
   }
 
@@ -243,9 +307,10 @@ struct PdfCanvas::Impl {
       lines->bottom.push_back(at + one);
       return at + one;
     }
-    const std::string key = std::string(text) + '\0' + std::to_string(static_cast<int>(size * PANGO_SCALE)) +
-                            (bold ? "b" : "") + (italic ? "i" : "") + '/' +
-                            std::to_string(static_cast<int>(width * PANGO_SCALE));
+    // Texts that differ only in their digits wrap alike where every digit takes the same room: the amounts
+    // of row after row are measured once. Should kerning say otherwise, the pages drawn show the miscount.
+    const std::string key =
+        Key(EvenDigits(size, bold, italic) ? Digitless(text) : std::string(text), size, bold, italic, width);
     const auto add = [&](const LineBoxes& own) {
       for (size_t i = 0; i < own.top.size(); ++i) {
         lines->top.push_back(at + own.top[i]);
@@ -388,6 +453,7 @@ struct PdfCanvas::Impl {
 
   // The laid-out cells of one table row.
   std::vector<Cell> Lay(const std::vector<PdfColumn>& columns, const PdfRow& row, bool header) {
+    if (!header) TrimKept();
     std::vector<Cell> cells;
     const double pad = 3 * spacing;
     double x = kMargin;
@@ -407,7 +473,8 @@ struct PdfCanvas::Impl {
   }
 
   void Release(std::vector<Cell>& cells) {
-    for (Cell& c : cells) Done(c.layout);
+    for (Cell& c : cells)
+      if (!c.kept) Done(c.layout);
     cells.clear();
   }
 
@@ -436,25 +503,30 @@ struct PdfCanvas::Impl {
 
   void Frame(int page, int total) {
     if (!frame.headLeft.empty() || !frame.headRight.empty()) {
-      PangoLayout* left = Layout(frame.headLeft, kFrameSize, true, false, kTextWidth * 0.68);
-      PangoLayout* right = Layout(frame.headRight, kFrameSize, false, false, kTextWidth * 0.3, true);
-      ShowWhole(left, kMargin, kMargin);
-      ShowWhole(right, kMargin + kTextWidth * 0.7, kMargin);
-      Done(left);
-      Done(right);
+      ShowFrameText(frame.headLeft, true, kTextWidth * 0.68, false, kMargin, kMargin);
+      ShowFrameText(frame.headRight, false, kTextWidth * 0.3, true, kMargin + kTextWidth * 0.7, kMargin);
       cairo_set_line_width(cr, 0.5);
       cairo_move_to(cr, kMargin, top - 5);
       cairo_line_to(cr, kMargin + kTextWidth, top - 5);
       cairo_stroke(cr);
     }
     const double foot = kPageHeight - kMargin - kFrameSize - 2;
-    PangoLayout* left = Layout(frame.footLeft, kFrameSize, false, false, kTextWidth / 2);
-    ShowWhole(left, kMargin, foot);
-    Done(left);
-    PangoLayout* right = Layout("Strona " + std::to_string(page) + " z " + std::to_string(total), kFrameSize, false,
-                                false, kTextWidth / 2, true);
-    ShowWhole(right, kMargin + kTextWidth / 2, foot);
-    Done(right);
+    ShowFrameText(frame.footLeft, false, kTextWidth / 2, false, kMargin, foot);
+    // The page number changes from page to page: it is not kept.
+    ShowFrameText("Strona " + std::to_string(page) + " z " + std::to_string(total), false, kTextWidth / 2, true,
+                  kMargin + kTextWidth / 2, foot, false);
+  }
+
+  // A text of the running head or the foot.
+  void ShowFrameText(const std::string& text, bool bold, double width, bool alignRight, double x, double at,
+                     bool keep = true) {
+    if (const Kept* k = keep ? KeptLayout(text, kFrameSize, bold, false, width, alignRight) : nullptr) {
+      ShowWhole(k->layout, x, at);
+      return;
+    }
+    PangoLayout* layout = Layout(text, kFrameSize, bold, false, width, alignRight);
+    ShowWhole(layout, x, at);
+    Done(layout);
   }
 };
 
@@ -495,6 +567,7 @@ void PdfCanvas::Heading(const std::string& text, double size) {
 
 void PdfCanvas::Paragraph(const std::string& text, double size, bool italic) {
   Impl& d = *impl_;
+  d.TrimKept();
   std::vector<Impl::Cell> cells{d.BodyCell(text, size, false, italic, kTextWidth, kMargin)};
   d.Flow(cells, 0, 0, nullptr);
   d.y += 3 * d.spacing;
@@ -504,6 +577,7 @@ void PdfCanvas::Paragraph(const std::string& text, double size, bool italic) {
 void PdfCanvas::LabelValue(const std::string& label, const std::string& value, double labelShare) {
   Impl& d = *impl_;
   const double labelWidth = kTextWidth * labelShare;
+  d.TrimKept();
   std::vector<Impl::Cell> cells{d.BodyCell(label, 10, true, false, labelWidth - 6, kMargin),
                                 d.BodyCell(value, 10, false, false, kTextWidth - labelWidth, kMargin + labelWidth)};
   d.Flow(cells, 0, 0, nullptr);

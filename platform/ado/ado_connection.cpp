@@ -205,6 +205,10 @@ HRESULT ConnectionImpl::raw_BeginTrans(LONG* level) {
   const std::string sql = level_ == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT esf_level_" + std::to_string(level_ + 1);
   HRESULT hr = Exec(sql);
   if (FAILED(hr)) return hr;
+  if (level_ > 0) {
+    savepointMarks_.resize(size_t(level_));
+    savepointMarks_[size_t(level_ - 1)] = PendingStoredRows(db_);
+  }
   // A level counts a transaction SQLite holds open: BEGIN or a savepoint just opened one.
   assert(level_ >= 0 && !sqlite3_get_autocommit(db_));
   ++level_;
@@ -312,6 +316,9 @@ HRESULT ConnectionImpl::End(bool commit) {
   } else {
     const std::string name = "esf_level_" + std::to_string(level_);
     hr = Exec(commit ? "RELEASE " + name : "ROLLBACK TO " + name + "; RELEASE " + name);
+    // What the savepoint wrote is not the transaction's any more, whatever it commits later.
+    if (SUCCEEDED(hr) && !commit && size_t(level_ - 1) <= savepointMarks_.size())
+      ForgetStoredRowsFrom(db_, savepointMarks_[size_t(level_ - 2)]);
   }
   if (FAILED(hr)) {
     SyncLevel();

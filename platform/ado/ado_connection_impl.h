@@ -158,6 +158,8 @@ class ConnectionImpl : public ComObject<_Connection> {
   CursorLocationEnum location_ = adUseServer;
   int busyMs_ = kDefaultBusyMs;
   LONG level_ = 0;
+  // Each savepoint's mark in the record of rows written (ado_stored.h), by its level less 2.
+  std::vector<size_t> savepointMarks_;
   const LONG spid_ = g_nextSpid++;
 };
 

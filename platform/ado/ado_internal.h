@@ -414,6 +414,11 @@ HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& descr
 // Records what the connection commits (ado_stored.h), from its open on; forgets what it held at its close.
 void WatchStoredRows(sqlite3* db);
 void ForgetStoredRows(sqlite3* db);
+// How many rows the connection's open transaction has written so far: a savepoint's mark.
+size_t PendingStoredRows(sqlite3* db);
+// Forgets the rows written since the mark: a savepoint rolled back took them back, and no rollback
+// hook says so (SQLite calls it only when the whole transaction goes).
+void ForgetStoredRowsFrom(sqlite3* db, size_t mark);
 
 // ---- recordsets ----------------------------------------------------------------------------------
 // A static client recordset over loaded rows (the result of Execute).

@@ -63,6 +63,18 @@ void ForgetStoredRows(sqlite3* db) {
   g_pending.erase(db);
 }
 
+size_t PendingStoredRows(sqlite3* db) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  const auto it = g_pending.find(db);
+  return it == g_pending.end() ? 0 : it->second.size();
+}
+
+void ForgetStoredRowsFrom(sqlite3* db, size_t mark) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  const auto it = g_pending.find(db);
+  if (it != g_pending.end() && it->second.size() > mark) it->second.resize(mark);
+}
+
 void RecordStoredRows(bool on) {
   std::lock_guard<std::mutex> hold(g_lock);
   g_recording = on;

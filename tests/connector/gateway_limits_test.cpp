@@ -2,6 +2,7 @@
 // are refused before they are read, the bodies held at once stay within one budget, a client that does
 // not finish its headers in time loses its connection, and a package made to exhaust it is refused within
 // bounds of time and memory.
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -32,6 +34,8 @@ class RawClient {
   explicit RawClient(const std::string& url) {
     const size_t colon = url.rfind(':');
     const int port = colon == std::string::npos ? 0 : std::atoi(url.c_str() + colon + 1);
+    // A gateway that answers before it has read all it was sent closes the connection under a write.
+    std::signal(SIGPIPE, SIG_IGN);
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // A gateway that never answers fails the test instead of holding it (a check of a hundred megabytes under
     // the sanitizers on a busy machine may take a while).
@@ -66,6 +70,19 @@ class RawClient {
     return all.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(all.c_str() + 9) : 0;
   }
   bool connected() const { return connected_; }
+  // Whether the gateway has answered or closed the connection by now. The socket is readable after the
+  // handshake as well (TLS 1.3 sends its session tickets then): a peek that does not wait tells them apart.
+  bool Answered() {
+    if (!connected_) return true;
+    if (SSL_pending(ssl_) > 0) return true;
+    const int flags = fcntl(fd_, F_GETFL);
+    fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    char byte;
+    const int n = SSL_peek(ssl_, &byte, 1);
+    const bool waiting = n <= 0 && SSL_get_error(ssl_, n) == SSL_ERROR_WANT_READ;
+    fcntl(fd_, F_SETFL, flags);
+    return !waiting;
+  }
 
  private:
   int fd_ = -1;
@@ -206,11 +223,24 @@ TEST(GatewayLimits, BodiesHoldTheBudgetByTheBytesThatCame) {
   // client must still be held while the others ask (its three megabytes alone give it 12 seconds more).
   GatewayProcess gateway({"--body-budget", "4", "--header-timeout", "60000"});
   ASSERT_FALSE(gateway.url.empty());
-  auto large = std::make_unique<RawClient>(gateway.url);
-  ASSERT_TRUE(large->Send(Head("Content-Length: " + std::to_string(esf::connector::kMaxPackageBytes) + "\r\n") +
-                          std::string(3 << 20, 'x')));
-  // Once its three megabytes are read, a body of two does not fit; a small one does, at the same time.
-  EXPECT_EQ(503, AskedUntil([&] { return RequestOf(gateway.url, 2 << 20); }, [](int status) { return status == 503; }));
+  const auto send = [&] {
+    auto client = std::make_unique<RawClient>(gateway.url);
+    EXPECT_TRUE(client->Send(Head("Content-Length: " + std::to_string(esf::connector::kMaxPackageBytes) + "\r\n") +
+                             std::string(3 << 20, 'x')));
+    return client;
+  };
+  // Once its three megabytes are read, a body of two does not fit. Until they are, the large client's bytes
+  // race the other's for the room, and the large client may be refused instead or as well: that round shows
+  // nothing and begins again with a new large client.
+  std::unique_ptr<RawClient> large;
+  bool refusedWhileHeld = false;
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+       !refusedWhileHeld && std::chrono::steady_clock::now() < deadline;) {
+    if (!large || large->Answered()) large = send();
+    refusedWhileHeld = RequestOf(gateway.url, 2 << 20) == 503 && !large->Answered();
+  }
+  EXPECT_TRUE(refusedWhileHeld);
+  // A small one fits at the same time.
   EXPECT_EQ(400, SmallRequest(gateway.url));
   large.reset();
   // Its connection gone, the budget is free again.

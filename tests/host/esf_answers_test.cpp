@@ -76,12 +76,15 @@ TEST_F(EsfAnswersTest, AFileCommandTakesItsFileOnce) {
 }
 
 // Another program holds a write transaction for as long as it likes: a command that only reads works all
-// the same, in a process of its own as a person starts it.
+// the same, in a process of its own as a person starts it, also with no session row of its connections
+// stored (whose numbers are those of this process's earlier connections).
 TEST_F(EsfAnswersTest, ACommandThatOnlyReadsNeedsNoWriteLock) {
   sqlite3* other = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &other));
-  ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE sy_Parametr SET syp_PdmType = syp_PdmType", nullptr,
-                                    nullptr, nullptr));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(other,
+                                    "DELETE FROM pd_Sesja; BEGIN IMMEDIATE; UPDATE sy_Parametr SET syp_PdmType = "
+                                    "syp_PdmType",
+                                    nullptr, nullptr, nullptr));
   const auto esf = [&](const std::string& command, std::string* output) {
     FILE* p = popen(
         ("'" ESF_BIN_DIR "/esf' --registry '" + registry_ + "' --db '" + db_ + "' " + command + " 2>&1").c_str(), "r");

@@ -55,6 +55,9 @@ struct FaultCase {
   bool signedElsewhere = false;
   // How many receipt requests of a number the gateway answers "not ready".
   const char* receiptDelay = "65535";
+  // Tables that hold rows before the command and none after its clean run: what it removes, so that a
+  // run that removed part of it shows.
+  std::vector<const char*> emptied = {};
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -98,6 +101,17 @@ const Command kObjectNew = {
 // The statement list, on the imported statement's year as the books' current one (the list shows that year).
 const char kList[] = "Kalvero.SprawozdaniaFinansoweSvc";
 const std::vector<Command> kListed = {{"import", "$DIR/sprawozdanie.xml"}, {"ledger", kExamples + "rok-2020.csv"}};
+// A statement with all a delete removes: approved parts (asked about first), the attachment within the
+// additional information's XML, and the sending row and its log that signatures removed leave.
+const std::vector<Command> kDeletable = {kListed[0],
+                                         kListed[1],
+                                         kApprove,
+                                         kSign,
+                                         {"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"},
+                                         {"withdraw", "1"}};
+const std::vector<const char*> kDeleted = {"es_SprawozdanieFinNaglowek", "es_SprawozdanieFinElement",
+                                           "es_SprawozdanieFinElementXml", "es_WysylkaElektroniczna",
+                                           "es_WysylkaElektronicznaLog"};
 const char kReceiptForgotten[] =
     "UPDATE es_WysylkaElektroniczna SET sfw_Status = 2, sfw_Upo = NULL, sfw_UpoData = NULL, sfw_UpoZrodlo = NULL";
 
@@ -171,6 +185,22 @@ const FaultCase kCases[] = {
     {.name = "service_copy",
      .before = kListed,
      .command = {"service", kList, "steps=cell=59648=1:1", "command=13392", "--dialog", "7000:set=154=Kopia,ok"}},
+    // A statement approved through the list with its parts, in one transaction around their saves.
+    {.name = "service_approve",
+     .before = kListed,
+     .command = {"service", kList, "steps=cell=59648=1:1", "command=16583", "--dialog", "26255:set=3010=2026-03-10,ok",
+                 "--answer", "yes"}},
+    // A statement deleted with all it holds, by the command and by the list's own.
+    {.name = "delete",
+     .before = kDeletable,
+     .command = {"delete", "1", "--answer", "yes", "--answer", "yes"},
+     .sends = true,
+     .emptied = kDeleted},
+    {.name = "service_delete",
+     .before = kDeletable,
+     .command = {"service", kList, "steps=cell=59648=1:1", "command=13344", "--answer", "yes", "--answer", "yes"},
+     .sends = true,
+     .emptied = kDeleted},
 };
 
 // A case's failing calls are shared among this many tests by their number (slice k takes calls k + 1,
@@ -250,6 +280,10 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
   const long steps = ado::CountedCalls();
   const Rows done = ReadRows(db_, skipped), doneResumed = ReadRows(db_, resumedOut);
   ASSERT_NE("", Difference(before, done)) << "the command stored nothing";
+  for (const char* table : c.emptied) {
+    EXPECT_FALSE(before.at(table).empty()) << table << " holds nothing to remove";
+    EXPECT_TRUE(done.at(table).empty()) << table << " kept rows";
+  }
   CopyDatabase(saved, db_);
   if (!written.empty()) std::filesystem::remove(written);
 

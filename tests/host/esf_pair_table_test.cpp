@@ -103,11 +103,7 @@ struct Pair {
 std::vector<Pair> AllPairs() {
   std::vector<Pair> pairs;
   for (size_t a = 0; a < kCommandCount; ++a)
-    for (size_t b = a; b < kCommandCount; ++b)
-      // Left out until mended: two edits of one definable object at once both store and say done, where one
-      // after the other the second finds nothing to change (its save does not check the row against what
-      // its window read).
-      if (!(a == b && std::string(kCommands[a].name) == "object-edit")) pairs.push_back({a, b});
+    for (size_t b = a; b < kCommandCount; ++b) pairs.push_back({a, b});
   return pairs;
 }
 void PrintTo(const Pair& p, std::ostream* os) { *os << kCommands[p.first].name << " x " << kCommands[p.second].name; }
@@ -497,6 +493,27 @@ TEST_F(EsfHeldCommandTest, OnePartComputedTwiceAtOnceIsStoredOnce) {
   EXPECT_EQ(1, at.code[0]) << at.said[0];
   EXPECT_NE(std::string::npos, at.said[0].find(kChanged)) << at.said[0];
   EXPECT_EQ(1, Count("SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1"));
+}
+
+// Two people change one definable object at once: the one whose window read the object before the other's
+// save (or saves after it) is refused with the module's reason and exits 1; what is stored is the other's.
+TEST_F(EsfHeldCommandTest, TwoEditsOfOneObjectNeverBothSayDone) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(kPartMissing, false));
+  KeepStart();
+  Command other = Args("object-edit");
+  other.back() = "31021:select=12320=0,set=1000/1387=Druga,ok";
+  for (const char* point : {"object:loaded", "object:saving"}) {
+    SCOPED_TRACE(point);
+    bool reached = false;
+    const Run2 at = Held(Args("object-edit"), point, other, &reached);
+    ASSERT_TRUE(reached) << at.said[0];
+    EXPECT_EQ(0, at.code[1]) << at.said[1];
+    EXPECT_EQ(1, at.code[0]) << at.said[0];
+    EXPECT_NE(std::string::npos, at.said[0].find(kChanged)) << at.said[0];
+    EXPECT_NE(std::string::npos, at.said[0].find("object edit: nothing changed")) << at.said[0];
+    ASSERT_EQ(0, Run({"object", "show", "1"})) << err_.str();
+    EXPECT_NE(std::string::npos, out_.str().find("\tDruga\n")) << out_.str();
+  }
 }
 
 // One file imported twice at once: one statement of its name.

@@ -118,6 +118,39 @@ TEST_F(Lifecycle, SuppressedRefreshBroadcastsNothing) {
   EXPECT_TRUE(host_->refreshes.empty());
 }
 
+// A save or delete inside a caller's transaction, in a transaction of its own or in the caller's, announces
+// nothing: the caller's commit may yet fail, and then nothing was stored (the caller announces what it
+// committed). Outside one, each announces as before.
+TEST_F(Lifecycle, ChangesInsideACallersTransactionAreNotAnnounced) {
+  const LONG kept = SaveNewHeader(L"Zostaje");
+  host_->refreshes.clear();
+  for (const LONG own : {1L, 0L}) {
+    SCOPED_TRACE(own ? "in a transaction of its own" : "in the caller's");
+    LONG level = 0;
+    ASSERT_EQ(S_OK, Plain()->raw_BeginTrans(&level));
+    Ref<LifecycleObject> made(new LifecycleObject()), gone(new LifecycleObject());
+    ASSERT_EQ(S_OK, made->SetUseTransaction(own));
+    ASSERT_EQ(S_OK, made->New(Owner(), _variant_t()));
+    made->Put(L"sfn_Nazwa", _variant_t(L"Nowe"));
+    ASSERT_EQ(S_OK, made->Save());
+    ASSERT_EQ(S_OK, gone->SetUseTransaction(own));
+    ASSERT_EQ(S_OK, gone->Load(Owner(), _variant_t(kept)));
+    ASSERT_EQ(S_OK, gone->Delete(Owner(), _variant_t(kept)));
+    EXPECT_EQ(level, Level());
+    EXPECT_TRUE(host_->refreshes.empty());
+    ASSERT_EQ(S_OK, Plain()->raw_RollbackTrans());
+    EXPECT_EQ(1, Headers());
+    EXPECT_EQ(_variant_t(L"Zostaje"), StoredName(kept));
+  }
+  // Outside a transaction, its commit is the change's.
+  Ref<LifecycleObject> gone(new LifecycleObject());
+  ASSERT_EQ(S_OK, gone->SetUseTransaction(0));
+  ASSERT_EQ(S_OK, gone->Load(Owner(), _variant_t(kept)));
+  ASSERT_EQ(S_OK, gone->Delete(Owner(), _variant_t(kept)));
+  ASSERT_EQ(1u, host_->refreshes.size());
+  EXPECT_EQ(rhtPostDelete, host_->refreshes[0].kind);
+}
+
 // A save that fails after the factory wrote the rows: the transaction goes, and the object is what it
 // was before the save, so that a second attempt stores it once.
 TEST_F(Lifecycle, FailedSaveLeavesTheObjectAndTheDatabaseAsTheyWere) {

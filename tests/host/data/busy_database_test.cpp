@@ -5,6 +5,7 @@
 
 #include "framework/objects/object_lock.h"
 #include "framework/objects/pel_message.h"
+#include "host/data/sql_util.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {
@@ -52,20 +53,36 @@ class BusyDatabase : public HostDbFixture {
   }
 };
 
-TEST_F(BusyDatabase, OpeningWaitsThenAsksToTryAgain) {
+// The database opens without waiting for another writer's lock and is read; what this one writes waits out
+// its time-out and says the database is busy. Once the lock is gone, the connection's session row is
+// written at its next opening.
+TEST_F(BusyDatabase, OpeningNeedsNoWriteLockAndAWriteAsksToTryAgain) {
   Writer other(path_);
   ASSERT_TRUE(other.Hold());
   std::unique_ptr<esf::host::HostDatabase> second;
   std::wstring message;
-  EXPECT_EQ(DB_E_ABORTLIMITREACHED, esf::host::HostDatabase::Open(path_, &second, &message));
-  EXPECT_NE(std::wstring::npos, message.find(kBusyWords)) << _com_util::ToUtf8(message);
-  EXPECT_NE(std::wstring::npos, message.find(path_)) << _com_util::ToUtf8(message);
+  ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(path_, &second, &message)) << _com_util::ToUtf8(message);
+  const auto sessionRows = [&] {
+    LONG spid = 0;
+    EXPECT_EQ(S_OK, second->Plain()->get_Spid(&spid));
+    return Count(L"pd_Sesja WHERE ss_spid = " + std::to_wstring(spid));
+  };
+  EXPECT_EQ(0, sessionRows());
+  EXPECT_EQ(1, esf::host::VariantToLong(esf::host::QueryValue(second->Plain(), L"SELECT COUNT(*) FROM pd_Uzytkownik")));
+  try {
+    esf::host::ExecuteSql(second->Plain(), L"UPDATE sy_Parametr SET syp_PdmType = syp_PdmType", {});
+    ADD_FAILURE() << "written while another writer held the lock";
+  } catch (const _com_error& e) {
+    EXPECT_EQ(DB_E_ABORTLIMITREACHED, e.Error());
+  }
   other.Release();
-  EXPECT_EQ(S_OK, esf::host::HostDatabase::Open(path_, &second, &message)) << _com_util::ToUtf8(message);
+  second.reset();
+  ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(path_, &second, &message)) << _com_util::ToUtf8(message);
+  EXPECT_EQ(1, sessionRows());
 }
 
-// A connection opened on first use answers why it is not there: the code of a busy database, which the
-// object turns into its busy message (it was E_FAIL, "Błąd 0x80004005.").
+// A connection opened on first use while another writer holds the lock reads without waiting for it; the
+// object's edit, which writes its lock row, says the database is busy (it was E_FAIL, "Błąd 0x80004005.").
 TEST_F(BusyDatabase, EditAndSaveOfABusyDatabaseSayItIsBusy) {
   Ref<TestObject> object(new TestObject());
   ASSERT_EQ(S_OK, object->New(factory_, _variant_t()));
@@ -76,8 +93,9 @@ TEST_F(BusyDatabase, EditAndSaveOfABusyDatabaseSayItIsBusy) {
   Writer other(path_);
   ASSERT_TRUE(other.Hold());
   IUnknown* lockConnection = nullptr;
-  EXPECT_EQ(DB_E_ABORTLIMITREACHED, factory_->GetConnectionEx(VKT_CONNECTION_LOCK, &lockConnection));
-  EXPECT_EQ(nullptr, lockConnection);
+  EXPECT_EQ(S_OK, factory_->GetConnectionEx(VKT_CONNECTION_LOCK, &lockConnection));
+  ASSERT_NE(nullptr, lockConnection);
+  lockConnection->Release();
 
   Ref<TestObject> edited(new TestObject());
   ASSERT_EQ(S_OK, edited->Load(factory_, id));

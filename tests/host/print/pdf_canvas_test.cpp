@@ -1,13 +1,19 @@
 // The PDF canvas's count of pages: a canvas that estimates the height of short plain texts finds every
 // text as high as one that lays each out, whatever the text (lengths about the width of its column,
-// Polish letters, characters of other faces or none, line breaks, invisible ones), and a canvas that
-// draws gives each page as it is full and names the count found.
+// Polish letters, characters of other faces or none, line breaks, invisible ones, amounts of other digits),
+// and a canvas that draws gives each page as it is full and names the count found, and sets a text it has set
+// before as it set it the first time, however many texts it has kept.
 #include "host/print/pdf_canvas.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include "tests/host/print/pdf_reading.h"
 
 namespace {
 
@@ -34,6 +40,11 @@ std::vector<std::string> Texts() {
                                  "zero\u200bwidth",
                                  "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
                                  "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"};
+  // Amounts of one form with other digits, their captions wrapping in the amounts' columns.
+  for (const char* digits : {"123 456,78", "111 111,11", "987 654,32", "-40 000,07"}) {
+    texts.push_back(std::string("z zysków kapitałowych: ") + digits);
+    texts.push_back(std::string(digits) + "\nz innych źródeł przychodów: " + digits);
+  }
   // Whole characters only: a cut through one would be no text.
   std::string grown;
   for (size_t n = 0, at = 0; n < 140; ++n) {
@@ -105,6 +116,50 @@ TEST(PdfCanvasTest, ADrawingCanvasGivesEachPageAsItIsFullAndNamesTheCount) {
   refused.Paragraph("tekst");
   refused.EndCopy();
   EXPECT_FALSE(refused.Finish(&error));
+}
+
+TEST(PdfCanvasTest, RepeatedTextsPrintAsTheFirstTimeHoweverManyTextsWereKept) {
+  // Rows with a name of their own, an amount whose caption wraps in its column and a legal basis of a few
+  // kinds: more texts than the canvas keeps, so that what it kept is let go and set again several times.
+  constexpr size_t kRows = 2500;
+  const auto row = [](size_t i) {
+    return PdfRow{{"Pozycja " + std::to_string(i), "1 234,56\nz zysków kapitałowych: " + std::to_string(i % 3) + ",00",
+                   "art. 15 ust. " + std::to_string(i % 5), i % 2 ? "" : "Opis"}};
+  };
+  const PdfPageFrame frame{"Spółka", "Dzień bilansowy: 2023-12-31", "Data wydruku: 2024-01-02"};
+  PdfCanvas measure(frame, false, true);
+  measure.Table(kColumns, kRows, row);
+  const std::string path = testing::TempDir() + "/kept-" + std::to_string(getpid()) + ".pdf";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  PdfCanvas draw(frame, false, measure.Pages(), [&](const char* data, size_t size) {
+    out.write(data, static_cast<std::streamsize>(size));
+    return true;
+  });
+  draw.Table(kColumns, kRows, row);
+  EXPECT_EQ(draw.Pages(), measure.Pages());
+  draw.EndCopy();
+  std::string error;
+  ASSERT_TRUE(draw.Finish(&error)) << error;
+  out.close();
+
+  // Every page is numbered as it should be; every row's name stands once, in order, and its amount and
+  // legal basis as often as they were given, each set whole.
+  EXPECT_EQ(pdftest::ExpectPagesWithinMargins(path, "2024-01-02"), measure.Pages());
+  const std::string text = pdftest::Text(path);
+  const auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t from = 0; (from = text.find(what, from)) != std::string::npos; from += what.size()) ++n;
+    return n;
+  };
+  size_t next = 0;
+  static const std::regex name("Pozycja ([0-9]+)");
+  for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it, ++next)
+    ASSERT_EQ((*it)[1].str(), std::to_string(next));
+  EXPECT_EQ(next, kRows);
+  EXPECT_EQ(count("kapitałowych:"), kRows);
+  EXPECT_EQ(count("1 234,56"), kRows);
+  for (size_t k = 0; k < 5; ++k) EXPECT_EQ(count("art. 15 ust. " + std::to_string(k)), kRows / 5) << k;
+  if (!HasFailure()) std::remove(path.c_str());
 }
 
 }  // namespace

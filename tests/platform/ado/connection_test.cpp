@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/ado/ado_internal.h"
+#include "platform/ado/ado_stored.h"
 #include "platform/ado/ado_transaction.h"
 #include "tests/platform/ado/fixture.h"
 
@@ -140,6 +141,31 @@ TEST_F(AdoConnection, TransactionsNestAndRollBack) {
   conn_->Close();
   conn_ = Connect();
   EXPECT_EQ(Query(L"SELECT a FROM t")->GetRecordCount(), 3);
+}
+
+// The record of rows committed holds what the transaction kept: rows of a savepoint rolled back are not
+// in it when the transaction around them commits.
+TEST_F(AdoConnection, RowsOfASavepointRolledBackAreNotRecordedAsCommitted) {
+  Exec(L"CREATE TABLE t (a INT)");
+  ado::RecordStoredRows(true);
+  conn_->BeginTrans();
+  Exec(L"INSERT INTO t VALUES (1)");
+  conn_->BeginTrans();
+  Exec(L"INSERT INTO t VALUES (2)");
+  conn_->BeginTrans();
+  Exec(L"INSERT INTO t VALUES (3)");
+  conn_->CommitTrans();
+  conn_->RollbackTrans();  // the second level, the third's row with it
+  conn_->BeginTrans();
+  Exec(L"INSERT INTO t VALUES (4)");
+  conn_->CommitTrans();
+  conn_->CommitTrans();
+  std::vector<int64_t> recorded;
+  for (const ado::StoredRow& row : ado::StoredRows())
+    if (row.table == "t") recorded.push_back(row.rowid);
+  ado::RecordStoredRows(false);
+  EXPECT_EQ(Column(Query(L"SELECT a FROM t ORDER BY rowid"), L"a"), (std::vector<LONG>{1, 4}));
+  EXPECT_EQ(recorded, (std::vector<int64_t>{1, 2}));  // the rows of 1 and 4, each once
 }
 
 // A transaction a failure stopped ends in a rollback that never replaces that failure's error information: not
