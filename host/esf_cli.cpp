@@ -327,16 +327,17 @@ bool EsfParseDay(const std::string& text) {
 
 std::string EsfReadFailure(const std::string& path, int rc, size_t cap, const std::string& what) {
   const std::string head = "cannot read '" + path + "': ";
+  const std::string most =
+      cap % (1024 * 1024) == 0 ? std::to_string(cap / (1024 * 1024)) + " MiB" : std::to_string(cap) + " bytes";
   struct stat st {};
   switch (rc) {
+    // Said with the cap, so that whoever named a device, a pipe or a folder learns what is read instead.
     case kFileNotRegular:
       return head +
-             (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+             (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file") +
+             " (" + what + " is a regular file of at most " + most + ")";
     case kFileTooLarge:
-      return head + "it is larger than " +
-             (cap % (1024 * 1024) == 0 ? std::to_string(cap / (1024 * 1024)) + " MiB"
-                                       : std::to_string(cap) + " bytes") +
-             ", the most " + what + " may hold";
+      return head + "it is larger than " + most + ", the most " + what + " may hold";
     case kFileChanged:
       return head + "it changed while it was read";
     default:

@@ -744,7 +744,10 @@ void CollectParts(Import& in) {
     case kFileTooLarge:
       return TooLarge(path, ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : kMaxImportFileBytes + 1, errorText);
     case kFileNotRegular:
-      return Fail(ESF_E_IMPORT_FILE, "\"" + path + "\" nie jest plikiem.", errorText);
+      return Fail(ESF_E_IMPORT_FILE,
+                  "\"" + path + "\" nie jest plikiem (importowany jest zwykły plik do " +
+                      std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB).",
+                  errorText);
     case kFileChanged:
       return Fail(ESF_E_IMPORT_FILE, "Plik \"" + path + "\" zmienił się w trakcie odczytu.", errorText);
     case ENOENT:

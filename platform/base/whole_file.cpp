@@ -260,13 +260,14 @@ std::string WholeFileWriteFailure(const std::string& path, int rc) {
 }
 
 std::string WholeFileReadFailure(const std::string& path, int rc, size_t maxBytes) {
+  const std::string most =
+      maxBytes >= 1024 * 1024 ? std::to_string(maxBytes / (1024 * 1024)) + " MB" : std::to_string(maxBytes) + " bajtów";
   switch (rc) {
+    // Said with the cap, so that whoever named a device, a pipe or a folder learns what is read instead.
     case kFileNotRegular:
-      return "Plik " + path + " nie jest zwykłym plikiem.";
+      return "Plik " + path + " nie jest zwykłym plikiem (czytany jest tylko zwykły plik do " + most + ").";
     case kFileTooLarge:
-      return maxBytes >= 1024 * 1024
-                 ? "Plik " + path + " jest większy niż " + std::to_string(maxBytes / (1024 * 1024)) + " MB."
-                 : "Plik " + path + " jest większy niż " + std::to_string(maxBytes) + " bajtów.";
+      return "Plik " + path + " jest większy niż " + most + ".";
     case kFileChanged:
       return "Plik " + path + " zmienił się w trakcie odczytu.";
     case kFileRefused:

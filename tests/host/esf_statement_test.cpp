@@ -391,7 +391,7 @@ TEST_F(EsfStatementTest, FileNamesAreUsedAsGiven) {
   EXPECT_TRUE(Said("\"" + dir_ + "/sample\" nie jest poprawnym")) << out_.str();
   std::filesystem::create_directory(dir_ + "/adir");
   EXPECT_EQ(1, Run({"import", dir_ + "/adir"}));
-  EXPECT_TRUE(Said(dir_ + "/adir\" nie jest plikiem")) << out_.str();
+  EXPECT_TRUE(Said(dir_ + "/adir\" nie jest plikiem (importowany jest zwykły plik do 100 MB)")) << out_.str();
   EXPECT_FALSE(Said("adir.xml")) << out_.str();
 
   ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-04-12", "--answer", "yes"})) << out_.str();
@@ -434,7 +434,8 @@ TEST_F(EsfStatementTest, RefusalsSayWhatAndWhy) {
        "Nie można zapisać pliku " + dir_ + "/dwa.xml/e.xml: " + dir_ + "/dwa.xml nie jest folderem."},
       {"no such statement to print", statement({"print", "99", "--out", dir_ + "/p.pdf"}),
        "esf: there is no statement 99\n"},
-      {"a folder for a ledger", statement({"ledger", dir_}), "esf: cannot read '" + dir_ + "': it is a folder\n"},
+      {"a folder for a ledger", statement({"ledger", dir_}),
+       "esf: cannot read '" + dir_ + "': it is a folder (a ledger file is a regular file of at most 256 MiB)\n"},
       // One hint a situation, whichever command meets it, with the options given.
       {"before register",
        {"--registry", dir_ + "/pusty", "--db", db_, "import", dir_ + "/dwa.xml"},

@@ -199,9 +199,10 @@ TEST(CliUiDriver, AStepFileIsReadWithinItsCapWhateverEndsItsLines) {
     std::string file;
     const char* why;
   } refused[] = {
-      {"/dev/zero", "it is not a regular file"},
-      {dir + "/fifo", "it is not a regular file"},
-      {dir, "it is a folder"},
+      // What is not a regular file is refused with the cap a file of steps is read within.
+      {"/dev/zero", "it is not a regular file (a file of dialog steps is a regular file of at most 1 MiB)"},
+      {dir + "/fifo", "it is not a regular file (a file of dialog steps is a regular file of at most 1 MiB)"},
+      {dir, "it is a folder (a file of dialog steps is a regular file of at most 1 MiB)"},
       {dir + "/duzy", "it is larger than 1 MiB, the most a file of dialog steps may hold"},
   };
   {

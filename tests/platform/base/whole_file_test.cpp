@@ -168,6 +168,9 @@ TEST_F(WholeFileTest, OnlyARegularFileWithinTheCapIsReadWhole) {
   // The words say what is wrong and name the file.
   EXPECT_NE(std::string::npos, WholeFileReadFailure("/a/plik", kFileTooLarge, 9).find("/a/plik"));
   EXPECT_NE(WholeFileReadFailure("/a/plik", kFileTooLarge, 9), WholeFileReadFailure("/a/plik", kFileNotRegular, 9));
+  // A device or a pipe is refused with the cap it would have been read within.
+  for (const int rc : {kFileTooLarge, kFileNotRegular})
+    EXPECT_NE(std::string::npos, WholeFileReadFailure("/a/plik", rc, 64u * 1024 * 1024).find(" 64 MB")) << rc;
   EXPECT_NE(std::string::npos, WholeFileWriteFailure("/a/plik", ENOSPC).find("dysk jest pełny"));
 }
 
