@@ -82,17 +82,29 @@ uint32_t PrintXml::NameOf(std::string_view name) {
   return uint32_t(names_.size() - 1);
 }
 
-uint32_t PrintXml::Add(uint32_t parent, std::string_view name) {
+uint32_t PrintXml::Add(uint32_t parent, uint32_t& last, std::string_view name) {
   const uint32_t index = uint32_t(nodes_.size());
   nodes_.push_back(Entry{NameOf(name)});
-  Entry& p = nodes_[parent];
-  if (p.lastChild == kNone)
-    p.firstChild = index;
+  if (last == kNone)
+    nodes_[parent].firstChild = index;
   else
-    nodes_[p.lastChild].nextSibling = index;
-  p.lastChild = index;
+    nodes_[last].nextSibling = index;
+  last = index;
   return index;
 }
+
+namespace {
+
+// How many elements the text's tags open: the nodes of the tree but for the attributes.
+size_t CountElements(std::string_view text) {
+  size_t count = 0;
+  for (const char *at = text.data(), *end = at + text.size();
+       (at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at)))) != nullptr; ++at)
+    if (at + 1 < end && at[1] != '/' && at[1] != '?' && at[1] != '!') ++count;
+  return count;
+}
+
+}  // namespace
 
 bool PrintXml::Read(const std::string& text) {
   nodes_.clear();
@@ -116,10 +128,17 @@ bool PrintXml::Read(const std::string& text) {
     if (end == std::string_view::npos) return fail();
     pos = end + 2;
   }
+  // Allocated once: grown by doubling, the nodes of a large part would take up to twice their size.
+  nodes_.reserve(CountElements(all.substr(pos)) + 64);
   nodes_.assign(1, Entry{NameOf({})});    // the top, parent of the root
   NameOf(std::string_view("<xmlattr>"));  // a name no element can have: '<' is not in a plain name
   const uint32_t attributesName = nameIndex_.find(std::string_view("<xmlattr>"))->second;
-  std::vector<std::pair<uint32_t, std::string_view>> open;  // the open elements and their names
+  struct Open {
+    uint32_t element, last;  // the element and its last child so far
+    std::string_view name;
+  };
+  std::vector<Open> open;
+  uint32_t rootLast = kNone;  // the top's one child
   bool rooted = false;
   for (;;) {
     const size_t lt = all.find('<', pos);
@@ -128,9 +147,9 @@ bool PrintXml::Read(const std::string& text) {
     for (char c : piece) blank = blank && Blank(c);
     if (!blank) {
       // A text outside the root, a second text of one element or a reference of another kind: not plain.
-      if (open.empty() || nodes_[open.back().first].textLength != 0 || !References(piece)) return fail();
-      nodes_[open.back().first].textOffset = pos;
-      nodes_[open.back().first].textLength = uint32_t(piece.size());
+      if (open.empty() || nodes_[open.back().element].textLength != 0 || !References(piece)) return fail();
+      nodes_[open.back().element].textOffset = uint32_t(pos);
+      nodes_[open.back().element].textLength = uint32_t(piece.size());
     }
     if (lt == std::string_view::npos) break;
     pos = lt + 1;
@@ -140,7 +159,7 @@ bool PrintXml::Read(const std::string& text) {
       if (gt == std::string_view::npos || open.empty()) return fail();
       std::string_view name = all.substr(pos + 1, gt - pos - 1);
       while (!name.empty() && Blank(name.back())) name.remove_suffix(1);
-      if (name != open.back().second) return fail();
+      if (name != open.back().name) return fail();
       open.pop_back();
       pos = gt + 1;
       continue;
@@ -151,15 +170,15 @@ bool PrintXml::Read(const std::string& text) {
     while (end < all.size() && !Blank(all[end]) && all[end] != '/' && all[end] != '>') ++end;
     const std::string_view name = all.substr(pos, end - pos);
     if (!PlainName(name)) return fail();
-    const uint32_t element = Add(open.empty() ? 0 : open.back().first, name);
+    const uint32_t element = open.empty() ? Add(0, rootLast, name) : Add(open.back().element, open.back().last, name);
     rooted = true;
-    uint32_t attributes = kNone;
+    uint32_t attributes = kNone, last = kNone, lastAttribute = kNone;
     pos = end;
     for (;;) {
       while (pos < all.size() && Blank(all[pos])) ++pos;
       if (pos >= all.size()) return fail();
       if (all[pos] == '>') {
-        open.emplace_back(element, name);
+        open.push_back(Open{element, last, name});
         ++pos;
         break;
       }
@@ -181,11 +200,11 @@ bool PrintXml::Read(const std::string& text) {
       const std::string_view value = all.substr(pos + 1, close - pos - 1);
       if (value.find_first_of("<&\t\n") != std::string_view::npos) return fail();
       if (attributes == kNone) {
-        attributes = Add(element, {});
+        attributes = Add(element, last, {});
         nodes_[attributes].name = attributesName;
       }
-      const uint32_t a = Add(attributes, attribute);
-      nodes_[a].textOffset = pos + 1;
+      const uint32_t a = Add(attributes, lastAttribute, attribute);
+      nodes_[a].textOffset = uint32_t(pos + 1);
       nodes_[a].textLength = uint32_t(value.size());
       pos = close + 1;
     }

@@ -48,13 +48,14 @@ class PrintXml {
   wptree Head() const;
 
  private:
+  // Kept small: a part of many rows has millions. A text's offset fits, as the text is shorter than 4 GiB.
   struct Entry {
     uint32_t name;
-    uint32_t firstChild = kNone, lastChild = kNone, nextSibling = kNone;
-    uint32_t textLength = 0;
-    size_t textOffset = 0;
+    uint32_t firstChild = kNone, nextSibling = kNone;
+    uint32_t textLength = 0, textOffset = 0;
   };
-  uint32_t Add(uint32_t parent, std::string_view name);
+  // Adds a node after last, the last child of parent so far (kNone: none), and makes it the last.
+  uint32_t Add(uint32_t parent, uint32_t& last, std::string_view name);
   uint32_t NameOf(std::string_view name);
 
   const std::string* text_ = nullptr;

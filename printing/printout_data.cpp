@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -26,11 +27,10 @@ struct TextColumn {
 };
 
 // A length-limited field grows to the longest of its values: the printout never shortens a text.
-void WidenToValues(std::vector<TextColumn>& columns, const std::vector<std::vector<Text>>& rows) {
-  for (const std::vector<Text>& row : rows)
-    for (size_t i = 0; i < columns.size() && i < row.size(); ++i)
-      if (columns[i].type == adVarChar && row[i] && LONG(row[i]->size()) > columns[i].size)
-        columns[i].size = LONG(row[i]->size());
+void Widen(std::vector<TextColumn>& columns, const std::vector<Text>& row) {
+  for (size_t i = 0; i < columns.size() && i < row.size(); ++i)
+    if (columns[i].type == adVarChar && row[i] && LONG(row[i]->size()) > columns[i].size)
+      columns[i].size = LONG(row[i]->size());
 }
 
 _variant_t ValueOf(const Text& text) {
@@ -40,17 +40,23 @@ _variant_t ValueOf(const Text& text) {
   return null;
 }
 
-// Appends the columns, opens the recordset without source or connection and adds the rows.
-void WriteRows(_Recordset* rs, std::vector<TextColumn> columns, const std::vector<std::vector<Text>>& rows) {
-  WidenToValues(columns, rows);
+// Takes each row of a printout's data in turn.
+typedef std::function<void(const std::vector<Text>&)> RowSink;
+
+// Appends the columns, opens the recordset without source or connection and adds the rows, which
+// each(sink) gives to sink in order. each is called twice, to widen the columns and to write the rows, so
+// that a part's rows are made one at a time and never held all at once beside the recordset.
+template <class Each>
+void WriteRows(_Recordset* rs, std::vector<TextColumn> columns, const Each& each) {
+  each(RowSink([&](const std::vector<Text>& row) { Widen(columns, row); }));
   FieldsPtr fields = rs->GetFields();
   for (const TextColumn& c : columns) fields->Append(c.name.c_str(), c.type, c.size, adFldIsNullable);
   rs->Open(vtMissing, vtMissing, adOpenStatic, adLockOptimistic, adOptionUnspecified);
-  for (const std::vector<Text>& row : rows) {
+  each(RowSink([&](const std::vector<Text>& row) {
     rs->AddNew();
     for (size_t i = 0; i < row.size(); ++i) rs->PutCollect(_variant_t(LONG(i)), ValueOf(row[i]));
     rs->Update();
-  }
+  }));
 }
 
 // A node's text as the printout shows it: a long text the parse left in the part's text is decoded only
@@ -124,7 +130,7 @@ struct PositionWalk {
   PositionIndex index;
   std::wstring nazwa, kwoty, kwotaA, kwotaB, kwotaB1;
   int offset;
-  std::vector<std::vector<Text>> rows;
+  RowSink emit;
 
   // Nazwa, KwotaA, KwotaB, KwotaB1 of one position; amounts that are absent stay empty texts.
   void AddRow(const PrintPositionDef& def, const wptree& child, size_t level) {
@@ -145,7 +151,7 @@ struct PositionWalk {
       else if (n == kwotaB1)
         row[3] = v.data();
     }
-    rows.push_back(std::move(row));
+    emit(row);
   }
 
   void Walk(const wptree& node, PrintWalkState& state) {
@@ -188,7 +194,7 @@ struct TaxWalk {
   const LargeTexts* large;
   std::wstring kwoty, rb, user, sub, kwotaA, kwotaB, kwotaC;
   std::map<std::wstring, TaxField> leaves;
-  std::vector<std::vector<Text>> rows;
+  RowSink emit;
 
   // A position's row gathers its whole subtree but what its user positions and sub-positions hold.
   template <class Node>
@@ -228,7 +234,7 @@ struct TaxWalk {
         row[kName] = IndentName(texts[kName], int(depth) - 1);
         for (int f = kRB; f < kTaxFields; ++f)
           if (!texts[f].empty()) row[f] = std::move(texts[f]);
-        rows.push_back(std::move(row));
+        emit(row);
       }
       state.Push(name);
       Walk(child, state);
@@ -296,7 +302,7 @@ void LeaveOut(PrintLeftOut& leftOut, const std::wstring& what, const std::string
 // Appends the columns one by one (one that cannot be appended is left out) and opens the recordset.
 void DefineColumns(_Recordset* rs, std::vector<TextColumn> columns, const std::vector<std::vector<Text>>& rows,
                    PrintLeftOut& leftOut) {
-  WidenToValues(columns, rows);
+  for (const std::vector<Text>& row : rows) Widen(columns, row);
   FieldsPtr fields = rs->GetFields();
   for (const TextColumn& c : columns) {
     try {
@@ -367,12 +373,14 @@ std::wstring IndentName(const std::wstring& name, int n) {
 void BuildPositionsRecordset(const wptree& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
                              const std::vector<PrintPositionDef>& positions, int indentOffset) {
   PositionWalk walk(prefixes, positions, indentOffset);
-  PrintWalkState state;
-  walk.Walk(node, state);
   WriteRows(
       recordset,
       {{L"Nazwa", adVarChar, 128}, {L"KwotaA", adVarChar, 64}, {L"KwotaB", adVarChar, 64}, {L"KwotaB1", adVarChar, 64}},
-      walk.rows);
+      [&](RowSink sink) {
+        walk.emit = std::move(sink);
+        PrintWalkState state;
+        walk.Walk(node, state);
+      });
 }
 
 namespace {
@@ -381,8 +389,6 @@ template <class Node>
 void TaxPositions(const Node& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
                   const std::vector<PrintPositionDef>& positions, const LargeTexts* large) {
   TaxWalk walk(prefixes, positions, large);
-  PrintWalkState state;
-  walk.Walk(node, state);
   WriteRows(recordset,
             {{L"NazwaPola", adVarChar, 2048},
              {L"RokBiezacy", adVarChar, 128},
@@ -397,7 +403,11 @@ void TaxPositions(const Node& node, _Recordset* recordset, const XmlPrefixMap& p
              {L"Ustep", adVarChar, 254},
              {L"Punkt", adVarChar, 254},
              {L"Litera", adVarChar, 254}},
-            walk.rows);
+            [&](RowSink sink) {
+              walk.emit = std::move(sink);
+              PrintWalkState state;
+              walk.Walk(node, state);
+            });
 }
 
 template <class Node>
@@ -406,22 +416,22 @@ void Descriptions(_Recordset* recordset, const Node& node, const XmlPrefixMap& p
   const Names t(prefixes);
   const std::wstring item = ReplacePrefixes(prefixes, itemElement), opis = t(L"dtsf:Opis"), plik = t(L"dtsf:Plik"),
                      nazwa = t(L"dtsf:Nazwa");
-  std::vector<std::vector<Text>> rows;
-  EachChild(node, [&](const std::wstring& name, const Node& child) {
-    if (name != item) return;
-    std::vector<Text> row(2);
-    EachChild(child, [&](const std::wstring& n, const Node& v) {
-      if (n == opis) {
-        row[0] = TextOf(v, large);
-      } else if (n == plik) {
-        EachChild(v, [&](const std::wstring& m, const Node& file) {
-          if (m == nazwa) row[1] = TextOf(file, large);
-        });
-      }
+  WriteRows(recordset, {{L"Opis", adVarChar, 3500}, {L"Plik", adVarChar, 3500}}, [&](const RowSink& emit) {
+    EachChild(node, [&](const std::wstring& name, const Node& child) {
+      if (name != item) return;
+      std::vector<Text> row(2);
+      EachChild(child, [&](const std::wstring& n, const Node& v) {
+        if (n == opis) {
+          row[0] = TextOf(v, large);
+        } else if (n == plik) {
+          EachChild(v, [&](const std::wstring& m, const Node& file) {
+            if (m == nazwa) row[1] = TextOf(file, large);
+          });
+        }
+      });
+      emit(row);
     });
-    rows.push_back(std::move(row));
   });
-  WriteRows(recordset, {{L"Opis", adVarChar, 3500}, {L"Plik", adVarChar, 3500}}, rows);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ template <class Text>
   // decoded where they were read.
   BYTE held[4] = {};
   bool holding = false, first = true;
-  uint64_t left = 0;
+  uint64_t units = 0, left = 0;
   HRESULT result = S_OK;
   const auto read = [&](const BYTE* data, size_t size, size_t total) {
     if (total == 0) return false;
@@ -101,7 +101,7 @@ template <class Text>
         result = ESF_E_STORED_XML_DAMAGED;
         return false;
       }
-      left = ReadUtf16Count(data);
+      left = units = ReadUtf16Count(data);
       // At least a byte a unit: text of one byte a character (most of a part) is allocated once.
       text.reserve(size_t(left) + 1);
       data += 4;
@@ -127,6 +127,18 @@ template <class Text>
         holding = true;
         --whole;
       }
+    }
+    // The first guess of a byte a unit falls short by the characters of more than one byte: the text grows to
+    // what the units read so far foretell, not twice over (as a string's own growth would, reserve too), so that
+    // a part of megabytes is not held in twice its size.
+    const size_t most = text.size() + 3 * whole;
+    if (ok && most > text.capacity()) {
+      const uint64_t done = units - left;
+      const size_t foretold = done ? size_t(double(text.size()) * double(units) / double(done)) : 0;
+      std::string grown;
+      grown.reserve(std::max({most, foretold + foretold / 32, text.capacity() + text.capacity() / 16}));
+      grown += text;
+      text.swap(grown);
     }
     if (!ok || !AppendUtf16ToUtf8(data, whole, text)) {
       result = ESF_E_STORED_XML_DAMAGED;

@@ -130,19 +130,26 @@ HRESULT PrintObject::ReadReport(Report* report) {
   }
   try {
     for (const Source& s : sources_) {
-      ReportTable& table = report->sources[_com_util::ToUtf8(s.name)];
       // A cursor of its own, so that the printout's position in the rows stays where it was.
       _RecordsetPtr rows = s.recordset->Clone();
       FieldsPtr fields = rows->GetFields();
-      const LONG count = fields->GetCount();
-      for (; !rows->GetadoEOF(); rows->MoveNext()) {
-        auto& row = table.rows.emplace_back();
-        for (LONG i = 0; i < count; ++i) {
-          FieldPtr field = fields->GetItem(_variant_t(i));
-          std::string text;
-          if (Text(field->GetValue(), &text)) row[_com_util::ToUtf8(std::wstring(field->GetName()))] = text;
-        }
+      std::vector<FieldPtr> columns;
+      std::vector<std::string> names;
+      for (LONG i = 0, count = fields->GetCount(); i < count; ++i) {
+        columns.push_back(fields->GetItem(_variant_t(i)));
+        names.push_back(_com_util::ToUtf8(std::wstring(columns.back()->GetName())));
       }
+      ReportTable table(std::move(names));
+      std::string text;
+      for (; !rows->GetadoEOF(); rows->MoveNext()) {
+        table.AddRow();
+        for (const FieldPtr& field : columns)
+          if (!table.AddValue(Text(field->GetValue(), &text) ? &text : nullptr))
+            return Fail(E_OUTOFMEMORY,
+                        "a row of the printout's data source " + _com_util::ToUtf8(s.name) + " is too large to print");
+      }
+      table.ShrinkToFit();
+      report->sources[_com_util::ToUtf8(s.name)] = std::move(table);
     }
   } catch (const _com_error& e) {
     return e.Error();

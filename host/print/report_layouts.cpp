@@ -13,19 +13,16 @@ namespace esf::host::print {
 
 namespace {
 
-typedef std::map<std::string, std::string> Row;
+typedef ReportTable::Row Row;
 
 const std::string kNone;
 
-const std::string& Value(const Row& row, const std::string& field) {
-  auto it = row.find(field);
-  return it == row.end() ? kNone : it->second;
-}
+std::string Value(const Row& row, std::string_view field) { return row.Value(field); }
 
-const std::vector<Row>& Rows(const Report& r, const std::string& source) {
-  static const std::vector<Row> none;
+const ReportTable& Rows(const Report& r, const std::string& source) {
+  static const ReportTable none;
   auto it = r.sources.find(source);
-  return it == r.sources.end() ? none : it->second.rows;
+  return it == r.sources.end() ? none : it->second;
 }
 
 const std::string& Parameter(const Report& r, const std::string& name) {
@@ -75,8 +72,8 @@ std::string YesNo(const std::string& text) {
 void Header(const Report& r, PdfCanvas& c) {
   c.Heading("Sprawozdanie finansowe", 18);
   if (!r.objectName.empty()) c.LabelValue("Nazwa", r.objectName);
-  const std::vector<Row>& sf = Rows(r, "SF");
-  const Row& h = sf.empty() ? Row() : sf.front();
+  const ReportTable& sf = Rows(r, "SF");
+  const Row h = sf.empty() ? Row() : sf.front();
   // The date given at the approval is the date the statement was drawn up on, and it outlives a withdrawn
   // approval: a statement that is not approved is marked so, whatever date it carries.
   const std::string& drawnUp = Value(h, "sfn_DataZatwierdzenia");
@@ -90,13 +87,14 @@ void Header(const Report& r, PdfCanvas& c) {
   c.LabelValue("Wariant", Value(h, "sfn_Wariant"));
   c.Space(8);
   c.Heading("Podpisy", 13);
-  const std::vector<Row>& signatures = Rows(r, "Podpisy");
+  const ReportTable& signatures = Rows(r, "Podpisy");
   if (signatures.empty()) {
     c.Paragraph("Sprawozdanie nie zostało podpisane.", 10, true);
     return;
   }
   std::vector<PdfRow> rows;
-  for (const Row& s : signatures) rows.push_back({{Value(s, "SimpleName"), Value(s, "SigningTime")}});
+  for (size_t i = 0; i < signatures.size(); ++i)
+    rows.push_back({{Value(signatures[i], "SimpleName"), Value(signatures[i], "SigningTime")}});
   c.Table({{"Podpisujący", 0.6, false}, {"Czas złożenia podpisu", 0.4, false}}, rows);
 }
 
@@ -161,9 +159,10 @@ const std::vector<Section>& IntroductionSections() {
 
 void Introduction(const Report& r, PdfCanvas& c) {
   c.Heading("Wprowadzenie do sprawozdania finansowego", 18);
-  const std::vector<Row>& main = Rows(r, "SF_main");
-  const Row& v = main.empty() ? Row() : main.front();
-  Row rest = v;
+  const ReportTable& main = Rows(r, "SF_main");
+  const Row v = main.empty() ? Row() : main.front();
+  std::map<std::string, std::string> rest;
+  v.ForEach([&](const std::string& field, std::string_view text) { rest[field] = text; });
   for (const Section& s : IntroductionSections()) {
     bool titled = false;
     for (const Field& f : s.fields) {
@@ -182,7 +181,7 @@ void Introduction(const Report& r, PdfCanvas& c) {
   // Columns that no section names still print, under their own names.
   if (!rest.empty()) c.Heading("Pozostałe informacje", 12);
   for (const auto& [field, text] : rest) c.LabelValue(field, text);
-  const std::vector<Row>& items = Rows(r, "SF_userfields");
+  const ReportTable& items = Rows(r, "SF_userfields");
   if (items.empty()) return;
   c.Heading("Informacje uzupełniające", 12);
   c.Table({{"Pozycja", 0.35, false}, {"Opis", 0.65, false}}, items.size(), [&](size_t i) {
@@ -209,9 +208,9 @@ void Positions(const Report& r, PdfCanvas& c) {
   c.Heading(title.empty() ? "Sprawozdanie finansowe" : title, 16);
   const std::string& info = Parameter(r, "Informacje");
   if (!info.empty()) c.Paragraph(info, 10, true);
-  const std::vector<Row>& main = Rows(r, "SF_main");
+  const ReportTable& main = Rows(r, "SF_main");
   bool restated = false;
-  for (const Row& p : main) restated = restated || !Value(p, "KwotaB1").empty();
+  for (size_t i = 0; i < main.size() && !restated; ++i) restated = !Value(main[i], "KwotaB1").empty();
   std::vector<PdfColumn> columns;
   if (restated)
     columns = {{"Pozycja", 0.49, false},
@@ -221,7 +220,7 @@ void Positions(const Report& r, PdfCanvas& c) {
   else
     columns = {{"Pozycja", 0.6, false}, {"Rok bieżący", 0.2, true}, {"Rok poprzedni", 0.2, true}};
   c.Table(columns, main.size(), [&](size_t i) {
-    const Row& p = main[i];
+    const Row p = main[i];
     std::vector<std::string> amounts = {Amount(Value(p, "KwotaA")), Amount(Value(p, "KwotaB"))};
     if (restated) amounts.push_back(Amount(Value(p, "KwotaB1")));
     return PositionRow(Value(p, "Nazwa"), std::move(amounts), true);
@@ -260,13 +259,14 @@ void AdditionalInformation(const Report& r, PdfCanvas& c) {
   c.Heading("Dodatkowe informacje i objaśnienia", 16);
   const std::string& info = Parameter(r, "Informacje");
   if (!info.empty()) c.Paragraph(info, 10, true);
-  const std::vector<Row>& descriptions = Rows(r, "SF_opis");
+  const ReportTable& descriptions = Rows(r, "SF_opis");
   if (!descriptions.empty()) c.Heading("Informacje i objaśnienia", 12);
-  for (const Row& d : descriptions) {
-    if (!Value(d, "Opis").empty()) c.Paragraph(Value(d, "Opis"));
-    if (!Value(d, "Plik").empty()) c.LabelValue("Załącznik", Value(d, "Plik"));
+  for (size_t i = 0; i < descriptions.size(); ++i) {
+    const std::string description = Value(descriptions[i], "Opis"), file = Value(descriptions[i], "Plik");
+    if (!description.empty()) c.Paragraph(description);
+    if (!file.empty()) c.LabelValue("Załącznik", file);
   }
-  const std::vector<Row>& tax = Rows(r, "SF_main");
+  const ReportTable& tax = Rows(r, "SF_main");
   if (tax.empty()) return;
   c.Heading(
       "Rozliczenie różnicy pomiędzy podstawą opodatkowania podatkiem dochodowym a wynikiem finansowym "
@@ -277,7 +277,7 @@ void AdditionalInformation(const Report& r, PdfCanvas& c) {
            {"Rok poprzedni", 0.18, true},
            {"Podstawa prawna", 0.24, false}},
           tax.size(), [&](size_t i) {
-            const Row& p = tax[i];
+            const Row p = tax[i];
             return PositionRow(Value(p, "NazwaPola"),
                                {TaxAmount(p, "RokBiezacy", "RB"), TaxAmount(p, "RokPoprzedni", "RP"), LegalBasis(p)},
                                false);
@@ -288,8 +288,8 @@ void AdditionalInformation(const Report& r, PdfCanvas& c) {
 // introduction holds both itself.
 PdfPageFrame FrameOf(const Report& r) {
   PdfPageFrame frame;
-  const std::vector<Row>& main = Rows(r, "SF_main");
-  const Row& intro = r.type == 437 && !main.empty() ? main.front() : Row();
+  const ReportTable& main = Rows(r, "SF_main");
+  const Row intro = r.type == 437 && !main.empty() ? main.front() : Row();
   frame.headLeft = Parameter(r, "Jednostka");
   if (frame.headLeft.empty()) frame.headLeft = Value(intro, "NazwaFirmy");
   std::string day = Parameter(r, "DzienBilansowy");
@@ -322,7 +322,7 @@ void Grid(const Report& r, PdfCanvas& c) {
   }
   std::vector<PdfColumn> columns;
   for (const std::string& caption : captions) columns.push_back({caption, 1.0 / double(fields.size()), false});
-  const std::vector<Row>& grid = Rows(r, "Grid");
+  const ReportTable& grid = Rows(r, "Grid");
   c.Table(columns, grid.size(), [&](size_t i) {
     PdfRow shown;
     for (const std::string& field : fields) shown.cells.push_back(Value(grid[i], field));

@@ -152,14 +152,18 @@ TEST(ElementPrintout, DamagedOrEmptyXmlAndAMissingRootFailWithInformation) {
   }
 }
 
-// Every value of every row of every source, in order.
+// Every field with its size and every value of every row of every source, in order.
 std::vector<std::wstring> Cells(const ElementPrintout& p) {
   std::vector<std::wstring> cells;
   for (const ElementPrintout::Source& s : p.sources) {
     cells.push_back(L"[" + s.name + L"]");
     _Recordset* rs = s.recordset;
-    if (rs->GetBOF() && rs->GetadoEOF()) continue;
     FieldsPtr fields = rs->GetFields();
+    for (LONG i = 0; i < fields->GetCount(); ++i) {
+      FieldPtr field = fields->GetItem(_variant_t(i));
+      cells.push_back(std::wstring(field->GetName()) + L"(" + std::to_wstring(field->GetDefinedSize()) + L")");
+    }
+    if (rs->GetBOF() && rs->GetadoEOF()) continue;
     for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext())
       for (LONG i = 0; i < fields->GetCount(); ++i) {
         const _variant_t v = fields->GetItem(_variant_t(i))->GetValue();

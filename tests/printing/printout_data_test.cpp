@@ -195,6 +195,51 @@ TEST(DescriptionsRecordset, TextAndAttachedFileNamePerItem) {
   EXPECT_EQ((std::map<std::string, Cell>{{"Opis", Cell()}, {"Plik", Cell()}}), rows[1]);
 }
 
+// A field is as wide as its longest value in whichever row that stands, and every row keeps its texts: the
+// builders make their rows twice, once to measure them and once to write them.
+TEST(PrintRecordsets, AFieldIsAsWideAsItsLongestValueInAnyRow) {
+  typedef void (*Build)(const Element&, _Recordset*);
+  const struct {
+    const char* builder;
+    const wchar_t* root;
+    std::wstring open, close;  // around each row's text
+    Build build;
+    const wchar_t* field;  // the field of the texts
+    const wchar_t* usual;  // a field of no long text, and its usual size
+    LONG usualSize;
+    std::wstring longText;  // the second row's
+  } kCases[] = {
+      {"positions", L"tns:Bilans", L"<dtsf:PozycjaUszczegolawiajaca><dtsf:NazwaPozycji>",
+       L"</dtsf:NazwaPozycji></dtsf:PozycjaUszczegolawiajaca>",
+       [](const Element& e, _Recordset* rs) { BuildPositionsRecordset(e.Root(), rs, e.prefixes, kList, 0); }, L"Nazwa",
+       L"KwotaA", 64, std::wstring(300, L'ł')},
+      {"income tax", L"tns:Info", L"<dtsf:A><dtsf:RB>", L"</dtsf:RB></dtsf:A>",
+       [](const Element& e, _Recordset* rs) { BuildTaxPositionsRecordset(e.Root(), rs, e.prefixes, kTax); },
+       L"RokBiezacy", L"NazwaPola", 2048, std::wstring(200, L'9')},
+      {"descriptions", L"tns:Info", L"<tns:Opisy><dtsf:Opis>", L"</dtsf:Opis></tns:Opisy>",
+       [](const Element& e, _Recordset* rs) { BuildDescriptionsRecordset(rs, e.Root(), e.prefixes, L"tns:Opisy"); },
+       L"Opis", L"Plik", 3500, std::wstring(3600, L'ż')},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.builder);
+    std::wstring body = L"<" + std::wstring(c.root) + L">";
+    for (const std::wstring& text : {std::wstring(L"1"), c.longText, std::wstring(L"3")})
+      body += c.open + text + c.close;
+    const Element e(body + L"</" + c.root + L">");
+    _RecordsetPtr rs = NewPrintRecordset();
+    c.build(e, rs);
+    FieldsPtr fields = rs->GetFields();
+    EXPECT_EQ(LONG(c.longText.size()), fields->GetItem(_variant_t(c.field))->GetDefinedSize());
+    EXPECT_EQ(c.usualSize, fields->GetItem(_variant_t(c.usual))->GetDefinedSize());
+    const Rows rows = Read(rs);
+    ASSERT_EQ(3u, rows.size());
+    const std::string field = _com_util::ToUtf8(c.field);
+    EXPECT_EQ("1", rows[0].at(field));
+    EXPECT_EQ(_com_util::ToUtf8(c.longText), rows[1].at(field));
+    EXPECT_EQ("3", rows[2].at(field));
+  }
+}
+
 // ---- introduction ----
 
 Rows Introduction(const Element& e, uint8_t bits, const std::vector<PrintFieldDef>& tree,

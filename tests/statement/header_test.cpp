@@ -277,8 +277,8 @@ TEST_F(HeaderTest, TheDocumentIsBuiltFromTheObjectsPartsOnlyWhenTheObjectHoldsTh
 }
 
 // A part read from its pieces one at a time is the text the whole value gives, also with a pair of
-// surrogates across two pieces; a damaged value is refused whichever piece shows it, and so is a chain of
-// pieces with one missing.
+// surrogates across two pieces and with characters of many bytes throughout; a damaged value is refused
+// whichever piece shows it, and so is a chain of pieces with one missing.
 TEST_F(HeaderTest, PartsReadFromTheirPiecesOneAtATime) {
   const auto stored = [](const std::vector<uint16_t>& units, uint32_t count) {
     std::vector<BYTE> bytes{BYTE(count), BYTE(count >> 8), BYTE(count >> 16), BYTE(count >> 24)};
@@ -286,8 +286,12 @@ TEST_F(HeaderTest, PartsReadFromTheirPiecesOneAtATime) {
     return bytes;
   };
   const std::vector<uint16_t> text{'<', 'a', '>', 0x141, 0xD83D, 0xDE00, 'z', '<', '/', 'a', '>'};
+  // Mostly characters of two, three and four bytes: the text outgrows its first guess of a byte a unit.
+  std::vector<uint16_t> wide;
+  for (int i = 0; i < 12; ++i) wide.insert(wide.end(), {0x17C, 0x20AC, 0xD83D, 0xDE00, 'a'});
   const std::vector<std::vector<BYTE>> values{
       stored(text, uint32_t(text.size())),
+      stored(wide, uint32_t(wide.size())),
       stored({}, 0),
       {},
       stored(text, uint32_t(text.size() + 1)),  // a count beyond the units
