@@ -1,9 +1,9 @@
 // Additional information ("Dodatkowe informacje i objaśnienia") of a Jednostka inna statement, schema 1-2:
 // the list of attached files and the reconciliation of the income-tax base with the gross result.
 //
-// The income-tax pair and the attachment columns defined here are shared by the additional information of
-// the other kinds in 1-2. The attachment list of this kind itself keeps using the 1-0E pair, which has the
-// same columns.
+// The income-tax pair defined here is shared by the additional information of the other kinds in 1-2; its
+// columns and the attachments' are those of 1-0E (definitions/inna/inna_common.cpp). The attachment list of
+// this kind itself keeps using the 1-0E pair.
 #include "definitions/inna/inna.h"
 #include "definitions/kontrolki.h"
 #include "platform/com/com.h"
@@ -29,39 +29,6 @@ XmlDefPozycja UserRow(int32_t id, const wchar_t* element, std::vector<int32_t> c
 }
 
 }  // namespace
-
-const std::vector<XmlDefKolumna>& KolumnyZalacznikow12() {
-  static const std::vector<XmlDefKolumna> v = {
-      XmlDefKolumna(ESF_COL_TEXT, L"Opis", L"dtsf:Opis", L"", L"", true, true),
-      XmlDefKolumna(ESF_COL_TEXT, L"Nazwa pliku", L"dtsf:Plik.dtsf:Nazwa", L"", L"", false, true),
-      XmlDefKolumna(ESF_COL_FILE, L"Zawartość pliku", L"dtsf:Plik.dtsf:Zawartosc", L"", L"", false, true),
-      // The attachment's local path stays in the list; it is never written to the XML.
-      XmlDefKolumna(ESF_COL_TEXT, L"Path", L"Path", L"", L"", false, false),
-  };
-  return v;
-}
-
-const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowego12() {
-  static const std::vector<XmlDefKolumna> v = {
-      XmlDefKolumna(ESF_COL_TITLE, L"Tytuł", L"dtsf:NazwaPozycji", L"dtsf:NazwaPozycji", L"", true, true),
-      XmlDefKolumna(ESF_COL_TAG, L"Tag", L"Tag", L"Tag", L"", true, true),
-      XmlDefKolumna(ESF_COL_VALUE, L"Wartość", L"Value", L"Value", L"", true, true),
-      XmlDefKolumna(ESF_COL_AMOUNT, L"Wartość łączna", L"dtsf:KwotaA", L"dtsf:Kwota.dtsf:KwotaA", L"", true, true),
-      XmlDefKolumna(ESF_COL_AMOUNT, L"z zysków kapitałowych", L"dtsf:KwotaB", L"dtsf:Kwota.dtsf:KwotaB", L"", false,
-                    true),
-      XmlDefKolumna(ESF_COL_AMOUNT, L"z innych źródeł przychodów", L"dtsf:KwotaC", L"dtsf:Kwota.dtsf:KwotaC", L"",
-                    false, true),
-      XmlDefKolumna(ESF_COL_TEXT, L"Artykuł - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Art",
-                    L"dtsf:PodstawaPrawna.dtsf:Art", L"", true, true),
-      XmlDefKolumna(ESF_COL_TEXT, L"Ustęp - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Ust",
-                    L"dtsf:PodstawaPrawna.dtsf:Ust", L"", false, true),
-      XmlDefKolumna(ESF_COL_TEXT, L"Punkt - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Pkt",
-                    L"dtsf:PodstawaPrawna.dtsf:Pkt", L"", false, true),
-      XmlDefKolumna(ESF_COL_TEXT, L"Litera - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Lit",
-                    L"dtsf:PodstawaPrawna.dtsf:Lit", L"", false, true),
-  };
-  return v;
-}
 
 // The items P_ID_1 .. P_ID_11 of dtsf:TInformacjaDodatkowaDotyczacaPodatkuDochodowego. A position id may
 // stand in several child lists; every place makes a row of its own.

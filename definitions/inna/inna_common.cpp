@@ -21,21 +21,45 @@ XmlDefPrefiksy MakePrefiksy() {
 
 std::vector<XmlDefKolumna> MakeKolumnyKwot() {
   return {
-      {ESF_COL_TITLE, L"Tytuł", L"Tytul", L"dtsf:NazwaPozycji", L"E1", true, true},
-      {ESF_COL_TAG, L"Tag", L"Tag", L"", L"", false, false},
-      {ESF_COL_AMOUNT, L"Kwota na dzień kończący bieżący rok obrotowy", L"dtsf:KwotaA",
-       L"dtsf:KwotyPozycji.dtsf:KwotaA", L"W2", true, true},
-      {ESF_COL_AMOUNT, L"Kwota na dzień kończący poprzedni rok obrotowy", L"dtsf:KwotaB",
-       L"dtsf:KwotyPozycji.dtsf:KwotaB", L"W1", true, true},
-      {ESF_COL_AMOUNT, L"Przekształcone dane porównawcze za poprzedni rok obrotowy", L"dtsf:KwotaB1",
-       L"dtsf:KwotyPozycji.dtsf:KwotaB1", L"", false, true},
+      XmlDefKolumna({.type = ESF_COL_TITLE,
+                     .caption = L"Tytuł",
+                     .element = L"Tytul",
+                     .path = L"dtsf:NazwaPozycji",
+                     .sourceColumn = L"E1",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_TAG, .caption = L"Tag", .element = L"Tag", .inXml = false}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"Kwota na dzień kończący bieżący rok obrotowy",
+                     .element = L"dtsf:KwotaA",
+                     .path = L"dtsf:KwotyPozycji.dtsf:KwotaA",
+                     .sourceColumn = L"W2",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"Kwota na dzień kończący poprzedni rok obrotowy",
+                     .element = L"dtsf:KwotaB",
+                     .path = L"dtsf:KwotyPozycji.dtsf:KwotaB",
+                     .sourceColumn = L"W1",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"Przekształcone dane porównawcze za poprzedni rok obrotowy",
+                     .element = L"dtsf:KwotaB1",
+                     .path = L"dtsf:KwotyPozycji.dtsf:KwotaB1"}),
   };
 }
 
 std::vector<XmlDefKolumna> MakeKolumnyPozycjiUzytkownika() {
   return {
-      {ESF_COL_TITLE, L"Tytuł", L"Tytul", L"dtsf:NazwaPozycji", L"Tytul", true, true},
-      {ESF_COL_TEXT, L"Opis", L"dtsf:Opis", L"dtsf:Opis", L"Opis", false, true},
+      XmlDefKolumna({.type = ESF_COL_TITLE,
+                     .caption = L"Tytuł",
+                     .element = L"Tytul",
+                     .path = L"dtsf:NazwaPozycji",
+                     .sourceColumn = L"Tytul",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_TEXT,
+                     .caption = L"Opis",
+                     .element = L"dtsf:Opis",
+                     .path = L"dtsf:Opis",
+                     .sourceColumn = L"Opis"}),
   };
 }
 
@@ -86,15 +110,26 @@ const XmlDefTabela& TabelaPozycjiUzytkownika12() {
   return t;
 }
 
-// ---- Additional information, 1-0E ----
+// ---- Additional information, 1-0E (the column sets also 1-2's) ----
+
+namespace {
+// The same columns in both versions; each version keeps a set of its own.
+std::vector<XmlDefKolumna> MakeKolumnyZalacznikow() {
+  return {
+      XmlDefKolumna({.type = ESF_COL_TEXT, .caption = L"Opis", .element = L"dtsf:Opis", .required = true}),
+      XmlDefKolumna({.type = ESF_COL_TEXT, .caption = L"Nazwa pliku", .element = L"dtsf:Plik.dtsf:Nazwa"}),
+      XmlDefKolumna({.type = ESF_COL_FILE, .caption = L"Zawartość pliku", .element = L"dtsf:Plik.dtsf:Zawartosc"}),
+      XmlDefKolumna({.type = ESF_COL_TEXT, .caption = L"Path", .element = L"Path", .inXml = false}),
+  };
+}
+}  // namespace
 
 const std::vector<XmlDefKolumna>& KolumnyZalacznikow() {
-  static const std::vector<XmlDefKolumna> set{
-      {ESF_COL_TEXT, L"Opis", L"dtsf:Opis", L"", L"", true, true},
-      {ESF_COL_TEXT, L"Nazwa pliku", L"dtsf:Plik.dtsf:Nazwa", L"", L"", false, true},
-      {ESF_COL_FILE, L"Zawartość pliku", L"dtsf:Plik.dtsf:Zawartosc", L"", L"", false, true},
-      {ESF_COL_TEXT, L"Path", L"Path", L"", L"", false, false},
-  };
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyZalacznikow();
+  return set;
+}
+const std::vector<XmlDefKolumna>& KolumnyZalacznikow12() {
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyZalacznikow();
   return set;
 }
 
@@ -110,19 +145,50 @@ const XmlDefTabela& TabelaZalacznikow() {
   return t;
 }
 
-const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowego() {
-  static const std::vector<XmlDefKolumna> set{
-      {ESF_COL_TITLE, L"Tytuł", L"dtsf:NazwaPozycji", L"dtsf:NazwaPozycji", L"", true, true},
-      {ESF_COL_TAG, L"Tag", L"Tag", L"", L"", true, true},
-      {ESF_COL_VALUE, L"Wartość", L"Value", L"", L"", true, true},
-      {ESF_COL_AMOUNT, L"Wartość łączna", L"dtsf:KwotaA", L"dtsf:Kwota.dtsf:KwotaA", L"", true, true},
-      {ESF_COL_AMOUNT, L"z zysków kapitałowych", L"dtsf:KwotaB", L"dtsf:Kwota.dtsf:KwotaB", L"", false, true},
-      {ESF_COL_AMOUNT, L"z innych źródeł przychodów", L"dtsf:KwotaC", L"dtsf:Kwota.dtsf:KwotaC", L"", false, true},
-      {ESF_COL_TEXT, L"Artykuł - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Art", L"", L"", true, true},
-      {ESF_COL_TEXT, L"Ustęp - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Ust", L"", L"", false, true},
-      {ESF_COL_TEXT, L"Punkt - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Pkt", L"", L"", false, true},
-      {ESF_COL_TEXT, L"Litera - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Lit", L"", L"", false, true},
+namespace {
+// The same columns in both versions; each version keeps a set of its own.
+std::vector<XmlDefKolumna> MakeKolumnyPodatkuDochodowego() {
+  return {
+      XmlDefKolumna({.type = ESF_COL_TITLE,
+                     .caption = L"Tytuł",
+                     .element = L"dtsf:NazwaPozycji",
+                     .path = L"dtsf:NazwaPozycji",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_TAG, .caption = L"Tag", .element = L"Tag", .required = true}),
+      XmlDefKolumna({.type = ESF_COL_VALUE, .caption = L"Wartość", .element = L"Value", .required = true}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"Wartość łączna",
+                     .element = L"dtsf:KwotaA",
+                     .path = L"dtsf:Kwota.dtsf:KwotaA",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"z zysków kapitałowych",
+                     .element = L"dtsf:KwotaB",
+                     .path = L"dtsf:Kwota.dtsf:KwotaB"}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"z innych źródeł przychodów",
+                     .element = L"dtsf:KwotaC",
+                     .path = L"dtsf:Kwota.dtsf:KwotaC"}),
+      XmlDefKolumna({.type = ESF_COL_TEXT,
+                     .caption = L"Artykuł - podstawa prawna",
+                     .element = L"dtsf:PodstawaPrawna.dtsf:Art",
+                     .required = true}),
+      XmlDefKolumna(
+          {.type = ESF_COL_TEXT, .caption = L"Ustęp - podstawa prawna", .element = L"dtsf:PodstawaPrawna.dtsf:Ust"}),
+      XmlDefKolumna(
+          {.type = ESF_COL_TEXT, .caption = L"Punkt - podstawa prawna", .element = L"dtsf:PodstawaPrawna.dtsf:Pkt"}),
+      XmlDefKolumna(
+          {.type = ESF_COL_TEXT, .caption = L"Litera - podstawa prawna", .element = L"dtsf:PodstawaPrawna.dtsf:Lit"}),
   };
+}
+}  // namespace
+
+const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowego() {
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyPodatkuDochodowego();
+  return set;
+}
+const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowego12() {
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyPodatkuDochodowego();
   return set;
 }
 
