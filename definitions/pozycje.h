@@ -42,6 +42,11 @@ inline void AppendUserRows(std::vector<XmlDefPozycja>& tree, const wchar_t* pref
     tree.push_back(Szablon(1001 + n, std::wstring(prefix) + L":PozycjaUszczegolawiajaca_" + std::to_wstring(n)));
 }
 
+// The one record of an attachment list: a list reads nothing but its pair's column set.
+inline XmlDefPozycja Zalacznik(const wchar_t* element) {
+  return XmlDefPozycja(1, kValueCellNone, L"Załącznik", element, false, kAllColumns, true, false, true, {});
+}
+
 // The tree as a later version has it where the listed positions only group others: the same positions,
 // with no amounts of their own.
 inline std::vector<XmlDefPozycja> TylkoGrupy(std::vector<XmlDefPozycja> tree, std::initializer_list<int32_t> ids) {

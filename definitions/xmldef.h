@@ -114,6 +114,18 @@ enum EsfColumnType : int32_t {
   ESF_COL_VALUE = 12,
 };
 
+// One column of a column set, each value by its name. What a column leaves out is none: its path is its
+// element, no source column, optional, written to the XML.
+struct XmlDefKolumnaRow {
+  int32_t type = ESF_COL_TEXT;
+  std::wstring caption{};
+  std::wstring element{};
+  std::wstring path{};          // where the value stands under a row's element, its parts joined by '.'
+  std::wstring sourceColumn{};  // the column of the host's source data its first value comes from
+  bool required = false;
+  bool inXml = true;  // false for a column kept only in the list (an attachment's local path)
+};
+
 // One column of a position grid or of a list.
 struct XmlDefKolumna {
   int32_t m_nType;
@@ -124,15 +136,14 @@ struct XmlDefKolumna {
   bool m_bRequired;
   bool m_bInXml;
 
-  XmlDefKolumna(int32_t type, std::wstring caption, std::wstring element, std::wstring path, std::wstring sourceColumn,
-                bool required, bool inXml)
-      : m_nType(type),
-        m_strCaption(std::move(caption)),
-        m_strElement(std::move(element)),
-        m_strPath(std::move(path)),
-        m_strSourceColumn(std::move(sourceColumn)),
-        m_bRequired(required),
-        m_bInXml(inXml) {
+  explicit XmlDefKolumna(XmlDefKolumnaRow row)
+      : m_nType(row.type),
+        m_strCaption(std::move(row.caption)),
+        m_strElement(std::move(row.element)),
+        m_strPath(std::move(row.path)),
+        m_strSourceColumn(std::move(row.sourceColumn)),
+        m_bRequired(row.required),
+        m_bInXml(row.inXml) {
     if (m_strPath.empty()) m_strPath = m_strElement;
   }
 };

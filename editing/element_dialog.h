@@ -44,7 +44,7 @@ class CSprawozdanieFinElementDlg : public CVktObjectTabListDlg, public ISprawozd
   // The page of the template with a window, or null.
   CSprawozdanieFinElementPageBase* ShownPage(int32_t pageId);
   // The KRS rule of schema 1-2: filing at the KRS needs the KRS number. False with the error record.
-  bool CheckKrsNumber(EsfFieldError& error);
+  [[nodiscard]] bool CheckKrsNumber(EsfFieldError& error);
   LONG HeaderId();
 
   CCoSprawozdanieFinElement* m_pElement;  // the object, when it is an element

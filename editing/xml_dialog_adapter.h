@@ -116,8 +116,8 @@ class CEsfXmlDialogAdapter {
   [[nodiscard]] bool WriteLongText(const XmlDef& node, const std::wstring& name, const std::wstring& path, Items& items,
                                    EsfFieldErrors& errors);
   // A typed value that cannot be stored: the problem said at the node's field, its stored element kept.
-  bool Refuse(const XmlDef& node, const std::wstring& name, const std::wstring& path, const std::string& why,
-              Items& items, EsfFieldErrors& errors);
+  [[nodiscard]] bool Refuse(const XmlDef& node, const std::wstring& name, const std::wstring& path,
+                            const std::string& why, Items& items, EsfFieldErrors& errors);
   [[nodiscard]] bool SaveAmountTree(const XmlDef& node, _Recordset* rows, const std::wstring& name, Items& items,
                                     EsfFieldErrors& errors, bool* present = nullptr);
   [[nodiscard]] bool SaveAmountChildren(const XmlDefTabela& table, int32_t depth, const XmlDefPozycja& parent,

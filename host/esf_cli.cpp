@@ -533,7 +533,7 @@ const std::pair<const char*, const char*> kValueOptions[] = {
 
 // The global options, wherever they stand, brought before the command, where each command reads them;
 // false, with the usage error said, for an option that lacks its value.
-bool GlobalOptionsFirst(std::vector<std::string>* args, std::ostream& err, int* status) {
+[[nodiscard]] bool GlobalOptionsFirst(std::vector<std::string>* args, std::ostream& err, int* status) {
   std::vector<std::string> global, rest;
   for (size_t i = 0; i < args->size(); ++i) {
     const std::string& a = (*args)[i];

@@ -59,6 +59,16 @@ CComPtr<T> Ask(IUnknown* object, REFIID iid) {
   return item && SUCCEEDED(item->GetEditStateLong(&state)) ? state : -1;
 }
 
+// The statement's approval as its object holds it; -1 when it cannot say.
+[[maybe_unused]] int Approval(IVktItem* header) {
+  VARIANT_BOOL approved = VARIANT_FALSE;
+  CComPtr<ISprawozdanieFinHeader> face;
+  if (!header || FAILED(header->QueryInterface(IID_ISprawozdanieFinHeader, reinterpret_cast<void**>(&face.p))) ||
+      FAILED(face->get_StatusZatwierdzenia(&approved)))
+    return -1;
+  return approved != VARIANT_FALSE;
+}
+
 // Loads the object of the class and takes its lock; editing tells whether EndEdit is owed. prepare, when
 // given, sees the object before it is read.
 [[nodiscard]] HRESULT LoadForEdit(REFCLSID clsid, IVktInstance* instance, const VARIANT& id, CComPtr<IVktItem>& item,
@@ -384,6 +394,7 @@ void CSprawozdaniaFinansoweSvcView::OnDeleteCommand(UINT id) {
 HRESULT CSprawozdaniaFinansoweSvcView::SaveWithParts(IVktItem* header, const std::vector<_variant_t>& parts,
                                                      bool approve) {
   assert(EditState(header) == VKT_EDIT_EDITING);  // saved under the lock its editing took
+  assert(Approval(header) == int(approve));       // the parts follow the statement's new state, never lead it
   // The lists read the statement again when they hear of it: after the commit, not before.
   // A setter of the object's own flag, which takes any value.
   (void)header->SuppressRefresh();

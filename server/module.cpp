@@ -13,7 +13,7 @@ namespace {
 // The host stand-in's definable object in the object map: made by the class factory like the others,
 // but with nothing to register (no registry script, no ProgID).
 struct CFactoryStoredObjectClass {
-  static HRESULT UpdateRegistry(BOOL) { return S_OK; }
+  [[nodiscard]] static HRESULT UpdateRegistry(BOOL) { return S_OK; }
   DECLARE_CLASSFACTORY()
   struct _CreatorClass {
     static HRESULT CreateInstance(void* outer, REFIID riid, void** ppv) {

@@ -39,10 +39,10 @@ const std::vector<XmlDefKolumna>& KolumnyPozycjiUzytkownika();
 const std::vector<XmlDefKolumna>& KolumnyPozycjiUzytkownika12();
 // Attachments list (description, file name, file contents, local path).
 const std::vector<XmlDefKolumna>& KolumnyZalacznikow();
-const std::vector<XmlDefKolumna>& KolumnyZalacznikow12();  // [12 tree file]
+const std::vector<XmlDefKolumna>& KolumnyZalacznikow12();
 // Income-tax reconciliation (10 columns).
 const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowego();
-const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowego12();  // [12 tree file]
+const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowego12();
 
 // ---- Position vectors ----
 // The user-item list has items, not positions: empty in both versions.

@@ -2,8 +2,31 @@
 // attachment lists, and the additional-information part (attachments and income tax) of 1-0E.
 #include "definitions/inna/inna.h"
 #include "definitions/kontrolki.h"
+#include "definitions/pozycje.h"
+#include "platform/com/com.h"
 
 namespace {
+
+// The columns an income-tax row edits (bit i = column i of the tax column set).
+constexpr uint32_t kTaxNone = 0;          // headings: the items and the Kwota / Pozostale groups
+constexpr uint32_t kTaxTitle = 1;         // user rows: their own title only
+constexpr uint32_t kTaxValue = 4;         // RB / RP holding one amount as their own text
+constexpr uint32_t kTaxAmounts = 56;      // RB / RP holding KwotaA, KwotaB, KwotaC
+constexpr uint32_t kTaxWithBasis = 1016;  // the three amounts and the four parts of the legal basis
+constexpr uint32_t kTaxRoot = 255;
+
+// A row of the income-tax tree: its value cell kind, the columns it edits, and whether its amounts stand
+// under the columns' paths.
+XmlDefPozycja PodatekRow(int32_t id, VARTYPE vt, const wchar_t* label, const wchar_t* element, bool required,
+                         std::vector<int32_t> children, uint32_t columns, bool columnPath = false) {
+  return XmlDefPozycja(id, vt, label, element, required, columns, false, columnPath, true, std::move(children));
+}
+
+// A user row of the income-tax tree: its own title, its sub-rows nested.
+XmlDefPozycja PodatekUserRow(int32_t id, const wchar_t* element, std::vector<int32_t> children) {
+  return XmlDefPozycja(id, pozycje::kValueCellNone, pozycje::kUserRowLabel, element, false, kTaxTitle, true, true, true,
+                       std::move(children));
+}
 
 const wchar_t kNsTns[] =
     L"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaWZlotych";
@@ -21,21 +44,45 @@ XmlDefPrefiksy MakePrefiksy() {
 
 std::vector<XmlDefKolumna> MakeKolumnyKwot() {
   return {
-      {ESF_COL_TITLE, L"Tytuł", L"Tytul", L"dtsf:NazwaPozycji", L"E1", true, true},
-      {ESF_COL_TAG, L"Tag", L"Tag", L"", L"", false, false},
-      {ESF_COL_AMOUNT, L"Kwota na dzień kończący bieżący rok obrotowy", L"dtsf:KwotaA",
-       L"dtsf:KwotyPozycji.dtsf:KwotaA", L"W2", true, true},
-      {ESF_COL_AMOUNT, L"Kwota na dzień kończący poprzedni rok obrotowy", L"dtsf:KwotaB",
-       L"dtsf:KwotyPozycji.dtsf:KwotaB", L"W1", true, true},
-      {ESF_COL_AMOUNT, L"Przekształcone dane porównawcze za poprzedni rok obrotowy", L"dtsf:KwotaB1",
-       L"dtsf:KwotyPozycji.dtsf:KwotaB1", L"", false, true},
+      XmlDefKolumna({.type = ESF_COL_TITLE,
+                     .caption = L"Tytuł",
+                     .element = L"Tytul",
+                     .path = L"dtsf:NazwaPozycji",
+                     .sourceColumn = L"E1",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_TAG, .caption = L"Tag", .element = L"Tag", .inXml = false}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"Kwota na dzień kończący bieżący rok obrotowy",
+                     .element = L"dtsf:KwotaA",
+                     .path = L"dtsf:KwotyPozycji.dtsf:KwotaA",
+                     .sourceColumn = L"W2",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"Kwota na dzień kończący poprzedni rok obrotowy",
+                     .element = L"dtsf:KwotaB",
+                     .path = L"dtsf:KwotyPozycji.dtsf:KwotaB",
+                     .sourceColumn = L"W1",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"Przekształcone dane porównawcze za poprzedni rok obrotowy",
+                     .element = L"dtsf:KwotaB1",
+                     .path = L"dtsf:KwotyPozycji.dtsf:KwotaB1"}),
   };
 }
 
 std::vector<XmlDefKolumna> MakeKolumnyPozycjiUzytkownika() {
   return {
-      {ESF_COL_TITLE, L"Tytuł", L"Tytul", L"dtsf:NazwaPozycji", L"Tytul", true, true},
-      {ESF_COL_TEXT, L"Opis", L"dtsf:Opis", L"dtsf:Opis", L"Opis", false, true},
+      XmlDefKolumna({.type = ESF_COL_TITLE,
+                     .caption = L"Tytuł",
+                     .element = L"Tytul",
+                     .path = L"dtsf:NazwaPozycji",
+                     .sourceColumn = L"Tytul",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_TEXT,
+                     .caption = L"Opis",
+                     .element = L"dtsf:Opis",
+                     .path = L"dtsf:Opis",
+                     .sourceColumn = L"Opis"}),
   };
 }
 
@@ -86,22 +133,31 @@ const XmlDefTabela& TabelaPozycjiUzytkownika12() {
   return t;
 }
 
-// ---- Additional information, 1-0E ----
+// ---- Additional information, 1-0E (the column sets also 1-2's) ----
+
+namespace {
+// The same columns in both versions; each version keeps a set of its own.
+std::vector<XmlDefKolumna> MakeKolumnyZalacznikow() {
+  return {
+      XmlDefKolumna({.type = ESF_COL_TEXT, .caption = L"Opis", .element = L"dtsf:Opis", .required = true}),
+      XmlDefKolumna({.type = ESF_COL_TEXT, .caption = L"Nazwa pliku", .element = L"dtsf:Plik.dtsf:Nazwa"}),
+      XmlDefKolumna({.type = ESF_COL_FILE, .caption = L"Zawartość pliku", .element = L"dtsf:Plik.dtsf:Zawartosc"}),
+      XmlDefKolumna({.type = ESF_COL_TEXT, .caption = L"Path", .element = L"Path", .inXml = false}),
+  };
+}
+}  // namespace
 
 const std::vector<XmlDefKolumna>& KolumnyZalacznikow() {
-  static const std::vector<XmlDefKolumna> set{
-      {ESF_COL_TEXT, L"Opis", L"dtsf:Opis", L"", L"", true, true},
-      {ESF_COL_TEXT, L"Nazwa pliku", L"dtsf:Plik.dtsf:Nazwa", L"", L"", false, true},
-      {ESF_COL_FILE, L"Zawartość pliku", L"dtsf:Plik.dtsf:Zawartosc", L"", L"", false, true},
-      {ESF_COL_TEXT, L"Path", L"Path", L"", L"", false, false},
-  };
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyZalacznikow();
+  return set;
+}
+const std::vector<XmlDefKolumna>& KolumnyZalacznikow12() {
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyZalacznikow();
   return set;
 }
 
 const std::vector<XmlDefPozycja>& ListaZalacznikow() {
-  static const std::vector<XmlDefPozycja> list{
-      {1, 1, L"Załącznik", L"tns:DodatkoweInformacjeIObjasnienia", false, 255, true, false, true, {}},
-  };
+  static const std::vector<XmlDefPozycja> list{pozycje::Zalacznik(L"tns:DodatkoweInformacjeIObjasnienia")};
   return list;
 }
 
@@ -110,118 +166,99 @@ const XmlDefTabela& TabelaZalacznikow() {
   return t;
 }
 
-const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowego() {
-  static const std::vector<XmlDefKolumna> set{
-      {ESF_COL_TITLE, L"Tytuł", L"dtsf:NazwaPozycji", L"dtsf:NazwaPozycji", L"", true, true},
-      {ESF_COL_TAG, L"Tag", L"Tag", L"", L"", true, true},
-      {ESF_COL_VALUE, L"Wartość", L"Value", L"", L"", true, true},
-      {ESF_COL_AMOUNT, L"Wartość łączna", L"dtsf:KwotaA", L"dtsf:Kwota.dtsf:KwotaA", L"", true, true},
-      {ESF_COL_AMOUNT, L"z zysków kapitałowych", L"dtsf:KwotaB", L"dtsf:Kwota.dtsf:KwotaB", L"", false, true},
-      {ESF_COL_AMOUNT, L"z innych źródeł przychodów", L"dtsf:KwotaC", L"dtsf:Kwota.dtsf:KwotaC", L"", false, true},
-      {ESF_COL_TEXT, L"Artykuł - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Art", L"", L"", true, true},
-      {ESF_COL_TEXT, L"Ustęp - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Ust", L"", L"", false, true},
-      {ESF_COL_TEXT, L"Punkt - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Pkt", L"", L"", false, true},
-      {ESF_COL_TEXT, L"Litera - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Lit", L"", L"", false, true},
+namespace {
+// The same columns in both versions; each version keeps a set of its own.
+std::vector<XmlDefKolumna> MakeKolumnyPodatkuDochodowego() {
+  return {
+      XmlDefKolumna({.type = ESF_COL_TITLE,
+                     .caption = L"Tytuł",
+                     .element = L"dtsf:NazwaPozycji",
+                     .path = L"dtsf:NazwaPozycji",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_TAG, .caption = L"Tag", .element = L"Tag", .required = true}),
+      XmlDefKolumna({.type = ESF_COL_VALUE, .caption = L"Wartość", .element = L"Value", .required = true}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"Wartość łączna",
+                     .element = L"dtsf:KwotaA",
+                     .path = L"dtsf:Kwota.dtsf:KwotaA",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"z zysków kapitałowych",
+                     .element = L"dtsf:KwotaB",
+                     .path = L"dtsf:Kwota.dtsf:KwotaB"}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"z innych źródeł przychodów",
+                     .element = L"dtsf:KwotaC",
+                     .path = L"dtsf:Kwota.dtsf:KwotaC"}),
+      XmlDefKolumna({.type = ESF_COL_TEXT,
+                     .caption = L"Artykuł - podstawa prawna",
+                     .element = L"dtsf:PodstawaPrawna.dtsf:Art",
+                     .required = true}),
+      XmlDefKolumna(
+          {.type = ESF_COL_TEXT, .caption = L"Ustęp - podstawa prawna", .element = L"dtsf:PodstawaPrawna.dtsf:Ust"}),
+      XmlDefKolumna(
+          {.type = ESF_COL_TEXT, .caption = L"Punkt - podstawa prawna", .element = L"dtsf:PodstawaPrawna.dtsf:Pkt"}),
+      XmlDefKolumna(
+          {.type = ESF_COL_TEXT, .caption = L"Litera - podstawa prawna", .element = L"dtsf:PodstawaPrawna.dtsf:Lit"}),
   };
+}
+}  // namespace
+
+const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowego() {
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyPodatkuDochodowego();
+  return set;
+}
+const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowego12() {
+  static const std::vector<XmlDefKolumna> set = MakeKolumnyPodatkuDochodowego();
   return set;
 }
 
 // One record per kind of node, shared by every parent that names it (the user rows name themselves, so
 // sub-rows nest to any depth). Records 1018/1019 are the user rows with a legal basis, 1001/1000 those
 // without one.
+//   12, 13      RB / RP of an item typed TKwotaOkres (one amount each)
+//   14, 15      Kwota / Pozostale of an item, each with RB and RP (16, 17)
+//   1018, 1019  user rows with a legal basis for the current year (18) under P_ID_2..7 and 9
+//   1001, 1000  user rows without a legal basis (19) under P_ID_8
+//   20          the previous year of any user row
 const std::vector<XmlDefPozycja>& PodatekDochodowy() {
   static const std::vector<XmlDefPozycja> tree{
-      // id, value cell kind, label, element, mandatory, editable columns, user, nested, has values, children
-      {0, 1, L"Root", L"Root", true, 255, false, false, true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-      {1, 1, L"A. Zysk (strata) brutto za dany rok", L"dtsf:P_ID_1", true, 0, false, false, true, {12, 13}},
-      {2, 1, L"B. Przychody zwolnione z opodatkowania", L"dtsf:P_ID_2", true, 0, false, false, true, {14, 1018, 15}},
-      {3,
-       1,
-       L"C. Przychody niepodlegające opodatkowania w roku bieżącym, w tym:",
-       L"dtsf:P_ID_3",
-       true,
-       0,
-       false,
-       false,
-       true,
-       {14, 1018, 15}},
-      {4,
-       1,
-       L"D. Przychody podlegające opodatkowania w roku bieżącym, ujęte w księgach rachunkowych lat ubiegłych "
-       L"w tym:",
-       L"dtsf:P_ID_4",
-       true,
-       0,
-       false,
-       false,
-       true,
-       {14, 1018, 15}},
-      {5,
-       1,
-       L"E. Koszty niestanowiące kosztów uzyskania przychodów ",
-       L"dtsf:P_ID_5",
-       true,
-       0,
-       false,
-       false,
-       true,
-       {14, 1018, 15}},
-      {6,
-       1,
-       L"F. Koszty nieuznawane za koszty uzyskania przychodów w bieżącym roku, w tym:",
-       L"dtsf:P_ID_6",
-       true,
-       0,
-       false,
-       false,
-       true,
-       {14, 1018, 15}},
-      {7,
-       1,
-       L"G. Koszty uznawane za koszty uzyskania przychodów w roku bieżącym ujęte w księgach lat ubiegłych, "
-       L"w tym:",
-       L"dtsf:P_ID_7",
-       true,
-       0,
-       false,
-       false,
-       true,
-       {14, 1018, 15}},
-      {8, 1, L"H. Strata z lat ubiegłych, w tym:", L"dtsf:P_ID_8", true, 0, false, false, true, {14, 1001}},
-      {9,
-       1,
-       L"I. Inne zmiany podstawy opodatkowania, w tym:",
-       L"dtsf:P_ID_9",
-       true,
-       0,
-       false,
-       false,
-       true,
-       {14, 1018, 15}},
-      {10,
-       1,
-       L"J. Podstawa opodatkowania podatkiem dochodowym",
-       L"dtsf:P_ID_10",
-       true,
-       0,
-       false,
-       false,
-       true,
-       {12, 13}},
-      {11, 1, L"K. Podatek dochodowy", L"dtsf:P_ID_11", true, 0, false, false, true, {12, 13}},
-      {12, 6, L"Rok bieżący", L"dtsf:RB", true, 4, false, false, true, {}},
-      {13, 6, L"Rok poprzedni", L"dtsf:RP", false, 4, false, false, true, {}},
-      {14, 1, L"Kwota", L"dtsf:Kwota", true, 0, false, false, true, {16, 17}},
-      {15, 1, L"Pozostale", L"dtsf:Pozostale", false, 0, false, false, true, {16, 17}},
-      {16, 1, L"Rok bieżący", L"dtsf:RB", true, 56, false, false, true, {}},
-      {17, 1, L"Rok poprzedni", L"dtsf:RP", false, 56, false, false, true, {}},
-      {18, 1, L"Rok bieżący", L"dtsf:Kwoty.dtsf:RB", true, 1016, false, true, true, {}},
-      {19, 1, L"Rok bieżący", L"dtsf:Kwoty.dtsf:RB", true, 56, false, false, true, {}},
-      {20, 1, L"Rok poprzedni", L"dtsf:Kwoty.dtsf:RP", false, 56, false, false, true, {}},
-      {1000, 1, L"Pozycja użytkownika", L"dtsf:Podpozycja", false, 1, true, true, true, {19, 20, 1000}},
-      {1019, 1, L"Pozycja użytkownika", L"dtsf:Podpozycja", false, 1, true, true, true, {18, 20, 1019}},
-      {1001, 1, L"Pozycja użytkownika", L"dtsf:PozycjaUzytkownika", false, 1, true, true, true, {19, 20, 1000}},
-      {1018, 1, L"Pozycja użytkownika", L"dtsf:PozycjaUzytkownika", false, 1, true, true, true, {18, 20, 1019}},
+      PodatekRow(0, VT_NULL, L"Root", L"Root", true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, kTaxRoot),
+      PodatekRow(1, VT_NULL, L"A. Zysk (strata) brutto za dany rok", L"dtsf:P_ID_1", true, {12, 13}, kTaxNone),
+      PodatekRow(2, VT_NULL, L"B. Przychody zwolnione z opodatkowania", L"dtsf:P_ID_2", true, {14, 1018, 15}, kTaxNone),
+      PodatekRow(3, VT_NULL, L"C. Przychody niepodlegające opodatkowania w roku bieżącym, w tym:", L"dtsf:P_ID_3", true,
+                 {14, 1018, 15}, kTaxNone),
+      PodatekRow(4, VT_NULL,
+                 L"D. Przychody podlegające opodatkowania w roku bieżącym, ujęte w księgach rachunkowych lat ubiegłych "
+                 L"w tym:",
+                 L"dtsf:P_ID_4", true, {14, 1018, 15}, kTaxNone),
+      PodatekRow(5, VT_NULL, L"E. Koszty niestanowiące kosztów uzyskania przychodów ", L"dtsf:P_ID_5", true,
+                 {14, 1018, 15}, kTaxNone),
+      PodatekRow(6, VT_NULL, L"F. Koszty nieuznawane za koszty uzyskania przychodów w bieżącym roku, w tym:",
+                 L"dtsf:P_ID_6", true, {14, 1018, 15}, kTaxNone),
+      PodatekRow(7, VT_NULL,
+                 L"G. Koszty uznawane za koszty uzyskania przychodów w roku bieżącym ujęte w księgach lat ubiegłych, "
+                 L"w tym:",
+                 L"dtsf:P_ID_7", true, {14, 1018, 15}, kTaxNone),
+      PodatekRow(8, VT_NULL, L"H. Strata z lat ubiegłych, w tym:", L"dtsf:P_ID_8", true, {14, 1001}, kTaxNone),
+      PodatekRow(9, VT_NULL, L"I. Inne zmiany podstawy opodatkowania, w tym:", L"dtsf:P_ID_9", true, {14, 1018, 15},
+                 kTaxNone),
+      PodatekRow(10, VT_NULL, L"J. Podstawa opodatkowania podatkiem dochodowym", L"dtsf:P_ID_10", true, {12, 13},
+                 kTaxNone),
+      PodatekRow(11, VT_NULL, L"K. Podatek dochodowy", L"dtsf:P_ID_11", true, {12, 13}, kTaxNone),
+      PodatekRow(12, VT_CY, L"Rok bieżący", L"dtsf:RB", true, {}, kTaxValue),
+      PodatekRow(13, VT_CY, L"Rok poprzedni", L"dtsf:RP", false, {}, kTaxValue),
+      PodatekRow(14, VT_NULL, L"Kwota", L"dtsf:Kwota", true, {16, 17}, kTaxNone),
+      PodatekRow(15, VT_NULL, L"Pozostale", L"dtsf:Pozostale", false, {16, 17}, kTaxNone),
+      PodatekRow(16, VT_NULL, L"Rok bieżący", L"dtsf:RB", true, {}, kTaxAmounts),
+      PodatekRow(17, VT_NULL, L"Rok poprzedni", L"dtsf:RP", false, {}, kTaxAmounts),
+      PodatekRow(18, VT_NULL, L"Rok bieżący", L"dtsf:Kwoty.dtsf:RB", true, {}, kTaxWithBasis, true),
+      PodatekRow(19, VT_NULL, L"Rok bieżący", L"dtsf:Kwoty.dtsf:RB", true, {}, kTaxAmounts),
+      PodatekRow(20, VT_NULL, L"Rok poprzedni", L"dtsf:Kwoty.dtsf:RP", false, {}, kTaxAmounts),
+      PodatekUserRow(1000, L"dtsf:Podpozycja", {19, 20, 1000}),
+      PodatekUserRow(1019, L"dtsf:Podpozycja", {18, 20, 1019}),
+      PodatekUserRow(1001, L"dtsf:PozycjaUzytkownika", {19, 20, 1000}),
+      PodatekUserRow(1018, L"dtsf:PozycjaUzytkownika", {18, 20, 1019}),
   };
   return tree;
 }

@@ -23,17 +23,36 @@ const std::vector<XmlDefPozycja>& PodatekDochodowyTys() {
 
 const std::vector<XmlDefKolumna>& KolumnyPodatkuDochodowegoTys() {
   static const std::vector<XmlDefKolumna> set{
-      {ESF_COL_TITLE, L"Tytuł", L"dtsf:NazwaPozycji", L"dtsf:NazwaPozycji", L"", true, true},
-      {ESF_COL_TAG, L"Tag", L"Tag", L"", L"", true, true},
-      {ESF_COL_VALUE, L"Wartość w tys.", L"Value", L"", L"", true, true},
-      {ESF_COL_THOUSANDS, L"Wartość łączna w tys.", L"dtsf:KwotaA", L"dtsf:Kwota.dtsf:KwotaA", L"", true, true},
-      {ESF_COL_THOUSANDS, L"z zysków kapitałowych w tys.", L"dtsf:KwotaB", L"dtsf:Kwota.dtsf:KwotaB", L"", false, true},
-      {ESF_COL_THOUSANDS, L"z innych źródeł przychodów w tys.", L"dtsf:KwotaC", L"dtsf:Kwota.dtsf:KwotaC", L"", false,
-       true},
-      {ESF_COL_TEXT, L"Artykuł - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Art", L"", L"", true, true},
-      {ESF_COL_TEXT, L"Ustęp - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Ust", L"", L"", false, true},
-      {ESF_COL_TEXT, L"Punkt - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Pkt", L"", L"", false, true},
-      {ESF_COL_TEXT, L"Litera - podstawa prawna", L"dtsf:PodstawaPrawna.dtsf:Lit", L"", L"", false, true},
+      XmlDefKolumna({.type = ESF_COL_TITLE,
+                     .caption = L"Tytuł",
+                     .element = L"dtsf:NazwaPozycji",
+                     .path = L"dtsf:NazwaPozycji",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_TAG, .caption = L"Tag", .element = L"Tag", .required = true}),
+      XmlDefKolumna({.type = ESF_COL_VALUE, .caption = L"Wartość w tys.", .element = L"Value", .required = true}),
+      XmlDefKolumna({.type = ESF_COL_THOUSANDS,
+                     .caption = L"Wartość łączna w tys.",
+                     .element = L"dtsf:KwotaA",
+                     .path = L"dtsf:Kwota.dtsf:KwotaA",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_THOUSANDS,
+                     .caption = L"z zysków kapitałowych w tys.",
+                     .element = L"dtsf:KwotaB",
+                     .path = L"dtsf:Kwota.dtsf:KwotaB"}),
+      XmlDefKolumna({.type = ESF_COL_THOUSANDS,
+                     .caption = L"z innych źródeł przychodów w tys.",
+                     .element = L"dtsf:KwotaC",
+                     .path = L"dtsf:Kwota.dtsf:KwotaC"}),
+      XmlDefKolumna({.type = ESF_COL_TEXT,
+                     .caption = L"Artykuł - podstawa prawna",
+                     .element = L"dtsf:PodstawaPrawna.dtsf:Art",
+                     .required = true}),
+      XmlDefKolumna(
+          {.type = ESF_COL_TEXT, .caption = L"Ustęp - podstawa prawna", .element = L"dtsf:PodstawaPrawna.dtsf:Ust"}),
+      XmlDefKolumna(
+          {.type = ESF_COL_TEXT, .caption = L"Punkt - podstawa prawna", .element = L"dtsf:PodstawaPrawna.dtsf:Pkt"}),
+      XmlDefKolumna(
+          {.type = ESF_COL_TEXT, .caption = L"Litera - podstawa prawna", .element = L"dtsf:PodstawaPrawna.dtsf:Lit"}),
   };
   return set;
 }

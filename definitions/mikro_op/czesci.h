@@ -22,9 +22,7 @@ inline std::vector<XmlDef> GridRoot(const wchar_t* element, const XmlDefTabela& 
 }
 
 // A list reads nothing but its pair's column set; this record only fills the pair's place.
-inline std::vector<XmlDefPozycja> AttachmentRecord(const wchar_t* element) {
-  return {XmlDefPozycja(1, VT_NULL, L"Załącznik", element, false, pozycje::kAllColumns, true, false, true, {})};
-}
+inline std::vector<XmlDefPozycja> AttachmentRecord(const wchar_t* element) { return {pozycje::Zalacznik(element)}; }
 
 // The root, one list item per attachment, and the income-tax grid. Both nodes are required; the list
 // brings no message of its own, and the income tax is written also where the schema makes it optional.

@@ -37,7 +37,7 @@ class CVktComClassFactory : public CComClassFactory {
   // The IUnknown methods of CComObjectCached reach these.
   ULONG InternalAddRef();
   ULONG InternalRelease();
-  HRESULT _InternalQueryInterface(REFIID iid, void** ppv);
+  [[nodiscard]] HRESULT _InternalQueryInterface(REFIID iid, void** ppv);
 };
 
 // In a framework class: created as CVktComObject<x> by the cached CVktComClassFactory, never

@@ -259,12 +259,12 @@ class Loader {
     AdoCheck(statement.Run(values, N), nullptr, IID__Connection);
   }
 
-  bool Fields(const std::vector<std::wstring>& f, size_t low, size_t high, const char* form) {
+  [[nodiscard]] bool Fields(const std::vector<std::wstring>& f, size_t low, size_t high, const char* form) {
     if (f.size() >= low && f.size() <= high) return true;
     Error(std::string("wrong number of fields (") + form + ")");
     return false;
   }
-  bool Length(const std::wstring& text, size_t most, const char* what) {
+  [[nodiscard]] bool Length(const std::wstring& text, size_t most, const char* what) {
     if (text.size() <= most) return true;
     Error(std::string(what) + " longer than " + std::to_string(most) + " characters");
     return false;
@@ -275,7 +275,7 @@ class Loader {
       (*keys)[VariantText(rs->GetCollect(_variant_t(LONG(1))))] = VariantToLong(rs->GetCollect(_variant_t(LONG(0))));
   }
   // False, with the error, when text is empty or too long.
-  bool Given(const std::wstring& text, size_t most, const char* what) {
+  [[nodiscard]] bool Given(const std::wstring& text, size_t most, const char* what) {
     if (text.empty()) {
       Error(std::string(what) + " is empty");
       return false;

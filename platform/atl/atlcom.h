@@ -62,7 +62,7 @@ HRESULT _AtlChain(void* pThis, REFIID riid, void** ppv, DWORD_PTR);
  public:                                                                                \
   typedef x _ComMapClass;                                                               \
   IUnknown* GetUnknown() { return static_cast<IUnknown*>(_GetEntries()->pCast(this)); } \
-  HRESULT _InternalQueryInterface(REFIID iid, void** ppvObject) {                       \
+  [[nodiscard]] HRESULT _InternalQueryInterface(REFIID iid, void** ppvObject) {         \
     return this->InternalQueryInterface(this, _GetEntries(), iid, ppvObject);           \
   }                                                                                     \
   static const _ATL_INTMAP_ENTRY* _GetEntries() {                                       \
@@ -104,7 +104,8 @@ class CComObjectRootBase {
   // Only cached class objects lock a module through CComObjectCached; see CComClassFactory.
   CComModule* _AtlCachedModule() const { return nullptr; }
 
-  static HRESULT InternalQueryInterface(void* pThis, const _ATL_INTMAP_ENTRY* entries, REFIID iid, void** ppv);
+  [[nodiscard]] static HRESULT InternalQueryInterface(void* pThis, const _ATL_INTMAP_ENTRY* entries, REFIID iid,
+                                                      void** ppv);
   static HRESULT _NoInterface(void*, REFIID, void**, DWORD_PTR) { return E_NOINTERFACE; }
 
   ULONG OuterAddRef() { return m_pOuterUnknown->AddRef(); }

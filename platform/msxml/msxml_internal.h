@@ -98,8 +98,8 @@ std::shared_ptr<Tree> ParseXml(const ParseSource& source, const ParseOptions& op
 // error in *invalid when it does not. With skipSignatures the XML-DSig signatures (ds:Signature and all in
 // it) are left out of the validation, as a tree's validation takes them out.
 struct CompiledSchema;
-bool CheckXml(const ParseSource& source, const ParseOptions& options, const CompiledSchema* schema, ErrorRecord* error,
-              bool* valid, ErrorRecord* invalid, bool skipSignatures = false);
+[[nodiscard]] bool CheckXml(const ParseSource& source, const ParseOptions& options, const CompiledSchema* schema,
+                            ErrorRecord* error, bool* valid, ErrorRecord* invalid, bool skipSignatures = false);
 
 // Reads no further than the root element: false when there is none; otherwise whether it is an
 // xsd:schema, and its targetNamespace ("" when none).

@@ -485,7 +485,7 @@ class Feeder {
 
   // For a parse that keeps no tree, once everything is fed: whether the document parsed (else why in *error)
   // and, when it did and a schema was given, whether it is valid.
-  bool Checked(ErrorRecord* error, bool* valid) {
+  [[nodiscard]] bool Checked(ErrorRecord* error, bool* valid) {
     Finish(nullptr);
     *valid = false;
     if (failed_ || !ctxt_ || !state_.sawElement) {
@@ -661,7 +661,7 @@ class Feeder {
 
 namespace {
 // Feeds the whole source; false when it cannot be read (the reason in *error).
-bool FeedSource(Feeder& feeder, const ParseSource& source, ErrorRecord* error) {
+[[nodiscard]] bool FeedSource(Feeder& feeder, const ParseSource& source, ErrorRecord* error) {
   if (source.text) {
     // Converted to UTF-8 a chunk at a time, so that the text is never held twice.
     std::string chunk;

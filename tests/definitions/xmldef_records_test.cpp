@@ -27,10 +27,26 @@ TEST(XmlDefRecords, ChildrenAreTheNextLevelUpToTheFirstNodeNotDeeper) {
 }
 
 TEST(XmlDefRecords, ColumnPathDefaultsToItsElement) {
-  const XmlDefKolumna empty(ESF_COL_TAG, L"Tag", L"Tag", L"", L"", false, false);
-  EXPECT_EQ(empty.m_strPath, L"Tag");
-  const XmlDefKolumna given(ESF_COL_AMOUNT, L"A", L"dtsf:KwotaA", L"dtsf:KwotyPozycji.dtsf:KwotaA", L"W2", true, true);
+  // What a column leaves out is none: its element for its path, no source column, optional, in the XML.
+  const XmlDefKolumna bare({.type = ESF_COL_TAG, .caption = L"Tag", .element = L"Tag"});
+  EXPECT_EQ(bare.m_strPath, L"Tag");
+  EXPECT_EQ(bare.m_strSourceColumn, L"");
+  EXPECT_FALSE(bare.m_bRequired);
+  EXPECT_TRUE(bare.m_bInXml);
+  const XmlDefKolumna given({.type = ESF_COL_AMOUNT,
+                             .caption = L"A",
+                             .element = L"dtsf:KwotaA",
+                             .path = L"dtsf:KwotyPozycji.dtsf:KwotaA",
+                             .sourceColumn = L"W2",
+                             .required = true,
+                             .inXml = false});
+  EXPECT_EQ(given.m_nType, ESF_COL_AMOUNT);
+  EXPECT_EQ(given.m_strCaption, L"A");
+  EXPECT_EQ(given.m_strElement, L"dtsf:KwotaA");
   EXPECT_EQ(given.m_strPath, L"dtsf:KwotyPozycji.dtsf:KwotaA");
+  EXPECT_EQ(given.m_strSourceColumn, L"W2");
+  EXPECT_TRUE(given.m_bRequired);
+  EXPECT_FALSE(given.m_bInXml);
 }
 
 TEST(XmlDefRecords, TemplatesAreFoundLikeAnyPosition) {

@@ -46,20 +46,34 @@ inline const std::vector<XmlDefPozycja>& TestPositions() {
 
 inline const std::vector<XmlDefKolumna>& TestColumns() {
   static const std::vector<XmlDefKolumna> v{
-      {ESF_COL_TITLE, L"Tytuł", L"Tytul", L"dtsf:NazwaPozycji", L"E1", true, true},
-      {ESF_COL_TAG, L"Tag", L"Tag", L"", L"", false, false},
-      {ESF_COL_AMOUNT, L"Kwota A", L"dtsf:KwotaA", L"dtsf:KwotyPozycji.dtsf:KwotaA", L"W2", true, true},
-      {ESF_COL_AMOUNT, L"Kwota B", L"dtsf:KwotaB", L"dtsf:KwotyPozycji.dtsf:KwotaB", L"W1", false, true},
+      XmlDefKolumna({.type = ESF_COL_TITLE,
+                     .caption = L"Tytuł",
+                     .element = L"Tytul",
+                     .path = L"dtsf:NazwaPozycji",
+                     .sourceColumn = L"E1",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_TAG, .caption = L"Tag", .element = L"Tag", .inXml = false}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"Kwota A",
+                     .element = L"dtsf:KwotaA",
+                     .path = L"dtsf:KwotyPozycji.dtsf:KwotaA",
+                     .sourceColumn = L"W2",
+                     .required = true}),
+      XmlDefKolumna({.type = ESF_COL_AMOUNT,
+                     .caption = L"Kwota B",
+                     .element = L"dtsf:KwotaB",
+                     .path = L"dtsf:KwotyPozycji.dtsf:KwotaB",
+                     .sourceColumn = L"W1"}),
   };
   return v;
 }
 
 inline const std::vector<XmlDefKolumna>& TestListColumns() {
   static const std::vector<XmlDefKolumna> v{
-      {ESF_COL_TEXT, L"Opis", L"dtsf:Opis", L"", L"", true, true},
-      {ESF_COL_TEXT, L"Nazwa pliku", L"dtsf:Plik.dtsf:Nazwa", L"", L"", false, true},
-      {ESF_COL_FILE, L"Zawartość pliku", L"dtsf:Plik.dtsf:Zawartosc", L"", L"", false, true},
-      {ESF_COL_TEXT, L"Path", L"Path", L"", L"", false, false},
+      XmlDefKolumna({.type = ESF_COL_TEXT, .caption = L"Opis", .element = L"dtsf:Opis", .required = true}),
+      XmlDefKolumna({.type = ESF_COL_TEXT, .caption = L"Nazwa pliku", .element = L"dtsf:Plik.dtsf:Nazwa"}),
+      XmlDefKolumna({.type = ESF_COL_FILE, .caption = L"Zawartość pliku", .element = L"dtsf:Plik.dtsf:Zawartosc"}),
+      XmlDefKolumna({.type = ESF_COL_TEXT, .caption = L"Path", .element = L"Path", .inXml = false}),
   };
   return v;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """scripts/check-layers judges what the compiler resolved: a wrong-way include planted in a small tree of
-three layers, in each spelling a compiler takes, fails the check once the tree is built, and the same tree
-without it passes.
+three layers, in each spelling a compiler takes, fails the check of one of the tree's two builds (the tests'
+and the release build, as CI checks both), and the same tree without it passes.
 
 usage: check_layers_test.py SOURCE_ROOT [CMAKE [CXX]]"""
 import os
@@ -83,6 +83,11 @@ SPELLINGS = {
     "platform's ordered folders, line continuation": {
         "platform/base/p19.cpp": '#include \\\n"platform/ado/a.h"\n'
     },
+    # Only the release build takes this branch, as only the tests' build takes a branch of their own: CI judges
+    # what each of its builds resolved.
+    "under a condition only the release build takes": {
+        "framework/module/p20.cpp": '#ifdef NDEBUG\n#include "{root}/host/x.h"\n#endif\n'
+    },
 }
 
 
@@ -105,8 +110,12 @@ def run(*args, cwd=None):
     return subprocess.run(list(args), cwd=cwd, capture_output=True, text=True)
 
 
-def build_and_check(root):
-    build = os.path.join(root, "build")
+# The two builds CI judges: the tests' (asserts on) and the release build (NDEBUG).
+BUILDS = {"build": "Debug", "release": "Release"}
+
+
+def build_and_check(root, name):
+    build = os.path.join(root, name)
     made = run(CMAKE, "--build", build)
     if made.returncode != 0:
         sys.exit(f"the small tree did not build:\n{made.stdout}{made.stderr}")
@@ -121,25 +130,29 @@ def main():
             os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
             shutil.copy2(os.path.join(SOURCE, rel), os.path.join(root, rel))
         write(root, TREE)
-        configured = run(CMAKE, "-S", root, "-B", os.path.join(root, "build"), "-G", "Ninja",
-                         f"-DCMAKE_CXX_COMPILER={CXX}")
-        if configured.returncode != 0:
-            sys.exit(f"the small tree did not configure:\n{configured.stdout}{configured.stderr}")
-        clean = build_and_check(root)
-        if clean.returncode != 0:
-            failures.append(f"the tree without a wrong-way include fails the check:\n{clean.stdout}")
+        for name, kind in BUILDS.items():
+            configured = run(CMAKE, "-S", root, "-B", os.path.join(root, name), "-G", "Ninja",
+                             f"-DCMAKE_CXX_COMPILER={CXX}", f"-DCMAKE_BUILD_TYPE={kind}")
+            if configured.returncode != 0:
+                sys.exit(f"the small tree did not configure:\n{configured.stdout}{configured.stderr}")
+            clean = build_and_check(root, name)
+            if clean.returncode != 0:
+                failures.append(f"the tree without a wrong-way include fails the check of {name}:\n{clean.stdout}")
         for files in SPELLINGS.values():
             write(root, files)
-        planted = build_and_check(root)
-        if planted.returncode == 0:
-            failures.append("the tree with every spelling planted passes the check")
-        named = [line.split(":")[0] for line in planted.stdout.splitlines()]
+        reports = []
+        for name in BUILDS:
+            planted = build_and_check(root, name)
+            if planted.returncode == 0:
+                failures.append(f"the tree with every spelling planted passes the check of {name}")
+            reports += planted.stdout.splitlines()
+        named = [line.split(":")[0] for line in reports]
         for spelling, files in SPELLINGS.items():
             if not any(rel in named for rel in files):
-                failures.append(f"{spelling}: none of {sorted(files)} is named:\n{planted.stdout}")
+                failures.append(f"{spelling}: none of {sorted(files)} is named:\n" + "\n".join(reports))
         # Every report is of a planted file: the tree's own files stay right.
         planted_files = {rel for files in SPELLINGS.values() for rel in files}
-        for line in planted.stdout.splitlines():
+        for line in reports:
             if line.split(":")[0] not in planted_files:
                 failures.append(f"a file not planted is reported: {line}")
     for f in failures:

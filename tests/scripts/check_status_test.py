@@ -15,6 +15,13 @@ SOURCE = sys.argv[1]
 CASES = [
     ("an error out-parameter", "bool Check(int x, std::string* error);\n", True),
     ("a reason out-parameter, over lines", "bool IsTrusted(const std::string& root,\n    std::string* why);\n", True),
+    ("an error record out-parameter", "struct ErrorRecord;\nbool CheckXml(const char* text, ErrorRecord* error, bool* valid);\n",
+     True),
+    ("an error reference, with a default after it",
+     "struct FieldError;\nbool CheckNumber(FieldError& error, int n = f(1, 2));\n", True),
+    ("a stream for the error", "#include <ostream>\nbool OptionsFirst(int* args, std::ostream& err, int* status);\n", True),
+    ("a message to show, not an out-parameter", "bool Confirm(const std::string& message, const char* reason);\n",
+     False),
     ("a member, static", "struct S {\n  static bool ParseLine(const char* text, int* out);\n};\n", True),
     ("a virtual member", "struct S {\n  virtual bool SaveAll(int n);\n};\n", True),
     ("an override", "struct T : S {\n  bool SaveAll(int n) override;\n};\n", True),
