@@ -498,6 +498,28 @@ std::string FreeSignatureId(xmlDocPtr doc, int signatures) {
   }
 }
 
+// Whether the signature digests a signature added after it, as the root's last child: a reference to the whole
+// document (or its root element) whose transforms leave out only the signature that holds them (the
+// enveloped signature), not every signature. Such a signature is the last one a document takes.
+bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
+  xmlNodePtr info = FindBelow(signature, "SignedInfo", kDSigNs);
+  for (xmlNodePtr r = info ? info->children : nullptr; r; r = r->next) {
+    if (!IsElement(r, "Reference", kDSigNs) || AttributeText(r, "Type") == kSignedPropertiesType) continue;
+    const std::string uri = AttributeText(r, "URI");
+    if (!uri.empty()) {
+      xmlAttrPtr id = uri[0] == '#' ? xmlGetID(doc, BAD_CAST uri.c_str() + 1) : nullptr;
+      if (!id || id->parent != xmlDocGetRootElement(doc)) continue;
+    }
+    bool leavesOutEvery = false;
+    for (xmlNodePtr list = r->children; list; list = list->next)
+      for (xmlNodePtr t = IsElement(list, "Transforms", kDSigNs) ? list->children : nullptr; t; t = t->next)
+        leavesOutEvery =
+            leavesOutEvery || (IsElement(t, "Transform", kDSigNs) && LeftOutBy(t) == LeftOut::kEverySignature);
+    if (!leavesOutEvery) return true;
+  }
+  return false;
+}
+
 [[nodiscard]] bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string* error) {
   xmlSecTransformId method = nullptr;
   switch (EVP_PKEY_base_id(pair.key.get())) {
@@ -521,6 +543,16 @@ std::string FreeSignatureId(xmlDocPtr doc, int signatures) {
       return false;
     }
   RegisterIds(doc);
+  // A signature that digests those added after it would no longer hold: the file stays as it is.
+  for (xmlNodePtr existing : Signatures(doc))
+    if (CoversLaterSignatures(doc, existing)) {
+      const X509Ptr signer = KeyInfoCertificate(existing);
+      *error = "Nie można złożyć kolejnego podpisu: podpis " + AttributeText(existing, "Id") +
+               (signer ? " (" + CommonName(X509_get_subject_name(signer.get())) + ")" : std::string()) +
+               " obejmuje cały dokument wraz z podpisami złożonymi po nim, więc nowy podpis by go unieważnił. "
+               "Podpis otaczany (Enveloped) składa się jako ostatni.";
+      return false;
+    }
   const std::string signatureId = FreeSignatureId(doc, int(Signatures(doc).size()));
   const std::string propertiesId = "SignedProperties-" + signatureId.substr(10);
   xmlNodePtr signature = xmlSecTmplSignatureCreateNsPref(doc, xmlSecTransformInclC14NId, method,

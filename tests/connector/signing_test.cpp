@@ -94,6 +94,61 @@ TEST_F(ConnectorTest, SignsAndCoSignsSoThatEverySignatureHolds) {
   EXPECT_TRUE(Signatures(Connector(), statement).empty());
 }
 
+// A signature that digests the whole document less itself alone (the enveloped signature, in any spelling)
+// digests every signature added after it: co-signing its file is refused, naming it, and the file stays as
+// it was. One that leaves every signature out takes a co-signature, and both hold.
+TEST_F(ConnectorTest, CoSignsOnlyWhereEveryEarlierSignatureStillHolds) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string text = ReadFile(statement);
+  const std::string ewa = IssueSigner("Ewa Kwalifikowana", {2048}, {});
+  const std::string c14n = "<ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>";
+  const std::string filter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
+  const auto subtract = [&](const std::string& expression) {
+    return "<ds:Transform Algorithm=\"" + filter2 + "\"><f:XPath xmlns:f=\"" + filter2 + "\" Filter=\"subtract\">" +
+           expression + "</f:XPath></ds:Transform>" + c14n;
+  };
+  const std::string envelopedXPath =
+      "<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"><ds:XPath>count(ancestor-or-self::"
+      "ds:Signature | here()/ancestor::ds:Signature[1]) &gt; count(ancestor-or-self::ds:Signature)</ds:XPath>"
+      "</ds:Transform>" +
+      c14n;
+  const struct {
+    const char* what;
+    std::string transforms;
+    bool cosigned;
+  } cases[] = {
+      {"the enveloped signature", kEnvelopedTransform, false},
+      {"the enveloped signature in XPath 1.0", envelopedXPath, false},
+      {"filter 2.0 subtracting its own signature", subtract("here()/ancestor::ds:Signature[1]"), false},
+      {"as the applications write it", kCommonApplicationTransforms, true},
+      {"filter 2.0 subtracting every signature", subtract("//ds:Signature"), true},
+      {"the enveloped signature, then every signature subtracted", kEnvelopedTransform + subtract("//ds:Signature"),
+       true},
+  };
+  const std::string file = folder + "/podpisany.xml";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutsideSignature signature = CommonApplicationSignature("Podpis-1");
+    signature.transforms = c.transforms;
+    const std::string signedFile = SignedAtTheEnd(text, ewa, signature);
+    WriteFile(file, signedFile);
+    ASSERT_EQ(Validate(file, statement), S_OK) << log->Last();
+    const HRESULT hr = Sign(file, Pki().janThumbprint, kJanPassword);
+    if (!c.cosigned) {
+      EXPECT_LT(hr, 0);
+      EXPECT_EQ(log->Last(),
+                "Nie można złożyć kolejnego podpisu: podpis Podpis-1 (Ewa Kwalifikowana) obejmuje cały dokument wraz z "
+                "podpisami złożonymi po nim, więc nowy podpis by go unieważnił. Podpis otaczany (Enveloped) składa "
+                "się jako ostatni.");
+      EXPECT_TRUE(ReadFile(file) == signedFile) << "the file changed";
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK) << log->Last();
+    EXPECT_EQ(Validate(file, statement), S_OK) << log->Last();
+    EXPECT_EQ(Signatures(Connector(), file).size(), 2u);
+  }
+}
+
 // Another implementation reads our signatures: xmlsec1's own verifier, on each of two.
 TEST_F(ConnectorTest, SignaturesVerifyWithAnIndependentVerifier) {
   const std::string signedFile = Statement("mikro.xml", "signed.xml");
