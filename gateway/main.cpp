@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
                   return;
                 }
                 answer(response, esf::gateway::LimitedServer::RunCheck(body.size(), [&](const std::atomic<bool>& stop) {
-                         return gateway.Receive(body, &stop);
+                         return gateway.Receive(body, &stop, &esf::gateway::LimitedServer::CheckDigests);
                        }));
               });
   server.Get(std::string(esf::connector::kReceiptPath) + "([A-Za-z0-9-]{1,64})",

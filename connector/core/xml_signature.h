@@ -20,6 +20,9 @@ namespace esf::connector {
 // Outside documents are read with the XML layer's safe settings and this cap, the cap of the statement
 // files the module imports (100 MiB).
 constexpr long kMaxSignedXmlKB = 100 * 1024;
+// A statement carries a few signatures, and each costs a check of the whole document: a file of more is
+// refused before any of them is looked at.
+constexpr size_t kMaxSignatures = 100;
 
 struct SignatureDetails {
   std::string id;          // the Id of the ds:Signature ("" when it has none)

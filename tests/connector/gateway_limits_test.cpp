@@ -587,6 +587,42 @@ TEST(GatewayLimits, AGenuineStatementOfMegabytesIsFiledUnderItsFormCode) {
   EXPECT_NE(std::string::npos, receipt.find("<KodFormularza>SprFinJednostkaMikroWZlotych</KodFormularza>")) << receipt;
 }
 
+// A check has the time its statement takes: each signature digests the statement once, and the statement is
+// many times the size of its package. Under a deadline that reading the package fits and checking megabytes
+// of elements with three signatures does not, the statement is filed: its check's deadline grew by the
+// megabytes it digests.
+TEST(GatewayLimits, AChecksDeadlineGrowsByTheStatementItDigestsForEachSignature) {
+  std::string statement = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
+  std::string items;
+  for (int i = 0; items.size() < (4u << 20); ++i)
+    items += "<tns:InformacjeUzupelniajaceDoBilansu><dtsf:Opis>Pozycja " + std::to_string(i) +
+             "</dtsf:Opis></tns:InformacjeUzupelniajaceDoBilansu>\n";
+  const std::string next = "<tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego>";
+  statement = ReplaceFirst(statement, next, items + next);
+  const std::string filter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
+  OutsideSignature signature;
+  signature.transforms = "<ds:Transform Algorithm=\"" + filter2 + "\"><f:XPath xmlns:f=\"" + filter2 +
+                         "\" Filter=\"subtract\">//ds:Signature</f:XPath></ds:Transform>";
+  for (const char* id : {"Podpis-1", "Podpis-2", "Podpis-3"}) {
+    signature.id = id;
+    statement = SignedAtTheEnd(statement, Pki().keyFolder + "/anna.pem", signature);
+    ASSERT_FALSE(statement.empty());
+  }
+  const std::string zip =
+      Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(statement)))},
+           {"sprawozdanie.xml", statement}});
+  // The package alone would give the check no more time.
+  ASSERT_LT(zip.size(), size_t(1) << 20);
+  GatewayProcess gateway({"--request-timeout", "200"});
+  ASSERT_FALSE(gateway.url.empty());
+  const double cpu = gateway.ProcessorSeconds();
+  RawClient client(gateway.url);
+  client.Send(Head("Content-Length: " + std::to_string(zip.size()) + "\r\n") + zip);
+  std::string answer;
+  EXPECT_EQ(201, client.Status(&answer)) << answer;
+  RecordProperty("processor ms: the check", int((gateway.ProcessorSeconds() - cpu) * 1000));
+}
+
 // A package files one statement: a manifest that names a second (another, changed statement beside the
 // first, which alone would be filed) is refused, not filed with the second left unread.
 TEST(GatewayPackage, AManifestNamingTwoStatementsIsRefused) {
