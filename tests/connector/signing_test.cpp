@@ -520,6 +520,40 @@ TEST_F(ConnectorTest, AKeyFileInALegacyEncryptionOpensWithItsPasswordAndSigns) {
   }
 }
 
+// A key file that is no PKCS#12 any more (cut short, or text under its name) is listed by the chooser with
+// OpenSSL's reason instead of left out without a word, and choosing it says that reason; the others are
+// offered as before.
+TEST_F(ConnectorTest, ADamagedKeyFileIsListedAndRefusedWithOpenSslsReason) {
+  const std::string keys = folder + "/klucze";
+  std::filesystem::create_directory(keys);
+  std::filesystem::copy_file(Pki().keyFolder + "/piotr.p12", keys + "/piotr.p12");
+  const std::string whole = ReadFile(keys + "/piotr.p12");
+  WriteFile(keys + "/obciety.p12", whole.substr(0, whole.size() / 2));
+  WriteFile(keys + "/tekst.pfx", "to nie jest plik PKCS#12");
+  SetSetting(L"CertificateFolder", keys);
+  for (int chosen : {0, 2}) {
+    const std::string file = chosen == 0 ? "obciety.p12" : "tekst.pfx";
+    SCOPED_TRACE(file);
+    std::vector<std::string> items;
+    ui.OnDialog(30001).Do([&](HWND dialog) { items = UiItems(UiFindControl(dialog, 1000)); }).Select(1000, chosen).Ok();
+    CComPtr<IWyborCertyfikatu> chooser = Chooser();
+    CComBSTR id, unused;
+    EXPECT_EQ(chooser->WybierzCertyfikat(&id, &unused), E_ABORT);
+    CComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    CComBSTR description;
+    EXPECT_EQ(S_OK, info->GetDescription(&description));
+    const std::string said = _com_util::ToUtf8(description.m_str);
+    const std::string lead = "Plik " + file + " nie jest poprawnym plikiem PKCS#12: ";
+    ASSERT_EQ(said.rfind(lead, 0), 0u) << said;
+    const std::string reason = said.substr(lead.size(), said.size() - lead.size() - 1);
+    EXPECT_FALSE(reason.empty());
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[size_t(chosen)], file + " (plik uszkodzony: " + reason + ")");
+    EXPECT_EQ(items[1], "piotr.p12 (certyfikat chroniony hasłem)");
+  }
+}
+
 TEST_F(ConnectorTest, ChooserCancelledOrWithoutCertificatesFailsWithErrorInformation) {
   struct Case {
     const char* what;
