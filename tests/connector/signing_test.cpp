@@ -55,6 +55,19 @@ DATE At(int y, int mo, int d, int h, int mi, int s) {
 
 bool SameSecond(DATE a, DATE b) { return std::fabs(a - b) * 86400 < 0.5; }
 
+// What a choice of certificate that ends without one (E_ABORT) says in its error information.
+std::string RefusedChoice(IWyborCertyfikatu* chooser) {
+  CComBSTR id, unused;
+  EXPECT_EQ(chooser->WybierzCertyfikat(&id, &unused), E_ABORT);
+  CComPtr<IErrorInfo> info;
+  CComBSTR description;
+  if (GetErrorInfo(0, &info) != S_OK || !info || info->GetDescription(&description) != S_OK) {
+    ADD_FAILURE() << "no error information";
+    return std::string();
+  }
+  return _com_util::ToUtf8(description.m_str ? description.m_str : L"");
+}
+
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
@@ -463,14 +476,7 @@ TEST_F(ConnectorTest, AWrongPasswordIsNamedAsSuch) {
   ui.OnDialog(30001).Select(1000, 2).Ok();
   ui.OnDialog(30002).SetText(1002, "zle").Ok();
   ui.OnDialog(30002).Cancel();
-  CComPtr<IWyborCertyfikatu> chooser = Chooser();
-  CComBSTR id, unused;
-  EXPECT_EQ(chooser->WybierzCertyfikat(&id, &unused), E_ABORT);
-  CComPtr<IErrorInfo> info;
-  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
-  CComBSTR description;
-  EXPECT_EQ(S_OK, info->GetDescription(&description));
-  EXPECT_EQ(_com_util::ToUtf8(description.m_str), "Nieprawidłowe hasło klucza z pliku piotr.p12.");
+  EXPECT_EQ(RefusedChoice(Chooser()), "Nieprawidłowe hasło klucza z pliku piotr.p12.");
 }
 
 // Key files in the older PKCS#12 encryptions, as `openssl pkcs12 -export -legacy` and older exporters write
@@ -536,14 +542,7 @@ TEST_F(ConnectorTest, ADamagedKeyFileIsListedAndRefusedWithOpenSslsReason) {
     SCOPED_TRACE(file);
     std::vector<std::string> items;
     ui.OnDialog(30001).Do([&](HWND dialog) { items = UiItems(UiFindControl(dialog, 1000)); }).Select(1000, chosen).Ok();
-    CComPtr<IWyborCertyfikatu> chooser = Chooser();
-    CComBSTR id, unused;
-    EXPECT_EQ(chooser->WybierzCertyfikat(&id, &unused), E_ABORT);
-    CComPtr<IErrorInfo> info;
-    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
-    CComBSTR description;
-    EXPECT_EQ(S_OK, info->GetDescription(&description));
-    const std::string said = _com_util::ToUtf8(description.m_str);
+    const std::string said = RefusedChoice(Chooser());
     const std::string lead = "Plik " + file + " nie jest poprawnym plikiem PKCS#12: ";
     ASSERT_EQ(said.rfind(lead, 0), 0u) << said;
     const std::string reason = said.substr(lead.size(), said.size() - lead.size() - 1);
