@@ -104,11 +104,6 @@ void CollectElements(xmlNodePtr root, const char* name, const char* ns, std::vec
 
 }  // namespace
 
-namespace {
-bool HasCrowdedStartTag(std::string_view text);
-std::string CrowdedStartTagError(const std::string& what);
-}  // namespace
-
 TreePtr ParseFile(const std::string& path, const std::string& what, std::string* error) {
   // A file that cannot be read whole is left to the parser, which says why.
   if (std::string bytes;
@@ -127,9 +122,10 @@ namespace {
 // square of their number: such a file is refused before it is parsed.
 constexpr size_t kMaxAttributesPerTag = 256;
 
-// Whether a start tag of the bytes carries more attributes than that: one pass, each tag's attributes
-// counted by their '=' outside quoted values; comments, CDATA sections, processing instructions and
-// declarations skipped whole.
+}  // namespace
+
+// One pass, each tag's attributes counted by their '=' outside quoted values; comments, CDATA sections,
+// processing instructions and declarations skipped whole.
 bool HasCrowdedStartTag(std::string_view text) {
   const auto skipPast = [&](size_t from, std::string_view end) {
     const size_t at = text.find(end, from);
@@ -167,8 +163,6 @@ std::string CrowdedStartTagError(const std::string& what) {
   return what + " nie jest przyjmowany: jeden z jego elementów ma więcej niż " + std::to_string(kMaxAttributesPerTag) +
          " atrybutów.";
 }
-
-}  // namespace
 
 TreePtr ParseBytes(const unsigned char* bytes, size_t size, const std::string& what, std::string* error) {
   if (HasCrowdedStartTag(std::string_view(reinterpret_cast<const char*>(bytes), size))) {

@@ -459,7 +459,8 @@ std::string WithSignatureHolding(const std::string& content) {
 
 // Packages made to exhaust the gateway are refused with the reason, each within a bound of time and of memory
 // far below what the package inflates to: no entry is read twice, none is held but the statement, and the
-// statement is checked against the published forms as it is read, before any tree of it is built.
+// statement is checked against the published forms as it is read, before any tree of it is built; a start
+// tag of more attributes than a statement's elements carry is refused before any parser reads it.
 TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
   constexpr zip_uint64_t kEntry = 64u << 20;
   const std::string entryDigest = ZerosDigest(kEntry);
@@ -468,6 +469,10 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
   for (int i = 0; i < 1'000'000; ++i) flood += "<a/>";
   flood += "</a>";
   const std::string sheet = Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(small));
+  std::string crowded = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
+  std::string attributes;
+  for (int i = 0; i < 100'000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  crowded.insert(crowded.find("<tns:JednostkaMikro") + 19, attributes);
   std::string empties;
   empties.reserve(99u << 20);
   while (empties.size() < (99u << 20)) empties += "<a/>";
@@ -498,6 +503,10 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
        Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(flood)))},
             {"sprawozdanie.xml", flood}}),
        422, "żadnego z opublikowanych formularzy", 160},
+      {"a start tag of 100,000 attributes",
+       Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(crowded)))},
+            {"sprawozdanie.xml", crowded}}),
+       422, "Plik e-Sprawozdania nie jest przyjmowany: jeden z jego elementów ma więcej niż 256 atrybutów.", 160},
       // The tree of a signature no schema checks, counted before it is built: 26 million nodes would take
       // gigabytes. What is held is the statement's own bytes.
       {"a signature of 99 MiB of empty elements",
