@@ -23,7 +23,8 @@ class CCertificateChoiceDlg : public CConnectorDialog {
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     for (const KeyPairEntry& e : entries_) {
-      std::string line = e.thumbprint.empty()
+      std::string line = !e.unreadable.empty() ? e.file + " (plik uszkodzony: " + e.unreadable + ")"
+                         : e.thumbprint.empty()
                              ? e.file + " (certyfikat chroniony hasłem)"
                              : e.subject + ", wystawca: " + e.issuer + ", ważny do " + e.validTo + " (" + e.file + ")";
       SendDlgItemMessage(IDC_CERTIFICATES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));

@@ -2,6 +2,8 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <vector>
 
@@ -43,6 +45,21 @@ constexpr size_t kNodeBytes = 160;
 
 Answer Busy() { return Reply(503, "Bramka przyjmuje teraz inne paczki; spróbuj ponownie za chwilę."); }
 
+size_t SignaturesAtMost(std::string_view statement) {
+  // Each signature has one value: its start tag, under any prefix, counted without parsing.
+  constexpr std::string_view kValue = "SignatureValue";
+  size_t count = 0;
+  for (size_t at = statement.find(kValue); at != std::string_view::npos && count < connector::kMaxSignatures;
+       at = statement.find(kValue, at + kValue.size())) {
+    size_t start = at;
+    while (start > 0 && statement[start - 1] != '<' && statement[start - 1] != '/' &&
+           !std::isspace(static_cast<unsigned char>(statement[start - 1])) && at - start < 64)
+      --start;
+    if (start > 0 && statement[start - 1] == '<' && (start == at || statement[at - 1] == ':')) ++count;
+  }
+  return std::max<size_t>(count, 1);
+}
+
 size_t CheckMemoryAtMost(const std::string& statement) {
   // A node for each element, comment or instruction (each starts with '<' and no '/'), for each text after
   // markup, and two for each attribute (each needs a '='): text in comments or sections only adds to it.
@@ -73,21 +90,25 @@ void Gateway::Release(size_t bytes) {
   reserved_ -= bytes;
 }
 
-Answer Gateway::Receive(const std::string& zip, const std::atomic<bool>* late) {
+Answer Gateway::Receive(const std::string& zip, const std::atomic<bool>* late,
+                        const std::function<void(size_t)>& digests) {
   const StopFlagScope stop(late);
-  const Answer answer = Check(zip, late);
+  const Answer answer = Check(zip, late, digests);
   // A check stopped at its deadline says only that: whatever else it found came from work cut short.
   if (late && *late && answer.status != 200 && answer.status != 201)
     return Reply(503, "Bramka nie zdążyła sprawdzić wysyłki; spróbuj ponownie później.");
   return answer;
 }
 
-Answer Gateway::Check(const std::string& zip, const std::atomic<bool>* late) {
+Answer Gateway::Check(const std::string& zip, const std::atomic<bool>* late,
+                      const std::function<void(size_t)>& digests) {
   if (options_.refuse) return Reply(403, "Bramka nie przyjmuje wysyłek.");
   connector::Package package;
   std::string error;
   // The attachments only need to match their digests: their bytes are not kept.
   if (!connector::ReadPackage(zip, &package, &error, false)) return Reply(400, error);
+  // Each signature digests the statement once.
+  if (digests) digests(package.statement.size() * SignaturesAtMost(package.statement));
   // Taken as the module imports a statement: UTF-8, read so whatever its declaration names.
   if (!_com_util::IsUtf8(package.statement.data(), package.statement.size()) || !XmlReadsAsUtf8(package.statement))
     return Reply(422,
@@ -100,6 +121,9 @@ Answer Gateway::Check(const std::string& zip, const std::atomic<bool>* late) {
                  "bramka przeznacza na jedną wysyłkę.");
   if (!Reserve(memory)) return Busy();
   const ScopeExit release([this, memory] { Release(memory); });
+  // A start tag of very many attributes costs any parser, the schemas' too, the square of their number.
+  if (connector::HasCrowdedStartTag(package.statement))
+    return Reply(422, connector::CrowdedStartTagError("Plik e-Sprawozdania"));
   // Checked against the published forms as it is read, its signatures left out, before any tree of it is
   // built: a statement of a million elements costs no more than its bytes. Only a statement of a published
   // form is filed, under the form code of what was validated: the statement less its signatures.

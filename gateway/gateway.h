@@ -3,9 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace esf::gateway {
 
@@ -30,6 +32,10 @@ Answer Busy();
 constexpr size_t kCheckMemory = size_t(1) << 30;
 constexpr size_t kChecksMemory = size_t(2) << 30;
 
+// How many signatures the statement may hold, counted from its bytes before anything is built: at least
+// one, and no more than a statement is checked with.
+size_t SignaturesAtMost(std::string_view statement);
+
 // The most memory checking the statement can take, counted from its bytes before anything is built.
 size_t CheckMemoryAtMost(const std::string& statement);
 
@@ -37,8 +43,10 @@ class Gateway {
  public:
   explicit Gateway(Options options) : options_(std::move(options)) {}
   // late (when given) is set at the check's deadline: the check stops, the package is not filed and the
-  // answer is 503.
-  Answer Receive(const std::string& package, const std::atomic<bool>* late = nullptr);
+  // answer is 503. digests (when given) is told how many bytes the check digests once the statement is out
+  // of its package, so that its deadline may grow by them.
+  Answer Receive(const std::string& package, const std::atomic<bool>* late = nullptr,
+                 const std::function<void(size_t)>& digests = {});
   Answer Receipt(const std::string& reference);
   // The reference number of the package of that digest (200), or 404 when none was taken.
   Answer Status(const std::string& digest);
@@ -50,7 +58,7 @@ class Gateway {
     std::string received;
     int receiptRequests = 0;
   };
-  Answer Check(const std::string& zip, const std::atomic<bool>* late);
+  Answer Check(const std::string& zip, const std::atomic<bool>* late, const std::function<void(size_t)>& digests);
   // Takes the memory for a check from what all checks may hold at once; false when it is not free now.
   bool Reserve(size_t bytes);
   void Release(size_t bytes);

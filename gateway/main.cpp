@@ -39,8 +39,10 @@ const char kUsage[] =
     "  --header-timeout MS     a client's handshake and headers must come within MS milliseconds\n"
     "                          of its connection (default 10000); its body, after as long again, at\n"
     "                          256 KiB a second\n"
-    "  --request-timeout MS    a package is checked within MS milliseconds (default 30000), else its\n"
-    "                          check stops and it is answered 503 and not filed\n"
+    "  --request-timeout MS    a package is checked within MS milliseconds (default 30000), 3 s more\n"
+    "                          for each MiB of it and 1 s more for each MiB its statement's\n"
+    "                          signatures digest, else its check stops and it is answered 503 and\n"
+    "                          not filed\n"
     "  --body-budget MIB       body bytes held at once over all clients, counted as they come\n"
     "                          (default: the largest package, 512)\n";
 
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
                   return;
                 }
                 answer(response, esf::gateway::LimitedServer::RunCheck(body.size(), [&](const std::atomic<bool>& stop) {
-                         return gateway.Receive(body, &stop);
+                         return gateway.Receive(body, &stop, &esf::gateway::LimitedServer::CheckDigests);
                        }));
               });
   server.Get(std::string(esf::connector::kReceiptPath) + "([A-Za-z0-9-]{1,64})",

@@ -289,6 +289,18 @@ const std::atomic<bool>& LimitedServer::BeginCheck(size_t packageBytes) {
   return tCurrent->stop;
 }
 
+void LimitedServer::CheckDigests(size_t bytes) {
+  if (!tServer || !tCurrent) return;
+  {
+    std::lock_guard<std::mutex> lock(tServer->mutex_);
+    // A check stopped already stays stopped.
+    if (tCurrent->stage != Connection::Stage::kChecking || tCurrent->stop) return;
+    tCurrent->deadline +=
+        tServer->settings_.checkPerDigestedMiB * static_cast<long>((bytes + (size_t(1) << 20) - 1) >> 20);
+  }
+  tServer->Wake();
+}
+
 void LimitedServer::EndCheck() {
   if (!tServer || !tCurrent) return;
   {

@@ -22,9 +22,12 @@ namespace esf::gateway {
 struct LimitSettings {
   std::chrono::milliseconds headers{10000};  // handshake and headers, from the connection's accept
   std::chrono::milliseconds check{30000};    // a package's check, from the end of its body
-  // and this much more for each whole MiB of the package: its check digests the statement once for each of
-  // its signatures, so a large statement with co-signatures is not cut off however often it is sent.
+  // and this much more for each whole MiB of the package
   std::chrono::milliseconds checkPerMiB{3000};
+  // and this much more for each MiB its check digests once the statement is out of its package: the check
+  // digests the statement once for each of its signatures, and a package is a few times smaller than its
+  // statement, so a large statement with co-signatures is not cut off however often it is sent.
+  std::chrono::milliseconds checkPerDigestedMiB{1000};
   size_t bodyRate = 256 * 1024;  // bytes a second a body must come at, at the least
   size_t bodyBudget = 0;         // body bytes held at once; 0: the package cap
   size_t workers = 8;            // connections served at once
@@ -56,6 +59,10 @@ class LimitedServer : public httplib::SSLServer {
     EndCheck();
     return result;
   }
+
+  // For the check under way on this worker: it digests that many bytes, and its deadline grows by what they
+  // take.
+  static void CheckDigests(size_t bytes);
 
   struct Connection;
 

@@ -188,7 +188,8 @@ std::string Refused(const std::string& file, int attempt) {
   } else if (kind == Kind::Pkcs12) {
     Pkcs12Ptr p12 = ReadPkcs12(bytes);
     if (!p12) {
-      *error = "Plik " + file + " nie jest poprawnym plikiem PKCS#12.";
+      const std::string reason = OpenSslReason();
+      *error = "Plik " + file + " nie jest poprawnym plikiem PKCS#12" + (reason.empty() ? "." : ": " + reason + ".");
       return false;
     }
     // Older exporters encrypt with ciphers OpenSSL keeps in its legacy provider. Without it the file
@@ -342,9 +343,15 @@ bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries,
     // A file of the folder that cannot be read holds no certificate to offer.
     if (ReadWholeFile(Join(folder, file), kMaxKeyFile, &bytes) != 0) continue;
     X509Ptr cert;
+    ERR_clear_error();
     if (KindOf(file) == Kind::Pem) {
       cert = PemCertificate(bytes);
-    } else if (Pkcs12Ptr p12 = ReadPkcs12(bytes)) {
+    } else if (Pkcs12Ptr p12 = ReadPkcs12(bytes); !p12) {
+      // A damaged key file is shown with why, not left out: the person looks for the key it holds.
+      const std::string reason = OpenSslReason();
+      entries->push_back({file, "", "", "", "", reason.empty() ? "nie jest poprawnym plikiem PKCS#12" : reason});
+      continue;
+    } else {
       KeyPair pair;
       const char* open = nullptr;
       if (OpensWithoutPassword(p12.get(), &open) && ParsePkcs12(p12.get(), open, &pair))
@@ -352,13 +359,13 @@ bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries,
       else
         cert = PlainPkcs12Certificate(p12.get());
       if (!cert) {
-        entries->push_back({file, "", "", "", ""});
+        entries->push_back({file, "", "", "", "", ""});
         continue;
       }
     }
     if (!cert) continue;  // not a key file after all
     entries->push_back({file, Thumbprint(cert.get()), CommonName(X509_get_subject_name(cert.get())),
-                        CommonName(X509_get_issuer_name(cert.get())), DateText(X509_get0_notAfter(cert.get()))});
+                        CommonName(X509_get_issuer_name(cert.get())), DateText(X509_get0_notAfter(cert.get())), ""});
   }
   return true;
 }
@@ -397,7 +404,8 @@ bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const
     }
   }
   for (const KeyPairEntry& e : entries) {
-    if (!e.thumbprint.empty() || (known != OpenedFiles().end() && e.file == known->second)) continue;
+    if (!e.thumbprint.empty() || !e.unreadable.empty() || (known != OpenedFiles().end() && e.file == known->second))
+      continue;
     KeyPair candidate;
     std::string ignored;
     if (OpenKeyPair(folder, e.file, prompt, &candidate, &ignored) &&

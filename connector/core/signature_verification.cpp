@@ -66,10 +66,6 @@ std::vector<size_t> FirstSigningTheSame(const std::vector<xmlNodePtr>& signature
   return originals;
 }
 
-// A statement carries a few signatures, and each costs a check of the whole document: a file of more is
-// refused before any of them is looked at.
-constexpr size_t kMaxSignatures = 100;
-
 [[nodiscard]] bool FewEnoughSignatures(size_t count, std::string* error) {
   if (count <= kMaxSignatures) return true;
   *error = "Plik zawiera zbyt wiele podpisów (" + std::to_string(count) + "): e-Sprawozdanie może mieć najwyżej " +

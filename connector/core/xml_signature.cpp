@@ -104,11 +104,6 @@ void CollectElements(xmlNodePtr root, const char* name, const char* ns, std::vec
 
 }  // namespace
 
-namespace {
-bool HasCrowdedStartTag(std::string_view text);
-std::string CrowdedStartTagError(const std::string& what);
-}  // namespace
-
 TreePtr ParseFile(const std::string& path, const std::string& what, std::string* error) {
   // A file that cannot be read whole is left to the parser, which says why.
   if (std::string bytes;
@@ -127,9 +122,10 @@ namespace {
 // square of their number: such a file is refused before it is parsed.
 constexpr size_t kMaxAttributesPerTag = 256;
 
-// Whether a start tag of the bytes carries more attributes than that: one pass, each tag's attributes
-// counted by their '=' outside quoted values; comments, CDATA sections, processing instructions and
-// declarations skipped whole.
+}  // namespace
+
+// One pass, each tag's attributes counted by their '=' outside quoted values; comments, CDATA sections,
+// processing instructions and declarations skipped whole.
 bool HasCrowdedStartTag(std::string_view text) {
   const auto skipPast = [&](size_t from, std::string_view end) {
     const size_t at = text.find(end, from);
@@ -167,8 +163,6 @@ std::string CrowdedStartTagError(const std::string& what) {
   return what + " nie jest przyjmowany: jeden z jego elementów ma więcej niż " + std::to_string(kMaxAttributesPerTag) +
          " atrybutów.";
 }
-
-}  // namespace
 
 TreePtr ParseBytes(const unsigned char* bytes, size_t size, const std::string& what, std::string* error) {
   if (HasCrowdedStartTag(std::string_view(reinterpret_cast<const char*>(bytes), size))) {
@@ -498,6 +492,28 @@ std::string FreeSignatureId(xmlDocPtr doc, int signatures) {
   }
 }
 
+// Whether the signature digests a signature added after it, as the root's last child: a reference to the whole
+// document (or its root element) whose transforms leave out only the signature that holds them (the
+// enveloped signature), not every signature. Such a signature is the last one a document takes.
+bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
+  xmlNodePtr info = FindBelow(signature, "SignedInfo", kDSigNs);
+  for (xmlNodePtr r = info ? info->children : nullptr; r; r = r->next) {
+    if (!IsElement(r, "Reference", kDSigNs) || AttributeText(r, "Type") == kSignedPropertiesType) continue;
+    const std::string uri = AttributeText(r, "URI");
+    if (!uri.empty()) {
+      xmlAttrPtr id = uri[0] == '#' ? xmlGetID(doc, BAD_CAST uri.c_str() + 1) : nullptr;
+      if (!id || id->parent != xmlDocGetRootElement(doc)) continue;
+    }
+    bool leavesOutEvery = false;
+    for (xmlNodePtr list = r->children; list; list = list->next)
+      for (xmlNodePtr t = IsElement(list, "Transforms", kDSigNs) ? list->children : nullptr; t; t = t->next)
+        leavesOutEvery =
+            leavesOutEvery || (IsElement(t, "Transform", kDSigNs) && LeftOutBy(t) == LeftOut::kEverySignature);
+    if (!leavesOutEvery) return true;
+  }
+  return false;
+}
+
 [[nodiscard]] bool SignTree(xmlDocPtr doc, const KeyPair& pair, DATE signingTime, std::string* error) {
   xmlSecTransformId method = nullptr;
   switch (EVP_PKEY_base_id(pair.key.get())) {
@@ -521,6 +537,16 @@ std::string FreeSignatureId(xmlDocPtr doc, int signatures) {
       return false;
     }
   RegisterIds(doc);
+  // A signature that digests those added after it would no longer hold: the file stays as it is.
+  for (xmlNodePtr existing : Signatures(doc))
+    if (CoversLaterSignatures(doc, existing)) {
+      const X509Ptr signer = KeyInfoCertificate(existing);
+      *error = "Nie można złożyć kolejnego podpisu: podpis " + AttributeText(existing, "Id") +
+               (signer ? " (" + CommonName(X509_get_subject_name(signer.get())) + ")" : std::string()) +
+               " obejmuje cały dokument wraz z podpisami złożonymi po nim, więc nowy podpis by go unieważnił. "
+               "Podpis otaczany (Enveloped) składa się jako ostatni.";
+      return false;
+    }
   const std::string signatureId = FreeSignatureId(doc, int(Signatures(doc).size()));
   const std::string propertiesId = "SignedProperties-" + signatureId.substr(10);
   xmlNodePtr signature = xmlSecTmplSignatureCreateNsPref(doc, xmlSecTransformInclC14NId, method,

@@ -459,7 +459,8 @@ std::string WithSignatureHolding(const std::string& content) {
 
 // Packages made to exhaust the gateway are refused with the reason, each within a bound of time and of memory
 // far below what the package inflates to: no entry is read twice, none is held but the statement, and the
-// statement is checked against the published forms as it is read, before any tree of it is built.
+// statement is checked against the published forms as it is read, before any tree of it is built; a start
+// tag of more attributes than a statement's elements carry is refused before any parser reads it.
 TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
   constexpr zip_uint64_t kEntry = 64u << 20;
   const std::string entryDigest = ZerosDigest(kEntry);
@@ -468,6 +469,10 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
   for (int i = 0; i < 1'000'000; ++i) flood += "<a/>";
   flood += "</a>";
   const std::string sheet = Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(small));
+  std::string crowded = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
+  std::string attributes;
+  for (int i = 0; i < 100'000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  crowded.insert(crowded.find("<tns:JednostkaMikro") + 19, attributes);
   std::string empties;
   empties.reserve(99u << 20);
   while (empties.size() < (99u << 20)) empties += "<a/>";
@@ -498,6 +503,10 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
        Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(flood)))},
             {"sprawozdanie.xml", flood}}),
        422, "żadnego z opublikowanych formularzy", 160},
+      {"a start tag of 100,000 attributes",
+       Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(crowded)))},
+            {"sprawozdanie.xml", crowded}}),
+       422, "Plik e-Sprawozdania nie jest przyjmowany: jeden z jego elementów ma więcej niż 256 atrybutów.", 160},
       // The tree of a signature no schema checks, counted before it is built: 26 million nodes would take
       // gigabytes. What is held is the statement's own bytes.
       {"a signature of 99 MiB of empty elements",
@@ -585,6 +594,42 @@ TEST(GatewayLimits, AGenuineStatementOfMegabytesIsFiledUnderItsFormCode) {
   std::string receipt;
   EXPECT_EQ(200, asking.Status(&receipt)) << receipt;
   EXPECT_NE(std::string::npos, receipt.find("<KodFormularza>SprFinJednostkaMikroWZlotych</KodFormularza>")) << receipt;
+}
+
+// A check has the time its statement takes: each signature digests the statement once, and the statement is
+// many times the size of its package. Under a deadline that reading the package fits and checking megabytes
+// of elements with three signatures does not, the statement is filed: its check's deadline grew by the
+// megabytes it digests.
+TEST(GatewayLimits, AChecksDeadlineGrowsByTheStatementItDigestsForEachSignature) {
+  std::string statement = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
+  std::string items;
+  for (int i = 0; items.size() < (4u << 20); ++i)
+    items += "<tns:InformacjeUzupelniajaceDoBilansu><dtsf:Opis>Pozycja " + std::to_string(i) +
+             "</dtsf:Opis></tns:InformacjeUzupelniajaceDoBilansu>\n";
+  const std::string next = "<tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego>";
+  statement = ReplaceFirst(statement, next, items + next);
+  const std::string filter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
+  OutsideSignature signature;
+  signature.transforms = "<ds:Transform Algorithm=\"" + filter2 + "\"><f:XPath xmlns:f=\"" + filter2 +
+                         "\" Filter=\"subtract\">//ds:Signature</f:XPath></ds:Transform>";
+  for (const char* id : {"Podpis-1", "Podpis-2", "Podpis-3"}) {
+    signature.id = id;
+    statement = SignedAtTheEnd(statement, Pki().keyFolder + "/anna.pem", signature);
+    ASSERT_FALSE(statement.empty());
+  }
+  const std::string zip =
+      Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(statement)))},
+           {"sprawozdanie.xml", statement}});
+  // The package alone would give the check no more time.
+  ASSERT_LT(zip.size(), size_t(1) << 20);
+  GatewayProcess gateway({"--request-timeout", "200"});
+  ASSERT_FALSE(gateway.url.empty());
+  const double cpu = gateway.ProcessorSeconds();
+  RawClient client(gateway.url);
+  client.Send(Head("Content-Length: " + std::to_string(zip.size()) + "\r\n") + zip);
+  std::string answer;
+  EXPECT_EQ(201, client.Status(&answer)) << answer;
+  RecordProperty("processor ms: the check", int((gateway.ProcessorSeconds() - cpu) * 1000));
 }
 
 // A package files one statement: a manifest that names a second (another, changed statement beside the

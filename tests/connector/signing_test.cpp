@@ -55,6 +55,19 @@ DATE At(int y, int mo, int d, int h, int mi, int s) {
 
 bool SameSecond(DATE a, DATE b) { return std::fabs(a - b) * 86400 < 0.5; }
 
+// What a choice of certificate that ends without one (E_ABORT) says in its error information.
+std::string RefusedChoice(IWyborCertyfikatu* chooser) {
+  CComBSTR id, unused;
+  EXPECT_EQ(chooser->WybierzCertyfikat(&id, &unused), E_ABORT);
+  CComPtr<IErrorInfo> info;
+  CComBSTR description;
+  if (GetErrorInfo(0, &info) != S_OK || !info || info->GetDescription(&description) != S_OK) {
+    ADD_FAILURE() << "no error information";
+    return std::string();
+  }
+  return _com_util::ToUtf8(description.m_str ? description.m_str : L"");
+}
+
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
@@ -92,6 +105,61 @@ TEST_F(ConnectorTest, SignsAndCoSignsSoThatEverySignatureHolds) {
   EXPECT_EQ(found[1].name, "Jan Kowalski");
   EXPECT_TRUE(SameSecond(found[1].time, At(2026, 4, 1, 8, 0, 0)));
   EXPECT_TRUE(Signatures(Connector(), statement).empty());
+}
+
+// A signature that digests the whole document less itself alone (the enveloped signature, in any spelling)
+// digests every signature added after it: co-signing its file is refused, naming it, and the file stays as
+// it was. One that leaves every signature out takes a co-signature, and both hold.
+TEST_F(ConnectorTest, CoSignsOnlyWhereEveryEarlierSignatureStillHolds) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string text = ReadFile(statement);
+  const std::string ewa = IssueSigner("Ewa Kwalifikowana", {2048}, {});
+  const std::string c14n = "<ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>";
+  const std::string filter2 = "http://www.w3.org/2002/06/xmldsig-filter2";
+  const auto subtract = [&](const std::string& expression) {
+    return "<ds:Transform Algorithm=\"" + filter2 + "\"><f:XPath xmlns:f=\"" + filter2 + "\" Filter=\"subtract\">" +
+           expression + "</f:XPath></ds:Transform>" + c14n;
+  };
+  const std::string envelopedXPath =
+      "<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\"><ds:XPath>count(ancestor-or-self::"
+      "ds:Signature | here()/ancestor::ds:Signature[1]) &gt; count(ancestor-or-self::ds:Signature)</ds:XPath>"
+      "</ds:Transform>" +
+      c14n;
+  const struct {
+    const char* what;
+    std::string transforms;
+    bool cosigned;
+  } cases[] = {
+      {"the enveloped signature", kEnvelopedTransform, false},
+      {"the enveloped signature in XPath 1.0", envelopedXPath, false},
+      {"filter 2.0 subtracting its own signature", subtract("here()/ancestor::ds:Signature[1]"), false},
+      {"as the applications write it", kCommonApplicationTransforms, true},
+      {"filter 2.0 subtracting every signature", subtract("//ds:Signature"), true},
+      {"the enveloped signature, then every signature subtracted", kEnvelopedTransform + subtract("//ds:Signature"),
+       true},
+  };
+  const std::string file = folder + "/podpisany.xml";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutsideSignature signature = CommonApplicationSignature("Podpis-1");
+    signature.transforms = c.transforms;
+    const std::string signedFile = SignedAtTheEnd(text, ewa, signature);
+    WriteFile(file, signedFile);
+    ASSERT_EQ(Validate(file, statement), S_OK) << log->Last();
+    const HRESULT hr = Sign(file, Pki().janThumbprint, kJanPassword);
+    if (!c.cosigned) {
+      EXPECT_LT(hr, 0);
+      EXPECT_EQ(log->Last(),
+                "Nie można złożyć kolejnego podpisu: podpis Podpis-1 (Ewa Kwalifikowana) obejmuje cały dokument wraz z "
+                "podpisami złożonymi po nim, więc nowy podpis by go unieważnił. Podpis otaczany (Enveloped) składa "
+                "się jako ostatni.");
+      EXPECT_TRUE(ReadFile(file) == signedFile) << "the file changed";
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK) << log->Last();
+    EXPECT_EQ(Validate(file, statement), S_OK) << log->Last();
+    EXPECT_EQ(Signatures(Connector(), file).size(), 2u);
+  }
 }
 
 // Another implementation reads our signatures: xmlsec1's own verifier, on each of two.
@@ -408,14 +476,7 @@ TEST_F(ConnectorTest, AWrongPasswordIsNamedAsSuch) {
   ui.OnDialog(30001).Select(1000, 2).Ok();
   ui.OnDialog(30002).SetText(1002, "zle").Ok();
   ui.OnDialog(30002).Cancel();
-  CComPtr<IWyborCertyfikatu> chooser = Chooser();
-  CComBSTR id, unused;
-  EXPECT_EQ(chooser->WybierzCertyfikat(&id, &unused), E_ABORT);
-  CComPtr<IErrorInfo> info;
-  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
-  CComBSTR description;
-  EXPECT_EQ(S_OK, info->GetDescription(&description));
-  EXPECT_EQ(_com_util::ToUtf8(description.m_str), "Nieprawidłowe hasło klucza z pliku piotr.p12.");
+  EXPECT_EQ(RefusedChoice(Chooser()), "Nieprawidłowe hasło klucza z pliku piotr.p12.");
 }
 
 // Key files in the older PKCS#12 encryptions, as `openssl pkcs12 -export -legacy` and older exporters write
@@ -462,6 +523,33 @@ TEST_F(ConnectorTest, AKeyFileInALegacyEncryptionOpensWithItsPasswordAndSigns) {
     ui.OnDialog(30002).Cancel();
     EXPECT_LT(Sign(file, thumbprint, nullptr), 0);
     EXPECT_EQ(log->Last(), "Nieprawidłowe hasło klucza z pliku stary.p12.");
+  }
+}
+
+// A key file that is no PKCS#12 any more (cut short, or text under its name) is listed by the chooser with
+// OpenSSL's reason instead of left out without a word, and choosing it says that reason; the others are
+// offered as before.
+TEST_F(ConnectorTest, ADamagedKeyFileIsListedAndRefusedWithOpenSslsReason) {
+  const std::string keys = folder + "/klucze";
+  std::filesystem::create_directory(keys);
+  std::filesystem::copy_file(Pki().keyFolder + "/piotr.p12", keys + "/piotr.p12");
+  const std::string whole = ReadFile(keys + "/piotr.p12");
+  WriteFile(keys + "/obciety.p12", whole.substr(0, whole.size() / 2));
+  WriteFile(keys + "/tekst.pfx", "to nie jest plik PKCS#12");
+  SetSetting(L"CertificateFolder", keys);
+  for (int chosen : {0, 2}) {
+    const std::string file = chosen == 0 ? "obciety.p12" : "tekst.pfx";
+    SCOPED_TRACE(file);
+    std::vector<std::string> items;
+    ui.OnDialog(30001).Do([&](HWND dialog) { items = UiItems(UiFindControl(dialog, 1000)); }).Select(1000, chosen).Ok();
+    const std::string said = RefusedChoice(Chooser());
+    const std::string lead = "Plik " + file + " nie jest poprawnym plikiem PKCS#12: ";
+    ASSERT_EQ(said.rfind(lead, 0), 0u) << said;
+    const std::string reason = said.substr(lead.size(), said.size() - lead.size() - 1);
+    EXPECT_FALSE(reason.empty());
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[size_t(chosen)], file + " (plik uszkodzony: " + reason + ")");
+    EXPECT_EQ(items[1], "piotr.p12 (certyfikat chroniony hasłem)");
   }
 }
 
