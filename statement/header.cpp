@@ -409,7 +409,7 @@ _RecordsetPtr CCoSprawozdanieFinHeader::ElementRows(const std::wstring& columns,
   return rows;
 }
 
-HRESULT CCoSprawozdanieFinHeader::ValidateXml(CCoSprawozdanieFinHeader* header, const std::string& xml,
+HRESULT CCoSprawozdanieFinHeader::ValidateXml(CCoSprawozdanieFinHeader* header, std::string_view xml,
                                               std::string& errorText) {
   if (!header) return E_POINTER;
   return VktComCall([&]() -> HRESULT {
@@ -458,7 +458,7 @@ HRESULT CCoSprawozdanieFinHeader::SprawdzDane(VARIANT* bytes, BSTR* reason) {
     HRESULT hr = ReadByteArrayVariant(bytes, &data, &size);
     if (FAILED(hr)) return hr;
     std::string errorText;
-    hr = ValidateXml(this, std::string(reinterpret_cast<const char*>(data), size), errorText);
+    hr = ValidateXml(this, std::string_view(reinterpret_cast<const char*>(data), size), errorText);
     if (hr == ESF_E_XML_INVALID) *reason = SysAllocString(_com_util::FromUtf8(errorText).c_str());
     return hr;
   });

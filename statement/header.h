@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "framework/module/resource_ids.h"
 #include "framework/module/vkt_com_object.h"
@@ -110,7 +111,7 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // The same in a byte array, its last line ended as a file's is.
   [[nodiscard]] static HRESULT BuildXml(const DATE* approvalDate, CCoSprawozdanieFinHeader* header, VARIANT* bytes);
   // S_OK, or ESF_E_XML_INVALID with the reason in errorText.
-  [[nodiscard]] static HRESULT ValidateXml(CCoSprawozdanieFinHeader* header, const std::string& xml,
+  [[nodiscard]] static HRESULT ValidateXml(CCoSprawozdanieFinHeader* header, std::string_view xml,
                                            std::string& errorText);
   // Asks whether to go on when the chosen schema version is not the one valid today; E_FAIL when the
   // user declines.

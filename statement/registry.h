@@ -66,9 +66,12 @@ struct XmlDefTypElementu {
   int32_t m_nPart;      // RodzajElementu 0..5
   int32_t m_nTypeCode;  // sf_EsfTypZrodla of the host statements that can be its source
   std::string m_strName;
-  const std::vector<XmlDef>* m_pRoot;  // not owned; never null (may be empty while its tables are pending)
+  // The tree's builder: it builds the tree once, on the first call, and keeps it. Never null (the tree may be
+  // empty while its tables are pending).
+  typedef const std::vector<XmlDef>& (*Tree)();
+  Tree m_root;
 
-  const std::vector<XmlDef>& Root() const { return *m_pRoot; }
+  const std::vector<XmlDef>& Root() const { return m_root(); }
 };
 
 // The 62 element types; the index is what an element row stores in sfe_IdWersja.

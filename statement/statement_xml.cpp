@@ -205,7 +205,7 @@ template <class Text>
 
 // In one pass that keeps no tree (a statement runs to tens of megabytes): the parser's and the validator's
 // reasons are those a validating load gives.
-[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText,
+[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, std::string_view xml, std::string& errorText,
                                   long* line, long* column) {
   return Validate(definition, errorText, [&](IXMLDOMDocument2* doc, std::string& why) {
     HRESULT validity = S_OK;
@@ -220,7 +220,7 @@ template <class Text>
   return ValidateOfHeader(header, xml, errorText);
 }
 
-[[nodiscard]] HRESULT ValidateXml(_Recordset* header, const std::string& xml, std::string& errorText) {
+[[nodiscard]] HRESULT ValidateXml(_Recordset* header, std::string_view xml, std::string& errorText) {
   return ValidateOfHeader(header, xml, errorText);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/com.h"
@@ -56,10 +57,10 @@ using PartReader = std::function<HRESULT(_Recordset* elements, std::string& text
 // Validates the text against the schema set of the header's statement definition. S_OK, or
 // ESF_E_XML_INVALID with the parser's reason (no text when no definition matches). The document's bytes
 // (UTF-8 unless they declare otherwise) or wide text.
-[[nodiscard]] HRESULT ValidateXml(_Recordset* header, const std::string& xml, std::string& errorText);
+[[nodiscard]] HRESULT ValidateXml(_Recordset* header, std::string_view xml, std::string& errorText);
 [[nodiscard]] HRESULT ValidateXml(_Recordset* header, const std::wstring& xml, std::string& errorText);
 // With line and column, also the place the parser or the schemas reported (0 when none).
-[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::string& xml, std::string& errorText,
+[[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, std::string_view xml, std::string& errorText,
                                   long* line = nullptr, long* column = nullptr);
 [[nodiscard]] HRESULT ValidateXml(const XmlDefSprawozdanie& definition, const std::wstring& xml,
                                   std::string& errorText);

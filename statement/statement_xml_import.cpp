@@ -227,7 +227,7 @@ struct Import {
               in.errorText);
 }
 
-bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_pRoot && !type->Root().empty(); }
+bool IsDefined(const XmlDefTypElementu* type) { return type && type->m_root && !type->Root().empty(); }
 
 [[nodiscard]] HRESULT NotWellFormed(const Import& in, const std::string& why, long line, long position) {
   return in.NotXml(why + " (linia " + std::to_string(line) + ", pozycja " + std::to_string(position) + ").");

@@ -71,7 +71,7 @@ Tree* FindChild(Tree& tree, const std::wstring& name) {
 
 template <class Tree>
 Tree* FindSubtree(Tree& doc, const XmlDefTypElementu* type, const XmlPrefixMap& prefixes) {
-  if (!type || !type->m_pRoot || type->Root().empty() || doc.empty()) return nullptr;
+  if (!type || !type->m_root || type->Root().empty() || doc.empty()) return nullptr;
   Tree& root = doc.begin()->second;
   const auto& defs = type->Root();
   Tree* found = FindPath(root, ReplacePrefixes(prefixes, defs[0].m_strElement));

@@ -178,7 +178,7 @@ inline const std::vector<XmlDef>& TestNodes() {
   return v;
 }
 
-inline const XmlDefTypElementu kTestType{RE_WPROWADZENIE, 0, "Test", &TestNodes()};
+inline const XmlDefTypElementu kTestType{RE_WPROWADZENIE, 0, "Test", &TestNodes};
 inline const XmlDefPrefiksy kTestNamespaces{{kNsTns, L"tns"}, {kNsDtsf, L"dtsf"}};
 
 }  // namespace edit_test

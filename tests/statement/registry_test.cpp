@@ -64,7 +64,7 @@ TEST(Registry, ElementTypesOfBothVersionsMatchTheStoredMeaningOfTheirIndex) {
       EXPECT_EQ(t->m_nPart, row.part);
       EXPECT_EQ(t->m_nTypeCode, row.code);
       EXPECT_EQ(t->m_strName, row.name);
-      ASSERT_NE(t->m_pRoot, nullptr);
+      ASSERT_NE(t->m_root, nullptr);
       EXPECT_EQ(GetElementTypeIndex(t), twin);
     }
   }

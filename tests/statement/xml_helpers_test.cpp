@@ -298,8 +298,10 @@ TEST(XmlHelpers, FindElementSubtreeTellsTheVariantsApart) {
   EXPECT_EQ(FindElementSubtree(kalkDoc, nullptr, map), nullptr);
   EXPECT_EQ(FindElementSubtree(wptree(), kalk, map), nullptr);
   // A type whose tables are not there yet has no records and so no subtree.
-  const std::vector<XmlDef> none;
-  const XmlDefTypElementu empty{2, 303, "x", &none};
+  const XmlDefTypElementu empty{2, 303, "x", []() -> const std::vector<XmlDef>& {
+                                  static const std::vector<XmlDef> none;
+                                  return none;
+                                }};
   EXPECT_EQ(FindElementSubtree(kalkDoc, &empty, map), nullptr);
 }
 
