@@ -160,6 +160,9 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
   // mode is its own, and what would write to it is refused when it is tried, with its reason.
   if (rc == SQLITE_OK && !readOnly && !memory && sqlite3_db_readonly(db, "main") != 1)
     rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  // A command reads and writes a statement's pieces once each: pages kept past the B-tree's own would hold
+  // megabytes a process never reads again (the default keeps 2 MiB for each connection).
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA cache_size=-512", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return openError(rc);
   // The rewritten GETDATE() calls it: a connection without it would fail each such statement later.
   rc = EsfFailsAt("sqlite3_create_function_v2")

@@ -97,7 +97,9 @@ LibxmlScope::~LibxmlScope() {
 
 // ---- parsing -------------------------------------------------------------------------------------
 namespace {
-constexpr size_t kChunk = 256 * 1024;
+// libxml2's push parser appends each chunk to its input buffer and reuses the space it has read only
+// once that exceeds the next chunk: the buffer holds two or three chunks, so they are kept small.
+constexpr size_t kChunk = 32 * 1024;
 
 struct ParseState {
   startElementNsSAX2Func startElement = nullptr;
