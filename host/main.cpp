@@ -12,6 +12,11 @@ int main(int argc, char** argv) {
   // Without fast bins the first large allocation finds nothing to consolidate: an import makes
   // millions of small ones before it.
   mallopt(M_MXFAST, 0);
+  // A command makes and frees blocks of a statement's size (the file, its pieces, the document) one after
+  // another: below 4 MiB they are taken from the heap and its freed top kept for the next, instead of each
+  // mapped afresh and faulted in page by page; larger ones are still mapped and given back when freed.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
   const int code = EsfRun(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 #if !defined(__SANITIZE_ADDRESS__)
   // The run has closed its database and written its files; what is left are the module's caches (the
