@@ -197,13 +197,21 @@ LeftOut Filter2LeftOut(const std::vector<xmlNodePtr>& parameters, std::string* w
 // ---- evaluation ---------------------------------------------------------------------------------
 thread_local const KnownSignatures* known = nullptr;
 
-// The kind read from its parameter, kept in the transform beyond xmlsec's own fields.
-LeftOut* KindOf(xmlSecTransformPtr transform) {
-  return reinterpret_cast<LeftOut*>(reinterpret_cast<unsigned char*>(transform) + sizeof(xmlSecTransform));
+// What the transform keeps beyond xmlsec's own fields: the kind read from its parameter, and whether its
+// input was the whole document with every signature it leaves out a child of the root.
+struct FilterState {
+  LeftOut kind;
+  bool rootsChildren;
+};
+
+FilterState* StateOf(xmlSecTransformPtr transform) {
+  return reinterpret_cast<FilterState*>(reinterpret_cast<unsigned char*>(transform) + sizeof(xmlSecTransform));
 }
 
+LeftOut* KindOf(xmlSecTransformPtr transform) { return &StateOf(transform)->kind; }
+
 int Initialise(xmlSecTransformPtr transform) {
-  *KindOf(transform) = LeftOut::kNothing;
+  *StateOf(transform) = FilterState{LeftOut::kNothing, false};
   return 0;
 }
 
@@ -282,31 +290,38 @@ xmlSecNodeSetPtr AllLessSubtrees(xmlDocPtr doc, const std::vector<xmlNodePtr>& s
   return out;
 }
 
+// The signatures the transform leaves out, in document order; false when its own cannot be found.
+bool LeftOutSignatures(xmlSecTransformPtr transform, xmlDocPtr doc, std::vector<xmlNodePtr>* found) {
+  if (*KindOf(transform) == LeftOut::kOwnSignature) {
+    xmlNodePtr own = transform->hereNode;
+    while (own && !IsElement(own, "Signature", kDSigNs)) own = own->parent;
+    if (!own) return false;
+    found->push_back(own);
+    return true;
+  }
+  if (*KindOf(transform) != LeftOut::kEverySignature) return false;
+  const std::vector<xmlNodePtr>* known = KnownSignatures::Of(doc);
+  *found = known ? *known : Signatures(doc);
+  return true;
+}
+
 // The input less the signatures given, with everything in them, in one pass over the document.
 int LeaveOutSignatures(xmlSecTransformPtr transform, int last, xmlSecTransformCtxPtr) {
   if (!last || transform->outNodes || !transform->hereNode) return -1;
   xmlDocPtr doc = transform->inNodes ? transform->inNodes->doc : transform->hereNode->doc;
   // What the signature names of its own document only.
   if (!doc || doc != transform->hereNode->doc || !xmlDocGetRootElement(doc)) return -1;
-  std::vector<xmlNodePtr> found;
-  const std::vector<xmlNodePtr>* signatures = &found;
-  if (*KindOf(transform) == LeftOut::kOwnSignature) {
-    xmlNodePtr own = transform->hereNode;
-    while (own && !IsElement(own, "Signature", kDSigNs)) own = own->parent;
-    if (!own) return -1;
-    found.push_back(own);
-  } else if (*KindOf(transform) == LeftOut::kEverySignature) {
-    signatures = KnownSignatures::Of(doc);
-    if (!signatures) found = Signatures(doc), signatures = &found;
-  } else {
-    return -1;
-  }
+  std::vector<xmlNodePtr> signatures;
+  if (!LeftOutSignatures(transform, doc, &signatures)) return -1;
   // A reference to the whole document gets the root element's tree without comments. When nothing but
   // comments lies beside that element, the input less the signatures is one set, every node but comments
   // and signatures, which need not be intersected with the input.
   const bool whole = WholeDocumentInput(transform->inNodes, doc);
-  xmlSecNodeSetPtr rest = RootLessSignatures(doc, *signatures, whole);
-  if (!rest) rest = AllLessSubtrees(doc, *signatures, whole);
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  StateOf(transform)->rootsChildren =
+      whole && std::all_of(signatures.begin(), signatures.end(), [&](xmlNodePtr s) { return s->parent == root; });
+  xmlSecNodeSetPtr rest = RootLessSignatures(doc, signatures, whole);
+  if (!rest) rest = AllLessSubtrees(doc, signatures, whole);
   if (!rest) return -1;
   if (whole) {
     transform->outNodes = rest;
@@ -320,9 +335,42 @@ int LeaveOutSignatures(xmlSecTransformPtr transform, int last, xmlSecTransformCt
   return 0;
 }
 
+// As xmlsec pushes nodes through a transform. Where the input was the whole document and the signatures
+// left out are the root's children, they are taken out of the tree while the transforms after this one read
+// it, and put back where they stood after: what is left is then every node but comments, a set whose
+// membership costs nothing, where the document less the signatures costs each node a walk up its ancestors.
+int PushLeavingOut(xmlSecTransformPtr transform, xmlSecNodeSetPtr nodes, xmlSecTransformCtxPtr context) {
+  if (transform->inNodes || transform->outNodes) return -1;
+  transform->inNodes = nodes;
+  if (xmlSecTransformExecute(transform, 1, context) < 0) return -1;
+  if (!transform->next) return 0;
+  xmlDocPtr doc = transform->outNodes->doc;
+  std::vector<xmlNodePtr> signatures;
+  xmlSecNodeSetPtr everything = nullptr;
+  if (StateOf(transform)->rootsChildren && LeftOutSignatures(transform, doc, &signatures) &&
+      (everything = xmlSecNodeSetCreate(doc, nullptr, xmlSecNodeSetTreeWithoutComments))) {
+    xmlSecNodeSetDestroy(transform->outNodes);
+    transform->outNodes = everything;
+  } else {
+    signatures.clear();
+  }
+  // Each signature with the node after it, which is back in the tree when it goes back.
+  std::vector<std::pair<xmlNodePtr, xmlNodePtr>> lifted;
+  for (xmlNodePtr s : signatures) {
+    lifted.emplace_back(s, s->next);
+    xmlUnlinkNode(s);
+  }
+  const int pushed = xmlSecTransformPushXml(transform->next, transform->outNodes, context);
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  for (auto it = lifted.rbegin(); it != lifted.rend(); ++it)
+    // An element goes back beside nodes that never left: nothing to merge, so nothing can fail.
+    (void)(it->second ? xmlAddPrevSibling(it->second, it->first) : xmlAddChild(root, it->first));
+  return pushed < 0 ? -1 : 0;
+}
+
 xmlSecTransformKlass Klass(const char* name, const char* href) {
   return {sizeof(xmlSecTransformKlass),
-          sizeof(xmlSecTransform) + sizeof(LeftOut),
+          sizeof(xmlSecTransform) + sizeof(FilterState),
           reinterpret_cast<const xmlChar*>(name),
           reinterpret_cast<const xmlChar*>(href),
           xmlSecTransformUsageDSigTransform,
@@ -336,7 +384,7 @@ xmlSecTransformKlass Klass(const char* name, const char* href) {
           &xmlSecTransformDefaultGetDataType,
           nullptr,
           nullptr,
-          &xmlSecTransformDefaultPushXml,
+          &PushLeavingOut,
           &xmlSecTransformDefaultPopXml,
           &LeaveOutSignatures,
           nullptr,

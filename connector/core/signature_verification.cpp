@@ -532,8 +532,9 @@ struct KeptListing {
   bool required = false;
   std::vector<SignatureDetails> signatures;
   // Of a read whose every signature held: the meaning digest of the document less its signatures, which is
-  // all a validation of the same bytes still needs of them.
-  std::string meaning;
+  // all a validation of the same bytes still needs of them; and the SHA-256 of that document as Serialise
+  // writes it, which a statement of those very bytes matches without being read.
+  std::string meaning, written;
   // Of a read where one did not: what a validation of the same bytes says, and xmlsec's reason for it.
   std::string refusal, refusalDetail;
 };
@@ -583,6 +584,47 @@ MeaningOptions StatementMeaning() {
   options.ignoreSchemaLocations = true;
   options.leaveOut = &IsSignature;
   return options;
+}
+
+// The SHA-256 (raw) of bytes; "" when it cannot be made.
+std::string Sha256Of(std::string_view bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr) != 1) return std::string();
+  return std::string(reinterpret_cast<const char*>(md), n);
+}
+
+// The SHA-256 (raw) of the document less every element the statement's meaning leaves out, as Serialise
+// writes it, without holding what is written: bytes of that digest say what the document less its
+// signatures says. Takes those elements out of the tree. "" when it cannot be made.
+std::string WrittenLessSignatures(xmlDocPtr doc) {
+  // Below the root, as the meaning leaves them out; the root itself is compared whatever it is.
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  if (!root) return std::string();
+  std::vector<xmlNodePtr> out;
+  for (xmlNodePtr n = root->children; n;) {
+    if (n->type == XML_ELEMENT_NODE && IsSignature(n)) {
+      out.push_back(n);
+    } else if (n->type == XML_ELEMENT_NODE && n->children) {
+      n = n->children;
+      continue;
+    }
+    while (!n->next && n->parent != root) n = n->parent;
+    n = n->next;
+  }
+  for (xmlNodePtr s : out) {
+    xmlUnlinkNode(s);
+    xmlFreeNode(s);
+  }
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1) return std::string();
+  const auto update = [](void* context, const char* data, int size) {
+    return EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context), data, size_t(size)) == 1 ? size : -1;
+  };
+  unsigned char value[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!SerialiseTo(doc, update, md.get()) || EVP_DigestFinal_ex(md.get(), value, &size) != 1) return std::string();
+  return std::string(reinterpret_cast<const char*>(value), size);
 }
 
 [[nodiscard]] bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* details,
@@ -690,7 +732,7 @@ bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<Sign
 
 void KeepListing(std::string bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures) {
   Keep(KeptListing{std::move(bytes), std::string(), trust.authoritiesFile, trust.required, std::move(signatures),
-                   std::string(), std::string(), std::string()});
+                   std::string(), std::string(), std::string(), std::string()});
 }
 
 void ForgetKeptListing() {
@@ -714,14 +756,15 @@ void ForgetKeptListing() {
   // again.
   if (EveryOneHolds(*signatures, trust)) {
     std::string digest = Sha256Hex(bytes), meaning = MeaningDigest(xmlDocGetRootElement(tree->doc), StatementMeaning());
+    std::string written = meaning.empty() ? std::string() : WrittenLessSignatures(tree->doc);
     if (!digest.empty() && !meaning.empty())
       Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures,
-                       std::move(meaning), std::string(), std::string()});
+                       std::move(meaning), std::move(written), std::string(), std::string()});
   } else if (!refusal.empty()) {
     // A validation of them that follows says what this read found, without checking every signature again.
     if (std::string digest = Sha256Hex(bytes); !digest.empty())
       Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures,
-                       std::string(), std::move(refusal), std::move(refusalDetail)});
+                       std::string(), std::string(), std::move(refusal), std::move(refusalDetail)});
   }
   return true;
 }
@@ -765,6 +808,13 @@ bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsigned
   // statement is read into a tree of its own once the signed one is gone.
   std::string meaning;
   std::optional<KeptListing> read = digest.empty() ? std::nullopt : TakeKept(signedBytes, trust, digest);
+  // Every signature held, and the statement is what they sign: each is listed as it was checked.
+  const auto held = [&] {
+    if (!digest.empty())
+      Keep(KeptListing{std::string(), digest, trust.authoritiesFile, trust.required, *signatures, std::string(),
+                       std::string(), std::string(), std::string()});
+    return true;
+  };
   if (read && !read->refusal.empty()) {
     *signatures = std::move(read->signatures);
     *error = std::move(read->refusal);
@@ -774,6 +824,9 @@ bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsigned
   if (read && !read->meaning.empty() && EveryOneHolds(read->signatures, trust)) {
     *signatures = std::move(read->signatures);
     meaning = std::move(read->meaning);
+    // A statement of the very bytes the signed document less its signatures is written as says what that
+    // document says: it need not be read.
+    if (!read->written.empty() && Sha256Of(unsignedBytes) == read->written) return held();
   } else {
     TreePtr signedTree = ParseBytes(reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size(),
                                     "Plik podpisany", error);
@@ -787,11 +840,7 @@ bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsigned
     *error = "Podpisany plik zawiera inną treść niż e-Sprawozdanie.";
     return false;
   }
-  // Every signature held, so each is listed as it was checked.
-  if (!digest.empty())
-    Keep(KeptListing{std::string(), digest, trust.authoritiesFile, trust.required, *signatures, std::string(),
-                     std::string(), std::string()});
-  return true;
+  return held();
 }
 
 }  // namespace esf::connector

@@ -346,6 +346,21 @@ int AppendTo(void* context, const char* data, int size) {
 
 }  // namespace
 
+bool SerialiseTo(xmlDocPtr doc, xmlOutputWriteCallback write, void* context) {
+  const char* encoding = doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8";
+  // The buffer converts to the document's encoding itself; UTF-8, the library's own, needs no converter.
+  xmlCharEncodingHandlerPtr converter = nullptr;
+  if (xmlParseCharEncoding(encoding) != XML_CHAR_ENCODING_UTF8 && !(converter = xmlFindCharEncodingHandler(encoding)))
+    return false;
+  xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(write, nullptr, context, converter);
+  if (!buffer) {
+    xmlCharEncCloseFunc(converter);
+    return false;
+  }
+  // xmlSaveFileTo closes the buffer, and says whether every write held.
+  return xmlSaveFileTo(buffer, doc, encoding) >= 0;
+}
+
 std::string Serialise(xmlDocPtr doc, size_t sizeHint) {
   // Written straight into the string, grown once from the hint: the library's own memory dump grows a
   // buffer of its own, passes it through an identity conversion and copies it out whole.
@@ -355,19 +370,7 @@ std::string Serialise(xmlDocPtr doc, size_t sizeHint) {
   } catch (const std::exception&) {
     return std::string();
   }
-  const char* encoding = doc->encoding ? reinterpret_cast<const char*>(doc->encoding) : "UTF-8";
-  // The buffer converts to the document's encoding itself; UTF-8, the library's own, needs no converter.
-  xmlCharEncodingHandlerPtr converter = nullptr;
-  if (xmlParseCharEncoding(encoding) != XML_CHAR_ENCODING_UTF8 && !(converter = xmlFindCharEncodingHandler(encoding)))
-    return std::string();
-  xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(&AppendTo, nullptr, &out, converter);
-  if (!buffer) {
-    xmlCharEncCloseFunc(converter);
-    return std::string();
-  }
-  // xmlSaveFileTo closes the buffer, and says whether every write held.
-  if (xmlSaveFileTo(buffer, doc, encoding) < 0) return std::string();
-  return out;
+  return SerialiseTo(doc, &AppendTo, &out) ? out : std::string();
 }
 
 std::string Base64(const unsigned char* data, size_t size) {

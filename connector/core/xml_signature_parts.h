@@ -68,6 +68,9 @@ std::string Base64(const unsigned char* data, size_t size);
 // The document's bytes in its own encoding, as the library's memory dump writes them; empty when libxml2
 // cannot write them. sizeHint: about how many bytes they take.
 std::string Serialise(xmlDocPtr doc, size_t sizeHint = 0);
+// The same bytes handed to write piece by piece (as an output buffer of libxml2 hands them); false when a
+// write or libxml2 failed.
+bool SerialiseTo(xmlDocPtr doc, xmlOutputWriteCallback write, void* context);
 
 // After SignTree signed a document that held no other signature: how ReadSignaturesOf lists the bytes
 // written from it under trust, found from the signed tree itself (xmlsec has just digested its references

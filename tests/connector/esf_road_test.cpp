@@ -324,6 +324,30 @@ TEST_F(EsfRoadTest, ImportSignedTakesAFilingSignedElsewhereAndNoForgery) {
   EXPECT_EQ(genuine, StoredSigned());
 }
 
+// A signed file is taken in when it signs what the statement says, however it is written, and refused with
+// the comparison's reason when it signs another statement, which leaves the stored signed file as it was.
+TEST_F(EsfRoadTest, ImportSignedTakesTheStatementHoweverWrittenAndNoOtherStatement) {
+  Settings("https://127.0.0.1:1/");
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
+  const std::string exported = dir_ + "/eksport.xml";
+  ASSERT_EQ(0, Esf({"export", "1", exported})) << output_;
+  std::vector<StatementForm> cases = StatementForms(ReadFile(exported));
+  cases.insert(cases.begin(), {{"as esf writes it", ReadFile(exported), true}, {"as filed", filing, true}});
+  const std::string file = dir_ + "/podpisany.xml";
+  for (const StatementForm& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string signedFile = SignedAtTheEnd(c.text, Pki().keyFolder + "/anna.pem");
+    WriteFile(file, signedFile);
+    const std::string before = StoredSigned();
+    EXPECT_EQ(c.same ? 0 : 1, Esf({"import-signed", "1", file, "--dialog", "26259:ok", "--answer", "yes"})) << output_;
+    EXPECT_EQ(c.same ? signedFile : before, StoredSigned());
+    if (!c.same) {
+      EXPECT_NE(output_.find("Podpisany plik zawiera inną treść niż e-Sprawozdanie."), std::string::npos) << output_;
+    }
+  }
+}
+
 // A statement signed as common qualified-signature applications sign it (the document less its signatures
 // by an XPath 1.0 expression, RSA-SHA256, exclusive canonicalisation, XAdES signed properties), with a
 // co-signature of the same kind beside it, is taken in by import-signed and filed by the gateway.

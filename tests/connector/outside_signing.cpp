@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <regex>
 
 #include "connector/core/key_pairs.h"
 #include "tests/connector/test_pki.h"
@@ -231,6 +232,61 @@ std::string WithChangedAmount(const std::string& statement) {
   std::string changed = statement;
   changed.replace(at + 7, statement.find('<', at) - at - 7, "999999999.99");
   return changed;
+}
+
+std::vector<StatementForm> StatementForms(const std::string& written) {
+  // The first element of that name, from its start tag to its end tag.
+  const auto element = [&](const std::string& name) {
+    const size_t start = written.find("<" + name + ">");
+    EXPECT_NE(start, std::string::npos) << name;
+    return std::make_pair(start, written.find("</" + name + ">", start) + name.size() + 3);
+  };
+  const auto cut = [&](std::pair<size_t, size_t> span, const std::string& with) {
+    return written.substr(0, span.first) + with + written.substr(span.second);
+  };
+  const std::string root = written.substr(written.rfind("</") + 2, written.rfind('>') - written.rfind("</") - 2);
+  // The root's last child: the last part.
+  const size_t partEnd = written.rfind("</", written.rfind("</" + root + ">") - 1);
+  const std::string partName = written.substr(partEnd + 2, written.find('>', partEnd) - partEnd - 2);
+  const std::pair<size_t, size_t> lastPart{written.rfind("<" + partName, partEnd - 1), written.find('>', partEnd) + 1};
+  const std::string part = written.substr(lastPart.first, lastPart.second - lastPart.first);
+  const auto name = element("dtsf:NazwaFirmy");
+  const std::string nameText = written.substr(name.first, name.second - name.first);
+  const size_t letter = nameText.find('>') + 1;
+  const size_t declared = written.find("encoding=\"") + 10;
+  const std::string encoding = written.substr(declared, written.find('"', declared) - declared);
+  std::string otherCase = encoding;
+  for (char& c : otherCase)
+    c = std::islower(static_cast<unsigned char>(c)) ? char(std::toupper(c)) : char(std::tolower(c));
+  return {
+      {"laid out anew between elements", ReplaceFirst(written, "</tns:Naglowek>", "</tns:Naglowek>\n\n  "), true},
+      {"a letter written as a character reference",
+       cut(name, nameText.substr(0, letter) + "&#" + std::to_string(int(nameText[letter])) + ";" +
+                     nameText.substr(letter + 1)),
+       true},
+      {"a text in a CDATA section", cut(name, ReplaceFirst(ReplaceFirst(nameText, ">", "><![CDATA["), "</", "]]></")),
+       true},
+      {"the encoding's name in other letters",
+       ReplaceFirst(written, "encoding=\"" + encoding, "encoding=\"" + otherCase), true},
+      {"its own namespace under another prefix",
+       std::regex_replace(std::regex_replace(written, std::regex("tns:"), "sf:"), std::regex("xmlns:tns="),
+                          "xmlns:sf="),
+       true},
+      {"another place for its schemas",
+       written.find("schemaLocation=\"") != std::string::npos
+           ? ReplaceFirst(written, "schemaLocation=\"", "schemaLocation=\"urn:x inny.xsd ")
+           : ReplaceFirst(written, "<" + root + " ",
+                          "<" + root + " xmlns:xsi9=\"http://www.w3.org/2001/XMLSchema-instance\" " +
+                              "xsi9:schemaLocation=\"urn:x inny.xsd\" "),
+       true},
+      {"another amount", WithChangedAmount(written), false},
+      {"another text", cut(name, ReplaceFirst(nameText, "</", ".</")), false},
+      {"a blank added to a text", cut(name, ReplaceFirst(nameText, "</", " </")), false},
+      {"another header",
+       cut(element("dtsf:DataSporzadzenia"), "<dtsf:DataSporzadzenia>2001-01-01</dtsf:DataSporzadzenia>"), false},
+      {"a part missing", cut(lastPart, ""), false},
+      {"a part added", cut(lastPart, part + part), false},
+  };
 }
 
 std::vector<Forgery> Forgeries(const std::string& statement) {

@@ -80,6 +80,16 @@ std::string RootOf(const std::string& statement);
 // The statement with its first KwotaA set to 999999999.99.
 std::string WithChangedAmount(const std::string& statement);
 
+// The statement written otherwise, and other statements one difference away from it, each with whether a
+// signed file of it says what the statement says: made from the statement as written, whose company name
+// starts with a letter of ASCII.
+struct StatementForm {
+  const char* what;
+  std::string text;
+  bool same;
+};
+std::vector<StatementForm> StatementForms(const std::string& statement);
+
 // One way of passing off a file that does not sign the statement: the file, and the start of the reason
 // for which it is refused.
 struct Forgery {

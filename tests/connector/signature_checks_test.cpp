@@ -64,6 +64,19 @@ std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
   return Rows(array);
 }
 
+_variant_t Bytes(const std::string& text) {
+  _variant_t v;
+  EXPECT_EQ(MakeByteArrayVariant(text.data(), text.size(), &v), S_OK);
+  return v;
+}
+
+// The listing of bytes held in memory, as taking in a signed file reads it.
+std::vector<Listed> ListingOf(IEsfSignedData* data, const std::string& bytes) {
+  SAFEARRAY* array = nullptr;
+  EXPECT_EQ(data->SignatureInfoOfData(Bytes(bytes), &array), S_OK);
+  return Rows(array);
+}
+
 TEST_F(ConnectorTest, RefusesFilesThatDoNotSignTheStatementWithTheReason) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string file = folder + "/podpisany.xml";
@@ -912,11 +925,6 @@ TEST_F(ConnectorTest, AValidationAfterAReadOfTheSameBytesAnswersAsOneWithoutIt) 
   const size_t from = genuine.find("<ds:Signature "), to = genuine.find("</ds:Signature>") + 15;
   std::string copied = genuine;
   copied.insert(copied.rfind("</"), genuine.substr(from, to - from));
-  const auto bytes = [](const std::string& t) {
-    _variant_t v;
-    EXPECT_EQ(MakeByteArrayVariant(t.data(), t.size(), &v), S_OK);
-    return v;
-  };
   const struct {
     const char* what;
     std::string read;  // "": none
@@ -945,14 +953,61 @@ TEST_F(ConnectorTest, AValidationAfterAReadOfTheSameBytesAnswersAsOneWithoutIt) 
       CComQIPtr<IEsfSignedData> data(connector);
       ASSERT_TRUE(data);
       if (read) {
-        SAFEARRAY* array = nullptr;
-        ASSERT_EQ(data->SignatureInfoOfData(bytes(c.read), &array), S_OK) << log->Last();
-        const std::vector<Listed> listed = Rows(array);
+        const std::vector<Listed> listed = ListingOf(data, c.read);
         ASSERT_FALSE(listed.empty());
         EXPECT_EQ(listed[0].problem.empty(), c.read == genuine);
       }
-      EXPECT_EQ(data->ValidateSignedData(bytes(c.checked), bytes(c.against)), c.answer);
+      EXPECT_EQ(data->ValidateSignedData(Bytes(c.checked), Bytes(c.against)), c.answer);
       EXPECT_EQ(log->Last(), c.says);
+    }
+  }
+}
+
+// A signed file is compared with the statement by what the two say, whether or not the file was read just
+// before (taking in a signed file reads it, then checks it): the statement as the signed document less its
+// signatures writes it, and every other form of the same statement, are taken; any other statement is not.
+TEST_F(ConnectorTest, ComparesASignedFileWithTheStatementByWhatItSaysWhetherOrNotItWasRead) {
+  const auto text = [](const _variant_t& v) {
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(ReadByteArrayVariant(&v, &data, &size), S_OK);
+    return std::string(reinterpret_cast<const char*>(data), size);
+  };
+  const std::string taken = "Podpisy e-Sprawozdania są prawidłowe.";
+  const std::string other = "Podpisany plik zawiera inną treść niż e-Sprawozdanie.";
+  for (const char* fixture :
+       {"mikro.xml", "jednostka-mikro-1-0E-2018.xml", "jednostka-mala-1-2-2022.xml", "jednostka-inna-1-2-2022.xml"}) {
+    SCOPED_TRACE(fixture);
+    const std::string filed = ReadFile(Statement(fixture, fixture));
+    CComPtr<IEsfConnector> signer = Connector();
+    CComQIPtr<IEsfSignedData> signing(signer);
+    ASSERT_TRUE(signing);
+    EXPECT_EQ(S_OK, signer->SetCertificate(CComBSTR(_com_util::FromUtf8(Pki().annaThumbprint).c_str()), nullptr));
+    _variant_t made = Bytes(filed);
+    ASSERT_EQ(signing->SignData(&made), S_OK) << log->Last();
+    const std::string signedText = text(made);
+    // The signed document less its signature, as the signer wrote it.
+    const size_t from = signedText.find("<ds:Signature "), to = signedText.find("</ds:Signature>") + 15;
+    ASSERT_NE(from, std::string::npos);
+    const std::string written = signedText.substr(0, from) + signedText.substr(to);
+    std::vector<StatementForm> cases = StatementForms(written);
+    cases.insert(cases.begin(),
+                 {{"as the signed file less its signature writes it", written, true}, {"as filed", filed, true}});
+    for (const StatementForm& c : cases) {
+      SCOPED_TRACE(c.what);
+      for (const bool read : {false, true}) {
+        SCOPED_TRACE(read ? "after a read" : "alone");
+        CComQIPtr<IEsfSignedData> data(Connector());
+        ASSERT_TRUE(data);
+        // As a new process starts: nothing kept of the check before, which was of the same signed bytes (a
+        // read of other bytes lets it go).
+        EXPECT_TRUE(ListingOf(data, filed).empty());
+        if (read) {
+          EXPECT_EQ(ListingOf(data, signedText).size(), 1u);
+        }
+        EXPECT_EQ(data->ValidateSignedData(Bytes(signedText), Bytes(c.text)), c.same ? S_OK : NTE_BAD_SIGNATURE);
+        EXPECT_EQ(log->Last(), c.same ? taken : other);
+      }
     }
   }
 }

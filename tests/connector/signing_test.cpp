@@ -84,10 +84,13 @@ TEST_F(ConnectorTest, SignsAndCoSignsSoThatEverySignatureHolds) {
   ASSERT_EQ(Sign(signedFile, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
   EXPECT_EQ(log->Last(), "Podpisano e-Sprawozdanie certyfikatem: Anna Nowak.");
   EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
+  const std::string once = ReadFile(signedFile);
 
   clock.Set(At(2026, 4, 1, 8, 0, 0));
   ASSERT_EQ(Sign(signedFile, Pki().janThumbprint, kJanPassword), S_OK) << log->Last();
   EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
+  // The co-signature follows the first, which stays where and as it was.
+  EXPECT_EQ(ReadFile(signedFile).substr(0, once.rfind("</")), once.substr(0, once.rfind("</")));
   EXPECT_TRUE(ui.dialogs.empty());  // the PIN was given and the PEM key has no password
   // A signer signs once: signing again (a signing repeated after its answer was lost) is refused, the file
   // as it was.
