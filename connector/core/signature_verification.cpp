@@ -14,6 +14,7 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cstddef>
@@ -33,6 +34,7 @@
 #include "connector/core/xml_signature_parts.h"
 #include "platform/base/clock.h"
 #include "platform/base/stop_flag.h"
+#include "platform/base/text_util.h"
 
 namespace esf::connector {
 namespace {
@@ -586,32 +588,14 @@ MeaningOptions StatementMeaning() {
   return options;
 }
 
-// The SHA-256 (raw) of bytes; "" when it cannot be made.
-std::string Sha256Of(std::string_view bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr) != 1) return std::string();
-  return std::string(reinterpret_cast<const char*>(md), n);
-}
-
-// The SHA-256 (raw) of the document less every element the statement's meaning leaves out, as Serialise
+// The SHA-256 (hex) of the document less every element the statement's meaning leaves out, as Serialise
 // writes it, without holding what is written: bytes of that digest say what the document less its
-// signatures says. Takes those elements out of the tree. "" when it cannot be made.
+// signatures says. Takes those elements out of the tree. "" when it cannot be made, or when the root itself
+// is a signature (the meaning compares the root whatever it is).
 std::string WrittenLessSignatures(xmlDocPtr doc) {
-  // Below the root, as the meaning leaves them out; the root itself is compared whatever it is.
-  xmlNodePtr root = xmlDocGetRootElement(doc);
-  if (!root) return std::string();
-  std::vector<xmlNodePtr> out;
-  for (xmlNodePtr n = root->children; n;) {
-    if (n->type == XML_ELEMENT_NODE && IsSignature(n)) {
-      out.push_back(n);
-    } else if (n->type == XML_ELEMENT_NODE && n->children) {
-      n = n->children;
-      continue;
-    }
-    while (!n->next && n->parent != root) n = n->parent;
-    n = n->next;
-  }
+  const std::vector<xmlNodePtr> out = Signatures(doc);
+  if (!xmlDocGetRootElement(doc) || std::find(out.begin(), out.end(), xmlDocGetRootElement(doc)) != out.end())
+    return std::string();
   for (xmlNodePtr s : out) {
     xmlUnlinkNode(s);
     xmlFreeNode(s);
@@ -624,7 +608,7 @@ std::string WrittenLessSignatures(xmlDocPtr doc) {
   unsigned char value[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (!SerialiseTo(doc, update, md.get()) || EVP_DigestFinal_ex(md.get(), value, &size) != 1) return std::string();
-  return std::string(reinterpret_cast<const char*>(value), size);
+  return HexOf(value, size);
 }
 
 [[nodiscard]] bool VerifyTree(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* details,
@@ -826,7 +810,7 @@ bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsigned
     meaning = std::move(read->meaning);
     // A statement of the very bytes the signed document less its signatures is written as says what that
     // document says: it need not be read.
-    if (!read->written.empty() && Sha256Of(unsignedBytes) == read->written) return held();
+    if (!read->written.empty() && Sha256Hex(unsignedBytes) == read->written) return held();
   } else {
     TreePtr signedTree = ParseBytes(reinterpret_cast<const unsigned char*>(signedBytes.data()), signedBytes.size(),
                                     "Plik podpisany", error);
