@@ -9,6 +9,7 @@ function(esf_embed_resources target list_file)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
   file(STRINGS ${list_file} lines)
   set(asm "")
+  set(asm_compact "")
   set(decls "")
   set(entries "")
   set(deps "")
@@ -41,7 +42,14 @@ function(esf_embed_resources target list_file)
     while(embedded)
       list(POP_FRONT embedded type id path)
       list(APPEND deps ${path})
-      string(APPEND asm "  .global esf_res_${n}_begin\n  .global esf_res_${n}_end\n  .hidden esf_res_${n}_begin\n  .hidden esf_res_${n}_end\n  .balign 16\nesf_res_${n}_begin:\n  .incbin \"${path}\"\nesf_res_${n}_end:\n  .byte 0\n")
+      # The compacted schemas lie together, apart from the published texts: a command reads only the former,
+      # and the pages the kernel maps around each one read are then the neighbours it also reads.
+      if(type STREQUAL "XSDC")
+        set(into asm_compact)
+      else()
+        set(into asm)
+      endif()
+      string(APPEND ${into} "  .global esf_res_${n}_begin\n  .global esf_res_${n}_end\n  .hidden esf_res_${n}_begin\n  .hidden esf_res_${n}_end\n  .balign 16\nesf_res_${n}_begin:\n  .incbin \"${path}\"\nesf_res_${n}_end:\n  .byte 0\n")
       string(APPEND decls "extern \"C\" const unsigned char esf_res_${n}_begin[], esf_res_${n}_end[];\n")
       string(APPEND entries "    {L\"${type}\", ${id}, esf_res_${n}_begin, static_cast<size_t>(esf_res_${n}_end - esf_res_${n}_begin)},\n")
       math(EXPR n "${n} + 1")
@@ -50,7 +58,7 @@ function(esf_embed_resources target list_file)
 
   set(gen_s ${CMAKE_CURRENT_BINARY_DIR}/${target}.S)
   set(gen_cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
-  file(CONFIGURE OUTPUT ${gen_s} CONTENT "  .section .rodata\n${asm}  .section .note.GNU-stack,\"\",@progbits\n")
+  file(CONFIGURE OUTPUT ${gen_s} CONTENT "  .section .rodata\n${asm_compact}${asm}  .section .note.GNU-stack,\"\",@progbits\n")
   file(CONFIGURE OUTPUT ${gen_cpp} CONTENT "// Generated from ${list_file}.
 #include \"platform/base/resource.h\"
 ${decls}

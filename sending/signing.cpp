@@ -203,12 +203,22 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
   CWaitCursor wait;
   ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
+    // The signed file must sign the statement as it stands, and the statement satisfy its form's schemas
+    // (the file less its signatures says what the statement says). It is checked first, so that its
+    // compiled schemas are gone before the file is read and its signatures verified.
+    _variant_t statement;
+    HRESULT hr = GenerateStatement(statement, text);
+    if (FAILED(hr)) return hr;
+    {
+      StatementXml::TransientSchemaSets transient;
+      if (FAILED(hr = CheckStatementSchemas(statement, text))) return hr;
+    }
     // The file is read once: the bytes whose signatures are listed and checked are those stored, whatever
     // happens to the file meanwhile. A signed file is a statement with its signatures: the import's cap
     // and words hold.
     _variant_t bytes;
     int cause = 0;
-    HRESULT hr = ReadFileToSafeArray(chosen, kMaxImportFileBytes, bytes, &cause);
+    hr = ReadFileToSafeArray(chosen, kMaxImportFileBytes, bytes, &cause);
     if (FAILED(hr)) return cause != 0 ? StatementXml::ImportFileFailure(chosen, cause, &text) : hr;
     // Its text is taken as the import takes a statement's: UTF-8, and read so whatever it declares.
     const BYTE* content = nullptr;
@@ -232,9 +242,6 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     confirm.m_rsSignatures = found;
     confirm.m_strFileName = FileTools::FileNameFromPath(chosen);
     if (confirm.DoModal() != IDOK) return S_FALSE;
-    _variant_t statement;
-    hr = GenerateStatement(statement, text);
-    if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
     hr = CreateConnector(connector, this);
     if (FAILED(hr)) return hr;
@@ -250,9 +257,7 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
         hr = connector->ValidateSigned(CComBSTR(_com_util::FromUtf8(copy.m_strFileName).c_str()),
                                        CComBSTR(_com_util::FromUtf8(unsigned_.m_strFileName).c_str()));
     }
-    // The signed file says what the statement says, so the statement's bytes stand for the file less its
-    // signatures: they must satisfy the form's schemas.
-    if (SUCCEEDED(hr) && FAILED(hr = CheckStatementSchemas(statement, text))) return hr;
+    statement.Clear();
     // Signatures that hold but whose signers nobody vouches for are taken only by a person who knows it.
     const std::string untrusted = SUCCEEDED(hr) ? UntrustedSigners(found) : std::string();
     if (!untrusted.empty() &&

@@ -165,6 +165,26 @@ SchemaSetCache& SchemaSets() {
   return it->second.CopyTo(set);
 }
 
+bool SchemaSetKept(const XmlDefSprawozdanie& definition) {
+  SchemaSetCache& cache = SchemaSets();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  return cache.sets.count(std::make_pair(definition.m_nKind, definition.m_nVersion)) > 0;
+}
+
+TransientSchemaSets::TransientSchemaSets() {
+  SchemaSetCache& cache = SchemaSets();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  for (const auto& entry : cache.sets) kept_.push_back(entry.first);
+}
+
+TransientSchemaSets::~TransientSchemaSets() {
+  SchemaSetCache& cache = SchemaSets();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  // Whoever still holds a dropped set keeps it alive; only the cache's hold goes.
+  for (auto it = cache.sets.begin(); it != cache.sets.end();)
+    it = std::find(kept_.begin(), kept_.end(), it->first) == kept_.end() ? cache.sets.erase(it) : std::next(it);
+}
+
 // ---- validation ------------------------------------------------------------------------------------------
 namespace {
 // Validates as the document is loaded; load loads it into the document given.

@@ -70,6 +70,8 @@ using PartReader = std::function<HRESULT(_Recordset* elements, std::string& text
 // "Błąd w strukturze zasobu XMLDEF_XSD:..." (nothing is kept then, so the next call tries again).
 [[nodiscard]] HRESULT GetSchemaSet(const XmlDefSprawozdanie& definition, IXMLDOMSchemaCollection** set,
                                    std::string* errorText = nullptr);
+// Whether the compiled set of a definition is kept now.
+[[nodiscard]] bool SchemaSetKept(const XmlDefSprawozdanie& definition);
 // Builds and compiles a schema set from the "XSD" resources of a module, in order (a schema without
 // target namespace is skipped). Used by GetSchemaSet with the module's own resources.
 [[nodiscard]] HRESULT BuildSchemaSet(HMODULE module, const std::vector<int32_t>& resourceIds,

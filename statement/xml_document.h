@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/atl/atlbase.h"
 #include "platform/com/com.h"
@@ -22,6 +24,20 @@ namespace StatementXml {
 // Refuses, with the import's words, a file's bytes that are not UTF-8 or that declare an encoding in which
 // they are not the text UTF-8 reads (ESF_E_IMPORT_FILE); S_OK otherwise.
 [[nodiscard]] HRESULT CheckImportEncoding(const std::string& path, std::string_view bytes, std::string* errorText);
+
+// While one lives, the sets the statement's checks compile are not kept past its end: a command that checks one
+// statement and then goes on to other work (a signed file read and verified) does not carry the
+// compiled schemas, megabytes, through it. Sets kept before it began stay.
+class TransientSchemaSets {
+ public:
+  TransientSchemaSets();
+  ~TransientSchemaSets();
+  TransientSchemaSets(const TransientSchemaSets&) = delete;
+  TransientSchemaSets& operator=(const TransientSchemaSets&) = delete;
+
+ private:
+  std::vector<std::pair<int32_t, int32_t>> kept_;
+};
 
 // Answers hr with a text for the user: in errorText (when given) and as the thread's error information.
 [[nodiscard]] HRESULT Fail(HRESULT hr, const std::string& text, std::string* errorText);

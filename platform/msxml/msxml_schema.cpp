@@ -2,6 +2,7 @@
 #include <libxml/xmlschemas.h>
 
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/text_util.h"
@@ -91,6 +92,8 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
     std::string ns = ToUtf8(namespaceURI);
     std::string bytes;
     std::string declared;
+    std::string_view located;
+    XsdLocator source;
     bool isSchema = false;
     if (schema.vt == VT_UNKNOWN || schema.vt == VT_DISPATCH) {
       std::shared_ptr<Tree> keep;
@@ -119,12 +122,15 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
           std::string text = "The schema address is not among the known schemas: " + address;
           return ComSetErrorInfo(E_FAIL, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMSchemaCollection);
         }
-        bytes.assign(reinterpret_cast<const char*>(data), size);
+        // The locator's schemas outlive it: the entry keeps the locator and reads them where they lie.
+        located = std::string_view(reinterpret_cast<const char*>(data), size);
+        source = locator_;
       } else {
         return E_INVALIDARG;
       }
+      const std::string_view text = source ? located : std::string_view(bytes);
       // Only the root is read here; the whole schema is read when the set is compiled.
-      if (!ReadSchemaRoot(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &isSchema, &declared))
+      if (!ReadSchemaRoot(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &isSchema, &declared))
         return ComSetErrorInfo(E_FAIL, L"The schema has no root element.", IID_IXMLDOMSchemaCollection);
     }
     if (!isSchema) return ComSetErrorInfo(E_FAIL, L"The document is not an XML schema.", IID_IXMLDOMSchemaCollection);
@@ -136,11 +142,11 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
     Invalidate();
     for (Entry& e : entries_) {
       if (e.ns == ns) {
-        e.bytes = std::move(bytes);
+        e = Entry{ns, std::move(bytes), located, std::move(source)};
         return S_OK;
       }
     }
-    entries_.push_back(Entry{ns, std::move(bytes)});
+    entries_.push_back(Entry{ns, std::move(bytes), located, std::move(source)});
     return S_OK;
   }
   [[nodiscard]] HRESULT remove(BSTR namespaceURI) override {
@@ -198,7 +204,10 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
  private:
   struct Entry {
     std::string ns;
-    std::string bytes;
+    std::string owned;
+    std::string_view located;  // the locator's bytes, when it gave them
+    XsdLocator source;         // holds what located points into
+    std::string_view Bytes() const { return source ? located : std::string_view(owned); }
   };
 
   void Invalidate() {
@@ -214,8 +223,9 @@ class SchemaCache final : public ComBase<IXMLDOMSchemaCollection> {
       if (digits > 0 && digits != std::string::npos && rest.substr(digits) == ".xsd") {
         size_t index = std::stoul(rest.substr(0, digits));
         if (index < entries_.size()) {
-          *data = reinterpret_cast<const unsigned char*>(entries_[index].bytes.data());
-          *size = entries_[index].bytes.size();
+          const std::string_view bytes = entries_[index].Bytes();
+          *data = reinterpret_cast<const unsigned char*>(bytes.data());
+          *size = bytes.size();
           return true;
         }
         return false;

@@ -164,13 +164,20 @@ XsdLocator ModuleXsdLocator(HMODULE module) { return LocatorOver(std::make_share
       return E_FAIL;
     }
     if (ns.empty()) continue;  // a schema without target namespace is not added
-    VARIANT bytes;
-    hr = MakeByteArrayVariant(data, size, &bytes);
-    if (FAILED(hr)) return hr;
+    // Added by its address, so that the cache reads the module's bytes where they lie rather than a copy.
+    const XsdCatalogEntry* entry = FindXsdByResourceId(unsigned(ids[i]));
+    if (!entry) {
+      if (error) *error = what + L": no such resource.";
+      return E_FAIL;
+    }
+    const std::string address = std::string("https://") + entry->folder + entry->fileName;
+    VARIANT location;
+    location.vt = VT_BSTR;
+    location.bstrVal = SysAllocString(esf_msxml::FromUtf8(address.data(), address.size()).c_str());
     BSTR uri = SysAllocString(esf_msxml::FromUtf8(ns.data(), ns.size()).c_str());
-    hr = cache->add(uri, bytes);
+    hr = location.bstrVal && uri ? cache->add(uri, location) : E_OUTOFMEMORY;
     SysFreeString(uri);
-    VariantClear(&bytes);
+    VariantClear(&location);
     if (FAILED(hr)) {
       if (error) *error = what + L": not added to the schema cache.";
       return hr;

@@ -329,6 +329,7 @@ TEST_F(SendingRoad, ImportOfASignedFile) {
 
 // A file that signs the statement as it stands is taken only when the statement satisfies its form's
 // schemas: the file less its signatures says what the statement says, and an empty one says too little.
+// The statement is checked before the file is read: its signatures are not listed.
 TEST_F(SendingRoad, ImportOfASignedFileOfAStatementItsSchemasRefuse) {
   const LONG header = ApprovedHeader(L"Niepełne");
   SendingRef s = Signed(header);
@@ -336,7 +337,8 @@ TEST_F(SendingRoad, ImportOfASignedFileOfAStatementItsSchemasRefuse) {
   WriteFile(Path("podpisany.xml"), signedBytes);
   driver_.AnswerMessageBox(IDYES);
   driver_.AnswerFileDialog(Path("podpisany.xml"));
-  driver_.OnDialog(CSprawozdaniePodpisImportDlg::IDD).Ok();
+  bool listed = false;
+  driver_.OnDialog(CSprawozdaniePodpisImportDlg::IDD).Do([&](HWND) { listed = true; }).Ok();
   std::string tip;
   SignaturesWindow()
       .Click(CSprawozdaniePodpisDlg::IDC_IMPORTUJ)
@@ -345,6 +347,7 @@ TEST_F(SendingRoad, ImportOfASignedFileOfAStatementItsSchemasRefuse) {
   EXPECT_EQ(S_FALSE, OpenSignatures(s));
   ExpectNoScriptErrors();
   EXPECT_EQ(0u, tip.find("e-Sprawozdanie nie jest zgodne ze schematem swojego formularza: ")) << tip;
+  EXPECT_FALSE(listed);
   EXPECT_EQ(signedBytes, Bytes(header, L"sfw_XMLPodpisany"));
 }
 

@@ -309,6 +309,30 @@ TEST(StatementXmlValidate, SchemaSetIsBuiltOncePerDefinition) {
   second->Release();
 }
 
+// A command that checks one statement and goes on to other work drops the sets compiled meanwhile, and
+// only those: a set kept before stays, and within the scope a set is compiled once.
+TEST(StatementXmlValidate, SchemaSetsCompiledInATransientScopeAreNotKept) {
+  const XmlDefSprawozdanie& kept = *FindDefinition(1, 2);
+  CComPtr<IXMLDOMSchemaCollection> before;
+  ASSERT_EQ(S_OK, GetSchemaSet(kept, &before));
+  const XmlDefSprawozdanie* fresh = nullptr;
+  for (int32_t kind = 1; kind <= 8 && !fresh; ++kind)
+    for (int32_t version = 1; version <= 3 && !fresh; ++version)
+      if (const XmlDefSprawozdanie* def = FindDefinition(kind, version); def && !SchemaSetKept(*def)) fresh = def;
+  ASSERT_NE(fresh, nullptr);
+  {
+    TransientSchemaSets scope;
+    CComPtr<IXMLDOMSchemaCollection> first, second, again;
+    ASSERT_EQ(S_OK, GetSchemaSet(*fresh, &first));
+    ASSERT_EQ(S_OK, GetSchemaSet(*fresh, &second));
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(S_OK, GetSchemaSet(kept, &again));
+    EXPECT_EQ(before, again);
+  }
+  EXPECT_FALSE(SchemaSetKept(*fresh));
+  EXPECT_TRUE(SchemaSetKept(kept));
+}
+
 // Whichever schema resource does not load, the text names the resource as the original table does.
 TEST(StatementXmlValidate, SchemaResourceThatDoesNotLoad) {
   static const unsigned char broken[] = "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">\n<xsd:element";
