@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/ado/ado.h"
+#include "platform/base/large_block.h"
 #include "platform/com/variant_util.h"
 #include "statement/row_fields.h"
 
@@ -84,6 +85,20 @@ template <class Text>
   return Read(recordset, column, text);
 }
 
+namespace {
+// The UTF-8 bytes of n UTF-16 units (a unit of a pair counts two), or three bytes a unit, the most they can
+// take, when that is less than room.
+size_t Utf8Bytes(const BYTE* data, size_t n, size_t room) {
+  if (3 * n < room) return 3 * n;
+  size_t bytes = n;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned u = unsigned(data[2 * i]) | (unsigned(data[2 * i + 1]) << 8);
+    bytes += (u >= 0x80) + (u >= 0x800 && (u < 0xD800 || u > 0xDFFF));
+  }
+  return bytes;
+}
+}  // namespace
+
 [[nodiscard]] HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, std::string& text,
                                     const AdoPiecedColumn& layout) {
   text.clear();
@@ -102,8 +117,10 @@ template <class Text>
         return false;
       }
       left = units = ReadUtf16Count(data);
-      // At least a byte a unit: text of one byte a character (most of a part) is allocated once.
-      text.reserve(size_t(left) + 1);
+      // A byte a unit and a sixteenth more: text of one byte a character (most of a part), with the odd letter of
+      // two, is allocated once; room it does not use is never touched.
+      text.reserve(size_t(left) + size_t(left) / 16 + 1);
+      AdviseLargeBlock(text.data(), text.capacity());
       data += 4;
       size -= 4;
     }
@@ -130,8 +147,9 @@ template <class Text>
     }
     // The first guess of a byte a unit falls short by the characters of more than one byte: the text grows to
     // what the units read so far foretell, not twice over (as a string's own growth would, reserve too), so that
-    // a part of megabytes is not held in twice its size.
-    const size_t most = text.size() + 3 * whole;
+    // a part of megabytes is not held in twice its size. Only a piece that does not fit makes it grow: one that
+    // might not is measured first, as copying a grown text costs more than measuring a piece.
+    const size_t most = text.size() + (ok ? Utf8Bytes(data, whole, text.capacity() - text.size()) : 0) + 1;
     if (ok && most > text.capacity()) {
       const uint64_t done = units - left;
       const size_t foretold = done ? size_t(double(text.size()) * double(units) / double(done)) : 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/base/large_block.h"
 #include "platform/com/com.h"
 #include "platform/com/variant_util.h"
 
@@ -24,8 +25,10 @@ struct alignas(16) DataHeader {
   std::atomic<uint32_t> readers{1};
 };
 void* AllocData(size_t n, ULONG size) {
-  void* block = std::calloc(1, sizeof(DataHeader) + (n ? n : 1) * size);
+  const size_t bytes = sizeof(DataHeader) + (n ? n : 1) * size;
+  void* block = std::calloc(1, bytes);
   if (!block) return nullptr;
+  AdviseLargeBlock(block, bytes);
   new (block) DataHeader();
   return static_cast<char*>(block) + sizeof(DataHeader);
 }

@@ -1,0 +1,10 @@
+// Blocks of megabytes (a statement, a signed file, a part's text) are written once from end to end just
+// after they are allocated: where the system gives a program huge pages on request, such a block is backed
+// by them, a fault per 2 MiB instead of per 4 KiB page.
+#pragma once
+
+#include <cstddef>
+
+// Asks for huge pages for the whole 2 MiB stretches of the block [data, data + size) that has not been
+// written yet; nothing for a block under 4 MiB, or where the system does not have them.
+void AdviseLargeBlock(void* data, size_t size);
