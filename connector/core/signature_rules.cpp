@@ -364,44 +364,6 @@ std::string HiddenSignature(xmlNodePtr node) {
 
 }  // namespace
 
-namespace {
-
-// The children of the root element beside the one that holds node, set aside while node's subtree is
-// canonicalised: its canonical form shows none of them (what it inherits comes from its ancestors, which
-// stay), yet the canonicaliser would walk every node of them, the whole statement for a part of a
-// signature. They are put back as they were.
-class RootChildrenAside {
- public:
-  explicit RootChildrenAside(xmlNodePtr node) {
-    for (xmlNodePtr n = node; n && n->parent && n->parent->type == XML_ELEMENT_NODE; n = n->parent)
-      if (n->parent->parent && n->parent->parent->type == XML_DOCUMENT_NODE) {
-        kept_ = n;
-        root_ = n->parent;
-      }
-    if (!kept_) return;
-    first_ = root_->children;
-    last_ = root_->last;
-    prev_ = kept_->prev;
-    next_ = kept_->next;
-    root_->children = root_->last = kept_;
-    kept_->prev = kept_->next = nullptr;
-  }
-  ~RootChildrenAside() {
-    if (!kept_) return;
-    root_->children = first_;
-    root_->last = last_;
-    kept_->prev = prev_;
-    kept_->next = next_;
-  }
-  RootChildrenAside(const RootChildrenAside&) = delete;
-  RootChildrenAside& operator=(const RootChildrenAside&) = delete;
-
- private:
-  xmlNodePtr root_ = nullptr, kept_ = nullptr, first_ = nullptr, last_ = nullptr, prev_ = nullptr, next_ = nullptr;
-};
-
-}  // namespace
-
 std::span<const AlgorithmRule> AlgorithmRules() { return kRules; }
 std::span<const ElementRule> ElementRules() { return kElementRules; }
 

@@ -119,20 +119,53 @@ bool HoldsStatementContent(xmlNodePtr node, const std::set<std::string>& stateme
 }
 
 // ---- xmlsec --------------------------------------------------------------------------------------
+// xmlsec canonicalises a part of the document (the signed information, the signed properties) by walking
+// the whole document and asking of each node whether it is in the part: the statement's nodes are set aside
+// while a part of the signature is canonicalised, and are back before anything else is digested.
+struct ContentAside {
+  xmlNodePtr signature;
+  std::optional<RootChildrenAside> aside;
+
+  // Whole again, then with only the root's child that holds part (when given).
+  void Around(xmlNodePtr part) {
+    aside.reset();
+    if (part) aside.emplace(part);
+  }
+};
+
+ContentAside* AsideOf(xmlSecDSigCtxPtr ctx) { return static_cast<ContentAside*>(ctx->userData); }
+
+// The element a same-document reference names by its Id ("#id") in the document of node, or null.
+xmlNodePtr NamedElement(xmlNodePtr node, const xmlChar* uri) {
+  if (!node || !uri || uri[0] != '#' || !uri[1]) return nullptr;
+  xmlAttrPtr id = xmlGetID(node->doc, uri + 1);
+  return id && id->parent && id->parent->type == XML_ELEMENT_NODE ? id->parent : nullptr;
+}
+
 // Called for each reference once its transforms are chained, before anything is digested: what a reference
 // other than to the signed properties digests (the whole document, as a rule) is not kept, since only the
-// properties are read back.
-int KeepOnlyPropertiesDigested(xmlSecTransformCtxPtr transforms) {
+// properties are read back. The document is whole again for it, or without the statement for the
+// properties.
+int BeforeReference(xmlSecTransformCtxPtr transforms) {
   auto* ref = reinterpret_cast<xmlSecDSigReferenceCtxPtr>(reinterpret_cast<char*>(transforms) -
                                                           offsetof(xmlSecDSigReferenceCtx, transformCtx));
+  const bool properties = ref->type && xmlStrEqual(ref->type, BAD_CAST kSignedPropertiesType);
+  if (ContentAside* content = AsideOf(ref->dsigCtx))
+    content->Around(properties ? NamedElement(content->signature, ref->uri) : nullptr);
   xmlSecTransformPtr kept = ref->preDigestMemBufMethod;
   // The chain's ends are the context's own: a buffer there stays.
-  if (!kept || kept == transforms->first || kept == transforms->last ||
-      (ref->type && xmlStrEqual(ref->type, BAD_CAST kSignedPropertiesType)))
-    return 0;
+  if (!kept || kept == transforms->first || kept == transforms->last || properties) return 0;
   xmlSecTransformRemove(kept);
   xmlSecTransformDestroy(kept);
   ref->preDigestMemBufMethod = nullptr;
+  return 0;
+}
+
+// Called before the signed information is canonicalised, its value to be checked.
+int BeforeSignedInfo(xmlSecTransformCtxPtr transforms) {
+  auto* ctx =
+      reinterpret_cast<xmlSecDSigCtxPtr>(reinterpret_cast<char*>(transforms) - offsetof(xmlSecDSigCtx, transformCtx));
+  if (ContentAside* content = AsideOf(ctx)) content->Around(content->signature);
   return 0;
 }
 
@@ -141,7 +174,8 @@ int KeepOnlyPropertiesDigested(xmlSecTransformCtxPtr transforms) {
 // checks below. False when one of them could not be set: a list left short might allow everything.
 bool Restrict(xmlSecDSigCtxPtr ctx) {
   ctx->flags |= XMLSEC_DSIG_FLAGS_STORE_SIGNEDINFO_REFERENCES;
-  ctx->referencePreExecuteCallback = KeepOnlyPropertiesDigested;
+  ctx->referencePreExecuteCallback = BeforeReference;
+  ctx->transformCtx.preExecCallback = BeforeSignedInfo;
   ctx->enabledReferenceUris = xmlSecTransformUriType(xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument);
   const xmlSecTransformId canonical[] = {xmlSecTransformInclC14NId,   xmlSecTransformInclC14NWithCommentsId,
                                          xmlSecTransformInclC14N11Id, xmlSecTransformInclC14N11WithCommentsId,
@@ -217,7 +251,10 @@ Verification Verify(xmlNodePtr signature, X509* signer) {
     return v;
   }
   v.made = true;
+  ContentAside content{signature, std::nullopt};
+  ctx->userData = &content;
   v.ran = xmlSecDSigCtxVerify(ctx.get(), signature) >= 0;
+  content.Around(nullptr);
   v.held = v.ran && ctx->status == xmlSecDSigStatusSucceeded;
   if (!v.held) v.why = XmlSecReason(v.ran ? "xmlSecDSigCtxVerify (status invalid)" : "xmlSecDSigCtxVerify");
   // A failed check leaves OpenSSL's error queue full, and OpenSSL's key decoders take a non-empty

@@ -198,6 +198,29 @@ std::vector<xmlNodePtr> Signatures(xmlDocPtr doc) {
   return found;
 }
 
+RootChildrenAside::RootChildrenAside(xmlNodePtr node) {
+  for (xmlNodePtr n = node; n && n->parent && n->parent->type == XML_ELEMENT_NODE; n = n->parent)
+    if (n->parent->parent && n->parent->parent->type == XML_DOCUMENT_NODE) {
+      kept_ = n;
+      root_ = n->parent;
+    }
+  if (!kept_) return;
+  first_ = root_->children;
+  last_ = root_->last;
+  prev_ = kept_->prev;
+  next_ = kept_->next;
+  root_->children = root_->last = kept_;
+  kept_->prev = kept_->next = nullptr;
+}
+
+RootChildrenAside::~RootChildrenAside() {
+  if (!kept_) return;
+  root_->children = first_;
+  root_->last = last_;
+  kept_->prev = prev_;
+  kept_->next = next_;
+}
+
 void RegisterIds(xmlDocPtr doc) {
   static const xmlChar* kIds[] = {BAD_CAST "Id", nullptr};
   xmlSecAddIDs(doc, xmlDocGetRootElement(doc), kIds);

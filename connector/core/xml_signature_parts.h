@@ -53,6 +53,21 @@ std::vector<xmlNodePtr> Signatures(xmlDocPtr doc);
 // Registers the Id attributes of the document, so that "#id" references resolve.
 void RegisterIds(xmlDocPtr doc);
 
+// The children of the root element beside the one that holds node, set aside while node's subtree is
+// canonicalised: its canonical form shows none of them (what it inherits comes from its ancestors, which
+// stay), yet the canonicaliser would walk every node of them, the whole statement for a part of a
+// signature. They are put back as they were; the tree must not change meanwhile.
+class RootChildrenAside {
+ public:
+  explicit RootChildrenAside(xmlNodePtr node);
+  ~RootChildrenAside();
+  RootChildrenAside(const RootChildrenAside&) = delete;
+  RootChildrenAside& operator=(const RootChildrenAside&) = delete;
+
+ private:
+  xmlNodePtr root_ = nullptr, kept_ = nullptr, first_ = nullptr, last_ = nullptr, prev_ = nullptr, next_ = nullptr;
+};
+
 // The xades:SignedProperties that the signature's reference of the SignedProperties type names, when
 // that element lies inside the signature itself; null otherwise.
 xmlNodePtr SignedPropertiesOf(xmlNodePtr signature);

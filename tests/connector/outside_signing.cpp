@@ -92,14 +92,16 @@ std::string SignatureTemplate(const OutsideSignature& s, const std::string& keyP
   std::string t = "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"" + s.id +
                   "\"><ds:SignedInfo>"
                   "<ds:CanonicalizationMethod Algorithm=\"" +
-                  s.canonicalization + "\"/><ds:SignatureMethod Algorithm=\"" + s.signatureMethod +
-                  "\"/><ds:Reference URI=\"" + s.uri + "\"><ds:Transforms>" + s.transforms + "</ds:Transforms>" +
-                  digest + "<ds:DigestValue/></ds:Reference>";
-  if (s.signedProperties)
-    t += "<ds:Reference Type=\"http://uri.etsi.org/01903#SignedProperties\" URI=\"#" + s.id +
-         "-SP\"><ds:Transforms><ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-         "</ds:Transforms>" +
-         digest + "<ds:DigestValue/></ds:Reference>";
+                  s.canonicalization + "\"/><ds:SignatureMethod Algorithm=\"" + s.signatureMethod + "\"/>";
+  const std::string document = "<ds:Reference URI=\"" + s.uri + "\"><ds:Transforms>" + s.transforms +
+                               "</ds:Transforms>" + digest + "<ds:DigestValue/></ds:Reference>";
+  const std::string properties =
+      !s.signedProperties ? std::string()
+                          : "<ds:Reference Type=\"http://uri.etsi.org/01903#SignedProperties\" URI=\"#" + s.id +
+                                "-SP\"><ds:Transforms><ds:Transform "
+                                "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></ds:Transforms>" +
+                                digest + "<ds:DigestValue/></ds:Reference>";
+  t += s.propertiesFirst ? properties + document : document + properties;
   t += "</ds:SignedInfo><ds:SignatureValue" + (s.valueId ? " Id=\"" + s.id + "-SV\"" : std::string()) +
        "/><ds:KeyInfo><ds:X509Data><ds:X509Certificate/></ds:X509Data></ds:KeyInfo>";
   if (s.signedProperties) {

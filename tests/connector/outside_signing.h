@@ -35,6 +35,7 @@ struct OutsideSignature {
   std::string signedSignatureProperties;  // after the signing certificate, in the signed signature properties
   std::string unsignedProperties;         // after the signed properties
   bool valueId = false;                   // the SignatureValue has the Id id + "-SV"
+  bool propertiesFirst = false;           // the reference to the signed properties before the document's
 };
 
 // A signature as common qualified-signature applications make it: the document by the reference above,

@@ -831,6 +831,54 @@ TEST_F(ConnectorTest, ListsEachSignatureWithTheVerdictOfTheWholeCheck) {
   EXPECT_EQ(log->Last(), "Podpis Podpis-1 (Anna Nowak) " + listed[0].problem);
 }
 
+// The statement is set aside while the parts of a signature are canonicalised, and is whole again for the
+// document's reference, whichever reference comes first: a genuine file is taken and said to say what the
+// statement says, and a change to the signed properties, to the statement or to the signed information is
+// found in either order.
+TEST_F(ConnectorTest, ChecksEveryReferenceWhicheverComesFirst) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string anna = Pki().keyFolder + "/anna.pem";
+  const std::string file = folder + "/podpisany.xml";
+  for (const bool propertiesFirst : {false, true}) {
+    SCOPED_TRACE(propertiesFirst ? "properties first" : "document first");
+    OutsideSignature signature;
+    signature.propertiesFirst = propertiesFirst;
+    const std::string genuine = SignedAtTheEnd(ReadFile(statement), anna, signature);
+    ASSERT_FALSE(genuine.empty());
+    WriteFile(file, genuine);
+    std::string output;
+    EXPECT_TRUE(VerifyWithXmlsec1(file, Pki().caFile, "Podpis-1", &output)) << output;
+    EXPECT_EQ(Validate(file, statement), S_OK) << log->Last();
+    const std::vector<Listed> listed = Listing(Connector(), file);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(listed[0].trusted);
+    EXPECT_EQ(listed[0].problem, "");
+    const struct {
+      const char* what;
+      std::string file;
+      std::string reason;
+    } changes[] = {
+        {"signing time", ReplaceFirst(genuine, "2024-03-05T10:00:00Z", "2024-03-04T10:00:00Z"),
+         "Podpis Podpis-1 (Anna Nowak) jest nieprawidłowy: podpisane dane zostały zmienione."},
+        {"amount", WithChangedAmount(genuine),
+         "Podpis Podpis-1 (Anna Nowak) jest nieprawidłowy: podpisane dane zostały zmienione."},
+        {"signed information", ReplaceFirst(genuine, "<ds:Reference ", "<ds:Reference Id=\"r\" "), ""},
+    };
+    for (const auto& change : changes) {
+      SCOPED_TRACE(change.what);
+      ASSERT_NE(change.file, genuine);
+      WriteFile(file, change.file);
+      EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+      if (!change.reason.empty()) {
+        EXPECT_EQ(log->Last(), change.reason);
+      }
+      const std::vector<Listed> again = Listing(Connector(), file);
+      ASSERT_EQ(again.size(), 1u);
+      EXPECT_NE(again[0].problem, "");
+    }
+  }
+}
+
 // Signing bytes lists the new signature as it ends, and a validation of signed bytes that held lists them,
 // for the listing of those bytes that follows; that listing says what a fresh read of the same bytes says,
 // whoever is trusted, and bytes changed after signing are read afresh, also after a failed validation.
