@@ -544,8 +544,10 @@ PdfCanvas::PdfCanvas(PdfPageFrame frame, bool compact, int pages, PdfSink sink) 
   // A canvas that measures has a PDF surface too, writing nowhere: its texts are measured as they are drawn.
   impl_->surface = cairo_pdf_surface_create_for_stream(Write, &impl_->output, kPageWidth, kPageHeight);
   impl_->cr = cairo_create(impl_->surface);
-  // A font map of its own, dropped with the canvas, and sizes in points on the page.
-  impl_->fonts = pango_cairo_font_map_new();
+  // The thread's font map, shared by every canvas: it matches each font and size once (a match runs
+  // fontconfig's sort of the system's fonts, in threads of their own), where a map of the canvas's own
+  // matched them again for the measuring canvas and again for the drawing one. Sizes in points on the page.
+  impl_->fonts = PANGO_FONT_MAP(g_object_ref(pango_cairo_font_map_get_default()));
   impl_->context = pango_font_map_create_context(impl_->fonts);
   pango_cairo_update_context(impl_->cr, impl_->context);
   pango_cairo_context_set_resolution(impl_->context, 72);
