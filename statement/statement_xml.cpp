@@ -138,6 +138,9 @@ SchemaSetCache& SchemaSets() {
                                      IXMLDOMSchemaCollection** set, std::string* errorText) {
   if (!set) return E_POINTER;
   *set = nullptr;
+  // A form's compiled schemas take megabytes for as long as they are kept: the pages the connections keep
+  // of what they read make room for them first.
+  AdoReleaseCachedPages();
   CComPtr<IXMLDOMSchemaCollection> cache;
   HRESULT hr = CreateXMLSchemaCache60(&cache);
   if (FAILED(hr)) return hr;

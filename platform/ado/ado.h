@@ -41,6 +41,11 @@ using AdoProcedure = std::function<HRESULT(_Connection* connection, Parameters* 
 void RegisterAdoProcedure(const std::wstring& name, AdoProcedure procedure);
 void UnregisterAdoProcedure(const std::wstring& name);
 
+// Every connection that this thread opened gives back the database pages it keeps that no statement
+// holds: before a step that needs megabytes for a while, so that they serve it. A page read again later
+// is read from the file.
+void AdoReleaseCachedPages();
+
 // ---- copies --------------------------------------------------------------------------------------
 // A detached read-only recordset over a copy of the rows of rs as they stand now (deleted rows left
 // out, in the order they arrived, on the first row): what the same query again would give, without

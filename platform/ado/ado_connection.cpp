@@ -3,9 +3,14 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/ado/ado_connection_impl.h"
 #include "platform/ado/ado_transaction.h"
@@ -114,6 +119,23 @@ std::string ImmutableUri(const std::string& path) {
   return uri + "?immutable=1";
 }
 
+// The open databases with the threads that opened them: a connection is used by its own thread only.
+struct OpenDatabases {
+  std::mutex lock;
+  std::vector<std::pair<sqlite3*, std::thread::id>> open;
+};
+OpenDatabases& Opened() {
+  static auto* opened = new OpenDatabases;  // outlives connections closed at exit
+  return *opened;
+}
+
+void ReleaseCachedPages() {
+  OpenDatabases& opened = Opened();
+  std::lock_guard<std::mutex> hold(opened.lock);
+  for (const auto& [db, thread] : opened.open)
+    if (thread == std::this_thread::get_id()) (void)sqlite3_db_release_memory(db);
+}
+
 }  // namespace
 
 HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
@@ -171,6 +193,11 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
                                         nullptr);
   if (rc != SQLITE_OK) return openError(rc);
   if (!readOnly && !memory) WatchStoredRows(db);
+  {
+    OpenDatabases& opened = Opened();
+    std::lock_guard<std::mutex> hold(opened.lock);
+    opened.open.emplace_back(db, std::this_thread::get_id());
+  }
   db_ = db;
   file_ = settings.file;
   busyMs_ = settings.busyMs;
@@ -352,6 +379,12 @@ void ConnectionImpl::CloseDb() {
   keyCounts_.clear();
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   ForgetStoredRows(db_);
+  {
+    OpenDatabases& opened = Opened();
+    std::lock_guard<std::mutex> hold(opened.lock);
+    auto& open = opened.open;
+    open.erase(std::remove_if(open.begin(), open.end(), [&](const auto& o) { return o.first == db_; }), open.end());
+  }
   sqlite3_close_v2(db_);
   db_ = nullptr;
   level_ = 0;
@@ -396,3 +429,5 @@ void AdoRollbackKeepingError(_Connection* connection) {
   SetErrorInfo(0, info);
   if (info) info->Release();
 }
+
+void AdoReleaseCachedPages() { ado::ReleaseCachedPages(); }

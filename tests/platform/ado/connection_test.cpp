@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "platform/ado/ado_internal.h"
 #include "platform/ado/ado_stored.h"
@@ -456,6 +457,39 @@ TEST_F(AdoConnection, TextsRunAgainSeeTheDatabaseAsItIsThen) {
   _ConnectionPtr other = Connect();
   _RecordsetPtr busy = Query(L"PRAGMA wal_checkpoint(TRUNCATE)", adLockReadOnly, other);
   EXPECT_EQ(Int(busy->GetCollect(0L)), 0);
+}
+
+// Before a step that needs megabytes, the connections this thread opened give back the pages they keep;
+// what they read next is the same, and a connection of another thread keeps its own.
+TEST_F(AdoConnection, ReleasingCachedPagesLeavesWhatIsReadAndOtherThreadsAlone) {
+  Exec(L"CREATE TABLE t (b BLOB)");
+  Exec(L"INSERT INTO t VALUES (randomblob(1048576))");
+  const std::wstring read = L"SELECT hex(b) AS h FROM t";
+  const auto cached = [](_Connection* c) {
+    int used = 0, highest = 0;
+    EXPECT_EQ(SQLITE_OK, sqlite3_db_status(ado::DatabaseOf(c), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0));
+    return used;
+  };
+  const std::wstring before = Text(Query(read)->GetCollect(L"h"));
+  ASSERT_EQ(before.size(), 2u * 1048576);
+  EXPECT_GT(cached(conn_), 256 << 10);
+
+  int otherBefore = 0, otherAfter = 0;
+  std::thread other([&] {
+    _ConnectionPtr c = Connect();
+    EXPECT_EQ(Text(Query(read, adLockReadOnly, c)->GetCollect(L"h")), before);
+    otherBefore = cached(c);
+    AdoReleaseCachedPages();  // this thread's: its own connection's pages go
+    otherAfter = cached(c);
+  });
+  other.join();
+  EXPECT_GT(otherBefore, 256 << 10);
+  EXPECT_LT(otherAfter, 64 << 10);
+  EXPECT_GT(cached(conn_), 256 << 10);  // the other thread's release left this one's
+
+  AdoReleaseCachedPages();
+  EXPECT_LT(cached(conn_), 64 << 10);
+  EXPECT_EQ(Text(Query(read)->GetCollect(L"h")), before);
 }
 
 }  // namespace
