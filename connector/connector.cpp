@@ -343,8 +343,8 @@ HRESULT CCoEsfConnector::GetUPO(BSTR referenceNo, EsfUPOResponse* response) {
       if (!ReadReceipt(http.body, &ids, &error)) return Fail(E_FAIL, error);
       if (ids.reference != reference)
         return Fail(E_FAIL, "Poświadczenie odbioru dotyczy innego numeru referencyjnego (" + ids.reference + ").");
+      // Taken or not by the module, which judges what it acknowledges: its log says which.
       receipt = http.body;
-      Log("Pobrano poświadczenie odbioru dla numeru referencyjnego " + reference + ".");
     } else {
       GatewayAnswer answer;
       if (ReadAnswer(http.body, &answer)) description = answer.description;

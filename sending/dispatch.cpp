@@ -207,10 +207,8 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
   hr = connector->QueryInterface(IID_IEsfSendingStatus, reinterpret_cast<void**>(&status));
   // The recorded package is the statement's only while it was made of the signed file stored now: one
   // signed again since (its signatures removed, the statement changed and signed anew) is another.
-  CTempXmlFile stored;
-  CComBSTR current;
-  if (SUCCEEDED(hr)) hr = stored.m_bOwned ? ExportFieldToFile(L"sfw_XMLPodpisany", stored.m_strFileName) : E_FAIL;
-  if (SUCCEEDED(hr)) hr = status->PackageDigest(CComBSTR(_com_util::FromUtf8(stored.m_strFileName).c_str()), &current);
+  std::wstring current;
+  if (SUCCEEDED(hr)) hr = StoredSignedDigest(status, current);
   CComBSTR referenceNo;
   if (SUCCEEDED(hr)) hr = status->FindSending(CComBSTR(digest.c_str()), &referenceNo);
   if (FAILED(hr)) {
@@ -218,7 +216,7 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
     return hr;
   }
   const std::wstring number = referenceNo.m_str ? std::wstring(referenceNo.m_str, referenceNo.Length()) : L"";
-  const bool same = current.m_str && digest == std::wstring(current.m_str, current.Length());
+  const bool same = digest == current;
   if (hr == S_FALSE || !same) {
     // A note in the log: the step's own answer is the one returned.
     (void)WriteLogText(hr == S_FALSE

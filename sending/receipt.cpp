@@ -1,8 +1,10 @@
 // The official receipt (UPO) of a sending.
 #include <cstdlib>
 #include <cwctype>
+#include <vector>
 
 #include "morfalon/file_tools.h"
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
@@ -44,7 +46,113 @@ std::string NodeText(IXMLDOMNode* node) {
   return SUCCEEDED(hr) && ok ? S_OK : E_FAIL;
 }
 
+// A document digest as the gateway writes it: SHA-256 in hexadecimal, read in either case; empty when the
+// text is none.
+std::string Sha256HexOf(const std::string& text) {
+  std::string hex = Trim(text);
+  if (hex.size() != 64) return {};
+  for (char& c : hex) {
+    if (c >= 'A' && c <= 'F') c = char(c - 'A' + 'a');
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+  }
+  return hex;
+}
+
+// The document digests a receipt names: every SkrotDokumentu below its Potwierdzenie, by local name.
+[[nodiscard]] HRESULT ReadUpoDigests(IXMLDOMDocument2* document, std::vector<std::string>& digests) {
+  CComPtr<IXMLDOMNode> root;
+  CComPtr<IXMLDOMNodeList> nodes;
+  HRESULT hr = document->selectSingleNode(CComBSTR(L"//*[local-name()='Potwierdzenie']"), &root);
+  if (FAILED(hr) || !root) return FAILED(hr) ? hr : E_POINTER;
+  if (FAILED(hr = root->selectNodes(CComBSTR(L".//*[local-name()='SkrotDokumentu']"), &nodes))) return hr;
+  long count = 0;
+  if (nodes && FAILED(hr = nodes->get_length(&count))) return hr;
+  for (long i = 0; i < count; ++i) {
+    CComPtr<IXMLDOMNode> node;
+    if (FAILED(hr = nodes->get_item(i, &node))) return hr;
+    if (node) digests.push_back(NodeText(node));
+  }
+  return S_OK;
+}
+
 }  // namespace
+
+HRESULT CCoSprawozdanieWysylka::StoredSignedDigest(IEsfSendingStatus* status, std::wstring& digest) {
+  CTempXmlFile stored;
+  CComBSTR made;
+  HRESULT hr = stored.m_bOwned ? ExportFieldToFile(L"sfw_XMLPodpisany", stored.m_strFileName) : E_FAIL;
+  if (SUCCEEDED(hr)) hr = status->PackageDigest(CComBSTR(_com_util::FromUtf8(stored.m_strFileName).c_str()), &made);
+  if (FAILED(hr)) return hr;
+  digest = made.m_str ? std::wstring(made.m_str, made.Length()) : L"";
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::CheckUpoDigest(IXMLDOMDocument2* document, std::string& text) {
+  std::vector<std::string> named;
+  HRESULT hr = ReadUpoDigests(document, named);
+  if (FAILED(hr)) {
+    text = "Błąd odczytu skrótu dokumentu z poświadczenia odbioru.";
+    return hr;
+  }
+  // A receipt that names no document is known by its number alone.
+  if (named.empty()) return S_OK;
+  for (std::string& digest : named) {
+    digest = Sha256HexOf(digest);
+    if (digest.empty()) {
+      text = "Skrót dokumentu w poświadczeniu odbioru nie jest skrótem SHA-256.";
+      return E_FAIL;
+    }
+  }
+  if (!HasFieldData(L"sfw_XMLPodpisany")) {
+    text =
+        "Poświadczenie odbioru dotyczy podpisanego e-Sprawozdania, a dla tego sprawozdania nie zapisano "
+        "podpisanego pliku.";
+    return E_FAIL;
+  }
+  CComPtr<IEsfConnector> connector;
+  CComPtr<IEsfSendingStatus> status;
+  std::wstring stored;
+  hr = CreateConnector(connector, this);
+  if (SUCCEEDED(hr)) hr = connector->QueryInterface(IID_IEsfSendingStatus, reinterpret_cast<void**>(&status));
+  if (SUCCEEDED(hr)) hr = StoredSignedDigest(status, stored);
+  if (FAILED(hr)) {
+    text = FailureText("Nie udało się obliczyć skrótu podpisanego e-Sprawozdania.");
+    return hr;
+  }
+  for (const std::string& digest : named) {
+    if (_com_util::FromUtf8(digest) != stored) {
+      text =
+          "Poświadczenie odbioru dotyczy innego dokumentu niż podpisane e-Sprawozdanie zapisane dla tego "
+          "sprawozdania.";
+      return E_FAIL;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::StoreFetchedUpo(const std::wstring& xml, const std::wstring& number,
+                                                std::string& text) {
+  CComPtr<IXMLDOMDocument2> doc;
+  HRESULT hr = StatementXml::NewDocument(doc, false);
+  if (FAILED(hr)) return hr;
+  std::string why;
+  if (!StatementXml::LoadText(doc, xml, why)) return E_FAIL;
+  std::string receiptNo, code;
+  if (FAILED(ReadUpoIdentifiers(doc, receiptNo, code)) || receiptNo.empty()) {
+    text = "Błąd odczytu poświadczenia odbioru.";
+    return E_FAIL;
+  }
+  const std::string asked = _com_util::ToUtf8(number);
+  if (receiptNo != asked) {
+    text = "Poświadczenie odbioru dotyczy innego numeru referencyjnego (" + receiptNo + ").";
+    return E_FAIL;
+  }
+  if (FAILED(hr = CheckUpoDigest(doc, text))) return hr;
+  if (FAILED(hr = StoreUpoDocument(doc, 0))) return hr;
+  // A note in the log: the step's own answer is the one returned.
+  (void)WriteLogText("Pobrano poświadczenie odbioru dla numeru referencyjnego " + asked + ".");
+  return S_OK;
+}
 
 HRESULT CCoSprawozdanieWysylka::FetchUpo(std::string& text) {
   BeginAction();
@@ -77,7 +185,8 @@ HRESULT CCoSprawozdanieWysylka::FetchUpoCore(std::string& text) {
     }
     const long code = LeadingNumber(status.m_str);
     if (code == 200) {
-      if (upo.Length() > 0) return StoreUpoText(std::wstring(upo.m_str, upo.Length()));
+      // Taken only when it acknowledges this statement's sending: what it names is checked first.
+      if (upo.Length() > 0) return StoreFetchedUpo(std::wstring(upo.m_str, upo.Length()), number, text);
     } else if (code >= 400) {
       // A receipt held is the filing's proof: a later request's failure (a gateway that lost its records
       // answers an unknown number) takes nothing back. Nor is the filing rejected by an answer about the
@@ -203,6 +312,7 @@ HRESULT CCoSprawozdanieWysylka::ImportUpo(std::string& text) {
       text = "Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego.";
       return E_FAIL;
     }
+    if (FAILED(hr = CheckUpoDigest(doc, text))) return hr;
     hr = StoreUpoDocument(doc, 1);
     if (FAILED(hr)) {
       text = "Dane poświadczenia odbioru nie zostały zaimportowane";

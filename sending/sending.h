@@ -140,6 +140,9 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   [[nodiscard]] HRESULT StoreUpoDocument(IXMLDOMDocument2* document, LONG source);
   [[nodiscard]] static HRESULT ReadUpoIdentifiers(IXMLDOMDocument2* document, std::string& referenceNo,
                                                   std::string& formCode);
+  // The receipt acknowledges the signed statement stored: every document digest it names is the SHA-256 of
+  // that file (a receipt that names none passes). Otherwise text says why.
+  [[nodiscard]] HRESULT CheckUpoDigest(IXMLDOMDocument2* document, std::string& text);
   [[nodiscard]] HRESULT ShowUpo();
   [[nodiscard]] HRESULT ExportUpo(std::string& text);
   [[nodiscard]] HRESULT ImportUpo(std::string& text);
@@ -170,6 +173,11 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   [[nodiscard]] HRESULT StoreFile(const wchar_t* column, const std::string& path, size_t maxBytes);
   // FetchUpo without starting an action of its own (the receipt request that ends a sending).
   [[nodiscard]] HRESULT FetchUpoCore(std::string& text);
+  // Stores a receipt the gateway gave for the number asked, when it acknowledges this statement (its number
+  // and the signed file it names); otherwise text says why and nothing is stored.
+  [[nodiscard]] HRESULT StoreFetchedUpo(const std::wstring& xml, const std::wstring& number, std::string& text);
+  // The SHA-256 of the signed statement stored, as the connector takes it.
+  [[nodiscard]] HRESULT StoredSignedDigest(IEsfSendingStatus* status, std::wstring& digest);
   // A package recorded as on its way whose answer was never stored: asks the gateway about it. S_OK when
   // the gateway holds it (its reference number is stored as a send's), S_FALSE when it does not (the
   // statement may be sent), a failure when the gateway cannot be asked (nothing may be sent then).

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -249,11 +250,18 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error) 
   // What the archive inflates to stays within the cap of a package too: each entry holds at most its
   // declared size, and together they are checked before any is read.
   zip_uint64_t inflated = 0;
+  std::map<std::string, zip_uint64_t> held;  // each entry's declared size
   for (zip_int64_t i = 0; i < entries; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        !(st.valid & ZIP_STAT_NAME) || !st.name) {
       *error = "Paczka nie jest poprawnym archiwum ZIP.";
+      return false;
+    }
+    // An entry is read by its name: a second of the same name would travel unread.
+    if (!held.emplace(st.name, st.size).second) {
+      *error = std::string("Paczka zawiera plik ") + st.name + " więcej niż raz.";
       return false;
     }
     inflated += st.size;
@@ -299,6 +307,15 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error) 
   if (!statement) {
     *error = "Paczka nie zawiera e-Sprawozdania.";
     return false;
+  }
+  // What the package holds is what its manifest names and its digests bind: a file beside them would travel
+  // unchecked (a folder's own entry holds nothing).
+  for (const auto& [name, size] : held) {
+    const bool folder = !name.empty() && name.back() == '/' && size == 0;
+    if (!named.count(name) && !folder) {
+      *error = "Paczka zawiera plik " + name + ", którego nie wskazuje manifest.";
+      return false;
+    }
   }
   return true;
 }

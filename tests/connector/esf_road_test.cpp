@@ -72,37 +72,39 @@ class EsfRoadTest : public ::testing::Test {
     sqlite3_close(db);
     return bytes;
   }
-  // The statement's sending row: its status and reference number.
-  std::string Sending(int header = 1) {
+  // The text of the query's first value for the header's row ("" when there is none).
+  std::string Value(const char* sql, int header) {
     sqlite3* db = nullptr;
-    std::string row;
+    std::string value;
     if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
       sqlite3_stmt* query = nullptr;
-      if (sqlite3_prepare_v2(db,
-                             "SELECT sfw_Status || ' ' || COALESCE(sfw_NrReferencyjny, '') FROM "
-                             "es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
-                             -1, &query, nullptr) == SQLITE_OK &&
-          sqlite3_bind_int(query, 1, header) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW)
-        row = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+      if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK &&
+          sqlite3_bind_int(query, 1, header) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW &&
+          sqlite3_column_text(query, 0))
+        value = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
       sqlite3_finalize(query);
     }
     sqlite3_close(db);
-    return row;
+    return value;
+  }
+  // The statement's sending row: its status and reference number.
+  std::string Sending(int header = 1) {
+    return Value(
+        "SELECT sfw_Status || ' ' || COALESCE(sfw_NrReferencyjny, '') FROM es_WysylkaElektroniczna WHERE "
+        "sfw_IdNaglowka = ?",
+        header);
+  }
+  // How many lines the statement's sending log holds.
+  std::string LogLines(int header) {
+    return Value(
+        "SELECT COUNT(*) FROM es_WysylkaElektronicznaLog JOIN es_WysylkaElektroniczna ON sfwl_IdWysylki = sfw_Id "
+        "WHERE sfw_IdNaglowka = ?",
+        header);
   }
   // The sending's package is stored (the archive of the sending window, 3028).
   bool HasPackage(int header = 1) {
-    sqlite3* db = nullptr;
-    bool has = false;
-    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* query = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT LENGTH(sfw_PaczkaZip) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
-                             -1, &query, nullptr) == SQLITE_OK &&
-          sqlite3_bind_int(query, 1, header) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW)
-        has = sqlite3_column_int(query, 0) > 0;
-      sqlite3_finalize(query);
-    }
-    sqlite3_close(db);
-    return has;
+    return std::atoi(Value("SELECT LENGTH(sfw_PaczkaZip) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", header)
+                         .c_str()) > 0;
   }
   // esf's temporary folder from now on: a folder of the test's own.
   std::string OwnTemporaryFolder() {
@@ -184,6 +186,67 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
       << output_;
   EXPECT_EQ(1, Esf(send));
   EXPECT_EQ("3 " + sent.substr(2), Sending());
+}
+
+// A receipt is taken only for the statement's own filing. Another statement's receipt, imported, or fetched
+// after that statement's number was typed in, names another signed file: it is refused with the reason and
+// leaves the status, the number, the receipt and the log as they were. The statement's own is then taken.
+TEST_F(EsfRoadTest, AReceiptOfAnotherStatementsFilingIsRefused) {
+  // Each number's receipt is ready from its second request on: the sends leave both statements without one.
+  GatewayProcess gateway({"--receipt-delay", "1"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  for (int i = 1; i <= 2; ++i) {
+    const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
+    std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
+    ASSERT_EQ(0, Esf({"import", file})) << output_;
+    ASSERT_EQ(0, Esf({"approve", std::to_string(i), "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  }
+  FiledElectronically();
+  for (int i = 1; i <= 2; ++i) {
+    std::vector<std::string> sign = {"sign", std::to_string(i)},
+                             send = {"send", std::to_string(i), "--dialog", "26254:ok"};
+    sign.insert(sign.end(), anna.begin(), anna.end());
+    send.insert(send.end(), anna.begin(), anna.end());
+    ASSERT_EQ(0, Esf(sign)) << output_;
+    ASSERT_EQ(0, Esf(send)) << output_;
+    ASSERT_EQ("2 ", Sending(i).substr(0, 2));
+  }
+  const std::string first = Sending(1).substr(2), second = Sending(2).substr(2);
+  ASSERT_EQ(0, Esf({"upo", "1"})) << output_;
+  const std::string receipt = dir_ + "/upo-1.xml";
+  ASSERT_EQ(0, Esf({"upo", "1", "--dialog", "3013:click=3032,close", "--file", receipt})) << output_;
+  const std::string importIt = "3013:click=3033,close";
+  const auto typed = [](const std::string& number) { return "7029:set=7044=" + number + ",ok"; };
+
+  // Under its own number the statement refuses the first one's receipt for its number.
+  EXPECT_EQ(1, Esf({"upo", "2", "--dialog", importIt, "--file", receipt})) << output_;
+  EXPECT_NE(std::string::npos,
+            output_.find("Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego."))
+      << output_;
+  // With the first one's number typed in, the receipt of that number, fetched or imported, names the first
+  // one's signed file.
+  ASSERT_EQ(0, Esf({"upo", "2", "--dialog", "3013:click=3034,close", "--dialog", typed(first)})) << output_;
+  ASSERT_EQ("2 " + first, Sending(2));
+  const std::string lines = LogLines(2);
+  const std::vector<std::vector<std::string>> refused = {{"upo", "2"},
+                                                         {"upo", "2", "--dialog", importIt, "--file", receipt}};
+  for (const std::vector<std::string>& command : refused) {
+    SCOPED_TRACE(command.size() > 2 ? "imported" : "fetched");
+    EXPECT_EQ(1, Esf(command)) << output_;
+    EXPECT_NE(std::string::npos, output_.find("Poświadczenie odbioru dotyczy innego dokumentu niż podpisane "
+                                              "e-Sprawozdanie zapisane dla tego sprawozdania."))
+        << output_;
+    EXPECT_EQ("2 " + first, Sending(2));
+    EXPECT_EQ(lines, LogLines(2));
+  }
+  // Its own number again: its own receipt is taken, and the first one keeps its own.
+  ASSERT_EQ(0, Esf({"upo", "2", "--dialog", "3013:click=3034,close", "--dialog", typed(second)})) << output_;
+  ASSERT_EQ(0, Esf({"upo", "2"})) << output_;
+  EXPECT_EQ("3 " + second, Sending(2));
+  EXPECT_EQ("3 " + first, Sending(1));
 }
 
 // A send killed at each moment: before its package goes (the record stored), after the gateway took it,

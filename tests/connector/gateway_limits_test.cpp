@@ -650,5 +650,63 @@ TEST(GatewayPackage, AManifestNamingTwoStatementsIsRefused) {
       << refused.answer;
 }
 
+// A package's manifest binds its files: each one it names is there with the digest it gives, and the archive
+// holds no file it does not name, nor one name twice. The connector's reader and the gateway refuse alike.
+TEST(GatewayPackage, AManifestBindsEveryFileOfItsPackage) {
+  const std::string statement =
+      SignedAtTheEnd(ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml"), Pki().keyFolder + "/anna.pem");
+  const std::string document = "%PDF-1.4 opinia", file = "zalaczniki/01_opinia.pdf";
+  const std::string sheet = Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(statement));
+  const std::string attached = Named("Zalacznik", file, esf::connector::Sha256Hex(document));
+  const struct {
+    const char* what;
+    std::string body;
+    const char* refusal;  // nullptr: taken
+  } cases[] = {
+      {"genuine",
+       Zip({{"manifest.xml", Manifest(sheet + attached)}, {"sprawozdanie.xml", statement}, {file, document}}), nullptr},
+      {"with a folder's own entry",
+       Zip({{"manifest.xml", Manifest(sheet + attached)},
+            {"zalaczniki/", ""},
+            {"sprawozdanie.xml", statement},
+            {file, document}}),
+       nullptr},
+      {"naming a file it lacks", Zip({{"manifest.xml", Manifest(sheet + attached)}, {"sprawozdanie.xml", statement}}),
+       "Paczka nie zawiera pliku zalaczniki/01_opinia.pdf."},
+      {"holding a file its manifest does not name",
+       Zip({{"manifest.xml", Manifest(sheet)}, {"sprawozdanie.xml", statement}, {file, document}}),
+       "Paczka zawiera plik zalaczniki/01_opinia.pdf, którego nie wskazuje manifest."},
+      {"a statement of another digest",
+       Zip({{"manifest.xml", Manifest(sheet + attached)},
+            {"sprawozdanie.xml", WithChangedAmount(statement)},
+            {file, document}}),
+       "Skrót pliku sprawozdanie.xml nie zgadza się z manifestem paczki."},
+      {"a document of another digest",
+       Zip({{"manifest.xml", Manifest(sheet + attached)}, {"sprawozdanie.xml", statement}, {file, document + " "}}),
+       "Skrót pliku zalaczniki/01_opinia.pdf nie zgadza się z manifestem paczki."},
+  };
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.body.empty());
+    esf::connector::Package package;
+    std::string error;
+    EXPECT_EQ(!c.refusal, esf::connector::ReadPackage(c.body, &package, &error));
+    EXPECT_EQ(c.refusal ? c.refusal : "", error);
+    RawClient client(gateway.url);
+    ASSERT_TRUE(client.Send(Head("Content-Length: " + std::to_string(c.body.size()) + "\r\n") + c.body));
+    std::string answer;
+    // The same statement again is answered with its first filing's number.
+    const int status = client.Status(&answer);
+    if (c.refusal) {
+      EXPECT_EQ(400, status) << answer;
+      EXPECT_NE(std::string::npos, answer.find(c.refusal)) << answer;
+    } else {
+      EXPECT_TRUE(status == 201 || status == 200) << answer;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace connector_test

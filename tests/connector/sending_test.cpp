@@ -134,6 +134,11 @@ TEST_F(SendingTest, SendsThePackageAndFetchesTheReceiptOfItsNumber) {
   ASSERT_TRUE(esf::connector::ReadReceipt(receipt.upo, &ids, &error)) << error;
   EXPECT_EQ(ids.reference, reference);
   EXPECT_EQ(ids.formCode, "SprFinJednostkaMikroWZlotych");
+  // It names the document it acknowledges: the signed statement, by its SHA-256.
+  EXPECT_NE(
+      receipt.upo.find("<SkrotDokumentu>" + esf::connector::Sha256Hex(ReadFile(signedFile)) + "</SkrotDokumentu>"),
+      std::string::npos)
+      << receipt.upo;
 }
 
 TEST_F(SendingTest, ReceiptAnswersOtherThanAReceiptStoreNothing) {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,9 +123,18 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus>
     return S_OK;
   }
 
-  // The digest is the signed file's length: enough to tell packages apart here.
+  // A digest of the file's bytes in the form of a SHA-256 (64 hexadecimal digits): enough to tell files apart.
+  static std::string Digest(const std::string& bytes) {
+    std::string hex;
+    for (char salt : std::string("abcd")) {
+      char part[17];
+      std::snprintf(part, sizeof part, "%016zx", std::hash<std::string>()(salt + bytes));
+      hex += part;
+    }
+    return hex;
+  }
   [[nodiscard]] HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) override {
-    *digest = SysAllocString((L"skrot-" + std::to_wstring(ReadFile(Utf8(pathSigned)).size())).c_str());
+    *digest = SysAllocString(_com_util::FromUtf8(Digest(ReadFile(Utf8(pathSigned)))).c_str());
     return S_OK;
   }
   // The gateway's answer about a recorded package: the number it holds for it, none, or a failure.
@@ -321,9 +332,12 @@ class SendingTest : public stmt_test::StatementTest {
     EXPECT_EQ(S_OK, LoadHeader(header).Api()->get_KodSprawozdania(&kod));
     return _com_util::ToUtf8(kod.m_str);
   }
-  std::string Receipt(const std::string& number, const std::string& kod) {
+  // A receipt of the number and form code; with the digests, SkrotDokumentu elements naming them.
+  std::string Receipt(const std::string& number, const std::string& kod, const std::vector<std::string>& digests = {}) {
+    std::string named;
+    for (const std::string& digest : digests) named += "<SkrotDokumentu>" + digest + "</SkrotDokumentu>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Potwierdzenie xmlns=\"urn:upo\"><NumerReferencyjny>" + number +
-           "</NumerReferencyjny><KodFormularza>" + kod + "</KodFormularza></Potwierdzenie>";
+           "</NumerReferencyjny><KodFormularza>" + kod + "</KodFormularza>" + named + "</Potwierdzenie>";
   }
   std::string Path(const std::string& name) { return (dir_ / name).string(); }
   void ExpectNoScriptErrors() { EXPECT_TRUE(driver_.errors.empty()) << driver_.errors.front(); }

@@ -2,6 +2,8 @@
 // that need no window beyond a question or a file dialog.
 #include <sys/stat.h>
 
+#include <cctype>
+
 #include "platform/mfc/oledate.h"
 #include "sending/sending_files.h"
 #include "tests/sending/sending_fixture.h"
@@ -256,6 +258,91 @@ TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
   driver_.AnswerMessageBox(IDYES);
   driver_.AnswerFileDialog(Path("wyjscie.xml"));
   EXPECT_EQ(S_OK, s->ImportUpo(text));
+}
+
+// A receipt is taken, imported or fetched, only when it acknowledges the signed file stored for the statement
+// under the number stored: one naming another document or number is refused with the reason and changes
+// nothing. A receipt that names no document is known by its number alone.
+TEST_F(SendingObject, AReceiptIsTakenOnlyForTheSignedFileItAcknowledges) {
+  const LONG header = ApprovedHeader(L"Potwierdzenie");
+  const std::string kod = KodSprawozdania(header);
+  const std::string own = FakeConnector::Digest("podpisany A"), another = FakeConnector::Digest("podpisany B");
+  std::string upper = own;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const std::string foreign =
+      "Poświadczenie odbioru dotyczy innego dokumentu niż podpisane e-Sprawozdanie zapisane dla tego sprawozdania.";
+  const std::string unsignedOne =
+      "Poświadczenie odbioru dotyczy podpisanego e-Sprawozdania, a dla tego sprawozdania nie zapisano podpisanego "
+      "pliku.";
+  const std::string notSha = "Skrót dokumentu w poświadczeniu odbioru nie jest skrótem SHA-256.";
+  struct Case {
+    const char* what;
+    bool signedFile;
+    std::string number;
+    std::vector<std::string> digests;
+    std::string imported, fetched;  // the refusal; "" when it is taken
+  };
+  const Case cases[] = {
+      {"its own", true, "REF-1", {own}, "", ""},
+      {"its own in capitals", true, "REF-1", {" " + upper + "\n"}, "", ""},
+      {"naming no document", true, "REF-1", {}, "", ""},
+      {"naming no document, for a statement not signed", false, "REF-1", {}, "", ""},
+      {"another statement's", true, "REF-1", {another}, foreign, foreign},
+      {"its own and another's", true, "REF-1", {own, another}, foreign, foreign},
+      {"another number's",
+       true,
+       "REF-9",
+       {own},
+       "Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego.",
+       "Poświadczenie odbioru dotyczy innego numeru referencyjnego (REF-9)."},
+      {"another filing's, for a statement not signed", false, "REF-1", {another}, unsignedOne, unsignedOne},
+      {"naming a digest of no SHA-256", true, "REF-1", {own.substr(0, 40)}, notSha, notSha},
+      {"naming an empty digest", true, "REF-1", {""}, notSha, notSha},
+  };
+  for (const Case& c : cases) {
+    for (const bool fetch : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fetch ? ", fetched" : ", imported"));
+      SendingRef s = NewSending(header);
+      if (c.signedFile) {
+        WriteFile(Path("f"), "podpisany A");
+        ASSERT_EQ(S_OK, s->StoreSignedFile(Path("f")));
+      }
+      ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));
+      LONG before = 0, after = 0;
+      ASSERT_EQ(S_OK, s->GetFieldLong(L"sfw_Status", &before));
+      const LONG logBefore = s->GetRecordset(1)->GetRecordCount();
+      const std::string receipt = Receipt(c.number, kod, c.digests);
+      std::string text;
+      HRESULT hr = E_UNEXPECTED;
+      if (fetch) {
+        Connector().upoStatus = "200";
+        Connector().upoText = receipt;
+        hr = s->FetchUpo(text);
+      } else {
+        WriteFile(Path("upo.xml"), receipt);
+        driver_.AnswerFileDialog(Path("upo.xml"));
+        hr = s->ImportUpo(text);
+      }
+      const std::string& refusal = fetch ? c.fetched : c.imported;
+      ASSERT_EQ(S_OK, s->GetFieldLong(L"sfw_Status", &after));
+      if (refusal.empty()) {
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ(fetch ? "" : "Zaimportowano dane poświadczenia odbioru z pliku upo.xml", text);
+        EXPECT_EQ(3, after);
+        EXPECT_TRUE(s->HasFieldData(L"sfw_Upo"));
+        EXPECT_EQ(fetch ? "Pobrano poświadczenie odbioru dla numeru referencyjnego REF-1."
+                        : "Zaimportowano dane poświadczenia odbioru z pliku upo.xml",
+                  s->GetLastLogText());
+        continue;
+      }
+      EXPECT_EQ(E_FAIL, hr);
+      EXPECT_EQ(refusal, text);
+      EXPECT_EQ(before, after);
+      EXPECT_EQ("REF-1", s->GetReferenceNumber());
+      EXPECT_FALSE(s->HasFieldData(L"sfw_Upo"));
+      EXPECT_EQ(logBefore, s->GetRecordset(1)->GetRecordCount());
+    }
+  }
 }
 
 TEST_F(SendingObject, DeletingTheSendingDataKeepsTheSignature) {

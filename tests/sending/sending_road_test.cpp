@@ -239,8 +239,7 @@ TEST_F(SendingRoad, ASendAsksTheGatewayAboutTheRecordedPackageFirst) {
     EXPECT_EQ(S_FALSE, OpenSending(s));
     const _variant_t recorded = Column(header, L"sfw_SkrotWysylki");
     ASSERT_EQ(VT_BSTR, recorded.vt);
-    EXPECT_EQ("skrot-" + std::to_string(Bytes(header, L"sfw_XMLPodpisany").size()),
-              _com_util::ToUtf8(recorded.bstrVal));
+    EXPECT_EQ(FakeConnector::Digest(Bytes(header, L"sfw_XMLPodpisany")), _com_util::ToUtf8(recorded.bstrVal));
     EXPECT_EQ(1, Status(header));
 
     Connector().sendFailure.clear();
