@@ -259,11 +259,7 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error) 
       *error = "Paczka nie jest poprawnym archiwum ZIP.";
       return false;
     }
-    // An entry is read by its name: a second of the same name would travel unread.
-    if (!held.emplace(st.name, st.size).second) {
-      *error = std::string("Paczka zawiera plik ") + st.name + " więcej niż raz.";
-      return false;
-    }
+    held.emplace(st.name, st.size);
     inflated += st.size;
     if (inflated > kMaxPackageBytes) {
       *error = "Paczka po rozpakowaniu jest zbyt duża.";

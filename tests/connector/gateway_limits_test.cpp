@@ -658,11 +658,19 @@ TEST(GatewayPackage, AManifestBindsEveryFileOfItsPackage) {
   const std::string document = "%PDF-1.4 opinia", file = "zalaczniki/01_opinia.pdf";
   const std::string sheet = Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(statement));
   const std::string attached = Named("Zalacznik", file, esf::connector::Sha256Hex(document));
+  // An archive that holds the statement's name twice, the second time for another statement (made with names of
+  // one length, then the second renamed in place): no archive whose names are not each one file's.
+  std::string twice = Zip({{"manifest.xml", Manifest(sheet)},
+                           {"sprawozdanie.xml", statement},
+                           {"sprawozdanie.xmx", WithChangedAmount(statement)}});
+  for (size_t at; (at = twice.find("sprawozdanie.xmx")) != std::string::npos;)
+    twice.replace(at, 16, "sprawozdanie.xml");
   const struct {
     const char* what;
     std::string body;
     const char* refusal;  // nullptr: taken
   } cases[] = {
+      {"holding a name twice", twice, "Paczka nie jest poprawnym archiwum ZIP."},
       {"genuine",
        Zip({{"manifest.xml", Manifest(sheet + attached)}, {"sprawozdanie.xml", statement}, {file, document}}), nullptr},
       {"with a folder's own entry",
