@@ -129,22 +129,31 @@ TEST_F(SendingRoad, SignCoSignSendAndReceipt) {
 
 // The status a sending reaches by the receipt answer that follows it.
 TEST_F(SendingRoad, StatusAfterSendingByReceiptAnswer) {
+  enum Receipts { kNone, kOwn, kAnother };
   struct Case {
     const char* code;
-    bool receipt;
+    Receipts receipt;
     LONG status;
     int defaultLink;
+    std::string tip;
   };
-  const Case cases[] = {{"200", true, 3, CSprawozdanieWysylkaDlg::IDC_POKAZ_UPO},
-                        {"200", false, 2, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO},
-                        {"404", false, 4, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO},
-                        {"302", false, 2, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO}};
+  const Case cases[] = {
+      {"200", kOwn, 3, CSprawozdanieWysylkaDlg::IDC_POKAZ_UPO, ""},
+      {"200", kNone, 2, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO, ""},
+      {"404", kNone, 4, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO, ""},
+      {"302", kNone, 2, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO, ""},
+      // A receipt of another document: the sending is stored, the receipt is not.
+      {"200", kAnother, 2, CSprawozdanieWysylkaDlg::IDC_POBIERZ_UPO,
+       "Poświadczenie odbioru dotyczy innego dokumentu niż podpisane e-Sprawozdanie zapisane dla tego "
+       "sprawozdania."}};
   int n = 0;
   for (const Case& c : cases) {
     const LONG header = ApprovedExample("Sprawozdanie " + std::to_string(++n) + ".xml");
     SendingRef s = Signed(header);
     Connector().upoStatus = c.code;
-    Connector().upoText = c.receipt ? Receipt("REF-2021-0001", KodSprawozdania(header)) : "";
+    const std::vector<std::string> named = {
+        FakeConnector::Digest(c.receipt == kOwn ? Bytes(header, L"sfw_XMLPodpisany") : "inny podpisany plik")};
+    Connector().upoText = c.receipt == kNone ? "" : Receipt("REF-2021-0001", KodSprawozdania(header), named);
     driver_.OnDialog(CSprawozdanieWyslijDlg::IDD).Ok();
     int link = 0;
     driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD)
@@ -155,7 +164,8 @@ TEST_F(SendingRoad, StatusAfterSendingByReceiptAnswer) {
     ExpectNoScriptErrors();
     EXPECT_EQ(c.status, Status(header)) << c.code;
     EXPECT_EQ(c.defaultLink, link) << c.code;
-    EXPECT_EQ("", TipText(CSprawozdanieWysylkaDlg::IDC_WYSLIJ)) << c.code;
+    EXPECT_EQ(c.tip, TipText(CSprawozdanieWysylkaDlg::IDC_WYSLIJ)) << c.code;
+    EXPECT_EQ("PK\x03\x04 paczka", Bytes(header, L"sfw_PaczkaZip")) << c.code;
   }
 }
 
