@@ -144,7 +144,9 @@ HRESULT CCoSprawozdanieWysylka::StoreFetchedUpo(const std::wstring& xml, const s
   }
   const std::string asked = _com_util::ToUtf8(number);
   if (receiptNo != asked) {
-    text = "Poświadczenie odbioru dotyczy innego numeru referencyjnego (" + receiptNo + ").";
+    // A number is short: a longer text is named no number.
+    text = "Poświadczenie odbioru dotyczy innego numeru referencyjnego" +
+           (receiptNo.size() > 64 ? std::string(".") : " (" + receiptNo + ").");
     return E_FAIL;
   }
   if (FAILED(hr = CheckUpoDigest(doc, text))) return hr;
