@@ -747,6 +747,11 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!verb->file && std::any_of(driver.saved.begin(), driver.saved.end(), wroteSaved)) changed = true;
   // Showing the receipt held is what the person asked of the sending window, though nothing is stored.
   if (std::string(verb->name) == "upo" && !driver.documents.empty()) changed = true;
+  // A file answered for a new file, found under its name now though this process's write is not: another
+  // process took the name first, and the answer is refused as one naming a file that is there.
+  if (!changed)
+    for (const std::string& path : driver.saved)
+      if (!WholeFileWasWritten(path) && std::filesystem::exists(path)) driver.RefuseTaken(path);
   // A step that could not be done: the command was not done as asked, whatever it got to.
   const bool stopped = driver.Stopped();
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
