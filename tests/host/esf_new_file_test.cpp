@@ -47,6 +47,10 @@ class EsfNewFileTest : public EsfCommandTest {
       std::ofstream(file, std::ios::binary) << text;
       ASSERT_EQ(0, Run({"import", file})) << out_.str() << err_.str();
     }
+    // The books' current year the statements' own, so that the list shows them.
+    const std::string year = dir_ + "/rok.csv";
+    std::ofstream(year) << "year;2020;2020-01-01;2020-12-31;current\n";
+    ASSERT_EQ(0, Run({"ledger", year})) << err_.str();
     for (const char* id : {"1", "2"})
       ASSERT_EQ(0, Run({"approve", id, "--date", "2021-03-31", "--answer", "yes"})) << out_.str() << err_.str();
     // Statement 2 signed: the signed document as stored.
@@ -56,11 +60,16 @@ class EsfNewFileTest : public EsfCommandTest {
     writers_ = {{"export 1", {"export", "1", "NAME"}, "", true},
                 {"export 2", {"export", "2", "NAME"}, "", true},
                 {"print 1", {"print", "1", "--out", "NAME"}, "%PDF", false},
-                {"export-signed 2", {"export-signed", "2", "NAME"}, "", true}};
+                {"export-signed 2", {"export-signed", "2", "NAME"}, "", true},
+                {"the list's export of its first row",
+                 {"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=cell=59648=1:1", "command=16580", "--dialog",
+                  "26258:ok", "--file", "NAME"},
+                 "",
+                 true}};
     // What each export writes, by itself under a name of its own.
     for (Writer& w : writers_) {
       if (!w.whole) continue;
-      const std::string own = dir_ + "/" + w.args[0] + w.args[1] + "-alone.xml";
+      const std::string own = dir_ + "/" + std::to_string(&w - writers_.data()) + "-alone.xml";
       ASSERT_EQ(0, Run(With(w, own))) << out_.str() << err_.str();
       w.bytes = Slurp(own);
       ASSERT_FALSE(w.bytes.empty());
@@ -88,7 +97,7 @@ class EsfNewFileTest : public EsfCommandTest {
     const int winner = codes[0] == 0 ? 0 : 1, loser = 1 - winner;
     EXPECT_EQ(1, codes[loser]) << said[loser];
     EXPECT_TRUE(IsFileOf(*writers[winner], name)) << writers[winner]->name << " said done:\n" << said[winner];
-    EXPECT_NE(std::string::npos, said[loser].find("esf: " + name + " exists; it is not replaced\n")) << said[loser];
+    EXPECT_NE(std::string::npos, said[loser].find(name + " exists; it is not replaced\n")) << said[loser];
   }
 
   std::vector<Writer> writers_;
@@ -97,7 +106,7 @@ class EsfNewFileTest : public EsfCommandTest {
 // The other process writes the name after this one's file was chosen and before it is written: this one is
 // refused and the other's file stays, whichever command each is.
 TEST_F(EsfNewFileTest, ANameTakenAfterItWasChosenIsNotReplaced) {
-  const std::pair<size_t, size_t> pairs[] = {{1, 0}, {2, 0}, {1, 2}, {3, 2}, {0, 3}};
+  const std::pair<size_t, size_t> pairs[] = {{1, 0}, {2, 0}, {1, 2}, {3, 2}, {0, 3}, {4, 1}, {2, 4}};
   for (const auto& [held, other] : pairs) {
     SCOPED_TRACE(std::string(writers_[held].name) + " held, " + writers_[other].name + " at work");
     const std::string name = dir_ + "/wspolny-" + std::to_string(held) + std::to_string(other) + ".xml";
@@ -125,7 +134,7 @@ TEST_F(EsfNewFileTest, TwoProcessesOntoOneNewNameRoundAfterRound) {
   ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
   int cpu = 0;
   while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed)) ++cpu;
-  const std::pair<size_t, size_t> pairs[] = {{0, 1}, {1, 2}, {3, 0}};
+  const std::pair<size_t, size_t> pairs[] = {{0, 1}, {1, 2}, {3, 0}, {4, 1}};
   for (int round = 0; round < 12; ++round) {
     const auto& [a, b] = pairs[round % std::size(pairs)];
     SCOPED_TRACE("round " + std::to_string(round) + ": " + writers_[a].name + " and " + writers_[b].name);
