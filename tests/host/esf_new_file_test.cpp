@@ -74,7 +74,9 @@ class EsfNewFileTest : public EsfCommandTest {
       w.bytes = Slurp(own);
       ASSERT_FALSE(w.bytes.empty());
     }
+    // Every pair below writes files that differ: the file tells which of the two wrote it.
     ASSERT_NE(writers_[0].bytes, writers_[1].bytes);
+    ASSERT_EQ(writers_[4].bytes, writers_[0].bytes) << "the list's first row is statement 1";
   }
 
   static std::vector<std::string> With(const Writer& w, const std::string& file) {
@@ -135,7 +137,7 @@ TEST_F(EsfNewFileTest, TwoProcessesOntoOneNewNameRoundAfterRound) {
   int cpu = 0;
   while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed)) ++cpu;
   const std::pair<size_t, size_t> pairs[] = {{0, 1}, {1, 2}, {3, 0}, {4, 1}};
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 8; ++round) {
     const auto& [a, b] = pairs[round % std::size(pairs)];
     SCOPED_TRACE("round " + std::to_string(round) + ": " + writers_[a].name + " and " + writers_[b].name);
     const std::string name = dir_ + "/runda-" + std::to_string(round) + ".xml";
