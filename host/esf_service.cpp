@@ -285,13 +285,17 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       {
         const StoredRecorder recorder(db, 0);
         hr = frame.RunCommand(UINT(a.number));
-        // Done when the module stored something (or wrote the file it was given), whatever it announced.
+        // Done when the module stored something (or wrote the file it was given), whatever it announced: the
+        // file under the name is this process's own write, not another's put there meanwhile.
         const bool wrote = std::any_of(driver.saved.begin() + long(saved), driver.saved.end(),
-                                       [](const std::string& f) { return std::filesystem::exists(f); });
+                                       [](const std::string& f) { return WholeFileWasWritten(f); });
         const bool stored = wrote || AnnouncedAChange(host, notices) || recorder.Read().Any();
+        // A file answered for a new file that another process took first: refused as a file that is there.
+        for (auto f = driver.saved.begin() + long(saved); hr == S_OK && !stored && f != driver.saved.end(); ++f)
+          if (why.empty() && std::filesystem::exists(*f)) why = CCommandLineUiDriver::NotReplaced(*f);
         // A command that asked for a file and got none (refused over a file that is there, or not given)
         // wrote nothing it was run for.
-        if (hr == S_OK && !stored) why = driver.TakeUnsaved(unsaved);
+        if (hr == S_OK && !stored && why.empty()) why = driver.TakeUnsaved(unsaved);
         if (hr == S_OK && why.empty()) why = WhyNotDone(driver, errors, boxes, tips, scripts, defaulted, stored);
       }
       out << "command " << a.number << ": "
@@ -747,6 +751,11 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!verb->file && std::any_of(driver.saved.begin(), driver.saved.end(), wroteSaved)) changed = true;
   // Showing the receipt held is what the person asked of the sending window, though nothing is stored.
   if (std::string(verb->name) == "upo" && !driver.documents.empty()) changed = true;
+  // A file answered for a new file, found under its name now though this process's write is not: another
+  // process took the name first, and the answer is refused as one naming a file that is there.
+  if (!changed)
+    for (const std::string& path : driver.saved)
+      if (!WholeFileWasWritten(path) && std::filesystem::exists(path)) driver.RefuseTaken(path);
   // A step that could not be done: the command was not done as asked, whatever it got to.
   const bool stopped = driver.Stopped();
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";

@@ -77,6 +77,8 @@ class CommandDriver : public IUiDriver {
       return false;
     }
     request.path = path;
+    // Nobody confirms replacing a file: the answer is for a new file, whatever appears there meanwhile.
+    request.newFile = !request.open;
     chosen = path;
     return true;
   }
@@ -248,7 +250,11 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
   // A file there now may be another's, put under the name while this printout's write was refused.
   struct stat st {};
   if (!WholeFileWasWritten(s.driver.chosen) || stat(s.driver.chosen.c_str(), &st) != 0) {
-    err << "esf: the printout was not written to " << s.driver.chosen << "\n";
+    // Another process took the name after the answer: refused as a file that is there.
+    if (lstat(s.driver.chosen.c_str(), &st) == 0)
+      err << "esf: " << CCommandLineUiDriver::NotReplaced(s.driver.chosen) << "\n";
+    else
+      err << "esf: the printout was not written to " << s.driver.chosen << "\n";
     return 1;
   }
   out << "printed statement " << id << (part < 0 ? std::string() : " part " + std::to_string(part)) << " to "

@@ -174,6 +174,7 @@ struct TaxWalk {
   TaxWalk(const XmlPrefixMap& prefixes, const std::vector<PrintPositionDef>& positions, const LargeTexts* large)
       : index(prefixes, positions), large(large) {
     const Names t(prefixes);
+    kwota = t(L"dtsf:Kwota");
     kwoty = t(L"dtsf:Kwoty");
     rb = t(L"dtsf:RB");
     user = t(L"dtsf:PozycjaUzytkownika");
@@ -192,11 +193,18 @@ struct TaxWalk {
 
   PositionIndex index;
   const LargeTexts* large;
-  std::wstring kwoty, rb, user, sub, kwotaA, kwotaB, kwotaC;
+  std::wstring kwota, kwoty, rb, user, sub, kwotaA, kwotaB, kwotaC;
   std::map<std::wstring, TaxField> leaves;
   RowSink emit;
 
-  // A position's row gathers its whole subtree but what its user positions and sub-positions hold.
+  // Whether a child's amounts are its own row's, not the row of the position holding it: a user position,
+  // a sub-position, or an element the list prints as a row of its own ("Pozostale"), but "Kwota", which
+  // holds the position's own amount.
+  bool OwnRow(const std::wstring& name) const {
+    return name == user || name == sub || (name != kwota && index.Find(name));
+  }
+
+  // A position's row gathers its subtree but what the elements printed as rows of their own hold.
   template <class Node>
   void Fill(const Node& node, const std::wstring& name, PrintWalkState& state, std::vector<std::wstring>& row) {
     if (state.Depth() > kPrintMaxDepth) return;
@@ -212,7 +220,7 @@ struct TaxWalk {
     }
     EachChild(node, [&](const std::wstring& childName, const Node& child) {
       state.Push(childName);
-      if (childName != user && childName != sub) Fill(child, childName, state, row);
+      if (!OwnRow(childName)) Fill(child, childName, state, row);
       state.Pop();
     });
   }

@@ -52,7 +52,8 @@ std::wstring IndentName(const std::wstring& name, int n);
 void BuildPositionsRecordset(const wptree& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
                              const std::vector<PrintPositionDef>& positions, int indentOffset);
 // "SF_main" of the additional information: one row per income-tax position below node, with the
-// current-year and previous-year amounts and the legal basis found in its subtree. The long texts of a tree
+// current-year and previous-year amounts and the legal basis found in its subtree, but in the elements that
+// print as rows of their own (user positions, sub-positions, "Pozostale"). The long texts of a tree
 // read from UTF-8 are given in large (xml_tree_io.h): those shown are decoded, the others never.
 void BuildTaxPositionsRecordset(const wptree& node, _Recordset* recordset, const XmlPrefixMap& prefixes,
                                 const std::vector<PrintPositionDef>& positions, const LargeTexts* large = nullptr);

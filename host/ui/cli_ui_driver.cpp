@@ -633,10 +633,17 @@ void CCommandLineUiDriver::ShowTip(const UiTip& tip) {
   out_ << "\n";
 }
 
+std::string CCommandLineUiDriver::NotReplaced(const std::string& path) { return path + " exists; it is not replaced"; }
+
+void CCommandLineUiDriver::RefuseTaken(const std::string& path) {
+  const std::string why = NotReplaced(path);
+  if (std::find(refusals_.begin(), refusals_.end(), why) == refusals_.end()) refusals_.push_back(why);
+}
+
 std::string CCommandLineUiDriver::WhyNotWritten(const UiFileRequest& request, const std::string& path,
                                                 bool checkFolder) {
   // Nobody is there to confirm replacing a file: such an answer is a refusal.
-  if (UiFileWouldReplace(request, path)) return path + " exists; it is not replaced";
+  if (UiFileWouldReplace(request, path)) return NotReplaced(path);
   if (request.open || !checkFolder) return "";
   // Told before anything is written, with the cause the system gives.
   const size_t slash = path.rfind('/');
@@ -664,7 +671,11 @@ bool CCommandLineUiDriver::FileDialog(UiFileRequest& request) {
     return false;
   }
   out_ << (chosen ? request.path : std::string("cancelled")) << "\n";
-  if (chosen && !request.open) saved.push_back(request.path);
+  if (chosen && !request.open) {
+    saved.push_back(request.path);
+    // Nobody confirms replacing a file: the answer is for a new file, whatever appears there meanwhile.
+    request.newFile = true;
+  }
   if (!chosen && !request.open)
     unsaved.push_back({"no file was given for its save dialog" +
                            (request.title.empty() ? std::string() : " \"" + request.title + "\"") +

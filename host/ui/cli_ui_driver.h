@@ -82,6 +82,11 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // Why a file dialog's answer cannot be taken (a file that is there; with checkFolder, a folder that is not
   // there or cannot be written), in words; empty when it can.
   static std::string WhyNotWritten(const UiFileRequest& request, const std::string& path, bool checkFolder);
+  // The words for a save answer naming a file that is there.
+  static std::string NotReplaced(const std::string& path);
+  // A save answer whose name another process took after the answer, before this one's write: refused as an
+  // answer naming a file that is there, in the same words.
+  void RefuseTaken(const std::string& path);
 
   // Parses STEP[,STEP...] (the steps of --dialog) into script; false with the reason for a malformed
   // step, script then unchanged.

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/base/fault_point.h"
 
@@ -38,10 +40,10 @@ std::set<std::string>& NewNames() {
   static std::set<std::string> names;
   return names;
 }
-// The names this process's writes put their files under.
-std::set<std::string>& WrittenNames() {
-  static std::set<std::string> names;
-  return names;
+// The file each of this process's writes put under a name, by device and inode.
+std::map<std::string, std::pair<dev_t, ino_t>>& WrittenFiles() {
+  static std::map<std::string, std::pair<dev_t, ino_t>> files;
+  return files;
 }
 // Whether path was chosen as a new file's name; the choice is spent by the write it was made for.
 bool TakeNewName(const std::string& path) {
@@ -136,6 +138,8 @@ int WholeFile::Commit(bool replace) {
   // On disk before it has a name: a file under the target's name is never one the disk could not hold.
   if (rc == 0) rc = FaultDue();  // the flush's
   if (rc == 0 && ::fsync(fd_) != 0) rc = errno;
+  struct stat written {};
+  if (rc == 0 && ::fstat(fd_, &written) != 0) rc = errno;
   // The file takes a name of its own beside the target first, so that it is closed, and a failed close
   // told, before the target's name is touched.
   if (rc == 0 && named_.empty()) {
@@ -164,15 +168,23 @@ int WholeFile::Commit(bool replace) {
   }
   if (rc == 0) {
     std::lock_guard<std::mutex> hold(g_newNamesLock);
-    WrittenNames().insert(path_);
+    WrittenFiles()[path_] = {written.st_dev, written.st_ino};
   }
   Discard();
   return rc;
 }
 
 bool WholeFileWasWritten(const std::string& path) {
-  std::lock_guard<std::mutex> hold(g_newNamesLock);
-  return WrittenNames().count(path) != 0;
+  std::pair<dev_t, ino_t> mine;
+  {
+    std::lock_guard<std::mutex> hold(g_newNamesLock);
+    const auto it = WrittenFiles().find(path);
+    if (it == WrittenFiles().end()) return false;
+    mine = it->second;
+  }
+  // The file under the name now, not the name: another process may have put its own there since.
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && std::make_pair(st.st_dev, st.st_ino) == mine;
 }
 
 void WholeFileMustBeNew(const std::string& path) {

@@ -43,8 +43,8 @@ class WholeFile {
 // file another process put there after the choice is never replaced.
 void WholeFileMustBeNew(const std::string& path);
 
-// Whether a whole-file write of this process put its file in place under path: a file found there may be
-// another's, written under the name meanwhile, while this process's own write was refused.
+// Whether the file under path now is the one a whole-file write of this process put there: a file found
+// there may be another's, written under the name meanwhile, while this process's own write was refused.
 [[nodiscard]] bool WholeFileWasWritten(const std::string& path);
 
 // Writes bytes as the whole file path (WholeFile), with the rights mode for a new file; replace as Commit.

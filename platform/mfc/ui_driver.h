@@ -74,6 +74,9 @@ struct UiFileRequest {
   std::string filter;    // "Pliki XML (*.xml)|*.xml||"
   DWORD flags = 0;       // OFN_*
   std::string path;      // the answer
+  // Set by a driver whose save answer replaces nothing (nobody is there to confirm replacing a file): a
+  // file found under the name later is another's, never replaced.
+  bool newFile = false;
 };
 bool UiFileDialog(UiFileRequest& request);
 UINT UiPopupMenu(HMENU menu, HWND owner, int x, int y);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/base/fault_point.h"
 #include "platform/base/whole_file.h"
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/ui_actions.h"
@@ -56,10 +57,13 @@ void UiShowTip(UiTip tip) {
 bool UiFileDialog(UiFileRequest& request) {
   IUiDriver* d = UiGetDriver();
   if (!d || !d->FileDialog(request)) return false;
+  if (!request.open) EsfFaultPoint("file:chosen");
   // A name where no file is was chosen for a new file: what is written under it replaces nothing that
-  // another process puts there meanwhile. A file there now was confirmed (or refused) by the dialog.
+  // another process puts there meanwhile. A file there now was confirmed (or refused) by the dialog, unless
+  // the driver answered for a new file: then it is another's, put there since the driver looked.
   struct stat st {};
-  if (!request.open && !request.path.empty() && lstat(request.path.c_str(), &st) != 0 && errno == ENOENT)
+  if (!request.open && !request.path.empty() &&
+      (request.newFile || (lstat(request.path.c_str(), &st) != 0 && errno == ENOENT)))
     WholeFileMustBeNew(request.path);
   return true;
 }

@@ -62,14 +62,6 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-// Runs sql on the database file.
-void ExecSql(const std::string& file, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
-  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) << sql << ": " << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
-
 // The command with "$DIR/" standing for the test's folder.
 Command Expanded(Command command, const std::string& dir) {
   for (std::string& arg : command)

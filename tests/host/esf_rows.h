@@ -1,5 +1,5 @@
 // The rows of a host database read as text, table by table, to compare one state of it with another; and
-// the database copied or tried for its write lock, through SQLite, as another process would.
+// the database copied, changed or tried for its write lock, through SQLite, as another process would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -99,6 +99,14 @@ inline bool Writable(const std::string& file) {
   if (ok) ok = sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   return ok;
+}
+
+// Runs sql on the database file.
+inline void ExecSql(const std::string& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) << sql << ": " << sqlite3_errmsg(db);
+  sqlite3_close(db);
 }
 
 // Copies one database into another through SQLite (never past it: the file is open in this process).

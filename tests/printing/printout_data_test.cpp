@@ -13,11 +13,12 @@
 #include "platform/com/comdef.h"
 #include "statement/registry.h"
 #include "statement/xml_tree_io.h"
+#include "tests/printing/recordset_rows.h"
 
 namespace {
 
-typedef std::optional<std::string> Cell;  // nullopt: Null
-typedef std::vector<std::map<std::string, Cell>> Rows;
+using printtest::Cell;
+using printtest::Rows;
 
 // An element document of a Jednostka inna 1-2 statement: body is the root element without namespace
 // declarations; they are added to it, each prefix renamed as renames says.
@@ -40,22 +41,6 @@ struct Element {
   XmlPrefixMap prefixes;
 };
 
-Rows Read(_Recordset* rs) {
-  Rows rows;
-  if (rs->GetBOF() && rs->GetadoEOF()) return rows;
-  FieldsPtr fields = rs->GetFields();
-  for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
-    auto& row = rows.emplace_back();
-    for (LONG i = 0; i < fields->GetCount(); ++i) {
-      FieldPtr f = fields->GetItem(_variant_t(i));
-      const _variant_t v = f->GetValue();
-      row[_com_util::ToUtf8(std::wstring(f->GetName()))] =
-          v.vt == VT_NULL ? Cell() : Cell(_com_util::ToUtf8(v.bstrVal, SysStringLen(v.bstrVal)));
-    }
-  }
-  return rows;
-}
-
 const std::vector<PrintPositionDef> kList = {
     PrintPositionDef(L"Bilans", L"tns:Bilans", false),
     PrintPositionDef(L"Aktywa", L"jin:Aktywa", false),
@@ -67,7 +52,7 @@ const std::vector<PrintPositionDef> kList = {
 Rows Positions(const Element& e, int offset, const std::vector<PrintPositionDef>& list = kList) {
   _RecordsetPtr rs = NewPrintRecordset();
   BuildPositionsRecordset(e.Root(), rs, e.prefixes, list, offset);
-  return Read(rs);
+  return printtest::ReadRows(rs);
 }
 
 TEST(PositionsRecordset, NamesIndentationAndAmountsAsTheyStand) {
@@ -146,7 +131,7 @@ const std::vector<PrintPositionDef> kTax = {
 Rows Tax(const Element& e) {
   _RecordsetPtr rs = NewPrintRecordset();
   BuildTaxPositionsRecordset(e.Root(), rs, e.prefixes, kTax);
-  return Read(rs);
+  return printtest::ReadRows(rs);
 }
 
 TEST(TaxPositionsRecordset, AmountsByYearLegalBasisAndOwnRows) {
@@ -158,14 +143,16 @@ TEST(TaxPositionsRecordset, AmountsByYearLegalBasisAndOwnRows) {
       L"</dtsf:PozycjaUzytkownika></dtsf:B></dtsf:A></tns:Info>");
   const Rows rows = Tax(e);
   ASSERT_EQ(3u, rows.size());
-  // A position gathers its subtree but its user positions; an amount not below RB is the previous year's.
+  // A position gathers its subtree but what prints as rows of its own (the position nested in it, its user
+  // positions); an amount not below RB is the previous year's.
   EXPECT_EQ("Zysk (strata) brutto", rows[0].at("NazwaPola"));
   EXPECT_EQ("100", rows[0].at("RokBiezacy"));
   EXPECT_EQ("4", rows[0].at("RPKwotaB"));
-  EXPECT_EQ("1", rows[0].at("RBKwotaA"));
+  EXPECT_EQ(Cell(), rows[0].at("RBKwotaA"));
   EXPECT_EQ(Cell(), rows[0].at("RokPoprzedni"));
   EXPECT_EQ(Cell(), rows[0].at("RPKwotaA"));
   EXPECT_EQ("Przychody", rows[1].at("NazwaPola"));
+  EXPECT_EQ("1", rows[1].at("RBKwotaA"));
   EXPECT_EQ("2", rows[1].at("RBKwotaC"));
   EXPECT_EQ("12", rows[1].at("Artykul"));
   EXPECT_EQ("a", rows[1].at("Litera"));
@@ -183,13 +170,43 @@ TEST(TaxPositionsRecordset, APositionsOwnKwotaIsARowOfItsOwn) {
   EXPECT_EQ("3", rows[1].at("RokBiezacy"));
 }
 
+// A position's amount is its "Kwota"; what follows it ("Pozostale", a user position) prints in rows of
+// its own and never overwrites it.
+TEST(TaxPositionsRecordset, ALetteredRowShowsItsKwotaNotWhatFollowsIt) {
+  const Element e(
+      L"<tns:Info><dtsf:P_ID_4><dtsf:Kwota><dtsf:RB><dtsf:KwotaA>23069281.61</dtsf:KwotaA></dtsf:RB>"
+      L"<dtsf:RP><dtsf:KwotaA>17628332.42</dtsf:KwotaA></dtsf:RP></dtsf:Kwota>"
+      L"<dtsf:PozycjaUzytkownika><dtsf:NazwaPozycji>Własna</dtsf:NazwaPozycji><dtsf:Kwoty><dtsf:RB><dtsf:Kwota>"
+      L"<dtsf:KwotaA>5.00</dtsf:KwotaA></dtsf:Kwota><dtsf:PodstawaPrawna><dtsf:Art>12</dtsf:Art></dtsf:PodstawaPrawna>"
+      L"</dtsf:RB></dtsf:Kwoty></dtsf:PozycjaUzytkownika>"
+      L"<dtsf:Pozostale><dtsf:RB><dtsf:KwotaA>0.00</dtsf:KwotaA></dtsf:RB><dtsf:RP><dtsf:KwotaA>27597.03</dtsf:KwotaA>"
+      L"</dtsf:RP></dtsf:Pozostale></dtsf:P_ID_4></tns:Info>");
+  _RecordsetPtr rs = NewPrintRecordset();
+  BuildTaxPositionsRecordset(e.Root(), rs, e.prefixes, PrintPositionsPodatek10E());
+  const Rows rows = printtest::ReadRows(rs);
+  ASSERT_EQ(4u, rows.size());
+  const std::pair<const char*, std::vector<Cell>> expected[] = {
+      {"D. Przychody podlegające opodatkowania", {"23069281.61", "17628332.42", Cell()}},
+      {"Kwota", {"23069281.61", "17628332.42", Cell()}},
+      {"Własna", {"5.00", Cell(), "12"}},
+      {"Pozostałe", {"0.00", "27597.03", Cell()}},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string name = rows[i].at("NazwaPola").value_or("");
+    EXPECT_EQ(0u, name.rfind(expected[i].first, 0)) << i << ": " << name;
+    EXPECT_EQ(expected[i].second,
+              (std::vector<Cell>{rows[i].at("RBKwotaA"), rows[i].at("RPKwotaA"), rows[i].at("Artykul")}))
+        << i;
+  }
+}
+
 TEST(DescriptionsRecordset, TextAndAttachedFileNamePerItem) {
   const Element e(
       L"<tns:Info><tns:Opisy><dtsf:Opis>Pierwszy</dtsf:Opis><dtsf:Plik><dtsf:Nazwa>a.pdf</dtsf:Nazwa>"
       L"<dtsf:Zawartosc>QUJD</dtsf:Zawartosc></dtsf:Plik></tns:Opisy><tns:Inne/><tns:Opisy/></tns:Info>");
   _RecordsetPtr rs = NewPrintRecordset();
   BuildDescriptionsRecordset(rs, e.Root(), e.prefixes, L"tns:Opisy");
-  const Rows rows = Read(rs);
+  const Rows rows = printtest::ReadRows(rs);
   ASSERT_EQ(2u, rows.size());
   EXPECT_EQ((std::map<std::string, Cell>{{"Opis", "Pierwszy"}, {"Plik", "a.pdf"}}), rows[0]);
   EXPECT_EQ((std::map<std::string, Cell>{{"Opis", Cell()}, {"Plik", Cell()}}), rows[1]);
@@ -231,7 +248,7 @@ TEST(PrintRecordsets, AFieldIsAsWideAsItsLongestValueInAnyRow) {
     FieldsPtr fields = rs->GetFields();
     EXPECT_EQ(LONG(c.longText.size()), fields->GetItem(_variant_t(c.field))->GetDefinedSize());
     EXPECT_EQ(c.usualSize, fields->GetItem(_variant_t(c.usual))->GetDefinedSize());
-    const Rows rows = Read(rs);
+    const Rows rows = printtest::ReadRows(rs);
     ASSERT_EQ(3u, rows.size());
     const std::string field = _com_util::ToUtf8(c.field);
     EXPECT_EQ("1", rows[0].at(field));
@@ -247,7 +264,7 @@ Rows Introduction(const Element& e, uint8_t bits, const std::vector<PrintFieldDe
   _RecordsetPtr rs;
   PrintLeftOut ignored;
   BuildIntroductionRecordset(e.prefixes, rs, e.tree, tree, bits, leftOut ? *leftOut : ignored);
-  return Read(rs);
+  return printtest::ReadRows(rs);
 }
 
 TEST(IntroductionRecordset, OneRowOfTheTypesFieldsJoiningRepeatedTexts) {
@@ -323,7 +340,7 @@ TEST(IntroductionRecordset, FieldTypesAndSizesFromTheLengthList) {
   _RecordsetPtr rs;
   PrintLeftOut leftOut;
   BuildIntroductionRecordset({}, rs, wptree(), *IntroductionPrintTree(ESF_WERSJA_1_2), 0x01, leftOut);
-  ASSERT_EQ(1u, Read(rs).size());
+  ASSERT_EQ(1u, printtest::ReadRows(rs).size());
   EXPECT_TRUE(leftOut.empty());
   EXPECT_EQ(L"", PrintLeftOutText(leftOut));
   FieldsPtr fields = rs->GetFields();
@@ -344,7 +361,7 @@ TEST(UserItemsRecordset, OneRowPerItemInDocumentOrder) {
   _RecordsetPtr rs;
   PrintLeftOut leftOut;
   BuildUserItemsRecordset(two.tree, rs, two.prefixes, tree, leftOut);
-  const Rows rows = Read(rs);
+  const Rows rows = printtest::ReadRows(rs);
   ASSERT_EQ(2u, rows.size());
   // A description in two pieces prints whole, the shorter first piece ending its paragraph.
   EXPECT_EQ((std::map<std::string, Cell>{{"NazwaPozycji", "A"}, {"Opis", "Opis A,\nw dwóch"}}), rows[0]);
@@ -353,7 +370,7 @@ TEST(UserItemsRecordset, OneRowPerItemInDocumentOrder) {
   BuildUserItemsRecordset(none.tree, rs, none.prefixes, tree, leftOut);
   EXPECT_EQ(adStateOpen, rs->GetState());
   EXPECT_EQ(2, rs->GetFields()->GetCount());
-  EXPECT_TRUE(Read(rs).empty());
+  EXPECT_TRUE(printtest::ReadRows(rs).empty());
   EXPECT_TRUE(leftOut.empty());
 }
 
@@ -368,7 +385,7 @@ TEST(UserItemsRecordset, AColumnThatCannotBeAddedIsNamedOnce) {
   _RecordsetPtr rs;
   PrintLeftOut leftOut;
   BuildUserItemsRecordset(e.tree, rs, e.prefixes, tree, leftOut);
-  EXPECT_EQ(2u, Read(rs).size());
+  EXPECT_EQ(2u, printtest::ReadRows(rs).size());
   EXPECT_EQ(1, rs->GetFields()->GetCount());
   EXPECT_EQ(PrintLeftOut{L"pole NazwaPozycji"}, leftOut);
 }

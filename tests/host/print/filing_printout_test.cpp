@@ -14,12 +14,10 @@
 #include <string>
 
 #include "host/data/host_database.h"
-#include "host/data/sql_util.h"
-#include "printing/printouts.h"
-#include "statement/registry.h"
-#include "statement/stored_xml.h"
 #include "tests/host/esf_command_fixture.h"
 #include "tests/host/print/pdf_reading.h"
+#include "tests/host/print/printed_parts.h"
+#include "tests/printing/recordset_rows.h"
 
 namespace {
 
@@ -81,20 +79,7 @@ TEST_F(FilingPrintoutTest, EveryFieldOfEveryPartPrintsWholeWithinTheMargins) {
     if (!db) {
       ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
     }
-    _RecordsetPtr kind = esf::host::QueryRecords(
-        db->Plain(), L"SELECT sfn_Typ, sfn_WersjaTechniczna FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
-        {_variant_t(header)});
-    const XmlDefSprawozdanie& def =
-        *FindDefinition(esf::host::VariantToLong(kind->GetCollect(_variant_t(L"sfn_Typ"))),
-                        esf::host::VariantToLong(kind->GetCollect(_variant_t(L"sfn_WersjaTechniczna"))));
-    _RecordsetPtr parts = esf::host::QueryRecords(
-        db->Plain(),
-        L"SELECT sfe_Id, sfe_Rodzaj, sfe_IdWersja FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = ? "
-        L"ORDER BY sfe_Rodzaj",
-        {_variant_t(header)});
-    for (; !parts->GetadoEOF(); parts->MoveNext()) {
-      const LONG part = esf::host::VariantToLong(parts->GetCollect(_variant_t(L"sfe_Rodzaj")));
-      SCOPED_TRACE(part);
+    printtest::ForEachPrintedPart(*db, header, [&](LONG part, const ElementPrintout& printout) {
       const std::string pdf = dir_ + "/" + std::to_string(header) + "-" + std::to_string(part) + ".pdf";
       ASSERT_EQ(0, Run({"print", std::to_string(header), "--part", std::to_string(part), "--out", pdf})) << err_.str();
       const int pages = pdftest::ExpectPagesWithinMargins(pdf);
@@ -106,30 +91,15 @@ TEST_F(FilingPrintoutTest, EveryFieldOfEveryPartPrintsWholeWithinTheMargins) {
       EXPECT_EQ(size_t(pages), heads) << text;
       const std::string printed = pdftest::Words(pdf);
       EXPECT_TRUE(PrintedWhole(printed, filing.entity));
-
-      std::string stored;
-      ASSERT_EQ(S_OK,
-                ReadStoredXml(db->Plain(), esf::host::VariantToLong(parts->GetCollect(_variant_t(L"sfe_Id"))), stored));
-      const std::wstring xml = _com_util::FromUtf8(stored);
-      ElementPrintout printout;
-      ASSERT_EQ(S_OK, BuildElementPrintout(
-                          def, part,
-                          *GetElementType(esf::host::VariantToLong(parts->GetCollect(_variant_t(L"sfe_IdWersja")))),
-                          xml, printout));
-      for (const ElementPrintout::Source& s : printout.sources) {
-        _RecordsetPtr rs = s.recordset;
-        if (rs->GetBOF() && rs->GetadoEOF()) continue;
-        for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext())
-          for (LONG i = 0; i < rs->GetFields()->GetCount(); ++i) {
-            FieldPtr field = rs->GetFields()->GetItem(_variant_t(i));
-            const _variant_t v = field->GetValue();
-            if (v.vt != VT_BSTR || SysStringLen(v.bstrVal) == 0) continue;
-            const std::string name = _com_util::ToUtf8(std::wstring(field->GetName()));
+      for (const ElementPrintout::Source& s : printout.sources)
+        for (const printtest::Row& row : printtest::ReadRows(s.recordset))
+          for (const auto& [name, value] : row) {
+            if (!value || value->empty()) continue;
             ++fields;
-            EXPECT_TRUE(PrintedWhole(printed, Printed(name, _com_util::ToUtf8(v.bstrVal)))) << name;
+            EXPECT_TRUE(PrintedWhole(printed, Printed(name, *value))) << name;
           }
-      }
-    }
+    });
+    if (HasFatalFailure()) return;
   }
   EXPECT_GT(fields, 300);
 }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,6 +89,11 @@ TEST_F(WholeFileTest, AFileAnotherPutUnderANewNameIsNotTakenForOnesOwn) {
   WholeFileMustBeNew(mine);
   ASSERT_EQ(0, Write(mine, "moj", true));
   EXPECT_TRUE(WholeFileWasWritten(mine));
+  // Put in place, then replaced under the name by another: what lies there is no longer this write.
+  const std::string other = dir_ + "/cudzy.tmp";
+  std::ofstream(other) << "cudzy";
+  ASSERT_EQ(0, std::rename(other.c_str(), mine.c_str()));
+  EXPECT_FALSE(WholeFileWasWritten(mine));
 }
 
 TEST_F(WholeFileTest, AFailureAtAnyStepLeavesTheTargetsNameAsItWas) {

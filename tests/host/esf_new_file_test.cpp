@@ -1,0 +1,168 @@
+// Two commands writing one new file name at once: exactly one says done, and the file under the name is
+// the one that command wrote; the other is refused in the words said of a file that was there before it
+// was asked. Once with one process held just after its file was chosen while the other writes the name,
+// and round after round of two processes sharing one processor, so that the scheduler cuts into them at
+// arbitrary points, as on a busy machine.
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/host/esf_command_fixture.h"
+#include "tests/host/esf_rows.h"
+
+namespace {
+
+std::string Slurp(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A command writing the file NAME, and how to tell its file: the bytes it writes, or their first ones.
+struct Writer {
+  const char* name;
+  std::vector<std::string> args;  // "NAME" stands for the file
+  std::string bytes;              // exactly these (an export), or starting so (a printout)
+  bool whole;
+};
+
+class EsfNewFileTest : public EsfCommandTest {
+ protected:
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    // Two approved statements whose exports differ.
+    const std::string example = Slurp(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml");
+    const std::string entity = "<dtsf:NazwaFirmy>";
+    ASSERT_NE(std::string::npos, example.find(entity));
+    std::string other = example;
+    other.insert(other.find(entity) + entity.size(), "Druga ");
+    const std::pair<const char*, const std::string&> files[] = {{"pierwsze", example}, {"drugie", other}};
+    for (const auto& [name, text] : files) {
+      const std::string file = dir_ + "/" + name + ".xml";
+      std::ofstream(file, std::ios::binary) << text;
+      ASSERT_EQ(0, Run({"import", file})) << out_.str() << err_.str();
+    }
+    // The books' current year the statements' own, so that the list shows them.
+    const std::string year = dir_ + "/rok.csv";
+    std::ofstream(year) << "year;2020;2020-01-01;2020-12-31;current\n";
+    ASSERT_EQ(0, Run({"ledger", year})) << err_.str();
+    for (const char* id : {"1", "2"})
+      ASSERT_EQ(0, Run({"approve", id, "--date", "2021-03-31", "--answer", "yes"})) << out_.str() << err_.str();
+    // Statement 2 signed: the signed document as stored.
+    ASSERT_NO_FATAL_FAILURE(ExecSql(db_,
+                                    "INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, "
+                                    "sfw_Status) VALUES (2, CAST('<podpisany/>' AS BLOB), 1)"));
+    writers_ = {{"export 1", {"export", "1", "NAME"}, "", true},
+                {"export 2", {"export", "2", "NAME"}, "", true},
+                {"print 1", {"print", "1", "--out", "NAME"}, "%PDF", false},
+                {"export-signed 2", {"export-signed", "2", "NAME"}, "", true},
+                {"the list's export of its first row",
+                 {"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=cell=59648=1:1", "command=16580", "--dialog",
+                  "26258:ok", "--file", "NAME"},
+                 "",
+                 true}};
+    // What each export writes, by itself under a name of its own.
+    for (Writer& w : writers_) {
+      if (!w.whole) continue;
+      const std::string own = dir_ + "/" + std::to_string(&w - writers_.data()) + "-alone.xml";
+      ASSERT_EQ(0, Run(With(w, own))) << out_.str() << err_.str();
+      w.bytes = Slurp(own);
+      ASSERT_FALSE(w.bytes.empty());
+    }
+    // Every pair below writes files that differ: the file tells which of the two wrote it.
+    ASSERT_NE(writers_[0].bytes, writers_[1].bytes);
+    ASSERT_EQ(writers_[4].bytes, writers_[0].bytes) << "the list's first row is statement 1";
+  }
+
+  static std::vector<std::string> With(const Writer& w, const std::string& file) {
+    std::vector<std::string> args = w.args;
+    for (std::string& a : args)
+      if (a == "NAME") a = file;
+    return args;
+  }
+
+  // Whether the file under name is what w writes.
+  static bool IsFileOf(const Writer& w, const std::string& name) {
+    const std::string bytes = Slurp(name);
+    return w.whole ? bytes == w.bytes : bytes.rfind(w.bytes, 0) == 0;
+  }
+
+  // One done, the file its own, the other refused as over a file that is there.
+  void ExpectOneWrote(const Writer* writers[2], const int codes[2], const std::string said[2],
+                      const std::string& name) {
+    ASSERT_EQ(1, (codes[0] == 0) + (codes[1] == 0)) << said[0] << "\n----\n" << said[1];
+    const int winner = codes[0] == 0 ? 0 : 1, loser = 1 - winner;
+    EXPECT_EQ(1, codes[loser]) << said[loser];
+    EXPECT_TRUE(IsFileOf(*writers[winner], name)) << writers[winner]->name << " said done:\n" << said[winner];
+    EXPECT_NE(std::string::npos, said[loser].find(name + " exists; it is not replaced\n")) << said[loser];
+  }
+
+  std::vector<Writer> writers_;
+};
+
+// The other process writes the name after this one's file was chosen and before it is written: this one is
+// refused and the other's file stays, whichever command each is.
+TEST_F(EsfNewFileTest, ANameTakenAfterItWasChosenIsNotReplaced) {
+  const std::pair<size_t, size_t> pairs[] = {{1, 0}, {2, 0}, {1, 2}, {3, 2}, {0, 3}, {4, 1}, {2, 4}};
+  for (const auto& [held, other] : pairs) {
+    SCOPED_TRACE(std::string(writers_[held].name) + " held, " + writers_[other].name + " at work");
+    const std::string name = dir_ + "/wspolny-" + std::to_string(held) + std::to_string(other) + ".xml";
+    const std::string output = dir_ + "/held.out";
+    const pid_t pid = Spawn(With(writers_[held], name), output, [] { setenv("ESF_HOLD_AT", "file:chosen", 1); });
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, WUNTRACED));
+    ASSERT_TRUE(WIFSTOPPED(status)) << Slurp(output);
+    const int code = Run(With(writers_[other], name));
+    const std::string said = out_.str() + err_.str();
+    kill(pid, SIGCONT);
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    const Writer* writers[2] = {&writers_[held], &writers_[other]};
+    const int codes[2] = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, code};
+    const std::string saids[2] = {Slurp(output), said};
+    ExpectOneWrote(writers, codes, saids, name);
+    EXPECT_EQ(0, codes[1]);
+  }
+}
+
+TEST_F(EsfNewFileTest, TwoProcessesOntoOneNewNameRoundAfterRound) {
+  // The processor the rounds share: the first one this test may run on.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
+  int cpu = 0;
+  while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed)) ++cpu;
+  const std::pair<size_t, size_t> pairs[] = {{0, 1}, {1, 2}, {3, 0}, {4, 1}};
+  for (int round = 0; round < 8; ++round) {
+    const auto& [a, b] = pairs[round % std::size(pairs)];
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + writers_[a].name + " and " + writers_[b].name);
+    const std::string name = dir_ + "/runda-" + std::to_string(round) + ".xml";
+    const Writer* writers[2] = {&writers_[a], &writers_[b]};
+    pid_t pids[2];
+    std::string outputs[2];
+    for (int i = 0; i < 2; ++i) {
+      outputs[i] = dir_ + "/runda-" + std::to_string(round) + "-" + std::to_string(i) + ".out";
+      pids[i] = Spawn(With(*writers[i], name), outputs[i], [cpu] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+      });
+    }
+    int codes[2];
+    std::string said[2];
+    for (int i = 0; i < 2; ++i) {
+      int status = 0;
+      ASSERT_EQ(pids[i], waitpid(pids[i], &status, 0));
+      codes[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      said[i] = Slurp(outputs[i]);
+    }
+    ExpectOneWrote(writers, codes, said, name);
+  }
+}
+
+}  // namespace
