@@ -1,0 +1,250 @@
+// Every way into the statement list's commands, driven as the host drives them: `esf service` opens the
+// list in the host's frame (the application's main window, with the settings the module ships) and a
+// step clicks a link of the title pane, chooses an item of a context menu or presses a key; each row says
+// what that must open, ask, refuse or store.
+//
+// The other windows of the module are reached from rows here where a step can get there (the part's
+// window and its position grid's menu and keys). Reached by other tests, through their own windows:
+// - the sending window 3013 (links Podpisz .. Eksportuj archiwum) and the signatures window 7028, with the
+//   connector and the gateway: esf_statement_test, esf_pair_table_test, esf_fault_loop_test;
+// - the documents of a sending 26254 (Dodaj plik, Usuń plik) and the signing notice 26258 (Więcej
+//   informacji): tests/sending;
+// - the attachments page 26243 with its keys 26235 and the PKD page 26245 (Dodaj, Popraw, Usuń, Zapisz
+//   jako): tests/editing, and the README's example of the PKD page through esf.
+// Not reached from the list: the element list's own menu 7004 is the context menu of sub-view 183 only
+// where the host's definitions (ui_ tables) give one; a right click in either grid shows the service's
+// menu 7003, whose "Element" submenu carries the same commands but "Wylicz" (16574), which the part
+// grid's Insert key runs instead.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/host/esf_command_fixture.h"
+
+namespace {
+
+const char kList[] = "Kalvero.SprawozdaniaFinansoweSvc";
+// The statement current, and with it its balance sheet (the part list's second row).
+const char kStatement[] = "cell=59648=1:1";
+const char kBalance[] = "cell=59648=1:1,cell=59649=2:1";
+const char kDeleteQuestion[] =
+    "Usunięcie e-Sprawozdania spowoduje usunięcie wygenerowanych elementów. Czy kontynuować?";
+
+class EsfListReach : public EsfCommandTest {
+ protected:
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << err_.str();
+    ASSERT_EQ(0, Run({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/rok-2020.csv"})) << err_.str();
+    base_ = dir_ + "/base.db";
+    std::filesystem::copy_file(db_, base_);
+  }
+  // The list on the database as SetUp left it, with the steps and the answers given.
+  void RunOnBase(const std::vector<std::string>& args) {
+    for (const char* left : {"-wal", "-shm", "-journal"}) std::filesystem::remove(db_ + left);
+    std::filesystem::copy_file(base_, db_, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> command = {"service", kList};
+    command.insert(command.end(), args.begin(), args.end());
+    (void)Run(command);  // what it showed and stored is the answer, not its status
+  }
+  // One number the database holds now.
+  long Number(const char* sql) const {
+    sqlite3* db = nullptr;
+    long value = -1;
+    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* query = nullptr;
+      if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW)
+        value = sqlite3_column_int64(query, 0);
+      sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return value;
+  }
+  std::string base_;
+};
+
+struct Row {
+  const char* way;                 // the link, menu item or key
+  std::vector<std::string> args;   // after "service LIST"
+  std::vector<const char*> shown;  // what the run writes, in order
+  const char* absent = nullptr;    // what it must not write
+  const char* sql = nullptr;       // a number the database holds after it
+  long value = 0;
+  std::string file = "";  // a file it writes
+};
+
+const char kStatements[] = "SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek";
+
+std::string Steps(const std::string& at, const std::string& more) { return "steps=" + at + "," + more; }
+
+TEST_F(EsfListReach, EveryLinkMenuItemAndKeyDoesWhatItsCommandDoes) {
+  const std::string edit = "Edit id=154 \"jednostka-inna-1-2\"";
+  const std::string pdf = dir_ + "/druk.pdf";
+  const Row rows[] = {
+      // ---- the title pane (3009): its links go to the main window, which hands them to the list ----
+      {"link 13312 Definiuj e-Sprawozdanie",
+       {Steps(kStatement, "click=59393/13312"), "--dialog", "7000:cancel"},
+       {"dialog 7000 \"e-Sprawozdanie finansowe\"", "Edit id=154 \"\""},
+       "was not used"},
+      {"link 13328 Popraw",
+       {Steps(kStatement, "click=59393/13328"), "--dialog", "7000:set=154=Nowa nazwa,ok"},
+       {"dialog 7000", edit.c_str()},
+       "was not used",
+       "SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Nazwa = 'Nowa nazwa'",
+       1},
+      {"link 13344 Usuń, answered No",
+       {Steps(kStatement, "click=59393/13344")},
+       {kDeleteQuestion, "-> no"},
+       nullptr,
+       kStatements,
+       1},
+      {"link 13344 Usuń, answered Yes",
+       {Steps(kStatement, "click=59393/13344"), "--answer", "yes"},
+       {kDeleteQuestion, "-> yes"},
+       nullptr,
+       kStatements,
+       0},
+      {"link 3004, the associated services: the list itself stays the one shown",
+       {Steps(kStatement, "click=59393/3004"), "--menu", "1", "show"},
+       {"menu: 1", "pel_hyperlink id=3004 \"e-Sprawozdania finansowe\""}},
+      // ---- the service's menu 7003, as the header grid's context menu ----
+      {"menu 13312",
+       {Steps(kStatement, "menu=59648/59904=13312"), "--dialog", "7000:cancel"},
+       {"menu: 13312", "dialog 7000"}},
+      {"menu 13328",
+       {Steps(kStatement, "menu=59648/59904=13328"), "--dialog", "7000:cancel"},
+       {"dialog 7000", edit.c_str()}},
+      {"menu 13392 Powiel",
+       {Steps(kStatement, "menu=59648/59904=13392"), "--dialog", "7000:ok"},
+       {"dialog 7000", "Edit id=154 \"jednostka-inna-1-2(1)\""},
+       nullptr,
+       kStatements,
+       2},
+      {"menu 13344", {Steps(kStatement, "menu=59648/59904=13344")}, {kDeleteQuestion}},
+      {"menu 13376 Pokaż",
+       {Steps(kStatement, "menu=59648/59904=13376"), "--dialog", "7000:cancel"},
+       {"dialog 7000", edit.c_str()}},
+      {"menu 13314 Wylicz bilans: the list refuses outside the statement's fiscal year",
+       {Steps(kStatement, "menu=59648/59904=13314")},
+       {"Dodanie elementu sprawozdania wymaga wybrania właściwego kontekstu roku obrotowego."}},
+      {"menu 16593 Drukuj",
+       {Steps(kStatement, "menu=59648/59904=16593"), "--file", pdf},
+       {"menu: 16593", "save file"},
+       nullptr,
+       nullptr,
+       0,
+       pdf},
+      {"menu 16582 Importuj", {Steps(kStatement, "menu=59648/59904=16582")}, {"open file"}},
+      {"menu 16583 Zatwierdź, its parts not all approved",
+       {Steps(kStatement, "menu=59648/59904=16583")},
+       {"Czy chcesz zatwierdzić wszystkie niezatwierdzone elementy sprawozdania? -> no",
+        "Nie można zatwierdzić e-Sprawozdania, jeżeli jego elementy są niezatwierdzone."}},
+      {"menu 16583 Zatwierdź, with its parts",
+       {Steps(kStatement, "menu=59648/59904=16583"), "--answer", "yes", "--dialog", "26255:set=3010=2021-03-01,ok"},
+       {"-> yes", "dialog 26255"},
+       nullptr,
+       "SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek",
+       1},
+      // Commands the list disables for a statement not approved: chosen all the same, they do nothing.
+      {"menu 16580 Eksportuj, not approved", {Steps(kStatement, "menu=59648/59904=16580")}, {"menu: 16580"}, "file ("},
+      {"menu 16581 Eksportuj podpisane, not approved",
+       {Steps(kStatement, "menu=59648/59904=16581")},
+       {"menu: 16581"},
+       "file ("},
+      {"menu 16584 Wycofaj zatwierdzenie, not approved",
+       {Steps(kStatement, "menu=59648/59904=16584")},
+       {"menu: 16584"},
+       "Zatwierdzenie e-Sprawozdania zostało wycofane."},
+      {"menu 16585 Podpisy, not approved",
+       {Steps(kStatement, "menu=59648/59904=16585")},
+       {"menu: 16585"},
+       "dialog 7028"},
+      {"menu 16591 Wysyłka elektroniczna, not approved",
+       {Steps(kStatement, "menu=59648/59904=16591")},
+       {"menu: 16591"},
+       "dialog 3013"},
+      // The "Element" submenu, on the current part.
+      {"menu 16575 Popraw element",
+       {Steps(kBalance, "menu=59649/59904=16575"), "--dialog", "26246:cancel"},
+       {"dialog 26246"}},
+      {"menu 16577 Pokaż element",
+       {Steps(kBalance, "menu=59649/59904=16577"), "--dialog", "26246:cancel"},
+       {"dialog 26246"}},
+      {"menu 16576 Usuń element",
+       {Steps(kBalance, "menu=59649/59904=16576"), "--answer", "yes"},
+       {"menu: 16576", "-> yes"},
+       nullptr,
+       "SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1",
+       0},
+      {"menu 16592 Drukuj element",
+       {Steps(kBalance, "menu=59649/59904=16592"), "--file", pdf},
+       {"menu: 16592", "save file"},
+       nullptr,
+       nullptr,
+       0,
+       pdf},
+      {"menu 16578 Zatwierdź element",
+       {Steps(kBalance, "menu=59649/59904=16578")},
+       {"menu: 16578"},
+       nullptr,
+       "SELECT sfe_Zatwierdzony FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1",
+       1},
+      {"menu 16579 Wycofaj zatwierdzenie elementu, not approved",
+       {Steps(kBalance, "menu=59649/59904=16579")},
+       {"menu: 16579"},
+       nullptr,
+       "SELECT sfe_Zatwierdzony FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1",
+       0},
+      // ---- the header list's keys ----
+      {"key Insert 13312",
+       {Steps(kStatement, "key=insert"), "--dialog", "7000:cancel"},
+       {"dialog 7000", "Edit id=154 \"\""}},
+      {"key Enter 13328", {Steps(kStatement, "key=enter"), "--dialog", "7000:cancel"}, {"dialog 7000", edit.c_str()}},
+      {"key Delete 13344", {Steps(kStatement, "key=delete")}, {kDeleteQuestion}},
+      {"key F3 13376", {Steps(kStatement, "key=f3"), "--dialog", "7000:cancel"}, {"dialog 7000", edit.c_str()}},
+      // ---- the part list's keys (7018) ----
+      {"key Insert 16574 Wylicz, a part computed already",
+       {Steps(kBalance, "key=insert")},
+       {"Element sprawozdania już został wyliczony."}},
+      {"key Enter 16575", {Steps(kBalance, "key=enter"), "--dialog", "26246:cancel"}, {"dialog 26246"}},
+      {"key Delete 16576",
+       {Steps(kBalance, "key=delete")},
+       {"-> no"},
+       nullptr,
+       "SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1",
+       1},
+      {"key F3 16577", {Steps(kBalance, "key=f3"), "--dialog", "26246:cancel"}, {"dialog 26246"}},
+      // ---- the part's window: the position grid's menu 7019 and its key 7030 ----
+      {"position menu 16590 Usuń wartość: the required amount is refused at the save",
+       {Steps(kBalance, "key=enter"), "--dialog", "26246:cell=26237/26001=1:3,menu=26237/26001/59904=16590,ok"},
+       {"menu: 16590", "nie może być puste."}},
+      {"position key Delete 16590",
+       {Steps(kBalance, "key=enter"), "--dialog", "26246:cell=26237/26001=1:3,key=delete,ok"},
+       {"dialog 26246", "nie może być puste."}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.way);
+    RunOnBase(row.args);
+    const std::string said = out_.str() + err_.str();
+    size_t at = 0;
+    for (const char* text : row.shown) {
+      const size_t found = said.find(text, at);
+      ASSERT_NE(std::string::npos, found) << text << "\n" << said;
+      at = found;
+    }
+    if (row.absent) {
+      EXPECT_EQ(std::string::npos, said.find(row.absent)) << said;
+    }
+    if (!row.file.empty()) {
+      EXPECT_TRUE(std::filesystem::remove(row.file)) << row.file << "\n" << said;
+    }
+    if (row.sql) {
+      EXPECT_EQ(row.value, Number(row.sql)) << row.sql << "\n" << said;
+    }
+  }
+}
+
+}  // namespace
