@@ -1,20 +1,23 @@
 // Every way into the statement list's commands, driven as the host drives them: `esf service` opens the
 // list in the host's frame (the application's main window, with the settings the module ships) and a
-// step clicks a link of the title pane, chooses an item of a context menu or presses a key; each row says
-// what that must open, ask, refuse or store.
+// step clicks a link of the title pane, chooses an item of a context menu, of the filter pane's menu or of
+// the host's menu, or presses a key; each row says what that must open, ask, refuse or store.
 //
-// The other windows of the module are reached from rows here where a step can get there (the part's
-// window and its position grid's menu and keys). Reached by other tests, through their own windows:
-// - the sending window 3013 (links Podpisz .. Eksportuj archiwum) and the signatures window 7028, with the
-//   connector and the gateway: esf_statement_test, esf_pair_table_test, esf_fault_loop_test;
+// The part's window is reached from here too (its position grid's menu 7019 and key 7030). The module's
+// other windows are reached only through windows of their own, and tested there:
+// - the sending window 3013 (Podpisz .. Eksportuj archiwum wysyłki) and the signatures window 7028, with
+//   the connector and the gateway: esf_statement_test, esf_pair_table_test, esf_fault_loop_test;
 // - the documents of a sending 26254 (Dodaj plik, Usuń plik) and the signing notice 26258 (Więcej
 //   informacji): tests/sending;
 // - the attachments page 26243 with its keys 26235 and the PKD page 26245 (Dodaj, Popraw, Usuń, Zapisz
-//   jako): tests/editing, and the README's example of the PKD page through esf.
-// Not reached from the list: the element list's own menu 7004 is the context menu of sub-view 183 only
-// where the host's definitions (ui_ tables) give one; a right click in either grid shows the service's
-// menu 7003, whose "Element" submenu carries the same commands but "Wylicz" (16574), which the part
-// grid's Insert key runs instead.
+//   jako): tests/editing, and the PKD page through esf in the README's example.
+// Not judged here: the filter pane's Znajdź (17538), Filtruj (17539) and Odśwież (17540) go to the grid
+// kit's own windows, which the stand-in host does not draw; the row-information menu (17542-17544) shows
+// only for a user whose row asks for the strip (tests/framework/services/panes_test). The view has no
+// operation or report items (13408-13439) and no shortcuts of its own in the host's definitions. The part
+// list's menu 7004 is the context menu of sub-view 183 only where the host's definitions give one: a
+// right click in either grid shows the service's menu 7003, whose "Element" submenu carries the same
+// commands but "Wylicz" (16574), which the part grid's Insert key runs instead.
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -222,6 +225,13 @@ TEST_F(EsfListReach, EveryLinkMenuItemAndKeyDoesWhatItsCommandDoes) {
        {Steps(kStatement, "key=ctrl+p")},
        {"service"},
        "file ("},
+      // ---- the filter pane's list menu (its button 2000) ----
+      {"filter menu 17537 Zaznacz wszystko",
+       {"steps=click=59394/2000", "--menu", "17537", "show"},
+       {"menu: 17537", "+1: Otwarty"}},
+      {"filter menu 17541 Przywróć domyślne ustawienia filtrów: the bar keeps its choices",
+       {"steps=select=59394/3010=1,click=59394/2000", "--menu", "17541", "show"},
+       {"menu: 17541", "ComboBox id=3010 \"daty zatwierdzenia\""}},
       // ---- the items of the host's menu, read from the module's definitions ----
       {"host menu item 1 Dodaj", {"operation=1", "--dialog", "7000:cancel"}, {"dialog 7000", "operation 1: done"}},
       {"host menu item 2 Popraw",
