@@ -3,14 +3,13 @@
 // step clicks a link of the title pane, chooses an item of a context menu, of the filter pane's menu or of
 // the host's menu, or presses a key; each row says what that must open, ask, refuse or store.
 //
-// The part's window is reached from here too (its position grid's menu 7019 and key 7030). The module's
-// other windows are reached only through windows of their own, and tested there:
+// The part's window is reached from here too: its position grid's menu 7019 and key 7030, the PKD page's
+// links and the attachments page's links and keys 26235. The module's other windows are reached only
+// through windows of their own, and tested there:
 // - the sending window 3013 (Podpisz .. Eksportuj archiwum wysyłki) and the signatures window 7028, with
 //   the connector and the gateway: esf_statement_test, esf_pair_table_test, esf_fault_loop_test;
 // - the documents of a sending 26254 (Dodaj plik, Usuń plik) and the signing notice 26258 (Więcej
-//   informacji): tests/sending;
-// - the attachments page 26243 with its keys 26235 and the PKD page 26245 (Dodaj, Popraw, Usuń, Zapisz
-//   jako): tests/editing, and the PKD page through esf in the README's example.
+//   informacji): tests/sending.
 // Not judged here: the filter pane's Znajdź (17538), Filtruj (17539) and Odśwież (17540) go to the grid
 // kit's own windows, which the stand-in host does not draw; the row-information menu (17542-17544) shows
 // only for a user whose row asks for the strip (tests/framework/services/panes_test). The view has no
@@ -32,8 +31,14 @@ const char kList[] = "Kalvero.SprawozdaniaFinansoweSvc";
 // The statement current, and with it its balance sheet (the part list's second row).
 const char kStatement[] = "cell=59648=1:1";
 const char kBalance[] = "cell=59648=1:1,cell=59649=2:1";
+// The part's window, of the introduction and of the additional information (the part list's first and
+// fourth rows).
+const char kIntroduction[] = "steps=cell=59648=1:1,cell=59649=1:1,key=enter";
+const char kAttachments[] = "steps=cell=59648=1:1,cell=59649=4:1,key=enter";
 const char kDeleteQuestion[] =
     "Usunięcie e-Sprawozdania spowoduje usunięcie wygenerowanych elementów. Czy kontynuować?";
+
+struct Row;
 
 class EsfListReach : public EsfCommandTest {
  protected:
@@ -66,6 +71,7 @@ class EsfListReach : public EsfCommandTest {
     sqlite3_close(db);
     return value;
   }
+  void Check(const std::vector<Row>& rows);
   std::string base_;
 };
 
@@ -83,10 +89,34 @@ const char kStatements[] = "SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek";
 
 std::string Steps(const std::string& at, const std::string& more) { return "steps=" + at + "," + more; }
 
-TEST_F(EsfListReach, EveryLinkMenuItemAndKeyDoesWhatItsCommandDoes) {
+// Each row run on the database as SetUp left it: what it wrote, in order, and what it stored.
+void EsfListReach::Check(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.way);
+    RunOnBase(row.args);
+    const std::string said = out_.str() + err_.str();
+    size_t at = 0;
+    for (const char* text : row.shown) {
+      const size_t found = said.find(text, at);
+      ASSERT_NE(std::string::npos, found) << text << "\n" << said;
+      at = found;
+    }
+    if (row.absent) {
+      EXPECT_EQ(std::string::npos, said.find(row.absent)) << said;
+    }
+    if (!row.file.empty()) {
+      EXPECT_TRUE(std::filesystem::remove(row.file)) << row.file << "\n" << said;
+    }
+    if (row.sql) {
+      EXPECT_EQ(row.value, Number(row.sql)) << row.sql << "\n" << said;
+    }
+  }
+}
+
+TEST_F(EsfListReach, TheTitlePanesLinksAndTheContextMenusItemsDoWhatTheirCommandsDo) {
   const std::string edit = "Edit id=154 \"jednostka-inna-1-2\"";
   const std::string pdf = dir_ + "/druk.pdf";
-  const Row rows[] = {
+  const std::vector<Row> rows = {
       // ---- the title pane (3009): its links go to the main window, which hands them to the list ----
       {"link 13312 Definiuj e-Sprawozdanie",
        {Steps(kStatement, "click=59393/13312"), "--dialog", "7000:cancel"},
@@ -214,6 +244,13 @@ TEST_F(EsfListReach, EveryLinkMenuItemAndKeyDoesWhatItsCommandDoes) {
        nullptr,
        "SELECT sfe_Zatwierdzony FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1",
        0},
+  };
+  Check(rows);
+}
+
+TEST_F(EsfListReach, TheListsKeysAndTheFilterPanesAndTheHostsMenusDoWhatTheirCommandsDo) {
+  const std::string edit = "Edit id=154 \"jednostka-inna-1-2\"";
+  const std::vector<Row> rows = {
       // ---- the header list's keys ----
       {"key Insert 13312",
        {Steps(kStatement, "key=insert"), "--dialog", "7000:cancel"},
@@ -255,6 +292,12 @@ TEST_F(EsfListReach, EveryLinkMenuItemAndKeyDoesWhatItsCommandDoes) {
        "SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1",
        1},
       {"key F3 16577", {Steps(kBalance, "key=f3"), "--dialog", "26246:cancel"}, {"dialog 26246"}},
+  };
+  Check(rows);
+}
+
+TEST_F(EsfListReach, ThePartWindowsLinksMenusAndKeysDoWhatTheirCommandsDo) {
+  const std::vector<Row> rows = {
       // ---- the part's window: the position grid's menu 7019 and its key 7030 ----
       {"position menu 16590 Usuń wartość: the required amount is refused at the save",
        {Steps(kBalance, "key=enter"), "--dialog", "26246:cell=26237/26001=1:3,menu=26237/26001/59904=16590,ok"},
@@ -262,27 +305,35 @@ TEST_F(EsfListReach, EveryLinkMenuItemAndKeyDoesWhatItsCommandDoes) {
       {"position key Delete 16590",
        {Steps(kBalance, "key=enter"), "--dialog", "26246:cell=26237/26001=1:3,key=delete,ok"},
        {"dialog 26246", "nie może być puste."}},
+      // ---- the introduction's PKD page (26245) and the additional information's attachments (26243, keys
+      // 26235), in the part's window ----
+      {"PKD link 16664 Dodaj: the PKD list to choose from",
+       {kIntroduction, "--dialog", "26246:select=1000=1,click=26245/16664,cancel"},
+       {"dialog 16861 \"Kody Polskiej Klasyfikacji Działalności\""}},
+      {"PKD link 16666 Usuń: the only code removed, the save is refused",
+       {kIntroduction, "--dialog", "26246:select=1000=1,cell=26245/16663=1:1,click=26245/16666,ok"},
+       {"Należy dodać przynajmniej jeden element."}},
+      {"attachments link 7019 Dodaj", {kAttachments, "--dialog", "26246:click=26243/7019,cancel"}, {"dialog 26244"}},
+      {"attachments link 7023 Popraw",
+       {kAttachments, "--dialog", "26246:cell=26243/26001=1:1,click=26243/7023,cancel"},
+       {"dialog 26244"}},
+      {"attachments link 7021 Usuń",
+       {kAttachments, "--dialog", "26246:cell=26243/26001=1:1,click=26243/7021,cancel"},
+       {"Czy na pewno usunąć wybraną pozycję?"}},
+      {"attachments link 7020 Zapisz jako",
+       {kAttachments, "--dialog", "26246:cell=26243/26001=1:1,click=26243/7020,cancel"},
+       {"save file (informacja-dodatkowa.txt)"}},
+      {"attachments key Insert",
+       {kAttachments, "--dialog", "26246:cell=26243/26001=1:1,key=insert,cancel"},
+       {"dialog 26244"}},
+      {"attachments key Enter",
+       {kAttachments, "--dialog", "26246:cell=26243/26001=1:1,key=enter,cancel"},
+       {"dialog 26244"}},
+      {"attachments key Delete",
+       {kAttachments, "--dialog", "26246:cell=26243/26001=1:1,key=delete,cancel"},
+       {"Czy na pewno usunąć wybraną pozycję?"}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.way);
-    RunOnBase(row.args);
-    const std::string said = out_.str() + err_.str();
-    size_t at = 0;
-    for (const char* text : row.shown) {
-      const size_t found = said.find(text, at);
-      ASSERT_NE(std::string::npos, found) << text << "\n" << said;
-      at = found;
-    }
-    if (row.absent) {
-      EXPECT_EQ(std::string::npos, said.find(row.absent)) << said;
-    }
-    if (!row.file.empty()) {
-      EXPECT_TRUE(std::filesystem::remove(row.file)) << row.file << "\n" << said;
-    }
-    if (row.sql) {
-      EXPECT_EQ(row.value, Number(row.sql)) << row.sql << "\n" << said;
-    }
-  }
+  Check(rows);
 }
 
 }  // namespace
