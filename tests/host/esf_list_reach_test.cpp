@@ -6,10 +6,10 @@
 // The part's window is reached from here too: its position grid's menu 7019 and key 7030, the PKD page's
 // links and the attachments page's links and keys 26235. The module's other windows are reached only
 // through windows of their own, and tested there:
-// - the sending window 3013 (Podpisz .. Eksportuj archiwum wysyłki) and the signatures window 7028, with
-//   the connector and the gateway: esf_statement_test, esf_pair_table_test, esf_fault_loop_test;
-// - the documents of a sending 26254 (Dodaj plik, Usuń plik) and the signing notice 26258 (Więcej
-//   informacji): tests/sending.
+// - the sending window 3013 (Podpisz .. Eksportuj archiwum wysyłki) and the signatures window 7028's links,
+//   with the connector and the gateway: esf_statement_test, esf_pair_table_test, esf_fault_loop_test and
+//   tests/sending;
+// - the documents of a sending 26254 (Dodaj plik, Usuń plik): tests/sending.
 // Not judged here: the filter pane's Znajdź (17538), Filtruj (17539) and Odśwież (17540) go to the grid
 // kit's own windows, which the stand-in host does not draw; the row-information menu (17542-17544) shows
 // only for a user whose row asks for the strip (tests/framework/services/panes_test). The view has no
@@ -292,6 +292,43 @@ TEST_F(EsfListReach, TheListsKeysAndTheFilterPanesAndTheHostsMenusDoWhatTheirCom
        "SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1",
        1},
       {"key F3 16577", {Steps(kBalance, "key=f3"), "--dialog", "26246:cancel"}, {"dialog 26246"}},
+  };
+  Check(rows);
+}
+
+// The statement approved first (with its parts) in the same run, through the menu as well.
+TEST_F(EsfListReach, AnApprovedStatementsMenuItemsDoWhatTheirCommandsDo) {
+  const std::string approve = "steps=cell=59648=1:1,menu=59648/59904=16583,menu=59648/59904=";
+  const std::vector<std::string> approval = {"--answer", "yes", "--dialog", "26255:set=3010=2021-03-01,ok"};
+  const auto with = [&](UINT command, std::vector<std::string> more) {
+    std::vector<std::string> args = {approve + std::to_string(command)};
+    args.insert(args.end(), approval.begin(), approval.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const std::string file = dir_ + "/eksport.xml";
+  const std::vector<Row> rows = {
+      {"menu 16584 Wycofaj zatwierdzenie",
+       with(16584, {}),
+       {"e-Sprawozdanie zostało zatwierdzone.", "menu: 16584", "Zatwierdzenie e-Sprawozdania zostało wycofane."},
+       nullptr,
+       "SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek",
+       0},
+      {"menu 16580 Eksportuj",
+       with(16580, {"--dialog", "26258:ok", "--file", file}),
+       {"menu: 16580", "dialog 26258", "save file"},
+       nullptr,
+       "SELECT sfn_Wyeksportowany FROM es_SprawozdanieFinNaglowek",
+       1,
+       file},
+      {"menu 16585 Podpisy, and the signing notice's link 7049 Więcej informacji: its help page",
+       with(16585, {"--dialog", "26258:click=7049,ok", "--dialog", "7028:close"}),
+       {"menu: 16585", "dialog 7028 \"Podpisy\"", "dialog 26258", "open: https://"}},
+      // Filed with the court register (KRS), not sent electronically: the list disables the sending.
+      {"menu 16591 Wysyłka elektroniczna of a statement filed with KRS",
+       with(16591, {}),
+       {"menu: 16591"},
+       "dialog 3013"},
   };
   Check(rows);
 }
