@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "framework/module/rt_base.h"
 #include "framework/objects/error_info.h"
 #include "framework/services/service_host.h"
 #include "morfalon/pel_help.h"
@@ -350,6 +351,8 @@ HMENU CVktServiceView::GetContextMenu(int* subMenuIndex) {
 }
 
 void CVktServiceView::OnContextMenu(CWnd*, CPoint point) {
+  // A right click comes in the host's state; the service's menu is a resource of the module.
+  AFX_MANAGE_STATE(VktModuleState());
   int index = 0;
   HMENU menu = GetContextMenu(&index);
   if (!menu) return;

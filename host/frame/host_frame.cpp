@@ -6,7 +6,8 @@
 #include "platform/atl/atlcom.h"
 #include "platform/com/comdef.h"
 #include "platform/com/runtime.h"
-#include "platform/mfc/winuser.h"
+#include "platform/mfc/app.h"
+#include "platform/mfc/wnd.h"
 
 namespace esf::host {
 namespace {
@@ -58,7 +59,33 @@ class CommandStateObject final : public CComHandout<IVktCmdUI> {
   UINT id_;
 };
 
+// The host program's application object: the process's own, else one made for the process's life.
+CWinApp* HostApplication() {
+  AFX_MODULE_STATE* state = AfxGetAppModuleState();
+  static CWinApp* const made = state->m_pCurrentWinApp ? nullptr : new CWinApp(nullptr, state);
+  (void)made;
+  return state->m_pCurrentWinApp;
+}
+
 }  // namespace
+
+class HostFrame::Window final : public CWnd {
+ public:
+  explicit Window(HostFrame* frame) : frame_(frame) {}
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    // A control's notice is for the control's own parent.
+    if (lParam && HIWORD(wParam) != 0) return CWnd::OnCommand(wParam, lParam);
+    return frame_->RouteCommand(LOWORD(wParam)) ? TRUE : CWnd::OnCommand(wParam, lParam);
+  }
+
+ private:
+  HostFrame* frame_;
+};
+
+HostFrame::HostFrame(HostInstance* host, bool erpFrame)
+    : host_(host), erpFrame_(erpFrame), wnd_(std::make_unique<Window>(this)) {}
 
 HRESULT HostFrame::Create(HostInstance* host, bool erpFrame, std::unique_ptr<HostFrame>* out) {
   if (!host || !out) return E_POINTER;
@@ -67,16 +94,21 @@ HRESULT HostFrame::Create(HostInstance* host, bool erpFrame, std::unique_ptr<Hos
   wc.lpszClassName = kFrameClass;
   RegisterClass(&wc);  // FALSE once it exists: the first registration stays
   std::unique_ptr<HostFrame> frame(new HostFrame(host, erpFrame));
-  frame->window_ = CreateWindowEx(0, kFrameClass, "esf", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 800,
-                                  600, nullptr, nullptr, nullptr, nullptr);
-  if (!frame->window_) return E_FAIL;
+  if (!frame->wnd_->CreateEx(0, kFrameClass, "esf", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 800, 600,
+                             nullptr, nullptr))
+    return E_FAIL;
+  frame->window_ = frame->wnd_->m_hWnd;
+  // The first frame is the main window, as long as it lives.
+  if (CWinApp* app = HostApplication(); app && !app->m_pMainWnd) app->m_pMainWnd = frame->wnd_.get();
   *out = std::move(frame);
   return S_OK;
 }
 
 HostFrame::~HostFrame() {
   CloseAll();
-  if (window_ && IsWindow(window_)) DestroyWindow(window_);
+  if (CWinApp* app = AfxGetAppModuleState()->m_pCurrentWinApp; app && app->m_pMainWnd == wnd_.get())
+    app->m_pMainWnd = nullptr;
+  if (wnd_->m_hWnd) wnd_->DestroyWindow();
 }
 
 HRESULT HostFrame::QueryInterface(REFIID riid, void** ppv) {
@@ -302,6 +334,14 @@ HRESULT HostFrame::RunCommand(UINT id) {
     return S_OK;
   }
   return E_FAIL;
+}
+
+bool HostFrame::RouteCommand(UINT id) {
+  if (!active_ || !id) return false;
+  bool enabled = true, handled = false;
+  if (SUCCEEDED(CommandState(id, &enabled, &handled)) && handled && !enabled) return true;
+  // The service tells of its own failures; what it answers is whether it had a handler.
+  return RunCommand(id) == S_OK;
 }
 
 HRESULT HostFrame::CommandState(UINT id, bool* enabled, bool* handled) {

@@ -2,7 +2,9 @@
 // it, giving it the host's data factory, its module id from ui_Modul, its view window and the refresh
 // notices), keeps one service active, takes what the active service puts into the frame (its menu,
 // tool items and pane items, or, through IErpFrame, the menus, toolbar, filters and associated modules
-// read from its IErpService) and routes commands into it. Everything it shows can be read back.
+// read from its IErpService) and routes commands into it. It is the application's main window: a command
+// sent there (a title pane's link, a context menu's item) reaches the active service. Everything it shows
+// can be read back.
 #pragma once
 
 #include <memory>
@@ -120,7 +122,12 @@ class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
     CComPtr<IVktRefresh> refresh;
   };
 
-  HostFrame(HostInstance* host, bool erpFrame) : host_(host), erpFrame_(erpFrame) {}
+  class Window;
+
+  HostFrame(HostInstance* host, bool erpFrame);
+  // A command sent to the frame's window, as the frame of the host the module is written for routes it:
+  // one the active service disables is swallowed; true when someone took it.
+  bool RouteCommand(UINT id);
   [[nodiscard]] HRESULT Open(REFCLSID clsid, VARIANT context, OpenService* out);
   [[nodiscard]] HRESULT Activate(OpenService& service);
   void ShowView(OpenService& service, bool show);
@@ -131,6 +138,7 @@ class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
 
   HostInstance* host_;
   bool erpFrame_;
+  std::unique_ptr<Window> wnd_;
   HWND window_ = nullptr;
   ULONG refs_ = 1;
   std::vector<OpenService> open_;

@@ -2,6 +2,8 @@
 // toolbar and filters into the frame, commands and operations reach it, refresh notices reach every
 // open service; the configuration tree, banned services, the period context and the refusal tip.
 #include "platform/base/clock.h"
+#include "platform/mfc/app.h"
+#include "platform/mfc/wnd.h"
 #include "platform/msxml/msxml.h"
 #include "tests/framework/services/service_fixture.h"
 
@@ -104,6 +106,29 @@ TEST_F(HostFrameTest, RefreshNoticesReachEveryOpenServiceAndAnotherServiceTakesT
   frame_->CloseAll();
   EXPECT_EQ(0u, host_->ServiceCount());
   EXPECT_EQ(nullptr, frame_->ActiveService());
+}
+
+// What a title pane's link or a context menu sends to the application's main window reaches the list.
+TEST_F(HostFrameTest, TheFrameIsTheMainWindowAndHandsWhatIsSentThereToTheActiveService) {
+  ASSERT_EQ(S_OK, frame_->ActivateServiceCLSID(kTestServiceClsid, _variant_t()));
+  TestService* service = factory.last;
+  ASSERT_NE(nullptr, service);
+  HWND frameWindow = nullptr;
+  ASSERT_EQ(S_OK, frame_->GetWindow(&frameWindow));
+  CWinApp* app = AfxGetApp();
+  ASSERT_NE(nullptr, app);
+  ASSERT_NE(nullptr, app->m_pMainWnd);
+  EXPECT_EQ(frameWindow, app->m_pMainWnd->m_hWnd);
+
+  // No current row: the list disables the edit, and a command it disables is swallowed.
+  app->m_pMainWnd->SendMessage(WM_COMMAND, MAKEWPARAM(13328, 0), 0);
+  EXPECT_TRUE(service->commands.empty());
+  app->m_pMainWnd->SendMessage(WM_COMMAND, MAKEWPARAM(13312, 0), 0);
+  EXPECT_EQ(std::vector<LONG>{13312}, service->commands);
+
+  // A frame that goes is no main window any more.
+  frame_.reset();
+  EXPECT_EQ(nullptr, app->m_pMainWnd);
 }
 
 TEST_F(HostFrameTest, AClassThatIsNoServiceIsRefused) {
