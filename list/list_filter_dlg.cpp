@@ -7,6 +7,7 @@
 #include "framework/services/service_view.h"
 #include "morfalon/period_dlg.h"
 #include "morfalon/stream_tools.h"
+#include "morfalon/vkt_controls.h"
 #include "platform/base/clock.h"
 #include "platform/mfc/app.h"
 #include "platform/mfc/controls.h"
@@ -171,6 +172,13 @@ bool CSprawozdaniaFinansoweFilterDlg::ApplyPeriodChoice(LONG value, bool ask) {
   m_nPeriod = value;
   if (ask) ShowPeriodText();
   return true;
+}
+
+void CSprawozdaniaFinansoweFilterDlg::SubclassControls() {
+  CVktFilterDlg::SubclassControls();
+  // The lists are links: 3005 shows its period ("od ... do ...", a month of another year) though no item says it.
+  for (int id : {kIdcBasis, kIdcPeriod, kIdcApproval, kIdcExport})
+    if (CWnd* list = GetDlgItem(id)) VktMakeLinkList(list->m_hWnd);
 }
 
 void CSprawozdaniaFinansoweFilterDlg::OnLoadData(CVktDataExchange& dx) {

@@ -35,6 +35,7 @@ class CSprawozdaniaFinansoweFilterDlg : public CVktFilterDlg {
   // when the choice was refused.
   [[nodiscard]] bool ApplyPeriodChoice(LONG value, bool ask);
 
+  void SubclassControls() override;
   void OnLoadData(CVktDataExchange& dx) override;
   void OnModified(BOOL modified) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

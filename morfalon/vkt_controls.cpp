@@ -107,6 +107,16 @@ LRESULT HyperlinkProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProc(base.lpfnWndProc, h, msg, wp, lp);
 }
 
+constexpr char kLinkListProc[] = "VktLinkListProc";
+
+LRESULT LinkListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  const auto previous = reinterpret_cast<WNDPROC>(GetProp(h, kLinkListProc));
+  // The shown text is the link's: the list itself keeps only its items' texts.
+  if (msg == WM_SETTEXT) return DefWindowProc(h, msg, wp, lp);
+  if (msg == WM_NCDESTROY) RemoveProp(h, kLinkListProc);
+  return previous ? CallWindowProc(previous, h, msg, wp, lp) : DefWindowProc(h, msg, wp, lp);
+}
+
 LRESULT PlainProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProc(h, msg, wp, lp); }
 
 void Register(const char* name, WNDPROC proc) {
@@ -130,6 +140,12 @@ void VktRegisterControlClasses() {
   RegisterClassLike("pel_fileedit", WC_EDIT);
   Register("pel_gridcnt", &PlainProc);
   Register("pel_svcwindow", &PlainProc);
+}
+
+void VktMakeLinkList(HWND combo) {
+  if (!IsWindow(combo) || GetProp(combo, kLinkListProc)) return;
+  SetProp(combo, kLinkListProc, reinterpret_cast<HANDLE>(GetWindowLongPtr(combo, GWLP_WNDPROC)));
+  SetWindowLongPtr(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LinkListProc));
 }
 
 bool VktFileEditBrowse(HWND fileEdit) {

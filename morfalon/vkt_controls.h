@@ -51,6 +51,11 @@ struct VKT_ERROR_TIP {
 // does nothing.
 void VktRegisterControlClasses();
 
+// Makes a drop-down list behave as the framework's link-style list ("pel_combohyperlink" as a list): its items
+// and selection stay the list's, and the text it shows may be any text, not only an item's (a range the
+// list cannot offer as an item is shown as itself). Calling it again does nothing.
+void VktMakeLinkList(HWND combo);
+
 // The browse button of a "pel_fileedit": the file chosen in the open-file dialog (all files) becomes
 // the edit's text, as if typed (EN_CHANGE). False when the edit is disabled or nothing was chosen.
 bool VktFileEditBrowse(HWND fileEdit);

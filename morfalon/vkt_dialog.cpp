@@ -8,6 +8,7 @@
 #include "morfalon/pel_stock.h"
 #include "platform/base/scope_exit.h"
 #include "platform/com/comdef.h"
+#include "platform/mfc/ui_actions.h"
 
 // ---- errors --------------------------------------------------------------------------------------
 void CVktOwnErrorList::AddError(const CVktErrorEntry& entry) {
@@ -145,6 +146,8 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_WM_CTLCOLOR()
+ON_WM_SHOWWINDOW()
+ON_MESSAGE(UI_WM_READONLYREASON, &CVktDialog::OnReadOnlyReason)
 END_MESSAGE_MAP()
 
 CVktDialog::CVktDialog(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
@@ -354,6 +357,32 @@ BOOL CVktDialog::OnInitDialog() {
   if (!LoadData()) ShowErrors();
   if (m_bReadOnly) ApplyReadOnly();
   return TRUE;
+}
+
+void CVktDialog::OnShowWindow(BOOL show, UINT status) {
+  CDialog::OnShowWindow(show, status);
+  if (show) ShowInfoPane();
+}
+
+void CVktDialog::ShowInfoPane() {
+  // A page's information is its dialog's (a page is a child by the time it is shown).
+  if (GetStyle() & WS_CHILD) return;
+  const CString text = GetInfoText();
+  if (text.IsEmpty() || m_infoPane.m_hWnd) return;
+  const CString title = GetInfoTitle();
+  CRect client;
+  GetClientRect(&client);
+  // A pane that cannot be made leaves the dialog as it was: its read-only controls still tell why.
+  (void)m_infoPane.Create(title.IsEmpty() ? text : title + ": " + text, WS_CHILD | WS_VISIBLE | SS_LEFT,
+                          CRect(0, 0, client.Width(), 16), this, VKT_IDC_INFOPANE);
+}
+
+LRESULT CVktDialog::OnReadOnlyReason(WPARAM, LPARAM lParam) {
+  if (!m_bReadOnly || !lParam) return 0;
+  const CString text = GetInfoText();
+  if (text.IsEmpty()) return 0;
+  *reinterpret_cast<std::string*>(lParam) = text.GetString();
+  return 1;
 }
 
 void CVktDialog::OnOK() {

@@ -110,6 +110,9 @@ struct _Connection;
                                          int withEmpty);
 [[nodiscard]] HRESULT CB_FillKrajPochodzenia(_Connection* connection, CVktDataExchange& dx, int controlId, int withIds);
 
+// The control of a dialog's info pane.
+constexpr int VKT_IDC_INFOPANE = 0x7FFD;
+
 // ---- the dialog base -----------------------------------------------------------------------------
 class CVktDialog : public CDialog {
   DECLARE_DYNAMIC(CVktDialog)
@@ -202,6 +205,7 @@ class CVktDialog : public CDialog {
     return TRUE;
   }
   virtual CString GetCaption() { return m_strCaption; }
+  // The information the dialog shows in its info pane (a top-level dialog, when the text is not empty).
   virtual CString GetInfoTitle() { return CString(); }
   virtual CString GetInfoText() { return CString(); }
   virtual LONG GetInfoType() { return 64; }
@@ -216,6 +220,10 @@ class CVktDialog : public CDialog {
   // Every child control gets the framework's error display; read-only is applied.
   void PrepareControls();
   void ApplyReadOnly();
+  void ShowInfoPane();
+
+  afx_msg void OnShowWindow(BOOL show, UINT status);
+  afx_msg LRESULT OnReadOnlyReason(WPARAM wParam, LPARAM lParam);
 
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnDestroy();
@@ -240,4 +248,5 @@ class CVktDialog : public CDialog {
   HMENU m_hPlexaMenu = nullptr;
   CFont m_boldFont;
   CPelFlexPlugin m_flex;
+  CStatic m_infoPane;
 };

@@ -80,6 +80,9 @@ HRESULT CVktGridViewCommOpHelper::PrepareItem(UINT id, UINT base, CComPtr<IVktIt
                                               CComPtr<IVktDataFactory>& factory, int* entry) {
   if (id < base || id >= base + VKT_CLASS_ENTRIES) return E_INVALIDARG;
   *entry = int(id - base);
+  // An entry that names no class has nothing to make: the command ends without a message, answering what
+  // making it would.
+  if (m_classes[*entry] == CLSID_NULL) return REGDB_E_CLASSNOTREG;
   if (!m_pInstance) return E_POINTER;
   HRESULT hr = m_pInstance->QueryInterface(IID_IVktDataFactory, reinterpret_cast<void**>(&factory.p));
   if (FAILED(hr)) return hr;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "framework/module/rt_base.h"
 #include "framework/objects/error_info.h"
@@ -16,11 +17,6 @@
 #include "platform/mfc/cstring.h"
 
 namespace {
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 std::string Quoted(const std::wstring& text) {
   std::string out = "'";
@@ -256,25 +252,33 @@ HRESULT CVktServiceUi::RunSqlExtension(LONG extensionId) {
 }
 
 bool CVktServiceUi::BuildSqlExtensionParams(bool multiSelect, const std::string& title, std::string* sql) {
+  // One pass over the extension's own text: a value put in is never scanned again, so a value that spells
+  // a placeholder stays the value it is.
+  const std::string& source = *sql;
+  std::string built;
+  std::map<std::string, std::string> values;  // every copy of a placeholder gets the value of its first
   size_t from = 0;
   for (;;) {
-    const size_t open = sql->find('{', from);
+    const size_t open = source.find('{', from);
     if (open == std::string::npos) break;
-    const size_t close = sql->find('}', open + 1);
+    const size_t close = source.find('}', open + 1);
     if (close == std::string::npos) break;
-    const std::string placeholder = sql->substr(open, close - open + 1);
+    const std::string placeholder = source.substr(open, close - open + 1);
+    built.append(source, from, open - from);
+    from = close + 1;
+    if (auto known = values.find(placeholder); known != values.end()) {
+      built += known->second;
+      continue;
+    }
     std::string content = placeholder;
     content.erase(std::remove_if(content.begin(), content.end(), [](char c) { return c == '{' || c == '}'; }),
                   content.end());
     content = Trim(content);
     const size_t dot = content.find('.');
-    if (content.empty() || dot == std::string::npos || dot == 0 || !(content[0] >= '0' && content[0] <= '9')) {
-      from = close + 1;
-      continue;
-    }
     LONG gridNo = 0;
-    if (!ParseWholeNumber<LONG>(content.substr(0, dot), &gridNo)) {
-      from = close + 1;
+    if (content.empty() || dot == std::string::npos || dot == 0 || !(content[0] >= '0' && content[0] <= '9') ||
+        !ParseWholeNumber<LONG>(content.substr(0, dot), &gridNo)) {
+      built += placeholder;
       continue;
     }
     const std::string column = content.substr(dot + 1);
@@ -291,9 +295,11 @@ bool CVktServiceUi::BuildSqlExtensionParams(bool multiSelect, const std::string&
     const HRESULT hr =
         multiSelect ? GetGridColumnValues(grid, column, &value) : GetGridColumnValue(grid, column, &value);
     if (FAILED(hr)) _com_issue_error(hr);
-    ReplaceAll(*sql, placeholder, value);
-    from = open + value.size();
+    built += value;
+    values.emplace(placeholder, std::move(value));
   }
+  built.append(source, from, std::string::npos);
+  *sql = std::move(built);
 
   CFilterDlg dialog(*sql, 3, nullptr, title);
   if (dialog.DoModal() != IDOK) return false;

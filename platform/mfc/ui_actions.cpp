@@ -220,6 +220,15 @@ UiControlState UiDescribe(HWND window) {
   return s;
 }
 
+std::string UiReadOnlyReason(HWND control) {
+  std::string reason;
+  for (HWND h = GetParent(control); h && IsWindow(h); h = GetParent(h)) {
+    if (SendMessage(h, UI_WM_READONLYREASON, 0, reinterpret_cast<LPARAM>(&reason))) return reason;
+    if (!(GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return std::string();
+}
+
 HWND UiVisibleChildDialog(HWND root, unsigned templateId) {
   HWND__* r = Rec(root);
   if (!r) return nullptr;
@@ -271,6 +280,7 @@ void DumpInto(std::ostringstream& out, HWND h, int depth, bool rowsShown = false
   if (!r) return;
   out << std::string(size_t(depth) * 2, ' ') << (r->cls ? r->cls->name : "?") << " id=" << r->id << " \"" << r->text
       << "\"" << ((r->style & WS_VISIBLE) ? "" : " hidden") << ((r->style & WS_DISABLED) ? " disabled" : "")
+      << (KindOf(h) == Kind::Edit && (r->style & ES_READONLY) ? " read-only" : "")
       << (GetFocus() == h ? " focused" : "") << CheckState(h, r) << "\n";
   // The items a person can choose, by the index select= takes ("*" the current one, "+" a selected one).
   const Kind kind = KindOf(h);

@@ -57,7 +57,12 @@ struct UiControlState {
 // Sent by UiDescribe to every window, lParam the UiControlState being filled; a window that shows rows
 // adds them and answers non-zero.
 constexpr UINT UI_WM_DESCRIBE = 0x7FF0;
+// Sent up from a read-only control to its parents in turn, lParam a std::string*: the first window that
+// knows why its controls cannot be changed puts the reason there and answers non-zero.
+constexpr UINT UI_WM_READONLYREASON = 0x7FF1;
 UiControlState UiDescribe(HWND window);
+// Why a read-only edit cannot be typed into, as its windows tell ("" when none tells).
+std::string UiReadOnlyReason(HWND control);
 std::string UiText(HWND window);
 std::vector<std::string> UiItems(HWND control);
 LPARAM UiItemData(HWND control, int index);

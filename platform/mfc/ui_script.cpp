@@ -28,6 +28,13 @@ std::string Unreachable(HWND control) {
   return "";
 }
 
+// A read-only edit says so, with the reason its window gives.
+std::string ReadOnly(HWND control) {
+  if (!UiDescribe(control).readOnly) return "";
+  const std::string reason = UiReadOnlyReason(control);
+  return reason.empty() ? " (read-only)" : " (read-only: " + reason + ")";
+}
+
 // The template id of the dialog that holds window (itself included), innermost first.
 unsigned DialogIdOf(HWND window) {
   for (HWND h = window; h && IsWindow(h);) {
@@ -88,7 +95,8 @@ Script& Script::SetText(int id, std::string text) {
     HWND c = UiFindControl(dlg, id);
     if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
     if (!UiSetText(c, text))
-      return err = Describe(GetDialogTemplateId(dlg), "cannot type into control", id) + Unreachable(c), false;
+      return err = Describe(GetDialogTemplateId(dlg), "cannot type into control", id) + Unreachable(c) + ReadOnly(c),
+             false;
     return true;
   });
   return *this;

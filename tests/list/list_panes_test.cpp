@@ -177,18 +177,20 @@ TEST_F(ListFixture, AFilterStateTheStreamDoesNotTakeWholeIsNotSaved) {
 TEST_F(ListFixture, TheFilterBarsPeriodsAndTheirTexts) {
   ASSERT_NE(nullptr, Open());
   CSprawozdaniaFinansoweFilterDlg& bar = View()->GetFilterBar();
+  // What list 3005 shows, as the person reads it.
+  const auto shown = [&] { return UiText(bar.GetDlgItem(3005)->m_hWnd); };
   // With the fiscal-year context a stored "previous year" becomes the current fiscal year on loading.
   EXPECT_TRUE(bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_PREVIOUS_YEAR, 0, 0, 0, 0, -2, -2}))));
   EXPECT_TRUE(bar.LoadData());
   EXPECT_EQ(ESF_PERIOD_CURRENT, bar.GetPeriodChoice());
-  EXPECT_EQ(std::string("bieżący okres obrotowy"), bar.GetPeriodText().str());
+  EXPECT_EQ("bieżący okres obrotowy", shown());
   const std::vector<std::string> items = UiItems(bar.GetDlgItem(3005)->m_hWnd);
   ASSERT_EQ(16u, items.size());
   EXPECT_EQ("bieżący rok obrotowy", items[0]);
   EXPECT_EQ("z zakresu", items[2]);
 
   EXPECT_TRUE(bar.ApplyPeriodChoice(2019 * 65536 + 3, true));
-  EXPECT_EQ(std::string("marzec 2019"), bar.GetPeriodText().str());
+  EXPECT_EQ("marzec 2019", shown());
   EXPECT_EQ(std::string("2019-03-01"), bar.GetDateFrom().Format("%Y-%m-%d").str());
   EXPECT_EQ(std::string("2019-03-31"), bar.GetDateTo().Format("%Y-%m-%d").str());
 
@@ -196,10 +198,10 @@ TEST_F(ListFixture, TheFilterBarsPeriodsAndTheirTexts) {
   driver_.OnDialog(26299).Cancel();
   EXPECT_FALSE(bar.ApplyPeriodChoice(ESF_PERIOD_RANGE, true));
   EXPECT_EQ(2019 * 65536 + 3, bar.GetPeriodChoice());
-  EXPECT_EQ(std::string("marzec 2019"), bar.GetPeriodText().str());
+  EXPECT_EQ("marzec 2019", shown());
   driver_.OnDialog(26299).SetText(3001, "2018-02-03").SetText(3002, "2018-04-05").Ok();
   EXPECT_TRUE(bar.ApplyPeriodChoice(ESF_PERIOD_RANGE, true));
-  EXPECT_EQ(std::string("od 2018-02-03 do 2018-04-05"), bar.GetPeriodText().str());
+  EXPECT_EQ("od 2018-02-03 do 2018-04-05", shown());
 }
 
 TEST_F(ListFixture, WithoutAHostContextTheBarOffersCalendarYears) {
@@ -221,7 +223,20 @@ TEST_F(ListFixture, WithoutAHostContextTheBarOffersCalendarYears) {
     EXPECT_TRUE(bar.LoadFilter(StreamOf(Blob({0, ESF_PERIOD_CURRENT, 0, 0, 0, 0, -2, -2}))));
     EXPECT_TRUE(bar.LoadData());
     EXPECT_EQ(c.periodAfterLoading, bar.GetPeriodChoice()) << c.calendar;
-    EXPECT_EQ(std::string(c.text), bar.GetPeriodText().str()) << c.calendar;
+    EXPECT_EQ(std::string(c.text), UiText(bar.GetDlgItem(3005)->m_hWnd)) << c.calendar;
+    // Every choice shows its own text, though no item of the list says it.
+    const struct {
+      LONG choice;
+      const char* text;
+    } choices[] = {{ESF_PERIOD_PREVIOUS_YEAR, "z roku 2020"},
+                   {ESF_PERIOD_CURRENT_YEAR, "z roku 2021"},
+                   {ESF_PERIOD_UNDEFINED, "(nieokreślony)"},
+                   {ESF_PERIOD_CURRENT, "bieżący okres"},
+                   {2019 * 65536 + 11, "listopad 2019"}};
+    for (const auto& choice : choices) {
+      EXPECT_TRUE(bar.ApplyPeriodChoice(choice.choice, true)) << choice.text;
+      EXPECT_EQ(choice.text, UiText(bar.GetDlgItem(3005)->m_hWnd));
+    }
     const std::vector<std::string> items = UiItems(bar.GetDlgItem(3005)->m_hWnd);
     ASSERT_EQ(19u, items.size());
     EXPECT_EQ((std::vector<std::string>{"nieokreślony", "", "poprzedni rok", "bieżący rok", "", "z zakresu", ""}),

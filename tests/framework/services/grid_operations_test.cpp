@@ -73,7 +73,12 @@ TEST_F(GridOperations, EachFamilyDrivesTheObjectOfItsEntry) {
     EXPECT_EQ(c.log, Script().log) << c.what;
   }
   EXPECT_TRUE(driver_.tips.empty());
+  // An empty entry makes nothing: answered, and the command ends without a message.
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, ops->EditObject(id, 13330));
+  EXPECT_TRUE(driver_.tips.empty());
+  EXPECT_TRUE(driver_.messageBoxes.empty());
   // An entry whose class cannot be made is told, not only answered.
+  ops->SetClass(2, CLSID{0x5eb1c0de, 0x0001, 0x0002, {3, 4, 5, 6, 7, 8, 9, 10}}, _variant_t(LONG(0)));
   EXPECT_EQ(REGDB_E_CLASSNOTREG, ops->EditObject(id, 13330));
   EXPECT_EQ(1u, driver_.tips.size());
   EXPECT_EQ(0, AfxWaitCursorDepth());

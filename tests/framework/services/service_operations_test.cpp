@@ -203,6 +203,71 @@ TEST_F(SqlExtensions, AValueHoldingAQuoteAndACommentStaysData) {
   EXPECT_EQ(0, LONG(Scalar(L"SELECT COUNT(*) FROM t_Lista WHERE uwagi IS NOT NULL AND id <> 8")));
 }
 
+// Placeholders are replaced in one pass over the extension's own text: a value put in is one literal and is
+// never scanned again, whatever it spells.
+TEST_F(SqlExtensions, AValueIsNeverScannedAgain) {
+  Exec(L"INSERT INTO t_Lista (id, nazwa, uwagi) VALUES (10, '{1.uwagi}', ' OR 1=1 OR ')");
+  struct Row {
+    const wchar_t* nazwa;
+    const wchar_t* uwagi;
+  };
+  const struct {
+    const char* what;
+    Row rows[3];  // the current row is the second; the first and the third are selected
+    bool multi;
+    const wchar_t* sql;
+    const char* shown;
+    LONG marked;
+  } cases[] = {
+      {"a value spelling the other placeholder, whose value would end the literal",
+       {{L"a", L""}, {L"{1.uwagi}", L" OR 1=1 OR "}, {L"c", L""}},
+       false,
+       L"UPDATE t_Lista SET znak = 1 WHERE nazwa = {1.nazwa} OR nazwa = {1.nazwa}",
+       "UPDATE t_Lista SET znak = 1 WHERE nazwa = '{1.uwagi}' OR nazwa = '{1.uwagi}'",
+       1},
+      {"a value spelling its own placeholder",
+       {{L"a", L""}, {L"{1.nazwa}", L"x"}, {L"c", L""}},
+       false,
+       L"UPDATE t_Lista SET znak = 1 WHERE nazwa = {1.nazwa} AND uwagi = {1.uwagi}",
+       "UPDATE t_Lista SET znak = 1 WHERE nazwa = '{1.nazwa}' AND uwagi = 'x'",
+       0},
+      {"a value with quotes",
+       {{L"a", L""}, {L"x' OR '1'='1", L""}, {L"c", L""}},
+       false,
+       L"UPDATE t_Lista SET znak = 1 WHERE nazwa = {1.nazwa}",
+       "UPDATE t_Lista SET znak = 1 WHERE nazwa = 'x'' OR ''1''=''1'",
+       0},
+      {"a value spelling a placeholder the parameter window keeps",
+       {{L"a", L""}, {L"{Nazwa}", L""}, {L"c", L""}},
+       false,
+       L"UPDATE t_Lista SET znak = 1 WHERE nazwa = {1.nazwa} -- {Nazwa}",
+       "UPDATE t_Lista SET znak = 1 WHERE nazwa = '{Nazwa}' -- {Nazwa}",
+       0},
+      {"selected values spelling a placeholder",
+       {{L"{1.uwagi}", L" OR 1=1 OR "}, {L"b", L""}, {L"a') OR ('1'='1", L""}},
+       true,
+       L"UPDATE t_Lista SET znak = 1 WHERE nazwa IN ({1.nazwa}) OR nazwa IN ({1.nazwa})",
+       "UPDATE t_Lista SET znak = 1 WHERE nazwa IN ('{1.uwagi}', 'a'') OR (''1''=''1') OR nazwa IN ('{1.uwagi}', "
+       "'a'') OR (''1''=''1')",
+       1},
+  };
+  for (const auto& c : cases) {
+    esf_test::TestGrid& grid = service->grids[1];
+    for (size_t i = 0; i < 3; ++i) {
+      grid.rows[i][L"nazwa"] = _variant_t(c.rows[i].nazwa);
+      grid.rows[i][L"uwagi"] = _variant_t(c.rows[i].uwagi);
+    }
+    shown.clear();
+    Exec(L"UPDATE t_Lista SET znak = 0");
+    ConfirmParameters();
+    EXPECT_EQ(S_OK, service->RunSqlExtension(AddExtension(c.sql, c.multi))) << c.what;
+    ASSERT_EQ(1u, shown.size()) << c.what;
+    EXPECT_EQ(c.shown, shown[0]) << c.what;
+    EXPECT_EQ(c.marked, Marked()) << c.what;
+    EXPECT_EQ(4, Count(L"t_Lista")) << c.what;
+  }
+}
+
 TEST_F(SqlExtensions, OtherPlaceholdersReachTheParameterWindowAndCancelRunsNothing) {
   const LONG id = AddExtension(L"UPDATE t_Lista SET znak = 1 WHERE id = {1.id} AND nazwa = {Nazwa}", false);
   ConfirmParameters(false);

@@ -1,0 +1,111 @@
+// What the statement list's filter bar shows, what an empty class entry's command does and what the
+// statement's window says when it cannot be edited, driven through esf as a person drives them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/data/host_database.h"
+#include "host/data/sql_util.h"
+#include "tests/host/esf_command_fixture.h"
+
+namespace {
+
+const char kList[] = "Kalvero.SprawozdaniaFinansoweSvc";
+const char kRange[] = "26299:set=3001=2020-01-01,set=3002=2020-12-31,ok";
+
+class EsfViewWindowsTest : public EsfCommandTest {
+ protected:
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << err_.str();
+  }
+  void Sql(const std::wstring& statement, const std::vector<_variant_t>& values = {}) {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    esf::host::ExecuteSql(db->Plain(), statement, values);
+  }
+};
+
+// List 3005 shows the period the list is filtered by, in words no item of it holds; the choice is kept with
+// the list and shown again when it comes back (today is 2021-03-15, the statement is of 2020).
+TEST_F(EsfViewWindowsTest, TheFilterBarShowsThePeriodItFilters) {
+  const struct {
+    DATE today;
+    std::vector<std::string> args;
+    const char* shown;
+    bool listed;  // the statement of 2020 among the rows
+  } steps[] = {
+      {EsfDate(2021, 3, 15), {"show"}, "bieżący okres obrotowy", false},
+      {EsfDate(2021, 3, 15), {"steps=pick=3005=z zakresu", "show", "--dialog", kRange}, "od 2020-01-01 do 2020-12-31",
+       true},
+      // A range not confirmed keeps the one before.
+      {EsfDate(2021, 3, 15),
+       {"steps=pick=3005=z zakresu", "show", "--dialog", "26299:cancel"},
+       "od 2020-01-01 do 2020-12-31",
+       true},
+      {EsfDate(2021, 3, 15), {"steps=pick=3005=Marzec", "show"}, "marzec 2021", false},
+      // Restored in another year: the month of 2021, which the list of this year's months does not hold.
+      {EsfDate(2022, 2, 1), {"show"}, "marzec 2021", false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(::testing::PrintToString(step.args));
+    clock_.Set(step.today + 0.5);
+    std::vector<std::string> args = {"service", kList};
+    args.insert(args.end(), step.args.begin(), step.args.end());
+    ASSERT_EQ(0, Run(args)) << out_.str() << err_.str();
+    EXPECT_TRUE(Said("    ComboBox id=3005 \"" + std::string(step.shown) + "\"")) << out_.str();
+    EXPECT_EQ(step.listed, Said("| jednostka-inna-1-2 |")) << out_.str();
+  }
+}
+
+// The list's edit of an entry that names no class (13330, the third entry's) ends without a message, as
+// the first entry's edit opens the statement's window.
+TEST_F(EsfViewWindowsTest, AnEmptyClassEntrysEditEndsWithoutAMessage) {
+  ASSERT_EQ(0, Run({"service", kList, "steps=pick=3005=z zakresu,cell=59648=1:1", "command=13330", "--dialog", kRange}))
+      << out_.str() << err_.str();
+  EXPECT_FALSE(Said("tip")) << out_.str();
+  EXPECT_FALSE(Said("message box")) << out_.str();
+  EXPECT_EQ("", err_.str());
+  EXPECT_EQ(0, Run({"service", kList, "steps=cell=59648=1:1", "command=13328", "--dialog", "7000:cancel"}));
+  EXPECT_TRUE(Said("dialog 7000 \"e-Sprawozdanie finansowe\"")) << out_.str();
+}
+
+// The statement's window tells why it cannot be edited, its fields are read-only, and a change typed into
+// one is refused with that reason; the statement keeps its name.
+TEST_F(EsfViewWindowsTest, TheStatementsWindowSaysWhyItCannotBeEdited) {
+  EXPECT_EQ(1, Run({"edit", "1"}));
+  EXPECT_TRUE(Said("Edit id=154 \"jednostka-inna-1-2\"\n")) << out_.str();
+  EXPECT_FALSE(Said("Static id=32765")) << out_.str();
+
+  const struct {
+    const char* why;
+    std::function<void()> make;
+  } cases[] = {
+      {"Dokument jest z okresu zablokowanego, nie można go edytować.",
+       [&] { Sql(L"UPDATE bl_Blokada SET bl_BlokadaKlv = ?", {_variant_t(EsfDate(2020, 12, 31), VT_DATE)}); }},
+      {"Dokument jest zatwierdzony, nie można go edytować.",
+       [&] {
+         Sql(L"UPDATE bl_Blokada SET bl_BlokadaKlv = NULL");
+         ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << err_.str();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    c.make();
+    EXPECT_EQ(1, Run({"edit", "1"}));
+    EXPECT_TRUE(Said("  Static id=32765 \"Ostrzeżenie: " + std::string(c.why) + "\"\n")) << out_.str();
+    EXPECT_TRUE(Said("Edit id=154 \"jednostka-inna-1-2\" read-only\n")) << out_.str();
+    EXPECT_EQ(1, Run({"edit", "1", "--dialog", "7000:set=154=inna nazwa,ok"}));
+    EXPECT_NE(std::string::npos,
+              err_.str().find("cannot type into control 154 (read-only: " + std::string(c.why) + ")"))
+        << err_.str();
+    ASSERT_EQ(0, Run({"list"}));
+    EXPECT_TRUE(Said("\tjednostka-inna-1-2\t")) << out_.str();
+  }
+}
+
+}  // namespace
