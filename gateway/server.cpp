@@ -293,8 +293,13 @@ void LimitedServer::CheckDigests(size_t bytes) {
   if (!tServer || !tCurrent) return;
   {
     std::lock_guard<std::mutex> lock(tServer->mutex_);
-    // A check stopped already stays stopped.
+    // A check stopped already stays stopped, and so does one whose deadline passed before the loop saw it:
+    // the deadline stops it, not the loop's turn.
     if (tCurrent->stage != Connection::Stage::kChecking || tCurrent->stop) return;
+    if (tCurrent->deadline <= Clock::now()) {
+      tCurrent->stop = true;
+      return;
+    }
     tCurrent->deadline +=
         tServer->settings_.checkPerDigestedMiB * static_cast<long>((bytes + (size_t(1) << 20) - 1) >> 20);
   }

@@ -414,8 +414,15 @@ TEST_F(SendingTest, GatewayReadsTheFormCodeOfTheStatementNotOfASignature) {
 TEST_F(SendingTest, GatewayAnswersACheckThatRunsOverLaterAndFilesNothing) {
   GatewayProcess gateway({"--request-timeout", "1"});
   UseGateway(gateway);
+  // An attachment that takes milliseconds to inflate and digest: the check's millisecond has passed when
+  // its package is read, however soon the gateway's loop would have seen it.
+  esf::connector::Package package;
+  package.statement = ReadFile(signedFile);
+  package.attachments.push_back({3, "Informacja dodatkowa.pdf", std::string(size_t(32) << 20, '\0')});
+  std::string zip, error;
+  ASSERT_TRUE(esf::connector::WritePackage(package, &zip, &error)) << error;
   std::string body;
-  EXPECT_EQ(Post(gateway.url, Packed(ReadFile(signedFile)), &body), 503) << body;
+  EXPECT_EQ(Post(gateway.url, zip, &body), 503) << body;
   const std::string digest = esf::connector::Sha256Hex(ReadFile(signedFile));
   body.clear();
   EXPECT_EQ(Request(gateway.url, "stan/" + digest, nullptr, &body), 404) << body;
