@@ -20,6 +20,7 @@
 #include "host/esf_service.h"
 #include "host/esf_settings.h"
 #include "host/esf_statement.h"
+#include "host/esf_terminal.h"
 #include "host/ui/cli_ui_driver.h"
 #include "platform/base/parse_number.h"
 #include "platform/base/whole_file.h"
@@ -383,6 +384,11 @@ void ReadOnlyNote(const std::string& database, std::ostream& err) {
         << "there): " << std::strerror(errno) << "\n";
 }
 
+std::string EsfComFailure(const _com_error& e) {
+  const _bstr_t d = e.Description();
+  return d.length() ? HrText(e.Error()) + ": " + _com_util::ToUtf8(static_cast<const wchar_t*>(d)) : HrText(e.Error());
+}
+
 std::string ErrorDescription() {
   IErrorInfo* info = nullptr;
   if (GetErrorInfo(0, &info) != S_OK || !info) return "";
@@ -562,7 +568,9 @@ const std::pair<const char*, const char*> kValueOptions[] = {
 
 }  // namespace
 
-int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& terminal) {
+  // Whatever a line on err carries from a file, a library or the module is shown, not acted on.
+  TerminalSafeStream err(terminal);
   if (int status = 0; !GlobalOptionsFirst(&args, err, &status)) return status;
   try {
     const int list = EsfListMain(args, out, err);

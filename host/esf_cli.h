@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/com/com.h"
+#include "platform/com/comdef.h"
 
 namespace esf::host {
 class HostDatabase;
@@ -78,6 +79,9 @@ const std::vector<std::wstring>& EsfModuleProgIds();
 std::string HrText(HRESULT hr);
 // The thread's error description, if a failure left one; empty otherwise.
 std::string ErrorDescription();
+// A failed database call of esf's own, with the reason its exception carries (the table or column the
+// database did not find): "0x80040E14: no such column: sfe_Rodzaj".
+std::string EsfComFailure(const _com_error& e);
 
 // The folder a file of that path is in.
 std::string FolderOf(const std::string& path);

@@ -201,7 +201,8 @@ int RunList(Session& s, std::ostream& out, std::ostream& err) {
     }
     return 0;
   } catch (const _com_error& e) {
-    return Fail(err, "the statements cannot be read", e.Error());
+    err << "esf: the statements cannot be read: " << EsfComFailure(e) << "\n";
+    return 1;
   }
 }
 
@@ -219,7 +220,8 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
           s.list.db->Read(), L"SELECT sfn_WybraneRodzaje FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
           {_variant_t(id)}));
     } catch (const _com_error& e) {
-      return Fail(err, "the statements cannot be read", e.Error());
+      err << "esf: the statements cannot be read: " << EsfComFailure(e) << "\n";
+      return 1;
     }
     if (!(chosen & (1L << part))) {
       err << "esf: statement " << id << " has no part " << part << " to print\n";
