@@ -384,6 +384,11 @@ void ReadOnlyNote(const std::string& database, std::ostream& err) {
         << "there): " << std::strerror(errno) << "\n";
 }
 
+std::string DatabaseDamage(const std::wstring& database) {
+  const std::string damage = esf::host::HostLayoutDamage(database);
+  return damage.empty() ? damage : "the database " + _com_util::ToUtf8(database) + " is damaged: " + damage;
+}
+
 std::string EsfComFailure(const _com_error& e) {
   const _bstr_t d = e.Description();
   return d.length() ? HrText(e.Error()) + ": " + _com_util::ToUtf8(static_cast<const wchar_t*>(d)) : HrText(e.Error());

@@ -91,3 +91,6 @@ void DiskFullNote(const std::string& path, std::ostream& err);
 // Says so when the database, or the folder that holds its journal, cannot be written: the layers below
 // report that as a lock or a right refused.
 void ReadOnlyNote(const std::string& database, std::ostream& err);
+// "the database FILE is damaged: ..." naming the table or column of the current layout the file lacks or
+// holds text in where a number belongs; empty when it has none of that.
+std::string DatabaseDamage(const std::wstring& database);

@@ -768,8 +768,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!changed) {
     // The module's database messages do not name the cause; a full disk, or a table or column damaged, is
     // worth saying.
-    if (const std::string damage = esf::host::HostLayoutDamage(session.db->Path()); !damage.empty())
-      err << "esf: the database " << _com_util::ToUtf8(session.db->Path()) << " is damaged: " << damage << "\n";
+    if (const std::string damage = DatabaseDamage(session.db->Path()); !damage.empty())
+      err << "esf: " << damage << "\n";
     DiskFullNote(_com_util::ToUtf8(session.db->Path()), err);
     ReadOnlyNote(_com_util::ToUtf8(session.db->Path()), err);
     if (!file.empty()) DiskFullNote(file, err);
@@ -911,8 +911,7 @@ int EsfOpenStatementList(bool databaseGiven, const std::string& database, long i
   // filter left out, not for what the statement is.
   if (id && *found && UiDescribe(GetDlgItem(session->view, 59648)).rows.empty()) {
     std::string why = HidingChoices(session->view);
-    if (const std::string damage = esf::host::HostLayoutDamage(session->db->Path()); why.empty() && !damage.empty())
-      why = "the database " + _com_util::ToUtf8(session->db->Path()) + " is damaged: " + damage;
+    if (why.empty()) why = DatabaseDamage(session->db->Path());
     if (!why.empty()) {
       err << "esf: the list does not show statement " << id << ": " << why << "\n";
       return 1;

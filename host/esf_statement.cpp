@@ -238,7 +238,11 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
   SetErrorInfo(0, nullptr);
   const int tips = s.driver.tips;
   const HRESULT hr = s.list.frame->RunCommand(command);
-  if (FAILED(hr)) return Fail(err, "printing failed", hr);
+  if (FAILED(hr)) {
+    // The module's words for a failed read name no table or column.
+    if (const std::string damage = DatabaseDamage(s.list.db->Path()); !damage.empty()) err << "esf: " << damage << "\n";
+    return Fail(err, "printing failed", hr);
+  }
   // Printed without some of its data: the file is there, and the person learns it is not whole.
   const std::string leftOut = hr == S_FALSE ? ErrorDescription() : std::string();
   if (!s.driver.files.empty()) {

@@ -62,8 +62,9 @@ std::string HostLayoutDamage(const std::wstring& path) {
   sqlite3_open(":memory:", &made);
   Db layout(made, &sqlite3_close);
   if (!layout || sqlite3_exec(layout.get(), HostLayoutSql().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return "";
-  Statement tables = Prepare(layout.get(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                           "'sqlite%' ORDER BY rowid");
+  Statement tables = Prepare(layout.get(),
+                             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                             "'sqlite%' ORDER BY rowid");
   while (tables && sqlite3_step(tables.get()) == SQLITE_ROW) {
     const std::string table = Text(tables.get(), 0);
     const auto has = Columns(file.get(), table);
@@ -74,8 +75,9 @@ std::string HostLayoutDamage(const std::wstring& path) {
       if (!found) return "it has no column " + column + " in table " + table;
       // The module reads its whole numbers and flags as numbers: text there is no value it can take.
       if (type != "INT" && type != "BIT") continue;
-      Statement bad = Prepare(file.get(), "SELECT rowid, " + Quoted(column) + " FROM " + Quoted(table) + " WHERE typeof(" +
-                                              Quoted(column) + ") NOT IN ('integer', 'null') LIMIT 1");
+      Statement bad =
+          Prepare(file.get(), "SELECT rowid, " + Quoted(column) + " FROM " + Quoted(table) + " WHERE typeof(" +
+                                  Quoted(column) + ") NOT IN ('integer', 'null') LIMIT 1");
       if (bad && sqlite3_step(bad.get()) == SQLITE_ROW)
         return "column " + column + " of table " + table + " holds '" + Text(bad.get(), 1) + "' in row " +
                Text(bad.get(), 0) + ", where a whole number belongs";
