@@ -21,6 +21,8 @@
 #include "connector/core/xml_signature.h"
 #include "gateway.h"
 #include "platform/base/parse_number.h"
+#include "platform/base/scope_exit.h"
+#include "platform/base/terminal_text.h"
 #include "server.h"
 
 namespace {
@@ -73,6 +75,11 @@ std::string BindFailure(int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What a file name, a file or OpenSSL says reaches the error output as text, never acting on the terminal.
+  std::ostream terminal(std::cerr.rdbuf());
+  TerminalSafeStream safe(terminal);
+  std::cerr.rdbuf(safe.rdbuf());
+  const ScopeExit restore([&] { std::cerr.rdbuf(terminal.rdbuf()); });
   esf::gateway::Options options;
   esf::gateway::LimitSettings limits;
   std::string cert, key;

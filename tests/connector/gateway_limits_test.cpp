@@ -141,6 +141,8 @@ TEST(GatewayLimits, FilesItCannotUseAreRefusedWithOpenSslsReason) {
        "esf-gateway: the certificate " + dir + "/brak.pem cannot be read: ", "No such file or directory"},
       {"a missing key, named", pki.serverCert, dir + "/brak.key", pki.caFile,
        "esf-gateway: the key " + dir + "/brak.key cannot be read: ", "No such file or directory"},
+      {"a missing certificate whose name acts on a terminal, named escaped", dir + "/\x1b[2J.pem", pki.serverKey,
+       pki.caFile, "esf-gateway: the certificate " + dir + "/\\e[2J.pem cannot be read: ", "No such file or directory"},
       {"a garbled certificate", garbled, pki.serverKey, pki.caFile,
        "esf-gateway: the certificate or key cannot be used: ", "(asn1"},
       {"a key cut short", pki.serverCert, cut, pki.caFile, "esf-gateway: the certificate or key cannot be used: ", "("},

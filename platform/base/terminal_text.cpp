@@ -1,4 +1,4 @@
-#include "host/esf_terminal.h"
+#include "platform/base/terminal_text.h"
 
 #include <cstdint>
 #include <cstdio>

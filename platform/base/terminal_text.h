@@ -1,5 +1,5 @@
-// What esf writes to a terminal from elsewhere (a file's bytes, a library's message, the module's text) is
-// shown, never acted on: a control byte, an escape sequence, a byte order mark or a stray carriage return
+// What a program writes to a terminal from elsewhere (a file's bytes, a library's message, a module's text)
+// is shown, never acted on: a control byte, an escape sequence, a byte order mark or a stray carriage return
 // would move the cursor, recolour the screen or hide what the line says.
 #pragma once
 
