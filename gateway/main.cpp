@@ -21,6 +21,8 @@
 #include "connector/core/xml_signature.h"
 #include "gateway.h"
 #include "platform/base/parse_number.h"
+#include "platform/base/scope_exit.h"
+#include "platform/base/terminal_text.h"
 #include "server.h"
 
 namespace {
@@ -73,44 +75,69 @@ std::string BindFailure(int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What a file name, a file or OpenSSL says reaches the error output as text, never acting on the terminal.
+  std::ostream terminal(std::cerr.rdbuf());
+  TerminalSafeStream safe(terminal);
+  std::cerr.rdbuf(safe.rdbuf());
+  const ScopeExit restore([&] { std::cerr.rdbuf(terminal.rdbuf()); });
   esf::gateway::Options options;
   esf::gateway::LimitSettings limits;
   std::string cert, key;
   int port = 0, headerMs = 0, requestMs = 30000, bodyMiB = 0;
+  // What is wrong with the command line is named in one line before the usage.
+  const auto usage = [](const std::string& what) {
+    std::cerr << "esf-gateway: " << what << "\n" << kUsage;
+    return 2;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (a == "--cert" && hasValue)
+    const bool numbered = a == "--port" || a == "--receipt-delay" || a == "--receipt-status" ||
+                          a == "--header-timeout" || a == "--request-timeout" || a == "--body-budget";
+    if ((a == "--cert" || a == "--key" || a == "--signer-ca" || a == "--receipt-reference" || numbered) && !hasValue)
+      return usage(a + " needs a value");
+    if (a == "--cert")
       cert = argv[++i];
-    else if (a == "--key" && hasValue)
+    else if (a == "--key")
       key = argv[++i];
-    else if (a == "--signer-ca" && hasValue)
+    else if (a == "--signer-ca")
       options.signerAuthorities = argv[++i];
-    else if (a == "--port" && hasValue && Number(argv[i + 1], &port))
+    else if (a == "--port" && Number(argv[i + 1], &port))
       ++i;
     else if (a == "--refuse")
       options.refuse = true;
-    else if (a == "--receipt-delay" && hasValue && Number(argv[i + 1], &options.receiptDelay))
+    else if (a == "--receipt-delay" && Number(argv[i + 1], &options.receiptDelay))
       ++i;
-    else if (a == "--receipt-status" && hasValue && Number(argv[i + 1], &options.receiptStatus))
+    else if (a == "--receipt-status" && Number(argv[i + 1], &options.receiptStatus))
       ++i;
-    else if (a == "--receipt-reference" && hasValue && esf::connector::IsReferenceNumber(argv[i + 1]))
+    else if (a == "--receipt-reference" && esf::connector::IsReferenceNumber(argv[i + 1]))
       options.receiptReference = argv[++i];
-    else if (a == "--header-timeout" && hasValue && Number(argv[i + 1], &headerMs) && headerMs > 0)
+    else if (a == "--receipt-reference")
+      return usage("--receipt-reference " + std::string(argv[i + 1]) + ": no reference number");
+    else if (a == "--header-timeout" && Number(argv[i + 1], &headerMs) && headerMs > 0)
       ++i;
-    else if (a == "--request-timeout" && hasValue && Number(argv[i + 1], &requestMs) && requestMs > 0)
+    else if (a == "--request-timeout" && Number(argv[i + 1], &requestMs) && requestMs > 0)
       ++i;
-    else if (a == "--body-budget" && hasValue && Number(argv[i + 1], &bodyMiB) && bodyMiB > 0)
+    else if (a == "--body-budget" && Number(argv[i + 1], &bodyMiB) && bodyMiB > 0)
       ++i;
+    else if (numbered)
+      return usage(a + " " + argv[i + 1] + ": expected a number " +
+                   (a == "--port" || a == "--receipt-delay" || a == "--receipt-status" ? "0" : "1") + " to 65535");
+    else
+      return usage("unknown option " + a);
+  }
+  for (const auto& [given, option] : {std::pair<const std::string*, const char*>{&cert, "--cert FILE"},
+                                      {&key, "--key FILE"},
+                                      {&options.signerAuthorities, "--signer-ca FILE"}})
+    if (given->empty()) return usage(std::string(option) + " is missing");
+  // OpenSSL's reason for a file it cannot open does not say which file.
+  for (const auto& [file, what] : {std::pair<const std::string*, const char*>{&cert, "certificate"}, {&key, "key"}})
+    if (std::FILE* f = std::fopen(file->c_str(), "rb"))
+      std::fclose(f);
     else {
-      std::cerr << kUsage;
-      return 2;
+      std::cerr << "esf-gateway: the " << what << " " << *file << " cannot be read: " << std::strerror(errno) << "\n";
+      return 1;
     }
-  }
-  if (cert.empty() || key.empty() || options.signerAuthorities.empty()) {
-    std::cerr << kUsage;
-    return 2;
-  }
   std::string error;
   if (!esf::connector::CheckSignerAuthorities(options.signerAuthorities, &error)) {
     const std::string detail = esf::connector::TakeXmlSecFailure();

@@ -22,6 +22,7 @@
 #include "host/esf_statement.h"
 #include "host/ui/cli_ui_driver.h"
 #include "platform/base/parse_number.h"
+#include "platform/base/terminal_text.h"
 #include "platform/base/whole_file.h"
 #include "platform/com/ole.h"
 #include "platform/mfc/oledate.h"
@@ -383,6 +384,16 @@ void ReadOnlyNote(const std::string& database, std::ostream& err) {
         << "there): " << std::strerror(errno) << "\n";
 }
 
+std::string DatabaseDamage(const std::wstring& database) {
+  const std::string damage = esf::host::HostLayoutDamage(database);
+  return damage.empty() ? damage : "the database " + _com_util::ToUtf8(database) + " is damaged: " + damage;
+}
+
+std::string EsfComFailure(const _com_error& e) {
+  const _bstr_t d = e.Description();
+  return d.length() ? HrText(e.Error()) + ": " + _com_util::ToUtf8(static_cast<const wchar_t*>(d)) : HrText(e.Error());
+}
+
 std::string ErrorDescription() {
   IErrorInfo* info = nullptr;
   if (GetErrorInfo(0, &info) != S_OK || !info) return "";
@@ -562,7 +573,9 @@ const std::pair<const char*, const char*> kValueOptions[] = {
 
 }  // namespace
 
-int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& terminal) {
+  // Whatever a line on err carries from a file, a library or the module is shown, not acted on.
+  TerminalSafeStream err(terminal);
   if (int status = 0; !GlobalOptionsFirst(&args, err, &status)) return status;
   try {
     const int list = EsfListMain(args, out, err);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/com/com.h"
+#include "platform/com/comdef.h"
 
 namespace esf::host {
 class HostDatabase;
@@ -78,6 +79,9 @@ const std::vector<std::wstring>& EsfModuleProgIds();
 std::string HrText(HRESULT hr);
 // The thread's error description, if a failure left one; empty otherwise.
 std::string ErrorDescription();
+// A failed database call of esf's own, with the reason its exception carries (the table or column the
+// database did not find): "0x80040E14: no such column: sfe_Rodzaj".
+std::string EsfComFailure(const _com_error& e);
 
 // The folder a file of that path is in.
 std::string FolderOf(const std::string& path);
@@ -87,3 +91,6 @@ void DiskFullNote(const std::string& path, std::ostream& err);
 // Says so when the database, or the folder that holds its journal, cannot be written: the layers below
 // report that as a lock or a right refused.
 void ReadOnlyNote(const std::string& database, std::ostream& err);
+// "the database FILE is damaged: ..." naming the table or column of the current layout the file lacks or
+// holds text in where a number belongs; empty when it has none of that.
+std::string DatabaseDamage(const std::wstring& database);

@@ -21,6 +21,7 @@
 #include "interfaces/module.h"
 #include "platform/ado/ado_stored.h"
 #include "platform/base/parse_number.h"
+#include "platform/base/text_util.h"
 #include "platform/base/whole_file.h"
 #include "platform/com/registry.h"
 #include "platform/com/runtime.h"
@@ -61,12 +62,6 @@ const char kUsage[] =
 std::string Failure(HRESULT hr) {
   std::string d = ErrorDescription();
   return d.empty() ? HrText(hr) : HrText(hr) + ": " + d;
-}
-
-// A failed database call of esf's own, with the reason the exception carries.
-std::string Failure(const _com_error& e) {
-  const _bstr_t d = e.Description();
-  return d.length() ? HrText(e.Error()) + ": " + _com_util::ToUtf8(static_cast<const wchar_t*>(d)) : HrText(e.Error());
 }
 
 [[nodiscard]] bool ParseNumber(const std::string& text, long* value) {
@@ -677,7 +672,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     try {
       state = ReadState(*session.db, id);
     } catch (const _com_error& e) {
-      err << "esf: statement " << id << " cannot be read: " << Failure(e) << "\n";
+      err << "esf: statement " << id << " cannot be read: " << EsfComFailure(e) << "\n";
       return 1;
     }
   }
@@ -720,7 +715,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     hr = session.frame->RunCommand(command);
     stored = recorder.Read();
   } catch (const _com_error& e) {
-    err << "esf: statement " << id << " cannot be read: " << Failure(e) << "\n";
+    err << "esf: statement " << id << " cannot be read: " << EsfComFailure(e) << "\n";
     return 1;
   }
   bool changed = false;
@@ -758,9 +753,32 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
       if (!WholeFileWasWritten(path) && std::filesystem::exists(path)) driver.RefuseTaken(path);
   // A step that could not be done: the command was not done as asked, whatever it got to.
   const bool stopped = driver.Stopped();
+  // A statement deleted meanwhile, by another at the same time: whatever the module then found missing
+  // (its parts, its document) is no reason of its own.
+  if (!changed && id && name != "delete") {
+    bool gone = false;
+    try {
+      gone = esf::host::QueryRecords(session.db->Plain(),
+                                     L"SELECT sfn_Id FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+                                     {_variant_t(LONG(id))})
+                 ->GetadoEOF();
+    } catch (const _com_error&) {
+      // Not known to be gone: the module's reason stands.
+    }
+    if (gone) {
+      err << "esf: " << name << ": statement " << id
+          << " was deleted while the command ran, by another at the same time\n";
+      driver.Report(err, name, true);
+      out << name << ": nothing changed\n";
+      return 1;
+    }
+  }
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   if (!changed) {
-    // The module's database messages do not name the cause; a full disk is worth saying.
+    // The module's database messages do not name the cause; a full disk, or a table or column damaged, is
+    // worth saying.
+    if (const std::string damage = DatabaseDamage(session.db->Path()); !damage.empty())
+      err << "esf: " << damage << "\n";
     DiskFullNote(_com_util::ToUtf8(session.db->Path()), err);
     ReadOnlyNote(_com_util::ToUtf8(session.db->Path()), err);
     if (!file.empty()) DiskFullNote(file, err);
@@ -772,18 +790,20 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
                               "/libconnector.so")
         << "` registers it)\n";
   const std::string reason = changed && !stopped ? std::string() : driver.Reason();
+  // The question says what it was about (the schemas' reason an import asks about): it is named.
   if (!changed && reason.empty() && !driver.defaulted.empty())
-    err << "esf: " << (driver.defaulted.size() == 1 ? "a question was" : "questions were")
-        << " answered with the answer that changes nothing, as no --answer was given for "
-        << (driver.defaulted.size() == 1 ? "it" : "them") << " (--answer yes answers Yes)\n";
-  // What the sending window showed is written to its log as well: said once.
-  if (!changed && verb->sending)
-    for (const std::string& line : LogLinesSince(*session.db, id, logBefore))
-      if (CCommandLineUiDriver::OneLine(line) != reason) err << "esf: " << verb->name << ": " << line << "\n";
+    err << "esf: " << verb->name << ": \"" << CCommandLineUiDriver::OneLine(driver.defaulted.front())
+        << "\" was answered with the answer that changes nothing, as no --answer was given for it"
+        << (driver.defaulted.size() > 1 ? " (nor for " + std::to_string(driver.defaulted.size() - 1) + " more)" : "")
+        << " (--answer yes answers Yes)\n";
   // A file refused is said with the refusals; a save dialog left without a file is said here.
   if (!changed && reason.empty() && !driver.unsaved.empty() && !driver.unsaved.front().refused)
     err << "esf: " << verb->name << ": " << driver.TakeUnsaved(0) << "\n";
   driver.Report(err, verb->name, changed && !stopped);
+  // What the sending window showed is written to its log as well: said once, after the reason.
+  if (!changed && verb->sending)
+    for (const std::string& line : LogLinesSince(*session.db, id, logBefore))
+      if (CCommandLineUiDriver::OneLine(line) != reason) err << "esf: " << verb->name << ": " << line << "\n";
   // A second statement of the same name: the statement's window refuses it, and a new name is given there.
   if (!changed && std::string(verb->name) == "import" && driver.TipAt(kStatementNameEdit))
     err << "esf: give the statement a name of its own: --dialog \"7000:set=" << kStatementNameEdit << "=NAME,ok\"\n";
@@ -844,6 +864,30 @@ EsfServiceSession::~EsfServiceSession() {
   host.reset();
 }
 
+namespace {
+
+// The choices of the list's filter bar that hide every statement but those they name (approval, export, a
+// period of its own), as the bar shows them; empty when it has none.
+std::string HidingChoices(HWND view) {
+  const HWND bar = GetDlgItem(view, 59394);
+  std::string said, fix;
+  for (const auto& [label, combo] : {std::pair{7101, 3005}, {7102, 3011}, {7103, 3012}}) {
+    const UiControlState choice = UiDescribe(GetDlgItem(bar, combo));
+    if (choice.curSel <= 0) continue;
+    std::string words = Trim(UiText(GetDlgItem(bar, label)));
+    words = Trim(std::string_view(words).substr(words.rfind(", ", 0) == 0 ? 2 : 0));
+    if (words.size() > 2 && words.compare(words.size() - 2, 2, " :") == 0) words.erase(words.size() - 2, 1);
+    if (words == ":") words = "okres:";
+    (said += said.empty() ? "" : ", ") += words + " " + choice.text;
+    (fix += fix.empty() ? "" : ",") += "select=59394/" + std::to_string(combo) + "=0";
+  }
+  return said.empty() ? said
+                      : "the filter stored for the list hides it (" + said +
+                            "); esf service Kalvero.SprawozdaniaFinansoweSvc steps=" + fix + " shows every statement";
+}
+
+}  // namespace
+
 int EsfOpenStatementList(bool databaseGiven, const std::string& database, long id, const std::string& name,
                          EsfServiceSession* session, bool* found, std::ostream& err) {
   *found = true;
@@ -862,7 +906,7 @@ int EsfOpenStatementList(bool databaseGiven, const std::string& database, long i
                        to = period->GetCollect(_variant_t(L"sfn_OkresDo"));
       if (from.vt == VT_DATE && to.vt == VT_DATE) host.SetPeriod(from.date, to.date);
     } catch (const _com_error& e) {
-      unreadable = Failure(e);
+      unreadable = EsfComFailure(e);
     }
   };
   const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
@@ -871,6 +915,16 @@ int EsfOpenStatementList(bool databaseGiven, const std::string& database, long i
   if (!unreadable.empty()) {
     err << "esf: statement " << id << " cannot be read: " << unreadable << "\n";
     return 1;
+  }
+  // A list opened on the statement that shows no row acts on none: a command would be refused for what the
+  // filter left out, not for what the statement is.
+  if (id && *found && UiDescribe(GetDlgItem(session->view, 59648)).rows.empty()) {
+    std::string why = HidingChoices(session->view);
+    if (why.empty()) why = DatabaseDamage(session->db->Path());
+    if (!why.empty()) {
+      err << "esf: the list does not show statement " << id << ": " << why << "\n";
+      return 1;
+    }
   }
   return 0;
 }

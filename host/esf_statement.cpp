@@ -203,7 +203,8 @@ int RunList(Session& s, std::ostream& out, std::ostream& err) {
     }
     return 0;
   } catch (const _com_error& e) {
-    return Fail(err, "the statements cannot be read", e.Error());
+    err << "esf: the statements cannot be read: " << EsfComFailure(e) << "\n";
+    return 1;
   }
 }
 
@@ -221,7 +222,8 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
           s.list.db->Read(), L"SELECT sfn_WybraneRodzaje FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
           {_variant_t(id)}));
     } catch (const _com_error& e) {
-      return Fail(err, "the statements cannot be read", e.Error());
+      err << "esf: the statements cannot be read: " << EsfComFailure(e) << "\n";
+      return 1;
     }
     if (!(chosen & (1L << part))) {
       err << "esf: statement " << id << " has no part " << part << " to print\n";
@@ -238,7 +240,11 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
   SetErrorInfo(0, nullptr);
   const int tips = s.driver.tips;
   const HRESULT hr = s.list.frame->RunCommand(command);
-  if (FAILED(hr)) return Fail(err, "printing failed", hr);
+  if (FAILED(hr)) {
+    // The module's words for a failed read name no table or column.
+    if (const std::string damage = DatabaseDamage(s.list.db->Path()); !damage.empty()) err << "esf: " << damage << "\n";
+    return Fail(err, "printing failed", hr);
+  }
   // Printed without some of its data: the file is there, and the person learns it is not whole.
   const std::string leftOut = hr == S_FALSE ? ErrorDescription() : std::string();
   if (!s.driver.files.empty()) {

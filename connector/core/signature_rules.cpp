@@ -503,8 +503,17 @@ X509Ptr SignerOf(xmlNodePtr signature, std::vector<X509Ptr>* others, std::string
   std::string value;
   for (xmlNodePtr c : ElementChildren(signature))
     if (IsElement(c, "SignatureValue", kDSigNs)) value = Base64Decoded(NodeText(c), &decoded);
-  if (!method || !decoded || value.empty() || !CanonicalSignedInfo(info, &canonical)) {
+  if (!method || !decoded || value.empty()) {
     *problem = "jest uszkodzony: nie można odczytać wartości podpisu.";
+    return nullptr;
+  }
+  // The value may be whole while what it signs has no canonical form (a namespace that is a relative
+  // reference): that is the reason, in libxml2's words.
+  BeginXmlSecCall();
+  if (!CanonicalSignedInfo(info, &canonical)) {
+    const std::string why = FirstXmlSecRecord();
+    *problem = "jest uszkodzony: jego podpisanych informacji nie można zapisać w postaci kanonicznej" +
+               (why.empty() ? std::string(".") : " (" + why + ").");
     return nullptr;
   }
   X509Ptr signer;

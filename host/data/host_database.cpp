@@ -101,9 +101,7 @@ std::string DateText(DATE date) {
   // Pages of 16 KiB: a stored part runs to megabytes (twice its file, as UTF-16), and every page of it is a
   // frame of the log, written twice and checkpointed; the small tables lose little.
   return exec("PRAGMA page_size=16384;") && exec("PRAGMA journal_mode=WAL;") &&
-         exec(std::string("BEGIN;") + HostSchemaSql() + HostPartPiecesSchemaSql() + HostListSchemaSql() +
-              HostLedgerSchemaSql() + HostDefinableSchemaSql() + HostRecordSchemaSql() + HostNumberingSchemaSql() +
-              HostGridRowSchemaSql() + HostLedgerFileSchemaSql() + HostNumberingCounterSql() + firstYear +
+         exec(std::string("BEGIN;") + HostLayoutSql() + firstYear +
               "PRAGMA application_id=" + std::to_string(int32_t(kHostApplicationId)) +
               ";PRAGMA user_version=" + std::to_string(kHostSchemaVersion) + ";COMMIT;");
 }

@@ -66,6 +66,13 @@ const char* HostGridRowSchemaSql();
 // The ledger files loaded, by their content's digest; a new file runs it last, an upgrade from 10 alone.
 const char* HostLedgerFileSchemaSql();
 
+// Every part of the above in the order a new file runs them: the current layout.
+std::string HostLayoutSql();
+// What of the current layout the database file at path lacks, or holds where a number belongs, named for a
+// person ("it has no column sfn_Nazwa in table es_SprawozdanieFinNaglowek"); empty when nothing is, or
+// when the file cannot be read at all (its open says why).
+std::string HostLayoutDamage(const std::wstring& path);
+
 // Registers the host's stored procedures (spFlaguj, spZdejmijFlage, spDopiszKomentarz) with the ADO
 // layer; HostDatabase::Open does it.
 void RegisterHostProcedures();

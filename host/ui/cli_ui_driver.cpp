@@ -550,11 +550,13 @@ int CCommandLineUiDriver::MessageBox(const std::string& text, const std::string&
     defaulted.push_back(text);
     noticeAfterAnswer_ = false;
   }
+  int answer = CScriptedUiDriver::MessageBox(text, caption, type);
   if ((type & MB_TYPEMASK) == MB_OK) {
     notice_ = OneLine(text);
     noticeAfterAnswer_ = true;
+    if ((type & MB_ICONMASK) != MB_ICONHAND)
+      notices_.push_back({notice_, errors.size(), messageBoxes.size(), tips.size()});
   }
-  int answer = CScriptedUiDriver::MessageBox(text, caption, type);
   out_ << "message box [" << caption << "]";
   if (*IconName(type)) out_ << " (" << IconName(type) << ")";
   out_ << ": " << text << " -> " << ButtonName(answer) << "\n";
@@ -568,6 +570,12 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
   auto it = std::find_if(scripted_.begin(), scripted_.end(), [id](const Script& s) { return s.id == id; });
   if (it == scripted_.end()) {
     out_ << "dialog " << id << ": no --dialog script, cancelled\n";
+    if (waited_.empty()) {
+      waited_ = "window " + std::to_string(id) + " \"" + OneLine(UiText(dialog)) +
+                "\" waited for an answer and was cancelled: no --dialog " + std::to_string(id) +
+                ":STEPS was given for it";
+      waitedAfterWords_ = !notices_.empty() || !defaulted.empty() || !messageBoxes.empty();
+    }
     UiClose(dialog);
     return;
   }
@@ -602,6 +610,10 @@ std::string CCommandLineUiDriver::Refusal(size_t errorsFrom, size_t boxesFrom, s
   // A window its script left open was kept open by what it showed last (its save refused).
   if (tipsFrom < tips.size() && errors[errorsFrom].find("left open by its script") != std::string::npos)
     return OneLine(tips.back().text);
+  // What the module said before the step that failed is why it failed (a part shown only to be looked at).
+  for (const Notice& n : notices_)
+    if (n.errors <= errorsFrom && (n.boxes > boxesFrom || n.tips > tipsFrom))
+      return n.text + " (" + errors[errorsFrom] + ")";
   return errors[errorsFrom];
 }
 
@@ -609,6 +621,7 @@ std::string CCommandLineUiDriver::OneLine(const std::string& text) { return ::On
 
 std::string CCommandLineUiDriver::Reason() const {
   if (std::string refusal = Refusal(); !refusal.empty()) return refusal;
+  if (!waited_.empty() && !waitedAfterWords_) return waited_;
   // A notice that followed esf's own answer to a question is the module's word on what then happened;
   // without one, the answer is the reason, and the command says so.
   return defaulted.empty() || noticeAfterAnswer_ ? notice_ : std::string();
@@ -626,6 +639,8 @@ void CCommandLineUiDriver::ShowTip(const UiTip& tip) {
   CScriptedUiDriver::ShowTip(tip);
   notice_ = OneLine(tip.text);
   noticeAfterAnswer_ = true;
+  if (tip.icon != MB_ICONHAND && tip.kind != UiTipKind::ControlError)
+    notices_.push_back({notice_, errors.size(), messageBoxes.size(), tips.size()});
   out_ << (tip.kind == UiTipKind::ControlError ? "error tip" : "tip");
   if (tip.anchorId) out_ << " at " << tip.anchorId;
   out_ << " [" << tip.title << "]: " << tip.text;

@@ -68,10 +68,11 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // the scripts given for windows that never opened.
   void Report(std::ostream& err, const std::string& command, bool changed) const;
   // Why the command was refused, from what was shown and done since the counts given: the first error the
-  // module showed (at a field, or as an error box or tip), else the first step that could not be done;
-  // empty when neither.
+  // module showed (at a field, or as an error box or tip), else the first step that could not be done, after
+  // the notice the module showed before it when it did (a part that may only be looked at); empty when neither.
   std::string Refusal(size_t errorsFrom = 0, size_t boxesFrom = 0, size_t tipsFrom = 0) const;
-  // The one line that says why a command that changed nothing did not: its refusal, else the last notice
+  // The one line that says why a command that changed nothing did not: its refusal, else the window that
+  // waited for an answer and was cancelled, when nothing was shown or asked before it, else the last notice
   // the module showed after the last question esf answered itself (before it, that answer is the reason).
   std::string Reason() const;
   // A text of several lines as one line, as the reasons are said.
@@ -131,9 +132,20 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
     bool given;          // by the person, not one of esf's own
     std::string option;  // as given: --dialog ID:STEPS
   };
-  std::vector<Script> scripted_;       // the scripts left, in order
-  std::set<unsigned> windows_;         // the windows the command can open (empty: any)
-  std::string notice_;                 // the last notice, refusal or error shown, in one line
+  std::vector<Script> scripted_;  // the scripts left, in order
+  std::set<unsigned> windows_;    // the windows the command can open (empty: any)
+  std::string notice_;            // the last notice, refusal or error shown, in one line
+  // A notice the module showed (an OK box or a tip that is no error), in one line, with how many errors,
+  // message boxes and tips there were once it was shown.
+  struct Notice {
+    std::string text;
+    size_t errors, boxes, tips;
+  };
+  std::vector<Notice> notices_;
+  // The first window without a script, cancelled, in one line, and whether a notice or a question came
+  // before it.
+  std::string waited_;
+  bool waitedAfterWords_ = false;
   std::vector<std::string> refusals_;  // the file answers refused, with why
   std::map<HWND, std::string> shown_;  // what each open scripted dialog was last written out as
   size_t answers_ = 0;                 // --answer values not used yet

@@ -458,5 +458,33 @@ TEST_F(EsfRoadTest, TheImportWindowShowsTheVerdictOfTheWholeCheck) {
   EXPECT_EQ("", Sending());
 }
 
+// A signed file whose namespace is a relative reference cannot be put in canonical form: libxml2's words for
+// it reach the output inside esf's own lines, never as lines of their own.
+TEST_F(EsfRoadTest, ASignedFileWithARelativeNamespaceIsRefusedInEsfsOwnLines) {
+  Settings("https://127.0.0.1:1/");
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
+  const std::string file = dir_ + "/podpisany.xml";
+  const std::string namespaceUri = "\"http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/";
+  const std::string signedFile = SignedAtTheEnd(filing, Pki().keyFolder + "/anna.pem");
+  ASSERT_NE(signedFile.find(namespaceUri), std::string::npos);
+  std::string relative = signedFile;
+  for (size_t at; (at = relative.find(namespaceUri)) != std::string::npos;)
+    relative.replace(at, namespaceUri.size(), "\"SF/");
+  WriteFile(file, relative);
+  EXPECT_EQ(1, Esf({"import-signed", "1", file, "--dialog", "26259:ok", "--answer", "yes"})) << output_;
+  EXPECT_EQ("", Sending());
+  // libxml2's reason inside esf's line, and no line of libxml2's own.
+  EXPECT_NE(output_.find("\nesf: import-signed: Podpis Podpis-1 (Anna Nowak) jest uszkodzony: jego podpisanych "
+                         "informacji nie można zapisać w postaci kanonicznej (libxml2: Relative namespace UR is "
+                         "invalid here).\n"),
+            std::string::npos)
+      << output_;
+  const std::string lines = "\n" + output_;
+  for (const char* raw : {"\nC14N", "\nRelative", "\nnamespace", "\nerror", "\nInternal"})
+    EXPECT_EQ(std::string::npos, lines.find(raw)) << raw << "\n" << output_;
+  EXPECT_EQ(std::string::npos, output_.find("1899-12-30")) << output_;
+}
+
 }  // namespace
 }  // namespace connector_test

@@ -137,8 +137,12 @@ TEST(GatewayLimits, FilesItCannotUseAreRefusedWithOpenSslsReason) {
     std::string said;    // what the output starts with
     const char* reason;  // OpenSSL's, somewhere after it
   } cases[] = {
-      {"a missing certificate", dir + "/brak.pem", pki.serverKey, pki.caFile,
-       "esf-gateway: the certificate or key cannot be used: ", "No such file or directory"},
+      {"a missing certificate, named", dir + "/brak.pem", pki.serverKey, pki.caFile,
+       "esf-gateway: the certificate " + dir + "/brak.pem cannot be read: ", "No such file or directory"},
+      {"a missing key, named", pki.serverCert, dir + "/brak.key", pki.caFile,
+       "esf-gateway: the key " + dir + "/brak.key cannot be read: ", "No such file or directory"},
+      {"a missing certificate whose name acts on a terminal, named escaped", dir + "/\x1b[2J.pem", pki.serverKey,
+       pki.caFile, "esf-gateway: the certificate " + dir + "/\\e[2J.pem cannot be read: ", "No such file or directory"},
       {"a garbled certificate", garbled, pki.serverKey, pki.caFile,
        "esf-gateway: the certificate or key cannot be used: ", "(asn1"},
       {"a key cut short", pki.serverCert, cut, pki.caFile, "esf-gateway: the certificate or key cannot be used: ", "("},
@@ -159,6 +163,42 @@ TEST(GatewayLimits, FilesItCannotUseAreRefusedWithOpenSslsReason) {
     EXPECT_NE(std::string::npos, output.find(c.reason, c.said.size())) << output;
   }
   std::filesystem::remove_all(dir);
+}
+
+// A command line the gateway cannot take names the option at fault in one line, and then the usage.
+TEST(GatewayLimits, ACommandLineItCannotTakeNamesTheOptionAtFault) {
+  const TestPki& pki = Pki();
+  const std::vector<std::string> files = {"--cert", pki.serverCert, "--key", pki.serverKey, "--signer-ca", pki.caFile};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {ESF_BIN_DIR "/esf-gateway"};
+    args.insert(args.end(), files.begin(), files.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string first;  // the line before the usage
+  } cases[] = {
+      {"a missing --key",
+       {ESF_BIN_DIR "/esf-gateway", "--cert", pki.serverCert, "--signer-ca", pki.caFile},
+       "esf-gateway: --key FILE is missing"},
+      {"a missing --signer-ca",
+       {ESF_BIN_DIR "/esf-gateway", "--cert", pki.serverCert, "--key", pki.serverKey},
+       "esf-gateway: --signer-ca FILE is missing"},
+      {"a mistyped option", with({"--prot", "8443"}), "esf-gateway: unknown option --prot"},
+      {"a value left out", with({"--port"}), "esf-gateway: --port needs a value"},
+      {"a number past its field", with({"--port", "70000"}), "esf-gateway: --port 70000: expected a number 0 to 65535"},
+      {"no number", with({"--request-timeout", "0"}), "esf-gateway: --request-timeout 0: expected a number 1 to 65535"},
+      {"no reference number", with({"--receipt-reference", "a b"}),
+       "esf-gateway: --receipt-reference a b: no reference number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string output;
+    EXPECT_EQ(2, connector_test::Run(c.args, &output));
+    EXPECT_EQ(0u, output.rfind(c.first + "\nusage: esf-gateway ", 0)) << output;
+  }
 }
 
 TEST(GatewayLimits, BodiesItWouldInflateOrCannotMeasureAreRefusedUnread) {

@@ -33,6 +33,20 @@ class EsfVerdictTest : public EsfBooksFixture {
     EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
     sqlite3_close(db);
   }
+  // The connector set up with a gateway, and the statement signed; the gateway, and the steps that choose
+  // the signer's keys, in keys.
+  std::unique_ptr<connector_test::GatewayProcess> Signed(std::vector<std::string>* keys) {
+    auto gateway = std::make_unique<connector_test::GatewayProcess>(std::vector<std::string>{});
+    EXPECT_FALSE(gateway->url.empty());
+    const connector_test::TestPki& pki = connector_test::Pki();
+    SetUpConnector(pki.keyFolder, pki.caFile, gateway->url);
+    *keys = {"--dialog", "30001:select=1000=1,ok", "--dialog",
+             std::string("30002:set=1002=") + connector_test::kJanPassword + ",ok"};
+    std::vector<std::string> sign = {"sign", "1"};
+    sign.insert(sign.end(), keys->begin(), keys->end());
+    EXPECT_EQ(0, Run(sign)) << out_.str() << err_.str();
+    return gateway;
+  }
   // How many lines of the error output are the line.
   int Lines(const std::string& line) const {
     int n = 0;
@@ -65,15 +79,9 @@ TEST_F(EsfVerdictTest, AReceiptImportedAgainIsStored) {
 // A sending the gateway did not take: its reason once on the error output, though the window showed it and
 // wrote it to the sending's log as well; nothing of the sending stored but its log.
 TEST_F(EsfVerdictTest, ASendingTheGatewayDidNotTakeSaysWhyOnce) {
-  auto gateway = std::make_unique<connector_test::GatewayProcess>(std::vector<std::string>{});
-  ASSERT_FALSE(gateway->url.empty());
-  const connector_test::TestPki& pki = connector_test::Pki();
-  ASSERT_NO_FATAL_FAILURE(SetUpConnector(pki.keyFolder, pki.caFile, gateway->url));
-  const std::vector<std::string> keys = {"--dialog", "30001:select=1000=1,ok", "--dialog",
-                                         std::string("30002:set=1002=") + connector_test::kJanPassword + ",ok"};
-  std::vector<std::string> sign = {"sign", "1"};
-  sign.insert(sign.end(), keys.begin(), keys.end());
-  ASSERT_EQ(0, Run(sign)) << out_.str() << err_.str();
+  std::vector<std::string> keys;
+  auto gateway = Signed(&keys);
+  ASSERT_FALSE(HasFailure());
   gateway.reset();
   const Rows before = ReadRows(
       db_, {"es_WysylkaElektronicznaLog", "vwcg_KonfiguracjaWidoku", "es_WysylkaElektroniczna.sfw_SkrotWysylki"});
@@ -94,6 +102,28 @@ TEST_F(EsfVerdictTest, ASendingTheGatewayDidNotTakeSaysWhyOnce) {
   EXPECT_TRUE(Said("\tsigned\n")) << out_.str();
   EXPECT_EQ("", Difference(before, ReadRows(db_, {"es_WysylkaElektronicznaLog", "vwcg_KonfiguracjaWidoku",
                                                   "es_WysylkaElektroniczna.sfw_SkrotWysylki"})));
+}
+
+// A sending resumed after one that failed, its documents' window left without a script: that window is the
+// reason, before what the sending's log noted.
+TEST_F(EsfVerdictTest, ASendingWhoseWindowWasNotAnsweredNamesTheWindow) {
+  std::vector<std::string> keys;
+  auto gateway = Signed(&keys);
+  ASSERT_FALSE(HasFailure());
+  gateway.reset();
+  std::vector<std::string> send = {"send", "1", "--dialog", "26254:ok"};
+  send.insert(send.end(), keys.begin(), keys.end());
+  EXPECT_EQ(1, Run(send)) << out_.str() << err_.str();
+  gateway = std::make_unique<connector_test::GatewayProcess>(std::vector<std::string>{});
+  ASSERT_FALSE(gateway->url.empty());
+  ASSERT_EQ(0, Run({"setting", "GatewayUrl", gateway->url})) << err_.str();
+  EXPECT_EQ(1, Run({"send", "1"})) << out_.str() << err_.str();
+  const std::string first = err_.str().substr(0, err_.str().find('\n'));
+  EXPECT_EQ(
+      "esf: send: window 26254 \"Wyślij e-Sprawozdanie\" waited for an answer and was cancelled: no --dialog "
+      "26254:STEPS was given for it",
+      first)
+      << err_.str();
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Building, validating and writing the e-statement document from a header row and its element rows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "platform/base/resource.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/ui_driver.h"
@@ -310,27 +314,40 @@ TEST(StatementXmlValidate, SchemaSetIsBuiltOncePerDefinition) {
 }
 
 // A command that checks one statement and goes on to other work drops the sets compiled meanwhile, and
-// only those: a set kept before stays, and within the scope a set is compiled once.
-TEST(StatementXmlValidate, SchemaSetsCompiledInATransientScopeAreNotKept) {
+// only those: a set kept before stays, and within the scope a set is compiled once. Which sets a process
+// keeps is what ran in it before, so the check runs in a process of its own: the threadsafe style starts
+// the program again with this test alone.
+std::string TransientScopeProblem() {
   const XmlDefSprawozdanie& kept = *FindDefinition(1, 2);
   CComPtr<IXMLDOMSchemaCollection> before;
-  ASSERT_EQ(S_OK, GetSchemaSet(kept, &before));
+  if (GetSchemaSet(kept, &before) != S_OK) return "the kept set does not build";
   const XmlDefSprawozdanie* fresh = nullptr;
   for (int32_t kind = 1; kind <= 8 && !fresh; ++kind)
     for (int32_t version = 1; version <= 3 && !fresh; ++version)
       if (const XmlDefSprawozdanie* def = FindDefinition(kind, version); def && !SchemaSetKept(*def)) fresh = def;
-  ASSERT_NE(fresh, nullptr);
+  if (!fresh) return "every set is kept in a process that compiled one";
   {
     TransientSchemaSets scope;
     CComPtr<IXMLDOMSchemaCollection> first, second, again;
-    ASSERT_EQ(S_OK, GetSchemaSet(*fresh, &first));
-    ASSERT_EQ(S_OK, GetSchemaSet(*fresh, &second));
-    EXPECT_EQ(first, second);
-    ASSERT_EQ(S_OK, GetSchemaSet(kept, &again));
-    EXPECT_EQ(before, again);
+    if (GetSchemaSet(*fresh, &first) != S_OK || GetSchemaSet(*fresh, &second) != S_OK)
+      return "the fresh set does not build";
+    if (first != second) return "the fresh set is compiled twice within the scope";
+    if (GetSchemaSet(kept, &again) != S_OK || before != again) return "the kept set is compiled again within the scope";
   }
-  EXPECT_FALSE(SchemaSetKept(*fresh));
-  EXPECT_TRUE(SchemaSetKept(kept));
+  if (SchemaSetKept(*fresh)) return "the set compiled within the scope is kept past it";
+  if (!SchemaSetKept(kept)) return "the set kept before the scope is dropped with it";
+  return "";
+}
+
+TEST(StatementXmlValidate, SchemaSetsCompiledInATransientScopeAreNotKept) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string problem = TransientScopeProblem();
+        std::fputs(problem.c_str(), stderr);
+        std::_Exit(problem.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "^$");
 }
 
 // Whichever schema resource does not load, the text names the resource as the original table does.

@@ -1,0 +1,162 @@
+// The first line esf writes to the error output is why a command did nothing: the first reason the module
+// gave, the window that waited for an answer, or the cause under both (a filter that hides the statement,
+// a statement deleted meanwhile, a damaged database); and what a file or library says reaches it escaped,
+// inside esf's own line.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/host/esf_command_fixture.h"
+
+namespace {
+
+const std::string kExample = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
+
+class EsfReasonsTest : public EsfBooksFixture {
+ protected:
+  // A database of its own with the example statement imported as statement 1.
+  void Fresh(const std::string& name) {
+    db_ = dir_ + "/" + name + ".db";
+    ASSERT_EQ(0, Run({"init"})) << err_.str();
+    ASSERT_EQ(0, Run({"import", kExample})) << out_.str() << err_.str();
+  }
+  void Sql(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  std::string FirstLine() const {
+    const std::string said = err_.str();
+    return said.substr(0, said.find('\n'));
+  }
+};
+
+TEST_F(EsfReasonsTest, TheFirstLineIsWhyTheCommandDidNothing) {
+  const std::string badImport = dir_ + "/niezgodny.xml";
+  {
+    std::ifstream in(kExample);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.insert(text.find("<tns:Bilans>") + 12, "<tns:Nieznany>1</tns:Nieznany>");
+    std::ofstream(badImport) << text;
+  }
+  const std::string window7000 =
+      "window 7000 \"e-Sprawozdanie finansowe\" waited for an answer and was cancelled: no --dialog 7000:STEPS was "
+      "given for it";
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> before;  // commands run first
+    std::string sql;                               // then done to the database
+    std::vector<std::string> command;
+    std::string first;  // the first line of the error output starts so
+  } cases[] = {
+      {"a step on a part that may only be looked at",
+       {{"approve", "1", "--date", "2021-03-31", "--answer", "yes"}},
+       "",
+       {"edit-part", "1", "1", "--dialog", "26246:cell=26001=1:3,type=26001=2500.75,key=enter,ok"},
+       "esf: edit-part: Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, wycofaj "
+       "zatwierdzenie e-Sprawozdania („Wycofaj zatwierdzenie”), a potem zatwierdzenie elementu („Wycofaj "
+       "zatwierdzenie elementu”). (type 26001=2500.75: no grid there, or it refused)"},
+      {"define without a script", {}, "", {"define"}, "esf: define: " + window7000},
+      {"edit without a script", {}, "", {"edit", "1"}, "esf: edit: " + window7000},
+      {"compute without a script",
+       {},
+       "UPDATE es_SprawozdanieFinNaglowek SET sfn_WybraneRodzaje = 47",
+       {"compute", "1", "3"},
+       "esf: compute: window 26235 \""},
+      {"delete of a statement a stored filter hides",
+       {{"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=pick=59394/3011=zatwierdzone"}},
+       "",
+       {"delete", "1", "--answer", "yes", "--answer", "yes"},
+       "esf: the list does not show statement 1: the filter stored for the list hides it (o statusie zatwierdzenia: "
+       "zatwierdzone); esf service Kalvero.SprawozdaniaFinansoweSvc steps=select=59394/3011=0 shows every statement"},
+      {"an import the schemas refuse, not confirmed",
+       {},
+       "",
+       {"import", badImport},
+       "esf: import: \"Błąd walidacji xml'a: Element "
+       "'{http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaWZlotych}"
+       "Nieznany': This element is not expected."},
+      {"a column the database lost",
+       {},
+       "ALTER TABLE es_SprawozdanieFinNaglowek RENAME COLUMN sfn_Nazwa TO sfn_Inna",
+       {"approve", "1", "--date", "2021-03-31", "--answer", "yes"},
+       "esf: the list does not show statement 1: the database DB is damaged: it has no column sfn_Nazwa in table "
+       "es_SprawozdanieFinNaglowek"},
+      {"text where the database holds a number",
+       {},
+       "UPDATE es_SprawozdanieFinNaglowek SET sfn_WybraneRodzaje = 'abc'",
+       {"approve", "1", "--date", "2021-03-31", "--answer", "yes"},
+       "esf: the database DB is damaged: column sfn_WybraneRodzaje of table es_SprawozdanieFinNaglowek holds 'abc' "
+       "in row 1, where a whole number belongs"},
+      {"the list over a column the database lost",
+       {},
+       "ALTER TABLE es_SprawozdanieFinElement RENAME COLUMN sfe_Rodzaj TO sfe_Inny",
+       {"list"},
+       "esf: the statements cannot be read: 0x80040E14: no such column: sfe_Rodzaj"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh("przypadek" + std::to_string(++n));
+    for (const auto& command : c.before) ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
+    if (!c.sql.empty()) Sql(c.sql);
+    EXPECT_EQ(1, Run(c.command)) << out_.str() << err_.str();
+    std::string first = c.first;
+    if (const size_t at = first.find(" DB "); at != std::string::npos) first.replace(at + 1, 2, db_);
+    EXPECT_EQ(0u, FirstLine().rfind(first, 0)) << err_.str();
+  }
+}
+
+// A step file's bytes are shown as text in the line that refuses it: nothing in it acts on the terminal.
+TEST_F(EsfReasonsTest, AStepFileIsEchoedEscaped) {
+  Fresh("kroki");
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string said;
+  } cases[] = {
+      {"an escape sequence", "\x1b[2J\x1b[31mok\n", "unknown step \\e[2j\\e[31mok"},
+      {"a byte order mark", "\xEF\xBB\xBFok\n", "unknown step \\u{FEFF}ok"},
+      {"a control byte and a byte of no character", "ok\x07\xFF\n", "unknown step ok\\x07\\xFF"},
+  };
+  const std::string file = dir_ + "/kroki.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    EXPECT_EQ(2, Run({"define", "--dialog-file", "7000:" + file})) << err_.str();
+    EXPECT_EQ(0u, err_.str().rfind("esf: --dialog-file 7000:" + file + ": " + c.said + "\n", 0)) << err_.str();
+    for (const char raw : {'\x1b', '\x07', '\r'}) EXPECT_EQ(std::string::npos, err_.str().find(raw)) << err_.str();
+    EXPECT_EQ(std::string::npos, err_.str().find("\xEF\xBB\xBF")) << err_.str();
+  }
+}
+
+// An approval that loses its statement to a delete stored meanwhile says so, not what the module then
+// found missing.
+TEST_F(EsfReasonsTest, AnApprovalOfAStatementDeletedMeanwhileSaysSo) {
+  Fresh("wyscig");
+  const std::string output = dir_ + "/approve.out";
+  const pid_t pid = Spawn({"approve", "1", "--date", "2021-03-31", "--answer", "yes"}, output,
+                          [] { setenv("ESF_HOLD_AT", "object:loaded", 1); });
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(0, Run({"delete", "1", "--answer", "yes", "--answer", "yes"})) << out_.str() << err_.str();
+  kill(pid, SIGCONT);
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  std::ifstream in(output);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+  EXPECT_NE(std::string::npos,
+            said.find("\nesf: approve: statement 1 was deleted while the command ran, by another at the same time\n"))
+      << said;
+  // What the module found missing is no line of esf's.
+  EXPECT_EQ(std::string::npos, said.find("\nesf: approve: Błąd walidacji")) << said;
+}
+
+}  // namespace
