@@ -747,8 +747,16 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!verb->file && std::any_of(driver.saved.begin(), driver.saved.end(), wroteSaved)) changed = true;
   // Showing the receipt held is what the person asked of the sending window, though nothing is stored.
   if (std::string(verb->name) == "upo" && !driver.documents.empty()) changed = true;
-  // A step that could not be done: the command was not done as asked, whatever it got to.
-  const bool stopped = driver.Stopped();
+  // A step that could not be done: the command was not done as asked, whatever it got to. A sending stored
+  // without the package that went is not whole either: its number is kept, its archive is not.
+  bool stopped = driver.Stopped();
+  if (name == "send" && changed) {
+    try {
+      stopped = stopped || !ReadState(*session.db, id).package;
+    } catch (const _com_error&) {
+      // Unread, the sending is judged by what its save announced, as every other command's.
+    }
+  }
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";
   if (!changed) {
     // The module's database messages do not name the cause; a full disk is worth saying.

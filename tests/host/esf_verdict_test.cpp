@@ -75,8 +75,9 @@ TEST_F(EsfVerdictTest, ASendingTheGatewayDidNotTakeSaysWhyOnce) {
   sign.insert(sign.end(), keys.begin(), keys.end());
   ASSERT_EQ(0, Run(sign)) << out_.str() << err_.str();
   gateway.reset();
-  const Rows before = ReadRows(
-      db_, {"es_WysylkaElektronicznaLog", "vwcg_KonfiguracjaWidoku", "es_WysylkaElektroniczna.sfw_SkrotWysylki"});
+  const Rows before =
+      ReadRows(db_, {"es_WysylkaElektronicznaLog", "vwcg_KonfiguracjaWidoku",
+                     "es_WysylkaElektroniczna.sfw_SkrotWysylki", "es_WysylkaElektroniczna.sfw_PaczkaWysylana"});
   std::vector<std::string> send = {"send", "1", "--dialog", "26254:ok"};
   send.insert(send.end(), keys.begin(), keys.end());
   EXPECT_EQ(1, Run(send)) << out_.str() << err_.str();
@@ -93,7 +94,8 @@ TEST_F(EsfVerdictTest, ASendingTheGatewayDidNotTakeSaysWhyOnce) {
   ASSERT_EQ(0, Run({"list"}));
   EXPECT_TRUE(Said("\tsigned\n")) << out_.str();
   EXPECT_EQ("", Difference(before, ReadRows(db_, {"es_WysylkaElektronicznaLog", "vwcg_KonfiguracjaWidoku",
-                                                  "es_WysylkaElektroniczna.sfw_SkrotWysylki"})));
+                                                  "es_WysylkaElektroniczna.sfw_SkrotWysylki",
+                                                  "es_WysylkaElektroniczna.sfw_PaczkaWysylana"})));
 }
 
 }  // namespace
