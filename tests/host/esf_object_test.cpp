@@ -272,8 +272,9 @@ UPDATE fo_Definicja SET fod_FormatNumeracji = 3 WHERE fod_Kod = 'KARTA';
 }
 
 // Definitions loaded from the office's books whose queries never end or ask for more than memory holds: each
-// is stopped at a bound and says why, the pick list in the object's window (which stores nothing that list
-// could not check), the list the object shows from the start in the refusal to make it; the books are whole.
+// is stopped at a bound and says why, the pick list and the lookup typed into in the object's window (which
+// stores nothing the list could not check), the list the object shows from the start in the refusal to make
+// it; the books are whole.
 TEST_F(EsfObjectTest, AFieldsQueryWithoutEndIsStoppedAndSaysWhy) {
   const std::string books = dir_ + "/petla.csv";
   std::ofstream(books) << "object;PETLA;Pętla\n"
@@ -281,16 +282,18 @@ TEST_F(EsfObjectTest, AFieldsQueryWithoutEndIsStoppedAndSaysWhy) {
                           "field;Tytul;0;Tytuł:;foo_Tekst\n"
                           "field;Bez;4;Bez końca:;foo_Wybor;WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
                           "FROM c) SELECT x, x FROM c\n"
+                          "field;Kontrahent;10;Kontrahent:;foo_Kontrahent;WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                          "SELECT x + 1 FROM c) SELECT x, x FROM c WHERE {filtr}\n"
                           "object;DUZY;Duży\n"
                           "tab;Dane\n"
                           "field;Lista;14;Lista:;;SELECT randomblob(1000000000), 1\n";
   ASSERT_EQ(0, Run({"ledger", books})) << err_.str() << out_.str();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(1, Run({"object", "new", "PETLA", "--dialog", "31021:set=1000/1387=Pętla,ok"}));
-  EXPECT_TRUE(
-      Said("tip at 1387 [Bez końca:]: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 100000 "
-           "wierszy.\n"))
-      << out_.str();
+  EXPECT_EQ(1, Run({"object", "new", "PETLA", "--dialog", "31021:set=1000/1387=Pętla,set=1002/1387=1,ok"}));
+  for (const char* tip : {"Bez końca:", "Wyszukiwanie"})
+    EXPECT_TRUE(Said("tip at 1387 [" + std::string(tip) +
+                     "]: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 100000 wierszy.\n"))
+        << out_.str();
   EXPECT_NE(std::string::npos, err_.str().find("Nie zapisano pola Bez końca: Zapytanie zostało przerwane"))
       << err_.str();
   EXPECT_EQ(1, Run({"object", "new", "DUZY", "--dialog", "31021:ok"}));
