@@ -240,23 +240,22 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
   (void)WriteLogText("Bramka przyjęła wcześniejszą wysyłkę. Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
   // The package it sent, as a sending stores it: the one stored before it went or, recorded without it, the
   // file the run that sent it left on this workstation.
-  CTempZipFile kept;
-  std::string package;
+  _variant_t kept;
   if (HasFieldData(L"sfw_PaczkaWysylana")) {
-    if (kept.m_bOwned && SUCCEEDED(ExportFieldToFile(L"sfw_PaczkaWysylana", kept.m_strFileName)))
-      package = kept.m_strFileName;
-  } else {
-    package = LeftPackage(digest);
+    hr = GetFieldVariant(L"sfw_PaczkaWysylana", &kept);
+    if (FAILED(hr)) return hr;  // unread, it would go with the record the number replaces
   }
+  const std::string left = kept.vt == VT_EMPTY ? LeftPackage(digest) : std::string();
   hr = StoreSendResult(number);
-  if (SUCCEEDED(hr) && !package.empty()) hr = StoreArchive(package);
   if (FAILED(hr)) {
     text = "Nie udało się zapisać numeru referencyjnego " + _com_util::ToUtf8(number) + ".";
     // A note in the log: the step's own answer is the one returned.
     (void)WriteLogText(text);
     return hr;
   }
-  if (package.empty()) {
+  hr = kept.vt != VT_EMPTY ? SetField(L"sfw_PaczkaZip", kept) : left.empty() ? S_OK : StoreArchive(left);
+  if (FAILED(hr)) return hr;
+  if (kept.vt == VT_EMPTY && left.empty()) {
     // The number is stored all the same, so that the statement is not filed twice; the sending is not
     // whole without what went.
     text =
