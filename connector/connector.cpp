@@ -281,46 +281,74 @@ HRESULT CCoEsfConnector::SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* pack
   if (!referenceNo || !packagePath) return E_POINTER;
   *referenceNo = nullptr;
   return ComBoundary(IID_IEsfConnector, [&] {
-    std::string gateway, error;
-    if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
-    ShowOperation("Sprawdzanie podpisanego e-Sprawozdania...");
-    // Only a signed form of the statement as it now stands is sent; whom to trust is the gateway's call.
-    std::vector<SignatureDetails> signatures;
-    if (!ValidateSignedFile(_com_util::BstrToUtf8(pathSigned), _com_util::BstrToUtf8(pathUnsigned), Signers(),
-                            &signatures, &error))
-      return Fail(NTE_BAD_SIGNATURE, error, TakeXmlSecFailure());
-    Package package;
-    const std::string signedFile = _com_util::BstrToUtf8(pathSigned);
-    if (const int rc = ReadWholeFile(signedFile, kMaxSignedBytes, &package.statement); rc != 0)
-      return Fail(E_FAIL, WholeFileReadFailure(signedFile, rc, kMaxSignedBytes));
-    package.attachments = attachments_;
     std::string zip;
-    if (!WritePackage(package, &zip, &error)) return Fail(E_FAIL, error);
-    const std::string packageFile = _com_util::BstrToUtf8(*packagePath);
-    if (const int rc = WriteWholeFile(packageFile, zip, 0600, true); rc != 0)
-      return Fail(E_FAIL, WholeFileWriteFailure(packageFile, rc));
-
-    ShowOperation("Wysyłanie e-Sprawozdania...");
-    HttpsResponse response;
-    if (!HttpsRequest(
-            gateway + kSendPath, &zip, "application/zip", Setting(kCaFile), [this](double s) { Progress(s); },
-            &response, &error))
-      return Fail(E_FAIL, error);
-    // The gateway holds the package now; the sender has not heard so yet.
-    EsfFaultPoint("send:taken");
-    GatewayAnswer answer;
-    const bool understood = ReadAnswer(response.body, &answer);
-    if (response.status != 201 && response.status != 200) {
-      return Fail(E_FAIL, WithDescription("Bramka odrzuciła wysyłkę (kod " + std::to_string(response.status) + ")",
-                                          understood ? answer.description : std::string()));
-    }
-    if (!understood || !IsReferenceNumber(answer.reference))
-      return Fail(E_FAIL, "Bramka nie podała poprawnego numeru referencyjnego.");
-    attachments_.clear();
-    Log("Wysłano e-Sprawozdanie. Numer referencyjny: " + answer.reference);
-    *referenceNo = NewBstr(answer.reference);
-    return *referenceNo ? S_OK : E_OUTOFMEMORY;
+    const HRESULT hr = Pack(pathSigned, pathUnsigned, _com_util::BstrToUtf8(*packagePath), &zip);
+    return FAILED(hr) ? hr : Post(zip, referenceNo);
   });
+}
+
+HRESULT CCoEsfConnector::WritePackage(BSTR pathSigned, BSTR pathUnsigned, BSTR packagePath) {
+  return ComBoundary(IID_IEsfSendingStatus, [&] {
+    std::string zip;
+    return Pack(pathSigned, pathUnsigned, _com_util::BstrToUtf8(packagePath), &zip);
+  });
+}
+
+HRESULT CCoEsfConnector::SendPackage(BSTR packagePath, BSTR* referenceNo) {
+  if (!referenceNo) return E_POINTER;
+  *referenceNo = nullptr;
+  return ComBoundary(IID_IEsfSendingStatus, [&] {
+    const std::string packageFile = _com_util::BstrToUtf8(packagePath);
+    std::string zip;
+    if (const int rc = ReadWholeFile(packageFile, kMaxPackageBytes, &zip); rc != 0)
+      return Fail(E_FAIL, WholeFileReadFailure(packageFile, rc, kMaxPackageBytes));
+    return Post(zip, referenceNo);
+  });
+}
+
+HRESULT CCoEsfConnector::Pack(BSTR pathSigned, BSTR pathUnsigned, const std::string& packageFile, std::string* zip) {
+  std::string gateway, error;
+  if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
+  ShowOperation("Sprawdzanie podpisanego e-Sprawozdania...");
+  // Only a signed form of the statement as it now stands is sent; whom to trust is the gateway's call.
+  std::vector<SignatureDetails> signatures;
+  if (!ValidateSignedFile(_com_util::BstrToUtf8(pathSigned), _com_util::BstrToUtf8(pathUnsigned), Signers(),
+                          &signatures, &error))
+    return Fail(NTE_BAD_SIGNATURE, error, TakeXmlSecFailure());
+  Package package;
+  const std::string signedFile = _com_util::BstrToUtf8(pathSigned);
+  if (const int rc = ReadWholeFile(signedFile, kMaxSignedBytes, &package.statement); rc != 0)
+    return Fail(E_FAIL, WholeFileReadFailure(signedFile, rc, kMaxSignedBytes));
+  package.attachments = attachments_;
+  if (!connector::WritePackage(package, zip, &error)) return Fail(E_FAIL, error);
+  if (const int rc = WriteWholeFile(packageFile, *zip, 0600, true); rc != 0)
+    return Fail(E_FAIL, WholeFileWriteFailure(packageFile, rc));
+  return S_OK;
+}
+
+HRESULT CCoEsfConnector::Post(const std::string& zip, BSTR* referenceNo) {
+  std::string gateway, error;
+  if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
+  ShowOperation("Wysyłanie e-Sprawozdania...");
+  HttpsResponse response;
+  if (!HttpsRequest(
+          gateway + kSendPath, &zip, "application/zip", Setting(kCaFile), [this](double s) { Progress(s); }, &response,
+          &error))
+    return Fail(E_FAIL, error);
+  // The gateway holds the package now; the sender has not heard so yet.
+  EsfFaultPoint("send:taken");
+  GatewayAnswer answer;
+  const bool understood = ReadAnswer(response.body, &answer);
+  if (response.status != 201 && response.status != 200) {
+    return Fail(E_FAIL, WithDescription("Bramka odrzuciła wysyłkę (kod " + std::to_string(response.status) + ")",
+                                        understood ? answer.description : std::string()));
+  }
+  if (!understood || !IsReferenceNumber(answer.reference))
+    return Fail(E_FAIL, "Bramka nie podała poprawnego numeru referencyjnego.");
+  attachments_.clear();
+  Log("Wysłano e-Sprawozdanie. Numer referencyjny: " + answer.reference);
+  *referenceNo = NewBstr(answer.reference);
+  return *referenceNo ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT CCoEsfConnector::GetUPO(BSTR referenceNo, EsfUPOResponse* response) {

@@ -42,6 +42,8 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   [[nodiscard]] HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) override;
   [[nodiscard]] HRESULT PackageDigest(BSTR pathSigned, BSTR* digest) override;
   [[nodiscard]] HRESULT FindSending(BSTR digest, BSTR* referenceNo) override;
+  [[nodiscard]] HRESULT WritePackage(BSTR pathSigned, BSTR pathUnsigned, BSTR packagePath) override;
+  [[nodiscard]] HRESULT SendPackage(BSTR packagePath, BSTR* referenceNo) override;
   [[nodiscard]] HRESULT SignData(VARIANT* data) override;
   [[nodiscard]] HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) override;
   [[nodiscard]] HRESULT ValidateSignedData(VARIANT data, VARIANT statement) override;
@@ -52,6 +54,9 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   // library call that failed and the library's own reason) to the log before it and to the source.
   [[nodiscard]] HRESULT Fail(HRESULT hr, const std::string& reason, const std::string& detail = std::string());
   void Log(const std::string& text);
+  // The steps of SendFile: the package checked and made into zip and the file, then zip sent.
+  [[nodiscard]] HRESULT Pack(BSTR pathSigned, BSTR pathUnsigned, const std::string& packageFile, std::string* zip);
+  [[nodiscard]] HRESULT Post(const std::string& zip, BSTR* referenceNo);
   void ShowOperation(const std::string& text);
   // Progress in percent, reported only when it moves.
   void Progress(double share);

@@ -14,6 +14,7 @@
 #include "platform/base/stop_flag.h"
 #include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
+#include "platform/msxml/start_tags.h"
 #include "statement_forms.h"
 
 namespace esf::gateway {
@@ -122,8 +123,8 @@ Answer Gateway::Check(const std::string& zip, const std::atomic<bool>* late,
   if (!Reserve(memory)) return Busy();
   const ScopeExit release([this, memory] { Release(memory); });
   // A start tag of very many attributes costs any parser, the schemas' too, the square of their number.
-  if (connector::HasCrowdedStartTag(package.statement))
-    return Reply(422, connector::CrowdedStartTagError("Plik e-Sprawozdania"));
+  if (esf_msxml::HasCrowdedStartTag(package.statement))
+    return Reply(422, esf_msxml::CrowdedStartTagError("Plik e-Sprawozdania"));
   // Checked against the published forms as it is read, its signatures left out, before any tree of it is
   // built: a statement of a million elements costs no more than its bytes. Only a statement of a published
   // form is filed, under the form code of what was validated: the statement less its signatures.

@@ -752,7 +752,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     for (const std::string& path : driver.saved)
       if (!WholeFileWasWritten(path) && std::filesystem::exists(path)) driver.RefuseTaken(path);
   // A step that could not be done: the command was not done as asked, whatever it got to.
-  const bool stopped = driver.Stopped();
+  bool stopped = driver.Stopped();
   // A statement deleted meanwhile, by another at the same time: whatever the module then found missing
   // (its parts, its document) is no reason of its own.
   if (!changed && id && name != "delete") {
@@ -771,6 +771,15 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
       driver.Report(err, name, true);
       out << name << ": nothing changed\n";
       return 1;
+    }
+  }
+  // A sending stored without the package that went is not whole either: its number is kept, its archive
+  // is not.
+  if (name == "send" && changed) {
+    try {
+      stopped = stopped || !ReadState(*session.db, id).package;
+    } catch (const _com_error&) {
+      // Unread, the sending is judged by what its save announced, as every other command's.
     }
   }
   if (FAILED(hr) && ErrorDescription().size()) err << "esf: " << Failure(hr) << "\n";

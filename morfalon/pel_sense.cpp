@@ -220,8 +220,15 @@ void CPelSenseSub::OnTyped() {
   try {
     CComPtr<IDispatch> dispatch;
     _RecordsetPtr rows;
-    if (SUCCEEDED(m_pTrafnik->Find(_bstr_t(text.c_str()), &dispatch)) && dispatch)
+    const HRESULT found = m_pTrafnik->Find(_bstr_t(text.c_str()), &dispatch);
+    if (SUCCEEDED(found) && dispatch) {
       (void)dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&rows));  // no rows then
+    } else if (FAILED(found)) {
+      // Nothing is offered; a search that says why (its query stopped at a bound) is heard.
+      const CGetErrorInfo info(found, nullptr, IID_NULL);
+      if (info.HasErrorInfo() && !info.Description().IsEmpty())
+        TipMsgBox(this, "Wyszukiwanie", info.Description(), MB_ICONINFORMATION);
+    }
     for (; rows && !rows->GetadoEOF(); rows->MoveNext()) {
       _variant_t id = rows->GetCollect(_variant_t(0L));
       _variant_t id4;

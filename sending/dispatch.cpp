@@ -128,8 +128,9 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
       text = "Nie udało się zapisać pliku e-Sprawozdania.";
       return E_FAIL;
     }
-    // The package's digest is stored before it goes: a send that dies after the gateway took it leaves
-    // what the next send asks the gateway about, and its files under that digest's names.
+    // The package and its digest are stored before it goes: a send that dies after the gateway took it
+    // leaves what the next send asks the gateway about, on whichever workstation it runs, and its files under
+    // that digest's names.
     CComPtr<IEsfSendingStatus> status;
     CComBSTR digest;
     hr = connector->QueryInterface(IID_IEsfSendingStatus, reinterpret_cast<void**>(&status));
@@ -144,6 +145,14 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
         text = "Nie udało się zapisać pliku e-Sprawozdania.";
         return E_FAIL;
       }
+      hr = status->WritePackage(CComBSTR(_com_util::FromUtf8(signedFile.m_strFileName).c_str()),
+                                CComBSTR(_com_util::FromUtf8(unsignedFile.m_strFileName).c_str()),
+                                CComBSTR(_com_util::FromUtf8(package.m_strFileName).c_str()));
+      if (FAILED(hr)) {
+        text = FailureText("Wysyłanie e-Sprawozdania nie powiodło się.");
+        return hr;
+      }
+      hr = StoreFile(L"sfw_PaczkaWysylana", package.m_strFileName, kMaxArchiveBytes);
     }
     if (SUCCEEDED(hr)) hr = SetField(L"sfw_SkrotWysylki", _variant_t(recorded.c_str()));
     if (SUCCEEDED(hr)) hr = SaveAndReopen();
@@ -151,17 +160,14 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
       text = FailureText("Nie udało się zapisać danych wysyłki.");
       return hr;
     }
-    const CComBSTR signedPath(_com_util::FromUtf8(signedFile.m_strFileName).c_str());
     EsfFaultPoint("send:recorded");
     // The reopened row is the one whose signed statement was exported above: what goes is what is kept.
     assert(HasFieldData(L"sfw_XMLPodpisany"));
     CComBSTR referenceNo;
-    CComBSTR packagePath(_com_util::FromUtf8(package.m_strFileName).c_str());
-    // From here on the gateway may hold the package, whether or not its answer arrives: its file stays
-    // for the next send (which asks the gateway by the recorded digest) until the sending is stored with it.
+    // From here on the gateway may hold the package, whether or not its answer arrives: it stays stored (and
+    // its file for the next send on this workstation) until the sending is stored with it.
     package.m_bOwned = false;
-    hr = connector->SendFile(signedPath, CComBSTR(_com_util::FromUtf8(unsignedFile.m_strFileName).c_str()),
-                             &packagePath.m_str, &referenceNo);
+    hr = status->SendPackage(CComBSTR(_com_util::FromUtf8(package.m_strFileName).c_str()), &referenceNo);
     if (FAILED(hr)) {
       text = FailureText("Wysyłanie e-Sprawozdania nie powiodło się.");
       return hr;
@@ -196,6 +202,7 @@ HRESULT CCoSprawozdanieWysylka::StoreSendResult(const std::wstring& referenceNo)
   if (SUCCEEDED(hr)) hr = SetField(L"sfw_Status", _variant_t(LONG(esfSent)));
   // The package's answer is stored with it: nothing is on its way any more.
   if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_SkrotWysylki");
+  if (SUCCEEDED(hr) && HasFieldData(L"sfw_PaczkaWysylana")) hr = SetFieldNull(L"sfw_PaczkaWysylana");
   return FAILED(hr) ? hr : S_OK;
 }
 
@@ -229,6 +236,14 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
   }
   // A note in the log: the step's own answer is the one returned.
   (void)WriteLogText("Bramka przyjęła wcześniejszą wysyłkę. Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
+  // The package it sent, as a sending stores it: the one stored before it went or, recorded without it, the
+  // file the run that sent it left on this workstation.
+  _variant_t kept;
+  if (HasFieldData(L"sfw_PaczkaWysylana")) {
+    hr = GetFieldVariant(L"sfw_PaczkaWysylana", &kept);
+    if (FAILED(hr)) return hr;  // unread, it would go with the record the number replaces
+  }
+  const std::string left = kept.vt == VT_EMPTY ? LeftPackage(digest) : std::string();
   hr = StoreSendResult(number);
   if (FAILED(hr)) {
     text = "Nie udało się zapisać numeru referencyjnego " + _com_util::ToUtf8(number) + ".";
@@ -236,13 +251,20 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
     (void)WriteLogText(text);
     return hr;
   }
-  // The package it sent, as a sending stores it: the file the run that sent it left.
-  const std::string package = LeftPackage(digest);
-  hr = package.empty() ? S_FALSE : StoreArchive(package);
-  if (hr == S_FALSE)
-    // A note in the log: the sending itself is stored; only its archive is missing.
-    (void)WriteLogText("Nie zachowało się archiwum wcześniejszej wysyłki.");
-  if (SUCCEEDED(hr)) hr = StoreSentPackage(digest, text);
+  hr = kept.vt != VT_EMPTY ? SetField(L"sfw_PaczkaZip", kept) : left.empty() ? S_OK : StoreArchive(left);
+  if (FAILED(hr)) return hr;
+  if (kept.vt == VT_EMPTY && left.empty()) {
+    // The number is stored all the same, so that the statement is not filed twice; the sending is not
+    // whole without what went.
+    text =
+        "Nie zachowało się archiwum wcześniejszej wysyłki. Numer referencyjny wysyłki: " + _com_util::ToUtf8(number) +
+        ".";
+    // A note in the log: the step's own answer is the one returned.
+    (void)WriteLogText(text);
+    hr = StoreSentPackage(digest, text);
+    return FAILED(hr) ? hr : E_FAIL;
+  }
+  hr = StoreSentPackage(digest, text);
   if (FAILED(hr)) return hr;
   return FetchUpoCore(text);
 }

@@ -13,6 +13,7 @@
 #include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/app.h"
+#include "platform/msxml/start_tags.h"
 #include "statement/row_fields.h"
 #include "statement/statement_xml.h"
 #include "statement/stored_xml.h"
@@ -768,6 +769,9 @@ void CollectParts(Import& in) {
   return VktComCall([&]() -> HRESULT {
     Import in(path, errorText);
     HRESULT hr = ReadImportFile(path, in.bytes, errorText);
+    // Before the scan, the parser or the schemas read a tag, each of which costs the square of its attributes.
+    if (SUCCEEDED(hr) && esf_msxml::HasCrowdedStartTag(in.bytes))
+      hr = Fail(ESF_E_IMPORT_FILE, esf_msxml::CrowdedStartTagError("Plik \"" + path + "\""), errorText);
     if (SUCCEEDED(hr)) hr = LoadDocument(in);
     if (SUCCEEDED(hr)) {
       hr = ReadDefinition(in);

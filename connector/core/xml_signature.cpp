@@ -33,8 +33,12 @@
 #include "platform/base/fault_point.h"
 #include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
+#include "platform/msxml/start_tags.h"
 
 namespace esf::connector {
+
+using esf_msxml::CrowdedStartTagError;
+using esf_msxml::HasCrowdedStartTag;
 
 // Kept until the process ends.
 bool EnsureXmlSec(std::string* error) {
@@ -113,55 +117,6 @@ TreePtr ParseFile(const std::string& path, const std::string& what, std::string*
   }
   std::wstring reason;
   return Parsed(esf_msxml::ParseFileSafely(path.c_str(), SignedXmlOptions(), &reason), reason, what, error);
-}
-
-namespace {
-
-// The attributes a start tag of a signed file may carry: a statement's and a signature's elements carry a
-// handful. The parser checks each new attribute against those before it, so a tag of very many costs the
-// square of their number: such a file is refused before it is parsed.
-constexpr size_t kMaxAttributesPerTag = 256;
-
-}  // namespace
-
-// One pass, each tag's attributes counted by their '=' outside quoted values; comments, CDATA sections,
-// processing instructions and declarations skipped whole.
-bool HasCrowdedStartTag(std::string_view text) {
-  const auto skipPast = [&](size_t from, std::string_view end) {
-    const size_t at = text.find(end, from);
-    return at == std::string_view::npos ? text.size() : at + end.size();
-  };
-  for (size_t at = text.find('<'); at < text.size(); at = text.find('<', at)) {
-    const std::string_view rest = text.substr(at);
-    if (rest.starts_with("<!--")) {
-      at = skipPast(at + 4, "-->");
-    } else if (rest.starts_with("<![CDATA[")) {
-      at = skipPast(at + 9, "]]>");
-    } else if (rest.starts_with("<?")) {
-      at = skipPast(at + 2, "?>");
-    } else if (rest.starts_with("<!") || rest.starts_with("</")) {
-      at = skipPast(at + 2, ">");
-    } else {
-      size_t attributes = 0;
-      char quote = 0;
-      for (++at; at < text.size() && (quote || text[at] != '>'); ++at) {
-        const char c = text[at];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '=' && ++attributes > kMaxAttributesPerTag) {
-          return true;
-        }
-      }
-    }
-  }
-  return false;
-}
-
-std::string CrowdedStartTagError(const std::string& what) {
-  return what + " nie jest przyjmowany: jeden z jego elementów ma więcej niż " + std::to_string(kMaxAttributesPerTag) +
-         " atrybutów.";
 }
 
 TreePtr ParseBytes(const unsigned char* bytes, size_t size, const std::string& what, std::string* error) {

@@ -20,11 +20,6 @@ namespace esf::connector {
 // Outside documents are read with the XML layer's safe settings and this cap, the cap of the statement
 // files the module imports (100 MiB).
 constexpr long kMaxSignedXmlKB = 100 * 1024;
-// Whether a start tag of the bytes carries more attributes than a statement's or a signature's elements do
-// (a parser checks each attribute against those before it, at the square of their number): such a file is
-// refused before it is parsed, with CrowdedStartTagError of what names it ("Plik podpisany").
-[[nodiscard]] bool HasCrowdedStartTag(std::string_view text);
-std::string CrowdedStartTagError(const std::string& what);
 
 // A statement carries a few signatures, and each costs a check of the whole document: a file of more is
 // refused before any of them is looked at.

@@ -107,6 +107,11 @@ struct IEsfSendingStatus : IUnknown {
   // S_OK with the reference number the gateway gave the package of that digest; S_FALSE (number null)
   // when the gateway holds no such package; a failure when the gateway cannot be asked.
   [[nodiscard]] virtual HRESULT FindSending(BSTR digest, BSTR* referenceNo) = 0;
+  // SendFile in two steps, so that the sender can keep the package where its colleagues find it before it
+  // goes: the package SendFile would send, checked as it checks it and written to packagePath (an existing
+  // file is replaced); then the bytes of such a file sent as they are, with the reference number answered.
+  [[nodiscard]] virtual HRESULT WritePackage(BSTR pathSigned, BSTR pathUnsigned, BSTR packagePath) = 0;
+  [[nodiscard]] virtual HRESULT SendPackage(BSTR packagePath, BSTR* referenceNo) = 0;
 };
 ESF_IID(IEsfSendingStatus, "2166E2C6-D9CA-4457-A9FA-CE7857A0AAE0");
 

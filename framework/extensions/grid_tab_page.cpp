@@ -92,15 +92,8 @@ void CCustomGridBase::SetQueryLimits(const AdoQueryLimits& limits) {
 }
 
 std::string CCustomGridBase::StoppedQueryText() {
-  const AdoLimitMet met = m_readOnly ? AdoLastLimitMet(m_readOnly) : AdoLimitMet::none;
-  if (met == AdoLimitMet::none) return {};
-  const std::string why =
-      met == AdoLimitMet::time
-          ? "trwało dłużej niż " + (m_limits.milliseconds % 1000 ? std::to_string(m_limits.milliseconds) + " ms"
-                                                                 : std::to_string(m_limits.milliseconds / 1000) + " s")
-      : met == AdoLimitMet::rows
-          ? "zwróciło więcej niż " + std::to_string(m_limits.rows) + " wierszy"
-          : "zwróciło więcej niż " + std::to_string(m_limits.bytes / (1024 * 1024)) + " MB danych";
+  const std::string why = AdoLimitMetReason(m_readOnly ? AdoLastLimitMet(m_readOnly) : AdoLimitMet::none, m_limits);
+  if (why.empty()) return {};
   return "Zapytanie zakładki \"" + std::string(static_cast<const char*>(m_strCaption)) +
          "\" zostało przerwane, ponieważ " + why + ".";
 }

@@ -63,7 +63,7 @@ class CCustomGridBase {
   // DB_E_ABORTLIMITREACHED for one stopped at the tab's bounds.
   [[nodiscard]] HRESULT OpenRecordset(_Recordset** rs);
   // The bounds of the tab's query: a person's SQL may never end or ask for more than memory holds.
-  static constexpr AdoQueryLimits kQueryLimits{10000, 100000, 64u * 1024 * 1024};
+  static constexpr AdoQueryLimits kQueryLimits = kAdoPersonQueryLimits;
   void SetQueryLimits(const AdoQueryLimits& limits);
   // What the person is told when the last query was stopped at a bound; empty when it was not.
   std::string StoppedQueryText();

@@ -6,6 +6,7 @@
 
 #include "framework/factory/factory_grid_cells.h"
 #include "framework/factory/factory_helpers.h"
+#include "framework/objects/error_info.h"
 #include "morfalon/grid_info.h"
 #include "platform/ado/ado_bound.h"
 
@@ -133,7 +134,8 @@ class CRowGridField : public CRowSelectField, public IFactoryObjectFieldGrid {
       recordset_ = row_.sql.empty() ? nullptr : OpenHostSelect(BuildSelectSql(this, data));
       return S_OK;
     } catch (const _com_error& e) {
-      return e.Error();
+      // With its reason (a query stopped at a bound says which), for the object's refusal to name.
+      return VktComErrorResult(e);
     }
   }
   bool HasSummaryRow() override { return row_.summary; }

@@ -19,6 +19,8 @@ std::wstring FieldSaveReason(const _com_error& e) {
   const std::wstring from = source.length() ? std::wstring(static_cast<const wchar_t*>(source)) : std::wstring();
   if (from.compare(0, 6, L"ADODB.") != 0) return ComErrorText(e);
   switch (e.Error()) {
+    case DB_E_ABORTLIMITREACHED:  // a field's query stopped at a bound: its description says which
+      return ComErrorText(e);
     case DB_E_ERRORSOCCURRED:
     case adErrDataConversion:
     case E_FAIL:

@@ -214,6 +214,8 @@ std::wstring LastErrorText() {
       return exec(HostLedgerFileSchemaSql());
     case 11:  // the counters of numbering formats
       return exec(HostNumberingCounterSql());
+    case 12:  // the package on its way, kept with its digest before it is sent
+      return exec("ALTER TABLE es_WysylkaElektroniczna ADD COLUMN sfw_PaczkaWysylana VARBINARY NULL;");
     default:
       return false;
   }

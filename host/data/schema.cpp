@@ -49,7 +49,8 @@ CREATE TABLE es_WysylkaElektroniczna (
   sfw_UpoZrodlo INT NULL,
   sfw_PaczkaZip VARBINARY NULL,
   sfw_Status INT DEFAULT 0,
-  sfw_SkrotWysylki NVARCHAR(64) NULL
+  sfw_SkrotWysylki NVARCHAR(64) NULL,
+  sfw_PaczkaWysylana VARBINARY NULL
 );
 CREATE INDEX es_WysylkaElektroniczna_Naglowek ON es_WysylkaElektroniczna (sfw_IdNaglowka);
 

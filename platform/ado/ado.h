@@ -136,6 +136,11 @@ enum class AdoLimitMet { none, time, rows, bytes };
 [[nodiscard]] HRESULT AdoSetQueryLimits(_Connection* connection, const AdoQueryLimits& limits);
 // The bound that stopped the last query run on the connection; none when it was not stopped.
 AdoLimitMet AdoLastLimitMet(_Connection* connection);
+// The bounds of a query a person wrote, where nothing bounds it otherwise: ten seconds, 100,000 rows, 64 MB.
+inline constexpr AdoQueryLimits kAdoPersonQueryLimits{10000, 100000, 64u * 1024 * 1024};
+// Why a query was stopped at the bound met of limits, as the end of "... zostało przerwane, ponieważ ";
+// empty for none.
+std::string AdoLimitMetReason(AdoLimitMet met, const AdoQueryLimits& limits);
 
 // ---- a statement run row after row -----------------------------------------------------------------
 // One statement rewritten and compiled once, then run for row after row with its markers bound by position

@@ -17,6 +17,7 @@ _CommandPtr AdoBoundCommand(_Connection* connection, const std::wstring& sql, co
 _RecordsetPtr AdoBoundQuery(_Connection* connection, const std::wstring& sql, const std::vector<_variant_t>& values);
 // The rows of a text that came from outside the program (a definition's SQL, a lookup's): refused, with
 // AdoCheckReadOnlySelect's error information, unless it is exactly one read-only SELECT, and run while the
-// connection cannot write at all (SQLite's query_only), as a static client-side recordset. A failure raises
-// as above.
+// connection cannot write at all (SQLite's query_only), as a static client-side recordset, within the
+// connection's bounds or, where it has none, kAdoPersonQueryLimits. A failure raises as above; a query
+// stopped at a bound raises DB_E_ABORTLIMITREACHED, its description the reason in the person's words.
 _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "platform/ado/ado_bound.h"
 #include "platform/ado/ado_internal.h"
@@ -84,6 +85,32 @@ class QueryOnlyScope {
   bool on_ = false;
 };
 
+// While it lives, a connection without bounds of its own has a person's query's; then none again. A
+// connection's writes (the one a host shares) never run under them.
+class PersonQueryBounds {
+ public:
+  explicit PersonQueryBounds(_Connection* connection) : connection_(connection) {
+    sqlite3* db = ado::DatabaseOf(connection);
+    const ado::QueryBounds* bounds = ado::BoundsOf(connection);
+    if (!db || !bounds || bounds->Bounded()) return;
+    length_ = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1);
+    set_ = SUCCEEDED(AdoSetQueryLimits(connection, kAdoPersonQueryLimits));
+  }
+  ~PersonQueryBounds() {
+    if (!set_) return;
+    // Fails only for a connection of another layer, which the constructor left alone.
+    (void)AdoSetQueryLimits(connection_, {});
+    if (sqlite3* db = ado::DatabaseOf(connection_)) sqlite3_limit(db, SQLITE_LIMIT_LENGTH, length_);
+  }
+  bool On() const { return set_ || (ado::BoundsOf(connection_) && ado::BoundsOf(connection_)->Bounded()); }
+  const AdoQueryLimits& Limits() const { return ado::BoundsOf(connection_)->limits; }
+
+ private:
+  _Connection* connection_;
+  int length_ = 0;
+  bool set_ = false;
+};
+
 }  // namespace
 
 _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql) {
@@ -92,12 +119,40 @@ _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql)
   if (!scope.On())
     AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be made read-only.", IID__Connection, L"ADODB.Connection"),
              connection, IID__Connection);
+  PersonQueryBounds bounds(connection);
+  if (!bounds.On())
+    AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be bounded.", IID__Connection, L"ADODB.Connection"), connection,
+             IID__Connection);
   _RecordsetPtr rs;
   AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
   rs->PutCursorLocation(adUseClient);
-  rs->Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(connection)), adOpenStatic, adLockReadOnly,
-           adCmdText);
+  const HRESULT hr = rs->raw_Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(connection)),
+                                  adOpenStatic, adLockReadOnly, adCmdText);
+  if (hr == DB_E_ABORTLIMITREACHED) {
+    const std::string why = AdoLimitMetReason(AdoLastLimitMet(connection), bounds.Limits());
+    if (!why.empty()) {
+      const std::string text = "Zapytanie zostało przerwane, ponieważ " + why + ".";
+      AdoRaise(ado::Fail(hr, ado::FromUtf8(text.data(), text.size()), IID__Recordset, L"ADODB.Recordset"),
+               rs.GetInterfacePtr(), IID__Recordset);
+    }
+  }
+  AdoCheck(hr, rs.GetInterfacePtr(), IID__Recordset);
   return rs;
+}
+
+std::string AdoLimitMetReason(AdoLimitMet met, const AdoQueryLimits& limits) {
+  switch (met) {
+    case AdoLimitMet::time:
+      return "trwało dłużej niż " + (limits.milliseconds % 1000 ? std::to_string(limits.milliseconds) + " ms"
+                                                                : std::to_string(limits.milliseconds / 1000) + " s");
+    case AdoLimitMet::rows:
+      return "zwróciło więcej niż " + std::to_string(limits.rows) + " wierszy";
+    case AdoLimitMet::bytes:
+      return "zwróciło więcej niż " + std::to_string(limits.bytes / (1024 * 1024)) + " MB danych";
+    case AdoLimitMet::none:
+      break;
+  }
+  return {};
 }
 
 namespace ado {

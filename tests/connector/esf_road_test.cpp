@@ -39,7 +39,7 @@ class EsfRoadTest : public ::testing::Test {
   void TearDown() override {
     if (tmpdirWas_)
       setenv("TMPDIR", tmpdirWas_->c_str(), 1);
-    else
+    else if (tmpdirTaken_)
       unsetenv("TMPDIR");
     RegistryUseMemory();
     std::filesystem::remove_all(dir_);
@@ -106,12 +106,15 @@ class EsfRoadTest : public ::testing::Test {
     return std::atoi(Value("SELECT LENGTH(sfw_PaczkaZip) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", header)
                          .c_str()) > 0;
   }
-  // esf's temporary folder from now on: a folder of the test's own.
-  std::string OwnTemporaryFolder() {
-    const std::string folder = dir_ + "/tmp";
+  // esf's temporary folder from now on: a folder of the test's own (another workstation's under another name).
+  std::string OwnTemporaryFolder(const std::string& name = "tmp") {
+    const std::string folder = dir_ + "/" + name;
     std::filesystem::create_directory(folder);
-    const char* was = std::getenv("TMPDIR");
-    tmpdirWas_ = was ? std::make_unique<std::string>(was) : nullptr;
+    if (!tmpdirTaken_) {
+      const char* was = std::getenv("TMPDIR");
+      tmpdirWas_ = was ? std::make_unique<std::string>(was) : nullptr;
+      tmpdirTaken_ = true;
+    }
     setenv("TMPDIR", folder.c_str(), 1);
     return folder;
   }
@@ -142,6 +145,7 @@ class EsfRoadTest : public ::testing::Test {
 
   std::string dir_, registry_, db_, output_;
   std::unique_ptr<std::string> tmpdirWas_;
+  bool tmpdirTaken_ = false;
 };
 
 TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
@@ -250,16 +254,16 @@ TEST_F(EsfRoadTest, AReceiptOfAnotherStatementsFilingIsRefused) {
 }
 
 // A send killed at each moment: before its package goes (the record stored), after the gateway took it,
-// after the answer reached the sender but before it was stored. The next send ends each with one filing
-// and its one reference number: the gateway's numbers follow each other with no gap.
+// after the answer reached the sender but before it was stored. The next send, on the same workstation or on
+// another (another temporary folder), ends each with one filing and its one reference number, and stores the
+// package that went: the gateway's numbers follow each other with no gap.
 TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
   GatewayProcess gateway({"--receipt-delay", "100"});
   ASSERT_FALSE(gateway.url.empty());
   Settings(gateway.url);
   ASSERT_EQ(0, Esf({"init"})) << output_;
-  const std::string temporary = OwnTemporaryFolder();
   const char* moments[] = {"send:recorded", "send:taken", "send:answered", nullptr};
-  const int statements = int(std::size(moments));
+  const int rounds = 2, perRound = int(std::size(moments)), statements = rounds * perRound;
   for (int i = 1; i <= statements; ++i) {
     const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
     std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
@@ -269,8 +273,10 @@ TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
   FiledElectronically();
   const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
   for (int i = 1; i <= statements; ++i) {
-    const char* moment = moments[i - 1];
-    SCOPED_TRACE(moment ? moment : "not killed");
+    const char* moment = moments[(i - 1) % perRound];
+    const bool elsewhere = i > perRound;
+    SCOPED_TRACE(std::string(moment ? moment : "not killed") + (elsewhere ? ", resumed elsewhere" : ""));
+    const std::string killed = OwnTemporaryFolder("tmp-" + std::to_string(i));
     std::vector<std::string> sign = {"sign", std::to_string(i)},
                              send = {"send", std::to_string(i), "--dialog", "26254:ok"};
     sign.insert(sign.end(), anna.begin(), anna.end());
@@ -282,11 +288,14 @@ TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
       unsetenv("ESF_KILL_AT");
       EXPECT_EQ("1 ", Sending(i));
     }
+    const std::string resumed = elsewhere ? OwnTemporaryFolder("tmp-" + std::to_string(i) + "-elsewhere") : killed;
     ASSERT_EQ(0, Esf(send)) << output_;
+    EXPECT_NE(std::string::npos, output_.find("send: done")) << output_;
     EXPECT_EQ("2 " + std::to_string(i) + "-", Sending(i).substr(0, 3 + std::to_string(i).size())) << Sending(i);
-    // Stored as a sending stores it, its package too; nothing of either run is left in the temporary folder.
+    // Stored as a sending stores it, its package too; nothing of the run that ended it is left in its
+    // temporary folder.
     EXPECT_TRUE(HasPackage(i));
-    EXPECT_EQ("", Listing(temporary));
+    EXPECT_EQ("", Listing(resumed));
   }
   // A receipt that is not ready yet: the gateway's words, on the error output.
   std::string said;

@@ -118,18 +118,17 @@ const FaultCase kCases[] = {
     {"export", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, {"export", "1", "$DIR/wynik.xml"}, "wynik.xml"},
     {"ledger", {}, {"ledger", kExamples + "objects.csv"}},
     {"sign", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, kSign, nullptr, true},
-    // A send records its package's digest before the package goes, and logs why it failed.
+    // A send records its package and its digest before the package goes, and logs why it failed. A send that
+    // finds its package taken by the gateway stores its number and that package.
     {"send",
      {{"import", "$DIR/sprawozdanie.xml"}, kApprove, kSign},
      {"send", "1", "--dialog", "26254:ok", "--dialog", "30001:select=1000=1,ok", "--dialog",
       std::string("30002:set=1002=") + connector_test::kJanPassword + ",ok"},
      nullptr,
      true,
-     {"es_WysylkaElektroniczna.sfw_SkrotWysylki", "es_WysylkaElektronicznaLog"},
-     true,
-     // A send that finds its package taken by the gateway stores its number; the package itself went with
-     // the run that packed it.
-     {"es_WysylkaElektroniczna.sfw_PaczkaZip"}},
+     {"es_WysylkaElektroniczna.sfw_SkrotWysylki", "es_WysylkaElektroniczna.sfw_PaczkaWysylana",
+      "es_WysylkaElektronicznaLog"},
+     true},
     {.name = "object_new", .before = {{"ledger", kExamples + "objects.csv"}}, .command = kObjectNew},
     {.name = "object_edit",
      .before = {{"ledger", kExamples + "objects.csv"}, kObjectNew},

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -267,6 +269,45 @@ UPDATE fo_Definicja SET fod_FormatNumeracji = 3 WHERE fod_Kod = 'KARTA';
   std::set<std::string> expected;
   for (int n = 1; n <= 2 + kProcesses; ++n) expected.insert("K/" + std::to_string(n) + "/2021");
   EXPECT_EQ(expected, numbers);
+}
+
+// Definitions loaded from the office's books whose queries never end or ask for more than memory holds: each
+// is stopped at a bound and says why, the pick list and the lookup typed into in the object's window (which
+// stores nothing the list could not check), the list the object shows from the start in the refusal to make
+// it; the books are whole.
+TEST_F(EsfObjectTest, AFieldsQueryWithoutEndIsStoppedAndSaysWhy) {
+  const std::string books = dir_ + "/petla.csv";
+  std::ofstream(books) << "object;PETLA;Pętla\n"
+                          "tab;Dane\n"
+                          "field;Tytul;0;Tytuł:;foo_Tekst\n"
+                          "field;Bez;4;Bez końca:;foo_Wybor;WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                          "FROM c) SELECT x, x FROM c\n"
+                          "field;Kontrahent;10;Kontrahent:;foo_Kontrahent;WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                          "SELECT x + 1 FROM c) SELECT x, x FROM c WHERE {filtr}\n"
+                          "object;DUZY;Duży\n"
+                          "tab;Dane\n"
+                          "field;Lista;14;Lista:;;SELECT randomblob(1000000000), 1\n";
+  ASSERT_EQ(0, Run({"ledger", books})) << err_.str() << out_.str();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(1, Run({"object", "new", "PETLA", "--dialog", "31021:set=1000/1387=Pętla,set=1002/1387=1,ok"}));
+  for (const char* tip : {"Bez końca:", "Wyszukiwanie"})
+    EXPECT_TRUE(Said("tip at 1387 [" + std::string(tip) +
+                     "]: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 100000 wierszy.\n"))
+        << out_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("Nie zapisano pola Bez końca: Zapytanie zostało przerwane"))
+      << err_.str();
+  EXPECT_EQ(1, Run({"object", "new", "DUZY", "--dialog", "31021:ok"}));
+  EXPECT_NE(std::string::npos,
+            err_.str().find("can be made: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 64 MB danych."))
+      << err_.str();
+  // Before, neither window ever opened, its memory growing without end.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
+  EXPECT_EQ("ok\n", IntegrityCheck());
+  // A query that ends is run as ever.
+  EXPECT_EQ(0, Run({"object", "new", "KARTA", "--dialog", "31021:set=1000/1387=Karta,pick=1003/1387=Nowak,ok"}))
+      << out_.str() << err_.str();
+  EXPECT_EQ(std::string::npos, (out_.str() + err_.str()).find("przerwane")) << out_.str() << err_.str();
 }
 
 // A definition that does not exist, or is a subtype's, makes no object, and says why; bad usage is

@@ -128,10 +128,10 @@ const std::set<std::string> kVarying = [] {
             "es_WysylkaElektroniczna.sfw_WyslanyData", "es_WysylkaElektroniczna.sfw_UpoData"});
   return s;
 }();
-const std::set<std::string> kByLength = {"es_WysylkaElektroniczna.sfw_XMLPodpisany", "es_WysylkaElektroniczna.sfw_Upo",
-                                         "es_WysylkaElektroniczna.sfw_PaczkaZip",
-                                         "es_WysylkaElektroniczna.sfw_NrReferencyjny",
-                                         "es_WysylkaElektroniczna.sfw_SkrotWysylki"};
+const std::set<std::string> kByLength = {
+    "es_WysylkaElektroniczna.sfw_XMLPodpisany", "es_WysylkaElektroniczna.sfw_Upo",
+    "es_WysylkaElektroniczna.sfw_PaczkaZip",    "es_WysylkaElektroniczna.sfw_NrReferencyjny",
+    "es_WysylkaElektroniczna.sfw_SkrotWysylki", "es_WysylkaElektroniczna.sfw_PaczkaWysylana"};
 
 // Rows that belong to nothing, rows twice where one is the rule, and locks left behind ("" when none).
 const char* const kOrphans[][2] = {

@@ -83,8 +83,9 @@ TEST_F(EsfVerdictTest, ASendingTheGatewayDidNotTakeSaysWhyOnce) {
   auto gateway = Signed(&keys);
   ASSERT_FALSE(HasFailure());
   gateway.reset();
-  const Rows before = ReadRows(
-      db_, {"es_WysylkaElektronicznaLog", "vwcg_KonfiguracjaWidoku", "es_WysylkaElektroniczna.sfw_SkrotWysylki"});
+  const Rows before =
+      ReadRows(db_, {"es_WysylkaElektronicznaLog", "vwcg_KonfiguracjaWidoku",
+                     "es_WysylkaElektroniczna.sfw_SkrotWysylki", "es_WysylkaElektroniczna.sfw_PaczkaWysylana"});
   std::vector<std::string> send = {"send", "1", "--dialog", "26254:ok"};
   send.insert(send.end(), keys.begin(), keys.end());
   EXPECT_EQ(1, Run(send)) << out_.str() << err_.str();
@@ -101,7 +102,8 @@ TEST_F(EsfVerdictTest, ASendingTheGatewayDidNotTakeSaysWhyOnce) {
   ASSERT_EQ(0, Run({"list"}));
   EXPECT_TRUE(Said("\tsigned\n")) << out_.str();
   EXPECT_EQ("", Difference(before, ReadRows(db_, {"es_WysylkaElektronicznaLog", "vwcg_KonfiguracjaWidoku",
-                                                  "es_WysylkaElektroniczna.sfw_SkrotWysylki"})));
+                                                  "es_WysylkaElektroniczna.sfw_SkrotWysylki",
+                                                  "es_WysylkaElektroniczna.sfw_PaczkaWysylana"})));
 }
 
 // A sending resumed after one that failed, its documents' window left without a script: that window is the

@@ -103,17 +103,8 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus>
     return Utf8(path).find("nieczytelny") != std::string::npos ? E_FAIL : S_OK;
   }
   [[nodiscard]] HRESULT SendFile(BSTR pathSigned, BSTR pathUnsigned, BSTR* package, BSTR* referenceNo) override {
-    calls.push_back("SendFile");
-    sentSigned = ReadFile(Utf8(pathSigned));
-    sentUnsigned = ReadFile(Utf8(pathUnsigned));
-    packagePath = Utf8(*package);
-    if (!sendFailure.empty()) return Fail(sendFailure);
-    if (log) {
-      EXPECT_EQ(S_OK, log->BeginProgress(3));
-    }
-    WriteFile(packagePath, "PK\x03\x04 paczka");
-    *referenceNo = SysAllocString(_com_util::FromUtf8(reference).c_str());
-    return S_OK;
+    const HRESULT hr = WritePackage(pathSigned, pathUnsigned, *package);
+    return FAILED(hr) ? hr : SendPackage(*package, referenceNo);
   }
   [[nodiscard]] HRESULT GetUPO(BSTR referenceNo, EsfUPOResponse* response) override {
     calls.push_back("GetUPO " + Utf8(referenceNo));
@@ -144,6 +135,25 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector, IEsfSendingStatus>
     if (!findFailure.empty()) return Fail(findFailure);
     if (known.empty()) return S_FALSE;
     *referenceNo = SysAllocString(_com_util::FromUtf8(known).c_str());
+    return S_OK;
+  }
+
+  [[nodiscard]] HRESULT WritePackage(BSTR pathSigned, BSTR pathUnsigned, BSTR package) override {
+    calls.push_back("WritePackage");
+    sentSigned = ReadFile(Utf8(pathSigned));
+    sentUnsigned = ReadFile(Utf8(pathUnsigned));
+    packagePath = Utf8(package);
+    WriteFile(packagePath, "PK\x03\x04 paczka");
+    return S_OK;
+  }
+  [[nodiscard]] HRESULT SendPackage(BSTR package, BSTR* referenceNo) override {
+    calls.push_back("SendPackage");
+    EXPECT_EQ(packagePath, Utf8(package));
+    if (!sendFailure.empty()) return Fail(sendFailure);
+    if (log) {
+      EXPECT_EQ(S_OK, log->BeginProgress(3));
+    }
+    *referenceNo = SysAllocString(_com_util::FromUtf8(reference).c_str());
     return S_OK;
   }
 

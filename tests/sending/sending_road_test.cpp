@@ -99,7 +99,7 @@ TEST_F(SendingRoad, SignCoSignSendAndReceipt) {
   statuses.push_back(Status(header));
   EXPECT_EQ(
       (std::vector<std::string>{"SetCertificate Jan Nowak", "SetLog", "AddAttachment 7 " + Path("opinia_bieglego.pdf"),
-                                "SendFile", "SetLog", "GetUPO REF-2021-0001"}),
+                                "WritePackage", "SendPackage", "SetLog", "GetUPO REF-2021-0001"}),
       Connector().calls);
   EXPECT_EQ(Bytes(header, L"sfw_XMLPodpisany"), Connector().sentSigned);
   EXPECT_EQ(unsignedStatement, Connector().sentUnsigned);
@@ -211,7 +211,7 @@ TEST_F(SendingRoad, SendingRefusals) {
     EXPECT_EQ(1, Status(header));
     EXPECT_EQ(std::string(), Bytes(header, L"sfw_PaczkaZip"));
     EXPECT_EQ(c.sendFileCalled,
-              std::find(Connector().calls.begin(), Connector().calls.end(), "SendFile") != Connector().calls.end());
+              std::find(Connector().calls.begin(), Connector().calls.end(), "SendPackage") != Connector().calls.end());
     if (c.sendFailure.size() > 1) {
       const std::vector<std::string> log = Log(header);
       EXPECT_NE(log.end(), std::find(log.begin(), log.end(), c.sendFailure));
@@ -231,11 +231,16 @@ TEST_F(SendingRoad, ASendAsksTheGatewayAboutTheRecordedPackageFirst) {
     bool sent;
     LONG status;
     std::string reference, tip;
+    // The package kept neither in the database (a record of an older version) nor in this temporary folder:
+    // the number is stored, and the send says what is missing instead of being done.
+    bool lost = false;
   };
   const Case cases[] = {
       {"REF-ZNANY-1", "", false, 2, "REF-ZNANY-1", ""},
       {"", "", true, 2, "REF-2021-0001", ""},
       {"", "Bramka nie odpowiada.", false, 1, "", "Bramka nie odpowiada."},
+      {"REF-ZNANY-2", "", false, 2, "REF-ZNANY-2",
+       "Nie zachowało się archiwum wcześniejszej wysyłki. Numer referencyjny wysyłki: REF-ZNANY-2.", true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -251,6 +256,13 @@ TEST_F(SendingRoad, ASendAsksTheGatewayAboutTheRecordedPackageFirst) {
     ASSERT_EQ(VT_BSTR, recorded.vt);
     EXPECT_EQ(FakeConnector::Digest(Bytes(header, L"sfw_XMLPodpisany")), _com_util::ToUtf8(recorded.bstrVal));
     EXPECT_EQ(1, Status(header));
+    // The package is kept with the record, where a colleague's send finds it.
+    EXPECT_EQ("PK\x03\x04 paczka", Bytes(header, L"sfw_PaczkaWysylana"));
+    if (c.lost) {
+      esf::host::ExecuteSql(Plain(), L"UPDATE es_WysylkaElektroniczna SET sfw_PaczkaWysylana = NULL", {});
+      ASSERT_TRUE(std::filesystem::remove(Connector().packagePath));
+      s = LoadSending(SendingId(header));  // another workstation's
+    }
 
     Connector().sendFailure.clear();
     Connector().calls.clear();
@@ -262,7 +274,7 @@ TEST_F(SendingRoad, ASendAsksTheGatewayAboutTheRecordedPackageFirst) {
     EXPECT_EQ(S_FALSE, OpenSending(s));
     const auto& calls = Connector().calls;
     const auto asked = std::find(calls.begin(), calls.end(), "FindSending " + _com_util::ToUtf8(recorded.bstrVal));
-    const auto sent = std::find(calls.begin(), calls.end(), "SendFile");
+    const auto sent = std::find(calls.begin(), calls.end(), "SendPackage");
     EXPECT_NE(calls.end(), asked);
     EXPECT_EQ(c.sent, sent != calls.end());
     EXPECT_TRUE(asked < sent);
@@ -271,6 +283,8 @@ TEST_F(SendingRoad, ASendAsksTheGatewayAboutTheRecordedPackageFirst) {
     EXPECT_EQ(c.reference, reference.vt == VT_BSTR ? _com_util::ToUtf8(reference.bstrVal) : std::string());
     // The record goes with the stored answer, and stays while the gateway could not be asked.
     EXPECT_EQ(c.status == 2 ? VT_NULL : VT_BSTR, Column(header, L"sfw_SkrotWysylki").vt);
+    EXPECT_EQ(c.status == 2 ? "" : "PK\x03\x04 paczka", Bytes(header, L"sfw_PaczkaWysylana"));
+    EXPECT_EQ(c.status == 2 && !c.lost ? "PK\x03\x04 paczka" : "", Bytes(header, L"sfw_PaczkaZip"));
     EXPECT_EQ(c.tip, TipText(CSprawozdanieWysylkaDlg::IDC_WYSLIJ));
     Connector().known.clear();
     Connector().findFailure.clear();

@@ -217,6 +217,7 @@ long PeakKiB(long long start) { return long((heapPeak.load() - start) / 1024); }
 // held when it started.
 struct Imported {
   HRESULT hr = E_FAIL;
+  std::string error;
   std::vector<std::string> asked;
   bool changed = false;
   double seconds = 0, cpuSeconds = 0;  // the thread's processor time, which a loaded machine does not stretch
@@ -233,11 +234,10 @@ Imported Import(const std::string& bytes, bool answer = false) {
     r.asked.push_back(text);
     return answer;
   };
-  std::string error;
   const long long start = StartPeak();
   const auto t0 = std::chrono::steady_clock::now();
   const double cpu0 = esf_test::ThreadProcessorSeconds();
-  r.hr = ImportujPlik(file.path(), header, elements, hooks, &error);
+  r.hr = ImportujPlik(file.path(), header, elements, hooks, &r.error);
   r.cpuSeconds = esf_test::ThreadProcessorSeconds() - cpu0;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.peakKiB = PeakKiB(start);
@@ -354,6 +354,54 @@ TEST(HostileImport, AnyShapeIsImportedInAFewTimesItsSize) {
       // the sanitizer's heap though never touched.
       EXPECT_LT(r.peakKiB, c.times * fileKiB + valid.peakKiB + 1024);
       EXPECT_LT(r.cpuSeconds, 4.0);
+    }
+  }
+}
+
+// Every parser and schema check compares an element's each attribute with those before it: a start tag of
+// more than any element of a statement carries is refused before any of them reads it, in a time that
+// grows with the file, not with the square of its attributes. As many as may stand are the schemas' to judge.
+TEST(HostileImport, AStartTagOfVeryManyAttributesIsRefusedBeforeItIsRead) {
+  const std::string filing = ReadFile(DataPath("inna_12.xml"));
+  const auto attributes = [](size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += " a" + std::to_string(i) + "='>'";
+    return text;
+  };
+  const auto on = [&](const std::string& element, size_t count) {
+    std::string bytes = filing;
+    const size_t at = bytes.find("<" + element);
+    EXPECT_NE(std::string::npos, at) << element;
+    return bytes.insert(at + element.size() + 1, attributes(count));
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool refused;
+  } cases[] = {
+      {"60,000 on an element of the header", on("dtsf:OkresOd", 60000), true},
+      {"60,000 on a part", on("tns:Bilans", 60000), true},
+      {"400,000 on the root", on("tns:JednostkaInna", 400000), true},
+      {"257 on the root", on("tns:JednostkaInna", 257), true},
+      {"256 on a part", on("tns:Bilans", 256), false},
+      {"300 written in a comment", Filing("", "<!-- <x" + attributes(300) + "/> -->"), false},
+  };
+  ASSERT_EQ(S_OK, Import(filing).hr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Imported r = Import(c.bytes, true);
+    if (c.refused) {
+      EXPECT_EQ(ESF_E_IMPORT_FILE, r.hr);
+      EXPECT_NE(std::string::npos, r.error.find("nie jest przyjmowany: jeden z jego elementów ma więcej niż 256 "
+                                                "atrybutów."))
+          << r.error;
+      EXPECT_TRUE(r.asked.empty());
+      EXPECT_FALSE(r.changed);
+      // Read whole, they took seconds (60,000) to minutes (400,000).
+      EXPECT_LT(r.cpuSeconds, 2.0);
+    } else {
+      EXPECT_EQ(S_OK, r.hr) << r.error;
+      EXPECT_TRUE(r.changed);
     }
   }
 }

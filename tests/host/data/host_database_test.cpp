@@ -169,6 +169,7 @@ constexpr const char* kDropSendingDigest = "ALTER TABLE es_WysylkaElektroniczna 
 constexpr const char* kDropGridRows = "DROP TABLE fo_Wiersz;";
 constexpr const char* kDropNumberingCounter = "ALTER TABLE fo_FormatNumeracji DROP COLUMN fon_Licznik;";
 constexpr const char* kDropLedgerFiles = "DROP TABLE ks_WczytanyPlik;";
+constexpr const char* kDropPendingPackage = "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_PaczkaWysylana;";
 // Every older schema kept a part in its element row.
 constexpr const char* kPartsInRows =
     "DROP TRIGGER es_SprawozdanieFinElement_Xml; DROP TABLE es_SprawozdanieFinElementXml;"
@@ -178,7 +179,7 @@ constexpr const char* kPartsInRows =
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
 // no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats,
 // schema 7 no digest of a package on its way, schema 8 no rows of editable list grids, none before 11 the ledger
-// files loaded, none before 12 the counters of numbering formats.
+// files loaded, none before 12 the counters of numbering formats, none before 13 the package on its way.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -187,18 +188,20 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
       {1,
        std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
            kDropListTables + kDropLedgerTables + kDropDefinableTables + kDropRecordTables + kDropSendingDigest +
-           kDropGridRows + kDropLedgerFiles},
+           kDropGridRows + kDropLedgerFiles + kDropPendingPackage},
       {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables + kDropRecordTables +
-              kDropSendingDigest + kDropGridRows + kDropLedgerFiles},
+              kDropSendingDigest + kDropGridRows + kDropLedgerFiles + kDropPendingPackage},
       {3, std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables + kDropSendingDigest +
-              kDropGridRows + kDropLedgerFiles},
-      {4,
-       std::string(kDropDefinableTables) + kDropRecordTables + kDropSendingDigest + kDropGridRows + kDropLedgerFiles},
-      {5, std::string(kDropRecordTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles},
-      {6, std::string(kDropNumberingTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles},
-      {7, std::string(kDropSendingDigest) + kDropGridRows + kDropLedgerFiles + kDropNumberingCounter},
-      {8, std::string(kDropGridRows) + kDropLedgerFiles + kDropNumberingCounter},
-      {9, std::string(kDropLedgerFiles) + kDropNumberingCounter},
+              kDropGridRows + kDropLedgerFiles + kDropPendingPackage},
+      {4, std::string(kDropDefinableTables) + kDropRecordTables + kDropSendingDigest + kDropGridRows +
+              kDropLedgerFiles + kDropPendingPackage},
+      {5, std::string(kDropRecordTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles + kDropPendingPackage},
+      {6,
+       std::string(kDropNumberingTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles + kDropPendingPackage},
+      {7, std::string(kDropSendingDigest) + kDropGridRows + kDropLedgerFiles + kDropNumberingCounter +
+              kDropPendingPackage},
+      {8, std::string(kDropGridRows) + kDropLedgerFiles + kDropNumberingCounter + kDropPendingPackage},
+      {9, std::string(kDropLedgerFiles) + kDropNumberingCounter + kDropPendingPackage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -228,7 +231,7 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
         db->Plain()->Execute(L"SELECT kh_Nazwa, tw_Nazwa, pr_Nazwa, dok_NumerPelny FROM kh_Kontrahent, tw_Towar, "
                              L"pr_Pracownik, dok_Dokument"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT fon_Nazwa, fon_Wzor, fon_Licznik FROM fo_FormatNumeracji"));
-    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfw_SkrotWysylki FROM es_WysylkaElektroniczna"));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfw_SkrotWysylki, sfw_PaczkaWysylana FROM es_WysylkaElektroniczna"));
     EXPECT_NO_THROW(db->Plain()->Execute(
         L"SELECT fow_IdObiektu, fow_IdPola, fow_Lp, fow_Tekst, fow_Kwota, fow_Data, fow_Znacznik FROM fo_Wiersz"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT kwp_Skrot, kwp_Plik, kwp_Data FROM ks_WczytanyPlik"));

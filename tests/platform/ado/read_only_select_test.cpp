@@ -1,4 +1,5 @@
 // Outside SQL that may only read: exactly one read-only SELECT passes, nothing of it runs.
+#include "platform/ado/ado_bound.h"
 #include "tests/platform/ado/fixture.h"
 
 namespace {
@@ -29,6 +30,41 @@ TEST_F(ReadOnlySelect, OnlyOneReadOnlySelectPasses) {
   };
   for (const Case& c : cases) EXPECT_EQ(AdoCheckReadOnlySelect(conn_, c.sql) == S_OK, c.passes) << Utf8(c.sql);
   EXPECT_EQ(Column(Query(L"SELECT a FROM t"), L"a"), std::vector<LONG>{1});  // nothing ran
+}
+
+// A query that never ends, or one value or result past what memory holds, is stopped at a bound: those of
+// the connection when it has its own, a person's query's otherwise, which it has only while the query runs.
+// The reason is said in words; the connection then runs what its own work asks, unbounded.
+TEST_F(ReadOnlySelect, AQueryWithoutEndIsStoppedAndSaysWhy) {
+  constexpr const wchar_t* kEndless = L"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
+  struct Case {
+    std::wstring sql;
+    AdoQueryLimits own;
+    const char* why;
+  };
+  const Case cases[] = {
+      {std::wstring(kEndless) + L"SELECT x, x FROM c", {}, "zwróciło więcej niż 100000 wierszy"},
+      {L"SELECT randomblob(1000000000), 1", {}, "zwróciło więcej niż 64 MB danych"},
+      {std::wstring(kEndless) + L"SELECT x, randomblob(1000) FROM c", {}, "zwróciło więcej niż 64 MB danych"},
+      {std::wstring(kEndless) + L"SELECT count(*) FROM c", {200, 0, 0}, "trwało dłużej niż 200 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.sql));
+    ASSERT_EQ(S_OK, AdoSetQueryLimits(conn_, c.own));
+    try {
+      (void)AdoReadOnlyQuery(conn_, c.sql);
+      ADD_FAILURE() << "not stopped";
+    } catch (const _com_error& e) {
+      EXPECT_EQ(DB_E_ABORTLIMITREACHED, e.Error());
+      EXPECT_EQ("Zapytanie zostało przerwane, ponieważ " + std::string(c.why) + ".",
+                _com_util::ToUtf8(static_cast<const wchar_t*>(e.Description())));
+    }
+    ASSERT_EQ(S_OK, AdoSetQueryLimits(conn_, {}));
+  }
+  Exec(L"CREATE TABLE t (a INT)");
+  Exec(std::wstring(L"INSERT INTO t ") + kEndless + L"SELECT x FROM c LIMIT 100001");
+  EXPECT_EQ(Column(Query(L"SELECT length(zeroblob(70000000)) AS a"), L"a"), std::vector<LONG>{70000000});
+  EXPECT_EQ(Column(Query(L"SELECT count(*) AS a FROM t"), L"a"), std::vector<LONG>{100001});
 }
 
 }  // namespace
