@@ -27,6 +27,7 @@
 #include <string_view>
 #include <utility>
 
+#include "connector/core/counter_signatures.h"
 #include "connector/core/rsa_pss.h"
 #include "connector/core/signature_filter.h"
 #include "connector/core/xml_signature_parts.h"
@@ -220,6 +221,8 @@ RootChildrenAside::~RootChildrenAside() {
   kept_->prev = prev_;
   kept_->next = next_;
 }
+
+bool WholeDocumentUri(const std::string& uri) { return uri.empty() || uri == "#xpointer(/)"; }
 
 void RegisterIds(xmlDocPtr doc) {
   static const xmlChar* kIds[] = {BAD_CAST "Id", nullptr};
@@ -526,7 +529,7 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
   for (xmlNodePtr r = info ? info->children : nullptr; r; r = r->next) {
     if (!IsElement(r, "Reference", kDSigNs) || AttributeText(r, "Type") == kSignedPropertiesType) continue;
     const std::string uri = AttributeText(r, "URI");
-    if (!uri.empty()) {
+    if (!WholeDocumentUri(uri)) {
       xmlAttrPtr id = uri[0] == '#' ? xmlGetID(doc, BAD_CAST uri.c_str() + 1) : nullptr;
       if (!id || id->parent != xmlDocGetRootElement(doc)) continue;
     }
@@ -573,6 +576,11 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
                "Podpis otaczany (Enveloped) składa się jako ostatni.";
       return false;
     }
+  // A counter-signature that does not hold would stand in the file the new signature makes.
+  if (const std::string broken = BrokenCounterSignature(doc); !broken.empty()) {
+    *error = "Nie można złożyć kolejnego podpisu. " + broken;
+    return false;
+  }
   const std::string signatureId = FreeSignatureId(doc, int(Signatures(doc).size()));
   const std::string propertiesId = "SignedProperties-" + signatureId.substr(10);
   xmlNodePtr signature = xmlSecTmplSignatureCreateNsPref(doc, xmlSecTransformInclC14NId, method,

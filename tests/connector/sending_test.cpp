@@ -522,6 +522,30 @@ TEST_F(SendingTest, GatewayRefusesCostlyPackagesBeforeTheirCost) {
   EXPECT_LT(peak - before, 160L * 1024) << before << " KiB at the start, " << peak << " KiB at the peak";
 }
 
+// The gateway files a statement whose counter-signature holds and whose counter-signer it trusts; any other
+// it refuses, naming the counter-signature and why.
+TEST_F(SendingTest, GatewayHoldsCounterSignaturesToTheRulesOfEverySignature) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  for (const CounterSignatureCase& c : CounterSignatureCases(ReadFile(statement))) {
+    SCOPED_TRACE(c.what);
+    std::string body;
+    const bool holds = c.problem.empty() && c.distrust.empty();
+    EXPECT_EQ(Post(gateway.url, Packed(c.file), &body), holds ? 201 : 422);
+    esf::connector::GatewayAnswer answer;
+    ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+    if (!holds) {
+      EXPECT_EQ(answer.description.rfind("Podpis Kontrasygnata-1 (" + c.signer +
+                                             ") kontrasygnujący podpis Podpis-1 (Anna Nowak) " +
+                                             (c.problem.empty() ? c.distrust : c.problem),
+                                         0),
+                0u)
+          << answer.description;
+      EXPECT_EQ(answer.reference, "");
+    }
+  }
+}
+
 // The gateway starts only with authorities for its signers that it can read.
 TEST(Gateway, NeedsTheAuthoritiesOfItsSigners) {
   for (const std::vector<std::string>& options : {std::vector<std::string>{"--signer-ca", "/nonexistent/ca.pem"},
