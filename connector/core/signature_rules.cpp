@@ -4,9 +4,7 @@
 #include <openssl/ecdsa.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/rsa.h>
-#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,7 +16,6 @@
 #include "connector/core/key_pairs.h"
 #include "connector/core/signature_filter.h"
 #include "connector/core/xml_signature_parts.h"
-#include "platform/base/whole_file.h"
 
 namespace esf::connector {
 namespace {

@@ -1,7 +1,6 @@
 // What a signature must be before anything it references is digested: where the format puts it, made
-// with the algorithms and transforms the format uses, its value made by the key of a certificate of its
-// KeyInfo, that certificate one made for signing documents, and its signer vouched for by the configured
-// authorities alone. Private to connector/core.
+// with the algorithms and transforms the format uses, and its value made by the key of a certificate of its
+// KeyInfo (whose fitness and trust are signer_fitness.h's). Private to connector/core.
 #pragma once
 
 #include <libxml/tree.h>
@@ -24,8 +23,9 @@ std::string Canonical(xmlNodePtr node, int mode, bool comments, xmlChar** inclus
 // Where an algorithm may stand in a signature. A signature is judged by what keeps it from being forged or
 // moved to other data: the algorithm and key that make its value, the digests that bind the signed data to
 // it, and transforms that leave the statement whole in what is digested. What only names or describes (the
-// digest naming the signer's certificate, a role, a counter-signature or time-stamp in the unsigned
-// properties) is taken when the rest holds. Anything not in the table is refused as nothing known here.
+// digest naming the signer's certificate, a role, a time-stamp in the unsigned properties) is taken when the
+// rest holds; a counter-signature there is a signature of its own, held to this table. Anything not in the table is
+// refused as nothing known here.
 enum class AlgorithmPlace {
   kCanonicalization,  // the SignedInfo's CanonicalizationMethod
   kSignatureMethod,   // the SignedInfo's SignatureMethod

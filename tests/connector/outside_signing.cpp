@@ -111,6 +111,32 @@ std::vector<CounterSignatureCase> CounterSignatureCases(const std::string& state
   };
 }
 
+std::vector<Forgery> PropertiesBindingCases(const std::string& statement) {
+  OutsideSignature first = CommonApplicationSignature("Podpis-1");
+  first.signatureMethod = "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256";
+  const std::string once = SignedAtTheEnd(statement, Pki().keyFolder + "/anna.pem", first);
+  const std::string ewa = IssueSigner("Ewa Współpodpisująca", {}, {});
+  OutsideSignature second = first;
+  second.id = "Podpis-2";
+  // Its signed information is not Podpis-1's even where it names the same properties (that would be a copy).
+  second.propertiesFirst = true;
+  const auto cosigned = [&](const std::string& from, const std::string& to) {
+    std::string error;
+    const std::string signedFile = SignWithXmlsec1(
+        WithTemplate(once, ReplaceFirst(SignatureTemplate(second, ewa), from, to)), ewa, "Podpis-2", {}, &error);
+    EXPECT_FALSE(signedFile.empty()) << error;
+    return signedFile;
+  };
+  const std::string unbound = "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).";
+  return {
+      {"its own properties", cosigned("Target=\"#Podpis-2\"", "Target=\"#Podpis-2\""), ""},
+      {"properties whose Target names another signature", cosigned("Target=\"#Podpis-2\"", "Target=\"#Podpis-1\""),
+       unbound},
+      {"a reference to another signature's properties", cosigned("URI=\"#Podpis-2-SP\"", "URI=\"#Podpis-1-SP\""),
+       unbound},
+  };
+}
+
 // Runs a program with its output (both streams) in output; its exit status, -1 when it did not run.
 int Run(std::vector<std::string> args, std::string* output) {
   std::vector<char*> argv;

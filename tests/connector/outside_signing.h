@@ -125,4 +125,10 @@ struct Forgery {
 // tests' authority.
 std::vector<Forgery> Forgeries(const std::string& statement);
 
+// Signatures of the statement whose signed properties are bound, or not, to them: Podpis-1 by Anna Nowak, and
+// a co-signature Podpis-2 by a signer of the tests' authority, genuine (reason "") or with properties whose
+// Target names another signature, or a properties reference to Podpis-1's properties; the reason starts what
+// follows "Podpis Podpis-2 (signer) ".
+std::vector<Forgery> PropertiesBindingCases(const std::string& statement);
+
 }  // namespace connector_test

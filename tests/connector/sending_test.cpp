@@ -321,6 +321,13 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
   cases.push_back({"an expired signer of the trusted authority",
                    Packed(SignedAtTheEnd(ReadFile(statement), IssueSigner("Ewa Dawna", {}, expired))), 422,
                    "Podpis Podpis-1 (Ewa Dawna) złożono certyfikatem, który utracił ważność "});
+  // One whose certificate is not valid yet: its signing time lies outside its validity too.
+  CertificateUse early;
+  early.validFromDays = 10;
+  cases.push_back({"a signer of the trusted authority not valid yet",
+                   Packed(SignedAtTheEnd(ReadFile(statement), IssueSigner("Ewa Wczesna", {}, early))), 422,
+                   "Podpis Podpis-1 (Ewa Wczesna) podaje czas złożenia (SigningTime) spoza okresu ważności "
+                   "certyfikatu; złożono certyfikatem, który jest ważny dopiero od "});
   // A signer of the trusted authority whose certificate breaks rules of its own and has expired: the refusal
   // says every one, what makes the signature invalid and then what keeps its signer from being trusted.
   CertificateUse faulty;
@@ -542,6 +549,22 @@ TEST_F(SendingTest, GatewayHoldsCounterSignaturesToTheRulesOfEverySignature) {
                 0u)
           << answer.description;
       EXPECT_EQ(answer.reference, "");
+    }
+  }
+}
+
+// The gateway files a co-signature only with signed properties bound to it.
+TEST_F(SendingTest, GatewayTakesOnlyTheSignedPropertiesBoundToTheirSignature) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  for (const Forgery& c : PropertiesBindingCases(ReadFile(statement))) {
+    SCOPED_TRACE(c.what);
+    std::string body;
+    EXPECT_EQ(Post(gateway.url, Packed(c.file), &body), c.reason.empty() ? 201 : 422);
+    esf::connector::GatewayAnswer answer;
+    ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(answer.description, "Podpis Podpis-2 (Ewa Współpodpisująca) " + c.reason);
     }
   }
 }

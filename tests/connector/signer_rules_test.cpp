@@ -47,6 +47,27 @@ TEST_F(ConnectorTest, HoldsCounterSignaturesToTheRulesOfEverySignature) {
   }
 }
 
+// Signed properties are a signature's own only when it names them by a reference of their type and they
+// name it as their Target: properties that name another signature, or another signature's properties, sign
+// nothing of it.
+TEST_F(ConnectorTest, TakesOnlyTheSignedPropertiesBoundToTheirSignature) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string file = folder + "/podpisany.xml";
+  for (const Forgery& c : PropertiesBindingCases(ReadFile(statement))) {
+    SCOPED_TRACE(c.what);
+    WriteFile(file, c.file);
+    const std::vector<Listed> listed = Listing(Connector(), file);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].problem, "");
+    EXPECT_EQ(listed[1].problem, c.reason);
+    log->lines.clear();
+    EXPECT_EQ(Validate(file, statement), c.reason.empty() ? S_OK : NTE_BAD_SIGNATURE);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(log->Last(), "Podpis Podpis-2 (Ewa Współpodpisująca) " + c.reason);
+    }
+  }
+}
+
 // A co-signature is not added to a file whose counter-signature does not hold: the file stays as it was.
 // Over a genuine one it is.
 TEST_F(ConnectorTest, DoesNotCoSignOverACounterSignatureThatDoesNotHold) {
