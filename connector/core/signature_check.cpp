@@ -397,7 +397,11 @@ std::string Check(xmlNodePtr signature, xmlNodePtr countersigned, X509_STORE* au
   if (!digested) {
     v = Verify(signature, a.signer.get());
     if (!v.held) NoteXmlSecFailure(v.why);
-    if (!v.made) AddProblem(&problems, "nie może zostać sprawdzony: nie udało się przygotować weryfikacji.");
+    if (!v.made) {
+      // Invalid for what was found before it, or else neither valid nor invalid.
+      details->checked = !problems.empty();
+      AddProblem(&problems, "nie może zostać sprawdzony: nie udało się przygotować weryfikacji.");
+    }
     if (!v.held) {
       if (v.made) AddProblem(&problems, Failure(v, signature));
       return done();
