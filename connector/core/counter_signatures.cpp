@@ -1,5 +1,7 @@
 #include "connector/core/counter_signatures.h"
 
+#include <utility>
+
 #include "connector/core/signature_check.h"
 #include "connector/core/signature_filter.h"
 #include "connector/core/signature_rules.h"
@@ -50,9 +52,12 @@ xmlNodePtr DocumentSignatures::CountersignedBy(size_t i) const {
   return countersigns[i] == kOfStatement ? nullptr : all[countersigns[i]];
 }
 
-DocumentSignatures SignaturesOf(xmlDocPtr doc) {
+DocumentSignatures SignaturesOf(xmlDocPtr doc) { return WithCounterSignatures(Signatures(doc)); }
+
+DocumentSignatures WithCounterSignatures(std::vector<xmlNodePtr> ofStatement) {
   DocumentSignatures found;
-  for (xmlNodePtr signature : Signatures(doc))
+  found.ofStatement = std::move(ofStatement);
+  for (xmlNodePtr signature : found.ofStatement)
     AddWithCounterSignatures(signature, DocumentSignatures::kOfStatement, &found);
   return found;
 }
@@ -88,14 +93,12 @@ std::string CounterSignedProblem(xmlNodePtr counter, xmlNodePtr countersigned, c
   return "nie obejmuje wartości podpisu, który kontrasygnuje (SignatureValue).";
 }
 
-std::string BrokenCounterSignature(xmlDocPtr doc) {
-  RegisterIds(doc);
-  const DocumentSignatures signatures = SignaturesOf(doc);
-  if (signatures.all.size() == Signatures(doc).size()) return std::string();
+std::string BrokenCounterSignature(xmlDocPtr doc, const std::vector<xmlNodePtr>& ofStatement) {
+  const DocumentSignatures signatures = WithCounterSignatures(ofStatement);
+  if (signatures.all.size() == signatures.ofStatement.size()) return std::string();
   std::vector<SignatureDetails> details = Described(signatures);
   const DocumentFacts facts(doc);
-  const std::vector<xmlNodePtr> ofStatement = Signatures(doc);
-  const KnownSignatures known(doc, ofStatement);
+  const KnownSignatures known(doc, signatures.ofStatement);
   for (size_t i = 0; i < signatures.all.size(); ++i) {
     xmlNodePtr countersigned = signatures.CountersignedBy(i);
     if (!countersigned) continue;

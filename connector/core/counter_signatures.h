@@ -16,6 +16,7 @@ namespace esf::connector {
 // Every signature of a document: those of the statement (Signatures) in document order, each followed by its
 // counter-signatures (and theirs).
 struct DocumentSignatures {
+  std::vector<xmlNodePtr> ofStatement;  // Signatures of the document
   std::vector<xmlNodePtr> all;
   // For each of all: the index in all of the signature it counter-signs; kOfStatement for a signature of the
   // statement.
@@ -25,6 +26,8 @@ struct DocumentSignatures {
   xmlNodePtr CountersignedBy(size_t i) const;
 };
 DocumentSignatures SignaturesOf(xmlDocPtr doc);
+// The same of the signatures of the statement, found already.
+DocumentSignatures WithCounterSignatures(std::vector<xmlNodePtr> ofStatement);
 
 // What is read of each signature before it is checked (Describe), each counter-signature naming the
 // signature it counter-signs.
@@ -38,6 +41,7 @@ std::string CounterSignedProblem(xmlNodePtr counter, xmlNodePtr countersigned, c
 
 // Before another signature is added to a document: the refusal of its first counter-signature that does not
 // hold ("Podpis X ..."), "" when every one does. Its signer's trust is the reader's call, as for any signature.
-std::string BrokenCounterSignature(xmlDocPtr doc);
+// ofStatement: the document's Signatures.
+std::string BrokenCounterSignature(xmlDocPtr doc, const std::vector<xmlNodePtr>& ofStatement);
 
 }  // namespace esf::connector

@@ -95,8 +95,7 @@ std::string CopyRefusal(const std::vector<SignatureDetails>& described, const st
   X509_STORE* authorities = nullptr;
   if (!AuthoritiesOf(trust, &authorities, error)) return false;
   const DocumentFacts facts(doc);
-  const std::vector<xmlNodePtr> ofStatement = Signatures(doc);
-  const KnownSignatures known(doc, ofStatement);
+  const KnownSignatures known(doc, found.ofStatement);
   const std::vector<SignatureDetails> described = Described(found);
   std::set<std::string> ids;
   std::string repeated, fileProblem;
@@ -281,8 +280,7 @@ std::string WrittenLessSignatures(xmlDocPtr doc) {
   if (!AuthoritiesOf(trust, &authorities, error)) return false;
   assert(details->size() == signatures.size());  // the details of signature i are (*details)[i]
   const DocumentFacts facts(doc);
-  const std::vector<xmlNodePtr> ofStatement = Signatures(doc);
-  const KnownSignatures known(doc, ofStatement);
+  const KnownSignatures known(doc, found.ofStatement);
   for (size_t i = 0; i < signatures.size(); ++i) {
     if (StopRequested()) {
       *error = "Sprawdzanie podpisów zostało przerwane.";

@@ -556,9 +556,11 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
       *error = "Nieobsługiwany rodzaj klucza podpisu (obsługiwane są klucze RSA i EC).";
       return false;
   }
+  // The document's signatures, found once: the tree does not change until the new one is added.
+  const std::vector<xmlNodePtr> signatures = Signatures(doc);
   // A signer signs a statement once: signing again (a repeat of a signing whose answer was lost) would
   // add only a copy of a signature that stands.
-  for (xmlNodePtr existing : Signatures(doc))
+  for (xmlNodePtr existing : signatures)
     if (const X509Ptr signer = KeyInfoCertificate(existing);
         signer && X509_cmp(signer.get(), pair.certificate.get()) == 0) {
       *error = "e-Sprawozdanie jest już podpisane certyfikatem: " +
@@ -567,7 +569,7 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
     }
   RegisterIds(doc);
   // A signature that digests those added after it would no longer hold: the file stays as it is.
-  for (xmlNodePtr existing : Signatures(doc))
+  for (xmlNodePtr existing : signatures)
     if (CoversLaterSignatures(doc, existing)) {
       const X509Ptr signer = KeyInfoCertificate(existing);
       *error = "Nie można złożyć kolejnego podpisu: podpis " + AttributeText(existing, "Id") +
@@ -577,11 +579,11 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
       return false;
     }
   // A counter-signature that does not hold would stand in the file the new signature makes.
-  if (const std::string broken = BrokenCounterSignature(doc); !broken.empty()) {
+  if (const std::string broken = BrokenCounterSignature(doc, signatures); !broken.empty()) {
     *error = "Nie można złożyć kolejnego podpisu. " + broken;
     return false;
   }
-  const std::string signatureId = FreeSignatureId(doc, int(Signatures(doc).size()));
+  const std::string signatureId = FreeSignatureId(doc, int(signatures.size()));
   const std::string propertiesId = "SignedProperties-" + signatureId.substr(10);
   xmlNodePtr signature = xmlSecTmplSignatureCreateNsPref(doc, xmlSecTransformInclC14NId, method,
                                                          BAD_CAST signatureId.c_str(), BAD_CAST "ds");
