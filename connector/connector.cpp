@@ -68,13 +68,15 @@ class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
                        public IEsfSignatureInfo,
                        public IEsfSignatureTrust,
                        public IEsfSignatureProblem,
-                       public IEsfSignatureDistrust {
+                       public IEsfSignatureDistrust,
+                       public IEsfSignatureStanding {
  public:
   BEGIN_COM_MAP(CSignatureInfo)
   COM_INTERFACE_ENTRY(IEsfSignatureInfo)
   COM_INTERFACE_ENTRY(IEsfSignatureTrust)
   COM_INTERFACE_ENTRY(IEsfSignatureProblem)
   COM_INTERFACE_ENTRY(IEsfSignatureDistrust)
+  COM_INTERFACE_ENTRY(IEsfSignatureStanding)
   END_COM_MAP()
 
   [[nodiscard]] HRESULT get_SignatureId(BSTR* id) override { return Out(details_.id, id); }
@@ -92,6 +94,12 @@ class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
   [[nodiscard]] HRESULT get_Problem(BSTR* problem) override { return Out(details_.problem, problem); }
   [[nodiscard]] HRESULT get_Distrust(BSTR* reason) override {
     return Out(details_.trusted ? std::string() : details_.distrust, reason);
+  }
+  [[nodiscard]] HRESULT get_CounterSigns(BSTR* signature) override { return Out(details_.counterSigns, signature); }
+  [[nodiscard]] HRESULT get_Checked(VARIANT_BOOL* checked) override {
+    if (!checked) return E_POINTER;
+    *checked = details_.checked ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
   }
 
   SignatureDetails details_;

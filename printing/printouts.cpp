@@ -157,11 +157,23 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
       if (SUCCEEDED(item->QueryInterface(IID_IEsfSignatureDistrust, reinterpret_cast<void**>(&doubt))) && doubt &&
           FAILED(doubt->get_Distrust(&distrust)))
         distrust.Empty();  // the reason is a remark: a signer without one is still not trusted
-      signatures.push_back({i, id.m_str ? std::wstring(id.m_str, id.Length()) : std::wstring(),
-                            name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time,
-                            trusted == VARIANT_TRUE,
-                            problem.m_str ? std::wstring(problem.m_str, problem.Length()) : std::wstring(),
-                            distrust.m_str ? std::wstring(distrust.m_str, distrust.Length()) : std::wstring()});
+      // A connector that does not say what a signature stands for lists signatures of the statement, each
+      // checked.
+      CComPtr<IEsfSignatureStanding> standing;
+      CComBSTR countersigned;
+      VARIANT_BOOL checked = VARIANT_TRUE;
+      if (SUCCEEDED(item->QueryInterface(IID_IEsfSignatureStanding, reinterpret_cast<void**>(&standing))) && standing &&
+          (FAILED(standing->get_CounterSigns(&countersigned)) || FAILED(standing->get_Checked(&checked)))) {
+        countersigned.Empty();
+        checked = VARIANT_TRUE;
+      }
+      signatures.push_back(
+          {i, id.m_str ? std::wstring(id.m_str, id.Length()) : std::wstring(),
+           name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time, trusted == VARIANT_TRUE,
+           problem.m_str ? std::wstring(problem.m_str, problem.Length()) : std::wstring(),
+           distrust.m_str ? std::wstring(distrust.m_str, distrust.Length()) : std::wstring(),
+           countersigned.m_str ? std::wstring(countersigned.m_str, countersigned.Length()) : std::wstring(),
+           checked != VARIANT_FALSE});
     }
     SafeArrayUnaccessData(items);
   }

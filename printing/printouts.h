@@ -32,8 +32,10 @@ struct SignatureItem {
   std::wstring name;
   DATE time;
   bool trusted = false;
-  std::wstring problem;   // the rule the signature breaks
-  std::wstring distrust;  // why its signer is not trusted
+  std::wstring problem;       // the rule the signature breaks
+  std::wstring distrust;      // why its signer is not trusted
+  std::wstring counterSigns;  // the signature it counter-signs ("" for a signature of the statement)
+  bool checked = true;        // false: nothing in it can check it, so it is neither valid nor invalid
 };
 // The signatures of a SignatureInfo answer in its order, items without IEsfSignatureInfo (or without an
 // identifier, a name or a time) skipped; the array is destroyed.

@@ -16,7 +16,8 @@
 
 // Zaufany: "Tak" when the signer's certificate chains to an authority the connector is told to trust,
 // "Nie" otherwise: a signature by an unknown signer tells nothing of who signed. Wazny: "Tak" when the
-// signature and what it references hold, whoever signed it. The two are told apart: a valid signature of
+// signature and what it references hold and its signer's certificate is fit and valid now, whoever signed
+// it; "" when nothing in it can check it (no certificate). The two are told apart: a valid signature of
 // an unknown signer and a broken one of a trusted signer are different faults.
 // Uwagi: why it is not valid and why its signer is not trusted, each when it is not.
 [[nodiscard]] HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
@@ -152,12 +153,22 @@ HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::str
       rs->AddNew();
       rs->PutCollect(_variant_t(L"Id"), _variant_t(item.index));
       rs->PutCollect(_variant_t(L"SignatureId"), _variant_t(item.id.c_str()));
-      rs->PutCollect(_variant_t(L"SimpleName"), _variant_t(item.name.c_str()));
-      rs->PutCollect(_variant_t(L"SigningTime"), _variant_t(item.time, VT_DATE));
+      // A counter-signature is shown as one, beside the signature whose value it signs.
+      const std::wstring name =
+          item.counterSigns.empty() ? item.name : item.name + L" – kontrasygnata podpisu " + item.counterSigns;
+      rs->PutCollect(_variant_t(L"SimpleName"), _variant_t(name.substr(0, 260).c_str()));
+      // A signature that gives no signing time has none to show.
+      _variant_t time;
+      if (item.time != 0)
+        time = _variant_t(item.time, VT_DATE);
+      else
+        time.vt = VT_NULL;
+      rs->PutCollect(_variant_t(L"SigningTime"), time);
       // A broken signature may still be by a trusted signer: the connector then gives no distrust.
       const bool trusted = item.trusted || (!item.problem.empty() && item.distrust.empty());
       rs->PutCollect(_variant_t(L"Zaufany"), _variant_t(trusted ? L"Tak" : L"Nie"));
-      rs->PutCollect(_variant_t(L"Wazny"), _variant_t(item.problem.empty() ? L"Tak" : L"Nie"));
+      // One that nothing can check is neither valid nor invalid: its remark says why.
+      rs->PutCollect(_variant_t(L"Wazny"), _variant_t(!item.checked ? L"" : item.problem.empty() ? L"Tak" : L"Nie"));
       const std::wstring remark = item.problem.empty() || item.distrust.empty()
                                       ? item.problem + item.distrust
                                       : L"Ważność: " + item.problem + L" Zaufanie: " + item.distrust;

@@ -1,12 +1,10 @@
 // What a signature must be before anything it references is digested: where the format puts it, made
-// with the algorithms and transforms the format uses, its value made by the key of a certificate of its
-// KeyInfo, that certificate one made for signing documents, and its signer vouched for by the configured
-// authorities alone. Private to connector/core.
+// with the algorithms and transforms the format uses, and its value made by the key of a certificate of its
+// KeyInfo (whose fitness and trust are signer_fitness.h's). Private to connector/core.
 #pragma once
 
 #include <libxml/tree.h>
 #include <openssl/evp.h>
-#include <openssl/x509_vfy.h>
 
 #include <ctime>
 #include <span>
@@ -25,8 +23,9 @@ std::string Canonical(xmlNodePtr node, int mode, bool comments, xmlChar** inclus
 // Where an algorithm may stand in a signature. A signature is judged by what keeps it from being forged or
 // moved to other data: the algorithm and key that make its value, the digests that bind the signed data to
 // it, and transforms that leave the statement whole in what is digested. What only names or describes (the
-// digest naming the signer's certificate, a role, a counter-signature or time-stamp in the unsigned
-// properties) is taken when the rest holds. Anything not in the table is refused as nothing known here.
+// digest naming the signer's certificate, a role, a time-stamp in the unsigned properties) is taken when the
+// rest holds; a counter-signature there is a signature of its own, held to this table. Anything not in the table is
+// refused as nothing known here.
 enum class AlgorithmPlace {
   kCanonicalization,  // the SignedInfo's CanonicalizationMethod
   kSignatureMethod,   // the SignedInfo's SignatureMethod
@@ -84,22 +83,10 @@ std::string AlgorithmProblem(xmlNodePtr signature);
 // The certificate of the KeyInfo whose key made the SignatureValue over the SignedInfo (the others of the
 // KeyInfo, which may complete its chain, in others); null with the problem when none made it.
 X509Ptr SignerOf(xmlNodePtr signature, std::vector<X509Ptr>* others, std::string* problem);
+// Why a signature that carries no certificate is neither valid nor invalid: nothing in it can check it.
+constexpr char kNoCertificate[] = "nie może zostać sprawdzony: nie zawiera certyfikatu, którym go złożono.";
 // Adds one problem (the rest of a sentence "Podpis X ...", "" for none) to those found before, each said
 // once, joined by "; ".
 void AddProblem(std::string* problems, const std::string& problem);
-// The certificate is an end certificate made for signing, with a key long enough: every rule it breaks.
-std::string CertificateProblem(X509* cert);
-// The signing time lies within the certificate's validity and not after now beyond a small skew.
-std::string SigningTimeProblem(X509* cert, time_t signingTime, time_t now);
-
-// The store of the authorities of the PEM file, and no other (no system store, no environment), made
-// once per thread for each content of the file; null for "". Null with the message when the file gives
-// no certificates.
-X509_STORE* SignerAuthorities(const std::string& file, std::string* error);
-// Why the certificate is not vouched for, now, by the authorities of the store (null: none were given):
-// its validity or an authority's, a chain that does not reach them, or an authority of the chain whose
-// extended key usage leaves out signing documents, each fault found; "" when it is. others may give the
-// chain's middle.
-std::string DistrustOf(X509_STORE* store, X509* cert, const std::vector<X509Ptr>& others);
 
 }  // namespace esf::connector

@@ -1,22 +1,11 @@
-// Reading and checking the signatures of a file. A signature holds when it stands where the format puts
-// it, asks only for the format's algorithms and transforms, its value was made by a certificate made for
-// signing (all this before anything it references is digested), xmlsec verifies it with that certificate's
-// key, its XAdES signed properties are digested whole and name that certificate (what was digested of them
-// is read back and compared with them), and one of its references digested the whole document less its
-// signatures: a reference to the whole document whose transforms were checked to take only signatures away.
+// Reading and checking the signatures of a file: every signature of it, counter-signatures included, is
+// checked by the same rules (signature_check.h); the file holds no copy of a signature and no Id twice, and
+// what it says less its signatures is compared with the statement.
 #include <libxml/tree.h>
-#include <openssl/err.h>
 #include <openssl/evp.h>
-#include <xmlsec/crypto.h>
-#include <xmlsec/keys.h>
-#include <xmlsec/openssl/evp.h>
-#include <xmlsec/transforms.h>
-#include <xmlsec/xmldsig.h>
-#include <xmlsec/xmlsec.h>
 
 #include <algorithm>
 #include <cassert>
-#include <cctype>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -25,14 +14,14 @@
 #include <set>
 #include <unordered_map>
 
+#include "connector/core/counter_signatures.h"
 #include "connector/core/package.h"
-#include "connector/core/rsa_pss.h"
+#include "connector/core/signature_check.h"
 #include "connector/core/signature_filter.h"
-#include "connector/core/signature_rules.h"
+#include "connector/core/signer_fitness.h"
 #include "connector/core/xml_meaning.h"
 #include "connector/core/xml_signature.h"
 #include "connector/core/xml_signature_parts.h"
-#include "platform/base/clock.h"
 #include "platform/base/stop_flag.h"
 #include "platform/base/text_util.h"
 
@@ -40,18 +29,6 @@ namespace esf::connector {
 namespace {
 
 constexpr char kXmlNs[] = "http://www.w3.org/XML/1998/namespace";
-using DSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, decltype(&xmlSecDSigCtxDestroy)>;
-
-bool IsSignature(xmlNodePtr node) { return IsElement(node, "Signature", kDSigNs); }
-
-SignatureDetails Describe(xmlNodePtr signature) {
-  SignatureDetails details;
-  details.id = AttributeText(signature, "Id");
-  if (X509Ptr cert = KeyInfoCertificate(signature)) details.signerName = CommonName(X509_get_subject_name(cert.get()));
-  if (xmlNodePtr time = FindBelow(SignedPropertiesOf(signature), "SigningTime", kXadesNs))
-    details.signingTime = LocalDate(NodeText(time));
-  return details;
-}
 
 // ---- the same signature twice --------------------------------------------------------------------
 // For each signature, the index of the first one that signs the same (its own when none before it does):
@@ -97,388 +74,11 @@ bool HasUniqueIds(xmlNodePtr node, std::set<std::string>* seen, std::string* rep
   return true;
 }
 
-// The namespaces of the statement's own elements, those outside every signature. Elements of one
-// declaration share it: each declaration is looked up once.
-void StatementNamespaces(xmlNodePtr node, std::set<std::string>* out, std::set<xmlNsPtr>* seen) {
-  for (; node; node = node->next) {
-    if (node->type != XML_ELEMENT_NODE || IsSignature(node)) continue;
-    if (seen->insert(node->ns).second) out->insert(node->ns ? reinterpret_cast<const char*>(node->ns->href) : "");
-    StatementNamespaces(node->children, out, seen);
-  }
-}
-
-// Whether an element of the statement's namespaces lies below node: a copy of the statement's content
-// inside a signature, where a reader looking for the statement's elements could take it instead.
-bool HoldsStatementContent(xmlNodePtr node, const std::set<std::string>& statement) {
-  for (node = node->children; node; node = node->next) {
-    if (node->type != XML_ELEMENT_NODE) continue;
-    if (statement.count(node->ns ? reinterpret_cast<const char*>(node->ns->href) : "")) return true;
-    if (HoldsStatementContent(node, statement)) return true;
-  }
-  return false;
-}
-
-// ---- xmlsec --------------------------------------------------------------------------------------
-// xmlsec canonicalises a part of the document (the signed information, the signed properties) by walking
-// the whole document and asking of each node whether it is in the part: the statement's nodes are set aside
-// while a part of the signature is canonicalised, and are back before anything else is digested.
-struct ContentAside {
-  xmlNodePtr signature;
-  std::optional<RootChildrenAside> aside;
-
-  // Whole again, then with only the root's child that holds part (when given).
-  void Around(xmlNodePtr part) {
-    aside.reset();
-    if (part) aside.emplace(part);
-  }
-};
-
-ContentAside* AsideOf(xmlSecDSigCtxPtr ctx) { return static_cast<ContentAside*>(ctx->userData); }
-
-// The element a same-document reference names by its Id ("#id") in the document of node, or null.
-xmlNodePtr NamedElement(xmlNodePtr node, const xmlChar* uri) {
-  if (!node || !uri || uri[0] != '#' || !uri[1]) return nullptr;
-  xmlAttrPtr id = xmlGetID(node->doc, uri + 1);
-  return id && id->parent && id->parent->type == XML_ELEMENT_NODE ? id->parent : nullptr;
-}
-
-// Called for each reference once its transforms are chained, before anything is digested: what a reference
-// other than to the signed properties digests (the whole document, as a rule) is not kept, since only the
-// properties are read back. The document is whole again for it, or without the statement for the
-// properties.
-int BeforeReference(xmlSecTransformCtxPtr transforms) {
-  auto* ref = reinterpret_cast<xmlSecDSigReferenceCtxPtr>(reinterpret_cast<char*>(transforms) -
-                                                          offsetof(xmlSecDSigReferenceCtx, transformCtx));
-  const bool properties = ref->type && xmlStrEqual(ref->type, BAD_CAST kSignedPropertiesType);
-  if (ContentAside* content = AsideOf(ref->dsigCtx))
-    content->Around(properties ? NamedElement(content->signature, ref->uri) : nullptr);
-  xmlSecTransformPtr kept = ref->preDigestMemBufMethod;
-  // The chain's ends are the context's own: a buffer there stays.
-  if (!kept || kept == transforms->first || kept == transforms->last || properties) return 0;
-  xmlSecTransformRemove(kept);
-  xmlSecTransformDestroy(kept);
-  ref->preDigestMemBufMethod = nullptr;
-  return 0;
-}
-
-// Called before the signed information is canonicalised, its value to be checked.
-int BeforeSignedInfo(xmlSecTransformCtxPtr transforms) {
-  auto* ctx =
-      reinterpret_cast<xmlSecDSigCtxPtr>(reinterpret_cast<char*>(transforms) - offsetof(xmlSecDSigCtx, transformCtx));
-  if (ContentAside* content = AsideOf(ctx)) content->Around(content->signature);
-  return 0;
-}
-
-// What xmlsec may do with a signature whose algorithms were checked already: same-document references, the
-// transforms and algorithms of the format, and what the signed properties' reference digested kept for the
-// checks below. False when one of them could not be set: a list left short might allow everything.
-bool Restrict(xmlSecDSigCtxPtr ctx) {
-  ctx->flags |= XMLSEC_DSIG_FLAGS_STORE_SIGNEDINFO_REFERENCES;
-  ctx->referencePreExecuteCallback = BeforeReference;
-  ctx->transformCtx.preExecCallback = BeforeSignedInfo;
-  ctx->enabledReferenceUris = xmlSecTransformUriType(xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument);
-  const xmlSecTransformId canonical[] = {xmlSecTransformInclC14NId,   xmlSecTransformInclC14NWithCommentsId,
-                                         xmlSecTransformInclC14N11Id, xmlSecTransformInclC14N11WithCommentsId,
-                                         xmlSecTransformExclC14NId,   xmlSecTransformExclC14NWithCommentsId};
-  const xmlSecTransformId digests[] = {xmlSecTransformSha256Id, xmlSecTransformSha384Id, xmlSecTransformSha512Id};
-  const xmlSecTransformId methods[] = {xmlSecTransformRsaSha256Id,   xmlSecTransformRsaSha384Id,
-                                       xmlSecTransformRsaSha512Id,   xmlSecTransformEcdsaSha256Id,
-                                       xmlSecTransformEcdsaSha384Id, xmlSecTransformEcdsaSha512Id};
-  // The filters that take the signatures away are the module's own, which run no XPath engine.
-  const xmlSecTransformId filters[] = {xmlSecTransformEnvelopedId, SignaturesFilter2Id(), SignaturesXPathId()};
-  bool ok = true;
-  for (auto id : canonical)
-    ok = ok && xmlSecDSigCtxEnableReferenceTransform(ctx, id) >= 0 &&
-         xmlSecDSigCtxEnableSignatureTransform(ctx, id) >= 0;
-  for (auto id : digests) ok = ok && xmlSecDSigCtxEnableReferenceTransform(ctx, id) >= 0;
-  for (auto id : methods) ok = ok && xmlSecDSigCtxEnableSignatureTransform(ctx, id) >= 0;
-  for (auto id : RsaPssIds()) ok = ok && xmlSecDSigCtxEnableSignatureTransform(ctx, id) >= 0;
-  for (auto id : filters) ok = ok && xmlSecDSigCtxEnableReferenceTransform(ctx, id) >= 0;
-  return ok;
-}
-
-// The signer's public key for xmlsec; null when it cannot be made.
-xmlSecKeyPtr VerifyingKey(X509* cert) {
-  EVP_PKEY* pkey = X509_get_pubkey(cert);
-  xmlSecKeyDataPtr value = pkey ? xmlSecOpenSSLEvpKeyAdopt(pkey) : nullptr;
-  if (!value) {
-    EVP_PKEY_free(pkey);
-    return nullptr;
-  }
-  xmlSecKeyPtr key = xmlSecKeyCreate();
-  if (!key || xmlSecKeySetValue(key, value) < 0) {
-    xmlSecKeyDataDestroy(value);
-    if (key) xmlSecKeyDestroy(key);
-    return nullptr;
-  }
-  return key;
-}
-
-// What one run of xmlsec over a signature found: whether it ran and held, and what each reference digested.
-struct Verification {
-  bool made = false;  // a context could be made
-  bool ran = false;
-  bool held = false;  // ran, and xmlsec's status is success
-  struct Reference {
-    bool isProperties = false;   // of the SignedProperties type
-    bool wholeDocument = false;  // names the whole document (URI "")
-    bool held = false;
-    bool kept = false;  // what it digested was kept (of the signed properties only)
-    std::string digested;
-  };
-  std::vector<Reference> references;
-  std::string why;  // the call and xmlsec's reason when it did not hold
-};
-
-// One run of xmlsec over the signature, with the key of the certificate that made its value: the
-// references are digested only for a signature whose value holds.
-Verification Verify(xmlNodePtr signature, X509* signer) {
-  Verification v;
-  BeginXmlSecCall();
-  DSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr), &xmlSecDSigCtxDestroy);
-  if (!ctx) {
-    v.why = XmlSecReason("xmlSecDSigCtxCreate");
-    return v;
-  }
-  if (!Restrict(ctx.get())) {
-    v.why = XmlSecReason("xmlSecDSigCtxEnable*Transform");
-    return v;
-  }
-  ctx->signKey = VerifyingKey(signer);  // the context destroys it
-  if (!ctx->signKey) {
-    v.why = XmlSecReason("xmlSecOpenSSLEvpKeyAdopt");
-    ERR_clear_error();
-    return v;
-  }
-  v.made = true;
-  ContentAside content{signature, std::nullopt};
-  ctx->userData = &content;
-  v.ran = xmlSecDSigCtxVerify(ctx.get(), signature) >= 0;
-  content.Around(nullptr);
-  v.held = v.ran && ctx->status == xmlSecDSigStatusSucceeded;
-  if (!v.held) v.why = XmlSecReason(v.ran ? "xmlSecDSigCtxVerify (status invalid)" : "xmlSecDSigCtxVerify");
-  // A failed check leaves OpenSSL's error queue full, and OpenSSL's key decoders take a non-empty
-  // queue for their own failure: a key read next would come out in the legacy form, which ECDSA
-  // signing cannot use.
-  ERR_clear_error();
-  for (xmlSecSize i = 0; i < xmlSecPtrListGetSize(&ctx->signedInfoReferences); ++i) {
-    auto* ref = static_cast<xmlSecDSigReferenceCtxPtr>(xmlSecPtrListGetItem(&ctx->signedInfoReferences, i));
-    if (!ref) continue;
-    Verification::Reference r;
-    r.isProperties = ref->type && xmlStrEqual(ref->type, BAD_CAST kSignedPropertiesType);
-    r.wholeDocument = ref->uri && !*ref->uri;
-    r.held = ref->status == xmlSecDSigStatusSucceeded;
-    // What the document's reference digested is the document itself: it is not copied to be read again.
-    xmlSecBufferPtr buffer = r.isProperties ? xmlSecDSigReferenceCtxGetPreDigestBuffer(ref) : nullptr;
-    if (buffer) {
-      r.kept = true;
-      r.digested.assign(reinterpret_cast<const char*>(xmlSecBufferGetData(buffer)), xmlSecBufferGetSize(buffer));
-    }
-    v.references.push_back(std::move(r));
-  }
-  return v;
-}
-
-// Why a signature that xmlsec did not accept fails.
-std::string Failure(const Verification& v, xmlNodePtr signature) {
-  size_t written = 0;
-  xmlNodePtr info = FindBelow(signature, "SignedInfo", kDSigNs);
-  for (xmlNodePtr r = info ? info->children : nullptr; r; r = r->next) written += IsElement(r, "Reference", kDSigNs);
-  bool digestsHold = written > 0 && v.references.size() == written;
-  for (const auto& ref : v.references) digestsHold = digestsHold && ref.held;
-  // Every digest matches what it names, so the data are as signed; the value itself is wrong.
-  if (digestsHold) return "jest nieprawidłowy: wartość podpisu nie zgadza się z podpisanymi danymi.";
-  return std::string("jest nieprawidłowy: podpisane dane zostały zmienione") +
-         (v.ran ? "." : " albo podpis jest uszkodzony.");
-}
-
-bool DigestedIs(const Verification::Reference& ref, xmlNodePtr node, const MeaningOptions& options) {
-  std::string ignored;  // a result that does not read covers nothing, which the caller reports
-  TreePtr digested = ref.kept ? ParseBytes(reinterpret_cast<const unsigned char*>(ref.digested.data()),
-                                           ref.digested.size(), "", &ignored)
-                              : nullptr;
-  return digested && SameMeaning(xmlDocGetRootElement(digested->doc), node, options);
-}
-
-// The signature's signed properties, when they name it as theirs.
-xmlNodePtr OwnProperties(xmlNodePtr signature) {
-  xmlNodePtr properties = SignedPropertiesOf(signature);
-  if (!properties) return nullptr;
-  const std::string id = AttributeText(signature, "Id");
-  return id.empty() || AttributeText(properties->parent, "Target") != "#" + id ? nullptr : properties;
-}
-
-// The signature's own signed properties, when a reference of their type digested exactly them.
-xmlNodePtr DigestedProperties(const Verification& v, xmlNodePtr signature) {
-  xmlNodePtr properties = OwnProperties(signature);
-  if (!properties) return nullptr;
-  for (const auto& ref : v.references)
-    if (ref.isProperties && DigestedIs(ref, properties, {})) return properties;
-  return nullptr;
-}
-
-// The signed properties name the certificate that verified the signature (by its digest).
-bool NamesItsCertificate(X509* cert, xmlNodePtr properties, bool* named) {
-  *named = false;
-  for (const char* element : {"SigningCertificate", "SigningCertificateV2"}) {
-    xmlNodePtr list = FindBelow(properties, element, kXadesNs);
-    for (xmlNodePtr c = list ? list->children : nullptr; c; c = c->next) {
-      xmlNodePtr digest = IsElement(c, "Cert", kXadesNs) ? FindBelow(c, "CertDigest", kXadesNs) : nullptr;
-      if (!digest) continue;
-      *named = true;
-      const AlgorithmRule* rule =
-          RuleOf(AlgorithmPlace::kCertDigest, AttributeText(FindBelow(digest, "DigestMethod", kDSigNs), "Algorithm"));
-      const EVP_MD* md = rule && rule->taken ? rule->md() : nullptr;
-      unsigned char value[EVP_MAX_MD_SIZE];
-      unsigned int length = 0;
-      if (!cert || !md || !X509_digest(cert, md, value, &length)) continue;
-      std::string given;
-      for (char ch : NodeText(FindBelow(digest, "DigestValue", kDSigNs)))
-        if (!std::isspace(static_cast<unsigned char>(ch))) given += ch;
-      if (given == Base64(value, length)) return true;
-    }
-  }
-  return false;
-}
-
-// Whether one of the references digested the whole document less its signatures: its transforms were
-// checked before anything was digested to be only those that take signatures away and canonicalise, so a
-// reference to the whole document whose digest holds digested just that. Read back, it would cost a second
-// parse of the whole statement.
-bool CoversDocument(const Verification& v) {
-  for (const auto& ref : v.references)
-    if (!ref.isProperties && ref.wholeDocument && ref.held) return true;
-  return false;
-}
-
-// ---- the rules before digests --------------------------------------------------------------------
-// What is known of a signature before anything it references is digested.
-struct Assessment {
-  X509Ptr signer;         // the certificate whose key made its value
-  bool trusted = false;   // that certificate chains to a trusted authority
-  std::string distrust;   // why it does not ("" when it does)
-  std::string problem;    // the rules it breaks ("" when none)
-  bool timeRead = false;  // its signed properties give a signing time that is one
-};
-
-// Who signed is known only from the certificate whose key made the value: a signature refused before it was
-// found tells nobody.
-constexpr char kUnknownSigner[] = "nie pozwala ustalić, kto go złożył: nie sprawdzono certyfikatu, którym go złożono.";
-
-Assessment Assess(xmlNodePtr signature, const SignaturePlaces& places, X509_STORE* authorities) {
-  Assessment a;
-  a.problem = places.ProblemOf(signature);
-  if (a.problem.empty()) a.problem = AlgorithmProblem(signature);
-  if (a.problem.empty()) a.problem = StructureProblem(signature);
-  if (!a.problem.empty()) {
-    a.distrust = kUnknownSigner;
-    return a;
-  }
-  std::vector<X509Ptr> others;
-  a.signer = SignerOf(signature, &others, &a.problem);
-  if (!a.signer) {
-    a.distrust = kUnknownSigner;
-    return a;
-  }
-  a.distrust = DistrustOf(authorities, a.signer.get(), others);
-  a.trusted = a.distrust.empty();
-  // From here on every rule broken is said, not only the first.
-  a.problem = CertificateProblem(a.signer.get());
-  xmlNodePtr properties = SignedPropertiesOf(signature);
-  const std::string time = properties ? NodeText(FindBelow(properties, "SigningTime", kXadesNs)) : std::string();
-  time_t signingTime = 0;
-  if (!properties)
-    AddProblem(&a.problem, "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).");
-  else if (time.find_first_not_of(" \t\r\n") == std::string::npos)
-    AddProblem(&a.problem, "nie podaje czasu złożenia (SigningTime).");
-  else if (!MomentOf(time, &signingTime))
-    AddProblem(&a.problem, "podaje czas złożenia (SigningTime), który nie jest poprawną datą i godziną: " +
-                               time.substr(0, 40) + (time.size() > 40 ? "…" : "") + ".");
-  else {
-    a.timeRead = true;
-    AddProblem(&a.problem, SigningTimeProblem(a.signer.get(), signingTime, MomentOfLocalDate(EsfNow())));
-  }
-  return a;
-}
-
-// The trusted authorities of trust (null when it names none); false with the message when they cannot be read.
-[[nodiscard]] bool AuthoritiesOf(const SignerTrust& trust, X509_STORE** authorities, std::string* error) {
-  *authorities = nullptr;
-  return trust.authoritiesFile.empty() || (*authorities = SignerAuthorities(trust.authoritiesFile, error)) != nullptr;
-}
-
-// What the checks of each signature of one document share, found once.
-struct DocumentFacts {
-  explicit DocumentFacts(xmlDocPtr doc) : places(doc) {
-    std::set<xmlNsPtr> declarations;
-    StatementNamespaces(xmlDocGetRootElement(doc), &statement, &declarations);
-  }
-  SignaturePlaces places;
-  std::set<std::string> statement;  // the namespaces of the statement's own elements
-};
-
-// Checks one signature; "" when it holds, otherwise the rest of the sentence "Podpis X ...". details
-// gets the trust, the name and the time of the certificate and properties that were checked. digested:
-// its references were digested and found to hold by the caller (a signature made here, whose references
-// are known), so xmlsec does not digest them again. whenRequired (when given) gets what the check would say
-// were the signer required to be trusted.
-std::string Check(xmlNodePtr signature, X509_STORE* authorities, bool trustRequired, const DocumentFacts& facts,
-                  SignatureDetails* details, bool digested = false, std::string* whenRequired = nullptr) {
-  if (HoldsStatementContent(signature, facts.statement)) {
-    details->distrust = kUnknownSigner;
-    if (whenRequired) *whenRequired = "zawiera kopię treści e-Sprawozdania.";
-    return "zawiera kopię treści e-Sprawozdania.";
-  }
-  const Assessment a = Assess(signature, facts.places, authorities);
-  if (a.signer) details->signerName = CommonName(X509_get_subject_name(a.signer.get()));
-  details->trusted = a.trusted && a.problem.empty();
-  details->distrust = a.distrust;
-  details->problem = a.problem;
-  // Without the certificate whose key made the value nothing more can be checked.
-  if (whenRequired) *whenRequired = a.problem;
-  if (!a.signer) return a.problem;
-  // The rules of the certificate and of the signing time do not keep the value and the references from being
-  // checked: every problem is said at once.
-  std::string problems = a.problem;
-  const auto done = [&] {
-    details->problem = problems;
-    details->trusted = a.trusted && problems.empty();
-    std::string required = problems;
-    if (!a.trusted) AddProblem(&required, a.distrust);
-    if (whenRequired) *whenRequired = required;
-    return trustRequired ? required : problems;
-  };
-  Verification v;
-  if (!digested) {
-    v = Verify(signature, a.signer.get());
-    if (!v.held) NoteXmlSecFailure(v.why);
-    if (!v.made) AddProblem(&problems, "nie może zostać sprawdzony: nie udało się przygotować weryfikacji.");
-    if (!v.held) {
-      if (v.made) AddProblem(&problems, Failure(v, signature));
-      return done();
-    }
-  }
-
-  xmlNodePtr properties = digested ? OwnProperties(signature) : DigestedProperties(v, signature);
-  if (!properties) {
-    AddProblem(&problems, "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).");
-    return done();
-  }
-  details->signingTime = LocalDate(NodeText(FindBelow(properties, "SigningTime", kXadesNs)));
-  // A time the assessment could not read is said by it already.
-  if (!details->signingTime && a.timeRead) AddProblem(&problems, "nie podaje czasu złożenia (SigningTime).");
-  bool named = false;
-  if (!NamesItsCertificate(a.signer.get(), properties, &named))
-    AddProblem(&problems, named ? "wskazuje inny certyfikat niż ten, którym go złożono."
-                                : "nie wskazuje certyfikatu, którym go złożono (CertDigest).");
-  if (!digested && !CoversDocument(v)) AddProblem(&problems, "nie obejmuje całej treści dokumentu.");
-  return done();
-}
-
 // Why a document with a copy of a signature is refused: the one at i is a copy of the one at originals[i].
-std::string CopyRefusal(const std::vector<xmlNodePtr>& all, const std::vector<size_t>& originals, size_t i) {
-  return "Podpis " + SignatureLabel(Describe(all[i]), i) + " jest kopią podpisu " +
-         SignatureLabel(Describe(all[originals[i]]), originals[i]) + ": kopia podpisu nie jest kolejnym podpisem.";
+std::string CopyRefusal(const std::vector<SignatureDetails>& described, const std::vector<size_t>& originals,
+                        size_t i) {
+  return "Podpis " + SignatureLabel(described[i], i) + " jest kopią podpisu " +
+         SignatureLabel(described[originals[i]], originals[i]) + ": kopia podpisu nie jest kolejnym podpisem.";
 }
 
 // The signatures of the document as ReadSignatures lists them, each with the verdict of the whole check:
@@ -489,12 +89,14 @@ std::string CopyRefusal(const std::vector<xmlNodePtr>& all, const std::vector<si
                                   std::string* error, std::string* refusal = nullptr,
                                   std::string* refusalDetail = nullptr) {
   RegisterIds(doc);
-  const std::vector<xmlNodePtr> all = Signatures(doc);
+  const DocumentSignatures found = SignaturesOf(doc);
+  const std::vector<xmlNodePtr>& all = found.all;
   if (!FewEnoughSignatures(all.size(), error)) return false;
   X509_STORE* authorities = nullptr;
   if (!AuthoritiesOf(trust, &authorities, error)) return false;
   const DocumentFacts facts(doc);
-  const KnownSignatures known(doc, all);
+  const KnownSignatures known(doc, found.ofStatement);
+  const std::vector<SignatureDetails> described = Described(found);
   std::set<std::string> ids;
   std::string repeated, fileProblem;
   if (!HasUniqueIds(xmlDocGetRootElement(doc), &ids, &repeated))
@@ -506,14 +108,15 @@ std::string CopyRefusal(const std::vector<xmlNodePtr>& all, const std::vector<si
     if (originals[i] != i) firstCopy[originals[i]] = i;
   std::string said;
   for (size_t i = 0; i < all.size() && said.empty(); ++i)
-    if (originals[i] != i) said = CopyRefusal(all, originals, i);
+    if (originals[i] != i) said = CopyRefusal(described, originals, i);
   if (said.empty() && !fileProblem.empty())
     said = "Identyfikator \"" + repeated + "\" występuje w pliku więcej niż raz.";
   for (size_t i = 0; i < all.size(); ++i) {
     if (originals[i] != i) continue;
-    SignatureDetails details = Describe(all[i]);
+    SignatureDetails details = described[i];
     std::string whenRequired;
-    std::string problem = Check(all[i], authorities, false, facts, &details, false, &whenRequired);
+    std::string problem =
+        Check(all[i], found.CountersignedBy(i), authorities, false, facts, &details, false, &whenRequired);
     const std::string detail = TakeXmlSecFailure();
     const std::string verdict = trust.required ? whenRequired : problem;
     if (said.empty() && !verdict.empty()) {
@@ -521,7 +124,7 @@ std::string CopyRefusal(const std::vector<xmlNodePtr>& all, const std::vector<si
       if (refusalDetail) *refusalDetail = detail;
     }
     if (problem.empty() && firstCopy[i] < all.size())
-      problem = "ma w pliku kopię (podpis " + SignatureLabel(Describe(all[firstCopy[i]]), firstCopy[i]) +
+      problem = "ma w pliku kopię (podpis " + SignatureLabel(described[firstCopy[i]], firstCopy[i]) +
                 "): kopia podpisu nie jest kolejnym podpisem.";
     if (problem.empty()) problem = fileProblem;
     details.problem = problem;
@@ -653,17 +256,18 @@ std::string WrittenLessSignatures(xmlDocPtr doc) {
   details->clear();
   if (!EnsureXmlSec(error)) return false;
   RegisterIds(doc);
-  const std::vector<xmlNodePtr> signatures = Signatures(doc);
+  const DocumentSignatures found = SignaturesOf(doc);
+  const std::vector<xmlNodePtr>& signatures = found.all;
   if (signatures.empty()) {
     *error = "Plik nie zawiera podpisów.";
     return false;
   }
   if (!FewEnoughSignatures(signatures.size(), error)) return false;
-  for (xmlNodePtr s : signatures) details->push_back(Describe(s));
+  *details = Described(found);
   const std::vector<size_t> originals = FirstSigningTheSame(signatures);
   for (size_t i = 0; i < signatures.size(); ++i) {
     if (originals[i] == i) continue;
-    *error = CopyRefusal(signatures, originals, i);
+    *error = CopyRefusal(*details, originals, i);
     return false;
   }
   std::set<std::string> ids;
@@ -676,14 +280,15 @@ std::string WrittenLessSignatures(xmlDocPtr doc) {
   if (!AuthoritiesOf(trust, &authorities, error)) return false;
   assert(details->size() == signatures.size());  // the details of signature i are (*details)[i]
   const DocumentFacts facts(doc);
-  const KnownSignatures known(doc, signatures);
+  const KnownSignatures known(doc, found.ofStatement);
   for (size_t i = 0; i < signatures.size(); ++i) {
     if (StopRequested()) {
       *error = "Sprawdzanie podpisów zostało przerwane.";
       return false;
     }
     const std::string label = SignatureLabel((*details)[i], i);
-    const std::string problem = Check(signatures[i], authorities, trust.required, facts, &(*details)[i]);
+    const std::string problem =
+        Check(signatures[i], found.CountersignedBy(i), authorities, trust.required, facts, &(*details)[i]);
     if (!problem.empty()) {
       *error = "Podpis " + label + " " + problem;
       return false;
@@ -714,6 +319,7 @@ std::string WrittenLessSignatures(xmlDocPtr doc) {
 std::string SignatureLabel(const SignatureDetails& details, size_t index) {
   std::string label = details.id.empty() ? "nr " + std::to_string(index + 1) : details.id;
   if (!details.signerName.empty()) label += " (" + details.signerName + ")";
+  if (!details.counterSigns.empty()) label += " kontrasygnujący podpis " + details.counterSigns;
   return label;
 }
 
@@ -742,7 +348,7 @@ bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<Sign
   std::set<std::string> ids;
   std::string repeated;
   SignatureDetails details = Describe(all[0]);
-  std::string problem = Check(all[0], authorities, false, facts, &details, true);
+  std::string problem = Check(all[0], nullptr, authorities, false, facts, &details, true);
   if (problem.empty() && !HasUniqueIds(xmlDocGetRootElement(doc), &ids, &repeated))
     problem = "nie może zostać przyjęty: identyfikator \"" + repeated + "\" występuje w pliku więcej niż raz.";
   details.problem = problem;

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <utility>
 
+#include "connector/core/counter_signatures.h"
 #include "connector/core/rsa_pss.h"
 #include "connector/core/signature_filter.h"
 #include "connector/core/xml_signature_parts.h"
@@ -175,6 +176,8 @@ RootChildrenAside::~RootChildrenAside() {
   kept_->prev = prev_;
   kept_->next = next_;
 }
+
+bool WholeDocumentUri(const std::string& uri) { return uri.empty() || uri == "#xpointer(/)"; }
 
 void RegisterIds(xmlDocPtr doc) {
   static const xmlChar* kIds[] = {BAD_CAST "Id", nullptr};
@@ -481,7 +484,7 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
   for (xmlNodePtr r = info ? info->children : nullptr; r; r = r->next) {
     if (!IsElement(r, "Reference", kDSigNs) || AttributeText(r, "Type") == kSignedPropertiesType) continue;
     const std::string uri = AttributeText(r, "URI");
-    if (!uri.empty()) {
+    if (!WholeDocumentUri(uri)) {
       xmlAttrPtr id = uri[0] == '#' ? xmlGetID(doc, BAD_CAST uri.c_str() + 1) : nullptr;
       if (!id || id->parent != xmlDocGetRootElement(doc)) continue;
     }
@@ -508,9 +511,11 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
       *error = "Nieobsługiwany rodzaj klucza podpisu (obsługiwane są klucze RSA i EC).";
       return false;
   }
+  // The document's signatures, found once: the tree does not change until the new one is added.
+  const std::vector<xmlNodePtr> signatures = Signatures(doc);
   // A signer signs a statement once: signing again (a repeat of a signing whose answer was lost) would
   // add only a copy of a signature that stands.
-  for (xmlNodePtr existing : Signatures(doc))
+  for (xmlNodePtr existing : signatures)
     if (const X509Ptr signer = KeyInfoCertificate(existing);
         signer && X509_cmp(signer.get(), pair.certificate.get()) == 0) {
       *error = "e-Sprawozdanie jest już podpisane certyfikatem: " +
@@ -519,7 +524,7 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
     }
   RegisterIds(doc);
   // A signature that digests those added after it would no longer hold: the file stays as it is.
-  for (xmlNodePtr existing : Signatures(doc))
+  for (xmlNodePtr existing : signatures)
     if (CoversLaterSignatures(doc, existing)) {
       const X509Ptr signer = KeyInfoCertificate(existing);
       *error = "Nie można złożyć kolejnego podpisu: podpis " + AttributeText(existing, "Id") +
@@ -528,7 +533,12 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
                "Podpis otaczany (Enveloped) składa się jako ostatni.";
       return false;
     }
-  const std::string signatureId = FreeSignatureId(doc, int(Signatures(doc).size()));
+  // A counter-signature that does not hold would stand in the file the new signature makes.
+  if (const std::string broken = BrokenCounterSignature(doc, signatures); !broken.empty()) {
+    *error = "Nie można złożyć kolejnego podpisu. " + broken;
+    return false;
+  }
+  const std::string signatureId = FreeSignatureId(doc, int(signatures.size()));
   const std::string propertiesId = "SignedProperties-" + signatureId.substr(10);
   xmlNodePtr signature = xmlSecTmplSignatureCreateNsPref(doc, xmlSecTransformInclC14NId, method,
                                                          BAD_CAST signatureId.c_str(), BAD_CAST "ds");

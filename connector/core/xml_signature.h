@@ -38,6 +38,12 @@ struct SignatureDetails {
   // its algorithms (the first of these: without them its signer is not known), then every one of its value,
   // its certificate, its signing time, what it digested, a copy of it in the file.
   std::string problem;
+  // false when nothing in the signature can check it (it carries no certificate): it is then neither valid
+  // nor invalid, and is refused as one that cannot be checked.
+  bool checked = true;
+  // Of a XAdES counter-signature: the signature whose value it counter-signs, as SignatureLabel names it
+  // ("" for a signature of the statement).
+  std::string counterSigns;
 };
 
 // Whose signatures are trusted, and whether a signer outside them is refused.

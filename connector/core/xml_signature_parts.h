@@ -52,6 +52,8 @@ bool IsElement(xmlNodePtr node, const char* name, const char* ns);
 xmlNodePtr FindBelow(xmlNodePtr root, const char* name, const char* ns);
 // Every ds:Signature of the document, in document order.
 std::vector<xmlNodePtr> Signatures(xmlDocPtr doc);
+// Whether a reference's URI names the whole document: "", or "#xpointer(/)" (the same with its comments).
+bool WholeDocumentUri(const std::string& uri);
 // Registers the Id attributes of the document, so that "#id" references resolve.
 void RegisterIds(xmlDocPtr doc);
 

@@ -48,15 +48,25 @@ struct IEsfSignatureProblem : IUnknown {
 };
 ESF_IID(IEsfSignatureProblem, "F4BBAFAD-3DE8-42E3-AD2E-33649EC07FB1");
 
-// Why a signature's signer is not trusted: its certificate expired or is not valid yet, its issuer is not
-// among the authorities of SignerCaFile (or none are given), its chain to them is broken, or an authority
-// of the chain does not issue certificates for signing documents; as the rest of the sentence "Podpis X
-// ...", empty when the signer is trusted. Answered by the signatures of SignatureInfo beside
-// IEsfSignatureInfo.
+// Why a signature's signer is not trusted: its issuer is not among the authorities of SignerCaFile (or
+// none are given), its chain to them is broken, an authority of the chain is not valid now or does not
+// issue certificates for signing documents; as the rest of the sentence "Podpis X ...", empty when the
+// signer is trusted. (A signer's certificate that is not valid now is a rule of IEsfSignatureProblem.) Answered by the
+// signatures of SignatureInfo beside IEsfSignatureInfo.
 struct IEsfSignatureDistrust : IUnknown {
   [[nodiscard]] virtual HRESULT get_Distrust(BSTR* reason) = 0;
 };
 ESF_IID(IEsfSignatureDistrust, "6D3A9E41-2B7C-4F85-9A1E-C05B8D7F3E22");
+
+// What a signature stands for: the signature whose value it counter-signs (a XAdES counter-signature), as
+// messages name it, empty for a signature of the statement; and whether it could be checked at all (false:
+// it carries nothing to check it by, such as its certificate, and is neither valid nor invalid).
+// Answered by the signatures of SignatureInfo beside IEsfSignatureInfo.
+struct IEsfSignatureStanding : IUnknown {
+  [[nodiscard]] virtual HRESULT get_CounterSigns(BSTR* signature) = 0;
+  [[nodiscard]] virtual HRESULT get_Checked(VARIANT_BOOL* checked) = 0;
+};
+ESF_IID(IEsfSignatureStanding, "43688231-6F0E-49F3-8376-338A319AD5D6");
 
 // Every method fails with a negative HRESULT after writing its reason to the log sink (when one is
 // set) and to the thread's error information.
@@ -67,9 +77,10 @@ struct IEsfConnector : IUnknown {
   [[nodiscard]] virtual HRESULT SetLog(IJpkConnectorLog* log) = 0;
   // Adds one signature to the file in place (a file that holds signatures keeps them).
   [[nodiscard]] virtual HRESULT SignFile(BSTR path) = 0;
-  // One IEsfSignatureInfo (and IEsfSignatureTrust, IEsfSignatureProblem, IEsfSignatureDistrust) per
-  // signature, in document order (VT_UNKNOWN elements from 0), each with the verdict of the whole check; a
-  // copy of a signature is listed once.
+  // One IEsfSignatureInfo (and IEsfSignatureTrust, IEsfSignatureProblem, IEsfSignatureDistrust,
+  // IEsfSignatureStanding) per signature, in document order (VT_UNKNOWN elements from 0), each signature's
+  // counter-signatures after it, each with the verdict of the whole check; a copy of a signature is listed
+  // once.
   [[nodiscard]] virtual HRESULT SignatureInfo(BSTR path, SAFEARRAY** signatures) = 0;
   // S_OK when every signature of the signed file holds and the file without them is the statement;
   // a signer outside SignerCaFile is named in the log, not refused; a signature that breaks a rule of

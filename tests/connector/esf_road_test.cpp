@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -493,6 +494,97 @@ TEST_F(EsfRoadTest, ASignedFileWithARelativeNamespaceIsRefusedInEsfsOwnLines) {
   for (const char* raw : {"\nC14N", "\nRelative", "\nnamespace", "\nerror", "\nInternal"})
     EXPECT_EQ(std::string::npos, lines.find(raw)) << raw << "\n" << output_;
   EXPECT_EQ(std::string::npos, output_.find("1899-12-30")) << output_;
+}
+
+// The import window lists every signature of a signed file as the import holds it: a counter-signature has
+// a row of its own, marked as counter-signing the signature it names, and one that does not hold keeps the
+// file out, named, whatever the person answers; only a valid one whose signer's issuer is not configured is
+// asked about.
+TEST_F(EsfRoadTest, ImportSignedHoldsCounterSignaturesToTheRulesOfEverySignature) {
+  Settings("https://127.0.0.1:1/");
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
+  const std::string file = dir_ + "/podpisany.xml";
+  // Yes to replacing what is stored, and to a signer nobody vouches for.
+  const std::vector<std::string> confirmed = {"import-signed", "1",   file,       "--dialog", "26259:ok",
+                                              "--answer",      "yes", "--answer", "yes"};
+  std::string stored;
+  for (const CounterSignatureCase& c : CounterSignatureCases(filing)) {
+    SCOPED_TRACE(c.what);
+    WriteFile(file, c.file);
+    const bool holds = c.problem.empty();
+    EXPECT_EQ(holds ? 0 : 1, Esf(confirmed)) << output_;
+    EXPECT_NE(output_.find(c.signer + " – kontrasygnata podpisu Podpis-1 (Anna Nowak) | 2024-03-05 "),
+              std::string::npos)
+        << output_;
+    // Podpis-1 holds whatever its counter-signature is.
+    EXPECT_TRUE(
+        std::regex_search(output_, std::regex("\n +1: Anna Nowak \\| 2024-03-05 [0-9:]+ \\| Tak \\| Tak \\| \n")))
+        << output_;
+    EXPECT_EQ(output_.find("nie potwierdzają zaufani wystawcy") != std::string::npos, holds && !c.distrust.empty())
+        << output_;
+    if (holds) {
+      stored = c.file;
+    } else {
+      EXPECT_NE(output_.find("Podpis Kontrasygnata-1 (" + c.signer + ") kontrasygnujący podpis Podpis-1 (Anna Nowak) " +
+                             c.problem),
+                std::string::npos)
+          << output_;
+    }
+    EXPECT_EQ(stored, StoredSigned());
+  }
+}
+
+// A signer's certificate not valid now makes its signature invalid ("Ważny": "Nie", with the dates), and the
+// file is refused without the question of trust; a valid signer's file is taken. A signature without a
+// signing time shows none, and one without a certificate is shown as one that cannot be checked.
+TEST_F(EsfRoadTest, ImportSignedShowsWhatItCannotTakeAsSuch) {
+  Settings("https://127.0.0.1:1/");
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
+  const std::string file = dir_ + "/podpisany.xml";
+  const std::vector<std::string> confirmed = {"import-signed", "1", file, "--dialog", "26259:ok", "--answer", "yes"};
+  CertificateUse expired, early;
+  expired.validToDays = -10;
+  early.validFromDays = 10;
+  const std::string anna = Pki().keyFolder + "/anna.pem";
+  const std::string genuine = SignedAtTheEnd(filing, anna);
+  OutsideSignature noTime;
+  noTime.signingTime = "";
+  const struct {
+    const char* what;
+    std::string file;
+    std::string row;  // a part of its row, "*" for the signing time's hour, "" for one taken
+  } cases[] = {
+      {"an expired signer", SignedAtTheEnd(filing, IssueSigner("Ewa Dawna", {}, expired)),
+       "Ewa Dawna | 2024-03-05 * | Tak | Nie | złożono certyfikatem, który utracił ważność "},
+      {"a signer not valid yet", SignedAtTheEnd(filing, IssueSigner("Ewa Wczesna", {}, early)),
+       "Ewa Wczesna | 2024-03-05 * | Tak | Nie | podaje czas złożenia (SigningTime) spoza okresu ważności "
+       "certyfikatu; złożono certyfikatem, który jest ważny dopiero od "},
+      {"no signing time", SignedAtTheEnd(filing, anna, noTime),
+       "Anna Nowak |  | Tak | Nie | nie podaje czasu złożenia (SigningTime)."},
+      {"no certificate", ReplaceFirst(genuine, Cut(genuine, "ds:KeyInfo>", "ds:KeyInfo"), "<ds:KeyInfo/>"),
+       " | 2024-03-05 * | Nie |  | Ważność: nie może zostać sprawdzony: nie zawiera certyfikatu, którym go "
+       "złożono."},
+      {"a valid signer", SignedAtTheEnd(filing, IssueSigner("Ewa Ważna", {}, {})), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(file, c.file);
+    EXPECT_EQ(c.row.empty() ? 0 : 1, Esf(confirmed)) << output_;
+    EXPECT_EQ(output_.find("nie potwierdzają zaufani wystawcy"), std::string::npos) << output_;
+    if (!c.row.empty()) {
+      const size_t hour = c.row.find('*');
+      const std::string before = c.row.substr(0, hour), after = hour == std::string::npos ? "" : c.row.substr(hour + 1);
+      const size_t at = output_.find(before);
+      ASSERT_NE(at, std::string::npos) << output_;
+      EXPECT_NE(output_.find(after, at + before.size()), std::string::npos) << output_;
+      EXPECT_EQ(output_.find("1899"), std::string::npos) << output_;
+      EXPECT_EQ("", StoredSigned());
+    } else {
+      EXPECT_EQ(c.file, StoredSigned());
+    }
+  }
 }
 
 }  // namespace

@@ -53,6 +53,90 @@ std::string SignedAtTheEnd(const std::string& document, const std::string& keyPe
   return signedFile;
 }
 
+std::string CounterSigned(const std::string& document, const std::string& keyPem, const std::string& counterPem,
+                          OutsideSignature counter, bool inCounterSignature) {
+  if (counter.id == OutsideSignature().id) counter.id = "Kontrasygnata-1";
+  if (counter.uri.empty()) counter.uri = "#Podpis-1-SV";
+  if (counter.transforms == kEnvelopedTransform)
+    counter.transforms = "<ds:Transform Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>";
+  OutsideSignature outer;
+  outer.valueId = true;
+  // It leaves out every signature, so that a co-signature may follow.
+  outer.transforms = kCommonApplicationTransforms;
+  const std::string place = inCounterSignature ? "<xades:CounterSignature>" : "";
+  const std::string end = inCounterSignature ? "</xades:CounterSignature>" : "";
+  outer.unsignedProperties = "<xades:UnsignedProperties><xades:UnsignedSignatureProperties>" + place +
+                             SignatureTemplate(counter, counterPem) + end +
+                             "</xades:UnsignedSignatureProperties></xades:UnsignedProperties>";
+  const std::string once = SignedAtTheEnd(document, keyPem, outer);
+  std::string error;
+  const std::string twice = SignWithXmlsec1(once, counterPem, counter.id, {"SignatureValue"}, &error);
+  EXPECT_FALSE(twice.empty()) << error;
+  return twice;
+}
+
+std::vector<CounterSignatureCase> CounterSignatureCases(const std::string& statement) {
+  const std::string anna = Pki().keyFolder + "/anna.pem";
+  const std::string ewa = IssueSigner("Ewa Kontrasygnująca", {}, {});
+  const std::string genuine = CounterSigned(statement, anna, ewa);
+  // One letter of the counter-signature's value, the second in the file (Podpis-1's has an Id), changed.
+  std::string broken = genuine;
+  const size_t value = broken.find('>', broken.find("<ds:SignatureValue>")) + 12;
+  broken[value] = broken[value] == 'A' ? 'B' : 'A';
+  OutsideSignature sha1;
+  sha1.signatureMethod = "http://www.w3.org/2000/09/xmldsig#rsa-sha1";
+  sha1.digestMethod = "http://www.w3.org/2000/09/xmldsig#sha1";
+  OutsideSignature rsa;
+  rsa.signatureMethod = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256";
+  CertificateUse expired;
+  expired.validToDays = -1;
+  OutsideSignature properties;
+  properties.uri = "#Podpis-1-SP";
+  const std::string untrusted = "złożono certyfikatem, którego wystawca nie jest zaufany: Inne CA";
+  const std::string unknown = "nie pozwala ustalić, kto go złożył";
+  return {
+      {"genuine", genuine, "Ewa Kontrasygnująca", "", ""},
+      {"its value changed", broken, "Ewa Kontrasygnująca",
+       "jest nieprawidłowy: wartość podpisu nie zgadza się z podpisanymi danymi.", unknown},
+      {"by a signer of another authority", CounterSigned(statement, anna, Pki().strangerPem), "Obcy Podpisujący", "",
+       untrusted},
+      {"by RSA-SHA1 and SHA-1 digests", CounterSigned(statement, anna, IssueSigner("Ewa Stara", {2048}, {}), sha1),
+       "Ewa Stara", "złożono algorytmem RSA-SHA1, którego się nie przyjmuje", unknown},
+      {"by an RSA key of 1024 bits", CounterSigned(statement, anna, IssueSigner("Ewa Krótka", {1024}, {}), rsa),
+       "Ewa Krótka", "złożono kluczem RSA o długości 1024 bitów (wymagane co najmniej 2048).", ""},
+      {"by an expired signer", CounterSigned(statement, anna, IssueSigner("Ewa Dawna", {}, expired)), "Ewa Dawna",
+       "złożono certyfikatem, który utracił ważność ", ""},
+      {"of the signed properties, not the value", CounterSigned(statement, anna, ewa, properties),
+       "Ewa Kontrasygnująca", "nie obejmuje wartości podpisu, który kontrasygnuje (SignatureValue).", ""},
+  };
+}
+
+std::vector<Forgery> PropertiesBindingCases(const std::string& statement) {
+  OutsideSignature first = CommonApplicationSignature("Podpis-1");
+  first.signatureMethod = "http://www.w3.org/2001/04/xmldsig-more#ecdsa-sha256";
+  const std::string once = SignedAtTheEnd(statement, Pki().keyFolder + "/anna.pem", first);
+  const std::string ewa = IssueSigner("Ewa Współpodpisująca", {}, {});
+  OutsideSignature second = first;
+  second.id = "Podpis-2";
+  // Its signed information is not Podpis-1's even where it names the same properties (that would be a copy).
+  second.propertiesFirst = true;
+  const auto cosigned = [&](const std::string& from, const std::string& to) {
+    std::string error;
+    const std::string signedFile = SignWithXmlsec1(
+        WithTemplate(once, ReplaceFirst(SignatureTemplate(second, ewa), from, to)), ewa, "Podpis-2", {}, &error);
+    EXPECT_FALSE(signedFile.empty()) << error;
+    return signedFile;
+  };
+  const std::string unbound = "nie jest podpisem XAdES: nie podpisuje swoich właściwości (SignedProperties).";
+  return {
+      {"its own properties", cosigned("Target=\"#Podpis-2\"", "Target=\"#Podpis-2\""), ""},
+      {"properties whose Target names another signature", cosigned("Target=\"#Podpis-2\"", "Target=\"#Podpis-1\""),
+       unbound},
+      {"a reference to another signature's properties", cosigned("URI=\"#Podpis-2-SP\"", "URI=\"#Podpis-1-SP\""),
+       unbound},
+  };
+}
+
 // Runs a program with its output (both streams) in output; its exit status, -1 when it did not run.
 int Run(std::vector<std::string> args, std::string* output) {
   std::vector<char*> argv;

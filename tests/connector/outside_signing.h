@@ -38,6 +38,29 @@ struct OutsideSignature {
   bool propertiesFirst = false;           // the reference to the signed properties before the document's
 };
 
+// The document signed at its end (signature Podpis-1 by keyPem, its value's Id "Podpis-1-SV", its reference
+// leaving out every signature), with a XAdES
+// counter-signature of that value in its unsigned signature properties, by counterPem, as counter says (its
+// Id and URI, when left as they are, are Kontrasygnata-1 and that value's): both signed by xmlsec1. Outside a
+// xades:CounterSignature when inCounterSignature is false. "" (and a failed expectation) when it cannot be.
+std::string CounterSigned(const std::string& document, const std::string& keyPem, const std::string& counterPem,
+                          OutsideSignature counter = OutsideSignature(), bool inCounterSignature = true);
+
+// A counter-signature of Podpis-1 (Anna Nowak of the tests' authority) over a statement, by Kontrasygnata-1:
+// its file, the start of the rule it breaks ("" for one that holds) and of why its signer is not trusted
+// ("" for a signer the tests' authority vouches for).
+struct CounterSignatureCase {
+  const char* what;
+  std::string file;
+  std::string signer;  // the counter-signer's name
+  std::string problem;
+  std::string distrust;
+};
+// The genuine one, one whose value was changed, one whose signer is of another authority, one by RSA-SHA1
+// and SHA-1 digests, one by an RSA key of 1024 bits, one by an expired signer, and one that signs the signed
+// properties instead of the value.
+std::vector<CounterSignatureCase> CounterSignatureCases(const std::string& statement);
+
 // A signature as common qualified-signature applications make it: the document by the reference above,
 // RSA-SHA256, exclusive canonicalisation of the SignedInfo, and the XAdES signed properties.
 OutsideSignature CommonApplicationSignature(const std::string& id);
@@ -101,5 +124,11 @@ struct Forgery {
 // Forgeries of the unsigned statement, each signed (by xmlsec1, signature Podpis-1) by Anna Nowak of the
 // tests' authority.
 std::vector<Forgery> Forgeries(const std::string& statement);
+
+// Signatures of the statement whose signed properties are bound, or not, to them: Podpis-1 by Anna Nowak, and
+// a co-signature Podpis-2 by a signer of the tests' authority, genuine (reason "") or with properties whose
+// Target names another signature, or a properties reference to Podpis-1's properties; the reason starts what
+// follows "Podpis Podpis-2 (signer) ".
+std::vector<Forgery> PropertiesBindingCases(const std::string& statement);
 
 }  // namespace connector_test

@@ -326,6 +326,13 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
   cases.push_back({"an expired signer of the trusted authority",
                    Packed(SignedAtTheEnd(ReadFile(statement), IssueSigner("Ewa Dawna", {}, expired))), 422,
                    "Podpis Podpis-1 (Ewa Dawna) złożono certyfikatem, który utracił ważność "});
+  // One whose certificate is not valid yet: its signing time lies outside its validity too.
+  CertificateUse early;
+  early.validFromDays = 10;
+  cases.push_back({"a signer of the trusted authority not valid yet",
+                   Packed(SignedAtTheEnd(ReadFile(statement), IssueSigner("Ewa Wczesna", {}, early))), 422,
+                   "Podpis Podpis-1 (Ewa Wczesna) podaje czas złożenia (SigningTime) spoza okresu ważności "
+                   "certyfikatu; złożono certyfikatem, który jest ważny dopiero od "});
   // A signer of the trusted authority whose certificate breaks rules of its own and has expired: the refusal
   // says every one, what makes the signature invalid and then what keeps its signer from being trusted.
   CertificateUse faulty;
@@ -532,6 +539,46 @@ TEST_F(SendingTest, GatewayRefusesCostlyPackagesBeforeTheirCost) {
   RecordProperty("KiB: peak memory over the start", int(peak - before));
   // Under the address sanitizer a statement of megabytes being checked holds about ten times its size.
   EXPECT_LT(peak - before, 160L * 1024) << before << " KiB at the start, " << peak << " KiB at the peak";
+}
+
+// The gateway files a statement whose counter-signature holds and whose counter-signer it trusts; any other
+// it refuses, naming the counter-signature and why.
+TEST_F(SendingTest, GatewayHoldsCounterSignaturesToTheRulesOfEverySignature) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  for (const CounterSignatureCase& c : CounterSignatureCases(ReadFile(statement))) {
+    SCOPED_TRACE(c.what);
+    std::string body;
+    const bool holds = c.problem.empty() && c.distrust.empty();
+    EXPECT_EQ(Post(gateway.url, Packed(c.file), &body), holds ? 201 : 422);
+    esf::connector::GatewayAnswer answer;
+    ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+    if (!holds) {
+      EXPECT_EQ(answer.description.rfind("Podpis Kontrasygnata-1 (" + c.signer +
+                                             ") kontrasygnujący podpis Podpis-1 (Anna Nowak) " +
+                                             (c.problem.empty() ? c.distrust : c.problem),
+                                         0),
+                0u)
+          << answer.description;
+      EXPECT_EQ(answer.reference, "");
+    }
+  }
+}
+
+// The gateway files a co-signature only with signed properties bound to it.
+TEST_F(SendingTest, GatewayTakesOnlyTheSignedPropertiesBoundToTheirSignature) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  for (const Forgery& c : PropertiesBindingCases(ReadFile(statement))) {
+    SCOPED_TRACE(c.what);
+    std::string body;
+    EXPECT_EQ(Post(gateway.url, Packed(c.file), &body), c.reason.empty() ? 201 : 422);
+    esf::connector::GatewayAnswer answer;
+    ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(answer.description, "Podpis Podpis-2 (Ewa Współpodpisująca) " + c.reason);
+    }
+  }
 }
 
 // The gateway starts only with authorities for its signers that it can read.

@@ -12,70 +12,13 @@
 #include "connector/core/xml_signature_parts.h"
 #include "tests/connector/connector_fixture.h"
 #include "tests/connector/outside_signing.h"
+#include "tests/connector/signature_listing.h"
 #include "tests/processor_time.h"
 
 namespace connector_test {
 namespace {
 
 constexpr HRESULT NTE_BAD_SIGNATURE = HR(0x80090006);
-
-struct Listed {
-  std::string id, name;
-  bool trusted;
-  std::string problem, distrust;
-  DATE time;
-};
-
-// The rows of a listing's array, which it frees.
-std::vector<Listed> Rows(SAFEARRAY* array) {
-  std::vector<Listed> out;
-  LONG upper = -1;
-  if (array) {
-    EXPECT_EQ(S_OK, SafeArrayGetUBound(array, 1, &upper));
-  }
-  for (LONG i = 0; i <= upper; ++i) {
-    CComPtr<IUnknown> item;
-    EXPECT_EQ(S_OK, SafeArrayGetElement(array, &i, &item));
-    CComQIPtr<IEsfSignatureInfo> info(item);
-    CComQIPtr<IEsfSignatureTrust> trust(item);
-    CComQIPtr<IEsfSignatureProblem> rules(item);
-    CComQIPtr<IEsfSignatureDistrust> doubt(item);
-    if (!info || !trust || !rules || !doubt) continue;
-    CComBSTR id, name, problem, distrust;
-    VARIANT_BOOL trusted = VARIANT_FALSE;
-    DATE time = 0;
-    EXPECT_EQ(S_OK, info->get_SignatureId(&id));
-    EXPECT_EQ(S_OK, info->get_SimpleName(&name));
-    EXPECT_EQ(S_OK, info->get_SigningTime(&time));
-    EXPECT_EQ(S_OK, trust->get_Trusted(&trusted));
-    EXPECT_EQ(S_OK, rules->get_Problem(&problem));
-    EXPECT_EQ(S_OK, doubt->get_Distrust(&distrust));
-    out.push_back({_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""),
-                   trusted == VARIANT_TRUE, _com_util::ToUtf8(problem.m_str ? problem.m_str : L""),
-                   _com_util::ToUtf8(distrust.m_str ? distrust.m_str : L""), time});
-  }
-  if (array) SafeArrayDestroy(array);
-  return out;
-}
-
-std::vector<Listed> Listing(IEsfConnector* c, const std::string& path) {
-  SAFEARRAY* array = nullptr;
-  EXPECT_EQ(c->SignatureInfo(CComBSTR(path.c_str()), &array), S_OK);
-  return Rows(array);
-}
-
-_variant_t Bytes(const std::string& text) {
-  _variant_t v;
-  EXPECT_EQ(MakeByteArrayVariant(text.data(), text.size(), &v), S_OK);
-  return v;
-}
-
-// The listing of bytes held in memory, as taking in a signed file reads it.
-std::vector<Listed> ListingOf(IEsfSignedData* data, const std::string& bytes) {
-  SAFEARRAY* array = nullptr;
-  EXPECT_EQ(data->SignatureInfoOfData(Bytes(bytes), &array), S_OK);
-  return Rows(array);
-}
 
 TEST_F(ConnectorTest, RefusesFilesThatDoNotSignTheStatementWithTheReason) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
@@ -561,8 +504,7 @@ TEST_F(ConnectorTest, TakesEveryXPathFilterMeaningTheDocumentLessItsSignaturesAn
 // qualifying properties (a forged signing time a reader may take first), a signature hidden in an object
 // (listed by nobody), content of another namespace in an object (an amount a reader may take). Each is
 // refused, named in the listing and in the check; the objects genuine XAdES signers write are taken: a
-// claimed role of any XML, a counter-signature and a time-stamp in the unsigned properties (each signed
-// one verified by xmlsec1).
+// claimed role of any XML and a time-stamp in the unsigned properties (each signed one verified by xmlsec1).
 TEST_F(ConnectorTest, RefusesWhatASignatureHidesInItsObjects) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string text = ReadFile(statement);
@@ -580,28 +522,17 @@ TEST_F(ConnectorTest, RefusesWhatASignatureHidesInItsObjects) {
                                   "</xades:ClaimedRole></xades:ClaimedRoles></xades:SignerRole>";
     return SignedAtTheEnd(text, anna, s);
   };
-  // A counter-signature of Podpis-1's value by another signer, each signed and verified by xmlsec1.
-  const auto countersigned = [&](const std::string& place, const std::string& end) {
-    OutsideSignature counter;
-    counter.id = "Kontrasygnata-1";
-    counter.uri = "#Podpis-1-SV";
-    counter.transforms = "<ds:Transform Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>";
-    OutsideSignature outer;
-    outer.valueId = true;
-    outer.unsignedProperties = "<xades:UnsignedProperties><xades:UnsignedSignatureProperties>" + place +
-                               SignatureTemplate(counter, Pki().strangerPem) + end +
-                               "</xades:UnsignedSignatureProperties></xades:UnsignedProperties>";
-    const std::string once = SignedAtTheEnd(text, anna, outer);
-    std::string error;
-    const std::string twice = SignWithXmlsec1(once, Pki().strangerPem, "Kontrasygnata-1", {"SignatureValue"}, &error);
-    EXPECT_FALSE(twice.empty()) << error;
+  // A signature of Podpis-1's value outside a counter-signature, signed and verified by xmlsec1 (a genuine
+  // counter-signature is a signature of its own: HoldsCounterSignaturesToTheRulesOfEverySignature).
+  const auto outsideCounterSignature = [&] {
+    const std::string signedFile = CounterSigned(text, anna, Pki().strangerPem, {}, false);
     const std::string checked = folder + "/kontrasygnata.xml";
-    WriteFile(checked, twice);
+    WriteFile(checked, signedFile);
     std::string output;
     EXPECT_TRUE(VerifyWithXmlsec1(checked, Pki().caFile, "Podpis-1", &output, {"SignatureValue"})) << output;
     EXPECT_TRUE(VerifyWithXmlsec1(checked, Pki().otherCaFile, "Kontrasygnata-1", &output, {"SignatureValue"}))
         << output;
-    return twice;
+    return signedFile;
   };
   const struct {
     const char* what;
@@ -612,9 +543,7 @@ TEST_F(ConnectorTest, RefusesWhatASignatureHidesInItsObjects) {
        role("<r:Rola xmlns:r=\"urn:oasis:names:tc:SAML:2.0:assertion\">Prezes Zarządu</r:Rola>"), ""},
       {"a claimed role as text", role("Członek Zarządu"), ""},
       {"a signature hidden in a claimed role", role(second), "zawiera w sobie inny podpis (ds:Signature)."},
-      {"a counter-signature in the unsigned properties",
-       countersigned("<xades:CounterSignature>", "</xades:CounterSignature>"), ""},
-      {"a signature in the unsigned properties outside a counter-signature", countersigned("", ""),
+      {"a signature in the unsigned properties outside a counter-signature", outsideCounterSignature(),
        "zawiera w sobie inny podpis (ds:Signature)."},
       {"two sets of qualifying properties, the first forged",
        inObject("<xades:QualifyingProperties " + xades +
@@ -722,14 +651,13 @@ TEST_F(ConnectorTest, RefusesASigningTimeThatIsNoTime) {
 TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string text = ReadFile(statement);
-  CertificateUse authority, tls, mail, early, notAuthority, expired, unknownExtension, noneBelow;
+  CertificateUse authority, tls, mail, early, notAuthority, unknownExtension, noneBelow;
   authority.ca = tls.ca = mail.ca = early.ca = noneBelow.ca = true;
   noneBelow.pathLength = 0;
   tls.extendedKeyUsage = "serverAuth";
   mail.extendedKeyUsage = "emailProtection";
   early.validFromDays = 30;
   notAuthority.keyUsage = "critical,keyCertSign,cRLSign";
-  expired.validToDays = -1;
   unknownExtension = authority;
   unknownExtension.unknownCriticalExtension = true;
   const struct {
@@ -751,8 +679,6 @@ TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
        IssueUnderAuthority("Nieznane CA", unknownExtension, "Ewa Nieznana"),
        "złożono certyfikatem, którego łańcuch zawiera certyfikat Nieznane CA z krytycznym rozszerzeniem, którego się "
        "nie rozpoznaje."},
-      {"an expired signer's certificate", IssueUnderAuthority("Pośrednie CA", authority, "Ewa Dawna", expired),
-       "złożono certyfikatem, który utracił ważność "},
       // Three levels: an authority that may have none below it issues one that issues the signer.
       {"an authority below one of path length 0",
        IssueUnderAuthorities({{"Ostatnie CA", noneBelow}, {"Zbędne CA", authority}}, "Ewa Daleka"),
@@ -788,9 +714,9 @@ TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
 }
 
 // A signer's certificate that breaks several rules at once is told with every one of them, its validity and
-// its trust apart: a key not for signing, a signing time outside the certificate's validity, an issuer not
-// among the trusted authorities, and the certificate expired now. (Where a signer must be trusted, the
-// refusal says both: the gateway's check, with the packages it cannot trust.)
+// its trust apart: a key not for signing, a signing time outside the certificate's validity and the
+// certificate expired now make it invalid; an issuer not among the trusted authorities leaves it untrusted. (Where a
+// signer must be trusted, the refusal says both: the gateway's check, with the packages it cannot trust.)
 TEST_F(ConnectorTest, TellsEveryRuleASignerBreaksNotOnlyTheFirst) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   CertificateUse use;
@@ -805,13 +731,14 @@ TEST_F(ConnectorTest, TellsEveryRuleASignerBreaksNotOnlyTheFirst) {
   const std::vector<Listed> listed = Listing(Connector(), file);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_FALSE(listed[0].trusted);
-  EXPECT_EQ(listed[0].problem,
-            "złożono certyfikatem, którego klucz nie służy do podpisu (brak użycia digitalSignature i nonRepudiation); "
-            "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.");
-  const std::regex distrust(
-      "złożono certyfikatem, którego wystawca nie jest zaufany: Testowe CA nie należy do zaufanych wystawców "
-      "certyfikatów podpisu; złożono certyfikatem, który utracił ważność [0-9-]+\\.");
-  EXPECT_TRUE(std::regex_match(listed[0].distrust, distrust)) << listed[0].distrust;
+  const std::regex problem(
+      "złożono certyfikatem, którego klucz nie służy do podpisu \\(brak użycia digitalSignature i nonRepudiation\\); "
+      "podaje czas złożenia \\(SigningTime\\) spoza okresu ważności certyfikatu; złożono certyfikatem, który "
+      "utracił ważność [0-9-]+ \\(był ważny od [0-9-]+\\)\\.");
+  EXPECT_TRUE(std::regex_match(listed[0].problem, problem)) << listed[0].problem;
+  EXPECT_EQ(listed[0].distrust,
+            "złożono certyfikatem, którego wystawca nie jest zaufany: Testowe CA nie należy do zaufanych wystawców "
+            "certyfikatów podpisu.");
   EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
   EXPECT_EQ(log->Last(), "Podpis Podpis-1 (Ewa Wielokrotna) " + listed[0].problem);
 }
