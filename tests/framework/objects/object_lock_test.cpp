@@ -156,7 +156,7 @@ TEST_F(ObjectLock, ALiveHolderIsNamedAndTheLockOfAKilledProcessIsTakenOver) {
   }
 }
 
-TEST_F(ObjectLock, OnlyARowOfThisComputerWhoseProcessHasEndedIsFree) {
+TEST_F(ObjectLock, OnlyARowOfThisSystemWhoseProcessHasEndedIsFree) {
   const std::wstring ours = CurrentProcessMark();
   const size_t a = ours.find(L'/'), b = ours.find(L'/', a + 1), c = ours.find(L'/', b + 1);
   ASSERT_NE(std::wstring::npos, c);
@@ -172,7 +172,9 @@ TEST_F(ObjectLock, OnlyARowOfThisComputerWhoseProcessHasEndedIsFree) {
     bool free;
   };
   const Case cases[] = {
-      {"another computer", L"INNY-KOMPUTER", noSuchProcess, ours, false},
+      {"another computer", L"INNY-KOMPUTER", noSuchProcess, L"inna/" + boot + L"/" + space + L"/1", false},
+      // A name is no proof of another computer: the mark names this system, whose processes are seen.
+      {"another name of this system", L"INNY-KOMPUTER", noSuchProcess, ours, true},
       {"same name, another machine", here, noSuchProcess, L"inna/" + boot + L"/" + space + L"/1", false},
       {"another process namespace", here, noSuchProcess, machine + L"/" + boot + L"/pid:[1]/1", false},
       {"no process recorded", here, 0, L"", false},
