@@ -39,7 +39,12 @@ const Command kImport = {"import", "$DIR/sprawozdanie.xml"};
 const Command kYear = {"ledger", kExamples + "rok-2020.csv"};
 const Command kObjects = {"ledger", kExamples + "objects.csv"};
 const Command kApprove = {"approve", "1", "--date", "2026-03-10", "--answer", "yes"};
-const Command kNewObject = {"object", "new", "UMOWA", "--dialog", "31020:set=1000/1387=2027-01-10,ok", "--dialog",
+const Command kNewObject = {"object",
+                            "new",
+                            "UMOWA",
+                            "--dialog",
+                            "31020:set=1000/1387=2027-01-10,ok",
+                            "--dialog",
                             "31021:select=12320=0,set=1000/1387=Umowa najmu,ok"};
 const char kSigned[] =
     "INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status) VALUES (1, "
@@ -66,7 +71,13 @@ const UnwritableCase kCases[] = {
      1,
      kReadOnly},
     {"import_read_only", {}, {}, kImport, Cannot::ReadOnly, 1, kReadOnly},
-    {"import_held", {}, {}, kImport, Cannot::HeldByAnother, 1, "esf: import: Błąd zapisu do bazy danych. Baza danych jest zajęta"},
+    {"import_held",
+     {},
+     {},
+     kImport,
+     Cannot::HeldByAnother,
+     1,
+     "esf: import: Błąd zapisu do bazy danych. Baza danych jest zajęta"},
     {"edit_disk_full",
      {kImport},
      {},
@@ -154,7 +165,9 @@ TEST_P(EsfUnwritableTest, TheCauseIsSaidInWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, EsfUnwritableTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UnwritableCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A storing command run by esf in a process whose files may not grow past a limit (ulimit -f): it is never
 // ended by the limit's signal; a command refused says why, and the database holds what it held or what a
