@@ -318,8 +318,13 @@ HRESULT CVktObjectLock::Unlock() {
       hr = HR(0x80040F1F);
       continue;
     }
-    hr = ExecuteCommand(connection_, L"DELETE FROM pel_blokada WHERE obid = ? AND obextra = ? AND obtype = ?",
-                        {_variant_t(id_), _variant_t(extra_), _variant_t(type_)});
+    // Only the row this process holds: one whose insert went back with a rolled-back transaction may be a
+    // colleague's by now.
+    hr = ExecuteCommand(connection_,
+                        L"DELETE FROM pel_blokada WHERE obid = ? AND obextra = ? AND obtype = ? AND processid = ? "
+                        L"AND processmark = ?",
+                        {_variant_t(id_), _variant_t(extra_), _variant_t(type_), _variant_t(LONG(getpid())),
+                         _variant_t(CurrentProcessMark().c_str())});
     if (SUCCEEDED(hr)) {
       locked_ = false;
       return S_OK;

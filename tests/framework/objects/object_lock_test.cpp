@@ -207,6 +207,21 @@ TEST_F(ObjectLock, ALiveHolderIsNamedAndTheLockOfAKilledProcessIsTakenOver) {
   }
 }
 
+// A lock taken inside a transaction that went back holds no row; the colleague who took the object since
+// keeps theirs when the lock is released.
+TEST_F(ObjectLock, AReleaseDeletesOnlyItsOwnRow) {
+  CVktObjectLock mine;
+  Plain()->BeginTrans();
+  ASSERT_EQ(S_OK, mine.Lock(Plain(), PelGetComputerName(), L"Jan", 452, 11, 0));
+  Plain()->RollbackTrans();
+  EXPECT_EQ(0, Rows(11, 0, 452));
+  LockHoldingChild colleague(path_, 452, 11);
+  ASSERT_TRUE(colleague.Locked());
+  EXPECT_EQ(S_OK, mine.Unlock());
+  EXPECT_EQ(1, Rows(11, 0, 452));
+  EXPECT_EQ(LONG(colleague.Pid()), static_cast<LONG>(Scalar(L"SELECT processid FROM pel_blokada")));
+}
+
 TEST_F(ObjectLock, OnlyARowOfThisSystemWhoseProcessHasEndedIsFree) {
   const std::wstring ours = CurrentProcessMark();
   const size_t a = ours.find(L'/'), b = ours.find(L'/', a + 1), c = ours.find(L'/', b + 1);
