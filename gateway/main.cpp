@@ -146,6 +146,9 @@ int main(int argc, char** argv) {
   }
   // A client gone mid-answer is that connection's failure, not the process's end.
   std::signal(SIGPIPE, SIG_IGN);
+  // A write past the file-size limit fails as on a full disk and is answered as one, not by the end of the
+  // process.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (headerMs) limits.headers = std::chrono::milliseconds(headerMs);
   limits.check = std::chrono::milliseconds(requestMs);
   limits.bodyBudget = size_t(bodyMiB) << 20;

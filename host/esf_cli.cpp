@@ -1,6 +1,7 @@
 #include "host/esf_cli.h"
 
 #include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -571,12 +572,17 @@ const std::pair<const char*, const char*> kValueOptions[] = {
   return true;
 }
 
-}  // namespace
+// A command that did not succeed under a file-size limit names the limit: past it every write, of the
+// database, its log or a temporary file of a query, fails as on a full disk.
+int NoteFileSizeLimit(int status, std::ostream& err) {
+  struct rlimit limit {};
+  if (status != 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    err << "esf: this process may write files of at most " << limit.rlim_cur
+        << " bytes (ulimit -f): a write past that fails as on a full disk (Brak miejsca na dysku)\n";
+  return status;
+}
 
-int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& terminal) {
-  // Whatever a line on err carries from a file, a library or the module is shown, not acted on.
-  TerminalSafeStream err(terminal);
-  if (int status = 0; !GlobalOptionsFirst(&args, err, &status)) return status;
+int RunCommand(std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
     const int list = EsfListMain(args, out, err);
     if (list >= 0) return list;
@@ -601,4 +607,13 @@ int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& termi
         << "\n";
     return 1;
   }
+}
+
+}  // namespace
+
+int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& terminal) {
+  // Whatever a line on err carries from a file, a library or the module is shown, not acted on.
+  TerminalSafeStream err(terminal);
+  if (int status = 0; !GlobalOptionsFirst(&args, err, &status)) return status;
+  return NoteFileSizeLimit(RunCommand(args, out, err), err);
 }

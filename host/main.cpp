@@ -1,6 +1,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   // mapped afresh and faulted in page by page; larger ones are still mapped and given back when freed.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 8 << 20);
+  // A write past the file-size limit fails as a write to a full disk does, and the command says so, instead
+  // of ending without a word, perhaps after its change was stored.
+  std::signal(SIGXFSZ, SIG_IGN);
   const int code = EsfRun(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 #if !defined(__SANITIZE_ADDRESS__)
   // The run has closed its database and written its files; what is left are the module's caches (the

@@ -570,7 +570,10 @@ void CSprawozdaniaFinansoweSvcView::OnExportSigned() {
   bool editing = false;
   try {
     hr = LoadForEdit(CLSID_CoSprawozdanieWysylka, m_pInstance, sending, item, &editing);
-    if (editing) hr = Ask<ISprawozdanieWysylka>(item, IID_ISprawozdanieWysylka)->Eksportuj();
+    // The export only writes a file: a database nobody may write refuses the lock, and nobody can change
+    // the signed data meanwhile either, so it is read as it stands.
+    const bool readOnly = !editing && hr == DB_SEC_E_PERMISSIONDENIED && EditState(item) == VKT_EDIT_EXISTING;
+    if (editing || readOnly) hr = Ask<ISprawozdanieWysylka>(item, IID_ISprawozdanieWysylka)->Eksportuj();
   } catch (const _com_error& e) {
     hr = VktComErrorResult(e);  // its information back on the thread, for the report below
   }

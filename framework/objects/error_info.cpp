@@ -78,8 +78,10 @@ HRESULT ReportErrorV(REFCLSID clsid, REFIID iid, HRESULT code, const std::vector
   if (code >= 0) return code;
   switch (static_cast<uint32_t>(code)) {
     case 0x80040E09:
+      // The database engine gives it for a file or disk that nobody may write, not for a want of rights:
+      // said as such, the person knows to look at the file rather than at the user's rights.
       *report = true;
-      return HR(0x80040F1D);
+      return code;
     case 0x80040E14:
       *report = true;
       return HR(0x80040F34);

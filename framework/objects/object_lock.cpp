@@ -6,12 +6,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "framework/objects/pel_message.h"
 #include "platform/ado/ado_bound.h"
+#include "platform/base/disk_reserve.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 
@@ -35,6 +39,7 @@ std::timed_mutex& LockMutex() {
   return mutex;
 }
 std::atomic<LONG> g_waitMs{5000};
+constexpr int kUnlockAttempts = 3;
 
 // Leaves the section on every way out.
 class SectionGuard {
@@ -175,7 +180,9 @@ std::wstring CurrentProcessMark() {
 }
 
 bool IsLockHolderGone(const CVktLockHolder& holder) {
-  if (holder.processId <= 0 || holder.workstation != PelGetComputerName()) return false;
+  // The workstation's name tells nothing here: the mark names the system the process ran on, and where that
+  // is this one its process can be seen, whatever name the computer gave the row.
+  if (holder.processId <= 0) return false;
   const std::vector<std::wstring> theirs = SplitMark(holder.processMark);
   const std::vector<std::wstring> ours = SplitMark(CurrentProcessMark());
   if (theirs.size() != 4 || ours.size() != 4 || ours[0].empty() || theirs[0] != ours[0]) return false;
@@ -300,14 +307,36 @@ HRESULT CVktObjectLock::Lock(_Connection* connection, const std::wstring& workst
 
 HRESULT CVktObjectLock::Unlock() {
   if (!locked_) return S_OK;
-  SectionGuard section;
-  if (!section.Entered()) return HR(0x80040F1F);
-  const HRESULT hr =
-      ExecuteCommand(connection_, L"DELETE FROM pel_blokada WHERE obid = ? AND obextra = ? AND obtype = ?",
-                     {_variant_t(id_), _variant_t(extra_), _variant_t(type_)});
-  if (FAILED(hr)) return hr;
-  locked_ = false;
-  return S_OK;
+  // A row left behind refuses every colleague until someone removes it by hand: a release that fails is
+  // tried again, on a full disk with the room the process kept for it, and said when it cannot be done.
+  HRESULT hr = S_OK;
+  for (int attempt = 0; attempt < kUnlockAttempts; ++attempt) {
+    if (attempt > 0 && !(hr == STG_E_MEDIUMFULL && GiveBackDiskReserve()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+    SectionGuard section;
+    if (!section.Entered()) {
+      hr = HR(0x80040F1F);
+      continue;
+    }
+    // Only the row this process holds: one whose insert went back with a rolled-back transaction may be a
+    // colleague's by now.
+    hr = ExecuteCommand(connection_,
+                        L"DELETE FROM pel_blokada WHERE obid = ? AND obextra = ? AND obtype = ? AND processid = ? "
+                        L"AND processmark = ?",
+                        {_variant_t(id_), _variant_t(extra_), _variant_t(type_), _variant_t(LONG(getpid())),
+                         _variant_t(CurrentProcessMark().c_str())});
+    if (SUCCEEDED(hr)) {
+      locked_ = false;
+      return S_OK;
+    }
+  }
+  if (releaseSaid_) return hr;
+  releaseSaid_ = true;
+  std::string reason = CPelSmartMessage::FormatMessage(hr, 0, 0, {""});
+  reason.erase(0, reason.find_first_not_of('\n'));
+  std::fprintf(stderr, "Nie można zwolnić blokady obiektu (typ %ld, id %ld): %s\n", long(type_), long(id_),
+               reason.c_str());
+  return hr;
 }
 
 HRESULT CVktObjectLock::LockFromFactory(IVktDataFactory* factory, LONG type, LONG id, LONG extra) {

@@ -29,8 +29,9 @@ struct CVktLockHolder {
 };
 // The mark of the running process.
 std::wstring CurrentProcessMark();
-// TRUE only when the holder ran on this computer and has ended. A row of another computer, another
-// process namespace or without a mark is never judged: its process cannot be seen from here.
+// TRUE only when the holder ran on this system and has ended, whatever name the workstation gave the row
+// (one machine may run under several names). A row of another machine, another process namespace or
+// without a mark is never judged: its process cannot be seen from here.
 bool IsLockHolderGone(const CVktLockHolder& holder);
 // The holder in words for the refused user.
 std::string DescribeLockHolder(const CVktLockHolder& holder);
@@ -54,6 +55,8 @@ class CVktObjectLock {
 
   [[nodiscard]] HRESULT Lock(_Connection* connection, const std::wstring& workstation, const std::wstring& userName,
                              LONG type, LONG id, LONG extra);
+  // Deletes the row, tried again when that fails (on a full disk with the room the process kept for it,
+  // disk_reserve.h); a row that cannot be deleted is said on the error output, and stays held.
   [[nodiscard]] HRESULT Unlock();
   // The lock connection and the user's name from the factory, the computer's name from the system.
   [[nodiscard]] HRESULT LockFromFactory(IVktDataFactory* factory, LONG type, LONG id, LONG extra);
@@ -78,6 +81,7 @@ class CVktObjectLock {
   std::string message_ = "Nie można zablokować obiektu.";
   HRESULT messageCode_;
   CVktLockHolder holder_;
+  bool releaseSaid_ = false;  // a release that failed was said on the error output: once is enough
 };
 
 // The locks of one object type, keyed by (object id, extra).

@@ -215,7 +215,12 @@ HRESULT CComVktObject::BeginEditCore(const VARIANT& lockId) {
   }
   editState_ = VKT_EDIT_EDITING;
   const HRESULT hr = OnBeginEdit();
-  if (FAILED(hr)) editState_ = VKT_EDIT_NONE;
+  if (FAILED(hr)) {
+    editState_ = VKT_EDIT_NONE;
+    // An edit that did not start holds nothing: nobody would end it.
+    KeptErrorInfo kept;
+    (void)lock_.Unlock();  // a failed release is said by the lock itself
+  }
   return hr;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "host/data/sql_util.h"
 #include "interfaces/stored_parts.h"
 #include "platform/base/clock.h"
+#include "platform/base/disk_reserve.h"
 #include "platform/com/comdef.h"
 
 namespace esf::host {
@@ -25,6 +27,9 @@ namespace {
 
 using _com_util::FromUtf8;
 using _com_util::ToUtf8;
+
+// A lock row's delete writes a few pages of 16 KiB to the database's log.
+constexpr size_t kLockReleaseRoom = 256 * 1024;
 
 [[nodiscard]] HRESULT Fail(HRESULT hr, const std::wstring& text, std::wstring* message) {
   if (message) *message = text;
@@ -405,6 +410,9 @@ HRESULT HostDatabase::Open(const std::wstring& path, std::unique_ptr<HostDatabas
   if (FAILED(hr)) return hr;
   hr = db->RefreshSessions();
   if (FAILED(hr)) return Fail(hr, OpenFailureText(path, hr, LastErrorText()), message);
+  // Room for giving back the lock rows the command takes, should the disk fill up meanwhile; a disk that
+  // has none now goes without (a lock that cannot go is then said on the error output).
+  (void)HoldDiskReserve(std::filesystem::path(ToUtf8(path)).parent_path().string(), kLockReleaseRoom);
   *out = std::move(db);
   return S_OK;
 }

@@ -1,6 +1,7 @@
 #include "host/ledger/ledger_csv.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -27,6 +28,24 @@ namespace {
 
 using _com_util::FromUtf8;
 using _com_util::ToUtf8;
+
+// Why the database refused a write, naming the cause a person can act on where it is one, with the
+// database's own words.
+std::string WhyRefused(const _com_error& e) {
+  const _bstr_t description = e.Description();
+  const std::string said = description.length() ? std::string(static_cast<const char*>(description)) : std::string();
+  const char* cause = e.Error() == DB_SEC_E_PERMISSIONDENIED ? "the database is read-only"
+                      : e.Error() == DB_E_ABORTLIMITREACHED  ? "the database is locked by another program"
+                      : e.Error() == STG_E_MEDIUMFULL        ? "the disk of the database is full"
+                                                             : nullptr;
+  if (!cause) {
+    if (!said.empty()) return said;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(e.Error()));
+    return std::string("error ") + code;
+  }
+  return said.empty() ? cause : std::string(cause) + " (" + said + ")";
+}
 
 // Sets to to the UTF-8 text, in the storage it has: a line's fields are read into the same strings line after
 // line.
@@ -606,9 +625,7 @@ class Loader {
   bool inTransaction = false, refused = false;
   Loader loader(connection, counts, errors);
   const auto refuse = [&](const _com_error& e) {
-    const _bstr_t description = e.Description();
-    loader.Error("the database refused the record: " +
-                 (description.length() ? std::string(static_cast<const char*>(description)) : std::string("error")));
+    loader.Error("the database refused the record: " + WhyRefused(e));
     refused = true;
   };
   try {
@@ -692,10 +709,7 @@ class Loader {
                   _variant_t(EsfNow(), VT_DATE)});
     connection->CommitTrans();
   } catch (const _com_error& e) {
-    const _bstr_t description = e.Description();
-    errors->push_back("the ledger could not be stored: " + (description.length()
-                                                                ? std::string(static_cast<const char*>(description))
-                                                                : std::string("error")));
+    errors->push_back("the ledger could not be stored: " + WhyRefused(e));
     try {
       connection->RollbackTrans();
     } catch (const _com_error&) {

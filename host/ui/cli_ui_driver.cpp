@@ -608,7 +608,9 @@ std::string CCommandLineUiDriver::Refusal(size_t errorsFrom, size_t boxesFrom, s
   if (!shown.empty()) return OneLine(shown);
   if (errors.size() <= errorsFrom) return "";
   // A window its script left open was kept open by what it showed last (its save refused).
-  if (tipsFrom < tips.size() && errors[errorsFrom].find("left open by its script") != std::string::npos)
+  // So was one that refused esf's own answer (a database held by another program refused its save).
+  if (tipsFrom < tips.size() && (errors[errorsFrom].find("left open by its script") != std::string::npos ||
+                                 errors[errorsFrom].find("refused esf's own answer") != std::string::npos))
     return OneLine(tips.back().text);
   // What the module said before the step that failed is why it failed (a part shown only to be looked at).
   for (const Notice& n : notices_)

@@ -362,7 +362,7 @@ HRESULT ConnectionImpl::End(bool commit) {
 
 HRESULT ConnectionImpl::Exec(const std::string& sql) {
   char* msg = nullptr;
-  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
+  const int rc = FullPastFileLimit(db_, sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg));
   sqlite3_free(msg);
   if (rc != SQLITE_OK) return NoteAndFail(HrFromSqlite(rc), SqliteError(rc), rc);
   return S_OK;

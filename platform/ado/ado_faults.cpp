@@ -3,12 +3,15 @@
 #include <atomic>
 
 #include "platform/ado/ado_internal.h"
+#include "platform/base/disk_reserve.h"
 
 namespace ado {
 namespace {
 std::atomic<long> g_failAt{0};
 std::atomic<long> g_counted{0};
 std::atomic<int> g_full{0};  // the code every write fails with from the nth call on (0: only the nth fails)
+// A full disk has room again once the process gives back the room it kept (disk_reserve.h).
+std::atomic<long> g_reserveMark{0};
 }  // namespace
 
 void FailNthCall(long n) {
@@ -21,6 +24,7 @@ void FailWritesFromNthCall(long n, int code) {
   g_counted = 0;
   g_failAt = n;
   g_full = code;
+  g_reserveMark = DiskReservesGivenBack();
 }
 
 long CountedCalls() { return g_counted; }
@@ -28,7 +32,9 @@ long CountedCalls() { return g_counted; }
 bool FaultDue(bool writes) {
   const long n = ++g_counted;
   if (g_failAt <= 0) return false;
-  return g_full ? writes && n >= g_failAt : n == g_failAt;
+  if (!g_full) return n == g_failAt;
+  if (g_full == SQLITE_FULL && DiskReservesGivenBack() != g_reserveMark) return false;
+  return writes && n >= g_failAt;
 }
 
 int InjectedFault() { return g_full ? g_full.load() : SQLITE_IOERR; }

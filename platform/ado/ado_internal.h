@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -54,7 +55,8 @@ std::wstring SqliteMessage(sqlite3* db, int rc);
 void FailNthCall(long n);
 // From the next counted call on, every call that writes (a step of a statement that changes the database,
 // a blob write, a commit) fails with code from the nth on, as a disk that filled up (SQLITE_FULL) or
-// became read-only would; reads go on. Tests' build only.
+// became read-only would; reads go on. A full disk has room again once the process gives back the room
+// it kept for it (disk_reserve.h). Tests' build only.
 void FailWritesFromNthCall(long n, int code);
 // The calls counted since the last FailNthCall. Tests' build only.
 long CountedCalls();
@@ -76,8 +78,14 @@ constexpr int InjectedFault() { return SQLITE_IOERR; }
   }
   return sqlite3_prepare_v3(db, sql, bytes, flags, stmt, tail);
 }
+// A write past the process's file-size limit (EFBIG, with SIGXFSZ ignored) leaves the database as a full
+// disk does, and is said as one: the person's remedy is the same, room for the file.
+[[nodiscard]] inline int FullPastFileLimit(sqlite3* db, int rc) {
+  return (rc & 0xFF) == SQLITE_IOERR && db && sqlite3_system_errno(db) == EFBIG ? SQLITE_FULL : rc;
+}
 [[nodiscard]] inline int Step(sqlite3_stmt* stmt) {
-  return FaultDue(!sqlite3_stmt_readonly(stmt)) ? InjectedFault() : sqlite3_step(stmt);
+  return FaultDue(!sqlite3_stmt_readonly(stmt)) ? InjectedFault()
+                                                : FullPastFileLimit(sqlite3_db_handle(stmt), sqlite3_step(stmt));
 }
 [[nodiscard]] inline int BlobWrite(sqlite3_blob* blob, const void* data, int bytes, int offset) {
   return FaultDue() ? InjectedFault() : sqlite3_blob_write(blob, data, bytes, offset);

@@ -1,5 +1,6 @@
 // Text, value and type conversion between VARIANTs and SQLite, and error reporting.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,10 +63,13 @@ std::wstring SqliteMessage(sqlite3* db, int rc) {
     case SQLITE_FULL:
       // A full disk is one the person can act on: said as such, not as a failure of no kind.
       return STG_E_MEDIUMFULL;
+    case SQLITE_IOERR:
+      // A write past the process's file-size limit (a temporary file's, a journal's) as a full disk: the
+      // failed call's errno is still the thread's.
+      return errno == EFBIG ? STG_E_MEDIUMFULL : E_FAIL;
     case SQLITE_CANTOPEN:
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-    case SQLITE_IOERR:
       return E_FAIL;
     default:
       return DB_E_ERRORSINCOMMAND;

@@ -264,6 +264,8 @@ std::string WholeFileWriteFailure(const std::string& path, int rc) {
     case ENOSPC:
     case EDQUOT:
       return head + ": dysk jest pełny.";
+    case EFBIG:
+      return head + ": plik przekroczył rozmiar dozwolony temu procesowi.";
     case EEXIST:
       return head + ": plik o tej nazwie już istnieje.";
     default:

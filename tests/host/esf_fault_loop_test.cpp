@@ -346,6 +346,45 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
   std::printf("%s, slice %d of %d: %ld counted calls, %ld runs failed\n", c.name, Slice() + 1, kSlices, steps, failed);
 }
 
+// The same commands with the database's disk full from their nth call on (every write fails; reads go on),
+// as a disk with a few KiB left fills up under a command: whatever the command answered, no row of the
+// lock table is left when it ends, and the colleague who tries next (at once, with room again) is done.
+// The room a command kept for its lock rows is what it gives back to release them on a full disk.
+TEST_P(EsfFaultLoopTest, AFullDiskLeavesNoLockRowBehind) {
+  const FaultCase& c = Case();
+  const Command command = Expand(c.command);
+  const std::string written = c.writes ? dir_ + "/" + c.writes : std::string();
+  const std::string saved = dir_ + "/before.db";
+  CopyDatabase(db_, saved);
+  ado::FailNthCall(0);
+  ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
+  const long steps = ado::CountedCalls();
+  std::string faults;
+  long failed = 0;
+  // Every second call among the slices: a run fails at the first write from its call on, so that the
+  // calls between two writes give one run.
+  for (long n = 1 + Slice(); n <= steps; n += 2 * kSlices) {
+    CopyDatabase(saved, db_);
+    if (!written.empty()) std::filesystem::remove(written);
+    ado::FailWritesFromNthCall(n, SQLITE_FULL);
+    const int rc = Run(command);
+    ado::FailNthCall(0);
+    const std::string said = out_.str().substr(out_.str().size() > 1500 ? out_.str().size() - 1500 : 0) + err_.str();
+    const std::string at = "call " + std::to_string(n) + ": ";
+    if (rc != 0 && rc != 1) faults += at + "exit code " + std::to_string(rc) + "\n";
+    if (const std::string rows = LockRows(db_); !rows.empty())
+      faults += at + "left its lock rows " + rows + "\n" + said;
+    if (rc == 0) continue;
+    ++failed;
+    if (err_.str().empty()) faults += at + "failed without a word\n" + said + "\n";
+    if (!written.empty()) std::filesystem::remove(written);
+    if (Run(command) != 0) faults += at + "the next command failed:\n" + out_.str() + err_.str() + "\nafter:\n" + said;
+  }
+  EXPECT_EQ("", faults) << c.name;
+  std::printf("%s, slice %d of %d: %ld counted calls, %ld runs failed on a full disk\n", c.name, Slice() + 1, kSlices,
+              steps, failed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, EsfFaultLoopTest,
                          ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Range(0, kSlices)),
                          [](const ::testing::TestParamInfo<std::tuple<FaultCase, int>>& info) {
@@ -421,9 +460,7 @@ TEST_P(EsfFullDiskTest, AFailureOnAFullDiskLeavesNoFileAndIsSaidInWords) {
       if (said.find("Błąd 0x") != std::string::npos) faults += at + "said as a number:\n" + said.substr(0, 1500) + "\n";
       if (err_.str().find(kind.words) == std::string::npos)
         faults += at + "not said in its words:\n" + said.substr(said.size() > 1500 ? said.size() - 1500 : 0) + "\n";
-      // The retry is the next esf, as a person's would be: a lock this run could not give back is its
-      // process's, which has ended by then (the next esf takes it over).
-      ASSERT_NO_FATAL_FAILURE(Sql(("DELETE FROM pel_blokada WHERE processid = " + std::to_string(getpid())).c_str()));
+      if (const std::string rows = LockRows(db_); !rows.empty()) faults += at + "left its lock rows " + rows + "\n";
       if (Run(command) != 0) faults += at + "the retry failed:\n" + out_.str() + err_.str() + "\n";
     }
   EXPECT_LT(0, failed);

@@ -109,6 +109,24 @@ inline void ExecSql(const std::string& file, const char* sql) {
   sqlite3_close(db);
 }
 
+// The rows of the lock table, one "(type, id, process)" each; empty when it holds none.
+inline std::string LockRows(const std::string& file) {
+  std::string rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "(cannot open)";
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT obtype, obid, processid FROM pel_blokada", -1, &st, nullptr) == SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW)
+      rows += "(" + std::to_string(sqlite3_column_int(st, 0)) + ", " + std::to_string(sqlite3_column_int(st, 1)) +
+              ", " + std::to_string(sqlite3_column_int(st, 2)) + ")";
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
 // Copies one database into another through SQLite (never past it: the file is open in this process).
 inline void CopyDatabase(const std::string& from, const std::string& to) {
   sqlite3 *source = nullptr, *target = nullptr;

@@ -87,7 +87,7 @@ TEST(ReportDbError, TranslatesDatabaseCodesAndPassesOthersThrough) {
     uint32_t out;
     bool reported;
   } cases[] = {
-      {0x00000000, 0x00000000, false}, {0x00000001, 0x00000001, false}, {0x80040E09, 0x80040F1D, true},
+      {0x00000000, 0x00000000, false}, {0x00000001, 0x00000001, false}, {0x80040E09, 0x80040E09, true},
       {0x80040E14, 0x80040F34, true},  {0x80040E21, 0x80040F1B, true},  {0x80040E2F, 0x80040F1C, true},
       {0x80040E31, 0x80040F1E, true},  {0x80040E38, 0x80040F1A, true},  {0x80040E97, 0x80040F1F, true},
       {0x800A0BCD, 0x80040F2F, true},  {0x80041195, 0x80041195, false}, {0x80041826, 0x80041826, false},

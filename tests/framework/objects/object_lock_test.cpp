@@ -2,13 +2,18 @@
 // process) is refused at once with the object-locked code; the lock section's wait is bounded.
 #include "framework/objects/object_lock.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "platform/ado/ado_internal.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {
@@ -48,6 +53,52 @@ TEST_F(ObjectLock, ASecondHolderIsRefusedAtOnceAndTheFirstKeepsItsRow) {
   }
   EXPECT_EQ(1, Rows(12, 0, 447));
   EXPECT_EQ(S_OK, first.Unlock());
+  EXPECT_EQ(0, Count(L"pel_blokada"));
+}
+
+// What the process writes on its error output while work runs.
+std::string ErrorOutputOf(const std::function<void()>& work, const std::string& file) {
+  std::fflush(stderr);
+  const int kept = dup(STDERR_FILENO), fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  dup2(fd, STDERR_FILENO);
+  work();
+  std::fflush(stderr);
+  dup2(kept, STDERR_FILENO);
+  close(kept);
+  close(fd);
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(ObjectLock, AReleaseOnAFullDiskTakesTheRoomKeptForItAndOneThatCannotBeDoneIsSaidOnce) {
+  CVktObjectLock lock;
+  ASSERT_EQ(S_OK, lock.Lock(db_->Lock(), L"STACJA", L"Jan", 447, 5, 0));
+  ado::FailWritesFromNthCall(1, SQLITE_FULL);
+  EXPECT_EQ(S_OK, lock.Unlock());
+  EXPECT_LT(0, ado::CountedCalls());
+  ado::FailNthCall(0);
+  EXPECT_EQ(0, Count(L"pel_blokada"));
+
+  // A database nobody may write: tried again, said once, and held, so that a later release can go.
+  ASSERT_EQ(S_OK, lock.Lock(db_->Lock(), L"STACJA", L"Jan", 447, 5, 0));
+  const std::string said = ErrorOutputOf(
+      [&] {
+        ado::FailWritesFromNthCall(1, SQLITE_READONLY);
+        EXPECT_EQ(DB_SEC_E_PERMISSIONDENIED, lock.Unlock());
+        EXPECT_EQ(DB_SEC_E_PERMISSIONDENIED, lock.Unlock());
+        EXPECT_LE(2 * 3, ado::CountedCalls());  // each release tried three times
+        ado::FailNthCall(0);
+      },
+      (dir_ / "stderr.txt").string());
+  EXPECT_EQ(
+      "Nie można zwolnić blokady obiektu (typ 447, id 5): Baza danych jest tylko do odczytu (plik lub dysk chroniony "
+      "przed zapisem).\n",
+      said);
+  EXPECT_TRUE(lock.IsLocked());
+  EXPECT_EQ(1, Rows(5, 0, 447));
+  EXPECT_EQ(S_OK, lock.Unlock());
   EXPECT_EQ(0, Count(L"pel_blokada"));
 }
 
@@ -156,7 +207,22 @@ TEST_F(ObjectLock, ALiveHolderIsNamedAndTheLockOfAKilledProcessIsTakenOver) {
   }
 }
 
-TEST_F(ObjectLock, OnlyARowOfThisComputerWhoseProcessHasEndedIsFree) {
+// A lock taken inside a transaction that went back holds no row; the colleague who took the object since
+// keeps theirs when the lock is released.
+TEST_F(ObjectLock, AReleaseDeletesOnlyItsOwnRow) {
+  CVktObjectLock mine;
+  Plain()->BeginTrans();
+  ASSERT_EQ(S_OK, mine.Lock(Plain(), PelGetComputerName(), L"Jan", 452, 11, 0));
+  Plain()->RollbackTrans();
+  EXPECT_EQ(0, Rows(11, 0, 452));
+  LockHoldingChild colleague(path_, 452, 11);
+  ASSERT_TRUE(colleague.Locked());
+  EXPECT_EQ(S_OK, mine.Unlock());
+  EXPECT_EQ(1, Rows(11, 0, 452));
+  EXPECT_EQ(LONG(colleague.Pid()), static_cast<LONG>(Scalar(L"SELECT processid FROM pel_blokada")));
+}
+
+TEST_F(ObjectLock, OnlyARowOfThisSystemWhoseProcessHasEndedIsFree) {
   const std::wstring ours = CurrentProcessMark();
   const size_t a = ours.find(L'/'), b = ours.find(L'/', a + 1), c = ours.find(L'/', b + 1);
   ASSERT_NE(std::wstring::npos, c);
@@ -172,7 +238,9 @@ TEST_F(ObjectLock, OnlyARowOfThisComputerWhoseProcessHasEndedIsFree) {
     bool free;
   };
   const Case cases[] = {
-      {"another computer", L"INNY-KOMPUTER", noSuchProcess, ours, false},
+      {"another computer", L"INNY-KOMPUTER", noSuchProcess, L"inna/" + boot + L"/" + space + L"/1", false},
+      // A name is no proof of another computer: the mark names this system, whose processes are seen.
+      {"another name of this system", L"INNY-KOMPUTER", noSuchProcess, ours, true},
       {"same name, another machine", here, noSuchProcess, L"inna/" + boot + L"/" + space + L"/1", false},
       {"another process namespace", here, noSuchProcess, machine + L"/" + boot + L"/pid:[1]/1", false},
       {"no process recorded", here, 0, L"", false},

@@ -1,0 +1,57 @@
+#include "platform/base/disk_reserve.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+namespace {
+std::mutex g_guard;
+int g_fd = -1;
+std::atomic<long> g_givenBack{0};
+
+void CloseReserve() {
+  if (g_fd >= 0) ::close(g_fd);
+  g_fd = -1;
+}
+
+// A file of folder that no other process sees and that goes when its last descriptor is closed.
+int OpenUnnamed(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  // A file system without unnamed files: a named one, unlinked at once.
+  std::string name = folder + "/.esf-reserve-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+}  // namespace
+
+bool HoldDiskReserve(const std::string& folder, size_t bytes) {
+  std::lock_guard<std::mutex> hold(g_guard);
+  CloseReserve();
+  const int fd = OpenUnnamed(folder.empty() ? std::string(".") : folder);
+  if (fd < 0) return false;
+  // Blocks of the file system itself: a sparse file would give nothing back.
+  int rc;
+  while ((rc = ::posix_fallocate(fd, 0, off_t(bytes))) == EINTR) {
+  }
+  if (rc != 0) {
+    ::close(fd);
+    return false;
+  }
+  g_fd = fd;
+  return true;
+}
+
+bool GiveBackDiskReserve() {
+  std::lock_guard<std::mutex> hold(g_guard);
+  if (g_fd < 0) return false;
+  CloseReserve();
+  ++g_givenBack;
+  return true;
+}
+
+long DiskReservesGivenBack() { return g_givenBack; }

@@ -1,0 +1,15 @@
+// Room kept on a disk for the writes that must not fail when it fills up: a process that took a lock row
+// in a database must be able to delete it again. The room is a file without a name in the database's
+// folder, so that it goes with the process however the process ends.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Keeps bytes of room in folder (its file system) for this process, in place of room kept before. False
+// when the file system has no room or cannot keep any: the process goes on without.
+[[nodiscard]] bool HoldDiskReserve(const std::string& folder, size_t bytes);
+// Gives the room back to the file system, for a write that found the disk full. False when none was kept.
+[[nodiscard]] bool GiveBackDiskReserve();
+// How many times room was given back in this process: the tests' full disk ends when it changes.
+long DiskReservesGivenBack();

@@ -1,0 +1,265 @@
+// Commands on a database that cannot take their writes: read-only, held by another program's exclusive
+// transaction, on a full disk, or past the process's file-size limit. Each says the cause in words, and a
+// command that only writes a file is not refused.
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/data/host_database.h"
+#include "platform/ado/ado_internal.h"
+#include "tests/host/esf_command_fixture.h"
+#include "tests/host/esf_rows.h"
+
+namespace {
+
+using Command = std::vector<std::string>;
+const std::string kExamples = std::string(ESF_SOURCE_DIR) + "/examples/";
+const char kList[] = "Kalvero.SprawozdaniaFinansoweSvc";
+
+enum class Cannot { ReadOnly, HeldByAnother, DiskFull };
+
+struct UnwritableCase {
+  const char* name;
+  std::vector<Command> before;
+  std::vector<const char*> sql;  // run on the database after the commands before
+  Command command;
+  Cannot cannot;
+  int code;           // esf's exit code
+  const char* words;  // what the error output says of the cause
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+
+const Command kImport = {"import", "$DIR/sprawozdanie.xml"};
+const Command kYear = {"ledger", kExamples + "rok-2020.csv"};
+const Command kObjects = {"ledger", kExamples + "objects.csv"};
+const Command kApprove = {"approve", "1", "--date", "2026-03-10", "--answer", "yes"};
+const Command kNewObject = {"object",
+                            "new",
+                            "UMOWA",
+                            "--dialog",
+                            "31020:set=1000/1387=2027-01-10,ok",
+                            "--dialog",
+                            "31021:select=12320=0,set=1000/1387=Umowa najmu,ok"};
+const char kSigned[] =
+    "INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status) VALUES (1, "
+    "CAST('<podpisany/>' AS BLOB), 1)";
+const char kReadOnly[] = "Baza danych jest tylko do odczytu";
+
+const UnwritableCase kCases[] = {
+    {"ledger_read_only", {}, {}, kObjects, Cannot::ReadOnly, 1, "the database is read-only"},
+    {"ledger_held", {}, {}, kObjects, Cannot::HeldByAnother, 1, "the database is locked by another program"},
+    {"ledger_disk_full", {}, {}, kObjects, Cannot::DiskFull, 1, "the disk of the database is full"},
+    {"object_new_read_only", {kObjects}, {}, kNewObject, Cannot::ReadOnly, 1, kReadOnly},
+    {"object_edit_read_only",
+     {kObjects, kNewObject},
+     {},
+     {"object", "edit", "1", "--dialog", "31021:select=12320=0,set=1000/1387=Umowa zmieniona,ok"},
+     Cannot::ReadOnly,
+     1,
+     kReadOnly},
+    {"copy_read_only",
+     {kImport, kYear},
+     {},
+     {"service", kList, "steps=cell=59648=1:1", "command=13392", "--dialog", "7000:set=154=Kopia,ok"},
+     Cannot::ReadOnly,
+     1,
+     kReadOnly},
+    {"import_read_only", {}, {}, kImport, Cannot::ReadOnly, 1, kReadOnly},
+    {"import_held",
+     {},
+     {},
+     kImport,
+     Cannot::HeldByAnother,
+     1,
+     "esf: import: Błąd zapisu do bazy danych. Baza danych jest zajęta"},
+    {"edit_disk_full",
+     {kImport},
+     {},
+     {"edit", "1", "--dialog", "7000:set=154=Inna nazwa,ok"},
+     Cannot::DiskFull,
+     1,
+     "Brak miejsca na dysku"},
+    // Only a file is written: nothing of the database is needed but to read it.
+    {"export_signed_read_only",
+     {kImport, kApprove},
+     {kSigned},
+     {"export-signed", "1", "$DIR/podpisany.xml"},
+     Cannot::ReadOnly,
+     0,
+     ""},
+};
+
+class EsfUnwritableFixture : public EsfBooksFixture {
+ protected:
+  void SetUp() override {
+    EsfBooksFixture::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::copy_file(kExamples + "jednostka-inna-1-2.xml", dir_ + "/sprawozdanie.xml");
+  }
+  void TearDown() override {
+    ado::FailNthCall(0);
+    esf::host::SetHostBusyTimeoutForTests(0);
+    if (held_) sqlite3_close(held_);
+    EsfCommandTest::TearDown();
+  }
+  Command Expand(Command command) const {
+    for (std::string& arg : command)
+      if (arg.rfind("$DIR/", 0) == 0) arg = dir_ + arg.substr(4);
+    return command;
+  }
+  void Sql(const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) << sql << ": " << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  // Another program's exclusive transaction on the database, held until the test ends.
+  void HoldExclusive() {
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &held_));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(held_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr)) << sqlite3_errmsg(held_);
+  }
+
+  sqlite3* held_ = nullptr;
+};
+
+class EsfUnwritableTest : public EsfUnwritableFixture, public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(EsfUnwritableTest, TheCauseIsSaidInWords) {
+  const UnwritableCase& c = GetParam();
+  for (const Command& command : c.before) ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
+  for (const char* sql : c.sql) ASSERT_NO_FATAL_FAILURE(Sql(sql));
+  const Rows before = ReadRows(db_, kLayout);
+  switch (c.cannot) {
+    case Cannot::ReadOnly:
+      ado::FailWritesFromNthCall(1, SQLITE_READONLY);
+      break;
+    case Cannot::DiskFull:
+      ado::FailWritesFromNthCall(1, SQLITE_FULL);
+      break;
+    case Cannot::HeldByAnother:
+      esf::host::SetHostBusyTimeoutForTests(20);
+      ASSERT_NO_FATAL_FAILURE(HoldExclusive());
+      break;
+  }
+  const Command command = Expand(c.command);
+  EXPECT_EQ(c.code, Run(command)) << out_.str() << err_.str();
+  ado::FailNthCall(0);
+  if (held_) sqlite3_close(held_);
+  held_ = nullptr;
+  EXPECT_NE(std::string::npos, err_.str().find(c.words)) << err_.str();
+  for (const char* vague : {"Brak uprawnień", "refused esf's own answer", ": error"})
+    EXPECT_EQ(std::string::npos, err_.str().find(vague)) << err_.str();
+  EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
+  if (command.front() == "export-signed") {
+    std::ifstream written(command.back());
+    std::stringstream text;
+    text << written.rdbuf();
+    EXPECT_EQ("<podpisany/>", text.str());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EsfUnwritableTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<UnwritableCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A storing command run by esf in a process whose files may not grow past a limit (ulimit -f): it is never
+// ended by the limit's signal; a command refused says why, and the database holds what it held or what a
+// command that is done stores. A lock row the limit kept from being deleted is said, and does not refuse
+// the next command.
+struct LimitCase {
+  const char* name;
+  std::vector<Command> before;
+  Command command;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+const LimitCase kLimitCases[] = {
+    {"import", {}, {"import", "$DIR/sprawozdanie.xml"}},
+    {"ledger", {}, kObjects},
+    {"edit", {kImport}, {"edit", "1", "--dialog", "7000:set=154=Inna nazwa,ok"}},
+    {"edit_part", {kImport}, {"edit-part", "1", "1", "--dialog", "26246:cell=26001=5:3,type=26001=100,key=enter,ok"}},
+    {"approve", {kImport}, kApprove},
+    {"copy",
+     {kImport, kYear},
+     {"service", kList, "steps=cell=59648=1:1", "command=13392", "--dialog", "7000:set=154=Kopia,ok"}},
+    {"object_new", {kObjects}, kNewObject},
+};
+
+class EsfFileLimitTest : public EsfUnwritableFixture, public ::testing::WithParamInterface<LimitCase> {};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_P(EsfFileLimitTest, APassedFileSizeLimitIsSaidAndLeavesNothingHalfDone) {
+  const LimitCase& c = GetParam();
+  for (const Command& command : c.before) ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
+  const std::string saved = dir_ + "/before.db";
+  CopyDatabase(db_, saved);
+  // esf's own process reads the system's clock: the time a ledger was loaded is its own.
+  // Lock rows are judged on their own.
+  std::set<std::string> skipped = kLayout;
+  skipped.insert("ks_WczytanyPlik.kwp_Data");
+  skipped.insert("pel_blokada");
+  const Rows before = ReadRows(db_, skipped);
+  ASSERT_EQ(0, Run(Expand(c.command))) << out_.str() << err_.str();
+  const Rows done = ReadRows(db_, skipped);
+  std::string faults;
+  int met = 0;
+  for (const rlim_t limit : {rlim_t(16) << 10, rlim_t(64) << 10, rlim_t(2) << 20}) {
+    CopyDatabase(saved, db_);
+    const std::string output = dir_ + "/output.txt", at = "limit " + std::to_string(limit) + ": ";
+    const pid_t pid = Spawn(Expand(c.command), output, [limit] {
+      const rlimit files{limit, limit};
+      setrlimit(RLIMIT_FSIZE, &files);
+    });
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    const std::string said = ReadText(output);
+    if (!WIFEXITED(status)) {
+      faults += at + "ended by signal " + std::to_string(WTERMSIG(status)) + "\n" + said + "\n";
+      continue;
+    }
+    const int code = WEXITSTATUS(status);
+    const Rows after = ReadRows(db_, skipped);
+    if (IntegrityCheck() != "ok\n") faults += at + "the database is damaged\n";
+    // A lock row whose delete the limit refused too is said, and is no colleague's hindrance: its process
+    // has ended, on this system.
+    if (const std::string rows = LockRows(db_); !rows.empty()) {
+      ++met;
+      if (said.find("Nie można zwolnić blokady obiektu") == std::string::npos)
+        faults += at + "left the lock rows " + rows + " without a word\n" + said + "\n";
+      if (Run(Expand(c.command)); err_.str().find("zablokow") != std::string::npos)
+        faults += at + "the lock rows " + rows + " refused the next command:\n" + err_.str() + "\n";
+    }
+    if (code == 0) {
+      if (const std::string lost = Difference(done, after); !lost.empty())
+        faults += at + "said done, but stored other rows:\n" + lost;
+      continue;
+    }
+    ++met;
+    if (code != 1) faults += at + "exit code " + std::to_string(code) + "\n";
+    if (said.find("Brak miejsca na dysku") == std::string::npos) faults += at + "not said in words:\n" + said + "\n";
+    if (const std::string changed = Difference(before, after); !changed.empty())
+      faults += at + "refused, but changed rows:\n" + changed + said + "\n";
+  }
+  EXPECT_LT(0, met) << "the limit was never met";
+  EXPECT_EQ("", faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EsfFileLimitTest, ::testing::ValuesIn(kLimitCases),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
