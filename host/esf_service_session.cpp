@@ -1,0 +1,119 @@
+// Opening a service, and the statement list on a statement, in a new host frame.
+#include <ostream>
+#include <string>
+
+#include "host/data/sql_util.h"
+#include "host/esf_cli.h"
+#include "host/esf_service.h"
+#include "host/esf_service_internal.h"
+#include "host/frame/host_frame.h"
+#include "host/host_instance.h"
+#include "interfaces/module.h"
+#include "platform/base/text_util.h"
+#include "platform/com/runtime.h"
+#include "platform/mfc/ui_actions.h"
+
+using namespace esf_service;
+
+EsfServiceSession::~EsfServiceSession() {
+  frame.reset();
+  host.reset();
+}
+
+namespace {
+
+// The choices of the list's filter bar that hide every statement but those they name (approval, export, a
+// period of its own), as the bar shows them; empty when it has none.
+std::string HidingChoices(HWND view) {
+  const HWND bar = GetDlgItem(view, 59394);
+  std::string said, fix;
+  for (const auto& [label, combo] : {std::pair{7101, 3005}, {7102, 3011}, {7103, 3012}}) {
+    const UiControlState choice = UiDescribe(GetDlgItem(bar, combo));
+    if (choice.curSel <= 0) continue;
+    std::string words = Trim(UiText(GetDlgItem(bar, label)));
+    words = Trim(std::string_view(words).substr(words.rfind(", ", 0) == 0 ? 2 : 0));
+    if (words.size() > 2 && words.compare(words.size() - 2, 2, " :") == 0) words.erase(words.size() - 2, 1);
+    if (words == ":") words = "okres:";
+    (said += said.empty() ? "" : ", ") += words + " " + choice.text;
+    (fix += fix.empty() ? "" : ",") += "select=59394/" + std::to_string(combo) + "=0";
+  }
+  return said.empty() ? said
+                      : "the filter stored for the list hides it (" + said +
+                            "); esf service Kalvero.SprawozdaniaFinansoweSvc steps=" + fix + " shows every statement";
+}
+
+}  // namespace
+
+int EsfOpenStatementList(bool databaseGiven, const std::string& database, long id, const std::string& name,
+                         EsfServiceSession* session, bool* found, std::ostream& err) {
+  *found = true;
+  std::string unreadable;
+  // The list opens on the statement, over a period that shows it. A read that fails is no answer about
+  // the statement: a busy or damaged database is said to be so.
+  const auto prepare = [&](esf::host::HostDatabase& db, esf::host::HostInstance& host) {
+    if (!id) return;
+    try {
+      _RecordsetPtr period = esf::host::QueryRecords(
+          db.Plain(), L"SELECT sfn_OkresOd, sfn_OkresDo FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+          {_variant_t(LONG(id))});
+      *found = !period->GetadoEOF();
+      if (!*found) return;
+      const _variant_t from = period->GetCollect(_variant_t(L"sfn_OkresOd")),
+                       to = period->GetCollect(_variant_t(L"sfn_OkresDo"));
+      if (from.vt == VT_DATE && to.vt == VT_DATE) host.SetPeriod(from.date, to.date);
+    } catch (const _com_error& e) {
+      unreadable = EsfComFailure(e);
+    }
+  };
+  const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
+  if (EsfOpenService(databaseGiven, database, CLSID_CoSprawozdaniaFinansoweSvc, context, name, session, err, prepare))
+    return 1;
+  if (!unreadable.empty()) {
+    err << "esf: statement " << id << " cannot be read: " << unreadable << "\n";
+    return 1;
+  }
+  // A list opened on the statement that shows no row acts on none: a command would be refused for what the
+  // filter left out, not for what the statement is.
+  if (id && *found && UiDescribe(GetDlgItem(session->view, 59648)).rows.empty()) {
+    std::string why = HidingChoices(session->view);
+    if (why.empty()) why = DatabaseDamage(session->db->Path());
+    if (!why.empty()) {
+      err << "esf: the list does not show statement " << id << ": " << why << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID clsid, const VARIANT& context,
+                   const std::string& name, EsfServiceSession* session, std::ostream& err,
+                   const std::function<void(esf::host::HostDatabase&, esf::host::HostInstance&)>& prepare) {
+  if (!session->db && !EsfOpenDatabase(databaseGiven, database, &session->db, err)) return 1;
+  HRESULT hr = esf::host::HostInstance::Create(session->db.get(), &session->host);
+  if (SUCCEEDED(hr)) hr = esf::host::HostFrame::Create(session->host.get(), true, &session->frame);
+  if (FAILED(hr)) {
+    err << "esf: the host cannot start: " << Failure(hr) << "\n";
+    return 1;
+  }
+  if (prepare) prepare(*session->db, *session->host);
+  SetErrorInfo(0, nullptr);
+  hr = session->frame->ActivateServiceCLSID(clsid, context);
+  if (hr == REGDB_E_CLASSNOTREG) {
+    err << "esf: " << EsfNotRegistered() << "\n";
+    return 1;
+  }
+  if (FAILED(hr)) {
+    err << "esf: the service " << name << " cannot open: " << Failure(hr) << "\n";
+    return 1;
+  }
+  CComPtr<IUnknown> active;
+  hr = session->frame->GetActiveService(&active.p);
+  CComPtr<IOleWindow> window;
+  if (SUCCEEDED(hr) && active && SUCCEEDED(active->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window.p))))
+    hr = window->GetWindow(&session->view);
+  if (FAILED(hr)) {
+    err << "esf: the service " << name << " shows no window: " << Failure(hr) << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,99 @@
+// The rows a command stored, read from those this process committed while it ran.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/data/sql_util.h"
+#include "host/esf_service_internal.h"
+#include "platform/ado/ado_stored.h"
+#include "platform/com/runtime.h"
+
+namespace esf_service {
+
+namespace {
+
+SendingRows ReadSendingRows(esf::host::HostDatabase& db, long statement) {
+  SendingRows rows;
+  _RecordsetPtr rs = esf::host::QueryRecords(
+      db.Plain(),
+      L"SELECT sfw_Id, sfw_IdNaglowka, quote(sfw_NrReferencyjny) || '|' || quote(sfw_WyslanyData) || '|' || "
+      L"quote(sfw_UpoData) || '|' || quote(sfw_UpoZrodlo) || '|' || quote(sfw_Status) || '|' || "
+      L"quote(length(sfw_XMLPodpisany)) || '|' || quote(length(sfw_Upo)) || '|' || quote(length(sfw_PaczkaZip)) "
+      L"AS Shown, quote(sfw_SkrotWysylki) AS Skrot FROM es_WysylkaElektroniczna WHERE ? = 0 OR sfw_IdNaglowka = ?",
+      {_variant_t(LONG(statement)), _variant_t(LONG(statement))});
+  for (; !rs->GetadoEOF(); rs->MoveNext()) {
+    const _variant_t shown = rs->GetCollect(_variant_t(L"Shown")), digest = rs->GetCollect(_variant_t(L"Skrot"));
+    rows[esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfw_Id")))] = {
+        esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfw_IdNaglowka"))),
+        shown.vt == VT_BSTR ? _com_util::ToUtf8(shown.bstrVal) : std::string(),
+        digest.vt == VT_BSTR ? _com_util::ToUtf8(digest.bstrVal) : std::string()};
+  }
+  return rows;
+}
+
+}  // namespace
+
+StoredRecorder::StoredRecorder(esf::host::HostDatabase& db, long statement) : db_(db), statement_(statement) {
+  sending_ = ReadSendingRows(db_, statement_);
+  ado::RecordStoredRows(true);
+}
+
+StoredRecorder::~StoredRecorder() { ado::RecordStoredRows(false); }
+
+Stored StoredRecorder::Read() const {
+  Stored stored;
+  const std::vector<ado::StoredRow> rows = ado::StoredRows();
+  SendingRows sendingNow;
+  bool sendingRead = false;
+  // A part's rows, found by the part's row or one of its pieces.
+  const auto part = [&](const wchar_t* sql, int64_t rowid) {
+    try {
+      _RecordsetPtr rs = esf::host::QueryRecords(db_.Plain(), sql, {_variant_t(LONG(rowid))});
+      if (rs->GetadoEOF()) {
+        stored.unsure = true;  // a part deleted: its statement is not known now
+        return;
+      }
+      const LONG kind = esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfe_Rodzaj")));
+      stored.statements[esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfe_IdNaglowka")))] |=
+          kind >= 0 && kind < 32 ? 1L << kind : 0;
+    } catch (const _com_error&) {
+      stored.unsure = true;
+    }
+  };
+  for (const ado::StoredRow& row : rows) {
+    if (row.table == "es_SprawozdanieFinNaglowek") {
+      stored.statements[long(row.rowid)];
+      if (row.kind == ado::StoredRow::kInserted) stored.made = long(row.rowid);
+    } else if (row.table == "es_SprawozdanieFinElement") {
+      part(L"SELECT sfe_IdNaglowka, sfe_Rodzaj FROM es_SprawozdanieFinElement WHERE sfe_Id = ?", row.rowid);
+    } else if (row.table == "es_SprawozdanieFinElementXml") {
+      part(
+          L"SELECT sfe_IdNaglowka, sfe_Rodzaj FROM es_SprawozdanieFinElementXml JOIN es_SprawozdanieFinElement "
+          L"ON sfe_Id = sfex_IdElementu WHERE es_SprawozdanieFinElementXml.rowid = ?",
+          row.rowid);
+    } else if (row.table == "es_WysylkaElektroniczna") {
+      if (!sendingRead) {
+        try {
+          sendingNow = ReadSendingRows(db_, statement_);
+          sendingRead = true;
+        } catch (const _com_error&) {
+          stored.unsure = true;
+          continue;
+        }
+      }
+      // A row stored again as it was counts (a receipt imported once more): the module stored it.
+      const SendingRows& now = sendingNow;
+      const auto was = sending_.find(row.rowid), is = now.find(row.rowid);
+      const bool digestOnly = was != sending_.end() && is != now.end() && was->second.shown == is->second.shown &&
+                              was->second.digest != is->second.digest;
+      if (!digestOnly)
+        stored.statements[is != now.end() ? is->second.statement : was != sending_.end() ? was->second.statement : 0];
+    }
+    // The rest is no result of a statement's command: the sending's log, the locks a save takes and
+    // gives back, the list's layout, the session.
+  }
+  stored.statements.erase(0);
+  return stored;
+}
+
+}  // namespace esf_service
