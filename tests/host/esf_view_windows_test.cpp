@@ -40,7 +40,9 @@ TEST_F(EsfViewWindowsTest, TheFilterBarShowsThePeriodItFilters) {
     bool listed;  // the statement of 2020 among the rows
   } steps[] = {
       {EsfDate(2021, 3, 15), {"show"}, "bieżący okres obrotowy", false},
-      {EsfDate(2021, 3, 15), {"steps=pick=3005=z zakresu", "show", "--dialog", kRange}, "od 2020-01-01 do 2020-12-31",
+      {EsfDate(2021, 3, 15),
+       {"steps=pick=3005=z zakresu", "show", "--dialog", kRange},
+       "od 2020-01-01 do 2020-12-31",
        true},
       // A range not confirmed keeps the one before.
       {EsfDate(2021, 3, 15),

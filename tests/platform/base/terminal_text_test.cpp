@@ -17,8 +17,14 @@ TEST(TerminalText, WhatATerminalWouldActOnIsShownEscaped) {
       {"a carriage return and a bell", "a\rb\x07", "a\\rb\\x07"},
       {"control bytes and DEL", std::string("a\0b\x01\x7f", 5), "a\\x00b\\x01\\x7F"},
       {"a byte order mark", "\xEF\xBB\xBFok", "\\u{FEFF}ok"},
-      {"a C1 control", "a\xC2\x9B" "31m", "a\\u{009B}31m"},
-      {"marks that turn the direction of text", "a\xE2\x80\xAE" "cba\xE2\x81\xA6", "a\\u{202E}cba\\u{2066}"},
+      {"a C1 control",
+       "a\xC2\x9B"
+       "31m",
+       "a\\u{009B}31m"},
+      {"marks that turn the direction of text",
+       "a\xE2\x80\xAE"
+       "cba\xE2\x81\xA6",
+       "a\\u{202E}cba\\u{2066}"},
       {"bytes of no character", "a\xFF\xC3(b\xE2\x82", "a\\xFF\\xC3(b\\xE2\\x82"},
       {"a character of four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
