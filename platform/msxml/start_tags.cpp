@@ -1,29 +1,37 @@
 #include "platform/msxml/start_tags.h"
 
+#include <cstring>
+
 namespace esf_msxml {
 
 // Each tag's attributes counted by their '=' outside quoted values; comments, CDATA sections, processing
-// instructions and declarations skipped whole.
+// instructions and declarations skipped whole. Plain pointers and memchr: every import and every signed file
+// passes here, and a statement of a million elements is a million tags.
 bool HasCrowdedStartTag(std::string_view text) {
-  const auto skipPast = [&](size_t from, std::string_view end) {
-    const size_t at = text.find(end, from);
-    return at == std::string_view::npos ? text.size() : at + end.size();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto startsWith = [&](const char* at, std::string_view what) {
+    return size_t(end - at) >= what.size() && std::memcmp(at, what.data(), what.size()) == 0;
   };
-  for (size_t at = text.find('<'); at < text.size(); at = text.find('<', at)) {
-    const std::string_view rest = text.substr(at);
-    if (rest.starts_with("<!--")) {
-      at = skipPast(at + 4, "-->");
-    } else if (rest.starts_with("<![CDATA[")) {
-      at = skipPast(at + 9, "]]>");
-    } else if (rest.starts_with("<?")) {
-      at = skipPast(at + 2, "?>");
-    } else if (rest.starts_with("<!") || rest.starts_with("</")) {
-      at = skipPast(at + 2, ">");
+  const auto skipPast = [&](const char* from, std::string_view what) {
+    const std::string_view rest(from, size_t(end - from));
+    const size_t at = rest.find(what);
+    return at == std::string_view::npos ? end : from + at + what.size();
+  };
+  while ((p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))) != nullptr) {
+    if (startsWith(p, "<!--")) {
+      p = skipPast(p + 4, "-->");
+    } else if (startsWith(p, "<![CDATA[")) {
+      p = skipPast(p + 9, "]]>");
+    } else if (startsWith(p, "<?")) {
+      p = skipPast(p + 2, "?>");
+    } else if (startsWith(p, "<!") || startsWith(p, "</")) {
+      p = skipPast(p + 2, ">");
     } else {
       size_t attributes = 0;
       char quote = 0;
-      for (++at; at < text.size() && (quote || text[at] != '>'); ++at) {
-        const char c = text[at];
+      for (++p; p < end && (quote || *p != '>'); ++p) {
+        const char c = *p;
         if (quote) {
           if (c == quote) quote = 0;
         } else if (c == '"' || c == '\'') {
@@ -33,6 +41,7 @@ bool HasCrowdedStartTag(std::string_view text) {
         }
       }
     }
+    if (p >= end) break;
   }
   return false;
 }
