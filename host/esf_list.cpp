@@ -204,12 +204,8 @@ std::vector<std::string> LogLinesSince(esf::host::HostDatabase& db, long id, LON
 // Signing and sending go through the connector, a COM server of its own: without it the windows say
 // only that the operation failed, with the code of a class that is not registered.
 bool ConnectorRegistered() {
-  wchar_t clsid[40];
-  StringFromGUID2(CLSID_CoEsfConnector, clsid, 40);
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + clsid + L"\\InprocServer32").c_str(), 0, KEY_READ,
-                    &key) != ERROR_SUCCESS)
-    return false;
+  if (RegOpenInprocServerKey(CLSID_CoEsfConnector, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
 }

@@ -57,12 +57,8 @@ bool SameName(const wchar_t* a, const wchar_t* b) {
 // The definable object, made by the module that the registry names for the module's classes: the class
 // is the module's own and is not registered by itself.
 [[nodiscard]] HRESULT CreateDefinableObject(CComPtr<IVktItem>& item) {
-  wchar_t clsid[40];
-  StringFromGUID2(CLSID_CoSprawozdanieFinHeader, clsid, 40);
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + clsid + L"\\InprocServer32").c_str(), 0, KEY_READ,
-                    &key) != ERROR_SUCCESS)
-    return REGDB_E_CLASSNOTREG;
+  if (RegOpenInprocServerKey(CLSID_CoSprawozdanieFinHeader, &key) != ERROR_SUCCESS) return REGDB_E_CLASSNOTREG;
   std::wstring path;
   const LONG rc = RegQueryString(key, nullptr, &path);
   RegCloseKey(key);

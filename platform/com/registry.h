@@ -80,6 +80,8 @@ LONG RegSetDword(HKEY key, LPCWSTR name, DWORD value);
 LONG RegListSubkeys(HKEY key, std::vector<std::wstring>* names);
 LONG RegListValues(HKEY key, std::vector<std::wstring>* names);
 bool RegKeyExists(HKEY root, LPCWSTR path);
+// Opens the key that names the module serving a class in process (CLSID\{...}\InprocServer32).
+LONG RegOpenInprocServerKey(REFCLSID clsid, HKEY* key);
 
 // ---- storage -------------------------------------------------------------------------------------
 // Keeps the registry in path: loads it now (a missing file is an empty registry, created on the first

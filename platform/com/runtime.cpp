@@ -144,6 +144,8 @@ LONG OpenClassKey(REFCLSID clsid, const wchar_t* sub, HKEY* key) {
 
 }  // namespace
 
+LONG RegOpenInprocServerKey(REFCLSID clsid, HKEY* key) { return OpenClassKey(clsid, L"InprocServer32", key); }
+
 HRESULT CoInitialize(void*) { return S_OK; }
 HRESULT CoInitializeEx(void*, DWORD) { return S_OK; }
 void CoUninitialize() {}
@@ -243,7 +245,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
   if (!(context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER))) return REGDB_E_CLASSNOTREG;
 
   HKEY key = nullptr;
-  LONG rc = OpenClassKey(clsid, L"InprocServer32", &key);
+  LONG rc = RegOpenInprocServerKey(clsid, &key);
   if (rc != ERROR_SUCCESS) return RegistryFailure(rc);
   std::wstring path;
   rc = RegQueryString(key, nullptr, &path);

@@ -1,9 +1,9 @@
 // The look at start tags before a parser reads them: what counts as an attribute, and what is skipped.
+#include "platform/msxml/start_tags.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/msxml/start_tags.h"
 
 namespace {
 
