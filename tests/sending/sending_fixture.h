@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,11 +259,22 @@ class SendingTest : public stmt_test::StatementTest {
  protected:
   void SetUp() override {
     StatementTest::SetUp();
+    // A sending's files are named by its package's digest, the same for every test of the example: the tests
+    // that run at once each keep theirs in a temporary folder of their own, as workstations do.
+    const char* was = std::getenv("TMPDIR");
+    tmpdirWas_ = was ? std::optional<std::string>(was) : std::nullopt;
+    const std::filesystem::path tmp = dir_ / "tmp";
+    std::filesystem::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
     RevokeFakeDispatch();
     classes_.Register();
   }
   void TearDown() override {
     classes_.Revoke();
+    if (tmpdirWas_)
+      setenv("TMPDIR", tmpdirWas_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
     StatementTest::TearDown();
   }
 
@@ -358,6 +371,7 @@ class SendingTest : public stmt_test::StatementTest {
   }
 
   SendingClasses classes_;
+  std::optional<std::string> tmpdirWas_;
   Factory<FakeConnector>& connector_ = classes_.connector;
 };
 
