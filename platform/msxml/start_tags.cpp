@@ -19,13 +19,15 @@ bool HasCrowdedStartTag(std::string_view text) {
     return at == std::string_view::npos ? end : from + at + what.size();
   };
   while ((p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))) != nullptr) {
-    if (startsWith(p, "<!--")) {
+    // Most tags are start tags: the rest are told by their second character alone.
+    const char second = p + 1 < end ? p[1] : '\0';
+    if (second == '!' && startsWith(p, "<!--")) {
       p = skipPast(p + 4, "-->");
-    } else if (startsWith(p, "<![CDATA[")) {
+    } else if (second == '!' && startsWith(p, "<![CDATA[")) {
       p = skipPast(p + 9, "]]>");
-    } else if (startsWith(p, "<?")) {
+    } else if (second == '?') {
       p = skipPast(p + 2, "?>");
-    } else if (startsWith(p, "<!") || startsWith(p, "</")) {
+    } else if (second == '!' || second == '/') {
       p = skipPast(p + 2, ">");
     } else {
       size_t attributes = 0;
