@@ -146,7 +146,8 @@ class PartWriter {
 
   void Position(wptree& parent, const XmlDefTabela& t, int32_t id, int nesting) {
     const XmlDefPozycja* p = FindPozycja(t.m_positions, id);
-    if (!p || (p->m_bUserPosition && nesting > 1)) return;
+    // The first alternative of a choice stands for the choice.
+    if (!p || p->m_nAlternativeOf || (p->m_bUserPosition && nesting > 1)) return;
     const int copies = p->m_bUserPosition && nesting == 0 ? shape_.userRowsPerPlace : 1;
     for (int copy = 0; copy < copies; ++copy) {
       wptree& node = AddPath(parent, p->m_strElement);

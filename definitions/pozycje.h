@@ -62,4 +62,17 @@ inline std::vector<XmlDefPozycja> TylkoGrupy(std::vector<XmlDefPozycja> tree, st
   return tree;
 }
 
+// Marks the positions `others` as the alternatives of `first` in the schema's choice between them.
+inline void Alternatywy(std::vector<XmlDefPozycja>& tree, int32_t first, std::initializer_list<int32_t> others) {
+  for (int32_t id : others) {
+    [[maybe_unused]] int changed = 0;
+    for (XmlDefPozycja& p : tree)
+      if (p.m_nId == id) {
+        p.m_nAlternativeOf = first;
+        ++changed;
+      }
+    assert(changed == 1);  // each listed id is one position of the tree
+  }
+}
+
 }  // namespace pozycje

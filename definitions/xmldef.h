@@ -87,6 +87,9 @@ struct XmlDefPozycja {
   bool m_bUserPosition;
   bool m_bNestedValues;
   bool m_bHasValues;
+  // The position this one stands in for in the schema's choice between them (0: none). A tree offers the first
+  // alternative; another one is shown, and kept, where the stored part holds it instead.
+  int32_t m_nAlternativeOf = 0;
 
   XmlDefPozycja(int32_t id, int16_t valueCellKind, std::wstring label, std::wstring element, bool mandatory,
                 uint32_t editableColumns, bool userPosition, bool nestedValues, bool hasValues,

@@ -171,8 +171,26 @@ const XmlDefPozycja* CSprawozdanieFinElementGridPage::FindSiblingTemplate(bool b
     const auto& children = parent->m_children;
     auto it = std::find(children.begin(), children.end(), def);
     if (it == children.end()) return nullptr;
-    if (below ? it + 1 == children.end() : it == children.begin()) return nullptr;
-    candidate = FindPozycja(table.m_positions, below ? *(it + 1) : *(it - 1));
+    // The other alternatives of the row's choice stand beside it in the list but never in the part.
+    const XmlDefPozycja* own = FindPozycja(table.m_positions, def);
+    const auto sameChoice = [&](int32_t id) {
+      const XmlDefPozycja* other = FindPozycja(table.m_positions, id);
+      if (!own || !other || other == own) return false;
+      const int32_t a = own->m_nAlternativeOf ? own->m_nAlternativeOf : own->m_nId;
+      const int32_t b = other->m_nAlternativeOf ? other->m_nAlternativeOf : other->m_nId;
+      return a == b;
+    };
+    if (below) {
+      do ++it;
+      while (it != children.end() && sameChoice(*it));
+      if (it == children.end()) return nullptr;
+    } else {
+      do {
+        if (it == children.begin()) return nullptr;
+        --it;
+      } while (sameChoice(*it));
+    }
+    candidate = FindPozycja(table.m_positions, *it);
   }
   return candidate && candidate->m_bUserPosition ? candidate : nullptr;
 }

@@ -130,7 +130,8 @@ void CRecordsetHandler::CreateRecordset(bool allPositions) {
   if (!allPositions) return;
   for (int32_t child : table_->m_positions.at(0).m_children) {
     const XmlDefPozycja* p = FindPozycja(table_->m_positions, child);
-    if (!p || p->m_bUserPosition) continue;
+    // A new table offers the first alternative of a choice.
+    if (!p || p->m_bUserPosition || p->m_nAlternativeOf) continue;
     AddPositionRow(rows_ + 1, 0, p, true, true);
   }
 }
@@ -227,7 +228,7 @@ int32_t CRecordsetHandler::AddPositionRow(int32_t position, int32_t parentId, co
     int32_t next = position + 1;
     for (int32_t child : pozycja->m_children) {
       const XmlDefPozycja* c = FindPozycja(table_->m_positions, child);
-      if (!c || c->m_bUserPosition) continue;
+      if (!c || c->m_bUserPosition || c->m_nAlternativeOf) continue;
       const LONG before = rows_;
       AddPositionRow(next, id, c, defaults, true);
       next += rows_ - before;

@@ -530,6 +530,7 @@ void CEsfXmlDialogAdapter::LoadAmountTree(const XmlDef& node, const std::vector<
     const XmlDefPozycja* p = FindPozycja(table.m_positions, id);
     if (!p) continue;
     FindChildRange(*range[0], MapElementName(p->m_strElement), occurrences);
+    if (occurrences.empty() && AlternativeHeld(table, *p, *range[0])) continue;
     BuildXmlRows(node, handler, rows, 1, 0, *p, occurrences);
   }
   NoteFilledCells(node, rows);
@@ -559,7 +560,8 @@ void CEsfXmlDialogAdapter::BuildXmlRows(const XmlDef& node, CRecordsetHandler& h
   const XmlDefTabela& table = *handler.Table();
   std::vector<const wptree*> below;
   if (occurrences.empty()) {
-    if (position.m_bUserPosition) return;
+    // An alternative of a choice is shown where the part holds it, its first alternative elsewhere.
+    if (position.m_bUserPosition || position.m_nAlternativeOf) return;
     const int32_t id = handler.AppendPositionRow(rows, parentId, &position, false);
     for (int32_t child : position.m_children)
       if (const XmlDefPozycja* c = FindPozycja(table.m_positions, child))
@@ -621,9 +623,17 @@ void CEsfXmlDialogAdapter::BuildXmlRows(const XmlDef& node, CRecordsetHandler& h
       const XmlDefPozycja* c = FindPozycja(table.m_positions, child);
       if (!c) continue;
       FindChildRange(*occurrence, MapElementName(c->m_strElement), below);
+      if (below.empty() && AlternativeHeld(table, *c, *occurrence)) continue;
       BuildXmlRows(node, handler, rows, depth + 1, id, *c, below);
     }
   }
+}
+
+bool CEsfXmlDialogAdapter::AlternativeHeld(const XmlDefTabela& table, const XmlDefPozycja& position,
+                                           const wptree& parent) {
+  for (const XmlDefPozycja& p : table.m_positions)
+    if (p.m_nAlternativeOf == position.m_nId && FirstChild(parent, MapElementName(p.m_strElement))) return true;
+  return false;
 }
 
 void CEsfXmlDialogAdapter::LoadAmountTreeFromSource(const XmlDef& node) {
@@ -639,6 +649,8 @@ void CEsfXmlDialogAdapter::LoadAmountTreeFromSource(const XmlDef& node) {
 void CEsfXmlDialogAdapter::BuildSourceRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId,
                                            const XmlDefPozycja& position) {
   const XmlDefTabela& table = *handler.Table();
+  // A new part carries the first alternative of a choice.
+  if (position.m_nAlternativeOf) return;
   for (;;) {
     bool matches = false, user = false;
     while (!source_->GetadoEOF() && !source_->GetBOF()) {

@@ -96,6 +96,8 @@ class CEsfXmlDialogAdapter {
   void LoadAmountTree(const XmlDef& node, const std::vector<const wptree*>& range);
   void BuildXmlRows(const XmlDef& node, CRecordsetHandler& handler, _Recordset* rows, int32_t depth, int32_t parentId,
                     const XmlDefPozycja& position, const std::vector<const wptree*>& occurrences);
+  // Whether the element holds another alternative of the choice whose first alternative is position.
+  bool AlternativeHeld(const XmlDefTabela& table, const XmlDefPozycja& position, const wptree& parent);
   void LoadAmountTreeFromSource(const XmlDef& node);
   // Keeps which required amounts and values of the tree's rows hold one as loaded (loadedCells_).
   void NoteFilledCells(const XmlDef& node, _Recordset* rows);

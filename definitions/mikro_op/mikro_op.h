@@ -25,7 +25,8 @@ const XmlDefPrefiksy& PrefiksyJednostkaOp12();
 // Micro balance sheet, 21 records. Both versions edit it through the 1-0E pair.
 const std::vector<XmlDefPozycja>& BilansJednostkaMikro();
 const XmlDefTabela& TabelaBilansJednostkaMikro();
-// Micro profit and loss account, 23 records; only the net result F of the schema's choice F / G.
+// Micro profit and loss account, 26 records; of the schema's choice between the net results F and G, G is
+// the alternative of F.
 const std::vector<XmlDefPozycja>& RZiSJednostkaMikro();
 const std::vector<XmlDefPozycja>& RZiSJednostkaMikro12();
 const XmlDefTabela& TabelaRZiSJednostkaMikro();

@@ -33,13 +33,14 @@ std::vector<XmlDefPozycja> MakeBilans() {
   return t;
 }
 
-// The schema closes the account with a choice between the net result F and the total net result G; the
-// tree offers F alone, mandatory, so that the part always carries exactly one of the two.
+// The schema closes the account with a choice between the net result F and the total net result G (with its
+// surplus of income G_I and of costs G_II). A new account carries F, mandatory; G is shown and kept where the
+// stored part holds it instead, so that the part always carries exactly one of the two.
 std::vector<XmlDefPozycja> MakeRZiS() {
   std::vector<XmlDefPozycja> t{
       // clang-format off
       Pozycja(0, L"Rachunek zysków i strat jednostki mikro", L"jmi:RZiSJednostkaMikro", true, true,
-              {1002, 1, 1003, 3, 1004, 8, 1005, 10, 1006, 12, 1007, 13, 1008}),
+              {1002, 1, 1003, 3, 1004, 8, 1005, 10, 1006, 12, 1007, 13, 14, 1008}),
       Pozycja(1, L"Przychody podstawowej działalności operacyjnej i zrównane z nimi, w tym:", L"jmi:A", false, true, {1002, 2, 1003}),
       Pozycja(2, L"- zmiana stanu produktów (zwiększenie - wartość dodatnia, zmniejszenie - wartość ujemna)", L"jmi:A_1", false, true, {1001}),
       Pozycja(3, L"Koszty podstawowej działalności operacyjnej", L"jmi:B", false, true, {1002, 4, 1003, 5, 1004, 6, 1005, 7, 1006}),
@@ -53,8 +54,12 @@ std::vector<XmlDefPozycja> MakeRZiS() {
       Pozycja(11, L"- aktualizacja wartości aktywów", L"jmi:D_1", false, true, {1001}),
       Pozycja(12, L"Podatek dochodowy", L"jmi:E", false, true, {1001}),
       Pozycja(13, L"Zysk/strata netto (A-B+C-D-E) (dla jednostek mikro, o których mowa w art. 3 ust. 1a pkt 1, 3 i 4 oraz ust. 1b ustawy)", L"jmi:F", true, true, {1001}),
+      Pozycja(14, L"Wynik finansowy netto ogółem (A-B+C-D-E), w tym: (dla jednostek mikro, o których mowa w art. 3 ust. 1a pkt 2 ustawy).", L"jmi:G", true, true, {1002, 15, 1003, 16, 1004}),
+      Pozycja(15, L"Nadwyżka przychodów nad kosztami (wartość dodatnia)", L"jmi:G_I", false, true, {1001}),
+      Pozycja(16, L"Nadwyżka kosztów nad przychodami (wartość ujemna)", L"jmi:G_II", false, true, {1001}),
       // clang-format on
   };
+  pozycje::Alternatywy(t, 13, {14});
   pozycje::AppendUserRows(t, L"jmi", 7);
   return t;
 }

@@ -167,7 +167,8 @@ class StatementWriter {
   void Position(xmlNodePtr parent, const XmlDefTabela& t, int32_t id, int nesting) {
     const XmlDefPozycja* p = FindPozycja(t.m_positions, id);
     ASSERT_NE(p, nullptr) << id;
-    if ((p->m_bUserPosition && nesting > 1) || (requiredOnly_ && !p->m_bMandatory)) return;
+    // The first alternative of a choice stands for the choice.
+    if (p->m_nAlternativeOf || (p->m_bUserPosition && nesting > 1) || (requiredOnly_ && !p->m_bMandatory)) return;
     xmlNodePtr node = AddPath(parent, p->m_strElement);
     if (p->m_bHasValues) {
       for (size_t i = 0; i < t.m_columns.size(); ++i) {

@@ -27,6 +27,7 @@ inline void ExpectSameTree(const std::vector<XmlDefPozycja>& actual, const std::
     EXPECT_EQ(a.m_bUserPosition, e.m_bUserPosition);
     EXPECT_EQ(a.m_bNestedValues, e.m_bNestedValues);
     EXPECT_EQ(a.m_bHasValues, e.m_bHasValues);
+    EXPECT_EQ(a.m_nAlternativeOf, e.m_nAlternativeOf);
   }
 }
 

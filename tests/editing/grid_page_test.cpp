@@ -1,6 +1,8 @@
 // The position grid page on the example's balance sheet: user rows added where the definition has a
 // template, placed and removed with their subtrees; cells opened by the position's mask; Enter, Delete,
 // typed titles; error cells; a dialog that only shows.
+#include <set>
+
 #include "platform/com/variant_util.h"
 #include "tests/editing/element_dialog_fixture.h"
 
@@ -154,6 +156,53 @@ TEST_F(GridPageTest, UserRowsGoWhereTheDefinitionHasATemplate) {
     t.Run(ESF_CMD_DELETE_POSITION, 1);
     EXPECT_EQ(LONG(t.g.GetRowCount()), rows);
   });
+}
+
+// The micro account ends with the net result F or, in its place, the total net result G with its surplus
+// lines G_I and G_II. A part that holds G shows G and no F, takes user rows next to G where the schema puts
+// them, and keeps G through an OK; a part that holds F shows no G.
+TEST_F(GridPageTest, TheMicroAccountShowsTheNetResultItHolds) {
+  const int32_t type = 54;  // "RZS - Jednostka mikro", 1-2
+  const std::wstring withF = StoredElement(type);
+  const size_t from = withF.find(L"<jmi:F>"), to = withF.find(L"</jmi:F>");
+  ASSERT_NE(from, std::wstring::npos);
+  ASSERT_NE(to, std::wstring::npos);
+  const std::wstring g =
+      L"<jmi:G><dtsf:KwotaA>253720.35</dtsf:KwotaA><dtsf:KwotaB>88236.71</dtsf:KwotaB>"
+      L"<jmi:G_I><dtsf:KwotaA>253720.35</dtsf:KwotaA><dtsf:KwotaB>88236.71</dtsf:KwotaB></jmi:G_I></jmi:G>";
+  const std::wstring withG = std::wstring(withF).replace(from, to + 8 - from, g);
+  const auto shown = [](Grid& t) {
+    std::set<LONG> ids;
+    for (ROWCOL r = 1; r <= t.g.GetRowCount(); ++r)
+      if (!t.Field(r, kRsUserPos)) ids.insert(t.Field(r, kRsIdXmlDef));
+    return ids;
+  };
+  // A statement holds one part of a kind: each account is a statement's.
+  const LONG holdsF = InsertStoredElement(InsertHeader(L"Mikro F", TJ_MIKRO, ESF_WERSJA_1_2), type, withF);
+  InGrid(
+      [&](Grid& t) {
+        EXPECT_EQ(shown(t), (std::set<LONG>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+      },
+      false, holdsF);
+  const LONG holdsG = InsertStoredElement(InsertHeader(L"Mikro G", TJ_MIKRO, ESF_WERSJA_1_2), type, withG);
+  InGrid(
+      [&](Grid& t) {
+        EXPECT_EQ(shown(t), (std::set<LONG>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16}));
+        const ROWCOL rowG = t.Find([&](ROWCOL r) { return t.Field(r, kRsIdXmlDef) == 14; });
+        ASSERT_NE(rowG, 0u);
+        const XmlDefPozycja* above = t.page.FindSiblingTemplate(false, t.Id(rowG));
+        const XmlDefPozycja* below = t.page.FindSiblingTemplate(true, t.Id(rowG));
+        ASSERT_NE(above, nullptr);
+        ASSERT_NE(below, nullptr);
+        EXPECT_EQ(above->m_strElement, L"jmi:PozycjaUszczegolawiajaca_6");
+        EXPECT_EQ(below->m_strElement, L"jmi:PozycjaUszczegolawiajaca_7");
+      },
+      true, holdsG);
+  const std::wstring saved = StoredXmlOf(holdsG);
+  EXPECT_EQ(saved.find(L"<jmi:F>"), std::wstring::npos) << _com_util::ToUtf8(saved);
+  for (const wchar_t* kept : {L"<jmi:G><dtsf:KwotaA>253720.35</dtsf:KwotaA><dtsf:KwotaB>88236.71</dtsf:KwotaB>",
+                              L"<jmi:G_I><dtsf:KwotaA>253720.35</dtsf:KwotaA><dtsf:KwotaB>88236.71</dtsf:KwotaB>"})
+    EXPECT_NE(saved.find(kept), std::wstring::npos) << _com_util::ToUtf8(kept) << "\n" << _com_util::ToUtf8(saved);
 }
 
 TEST_F(GridPageTest, TheContextMenuOffersWhatTheRowAllows) {

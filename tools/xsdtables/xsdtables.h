@@ -88,12 +88,13 @@ class SchemaDoc {
 // One element declaration met while walking a content model.
 struct Decl {
   xmlNodePtr node = nullptr;
-  std::string ns;         // namespace of the declared element (the declaring schema's target namespace)
-  std::string name;       // local name
-  std::string typeNs;     // resolved type, empty for an anonymous type
-  std::string typeName;   //
-  bool optional = false;  // minOccurs="0"
-  bool inChoice = false;  // a member of a choice
+  std::string ns;               // namespace of the declared element (the declaring schema's target namespace)
+  std::string name;             // local name
+  std::string typeNs;           // resolved type, empty for an anonymous type
+  std::string typeName;         //
+  bool optional = false;        // minOccurs="0"
+  bool inChoice = false;        // a member of a choice
+  xmlNodePtr choice = nullptr;  // the choice it is a member of
   std::optional<std::wstring> documentation;  // first xsd:documentation of the declaration, verbatim
 };
 
@@ -131,7 +132,7 @@ class SchemaSet {
   std::optional<Decl> FindElement(const std::string& ns, const std::string& name) const {
     auto [b, e] = byNs_.equal_range(ns);
     for (auto it = b; it != e; ++it)
-      if (xmlNodePtr n = FindDeep(it->second, name)) return MakeDecl(n, ns, false);
+      if (xmlNodePtr n = FindDeep(it->second, name)) return MakeDecl(n, ns, nullptr);
     return std::nullopt;
   }
 
@@ -147,7 +148,7 @@ class SchemaSet {
   }
   std::vector<Decl> Content(xmlNodePtr node, const std::string& ns, bool withBase) const {
     std::vector<Decl> out;
-    Collect(node, ns, withBase, false, out);
+    Collect(node, ns, withBase, nullptr, out);
     return out;
   }
 
@@ -190,7 +191,7 @@ class SchemaSet {
     return {ns ? reinterpret_cast<const char*>(ns->href) : std::string(), local};
   }
 
-  Decl MakeDecl(xmlNodePtr n, const std::string& ns, bool inChoice) const {
+  Decl MakeDecl(xmlNodePtr n, const std::string& ns, xmlNodePtr choice) const {
     Decl d;
     d.node = n;
     d.ns = ns;
@@ -198,26 +199,27 @@ class SchemaSet {
     const std::string type = Attr(n, "type");
     if (!type.empty()) std::tie(d.typeNs, d.typeName) = Resolve(n, type);
     d.optional = Attr(n, "minOccurs") == "0";
-    d.inChoice = inChoice;
+    d.inChoice = choice != nullptr;
+    d.choice = choice;
     d.documentation = Documentation(n);
     return d;
   }
 
-  void Collect(xmlNodePtr node, const std::string& ns, bool withBase, bool inChoice, std::vector<Decl>& out) const {
+  void Collect(xmlNodePtr node, const std::string& ns, bool withBase, xmlNodePtr choice, std::vector<Decl>& out) const {
     for (xmlNodePtr c = node->children; c; c = c->next) {
       if (c->type != XML_ELEMENT_NODE) continue;
       if (IsXsd(c, "element")) {
-        out.push_back(MakeDecl(c, ns, inChoice));
+        out.push_back(MakeDecl(c, ns, choice));
       } else if (IsXsd(c, "choice")) {
-        Collect(c, ns, withBase, true, out);
+        Collect(c, ns, withBase, c, out);
       } else if (IsXsd(c, "sequence") || IsXsd(c, "complexType") || IsXsd(c, "complexContent")) {
-        Collect(c, ns, withBase, inChoice, out);
+        Collect(c, ns, withBase, choice, out);
       } else if (IsXsd(c, "extension")) {
         if (withBase) {
           auto [bns, bname] = Resolve(c, Attr(c, "base"));
-          if (xmlNodePtr base = ComplexType(bns, bname)) Collect(base, bns, withBase, inChoice, out);
+          if (xmlNodePtr base = ComplexType(bns, bname)) Collect(base, bns, withBase, choice, out);
         }
-        Collect(c, ns, withBase, inChoice, out);
+        Collect(c, ns, withBase, choice, out);
       }
     }
   }
@@ -273,6 +275,7 @@ struct SchemaPosition {
   std::optional<std::wstring> documentation;
   bool mandatory;
   std::vector<int32_t> children;  // position ids and user-row ids (1001 + slot number)
+  int alternativeOf = 0;          // the first member of the choice it is a later member of
 };
 
 struct SchemaPositionTree {
@@ -283,7 +286,8 @@ struct SchemaPositionTree {
 
 // Numbers the element declarations of the complex type depth first in document order, 1 upwards, the
 // places for user items left out; a place PozycjaUszczegolawiajaca_N stands in a children list as
-// 1001 + N, and a leaf of type dtsf:TPozycjaSprawozdania has the single child 1001.
+// 1001 + N, and a leaf of type dtsf:TPozycjaSprawozdania has the single child 1001. A later member of a
+// choice is the alternative of its first member.
 inline SchemaPositionTree ReadPositionTree(const SchemaSet& set, const std::string& typeNs,
                                            const std::string& typeName) {
   xmlNodePtr ct = set.ComplexType(typeNs, typeName);
@@ -291,6 +295,7 @@ inline SchemaPositionTree ReadPositionTree(const SchemaSet& set, const std::stri
   SchemaPositionTree tree;
   tree.typeDocumentation = set.Documentation(ct);
   int next = 0;
+  std::map<xmlNodePtr, int> firstOfChoice;
   auto children = [&](auto&& self, const std::vector<Decl>& content) -> std::vector<int32_t> {
     std::vector<int32_t> list;
     for (const Decl& d : content) {
@@ -302,7 +307,11 @@ inline SchemaPositionTree ReadPositionTree(const SchemaSet& set, const std::stri
       }
       const int id = ++next;
       list.push_back(id);
-      SchemaPosition p{id, d.name, d.documentation, !d.optional, {}};
+      SchemaPosition p{id, d.name, d.documentation, !d.optional, {}, 0};
+      if (d.choice) {
+        auto [first, added] = firstOfChoice.emplace(d.choice, id);
+        if (!added) p.alternativeOf = first->second;
+      }
       if (d.typeNs == kLeafTypeNs && d.typeName == kLeafType)
         p.children = {1001};
       else
@@ -331,6 +340,7 @@ inline std::vector<XmlDefPozycja> DerivePositionTable(const SchemaPositionTree& 
     if (id < from || id > to) continue;
     out.emplace_back(id, 1, p.documentation.value_or(L""), prefix + FromUtf8(p.name), p.mandatory, 255, false, false,
                      true, p.children);
+    out.back().m_nAlternativeOf = p.alternativeOf;
     for (int32_t c : p.children) maxUser = std::max(maxUser, c >= 1000 ? c : 0);
   }
   const std::wstring label = L"Pozycja użytkownika";

@@ -52,11 +52,14 @@ struct TreeCase {
   const wchar_t* prefix;
 };
 
-// Every tree without exception but the micro profit and loss account, tested below.
+// Every tree without exception; the micro profit and loss account ends with the schema's choice between F
+// and G, and G (with G_I and G_II) is the alternative of F.
 TEST(MikroOpSchema, PositionTreesFollowTheStructureSchemas) {
   const TreeCase cases[] = {
       {"v1-0", "JednostkaMikroStruktury", "BilansJednostkaMikro", BilansJednostkaMikro, L"jmi:"},
       {"v1-2", "JednostkaMikroStruktury", "BilansJednostkaMikro", BilansJednostkaMikro, L"jmi:"},
+      {"v1-0", "JednostkaMikroStruktury", "RZiSJednostkaMikro", RZiSJednostkaMikro, L"jmi:"},
+      {"v1-2", "JednostkaMikroStruktury", "RZiSJednostkaMikro", RZiSJednostkaMikro12, L"jmi:"},
       {"v1-0", "JednostkaOpStruktury", "BilansJednostkaOp", BilansJednostkaOp, L"jop:"},
       {"v1-2", "JednostkaOpStruktury", "BilansJednostkaOp", BilansJednostkaOp12, L"jop:"},
       {"v1-0", "JednostkaOpStruktury", "RZiSJednostkaOp", RZiSJednostkaOp, L"jop:"},
@@ -70,30 +73,12 @@ TEST(MikroOpSchema, PositionTreesFollowTheStructureSchemas) {
     ExpectSameTree(c.tree(), xsdtables::DerivePositionTable(schema, 1, last, schema.top, *schema.typeDocumentation,
                                                             c.prefix + xsdtables::FromUtf8(c.type), c.prefix));
   }
-}
-
-// The schema closes the micro account with the choice F / G (G with G_I and G_II); the tree keeps F alone,
-// mandatory, and the root's list goes on after it with the place that follows G.
-TEST(MikroOpSchema, MikroProfitAndLossLeavesOutTheAlternativeG) {
-  for (const char* version : {"v1-0", "v1-2"}) {
-    SCOPED_TRACE(version);
-    const auto schema =
-        xsdtables::ReadPositionTree(Schemas(version), kNs + "JednostkaMikroStruktury", "RZiSJednostkaMikro");
-    ASSERT_EQ(schema.positions.size(), 16u);
-    EXPECT_EQ(schema.positions.at(13).name, "F");
-    EXPECT_EQ(schema.positions.at(14).name, "G");
-    EXPECT_EQ(schema.positions.at(15).name, "G_I");
-    EXPECT_EQ(schema.positions.at(16).name, "G_II");
-    std::vector<int32_t> top;
-    for (int32_t id : schema.top)
-      if (id != 14) top.push_back(id);
-    ASSERT_TRUE(schema.typeDocumentation);
-    auto expected = xsdtables::DerivePositionTable(schema, 1, 13, top, *schema.typeDocumentation,
-                                                   L"jmi:RZiSJednostkaMikro", L"jmi:");
-    // G's own places (1002 to 1004) are below the highest place of the account, so the user rows stay.
-    ExpectSameTree(RZiSJednostkaMikro(), expected);
-    ExpectSameTree(RZiSJednostkaMikro12(), expected);
-  }
+  // The rule reads the choice from the schema: G stands in for F.
+  const auto mikro =
+      xsdtables::ReadPositionTree(Schemas("v1-2"), kNs + "JednostkaMikroStruktury", "RZiSJednostkaMikro");
+  EXPECT_EQ(mikro.positions.at(13).name, "F");
+  EXPECT_EQ(mikro.positions.at(14).name, "G");
+  EXPECT_EQ(mikro.positions.at(14).alternativeOf, 13);
 }
 
 struct ElementCase {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::vector<int32_t> kRZiSMikroRoot{1002, 1, 1003, 3, 1004, 8, 1005, 10, 1006, 12, 1007, 13, 1008};
+const std::vector<int32_t> kRZiSMikroRoot{1002, 1, 1003, 3, 1004, 8, 1005, 10, 1006, 12, 1007, 13, 14, 1008};
 const std::vector<int32_t> kRZiSOpRoot{1002, 1,  1003, 5,  1004, 9,  1005, 10, 1006, 11, 1007, 12, 1008, 13, 1009, 14,
                                        1010, 15, 1011, 16, 1012, 17, 1013, 18, 1014, 19, 1015, 20, 1016, 21, 1017};
 
@@ -50,8 +50,8 @@ TEST(MikroOpTrees, StatedPositionsAndExceptions) {
     EXPECT_TRUE(p->m_strLabel == r.label);
     EXPECT_EQ(p->m_children, r.children);
   }
-  // The micro account offers the net result F alone: no G and no G_I, G_II.
-  for (const auto& p : RZiSJednostkaMikro()) EXPECT_EQ(p.m_strElement.rfind(L"jmi:G", 0), std::wstring::npos);
+  // Of the micro account's two net results, G is the alternative of F; no other position is an alternative.
+  for (const auto& p : RZiSJednostkaMikro()) EXPECT_EQ(p.m_nAlternativeOf, p.m_strElement == L"jmi:G" ? 13 : 0);
 }
 
 // ---- Roots of the element types ----
