@@ -69,7 +69,8 @@ class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
                        public IEsfSignatureTrust,
                        public IEsfSignatureProblem,
                        public IEsfSignatureDistrust,
-                       public IEsfSignatureStanding {
+                       public IEsfSignatureStanding,
+                       public IEsfSignatureLapse {
  public:
   BEGIN_COM_MAP(CSignatureInfo)
   COM_INTERFACE_ENTRY(IEsfSignatureInfo)
@@ -77,6 +78,7 @@ class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
   COM_INTERFACE_ENTRY(IEsfSignatureProblem)
   COM_INTERFACE_ENTRY(IEsfSignatureDistrust)
   COM_INTERFACE_ENTRY(IEsfSignatureStanding)
+  COM_INTERFACE_ENTRY(IEsfSignatureLapse)
   END_COM_MAP()
 
   [[nodiscard]] HRESULT get_SignatureId(BSTR* id) override { return Out(details_.id, id); }
@@ -96,6 +98,8 @@ class CSignatureInfo : public CComObjectRootEx<CComSingleThreadModel>,
     return Out(details_.trusted ? std::string() : details_.distrust, reason);
   }
   [[nodiscard]] HRESULT get_CounterSigns(BSTR* signature) override { return Out(details_.counterSigns, signature); }
+  [[nodiscard]] HRESULT get_Lapse(BSTR* lapse) override { return Out(details_.lapse, lapse); }
+  [[nodiscard]] HRESULT get_ValidTo(BSTR* date) override { return Out(details_.validTo, date); }
   [[nodiscard]] HRESULT get_Checked(VARIANT_BOOL* checked) override {
     if (!checked) return E_POINTER;
     *checked = details_.checked ? VARIANT_TRUE : VARIANT_FALSE;

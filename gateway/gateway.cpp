@@ -134,6 +134,8 @@ Answer Gateway::Check(const std::string& zip, const std::atomic<bool>* late,
   connector::SignerTrust trust;
   trust.authoritiesFile = options_.signerAuthorities;
   trust.required = true;
+  // The office judges a signer when the filing arrives, whatever time the signature states.
+  trust.validNow = true;
   if (!connector::VerifySignedXml(package.statement, trust, &signatures, &error)) return Reply(422, error);
   // The digest is how a package sent twice is known: none, no filing.
   filing.digest = connector::Sha256Hex(package.statement);

@@ -167,13 +167,22 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
         countersigned.Empty();
         checked = VARIANT_TRUE;
       }
+      // A connector that says nothing of a lapse has judged every signer now.
+      CComPtr<IEsfSignatureLapse> ended;
+      CComBSTR lapse, validTo;
+      if (SUCCEEDED(item->QueryInterface(IID_IEsfSignatureLapse, reinterpret_cast<void**>(&ended))) && ended &&
+          (FAILED(ended->get_Lapse(&lapse)) || FAILED(ended->get_ValidTo(&validTo)))) {
+        lapse.Empty();
+        validTo.Empty();
+      }
       signatures.push_back(
           {i, id.m_str ? std::wstring(id.m_str, id.Length()) : std::wstring(),
            name.m_str ? std::wstring(name.m_str, name.Length()) : std::wstring(), time, trusted == VARIANT_TRUE,
            problem.m_str ? std::wstring(problem.m_str, problem.Length()) : std::wstring(),
            distrust.m_str ? std::wstring(distrust.m_str, distrust.Length()) : std::wstring(),
            countersigned.m_str ? std::wstring(countersigned.m_str, countersigned.Length()) : std::wstring(),
-           checked != VARIANT_FALSE});
+           checked != VARIANT_FALSE, lapse.m_str ? std::wstring(lapse.m_str, lapse.Length()) : std::wstring(),
+           validTo.m_str ? std::wstring(validTo.m_str, validTo.Length()) : std::wstring()});
     }
     SafeArrayUnaccessData(items);
   }

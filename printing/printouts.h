@@ -36,6 +36,8 @@ struct SignatureItem {
   std::wstring distrust;      // why its signer is not trusted
   std::wstring counterSigns;  // the signature it counter-signs ("" for a signature of the statement)
   bool checked = true;        // false: nothing in it can check it, so it is neither valid nor invalid
+  std::wstring lapse;         // its certificate ended after the signing time it states, as the rest of "Podpis X ..."
+  std::wstring validTo;       // that certificate's end (YYYY-MM-DD), with lapse
 };
 // The signatures of a SignatureInfo answer in its order, items without IEsfSignatureInfo (or without an
 // identifier, a name or a time) skipped; the array is destroyed.

@@ -16,18 +16,21 @@
 
 // Zaufany: "Tak" when the signer's certificate chains to an authority the connector is told to trust,
 // "Nie" otherwise: a signature by an unknown signer tells nothing of who signed. Wazny: "Tak" when the
-// signature and what it references hold and its signer's certificate is fit and valid now, whoever signed
-// it; "" when nothing in it can check it (no certificate). The two are told apart: a valid signature of
-// an unknown signer and a broken one of a trusted signer are different faults.
-// Uwagi: why it is not valid and why its signer is not trusted, each when it is not.
+// signature and what it references hold and its signer's certificate is fit and was valid at the signing
+// time it states, whoever signed it, with the certificate's end when it has ended since; "" when nothing in
+// it can check it (no certificate). The two are told apart: a valid signature of an unknown signer and a
+// broken one of a trusted signer are different faults.
+// Uwagi: why it is not valid and why its signer is not trusted, each when it is not, and that its certificate
+// ended after it was signed. Uplyw (not shown): that last remark alone.
 [[nodiscard]] HRESULT CreateSignaturesRecordset(_RecordsetPtr& rs) {
   return CreateMemoryRecordset(rs, {{L"Id", adInteger, 0},
                                     {L"SignatureId", adVarChar, 260},
                                     {L"SimpleName", adVarChar, 260},
                                     {L"SigningTime", adDate, 0},
                                     {L"Zaufany", adVarChar, 3},
-                                    {L"Wazny", adVarChar, 3},
-                                    {L"Uwagi", adVarChar, 800}});
+                                    {L"Wazny", adVarChar, 40},
+                                    {L"Uwagi", adVarChar, 800},
+                                    {L"Uplyw", adVarChar, 400}});
 }
 
 namespace {
@@ -43,6 +46,26 @@ std::string UntrustedSigners(const _RecordsetPtr& rs) {
              (why.empty() ? std::string() : ": " + why);
   }
   return names;
+}
+
+// The signatures of the recordset whose certificates ended after they were signed, one line each with what
+// that means ("" when there are none).
+std::string LapsedSignatures(const _RecordsetPtr& rs) {
+  std::string lines;
+  if (!rs || rs->GetRecordCount() < 1) return lines;
+  for (rs->MoveFirst(); !rs->GetadoEOF(); rs->MoveNext()) {
+    const std::wstring lapse(_bstr_t(rs->GetCollect(_variant_t(L"Uplyw"))));
+    if (lapse.empty()) continue;
+    const std::wstring id(_bstr_t(rs->GetCollect(_variant_t(L"SignatureId"))));
+    const std::wstring name(_bstr_t(rs->GetCollect(_variant_t(L"SimpleName"))));
+    lines += (lines.empty() ? "" : "\n") + _com_util::ToUtf8(L"Podpis " + id + L" (" + name + L") " + lapse);
+  }
+  return lines;
+}
+
+// A text cut to what a column of the signatures recordset holds, its end marked.
+std::wstring Fitted(const std::wstring& text, size_t size) {
+  return text.size() <= size ? text : text.substr(0, size - 1) + L"…";
 }
 
 }  // namespace
@@ -152,7 +175,8 @@ HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::str
     for (const SignatureItem& item : TakeSignatureItems(items)) {
       rs->AddNew();
       rs->PutCollect(_variant_t(L"Id"), _variant_t(item.index));
-      rs->PutCollect(_variant_t(L"SignatureId"), _variant_t(item.id.c_str()));
+      // An Id longer than a signature may have is shown by its start, beside the reason it is refused.
+      rs->PutCollect(_variant_t(L"SignatureId"), _variant_t(Fitted(item.id, 260).c_str()));
       // A counter-signature is shown as one, beside the signature whose value it signs.
       const std::wstring name =
           item.counterSigns.empty() ? item.name : item.name + L" – kontrasygnata podpisu " + item.counterSigns;
@@ -168,11 +192,19 @@ HRESULT CCoSprawozdanieWysylka::ReadSignatures(_RecordsetPtr& rs, const std::str
       const bool trusted = item.trusted || (!item.problem.empty() && item.distrust.empty());
       rs->PutCollect(_variant_t(L"Zaufany"), _variant_t(trusted ? L"Tak" : L"Nie"));
       // One that nothing can check is neither valid nor invalid: its remark says why.
-      rs->PutCollect(_variant_t(L"Wazny"), _variant_t(!item.checked ? L"" : item.problem.empty() ? L"Tak" : L"Nie"));
-      const std::wstring remark = item.problem.empty() || item.distrust.empty()
-                                      ? item.problem + item.distrust
-                                      : L"Ważność: " + item.problem + L" Zaufanie: " + item.distrust;
+      // Valid at the signing time it states, its certificate ended since: the end is named.
+      const std::wstring lapse = item.problem.empty() ? item.lapse : std::wstring();
+      const std::wstring valid = !item.checked           ? L""
+                                 : !item.problem.empty() ? L"Nie"
+                                 : lapse.empty()         ? L"Tak"
+                                                         : L"Tak (certyfikat ważny do " + item.validTo + L")";
+      rs->PutCollect(_variant_t(L"Wazny"), _variant_t(Fitted(valid, 40).c_str()));
+      const std::wstring validity = item.problem.empty() ? lapse : item.problem;
+      const std::wstring remark = validity.empty() || item.distrust.empty()
+                                      ? validity + item.distrust
+                                      : L"Ważność: " + validity + L" Zaufanie: " + item.distrust;
       rs->PutCollect(_variant_t(L"Uwagi"), _variant_t(remark.substr(0, 800).c_str()));
+      rs->PutCollect(_variant_t(L"Uplyw"), _variant_t(Fitted(lapse, 400).c_str()));
       rs->Update();
     }
     return S_OK;
@@ -283,6 +315,9 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
       text = FailureText("Nie udało się zaimportować pliku e-Sprawozdania.");
       return hr;
     }
+    // Taken on the signing time its signer states: the person hears that its certificate has ended since.
+    if (const std::string lapsed = LapsedSignatures(found); !lapsed.empty())
+      AfxMessageBox(lapsed.c_str(), MB_OK | MB_ICONINFORMATION);
     return S_OK;
   });
 }

@@ -102,7 +102,7 @@ std::string BrokenCounterSignature(xmlDocPtr doc, const std::vector<xmlNodePtr>&
   for (size_t i = 0; i < signatures.all.size(); ++i) {
     xmlNodePtr countersigned = signatures.CountersignedBy(i);
     if (!countersigned) continue;
-    const std::string problem = Check(signatures.all[i], countersigned, nullptr, false, facts, &details[i]);
+    const std::string problem = Check(signatures.all[i], countersigned, {}, facts, &details[i]);
     if (!problem.empty()) return "Podpis " + SignatureLabel(details[i], i) + " " + problem;
   }
   return std::string();

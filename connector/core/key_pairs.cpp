@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -116,15 +117,51 @@ X509Ptr PlainPkcs12Certificate(PKCS12* p12) {
   return found;
 }
 
+// Of the other certificates of a key file, those that issued the pair's certificate, from its issuer up to
+// (not including) a root, each once: the file's order and what else it holds do not matter.
+void ChainOf(KeyPair* pair, std::vector<X509Ptr> others) {
+  pair->chain.clear();
+  X509* below = pair->certificate.get();
+  while (below && pair->chain.size() < others.size()) {
+    X509* issuer = nullptr;
+    for (X509Ptr& other : others)
+      if (other && X509_cmp(other.get(), below) != 0 && X509_check_issued(other.get(), below) == X509_V_OK) {
+        // A root is the reader's to trust, never the signature's to bring.
+        if (X509_check_issued(other.get(), other.get()) == X509_V_OK) break;
+        pair->chain.push_back(std::move(other));
+        issuer = pair->chain.back().get();
+        break;
+      }
+    below = issuer;
+  }
+  // A certificate checked against another that does not issue it leaves its reason in the queue.
+  ERR_clear_error();
+}
+
 [[nodiscard]] bool ParsePkcs12(PKCS12* p12, const char* password, KeyPair* pair) {
   EVP_PKEY* key = nullptr;
   X509* cert = nullptr;
   STACK_OF(X509)* chain = nullptr;
   const bool ok = PKCS12_parse(p12, password, &key, &cert, &chain) == 1;
+  std::vector<X509Ptr> others;
+  for (int i = 0; chain && i < sk_X509_num(chain); ++i) others.emplace_back(X509_dup(sk_X509_value(chain, i)));
   sk_X509_pop_free(chain, X509_free);
   pair->key.reset(key);
   pair->certificate.reset(cert);
+  if (ok && cert) ChainOf(pair, std::move(others));
   return ok && key && cert;
+}
+
+// The certificates of a PEM file after its first (the pair's own).
+std::vector<X509Ptr> PemOtherCertificates(const std::string& bytes) {
+  std::vector<X509Ptr> others;
+  BioPtr bio(BIO_new_mem_buf(bytes.data(), int(bytes.size())));
+  for (X509Ptr cert; bio && (cert.reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)), cert);)
+    others.push_back(std::move(cert));
+  // The end of the file, or a block that is no certificate (the key): neither is a fault of the pair's own.
+  ERR_clear_error();
+  if (!others.empty()) others.erase(others.begin());
+  return others;
 }
 
 struct PemPasswordState {
@@ -238,6 +275,7 @@ std::string Refused(const std::string& file, int attempt) {
     *error = "Klucz prywatny z pliku " + file + " nie pasuje do certyfikatu.";
     return false;
   }
+  if (kind == Kind::Pem) ChainOf(pair, PemOtherCertificates(bytes));
   return true;
 }
 

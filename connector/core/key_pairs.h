@@ -24,6 +24,10 @@ using EvpKeyPtr = std::unique_ptr<EVP_PKEY, EvpKeyFree>;
 struct KeyPair {
   X509Ptr certificate;
   EvpKeyPtr key;
+  // The authorities between the certificate and its root that the key file gives, from its issuer up (the
+  // root itself left out): a signature carries them, so that a reader who trusts only the root can tell who
+  // signed.
+  std::vector<X509Ptr> chain;
 };
 
 // What the folder offers; a PKCS#12 file whose certificate is itself encrypted shows only its file name

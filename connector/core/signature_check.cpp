@@ -293,11 +293,12 @@ bool CoversDocument(const Verification& v) {
 // ---- the rules before digests --------------------------------------------------------------------
 // What is known of a signature before anything it references is digested.
 struct Assessment {
-  X509Ptr signer;         // the certificate whose key made its value
-  bool trusted = false;   // that certificate chains to a trusted authority
-  std::string distrust;   // why it does not ("" when it does)
-  std::string problem;    // the rules it breaks ("" when none)
-  bool timeRead = false;  // its signed properties give a signing time that is one
+  X509Ptr signer;              // the certificate whose key made its value
+  bool trusted = false;        // that certificate chains to a trusted authority
+  std::string distrust;        // why it does not ("" when it does)
+  std::string problem;         // the rules it breaks ("" when none)
+  bool timeRead = false;       // its signed properties give a signing time that is one
+  std::string lapse, validTo;  // its certificate ended after the signing time it states (MomentProblem)
 };
 
 // Who signed is known only from the certificate whose key made the value: a signature refused before it was
@@ -306,7 +307,7 @@ constexpr char kUnknownSigner[] = "nie pozwala ustalić, kto go złożył: nie s
 
 // countersigned: the signature it counter-signs, which puts it in that signature's unsigned properties.
 Assessment Assess(xmlNodePtr signature, xmlNodePtr countersigned, const SignaturePlaces& places,
-                  X509_STORE* authorities) {
+                  const SignerJudgement& judgement) {
   Assessment a;
   if (!countersigned) a.problem = places.ProblemOf(signature);
   if (a.problem.empty()) a.problem = AlgorithmProblem(signature);
@@ -321,7 +322,7 @@ Assessment Assess(xmlNodePtr signature, xmlNodePtr countersigned, const Signatur
     a.distrust = kUnknownSigner;
     return a;
   }
-  a.distrust = DistrustOf(authorities, a.signer.get(), others);
+  a.distrust = DistrustOf(judgement.authorities, a.signer.get(), others);
   a.trusted = a.distrust.empty();
   // From here on every rule broken is said, not only the first.
   a.problem = CertificateProblem(a.signer.get());
@@ -335,11 +336,10 @@ Assessment Assess(xmlNodePtr signature, xmlNodePtr countersigned, const Signatur
   else if (!MomentOf(time, &signingTime))
     AddProblem(&a.problem, "podaje czas złożenia (SigningTime), który nie jest poprawną datą i godziną: " +
                                time.substr(0, 40) + (time.size() > 40 ? "…" : "") + ".");
-  else {
+  else
     a.timeRead = true;
-    AddProblem(&a.problem, SigningTimeProblem(a.signer.get(), signingTime, MomentOfLocalDate(EsfNow())));
-  }
-  AddProblem(&a.problem, ValidityProblem(a.signer.get(), MomentOfLocalDate(EsfNow())));
+  const SignerMoment when{MomentOfLocalDate(EsfNow()), a.timeRead ? &signingTime : nullptr, judgement.validNow};
+  AddProblem(&a.problem, MomentProblem(a.signer.get(), when, &a.lapse, &a.validTo));
   return a;
 }
 
@@ -366,14 +366,14 @@ DocumentFacts::DocumentFacts(xmlDocPtr doc) : places(doc) {
   StatementNamespaces(xmlDocGetRootElement(doc), &statement, &declarations);
 }
 
-std::string Check(xmlNodePtr signature, xmlNodePtr countersigned, X509_STORE* authorities, bool trustRequired,
+std::string Check(xmlNodePtr signature, xmlNodePtr countersigned, const SignerJudgement& judgement,
                   const DocumentFacts& facts, SignatureDetails* details, bool digested, std::string* whenRequired) {
   if (HoldsStatementContent(signature, facts.statement)) {
     details->distrust = kUnknownSigner;
     if (whenRequired) *whenRequired = "zawiera kopię treści e-Sprawozdania.";
     return "zawiera kopię treści e-Sprawozdania.";
   }
-  const Assessment a = Assess(signature, countersigned, facts.places, authorities);
+  const Assessment a = Assess(signature, countersigned, facts.places, judgement);
   if (a.signer) details->signerName = CommonName(X509_get_subject_name(a.signer.get()));
   details->checked = a.signer || a.problem != kNoCertificate;
   details->trusted = a.trusted && a.problem.empty();
@@ -388,10 +388,13 @@ std::string Check(xmlNodePtr signature, xmlNodePtr countersigned, X509_STORE* au
   const auto done = [&] {
     details->problem = problems;
     details->trusted = a.trusted && problems.empty();
+    // Only a signature that holds stands on its signing time.
+    details->lapse = problems.empty() ? a.lapse : std::string();
+    details->validTo = problems.empty() ? a.validTo : std::string();
     std::string required = problems;
     if (!a.trusted) AddProblem(&required, a.distrust);
     if (whenRequired) *whenRequired = required;
-    return trustRequired ? required : problems;
+    return judgement.trustRequired ? required : problems;
   };
   Verification v;
   if (!digested) {

@@ -26,6 +26,12 @@ constexpr char kEnvelopedUri[] = "http://www.w3.org/2000/09/xmldsig#enveloped-si
 // A KeyInfo names its signer and the chain's middle: each certificate costs one check of the value.
 constexpr size_t kMaxKeyInfoCertificates = 8;
 
+// The characters of UTF-8 text: the bytes that start one.
+size_t Utf8Characters(const std::string& text) {
+  return size_t(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 constexpr char kCanonicalWhy[] = "Kanonikalizacja zapisuje podpisywane węzły bez zmiany ich treści.";
 constexpr char kRsaWhy[] = "RSA z funkcją skrótu SHA-2 chroni podpis, gdy klucz ma co najmniej 2048 bitów.";
 constexpr char kPssWhy[] = "RSA-PSS z funkcją skrótu SHA-2 (MGF1 tej samej funkcji) chroni podpis jak RSA.";
@@ -366,6 +372,8 @@ std::string SignaturePlaces::ProblemOf(xmlNodePtr signature) const {
 }
 
 std::string StructureProblem(xmlNodePtr signature) {
+  if (Utf8Characters(AttributeText(signature, "Id")) > kMaxSignatureIdLength)
+    return "ma identyfikator (Id) dłuższy niż " + std::to_string(kMaxSignatureIdLength) + " znaków.";
   size_t qualifying = 0;
   // inObject: below a ds:Object, where only the signature's own and XAdES elements may stand.
   const std::function<std::string(xmlNodePtr, bool)> look = [&](xmlNodePtr node, bool inObject) -> std::string {

@@ -115,8 +115,8 @@ std::string CopyRefusal(const std::vector<SignatureDetails>& described, const st
     if (originals[i] != i) continue;
     SignatureDetails details = described[i];
     std::string whenRequired;
-    std::string problem =
-        Check(all[i], found.CountersignedBy(i), authorities, false, facts, &details, false, &whenRequired);
+    std::string problem = Check(all[i], found.CountersignedBy(i), {authorities, false, trust.validNow}, facts, &details,
+                                false, &whenRequired);
     const std::string detail = TakeXmlSecFailure();
     const std::string verdict = trust.required ? whenRequired : problem;
     if (said.empty() && !verdict.empty()) {
@@ -171,7 +171,7 @@ bool ReferencesAsMade(xmlNodePtr signature) {
 struct KeptListing {
   std::string bytes, digest;
   std::string authoritiesFile;
-  bool required = false;
+  bool required = false, validNow = false;
   std::vector<SignatureDetails> signatures;
   // Of a read whose every signature held: the meaning digest of the document less its signatures, which is
   // all a validation of the same bytes still needs of them; and the SHA-256 of that document as Serialise
@@ -197,6 +197,7 @@ std::optional<KeptListing> TakeKept(std::string_view bytes, const SignerTrust& t
     listing.swap(kept);
   }
   if (!listing || listing->authoritiesFile != trust.authoritiesFile || listing->required != trust.required ||
+      listing->validNow != trust.validNow ||
       (listing->digest.empty() ? listing->bytes != bytes
                                : (digest.empty() ? Sha256Hex(bytes) : digest) != listing->digest))
     return std::nullopt;
@@ -287,8 +288,8 @@ std::string WrittenLessSignatures(xmlDocPtr doc) {
       return false;
     }
     const std::string label = SignatureLabel((*details)[i], i);
-    const std::string problem =
-        Check(signatures[i], found.CountersignedBy(i), authorities, trust.required, facts, &(*details)[i]);
+    const std::string problem = Check(signatures[i], found.CountersignedBy(i),
+                                      {authorities, trust.required, trust.validNow}, facts, &(*details)[i]);
     if (!problem.empty()) {
       *error = "Podpis " + label + " " + problem;
       return false;
@@ -318,6 +319,11 @@ std::string WrittenLessSignatures(xmlDocPtr doc) {
 
 std::string SignatureLabel(const SignatureDetails& details, size_t index) {
   std::string label = details.id.empty() ? "nr " + std::to_string(index + 1) : details.id;
+  // An Id longer than a signature may have is refused; it is named by its start.
+  size_t characters = 0, cut = 0;
+  for (; cut < label.size(); ++cut)
+    if ((static_cast<unsigned char>(label[cut]) & 0xC0) != 0x80 && ++characters > kMaxSignatureIdLength) break;
+  if (cut < label.size()) label = label.substr(0, cut) + "…";
   if (!details.signerName.empty()) label += " (" + details.signerName + ")";
   if (!details.counterSigns.empty()) label += " kontrasygnujący podpis " + details.counterSigns;
   return label;
@@ -348,7 +354,7 @@ bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<Sign
   std::set<std::string> ids;
   std::string repeated;
   SignatureDetails details = Describe(all[0]);
-  std::string problem = Check(all[0], nullptr, authorities, false, facts, &details, true);
+  std::string problem = Check(all[0], nullptr, {authorities, false, trust.validNow}, facts, &details, true);
   if (problem.empty() && !HasUniqueIds(xmlDocGetRootElement(doc), &ids, &repeated))
     problem = "nie może zostać przyjęty: identyfikator \"" + repeated + "\" występuje w pliku więcej niż raz.";
   details.problem = problem;
@@ -358,8 +364,8 @@ bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<Sign
 }
 
 void KeepListing(std::string bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures) {
-  Keep(KeptListing{std::move(bytes), std::string(), trust.authoritiesFile, trust.required, std::move(signatures),
-                   std::string(), std::string(), std::string(), std::string()});
+  Keep(KeptListing{std::move(bytes), std::string(), trust.authoritiesFile, trust.required, trust.validNow,
+                   std::move(signatures), std::string(), std::string(), std::string(), std::string()});
 }
 
 void ForgetKeptListing() {
@@ -385,13 +391,13 @@ void ForgetKeptListing() {
     std::string digest = Sha256Hex(bytes), meaning = MeaningDigest(xmlDocGetRootElement(tree->doc), StatementMeaning());
     std::string written = meaning.empty() ? std::string() : WrittenLessSignatures(tree->doc);
     if (!digest.empty() && !meaning.empty())
-      Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures,
-                       std::move(meaning), std::move(written), std::string(), std::string()});
+      Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, trust.validNow,
+                       *signatures, std::move(meaning), std::move(written), std::string(), std::string()});
   } else if (!refusal.empty()) {
     // A validation of them that follows says what this read found, without checking every signature again.
     if (std::string digest = Sha256Hex(bytes); !digest.empty())
-      Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, *signatures,
-                       std::string(), std::string(), std::move(refusal), std::move(refusalDetail)});
+      Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, trust.validNow,
+                       *signatures, std::string(), std::string(), std::move(refusal), std::move(refusalDetail)});
   }
   return true;
 }
@@ -438,8 +444,8 @@ bool ValidateSignedBytes(std::string_view signedBytes, std::string_view unsigned
   // Every signature held, and the statement is what they sign: each is listed as it was checked.
   const auto held = [&] {
     if (!digest.empty())
-      Keep(KeptListing{std::string(), digest, trust.authoritiesFile, trust.required, *signatures, std::string(),
-                       std::string(), std::string(), std::string()});
+      Keep(KeptListing{std::string(), digest, trust.authoritiesFile, trust.required, trust.validNow, *signatures,
+                       std::string(), std::string(), std::string(), std::string()});
     return true;
   };
   if (read && !read->refusal.empty()) {

@@ -105,6 +105,36 @@ std::string SigningTimeProblem(X509* cert, time_t signingTime, time_t now) {
   return std::string();
 }
 
+std::string MomentProblem(X509* cert, const SignerMoment& when, std::string* lapse, std::string* validTo) {
+  if (lapse) lapse->clear();
+  if (validTo) validTo->clear();
+  if (!when.signingTime || when.validNow) {
+    std::string problems = when.signingTime ? SigningTimeProblem(cert, *when.signingTime, when.now) : std::string();
+    AddProblem(&problems, ValidityProblem(cert, when.now));
+    return problems;
+  }
+  std::string problem = SigningTimeProblem(cert, *when.signingTime, when.now);
+  // Valid when it signed, ended since: the signature stands on the time its signer states.
+  time_t now = when.now;
+  if (problem.empty() && X509_cmp_time(X509_get0_notAfter(cert), &now) <= 0) {
+    const std::string to = DateText(X509_get0_notAfter(cert));
+    if (lapse)
+      *lapse = "złożono certyfikatem, który utracił ważność " + to +
+               ", po czasie złożenia podanym w podpisie; ten czas (SigningTime) podaje sam podpisujący, nie "
+               "potwierdza go znacznik czasu.";
+    if (validTo) *validTo = to;
+  }
+  return problem;
+}
+
+std::string SigningProblem(X509* cert, const std::string& method, time_t now) {
+  std::string problems = CertificateProblem(cert);
+  AddProblem(&problems, MomentProblem(cert, SignerMoment{now, nullptr, true}));
+  const AlgorithmRule* rule = RuleOf(AlgorithmPlace::kSignatureMethod, method);
+  if (!rule || !rule->taken) AddProblem(&problems, "złożono algorytmem " + method + ", którego się nie przyjmuje.");
+  return problems;
+}
+
 X509_STORE* SignerAuthorities(const std::string& file, std::string* error) {
   if (file.empty()) return nullptr;
   std::string pem;
@@ -188,6 +218,17 @@ std::string ChainFault(int error, int depth, X509* at) {
   }
 }
 
+// The faults one verification of a chain found.
+struct ChainFaults {
+  std::string text;
+  bool beyondIssuer = false;  // one of them is other than an issuer not found
+};
+
+bool IssuerNotFound(int error) {
+  return error == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY || error == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT ||
+         error == X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE;
+}
+
 // OpenSSL's verification callback: each fault is noted and the verification goes on, to find the others.
 int NoteChainFault(int ok, X509_STORE_CTX* ctx) {
   const int error = X509_STORE_CTX_get_error(ctx);
@@ -196,10 +237,39 @@ int NoteChainFault(int ok, X509_STORE_CTX* ctx) {
                                (error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID);
   if (!ok && !signersValidity) {
     X509* at = X509_STORE_CTX_get_current_cert(ctx);
-    AddProblem(static_cast<std::string*>(X509_STORE_CTX_get_app_data(ctx)),
+    auto* faults = static_cast<ChainFaults*>(X509_STORE_CTX_get_app_data(ctx));
+    AddProblem(&faults->text,
                ChainFault(error, X509_STORE_CTX_get_error_depth(ctx), at ? at : X509_STORE_CTX_get0_cert(ctx)));
+    faults->beyondIssuer = faults->beyondIssuer || !IssuerNotFound(error);
   }
   return 1;
+}
+
+using StoreCtxPtr = std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)>;
+
+// One verification of the certificate's chain to the store's authorities, every fault noted; partial: an
+// authority of the store is an anchor even where it is not a root. Null when it cannot be made.
+StoreCtxPtr VerifyChain(X509_STORE* store, X509* cert, STACK_OF(X509) * middle, bool partial, bool* verified,
+                        ChainFaults* faults) {
+  StoreCtxPtr ctx(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
+  if (!ctx || X509_STORE_CTX_init(ctx.get(), store, cert, middle) != 1) {
+    ERR_clear_error();
+    return StoreCtxPtr(nullptr, &X509_STORE_CTX_free);
+  }
+  X509_VERIFY_PARAM_set_depth(X509_STORE_CTX_get0_param(ctx.get()), 9);
+  if (partial) X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(ctx.get()), X509_V_FLAG_PARTIAL_CHAIN);
+  X509_STORE_CTX_set_app_data(ctx.get(), faults);
+  X509_STORE_CTX_set_verify_cb(ctx.get(), &NoteChainFault);
+  *verified = X509_verify_cert(ctx.get()) == 1;
+  // A chain that does not hold leaves its reason in OpenSSL's queue; the context tells it.
+  ERR_clear_error();
+  if (!*verified && faults->text.empty()) {
+    X509* at = X509_STORE_CTX_get_current_cert(ctx.get());
+    AddProblem(&faults->text, ChainFault(X509_STORE_CTX_get_error(ctx.get()), X509_STORE_CTX_get_error_depth(ctx.get()),
+                                         at ? at : cert));
+    faults->beyondIssuer = faults->beyondIssuer || !IssuerNotFound(X509_STORE_CTX_get_error(ctx.get()));
+  }
+  return ctx;
 }
 
 }  // namespace
@@ -209,31 +279,39 @@ std::string DistrustOf(X509_STORE* store, X509* cert, const std::vector<X509Ptr>
     return "złożono certyfikatem, którego wystawca nie jest zaufany: nie wskazano zaufanych wystawców certyfikatów "
            "podpisu.";
   std::unique_ptr<STACK_OF(X509), X509StackFree> middle(sk_X509_new_null());
-  std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
-  bool ok = middle && ctx;
+  bool ok = middle != nullptr;
   for (const X509Ptr& other : others) ok = ok && sk_X509_push(middle.get(), other.get()) > 0;
-  ok = ok && X509_STORE_CTX_init(ctx.get(), store, cert, middle.get()) == 1;
-  if (!ok) {
+  // Every fault of the chain, not only the first: the certificate is vouched for only when none is found and
+  // the verification holds. The chain is built to a root where one is configured, so that each of its
+  // authorities is held to the rules of chains; a configured authority is an anchor whether it is a root or an
+  // intermediate (qualified certificates are issued by intermediates, which an office may trust alone).
+  bool verified = false;
+  ChainFaults found;
+  StoreCtxPtr ctx = ok ? VerifyChain(store, cert, middle.get(), false, &verified, &found)
+                       : StoreCtxPtr(nullptr, &X509_STORE_CTX_free);
+  // The callback lets the verification go on past each fault: faults, not its result, tell.
+  if (ctx && !found.text.empty() && !found.beyondIssuer) {
+    ChainFaults partial;
+    StoreCtxPtr anchored = VerifyChain(store, cert, middle.get(), true, &verified, &partial);
+    if (anchored) {
+      ctx = std::move(anchored);
+      found = partial;
+    }
+  }
+  if (!ctx) {
     ERR_clear_error();
     return "nie może zostać sprawdzony: nie udało się przygotować sprawdzenia certyfikatu.";
   }
-  X509_VERIFY_PARAM_set_depth(X509_STORE_CTX_get0_param(ctx.get()), 9);
-  // Every fault of the chain, not only the first: the certificate is vouched for only when none is found and
-  // the verification holds.
-  std::string faults;
-  X509_STORE_CTX_set_app_data(ctx.get(), &faults);
-  X509_STORE_CTX_set_verify_cb(ctx.get(), &NoteChainFault);
-  const bool verified = X509_verify_cert(ctx.get()) == 1;
-  // A chain that does not hold leaves its reason in OpenSSL's queue; the context tells it.
-  ERR_clear_error();
-  if (!verified && faults.empty()) {
-    X509* at = X509_STORE_CTX_get_current_cert(ctx.get());
-    AddProblem(&faults, ChainFault(X509_STORE_CTX_get_error(ctx.get()), X509_STORE_CTX_get_error_depth(ctx.get()),
-                                   at ? at : cert));
-  }
+  std::string faults = found.text;
+  STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx.get());
+  // An anchor is an authority: a signer's own certificate given among the authorities vouches for nobody,
+  // itself included, unless it is its own issuer (as it was before intermediates were anchors).
+  if (faults.empty() && sk_X509_num(chain) == 1 && X509_check_issued(cert, cert) != X509_V_OK)
+    AddProblem(&faults,
+               "złożono certyfikatem, którego wystawca nie jest zaufany: " + CommonName(X509_get_issuer_name(cert)) +
+                   " nie należy do zaufanych wystawców certyfikatów podpisu.");
   // The leaf's own usage is a rule of its certificate; an authority above it vouches only for what its
   // extended key usage allows.
-  STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx.get());
   for (int i = 1; i < sk_X509_num(chain); ++i) {
     X509* authority = sk_X509_value(chain, i);
     if ((X509_get_extension_flags(authority) & EXFLAG_XKUSAGE) && !SignsDocuments(authority))

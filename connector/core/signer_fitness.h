@@ -1,6 +1,8 @@
 // Whether a signer's certificate may sign a statement: made for signing documents by a person, with a key
-// long enough, valid now and when it signed (its fitness, which makes a signature invalid), and vouched for by
-// the configured authorities alone (its trust, which a person may still accept). Private to connector/core.
+// long enough, valid when it signed (its fitness, which makes a signature invalid), and vouched for by the
+// configured authorities alone (its trust, which a person may still accept). One table for every signature:
+// those read from a file, those of a package that arrives, and one about to be made. Private to
+// connector/core.
 #pragma once
 
 #include <openssl/x509_vfy.h>
@@ -23,6 +25,25 @@ std::string CertificateProblem(X509* cert);
 std::string ValidityProblem(X509* cert, time_t now);
 // The signing time lies within the certificate's validity and not after now beyond a small skew.
 std::string SigningTimeProblem(X509* cert, time_t signingTime, time_t now);
+
+// When a signer's certificate is judged. A reader of a signed statement judges it at the signing time the
+// signature states, so that a statement signed while the certificate was valid stays valid once it ends; a
+// signature that states none is judged now. validNow: it must be valid now as well, as where a filing
+// arrives (the office judges the signer on arrival) and for a signature about to be made.
+struct SignerMoment {
+  time_t now = 0;
+  const time_t* signingTime = nullptr;  // null: the signature states none that can be read
+  bool validNow = false;
+};
+// The rules of the moment (SigningTimeProblem, ValidityProblem) as the rest of a sentence "Podpis X ...".
+// lapse (when given) gets, for a certificate valid at the signing time that has ended since and need not be
+// valid now, the rest of a sentence "Podpis X ..." that says so, and validTo its end (YYYY-MM-DD); "" otherwise.
+std::string MomentProblem(X509* cert, const SignerMoment& when, std::string* lapse = nullptr,
+                          std::string* validTo = nullptr);
+// Why a signature made now with the certificate would be refused by the table above (its certificate's rules,
+// its validity now, and the algorithm it would be made with), as the rest of a sentence "Podpis X ..."; ""
+// when none. method: the signature method's URI.
+std::string SigningProblem(X509* cert, const std::string& method, time_t now);
 
 // The store of the authorities of the PEM file, and no other (no system store, no environment), made
 // once per thread for each content of the file; null for "". Null with the message when the file gives

@@ -30,6 +30,7 @@
 #include "connector/core/counter_signatures.h"
 #include "connector/core/rsa_pss.h"
 #include "connector/core/signature_filter.h"
+#include "connector/core/signer_fitness.h"
 #include "connector/core/xml_signature_parts.h"
 #include "platform/base/fault_point.h"
 #include "platform/base/whole_file.h"
@@ -458,9 +459,15 @@ xmlSecKeyPtr SigningKey(const KeyPair& pair) {
   if (!ok) X509_free(keyCert);
   X509* listed = ok ? X509_dup(pair.certificate.get()) : nullptr;
   ok = listed && xmlSecOpenSSLKeyDataX509AdoptCert(x509, listed) >= 0;
+  if (!ok) X509_free(listed);
+  // Then the authorities of its chain, in KeyInfo after it, as the key file gives them.
+  for (const X509Ptr& authority : pair.chain) {
+    X509* copy = ok ? X509_dup(authority.get()) : nullptr;
+    ok = copy && xmlSecOpenSSLKeyDataX509AdoptCert(x509, copy) >= 0;
+    if (!ok) X509_free(copy);
+  }
   if (!ok) {
     NoteXmlSecFailure(!x509 ? "xmlSecKeyEnsureData(X509)" : "xmlSecOpenSSLKeyDataX509Adopt(Key)Cert");
-    X509_free(listed);
     xmlSecKeyDestroy(key);
     return nullptr;
   }
@@ -510,6 +517,15 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
     default:
       *error = "Nieobsługiwany rodzaj klucza podpisu (obsługiwane są klucze RSA i EC).";
       return false;
+  }
+  // A signature its readers would refuse is not made: the key is judged by their table, now.
+  if (const std::string unfit = SigningProblem(pair.certificate.get(), reinterpret_cast<const char*>(method->href),
+                                               MomentOfLocalDate(signingTime));
+      !unfit.empty()) {
+    *error = "Nie można podpisać e-Sprawozdania certyfikatem " +
+             CommonName(X509_get_subject_name(pair.certificate.get())) + ": nie zostałby przyjęty podpis, który " +
+             unfit;
+    return false;
   }
   // The document's signatures, found once: the tree does not change until the new one is added.
   const std::vector<xmlNodePtr> signatures = Signatures(doc);

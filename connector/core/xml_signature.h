@@ -25,6 +25,10 @@ constexpr long kMaxSignedXmlKB = 100 * 1024;
 // refused before any of them is looked at.
 constexpr size_t kMaxSignatures = 100;
 
+// The longest Id (in characters) a signature is taken with, wherever it is checked: its readers show it and
+// name it in their messages.
+constexpr size_t kMaxSignatureIdLength = 256;
+
 struct SignatureDetails {
   std::string id;          // the Id of the ds:Signature ("" when it has none)
   std::string signerName;  // common name of the certificate in its KeyInfo
@@ -44,12 +48,18 @@ struct SignatureDetails {
   // Of a XAdES counter-signature: the signature whose value it counter-signs, as SignatureLabel names it
   // ("" for a signature of the statement).
   std::string counterSigns;
+  // Of a signature that holds whose certificate was valid at the signing time it states and has ended since:
+  // the rest of the sentence "Podpis X ..." that says so, and the certificate's end (YYYY-MM-DD); "" otherwise.
+  std::string lapse, validTo;
 };
 
 // Whose signatures are trusted, and whether a signer outside them is refused.
 struct SignerTrust {
   std::string authoritiesFile;  // the trusted authorities' certificates (PEM); "" trusts nobody
   bool required = false;
+  // A signer's certificate must be valid when the signature is checked, as where a filing arrives; otherwise
+  // it is judged at the signing time the signature states.
+  bool validNow = false;
 };
 
 // Whether the file gives authorities that verification can use; false with the reason.

@@ -68,6 +68,16 @@ struct IEsfSignatureStanding : IUnknown {
 };
 ESF_IID(IEsfSignatureStanding, "43688231-6F0E-49F3-8376-338A319AD5D6");
 
+// Of a signature that holds whose signer's certificate was valid at the signing time the signature states and
+// has ended since (it is judged at that time, which its signer states and no time-stamp proves): that, as the
+// rest of the sentence "Podpis X ...", and the certificate's end (YYYY-MM-DD); both empty otherwise.
+// Answered by the signatures of SignatureInfo beside IEsfSignatureInfo.
+struct IEsfSignatureLapse : IUnknown {
+  [[nodiscard]] virtual HRESULT get_Lapse(BSTR* lapse) = 0;
+  [[nodiscard]] virtual HRESULT get_ValidTo(BSTR* date) = 0;
+};
+ESF_IID(IEsfSignatureLapse, "B3F1C8D2-5A47-4E9B-8C16-7D2E9F0A4B53");
+
 // Every method fails with a negative HRESULT after writing its reason to the log sink (when one is
 // set) and to the thread's error information.
 struct IEsfConnector : IUnknown {
@@ -78,8 +88,8 @@ struct IEsfConnector : IUnknown {
   // Adds one signature to the file in place (a file that holds signatures keeps them).
   [[nodiscard]] virtual HRESULT SignFile(BSTR path) = 0;
   // One IEsfSignatureInfo (and IEsfSignatureTrust, IEsfSignatureProblem, IEsfSignatureDistrust,
-  // IEsfSignatureStanding) per signature, in document order (VT_UNKNOWN elements from 0), each signature's
-  // counter-signatures after it, each with the verdict of the whole check; a copy of a signature is listed
+  // IEsfSignatureStanding, IEsfSignatureLapse) per signature, in document order (VT_UNKNOWN elements from 0), each
+  // signature's counter-signatures after it, each with the verdict of the whole check; a copy of a signature is listed
   // once.
   [[nodiscard]] virtual HRESULT SignatureInfo(BSTR path, SAFEARRAY** signatures) = 0;
   // S_OK when every signature of the signed file holds and the file without them is the statement;

@@ -535,56 +535,200 @@ TEST_F(EsfRoadTest, ImportSignedHoldsCounterSignaturesToTheRulesOfEverySignature
   }
 }
 
-// A signer's certificate not valid now makes its signature invalid ("Ważny": "Nie", with the dates), and the
-// file is refused without the question of trust; a valid signer's file is taken. A signature without a
-// signing time shows none, and one without a certificate is shown as one that cannot be checked.
-TEST_F(EsfRoadTest, ImportSignedShowsWhatItCannotTakeAsSuch) {
+// A signer is judged at the signing time its signature states: a qualified signature of a public filing made
+// while its certificate was valid is taken once that certificate has ended, and the person is told in one line
+// when it ended and that the time is the signer's own word ("Ważny" names the end). One signed after its
+// certificate's end, before its start or in the future, and one that states no time, are invalid, and the file
+// is refused without the question of trust; one without a certificate is shown as one that cannot be checked.
+TEST_F(EsfRoadTest, ImportSignedJudgesASignerAtItsSigningTime) {
   Settings("https://127.0.0.1:1/");
   const std::string filing = ApprovedFiling();
   ASSERT_FALSE(HasFailure()) << output_;
   const std::string file = dir_ + "/podpisany.xml";
   const std::vector<std::string> confirmed = {"import-signed", "1", file, "--dialog", "26259:ok", "--answer", "yes"};
-  CertificateUse expired, early;
-  expired.validToDays = -10;
+  CertificateUse ended, early;
+  ended.validFrom = "2019-02-04";
+  ended.validTo = "2021-02-03";
   early.validFromDays = 10;
+  const std::string dawna = IssueSigner("Ewa Dawna", {2048}, ended);
+  const auto signedAt = [&](const std::string& signer, const std::string& time) {
+    OutsideSignature signature = CommonApplicationSignature("Podpis-1");
+    signature.signingTime = time;
+    return SignedAtTheEnd(filing, signer, signature);
+  };
   const std::string anna = Pki().keyFolder + "/anna.pem";
   const std::string genuine = SignedAtTheEnd(filing, anna);
-  OutsideSignature noTime;
-  noTime.signingTime = "";
+  const std::string outside = "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.";
   const struct {
     const char* what;
     std::string file;
-    std::string row;  // a part of its row, "*" for the signing time's hour, "" for one taken
+    bool taken;
+    std::string row;  // a part of its row, "*" for the signing time's hour
   } cases[] = {
-      {"an expired signer", SignedAtTheEnd(filing, IssueSigner("Ewa Dawna", {}, expired)),
-       "Ewa Dawna | 2024-03-05 * | Tak | Nie | złożono certyfikatem, który utracił ważność "},
-      {"a signer not valid yet", SignedAtTheEnd(filing, IssueSigner("Ewa Wczesna", {}, early)),
-       "Ewa Wczesna | 2024-03-05 * | Tak | Nie | podaje czas złożenia (SigningTime) spoza okresu ważności "
-       "certyfikatu; złożono certyfikatem, który jest ważny dopiero od "},
-      {"no signing time", SignedAtTheEnd(filing, anna, noTime),
-       "Anna Nowak |  | Tak | Nie | nie podaje czasu złożenia (SigningTime)."},
-      {"no certificate", ReplaceFirst(genuine, Cut(genuine, "ds:KeyInfo>", "ds:KeyInfo"), "<ds:KeyInfo/>"),
+      {"ended after it signed", signedAt(dawna, "2020-03-24T10:00:00Z"), true,
+       "Ewa Dawna | 2020-03-24 * | Tak | Tak (certyfikat ważny do 2021-02-03) | " + LapseOf("2021-02-03")},
+      {"signed after its end", signedAt(dawna, "2021-06-01T10:00:00Z"), false,
+       "Ewa Dawna | 2021-06-01 * | Tak | Nie | " + outside},
+      {"signed before its start", signedAt(dawna, "2019-01-10T10:00:00Z"), false,
+       "Ewa Dawna | 2019-01-10 * | Tak | Nie | " + outside},
+      {"signed in the future", signedAt(IssueSigner("Ewa Przyszła", {2048}, {}), SigningTimeIn(2)), false,
+       " | Tak | Nie | podaje czas złożenia (SigningTime) z przyszłości."},
+      {"a signer not valid yet", SignedAtTheEnd(filing, IssueSigner("Ewa Wczesna", {}, early)), false,
+       "Ewa Wczesna | 2024-03-05 * | Tak | Nie | " + outside},
+      {"no signing time, ended", signedAt(dawna, ""), false,
+       "Ewa Dawna |  | Tak | Nie | nie podaje czasu złożenia (SigningTime); złożono certyfikatem, który utracił "
+       "ważność 2021-02-03 (był ważny od 2019-02-04)."},
+      {"no certificate", ReplaceFirst(genuine, Cut(genuine, "ds:KeyInfo>", "ds:KeyInfo"), "<ds:KeyInfo/>"), false,
        " | 2024-03-05 * | Nie |  | Ważność: nie może zostać sprawdzony: nie zawiera certyfikatu, którym go "
        "złożono."},
-      {"a valid signer", SignedAtTheEnd(filing, IssueSigner("Ewa Ważna", {}, {})), ""},
+      {"a valid signer", SignedAtTheEnd(filing, IssueSigner("Ewa Ważna", {}, {})), true,
+       "Ewa Ważna | 2024-03-05 * | Tak | Tak | \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(file, c.file);
-    EXPECT_EQ(c.row.empty() ? 0 : 1, Esf(confirmed)) << output_;
+    const std::string before = StoredSigned();
+    EXPECT_EQ(c.taken ? 0 : 1, Esf(confirmed)) << output_;
     EXPECT_EQ(output_.find("nie potwierdzają zaufani wystawcy"), std::string::npos) << output_;
-    if (!c.row.empty()) {
-      const size_t hour = c.row.find('*');
-      const std::string before = c.row.substr(0, hour), after = hour == std::string::npos ? "" : c.row.substr(hour + 1);
-      const size_t at = output_.find(before);
-      ASSERT_NE(at, std::string::npos) << output_;
-      EXPECT_NE(output_.find(after, at + before.size()), std::string::npos) << output_;
-      EXPECT_EQ(output_.find("1899"), std::string::npos) << output_;
-      EXPECT_EQ("", StoredSigned());
+    const size_t hour = c.row.find('*');
+    const std::string start = c.row.substr(0, hour), rest = hour == std::string::npos ? "" : c.row.substr(hour + 1);
+    const size_t at = output_.find(start);
+    ASSERT_NE(at, std::string::npos) << output_;
+    EXPECT_NE(output_.find(rest, at + start.size()), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("1899"), std::string::npos) << output_;
+    EXPECT_EQ(c.taken ? c.file : before, StoredSigned());
+    // The one line of a signature taken on its signing time, and none for any other.
+    const std::string notice = "(information): Podpis Podpis-1 (Ewa Dawna) " + LapseOf("2021-02-03") + " -> ";
+    EXPECT_EQ(output_.find(notice) != std::string::npos, c.row.find("Tak (certyfikat") != std::string::npos) << output_;
+  }
+}
+
+// A key whose signature its readers would refuse signs nothing: esf sign refuses it up front by the rules that
+// judge signatures on import, with the reason on the error output, and stores nothing.
+TEST_F(EsfRoadTest, SignRefusesAnUnfitKeyAndStoresNothing) {
+  Settings("https://127.0.0.1:1/");
+  ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
+  CertificateUse expired, early, authority, encipherment;
+  expired.validToDays = -1;
+  early.validFromDays = 10;
+  authority.ca = true;
+  encipherment.keyUsage = "critical,keyEncipherment";
+  const std::string refused = ": nie zostałby przyjęty podpis, który złożono ";
+  const struct {
+    const char* what;
+    std::string pem;
+    std::string reason;  // "" for a key that signs
+  } cases[] = {
+      {"ended", IssueSigner("Ewa Dawna", {}, expired), "Ewa Dawna" + refused + "certyfikatem, który utracił ważność "},
+      {"not valid yet", IssueSigner("Ewa Wczesna", {}, early),
+       "Ewa Wczesna" + refused + "certyfikatem, który jest ważny dopiero od "},
+      {"an authority's", IssueSigner("Urząd Podpisujący", {}, authority),
+       "Urząd Podpisujący" + refused +
+           "certyfikatem urzędu certyfikacji, a nie certyfikatem osoby podpisującej; "
+           "złożono certyfikatem, którego klucz nie służy do podpisu"},
+      {"a key usage without signing", IssueSigner("Ewa Szyfrująca", {}, encipherment),
+       "Ewa Szyfrująca" + refused + "certyfikatem, którego klucz nie służy do podpisu"},
+      {"RSA of 1024 bits", IssueSigner("Ewa Krótka", {1024}, {}),
+       "Ewa Krótka" + refused + "kluczem RSA o długości 1024 bitów (wymagane co najmniej 2048)."},
+      {"fit", IssueSigner("Ewa Ważna", {}, {}), ""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string keys = dir_ + "/klucze-" + std::to_string(i);
+    std::filesystem::create_directory(keys);
+    std::filesystem::copy_file(c.pem, keys + "/klucz.pem");
+    ASSERT_EQ(0, RunEsf({"--registry", registry_, "setting", "CertificateFolder", keys}, &output_)) << output_;
+    std::string said;
+    const int status = connector_test::Run({"sh", "-c",
+                                            std::string(ESF_BIN_DIR) + "/esf --registry '" + registry_ + "' --db '" +
+                                                db_ + "' sign 1 --dialog 30001:select=1000=0,ok 2>&1 >/dev/null"},
+                                           &said);
+    if (c.reason.empty()) {
+      EXPECT_EQ(0, status) << said;
+      EXPECT_NE("", StoredSigned());
     } else {
-      EXPECT_EQ(c.file, StoredSigned());
+      EXPECT_EQ(1, status) << said;
+      EXPECT_NE(said.find("esf: sign: Nie można podpisać e-Sprawozdania certyfikatem " + c.reason), std::string::npos)
+          << said;
+      EXPECT_EQ("", StoredSigned());
+      EXPECT_EQ("", Sending());
     }
   }
+}
+
+// A qualified signer's certificate is issued by an intermediate authority, which its key file holds beside it:
+// a signature made with it carries that authority, so that with the root alone configured its signer is
+// trusted, and it is co-signed, sent and filed; with the intermediate alone configured, the signers under it
+// are trusted and filed as well.
+TEST_F(EsfRoadTest, ASignerUnderAnIntermediateIsTrustedUnderTheRootOrTheIntermediate) {
+  CertificateUse intermediate;
+  intermediate.ca = true;
+  const IssuedChain chain = IssueUnderAuthority("Kwalifikowane CA", intermediate, "Ewa Kwalifikowana");
+  const std::string keys = dir_ + "/klucze";
+  std::filesystem::create_directory(keys);
+  WriteChainPkcs12(chain, keys + "/a-ewa.p12");
+  std::filesystem::copy_file(Pki().keyFolder + "/anna.pem", keys + "/b-anna.pem");
+  for (const bool rootOnly : {true, false}) {
+    SCOPED_TRACE(rootOnly ? "the root configured" : "the intermediate configured");
+    const std::string authorities = rootOnly ? Pki().caFile : chain.authorityCert;
+    GatewayProcess gateway({"--signer-ca", authorities});
+    ASSERT_FALSE(gateway.url.empty());
+    std::filesystem::remove(db_);
+    Settings(gateway.url);
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"CertificateFolder", keys}, {"SignerCaFile", authorities}})
+      ASSERT_EQ(0, RunEsf({"--registry", registry_, "setting", name, value}, &output_)) << output_;
+    ApprovedFiling();
+    ASSERT_FALSE(HasFailure()) << output_;
+    FiledElectronically();
+    ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "30001:select=1000=0,ok"})) << output_;
+    // Its signature carries the signer's certificate, then the intermediate's.
+    const std::string stored = StoredSigned();
+    const size_t first = stored.find("<ds:X509Certificate>");
+    ASSERT_NE(first, std::string::npos) << stored;
+    EXPECT_NE(stored.find("<ds:X509Certificate>", first + 1), std::string::npos) << stored;
+    // Anna is the root's: co-signed where the root is configured.
+    if (rootOnly) {
+      ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "30001:select=1000=1,ok"})) << output_;
+    }
+    // The signatures window, only looked at.
+    Esf({"sign", "1", "--dialog", "7028:close"});
+    EXPECT_NE(output_.find("Ewa Kwalifikowana | "), std::string::npos) << output_;
+    EXPECT_EQ(output_.find(" | Nie | "), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("nie jest zaufany"), std::string::npos) << output_;
+    ASSERT_EQ(0, Esf({"send", "1", "--dialog", "26254:ok", "--dialog", "30001:select=1000=0,ok"})) << output_;
+    // Filed under the gateway's first reference number.
+    EXPECT_EQ(" 1-", Sending().substr(1, 3)) << Sending();
+  }
+}
+
+// A signature's Id is held to one limit by import-signed and the gateway: 256 characters are
+// taken in, shown and filed; one more is refused with the limit named (the gateway's refusal is the sending
+// tests').
+TEST_F(EsfRoadTest, ImportSignedAndTheGatewayTakeTheSameIds) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
+  FiledElectronically();
+  const std::string file = dir_ + "/podpisany.xml";
+  const std::string id = "P" + std::string(256, 'a');  // 257 characters
+  OutsideSignature tooLong;
+  tooLong.id = id;
+  WriteFile(file, SignedAtTheEnd(filing, Pki().keyFolder + "/anna.pem", tooLong));
+  EXPECT_EQ(1, Esf({"import-signed", "1", file, "--dialog", "26259:ok", "--answer", "yes"})) << output_;
+  EXPECT_NE(output_.find(") ma identyfikator (Id) dłuższy niż 256 znaków."), std::string::npos) << output_;
+  EXPECT_EQ("", StoredSigned());
+  OutsideSignature longest;
+  longest.id = id.substr(0, 256);
+  WriteFile(file, SignedAtTheEnd(filing, Pki().keyFolder + "/anna.pem", longest));
+  ASSERT_EQ(0, Esf({"import-signed", "1", file, "--dialog", "26259:ok"})) << output_;
+  EXPECT_EQ(ReadFile(file), StoredSigned());
+  ASSERT_EQ(0, Esf({"send", "1", "--dialog", "26254:ok", "--dialog", "30001:select=1000=0,ok"})) << output_;
+  EXPECT_EQ(" 1-", Sending().substr(1, 3)) << Sending();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <regex>
 
 #include "connector/core/key_pairs.h"
@@ -88,8 +89,12 @@ std::vector<CounterSignatureCase> CounterSignatureCases(const std::string& state
   sha1.digestMethod = "http://www.w3.org/2000/09/xmldsig#sha1";
   OutsideSignature rsa;
   rsa.signatureMethod = "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256";
-  CertificateUse expired;
-  expired.validToDays = -1;
+  // Before and after its signing time (2024-03-05).
+  CertificateUse endedBefore, endedAfter;
+  endedBefore.validFrom = "2019-02-04";
+  endedBefore.validTo = "2021-02-03";
+  endedAfter.validFrom = "2022-01-10";
+  endedAfter.validTo = "2024-12-31";
   OutsideSignature properties;
   properties.uri = "#Podpis-1-SP";
   const std::string untrusted = "złożono certyfikatem, którego wystawca nie jest zaufany: Inne CA";
@@ -104,11 +109,29 @@ std::vector<CounterSignatureCase> CounterSignatureCases(const std::string& state
        "Ewa Stara", "złożono algorytmem RSA-SHA1, którego się nie przyjmuje", unknown},
       {"by an RSA key of 1024 bits", CounterSigned(statement, anna, IssueSigner("Ewa Krótka", {1024}, {}), rsa),
        "Ewa Krótka", "złożono kluczem RSA o długości 1024 bitów (wymagane co najmniej 2048).", ""},
-      {"by an expired signer", CounterSigned(statement, anna, IssueSigner("Ewa Dawna", {}, expired)), "Ewa Dawna",
-       "złożono certyfikatem, który utracił ważność ", ""},
+      {"by a signer whose certificate ended before it signed",
+       CounterSigned(statement, anna, IssueSigner("Ewa Dawna", {}, endedBefore)), "Ewa Dawna",
+       "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu", ""},
+      {"by a signer whose certificate ended after it signed",
+       CounterSigned(statement, anna, IssueSigner("Ewa Wygasła", {}, endedAfter)), "Ewa Wygasła", "", "", true},
       {"of the signed properties, not the value", CounterSigned(statement, anna, ewa, properties),
        "Ewa Kontrasygnująca", "nie obejmuje wartości podpisu, który kontrasygnuje (SignatureValue).", ""},
   };
+}
+
+std::string SigningTimeIn(long days) {
+  const time_t at = time(nullptr) + days * 24 * 3600;
+  struct tm utc {};
+  gmtime_r(&at, &utc);
+  char text[32];
+  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string LapseOf(const std::string& validTo) {
+  return "złożono certyfikatem, który utracił ważność " + validTo +
+         ", po czasie złożenia podanym w podpisie; ten czas (SigningTime) podaje sam podpisujący, nie potwierdza go "
+         "znacznik czasu.";
 }
 
 std::vector<Forgery> PropertiesBindingCases(const std::string& statement) {

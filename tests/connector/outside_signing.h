@@ -55,9 +55,11 @@ struct CounterSignatureCase {
   std::string signer;  // the counter-signer's name
   std::string problem;
   std::string distrust;
+  bool endedSince = false;  // its certificate ended after it signed (2024-12-31): valid on its signing time alone
 };
 // The genuine one, one whose value was changed, one whose signer is of another authority, one by RSA-SHA1
-// and SHA-1 digests, one by an RSA key of 1024 bits, one by an expired signer, and one that signs the signed
+// and SHA-1 digests, one by an RSA key of 1024 bits, one by a signer whose certificate ended before it signed
+// and one whose certificate ended after (which holds), and one that signs the signed
 // properties instead of the value.
 std::vector<CounterSignatureCase> CounterSignatureCases(const std::string& statement);
 
@@ -94,6 +96,11 @@ bool VerifyWithXmlsec1(const std::string& path, const std::string& caFile, const
 // A signature of signed information alone, as many as one likes: no value, no key, nothing it signs; each n
 // gives another (none is a copy of another).
 std::string MinimalSignature(size_t n);
+
+// The moment days from now (negative: ago) as a signing time is written (UTC).
+std::string SigningTimeIn(long days);
+// The lapse a reader tells of a signature whose certificate ended on the day given, after it was signed.
+std::string LapseOf(const std::string& validTo);
 
 // The text with the first occurrence of from replaced (which must be there).
 std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to);

@@ -326,6 +326,24 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
   cases.push_back({"an expired signer of the trusted authority",
                    Packed(SignedAtTheEnd(ReadFile(statement), IssueSigner("Ewa Dawna", {}, expired))), 422,
                    "Podpis Podpis-1 (Ewa Dawna) złożono certyfikatem, który utracił ważność "});
+  // An Id longer than any signature may have, as import-signed refuses it: named by its start.
+  OutsideSignature longId;
+  longId.id = "P" + std::string(256, 'a');
+  cases.push_back(
+      {"an Id of 257 characters", Packed(SignedAtTheEnd(ReadFile(statement), Pki().keyFolder + "/anna.pem", longId)),
+       422, "Podpis P" + std::string(255, 'a') + "… (Anna Nowak) ma identyfikator (Id) dłuższy niż 256 znaków."});
+  // The gateway stands for the office, which judges a signer when the filing arrives: a certificate that ended
+  // after it signed, which a reader of the statement takes, is refused.
+  CertificateUse endedSince;
+  endedSince.validFrom = "2019-02-04";
+  endedSince.validTo = "2021-02-03";
+  OutsideSignature archived;
+  archived.signingTime = "2020-03-24T10:00:00Z";
+  cases.push_back({"a signer whose certificate ended after it signed",
+                   Packed(SignedAtTheEnd(ReadFile(statement), IssueSigner("Ewa Archiwalna", {}, endedSince), archived)),
+                   422,
+                   "Podpis Podpis-1 (Ewa Archiwalna) złożono certyfikatem, który utracił ważność 2021-02-03 (był ważny "
+                   "od 2019-02-04)."});
   // One whose certificate is not valid yet: its signing time lies outside its validity too.
   CertificateUse early;
   early.validFromDays = 10;
@@ -549,14 +567,16 @@ TEST_F(SendingTest, GatewayHoldsCounterSignaturesToTheRulesOfEverySignature) {
   for (const CounterSignatureCase& c : CounterSignatureCases(ReadFile(statement))) {
     SCOPED_TRACE(c.what);
     std::string body;
-    const bool holds = c.problem.empty() && c.distrust.empty();
+    // The office judges a counter-signer, too, when the filing arrives.
+    const std::string ended = c.endedSince ? "złożono certyfikatem, który utracił ważność 2024-12-31" : "";
+    const bool holds = c.problem.empty() && c.distrust.empty() && ended.empty();
     EXPECT_EQ(Post(gateway.url, Packed(c.file), &body), holds ? 201 : 422);
     esf::connector::GatewayAnswer answer;
     ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
     if (!holds) {
       EXPECT_EQ(answer.description.rfind("Podpis Kontrasygnata-1 (" + c.signer +
                                              ") kontrasygnujący podpis Podpis-1 (Anna Nowak) " +
-                                             (c.problem.empty() ? c.distrust : c.problem),
+                                             (c.problem.empty() ? ended + c.distrust : c.problem),
                                          0),
                 0u)
           << answer.description;

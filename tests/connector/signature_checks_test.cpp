@@ -714,9 +714,9 @@ TEST_F(ConnectorTest, TellsWhyASignerIsNotTrusted) {
 }
 
 // A signer's certificate that breaks several rules at once is told with every one of them, its validity and
-// its trust apart: a key not for signing, a signing time outside the certificate's validity and the
-// certificate expired now make it invalid; an issuer not among the trusted authorities leaves it untrusted. (Where a
-// signer must be trusted, the refusal says both: the gateway's check, with the packages it cannot trust.)
+// its trust apart: a key not for signing and a signing time outside the certificate's validity make it
+// invalid; an issuer not among the trusted authorities leaves it untrusted. (Where a signer must be trusted,
+// the refusal says both: the gateway's check, with the packages it cannot trust.)
 TEST_F(ConnectorTest, TellsEveryRuleASignerBreaksNotOnlyTheFirst) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   CertificateUse use;
@@ -733,8 +733,7 @@ TEST_F(ConnectorTest, TellsEveryRuleASignerBreaksNotOnlyTheFirst) {
   EXPECT_FALSE(listed[0].trusted);
   const std::regex problem(
       "złożono certyfikatem, którego klucz nie służy do podpisu \\(brak użycia digitalSignature i nonRepudiation\\); "
-      "podaje czas złożenia \\(SigningTime\\) spoza okresu ważności certyfikatu; złożono certyfikatem, który "
-      "utracił ważność [0-9-]+ \\(był ważny od [0-9-]+\\)\\.");
+      "podaje czas złożenia \\(SigningTime\\) spoza okresu ważności certyfikatu\\.");
   EXPECT_TRUE(std::regex_match(listed[0].problem, problem)) << listed[0].problem;
   EXPECT_EQ(listed[0].distrust,
             "złożono certyfikatem, którego wystawca nie jest zaufany: Testowe CA nie należy do zaufanych wystawców "

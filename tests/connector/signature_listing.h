@@ -15,6 +15,7 @@ struct Listed {
   DATE time;
   std::string counterSigns;  // the signature a counter-signature counter-signs
   bool checked;
+  std::string lapse, validTo;  // its certificate ended after the signing time it states
 };
 
 // The rows of a listing's array, which it frees.
@@ -32,8 +33,9 @@ inline std::vector<Listed> Rows(SAFEARRAY* array) {
     CComQIPtr<IEsfSignatureProblem> rules(item);
     CComQIPtr<IEsfSignatureDistrust> doubt(item);
     CComQIPtr<IEsfSignatureStanding> standing(item);
-    if (!info || !trust || !rules || !doubt || !standing) continue;
-    CComBSTR id, name, problem, distrust, counterSigns;
+    CComQIPtr<IEsfSignatureLapse> ended(item);
+    if (!info || !trust || !rules || !doubt || !standing || !ended) continue;
+    CComBSTR id, name, problem, distrust, counterSigns, lapse, validTo;
     VARIANT_BOOL trusted = VARIANT_FALSE, checked = VARIANT_FALSE;
     DATE time = 0;
     EXPECT_EQ(S_OK, info->get_SignatureId(&id));
@@ -44,10 +46,14 @@ inline std::vector<Listed> Rows(SAFEARRAY* array) {
     EXPECT_EQ(S_OK, doubt->get_Distrust(&distrust));
     EXPECT_EQ(S_OK, standing->get_CounterSigns(&counterSigns));
     EXPECT_EQ(S_OK, standing->get_Checked(&checked));
+    EXPECT_EQ(S_OK, ended->get_Lapse(&lapse));
+    EXPECT_EQ(S_OK, ended->get_ValidTo(&validTo));
     out.push_back({_com_util::ToUtf8(id.m_str ? id.m_str : L""), _com_util::ToUtf8(name.m_str ? name.m_str : L""),
                    trusted == VARIANT_TRUE, _com_util::ToUtf8(problem.m_str ? problem.m_str : L""),
                    _com_util::ToUtf8(distrust.m_str ? distrust.m_str : L""), time,
-                   _com_util::ToUtf8(counterSigns.m_str ? counterSigns.m_str : L""), checked == VARIANT_TRUE});
+                   _com_util::ToUtf8(counterSigns.m_str ? counterSigns.m_str : L""), checked == VARIANT_TRUE,
+                   _com_util::ToUtf8(lapse.m_str ? lapse.m_str : L""),
+                   _com_util::ToUtf8(validTo.m_str ? validTo.m_str : L"")});
   }
   if (array) SafeArrayDestroy(array);
   return out;

@@ -1,8 +1,6 @@
 // Every signature of a signed file is held to one table of rules, counter-signatures included: a XAdES
 // counter-signature's value over the value it names, its algorithms, its signer's fitness and trust. A
-// signer's certificate must be valid when the file is checked, which is no matter of trust.
-#include <regex>
-
+// signer's certificate must be valid at the signing time the signature states, which is no matter of trust.
 #include "tests/connector/connector_fixture.h"
 #include "tests/connector/outside_signing.h"
 #include "tests/connector/signature_listing.h"
@@ -95,37 +93,49 @@ TEST_F(ConnectorTest, DoesNotCoSignOverACounterSignatureThatDoesNotHold) {
   }
 }
 
-// A signer's certificate that is not valid when the file is checked makes the signature invalid, told with
-// its validity's dates, whoever issued it: its trust is another matter, and stays apart.
-TEST_F(ConnectorTest, ASignerNotValidNowMakesItsSignatureInvalidNotUntrusted) {
+// A signer is judged at the signing time its signature states: valid then and ended since, the signature
+// holds and the listing says that the certificate ended, and that the time is the signer's own word. A
+// signing time outside the certificate's validity or ahead of now makes it invalid, as does a certificate not
+// valid now of a signature that states no time. Whoever issued the certificate: its trust stays apart.
+TEST_F(ConnectorTest, JudgesASignerAtTheSigningTimeItStates) {
   const std::string statement = Statement("mikro.xml", "mikro.xml");
   const std::string file = folder + "/podpisany.xml";
-  CertificateUse expired, early;
-  expired.validToDays = -10;
+  CertificateUse ended, early;
+  ended.validFrom = "2019-02-04";
+  ended.validTo = "2021-02-03";
   early.validFromDays = 10;
-  const std::string date = "[0-9]{4}-[0-9]{2}-[0-9]{2}";
+  const std::string endedSigner = IssueSigner("Ewa Dawna", {}, ended);
+  const std::string outside = "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.";
   const struct {
     const char* what;
-    std::string signer;
-    std::string problem;  // a pattern of the whole problem
+    std::string signer, signingTime;
+    std::string problem;  // "" for one that holds
+    std::string validTo;  // of one that holds whose certificate ended since
   } cases[] = {
-      {"expired", IssueSigner("Ewa Dawna", {}, expired),
-       "złożono certyfikatem, który utracił ważność " + date + " \\(był ważny od " + date + "\\)\\."},
-      // Its signing time lies before its validity, too.
-      {"not valid yet", IssueSigner("Ewa Wczesna", {}, early),
-       "podaje czas złożenia \\(SigningTime\\) spoza okresu ważności certyfikatu; złożono certyfikatem, który jest "
-       "ważny dopiero od " +
-           date + " \\(do " + date + "\\)\\."},
-      {"valid", IssueSigner("Ewa Ważna", {}, {}), ""},
+      {"ended after it signed", endedSigner, "2020-03-24T10:00:00Z", "", "2021-02-03"},
+      {"signed after its end", endedSigner, "2021-06-01T10:00:00Z", outside, ""},
+      {"signed before its start", endedSigner, "2019-01-10T10:00:00Z", outside, ""},
+      {"not valid yet", IssueSigner("Ewa Wczesna", {}, early), SigningTimeIn(0), outside, ""},
+      {"signed in the future", IssueSigner("Ewa Przyszła", {}, {}), SigningTimeIn(2),
+       "podaje czas złożenia (SigningTime) z przyszłości.", ""},
+      {"no signing time, ended", endedSigner, "",
+       "nie podaje czasu złożenia (SigningTime); złożono certyfikatem, który utracił ważność 2021-02-03 (był ważny od "
+       "2019-02-04).",
+       ""},
+      {"valid now", IssueSigner("Ewa Ważna", {}, {}), SigningTimeIn(-1), "", ""},
   };
   for (const char* authorities : {"tests'", "none"}) {
     SetSetting(L"SignerCaFile", std::string(authorities) == "none" ? std::string() : Pki().caFile);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", authorities: " + authorities);
-      WriteFile(file, SignedAtTheEnd(ReadFile(statement), c.signer));
+      OutsideSignature signature;
+      signature.signingTime = c.signingTime;
+      WriteFile(file, SignedAtTheEnd(ReadFile(statement), c.signer, signature));
       const std::vector<Listed> listed = Listing(Connector(), file);
       ASSERT_EQ(listed.size(), 1u);
-      EXPECT_TRUE(std::regex_match(listed[0].problem, std::regex(c.problem))) << listed[0].problem;
+      EXPECT_EQ(listed[0].problem, c.problem);
+      EXPECT_EQ(listed[0].validTo, c.validTo);
+      EXPECT_EQ(listed[0].lapse, c.validTo.empty() ? "" : LapseOf(c.validTo));
       // The validity is no fault of the chain.
       EXPECT_EQ(listed[0].distrust.find("ważnoś"), std::string::npos) << listed[0].distrust;
       EXPECT_EQ(listed[0].distrust.empty(), std::string(authorities) != "none") << listed[0].distrust;

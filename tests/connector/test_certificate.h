@@ -33,6 +33,15 @@ inline esf::connector::X509Ptr Certificate(const std::string& commonName, EVP_PK
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
   X509_gmtime_adj(X509_getm_notBefore(cert.get()), 3600L * 24 * use.validFromDays);
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600L * 24 * use.validToDays);
+  const auto day = [](ASN1_TIME* at, const char* date) {
+    std::string digits;
+    for (char c : std::string(date))
+      if (c != '-') digits += c;
+    if (!ASN1_TIME_set_string_X509(at, (digits + "000000Z").c_str()))
+      throw std::runtime_error("date " + std::string(date));
+  };
+  if (use.validFrom) day(X509_getm_notBefore(cert.get()), use.validFrom);
+  if (use.validTo) day(X509_getm_notAfter(cert.get()), use.validTo);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("PL"), -1, -1, 0);

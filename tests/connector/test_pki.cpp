@@ -199,4 +199,22 @@ IssuedChain IssueUnderAuthorities(const std::vector<IssuingAuthority>& authoriti
   return chain;
 }
 
+void WriteChainPkcs12(const IssuedChain& chain, const std::string& path) {
+  FILE* f = std::fopen(chain.signerPem.c_str(), "r");
+  if (!f) throw std::runtime_error("cannot read " + chain.signerPem);
+  X509Ptr cert(PEM_read_X509(f, nullptr, nullptr, nullptr));
+  EvpKeyPtr key(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
+  std::fclose(f);
+  STACK_OF(X509)* authorities = sk_X509_new_null();
+  f = std::fopen(chain.authorityCert.c_str(), "r");
+  if (!f || !authorities) throw std::runtime_error("cannot read " + chain.authorityCert);
+  while (X509* authority = PEM_read_X509(f, nullptr, nullptr, nullptr)) sk_X509_push(authorities, authority);
+  std::fclose(f);
+  PKCS12* p12 = PKCS12_create("", "signer", key.get(), cert.get(), authorities, NID_aes_256_cbc, -1, 0, 0, 0);
+  sk_X509_pop_free(authorities, X509_free);
+  if (!p12) throw std::runtime_error("pkcs12");
+  i2d_PKCS12_fp(Open(path).get(), p12);
+  PKCS12_free(p12);
+}
+
 }  // namespace connector_test

@@ -31,6 +31,8 @@ struct CertificateUse {
   const char* extendedKeyUsage = nullptr;
   long validFromDays = -5 * 365;  // the validity, in days from now
   long validToDays = 365;
+  const char* validFrom = nullptr;  // or from and to a day (YYYY-MM-DD, midnight UTC), when given
+  const char* validTo = nullptr;
   bool unknownCriticalExtension = false;  // an extension nobody knows, marked critical
   int pathLength = -1;                    // of an authority: how many authorities may follow it (-1: any)
 };
@@ -60,6 +62,9 @@ struct IssuingAuthority {
 };
 IssuedChain IssueUnderAuthorities(const std::vector<IssuingAuthority>& authorities, const std::string& signerName,
                                   const CertificateUse& signerUse = {});
+// The signer's key file as a qualified signer gets it: PKCS#12 (no password) of its certificate, its key and
+// the authorities of authorityCert, written to path.
+void WriteChainPkcs12(const IssuedChain& chain, const std::string& path);
 
 inline constexpr char kJanPassword[] = "tajne-hasło";
 inline constexpr char kPiotrPassword[] = "inne";
