@@ -691,7 +691,8 @@ TEST(GatewayPackage, AManifestNamingTwoStatementsIsRefused) {
 }
 
 // A package's manifest binds its files: each one it names is there with the digest it gives, and the archive
-// holds no file it does not name, nor one name twice. The connector's reader and the gateway refuse alike.
+// holds no file it does not name, nor one name twice, nor one named outside the package's layout. The connector's
+// reader and the gateway refuse alike.
 TEST(GatewayPackage, AManifestBindsEveryFileOfItsPackage) {
   const std::string statement =
       SignedAtTheEnd(ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml"), Pki().keyFolder + "/anna.pem");

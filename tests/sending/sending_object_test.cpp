@@ -264,7 +264,7 @@ TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
 
 // A receipt is taken, imported or fetched, only when it acknowledges the signed file stored for the statement
 // under the number stored: one naming another document or number is refused with the reason and changes
-// nothing. A receipt that names no document is known by its number alone.
+// nothing. A receipt that names no document is known by its number alone, the one the statement's sending stored.
 TEST_F(SendingObject, AReceiptIsTakenOnlyForTheSignedFileItAcknowledges) {
   const LONG header = ApprovedHeader(L"Potwierdzenie");
   const std::string kod = KodSprawozdania(header);
