@@ -32,6 +32,7 @@ struct CommandLine {
 struct SendingRow {
   long statement = 0;
   std::string shown, digest;
+  bool bare = false;  // as a new sending row: nothing signed, sent or received, no number
 };
 using SendingRows = std::map<int64_t, SendingRow>;
 

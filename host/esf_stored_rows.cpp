@@ -19,14 +19,18 @@ SendingRows ReadSendingRows(esf::host::HostDatabase& db, long statement) {
       L"SELECT sfw_Id, sfw_IdNaglowka, quote(sfw_NrReferencyjny) || '|' || quote(sfw_WyslanyData) || '|' || "
       L"quote(sfw_UpoData) || '|' || quote(sfw_UpoZrodlo) || '|' || quote(sfw_Status) || '|' || "
       L"quote(length(sfw_XMLPodpisany)) || '|' || quote(length(sfw_Upo)) || '|' || quote(length(sfw_PaczkaZip)) "
-      L"AS Shown, quote(sfw_SkrotWysylki) AS Skrot FROM es_WysylkaElektroniczna WHERE ? = 0 OR sfw_IdNaglowka = ?",
+      L"AS Shown, quote(sfw_SkrotWysylki) AS Skrot, COALESCE(sfw_NrReferencyjny, '') = '' AND sfw_WyslanyData IS NULL "
+      L"AND sfw_Upo IS NULL AND sfw_UpoData IS NULL AND sfw_UpoZrodlo IS NULL AND COALESCE(sfw_Status, 0) = 0 AND "
+      L"sfw_XMLPodpisany IS NULL AND sfw_PaczkaZip IS NULL AND sfw_SkrotWysylki IS NULL AND sfw_PaczkaWysylana IS "
+      L"NULL AS Bare FROM es_WysylkaElektroniczna WHERE ? = 0 OR sfw_IdNaglowka = ?",
       {_variant_t(LONG(statement)), _variant_t(LONG(statement))});
   for (; !rs->GetadoEOF(); rs->MoveNext()) {
     const _variant_t shown = rs->GetCollect(_variant_t(L"Shown")), digest = rs->GetCollect(_variant_t(L"Skrot"));
     rows[esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfw_Id")))] = {
         esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfw_IdNaglowka"))),
         shown.vt == VT_BSTR ? _com_util::ToUtf8(shown.bstrVal) : std::string(),
-        digest.vt == VT_BSTR ? _com_util::ToUtf8(digest.bstrVal) : std::string()};
+        digest.vt == VT_BSTR ? _com_util::ToUtf8(digest.bstrVal) : std::string(),
+        esf::host::VariantToLong(rs->GetCollect(_variant_t(L"Bare"))) != 0};
   }
   return rows;
 }
@@ -86,7 +90,9 @@ Stored StoredRecorder::Read() const {
       const auto was = sending_.find(row.rowid), is = now.find(row.rowid);
       const bool digestOnly = was != sending_.end() && is != now.end() && was->second.shown == is->second.shown &&
                               was->second.digest != is->second.digest;
-      if (!digestOnly)
+      // A sending row made by opening its window, holding nothing yet: the statement shows no sending as before.
+      const bool bare = was == sending_.end() && is != now.end() && is->second.bare;
+      if (!digestOnly && !bare)
         stored.statements[is != now.end() ? is->second.statement : was != sending_.end() ? was->second.statement : 0];
     }
     // The rest is no result of a statement's command: the sending's log, the locks a save takes and

@@ -305,6 +305,8 @@ HRESULT CCoSprawozdanieWysylka::EnterReferenceNumber(std::string& text, CWnd* pa
     if (FAILED(hr = SetField(L"sfw_Status", _variant_t(status)))) return hr;
   }
   if (FAILED(hr = SetField(L"sfw_NrReferencyjny", _variant_t(_com_util::FromUtf8(number).c_str())))) return hr;
+  // The sending's date is of the number the sending stored: a number typed in place of it is no sending's.
+  if (FAILED(hr = SetFieldNull(L"sfw_WyslanyData"))) return hr;
   text = "Wprowadzono nr referencyjny: " + number;
   hr = WriteLogText(text);
   return FAILED(hr) ? hr : S_OK;

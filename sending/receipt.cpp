@@ -87,15 +87,28 @@ HRESULT CCoSprawozdanieWysylka::StoredSignedDigest(IEsfSendingStatus* status, st
   return S_OK;
 }
 
-HRESULT CCoSprawozdanieWysylka::CheckUpoDigest(IXMLDOMDocument2* document, std::string& text) {
+bool CCoSprawozdanieWysylka::SentUnder(const std::string& number) {
+  _variant_t sent;
+  return !number.empty() && number == GetReferenceNumber() && SUCCEEDED(GetFieldVariant(L"sfw_WyslanyData", &sent)) &&
+         sent.vt == VT_DATE;
+}
+
+HRESULT CCoSprawozdanieWysylka::CheckUpoDigest(IXMLDOMDocument2* document, const std::string& number,
+                                               std::string& text) {
   std::vector<std::string> named;
   HRESULT hr = ReadUpoDigests(document, named);
   if (FAILED(hr)) {
     text = "Błąd odczytu skrótu dokumentu z poświadczenia odbioru.";
     return hr;
   }
-  // A receipt that names no document is known by its number alone.
-  if (named.empty()) return S_OK;
+  // A receipt that names no document is known by its number alone: only the number this statement's own
+  // sending got, never one typed in or taken from a receipt, which may be another filing's.
+  if (named.empty()) {
+    if (SentUnder(number)) return S_OK;
+    text = "Poświadczenie odbioru nie wskazuje dokumentu, a tego sprawozdania nie wysłano pod numerem referencyjnym" +
+           (number.size() > 64 ? std::string(" z poświadczenia.") : " " + number + ".");
+    return E_FAIL;
+  }
   for (std::string& digest : named) {
     digest = Sha256HexOf(digest);
     if (digest.empty()) {
@@ -149,7 +162,15 @@ HRESULT CCoSprawozdanieWysylka::StoreFetchedUpo(const std::wstring& xml, const s
            (receiptNo.size() > 64 ? std::string(".") : " (" + receiptNo + ").");
     return E_FAIL;
   }
-  if (FAILED(hr = CheckUpoDigest(doc, text))) return hr;
+  if (FAILED(hr = CheckUpoDigest(doc, asked, text))) return hr;
+  // A receipt held is replaced only by a stronger one: one that names the signed file over one that does not.
+  if (HasFieldData(L"sfw_Upo")) {
+    std::vector<std::string> named;
+    if (FAILED(ReadUpoDigests(doc, named)) || named.empty()) {
+      text = HeldUpoText(asked);
+      return S_FALSE;
+    }
+  }
   if (FAILED(hr = StoreUpoDocument(doc, 0))) return hr;
   // A note in the log: the step's own answer is the one returned.
   (void)WriteLogText("Pobrano poświadczenie odbioru dla numeru referencyjnego " + asked + ".");
@@ -170,6 +191,12 @@ HRESULT CCoSprawozdanieWysylka::FetchUpoCore(std::string& text) {
     if (FAILED(hr)) return hr;
     if (number.empty()) {
       text = "Brak numeru referencyjnego.";
+      return S_FALSE;
+    }
+    // A receipt held that names the signed file is the strongest there is: nothing fetched would replace it
+    // (another fetch of the same receipt meanwhile stored it).
+    if (HeldUpoNamesDocument(_com_util::ToUtf8(number))) {
+      text = HeldUpoText(_com_util::ToUtf8(number));
       return S_FALSE;
     }
     CComPtr<IEsfConnector> connector;
@@ -206,6 +233,22 @@ HRESULT CCoSprawozdanieWysylka::FetchUpoCore(std::string& text) {
     }
     return hr;
   });
+}
+
+bool CCoSprawozdanieWysylka::HeldUpoNamesDocument(const std::string& number) {
+  if (!HasFieldData(L"sfw_Upo")) return false;
+  _variant_t bytes;
+  CComPtr<IXMLDOMDocument2> doc;
+  std::string held, code;
+  std::vector<std::string> named;
+  // A receipt held that cannot be read names nothing this fetch could be weighed against.
+  return SUCCEEDED(GetFieldVariant(L"sfw_Upo", &bytes)) && SUCCEEDED(LoadBytes(bytes, doc)) &&
+         SUCCEEDED(ReadUpoIdentifiers(doc, held, code)) && held == number && SUCCEEDED(ReadUpoDigests(doc, named)) &&
+         !named.empty();
+}
+
+std::string CCoSprawozdanieWysylka::HeldUpoText(const std::string& number) {
+  return "Poświadczenie odbioru dla numeru referencyjnego " + number + " jest już zapisane.";
 }
 
 HRESULT CCoSprawozdanieWysylka::StoreUpoText(const std::wstring& xml) {
@@ -314,7 +357,7 @@ HRESULT CCoSprawozdanieWysylka::ImportUpo(std::string& text) {
       text = "Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego.";
       return E_FAIL;
     }
-    if (FAILED(hr = CheckUpoDigest(doc, text))) return hr;
+    if (FAILED(hr = CheckUpoDigest(doc, number, text))) return hr;
     hr = StoreUpoDocument(doc, 1);
     if (FAILED(hr)) {
       text = "Dane poświadczenia odbioru nie zostały zaimportowane";

@@ -40,6 +40,9 @@ CCoSprawozdanieWysylka::CCoSprawozdanieWysylka() {
   // Setters of the object's own fields: each takes any value.
   (void)SetObjectType(ESF_OBJECT_TYPE_SENDING);
   (void)SetDescriptors(kSets, 2);
+  // A save is announced as its statement's change, and only when it changed what the statement's row shows
+  // (OnSaveCommitted): a save that stored nothing new (a refused import, the log alone) is no change.
+  (void)SuppressRefresh();
 }
 
 CCoSprawozdanieWysylka::~CCoSprawozdanieWysylka() = default;

@@ -140,9 +140,13 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   [[nodiscard]] HRESULT StoreUpoDocument(IXMLDOMDocument2* document, LONG source);
   [[nodiscard]] static HRESULT ReadUpoIdentifiers(IXMLDOMDocument2* document, std::string& referenceNo,
                                                   std::string& formCode);
-  // The receipt acknowledges the signed statement stored: every document digest it names is the SHA-256 of
-  // that file (a receipt that names none passes). Otherwise text says why.
-  [[nodiscard]] HRESULT CheckUpoDigest(IXMLDOMDocument2* document, std::string& text);
+  // The receipt of the number acknowledges the signed statement stored: every document digest it names is the
+  // SHA-256 of that file; one that names none is taken only under the number this statement's sending stored
+  // (SentUnder). Otherwise text says why.
+  [[nodiscard]] HRESULT CheckUpoDigest(IXMLDOMDocument2* document, const std::string& number, std::string& text);
+  // The number is the one this statement's own sending stored, with the date it was sent: one typed in by hand,
+  // or taken from an imported receipt, has no such date.
+  bool SentUnder(const std::string& number);
   [[nodiscard]] HRESULT ShowUpo();
   [[nodiscard]] HRESULT ExportUpo(std::string& text);
   [[nodiscard]] HRESULT ImportUpo(std::string& text);
@@ -174,8 +178,12 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // FetchUpo without starting an action of its own (the receipt request that ends a sending).
   [[nodiscard]] HRESULT FetchUpoCore(std::string& text);
   // Stores a receipt the gateway gave for the number asked, when it acknowledges this statement (its number
-  // and the signed file it names); otherwise text says why and nothing is stored.
+  // and the signed file it names) and is no weaker than a receipt held; otherwise text says why and nothing is
+  // stored (S_FALSE when the receipt held stays).
   [[nodiscard]] HRESULT StoreFetchedUpo(const std::wstring& xml, const std::wstring& number, std::string& text);
+  // A receipt is held for the number and names the signed file it acknowledges.
+  bool HeldUpoNamesDocument(const std::string& number);
+  static std::string HeldUpoText(const std::string& number);
   // The SHA-256 of the signed statement stored, as the connector takes it.
   [[nodiscard]] HRESULT StoredSignedDigest(IEsfSendingStatus* status, std::wstring& digest);
   // A package recorded as on its way whose answer was never stored: asks the gateway about it. S_OK when

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -146,11 +147,27 @@ std::string Attribute(xmlNodePtr node, const char* name) {
   return text;
 }
 
+// Why a name cannot be a file of the package's layout (the manifest, the statement, zalaczniki/NN_name): a
+// folder above, a path from the root or a Windows separator would place the file outside it wherever the
+// package is unpacked. Empty when the name keeps within it.
+std::string NameOutsideLayout(const std::string& name) {
+  if (name.find('\\') != std::string::npos) return "Nazwa pliku " + name + " w paczce zawiera ukośnik odwrotny (\\).";
+  if (!name.empty() && name.front() == '/') return "Nazwa pliku " + name + " w paczce jest ścieżką bezwzględną.";
+  for (size_t from = 0; from <= name.size();) {
+    const size_t end = std::min(name.find('/', from), name.size());
+    if (name.compare(from, end - from, "..") == 0)
+      return "Nazwa pliku " + name + " w paczce wskazuje folder nadrzędny (..).";
+    from = end + 1;
+  }
+  return {};
+}
+
 // An entry the manifest names, read once and checked against the manifest's digest; a name the manifest
 // gave before is refused, so that no entry is read twice.
 [[nodiscard]] bool CheckedEntry(zip_t* archive, xmlNodePtr node, size_t cap, std::set<std::string>* named,
                                 std::string* bytes, std::string* error) {
   const std::string name = Attribute(node, "plik");
+  if (*error = NameOutsideLayout(name); !error->empty()) return false;
   if (!named->insert(name).second) {
     *error = "Manifest paczki wskazuje plik " + name + " więcej niż raz.";
     return false;
@@ -259,6 +276,8 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error) 
       *error = "Paczka nie jest poprawnym archiwum ZIP.";
       return false;
     }
+    // Refused before anything is read: a reader that unpacks what it is given would write it where it says.
+    if (*error = NameOutsideLayout(st.name); !error->empty()) return false;
     held.emplace(st.name, st.size);
     inflated += st.size;
     if (inflated > kMaxPackageBytes) {

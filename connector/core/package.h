@@ -32,8 +32,9 @@ struct Package {
 
 [[nodiscard]] bool WritePackage(const Package& package, std::string* zip, std::string* error);
 // Reads a package from outside: every entry named by the manifest, once, with its digest checked; a name
-// the manifest gives twice is refused, and so is a file the manifest does not name, an archive that inflates
-// past kMaxPackageBytes or a statement past the cap of a signed document. The attachments' bytes are kept
+// the manifest gives twice is refused, and so is a file the manifest does not name, a name outside the layout
+// (a ".." in its path, a path from the root, a backslash), an archive that inflates past kMaxPackageBytes or a
+// statement past the cap of a signed document. The attachments' bytes are kept
 // only when asked for.
 [[nodiscard]] bool ReadPackage(const std::string& zip, Package* package, std::string* error,
                                bool keepAttachments = true);

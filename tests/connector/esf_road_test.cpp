@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -145,6 +146,7 @@ class EsfRoadTest : public ::testing::Test {
   }
 
   std::string dir_, registry_, db_, output_;
+  int files_ = 0;
   std::unique_ptr<std::string> tmpdirWas_;
   bool tmpdirTaken_ = false;
 };
@@ -252,6 +254,107 @@ TEST_F(EsfRoadTest, AReceiptOfAnotherStatementsFilingIsRefused) {
   ASSERT_EQ(0, Esf({"upo", "2"})) << output_;
   EXPECT_EQ("3 " + second, Sending(2));
   EXPECT_EQ("3 " + first, Sending(1));
+}
+
+// A receipt is taken in the sending window only for the statement's own filing: one that names no document never
+// by a statement not sent, signed or not. A refused import is not done, exits 1 and says why, and changes nothing.
+// A receipt held gives way only to a stronger one (the gateway's, which names the signed file, over one that names
+// none), and a fetch over the strongest says that it is held.
+TEST_F(EsfRoadTest, AReceiptInTheSendingWindowIsTakenOnlyForTheStatementsOwnFiling) {
+  GatewayProcess gateway({"--receipt-delay", "1"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
+  // The list shows the statements of the books' year.
+  ASSERT_EQ(0, Esf({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/rok-2020.csv"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  FiledElectronically();
+  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  const auto receipt = [&](const std::string& number, const std::string& code) {
+    const std::string file = dir_ + "/upo-" + std::to_string(++files_) + ".xml";
+    WriteFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Potwierdzenie xmlns=\"urn:upo\"><NumerReferencyjny>" +
+                        number + "</NumerReferencyjny><KodFormularza>" + code + "</KodFormularza></Potwierdzenie>");
+    return file;
+  };
+  const std::string kod = "SprFinJednostkaInnaWZlotych";
+  std::string number;  // the sending's, once sent
+  const struct {
+    const char* what;
+    std::function<void()> before;
+    const char* steps;  // on the sending window; the receipt's links are shown by 3030 until there is a number
+    std::function<std::string()> file;
+    int exit;
+    std::function<std::string()> said;  // in the output; for a refusal, the reason on the error output
+    std::function<std::string()> sending;
+    const char* source;  // sfw_UpoZrodlo after it
+  } steps[] = {
+      {"never signed, a receipt naming no document", [] {}, "click=3030,click=3033",
+       [&] { return receipt("7-abc", kod); }, 1,
+       [] {
+         return std::string(
+             "esf: command 16591: Poświadczenie odbioru nie wskazuje dokumentu, a tego sprawozdania nie "
+             "wysłano pod numerem referencyjnym 7-abc.");
+       },
+       [] { return std::string("0 "); }, ""},
+      {"signed and unsent, a receipt naming no document",
+       [&] {
+         std::vector<std::string> sign = {"sign", "1"};
+         sign.insert(sign.end(), anna.begin(), anna.end());
+         ASSERT_EQ(0, Esf(sign)) << output_;
+       },
+       "click=3030,click=3033", [&] { return receipt("7-abc", kod); }, 1,
+       [] {
+         return std::string(
+             "esf: command 16591: Poświadczenie odbioru nie wskazuje dokumentu, a tego sprawozdania nie "
+             "wysłano pod numerem referencyjnym 7-abc.");
+       },
+       [] { return std::string("1 "); }, ""},
+      {"signed and unsent, a receipt of another form", [] {}, "click=3030,click=3033",
+       [&] { return receipt("7-abc", "SprFinJednostkaMalaWZlotych"); }, 1,
+       [] { return std::string("esf: command 16591: Kod formularza jest niezgodny z kodem sprawozdania."); },
+       [] { return std::string("1 "); }, ""},
+      {"sent, a receipt of another number",
+       [&] {
+         std::vector<std::string> send = {"send", "1", "--dialog", "26254:ok"};
+         send.insert(send.end(), anna.begin(), anna.end());
+         ASSERT_EQ(0, Esf(send)) << output_;
+         number = Sending().substr(2);
+       },
+       "click=3033", [&] { return receipt("7-abc", kod); }, 1,
+       [] {
+         return std::string(
+             "esf: command 16591: Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego.");
+       },
+       [&] { return "2 " + number; }, ""},
+      {"sent, a receipt of its number naming no document", [] {}, "click=3033", [&] { return receipt(number, kod); }, 0,
+       [] { return std::string("command 16591: done"); }, [&] { return "3 " + number; }, "1"},
+      {"the gateway's, naming the signed file, fetched over it", [] {}, "click=3029", [] { return std::string(); }, 0,
+       [] { return std::string("command 16591: done"); }, [&] { return "3 " + number; }, "0"},
+      {"fetched again", [] {}, "click=3029", [] { return std::string(); }, 1,
+       [&] {
+         return "esf: command 16591: Poświadczenie odbioru dla numeru referencyjnego " + number + " jest już zapisane.";
+       },
+       [&] { return "3 " + number; }, "0"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string lines = LogLines(1);
+    std::vector<std::string> command = {
+        "service",  "Kalvero.SprawozdaniaFinansoweSvc",          "steps=cell=59648=1:1", "command=16591",
+        "--dialog", std::string("3013:") + step.steps + ",close"};
+    if (const std::string file = step.file(); !file.empty()) command.insert(command.end(), {"--file", file});
+    EXPECT_EQ(step.exit, Esf(command)) << output_;
+    EXPECT_NE(std::string::npos, output_.find(step.said() + "\n")) << output_;
+    EXPECT_EQ(step.sending(), Sending());
+    EXPECT_EQ(step.source, Value("SELECT sfw_UpoZrodlo FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", 1));
+    // A refusal writes nothing to the log either.
+    if (step.exit) {
+      EXPECT_EQ(lines, LogLines(1));
+    }
+  }
 }
 
 // A send killed at each moment: before its package goes (the record stored), after the gateway took it,

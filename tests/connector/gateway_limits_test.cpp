@@ -691,7 +691,8 @@ TEST(GatewayPackage, AManifestNamingTwoStatementsIsRefused) {
 }
 
 // A package's manifest binds its files: each one it names is there with the digest it gives, and the archive
-// holds no file it does not name, nor one name twice. The connector's reader and the gateway refuse alike.
+// holds no file it does not name, nor one name twice, nor one named outside the package's layout. The connector's
+// reader and the gateway refuse alike.
 TEST(GatewayPackage, AManifestBindsEveryFileOfItsPackage) {
   const std::string statement =
       SignedAtTheEnd(ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml"), Pki().keyFolder + "/anna.pem");
@@ -705,6 +706,12 @@ TEST(GatewayPackage, AManifestBindsEveryFileOfItsPackage) {
                            {"sprawozdanie.xmx", WithChangedAmount(statement)}});
   for (size_t at; (at = twice.find("sprawozdanie.xmx")) != std::string::npos;)
     twice.replace(at, 16, "sprawozdanie.xml");
+  // The package with its document under the name, the manifest naming it so.
+  const auto namedAs = [&](const std::string& name) {
+    return Zip({{"manifest.xml", Manifest(sheet + Named("Zalacznik", name, esf::connector::Sha256Hex(document)))},
+                {"sprawozdanie.xml", statement},
+                {name, document}});
+  };
   const struct {
     const char* what;
     std::string body;
@@ -732,6 +739,17 @@ TEST(GatewayPackage, AManifestBindsEveryFileOfItsPackage) {
       {"a document of another digest",
        Zip({{"manifest.xml", Manifest(sheet + attached)}, {"sprawozdanie.xml", statement}, {file, document + " "}}),
        "Skrót pliku zalaczniki/01_opinia.pdf nie zgadza się z manifestem paczki."},
+      // A name outside the layout, bound by the manifest all the same: refused before anything is read.
+      {"a document named up out of the package", namedAs("../../../tmp/opinia.pdf"),
+       "Nazwa pliku ../../../tmp/opinia.pdf w paczce wskazuje folder nadrzędny (..)."},
+      {"a document named up out of its folder", namedAs("zalaczniki/../../opinia.pdf"),
+       "Nazwa pliku zalaczniki/../../opinia.pdf w paczce wskazuje folder nadrzędny (..)."},
+      {"a document named from the root", namedAs("/tmp/opinia.pdf"),
+       "Nazwa pliku /tmp/opinia.pdf w paczce jest ścieżką bezwzględną."},
+      {"a document named with a backslash", namedAs("zalaczniki\\..\\opinia.pdf"),
+       "Nazwa pliku zalaczniki\\..\\opinia.pdf w paczce zawiera ukośnik odwrotny (\\)."},
+      // Dots within a name are the connector's own names of documents so named.
+      {"a document whose name has two dots in it", namedAs("zalaczniki/01_opinia..pdf"), nullptr},
   };
   GatewayProcess gateway;
   ASSERT_FALSE(gateway.url.empty());

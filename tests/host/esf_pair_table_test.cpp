@@ -468,6 +468,22 @@ TEST_F(EsfHeldCommandTest, TwoSigningsOfOneStatementAtOnceStoreOneSending) {
   EXPECT_EQ(1, Count("SELECT COUNT(*) FROM es_WysylkaElektroniczna"));
 }
 
+// Two fetches of one receipt at once: one stores it, the other finds it held and says so; the log tells one fetch.
+TEST_F(EsfHeldCommandTest, TwoFetchesOfOneReceiptAtOnceStoreItOnce) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(kSent, false));
+  KeepStart();
+  bool reached = false;
+  const Run2 at = Held(Args("upo"), "object:loaded", Args("upo"), &reached);
+  ASSERT_TRUE(reached) << at.said[0];
+  EXPECT_EQ(0, at.code[1]) << at.said[1];
+  EXPECT_EQ(1, at.code[0]) << at.said[0];
+  EXPECT_TRUE(std::regex_search(
+      at.said[0],
+      std::regex("esf: upo: Poświadczenie odbioru dla numeru referencyjnego [0-9a-f-]+ jest już zapisane\\.")))
+      << at.said[0];
+  EXPECT_EQ(1, Count("SELECT COUNT(*) FROM es_WysylkaElektronicznaLog WHERE sfwl_Opis LIKE 'Pobrano poświadczenie%'"));
+}
+
 // A part computed while its statement is deleted: the part is not stored, and the computation says why.
 TEST_F(EsfHeldCommandTest, APartComputedWhileItsStatementIsDeletedIsNotStored) {
   ASSERT_NO_FATAL_FAILURE(Prepare(kPartMissing, false));

@@ -60,8 +60,9 @@ class EsfVerdictTest : public EsfBooksFixture {
 // A receipt imported through the sending window ("Importuj UPO") is stored each time, the second time too,
 // though what the list shows of the statement stays as it was.
 TEST_F(EsfVerdictTest, AReceiptImportedAgainIsStored) {
-  Sql("INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status, sfw_NrReferencyjny) VALUES "
-      "(1, CAST('<podpisany/>' AS BLOB), 2, '1-abc')");
+  // Sent, as a sending stores it: its number with the date it was sent.
+  Sql("INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status, sfw_NrReferencyjny, "
+      "sfw_WyslanyData) VALUES (1, CAST('<podpisany/>' AS BLOB), 2, '1-abc', '2021-03-15 12:00:00')");
   const std::string upo = dir_ + "/upo.xml";
   std::ofstream(upo) << "<Potwierdzenie><NumerReferencyjny>1-abc</NumerReferencyjny>"
                         "<KodFormularza>SprFinJednostkaInnaWZlotych</KodFormularza></Potwierdzenie>";

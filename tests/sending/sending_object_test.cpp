@@ -183,7 +183,7 @@ TEST_F(SendingObject, ReceiptThatIsNotXmlIsNotStored) {
 
 // A receipt file brought by the person: checked against the statement before it is stored.
 TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
-  const LONG header = ImportExample();
+  const LONG header = ApprovedExample();
   const std::string kod = KodSprawozdania(header);
   struct Case {
     std::string content;
@@ -235,9 +235,11 @@ TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
     EXPECT_FALSE(refused->HasFieldData(L"sfw_Upo")) << name;
   }
 
-  // Without a number of its own the statement takes the receipt's.
+  // Without a number of its own the statement takes the receipt's, when it names the signed file stored.
   SendingRef s = NewSending(header);
-  WriteFile(Path("upo_ok.xml"), Receipt("REF-9", kod));
+  WriteFile(Path("f"), "podpisany A");
+  ASSERT_EQ(S_OK, s->StoreSignedFile(Path("f")));
+  WriteFile(Path("upo_ok.xml"), Receipt("REF-9", kod, {FakeConnector::Digest("podpisany A")}));
   driver_.AnswerFileDialog(Path("upo_ok.xml"));
   std::string text;
   EXPECT_EQ(S_OK, s->ImportUpo(text));
@@ -262,7 +264,7 @@ TEST_F(SendingObject, ImportedReceiptIsCheckedFirst) {
 
 // A receipt is taken, imported or fetched, only when it acknowledges the signed file stored for the statement
 // under the number stored: one naming another document or number is refused with the reason and changes
-// nothing. A receipt that names no document is known by its number alone.
+// nothing. A receipt that names no document is known by its number alone, the one the statement's sending stored.
 TEST_F(SendingObject, AReceiptIsTakenOnlyForTheSignedFileItAcknowledges) {
   const LONG header = ApprovedHeader(L"Potwierdzenie");
   const std::string kod = KodSprawozdania(header);
@@ -342,6 +344,142 @@ TEST_F(SendingObject, AReceiptIsTakenOnlyForTheSignedFileItAcknowledges) {
       EXPECT_FALSE(s->HasFieldData(L"sfw_Upo"));
       EXPECT_EQ(logBefore, s->GetRecordset(1)->GetRecordCount());
     }
+  }
+}
+
+// A receipt that names no document is taken only under the number this statement's own sending stored: never by
+// a statement not sent, whether it was signed or not, nor under a number typed in by hand (over a sending's own
+// too), though it is the number stored. One that names the signed file stored is taken under any number.
+TEST_F(SendingObject, AReceiptNamingNoDocumentIsTakenOnlyUnderItsOwnSendingsNumber) {
+  AFX_MANAGE_STATE(VktModuleState());  // the number's window
+  const LONG header = ApprovedHeader(L"Bez skrótu");
+  const std::string kod = KodSprawozdania(header), own = FakeConnector::Digest("podpisany A");
+  const auto refusal = [](const std::string& number) {
+    return "Poświadczenie odbioru nie wskazuje dokumentu, a tego sprawozdania nie wysłano pod numerem "
+           "referencyjnym " +
+           number + ".";
+  };
+  struct Case {
+    const char* what;
+    bool signedFile, sent;
+    const char* typed;  // a number typed in after that, or none
+    bool fetch, namesOwn;
+    std::string refusal;  // "" when it is taken
+  };
+  const Case cases[] = {
+      {"never signed, imported", false, false, nullptr, false, false, refusal("REF-7")},
+      {"signed and unsent, imported", true, false, nullptr, false, false, refusal("REF-7")},
+      {"never signed, its number typed, fetched", false, false, "REF-7", true, false, refusal("REF-7")},
+      {"signed and unsent, its number typed, fetched", true, false, "REF-7", true, false, refusal("REF-7")},
+      {"signed and unsent, its number typed, imported", true, false, "REF-7", false, false, refusal("REF-7")},
+      {"sent, another number typed over, fetched", true, true, "REF-7", true, false, refusal("REF-7")},
+      {"sent, fetched", true, true, nullptr, true, false, ""},
+      {"sent, imported", true, true, nullptr, false, false, ""},
+      {"signed and unsent, its number typed, naming the signed file, fetched", true, false, "REF-7", true, true, ""},
+      {"signed and unsent, naming the signed file, imported", true, false, nullptr, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendingRef s = NewSending(header);
+    if (c.signedFile) {
+      WriteFile(Path("f"), "podpisany A");
+      ASSERT_EQ(S_OK, s->StoreSignedFile(Path("f")));
+    }
+    std::string text;
+    if (c.sent) {
+      ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));
+    }
+    if (c.typed) {
+      driver_.OnDialog(CSprawozdanieNrRefDlg::IDD).SetText(CSprawozdanieNrRefDlg::IDC_NUMER, c.typed).Ok();
+      ASSERT_EQ(S_OK, s->EnterReferenceNumber(text, nullptr));
+    }
+    const std::string number = c.typed ? c.typed : c.sent ? "REF-1" : "REF-7";
+    const std::string receipt =
+        Receipt(number, kod, c.namesOwn ? std::vector<std::string>{own} : std::vector<std::string>{});
+    LONG before = 0, after = 0;
+    ASSERT_EQ(S_OK, s->GetFieldLong(L"sfw_Status", &before));
+    const std::string storedBefore = s->GetReferenceNumber();
+    HRESULT hr = E_UNEXPECTED;
+    if (c.fetch) {
+      Connector().upoStatus = "200";
+      Connector().upoText = receipt;
+      hr = s->FetchUpo(text);
+    } else {
+      WriteFile(Path("upo.xml"), receipt);
+      driver_.AnswerFileDialog(Path("upo.xml"));
+      hr = s->ImportUpo(text);
+    }
+    ExpectNoScriptErrors();
+    ASSERT_EQ(S_OK, s->GetFieldLong(L"sfw_Status", &after));
+    if (c.refusal.empty()) {
+      EXPECT_EQ(S_OK, hr) << text;
+      EXPECT_EQ(3, after);
+      EXPECT_EQ(number, s->GetReferenceNumber());
+      continue;
+    }
+    EXPECT_EQ(E_FAIL, hr);
+    EXPECT_EQ(c.refusal, text);
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(storedBefore, s->GetReferenceNumber());
+    EXPECT_FALSE(s->HasFieldData(L"sfw_Upo"));
+  }
+}
+
+// A receipt held is replaced by a fetched one only when that one is stronger: one that names the signed file over
+// one that names none. A receipt held that names the signed file is not fetched again, as another fetch of it
+// at the same time stored it; the receipt held stays, the log says no second fetch, and the window says why.
+TEST_F(SendingObject, AReceiptHeldGivesWayOnlyToAStrongerOne) {
+  const LONG header = ApprovedHeader(L"Mocniejsze");
+  const std::string kod = KodSprawozdania(header), own = FakeConnector::Digest("podpisany A");
+  const std::vector<std::string> none, named = {own};
+  const std::string held = "Poświadczenie odbioru dla numeru referencyjnego REF-1 jest już zapisane.";
+  const struct {
+    const char* what;
+    std::vector<std::string> heldNames, fetchedNames;
+    bool asked, replaced;
+  } cases[] = {
+      {"naming the file, fetched again", named, named, false, false},
+      {"naming the file, a fetched one naming none", named, none, false, false},
+      {"naming none, a fetched one naming none", none, none, true, false},
+      {"naming none, a fetched one naming the file", none, named, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendingRef s = NewSending(header);
+    WriteFile(Path("f"), "podpisany A");
+    ASSERT_EQ(S_OK, s->StoreSignedFile(Path("f")));
+    ASSERT_EQ(S_OK, s->StoreSendResult(L"REF-1"));
+    const std::string first = Receipt("REF-1", kod, c.heldNames);
+    ASSERT_EQ(S_OK, s->StoreUpoText(_com_util::FromUtf8(first)));
+    const std::string stored = s->GetUpoText();
+    const _variant_t heldBytes = Column(header, L"sfw_Upo");
+    const LONG logBefore = s->GetRecordset(1)->GetRecordCount();
+    Connector().calls.clear();
+    Connector().upoStatus = "200";
+    Connector().upoText = Receipt("REF-1", kod, c.fetchedNames);
+    std::string text;
+    const HRESULT hr = s->FetchUpo(text);
+    EXPECT_EQ(c.asked,
+              std::find(Connector().calls.begin(), Connector().calls.end(), "GetUPO REF-1") != Connector().calls.end());
+    LONG status = 0;
+    ASSERT_EQ(S_OK, s->GetFieldLong(L"sfw_Status", &status));
+    EXPECT_EQ(3, status);
+    _variant_t bytes;
+    ASSERT_EQ(S_OK, s->GetFieldVariant(L"sfw_Upo", &bytes));
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(S_OK, ReadByteArrayVariant(&bytes, &data, &size));
+    const bool namesFile = std::string(reinterpret_cast<const char*>(data), size).find(own) != std::string::npos;
+    if (c.replaced) {
+      EXPECT_EQ(S_OK, hr) << text;
+      EXPECT_TRUE(namesFile);
+      EXPECT_EQ(logBefore + 1, s->GetRecordset(1)->GetRecordCount());
+      continue;
+    }
+    EXPECT_EQ(S_FALSE, hr);
+    EXPECT_EQ(held, text);
+    EXPECT_EQ(!c.heldNames.empty(), namesFile);
+    EXPECT_EQ(logBefore, s->GetRecordset(1)->GetRecordCount());
   }
 }
 
