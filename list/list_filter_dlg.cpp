@@ -310,9 +310,8 @@ BOOL CSprawozdaniaFinansoweFilterDlg::LoadFilter(IStream* stream) {
     m_dateFrom = from;
     m_dateTo = to;
   }
-  // A month of a year no date can hold is out of range too: it keeps the defaults whole. A choice this host
-  // does not offer is read as the one it stands for here, with that one's dates, before the first query.
-  if (!ApplyPeriodChoice(ChoiceForHost(period), false)) return TRUE;
+  // A month of a year no date can hold is out of range too: it keeps the defaults whole.
+  if (!ApplyPeriodChoice(period, false)) return TRUE;
   m_nDateBasis = basis;
   m_nApproval = approval;
   m_nExport = exported;
