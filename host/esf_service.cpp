@@ -69,11 +69,13 @@ const char kUsage[] =
     "                                      open the list service of that ProgID or {CLSID} in the host frame\n"
     "                                      and act on it: show (its windows and grid rows), menu (the\n"
     "                                      module's menu items), command=ID, state=ID, operation=N (menu\n"
-    "                                      item N), steps=STEP[,STEP...] (on its window, as --dialog)\n";
+    "                                      item N), steps=STEP[,STEP...] (on its window, as --dialog),\n"
+    "                                      filter=NAME (its predefined filter NAME; filter= none)\n";
 
 struct Action {
   std::string verb;
   long number = 0;
+  std::string text;
   CScriptedUiDriver::DialogScript steps;
 };
 
@@ -88,6 +90,11 @@ struct Action {
     if (ParseNumber(value, &action->number)) return true;
     *error = action->verb + " needs a number";
     return false;
+  } else if (action->verb == "filter") {
+    if (eq != std::string::npos) {
+      action->text = value;
+      return true;
+    }
   } else if (action->verb == "steps") {
     return CCommandLineUiDriver::ParseSteps(value, &action->steps, error);
   }
@@ -141,6 +148,16 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       for (size_t i = 0; i < items.size(); ++i)
         out << i << "\t" << _com_util::ToUtf8(items[i].strId) << "\t" << _com_util::ToUtf8(items[i].caption) << "\n";
     } else if (a.verb == "command") {
+      // A command the list disables is not run: a person cannot choose its menu item, link or key.
+      bool enabled = true, handled = false;
+      if (SUCCEEDED(frame.CommandState(UINT(a.number), &enabled, &handled)) && handled && !enabled) {
+        const std::string why = WhyListDisables(view, UINT(a.number));
+        out << "command " << a.number << ": not done\n";
+        err << "esf: command " << a.number << ": the list does not offer it now" << (why.empty() ? "" : ": " + why)
+            << "\n";
+        status = 1;
+        continue;
+      }
       SetErrorInfo(0, nullptr);
       const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size(),
                    scripts = driver.UnusedScripts().size(), notices = host.Notices().size(),
@@ -191,6 +208,26 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       const HRESULT hr = frame.RunOperation(items[size_t(a.number)]);
       out << "operation " << a.number << ": " << (SUCCEEDED(hr) ? "done" : Failure(hr)) << "\n";
       if (FAILED(hr)) status = 1;
+    } else if (a.verb == "filter") {
+      // The predefined filter of that name, as the host's list of them shows it; none clears the choice.
+      const auto& filters = frame.Filters();
+      const auto it = std::find_if(filters.begin(), filters.end(), [&](const esf::host::FrameFilter& f) {
+        return _com_util::ToUtf8(f.name) == a.text;
+      });
+      if (!a.text.empty() && it == filters.end()) {
+        std::string names;
+        for (const auto& f : filters) names += (names.empty() ? "\"" : ", \"") + _com_util::ToUtf8(f.name) + "\"";
+        err << "esf: the list has no predefined filter \"" << a.text << "\"; "
+            << (names.empty() ? std::string("it has none") : "its filters: " + names) << "\n";
+        return 1;
+      }
+      SetErrorInfo(0, nullptr);
+      const HRESULT hr = frame.SelectFilter(a.text.empty() ? 0 : it->id);
+      if (FAILED(hr)) {
+        err << "esf: the predefined filter cannot be chosen: " << Failure(hr) << "\n";
+        return 1;
+      }
+      out << "filter: " << (a.text.empty() ? std::string("none") : "\"" + a.text + "\"") << "\n";
     } else if (a.verb == "steps") {
       // Keys go where a person's would: to the main list, unless a step chose another window.
       if (HWND list = GetDlgItem(view, 0xE900); list && !IsChild(view, GetFocus())) SetFocus(list);

@@ -6,6 +6,7 @@
 //             menu           the module's menu items (index, command and caption)
 //             command=ID     a command of the host's menus, toolbar or keys, by id
 //             state=ID       whether the service enables the command
+//             filter=NAME    the service's predefined filter of that name (filter= clears the choice)
 //             operation=N    the module's menu item N (as `menu` lists it)
 //             steps=STEP[,STEP...]
 //                            steps on the service window, as --dialog takes them (cell=59648=2:1,

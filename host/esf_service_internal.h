@@ -17,6 +17,10 @@ std::string Failure(HRESULT hr);
 // A whole number from 0 that a LONG holds; false for any other text.
 [[nodiscard]] bool ParseNumber(const std::string& text, long* value);
 
+// Why the statement list in view disables the command now, from the rows it shows; empty when they do
+// not tell (or the service is another list).
+std::string WhyListDisables(HWND view, UINT command);
+
 // esf's global options and where the command stands after them.
 struct CommandLine {
   std::string registry, database;

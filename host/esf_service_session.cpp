@@ -42,6 +42,19 @@ std::string HidingChoices(HWND view) {
                             "); esf service Kalvero.SprawozdaniaFinansoweSvc steps=" + fix + " shows every statement";
 }
 
+// The predefined filter chosen for the list (stored with the user's choices), named; empty when none is
+// chosen.
+std::string HidingFilter(esf::host::HostFrame& frame) {
+  LONG chosen = 0;
+  if (FAILED(frame.SelectedFilter(&chosen)) || !chosen) return "";
+  for (const auto& f : frame.Filters())
+    if (f.id == chosen)
+      return "the predefined filter \"" + _com_util::ToUtf8(f.name) +
+             "\" chosen for the list hides it; esf service Kalvero.SprawozdaniaFinansoweSvc filter= shows every "
+             "statement";
+  return "";
+}
+
 }  // namespace
 
 int EsfOpenStatementList(bool databaseGiven, const std::string& database, long id, const std::string& name,
@@ -76,6 +89,7 @@ int EsfOpenStatementList(bool databaseGiven, const std::string& database, long i
   // filter left out, not for what the statement is.
   if (id && *found && UiDescribe(GetDlgItem(session->view, 59648)).rows.empty()) {
     std::string why = HidingChoices(session->view);
+    if (why.empty()) why = HidingFilter(*session->frame);
     if (why.empty()) why = DatabaseDamage(session->db->Path());
     if (!why.empty()) {
       err << "esf: the list does not show statement " << id << ": " << why << "\n";

@@ -183,13 +183,8 @@ void CSprawozdaniaFinansoweFilterDlg::SubclassControls() {
 
 void CSprawozdaniaFinansoweFilterDlg::OnLoadData(CVktDataExchange& dx) {
   if (!dx.IsLoading()) return;
-  bool period = false, fiscalYear = false, calendar = false;
-  AskContexts(&period, &fiscalYear, &calendar);
-  if ((period || fiscalYear) && (m_nPeriod == ESF_PERIOD_UNDEFINED || m_nPeriod == ESF_PERIOD_PREVIOUS_YEAR ||
-                                 m_nPeriod == ESF_PERIOD_CURRENT_YEAR))
-    m_nPeriod = ESF_PERIOD_CURRENT;
-  else if (!period && !fiscalYear && calendar && m_nPeriod == ESF_PERIOD_CURRENT)
-    m_nPeriod = ESF_PERIOD_CURRENT_YEAR;
+  // The choice and its dates change together: the list is filtered by what the bar shows.
+  if (const LONG choice = ChoiceForHost(m_nPeriod); choice != m_nPeriod) (void)ApplyPeriodChoice(choice, false);
 
   static const VKT_CB_ENTRY kBasis[] = {{0, "okresu"}, {1, "daty zatwierdzenia"}};
   static const VKT_CB_ENTRY kApproval[] = {{-2, "(dowolne)"}, {0, "niezatwierdzone"}, {1, "zatwierdzone"}};
@@ -203,6 +198,16 @@ void CSprawozdaniaFinansoweFilterDlg::OnLoadData(CVktDataExchange& dx) {
   SelectByValue(kIdcApproval, m_nApproval);
   SelectByValue(kIdcExport, m_nExport);
   ShowPeriodText();
+}
+
+LONG CSprawozdaniaFinansoweFilterDlg::ChoiceForHost(LONG choice) {
+  bool period = false, fiscalYear = false, calendar = false;
+  AskContexts(&period, &fiscalYear, &calendar);
+  if ((period || fiscalYear) &&
+      (choice == ESF_PERIOD_UNDEFINED || choice == ESF_PERIOD_PREVIOUS_YEAR || choice == ESF_PERIOD_CURRENT_YEAR))
+    return ESF_PERIOD_CURRENT;
+  if (!period && !fiscalYear && calendar && choice == ESF_PERIOD_CURRENT) return ESF_PERIOD_CURRENT_YEAR;
+  return choice;
 }
 
 BOOL CSprawozdaniaFinansoweFilterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

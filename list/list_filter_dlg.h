@@ -52,6 +52,9 @@ class CSprawozdaniaFinansoweFilterDlg : public CVktFilterDlg {
  protected:
   // Which host contexts answer: the period, the fiscal year, the calendar-year switch.
   void AskContexts(bool* period, bool* fiscalYear, bool* calendar);
+  // The choice as this host offers it: a calendar choice where the host gives a period or fiscal year is
+  // its current one, and the current one where it gives only calendar years is the current year.
+  LONG ChoiceForHost(LONG choice);
   // The dates of the current period: the host's period, else its fiscal year, else the calendar year.
   void CurrentPeriodDates(COleDateTime* from, COleDateTime* to);
   void FillPeriodList();

@@ -166,6 +166,7 @@ ON_UPDATE_COMMAND_UI(ESF_ID_SIGNATURES, &CSprawozdaniaFinansoweSvcView::OnUpdate
 ON_UPDATE_COMMAND_UI(ESF_ID_SENDING, &CSprawozdaniaFinansoweSvcView::OnUpdateSending)
 ON_UPDATE_COMMAND_UI(ESF_ID_ELEMENT_PRINT, &CSprawozdaniaFinansoweSvcView::OnUpdateElementPrint)
 ON_UPDATE_COMMAND_UI(ESF_ID_PRINT, &CSprawozdaniaFinansoweSvcView::OnUpdatePrint)
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CSprawozdaniaFinansoweSvcView::CSprawozdaniaFinansoweSvcView(CComVktService* service, IVktWnd* parentWindow,
@@ -253,6 +254,22 @@ void CSprawozdaniaFinansoweSvcView::AppendContextMenu(LONG subViewId, HMENU menu
     AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), title);
   }
   DestroyMenu(loaded);
+}
+
+void CSprawozdaniaFinansoweSvcView::OnContextMenu(CWnd* wnd, CPoint point) {
+  m_hContextSource = wnd ? wnd->m_hWnd : nullptr;
+  CVktSplitGridView::OnContextMenu(wnd, point);
+  m_hContextSource = nullptr;
+}
+
+// A right click in the part list shows the part list's menu (its view menu); elsewhere the service's.
+HMENU CSprawozdaniaFinansoweSvcView::GetContextMenu(int* subMenuIndex) {
+  const HWND parts = m_lower.m_hWnd;
+  if (m_hContextSource && parts && (m_hContextSource == parts || ::IsChild(parts, m_hContextSource))) {
+    *subMenuIndex = 0;
+    return LoadMenu(AfxGetResourceHandle(), ESF_IDR_ELEMENT_MENU);
+  }
+  return CVktSplitGridView::GetContextMenu(subMenuIndex);
 }
 
 CWnd* CSprawozdaniaFinansoweSvcView::CreateSecondPane() {

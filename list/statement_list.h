@@ -108,6 +108,7 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   void OnDeleteCommand(UINT id) override;
   void OnAddCommand(UINT id) override;
   void AppendContextMenu(LONG subViewId, HMENU menu, LONG defaultCommand) override;
+  HMENU GetContextMenu(int* subMenuIndex) override;
   CWnd* CreateSecondPane() override;
   CString GetWhere() override;
   CString GetDetailWhere() override;
@@ -150,6 +151,7 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   afx_msg void OnUpdateSending(CCmdUI* ui);
   afx_msg void OnUpdateElementPrint(CCmdUI* ui);
   afx_msg void OnUpdatePrint(CCmdUI* ui);
+  afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
   DECLARE_MESSAGE_MAP()
 
   [[nodiscard]] HRESULT Compute(UINT id, VARIANT* newId);
@@ -196,6 +198,8 @@ class CSprawozdaniaFinansoweSvcView : public CVktSplitGridView {
   CSprawozdaniaFinansoweFilterDlg m_filter;
   CStatementListAssocSvc m_assoc{this};
   HACCEL m_hElementAccel = nullptr;
+  // The window a right click was in, while its context menu is chosen.
+  HWND m_hContextSource = nullptr;
   CRebuildOnRefresh m_rebuild{this};
   _RecordsetPtr m_parts;
   _variant_t m_partsHeader;  // the statement whose parts m_parts holds

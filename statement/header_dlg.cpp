@@ -179,6 +179,8 @@ BOOL CSprawozdanieFinHeaderPodstPage::OnInitDialog() {
   if (!m_pHeader || FAILED(m_pHeader->LoadElementKinds(kinds))) return FALSE;
   m_kinds.SetMainRecordset(kinds);
   if (!m_kinds.Init(GetDlgItem(ESF_GRID_CONTROL))) return FALSE;
+  // The grid came after the page's controls were made read-only: it is made so as well.
+  if (IsReadOnly()) SetReadOnly(TRUE);
   // The filing place decided the introduction's identifiers: it stays once that part is computed.
   const bool fixed = IsIntroductionComputed() || IsReadOnly();
   GetDlgItem(IDC_KRS)->EnableWindow(!fixed);

@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/object_details_dlg.h"
 #include "framework/objects/error_info.h"
+#include "morfalon/grid_cnt.h"
 #include "morfalon/rt_instance.h"
 #include "platform/atl/atlbase.h"
 #include "platform/com/comdef.h"
@@ -275,8 +276,14 @@ BOOL CVktObjectDlg::PreTranslateMessage(MSG* pMsg) {
 
 BOOL CVktObjectDlg::OnSetCtrlsReadOnly(HWND control, const char* className) {
   BOOL handled = CVktDialog::OnSetCtrlsReadOnly(control, className);
-  if (handled && m_pObject && className && CString(className).CompareNoCase("pel_gridcnt") == 0)
-    m_pObject->OnGridControlReadOnly(control);
+  const bool grid = className && CString(className).CompareNoCase("pel_gridcnt") == 0;
+  // A grid of an object that cannot be edited takes no typing either: what it showed would be dropped on
+  // OK without a word. A grid made read-only for its own reasons stays so.
+  if (handled && grid && IsReadOnly())
+    if (auto* container = dynamic_cast<CBaseCnt*>(CWnd::FromHandlePermanent(control));
+        container && container->GetGrid())
+      container->GetGrid()->SetReadOnly(TRUE);
+  if (handled && m_pObject && grid) m_pObject->OnGridControlReadOnly(control);
   return handled;
 }
 

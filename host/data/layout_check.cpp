@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/data/host_database.h"
+#include "platform/ado/ado.h"
 #include "platform/com/comdef.h"
 
 namespace esf::host {
@@ -33,14 +34,16 @@ std::string Text(sqlite3_stmt* statement, int column) {
   return text ? reinterpret_cast<const char*>(text) : "";
 }
 
-// The columns of a table with their declared types, in order; none for a table that is not there.
-std::vector<std::pair<std::string, std::string>> Columns(sqlite3* db, const std::string& table) {
-  std::vector<std::pair<std::string, std::string>> columns;
-  if (Statement info = Prepare(db, "SELECT name, type FROM pragma_table_info(?)"); info) {
-    sqlite3_bind_text(info.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(info.get()) == SQLITE_ROW) columns.emplace_back(Text(info.get(), 0), Text(info.get(), 1));
-  }
-  return columns;
+// The columns of a table with their declared types, in order; none for a table that is not there. False
+// when they could not be read: a table not read is not known to be missing.
+[[nodiscard]] bool Columns(sqlite3* db, const std::string& table,
+                           std::vector<std::pair<std::string, std::string>>* out) {
+  out->clear();
+  Statement info = Prepare(db, "SELECT name, type FROM pragma_table_info(?)");
+  if (!info || sqlite3_bind_text(info.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT) != SQLITE_OK) return false;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) out->emplace_back(Text(info.get(), 0), Text(info.get(), 1));
+  return rc == SQLITE_DONE;
 }
 
 // A quoted name, for SQL made of the layout's own names.
@@ -53,23 +56,28 @@ std::string Quoted(const std::string& name) {
 }  // namespace
 
 std::string HostLayoutDamage(const std::wstring& path) {
+  // Opened as the connections open it: a file they read is read here too, and one this cannot read is
+  // not known to be damaged.
+  const AdoReadOpen how = AdoReadOpenOf(_com_util::ToUtf8(path));
   sqlite3* opened = nullptr;
-  const int rc = sqlite3_open_v2(_com_util::ToUtf8(path).c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+  const int rc = sqlite3_open_v2(how.name.c_str(), &opened, how.flags, nullptr);
   Db file(opened, &sqlite3_close);
-  if (rc != SQLITE_OK) return "";
-  sqlite3_busy_timeout(file.get(), 2000);
+  if (rc != SQLITE_OK || sqlite3_busy_timeout(file.get(), 2000) != SQLITE_OK) return "";
   sqlite3* made = nullptr;
-  sqlite3_open(":memory:", &made);
+  const int madeRc = sqlite3_open(":memory:", &made);
   Db layout(made, &sqlite3_close);
-  if (!layout || sqlite3_exec(layout.get(), HostLayoutSql().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return "";
+  if (madeRc != SQLITE_OK ||
+      sqlite3_exec(layout.get(), HostLayoutSql().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    return "";
   Statement tables = Prepare(layout.get(),
                              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                              "'sqlite%' ORDER BY rowid");
   while (tables && sqlite3_step(tables.get()) == SQLITE_ROW) {
     const std::string table = Text(tables.get(), 0);
-    const auto has = Columns(file.get(), table);
+    std::vector<std::pair<std::string, std::string>> has, wanted;
+    if (!Columns(file.get(), table, &has) || !Columns(layout.get(), table, &wanted)) return "";
     if (has.empty()) return "it has no table " + table;
-    for (const auto& [column, type] : Columns(layout.get(), table)) {
+    for (const auto& [column, type] : wanted) {
       bool found = false;
       for (const auto& c : has) found = found || sqlite3_stricmp(c.first.c_str(), column.c_str()) == 0;
       if (!found) return "it has no column " + column + " in table " + table;

@@ -368,6 +368,28 @@ HRESULT HostFrame::RunOperation(const FrameOperation& operation) {
   return erp->ExecuteOperation(operation.type, operation.id, operation.strId.empty() ? nullptr : name.m_str, param);
 }
 
+HRESULT HostFrame::SelectedFilter(LONG* id) {
+  if (!id) return E_POINTER;
+  *id = 0;
+  if (!active_) return E_FAIL;
+  CComPtr<IErpService> erp;
+  HRESULT hr = active_->QueryInterface(IID_IErpService, reinterpret_cast<void**>(&erp.p));
+  LONG chosen = 0;
+  if (SUCCEEDED(hr)) hr = erp->GetSelectedFilter(&chosen);
+  if (FAILED(hr)) return hr;
+  // None chosen yet is no filter either.
+  if (std::any_of(erpFilters_.begin(), erpFilters_.end(), [&](const FrameFilter& f) { return f.id == chosen; }))
+    *id = chosen;
+  return S_OK;
+}
+
+HRESULT HostFrame::SelectFilter(LONG id) {
+  if (!active_) return E_FAIL;
+  CComPtr<IErpService> erp;
+  HRESULT hr = active_->QueryInterface(IID_IErpService, reinterpret_cast<void**>(&erp.p));
+  return SUCCEEDED(hr) ? erp->SelectFilter(id) : hr;
+}
+
 HRESULT HostFrame::GetSchemeOverride(IUnknown** override) {
   if (!override) return E_POINTER;
   *override = nullptr;

@@ -98,6 +98,10 @@ class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
   [[nodiscard]] HRESULT CommandState(UINT id, bool* enabled, bool* handled);
   // Runs an operation of the active service's definitions (menu or toolbar) through its IErpService.
   [[nodiscard]] HRESULT RunOperation(const FrameOperation& operation);
+  // The predefined filter the active service lists its rows through (0: none; an id of Filters()), and
+  // the choice of one (0 clears it), through its IErpService.
+  [[nodiscard]] HRESULT SelectedFilter(LONG* id);
+  [[nodiscard]] HRESULT SelectFilter(LONG id);
   // Closes the service (deactivates and destroys its view, stops its refresh notices).
   void CloseService(IUnknown* service);
   void CloseAll();

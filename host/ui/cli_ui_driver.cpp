@@ -208,7 +208,15 @@ CScriptedUiDriver::DialogScript::Step PathStep(const std::string& verb, const st
       done = UiSetCheck(control, verb == "check");
     else if (verb == "click")
       done = UiClick(control);
-    if (!done) error = verb + " " + PathText(path) + (control ? ": the control refused" : ": no control there");
+    if (!done) {
+      error = verb + " " + PathText(path) + (control ? ": the control refused" : ": no control there");
+      // A control its window keeps from being changed: the window's reason.
+      if (const std::string why = control && (!IsWindowEnabled(control) || UiDescribe(control).readOnly)
+                                      ? UiReadOnlyReason(control)
+                                      : std::string();
+          !why.empty())
+        error += " (" + why + ")";
+    }
     return done;
   };
 }
@@ -229,7 +237,13 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, const st
       done =
           verb == "cell" ? UiGridSetCurrentCell(control, numbers[0], numbers[1]) : UiGridSelectRows(control, numbers);
     }
-    if (!done) error = verb + " " + PathText(path) + "=" + arg + ": no grid there, or it refused";
+    if (!done) {
+      CGXGridCore* grid = control ? UiGridOf(control) : nullptr;
+      const std::string why = grid && grid->IsReadOnly() ? UiReadOnlyReason(UiGridWindow(control)) : std::string();
+      error = verb + " " + PathText(path) + "=" + arg +
+              (grid && grid->IsReadOnly() ? ": the grid cannot be changed" + (why.empty() ? "" : " (" + why + ")")
+                                          : std::string(": no grid there, or it refused"));
+    }
     return done;
   };
 }

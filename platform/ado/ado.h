@@ -46,6 +46,16 @@ void UnregisterAdoProcedure(const std::wstring& name);
 // is read from the file.
 void AdoReleaseCachedPages();
 
+// ---- reading a database file beside the connections ------------------------------------------------
+// The name and sqlite3_open_v2 flags under which SQLite reads the database file as a connection does: on a
+// read-only mount as immutable (a database in WAL mode cannot make its shared-memory file there), else the
+// path itself, read-only.
+struct AdoReadOpen {
+  std::string name;
+  int flags = 0;
+};
+AdoReadOpen AdoReadOpenOf(const std::string& path);
+
 // ---- copies --------------------------------------------------------------------------------------
 // A detached read-only recordset over a copy of the rows of rs as they stand now (deleted rows left
 // out, in the order they arrived, on the first row): what the same query again would give, without

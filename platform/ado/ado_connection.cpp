@@ -431,3 +431,8 @@ void AdoRollbackKeepingError(_Connection* connection) {
 }
 
 void AdoReleaseCachedPages() { ado::ReleaseCachedPages(); }
+
+AdoReadOpen AdoReadOpenOf(const std::string& path) {
+  if (ado::OnReadOnlyMount(path)) return {ado::ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI};
+  return {path, SQLITE_OPEN_READONLY};
+}

@@ -16,12 +16,17 @@ std::string Describe(unsigned templateId, const std::string& what, int id) {
   return "dialog " + std::to_string(templateId) + ": " + what + " " + std::to_string(id);
 }
 
-// Why a person could not act on a control, when that is why a step failed: " (disabled)" or " (hidden)".
+// Why a person could not act on a control, when that is why a step failed: " (disabled)" or " (hidden)";
+// a control its window keeps from being changed says the window's reason ("(disabled: ...)").
 std::string Unreachable(HWND control) {
   for (HWND h = control; h && IsWindow(h);) {
     const LONG_PTR style = GetWindowLongPtr(h, GWL_STYLE);
     if (!(style & WS_VISIBLE)) return h == control ? " (hidden)" : " (on a hidden page)";
-    if (style & WS_DISABLED) return h == control ? " (disabled)" : " (on a disabled page)";
+    if (style & WS_DISABLED) {
+      const std::string reason = UiReadOnlyReason(h);
+      return std::string(h == control ? " (disabled" : " (on a disabled page") + (reason.empty() ? "" : ": " + reason) +
+             ")";
+    }
     if (!(style & WS_CHILD)) break;
     h = GetParent(h);
   }

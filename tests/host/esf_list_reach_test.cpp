@@ -13,10 +13,9 @@
 // Not judged here: the filter pane's Znajdź (17538), Filtruj (17539) and Odśwież (17540) go to the grid
 // kit's own windows, which the stand-in host does not draw; the row-information menu (17542-17544) shows
 // only for a user whose row asks for the strip (tests/framework/services/panes_test). The view has no
-// operation or report items (13408-13439) and no shortcuts of its own in the host's definitions. The part
-// list's menu 7004 is the context menu of sub-view 183 only where the host's definitions give one: a
-// right click in either grid shows the service's menu 7003, whose "Element" submenu carries the same
-// commands but "Wylicz" (16574), which the part grid's Insert key runs instead.
+// operation or report items (13408-13439) and no shortcuts of its own in the host's definitions. A right
+// click in the statement grid shows the service's menu 7003, one in the part grid the part list's menu
+// 7004 (with "Wylicz", 16574, which 7003 does not carry).
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -212,7 +211,10 @@ TEST_F(EsfListReach, TheTitlePanesLinksAndTheContextMenusItemsDoWhatTheirCommand
        {Steps(kStatement, "menu=59648/59904=16591")},
        {"menu: 16591"},
        "dialog 3013"},
-      // The "Element" submenu, on the current part.
+      // The part list's menu 7004, on the current part.
+      {"menu 16574 Wylicz, a part computed already",
+       {Steps(kBalance, "menu=59649/59904=16574")},
+       {"menu: 16574", "Element sprawozdania już został wyliczony."}},
       {"menu 16575 Popraw element",
        {Steps(kBalance, "menu=59649/59904=16575"), "--dialog", "26246:cancel"},
        {"dialog 26246"}},
@@ -331,6 +333,82 @@ TEST_F(EsfListReach, AnApprovedStatementsMenuItemsDoWhatTheirCommandsDo) {
        "dialog 3013"},
   };
   Check(rows);
+}
+
+// A command run by its id where the list disables it is not run: it is refused with the reason the list's
+// rows give, as its menu item, link and key do nothing then.
+TEST_F(EsfListReach, ACommandTheListDisablesIsRefusedWithTheReason) {
+  const std::string approved = "steps=cell=59648=1:1,menu=59648/59904=16583";
+  const std::vector<std::string> approval = {"--answer", "yes", "--dialog", "26255:set=3010=2021-03-01,ok"};
+  const auto onApproved = [&](const std::string& command) {
+    std::vector<std::string> args = {approved, command};
+    args.insert(args.end(), approval.begin(), approval.end());
+    return args;
+  };
+  const std::string statement = "statement \"jednostka-inna-1-2\"";
+  const std::string noRow = "command 16583: the list does not offer it now: no statement is chosen in the list";
+  const std::string notApproved = "command 16584: the list does not offer it now: " + statement + " is not approved";
+  const std::string exportNotApproved =
+      "command 16580: the list does not offer it now: " + statement + " is not approved";
+  const std::string partNotChosen =
+      "command 13316: the list does not offer it now: part 3 (Zestawienie zmian) is "
+      "not among the parts chosen for " +
+      statement;
+  const std::string partApproved =
+      "command 16578: the list does not offer it now: part Bilans of " + statement + " is approved already";
+  const std::string partNotApproved =
+      "command 16579: the list does not offer it now: part Bilans of " + statement + " is not approved";
+  const std::string approvedAlready =
+      "command 16583: the list does not offer it now: " + statement + " is approved already";
+  const std::string filedWithKrs = "command 16591: the list does not offer it now: " + statement +
+                                   " is filed with the court register (KRS), and only statements filed with the "
+                                   "tax administration (KAS) are sent";
+  const std::vector<Row> rows = {
+      {"16583 with no statement chosen", {"command=16583"}, {"command 16583: not done", noRow.c_str()}, "dialog 26255"},
+      {"16584 of a statement not approved",
+       {"steps=" + std::string(kStatement), "command=16584"},
+       {notApproved.c_str()},
+       "Zatwierdzenie e-Sprawozdania zostało wycofane."},
+      {"16580 of a statement not approved",
+       {"steps=" + std::string(kStatement), "command=16580"},
+       {exportNotApproved.c_str()},
+       "Plik nie jest zatwierdzony."},
+      {"13316 of a part not chosen", {"steps=" + std::string(kStatement), "command=13316"}, {partNotChosen.c_str()}},
+      {"16578 of a part approved",
+       {Steps(kBalance, "menu=59649/59904=16578,cell=59649=2:1"), "command=16578"},
+       {partApproved.c_str()},
+       nullptr,
+       "SELECT sfe_Zatwierdzony FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1",
+       1},
+      {"16579 of a part not approved", {"steps=" + std::string(kBalance), "command=16579"}, {partNotApproved.c_str()}},
+      {"16583 of a statement approved",
+       onApproved("command=16583"),
+       {approvedAlready.c_str()},
+       "Dane zostały zmienione"},
+      {"16591 of a statement filed with KRS", onApproved("command=16591"), {filedWithKrs.c_str()}, "dialog 3013"},
+  };
+  Check(rows);
+}
+
+// A period choice stored where the host gives calendar years only ("bieżący rok") is, where the host gives
+// its fiscal year, the current fiscal year: the bar says so and the list shows that year's statements.
+TEST_F(EsfListReach, AStoredCalendarYearIsTheFiscalYearWhereTheHostGivesOne) {
+  // The list's stored layout, written once by a run.
+  RunOnBase({"show"});
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+  // The period choice (after the version and the date basis) becomes the current calendar year, -102.
+  EXPECT_EQ(SQLITE_OK,
+            sqlite3_exec(db,
+                         "UPDATE vwcg_KonfiguracjaWidoku SET vwcg_Data = substr(vwcg_Data, 1, 8) || "
+                         "X'9AFFFFFF' || substr(vwcg_Data, 13) WHERE vwcg_Section = 'ESprawozdaniaFinansowe'",
+                         nullptr, nullptr, nullptr));
+  EXPECT_EQ(1, sqlite3_changes(db));
+  sqlite3_close(db);
+  std::filesystem::copy_file(db_, base_, std::filesystem::copy_options::overwrite_existing);
+  Check({{"the stored current calendar year",
+          {"show"},
+          {"ComboBox id=3005 \"bieżący okres obrotowy\"", "1: Otwarty", "jednostka-inna-1-2"}}});
 }
 
 TEST_F(EsfListReach, ThePartWindowsLinksMenusAndKeysDoWhatTheirCommandsDo) {

@@ -499,6 +499,8 @@ TEST_F(EsfListTest, ADatabaseOnAReadOnlyMountIsReadAndNeverChanged) {
                 said.find("Baza danych jest tylko do odczytu") != std::string::npos)
         << said;
     EXPECT_EQ(std::string::npos, said.find(": done")) << said;
+    // The layout check reads the file as the connections do: whole, not damaged.
+    EXPECT_EQ(std::string::npos, said.find("is damaged")) << said;
     EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
   }
 }

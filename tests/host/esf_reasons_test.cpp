@@ -61,7 +61,33 @@ TEST_F(EsfReasonsTest, TheFirstLineIsWhyTheCommandDidNothing) {
        {"edit-part", "1", "1", "--dialog", "26246:cell=26001=1:3,type=26001=2500.75,key=enter,ok"},
        "esf: edit-part: Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, wycofaj "
        "zatwierdzenie e-Sprawozdania („Wycofaj zatwierdzenie”), a potem zatwierdzenie elementu („Wycofaj "
-       "zatwierdzenie elementu”). (type 26001=2500.75: no grid there, or it refused)"},
+       "zatwierdzenie elementu”). (type 26001=2500.75: the grid cannot be changed (Dokument jest zatwierdzony, nie "
+       "można go edytować.))"},
+      // A window its statement guards (approved, or of a locked period) refuses every change with its reason,
+      // its grid too.
+      {"typing into the parts grid of an approved statement",
+       {{"approve", "1", "--date", "2021-03-31", "--answer", "yes"}},
+       "",
+       {"edit", "1", "--dialog", "7000:cell=26001=4:1,type=26001=Tak,ok"},
+       "esf: edit: type 26001=Tak: the grid cannot be changed (Dokument jest zatwierdzony, nie można go edytować.)"},
+      {"a pick in the window of an approved statement",
+       {{"approve", "1", "--date", "2021-03-31", "--answer", "yes"}},
+       "",
+       {"edit", "1", "--dialog", "7000:pick=3007=Jednostka mała,ok"},
+       "esf: edit: dialog 7000: cannot select in control 3007 (disabled: Dokument jest zatwierdzony, nie można go "
+       "edytować.)"},
+      {"typing into the parts grid of a statement of a locked period",
+       {},
+       "UPDATE bl_Blokada SET bl_BlokadaKlv = '2021-01-01 00:00:00'",
+       {"edit", "1", "--dialog", "7000:cell=26001=4:1,type=26001=Tak,ok"},
+       "esf: edit: type 26001=Tak: the grid cannot be changed (Dokument jest z okresu zablokowanego, nie można go "
+       "edytować.)"},
+      {"a click in the window of a statement of a locked period",
+       {},
+       "UPDATE bl_Blokada SET bl_BlokadaKlv = '2021-01-01 00:00:00'",
+       {"edit", "1", "--dialog", "7000:click=7046,ok"},
+       "esf: edit: dialog 7000: cannot click control 7046 (disabled: Dokument jest z okresu zablokowanego, nie można "
+       "go edytować.)"},
       {"define without a script", {}, "", {"define"}, "esf: define: " + window7000},
       {"edit without a script", {}, "", {"edit", "1"}, "esf: edit: " + window7000},
       {"compute without a script",
@@ -75,6 +101,12 @@ TEST_F(EsfReasonsTest, TheFirstLineIsWhyTheCommandDidNothing) {
        {"delete", "1", "--answer", "yes", "--answer", "yes"},
        "esf: the list does not show statement 1: the filter stored for the list hides it (o statusie zatwierdzenia: "
        "zatwierdzone); esf service Kalvero.SprawozdaniaFinansoweSvc steps=select=59394/3011=0 shows every statement"},
+      {"approve of a statement a stored predefined filter hides",
+       {{"service", "Kalvero.SprawozdaniaFinansoweSvc", "filter=Zatwierdzone"}},
+       "",
+       {"approve", "1", "--date", "2021-03-31", "--answer", "yes"},
+       "esf: the list does not show statement 1: the predefined filter \"Zatwierdzone\" chosen for the list hides "
+       "it; esf service Kalvero.SprawozdaniaFinansoweSvc filter= shows every statement"},
       {"an import the schemas refuse, not confirmed",
        {},
        "",
@@ -111,6 +143,27 @@ TEST_F(EsfReasonsTest, TheFirstLineIsWhyTheCommandDidNothing) {
     if (const size_t at = first.find(" DB "); at != std::string::npos) first.replace(at + 1, 2, db_);
     EXPECT_EQ(0u, FirstLine().rfind(first, 0)) << err_.str();
   }
+}
+
+// A predefined filter is chosen by its name and cleared with none; a name the list does not have is refused
+// with those it has.
+TEST_F(EsfReasonsTest, APredefinedFilterIsChosenAndCleared) {
+  Fresh("filtr");
+  const std::string list = "Kalvero.SprawozdaniaFinansoweSvc";
+  EXPECT_EQ(1, Run({"service", list, "filter=Nieznany"}));
+  EXPECT_EQ(
+      "esf: the list has no predefined filter \"Nieznany\"; its filters: \"Zatwierdzone\", "
+      "\"Niezatwierdzone\", \"Wyeksportowane\"",
+      FirstLine());
+  ASSERT_EQ(0, Run({"service", list, "filter=Wyeksportowane", "show"})) << err_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("filter: \"Wyeksportowane\"")) << out_.str();
+  EXPECT_EQ(std::string::npos, out_.str().find("jednostka-inna-1-2")) << out_.str();
+  // Stored for the user: the next list shows nothing either, until the choice is cleared.
+  EXPECT_EQ(1, Run({"edit", "1", "--dialog", "7000:cancel"}));
+  EXPECT_NE(std::string::npos, FirstLine().find("the predefined filter \"Wyeksportowane\"")) << err_.str();
+  ASSERT_EQ(0, Run({"service", list, "filter="})) << err_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("filter: none")) << out_.str();
+  EXPECT_EQ(0, Run({"approve", "1", "--date", "2021-03-31", "--answer", "yes"})) << out_.str() << err_.str();
 }
 
 // A step file's bytes are shown as text in the line that refuses it: nothing in it acts on the terminal.
