@@ -3,8 +3,8 @@
 // target's name, so that a failure or a process killed while writing leaves nothing behind. Where the file
 // system has no unnamed files, a named one beside the target (TARGET.~PID-N) stands in for it; the unnamed
 // file takes that name too just before it is put in place. A stand-in whose process has ended (killed
-// between the two) is removed by the next write in its folder. A file read
-// is a regular file within a cap, read to its end.
+// between the two) is removed by the next write in its folder. A file read is a regular file within a cap,
+// read to its end.
 #pragma once
 
 #include <sys/types.h>
