@@ -149,8 +149,8 @@ bool FillUpTo(const std::string& folder, size_t room) {
   return filled;
 }
 
-// An edit on a disk with 128 KiB free, less than the room kept for releasing its lock: refused before it
-// locks, saying why; nothing stored and no lock row. With room again the edit is done.
+// An edit on a disk with 128 KiB free, or 240 KiB, less than the room kept for releasing its lock: refused
+// before it locks, saying why; nothing stored and no lock row. With room again the edit is done.
 TEST_F(EsfLocksTest, AnEditWithoutRoomToReleaseItsLockRefusesBeforeItLocks) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: a small file system of its own";
   ImportStatement();
@@ -162,21 +162,25 @@ TEST_F(EsfLocksTest, AnEditWithoutRoomToReleaseItsLockRefusesBeforeItLocks) {
   if (child == 0) {
     if (!MountSmallDisk(small)) _exit(kCannot);
     db_ = small + "/host.db";
-    std::error_code error;
-    fs::copy_file(original, db_, error);
-    if (!error && fs::exists(original + "-wal")) fs::copy_file(original + "-wal", db_ + "-wal", error);
-    if (error || !FillUpTo(small, 128 << 10)) _exit(2);
     const auto run = [&](const std::vector<std::string>& command) {
       int status = 0;
       waitpid(Spawn(command, said), &status, 0);
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    const int full = run(kRename);
-    std::ofstream(results) << full << "|" << LockRows(db_) << "|" << Name() << "|";
-    fs::remove(small + "/zajete");
-    fs::copy_file(said, dir_ + "/said-full.txt", fs::copy_options::overwrite_existing, error);
+    std::ofstream out(results);
+    for (const size_t room : {size_t(128) << 10, size_t(240) << 10}) {
+      for (const char* end : {"", "-wal", "-shm"}) fs::remove(db_ + end);
+      std::error_code error;
+      fs::copy_file(original, db_, error);
+      if (!error && fs::exists(original + "-wal")) fs::copy_file(original + "-wal", db_ + "-wal", error);
+      if (error || !FillUpTo(small, room)) _exit(2);
+      const int code = run(kRename);
+      out << (room >> 10) << ":" << code << "|" << LockRows(db_) << "|" << Name() << "|" << std::flush;
+      fs::remove(small + "/zajete");
+      fs::copy_file(said, dir_ + "/said-" + std::to_string(room >> 10) + ".txt", error);
+    }
     const int roomy = run(kRename);
-    std::ofstream(results, std::ios::app) << roomy << "|" << LockRows(db_) << "|" << Name();
+    out << roomy << "|" << LockRows(db_) << "|" << Name() << std::flush;
     _exit(0);
   }
   int status = 0;
@@ -184,13 +188,17 @@ TEST_F(EsfLocksTest, AnEditWithoutRoomToReleaseItsLockRefusesBeforeItLocks) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == kCannot) GTEST_SKIP() << "no mount namespace with a small file system here";
   ASSERT_EQ(0, WEXITSTATUS(status));
-  const std::string full = Slurp(dir_ + "/said-full.txt");
-  EXPECT_EQ("1||roczne|0||N9", Slurp(results)) << full << "\n----\n" << Slurp(said);
-  EXPECT_NE(std::string::npos,
-            full.find("Brak miejsca na dysku w folderze " + small +
-                      ": do zwolnienia blokady obiektu potrzeba 256 KiB wolnego miejsca. Zwolnij miejsce i spróbuj "
-                      "ponownie."))
-      << full;
+  EXPECT_EQ("128:1||roczne|240:1||roczne|0||N9", Slurp(results)) << Slurp(dir_ + "/said-128.txt") << "\n----\n"
+                                                                 << Slurp(dir_ + "/said-240.txt") << "\n----\n"
+                                                                 << Slurp(said);
+  for (const char* room : {"128", "240"})
+    EXPECT_NE(std::string::npos,
+              Slurp(dir_ + "/said-" + room + ".txt")
+                  .find("Brak miejsca na dysku w folderze " + small +
+                        ": do zwolnienia blokady obiektu potrzeba 256 KiB wolnego miejsca. Zwolnij miejsce i "
+                        "spróbuj ponownie."))
+        << room << " KiB:\n"
+        << Slurp(dir_ + "/said-" + room + ".txt");
 }
 
 // The moment as the clock the process keeps (local time).
