@@ -472,9 +472,9 @@ HRESULT CVktObjectLock::Lock(_Connection* connection, const std::wstring& workst
   std::string folder;
   size_t bytes = 0;
   if (MissingDiskReserve(&folder, &bytes)) {
-    message_ = "Brak miejsca na dysku w folderze " + folder + ": do zwolnienia blokady obiektu potrzeba " +
-               std::to_string(bytes / 1024) + " KiB wolnego miejsca. Zwolnij miejsce i spróbuj ponownie.";
-    return messageCode_;
+    message_ = "Nie można zablokować obiektu: na zwolnienie blokady potrzeba " + std::to_string(bytes / 1024) +
+               " KiB wolnego miejsca w folderze " + folder + ".";
+    return STG_E_MEDIUMFULL;
   }
   const _variant_t processId(static_cast<LONG>(getpid()));
   const std::wstring mark = CurrentProcessMark();

@@ -194,9 +194,9 @@ TEST_F(EsfLocksTest, AnEditWithoutRoomToReleaseItsLockRefusesBeforeItLocks) {
   for (const char* room : {"128", "240"})
     EXPECT_NE(std::string::npos,
               Slurp(dir_ + "/said-" + room + ".txt")
-                  .find("Brak miejsca na dysku w folderze " + small +
-                        ": do zwolnienia blokady obiektu potrzeba 256 KiB wolnego miejsca. Zwolnij miejsce i "
-                        "spróbuj ponownie."))
+                  .find("esf: edit: Nie można zablokować obiektu: na zwolnienie blokady potrzeba 256 KiB wolnego "
+                        "miejsca w folderze " +
+                        small + ". Brak miejsca na dysku, na którym jest baza danych.\n"))
         << room << " KiB:\n"
         << Slurp(dir_ + "/said-" + room + ".txt");
 }
