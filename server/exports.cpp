@@ -1,10 +1,13 @@
 // The module's four entry points. Each runs inside the module's own MFC state.
+#include "framework/objects/object_lock.h"
 #include "server/module.h"
 
 #define VESTRANO_EXPORT extern "C" __attribute__((visibility("default")))
 
 VESTRANO_EXPORT HRESULT DllCanUnloadNow() {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  // The thread that keeps the leases of lock rows runs the module's code.
+  if (LockLeasesKept()) return S_FALSE;
   return AfxDllCanUnloadNow();
 }
 

@@ -1,20 +1,28 @@
 #include "framework/objects/object_lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "framework/objects/error_info.h"
 #include "framework/objects/pel_message.h"
 #include "platform/ado/ado_bound.h"
+#include "platform/base/clock.h"
 #include "platform/base/disk_reserve.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
@@ -98,11 +106,14 @@ std::string PidNamespace() {
 
 enum class ProcessState { Running, Gone, Unknown };
 
-// The state of a process of this namespace and its start tick (field 22 of /proc/<pid>/stat). A
-// zombie has ended: it holds nothing any more.
+// The state of a process of this namespace and its start tick (field 22 of /proc/<pid>/stat). Only the
+// system's own answer ends a process: a signal 0 that finds no such process, or an entry that says zombie.
+// An entry that cannot be read says nothing (/proc mounted with hidepid hides other users' processes).
 ProcessState ReadProcess(LONG pid, std::string* startTick) {
+  if (pid <= 0) return ProcessState::Unknown;
+  if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) return ProcessState::Gone;
   const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ESRCH ? ProcessState::Gone : ProcessState::Unknown;
+  if (fd < 0) return ProcessState::Unknown;
   std::string stat;
   char buffer[512];
   for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) stat.append(buffer, size_t(n));
@@ -141,8 +152,8 @@ std::wstring TextOf(const _variant_t& value) {
   _RecordsetPtr rows;
   const HRESULT hr = ExecuteCommand(
       connection,
-      L"SELECT workstation, username, processid, processmark FROM pel_blokada WHERE obid = ? AND obextra = ? "
-      L"AND obtype = ?",
+      L"SELECT workstation, username, processid, processmark, leaseend FROM pel_blokada WHERE obid = ? AND "
+      L"obextra = ? AND obtype = ?",
       {_variant_t(id), _variant_t(extra), _variant_t(type)}, nullptr, &rows);
   if (FAILED(hr)) return hr;
   try {
@@ -152,6 +163,8 @@ std::wstring TextOf(const _variant_t& value) {
     const _variant_t pid = rows->GetCollect(2L);
     holder->processId = VariantIsNull(pid) ? 0 : LONG(pid);
     holder->processMark = TextOf(rows->GetCollect(3L));
+    const _variant_t lease = rows->GetCollect(4L);
+    holder->leaseEnd = VariantIsNull(lease) ? 0 : static_cast<long long>(double(lease));
     *found = true;
     return S_OK;
   } catch (const _com_error& e) {
@@ -159,7 +172,201 @@ std::wstring TextOf(const _variant_t& value) {
   }
 }
 
+// The connection string a lock connection was opened with: the database its rows are in.
+std::wstring SourceOf(_Connection* connection) {
+  BSTR text = nullptr;
+  if (!connection || FAILED(connection->get_ConnectionString(&text))) return std::wstring();
+  std::wstring source = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+  SysFreeString(text);
+  return source;
+}
+
+// A lock row of this process: its database and key.
+struct LeaseRow {
+  std::wstring source;
+  LONG type = 0, id = 0, extra = 0;
+  bool operator<(const LeaseRow& other) const {
+    return std::tie(source, type, id, extra) < std::tie(other.source, other.type, other.id, other.extra);
+  }
+};
+
+std::atomic<long> g_renewMs{0};  // tests' interval; 0: kLockRenewSeconds
+
+// Keeps the leases of the rows this process holds, on a thread and a connection of its own that touch
+// nothing but these rows: renewed while their locks hold them, and deleted when their release failed
+// (retried until the database takes it; a held row is never renewed then, so that its lease runs out
+// should the process end first). The thread runs while there is anything to keep.
+class LeaseKeeper {
+ public:
+  void Hold(const LeaseRow& row) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    held_[row]++;
+    released_.erase(row);
+    StartLocked();
+  }
+  // A lock let its row go (held: it was one of the row's holders): deleted, or its release failed, and then
+  // (release) the thread deletes it.
+  void Drop(const LeaseRow& row, bool held, bool release) {
+    std::thread* finished = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      const auto it = held ? held_.find(row) : held_.end();
+      if (it != held_.end() && --it->second == 0) held_.erase(it);
+      if (release) {
+        released_.insert(row);
+        StartLocked();
+      } else {
+        released_.erase(row);
+      }
+      wake_.notify_all();
+      finished = StopIfIdleLocked();
+    }
+    Join(finished);
+  }
+  // Whether the row is one of this process's whose release failed and that no lock of it holds.
+  bool Abandoned(const LeaseRow& row) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return released_.count(row) != 0 && held_.count(row) == 0;
+  }
+  bool Busy() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return thread_ != nullptr;
+  }
+
+ private:
+  void StartLocked() {
+    if (thread_) return;
+    stop_ = false;
+    thread_ = new std::thread([this] { Run(); });
+  }
+  std::thread* StopIfIdleLocked() {
+    if (!thread_ || !held_.empty() || !released_.empty()) return nullptr;
+    stop_ = true;
+    wake_.notify_all();
+    std::thread* finished = thread_;
+    thread_ = nullptr;
+    return finished;
+  }
+  static void Join(std::thread* finished) {
+    if (!finished) return;
+    if (finished->get_id() == std::this_thread::get_id())
+      finished->detach();
+    else
+      finished->join();
+    delete finished;
+  }
+
+  void Run() {
+    const LONG pid = LONG(getpid());
+    const std::wstring mark = CurrentProcessMark();
+    std::map<std::wstring, _ConnectionPtr> connections;  // this thread's own, one per database
+    const auto connection = [&](const std::wstring& source) -> _Connection* {
+      _ConnectionPtr& cn = connections[source];
+      if (cn) return cn;
+      _ConnectionPtr opened;
+      if (FAILED(opened.CreateInstance(CLSID_AdoConnection))) return nullptr;
+      // A short wait: a busy database is tried again at the next round, and the thread ends soon when asked.
+      BSTR text = SysAllocString((source + L";Busy Timeout=250").c_str());
+      const HRESULT hr = opened->raw_Open(text, nullptr, nullptr, -1);
+      SysFreeString(text);
+      if (FAILED(hr)) return nullptr;
+      cn = opened;
+      return cn;
+    };
+    // A lock's row comes with its lease: the first renewal is one interval on.
+    const long firstMs = g_renewMs.load();
+    auto renewAt =
+        std::chrono::steady_clock::now() +
+        (firstMs > 0 ? std::chrono::milliseconds(firstMs) : std::chrono::milliseconds(kLockRenewSeconds * 1000));
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+      const long testMs = g_renewMs.load();
+      const auto renewal =
+          testMs > 0 ? std::chrono::milliseconds(testMs) : std::chrono::milliseconds(kLockRenewSeconds * 1000);
+      // A release that failed is tried again soon: the database may be free in a moment.
+      const auto retry = testMs > 0 ? std::chrono::milliseconds(testMs) : std::chrono::milliseconds(2000);
+      const auto now = std::chrono::steady_clock::now();
+      const auto next = released_.empty() ? renewAt : std::min(renewAt, now + retry);
+      if (now < next) {
+        wake_.wait_until(lock, next);
+        continue;
+      }
+      const bool renew = now >= renewAt;
+      if (renew) renewAt = now + renewal;
+      std::vector<LeaseRow> held, released(released_.begin(), released_.end());
+      if (renew)
+        for (const auto& entry : held_) held.push_back(entry.first);
+      lock.unlock();
+      const long long leaseEnd = EsfEpochSeconds() + kLockLeaseSeconds;
+      for (const LeaseRow& row : held)
+        if (_Connection* cn = connection(row.source))
+          (void)ExecuteCommand(cn,
+                               L"UPDATE pel_blokada SET leaseend = ? WHERE obid = ? AND obextra = ? AND obtype = ? "
+                               L"AND processid = ? AND processmark = ?",
+                               {_variant_t(double(leaseEnd)), _variant_t(row.id), _variant_t(row.extra),
+                                _variant_t(row.type), _variant_t(pid), _variant_t(mark.c_str())});
+      std::vector<LeaseRow> gone;
+      for (const LeaseRow& row : released) {
+        _Connection* cn = connection(row.source);
+        // In the section, as every lock statement: a lock of this process that takes the row over meanwhile
+        // holds it again, and it stays.
+        SectionGuard section;
+        if (!cn || !section.Entered() || !Abandoned(row)) continue;
+        if (SUCCEEDED(ExecuteCommand(cn,
+                                     L"DELETE FROM pel_blokada WHERE obid = ? AND obextra = ? AND obtype = ? AND "
+                                     L"processid = ? AND processmark = ?",
+                                     {_variant_t(row.id), _variant_t(row.extra), _variant_t(row.type), _variant_t(pid),
+                                      _variant_t(mark.c_str())})))
+          gone.push_back(row);
+      }
+      lock.lock();
+      for (const LeaseRow& row : gone)
+        if (held_.count(row) == 0) released_.erase(row);
+      // Nothing left to keep: the thread ends, unless a lock came meanwhile.
+      if (held_.empty() && released_.empty() && thread_) {
+        std::thread* self = thread_;
+        thread_ = nullptr;
+        stop_ = true;
+        lock.unlock();
+        connections.clear();
+        Join(self);
+        return;
+      }
+    }
+    lock.unlock();
+    connections.clear();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<LeaseRow, int> held_;  // by the number of this process's locks that hold it
+  std::set<LeaseRow> released_;   // rows whose release failed, to delete
+  std::thread* thread_ = nullptr;
+  bool stop_ = false;
+};
+
+// The process's keeper; a forked child keeps nothing of its parent's (whose thread it does not have).
+LeaseKeeper& Keeper() {
+  static std::mutex guard;
+  static LeaseKeeper* keeper = nullptr;
+  static pid_t owner = 0;
+  std::lock_guard<std::mutex> hold(guard);
+  if (!keeper || owner != getpid()) {
+    keeper = new LeaseKeeper();  // never deleted: its thread may still end while the process exits
+    owner = getpid();
+  }
+  return *keeper;
+}
+
 }  // namespace
+
+bool IsLockLeaseOver(const CVktLockHolder& holder) {
+  return holder.leaseEnd > 0 && holder.leaseEnd < EsfEpochSeconds();
+}
+
+void SetLockRenewalForTests(long ms) { g_renewMs = ms > 0 ? ms : 0; }
+
+bool LockLeasesKept() { return Keeper().Busy(); }
 
 std::wstring CurrentProcessMark() {
   // Kept per process id: a forked child is another process with its own start.
@@ -260,22 +467,39 @@ HRESULT CVktObjectLock::Lock(_Connection* connection, const std::wstring& workst
   workstation_ = workstation;
   userName_ = userName;
   if (!connection) return E_POINTER;
+  // A row that could not be deleted for want of room would refuse colleagues: without the room kept for its
+  // release no lock is taken, and the command stores nothing.
+  std::string folder;
+  size_t bytes = 0;
+  if (MissingDiskReserve(&folder, &bytes)) {
+    message_ = "Nie można zablokować obiektu: na zwolnienie blokady potrzeba " + std::to_string(bytes / 1024) +
+               " KiB wolnego miejsca w folderze " + folder + ".";
+    return STG_E_MEDIUMFULL;
+  }
   const _variant_t processId(static_cast<LONG>(getpid()));
-  const _variant_t processMark(CurrentProcessMark().c_str());
-  // A row left by a process that has ended is taken over by one UPDATE that matches the dead holder
-  // exactly, so two processes racing for it cannot both win; the loser looks again.
+  const std::wstring mark = CurrentProcessMark();
+  const _variant_t processMark(mark.c_str());
+  const LeaseRow row{SourceOf(connection), type, id, extra};
+  const auto held = [&] {
+    locked_ = true;
+    source_ = row.source;
+    leased_ = true;
+    Keeper().Hold(row);
+    return S_OK;
+  };
+  // A row left by a process that has ended, or whose lease ran out unrenewed, or one of this process whose
+  // release failed, is taken over by one UPDATE that matches that holder exactly (its lease too, which a
+  // live holder renews), so two processes racing for it cannot both win; the loser looks again.
   HRESULT hr = S_OK;
   bool refused = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
+    const _variant_t leaseEnd(double(EsfEpochSeconds() + kLockLeaseSeconds));
     hr = ExecuteCommand(connection,
                         L"INSERT INTO pel_blokada (obid, obextra, obtype, workstation, username, processid, "
-                        L"processmark) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                        L"processmark, leaseend) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                         {_variant_t(id), _variant_t(extra), _variant_t(type), _variant_t(workstation),
-                         _variant_t(userName), processId, processMark});
-    if (SUCCEEDED(hr)) {
-      locked_ = true;
-      return S_OK;
-    }
+                         _variant_t(userName), processId, processMark, leaseEnd});
+    if (SUCCEEDED(hr)) return held();
     if (hr != HR(0x80040E14)) return hr;
     bool found = false;
     CVktLockHolder holder;
@@ -284,21 +508,20 @@ HRESULT CVktObjectLock::Lock(_Connection* connection, const std::wstring& workst
     if (!found) continue;  // released meanwhile
     holder_ = holder;
     refused = true;
-    if (!IsLockHolderGone(holder)) break;
+    const bool ours = holder.processId == LONG(getpid()) && holder.processMark == mark && Keeper().Abandoned(row);
+    if (!ours && !IsLockHolderGone(holder) && !IsLockLeaseOver(holder)) break;
     LONG taken = 0;
-    hr = ExecuteCommand(connection,
-                        L"UPDATE pel_blokada SET workstation = ?, username = ?, processid = ?, processmark = ? "
-                        L"WHERE obid = ? AND obextra = ? AND obtype = ? AND workstation = ? AND processid = ? "
-                        L"AND processmark = ?",
-                        {_variant_t(workstation), _variant_t(userName), processId, processMark, _variant_t(id),
-                         _variant_t(extra), _variant_t(type), _variant_t(holder.workstation),
-                         _variant_t(holder.processId), _variant_t(holder.processMark)},
-                        &taken);
+    hr = ExecuteCommand(
+        connection,
+        L"UPDATE pel_blokada SET workstation = ?, username = ?, processid = ?, processmark = ?, "
+        L"leaseend = ? WHERE obid = ? AND obextra = ? AND obtype = ? AND COALESCE(workstation, '') = ? "
+        L"AND COALESCE(processid, 0) = ? AND COALESCE(processmark, '') = ? AND leaseend IS ?",
+        {_variant_t(workstation), _variant_t(userName), processId, processMark, leaseEnd, _variant_t(id),
+         _variant_t(extra), _variant_t(type), _variant_t(holder.workstation), _variant_t(holder.processId),
+         _variant_t(holder.processMark), holder.leaseEnd ? _variant_t(double(holder.leaseEnd)) : _variant_t()},
+        &taken);
     if (FAILED(hr)) return hr;
-    if (taken == 1) {
-      locked_ = true;
-      return S_OK;
-    }
+    if (taken == 1) return held();
   }
   if (!refused) return hr;
   message_ = DescribeLockHolder(holder_);
@@ -327,15 +550,27 @@ HRESULT CVktObjectLock::Unlock() {
                          _variant_t(CurrentProcessMark().c_str())});
     if (SUCCEEDED(hr)) {
       locked_ = false;
-      return S_OK;
+      break;
     }
   }
+  // Out of the section: the keeper's thread may wait for it, and this may wait for the thread to end.
+  if (!locked_) {
+    Keeper().Drop({source_, type_, id_, extra_}, std::exchange(leased_, false), false);
+    return S_OK;
+  }
+  // Renewed no more: the process deletes it in the background while it lives, and others take it once its
+  // lease has run out.
+  Keeper().Drop({source_, type_, id_, extra_}, std::exchange(leased_, false), true);
   if (releaseSaid_) return hr;
   releaseSaid_ = true;
-  std::string reason = CPelSmartMessage::FormatMessage(hr, 0, 0, {""});
+  bool known = false;
+  const HRESULT said = TranslateDbError(hr, &known);
+  std::string reason = CPelSmartMessage::FormatMessage(known ? said : hr, 0, 0, {""});
   reason.erase(0, reason.find_first_not_of('\n'));
-  std::fprintf(stderr, "Nie można zwolnić blokady obiektu (typ %ld, id %ld): %s\n", long(type_), long(id_),
-               reason.c_str());
+  std::fprintf(stderr,
+               "Nie można zwolnić blokady obiektu (typ %ld, id %ld): %s Inni użytkownicy mogą ją przejąć po %lld "
+               "minutach.\n",
+               long(type_), long(id_), reason.c_str(), kLockLeaseSeconds / 60);
   return hr;
 }
 

@@ -26,7 +26,20 @@ struct CVktLockHolder {
   std::wstring userName;
   LONG processId = 0;
   std::wstring processMark;
+  long long leaseEnd = 0;  // seconds since 1970 (UTC); 0: the row has no lease
 };
+
+// The lease of a lock row: its holder renews it while it holds the row, every kLockRenewSeconds; a row
+// whose lease ran out unrenewed (its release could not be written, its computer went down) may be taken by
+// anyone. Clocks of the office's computers may differ by less than the lease less one renewal.
+constexpr long long kLockLeaseSeconds = 120;
+constexpr long long kLockRenewSeconds = 30;
+// TRUE when the holder's lease has run out by this computer's clock.
+bool IsLockLeaseOver(const CVktLockHolder& holder);
+// Tests renew (and retry releases) every ms instead of every kLockRenewSeconds; 0 restores it.
+void SetLockRenewalForTests(long ms);
+// Whether rows are being renewed or released in the background: the module stays loaded meanwhile.
+bool LockLeasesKept();
 // The mark of the running process.
 std::wstring CurrentProcessMark();
 // TRUE only when the holder ran on this system and has ended, whatever name the workstation gave the row
@@ -56,7 +69,8 @@ class CVktObjectLock {
   [[nodiscard]] HRESULT Lock(_Connection* connection, const std::wstring& workstation, const std::wstring& userName,
                              LONG type, LONG id, LONG extra);
   // Deletes the row, tried again when that fails (on a full disk with the room the process kept for it,
-  // disk_reserve.h); a row that cannot be deleted is said on the error output, and stays held.
+  // disk_reserve.h); a row that cannot be deleted is said on the error output, and stays held, unrenewed:
+  // the process tries again in the background while it lives, and others take it once its lease ran out.
   [[nodiscard]] HRESULT Unlock();
   // The lock connection and the user's name from the factory, the computer's name from the system.
   [[nodiscard]] HRESULT LockFromFactory(IVktDataFactory* factory, LONG type, LONG id, LONG extra);
@@ -81,6 +95,8 @@ class CVktObjectLock {
   std::string message_ = "Nie można zablokować obiektu.";
   HRESULT messageCode_;
   CVktLockHolder holder_;
+  std::wstring source_;       // the database of the held row (the lock connection's connection string)
+  bool leased_ = false;       // its lease is renewed by the process (held, and its release not failed)
   bool releaseSaid_ = false;  // a release that failed was said on the error output: once is enough
 };
 

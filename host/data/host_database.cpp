@@ -221,6 +221,10 @@ std::wstring LastErrorText() {
       return exec(HostNumberingCounterSql());
     case 12:  // the package on its way, kept with its digest before it is sent
       return exec("ALTER TABLE es_WysylkaElektroniczna ADD COLUMN sfw_PaczkaWysylana VARBINARY NULL;");
+    case 13:  // the lease of a lock row; a row of before gets one lease (two minutes) from now
+      return exec(
+          "ALTER TABLE pel_blokada ADD COLUMN leaseend INT NULL;"
+          "UPDATE pel_blokada SET leaseend = CAST(strftime('%s', 'now') AS INT) + 120;");
     default:
       return false;
   }

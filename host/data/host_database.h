@@ -18,8 +18,9 @@ namespace esf::host {
 // objects (definitions, tab pages, fields, objects, positions); 6: contractors, goods, employees and
 // documents; 7: numbering formats; 8: a sending row records the digest of a package on its way; 9: the
 // rows of editable list grids of definable objects; 10: a part's XML in pieces of its own, out of its
-// element row; 11: the ledger files loaded; 12: the counters of numbering formats.
-constexpr int kHostSchemaVersion = 13;
+// element row; 11: the ledger files loaded; 12: the counters of numbering formats; 13: the package on its
+// way; 14: lock rows hold the end of their lease.
+constexpr int kHostSchemaVersion = 14;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.

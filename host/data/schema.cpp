@@ -72,6 +72,9 @@ CREATE TABLE pel_blokada (
   -- The holding process, so that a lock whose process has died can be told from a live one.
   processid INT NULL,
   processmark NVARCHAR(200) NULL,
+  -- Seconds since 1970 (UTC) when the holder's lease runs out unless it renews it; a row whose lease ran
+  -- out may be taken by anyone.
+  leaseend INT NULL,
   CONSTRAINT pel_blokada_klucz UNIQUE (obid, obextra, obtype)
 );
 

@@ -51,7 +51,7 @@ std::wstring SqliteMessage(sqlite3* db, int rc);
 // nothing.
 //
 // From the next counted call on, the nth fails with SQLITE_IOERR (0: none does); the count starts anew.
-// Tests' build only.
+// Only the calls of the thread that called it count. Tests' build only.
 void FailNthCall(long n);
 // From the next counted call on, every call that writes (a step of a statement that changes the database,
 // a blob write, a commit) fails with code from the nth on, as a disk that filled up (SQLITE_FULL) or

@@ -21,6 +21,10 @@ DATE EsfNow();
 // Current local date at midnight.
 DATE EsfToday();
 
+// Seconds since 1970-01-01 UTC by the same clock (the pinned moment taken as local time): for spans
+// between computers, which a change of local time must not stretch.
+long long EsfEpochSeconds();
+
 // Pins the clock at the given moment until ClearEsfClockForTests.
 void SetEsfClockForTests(DATE now);
 void ClearEsfClockForTests();

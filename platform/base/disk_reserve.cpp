@@ -6,11 +6,15 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <string>
 
 namespace {
 std::mutex g_guard;
 int g_fd = -1;
 std::atomic<long> g_givenBack{0};
+// What the last hold asked for, when it could not be kept: its folder and size.
+std::string g_missingFolder;
+size_t g_missingBytes = 0;
 
 void CloseReserve() {
   if (g_fd >= 0) ::close(g_fd);
@@ -32,17 +36,37 @@ int OpenUnnamed(const std::string& folder) {
 bool HoldDiskReserve(const std::string& folder, size_t bytes) {
   std::lock_guard<std::mutex> hold(g_guard);
   CloseReserve();
-  const int fd = OpenUnnamed(folder.empty() ? std::string(".") : folder);
-  if (fd < 0) return false;
+  g_missingFolder.clear();
+  g_missingBytes = 0;
+  const std::string where = folder.empty() ? std::string(".") : folder;
+  // Only a disk without the room is a reserve missing: one that cannot be written (a read-only mount) or
+  // a file-size limit that the room would not lift are said when a write meets them.
+  const auto missing = [&](int error) {
+    if (error == ENOSPC || error == EDQUOT) {
+      g_missingFolder = where;
+      g_missingBytes = bytes;
+    }
+    return false;
+  };
+  const int fd = OpenUnnamed(where);
+  if (fd < 0) return missing(errno);
   // Blocks of the file system itself: a sparse file would give nothing back.
   int rc;
   while ((rc = ::posix_fallocate(fd, 0, off_t(bytes))) == EINTR) {
   }
   if (rc != 0) {
     ::close(fd);
-    return false;
+    return missing(rc);
   }
   g_fd = fd;
+  return true;
+}
+
+bool MissingDiskReserve(std::string* folder, size_t* bytes) {
+  std::lock_guard<std::mutex> hold(g_guard);
+  if (g_missingBytes == 0) return false;
+  if (folder) *folder = g_missingFolder;
+  if (bytes) *bytes = g_missingBytes;
   return true;
 }
 

@@ -9,6 +9,9 @@
 // Keeps bytes of room in folder (its file system) for this process, in place of room kept before. False
 // when the file system has no room or cannot keep any: the process goes on without.
 [[nodiscard]] bool HoldDiskReserve(const std::string& folder, size_t bytes);
+// Whether the last HoldDiskReserve could not keep its room: then the folder and the bytes it asked for.
+// Room given back since it was kept is not missing.
+[[nodiscard]] bool MissingDiskReserve(std::string* folder, size_t* bytes);
 // Gives the room back to the file system, for a write that found the disk full. False when none was kept.
 [[nodiscard]] bool GiveBackDiskReserve();
 // How many times room was given back in this process: the tests' full disk ends when it changes.

@@ -1,6 +1,9 @@
 #include "platform/base/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +66,42 @@ std::string StandInName(const std::string& path) {
   return path + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
 
+// The process id in a stand-in's name (NAME.~PID-N), or 0 when the name is none.
+pid_t StandInProcess(const char* name) {
+  const char* mark = std::strstr(name, ".~");
+  if (!mark) return 0;
+  for (const char* next; (next = std::strstr(mark + 2, ".~"));) mark = next;
+  const char* at = mark + 2;
+  long pid = 0;
+  for (; *at >= '0' && *at <= '9' && pid < (1L << 30); ++at) pid = pid * 10 + (*at - '0');
+  if (at == mark + 2 || *at != '-' || !at[1]) return 0;
+  for (++at; *at; ++at)
+    if (*at < '0' || *at > '9') return 0;
+  return pid_t(pid);
+}
+
+// Removes the stand-ins of folder that a writer killed between naming its file and putting it in place left.
+// Its process must have ended by the system's own answer, and no writer may hold its file (a writer of
+// another computer, on a shared folder, holds the lock on its file until its file is in place).
+void RemoveEndedStandIns(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t pid = StandInProcess(entry->d_name);
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+      (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 #ifdef ESF_FAULT_INJECTION
@@ -96,16 +135,30 @@ void WholeFile::Discard() {
   fd_ = -1;
   if (!named_.empty()) ::unlink(named_.c_str());
   named_.clear();
+  if (held_ >= 0) ::close(held_);
+  held_ = -1;
+}
+
+// The file's lock, held on a descriptor of its own until the file is in place or gone: the file's own
+// descriptor is closed before its link, so that a failed close is told first.
+int WholeFile::Hold() {
+  held_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (held_ < 0) return errno;
+  while (::flock(held_, LOCK_EX) != 0)
+    if (errno != EINTR) return errno;
+  EsfFaultPoint("file:opened");
+  return 0;
 }
 
 int WholeFile::Open(const std::string& path, mode_t mode) {
   Discard();
   path_ = path;
   failed_ = 0;
+  RemoveEndedStandIns(FolderOf(path));
   // An unnamed file is linked in through its /proc name; without /proc it could not be.
   if (::access("/proc/self/fd", X_OK) == 0) {
     fd_ = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd_ >= 0) return 0;
+    if (fd_ >= 0) return Hold();
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -113,7 +166,7 @@ int WholeFile::Open(const std::string& path, mode_t mode) {
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       named_ = name;
-      return 0;
+      return Hold();
     }
     if (errno != EEXIST) return errno;
   }
@@ -129,6 +182,7 @@ int WholeFile::Write(const void* data, size_t size) {
   if (fd_ < 0) return EBADF;
   if (failed_ == 0) failed_ = FaultDue();
   if (failed_ == 0) failed_ = WriteAll(fd_, data, size);
+  if (failed_ == 0) EsfFaultPoint("file:written");
   return failed_;
 }
 
@@ -150,6 +204,7 @@ int WholeFile::Commit(bool replace) {
       rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
       if (rc == 0) named_ = name;
     }
+    if (rc == 0) EsfFaultPoint("file:named");
   }
   if (rc == 0) rc = FaultDue();  // the close's
   if (::close(fd_) != 0 && rc == 0) rc = errno;
@@ -165,6 +220,7 @@ int WholeFile::Commit(bool replace) {
       rc = errno;
     }
     if (rc == 0 && replace) named_.clear();
+    if (rc == 0) EsfFaultPoint("file:linked");
   }
   if (rc == 0) {
     std::lock_guard<std::mutex> hold(g_newNamesLock);

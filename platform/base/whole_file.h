@@ -1,8 +1,10 @@
 // Files read and written whole. A file written is whole or not there at all: its bytes go into a file of
 // the target's folder that has no name until it is complete and on disk, then it is linked in under the
 // target's name, so that a failure or a process killed while writing leaves nothing behind. Where the file
-// system has no unnamed files, a named one beside the target (TARGET.~PID-N) stands in for it. A file read
-// is a regular file within a cap, read to its end.
+// system has no unnamed files, a named one beside the target (TARGET.~PID-N) stands in for it; the unnamed
+// file takes that name too just before it is put in place. A stand-in whose process has ended (killed
+// between the two) is removed by the next write in its folder. A file read is a regular file within a cap,
+// read to its end.
 #pragma once
 
 #include <sys/types.h>
@@ -33,8 +35,10 @@ class WholeFile {
 
  private:
   void Discard();
+  [[nodiscard]] int Hold();
   std::string path_, named_;  // the target; the stand-in's name, when the file has one
   int fd_ = -1;
+  int held_ = -1;   // holds the file's lock while it is not in place
   int failed_ = 0;  // the first failed write's errno
 };
 

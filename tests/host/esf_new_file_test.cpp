@@ -3,8 +3,10 @@
 // was asked. Once with one process held just after its file was chosen while the other writes the name,
 // and round after round of two processes sharing one processor, so that the scheduler cuts into them at
 // arbitrary points, as on a busy machine.
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,6 +165,50 @@ TEST_F(EsfNewFileTest, TwoProcessesOntoOneNewNameRoundAfterRound) {
     }
     ExpectOneWrote(writers, codes, said, name);
   }
+}
+
+// A writer killed at any point of its file's write leaves no stand-in for good: the next write in that folder
+// removes it, and keeps the file of a write that is under way.
+TEST_F(EsfNewFileTest, AStandInOfAKilledWriterIsRemovedByTheNextWriterInItsFolder) {
+  const std::string folder = dir_ + "/out";
+  std::filesystem::create_directory(folder);
+  const auto standIns = [&] {
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().filename().string().find(".~") != std::string::npos)
+        names += entry.path().filename().string() + " ";
+    return names;
+  };
+  int left = 0;
+  for (const char* point : {"file:opened", "file:written", "file:named", "file:linking", "file:linked"}) {
+    SCOPED_TRACE(point);
+    const std::string output = dir_ + "/killed.out";
+    const pid_t pid =
+        Spawn(With(writers_[0], folder + "/zabity.xml"), output, [point] { setenv("ESF_KILL_AT", point, 1); });
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << Slurp(output);
+    if (!standIns().empty()) ++left;
+    ASSERT_EQ(0, Run(With(writers_[1], folder + "/nastepny.xml"))) << out_.str() << err_.str();
+    EXPECT_EQ("", standIns());
+    EXPECT_TRUE(IsFileOf(writers_[1], folder + "/nastepny.xml"));
+    std::filesystem::remove(folder + "/nastepny.xml");
+    std::filesystem::remove(folder + "/zabity.xml");
+  }
+  EXPECT_LE(2, left) << "no kill left a stand-in to remove";
+
+  // A stand-in whose process lives, and one whose writer holds its file, stay.
+  const std::string live = folder + "/zywy.xml.~" + std::to_string(getpid()) + "-1";
+  const std::string held = folder + "/trzymany.xml.~999999999-1";
+  std::ofstream(live) << "w toku";
+  std::ofstream(held) << "w toku";
+  const int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_LE(0, fd);
+  ASSERT_EQ(0, flock(fd, LOCK_EX));
+  ASSERT_EQ(0, Run(With(writers_[1], folder + "/nastepny.xml"))) << out_.str() << err_.str();
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_TRUE(std::filesystem::exists(held));
+  close(fd);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/ado/ado_internal.h"
+#include "tests/clock_pin.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST_F(ObjectLock, AReleaseOnAFullDiskTakesTheRoomKeptForItAndOneThatCannotBeDon
       (dir_ / "stderr.txt").string());
   EXPECT_EQ(
       "Nie można zwolnić blokady obiektu (typ 447, id 5): Baza danych jest tylko do odczytu (plik lub dysk chroniony "
-      "przed zapisem).\n",
+      "przed zapisem). Inni użytkownicy mogą ją przejąć po 2 minutach.\n",
       said);
   EXPECT_TRUE(lock.IsLocked());
   EXPECT_EQ(1, Rows(5, 0, 447));
@@ -236,8 +237,14 @@ TEST_F(ObjectLock, OnlyARowOfThisSystemWhoseProcessHasEndedIsFree) {
     LONG pid;
     std::wstring mark;
     bool free;
+    double leaseLeft = 0;  // seconds the row's lease has still to run (0: no lease)
   };
   const Case cases[] = {
+      {"another computer, its lease running", L"INNY-KOMPUTER", noSuchProcess, L"inna/" + boot + L"/" + space + L"/1",
+       false, 1},
+      {"another computer, its lease run out", L"INNY-KOMPUTER", noSuchProcess, L"inna/" + boot + L"/" + space + L"/1",
+       true, -1},
+      {"a live process of this system, its lease run out", here, LONG(getppid()), L"kto to wie", true, -1},
       {"another computer", L"INNY-KOMPUTER", noSuchProcess, L"inna/" + boot + L"/" + space + L"/1", false},
       // A name is no proof of another computer: the mark names this system, whose processes are seen.
       {"another name of this system", L"INNY-KOMPUTER", noSuchProcess, ours, true},
@@ -256,12 +263,14 @@ TEST_F(ObjectLock, OnlyARowOfThisSystemWhoseProcessHasEndedIsFree) {
     ASSERT_EQ(S_OK, insert.CreateInstance(CLSID_AdoCommand));
     insert->PutRefActiveConnection(Plain());
     insert->PutCommandText(
-        L"INSERT INTO pel_blokada (obid, obextra, obtype, workstation, username, processid, processmark) "
-        L"VALUES (4, 0, 453, ?, 'Ewa', NULLIF(?, 0), NULLIF(?, ''))");
+        L"INSERT INTO pel_blokada (obid, obextra, obtype, workstation, username, processid, processmark, leaseend) "
+        L"VALUES (4, 0, 453, ?, 'Ewa', NULLIF(?, 0), NULLIF(?, ''), NULLIF(?, 0))");
     ParametersPtr parameters = insert->GetParameters();
     parameters->Append(insert->CreateParameter(L"", adVarWChar, adParamInput, 100, _variant_t(k.workstation.c_str())));
     parameters->Append(insert->CreateParameter(L"", adInteger, adParamInput, 4, _variant_t(k.pid)));
     parameters->Append(insert->CreateParameter(L"", adVarWChar, adParamInput, 200, _variant_t(k.mark.c_str())));
+    const double leaseEnd = k.leaseLeft ? double(EsfEpochSeconds()) + k.leaseLeft : 0;
+    parameters->Append(insert->CreateParameter(L"", adDouble, adParamInput, 8, _variant_t(leaseEnd)));
     insert->Execute(nullptr, nullptr, LONG(adCmdText) | LONG(adExecuteNoRecords));
 
     CVktObjectLock lock;
@@ -274,6 +283,72 @@ TEST_F(ObjectLock, OnlyARowOfThisSystemWhoseProcessHasEndedIsFree) {
     }
     Plain()->Execute(L"DELETE FROM pel_blokada");
   }
+}
+
+// A holder's lease is renewed while it holds the row: a row whose lease ran out unrenewed is another's to
+// take, even of a live process; one renewed is not.
+TEST_F(ObjectLock, AHeldRowsLeaseIsRenewedAndOneNotRenewedIsTakenOver) {
+  const DATE noon = EsfDate(2026, 3, 20) + 0.5, later = noon + 121 / 86400.0;
+  ClockPin clock(noon);
+  const long long start = EsfEpochSeconds();
+  const auto leaseEnd = [&] {
+    const _variant_t end = Scalar(L"SELECT leaseend FROM pel_blokada");
+    return end.vt == VT_EMPTY || end.vt == VT_NULL ? 0LL : static_cast<long long>(double(end));
+  };
+  for (const bool renewed : {false, true}) {
+    SCOPED_TRACE(renewed ? "renewed" : "not renewed");
+    SetLockRenewalForTests(renewed ? 2 : 0);
+    clock.Set(noon);
+    CVktObjectLock mine, theirs;
+    ASSERT_EQ(S_OK, mine.Lock(db_->Lock(), L"STACJA", L"Jan", 449, 3, 0));
+    EXPECT_EQ(start + kLockLeaseSeconds, leaseEnd());
+    clock.Set(later);
+    if (renewed) {
+      for (int i = 0; i < 2000 && leaseEnd() < start + 121 + kLockLeaseSeconds; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_EQ(start + 121 + kLockLeaseSeconds, leaseEnd());
+    }
+    EXPECT_EQ(renewed ? kLocked : S_OK, theirs.Lock(Plain(), L"OBCA", L"Ewa", 449, 3, 0));
+    EXPECT_EQ(std::wstring(renewed ? L"STACJA" : L"OBCA"),
+              std::wstring(static_cast<_bstr_t>(Scalar(L"SELECT workstation FROM pel_blokada"))));
+  }
+  SetLockRenewalForTests(0);
+  EXPECT_EQ(0, Count(L"pel_blokada"));
+  EXPECT_FALSE(LockLeasesKept());
+}
+
+// A release the database refuses while another program holds it is said in words, and tried again in the
+// background until the database is free; meanwhile the row is renewed no more.
+TEST_F(ObjectLock, AReleaseRefusedByABusyDatabaseIsDoneWhenItIsFree) {
+  SetLockRenewalForTests(2);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(_com_util::ToUtf8(path_).c_str(), &other));
+  std::string said;
+  {
+    CVktObjectLock lock;
+    ASSERT_EQ(S_OK, lock.Lock(db_->Lock(), L"STACJA", L"Jan", 450, 8, 0));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+    said = ErrorOutputOf(
+        [&] {
+          ado::FailWritesFromNthCall(1, SQLITE_BUSY);
+          EXPECT_EQ(DB_E_ABORTLIMITREACHED, lock.Unlock());
+        },
+        (dir_ / "stderr.txt").string());
+  }  // its release fails once more, said no more
+  ado::FailNthCall(0);
+  EXPECT_EQ(
+      "Nie można zwolnić blokady obiektu (typ 450, id 8): Baza danych jest zajęta przez inną operację. Spróbuj "
+      "ponownie. Inni użytkownicy mogą ją przejąć po 2 minutach.\n",
+      said);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(1, Rows(8, 0, 450));
+  EXPECT_TRUE(LockLeasesKept());
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  for (int i = 0; i < 3000 && LockLeasesKept(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(LockLeasesKept());
+  EXPECT_EQ(0, Rows(8, 0, 450));
+  SetLockRenewalForTests(0);
 }
 
 TEST_F(ObjectLock, WorkstationAndUserAreWrittenAsTheyAre) {

@@ -169,7 +169,9 @@ constexpr const char* kDropSendingDigest = "ALTER TABLE es_WysylkaElektroniczna 
 constexpr const char* kDropGridRows = "DROP TABLE fo_Wiersz;";
 constexpr const char* kDropNumberingCounter = "ALTER TABLE fo_FormatNumeracji DROP COLUMN fon_Licznik;";
 constexpr const char* kDropLedgerFiles = "DROP TABLE ks_WczytanyPlik;";
-constexpr const char* kDropPendingPackage = "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_PaczkaWysylana;";
+constexpr const char* kDropPackageAndLease =
+    "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_PaczkaWysylana; ALTER TABLE pel_blokada DROP COLUMN leaseend;"
+    "INSERT INTO pel_blokada (obid, obextra, obtype, workstation, username) VALUES (1, 0, 447, 'STARY', 'Ewa');";
 // Every older schema kept a part in its element row.
 constexpr const char* kPartsInRows =
     "DROP TRIGGER es_SprawozdanieFinElement_Xml; DROP TABLE es_SprawozdanieFinElementXml;"
@@ -179,7 +181,8 @@ constexpr const char* kPartsInRows =
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
 // no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats,
 // schema 7 no digest of a package on its way, schema 8 no rows of editable list grids, none before 11 the ledger
-// files loaded, none before 12 the counters of numbering formats, none before 13 the package on its way.
+// files loaded, none before 12 the counters of numbering formats, none before 13 the package on its way; the
+// lock rows of every older schema had no lease, and get one.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -188,20 +191,21 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
       {1,
        std::string("ALTER TABLE pel_blokada DROP COLUMN processid; ALTER TABLE pel_blokada DROP COLUMN processmark;") +
            kDropListTables + kDropLedgerTables + kDropDefinableTables + kDropRecordTables + kDropSendingDigest +
-           kDropGridRows + kDropLedgerFiles + kDropPendingPackage},
+           kDropGridRows + kDropLedgerFiles + kDropPackageAndLease},
       {2, std::string(kDropListTables) + kDropLedgerTables + kDropDefinableTables + kDropRecordTables +
-              kDropSendingDigest + kDropGridRows + kDropLedgerFiles + kDropPendingPackage},
+              kDropSendingDigest + kDropGridRows + kDropLedgerFiles + kDropPackageAndLease},
       {3, std::string(kDropLedgerTables) + kDropDefinableTables + kDropRecordTables + kDropSendingDigest +
-              kDropGridRows + kDropLedgerFiles + kDropPendingPackage},
+              kDropGridRows + kDropLedgerFiles + kDropPackageAndLease},
       {4, std::string(kDropDefinableTables) + kDropRecordTables + kDropSendingDigest + kDropGridRows +
-              kDropLedgerFiles + kDropPendingPackage},
-      {5, std::string(kDropRecordTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles + kDropPendingPackage},
-      {6,
-       std::string(kDropNumberingTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles + kDropPendingPackage},
+              kDropLedgerFiles + kDropPackageAndLease},
+      {5,
+       std::string(kDropRecordTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles + kDropPackageAndLease},
+      {6, std::string(kDropNumberingTables) + kDropSendingDigest + kDropGridRows + kDropLedgerFiles +
+              kDropPackageAndLease},
       {7, std::string(kDropSendingDigest) + kDropGridRows + kDropLedgerFiles + kDropNumberingCounter +
-              kDropPendingPackage},
-      {8, std::string(kDropGridRows) + kDropLedgerFiles + kDropNumberingCounter + kDropPendingPackage},
-      {9, std::string(kDropLedgerFiles) + kDropNumberingCounter + kDropPendingPackage},
+              kDropPackageAndLease},
+      {8, std::string(kDropGridRows) + kDropLedgerFiles + kDropNumberingCounter + kDropPackageAndLease},
+      {9, std::string(kDropLedgerFiles) + kDropNumberingCounter + kDropPackageAndLease},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -218,6 +222,9 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
     EXPECT_THROW(db->Plain()->Execute(L"SELECT sfe_XML FROM es_SprawozdanieFinElement"), _com_error);
     EXPECT_EQ(esf::host::kHostSchemaVersion, long(version->GetCollect(_variant_t(0))));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT processid, processmark FROM pel_blokada"));
+    _RecordsetPtr lease =
+        db->Plain()->Execute(L"SELECT leaseend - CAST(strftime('%s', 'now') AS INT) FROM pel_blokada");
+    EXPECT_NEAR(120, long(lease->GetCollect(_variant_t(0))), 5);
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT vwcg_Data, vwcg_FiltersData FROM vwcg_KonfiguracjaWidoku"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT rozs_Polecenie FROM roz_RozszerzenieSql"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT ks_Numer FROM ks_Konto"));
