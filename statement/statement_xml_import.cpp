@@ -1,6 +1,5 @@
 // Reading an e-statement document file into a header row and new element rows.
 #include <cctype>
-#include <cwctype>
 #include <map>
 #include <set>
 #include <string>
@@ -127,28 +126,30 @@ void CollectParts(Import& in) {
 
 // Whether the text is a number the currency value the amounts are kept in cannot hold whole: past
 // ±922337203685477.5807, or with a fraction finer than four places. A text that is no number is not one.
-bool PastCurrency(std::wstring_view text) {
-  while (!text.empty() && std::iswspace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && std::iswspace(text.back())) text.remove_suffix(1);
+template <typename Ch>
+bool PastCurrency(std::basic_string_view<Ch> text) {
+  const auto blank = [](Ch c) { return c == Ch(' ') || c == Ch('\t') || c == Ch('\r') || c == Ch('\n'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   bool negative = false;
-  if (!text.empty() && (text.front() == L'-' || text.front() == L'+')) {
-    negative = text.front() == L'-';
+  if (!text.empty() && (text.front() == Ch('-') || text.front() == Ch('+'))) {
+    negative = text.front() == Ch('-');
     text.remove_prefix(1);
   }
-  const size_t mark = text.find(L'.');
-  std::wstring_view whole = text.substr(0, mark), fraction;
-  if (mark != std::wstring_view::npos) fraction = text.substr(mark + 1);
+  const size_t mark = text.find(Ch('.'));
+  std::basic_string_view<Ch> whole = text.substr(0, mark), fraction;
+  if (mark != std::basic_string_view<Ch>::npos) fraction = text.substr(mark + 1);
   if (whole.empty() && fraction.empty()) return false;
-  for (std::wstring_view part : {whole, fraction})
-    for (wchar_t c : part)
-      if (c < L'0' || c > L'9') return false;
-  while (!whole.empty() && whole.front() == L'0') whole.remove_prefix(1);
+  for (std::basic_string_view<Ch> part : {whole, fraction})
+    for (Ch c : part)
+      if (c < Ch('0') || c > Ch('9')) return false;
+  while (!whole.empty() && whole.front() == Ch('0')) whole.remove_prefix(1);
   if (whole.size() > 15) return true;
   for (size_t i = 4; i < fraction.size(); ++i)
-    if (fraction[i] != L'0') return true;
+    if (fraction[i] != Ch('0')) return true;
   unsigned long long scaled = 0;  // at most 15 digits and 4 places: below 10^19, within 64 bits
-  for (wchar_t c : whole) scaled = scaled * 10 + unsigned(c - L'0');
-  for (size_t i = 0; i < 4; ++i) scaled = scaled * 10 + (i < fraction.size() ? unsigned(fraction[i] - L'0') : 0u);
+  for (Ch c : whole) scaled = scaled * 10 + unsigned(c - Ch('0'));
+  for (size_t i = 0; i < 4; ++i) scaled = scaled * 10 + (i < fraction.size() ? unsigned(fraction[i] - Ch('0')) : 0u);
   return scaled > (negative ? 9223372036854775808ull : 9223372036854775807ull);
 }
 
@@ -187,7 +188,7 @@ bool FindPastCurrency(const Import& in, const wptree& node, const std::wstring& 
     if (FindPastCurrency(in, child.second, path.empty() ? name : path + L"." + name, definitionPrefix, text, where))
       return true;
   }
-  if (!leaf || !PastCurrency(node.data()) || !IsNumberElement(in, path)) return false;
+  if (!leaf || !PastCurrency(std::wstring_view(node.data())) || !IsNumberElement(in, path)) return false;
   text = node.data();
   where = path;
   return true;
@@ -202,16 +203,13 @@ bool FindPastCurrency(const Import& in, const RawChild& child, std::wstring& tex
   while (at < child.end) {
     const size_t lt = bytes.find('<', at);
     if (lt == std::string_view::npos || lt >= child.end) break;
-    if (lt > at && !open.empty()) {
-      const std::wstring content = _com_util::FromUtf8(std::string(bytes.substr(at, lt - at)));
-      if (PastCurrency(content)) {
-        std::wstring path;
-        for (std::string_view name : open) path += (path.empty() ? L"" : L".") + _com_util::FromUtf8(std::string(name));
-        if (IsNumberElement(in, path)) {
-          text = content;
-          where = path;
-          return true;
-        }
+    if (lt > at && !open.empty() && PastCurrency(bytes.substr(at, lt - at))) {
+      std::wstring path;
+      for (std::string_view name : open) path += (path.empty() ? L"" : L".") + _com_util::FromUtf8(std::string(name));
+      if (IsNumberElement(in, path)) {
+        text = _com_util::FromUtf8(std::string(bytes.substr(at, lt - at)));
+        where = path;
+        return true;
       }
     }
     size_t gt = lt + 1;
