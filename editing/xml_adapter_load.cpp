@@ -201,6 +201,8 @@ _ConnectionPtr CEsfXmlDialogAdapter::ReadConnection() {
 }
 
 bool CEsfXmlDialogAdapter::IsShown(int32_t pageId) {
+  // A page its stored values could not be read into shows less than is stored: saved, it keeps what is.
+  if (unreadPages_.count(pageId)) return false;
   CWnd* page = dlg_->GetPage(pageId);
   return page && page->GetSafeHwnd();
 }
@@ -288,6 +290,7 @@ bool CEsfXmlDialogAdapter::LoadPage(int32_t pageId) {
     }
   } catch (const _com_error& e) {
     Fail(e.Error(), _com_util::ToUtf8(ComErrorText(e)));
+    if (!tree_.empty()) unreadPages_.insert(pageId);
     return false;
   }
   return true;

@@ -29,6 +29,31 @@ TEST_P(EveryType, LoadedAndSavedUntouchedKeepsItsContent) {
   }
 }
 
+// A stored amount the page cannot show (past what the amount cells hold) fails the page's loading, said;
+// confirmed then, the part keeps the table as it was stored: nothing of it is emptied.
+TEST_F(BindingTest, AStoredTableThePageCannotShowIsKeptAsStored) {
+  int32_t index = -1;
+  for (int32_t i : OfferedTypes())
+    if (GetElementType(i)->m_nPart == RE_BILANS && index < 0) index = i;
+  ASSERT_GE(index, 0);
+  std::wstring stored = StoredElement(index);
+  const size_t at = stored.find(L"KwotaA>");
+  ASSERT_NE(std::wstring::npos, at);
+  const size_t from = at + 7;
+  stored.replace(from, stored.find(L'<', from) - from, L"922337203685477.59");
+  const XmlDefTypElementu* type = GetElementType(index);
+  FakeElementDlg dlg;
+  CEsfXmlDialogAdapter adapter(type, &dlg, Plain());
+  ASSERT_TRUE(adapter.LoadXml(stored, DefinitionOf(index)->Prefiksy()));
+  dlg.Show(ESF_PAGE_GRID);
+  EXPECT_FALSE(adapter.LoadPage(ESF_PAGE_GRID));
+  EXPECT_FALSE(adapter.LastErrorText().empty());
+  EsfFieldErrors errors;
+  std::wstring saved;
+  ASSERT_TRUE(adapter.SaveXml(errors, saved)) << adapter.LastErrorText();
+  EXPECT_EQ(esfxmltest::CanonicalDocument(stored), esfxmltest::CanonicalDocument(saved));
+}
+
 // The host statement's figures as the source delivers them: every schema position in tree order with its
 // id and level, and one user row where a children list first offers one (two levels deep at most).
 void AddSourceRows(const XmlDefTabela& table, const XmlDefPozycja& p, int32_t depth, _Recordset* rs) {
