@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "definitions/xmldef.h"
 #include "platform/ado/ado.h"
 #include "statement/long_text.h"
 #include "statement/xml_helpers.h"
@@ -28,6 +29,13 @@ inline const wptree* Walk(const wptree& from, const std::vector<std::wstring>& s
 }
 // The children of that name, in document order.
 void Children(const wptree& parent, const std::wstring& name, std::vector<const wptree*>& out);
+
+// The text a position grid's cell is written as (column c of the position's row holding v); has tells whether
+// v is a value of the column's kind. False for a column that writes nothing.
+bool CellText(const XmlDefKolumna& c, const XmlDefPozycja& position, const _variant_t& v, std::wstring& text,
+              bool& has);
+// A number typed with a fraction, cut to its whole part.
+std::wstring WholeNumberText(const std::wstring& text);
 
 // The statement with its "%ls" replaced by the column.
 std::wstring WithColumn(const std::wstring& sql, const std::wstring& column);

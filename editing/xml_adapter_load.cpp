@@ -201,6 +201,8 @@ _ConnectionPtr CEsfXmlDialogAdapter::ReadConnection() {
 }
 
 bool CEsfXmlDialogAdapter::IsShown(int32_t pageId) {
+  // A page its stored values could not be read into shows less than is stored: saved, it keeps what is.
+  if (unreadPages_.count(pageId)) return false;
   CWnd* page = dlg_->GetPage(pageId);
   return page && page->GetSafeHwnd();
 }
@@ -288,6 +290,7 @@ bool CEsfXmlDialogAdapter::LoadPage(int32_t pageId) {
     }
   } catch (const _com_error& e) {
     Fail(e.Error(), _com_util::ToUtf8(ComErrorText(e)));
+    if (!tree_.empty()) unreadPages_.insert(pageId);
     return false;
   }
   return true;
@@ -571,12 +574,15 @@ void CEsfXmlDialogAdapter::BuildXmlRows(const XmlDef& node, CRecordsetHandler& h
   FieldsPtr fields = rows->GetFields();
   for (const wptree* occurrence : occurrences) {
     const int32_t id = handler.AppendPositionRow(rows, parentId, &position, true);
+    std::vector<std::pair<size_t, std::wstring>> numbers;  // the numbers put, by column, as stored
     for (size_t i = 0; i < table.m_columns.size(); ++i) {
       const XmlDefKolumna& c = table.m_columns[i];
       const int field = handler.ColumnField(i);
       if (c.m_nType == ESF_COL_TAG || field < 0) continue;
       if (c.m_nType == ESF_COL_VALUE) {
         fields->GetItem(LONG(field))->PutValue(_variant_t(occurrence->data()));
+        if (position.m_bHasValues && (position.m_nEditableColumns & (1u << i)))
+          numbers.emplace_back(i, occurrence->data());
         continue;
       }
       const wptree* at = Walk(*occurrence, MappedSteps(position.m_bNestedValues ? c.m_strPath : c.m_strElement));
@@ -590,6 +596,7 @@ void CEsfXmlDialogAdapter::BuildXmlRows(const XmlDef& node, CRecordsetHandler& h
       }
       if (!at) continue;
       FieldPtr f = fields->GetItem(LONG(field));
+      if (IsNumberColumn(c)) numbers.emplace_back(i, at->data());
       switch (c.m_nType) {
         case ESF_COL_AMOUNT:
           f->PutValue(ConvertTools::CS2V(at->data(), VT_CY));
@@ -619,6 +626,17 @@ void CEsfXmlDialogAdapter::BuildXmlRows(const XmlDef& node, CRecordsetHandler& h
       }
     }
     rows->Update();
+    for (const auto& [i, stored] : numbers) {
+      std::wstring text;
+      bool has = false;
+      try {
+        const _variant_t v = fields->GetItem(LONG(handler.ColumnField(i)))->GetValue();
+        if (CellText(table.m_columns[i], position, v, text, has) && has)
+          storedNumbers_[{&node, id, int32_t(i)}] = {stored, text};
+      } catch (const _com_error&) {
+        // A value that is no number of its kind writes no number: nothing to keep.
+      }
+    }
     for (int32_t child : position.m_children) {
       const XmlDefPozycja* c = FindPozycja(table.m_positions, child);
       if (!c) continue;

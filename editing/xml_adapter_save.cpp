@@ -130,6 +130,66 @@ bool SameFileContent(const std::wstring& stored, const std::wstring& encoded) {
 
 }  // namespace
 
+namespace esf_binding {
+
+std::wstring WholeNumberText(const std::wstring& text) {
+  // Cut at the decimal mark, not rounded: the schemas' amounts in thousands are whole, and a fraction typed
+  // is dropped as the columns of whole numbers drop it.
+  const std::wstring trimmed = Trim(text);
+  const size_t mark = trimmed.find_first_of(L".,");
+  if (mark == std::wstring::npos) return trimmed;
+  for (size_t i = mark + 1; i < trimmed.size(); ++i)
+    if (!std::iswdigit(trimmed[i])) return trimmed;
+  std::wstring whole = trimmed.substr(0, mark);
+  if (whole.empty() || whole == L"-" || whole == L"+") whole += L"0";
+  return whole;
+}
+
+bool CellText(const XmlDefKolumna& c, const XmlDefPozycja& position, const _variant_t& v, std::wstring& text,
+              bool& has) {
+  using ConvertTools::CV2S;
+  using ConvertTools::VtDefValue;
+  const bool null = VariantIsNull(v);
+  has = false;
+  switch (c.m_nType) {
+    case ESF_COL_AMOUNT:
+      has = v.vt == VT_CY;
+      text = null ? CV2S(VtDefValue(VT_CY)) : has ? Trim(CV2S(v)) : std::wstring();
+      return true;
+    case ESF_COL_TEXT:
+    case ESF_COL_TITLE:
+      has = v.vt == VT_BSTR;
+      text = null ? CV2S(VtDefValue(VT_BSTR)) : has ? Trim(CV2S(v)) : std::wstring();
+      return true;
+    case ESF_COL_FILE:
+      text = EncodeFileContent(v);
+      has = !text.empty();
+      return true;
+    case ESF_COL_THOUSANDS:
+      has = v.vt == VT_R8;
+      // Whole numbers, truncated toward zero.
+      text = null ? CV2S(VtDefValue(VT_I4)) : has ? std::to_wstring(static_cast<long long>(v.dblVal)) : std::wstring();
+      return true;
+    case ESF_COL_VALUE: {
+      has = v.vt == VT_BSTR;
+      if (null) {
+        text = CV2S(VtDefValue(position.m_nValueCellKind));
+      } else if (has) {
+        const bool whole = position.m_nValueCellKind == VT_I8 || position.m_nValueCellKind == VT_I4;
+        const std::wstring typed = whole ? WholeNumberText(CV2S(v)) : CV2S(v);
+        text = Trim(CV2S(ConvertTools::CS2V(typed, position.m_nValueCellKind)));
+      } else {
+        text.clear();
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace esf_binding
+
 std::string NonXmlCharProblem(std::wstring_view text) {
   uint32_t c = 0;
   if (!FindNonXmlChar(text, c)) return std::string();
@@ -208,8 +268,11 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
       if (shown && wrote) CheckFacets(node, items.begin(), items, errors);
       // A required value left empty where the schema lets the element be absent is reported, but not
       // written as an empty element that the schema would refuse.
+      // A table the part is built with (a new part, nothing stored) is written whole whether or not its
+      // page was opened: one input, one document.
+      const bool built = node.m_nSource == ESF_SRC_AMOUNTS && tree_.empty();
       const SchemaFacts* facts =
-          !wrote && node.m_bRequired && !switchedOn && node.m_vt != VT_BOOL ? FactsOf(node) : nullptr;
+          !wrote && node.m_bRequired && !switchedOn && node.m_vt != VT_BOOL && !built ? FactsOf(node) : nullptr;
       if (facts && facts->optional) {
         // (A table that holds nothing entered is simply left out.)
         if (node.m_nSource != ESF_SRC_AMOUNTS)
@@ -310,7 +373,7 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
       if (present && absentTables_.count(&node) && !HasEnteredValues(*node.m_pTable, rows)) present = false;
       // A table that holds no value (shown only because its page was opened) is not written where it
       // may be left out.
-      const SchemaFacts* facts = wrote && !present && node.m_bRequired ? FactsOf(node) : nullptr;
+      const SchemaFacts* facts = wrote && !present && node.m_bRequired && !tree_.empty() ? FactsOf(node) : nullptr;
       if (wrote && !present && !switchedOn && (!node.m_bRequired || (facts && facts->optional))) {
         items.pop_back();
         errors.resize(before);
@@ -684,35 +747,12 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
         }
         std::wstring text;
         bool has = false;  // a value of the column's kind was there
-        switch (c.m_nType) {
-          case ESF_COL_AMOUNT:
-            has = v.vt == VT_CY;
-            text = null ? CV2S(VtDefValue(VT_CY)) : has ? Trim(CV2S(v)) : std::wstring();
-            break;
-          case ESF_COL_TEXT:
-          case ESF_COL_TITLE:
-            has = v.vt == VT_BSTR;
-            text = null ? CV2S(VtDefValue(VT_BSTR)) : has ? Trim(CV2S(v)) : std::wstring();
-            break;
-          case ESF_COL_FILE:
-            text = EncodeFileContent(v);
-            has = !text.empty();
-            break;
-          case ESF_COL_THOUSANDS:
-            has = v.vt == VT_R8;
-            // Whole numbers, truncated toward zero.
-            text = null  ? CV2S(VtDefValue(VT_I4))
-                   : has ? std::to_wstring(static_cast<long long>(v.dblVal))
-                         : std::wstring();
-            break;
-          case ESF_COL_VALUE:
-            has = v.vt == VT_BSTR;
-            text = null  ? CV2S(VtDefValue(position.m_nValueCellKind))
-                   : has ? Trim(CV2S(ConvertTools::CS2V(CV2S(v), position.m_nValueCellKind)))
-                         : std::wstring();
-            break;
-          default:
-            continue;
+        if (!CellText(c, position, v, text, has)) continue;
+        if (has && amountNode_) {
+          // A number nobody changed is written in the text it was stored in ("0", not "0.00"): the document
+          // keeps what was filed, and a copy signed elsewhere still matches it.
+          auto stored = storedNumbers_.find({amountNode_, int32_t(rowId), int32_t(i)});
+          if (stored != storedNumbers_.end() && stored->second.second == text) text = stored->second.first;
         }
         const bool isPresent = has && !text.empty();
         if (isPresent || (c.m_bRequired && (null || has))) {

@@ -178,7 +178,12 @@ class CEsfXmlDialogAdapter {
   // without one (cleared before), by tree node, row Id and column: one left empty is said at its cell, not
   // written as a zero nobody typed.
   std::set<std::tuple<const XmlDef*, int32_t, int32_t>> loadedCells_;
+  // The numbers of amount trees as stored, by tree node, row Id and column, with the text the cell as loaded
+  // writes: a cell that still writes that text is written as it was stored.
+  std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::pair<std::wstring, std::wstring>> storedNumbers_;
   EsfFieldErrors loadProblems_;
+  // The pages whose loading from the stored XML failed part way: saving keeps their stored elements.
+  std::set<int32_t> unreadPages_;
   // The amount tables the stored XML did not hold: shown with every position, they are written only
   // when something was entered.
   std::set<const XmlDef*> absentTables_;

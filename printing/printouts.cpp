@@ -308,13 +308,23 @@ struct AdditionalInformation {
   const wchar_t* information;
 };
 
-bool FindAdditionalInformation(int32_t typeCode, int32_t kind, int32_t version, AdditionalInformation* out) {
-  switch (typeCode) {
+// Whether the element type's tables hold their amounts in thousands: the printout then says so, in whichever
+// kind of statement the form stands.
+bool InThousands(const XmlDefTypElementu& type) {
+  for (const XmlDef& node : type.Root())
+    if (node.m_pTable)
+      for (const XmlDefKolumna& c : node.m_pTable->m_columns)
+        if (c.m_nType == ESF_COL_THOUSANDS) return true;
+  return false;
+}
+
+bool FindAdditionalInformation(const XmlDefTypElementu& type, int32_t kind, int32_t version,
+                               AdditionalInformation* out) {
+  switch (type.m_nTypeCode) {
     case 601:
       *out = {kind == TJ_INNA && version == ESF_WERSJA_1_0E ? L"tns:DodatkoweInformacjeIObjasnieniaJednstkaInna"
                                                             : L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna",
-              L"tns:DodatkoweInformacjeIObjasnienia",
-              kind == TJ_MALA && version == ESF_WERSJA_1_0E ? L"(kwoty wyrażone w tysiącach)" : L""};
+              L"tns:DodatkoweInformacjeIObjasnienia", InThousands(type) ? L"(kwoty wyrażone w tysiącach)" : L""};
       return true;
     case 602:
       *out = {L"tns:DodatkoweInformacjeIObjasnieniaJednostkaMala", L"tns:DodatkoweInformacjeIObjasnienia",
@@ -362,7 +372,7 @@ ElementPrintout AdditionalInformationPrintout(const AdditionalInformation& info,
   BuildPrefixMap(definition.Prefiksy(), prefixes, xml.Head());
   AdditionalInformation info;
   const std::vector<PrintPositionDef>* tax = GetTaxPositionTree(definition.m_nVersion);
-  if (!FindAdditionalInformation(type.m_nTypeCode, definition.m_nKind, definition.m_nVersion, &info) || !tax)
+  if (!FindAdditionalInformation(type, definition.m_nKind, definition.m_nVersion, &info) || !tax)
     return Refuse(E_FAIL, kBadType);
   const std::wstring root = ReplacePrefixes(prefixes, info.root);
   PrintXml::Node node{};
@@ -420,7 +430,7 @@ ElementPrintout AdditionalInformationPrintout(const AdditionalInformation& info,
   if (part == RE_DODATKOWE_INFORMACJE) {
     AdditionalInformation info;
     const std::vector<PrintPositionDef>* tax = GetTaxPositionTree(definition.m_nVersion);
-    if (!FindAdditionalInformation(code, definition.m_nKind, definition.m_nVersion, &info) || !tax)
+    if (!FindAdditionalInformation(type, definition.m_nKind, definition.m_nVersion, &info) || !tax)
       return Refuse(E_FAIL, kBadType);
     const std::wstring root = ReplacePrefixes(prefixes, info.root);
     const wptree* node = PrintNodeAtPath(tree, root);

@@ -1,11 +1,15 @@
 // Reading an e-statement document file into a header row and new element rows.
+#include <cctype>
+#include <map>
 #include <set>
 #include <string>
 
 #include "framework/objects/error_info.h"
+#include "platform/base/text_util.h"
 #include "platform/mfc/app.h"
 #include "platform/msxml/start_tags.h"
 #include "statement/row_fields.h"
+#include "statement/schema_facts.h"
 #include "statement/statement_xml_import_internal.h"
 
 namespace StatementXml {
@@ -120,6 +124,132 @@ void CollectParts(Import& in) {
   }
 }
 
+// Whether the text is a number the currency value the amounts are kept in cannot hold whole: past
+// ±922337203685477.5807, or with a fraction finer than four places. A text that is no number is not one.
+template <typename Ch>
+bool PastCurrency(std::basic_string_view<Ch> text) {
+  const auto blank = [](Ch c) { return c == Ch(' ') || c == Ch('\t') || c == Ch('\r') || c == Ch('\n'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == Ch('-') || text.front() == Ch('+'))) {
+    negative = text.front() == Ch('-');
+    text.remove_prefix(1);
+  }
+  const size_t mark = text.find(Ch('.'));
+  std::basic_string_view<Ch> whole = text.substr(0, mark), fraction;
+  if (mark != std::basic_string_view<Ch>::npos) fraction = text.substr(mark + 1);
+  if (whole.empty() && fraction.empty()) return false;
+  for (std::basic_string_view<Ch> part : {whole, fraction})
+    for (Ch c : part)
+      if (c < Ch('0') || c > Ch('9')) return false;
+  while (!whole.empty() && whole.front() == Ch('0')) whole.remove_prefix(1);
+  if (whole.size() > 15) return true;
+  for (size_t i = 4; i < fraction.size(); ++i)
+    if (fraction[i] != Ch('0')) return true;
+  unsigned long long scaled = 0;  // at most 15 digits and 4 places: below 10^19, within 64 bits
+  for (Ch c : whole) scaled = scaled * 10 + unsigned(c - Ch('0'));
+  for (size_t i = 0; i < 4; ++i) scaled = scaled * 10 + (i < fraction.size() ? unsigned(fraction[i] - Ch('0')) : 0u);
+  return scaled > (negative ? 9223372036854775808ull : 9223372036854775807ull);
+}
+
+// Whether the schemas give the element at path (steps below the statement's root, definition prefixes) a
+// numeric type: a text of another type is no amount, whatever its digits.
+bool IsNumberElement(const Import& in, const std::wstring& path) {
+  const SchemaFacts* facts = FindSchemaFacts(*in.def, path);
+  if (!facts) return false;
+  const std::string& b = facts->builtin;
+  return b == "decimal" || b == "integer" || b == "long" || b == "int" || b == "nonNegativeInteger";
+}
+
+[[nodiscard]] HRESULT RefuseAmount(const Import& in, const std::wstring& text, const std::wstring& path) {
+  return Fail(ESF_E_IMPORT_FILE,
+              "Plik \"" + in.path + "\" zawiera kwotę " + Trim(_com_util::ToUtf8(text)) + " (element " +
+                  _com_util::ToUtf8(path) +
+                  "), której program nie może przechować w całości: kwota może wynosić od -922337203685477.58 do "
+                  "922337203685477.58 i mieć najwyżej 4 miejsca po przecinku. Plik nie został zaimportowany.",
+              in.errorText);
+}
+
+// The first number of a part's tree past what an amount is kept in, by the element's path.
+bool FindPastCurrency(const Import& in, const wptree& node, const std::wstring& path,
+                      const std::map<std::wstring, std::wstring>& definitionPrefix, std::wstring& text,
+                      std::wstring& where) {
+  bool leaf = true;
+  for (const auto& child : node) {
+    if (IsAttributeNode(child.first)) continue;
+    leaf = false;
+    std::wstring name = child.first;
+    const size_t colon = name.find(L':');
+    if (colon != std::wstring::npos) {
+      auto it = definitionPrefix.find(name.substr(0, colon));
+      if (it != definitionPrefix.end()) name = it->second + name.substr(colon);
+    }
+    if (FindPastCurrency(in, child.second, path.empty() ? name : path + L"." + name, definitionPrefix, text, where))
+      return true;
+  }
+  if (!leaf || !PastCurrency(std::wstring_view(node.data())) || !IsNumberElement(in, path)) return false;
+  text = node.data();
+  where = path;
+  return true;
+}
+
+// The same in a part taken as it stands, read tag by tag from the file's text (a clean part: elements and
+// their texts only); its names carry the definition's prefixes.
+bool FindPastCurrency(const Import& in, const RawChild& child, std::wstring& text, std::wstring& where) {
+  const std::string_view bytes(in.bytes);
+  std::vector<std::string_view> open;
+  size_t at = child.start;
+  while (at < child.end) {
+    const size_t lt = bytes.find('<', at);
+    if (lt == std::string_view::npos || lt >= child.end) break;
+    if (lt > at && !open.empty() && PastCurrency(bytes.substr(at, lt - at))) {
+      std::wstring path;
+      for (std::string_view name : open) path += (path.empty() ? L"" : L".") + _com_util::FromUtf8(std::string(name));
+      if (IsNumberElement(in, path)) {
+        text = _com_util::FromUtf8(std::string(bytes.substr(at, lt - at)));
+        where = path;
+        return true;
+      }
+    }
+    size_t gt = lt + 1;
+    for (char quote = 0; gt < child.end; ++gt) {
+      const char c = bytes[gt];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      }
+    }
+    if (gt >= child.end) break;
+    if (bytes[lt + 1] == '/') {
+      if (!open.empty()) open.pop_back();
+    } else if (bytes[lt + 1] != '?' && bytes[lt + 1] != '!' && bytes[gt - 1] != '/') {
+      size_t end = lt + 1;
+      while (end < gt && bytes[end] != '/' && !std::isspace(static_cast<unsigned char>(bytes[end]))) ++end;
+      open.push_back(bytes.substr(lt + 1, end - lt - 1));
+    }
+    at = gt + 1;
+  }
+  return false;
+}
+
+// An amount is taken whole or not at all: a number of the file that the currency value cannot hold refuses
+// the import, named, before anything is stored (the part's window would show it empty, and save it so).
+[[nodiscard]] HRESULT CheckAmountsFit(const Import& in) {
+  std::map<std::wstring, std::wstring> definitionPrefix;  // document prefix -> definition prefix
+  for (const auto& [definition, document] : in.prefixes) definitionPrefix[document] = definition;
+  std::wstring text, where;
+  for (const ImportedPart& part : in.parts) {
+    const bool past = part.raw ? FindPastCurrency(in, *part.raw, text, where)
+                               : FindPastCurrency(in, part.tree, std::wstring(), definitionPrefix, text, where);
+    if (past) return RefuseAmount(in, text, where);
+  }
+  return S_OK;
+}
+
 // The parts in their stored form; the file's text is let go after, an attachment being the most of it. The
 // parts taken as they stand go first: a tree read from a copy of the rest no longer needs the file's text
 // then, and a part of the tree whose text is megabytes (a name of them) is stored without it beside.
@@ -216,6 +346,8 @@ void CollectParts(Import& in) {
     if (FAILED(hr)) return hr;
     FindPlaceOfFiling(in);
     CollectParts(in);
+    hr = CheckAmountsFit(in);
+    if (FAILED(hr)) return hr;
     if (!asked && !in.validationError.empty() && !ConfirmInvalid(in.validationError, hooks)) return S_FALSE;
 
     hr = StoreParts(in);

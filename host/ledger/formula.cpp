@@ -36,9 +36,12 @@ bool FigureOf(const std::wstring& name, Figure* out) {
   return false;
 }
 
-Grosze FigureOf(Figure figure, const AccountTotals& a) {
-  const Grosze opening = a.openingDebit - a.openingCredit;
-  const Grosze closing = opening + a.debit - a.credit;
+// Figures are taken wide: totals near the range of an amount added or subtracted never wrap.
+using Wide = __int128;
+
+Wide FigureOf(Figure figure, const AccountTotals& a) {
+  const Wide opening = Wide(a.openingDebit) - a.openingCredit;
+  const Wide closing = opening + a.debit - a.credit;
   switch (figure) {
     case Figure::kBO:
       return opening;
@@ -138,8 +141,9 @@ bool Formula::Parse(const std::wstring& text, Formula* out, std::wstring* error)
   }
 }
 
-Grosze Formula::Evaluate(const YearTotals& year) const {
-  Grosze sum = 0;
+bool Formula::Evaluate(const YearTotals& year, Grosze* out) const {
+  const auto inRange = [](Wide v) { return v >= -Wide(kMaxAmount) && v <= Wide(kMaxAmount); };
+  Wide sum = 0;
   for (const FormulaTerm& term : terms_) {
     std::set<const YearTotals::value_type*> matched;
     for (const std::wstring& pattern : term.patterns) {
@@ -152,11 +156,16 @@ Grosze Formula::Evaluate(const YearTotals& year) const {
         matched.insert(&*it);
       }
     }
-    Grosze value = 0;
-    for (const YearTotals::value_type* account : matched) value += FigureOf(term.figure, account->second);
+    Wide value = 0;
+    for (const YearTotals::value_type* account : matched) {
+      value += FigureOf(term.figure, account->second);
+      if (!inRange(value)) return false;
+    }
     sum += term.sign * value;
+    if (!inRange(sum)) return false;
   }
-  return sum;
+  *out = Grosze(sum);
+  return true;
 }
 
 }  // namespace esf::host::ledger

@@ -24,6 +24,9 @@ namespace esf::host::ledger {
 // Amounts are whole grosze (hundredths of the currency unit).
 using Grosze = int64_t;
 
+// The largest amount the currency value holds, in grosze: 922,337,203,685,477.58.
+inline constexpr Grosze kMaxAmount = INT64_MAX / 100;
+
 // One account's figures in one fiscal year.
 struct AccountTotals {
   Grosze openingDebit = 0, openingCredit = 0;
@@ -48,8 +51,9 @@ class Formula {
 
   bool Empty() const { return terms_.empty(); }
   const std::vector<FormulaTerm>& Terms() const { return terms_; }
-  // The formula's value over one year's totals.
-  Grosze Evaluate(const YearTotals& year) const;
+  // The formula's value over one year's totals; false when it, or a figure it adds, leaves the range of an
+  // amount (kMaxAmount), *out then untouched.
+  [[nodiscard]] bool Evaluate(const YearTotals& year, Grosze* out) const;
 
  private:
   std::vector<FormulaTerm> terms_;

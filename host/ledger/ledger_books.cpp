@@ -157,11 +157,23 @@ _variant_t NullValue() {
                         .c_str());
       const _variant_t id = positions->GetCollect(_variant_t(L"sfp_IdXmlDef"));
       const std::wstring title = VariantText(positions->GetCollect(_variant_t(L"sfp_Nazwa")));
+      // A sum past what an amount holds is refused, never wrapped onto another amount.
+      Grosze now = 0, then = 0;
+      const auto refused = [&](const FiscalYear& fiscal) {
+        return ComSetErrorInfo(
+            E_FAIL,
+            (L"Position " + std::to_wstring(VariantToLong(positions->GetCollect(_variant_t(L"sfp_Lp")))) +
+             L" of the host statement definition \"" + VariantText(name) + L"\": its amount for the fiscal year " +
+             fiscal.name + L" leaves the range of an amount (at most 922337203685477.58 either way).")
+                .c_str());
+      };
+      if (!formula.Empty() && !formula.Evaluate(current, &now)) return refused(year);
+      if (!formula.Empty() && hasPrevious && !formula.Evaluate(before, &then)) return refused(previous);
       rs->AddNew();
       rs->PutCollect(L"IdXmlDef", VariantIsNull(id) ? NullValue() : _variant_t(VariantToLong(id)));
       rs->PutCollect(L"Level", _variant_t(VariantToLong(positions->GetCollect(_variant_t(L"sfp_Poziom")))));
-      rs->PutCollect(L"W2", formula.Empty() ? NullValue() : CurrencyValue(formula.Evaluate(current)));
-      rs->PutCollect(L"W1", formula.Empty() || !hasPrevious ? NullValue() : CurrencyValue(formula.Evaluate(before)));
+      rs->PutCollect(L"W2", formula.Empty() ? NullValue() : CurrencyValue(now));
+      rs->PutCollect(L"W1", formula.Empty() || !hasPrevious ? NullValue() : CurrencyValue(then));
       rs->PutCollect(L"E1", title.empty() ? NullValue() : _variant_t(title.c_str()));
       rs->Update();
     }

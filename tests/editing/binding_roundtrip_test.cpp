@@ -1,6 +1,8 @@
 // Every element type of every kind and version: the stored XML of an own filing, loaded into the pages
 // and saved, keeps its content, whether the pages were opened or not; a newly computed element filled
 // from its source makes a statement that the schemas accept.
+#include <functional>
+
 #include "tests/editing/binding_fixture.h"
 
 namespace edit_test {
@@ -25,6 +27,31 @@ TEST_P(EveryType, LoadedAndSavedUntouchedKeepsItsContent) {
     EXPECT_EQ(esfxmltest::CanonicalDocument(stored), esfxmltest::CanonicalDocument(saved));
     for (const EsfFieldError& e : errors) ADD_FAILURE() << e.m_nPage << "/" << e.m_nControl << ": " << e.m_strText;
   }
+}
+
+// A stored amount the page cannot show (past what the amount cells hold) fails the page's loading, said;
+// confirmed then, the part keeps the table as it was stored: nothing of it is emptied.
+TEST_F(BindingTest, AStoredTableThePageCannotShowIsKeptAsStored) {
+  int32_t index = -1;
+  for (int32_t i : OfferedTypes())
+    if (GetElementType(i)->m_nPart == RE_BILANS && index < 0) index = i;
+  ASSERT_GE(index, 0);
+  std::wstring stored = StoredElement(index);
+  const size_t at = stored.find(L"KwotaA>");
+  ASSERT_NE(std::wstring::npos, at);
+  const size_t from = at + 7;
+  stored.replace(from, stored.find(L'<', from) - from, L"922337203685477.59");
+  const XmlDefTypElementu* type = GetElementType(index);
+  FakeElementDlg dlg;
+  CEsfXmlDialogAdapter adapter(type, &dlg, Plain());
+  ASSERT_TRUE(adapter.LoadXml(stored, DefinitionOf(index)->Prefiksy()));
+  dlg.Show(ESF_PAGE_GRID);
+  EXPECT_FALSE(adapter.LoadPage(ESF_PAGE_GRID));
+  EXPECT_FALSE(adapter.LastErrorText().empty());
+  EsfFieldErrors errors;
+  std::wstring saved;
+  ASSERT_TRUE(adapter.SaveXml(errors, saved)) << adapter.LastErrorText();
+  EXPECT_EQ(esfxmltest::CanonicalDocument(stored), esfxmltest::CanonicalDocument(saved));
 }
 
 // The host statement's figures as the source delivers them: every schema position in tree order with its
@@ -115,6 +142,73 @@ TEST_P(ComputedType, FilledFromItsSourceMakesAValidStatement) {
 
 INSTANTIATE_TEST_SUITE_P(All, ComputedType, ::testing::ValuesIn(ComputedTypes()),
                          [](const auto& info) { return "Type" + std::to_string(info.param); });
+
+class NewAdditionalInformation : public BindingTest {
+ protected:
+  // A new element of the type saved as the engine saves it in the statement's definition, its pages opened
+  // or not; before the save, change may edit the tax table's rows.
+  std::wstring Saved(int32_t index, bool open, const std::function<void(_Recordset*)>& change = {}) {
+    const XmlDefTypElementu* type = GetElementType(index);
+    FakeElementDlg dlg;
+    CEsfXmlDialogAdapter adapter(type, &dlg, Plain());
+    adapter.SetDefinition(DefinitionOf(index));
+    if (open) ShowAllPages(type, dlg, adapter);
+    if (change) change(dlg.Recordset(ESF_PAGE_GRID, ESF_CTRL_GRID));
+    EsfFieldErrors errors;
+    std::wstring saved;
+    EXPECT_TRUE(adapter.SaveXml(errors, saved)) << adapter.LastErrorText();
+    return saved;
+  }
+};
+
+// The income-tax table of a new additional information is written, with its zeros, whether or not its page
+// was opened: one input gives one document, in every form of every kind and version.
+TEST_F(NewAdditionalInformation, HoldsTheIncomeTaxTableWhetherOrNotItsPageWasOpened) {
+  int forms = 0;
+  for (int32_t index : OfferedTypes()) {
+    if (GetElementType(index)->m_nPart != RE_DODATKOWE_INFORMACJE) continue;
+    SCOPED_TRACE("type " + std::to_string(index));
+    ++forms;
+    const std::wstring unopened = Saved(index, false), opened = Saved(index, true);
+    EXPECT_EQ(_com_util::ToUtf8(unopened), _com_util::ToUtf8(opened));
+    EXPECT_NE(std::wstring::npos, unopened.find(L":InformacjaDodatkowaDotyczacaPodatkuDochodowego>"));
+    EXPECT_NE(std::wstring::npos, unopened.find(L":P_ID_11>"));
+  }
+  EXPECT_GE(forms, 12);
+}
+
+// In the table in thousands a fraction is cut toward zero in every column: the year values as the totals.
+TEST_F(NewAdditionalInformation, AFractionInThousandsIsCutInEveryColumn) {
+  int32_t thousands = -1;
+  for (int32_t index : OfferedTypes())
+    if (const XmlDef* grid = FindGridDef(GetElementType(index), ESF_PAGE_GRID))
+      for (const XmlDefKolumna& c : grid->m_pTable->m_columns)
+        if (c.m_nType == ESF_COL_THOUSANDS && thousands < 0) thousands = index;
+  ASSERT_GE(thousands, 0);
+  const std::wstring saved = Saved(thousands, true, [](_Recordset* rows) {
+    ASSERT_NE(rows, nullptr);
+    // The first year rows of P_ID_1 (their own values) and of P_ID_2 (its totals under "Kwota").
+    bool current = false, previous = false, total = false;
+    for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
+      const LONG id = esf::host::VariantToLong(rows->GetCollect(kRsIdXmlDef));
+      if (id == 12 && !current) {
+        rows->PutCollect(L"Value", _variant_t(L"55.9"));
+        current = true;
+      } else if (id == 13 && !previous) {
+        rows->PutCollect(L"Value", _variant_t(L"-55.9"));
+        previous = true;
+      } else if (id == 16 && !total) {
+        rows->PutCollect(L"dtsf:KwotaA", _variant_t(1234.7));
+        total = true;
+      }
+      rows->Update();
+    }
+    ASSERT_TRUE(current && previous && total);
+  });
+  EXPECT_NE(std::wstring::npos, saved.find(L"<dtsf:RB>55</dtsf:RB>")) << _com_util::ToUtf8(saved);
+  EXPECT_NE(std::wstring::npos, saved.find(L"<dtsf:RP>-55</dtsf:RP>")) << _com_util::ToUtf8(saved);
+  EXPECT_NE(std::wstring::npos, saved.find(L"<dtsf:KwotaA>1234</dtsf:KwotaA>")) << _com_util::ToUtf8(saved);
+}
 
 std::string TypeName(const ::testing::TestParamInfo<int32_t>& info) { return "Type" + std::to_string(info.param); }
 

@@ -1,7 +1,6 @@
 // Filings of every kind and schema version, public ones as they were filed and our own where none is
 // public: imported, each part opened in the element dialog with every page shown and confirmed untouched,
 // each part keeps its content and the statement still satisfies the schemas.
-#include <regex>
 #include <sstream>
 
 #include "editing/intro_pages.h"
@@ -38,14 +37,8 @@ const Filing kFilings[] = {
     {"long_texts_12", Public("long-texts-mikro-1-2.xml")},
 };
 
-// The canonical text with every number in one form: an amount filed as "0" is stored as "0.00", which
-// the schemas take as the same value.
-std::wstring Normalised(const std::wstring& xml) {
-  static const std::wregex whole(L"'(-?[0-9]+)'\n"), oneDecimal(L"'(-?[0-9]+\\.[0-9])'\n");
-  std::wstring text = esfxmltest::CanonicalDocument(xml);
-  text = std::regex_replace(text, whole, L"'$1.00'\n");
-  return std::regex_replace(text, oneDecimal, L"'$010'\n");
-}
+// The canonical text, numbers as they stand: an amount filed as "0" comes back "0", not "0.00".
+std::wstring Canonical(const std::wstring& xml) { return esfxmltest::CanonicalDocument(xml); }
 
 // The first line where the two texts part, with the lines around it in both.
 std::string FirstDifference(const std::wstring& a, const std::wstring& b) {
@@ -105,7 +98,7 @@ TEST_P(FilingRoundTrip, EveryPartConfirmedUntouchedKeepsItsContent) {
     EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
                 for (const auto& page : dlg.GetPages()) ShowPage(dlg, h, int32_t(page->GetTemplateID()));
               }));
-    const std::wstring a = Normalised(before), b = Normalised(StoredXmlOf(element));
+    const std::wstring a = Canonical(before), b = Canonical(StoredXmlOf(element));
     EXPECT_TRUE(a == b) << FirstDifference(a, b);
     // What the filer filed passes as it is: a PKD code of the schema's list, every amount.
     for (const UiTip& tip : driver_.tips)
@@ -255,7 +248,7 @@ TEST_F(FilingRoundTrip, AUserPositionsDescriptionInPiecesIsShownWholeAndStoredWh
   const std::wstring pieces =
       L"<dtsf:Opis>" + _com_util::FromUtf8(first) + L"</dtsf:Opis><dtsf:Opis>drugi opis</dtsf:Opis>";
   EXPECT_NE(std::wstring::npos, StoredXmlOf(introduction).find(pieces));
-  EXPECT_EQ(Normalised(stored), Normalised(StoredXmlOf(introduction)));
+  EXPECT_EQ(Canonical(stored), Canonical(StoredXmlOf(introduction)));
 
   // Typed in one: cut where it passes 3,500 characters only, inside a word or between words, nothing lost.
   std::string words;

@@ -577,6 +577,47 @@ TEST_F(EsfStatementTest, PrintWritesAReadablePdfOfTheHeaderAndOfEveryPart) {
   EXPECT_EQ(2, Run({"print", "1", "--part", "7", "--out", header}));
 }
 
+// The additional information in the Jednostka inna form, whose income-tax amounts the 1-0E schemas give in
+// thousands, says so on paper in a micro entity's statement as in a small one's; the micro kind's own form
+// names the kind.
+TEST_F(EsfStatementTest, TheAdditionalInformationInThousandsSaysSoOnPaperInEveryKind) {
+  const std::string data = std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/";
+  const std::string mala = Slurp(data + "mala_10e_inna.xml"), mikro = Slurp(data + "mikro_10e.xml");
+  const auto part = [](const std::string& xml, const std::string& element) {
+    const size_t from = xml.find("<" + element + ">"), to = xml.find("</" + element + ">");
+    return from == std::string::npos || to == std::string::npos ? std::string() : xml.substr(from, to - from);
+  };
+  const std::string inna = "tns:DodatkoweInformacjeIObjasnieniaJednostkaInna",
+                    own = "tns:InformacjeUzupelniajaceDoBilansuJednostkaMikro";
+  ASSERT_FALSE(part(mala, inna).empty());
+  ASSERT_FALSE(part(mikro, own).empty());
+  std::string mikroInThousands = mikro;
+  mikroInThousands.replace(mikroInThousands.find("<" + own + ">"), part(mikro, own).size() + own.size() + 3,
+                           part(mala, inna) + "</" + inna + ">");
+  const struct {
+    const char* file;
+    std::string bytes;
+    bool thousands;
+    const char* kind;
+  } cases[] = {
+      {"mala.xml", mala, true, ""},
+      {"mikro-tys.xml", mikroInThousands, true, ""},
+      {"mikro.xml", mikro, false, "Jednostkamikro"},
+  };
+  int id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Spit(dir_ + "/" + c.file, c.bytes);
+    // A statement of 1-0E is kept in its version.
+    ASSERT_EQ(0, Run({"import", dir_ + "/" + c.file, "--answer", "yes"})) << out_.str() << err_.str();
+    const std::string pdf = dir_ + "/" + c.file + ".pdf";
+    ASSERT_EQ(0, Run({"print", std::to_string(++id), "--part", "5", "--out", pdf})) << err_.str();
+    const std::string words = PdfWords(pdf);
+    EXPECT_EQ(c.thousands, words.find("(kwotywyrażonewtysiącach)") != std::string::npos) << words;
+    EXPECT_NE(std::string::npos, words.find(c.kind)) << words;
+  }
+}
+
 }  // namespace
 
 // A database of the schema that kept each part in its element row is upgraded when it is opened: every

@@ -15,6 +15,7 @@
 #include "printing/print_defs.h"
 #include "printing/print_xml.h"
 #include "printing/printouts.h"
+#include "statement/schema_facts.h"
 #include "statement/xml_tree_io.h"
 #include "tests/definitions/statement_writer.h"
 
@@ -59,6 +60,32 @@ std::string Name(const XmlDefSprawozdanie& def, const XmlDefTypElementu& type) {
          std::to_string(type.m_nTypeCode);
 }
 
+// The note the additional information prints above its amounts: the kind's own forms name the kind, the
+// Jednostka inna form says when its amounts are in thousands, as the schemas type its income-tax element (a
+// whole number of thousands, not an amount in złoty and grosze), in whichever kind it stands.
+std::wstring ExpectedInformation(const XmlDefSprawozdanie& def, const XmlDefTypElementu& type) {
+  switch (type.m_nTypeCode) {
+    case 601: {
+      std::wstring tax;
+      for (const XmlDef& node : type.Root())
+        if (node.m_nSource == ESF_SRC_AMOUNTS) tax = node.m_strElement;
+      const SchemaFacts* year =
+          FindSchemaFacts(def, type.Root()[0].m_strElement + L"." + tax + L".dtsf:P_ID_1.dtsf:RB");
+      EXPECT_NE(nullptr, year);
+      return year && year->builtin == "integer" ? L"(kwoty wyrażone w tysiącach)" : L"";
+    }
+    case 602:
+      return L"Jednostka mała";
+    case 603:
+      return L"Jednostka mikro";
+    case 604:
+      return L"Jednostka organizacji pozarządowych";
+    default:
+      ADD_FAILURE() << type.m_nTypeCode;
+      return L"";
+  }
+}
+
 TEST(ElementPrintout, EveryPartKindVersionAndType) {
   int printed = 0;
   for (const XmlDefSprawozdanie& def : XmlDefSprawozdania()) {
@@ -98,6 +125,7 @@ TEST(ElementPrintout, EveryPartKindVersionAndType) {
           EXPECT_EQ(L"SF_opis", p.sources[1].name);
           ASSERT_EQ(1u, p.parameters.size());
           EXPECT_EQ(L"Informacje", p.parameters[0].first);
+          EXPECT_EQ(_com_util::ToUtf8(ExpectedInformation(def, type)), _com_util::ToUtf8(p.parameters[0].second));
           EXPECT_GT(RowCount(p.sources[0].recordset), 0);
           EXPECT_EQ(2, RowCount(p.sources[1].recordset));
           continue;

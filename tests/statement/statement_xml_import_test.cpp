@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 
 #include "platform/mfc/filedlg.h"
@@ -570,6 +571,60 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
   EXPECT_EQ(ESF_E_IMPORT_FILE, ImportujPlik(::testing::TempDir() + "brak.xml", t.header, t.elements, {}, &error));
   EXPECT_NE(error.find("brak.xml"), std::string::npos);
   EXPECT_EQ(ESF_E_IMPORT_FILE, ImportujPlik(::testing::TempDir(), t.header, t.elements, {}, &error));
+}
+
+// An amount the schemas take but the currency value cannot hold (18 digits allow more than ±922337203685477.58)
+// refuses the import, naming the amount and its element, whether the part is read into the tree or taken as
+// written; the range's own ends are taken, and a text of digits is no amount.
+TEST(StatementXmlImport, AnAmountPastTheCurrencysRangeIsRefusedNamingIt) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* said;  // null: imported
+  };
+  const Case cases[] = {
+      {"balance sheet", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>",
+       "<dtsf:KwotaA>922337203685477.59</dtsf:KwotaA>",
+       "kwotę 922337203685477.59 (element tns:Bilans.jin:Aktywa.dtsf:KwotaA)"},
+      {"below the range", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>",
+       "<dtsf:KwotaA>-9999999999999999.99</dtsf:KwotaA>", "kwotę -9999999999999999.99 (element tns:Bilans."},
+      {"tax table", "mikro_12.xml", "<dtsf:RB>5.00</dtsf:RB>", "<dtsf:RB>1000000000000000</dtsf:RB>",
+       "kwotę 1000000000000000 (element tns:InformacjeUzupelniajaceDoBilansuJednostkaMikro."
+       "tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego.dtsf:P_ID_1.dtsf:RB)"},
+      {"the top of the range", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>",
+       "<dtsf:KwotaA>922337203685477.58</dtsf:KwotaA>", nullptr},
+      {"the bottom of the range", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>",
+       "<dtsf:KwotaA>-922337203685477.58</dtsf:KwotaA>", nullptr},
+      {"digits in a text", "inna_12.xml", "<dtsf:Opis>Informacja dodatkowa</dtsf:Opis>",
+       "<dtsf:Opis>12345678901234567890</dtsf:Opis>", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string text = ReadFile(DataPath(c.file));
+    ASSERT_NE(std::string::npos, text.find(c.from)) << c.name;
+    text.replace(text.find(c.from), std::strlen(c.from), c.to);
+    // As written, and through the tree (a default namespace on the root keeps every part from being taken so).
+    std::string throughTree = text;
+    const size_t root = throughTree.find('<', throughTree.find("?>"));
+    throughTree.insert(throughTree.find_first_of(" >", root), " xmlns=\"urn:nothing\"");
+    for (const std::string& bytes : {text, throughTree}) {
+      SCOPED_TRACE(std::string(c.name) + (&bytes == &text ? ", as written" : ", through the tree"));
+      TempFile file("kwoty.xml", bytes);
+      Target t;
+      const auto before = t.Snap();
+      std::string error;
+      const HRESULT hr = ImportujPlik(file.path(), t.header, t.elements, Answer(false), &error);
+      if (!c.said) {
+        EXPECT_EQ(S_OK, hr) << error;
+        continue;
+      }
+      EXPECT_EQ(ESF_E_IMPORT_FILE, hr);
+      EXPECT_NE(std::string::npos, error.find(c.said)) << error;
+      EXPECT_NE(std::string::npos, error.find("Plik nie został zaimportowany.")) << error;
+      EXPECT_EQ(t.Snap(), before);
+    }
+  }
 }
 
 // An attachment whose Base64 text passes libxml2's 10 MB text limit imports without a question, is stored

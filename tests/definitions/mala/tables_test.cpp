@@ -27,7 +27,7 @@ Ids Range(int32_t from, int32_t to) {
 struct Tree {
   const char* name;
   const std::vector<XmlDefPozycja>& (*tree)();
-  const std::vector<XmlDefPozycja>& (*twin)();  // the 1-2 vector, equal record by record
+  const std::vector<XmlDefPozycja>& (*twin)();  // the 1-2 vector
   size_t count;
   int32_t firstId, lastId;  // schema positions
   int32_t lastUserRow;
@@ -45,68 +45,63 @@ class MalaTree : public ::testing::TestWithParam<Tree> {};
 
 TEST_P(MalaTree, OrderIdsAndLinks) {
   const Tree& t = GetParam();
-  const auto& tree = t.tree();
-  ASSERT_EQ(tree.size(), t.count);
+  // Each version's vector against what the schemas' tree states (and, record by record, against the
+  // schemas themselves: MalaSchema), not one version against the other.
+  EXPECT_NE(&t.twin(), &t.tree());  // each version has its own vector
+  for (const bool v12 : {false, true}) {
+    SCOPED_TRACE(v12 ? "1-2" : "1-0E");
+    const auto& tree = v12 ? t.twin() : t.tree();
+    ASSERT_EQ(tree.size(), t.count);
 
-  // The root, the schema positions by ascending id, then the user rows 1000 upwards.
-  Ids expected{0};
-  for (int32_t id : Range(t.firstId, t.lastId)) expected.push_back(id);
-  for (int32_t id : Range(1000, t.lastUserRow)) expected.push_back(id);
-  Ids ids;
-  for (const auto& p : tree) ids.push_back(p.m_nId);
-  EXPECT_EQ(ids, expected);
+    // The root, the schema positions by ascending id, then the user rows 1000 upwards.
+    Ids expected{0};
+    for (int32_t id : Range(t.firstId, t.lastId)) expected.push_back(id);
+    for (int32_t id : Range(1000, t.lastUserRow)) expected.push_back(id);
+    Ids ids;
+    for (const auto& p : tree) ids.push_back(p.m_nId);
+    EXPECT_EQ(ids, expected);
 
-  EXPECT_EQ(tree[0].m_strElement, t.rootElement);
-  EXPECT_EQ(tree[0].m_strLabel, t.rootLabel);
-  EXPECT_EQ(tree[0].m_children, t.rootChildren);
+    EXPECT_EQ(tree[0].m_strElement, t.rootElement);
+    EXPECT_EQ(tree[0].m_strLabel, t.rootLabel);
+    EXPECT_EQ(tree[0].m_children, t.rootChildren);
 
-  std::set<int32_t> mandatory;
-  for (const auto& p : tree) {
-    SCOPED_TRACE(p.m_nId);
-    if (p.m_bMandatory) mandatory.insert(p.m_nId);
-    EXPECT_EQ(p.m_nValueCellKind, VT_NULL);
-    EXPECT_EQ(p.m_nEditableColumns, 255u);
-    EXPECT_TRUE(p.m_bHasValues);
-    const bool user = p.m_nId >= 1000;
-    EXPECT_EQ(p.m_bUserPosition, user);
-    EXPECT_EQ(p.m_bNestedValues, user);
-    if (user) {
-      EXPECT_EQ(p.m_strLabel, L"Pozycja użytkownika");
-      EXPECT_EQ(p.m_children, Ids{1000});
-      const std::wstring element = p.m_nId == 1000 ? L"dtsf:Podpozycja"
-                                   : p.m_nId == 1001
-                                       ? L"dtsf:PozycjaUszczegolawiajaca"
-                                       : L"jma:PozycjaUszczegolawiajaca_" + std::to_wstring(p.m_nId - 1001);
-      EXPECT_EQ(p.m_strElement, element);
-    } else if (p.m_nId != 0) {
-      EXPECT_EQ(p.m_strElement.rfind(L"jma:", 0), 0u);
+    std::set<int32_t> mandatory;
+    for (const auto& p : tree) {
+      SCOPED_TRACE(p.m_nId);
+      if (p.m_bMandatory) mandatory.insert(p.m_nId);
+      EXPECT_EQ(p.m_nValueCellKind, VT_NULL);
+      EXPECT_EQ(p.m_nEditableColumns, 255u);
+      EXPECT_TRUE(p.m_bHasValues);
+      const bool user = p.m_nId >= 1000;
+      EXPECT_EQ(p.m_bUserPosition, user);
+      EXPECT_EQ(p.m_bNestedValues, user);
+      if (user) {
+        EXPECT_EQ(p.m_strLabel, L"Pozycja użytkownika");
+        EXPECT_EQ(p.m_children, Ids{1000});
+        const std::wstring element = p.m_nId == 1000 ? L"dtsf:Podpozycja"
+                                     : p.m_nId == 1001
+                                         ? L"dtsf:PozycjaUszczegolawiajaca"
+                                         : L"jma:PozycjaUszczegolawiajaca_" + std::to_wstring(p.m_nId - 1001);
+        EXPECT_EQ(p.m_strElement, element);
+      } else if (p.m_nId != 0) {
+        EXPECT_EQ(p.m_strElement.rfind(L"jma:", 0), 0u);
+      }
+      // Every child is present; a position with sub-positions has a user-row place around each of them.
+      for (int32_t c : p.m_children) EXPECT_NE(FindPozycja(tree, c), nullptr) << c;
     }
-    // Every child is present; a position with sub-positions has a user-row place around each of them.
-    for (int32_t c : p.m_children) EXPECT_NE(FindPozycja(tree, c), nullptr) << c;
-  }
-  EXPECT_EQ(mandatory, t.mandatory);
+    EXPECT_EQ(mandatory, t.mandatory);
 
-  // Depth first: every position's children that are positions come after it, in ascending id, and the
-  // first of them right after it.
-  for (const auto& p : tree) {
-    int32_t previous = p.m_nId;
-    for (int32_t c : p.m_children) {
-      if (c >= 1000) continue;
-      EXPECT_GT(c, previous) << p.m_nId;
-      previous = c;
+    // Depth first: every position's children that are positions come after it, in ascending id, and the
+    // first of them right after it.
+    for (const auto& p : tree) {
+      int32_t previous = p.m_nId;
+      for (int32_t c : p.m_children) {
+        if (c >= 1000) continue;
+        EXPECT_GT(c, previous) << p.m_nId;
+        previous = c;
+      }
     }
-  }
-  for (const auto& [id, list] : t.lists) EXPECT_EQ(FindPozycja(tree, id)->m_children, list) << id;
-
-  const auto& twin = t.twin();
-  ASSERT_EQ(twin.size(), tree.size());
-  EXPECT_NE(&twin, &tree);  // each version has its own vector
-  for (size_t i = 0; i < tree.size(); ++i) {
-    EXPECT_EQ(twin[i].m_nId, tree[i].m_nId);
-    EXPECT_EQ(twin[i].m_strLabel, tree[i].m_strLabel);
-    EXPECT_EQ(twin[i].m_strElement, tree[i].m_strElement);
-    EXPECT_EQ(twin[i].m_children, tree[i].m_children);
-    EXPECT_EQ(twin[i].m_bMandatory, tree[i].m_bMandatory);
+    for (const auto& [id, list] : t.lists) EXPECT_EQ(FindPozycja(tree, id)->m_children, list) << id;
   }
 }
 

@@ -201,4 +201,43 @@ TEST(MikroOpSchema, IntroductionsAndAdditionalInformationFollowTheMainSchemas) {
   }
 }
 
+// The organisation's introduction in the Jednostka inna format is built from the Jednostka inna kind's own
+// introduction: that holds because the organisation's schema declares, below the root, the very elements the
+// Jednostka inna schema declares for its introduction (name, namespace but the main one, level, required), in
+// both versions; and the vector names them all.
+TEST(MikroOpSchema, TheInnaFormatIntroductionIsTheInnaSchemasIntroduction) {
+  const std::string dtsf = xsdtables::kLeafTypeNs;
+  const std::vector<std::pair<std::string, std::string>> lists{{dtsf, "TPozycjaUzytkownika"},
+                                                               {dtsf, "TInformacjaDodatkowa"}};
+  const std::string op = kNs + "JednostkaOrganizacjiPozarzadowejWZlotych", inna = kNs + "JednostkaInnaWZlotych";
+  for (const char* version : {"v1-0", "v1-2"}) {
+    SCOPED_TRACE(version);
+    const auto ours =
+        xsdtables::ReadElementTree(Schemas(version), op, "WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna", lists);
+    const auto theirs =
+        xsdtables::ReadElementTree(Schemas(version), inna, "WprowadzenieDoSprawozdaniaFinansowego", lists);
+    ASSERT_EQ(ours.size(), theirs.size());
+    ASSERT_GT(ours.size(), 40u);
+    const std::vector<XmlDef>& tree =
+        std::string(version) == "v1-0" ? WprowadzenieOpJednostkaInna() : WprowadzenieOpJednostkaInna12();
+    const XmlDefPrefiksy& prefixes = std::string(version) == "v1-0" ? PrefiksyJednostkaOp() : PrefiksyJednostkaOp12();
+    ASSERT_EQ(tree.size(), ours.size());
+    for (size_t i = 1; i < ours.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "node " << i << " " << theirs[i].name);
+      EXPECT_EQ(ours[i].name, theirs[i].name);
+      EXPECT_EQ(ours[i].level, theirs[i].level);
+      EXPECT_EQ(ours[i].required, theirs[i].required);
+      EXPECT_EQ(ours[i].hasChildren, theirs[i].hasChildren);
+      // The main namespaces differ by kind; every other is the same.
+      EXPECT_EQ(ours[i].ns == op, theirs[i].ns == inna);
+      if (ours[i].ns != op) {
+        EXPECT_EQ(ours[i].ns, theirs[i].ns);
+      }
+      const auto prefix = prefixes.find(xsdtables::FromUtf8(ours[i].ns));
+      ASSERT_NE(prefix, prefixes.end());
+      EXPECT_EQ(tree[i].m_strElement, prefix->second + L":" + xsdtables::FromUtf8(theirs[i].name));
+    }
+  }
+}
+
 }  // namespace

@@ -396,41 +396,9 @@ TEST(MikroOpIntroduction, OrganisationBothVersions) {
   EXPECT_EQ(WprowadzenieJednostkaOp12().back().m_pTable, &TabelaPozycjiUzytkownika12());
 }
 
-// Below its root the organisation's introduction in the Jednostka inna format is the Jednostka inna
-// kind's own introduction, node for node, in both versions.
-TEST(MikroOpIntroduction, InnaFormatEqualsTheJednostkaInnaIntroductionBelowItsRoot) {
-  struct Case {
-    const std::vector<XmlDef>& op;
-    const std::vector<XmlDef>& inna;
-  };
-  for (const Case& c : {Case{WprowadzenieOpJednostkaInna(), WprowadzenieJednostkaInna()},
-                        Case{WprowadzenieOpJednostkaInna12(), WprowadzenieJednostkaInna12()}}) {
-    ASSERT_EQ(c.op.size(), c.inna.size());
-    EXPECT_EQ(c.op[0].m_strElement, L"tns:WprowadzenieDoSprawozdaniaFinansowegoJednostkaInna");
-    EXPECT_EQ(c.inna[0].m_strElement, L"tns:WprowadzenieDoSprawozdaniaFinansowego");
-    for (size_t i = 0; i < c.op.size(); ++i) {
-      SCOPED_TRACE(i);
-      const XmlDef& a = c.op[i];
-      const XmlDef& b = c.inna[i];
-      if (i > 0) {
-        EXPECT_EQ(a.m_strElement, b.m_strElement);
-      }
-      EXPECT_EQ(a.m_nLevel, b.m_nLevel);
-      EXPECT_EQ(a.m_nPageId, b.m_nPageId);
-      EXPECT_EQ(a.m_nControlId, b.m_nControlId);
-      EXPECT_EQ(a.m_nCondControlId, b.m_nCondControlId);
-      EXPECT_EQ(a.m_vt, b.m_vt);
-      EXPECT_EQ(a.m_nSource, b.m_nSource);
-      EXPECT_EQ(a.m_strHostField, b.m_strHostField);
-      EXPECT_EQ(a.m_bRequired, b.m_bRequired);
-      EXPECT_EQ(a.m_strQuery, b.m_strQuery);
-      EXPECT_EQ(a.m_strKeyColumn, b.m_strKeyColumn);
-      EXPECT_EQ(a.m_strDisplayColumn, b.m_strDisplayColumn);
-      EXPECT_EQ(a.m_pTable, b.m_pTable);
-      EXPECT_EQ(a.m_strMessage, b.m_strMessage);
-    }
-  }
-  // Below the shared nodes 1-27 it is also the organisation's own introduction.
+// Below the shared nodes 1-27 the organisation's introduction in the Jednostka inna format is also its own
+// introduction (against the schemas: MikroOpSchema).
+TEST(MikroOpIntroduction, InnaFormatSharesTheOrganisationsFirstNodes) {
   for (size_t i = 1; i <= 27; ++i)
     EXPECT_EQ(WprowadzenieOpJednostkaInna()[i].m_strElement, WprowadzenieJednostkaOp()[i].m_strElement) << i;
 }

@@ -119,6 +119,50 @@ TEST_F(Ledger, FormulasOverAccountFiguresOfTheYearAndTheYearBefore) {
   EXPECT_EQ(VT_NULL, rs->GetCollect(L"W1").vt);
 }
 
+// Sums past what an amount holds (922337203685477.58) are refused naming the position and the year, never
+// wrapped: many large postings to one account, one account added by many terms, and the year before.
+TEST_F(Ledger, ASumPastTheRangeOfAnAmountIsRefusedNamingItsPosition) {
+  std::string postings;
+  for (int i = 0; i < 93; ++i) postings += "posting;2041-03-01;201-1;700;9999999999999.99\n";
+  // One account of a single large posting, added 140 times (a formula is at most 1000 characters).
+  std::string many = "Wn(9)";
+  for (int i = 1; i < 140; ++i) many += "+Wn(9)";
+  std::string before;
+  for (int i = 0; i < 93; ++i) before += "posting;2040-03-01;8;700;9999999999999.99\n";
+  for (int i = 0; i < 92; ++i) before += "posting;2041-03-01;202-1;700;9999999999999.99\n";
+  Load(std::string(kSmallLedger) + "account;8;Dawne\naccount;9;Duże\n" + postings + before +
+       "posting;2041-03-02;9;700;9999999999999.99\n" +
+       "statement;Fits\nposition;1;1;;Wn(202-1)\n"
+       "statement;Postings\nposition;1;1;;S(100)\nposition;2;1;;Wn(201-1)\n"
+       "statement;Terms\nposition;1;1;;\"" +
+       many +
+       "\"\n"
+       "statement;Before\nposition;1;1;;SWn(8)\n");
+  _RecordsetPtr rs;
+  // Within the range, however large its figures, a sum is exact.
+  ASSERT_EQ(S_OK, ComputeStatement(Plain(), Statement(L"Fits"), YearId(L"2041"), &rs));
+  rs->MoveFirst();
+  EXPECT_EQ(int64_t(999999999999999) * 92 + 8000, Grosze(rs->GetCollect(L"W2")));
+  const struct {
+    const wchar_t* statement;
+    const char* said;
+  } cases[] = {
+      {L"Postings", "Position 2 of the host statement definition \"Postings\": its amount for the fiscal year 2041"},
+      {L"Terms", "Position 1 of the host statement definition \"Terms\": its amount for the fiscal year 2041"},
+      {L"Before", "Position 1 of the host statement definition \"Before\": its amount for the fiscal year 2040"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    rs = nullptr;
+    EXPECT_EQ(E_FAIL, ComputeStatement(Plain(), Statement(c.statement), YearId(L"2041"), &rs));
+    const std::string why = ErrorDescription();
+    EXPECT_NE(std::string::npos, why.find(c.said)) << why;
+    EXPECT_NE(std::string::npos, why.find("leaves the range of an amount (at most 922337203685477.58 either way)."))
+        << why;
+    EXPECT_EQ(nullptr, rs.GetInterfacePtr());
+  }
+}
+
 TEST_F(Ledger, TheSourceRowsCarryIdLevelAndUserRowTitles) {
   Load(std::string(kSmallLedger) +
        "statement;Tree;201\n"
