@@ -626,9 +626,29 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
   if (HWND pane = infoPane_.empty() ? UiFindControl(dialog, kInfoPane) : nullptr; pane && IsWindowVisible(pane))
     infoPane_ = OneLine(UiText(pane));
   auto it = std::find_if(scripted_.begin(), scripted_.end(), [id](const Script& s) { return s.id == id; });
+  const std::string previous = opened_[id];
+  opened_[id] = shown;
   if (it == scripted_.end()) {
     out_ << "dialog " << id << ": no --dialog script, cancelled\n";
-    if (waited_.empty()) {
+    // A window that opens again after its script answered it (a password that was wrong) asks again because
+    // of that answer: what it says now, that it did not say before, is the reason.
+    std::string now;
+    if (!previous.empty()) {
+      TextLines lines(shown);
+      for (std::string_view line; now.empty() && lines.Next(&line);) {
+        const size_t at = line.find("Static id=");
+        const size_t quote = at == std::string_view::npos ? at : line.find('"', at);
+        if (quote != std::string_view::npos && line.size() > quote + 2 &&
+            previous.find(std::string(line)) == std::string::npos)
+          now = std::string(line.substr(quote + 1, line.size() - quote - 2));
+      }
+    }
+    if (waited_.empty() && !now.empty()) {
+      waited_ = "window " + std::to_string(id) + " \"" + OneLine(UiText(dialog)) +
+                "\" opened again after its script, saying \"" + OneLine(now) +
+                "\": the answer its script gave was not taken";
+      waitedAfterWords_ = false;
+    } else if (waited_.empty()) {
       waited_ = "window " + std::to_string(id) + " \"" + OneLine(UiText(dialog)) +
                 "\" waited for an answer and was cancelled: no --dialog " + std::to_string(id) +
                 ":STEPS was given for it";
