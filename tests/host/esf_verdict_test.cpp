@@ -144,7 +144,8 @@ TEST_F(EsfVerdictTest, AWrongPasswordIsTheFirstReason) {
   EXPECT_TRUE(Said("sign: nothing changed\n")) << out_.str();
   const std::string first = err_.str().substr(0, err_.str().find('\n'));
   EXPECT_EQ(0u, first.rfind("esf: sign: window 30002 \"", 0)) << err_.str();
-  EXPECT_NE(std::string::npos, first.find("opened again after its script, saying \"Nieprawidłowe hasło.")) << err_.str();
+  EXPECT_NE(std::string::npos, first.find("opened again after its script, saying \"Nieprawidłowe hasło."))
+      << err_.str();
   EXPECT_EQ(std::string::npos, err_.str().find("zle-haslo")) << err_.str();
 }
 
