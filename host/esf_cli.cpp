@@ -467,6 +467,14 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (i >= args.size()) return EsfUsageError(err, "no command given");
   std::string command = args[i++];
   if (command == "help") {
+    // `esf help COMMAND` shows that command's lines; a word that is no command is said to be none.
+    if (i < args.size()) {
+      const std::string help = EsfCommandHelp(args[i]);
+      if (help.empty()) return EsfUsageError(err, "'" + args[i] + "' is no command of esf");
+      if (i + 1 < args.size()) return EsfUsageError(err, "unexpected argument '" + args[i + 1] + "' for help");
+      out << help;
+      return 0;
+    }
     out << EsfUsage();
     return 0;
   }

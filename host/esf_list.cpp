@@ -421,9 +421,27 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     // could not be stored is reported, not passed as done.
     if (std::string(verb->name) == "export") changed = changed && !fileBefore && wroteSaved(file);
   }
-  // A command with no file of its own is done as well when it wrote the file a --file answered (the
-  // receipt saved from the sending window): no save dialog is answered with a file that is there.
-  if (!verb->file && std::any_of(driver.saved.begin(), driver.saved.end(), wroteSaved)) changed = true;
+  // A command of the sending window is done as well when it wrote the file a --file answered (the receipt
+  // saved from it): no save dialog is answered with a file that is there. Another command's file is no more
+  // than a by-product (a document that failed the approval, saved for analysis).
+  if (!verb->file && verb->sending && std::any_of(driver.saved.begin(), driver.saved.end(), wroteSaved)) changed = true;
+  // What was asked, read from what is stored now: an approval or its withdrawal is done when the statement
+  // (or part) is stored so, whatever else its save wrote.
+  std::string unmet;
+  if (changed && (name == "approve" || name == "withdraw" || name == "withdraw-part")) {
+    try {
+      const StatementState now = ReadState(*session.db, id);
+      if (name == "approve" && !now.approved)
+        unmet = "statement " + std::to_string(id) + " is not approved";
+      else if (name == "withdraw" && now.approved)
+        unmet = "statement " + std::to_string(id) + " is approved still";
+      else if (name == "withdraw-part" && (now.approvedParts & (1L << part)))
+        unmet = "part " + std::to_string(part) + " of statement " + std::to_string(id) + " is approved still";
+    } catch (const _com_error&) {
+      // Unread, the command is judged by what it stored.
+    }
+    if (!unmet.empty()) changed = false;
+  }
   // Showing the receipt held is what the person asked of the sending window, though nothing is stored.
   if (std::string(verb->name) == "upo" && !driver.documents.empty()) changed = true;
   // A file answered for a new file, found under its name now though this process's write is not: another
@@ -431,8 +449,10 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!changed)
     for (const std::string& path : driver.saved)
       if (!WholeFileWasWritten(path) && std::filesystem::exists(path)) driver.RefuseTaken(path);
-  // A step that could not be done: the command was not done as asked, whatever it got to.
-  bool stopped = driver.Stopped();
+  // A step that could not be done: the command was not done as asked, whatever it got to. So is a value typed
+  // that its field refused, keeping what it held, while the window stored the rest.
+  const std::string refusedTyped = driver.RefusedTyped();
+  bool stopped = driver.Stopped() || (changed && !refusedTyped.empty());
   // A statement deleted meanwhile, by another at the same time: whatever the module then found missing
   // (its parts, its document) is no reason of its own.
   if (!changed && id && name != "delete") {
@@ -488,7 +508,27 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   // A file refused is said with the refusals; a save dialog left without a file is said here.
   if (!changed && reason.empty() && !driver.unsaved.empty() && !driver.unsaved.front().refused)
     err << "esf: " << verb->name << ": " << driver.TakeUnsaved(0) << "\n";
-  driver.Report(err, verb->name, changed && !stopped);
+  // Stored, yet a step after it failed: what was stored is said with the step, so that it is not done twice.
+  if (stopped && changed) {
+    const std::string what = name == "define" || name == "import" ? "statement " + std::to_string(made)
+                             : name == "compute" || verb->onPart
+                                 ? "part " + std::to_string(part) + " of statement " + std::to_string(id)
+                             : verb->sending ? "the sending data of statement " + std::to_string(id)
+                                             : "statement " + std::to_string(id);
+    err << "esf: " << name << ": " << what << " was stored, but the command did not end as asked: "
+        << (!refusedTyped.empty()    ? refusedTyped
+            : !driver.errors.empty() ? CCommandLineUiDriver::OneLine(driver.errors.front())
+            : reason.empty()         ? "a step failed"
+                                     : reason)
+        << "\n";
+  }
+  driver.Report(err, verb->name, changed);
+  // A file the module wrote on the way (the document that failed, for analysis) is no sign of the command done.
+  if (!changed)
+    for (const std::string& path : driver.saved)
+      if (wroteSaved(path))
+        err << "esf: " << name << ": " << path << " was written (what the module saved on the way)\n";
+  if (!unmet.empty()) err << "esf: " << name << ": " << unmet << "\n";
   // What the sending window showed is written to its log as well: said once, after the reason.
   if (!changed && verb->sending)
     for (const std::string& line : LogLinesSince(*session.db, id, logBefore))

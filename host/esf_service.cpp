@@ -136,6 +136,13 @@ std::string WhyNotDone(const CCommandLineUiDriver& driver, size_t errorsFrom, si
   return "";
 }
 
+// How many things the command showed or asked of the person so far: windows, questions, tips, file
+// dialogs, documents and addresses.
+size_t Shown(const CCommandLineUiDriver& driver) {
+  return driver.dialogs.size() + driver.messageBoxes.size() + driver.tips.size() + driver.fileDialogs.size() +
+         driver.documents.size() + driver.addresses.size();
+}
+
 int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const esf::host::HostInstance& host,
                CCommandLineUiDriver& driver, HWND view, const std::vector<Action>& actions, std::ostream& out,
                std::ostream& err) {
@@ -147,10 +154,11 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       const auto& items = frame.MenuOperations();
       for (size_t i = 0; i < items.size(); ++i)
         out << i << "\t" << _com_util::ToUtf8(items[i].strId) << "\t" << _com_util::ToUtf8(items[i].caption) << "\n";
-    } else if (a.verb == "command") {
+    } else if (a.verb == "command" || a.verb == "operation") {
       // A command the list disables is not run: a person cannot choose its menu item, link or key.
-      bool enabled = true, handled = false;
-      if (SUCCEEDED(frame.CommandState(UINT(a.number), &enabled, &handled)) && handled && !enabled) {
+      if (bool enabled = true, handled = false;
+          a.verb == "command" && SUCCEEDED(frame.CommandState(UINT(a.number), &enabled, &handled)) && handled &&
+          !enabled) {
         const std::string why = WhyListDisables(view, UINT(a.number));
         out << "command " << a.number << ": not done\n";
         err << "esf: command " << a.number << ": the list does not offer it now" << (why.empty() ? "" : ": " + why)
@@ -158,15 +166,32 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
         status = 1;
         continue;
       }
+      const auto& items = frame.MenuOperations();
+      if (a.verb == "operation" && size_t(a.number) >= items.size()) {
+        err << "esf: the module has no menu item " << a.number << "\n";
+        status = 1;
+        continue;
+      }
+      // A heading or a separator of the menu runs nothing.
+      if (a.verb == "operation" && items[size_t(a.number)].strId.empty()) {
+        const std::string caption = _com_util::ToUtf8(items[size_t(a.number)].caption);
+        err << "esf: menu item " << a.number
+            << (caption.empty() ? std::string(" is a separator") : " \"" + caption + "\" is a heading")
+            << " of the menu, no command (`menu` lists the items)\n";
+        status = 1;
+        continue;
+      }
       SetErrorInfo(0, nullptr);
       const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size(),
                    scripts = driver.UnusedScripts().size(), notices = host.Notices().size(),
                    defaulted = driver.defaulted.size(), saved = driver.saved.size(), unsaved = driver.unsaved.size();
+      const size_t shown = Shown(driver), fileDialogs = driver.fileDialogs.size();
       std::string why;
       HRESULT hr = S_OK;
+      const std::string said = a.verb + " " + std::to_string(a.number);
       {
         const StoredRecorder recorder(db, 0);
-        hr = frame.RunCommand(UINT(a.number));
+        hr = a.verb == "command" ? frame.RunCommand(UINT(a.number)) : frame.RunOperation(items[size_t(a.number)]);
         // Done when the module stored something (or wrote the file it was given), whatever it announced: the
         // file under the name is this process's own write, not another's put there meanwhile.
         const bool wrote = std::any_of(driver.saved.begin() + long(saved), driver.saved.end(),
@@ -179,13 +204,22 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
         // wrote nothing it was run for.
         if (hr == S_OK && !stored && why.empty()) why = driver.TakeUnsaved(unsaved);
         if (hr == S_OK && why.empty()) why = WhyNotDone(driver, errors, boxes, tips, scripts, defaulted, stored);
+        // Nothing stored, written, shown or asked: the entry runs nothing, whatever it returned.
+        if (hr == S_OK && why.empty() && !stored && Shown(driver) == shown)
+          why = "it did nothing: it stored nothing, wrote no file and opened no window";
+        // A --file given for it that it never asked for: the file the person wanted is not written.
+        if (hr == S_OK && why.empty() && !stored && driver.fileDialogs.size() == fileDialogs && driver.FileLeft())
+          why = "it wrote no file: it asked for none, and --file was not used";
       }
-      out << "command " << a.number << ": "
+      // The list handles no such command: nothing ran.
+      if (hr == S_FALSE) why = "the list has no command " + std::to_string(a.number);
+      out << said << ": "
           << (hr == S_OK      ? (why.empty() ? "done" : "not done")
               : hr == S_FALSE ? "not handled"
                               : Failure(hr))
           << "\n";
-      if (!why.empty()) err << "esf: command " << a.number << ": " << why << "\n";
+      if (FAILED(hr) && why.empty()) why = Failure(hr);
+      if (!why.empty()) err << "esf: " << said << ": " << why << "\n";
       if (FAILED(hr) || !why.empty()) status = 1;
     } else if (a.verb == "state") {
       bool enabled = false, handled = false;
@@ -196,17 +230,6 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
               : enabled  ? "enabled"
                          : "disabled")
           << "\n";
-      if (FAILED(hr)) status = 1;
-    } else if (a.verb == "operation") {
-      const auto& items = frame.MenuOperations();
-      if (size_t(a.number) >= items.size()) {
-        err << "esf: the module has no menu item " << a.number << "\n";
-        status = 1;
-        continue;
-      }
-      SetErrorInfo(0, nullptr);
-      const HRESULT hr = frame.RunOperation(items[size_t(a.number)]);
-      out << "operation " << a.number << ": " << (SUCCEEDED(hr) ? "done" : Failure(hr)) << "\n";
       if (FAILED(hr)) status = 1;
     } else if (a.verb == "filter") {
       // The predefined filter of that name, as the host's list of them shows it; none clears the choice.

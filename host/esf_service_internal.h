@@ -71,6 +71,7 @@ class StoredRecorder {
   esf::host::HostDatabase& db_;
   long statement_;
   SendingRows sending_;
+  std::map<int64_t, long> logLines_;  // the sending logs' lines, each with its statement
 };
 
 }  // namespace esf_service

@@ -35,10 +35,25 @@ SendingRows ReadSendingRows(esf::host::HostDatabase& db, long statement) {
   return rows;
 }
 
+// The lines of the sending logs (of one statement, or of every one with 0), each with its statement.
+std::map<int64_t, long> ReadLogLines(esf::host::HostDatabase& db, long statement) {
+  std::map<int64_t, long> lines;
+  _RecordsetPtr rs = esf::host::QueryRecords(
+      db.Plain(),
+      L"SELECT sfwl_Id, sfw_IdNaglowka FROM es_WysylkaElektronicznaLog JOIN es_WysylkaElektroniczna ON sfw_Id = "
+      L"sfwl_IdWysylki WHERE ? = 0 OR sfw_IdNaglowka = ?",
+      {_variant_t(LONG(statement)), _variant_t(LONG(statement))});
+  for (; !rs->GetadoEOF(); rs->MoveNext())
+    lines[esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfwl_Id")))] =
+        esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfw_IdNaglowka")));
+  return lines;
+}
+
 }  // namespace
 
 StoredRecorder::StoredRecorder(esf::host::HostDatabase& db, long statement) : db_(db), statement_(statement) {
   sending_ = ReadSendingRows(db_, statement_);
+  logLines_ = ReadLogLines(db_, statement_);
   ado::RecordStoredRows(true);
 }
 
@@ -95,8 +110,13 @@ Stored StoredRecorder::Read() const {
       if (!digestOnly && !bare)
         stored.statements[is != now.end() ? is->second.statement : was != sending_.end() ? was->second.statement : 0];
     }
-    // The rest is no result of a statement's command: the sending's log, the locks a save takes and
-    // gives back, the list's layout, the session.
+    // A line of a sending's log deleted ("Usuń log"): what the person asked of the sending window. A line
+    // written is only what a command noted of what it did.
+    else if (row.table == "es_WysylkaElektronicznaLog" && row.kind == ado::StoredRow::kDeleted) {
+      if (const auto line = logLines_.find(row.rowid); line != logLines_.end()) stored.statements[line->second];
+    }
+    // The rest is no result of a statement's command: the lines the sending's log was given, the locks a
+    // save takes and gives back, the list's layout, the session.
   }
   stored.statements.erase(0);
   return stored;

@@ -95,9 +95,10 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     if (FAILED(hr)) return hr;
     CWaitCursor wait;
     CTempXmlFile signedFile, unsignedFile;
-    hr = signedFile.m_bOwned ? ExportFieldToFile(L"sfw_XMLPodpisany", signedFile.m_strFileName) : E_FAIL;
+    std::string why;
+    hr = signedFile.m_bOwned ? ExportFieldToFile(L"sfw_XMLPodpisany", signedFile.m_strFileName, &why) : E_FAIL;
     if (FAILED(hr)) {
-      text = "Nie udało się zapisać pliku e-Sprawozdania.";
+      text = SaveFailureText("Nie udało się zapisać pliku e-Sprawozdania.", signedFile.m_strFileName, why);
       return hr;
     }
     hr = GenerateTempStatement(unsignedFile, text);
@@ -341,12 +342,12 @@ HRESULT CCoSprawozdanieWysylka::ExportArchive(std::string& text) {
     text = "Nie ma zapisanego archiwum wysyłki.";
     return S_FALSE;
   }
-  std::string chosen;
+  std::string chosen, why;
   const HRESULT hr =
-      SaveFieldAs(L"sfw_PaczkaZip", "zip", "eSPR_" + GetStatementName(), "Plik ZIP (*.zip)|*.zip||", chosen);
+      SaveFieldAs(L"sfw_PaczkaZip", "zip", "eSPR_" + GetStatementName(), "Plik ZIP (*.zip)|*.zip||", chosen, &why);
   if (hr == S_FALSE) return S_FALSE;
   if (FAILED(hr)) {
-    text = SaveFailureText("Nie udało się zapisać archiwum wysyłki.", chosen);
+    text = SaveFailureText("Nie udało się zapisać archiwum wysyłki.", chosen, why);
     return hr;
   }
   text = "Wyeksportowano archiwum wysyłki do pliku " + FileTools::FileNameFromPath(chosen);

@@ -312,10 +312,12 @@ HRESULT CCoSprawozdanieWysylka::ShowUpo() {
 HRESULT CCoSprawozdanieWysylka::ExportUpo(std::string& text) {
   if (!HasFieldData(L"sfw_Upo")) return S_FALSE;
   std::string chosen;
-  const HRESULT hr = SaveFieldAs(L"sfw_Upo", "xml", "UPO_" + GetStatementName(), "Plik XML (*.xml)|*.xml||", chosen);
+  std::string why;
+  const HRESULT hr =
+      SaveFieldAs(L"sfw_Upo", "xml", "UPO_" + GetStatementName(), "Plik XML (*.xml)|*.xml||", chosen, &why);
   if (hr == S_FALSE) return S_FALSE;
   if (FAILED(hr)) {
-    text = SaveFailureText("Nie udało się zapisać potwierdzenia odbioru.", chosen);
+    text = SaveFailureText("Nie udało się zapisać potwierdzenia odbioru.", chosen, why);
     return hr;
   }
   text = "Wyeksportowano dane poświadczenia odbioru do pliku " + FileTools::FileNameFromPath(chosen);

@@ -12,6 +12,7 @@
 
 #include "framework/objects/owner_connection.h"
 #include "morfalon/file_tools.h"
+#include "morfalon/vkt_messages.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/filedlg.h"
@@ -431,7 +432,12 @@ HRESULT CCoSprawozdanieWysylka::CheckStatementSchemas(_variant_t& bytes, std::st
 
 HRESULT CCoSprawozdanieWysylka::GenerateTempStatement(const CTempXmlFile& file, std::string& text) {
   const HRESULT hr = file.m_bOwned ? GenerateXmlFile(file.m_strFileName) : E_FAIL;
-  if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";
+  if (FAILED(hr)) {
+    // Why the file could not be written (a full disk) is said with it.
+    const std::string why = file.m_bOwned ? CGetErrorInfo(hr, nullptr, IID_NULL).Description().str() : std::string();
+    text = "Nie udało się wygenerować pliku e-Sprawozdania." +
+           (why.rfind("Nie można zapisać pliku", 0) == 0 ? "\n" + why : std::string());
+  }
   return hr;
 }
 
@@ -453,18 +459,18 @@ HRESULT CCoSprawozdanieWysylka::StoreFile(const wchar_t* column, const std::stri
   return SetFieldValue(column, bytes);
 }
 
-HRESULT CCoSprawozdanieWysylka::ExportFieldToFile(const wchar_t* column, const std::string& path) {
+HRESULT CCoSprawozdanieWysylka::ExportFieldToFile(const wchar_t* column, const std::string& path, std::string* why) {
   _variant_t value;
   const HRESULT hr = GetFieldVariant(column, &value);
-  return FAILED(hr) ? hr : WriteVariantToFile(value, path);
+  return FAILED(hr) ? hr : WriteVariantToFile(value, path, why);
 }
 
 HRESULT CCoSprawozdanieWysylka::SaveFieldAs(const wchar_t* column, const char* ext, const std::string& name,
-                                            const char* filter, std::string& chosen) {
+                                            const char* filter, std::string& chosen, std::string* why) {
   CFileDialog dialog(FALSE, ext, FileTools::ClearFileName(name).c_str(), 0x800006, filter);
   if (dialog.DoModal() != IDOK) return S_FALSE;
   chosen = dialog.GetPathName().str();
-  return ExportFieldToFile(column, chosen);
+  return ExportFieldToFile(column, chosen, why);
 }
 
 [[nodiscard]] HRESULT CreateMemoryRecordset(_RecordsetPtr& rs, std::initializer_list<MemoryField> fields) {

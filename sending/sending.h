@@ -123,7 +123,8 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // Why the signatures cannot be deleted; empty when they can (or there are none).
   std::string DeleteSignaturesRefusal();
   [[nodiscard]] HRESULT ExportSigned(std::string& text);
-  [[nodiscard]] HRESULT ExportFieldToFile(const wchar_t* column, const std::string& path);
+  // Writes a stored column to a new file; why the write failed in why, when given.
+  [[nodiscard]] HRESULT ExportFieldToFile(const wchar_t* column, const std::string& path, std::string* why = nullptr);
 
   // ---- sending ---------------------------------------------------------------------------------
   [[nodiscard]] HRESULT GetDocumentsRecordset(_RecordsetPtr& rs);
@@ -193,9 +194,10 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // Saves the sending that reached the gateway, then removes the files of its package (by its digest);
   // a failed save leaves them for the next send.
   [[nodiscard]] HRESULT StoreSentPackage(const std::wstring& digest, std::string& text);
-  // Asks where to save a copy of a stored column and writes it; S_FALSE when cancelled.
+  // Asks where to save a copy of a stored column and writes it; S_FALSE when cancelled, why a write failed in
+  // why.
   [[nodiscard]] HRESULT SaveFieldAs(const wchar_t* column, const char* ext, const std::string& name, const char* filter,
-                                    std::string& chosen);
+                                    std::string& chosen, std::string* why = nullptr);
 
   // The sending's state as the statement's row shows it, in one text (a signed statement or receipt by its
   // length and hash): as read, or as the last announced commit stored it.

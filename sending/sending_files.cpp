@@ -46,7 +46,8 @@
   return WriteBytesToFile(path, data, size, why);
 }
 
-std::string SaveFailureText(const std::string& text, const std::string& chosen) {
+std::string SaveFailureText(const std::string& text, const std::string& chosen, const std::string& why) {
+  if (!why.empty()) return text + "\n" + why;
   const int cause = chosen.empty() ? 0 : SaveFolderCause(chosen);
   return cause ? text + "\n" + CannotSaveText(chosen, cause) : text;
 }

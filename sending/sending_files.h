@@ -22,6 +22,6 @@ constexpr size_t kMaxArchiveBytes = 512u * 1024 * 1024;
                                        std::string* why = nullptr);
 // WriteBytesToFile of a VT_ARRAY|VT_UI1 variant; E_FAIL for any other.
 [[nodiscard]] HRESULT WriteVariantToFile(const _variant_t& bytes, const std::string& path, std::string* why = nullptr);
-// A save's failure in words: the step's own text, then why the chosen file's folder cannot take it when
-// that is the reason.
-std::string SaveFailureText(const std::string& text, const std::string& chosen);
+// A save's failure in words: the step's own text, then why the write failed (a full disk), else why the
+// chosen file's folder cannot take it when that is the reason.
+std::string SaveFailureText(const std::string& text, const std::string& chosen, const std::string& why = {});

@@ -108,18 +108,26 @@ HRESULT CCoSprawozdanieWysylka::Sign(std::string& text) {
   CWaitCursor wait;
   ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
-    std::wstring certificate;
-    HRESULT hr = ChooseCertificate(certificate, text);
-    if (FAILED(hr)) return hr;
-    // A signed statement gets one more signature; an unsigned one is made afresh.
+    // A signed statement gets one more signature; an unsigned one is made afresh, and checked before a key is
+    // asked for.
     _variant_t bytes;
+    HRESULT hr = S_OK;
     if (HasFieldData(L"sfw_XMLPodpisany")) {
       hr = GetFieldVariant(L"sfw_XMLPodpisany", &bytes);
       if (SUCCEEDED(hr) && bytes.vt != (VT_ARRAY | VT_UI1)) hr = E_FAIL;
       if (FAILED(hr)) text = "Nie udało się wygenerować pliku e-Sprawozdania.";
     } else {
       hr = GenerateStatement(bytes, text);
+      // Only a statement its form's schemas take is signed: one whose stored parts no longer make it whole
+      // (a part's XML lost) would be signed as it stands and refused where it is sent.
+      if (SUCCEEDED(hr)) {
+        StatementXml::TransientSchemaSets transient;
+        hr = CheckStatementSchemas(bytes, text);
+      }
     }
+    if (FAILED(hr)) return hr;
+    std::wstring certificate;
+    hr = ChooseCertificate(certificate, text);
     if (FAILED(hr)) return hr;
     CComPtr<IEsfConnector> connector;
     hr = CreateConnector(connector, this, &certificate);
@@ -323,14 +331,15 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
 }
 
 std::string CCoSprawozdanieWysylka::DeleteSignaturesRefusal() {
-  if (!HasFieldData(L"sfw_XMLPodpisany")) return std::string();
+  // Nothing to remove is said, not passed over in silence.
+  if (!HasFieldData(L"sfw_XMLPodpisany")) return "Nie ma podpisanych danych sprawozdania.";
   if (HasFieldData(L"sfw_NrReferencyjny") || HasFieldData(L"sfw_PaczkaZip"))
     return "Sprawozdanie zostało wysłane: podpisów nie można usunąć.";
   return std::string();
 }
 
 HRESULT CCoSprawozdanieWysylka::DeleteSignatures() {
-  if (!HasFieldData(L"sfw_XMLPodpisany")) return S_FALSE;
+  if (!HasFieldData(L"sfw_XMLPodpisany")) return ESF_E_NO_SIGNED_DATA;
   if (!DeleteSignaturesRefusal().empty()) return E_FAIL;
   if (AfxMessageBox("Czy na pewno chcesz usunąć podpisane dane?", MB_YESNO) != IDYES) return S_FALSE;
   HRESULT hr = SetField(L"sfw_Status", _variant_t(LONG(esfNotSigned)));
@@ -344,10 +353,12 @@ HRESULT CCoSprawozdanieWysylka::ExportSigned(std::string& text) {
     return ESF_E_NO_SIGNED_DATA;
   }
   std::string chosen;
-  const HRESULT hr = SaveFieldAs(L"sfw_XMLPodpisany", "xml", GetStatementName(), "Plik XML (*.xml)|*.xml||", chosen);
+  std::string why;
+  const HRESULT hr =
+      SaveFieldAs(L"sfw_XMLPodpisany", "xml", GetStatementName(), "Plik XML (*.xml)|*.xml||", chosen, &why);
   if (hr == S_FALSE) return S_FALSE;
   if (FAILED(hr)) {
-    text = SaveFailureText("Nie udało się zapisać podpisanego sprawozdania.", chosen);
+    text = SaveFailureText("Nie udało się zapisać podpisanego sprawozdania.", chosen, why);
     return ESF_E_SIGNED_NOT_WRITTEN;
   }
   text = "Wyeksportowano podpisane sprawozdanie do pliku " + FileTools::FileNameFromPath(chosen);

@@ -426,8 +426,21 @@ HRESULT CCoSprawozdanieFinHeader::Eksportuj() {
     if (!row) return E_POINTER;
     // The parts are read from their rows as the document takes them, not loaded into the object first.
     std::string xml;
-    const HRESULT hr = BuildXml(nullptr, this, xml);
+    HRESULT hr = BuildXml(nullptr, this, xml);
     if (FAILED(hr)) return hr;
+    // What is written is what the approval checked: a document the stored rows no longer make whole (a part's
+    // XML lost) is refused, not written as a file the schemas refuse.
+    if (const XmlDefSprawozdanie* def = OwnDefinition()) {
+      std::string why;
+      long line = 0, column = 0;
+      hr = StatementXml::ValidateXml(*def, xml, why, &line, &column);
+      if (hr == ESF_E_XML_INVALID)
+        return Refuse(ESF_E_XML_INVALID,
+                      "Nie można wyeksportować e-Sprawozdania, którego dokument nie jest zgodny ze "
+                      "schematem.\nBłąd walidacji xml'a:\n" +
+                          DescribeStatementProblem(*def, xml, why, line, column));
+      if (FAILED(hr)) return hr;
+    }
     return StatementXml::Eksportuj(row, std::move(xml), nullptr, &exportedFile_);
   });
 }

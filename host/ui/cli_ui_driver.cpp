@@ -30,6 +30,9 @@ namespace {
   return ParseWholeNumber<int>(s, 0, std::numeric_limits<int>::max(), v);
 }
 
+// The info pane of a window, where it says why it cannot be edited.
+constexpr int kInfoPane = 32765;
+
 // A command of a menu: its id travels in the low word of WM_COMMAND's wParam, so it is at most 0xFFFF.
 constexpr UINT kMaxCommandId = 0xFFFF;
 
@@ -287,15 +290,20 @@ constexpr size_t kMaxStepFileBytes = 1024 * 1024;
 // The steps of a file: one a line (LF, CR LF or CR alone ends it), taken as it stands (commas and
 // backslashes are text); blank lines and lines starting with # are skipped, and a file of nothing else is
 // refused.
-[[nodiscard]] bool ReadStepFile(const std::string& path, std::vector<std::string>* steps, std::string* error) {
+[[nodiscard]] bool ReadStepFile(const std::string& path, std::vector<std::string>* steps, std::vector<size_t>* numbers,
+                                std::string* error) {
   std::string text;
   if (const int rc = ReadWholeFile(path, kMaxStepFileBytes, &text); rc != 0) {
     *error = EsfReadFailure(path, rc, kMaxStepFileBytes, "a file of dialog steps");
     return false;
   }
   TextLines lines(text);
+  size_t number = 0;
   for (std::string_view line; lines.Next(&line);)
-    if (!line.empty() && line[0] != '#') steps->emplace_back(line);
+    if (++number, !line.empty() && line[0] != '#') {
+      steps->emplace_back(line);
+      numbers->push_back(number);
+    }
   // A file of comments and blank lines (or one whose line ends were misread) answers nothing it was meant to.
   if (steps->empty()) {
     *error = "'" + path + "' holds no step, only blank lines and comments";
@@ -327,8 +335,9 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
     return false;
   }
   std::vector<std::string> texts;
+  std::vector<size_t> lines;  // of a file, each step's line
   std::string why;
-  if (inFile ? !ReadStepFile(arg.substr(colon + 1), &texts, &why)
+  if (inFile ? !ReadStepFile(arg.substr(colon + 1), &texts, &lines, &why)
              : (texts = SplitSteps(arg.substr(colon + 1)), false)) {
     if (error) *error = option + " " + arg + ": " + why;
     return false;
@@ -340,10 +349,40 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
   // Steps are checked before the script is queued, so a bad step leaves nothing behind.
   DialogScript script;
   std::vector<std::string> verbs;
-  if (!ParseStepList(texts, &script, &verbs, &why)) {
-    if (error) *error = option + " " + arg + ": " + why;
+  size_t failed = 0;
+  // A file's line is named by its number, never echoed: a file of steps may hold a password.
+  if (!ParseStepList(texts, &script, &verbs, &why, inFile ? &failed : nullptr)) {
+    if (error)
+      *error = option + " " + arg + ": " + (inFile ? "line " + std::to_string(lines[failed]) + ": " : "") + why;
     return false;
   }
+  // Each step as it is named in a reason: by its number, or by its line in a file; and the verb of a step that
+  // closes the window (OK, Cancel, its close box, the buttons 1 and 2 that are OK and Cancel).
+  std::vector<std::string> labels, closes;
+  std::vector<int> typedInto;  // the control a set step types into (0: none)
+  for (size_t t = 0; t < texts.size(); ++t) {
+    if (texts[t].empty()) continue;
+    labels.push_back(inFile ? "line " + std::to_string(lines[t]) : "step " + std::to_string(labels.size() + 1));
+    std::vector<int> path;
+    const size_t eq = texts[t].find('='), eq2 = texts[t].find('=', eq == std::string::npos ? eq : eq + 1);
+    typedInto.push_back(Lower(texts[t].substr(0, eq)) == "set" && eq2 != std::string::npos &&
+                                ParseControlPath(texts[t].substr(eq + 1, eq2 - eq - 1), &path)
+                            ? path.back()
+                            : 0);
+    const std::string step = Lower(texts[t]);
+    closes.push_back(step == "ok" || step == "cancel" || step == "close" || step == "click=1" || step == "click=2"
+                         ? step
+                         : std::string());
+  }
+  // A step after one that closes the window would never run: the script is refused before anything runs, not
+  // cut short once the window stored what it holds.
+  for (size_t k = 0; k + 1 < closes.size(); ++k)
+    if (!closes[k].empty()) {
+      if (error)
+        *error = option + " " + arg + ": " + labels[k] + " (" + closes[k] +
+                 ") closes the window, so what follows it would never run: end the script there";
+      return false;
+    }
   if (!queue) return true;
   // What the window shows after steps that made it act (a number it was given, a row it added) is
   // written out before the step that closes it.
@@ -363,10 +402,21 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
     if (verb == "click" || verb == "key" || verb == "type" || verb == "menu") acted = true;
     // A step that could not be done stops every script of the command: a window that opened another
     // whose steps failed is not taken on to its OK as if they had been done.
-    queued.steps.push_back([this, id, step = std::move(script.steps[i])](HWND dialog, std::string& why) {
-      if (!stopped_) return step(dialog, why);
-      why = "dialog " + std::to_string(id) + ": stopped, as a step before failed";
-      return false;
+    // A step that closed the window (a key that is its OK) is named, with the one after it that then never ran.
+    std::string closed = i + 1 < verbs.size() ? "dialog " + std::to_string(id) + " closed at its " + labels[i] + " (" +
+                                                    verb + "), so its " + labels[i + 1] + " (" + verbs[i + 1] +
+                                                    ") and those after it were not done"
+                                              : std::string();
+    queued.steps.push_back([this, id, closed, given, control = typedInto[i], label = labels[i],
+                            step = std::move(script.steps[i])](HWND dialog, std::string& why) {
+      if (stopped_) {
+        why = "dialog " + std::to_string(id) + ": stopped, as a step before failed";
+        return false;
+      }
+      const bool done = step(dialog, why);
+      if (done && !closed.empty() && !UiIsModalOpen(dialog)) closedEarly_ = closed;
+      if (done && control && given) typed_.push_back({unsigned(id), control, tips.size(), label});
+      return done;
     });
   }
   scripted_.push_back({unsigned(id), given, option + " " + arg});
@@ -374,20 +424,25 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
 }
 
 bool CCommandLineUiDriver::ParseSteps(const std::string& steps, DialogScript* script, std::string* error) {
-  return ParseStepList(SplitSteps(steps), script, nullptr, error);
+  return ParseStepList(SplitSteps(steps), script, nullptr, error, nullptr);
 }
 
 bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, DialogScript* script,
-                                         std::vector<std::string>* verbs, std::string* error) {
+                                         std::vector<std::string>* verbs, std::string* error, size_t* failed) {
+  size_t at = 0;
+  // quiet: the reason names the form a step takes, never the step's own text.
+  const bool quiet = failed != nullptr;
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
+    if (failed) *failed = at;
     return false;
   };
   struct Step {
     std::string verb, a, b;
   };
   std::vector<Step> steps;
-  for (const std::string& step : texts) {
+  for (; at < texts.size(); ++at) {
+    const std::string& step = texts[at];
     if (step.empty()) continue;
     Step s;
     size_t eq = step.find('=');
@@ -411,7 +466,7 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
     } else if (s.verb == "check" || s.verb == "uncheck" || s.verb == "click") {
       if (!control) return fail(s.verb + " needs a control id");
     } else if (s.verb == "key") {
-      if (!KeyByName(s.a, &vk, &c, &sh, &al)) return fail("unknown key " + s.a);
+      if (!KeyByName(s.a, &vk, &c, &sh, &al)) return fail(quiet ? "no key esf knows" : "unknown key " + s.a);
     } else if (s.verb == "cell") {
       std::vector<ROWCOL> rc;
       if (!control || !ParseRowList(s.b, ':', &rc) || rc.size() != 2) return fail("cell needs CTRL=ROW:COL");
@@ -424,7 +479,7 @@ bool CCommandLineUiDriver::ParseStepList(const std::vector<std::string>& texts, 
     } else if (s.verb == "type") {
       if (!control || step.find('=', step.find('=') + 1) == std::string::npos) return fail("type needs CTRL=TEXT");
     } else {
-      return fail("unknown step " + s.verb);
+      return fail(quiet ? "no step esf knows (`esf help` lists them)" : "unknown step " + s.verb);
     }
     steps.push_back(s);
   }
@@ -581,10 +636,33 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
   unsigned id = GetDialogTemplateId(dialog);
   const std::string shown = UiDump(dialog);
   out_ << "dialog " << id << " \"" << UiText(dialog) << "\"\n" << shown;
+  // A window that cannot be edited says why in its info pane: the reason when nothing else says one.
+  if (HWND pane = infoPane_.empty() ? UiFindControl(dialog, kInfoPane) : nullptr; pane && IsWindowVisible(pane))
+    infoPane_ = OneLine(UiText(pane));
   auto it = std::find_if(scripted_.begin(), scripted_.end(), [id](const Script& s) { return s.id == id; });
+  const std::string previous = opened_[id];
+  opened_[id] = shown;
   if (it == scripted_.end()) {
     out_ << "dialog " << id << ": no --dialog script, cancelled\n";
-    if (waited_.empty()) {
+    // A window that opens again after its script answered it (a password that was wrong) asks again because
+    // of that answer: what it says now, that it did not say before, is the reason.
+    std::string now;
+    if (!previous.empty()) {
+      TextLines lines(shown);
+      for (std::string_view line; now.empty() && lines.Next(&line);) {
+        const size_t at = line.find("Static id=");
+        const size_t quote = at == std::string_view::npos ? at : line.find('"', at);
+        if (quote != std::string_view::npos && line.size() > quote + 2 &&
+            previous.find(std::string(line)) == std::string::npos)
+          now = std::string(line.substr(quote + 1, line.size() - quote - 2));
+      }
+    }
+    if (waited_.empty() && !now.empty()) {
+      waited_ = "window " + std::to_string(id) + " \"" + OneLine(UiText(dialog)) +
+                "\" opened again after its script, saying \"" + OneLine(now) +
+                "\": the answer its script gave was not taken";
+      waitedAfterWords_ = false;
+    } else if (waited_.empty()) {
       waited_ = "window " + std::to_string(id) + " \"" + OneLine(UiText(dialog)) +
                 "\" waited for an answer and was cancelled: no --dialog " + std::to_string(id) +
                 ":STEPS was given for it";
@@ -600,6 +678,11 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
   CScriptedUiDriver::RunModal(dialog);
   shown_.erase(dialog);
   if (errors.size() > before) stopped_ = true;
+  // The base driver says only that the window closed before the end: which step closed it is said instead.
+  for (size_t i = before; i < errors.size(); ++i)
+    if (!closedEarly_.empty() && errors[i] == "dialog " + std::to_string(id) + " closed before the end of its script")
+      errors[i] = closedEarly_;
+  closedEarly_.clear();
   // Most errors name their dialog already.
   const std::string prefix = "dialog " + std::to_string(id) + ": ", named = "dialog " + std::to_string(id) + " ";
   // Those of a window it opened were said as that window closed.
@@ -635,12 +718,22 @@ std::string CCommandLineUiDriver::Refusal(size_t errorsFrom, size_t boxesFrom, s
 
 std::string CCommandLineUiDriver::OneLine(const std::string& text) { return ::OneLine(text); }
 
+std::string CCommandLineUiDriver::RefusedTyped() const {
+  for (const Typed& t : typed_)
+    for (size_t k = t.tips; k < tips.size(); ++k)
+      if (tips[k].anchorId == t.control && (tips[k].kind == UiTipKind::ControlError || tips[k].icon == MB_ICONHAND))
+        return OneLine(tips[k].text) + " (control " + std::to_string(t.control) + " of window " +
+               std::to_string(t.window) + ", typed into by its " + t.label + ": what was typed was not stored)";
+  return "";
+}
+
 std::string CCommandLineUiDriver::Reason() const {
   if (std::string refusal = Refusal(); !refusal.empty()) return refusal;
   if (!waited_.empty() && !waitedAfterWords_) return waited_;
   // A notice that followed esf's own answer to a question is the module's word on what then happened;
   // without one, the answer is the reason, and the command says so.
-  return defaulted.empty() || noticeAfterAnswer_ ? notice_ : std::string();
+  if (!defaulted.empty() && !noticeAfterAnswer_) return "";
+  return notice_.empty() ? infoPane_ : notice_;
 }
 
 void CCommandLineUiDriver::Report(std::ostream& err, const std::string& command, bool changed) const {

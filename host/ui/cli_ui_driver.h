@@ -73,10 +73,14 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   std::string Refusal(size_t errorsFrom = 0, size_t boxesFrom = 0, size_t tipsFrom = 0) const;
   // The one line that says why a command that changed nothing did not: its refusal, else the window that
   // waited for an answer and was cancelled, when nothing was shown or asked before it, else the last notice
-  // the module showed after the last question esf answered itself (before it, that answer is the reason).
+  // the module showed after the last question esf answered itself (before it, that answer is the reason), else
+  // what the info pane of a window said (why it cannot be edited).
   std::string Reason() const;
   // A text of several lines as one line, as the reasons are said.
   static std::string OneLine(const std::string& text);
+  // The first error a field showed at a control that a person's set step typed into, after that step, with
+  // the step; empty when none: the field refused what was typed, and kept what it held.
+  std::string RefusedTyped() const;
   // Whether a step of a script could not be done: the scripts after it are not run.
   bool Stopped() const { return stopped_; }
 
@@ -109,6 +113,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   [[nodiscard]] std::string TakeUnsaved(size_t from);
   // How many --file answers the options gave.
   size_t fileAnswers = 0;
+  // Whether a --file answer is left that no file dialog took.
+  bool FileLeft() const { return fileAnswers > fileDialogs.size(); }
 
   int MessageBox(const std::string& text, const std::string& caption, UINT type) override;
   void RunModal(HWND dialog) override;
@@ -124,9 +130,10 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // Checks the script of --dialog ID:STEPS or --dialog-file ID:FILE, and queues it when queue is set.
   [[nodiscard]] bool AddDialogScript(const std::string& option, const std::string& arg, std::string* error, bool queue,
                                      bool given);
-  // Parses the steps (their verbs into verbs, when given) into script; false with the reason.
+  // Parses the steps (their verbs into verbs, when given) into script; false with the reason. With failed
+  // given, the reason does not quote the step, whose index goes there.
   [[nodiscard]] static bool ParseStepList(const std::vector<std::string>& steps, DialogScript* script,
-                                          std::vector<std::string>* verbs, std::string* error);
+                                          std::vector<std::string>* verbs, std::string* error, size_t* failed);
   struct Script {
     unsigned id;
     bool given;          // by the person, not one of esf's own
@@ -146,11 +153,22 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // before it.
   std::string waited_;
   bool waitedAfterWords_ = false;
-  std::vector<std::string> refusals_;  // the file answers refused, with why
-  std::map<HWND, std::string> shown_;  // what each open scripted dialog was last written out as
-  size_t answers_ = 0;                 // --answer values not used yet
-  size_t errorsSaid_ = 0;              // the errors written out already
-  bool stopped_ = false;               // a step failed: no script runs further
-  bool noticeAfterAnswer_ = false;     // the last notice came after the last question esf answered
+  std::vector<std::string> refusals_;       // the file answers refused, with why
+  std::map<HWND, std::string> shown_;       // what each open scripted dialog was last written out as
+  size_t answers_ = 0;                      // --answer values not used yet
+  size_t errorsSaid_ = 0;                   // the errors written out already
+  bool stopped_ = false;                    // a step failed: no script runs further
+  std::map<unsigned, std::string> opened_;  // each window as it was written out when it last opened
+  std::string infoPane_;                    // the first info pane that said something, in one line
+  std::string closedEarly_;                 // the step that closed the window before its script's end, in words
+  // A person's set step done: the window, the control typed into, how many tips there were then, the step.
+  struct Typed {
+    unsigned window;
+    int control;
+    size_t tips;
+    std::string label;
+  };
+  std::vector<Typed> typed_;
+  bool noticeAfterAnswer_ = false;  // the last notice came after the last question esf answered
   std::ostream& out_;
 };

@@ -2,6 +2,7 @@
 // for the next run, and what the rest of the layer asks of a connection.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -106,6 +107,18 @@ bool OnReadOnlyMount(const std::string& path) {
   return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY);
 }
 
+// Whether this process may not write the file or the folder it is in (their rights say so), while no log
+// of a writer lies beside it: SQLite could make neither the log nor its index, which a database in WAL
+// mode needs to be read, and a database whose last writer has gone holds all it holds in the file itself.
+bool UnwritableAtRest(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;  // a file to make is written
+  if (::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0) return false;
+  return ::stat((path + "-wal").c_str(), &st) != 0 && ::stat((path + "-shm").c_str(), &st) != 0;
+}
+
 // The path as a file: URI that reads the database as immutable; each byte outside the plain ones escaped.
 std::string ImmutableUri(const std::string& path) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -157,8 +170,9 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (settings.create && !readOnly) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
-  // On a read-only mount the database is only read, as immutable: nobody can change it there.
-  const bool immutable = !memory && OnReadOnlyMount(path);
+  // On a read-only mount the database is only read, as immutable: nobody can change it there. So is one its
+  // rights keep this process from writing, at rest: it is read wherever it can be read.
+  const bool immutable = !memory && (OnReadOnlyMount(path) || UnwritableAtRest(path));
   int rc = immutable ? sqlite3_open_v2(ImmutableUri(path).c_str(), &db,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
                      : sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);

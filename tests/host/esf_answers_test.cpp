@@ -10,6 +10,7 @@
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
 #include "tests/host/esf_command_fixture.h"
+#include "tests/host/esf_rows.h"
 
 namespace {
 
@@ -99,6 +100,246 @@ TEST_F(EsfAnswersTest, ACommandThatOnlyReadsNeedsNoWriteLock) {
   EXPECT_EQ(0, esf("print 1 --out '" + dir_ + "/tytul.pdf'", &printed)) << printed;
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
+}
+
+}  // namespace
+
+namespace {
+
+using Command = std::vector<std::string>;
+const char kList[] = "Kalvero.SprawozdaniaFinansoweSvc";
+
+// The example statement in the books' current year, filed with the tax administration, and the connector
+// registered: every command and window road of the list reaches it.
+class EsfAnswerTableTest : public EsfBooksFixture {
+ protected:
+  void SetUp() override {
+    EsfBooksFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, Run({"register", "--module", ESF_LIB_DIR "/libconnector.so"})) << err_.str();
+    ASSERT_EQ(0, Run({"import", kExample})) << err_.str();
+    ExecSql(db_,
+            "UPDATE es_SprawozdanieFinNaglowek SET sfn_OkresOd = '2025-01-01 00:00:00', sfn_OkresDo = '2025-12-31 "
+            "00:00:00', sfn_MiejsceSkladania = 1");
+    base_ = dir_ + "/base.db";
+    CopyDatabase(db_, base_);
+  }
+  Command Expand(Command command) const {
+    for (std::string& arg : command)
+      if (arg.rfind("$DIR/", 0) == 0) arg = dir_ + arg.substr(4);
+    return command;
+  }
+  std::string base_;
+};
+
+enum class Stored { kNothing, kSome, kEither };
+
+// What was asked (the command), what was stored (the rows before and after it) and the answer: done exactly
+// when the command stored what it was run for; otherwise exit 1 with the reason, or 2 for a script that could
+// never be done as written.
+TEST_F(EsfAnswerTableTest, TheAnswerIsWhatWasStoredForWhatWasAsked) {
+  const Command approve = {"approve", "1", "--date", "2026-03-10", "--answer", "yes"};
+  const char* const kSent =
+      "INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status, sfw_NrReferencyjny) VALUES "
+      "(1, CAST('<podpisany/>' AS BLOB), 2, '1-abc')";
+  const char* const kLog =
+      "INSERT INTO es_WysylkaElektronicznaLog (sfwl_IdWysylki, sfwl_Opis) SELECT sfw_Id, 'Wysłano' FROM "
+      "es_WysylkaElektroniczna";
+  const char* const kReceipt =
+      "UPDATE es_WysylkaElektroniczna SET sfw_Status = 3, sfw_Upo = CAST('<Potwierdzenie/>' AS BLOB)";
+  // A damaged database: the parts' XML gone, their rows left.
+  const char* const kPartsLost = "DELETE FROM es_SprawozdanieFinElementXml";
+  const char* const kNoIntroduction =
+      "DELETE FROM es_SprawozdanieFinElementXml WHERE sfex_IdElementu IN (SELECT sfe_Id FROM "
+      "es_SprawozdanieFinElement WHERE sfe_Rodzaj = 0); DELETE FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 0";
+  const struct {
+    const char* what;
+    std::vector<Command> before;
+    std::vector<const char*> sql;
+    Command command;
+    int code;
+    const char* answer;  // a line of the output ("" for a command line esf cannot use)
+    const char* said;    // in the error output ("" when it says nothing)
+    Stored stored;
+    const char* noFile = nullptr;  // a file the command must not leave
+  } cases[] = {
+      {"approve", {}, {}, approve, 0, "approve: done", "", Stored::kSome},
+      {"approve of a document the schemas refuse, saved for analysis",
+       {},
+       {},
+       {"approve", "1", "--date", "2100-01-01", "--answer", "yes", "--answer", "yes", "--file", "$DIR/analiza.xml"},
+       1,
+       "approve: nothing changed",
+       "analiza.xml was written (what the module saved on the way)",
+       Stored::kNothing},
+      {"withdraw", {approve}, {}, {"withdraw", "1"}, 0, "withdraw: done", "", Stored::kSome},
+      {"edit", {}, {}, {"edit", "1", "--dialog", "7000:set=154=Inna nazwa,ok"}, 0, "edit: done", "", Stored::kSome},
+      {"OK in an approved statement's window",
+       {approve},
+       {},
+       {"edit", "1", "--dialog", "7000:ok"},
+       1,
+       "edit: nothing changed",
+       "esf: edit: Ostrzeżenie: Dokument jest zatwierdzony, nie można go edytować.",
+       Stored::kNothing},
+      {"a step after OK",
+       {},
+       {},
+       {"define", "--dialog", "7000:set=154=Nowe,ok,set=154=Inne"},
+       2,
+       "",
+       "step 2 (ok) closes the window, so what follows it would never run",
+       Stored::kNothing},
+      {"a step after the OK button",
+       {},
+       {},
+       {"edit", "1", "--dialog", "7000:set=154=Inna,click=1,cancel"},
+       2,
+       "",
+       "step 2 (click=1) closes the window",
+       Stored::kNothing},
+      {"compute whose Enter, the window's OK, closed it before its script's end",
+       {},
+       {kNoIntroduction},
+       {"compute", "1", "0", "--dialog", "26235:select=3008=0,ok", "--dialog", "26246:key=enter,select=1000=1"},
+       1,
+       "compute: not done",
+       "esf: compute: part 0 of statement 1 was stored, but the command did not end as asked: dialog 26246 closed at "
+       "its step 1 (key), so its step 2 (select) and those after it were not done",
+       Stored::kSome},
+      {"edit-part",
+       {},
+       {},
+       {"edit-part", "1", "0", "--dialog", "26246:set=13092=Nowa Spółka,ok"},
+       0,
+       "edit-part: done",
+       "",
+       Stored::kSome},
+      {"edit-part with a control character typed into a field",
+       {},
+       {},
+       {"edit-part", "1", "0", "--dialog", "26246:set=13092=Nowa\x01Spółka,ok"},
+       1,
+       "edit-part: not done",
+       "Tekst zawiera znak U+0001, którego nie można zapisać w pliku XML. Usuń go. (control 13092 of window 26246, "
+       "typed into by its step 1: what was typed was not stored)",
+       Stored::kEither},
+      {"\"Usuń log\" in the sending window",
+       {approve},
+       {kSent, kLog},
+       {"upo", "1", "--dialog", "3013:click=3026,close", "--answer", "yes"},
+       0,
+       "upo: done",
+       "",
+       Stored::kSome},
+      {"\"Usuń log\" not confirmed",
+       {approve},
+       {kSent, kLog},
+       {"upo", "1", "--dialog", "3013:click=3026,close"},
+       1,
+       "upo: nothing changed",
+       "was answered with the answer that changes nothing",
+       Stored::kNothing},
+      {"a receipt saved to no file",
+       {approve},
+       {kSent, kReceipt},
+       {"upo", "1", "--dialog", "3013:click=3032,close", "--file", ""},
+       1,
+       "upo: nothing changed",
+       "no file was given for its save dialog",
+       Stored::kNothing},
+      {"export of an approved statement whose parts' XML is gone",
+       {approve},
+       {kPartsLost},
+       {"export", "1", "$DIR/eksport.xml"},
+       1,
+       "export: nothing changed",
+       "esf: export: Nie można wyeksportować e-Sprawozdania, którego dokument nie jest zgodny ze schematem. Błąd "
+       "walidacji xml'a:",
+       Stored::kNothing,
+       "$DIR/eksport.xml"},
+      {"sign of an approved statement whose parts' XML is gone",
+       {approve},
+       {kPartsLost},
+       {"sign", "1"},
+       1,
+       "sign: nothing changed",
+       "esf: sign: e-Sprawozdanie nie jest zgodne ze schematem swojego formularza: ",
+       Stored::kNothing},
+      {"removing all signatures when there are none",
+       {approve},
+       {},
+       {"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"},
+       1,
+       "sign: nothing changed",
+       "esf: sign: Nie ma podpisanych danych sprawozdania.",
+       Stored::kNothing},
+      {"service: a part shown",
+       {},
+       {},
+       {"service", kList, "steps=cell=59648=1:1,cell=59649=2:1", "command=16577", "--dialog", "26246:cancel"},
+       0,
+       "command 16577: done",
+       "",
+       Stored::kNothing},
+      {"service: the statement printed",
+       {},
+       {},
+       {"service", kList, "steps=cell=59648=1:1", "command=16593", "--file", "$DIR/tytul.pdf"},
+       0,
+       "command 16593: done",
+       "",
+       Stored::kNothing},
+      {"service: the host menu's \"Drukuj\"",
+       {},
+       {},
+       {"service", kList, "steps=cell=59648=1:1", "operation=5", "--file", "$DIR/druk.pdf"},
+       1,
+       "operation 5: not done",
+       "esf: operation 5: it did nothing: it stored nothing, wrote no file and opened no window",
+       Stored::kNothing,
+       "$DIR/druk.pdf"},
+      {"service: an empty entry of the class",
+       {},
+       {},
+       {"service", kList, "steps=cell=59648=1:1", "command=13330"},
+       1,
+       "command 13330: not done",
+       "esf: command 13330: it did nothing",
+       Stored::kNothing},
+      {"service: a command nobody handles",
+       {},
+       {},
+       {"service", kList, "command=99999"},
+       1,
+       "command 99999: not handled",
+       "esf: command 99999: the list has no command 99999",
+       Stored::kNothing},
+      {"service: the menu's heading",
+       {},
+       {},
+       {"service", kList, "operation=0"},
+       1,
+       "",
+       "esf: menu item 0 \"Sprawozdanie\" is a heading of the menu, no command",
+       Stored::kNothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyDatabase(base_, db_);
+    for (const Command& command : c.before) ASSERT_EQ(0, Run(Expand(command))) << out_.str() << err_.str();
+    for (const char* sql : c.sql) ASSERT_NO_FATAL_FAILURE(ExecSql(db_, sql));
+    const Rows before = ReadRows(db_, kLayout);
+    EXPECT_EQ(c.code, Run(Expand(c.command))) << out_.str() << err_.str();
+    EXPECT_TRUE(!*c.answer || Said(std::string(c.answer) + "\n")) << out_.str();
+    EXPECT_TRUE(*c.said ? err_.str().find(c.said) != std::string::npos : err_.str().empty()) << err_.str();
+    // A command not done always says why.
+    EXPECT_TRUE(c.code == 0 || !err_.str().empty());
+    const std::string changed = Difference(before, ReadRows(db_, kLayout));
+    EXPECT_TRUE(c.stored != Stored::kNothing || changed.empty()) << changed;
+    EXPECT_TRUE(c.stored != Stored::kSome || !changed.empty());
+    EXPECT_TRUE(!c.noFile || !std::filesystem::exists(Expand({c.noFile}).front()));
+  }
 }
 
 }  // namespace

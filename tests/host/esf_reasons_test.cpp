@@ -1,7 +1,6 @@
 // The first line esf writes to the error output is why a command did nothing: the first reason the module
 // gave, the window that waited for an answer, or the cause under both (a filter that hides the statement,
-// a statement deleted meanwhile, a damaged database); and what a file or library says reaches it escaped,
-// inside esf's own line.
+// a statement deleted meanwhile, a damaged database); and a file of steps is named by its line, not echoed.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -166,26 +165,31 @@ TEST_F(EsfReasonsTest, APredefinedFilterIsChosenAndCleared) {
   EXPECT_EQ(0, Run({"approve", "1", "--date", "2021-03-31", "--answer", "yes"})) << out_.str() << err_.str();
 }
 
-// A step file's bytes are shown as text in the line that refuses it: nothing in it acts on the terminal.
-TEST_F(EsfReasonsTest, AStepFileIsEchoedEscaped) {
+// A step file that is no script is refused naming the line, never echoing it: a file of steps may hold a
+// password, and its bytes never reach the terminal.
+TEST_F(EsfReasonsTest, AStepFileIsNamedByItsLineNotEchoed) {
   Fresh("kroki");
   const struct {
     const char* what;
     std::string bytes;
     std::string said;
+    const char* secret;  // a part of the file the error output never holds
   } cases[] = {
-      {"an escape sequence", "\x1b[2J\x1b[31mok\n", "unknown step \\e[2j\\e[31mok"},
-      {"a byte order mark", "\xEF\xBB\xBFok\n", "unknown step \\u{FEFF}ok"},
-      {"a control byte and a byte of no character", "ok\x07\xFF\n", "unknown step ok\\x07\\xFF"},
+      {"an escape sequence", "\x1b[2J\x1b[31mok\n", "line 1: no step esf knows (`esf help` lists them)", "31m"},
+      {"a byte order mark", "# hasło\n\n\xEF\xBB\xBFok\n", "line 3: no step esf knows (`esf help` lists them)",
+       "\xEF\xBB\xBF"},
+      {"a control byte and a byte of no character", "ok\x07\xFF\n", "line 1: no step esf knows", "\x07"},
+      {"a password on the line before a key that is none", "set=1002=Tajne!haslo\r\nkey=Tajne!haslo\r\n",
+       "line 2: no key esf knows", "Tajne"},
+      {"a step that lacks its text", "set=15407\n", "line 1: set needs CTRL=TEXT", "15407"},
   };
   const std::string file = dir_ + "/kroki.txt";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
     EXPECT_EQ(2, Run({"define", "--dialog-file", "7000:" + file})) << err_.str();
-    EXPECT_EQ(0u, err_.str().rfind("esf: --dialog-file 7000:" + file + ": " + c.said + "\n", 0)) << err_.str();
-    for (const char raw : {'\x1b', '\x07', '\r'}) EXPECT_EQ(std::string::npos, err_.str().find(raw)) << err_.str();
-    EXPECT_EQ(std::string::npos, err_.str().find("\xEF\xBB\xBF")) << err_.str();
+    EXPECT_EQ(0u, err_.str().rfind("esf: --dialog-file 7000:" + file + ": " + c.said, 0)) << err_.str();
+    EXPECT_EQ(std::string::npos, err_.str().find(c.secret)) << err_.str();
   }
 }
 

@@ -38,11 +38,15 @@ class EsfService : public ServiceFixture {
 };
 
 TEST_F(EsfService, AServiceOpensByItsProgIdAndShowsItsListsAndRunsCommandsById) {
-  // The test service's class entries name no class: its edit makes nothing and ends without a message.
-  ASSERT_EQ(0, Run({"Esf.UslugaTestowa.1", "show", "state=13328", "steps=cell=59648=2:1", "state=13328",
+  // The test service's class entries name no class: its edit makes nothing and ends without a message, which
+  // is no command done; nor is one the list does not handle.
+  ASSERT_EQ(1, Run({"Esf.UslugaTestowa.1", "show", "state=13328", "steps=cell=59648=2:1", "state=13328",
                     "command=13328", "command=4343", "menu"}))
       << err_.str();
-  EXPECT_EQ("", err_.str());
+  EXPECT_EQ(
+      "esf: command 13328: it did nothing: it stored nothing, wrote no file and opened no window\n"
+      "esf: command 4343: the list has no command 4343\n",
+      err_.str());
   const std::string out = out_.str();
   const char* expected[] = {
       "service Esf.UslugaTestowa.1 \"Sprawozdania finansowe\"",
@@ -51,7 +55,7 @@ TEST_F(EsfService, AServiceOpensByItsProgIdAndShowsItsListsAndRunsCommandsById) 
       "Trzecia",                // the upper list's rows
       "state 13328: disabled",  // no current row yet
       "state 13328: enabled",   // after the step chose one
-      "command 13328: done",
+      "command 13328: not done",
       "command 4343: not handled",
       "2\t#13328\tPopraw",
   };

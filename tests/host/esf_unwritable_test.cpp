@@ -2,12 +2,17 @@
 // transaction, on a full disk, or past the process's file-size limit. Each says the cause in words, and a
 // command that only writes a file is not refused.
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "host/data/host_database.h"
@@ -261,5 +266,104 @@ TEST_P(EsfFileLimitTest, APassedFileSizeLimitIsSaidAndLeavesNothingHalfDone) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, EsfFileLimitTest, ::testing::ValuesIn(kLimitCases),
                          [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+// A database and its folder that this user may not write, by their rights (not a read-only mount): list and
+// print read it as it stands, and a command that would change it is refused with that reason. Run as another
+// user when root runs the tests, whom no rights stop.
+TEST_F(EsfUnwritableFixture, ADatabaseItsRightsKeepFromWritingIsRead) {
+  ASSERT_EQ(0, Run(Expand(kImport))) << err_.str();
+  const std::string folder = dir_ + "/tylko-odczyt", prints = dir_ + "/wydruki";
+  std::filesystem::create_directory(folder);
+  std::filesystem::create_directory(prints);
+  CopyDatabase(db_, folder + "/host.db");
+  db_ = folder + "/host.db";
+  ASSERT_EQ(0, chmod(db_.c_str(), 0444));
+  ASSERT_EQ(0, chmod(folder.c_str(), 0555));
+  ASSERT_EQ(0, chmod(prints.c_str(), 0777));
+  ASSERT_EQ(0, chmod(registry_.c_str(), 0644));
+  ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
+  const bool root = getuid() == 0;
+  const auto other = [root] {
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+  };
+  const auto esf = [&](const Command& command, std::string* said) {
+    const std::string output = prints + "/output.txt";
+    const pid_t pid = Spawn(command, output, other);
+    int status = 0;
+    EXPECT_EQ(pid, waitpid(pid, &status, 0));
+    std::ifstream in(output);
+    *said = std::string(std::istreambuf_iterator<char>(in), {});
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string said;
+  EXPECT_EQ(0, esf({"list"}, &said)) << said;
+  EXPECT_NE(std::string::npos, said.find("1\tsprawozdanie\t")) << said;
+  EXPECT_EQ(0, esf({"print", "1", "--out", prints + "/tytul.pdf"}, &said)) << said;
+  EXPECT_TRUE(std::filesystem::exists(prints + "/tytul.pdf"));
+  EXPECT_EQ(1, esf({"edit", "1", "--dialog", "7000:set=154=Inna nazwa,ok"}, &said)) << said;
+  EXPECT_NE(std::string::npos, said.find("esf: the database " + db_ + " cannot be written: Permission denied")) << said;
+  EXPECT_FALSE(std::filesystem::exists(db_ + "-wal"));
+  (void)chmod(folder.c_str(), 0755);
+}
+
+// A disk that fills while a file is written (export, export-signed, a receipt saved from the sending window),
+// on a small file system of its own, or past the process's file-size limit: refused, nothing stored and no
+// file left, and the reason says that the disk is full (or that the limit was passed).
+TEST_F(EsfUnwritableFixture, AFileThatDoesNotFitOnTheDiskIsSaidToBeSo) {
+  ASSERT_EQ(0, Run(Expand(kImport))) << err_.str();
+  ASSERT_NO_FATAL_FAILURE(Sql("UPDATE es_SprawozdanieFinNaglowek SET sfn_MiejsceSkladania = 1"));
+  ASSERT_EQ(0, Run(kApprove)) << out_.str() << err_.str();
+  ASSERT_NO_FATAL_FAILURE(
+      Sql("INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status, sfw_NrReferencyjny, "
+          "sfw_Upo) VALUES (1, CAST(zeroblob(400000) AS BLOB), 3, '1-abc', CAST(zeroblob(400000) AS BLOB))"));
+  const std::string full = dir_ + "/pelny";
+  std::filesystem::create_directory(full);
+  const struct {
+    const char* name;
+    Command command;
+  } cases[] = {
+      {"export", {"export", "1", full + "/eksport.xml"}},
+      {"export-signed", {"export-signed", "1", full + "/podpisany.xml"}},
+      {"receipt", {"upo", "1", "--dialog", "3013:click=3032,close", "--file", full + "/upo.xml"}},
+  };
+  const Rows before = ReadRows(db_, kLayout);
+  // Past the file-size limit, in a folder with room: a limit the database's log stays within (its commits),
+  // which the stored signed document passes (it writes only its file).
+  for (const auto& c : cases) {
+    if (c.command.front() != "export-signed") continue;
+    SCOPED_TRACE(std::string(c.name) + " past the file-size limit");
+    const std::string output = dir_ + "/output.txt";
+    const pid_t pid = Spawn(c.command, output, [] {
+      const rlimit files{256 << 10, 256 << 10};
+      setrlimit(RLIMIT_FSIZE, &files);
+    });
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    const std::string said = ReadText(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_NE(std::string::npos, said.find("plik przekroczył rozmiar dozwolony temu procesowi")) << said;
+    EXPECT_NE(std::string::npos, said.find("(Brak miejsca na dysku)")) << said;
+    EXPECT_FALSE(std::filesystem::exists(c.command[c.command.size() - 1])) << said;
+  }
+  if (getuid() != 0) GTEST_SKIP() << "a small file system of its own is mounted by root only";
+  if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+  {
+    // The file system filled to its last byte.
+    std::ofstream fill(full + "/wypelnienie", std::ios::binary);
+    const std::string block(4096, '\0');
+    for (int k = 0; k < 64 && fill.write(block.data(), std::streamsize(block.size())); ++k) fill.flush();
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " on a full disk");
+    EXPECT_EQ(1, Run(c.command)) << out_.str() << err_.str();
+    EXPECT_NE(std::string::npos, err_.str().find(": dysk jest pełny.")) << err_.str();
+    for (const char* vague : {"Błąd 0x", "Nie udało się zapisać pliku."})
+      EXPECT_EQ(std::string::npos, err_.str().find(vague)) << err_.str();
+    EXPECT_FALSE(std::filesystem::exists(c.command[c.command.size() - 1]));
+  }
+  EXPECT_EQ(0, umount2(full.c_str(), MNT_DETACH)) << std::strerror(errno);
+  EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
+}
 
 }  // namespace

@@ -130,3 +130,24 @@ TEST_F(EsfVerdictTest, ASendingWhoseWindowWasNotAnsweredNamesTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key's password that is wrong: the first reason is that, not the password window that opened again with
+// no script left for it.
+TEST_F(EsfVerdictTest, AWrongPasswordIsTheFirstReason) {
+  auto gateway = std::make_unique<connector_test::GatewayProcess>(std::vector<std::string>{});
+  ASSERT_FALSE(gateway->url.empty());
+  const connector_test::TestPki& pki = connector_test::Pki();
+  SetUpConnector(pki.keyFolder, pki.caFile, gateway->url);
+  EXPECT_EQ(1, Run({"sign", "1", "--dialog", "30001:select=1000=1,ok", "--dialog", "30002:set=1002=zle-haslo,ok"}))
+      << out_.str() << err_.str();
+  EXPECT_TRUE(Said("sign: nothing changed\n")) << out_.str();
+  const std::string first = err_.str().substr(0, err_.str().find('\n'));
+  EXPECT_EQ(0u, first.rfind("esf: sign: window 30002 \"", 0)) << err_.str();
+  EXPECT_NE(std::string::npos, first.find("opened again after its script, saying \"Nieprawidłowe hasło."))
+      << err_.str();
+  EXPECT_EQ(std::string::npos, err_.str().find("zle-haslo")) << err_.str();
+}
+
+}  // namespace

@@ -311,7 +311,12 @@ TEST_F(SendingRoad, ImportOfASignedFile) {
   std::string tampered = good;
   tampered[tampered.find("JednostkaInna") + 3] ^= 1;
   WriteFile(Path("zmieniony.xml"), tampered);
-  const LONG other = ApprovedHeader(L"Inne");
+  // Another statement: the example again, drawn up on another day.
+  const LONG other = ApprovedExample("Inne.xml");
+  esf::host::ExecuteSql(Plain(),
+                        L"UPDATE es_SprawozdanieFinNaglowek SET sfn_DataZatwierdzenia = '2021-01-05 00:00:00' WHERE "
+                        L"sfn_Id = ?",
+                        {_variant_t(other)});
   SendingRef foreign = Signed(other);
   WriteFile(Path("obcy.xml"), Bytes(other, L"sfw_XMLPodpisany"));
   WriteFile(Path("bez_podpisow.xml"), Connector().signedInput);
@@ -351,12 +356,14 @@ TEST_F(SendingRoad, ImportOfASignedFile) {
 }
 
 // A file that signs the statement as it stands is taken only when the statement satisfies its form's
-// schemas: the file less its signatures says what the statement says, and an empty one says too little.
-// The statement is checked before the file is read: its signatures are not listed.
+// schemas: the file less its signatures says what the statement says, and one whose parts' XML the database
+// lost says too little. The statement is checked before the file is read: its signatures are not listed.
 TEST_F(SendingRoad, ImportOfASignedFileOfAStatementItsSchemasRefuse) {
-  const LONG header = ApprovedHeader(L"Niepełne");
+  const LONG header = ApprovedExample();
   SendingRef s = Signed(header);
   const std::string signedBytes = Bytes(header, L"sfw_XMLPodpisany");
+  ASSERT_FALSE(signedBytes.empty());
+  esf::host::ExecuteSql(Plain(), L"DELETE FROM es_SprawozdanieFinElementXml", {});
   WriteFile(Path("podpisany.xml"), signedBytes);
   driver_.AnswerMessageBox(IDYES);
   driver_.AnswerFileDialog(Path("podpisany.xml"));
@@ -372,6 +379,24 @@ TEST_F(SendingRoad, ImportOfASignedFileOfAStatementItsSchemasRefuse) {
   EXPECT_EQ(0u, tip.find("e-Sprawozdanie nie jest zgodne ze schematem swojego formularza: ")) << tip;
   EXPECT_FALSE(listed);
   EXPECT_EQ(signedBytes, Bytes(header, L"sfw_XMLPodpisany"));
+}
+
+// A statement its form's schemas refuse (an approved one whose parts the database lost) is not signed: the
+// reason names what is missing, no key is asked for, and nothing is stored.
+TEST_F(SendingRoad, AStatementItsSchemasRefuseIsNotSigned) {
+  const LONG header = ApprovedHeader(L"Niepełne");
+  std::string tip;
+  SendingRef s = NewSending(header);
+  SignaturesWindow()
+      .Click(CSprawozdaniePodpisDlg::IDC_PODPISZ)
+      .Do([&](HWND) { tip = TipText(CSprawozdaniePodpisDlg::IDC_PODPISZ); })
+      .Cancel();
+  EXPECT_EQ(S_FALSE, OpenSignatures(s));
+  ExpectNoScriptErrors();
+  EXPECT_EQ(0u, tip.find("e-Sprawozdanie nie jest zgodne ze schematem swojego formularza: ")) << tip;
+  EXPECT_NE(std::string::npos, tip.find("Missing child element")) << tip;
+  EXPECT_EQ("", Bytes(header, L"sfw_XMLPodpisany"));
+  EXPECT_EQ(0, Chooser().choices);
 }
 
 // A signed file is text as the import takes a statement's: one in another encoding, or whose UTF-8 bytes
