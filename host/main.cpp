@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   // of ending without a word, perhaps after its change was stored.
   std::signal(SIGXFSZ, SIG_IGN);
   const int code = EsfRun(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(ESF_ADDRESS_SANITIZER)
   // The run has closed its database and written its files; what is left are the module's caches (the
   // compiled schemas, megabytes of small blocks), which the process would only free one by one.
   std::cout.flush();

@@ -3,8 +3,8 @@
 // must have stored what they store run one after the other, in some order; a command that did not say done
 // exits 1, says why and stores nothing; the database is whole, and no row outlives what it belongs to.
 //
-// The whole table takes long under the sanitizers: a run takes a share of it, rotating by the day
-// (ESF_PAIR_TABLE=all runs every pair, ESF_PAIR_TABLE=N the share N).
+// Every run takes the whole table, one test a pair; ESF_PAIR_TABLE=N takes only the share N of 26, for a
+// quick look by hand.
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,13 +107,12 @@ std::vector<Pair> AllPairs() {
 }
 void PrintTo(const Pair& p, std::ostream* os) { *os << kCommands[p.first].name << " x " << kCommands[p.second].name; }
 
-// The share of the table a run takes: ESF_PAIR_TABLE=all every pair, a number that share, else the day's.
+// The share of the table a run takes: ESF_PAIR_TABLE=N that share, else every pair.
 constexpr size_t kShares = 26;
 bool InThisRun(size_t index, std::string* which) {
   const char* chosen = std::getenv("ESF_PAIR_TABLE");
-  if (chosen && std::string(chosen) == "all") return true;
-  const size_t share =
-      chosen && *chosen ? size_t(std::atol(chosen)) % kShares : size_t(std::time(nullptr) / 86400) % kShares;
+  if (!chosen || !*chosen || std::string(chosen) == "all") return true;
+  const size_t share = size_t(std::atol(chosen)) % kShares;
   *which = "share " + std::to_string(share) + " of " + std::to_string(kShares);
   return index % kShares == share;
 }
@@ -249,10 +247,11 @@ class EsfHeldCommandTest : public EsfBooksFixture {
     return c;
   }
 
-  // Waits for the process to end or (stopped) to stop, at most two minutes; -2 when it stopped, -1 when
-  // it did not exit on its own (it is killed when it did not end in time).
+  // Waits for the process to end or (stopped) to stop, at most ten minutes (a sanitizer build on a machine
+  // busy with the rest of the tests takes minutes to start a command that a quiet one starts in a second);
+  // -2 when it stopped, -1 when it did not exit on its own (it is killed when it did not end in time).
   static int Wait(pid_t pid, bool untilStopped) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     for (;;) {
       int status = 0;
       const pid_t got = waitpid(pid, &status, WNOHANG | (untilStopped ? WUNTRACED : 0));
@@ -554,7 +553,7 @@ class EsfPairTableTest : public EsfHeldCommandTest, public ::testing::WithParamI
       ++index;
     std::string which;
     if (!InThisRun(index, &which))
-      GTEST_SKIP() << "not in this run's " << which << " of the pair table (ESF_PAIR_TABLE=all runs it)";
+      GTEST_SKIP() << "not in " << which << " of the pair table that ESF_PAIR_TABLE chose";
     EsfHeldCommandTest::SetUp();
     if (HasFatalFailure()) return;
     const PairCommand &a = kCommands[GetParam().first], &b = kCommands[GetParam().second];

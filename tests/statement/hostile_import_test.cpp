@@ -126,7 +126,7 @@ void Allocated(long long size) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ESF_ADDRESS_SANITIZER)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
