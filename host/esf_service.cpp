@@ -156,9 +156,9 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
         out << i << "\t" << _com_util::ToUtf8(items[i].strId) << "\t" << _com_util::ToUtf8(items[i].caption) << "\n";
     } else if (a.verb == "command" || a.verb == "operation") {
       // A command the list disables is not run: a person cannot choose its menu item, link or key.
-      if (bool enabled = true, handled = false;
-          a.verb == "command" && SUCCEEDED(frame.CommandState(UINT(a.number), &enabled, &handled)) && handled &&
-          !enabled) {
+      if (bool enabled = true, handled = false; a.verb == "command" &&
+                                                SUCCEEDED(frame.CommandState(UINT(a.number), &enabled, &handled)) &&
+                                                handled && !enabled) {
         const std::string why = WhyListDisables(view, UINT(a.number));
         out << "command " << a.number << ": not done\n";
         err << "esf: command " << a.number << ": the list does not offer it now" << (why.empty() ? "" : ": " + why)

@@ -552,8 +552,7 @@ class EsfPairTableTest : public EsfHeldCommandTest, public ::testing::WithParamI
            (AllPairs()[index].first != GetParam().first || AllPairs()[index].second != GetParam().second))
       ++index;
     std::string which;
-    if (!InThisRun(index, &which))
-      GTEST_SKIP() << "not in " << which << " of the pair table that ESF_PAIR_TABLE chose";
+    if (!InThisRun(index, &which)) GTEST_SKIP() << "not in " << which << " of the pair table that ESF_PAIR_TABLE chose";
     EsfHeldCommandTest::SetUp();
     if (HasFatalFailure()) return;
     const PairCommand &a = kCommands[GetParam().first], &b = kCommands[GetParam().second];
