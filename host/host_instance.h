@@ -20,7 +20,7 @@ namespace esf::host {
 // The configuration the host starts with: the associated services of the statement list.
 extern const wchar_t kDefaultHostConfiguration[];
 
-class HostInstance : public IVktInstance, public IHostPeriod, public IVktSkin {
+class HostInstance final : public IVktInstance, public IHostPeriod, public IVktSkin {
  public:
   [[nodiscard]] static HRESULT Create(HostDatabase* db, std::unique_ptr<HostInstance>* out);
   ~HostInstance();

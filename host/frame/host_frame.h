@@ -57,7 +57,7 @@ struct FrameFilter {
   std::wstring sql;
 };
 
-class HostFrame : public IVktWnd, public IVktFrame, public IErpFrame {
+class HostFrame final : public IVktWnd, public IVktFrame, public IErpFrame {
  public:
   // erpFrame: the frame builds the services' menus itself from IErpService (and answers IErpFrame);
   // otherwise services put their own menu and tool items into it. host must outlive the frame.

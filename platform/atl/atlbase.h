@@ -469,6 +469,10 @@ class CComVariant : public VARIANT {
   }
 
   bool operator==(const VARIANT& v) const noexcept;
+  // Two of them compare alike whichever stands first (C++20 tries both orders of the member above).
+  friend bool operator==(const CComVariant& a, const CComVariant& b) noexcept {
+    return a.operator==(static_cast<const VARIANT&>(b));
+  }
   bool operator!=(const VARIANT& v) const noexcept { return !(*this == v); }
 
   HRESULT Clear() { return VariantClear(this); }

@@ -172,6 +172,10 @@ class _variant_t : public VARIANT {
 
   bool operator==(const VARIANT& v) const;
   bool operator!=(const VARIANT& v) const { return !(*this == v); }
+  // Two of them compare alike whichever stands first (C++20 tries both orders of the member above).
+  friend bool operator==(const _variant_t& a, const _variant_t& b) {
+    return a.operator==(static_cast<const VARIANT&>(b));
+  }
 
   void Clear();
   void Attach(VARIANT& v);  // takes the value over

@@ -239,6 +239,8 @@ class CRect : public RECT {
   void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
   void DeflateRect(int l, int t, int r, int b) { left += l, top += t, right -= r, bottom -= b; }
   void NormalizeRect();
+  // Two of them compare alike whichever stands first (C++20 tries both orders of the member below).
+  friend bool operator==(const CRect& a, const CRect& b) { return a.operator==(static_cast<const RECT&>(b)); }
   bool operator==(const RECT& o) const {
     return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
   }

@@ -34,7 +34,7 @@ using esf_test::Ref;
 
 // The host instance: IVktInstance of its own, the data services inside; it remembers its
 // broadcasts and parameter calls.
-class Host : public IVktInstance {
+class Host final : public IVktInstance {
  public:
   explicit Host(esf::host::HostDatabase* db) {
     IUnknown* inner = nullptr;

@@ -14,6 +14,12 @@
 namespace fo_test {
 namespace {
 
+// The dynamic type of what p points to, read apart from the call that made p.
+template <class T>
+const std::type_info& DynamicType(const T* p) {
+  return typeid(*p);
+}
+
 using dlg_test::TestPropertyDlg;
 
 class FoPages : public FoFixture {
@@ -114,7 +120,7 @@ TEST_F(FoPages, TheFactoryPicksTheDialogOfTheKindAndMode) {
       continue;
     }
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(typeid(*dialog), *c.type);
+    EXPECT_EQ(DynamicType(dialog.get()), *c.type);
   }
 }
 

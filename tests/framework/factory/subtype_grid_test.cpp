@@ -2,6 +2,8 @@
 // with the script hooks around each step, refusals, cancels, read-only fields, and the column set.
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include "framework/factory/factory_definitions.h"
 #include "framework/factory/factory_grid_dlg.h"
 #include "framework/factory/zqa_position.h"
@@ -14,6 +16,12 @@
 
 namespace fo_test {
 namespace {
+
+// The dynamic type of what p points to, read apart from the call that made p.
+template <class T>
+const std::type_info& DynamicType(const T* p) {
+  return typeid(*p);
+}
 
 // With extra, the position has a field of its own that the grid's recordset lacks; with cells, the rows
 // also carry a date, a pick-list id and a check box.
@@ -492,10 +500,10 @@ TEST_F(SubtypeCells, EachColumnGetsTheControlOfItsFieldsKind) {
     // One id per recordset field; the id and the text keep the default control.
     EXPECT_EQ(g.CellControlIds, (std::vector<LONG>{0, 0, 10313, 10314, 10315, 10316}));
     const ROWCOL row = g.GetHeaderRows() + 1;
-    EXPECT_EQ(typeid(*g.GetControl(row, 1)), typeid(CGXEditControl));
-    EXPECT_EQ(typeid(*g.GetControl(row, 2)), typeid(CPelGXCurrEdit));
-    EXPECT_EQ(typeid(*g.GetControl(row, kData)), typeid(CFactoryObjectDateCell));
-    EXPECT_EQ(typeid(*g.GetControl(row, kAktywny)), typeid(CFactoryObjectCheckCell));
+    EXPECT_EQ(DynamicType(g.GetControl(row, 1)), typeid(CGXEditControl));
+    EXPECT_EQ(DynamicType(g.GetControl(row, 2)), typeid(CPelGXCurrEdit));
+    EXPECT_EQ(DynamicType(g.GetControl(row, kData)), typeid(CFactoryObjectDateCell));
+    EXPECT_EQ(DynamicType(g.GetControl(row, kAktywny)), typeid(CFactoryObjectCheckCell));
     auto* list = dynamic_cast<CGXComboBox*>(g.GetControl(row, kRodzaj));
     ASSERT_NE(list, nullptr);
     // The whole list, whatever the field's filter would be.
@@ -704,7 +712,7 @@ TEST_F(SubtypeLookups, F2AndADoubleClickOpenTheLookupAndStoreThePickThroughTheHo
   RunOnEditGrid([&](CFactoryObjectFieldSubtypeEditGridDlg& dlg, HWND grid) {
     auto& g = dlg.GetSubtypeGrid();
     const ROWCOL first = g.GetHeaderRows() + 1, second = first + 1;
-    EXPECT_EQ(typeid(*g.GetControl(first, kKontrahent)), typeid(CFactoryObjectLookupCell));
+    EXPECT_EQ(DynamicType(g.GetControl(first, kKontrahent)), typeid(CFactoryObjectLookupCell));
     ASSERT_TRUE(UiGridSetCurrentCell(grid, first, kKontrahent));
     log.clear();
     ASSERT_TRUE(UiPressKey(VK_F2, false, false, false, grid));

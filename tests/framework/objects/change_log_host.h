@@ -16,7 +16,7 @@
 
 namespace esf_test {
 
-class TestHost : public IVktInstance, public IPx2Instance, public IVktFrame {
+class TestHost final : public IVktInstance, public IPx2Instance, public IVktFrame {
  public:
   explicit TestHost(esf::host::HostDatabase* db) {
     IUnknown* inner = nullptr;

@@ -20,7 +20,7 @@ using esf_test::Ref;
 
 inline constexpr CLSID kLifecycleClsid = MakeGuid("5B7E2C61-0A4D-4E8B-9F13-2C6D7A8B9E01");
 
-class RoadsHost : public IVktInstance, public IPx2Instance {
+class RoadsHost final : public IVktInstance, public IPx2Instance {
  public:
   explicit RoadsHost(esf::host::HostDatabase* db) {
     IUnknown* inner = nullptr;

@@ -14,8 +14,6 @@ using esf_test::HostDbFixture;
 using esf_test::Ref;
 using esf_test::TestObject;
 
-const wchar_t kBusyWords[] = L"jest zajęta przez inną operację. Spróbuj ponownie.";
-
 std::wstring ErrorText() {
   IErrorInfo* info = nullptr;
   if (GetErrorInfo(0, &info) != S_OK || !info) return L"";

@@ -146,8 +146,8 @@ TEST_F(ConcurrentSave, TheSecondOfTwoEditsOfAPartIsRefused) {
   const LONG part = Statement({1})[0];
   ASSERT_EQ(S_OK, AdoWritePieces(Plain(), kStoredPartPieces, part, Bytes('A', 100000)));
   Ref<TestObject> late(Read(part, true)), early(Read(part, true));
-  ASSERT_EQ(S_OK, Store(early, [this](TestObject* o) { Put(o, L"sfe_XML", Bytes('B', 100000)); }));
-  EXPECT_EQ(kChangedByAnother, Store(late, [this](TestObject* o) { Put(o, L"sfe_XML", Bytes('C', 100000)); }));
+  ASSERT_EQ(S_OK, Store(early, [](TestObject* o) { Put(o, L"sfe_XML", Bytes('B', 100000)); }));
+  EXPECT_EQ(kChangedByAnother, Store(late, [](TestObject* o) { Put(o, L"sfe_XML", Bytes('C', 100000)); }));
   _variant_t stored;
   ASSERT_EQ(S_OK, AdoReadPieces(Plain(), kStoredPartPieces, part, &stored));
   const BYTE* data = nullptr;

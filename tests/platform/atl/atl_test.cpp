@@ -378,7 +378,7 @@ TEST(AtlValues, BstrAndVariant) {
 
   _variant_t v(L"12");
   EXPECT_EQ(static_cast<long>(v), 12);
-  EXPECT_THROW(static_cast<long>(_variant_t(L"twelve")), _com_error);
+  EXPECT_THROW((void)static_cast<long>(_variant_t(L"twelve")), _com_error);
   _bstr_t s = _bstr_t(L"żółw") + "!";
   EXPECT_STREQ(static_cast<const char*>(s), "żółw!");
   EXPECT_EQ(s.length(), 5u);
