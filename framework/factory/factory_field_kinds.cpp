@@ -469,7 +469,7 @@ void CFactoryObjectFieldSlownikDlg::OnAddDictionaryEntry() {
     CComPtr<IFabrykaUslug> services = CreateRunning<IFabrykaUslug>(CLSID_CoFabrykaUslug);
     CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
     // A dictionary whose service or editor cannot be had is reported below, as any other failure here.
-    if (const HRESULT hr = services->PrepareService(id); FAILED(hr)) _com_issue_error(hr);
+    if (const HRESULT hr = services->SelectService(id); FAILED(hr)) _com_issue_error(hr);
     CLSID editorClass = GUID_NULL;
     _variant_t context;
     if (const HRESULT hr = services->GetDictionaryEditor(id, host, &editorClass, &context); FAILED(hr))

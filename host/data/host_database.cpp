@@ -221,6 +221,8 @@ std::wstring LastErrorText() {
       return exec(HostNumberingCounterSql());
     case 12:  // the package on its way, kept with its digest before it is sent
       return exec("ALTER TABLE es_WysylkaElektroniczna ADD COLUMN sfw_PaczkaWysylana VARBINARY NULL;");
+    case 13:  // the indexes the lookups search by
+      return exec(HostLookupIndexSql());
     default:
       return false;
   }
