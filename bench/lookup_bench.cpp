@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
                 m.peakMiB, m.floorPeakMiB, m.ok ? "" : "  (a run failed)");
     ok = ok && m.ok;
   };
-  // The lookup: the accounts beginning "12345", the field's first offered chosen.
+  // The lookup: the accounts beginning "0001", the field's first offered chosen.
   Measure lookups[2];
   for (int i = 0; i < 2; ++i) {
     const std::string db = database(sizes[size_t(i)]);
@@ -135,10 +135,10 @@ int main(int argc, char** argv) {
     lookups[i] = Repeat(
         options.runs, dir,
         EsfCommand(kEsf, registry, db,
-                   {"object", "new", "WPIS", "--dialog", "31021:set=1000/1387=12345,select=1000/32337=0,ok"}),
+                   {"object", "new", "WPIS", "--dialog", "31021:set=1000/1387=0001,select=1000/32337=0,ok"}),
         {"sqlite3", db,
-         "SELECT ks_Id, ks_Numer FROM ks_Konto WHERE ks_Numer COLLATE NOCASE >= '12345' AND ks_Numer COLLATE NOCASE < "
-         "'12345' || char(1114111) ORDER BY ks_Numer COLLATE NOCASE LIMIT 20"},
+         "SELECT ks_Id, ks_Numer FROM ks_Konto WHERE ks_Numer COLLATE NOCASE >= '0001' AND ks_Numer COLLATE NOCASE < "
+         "'0001' || char(1114111) ORDER BY ks_Numer COLLATE NOCASE LIMIT 20"},
         "stored as object");
     row("lookup", sizes[size_t(i)], lookups[i]);
   }
