@@ -281,7 +281,7 @@ TEST_F(EsfObjectTest, AFieldsQueryWithoutEndIsStoppedAndSaysWhy) {
                           "tab;Dane\n"
                           "field;Tytul;0;Tytuł:;foo_Tekst\n"
                           "field;Bez;4;Bez końca:;foo_Wybor;WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                          "FROM c) SELECT x, randomblob(1000) FROM c\n"
+                          "FROM c) SELECT x, randomblob(100000) FROM c\n"
                           "field;Kontrahent;10;Kontrahent:;foo_Kontrahent;SELECT 1, hex(randomblob(40000000)) WHERE "
                           "{filtr}\n"
                           "object;DUZY;Duży\n"
