@@ -135,7 +135,7 @@ TEST_F(GridTabPage, AQueryIsBoundInTimeRowsAndBytes) {
     const char* told;
   } cases[] = {
       {std::wstring(kEndless) + L"SELECT COUNT(*) FROM r", "ponieważ trwało dłużej niż 200 ms."},
-      {std::wstring(kEndless) + L"SELECT n FROM r", "ponieważ zwróciło więcej niż 1 MB danych."},
+      {std::wstring(kEndless) + L"SELECT n, hex(zeroblob(1000)) FROM r", "ponieważ zwróciło więcej niż 1 MB danych."},
       {std::wstring(kEndless) + L"SELECT randomblob(100000) FROM r", "ponieważ zwróciło więcej niż 1 MB danych."},
       {L"SELECT randomblob(1e9)", "ponieważ zwróciło więcej niż 1 MB danych."},
       {std::wstring(kEndless) + L"SELECT group_concat(hex(zeroblob(10000))) FROM r",
