@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "connector/interfaces/esf_connector.h"
+#include "host/data/record_lookups.h"
 #include "host/data/sql_util.h"
 #include "host/esf_cli.h"
 #include "host/esf_service.h"
@@ -287,7 +288,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
   if (EsfHelpAsked(verb->name, rest, out)) return 0;
   CCommandLineUiDriver driver(out);
-  driver.SetWindows({ESF_DIALOG_IDS});
+  // The module's windows and the host's own that its commands open (the commune lookup's list).
+  driver.SetWindows({ESF_DIALOG_IDS, esf::host::HOST_LOOKUP_DIALOG});
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return usage(error);
   long id = 0, part = 0;

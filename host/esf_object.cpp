@@ -7,7 +7,9 @@
 #include <memory>
 #include <ostream>
 
+#include "host/data/dictionary_service.h"
 #include "host/data/host_database.h"
+#include "host/data/record_lookups.h"
 #include "host/data/sql_util.h"
 #include "host/esf_cli.h"
 #include "host/host_instance.h"
@@ -177,7 +179,8 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
   if (EsfHelpAsked(args[i], rest, out)) return 0;
   CCommandLineUiDriver driver(out);
-  driver.SetWindows({kPositionWindow, kObjectWindow});
+  // The object's windows and the host's own that its fields open (a lookup's list, a dictionary's entry).
+  driver.SetWindows({kPositionWindow, kObjectWindow, esf::host::HOST_LOOKUP_DIALOG, esf::host::HOST_DICTIONARY_DIALOG});
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return EsfUsageError(err, error);
   if (rest.empty() || (rest[0] != "new" && rest[0] != "edit" && rest[0] != "show"))

@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 
+#include "host/data/record_lookups.h"
 #include "host/esf_cli.h"
 #include "host/esf_service_internal.h"
 #include "host/frame/host_frame.h"
@@ -278,7 +279,8 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
   if (EsfHelpAsked("service", rest, out)) return 0;
   CCommandLineUiDriver driver(out);
-  driver.SetWindows({ESF_DIALOG_IDS});
+  // The module's windows and the host's own that its commands open (the commune lookup's list).
+  driver.SetWindows({ESF_DIALOG_IDS, esf::host::HOST_LOOKUP_DIALOG});
   std::string error;
   if (!driver.ParseOptions(rest, &error)) return usage(error);
   if (rest.empty()) return usage("service needs the CLASS of a service (a ProgID or a {CLSID})");

@@ -9,6 +9,7 @@
 #include "framework/objects/error_info.h"
 #include "morfalon/grid_info.h"
 #include "platform/ado/ado_bound.h"
+#include "platform/mfc/ui_driver.h"
 
 namespace {
 
@@ -95,9 +96,10 @@ class CRowSelectField : public CRowField,
     filter = ResolveFilterColumns(filter, data);
   }
   LONG GetLinkStyle() override { return row_.linkStyle; }
-  void OnLinkClicked(IFactoryObjectData*, std::wstring, bool* handled) override {
-    // The host opens nothing of its own here.
-    *handled = false;
+  void OnLinkClicked(IFactoryObjectData*, std::wstring link, bool* handled) override {
+    // A link's SQL is its address, shown in the person's browser; a text that is no http(s) or file address
+    // is opened by nothing.
+    *handled = UiOpenAddress(_com_util::ToUtf8(link));
   }
 };
 

@@ -88,13 +88,21 @@ void AddSelectRows(CComboBox* combo, const std::wstring& sql) {
   }
 }
 
-// The text of the record with the id when the SQL gives it exactly once.
+// The text of the record with the id when the SQL gives it exactly once. Only the rows with the id are read,
+// by the SQL's first column under the name the SQL gives it (learnt from a run that reads no row): a list of
+// an office's chart is not read twice more to show one stored account. A ';' that ends the SQL is dropped, and
+// the SQL ends a line of its own, so that a comment closing it comments out nothing of ours.
 bool LookupSelectText(const std::wstring& sql, LONG id, std::wstring& text) {
   try {
-    _RecordsetPtr rs = OpenHostSelect(sql);
-    std::wstring filter = std::wstring(static_cast<const wchar_t*>(rs->GetFields()->GetItem(0L)->GetName())) + L" = " +
-                          std::to_wstring(id);
-    rs->PutFilter(_variant_t(filter.c_str()));
+    size_t end = sql.find_last_not_of(L" \t\r\n");
+    if (end != std::wstring::npos && sql[end] == L';') --end;
+    const std::wstring rows =
+        L"SELECT * FROM (" + sql.substr(0, end == std::wstring::npos ? 0 : end + 1) + L"\n) AS esf_wybor";
+    std::wstring name =
+        static_cast<const wchar_t*>(OpenHostSelect(rows + L" LIMIT 0")->GetFields()->GetItem(0L)->GetName());
+    for (size_t at = name.find(L'"'); at != std::wstring::npos; at = name.find(L'"', at + 2)) name.insert(at, 1, L'"');
+    _RecordsetPtr rs =
+        OpenHostSelect(rows + L" WHERE esf_wybor.\"" + name + L"\" = " + std::to_wstring(id) + L" LIMIT 2");
     if (rs->GetRecordCount() != 1) return false;
     text = FieldValueText(rs->GetCollect(_variant_t(1L)));
     return true;
@@ -469,7 +477,7 @@ void CFactoryObjectFieldSlownikDlg::OnAddDictionaryEntry() {
     CComPtr<IFabrykaUslug> services = CreateRunning<IFabrykaUslug>(CLSID_CoFabrykaUslug);
     CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
     // A dictionary whose service or editor cannot be had is reported below, as any other failure here.
-    if (const HRESULT hr = services->PrepareService(id); FAILED(hr)) _com_issue_error(hr);
+    if (const HRESULT hr = services->SelectService(id); FAILED(hr)) _com_issue_error(hr);
     CLSID editorClass = GUID_NULL;
     _variant_t context;
     if (const HRESULT hr = services->GetDictionaryEditor(id, host, &editorClass, &context); FAILED(hr))

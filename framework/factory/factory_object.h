@@ -11,6 +11,7 @@
 
 #include "framework/objects/vkt_object.h"
 #include "morfalon/pel_sense.h"
+#include "morfalon/service_factory.h"
 #include "platform/ado/ado.h"
 #include "platform/com/comdef.h"
 
@@ -315,20 +316,6 @@ struct IFactoryObjectSubtypes : IUnknown {
   [[nodiscard]] virtual HRESULT GetPositions(LONG subtypeId, IFactoryObjectPositions** positions) = 0;
 };
 ESF_IID(IFactoryObjectSubtypes, "9188F8DC-820F-4C49-8D4A-C7C4771CE469");
-
-// The host's service factory, and the editor of a dictionary's entries it names.
-struct IFabrykaUslug : IUnknown {
-  [[nodiscard]] virtual HRESULT PrepareService(LONG id) = 0;
-  [[nodiscard]] virtual HRESULT GetDictionaryEditor(LONG dictionary, IUnknown* instance, CLSID* editor,
-                                                    VARIANT* context) = 0;
-};
-ESF_IID(IFabrykaUslug, "5E3E40F5-CCA4-48F6-BE79-F8244BE69C59");
-inline constexpr CLSID CLSID_CoFabrykaUslug = MakeGuid("26DE5043-4284-43D7-A846-36E0858B49E6");
-
-struct ISlownikPozycja : IUnknown {
-  [[nodiscard]] virtual HRESULT SetSlownik(LONG dictionary) = 0;
-};
-ESF_IID(ISlownikPozycja, "0F004749-F014-439D-A6AF-EF3BED1FEDA3");
 
 // ---- the definable business object ---------------------------------------------------------------
 // One definition and the object it edits: the object itself, or one it keeps alive (not owned here, so

@@ -4,6 +4,7 @@
 // services the module never calls.
 #pragma once
 
+#include "morfalon/service_factory.h"
 #include "morfalon/vkt_host.h"
 #include "morfalon/vkt_interfaces.h"
 
@@ -74,11 +75,3 @@ struct IVktNoticeSwitch : IUnknown {
   [[nodiscard]] virtual HRESULT GetListNoticeSuppressed(LONG* on) = 0;  // slot 21
 };
 ESF_IID(IVktNoticeSwitch, "F8BDB9BD-0F5A-4093-9309-ECD0A37B432C");
-
-// The host's factory of other modules' services: slot 3 chooses the service by the host's number; the
-// factory then answers IVktView.
-inline constexpr CLSID CLSID_CoFabrykaUslug = MakeGuid("26DE5043-4284-43D7-A846-36E0858B49E6");
-struct IFabrykaUslug : IUnknown {
-  [[nodiscard]] virtual HRESULT SelectService(LONG number) = 0;  // slot 3
-};
-ESF_IID(IFabrykaUslug, "5E3E40F5-CCA4-48F6-BE79-F8244BE69C59");

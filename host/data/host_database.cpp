@@ -225,6 +225,8 @@ std::wstring LastErrorText() {
       return exec(
           "ALTER TABLE pel_blokada ADD COLUMN leaseend INT NULL;"
           "UPDATE pel_blokada SET leaseend = CAST(strftime('%s', 'now') AS INT) + 120;");
+    case 14:  // the indexes the lookups search by
+      return exec(HostLookupIndexSql());
     default:
       return false;
   }

@@ -15,7 +15,7 @@ namespace esf::host {
 std::string HostLayoutSql() {
   return std::string(HostSchemaSql()) + HostPartPiecesSchemaSql() + HostListSchemaSql() + HostLedgerSchemaSql() +
          HostDefinableSchemaSql() + HostRecordSchemaSql() + HostNumberingSchemaSql() + HostGridRowSchemaSql() +
-         HostLedgerFileSchemaSql() + HostNumberingCounterSql();
+         HostLedgerFileSchemaSql() + HostNumberingCounterSql() + HostLookupIndexSql();
 }
 
 namespace {

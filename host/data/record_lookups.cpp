@@ -1,7 +1,6 @@
 #include "host/data/record_lookups.h"
 
 #include <cstring>
-#include <cwctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,9 +44,19 @@ struct Record {
   std::wstring text;
 };
 
-// The records of the SQL (a definition's, or the kind's own) on the factory's connection, which only reads: ids as
-// whole numbers, texts as shown.
-std::vector<Record> ReadRecords(IVktDataFactory* factory, const std::wstring& sql) {
+// The records of the SQL (a definition's, or the kind's own) under names of our own, whatever its columns are
+// called: its first column as id, its second as tekst. A ';' that ends it is dropped, and the SQL ends a line of
+// its own, so that a comment closing it comments out nothing of ours.
+std::wstring RecordsCte(const std::wstring& sql) {
+  size_t end = sql.find_last_not_of(L" \t\r\n");
+  if (end != std::wstring::npos && sql[end] == L';') --end;
+  return L"WITH esf_rekord(id, tekst) AS (" + sql.substr(0, end == std::wstring::npos ? 0 : end + 1) + L"\n) ";
+}
+
+// The records that query (over RecordsCte) gives with values bound, on the factory's connection, which only
+// reads: ids as whole numbers, texts as shown.
+std::vector<Record> ReadRecords(IVktDataFactory* factory, const std::wstring& query,
+                                const std::vector<_variant_t>& values = {}) {
   if (!factory) _com_issue_error(E_POINTER);
   CComPtr<IUnknown> unknown;
   HRESULT hr = factory->GetConnection(&unknown);
@@ -56,7 +65,7 @@ std::vector<Record> ReadRecords(IVktDataFactory* factory, const std::wstring& sq
   hr = unknown ? unknown->QueryInterface(IID__Connection, reinterpret_cast<void**>(&connection)) : E_POINTER;
   if (FAILED(hr)) _com_issue_error(hr);
   std::vector<Record> records;
-  for (_RecordsetPtr rs = AdoReadOnlyQuery(connection, sql); !rs->GetadoEOF(); rs->MoveNext()) {
+  for (_RecordsetPtr rs = AdoReadOnlyQuery(connection, query, values); !rs->GetadoEOF(); rs->MoveNext()) {
     const _variant_t id = rs->GetCollect(_variant_t(0L));
     const _variant_t text = rs->GetCollect(_variant_t(1L));
     _variant_t shown;
@@ -66,9 +75,22 @@ std::vector<Record> ReadRecords(IVktDataFactory* factory, const std::wstring& sq
   return records;
 }
 
-std::wstring Lower(std::wstring text) {
-  for (auto& c : text) c = wchar_t(std::towlower(wint_t(c)));
-  return text;
+// The records whose text begins with typed, in any case of its letters A to Z, at most limit of them (0: all),
+// in the order of their texts. The prefix is a range of the texts without regard to case, so that an index on
+// the text column without regard to case (every table of ours has one) finds them without reading the others;
+// no text begins with the highest character there is.
+std::vector<Record> ReadRecordsStarting(IVktDataFactory* factory, const std::wstring& sql, const std::wstring& typed,
+                                        LONG limit) {
+  std::wstring query = RecordsCte(sql) + L"SELECT id, tekst FROM esf_rekord";
+  std::vector<_variant_t> values;
+  if (!typed.empty()) {
+    query += L" WHERE tekst COLLATE NOCASE >= ? AND tekst COLLATE NOCASE < ?";
+    values.emplace_back(typed.c_str());
+    values.emplace_back((typed + wchar_t(0x10FFFF)).c_str());
+  }
+  query += L" ORDER BY tekst COLLATE NOCASE";
+  if (limit > 0) query += L" LIMIT " + std::to_wstring(limit);
+  return ReadRecords(factory, query, values);
 }
 
 // A disconnected recordset (ID, Nazwa) of the records.
@@ -106,14 +128,8 @@ class TrafnikObject final : public CComHandout<IVktTrafnik> {
   }
   [[nodiscard]] HRESULT Find(BSTR typed, IDispatch** rows) override {
     try {
-      const std::wstring wanted = Lower(typed ? std::wstring(typed, SysStringLen(typed)) : std::wstring());
-      std::vector<Record> found;
-      for (Record& r : ReadRecords(factory_, sql_)) {
-        if (Lower(r.text).compare(0, wanted.size(), wanted) != 0) continue;
-        found.push_back(std::move(r));
-        if (maxRows_ > 0 && LONG(found.size()) >= maxRows_) break;
-      }
-      return HandOut(RecordsOf(found), rows);
+      const std::wstring wanted = typed ? std::wstring(typed, SysStringLen(typed)) : std::wstring();
+      return HandOut(RecordsOf(ReadRecordsStarting(factory_, sql_, wanted, maxRows_)), rows);
     } catch (const _com_error& e) {
       return KeepErrorInfo(e);
     }
@@ -122,9 +138,10 @@ class TrafnikObject final : public CComHandout<IVktTrafnik> {
     if (!text) return E_POINTER;
     *text = nullptr;
     try {
-      const LONG wanted = VariantToLong(id);
-      for (const Record& r : ReadRecords(factory_, sql_))
-        if (r.id == wanted) return (*text = SysAllocString(r.text.c_str())) ? S_OK : E_OUTOFMEMORY;
+      const std::vector<Record> found =
+          ReadRecords(factory_, RecordsCte(sql_) + L"SELECT id, tekst FROM esf_rekord WHERE id = ? LIMIT 1",
+                      {_variant_t(VariantToLong(id))});
+      if (!found.empty()) return (*text = SysAllocString(found[0].text.c_str())) ? S_OK : E_OUTOFMEMORY;
       *text = SysAllocString(L"");
       return S_FALSE;
     } catch (const _com_error& e) {
@@ -243,7 +260,7 @@ class LookupObject final : public CComHandout<IVktLookup, CComAlso<IVktList, IVk
     chosen_ = nullptr;
     chosenText_.clear();
     try {
-      const std::vector<Record> records = ReadRecords(factory_, sql_);
+      const std::vector<Record> records = ReadRecords(factory_, RecordsCte(sql_) + L"SELECT id, tekst FROM esf_rekord");
       CRecordLookupDlg dialog(records, selected_, title_);
       if (dialog.DoModal() != IDOK || dialog.Chosen() < 0) return S_FALSE;
       const Record& record = records[size_t(dialog.Chosen())];

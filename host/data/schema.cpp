@@ -623,4 +623,18 @@ CREATE INDEX fo_Wiersz_Obiekt ON fo_Wiersz (fow_IdObiektu);
 )SQL";
 }
 
+const char* HostLookupIndexSql() {
+  return R"SQL(
+-- ---- what the lookups search ---------------------------------------------------------------------
+-- A lookup reads the records whose text begins with what was typed, in any case: an office's chart of
+-- accounts runs to a million, and only the few shown may be read. An older file may hold some already.
+CREATE INDEX IF NOT EXISTS ks_Konto_NumerLookup ON ks_Konto (ks_Numer COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS kh_Kontrahent_NazwaLookup ON kh_Kontrahent (kh_Nazwa COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS tw_Towar_NazwaLookup ON tw_Towar (tw_Nazwa COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS pr_Pracownik_NazwaLookup ON pr_Pracownik (pr_Nazwa COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS dok_Dokument_NumerLookup ON dok_Dokument (dok_NumerPelny COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS sl_Gmina_NazwaLookup ON sl_Gmina (gm_Nazwa COLLATE NOCASE);
+)SQL";
+}
+
 }  // namespace esf::host

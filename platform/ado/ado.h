@@ -133,21 +133,21 @@ AdoRewrittenSql AdoRewriteSql(const std::wstring& sql, LONG spid);
 [[nodiscard]] HRESULT AdoCheckReadOnlySelect(_Connection* connection, const std::wstring& sql);
 
 // Bounds of the queries run on a connection, for queries a person writes (0: no bound of that kind). A
-// statement is interrupted once it has run past milliseconds; a result is stopped past rows rows or
-// past bytes bytes of values, and no single value may grow longer than bytes. A query so stopped fails
-// with DB_E_ABORTLIMITREACHED and nothing is loaded.
+// statement is interrupted once it has run past milliseconds; a result is stopped past bytes bytes of
+// values, and no single value may grow longer than bytes. A query so stopped fails with
+// DB_E_ABORTLIMITREACHED and nothing is loaded. The number of rows is no bound: an office's chart of
+// accounts is a result as large as that, while a query without end runs out of time or memory.
 struct AdoQueryLimits {
   unsigned milliseconds = 0;
-  size_t rows = 0;
   size_t bytes = 0;
 };
-enum class AdoLimitMet { none, time, rows, bytes };
+enum class AdoLimitMet { none, time, bytes };
 // Sets the bounds of an open connection of this library (E_POINTER for any other).
 [[nodiscard]] HRESULT AdoSetQueryLimits(_Connection* connection, const AdoQueryLimits& limits);
 // The bound that stopped the last query run on the connection; none when it was not stopped.
 AdoLimitMet AdoLastLimitMet(_Connection* connection);
-// The bounds of a query a person wrote, where nothing bounds it otherwise: ten seconds, 100,000 rows, 64 MB.
-inline constexpr AdoQueryLimits kAdoPersonQueryLimits{10000, 100000, 64u * 1024 * 1024};
+// The bounds of a query a person wrote, where nothing bounds it otherwise: ten seconds, 64 MB.
+inline constexpr AdoQueryLimits kAdoPersonQueryLimits{10000, 64u * 1024 * 1024};
 // Why a query was stopped at the bound met of limits, as the end of "... zostało przerwane, ponieważ ";
 // empty for none.
 std::string AdoLimitMetReason(AdoLimitMet met, const AdoQueryLimits& limits);

@@ -20,4 +20,6 @@ _RecordsetPtr AdoBoundQuery(_Connection* connection, const std::wstring& sql, co
 // connection cannot write at all (SQLite's query_only), as a static client-side recordset, within the
 // connection's bounds or, where it has none, kAdoPersonQueryLimits. A failure raises as above; a query
 // stopped at a bound raises DB_E_ABORTLIMITREACHED, its description the reason in the person's words.
-_RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql);
+// values are bound to the text's '?' markers in order, as AdoBoundCommand binds them.
+_RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
+                               const std::vector<_variant_t>& values = {});

@@ -138,9 +138,8 @@ namespace {
       bounds.met = AdoLimitMet::bytes;
     if (bounds.met != AdoLimitMet::none) {
       hr = DB_E_ABORTLIMITREACHED;
-      text = bounds.met == AdoLimitMet::time   ? L"The query ran past its time limit and was stopped."
-             : bounds.met == AdoLimitMet::rows ? L"The query returned more rows than its limit and was stopped."
-                                               : L"The query returned more data than its limit and was stopped.";
+      text = bounds.met == AdoLimitMet::time ? L"The query ran past its time limit and was stopped."
+                                             : L"The query returned more data than its limit and was stopped.";
     }
     conn->errors().items.push_back({hr, text, source, native});
     return Fail(hr, text, iid, source);

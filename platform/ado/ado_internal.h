@@ -382,10 +382,10 @@ struct QueryBounds {
   AdoQueryLimits limits;
   std::chrono::steady_clock::time_point deadline;
   AdoLimitMet met = AdoLimitMet::none;
-  size_t rows = 0, bytes = 0;
+  size_t bytes = 0;
   bool running = false;  // outside a query nothing is interrupted (a rollback, a schema read)
 
-  bool Bounded() const { return limits.milliseconds || limits.rows || limits.bytes; }
+  bool Bounded() const { return limits.milliseconds || limits.bytes; }
   // At the start of a query: its deadline, nothing counted; Stop at its end.
   void Start();
   void Stop() { running = false; }

@@ -113,7 +113,8 @@ class PersonQueryBounds {
 
 }  // namespace
 
-_RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql) {
+_RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
+                               const std::vector<_variant_t>& values) {
   AdoCheck(AdoCheckReadOnlySelect(connection, sql), connection, IID__Connection);
   QueryOnlyScope scope(ado::DatabaseOf(connection));
   if (!scope.On())
@@ -126,8 +127,12 @@ _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql)
   _RecordsetPtr rs;
   AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
   rs->PutCursorLocation(adUseClient);
-  const HRESULT hr = rs->raw_Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(connection)),
-                                  adOpenStatic, adLockReadOnly, adCmdText);
+  _CommandPtr command;
+  if (!values.empty()) command = AdoBoundCommand(connection, sql, values);
+  const HRESULT hr = command ? rs->raw_Open(_variant_t(static_cast<IDispatch*>(command.GetInterfacePtr())), vtMissing,
+                                            adOpenStatic, adLockReadOnly, adCmdUnspecified)
+                             : rs->raw_Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(connection)),
+                                            adOpenStatic, adLockReadOnly, adCmdText);
   if (hr == DB_E_ABORTLIMITREACHED) {
     const std::string why = AdoLimitMetReason(AdoLastLimitMet(connection), bounds.Limits());
     if (!why.empty()) {
@@ -145,8 +150,6 @@ std::string AdoLimitMetReason(AdoLimitMet met, const AdoQueryLimits& limits) {
     case AdoLimitMet::time:
       return "trwało dłużej niż " + (limits.milliseconds % 1000 ? std::to_string(limits.milliseconds) + " ms"
                                                                 : std::to_string(limits.milliseconds / 1000) + " s");
-    case AdoLimitMet::rows:
-      return "zwróciło więcej niż " + std::to_string(limits.rows) + " wierszy";
     case AdoLimitMet::bytes:
       return "zwróciło więcej niż " + std::to_string(limits.bytes / (1024 * 1024)) + " MB danych";
     case AdoLimitMet::none:
@@ -159,16 +162,12 @@ namespace ado {
 
 void QueryBounds::Start() {
   met = AdoLimitMet::none;
-  rows = bytes = 0;
+  bytes = 0;
   running = true;
   if (limits.milliseconds) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.milliseconds);
 }
 
 bool QueryBounds::TakeRow(sqlite3_stmt* stmt, int columns) {
-  if (limits.rows && ++rows > limits.rows) {
-    met = AdoLimitMet::rows;
-    return false;
-  }
   if (limits.bytes) {
     // Each value as it will be held: its bytes and a VARIANT around them.
     for (int c = 0; c < columns; ++c) bytes += sizeof(VARIANT) + size_t(sqlite3_column_bytes(stmt, c));

@@ -281,9 +281,9 @@ TEST_F(EsfObjectTest, AFieldsQueryWithoutEndIsStoppedAndSaysWhy) {
                           "tab;Dane\n"
                           "field;Tytul;0;Tytuł:;foo_Tekst\n"
                           "field;Bez;4;Bez końca:;foo_Wybor;WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                          "FROM c) SELECT x, x FROM c\n"
-                          "field;Kontrahent;10;Kontrahent:;foo_Kontrahent;WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
-                          "SELECT x + 1 FROM c) SELECT x, x FROM c WHERE {filtr}\n"
+                          "FROM c) SELECT x, randomblob(100000) FROM c\n"
+                          "field;Kontrahent;10;Kontrahent:;foo_Kontrahent;SELECT 1, hex(randomblob(40000000)) WHERE "
+                          "{filtr}\n"
                           "object;DUZY;Duży\n"
                           "tab;Dane\n"
                           "field;Lista;14;Lista:;;SELECT randomblob(1000000000), 1\n";
@@ -292,7 +292,7 @@ TEST_F(EsfObjectTest, AFieldsQueryWithoutEndIsStoppedAndSaysWhy) {
   EXPECT_EQ(1, Run({"object", "new", "PETLA", "--dialog", "31021:set=1000/1387=Pętla,set=1002/1387=1,ok"}));
   for (const char* tip : {"Bez końca:", "Wyszukiwanie"})
     EXPECT_TRUE(Said("tip at 1387 [" + std::string(tip) +
-                     "]: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 100000 wierszy.\n"))
+                     "]: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 64 MB danych.\n"))
         << out_.str();
   EXPECT_NE(std::string::npos, err_.str().find("Nie zapisano pola Bez końca: Zapytanie zostało przerwane"))
       << err_.str();
@@ -322,6 +322,86 @@ TEST_F(EsfObjectTest, BadInputIsRefusedWithItsReason) {
   EXPECT_EQ(2, Run({"object", "edit", "x"}));
   EXPECT_EQ(2, Run({"object", "open", "1"}));
   EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
+}
+
+// A chart of accounts of an office's size, written straight into the books: accounts 000001 to count.
+void AddChart(const std::string& db, long count) {
+  sqlite3* books = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db.c_str(), &books));
+  const std::string sql = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+                          std::to_string(count) +
+                          ") INSERT INTO ks_Konto (ks_Numer, ks_Nazwa) SELECT printf('%06d', x), 'Konto ' || x FROM c";
+  char* error = nullptr;
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(books, sql.c_str(), nullptr, nullptr, &error)) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(books);
+}
+
+// Over a chart of 150,000 accounts: an object whose pick list and lookup were stored while the chart was small
+// shows both by their numbers and stores what is chosen instead, the lookup offering the accounts that begin
+// with what was typed; a list of the whole chart lets its object be made; the example contract is made.
+TEST_F(EsfObjectTest, FieldsOverAChartOfAnOfficesSizeStoreAndShowTheirValues) {
+  const std::string books = dir_ + "/plan.csv";
+  std::ofstream(books) << "object;WPIS;Wpis\n"
+                          "tab;Dane\n"
+                          "field;Wybor;4;Konto:;foo_Wybor;SELECT ks_Id, ks_Numer FROM ks_Konto WHERE {filtr}\n"
+                          "field;Konto;12;Konto:;foo_Konto;SELECT ks_Id, ks_Numer FROM ks_Konto WHERE {filtr}\n"
+                          "object;LISTA;Lista kont\n"
+                          "tab;Dane\n"
+                          "field;Konta;14;Konta:;;SELECT ks_Id, ks_Numer FROM ks_Konto\n";
+  ASSERT_EQ(0, Run({"ledger", books})) << err_.str() << out_.str();
+  AddChart(db_, 150000);
+  Sql(L"INSERT INTO fo_Obiekt (foo_Id, foo_IdDefinicji, foo_Wybor, foo_Konto) SELECT 1, fod_Id, 149999, 149991 FROM "
+      L"fo_Definicja WHERE fod_Kod = 'WPIS'");
+  ASSERT_EQ(0, Run({"object", "edit", "1", "--dialog",
+                    "31021:pick=1000/1387=000007,set=1001/1387=14999,select=1001/32337=2,ok"}))
+      << err_.str() << out_.str().substr(0, 2000);
+  EXPECT_TRUE(Said("ComboBox id=1387 \"149999\"")) << out_.str().substr(0, 2000);
+  EXPECT_TRUE(Said("Edit id=1387 \"149991\"")) << out_.str().substr(0, 2000);
+  EXPECT_EQ(std::string::npos, (out_.str() + err_.str()).find("przerwane"));
+  ASSERT_EQ(0, Run({"object", "show", "1"})) << err_.str();
+  EXPECT_EQ(out_.str(), "object 1 \"Wpis\" (WPIS)\nWybor\t4\t7\nKonto\t12\t149992\n");
+
+  ASSERT_EQ(0, Run({"object", "new", "LISTA", "--dialog", "31021:ok"})) << err_.str() << out_.str().substr(0, 2000);
+  EXPECT_TRUE(Said("150000")) << err_.str();
+  // The example's subtypes are its own.
+  Sql(L"DELETE FROM fo_Definicja WHERE fod_Kod = 'KARTA.1'");
+  for (const char* file : {"ledger-2025.csv", "objects.csv"})
+    ASSERT_EQ(0, Run({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/" + file})) << err_.str();
+  ASSERT_EQ(0, Run({"object", "new", "UMOWA", "--dialog", "31021:select=12320=0,set=1000/1387=Umowa najmu,ok"}))
+      << err_.str() << out_.str().substr(0, 2000);
+  EXPECT_TRUE(Said("object new: stored as object 3")) << err_.str();
+}
+
+// A dictionary field's "+" adds an entry to the host's dictionary in the host's window and chooses it; a name
+// the dictionary holds is refused there, and a dictionary the host does not hold is said at the field. A
+// link opens its address.
+TEST_F(EsfObjectTest, ADictionarysPlusAddsAnEntryAndALinkOpensItsAddress) {
+  const std::string books = dir_ + "/slownik.csv";
+  std::ofstream(books) << "object;ADRES;Adres\n"
+                          "tab;Dane\n"
+                          "field;Wojewodztwo;19;Województwo:;foo_Slownik;SELECT woj_Id, woj_Nazwa FROM sl_Wojewodztwo "
+                          "WHERE {filtr};1\n"
+                          "field;Inny;19;Inny:;foo_Wybor;SELECT woj_Id, woj_Nazwa FROM sl_Wojewodztwo WHERE {filtr};7\n"
+                          "field;Wzor;8;Wzór;;https://example.invalid/wzor\n";
+  ASSERT_EQ(0, Run({"ledger", books})) << err_.str() << out_.str();
+  Sql(L"INSERT INTO sl_Wojewodztwo (woj_Nazwa) VALUES ('małopolskie')");
+  const long before = Count(L"SELECT COUNT(*) FROM sl_Wojewodztwo");
+
+  EXPECT_EQ(1, Run({"object", "new", "ADRES", "--dialog", "31021:click=1000/1411,ok", "--dialog",
+                    "32411:set=100=małopolskie,ok"}));
+  EXPECT_TRUE(Said("Słownik ma już pozycję \"małopolskie\".")) << out_.str();
+  EXPECT_EQ(before, Count(L"SELECT COUNT(*) FROM sl_Wojewodztwo"));
+
+  ASSERT_EQ(0, Run({"object", "new", "ADRES", "--dialog", "31021:click=1000/1411,click=1001/1411,click=1002/1387,ok",
+                    "--dialog", "32411:set=100=śląskie,ok"}))
+      << err_.str() << out_.str();
+  EXPECT_TRUE(Said("Program nie ma usługi ani słownika o numerze 7.")) << out_.str();
+  EXPECT_TRUE(Said("open: https://example.invalid/wzor\n")) << out_.str();
+  const long added = Count(L"SELECT woj_Id FROM sl_Wojewodztwo WHERE woj_Nazwa = 'śląskie'");
+  ASSERT_GT(added, 0);
+  ASSERT_EQ(0, Run({"object", "show", "1"})) << err_.str();
+  EXPECT_TRUE(Said("Wojewodztwo\t19\t" + std::to_string(added) + "\n")) << out_.str();
 }
 
 }  // namespace

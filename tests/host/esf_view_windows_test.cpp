@@ -111,4 +111,18 @@ TEST_F(EsfViewWindowsTest, TheStatementsWindowSaysWhyItCannotBeEdited) {
   }
 }
 
+// F4 in the introduction's commune opens the host's list of communes, which esf answers: the commune chosen
+// there and its district are stored with the part.
+TEST_F(EsfViewWindowsTest, TheCommuneListOpenedInTheIntroductionIsAnswered) {
+  Sql(L"INSERT INTO sl_Gmina (gm_Nazwa, gm_Powiat) VALUES ('Niepołomice', 'wielicki'), ('Skawina', 'krakowski')");
+  ASSERT_EQ(0, Run({"edit-part", "1", "0", "--dialog", "26246:set=16596=,key=f4,ok", "--dialog",
+                    "32410:pick=100=Niepołomice,ok"}))
+      << err_.str() << out_.str();
+  EXPECT_TRUE(Said("\"Gminy\"")) << out_.str();
+  // Opened again and cancelled, the part's window shows what was stored.
+  (void)Run({"edit-part", "1", "0", "--dialog", "26246:cancel"});
+  EXPECT_TRUE(Said("\"Niepołomice\"")) << out_.str();
+  EXPECT_TRUE(Said("\"wielicki\"")) << out_.str();
+}
+
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(GridTabPage, AQueryIsBoundInTimeRowsAndBytes) {
     const char* told;
   } cases[] = {
       {std::wstring(kEndless) + L"SELECT COUNT(*) FROM r", "ponieważ trwało dłużej niż 200 ms."},
-      {std::wstring(kEndless) + L"SELECT n FROM r", "ponieważ zwróciło więcej niż 1000 wierszy."},
+      {std::wstring(kEndless) + L"SELECT n, hex(zeroblob(1000)) FROM r", "ponieważ zwróciło więcej niż 1 MB danych."},
       {std::wstring(kEndless) + L"SELECT randomblob(100000) FROM r", "ponieważ zwróciło więcej niż 1 MB danych."},
       {L"SELECT randomblob(1e9)", "ponieważ zwróciło więcej niż 1 MB danych."},
       {std::wstring(kEndless) + L"SELECT group_concat(hex(zeroblob(10000))) FROM r",
@@ -146,7 +146,7 @@ TEST_F(GridTabPage, AQueryIsBoundInTimeRowsAndBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(_com_util::ToUtf8(c.sql));
     Page page(c.sql.c_str());
-    page.SetQueryLimits({200, 1000, 1024 * 1024});
+    page.SetQueryLimits({200, 1024 * 1024});
     _RecordsetPtr rs;
     EXPECT_EQ(DB_E_ABORTLIMITREACHED, page.OpenRecordset(&rs));
     EXPECT_FALSE(rs);
@@ -159,7 +159,7 @@ TEST_F(GridTabPage, AQueryIsBoundInTimeRowsAndBytes) {
   }
   // A query inside the bounds runs whole.
   Page page(L"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 1000) SELECT n FROM r");
-  page.SetQueryLimits({200, 1000, 1024 * 1024});
+  page.SetQueryLimits({200, 1024 * 1024});
   _RecordsetPtr rs;
   ASSERT_EQ(S_OK, page.OpenRecordset(&rs));
   EXPECT_EQ(1000, rs->GetRecordCount());

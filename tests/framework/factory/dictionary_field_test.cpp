@@ -42,7 +42,7 @@ class FakeEditor : public CComVktObject, public ISlownikPozycja {
 
 class FakeServices : public esf_test::ComFake<IFabrykaUslug> {
  public:
-  [[nodiscard]] HRESULT PrepareService(LONG) override { return S_OK; }
+  [[nodiscard]] HRESULT SelectService(LONG) override { return S_OK; }
   [[nodiscard]] HRESULT GetDictionaryEditor(LONG, IUnknown*, CLSID* editor, VARIANT*) override {
     *editor = kEditorClsid;
     return S_OK;

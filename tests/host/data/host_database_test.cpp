@@ -181,8 +181,8 @@ constexpr const char* kPartsInRows =
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
 // no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats,
 // schema 7 no digest of a package on its way, schema 8 no rows of editable list grids, none before 11 the ledger
-// files loaded, none before 12 the counters of numbering formats, none before 13 the package on its way; the
-// lock rows of every older schema had no lease, and get one.
+// files loaded, none before 12 the counters of numbering formats, none before 13 the package on its way, none
+// before 15 the indexes the lookups search by; the lock rows of every older schema had no lease, and get one.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -238,6 +238,9 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
         db->Plain()->Execute(L"SELECT kh_Nazwa, tw_Nazwa, pr_Nazwa, dok_NumerPelny FROM kh_Kontrahent, tw_Towar, "
                              L"pr_Pracownik, dok_Dokument"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT fon_Nazwa, fon_Wzor, fon_Licznik FROM fo_FormatNumeracji"));
+    EXPECT_EQ(6L, long(db->Plain()
+                           ->Execute(L"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%Lookup'")
+                           ->GetCollect(_variant_t(0L))));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfw_SkrotWysylki, sfw_PaczkaWysylana FROM es_WysylkaElektroniczna"));
     EXPECT_NO_THROW(db->Plain()->Execute(
         L"SELECT fow_IdObiektu, fow_IdPola, fow_Lp, fow_Tekst, fow_Kwota, fow_Data, fow_Znacznik FROM fo_Wiersz"));

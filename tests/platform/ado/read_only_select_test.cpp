@@ -34,7 +34,8 @@ TEST_F(ReadOnlySelect, OnlyOneReadOnlySelectPasses) {
 
 // A query that never ends, or one value or result past what memory holds, is stopped at a bound: those of
 // the connection when it has its own, a person's query's otherwise, which it has only while the query runs.
-// The reason is said in words; the connection then runs what its own work asks, unbounded.
+// The reason is said in words; the connection then runs what its own work asks, unbounded. Rows alone are
+// no bound: a result of an office's size loads whole.
 TEST_F(ReadOnlySelect, AQueryWithoutEndIsStoppedAndSaysWhy) {
   constexpr const wchar_t* kEndless = L"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
   struct Case {
@@ -43,10 +44,10 @@ TEST_F(ReadOnlySelect, AQueryWithoutEndIsStoppedAndSaysWhy) {
     const char* why;
   };
   const Case cases[] = {
-      {std::wstring(kEndless) + L"SELECT x, x FROM c", {}, "zwróciło więcej niż 100000 wierszy"},
+      {std::wstring(kEndless) + L"SELECT x, x FROM c", {}, "zwróciło więcej niż 64 MB danych"},
       {L"SELECT randomblob(1000000000), 1", {}, "zwróciło więcej niż 64 MB danych"},
       {std::wstring(kEndless) + L"SELECT x, randomblob(1000) FROM c", {}, "zwróciło więcej niż 64 MB danych"},
-      {std::wstring(kEndless) + L"SELECT count(*) FROM c", {200, 0, 0}, "trwało dłużej niż 200 ms"},
+      {std::wstring(kEndless) + L"SELECT count(*) FROM c", {200, 0}, "trwało dłużej niż 200 ms"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(c.sql));
@@ -65,6 +66,8 @@ TEST_F(ReadOnlySelect, AQueryWithoutEndIsStoppedAndSaysWhy) {
   Exec(std::wstring(L"INSERT INTO t ") + kEndless + L"SELECT x FROM c LIMIT 100001");
   EXPECT_EQ(Column(Query(L"SELECT length(zeroblob(70000000)) AS a"), L"a"), std::vector<LONG>{70000000});
   EXPECT_EQ(Column(Query(L"SELECT count(*) AS a FROM t"), L"a"), std::vector<LONG>{100001});
+  Exec(std::wstring(L"INSERT INTO t ") + kEndless + L"SELECT x FROM c LIMIT 50000");
+  EXPECT_EQ(150001, AdoReadOnlyQuery(conn_, L"SELECT a, 'konto ' || a FROM t")->GetRecordCount());
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// Fields over a chart of accounts of an office's size, as whole processes: `esf object new` of a definable
+// object whose one field is a lookup typed into (kind 12), over 10,000 and 1,000,000 accounts, against
+// sqlite3's query of the accounts that begin with the same text on the same index; and of one whose one
+// field is a pick list (kind 4) of 150,000 accounts, against sqlite3 reading those rows. The chart is
+// written straight into the books. Times are medians of processor time; ratios are medians of each run's
+// time over that of the sqlite3 run just before it; the peaks are the processes' resident sizes. The
+// lines "ratio ..." sum it up: the lookup at the largest size over the smallest, and the pick list over
+// its floor.
+//
+//   bench_lookup_bench [--runs N] [--keep] [--accounts SMALL,LARGE,PICK]
+//       (the defaults 10000,1000000,150000; --keep leaves the files in the work folder)
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_process.h"
+#include "bench_runs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace bench;
+
+const std::string kEsf = EsfBinary();
+
+struct Measure {
+  double cpuMs = 0, floorMs = 0, ratio = 0, peakMiB = 0, floorPeakMiB = 0;
+  bool ok = true;
+};
+
+// Runs `args` that many times, each after one run of `floor`.
+Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& args,
+               const std::vector<std::string>& floor, const std::string& done) {
+  std::vector<double> cpu, floors, ratios;
+  Measure m;
+  const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+  for (int i = 0; i < runs; ++i) {
+    const Run f = Spawn(floor, (dir / "floor.txt").string(), (dir / "floor.err").string());
+    const Run r = Spawn(args, out, err);
+    if (r.status != 0 || f.status != 0 || Slurp(out).find(done) == std::string::npos) {
+      std::fprintf(stderr, "%s: exit %d (floor %d): %s%s\n", args.back().c_str(), r.status, f.status,
+                   Slurp(err).substr(0, 400).c_str(), Slurp((dir / "floor.err").string()).substr(0, 400).c_str());
+      m.ok = false;
+    }
+    cpu.push_back(r.cpuMs);
+    floors.push_back(f.cpuMs);
+    if (f.cpuMs > 0) ratios.push_back(r.cpuMs / f.cpuMs);
+    m.peakMiB = std::max(m.peakMiB, r.peakMiB);
+    m.floorPeakMiB = std::max(m.floorPeakMiB, f.peakMiB);
+  }
+  m.cpuMs = Median(cpu);
+  m.floorMs = Median(floors);
+  m.ratio = Median(ratios);
+  return m;
+}
+
+// Accounts 000001 to count, written in one statement.
+bool AddChart(const std::string& file, long count) {
+  sqlite3* db = nullptr;
+  const std::string sql = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+                          std::to_string(count) +
+                          ") INSERT INTO ks_Konto (ks_Numer, ks_Nazwa) SELECT printf('%06d', x), 'Konto ' || x FROM c";
+  char* message = nullptr;
+  const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+  if (!ok) std::fprintf(stderr, "bench: the chart of %ld accounts: %s\n", count, message ? message : "cannot open");
+  sqlite3_free(message);
+  sqlite3_close(db);
+  return ok;
+}
+
+std::vector<long> ParseSizes(int argc, char** argv) {
+  std::vector<long> sizes{10000, 1000000, 150000};
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--accounts") != 0) continue;
+    std::vector<long> given;
+    for (const char* p = argv[i + 1]; *p;) {
+      char* end = nullptr;
+      given.push_back(std::strtol(p, &end, 10));
+      p = *end == ',' ? end + 1 : end;
+      if (end == p && *p) break;
+    }
+    if (given.size() == 3) sizes = given;
+  }
+  return sizes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const RunOptions options = ParseRunOptions(argc, argv, 3);
+  const std::vector<long> sizes = ParseSizes(argc, argv);
+  const fs::path dir = MakeWorkFolder("lookup_bench");
+  const std::string registry = (dir / "registry").string(), out = (dir / "out.txt").string(),
+                    err = (dir / "err.txt").string(), books = (dir / "pola.csv").string();
+  std::ofstream(books) << "object;WPIS;Wpis konta\n"
+                          "tab;Dane\n"
+                          "field;Konto;12;Konto:;foo_Konto;SELECT ks_Id, ks_Numer FROM ks_Konto WHERE {filtr}\n"
+                          "object;WYBOR;Wybór konta\n"
+                          "tab;Dane\n"
+                          "field;Konto;4;Konto:;foo_Wybor;SELECT ks_Id, ks_Numer FROM ks_Konto WHERE {filtr}\n";
+  if (Spawn({kEsf, "--registry", registry, "register"}, out, err).status != 0) {
+    std::fprintf(stderr, "esf does not register: %s", Slurp(err).c_str());
+    return 1;
+  }
+  // A database of its own for each size, with the definitions and the chart.
+  const auto database = [&](long accounts) {
+    const std::string db = (dir / ("konta-" + std::to_string(accounts) + ".db")).string();
+    if (fs::exists(db)) return db;
+    if (Spawn(EsfCommand(kEsf, registry, db, {"init"}), out, err).status != 0 ||
+        Spawn(EsfCommand(kEsf, registry, db, {"ledger", books}), out, err).status != 0 || !AddChart(db, accounts)) {
+      std::fprintf(stderr, "bench: no books of %ld accounts: %s", accounts, Slurp(err).c_str());
+      return std::string();
+    }
+    return db;
+  };
+
+  bool ok = true;
+  std::printf("%-7s %8s | %8s %8s %6s | %7s %9s\n", "field", "accounts", "esf ms", "floor ms", "x", "MiB", "floor MiB");
+  const auto row = [&](const char* field, long accounts, const Measure& m) {
+    std::printf("%-7s %8ld | %8.1f %8.1f %6.2f | %7.1f %9.1f%s\n", field, accounts, m.cpuMs, m.floorMs, m.ratio,
+                m.peakMiB, m.floorPeakMiB, m.ok ? "" : "  (a run failed)");
+    ok = ok && m.ok;
+  };
+  // The lookup: the accounts beginning "0001", the field's first offered chosen.
+  Measure lookups[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string db = database(sizes[size_t(i)]);
+    if (db.empty()) return 1;
+    lookups[i] = Repeat(
+        options.runs, dir,
+        EsfCommand(kEsf, registry, db,
+                   {"object", "new", "WPIS", "--dialog", "31021:set=1000/1387=0001,select=1000/32337=0,ok"}),
+        {"sqlite3", db,
+         "SELECT ks_Id, ks_Numer FROM ks_Konto WHERE ks_Numer COLLATE NOCASE >= '0001' AND ks_Numer COLLATE NOCASE < "
+         "'0001' || char(1114111) ORDER BY ks_Numer COLLATE NOCASE LIMIT 20"},
+        "stored as object");
+    row("lookup", sizes[size_t(i)], lookups[i]);
+  }
+  // The pick list: every account offered, the last chosen.
+  const std::string db = database(sizes[2]);
+  if (db.empty()) return 1;
+  char last[16];
+  std::snprintf(last, sizeof last, "%06ld", sizes[2]);
+  const Measure pick =
+      Repeat(options.runs, dir,
+             EsfCommand(kEsf, registry, db,
+                        {"object", "new", "WYBOR", "--dialog", std::string("31021:pick=1000/1387=") + last + ",ok"}),
+             {"sqlite3", db, "SELECT ks_Id, ks_Numer FROM ks_Konto WHERE 1 = 1"}, "stored as object");
+  row("pick", sizes[2], pick);
+
+  std::printf("ratio lookup %ld over %ld accounts x %.2f, peak %.1f MiB\n", sizes[1], sizes[0],
+              lookups[0].cpuMs > 0 ? lookups[1].cpuMs / lookups[0].cpuMs : 0.0, lookups[1].peakMiB);
+  std::printf("ratio pick list of %ld accounts over sqlite3 reading them x %.2f, peak %.1f MiB\n", sizes[2], pick.ratio,
+              pick.peakMiB);
+  EndWorkFolder(dir, options.keep);
+  return ok ? 0 : 1;
+}
