@@ -19,30 +19,13 @@
 #include <utility>
 #include <vector>
 
+#include "tools/xsdtables/xsdtables.h"
+
 namespace alternatives {
 
-inline const char kXsd[] = "http://www.w3.org/2001/XMLSchema";
-
-inline std::string Attr(const xmlNode* node, const char* name) {
-  xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-  if (!v) return {};
-  std::string s(reinterpret_cast<const char*>(v));
-  xmlFree(v);
-  return s;
-}
-
-inline bool Is(const xmlNode* node, const char* local) {
-  return node && node->type == XML_ELEMENT_NODE && node->ns &&
-         xmlStrEqual(node->ns->href, reinterpret_cast<const xmlChar*>(kXsd)) &&
-         xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(local));
-}
-
-inline std::vector<xmlNode*> Kids(const xmlNode* node) {
-  std::vector<xmlNode*> out;
-  for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE) out.push_back(c);
-  return out;
-}
+using xsdtables::Attr;
+inline bool Is(const xmlNode* node, const char* local) { return xsdtables::IsXsd(node, local); }
+inline std::vector<xmlNode*> Kids(const xmlNode* node) { return xsdtables::ElementChildren(node); }
 
 inline std::string Escaped(const std::string& text) {
   std::string out;
@@ -298,7 +281,7 @@ class Generator {
   std::string Sample(xmlNodePtr node, const std::string& type, const std::string& element) {
     if (type.empty()) return "Tekst";
     auto [tns, tname] = Resolve(node, type);
-    if (tns == kXsd) return Builtin(tname, element);
+    if (tns == xsdtables::kXsdNs) return Builtin(tname, element);
     if (auto known = kPatterns.find(tname); known != kPatterns.end()) return known->second;
     xmlNodePtr simple = Global(tns, "simpleType", tname);
     if (!simple) throw std::runtime_error("no simple type " + type);
