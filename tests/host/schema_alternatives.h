@@ -116,12 +116,7 @@ class Generator {
   }
 
   static std::pair<std::string, std::string> Resolve(xmlNodePtr node, const std::string& qname) {
-    const size_t colon = qname.find(':');
-    const std::string prefix = colon == std::string::npos ? std::string() : qname.substr(0, colon);
-    const std::string local = colon == std::string::npos ? qname : qname.substr(colon + 1);
-    xmlNsPtr ns =
-        xmlSearchNs(node->doc, node, prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefix.c_str()));
-    return {ns ? reinterpret_cast<const char*>(ns->href) : std::string(), local};
+    return xsdtables::ResolveQName(node, qname);
   }
 
   static std::string TargetNs(xmlNodePtr node) { return Attr(xmlDocGetRootElement(node->doc), "targetNamespace"); }

@@ -41,6 +41,16 @@ inline bool IsXsd(const xmlNode* node, const char* local) {
          xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(local));
 }
 
+// Resolves a QName attribute value in the scope of the node that carries it: {namespace, local name}.
+inline std::pair<std::string, std::string> ResolveQName(const xmlNode* node, const std::string& qname) {
+  const size_t colon = qname.find(':');
+  const std::string prefix = colon == std::string::npos ? std::string() : qname.substr(0, colon);
+  const std::string local = colon == std::string::npos ? qname : qname.substr(colon + 1);
+  xmlNsPtr ns = xmlSearchNs(node->doc, const_cast<xmlNode*>(node),
+                            prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefix.c_str()));
+  return {ns ? reinterpret_cast<const char*>(ns->href) : std::string(), local};
+}
+
 // The element children of a node, in document order.
 inline std::vector<xmlNode*> ElementChildren(const xmlNode* node) {
   std::vector<xmlNode*> out;
@@ -181,14 +191,8 @@ class SchemaSet {
     return nullptr;
   }
 
-  // Resolves a QName attribute value in the scope of the node that carries it.
   static std::pair<std::string, std::string> Resolve(xmlNodePtr node, const std::string& qname) {
-    const size_t colon = qname.find(':');
-    const std::string prefix = colon == std::string::npos ? std::string() : qname.substr(0, colon);
-    const std::string local = colon == std::string::npos ? qname : qname.substr(colon + 1);
-    xmlNsPtr ns =
-        xmlSearchNs(node->doc, node, prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefix.c_str()));
-    return {ns ? reinterpret_cast<const char*>(ns->href) : std::string(), local};
+    return ResolveQName(node, qname);
   }
 
   Decl MakeDecl(xmlNodePtr n, const std::string& ns, xmlNodePtr choice) const {
