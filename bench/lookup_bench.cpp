@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_against_floor.h"
 #include "bench_process.h"
 #include "bench_runs.h"
 
@@ -27,37 +28,6 @@ namespace fs = std::filesystem;
 using namespace bench;
 
 const std::string kEsf = EsfBinary();
-
-struct Measure {
-  double cpuMs = 0, floorMs = 0, ratio = 0, peakMiB = 0, floorPeakMiB = 0;
-  bool ok = true;
-};
-
-// Runs `args` that many times, each after one run of `floor`.
-Measure Repeat(int runs, const fs::path& dir, const std::vector<std::string>& args,
-               const std::vector<std::string>& floor, const std::string& done) {
-  std::vector<double> cpu, floors, ratios;
-  Measure m;
-  const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
-  for (int i = 0; i < runs; ++i) {
-    const Run f = Spawn(floor, (dir / "floor.txt").string(), (dir / "floor.err").string());
-    const Run r = Spawn(args, out, err);
-    if (r.status != 0 || f.status != 0 || Slurp(out).find(done) == std::string::npos) {
-      std::fprintf(stderr, "%s: exit %d (floor %d): %s%s\n", args.back().c_str(), r.status, f.status,
-                   Slurp(err).substr(0, 400).c_str(), Slurp((dir / "floor.err").string()).substr(0, 400).c_str());
-      m.ok = false;
-    }
-    cpu.push_back(r.cpuMs);
-    floors.push_back(f.cpuMs);
-    if (f.cpuMs > 0) ratios.push_back(r.cpuMs / f.cpuMs);
-    m.peakMiB = std::max(m.peakMiB, r.peakMiB);
-    m.floorPeakMiB = std::max(m.floorPeakMiB, f.peakMiB);
-  }
-  m.cpuMs = Median(cpu);
-  m.floorMs = Median(floors);
-  m.ratio = Median(ratios);
-  return m;
-}
 
 // Accounts 000001 to count, written in one statement.
 bool AddChart(const std::string& file, long count) {
@@ -139,7 +109,7 @@ int main(int argc, char** argv) {
         {"sqlite3", db,
          "SELECT ks_Id, ks_Numer FROM ks_Konto WHERE ks_Numer COLLATE NOCASE >= '0001' AND ks_Numer COLLATE NOCASE < "
          "'0001' || char(1114111) ORDER BY ks_Numer COLLATE NOCASE LIMIT 20"},
-        "stored as object");
+        [] {}, "stored as object");
     row("lookup", sizes[size_t(i)], lookups[i]);
   }
   // The pick list: every account offered, the last chosen.
@@ -147,11 +117,11 @@ int main(int argc, char** argv) {
   if (db.empty()) return 1;
   char last[16];
   std::snprintf(last, sizeof last, "%06ld", sizes[2]);
-  const Measure pick =
-      Repeat(options.runs, dir,
-             EsfCommand(kEsf, registry, db,
-                        {"object", "new", "WYBOR", "--dialog", std::string("31021:pick=1000/1387=") + last + ",ok"}),
-             {"sqlite3", db, "SELECT ks_Id, ks_Numer FROM ks_Konto WHERE 1 = 1"}, "stored as object");
+  const Measure pick = Repeat(
+      options.runs, dir,
+      EsfCommand(kEsf, registry, db,
+                 {"object", "new", "WYBOR", "--dialog", std::string("31021:pick=1000/1387=") + last + ",ok"}),
+      {"sqlite3", db, "SELECT ks_Id, ks_Numer FROM ks_Konto WHERE 1 = 1"}, [] {}, "stored as object");
   row("pick", sizes[2], pick);
 
   std::printf("ratio lookup %ld over %ld accounts x %.2f, peak %.1f MiB\n", sizes[1], sizes[0],
