@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -103,57 +104,91 @@ TEST_F(ObjectLock, AReleaseOnAFullDiskTakesTheRoomKeptForItAndOneThatCannotBeDon
   EXPECT_EQ(0, Count(L"pel_blokada"));
 }
 
+// A child forked while this process has a single thread: a lock's renewal thread, once started, may hold a
+// mutex of the module or of SQLite at the moment of a fork, which the child would then wait on for ever. The
+// child waits until Go(), then runs what it was given and exits with its code.
+class WaitingChild {
+ public:
+  explicit WaitingChild(const std::function<int()>& work) {
+    if (pipe(go_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(go_[1]);
+      char none;
+      if (read(go_[0], &none, 1) != 1) _exit(13);
+      _exit(work());
+    }
+    close(go_[0]);
+  }
+  ~WaitingChild() {
+    if (go_[1] >= 0) close(go_[1]);
+  }
+  void Go() {
+    const char go = 'g';
+    if (write(go_[1], &go, 1) != 1) ADD_FAILURE() << "the child did not wait";
+  }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  int go_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
 TEST_F(ObjectLock, ALockHeldByAnotherProcessIsRefused) {
-  CVktObjectLock mine;
-  ASSERT_EQ(S_OK, mine.Lock(db_->Lock(), L"STACJA", L"Jan", 448, 7, 0));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const std::wstring path = path_;
+  WaitingChild child([&path] {
     _Connection* connection = nullptr;
     int code = 10;
-    if (SUCCEEDED(esf::host::OpenHostConnection(path_, &connection))) {
+    if (SUCCEEDED(esf::host::OpenHostConnection(path, &connection))) {
       CVktObjectLock theirs;
       const HRESULT hr = theirs.Lock(connection, L"OBCA", L"Ewa", 448, 7, 0);
       code = hr == kLocked ? 0 : 11;
       connection->Release();
     }
-    _exit(code);
-  }
+    return code;
+  });
+  ASSERT_GE(child.Pid(), 0);
+  CVktObjectLock mine;
+  ASSERT_EQ(S_OK, mine.Lock(db_->Lock(), L"STACJA", L"Jan", 448, 7, 0));
+  child.Go();
   int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_EQ(child.Pid(), waitpid(child.Pid(), &status, 0));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(0, WEXITSTATUS(status));
   EXPECT_EQ(1, Rows(7, 0, 448));
 }
 
-// A child process that takes the lock and keeps it until it is killed.
+// A child process that takes the lock when told (Take) and keeps it until it is killed; made while this
+// process has a single thread (see WaitingChild).
 class LockHoldingChild {
  public:
-  LockHoldingChild(const std::wstring& path, LONG type, LONG id) {
-    int ready[2], hold[2];
-    if (pipe(ready) != 0 || pipe(hold) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(hold[1]);
-      char answer = 'n';
-      _Connection* connection = nullptr;
-      CVktObjectLock lock;
-      if (SUCCEEDED(esf::host::OpenHostConnection(path, &connection)) &&
-          lock.Lock(connection, PelGetComputerName(), L"Ewa", type, id, 0) == S_OK)
-        answer = 'y';
-      if (write(ready[1], &answer, 1) != 1) _exit(12);
-      char none;
-      while (read(hold[0], &none, 1) != 0) {
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    close(hold[0]);
-    holdWrite_ = hold[1];
+  LockHoldingChild(const std::wstring& path, LONG type, LONG id)
+      : child_([this, path, type, id] {
+          close(ready_[0]);
+          close(hold_[1]);
+          char answer = 'n';
+          _Connection* connection = nullptr;
+          CVktObjectLock lock;
+          if (SUCCEEDED(esf::host::OpenHostConnection(path, &connection)) &&
+              lock.Lock(connection, PelGetComputerName(), L"Ewa", type, id, 0) == S_OK)
+            answer = 'y';
+          if (write(ready_[1], &answer, 1) != 1) return 12;
+          char none;
+          while (read(hold_[0], &none, 1) != 0) {
+          }
+          return 0;
+        }) {
+    pid_ = piped_ ? child_.Pid() : -1;
+    close(ready_[1]);
+    close(hold_[0]);
+    holdWrite_ = hold_[1];
+  }
+  // Tells the child to take the lock, and waits until it has (or could not).
+  void Take() {
+    child_.Go();
     char answer = 'n';
-    locked_ = pid_ > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
-    close(ready[0]);
+    locked_ = pid_ > 0 && read(ready_[0], &answer, 1) == 1 && answer == 'y';
+    close(ready_[0]);
   }
   ~LockHoldingChild() {
     Kill();
@@ -176,6 +211,10 @@ class LockHoldingChild {
   pid_t Pid() const { return pid_; }
 
  private:
+  // Made before the child, which takes its ends of them.
+  int ready_[2] = {-1, -1}, hold_[2] = {-1, -1};
+  bool piped_ = pipe(ready_) == 0 && pipe(hold_) == 0;
+  WaitingChild child_;
   pid_t pid_ = -1;
   int holdWrite_ = -1;
   bool locked_ = false;
@@ -183,9 +222,11 @@ class LockHoldingChild {
 };
 
 TEST_F(ObjectLock, ALiveHolderIsNamedAndTheLockOfAKilledProcessIsTakenOver) {
+  LockHoldingChild children[2] = {{path_, 452, 9}, {path_, 452, 9}};
   for (bool reaped : {false, true}) {
     SCOPED_TRACE(reaped ? "reaped" : "zombie");
-    LockHoldingChild child(path_, 452, 9);
+    LockHoldingChild& child = children[reaped];
+    child.Take();
     ASSERT_TRUE(child.Locked());
 
     CVktObjectLock mine;
@@ -211,12 +252,13 @@ TEST_F(ObjectLock, ALiveHolderIsNamedAndTheLockOfAKilledProcessIsTakenOver) {
 // A lock taken inside a transaction that went back holds no row; the colleague who took the object since
 // keeps theirs when the lock is released.
 TEST_F(ObjectLock, AReleaseDeletesOnlyItsOwnRow) {
+  LockHoldingChild colleague(path_, 452, 11);
   CVktObjectLock mine;
   Plain()->BeginTrans();
   ASSERT_EQ(S_OK, mine.Lock(Plain(), PelGetComputerName(), L"Jan", 452, 11, 0));
   Plain()->RollbackTrans();
   EXPECT_EQ(0, Rows(11, 0, 452));
-  LockHoldingChild colleague(path_, 452, 11);
+  colleague.Take();
   ASSERT_TRUE(colleague.Locked());
   EXPECT_EQ(S_OK, mine.Unlock());
   EXPECT_EQ(1, Rows(11, 0, 452));
