@@ -286,6 +286,19 @@ TEST_F(EsfUnwritableFixture, ADatabaseItsRightsKeepFromWritingIsRead) {
   const auto other = [root] {
     if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   };
+  // A checkout in a folder closed to others (root's home, a private temporary folder) holds an esf that the
+  // other user cannot start.
+  if (root) {
+    const pid_t probe = fork();
+    if (probe == 0) {
+      other();
+      _exit(access(ESF_BIN_DIR "/esf", X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(probe, waitpid(probe, &status, 0));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      GTEST_SKIP() << "user 65534 cannot start " ESF_BIN_DIR "/esf: a folder on its way is closed to others";
+  }
   const auto esf = [&](const Command& command, std::string* said) {
     const std::string output = prints + "/output.txt";
     const pid_t pid = Spawn(command, output, other);
