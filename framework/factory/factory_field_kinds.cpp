@@ -80,11 +80,24 @@ namespace {
 // The rows of a select SQL's result (id, text) appended to the list, each with its id as item data.
 void AddSelectRows(CComboBox* combo, const std::wstring& sql) {
   _RecordsetPtr rows = OpenHostSelect(sql);
+  // The rows are all read: the list makes room for them at once.
+  if (const LONG count = rows->GetRecordCount(); count > 0) combo->InitStorage(int(count), 0);
+  // The two fields are taken once, at the first row, and read each row after it: a chart of accounts
+  // has many. The text read as text goes to the list without a copy of it on the way.
+  FieldsPtr fields;
+  FieldPtr idField, textField;
   for (; !rows->GetadoEOF(); rows->MoveNext()) {
-    _variant_t id = rows->GetCollect(_variant_t(0L));
-    _variant_t id4;
-    id4.ChangeType(VT_I4, &id);
-    CB_Add(combo, _com_util::ToUtf8(FieldValueText(rows->GetCollect(_variant_t(1L)))).c_str(), DWORD_PTR(id4.lVal));
+    if (!idField) {
+      fields = rows->GetFields();
+      idField = fields->GetItem(0L);
+    }
+    _variant_t id = idField->GetValue();
+    if (id.vt != VT_I4) id.ChangeType(VT_I4);
+    if (!textField) textField = fields->GetItem(1L);
+    const _variant_t text = textField->GetValue();
+    const std::string shown = text.vt == VT_BSTR ? _com_util::ToUtf8(text.bstrVal, SysStringLen(text.bstrVal))
+                                                 : _com_util::ToUtf8(FieldValueText(text));
+    CB_Add(combo, shown.c_str(), DWORD_PTR(id.lVal));
   }
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -167,10 +168,30 @@ void QueryBounds::Start() {
   if (limits.milliseconds) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.milliseconds);
 }
 
+namespace {
+// The bytes of a value as SQLite gives them as text, without making that text of an integer (a column of
+// numbers would otherwise be turned into text in every row, only to be counted).
+size_t ValueBytes(sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+      return 0;
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 v = sqlite3_value_int64(value);
+      uint64_t magnitude = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+      size_t digits = 1;
+      while (magnitude >= 10) magnitude /= 10, ++digits;
+      return digits + (v < 0 ? 1 : 0);
+    }
+    default:
+      return size_t(sqlite3_value_bytes(value));
+  }
+}
+}  // namespace
+
 bool QueryBounds::TakeRow(sqlite3_stmt* stmt, int columns) {
   if (limits.bytes) {
     // Each value as it will be held: its bytes and a VARIANT around them.
-    for (int c = 0; c < columns; ++c) bytes += sizeof(VARIANT) + size_t(sqlite3_column_bytes(stmt, c));
+    for (int c = 0; c < columns; ++c) bytes += sizeof(VARIANT) + ValueBytes(sqlite3_column_value(stmt, c));
     if (bytes > limits.bytes) {
       met = AdoLimitMet::bytes;
       return false;

@@ -1,6 +1,8 @@
 #include "platform/mfc/ui_actions.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <sstream>
 
 #include "platform/base/scope_exit.h"
@@ -275,9 +277,10 @@ const char* CheckState(HWND h, const HWND__* r) {
   }
 }
 
-void DumpInto(std::ostringstream& out, HWND h, int depth, bool rowsShown = false) {
+void DumpInto(std::string& text, HWND h, int depth, bool rowsShown = false) {
   HWND__* r = Rec(h);
   if (!r) return;
+  std::ostringstream out;
   out << std::string(size_t(depth) * 2, ' ') << (r->cls ? r->cls->name : "?") << " id=" << r->id << " \"" << r->text
       << "\"" << ((r->style & WS_VISIBLE) ? "" : " hidden") << ((r->style & WS_DISABLED) ? " disabled" : "")
       << (KindOf(h) == Kind::Edit && (r->style & ES_READONLY) ? " read-only" : "")
@@ -285,11 +288,36 @@ void DumpInto(std::ostringstream& out, HWND h, int depth, bool rowsShown = false
   // The items a person can choose, by the index select= takes ("*" the current one, "+" a selected one).
   const Kind kind = KindOf(h);
   if (kind == Kind::ComboBox || kind == Kind::ListBox || kind == Kind::Tab) {
-    const std::string indent(size_t(depth + 1) * 2, ' ');
-    const std::vector<std::string> items = UiItems(h);
-    for (size_t i = 0; i < items.size(); ++i) {
-      const bool selected = kind == Kind::ListBox && r->items[i].selected;
-      out << indent << (int(i) == r->curSel ? '*' : ' ') << (selected ? '+' : ' ') << i << ": " << items[i] << "\n";
+    // A list may hold a chart of accounts: its lines are written straight into the text, sized once.
+    text += out.str();
+    out.str(std::string());
+    const size_t indent = size_t(depth + 1) * 2, count = kind == Kind::Tab ? r->tabs.size() : r->items.size();
+    const auto item = [&](size_t i) -> const std::string& {
+      return kind == Kind::Tab ? r->tabs[i].text : r->items[i].text;
+    };
+    // Each line: the indent, the two marks, the index, ": ", the item and the end of the line.
+    size_t size = 0;
+    for (size_t i = 0, digits = 1, next = 10; i < count; ++i) {
+      if (i == next) ++digits, next *= 10;
+      size += indent + 2 + digits + 2 + item(i).size() + 1;
+    }
+    const size_t at = text.size();
+    // Room for what follows too (the windows after the list), so that it is not all copied once more.
+    if (text.capacity() < at + size) text.reserve(2 * (at + size));
+    text.resize(at + size);
+    char* p = text.data() + at;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string& shown = item(i);
+      std::memset(p, ' ', indent);
+      p += indent;
+      *p++ = int(i) == r->curSel ? '*' : ' ';
+      *p++ = kind == Kind::ListBox && r->items[i].selected ? '+' : ' ';
+      p = std::to_chars(p, p + 20, i).ptr;
+      *p++ = ':';
+      *p++ = ' ';
+      std::memcpy(p, shown.data(), shown.size());
+      p += shown.size();
+      *p++ = '\n';
     }
   }
   UiControlState s;
@@ -298,12 +326,13 @@ void DumpInto(std::ostringstream& out, HWND h, int depth, bool rowsShown = false
     DumpRows(out, s, depth + 1);
     rowsShown = true;
   }
-  for (HWND c : r->children) DumpInto(out, c, depth + 1, rowsShown);
+  text += out.str();
+  for (HWND c : r->children) DumpInto(text, c, depth + 1, rowsShown);
 }
 }  // namespace
 
 std::string UiDump(HWND root) {
-  std::ostringstream out;
-  DumpInto(out, root, 0);
-  return out.str();
+  std::string text;
+  DumpInto(text, root, 0);
+  return text;
 }
