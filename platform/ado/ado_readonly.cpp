@@ -112,6 +112,20 @@ class PersonQueryBounds {
   bool set_ = false;
 };
 
+// A failed read-only query raised, a stop at a bound with the reason in the person's words.
+void RaiseReadOnlyFailure(_Connection* connection, HRESULT hr, const PersonQueryBounds& bounds,
+                          const _RecordsetPtr& rs) {
+  if (hr == DB_E_ABORTLIMITREACHED) {
+    const std::string why = AdoLimitMetReason(AdoLastLimitMet(connection), bounds.Limits());
+    if (!why.empty()) {
+      const std::string text = "Zapytanie zostało przerwane, ponieważ " + why + ".";
+      AdoRaise(ado::Fail(hr, ado::FromUtf8(text.data(), text.size()), IID__Recordset, L"ADODB.Recordset"),
+               rs.GetInterfacePtr(), IID__Recordset);
+    }
+  }
+  AdoCheck(hr, rs.GetInterfacePtr(), IID__Recordset);
+}
+
 }  // namespace
 
 _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
@@ -134,16 +148,28 @@ _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
                                             adOpenStatic, adLockReadOnly, adCmdUnspecified)
                              : rs->raw_Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(connection)),
                                             adOpenStatic, adLockReadOnly, adCmdText);
-  if (hr == DB_E_ABORTLIMITREACHED) {
-    const std::string why = AdoLimitMetReason(AdoLastLimitMet(connection), bounds.Limits());
-    if (!why.empty()) {
-      const std::string text = "Zapytanie zostało przerwane, ponieważ " + why + ".";
-      AdoRaise(ado::Fail(hr, ado::FromUtf8(text.data(), text.size()), IID__Recordset, L"ADODB.Recordset"),
-               rs.GetInterfacePtr(), IID__Recordset);
-    }
-  }
-  AdoCheck(hr, rs.GetInterfacePtr(), IID__Recordset);
+  RaiseReadOnlyFailure(connection, hr, bounds, rs);
   return rs;
+}
+
+void AdoReadOnlyRows(_Connection* connection, const std::wstring& sql,
+                     const std::function<void(const VARIANT* values, size_t count)>& eachRow) {
+  AdoCheck(AdoCheckReadOnlySelect(connection, sql), connection, IID__Connection);
+  QueryOnlyScope scope(ado::DatabaseOf(connection));
+  if (!scope.On())
+    AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be made read-only.", IID__Connection, L"ADODB.Connection"),
+             connection, IID__Connection);
+  PersonQueryBounds bounds(connection);
+  if (!bounds.On())
+    AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be bounded.", IID__Connection, L"ADODB.Connection"), connection,
+             IID__Connection);
+  // A recordset is the source of the failures, as when the query opens one.
+  _RecordsetPtr rs;
+  AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
+  ado::QueryResult result;
+  result.eachRow = eachRow;
+  RaiseReadOnlyFailure(connection, ado::RunSql(connection, sql, {}, true, &result, IID__Recordset, L"ADODB.Recordset"),
+                       bounds, rs);
 }
 
 std::string AdoLimitMetReason(AdoLimitMet met, const AdoQueryLimits& limits) {

@@ -91,8 +91,6 @@ class CComboBox : public CWnd {
   BOOL LimitText(int max) { return BOOL(SendMessage(CB_LIMITTEXT, WPARAM(max))); }
   void ShowDropDown(BOOL show = TRUE) { SendMessage(CB_SHOWDROPDOWN, WPARAM(show)); }
   BOOL GetDroppedState() const { return BOOL(SendMessage(CB_GETDROPPEDSTATE)); }
-  // Room for that many more items before a long list is added (bytes, for their texts, is a hint).
-  int InitStorage(int items, UINT bytes) { return int(SendMessage(CB_INITSTORAGE, WPARAM(items), LPARAM(bytes))); }
 };
 
 class CListBox : public CWnd {

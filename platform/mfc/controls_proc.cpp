@@ -3,7 +3,6 @@
 // notifications Windows sends.
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <string_view>
 #include <utility>
 
@@ -295,14 +294,6 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       r->curSel = -1;
       r->text.clear();
       return CB_OKAY;
-    case CB_INITSTORAGE:
-      // The items' store grows once for a long list instead of doubling (and copying) as it is added.
-      try {
-        if (INT_PTR(wp) > 0) r->items.reserve(r->items.size() + size_t(wp));
-      } catch (const std::exception&) {
-        return CB_ERRSPACE;
-      }
-      return LRESULT(r->items.capacity());
     case CB_GETCOUNT:
       return LRESULT(r->items.size());
     case CB_GETCURSEL:

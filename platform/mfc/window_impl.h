@@ -62,7 +62,8 @@ struct HWND__ {
 
   // Built-in control state.
   UINT check = 0;
-  std::vector<mfc_impl::ListItem> items;
+  // A list may hold a chart of accounts: its items grow in pieces, never copied as they are added.
+  std::deque<mfc_impl::ListItem> items;
   int curSel = -1;
   int topIndex = 0;
   int itemHeight = 16;

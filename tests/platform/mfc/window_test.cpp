@@ -150,6 +150,27 @@ TEST_F(Windows, ListAndComboKeepItemDataAndOrder) {
   EXPECT_EQ(UiSelectedText(list), "a");
 }
 
+// A list's search folds case as CString does, Polish letters too, whole or only the beginning of an item (by
+// its bytes), from the item after the one given, round to the first.
+TEST_F(Windows, ListSearchFoldsCaseAndWrapsRound) {
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 0, 50, 100), &wnd, 52));
+  for (const char* item : {"Żółw", "ananas", "Banan", "ŁÓDŹ", "Ban"}) combo.AddString(item);
+  const struct {
+    bool exact;
+    int start;
+    const char* text;
+    int found;
+  } cases[] = {
+      {true, -1, "ŻÓŁW", 0}, {true, -1, "łódź", 3}, {true, -1, "BAN", 4},  {true, -1, "Bana", -1},
+      {false, -1, "BAN", 2}, {false, 2, "ban", 4},  {false, 4, "ban", 2},  {false, -1, "ananasy", -1},
+      {false, -1, "żó", 0},  {false, 0, "\xC5", 3}, {false, -1, "ŁóD", 3}, {true, -1, "ananas ", -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.exact ? combo.FindStringExact(c.start, c.text) : combo.FindString(c.start, c.text), c.found)
+        << c.text << " from " << c.start;
+}
+
 TEST_F(Windows, RadioGroupsAndDisabledControls) {
   CButton a, b, c;
   ASSERT_TRUE(a.Create("A", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, CRect(), &wnd, 60));
