@@ -291,34 +291,37 @@ void DumpInto(std::string& text, HWND h, int depth, bool rowsShown = false) {
     // A list may hold a chart of accounts: its lines are written straight into the text, sized once.
     text += out.str();
     out.str(std::string());
-    const size_t indent = size_t(depth + 1) * 2, count = kind == Kind::Tab ? r->tabs.size() : r->items.size();
-    const auto item = [&](size_t i) -> const std::string& {
-      return kind == Kind::Tab ? r->tabs[i].text : r->items[i].text;
-    };
+    const size_t indent = size_t(depth + 1) * 2;
     // Each line: the indent, the two marks, the index, ": ", the item and the end of the line.
-    size_t size = 0;
-    for (size_t i = 0, digits = 1, next = 10; i < count; ++i) {
-      if (i == next) ++digits, next *= 10;
-      size += indent + 2 + digits + 2 + item(i).size() + 1;
-    }
-    const size_t at = text.size();
-    // Room for what follows too (the windows after the list), so that it is not all copied once more.
-    if (text.capacity() < at + size) text.reserve(2 * (at + size));
-    text.resize(at + size);
-    char* p = text.data() + at;
-    for (size_t i = 0; i < count; ++i) {
-      const std::string& shown = item(i);
-      std::memset(p, ' ', indent);
-      p += indent;
-      *p++ = int(i) == r->curSel ? '*' : ' ';
-      *p++ = kind == Kind::ListBox && r->items[i].selected ? '+' : ' ';
-      p = std::to_chars(p, p + 20, i).ptr;
-      *p++ = ':';
-      *p++ = ' ';
-      std::memcpy(p, shown.data(), shown.size());
-      p += shown.size();
-      *p++ = '\n';
-    }
+    const auto lines = [&](const auto& items, auto selected) {
+      size_t size = 0, i = 0, digits = 1, next = 10;
+      for (const auto& item : items) {
+        if (i++ == next) ++digits, next *= 10;
+        size += indent + 2 + digits + 2 + item.text.size() + 1;
+      }
+      const size_t at = text.size();
+      // Room for what follows too (the windows after the list), so that it is not all copied once more.
+      if (text.capacity() < at + size) text.reserve(2 * (at + size));
+      text.resize(at + size);
+      char* p = text.data() + at;
+      i = 0;
+      for (const auto& item : items) {
+        std::memset(p, ' ', indent);
+        p += indent;
+        *p++ = int(i) == r->curSel ? '*' : ' ';
+        *p++ = selected(item) ? '+' : ' ';
+        p = std::to_chars(p, p + 20, i++).ptr;
+        *p++ = ':';
+        *p++ = ' ';
+        std::memcpy(p, item.text.data(), item.text.size());
+        p += item.text.size();
+        *p++ = '\n';
+      }
+    };
+    if (kind == Kind::Tab)
+      lines(r->tabs, [](const TabItem&) { return false; });
+    else
+      lines(r->items, [kind](const ListItem& item) { return kind == Kind::ListBox && item.selected; });
   }
   UiControlState s;
   // A window that shows rows of a window below it (a grid's container) shows them once.

@@ -84,6 +84,10 @@ namespace mfc_impl {
 struct State {
   std::map<std::string, std::unique_ptr<ClassInfo>> classes;  // by lower-case name
   std::unordered_map<HWND, std::unique_ptr<HWND__>> windows;
+  // The window looked up last: a message goes to one window through several procedures, each looking it up
+  // (a list of a chart of accounts is filled by a message an item).
+  HWND lastFound = nullptr;
+  HWND__* lastRecord = nullptr;
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;
