@@ -13,18 +13,19 @@ using namespace mfc_impl;
 
 namespace {
 
-int CompareNoCase(const std::string& a, const std::string& b) { return CString(a.c_str()).CompareNoCase(b.c_str()); }
+int CompareNoCase(const ItemText& a, const ItemText& b) { return CString(a.c_str()).CompareNoCase(b.c_str()); }
 
-LRESULT CopyText(const std::string& text, char* buffer) {
+LRESULT CopyText(std::string_view text, char* buffer) {
   if (!buffer) return LRESULT(text.size());
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = 0;
   return LRESULT(text.size());
 }
 
 // Adds an item to a list or combo; sorted lists keep case-insensitive order.
 int AddItem(HWND__* r, const char* text, bool sorted, int at) {
   ListItem item;
-  item.text = text ? text : "";
+  item.text = std::string_view(text ? text : "");
   int n = int(r->items.size());
   int index = at;
   if (index < 0 || index > n) index = n;
@@ -306,7 +307,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return CB_ERR;
       }
       r->curSel = i;
-      r->text = r->items[size_t(i)].text;
+      r->text = r->items[size_t(i)].text.str();
       return i;
     }
     case CB_GETLBTEXT: {
@@ -359,7 +360,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         int i = FindItem(r, -1, reinterpret_cast<const char*>(lp), true);
         if (i < 0) return CB_ERR;
         r->curSel = i;
-        r->text = r->items[size_t(i)].text;
+        r->text = r->items[size_t(i)].text.str();
         return TRUE;
       }
       return DefWindowProc(h, msg, wp, lp);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/base/large_block.h"
 #include "platform/base/scope_exit.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/cstring.h"
@@ -183,7 +184,7 @@ std::vector<std::string> UiItems(HWND control) {
   if (KindOf(control) == Kind::Tab) {
     for (auto& t : r->tabs) out.push_back(t.text);
   } else {
-    for (auto& i : r->items) out.push_back(i.text);
+    for (auto& i : r->items) out.push_back(i.text.str());
   }
   return out;
 }
@@ -301,7 +302,10 @@ void DumpInto(std::string& text, HWND h, int depth, bool rowsShown = false) {
       }
       const size_t at = text.size();
       // Room for what follows too (the windows after the list), so that it is not all copied once more.
-      if (text.capacity() < at + size) text.reserve(2 * (at + size));
+      if (text.capacity() < at + size) {
+        text.reserve(2 * (at + size));
+        AdviseLargeBlock(text.data() + at, text.capacity() - at);
+      }
       text.resize(at + size);
       char* p = text.data() + at;
       i = 0;
